@@ -1,33 +1,40 @@
 #pragma once
 // Time: a millisecond tick on a monotonic clock, sleeping and yielding.
+#include <atomic>
 #include <cstdint>
-#include <functional>
 
 namespace platform {
 
 // Milliseconds on a monotonic clock (unaffected by changes of the wall clock).
-// Tests may replace the source with SetTickSourceForTesting.
 uint64_t GetTickCount64();
 
-// Replaces the tick source; an empty function restores the monotonic clock.
-// Meant for tests that need time to move on command.
-void SetTickSourceForTesting(std::function<uint64_t()> source);
-
-// A manual clock for tests: installs itself as the tick source while alive.
-class ManualClock {
+// A source of ticks that tests can put in place of the monotonic clock.
+class TickSource {
 public:
-    explicit ManualClock(uint64_t start = 0);
-    ~ManualClock();
+    virtual ~TickSource() = default;
+    virtual uint64_t Now() const = 0;
+};
+
+// Installs `source` as the clock behind GetTickCount64 (nullptr restores the
+// monotonic clock). The source must outlive every call made while installed.
+void SetTickSource(const TickSource* source);
+
+// A clock that moves only when told; installs itself while alive and puts
+// back the source it replaced when it goes.
+class ManualClock final : public TickSource {
+public:
+    explicit ManualClock(uint64_t startMs = 0);
+    ~ManualClock() override;
     ManualClock(const ManualClock&) = delete;
     ManualClock& operator=(const ManualClock&) = delete;
 
-    void Advance(uint64_t ms);
-    void Set(uint64_t ms);
-    uint64_t Now() const;
+    uint64_t Now() const override { return m_nNow.load(std::memory_order_acquire); }
+    void Advance(uint64_t ms) { m_nNow.fetch_add(ms, std::memory_order_acq_rel); }
+    void Set(uint64_t ms) { m_nNow.store(ms, std::memory_order_release); }
 
 private:
-    struct State;
-    State* m_pState;
+    std::atomic<uint64_t> m_nNow;
+    const TickSource* m_pPrevious;
 };
 
 void SleepMs(uint32_t ms);

@@ -1,0 +1,249 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "platform/clock.h"
+
+namespace platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Describe(const std::string& what, const fs::path& path, int errorNumber) {
+    std::string text = what + " '" + path.string() + "'";
+    if (errorNumber != 0) text += ": " + std::string(std::strerror(errorNumber));
+    return text;
+}
+
+fs::path FolderOf(const fs::path& target) {
+    fs::path folder = target.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+// Makes the rename itself durable: sync the folder that holds the entry.
+// A failure here is not reported, as some file systems refuse it.
+void SyncFolder(const fs::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Creates "<name>.<random>.tmp" next to the target, exclusively.
+int CreateTemporary(const fs::path& target, fs::path& tempPath) {
+    thread_local std::mt19937_64 random{std::random_device{}() ^
+                                        static_cast<uint64_t>(::getpid()) << 32};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%016llx.tmp",
+                      static_cast<unsigned long long>(random()));
+        fs::path candidate = target;
+        candidate += suffix;
+        int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            tempPath = std::move(candidate);
+            return fd;
+        }
+        if (errno != EEXIST) throw FileError("Cannot create temporary file", candidate, errno);
+    }
+    throw FileError("Cannot create temporary file for", target, EEXIST);
+}
+
+void WriteAll(int fd, const void* data, size_t size, const fs::path& tempPath) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t written = ::write(fd, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            throw FileError("Cannot write", tempPath, errno);
+        }
+        if (written == 0) throw FileError("Cannot write", tempPath, ENOSPC);
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+}
+
+bool IsPassingRenameError(int errorNumber) {
+    return errorNumber == EBUSY || errorNumber == EINTR || errorNumber == EAGAIN ||
+           errorNumber == ETXTBSY;
+}
+
+void Rename(const fs::path& from, const fs::path& to) {
+    if (int error = RenameWithRetry(from, to, 3); error != 0) {
+        throw FileError("Cannot rename '" + from.string() + "' to", to, error);
+    }
+}
+
+}  // namespace
+
+FileError::FileError(const std::string& what, const fs::path& path, int errorNumber)
+    : std::runtime_error(Describe(what, path, errorNumber)), m_path(path), m_nErrno(errorNumber) {}
+
+void WriteFileAtomic(const fs::path& target, std::string_view bytes, const fs::path& backup) {
+    AtomicFileWriter writer(target);
+    writer.write(bytes);
+    writer.commit(backup);
+}
+
+AtomicFileWriter::~AtomicFileWriter() { discard(); }
+
+AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
+    : m_nFd(other.m_nFd),
+      m_nWritten(other.m_nWritten),
+      m_target(std::move(other.m_target)),
+      m_temp(std::move(other.m_temp)) {
+    other.m_nFd = -1;
+    other.m_temp.clear();
+}
+
+AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept {
+    if (this != &other) {
+        discard();
+        m_nFd = other.m_nFd;
+        m_nWritten = other.m_nWritten;
+        m_target = std::move(other.m_target);
+        m_temp = std::move(other.m_temp);
+        other.m_nFd = -1;
+        other.m_temp.clear();
+    }
+    return *this;
+}
+
+void AtomicFileWriter::open(const fs::path& target) {
+    discard();
+    if (target.empty() || !target.has_filename()) throw FileError("Not a file name", target, EINVAL);
+    m_target = target;
+    m_nWritten = 0;
+    m_nFd = CreateTemporary(target, m_temp);
+}
+
+void AtomicFileWriter::write(std::string_view bytes) { write(bytes.data(), bytes.size()); }
+
+void AtomicFileWriter::write(const void* data, size_t size) {
+    if (m_nFd < 0) throw FileError("Write to a file that is not open", m_target, EBADF);
+    try {
+        WriteAll(m_nFd, data, size, m_temp);
+    } catch (...) {
+        discard();
+        throw;
+    }
+    m_nWritten += size;
+}
+
+void AtomicFileWriter::commit(const fs::path& backup) {
+    if (m_nFd < 0) throw FileError("Commit of a file that is not open", m_target, EBADF);
+    try {
+        // A replaced file keeps its permissions.
+        struct stat previous{};
+        if (::stat(m_target.c_str(), &previous) == 0) ::fchmod(m_nFd, previous.st_mode & 07777);
+        if (::fsync(m_nFd) != 0) throw FileError("Cannot sync", m_temp, errno);
+        int fd = m_nFd;
+        m_nFd = -1;
+        // close() can report a delayed write error (NFS, quotas).
+        if (::close(fd) != 0) throw FileError("Cannot close", m_temp, errno);
+        bool targetMovedToBackup = false;
+        if (!backup.empty()) {
+            struct stat st{};
+            if (::stat(m_target.c_str(), &st) == 0) {
+                // Keep the previous file as the backup by a hard link, so the
+                // target never goes missing between the two renames. Where
+                // links are refused, fall back to renaming it.
+                if (::unlink(backup.c_str()) != 0 && errno != ENOENT) {
+                    throw FileError("Cannot remove the old backup", backup, errno);
+                }
+                if (::link(m_target.c_str(), backup.c_str()) != 0) {
+                    Rename(m_target, backup);
+                    targetMovedToBackup = true;
+                }
+            }
+        }
+        try {
+            Rename(m_temp, m_target);
+        } catch (...) {
+            // Put the previous file back where it was.
+            if (targetMovedToBackup) ::rename(backup.c_str(), m_target.c_str());
+            throw;
+        }
+        m_temp.clear();
+        SyncFolder(FolderOf(m_target));
+    } catch (...) {
+        discard();
+        throw;
+    }
+}
+
+void AtomicFileWriter::discard() noexcept {
+    if (m_nFd >= 0) {
+        ::close(m_nFd);
+        m_nFd = -1;
+    }
+    if (!m_temp.empty()) {
+        ::unlink(m_temp.c_str());
+        m_temp.clear();
+    }
+}
+
+std::optional<uint64_t> FileSize(const fs::path& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+int64_t GetFileSize64(const fs::path& path) {
+    auto size = FileSize(path);
+    return size ? static_cast<int64_t>(*size) : -1;
+}
+
+int RenameWithRetry(const fs::path& from, const fs::path& to, int retries) {
+    for (int i = 0;; ++i) {
+        if (::rename(from.c_str(), to.c_str()) == 0) return 0;
+        const int error = errno;
+        if (i >= retries || !IsPassingRenameError(error)) return error;
+        SleepMs(static_cast<uint32_t>(i) * 100u);
+    }
+}
+
+fs::path MoveFileToBackup(const fs::path& path, bool deleteOld) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return {};
+    fs::path backup = path;
+    backup += ".BAK";
+    if (deleteOld) ::unlink(backup.c_str());
+    fs::path chosen = backup;
+    for (unsigned n = 1; ::lstat(chosen.c_str(), &st) == 0; ++n) {
+        chosen = backup;
+        chosen += std::to_string(n);
+    }
+    return RenameWithRetry(path, chosen, 0) == 0 ? chosen : fs::path();
+}
+
+std::string ReadFileBytes(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw FileError("Cannot open", path, errno);
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            int error = errno;
+            ::close(fd);
+            throw FileError("Cannot read", path, error);
+        }
+        if (got == 0) break;
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+}  // namespace platform

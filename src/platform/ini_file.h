@@ -1,0 +1,33 @@
+#pragma once
+// Private-profile INI files with the behaviour of the Windows calls of the
+// same names, in UTF-8: sections and keys match without regard to letter
+// case, values are kept exactly, a write keeps every other line and comment.
+// A missing file reads as empty; a write creates it (through the atomic writer).
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+// The number in the value's leading decimal digits, an optional sign first
+// ("12abc" gives 12, "-1" gives -1, an empty or non-numeric value gives 0),
+// or `defaultValue` when the key is missing.
+int32_t GetPrivateProfileInt(const std::string& section, const std::string& key,
+                             int32_t defaultValue, const std::filesystem::path& path);
+
+// The value without surrounding blanks (one pair of enclosing quotes removed),
+// or `defaultValue` when the key is missing. With `bufferSize` > 0 the answer
+// is cut to bufferSize - 1 characters (code points), as the Windows call cuts
+// to its buffer; 0 means no limit.
+std::string GetPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue,
+                                    const std::filesystem::path& path, size_t bufferSize = 0);
+
+// Sets section/key to value, adding the section or key when missing. Returns
+// false when the file cannot be written or the arguments cannot be stored
+// (line breaks, a key with '=' or a section with ']').
+bool WritePrivateProfileString(const std::string& section, const std::string& key,
+                               const std::string& value, const std::filesystem::path& path);
+
+}  // namespace platform

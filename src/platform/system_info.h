@@ -1,0 +1,20 @@
+#pragma once
+// Processor and memory information.
+#include <cstdint>
+
+namespace platform {
+
+// Processors this process may run on (its affinity mask), at least 1.
+uint32_t GetLogicalProcessorCount();
+// Physical cores among them, from the CPU topology; the logical count when
+// the topology cannot be read.
+uint32_t GetPhysicalCoreCount();
+// Physical memory in bytes, capped by a cgroup memory limit.
+uint64_t GetTotalPhysicalMemory();
+// Memory available for new allocations in bytes, capped by what the cgroup
+// limit still leaves.
+uint64_t GetAvailablePhysicalMemory();
+// Resident memory of this process in bytes (the working set).
+uint64_t GetProcessMemoryUsed();
+
+}  // namespace platform

@@ -1,0 +1,191 @@
+#include "platform/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/temp_folder.h"
+
+namespace platform {
+namespace {
+
+using platform_test::TempFolder;
+using Entries = std::vector<std::string>;
+
+TEST(AtomicFile, WritesNewFileAndReplacesExistingOne) {
+    TempFolder dir;
+    const auto target = dir / "data.cp";
+    WriteFileAtomic(target, "first");
+    EXPECT_EQ(ReadFileBytes(target), "first");
+    WriteFileAtomic(target, "second, longer");
+    EXPECT_EQ(ReadFileBytes(target), "second, longer");
+    WriteFileAtomic(target, "");
+    EXPECT_EQ(ReadFileBytes(target), "");
+    EXPECT_EQ(dir.Entries(), Entries{"data.cp"});
+}
+
+TEST(AtomicFile, KeepsPreviousFileAsBackup) {
+    TempFolder dir;
+    const auto target = dir / "x.cp";
+    const auto backup = dir / "x.cp.BAK";
+    // No previous file: nothing to keep.
+    WriteFileAtomic(target, "one", backup);
+    EXPECT_EQ(dir.Entries(), Entries{"x.cp"});
+    WriteFileAtomic(target, "two", backup);
+    EXPECT_EQ(ReadFileBytes(backup), "one");
+    WriteFileAtomic(target, "three", backup);
+    EXPECT_EQ(ReadFileBytes(backup), "two");
+    EXPECT_EQ(ReadFileBytes(target), "three");
+    EXPECT_EQ(dir.Entries(), (Entries{"x.cp", "x.cp.BAK"}));
+}
+
+TEST(AtomicFile, ReplacedFileKeepsItsPermissions) {
+    TempFolder dir;
+    const auto target = dir / "private.ini";
+    WriteFileAtomic(target, "a");
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    WriteFileAtomic(target, "b");
+    struct stat st{};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A write that runs out of room halfway (the file-size limit stands in for a
+// full disk) must throw, keep the old file and leave no temporary behind.
+// Runs in a child so the limit does not touch the test process.
+TEST(AtomicFile, FailureMidwayKeepsPreviousFileAndLeavesNoTemporary) {
+    TempFolder dir;
+    const auto target = dir / "register.tmpReg";
+    const std::string previous(3000, 'p');
+    WriteFileAtomic(target, previous);
+
+    for (bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "AtomicFileWriter" : "WriteFileAtomic");
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const std::string big(64 * 1024, 'n');
+            int code = 1;
+            try {
+                if (streamed) {
+                    AtomicFileWriter writer(target);
+                    writer.write(big.substr(0, 1000));
+                    writer.write(big);
+                    writer.commit();
+                } else {
+                    WriteFileAtomic(target, big);
+                }
+            } catch (const FileError& e) {
+                // The message names the file being written.
+                code = std::string(e.what()).find("register.tmpReg") != std::string::npos ? 0 : 2;
+            }
+            ::_exit(code);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error reported, 2: message without the path";
+        EXPECT_EQ(ReadFileBytes(target), previous);
+        EXPECT_EQ(dir.Entries(), Entries{"register.tmpReg"});
+    }
+}
+
+TEST(AtomicFile, FailuresThrowAndLeaveNothingBehind) {
+    TempFolder dir;
+    const auto target = dir / "x.cp";
+    WriteFileAtomic(target, "old");
+
+    // Folder missing: nothing can be created.
+    EXPECT_THROW(WriteFileAtomic(dir / "missing" / "y.cp", "new"), FileError);
+    // Backup cannot be made (its folder is missing): the target stays as it was.
+    EXPECT_THROW(WriteFileAtomic(target, "new", dir / "missing" / "x.cp.BAK"), FileError);
+    EXPECT_EQ(ReadFileBytes(target), "old");
+    // The target is a folder: the rename is refused.
+    std::filesystem::create_directory(dir / "folder");
+    EXPECT_THROW(WriteFileAtomic(dir / "folder", "new"), FileError);
+    EXPECT_THROW(WriteFileAtomic(dir.path() / "", "new"), FileError);
+
+    EXPECT_EQ(dir.Entries(), (Entries{"folder", "x.cp"}));
+}
+
+TEST(AtomicFile, StreamedWriterCommitsOrDiscards) {
+    TempFolder dir;
+    const auto target = dir / "big.precalc";
+    WriteFileAtomic(target, "old");
+    {
+        AtomicFileWriter writer(target);
+        writer.write("partial");
+        EXPECT_EQ(dir.Entries().size(), 2u);  // the temporary sits beside the target
+        // Destroyed without commit: the temporary goes, the target stays.
+    }
+    EXPECT_EQ(ReadFileBytes(target), "old");
+    EXPECT_EQ(dir.Entries(), Entries{"big.precalc"});
+
+    AtomicFileWriter writer;
+    EXPECT_THROW(writer.write("x"), FileError);
+    writer.open(target);
+    const char raw[] = {'a', '\0', 'b'};
+    writer.write(raw, sizeof raw);
+    writer.write(std::string_view("cd"));
+    EXPECT_EQ(writer.bytes_written(), 5u);
+    AtomicFileWriter moved = std::move(writer);
+    EXPECT_FALSE(writer.is_open());
+    moved.commit(dir / "big.precalc.BAK");
+    EXPECT_EQ(ReadFileBytes(target), std::string("a\0bcd", 5));
+    EXPECT_EQ(ReadFileBytes(dir / "big.precalc.BAK"), "old");
+    EXPECT_THROW(moved.commit(), FileError);  // committing twice is an error, not a second rename
+}
+
+TEST(AtomicFile, FileSizeAndRename) {
+    TempFolder dir;
+    const auto a = dir / "a";
+    WriteFileAtomic(a, std::string(1234, 'z'));
+    EXPECT_EQ(FileSize(a), 1234u);
+    EXPECT_EQ(GetFileSize64(a), 1234);
+    EXPECT_EQ(FileSize(dir / "none"), std::nullopt);
+    EXPECT_EQ(GetFileSize64(dir / "none"), -1);
+    EXPECT_EQ(GetFileSize64(dir.path()), -1);
+
+    EXPECT_EQ(RenameWithRetry(a, dir / "b", 10), 0);
+    EXPECT_EQ(GetFileSize64(dir / "b"), 1234);
+    // A missing source is no passing condition: reported at once, not after 4.5 s of retries.
+    const uint64_t start = GetTickCount64();
+    EXPECT_EQ(RenameWithRetry(dir / "none", dir / "c", 10), ENOENT);
+    EXPECT_LT(GetTickCount64() - start, 100u);
+    EXPECT_THROW(ReadFileBytes(dir / "none"), FileError);
+}
+
+TEST(AtomicFile, MoveFileToBackupTakesFirstFreeName) {
+    TempFolder dir;
+    const auto file = dir / "problems.cp";
+    auto make = [](const std::filesystem::path& path, const std::string& bytes) { WriteFileAtomic(path, bytes); };
+    make(file, "current");
+    make(dir / "problems.cp.BAK", "old");
+    make(dir / "problems.cp.BAK1", "older");
+
+    EXPECT_EQ(MoveFileToBackup(file, false), dir / "problems.cp.BAK2");
+    EXPECT_EQ(ReadFileBytes(dir / "problems.cp.BAK2"), "current");
+    EXPECT_EQ(GetFileSize64(file), -1);
+
+    make(file, "newer");
+    EXPECT_EQ(MoveFileToBackup(file, true), dir / "problems.cp.BAK");
+    EXPECT_EQ(ReadFileBytes(dir / "problems.cp.BAK"), "newer");
+
+    // Nothing to move: a missing file or a folder.
+    EXPECT_EQ(MoveFileToBackup(file, true), std::filesystem::path());
+    std::filesystem::create_directory(dir / "folder");
+    EXPECT_EQ(MoveFileToBackup(dir / "folder", true), std::filesystem::path());
+    EXPECT_EQ(dir.Entries(), (Entries{"folder", "problems.cp.BAK", "problems.cp.BAK1", "problems.cp.BAK2"}));
+}
+
+}  // namespace
+}  // namespace platform
