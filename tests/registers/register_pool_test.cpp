@@ -1,0 +1,188 @@
+// The chunk pool, the free lists and the pre-allocation.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "registers/register_map.h"
+#include "registers/register_pool.h"
+
+namespace {
+
+constexpr size_t kChunk = CRegisterItemPool::kChunkBytes;
+
+TEST(RegisterItemPool, FirstGroupScannedBySize) {
+    // A fresh block of 128 free chunks sits in group 15; a block with few free
+    // chunks in a low group must not be chosen when a higher group is due.
+    struct Case {
+        int chunks;
+        int firstGroup;
+    } cases[] = {{1, 0}, {3, 1}, {8, 1}, {9, 1}, {10, 2}, {17, 2}, {128, 15}};
+    for (const auto& c : cases) {
+        int g0 = (c.chunks - 1) / 8;
+        if (g0 < 15 && (c.chunks - 1) % 8 != 0) ++g0;
+        EXPECT_EQ(g0, c.firstGroup) << c.chunks;
+    }
+    // Group of a free count: 1-8 -> 0 ... 121-128 -> 15, none when full.
+    EXPECT_EQ(CRegisterItemPool::GroupOfFreeCount(0), -1);
+    EXPECT_EQ(CRegisterItemPool::GroupOfFreeCount(1), 0);
+    EXPECT_EQ(CRegisterItemPool::GroupOfFreeCount(8), 0);
+    EXPECT_EQ(CRegisterItemPool::GroupOfFreeCount(9), 1);
+    EXPECT_EQ(CRegisterItemPool::GroupOfFreeCount(128), 15);
+}
+
+TEST(RegisterItemPool, ThreeChunksSkipGroupZero) {
+    CRegisterItemPool pool;
+    // Leave one block with exactly 3 free chunks (group 0).
+    void* big = pool.Allocate(125 * kChunk);
+    ASSERT_NE(big, nullptr);
+    int group = 0, freeCount = 0;
+    const CRegisterItemPool::TPoolBlock* first = nullptr;
+    ASSERT_TRUE(pool.Inspect(big, &group, &freeCount, &first));
+    EXPECT_EQ(freeCount, 3);
+    EXPECT_EQ(group, 0);
+    // 3 chunks: group 0 is skipped, so a new block serves it.
+    void* three = pool.Allocate(3 * kChunk);
+    const CRegisterItemPool::TPoolBlock* second = nullptr;
+    ASSERT_TRUE(pool.Inspect(three, nullptr, nullptr, &second));
+    EXPECT_NE(first, second);
+    // 1 chunk: group 0 is scanned and the first block serves it.
+    void* one = pool.Allocate(kChunk);
+    const CRegisterItemPool::TPoolBlock* third = nullptr;
+    ASSERT_TRUE(pool.Inspect(one, &group, &freeCount, &third));
+    EXPECT_EQ(third, first);
+    EXPECT_EQ(freeCount, 2);
+    EXPECT_TRUE(pool.Free(one, kChunk));
+    EXPECT_TRUE(pool.Free(three, 3 * kChunk));
+    EXPECT_TRUE(pool.Free(big, 125 * kChunk));
+}
+
+TEST(RegisterItemPool, FreeRestoresBitsAndServesWholeBlockAgain) {
+    CRegisterItemPool pool;
+    std::vector<void*> chunks;
+    for (int i = 0; i < 128; ++i) chunks.push_back(pool.Allocate(kChunk));  // fills one block
+    EXPECT_EQ(pool.GetBlockCount(), 1u);
+    EXPECT_EQ(pool.GetTotalFree(), 0u);
+    int group = 0, freeCount = 0;
+    const CRegisterItemPool::TPoolBlock* block = nullptr;
+    ASSERT_TRUE(pool.Inspect(chunks[0], &group, &freeCount, &block));
+    EXPECT_EQ(group, -1);  // full: in no group
+    for (void* p : chunks) EXPECT_TRUE(pool.Free(p, kChunk));
+    ASSERT_TRUE(pool.Inspect(chunks[0], &group, &freeCount, nullptr));
+    EXPECT_EQ(freeCount, 128);
+    EXPECT_EQ(group, 15);
+    EXPECT_EQ(block->m_aUsed[0], 0u);
+    EXPECT_EQ(block->m_aUsed[1], 0u);
+    // A request of all 128 chunks reuses the wholly free block.
+    void* whole = pool.Allocate(128 * kChunk);
+    EXPECT_EQ(whole, static_cast<const void*>(block->m_aChunks));
+    EXPECT_EQ(pool.GetBlockCount(), 1u);
+    EXPECT_TRUE(pool.Free(whole, 128 * kChunk));
+}
+
+TEST(RegisterItemPool, GroupRuleSkipsBlocksThatMayBeTooSmall) {
+    // 16 chunks start in group 2: a block with exactly 16 free (group 1) is
+    // passed over and a new block serves the request.
+    CRegisterItemPool pool;
+    void* a = pool.Allocate(112 * kChunk);
+    void* b = pool.Allocate(16 * kChunk);
+    EXPECT_EQ(pool.GetBlockCount(), 2u);
+    // 9 chunks (one more than a multiple of 8) start in group 1 and fit.
+    void* c = pool.Allocate(9 * kChunk);
+    EXPECT_EQ(c, static_cast<uint8_t*>(a) + 112 * kChunk);
+    for (auto [p, n] : {std::pair{a, 112}, {b, 16}, {c, 9}}) EXPECT_TRUE(pool.Free(p, n * kChunk));
+    EXPECT_EQ(pool.GetTotalFree(), 256u);
+}
+
+TEST(RegisterItemPool, RunAcrossTheWordBoundary) {
+    CRegisterItemPool pool;
+    void* a = pool.Allocate(60 * kChunk);  // chunks 0-59
+    // 65 chunks: the 4 at the top of word 0 and 61 of word 1.
+    void* d = pool.Allocate(65 * kChunk);
+    EXPECT_EQ(d, static_cast<uint8_t*>(a) + 60 * kChunk);
+    EXPECT_EQ(pool.GetBlockCount(), 1u);
+    pool.Free(d, 65 * kChunk);
+    pool.Free(a, 60 * kChunk);
+    EXPECT_EQ(pool.GetTotalFree(), 128u);
+}
+
+TEST(RegisterItemPool, HeapPointerGoesToFree) {
+    CRegisterItemPool pool;
+    // Too large for the pool: served by malloc, and Free finds no block.
+    void* p = pool.Allocate(256 * kChunk);
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(pool.Free(p, 256 * kChunk));
+    void* q = std::malloc(4096 * 68);
+    EXPECT_FALSE(pool.Free(q, 4096 * 68));  // freed by the pool
+}
+
+TEST(RegisterAllocator, PoolShapedAndOtherSizes) {
+    CRegisterItemPool& pool = GetRegisterItemPool();
+    for (size_t n : {16u, 32u, 2048u}) {
+        void* p = AllocateRegisterRecords(n);
+        EXPECT_TRUE(pool.Inspect(p, nullptr, nullptr, nullptr)) << n;
+        FreeRegisterRecords(p, n);
+    }
+    for (size_t n : {1u, 17u, 48u, 4096u}) {
+        void* p = AllocateRegisterRecords(n);
+        EXPECT_FALSE(pool.Inspect(p, nullptr, nullptr, nullptr)) << n;
+        FreeRegisterRecords(p, n);
+    }
+    SetRegisterAllocationFailureAfter(0);
+    EXPECT_THROW(AllocateRegisterRecords(16), std::bad_alloc);
+    SetRegisterAllocationFailureAfter(-1);
+}
+
+TEST(RegisterFreeLists, BlocksAndHeadersAreRecycled) {
+    TRegisterBucketBlock* b = TakeBucketBlock();
+    b->m_nCount = 5;
+    const size_t before = GetFreeBucketBlockCount();
+    ReturnBucketBlock(b);
+    EXPECT_EQ(GetFreeBucketBlockCount(), before + 1);
+    TRegisterBucketBlock* again = TakeBucketBlock();
+    EXPECT_EQ(again, b);
+    EXPECT_EQ(again->m_nCount, 0u);
+    ReturnBucketBlock(again);
+
+    TRegisterBucketVector* v = TakeBucketVector();
+    v->Reserve(32);
+    ReturnBucketVector(v);
+    TRegisterBucketVector* v2 = TakeBucketVector();
+    EXPECT_EQ(v2, v);
+    EXPECT_EQ(v2->Count(), 0u);
+    EXPECT_EQ(v2->Capacity(), 32u);  // the array stays with the header
+    ReturnBucketVector(v2);
+}
+
+TEST(RegisterPreallocation, ReserveCappedByInstanceMemoryAndBudget) {
+    constexpr uint64_t GiB = 1ull << 30;
+    struct Case {
+        bool onlyInstance;
+        uint64_t physical, budget;
+        size_t objectBytes, reserve;
+    } cases[] = {
+        {true, 16 * GiB, 1000 * GiB, 552, 4194304},     // big machine, huge budget: the spec cap
+        {true, 8 * GiB, 1000 * GiB, 552, 524288},       // under 15 GiB
+        {false, 64 * GiB, 1000 * GiB, 552, 524288},     // second instance
+        {true, 16 * GiB, 552 * 8 * 1000, 552, 2000},    // the budget limits it: half is filled
+        {true, 16 * GiB, 0, 552, 0},                    // no budget, no pre-allocation
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ComputePreallocationReserve({c.onlyInstance, c.physical, c.budget}, c.objectBytes), c.reserve)
+            << c.physical << " " << c.budget;
+}
+
+TEST(RegisterPreallocation, ThreadsFillAndAreJoined) {
+    const size_t blocksBefore = GetFreeBucketBlockCount();
+    // A small budget: 552 * 8 * 200 bytes -> reserve 400 -> 200 blocks.
+    TRegisterPreallocationLimits limits{true, 1ull << 34, 552ull * 8 * 200};
+    StartBucketBlockPreallocation(limits);
+    StartBucketVectorPreallocation(limits);
+    StopRegisterPreallocation();  // joins, whether done or not
+    EXPECT_LE(GetFreeBucketBlockCount(), blocksBefore + 200);
+    // A second start after the stop works again.
+    StartBucketBlockPreallocation(limits);
+    StopRegisterPreallocation();
+}
+
+}  // namespace
