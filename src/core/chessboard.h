@@ -1,0 +1,397 @@
+#pragma once
+// The position record TChessboard, the move record TMove, piece and square
+// coding, and the small square lists.
+//
+// Main entry points for other code
+// --------------------------------
+// Setting up a position piece by piece:
+//   TChessboard board(true);            // empty board; true = own a TSearchContext
+//   board.SetPiece(sq, code);           // once per piece (squares must be empty)
+//   board.m_shPliesLeft = n;            // half-moves left; odd = White to move
+//                                       // (or SetSideToMove, core/fen_setup.h)
+//   board.m_shPliesTotal = n;           //   (a mate in k starts at 2k-1)
+//   board.ValidatePosition(true);       // counts, tracked squares, king fields,
+//                                       // check states; throws ChessException
+// Castling rights are not stored: they follow from the line root
+// (m_pSearchContext->m_pLineRootBoard, normally the root board itself) and the
+// moves of the line. En passant follows from m_LastMove of a position that has
+// a parent: see core/fen_setup.h (SetUpFromFenBoard, SetUpEnPassantParent).
+//
+// Generating the legal moves of the side to move:
+//   CollectLegalMoves(board, moves)     // core/legal_moves.h; or by hand:
+//   board.GenerateWhitePieceMoves(sq, out) per white square a1..h8, or
+//   board.GenerateWhiteCheckEvasions(out) in check, then
+//   board.FilterLegalWhiteMoves(list, n) (Black twins alike).
+//
+// Playing a move into a child slot (core/search_context.h):
+//   TChessboard* child = PrepareChild(board);   // nullptr: no slot left
+//   if (child && child->MakeWhiteMove(move)) ... // 0 = refused, drop the child
+//   Black: child->MakeBlackMove(move, legalityKnown) -> 1 made, 0 refused,
+//   255 made and Black escapes (read it as a signed byte).
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+class TChessProblem;   // the problem record (src/problems)
+class TSearchContext;  // core/search_context.h
+
+// ---------------------------------------------------------------- coding
+
+// Squares: rank * 8 + file, a1 = 0, h1 = 7, a8 = 56, h8 = 63.
+// Results: 64 = several, 0xFF = none.
+constexpr uint8_t NO_SQUARE = 0xFF;
+constexpr uint8_t SEVERAL_SQUARES = 64;
+
+constexpr uint8_t SquareOf(unsigned file, unsigned rank) {
+    return static_cast<uint8_t>(rank * 8 + file);
+}
+constexpr uint8_t FileOf(unsigned square) { return static_cast<uint8_t>(square & 7); }
+constexpr uint8_t RankOf(unsigned square) { return static_cast<uint8_t>(square >> 3); }
+// 0 dark (a1), 1 light.
+constexpr uint8_t SquareColour(unsigned square) {
+    return static_cast<uint8_t>(((square >> 3) + square) & 1);
+}
+
+// Piece codes: colour bit (0x40 White, 0x80 Black) | kind (low five bits).
+// The queen is bishop | rook, so (code & 0x44) == 0x44 is a white diagonal
+// slider and (code & 0x48) == 0x48 a white straight slider.
+enum : uint8_t {
+    KIND_KING = 1,
+    KIND_PAWN = 2,
+    KIND_BISHOP = 4,
+    KIND_ROOK = 8,
+    KIND_QUEEN = 12,
+    KIND_KNIGHT = 16,
+    KIND_MASK = 0x1F,
+
+    COLOUR_WHITE = 0x40,
+    COLOUR_BLACK = 0x80,
+
+    NO_PIECE = 0,
+    WHITE_KING = 0x41,
+    WHITE_PAWN = 0x42,
+    WHITE_BISHOP = 0x44,
+    WHITE_ROOK = 0x48,
+    WHITE_QUEEN = 0x4C,
+    WHITE_KNIGHT = 0x50,
+    BLACK_KING = 0x81,
+    BLACK_PAWN = 0x82,
+    BLACK_BISHOP = 0x84,
+    BLACK_ROOK = 0x88,
+    BLACK_QUEEN = 0x8C,
+    BLACK_KNIGHT = 0x90,
+};
+
+// Indices into TChessboard::m_aPieceCounts (colours interleaved).
+enum : uint8_t {
+    PC_WQ = 0, PC_BQ = 1, PC_WR = 2, PC_BR = 3, PC_WB = 4,
+    PC_BB = 5, PC_WN = 6, PC_BN = 7, PC_WP = 8, PC_BP = 9,
+};
+
+// Index of a piece kind in m_aPieceCounts for White (add 1 for Black);
+// 0xFF for the king and for no kind.
+constexpr uint8_t PieceCountIndexOfKind(uint8_t kind) {
+    switch (kind) {
+    case KIND_QUEEN: return PC_WQ;
+    case KIND_ROOK: return PC_WR;
+    case KIND_BISHOP: return PC_WB;
+    case KIND_KNIGHT: return PC_WN;
+    case KIND_PAWN: return PC_WP;
+    default: return 0xFF;
+    }
+}
+
+// Letter tables, filled once before main() (constinit data).
+extern const uint8_t PieceCodeByLetter[256];
+extern const uint8_t LetterByPieceCode[256];
+void BuildPieceLetterTables();  // kept for the named entry point; tables are constant
+
+// Piece values by kind (code & 0x1F): K 10, P 1, B 3, R 5, Q 9, N 3, else 0.
+extern const uint8_t PieceValueByKind[32];
+
+// K/k 1, P/p 2, B/G 4, R/W 8, Q/H 12, N/S 16 in either case; any other
+// character throws std::string "Unknown figure letter: " + the character.
+uint8_t FigureLetterToCode(char letter);
+// Copy without leading and trailing ' ' (only that character counts).
+std::string TrimString(const std::string& text);
+
+// ---------------------------------------------------------------- TMove
+
+struct TMove {
+    uint8_t m_byFrom;
+    uint8_t m_byTo;
+    // Low five bits: promotion kind (4, 8, 12, 16; 0 none). High bits are
+    // flags of list owners: 0x20 deferral mark on Black moves, 0x40/0x80
+    // root-list flags, 0x80 on a White move clears no board flag 0x4.
+    uint8_t m_byPromotion;
+    int8_t m_chScore;  // sort key; 127 = dropped; make-moves write 1 (e.p.) or 0
+
+    uint8_t PromotionKind() const { return m_byPromotion & KIND_MASK; }
+    bool IsPass() const { return m_byFrom == m_byTo; }
+
+    // Writes at most six characters and the terminator into buffer[7].
+    // pieceCode: the moving piece (only its kind is used); capture: whether
+    // the move takes something (e.p. included).
+    void Format(char* buffer, uint8_t pieceCode, bool capture) const;
+    std::string ToText(uint8_t pieceCode, bool capture) const;
+
+    // Reads "e2-e4", "e4:d5", "Ng1-f3", "e7:d8N", "0-0", "0-0-0".
+    // white selects the castling squares. Throws ChessException
+    // ("Empty string", "Improper string length", "Improper full description
+    // of move"), or the std::string of FigureLetterToCode for a bad final
+    // letter. Squares off the board are refused as an improper description.
+    void ParseFullDescription(const char* text, bool white);
+
+    static bool IsSameMove(const TMove& a, const TMove& b) {
+        return a.m_byFrom == b.m_byFrom && a.m_byTo == b.m_byTo &&
+               ((a.m_byPromotion ^ b.m_byPromotion) & KIND_MASK) == 0;
+    }
+
+    // The four bytes as one little-endian 32-bit value (callbacks, keys).
+    uint32_t AsUInt32() const {
+        return uint32_t(m_byFrom) | (uint32_t(m_byTo) << 8) | (uint32_t(m_byPromotion) << 16) |
+               (uint32_t(uint8_t(m_chScore)) << 24);
+    }
+    static TMove FromUInt32(uint32_t v) {
+        return TMove{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), int8_t(uint8_t(v >> 24))};
+    }
+};
+static_assert(sizeof(TMove) == 4);
+static_assert(std::is_trivially_copyable_v<TMove>);
+
+// qsort-style comparators over TMove arrays (ascending score).
+int CompareMoveScoresUnsigned(const void* a, const void* b);
+int CompareMoveScoresSigned(const void* a, const void* b);
+
+// ---------------------------------------------------------------- lists
+
+// 23 squares + count in the 24th byte. No capacity check (callers keep
+// within 23 distinct squares).
+struct TSmallSquareList {
+    uint8_t m_aSquares[23];
+    uint8_t m_byCount;
+
+    void Clear() { m_byCount = 0; }
+    uint8_t* AddUnique(uint8_t square);
+    bool Contains(uint8_t square) const;
+    void Merge(const TSmallSquareList& other);
+};
+static_assert(sizeof(TSmallSquareList) == 24);
+
+// 64 squares + count in the 65th byte.
+struct TSquareList {
+    uint8_t m_aSquares[64];
+    uint8_t m_byCount;
+
+    void Clear() { m_byCount = 0; }
+    uint8_t* AddUnique(uint8_t square);
+    bool Contains(uint8_t square) const;
+};
+static_assert(sizeof(TSquareList) == 65);
+
+// Growable move list that can refuse duplicates (TMove::IsSameMove).
+struct TMoveList {
+    std::vector<TMove> m_vMoves;
+    bool m_bUnique = false;
+
+    void Push(const TMove& move);
+    void Assign(const TMoveList& other);
+    size_t size() const { return m_vMoves.size(); }
+};
+
+// ---------------------------------------------------------------- TChessboard
+
+// Check state / attacker result: 255 (-1 as the signed field) none, 0..63
+// the single attacker, 64 two or more.
+constexpr uint8_t NO_ATTACKER = 0xFF;
+
+// Make-move results (Black's are read as a signed byte).
+constexpr uint8_t MOVE_REFUSED = 0;
+constexpr uint8_t MOVE_MADE = 1;
+constexpr uint8_t MOVE_MADE_BLACK_ESCAPES = 255;
+
+// m_shBoardFlags bits written by set-up and the make-moves.
+enum : uint16_t {
+    BF_PROMOTED_BLACK_COUNT = 0x0003,
+    BF_CONSTRUCTED = 0x0004,
+    BF_EDGE_DISTANCE = 0x0018,  // bits 3-4: Black king's distance to the edge
+    BF_SAVE_QUEEN_BREACH = 0x0020,
+    BF_SAVE_ROOK_BREACH = 0x0040,
+    BF_WHITE_QUEEN_PROMOTED = 0x0080,
+    BF_EDGE_BREACH = 0x0100,
+    BF_MINOR_CLASSIFIED = 0x0400,
+    BF_WRONG_BISHOP = 0x0800,
+    BF_SINGLE_QUEEN_MINOR = 0x1000,
+    BF_KING_MARCH = 0x4000,
+};
+// m_shSearchFlags bits the make-moves own.
+enum : uint16_t {
+    SF_FEW_BLACK_KING_NEIGHBOURS = 0x0008,
+    SF_BLACK_BARE_KING = 0x0400,
+    SF_GLOBAL_REGISTER_AT_HAND = 0x0800,
+};
+
+class TChessboard {
+public:
+    // Empty board, king fields 0xFF, board flags 0x0004, pass 1. With
+    // ownContext a new TSearchContext (600-slot ply stack) is created whose
+    // owner and line root are this record; release it with FreeSearchContext.
+    // Other fields are left unset until the position is set up and validated.
+    explicit TChessboard(bool ownContext = false);
+    TChessboard(const TChessboard&) = default;
+    TChessboard& operator=(const TChessboard&) = default;
+    ~TChessboard() = default;
+
+    void FreeSearchContext();
+
+    // --- the record (this field order; about 144 bytes, copied every ply) ---
+    uint8_t m_aBoard[64];
+    TChessProblem* m_pProblem;
+    uint8_t m_aDLFUBoardSquares[8];
+    TChessboard* m_pParent;
+    TSearchContext* m_pSearchContext;
+    TMove m_LastMove;
+    uint16_t m_shPliesLeft;   // odd = White to move
+    uint16_t m_shPliesTotal;
+    uint32_t m_nHeuristics;
+    uint32_t m_nHeurParams;
+    int16_t m_shSearchFlags;
+    uint16_t m_shBoardFlags;
+    uint8_t m_byOneColorPlay;
+    uint8_t m_byPass;
+    uint8_t m_byWhiteKingFile;
+    uint8_t m_byWhiteKingRank;
+    uint8_t m_byBlackKingFile;
+    uint8_t m_byBlackKingRank;
+    int8_t m_chWhiteChecker;  // -1 none, 0..63 checker, 64 double check
+    int8_t m_chBlackChecker;
+    uint8_t m_aPieceCounts[10];  // WQ BQ WR BR WB BB WN BN WP BP
+    uint8_t m_aWhiteRookSquares[2];
+    uint8_t m_aWhiteBishopSquares[2];
+    uint8_t m_aWhiteKnightSquares[2];
+    uint8_t m_byWhiteQueenSquare;
+    bool m_bPieceSquaresTracked;
+
+    // --- small accessors ---
+    bool IsWhiteToMove() const { return (m_shPliesLeft & 1) != 0; }
+    uint8_t WhiteKingSquare() const { return SquareOf(m_byWhiteKingFile, m_byWhiteKingRank); }
+    uint8_t BlackKingSquare() const { return SquareOf(m_byBlackKingFile, m_byBlackKingRank); }
+    // Empties all squares (the record's other fields are left alone).
+    void ClearSquares() { std::memset(m_aBoard, 0, sizeof m_aBoard); }
+
+    // --- piece placement and derived fields ---
+    void SetPiece(uint8_t square, uint8_t code);
+    void RecomputeTrackedPieceSquares();
+    bool RebuildDerivedFields(bool clearSearchState);
+    bool ValidatePosition(bool clearSearchState);  // throws ChessException
+    bool UpdateCheckStates();
+    void SetStandardStartPosition();
+    void MirrorWithColoursSwapped();
+    bool MirrorHorizontally();
+
+    // --- attacker lists (pairs file, rank; either pointer may be null) ---
+    uint8_t ListWhiteAttackersOfSquare(uint8_t file, uint8_t rank, uint8_t* pairs, uint64_t* count) const;
+    uint8_t ListBlackAttackersOfSquare(uint8_t file, uint8_t rank, uint8_t* pairs, uint64_t* count) const;
+
+    // --- attack tests ---
+    bool IsSquareAttackedByWhite(uint8_t file, uint8_t rank) const;
+    bool IsSquareAttackedByBlack(uint8_t file, uint8_t rank) const;
+    bool IsSquareAttackedByBlackExceptKing(uint8_t file, uint8_t rank) const;
+    // Full ray scan without the tracked squares (safe whatever the tracking).
+    bool IsSquareAttackedByWhiteScan(uint8_t file, uint8_t rank) const;
+    bool IsAttackedByWhiteWithSquareLifted(uint8_t file, uint8_t rank, uint8_t squareToEmpty);
+    bool IsSquareAttackedByWhiteWithXRay(uint8_t file, uint8_t rank) const;
+    bool CanWhiteKingStep();
+    bool IsLineClearWithPiecePlaced(uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank,
+                                    uint8_t code, uint8_t square);
+
+    // --- flagged attacker lists, pins, interposers ---
+    uint8_t ListWhiteAttackersOfSquareFlagged(uint8_t file, uint8_t rank, uint8_t* out) const;
+    uint8_t ListWhiteAttackersOfSquarePinFlagged(uint8_t file, uint8_t rank, uint8_t* out) const;
+    bool IsPinnedToWhiteKing(uint8_t file, uint8_t rank) const;
+    bool IsPinnedToBlackKing(uint8_t file, uint8_t rank) const;
+    bool IsWhitePieceFrozenByPin(uint8_t file, uint8_t rank) const;
+    bool IsPinnedToWhiteKingWithSquareLifted(uint8_t pf, uint8_t pr, uint8_t tf, uint8_t tr, uint8_t square);
+    bool IsPinnedToBlackKingWithSquareLifted(uint8_t pf, uint8_t pr, uint8_t tf, uint8_t tr, uint8_t square);
+    bool IsSquarePinnedToBlackKing(uint8_t square) const;
+    bool FindBlackPieceMovingToSquare(uint8_t file, uint8_t rank, uint8_t* outFile, uint8_t* outRank) const;
+    // First black piece other than the king that can capture on (file, rank)
+    // (pawns from the left, then the right; knights; diagonals; lines), a
+    // pinned piece only along its pin line. What stands there is not read.
+    bool FindBlackNonKingPieceCapturingOnSquare(uint8_t file, uint8_t rank, uint8_t* outSquare) const;
+    // The same with `squareToEmpty` emptied for the call.
+    bool FindBlackCapturerWithSquareLifted(uint8_t file, uint8_t rank, uint8_t* outSquare, uint8_t squareToEmpty);
+    // Pieces other than the king that can step onto the empty square (file,
+    // rank) without capturing, as (file, rank) pairs (at most 17): pawn push
+    // or double push, knights, line pieces with a clear path. Only pin-legal
+    // moves are listed. The Blockers names are the interposer lists of the
+    // evasions: the same pin-filtered lists, so no pinned piece interposes.
+    uint8_t ListWhitePiecesMovingToSquare(uint8_t file, uint8_t rank, uint8_t* pairs) const;
+    uint8_t ListBlackPiecesMovingToSquare(uint8_t file, uint8_t rank, uint8_t* pairs) const;
+    uint8_t ListWhiteBlockersOfSquare(uint8_t file, uint8_t rank, uint8_t* pairs) const;
+    uint8_t ListBlackBlockersOfSquare(uint8_t file, uint8_t rank, uint8_t* pairs) const;
+
+    // --- en-passant exposure ---
+    // Would the en-passant capture bare the own king (both pawns
+    // leave the line between the king and an enemy slider)?
+    bool DoesWhiteEnPassantExposeKing(const TMove& move) const;
+    bool DoesBlackEnPassantExposeKing(const TMove& move) const;
+    // First piece met from (file, rank) stepping by (df, dr), start excluded.
+    bool IsBlackRookOrQueenFirstOnRay(int file, int rank, int df, int dr) const;
+    bool IsBlackBishopOrQueenFirstOnRay(int file, int rank, int df, int dr) const;
+    bool IsWhiteRookOrQueenOnRay(int file, int rank, int df, int dr) const;
+    bool IsWhiteBishopOrQueenOnRay(int file, int rank, int df, int dr) const;
+
+    // --- move generation (pseudo-legal, fixed order; score byte untouched) ---
+    uint8_t GenerateWhitePieceMoves(uint8_t square, TMove* out) const;
+    uint8_t GenerateBlackPieceMoves(uint8_t square, TMove* out) const;
+    uint8_t GenerateWhiteKingMoves(uint8_t file, uint8_t rank, TMove* out) const;
+    uint8_t GenerateBlackKingMoves(uint8_t file, uint8_t rank, TMove* out) const;
+    uint8_t GenerateWhitePawnMoves(uint8_t file, uint8_t rank, TMove* out) const;
+    uint8_t GenerateBlackPawnMoves(uint8_t file, uint8_t rank, TMove* out) const;
+    uint8_t GenerateWhiteBishopMoves(uint8_t square, TMove* out) const;
+    uint8_t GenerateBlackBishopMoves(uint8_t square, TMove* out) const;
+    uint8_t GenerateWhiteRookMoves(uint8_t square, TMove* out) const;
+    uint8_t GenerateBlackRookMoves(uint8_t square, TMove* out) const;
+    uint8_t GenerateWhiteKnightMoves(uint8_t file, uint8_t rank, TMove* out) const;
+    uint8_t GenerateBlackKnightMoves(uint8_t file, uint8_t rank, TMove* out) const;
+    // The white pawn's legal answers to a single check (nothing in double check).
+    uint8_t GenerateWhitePawnCapturesOfChecker(uint8_t file, uint8_t rank, TMove* out) const;
+
+    // --- evasions and legality filters ---
+    uint8_t GenerateWhiteCheckEvasions(TMove* out) const;
+    uint8_t GenerateBlackCheckEvasions(TMove* out) const;
+    uint8_t FilterLegalWhiteMoves(TMove* list, uint8_t count);
+    uint8_t FilterLegalBlackMoves(TMove* list, uint8_t count);
+    bool CanBlackEscapeCheck();
+
+    // --- making moves (on a copy placed by PrepareChild) ---
+    uint8_t MakeWhiteMove(TMove& move);
+    uint8_t MakeBlackMove(TMove& move, bool bLegalityKnown);
+    bool MakeNullMove();
+    void AddWhitePromotedPiece(const TMove& move);
+    void AddBlackPromotedPiece(const TMove& move);
+
+    // White has no queen or rook, one minor piece at most and a pawn, and
+    // fewer than two black men stand next to the black king (none in a corner).
+    bool HasBlackKingFewOwnNeighbours() const;
+
+    // --- bishop colours, lone minor ---
+    bool AreWhiteBishopsOnSameColour() const;
+    bool HasWhiteBishopsOnBothColours() const;
+    uint8_t LiftSingleWhiteMinorPiece(uint8_t* outSquare);
+};
+static_assert(std::is_trivially_copyable_v<TChessboard>);
+static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");
+
+// The problem's side of a horizontal mirror: re-open the solved-problems
+// register for the mirrored squares and mirror the sort-indication squares.
+// Defined by the problem subsystem (src/problems).
+void OnProblemBoardMirroredHorizontally(TChessProblem* problem, const TChessboard& board);
+
+// True when a black rook or queen ((code & 0x88) == 0x88) stands
+// on one of the listed squares.
+bool IsBlackRookOrQueenOnListedSquare(const uint8_t* board, uint8_t count, const uint8_t* squares);

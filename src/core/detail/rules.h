@@ -1,0 +1,144 @@
+#pragma once
+// Board walks, the attack test and the pin rule shared by the attack tests,
+// the generators, the filters and the make-moves (inline: these are the
+// innermost loops of every search).
+#include <cstdlib>
+
+#include "core/chessboard.h"
+#include "core/detail/side_traits.h"
+#include "core/geometry.h"
+#include "core/search_context.h"
+
+namespace core::detail {
+
+inline bool IsAdjacentOrSame(int f1, int r1, int f2, int r2) {
+    return f1 - f2 <= 1 && f2 - f1 <= 1 && r1 - r2 <= 1 && r2 - r1 <= 1;
+}
+
+// First occupied square from (f, r) stepping by (df, dr), the start
+// excluded; -1 when the walk leaves the board.
+inline int FirstOccupied(const TChessboard& b, int f, int r, int df, int dr) {
+    for (f += df, r += dr; OnBoard(f, r); f += df, r += dr)
+        if (b.m_aBoard[SquareOf(f, r)]) return SquareOf(f, r);
+    return -1;
+}
+
+// Every square strictly between a and b (on one line) is empty.
+inline bool IsPathClear(const TChessboard& b, int a, int c) {
+    const int df = SignOf((c & 7) - (a & 7)), dr = SignOf((c >> 3) - (a >> 3));
+    const int step = dr * 8 + df;
+    for (int s = a + step; s != c; s += step)
+        if (b.m_aBoard[s]) return false;
+    return true;
+}
+
+// Side S's pieces attack (f, r). WithKing: count the king. UseTracking: the
+// white sliders are read from the tracked squares while they are valid
+// (Black's pieces are never tracked).
+template <Side S, bool WithKing, bool UseTracking>
+bool IsAttackedBy(const TChessboard& b, int f, int r) {
+    using T = SideTraits<S>;
+    const int t = r * 8 + f;
+    if constexpr (WithKing) {
+        if (IsAdjacentOrSame(b.*T::kKingFile, b.*T::kKingRank, f, r)) return true;
+    }
+    // Pawns attack from one rank behind the target (from S's view).
+    const int pr = r - T::kForward;
+    if (pr >= 1 && pr <= 6) {
+        const int base = pr * 8 + f;
+        if (f > 0 && b.m_aBoard[base - 1] == T::kPawn) return true;
+        if (f < 7 && b.m_aBoard[base + 1] == T::kPawn) return true;
+    }
+    if (Count<S>(b, PC_WN)) {
+        const int8_t* row = KnightJumpRows[KnightJumpRowIndex[t]];
+        for (int i = 0; i < 8; ++i)
+            if (b.m_aBoard[t + row[i]] == T::kKnight) return true;
+    }
+    if constexpr (S == Side::White && UseTracking) {
+        // White only: while tracking is on, the tracked sliders are all there
+        // is, so they are tested directly and no ray is walked.
+        if (b.m_bPieceSquaresTracked) {
+            auto attacks = [&](uint8_t sq, bool straight, bool diagonal) {
+                if (sq == t || sq > 63) return false;
+                const int df = (sq & 7) - f, dr = (sq >> 3) - r;
+                const bool onStraight = df == 0 || dr == 0;
+                const bool onDiagonal = df == dr || df == -dr;
+                if (!((straight && onStraight) || (diagonal && onDiagonal))) return false;
+                return IsPathClear(b, t, sq);
+            };
+            if (b.m_aPieceCounts[PC_WQ] && attacks(b.m_byWhiteQueenSquare, true, true)) return true;
+            for (int i = 0; i < b.m_aPieceCounts[PC_WR] && i < 2; ++i)
+                if (attacks(b.m_aWhiteRookSquares[i], true, false)) return true;
+            for (int i = 0; i < b.m_aPieceCounts[PC_WB] && i < 2; ++i)
+                if (attacks(b.m_aWhiteBishopSquares[i], false, true)) return true;
+            return false;
+        }
+    }
+    auto ray = [&](int df, int dr, uint8_t mask) {
+        const int s = FirstOccupied(b, f, r, df, dr);
+        return s >= 0 && (b.m_aBoard[s] & mask) == mask;
+    };
+    if (HasDiagonalSliders<S>(b)) {
+        if (ray(1, 1, T::kDiagMask) || ray(-1, 1, T::kDiagMask) || ray(1, -1, T::kDiagMask) ||
+            ray(-1, -1, T::kDiagMask))
+            return true;
+    }
+    if (HasStraightSliders<S>(b)) {
+        if (ray(0, -1, T::kStraightMask) || ray(0, 1, T::kStraightMask) || ray(-1, 0, T::kStraightMask) ||
+            ray(1, 0, T::kStraightMask))
+            return true;
+    }
+    return false;
+}
+
+// Piece of side S on (f, r), sharing a line with its own king: pinned?
+template <Side S>
+bool IsPinnedToKing(const TChessboard& b, int f, int r) {
+    using T = SideTraits<S>;
+    using E = SideTraits<T::kEnemy>;
+    const int kf = b.*T::kKingFile, kr = b.*T::kKingRank;
+    const int df = SignOf(kf - f), dr = SignOf(kr - r);
+    if (df == 0 && dr == 0) return false;
+    for (int nf = f + df, nr = r + dr; nf != kf || nr != kr; nf += df, nr += dr) {
+        if (!OnBoard(nf, nr)) return false;
+        if (b.m_aBoard[SquareOf(nf, nr)]) return false;
+    }
+    const bool straight = df == 0 || dr == 0;
+    if (straight ? !HasStraightSliders<T::kEnemy>(b) : !HasDiagonalSliders<T::kEnemy>(b)) return false;
+    const int s = FirstOccupied(b, f, r, -df, -dr);
+    if (s < 0) return false;
+    const uint8_t mask = straight ? E::kStraightMask : E::kDiagMask;
+    return (b.m_aBoard[s] & mask) == mask;
+}
+
+// The move from -> to of a piece of side S does not break a pin.
+template <Side S>
+bool IsMovePinLegal(const TChessboard& b, int from, int to) {
+    using T = SideTraits<S>;
+    const int ks = SquareOf(b.*T::kKingFile, b.*T::kKingRank);
+    if (!AreSquaresAligned(static_cast<uint8_t>(from), static_cast<uint8_t>(ks))) return true;
+    // Moving along the line through the king keeps the pin line.
+    const int mf = (to & 7) - (from & 7), mr = (to >> 3) - (from >> 3);
+    const int lf = (from & 7) - (ks & 7), lr = (from >> 3) - (ks >> 3);
+    if (mf * lr == mr * lf) return true;
+    return !IsPinnedToKing<S>(b, from & 7, from >> 3);
+}
+
+// The first position of the line: the context's line root, or the top of
+// the parent chain for a record without a context.
+inline const TChessboard* LineRoot(const TChessboard& b) {
+    if (b.m_pSearchContext && b.m_pSearchContext->m_pLineRootBoard) return b.m_pSearchContext->m_pLineRootBoard;
+    const TChessboard* p = &b;
+    while (p->m_pParent) p = p->m_pParent;
+    return p;
+}
+
+// Some move of the line, from `from` up to (not including) the position
+// without a parent, ended on `square`.
+inline bool DidLineMoveEndOn(const TChessboard* from, uint8_t square) {
+    for (const TChessboard* p = from; p && p->m_pParent; p = p->m_pParent)
+        if (p->m_LastMove.m_byTo == square) return true;
+    return false;
+}
+
+}  // namespace core::detail

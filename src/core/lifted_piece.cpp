@@ -1,0 +1,75 @@
+#include "core/lifted_piece.h"
+
+void RemovePieceFromCounts(TChessboard& board, uint8_t code, uint8_t square) {
+    if (code == 0 || (code & KIND_MASK) == KIND_KING) return;
+    const uint8_t index = PieceCountIndexOfKind(code & KIND_MASK);
+    if (index == 0xFF) return;
+    const bool black = (code & COLOUR_BLACK) != 0;
+    uint8_t& count = board.m_aPieceCounts[index + (black ? 1 : 0)];
+    if (!black) {
+        uint8_t* pair = nullptr;
+        if (code == WHITE_ROOK) pair = board.m_aWhiteRookSquares;
+        else if (code == WHITE_BISHOP) pair = board.m_aWhiteBishopSquares;
+        else if (code == WHITE_KNIGHT) pair = board.m_aWhiteKnightSquares;
+        if (pair && count > 1 && board.m_bPieceSquaresTracked && pair[0] == square) pair[0] = pair[1];
+    }
+    if (count) --count;
+}
+
+TLiftedPiece::TLiftedPiece(TChessboard& board, uint8_t square)
+    : m_Board(board), m_bySquare(square), m_byCode(board.m_aBoard[square]) {
+    board.m_aBoard[square] = 0;
+    RemovePieceFromCounts(board, m_byCode, square);
+}
+
+TLiftedPiece::~TLiftedPiece() { m_Board.SetPiece(m_bySquare, m_byCode); }
+
+TTemporaryPieceMove::TTemporaryPieceMove(TChessboard& board, uint8_t from, uint8_t to, uint8_t promotionKind)
+    : m_Board(board), m_byMover(board.m_aBoard[from]), m_byPlaced(board.m_aBoard[from]),
+      m_byCaptured(board.m_aBoard[to]), m_byFrom(from), m_byTo(to) {
+    board.m_aBoard[from] = 0;
+    if ((m_byMover & KIND_MASK) == KIND_KING) {
+        if (m_byCaptured) {
+            board.m_aBoard[to] = 0;
+            RemovePieceFromCounts(board, m_byCaptured, to);
+        }
+        board.m_aBoard[to] = m_byMover;
+        if (m_byMover == WHITE_KING) {
+            board.m_byWhiteKingFile = FileOf(to);
+            board.m_byWhiteKingRank = RankOf(to);
+        } else {
+            board.m_byBlackKingFile = FileOf(to);
+            board.m_byBlackKingRank = RankOf(to);
+        }
+        return;
+    }
+    RemovePieceFromCounts(board, m_byMover, from);
+    RemovePieceFromCounts(board, m_byCaptured, to);
+    board.m_aBoard[to] = 0;
+    if (m_byMover == WHITE_PAWN && RankOf(to) == 7)
+        m_byPlaced = promotionKind ? uint8_t(promotionKind | COLOUR_WHITE) : uint8_t(WHITE_QUEEN);
+    else if (m_byMover == BLACK_PAWN && RankOf(to) == 0)
+        m_byPlaced = promotionKind ? uint8_t(promotionKind | COLOUR_BLACK) : uint8_t(BLACK_QUEEN);
+    board.SetPiece(to, m_byPlaced);
+}
+
+TTemporaryPieceMove::~TTemporaryPieceMove() {
+    TChessboard& board = m_Board;
+    if ((m_byMover & KIND_MASK) == KIND_KING) {
+        board.m_aBoard[m_byTo] = 0;
+        if (m_byCaptured) board.SetPiece(m_byTo, m_byCaptured);
+        board.m_aBoard[m_byFrom] = m_byMover;
+        if (m_byMover == WHITE_KING) {
+            board.m_byWhiteKingFile = FileOf(m_byFrom);
+            board.m_byWhiteKingRank = RankOf(m_byFrom);
+        } else {
+            board.m_byBlackKingFile = FileOf(m_byFrom);
+            board.m_byBlackKingRank = RankOf(m_byFrom);
+        }
+        return;
+    }
+    board.m_aBoard[m_byTo] = 0;
+    RemovePieceFromCounts(board, m_byPlaced, m_byTo);
+    if (m_byCaptured) board.SetPiece(m_byTo, m_byCaptured);
+    board.SetPiece(m_byFrom, m_byMover);
+}

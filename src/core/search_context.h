@@ -1,0 +1,366 @@
+#pragma once
+// TSearchContext: the per-thread search state every position points to
+// (TChessboard::m_pSearchContext), with its 600-slot ply stack.
+//
+// Ply-stack rule: a position with r half-moves left lives in slot r + 1; a
+// move made on a position with r left is built in slot r (whole-record copy,
+// m_pParent = that position). Root boards (the owners) are outside the stack.
+// Stipulations are clamped to 1..599 half-moves, so 600 slots suffice; the
+// one checked helper PrepareChild refuses anything outside them.
+//
+// A context is used by one thread at a time. Its own critical section guards
+// only the scheduler map.
+//
+// Field names: one canonical name per field; names that other texts use for
+// the same field are listed in the comment beside it so that grep finds them.
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/chessboard.h"
+
+namespace platform {
+class CriticalSection;
+}
+
+class TScheduler;       // search scheduler (src/search)
+struct TSplitMoveArray;  // shared move array of a split (src/search)
+
+constexpr int PLY_STACK_SLOTS = 600;
+// Longest stipulation in half-moves that the ply stack can hold.
+constexpr uint16_t MAX_PLIES = PLY_STACK_SLOTS - 1;
+
+// Everything of a context except the ply stack and the critical section:
+// what CopyDataFrom copies and Clone duplicates.
+struct TSearchContextData {
+    // ---------------------------------------------------- infrastructure
+    TChessboard* m_pOwnerBoard = nullptr;     // board owning the context
+    TChessboard* m_pLineRootBoard = nullptr;  // first board of the line: castling reference
+    int16_t m_shWorkerId = 0;                 // run-state address of this thread
+    uint8_t m_byMaxThreadsPerSplit = 1;
+    // Context this one was cloned from (aliases m_pParentData,
+    // m_pParentContextData); null for a thread's own context.
+    TSearchContext* m_pParentContext = nullptr;
+    TChessboard* m_pParentPlyStack = nullptr;  // the parent's m_pPlyStack (progress key)
+    // Non-zero only in a context the scheduler cloned for a slot: r of the
+    // scheduler's node (aliases m_shSchedulerPly, m_shSplitPliesLeft).
+    uint16_t m_shSchedulerPlies = 0;
+    // Next node's move source: 0 generate, 1/2 resume list, 3 split array.
+    uint8_t m_byHandOverState = 0;
+    // aliases m_pHandOverMoves/m_byHandOverMoveCount, m_pHandedOverMoves,
+    // m_pSavedMoves/m_bySavedMoveCount
+    TMove* m_pResumeMoves = nullptr;
+    uint8_t m_byResumeMoveCount = 0;
+    TSplitMoveArray* m_pSplitMoveArray = nullptr;  // alias m_pSplitMoves
+    bool m_bClearStopWhenDone = false;
+    // Written only by the scheduler while the search runs: 0 run, 1 parked,
+    // 2 or more abandon. Both sides access it through std::atomic_ref.
+    uint8_t m_byPause = 0;
+    // Abandons by the scheduler (aliases m_bySchedulerAbandonCount,
+    // m_byAbandoned, m_bySchedulerStops); non-zero forbids register stores.
+    uint8_t m_byAbandonCount = 0;
+    uint8_t m_bySchedulerBlock = 0;  // keeps nodes from scheduling
+    std::map<uint16_t, TScheduler*> m_mapSchedulers;  // under the context's critical section
+
+    // Per-ply arrays, index r of the position whose list it is.
+    // aliases: m_aReplyCount / m_abyPlyMoveCount / m_aMoveCount / m_abReplyCount
+    uint8_t m_aPlyMoveCount[PLY_STACK_SLOTS] = {};
+    // aliases: m_apReplyList / m_apPlyMoveList / m_aPlyMoveList / m_apMoveList
+    TMove* m_apPlyMoves[PLY_STACK_SLOTS] = {};
+    // aliases: m_aReplyIndexA / m_aMoveIndex1 / m_abMoveIndex /
+    // m_aPlyFirstActiveMove; 0xFF none
+    uint8_t m_aPlyMoveIndex[PLY_STACK_SLOTS] = {};
+    // aliases: m_aReplyIndexB / m_aMoveIndex2 / m_abMoveIndex2 /
+    // m_aPlyLastActiveMove; same value, or the scheduler slot
+    uint8_t m_aPlyMoveIndex2[PLY_STACK_SLOTS] = {};
+    // Per slot r + 1: the depth that goes with a 253 result; make-moves clear
+    // the new slot (aliases m_ashPlyDepth, m_ashSlotDepth, m_ashRepetitionDepth,
+    // m_aRepetitionDepth, m_ashDepthFound, m_aResultDepth, m_aPlyDepth).
+    uint16_t m_aSlotDepth[PLY_STACK_SLOTS] = {};
+    // Per-reply value, result and state bytes of the deepest slot, present
+    // only while that slot is analysed.
+    std::vector<uint8_t> m_vReplyValues, m_vReplyResults, m_vReplyStates;
+
+    // Nesting counters: raised on entry, lowered on every exit by their owners.
+    uint8_t m_byQuickerMateNesting = 0;  // alias m_byQuickSearchNesting
+    // aliases m_byShortMateSearchNesting, m_byShortMateIterNesting,
+    // m_byShortMateDeepeningNesting, m_byShortSearchNesting
+    uint8_t m_byShortMateNesting = 0;
+    uint8_t m_byReplyOrderingNesting = 0;  // alias m_byOrderingNesting
+    // aliases m_pOrderingEntryBoard, m_pReplyOrderingRootBoard
+    TChessboard* m_pReplyOrderingStartBoard = nullptr;
+    // aliases m_byWhiteAnalysisNesting, m_byAnalyseNesting, m_byAnalysisNesting,
+    // m_byAnalyseWhiteMovesNesting
+    uint8_t m_byWhiteMoveAnalysisNesting = 0;
+    uint8_t m_byAnalyseNestingBase = 0;
+    uint8_t m_byPruningNesting = 0;  // aliases m_byPruningTestNesting, m_byPruningProbeNesting
+    uint8_t m_byTrialSearchLevel = 0;
+
+    // Half-moves left at which Black's pawn moves are refused while
+    // SH_USEBLOCKBLACKPAWNSLEVEL is set; -1 none. Aliases m_shBlockBlackPawnsLevel,
+    // m_shAdditionalMovesPlies, m_shAdditionalMovesPliesLeft, m_shInsertedPassPly(ies),
+    // m_shPassReplayPlies, m_shAdditionalMovesProbe, m_shAdditionalMovePlies.
+    int16_t m_shAdditionalMovesPly = -1;
+
+    // Moves log (aliases m_bMovesLogOn, m_bMovesLogging).
+    bool m_bMovesLogEnabled = true;
+    FILE* m_pMovesLog = nullptr;
+    int32_t m_nMovesLogWorkerId = 0;
+    // Set by the routine that opens the log for this context, cleared by
+    // Clone: only the opener closes the file.
+    bool m_bOwnsMovesLog = false;
+    // Reason printed after "doubtful" (aliases m_nPruningReason, m_nPruneReason,
+    // m_nCutHeuristicBit, m_nCutReason); never cleared by the reset.
+    int32_t m_nDoubtfulReason = 0;
+    uint8_t m_byRelaxationSlot = 0;
+    uint8_t m_bySubPassLetterIndex = 0;
+    TMove m_LineKeyMove{};
+    TMove m_nAssignedFirstMove{};  // alias m_KeyMove
+    uint32_t m_nStartHeuristics = 0;
+    uint64_t m_llLastProgressTick = 0;  // alias m_nLastProgressTick
+    uint16_t m_shRootMovePlies = 0;
+
+    // ---------------------------------------------------- heuristic parameters
+    // In the record order of the heuristics dialogs.
+    uint8_t m_byDLFUCount = 0;  // at most 8
+    uint8_t m_aDLFUSquares[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    bool m_bApplyDLFUDynamically = false;  // alias m_bDLFUDynamic
+    bool m_bDLFUHasBlackPawn = false;      // alias m_bDLFUWithPawns
+    bool m_bDLFUSquaresSet = false;
+    bool m_bKeepKingOnEdgeStrict = false;
+    bool m_bKeepKingOnEdgeAlmostStrict = false;
+    bool m_bExtEdgeStrict = false;
+    bool m_bAssertBKSStrict = false;
+    int8_t m_chNearCornerDistance = 0;  // squares when positive, king moves when negative
+    uint8_t m_byEdgeRelaxCaptures = 0;  // 0 off
+    bool m_bEdgeRelaxCountPawns = false;
+    bool m_bEdgeRelaxExtEdgeOnly = false;
+    bool m_bEdgeRelaxOnAdvancedPawn = false;
+    bool m_bSkipDeferIfNoBalanceChange = false;
+    bool m_bAutoEdgeRelax = false;
+    uint8_t m_byKeyWhiteFigureSquare = 0xFF;  // above 63 none
+    uint8_t m_byKeyPinnedSquare = 0xFF;
+    bool m_bKeyWhiteFigureIsRook = false;
+    uint16_t m_shEdgeRelaxDeferMoves = 0;
+    bool m_bKeepKingOnEdgeInclCorner = false;
+    uint8_t m_byDontLoseAnyFiguresMode = 0;  // 0, 1, 2
+    uint8_t m_bySeaSnakePendulumSquare2 = 0xFF;
+    uint8_t m_bySeaSnakePendulumSquare1 = 0xFF;
+    uint8_t m_bySeaSnakeApproachSquare = 0xFF;
+    uint8_t m_bySeaSnakeTurnBackSquare = 0xFF;
+    bool m_bSeaSnakeSelected = false;
+    bool m_bSeaSnakeFromStart = false;
+    bool m_bLetRelaxHeuristics = false;
+    bool m_bHeuristicsFallback = true;  // aliases m_bHeurFallback, m_bEnableHeurFallback
+    bool m_bRunPass2 = false;
+    // Up to four squares from the lowest byte, 0xFF ends (aliases
+    // m_nSingleQueenTargets, m_nSingleQueenMatingSquares).
+    uint32_t m_nSingleQueenMateSquares = 0xFFFFFFFF;
+    uint8_t m_byMainDiagonalSquare = 0xFF;
+    int8_t m_chFFMLevel = 0;
+    int8_t m_chFFMBaseLevel = 0;
+    int8_t m_chFFMLevelLimit = 0;
+    // aliases m_bFFMCapturesNearBlackKing, m_bFFMCapturesNearKing, m_bFFMNearKingCaptures
+    bool m_bFFMAddKingZoneCaptures = false;
+    int8_t m_chVerifyHeuristics = 1;  // 1, 0, -1
+    bool m_bFFMCustom = false;
+    bool m_bFFMPreliminary = false;
+    int8_t m_chFFMCustomLimit = 0;
+    uint32_t m_nSavedHeuristics = 0;
+    bool m_bDontLetPromotedStrict = false;
+    bool m_bAutoRelaxHeuristics = false;
+    uint8_t m_byCaptureKnightQualifier = 0;
+    uint16_t m_shCaptureKnightParameter = 0;
+    bool m_bCaptureKnightTraced = false;
+
+    // ---------------------------------------------------- fields of the rules
+    TSmallSquareList m_EnclosedBishopWall{};   // black pawns walling in the separated bishop
+    TSquareList m_EnclosedBishopRegion{};      // squares that bishop can reach
+    uint8_t m_byKeySquare = 0xFF;              // above 63 none
+    bool m_bKeyWhiteFigureTestRunning = false;
+    uint8_t m_byRootFreeBlackFigures = 0;
+    uint8_t m_byRootBlackHeavyPieces = 0;
+    bool m_bRootPromotionThreat = false;
+    uint16_t m_shWhiteMaterialAtStart = 0;
+    uint16_t m_shBlackMaterialAtStart = 0;
+    int16_t m_shSaveQueenRookDeadline = 0;
+    int16_t m_shDeferCheckMoves = 0;
+    int16_t m_shDeferCheckDeadline = 0;
+    TSquareList m_StaticPieceSquares{};
+    TSquareList m_FixedBlackPawnSquares{};
+    uint8_t m_bySingleQueenTargetIndex = 0;
+    // 0 targets known, 1 pattern without targets, 255 not applicable
+    // (alias m_chSingleQueenMateVariant)
+    int8_t m_chSingleQueenMode = -1;
+    uint8_t m_bySingleQueenMatePhase = 0;
+    TMoveList m_SingleQueenMateMoves;
+    int16_t m_shQuickerMateExtraMoves = 0;  // alias m_shQuickerMateAdditionalMoves
+    bool m_bQuickerMateRunning = false;     // quicker-mate state flag
+    uint8_t m_byQuickerMatePreSearch = 0;   // marks a quicker-mate pre-search
+    TChessboard* m_pShortMateStartBoard = nullptr;  // alias m_pShortMateEntryBoard
+    int16_t m_shShortMateDepth = 0;
+    // The capture log, indexed by the capture count before it is raised
+    // (aliases m_aWhiteCaptureCodes, m_aBlackCaptureCodes).
+    uint8_t m_aWhiteCapturedPieces[4] = {};
+    uint8_t m_aWhiteCaptureSquares[4] = {};
+    uint8_t m_aBlackCapturedPieces[4] = {};
+    uint8_t m_aBlackCaptureSquares[4] = {};
+    bool m_bPromotedPieceCaptured = false;
+    TMove m_MateInOneMove{};
+    uint8_t m_byEnPriseSquare = 0xFF;
+    uint8_t m_aBlackKingFlightSquares[8] = {};
+    bool (*m_pfnMaterialLineTest)(TChessboard*) = nullptr;
+    // SH_DONTLETFIGUREUNBLOCK bookkeeping.
+    uint8_t m_aDLFUOriginSquares[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    bool m_bDLFUPerBoard = false;
+    bool m_bDLFUListHasPawn = false;
+    bool m_bDLFUListAtRoot = false;  // aliases m_bDLFUChosenAtRoot, m_bDLFUFromRoot
+    int16_t m_shDLFUListPly = 0;  // aliases m_shDLFUPlies, m_shDLFUOpenedPly
+    uint8_t m_byDLFUMinorCount = 0;
+    TSmallSquareList m_PredefinedDLFUSquares{};
+    uint8_t m_byDLFUSetAsideHeavyCount = 0;
+    uint8_t m_aDLFUHeldFigureCounts[4] = {};  // queens, rooks, bishops, knights
+    uint8_t m_byDLFUCandidateCount = 0;
+    uint8_t m_aDLFUCandidateSquares[16] = {};
+    // SH_ZUGZWANGTRIANGLES: return square, second target, first target,
+    // corner (first field of TZugzwangTrianglePattern); 0xFF none.
+    uint8_t m_aZugzwangTriangle[4] = {0xFF, 0xFF, 0xFF, 0xFF};  // alias m_ZugzwangTriangle
+    // The sea-snake record.
+    uint8_t m_bySeaSnakeSquare = 0xFF;
+    uint8_t m_bySeaSnakeTarget = 0xFF;
+    bool m_bSeaSnakeParity = false;
+    TSquareList m_SeaSnakeSquares{};
+    TSmallSquareList m_SeaSnakeWhitePieceSquares{};
+    // The nested deepening.
+    bool m_bMateUsedExtraMoves = false;  // alias m_bMateUsesAdditionalMoves
+    bool m_bNoTemporaryRegisterStore = false;
+    uint16_t m_shNestedHorizon = 0;
+    uint16_t m_shNestedDepth = 0;
+    // The queen searches.
+    int8_t m_chQueenKeySquare = -1;
+    TMove m_nQueenSearchMove{};
+
+    // Results of the SH_DONTLETFIGUREUNBLOCK root square choice.
+    bool m_bDLFUFallbackPass = false;
+    bool m_bDLFUPawnSquaresAllowed = false;
+    bool m_bDLFUOpenedAtRoot = false;
+    TSmallSquareList m_DLFUCandidateRooks{};
+    uint8_t m_byBlockedBlackQueens = 0;
+    uint8_t m_byBlockedBlackRooks = 0;
+    uint8_t m_byBlockedBlackBishops = 0;
+    uint8_t m_byBlockedBlackKnights = 0;
+    uint8_t m_byUnblockedBlackFigures = 0;
+    uint8_t m_byBlockedFigureCount = 0;
+    uint8_t m_aBlockedFigureSquares[16] = {};
+    uint8_t m_byImmobileWhiteFigures = 0;
+    TSmallSquareList m_DLFUExtraSquares{};
+    bool m_bDLFUExtraWithMobilePawn = false;
+    uint8_t m_aRootFreeBlackFigures[4] = {};  // per kind: queens, rooks, bishops, knights
+
+    // Sea-snake analysis: square lists and the king route.
+    TSquareList m_FrozenBlackPieces{};
+    TSmallSquareList m_BoundWhitePieces{};
+    TSmallSquareList m_ListedWhitePawns{};
+    TSmallSquareList m_BlockedAdvanceSquares{};
+    TSmallSquareList m_ForbiddenCaptureSquares{};
+    TSmallSquareList m_TargetSquares{};
+    TSmallSquareList m_ReleasedWhitePawns{};
+    uint8_t m_byPawnFileSquareCount = 0;  // m_PawnFileSquares: a count and up to 10 squares
+    uint8_t m_aPawnFileSquares[10] = {};
+    struct TSeaSnakeRouteStep {
+        uint8_t m_byKingSquare;
+        uint8_t m_byTargetSquare;
+        uint8_t m_byFlag;
+    };
+    std::vector<TSeaSnakeRouteStep> m_vSeaSnakeRoute;
+    uint8_t m_aKingTargetByMove[PLY_STACK_SLOTS / 2] = {};  // index: half-moves left / 2
+    uint8_t m_bySeaSnakeLevel = 0;
+    TSquareList m_SnakeStopSquares{};
+    TSquareList m_SnakeIgnoredSquares{};
+    TSquareList m_KingMarchBarredSquares{};
+    uint8_t m_aSeaSnakeSquares[2] = {0xFF, 0xFF};  // keys of the white-king region cache
+    uint8_t m_bySeaSnakeKingTarget = 0xFF;
+    uint8_t m_bySeaSnakeExtraMoves = 0;
+
+    // Mate reports and small results of the tests.
+    TMove m_nMateMove{};
+    TMove m_nFoundFirstMove{};  // alias m_nFoundMove
+    TMove m_LastMateMove{};
+    TMoveList m_RootMateMoves;
+    uint8_t m_byMobileBlackFigureSquare = 0xFF;
+    bool m_bStartPromotionThreat = false;
+    std::vector<TMove> m_vContextMoves;
+    uint8_t m_byTriangleQueenSquare = 0xFF;
+    int16_t m_shTrianglePlies = 0;
+    uint8_t m_byKeyFigureTargetSquare = 0xFF;
+    uint8_t m_byKeyWhiteFigureLineSquare = 0xFF;  // alias m_byKeyFigureLineSquare
+
+    // Quicker-mate bookkeeping.
+    TChessboard* m_pQuickerMateRootBoard = nullptr;
+    uint16_t m_shQuickerMateRootPlies = 0;  // alias m_shQuickerMateRootPliesLeft
+    int16_t m_shQuickerMateSkippedMoves = 0;
+    int16_t m_shQuickerMateLateSkippedMoves = 0;
+    bool m_bQuickerMateLateActive = false;
+    bool m_bQuickerMateLateLoneFigure = false;
+    int16_t m_shQuickerMateDepthLimit = 0;
+    int16_t m_shAdditionalMovesDepth = 0;
+    int16_t m_shQuickerMateMoveCount = 0;  // full moves
+    bool m_bQuickerMateCorrection = false;
+    uint16_t m_shQuickerMatePlies = 0;
+    int16_t m_shShortMateExtensionLimit = 0;
+
+    // Resets the per-position data to the values above; with keepBoards
+    // false also the owner and line-root pointers.
+    void ResetPositionData(bool keepBoards);
+    // Per-ply counts 0, lists null, both index arrays 0xFF; drops the
+    // per-reply vectors.
+    void ClearPlyArrays();
+};
+
+// Copy a data part aside before a trial search and back after.
+void InitDataCopy(TSearchContextData& copy, const TSearchContextData& src);
+void CopyDataFrom(TSearchContextData& dst, const TSearchContextData& src);
+
+class TSearchContext : public TSearchContextData {
+public:
+    // Data part reset, 600 zeroed ply-stack records, line root = board.
+    // Throws std::runtime_error "Cannot allocate memory" when the ply stack
+    // cannot be had (nothing stays allocated).
+    explicit TSearchContext(TChessboard* board);
+    ~TSearchContext();
+    TSearchContext(const TSearchContext&) = delete;
+    TSearchContext& operator=(const TSearchContext&) = delete;
+
+    // New context for newOwner with a copy of this one's ply stack (each
+    // record pointing at the clone) and data part; owner and line root =
+    // newOwner; the clone does not own the moves log. Caller owns the result.
+    TSearchContext* Clone(TChessboard* newOwner) const;
+
+    // Releases what the data part holds: the observed-context link, the moves
+    // log when this context opened it, containers. Frees neither the ply
+    // stack nor the object.
+    void DestroyData();
+
+    // Scheduler registered under the smallest key above r, or null.
+    TScheduler* FindScheduler(uint16_t r);
+
+    platform::CriticalSection& Lock() { return *m_pLock; }
+
+    TChessboard* m_pPlyStack = nullptr;  // 600 records
+
+private:
+    std::unique_ptr<platform::CriticalSection> m_pLock;
+};
+
+// Called by DestroyData with (released context, replacement or null) so
+// that a window observing the context can let go of it. Set by the window.
+extern std::atomic<void (*)(TSearchContext*, TSearchContext*)> ContextReleaseHook;
+
+// The one checked way to prepare a child position: copies `parent` into the
+// ply-stack slot indexed by its m_shPliesLeft and sets the copy's m_pParent.
+// Returns null (the move is then "not made") when the parent has no context,
+// no half-move left, or the slot would lie outside the 600 slots.
+TChessboard* PrepareChild(const TChessboard& parent);

@@ -1,0 +1,38 @@
+#pragma once
+// A position set up from a FEN text with its own search context, for tests.
+#include <memory>
+#include <string>
+
+#include "core/chessboard.h"
+#include "core/fen_setup.h"
+#include "core/search_context.h"
+
+struct TestBoard {
+    explicit TestBoard(const std::string& fen, uint16_t minPlies = 9);
+    ~TestBoard();
+    TestBoard(const TestBoard&) = delete;
+    TestBoard& operator=(const TestBoard&) = delete;
+
+    TChessboard board{true};
+    TChessboard enPassantParent;
+};
+
+// Moves as sorted texts "e2-e4" / "e7-e8Q" (promotion letter), for
+// comparing lists regardless of order.
+std::string MovesAsText(const TMove* moves, unsigned count, bool sorted = true);
+// The generation order as plain square texts, e.g. "a1-a2 a1-a3".
+std::string MoveOrder(const TMove* moves, unsigned count);
+uint8_t Sq(const char* name);  // "e4" -> 28
+
+// The perft table shared by the perft tests.
+struct PerftCase {
+    const char* fen;
+    uint64_t nodes[6];  // depth 0..5; 0 = not given
+};
+extern const PerftCase PERFT_CASES[7];
+
+// Plays the move text on the next ply slot of `from`; null when refused.
+TChessboard* Play(TChessboard& from, const char* moveText);
+
+#include <ostream>
+inline void PrintTo(const PerftCase& c, std::ostream* os) { *os << c.fen; }
