@@ -1,0 +1,693 @@
+// The recursive mate search of a solve pass: the white-to-move node and the
+// black-to-move node, multithreading level 0, without moves log.
+//
+// The white node is one template over a small settings struct; FindMate and
+// FindMateWithoutRegisterLookup are its two members.
+#include <atomic>
+#include <cstring>
+#include <utility>
+
+#include "core/geometry.h"
+#include "core/special_heuristic.h"
+#include "platform/clock.h"
+#include "search/mate_search.h"
+#include "search/node_support.h"
+#include "search/search_services.h"
+#include "search/search_state.h"
+
+using namespace node_support;
+
+namespace {
+
+struct NodeSettings {
+    bool registerLookup;      // global and temporary register lookups
+    bool oneColourBishopTrial;
+    bool recordMateMove;      // m_LastMateMove of the search state
+};
+constexpr NodeSettings kFindMate{true, true, false};
+constexpr NodeSettings kWithoutLookup{false, false, true};
+
+// Heuristic bits that make the candidate generators of special heuristics run.
+constexpr uint32_t kRestrictedGenerators =
+    SH_ZUGZWANG | SH_SEASNAKE | SH_KEYWHITEFIGURE | SH_ZUGZWANGTRIANGLES | SH_ONECOLORPLAYPOSSIBLE;
+// Heuristics that let shallow analysed nodes use the piece-by-piece list.
+constexpr uint32_t kKingConfinement =
+    SH_ASSERTBLACKKINGSURROUNDED | SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGWITHINEXTEDGE | SH_KEEPKINGONTHEEDGE;
+
+void RaiseSlotDepth(TSearchContext& ctx, unsigned index, uint16_t value) {
+    if (ctx.m_aSlotDepth[index] < value) ctx.m_aSlotDepth[index] = value;
+}
+
+// Result of serving a run-state request inside a move loop.
+enum class PollResult { Go, Return0, Return1, StepBack };
+
+// Serves a run state addressed to this thread: a stop ends the node, a skip
+// above the node ends it too, a skip at or below reorders the list, a pause
+// waits. `allowReorder` false only waits and stops.
+PollResult PollRunState(TChessboard& board, TMove* list, uint8_t& count, uint8_t& i, bool allowReorder,
+                        bool whiteNode) {
+    TSearchContext& ctx = Context(board);
+    TChessProblem* problem = board.m_pProblem;
+    const int16_t worker = ctx.m_shWorkerId;
+    const int r = board.m_shPliesLeft;
+    while (IsRunStateFor(problem, worker)) {
+        const uint8_t state = ProblemRunState(problem);
+        if (state >= RUNSTATE_STOP) return PollResult::Return0;
+        if (state == RUNSTATE_SKIP) {
+            const TReorderRequest req = ProblemReorderRequest(problem);
+            if (r < req.m_shReorderLevel) {
+                if (whiteNode && req.m_shReorderLevel - r == 1) return PollResult::Return1;
+                return PollResult::Return0;
+            }
+            if (!allowReorder) return PollResult::Go;
+            PollResult result = PollResult::Go;
+            if (req.m_byReorderMode != 0 && i > 0) {
+                if (req.m_byReorderMode == 1) {
+                    std::swap(list[i - 1], list[i]);
+                } else {
+                    const TMove abandoned = list[i - 1];
+                    for (uint8_t j = static_cast<uint8_t>(i - 1); j + 1 < count; ++j) list[j] = list[j + 1];
+                    list[count - 1] = abandoned;
+                }
+                --i;
+                ctx.m_aPlyMoveCount[r] = count;
+                ctx.m_apPlyMoves[r] = list;
+                result = PollResult::StepBack;
+            }
+            while (!ProblemSetRunState(problem, req.m_byPrevRunState, req.m_shPrevRunStateThread)) {
+                if (IsStopFor(problem, worker) || LoadPause(ctx) >= 2) return PollResult::Return0;
+                platform::YieldThread();
+            }
+            if (whiteNode) {
+                if (req.m_byReorderCount == 0) {
+                    for (uint8_t j = static_cast<uint8_t>(i + 1); j < count; ++j) {
+                        if (TMove::IsSameMove(list[j], req.m_nReorderMove)) {
+                            i = j;
+                            result = PollResult::StepBack;
+                            break;
+                        }
+                    }
+                } else if (req.m_byReorderCount > 1) {
+                    unsigned target = i + req.m_byReorderCount - 1u;
+                    if (target > count - 1u) target = count - 1u;
+                    i = static_cast<uint8_t>(target);
+                    result = PollResult::StepBack;
+                }
+            }
+            return result;
+        }
+        // A pause: wait and look again.
+        platform::SleepMs(100);
+    }
+    return PollResult::Go;
+}
+
+// Repetition of the position after White's move (child, Black to move):
+// the depth e of an equal earlier position of the line, or 0.
+uint16_t RepeatedDepth(const TChessboard& child, int searchPlies) {
+    // Walk back over reversible half-moves only (no pawn move, no capture).
+    const TChessboard* pos = &child;
+    int reversible = 0;
+    while (pos->m_pParent != nullptr) {
+        const TChessboard* before = pos->m_pParent;
+        const TMove& m = pos->m_LastMove;
+        if (!m.IsPass()) {
+            if ((before->m_aBoard[m.m_byFrom] & KIND_MASK) == KIND_PAWN) break;
+            if (before->m_aBoard[m.m_byTo] != NO_PIECE) break;
+        }
+        ++reversible;
+        pos = before;
+        if (reversible >= 4 && (reversible & 1) == 0) {
+            const uint16_t e = pos->m_shPliesLeft;
+            if (e > 0 && e <= searchPlies && std::memcmp(pos->m_aBoard, child.m_aBoard, 64) == 0 &&
+                RealCastlingRights(*pos, true) == RealCastlingRights(child, true) &&
+                RealCastlingRights(*pos, false) == RealCastlingRights(child, false))
+                return e;
+        }
+    }
+    return 0;
+}
+
+// The board E itself repeats a position 4 half-moves before it.
+bool RepeatsFourBack(const TChessboard& e, int searchPlies) {
+    const TChessboard* pos = &e;
+    for (int k = 0; k < 4; ++k) {
+        const TChessboard* before = pos->m_pParent;
+        if (before == nullptr) return false;
+        const TMove& m = pos->m_LastMove;
+        if (!m.IsPass() && ((before->m_aBoard[m.m_byFrom] & KIND_MASK) == KIND_PAWN ||
+                            before->m_aBoard[m.m_byTo] != NO_PIECE))
+            return false;
+        pos = before;
+    }
+    return pos->m_shPliesLeft > 0 && pos->m_shPliesLeft <= searchPlies &&
+           std::memcmp(pos->m_aBoard, e.m_aBoard, 64) == 0 &&
+           RealCastlingRights(*pos, true) == RealCastlingRights(e, true) &&
+           RealCastlingRights(*pos, false) == RealCastlingRights(e, false);
+}
+
+// The board with `e` half-moves left on the line of `child`.
+const TChessboard* LineBoardWithDepth(const TChessboard& child, uint16_t e) {
+    for (const TChessboard* p = &child; p != nullptr; p = p->m_pParent)
+        if (p->m_shPliesLeft == e) return p;
+    return nullptr;
+}
+
+// Is the move that led to `child` cut as a repetition? Raises the node's
+// depth entry when it is.
+bool CutByRepetition(TChessboard& node, const TChessboard& child, bool pass1, bool quickerMateProbe) {
+    TSearchContext& ctx = Context(node);
+    const int r = node.m_shPliesLeft;
+    const uint16_t e = RepeatedDepth(child, SearchPlies(node));
+    if (e == 0) return false;
+    bool cut;
+    if (pass1) {
+        cut = true;
+    } else if (r <= 13) {
+        cut = false;
+    } else if (r > 15 || (e - child.m_shPliesLeft <= 4 && !quickerMateProbe)) {
+        cut = true;
+    } else {
+        const TChessboard* E = LineBoardWithDepth(child, e);
+        cut = E != nullptr && RepeatsFourBack(*E, SearchPlies(node));
+    }
+    if (cut) RaiseSlotDepth(ctx, r + 1, e);
+    return cut;
+}
+
+// Stores a mate of the node (and, after a promoted piece was taken, for
+// the other promotion kinds as well).
+void StoreMate(TChessboard& board, const TMove& mate) {
+    TSearchNodeState& state = SearchNodeState();
+    const TSearchContext& ctx = Context(board);
+    const int r = board.m_shPliesLeft;
+    const int x = state.m_bQuickerMateByRegister ? 2 * ctx.m_shQuickerMateExtraMoves : 0;
+    const TMove& last = board.m_LastMove;
+    if (last.PromotionKind() != 0) {
+        state.m_bMateTookPromotedPiece = mate.m_byTo == last.m_byTo;
+        if (state.m_bMateTookPromotedPiece && MayStore(board)) {
+            const uint8_t saved = board.m_aBoard[last.m_byTo];
+            for (uint8_t kind : {KIND_BISHOP, KIND_ROOK, KIND_QUEEN, KIND_KNIGHT}) {
+                if (kind == last.PromotionKind()) continue;
+                board.m_aBoard[last.m_byTo] = static_cast<uint8_t>(COLOUR_BLACK | kind);
+                TemporaryRegisterInsert(board, static_cast<uint16_t>(r + x), true);
+            }
+            board.m_aBoard[last.m_byTo] = saved;
+        }
+    }
+    if (MayStore(board)) TemporaryRegisterInsert(board, static_cast<uint16_t>(r + x), true);
+}
+
+template <const NodeSettings& S>
+int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
+    TSearchContext& ctx = Context(board);
+    TChessProblem* problem = board.m_pProblem;
+    TSearchNodeState& state = SearchNodeState();
+    const int16_t worker = ctx.m_shWorkerId;
+    const int r = board.m_shPliesLeft;
+    const int played = board.m_shPliesTotal - r;
+    // Read on entry: only a node that generated its own full list may store
+    // a no-mate for the whole position (a split worker's entry node sees a
+    // share of the moves).
+    const uint8_t handOver = ctx.m_byHandOverState;
+    ctx.m_byHandOverState = 0;
+    const bool quickerProbe = ctx.m_byQuickerMateNesting != 0;
+    const int extra = ctx.m_shQuickerMateExtraMoves;
+
+    // 1. Global register of precalculated mates.
+    if constexpr (S.registerLookup) {
+        if ((board.m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND) &&
+            !(problem && ProblemSearchSettings(problem).m_bPositionCostMode)) {
+            const uint16_t v = GlobalRegisterMateDepth(board);
+            if (v == 0) return NODE_NO_MATE;
+            if (v != 0xFFFF) {
+                if (v <= r) return NODE_MATE;
+                if (quickerProbe && extra != 0 && v <= r + 2 * extra) {
+                    state.m_bQuickerMateByRegister = true;
+                    return NODE_MATE;
+                }
+                return NODE_NO_MATE;
+            }
+        }
+    }
+
+    // 2. Temporary register.
+    if constexpr (S.registerLookup) {
+        if (bProbeRegisters && board.m_shPliesTotal > 9 && (r >= 3 || (quickerProbe && extra != 0)) &&
+            CanUseSquaresAsKey(board)) {
+            const uint16_t maxPlies = static_cast<uint16_t>(quickerProbe && extra ? r + 2 * extra : r);
+            const uint8_t answer = TemporaryRegisterFind(board, static_cast<uint16_t>(r), maxPlies);
+            bool counts = answer == REG_NO_MATE || answer == REG_MATE || answer == REG_LONGER_MATE ||
+                          (answer == REG_DOUBTFUL && board.m_byPass < 2);
+            // TODO(TChessProblem::AddStoredPositionCost): with position costs
+            // recorded, an answer counts only when its cost is known.
+            if (counts && problem && ProblemSearchSettings(problem).m_bPositionCostMode && !quickerProbe)
+                counts = false;
+            if (counts) {
+                if (answer == REG_LONGER_MATE) {
+                    state.m_bQuickerMateByRegister = true;
+                    return NODE_MATE;
+                }
+                return static_cast<int8_t>(answer);
+            }
+        }
+    }
+
+    // 3. Leaves.
+    if (r <= 3) CountPosition(board);
+    if (r == 1) {
+        // TODO(IsMateInOneSweepingRook): the register-free member uses the
+        // sweeping-rook test; the plain test answers the same question.
+        return IsMateInOne(board) ? NODE_MATE : NODE_NO_MATE;
+    }
+
+    // 4. DontLetKingMove first.
+    // TODO(FindMateWithDontLetKingMove): stand-in answers no mate until the
+    // edge bookkeeping of the make-moves lands; the full search follows.
+
+    // 5. Progress and the key-move stop.
+    if (r % 16 == 9 && (r == 9 || played >= 9)) {
+        // TODO(g_pfnProgressTextCallback): the progress report joins the node
+        // once the solve run's callback can be reached without linking the run.
+        ctx.m_llLastProgressTick = platform::GetTickCount64();
+        if (problem && ProblemIsKeyMoveToStop(problem, ctx.m_LineKeyMove)) {
+            while (!ProblemRequestRunState(problem, RUNSTATE_STOP, worker)) {
+                if (IsStopFor(problem, worker) || LoadPause(ctx) >= 2) return NODE_NO_MATE;
+                platform::YieldThread();
+            }
+            ctx.m_bClearStopWhenDone = true;
+        }
+    }
+
+    // 6. One-colour play with knights.
+    if constexpr (S.oneColourBishopTrial) {
+        // TODO(FindMateWithBlackBishopPlaced): stand-in answers no mate (the
+        // search goes on), until the one-colour play lands.
+    }
+
+    // 7. Candidate list.
+    TMove moves[NODE_MOVE_LIST_SIZE];
+    uint8_t count = 0, start = 0, cursor = 0;
+    bool generate = false;
+    int doubtful = 0, repetitions = 0;
+    const uint8_t* pc = board.m_aPieceCounts;
+    const uint32_t mask = board.m_nHeuristics;
+
+    if (handOver == 1 || handOver == 2) {
+        count = ctx.m_byResumeMoveCount;
+        for (uint8_t i = 0; i < count; ++i) moves[i] = ctx.m_pResumeMoves[i];
+    } else {
+        // TODO(TSplitMoveArray): a split worker's entry node (hand-over state
+        // 3) generates the whole list until the thread split lands.
+        // TODO(special-heuristic generators): with kRestrictedGenerators in
+        // the mask the general list is used, which is complete.
+        (void)kRestrictedGenerators;
+        const bool light =
+            r == 9 || r == 10 ||
+            ((r == 11 || r == 12) && !(board.m_shSearchFlags & 0x20) && pc[PC_WQ] + pc[PC_WR] + pc[PC_BB] < 4) ||
+            (r == 13 && (board.m_shSearchFlags & 0x2)) || (r == 7 && pc[PC_WQ] >= 3);
+        bool quick = board.m_byPass == 2 && r <= 15;
+        const int figures = pc[PC_WQ] + pc[PC_WR] + pc[PC_WB] + pc[PC_WN] +
+                            (KingDistance(board.WhiteKingSquare(), board.BlackKingSquare()) <= 3 ? 1 : 0);
+        bool incremental = r <= 8 && !(r == 7 && pc[PC_WQ] >= 3);
+        if (!incremental && light && (mask & kKingConfinement)) {
+            if (r >= 9 && figures >= 4)
+                quick = true;
+            else
+                incremental = true;
+        }
+        if (incremental) {
+            generate = GenerateNextWhitePieceMoves(board, moves, count, cursor);
+        } else {
+            count = GenerateAllWhiteMoves(board, moves);
+            if (!(mask & SH_USEBLOCKBLACKPAWNSLEVEL)) {
+                if (quick) {
+                    AssignMoveSortKeys(board, count, moves);
+                } else {
+                    bool mateFound = false, retry = false;
+                    uint8_t marked = 0;
+                    count = AnalyseWhiteMoves(board, count, moves, &mateFound, &marked, light, &retry);
+                    if (mateFound) return NODE_MATE;
+                }
+            }
+        }
+    }
+
+    for (;;) {
+        // 8. Thread split (the scheduler of level 0 is not built: moves are
+        // searched in this thread).
+        if ((r >= 13 || ((r == 11 || r == 12) && (board.m_shSearchFlags & 0x20))) && !quickerProbe &&
+            ctx.m_byShortMateNesting == 0 && r != board.m_shPliesTotal && handOver == 0 && count > 1 && !generate &&
+            ctx.m_shAdditionalMovesPly == -1 && !(mask & SH_ZUGZWANGTRIANGLES) && ctx.m_byReplyOrderingNesting == 0 &&
+            ctx.m_byTrialSearchLevel == 0) {
+            const TProblemSearchSettings settings = ProblemSearchSettings(problem);
+            const int m = played / 2;
+            const int levels = settings.m_byThreadLevels;
+            if (!settings.m_bPositionCostMode &&
+                m <= (settings.m_bSolvingFromCurrentPosition ? levels : levels - 1)) {
+                const int8_t split = FindMateMultithreadingLevel(board, count, moves, bProbeRegisters, false);
+                if (split != SPLIT_NOT_SPLIT) {
+                    if (split == NODE_REPETITION) RaiseSlotDepth(ctx, r + 1, ctx.m_aSlotDepth[r]);
+                    return split;
+                }
+            }
+        }
+
+        // Move loop.
+        ctx.m_aPlyMoveCount[r] = count;
+        ctx.m_apPlyMoves[r] = moves;
+        for (uint8_t i = start; i < count; ++i) {
+            if (IsRunStateFor(problem, worker)) {
+                const PollResult p = PollRunState(board, moves, count, i, true, true);
+                if (p == PollResult::Return0) return NODE_NO_MATE;
+                if (p == PollResult::Return1) return NODE_MATE;
+            }
+            TMove move = moves[i];
+            if ((mask & SH_DONTRECEDEBLACKKING) && board.m_byPass < 2 &&
+                board.m_aBoard[move.m_byFrom] == WHITE_KING && board.m_aBoard[move.m_byTo] == NO_PIECE &&
+                KingDistance(move.m_byTo, board.BlackKingSquare()) >
+                    KingDistance(move.m_byFrom, board.BlackKingSquare())) {
+                ++doubtful;
+                continue;
+            }
+            TChessboard* child = PrepareChild(board);
+            if (child == nullptr) break;
+            if (!child->MakeWhiteMove(move)) continue;
+            const bool pass1 = board.m_byPass < 2 && !SafeMode(board);
+            if (CutByRepetition(board, *child, pass1, quickerProbe)) {
+                ++repetitions;
+                continue;
+            }
+            // TODO(move filters of the white node): the pass-1 filters of the
+            // special heuristics cut nothing until the heuristics land.
+            if ((child->m_nHeuristics & SH_DONTLOSEANYFIGURES) && board.m_pParent != nullptr) {
+                const uint8_t taken = board.m_pParent->m_aBoard[board.m_LastMove.m_byTo];
+                const uint8_t kind = taken & KIND_MASK;
+                if ((taken & COLOUR_WHITE) && kind != KIND_PAWN && kind != KIND_KING) child->m_shBoardFlags |= 0x2000;
+            }
+            ctx.m_aPlyMoveIndex[r] = i;
+            ctx.m_aPlyMoveIndex2[r] = i;
+
+            int8_t c;
+            if (r >= 17 && played <= 9 && board.m_byPass <= 1 &&
+                !((mask & SH_KEEPKINGONTHEEDGE) && ctx.m_bKeepKingOnEdgeStrict) &&
+                (child->m_shBoardFlags & BF_EDGE_DISTANCE) == 0 && WasBlackKingDrivenToEdge(*child))
+                c = FindMateBlackToMoveDontLetKingMoveFirst(*child);
+            else
+                c = FindMateBlackToMove(*child);
+
+            if (c == NODE_NO_MATE || c == NODE_PASSED) continue;
+            if (c == NODE_DOUBTFUL) {
+                ++doubtful;
+                continue;
+            }
+            if (c == NODE_REPETITION && IsStopFor(problem, worker)) {
+                ctx.m_aSlotDepth[r + 1] = board.m_shPliesTotal;
+                return NODE_REPETITION;
+            }
+            if (c <= NODE_REPETITION) {
+                RaiseSlotDepth(ctx, r + 1, ctx.m_aSlotDepth[r]);
+                ++repetitions;
+                continue;
+            }
+            // Mate.
+            StoreMate(board, move);
+            if constexpr (S.recordMateMove) state.m_LastMateMove = move;
+            return NODE_MATE;
+        }
+        // Piece by piece: the next white piece's moves (a false answer hands
+        // out nothing more).
+        if (!generate) break;
+        generate = GenerateNextWhitePieceMoves(board, moves, count, cursor);
+        start = 0;
+        if (!generate) break;
+    }
+
+    // End of the node.
+    if (IsSkipOrStopForThread(problem, worker) || LoadPause(ctx) > 1) return NODE_NO_MATE;
+    const bool mayStore = handOver <= 1;
+    if (board.m_byPass < 2 && !SafeMode(board)) {
+        int8_t result = NODE_NO_MATE;
+        if (repetitions) {
+            ++doubtful;
+            RaiseSlotDepth(ctx, r + 1, ctx.m_aSlotDepth[r]);
+            result = NODE_REPETITION;
+        } else if (doubtful) {
+            result = NODE_DOUBTFUL;
+        }
+        if (mayStore && MayStore(board)) {
+            if (doubtful)
+                TemporaryRegisterInsertDoubtful(board, static_cast<uint16_t>(r));
+            else
+                TemporaryRegisterInsert(board, static_cast<uint16_t>(r), false);
+        }
+        // TODO(AnalyseWhiteMoves): the retry without SH_DONTLETFIGUREUNBLOCK
+        // is never asked for by the stand-in analysis.
+        return result;
+    }
+    const uint16_t d = ctx.m_aSlotDepth[r + 1];
+    if (d > r) {
+        RaiseSlotDepth(ctx, r + 1, ctx.m_aSlotDepth[r]);
+        return NODE_REPETITION;
+    }
+    if (d == 0 && doubtful == 0) {
+        if (mayStore && MayStore(board)) TemporaryRegisterInsert(board, static_cast<uint16_t>(r), false);
+        return NODE_NO_MATE;
+    }
+    if (mayStore && MayStore(board)) {
+        if (mask != 0)
+            TemporaryRegisterInsertDoubtful(board, static_cast<uint16_t>(r));
+        else if (doubtful == 0)
+            TemporaryRegisterInsert(board, static_cast<uint16_t>(r), false);
+    }
+    return (doubtful || mask) ? NODE_DOUBTFUL : NODE_NO_MATE;
+}
+
+}  // namespace
+
+int8_t FindMate(TChessboard& board, bool bProbeRegisters) { return FindMateT<kFindMate>(board, bProbeRegisters); }
+
+int8_t FindMateWithoutRegisterLookup(TChessboard& board, bool bProbeRegisters) {
+    return FindMateT<kWithoutLookup>(board, bProbeRegisters);
+}
+
+// ------------------------------------------------------------ black node
+
+int8_t FindMateBlackToMove(TChessboard& board) {
+    TSearchContext& ctx = Context(board);
+    TChessProblem* problem = board.m_pProblem;
+    const int16_t worker = ctx.m_shWorkerId;
+    const int r = board.m_shPliesLeft;
+
+    // 1. Parked by the scheduler.
+    for (uint8_t pause = LoadPause(ctx); pause != 0; pause = LoadPause(ctx)) {
+        if (pause > 1 || IsStopFor(problem, worker)) return NODE_NO_MATE;
+        platform::SleepMs(10);
+    }
+    // 2. No half-move left: mate or not.
+    if (r == 0) return board.m_chBlackChecker >= 0 && !board.CanBlackEscapeCheck() ? NODE_MATE : NODE_NO_MATE;
+
+    // 3. Full mode orders all replies; incremental mode (little depth, free
+    // king) tries one black piece at a time so that an escape ends it early.
+    const bool inCheck = board.m_chBlackChecker >= 0;
+    const bool fullMode =
+        !(r < 4 || (r == 4 && board.m_nHeuristics == 0 && CountBlackKingFlightSquares(board) >= 4));
+
+    TMove replies[NODE_MOVE_LIST_SIZE];
+    uint8_t count = 0;
+    unsigned cursor = 0;
+    bool more = false;
+    auto nextBatch = [&]() -> bool {
+        // One black piece's moves from the cursor on; false when none is left.
+        for (; cursor < 64; ++cursor) {
+            if ((board.m_aBoard[cursor] & COLOUR_BLACK) == 0) continue;
+            const uint8_t n = board.GenerateBlackPieceMoves(static_cast<uint8_t>(cursor), replies);
+            if (n > 0) {
+                count = n;
+                ++cursor;
+                return true;
+            }
+        }
+        return false;
+    };
+
+    if (fullMode) {
+        count = GenerateBlackReplies(board, replies, false);
+        const int k = OrderBlackReplies(board, count, replies);
+        if (k < 0) {
+            if (IsRunStateFor(problem, worker) && ProblemRunState(problem) == RUNSTATE_SKIP) {
+                const TChessboard* shortBoard = ctx.m_pShortMateStartBoard;
+                if (shortBoard != nullptr && shortBoard->m_shPliesLeft < ProblemReorderRequest(problem).m_shReorderLevel)
+                    return NODE_NO_MATE;
+            }
+            if (k <= -3) {
+                if (r < ctx.m_aSlotDepth[r]) {
+                    RaiseSlotDepth(ctx, r + 1, ctx.m_aSlotDepth[r]);
+                    return NODE_REPETITION;
+                }
+                return NODE_DOUBTFUL;
+            }
+            return k == -2 ? NODE_NO_MATE : NODE_DOUBTFUL;
+        }
+        count = static_cast<uint8_t>(k);
+        // TODO(queen-against-rook rule of the first black ply): needs the
+        // zugzwang-triangle tests of the special heuristics.
+    } else if (inCheck) {
+        count = board.GenerateBlackCheckEvasions(replies);
+    } else {
+        more = nextBatch();
+        if (!more) count = 0;
+    }
+
+    bool legal = false;
+    for (;;) {
+        if ((board.m_byOneColorPlay & 3) && !inCheck && !more) replies[count++] = BlackPassMove(board);
+        ctx.m_aPlyMoveCount[r] = count;
+        ctx.m_apPlyMoves[r] = replies;
+        for (uint8_t i = 0; i < count; ++i) {
+            // a. Run state.
+            if (IsRunStateFor(problem, worker)) {
+                const PollResult p = PollRunState(board, replies, count, i, true, false);
+                if (p == PollResult::Return0 || p == PollResult::Return1) return NODE_NO_MATE;
+            }
+            // b. Play the reply.
+            TChessboard* child = PrepareChild(board);
+            if (child == nullptr) return NODE_NO_MATE;
+            TMove reply = replies[i];
+            const uint8_t made = child->MakeBlackMove(reply, fullMode && !reply.IsPass());
+            if (made == MOVE_REFUSED) continue;
+            legal = true;
+            ctx.m_aPlyMoveIndex[r] = i;
+            ctx.m_aPlyMoveIndex2[r] = i;
+            if (made != MOVE_MADE) return NODE_NO_MATE;  // a heuristic rules an escape
+            // c./d. TODO(zugzwang triangles, one-colour play): the child's
+            // mask changes of those heuristics.
+
+            bool refuted = false;
+            // e. Register probe of the child.
+            if (r > 2 && child->m_shPliesTotal > 9 &&
+                (child->m_shPliesLeft > 2 || (ctx.m_byQuickerMateNesting && ctx.m_shQuickerMateExtraMoves)) &&
+                CanUseSquaresAsKey(*child)) {
+                const uint8_t answer = TemporaryRegisterFind(*child, child->m_shPliesLeft, child->m_shPliesLeft);
+                const bool counts = answer == REG_NO_MATE || answer == REG_MATE ||
+                                    (answer == REG_DOUBTFUL && board.m_byPass < 2);
+                if (counts && answer != REG_MATE) return static_cast<int8_t>(answer);
+                if (counts) refuted = true;
+            }
+            // f. Quicker mate.
+            if (!refuted && !(child->m_nHeuristics & SH_ZUGZWANGTRIANGLES)) {
+                if (board.m_byPass < 2) {
+                    refuted = LookForQuickerMate(*child);
+                } else {
+                    const int setting = problem ? ProblemSearchSettings(problem).m_shLookForQuickerMateDepth : 0;
+                    int u = 0;
+                    if (setting > 3 || setting < 0)
+                        u = setting;
+                    else if (child->m_shPliesLeft <= 13)
+                        u = 0;
+                    // TODO(automatic quicker-mate depth of later passes): the
+                    // rules on the king's zone need the heuristics' tests; 0 skips.
+                    if (u == -1)
+                        refuted = LookForQuickerMate(*child);
+                    else if (u >= 1 && u <= 18)
+                        refuted = LookForQuickerMateCapped(*child, (u & 1) ? u : u - 1);
+                }
+            }
+            // g. The child search.
+            if (!refuted) {
+                // TODO(m_bDLFUJustRelaxed): the search with SH_DONTLETFIGUREUNBLOCK
+                // added first runs once the relaxation lands.
+                const int8_t c = FindMate(*child, true);
+                if (c == NODE_NO_MATE) return NODE_NO_MATE;
+                if (c == NODE_DOUBTFUL || c == NODE_PASSED) return c;
+                if (c <= NODE_REPETITION) {
+                    if (r >= ctx.m_aSlotDepth[r]) return board.m_byPass < 2 ? NODE_DOUBTFUL : NODE_NO_MATE;
+                    ctx.m_aSlotDepth[r + 1] = ctx.m_aSlotDepth[r];
+                    return c;
+                }
+            }
+            // h. A promotion refuted by taking the new piece: the other
+            // promotions of the same pawn move were stored with that mate.
+            TSearchNodeState& state = SearchNodeState();
+            if (reply.PromotionKind() != 0 && state.m_bMateTookPromotedPiece) {
+                state.m_bMateTookPromotedPiece = false;
+                uint8_t j = static_cast<uint8_t>(i + 1);
+                while (j < count && replies[j].m_byFrom == reply.m_byFrom && replies[j].m_byTo == reply.m_byTo) ++j;
+                i = static_cast<uint8_t>(j - 1);
+                uint8_t w = j;
+                for (uint8_t q = j; q < count; ++q) {
+                    if (replies[q].m_byFrom == reply.m_byFrom && replies[q].m_byTo == reply.m_byTo &&
+                        replies[q].PromotionKind() != 0)
+                        continue;
+                    replies[w++] = replies[q];
+                }
+                count = w;
+                ctx.m_aPlyMoveCount[r] = count;
+            }
+            // i. The run state again, without reordering.
+            if (IsRunStateFor(problem, worker)) {
+                uint8_t dummy = i;
+                const PollResult p = PollRunState(board, replies, count, dummy, false, false);
+                if (p == PollResult::Return0 || p == PollResult::Return1) return NODE_NO_MATE;
+            }
+        }
+        if (!more) break;
+        more = nextBatch();
+        if (!more) {
+            // After the last piece only the pass of one-colour play is left.
+            if (!(board.m_byOneColorPlay & 3) || inCheck) break;
+            count = 0;
+        }
+    }
+    return (legal || inCheck) ? NODE_MATE : NODE_NO_MATE;
+}
+
+int8_t FindMateBlackToMoveDontLetKingMoveFirst(TChessboard& board) {
+    TSearchContext& ctx = Context(board);
+    const uint32_t savedMask = board.m_nHeuristics, savedParams = board.m_nHeurParams;
+    const bool savedStrict = ctx.m_bKeepKingOnEdgeStrict;
+    board.m_nHeuristics |= SH_KEEPKINGONTHEEDGE;
+    ctx.m_bKeepKingOnEdgeStrict = true;
+    board.m_nHeurParams = ComputeHeurParams(board);
+    const int8_t first = FindMateBlackToMove(board);
+    board.m_nHeuristics = savedMask;
+    board.m_nHeurParams = savedParams;
+    ctx.m_bKeepKingOnEdgeStrict = savedStrict;
+    if (first > 0) return first;
+    return FindMateBlackToMove(board);
+}
+
+bool WasBlackKingDrivenToEdge(const TChessboard& x) {
+    const TChessboard* n = x.m_pParent;
+    if (n == nullptr || n->m_pParent == nullptr || !Context(x).m_bHeuristicsFallback) return false;
+    const TMove& blackMove = n->m_LastMove;
+    const uint8_t bk = x.BlackKingSquare();
+    if (bk != blackMove.m_byTo) return false;
+    const int bf = blackMove.m_byFrom & 7, br = blackMove.m_byFrom >> 3;
+    if (bf < 1 || bf > 6 || br < 1 || br > 6) return false;
+
+    const TMove& whiteMove = x.m_LastMove;
+    const uint8_t wk = x.WhiteKingSquare();
+    if (whiteMove.m_byTo == wk && (wk >> 3) == 0 && x.m_aBoard[wk + 8] == BLACK_PAWN && KingDistance(wk, bk) == 2 &&
+        KingDistance(n->WhiteKingSquare(), n->BlackKingSquare()) > 2 &&
+        !HasBlackKingFlightFromSquare(x, x.m_byBlackKingFile, x.m_byBlackKingRank))
+        return true;
+
+    const uint8_t* pc = x.m_aPieceCounts;
+    if (pc[PC_WR] + pc[PC_BR] + pc[PC_WQ] + pc[PC_BQ] > 0) return false;
+    const int tf = blackMove.m_byTo & 7, tr = blackMove.m_byTo >> 3;
+    if (tf >= 1 && tf <= 6 && tr >= 1 && tr <= 6) return false;
+    const bool oneBishop = pc[PC_BB] == 1 && pc[PC_BN] == 0;
+    const bool oneColour = pc[PC_BB] == 0 && pc[PC_BN] == 0 && (x.m_nHeuristics & SH_ONECOLORPLAYPOSSIBLE) &&
+                           (x.m_byOneColorPlay & 3);
+    if (!oneBishop && !oneColour) return false;
+    if (pc[PC_WB] >= 2 || !x.m_bPieceSquaresTracked) return false;
+    if (pc[PC_BB] == 1 && pc[PC_WB] == 1) {
+        uint8_t blackBishop = NO_SQUARE;
+        for (uint8_t s = 0; s < 64; ++s)
+            if (x.m_aBoard[s] == BLACK_BISHOP) blackBishop = s;
+        if (blackBishop != NO_SQUARE && SquareColour(blackBishop) == SquareColour(x.m_aWhiteBishopSquares[0]))
+            return false;
+    }
+    return !HasBlackKingFlightFromSquare(x, x.m_byBlackKingFile, x.m_byBlackKingRank);
+}

@@ -1,0 +1,178 @@
+// Mate in two, the register eligibility of a position, and the plain
+// fixed-horizon searches used outside the node machinery.
+#include "search/mate_search.h"
+#include "search/node_support.h"
+#include "search/search_services.h"
+
+using namespace node_support;
+
+bool CanUseSquaresAsKey(const TChessboard& b) {
+    if (b.m_pParent == nullptr) return true;
+    const TMove& last = b.m_LastMove;
+    const uint8_t to = last.m_byTo, f = to & 7;
+    auto pawnBeside = [&](uint8_t pawn) {
+        return (f > 0 && b.m_aBoard[to - 1] == pawn) || (f < 7 && b.m_aBoard[to + 1] == pawn);
+    };
+    if (b.IsWhiteToMove()) {
+        if (to >= 32 && to <= 39 && last.m_byFrom == to + 16 && b.m_aBoard[to] == BLACK_PAWN &&
+            (b.m_chWhiteChecker == -1 || b.m_chWhiteChecker == int8_t(to)) && pawnBeside(WHITE_PAWN))
+            return false;
+    } else {
+        if (to >= 24 && to <= 31 && last.m_byFrom + 16 == to && b.m_aBoard[to] == WHITE_PAWN &&
+            (b.m_chBlackChecker == -1 || b.m_chBlackChecker == int8_t(to)) && pawnBeside(BLACK_PAWN))
+            return false;
+    }
+    return CastlingTold(b, true) && CastlingTold(b, false);
+}
+
+namespace {
+
+// Black's replies to a white move on `child` all allow a mate found by
+// `leaf`; stalemate is no mate.
+template <class Leaf>
+bool AllRepliesLose(TChessboard& child, Leaf&& leaf) {
+    TMove replies[NODE_MOVE_LIST_SIZE];
+    const uint8_t n = GenerateBlackReplies(child, replies);
+    bool legal = false;
+    for (uint8_t i = 0; i < n; ++i) {
+        TChessboard* next = PrepareChild(child);
+        if (next == nullptr) return false;
+        const uint8_t made = next->MakeBlackMove(replies[i], false);
+        if (made == MOVE_REFUSED) continue;
+        if (made != MOVE_MADE) return false;  // the make-move rules an escape
+        legal = true;
+        if (!leaf(*next)) return false;
+    }
+    return legal || child.m_chBlackChecker >= 0;
+}
+
+}  // namespace
+
+bool IsMateInTwo(TChessboard& b) {
+    const TSearchContext& ctx = Context(b);
+    const bool gate =
+        b.m_shPliesTotal > 9 && (b.m_shPliesLeft >= 3 || (ctx.m_byQuickerMateNesting && ctx.m_shQuickerMateExtraMoves));
+    if (gate && CanUseSquaresAsKey(b)) {
+        const uint16_t k = b.m_shPliesLeft < 3 ? b.m_shPliesLeft : 3;
+        const uint8_t answer = TemporaryRegisterFindMain(b, k);
+        if (answer == REG_MATE) return true;
+        if (answer == REG_NO_MATE) return false;
+    }
+
+    bool mate = false;
+    TMove moves[NODE_MOVE_LIST_SIZE];
+    const uint8_t n = GenerateAllWhiteMoves(b, moves);
+    for (uint8_t i = 0; i < n && !mate; ++i) {
+        TChessboard* child = PrepareChild(b);
+        if (child == nullptr) break;
+        if (!child->MakeWhiteMove(moves[i])) continue;
+        mate = AllRepliesLose(*child, [](TChessboard& next) { return IsMateInOne(next); });
+    }
+    if (MayStore(b)) TemporaryRegisterInsert(b, 3, mate);
+    return mate;
+}
+
+uint8_t IsMateInTwoCompact(TChessboard& b, uint16_t budget) {
+    const TSearchContext& ctx = Context(b);
+    const bool gate =
+        b.m_shPliesTotal > 9 && (b.m_shPliesLeft >= 3 || (ctx.m_byQuickerMateNesting && ctx.m_shQuickerMateExtraMoves));
+    if (gate && CanUseSquaresAsKey(b)) {
+        const uint8_t answer = TemporaryRegisterFindMain(b, b.m_shPliesLeft);
+        if (answer == REG_MATE || answer == REG_NO_MATE) return answer;
+    }
+    if (budget < 6) return REG_NOTHING;
+    if (b.m_shPliesLeft == 1) return IsMateInOne(b) ? REG_MATE : REG_NOTHING;
+    if (b.m_shPliesLeft > 3) {
+        TChessboard* copy = PrepareChild(b);
+        if (copy == nullptr) return REG_NOTHING;
+        copy->m_shPliesLeft = 3;
+        copy->m_pParent = b.m_pParent;
+        return IsMateInTwo(*copy) ? REG_MATE : REG_NOTHING;
+    }
+    return IsMateInTwo(b) ? REG_MATE : REG_NOTHING;
+}
+
+// ------------------------------------------------------------ plain searches
+
+namespace {
+
+// Mate in two on a stand-in copy with 3 half-moves left (for deeper boards).
+bool MateInTwoOnCopy(TChessboard& board, TChessboard* parentForCopy) {
+    TChessboard* copy = PrepareChild(board);
+    if (copy == nullptr) return false;
+    copy->m_shPliesLeft = 3;
+    copy->m_pParent = parentForCopy;
+    return IsMateInTwo(*copy);
+}
+
+template <uint16_t Horizon>
+bool FindMatePlainT(TChessboard& b) {
+    const uint16_t a = b.m_shPliesLeft;
+    if constexpr (Horizon == 5) {
+        if (a == 1) return IsMateInOne(b);
+        if (a == 2 || a == 3) return IsMateInTwo(b);
+        if (a == 4) return MateInTwoOnCopy(b, b.m_pParent);
+    } else {
+        if (a < 7) return FindMatePlainT<5>(b);
+    }
+
+    if (b.m_shPliesTotal > 9 && CanUseSquaresAsKey(b)) {
+        // The main table only, under the horizon as key.
+        const uint8_t answer = TemporaryRegisterFindMain(b, Horizon);
+        if (answer == REG_MATE) return true;
+        if (answer == REG_NO_MATE) return false;
+    }
+
+    bool inconclusive = false;
+    TMove moves[NODE_MOVE_LIST_SIZE];
+    const uint8_t n = GenerateAllWhiteMoves(b, moves);
+    for (uint8_t i = 0; i < n; ++i) {
+        TChessboard* child = PrepareChild(b);
+        if (child == nullptr) break;
+        if (!child->MakeWhiteMove(moves[i])) continue;
+        TMove replies[NODE_MOVE_LIST_SIZE];
+        const uint8_t count = GenerateBlackReplies(*child, replies);
+        const int k = OrderBlackRepliesReduced(*child, count, replies);
+        if (k < 0) {
+            inconclusive = true;
+            continue;
+        }
+        bool made = false, refuted = false;
+        for (int j = 0; j < k && !refuted; ++j) {
+            TChessboard* next = PrepareChild(*child);
+            if (next == nullptr) {
+                refuted = true;
+                break;
+            }
+            const uint8_t result = next->MakeBlackMove(replies[j], false);
+            if (result == MOVE_REFUSED) continue;
+            if (result != MOVE_MADE) {
+                refuted = true;
+                break;
+            }
+            made = true;
+            bool mates;
+            if constexpr (Horizon == 5) {
+                const uint16_t left = next->m_shPliesLeft;
+                mates = left == 1                  ? IsMateInOne(*next)
+                        : left == 2 || left == 3   ? IsMateInTwo(*next)
+                                                   : MateInTwoOnCopy(*next, child);
+            } else {
+                mates = FindMatePlainT<5>(*next);
+            }
+            if (!mates) refuted = true;
+        }
+        if (refuted) continue;
+        if (made || child->m_chBlackChecker >= 0) {
+            if (MayStore(b)) TemporaryRegisterInsert(b, Horizon, true);
+            return true;
+        }
+    }
+    if (!inconclusive && MayStore(b)) TemporaryRegisterInsert(b, Horizon, false);
+    return false;
+}
+
+}  // namespace
+
+bool FindMatePlain(TChessboard& board) { return FindMatePlainT<5>(board); }
+bool FindMatePlainDeep(TChessboard& board) { return FindMatePlainT<7>(board); }

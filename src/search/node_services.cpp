@@ -1,0 +1,106 @@
+// Small services of the search nodes: stored moves put in front of a
+// candidate list, and the checks that drive the black king back.
+#include "core/search_context.h"
+#include "search/mate_search.h"
+#include "search/node_support.h"
+
+using namespace node_support;
+
+uint8_t PrependStoredWhiteMoves(TChessboard& board, TMove* moves, uint8_t count, const TMove* stored,
+                                uint8_t storedCount) {
+    if (storedCount == 0) return count;
+    TMove legal[NODE_MOVE_LIST_SIZE];
+    const uint8_t n = GenerateAllWhiteMoves(board, legal);
+    for (uint8_t s = 0; s < storedCount; ++s) {
+        const TMove& m = stored[s];
+        bool listed = false;
+        for (uint8_t i = 0; i < count && !listed; ++i) listed = TMove::IsSameMove(moves[i], m);
+        if (listed) continue;
+        bool isLegal = false;
+        for (uint8_t i = 0; i < n && !isLegal; ++i) {
+            if (!TMove::IsSameMove(legal[i], m)) continue;
+            // The generators give pseudo-legal moves: the make-move decides.
+            TChessboard* child = PrepareChild(board);
+            TMove trial = legal[i];
+            isLegal = child != nullptr && child->MakeWhiteMove(trial) != MOVE_REFUSED;
+        }
+        if (!isLegal || count >= NODE_MOVE_LIST_SIZE - 8) continue;
+        for (uint8_t i = count; i > 0; --i) moves[i] = moves[i - 1];
+        moves[0] = TMove{m.m_byFrom, m.m_byTo, m.m_byPromotion, 0};
+        ++count;
+    }
+    return count;
+}
+
+namespace {
+
+// The position after `reply` repeats an earlier position of the line (same
+// squares, same side to move, half-moves left above 0, same castling
+// possibilities), walking back two half-moves at a time over reversible moves.
+bool RepeatsLine(const TChessboard& pos) {
+    const TChessboard* p = &pos;
+    for (;;) {
+        for (int k = 0; k < 2; ++k) {
+            const TChessboard* before = p->m_pParent;
+            if (before == nullptr) return false;
+            const TMove& m = p->m_LastMove;
+            if (!m.IsPass() && ((before->m_aBoard[m.m_byFrom] & KIND_MASK) == KIND_PAWN ||
+                                before->m_aBoard[m.m_byTo] != NO_PIECE))
+                return false;
+            p = before;
+        }
+        if (p->m_shPliesLeft > 0 && std::memcmp(p->m_aBoard, pos.m_aBoard, 64) == 0 &&
+            RealCastlingRights(*p, true) == RealCastlingRights(pos, true) &&
+            RealCastlingRights(*p, false) == RealCastlingRights(pos, false))
+            return true;
+    }
+}
+
+}  // namespace
+
+uint8_t ListWhiteMovesWithRepetitionReplies(TChessboard& board, TMove* out) {
+    TMove checks[NODE_MOVE_LIST_SIZE];
+    uint8_t n = 0;
+    // TODO(GenerateWhiteChecks): every white move is made and the checking
+    // ones kept, until the check generator of the predicates lands.
+    TMove all[NODE_MOVE_LIST_SIZE];
+    const uint8_t total = GenerateAllWhiteMoves(board, all);
+    for (uint8_t i = 0; i < total; ++i) {
+        TChessboard* child = PrepareChild(board);
+        TMove trial = all[i];
+        if (child != nullptr && child->MakeWhiteMove(trial) && child->m_chBlackChecker >= 0) checks[n++] = all[i];
+    }
+    const uint8_t f = board.m_LastMove.m_byFrom, t = board.m_LastMove.m_byTo;
+    uint8_t kept = 0;
+    for (uint8_t i = 0; i < n; ++i) {
+        TChessboard* child = PrepareChild(board);
+        TMove check = checks[i];
+        if (child == nullptr || !child->MakeWhiteMove(check)) continue;
+        TMove replies[NODE_MOVE_LIST_SIZE];
+        const uint8_t count = GenerateBlackReplies(*child, replies);
+        bool rejected = false;
+        for (uint8_t j = 0; j < count && !rejected; ++j) {
+            TChessboard* next = PrepareChild(*child);
+            if (next == nullptr) {
+                rejected = true;
+                break;
+            }
+            const TMove reply = replies[j];
+            TMove played = reply;
+            const uint8_t made = next->MakeBlackMove(played, false);
+            if (made == MOVE_REFUSED) continue;
+            if (made != MOVE_MADE) {
+                rejected = true;
+            } else if (reply.m_byFrom == t && reply.m_byTo == f) {
+                rejected = RepeatsLine(*next);
+            } else {
+                // TODO(CountBlackPiecesWithMoveAvoidingMateInOne): until the
+                // predicate lands every other reply rejects the check (the
+                // list of this generator is incomplete anyway).
+                rejected = true;
+            }
+        }
+        if (!rejected) out[kept++] = checks[i];
+    }
+    return kept;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// Helpers shared by the node and leaf files of the mate search.
+#include <atomic>
+#include <cstdint>
+
+#include "core/chessboard.h"
+#include "core/search_context.h"
+#include "search/problem_link.h"
+
+namespace node_support {
+
+inline TSearchContext& Context(const TChessboard& board) { return *board.m_pSearchContext; }
+
+inline uint8_t LoadPause(TSearchContext& ctx) {
+    return std::atomic_ref<uint8_t>(ctx.m_byPause).load(std::memory_order_acquire);
+}
+
+// A skip or stop request (state 2 or more) meant for all threads or `worker`.
+inline bool IsSkipOrStopForThread(const TChessProblem* problem, int16_t worker) {
+    if (problem == nullptr || ProblemRunState(problem) < RUNSTATE_SKIP) return false;
+    const int16_t t = ProblemRunStateThread(problem);
+    return t == RUNSTATE_ALL_THREADS || t == worker;
+}
+inline bool IsStopFor(const TChessProblem* problem, int16_t worker) {
+    return problem != nullptr && IsStopForThread(problem, worker);
+}
+inline bool IsRunStateFor(const TChessProblem* problem, int16_t worker) {
+    return problem != nullptr && IsRunStateForThread(problem, worker);
+}
+
+// Longest line of the run (the problem's m_shSearchPlies), or the board's
+// own total outside a problem.
+inline int SearchPlies(const TChessboard& board) {
+    return board.m_pProblem ? ProblemSearchSettings(board.m_pProblem).m_shSearchPlies : board.m_shPliesTotal;
+}
+inline bool SafeMode(const TChessboard& board) {
+    return board.m_pProblem != nullptr && ProblemSearchSettings(board.m_pProblem).m_bSafeMode;
+}
+inline void CountPosition(const TChessboard& board) {
+    if (board.m_pProblem) ProblemAddPositionCount(board.m_pProblem, 1);
+}
+
+// Store conditions of the temporary register shared by the nodes and the
+// short searches.
+bool MayStore(const TChessboard& board);
+
+// Moves of the next white piece from `cursor` on (all evasions at once in
+// check, then false). Writes from the start of `out`.
+bool GenerateNextWhitePieceMoves(const TChessboard& board, TMove* out, uint8_t& count, uint8_t& cursor);
+// White's moves (evasions in check, else every piece a1..h8), pseudo-legal,
+// into a list of NODE_MOVE_LIST_SIZE; a position whose moves could overflow
+// it throws ChessException "Too many moves in the position.".
+uint8_t GenerateAllWhiteMoves(const TChessboard& board, TMove* out);
+// Black's reply list: evasions in check, else every piece a1..h8 plus (with
+// withPass) the pass in one-colour play. Pseudo-legal, same room rule.
+uint8_t GenerateBlackReplies(const TChessboard& board, TMove* out, bool withPass = true);
+
+// Free squares of the black king with the king lifted off its square.
+uint8_t CountBlackKingFlightSquares(const TChessboard& board);
+// Some neighbour of (file, rank) holds no black man and is not attacked by
+// White, with the black king imagined there (its square emptied).
+bool HasBlackKingFlightFromSquare(const TChessboard& board, uint8_t file, uint8_t rank);
+
+// Castling rights that the squares imply and the real ones, per side: equal
+// for a position whose squares tell its rights.
+bool CastlingTold(const TChessboard& board, bool white);
+// The castling rights the side still has on the line: 2 queen side + 1 king
+// side, from the line root and the moves of the line.
+int RealCastlingRights(const TChessboard& board, bool white);
+
+}  // namespace node_support

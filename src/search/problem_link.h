@@ -1,0 +1,89 @@
+#pragma once
+// How the search nodes reach the problem they solve.
+//
+// The nodes hold only a TChessProblem* (the position's m_pProblem). The
+// problem record lives above the search, so the few things a node needs from
+// it are these free functions, defined by the problem record's library. Every
+// function accepts a null problem (a position searched outside any problem):
+// no run state, nothing counted, default settings.
+#include <cstdint>
+
+#include "core/chessboard.h"
+
+class TChessProblem;
+class TAggregatedTemporaryChessboardRegister;
+
+// Run-state values of the problem (m_byRunState).
+enum : uint8_t {
+    RUNSTATE_RUN = 0,
+    RUNSTATE_PAUSE = 1,
+    RUNSTATE_SKIP = 2,  // skip or reorder the analysed move
+    RUNSTATE_STOP = 3,
+};
+inline constexpr int16_t RUNSTATE_ALL_THREADS = -1;
+
+// A skip/reorder request as the problem posted it, read under its run-state
+// flag: the level below which nodes give up, how the abandoned move is moved,
+// where to go on, and the run state to put back once the request is served.
+struct TReorderRequest {
+    int16_t m_shReorderLevel = 0;
+    uint8_t m_byReorderMode = 0;  // 0 none, 1 swap with the next, 2 move to the end
+    uint8_t m_byReorderCount = 1;
+    TMove m_nReorderMove{};
+    uint8_t m_byPrevRunState = 0;
+    int16_t m_shPrevRunStateThread = 0;
+};
+
+// Settings of the run that the nodes read (fields of TChessProblem).
+struct TProblemSearchSettings {
+    bool m_bSafeMode = false;
+    bool m_bPositionCostMode = false;
+    bool m_bSolvingFromCurrentPosition = false;
+    uint8_t m_byThreadLevels = 1;
+    uint8_t m_bySchedulerLevelsInUse = 0;
+    int16_t m_shSearchPlies = 599;  // longest line of the run (m_shSearchPlies)
+    int16_t m_shLookForQuickerMateDepth = 0;
+};
+
+// --- defined by the problem record (src/problems) ---------------------------
+
+// Unlocked quick reads of m_byRunState and m_shRunStateThread.
+uint8_t ProblemRunState(const TChessProblem* problem);
+int16_t ProblemRunStateThread(const TChessProblem* problem);
+// TChessProblem::RequestRunState and TChessProblem::SetRunState (under the
+// run-state spin flag; false when refused).
+bool ProblemRequestRunState(TChessProblem* problem, uint8_t state, int16_t thread);
+bool ProblemSetRunState(TChessProblem* problem, uint8_t state, int16_t thread);
+// The pending skip/reorder request, read under the run-state flag.
+TReorderRequest ProblemReorderRequest(const TChessProblem* problem);
+// Atomic increment of m_llPositionCount.
+void ProblemAddPositionCount(TChessProblem* problem, int64_t count);
+TProblemSearchSettings ProblemSearchSettings(const TChessProblem* problem);
+// TStoredMoveList::Contains on m_pKeyMovesToStop (false without a list).
+bool ProblemIsKeyMoveToStop(const TChessProblem* problem, const TMove& keyMove);
+
+// --- installed by the problem record's library -------------------------------
+
+// Gives the problem's temporary register (m_TemporaryRegister), or null.
+// Until one is installed the nodes look nothing up and store nothing.
+using TProblemRegisterAccessor = TAggregatedTemporaryChessboardRegister* (*)(TChessProblem* problem);
+void SetProblemRegisterAccessor(TProblemRegisterAccessor accessor);
+// Null without a problem or without an installed accessor.
+TAggregatedTemporaryChessboardRegister* ProblemTemporaryRegister(TChessProblem* problem);
+
+// --- helpers of the search ---------------------------------------------------
+
+// True when the current run state (read without the lock) is non-zero and
+// meant for all threads or for `workerId`.
+inline bool IsRunStateForThread(const TChessProblem* problem, int16_t workerId) {
+    if (ProblemRunState(problem) == RUNSTATE_RUN) return false;
+    const int16_t t = ProblemRunStateThread(problem);
+    return t == RUNSTATE_ALL_THREADS || t == workerId;
+}
+
+// A stop (state 3 or more) for all threads or for `workerId`.
+inline bool IsStopForThread(const TChessProblem* problem, int16_t workerId) {
+    if (ProblemRunState(problem) < RUNSTATE_STOP) return false;
+    const int16_t t = ProblemRunStateThread(problem);
+    return t == RUNSTATE_ALL_THREADS || t == workerId;
+}

@@ -1,0 +1,105 @@
+#pragma once
+// The solve run: the loop over White's first moves of a problem's start
+// position (or its mirror), one pass at a time, with the run state, the time
+// limit and the progress line.
+//
+// SolveSingleThread is a free function here; it stands for the member
+// TChessboard::SolveSingleThread of the other texts, which the position
+// record does not declare.
+//
+// Results: above 0 a mate was found (the key moves are in the list, each also
+// handed to the problem's AddKeyMove), 0 none, below 0 stopped (by a stop for
+// all threads or for worker 0, or by the time limit) before any key move.
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "core/chessboard.h"
+
+// ------------------------------------------------------------ progress
+
+// The engine's progress callback: (board, null) reports progress on the
+// board's line; (null, ply stack) tells that the thread with that ply stack
+// has ended. A null callback means nobody listens.
+using TProgressTextCallback = void (*)(TChessboard* board, const void* key);
+extern std::atomic<TProgressTextCallback> g_pfnProgressTextCallback;
+void SetProgressTextCallback(TProgressTextCallback callback);
+
+// Solve drivers running now (raised for the run of each).
+extern std::atomic<int64_t> g_nRootSolveThreads;
+
+// Seconds after which a run ends, -1 none. The window's quick regression
+// test sets it; the run then reports the time-limit flag of its arguments.
+extern std::atomic<int32_t> SolvingTimeLimit;
+
+// The console line of a board's search: "Pass %d%s, %s%0.1f%% %lld" with the
+// pass number, the relaxation letter, the heuristics mask with the temporary
+// register counts and the moves of the line, the percentage done and the
+// positions counted. Padded with blanks to `width` characters (the line is
+// cut there when longer).
+std::string BuildConsoleProgressLine(const TChessboard& board, size_t width = 79);
+
+// Where ConsoleProgressCallback writes (standard output unless changed;
+// null writes nothing).
+extern std::atomic<FILE*> g_pConsoleProgressStream;
+
+// Alias PrintProgressLine. With a board: writes the board's progress line
+// followed by '\r' (no line feed, so the next line overwrites it). The text
+// is written as it is, never used as a format. With a null board: nothing.
+void ConsoleProgressCallback(TChessboard* board, const void* key);
+
+// ------------------------------------------------------------ move texts
+
+// TMove::Format text of `move` played on `before`: the moving piece is the
+// one on the from square; the capture sign is set when the target held a
+// piece (from and to differ) or a pawn changes file onto an empty square (en
+// passant).
+std::string FormatMoveOnBoard(const TChessboard& before, const TMove& move);
+
+// Text of the board's last move (buffer of at least 7 bytes). With a parent
+// as FormatMoveOnBoard on the parent; without one the piece is the one on
+// the board's own target square and no capture sign is given.
+void WriteLastMoveText(const TChessboard& board, char* buffer);
+// The board's last move, and its text in `out`.
+TMove LastMoveText(const TChessboard& board, std::string& out);
+
+// ------------------------------------------------------------ the solve run
+
+struct TSolveArgs {
+    // The root's half-moves differ from the depth asked for (searching a
+    // position of a line that is not the problem's start).
+    bool m_bDepthDiffersFromPliesLeft = false;
+    // 1 one solution, 2 all solutions; 0 takes the problem's setting.
+    uint8_t m_bySolveMode = 0;
+    // Out: the run ended for SolvingTimeLimit.
+    bool* m_pbTimeLimitHit = nullptr;
+    // Out: the run ended for a stop (run state 3 for all threads or worker 0).
+    bool* m_pbStopped = nullptr;
+};
+
+// Single-thread solve of `root` (White to move) for a mate within `plies`
+// half-moves. The root must own a search context. See the results above.
+int SolveSingleThread(TChessboard& root, uint16_t plies, TMoveList& keyMoves, const TSolveArgs& args = {});
+
+// ------------------------------------------------------------ problem side
+// Defined by the problem record's library (src/problems): the few things the
+// solve run reads and writes in the problem it solves. Each accepts a null
+// problem (a position solved outside any problem): nothing is recorded and
+// one solution is wanted.
+
+struct TProblemProgress {
+    float m_fPercent = 0.0f;
+    int64_t m_llPositions = 0;
+    uint32_t m_nRegisterEntries = 0;
+    uint32_t m_nDoubtfulEntries = 0;
+};
+TProblemProgress ProblemProgress(const TChessProblem* problem);
+void ProblemSetProgressPercent(TChessProblem* problem, float percent);
+// Start of a pass: m_ullPassStartTick, and m_llExpectedPasses for the run.
+void ProblemPassStarting(TChessProblem* problem, uint64_t tick, int64_t expectedPasses);
+// TChessProblem::AddKeyMove, then (for a key not yet listed) the stop rules
+// of STOPONDUAL/STOPON3SOL/STOPON4SOL and the solution-found callback.
+void ProblemAddKeyMove(TChessProblem* problem, const TMove& move, const std::string& text);
+// All solutions wanted (m_bySolutionMode 2 or the option ALLSOLUTIONS).
+bool ProblemWantsAllSolutions(const TChessProblem* problem);

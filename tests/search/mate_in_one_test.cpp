@@ -1,0 +1,187 @@
+// The mate-in-one test against brute force.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/geometry.h"
+#include "core/search_context.h"
+#include "search/mate_search.h"
+#include "search_test_support.h"
+
+namespace {
+
+struct MateInOneCase {
+    const char* fen;
+    bool mate;
+    const char* why;
+};
+
+const MateInOneCase kCases[] = {
+    {"6k1/5ppp/8/8/8/8/8/R5K1 w", true, "back-rank mate by a quiet rook move (tested in place)"},
+    {"6rk/8/8/8/8/8/6q1/7K w", false, "White is mated: no evasion"},
+    {"k7/8/1Q6/8/8/8/8/7K w", false, "Qc7 stalemates: a stalemate is no mate"},
+    {"7k/8/6K1/8/8/8/8/5Q2 w", true, "queen mate on the eighth rank"},
+    {"4k3/8/4K3/8/8/8/8/R7 w", true, "rook mate with the kings in opposition"},
+    {"8/8/8/8/8/5k2/8/R3K2R w", false, "0-0 gives check on the f-file but the king escapes"},
+    {"8/8/8/8/8/8/2P5/R3K1k1 w", false, "no mate: 0-0-0 does not check on the first rank's far side"},
+};
+
+TEST(IsMateInOne, CasesAgreeWithBruteForce) {
+    for (const MateInOneCase& c : kCases) {
+        SCOPED_TRACE(c.fen);
+        SCOPED_TRACE(c.why);
+        TestPosition pos(c.fen, 1);
+        TChessboard& b = pos.Board();
+        ASSERT_EQ(OracleWhiteMates(b, 1), c.mate) << "the case table itself is wrong";
+        uint8_t before[64];
+        std::memcpy(before, b.m_aBoard, 64);
+        EXPECT_EQ(IsMateInOne(b), c.mate);
+        EXPECT_EQ(std::memcmp(before, b.m_aBoard, 64), 0) << "the tested board must be left unchanged";
+    }
+}
+
+// Every mating move the brute force finds is castling (the documented gap:
+// castling mates are found only when the castled rook checks on the f- or
+// d-file).
+bool OnlyCastlingMates(TChessboard& b) {
+    bool any = false;
+    for (const TMove& m : LegalMoves(b)) {
+        TChessboard* child = PrepareChild(b);
+        TMove move = m;
+        if (!child->MakeWhiteMove(move)) continue;
+        if (!OracleBlackLoses(*child, 0)) continue;
+        const bool castling = b.m_aBoard[m.m_byFrom] == WHITE_KING && (m.m_byFrom & 7) == 4 &&
+                              ((m.m_byTo & 7) == 6 || (m.m_byTo & 7) == 2);
+        if (!castling) return false;
+        any = true;
+    }
+    return any;
+}
+
+TEST(IsMateInOne, RandomPositionsAgreeWithBruteForce) {
+    std::mt19937 rng(20261217);
+    int tested = 0, mates = 0, documented = 0, withEnPassant = 0, whiteInCheck = 0;
+    TestPosition pos;
+    while (tested < 100000) {
+        // Few men keep the king free; more men give blocked lines and pins.
+        const int men = tested % 3 == 0 ? 3 : (tested % 3 == 1 ? 6 : 10);
+        if (!pos.Randomize(rng, men, 1)) continue;
+        ++tested;
+        TChessboard& b = pos.Board();
+        if (b.m_pParent) ++withEnPassant;
+        if (b.m_chWhiteChecker >= 0) ++whiteInCheck;
+        const bool oracle = OracleWhiteMates(b, 1);
+        uint8_t before[64];
+        std::memcpy(before, b.m_aBoard, 64);
+        const bool found = IsMateInOne(b);
+        // With one half-move left the thorough test is the same question,
+        // every candidate made in full.
+        ASSERT_EQ(IsMateInOneThorough(b), found) << pos.Fen();
+        ASSERT_EQ(std::memcmp(before, b.m_aBoard, 64), 0) << pos.Fen();
+        mates += oracle;
+        if (found == oracle) continue;
+        ASSERT_FALSE(found) << "a mate reported where there is none: " << pos.Fen();
+        ASSERT_TRUE(OnlyCastlingMates(b)) << "a mate in one was missed: " << pos.Fen();
+        ++documented;
+    }
+    // The sample must exercise the interesting paths.
+    EXPECT_GT(mates, 800);
+    EXPECT_GT(withEnPassant, 50);
+    EXPECT_GT(whiteInCheck, 200);
+    RecordProperty("mates", mates);
+    RecordProperty("documented_castling_misses", documented);
+    std::printf("positions %d, mates %d, documented castling misses %d, e.p. %d, White in check %d\n", tested,
+                mates, documented, withEnPassant, whiteInCheck);
+}
+
+// The flight pre-filter: one white figure and the black king in the middle.
+TEST(ClassifyBlackKingFlights, CountsAndShapes) {
+    struct Case {
+        const char* fen;
+        uint8_t flights;
+        int twoOnDiagonal;  // -1 not written
+        int threeOnRank;
+    };
+    const Case cases[] = {
+        {"8/8/8/3k4/8/8/8/K7 w", 8, -1, -1},
+        {"8/8/8/3k4/8/8/8/K3R3 w", 5, -1, -1},  // the e-file: e4, e5, e6 covered
+        {"8/8/8/3k4/8/3K4/8/8 w", 5, -1, -1},   // c4, d4, e4 covered by the king
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition pos(c.fen, 1);
+        bool two = false, three = false;
+        bool* pTwo = &two;
+        bool* pThree = &three;
+        EXPECT_EQ(ClassifyBlackKingFlights(pos.Board(), pTwo, pThree), c.flights);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Positions made for the flight pre-filter: the black king inside b2..g7, one
+// white figure (often a rook right beside the king), the white king near,
+// pawns of both sides.
+bool RandomPreFilterPosition(std::mt19937& rng, TChessboard& b) {
+    b.ClearSquares();
+    b.m_pParent = nullptr;
+    std::uniform_int_distribution<int> inner(1, 6), any(0, 63), coin(0, 99), d(-2, 2);
+    const int kf = inner(rng), kr = inner(rng);
+    b.m_aBoard[SquareOf(kf, kr)] = BLACK_KING;
+    auto place = [&](int f, int r, uint8_t code) {
+        if (f < 0 || f > 7 || r < 0 || r > 7 || b.m_aBoard[SquareOf(f, r)] != NO_PIECE) return;
+        if ((code & KIND_MASK) == KIND_PAWN && (r == 0 || r == 7)) return;
+        b.m_aBoard[SquareOf(f, r)] = code;
+    };
+    const int figure = coin(rng);
+    if (figure < 50) {
+        place(kf + (coin(rng) < 50 ? -1 : 1), kr, WHITE_ROOK);
+    } else if (figure < 70) {
+        place(any(rng) & 7, any(rng) >> 3, WHITE_ROOK);
+    } else if (figure < 85) {
+        place(any(rng) & 7, any(rng) >> 3, WHITE_BISHOP);
+    } else {
+        place(any(rng) & 7, any(rng) >> 3, WHITE_KNIGHT);
+    }
+    place(kf + d(rng), kr + d(rng), WHITE_KING);
+    if (b.m_byWhiteKingFile == 0xFF) {
+    }
+    int whiteKings = 0;
+    for (int s = 0; s < 64; ++s) whiteKings += b.m_aBoard[s] == WHITE_KING;
+    if (whiteKings == 0) place(any(rng) & 7, any(rng) >> 3, WHITE_KING);
+    const int pawns = coin(rng) % 6;
+    for (int i = 0; i < pawns; ++i) place(kf + d(rng), kr + d(rng) - 1, WHITE_PAWN);
+    const int blackMen = coin(rng) % 5;
+    static constexpr uint8_t kBlack[] = {BLACK_PAWN, BLACK_PAWN, BLACK_KNIGHT, BLACK_BISHOP, BLACK_ROOK};
+    for (int i = 0; i < blackMen; ++i) place(kf + d(rng), kr + d(rng), kBlack[coin(rng) % 5]);
+    try {
+        b.ValidatePosition(true);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (b.m_chBlackChecker >= 0 || KingDistance(b.WhiteKingSquare(), b.BlackKingSquare()) <= 1) return false;
+    b.m_shPliesLeft = b.m_shPliesTotal = 1;
+    return true;
+}
+
+TEST(IsMateInOne, PreFilterPositionsAgreeWithBruteForce) {
+    std::mt19937 rng(4242);
+    TestPosition pos;
+    int tested = 0, mates = 0;
+    while (tested < 60000) {
+        if (!RandomPreFilterPosition(rng, pos.Board())) continue;
+        ++tested;
+        TChessboard& b = pos.Board();
+        const bool oracle = OracleWhiteMates(b, 1);
+        mates += oracle;
+        EXPECT_EQ(IsMateInOne(b), oracle) << pos.Fen();
+        if (::testing::Test::HasFailure()) break;
+    }
+    std::printf("pre-filter positions %d, mates %d\n", tested, mates);
+    EXPECT_GT(mates, 100);
+}
+
+}  // namespace

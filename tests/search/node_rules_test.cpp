@@ -1,0 +1,174 @@
+// Rules of the nodes around the search proper: register eligibility,
+// repetitions, what a split worker's entry node may store, stored moves.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/search_context.h"
+#include "search/mate_search.h"
+#include "search/search_services.h"
+#include "search/search_state.h"
+#include "search_test_support.h"
+
+namespace {
+
+TMove M(const char* text) {
+    return TMove{SquareOf(text[0] - 'a', text[1] - '1'), SquareOf(text[2] - 'a', text[3] - '1'), 0, 0};
+}
+
+// Plays `moves` from `from` into the ply stack and returns the last board.
+TChessboard* Play(TChessboard& from, const std::vector<const char*>& moves) {
+    TChessboard* b = &from;
+    for (const char* text : moves) {
+        TChessboard* child = PrepareChild(*b);
+        EXPECT_NE(child, nullptr);
+        TMove m = M(text);
+        const uint8_t made = b->IsWhiteToMove() ? child->MakeWhiteMove(m) : child->MakeBlackMove(m, false);
+        EXPECT_EQ(made, MOVE_MADE) << text;
+        b = child;
+    }
+    return b;
+}
+
+TEST(CanUseSquaresAsKey, EnPassantAndCastlingRights) {
+    {
+        TestPosition pos("4k3/8/8/3pP3/8/8/8/4K3 w - d6", 3);
+        EXPECT_FALSE(CanUseSquaresAsKey(pos.Board())) << "the e.p. capture is not in the squares";
+    }
+    {
+        TestPosition pos("4k3/8/8/3p4/8/8/8/4K3 w - d6", 3);
+        EXPECT_TRUE(CanUseSquaresAsKey(pos.Board())) << "no white pawn can take en passant";
+    }
+    {
+        TestPosition pos("4k3/8/8/8/8/8/8/4K2R w", 9);
+        EXPECT_TRUE(CanUseSquaresAsKey(pos.Board()));
+        // The king went e1-f1-e1: the squares still show the right, the line does not.
+        TChessboard* back = Play(pos.Board(), {"e1f1", "e8d8", "f1e1", "d8e8"});
+        EXPECT_FALSE(CanUseSquaresAsKey(*back));
+    }
+    {
+        TestPosition pos("4k3/8/8/8/8/8/P7/4K2R w", 9);
+        TChessboard* later = Play(pos.Board(), {"a2a3", "e8d8"});
+        EXPECT_TRUE(CanUseSquaresAsKey(*later)) << "king and rook never moved";
+    }
+}
+
+TEST(FindMate, RepetitionIsCutInPassOneAndSearchedInPassTwo) {
+    // White's Ka1-b1 returns to the position four half-moves earlier.
+    for (uint8_t pass : {uint8_t(1), uint8_t(2)}) {
+        TestPosition pos("7k/8/8/8/8/8/8/K7 w", 9);
+        pos.Board().m_byPass = pass;
+        TChessboard* node = Play(pos.Board(), {"a1b1", "h8g8", "b1a1", "g8h8"});
+        ASSERT_EQ(node->m_shPliesLeft, 5);
+        const int8_t answer = FindMate(*node, true);
+        if (pass == 1) {
+            EXPECT_EQ(answer, NODE_REPETITION) << "pass 1 cuts the repetition: the line is undecided";
+            EXPECT_EQ(node->m_pSearchContext->m_aSlotDepth[6], 8) << "the depth of the repeated position";
+        } else {
+            EXPECT_EQ(answer, NODE_NO_MATE) << "pass 2 searches the move with 13 or fewer half-moves left";
+        }
+    }
+}
+
+struct InsertLog {
+    static inline std::vector<std::pair<uint16_t, bool>> s_vInserts;
+    static inline const uint8_t* s_pWatched = nullptr;
+    static uint8_t Find(TChessboard&, uint16_t, uint16_t) { return REG_NOTHING; }
+    static void Insert(TChessboard& b, uint16_t plies, bool mate) {
+        if (std::memcmp(b.m_aBoard, s_pWatched, 64) == 0) s_vInserts.emplace_back(plies, mate);
+    }
+    static void InsertDoubtful(TChessboard& b, uint16_t plies) { Insert(b, plies, false); }
+};
+
+TEST(FindMate, SplitWorkerEntryNodeNeverStoresANoMateForThePosition) {
+    const TTemporaryRegisterLink log{&InsertLog::Find, &InsertLog::Insert, &InsertLog::InsertDoubtful};
+    SetTemporaryRegisterLink(&log);
+    for (uint8_t handOver : {uint8_t(0), uint8_t(3)}) {
+        SCOPED_TRACE("hand-over state " + std::to_string(handOver));
+        TestPosition pos("7k/8/8/8/8/8/8/K7 w", 3);
+        TChessboard& b = pos.Board();
+        b.m_shPliesTotal = 11;  // deep enough a search for the register
+        b.m_byPass = 2;
+        InsertLog::s_vInserts.clear();
+        InsertLog::s_pWatched = b.m_aBoard;
+        b.m_pSearchContext->m_byHandOverState = handOver;
+        EXPECT_EQ(FindMate(b, true), NODE_NO_MATE);
+        EXPECT_EQ(b.m_pSearchContext->m_byHandOverState, 0) << "the state is read and cleared on entry";
+        if (handOver == 0) {
+            ASSERT_EQ(InsertLog::s_vInserts.size(), 1u);
+            EXPECT_EQ(InsertLog::s_vInserts[0], std::make_pair(uint16_t(3), false));
+        } else {
+            EXPECT_TRUE(InsertLog::s_vInserts.empty()) << "a share of the moves proves nothing for the position";
+        }
+    }
+    SetTemporaryRegisterLink(nullptr);
+}
+
+TEST(PrependStoredWhiteMoves, LegalUnlistedMovesGoToTheFront) {
+    TestPosition pos("4k3/8/8/8/8/8/PP6/4K3 w", 3);
+    TMove list[NODE_MOVE_LIST_SIZE] = {M("e1d1"), M("e1f1")};
+    const TMove stored[] = {M("a2a3"), M("b2b4"), M("a2a5"), M("e1f1")};
+    const uint8_t n = PrependStoredWhiteMoves(pos.Board(), list, 2, stored, 4);
+    ASSERT_EQ(n, 4) << "a2-a5 is illegal, e1-f1 already listed";
+    EXPECT_EQ(MoveText(list[0]), "b2b4");
+    EXPECT_EQ(MoveText(list[1]), "a2a3");
+    EXPECT_EQ(MoveText(list[2]), "e1d1");
+    EXPECT_EQ(MoveText(list[3]), "e1f1");
+    EXPECT_EQ(PrependStoredWhiteMoves(pos.Board(), list, 4, stored, 0), 4) << "no stored moves: unchanged";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WasBlackKingDrivenToEdge, KingStepToTheEdgeWithBishopsOfOppositeColours) {
+    // Black's king steps b5-a5, White's Kc8-b7 takes its last flight.
+    {
+        TestPosition pos("2K3b1/8/3B4/1k6/2P5/1P6/8/8 b", 4);
+        TChessboard* x = Play(pos.Board(), {"b5a5", "c8b7"});
+        EXPECT_TRUE(WasBlackKingDrivenToEdge(*x)) << "bishops on squares of opposite colours";
+    }
+    {
+        TestPosition pos("2K4b/8/3B4/1k6/2P5/1P6/8/8 b", 4);
+        TChessboard* x = Play(pos.Board(), {"b5a5", "c8b7"});
+        EXPECT_FALSE(WasBlackKingDrivenToEdge(*x)) << "bishops on squares of the same colour";
+    }
+}
+
+TEST(FindMateWithoutRegisterLookup, RecordsTheFirstMatingCandidate) {
+    TestPosition pos("4k3/8/8/8/1P6/8/8/R3K2R w", 3);
+    SearchNodeState().m_LastMateMove = TMove{0, 0, 0, 0};
+    EXPECT_EQ(FindMate(pos.Board(), true), NODE_MATE);
+    EXPECT_EQ(MoveText(SearchNodeState().m_LastMateMove), "a1a1") << "FindMate leaves it alone";
+    EXPECT_EQ(FindMateWithoutRegisterLookup(pos.Board(), true), NODE_MATE);
+    EXPECT_EQ(MoveText(SearchNodeState().m_LastMateMove), "a1a7") << "keys are a1-a7 and h1-h7, a1 comes first";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FindMate, AbandonedContextAnswersNoMateAndStoresNothing) {
+    const TTemporaryRegisterLink log{&InsertLog::Find, &InsertLog::Insert, &InsertLog::InsertDoubtful};
+    SetTemporaryRegisterLink(&log);
+    TestPosition pos("4k3/8/8/8/1P6/8/8/R3K2R w", 3);
+    TChessboard& b = pos.Board();
+    b.m_shPliesTotal = 11;
+    InsertLog::s_vInserts.clear();
+    InsertLog::s_pWatched = b.m_aBoard;
+    b.m_pSearchContext->m_byPause = 2;  // the scheduler gave this work up
+    TChessboard* child = PrepareChild(b);
+    TMove key = M("a1a7");
+    ASSERT_TRUE(child->MakeWhiteMove(key));
+    EXPECT_EQ(FindMateBlackToMove(*child), NODE_NO_MATE);
+    EXPECT_EQ(FindMate(b, true), NODE_NO_MATE);
+    EXPECT_TRUE(InsertLog::s_vInserts.empty());
+    b.m_pSearchContext->m_byPause = 0;
+    EXPECT_EQ(FindMate(b, true), NODE_MATE);
+    EXPECT_EQ(InsertLog::s_vInserts.size(), 1u) << "the mate is stored once the context runs again";
+    SetTemporaryRegisterLink(nullptr);
+}
+
+}  // namespace

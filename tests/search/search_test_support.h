@@ -1,0 +1,84 @@
+#pragma once
+// Test helpers of the mate search: positions from FEN text, a fake problem
+// record behind the search's problem link, random legal positions and a
+// brute-force mate oracle that plays every move through the core's
+// generators and make-moves.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/chessboard.h"
+#include "registers/temporary_register.h"
+#include "search/problem_link.h"
+
+// The problem record as the nodes see it through the problem link.
+struct FakeProblem {
+    std::atomic<uint8_t> m_byRunState{0};
+    std::atomic<int16_t> m_shRunStateThread{0};
+    TReorderRequest m_Reorder{};
+    std::atomic<int64_t> m_llPositionCount{0};
+    TProblemSearchSettings m_Settings{};
+    // Called after each counted position (a test can post a request there).
+    std::function<void(FakeProblem&)> m_OnPositionCounted;
+    // The problem's temporary register, when the test gives it one.
+    std::unique_ptr<TAggregatedTemporaryChessboardRegister> m_pRegister;
+
+    // Gives the problem a register and installs the accessor the problem
+    // record's library installs in the program.
+    TAggregatedTemporaryChessboardRegister& EnableRegister() {
+        m_pRegister = std::make_unique<TAggregatedTemporaryChessboardRegister>();
+        m_pRegister->SetBucketCount(0x4000, false);
+        SetProblemRegisterAccessor(&RegisterOf);
+        return *m_pRegister;
+    }
+    static TAggregatedTemporaryChessboardRegister* RegisterOf(TChessProblem* p);
+
+    TChessProblem* AsProblem() { return reinterpret_cast<TChessProblem*>(this); }
+};
+
+// A root position owning its search context. Not movable: the context
+// points back at the board.
+class TestPosition {
+public:
+    // `fen`: board and side fields (an en-passant field is honoured).
+    // `plies`: half-moves left, raised by one when the side needs it.
+    TestPosition(std::string_view fen, uint16_t plies);
+    TestPosition();  // empty board, for the random positions
+    ~TestPosition();
+    TestPosition(const TestPosition&) = delete;
+    TestPosition& operator=(const TestPosition&) = delete;
+
+    TChessboard& Board() { return m_Board; }
+
+    // Random legal position, White to move, Black not in check, with up to
+    // `men` further men; castling and en-passant chances are built in.
+    // Returns false when the drawn position was illegal (draw again).
+    bool Randomize(std::mt19937& rng, int men, uint16_t plies);
+
+    std::string Fen() const;
+
+private:
+    TChessboard m_Board{true};
+    TChessboard m_EnPassantParent{false};
+};
+
+// Legal moves of the side to move, by generator and make-move.
+std::vector<TMove> LegalMoves(TChessboard& board);
+
+// Brute force: White (to move) mates within `depth` half-moves (odd).
+bool OracleWhiteMates(const TChessboard& board, int depth);
+// Brute force: Black (to move) is mated within `depth` half-moves (even;
+// 0 = mated now). Stalemate is no mate.
+bool OracleBlackLoses(const TChessboard& board, int depth);
+
+// White's first moves that mate within `depth` half-moves: by the oracle, or
+// by a root loop over the legal moves running FindMateBlackToMove.
+std::vector<std::string> OracleKeys(TChessboard& board, int depth);
+std::vector<std::string> SearchKeys(TChessboard& board);
+
+// "e7e8n" style text of a move.
+std::string MoveText(const TMove& move);
