@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
+#include "registers/register_file.h"
 #include "registers/temporary_register.h"
 
 namespace {
@@ -106,6 +108,53 @@ void BM_Find(benchmark::State& state) {
 
 }  // namespace
 
+// Writing and reading a .tmpReg file of state.range(0) records (MB/s of file).
+void BM_SaveLoadFile(benchmark::State& state) {
+    const uint64_t n = uint64_t(state.range(0));
+    TAggregatedTemporaryChessboardRegister reg;
+    reg.SetBucketCount(0x80000, false);
+    reg.m_nItemLimit = 0;
+    uint8_t sq[64];
+    for (uint64_t id = 0; id < n; ++id) {
+        MakeSquares(id, sq);
+        reg.InsertSquares(uint16_t(2 * (id % 8) + 1), sq, id % 2, 1, false);
+    }
+    const auto path = std::filesystem::temp_directory_path() / "quorvel-register-bench.tmpReg";
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        if (SaveTemporaryRegisterFile(reg, 15, path, false, true) != kSaveWritten) state.SkipWithError("save failed");
+        TAggregatedTemporaryChessboardRegister back;
+        TTmpRegLoadStatistics st;
+        LoadTemporaryRegisterFromPath(back, path, 0x80000, &st);
+        if (st.total != n) state.SkipWithError("load lost records");
+        bytes += std::filesystem::file_size(path);
+    }
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(int64_t(bytes));
+}
+
+// Stores into a register squeezed to state.range(0) records: the share of
+// stores kept and the cleanups' cost.
+void BM_SqueezedInsert(benchmark::State& state) {
+    TAggregatedTemporaryChessboardRegister reg;
+    reg.SetBucketCount(0x4000, false);
+    reg.m_nItemLimit = uint32_t(state.range(0));
+    uint8_t sq[64];
+    uint64_t id = 0, kept = 0;
+    for (auto _ : state) {
+        MakeSquares(id, sq);
+        const int level = __builtin_ctz(uint32_t(id * 0x9E3779B1u) | 0x400u);
+        if (reg.RunStoreProtocol()) {
+            reg.InsertSquares(uint16_t(2 * level + 1), sq, id % 2, 1, false);
+            ++kept;
+        }
+        ++id;
+    }
+    state.counters["kept"] = double(kept) / double(id ? id : 1);
+}
+
+BENCHMARK(BM_SaveLoadFile)->Arg(1 << 18)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqueezedInsert)->Arg(1 << 14);
 BENCHMARK(BM_Insert)->Threads(1)->Threads(16)->UseRealTime();
 BENCHMARK(BM_Find)->Threads(1)->Threads(16)->UseRealTime();
 BENCHMARK(BM_InsertMemory)->Arg(1 << 20)->Arg(1 << 23)->Iterations(1)->Unit(benchmark::kMillisecond);

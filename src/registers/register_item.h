@@ -79,6 +79,24 @@ struct TTemporaryRegisterEntry {
 #pragma pack(pop)
 static_assert(sizeof(TTemporaryRegisterEntry) == 68);
 
+// Items of a .tmpReg file, little-endian: a section header is the u32
+// 0xFFFFFFFF and the u64 key of the register its records belong to; a record
+// is the two u16 bounds followed by the 64 squares (the opposite order to the
+// record in memory).
+constexpr size_t kRegisterFileHeaderBytes = 12;
+constexpr size_t kRegisterFileRecordBytes = 68;
+inline void EncodeRegisterFileHeader(uint8_t* out, uint64_t key) {
+    for (int i = 0; i < 4; ++i) out[i] = 0xFF;
+    for (int i = 0; i < 8; ++i) out[4 + i] = uint8_t(key >> (8 * i));
+}
+inline void EncodeRegisterFileRecord(uint8_t* out, uint16_t first, uint16_t second, const uint8_t* squares) {
+    out[0] = uint8_t(first);
+    out[1] = uint8_t(first >> 8);
+    out[2] = uint8_t(second);
+    out[3] = uint8_t(second >> 8);
+    std::memcpy(out + 4, squares, 64);
+}
+
 // Lower bound / find in an array sorted by IsLess on the keys.
 inline const TTemporaryRegisterEntry* RegisterLowerBound(const TTemporaryRegisterEntry* first, const TTemporaryRegisterEntry* last,
                                                          const TChessboardRegisterItem& key) {

@@ -4,7 +4,9 @@
 #include "registers/register_map.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "core/chess_exception.h"
 #include "platform/clock.h"
 
 // ---------------------------------------------------------------- vector
@@ -359,6 +361,43 @@ uint32_t TRegisterCombinedMap::RemoveEntriesWithin(uint16_t maxMate, uint16_t ma
     if (!m_pBuckets) return 0;
     for (uint32_t i = 0; i < m_nBucketCount; ++i) total += RemoveEntriesWithinBucket(i, maxMate, maxNoMate);
     return total;
+}
+
+bool TRegisterCombinedMap::SaveExact(TRegisterImageSink& sink, uint64_t limit, uint64_t& count, int16_t pass) const {
+    if (!m_pBuckets || pass <= 0) return true;
+    const uint16_t n = uint16_t(pass);
+    // Records are copied out under the bucket byte and written after it is
+    // released, so a slow disk never holds up the searches on that bucket.
+    thread_local std::vector<TTemporaryRegisterEntry> t_vecCopy;
+    for (uint32_t i = 0; i < m_nBucketCount; ++i) {
+        TRegisterBucket::TWord& w = m_pBuckets[i];
+        t_vecCopy.clear();
+        TRegisterBucket::Lock(w);
+        try {
+            TRegisterBucket::ForEach(w.load(std::memory_order_relaxed), [n](const TTemporaryRegisterEntry& r) {
+                if (std::max(r.MovesMate, r.MovesNoMate) == n) t_vecCopy.push_back(r);
+            });
+        } catch (...) {
+            TRegisterBucket::Unlock(w);
+            throw;
+        }
+        TRegisterBucket::Unlock(w);
+        for (const TTemporaryRegisterEntry& r : t_vecCopy) {
+            uint8_t item[kRegisterFileRecordBytes];
+            EncodeRegisterFileRecord(item, r.MovesMate, r.MovesNoMate, r.m_Key.m_aBoard);
+            bool placed;
+            try {
+                placed = sink.Put(item, sizeof item);
+            } catch (const std::exception&) {
+                throw ChessException("Cannot write to file in TRegisterCombinedMap::SaveExact");
+            }
+            if (!placed) return false;
+            count += kRegisterFileRecordBytes;
+            // Stop after the record that reaches the limit less one record.
+            if (count + 67 >= limit) return false;
+        }
+    }
+    return true;
 }
 
 uint64_t TRegisterCombinedMap::CountRecords() const {

@@ -139,6 +139,15 @@ void ForEach(uint64_t word, F&& f) {
 }
 }  // namespace TRegisterBucket
 
+// Destination of a register image (.tmpReg items): a file or a memory buffer.
+class TRegisterImageSink {
+public:
+    virtual ~TRegisterImageSink() = default;
+    // Places the bytes whole. A buffer answers false when they do not fit
+    // (it is full); a file throws when the write fails.
+    virtual bool Put(const void* data, size_t size) = 0;
+};
+
 // Called every 1,024 buckets during long table loops, at most every 600 ms
 // (the window repaints there). It must not re-enter the register's clears.
 void SetRegisterProgressHook(void (*hook)());
@@ -169,6 +178,17 @@ public:
     // Under the shared lock: takes each bucket byte in turn.
     uint32_t RemoveEntriesWithin(uint16_t maxMate, uint16_t maxNoMate);
     uint32_t RemoveEntriesWithinBucket(uint32_t index, uint16_t maxMate, uint16_t maxNoMate);
+
+    // Writes the records whose larger bound is `pass` as 68-byte file records
+    // (bounds first, then the squares), bucket by bucket, each bucket copied
+    // under its spin byte. Adds 68 to `count` per record; answers false when
+    // the count reached limit - 67 (or the sink is full). The caller holds the
+    // owner's table lock shared.
+    bool SaveExact(TRegisterImageSink& sink, uint64_t limit, uint64_t& count, int16_t pass) const;
+    // The same into a memory buffer sink (named apart as the window's code does).
+    bool SaveExactToMemory(TRegisterImageSink& buffer, uint64_t limit, uint64_t& count, int16_t pass) const {
+        return SaveExact(buffer, limit, count, pass);
+    }
 
     // Records in the table (walks it; for tests and statistics).
     uint64_t CountRecords() const;

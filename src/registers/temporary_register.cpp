@@ -53,10 +53,9 @@ void PostRegisterMessage(const char* caption, const std::string& text) {
         std::fprintf(stderr, "%s: %s\n", caption, text.c_str());
 }
 
-// Board part of a FEN (ranks 8 to 1), for the coherency report.
-// TODO(GetFEN): the report shows only the piece placement until the core's
-// FEN writer lands.
-std::string PositionText(const uint8_t* squares) {
+}  // namespace
+
+std::string RegisterBoardText(const uint8_t* squares) {
     std::string s;
     for (int rank = 7; rank >= 0; --rank) {
         int empty = 0;
@@ -85,8 +84,6 @@ std::string PositionText(const uint8_t* squares) {
     }
     return s;
 }
-
-}  // namespace
 
 TStoreOutcome ApplyStore(uint16_t M, uint16_t NM, uint16_t n, bool bThereIsMate, bool repair) {
     if (bThereIsMate) {
@@ -193,7 +190,7 @@ void TTemporaryChessboardRegister<N>::InsertSquares(uint16_t n, const uint8_t* s
         return;
     }
     if (conflict.m_bConflict && GetRegisterServices().m_bCheckTempRegCoherency.load() && !m_bCoherencyReported.exchange(true)) {
-        std::string text = PositionText(squares);
+        std::string text = RegisterBoardText(squares);
         text += "\n\nnMoves=" + std::to_string(n) + ", bThereIsMate=" + (bThereIsMate ? "1" : "0");
         text += "\nMovesMate=" + std::to_string(conflict.MovesMate) + ", MovesNoMate=" + std::to_string(conflict.MovesNoMate);
         PostRegisterMessage("Error", text);
@@ -266,6 +263,12 @@ void TTemporaryChessboardRegister<N>::ResizeTable(uint32_t count, bool keepData)
 }
 
 template <int N>
+bool TTemporaryChessboardRegister<N>::SaveTable(TRegisterImageSink& sink, uint64_t limit, uint64_t& count, int16_t pass) {
+    CSharedSpinLockSharedGuard lock(m_TableLock);
+    return m_Map.SaveExact(sink, limit, count, pass);
+}
+
+template <int N>
 void TTemporaryChessboardRegister<N>::WriteLogThroughOwner(const char* text, int value) {
     TAggregatedTemporaryChessboardRegister* r = m_pOwnerRegister;
     if (!r) r = dynamic_cast<TAggregatedTemporaryChessboardRegister*>(this);
@@ -320,6 +323,9 @@ private:
 
 TAggregatedTemporaryChessboardRegister::TAggregatedTemporaryChessboardRegister() {
     m_nLastCleanupTick.store(platform::GetTickCount64() - 100);
+    // The first auto-save of a run comes one period after the register was
+    // made, not at its first cleanup.
+    m_nLastAutoSaveTick.store(platform::GetTickCount64());
 }
 
 TAggregatedTemporaryChessboardRegister::~TAggregatedTemporaryChessboardRegister() { Clear(0, true); }
@@ -415,7 +421,7 @@ void TAggregatedTemporaryChessboardRegister::InsertDoubtfulBoundSquares(uint16_t
         }
         const uint32_t buckets = m_nBucketCountSetting.load();
         if (buckets == 0) return;  // not sized for a solve yet
-        auto sub = std::make_unique<TSubRegister>();
+        auto sub = std::make_shared<TSubRegister>();
         sub->ResizeTable(buckets, false);
         sub->m_pOwnerRegister = this;
         sub->m_nItemLimit.store(m_nItemLimit.load());
@@ -576,9 +582,12 @@ bool TAggregatedTemporaryChessboardRegister::Swap(TAggregatedTemporaryChessboard
     return true;
 }
 
-bool TAggregatedTemporaryChessboardRegister::EmptySomeDataWhenRegisterFull(bool) { return false; }
-
-void TAggregatedTemporaryChessboardRegister::WriteRegisterInfoLog(const char*, int, int) {}
+bool TAggregatedTemporaryChessboardRegister::GetSubRegisterBounds(uint32_t heuristics, uint32_t params, const TChessboardRegisterItem& key,
+                                                                   uint16_t* first, uint16_t* second) {
+    CSharedSpinLockSharedGuard lock(m_Lock);
+    auto it = m_mapSubRegisters.find(HeuristicsKey(heuristics, params));
+    return it != m_mapSubRegisters.end() && it->second->GetBounds(key, first, second);
+}
 
 size_t TAggregatedTemporaryChessboardRegister::GetSubRegisterCount() {
     CSharedSpinLockSharedGuard lock(m_Lock);

@@ -15,19 +15,25 @@
 // under the caller's special heuristics); FindWithLongerMate adds 2. Find
 // never answers 253.
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <iosfwd>
+#include <vector>
 
 #include "core/chessboard.h"
 #include "platform/spin_lock.h"
 #include "registers/register_item.h"
 #include "registers/register_locks.h"
 #include "registers/register_map.h"
+#include "registers/register_settings.h"
 
 class TAggregatedTemporaryChessboardRegister;
+struct TAutoSaveProblemInfo;
+struct TTmpRegLoadStatistics;
 
 // Services of the problem record and the window that the registers call back.
 // Every hook may be left null: the register then uses the option defaults
@@ -39,6 +45,11 @@ struct TRegisterServices {
     // Posts a message box text without waiting for it to be shown. Called
     // with no register lock held.
     std::atomic<void (*)(const char* caption, const std::string& text)> m_pfnPostMessage{nullptr};
+    // The problem's solving flag (set by SolveProblem for the duration of a run).
+    std::atomic<bool (*)(const TChessProblem*)> m_pfnIsBeingSolved{nullptr};
+    // Fills what the auto-save writes about the problem; false when the
+    // problem cannot say (the auto-save is then skipped).
+    std::atomic<bool (*)(const TChessProblem*, TAutoSaveProblemInfo*)> m_pfnGetAutoSaveProblemInfo{nullptr};
     // Setting CheckTempRegCoherency (default 1).
     std::atomic<bool> m_bCheckTempRegCoherency{true};
 };
@@ -51,6 +62,20 @@ void SetTemporaryRegisterBudget(uint64_t bytes);
 uint64_t GetTemporaryRegisterBudget();
 // Physical memory, read once.
 uint64_t GetRegisterPhysicalMemory();
+
+// True while a cleanup of any register runs (the progress line of the main
+// window appends " cleaning").
+bool IsRegisterCleanupRunning();
+
+// Bucket count of a problem's register for a stipulation of h half-moves and
+// a budget in MB: 0x4000 when h < 15, else 0x80000 when h < 23 or the budget
+// is at most 8,192 MB, else 0x400000.
+uint32_t ChooseTempRegBucketCount(uint16_t plies, uint64_t budgetMB);
+
+// Board part of a FEN of the 64 squares (ranks 8 to 1). A square whose byte
+// has no known piece kind shows as 'E' (white bit) or 'e' (black bit).
+// TODO(GetFEN): stand-in until the core's FEN writer lands.
+std::string RegisterBoardText(const uint8_t* squares);
 
 // The answers of the lookups as pure functions of the stored bounds (M =
 // MovesMate, NM = MovesNoMate; all comparisons unsigned 16-bit).
@@ -185,6 +210,14 @@ public:
     // Raises MovesMate (raiseFirst) or MovesNoMate to n, or creates the
     // record; no repair. Returns false when out of memory.
     bool InsertNoMate(uint16_t n, const TChessboardRegisterItem& key, bool raiseFirst);
+    // Stores a bound read from a register file: the lower mate or the higher
+    // no-mate wins, and a mate repairs a no-mate that contradicts it (as in
+    // the first pass). Records of 3 half-moves or fewer only while the
+    // keep-short flag is set. Never throws.
+    void InsertLoaded(uint16_t n, const uint8_t* squares, bool bMate) { InsertSquares(n, squares, bMate, 0, false); }
+    // Writes the records of pass N of the table (see TRegisterCombinedMap::SaveExact)
+    // under the table lock, taken shared.
+    bool SaveTable(TRegisterImageSink& sink, uint64_t limit, uint64_t& count, int16_t pass);
 
     uint32_t RemoveNMovers(uint16_t n);
     void Clear(bool keepArray, std::atomic<uint32_t>* secondCounter, bool noRepaint, uint64_t threshold);
@@ -288,16 +321,43 @@ public:
     bool SetBucketCount(uint32_t count, bool keepData);
     uint32_t GetBucketCountSetting() const { return m_nBucketCountSetting.load(); }
 
-    // TODO(EmptySomeDataWhenRegisterFull): stand-in until the memory budget
-    // and cleanup land; answers false ("another cleanup is running"), so the
-    // store protocol stores anyway.
+    // Makes room when the register reached its item limit: drops the
+    // unreferenced doubtful results, then the records of 3 half-moves, then
+    // those of 5 and 4, 7 and 6 ... until enough room is won; runs the
+    // periodic auto-save first. One cleanup at a time in the program: false
+    // when another one runs (nothing done), true otherwise.
     bool EmptySomeDataWhenRegisterFull(bool forMemoryShortage);
-    // TODO(WriteRegisterInfoLog): stand-in until registerInfo.log lands; writes nothing.
+    // One line pair of registerInfo.log (setting RegisterInfoLog).
     void WriteRegisterInfoLog(const char* text, int a, int b);
+    // The store protocol that runs before every store into the main table:
+    // true when the record may be stored (room, no limit, another cleanup
+    // running, or room won by the cleanup).
+    bool RunStoreProtocol();
+    // Insert through the store protocol.
+    void InsertWithStoreProtocol(uint16_t n, const TChessboard& position, bool bThereIsMate) {
+        if (RunStoreProtocol()) Insert(n, position, bThereIsMate);
+    }
+    // The highest odd level whose records the last cleanup removed; kept per
+    // register so that concurrent solves do not move each other's level.
+    // SolveProblem resets it to 0 at the start of every run.
+    int16_t GetLastNMoverLevel() const { return m_shLastNMoverLevel.load(); }
+    void ResetLastNMoverLevel() { m_shLastNMoverLevel.store(0); }
+    // The tick of the last auto-save of the owner problem (GetTickCount64).
+    std::atomic<uint64_t> m_nLastAutoSaveTick{0};
+
+    // One pass of a register file: the main table's section, then every
+    // sub-register's section in ascending key order. False when the size
+    // limit was reached; throws ChessException when a header cannot be written.
+    bool SaveExact(TRegisterImageSink& sink, uint64_t limit, uint64_t& count, int16_t pass);
+    // Reads a .tmpReg file and merges it into the register (see register_file.h).
+    bool Load(std::istream& file, uint32_t bucketCount, uint64_t fileLength, TTmpRegLoadStatistics* statistics, bool bLogToFile);
 
     TRegisterBucketStatistics CollectBucketStatistics(int mode);
     bool IsBusy() const { return m_bClearing.load(); }
     size_t GetSubRegisterCount();
+    // The bounds stored for the key in the sub-register of (heuristics, params).
+    bool GetSubRegisterBounds(uint32_t heuristics, uint32_t params, const TChessboardRegisterItem& key, uint16_t* first,
+                              uint16_t* second);
     int32_t GetReferenceCount(uint32_t heuristics, uint32_t params);
 
     TChessProblem* m_pOwnerProblem = nullptr;
@@ -307,7 +367,11 @@ private:
     bool IsStopping() const;
     void SwapContentsLocked(TAggregatedTemporaryChessboardRegister& other);
 
-    std::map<uint64_t, std::unique_ptr<TSubRegister>> m_mapSubRegisters;
+    // Shared pointers: a file writer walks a copy of the map without the
+    // register's lock, and a sub-register dropped meanwhile stays alive
+    // (emptied) until the writer lets go of it.
+    std::map<uint64_t, std::shared_ptr<TSubRegister>> m_mapSubRegisters;
+    std::atomic<int16_t> m_shLastNMoverLevel{0};
     std::atomic<uint32_t> m_nDoubtfulCount{0};
     std::map<uint64_t, int32_t> m_mapReferenceCounts;
     platform::CriticalSection m_LogSection;
@@ -320,3 +384,30 @@ private:
     template <int>
     friend class TTemporaryChessboardRegister;
 };
+
+// A known mate position of a problem: its squares and the half-moves within
+// which it is mated (an element of the problem's ordered set of them).
+struct TKnownMatePosition {
+    uint8_t m_aBoard[64];
+    uint16_t m_shMoves;
+    friend bool operator<(const TKnownMatePosition& a, const TKnownMatePosition& b) {
+        const TChessboardRegisterItem ka = TChessboardRegisterItem::FromSquares(a.m_aBoard);
+        const TChessboardRegisterItem kb = TChessboardRegisterItem::FromSquares(b.m_aBoard);
+        if (TChessboardRegisterItem::IsLess(ka, kb)) return true;
+        if (TChessboardRegisterItem::IsLess(kb, ka)) return false;
+        return a.m_shMoves < b.m_shMoves;
+    }
+};
+
+// The body of TChessProblem::SeedTempRegister: every known mate position, in
+// the order of the range, is stored as a mate within its count through the
+// store protocol, on a copy of `position` that carries its squares (the pass
+// number and the problem come from `position`).
+template <class Range>
+void SeedTemporaryRegister(TAggregatedTemporaryChessboardRegister& reg, const TChessboard& position, const Range& knownMates) {
+    for (const TKnownMatePosition& k : knownMates) {
+        TChessboard copy = position;
+        std::memcpy(copy.m_aBoard, k.m_aBoard, 64);
+        reg.InsertWithStoreProtocol(k.m_shMoves, copy, true);
+    }
+}
