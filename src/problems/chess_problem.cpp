@@ -1,0 +1,399 @@
+// The problem record, its stipulation setters and the run-state protocol.
+//
+// Lock order: m_cs before the run-state flag; the run-state flag is a leaf.
+#include "problems/chess_problem.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "core/chess_exception.h"
+#include "core/fen_setup.h"
+#include "search/problem_link.h"
+
+#if __has_include("registers/temporary_register.h")
+#include "registers/temporary_register.h"
+#define QUORVEL_HAS_TEMPORARY_REGISTER 1
+#endif
+
+namespace {
+
+// Holds the run-state spin flag for one scope.
+class TRunStateGuard {
+public:
+    explicit TRunStateGuard(std::atomic<uint8_t>& flag) : m_flag(flag) { platform::SpinLockByte(m_flag); }
+    ~TRunStateGuard() { platform::SpinUnlockByte(m_flag); }
+    TRunStateGuard(const TRunStateGuard&) = delete;
+    TRunStateGuard& operator=(const TRunStateGuard&) = delete;
+
+private:
+    std::atomic<uint8_t>& m_flag;
+};
+
+constexpr uint16_t MAX_STIPULATION_PLIES = 599;
+
+}  // namespace
+
+// ------------------------------------------------------------ registers
+
+void TTemporaryRegisterDeleter::operator()(TAggregatedTemporaryChessboardRegister* reg) const {
+#ifdef QUORVEL_HAS_TEMPORARY_REGISTER
+    delete reg;
+#else
+    (void)reg;  // never created without the register library
+#endif
+}
+
+void TSolvedProblemsRegisterDeleter::operator()(TChessboardRegister<bool>* reg) const {
+#ifdef QUORVEL_HAS_TEMPORARY_REGISTER
+    delete reg;
+#else
+    (void)reg;
+#endif
+}
+
+TAggregatedTemporaryChessboardRegister& TChessProblem::TemporaryRegister() {
+#ifdef QUORVEL_HAS_TEMPORARY_REGISTER
+    if (!m_TemporaryRegister) {
+        m_TemporaryRegister.reset(new TAggregatedTemporaryChessboardRegister());
+        m_TemporaryRegister->m_pOwnerProblem = this;
+        m_TemporaryRegister->m_bNoFiles = 1;
+    }
+    return *m_TemporaryRegister;
+#else
+    throw ChessException("not implemented");
+#endif
+}
+
+TChessboardRegister<bool>& TChessProblem::SolvedProblemsRegister() {
+#ifdef QUORVEL_HAS_TEMPORARY_REGISTER
+    if (!m_SolvedProblemsRegister) m_SolvedProblemsRegister.reset(new TChessboardRegister<bool>());
+    return *m_SolvedProblemsRegister;
+#else
+    throw ChessException("not implemented");
+#endif
+}
+
+// ------------------------------------------------------------ life cycle
+
+TChessProblem::TChessProblem() : m_pRootBoard(std::make_unique<TChessboard>(false)) {
+    m_pRootBoard->m_pProblem = this;
+    m_pRootBoard->m_shPliesLeft = m_pRootBoard->m_shPliesTotal = m_shPlies;
+}
+
+TChessProblem::TChessProblem(const TChessProblem& other) : TChessProblem() { AssignDefinitionFrom(other); }
+
+TChessProblem::~TChessProblem() { Release(); }
+
+void TChessProblem::AssignDefinitionFrom(const TChessProblem& o) {
+    if (&o == this) return;
+    m_nId = o.m_nId;
+    m_byType = o.m_byType;
+    m_shPlies = o.m_shPlies;
+    m_shSearchPlies = o.m_shSearchPlies.load();
+    m_nOptions = o.m_nOptions;
+    m_wsDescription = o.m_wsDescription;
+    m_setTags = o.m_setTags;
+    m_mapVariants = o.m_mapVariants;
+    m_mapSortIndications = o.m_mapSortIndications;
+    m_setSortIndicationMoves = o.m_setSortIndicationMoves;
+    m_sSortIndicationsText = o.m_sSortIndicationsText;
+    m_vExpectedSortWhiteMoves = o.m_vExpectedSortWhiteMoves;
+    m_vAnswers = o.m_vAnswers;
+    m_mapRequires = o.m_mapRequires;
+    m_mapAllSolutionsRequires = o.m_mapAllSolutionsRequires;
+    m_shLichessLevels = o.m_shLichessLevels;
+    m_shGuiCheckMoves = o.m_shGuiCheckMoves;
+    m_mapHeuristicClauses = o.m_mapHeuristicClauses;
+    m_sInitialHeuristics = o.m_sInitialHeuristics;
+    m_setSelectedFirstMoves = o.m_setSelectedFirstMoves;
+    m_byKeyLineFile = o.m_byKeyLineFile;
+    m_aKeyDiagonalSquares = o.m_aKeyDiagonalSquares;
+    m_shSchedulerLevels = o.m_shSchedulerLevels;
+    m_byThreads = o.m_byThreads;
+    m_vUnknownLines = o.m_vUnknownLines;
+    m_vLeadingLines = o.m_vLeadingLines;
+    m_bPieceListBody = o.m_bPieceListBody;
+    m_shStartMoveNumber = o.m_shStartMoveNumber;
+    m_bySolutionMode = o.m_bySolutionMode;
+    m_byThreadCount = o.m_byThreadCount;
+    m_byThreadLevels = o.m_byThreadLevels;
+    m_bSafeMode = o.m_bSafeMode;
+    m_shLookForQuickerMateDepth = o.m_shLookForQuickerMateDepth;
+    m_nThreadPriority = o.m_nThreadPriority;
+    m_bCurrentPositionSearch = o.m_bCurrentPositionSearch.load();
+    if (o.m_pRootBoard) SetStartPosition(*o.m_pRootBoard, o.m_byCastlingDenied, o.m_byStartEnPassantSquare);
+}
+
+void TChessProblem::Release() {
+    m_TemporaryRegister.reset();
+    m_SolvedProblemsRegister.reset();
+    m_pCurrentBoard = nullptr;
+    if (m_pRootBoard && m_pRootBoard->m_pSearchContext) m_pRootBoard->FreeSearchContext();
+    m_pRootBoard.reset();
+    m_vStartHistory.clear();
+    m_mapVariants.clear();
+    m_mapSortIndications.clear();
+    m_setSortIndicationMoves.clear();
+    m_mapRootMoveResults.clear();
+    m_mapMoveResults.clear();
+    m_setRootForcedMatePositions.clear();
+    m_mapPositionCosts.clear();
+    m_mapHeuristicsPositions.clear();
+    m_mapZugzwangIndications.clear();
+    m_setKnownMatePositions.clear();
+    m_setTimedRelaxations.clear();
+    m_vKeyMoves.clear();
+    m_vExcludedRootMoves.clear();
+    m_vExcludedRootMoveFlags.clear();
+}
+
+// ------------------------------------------------------------ stipulation
+
+namespace {
+void SetBoardPlies(TChessboard* board, uint16_t plies) {
+    if (!board) return;
+    board->m_shPliesLeft = plies;
+    board->m_shPliesTotal = plies;
+}
+}  // namespace
+
+void TChessProblem::SetDirectMateLength(uint16_t moves) {
+    m_byType = PROBLEM_DIRECT_MATE;
+    m_shPlies = static_cast<uint16_t>(std::clamp<int>(2 * int(moves) - 1, 1, MAX_STIPULATION_PLIES));
+    m_shSearchPlies = m_shPlies;
+    SetBoardPlies(m_pRootBoard.get(), m_shPlies);
+}
+
+void TChessProblem::SetSelfmateLength(uint16_t moves) {
+    m_byType = PROBLEM_SELFMATE;
+    m_shPlies = static_cast<uint16_t>(std::clamp<int>(2 * int(moves) + 1, 1, MAX_STIPULATION_PLIES));
+    m_shSearchPlies = m_shPlies;
+    SetBoardPlies(m_pRootBoard.get(), m_shPlies);
+}
+
+void TChessProblem::SetGame() {
+    m_byType = PROBLEM_GAME;
+    m_shPlies = 255;
+    m_shSearchPlies = m_shPlies;
+    SetBoardPlies(m_pRootBoard.get(), m_shPlies);
+}
+
+void TChessProblem::ShiftStipulation(int moves) {
+    m_shPlies = static_cast<uint16_t>(std::clamp<int>(int(m_shPlies) + 2 * moves, 1, MAX_STIPULATION_PLIES));
+    m_shSearchPlies = m_shPlies;
+    SetBoardPlies(m_pRootBoard.get(), m_shPlies);
+}
+
+std::string TChessProblem::StipulationText() const {
+    switch (m_byType) {
+    case PROBLEM_SELFMATE: return "s#" + std::to_string((m_shPlies - 1) / 2);
+    case PROBLEM_GAME: return "game";
+    default: return "#" + std::to_string((m_shPlies + 1) / 2);
+    }
+}
+
+// ------------------------------------------------------------ start position
+
+void TChessProblem::SetStartPosition(const TChessboard& source, uint8_t castlingDenied, uint8_t epSquare) {
+    const TChessboard board(source);  // source may be the root itself
+    if (!m_pRootBoard) m_pRootBoard = std::make_unique<TChessboard>(false);
+    TChessboard* root = m_pRootBoard.get();
+    TSearchContext* context = root->m_pSearchContext;  // the root keeps its own context
+    *root = board;
+    root->m_pSearchContext = context;
+    root->m_pProblem = this;
+    root->m_pParent = nullptr;
+    root->m_LastMove = TMove{0, 0, 0, 0};
+    if (m_byType != PROBLEM_GAME || root->m_shPliesTotal == 0) SetBoardPlies(root, m_shPlies);
+
+    m_vStartHistory.clear();
+    m_vStartHistory.reserve(3);  // the root and the records point into it: never grows beyond
+    TChessboard* tail = root;
+    if (epSquare != NO_SQUARE) {
+        m_vStartHistory.emplace_back(false);
+        TChessboard& parent = m_vStartHistory.back();
+        if (!SetUpEnPassantParent(*tail, parent, epSquare)) {
+            m_vStartHistory.pop_back();
+            epSquare = NO_SQUARE;
+        } else {
+            parent.m_pProblem = this;
+            parent.m_pSearchContext = nullptr;
+            parent.m_pParent = nullptr;
+            parent.m_LastMove = TMove{0, 0, 0, 0};
+            parent.m_shPliesLeft = parent.m_shPliesTotal = static_cast<uint16_t>(tail->m_shPliesLeft + 1);
+            tail = &parent;
+        }
+    }
+    // One record per colour whose rights are cut: a pass "ending" on the
+    // king's square cuts both rights, on a rook's square that side only.
+    for (int colour = 0; colour < 2; ++colour) {
+        const uint8_t bits = (castlingDenied >> (2 * colour)) & 3;
+        if (!bits) continue;
+        const uint8_t base = colour == 0 ? 0 : 56;
+        const uint8_t square = bits == 3 ? base + 4 : bits == 1 ? base + 7 : base;
+        m_vStartHistory.emplace_back(*tail);
+        TChessboard& parent = m_vStartHistory.back();
+        parent.m_pSearchContext = nullptr;
+        parent.m_pParent = nullptr;
+        parent.m_LastMove = TMove{0, 0, 0, 0};
+        tail->m_pParent = &parent;
+        tail->m_LastMove = TMove{square, square, 0, 0};
+        tail = &parent;
+    }
+    m_byCastlingDenied = castlingDenied;
+    m_byStartEnPassantSquare = epSquare;
+    m_pCurrentBoard = nullptr;
+}
+
+// ------------------------------------------------------------ run state
+
+bool TChessProblem::SetRunState(uint8_t state, int16_t thread) {
+    TRunStateGuard guard(m_byRunStateLock);
+    if (m_byRunState.load(std::memory_order_relaxed) > RUN_STATE_SKIP) return false;
+    m_shRunStateThread.store(thread, std::memory_order_release);  // thread first: readers test state
+    m_byRunState.store(state, std::memory_order_release);
+    return true;
+}
+
+bool TChessProblem::RequestRunState(uint8_t state, int16_t thread) {
+    TRunStateGuard guard(m_byRunStateLock);
+    const uint8_t current = m_byRunState.load(std::memory_order_relaxed);
+    const int16_t currentThread = m_shRunStateThread.load(std::memory_order_relaxed);
+    if (current > state) return false;
+    if (current == state && thread != RUN_STATE_ALL_THREADS && thread != currentThread) return false;
+    m_shRunStateThread.store(thread, std::memory_order_release);
+    m_byRunState.store(state, std::memory_order_release);
+    return true;
+}
+
+bool TChessProblem::IsStopRequestedFor(int16_t worker) const {
+    auto& flag = const_cast<std::atomic<uint8_t>&>(m_byRunStateLock);
+    TRunStateGuard guard(flag);
+    if (m_byRunState.load(std::memory_order_relaxed) <= RUN_STATE_SKIP) return false;
+    const int16_t t = m_shRunStateThread.load(std::memory_order_relaxed);
+    return t == RUN_STATE_ALL_THREADS || t == worker;
+}
+
+bool TChessProblem::PassStopTo(int16_t worker) {
+    TRunStateGuard guard(m_byRunStateLock);
+    if (m_byRunState.load(std::memory_order_relaxed) >= RUN_STATE_STOP &&
+        m_shRunStateThread.load(std::memory_order_relaxed) == RUN_STATE_ALL_THREADS)
+        return false;
+    m_shRunStateThread.store(worker, std::memory_order_release);
+    m_byRunState.store(RUN_STATE_STOP, std::memory_order_release);
+    return true;
+}
+
+void TChessProblem::ReturnStopTo(int16_t worker) {
+    TRunStateGuard guard(m_byRunStateLock);
+    if (m_shRunStateThread.load(std::memory_order_relaxed) != RUN_STATE_ALL_THREADS)
+        m_shRunStateThread.store(worker, std::memory_order_release);
+}
+
+void TChessProblem::ClearRunState() {
+    TRunStateGuard guard(m_byRunStateLock);
+    if (m_byRunState.load(std::memory_order_relaxed) == RUN_STATE_STOP &&
+        m_shRunStateThread.load(std::memory_order_relaxed) == RUN_STATE_ALL_THREADS)
+        return;
+    m_byRunState.store(RUN_STATE_RUNNING, std::memory_order_release);
+}
+
+void TChessProblem::StopAllThreads() {
+    TRunStateGuard guard(m_byRunStateLock);
+    m_shRunStateThread.store(RUN_STATE_ALL_THREADS, std::memory_order_release);
+    m_byRunState.store(RUN_STATE_STOP, std::memory_order_release);
+}
+
+bool TChessProblem::SkipAnalysedMove(int16_t thread, uint16_t level, uint8_t mode, const TMove& target,
+                                     uint8_t count) {
+    TRunStateGuard guard(m_byRunStateLock);
+    // A pending stop is never replaced by a skip.
+    if (m_byRunState.load(std::memory_order_relaxed) > RUN_STATE_SKIP) return false;
+    m_byPrevRunState = m_byRunState.load(std::memory_order_relaxed);
+    m_shPrevRunStateThread = m_shRunStateThread.load(std::memory_order_relaxed);
+    m_shRunStateThread.store(thread, std::memory_order_release);
+    m_shReorderLevel = level == 599 ? static_cast<uint16_t>((m_shPlies + 1) / 2) : level;
+    m_byRunState.store(RUN_STATE_SKIP, std::memory_order_release);
+    m_byReorderMode = mode;
+    m_nReorderMove = count == 0 ? target : TMove{0, 0, 0, 0};
+    m_byReorderCount = count;
+    return true;
+}
+
+// ------------------------------------------------------------ key moves
+
+void TChessProblem::AddKeyMove(const TMove& move) {
+    std::lock_guard<platform::CriticalSection> lock(m_cs);
+    for (const TMove& m : m_vKeyMoves)
+        if (TMove::IsSameMove(m, move)) return;
+    m_vKeyMoves.push_back(move);
+}
+
+// ------------------------------------------------------------ links from below
+
+uint8_t ProblemRunState(const TChessProblem* problem) {
+    return problem ? problem->m_byRunState.load(std::memory_order_acquire) : uint8_t(RUNSTATE_RUN);
+}
+
+int16_t ProblemRunStateThread(const TChessProblem* problem) {
+    return problem ? problem->m_shRunStateThread.load(std::memory_order_acquire) : int16_t(0);
+}
+
+bool ProblemRequestRunState(TChessProblem* problem, uint8_t state, int16_t thread) {
+    return problem && problem->RequestRunState(state, thread);
+}
+
+bool ProblemSetRunState(TChessProblem* problem, uint8_t state, int16_t thread) {
+    return problem && problem->SetRunState(state, thread);
+}
+
+TReorderRequest ProblemReorderRequest(const TChessProblem* problem) {
+    TReorderRequest r;
+    if (!problem) return r;
+    auto* p = const_cast<TChessProblem*>(problem);
+    TRunStateGuard guard(p->m_byRunStateLock);
+    r.m_shReorderLevel = static_cast<int16_t>(p->m_shReorderLevel);
+    r.m_byReorderMode = p->m_byReorderMode;
+    r.m_byReorderCount = p->m_byReorderCount;
+    r.m_nReorderMove = p->m_nReorderMove;
+    r.m_byPrevRunState = p->m_byPrevRunState;
+    r.m_shPrevRunStateThread = p->m_shPrevRunStateThread;
+    return r;
+}
+
+void ProblemAddPositionCount(TChessProblem* problem, int64_t count) {
+    if (problem) problem->m_llPositionCount.fetch_add(count, std::memory_order_relaxed);
+}
+
+TProblemSearchSettings ProblemSearchSettings(const TChessProblem* problem) {
+    TProblemSearchSettings s;
+    if (!problem) return s;
+    s.m_bSafeMode = problem->m_bSafeMode;
+    s.m_bPositionCostMode = problem->m_bPositionCostMode;
+    s.m_bSolvingFromCurrentPosition = problem->m_bCurrentPositionSearch.load(std::memory_order_acquire);
+    s.m_byThreadLevels = problem->m_byThreadLevels;
+    s.m_bySchedulerLevelsInUse = problem->m_byRunSchedulerLevels;
+    s.m_shSearchPlies = static_cast<int16_t>(problem->m_shSearchPlies.load(std::memory_order_acquire));
+    s.m_shLookForQuickerMateDepth = problem->m_shLookForQuickerMateDepth;
+    return s;
+}
+
+bool ProblemIsKeyMoveToStop(const TChessProblem* problem, const TMove& keyMove) {
+    if (!problem || !problem->m_pKeyMovesToStop) return false;
+    for (const TMove& m : *problem->m_pKeyMovesToStop)
+        if (TMove::IsSameMove(m, keyMove)) return true;
+    return false;
+}
+
+void OnProblemBoardMirroredHorizontally(TChessProblem* problem, const TChessboard& board) {
+    (void)board;
+    if (!problem) return;
+    // TODO(TChessboardRegister::OpenForPosition): re-open the solved-problems
+    // register for the mirrored position once the register lands.
+    auto mirror = [](uint8_t sq) -> uint8_t { return sq == 0xFF ? sq : uint8_t((sq & 0xF8) + 7 - (sq & 7)); };
+    for (auto& [number, items] : problem->m_mapSortIndications)
+        for (TSortIndication& item : items) {
+            item.m_byFromSquare = mirror(item.m_byFromSquare);
+            item.m_byToSquare = mirror(item.m_byToSquare);
+        }
+}

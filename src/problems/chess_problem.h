@@ -1,0 +1,284 @@
+#pragma once
+// TChessProblem: one problem of a collection (stipulation, start position,
+// texts, stored answers) and the state of its solve run, with the run-state
+// protocol that the search threads, the window and the driver share.
+//
+// Locks: the run-state spin flag (m_byRunStateLock) is a leaf lock: nothing
+// else is taken while it is held. The problem's critical section (m_cs) may
+// be held when the run-state flag is taken, never the other way round.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/chessboard.h"
+#include "platform/spin_lock.h"
+#include "problems/problem_types.h"
+
+class TAggregatedTemporaryChessboardRegister;  // registers/temporary_register.h
+template <typename TValue>
+class TChessboardRegister;  // registers/temporary_register.h
+
+struct TTemporaryRegisterDeleter {
+    void operator()(TAggregatedTemporaryChessboardRegister* reg) const;
+};
+struct TSolvedProblemsRegisterDeleter {
+    void operator()(TChessboardRegister<bool>* reg) const;
+};
+
+// Run-state values of m_byRunState (TRunState).
+enum TRunState : uint8_t {
+    RUN_STATE_RUNNING = 0,
+    RUN_STATE_PAUSED = 1,
+    RUN_STATE_SKIP = 2,  // skip or reorder request
+    RUN_STATE_STOP = 3,
+};
+constexpr int16_t RUN_STATE_ALL_THREADS = -1;
+
+class TChessProblem {
+public:
+    TChessProblem();
+    // Copies the definition (stipulation, options, position, texts, answers)
+    // and the settings a copy keeps (priority, current-position flag);
+    // the run state and the registers of the copy start fresh.
+    TChessProblem(const TChessProblem& other);
+    TChessProblem& operator=(const TChessProblem&) = delete;
+    ~TChessProblem();
+
+    // Frees boards, registers and maps before the record goes.
+    void Release();
+    // Takes over the definition of `other` as the copy constructor does;
+    // the root board object stays the same (pointers to it stay valid).
+    void AssignDefinitionFrom(const TChessProblem& other);
+
+    // ---------------------------------------------------------- stipulation
+    // Direct mate in n: plies and the running copy = 2n - 1.
+    void SetDirectMateLength(uint16_t moves);
+    void SetSelfmateLength(uint16_t moves);  // 2n + 1
+    void SetGame();                          // 255 half-moves
+    // plies += 2 * moves, clamped to 1..599; the copy and the root board's
+    // total and left follow.
+    void ShiftStipulation(int moves);
+    // Stipulation text "#n", "s#n" or "game".
+    std::string StipulationText() const;
+
+    // ---------------------------------------------------------- accessors
+    uint32_t GetId() const { return m_nId; }
+    const std::wstring& GetDescription() const { return m_wsDescription; }
+    uint32_t GetOptions() const { return m_nOptions; }
+    TChessboard* GetRootBoard() const { return m_pRootBoard.get(); }
+    TChessboard* GetCurrentBoard() const { return m_pCurrentBoard ? m_pCurrentBoard : m_pRootBoard.get(); }
+
+    // Puts a new start position in place: squares and side of `board`, the
+    // stipulation's half-moves, this problem as owner. castlingDenied holds
+    // the rights (bits K 1, Q 2, k 4, q 8) that the position would allow but
+    // the source denies; epSquare (0xFF none) is a double step just played.
+    // Both become a short line of parent records before the root, since the
+    // generators take castling and en passant from the line of play.
+    void SetStartPosition(const TChessboard& board, uint8_t castlingDenied = 0, uint8_t epSquare = NO_SQUARE);
+
+    // ---------------------------------------------------------- run state
+    void LockRunState() { platform::SpinLockByte(m_byRunStateLock); }
+    void UnlockRunState() { platform::SpinUnlockByte(m_byRunStateLock); }
+    // Refused (false) while a skip request or a stop is pending (state > 2).
+    bool SetRunState(uint8_t state, int16_t thread);
+    // Never lowers: refused when the state is higher, or equal and aimed at
+    // another single thread.
+    bool RequestRunState(uint8_t state, int16_t thread);
+    // A stop (state > 2) for all threads or for `worker`.
+    bool IsStopRequestedFor(int16_t worker) const;
+    // Aims a stop at `worker`, unless a stop for all threads is pending.
+    bool PassStopTo(int16_t worker);
+    // Re-aims the pending state at `worker` unless it is meant for all.
+    void ReturnStopTo(int16_t worker);
+    // Back to running, unless a stop for all threads is pending.
+    void ClearRunState();
+    void StopAllThreads();
+    // Posts a skip/reorder request (state 2) for `thread`; the previous
+    // state is kept in the Prev pair for the node that serves it. A level
+    // of 599 stands for the top level, (m_shPlies + 1) / 2.
+    bool SkipAnalysedMove(int16_t thread, uint16_t level, uint8_t mode, const TMove& target, uint8_t count);
+    uint8_t GetRunState() const { return m_byRunState.load(std::memory_order_acquire); }
+    int16_t GetRunStateThread() const { return m_shRunStateThread.load(std::memory_order_acquire); }
+
+    // ---------------------------------------------------------- registers
+    // Created on first use.
+    TAggregatedTemporaryChessboardRegister& TemporaryRegister();
+    TChessboardRegister<bool>& SolvedProblemsRegister();
+
+    void ClearHeuristicsPositionMap() { m_mapHeuristicsPositions.clear(); }
+
+    // ---------------------------------------------------------- key moves
+    // Adds a found key move once (same from, to and promotion).
+    void AddKeyMove(const TMove& move);
+
+    // =========================================================== fields
+    // Identity and task
+    uint32_t m_nId = 0;
+    uint8_t m_byType = PROBLEM_DIRECT_MATE;
+    uint16_t m_shPlies = 3;
+    std::atomic<uint16_t> m_shSearchPlies{3};  // running copy (alias m_shRunPlies)
+    uint32_t m_nOptions = 0;
+    std::wstring m_wsDescription;
+    std::set<std::wstring> m_setTags;
+    TVariantMap m_mapVariants;
+    TMoveIndications m_mapSortIndications;
+    std::set<uint32_t> m_setSortIndicationMoves;  // TMove (from, to, promotion) as a key
+    std::string m_sSortIndicationsText;            // as written in the file
+    std::vector<TMove> m_vExpectedSortWhiteMoves;
+    std::vector<TMove> m_vAnswers;                 // stored answers (key moves)
+    std::map<int, std::string> m_mapRequires;      // REQUIRES clauses, in header order
+    std::map<int, std::string> m_mapAllSolutionsRequires;
+    int16_t m_shLichessLevels = 0;
+    uint16_t m_shGuiCheckMoves = 0;
+    // Special-heuristic clauses of the file, by heuristic name.
+    // TODO(ApplyHeuristicClauses): keyed by name until the heuristics land.
+    std::map<std::string, std::string> m_mapHeuristicClauses;
+    std::string m_sInitialHeuristics;
+    std::set<uint32_t> m_setSelectedFirstMoves;
+    // Positions known to be mates, with their half-moves (SeedTempRegister).
+    std::set<std::pair<std::array<uint8_t, 64>, uint16_t>> m_setKnownMatePositions;
+    // Zugzwang indications: move (TMove as uint32) -> position and squares
+    // (aliases m_mapZugzwangPositions, m_pZugzwangPositions).
+    std::map<uint32_t, std::pair<std::array<uint8_t, 64>, TSmallSquareList>> m_mapZugzwangIndications;
+    std::set<uint8_t> m_setSeaSnakeSquares;
+    std::set<uint32_t> m_setSeaSnakeAfterMoves;
+    std::vector<std::string> m_vHeuristicsOverrides;
+    uint8_t m_byKeyLineFile = 0xFF;
+    int16_t m_aKeyDiagonalSquares = -1;
+    int16_t m_shSchedulerLevels = -1;  // negative: use the setting
+    uint8_t m_byThreads = 0;           // THREADS n^m: n (0 = the setting)
+    // What the file held that the reader does not know: kept verbatim.
+    std::vector<std::string> m_vUnknownLines;
+    // Lines before the record header in the file (comments, blank lines).
+    std::vector<std::string> m_vLeadingLines;
+    // The start position was given as "White:"/"Black:" piece lists.
+    bool m_bPieceListBody = false;
+
+    // Boards
+    std::unique_ptr<TChessboard> m_pRootBoard;
+    TChessboard* m_pCurrentBoard = nullptr;  // board after played-in moves, null = root
+    // Parent records before the root that carry a denied castling right or
+    // an en-passant double step (see SetStartPosition); the root points
+    // into it, so its size never changes once built.
+    std::vector<TChessboard> m_vStartHistory;
+    uint8_t m_byCastlingDenied = 0;
+    uint8_t m_byStartEnPassantSquare = NO_SQUARE;
+    uint16_t m_shStartMoveNumber = 0;  // move number of the start FEN, 0 = 1
+
+    // Run-state protocol
+    std::atomic<uint8_t> m_byRunStateLock{0};
+    std::atomic<uint8_t> m_byRunState{RUN_STATE_RUNNING};
+    std::atomic<int16_t> m_shRunStateThread{0};
+    uint8_t m_byPrevRunState = 0;
+    int16_t m_shPrevRunStateThread = 0;
+    uint16_t m_shReorderLevel = 0;
+    uint8_t m_byReorderMode = 0;   // 0 skip, 1 swap with next, other = to the end
+    uint8_t m_byReorderCount = 1;  // 1 or 5; 0 with a target move
+    TMove m_nReorderMove{};
+    std::atomic<bool> m_bStopRequested{false};
+    std::atomic<bool> m_bRunFinished{true};
+
+    // Run settings
+    uint8_t m_bySolutionMode = 1;  // 1 one, 2 all
+    uint8_t m_bySearchMode = 1;    // bit0 one solution, bit1 all, bit2 multi-thread start object
+    uint8_t m_byHybridPhase = 0;
+    bool m_bBruteForcePhase = false;
+    std::atomic<bool> m_bBruteForceRun{false};  // alias m_bBruteForce
+    bool m_bTwoThreadsPerSplit = false;
+    uint8_t m_byRunSchedulerLevels = 0;  // alias m_bySchedulerLevelsInUse
+    bool m_bRunCustomScheduler = false;
+    bool m_bSchedulerDepthLimit = false;
+    uint8_t m_bySchedulerBlock = 0;
+    uint8_t m_byThreadCount = 1;  // threads of this run (aliases m_byActiveThreads, m_byRunThreads)
+    uint8_t m_byEngineThreads = 0;
+    uint8_t m_byThreadLevels = 1;  // m (aliases m_byMultithreadingLevels, m_bySplitLevels)
+    std::set<int16_t> m_setWorkerIds;
+    std::atomic<uint8_t> m_byWorkerIdsLock{0};
+    bool m_bSafeMode = false;
+    bool m_bSafeModeCopy = false;
+    int16_t m_shLookForQuickerMateDepth = -1;  // half-moves, -1 automatic
+    bool m_bLookForQuickerMate = true;
+    bool m_bQuickerMateCapInLoops = false;
+    int32_t m_nThreadPriority = -1;
+    bool m_bExtraSplitAllowed = false;
+    std::atomic<bool> m_bSolveRunActive{false};
+    bool m_bPositionCostMode = false;
+    const std::vector<TMove>* m_pKeyMovesToStop = nullptr;
+
+    // Analysis state
+    // Aliases: m_bSolvingFromCurrentPosition, m_bSearchFromCurrentPosition,
+    // m_bFromCurrentPosition, m_bSolveFromCurrentPosition,
+    // m_bSearchFromReachedPosition, m_bThreadCountOverride.
+    std::atomic<bool> m_bCurrentPositionSearch{false};
+    std::atomic<bool> m_bBestDefenceSearch{false};  // alias m_bDefenceAnalysis
+    bool m_bRefutationSearch = false;
+    bool m_bRefutationsMode = false;
+    std::atomic<bool> m_bHeuristicsPromptOpen{false};
+    bool m_bMirroredForTest = false;
+    bool m_bMirrorPass = false;
+    std::array<bool, 2> m_abMirrorFlags{};
+    std::atomic<bool> m_bSolving{false};
+    bool m_bStopRelaxOnFirstSolution = false;
+    std::atomic<bool> m_bStopRelaxHeuristics{false};
+    std::atomic<bool> m_bLastKeyMoveHandedOut{false};
+    std::vector<TMove> m_vExcludedRootMoves;
+    std::vector<uint8_t> m_vExcludedRootMoveFlags;
+    std::vector<TMove> m_vKeyMoves;
+    void* m_pKeyMoveReport = nullptr;
+    std::map<uint32_t, int> m_mapRootMoveResults;
+    std::map<uint32_t, int> m_mapMoveResults;  // per-move results
+    std::set<std::array<uint8_t, 64>> m_setRootForcedMatePositions;
+    std::map<std::array<uint8_t, 64>, int64_t> m_mapPositionCosts;
+    std::map<uint8_t, std::vector<uint8_t>> m_mapSeaSnakeGuards;
+    std::map<uint32_t, uint8_t> m_mapSeaSnakeIntro;
+    std::set<uint8_t> m_SeaSnakeSquareSet;
+    // Heuristics chosen per position (ClearHeuristicsPositionMap).
+    std::map<std::array<uint8_t, 64>, std::pair<uint32_t, uint32_t>> m_mapHeuristicsPositions;
+    // TODO(TWhiteKingRegionCache): the search's cache, emptied at solve start, lands with the search.
+    uint8_t m_byStartMen = 0;
+    uint8_t m_byStartWhiteMen = 0;
+    uint8_t m_byStartWhiteFigures = 0;  // king, queens, rooks, bishops, knights
+    uint8_t m_byStartWhitePawns = 0;
+    uint8_t m_byStartBlackFigures = 0;
+    uint8_t m_byStartBlackPawns = 0;
+    uint8_t m_byStartBlackQueens = 0;
+
+    // Progress and timing
+    std::atomic<int64_t> m_llPositionCount{0};
+    std::atomic<int64_t> m_llSecondPositionCount{0};
+    std::array<int64_t, 300> m_allMoveEntryCount{};
+    std::array<int64_t, 300> m_allMoveStartCount{};
+    std::atomic<float> m_fProgressPercent{0.0f};
+    std::atomic<int64_t> m_llExpectedPasses{0};
+    std::set<std::pair<uint32_t, uint32_t>> m_setTimedRelaxations;  // under m_cs
+    uint64_t m_ullRunStartTick = 0;
+    uint64_t m_ullPassStartTick = 0;
+    std::array<uint64_t, 256> m_aRelaxationStepTicks{};
+    int64_t m_llRelaxationRunStamp = 0;
+    int64_t m_llRelaxationStartStamp = 0;
+    uint32_t m_nLastAutoSaveTick = 0;
+
+    // Registers (created on first use)
+    std::unique_ptr<TAggregatedTemporaryChessboardRegister, TTemporaryRegisterDeleter> m_TemporaryRegister;
+    std::unique_ptr<TChessboardRegister<bool>, TSolvedProblemsRegisterDeleter> m_SolvedProblemsRegister;
+    uint8_t m_bySolvedRegisterLoadFiles = 0;
+    bool m_bSolvedMark1 = false;
+    bool m_bSolvedMark2 = false;
+
+    // Callbacks (null: nobody listens)
+    // Alias m_pfnReportSolutionsFound: (move, move text, problem id, description).
+    void (*m_pfnSolutionFound)(uint32_t, const char*, uint32_t, const std::wstring&) = nullptr;
+    void (*m_pfnRefutationFound)(uint32_t, const char*, uint32_t, const std::wstring&) = nullptr;
+    int (*m_pfnHeuristicsPrompt)(TChessboard*, uint8_t, void*) = nullptr;  // 1 = OK
+    void (*m_pfnPassStarting)(TChessProblem*) = nullptr;
+    void (*m_pfnRootBoardReplaced)(TChessProblem*) = nullptr;
+
+    // The problem's own lock (timed relaxations, excluded root moves, key moves).
+    platform::CriticalSection m_cs{4000};
+
+};

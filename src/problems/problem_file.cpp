@@ -1,0 +1,771 @@
+// Reading and writing .cp problem files and single problem texts.
+//
+// Locks: g_csProblemCollection only, taken while problems are inserted.
+#include "problems/problem_file.h"
+
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <system_error>
+
+#include "platform/atomic_file.h"
+#include "problems/position_text.h"
+#include "problems/text_encoding.h"
+
+platform::CriticalSection g_csProblemCollection{4000};
+std::set<std::wstring> g_setKnownTagNames;
+
+namespace {
+
+const char* const UTF8_MARKER = "UTF-8";
+const char* const NEW_FILE_DESCRIPTION = "Click here to change problem description";
+
+// ------------------------------------------------------------ small text helpers
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (IsBlank(s.front()) || s.front() == '\r')) s.remove_prefix(1);
+    while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+std::vector<std::string_view> SplitWords(std::string_view s) {
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && IsBlank(s[i])) ++i;
+        size_t j = i;
+        while (j < s.size() && !IsBlank(s[j])) ++j;
+        if (j > i) words.push_back(s.substr(i, j - i));
+        i = j;
+    }
+    return words;
+}
+
+// Unsigned decimal number, all of `s`; false when empty, not digits or above max.
+bool ParseUnsigned(std::string_view s, uint64_t max, uint64_t& out) {
+    if (s.empty() || s.size() > 10) return false;
+    uint64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + uint64_t(c - '0');
+    }
+    if (v > max) return false;
+    out = v;
+    return true;
+}
+
+bool ParseSigned(std::string_view s, int64_t min, int64_t max, int64_t& out) {
+    bool negative = !s.empty() && s[0] == '-';
+    uint64_t v;
+    if (!ParseUnsigned(negative ? s.substr(1) : s, uint64_t(max) + (negative ? 1 : 0), v)) return false;
+    const int64_t r = negative ? -int64_t(v) : int64_t(v);
+    if (r < min || r > max) return false;
+    out = r;
+    return true;
+}
+
+// A line that starts a record: an id, blanks, something more.
+bool LooksLikeHeader(std::string_view line) {
+    line = Trim(line);
+    size_t i = 0;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+    return i > 0 && i < line.size() && IsBlank(line[i]);
+}
+
+// ------------------------------------------------------------ options of the header
+
+struct TOptionWord {
+    const char* m_pszWord;
+    uint32_t m_nBits;
+};
+// In the order the writer uses; a word whose bits are covered by an earlier
+// written word (SWM) is read only.
+const TOptionWord OptionWords[] = {
+    {"NOMIRROR", OPT_NOMIRROR},
+    {"ALLSOLUTIONS", OPT_ALLSOLUTIONS},
+    {"STOPONDUAL", OPT_STOPONDUAL},
+    {"STOPON3SOL", OPT_STOPON3SOL},
+    {"STOPON4SOL", OPT_STOPON4SOL},
+    {"SAFEMODE", OPT_SAFEMODE},
+    {"MIRRORONLY", OPT_MIRRORONLY},
+    {"EXPECTEDSORTWHITEMOVESONLY", OPT_EXPECTEDSORTWHITEMOVESONLY},
+    {"EXPECTEDSORTWHITEMOVES", OPT_EXPECTEDSORTWHITEMOVES},
+    {"SWM", OPT_EXPECTEDSORTWHITEMOVES},
+    {"GUICHECKBESTDEFENCE", OPT_GUICHECKBESTDEFENCE},
+    {"GUICHECK", OPT_GUICHECK},
+    {"REQUIRESSYZYGY", OPT_REQUIRESSYZYGY},
+    {"ALLSOLUTIONSREQUIRESSYZYGY", OPT_ALLSOLUTIONSREQUIRESSYZYGY},
+    {"HYBRIDBRUTEFORCE", OPT_HYBRIDBRUTEFORCE},
+    {"BRUTEFORCE", OPT_BRUTEFORCE},
+};
+
+// ------------------------------------------------------------ the record reader
+
+struct TLine {
+    std::string_view m_sText;  // without the line end
+    size_t m_nNumber;          // 1-based
+};
+
+class TRecordReader {
+public:
+    TRecordReader(TChessProblem& problem, const std::vector<TLine>& lines, size_t first)
+        : m_problem(problem), m_lines(lines), m_nPos(first) {}
+
+    // Reads one record from the current line on; the position after it is
+    // Position(). headerHasId: the first word is the id. Throws
+    // TProblemParseError.
+    void Read(bool headerHasId) {
+        ReadHeader(headerHasId);
+        ReadMetaAndBody();
+    }
+    size_t Position() const { return m_nPos; }
+    uint32_t Id() const { return m_nId; }
+
+private:
+    [[noreturn]] void Fail(const std::string& message, size_t lineNumber) const {
+        throw TProblemParseError(TProblemFileError{m_nId, lineNumber, message});
+    }
+    [[noreturn]] void FailHere(const std::string& message) const {
+        Fail(message, m_nPos < m_lines.size() ? m_lines[m_nPos].m_nNumber : LastLineNumber());
+    }
+    size_t LastLineNumber() const { return m_lines.empty() ? 1 : m_lines.back().m_nNumber; }
+
+    const TLine& Next(const char* what) {
+        if (m_nPos >= m_lines.size()) Fail(std::string("Unexpected end of file: ") + what + " missing", LastLineNumber());
+        return m_lines[m_nPos++];
+    }
+
+    void ReadHeader(bool headerHasId) {
+        const TLine& line = Next("header");
+        const auto words = SplitWords(Trim(line.m_sText));
+        size_t w = 0;
+        if (headerHasId) {
+            uint64_t id;
+            if (words.empty() || !ParseUnsigned(words[0], 0xFFFFFFFFull, id))
+                Fail("Bad problem id", line.m_nNumber);
+            m_nId = m_problem.m_nId = static_cast<uint32_t>(id);
+            w = 1;
+        }
+        if (w >= words.size()) Fail("Stipulation missing", line.m_nNumber);
+        ReadStipulation(words[w++], line.m_nNumber);
+        for (; w < words.size(); ++w) w = ReadOption(words, w, line.m_nNumber);
+    }
+
+    void ReadStipulation(std::string_view word, size_t lineNumber) {
+        uint64_t n;
+        if (word == "game") {
+            m_problem.SetGame();
+        } else if (StartsWith(word, "#") && ParseUnsigned(word.substr(1), 300, n) && n >= 1) {
+            m_problem.SetDirectMateLength(static_cast<uint16_t>(n));
+        } else if (StartsWith(word, "s#") && ParseUnsigned(word.substr(2), 299, n) && n >= 1) {
+            m_problem.SetSelfmateLength(static_cast<uint16_t>(n));
+        } else {
+            Fail("Bad stipulation: " + std::string(word), lineNumber);
+        }
+    }
+
+    // Reads the option at words[w]; returns the index of its last word.
+    size_t ReadOption(const std::vector<std::string_view>& words, size_t w, size_t lineNumber) {
+        const std::string_view word = words[w];
+        for (const TOptionWord& o : OptionWords)
+            if (word == o.m_pszWord) {
+                m_problem.m_nOptions |= o.m_nBits;
+                return w;
+            }
+        auto argument = [&]() -> std::string_view {
+            if (w + 1 >= words.size()) Fail("Value missing after " + std::string(word), lineNumber);
+            return words[w + 1];
+        };
+        int64_t v;
+        uint64_t u;
+        if (word == "THREADS") {
+            const std::string_view a = argument();
+            const size_t caret = a.find('^');
+            uint64_t levels = 1;
+            if (!ParseUnsigned(a.substr(0, caret), 255, u) || u == 0 ||
+                (caret != std::string_view::npos && (!ParseUnsigned(a.substr(caret + 1), 255, levels) || levels == 0)))
+                Fail("Bad THREADS value: " + std::string(a), lineNumber);
+            m_problem.m_byThreads = static_cast<uint8_t>(u);
+            m_problem.m_byThreadLevels = static_cast<uint8_t>(levels);
+            return w + 1;
+        }
+        if (StartsWith(word, "LFQMDepth(") && word.back() == ')') {
+            std::string_view inner = word.substr(10, word.size() - 11);
+            const bool moves = StartsWith(inner, "#");
+            if (moves) inner.remove_prefix(1);
+            if (!ParseSigned(inner, -599, 599, v)) Fail("Bad LFQMDepth value: " + std::string(word), lineNumber);
+            if (moves) v = 2 * v - 1;
+            m_problem.m_shLookForQuickerMateDepth = static_cast<int16_t>(v < 1 ? -1 : v);
+            return w;
+        }
+        if (word == "LICHESSLEVELS") {
+            if (!ParseSigned(argument(), -32768, 32767, v)) Fail("Bad LICHESSLEVELS value", lineNumber);
+            m_problem.m_shLichessLevels = static_cast<int16_t>(v);
+            return w + 1;
+        }
+        if (word == "SCHEDULERLEVELS") {
+            if (!ParseSigned(argument(), -1, 255, v)) Fail("Bad SCHEDULERLEVELS value", lineNumber);
+            m_problem.m_shSchedulerLevels = static_cast<int16_t>(v);
+            return w + 1;
+        }
+        if (word == "GUICHECKMOVES") {
+            if (!ParseUnsigned(argument(), 65535, u)) Fail("Bad GUICHECKMOVES value", lineNumber);
+            m_problem.m_shGuiCheckMoves = static_cast<uint16_t>(u);
+            return w + 1;
+        }
+        if (word == "REQUIRES" || word == "ALLSOLUTIONSREQUIRES") {
+            const std::string letters(argument());
+            for (char c : letters) {
+                try {
+                    FigureLetterToCode(c);
+                } catch (const std::string& e) {
+                    Fail(e + " in " + std::string(word), lineNumber);
+                }
+            }
+            auto& map = word == "REQUIRES" ? m_problem.m_mapRequires : m_problem.m_mapAllSolutionsRequires;
+            map[int(map.size())] = letters;
+            return w + 1;
+        }
+        Fail("Unknown option: " + std::string(word), lineNumber);
+    }
+
+    // Moves separated by commas or blanks, White's side for castling.
+    std::vector<TMove> ReadMoveList(std::string_view text, size_t lineNumber) {
+        std::vector<TMove> moves;
+        std::string item;
+        auto flush = [&]() {
+            if (item.empty()) return;
+            const TMove m = ParseMove(item, true, lineNumber);
+            // A stored answer is a real move: a pass would be written as "-".
+            if (m.m_byFrom == m.m_byTo) Fail("Improper full description of move: " + item, lineNumber);
+            moves.push_back(m);
+            item.clear();
+        };
+        for (char c : text) {
+            if (c == ',' || c == ';' || IsBlank(c)) flush();
+            else item += c;
+        }
+        flush();
+        return moves;
+    }
+
+    TMove ParseMove(const std::string& text, bool white, size_t lineNumber) {
+        TMove m{};
+        try {
+            m.ParseFullDescription(text.c_str(), white);
+        } catch (const ChessException& e) {
+            Fail(e.m_sMessage + ": " + text, lineNumber);
+        } catch (const std::string& e) {
+            Fail(e + ": " + text, lineNumber);
+        }
+        if (m.m_byFrom > 63 || m.m_byTo > 63) Fail("Improper full description of move: " + text, lineNumber);
+        return m;
+    }
+
+    // "{name}e2-e4 e7-e5 {comment} Ng1-f3"
+    void ReadVariant(std::string_view text, size_t lineNumber) {
+        if (!StartsWith(text, "{")) Fail("Variant name missing", lineNumber);
+        const size_t close = text.find('}');
+        if (close == std::string_view::npos) Fail("Variant name not closed", lineNumber);
+        const std::wstring name = Utf8ToWide(text.substr(1, close - 1));
+        TVariant variant;
+        bool white = true;
+        size_t i = close + 1;
+        while (i < text.size()) {
+            if (IsBlank(text[i])) {
+                ++i;
+                continue;
+            }
+            if (text[i] == '{') {
+                const size_t end = text.find('}', i);
+                if (end == std::string_view::npos) Fail("Comment not closed", lineNumber);
+                if (variant.m_vMoves.empty()) Fail("Comment before the first move", lineNumber);
+                variant.m_vMoves.back().m_wsComment = Utf8ToWide(text.substr(i + 1, end - i - 1));
+                i = end + 1;
+                continue;
+            }
+            size_t j = i;
+            while (j < text.size() && !IsBlank(text[j]) && text[j] != '{') ++j;
+            TVariantMove vm;
+            vm.m_sMoveText = std::string(text.substr(i, j - i));
+            vm.m_Move = ParseMove(vm.m_sMoveText, white, lineNumber);
+            variant.m_vMoves.push_back(std::move(vm));
+            white = !white;
+            i = j;
+        }
+        m_problem.m_mapVariants[name] = std::move(variant);
+    }
+
+    void ReadMetaAndBody() {
+        enum { NONE, TAGS, VARIANTS } block = NONE;
+        while (true) {
+            const TLine& line = Next("description");
+            const std::string_view text = Trim(line.m_sText);
+            if (block == TAGS) {
+                if (StartsWith(text, "//#") && text != "//#TAGS") {
+                    m_problem.m_setTags.insert(Utf8ToWide(text.substr(3)));
+                    continue;
+                }
+                block = NONE;
+            }
+            if (block == VARIANTS) {
+                if (text == "//!ENDVARIANTS") {
+                    block = NONE;
+                    continue;
+                }
+                if (!StartsWith(text, "//!")) Fail("Variant block not closed with //!ENDVARIANTS", line.m_nNumber);
+                ReadVariant(text.substr(3), line.m_nNumber);
+                continue;
+            }
+            if (text.empty()) continue;
+            if (text == "//#TAGS") {
+                block = TAGS;
+            } else if (text == "//!VARIANTS") {
+                block = VARIANTS;
+            } else if (StartsWith(text, "//@SortIndications:")) {
+                // TODO(SetSortIndicationsFromText): kept as text until the
+                // sort indications are parsed.
+                m_problem.m_sSortIndicationsText = std::string(Trim(text.substr(19)));
+            } else if (StartsWith(text, "//@EXPECTEDSORTWHITEMOVESONLY:")) {
+                m_problem.m_vExpectedSortWhiteMoves = ReadMoveList(text.substr(30), line.m_nNumber);
+            } else if (StartsWith(text, "//@EXPECTEDSORTWHITEMOVES:")) {
+                m_problem.m_vExpectedSortWhiteMoves = ReadMoveList(text.substr(26), line.m_nNumber);
+            } else if (StartsWith(text, "//@SWM:")) {
+                m_problem.m_vExpectedSortWhiteMoves = ReadMoveList(text.substr(7), line.m_nNumber);
+            } else if (StartsWith(text, "//@Answers:")) {
+                m_problem.m_vAnswers = ReadMoveList(text.substr(11), line.m_nNumber);
+            } else if (StartsWith(text, "//@Heuristics:")) {
+                const std::string_view clause = text.substr(14);
+                const size_t eq = clause.find('=');
+                if (eq == std::string_view::npos || eq == 0) Fail("Heuristics clause needs NAME=text", line.m_nNumber);
+                m_problem.m_mapHeuristicClauses[std::string(Trim(clause.substr(0, eq)))] =
+                    std::string(Trim(clause.substr(eq + 1)));
+            } else if (StartsWith(text, "//")) {
+                m_problem.m_vUnknownLines.emplace_back(line.m_sText);
+            } else if (StartsWith(text, "{")) {
+                ReadDescription(line);
+                ReadPosition();
+                return;
+            } else {
+                Fail("Expected the description in braces", line.m_nNumber);
+            }
+        }
+    }
+
+    void ReadDescription(const TLine& first) {
+        std::string text(Trim(first.m_sText).substr(1));
+        while (text.empty() || text.back() != '}') {
+            const TLine& line = Next("end of the description");
+            text += '\n';
+            text += std::string(Trim(line.m_sText));
+        }
+        text.pop_back();
+        m_problem.m_wsDescription = Utf8ToWide(text);
+    }
+
+    void ReadPieces(TChessboard& board, std::string_view list, bool white, size_t lineNumber) {
+        std::string item;
+        auto place = [&]() {
+            if (item.empty()) return;
+            uint8_t code = KIND_PAWN;
+            try {
+                if (item.size() == 3) code = FigureLetterToCode(item[0]);
+                else if (item.size() != 2) throw std::string("Bad piece: ") + item;
+                const uint8_t square = String2Square(item.substr(item.size() - 2));
+                if (board.m_aBoard[square]) throw std::string("Square given twice: ") + item;
+                board.m_aBoard[square] = static_cast<uint8_t>(code | (white ? COLOUR_WHITE : COLOUR_BLACK));
+            } catch (const std::string& e) {
+                Fail(e, lineNumber);
+            }
+            item.clear();
+        };
+        for (char c : list) {
+            if (c == ',' || IsBlank(c)) place();
+            else item += c;
+        }
+        place();
+    }
+
+    void ReadPosition() {
+        const TLine& line = Next("position");
+        const std::string_view text = Trim(line.m_sText);
+        TChessboard board(false);
+        board.m_pProblem = &m_problem;
+        board.m_pParent = nullptr;
+        board.m_LastMove = TMove{0, 0, 0, 0};
+        board.m_shPliesLeft = board.m_shPliesTotal = 0;  // the stipulation sets them
+        uint8_t denied = 0, ep = NO_SQUARE;
+        if (StartsWith(text, "White:")) {
+            const TLine& black = Next("Black: piece list");
+            const std::string_view blackText = Trim(black.m_sText);
+            if (!StartsWith(blackText, "Black:")) Fail("Black: piece list expected", black.m_nNumber);
+            ReadPieces(board, text.substr(6), true, line.m_nNumber);
+            ReadPieces(board, blackText.substr(6), false, black.m_nNumber);
+            m_problem.m_bPieceListBody = true;
+            m_problem.m_shStartMoveNumber = 0;
+            SetUp(board, black.m_nNumber);
+        } else {
+            TFenRecord rec;
+            try {
+                ReadFENOrThrow(&board, text, rec);
+            } catch (const ChessException& e) {
+                Fail(e.m_sMessage, line.m_nNumber);
+            }
+            if (!rec.m_bWhiteToMove && m_problem.m_byType != PROBLEM_GAME)
+                Fail("The problem's FEN must have White to move", line.m_nNumber);
+            denied = static_cast<uint8_t>(PositionalCastlingRights(rec.m_aBoard) & ~rec.m_byCastling);
+            ep = rec.m_byEnPassant;
+            m_problem.m_bPieceListBody = false;
+            m_problem.m_shStartMoveNumber = rec.m_shMoveNumber;
+            SetUp(board, line.m_nNumber);
+        }
+        m_problem.SetStartPosition(board, denied, ep);
+    }
+
+    void SetUp(TChessboard& board, size_t lineNumber) {
+        try {
+            if (m_problem.m_byType == PROBLEM_GAME) {
+                board.ValidatePosition(true);
+            } else {
+                SetTaskDepthAndValidate(&board, m_problem.m_shPlies, true, nullptr);
+            }
+        } catch (const ChessException& e) {
+            Fail(e.m_sMessage, lineNumber);
+        }
+    }
+
+    TChessProblem& m_problem;
+    const std::vector<TLine>& m_lines;
+    size_t m_nPos;
+    uint32_t m_nId = 0;
+};
+
+// Splits into lines (LF or CRLF); a last line without a line end counts.
+std::vector<TLine> SplitLines(std::string_view text) {
+    std::vector<TLine> lines;
+    size_t start = 0, number = 1;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back({line, number++});
+        start = end + 1;
+    }
+    return lines;
+}
+
+// ------------------------------------------------------------ the writer
+
+std::string MoveText(const TChessboard* board, const TMove& move) {
+    const uint8_t piece = move.m_byFrom < 64 ? board->m_aBoard[move.m_byFrom] : 0;
+    bool capture = false;
+    if (move.m_byTo < 64 && move.m_byFrom < 64) {
+        capture = board->m_aBoard[move.m_byTo] != 0 ||
+                  ((piece & KIND_MASK) == KIND_PAWN && FileOf(move.m_byFrom) != FileOf(move.m_byTo));
+    }
+    return move.ToText(piece, capture);
+}
+
+std::string MoveListText(const TChessboard* board, const std::vector<TMove>& moves) {
+    std::string out;
+    for (const TMove& m : moves) {
+        if (!out.empty()) out += ", ";
+        out += MoveText(board, m);
+    }
+    return out;
+}
+
+std::string HeaderOptionsText(const TChessProblem& p) {
+    std::string out;
+    uint32_t written = 0;
+    for (const TOptionWord& o : OptionWords) {
+        if ((p.m_nOptions & o.m_nBits) == o.m_nBits && (written & o.m_nBits) != o.m_nBits) {
+            out += ' ';
+            out += o.m_pszWord;
+            written |= o.m_nBits;
+        }
+    }
+    if (p.m_byThreads)
+        out += " THREADS " + std::to_string(p.m_byThreads) + "^" + std::to_string(p.m_byThreadLevels);
+    if (p.m_shLookForQuickerMateDepth >= 1) out += " LFQMDepth(" + std::to_string(p.m_shLookForQuickerMateDepth) + ")";
+    if (p.m_shLichessLevels) out += " LICHESSLEVELS " + std::to_string(p.m_shLichessLevels);
+    for (const auto& [k, letters] : p.m_mapRequires) out += " REQUIRES " + letters;
+    for (const auto& [k, letters] : p.m_mapAllSolutionsRequires) out += " ALLSOLUTIONSREQUIRES " + letters;
+    if (p.m_shSchedulerLevels >= 0) out += " SCHEDULERLEVELS " + std::to_string(p.m_shSchedulerLevels);
+    if (p.m_shGuiCheckMoves) out += " GUICHECKMOVES " + std::to_string(p.m_shGuiCheckMoves);
+    return out;
+}
+
+std::string PieceListText(const TChessboard* board, bool white) {
+    static const uint8_t kindOrder[] = {KIND_KING, KIND_QUEEN, KIND_ROOK, KIND_BISHOP, KIND_KNIGHT, KIND_PAWN};
+    std::string out;
+    const uint8_t colour = white ? COLOUR_WHITE : COLOUR_BLACK;
+    for (uint8_t kind : kindOrder)
+        for (uint8_t sq = 0; sq < 64; ++sq) {
+            if (board->m_aBoard[sq] != (colour | kind)) continue;
+            out += ' ';
+            if (kind != KIND_PAWN) out += static_cast<char>(LetterByPieceCode[COLOUR_WHITE | kind]);
+            out += char('a' + FileOf(sq));
+            out += char('1' + RankOf(sq));
+        }
+    return out;
+}
+
+bool IsMainVariantName(const std::wstring& name) {
+    return name == MainVariantNames[0] || name == MainVariantNames[2];
+}
+
+std::string VariantText(const TVariant& variant) {
+    std::string out;
+    for (const TVariantMove& vm : variant.m_vMoves) {
+        if (!out.empty()) out += ' ';
+        out += vm.m_sMoveText;
+        if (!vm.m_wsComment.empty()) out += " {" + WideToUtf8(vm.m_wsComment) + "}";
+    }
+    return out;
+}
+
+TConfirmOverwritePrompt& ConfirmPrompt() {
+    static TConfirmOverwritePrompt prompt;
+    return prompt;
+}
+
+}  // namespace
+
+std::string TProblemFileError::Text() const {
+    std::string out = m_nId || m_nLine == 0 ? "Problem " + std::to_string(m_nId) + ", line " : "Line ";
+    return out + std::to_string(m_nLine) + ": " + m_sMessage;
+}
+
+// ------------------------------------------------------------ single problem
+
+void ProblemToText(const TChessboard* position, std::string& out, bool withVariants, int nameFlag, bool withTags) {
+    const TChessProblem& p = *position->m_pProblem;
+    const TChessboard* root = p.GetRootBoard();
+    const bool atStart = position == root;
+    out = p.StipulationText() + HeaderOptionsText(p) + "\n";
+    if (withTags && !p.m_setTags.empty()) {
+        out += "//#TAGS\n";
+        for (const std::wstring& tag : p.m_setTags) out += "//#" + WideToUtf8(tag) + "\n";
+    }
+    if (withVariants && atStart && !p.m_mapVariants.empty()) {
+        out += "//!VARIANTS\n";
+        for (const auto& [name, variant] : p.m_mapVariants) {
+            const std::wstring shown = nameFlag == 1 && IsMainVariantName(name) ? MainVariantNames[1] : name;
+            out += "//!{" + WideToUtf8(shown) + "}" + VariantText(variant) + "\n";
+        }
+        out += "//!ENDVARIANTS\n";
+    }
+    if (!p.m_sSortIndicationsText.empty()) out += "//@SortIndications:" + p.m_sSortIndicationsText + "\n";
+    if (!p.m_vExpectedSortWhiteMoves.empty())
+        out += "//@EXPECTEDSORTWHITEMOVES:" + MoveListText(root, p.m_vExpectedSortWhiteMoves) + "\n";
+    if (!p.m_vAnswers.empty()) out += "//@Answers: " + MoveListText(root, p.m_vAnswers) + "\n";
+    for (const auto& [name, text] : p.m_mapHeuristicClauses) out += "//@Heuristics:" + name + "=" + text + "\n";
+    for (const std::string& line : p.m_vUnknownLines) out += line + "\n";
+
+    std::string description = WideToUtf8(p.m_wsDescription);
+    if (!atStart) {
+        const int played = position->m_shPliesTotal >= position->m_shPliesLeft
+                               ? position->m_shPliesTotal - position->m_shPliesLeft : 0;
+        description = "After " + std::to_string(played) + " move(s): " + description;
+    }
+    out += "{" + description + "}\n";
+    if (atStart && p.m_bPieceListBody && !p.m_byCastlingDenied && p.m_byStartEnPassantSquare == NO_SQUARE) {
+        out += "White:" + PieceListText(position, true) + "\n";
+        out += "Black:" + PieceListText(position, false) + "\n";
+    } else {
+        std::string fen;
+        GetFEN(position, fen, false, atStart ? p.m_shStartMoveNumber : 0);
+        out += fen + "\n";
+    }
+}
+
+std::wstring ParseProblemDefinition(TChessboard* startPosition, std::wstring& description, const std::string& text,
+                                    int flag) {
+    (void)flag;
+    TChessProblem* target = startPosition->m_pProblem;
+    if (!target) throw ChessException("The position belongs to no problem");
+    const std::vector<TLine> lines = SplitLines(text);
+    size_t first = 0;
+    while (first < lines.size() && Trim(lines[first].m_sText).empty()) ++first;
+    const bool withId = first < lines.size() && LooksLikeHeader(lines[first].m_sText);
+    // Read into a fresh record so that a failure leaves the problem as it was.
+    TChessProblem parsed;
+    parsed.m_nId = target->m_nId;
+    TRecordReader reader(parsed, lines, first);
+    reader.Read(withId);
+    parsed.m_vLeadingLines = target->m_vLeadingLines;
+    target->AssignDefinitionFrom(parsed);
+    TChessboard* root = target->GetRootBoard();
+    if (startPosition != root) {
+        TSearchContext* context = startPosition->m_pSearchContext;
+        *startPosition = *root;
+        startPosition->m_pSearchContext = context;
+    }
+    description = target->m_wsDescription;
+    return description;
+}
+
+// ------------------------------------------------------------ files
+
+std::vector<TProblemFileError> ReadProblemFileText(std::string_view bytes, TProblemCollection& collection) {
+    std::vector<TProblemFileError> errors;
+    if (StartsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    std::vector<TLine> lines = SplitLines(bytes);
+    bool utf8 = false;
+    if (!lines.empty()) {
+        std::string_view first = lines[0].m_sText;
+        while (!first.empty() && IsBlank(first.front())) first.remove_prefix(1);
+        utf8 = StartsWith(first, UTF8_MARKER);
+    }
+    std::string converted;
+    if (!utf8) {
+        converted = Windows1250ToUtf8(bytes);
+        lines = SplitLines(converted);
+    }
+    size_t pos = utf8 ? 1 : 0;
+
+    std::map<uint32_t, TChessProblem> loaded;
+    std::vector<std::string> pending;  // lines before the next record
+    while (pos < lines.size()) {
+        const TLine& line = lines[pos];
+        const std::string_view text = Trim(line.m_sText);
+        if (!LooksLikeHeader(line.m_sText)) {
+            size_t bad;
+            if (utf8 && !IsValidUtf8(line.m_sText, &bad)) {
+                errors.push_back({0, line.m_nNumber, "Invalid UTF-8 byte at column " + std::to_string(bad + 1)});
+            } else if (text.empty() || StartsWith(text, "//")) {
+                pending.emplace_back(line.m_sText);
+            } else {
+                errors.push_back({0, line.m_nNumber, "Text outside a problem: " + std::string(text.substr(0, 40))});
+            }
+            ++pos;
+            continue;
+        }
+        // The record runs to the next header line.
+        size_t end = pos + 1;
+        while (end < lines.size() && !LooksLikeHeader(lines[end].m_sText)) ++end;
+        uint64_t id = 0;
+        ParseUnsigned(SplitWords(text)[0], 0xFFFFFFFFull, id);
+        auto badUtf8 = [&]() -> const TLine* {
+            if (!utf8) return nullptr;
+            for (size_t k = pos; k < end; ++k)
+                if (!IsValidUtf8(lines[k].m_sText)) return &lines[k];
+            return nullptr;
+        };
+        TChessProblem problem;
+        size_t next = end;
+        try {
+            if (const TLine* bad = badUtf8())
+                throw TProblemParseError({uint32_t(id), bad->m_nNumber, "Invalid UTF-8 byte"});
+            const std::vector<TLine> record(lines.begin() + std::ptrdiff_t(pos), lines.begin() + std::ptrdiff_t(end));
+            TRecordReader reader(problem, record, 0);
+            reader.Read(true);
+            // What follows the body up to the next header belongs to the
+            // next record's leading lines, or is an error when it is text.
+            next = pos + reader.Position();
+            if (loaded.count(problem.m_nId))
+                throw TProblemParseError({problem.m_nId, line.m_nNumber, "Duplicate problem id"});
+            problem.m_vLeadingLines = std::move(pending);
+            pending.clear();
+            loaded.try_emplace(problem.m_nId, problem);
+        } catch (const TProblemParseError& e) {
+            errors.push_back(e.m_Error);
+            pending.clear();
+            next = end;
+        }
+        pos = next;
+    }
+
+    // TODO(TranslateProblemTags, LocalizeMainVariantName): tags and the main
+    // variant's name in the UI language once the languages land.
+    std::lock_guard<platform::CriticalSection> lock(g_csProblemCollection);
+    for (auto& [id, problem] : loaded)
+        for (const std::wstring& tag : problem.m_setTags) g_setKnownTagNames.insert(tag);
+    while (!loaded.empty()) {
+        auto node = loaded.extract(loaded.begin());
+        collection.m_mapProblems.erase(node.key());
+        collection.m_mapProblems.insert(std::move(node));
+    }
+    collection.m_vTrailingLines = std::move(pending);
+    return errors;
+}
+
+std::vector<TProblemFileError> LoadProblemFile(const std::filesystem::path& path, TProblemCollection& collection,
+                                               int unused, bool create) {
+    (void)unused;
+    // TODO(CommentCompatibilityMode): read path + "x" when the setting is on.
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) && create) {
+        try {
+            platform::WriteFileAtomic(path, std::string(UTF8_MARKER) + "\n");
+        } catch (const platform::FileError&) {
+            // reported below as a file that cannot be opened
+        }
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::wstring(L"Error opening file: ") + path.wstring();
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw std::wstring(L"Error opening file: ") + path.wstring();
+    auto errors = ReadProblemFileText(bytes, collection);
+    collection.m_wsFilePath = path;
+    const auto stamp = std::filesystem::last_write_time(path, ec);
+    collection.m_ullLastWriteTime = ec ? 0 : uint64_t(stamp.time_since_epoch().count());
+    return errors;
+}
+
+std::string ProblemFileText(const TProblemCollection& collection) {
+    std::string out = std::string(UTF8_MARKER) + "\n";
+    bool first = true;
+    for (const auto& [id, problem] : collection.m_mapProblems) {
+        for (const std::string& line : problem.m_vLeadingLines) out += line + "\n";
+        if (problem.m_vLeadingLines.empty() && !first) out += "\n";
+        first = false;
+        std::string text;
+        ProblemToText(problem.GetRootBoard(), text, true, 0, true);
+        out += std::to_string(id) + " " + text;
+    }
+    for (const std::string& line : collection.m_vTrailingLines) out += line + "\n";
+    return out;
+}
+
+void SaveProblemFile(const std::filesystem::path& path, TProblemCollection& collection, int flag) {
+    (void)flag;
+    std::string bytes;
+    {
+        std::lock_guard<platform::CriticalSection> lock(g_csProblemCollection);
+        bytes = ProblemFileText(collection);
+    }
+    std::filesystem::path backup = path;
+    backup += ".BAK";
+    platform::WriteFileAtomic(path, bytes, backup);
+    // TODO(file watch): re-arm the folder's change notification (window).
+    std::error_code ec;
+    const auto stamp = std::filesystem::last_write_time(path, ec);
+    collection.m_ullLastWriteTime = ec ? 0 : uint64_t(stamp.time_since_epoch().count());
+    collection.m_wsFilePath = path;
+}
+
+void SetConfirmOverwritePrompt(TConfirmOverwritePrompt prompt) { ConfirmPrompt() = std::move(prompt); }
+
+bool ConfirmOverwriteFile(const std::filesystem::path& path, void* owner, int flag) {
+    (void)owner;
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+        if (flag != 1) return false;
+        const std::string question =
+            "File " + path.string() + " already exists.\nDo you want to replace it with a new file?";
+        const auto& prompt = ConfirmPrompt();
+        if (!prompt || !prompt(question)) return false;
+    }
+    // TODO(LanguageId): the new problem's description in the UI language.
+    const std::string content = std::string(UTF8_MARKER) + "\n1 #2\n{" + NEW_FILE_DESCRIPTION +
+                                "}\nWhite: Ke1\nBlack: Ke8\n";
+    platform::WriteFileAtomic(path, content);
+    return true;
+}

@@ -1,0 +1,514 @@
+// The solving driver and the regression run, and the problem side of the
+// solve run (the functions search/solve_run.h declares for the problem).
+#include "problems/solving_driver.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+
+#include "core/chess_exception.h"
+#include "core/search_context.h"
+#include "platform/atomic_file.h"
+#include "platform/clock.h"
+#include "platform/system_info.h"
+#include "problems/position_text.h"
+#include "problems/text_encoding.h"
+#include "registers/temporary_register.h"
+#include "search/problem_link.h"
+#include "search/solve_run.h"
+
+namespace {
+
+const char* const REGRESSION_LOG = "RegressionTest.log";
+const char* const REGRESSION_LOG_BACKUP = "RegressionTest.log.BAK";
+
+// The quick regression test's limit of one solve, in seconds.
+constexpr int32_t QUICK_TIME_LIMIT_SECONDS = 64;
+
+// The caller of the running regression run hears every line of the log.
+const TRegressionReport* g_pRegressionObserver = nullptr;
+
+}  // namespace
+
+// ------------------------------------------------------------ problem side of the solve run
+
+TProblemProgress ProblemProgress(const TChessProblem* problem) {
+    TProblemProgress p;
+    if (problem == nullptr) return p;
+    p.m_fPercent = problem->m_fProgressPercent.load(std::memory_order_relaxed);
+    p.m_llPositions = problem->m_llPositionCount.load(std::memory_order_relaxed);
+    if (problem->m_TemporaryRegister) {
+        p.m_nRegisterEntries = problem->m_TemporaryRegister->GetElementsIn();
+        p.m_nDoubtfulEntries = problem->m_TemporaryRegister->GetDoubtfulElementsIn();
+    }
+    return p;
+}
+
+void ProblemSetProgressPercent(TChessProblem* problem, float percent) {
+    if (problem) problem->m_fProgressPercent.store(percent, std::memory_order_relaxed);
+}
+
+void ProblemPassStarting(TChessProblem* problem, uint64_t tick, int64_t expectedPasses) {
+    if (problem == nullptr) return;
+    problem->m_ullPassStartTick = tick;
+    problem->m_llExpectedPasses.store(expectedPasses, std::memory_order_relaxed);
+}
+
+void ProblemAddKeyMove(TChessProblem* problem, const TMove& move, const std::string& text) {
+    if (problem == nullptr) return;
+    size_t before, after;
+    {
+        std::lock_guard<platform::CriticalSection> lock(problem->m_cs);
+        before = problem->m_vKeyMoves.size();
+        problem->AddKeyMove(move);  // takes the same (recursive) lock
+        after = problem->m_vKeyMoves.size();
+    }
+    // TODO(TChessProblem::AddKeyMove): the stop rules of STOPONDUAL,
+    // STOPON3SOL and STOPON4SOL live here until the record's AddKeyMove
+    // applies them; a key move already listed triggers none.
+    if (after > before) {
+        const uint32_t o = problem->m_nOptions;
+        if (((o & OPT_STOPONDUAL) && after >= 2) || ((o & OPT_STOPON3SOL) && after >= 3) ||
+            ((o & OPT_STOPON4SOL) && after >= 4))
+            problem->StopAllThreads();
+    }
+    if (after > before && problem->m_pfnSolutionFound)
+        problem->m_pfnSolutionFound(move.AsUInt32(), text.c_str(), problem->m_nId, problem->m_wsDescription);
+}
+
+bool ProblemWantsAllSolutions(const TChessProblem* problem) {
+    return problem != nullptr &&
+           ((problem->m_bySolutionMode & 2) != 0 || (problem->m_nOptions & OPT_ALLSOLUTIONS) != 0);
+}
+
+// ------------------------------------------------------------ texts
+
+std::string FormatSolveSeconds(uint64_t elapsedMs) {
+    const uint64_t whole = elapsedMs / 1000;
+    const uint64_t millis = elapsedMs % 1000;
+    int digits;
+    uint64_t decimals;
+    if (elapsedMs < 1000) {
+        digits = 3;
+        decimals = millis;
+    } else if (elapsedMs < 60000) {
+        digits = 2;
+        decimals = millis / 10;
+    } else if (elapsedMs < 600000) {
+        digits = 1;
+        decimals = millis / 100;
+    } else {
+        digits = 0;
+        decimals = 0;
+    }
+    std::string text = std::to_string(whole);
+    if (digits > 0 && decimals != 0) {
+        std::string d = std::to_string(decimals);
+        d.insert(0, size_t(digits) - d.size(), '0');
+        text += '.' + d;
+    }
+    return text;
+}
+
+std::string FormatMoveListText(const TChessboard& board, const std::vector<TMove>& moves) {
+    std::string text;
+    for (const TMove& m : moves) {
+        if (!text.empty()) text += ", ";
+        text += FormatMoveOnBoard(board, m);
+    }
+    return text;
+}
+
+std::vector<TMove> MirrorMoves(const std::vector<TMove>& moves) {
+    std::vector<TMove> out(moves);
+    auto mirror = [](uint8_t sq) { return sq > 63 ? sq : uint8_t((sq & 0x38) + 7 - (sq & 7)); };
+    for (TMove& m : out) {
+        m.m_byFrom = mirror(m.m_byFrom);
+        m.m_byTo = mirror(m.m_byTo);
+    }
+    return out;
+}
+
+namespace {
+bool ContainsMove(const std::vector<TMove>& moves, const TMove& move) {
+    return std::any_of(moves.begin(), moves.end(), [&](const TMove& m) { return TMove::IsSameMove(m, move); });
+}
+}  // namespace
+
+bool KeysMeetAnswers(const TChessProblem& problem, const std::vector<TMove>& keys, const std::vector<TMove>& answers) {
+    if (answers.empty()) return true;
+    if (keys.empty()) return false;
+    for (const TMove& k : keys)
+        if (!ContainsMove(answers, k)) return false;
+    if (!ProblemWantsAllSolutions(&problem)) return true;
+    for (const TMove& a : answers)
+        if (!ContainsMove(keys, a)) return false;
+    return true;
+}
+
+namespace {
+std::string ProblemHeadText(const TChessProblem& problem) {
+    return std::to_string(problem.m_nId) + ". " + problem.StipulationText() + " " +
+           WideToUtf8(problem.m_wsDescription);
+}
+
+std::string KeysText(const TChessboard& board, const std::vector<TMove>& keys) {
+    return keys.empty() ? std::string("no solution") : FormatMoveListText(board, keys);
+}
+}  // namespace
+
+std::string RegressionResultLine(const TChessProblem& problem, const TChessboard& board,
+                                 const std::vector<TMove>& keys, const std::vector<TMove>& answers,
+                                 uint64_t elapsedMs) {
+    std::string line = ProblemHeadText(problem) + ": ";
+    if (answers.empty())
+        line += "Not checked (no stored answer): found " + KeysText(board, keys);
+    else if (KeysMeetAnswers(problem, keys, answers))
+        line += "OK";
+    else
+        line += "Failed: expected " + FormatMoveListText(board, answers) + " found " + KeysText(board, keys);
+    line += " (" + FormatSolveSeconds(elapsedMs) + " sec.)\n";
+    return line;
+}
+
+void AppendRegressionLog(const std::string& text) {
+    // The log is small; rewriting it whole keeps every write atomic.
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::string bytes;
+    {
+        std::ifstream in(REGRESSION_LOG, std::ios::binary);
+        if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    bytes += text;
+    try {
+        platform::WriteFileAtomic(REGRESSION_LOG, bytes);
+    } catch (const platform::FileError&) {
+        // A log that cannot be written is skipped, as a log that cannot be opened.
+    }
+    if (g_pRegressionObserver != nullptr && *g_pRegressionObserver) (*g_pRegressionObserver)(text);
+}
+
+// ------------------------------------------------------------ SolveProblem
+
+namespace {
+
+// Temporary-register buckets for a run of `totalPlies` half-moves.
+uint32_t TemporaryRegisterBucketCount(uint16_t totalPlies, uint64_t budgetMB) {
+    if (totalPlies < 15) return 0x4000;
+    if (totalPlies < 23 || budgetMB <= 8192) return 0x80000;
+    return 0x400000;
+}
+
+// TempRegBudgetMB with the default ratio of 20 % of the physical memory.
+// TODO(TempRegBudgetMB): read the setting once the options land.
+uint64_t TempRegBudgetMB() { return platform::GetTotalPhysicalMemory() / (uint64_t(1) << 20) * 20 / 100; }
+
+// Puts back the problem's run flags and the progress callback on every exit.
+class TSolveFlagsGuard {
+public:
+    explicit TSolveFlagsGuard(TChessProblem& problem)
+        : m_problem(problem),
+          m_bRunFinished(problem.m_bRunFinished.load()),
+          m_pfnProgress(g_pfnProgressTextCallback.load()) {
+        problem.m_bRunFinished = false;
+        problem.m_bSolving = true;
+        problem.m_bSolveRunActive = true;
+    }
+    ~TSolveFlagsGuard() {
+        m_problem.m_abMirrorFlags = {false, false};
+        m_problem.m_bSolveRunActive = false;
+        m_problem.m_bSolving = false;
+        m_problem.m_bRunFinished = m_bRunFinished;
+        SetProgressTextCallback(m_pfnProgress);
+    }
+    TSolveFlagsGuard(const TSolveFlagsGuard&) = delete;
+    TSolveFlagsGuard& operator=(const TSolveFlagsGuard&) = delete;
+
+private:
+    TChessProblem& m_problem;
+    bool m_bRunFinished;
+    TProgressTextCallback m_pfnProgress;
+};
+
+// The start board mirrored across the vertical axis for the time of a pass.
+// The records before the root (castling and en-passant history) do not
+// belong to the mirrored position and are cut off meanwhile.
+class TMirroredRoot {
+public:
+    TMirroredRoot(TChessProblem& problem, bool active) : m_problem(problem), m_bActive(active) {
+        if (!m_bActive) return;
+        TChessboard& root = *problem.m_pRootBoard;
+        m_pParent = root.m_pParent;
+        m_LastMove = root.m_LastMove;
+        root.m_pParent = nullptr;
+        root.MirrorHorizontally();
+        problem.m_abMirrorFlags[0] = true;
+    }
+    ~TMirroredRoot() {
+        if (!m_bActive) return;
+        TChessboard& root = *m_problem.m_pRootBoard;
+        try {
+            root.MirrorHorizontally();
+        } catch (...) {
+            // The position validated before the mirror; mirroring back cannot fail.
+        }
+        root.m_pParent = m_pParent;
+        root.m_LastMove = m_LastMove;
+        m_problem.m_abMirrorFlags[0] = false;
+    }
+    TMirroredRoot(const TMirroredRoot&) = delete;
+    TMirroredRoot& operator=(const TMirroredRoot&) = delete;
+
+private:
+    TChessProblem& m_problem;
+    bool m_bActive;
+    TChessboard* m_pParent = nullptr;
+    TMove m_LastMove{};
+};
+
+// The mirrored start board is the same problem only when no castling right
+// and no en-passant capture is in force: the mirror moves the kings off
+// their home squares and the double step is not mirrored with it.
+bool MirrorKeepsTheProblem(const TChessProblem& problem) {
+    if (problem.m_nOptions & OPT_MIRRORONLY) return true;  // asked for all the same
+    const uint8_t rights = PositionalCastlingRights(problem.m_pRootBoard->m_aBoard) & ~problem.m_byCastlingDenied;
+    return rights == 0 && problem.m_byStartEnPassantSquare == NO_SQUARE;
+}
+
+void EnsureRootContext(TChessboard& root) {
+    if (root.m_pSearchContext != nullptr) return;
+    root.m_pSearchContext = new TSearchContext(&root);
+    root.m_pSearchContext->m_pOwnerBoard = &root;
+}
+
+}  // namespace
+
+TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uint64_t& elapsedMs, bool dbLookup,
+                       TDbRecord& rec, uint64_t& promptMs, int unused, bool regression,
+                       TClockResetCallback clockReset, bool& timeLimitHit) {
+    (void)owner;
+    (void)unused;
+    (void)dbLookup;  // no solved-problems database yet: nothing is found
+    rec = TDbRecord{};
+    timeLimitHit = false;
+    elapsedMs = 0;
+    keys.m_vMoves.clear();
+    if (!problem.m_pRootBoard) throw ChessException("The problem has no start position");
+
+    // The run state of an earlier run must not end this one; a stop asked
+    // from now on does.
+    problem.m_bStopRequested = false;
+    problem.LockRunState();
+    problem.m_shRunStateThread.store(RUN_STATE_ALL_THREADS);
+    problem.m_byRunState.store(RUN_STATE_RUNNING);
+    problem.UnlockRunState();
+    problem.m_setWorkerIds.clear();  // no split is alive between runs
+    // TODO(TWhiteKingRegionCache, register cleanup level): emptied and reset
+    // to 0 here once they exist.
+    problem.m_vKeyMoves.clear();
+    problem.m_llPositionCount = 0;
+    problem.m_fProgressPercent = 0.0f;
+    const uint64_t startTick = platform::GetTickCount64();
+    const uint64_t promptAtStart = promptMs;
+
+    TSolveFlagsGuard flags(problem);
+    TChessboard& root = *problem.m_pRootBoard;
+    if (problem.m_byType != PROBLEM_DIRECT_MATE)
+        throw ChessException("Only direct-mate problems can be solved: " + problem.StipulationText());
+    problem.m_shSearchPlies = problem.m_shPlies;
+    SetTaskDepthAndValidate(&root, problem.m_shPlies, true, nullptr);
+    EnsureRootContext(root);
+    // TODO(KeepAutoSaveOnce): the auto-save files are moved aside here once
+    // the auto-save lands.
+
+    problem.TemporaryRegister().SetBucketCount(TemporaryRegisterBucketCount(root.m_shPliesTotal, TempRegBudgetMB()),
+                                               true);
+    // TODO(TGlobalRegisterCache): the global register's memory budget
+    // (PrecalcBudgetBytes) is set here once the global register lands.
+
+    // TODO(SolveMultithreaded): one thread until the multi-threaded solve
+    // lands, whatever the problem asks (m_byThreads).
+    problem.m_byThreadCount = 1;
+
+    std::vector<int> passes;
+    if (regression)
+        passes.push_back(problem.m_bMirrorPass ? 1 : 0);
+    else {
+        if ((problem.m_nOptions & OPT_MIRRORONLY) == 0) passes.push_back(0);
+        if ((problem.m_nOptions & OPT_NOMIRROR) == 0 && MirrorKeepsTheProblem(problem)) passes.push_back(1);
+    }
+
+    bool resultTaken = false;
+    for (int pass : passes) {
+        const bool mirrorHere = pass == 1 && !regression;
+        TMirroredRoot mirrored(problem, mirrorHere);
+        SetProgressTextCallback(ConsoleProgressCallback);
+        if (problem.m_pfnPassStarting) problem.m_pfnPassStarting(&problem);
+        if (mirrorHere && clockReset) clockReset(problem.m_nId);
+
+        const uint64_t passStart = platform::GetTickCount64();
+        TMoveList passKeys;
+        bool passTimeLimit = false, stopped = false;
+        TSolveArgs args;
+        args.m_pbTimeLimitHit = &passTimeLimit;
+        args.m_pbStopped = &stopped;
+        SolveSingleThread(root, problem.m_shPlies, passKeys, args);
+        timeLimitHit = timeLimitHit || passTimeLimit;
+
+        if (regression) {
+            const uint64_t passMs = platform::GetTickCount64() - passStart;
+            const uint64_t prompt = promptMs - promptAtStart;
+            AppendRegressionLog(RegressionResultLine(problem, root, passKeys.m_vMoves, problem.m_vAnswers,
+                                                     passMs > prompt ? passMs - prompt : 0));
+        }
+        if (!resultTaken) {
+            // Keys are given as moves of the start board.
+            keys.m_vMoves = mirrorHere ? MirrorMoves(passKeys.m_vMoves) : passKeys.m_vMoves;
+            resultTaken = true;
+        }
+        if (stopped || passTimeLimit || problem.m_bStopRequested) break;
+    }
+
+    const uint64_t total = platform::GetTickCount64() - startTick;
+    const uint64_t prompt = promptMs - promptAtStart;
+    elapsedMs = total > prompt ? total - prompt : 0;
+    return keys;
+}
+
+// ------------------------------------------------------------ regression run
+
+namespace {
+
+// TODO(FindGlobalRegisterByMaterial): stand-in until the global register
+// lands: no precalculated data exists for any material.
+bool HasPrecalculatedData(const std::string& letters) {
+    (void)letters;
+    return false;
+}
+
+// TODO(FindLichessCacheEntry): the online tablebase is not in use until its
+// client lands, which meets every Syzygy requirement.
+bool IsSyzygyRequirementMet(const TChessProblem& problem) {
+    (void)problem;
+    return true;
+}
+
+// One pass of the regression run on a prepared board; returns whether the
+// keys met the stored answers.
+bool RunRegressionPass(TChessProblem& problem, int pass, bool quick) {
+    const std::wstring description = problem.m_wsDescription;
+    const std::vector<TMove> answers = problem.m_vAnswers;
+    TChessboard& root = *problem.m_pRootBoard;
+    TChessboard* savedParent = root.m_pParent;
+    const TMove savedLastMove = root.m_LastMove;
+    if (pass == 1) {
+        root.m_pParent = nullptr;
+        root.MirrorHorizontally();
+        problem.m_vAnswers = MirrorMoves(answers);
+        problem.m_bMirroredForTest = true;
+        problem.m_wsDescription = L"Mirror: " + description;
+    }
+    problem.m_bMirrorPass = pass == 1;
+
+    bool met = false;
+    const int32_t savedLimit = SolvingTimeLimit.load();
+    if (quick) SolvingTimeLimit = QUICK_TIME_LIMIT_SECONDS;
+    try {
+        TMoveList keys;
+        uint64_t elapsed = 0, promptMs = 0;
+        TDbRecord rec;
+        bool timeLimitHit = false;
+        SolveProblem(problem, keys, nullptr, elapsed, false, rec, promptMs, 0, true, nullptr, timeLimitHit);
+        // SolveProblem hands back keys of the start board; this pass's board
+        // may be the mirrored one, as its answers are.
+        met = KeysMeetAnswers(problem, keys.m_vMoves, problem.m_vAnswers);
+        if (timeLimitHit && SolvingTimeLimit.load() != -1)
+            AppendRegressionLog("Solving time limit hit: " + std::to_string(SolvingTimeLimit.load()) + " seconds\n");
+    } catch (const std::exception& e) {
+        AppendRegressionLog(ProblemHeadText(problem) + ": Failed: " + e.what() + "\n");
+    } catch (const std::string& e) {
+        AppendRegressionLog(ProblemHeadText(problem) + ": Failed: " + e + "\n");
+    }
+    SolvingTimeLimit = savedLimit;
+
+    if (pass == 1) {
+        root.MirrorHorizontally();
+        root.m_pParent = savedParent;
+        root.m_LastMove = savedLastMove;
+        problem.m_vAnswers = answers;
+        problem.m_bMirroredForTest = false;
+        problem.m_wsDescription = description;
+    }
+    problem.m_bMirrorPass = false;
+    return met;
+}
+
+}  // namespace
+
+TRegressionSummary RunRegressionTest(TProblemCollection& collection, bool mirror, bool quick,
+                                     const TRegressionReport& report) {
+    TRegressionSummary summary;
+    const uint64_t start = platform::GetTickCount64();
+    {
+        std::error_code ec;
+        if (std::filesystem::exists(REGRESSION_LOG, ec))
+            std::filesystem::rename(REGRESSION_LOG, REGRESSION_LOG_BACKUP, ec);
+    }
+    struct TObserve {
+        explicit TObserve(const TRegressionReport& r) { g_pRegressionObserver = &r; }
+        ~TObserve() { g_pRegressionObserver = nullptr; }
+    } observe(report);
+    auto log = [](const std::string& line) { AppendRegressionLog(line); };
+
+    for (auto& [id, problem] : collection.m_mapProblems) {
+        bool skip = false;
+        for (const auto& [index, letters] : problem.m_mapRequires)
+            if (!HasPrecalculatedData(letters)) {
+                log("Requires clause not satisfied\n");
+                skip = true;
+                break;
+            }
+        if (skip) {
+            ++summary.m_nSkipped;
+            continue;
+        }
+        if (problem.m_nOptions & OPT_ALLSOLUTIONS)
+            for (const auto& [index, letters] : problem.m_mapAllSolutionsRequires)
+                if (!HasPrecalculatedData(letters)) {
+                    log("AllSolutionsRequires clause not satisfied\n");
+                    problem.m_nOptions &= ~uint32_t(OPT_ALLSOLUTIONS);
+                    break;
+                }
+        if ((problem.m_nOptions & (OPT_REQUIRESSYZYGY | OPT_ALLSOLUTIONSREQUIRESSYZYGY)) &&
+            !IsSyzygyRequirementMet(problem)) {
+            if (problem.m_nOptions & OPT_REQUIRESSYZYGY) {
+                log("RequiresSyzygy not satisfied\n");
+                ++summary.m_nSkipped;
+                continue;
+            }
+            log("AllSolutionsRequiresSyzygy not satisfied\n");
+            problem.m_nOptions &= ~uint32_t(OPT_ALLSOLUTIONS);
+        }
+
+        bool allMet = true;
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 0 && (problem.m_nOptions & OPT_MIRRORONLY)) continue;
+            if (pass == 1 && (!mirror || (problem.m_nOptions & OPT_NOMIRROR) || !MirrorKeepsTheProblem(problem)))
+                continue;
+            if (!RunRegressionPass(problem, pass, quick)) allMet = false;
+            if (problem.m_bStopRequested) break;
+        }
+        allMet ? ++summary.m_nSolved : ++summary.m_nFailed;
+
+        // Nothing of this problem's run may help the next one.
+        if (problem.m_TemporaryRegister) problem.m_TemporaryRegister->Clear(0, false);
+        // TODO(TGlobalRegisterCache::UnloadAll): unload the unused global
+        // registers here once the global register lands.
+    }
+    summary.m_ullElapsedMs = platform::GetTickCount64() - start;
+    return summary;
+}

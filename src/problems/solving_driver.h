@@ -1,0 +1,97 @@
+#pragma once
+// The solving driver: one problem from its start position to its key moves
+// (SolveProblem), and the regression run over a whole collection, which
+// compares every problem's keys with its stored answers and writes
+// "RegressionTest.log" in the current directory.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/chessboard.h"
+#include "problems/chess_problem.h"
+#include "problems/problem_collection.h"
+
+// Record of an answer taken from the solved-problems database: date as
+// YYYYMMDD (0: the answer did not come from the database), time as HHMMSS,
+// the program version that stored it (991: none) and a fourth value.
+struct TDbRecord {
+    int32_t m_nDate = 0;
+    int32_t m_nTime = 0;
+    int32_t m_nVersion = 991;
+    int32_t m_nValue4 = 0;
+};
+
+// Called with the problem's id when the mirrored pass starts (the window
+// resets the problem's clock).
+using TClockResetCallback = void (*)(uint32_t problemId);
+
+// Solves `problem` on one thread: checks the start position, sizes the
+// temporary register, runs pass 0 on the start board and pass 1 on its
+// mirror (NOMIRROR: no pass 1, MIRRORONLY: no pass 0; no pass 1 either for a
+// start position with a castling right or an en-passant capture in force,
+// which the mirror would change into another problem; with `regression` one
+// pass on the board as the regression run prepared it, m_bMirrorPass naming
+// the pass) and returns the key moves (also in `keys`), as moves of the start
+// board. elapsedMs leaves out promptMs. With `regression` the pass's result
+// line is appended to RegressionTest.log. timeLimitHit tells that the run
+// ended at SolvingTimeLimit. Engine exceptions pass through after the
+// problem's flags are restored.
+// TODO(TChessboardRegister solved-problems database): dbLookup finds nothing
+// until the database exists (rec.m_nDate stays 0).
+TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uint64_t& elapsedMs, bool dbLookup,
+                       TDbRecord& rec, uint64_t& promptMs, int unused, bool regression,
+                       TClockResetCallback clockReset, bool& timeLimitHit);
+
+// ------------------------------------------------------------ texts
+
+// Seconds as the solve results show them: three decimals below 1 s, two
+// below 60 s, one below 600 s, none from 600 s; the decimals are cut, not
+// rounded, and left out with their point when all zero.
+std::string FormatSolveSeconds(uint64_t elapsedMs);
+
+// TMove::Format texts of `moves` played on `board`, joined by ", ".
+std::string FormatMoveListText(const TChessboard& board, const std::vector<TMove>& moves);
+
+// The moves mirrored across the vertical axis (file f becomes 7 - f).
+std::vector<TMove> MirrorMoves(const std::vector<TMove>& moves);
+
+// Do the keys found meet the stored answers? With all solutions wanted the
+// two sets must be equal; with one solution every key found must be a
+// stored answer (a run stops at its first key). No stored answer: true.
+bool KeysMeetAnswers(const TChessProblem& problem, const std::vector<TMove>& keys, const std::vector<TMove>& answers);
+
+// "<id>. #<n> <description>: " then "OK", or "Failed: expected <answers>
+// found <keys>", or for a problem without stored answers "Not checked (no
+// stored answer): found <keys>"; then " (<seconds> sec.)" and a line feed.
+// Moves are texts on `board`; no key is written "no solution".
+std::string RegressionResultLine(const TChessProblem& problem, const TChessboard& board,
+                                 const std::vector<TMove>& keys, const std::vector<TMove>& answers,
+                                 uint64_t elapsedMs);
+
+// Appends one line to RegressionTest.log in the current directory through
+// the atomic writer; a log that cannot be written is skipped silently.
+void AppendRegressionLog(const std::string& text);
+
+// ------------------------------------------------------------ regression run
+
+struct TRegressionSummary {
+    int m_nSolved = 0;   // every pass met the stored answers
+    int m_nFailed = 0;   // some pass did not, or the engine threw
+    int m_nSkipped = 0;  // a requirement clause was not met
+    uint64_t m_ullElapsedMs = 0;
+};
+
+// What the regression run tells its caller, line by line (the log's lines,
+// and the text of an engine error).
+using TRegressionReport = std::function<void(const std::string& line)>;
+
+// Solves every problem of the collection in ascending id order: the
+// requirement clauses first, then pass 0 and (with `mirror`) pass 1 on the
+// mirrored start board, NOMIRROR, MIRRORONLY and the castling and en-passant
+// rule of SolveProblem honoured, each through
+// SolveProblem with its result line; "quick" limits each solve to 64
+// seconds. The previous log is first moved to "RegressionTest.log.BAK".
+// Between problems the temporary register is emptied.
+TRegressionSummary RunRegressionTest(TProblemCollection& collection, bool mirror, bool quick,
+                                     const TRegressionReport& report = {});

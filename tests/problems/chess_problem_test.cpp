@@ -1,0 +1,132 @@
+// The problem record: defaults, stipulation setters, copies, registers and
+// the links the search reads it through.
+#include <gtest/gtest.h>
+
+#include "problems/chess_problem.h"
+#include "problems/position_text.h"
+#include "registers/temporary_register.h"
+#include "search/problem_link.h"
+
+namespace {
+
+TEST(ChessProblem, NewRecordDefaults) {
+    TChessProblem p;
+    EXPECT_EQ(p.m_byType, PROBLEM_DIRECT_MATE);
+    EXPECT_EQ(p.m_shPlies, 3);
+    EXPECT_EQ(p.m_shSearchPlies.load(), 3);
+    EXPECT_EQ(p.m_nOptions, 0u);
+    EXPECT_TRUE(p.m_wsDescription.empty());
+    ASSERT_NE(p.GetRootBoard(), nullptr);
+    EXPECT_EQ(p.GetCurrentBoard(), p.GetRootBoard());
+    EXPECT_EQ(p.GetRootBoard()->m_pProblem, &p);
+    for (uint8_t sq : p.GetRootBoard()->m_aBoard) EXPECT_EQ(sq, 0);
+    EXPECT_TRUE(p.m_bRunFinished.load());
+    EXPECT_EQ(p.GetRunState(), 0);
+    EXPECT_EQ(p.m_shLookForQuickerMateDepth, -1);
+    EXPECT_EQ(p.m_nThreadPriority, -1);
+    EXPECT_EQ(p.m_byThreadCount, 1);
+    EXPECT_FALSE(p.m_bCurrentPositionSearch.load());
+    EXPECT_EQ(p.m_pfnSolutionFound, nullptr);
+    EXPECT_EQ(p.m_aRelaxationStepTicks[255], 0u);
+}
+
+TEST(ChessProblem, StipulationSetters) {
+    TChessProblem p;
+    struct Case {
+        void (*set)(TChessProblem&);
+        uint8_t type;
+        uint16_t plies;
+        const char* text;
+    } cases[] = {
+        {[](TChessProblem& q) { q.SetDirectMateLength(5); }, PROBLEM_DIRECT_MATE, 9, "#5"},
+        {[](TChessProblem& q) { q.SetSelfmateLength(3); }, PROBLEM_SELFMATE, 7, "s#3"},
+        {[](TChessProblem& q) { q.SetGame(); }, PROBLEM_GAME, 255, "game"},
+        {[](TChessProblem& q) { q.SetDirectMateLength(2); q.ShiftStipulation(3); }, PROBLEM_DIRECT_MATE, 9, "#5"},
+        {[](TChessProblem& q) { q.SetDirectMateLength(2); q.ShiftStipulation(-5); }, PROBLEM_DIRECT_MATE, 1, "#1"},
+        {[](TChessProblem& q) { q.SetDirectMateLength(299); q.ShiftStipulation(5); }, PROBLEM_DIRECT_MATE, 599, "#300"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        c.set(p);
+        EXPECT_EQ(p.m_byType, c.type);
+        EXPECT_EQ(p.m_shPlies, c.plies);
+        EXPECT_EQ(p.m_shSearchPlies.load(), c.plies);
+        EXPECT_EQ(p.GetRootBoard()->m_shPliesLeft, c.plies);
+        EXPECT_EQ(p.GetRootBoard()->m_shPliesTotal, c.plies);
+        EXPECT_EQ(p.StipulationText(), c.text);
+    }
+}
+
+TEST(ChessProblem, CopyKeepsTheDefinitionAndStartsAFreshRun) {
+    TChessProblem p;
+    p.m_nId = 17;
+    p.SetDirectMateLength(3);
+    p.m_wsDescription = L"copy me";
+    p.m_vAnswers.push_back(TMove{0, 40, 0, 0});
+    p.m_nThreadPriority = 2;
+    TChessboard board(false);
+    TFenRecord rec;
+    ReadFENOrThrow(&board, "r3k2r/8/8/3pP3/8/8/8/R3K2R w Kq D6 0 12", rec);
+    p.SetStartPosition(board, CASTLE_WHITE_LONG | CASTLE_BLACK_SHORT, rec.m_byEnPassant);
+    p.StopAllThreads();
+    TChessProblem copy(p);
+    EXPECT_EQ(copy.m_nId, 17u);
+    EXPECT_EQ(copy.m_shPlies, 5);
+    EXPECT_EQ(copy.m_wsDescription, L"copy me");
+    EXPECT_EQ(copy.m_vAnswers.size(), 1u);
+    EXPECT_EQ(copy.m_nThreadPriority, 2);
+    EXPECT_EQ(copy.GetRunState(), 0);
+    EXPECT_EQ(copy.GetRootBoard()->m_pProblem, &copy);
+    std::string a, b;
+    GetFEN(p.GetRootBoard(), a, false, 12);
+    GetFEN(copy.GetRootBoard(), b, false, 12);
+    EXPECT_EQ(a, "r3k2r/8/8/3pP3/8/8/8/R3K2R w Kq D6 0 12");
+    EXPECT_EQ(b, a);
+    // The copy's history is its own: nothing points into the original.
+    for (const TChessboard* x = copy.GetRootBoard(); x; x = x->m_pParent)
+        for (const TChessboard& h : p.m_vStartHistory) EXPECT_NE(x, &h);
+}
+
+TEST(ChessProblem, RegistersAreCreatedOnFirstUse) {
+    TChessProblem p;
+    EXPECT_EQ(p.m_TemporaryRegister, nullptr);
+    TAggregatedTemporaryChessboardRegister& reg = p.TemporaryRegister();
+    EXPECT_EQ(&reg, p.m_TemporaryRegister.get());
+    EXPECT_EQ(reg.m_pOwnerProblem, &p);
+    EXPECT_EQ(reg.m_bNoFiles, 1);
+    EXPECT_EQ(&p.TemporaryRegister(), &reg);
+    TChessboardRegister<bool>& solved = p.SolvedProblemsRegister();
+    EXPECT_EQ(&solved, p.m_SolvedProblemsRegister.get());
+}
+
+TEST(ChessProblem, KeyMovesAreKeptOnce) {
+    TChessProblem p;
+    p.AddKeyMove(TMove{0, 40, 0, 5});
+    p.AddKeyMove(TMove{0, 40, 0x40, 9});  // same move, other flags and score
+    p.AddKeyMove(TMove{52, 60, 8, 0});
+    p.AddKeyMove(TMove{52, 60, 12, 0});
+    EXPECT_EQ(p.m_vKeyMoves.size(), 3u);
+}
+
+TEST(ProblemLink, NullProblemAndLiveProblem) {
+    EXPECT_EQ(ProblemRunState(nullptr), 0);
+    EXPECT_FALSE(ProblemRequestRunState(nullptr, 3, -1));
+    EXPECT_FALSE(ProblemIsKeyMoveToStop(nullptr, TMove{}));
+    ProblemAddPositionCount(nullptr, 5);
+
+    TChessProblem p;
+    p.SetDirectMateLength(4);
+    EXPECT_TRUE(ProblemRequestRunState(&p, 3, 2));
+    EXPECT_TRUE(IsStopForThread(&p, 2));
+    EXPECT_FALSE(IsStopForThread(&p, 1));
+    EXPECT_FALSE(ProblemSetRunState(&p, 0, 2));
+    ProblemAddPositionCount(&p, 7);
+    EXPECT_EQ(p.m_llPositionCount.load(), 7);
+    EXPECT_EQ(ProblemSearchSettings(&p).m_shSearchPlies, 7);
+    const std::vector<TMove> stops{TMove{1, 2, 0, 0}};
+    p.m_pKeyMovesToStop = &stops;
+    EXPECT_TRUE(ProblemIsKeyMoveToStop(&p, TMove{1, 2, 0, 99}));
+    EXPECT_FALSE(ProblemIsKeyMoveToStop(&p, TMove{1, 3, 0, 0}));
+}
+
+}  // namespace

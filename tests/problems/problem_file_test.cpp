@@ -1,0 +1,296 @@
+// The .cp file: reading, writing, bad records, encodings and safe saving.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/chess_exception.h"
+#include "platform/atomic_file.h"
+#include "problems/position_text.h"
+#include "problems/problem_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every construct of the file once, in the writer's own form.
+const char* const FullFile =
+    "UTF-8\n"
+    "// collection comment\n"
+    "3 #2 NOMIRROR ALLSOLUTIONS THREADS 4^2 LFQMDepth(5) LICHESSLEVELS 3 REQUIRES QR SCHEDULERLEVELS 2\n"
+    "//#TAGS\n"
+    "//#miniature\n"
+    "//#zugzwang\n"
+    "//!VARIANTS\n"
+    "//!{Main variant}a1-a6 b7:a6 {forced} b6-b7\n"
+    "//!ENDVARIANTS\n"
+    "//@SortIndications:1.Ra6\n"
+    "//@EXPECTEDSORTWHITEMOVES:Ra1-a6, Ra1-a2\n"
+    "//@Answers: Ra1-a6\n"
+    "//@Heuristics:SH_KEEPKINGONTHEEDGE=OFF\n"
+    "//%future line kept as it is\n"
+    "{P. Morphy \xE2\x80\x94 \xC5\x82\xC3\xB3" "d\xC5\xBA}\n"
+    "kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n"
+    "\n"
+    "7 #3 SAFEMODE\n"
+    "{piece lists}\n"
+    "White: Ke1 Qd1 Rh1 a2\n"
+    "Black: Ke8 h7\n"
+    "\n"
+    "12 s#2\n"
+    "{castling and en passant}\n"
+    "r3k2r/8/8/3pP3/8/8/8/R3K2R w Kq D6 0 12\n"
+    "\n"
+    "20 game\n"
+    "{a game against the engine}\n"
+    "White: Ke1 Qd1 a2\n"
+    "Black: Ke8 Qd8 h7\n"
+    "// trailing comment\n";
+
+TEST(ProblemFile, EveryConstructRoundTripsToTheSameBytes) {
+    TProblemCollection collection;
+    const auto errors = ReadProblemFileText(FullFile, collection);
+    for (const auto& e : errors) ADD_FAILURE() << e.Text();
+    ASSERT_EQ(collection.m_mapProblems.size(), 4u);
+    EXPECT_EQ(collection.m_mapProblems.at(20).m_byType, PROBLEM_GAME);
+    EXPECT_EQ(collection.m_mapProblems.at(20).GetRootBoard()->m_shPliesLeft, 255);
+    const TChessProblem& p = collection.m_mapProblems.at(3);
+    EXPECT_EQ(p.m_shPlies, 3);
+    EXPECT_EQ(p.m_nOptions, uint32_t(OPT_NOMIRROR | OPT_ALLSOLUTIONS));
+    EXPECT_EQ(p.m_byThreads, 4);
+    EXPECT_EQ(p.m_byThreadLevels, 2);
+    EXPECT_EQ(p.m_shLookForQuickerMateDepth, 5);
+    EXPECT_EQ(p.m_shLichessLevels, 3);
+    EXPECT_EQ(p.m_mapRequires.at(0), "QR");
+    EXPECT_EQ(p.m_setTags.size(), 2u);
+    ASSERT_EQ(p.m_mapVariants.count(L"Main variant"), 1u);
+    EXPECT_EQ(p.m_mapVariants.at(L"Main variant").m_vMoves.size(), 3u);
+    EXPECT_EQ(p.m_mapVariants.at(L"Main variant").m_vMoves[1].m_wsComment, L"forced");
+    ASSERT_EQ(p.m_vAnswers.size(), 1u);
+    EXPECT_EQ(p.m_vAnswers[0].m_byFrom, 0);
+    EXPECT_EQ(p.m_vAnswers[0].m_byTo, 40);
+    EXPECT_EQ(p.m_vUnknownLines.size(), 1u);
+    EXPECT_EQ(p.m_wsDescription, L"P. Morphy \u2014 \u0142\u00f3d\u017a");
+    EXPECT_EQ(collection.m_mapProblems.at(7).m_shPlies, 5);
+    EXPECT_TRUE(collection.m_mapProblems.at(7).m_bPieceListBody);
+    EXPECT_EQ(collection.m_mapProblems.at(12).m_byType, PROBLEM_SELFMATE);
+    EXPECT_EQ(collection.m_mapProblems.at(12).m_shPlies, 5);
+    EXPECT_EQ(ProblemFileText(collection), FullFile);
+}
+
+TEST(ProblemFile, WindowsLineEndsWithoutMarkerReadTheSame) {
+    std::string crlf;
+    for (const char* c = FullFile + 6; *c; ++c) {  // without the marker line
+        if (*c == '\n') crlf += '\r';
+        crlf += *c;
+    }
+    // Non-ASCII text is read as Windows-1250 without the marker: keep ASCII.
+    const std::string utf8Description = "{P. Morphy \xE2\x80\x94 \xC5\x82\xC3\xB3" "d\xC5\xBA}";
+    crlf.replace(crlf.find(utf8Description), utf8Description.size(), "{P. Morphy \x97 \xB3\xF3\x64\x9F}");
+    TProblemCollection a, b;
+    ASSERT_TRUE(ReadProblemFileText(FullFile, a).empty());
+    const auto errors = ReadProblemFileText(crlf, b);
+    for (const auto& e : errors) ADD_FAILURE() << e.Text();
+    EXPECT_EQ(ProblemFileText(a), ProblemFileText(b));
+}
+
+struct BadRecord {
+    const char* name;
+    const char* record;  // problem 5, between problems 1 and 9
+    size_t line;         // line of the fault in the whole file
+    const char* text;    // part of the message
+};
+
+const BadRecord BadRecords[] = {
+    {"bad FEN", "5 #2\n{x}\nk7/8/8/8/8/8/8/7 w - - 0 1\n", 8, "Improper FEN"},
+    {"bad piece letter", "5 #2\n{x}\nWhite: Ke1 Zd4\nBlack: Ke8\n", 8, "Unknown figure letter: Z"},
+    {"bad square", "5 #2\n{x}\nWhite: Ke1 Qz9\nBlack: Ke8\n", 8, "Error in String2Square() z9"},
+    {"bad stipulation", "5 #x\n{x}\nWhite: Ke1\nBlack: Ke8\n", 6, "Bad stipulation: #x"},
+    {"unknown option", "5 #2 FASTER\n{x}\nWhite: Ke1\nBlack: Ke8\n", 6, "Unknown option: FASTER"},
+    {"two white kings", "5 #2\n{x}\nWhite: Ke1 Kd3\nBlack: Ke8\n", 9, "Illegal number of kings."},
+    {"black in check", "5 #2\n{x}\nWhite: Ke1 Re2\nBlack: Ke8\n", 9, "Black king cannot be checked"},
+    {"bad answer", "5 #2\n//@Answers: Ra1\n{x}\nWhite: Ke1\nBlack: Ke8\n", 7, "Improper string length"},
+    {"no description", "5 #2\nWhite: Ke1\nBlack: Ke8\n", 7, "Expected the description in braces"},
+    {"missing black list", "5 #2\n{x}\nWhite: Ke1\n{y}\n", 9, "Black: piece list expected"},
+    {"invalid UTF-8", "5 #2\n{caf\xE9}\nWhite: Ke1\nBlack: Ke8\n", 7, "Invalid UTF-8"},
+    {"black to move", "5 #2\n{x}\nk7/8/8/8/8/8/8/7K b - - 0 1\n", 8, "White to move"},
+};
+
+TEST(ProblemFile, ABrokenRecordNamesIdAndLineAndTheOthersLoad) {
+    const std::string before = "UTF-8\n1 #2\n{a}\nWhite: Ke1 Qd1\nBlack: Ke8\n";
+    const std::string after = "9 #2\n{b}\nWhite: Kh1 Qd1\nBlack: Kh8\n";
+    for (const BadRecord& c : BadRecords) {
+        SCOPED_TRACE(c.name);
+        TProblemCollection collection;
+        const auto errors = ReadProblemFileText(before + c.record + after, collection);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].m_nId, 5u);
+        EXPECT_EQ(errors[0].m_nLine, c.line);
+        EXPECT_NE(errors[0].m_sMessage.find(c.text), std::string::npos) << errors[0].m_sMessage;
+        EXPECT_EQ(errors[0].Text().rfind("Problem 5, line " + std::to_string(c.line) + ": ", 0), 0u);
+        EXPECT_EQ(collection.m_mapProblems.size(), 2u);
+        EXPECT_EQ(collection.m_mapProblems.count(1), 1u);
+        EXPECT_EQ(collection.m_mapProblems.count(9), 1u);
+    }
+}
+
+TEST(ProblemFile, TruncatedFileAndStrayText) {
+    TProblemCollection collection;
+    auto errors = ReadProblemFileText("UTF-8\n1 #2\n{a}\nWhite: Ke1\nBlack: Ke8\n2 #3\n{cut", collection);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].m_nId, 2u);
+    EXPECT_EQ(errors[0].m_nLine, 7u);
+    EXPECT_NE(errors[0].m_sMessage.find("Unexpected end of file"), std::string::npos);
+    EXPECT_EQ(collection.m_mapProblems.size(), 1u);
+
+    TProblemCollection other;
+    errors = ReadProblemFileText("UTF-8\nstray words\n1 #2\n{a}\nWhite: Ke1\nBlack: Ke8\n1 #2\n{b}\nWhite: Ke1\nBlack: Ke8\n", other);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].Text(), "Line 2: Text outside a problem: stray words");
+    EXPECT_EQ(errors[1].Text(), "Problem 1, line 7: Duplicate problem id");
+    EXPECT_EQ(other.m_mapProblems.size(), 1u);
+    EXPECT_EQ(other.m_mapProblems.at(1).m_wsDescription, L"a");
+}
+
+TEST(ProblemFile, ProblemTextOfAPositionReachedByMovesAndParseBack) {
+    TProblemCollection collection;
+    ASSERT_TRUE(ReadProblemFileText(FullFile, collection).empty());
+    TChessProblem& p = collection.m_mapProblems.at(3);
+    std::string text;
+    ProblemToText(p.GetRootBoard(), text, false, 1, false);
+    EXPECT_EQ(text.rfind("#2 NOMIRROR", 0), 0u);
+    EXPECT_EQ(text.find("//!VARIANTS"), std::string::npos);
+    EXPECT_EQ(text.find("//#TAGS"), std::string::npos);
+
+    TChessboard reached(*p.GetRootBoard());
+    reached.m_shPliesLeft = 1;  // two half-moves played
+    ProblemToText(&reached, text, true, 1, true);
+    EXPECT_NE(text.find("{After 2 move(s): P. Morphy"), std::string::npos);
+
+    // The clipboard form (id, blank, text) read into another problem.
+    TChessProblem target;
+    std::wstring description;
+    ParseProblemDefinition(target.GetRootBoard(), description,
+                           "44 #3\n{pasted}\nWhite: Kc8 Ra1 b6\nBlack: Ka8 Bb8 a7 b7\n");
+    EXPECT_EQ(description, L"pasted");
+    EXPECT_EQ(target.m_nId, 44u);
+    EXPECT_EQ(target.m_shPlies, 5);
+    EXPECT_EQ(target.GetRootBoard()->m_aBoard[0], WHITE_ROOK);
+    // A failure leaves the problem as it was.
+    EXPECT_THROW(ParseProblemDefinition(target.GetRootBoard(), description, "#2\n{x}\nbad fen\n"),
+                 TProblemParseError);
+    EXPECT_EQ(target.m_wsDescription, L"pasted");
+}
+
+class ProblemFileOnDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / ("quorvel_problems_" + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+    static std::string Read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static void Write(const fs::path& p, const std::string& bytes) {
+        std::ofstream out(p, std::ios::binary);
+        out << bytes;
+    }
+    fs::path m_dir;
+};
+
+TEST_F(ProblemFileOnDisk, SampleProblemsLoadSaveAndReloadToTheSameBytes) {
+    const fs::path sample = fs::path(QUORVEL_SOURCE_DIR) / "sample_problems.cp";
+    TProblemCollection collection;
+    const auto errors = LoadProblemFile(sample, collection);
+    for (const auto& e : errors) ADD_FAILURE() << e.Text();
+    EXPECT_GE(collection.m_mapProblems.size(), 25u);
+    for (const auto& [id, p] : collection.m_mapProblems) EXPECT_FALSE(p.m_vAnswers.empty()) << id;
+    const fs::path copy = m_dir / "sample.cp";
+    SaveProblemFile(copy, collection);
+    EXPECT_EQ(Read(copy), Read(sample));
+    TProblemCollection again;
+    EXPECT_TRUE(LoadProblemFile(copy, again).empty());
+    SaveProblemFile(copy, again);
+    EXPECT_EQ(Read(copy), Read(sample));
+    EXPECT_EQ(Read(fs::path(copy) += ".BAK"), Read(sample));  // the previous file kept
+
+    // The same file with Windows line ends and no marker line: same problems.
+    std::string crlf;
+    const std::string bytes = Read(sample);
+    for (char c : bytes.substr(bytes.find('\n') + 1)) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    TProblemCollection windows;
+    EXPECT_TRUE(ReadProblemFileText(crlf, windows).empty());
+    EXPECT_EQ(ProblemFileText(windows), bytes);
+
+    TProblemCollection mine;
+    EXPECT_TRUE(LoadProblemFile(fs::path(QUORVEL_SOURCE_DIR) / "myChessProblems.cp", mine).empty());
+    EXPECT_TRUE(mine.m_mapProblems.empty());
+}
+
+TEST_F(ProblemFileOnDisk, AFailedSaveKeepsTheFileOnDisk) {
+    const fs::path target = m_dir / "keep.cp";
+    Write(target, FullFile);
+    TProblemCollection collection;
+    ASSERT_TRUE(LoadProblemFile(target, collection).empty());
+    collection.m_mapProblems.at(3).m_wsDescription = L"changed";
+    // The backup name is taken by a folder with content: keeping the old file fails.
+    fs::create_directories(fs::path(target) += ".BAK");
+    Write((fs::path(target) += ".BAK") / "x", "x");
+    EXPECT_THROW(SaveProblemFile(target, collection), platform::FileError);
+    EXPECT_EQ(Read(target), FullFile);
+    for (const auto& entry : fs::directory_iterator(m_dir))
+        EXPECT_TRUE(entry.path().filename() == "keep.cp" || entry.path().filename() == "keep.cp.BAK")
+            << entry.path();
+}
+
+TEST_F(ProblemFileOnDisk, MissingFilesAndCreation) {
+    TProblemCollection collection;
+    const fs::path missing = m_dir / "none.cp";
+    try {
+        LoadProblemFile(missing, collection);
+        ADD_FAILURE();
+    } catch (const std::wstring& e) {
+        EXPECT_EQ(e, L"Error opening file: " + missing.wstring());
+    }
+    EXPECT_TRUE(LoadProblemFile(missing, collection, 0, true).empty());
+    EXPECT_TRUE(fs::exists(missing));
+    EXPECT_TRUE(collection.m_mapProblems.empty());
+}
+
+TEST_F(ProblemFileOnDisk, ConfirmOverwriteAsksThroughThePrompt) {
+    const fs::path file = m_dir / "new.cp";
+    std::string asked;
+    bool answer = false;
+    SetConfirmOverwritePrompt([&](const std::string& q) {
+        asked = q;
+        return answer;
+    });
+    EXPECT_TRUE(ConfirmOverwriteFile(file, nullptr, 0));  // nothing there yet
+    TProblemCollection collection;
+    ASSERT_TRUE(LoadProblemFile(file, collection).empty());
+    ASSERT_EQ(collection.m_mapProblems.size(), 1u);
+    EXPECT_EQ(collection.m_mapProblems.at(1).m_wsDescription, L"Click here to change problem description");
+    EXPECT_EQ(collection.m_mapProblems.at(1).m_shPlies, 3);
+
+    Write(file, "UTF-8\n");
+    EXPECT_FALSE(ConfirmOverwriteFile(file, nullptr, 0));
+    EXPECT_TRUE(asked.empty());
+    EXPECT_FALSE(ConfirmOverwriteFile(file, nullptr, 1));
+    EXPECT_EQ(asked, "File " + file.string() + " already exists.\nDo you want to replace it with a new file?");
+    EXPECT_EQ(Read(file), "UTF-8\n");
+    answer = true;
+    EXPECT_TRUE(ConfirmOverwriteFile(file, nullptr, 1));
+    EXPECT_NE(Read(file), "UTF-8\n");
+    SetConfirmOverwritePrompt(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// The run-state protocol: every operation against a table of starting
+// states, and a stress run in which a stop for all threads must survive
+// whatever the other threads do.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "problems/chess_problem.h"
+
+namespace {
+
+enum class Op { Set, Request, IsStop, PassStop, ReturnStop, Clear, StopAll, Skip };
+
+struct RunStateCase {
+    const char* name;
+    uint8_t state;
+    int16_t thread;
+    Op op;
+    uint8_t argState;
+    int16_t argThread;
+    bool result;  // for operations without a result: ignored
+    uint8_t endState;
+    int16_t endThread;
+};
+
+const RunStateCase RunStateCases[] = {
+    {"set from running", 0, 0, Op::Set, 1, 2, true, 1, 2},
+    {"set over a skip request", 2, 5, Op::Set, 0, 5, true, 0, 5},
+    {"set refused over a stop for one", 3, 4, Op::Set, 0, 4, false, 3, 4},
+    {"set refused over a stop for all", 3, -1, Op::Set, 1, 0, false, 3, -1},
+    {"request a stop", 0, 0, Op::Request, 3, 2, true, 3, 2},
+    {"request never lowers", 3, 2, Op::Request, 1, 2, false, 3, 2},
+    {"request never narrows to another thread", 3, 2, Op::Request, 3, 5, false, 3, 2},
+    {"request repeats for the same thread", 3, 2, Op::Request, 3, 2, true, 3, 2},
+    {"request widens to all", 3, 2, Op::Request, 3, -1, true, 3, -1},
+    {"request refused under a stop for all", 3, -1, Op::Request, 3, 4, false, 3, -1},
+    {"request raises a pause to a skip", 1, 7, Op::Request, 2, 3, true, 2, 3},
+    {"stop for all is seen by any worker", 3, -1, Op::IsStop, 0, 5, true, 3, -1},
+    {"stop for the worker", 3, 5, Op::IsStop, 0, 5, true, 3, 5},
+    {"stop for another worker", 3, 5, Op::IsStop, 0, 6, false, 3, 5},
+    {"a skip is no stop", 2, -1, Op::IsStop, 0, 1, false, 2, -1},
+    {"pass refused under a stop for all", 3, -1, Op::PassStop, 0, 4, false, 3, -1},
+    {"pass from running", 0, 0, Op::PassStop, 0, 4, true, 3, 4},
+    {"pass re-aims a stop", 3, 2, Op::PassStop, 0, 4, true, 3, 4},
+    {"return re-aims", 3, 4, Op::ReturnStop, 0, 0, true, 3, 0},
+    {"return keeps all", 3, -1, Op::ReturnStop, 0, 0, true, 3, -1},
+    {"clear keeps a stop for all", 3, -1, Op::Clear, 0, 0, true, 3, -1},
+    {"clear lowers a stop for one", 3, 4, Op::Clear, 0, 0, true, 0, 4},
+    {"clear lowers a pause for all", 1, -1, Op::Clear, 0, 0, true, 0, -1},
+    {"stop all", 1, 3, Op::StopAll, 0, 0, true, 3, -1},
+    {"skip refused under a stop", 3, -1, Op::Skip, 0, 2, false, 3, -1},
+    {"skip posted", 0, 0, Op::Skip, 0, 2, true, 2, 2},
+};
+
+bool Apply(TChessProblem& p, Op op, uint8_t s, int16_t t) {
+    switch (op) {
+    case Op::Set: return p.SetRunState(s, t);
+    case Op::Request: return p.RequestRunState(s, t);
+    case Op::IsStop: return p.IsStopRequestedFor(t);
+    case Op::PassStop: return p.PassStopTo(t);
+    case Op::ReturnStop: p.ReturnStopTo(t); return true;
+    case Op::Clear: p.ClearRunState(); return true;
+    case Op::StopAll: p.StopAllThreads(); return true;
+    case Op::Skip: return p.SkipAnalysedMove(t, 599, 1, TMove{}, 1);
+    }
+    return false;
+}
+
+TEST(ProblemRunState, TableOfOperations) {
+    for (const RunStateCase& c : RunStateCases) {
+        SCOPED_TRACE(c.name);
+        TChessProblem p;
+        p.m_byRunState = c.state;
+        p.m_shRunStateThread = c.thread;
+        EXPECT_EQ(Apply(p, c.op, c.argState, c.argThread), c.result);
+        EXPECT_EQ(p.GetRunState(), c.endState);
+        EXPECT_EQ(p.GetRunStateThread(), c.endThread);
+    }
+}
+
+TEST(ProblemRunState, SkipKeepsThePreviousStateAndMapsTheTopLevel) {
+    TChessProblem p;
+    p.SetDirectMateLength(5);  // 9 half-moves
+    ASSERT_TRUE(p.SetRunState(1, 4));
+    ASSERT_TRUE(p.SkipAnalysedMove(2, 599, 2, TMove{12, 28, 0, 0}, 0));
+    EXPECT_EQ(p.m_byPrevRunState, 1);
+    EXPECT_EQ(p.m_shPrevRunStateThread, 4);
+    EXPECT_EQ(p.m_shReorderLevel, 5);
+    EXPECT_EQ(p.m_byReorderMode, 2);
+    EXPECT_EQ(p.m_nReorderMove.m_byTo, 28);
+    ASSERT_TRUE(p.SkipAnalysedMove(2, 7, 0, TMove{12, 28, 0, 0}, 5));
+    EXPECT_EQ(p.m_shReorderLevel, 7);
+    EXPECT_EQ(p.m_nReorderMove.m_byTo, 0);  // a count takes no target
+}
+
+// Search threads hammer the protocol while one raises a stop for all; from
+// then on every locked read must see state 3 for thread -1.
+TEST(ProblemRunState, StopForAllIsNeverLoweredOrNarrowed) {
+    TChessProblem p;
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> done{false};
+    std::atomic<int> violations{0};
+    std::atomic<long> operations{0};
+    const unsigned workers = std::max(4u, std::min(8u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> threads;
+    for (unsigned w = 0; w < workers; ++w) {
+        threads.emplace_back([&, w] {
+            std::mt19937 rng(w + 1);
+            while (!done.load()) {
+                const uint8_t s = uint8_t(rng() % 4);
+                const int16_t t = int16_t(int(rng() % 5) - 1);
+                switch (rng() % 7) {
+                case 0: p.SetRunState(s, t); break;
+                case 1: p.RequestRunState(s, t); break;
+                case 2: p.PassStopTo(t); break;
+                case 3: p.ReturnStopTo(t); break;
+                case 4: p.ClearRunState(); break;
+                case 5: p.SkipAnalysedMove(t, 599, 1, TMove{}, 1); break;
+                default: p.IsStopRequestedFor(t); break;
+                }
+                operations.fetch_add(1, std::memory_order_relaxed);
+                if (stopped.load()) {
+                    p.LockRunState();
+                    const bool ok = p.m_byRunState.load() == 3 && p.m_shRunStateThread.load() == -1;
+                    p.UnlockRunState();
+                    if (!ok) violations.fetch_add(1);
+                }
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    p.StopAllThreads();
+    stopped = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    done = true;
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(violations.load(), 0);
+    EXPECT_EQ(p.GetRunState(), 3);
+    EXPECT_EQ(p.GetRunStateThread(), -1);
+    EXPECT_GT(operations.load(), 1000);
+}
+
+}  // namespace
