@@ -10,10 +10,10 @@
 #include "core/fen_setup.h"
 #include "search/problem_link.h"
 
-#if __has_include("registers/temporary_register.h")
+#include "problems/position_text.h"
+#include "problems/text_encoding.h"
+#include "registers/auto_save.h"
 #include "registers/temporary_register.h"
-#define QUORVEL_HAS_TEMPORARY_REGISTER 1
-#endif
 
 namespace {
 
@@ -35,47 +35,60 @@ constexpr uint16_t MAX_STIPULATION_PLIES = 599;
 
 // ------------------------------------------------------------ registers
 
-void TTemporaryRegisterDeleter::operator()(TAggregatedTemporaryChessboardRegister* reg) const {
-#ifdef QUORVEL_HAS_TEMPORARY_REGISTER
-    delete reg;
-#else
-    (void)reg;  // never created without the register library
-#endif
-}
+void TTemporaryRegisterDeleter::operator()(TAggregatedTemporaryChessboardRegister* reg) const { delete reg; }
 
-void TSolvedProblemsRegisterDeleter::operator()(TChessboardRegister<bool>* reg) const {
-#ifdef QUORVEL_HAS_TEMPORARY_REGISTER
-    delete reg;
-#else
-    (void)reg;
-#endif
-}
+void TSolvedProblemsRegisterDeleter::operator()(TChessboardRegister<bool>* reg) const { delete reg; }
 
 TAggregatedTemporaryChessboardRegister& TChessProblem::TemporaryRegister() {
-#ifdef QUORVEL_HAS_TEMPORARY_REGISTER
     if (!m_TemporaryRegister) {
         m_TemporaryRegister.reset(new TAggregatedTemporaryChessboardRegister());
         m_TemporaryRegister->m_pOwnerProblem = this;
         m_TemporaryRegister->m_bNoFiles = 1;
     }
     return *m_TemporaryRegister;
-#else
-    throw ChessException("not implemented");
-#endif
 }
 
 TChessboardRegister<bool>& TChessProblem::SolvedProblemsRegister() {
-#ifdef QUORVEL_HAS_TEMPORARY_REGISTER
     if (!m_SolvedProblemsRegister) m_SolvedProblemsRegister.reset(new TChessboardRegister<bool>());
     return *m_SolvedProblemsRegister;
-#else
-    throw ChessException("not implemented");
-#endif
 }
+
+// ------------------------------------------------------------ services
+
+namespace {
+
+// What the search and the registers ask of a problem, installed once: the
+// lower layers only hold hooks, so that they never include the problem record.
+void InstallProblemServices() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        SetProblemRegisterAccessor([](TChessProblem* p) { return &p->TemporaryRegister(); });
+        TRegisterServices& services = GetRegisterServices();
+        services.m_pfnIsSafeModeOn = [](const TChessProblem* p) { return p->m_bSafeMode; };
+        services.m_pfnIsStoppingAllThreads = [](const TChessProblem* p) {
+            return ProblemRunState(p) == RUN_STATE_STOP && ProblemRunStateThread(p) == RUN_STATE_ALL_THREADS;
+        };
+        services.m_pfnIsBeingSolved = [](const TChessProblem* p) { return p->m_bSolving.load(); };
+        services.m_pfnGetAutoSaveProblemInfo = [](const TChessProblem* p, TAutoSaveProblemInfo* info) {
+            const TChessboard* board = p->GetCurrentBoard();
+            if (!board) return false;
+            GetFEN(board, info->m_sFen, true);
+            info->m_shPliesTotal = board->m_shPliesTotal;
+            info->m_shPlies = p->m_shPlies;
+            info->m_sDescription = WideToUtf8(p->GetDescription());
+            info->m_byBruteForce = p->m_bBruteForceRun.load() ? 1 : 0;
+            info->m_bAllSolutionsRun = p->m_bySolutionMode == 2;
+            return true;
+        };
+    });
+}
+
+}  // namespace
 
 // ------------------------------------------------------------ life cycle
 
 TChessProblem::TChessProblem() : m_pRootBoard(std::make_unique<TChessboard>(false)) {
+    InstallProblemServices();
     m_pRootBoard->m_pProblem = this;
     m_pRootBoard->m_shPliesLeft = m_pRootBoard->m_shPliesTotal = m_shPlies;
 }
