@@ -245,7 +245,18 @@ public:
         m_pParent = root.m_pParent;
         m_LastMove = root.m_LastMove;
         root.m_pParent = nullptr;
-        root.MirrorHorizontally();
+        try {
+            root.MirrorHorizontally();
+        } catch (...) {
+            // The squares were swapped before the validation refused them.
+            try {
+                root.MirrorHorizontally();
+            } catch (...) {
+            }
+            root.m_pParent = m_pParent;
+            root.m_LastMove = m_LastMove;
+            throw;
+        }
         problem.m_abMirrorFlags[0] = true;
     }
     ~TMirroredRoot() {
@@ -400,31 +411,39 @@ bool IsSyzygyRequirementMet(const TChessProblem& problem) {
 // One pass of the regression run on a prepared board; returns whether the
 // keys met the stored answers.
 bool RunRegressionPass(TChessProblem& problem, int pass, bool quick) {
+    // The mirrored pass changes the problem for its time: board, answers
+    // and description, all put back afterwards.
     const std::wstring description = problem.m_wsDescription;
     const std::vector<TMove> answers = problem.m_vAnswers;
-    TChessboard& root = *problem.m_pRootBoard;
-    TChessboard* savedParent = root.m_pParent;
-    const TMove savedLastMove = root.m_LastMove;
-    if (pass == 1) {
-        root.m_pParent = nullptr;
-        root.MirrorHorizontally();
-        problem.m_vAnswers = MirrorMoves(answers);
-        problem.m_bMirroredForTest = true;
-        problem.m_wsDescription = L"Mirror: " + description;
-    }
-    problem.m_bMirrorPass = pass == 1;
-
+    struct TRestore {
+        TChessProblem& p;
+        const std::wstring& description;
+        const std::vector<TMove>& answers;
+        ~TRestore() {
+            p.m_vAnswers = answers;
+            p.m_wsDescription = description;
+            p.m_bMirroredForTest = false;
+            p.m_bMirrorPass = false;
+        }
+    } restore{problem, description, answers};
     bool met = false;
     const int32_t savedLimit = SolvingTimeLimit.load();
     if (quick) SolvingTimeLimit = QUICK_TIME_LIMIT_SECONDS;
     try {
+        TMirroredRoot mirrored(problem, pass == 1);
+        if (pass == 1) {
+            problem.m_vAnswers = MirrorMoves(answers);
+            problem.m_bMirroredForTest = true;
+            problem.m_wsDescription = L"Mirror: " + description;
+        }
+        problem.m_bMirrorPass = pass == 1;
         TMoveList keys;
         uint64_t elapsed = 0, promptMs = 0;
         TDbRecord rec;
         bool timeLimitHit = false;
         SolveProblem(problem, keys, nullptr, elapsed, false, rec, promptMs, 0, true, nullptr, timeLimitHit);
-        // SolveProblem hands back keys of the start board; this pass's board
-        // may be the mirrored one, as its answers are.
+        // In a regression run the keys are moves of the board as prepared
+        // here (mirrored in pass 1), as the answers are.
         met = KeysMeetAnswers(problem, keys.m_vMoves, problem.m_vAnswers);
         if (timeLimitHit && SolvingTimeLimit.load() != -1)
             AppendRegressionLog("Solving time limit hit: " + std::to_string(SolvingTimeLimit.load()) + " seconds\n");
@@ -432,18 +451,10 @@ bool RunRegressionPass(TChessProblem& problem, int pass, bool quick) {
         AppendRegressionLog(ProblemHeadText(problem) + ": Failed: " + e.what() + "\n");
     } catch (const std::string& e) {
         AppendRegressionLog(ProblemHeadText(problem) + ": Failed: " + e + "\n");
+    } catch (const std::wstring& e) {
+        AppendRegressionLog(ProblemHeadText(problem) + ": Failed: " + WideToUtf8(e) + "\n");
     }
     SolvingTimeLimit = savedLimit;
-
-    if (pass == 1) {
-        root.MirrorHorizontally();
-        root.m_pParent = savedParent;
-        root.m_LastMove = savedLastMove;
-        problem.m_vAnswers = answers;
-        problem.m_bMirroredForTest = false;
-        problem.m_wsDescription = description;
-    }
-    problem.m_bMirrorPass = false;
     return met;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "core/chess_exception.h"
@@ -117,29 +118,43 @@ struct TRootSolveCount {
     TRootSolveCount& operator=(const TRootSolveCount&) = delete;
 };
 
-// Ends the run after SolvingTimeLimit seconds by a stop for all threads: the
-// search nodes poll the run state, the root loop alone could not end a long
-// move in time.
-class TTimeLimitWatch {
+// Watches a run from a thread of its own: ends it after SolvingTimeLimit
+// seconds by a stop for all threads (the search nodes poll the run state;
+// the root loop alone could not end a long move in time), and once the run
+// has lasted a second reports its progress every second, on a copy of the
+// root move's position that the root loop hands over under a lock.
+class TRunWatch {
 public:
-    TTimeLimitWatch(TChessProblem* problem, int32_t limitSeconds) {
-        if (problem == nullptr || limitSeconds < 0) return;
-        const uint64_t deadline = platform::GetTickCount64() + uint64_t(limitSeconds) * 1000;
-        m_thread = platform::Thread([this, problem, deadline] {
+    TRunWatch(TChessProblem* problem, int32_t limitSeconds, uint64_t startTick) {
+        const uint64_t deadline =
+            limitSeconds >= 0 && problem != nullptr ? startTick + uint64_t(limitSeconds) * 1000 : UINT64_MAX;
+        m_thread = platform::Thread([this, problem, deadline, startTick] {
+            uint64_t lastReport = startTick;
             while (!m_bDone.load(std::memory_order_acquire)) {
-                if (platform::GetTickCount64() >= deadline) {
+                const uint64_t now = platform::GetTickCount64();
+                if (now >= deadline) {
                     m_bHit.store(true, std::memory_order_release);
                     ProblemRequestRunState(problem, RUNSTATE_STOP, RUNSTATE_ALL_THREADS);
                     return;
+                }
+                if (now - lastReport >= PROGRESS_INTERVAL_MS) {
+                    lastReport = now;
+                    Report();
                 }
                 platform::SleepMs(10);
             }
         });
     }
-    ~TTimeLimitWatch() { Finish(); }
-    TTimeLimitWatch(const TTimeLimitWatch&) = delete;
-    TTimeLimitWatch& operator=(const TTimeLimitWatch&) = delete;
+    ~TRunWatch() { Finish(); }
+    TRunWatch(const TRunWatch&) = delete;
+    TRunWatch& operator=(const TRunWatch&) = delete;
 
+    // The position after the root move now searched.
+    void SetLine(const TChessboard& child) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_Line = child;
+        m_bHasLine = true;
+    }
     void Finish() {
         m_bDone.store(true, std::memory_order_release);
         if (m_thread.joinable()) m_thread.join();
@@ -147,9 +162,24 @@ public:
     bool Hit() const { return m_bHit.load(std::memory_order_acquire); }
 
 private:
+    void Report() {
+        const TProgressTextCallback callback = g_pfnProgressTextCallback.load(std::memory_order_acquire);
+        if (callback == nullptr) return;
+        TChessboard line(false);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_bHasLine) return;
+            line = m_Line;
+        }
+        callback(&line, nullptr);
+    }
+
     std::atomic<bool> m_bDone{false};
     std::atomic<bool> m_bHit{false};
-    platform::Thread m_thread;
+    std::mutex m_mutex;
+    TChessboard m_Line{false};
+    bool m_bHasLine = false;
+    platform::Thread m_thread;  // last: starts once the fields above exist
 };
 
 // Waits while the run is paused for this thread; false when it was stopped.
@@ -193,11 +223,6 @@ bool IsMateAfterWhiteMove(TChessboard& child) {
     if (!child.IsSquareAttackedByWhite(child.m_byBlackKingFile, child.m_byBlackKingRank)) return false;
     TMove replies[MAX_MOVES];
     return CollectLegalBlackMoves(child, replies) == 0;
-}
-
-void ReportProgress(TChessboard& board) {
-    if (TProgressTextCallback callback = g_pfnProgressTextCallback.load(std::memory_order_acquire))
-        callback(&board, nullptr);
 }
 
 }  // namespace
@@ -246,7 +271,7 @@ int SolveSingleThread(TChessboard& root, uint16_t plies, TMoveList& keyMoves, co
     ProblemPassStarting(problem, startTick, 1);
     ProblemSetProgressPercent(problem, 0.0f);
 
-    TTimeLimitWatch watch(problem, SolvingTimeLimit.load(std::memory_order_acquire));
+    TRunWatch watch(problem, SolvingTimeLimit.load(std::memory_order_acquire), startTick);
     bool stopped = false;
     size_t searched = 0;
     int found = 0;
@@ -260,6 +285,7 @@ int SolveSingleThread(TChessboard& root, uint16_t plies, TMoveList& keyMoves, co
         TMove move = moves[i];
         if (child->MakeWhiteMove(move) == MOVE_REFUSED) continue;
         context->m_LineKeyMove = move;
+        watch.SetLine(*child);
         ProblemAddPositionCount(problem, 1);
 
         bool mate;
@@ -281,11 +307,6 @@ int SolveSingleThread(TChessboard& root, uint16_t plies, TMoveList& keyMoves, co
         }
         ++searched;
         ProblemSetProgressPercent(problem, 100.0f * float(searched) / float(std::max<size_t>(moves.size(), 1)));
-        const uint64_t now = platform::GetTickCount64();
-        if (now - context->m_llLastProgressTick >= PROGRESS_INTERVAL_MS) {
-            context->m_llLastProgressTick = now;
-            ReportProgress(*child);
-        }
         if (IsStopForThread(problem, ROOT_WORKER)) {
             stopped = true;
             break;

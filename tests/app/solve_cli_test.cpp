@@ -1,0 +1,155 @@
+// quorvel-solve end to end: the built program on the fixtures, its output
+// lines, its log and its exit status.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "app/solve_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFixtures = fs::path(QUORVEL_SOURCE_DIR) / "tests" / "app" / "fixtures";
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs quorvel-solve with `args` (already quoted) in the current directory;
+// `prefix` goes before the program (a time limit).
+RunResult RunSolver(const std::string& args, const std::string& prefix = "") {
+    const std::string errFile = (fs::current_path() / "stderr.txt").string();
+    const std::string command = prefix + Quote(QUORVEL_SOLVE_BINARY) + " " + args + " 2>" + Quote(errFile);
+    RunResult r;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return r;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) r.out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = solve_test::ReadFile(errFile);
+    return r;
+}
+
+std::string WithoutSeconds(const std::string& text) {
+    return std::regex_replace(text, std::regex(R"(\(\d+(\.\d+)? sec\.\))"), "(t sec.)");
+}
+
+class SolveCli : public solve_test::InTempDirectory {};
+
+TEST_F(SolveCli, SolvesEveryProblemOfAFileInIdOrder) {
+    const RunResult r = RunSolver(Quote((kFixtures / "solve.cp").string()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(WithoutSeconds(r.out),
+              "1. #1 Back rank: Ra1-a8 (t sec.)\n"
+              "2. #2 Morphy: Ra1-a6 (t sec.)\n"
+              "5. #1 No mate: no solution (t sec.)\n");
+}
+
+TEST_F(SolveCli, SolvesTheNamedProblemsOnly) {
+    const RunResult r = RunSolver(Quote((kFixtures / "solve.cp").string()) + " 2 1 --threads 4 --quiet");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(WithoutSeconds(r.out), "2. #2 Morphy: Ra1-a6 (t sec.)\n1. #1 Back rank: Ra1-a8 (t sec.)\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(SolveCli, AStoredAnswerNotMetGivesStatusOne) {
+    const RunResult r = RunSolver(Quote((kFixtures / "regression.cp").string()) + " 2");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(WithoutSeconds(r.out), "2. #1 Wrong stored answer: Ra1-a8 (t sec.)\n");
+}
+
+TEST_F(SolveCli, SolvesAPositionGivenByFen) {
+    const RunResult r = RunSolver("--fen " + Quote("kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1") + " --moves 2");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(WithoutSeconds(r.out), "1. #2 kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1: Ra1-a6 (t sec.)\n");
+}
+
+TEST_F(SolveCli, RegressionRunWritesTheLogAndFailsOnAWrongAnswer) {
+    {
+        std::ofstream old("RegressionTest.log");
+        old << "earlier\n";
+    }
+    const RunResult r = RunSolver("--all " + Quote((kFixtures / "regression.cp").string()));
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string expectedLog =
+        "1. #1 Back rank: OK (t sec.)\n"
+        "1. #1 Mirror: Back rank: OK (t sec.)\n"
+        "2. #1 Wrong stored answer: Failed: expected Ra1-a7 found Ra1-a8 (t sec.)\n"
+        "2. #1 Mirror: Wrong stored answer: Failed: expected Rh1-h7 found Rh1-h8 (t sec.)\n"
+        "Requires clause not satisfied\n"
+        "4. #2 Morphy: OK (t sec.)\n";
+    EXPECT_EQ(WithoutSeconds(solve_test::ReadFile("RegressionTest.log")), expectedLog);
+    EXPECT_EQ(solve_test::ReadFile("RegressionTest.log.BAK"), "earlier\n");
+    EXPECT_EQ(WithoutSeconds(r.out), expectedLog + "Solved: 2, failed: 1, skipped: 1 (t sec.)\n");
+}
+
+TEST_F(SolveCli, BadInputGivesStatusTwoAndOneLine) {
+    const std::string file = Quote((kFixtures / "solve.cp").string());
+    struct Case {
+        std::string args;
+        std::string error;  // start of the one line on stderr
+    };
+    const Case cases[] = {
+        {Quote((fs::current_path() / "missing.cp").string()), "quorvel-solve: Error opening file: "},
+        {file + " 99", "quorvel-solve: unknown problem id 99 in "},
+        {file + " x1", "quorvel-solve: bad problem id: x1"},
+        {"--fen " + Quote("8/8/8/8 w") + " --moves 2", "quorvel-solve: bad FEN: "},
+        {"--fen " + Quote("kbK5/pp6/1P6/8/8/8/8/R7 b - - 0 1") + " --moves 2", "quorvel-solve: bad FEN: "},
+        {"--fen " + Quote("kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1"), "quorvel-solve: --fen needs --moves N"},
+        {"--fen " + Quote("6k1/8/8/8/8/8/8/K5R1 w - - 0 1") + " --moves 1", "quorvel-solve: "},
+        {file + " --threads 0", "quorvel-solve: bad number of threads: 0"},
+        {file + " --frobnicate", "quorvel-solve: unknown option: --frobnicate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const RunResult r = RunSolver(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind(c.error, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
+TEST_F(SolveCli, ProgressGoesToStandardErrorUnlessQuiet) {
+    // A solve of minutes, ended from outside after 1.6 seconds.
+    const std::string fen = "--fen " + Quote("r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - - 0 1") +
+                            " --moves 5";
+    const std::string limit = "timeout 1.6 ";
+    RunResult r = RunSolver(fen, limit);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("Pass 1, 00000000 ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.back(), '\r');
+    r = RunSolver(fen + " --quiet", limit);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(SolveCli, HelpVersionAndSelfCheck) {
+    RunResult r = RunSolver("--help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("--fen"), std::string::npos);
+    r = RunSolver("--version");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("Quorvel ", 0), 0u);
+    r = RunSolver("--self-check");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("self-check: ok"), std::string::npos);
+}
+
+}  // namespace

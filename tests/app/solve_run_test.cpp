@@ -1,0 +1,341 @@
+// The single-thread solve run: key moves, solution modes, run state (stop,
+// pause, skip), time limit, progress line and move texts.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <mutex>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/solve_test_support.h"
+#include "core/search_context.h"
+#include "platform/clock.h"
+#include "problems/solving_driver.h"
+#include "search/solve_run.h"
+
+namespace {
+
+using solve_test::ProblemFromFen;
+
+void GiveContext(TChessboard& root) {
+    if (root.m_pSearchContext) return;
+    root.m_pSearchContext = new TSearchContext(&root);
+    root.m_pSearchContext->m_pOwnerBoard = &root;
+}
+
+std::string KeysText(const TChessboard& root, const TMoveList& keys) {
+    return FormatMoveListText(root, keys.m_vMoves);
+}
+
+struct KeyCase {
+    const char* name;
+    const char* fen;
+    uint16_t moves;
+    bool all;
+    int result;
+    const char* keys;
+};
+
+// Known problems: unique keys, a position with two mates in one, one without
+// mate.
+const KeyCase kKeyCases[] = {
+    {"BackRankMateInOne", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, false, 1, "Ra1-a8"},
+    {"MorphyMateInTwo", "kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", 2, false, 1, "Ra1-a6"},
+    {"NoMateWithLoneQueen", "k7/8/8/8/8/8/8/KQ6 w - - 0 1", 1, false, 0, ""},
+    {"TwoMatesOneSolutionStopsAtFirst", "6k1/5ppp/8/8/8/8/8/RR4K1 w - - 0 1", 1, false, 1, "Ra1-a8"},
+    {"TwoMatesAllSolutions", "6k1/5ppp/8/8/8/8/8/RR4K1 w - - 0 1", 1, true, 2, "Ra1-a8, Rb1-b8"},
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+class SolveRunKeys : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(SolveRunKeys, FindsTheKeysOfThePosition) {
+    const KeyCase& c = GetParam();
+    auto problem = ProblemFromFen(c.fen, c.moves);
+    TChessboard& root = *problem->m_pRootBoard;
+    GiveContext(root);
+    if (c.all) problem->m_bySolutionMode = 2;
+    TMoveList keys;
+    const int result = SolveSingleThread(root, problem->m_shPlies, keys);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(KeysText(root, keys), c.keys);
+    // Every key also reached the problem record.
+    EXPECT_EQ(problem->m_vKeyMoves.size(), keys.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, SolveRunKeys, ::testing::ValuesIn(kKeyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SolveRun, StopRulesEndAnAllSolutionsRunAfterTheirCount) {
+    // Three mates in one: Ra8, Rb8, Rc8.
+    const struct {
+        uint32_t options;
+        const char* keys;
+        bool stopped;
+    } cases[] = {
+        {0, "Ra1-a8, Rb1-b8, Rc1-c8", false},
+        {OPT_STOPONDUAL, "Ra1-a8, Rb1-b8", true},
+        {OPT_STOPON3SOL, "Ra1-a8, Rb1-b8, Rc1-c8", true},
+        {OPT_STOPON4SOL, "Ra1-a8, Rb1-b8, Rc1-c8", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        auto problem = ProblemFromFen("6k1/5ppp/8/8/8/8/8/RRR3K1 w - - 0 1", 1);
+        problem->m_nOptions = OPT_ALLSOLUTIONS | c.options;
+        GiveContext(*problem->m_pRootBoard);
+        TMoveList keys;
+        bool stopped = false;
+        TSolveArgs args;
+        args.m_pbStopped = &stopped;
+        const int result = SolveSingleThread(*problem->m_pRootBoard, 1, keys, args);
+        EXPECT_EQ(KeysText(*problem->m_pRootBoard, keys), c.keys);
+        EXPECT_EQ(result, int(keys.size()));  // keys found before a stop still count
+        EXPECT_EQ(stopped, c.stopped);
+    }
+}
+
+int g_nSolutionsReported = 0;
+
+TEST(SolveRun, TheSameKeyTwiceIsRecordedOnceAndTriggersNoStopRule) {
+    TChessProblem problem;
+    problem.m_nOptions = OPT_STOPONDUAL;
+    problem.m_pfnSolutionFound = [](uint32_t, const char*, uint32_t, const std::wstring&) { ++g_nSolutionsReported; };
+    g_nSolutionsReported = 0;
+    const TMove a{0, 56, 0, 0}, b{1, 57, 0, 0};
+    ProblemAddKeyMove(&problem, a, "Ra1-a8");
+    ProblemAddKeyMove(&problem, TMove{0, 56, 0, 5}, "Ra1-a8");  // same move, other score
+    EXPECT_EQ(problem.m_vKeyMoves.size(), 1u);
+    EXPECT_EQ(problem.GetRunState(), RUN_STATE_RUNNING);
+    ProblemAddKeyMove(&problem, b, "Rb1-b8");
+    EXPECT_EQ(problem.m_vKeyMoves.size(), 2u);
+    EXPECT_EQ(problem.GetRunState(), RUN_STATE_STOP);
+    EXPECT_EQ(problem.GetRunStateThread(), RUN_STATE_ALL_THREADS);
+    EXPECT_EQ(g_nSolutionsReported, 2);  // each new key once
+}
+
+TEST(SolveRun, RefusesARootWithoutContextOrWithBlackToMove) {
+    auto problem = ProblemFromFen("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1);
+    TChessboard& root = *problem->m_pRootBoard;
+    TMoveList keys;
+    EXPECT_THROW(SolveSingleThread(root, 1, keys), ChessException);
+    GiveContext(root);
+    EXPECT_THROW(SolveSingleThread(root, 2, keys), ChessException);
+    EXPECT_EQ(root.m_shPliesLeft, 1);
+}
+
+TEST(SolveRun, WithoutProblemSolvesAndRecordsNothingElsewhere) {
+    auto problem = ProblemFromFen("kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", 2);
+    TChessboard root(*problem->m_pRootBoard);
+    root.m_pProblem = nullptr;
+    root.m_pSearchContext = nullptr;
+    GiveContext(root);
+    TMoveList keys;
+    EXPECT_EQ(SolveSingleThread(root, 3, keys), 1);
+    EXPECT_EQ(KeysText(root, keys), "Ra1-a6");
+    root.FreeSearchContext();
+}
+
+// ------------------------------------------------------------ run state
+
+TEST(SolveRun, StopFromAnotherThreadEndsALongSolveWithinASecond) {
+    auto problem = ProblemFromFen(solve_test::LongSearchFen, solve_test::LongSearchMoves);
+    TChessboard& root = *problem->m_pRootBoard;
+    GiveContext(root);
+    TMoveList keys;
+    bool stopped = false;
+    int result = 0;
+    uint64_t returnedAt = 0;
+    std::thread solver([&] {
+        TSolveArgs args;
+        args.m_pbStopped = &stopped;
+        result = SolveSingleThread(root, problem->m_shPlies, keys, args);
+        returnedAt = platform::GetTickCount64();
+    });
+    while (problem->m_llPositionCount.load() < 1000) platform::SleepMs(1);
+    platform::SleepMs(100);
+    const uint64_t stopAt = platform::GetTickCount64();
+    problem->StopAllThreads();
+    solver.join();
+    EXPECT_LT(result, 0);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(keys.size(), 0u);
+    EXPECT_LT(returnedAt - stopAt, 1000u);
+}
+
+TEST(SolveRun, StopMeantForAnotherWorkerDoesNotEndTheRun) {
+    auto problem = ProblemFromFen("kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", 2);
+    GiveContext(*problem->m_pRootBoard);
+    ASSERT_TRUE(problem->PassStopTo(5));
+    TMoveList keys;
+    EXPECT_EQ(SolveSingleThread(*problem->m_pRootBoard, 3, keys), 1);
+}
+
+TEST(SolveRun, PauseHoldsTheRunUntilReleased) {
+    auto problem = ProblemFromFen("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1);
+    GiveContext(*problem->m_pRootBoard);
+    ASSERT_TRUE(problem->SetRunState(RUN_STATE_PAUSED, RUN_STATE_ALL_THREADS));
+    std::atomic<int> result{-100};
+    TMoveList keys;
+    std::thread solver([&] { result = SolveSingleThread(*problem->m_pRootBoard, 1, keys); });
+    platform::SleepMs(150);
+    EXPECT_EQ(result.load(), -100) << "a paused run went on";
+    ASSERT_TRUE(problem->SetRunState(RUN_STATE_RUNNING, RUN_STATE_ALL_THREADS));
+    solver.join();
+    EXPECT_EQ(result.load(), 1);
+}
+
+TEST(SolveRun, StopWhilePausedEndsTheRun) {
+    auto problem = ProblemFromFen("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1);
+    GiveContext(*problem->m_pRootBoard);
+    ASSERT_TRUE(problem->SetRunState(RUN_STATE_PAUSED, RUN_STATE_ALL_THREADS));
+    std::atomic<int> result{-100};
+    TMoveList keys;
+    std::thread solver([&] { result = SolveSingleThread(*problem->m_pRootBoard, 1, keys); });
+    platform::SleepMs(50);
+    problem->StopAllThreads();
+    solver.join();
+    EXPECT_LT(result.load(), 0);
+}
+
+TEST(SolveRun, SkipRequestAtTheTopLevelIsServedAndTheStateRestored) {
+    // A request posted before the run: the first root move is sent to the end
+    // of the list, the run goes on and still finds the key.
+    auto problem = ProblemFromFen("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1);
+    GiveContext(*problem->m_pRootBoard);
+    ASSERT_TRUE(problem->SkipAnalysedMove(0, 599, 2, TMove{}, 1));
+    TMoveList keys;
+    EXPECT_EQ(SolveSingleThread(*problem->m_pRootBoard, 1, keys), 1);
+    EXPECT_EQ(KeysText(*problem->m_pRootBoard, keys), "Ra1-a8");
+    EXPECT_EQ(problem->GetRunState(), RUN_STATE_RUNNING);
+}
+
+TEST(SolveRun, TimeLimitEndsTheRunAndSaysSo) {
+    auto problem = ProblemFromFen(solve_test::LongSearchFen, solve_test::LongSearchMoves);
+    GiveContext(*problem->m_pRootBoard);
+    SolvingTimeLimit = 1;
+    TMoveList keys;
+    bool hit = false;
+    TSolveArgs args;
+    args.m_pbTimeLimitHit = &hit;
+    const uint64_t start = platform::GetTickCount64();
+    const int result = SolveSingleThread(*problem->m_pRootBoard, problem->m_shPlies, keys, args);
+    const uint64_t took = platform::GetTickCount64() - start;
+    SolvingTimeLimit = -1;
+    EXPECT_LT(result, 0);
+    EXPECT_TRUE(hit);
+    EXPECT_GE(took, 1000u);
+    EXPECT_LT(took, 2500u);
+}
+
+// ------------------------------------------------------------ progress
+
+std::vector<std::string> g_vProgressLines;
+std::mutex g_progressMutex;
+
+TEST(SolveRun, ReportsProgressEverySecondDuringALongRootMove) {
+    auto problem = ProblemFromFen(solve_test::LongSearchFen, solve_test::LongSearchMoves);
+    GiveContext(*problem->m_pRootBoard);
+    g_vProgressLines.clear();
+    const TProgressTextCallback previous = g_pfnProgressTextCallback.exchange([](TChessboard* board, const void*) {
+        std::lock_guard<std::mutex> lock(g_progressMutex);
+        if (board) g_vProgressLines.push_back(BuildConsoleProgressLine(*board));
+    });
+    TMoveList keys;
+    int result = 0;
+    std::thread solver([&] { result = SolveSingleThread(*problem->m_pRootBoard, problem->m_shPlies, keys); });
+    platform::SleepMs(1300);
+    problem->StopAllThreads();
+    solver.join();
+    g_pfnProgressTextCallback = previous;
+    EXPECT_LT(result, 0);
+    std::lock_guard<std::mutex> lock(g_progressMutex);
+    ASSERT_EQ(g_vProgressLines.size(), 1u) << "one report after the first second, none before";
+    // Pass, mask, register counts, the root move under search, percentage
+    // and positions, padded with blanks.
+    EXPECT_TRUE(std::regex_match(g_vProgressLines[0],
+                                 std::regex(R"(Pass 1, 00000000 \d+/\d+ [KQRBN]?[a-h][1-8][-:][a-h][1-8][QRBN]? )"
+                                            R"(\d+\.\d% [1-9]\d* *)")))
+        << g_vProgressLines[0];
+}
+
+TEST(ConsoleProgress, PrintsTheLineAsItIsAndNothingForANullBoard) {
+    auto problem = ProblemFromFen("kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", 2);
+    TChessboard& root = *problem->m_pRootBoard;
+    GiveContext(root);
+    problem->m_fProgressPercent = 12.5f;
+    problem->m_llPositionCount = 4321;
+    TChessboard* child = PrepareChild(root);
+    ASSERT_NE(child, nullptr);
+    TMove key{0, 40, 0, 0};  // Ra1-a6
+    ASSERT_EQ(child->MakeWhiteMove(key), MOVE_MADE);
+
+    const std::string line = BuildConsoleProgressLine(*child);
+    EXPECT_EQ(line.rfind("Pass 1, 00000000 ", 0), 0u) << line;
+    EXPECT_NE(line.find("Ra1-a6 12.5% 4321"), std::string::npos) << line;
+    EXPECT_EQ(line.size(), 79u);
+
+    FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    FILE* previous = g_pConsoleProgressStream.exchange(out);
+    ConsoleProgressCallback(nullptr, root.m_pSearchContext->m_pPlyStack);
+    ConsoleProgressCallback(child, nullptr);
+    g_pConsoleProgressStream = previous;
+    std::rewind(out);
+    std::string written;
+    for (int c; (c = std::fgetc(out)) != EOF;) written += char(c);
+    std::fclose(out);
+    // The '%' of the line reaches the console untouched (never a format).
+    EXPECT_EQ(written, line + '\r');
+}
+
+// ------------------------------------------------------------ move texts
+
+struct TextCase {
+    const char* fen;
+    TMove move;
+    const char* text;
+};
+
+const TextCase kTextCases[] = {
+    {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", {3, 39, 0, 0}, "Qd1-h5"},
+    {"3rk3/4P3/8/8/8/8/8/4K3 w - - 0 1", {52, 59, KIND_KNIGHT, 0}, "e7:d8N"},
+    {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", {4, 6, 0, 0}, "0-0"},
+    {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", {4, 2, 0, 0}, "0-0-0"},
+    {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", {36, 43, 0, 0}, "e5:d6"},
+    {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", {12, 28, 0, 0}, "e2-e4"},
+};
+
+TEST(MoveTexts, FormatOnTheBoardAndAsTheLastMove) {
+    for (const TextCase& c : kTextCases) {
+        SCOPED_TRACE(c.text);
+        auto problem = ProblemFromFen(c.fen, 1);
+        TChessboard& root = *problem->m_pRootBoard;
+        EXPECT_EQ(FormatMoveOnBoard(root, c.move), c.text);
+        GiveContext(root);
+        TChessboard* child = PrepareChild(root);
+        ASSERT_NE(child, nullptr);
+        TMove m = c.move;
+        ASSERT_EQ(child->MakeWhiteMove(m), MOVE_MADE);
+        std::string text;
+        const TMove last = LastMoveText(*child, text);
+        EXPECT_EQ(text, c.text);
+        EXPECT_TRUE(TMove::IsSameMove(last, c.move));
+    }
+}
+
+TEST(MoveTexts, WithoutParentThePieceOnTheTargetAndNoCaptureSign) {
+    TChessboard board(false);
+    board.ClearSquares();
+    board.m_aBoard[39] = WHITE_QUEEN;
+    board.m_pParent = nullptr;
+    board.m_LastMove = TMove{3, 39, 0, 0};
+    char text[8];
+    WriteLastMoveText(board, text);
+    EXPECT_STREQ(text, "Qd1-h5");
+}
+
+}  // namespace
