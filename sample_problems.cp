@@ -14,7 +14,7 @@ kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1
 {Quorvel test position, generated and checked by brute force: castling key}
 8/8/2P5/p7/5R2/6k1/8/R3K2R w KQ - 0 1
 
-3 #2
+3 #2 ALLSOLUTIONS
 //#TAGS
 //#promotion
 //@Answers: g7-g8Q, g7-g8R
@@ -51,24 +51,24 @@ kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1
 {Quorvel test position, generated and checked by brute force}
 8/3Q4/3p3k/8/4B3/8/1PK5/8 w - - 0 1
 
-10 #2
+10 #2 ALLSOLUTIONS
 //@Answers: Re4-b4, Rf5-b5
 {Quorvel test position, generated and checked by brute force: two keys}
 3K4/8/8/5R2/4R3/8/2B5/k7 w - - 0 1
 
-11 #2
+11 #2 ALLSOLUTIONS
 //#TAGS
 //#promotion
 //@Answers: d7-d8Q, d7-d8R
 {Quorvel test position, generated and checked by brute force: two keys, one an underpromotion}
 1N6/Q2P4/8/8/8/7p/K7/2k5 w - - 0 1
 
-12 #2
+12 #2 ALLSOLUTIONS
 //@Answers: Rb5-f5, Rc8-f8
 {Quorvel test position, generated and checked by brute force: two keys}
 2R5/K1N5/8/1R6/7Q/8/6k1/8 w - - 0 1
 
-13 #2
+13 #2 ALLSOLUTIONS
 //#TAGS
 //#en passant
 //@Answers: Qb4-b5, g2-g4
@@ -104,7 +104,7 @@ kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1
 {Quorvel test position, generated and checked by brute force}
 1K6/6R1/P7/8/8/3B4/8/7k w - - 0 1
 
-19 #3
+19 #3 ALLSOLUTIONS
 //@Answers: Rd5-b5, Rd5-d7, Rh2-h7
 {Quorvel test position, generated and checked by brute force: three keys}
 1k6/8/8/N2R4/3K4/8/7R/8 w - - 0 1
@@ -119,7 +119,7 @@ kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1
 {Quorvel test position, generated and checked by brute force}
 8/8/B2Q4/3P4/7k/8/3K2P1/8 w - - 0 1
 
-22 #3
+22 #3 ALLSOLUTIONS
 //#TAGS
 //#promotion
 //@Answers: h7-h8Q, h7-h8R
@@ -138,7 +138,7 @@ kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1
 {Quorvel test position, generated and checked by brute force: long castling key}
 8/8/7B/8/3R4/2k5/8/R3K3 w Q - 0 1
 
-25 #3
+25 #3 ALLSOLUTIONS
 //#TAGS
 //#promotion
 //@Answers: Bc6:f3, e7-e8Q, e7-e8R
@@ -160,7 +160,7 @@ kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1
 {Quorvel test position, generated and checked by brute force}
 R7/8/8/8/5K2/7N/4k3/8 w - - 0 1
 
-29 #4
+29 #4 ALLSOLUTIONS
 //@Answers: Ne7-g6, Rc6-c4
 {Quorvel test position, generated and checked by brute force: two keys}
 8/4N1K1/2R5/6k1/8/3p1B2/8/8 w - - 0 1
