@@ -11,6 +11,7 @@
 
 #include "core/chess_exception.h"
 #include "core/search_context.h"
+#include "registers/auto_save.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/system_info.h"
@@ -318,8 +319,7 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     problem.m_byRunState.store(RUN_STATE_RUNNING);
     problem.UnlockRunState();
     problem.m_setWorkerIds.clear();  // no split is alive between runs
-    // TODO(TWhiteKingRegionCache, register cleanup level): emptied and reset
-    // to 0 here once they exist.
+    // TODO(TWhiteKingRegionCache): emptied here once the cache exists.
     problem.m_vKeyMoves.clear();
     problem.m_llPositionCount = 0;
     problem.m_fProgressPercent = 0.0f;
@@ -333,8 +333,10 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     problem.m_shSearchPlies = problem.m_shPlies;
     SetTaskDepthAndValidate(&root, problem.m_shPlies, true, nullptr);
     EnsureRootContext(root);
-    // TODO(KeepAutoSaveOnce): the auto-save files are moved aside here once
-    // the auto-save lands.
+    // A resumed run keeps the auto-save it was resumed from; any other run
+    // retires this process's old auto-save so that it cannot be offered again.
+    if (!KeepAutoSaveOnce.exchange(false)) RecoverAutoSave(true);
+    problem.TemporaryRegister().ResetLastNMoverLevel();
 
     problem.TemporaryRegister().SetBucketCount(TemporaryRegisterBucketCount(root.m_shPliesTotal, TempRegBudgetMB()),
                                                true);

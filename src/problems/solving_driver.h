@@ -3,6 +3,7 @@
 // (SolveProblem), and the regression run over a whole collection, which
 // compares every problem's keys with its stored answers and writes
 // "RegressionTest.log" in the current directory.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,6 +26,11 @@ struct TDbRecord {
 // Called with the problem's id when the mirrored pass starts (the window
 // resets the problem's clock).
 using TClockResetCallback = void (*)(uint32_t problemId);
+
+// Set by the start-up's resume of an interrupted analysis: the next solve
+// keeps the auto-save it resumes from (and clears the flag) instead of
+// retiring it.
+inline std::atomic<bool> KeepAutoSaveOnce{false};
 
 // Solves `problem` on one thread: checks the start position, sizes the
 // temporary register, runs pass 0 on the start board and pass 1 on its
