@@ -430,39 +430,7 @@ bool TChessboard::FindBlackPieceMovingToSquare(uint8_t file, uint8_t rank, uint8
     return false;
 }
 
-bool TChessboard::FindBlackNonKingPieceCapturingOnSquare(uint8_t file, uint8_t rank, uint8_t* outSquare) const {
-    const int f = file, r = rank, t = r * 8 + f;
-    auto found = [&](int s) {
-        *outSquare = static_cast<uint8_t>(s);
-        return true;
-    };
-    if (r <= 5) {
-        if (f > 0 && m_aBoard[t + 7] == BLACK_PAWN && IsMovePinLegal<Side::Black>(*this, t + 7, t)) return found(t + 7);
-        if (f < 7 && m_aBoard[t + 9] == BLACK_PAWN && IsMovePinLegal<Side::Black>(*this, t + 9, t)) return found(t + 9);
-    }
-    if (m_aPieceCounts[PC_BN]) {
-        const uint8_t cls = KnightJumpRowIndex[t];
-        for (int i = 0; i < KnightJumpCounts[cls]; ++i) {
-            const int s = t + KnightJumpRows[cls][i];
-            if (m_aBoard[s] == BLACK_KNIGHT && IsMovePinLegal<Side::Black>(*this, s, t)) return found(s);
-        }
-    }
-    auto ray = [&](int df, int dr, uint8_t mask) {
-        const int s = FirstOccupied(*this, f, r, df, dr);
-        return s >= 0 && (m_aBoard[s] & mask) == mask && IsMovePinLegal<Side::Black>(*this, s, t) ? s : -1;
-    };
-    if (m_aPieceCounts[PC_BQ] || m_aPieceCounts[PC_BB]) {
-        static constexpr int d[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-        for (const auto& x : d)
-            if (const int s = ray(x[0], x[1], 0x84); s >= 0) return found(s);
-    }
-    if (m_aPieceCounts[PC_BQ] || m_aPieceCounts[PC_BR]) {
-        static constexpr int d[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
-        for (const auto& x : d)
-            if (const int s = ray(x[0], x[1], 0x88); s >= 0) return found(s);
-    }
-    return false;
-}
+// FindBlackNonKingPieceCapturingOnSquare: with its family in capture_lists.cpp.
 
 bool TChessboard::FindBlackCapturerWithSquareLifted(uint8_t file, uint8_t rank, uint8_t* outSquare,
                                                     uint8_t squareToEmpty) {

@@ -165,6 +165,9 @@ static_assert(std::is_trivially_copyable_v<TMove>);
 // qsort-style comparators over TMove arrays (ascending score).
 int CompareMoveScoresUnsigned(const void* a, const void* b);
 int CompareMoveScoresSigned(const void* a, const void* b);
+// Sorts moves ascending by the signed key, in place and without allocating
+// (insertion sort: equal keys keep their order, so runs are reproducible).
+void SortMovesBySignedScore(TMove* moves, unsigned count);
 
 // ---------------------------------------------------------------- lists
 
@@ -383,6 +386,196 @@ public:
     bool AreWhiteBishopsOnSameColour() const;
     bool HasWhiteBishopsOnBothColours() const;
     uint8_t LiftSingleWhiteMinorPiece(uint8_t* outSquare);
+
+    // --- capturer lists (core/capture_lists.cpp) ---
+    // Entries: the square in bits 0-5, +64 a pinned piece, +128 an x-ray
+    // piece (standing behind a capturer on its line). Geometry and pins only:
+    // what stands on the target, checks and en passant are the caller's.
+    // "First" members return 1 and write *out, else 0; lists return the count
+    // (at most 17 entries). Scan: own king (members that take it), pawns
+    // (left, right), knights, diagonals, lines; ray orders differ by colour.
+    bool FindBlackNonKingPieceCapturingOnSquareAlt(uint8_t file, uint8_t rank, uint8_t* out) const;
+    bool FindWhiteNonKingPieceCapturingOnSquare(uint8_t file, uint8_t rank, uint8_t* out) const;
+    bool FindWhiteNonKingPieceCapturingOnSquareAlt(uint8_t file, uint8_t rank, uint8_t* out) const;
+    bool FindWhitePieceAttackingSquare(uint8_t file, uint8_t rank, uint8_t* out) const;
+    bool FindBlackPieceCapturingOnSquare(uint8_t file, uint8_t rank, uint8_t* out) const;
+    uint8_t ListBlackNonKingPiecesCapturingOnSquare(uint8_t file, uint8_t rank, uint8_t* out) const;
+    uint8_t ListBlackPiecesCapturingOnSquare(uint8_t file, uint8_t rank, uint8_t* out) const;
+    uint8_t ListWhitePiecesCapturingOnSquare(uint8_t file, uint8_t rank, uint8_t* out) const;
+    uint8_t ListWhitePiecesCapturingOnSquareWithKing(uint8_t file, uint8_t rank, uint8_t* out) const;
+    uint8_t ListBlackPiecesCapturingOnSquareWithXRay(uint8_t file, uint8_t rank, uint8_t* out) const;
+    uint8_t ListWhitePiecesCapturingOnSquareWithXRay(uint8_t file, uint8_t rank, uint8_t* out) const;
+    uint8_t ListBlackPiecesCapturingOnSquareMarkPinned(uint8_t file, uint8_t rank, uint8_t* out) const;
+    // No king, no x-ray entries: its count is the number of pieces giving check.
+    uint8_t ListWhitePiecesCapturingOnSquareMarkPinned(uint8_t file, uint8_t rank, uint8_t* out) const;
+    uint8_t ListBlackNonKingCapturersMarkPinned(uint8_t file, uint8_t rank, uint8_t* out) const;
+    uint8_t ListWhiteNonKingCapturersMarkPinned(uint8_t file, uint8_t rank, uint8_t* out) const;
+    // Black reach: attack pattern only, the king first and never marked;
+    // pinned pieces +64 (find, list) or left out (x-ray list, kind tests).
+    bool FindBlackPieceReachingSquare(uint8_t file, uint8_t rank, uint8_t* out) const;
+    uint8_t ListBlackPiecesReachingSquare(uint8_t file, uint8_t rank, uint8_t* out) const;
+    uint8_t ListBlackAttackersOfSquareWithXRay(uint8_t file, uint8_t rank, uint8_t* out) const;
+    bool FindBlackPieceReachingSquareIgnoringSquare(uint8_t file, uint8_t rank, uint8_t* out, uint8_t ignored);
+    bool CanBlackKnightReachSquare(uint8_t file, uint8_t rank) const;
+    bool CanBlackBishopReachSquare(uint8_t file, uint8_t rank) const;
+    bool CanBlackRookReachSquare(uint8_t file, uint8_t rank) const;
+    bool CanBlackQueenReachSquare(uint8_t file, uint8_t rank) const;
+    // Some white knight, bishop, rook or queen can move (pin-legally) to the
+    // square: its file and rank.
+    bool FindWhiteFigureMovingToSquare(uint8_t file, uint8_t rank, uint8_t* outFile, uint8_t* outRank) const;
+    // Square of the cheapest unmarked entry (earliest on ties), 255 none.
+    uint8_t PickLeastValuablePieceSquare(uint8_t count, const uint8_t* entries) const;
+    // En-passant captures only: the capturing pawn pinned off its line, or
+    // both pawns leaving the line to the own king.
+    bool DoesBlackMoveExposeKing(const TMove& move) const;
+    bool DoesWhiteMoveExposeKing(const TMove& move) const;
+
+    // --- capture rules (core/capture_tests.cpp) ---
+    // Takes the piece off `square` with the count bookkeeping of TLiftedPiece;
+    // SetPiece puts it back.
+    void LiftPiece(uint8_t square);
+    // Can Black (White) take on the square now: the king, another piece, or
+    // en passant; in check from elsewhere only the king.
+    bool CanBlackCaptureOnSquare(uint8_t file, uint8_t rank);
+    bool CanWhiteCaptureOnSquare(uint8_t file, uint8_t rank);
+    bool CanBlackCaptureOnSquareAfterWhiteMove(uint8_t square, const TMove& move);
+    bool CanBlackCaptureOnSquareWithSquareLifted(uint8_t file, uint8_t rank, uint8_t liftedSquare);
+    bool CanWhiteCaptureOnSquareAfterMove(uint8_t square, const TMove& move);
+
+    // --- capture tests of squares and of the last moved piece ---
+    bool IsSquareCapturableByWhitePawn(int8_t file, int8_t rank) const;
+    uint8_t FindWhitePawnCapturingOnSquare(int8_t file, int8_t rank) const;
+    bool CanWhiteBishopReachSquare(uint8_t file, uint8_t rank) const;
+    bool CanWhiteFigureCaptureOnSquare(uint8_t file, uint8_t rank) const;
+    bool IsEdgeSquareGuardedOnlyByBlackKnight(uint8_t square) const;
+    uint8_t IsLoneWhiteHeavyPieceEnPrise();
+    bool CanSideToMoveWinLastMovedPiece();
+    bool CanWhiteWinLastMovedPiece();
+    bool CanBlackWinLastMovedWhitePiece();
+
+    // --- black king flight squares (core/king_flight.cpp) ---
+    uint8_t CountBlackKingFlightSquares() const;
+    uint8_t ListBlackKingFlightSquares();
+    uint8_t CountBlackKingFlightsAfterMove(const TMove& move);
+    uint8_t MaxBlackKingFlightsAfterBlackReply();
+    uint8_t CountBlackKingFlightSquaresAround(uint8_t file, uint8_t rank);
+    uint8_t CountFreeSquaresAroundWithPieceRemoved(uint8_t file, uint8_t rank, uint8_t square);
+    bool CanBlackKingEscapeTwoSteps();
+    bool HasWhiteMoveConfiningBlackKingToEdge();
+
+    // --- castling and en-passant rights (core/castling_rights.cpp) ---
+    // Castling rights follow from the line: the king and rook on their home
+    // squares here and at the line root, and no move of the line ending there.
+    // 2 * (long side) + (short side); 0 when the king has lost it.
+    uint8_t GetWhiteCastlingValue() const;
+    uint8_t GetBlackCastlingValue() const;
+    // No castling right alive and no en-passant capture available (and no
+    // one-colour play): the 64 squares tell the whole position.
+    bool HasNoCastlingOrEnPassantRights() const;
+    // Enemy pawns that could take en passant after the double step `move` of
+    // the side to move (0 when the step uncovers a check): count, squares.
+    uint8_t ListEnPassantCapturersAfterDoubleStep(const TMove& move, uint8_t* out) const;
+    // Some white pawn has a capture (en passant included); pins not looked at.
+    bool CanSomeWhitePawnCapture() const;
+
+    // --- check tests for white moves, before the move (core/check_tests.cpp) ---
+    // Direct check by the moved (or promoted) piece, or a line uncovered
+    // behind it. A queen move is never tested for discovery: a queen that
+    // uncovers another white slider without checking itself answers false.
+    bool DoesWhiteMoveGiveCheck(const TMove& move) const;
+    bool DoesWhiteEnPassantGiveCheck(const TMove& move) const;
+    bool DoesWhitePromotionGiveCheck(const TMove& move) const;
+    // The piece on `square` moving as a queen reaches a checking square with
+    // a move its pin allows.
+    bool CanWhiteQueenCheckFromSquare(uint8_t square) const;
+    // The en-passant capture by the pawn on (file, rank) of the pawn that
+    // just double-stepped (m_LastMove) uncovers a line onto the enemy king.
+    bool DoesWhiteEnPassantUncoverCheck(uint8_t file, uint8_t rank);
+    bool DoesBlackEnPassantUncoverCheck(uint8_t file, uint8_t rank);
+
+    // --- incremental white generation, black move lists (core/incremental_generation.cpp) ---
+    // White's moves one piece at a time from square `cursor` on: true with
+    // `count` moves written (cursor past that piece); in check all evasions
+    // at once, ADDED to count, and false; false when no piece is left.
+    bool GenerateNextWhitePieceMoves(TMove* moves, uint8_t& count, uint8_t& cursor) const;
+    // Black's moves a1..h8 and the pass of one-colour play, or the check
+    // evasions, without the legality filter.
+    uint8_t GenerateBlackMoveList(TMove* moves) const;
+    // The same list through FilterLegalBlackMoves.
+    uint8_t GenerateLegalBlackMoves(TMove* moves);
+    // The black piece on the square has a legal move.
+    bool CanBlackPieceOnSquareMoveLegally(uint8_t file, uint8_t rank);
+    // White's captures on the square, pin-legal (promotions once per piece:
+    // queen, knight, rook, bishop); the Tracked name is the same list.
+    uint8_t GenerateWhiteCapturesOnSquare(TMove* moves, uint8_t square) const;
+    uint8_t GenerateWhiteCapturesOnSquareTracked(TMove* moves, uint8_t square) const;
+
+    // --- short mate tests (core/short_mate_tests.cpp: links the mate search,
+    // see core/mate_search_calls.h) ---
+    bool AreAllBlackRepliesMatedInOne();
+    bool AreAllBlackRepliesMatedInOneCopy();
+    bool HasWhiteMateInTwoByCaptureOnSquare(uint8_t square);
+    bool CanWhiteHoldBlackKingOnEdge(uint8_t depth, bool distanceFlag);
+    bool AreAllBlackRepliesHeldOnEdge(uint8_t depth, bool distanceFlag);
+
+    // --- move-ordering keys (core/move_ordering_keys.cpp: links the mate
+    // search, see core/mate_search_calls.h) ---
+    // Each move is played on the next ply slot; its signed key goes to
+    // m_chScore (127 refused), then the list is sorted ascending. Both
+    // return the number of legal moves.
+    uint8_t AssignMoveSortKeys(uint8_t count, TMove* moves);
+    uint8_t AssignCheckingMoveSortKeys(TMove* moves, uint8_t count);
+    // Within one black rook's replies: contact checks next to the white king
+    // forward, the more the nearer the king stands to an edge.
+    void FavourMovesNextToWhiteKing(TMove* moves, int32_t count);
+    bool AreAllListedMovesByOnePiece(const TMove* moves, uint8_t count) const;
+    // Black to move, not in check: after a black pass White mates in one.
+    bool ThreatensMateInOne();
+    // The best gain of a black promotion on the next move: the piece taken
+    // plus 8 when White cannot take back, 8 for a push White cannot take back.
+    uint8_t EvaluateBlackPromotionThreat();
+
+    // --- pawn races and king-and-pawn patterns (core/pawn_patterns.cpp) ---
+    bool CanNoWhitePawnPromoteInTime() const;
+    bool IsKingAndPawnEndingDrawn() const;
+    bool IsWrongBishopRookPawnDrawn() const;
+    bool HasListedPawnFreeRunNearFile(uint8_t square) const;
+    bool IsWhitePawnNextToBlackKing() const;
+    bool HasProtectedWhitePawnNextToBlackKing() const;
+    bool HasBlackPieceNearBlackKing(uint8_t radius) const;
+    // Follows a square of the line's first position through the moves of
+    // the line: its piece's square now, or 255 when it was taken there.
+    uint8_t TraceSquareThroughMoveChain(uint8_t square) const;
+
+    // --- pawn structure (core/pawn_structure.cpp) ---
+    bool HasBlackPawnOnFile(uint8_t file) const;
+    uint8_t CountBlackPawnsAheadOnFileAndNeighbours(uint8_t file, uint8_t rank) const;
+    bool IsWhitePawnBlockedOrOpposed(uint8_t file, uint8_t rank) const;
+    bool IsBlackKingNearOwnAdvancedPawn() const;
+    bool DoesWhiteKingStepReleaseBlackPawn(uint8_t square);
+
+    // --- promotion races (core/promotion_races.cpp) ---
+    bool AreAllWhitePawnsOnOneRookFile() const;
+    bool HasWhiteKingOrPawnNearFileLow(uint8_t file, int8_t rankCount) const;
+    bool CanBlackPawnPromoteNow();
+    bool CanWhitePawnPromoteSafely(int8_t file, int8_t rank);
+    // The position must have a parent: the last move changed the race of
+    // the black pawn on `square` on some square of its path.
+    bool IsBlackPawnRunning(uint8_t square);
+    bool HasListedRunningBlackPawn(const TSmallSquareList& list);
+    // White's capture rule on (file, rank) with the piece on `lifted` taken off.
+    bool CanWhiteCaptureOnSquareWithPieceLifted(uint8_t file, uint8_t rank, uint8_t lifted);
+    // With the black pawn on `pawnSquare` lifted and White's check state
+    // ignored: White could take a piece arriving on (file, first rank).
+    bool CanWhiteTakeOnPromotionSquare(uint8_t file, uint8_t pawnSquare);
+    // White's capture rule with White's check state ignored, after the pieces
+    // on a and b (or on s) are taken off; everything is put back.
+    bool CanWhiteCaptureOnSquareWithTwoPiecesLifted(uint8_t file, uint8_t rank, uint8_t a, uint8_t b);
+    bool CanWhiteCaptureOnFirstRankWithSquareLifted(uint8_t file, uint8_t s);
+
+    // --- node numbering of the split search (core/node_numbering.cpp) ---
+    int32_t ComputeAnalysisNodeNumber() const;
+    bool IsStopMarkerInSubtree(int16_t threadIndex) const;
 };
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");

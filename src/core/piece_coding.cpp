@@ -172,6 +172,15 @@ int CompareMoveScoresSigned(const void* a, const void* b) {
     return int(static_cast<const TMove*>(a)->m_chScore) - int(static_cast<const TMove*>(b)->m_chScore);
 }
 
+void SortMovesBySignedScore(TMove* moves, unsigned count) {
+    for (unsigned i = 1; i < count; ++i) {
+        const TMove m = moves[i];
+        unsigned j = i;
+        for (; j > 0 && moves[j - 1].m_chScore > m.m_chScore; --j) moves[j] = moves[j - 1];
+        moves[j] = m;
+    }
+}
+
 // ---------------------------------------------------------------- lists
 
 uint8_t* TSmallSquareList::AddUnique(uint8_t square) {

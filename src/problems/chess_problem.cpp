@@ -8,6 +8,7 @@
 
 #include "core/chess_exception.h"
 #include "core/fen_setup.h"
+#include "core/split_layout.h"
 #include "search/problem_link.h"
 
 #include "problems/position_text.h"
@@ -63,6 +64,16 @@ void InstallProblemServices() {
     static std::once_flag once;
     std::call_once(once, [] {
         SetProblemRegisterAccessor([](TChessProblem* p) { return &p->TemporaryRegister(); });
+        SetSplitLayoutReader([](const TChessProblem* p) {
+            TSplitLayout layout;
+            layout.m_byThreadLevels = p->m_byThreadLevels;
+            layout.m_byThreads = p->m_byThreads;
+            layout.m_bHasRootBoard = p->m_pRootBoard != nullptr;
+            // TODO(TMultiThreadChessboard): m_nPrevThreadCount stays 0 until
+            // the multi-threaded solve gives the start board its own record.
+            layout.m_bBruteForce = p->m_bBruteForceRun.load();
+            return layout;
+        });
         TRegisterServices& services = GetRegisterServices();
         services.m_pfnIsSafeModeOn = [](const TChessProblem* p) { return p->m_bSafeMode; };
         services.m_pfnIsStoppingAllThreads = [](const TChessProblem* p) {

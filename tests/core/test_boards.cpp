@@ -4,9 +4,15 @@
 #include <vector>
 
 TestBoard::TestBoard(const std::string& fen, uint16_t minPlies) {
-    const TFenSetup setup = SetUpFromFenBoard(board, fen);
-    SetSideToMove(board, setup.m_bWhiteToMove, minPlies);
-    if (setup.m_byEnPassantSquare != NO_SQUARE) SetUpEnPassantParent(board, enPassantParent, setup.m_byEnPassantSquare);
+    try {
+        const TFenSetup setup = SetUpFromFenBoard(board, fen);
+        SetSideToMove(board, setup.m_bWhiteToMove, minPlies);
+        if (setup.m_byEnPassantSquare != NO_SQUARE)
+            SetUpEnPassantParent(board, enPassantParent, setup.m_byEnPassantSquare);
+    } catch (...) {
+        board.FreeSearchContext();  // the destructor does not run for a refused position
+        throw;
+    }
 }
 
 TestBoard::~TestBoard() { board.FreeSearchContext(); }

@@ -1,0 +1,12 @@
+#pragma once
+// The short mate searches that core's position tests call. They belong to
+// the mate search (src/search, declared there in search/mate_search.h with
+// these same signatures) and are defined by it: a program or test that uses
+// the tests calling them links quorvel_search.
+#include "core/chessboard.h"
+
+// White to move: White has a move that mates at once. Works on the next ply
+// slots of the position's context; the position is unchanged.
+bool IsMateInOne(TChessboard& board);
+// White to move with 2 or 3 half-moves left: White mates within two moves.
+bool IsMateInTwo(TChessboard& board);

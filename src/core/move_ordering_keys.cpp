@@ -1,0 +1,175 @@
+// Sort keys of White's candidate lists (checks, mate threats, safe queen
+// promotions, hanging pieces, black promotion threats), the ordering of the
+// queen searches, and two small helpers of the reply ordering.
+#include <cstdlib>
+
+#include "core/chessboard.h"
+#include "core/detail/rules.h"
+#include "core/legal_moves.h"
+#include "core/mate_search_calls.h"
+#include "core/search_context.h"
+
+using namespace core::detail;
+
+namespace {
+
+constexpr int8_t KEY_REFUSED = 127;
+
+int WhiteQueenSquare(const TChessboard& b) {
+    if (b.m_bPieceSquaresTracked) return b.m_aPieceCounts[PC_WQ] ? b.m_byWhiteQueenSquare : -1;
+    for (int s = 0; s < 64; ++s)
+        if (b.m_aBoard[s] == WHITE_QUEEN) return s;
+    return -1;
+}
+
+bool CanBlackTake(TChessboard& b, int s) {
+    return s >= 0 && s < 64 && b.CanBlackCaptureOnSquare(FileOf(s), RankOf(s));
+}
+
+}  // namespace
+
+bool TChessboard::ThreatensMateInOne() {
+    TChessboard* child = PrepareChild(*this);
+    if (!child || m_shPliesLeft < 2) return false;
+    const uint8_t k = BlackKingSquare();
+    child->m_LastMove = TMove{k, k, 0, 0};
+    --child->m_shPliesLeft;
+    return IsMateInOne(*child);
+}
+
+uint8_t TChessboard::EvaluateBlackPromotionThreat() {
+    uint8_t best = 0;
+    for (int s = 8; s < 16; ++s) {
+        if (m_aBoard[s] != BLACK_PAWN) continue;
+        TMove moves[16];
+        uint8_t n = GenerateBlackPawnMoves(FileOf(s), RankOf(s), moves);
+        n = FilterLegalBlackMoves(moves, n);
+        // White takes back on t: the promoted queen stands there, the pawn gone.
+        auto whiteRetakes = [&](int t) {
+            TChessboard copy = *this;
+            copy.LiftPiece(uint8_t(s));
+            if (copy.m_aBoard[t]) copy.LiftPiece(uint8_t(t));
+            copy.SetPiece(uint8_t(t), BLACK_QUEEN);
+            return copy.CanWhiteCaptureOnSquare(FileOf(t), RankOf(t));
+        };
+        uint8_t captureBest = 0;
+        for (int i = 0; i < n; ++i) {
+            const int t = moves[i].m_byTo;
+            if (t == s - 8 || !(m_aBoard[t] & COLOUR_WHITE)) continue;
+            const uint8_t v = static_cast<uint8_t>(PieceValueByKind[m_aBoard[t] & KIND_MASK] + (whiteRetakes(t) ? 0 : 8));
+            if (v > captureBest) captureBest = v;
+        }
+        uint8_t value = captureBest;
+        if (captureBest < 8) {
+            for (int i = 0; i < n; ++i)
+                if (moves[i].m_byTo == s - 8 && !whiteRetakes(s - 8)) {
+                    value = std::max<uint8_t>(value, 8);
+                    break;
+                }
+        }
+        if (value > best) best = value;
+    }
+    return best;
+}
+
+uint8_t TChessboard::AssignMoveSortKeys(uint8_t count, TMove* moves) {
+    uint8_t legal = 0;
+    for (int i = 0; i < count; ++i) {
+        TChessboard* child = PrepareChild(*this);
+        TMove made = moves[i];
+        if (!child || child->MakeWhiteMove(made) == MOVE_REFUSED) {
+            moves[i].m_chScore = KEY_REFUSED;
+            continue;
+        }
+        ++legal;
+        int k = child->m_chBlackChecker >= 0 ? -8 : child->ThreatensMateInOne() ? -4 : 0;
+        const int t = moves[i].m_byTo;
+        if ((child->m_LastMove.m_byPromotion & KIND_MASK) == KIND_QUEEN) {
+            if (!CanBlackTake(*child, t)) k -= 4;
+        } else if (child->m_aBoard[t] >= 0x44 && (child->m_aBoard[t] & COLOUR_WHITE)) {
+            if (CanBlackTake(*child, t)) k += 2;
+        }
+        if (child->EvaluateBlackPromotionThreat() != 0) k += 4;
+        moves[i].m_chScore = static_cast<int8_t>(k);
+    }
+    SortMovesBySignedScore(moves, count);
+    return legal;
+}
+
+uint8_t TChessboard::AssignCheckingMoveSortKeys(TMove* moves, uint8_t count) {
+    uint8_t legal = 0;
+    for (int i = 0; i < count; ++i) {
+        TChessboard* child = PrepareChild(*this);
+        TMove made = moves[i];
+        if (!child || child->MakeWhiteMove(made) == MOVE_REFUSED) {
+            moves[i].m_chScore = KEY_REFUSED;
+            continue;
+        }
+        ++legal;
+        const bool check = child->m_chBlackChecker >= 0;
+        if (check && !child->CanBlackEscapeCheck()) {
+            moves[i].m_chScore = -128;
+            continue;
+        }
+        if (m_aBoard[moves[i].m_byTo] == BLACK_ROOK) {
+            if (m_aPieceCounts[PC_WQ] == 0 || !CanBlackTake(*child, WhiteQueenSquare(*child))) {
+                moves[i].m_chScore = -64;
+                continue;
+            }
+        }
+        if (!check) continue;
+        if (child->m_chBlackChecker == 64) {
+            moves[i].m_chScore = -32;
+            continue;
+        }
+        if (child->m_aBoard[child->m_chBlackChecker] == WHITE_QUEEN && !CanBlackTake(*child, WhiteQueenSquare(*child)))
+            moves[i].m_chScore = -32;
+    }
+    SortMovesBySignedScore(moves, count);
+    return legal;
+}
+
+void TChessboard::FavourMovesNextToWhiteKing(TMove* moves, int32_t count) {
+    if (count <= 0) return;
+    static constexpr int8_t kWeights[3] = {18, 9, 5};
+    const int kf = m_byWhiteKingFile, kr = m_byWhiteKingRank;
+    const uint8_t from = moves[0].m_byFrom;
+    auto qualifies = [&](const TMove& m) { return m.m_chScore != KEY_REFUSED && m.m_byFrom == from; };
+    auto lower = [](TMove& m, int by) { m.m_chScore = static_cast<int8_t>(uint8_t(m.m_chScore) - by); };
+    bool changed = false;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < count; ++j) {
+            TMove& m = moves[j];
+            if (!qualifies(m)) continue;
+            const int tf = m.m_byTo & 7, tr = m.m_byTo >> 3;
+            if ((kf == i || kf == 7 - i) && tr == kr && std::abs(tf - kf) == 1) {
+                lower(m, kWeights[i]);
+                changed = true;
+            }
+            if ((kr == i || kr == 7 - i) && tf == kf && std::abs(tr - kr) == 1) {
+                lower(m, kWeights[i]);
+                changed = true;
+            }
+        }
+    }
+    if (!changed) {
+        for (int j = 0; j < count; ++j) {
+            TMove& m = moves[j];
+            if (!qualifies(m)) continue;
+            const int tf = m.m_byTo & 7, tr = m.m_byTo >> 3;
+            if ((tf == kf || tr == kr) && KingDistance(m.m_byTo, WhiteKingSquare()) == 1) {
+                lower(m, 4);
+                changed = true;
+            }
+        }
+    }
+    if (changed) SortMovesBySignedScore(moves, unsigned(count));
+}
+
+bool TChessboard::AreAllListedMovesByOnePiece(const TMove* moves, uint8_t count) const {
+    if (count == 0) return false;
+    if (moves[0].m_chScore == KEY_REFUSED || m_aBoard[moves[0].m_byFrom] == BLACK_PAWN) return false;
+    for (int i = 1; i < count && moves[i].m_chScore != KEY_REFUSED; ++i)
+        if (moves[i].m_byFrom != moves[0].m_byFrom) return false;
+    return true;
+}

@@ -1,0 +1,142 @@
+// Pawn races, king-and-pawn draws, pawn structure scans: the edge cases.
+#include <gtest/gtest.h>
+
+#include "core/search_context.h"
+#include "test_boards.h"
+
+namespace {
+
+struct RaceCase {
+    const char* name;
+    const char* fen;
+    uint16_t pliesLeft;  // M = (plies + 1) / 2 white moves
+    bool expected;
+};
+
+TEST(PawnRace, NoWhitePawnPromotesInTime) {
+    const RaceCase cases[] = {
+        {"second-rank pawn, five moves: the double step makes it", "7k/8/8/8/8/8/P7/K7 w", 9, false},
+        {"second-rank pawn, four moves, king far away", "7k/8/8/8/8/8/P7/K7 w", 7, true},
+        {"second-rank pawn, four moves, king near its path", "1k6/8/8/8/8/8/P7/K7 w", 7, false},
+        {"no white pawn", "7k/8/8/8/8/8/8/K7 w", 9, true},
+    };
+    for (const RaceCase& c : cases) {
+        TestBoard t(c.fen);
+        t.board.m_shPliesLeft = c.pliesLeft;
+        EXPECT_EQ(t.board.CanNoWhitePawnPromoteInTime(), c.expected) << c.name;
+    }
+}
+
+struct PatternCase {
+    const char* name;
+    const char* fen;
+    bool expected;
+};
+
+TEST(KingAndPawn, DrawnEndings) {
+    const PatternCase drawn[] = {
+        {"king in front of the pawn", "8/8/8/4k3/4P3/8/8/K7 w", true},
+        {"king on the eighth rank two squares ahead", "4k3/8/4P3/8/8/8/8/K7 w", false},
+        {"rook pawn with the king in front", "7k/8/8/8/8/8/7P/K7 w", true},
+    };
+    for (const PatternCase& c : drawn) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(t.board.IsKingAndPawnEndingDrawn(), c.expected) << c.name;
+    }
+    const PatternCase bishop[] = {
+        {"h-pawn, light bishop, king in the dark corner", "7k/8/8/8/8/8/7P/K2B4 w", true},
+        {"h-pawn, dark bishop", "7k/8/8/8/8/8/7P/K1B5 w", false},
+        {"not a rook pawn", "7k/8/8/8/8/8/6P1/K2B4 w", false},
+    };
+    for (const PatternCase& c : bishop) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(t.board.IsWrongBishopRookPawnDrawn(), c.expected) << c.name;
+    }
+}
+
+TEST(KingNeighbourhood, Tests) {
+    TestBoard knight("8/8/8/4k1n1/8/8/8/K7 w");
+    EXPECT_FALSE(knight.board.HasBlackPieceNearBlackKing(0));  // the 3 x 3 box
+    EXPECT_TRUE(knight.board.HasBlackPieceNearBlackKing(1));   // the 5 x 5 box
+    TestBoard pawns("8/8/4k3/3P4/4P3/8/8/K7 b");
+    EXPECT_TRUE(pawns.board.IsWhitePawnNextToBlackKing());
+    EXPECT_TRUE(pawns.board.HasProtectedWhitePawnNextToBlackKing());
+    TestBoard lone("8/8/4k3/3P4/8/8/8/K7 b");
+    EXPECT_FALSE(lone.board.HasProtectedWhitePawnNextToBlackKing());
+}
+
+TEST(KingNeighbourhood, ListedPawnFreeRun) {
+    TestBoard t("4k3/8/8/8/8/8/P5p1/K7 w");
+    TSmallSquareList& list = t.board.m_pSearchContext->m_SeaSnakeWhitePieceSquares;
+    list.Clear();
+    list.AddUnique(Sq("a2"));
+    EXPECT_TRUE(t.board.HasListedPawnFreeRunNearFile(Sq("b5")));
+    EXPECT_FALSE(t.board.HasListedPawnFreeRunNearFile(Sq("d5")));  // more than a file away
+    // The piece followed through the line: after a2-a4 it stands on a4.
+    TChessboard* b = Play(t.board, "a2-a4");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->TraceSquareThroughMoveChain(Sq("a2")), Sq("a4"));
+    EXPECT_EQ(b->TraceSquareThroughMoveChain(Sq("a4")), NO_SQUARE);
+}
+
+TEST(PawnStructure, Scans) {
+    TestBoard ahead("4k3/8/5p2/4p3/8/3p4/4P3/K7 w");
+    EXPECT_EQ(ahead.board.CountBlackPawnsAheadOnFileAndNeighbours(4, 1), 2);  // e5, f6; d3 too close
+    EXPECT_TRUE(ahead.board.HasBlackPawnOnFile(3));
+    EXPECT_FALSE(ahead.board.HasBlackPawnOnFile(0));
+    TestBoard opposed("4k3/1p6/8/P7/8/8/8/K7 w");
+    EXPECT_TRUE(opposed.board.IsWhitePawnBlockedOrOpposed(0, 4));
+    TestBoard behind("4k3/8/8/P7/1p6/8/8/K7 w");
+    EXPECT_FALSE(behind.board.IsWhitePawnBlockedOrOpposed(0, 4));
+    TestBoard high("8/8/8/4k3/8/8/3p4/K7 w");
+    EXPECT_FALSE(high.board.IsBlackKingNearOwnAdvancedPawn());
+    TestBoard near("8/8/8/8/4k3/8/3p4/K7 w");
+    EXPECT_TRUE(near.board.IsBlackKingNearOwnAdvancedPawn());
+}
+
+TEST(PawnStructure, WhiteKingStepReleasingABlackPawn) {
+    TestBoard t("4k3/8/8/8/8/8/1pK5/8 w");
+    EXPECT_TRUE(t.board.DoesWhiteKingStepReleaseBlackPawn(Sq("d3")));
+    EXPECT_FALSE(t.board.DoesWhiteKingStepReleaseBlackPawn(Sq("c2")));  // its own square
+    EXPECT_FALSE(t.board.DoesWhiteKingStepReleaseBlackPawn(Sq("c1")));
+    EXPECT_EQ(t.board.WhiteKingSquare(), Sq("c2"));
+    EXPECT_EQ(t.board.m_aBoard[Sq("d3")], 0);
+    // The king may stand below the pawn; any other piece there skips it.
+    TestBoard king("4k3/8/8/8/8/8/1p6/1K6 w");
+    EXPECT_TRUE(king.board.DoesWhiteKingStepReleaseBlackPawn(Sq("d2")));
+    TestBoard knight("4k3/8/8/8/8/8/1pK5/1N6 w");
+    EXPECT_FALSE(knight.board.DoesWhiteKingStepReleaseBlackPawn(Sq("d3")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PromotionRaces, Table) {
+    TestBoard b2("4k3/8/8/8/8/8/1P6/K7 w");
+    EXPECT_FALSE(b2.board.AreAllWhitePawnsOnOneRookFile());
+    TestBoard a2a5("4k3/8/8/P7/8/8/P7/K7 w");
+    EXPECT_TRUE(a2a5.board.AreAllWhitePawnsOnOneRookFile());
+    TestBoard none("4k3/8/8/8/8/8/8/K7 w");
+    EXPECT_TRUE(none.board.AreAllWhitePawnsOnOneRookFile());
+
+    TestBoard kingOnly("8/8/8/8/8/8/3k4/K7 w");
+    EXPECT_FALSE(kingOnly.board.HasWhiteKingOrPawnNearFileLow(3, 2));
+    TestBoard pawn("4k3/8/8/8/8/8/2p5/K7 w");
+    EXPECT_TRUE(pawn.board.HasWhiteKingOrPawnNearFileLow(3, 2));
+
+    // Black to move: the g2 pawn pinned along the second rank does not count.
+    TestBoard pinned("8/8/8/8/8/8/R5pk/K7 b");
+    EXPECT_FALSE(pinned.board.CanBlackPawnPromoteNow());
+    TestBoard free("8/8/8/8/8/8/6pk/K7 b");
+    EXPECT_TRUE(free.board.CanBlackPawnPromoteNow());
+
+    TestBoard low("4k3/8/8/8/P7/8/8/K7 w");
+    EXPECT_FALSE(low.board.CanWhitePawnPromoteSafely(0, 3));
+    TestBoard seventh("4k3/P7/8/8/8/8/8/K7 w");
+    EXPECT_TRUE(seventh.board.CanWhitePawnPromoteSafely(0, 6));
+    TestBoard covered("2r1k3/P7/8/8/8/8/8/K7 w");
+    EXPECT_FALSE(covered.board.CanWhitePawnPromoteSafely(0, 6));
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include "position_oracle.h"
+
+#include <cstdlib>
+#include <random>
+
+#include "core/fen_setup.h"
+#include "core/legal_moves.h"
+#include "core/perft.h"
+#include "core/search_context.h"
+#include "test_boards.h"
+
+void ForEachTreeNode(TChessboard& root, int depth, const std::function<void(TChessboard&)>& fn) {
+    fn(root);
+    if (depth == 0) return;
+    TMove moves[MAX_MOVES];
+    const uint8_t n = CollectLegalMoves(root, moves);
+    for (uint8_t i = 0; i < n; ++i) {
+        TChessboard* child = PrepareChild(root);
+        if (!child) return;
+        TMove m = moves[i];
+        const uint8_t r = root.IsWhiteToMove() ? child->MakeWhiteMove(m) : child->MakeBlackMove(m, true);
+        if (r != MOVE_REFUSED) ForEachTreeNode(*child, depth - 1, fn);
+    }
+}
+
+std::vector<std::string> RandomLegalFens(int count, unsigned seed, int maxMen) {
+    static const char kLetters[] = "PNBRQpnbrq";
+    std::mt19937 rng(seed);
+    std::vector<std::string> out;
+    while (int(out.size()) < count) {
+        char board[64] = {};
+        auto place = [&](char piece) {
+            for (;;) {
+                const int s = int(rng() % 64);
+                if (board[s]) continue;
+                if ((piece == 'P' || piece == 'p') && (s < 8 || s >= 56)) continue;
+                board[s] = piece;
+                return;
+            }
+        };
+        place('K');
+        place('k');
+        const int men = int(rng() % unsigned(maxMen + 1));
+        for (int i = 0; i < men; ++i) place(kLetters[rng() % 10]);
+        std::string fen;
+        for (int r = 7; r >= 0; --r) {
+            int empty = 0;
+            for (int f = 0; f < 8; ++f) {
+                const char c = board[r * 8 + f];
+                if (!c) {
+                    ++empty;
+                    continue;
+                }
+                if (empty) fen += char('0' + empty);
+                empty = 0;
+                fen += c;
+            }
+            if (empty) fen += char('0' + empty);
+            if (r) fen += '/';
+        }
+        fen += (rng() & 1) ? " w" : " b";
+        try {
+            TChessboard b;  // no context: only the validation is wanted
+            const TFenSetup setup = SetUpFromFenBoard(b, fen);
+            const bool sideNotToMoveInCheck = setup.m_bWhiteToMove ? b.m_chBlackChecker >= 0 : b.m_chWhiteChecker >= 0;
+            if (sideNotToMoveInCheck) continue;
+        } catch (...) {
+            continue;
+        }
+        out.push_back(fen);
+    }
+    return out;
+}
+
+void ForEachOracleNode(const std::function<void(TChessboard&)>& fn, int treeDepth, int randomCount) {
+    for (int i = 0; i < 6 && treeDepth > 0; ++i) {
+        TestBoard t(PERFT_CASES[i].fen);
+        ForEachTreeNode(t.board, treeDepth, fn);
+    }
+    for (const std::string& fen : RandomLegalFens(randomCount, 20261217u)) {
+        TestBoard t(fen);
+        ForEachTreeNode(t.board, 1, fn);
+    }
+}
+
+bool BruteIsAttacked(const TChessboard& b, bool byWhite, int square) {
+    const uint8_t colour = byWhite ? COLOUR_WHITE : COLOUR_BLACK;
+    const int tf = square & 7, tr = square >> 3;
+    for (int s = 0; s < 64; ++s) {
+        const uint8_t code = b.m_aBoard[s];
+        // A king "attacks" its own square too, as the attack tests count it.
+        if (!(code & colour) || (s == square && (code & KIND_MASK) != KIND_KING)) continue;
+        const int df = tf - (s & 7), dr = tr - (s >> 3);
+        const int adf = std::abs(df), adr = std::abs(dr);
+        auto lineClear = [&]() {
+            const int sf = (df > 0) - (df < 0), sr = (dr > 0) - (dr < 0);
+            for (int f = (s & 7) + sf, r = (s >> 3) + sr; f != tf || r != tr; f += sf, r += sr)
+                if (b.m_aBoard[r * 8 + f]) return false;
+            return true;
+        };
+        switch (code & KIND_MASK) {
+        case KIND_KING:
+            if (adf <= 1 && adr <= 1) return true;
+            break;
+        case KIND_PAWN:
+            if (adf == 1 && dr == (byWhite ? 1 : -1)) return true;
+            break;
+        case KIND_KNIGHT:
+            if (adf * adr == 2) return true;
+            break;
+        default: {
+            const bool straight = (code & KIND_ROOK) && (df == 0 || dr == 0);
+            const bool diagonal = (code & KIND_BISHOP) && adf == adr;
+            if ((straight || diagonal) && lineClear()) return true;
+        }
+        }
+    }
+    return false;
+}
+
+std::vector<TMove> LegalMoves(TChessboard& b) {
+    TMove moves[MAX_MOVES];
+    const uint8_t n = CollectLegalMoves(b, moves);
+    return std::vector<TMove>(moves, moves + n);
+}
+
+std::string NodeText(const TChessboard& b) {
+    std::string s = FenBoardOf(b) + (b.IsWhiteToMove() ? " w" : " b");
+    if (b.m_pParent) s += " last " + b.m_LastMove.ToText(b.m_aBoard[b.m_LastMove.m_byTo], false);
+    return s;
+}

@@ -1,0 +1,92 @@
+// Short exhaustive mate tests, which call the mate search's mate-in-one: the
+// edge cases, and every black reply mated in one against a brute force on
+// the rules core.
+#include <gtest/gtest.h>
+
+#include "core/legal_moves.h"
+#include "core/search_context.h"
+#include "position_oracle.h"
+#include "test_boards.h"
+
+namespace {
+
+// White to move: some legal move leaves Black without a legal move, in check.
+bool BruteMateInOne(TChessboard& b) {
+    for (const TMove& m : LegalMoves(b)) {
+        TChessboard* child = PrepareChild(b);
+        TMove made = m;
+        if (child->MakeWhiteMove(made) == MOVE_REFUSED) continue;
+        if (child->m_chBlackChecker >= 0 && LegalMoves(*child).empty()) return true;
+    }
+    return false;
+}
+
+bool BruteAllRepliesMated(TChessboard& b) {
+    const std::vector<TMove> replies = LegalMoves(b);
+    if (replies.empty()) return b.m_chBlackChecker >= 0;
+    for (const TMove& m : replies) {
+        TChessboard* child = PrepareChild(b);
+        TMove made = m;
+        if (child->MakeBlackMove(made, true) == MOVE_REFUSED) return false;
+        if (!BruteMateInOne(*child)) return false;
+    }
+    return true;
+}
+
+TEST(ShortMateTests, AllRepliesMatedInOneMatchesABruteForce) {
+    int agreed = 0;
+    for (const std::string& fen : RandomLegalFens(150, 777u, 6)) {
+        TestBoard t(fen);
+        if (t.board.IsWhiteToMove()) continue;
+        SCOPED_TRACE(fen);
+        ASSERT_EQ(t.board.AreAllBlackRepliesMatedInOne(), BruteAllRepliesMated(t.board));
+        ++agreed;
+    }
+    EXPECT_GT(agreed, 30);
+}
+
+struct MateCase {
+    const char* name;
+    const char* fen;
+    bool expected;
+};
+
+TEST(ShortMateTests, RepliesMatedTable) {
+    const MateCase cases[] = {
+        {"checkmated: true", "k7/1Q6/1K6/8/8/8/8/8 b", true},
+        {"stalemated: false", "k7/8/1QK5/8/8/8/8/8 b", false},
+        {"the only reply is met by a mate", "k7/8/1K6/8/8/8/8/7R b", true},
+        {"a reply escapes", "8/8/8/3k4/8/8/8/K6R b", false},
+    };
+    for (const MateCase& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(t.board.AreAllBlackRepliesMatedInOne(), c.expected) << c.name;
+        EXPECT_EQ(t.board.AreAllBlackRepliesMatedInOneCopy(), c.expected) << c.name;
+
+    }
+}
+
+TEST(ShortMateTests, MateInTwoByCaptureOnSquare) {
+    // Rh1:h7 leaves Ka8 only Kb8, and Rh8 mates.
+    TestBoard t("k7/7n/1K6/8/8/8/8/7R w");
+    EXPECT_TRUE(t.board.HasWhiteMateInTwoByCaptureOnSquare(Sq("h7")));
+    // No white piece reaches d4.
+    EXPECT_FALSE(t.board.HasWhiteMateInTwoByCaptureOnSquare(Sq("d4")));
+}
+
+TEST(ShortMateTests, EdgeProbeReplyTestOnMateAndStalemate) {
+    TestBoard mate("k7/1Q6/1K6/8/8/8/8/8 b");
+    EXPECT_TRUE(mate.board.AreAllBlackRepliesHeldOnEdge(1, false));
+    TestBoard stalemate("k7/8/1QK5/8/8/8/8/8 b");
+    EXPECT_FALSE(stalemate.board.AreAllBlackRepliesHeldOnEdge(1, false));
+}
+
+TEST(ShortMateTests, EdgeProbe) {
+    // White to move, the black king on the edge, flag false: true at once.
+    TestBoard edge("7k/8/8/8/8/8/8/K7 w");
+    EXPECT_TRUE(edge.board.CanWhiteHoldBlackKingOnEdge(2, false));
+    // With the flag, the kings must stand two apart.
+    EXPECT_FALSE(edge.board.CanWhiteHoldBlackKingOnEdge(2, true));
+}
+
+}  // namespace
