@@ -36,8 +36,17 @@ inline int SearchPlies(const TChessboard& board) {
 inline bool SafeMode(const TChessboard& board) {
     return board.m_pProblem != nullptr && ProblemSearchSettings(board.m_pProblem).m_bSafeMode;
 }
+// Positions this thread has counted into its problems; the quicker-mate
+// searches take their own share off the problem's counter again.
+inline int64_t& PositionTally() {
+    thread_local int64_t tally = 0;
+    return tally;
+}
 inline void CountPosition(const TChessboard& board) {
-    if (board.m_pProblem) ProblemAddPositionCount(board.m_pProblem, 1);
+    if (board.m_pProblem) {
+        ProblemAddPositionCount(board.m_pProblem, 1);
+        ++PositionTally();
+    }
 }
 
 // Store conditions of the temporary register shared by the nodes and the

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "heuristics/heuristics_params.h"
 #include "registers/register_item.h"
 #include "registers/temporary_register.h"
 #include "search/mate_search.h"
@@ -21,10 +22,11 @@ uint8_t MakeWhiteMoveLight(TChessboard& child, TMove& move) {
 }
 
 uint32_t ComputeHeurParams(const TChessboard& board) {
-    // TODO(ComputeHeurParams): stand-in until the special heuristics land;
-    // the parameter word of mask 0 is 0, and the searches here run with 0.
-    (void)board;
-    return 0;
+    if (board.m_nHeuristics == 0) return 0;
+    THeuristicsInputs inputs;
+    if (board.m_pProblem != nullptr)
+        inputs.m_bSearchFromCurrentPosition = ProblemSearchSettings(board.m_pProblem).m_bSolvingFromCurrentPosition;
+    return ComputeHeurParams(board, inputs);
 }
 
 int OrderBlackReplies(TChessboard& board, uint8_t count, TMove* replies) {
@@ -157,17 +159,6 @@ uint16_t GlobalRegisterMateDepth(TChessboard&) {
     // TODO(FindGlobalRegisterForSearch): stand-in until the global register
     // lands: nothing known.
     return 0xFFFF;
-}
-
-bool LookForQuickerMate(TChessboard&) {
-    // TODO(LookForQuickerMate): stand-in until the quicker-mate search lands:
-    // no quicker mate (the full search below decides).
-    return false;
-}
-
-bool LookForQuickerMateCapped(TChessboard&, int) {
-    // TODO(LookForQuickerMate1..17): stand-in: no quicker mate.
-    return false;
 }
 
 int8_t FindMateMultithreadingLevel(TChessboard&, uint8_t, TMove*, bool, bool) {

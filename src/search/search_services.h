@@ -2,11 +2,13 @@
 // Services that the mate search nodes call in other subsystems, each behind
 // one small function. Where the subsystem is not built yet the function is a
 // neutral stand-in that keeps the search exact (only slower): every reply
-// and candidate is kept, registers answer "nothing stored" and store
-// nothing, no quicker mate and no thread split.
+// and candidate is kept, the global register answers "nothing known", no
+// thread split. The temporary register is the problem's own (through the
+// problem link) unless a test puts a spy in its place.
 #include <cstdint>
 
 #include "core/chessboard.h"
+#include "search/quicker_mate.h"
 
 // ---------------------------------------------------------------- make-moves
 
@@ -15,7 +17,8 @@ uint8_t MakeWhiteMoveLight(TChessboard& child, TMove& move);
 
 // ---------------------------------------------------------------- heuristics
 
-// The parameter word of the position's special-heuristics mask (0 for 0).
+// The parameter word of the position's special-heuristics mask (0 for 0),
+// with the problem's fields read through the problem link.
 uint32_t ComputeHeurParams(const TChessboard& board);
 
 // ---------------------------------------------------------------- ordering
@@ -69,10 +72,8 @@ uint16_t GlobalRegisterMateDepth(TChessboard& board);
 
 // ---------------------------------------------------------------- searches
 
-// A mate quicker than the remaining depth (White to move).
-bool LookForQuickerMate(TChessboard& board);
-// Quicker-mate member with a cap of `cap` half-moves.
-bool LookForQuickerMateCapped(TChessboard& board, int cap);
+// The quicker-mate members (LookForQuickerMate, LookForQuickerMateCapped)
+// are declared in search/quicker_mate.h.
 // Thread split of a node: SPLIT_NOT_SPLIT when the caller must search alone.
 int8_t FindMateMultithreadingLevel(TChessboard& board, uint8_t count, TMove* moves, bool bProbeRegisters,
                                    bool extraSplit);

@@ -1,0 +1,81 @@
+#include "search/register_probes.h"
+
+#include "core/search_context.h"
+#include "search/mate_search.h"
+#include "search/node_support.h"
+#include "search/search_services.h"
+
+using namespace node_support;
+
+namespace {
+
+enum class ReplyVerdict { Lost, Escapes, Undecided };
+
+// TChessboard::HasNoCastlingOrEnPassantRights: the global register indexes
+// positions without either right.
+bool HasNoCastlingOrEnPassantRights(const TChessboard& b) {
+    if (RealCastlingRights(b, true) != 0 || RealCastlingRights(b, false) != 0) return false;
+    if (b.m_pParent == nullptr || !b.IsWhiteToMove()) return true;
+    const TMove& last = b.m_LastMove;
+    const uint8_t to = last.m_byTo, f = to & 7;
+    const bool doubleStep = to >= 32 && to <= 39 && last.m_byFrom == to + 16 && b.m_aBoard[to] == BLACK_PAWN;
+    const bool beside = (f > 0 && b.m_aBoard[to - 1] == WHITE_PAWN) || (f < 7 && b.m_aBoard[to + 1] == WHITE_PAWN);
+    return !(doubleStep && beside);
+}
+
+// Global register of precalculated mates for the position after a reply.
+ReplyVerdict GlobalRegisterVerdict(TChessboard& next, int r) {
+    if (!(next.m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND)) {
+        // TODO(FindGlobalRegister): the lookup that loads a missing register
+        // (six men or fewer, loading switched on) joins when the global
+        // register lands; until then such a reply stays undecided.
+        return ReplyVerdict::Undecided;
+    }
+    if (!HasNoCastlingOrEnPassantRights(next)) return ReplyVerdict::Undecided;
+    const uint16_t v = GlobalRegisterMateDepth(next);
+    if (v == 0xFFFF) return ReplyVerdict::Undecided;
+    if (v == 0 || v > r) return ReplyVerdict::Escapes;
+    return ReplyVerdict::Lost;
+}
+
+ReplyVerdict TemporaryRegisterVerdict(TChessboard& next, int r) {
+    const TSearchContext& ctx = Context(next);
+    if (next.m_shPliesTotal <= 9) return ReplyVerdict::Undecided;
+    if (r < 3 && !(ctx.m_byQuickerMateNesting != 0 && ctx.m_shQuickerMateExtraMoves != 0))
+        return ReplyVerdict::Undecided;
+    // A position whose squares do not tell its en-passant and castling
+    // rights has no key of its own.
+    if (!CanUseSquaresAsKey(next)) return ReplyVerdict::Undecided;
+    switch (TemporaryRegisterFind(next, static_cast<uint16_t>(r), static_cast<uint16_t>(r))) {
+    case REG_MATE: return ReplyVerdict::Lost;
+    case REG_NO_MATE: return ReplyVerdict::Escapes;
+    default: return ReplyVerdict::Undecided;  // nothing stored, or doubtful
+    }
+}
+
+}  // namespace
+
+uint8_t ProbeRegistersForNode(TChessboard& board) {
+    TMove replies[NODE_MOVE_LIST_SIZE];
+    const uint8_t count = GenerateBlackReplies(board, replies, true);
+    const bool inCheck = board.m_chBlackChecker >= 0;
+    const int r = board.m_shPliesLeft - 1;
+    bool allLost = true, legal = false;
+    for (uint8_t i = 0; i < count; ++i) {
+        TChessboard* next = PrepareChild(board);
+        if (next == nullptr) return PROBE_UNDECIDED;
+        TMove reply = replies[i];
+        const uint8_t made = next->MakeBlackMove(reply, false);
+        if (made == MOVE_REFUSED) continue;
+        legal = true;
+        if (made != MOVE_MADE) return PROBE_ESCAPE;  // the make-move rules an escape
+        ReplyVerdict v = TemporaryRegisterVerdict(*next, r);
+        if (v == ReplyVerdict::Undecided) v = GlobalRegisterVerdict(*next, r);
+        if (v == ReplyVerdict::Escapes) return PROBE_ESCAPE;
+        if (v == ReplyVerdict::Undecided) allLost = false;
+    }
+    // Without a legal reply Black is mated or stalemated, whatever the
+    // generators listed.
+    if (!legal) return inCheck ? PROBE_ALL_REPLIES_LOSE : PROBE_ESCAPE;
+    return allLost ? PROBE_ALL_REPLIES_LOSE : PROBE_UNDECIDED;
+}
