@@ -56,10 +56,7 @@ uint8_t ListPiecesMovingToSquare(const TChessboard& b, int f, int r, uint8_t* pa
     if (trackedSliders) {
         auto reaches = [&](int s, bool straight, bool diagonal) {
             if (s > 63 || s == t) return false;
-            const int df = (s & 7) - f, dr = (s >> 3) - r;
-            const bool onStraight = df == 0 || dr == 0;
-            const bool onDiagonal = df == dr || df == -dr;
-            if (!((straight && onStraight) || (diagonal && onDiagonal))) return false;
+            if (!IsOnSliderLine((s & 7) - f, (s >> 3) - r, straight, diagonal)) return false;
             return IsPathClear(b, s, t);
         };
         if (b.m_aPieceCounts[PC_WQ] && reaches(b.m_byWhiteQueenSquare, true, true)) add(b.m_byWhiteQueenSquare);
@@ -69,22 +66,10 @@ uint8_t ListPiecesMovingToSquare(const TChessboard& b, int f, int r, uint8_t* pa
             if (reaches(b.m_aWhiteBishopSquares[i], false, true)) add(b.m_aWhiteBishopSquares[i]);
         return n;
     }
-    auto ray = [&](int df, int dr, uint8_t mask) {
+    ForEachSliderRay<S>(b, [&](int df, int dr, uint8_t mask) {
         const int s = FirstOccupied(b, f, r, df, dr);
         if (s >= 0 && (b.m_aBoard[s] & mask) == mask) add(s);
-    };
-    if (HasDiagonalSliders<S>(b)) {
-        ray(1, 1, T::kDiagMask);
-        ray(1, -1, T::kDiagMask);
-        ray(-1, 1, T::kDiagMask);
-        ray(-1, -1, T::kDiagMask);
-    }
-    if (HasStraightSliders<S>(b)) {
-        ray(0, -1, T::kStraightMask);
-        ray(0, 1, T::kStraightMask);
-        ray(-1, 0, T::kStraightMask);
-        ray(1, 0, T::kStraightMask);
-    }
+    });
     return n;
 }
 
@@ -166,11 +151,7 @@ bool TChessboard::IsSquareAttackedByWhiteScan(uint8_t file, uint8_t rank) const 
 }
 
 bool TChessboard::IsAttackedByWhiteWithSquareLifted(uint8_t file, uint8_t rank, uint8_t squareToEmpty) {
-    const uint8_t saved = m_aBoard[squareToEmpty];
-    m_aBoard[squareToEmpty] = 0;
-    const bool result = IsSquareAttackedByWhiteScan(file, rank);
-    m_aBoard[squareToEmpty] = saved;
-    return result;
+    return WithSquareEmptied(*this, squareToEmpty, [&] { return IsSquareAttackedByWhiteScan(file, rank); });
 }
 
 bool TChessboard::IsSquareAttackedByWhiteWithXRay(uint8_t file, uint8_t rank) const {
@@ -190,9 +171,7 @@ bool TChessboard::IsSquareAttackedByWhiteWithXRay(uint8_t file, uint8_t rank) co
         auto attacks = [&](uint8_t sq, bool straight, bool diagonal) {
             if (sq == t || sq > 63) return false;
             const int df = (sq & 7) - f, dr = (sq >> 3) - r;
-            const bool onStraight = df == 0 || dr == 0;
-            const bool onDiagonal = df == dr || df == -dr;
-            if (!((straight && onStraight) || (diagonal && onDiagonal))) return false;
+            if (!IsOnSliderLine(df, dr, straight, diagonal)) return false;
             const int step = SignOf(dr) * 8 + SignOf(df);
             int passed = 0;
             for (int s = t + step; s != sq; s += step) {
@@ -434,11 +413,8 @@ bool TChessboard::FindBlackPieceMovingToSquare(uint8_t file, uint8_t rank, uint8
 
 bool TChessboard::FindBlackCapturerWithSquareLifted(uint8_t file, uint8_t rank, uint8_t* outSquare,
                                                     uint8_t squareToEmpty) {
-    const uint8_t saved = m_aBoard[squareToEmpty];
-    m_aBoard[squareToEmpty] = 0;
-    const bool result = FindBlackNonKingPieceCapturingOnSquare(file, rank, outSquare);
-    m_aBoard[squareToEmpty] = saved;
-    return result;
+    return WithSquareEmptied(*this, squareToEmpty,
+                             [&] { return FindBlackNonKingPieceCapturingOnSquare(file, rank, outSquare); });
 }
 
 uint8_t TChessboard::ListWhitePiecesMovingToSquare(uint8_t file, uint8_t rank, uint8_t* pairs) const {

@@ -265,9 +265,5 @@ bool TChessboard::FindWhiteFigureMovingToSquare(uint8_t file, uint8_t rank, uint
 
 bool TChessboard::FindBlackPieceReachingSquareIgnoringSquare(uint8_t file, uint8_t rank, uint8_t* out,
                                                              uint8_t ignored) {
-    const uint8_t saved = m_aBoard[ignored];
-    m_aBoard[ignored] = 0;
-    const bool found = FindBlackPieceReachingSquare(file, rank, out);
-    m_aBoard[ignored] = saved;
-    return found;
+    return WithSquareEmptied(*this, ignored, [&] { return FindBlackPieceReachingSquare(file, rank, out); });
 }

@@ -14,22 +14,29 @@ using namespace core::detail;
 
 namespace {
 
+// Entries of an x-ray list that stand directly on the square (below 64, no
+// x-ray mark): their number, and the last of them in `last` (left as it is
+// when there is none).
+int CountDirectEntries(const uint8_t* entries, uint8_t count, int& last) {
+    int direct = 0;
+    for (int i = 0; i < count; ++i)
+        if (entries[i] < 64) {
+            ++direct;
+            last = entries[i];
+        }
+    return direct;
+}
+
 // Side S's king on the square of `king` emptied for the enemy attack test:
 // a king does not shield the squares behind it from the slider it steps from.
 template <Side S>
 bool IsAttackedWithKingSquareEmptied(TChessboard& b, int f, int r) {
-    using T = SideTraits<S>;
-    const uint8_t ks = KingSquare<S>(b);
-    const uint8_t saved = b.m_aBoard[ks];
-    b.m_aBoard[ks] = 0;
-    bool attacked;
-    if constexpr (S == Side::Black)
-        attacked = b.IsSquareAttackedByWhiteScan(static_cast<uint8_t>(f), static_cast<uint8_t>(r));
-    else
-        attacked = b.IsSquareAttackedByBlack(static_cast<uint8_t>(f), static_cast<uint8_t>(r));
-    b.m_aBoard[ks] = saved;
-    (void)sizeof(T);
-    return attacked;
+    return WithSquareEmptied(b, KingSquare<S>(b), [&] {
+        if constexpr (S == Side::Black)
+            return b.IsSquareAttackedByWhiteScan(static_cast<uint8_t>(f), static_cast<uint8_t>(r));
+        else
+            return b.IsSquareAttackedByBlack(static_cast<uint8_t>(f), static_cast<uint8_t>(r));
+    });
 }
 
 // Can side S take on (f, r) now? The rule of each colour, with the two
@@ -141,11 +148,7 @@ bool TChessboard::CanBlackCaptureOnSquareAfterWhiteMove(uint8_t square, const TM
 }
 
 bool TChessboard::CanBlackCaptureOnSquareWithSquareLifted(uint8_t file, uint8_t rank, uint8_t liftedSquare) {
-    const uint8_t piece = m_aBoard[liftedSquare];
-    LiftPiece(liftedSquare);
-    const bool result = CanCaptureOnSquareRule<Side::Black>(*this, file, rank);
-    SetPiece(liftedSquare, piece);
-    return result;
+    return WithPieceLifted(*this, liftedSquare, [&] { return CanCaptureOnSquareRule<Side::Black>(*this, file, rank); });
 }
 
 bool TChessboard::CanWhiteCaptureOnSquareAfterMove(uint8_t square, const TMove& move) {
@@ -288,24 +291,16 @@ bool TChessboard::CanSideToMoveWinLastMovedPiece() {
         return !FindBlackNonKingPieceCapturingOnSquare(FileOf(k), RankOf(k), &defender);
     }
     const uint8_t w = ListWhitePiecesCapturingOnSquareWithXRay(FileOf(a), RankOf(a), entries);
-    int direct = 0, lastDirect = -1;
-    for (int i = 0; i < w; ++i)
-        if (entries[i] < 64) {
-            ++direct;
-            lastDirect = entries[i];
-        }
+    int lastDirect = -1;
+    const int direct = CountDirectEntries(entries, w, lastDirect);
     if (direct == 0) return false;
     if (direct == 1 && m_aBoard[lastDirect] == WHITE_KING) {
         uint8_t reacher;
         return !FindBlackPieceReachingSquare(FileOf(a), RankOf(a), &reacher);
     }
     const uint8_t nb = ListBlackPiecesReachingSquare(FileOf(a), RankOf(a), entries);
-    int defenders = 0, defender = -1;
-    for (int i = 0; i < nb; ++i)
-        if (entries[i] < 64) {
-            ++defenders;
-            defender = entries[i];
-        }
+    int defender = -1;
+    const int defenders = CountDirectEntries(entries, nb, defender);
     if (defenders == 0) return true;
     if (defenders >= 2) return false;
     return m_aBoard[defender] == BLACK_KING;

@@ -25,11 +25,27 @@ bool IsFlight(const TChessboard& b, int f, int r) {
 
 // Counts with the black king's square emptied and put back.
 uint8_t CountFlightsKingLifted(TChessboard& b) {
-    const uint8_t k = b.BlackKingSquare();
-    b.m_aBoard[k] = 0;
-    const uint8_t n = b.CountBlackKingFlightSquares();
-    b.m_aBoard[k] = BLACK_KING;
-    return n;
+    return WithSquareEmptied(b, b.BlackKingSquare(), [&] { return b.CountBlackKingFlightSquares(); });
+}
+
+// Side S's candidate moves: its check evasions when in check, otherwise the
+// moves of every piece of S (no legality filter) while the room lasts.
+template <Side S>
+uint8_t CandidateMoves(TChessboard& b, TMove* moves) {
+    using T = SideTraits<S>;
+    if (b.*T::kChecker >= 0) {
+        if constexpr (S == Side::White) return b.GenerateWhiteCheckEvasions(moves);
+        else return b.GenerateBlackCheckEvasions(moves);
+    }
+    uint8_t count = 0;
+    for (int s = 0; s < 64; ++s) {
+        if (!(b.m_aBoard[s] & T::kColour) || count >= MOVE_ROOM - 32) continue;
+        const uint8_t sq = static_cast<uint8_t>(s);
+        const uint8_t n = S == Side::White ? b.GenerateWhitePieceMoves(sq, moves + count)
+                                           : b.GenerateBlackPieceMoves(sq, moves + count);
+        count = static_cast<uint8_t>(count + n);
+    }
+    return count;
 }
 
 }  // namespace
@@ -67,17 +83,10 @@ uint8_t TChessboard::CountBlackKingFlightsAfterMove(const TMove& move) {
 
 uint8_t TChessboard::MaxBlackKingFlightsAfterBlackReply() {
     TMove moves[MOVE_ROOM];
-    uint8_t count = 0;
-    if (m_chBlackChecker >= 0) {
-        count = GenerateBlackCheckEvasions(moves);
-    } else {
-        for (int s = 0; s < 64; ++s)
-            if ((m_aBoard[s] & COLOUR_BLACK) && count < MOVE_ROOM - 32)
-                count = static_cast<uint8_t>(count + GenerateBlackPieceMoves(static_cast<uint8_t>(s), moves + count));
-        if ((m_byOneColorPlay & 3) && count < MOVE_ROOM - 1) {
-            const uint8_t k = BlackKingSquare();
-            moves[count++] = TMove{k, k, 0, 0};
-        }
+    uint8_t count = CandidateMoves<Side::Black>(*this, moves);
+    if (m_chBlackChecker < 0 && (m_byOneColorPlay & 3) && count < MOVE_ROOM - 1) {
+        const uint8_t k = BlackKingSquare();
+        moves[count++] = TMove{k, k, 0, 0};
     }
     count = FilterLegalBlackMoves(moves, count);
     uint8_t best = 0;
@@ -93,23 +102,17 @@ uint8_t TChessboard::MaxBlackKingFlightsAfterBlackReply() {
 }
 
 uint8_t TChessboard::CountBlackKingFlightSquaresAround(uint8_t file, uint8_t rank) {
-    const uint8_t k = BlackKingSquare();
-    const uint8_t saved = m_aBoard[k];
-    m_aBoard[k] = 0;
-    uint8_t n = 0;
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr)
-            if ((df || dr) && IsFlight(*this, file + df, rank + dr)) ++n;
-    m_aBoard[k] = saved;
-    return n;
+    return WithSquareEmptied(*this, BlackKingSquare(), [&] {
+        uint8_t n = 0;
+        for (int df = -1; df <= 1; ++df)
+            for (int dr = -1; dr <= 1; ++dr)
+                if ((df || dr) && IsFlight(*this, file + df, rank + dr)) ++n;
+        return n;
+    });
 }
 
 uint8_t TChessboard::CountFreeSquaresAroundWithPieceRemoved(uint8_t file, uint8_t rank, uint8_t square) {
-    const uint8_t piece = m_aBoard[square];
-    LiftPiece(square);
-    const uint8_t n = CountBlackKingFlightSquaresAround(file, rank);
-    SetPiece(square, piece);
-    return n;
+    return WithPieceLifted(*this, square, [&] { return CountBlackKingFlightSquaresAround(file, rank); });
 }
 
 bool TChessboard::CanBlackKingEscapeTwoSteps() {
@@ -134,14 +137,7 @@ bool TChessboard::CanBlackKingEscapeTwoSteps() {
 
 bool TChessboard::HasWhiteMoveConfiningBlackKingToEdge() {
     TMove moves[MOVE_ROOM];
-    uint8_t count = 0;
-    if (m_chWhiteChecker >= 0) {
-        count = GenerateWhiteCheckEvasions(moves);
-    } else {
-        for (int s = 0; s < 64; ++s)
-            if ((m_aBoard[s] & COLOUR_WHITE) && count < MOVE_ROOM - 32)
-                count = static_cast<uint8_t>(count + GenerateWhitePieceMoves(static_cast<uint8_t>(s), moves + count));
-    }
+    const uint8_t count = CandidateMoves<Side::White>(*this, moves);
     for (int i = 0; i < count; ++i) {
         TChessboard* child = PrepareChild(*this);
         if (!child) return false;

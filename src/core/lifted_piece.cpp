@@ -1,5 +1,21 @@
 #include "core/lifted_piece.h"
 
+namespace {
+
+// Points the king fields of the king `code` at `square`; the board array is
+// left to the caller.
+void SetKingFields(TChessboard& board, uint8_t code, uint8_t square) {
+    if (code == WHITE_KING) {
+        board.m_byWhiteKingFile = FileOf(square);
+        board.m_byWhiteKingRank = RankOf(square);
+    } else {
+        board.m_byBlackKingFile = FileOf(square);
+        board.m_byBlackKingRank = RankOf(square);
+    }
+}
+
+}  // namespace
+
 void RemovePieceFromCounts(TChessboard& board, uint8_t code, uint8_t square) {
     if (code == 0 || (code & KIND_MASK) == KIND_KING) return;
     const uint8_t index = PieceCountIndexOfKind(code & KIND_MASK);
@@ -34,13 +50,7 @@ TTemporaryPieceMove::TTemporaryPieceMove(TChessboard& board, uint8_t from, uint8
             RemovePieceFromCounts(board, m_byCaptured, to);
         }
         board.m_aBoard[to] = m_byMover;
-        if (m_byMover == WHITE_KING) {
-            board.m_byWhiteKingFile = FileOf(to);
-            board.m_byWhiteKingRank = RankOf(to);
-        } else {
-            board.m_byBlackKingFile = FileOf(to);
-            board.m_byBlackKingRank = RankOf(to);
-        }
+        SetKingFields(board, m_byMover, to);
         return;
     }
     RemovePieceFromCounts(board, m_byMover, from);
@@ -59,13 +69,7 @@ TTemporaryPieceMove::~TTemporaryPieceMove() {
         board.m_aBoard[m_byTo] = 0;
         if (m_byCaptured) board.SetPiece(m_byTo, m_byCaptured);
         board.m_aBoard[m_byFrom] = m_byMover;
-        if (m_byMover == WHITE_KING) {
-            board.m_byWhiteKingFile = FileOf(m_byFrom);
-            board.m_byWhiteKingRank = RankOf(m_byFrom);
-        } else {
-            board.m_byBlackKingFile = FileOf(m_byFrom);
-            board.m_byBlackKingRank = RankOf(m_byFrom);
-        }
+        SetKingFields(board, m_byMover, m_byFrom);
         return;
     }
     board.m_aBoard[m_byTo] = 0;

@@ -256,9 +256,7 @@ uint8_t MakeMove(TChessboard& b, TMove& move, bool legalityKnown) {
             case KIND_BISHOP:
             case KIND_ROOK:
             case KIND_KNIGHT: {
-                uint8_t* pair = kind == KIND_ROOK     ? b.m_aWhiteRookSquares
-                                : kind == KIND_BISHOP ? b.m_aWhiteBishopSquares
-                                                      : b.m_aWhiteKnightSquares;
+                uint8_t* pair = TrackedWhitePair(b, kind);
                 if (pair[0] == f) pair[0] = uint8_t(t);
                 else pair[1] = uint8_t(t);
                 break;
@@ -318,9 +316,7 @@ uint8_t MakeMove(TChessboard& b, TMove& move, bool legalityKnown) {
             if (ck == KIND_BISHOP || ck == KIND_ROOK || ck == KIND_QUEEN || ck == KIND_KNIGHT) {
                 if (b.m_bPieceSquaresTracked) {
                     if (ck != KIND_QUEEN) {
-                        uint8_t* pair = ck == KIND_ROOK     ? b.m_aWhiteRookSquares
-                                        : ck == KIND_BISHOP ? b.m_aWhiteBishopSquares
-                                                            : b.m_aWhiteKnightSquares;
+                        uint8_t* pair = TrackedWhitePair(b, ck);
                         if (pair[0] == t && b.m_aPieceCounts[PieceCountIndexOfKind(ck)] > 0) pair[0] = pair[1];
                     }
                 } else if (b.m_aPieceCounts[PC_WQ] <= 1 && b.m_aPieceCounts[PC_WR] <= 2 &&

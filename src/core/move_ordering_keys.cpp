@@ -26,6 +26,18 @@ bool CanBlackTake(TChessboard& b, int s) {
     return s >= 0 && s < 64 && b.CanBlackCaptureOnSquare(FileOf(s), RankOf(s));
 }
 
+// Plays White's `move` on the next ply slot of `parent`. When there is no
+// slot or the move is refused, the move gets KEY_REFUSED and null returns.
+TChessboard* PlayForKey(TChessboard& parent, TMove& move) {
+    TChessboard* child = PrepareChild(parent);
+    TMove made = move;
+    if (!child || child->MakeWhiteMove(made) == MOVE_REFUSED) {
+        move.m_chScore = KEY_REFUSED;
+        return nullptr;
+    }
+    return child;
+}
+
 }  // namespace
 
 bool TChessboard::ThreatensMateInOne() {
@@ -75,12 +87,8 @@ uint8_t TChessboard::EvaluateBlackPromotionThreat() {
 uint8_t TChessboard::AssignMoveSortKeys(uint8_t count, TMove* moves) {
     uint8_t legal = 0;
     for (int i = 0; i < count; ++i) {
-        TChessboard* child = PrepareChild(*this);
-        TMove made = moves[i];
-        if (!child || child->MakeWhiteMove(made) == MOVE_REFUSED) {
-            moves[i].m_chScore = KEY_REFUSED;
-            continue;
-        }
+        TChessboard* child = PlayForKey(*this, moves[i]);
+        if (!child) continue;
         ++legal;
         int k = child->m_chBlackChecker >= 0 ? -8 : child->ThreatensMateInOne() ? -4 : 0;
         const int t = moves[i].m_byTo;
@@ -99,12 +107,8 @@ uint8_t TChessboard::AssignMoveSortKeys(uint8_t count, TMove* moves) {
 uint8_t TChessboard::AssignCheckingMoveSortKeys(TMove* moves, uint8_t count) {
     uint8_t legal = 0;
     for (int i = 0; i < count; ++i) {
-        TChessboard* child = PrepareChild(*this);
-        TMove made = moves[i];
-        if (!child || child->MakeWhiteMove(made) == MOVE_REFUSED) {
-            moves[i].m_chScore = KEY_REFUSED;
-            continue;
-        }
+        TChessboard* child = PlayForKey(*this, moves[i]);
+        if (!child) continue;
         ++legal;
         const bool check = child->m_chBlackChecker >= 0;
         if (check && !child->CanBlackEscapeCheck()) {

@@ -68,10 +68,8 @@ bool TChessboard::DoesWhiteKingStepReleaseBlackPawn(uint8_t square) {
         if (!freeSquare(b1) || (third && !freeSquare(b2))) continue;
         bool held;
         if (q == g) {
-            const uint8_t saved = m_aBoard[g];
-            m_aBoard[g] = 0;
-            held = IsSquareAttackedByWhiteScan(FileOf(b1), RankOf(b1));
-            m_aBoard[g] = saved;
+            held = WithSquareEmptied(*this, uint8_t(g),
+                                     [&] { return IsSquareAttackedByWhiteScan(FileOf(b1), RankOf(b1)); });
         } else {
             held = IsSquareAttackedByWhite(FileOf(b1), RankOf(b1));
         }

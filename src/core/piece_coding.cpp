@@ -183,17 +183,27 @@ void SortMovesBySignedScore(TMove* moves, unsigned count) {
 
 // ---------------------------------------------------------------- lists
 
-uint8_t* TSmallSquareList::AddUnique(uint8_t square) {
-    for (unsigned i = 0; i < m_byCount; ++i)
-        if (m_aSquares[i] == square) return &m_aSquares[i];
-    m_aSquares[m_byCount] = square;
-    return &m_aSquares[m_byCount++];
+namespace {
+
+// The two square lists differ in capacity only (the caller keeps within it).
+template <class List>
+uint8_t* AddUniqueSquare(List& list, uint8_t square) {
+    for (unsigned i = 0; i < list.m_byCount; ++i)
+        if (list.m_aSquares[i] == square) return &list.m_aSquares[i];
+    list.m_aSquares[list.m_byCount] = square;
+    return &list.m_aSquares[list.m_byCount++];
 }
-bool TSmallSquareList::Contains(uint8_t square) const {
-    for (unsigned i = 0; i < m_byCount; ++i)
-        if (m_aSquares[i] == square) return true;
+template <class List>
+bool ContainsSquare(const List& list, uint8_t square) {
+    for (unsigned i = 0; i < list.m_byCount; ++i)
+        if (list.m_aSquares[i] == square) return true;
     return false;
 }
+
+}  // namespace
+
+uint8_t* TSmallSquareList::AddUnique(uint8_t square) { return AddUniqueSquare(*this, square); }
+bool TSmallSquareList::Contains(uint8_t square) const { return ContainsSquare(*this, square); }
 void TSmallSquareList::Merge(const TSmallSquareList& other) {
     if (m_byCount == 0) {
         *this = other;
@@ -202,17 +212,8 @@ void TSmallSquareList::Merge(const TSmallSquareList& other) {
     for (unsigned i = 0; i < other.m_byCount; ++i) AddUnique(other.m_aSquares[i]);
 }
 
-uint8_t* TSquareList::AddUnique(uint8_t square) {
-    for (unsigned i = 0; i < m_byCount; ++i)
-        if (m_aSquares[i] == square) return &m_aSquares[i];
-    m_aSquares[m_byCount] = square;
-    return &m_aSquares[m_byCount++];
-}
-bool TSquareList::Contains(uint8_t square) const {
-    for (unsigned i = 0; i < m_byCount; ++i)
-        if (m_aSquares[i] == square) return true;
-    return false;
-}
+uint8_t* TSquareList::AddUnique(uint8_t square) { return AddUniqueSquare(*this, square); }
+bool TSquareList::Contains(uint8_t square) const { return ContainsSquare(*this, square); }
 
 void TMoveList::Push(const TMove& move) {
     if (m_bUnique)

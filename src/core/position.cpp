@@ -6,6 +6,7 @@
 
 #include "core/chess_exception.h"
 #include "core/chessboard.h"
+#include "core/detail/rules.h"
 #include "core/detail/side_traits.h"
 #include "core/geometry.h"
 #include "core/search_context.h"
@@ -72,9 +73,7 @@ void TChessboard::SetPiece(uint8_t square, uint8_t code) {
     case WHITE_ROOK:
     case WHITE_BISHOP:
     case WHITE_KNIGHT: {
-        uint8_t* pair = code == WHITE_ROOK ? m_aWhiteRookSquares
-                        : code == WHITE_BISHOP ? m_aWhiteBishopSquares
-                                               : m_aWhiteKnightSquares;
+        uint8_t* pair = TrackedWhitePair(*this, uint8_t(code & KIND_MASK));
         uint8_t& count = m_aPieceCounts[PieceCountIndexOfKind(code & KIND_MASK)];
         if (count < 2 && m_bPieceSquaresTracked) pair[count] = square;
         ++count;
@@ -151,9 +150,7 @@ RebuildFailure Rebuild(TChessboard& b, bool clearSearchState) {
         case WHITE_ROOK:
         case WHITE_KNIGHT:
         case WHITE_BISHOP: {
-            uint8_t* pair = code == WHITE_ROOK ? b.m_aWhiteRookSquares
-                            : code == WHITE_BISHOP ? b.m_aWhiteBishopSquares
-                                                   : b.m_aWhiteKnightSquares;
+            uint8_t* pair = TrackedWhitePair(b, uint8_t(code & KIND_MASK));
             uint8_t& count = b.m_aPieceCounts[PieceCountIndexOfKind(code & KIND_MASK)];
             if (b.m_bPieceSquaresTracked) {
                 if (count >= 2) b.m_bPieceSquaresTracked = false;
@@ -279,26 +276,14 @@ uint8_t ListAttackers(const TChessboard& b, int f, int r, uint8_t* pairs, uint64
             if (OnBoard(nf, nr) && b.m_aBoard[SquareOf(nf, nr)] == T::kKnight) add(nf, nr, true);
         }
     }
-    auto ray = [&](int df, int dr, uint8_t mask) {
+    ForEachSliderRay<S>(b, [&](int df, int dr, uint8_t mask) {
         for (int nf = f + df, nr = r + dr; OnBoard(nf, nr); nf += df, nr += dr) {
             const uint8_t c = b.m_aBoard[SquareOf(nf, nr)];
             if (!c) continue;
             if ((c & mask) == mask) add(nf, nr, true);
             return;
         }
-    };
-    if (HasDiagonalSliders<S>(b)) {
-        ray(1, 1, T::kDiagMask);
-        ray(1, -1, T::kDiagMask);
-        ray(-1, 1, T::kDiagMask);
-        ray(-1, -1, T::kDiagMask);
-    }
-    if (HasStraightSliders<S>(b)) {
-        ray(0, -1, T::kStraightMask);
-        ray(0, 1, T::kStraightMask);
-        ray(-1, 0, T::kStraightMask);
-        ray(1, 0, T::kStraightMask);
-    }
+    });
     return result;
 }
 

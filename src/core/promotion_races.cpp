@@ -44,11 +44,7 @@ bool TChessboard::HasWhiteKingOrPawnNearFileLow(uint8_t file, int8_t rankCount) 
 }
 
 bool TChessboard::CanWhiteCaptureOnSquareWithPieceLifted(uint8_t file, uint8_t rank, uint8_t lifted) {
-    const uint8_t piece = m_aBoard[lifted];
-    LiftPiece(lifted);
-    const bool result = CanWhiteCaptureOnSquare(file, rank);
-    SetPiece(lifted, piece);
-    return result;
+    return WithPieceLifted(*this, lifted, [&] { return CanWhiteCaptureOnSquare(file, rank); });
 }
 
 bool TChessboard::CanWhiteTakeOnPromotionSquare(uint8_t file, uint8_t pawnSquare) {
@@ -57,10 +53,7 @@ bool TChessboard::CanWhiteTakeOnPromotionSquare(uint8_t file, uint8_t pawnSquare
     const uint8_t t = SquareOf(file, 0);
     bool result = false;
     if (KingDistance(WhiteKingSquare(), t) == 1) {
-        const uint8_t k = WhiteKingSquare();
-        m_aBoard[k] = 0;
-        result = !IsSquareAttackedByBlack(file, 0);
-        m_aBoard[k] = WHITE_KING;
+        result = !WithSquareEmptied(*this, WhiteKingSquare(), [&] { return IsSquareAttackedByBlack(file, 0); });
     }
     uint8_t out;
     if (!result) result = FindWhiteNonKingPieceCapturingOnSquare(file, 0, &out);
@@ -90,9 +83,7 @@ bool TChessboard::CanWhiteCaptureOnFirstRankWithSquareLifted(uint8_t file, uint8
     bool result = false;
     const uint8_t t = SquareOf(file, 0), k = WhiteKingSquare();
     if (KingDistance(k, t) <= 1) {
-        m_aBoard[k] = 0;
-        result = !IsSquareAttackedByBlack(file, 0);
-        m_aBoard[k] = WHITE_KING;
+        result = !WithSquareEmptied(*this, k, [&] { return IsSquareAttackedByBlack(file, 0); });
     }
     uint8_t out;
     if (!result) result = FindWhiteNonKingPieceCapturingOnSquare(file, 0, &out);
@@ -141,11 +132,8 @@ bool TChessboard::CanWhitePawnPromoteSafely(int8_t file, int8_t rank) {
         if (f == 7) return true;
         if (!(m_aBoard[SquareOf(f + 1, 6)] == WHITE_PAWN && m_aBoard[SquareOf(f + 1, 7)] == BLACK_KING)) return true;
         auto attackedWithEmptied = [&](int tf, int tr, int emptied) {
-            const uint8_t saved = m_aBoard[emptied];
-            m_aBoard[emptied] = 0;
-            const bool a = IsSquareAttackedByWhiteScan(uint8_t(tf), uint8_t(tr));
-            m_aBoard[emptied] = saved;
-            return a;
+            return WithSquareEmptied(*this, uint8_t(emptied),
+                                     [&] { return IsSquareAttackedByWhiteScan(uint8_t(tf), uint8_t(tr)); });
         };
         if (attackedWithEmptied(f + 1, 6, SquareOf(f, 5)) || attackedWithEmptied(f, 7, SquareOf(f + 1, 6))) return true;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The key of every register (the 64 squares of a position), its hash and
 // order, and the fixed-size records the registers store under it.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -100,34 +101,16 @@ inline void EncodeRegisterFileRecord(uint8_t* out, uint16_t first, uint16_t seco
 // Lower bound / find in an array sorted by IsLess on the keys.
 inline const TTemporaryRegisterEntry* RegisterLowerBound(const TTemporaryRegisterEntry* first, const TTemporaryRegisterEntry* last,
                                                          const TChessboardRegisterItem& key) {
-    size_t count = size_t(last - first);
-    while (count > 0) {
-        const size_t step = count / 2;
-        const TTemporaryRegisterEntry* mid = first + step;
-        if (TChessboardRegisterItem::IsLess(mid->m_Key, key)) {
-            first = mid + 1;
-            count -= step + 1;
-        } else {
-            count = step;
-        }
-    }
-    return first;
+    return std::lower_bound(first, last, key, [](const TTemporaryRegisterEntry& e, const TChessboardRegisterItem& k) {
+        return TChessboardRegisterItem::IsLess(e.m_Key, k);
+    });
 }
 // First record whose key is greater than the searched key.
 inline const TTemporaryRegisterEntry* RegisterUpperBound(const TTemporaryRegisterEntry* first, const TTemporaryRegisterEntry* last,
                                                          const TChessboardRegisterItem& key) {
-    size_t count = size_t(last - first);
-    while (count > 0) {
-        const size_t step = count / 2;
-        const TTemporaryRegisterEntry* mid = first + step;
-        if (!TChessboardRegisterItem::IsLess(key, mid->m_Key)) {
-            first = mid + 1;
-            count -= step + 1;
-        } else {
-            count = step;
-        }
-    }
-    return first;
+    return std::upper_bound(first, last, key, [](const TChessboardRegisterItem& k, const TTemporaryRegisterEntry& e) {
+        return TChessboardRegisterItem::IsLess(k, e.m_Key);
+    });
 }
 inline const TTemporaryRegisterEntry* RegisterFind(const TTemporaryRegisterEntry* first, const TTemporaryRegisterEntry* last,
                                                    const TChessboardRegisterItem& key) {

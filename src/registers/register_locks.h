@@ -62,16 +62,20 @@ private:
     std::atomic<int32_t> m_nOwner{0};
 };
 
-// Scoped guards that can be released early (pointer null once released).
-class CSharedSpinLockSharedGuard {
+// Scoped guards that can be released early (pointer null once released):
+// one template over the lock's acquire/release pair, named below for shared
+// and for exclusive holding. The pair is fixed at compile time, so the calls
+// are as direct as written out.
+template <void (CSharedSpinLock::*AcquireFn)(), void (CSharedSpinLock::*ReleaseFn)()>
+class TSharedSpinLockGuard {
 public:
-    explicit CSharedSpinLockSharedGuard(CSharedSpinLock& lock) : m_pLock(&lock) { lock.AcquireShared(); }
-    ~CSharedSpinLockSharedGuard() { Release(); }
-    CSharedSpinLockSharedGuard(const CSharedSpinLockSharedGuard&) = delete;
-    CSharedSpinLockSharedGuard& operator=(const CSharedSpinLockSharedGuard&) = delete;
+    explicit TSharedSpinLockGuard(CSharedSpinLock& lock) : m_pLock(&lock) { (lock.*AcquireFn)(); }
+    ~TSharedSpinLockGuard() { Release(); }
+    TSharedSpinLockGuard(const TSharedSpinLockGuard&) = delete;
+    TSharedSpinLockGuard& operator=(const TSharedSpinLockGuard&) = delete;
     void Release() {
         if (m_pLock) {
-            m_pLock->ReleaseShared();
+            (m_pLock->*ReleaseFn)();
             m_pLock = nullptr;
         }
     }
@@ -80,22 +84,10 @@ private:
     CSharedSpinLock* m_pLock;
 };
 
-class CSharedSpinLockExclusiveGuard {
-public:
-    explicit CSharedSpinLockExclusiveGuard(CSharedSpinLock& lock) : m_pLock(&lock) { lock.AcquireExclusive(); }
-    ~CSharedSpinLockExclusiveGuard() { Release(); }
-    CSharedSpinLockExclusiveGuard(const CSharedSpinLockExclusiveGuard&) = delete;
-    CSharedSpinLockExclusiveGuard& operator=(const CSharedSpinLockExclusiveGuard&) = delete;
-    void Release() {
-        if (m_pLock) {
-            m_pLock->ReleaseExclusive();
-            m_pLock = nullptr;
-        }
-    }
-
-private:
-    CSharedSpinLock* m_pLock;
-};
+using CSharedSpinLockSharedGuard =
+    TSharedSpinLockGuard<&CSharedSpinLock::AcquireShared, &CSharedSpinLock::ReleaseShared>;
+using CSharedSpinLockExclusiveGuard =
+    TSharedSpinLockGuard<&CSharedSpinLock::AcquireExclusive, &CSharedSpinLock::ReleaseExclusive>;
 
 // Scoped guard of a critical section that can be left early; the destructor
 // leaves only when the guard still holds the section.

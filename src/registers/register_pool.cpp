@@ -214,6 +214,31 @@ template <class T>
 struct TFreeList {
     CRegisterSpinByte m_Lock;
     std::vector<T*> m_aItems;
+
+    // The most recently kept item, or null when the list is empty.
+    T* Pop() {
+        std::lock_guard<CRegisterSpinByte> g(m_Lock);
+        if (m_aItems.empty()) return nullptr;
+        T* item = m_aItems.back();
+        m_aItems.pop_back();
+        return item;
+    }
+    // Keeps `item` for reuse; false when the list is full or cannot grow
+    // (the caller then deletes it).
+    bool Push(T* item) noexcept {
+        std::lock_guard<CRegisterSpinByte> g(m_Lock);
+        if (m_aItems.size() >= kFreeListLimit) return false;
+        try {
+            m_aItems.push_back(item);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+    size_t Size() {
+        std::lock_guard<CRegisterSpinByte> g(m_Lock);
+        return m_aItems.size();
+    }
 };
 
 struct TRegisterStores {
@@ -281,77 +306,31 @@ void FreeRegisterRecords(void* p, size_t n) {
 
 TRegisterBucketBlock* TakeBucketBlock() {
     CheckRegisterAllocationFault();
-    auto& list = Stores().m_Blocks;
-    {
-        std::lock_guard<CRegisterSpinByte> g(list.m_Lock);
-        if (!list.m_aItems.empty()) {
-            TRegisterBucketBlock* b = list.m_aItems.back();
-            list.m_aItems.pop_back();
-            return b;
-        }
-    }
+    if (TRegisterBucketBlock* b = Stores().m_Blocks.Pop()) return b;
     return new TRegisterBucketBlock();
 }
 
 void ReturnBucketBlock(TRegisterBucketBlock* block) noexcept {
     if (!block) return;
-    auto& list = Stores().m_Blocks;
-    {
-        std::lock_guard<CRegisterSpinByte> g(list.m_Lock);
-        if (list.m_aItems.size() < kFreeListLimit) {
-            block->m_nCount = 0;
-            try {
-                list.m_aItems.push_back(block);
-                return;
-            } catch (...) {
-            }
-        }
-    }
-    delete block;
+    block->m_nCount = 0;
+    if (!Stores().m_Blocks.Push(block)) delete block;
 }
 
 TRegisterBucketVector* TakeBucketVector() {
     CheckRegisterAllocationFault();
-    auto& list = Stores().m_Vectors;
-    {
-        std::lock_guard<CRegisterSpinByte> g(list.m_Lock);
-        if (!list.m_aItems.empty()) {
-            TRegisterBucketVector* v = list.m_aItems.back();
-            list.m_aItems.pop_back();
-            return v;
-        }
-    }
+    if (TRegisterBucketVector* v = Stores().m_Vectors.Pop()) return v;
     return new TRegisterBucketVector();
 }
 
 void ReturnBucketVector(TRegisterBucketVector* header) noexcept {
     if (!header) return;
     header->ClearRecords();
-    auto& list = Stores().m_Vectors;
-    {
-        std::lock_guard<CRegisterSpinByte> g(list.m_Lock);
-        if (list.m_aItems.size() < kFreeListLimit) {
-            try {
-                list.m_aItems.push_back(header);
-                return;
-            } catch (...) {
-            }
-        }
-    }
-    TRegisterBucketVector::Delete(header);
+    if (!Stores().m_Vectors.Push(header)) TRegisterBucketVector::Delete(header);
 }
 
-size_t GetFreeBucketBlockCount() {
-    auto& list = Stores().m_Blocks;
-    std::lock_guard<CRegisterSpinByte> g(list.m_Lock);
-    return list.m_aItems.size();
-}
+size_t GetFreeBucketBlockCount() { return Stores().m_Blocks.Size(); }
 
-size_t GetFreeBucketVectorCount() {
-    auto& list = Stores().m_Vectors;
-    std::lock_guard<CRegisterSpinByte> g(list.m_Lock);
-    return list.m_aItems.size();
-}
+size_t GetFreeBucketVectorCount() { return Stores().m_Vectors.Size(); }
 
 // ---------------------------------------------------------------- pre-allocation
 

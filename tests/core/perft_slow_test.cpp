@@ -1,21 +1,12 @@
 // Perft to depth 5 (label "slow").
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "core/perft.h"
+#include "fen_case_name.h"
 #include "test_boards.h"
-
-namespace {
-template <class Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-    std::string name;
-    for (const char* p = info.param.fen; *p && *p != ' '; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return std::to_string(info.index) + "_" + name;
-}
-}  // namespace
 
 class PerftDepthFive : public ::testing::TestWithParam<PerftCase> {};
 
@@ -33,4 +24,4 @@ std::vector<PerftCase> WithDepthFive() {
     return v;
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, PerftDepthFive, ::testing::ValuesIn(WithDepthFive()), CaseName<PerftCase>);
+INSTANTIATE_TEST_SUITE_P(Positions, PerftDepthFive, ::testing::ValuesIn(WithDepthFive()), FenCaseName<PerftCase>);

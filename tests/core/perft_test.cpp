@@ -3,20 +3,11 @@
 // legality oracle) at depth 2 or 3.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 
 #include "core/perft.h"
+#include "fen_case_name.h"
 #include "test_boards.h"
-
-namespace {
-template <class Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-    std::string name;
-    for (const char* p = info.param.fen; *p && *p != ' '; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return std::to_string(info.index) + "_" + name;
-}
-}  // namespace
 
 class PerftTable : public ::testing::TestWithParam<PerftCase> {};
 
@@ -37,7 +28,7 @@ TEST_P(PerftTable, VerifiedWalkAgreesWithRebuildAndOracle) {
     EXPECT_EQ(Perft(t.board, depth, true), c.nodes[depth]) << c.fen;
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, PerftTable, ::testing::ValuesIn(PERFT_CASES), CaseName<PerftCase>);
+INSTANTIATE_TEST_SUITE_P(Positions, PerftTable, ::testing::ValuesIn(PERFT_CASES), FenCaseName<PerftCase>);
 
 // Positions whose traps live in the first plies: en passant that bares the
 // king along the rank, promotions with check, castling through an attacked
@@ -73,4 +64,4 @@ INSTANTIATE_TEST_SUITE_P(
                       SmallCase{"K1k5/8/P7/8/8/8/8/8 w - - 0 1", 6, 2217},
                       SmallCase{"8/k1P5/8/1K6/8/8/8/8 w - - 0 1", 7, 567584},
                       SmallCase{"8/8/2k5/5q2/5n2/8/5K2/8 b - - 0 1", 4, 23527}),
-    CaseName<SmallCase>);
+    FenCaseName<SmallCase>);

@@ -32,6 +32,57 @@ inline bool IsPathClear(const TChessboard& b, int a, int c) {
     return true;
 }
 
+// A slider standing (df, dr) away from the target lies on one of its lines
+// of the kinds asked for (straight: file or rank; diagonal).
+inline bool IsOnSliderLine(int df, int dr, bool straight, bool diagonal) {
+    const bool onStraight = df == 0 || dr == 0;
+    const bool onDiagonal = df == dr || df == -dr;
+    return (straight && onStraight) || (diagonal && onDiagonal);
+}
+
+// Calls ray(df, dr, mask) for the eight slider rays of side S in the order of
+// the attacker lists: diagonals up-right, down-right, up-left, down-left
+// (when S has a diagonal slider), then down, up, left, right (when S has a
+// straight one).
+template <Side S, class Ray>
+inline void ForEachSliderRay(const TChessboard& b, Ray&& ray) {
+    using T = SideTraits<S>;
+    if (HasDiagonalSliders<S>(b)) {
+        ray(1, 1, T::kDiagMask);
+        ray(1, -1, T::kDiagMask);
+        ray(-1, 1, T::kDiagMask);
+        ray(-1, -1, T::kDiagMask);
+    }
+    if (HasStraightSliders<S>(b)) {
+        ray(0, -1, T::kStraightMask);
+        ray(0, 1, T::kStraightMask);
+        ray(-1, 0, T::kStraightMask);
+        ray(1, 0, T::kStraightMask);
+    }
+}
+
+// Runs test() with `square` emptied in the board array only (counts and
+// tracked squares untouched) and puts the code back afterwards.
+template <class Test>
+inline auto WithSquareEmptied(TChessboard& b, uint8_t square, Test&& test) {
+    const uint8_t saved = b.m_aBoard[square];
+    b.m_aBoard[square] = 0;
+    const auto result = test();
+    b.m_aBoard[square] = saved;
+    return result;
+}
+
+// Runs test() with the piece on `square` lifted (LiftPiece, with its
+// bookkeeping) and set back with SetPiece afterwards.
+template <class Test>
+inline auto WithPieceLifted(TChessboard& b, uint8_t square, Test&& test) {
+    const uint8_t piece = b.m_aBoard[square];
+    b.LiftPiece(square);
+    const auto result = test();
+    b.SetPiece(square, piece);
+    return result;
+}
+
 // Side S's pieces attack (f, r). WithKing: count the king. UseTracking: the
 // white sliders are read from the tracked squares while they are valid
 // (Black's pieces are never tracked).
@@ -60,10 +111,7 @@ bool IsAttackedBy(const TChessboard& b, int f, int r) {
         if (b.m_bPieceSquaresTracked) {
             auto attacks = [&](uint8_t sq, bool straight, bool diagonal) {
                 if (sq == t || sq > 63) return false;
-                const int df = (sq & 7) - f, dr = (sq >> 3) - r;
-                const bool onStraight = df == 0 || dr == 0;
-                const bool onDiagonal = df == dr || df == -dr;
-                if (!((straight && onStraight) || (diagonal && onDiagonal))) return false;
+                if (!IsOnSliderLine((sq & 7) - f, (sq >> 3) - r, straight, diagonal)) return false;
                 return IsPathClear(b, t, sq);
             };
             if (b.m_aPieceCounts[PC_WQ] && attacks(b.m_byWhiteQueenSquare, true, true)) return true;

@@ -72,6 +72,14 @@ template <Side S>
 inline bool HasStraightSliders(const TChessboard& b) {
     return Count<S>(b, PC_WQ) || Count<S>(b, PC_WR);
 }
+// The tracked square pair of White's rooks, bishops or knights; `kind` is
+// one of KIND_ROOK, KIND_BISHOP, KIND_KNIGHT (anything else gives the
+// knights).
+inline uint8_t* TrackedWhitePair(TChessboard& b, uint8_t kind) {
+    return kind == KIND_ROOK     ? b.m_aWhiteRookSquares
+           : kind == KIND_BISHOP ? b.m_aWhiteBishopSquares
+                                 : b.m_aWhiteKnightSquares;
+}
 template <Side S>
 inline uint8_t KingSquare(const TChessboard& b) {
     using T = SideTraits<S>;
