@@ -161,7 +161,7 @@ TEST(RegisterPreallocation, ReserveCappedByInstanceMemoryAndBudget) {
         uint64_t physical, budget;
         size_t objectBytes, reserve;
     } cases[] = {
-        {true, 16 * GiB, 1000 * GiB, 552, 4194304},     // big machine, huge budget: the spec cap
+        {true, 16 * GiB, 1000 * GiB, 552, 4194304},     // big machine, huge budget: the fixed cap
         {true, 8 * GiB, 1000 * GiB, 552, 524288},       // under 15 GiB
         {false, 64 * GiB, 1000 * GiB, 552, 524288},     // second instance
         {true, 16 * GiB, 552 * 8 * 1000, 552, 2000},    // the budget limits it: half is filled
