@@ -127,7 +127,8 @@ struct TSearchContextData {
     // In the record order of the heuristics dialogs.
     uint8_t m_byDLFUCount = 0;  // at most 8
     uint8_t m_aDLFUSquares[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    bool m_bApplyDLFUDynamically = false;  // alias m_bDLFUDynamic
+    // aliases m_bDLFUDynamic, m_bCanApplyDLFUDynamically; on after a reset
+    bool m_bApplyDLFUDynamically = true;
     bool m_bDLFUHasBlackPawn = false;      // alias m_bDLFUWithPawns
     bool m_bDLFUSquaresSet = false;
     bool m_bKeepKingOnEdgeStrict = false;
@@ -197,7 +198,15 @@ struct TSearchContextData {
     int8_t m_chSingleQueenMode = -1;
     uint8_t m_bySingleQueenMatePhase = 0;
     TMoveList m_SingleQueenMateMoves;
-    int16_t m_shQuickerMateExtraMoves = 0;  // alias m_shQuickerMateAdditionalMoves
+    // The allowance of the quicker-mate pre-search: moves its late depths
+    // leave unsearched; a stored or precalculated mate up to the half-moves
+    // left plus twice this count is accepted (aliases
+    // m_shQuickerMateAdditionalMoves, m_shQuickerMateLateSkippedMoves).
+    int16_t m_shQuickerMateExtraMoves = 0;
+    // Set by a node when a mate counted only thanks to that allowance; the
+    // node then stores its mates twice the allowance deeper (alias
+    // m_bQuickerMateLateActive).
+    bool m_bQuickerMateByRegister = false;
     bool m_bQuickerMateRunning = false;     // quicker-mate state flag
     uint8_t m_byQuickerMatePreSearch = 0;   // marks a quicker-mate pre-search
     TChessboard* m_pShortMateStartBoard = nullptr;  // alias m_pShortMateEntryBoard
@@ -208,6 +217,10 @@ struct TSearchContextData {
     uint8_t m_aWhiteCaptureSquares[4] = {};
     uint8_t m_aBlackCapturedPieces[4] = {};
     uint8_t m_aBlackCaptureSquares[4] = {};
+    // Cleared by every Black promotion; set by the white node on every mate
+    // found after one: the mating move took the promoted piece, so the black
+    // node may drop the other promotions of that pawn move (aliases
+    // m_bMateTookPromotedPiece, m_bPromotionCaptured).
     bool m_bPromotedPieceCaptured = false;
     TMove m_MateInOneMove{};
     uint8_t m_byEnPriseSquare = 0xFF;
@@ -228,6 +241,9 @@ struct TSearchContextData {
     // SH_ZUGZWANGTRIANGLES: return square, second target, first target,
     // corner (first field of TZugzwangTrianglePattern); 0xFF none.
     uint8_t m_aZugzwangTriangle[4] = {0xFF, 0xFF, 0xFF, 0xFF};  // alias m_ZugzwangTriangle
+    // The queen-against-rook pattern is known, so nodes may move its moves
+    // to the front of the list.
+    bool m_bZugzwangTrianglePatternSet = false;
     // The sea-snake record.
     uint8_t m_bySeaSnakeSquare = 0xFF;
     uint8_t m_bySeaSnakeTarget = 0xFF;
@@ -258,6 +274,11 @@ struct TSearchContextData {
     uint8_t m_byImmobileWhiteFigures = 0;
     TSmallSquareList m_DLFUExtraSquares{};
     bool m_bDLFUExtraWithMobilePawn = false;
+    // The list was just dropped by the relaxation with the fallback on: the
+    // first plies try the child with SH_DONTLETFIGUREUNBLOCK again.
+    bool m_bDLFUJustRelaxed = false;
+    // Runs of FindMateBlackToMoveDontLetKingMoveFirst under way.
+    uint8_t m_byDontLetKingMoveRuns = 0;
     uint8_t m_aRootFreeBlackFigures[4] = {};  // per kind: queens, rooks, bishops, knights
 
     // Sea-snake analysis: square lists and the king route.
@@ -286,25 +307,38 @@ struct TSearchContextData {
     uint8_t m_bySeaSnakeExtraMoves = 0;
 
     // Mate reports and small results of the tests.
+    // First move of the last mate found by the mate tests that report one,
+    // among them IsMateInOneThoroughSweepingRook (alias m_FoundMateMove);
+    // left unchanged when a test answers no.
     TMove m_nMateMove{};
     TMove m_nFoundFirstMove{};  // alias m_nFoundMove
+    // The mating move a white node proved itself, written by
+    // FindMateWithoutRegisterLookup and under SH_ZUGZWANGTRIANGLES (alias
+    // m_ZugzwangTriangleMateMove).
     TMove m_LastMateMove{};
     TMoveList m_RootMateMoves;
     uint8_t m_byMobileBlackFigureSquare = 0xFF;
     bool m_bStartPromotionThreat = false;
     std::vector<TMove> m_vContextMoves;
+    // Queen square of the queen-against-rook rule, taken at the first black
+    // ply; above 63 none, i.e. negative as a signed byte (alias
+    // m_chZugzwangTriangleQueenSquare).
     uint8_t m_byTriangleQueenSquare = 0xFF;
     int16_t m_shTrianglePlies = 0;
     uint8_t m_byKeyFigureTargetSquare = 0xFF;
     uint8_t m_byKeyWhiteFigureLineSquare = 0xFF;  // alias m_byKeyFigureLineSquare
 
     // Quicker-mate bookkeeping.
+    // Board and half-moves left of the outermost quicker-mate search (aliases
+    // m_pQuickerMateStartBoard; m_shQuickerMateRootPliesLeft,
+    // m_shQuickerMateStartPlies). The allowance and its flag are
+    // m_shQuickerMateExtraMoves and m_bQuickerMateByRegister above.
     TChessboard* m_pQuickerMateRootBoard = nullptr;
-    uint16_t m_shQuickerMateRootPlies = 0;  // alias m_shQuickerMateRootPliesLeft
+    uint16_t m_shQuickerMateRootPlies = 0;
+    // Moves by which the running quicker-mate searches shorten the line
+    // (alias m_shQuickerMateSavedMoves).
     int16_t m_shQuickerMateSkippedMoves = 0;
-    int16_t m_shQuickerMateLateSkippedMoves = 0;
-    bool m_bQuickerMateLateActive = false;
-    bool m_bQuickerMateLateLoneFigure = false;
+    bool m_bQuickerMateLateLoneFigure = false;  // alias m_bQuickerMateSingleFigure
     int16_t m_shQuickerMateDepthLimit = 0;
     int16_t m_shAdditionalMovesDepth = 0;
     int16_t m_shQuickerMateMoveCount = 0;  // full moves

@@ -4,7 +4,6 @@
 // The white node is one template over a small settings struct; FindMate and
 // FindMateWithoutRegisterLookup are its two members.
 #include <atomic>
-#include <cstring>
 #include <utility>
 
 #include "core/geometry.h"
@@ -13,7 +12,6 @@
 #include "search/mate_search.h"
 #include "search/node_support.h"
 #include "search/search_services.h"
-#include "search/search_state.h"
 
 using namespace node_support;
 
@@ -22,7 +20,7 @@ namespace {
 struct NodeSettings {
     bool registerLookup;      // global and temporary register lookups
     bool oneColourBishopTrial;
-    bool recordMateMove;      // m_LastMateMove of the search state
+    bool recordMateMove;      // m_LastMateMove of the search context
 };
 constexpr NodeSettings kFindMate{true, true, false};
 constexpr NodeSettings kWithoutLookup{false, false, true};
@@ -108,21 +106,12 @@ uint16_t RepeatedDepth(const TChessboard& child, int searchPlies) {
     // Walk back over reversible half-moves only (no pawn move, no capture).
     const TChessboard* pos = &child;
     int reversible = 0;
-    while (pos->m_pParent != nullptr) {
-        const TChessboard* before = pos->m_pParent;
-        const TMove& m = pos->m_LastMove;
-        if (!m.IsPass()) {
-            if ((before->m_aBoard[m.m_byFrom] & KIND_MASK) == KIND_PAWN) break;
-            if (before->m_aBoard[m.m_byTo] != NO_PIECE) break;
-        }
+    while (pos->m_pParent != nullptr && IsReversibleStep(*pos)) {
         ++reversible;
-        pos = before;
+        pos = pos->m_pParent;
         if (reversible >= 4 && (reversible & 1) == 0) {
             const uint16_t e = pos->m_shPliesLeft;
-            if (e > 0 && e <= searchPlies && std::memcmp(pos->m_aBoard, child.m_aBoard, 64) == 0 &&
-                RealCastlingRights(*pos, true) == RealCastlingRights(child, true) &&
-                RealCastlingRights(*pos, false) == RealCastlingRights(child, false))
-                return e;
+            if (e > 0 && e <= searchPlies && IsSameForRepetition(*pos, child)) return e;
         }
     }
     return 0;
@@ -132,18 +121,10 @@ uint16_t RepeatedDepth(const TChessboard& child, int searchPlies) {
 bool RepeatsFourBack(const TChessboard& e, int searchPlies) {
     const TChessboard* pos = &e;
     for (int k = 0; k < 4; ++k) {
-        const TChessboard* before = pos->m_pParent;
-        if (before == nullptr) return false;
-        const TMove& m = pos->m_LastMove;
-        if (!m.IsPass() && ((before->m_aBoard[m.m_byFrom] & KIND_MASK) == KIND_PAWN ||
-                            before->m_aBoard[m.m_byTo] != NO_PIECE))
-            return false;
-        pos = before;
+        if (pos->m_pParent == nullptr || !IsReversibleStep(*pos)) return false;
+        pos = pos->m_pParent;
     }
-    return pos->m_shPliesLeft > 0 && pos->m_shPliesLeft <= searchPlies &&
-           std::memcmp(pos->m_aBoard, e.m_aBoard, 64) == 0 &&
-           RealCastlingRights(*pos, true) == RealCastlingRights(e, true) &&
-           RealCastlingRights(*pos, false) == RealCastlingRights(e, false);
+    return pos->m_shPliesLeft > 0 && pos->m_shPliesLeft <= searchPlies && IsSameForRepetition(*pos, e);
 }
 
 // The board with `e` half-moves left on the line of `child`.
@@ -178,14 +159,13 @@ bool CutByRepetition(TChessboard& node, const TChessboard& child, bool pass1, bo
 // Stores a mate of the node (and, after a promoted piece was taken, for
 // the other promotion kinds as well).
 void StoreMate(TChessboard& board, const TMove& mate) {
-    TSearchNodeState& state = SearchNodeState();
-    const TSearchContext& ctx = Context(board);
+    TSearchContext& ctx = Context(board);
     const int r = board.m_shPliesLeft;
-    const int x = state.m_bQuickerMateByRegister ? 2 * ctx.m_shQuickerMateExtraMoves : 0;
+    const int x = ctx.m_bQuickerMateByRegister ? 2 * ctx.m_shQuickerMateExtraMoves : 0;
     const TMove& last = board.m_LastMove;
     if (last.PromotionKind() != 0) {
-        state.m_bMateTookPromotedPiece = mate.m_byTo == last.m_byTo;
-        if (state.m_bMateTookPromotedPiece && MayStore(board)) {
+        ctx.m_bPromotedPieceCaptured = mate.m_byTo == last.m_byTo;
+        if (ctx.m_bPromotedPieceCaptured && MayStore(board)) {
             const uint8_t saved = board.m_aBoard[last.m_byTo];
             for (uint8_t kind : {KIND_BISHOP, KIND_ROOK, KIND_QUEEN, KIND_KNIGHT}) {
                 if (kind == last.PromotionKind()) continue;
@@ -202,7 +182,6 @@ template <const NodeSettings& S>
 int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
     TSearchContext& ctx = Context(board);
     TChessProblem* problem = board.m_pProblem;
-    TSearchNodeState& state = SearchNodeState();
     const int16_t worker = ctx.m_shWorkerId;
     const int r = board.m_shPliesLeft;
     const int played = board.m_shPliesTotal - r;
@@ -223,7 +202,7 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
             if (v != 0xFFFF) {
                 if (v <= r) return NODE_MATE;
                 if (quickerProbe && extra != 0 && v <= r + 2 * extra) {
-                    state.m_bQuickerMateByRegister = true;
+                    ctx.m_bQuickerMateByRegister = true;
                     return NODE_MATE;
                 }
                 return NODE_NO_MATE;
@@ -233,8 +212,7 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
 
     // 2. Temporary register.
     if constexpr (S.registerLookup) {
-        if (bProbeRegisters && board.m_shPliesTotal > 9 && (r >= 3 || (quickerProbe && extra != 0)) &&
-            CanUseSquaresAsKey(board)) {
+        if (bProbeRegisters && MayLookUpTemporaryRegister(board) && CanUseSquaresAsKey(board)) {
             const uint16_t maxPlies = static_cast<uint16_t>(quickerProbe && extra ? r + 2 * extra : r);
             const uint8_t answer = TemporaryRegisterFind(board, static_cast<uint16_t>(r), maxPlies);
             bool counts = answer == REG_NO_MATE || answer == REG_MATE || answer == REG_LONGER_MATE ||
@@ -245,7 +223,7 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
                 counts = false;
             if (counts) {
                 if (answer == REG_LONGER_MATE) {
-                    state.m_bQuickerMateByRegister = true;
+                    ctx.m_bQuickerMateByRegister = true;
                     return NODE_MATE;
                 }
                 return static_cast<int8_t>(answer);
@@ -412,7 +390,7 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
             }
             // Mate.
             StoreMate(board, move);
-            if constexpr (S.recordMateMove) state.m_LastMateMove = move;
+            if constexpr (S.recordMateMove) ctx.m_LastMateMove = move;
             return NODE_MATE;
         }
         // Piece by piece: the next white piece's moves (a false answer hands
@@ -490,8 +468,10 @@ int8_t FindMateBlackToMove(TChessboard& board) {
     // 3. Full mode orders all replies; incremental mode (little depth, free
     // king) tries one black piece at a time so that an escape ends it early.
     const bool inCheck = board.m_chBlackChecker >= 0;
+    // The flights are counted with the king lifted off its square.
     const bool fullMode =
-        !(r < 4 || (r == 4 && board.m_nHeuristics == 0 && CountBlackKingFlightSquares(board) >= 4));
+        !(r < 4 || (r == 4 && board.m_nHeuristics == 0 &&
+                    board.CountBlackKingFlightSquaresAround(board.m_byBlackKingFile, board.m_byBlackKingRank) >= 4));
 
     TMove replies[NODE_MOVE_LIST_SIZE];
     uint8_t count = 0;
@@ -565,9 +545,7 @@ int8_t FindMateBlackToMove(TChessboard& board) {
 
             bool refuted = false;
             // e. Register probe of the child.
-            if (r > 2 && child->m_shPliesTotal > 9 &&
-                (child->m_shPliesLeft > 2 || (ctx.m_byQuickerMateNesting && ctx.m_shQuickerMateExtraMoves)) &&
-                CanUseSquaresAsKey(*child)) {
+            if (r > 2 && MayLookUpTemporaryRegister(*child) && CanUseSquaresAsKey(*child)) {
                 const uint8_t answer = TemporaryRegisterFind(*child, child->m_shPliesLeft, child->m_shPliesLeft);
                 const bool counts = answer == REG_NO_MATE || answer == REG_MATE ||
                                     (answer == REG_DOUBTFUL && board.m_byPass < 2);
@@ -608,9 +586,8 @@ int8_t FindMateBlackToMove(TChessboard& board) {
             }
             // h. A promotion refuted by taking the new piece: the other
             // promotions of the same pawn move were stored with that mate.
-            TSearchNodeState& state = SearchNodeState();
-            if (reply.PromotionKind() != 0 && state.m_bMateTookPromotedPiece) {
-                state.m_bMateTookPromotedPiece = false;
+            if (reply.PromotionKind() != 0 && ctx.m_bPromotedPieceCaptured) {
+                ctx.m_bPromotedPieceCaptured = false;
                 uint8_t j = static_cast<uint8_t>(i + 1);
                 while (j < count && replies[j].m_byFrom == reply.m_byFrom && replies[j].m_byTo == reply.m_byTo) ++j;
                 i = static_cast<uint8_t>(j - 1);

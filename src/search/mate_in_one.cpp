@@ -9,7 +9,6 @@
 #include "search/mate_search.h"
 #include "search/node_support.h"
 #include "search/search_services.h"
-#include "search/search_state.h"
 
 namespace {
 
@@ -156,18 +155,25 @@ struct MateInOneScan {
         return false;
     }
 
+    // A slider on (f, r) already on a line of the king: the first man toward
+    // the king must be black, and `take` (to its file and rank) must mate
+    // with the line behind it clear.
+    template <class Take>
+    bool TakeFirstManTowardKing(int f, int r, Take&& take) {
+        const int df = SignOf(Kf - f), dr = SignOf(Kr - r);
+        for (int x = f + df, y = r + dr; SquareOf(x, y) != K; x += df, y += dr) {
+            const uint8_t s = SquareOf(x, y);
+            if (b.m_aBoard[s] == NO_PIECE) continue;
+            return IsBlackMan(b.m_aBoard[s]) && EmptyBetween(b, s, K) && take(x, y);
+        }
+        return false;
+    }
+
     bool Bishop(uint8_t sq) {
         if (SquareColour(sq) != SquareColour(K)) return false;
         const int f = sq & 7, r = sq >> 3;
-        if (OnDiagonal(sq, K)) {
-            const int df = SignOf(Kf - f), dr = SignOf(Kr - r);
-            for (int x = f + df, y = r + dr; SquareOf(x, y) != K; x += df, y += dr) {
-                const uint8_t s = SquareOf(x, y);
-                if (b.m_aBoard[s] == NO_PIECE) continue;
-                return IsBlackMan(b.m_aBoard[s]) && EmptyBetween(b, s, K) && T::Bishop(b, f, r, x, y);
-            }
-            return false;
-        }
+        if (OnDiagonal(sq, K))
+            return TakeFirstManTowardKing(f, r, [&](int x, int y) { return T::Bishop(b, f, r, x, y); });
         // Walk the two diagonals that lead toward the king's rank (or file)
         // up to the first square on a diagonal of the king.
         const bool towardRank = Abs(f - Kf) <= Abs(r - Kr);
@@ -191,15 +197,8 @@ struct MateInOneScan {
 
     bool Rook(uint8_t sq) {
         const int f = sq & 7, r = sq >> 3;
-        if (OnFileOrRank(sq, K)) {
-            const int df = SignOf(Kf - f), dr = SignOf(Kr - r);
-            for (int x = f + df, y = r + dr; SquareOf(x, y) != K; x += df, y += dr) {
-                const uint8_t s = SquareOf(x, y);
-                if (b.m_aBoard[s] == NO_PIECE) continue;
-                return IsBlackMan(b.m_aBoard[s]) && EmptyBetween(b, s, K) && T::Rook(b, f, r, x, y);
-            }
-            return false;
-        }
+        if (OnFileOrRank(sq, K))
+            return TakeFirstManTowardKing(f, r, [&](int x, int y) { return T::Rook(b, f, r, x, y); });
         for (const uint8_t corner : {SquareOf(f, Kr), SquareOf(Kf, r)}) {
             if (IsWhiteMan(b.m_aBoard[corner])) continue;
             if (EmptyBetween(b, sq, corner) && EmptyBetween(b, corner, K) &&
@@ -451,22 +450,6 @@ bool MateInOneT(TChessboard& b) {
     return false;
 }
 
-// Black's replies on `child` (Black to move) all allow a mate in one.
-bool AreAllBlackRepliesMatedInOne(TChessboard& child) {
-    TMove replies[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = node_support::GenerateBlackReplies(child, replies);
-    bool made = false;
-    for (uint8_t i = 0; i < n; ++i) {
-        TChessboard* next = PrepareChild(child);
-        if (next == nullptr) return false;
-        const uint8_t result = next->MakeBlackMove(replies[i], false);
-        if (result == MOVE_REFUSED) continue;
-        if (result != MOVE_MADE || !IsMateInOne(*next)) return false;
-        made = true;
-    }
-    return made || child.m_chBlackChecker >= 0;
-}
-
 // Next to the black king and not covered by White, or within reach of
 // another black man.
 bool IsSquareGuardedByBlack(const TChessboard& b, uint8_t file, uint8_t rank) {
@@ -478,7 +461,22 @@ bool IsSquareGuardedByBlack(const TChessboard& b, uint8_t file, uint8_t rank) {
     return b.IsSquareAttackedByBlackExceptKing(file, rank);
 }
 
-struct ThoroughTester {
+// The move tests of a tester that tries every candidate as one whole move,
+// Tester::Move (bound at compile time).
+template <class Tester>
+struct WholeMoveTests {
+    static bool Copy(TChessboard& b, uint8_t from, uint8_t to, uint8_t kind) {
+        return Tester::Move(b, TMove{from, to, kind, 0});
+    }
+    static bool Rook(TChessboard& b, int ff, int fr, int tf, int tr) {
+        return Tester::Move(b, TMove{SquareOf(ff, fr), SquareOf(tf, tr), 0, 0});
+    }
+    static bool Bishop(TChessboard& b, int ff, int fr, int tf, int tr) { return Rook(b, ff, fr, tf, tr); }
+    static bool Knight(TChessboard& b, int ff, int fr, int tf, int tr) { return Rook(b, ff, fr, tf, tr); }
+    static bool Castle(TChessboard& b, uint8_t target) { return Tester::Move(b, TMove{SquareOf(4, 0), target, 0, 0}); }
+};
+
+struct ThoroughTester : WholeMoveTests<ThoroughTester> {
     static bool Move(TChessboard& b, TMove move) {
         TChessboard* child = PrepareChild(b);
         if (child == nullptr || !child->MakeWhiteMove(move) || child->m_chBlackChecker < 0) return false;
@@ -487,22 +485,15 @@ struct ThoroughTester {
         const int checker = child->m_chBlackChecker;
         if (checker != SEVERAL_SQUARES && IsSquareGuardedByBlack(*child, FileOf(checker), RankOf(checker)))
             return false;
-        return AreAllBlackRepliesMatedInOne(*child);
+        return node_support::AllRepliesLose(*child, [](TChessboard& next) { return IsMateInOne(next); });
     }
-    static bool Copy(TChessboard& b, uint8_t from, uint8_t to, uint8_t kind) { return Move(b, TMove{from, to, kind, 0}); }
-    static bool Rook(TChessboard& b, int ff, int fr, int tf, int tr) {
-        return Move(b, TMove{SquareOf(ff, fr), SquareOf(tf, tr), 0, 0});
-    }
-    static bool Bishop(TChessboard& b, int ff, int fr, int tf, int tr) { return Rook(b, ff, fr, tf, tr); }
-    static bool Knight(TChessboard& b, int ff, int fr, int tf, int tr) { return Rook(b, ff, fr, tf, tr); }
-    static bool Castle(TChessboard& b, uint8_t target) { return Move(b, TMove{SquareOf(4, 0), target, 0, 0}); }
 };
 
 // The thorough test that also hands the succeeding move to its caller.
-struct ThoroughStoringTester : ThoroughTester {
+struct ThoroughStoringTester : WholeMoveTests<ThoroughStoringTester> {
     static bool Move(TChessboard& b, TMove move) {
         if (!ThoroughTester::Move(b, move)) return false;
-        TMove& found = SearchNodeState().m_FoundMateMove;
+        TMove& found = b.m_pSearchContext->m_nMateMove;  // alias m_FoundMateMove
         const uint8_t piece = b.m_aBoard[move.m_byFrom];
         const bool castling = piece == WHITE_KING && (move.m_byFrom & 7) == 4 &&
                               ((move.m_byTo & 7) == 6 || (move.m_byTo & 7) == 2);
@@ -519,13 +510,6 @@ struct ThoroughStoringTester : ThoroughTester {
         }
         return true;
     }
-    static bool Copy(TChessboard& b, uint8_t from, uint8_t to, uint8_t kind) { return Move(b, TMove{from, to, kind, 0}); }
-    static bool Rook(TChessboard& b, int ff, int fr, int tf, int tr) {
-        return Move(b, TMove{SquareOf(ff, fr), SquareOf(tf, tr), 0, 0});
-    }
-    static bool Bishop(TChessboard& b, int ff, int fr, int tf, int tr) { return Rook(b, ff, fr, tf, tr); }
-    static bool Knight(TChessboard& b, int ff, int fr, int tf, int tr) { return Rook(b, ff, fr, tf, tr); }
-    static bool Castle(TChessboard& b, uint8_t target) { return Move(b, TMove{SquareOf(4, 0), target, 0, 0}); }
 };
 
 }  // namespace

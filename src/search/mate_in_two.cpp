@@ -27,32 +27,10 @@ bool CanUseSquaresAsKey(const TChessboard& b) {
 
 namespace {
 
-// Black's replies to a white move on `child` all allow a mate found by
-// `leaf`; stalemate is no mate.
-template <class Leaf>
-bool AllRepliesLose(TChessboard& child, Leaf&& leaf) {
-    TMove replies[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = GenerateBlackReplies(child, replies);
-    bool legal = false;
-    for (uint8_t i = 0; i < n; ++i) {
-        TChessboard* next = PrepareChild(child);
-        if (next == nullptr) return false;
-        const uint8_t made = next->MakeBlackMove(replies[i], false);
-        if (made == MOVE_REFUSED) continue;
-        if (made != MOVE_MADE) return false;  // the make-move rules an escape
-        legal = true;
-        if (!leaf(*next)) return false;
-    }
-    return legal || child.m_chBlackChecker >= 0;
-}
-
 }  // namespace
 
 bool IsMateInTwo(TChessboard& b) {
-    const TSearchContext& ctx = Context(b);
-    const bool gate =
-        b.m_shPliesTotal > 9 && (b.m_shPliesLeft >= 3 || (ctx.m_byQuickerMateNesting && ctx.m_shQuickerMateExtraMoves));
-    if (gate && CanUseSquaresAsKey(b)) {
+    if (MayLookUpTemporaryRegister(b) && CanUseSquaresAsKey(b)) {
         const uint16_t k = b.m_shPliesLeft < 3 ? b.m_shPliesLeft : 3;
         const uint8_t answer = TemporaryRegisterFindMain(b, k);
         if (answer == REG_MATE) return true;
@@ -73,10 +51,7 @@ bool IsMateInTwo(TChessboard& b) {
 }
 
 uint8_t IsMateInTwoCompact(TChessboard& b, uint16_t budget) {
-    const TSearchContext& ctx = Context(b);
-    const bool gate =
-        b.m_shPliesTotal > 9 && (b.m_shPliesLeft >= 3 || (ctx.m_byQuickerMateNesting && ctx.m_shQuickerMateExtraMoves));
-    if (gate && CanUseSquaresAsKey(b)) {
+    if (MayLookUpTemporaryRegister(b) && CanUseSquaresAsKey(b)) {
         const uint8_t answer = TemporaryRegisterFindMain(b, b.m_shPliesLeft);
         if (answer == REG_MATE || answer == REG_NO_MATE) return answer;
     }

@@ -40,7 +40,7 @@ constexpr int NODE_MOVE_LIST_SIZE = 256;
 // have just looked the position up).
 int8_t FindMate(TChessboard& board, bool bProbeRegisters);
 // The same node without any register lookup (stores still happen); the mate
-// move it proves is left in the search state's m_LastMateMove.
+// move it proves is left in the search context's m_LastMateMove.
 int8_t FindMateWithoutRegisterLookup(TChessboard& board, bool bProbeRegisters);
 // Black to move: is every black reply met by a white mate within r - 1?
 int8_t FindMateBlackToMove(TChessboard& board);
@@ -60,8 +60,8 @@ uint8_t ClassifyBlackKingFlights(const TChessboard& board, bool* pbTwoOnDiagonal
 // Mate in one, or a check answered only by replies that allow a mate in
 // one (with two or more half-moves left); every candidate is made in full.
 bool IsMateInOneThorough(TChessboard& board);
-// The same test that also leaves the succeeding move in the search state's
-// m_FoundMateMove (unchanged when it answers false).
+// The same test that also leaves the succeeding move in the search context's
+// m_nMateMove (alias m_FoundMateMove; unchanged when it answers false).
 bool IsMateInOneThoroughSweepingRook(TChessboard& board);
 
 bool IsMateInTwo(TChessboard& board);

@@ -41,18 +41,10 @@ bool RepeatsLine(const TChessboard& pos) {
     const TChessboard* p = &pos;
     for (;;) {
         for (int k = 0; k < 2; ++k) {
-            const TChessboard* before = p->m_pParent;
-            if (before == nullptr) return false;
-            const TMove& m = p->m_LastMove;
-            if (!m.IsPass() && ((before->m_aBoard[m.m_byFrom] & KIND_MASK) == KIND_PAWN ||
-                                before->m_aBoard[m.m_byTo] != NO_PIECE))
-                return false;
-            p = before;
+            if (p->m_pParent == nullptr || !IsReversibleStep(*p)) return false;
+            p = p->m_pParent;
         }
-        if (p->m_shPliesLeft > 0 && std::memcmp(p->m_aBoard, pos.m_aBoard, 64) == 0 &&
-            RealCastlingRights(*p, true) == RealCastlingRights(pos, true) &&
-            RealCastlingRights(*p, false) == RealCastlingRights(pos, false))
-            return true;
+        if (p->m_shPliesLeft > 0 && IsSameForRepetition(*p, pos)) return true;
     }
 }
 

@@ -83,44 +83,12 @@ bool FlightAround(const TChessboard& board, int kf, int kr, uint8_t lifted) {
 
 }  // namespace
 
-uint8_t CountBlackKingFlightSquares(const TChessboard& board) {
-    TChessboard probe = board;
-    const int kf = board.m_byBlackKingFile, kr = board.m_byBlackKingRank;
-    probe.m_aBoard[SquareOf(kf, kr)] = NO_PIECE;
-    uint8_t n = 0;
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            if (!df && !dr) continue;
-            const int f = kf + df, r = kr + dr;
-            if (f < 0 || f > 7 || r < 0 || r > 7) continue;
-            if (probe.m_aBoard[SquareOf(f, r)] & COLOUR_BLACK) continue;
-            if (!probe.IsSquareAttackedByWhite(static_cast<uint8_t>(f), static_cast<uint8_t>(r))) ++n;
-        }
-    return n;
-}
-
 bool HasBlackKingFlightFromSquare(const TChessboard& board, uint8_t file, uint8_t rank) {
     return FlightAround(board, file, rank, SquareOf(file, rank));
 }
 
 int RealCastlingRights(const TChessboard& board, bool white) {
-    const uint8_t king = white ? WHITE_KING : BLACK_KING, rook = white ? WHITE_ROOK : BLACK_ROOK;
-    const uint8_t e = white ? 4 : 60, a = white ? 0 : 56, h = white ? 7 : 63;
-    if (board.m_aBoard[e] != king) return 0;
-    // The line's moves: the last moves of this board and of every ancestor
-    // that has a parent.
-    auto lineMovedTo = [&](uint8_t square) {
-        for (const TChessboard* p = &board; p->m_pParent != nullptr; p = p->m_pParent)
-            if (p->m_LastMove.m_byTo == square) return true;
-        return false;
-    };
-    const TChessboard* root = board.m_pSearchContext ? board.m_pSearchContext->m_pLineRootBoard : nullptr;
-    int real = 0;
-    if (root != nullptr && root->m_aBoard[e] == king && !lineMovedTo(e)) {
-        if (board.m_aBoard[a] == rook && root->m_aBoard[a] == rook && !lineMovedTo(a)) real += 2;
-        if (board.m_aBoard[h] == rook && root->m_aBoard[h] == rook && !lineMovedTo(h)) real += 1;
-    }
-    return real;
+    return white ? board.GetWhiteCastlingValue() : board.GetBlackCastlingValue();
 }
 
 bool CastlingTold(const TChessboard& board, bool white) {

@@ -8,7 +8,6 @@
 #include "search/mate_search.h"
 #include "search/node_support.h"
 #include "search/problem_link.h"
-#include "search/search_state.h"
 
 using namespace node_support;
 
@@ -155,7 +154,6 @@ bool QuickerMateT(TChessboard& board) {
                 ctx.m_shQuickerMateRootPlies = L;
                 ctx.m_pQuickerMateRootBoard = &board;
             }
-            TSearchNodeState& state = SearchNodeState();
             const int first = M.singleDepth ? (cap % 2 ? cap : cap - 1) : 1;
             for (int i = first; i >= 1 && i <= cap; i += 2) {
                 // 1. The additional-moves replay, at most once per loop.
@@ -188,7 +186,7 @@ bool QuickerMateT(TChessboard& board) {
                         // A longer stored mate counts from here on; the node
                         // that uses it sets the flag again (alias
                         // m_bQuickerMateLateActive cleared).
-                        state.m_bQuickerMateByRegister = false;
+                        ctx.m_bQuickerMateByRegister = false;
                         ctx.m_shQuickerMateExtraMoves = v;
                     } else if (i + 6 > cap && ctx.m_shQuickerMateExtraMoves != 0) {
                         ctx.m_shQuickerMateExtraMoves = v;

@@ -11,18 +11,6 @@ namespace {
 
 enum class ReplyVerdict { Lost, Escapes, Undecided };
 
-// TChessboard::HasNoCastlingOrEnPassantRights: the global register indexes
-// positions without either right.
-bool HasNoCastlingOrEnPassantRights(const TChessboard& b) {
-    if (RealCastlingRights(b, true) != 0 || RealCastlingRights(b, false) != 0) return false;
-    if (b.m_pParent == nullptr || !b.IsWhiteToMove()) return true;
-    const TMove& last = b.m_LastMove;
-    const uint8_t to = last.m_byTo, f = to & 7;
-    const bool doubleStep = to >= 32 && to <= 39 && last.m_byFrom == to + 16 && b.m_aBoard[to] == BLACK_PAWN;
-    const bool beside = (f > 0 && b.m_aBoard[to - 1] == WHITE_PAWN) || (f < 7 && b.m_aBoard[to + 1] == WHITE_PAWN);
-    return !(doubleStep && beside);
-}
-
 // Global register of precalculated mates for the position after a reply.
 ReplyVerdict GlobalRegisterVerdict(TChessboard& next, int r) {
     if (!(next.m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND)) {
@@ -31,7 +19,9 @@ ReplyVerdict GlobalRegisterVerdict(TChessboard& next, int r) {
         // register lands; until then such a reply stays undecided.
         return ReplyVerdict::Undecided;
     }
-    if (!HasNoCastlingOrEnPassantRights(next)) return ReplyVerdict::Undecided;
+    // The global register indexes only plain positions: no castling right,
+    // no en-passant capture, no one-colour play.
+    if (!next.HasNoCastlingOrEnPassantRights()) return ReplyVerdict::Undecided;
     const uint16_t v = GlobalRegisterMateDepth(next);
     if (v == 0xFFFF) return ReplyVerdict::Undecided;
     if (v == 0 || v > r) return ReplyVerdict::Escapes;

@@ -7,12 +7,6 @@
 #include "registers/temporary_register.h"
 #include "search/mate_search.h"
 #include "search/problem_link.h"
-#include "search/search_state.h"
-
-TSearchNodeState& SearchNodeState() {
-    thread_local TSearchNodeState state;
-    return state;
-}
 
 uint8_t MakeWhiteMoveLight(TChessboard& child, TMove& move) {
     // TODO(MakeWhiteMoveLight): stand-in until the light make-move lands. The

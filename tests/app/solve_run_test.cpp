@@ -2,7 +2,9 @@
 // pause, skip), time limit, progress line and move texts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <regex>
@@ -174,31 +176,42 @@ TEST(SolveRun, StopMeantForAnotherWorkerDoesNotEndTheRun) {
     EXPECT_EQ(SolveSingleThread(*problem->m_pRootBoard, 3, keys), 1);
 }
 
-TEST(SolveRun, PauseHoldsTheRunUntilReleased) {
-    auto problem = ProblemFromFen("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1);
-    GiveContext(*problem->m_pRootBoard);
-    ASSERT_TRUE(problem->SetRunState(RUN_STATE_PAUSED, RUN_STATE_ALL_THREADS));
+// A mate in one solved on its own thread from a paused start; result stays
+// -100 until the run returns.
+struct PausedRun {
+    std::unique_ptr<TChessProblem> problem = ProblemFromFen("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1);
     std::atomic<int> result{-100};
     TMoveList keys;
-    std::thread solver([&] { result = SolveSingleThread(*problem->m_pRootBoard, 1, keys); });
+    std::thread solver;
+
+    PausedRun() {
+        GiveContext(*problem->m_pRootBoard);
+        EXPECT_TRUE(problem->SetRunState(RUN_STATE_PAUSED, RUN_STATE_ALL_THREADS));
+        solver = std::thread([this] { result = SolveSingleThread(*problem->m_pRootBoard, 1, keys); });
+    }
+    ~PausedRun() {
+        if (solver.joinable()) {
+            problem->StopAllThreads();
+            solver.join();
+        }
+    }
+};
+
+TEST(SolveRun, PauseHoldsTheRunUntilReleased) {
+    PausedRun run;
     platform::SleepMs(150);
-    EXPECT_EQ(result.load(), -100) << "a paused run went on";
-    ASSERT_TRUE(problem->SetRunState(RUN_STATE_RUNNING, RUN_STATE_ALL_THREADS));
-    solver.join();
-    EXPECT_EQ(result.load(), 1);
+    EXPECT_EQ(run.result.load(), -100) << "a paused run went on";
+    ASSERT_TRUE(run.problem->SetRunState(RUN_STATE_RUNNING, RUN_STATE_ALL_THREADS));
+    run.solver.join();
+    EXPECT_EQ(run.result.load(), 1);
 }
 
 TEST(SolveRun, StopWhilePausedEndsTheRun) {
-    auto problem = ProblemFromFen("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1);
-    GiveContext(*problem->m_pRootBoard);
-    ASSERT_TRUE(problem->SetRunState(RUN_STATE_PAUSED, RUN_STATE_ALL_THREADS));
-    std::atomic<int> result{-100};
-    TMoveList keys;
-    std::thread solver([&] { result = SolveSingleThread(*problem->m_pRootBoard, 1, keys); });
+    PausedRun run;
     platform::SleepMs(50);
-    problem->StopAllThreads();
-    solver.join();
-    EXPECT_LT(result.load(), 0);
+    run.problem->StopAllThreads();
+    run.solver.join();
+    EXPECT_LT(run.result.load(), 0);
 }
 
 TEST(SolveRun, SkipRequestAtTheTopLevelIsServedAndTheStateRestored) {

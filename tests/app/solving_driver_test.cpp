@@ -90,6 +90,18 @@ struct SolveOutcome {
 int g_nPassesStarted = 0;
 void CountPass(TChessProblem*) { ++g_nPassesStarted; }
 
+// The arguments of a SolveProblem call without a regression log; Run makes
+// the call.
+struct SolveCall {
+    TMoveList keys;
+    uint64_t elapsed = 0, promptMs = 0;
+    TDbRecord rec;
+    bool hit = false;
+    void Run(TChessProblem& problem) {
+        SolveProblem(problem, keys, nullptr, elapsed, false, rec, promptMs, 0, false, nullptr, hit);
+    }
+};
+
 SolveOutcome Solve(TChessProblem& problem, bool regression = false) {
     g_nPassesStarted = 0;
     problem.m_pfnPassStarting = CountPass;
@@ -158,12 +170,8 @@ TEST(SolveProblem, ABadStartPositionThrowsWithTheFlagsRestored) {
     auto p = ProblemFromFen("6k1/8/8/8/8/8/8/K7 w - - 0 1", 1);
     p->m_pRootBoard->m_aBoard[6] = WHITE_ROOK;
     SetProgressTextCallback(nullptr);
-    TMoveList keys;
-    uint64_t elapsed = 0, promptMs = 0;
-    TDbRecord rec;
-    bool hit = false;
-    EXPECT_THROW(SolveProblem(*p, keys, nullptr, elapsed, false, rec, promptMs, 0, false, nullptr, hit),
-                 ChessException);
+    SolveCall call;
+    EXPECT_THROW(call.Run(*p), ChessException);
     EXPECT_TRUE(p->m_bRunFinished.load());
     EXPECT_FALSE(p->m_bSolving.load());
     EXPECT_EQ(g_pfnProgressTextCallback.load(), nullptr);
@@ -172,22 +180,16 @@ TEST(SolveProblem, ABadStartPositionThrowsWithTheFlagsRestored) {
 TEST(SolveProblem, RefusesProblemsOtherThanDirectMates) {
     auto p = ProblemFromFen("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1);
     p->SetSelfmateLength(1);
-    TMoveList keys;
-    uint64_t elapsed = 0, promptMs = 0;
-    TDbRecord rec;
-    bool hit = false;
-    EXPECT_THROW(SolveProblem(*p, keys, nullptr, elapsed, false, rec, promptMs, 0, false, nullptr, hit),
-                 ChessException);
+    SolveCall call;
+    EXPECT_THROW(call.Run(*p), ChessException);
 }
 
 TEST(SolveProblem, StopFromAnotherThreadEndsTheSolveWithinASecond) {
     auto p = ProblemFromFen(solve_test::LongSearchFen, solve_test::LongSearchMoves);
-    TMoveList keys;
-    uint64_t elapsed = 0, promptMs = 0, returnedAt = 0;
-    TDbRecord rec;
-    bool hit = false;
+    SolveCall call;
+    uint64_t returnedAt = 0;
     std::thread solver([&] {
-        SolveProblem(*p, keys, nullptr, elapsed, false, rec, promptMs, 0, false, nullptr, hit);
+        call.Run(*p);
         returnedAt = platform::GetTickCount64();
     });
     while (!p->m_bSolving.load() || p->m_llPositionCount.load() < 1000) platform::SleepMs(1);
@@ -195,9 +197,9 @@ TEST(SolveProblem, StopFromAnotherThreadEndsTheSolveWithinASecond) {
     p->m_bStopRequested = true;
     p->StopAllThreads();
     solver.join();
-    EXPECT_EQ(keys.size(), 0u);
+    EXPECT_EQ(call.keys.size(), 0u);
     EXPECT_LT(returnedAt - stopAt, 1000u);
-    EXPECT_FALSE(hit);
+    EXPECT_FALSE(call.hit);
 }
 
 TEST(SolveProblem, ElapsedTimeLeavesOutThePromptTime) {
@@ -205,18 +207,14 @@ TEST(SolveProblem, ElapsedTimeLeavesOutThePromptTime) {
     p->m_nOptions = OPT_NOMIRROR;
     // A listener that spends 50 ms in a "prompt" and books it.
     static uint64_t* s_prompt = nullptr;
-    uint64_t promptMs = 0;
-    s_prompt = &promptMs;
+    SolveCall call;
+    s_prompt = &call.promptMs;
     p->m_pfnPassStarting = [](TChessProblem*) {
         platform::SleepMs(50);
         *s_prompt += 50;
     };
-    TMoveList keys;
-    uint64_t elapsed = 0;
-    TDbRecord rec;
-    bool hit = false;
-    SolveProblem(*p, keys, nullptr, elapsed, false, rec, promptMs, 0, false, nullptr, hit);
-    EXPECT_LT(elapsed, 45u);
+    call.Run(*p);
+    EXPECT_LT(call.elapsed, 45u);
 }
 
 // ------------------------------------------------------------ regression run

@@ -15,6 +15,7 @@ TEST(SearchContext, DefaultsAfterConstruction) {
     EXPECT_EQ(c.m_shAdditionalMovesPly, -1);
     EXPECT_TRUE(c.m_bMovesLogEnabled);
     EXPECT_TRUE(c.m_bHeuristicsFallback);
+    EXPECT_TRUE(c.m_bApplyDLFUDynamically);
     EXPECT_EQ(c.m_byMaxThreadsPerSplit, 1);
     EXPECT_EQ(c.m_shWorkerId, 0);
     EXPECT_EQ(c.m_aPlyMoveIndex[0], 0xFF);
@@ -30,6 +31,42 @@ TEST(SearchContext, DefaultsAfterConstruction) {
     board.FreeSearchContext();  // twice is harmless
 }
 
+namespace {
+
+// The node bookkeeping the search passes between a node and its caller:
+// set to something else, then reset (and copied by a clone).
+void SetNodeBookkeeping(TSearchContext& c) {
+    c.m_bPromotedPieceCaptured = true;
+    c.m_LastMateMove = TMove{8, 48, 0, 0};
+    c.m_nMateMove = TMove{0, 56, 0, 0};
+    c.m_bQuickerMateByRegister = true;
+    c.m_shQuickerMateExtraMoves = 2;
+    c.m_shQuickerMateSkippedMoves = 3;
+    c.m_shQuickerMateRootPlies = 21;
+    c.m_byTriangleQueenSquare = 27;
+    c.m_bZugzwangTrianglePatternSet = true;
+    c.m_bDLFUJustRelaxed = true;
+    c.m_byDontLetKingMoveRuns = 1;
+    c.m_bApplyDLFUDynamically = false;
+}
+
+void ExpectNodeBookkeepingSet(const TSearchContext& c) {
+    EXPECT_TRUE(c.m_bPromotedPieceCaptured);
+    EXPECT_EQ(c.m_LastMateMove.AsUInt32(), (TMove{8, 48, 0, 0}).AsUInt32());
+    EXPECT_EQ(c.m_nMateMove.AsUInt32(), (TMove{0, 56, 0, 0}).AsUInt32());
+    EXPECT_TRUE(c.m_bQuickerMateByRegister);
+    EXPECT_EQ(c.m_shQuickerMateExtraMoves, 2);
+    EXPECT_EQ(c.m_shQuickerMateSkippedMoves, 3);
+    EXPECT_EQ(c.m_shQuickerMateRootPlies, 21);
+    EXPECT_EQ(c.m_byTriangleQueenSquare, 27);
+    EXPECT_TRUE(c.m_bZugzwangTrianglePatternSet);
+    EXPECT_TRUE(c.m_bDLFUJustRelaxed);
+    EXPECT_EQ(c.m_byDontLetKingMoveRuns, 1);
+    EXPECT_FALSE(c.m_bApplyDLFUDynamically);
+}
+
+}  // namespace
+
 TEST(SearchContext, ResetKeepsOrClearsTheBoards) {
     TChessboard board(true);
     TSearchContext& c = *board.m_pSearchContext;
@@ -37,10 +74,23 @@ TEST(SearchContext, ResetKeepsOrClearsTheBoards) {
     c.m_shAdditionalMovesPly = 7;
     c.m_nDoubtfulReason = -5;
     c.m_aPlyMoveIndex[4] = 2;
+    SetNodeBookkeeping(c);
     c.ResetPositionData(true);
     EXPECT_EQ(c.m_byQuickerMateNesting, 0);
     EXPECT_EQ(c.m_shAdditionalMovesPly, -1);
     EXPECT_EQ(c.m_aPlyMoveIndex[4], 0xFF);
+    EXPECT_FALSE(c.m_bPromotedPieceCaptured);
+    EXPECT_EQ(c.m_LastMateMove.AsUInt32(), 0u);
+    EXPECT_EQ(c.m_nMateMove.AsUInt32(), 0u);
+    EXPECT_FALSE(c.m_bQuickerMateByRegister);
+    EXPECT_EQ(c.m_shQuickerMateExtraMoves, 0);
+    EXPECT_EQ(c.m_shQuickerMateSkippedMoves, 0);
+    EXPECT_EQ(c.m_shQuickerMateRootPlies, 0);
+    EXPECT_EQ(c.m_byTriangleQueenSquare, 0xFF) << "no queen square: negative as a signed byte";
+    EXPECT_FALSE(c.m_bZugzwangTrianglePatternSet);
+    EXPECT_FALSE(c.m_bDLFUJustRelaxed);
+    EXPECT_EQ(c.m_byDontLetKingMoveRuns, 0);
+    EXPECT_TRUE(c.m_bApplyDLFUDynamically);
     EXPECT_EQ(c.m_nDoubtfulReason, -5);
     EXPECT_EQ(c.m_pOwnerBoard, &board);
     c.ResetPositionData(false);
@@ -97,8 +147,10 @@ TEST(SearchContext, CloneCopiesStackAndDoesNotOwnTheLog) {
     c.m_bOwnsMovesLog = true;
     c.m_shWorkerId = 7;
     c.m_pPlyStack[3].m_shPliesLeft = 2;
+    SetNodeBookkeeping(c);
     TChessboard newOwner;
     TSearchContext* clone = c.Clone(&newOwner);
+    ExpectNodeBookkeepingSet(*clone);
     EXPECT_EQ(clone->m_pOwnerBoard, &newOwner);
     EXPECT_EQ(clone->m_pLineRootBoard, &newOwner);
     EXPECT_EQ(clone->m_shWorkerId, 7);

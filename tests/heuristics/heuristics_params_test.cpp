@@ -174,6 +174,9 @@ TEST(ComputeHeurParams, WordsOfMasksAndQualifiers) {
         const TFenSetup s = SetUpFromFenBoard(b, kFen);
         SetSideToMove(b, s.m_bWhiteToMove, 3);
         b.m_nHeuristics = c.mask;
+        // The context starts with the dynamic DLFU on; the rows turn it on
+        // where they mean it.
+        b.m_pSearchContext->m_bApplyDLFUDynamically = false;
         THeuristicsInputs in;
         c.setUp(b, *b.m_pSearchContext, in);
         EXPECT_EQ(ComputeHeurParams(b, in), c.word);
@@ -193,6 +196,7 @@ TEST(ComputeHeurParams, DlfuReferenceBoardFromTheCurrentPosition) {
     child.m_pSearchContext = other.m_pSearchContext;
     child.m_nHeuristics = SH_DONTLETFIGUREUNBLOCK;
     TSearchContext& c = *other.m_pSearchContext;
+    c.m_bApplyDLFUDynamically = false;  // keeps bit 0 of the word clear
     c.m_bDLFUListAtRoot = true;
     c.m_byDLFUCount = 1;
     c.m_aDLFUSquares[0] = 35;  // the rook: ordinal 1 on root, 2 on `other`

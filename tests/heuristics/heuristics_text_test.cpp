@@ -18,7 +18,6 @@ struct Board {
     explicit Board(const char* fen = "4k3/8/8/8/8/8/8/4K3 w") {
         const TFenSetup s = SetUpFromFenBoard(b, fen);
         SetSideToMove(b, s.m_bWhiteToMove, 3);
-        Ctx().m_bApplyDLFUDynamically = true;  // as after a reset of the context
     }
     ~Board() { b.FreeSearchContext(); }
     TSearchContext& Ctx() { return *b.m_pSearchContext; }
@@ -104,7 +103,15 @@ struct TextCase {
 TEST(HeuristicsText, MasksWithTheirQualifiers) {
     auto none = [](Board&, THeuristicsInputs&) {};
     const TextCase kCases[] = {
+        // A fresh context lets the search apply the DLFU list dynamically, so
+        // no note is added.
         {"empty mask", 0, none, false, ""},
+        {"empty mask after a reset of the context", 0,
+         [](Board& x, THeuristicsInputs&) {
+             x.Ctx().m_bApplyDLFUDynamically = false;
+             x.Ctx().ResetPositionData(true);
+         },
+         false, ""},
         {"empty mask, first pass, note asked", 0, none, true, " QuickMode"},
         {"empty mask, DLFU not dynamic", 0, [](Board& x, THeuristicsInputs&) { x.Ctx().m_bApplyDLFUDynamically = false; },
          false, " (CannotApplyDLFUDynamically)"},

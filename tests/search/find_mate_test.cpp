@@ -10,7 +10,6 @@
 #include "core/search_context.h"
 #include "search/mate_search.h"
 #include "search/search_services.h"
-#include "search/search_state.h"
 #include "search_test_support.h"
 
 namespace {
@@ -95,16 +94,16 @@ TEST(FindMate, MateInTwoAgreesWithBruteForce) {
         if (thorough) {
             ASSERT_TRUE(oracle) << pos.Fen();
         }
-        SearchNodeState().m_FoundMateMove = TMove{0, 0, 0, 0};
+        b.m_pSearchContext->m_nMateMove = TMove{0, 0, 0, 0};
         ASSERT_EQ(IsMateInOneThoroughSweepingRook(b), thorough) << pos.Fen();
         if (thorough) {
             // The move handed back starts a mate in two.
             TChessboard* child = PrepareChild(b);
-            TMove first = SearchNodeState().m_FoundMateMove;
+            TMove first = b.m_pSearchContext->m_nMateMove;
             ASSERT_TRUE(child->MakeWhiteMove(first)) << pos.Fen();
             ASSERT_TRUE(OracleBlackLoses(*child, 2)) << pos.Fen();
         } else {
-            ASSERT_EQ(SearchNodeState().m_FoundMateMove.AsUInt32(), 0u) << "left unchanged";
+            ASSERT_EQ(b.m_pSearchContext->m_nMateMove.AsUInt32(), 0u) << "left unchanged";
         }
     }
     std::printf("mate in two: positions %d, mates %d\n", tested, mates);

@@ -9,27 +9,12 @@
 #include "core/search_context.h"
 #include "search/mate_search.h"
 #include "search/search_services.h"
-#include "search/search_state.h"
 #include "search_test_support.h"
 
 namespace {
 
 TMove M(const char* text) {
     return TMove{SquareOf(text[0] - 'a', text[1] - '1'), SquareOf(text[2] - 'a', text[3] - '1'), 0, 0};
-}
-
-// Plays `moves` from `from` into the ply stack and returns the last board.
-TChessboard* Play(TChessboard& from, const std::vector<const char*>& moves) {
-    TChessboard* b = &from;
-    for (const char* text : moves) {
-        TChessboard* child = PrepareChild(*b);
-        EXPECT_NE(child, nullptr);
-        TMove m = M(text);
-        const uint8_t made = b->IsWhiteToMove() ? child->MakeWhiteMove(m) : child->MakeBlackMove(m, false);
-        EXPECT_EQ(made, MOVE_MADE) << text;
-        b = child;
-    }
-    return b;
 }
 
 TEST(CanUseSquaresAsKey, EnPassantAndCastlingRights) {
@@ -45,12 +30,12 @@ TEST(CanUseSquaresAsKey, EnPassantAndCastlingRights) {
         TestPosition pos("4k3/8/8/8/8/8/8/4K2R w", 9);
         EXPECT_TRUE(CanUseSquaresAsKey(pos.Board()));
         // The king went e1-f1-e1: the squares still show the right, the line does not.
-        TChessboard* back = Play(pos.Board(), {"e1f1", "e8d8", "f1e1", "d8e8"});
+        TChessboard* back = PlayLine(pos.Board(), {"e1f1", "e8d8", "f1e1", "d8e8"});
         EXPECT_FALSE(CanUseSquaresAsKey(*back));
     }
     {
         TestPosition pos("4k3/8/8/8/8/8/P7/4K2R w", 9);
-        TChessboard* later = Play(pos.Board(), {"a2a3", "e8d8"});
+        TChessboard* later = PlayLine(pos.Board(), {"a2a3", "e8d8"});
         EXPECT_TRUE(CanUseSquaresAsKey(*later)) << "king and rook never moved";
     }
 }
@@ -60,7 +45,7 @@ TEST(FindMate, RepetitionIsCutInPassOneAndSearchedInPassTwo) {
     for (uint8_t pass : {uint8_t(1), uint8_t(2)}) {
         TestPosition pos("7k/8/8/8/8/8/8/K7 w", 9);
         pos.Board().m_byPass = pass;
-        TChessboard* node = Play(pos.Board(), {"a1b1", "h8g8", "b1a1", "g8h8"});
+        TChessboard* node = PlayLine(pos.Board(), {"a1b1", "h8g8", "b1a1", "g8h8"});
         ASSERT_EQ(node->m_shPliesLeft, 5);
         const int8_t answer = FindMate(*node, true);
         if (pass == 1) {
@@ -127,23 +112,23 @@ TEST(WasBlackKingDrivenToEdge, KingStepToTheEdgeWithBishopsOfOppositeColours) {
     // Black's king steps b5-a5, White's Kc8-b7 takes its last flight.
     {
         TestPosition pos("2K3b1/8/3B4/1k6/2P5/1P6/8/8 b", 4);
-        TChessboard* x = Play(pos.Board(), {"b5a5", "c8b7"});
+        TChessboard* x = PlayLine(pos.Board(), {"b5a5", "c8b7"});
         EXPECT_TRUE(WasBlackKingDrivenToEdge(*x)) << "bishops on squares of opposite colours";
     }
     {
         TestPosition pos("2K4b/8/3B4/1k6/2P5/1P6/8/8 b", 4);
-        TChessboard* x = Play(pos.Board(), {"b5a5", "c8b7"});
+        TChessboard* x = PlayLine(pos.Board(), {"b5a5", "c8b7"});
         EXPECT_FALSE(WasBlackKingDrivenToEdge(*x)) << "bishops on squares of the same colour";
     }
 }
 
 TEST(FindMateWithoutRegisterLookup, RecordsTheFirstMatingCandidate) {
     TestPosition pos("4k3/8/8/8/1P6/8/8/R3K2R w", 3);
-    SearchNodeState().m_LastMateMove = TMove{0, 0, 0, 0};
+    pos.Board().m_pSearchContext->m_LastMateMove = TMove{0, 0, 0, 0};
     EXPECT_EQ(FindMate(pos.Board(), true), NODE_MATE);
-    EXPECT_EQ(MoveText(SearchNodeState().m_LastMateMove), "a1a1") << "FindMate leaves it alone";
+    EXPECT_EQ(MoveText(pos.Board().m_pSearchContext->m_LastMateMove), "a1a1") << "FindMate leaves it alone";
     EXPECT_EQ(FindMateWithoutRegisterLookup(pos.Board(), true), NODE_MATE);
-    EXPECT_EQ(MoveText(SearchNodeState().m_LastMateMove), "a1a7") << "keys are a1-a7 and h1-h7, a1 comes first";
+    EXPECT_EQ(MoveText(pos.Board().m_pSearchContext->m_LastMateMove), "a1a7") << "keys are a1-a7 and h1-h7, a1 comes first";
 }
 
 }  // namespace

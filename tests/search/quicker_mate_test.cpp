@@ -13,30 +13,9 @@
 #include "search/mate_search.h"
 #include "search/quicker_mate.h"
 #include "search/search_services.h"
-#include "search/search_state.h"
 #include "search_test_support.h"
 
 namespace {
-
-// Plays the moves (texts as MoveText writes them) into the ply stack.
-TChessboard* PlayLine(TChessboard& from, const std::vector<const char*>& moves) {
-    TChessboard* b = &from;
-    for (const char* text : moves) {
-        bool played = false;
-        for (TMove m : LegalMoves(*b)) {
-            if (MoveText(m) != text) continue;
-            TChessboard* child = PrepareChild(*b);
-            const uint8_t made = b->IsWhiteToMove() ? child->MakeWhiteMove(m) : child->MakeBlackMove(m, false);
-            EXPECT_EQ(made, MOVE_MADE) << text;
-            b = child;
-            played = true;
-            break;
-        }
-        EXPECT_TRUE(played) << "no legal move " << text;
-        if (!played) break;
-    }
-    return b;
-}
 
 // ---------------------------------------------------------------- depth rules
 
@@ -252,14 +231,14 @@ TEST_F(QuickerMateLoop, LongerStoredMateCountsAndTheBookkeepingIsRestored) {
     TSearchContext& ctx = *b.m_pSearchContext;
     DepthSpy::s_nMateAt = 9;
     DepthSpy::s_byMateAnswer = REG_LONGER_MATE;
-    SearchNodeState().m_bQuickerMateByRegister = false;
+    ctx.m_bQuickerMateByRegister = false;
     EXPECT_TRUE(LookForQuickerMate(b));
-    EXPECT_TRUE(SearchNodeState().m_bQuickerMateByRegister) << "the node marks a mate found by the allowance";
+    EXPECT_TRUE(ctx.m_bQuickerMateByRegister) << "the node marks a mate found by the allowance";
     EXPECT_EQ(ctx.m_byQuickerMateNesting, 0);
     EXPECT_EQ(ctx.m_shQuickerMateExtraMoves, 0);
     EXPECT_EQ(ctx.m_shQuickerMateSkippedMoves, 0);
     EXPECT_EQ(b.m_shPliesLeft, 31);
-    SearchNodeState().m_bQuickerMateByRegister = false;
+    ctx.m_bQuickerMateByRegister = false;
 }
 
 // A nested search adds its own skipped moves for its time and gives back

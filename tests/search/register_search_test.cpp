@@ -19,25 +19,6 @@
 
 namespace {
 
-TChessboard* PlayLine(TChessboard& from, const std::vector<const char*>& moves) {
-    TChessboard* b = &from;
-    for (const char* text : moves) {
-        bool played = false;
-        for (TMove m : LegalMoves(*b)) {
-            if (MoveText(m) != text) continue;
-            TChessboard* child = PrepareChild(*b);
-            const uint8_t made = b->IsWhiteToMove() ? child->MakeWhiteMove(m) : child->MakeBlackMove(m, false);
-            EXPECT_EQ(made, MOVE_MADE) << text;
-            b = child;
-            played = true;
-            break;
-        }
-        EXPECT_TRUE(played) << "no legal move " << text;
-        if (!played) break;
-    }
-    return b;
-}
-
 // ---------------------------------------------------------------- faithful keys
 
 // Records the register calls made for the watched position.

@@ -1,5 +1,7 @@
 #include "search_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 #include "core/chess_exception.h"
@@ -273,22 +275,31 @@ std::string MoveText(const TMove& m) {
     return s;
 }
 
-std::vector<std::string> OracleKeys(TChessboard& board, int depth) {
-    std::vector<std::string> keys;
-    TChessboard copy = RoomyCopy(board, depth);
-    TMove moves[256];
-    const uint8_t n = PseudoMoves(copy, moves);
-    for (uint8_t i = 0; i < n; ++i) {
-        TChessboard* child = PrepareChild(copy);
-        TMove m = moves[i];
-        if (child->MakeWhiteMove(m) == MOVE_REFUSED) continue;
-        if (BlackLoses(*child, depth - 1)) keys.push_back(MoveText(moves[i]));
+TChessboard* PlayLine(TChessboard& from, const std::vector<const char*>& moves) {
+    TChessboard* b = &from;
+    for (const char* text : moves) {
+        bool played = false;
+        for (TMove m : LegalMoves(*b)) {
+            if (MoveText(m) != text) continue;
+            TChessboard* child = PrepareChild(*b);
+            const uint8_t made = b->IsWhiteToMove() ? child->MakeWhiteMove(m) : child->MakeBlackMove(m, false);
+            EXPECT_EQ(made, MOVE_MADE) << text;
+            b = child;
+            played = true;
+            break;
+        }
+        EXPECT_TRUE(played) << "no legal move " << text;
+        if (!played) break;
     }
-    std::sort(keys.begin(), keys.end());
-    return keys;
+    return b;
 }
 
-std::vector<std::string> SearchKeys(TChessboard& board) {
+namespace {
+
+// White's moves on `board` whose position `mates` (Black to move) answers
+// true for, as sorted texts.
+template <class Mates>
+std::vector<std::string> KeysWhere(TChessboard& board, Mates&& mates) {
     std::vector<std::string> keys;
     TMove moves[256];
     const uint8_t n = PseudoMoves(board, moves);
@@ -296,8 +307,19 @@ std::vector<std::string> SearchKeys(TChessboard& board) {
         TChessboard* child = PrepareChild(board);
         TMove m = moves[i];
         if (child->MakeWhiteMove(m) == MOVE_REFUSED) continue;
-        if (FindMateBlackToMove(*child) == NODE_MATE) keys.push_back(MoveText(moves[i]));
+        if (mates(*child)) keys.push_back(MoveText(moves[i]));
     }
     std::sort(keys.begin(), keys.end());
     return keys;
+}
+
+}  // namespace
+
+std::vector<std::string> OracleKeys(TChessboard& board, int depth) {
+    TChessboard copy = RoomyCopy(board, depth);
+    return KeysWhere(copy, [depth](TChessboard& child) { return BlackLoses(child, depth - 1); });
+}
+
+std::vector<std::string> SearchKeys(TChessboard& board) {
+    return KeysWhere(board, [](TChessboard& child) { return FindMateBlackToMove(child) == NODE_MATE; });
 }

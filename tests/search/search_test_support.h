@@ -82,3 +82,7 @@ std::vector<std::string> SearchKeys(TChessboard& board);
 
 // "e7e8n" style text of a move.
 std::string MoveText(const TMove& move);
+
+// Plays the legal moves given as MoveText writes them into the ply stack
+// (a move that is not legal fails the test); returns the last position.
+TChessboard* PlayLine(TChessboard& from, const std::vector<const char*>& moves);
