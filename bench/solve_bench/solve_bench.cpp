@@ -15,6 +15,7 @@
 #include "problems/text_encoding.h"
 #include "problems/chess_problem.h"
 #include "search/problem_link.h"
+#include "search/temporary_register_link.h"
 #include "search/solve_run.h"
 
 int main(int argc, char** argv) {

@@ -373,6 +373,9 @@ public:
 
     // --- making moves (on a copy placed by PrepareChild) ---
     uint8_t MakeWhiteMove(TMove& move);
+    // White's make-move without the search bookkeeping, for the mate-in-one
+    // tests: refuses what MakeWhiteMove refuses.
+    uint8_t MakeWhiteMoveLight(TMove& move);
     uint8_t MakeBlackMove(TMove& move, bool bLegalityKnown);
     bool MakeNullMove();
     void AddWhitePromotedPiece(const TMove& move);
@@ -459,6 +462,9 @@ public:
     uint8_t CountBlackKingFlightsAfterMove(const TMove& move);
     uint8_t MaxBlackKingFlightsAfterBlackReply();
     uint8_t CountBlackKingFlightSquaresAround(uint8_t file, uint8_t rank);
+    // Some neighbour of (file, rank) holds no black man and is not attacked
+    // by White, with the black king imagined there (that square emptied).
+    bool HasBlackKingFlightFromSquare(uint8_t file, uint8_t rank) const;
     uint8_t CountFreeSquaresAroundWithPieceRemoved(uint8_t file, uint8_t rank, uint8_t square);
     bool CanBlackKingEscapeTwoSteps();
     bool HasWhiteMoveConfiningBlackKingToEdge();

@@ -399,6 +399,13 @@ uint8_t MakeMove(TChessboard& b, TMove& move, bool legalityKnown) {
 
 uint8_t TChessboard::MakeWhiteMove(TMove& move) { return MakeMove<Side::White>(*this, move, false); }
 
+uint8_t TChessboard::MakeWhiteMoveLight(TMove& move) {
+    // TODO(MakeWhiteMoveLight): stand-in until the light make-move lands. The
+    // full make-move refuses the same moves (its hooks after a capture or a
+    // promotion do nothing yet) and only does more bookkeeping.
+    return MakeWhiteMove(move);
+}
+
 uint8_t TChessboard::MakeBlackMove(TMove& move, bool bLegalityKnown) {
     return MakeMove<Side::Black>(*this, move, bLegalityKnown);
 }

@@ -117,8 +117,11 @@ struct TSearchContextData {
     int32_t m_nDoubtfulReason = 0;
     uint8_t m_byRelaxationSlot = 0;
     uint8_t m_bySubPassLetterIndex = 0;
+    // White's first move of the line this thread searches, written by the
+    // solve run and the key-move workers (alias m_KeyMove).
     TMove m_LineKeyMove{};
-    TMove m_nAssignedFirstMove{};  // alias m_KeyMove
+    // First move assigned to the thread's forced-mate search.
+    TMove m_nAssignedFirstMove{};
     uint32_t m_nStartHeuristics = 0;
     uint64_t m_llLastProgressTick = 0;  // alias m_nLastProgressTick
     uint16_t m_shRootMovePlies = 0;

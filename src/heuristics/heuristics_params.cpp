@@ -56,7 +56,7 @@ uint32_t DlfuListValue(const TChessboard& board, const TSearchContextData& c, co
 
 }  // namespace
 
-uint32_t ComputeHeurParams(const TChessboard& board, const THeuristicsInputs& in) {
+uint32_t ComputeHeurParamsFromInputs(const TChessboard& board, const THeuristicsInputs& in) {
     const uint32_t mask = board.m_nHeuristics;
     if (mask == 0) return 0;
     static const TSearchContextData kClear{};

@@ -8,9 +8,10 @@
 #include "core/chessboard.h"
 #include "heuristics/heuristics_inputs.h"
 
-// TChessboard::ComputeHeurParams. 0 for an empty mask. Reads the board, its
-// search context (may be null: qualifiers then count as clear) and `inputs`.
-uint32_t ComputeHeurParams(const TChessboard& board, const THeuristicsInputs& inputs);
+// The word itself, 0 for an empty mask. Reads the board, its search context
+// (may be null: qualifiers then count as clear) and `inputs`. The search's
+// ComputeHeurParams (search/special_heuristics.h) gathers the inputs.
+uint32_t ComputeHeurParamsFromInputs(const TChessboard& board, const THeuristicsInputs& inputs);
 
 // The heuristics key: mask low, parameter word high.
 constexpr uint64_t HeuristicsKey(uint32_t heuristics, uint32_t params) {

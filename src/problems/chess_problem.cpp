@@ -10,6 +10,7 @@
 #include "core/fen_setup.h"
 #include "core/split_layout.h"
 #include "search/problem_link.h"
+#include "search/temporary_register_link.h"
 
 #include "problems/position_text.h"
 #include "problems/text_encoding.h"

@@ -10,8 +10,16 @@
 #include "core/special_heuristic.h"
 #include "platform/clock.h"
 #include "search/mate_search.h"
-#include "search/node_support.h"
-#include "search/search_services.h"
+#include "search/global_register_link.h"
+#include "search/move_lists.h"
+#include "search/node_context.h"
+#include "search/quicker_mate.h"
+#include "search/repetition.h"
+#include "search/reply_ordering.h"
+#include "search/special_heuristics.h"
+#include "search/temporary_register_link.h"
+#include "search/thread_split.h"
+#include "search/white_move_analysis.h"
 
 using namespace node_support;
 
@@ -300,7 +308,7 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
             count = GenerateAllWhiteMoves(board, moves);
             if (!(mask & SH_USEBLOCKBLACKPAWNSLEVEL)) {
                 if (quick) {
-                    AssignMoveSortKeys(board, count, moves);
+                    count = board.AssignMoveSortKeys(count, moves);
                 } else {
                     bool mateFound = false, retry = false;
                     uint8_t marked = 0;
@@ -647,7 +655,7 @@ bool WasBlackKingDrivenToEdge(const TChessboard& x) {
     const uint8_t wk = x.WhiteKingSquare();
     if (whiteMove.m_byTo == wk && (wk >> 3) == 0 && x.m_aBoard[wk + 8] == BLACK_PAWN && KingDistance(wk, bk) == 2 &&
         KingDistance(n->WhiteKingSquare(), n->BlackKingSquare()) > 2 &&
-        !HasBlackKingFlightFromSquare(x, x.m_byBlackKingFile, x.m_byBlackKingRank))
+        !x.HasBlackKingFlightFromSquare(x.m_byBlackKingFile, x.m_byBlackKingRank))
         return true;
 
     const uint8_t* pc = x.m_aPieceCounts;
@@ -666,5 +674,5 @@ bool WasBlackKingDrivenToEdge(const TChessboard& x) {
         if (blackBishop != NO_SQUARE && SquareColour(blackBishop) == SquareColour(x.m_aWhiteBishopSquares[0]))
             return false;
     }
-    return !HasBlackKingFlightFromSquare(x, x.m_byBlackKingFile, x.m_byBlackKingRank);
+    return !x.HasBlackKingFlightFromSquare(x.m_byBlackKingFile, x.m_byBlackKingRank);
 }

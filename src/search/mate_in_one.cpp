@@ -7,8 +7,7 @@
 #include "core/geometry.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
-#include "search/node_support.h"
-#include "search/search_services.h"
+#include "search/move_lists.h"
 
 namespace {
 

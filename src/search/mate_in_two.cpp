@@ -1,33 +1,10 @@
-// Mate in two, the register eligibility of a position, and the plain
-// fixed-horizon searches used outside the node machinery.
+// Mate in two and the plain fixed-horizon searches used outside the node machinery.
 #include "search/mate_search.h"
-#include "search/node_support.h"
-#include "search/search_services.h"
+#include "search/move_lists.h"
+#include "search/reply_ordering.h"
+#include "search/temporary_register_link.h"
 
 using namespace node_support;
-
-bool CanUseSquaresAsKey(const TChessboard& b) {
-    if (b.m_pParent == nullptr) return true;
-    const TMove& last = b.m_LastMove;
-    const uint8_t to = last.m_byTo, f = to & 7;
-    auto pawnBeside = [&](uint8_t pawn) {
-        return (f > 0 && b.m_aBoard[to - 1] == pawn) || (f < 7 && b.m_aBoard[to + 1] == pawn);
-    };
-    if (b.IsWhiteToMove()) {
-        if (to >= 32 && to <= 39 && last.m_byFrom == to + 16 && b.m_aBoard[to] == BLACK_PAWN &&
-            (b.m_chWhiteChecker == -1 || b.m_chWhiteChecker == int8_t(to)) && pawnBeside(WHITE_PAWN))
-            return false;
-    } else {
-        if (to >= 24 && to <= 31 && last.m_byFrom + 16 == to && b.m_aBoard[to] == WHITE_PAWN &&
-            (b.m_chBlackChecker == -1 || b.m_chBlackChecker == int8_t(to)) && pawnBeside(BLACK_PAWN))
-            return false;
-    }
-    return CastlingTold(b, true) && CastlingTold(b, false);
-}
-
-namespace {
-
-}  // namespace
 
 bool IsMateInTwo(TChessboard& b) {
     if (MayLookUpTemporaryRegister(b) && CanUseSquaresAsKey(b)) {

@@ -27,8 +27,6 @@ enum : int8_t {
     NODE_PASSED = -2,
     NODE_REPETITION = -3,
 };
-// "No thread split took place" answer of the split.
-constexpr int8_t SPLIT_NOT_SPLIT = -128;
 
 // Room of a node's move list.
 constexpr int NODE_MOVE_LIST_SIZE = 256;
@@ -67,9 +65,6 @@ bool IsMateInOneThoroughSweepingRook(TChessboard& board);
 bool IsMateInTwo(TChessboard& board);
 // 1 mate, 0 no mate proved by the register, 254 undecided.
 uint8_t IsMateInTwoCompact(TChessboard& board, uint16_t budget);
-// May the position be keyed by its 64 squares (its en-passant and castling
-// rights are told by the squares)?
-bool CanUseSquaresAsKey(const TChessboard& board);
 
 // Fixed-horizon searches: 5 half-moves (plain), 7 (deep).
 bool FindMatePlain(TChessboard& board);
@@ -107,14 +102,6 @@ inline bool TestCaptureOnCopy(TChessboard& b, uint8_t ff, uint8_t fr, uint8_t tf
 }
 
 // ------------------------------------------------------------ small services
-
-// Stored moves that are legal here and not yet listed go to the front of the
-// list (the last stored move first); returns the new count.
-uint8_t PrependStoredWhiteMoves(TChessboard& board, TMove* moves, uint8_t count, const TMove* stored,
-                                uint8_t storedCount);
-// White's checks after which no black reply repeats an earlier position of
-// the line or escapes (the SH_KEYWHITEFIGURE candidates).
-uint8_t ListWhiteMovesWithRepetitionReplies(TChessboard& board, TMove* out);
 
 // Black's null move of one-colour play: from = to = the black king's square.
 inline TMove BlackPassMove(const TChessboard& board) {

@@ -6,7 +6,6 @@
 #include "core/geometry.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
-#include "search/search_services.h"
 
 namespace {
 
@@ -15,7 +14,7 @@ bool IsBlackMan(uint8_t code) { return (code & COLOUR_BLACK) != 0; }
 bool TestMoveRecordOnCopy(TChessboard& board, TMove move) {
     TChessboard* child = PrepareChild(board);
     if (child == nullptr) return false;
-    if (!MakeWhiteMoveLight(*child, move)) return false;
+    if (!child->MakeWhiteMoveLight(move)) return false;
     if (child->m_chBlackChecker < 0) return false;
     return !child->CanBlackEscapeCheck();
 }

@@ -11,7 +11,6 @@
 #include "core/chessboard.h"
 
 class TChessProblem;
-class TAggregatedTemporaryChessboardRegister;
 
 // Run-state values of the problem (m_byRunState).
 enum : uint8_t {
@@ -61,15 +60,6 @@ void ProblemAddPositionCount(TChessProblem* problem, int64_t count);
 TProblemSearchSettings ProblemSearchSettings(const TChessProblem* problem);
 // TStoredMoveList::Contains on m_pKeyMovesToStop (false without a list).
 bool ProblemIsKeyMoveToStop(const TChessProblem* problem, const TMove& keyMove);
-
-// --- installed by the problem record's library -------------------------------
-
-// Gives the problem's temporary register (m_TemporaryRegister), or null.
-// Until one is installed the nodes look nothing up and store nothing.
-using TProblemRegisterAccessor = TAggregatedTemporaryChessboardRegister* (*)(TChessProblem* problem);
-void SetProblemRegisterAccessor(TProblemRegisterAccessor accessor);
-// Null without a problem or without an installed accessor.
-TAggregatedTemporaryChessboardRegister* ProblemTemporaryRegister(TChessProblem* problem);
 
 // --- helpers of the search ---------------------------------------------------
 

@@ -6,8 +6,8 @@
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/mate_search.h"
-#include "search/node_support.h"
 #include "search/problem_link.h"
+#include "search/node_context.h"
 
 using namespace node_support;
 

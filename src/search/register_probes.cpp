@@ -2,8 +2,10 @@
 
 #include "core/search_context.h"
 #include "search/mate_search.h"
-#include "search/node_support.h"
-#include "search/search_services.h"
+#include "search/global_register_link.h"
+#include "search/move_lists.h"
+#include "search/node_context.h"
+#include "search/temporary_register_link.h"
 
 using namespace node_support;
 

@@ -259,10 +259,11 @@ int SolveSingleThread(TChessboard& root, uint16_t plies, TMoveList& keyMoves, co
         args.m_bySolveMode == 0 ? ProblemWantsAllSolutions(problem) : (args.m_bySolveMode & 2) != 0;
 
     // TODO(AnalyseRootWhiteMoves): stand-in until the root analysis lands:
-    // every legal first move in generation order, nothing answered before the
-    // search.
+    // every legal first move, ordered by the move-ordering keys, nothing
+    // answered before the search.
     TMove legal[MAX_MOVES];
-    const uint8_t count = CollectLegalWhiteMoves(root, legal);
+    uint8_t count = CollectLegalWhiteMoves(root, legal);
+    count = root.AssignMoveSortKeys(count, legal);
     std::vector<TMove> moves(legal, legal + count);
 
     // TODO(TryRelaxSpecialHeuristics): one pass with the mask the problem

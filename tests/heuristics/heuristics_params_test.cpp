@@ -179,7 +179,7 @@ TEST(ComputeHeurParams, WordsOfMasksAndQualifiers) {
         b.m_pSearchContext->m_bApplyDLFUDynamically = false;
         THeuristicsInputs in;
         c.setUp(b, *b.m_pSearchContext, in);
-        EXPECT_EQ(ComputeHeurParams(b, in), c.word);
+        EXPECT_EQ(ComputeHeurParamsFromInputs(b, in), c.word);
         b.FreeSearchContext();
     }
 }
@@ -201,9 +201,9 @@ TEST(ComputeHeurParams, DlfuReferenceBoardFromTheCurrentPosition) {
     c.m_byDLFUCount = 1;
     c.m_aDLFUSquares[0] = 35;  // the rook: ordinal 1 on root, 2 on `other`
     THeuristicsInputs in;
-    EXPECT_EQ(ComputeHeurParams(child, in), ((16u | 4u) * 2)) << "line root: 4 counted men";
+    EXPECT_EQ(ComputeHeurParamsFromInputs(child, in), ((16u | 4u) * 2)) << "line root: 4 counted men";
     in.m_bSearchFromCurrentPosition = true;
-    EXPECT_EQ(ComputeHeurParams(child, in), ((8u | 2u) * 2)) << "top of the parent chain: 3 counted men";
+    EXPECT_EQ(ComputeHeurParamsFromInputs(child, in), ((8u | 2u) * 2)) << "top of the parent chain: 3 counted men";
     root.FreeSearchContext();
     other.FreeSearchContext();
 }

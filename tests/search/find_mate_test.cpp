@@ -9,7 +9,7 @@
 
 #include "core/search_context.h"
 #include "search/mate_search.h"
-#include "search/search_services.h"
+#include "search/temporary_register_link.h"
 #include "search_test_support.h"
 
 namespace {

@@ -8,7 +8,8 @@
 
 #include "core/search_context.h"
 #include "search/mate_search.h"
-#include "search/search_services.h"
+#include "search/temporary_register_link.h"
+#include "search/white_candidates.h"
 #include "search_test_support.h"
 
 namespace {

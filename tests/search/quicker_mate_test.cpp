@@ -12,7 +12,7 @@
 #include "core/special_heuristic.h"
 #include "search/mate_search.h"
 #include "search/quicker_mate.h"
-#include "search/search_services.h"
+#include "search/temporary_register_link.h"
 #include "search_test_support.h"
 
 namespace {

@@ -14,7 +14,8 @@
 #include "heuristics/heuristics_params.h"
 #include "search/mate_search.h"
 #include "search/register_probes.h"
-#include "search/search_services.h"
+#include "search/special_heuristics.h"
+#include "search/temporary_register_link.h"
 #include "search_test_support.h"
 
 namespace {

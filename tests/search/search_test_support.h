@@ -14,6 +14,7 @@
 #include "core/chessboard.h"
 #include "registers/temporary_register.h"
 #include "search/problem_link.h"
+#include "search/temporary_register_link.h"
 
 // The problem record as the nodes see it through the problem link.
 struct FakeProblem {

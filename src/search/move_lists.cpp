@@ -1,18 +1,8 @@
-#include "search/node_support.h"
+#include "search/move_lists.h"
 
 #include "core/chess_exception.h"
-#include "search/mate_search.h"
 
 namespace node_support {
-
-bool MayStore(const TChessboard& board) {
-    const TSearchContext& ctx = Context(board);
-    if (board.m_shPliesTotal <= 9 || board.m_shPliesLeft < 3) return false;
-    if (IsSkipOrStopForThread(board.m_pProblem, ctx.m_shWorkerId)) return false;
-    if (std::atomic_ref<const uint8_t>(ctx.m_byPause).load(std::memory_order_acquire) > 1) return false;
-    if (ctx.m_byAbandonCount != 0) return false;
-    return CanUseSquaresAsKey(board);
-}
 
 bool GenerateNextWhitePieceMoves(const TChessboard& board, TMove* out, uint8_t& count, uint8_t& cursor) {
     if (board.m_chWhiteChecker >= 0) {
@@ -63,40 +53,6 @@ uint8_t GenerateBlackReplies(const TChessboard& board, TMove* out, bool withPass
     }
     if (withPass && (board.m_byOneColorPlay & 3)) out[n++] = BlackPassMove(board);
     return static_cast<uint8_t>(n);
-}
-
-namespace {
-
-bool FlightAround(const TChessboard& board, int kf, int kr, uint8_t lifted) {
-    TChessboard probe = board;  // the king is lifted on a copy: the board is never changed
-    probe.m_aBoard[lifted] = NO_PIECE;
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            if (!df && !dr) continue;
-            const int f = kf + df, r = kr + dr;
-            if (f < 0 || f > 7 || r < 0 || r > 7) continue;
-            if (probe.m_aBoard[SquareOf(f, r)] & COLOUR_BLACK) continue;
-            if (!probe.IsSquareAttackedByWhite(static_cast<uint8_t>(f), static_cast<uint8_t>(r))) return true;
-        }
-    return false;
-}
-
-}  // namespace
-
-bool HasBlackKingFlightFromSquare(const TChessboard& board, uint8_t file, uint8_t rank) {
-    return FlightAround(board, file, rank, SquareOf(file, rank));
-}
-
-int RealCastlingRights(const TChessboard& board, bool white) {
-    return white ? board.GetWhiteCastlingValue() : board.GetBlackCastlingValue();
-}
-
-bool CastlingTold(const TChessboard& board, bool white) {
-    const uint8_t king = white ? WHITE_KING : BLACK_KING, rook = white ? WHITE_ROOK : BLACK_ROOK;
-    const uint8_t e = white ? 4 : 60, a = white ? 0 : 56, h = white ? 7 : 63;
-    if (board.m_aBoard[e] != king) return true;
-    const int implied = (board.m_aBoard[a] == rook ? 2 : 0) + (board.m_aBoard[h] == rook ? 1 : 0);
-    return implied == 0 || RealCastlingRights(board, white) == implied;
 }
 
 }  // namespace node_support

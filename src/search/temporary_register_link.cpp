@@ -1,58 +1,57 @@
-#include "search/search_services.h"
+#include "search/temporary_register_link.h"
 
 #include <atomic>
 
-#include "heuristics/heuristics_params.h"
+#include "core/search_context.h"
 #include "registers/register_item.h"
 #include "registers/temporary_register.h"
-#include "search/mate_search.h"
-#include "search/problem_link.h"
+#include "search/node_context.h"
+#include "search/repetition.h"
 
-uint8_t MakeWhiteMoveLight(TChessboard& child, TMove& move) {
-    // TODO(MakeWhiteMoveLight): stand-in until the light make-move lands. The
-    // full make-move refuses the same moves (its hooks after a capture or a
-    // promotion do nothing yet) and only does more bookkeeping.
-    return child.MakeWhiteMove(move);
+using namespace node_support;
+
+// ------------------------------------------------------------ conditions
+
+bool CanUseSquaresAsKey(const TChessboard& b) {
+    if (b.m_pParent == nullptr) return true;
+    const TMove& last = b.m_LastMove;
+    const uint8_t to = last.m_byTo, f = to & 7;
+    auto pawnBeside = [&](uint8_t pawn) {
+        return (f > 0 && b.m_aBoard[to - 1] == pawn) || (f < 7 && b.m_aBoard[to + 1] == pawn);
+    };
+    if (b.IsWhiteToMove()) {
+        if (to >= 32 && to <= 39 && last.m_byFrom == to + 16 && b.m_aBoard[to] == BLACK_PAWN &&
+            (b.m_chWhiteChecker == -1 || b.m_chWhiteChecker == int8_t(to)) && pawnBeside(WHITE_PAWN))
+            return false;
+    } else {
+        if (to >= 24 && to <= 31 && last.m_byFrom + 16 == to && b.m_aBoard[to] == WHITE_PAWN &&
+            (b.m_chBlackChecker == -1 || b.m_chBlackChecker == int8_t(to)) && pawnBeside(BLACK_PAWN))
+            return false;
+    }
+    return CastlingTold(b, true) && CastlingTold(b, false);
 }
 
-uint32_t ComputeHeurParams(const TChessboard& board) {
-    if (board.m_nHeuristics == 0) return 0;
-    THeuristicsInputs inputs;
-    if (board.m_pProblem != nullptr)
-        inputs.m_bSearchFromCurrentPosition = ProblemSearchSettings(board.m_pProblem).m_bSolvingFromCurrentPosition;
-    return ComputeHeurParams(board, inputs);
+bool MayStore(const TChessboard& board) {
+    const TSearchContext& ctx = Context(board);
+    if (board.m_shPliesTotal <= 9 || board.m_shPliesLeft < 3) return false;
+    if (IsSkipOrStopForThread(board.m_pProblem, ctx.m_shWorkerId)) return false;
+    if (std::atomic_ref<const uint8_t>(ctx.m_byPause).load(std::memory_order_acquire) > 1) return false;
+    if (ctx.m_byAbandonCount != 0) return false;
+    return CanUseSquaresAsKey(board);
 }
 
-int OrderBlackReplies(TChessboard& board, uint8_t count, TMove* replies) {
-    // TODO(OrderBlackReplies): stand-in until the reply ordering lands: every
-    // legal reply, in generation order. The node makes the kept replies
-    // without a legality test, so the illegal ones must go here.
-    return board.FilterLegalBlackMoves(replies, count);
+bool MayLookUpTemporaryRegister(const TChessboard& board) {
+    const TSearchContext& ctx = Context(board);
+    return board.m_shPliesTotal > 9 &&
+           (board.m_shPliesLeft >= 3 || (ctx.m_byQuickerMateNesting != 0 && ctx.m_shQuickerMateExtraMoves != 0));
 }
 
-int OrderBlackRepliesReduced(TChessboard&, uint8_t count, TMove*) {
-    // TODO(OrderBlackRepliesReduced): stand-in until the reply ordering lands.
-    return count;
-}
-
-uint8_t AnalyseWhiteMoves(TChessboard&, uint8_t count, TMove*, bool* mateFound, uint8_t* markedCount, bool,
-                          bool* retryWithoutDLFU) {
-    // TODO(AnalyseWhiteMoves): stand-in until the white-move analysis lands:
-    // every candidate, in generation order, nothing proved.
-    if (mateFound) *mateFound = false;
-    if (markedCount) *markedCount = 0;
-    if (retryWithoutDLFU) *retryWithoutDLFU = false;
-    return count;
-}
-
-void AssignMoveSortKeys(TChessboard&, uint8_t, TMove*) {
-    // TODO(AssignMoveSortKeys): stand-in until the move-ordering keys land:
-    // the generation order stays.
-}
+// ------------------------------------------------------------ the link
 
 namespace {
 
 std::atomic<const TTemporaryRegisterLink*> g_pTemporaryRegisterLink{nullptr};
+std::atomic<TProblemRegisterAccessor> g_pfnProblemRegisterAccessor{nullptr};
 
 // The register key has the 64 squares only: in one-colour play a black
 // bishop on the first empty square of s, s + 2, ... (s = mode & 1) keeps
@@ -83,19 +82,6 @@ private:
 
 const TTemporaryRegisterLink* Link() { return g_pTemporaryRegisterLink.load(std::memory_order_acquire); }
 
-// Room for one more entry: below the item limit (or no limit); else after a
-// cleanup, which another thread may be running already (then store anyway).
-bool RoomForStore(TAggregatedTemporaryChessboardRegister& reg) {
-    const uint32_t limit = reg.GetItemLimit();
-    if (limit == 0 || reg.GetElementsIn() < limit) return true;
-    if (!reg.EmptySomeDataWhenRegisterFull(false)) return true;
-    return reg.GetElementsIn() < limit;
-}
-
-}  // namespace
-
-namespace {
-std::atomic<TProblemRegisterAccessor> g_pfnProblemRegisterAccessor{nullptr};
 }  // namespace
 
 void SetProblemRegisterAccessor(TProblemRegisterAccessor accessor) {
@@ -138,7 +124,7 @@ void TemporaryRegisterInsert(TChessboard& board, uint16_t plies, bool mate) {
     TAggregatedTemporaryChessboardRegister* reg = ProblemTemporaryRegister(board.m_pProblem);
     if (reg == nullptr) return;
     TOneColourMarker marker(board);
-    if (RoomForStore(*reg)) reg->Insert(plies, board, mate);
+    if (reg->RunStoreProtocol()) reg->Insert(plies, board, mate);
 }
 
 void TemporaryRegisterInsertDoubtful(TChessboard& board, uint16_t plies) {
@@ -146,17 +132,5 @@ void TemporaryRegisterInsertDoubtful(TChessboard& board, uint16_t plies) {
     TAggregatedTemporaryChessboardRegister* reg = ProblemTemporaryRegister(board.m_pProblem);
     if (reg == nullptr) return;
     TOneColourMarker marker(board);
-    if (RoomForStore(*reg)) reg->InsertDoubtful(plies, board, board.m_nHeuristics, board.m_nHeurParams);
-}
-
-uint16_t GlobalRegisterMateDepth(TChessboard&) {
-    // TODO(FindGlobalRegisterForSearch): stand-in until the global register
-    // lands: nothing known.
-    return 0xFFFF;
-}
-
-int8_t FindMateMultithreadingLevel(TChessboard&, uint8_t, TMove*, bool, bool) {
-    // TODO(FindMateMultithreadingLevel): stand-in until the thread split
-    // lands: the node searches alone.
-    return SPLIT_NOT_SPLIT;
+    if (reg->RunStoreProtocol()) reg->InsertDoubtful(plies, board, board.m_nHeuristics, board.m_nHeurParams);
 }

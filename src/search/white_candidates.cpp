@@ -2,7 +2,8 @@
 // candidate list, and the checks that drive the black king back.
 #include "core/search_context.h"
 #include "search/mate_search.h"
-#include "search/node_support.h"
+#include "search/move_lists.h"
+#include "search/repetition.h"
 
 using namespace node_support;
 

@@ -1,0 +1,7 @@
+#include "search/global_register_link.h"
+
+uint16_t GlobalRegisterMateDepth(TChessboard&) {
+    // TODO(FindGlobalRegisterForSearch): stand-in until the global register
+    // lands: nothing known.
+    return 0xFFFF;
+}

@@ -1,0 +1,8 @@
+#pragma once
+// The search's lookups in the global register of precalculated mates.
+#include <cstdint>
+
+#include "core/chessboard.h"
+
+// 0 no mate, 1..0xFFFE mate in that many half-moves, 0xFFFF nothing known.
+uint16_t GlobalRegisterMateDepth(TChessboard& board);

@@ -1,0 +1,56 @@
+#pragma once
+// What a node reads of its thread and its problem: the search context, the
+// scheduler's pause byte, run-state requests addressed to the thread, the
+// run's settings and the position counter.
+#include <atomic>
+#include <cstdint>
+
+#include "core/chessboard.h"
+#include "core/search_context.h"
+#include "search/problem_link.h"
+#include "search/search_hooks.h"
+
+namespace node_support {
+
+inline TSearchContext& Context(const TChessboard& board) { return *board.m_pSearchContext; }
+
+inline uint8_t LoadPause(TSearchContext& ctx) {
+    return std::atomic_ref<uint8_t>(ctx.m_byPause).load(std::memory_order_acquire);
+}
+
+// A skip or stop request (state 2 or more) meant for all threads or `worker`.
+inline bool IsSkipOrStopForThread(const TChessProblem* problem, int16_t worker) {
+    if (problem == nullptr || ProblemRunState(problem) < RUNSTATE_SKIP) return false;
+    const int16_t t = ProblemRunStateThread(problem);
+    return t == RUNSTATE_ALL_THREADS || t == worker;
+}
+inline bool IsStopFor(const TChessProblem* problem, int16_t worker) {
+    return problem != nullptr && IsStopForThread(problem, worker);
+}
+inline bool IsRunStateFor(const TChessProblem* problem, int16_t worker) {
+    return problem != nullptr && IsRunStateForThread(problem, worker);
+}
+
+// Longest line of the run (the problem's m_shSearchPlies), or the board's
+// own total outside a problem.
+inline int SearchPlies(const TChessboard& board) {
+    return board.m_pProblem ? ProblemSearchSettings(board.m_pProblem).m_shSearchPlies : board.m_shPliesTotal;
+}
+inline bool SafeMode(const TChessboard& board) {
+    return board.m_pProblem != nullptr && ProblemSearchSettings(board.m_pProblem).m_bSafeMode;
+}
+// Positions this thread has counted into its problems; the quicker-mate
+// searches take their own share off the problem's counter again.
+inline int64_t& PositionTally() {
+    thread_local int64_t tally = 0;
+    return tally;
+}
+inline void CountPosition(const TChessboard& board) {
+    if (board.m_pProblem) {
+        ProblemAddPositionCount(board.m_pProblem, 1);
+        ++PositionTally();
+        NotifyPositionCounted(board);
+    }
+}
+
+}  // namespace node_support

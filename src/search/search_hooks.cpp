@@ -1,0 +1,3 @@
+#include "search/search_hooks.h"
+
+std::atomic<TPositionCountedHook> g_pfnPositionCountedHook{nullptr};

@@ -1,0 +1,16 @@
+#pragma once
+// Hooks into a running search for tests and tools: they let a test freeze a
+// search at a known point, post a request or move a manual clock without
+// depending on how fast the machine searches. Null in a normal run.
+#include <atomic>
+
+#include "core/chessboard.h"
+
+// Called on the searching thread each time a node counts a position into
+// its problem's position counter.
+using TPositionCountedHook = void (*)(const TChessboard& board);
+extern std::atomic<TPositionCountedHook> g_pfnPositionCountedHook;
+
+inline void NotifyPositionCounted(const TChessboard& board) {
+    if (const TPositionCountedHook hook = g_pfnPositionCountedHook.load(std::memory_order_relaxed)) hook(board);
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The search's side of the special heuristics: the parameter word with the
+// problem's inputs.
+#include <cstdint>
+
+#include "core/chessboard.h"
+
+// TChessboard::ComputeHeurParams: the parameter word of the position's mask
+// (0 for 0), the problem's fields read through the problem link.
+uint32_t ComputeHeurParams(const TChessboard& board);

@@ -1,0 +1,62 @@
+#pragma once
+// The search's side of the temporary register: when a position may be
+// looked up or stored (the faithful-key rule and the store conditions), the
+// lookups and stores of the nodes with the one-colour marker, and the link
+// to the problem's register (or a test's spy in its place).
+#include <cstdint>
+
+#include "core/chessboard.h"
+
+class TChessProblem;
+class TAggregatedTemporaryChessboardRegister;
+
+// Answers of the temporary register to the nodes.
+enum : uint8_t {
+    REG_NO_MATE = 0,
+    REG_MATE = 1,
+    REG_LONGER_MATE = 2,  // a mate within the quicker-mate allowance
+    REG_NOTHING = 254,
+    REG_DOUBTFUL = 255,
+};
+
+// May the position be keyed by its 64 squares: no en-passant capture open
+// to the side to move, and the castling rights its squares imply are the
+// real ones (the faithful key).
+bool CanUseSquaresAsKey(const TChessboard& board);
+// Store conditions shared by the nodes and the short searches: more than 9
+// half-moves in the search, 3 or more left, no skip or stop for the thread,
+// not abandoned by the scheduler, and a faithful key.
+bool MayStore(const TChessboard& board);
+// Lookup condition shared by the nodes and the short searches: more than 9
+// half-moves in the search, and 3 or more left or a quicker-mate search with
+// an allowance running (the caller checks CanUseSquaresAsKey).
+bool MayLookUpTemporaryRegister(const TChessboard& board);
+
+// Lookup for `pliesLeft` (maxPlies > pliesLeft asks for a longer mate within
+// the allowance), main table and the sub-register of the board's heuristics
+// key. The one-colour marker is placed meanwhile.
+uint8_t TemporaryRegisterFind(TChessboard& board, uint16_t pliesLeft, uint16_t maxPlies);
+// Lookup in the main table only (the short searches): 1, 0 or 254.
+uint8_t TemporaryRegisterFindMain(TChessboard& board, uint16_t plies);
+// Proven result (mate or no mate) for `plies`, through the register's store
+// protocol (room, cleanup).
+void TemporaryRegisterInsert(TChessboard& board, uint16_t plies, bool mate);
+// Doubtful result, kept apart by the heuristics key.
+void TemporaryRegisterInsertDoubtful(TChessboard& board, uint16_t plies);
+
+// The register behind the functions above. Null restores the problem's own
+// register (ProblemTemporaryRegister); tests put a spy here.
+struct TTemporaryRegisterLink {
+    uint8_t (*m_pfnFind)(TChessboard& board, uint16_t pliesLeft, uint16_t maxPlies);
+    void (*m_pfnInsert)(TChessboard& board, uint16_t plies, bool mate);
+    void (*m_pfnInsertDoubtful)(TChessboard& board, uint16_t plies);
+};
+void SetTemporaryRegisterLink(const TTemporaryRegisterLink* link);
+
+// Gives the problem's temporary register (m_TemporaryRegister), or null.
+// Installed by the problem record's library; until then the nodes look
+// nothing up and store nothing.
+using TProblemRegisterAccessor = TAggregatedTemporaryChessboardRegister* (*)(TChessProblem* problem);
+void SetProblemRegisterAccessor(TProblemRegisterAccessor accessor);
+// Null without a problem or without an installed accessor.
+TAggregatedTemporaryChessboardRegister* ProblemTemporaryRegister(TChessProblem* problem);
