@@ -16,3 +16,7 @@ public:
 
     std::string m_sMessage;
 };
+
+// A position whose moves would not fit a move list (a count of one byte):
+// only made-up positions with many promoted pieces come near it.
+inline constexpr const char* kTooManyMovesText = "Too many moves in the position.";

@@ -1,5 +1,6 @@
 #include "core/legal_moves.h"
 
+#include "core/chess_exception.h"
 #include "core/detail/side_traits.h"
 
 using namespace core::detail;
@@ -31,7 +32,10 @@ uint8_t CollectLegal(TChessboard& board, TMove* out) {
         const uint8_t count =
             white ? board.GenerateWhitePieceMoves(from, buffer) : board.GenerateBlackPieceMoves(from, buffer);
         const uint8_t legal = filter(buffer, count);
-        for (unsigned i = 0; i < legal && n < MAX_MOVES; ++i) out[n++] = buffer[i];
+        // The count is a byte: 256 moves or more would read as "no legal
+        // move" (mate or stalemate), a plainly wrong answer.
+        if (n + legal > 255) throw ChessException(kTooManyMovesText);
+        for (unsigned i = 0; i < legal; ++i) out[n++] = buffer[i];
     }
     return static_cast<uint8_t>(n);
 }

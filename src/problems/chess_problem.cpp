@@ -37,17 +37,26 @@ constexpr uint16_t MAX_STIPULATION_PLIES = 599;
 
 // ------------------------------------------------------------ registers
 
-void TTemporaryRegisterDeleter::operator()(TAggregatedTemporaryChessboardRegister* reg) const { delete reg; }
+TAggregatedTemporaryChessboardRegister& TTemporaryRegisterSlot::GetOrCreate(TChessProblem* owner) {
+    if (TAggregatedTemporaryChessboardRegister* reg = get()) return *reg;
+    std::lock_guard<std::mutex> lock(m_createLock);
+    if (TAggregatedTemporaryChessboardRegister* reg = get()) return *reg;
+    auto created = std::make_unique<TAggregatedTemporaryChessboardRegister>();
+    created->m_pOwnerProblem = owner;
+    created->m_bNoFiles = 1;
+    m_pRegister.store(created.get(), std::memory_order_release);
+    return *created.release();
+}
+
+void TTemporaryRegisterSlot::reset() {
+    std::lock_guard<std::mutex> lock(m_createLock);
+    delete m_pRegister.exchange(nullptr, std::memory_order_acq_rel);
+}
 
 void TSolvedProblemsRegisterDeleter::operator()(TChessboardRegister<bool>* reg) const { delete reg; }
 
 TAggregatedTemporaryChessboardRegister& TChessProblem::TemporaryRegister() {
-    if (!m_TemporaryRegister) {
-        m_TemporaryRegister.reset(new TAggregatedTemporaryChessboardRegister());
-        m_TemporaryRegister->m_pOwnerProblem = this;
-        m_TemporaryRegister->m_bNoFiles = 1;
-    }
-    return *m_TemporaryRegister;
+    return m_TemporaryRegister.GetOrCreate(this);
 }
 
 TChessboardRegister<bool>& TChessProblem::SolvedProblemsRegister() {

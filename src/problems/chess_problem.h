@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,8 +24,28 @@ class TAggregatedTemporaryChessboardRegister;  // registers/temporary_register.h
 template <typename TValue>
 class TChessboardRegister;  // registers/temporary_register.h
 
-struct TTemporaryRegisterDeleter {
-    void operator()(TAggregatedTemporaryChessboardRegister* reg) const;
+// Holds a problem's temporary register, created on first use. The solve
+// threads, the auto-save and the window's progress panel may ask for it at
+// the same time: it is created once under a lock and read lock-free after.
+class TTemporaryRegisterSlot {
+public:
+    TTemporaryRegisterSlot() = default;
+    ~TTemporaryRegisterSlot() { reset(); }
+    TTemporaryRegisterSlot(const TTemporaryRegisterSlot&) = delete;
+    TTemporaryRegisterSlot& operator=(const TTemporaryRegisterSlot&) = delete;
+
+    // The register, created (owned by `owner`) when there is none yet.
+    TAggregatedTemporaryChessboardRegister& GetOrCreate(TChessProblem* owner);
+    // The register or null; never creates one.
+    TAggregatedTemporaryChessboardRegister* get() const { return m_pRegister.load(std::memory_order_acquire); }
+    TAggregatedTemporaryChessboardRegister* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    // Frees the register; no search may use it any more.
+    void reset();
+
+private:
+    std::atomic<TAggregatedTemporaryChessboardRegister*> m_pRegister{nullptr};
+    std::mutex m_createLock;
 };
 struct TSolvedProblemsRegisterDeleter {
     void operator()(TChessboardRegister<bool>* reg) const;
@@ -264,7 +285,7 @@ public:
     uint32_t m_nLastAutoSaveTick = 0;
 
     // Registers (created on first use)
-    std::unique_ptr<TAggregatedTemporaryChessboardRegister, TTemporaryRegisterDeleter> m_TemporaryRegister;
+    TTemporaryRegisterSlot m_TemporaryRegister;
     std::unique_ptr<TChessboardRegister<bool>, TSolvedProblemsRegisterDeleter> m_SolvedProblemsRegister;
     uint8_t m_bySolvedRegisterLoadFiles = 0;
     bool m_bSolvedMark1 = false;

@@ -41,9 +41,9 @@ TProblemProgress ProblemProgress(const TChessProblem* problem) {
     if (problem == nullptr) return p;
     p.m_fPercent = problem->m_fProgressPercent.load(std::memory_order_relaxed);
     p.m_llPositions = problem->m_llPositionCount.load(std::memory_order_relaxed);
-    if (problem->m_TemporaryRegister) {
-        p.m_nRegisterEntries = problem->m_TemporaryRegister->GetElementsIn();
-        p.m_nDoubtfulEntries = problem->m_TemporaryRegister->GetDoubtfulElementsIn();
+    if (TAggregatedTemporaryChessboardRegister* reg = problem->m_TemporaryRegister.get()) {
+        p.m_nRegisterEntries = reg->GetElementsIn();
+        p.m_nDoubtfulEntries = reg->GetDoubtfulElementsIn();
     }
     return p;
 }
@@ -518,7 +518,7 @@ TRegressionSummary RunRegressionTest(TProblemCollection& collection, bool mirror
         allMet ? ++summary.m_nSolved : ++summary.m_nFailed;
 
         // Nothing of this problem's run may help the next one.
-        if (problem.m_TemporaryRegister) problem.m_TemporaryRegister->Clear(0, false);
+        if (TAggregatedTemporaryChessboardRegister* reg = problem.m_TemporaryRegister.get()) reg->Clear(0, false);
         // TODO(TGlobalRegisterCache::UnloadAll): unload the unused global
         // registers here once the global register lands.
     }

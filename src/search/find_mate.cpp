@@ -40,6 +40,29 @@ constexpr uint32_t kRestrictedGenerators =
 constexpr uint32_t kKingConfinement =
     SH_ASSERTBLACKKINGSURROUNDED | SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGWITHINEXTEDGE | SH_KEEPKINGONTHEEDGE;
 
+// ---------------------------------------------------------------- stand-ins
+// Predicates of the heuristics the black node asks; until they land each
+// gives the answer that keeps the search plain: no heuristic state is
+// entered and nothing is taken as proven.
+
+// TODO(MatchesQueenRookPattern): stand-in until the zugzwang-triangle record
+// lands: no position keeps the pattern, so the heuristic is dropped.
+bool MatchesQueenRookPattern(const TChessboard&) { return false; }
+// TODO(HasSafeNonRepeatingMoveOfWhitePiece): stand-in until the heuristics'
+// safety tests land: no queen square is recorded.
+bool HasSafeNonRepeatingMoveOfWhitePiece(TChessboard&, uint8_t) { return false; }
+// TODO(IsSquareFitForOneColourPlay, AreWhiteKnightRoutesBlocked,
+// AreBlackPawnsOffSquareColour, AreWhiteKnightsSoleGuardsNearBlackKing):
+// stand-in until the one-colour play conditions land: one-colour play is
+// never entered.
+bool OneColourPlayConditionsHold(TChessboard&, uint8_t, uint8_t) { return false; }
+// TODO(AreListedBlackFiguresStillBlocked): stand-in until the listed-figure
+// tests land: the retry with SH_DONTLETFIGUREUNBLOCK is not made.
+bool AreListedBlackFiguresStillBlocked(const TChessboard&) { return false; }
+// TODO(TChessProblem::AddStoredPositionCost): stand-in until the position
+// costs land: a stored answer does not count while costs are recorded.
+bool AddStoredPositionCost(const TChessboard&) { return false; }
+
 void RaiseSlotDepth(TSearchContext& ctx, unsigned index, uint16_t value) {
     if (ctx.m_aSlotDepth[index] < value) ctx.m_aSlotDepth[index] = value;
 }
@@ -164,6 +187,74 @@ bool CutByRepetition(TChessboard& node, const TChessboard& child, bool pass1, bo
     return cut;
 }
 
+// Queen against rook at the first black ply: White's key put its only
+// figure, a queen, three squares diagonally from the black king, pinning
+// Black's only figure, a rook, on the square next to the king (the square
+// beyond it empty). When the queen keeps a safe move even after a black
+// pass, its square is recorded for the zugzwang-triangle search.
+void NoteQueenAgainstRook(TChessboard& board) {
+    TSearchContext& ctx = Context(board);
+    const uint8_t bk = board.BlackKingSquare();
+    if (KingDistance(bk, board.WhiteKingSquare()) != 2 || board.m_chBlackChecker >= 0) return;
+    if ((board.m_nHeuristics & SH_USEBLOCKBLACKPAWNSLEVEL) || static_cast<int8_t>(ctx.m_byTriangleQueenSquare) >= 0)
+        return;
+    const uint8_t q = board.m_LastMove.m_byTo;
+    if (q > 63 || board.m_aBoard[q] != WHITE_QUEEN) return;
+    const int df = FileOf(q) - FileOf(bk), dr = RankOf(q) - RankOf(bk);
+    if ((df != 3 && df != -3) || (dr != 3 && dr != -3)) return;
+    const uint8_t* pc = board.m_aPieceCounts;
+    if (pc[PC_WQ] != 1 || pc[PC_WR] + pc[PC_WB] + pc[PC_WN] != 0) return;
+    if (pc[PC_BR] != 1 || pc[PC_BQ] + pc[PC_BB] + pc[PC_BN] != 0) return;
+    const int sf = df / 3, sr = dr / 3;
+    const uint8_t next = SquareOf(FileOf(bk) + sf, RankOf(bk) + sr);
+    const uint8_t beyond = SquareOf(FileOf(bk) + 2 * sf, RankOf(bk) + 2 * sr);
+    if (board.m_aBoard[next] != BLACK_ROOK || board.m_aBoard[beyond] != NO_PIECE) return;
+    uint8_t capturer = NO_SQUARE;
+    if (board.FindBlackNonKingPieceCapturingOnSquare(FileOf(q), RankOf(q), &capturer)) return;
+    // Black passes: the copy in the next slot, one half-move less.
+    TChessboard* pass = PrepareChild(board);
+    if (pass == nullptr) return;
+    pass->m_LastMove = BlackPassMove(board);
+    --pass->m_shPliesLeft;
+    ctx.m_aSlotDepth[pass->m_shPliesLeft + 1] = 0;
+    if (HasSafeNonRepeatingMoveOfWhitePiece(*pass, q)) ctx.m_byTriangleQueenSquare = q;
+}
+
+// One-colour play: with one bishop each on squares of opposite colours, no
+// rooks or queens and no black knight, and every white man bound to the
+// white bishop's colour, the black bishop can never take part; the child is
+// searched without it, Black being allowed to pass.
+void EnterOneColourPlay(TChessboard& child) {
+    if (!(child.m_nHeuristics & SH_ONECOLORPLAYPOSSIBLE) || !child.m_bPieceSquaresTracked) return;
+    if (child.m_byOneColorPlay & 3) return;
+    const TSearchContext& ctx = Context(child);
+    const bool fromCurrent =
+        child.m_pProblem != nullptr && ProblemSearchSettings(child.m_pProblem).m_bSolvingFromCurrentPosition;
+    if (&child == ctx.m_pLineRootBoard && !fromCurrent) return;
+    if (child.m_shPliesLeft <= 12 || child.m_chWhiteChecker >= 0) return;
+    const uint8_t* pc = child.m_aPieceCounts;
+    if (pc[PC_BN] + pc[PC_BR] + pc[PC_BQ] + pc[PC_WR] + pc[PC_WQ] != 0) return;
+    if (pc[PC_WB] != 1 || pc[PC_BB] != 1) return;
+    uint8_t blackBishop = NO_SQUARE;
+    for (uint8_t sq = 0; sq < 64 && blackBishop == NO_SQUARE; ++sq)
+        if (child.m_aBoard[sq] == BLACK_BISHOP) blackBishop = sq;
+    const uint8_t colour = SquareColour(child.m_aWhiteBishopSquares[0]);
+    if (blackBishop == NO_SQUARE || SquareColour(blackBishop) == colour) return;
+    if (child.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK)
+        for (uint8_t listed : child.m_aDLFUBoardSquares)
+            if (listed == blackBishop) return;
+    if (pc[PC_BP] != 0) {
+        TMove moves[32];
+        if (child.GenerateBlackBishopMoves(blackBishop, moves) < 5) return;
+    }
+    if (SquareColour(child.WhiteKingSquare()) != colour) return;
+    if (!OneColourPlayConditionsHold(child, blackBishop, colour)) return;
+    child.m_byOneColorPlay = static_cast<uint8_t>((child.m_byOneColorPlay & ~3u) | (colour == 0 ? 2u : 1u));
+    child.m_nHeurParams = ComputeHeurParams(child);
+    child.m_aBoard[blackBishop] = NO_PIECE;
+    --child.m_aPieceCounts[PC_BB];
+}
+
 // Stores a mate of the node (and, after a promoted piece was taken, for
 // the other promotion kinds as well).
 void StoreMate(TChessboard& board, const TMove& mate) {
@@ -186,12 +277,18 @@ void StoreMate(TChessboard& board, const TMove& mate) {
     if (MayStore(board)) TemporaryRegisterInsert(board, static_cast<uint16_t>(r + x), true);
 }
 
+// The per-slot arrays of the context end at slot PLY_STACK_SLOTS - 1; a node
+// owns slot r + 1. Only a root board of 599 half-moves can lie past them:
+// such a node records nothing and answers doubtful (never a stored no-mate).
+bool OutsideSlotArrays(int r) { return r + 1 >= PLY_STACK_SLOTS; }
+
 template <const NodeSettings& S>
 int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
     TSearchContext& ctx = Context(board);
     TChessProblem* problem = board.m_pProblem;
     const int16_t worker = ctx.m_shWorkerId;
     const int r = board.m_shPliesLeft;
+    if (OutsideSlotArrays(r)) return NODE_DOUBTFUL;
     const int played = board.m_shPliesTotal - r;
     // Read on entry: only a node that generated its own full list may store
     // a no-mate for the whole position (a split worker's entry node sees a
@@ -225,10 +322,10 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
             const uint8_t answer = TemporaryRegisterFind(board, static_cast<uint16_t>(r), maxPlies);
             bool counts = answer == REG_NO_MATE || answer == REG_MATE || answer == REG_LONGER_MATE ||
                           (answer == REG_DOUBTFUL && board.m_byPass < 2);
-            // TODO(TChessProblem::AddStoredPositionCost): with position costs
-            // recorded, an answer counts only when its cost is known.
+            // With position costs recorded, an answer counts only when its
+            // cost is known.
             if (counts && problem && ProblemSearchSettings(problem).m_bPositionCostMode && !quickerProbe)
-                counts = false;
+                counts = AddStoredPositionCost(board);
             if (counts) {
                 if (answer == REG_LONGER_MATE) {
                     ctx.m_bQuickerMateByRegister = true;
@@ -248,8 +345,9 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
     }
 
     // 4. DontLetKingMove first.
-    // TODO(FindMateWithDontLetKingMove): stand-in answers no mate until the
-    // edge bookkeeping of the make-moves lands; the full search follows.
+    // TODO(FindMateWithDontLetKingMove, IsBlackKingOnEdgeWithoutFlight):
+    // stand-in answers no mate until the wrappers land; the full search
+    // follows, which answers the same question.
 
     // 5. Progress and the key-move stop.
     if (r % 16 == 9 && (r == 9 || played >= 9)) {
@@ -285,9 +383,15 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
     } else {
         // TODO(TSplitMoveArray): a split worker's entry node (hand-over state
         // 3) generates the whole list until the thread split lands.
-        // TODO(special-heuristic generators): with kRestrictedGenerators in
-        // the mask the general list is used, which is complete.
+        // TODO(GetZugzwangTriangleMoves, GenerateSeaSnakeCandidates,
+        // CollectIndicatedMoves, FindKeyWhiteFigureLine): with
+        // kRestrictedGenerators in the mask the general list stands in for
+        // the heuristics' own lists; it holds every move, so it is complete.
         (void)kRestrictedGenerators;
+        // In one-colour play the position is not the game's (a black bishop
+        // is off the board, Black may pass): no answer found here proves a
+        // no-mate of the real position.
+        if (board.m_byOneColorPlay & 3) doubtful = 1;
         const bool light =
             r == 9 || r == 10 ||
             ((r == 11 || r == 12) && !(board.m_shSearchFlags & 0x20) && pc[PC_WQ] + pc[PC_WR] + pc[PC_BB] < 4) ||
@@ -320,8 +424,9 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
     }
 
     for (;;) {
-        // 8. Thread split (the scheduler of level 0 is not built: moves are
-        // searched in this thread).
+        // 8. Thread split.
+        // TODO(TScheduler): the scheduler of level 0 is not built; moves the
+        // split does not take are searched in this thread.
         if ((r >= 13 || ((r == 11 || r == 12) && (board.m_shSearchFlags & 0x20))) && !quickerProbe &&
             ctx.m_byShortMateNesting == 0 && r != board.m_shPliesTotal && handOver == 0 && count > 1 && !generate &&
             ctx.m_shAdditionalMovesPly == -1 && !(mask & SH_ZUGZWANGTRIANGLES) && ctx.m_byReplyOrderingNesting == 0 &&
@@ -464,6 +569,7 @@ int8_t FindMateBlackToMove(TChessboard& board) {
     TChessProblem* problem = board.m_pProblem;
     const int16_t worker = ctx.m_shWorkerId;
     const int r = board.m_shPliesLeft;
+    if (OutsideSlotArrays(r)) return NODE_DOUBTFUL;
 
     // 1. Parked by the scheduler.
     for (uint8_t pause = LoadPause(ctx); pause != 0; pause = LoadPause(ctx)) {
@@ -518,8 +624,7 @@ int8_t FindMateBlackToMove(TChessboard& board) {
             return k == -2 ? NODE_NO_MATE : NODE_DOUBTFUL;
         }
         count = static_cast<uint8_t>(k);
-        // TODO(queen-against-rook rule of the first black ply): needs the
-        // zugzwang-triangle tests of the special heuristics.
+        if (r == board.m_shPliesTotal - 1) NoteQueenAgainstRook(board);
     } else if (inCheck) {
         count = board.GenerateBlackCheckEvasions(replies);
     } else {
@@ -548,8 +653,13 @@ int8_t FindMateBlackToMove(TChessboard& board) {
             ctx.m_aPlyMoveIndex[r] = i;
             ctx.m_aPlyMoveIndex2[r] = i;
             if (made != MOVE_MADE) return NODE_NO_MATE;  // a heuristic rules an escape
-            // c./d. TODO(zugzwang triangles, one-colour play): the child's
-            // mask changes of those heuristics.
+            // c. The zugzwang-triangle heuristic holds while the pattern does.
+            if ((board.m_nHeuristics & SH_ZUGZWANGTRIANGLES) && !MatchesQueenRookPattern(*child)) {
+                child->m_nHeuristics &= ~uint32_t(SH_ZUGZWANGTRIANGLES);
+                child->m_nHeurParams = ComputeHeurParams(*child);
+            }
+            // d. One-colour play (pass 1 only).
+            if (board.m_byPass < 2) EnterOneColourPlay(*child);
 
             bool refuted = false;
             // e. Register probe of the child.
@@ -558,10 +668,20 @@ int8_t FindMateBlackToMove(TChessboard& board) {
                 const bool counts = answer == REG_NO_MATE || answer == REG_MATE ||
                                     (answer == REG_DOUBTFUL && board.m_byPass < 2);
                 if (counts && answer != REG_MATE) return static_cast<int8_t>(answer);
-                if (counts) refuted = true;
+                // With position costs recorded (and no quicker-mate probe
+                // running) a stored mate refutes only when its cost is known.
+                if (counts) {
+                    const bool costMode = problem && ProblemSearchSettings(problem).m_bPositionCostMode &&
+                                          ctx.m_byQuickerMateNesting == 0;
+                    refuted = !costMode || AddStoredPositionCost(*child);
+                }
             }
-            // f. Quicker mate.
-            if (!refuted && !(child->m_nHeuristics & SH_ZUGZWANGTRIANGLES)) {
+            // f. Quicker mate, unless the global register answers the child.
+            bool registerAtHand = false;
+            if (!refuted && !(child->m_nHeuristics & SH_ZUGZWANGTRIANGLES) &&
+                (child->m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND) && child->HasNoCastlingOrEnPassantRights())
+                registerAtHand = HasGlobalRegisterForSearch(*child);
+            if (!refuted && !registerAtHand && !(child->m_nHeuristics & SH_ZUGZWANGTRIANGLES)) {
                 if (board.m_byPass < 2) {
                     refuted = LookForQuickerMate(*child);
                 } else {
@@ -579,11 +699,23 @@ int8_t FindMateBlackToMove(TChessboard& board) {
                         refuted = LookForQuickerMateCapped(*child, (u & 1) ? u : u - 1);
                 }
             }
-            // g. The child search.
+            // g. The child search; just after the relaxation dropped
+            // SH_DONTLETFIGUREUNBLOCK, the first plies try it once more where
+            // the listed figures are still blocked.
             if (!refuted) {
-                // TODO(m_bDLFUJustRelaxed): the search with SH_DONTLETFIGUREUNBLOCK
-                // added first runs once the relaxation lands.
-                const int8_t c = FindMate(*child, true);
+                int8_t c;
+                if (r >= 17 && board.m_shPliesTotal - r <= 6 && ctx.m_bDLFUJustRelaxed &&
+                    AreListedBlackFiguresStillBlocked(*child)) {
+                    const uint32_t mask = child->m_nHeuristics, params = child->m_nHeurParams;
+                    child->m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK;
+                    child->m_nHeurParams = ComputeHeurParams(*child);
+                    c = FindMate(*child, true);
+                    child->m_nHeuristics = mask;
+                    child->m_nHeurParams = params;
+                    if (c <= 0) c = FindMate(*child, true);
+                } else {
+                    c = FindMate(*child, true);
+                }
                 if (c == NODE_NO_MATE) return NODE_NO_MATE;
                 if (c == NODE_DOUBTFUL || c == NODE_PASSED) return c;
                 if (c <= NODE_REPETITION) {
@@ -631,10 +763,12 @@ int8_t FindMateBlackToMoveDontLetKingMoveFirst(TChessboard& board) {
     TSearchContext& ctx = Context(board);
     const uint32_t savedMask = board.m_nHeuristics, savedParams = board.m_nHeurParams;
     const bool savedStrict = ctx.m_bKeepKingOnEdgeStrict;
+    ++ctx.m_byDontLetKingMoveRuns;
     board.m_nHeuristics |= SH_KEEPKINGONTHEEDGE;
     ctx.m_bKeepKingOnEdgeStrict = true;
     board.m_nHeurParams = ComputeHeurParams(board);
     const int8_t first = FindMateBlackToMove(board);
+    --ctx.m_byDontLetKingMoveRuns;
     board.m_nHeuristics = savedMask;
     board.m_nHeurParams = savedParams;
     ctx.m_bKeepKingOnEdgeStrict = savedStrict;

@@ -5,3 +5,9 @@ uint16_t GlobalRegisterMateDepth(TChessboard&) {
     // lands: nothing known.
     return 0xFFFF;
 }
+
+bool HasGlobalRegisterForSearch(TChessboard&) {
+    // TODO(FindGlobalRegisterForSearch): stand-in until the global register
+    // lands: none at hand.
+    return false;
+}

@@ -449,15 +449,13 @@ bool MateInOneT(TChessboard& b) {
     return false;
 }
 
-// Next to the black king and not covered by White, or within reach of
-// another black man.
+// Next to the black king and not covered by White, or a black man other
+// than the king can capture there (a pinned one only along its pin line).
 bool IsSquareGuardedByBlack(const TChessboard& b, uint8_t file, uint8_t rank) {
     const uint8_t s = SquareOf(file, rank);
     if (KingDistance(s, b.BlackKingSquare()) == 1 && !b.IsSquareAttackedByWhite(file, rank)) return true;
-    // TODO(FindBlackNonKingPieceCapturingOnSquare): an attack by a black man
-    // stands for a capture (a pinned man counts too, which only makes the
-    // test follow fewer checks).
-    return b.IsSquareAttackedByBlackExceptKing(file, rank);
+    uint8_t capturer = NO_SQUARE;
+    return b.FindBlackNonKingPieceCapturingOnSquare(file, rank, &capturer);
 }
 
 // The move tests of a tester that tries every candidate as one whole move,

@@ -28,7 +28,7 @@ constexpr unsigned kPieceRoom = 32;
 void CheckRoom(unsigned n) {
     // Legal positions stay far below the room of a list; only a made-up
     // position with many promoted pieces could come near it.
-    if (n + kPieceRoom > NODE_MOVE_LIST_SIZE) throw ChessException("Too many moves in the position.");
+    if (n + kPieceRoom > NODE_MOVE_LIST_SIZE) throw ChessException(kTooManyMovesText);
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 // filters and the check-escape test.
 #include <gtest/gtest.h>
 
+#include "core/chess_exception.h"
 #include "core/chessboard.h"
 #include "core/legal_moves.h"
 #include "core/special_heuristic.h"
@@ -358,4 +359,22 @@ TEST(Capturers, BlackNonKingPieceAndLiftedSquare) {
     ASSERT_TRUE(behind.board.FindBlackCapturerWithSquareLifted(2, 1, &s, Sq("b3")));
     EXPECT_EQ(s, Sq("a4"));
     EXPECT_EQ(behind.board.m_aBoard[Sq("b3")], WHITE_KNIGHT);
+}
+
+// The move count is one byte: a made-up position with many promoted pieces
+// comes close to it (245 moves here, about the most such positions reach)
+// and is counted in full; beyond 255 the collector refuses with
+// kTooManyMovesText rather than wrap to "no legal move".
+TEST(LegalMoves, CrowdedPositionIsCountedInFull) {
+    TestBoard t("n1n1n1n1/QPQPQPQP/Q6Q/3Q1Q2/1Q5Q/Q4Q1K/ppQ4Q/knQ1QQQ1 w");
+    ASSERT_LT(t.board.m_chBlackChecker, 0);
+    TMove out[MAX_MOVES];
+    unsigned perPiece = 0;
+    for (uint8_t sq = 0; sq < 64; ++sq) {
+        if (!(t.board.m_aBoard[sq] & COLOUR_WHITE)) continue;
+        TMove moves[32];
+        perPiece += t.board.FilterLegalWhiteMoves(moves, t.board.GenerateWhitePieceMoves(sq, moves));
+    }
+    EXPECT_EQ(perPiece, 245u);
+    EXPECT_EQ(CollectLegalMoves(t.board, out), 245);
 }

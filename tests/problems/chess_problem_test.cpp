@@ -2,6 +2,12 @@
 // the links the search reads it through.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include <vector>
+
+#include <thread>
+
 #include "problems/chess_problem.h"
 #include "problems/position_text.h"
 #include "registers/temporary_register.h"
@@ -89,7 +95,7 @@ TEST(ChessProblem, CopyKeepsTheDefinitionAndStartsAFreshRun) {
 
 TEST(ChessProblem, RegistersAreCreatedOnFirstUse) {
     TChessProblem p;
-    EXPECT_EQ(p.m_TemporaryRegister, nullptr);
+    EXPECT_EQ(p.m_TemporaryRegister.get(), nullptr);
     TAggregatedTemporaryChessboardRegister& reg = p.TemporaryRegister();
     EXPECT_EQ(&reg, p.m_TemporaryRegister.get());
     EXPECT_EQ(reg.m_pOwnerProblem, &p);
@@ -97,6 +103,27 @@ TEST(ChessProblem, RegistersAreCreatedOnFirstUse) {
     EXPECT_EQ(&p.TemporaryRegister(), &reg);
     TChessboardRegister<bool>& solved = p.SolvedProblemsRegister();
     EXPECT_EQ(&solved, p.m_SolvedProblemsRegister.get());
+}
+
+// The solve threads and the window ask for the register at once: one is
+// created, and every thread gets that one.
+TEST(ChessProblem, TemporaryRegisterIsCreatedOnceWhenThreadsRaceForIt) {
+    TChessProblem p;
+    constexpr int kThreads = 8;
+    std::atomic<int> ready{0};
+    std::vector<TAggregatedTemporaryChessboardRegister*> seen(kThreads, nullptr);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            ready.fetch_add(1);
+            while (ready.load() < kThreads) std::this_thread::yield();
+            seen[i] = &p.TemporaryRegister();
+        });
+    for (auto& t : threads) t.join();
+    for (auto* reg : seen) EXPECT_EQ(reg, p.m_TemporaryRegister.get());
+    p.m_TemporaryRegister.reset();
+    EXPECT_EQ(p.m_TemporaryRegister.get(), nullptr);
+    EXPECT_NE(&p.TemporaryRegister(), nullptr) << "created again after a reset";
 }
 
 TEST(ChessProblem, KeyMovesAreKeptOnce) {

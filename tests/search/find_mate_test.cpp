@@ -217,4 +217,58 @@ TEST(FindMate, StopThroughTheRunStateEndsTheSearchAndStoresNothing) {
     SetTemporaryRegisterLink(nullptr);
 }
 
+// ---------------------------------------------------------------- soundness edges
+
+// What a node stores, by kind.
+struct KindSpy {
+    static inline int s_nNoMate = 0, s_nMate = 0, s_nDoubtful = 0;
+    static void Reset() { s_nNoMate = s_nMate = s_nDoubtful = 0; }
+    static uint8_t Find(TChessboard&, uint16_t, uint16_t) { return REG_NOTHING; }
+    static void Insert(TChessboard&, uint16_t, bool mate) { ++(mate ? s_nMate : s_nNoMate); }
+    static void InsertDoubtful(TChessboard&, uint16_t) { ++s_nDoubtful; }
+};
+
+// In one-colour play the searched position is not the game's: a node that
+// finds no mate there answers doubtful and never stores a proven no-mate,
+// in pass 1 and in pass 2 alike.
+TEST(FindMate, OneColourPlayNeverProvesANoMate) {
+    const TTemporaryRegisterLink spy{&KindSpy::Find, &KindSpy::Insert, &KindSpy::InsertDoubtful};
+    SetTemporaryRegisterLink(&spy);
+    for (uint8_t pass : {uint8_t(1), uint8_t(2)}) {
+        SCOPED_TRACE("pass " + std::to_string(pass));
+        KindSpy::Reset();
+        TestPosition pos("4k3/8/8/8/8/8/8/4K3 w", 5);
+        pos.Board().m_shPliesTotal = 11;  // deep enough in the line to store
+        pos.Board().m_byPass = pass;
+        pos.Board().m_byOneColorPlay = 1;
+        EXPECT_EQ(FindMate(pos.Board(), true), NODE_DOUBTFUL);
+        EXPECT_EQ(KindSpy::s_nNoMate, 0);
+        EXPECT_EQ(KindSpy::s_nMate, 0);
+        if (pass == 1) {
+            EXPECT_GT(KindSpy::s_nDoubtful, 0);
+        }
+        // The same position played normally is a proven no-mate.
+        KindSpy::Reset();
+        pos.Board().m_byOneColorPlay = 0;
+        EXPECT_EQ(FindMate(pos.Board(), true), NODE_NO_MATE);
+        EXPECT_GT(KindSpy::s_nNoMate, 0);
+    }
+    SetTemporaryRegisterLink(nullptr);
+}
+
+// A node owns the per-slot entry r + 1: a root of the longest stipulation
+// (599 half-moves) lies past the arrays and answers doubtful, storing
+// nothing, instead of writing beyond them.
+TEST(FindMate, ARootOfTheLongestStipulationAnswersDoubtful) {
+    const TTemporaryRegisterLink spy{&KindSpy::Find, &KindSpy::Insert, &KindSpy::InsertDoubtful};
+    SetTemporaryRegisterLink(&spy);
+    KindSpy::Reset();
+    TestPosition pos("kbK5/pp6/1P6/8/8/8/8/R7 w", MAX_PLIES);
+    ASSERT_EQ(pos.Board().m_shPliesLeft, MAX_PLIES);
+    EXPECT_EQ(FindMate(pos.Board(), true), NODE_DOUBTFUL);
+    EXPECT_EQ(FindMateWithoutRegisterLookup(pos.Board(), true), NODE_DOUBTFUL);
+    EXPECT_EQ(KindSpy::s_nNoMate + KindSpy::s_nMate + KindSpy::s_nDoubtful, 0);
+    SetTemporaryRegisterLink(nullptr);
+}
+
 }  // namespace
