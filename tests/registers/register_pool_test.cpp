@@ -2,26 +2,45 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
+#include <chrono>
 #include <vector>
 
 #include "registers/register_map.h"
 #include "registers/register_pool.h"
+#include "registers/temporary_register.h"
 
 namespace {
 
 constexpr size_t kChunk = CRegisterItemPool::kChunkBytes;
 
 TEST(RegisterItemPool, FirstGroupScannedBySize) {
-    // A fresh block of 128 free chunks sits in group 15; a block with few free
-    // chunks in a low group must not be chosen when a higher group is due.
+    // A block left with 12 free chunks sits in group 1 (9-16 free). A request
+    // starts its scan at the first group whose every block surely has room:
+    // up to 9 chunks group 1 (so this block serves it), 10 or more group 2
+    // (so a new block serves it although this one has 12 free in a row).
     struct Case {
         int chunks;
-        int firstGroup;
-    } cases[] = {{1, 0}, {3, 1}, {8, 1}, {9, 1}, {10, 2}, {17, 2}, {128, 15}};
+        bool fromLowBlock;
+    } cases[] = {{2, true}, {8, true}, {9, true}, {10, false}, {12, false}};
     for (const auto& c : cases) {
-        int g0 = (c.chunks - 1) / 8;
-        if (g0 < 15 && (c.chunks - 1) % 8 != 0) ++g0;
-        EXPECT_EQ(g0, c.firstGroup) << c.chunks;
+        SCOPED_TRACE(c.chunks);
+        CRegisterItemPool pool;
+        void* big = pool.Allocate(116 * kChunk);
+        ASSERT_NE(big, nullptr);
+        int group = 0, freeCount = 0;
+        const CRegisterItemPool::TPoolBlock* low = nullptr;
+        ASSERT_TRUE(pool.Inspect(big, &group, &freeCount, &low));
+        ASSERT_EQ(freeCount, 12);
+        ASSERT_EQ(group, 1);
+        void* p = pool.Allocate(size_t(c.chunks) * kChunk);
+        ASSERT_NE(p, nullptr);
+        const CRegisterItemPool::TPoolBlock* served = nullptr;
+        ASSERT_TRUE(pool.Inspect(p, nullptr, nullptr, &served));
+        EXPECT_EQ(served == low, c.fromLowBlock);
+        EXPECT_EQ(pool.GetBlockCount(), c.fromLowBlock ? 1u : 2u);
+        EXPECT_TRUE(pool.Free(p, size_t(c.chunks) * kChunk));
+        EXPECT_TRUE(pool.Free(big, 116 * kChunk));
     }
     // Group of a free count: 1-8 -> 0 ... 121-128 -> 15, none when full.
     EXPECT_EQ(CRegisterItemPool::GroupOfFreeCount(0), -1);
@@ -173,16 +192,34 @@ TEST(RegisterPreallocation, ReserveCappedByInstanceMemoryAndBudget) {
 }
 
 TEST(RegisterPreallocation, ThreadsFillAndAreJoined) {
-    const size_t blocksBefore = GetFreeBucketBlockCount();
-    // A small budget: 552 * 8 * 200 bytes -> reserve 400 -> 200 blocks.
-    TRegisterPreallocationLimits limits{true, 1ull << 34, 552ull * 8 * 200};
+    // A small budget: half of each reserve is filled in advance by the two
+    // threads, no more; a stop joins them whether done or not.
+    const TRegisterPreallocationLimits limits{true, 1ull << 34, 552ull * 8 * 200};
+    const size_t blocksBefore = GetFreeBucketBlockCount(), vectorsBefore = GetFreeBucketVectorCount();
+    const size_t blocks = ComputePreallocationReserve(limits, 552) / 2;
+    const size_t vectors =
+        ComputePreallocationReserve(limits, sizeof(TRegisterBucketVector) + 16 * sizeof(TTemporaryRegisterEntry)) / 2;
+    ASSERT_EQ(blocks, 200u);
+    ASSERT_GT(vectors, 0u);
     StartBucketBlockPreallocation(limits);
     StartBucketVectorPreallocation(limits);
-    StopRegisterPreallocation();  // joins, whether done or not
-    EXPECT_LE(GetFreeBucketBlockCount(), blocksBefore + 200);
-    // A second start after the stop works again.
+    // The fill has no deadline of its own: wait for it, within a generous one.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((GetFreeBucketBlockCount() < blocksBefore + blocks || GetFreeBucketVectorCount() < vectorsBefore + vectors) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    StopRegisterPreallocation();
+    EXPECT_EQ(GetFreeBucketBlockCount(), blocksBefore + blocks);
+    EXPECT_EQ(GetFreeBucketVectorCount(), vectorsBefore + vectors);
+    // The filled items serve takers, and a second start after the stop
+    // tops the list up again.
+    TRegisterBucketBlock* taken = TakeBucketBlock();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(GetFreeBucketBlockCount(), blocksBefore + blocks - 1);
+    ReturnBucketBlock(taken);
     StartBucketBlockPreallocation(limits);
     StopRegisterPreallocation();
+    EXPECT_LE(GetFreeBucketBlockCount(), blocksBefore + blocks + blocks);
 }
 
 }  // namespace
