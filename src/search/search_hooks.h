@@ -3,6 +3,7 @@
 // search at a known point, post a request or move a manual clock without
 // depending on how fast the machine searches. Null in a normal run.
 #include <atomic>
+#include <cstdint>
 
 #include "core/chessboard.h"
 
@@ -14,3 +15,7 @@ extern std::atomic<TPositionCountedHook> g_pfnPositionCountedHook;
 inline void NotifyPositionCounted(const TChessboard& board) {
     if (const TPositionCountedHook hook = g_pfnPositionCountedHook.load(std::memory_order_relaxed)) hook(board);
 }
+
+// Polls completed by the watch thread of a solve run (time limit and
+// progress line); a test that moves a manual clock waits for the next one.
+extern std::atomic<uint64_t> g_nRunWatchPolls;

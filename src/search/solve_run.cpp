@@ -15,6 +15,7 @@
 #include "platform/thread.h"
 #include "search/mate_search.h"
 #include "search/problem_link.h"
+#include "search/search_hooks.h"
 
 std::atomic<TProgressTextCallback> g_pfnProgressTextCallback{nullptr};
 std::atomic<int64_t> g_nRootSolveThreads{0};
@@ -141,6 +142,7 @@ public:
                     lastReport = now;
                     Report();
                 }
+                g_nRunWatchPolls.fetch_add(1, std::memory_order_acq_rel);
                 platform::SleepMs(10);
             }
         });

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -143,29 +144,28 @@ TEST(SolveRun, WithoutProblemSolvesAndRecordsNothingElsewhere) {
 
 // ------------------------------------------------------------ run state
 
-TEST(SolveRun, StopFromAnotherThreadEndsALongSolveWithinASecond) {
+// The search is held at its 1000th position while another thread posts the
+// stop; once let go it must end within a few positions, with no key.
+TEST(SolveRun, StopFromAnotherThreadEndsALongSolvePromptly) {
     auto problem = ProblemFromFen(solve_test::LongSearchFen, solve_test::LongSearchMoves);
     TChessboard& root = *problem->m_pRootBoard;
     GiveContext(root);
+    solve_test::SearchFreeze freeze(1000);
     TMoveList keys;
     bool stopped = false;
-    int result = 0;
-    uint64_t returnedAt = 0;
-    std::thread solver([&] {
+    auto run = std::async(std::launch::async, [&] {
         TSolveArgs args;
         args.m_pbStopped = &stopped;
-        result = SolveSingleThread(root, problem->m_shPlies, keys, args);
-        returnedAt = platform::GetTickCount64();
+        return SolveSingleThread(root, problem->m_shPlies, keys, args);
     });
-    while (problem->m_llPositionCount.load() < 1000) platform::SleepMs(1);
-    platform::SleepMs(100);
-    const uint64_t stopAt = platform::GetTickCount64();
+    ASSERT_TRUE(freeze.WaitUntilFrozen());
     problem->StopAllThreads();
-    solver.join();
-    EXPECT_LT(result, 0);
+    freeze.Release();
+    ASSERT_EQ(run.wait_for(solve_test::kDeadline), std::future_status::ready);
+    EXPECT_LT(run.get(), 0);
     EXPECT_TRUE(stopped);
     EXPECT_EQ(keys.size(), 0u);
-    EXPECT_LT(returnedAt - stopAt, 1000u);
+    EXPECT_LT(freeze.CountedAfterRelease(), 100) << "the stop must end the search at its next polls";
 }
 
 TEST(SolveRun, StopMeantForAnotherWorkerDoesNotEndTheRun) {
@@ -226,22 +226,31 @@ TEST(SolveRun, SkipRequestAtTheTopLevelIsServedAndTheStateRestored) {
     EXPECT_EQ(problem->GetRunState(), RUN_STATE_RUNNING);
 }
 
+// The time limit on a manual clock, with the search held still: 999 ms in,
+// the run goes on; at 1000 ms the watch stops it and says so.
 TEST(SolveRun, TimeLimitEndsTheRunAndSaysSo) {
+    platform::ManualClock clock(5000);
+    solve_test::TimeLimitScope limit(1);
     auto problem = ProblemFromFen(solve_test::LongSearchFen, solve_test::LongSearchMoves);
     GiveContext(*problem->m_pRootBoard);
-    SolvingTimeLimit = 1;
+    solve_test::SearchFreeze freeze;
     TMoveList keys;
     bool hit = false;
-    TSolveArgs args;
-    args.m_pbTimeLimitHit = &hit;
-    const uint64_t start = platform::GetTickCount64();
-    const int result = SolveSingleThread(*problem->m_pRootBoard, problem->m_shPlies, keys, args);
-    const uint64_t took = platform::GetTickCount64() - start;
-    SolvingTimeLimit = -1;
-    EXPECT_LT(result, 0);
+    auto run = std::async(std::launch::async, [&] {
+        TSolveArgs args;
+        args.m_pbTimeLimitHit = &hit;
+        return SolveSingleThread(*problem->m_pRootBoard, problem->m_shPlies, keys, args);
+    });
+    ASSERT_TRUE(freeze.WaitUntilFrozen());
+    clock.Advance(999);
+    ASSERT_TRUE(solve_test::WaitForRunWatchPolls());
+    EXPECT_EQ(problem->GetRunState(), RUN_STATE_RUNNING) << "stopped before the limit";
+    clock.Advance(1);
+    EXPECT_TRUE(solve_test::WaitFor([&] { return problem->GetRunState() == RUN_STATE_STOP; }));
+    freeze.Release();
+    ASSERT_EQ(run.wait_for(solve_test::kDeadline), std::future_status::ready);
+    EXPECT_LT(run.get(), 0);
     EXPECT_TRUE(hit);
-    EXPECT_GE(took, 1000u);
-    EXPECT_LT(took, 2500u);
 }
 
 // ------------------------------------------------------------ progress
@@ -249,7 +258,15 @@ TEST(SolveRun, TimeLimitEndsTheRunAndSaysSo) {
 std::vector<std::string> g_vProgressLines;
 std::mutex g_progressMutex;
 
+size_t ProgressLineCount() {
+    std::lock_guard<std::mutex> lock(g_progressMutex);
+    return g_vProgressLines.size();
+}
+
+// Progress on a manual clock, with the search held inside a root move: no
+// line in the first 999 ms, one at 1000 ms, the next a second later.
 TEST(SolveRun, ReportsProgressEverySecondDuringALongRootMove) {
+    platform::ManualClock clock(5000);
     auto problem = ProblemFromFen(solve_test::LongSearchFen, solve_test::LongSearchMoves);
     GiveContext(*problem->m_pRootBoard);
     g_vProgressLines.clear();
@@ -257,16 +274,28 @@ TEST(SolveRun, ReportsProgressEverySecondDuringALongRootMove) {
         std::lock_guard<std::mutex> lock(g_progressMutex);
         if (board) g_vProgressLines.push_back(BuildConsoleProgressLine(*board));
     });
+    solve_test::SearchFreeze freeze;
     TMoveList keys;
-    int result = 0;
-    std::thread solver([&] { result = SolveSingleThread(*problem->m_pRootBoard, problem->m_shPlies, keys); });
-    platform::SleepMs(1300);
+    auto run = std::async(std::launch::async,
+                          [&] { return SolveSingleThread(*problem->m_pRootBoard, problem->m_shPlies, keys); });
+    ASSERT_TRUE(freeze.WaitUntilFrozen());
+    clock.Advance(999);
+    ASSERT_TRUE(solve_test::WaitForRunWatchPolls());
+    EXPECT_EQ(ProgressLineCount(), 0u) << "a report before the first second";
+    clock.Advance(1);
+    EXPECT_TRUE(solve_test::WaitFor([] { return ProgressLineCount() == 1; }));
+    clock.Advance(999);
+    ASSERT_TRUE(solve_test::WaitForRunWatchPolls());
+    EXPECT_EQ(ProgressLineCount(), 1u);
+    clock.Advance(1);
+    EXPECT_TRUE(solve_test::WaitFor([] { return ProgressLineCount() == 2; }));
     problem->StopAllThreads();
-    solver.join();
+    freeze.Release();
+    ASSERT_EQ(run.wait_for(solve_test::kDeadline), std::future_status::ready);
     g_pfnProgressTextCallback = previous;
-    EXPECT_LT(result, 0);
+    EXPECT_LT(run.get(), 0);
     std::lock_guard<std::mutex> lock(g_progressMutex);
-    ASSERT_EQ(g_vProgressLines.size(), 1u) << "one report after the first second, none before";
+    ASSERT_EQ(g_vProgressLines.size(), 2u);
     // Pass, mask, register counts, the root move under search, percentage
     // and positions, padded with blanks.
     EXPECT_TRUE(std::regex_match(g_vProgressLines[0],

@@ -4,18 +4,26 @@
 // written there).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <stdlib.h>
 
 #include "problems/chess_problem.h"
 #include "problems/position_text.h"
 #include "problems/problem_file.h"
+#include "search/search_hooks.h"
+#include "search/solve_run.h"
 
 namespace solve_test {
 
@@ -63,8 +71,99 @@ protected:
     std::filesystem::path m_previous, m_folder;
 };
 
+// Every wait of these tests has this deadline: long enough for any machine,
+// reached only when something is broken.
+inline constexpr std::chrono::seconds kDeadline{120};
+
+// Holds a search at its `at`-th counted position (the searching thread waits
+// inside the position hook) until the test releases it, so that a test can
+// move a manual clock or post a request while the search stands at a known
+// point. One at a time; the destructor releases and removes the hook.
+class SearchFreeze {
+public:
+    explicit SearchFreeze(int64_t at = 1) : m_llAt(at) {
+        s_pActive = this;
+        g_pfnPositionCountedHook = &Hook;
+    }
+    ~SearchFreeze() {
+        Release();
+        g_pfnPositionCountedHook = nullptr;
+        s_pActive = nullptr;
+    }
+    SearchFreeze(const SearchFreeze&) = delete;
+    SearchFreeze& operator=(const SearchFreeze&) = delete;
+
+    // True once the search stands at the point.
+    bool WaitUntilFrozen() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cv.wait_for(lock, kDeadline, [this] { return m_bFrozen; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bReleased = true;
+        m_cv.notify_all();
+    }
+    // Runs on the searching thread when it reaches the point, before it waits.
+    std::function<void(const TChessboard&)> m_OnFrozen;
+    // Positions counted after the release.
+    int64_t CountedAfterRelease() const { return m_llAfterRelease.load(); }
+
+private:
+    static void Hook(const TChessboard& board) {
+        SearchFreeze* self = s_pActive;
+        if (self == nullptr) return;
+        const int64_t n = ++self->m_llCounted;
+        if (n > self->m_llAt) {
+            ++self->m_llAfterRelease;
+            return;
+        }
+        if (n < self->m_llAt) return;
+        if (self->m_OnFrozen) self->m_OnFrozen(board);
+        std::unique_lock<std::mutex> lock(self->m_mutex);
+        self->m_bFrozen = true;
+        self->m_cv.notify_all();
+        self->m_cv.wait_for(lock, kDeadline, [self] { return self->m_bReleased; });
+    }
+
+    static inline SearchFreeze* s_pActive = nullptr;
+    const int64_t m_llAt;
+    std::atomic<int64_t> m_llCounted{0}, m_llAfterRelease{0};
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_bFrozen = false, m_bReleased = false;
+};
+
+// Waits until the solve run's watch thread has completed `polls` more polls
+// (it has then seen the clock as it is now). False at the deadline.
+inline bool WaitForRunWatchPolls(uint64_t polls = 2) {
+    const uint64_t target = g_nRunWatchPolls.load() + polls;
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    while (g_nRunWatchPolls.load() < target) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Waits for `done` to turn true. False at the deadline.
+inline bool WaitFor(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Restores the solve runs' time limit when the test ends.
+struct TimeLimitScope {
+    explicit TimeLimitScope(int32_t seconds) { SolvingTimeLimit = seconds; }
+    ~TimeLimitScope() { SolvingTimeLimit = -1; }
+};
+
 // The long search of the stop and time-limit tests: an open middle game
-// without a mate in 5, whose search runs for minutes.
+// without a mate in 5, whose search runs for minutes; the tests freeze it or
+// stop it, so they never depend on how long it would take.
 inline const char* const LongSearchFen = "r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - - 0 1";
 inline constexpr uint16_t LongSearchMoves = 5;
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <regex>
 #include <string>
 #include <thread>
@@ -184,37 +185,43 @@ TEST(SolveProblem, RefusesProblemsOtherThanDirectMates) {
     EXPECT_THROW(call.Run(*p), ChessException);
 }
 
-TEST(SolveProblem, StopFromAnotherThreadEndsTheSolveWithinASecond) {
+// The solve is held at its 1000th position while another thread posts the
+// stop; once let go it ends within a few positions, without keys.
+TEST(SolveProblem, StopFromAnotherThreadEndsTheSolvePromptly) {
     auto p = ProblemFromFen(solve_test::LongSearchFen, solve_test::LongSearchMoves);
+    solve_test::SearchFreeze freeze(1000);
     SolveCall call;
-    uint64_t returnedAt = 0;
-    std::thread solver([&] {
-        call.Run(*p);
-        returnedAt = platform::GetTickCount64();
-    });
-    while (!p->m_bSolving.load() || p->m_llPositionCount.load() < 1000) platform::SleepMs(1);
-    const uint64_t stopAt = platform::GetTickCount64();
+    auto run = std::async(std::launch::async, [&] { call.Run(*p); });
+    ASSERT_TRUE(freeze.WaitUntilFrozen());
+    EXPECT_TRUE(p->m_bSolving.load());
     p->m_bStopRequested = true;
     p->StopAllThreads();
-    solver.join();
+    freeze.Release();
+    ASSERT_EQ(run.wait_for(solve_test::kDeadline), std::future_status::ready);
     EXPECT_EQ(call.keys.size(), 0u);
-    EXPECT_LT(returnedAt - stopAt, 1000u);
+    EXPECT_LT(freeze.CountedAfterRelease(), 100);
     EXPECT_FALSE(call.hit);
 }
 
+// On a manual clock only the "prompt" moves time: the elapsed time of the
+// solve, which leaves the prompt out, is then exactly zero.
 TEST(SolveProblem, ElapsedTimeLeavesOutThePromptTime) {
+    static platform::ManualClock* s_clock = nullptr;
+    platform::ManualClock clock(1000);
+    s_clock = &clock;
     auto p = ProblemFromFen("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1);
     p->m_nOptions = OPT_NOMIRROR;
-    // A listener that spends 50 ms in a "prompt" and books it.
     static uint64_t* s_prompt = nullptr;
     SolveCall call;
     s_prompt = &call.promptMs;
     p->m_pfnPassStarting = [](TChessProblem*) {
-        platform::SleepMs(50);
+        s_clock->Advance(50);
         *s_prompt += 50;
     };
     call.Run(*p);
-    EXPECT_LT(call.elapsed, 45u);
+    EXPECT_EQ(call.promptMs, 50u);
+    EXPECT_EQ(call.elapsed, 0u);
+    EXPECT_EQ(call.keys.size(), 1u);
 }
 
 // ------------------------------------------------------------ regression run
@@ -273,6 +280,8 @@ TEST_F(RegressionRun, WritesOneLinePerPassAndKeepsThePreviousLog) {
     EXPECT_EQ(collection.m_mapProblems.at(6).m_nOptions & OPT_ALLSOLUTIONS, 0u);
 }
 
+// The limit passes while the search stands at its first position (the
+// clock is a manual one): the run is stopped and the log says so.
 TEST_F(RegressionRun, ATimeLimitHitIsLogged) {
     TProblemCollection collection;
     auto& p = collection.m_mapProblems[1];
@@ -281,9 +290,17 @@ TEST_F(RegressionRun, ATimeLimitHitIsLogged) {
     p.m_nOptions = OPT_NOMIRROR;
     p.m_wsDescription = L"Too long";
     p.m_vAnswers = {TMove{21, 38, 0, 0}};
-    SolvingTimeLimit = 1;
+    platform::ManualClock clock(1000);
+    solve_test::TimeLimitScope limit(1);
+    solve_test::SearchFreeze freeze;
+    // On the searching thread, at its first position: a second passes, and
+    // the search waits there until the watch has posted the stop.
+    freeze.m_OnFrozen = [&](const TChessboard& board) {
+        clock.Advance(1000);
+        EXPECT_TRUE(solve_test::WaitFor([&] { return board.m_pProblem->GetRunState() == RUN_STATE_STOP; }));
+    };
+    freeze.Release();  // no further hold once the stop is posted
     const TRegressionSummary s = RunRegressionTest(collection, true, false);
-    SolvingTimeLimit = -1;
     EXPECT_EQ(WithoutSeconds(ReadFile("RegressionTest.log")),
               "1. #5 Too long: Failed: expected Nf3-g5 found no solution (t sec.)\n"
               "Solving time limit hit: 1 seconds\n");
