@@ -58,17 +58,18 @@ TEST(Thread, StackIsAtLeastTheFloorOrWhatWasAsked) {
 TEST(Thread, ReportsFinishedAndJoins) {
     std::atomic<bool> release{false};
     Thread thread([&] {
-        while (!release.load()) SleepMs(1);
+        for (int waited = 0; !release.load() && waited < 60000; ++waited) SleepMs(1);
     });
     EXPECT_TRUE(thread.joinable());
     EXPECT_FALSE(thread.IsFinished());
     EXPECT_FALSE(thread.JoinFor(10));
     release = true;
-    EXPECT_TRUE(thread.JoinFor(5000));
+    EXPECT_TRUE(thread.JoinFor(60000));
     EXPECT_FALSE(thread.joinable());
 
     Thread quick([] {});
-    while (!quick.IsFinished()) SleepMs(1);
+    for (int waited = 0; !quick.IsFinished() && waited < 60000; ++waited) SleepMs(1);
+    EXPECT_TRUE(quick.IsFinished());
     quick.join();
     EXPECT_THROW(quick.join(), std::system_error);
 }
@@ -91,13 +92,13 @@ TEST(Thread, IdsAreNonZeroAndDistinct) {
         threads.emplace_back([&seen, i] { seen[i] = CurrentThreadId(); });
     }
     for (size_t i = 0; i < threads.size(); ++i) {
-        threads[i].JoinFor(5000);
+        threads[i].JoinFor(60000);
         EXPECT_NE(seen[i], 0u);
         ids.insert(seen[i]);
     }
     EXPECT_EQ(ids.size(), 5u);
     Thread one([] {});
-    while (!one.IsFinished()) SleepMs(1);
+    for (int waited = 0; !one.IsFinished() && waited < 60000; ++waited) SleepMs(1);
     EXPECT_NE(one.Id(), 0u);
     EXPECT_NE(one.Id(), mainId);
 }

@@ -132,16 +132,24 @@ TEST(ProblemRunState, StopForAllIsNeverLoweredOrNarrowed) {
             }
         });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Counted operations, not time: every machine runs the same number of
+    // them before and after the stop (each wait has a generous deadline).
+    auto waitForOperations = [&](long target) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (operations.load() < target && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    waitForOperations(20000);
     p.StopAllThreads();
     stopped = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const long atStop = operations.load();
+    waitForOperations(atStop + 20000);
     done = true;
     for (auto& t : threads) t.join();
     EXPECT_EQ(violations.load(), 0);
     EXPECT_EQ(p.GetRunState(), 3);
     EXPECT_EQ(p.GetRunStateThread(), -1);
-    EXPECT_GT(operations.load(), 1000);
+    EXPECT_GE(operations.load(), atStop + 20000);
 }
 
 }  // namespace
