@@ -128,6 +128,8 @@ bool IsHeader(const uint8_t* p) { return p[0] == 0xFF && p[1] == 0xFF && p[2] ==
 
 std::optional<std::string> PackRegisterImage(const uint8_t*, size_t) { return std::nullopt; }
 
+bool IsRegisterImagePackerAvailable() { return false; }
+
 std::optional<std::string> UnpackRegisterImage(const uint8_t*, size_t) { return std::nullopt; }
 
 bool IsPackedRegisterImageTag(const uint8_t* t) {
@@ -185,7 +187,10 @@ uint8_t SaveTemporaryRegisterFile(TAggregatedTemporaryChessboardRegister& reg, u
     }
     try {
         bool written = false;
-        if (bCompress) {
+        if (bCompress && !IsRegisterImagePackerAvailable()) {
+            result = kSaveWrittenUnpacked;
+            if (!bSilent) PostFileMessage(kCaptionWarning, RegisterText(kTextCompressionSkipped));
+        } else if (bCompress) {
             const uint64_t size = PackingBufferSize(limitMB);
             std::unique_ptr<uint8_t[]> buffer(size ? new (std::nothrow) uint8_t[size] : nullptr);
             if (!buffer) {

@@ -38,6 +38,10 @@ struct TTmpRegLoadStatistics {
 // TODO(PackLZ4Buffer): stand-in until the packer of the global-register store
 // lands: answers "no image", so the writer writes the unpacked form.
 std::optional<std::string> PackRegisterImage(const uint8_t* data, size_t size);
+// Whether PackRegisterImage can pack at all; without a packer the writer
+// skips the packing buffer (up to a quarter of the memory) altogether.
+// TODO(PackLZ4Buffer): false until the packer lands.
+bool IsRegisterImagePackerAvailable();
 // Unpacks a packed image given whole with its tag.
 // TODO(UnpackLZ4Image): stand-in until the packer of the global-register store
 // lands: answers failure, so a packed file is reported as not readable.
