@@ -78,7 +78,7 @@ TEST(ProblemFuzz, ProblemFileReaderAnswersEveryMutation) {
     }
     std::mt19937 rng(FuzzSeed(12345));
     long failures = 0;
-    for (long tries = FuzzCases(3000); tries > 0; --tries) {
+    for (long tries = FuzzCases(20000); tries > 0; --tries) {
         std::string text = (rng() % 2 ? "UTF-8\n" : "") + records[rng() % records.size()] +
                            records[rng() % records.size()];
         text = Mutate(text, rng);
@@ -107,7 +107,7 @@ TEST(ProblemFuzz, FenReaderAnswersEveryMutation) {
                                 "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
                                 "4k3/8/8/8/4Pp2/8/8/4K3 b - E3 0 40"};
     std::mt19937 rng(FuzzSeed(777));
-    for (long tries = FuzzCases(20000); tries > 0; --tries) {
+    for (long tries = FuzzCases(100000); tries > 0; --tries) {
         const std::string fen = Mutate(good[rng() % std::size(good)], rng);
         TChessboard board(false);
         bool c = false, e = false;

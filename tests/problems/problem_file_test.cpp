@@ -297,6 +297,24 @@ TEST_F(ProblemFileOnDisk, SampleProblemsLoadSaveAndReloadToTheSameBytes) {
     EXPECT_TRUE(mine.m_mapProblems.empty());
 }
 
+// Descriptions over several lines and a record that cannot be read: the
+// file loads, saves and reloads to the same bytes.
+TEST_F(ProblemFileOnDisk, MultiLineDescriptionsAndUnreadRecordsSaveToTheSameBytes) {
+    const std::string bytes = FullFile + std::string("\n30 #2 FASTER\n{a prize\n1999 tourney}\n8/8/8/8/8/8/8/k6K w - - 0 1\n");
+    const fs::path file = m_dir / "collection.cp";
+    Write(file, bytes);
+    TProblemCollection collection;
+    ASSERT_EQ(LoadProblemFile(file, collection).size(), 1u);
+    EXPECT_EQ(collection.m_mapProblems.at(7).m_wsDescription, L"piece lists\n1999 tourney\n2 #3 in the award");
+    SaveProblemFile(file, collection);
+    EXPECT_EQ(Read(file), bytes);
+    TProblemCollection again;
+    ASSERT_EQ(LoadProblemFile(file, again).size(), 1u);
+    EXPECT_EQ(again.m_mapProblems.size(), collection.m_mapProblems.size());
+    SaveProblemFile(file, again);
+    EXPECT_EQ(Read(file), bytes);
+}
+
 TEST_F(ProblemFileOnDisk, AFailedSaveKeepsTheFileOnDisk) {
     const fs::path target = m_dir / "keep.cp";
     Write(target, FullFile);
