@@ -293,6 +293,9 @@ private:
             const TMove m = ParseMove(item, true, lineNumber);
             // A stored answer is a real move: a pass would be written as "-".
             if (m.m_byFrom == m.m_byTo) Fail("Improper full description of move: " + item, lineNumber);
+            // A pawn or king as promotion would be written back as none.
+            const uint8_t promotion = m.m_byPromotion & KIND_MASK;
+            if (promotion == KIND_PAWN || promotion == KIND_KING) Fail("Improper promotion: " + item, lineNumber);
             moves.push_back(m);
             item.clear();
         };
@@ -314,9 +317,6 @@ private:
             Fail(e + ": " + text, lineNumber);
         }
         if (m.m_byFrom > 63 || m.m_byTo > 63) Fail("Improper full description of move: " + text, lineNumber);
-        // A pawn or king named as promotion would be written back as no promotion.
-        const uint8_t promotion = m.m_byPromotion & KIND_MASK;
-        if (promotion == KIND_PAWN || promotion == KIND_KING) Fail("Improper promotion: " + text, lineNumber);
         return m;
     }
 
@@ -536,13 +536,8 @@ std::string MoveText(const TChessboard* board, const TMove& move) {
     const int fileStep = move.m_byTo < 64 && move.m_byFrom < 64 ? FileOf(move.m_byTo) - FileOf(move.m_byFrom) : 0;
     if ((piece & KIND_MASK) == KIND_KING && (move.m_byPromotion & KIND_MASK) == 0 && (fileStep >= 2 || fileStep <= -2) &&
         !(move.m_byFrom == 4 && (move.m_byTo == 6 || move.m_byTo == 2))) {
-        std::string text = "K";
-        for (uint8_t square : {move.m_byFrom, move.m_byTo}) {
-            if (square == move.m_byTo) text += capture ? ':' : '-';
-            text += char('a' + FileOf(square));
-            text += char('1' + RankOf(square));
-        }
-        return text;
+        auto square = [](uint8_t sq) { return std::string{char('a' + FileOf(sq)), char('1' + RankOf(sq))}; };
+        return "K" + square(move.m_byFrom) + (capture ? ":" : "-") + square(move.m_byTo);
     }
     return move.ToText(piece, capture);
 }
