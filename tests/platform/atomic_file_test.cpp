@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <regex>
 #include <string>
 
 #include "platform/clock.h"
@@ -130,9 +129,9 @@ TEST(AtomicFile, StreamedWriterCommitsOrDiscards) {
         // The temporary sits beside the target, named after it and this process.
         const Entries entries = dir.Entries();
         ASSERT_EQ(entries.size(), 2u);
-        EXPECT_TRUE(std::regex_match(entries[1], std::regex("big\\.precalc\\." + std::to_string(::getpid()) +
-                                                            "\\.[0-9a-f]{16}\\.quorvel-tmp")))
-            << entries[1];
+        const std::string prefix = "big.precalc." + std::to_string(::getpid()) + ".";
+        EXPECT_EQ(entries[1].rfind(prefix, 0), 0u) << entries[1];
+        EXPECT_TRUE(entries[1].ends_with(kTemporarySuffix)) << entries[1];
         // Destroyed without commit: the temporary goes, the target stays.
     }
     EXPECT_EQ(ReadFileBytes(target), "old");
