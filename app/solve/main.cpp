@@ -204,6 +204,7 @@ int SolveFen(const TOptions& o) {
     return SolveEach(one, o.m_nThreads);
 }
 
+// LoadProblemFile refuses what is no regular file and files over 64 MiB.
 TProblemCollection LoadOrThrow(const std::string& file) {
     TProblemCollection collection;
     std::vector<TProblemFileError> errors;
@@ -217,6 +218,8 @@ TProblemCollection LoadOrThrow(const std::string& file) {
         if (errors.size() > 1) text += " (and " + std::to_string(errors.size() - 1) + " more)";
         throw TUsageError{file + ": " + text};
     }
+    // Said, rather than a run that prints nothing.
+    if (collection.m_mapProblems.empty()) throw TUsageError{file + ": no problems in the file"};
     return collection;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,10 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/process.h"
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -38,16 +41,17 @@ void SyncFolder(const fs::path& folder) {
     }
 }
 
-// Creates "<name>.<random>.tmp" next to the target, exclusively.
+// Creates "<name>.<pid>.<random>.quorvel-tmp" next to the target, exclusively.
 int CreateTemporary(const fs::path& target, fs::path& tempPath) {
     thread_local std::mt19937_64 random{std::random_device{}() ^
                                         static_cast<uint64_t>(::getpid()) << 32};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%016llx.tmp",
+        char middle[48];
+        std::snprintf(middle, sizeof middle, ".%ld.%016llx", static_cast<long>(::getpid()),
                       static_cast<unsigned long long>(random()));
         fs::path candidate = target;
-        candidate += suffix;
+        candidate += middle;
+        candidate += kTemporarySuffix;
         int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             tempPath = std::move(candidate);
@@ -56,6 +60,46 @@ int CreateTemporary(const fs::path& target, fs::path& tempPath) {
         if (errno != EEXIST) throw FileError("Cannot create temporary file", candidate, errno);
     }
     throw FileError("Cannot create temporary file for", target, EEXIST);
+}
+
+// The process id in `name` when it is a temporary of `targetName`
+// ("<targetName>.<pid>.<16 lower-case hex digits>.quorvel-tmp"), else 0.
+uint32_t TemporaryOwner(std::string_view name, std::string_view targetName) {
+    if (name.size() <= targetName.size() || name.substr(0, targetName.size()) != targetName) return 0;
+    name.remove_prefix(targetName.size());
+    if (name.size() <= kTemporarySuffix.size() ||
+        name.substr(name.size() - kTemporarySuffix.size()) != kTemporarySuffix)
+        return 0;
+    name.remove_suffix(kTemporarySuffix.size());
+    // ".<pid>.<hex>": a pid without leading zeros, exactly 16 hex digits.
+    const size_t dot = name.find('.', 1);
+    if (name.empty() || name[0] != '.' || dot == std::string_view::npos) return 0;
+    const std::string_view pid = name.substr(1, dot - 1), hex = name.substr(dot + 1);
+    if (pid.empty() || pid.size() > 10 || pid[0] == '0' || hex.size() != 16) return 0;
+    uint64_t value = 0;
+    for (char c : pid) {
+        if (c < '0' || c > '9') return 0;
+        value = value * 10 + uint64_t(c - '0');
+    }
+    for (char c : hex)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return 0;
+    return value <= uint64_t(INT32_MAX) ? uint32_t(value) : 0;
+}
+
+// Reads what is left of `fd` into `bytes`; false when more than `maxBytes`
+// came. Throws FileError on a read error. Leaves `fd` open.
+bool ReadAll(int fd, const fs::path& path, uint64_t maxBytes, std::string& bytes) {
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw FileError("Cannot read", path, errno);
+        }
+        if (got == 0) return true;
+        if (uint64_t(got) > maxBytes - bytes.size()) return false;
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
 }
 
 void WriteAll(int fd, const void* data, size_t size, const fs::path& tempPath) {
@@ -123,6 +167,7 @@ void AtomicFileWriter::open(const fs::path& target) {
     if (target.empty() || !target.has_filename()) throw FileError("Not a file name", target, EINVAL);
     m_target = target;
     m_nWritten = 0;
+    RemoveStaleTemporaries(target);
     m_nFd = CreateTemporary(target, m_temp);
 }
 
@@ -226,24 +271,68 @@ fs::path MoveFileToBackup(const fs::path& path, bool deleteOld) {
     return RenameWithRetry(path, chosen, 0) == 0 ? chosen : fs::path();
 }
 
+size_t RemoveStaleTemporaries(const fs::path& target) noexcept {
+    size_t removed = 0;
+    try {
+        const std::string targetName = target.filename().string();
+        if (targetName.empty()) return 0;
+        const fs::path folder = FolderOf(target);
+        DIR* dir = ::opendir(folder.c_str());
+        if (dir == nullptr) return 0;
+        while (const dirent* entry = ::readdir(dir)) {
+            const uint32_t owner = TemporaryOwner(entry->d_name, targetName);
+            // A process that still runs may be about to rename its temporary.
+            if (owner == 0 || !IsProcessGone(owner)) continue;
+            const fs::path path = folder / entry->d_name;
+            struct stat st{};
+            if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) ++removed;
+        }
+        ::closedir(dir);
+    } catch (...) {
+        // Out of memory while naming a file: the temporaries stay for the next write.
+    }
+    return removed;
+}
+
 std::string ReadFileBytes(const fs::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw FileError("Cannot open", path, errno);
     std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            int error = errno;
-            ::close(fd);
-            throw FileError("Cannot read", path, error);
-        }
-        if (got == 0) break;
-        bytes.append(buffer, static_cast<size_t>(got));
+    try {
+        ReadAll(fd, path, std::numeric_limits<uint64_t>::max(), bytes);
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
     ::close(fd);
     return bytes;
+}
+
+std::optional<ReadRefusal> ReadRegularFile(const fs::path& path, uint64_t maxBytes, std::string& bytes) {
+    bytes.clear();
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) throw FileError("Cannot open", path, errno);
+    std::optional<ReadRefusal> refusal;
+    try {
+        struct stat st{};
+        if (::fstat(fd, &st) != 0) throw FileError("Cannot read", path, errno);
+        if (!S_ISREG(st.st_mode)) {
+            refusal = ReadRefusal::NotRegularFile;
+        } else if (uint64_t(st.st_size) > maxBytes) {
+            refusal = ReadRefusal::TooLarge;
+        } else {
+            bytes.reserve(size_t(st.st_size));
+            // The file may grow while it is read.
+            if (!ReadAll(fd, path, maxBytes, bytes)) refusal = ReadRefusal::TooLarge;
+        }
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    if (refusal) bytes.clear();
+    return refusal;
 }
 
 }  // namespace platform

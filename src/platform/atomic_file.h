@@ -2,6 +2,10 @@
 // Every file the program writes goes through here: the bytes go to a
 // temporary file in the target's folder, are checked, synced and renamed
 // over the target, so a failure never leaves a half-written file.
+//
+// A temporary is named <target name>.<pid>.<16 hex digits>.quorvel-tmp, so
+// that one left by a killed process can be told from everything else: each
+// write first removes those of its target whose process no longer exists.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -60,6 +64,14 @@ private:
     std::filesystem::path m_temp;
 };
 
+// The fixed end of every temporary file's name.
+inline constexpr std::string_view kTemporarySuffix = ".quorvel-tmp";
+
+// Removes the temporaries of `target` left by processes that no longer
+// exist; a temporary of a live process and any other file stay. Returns how
+// many were removed. Never throws.
+size_t RemoveStaleTemporaries(const std::filesystem::path& target) noexcept;
+
 // Size of a regular file in bytes; std::nullopt when it cannot be read.
 std::optional<uint64_t> FileSize(const std::filesystem::path& path);
 // The same as a signed number, -1 when the size cannot be read.
@@ -80,5 +92,15 @@ std::filesystem::path MoveFileToBackup(const std::filesystem::path& path, bool d
 
 // Reads a whole file; throws FileError when it cannot.
 std::string ReadFileBytes(const std::filesystem::path& path);
+
+// Why ReadRegularFile read nothing.
+enum class ReadRefusal { NotRegularFile, TooLarge };
+
+// Reads a whole regular file of at most `maxBytes` bytes into `bytes`.
+// Anything else (a folder, a device such as /dev/zero, a FIFO, which is not
+// waited on) and a larger file are refused without reading them. Throws
+// FileError when the file cannot be opened or read.
+std::optional<ReadRefusal> ReadRegularFile(const std::filesystem::path& path, uint64_t maxBytes,
+                                           std::string& bytes);
 
 }  // namespace platform

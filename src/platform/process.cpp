@@ -69,6 +69,12 @@ bool IsProcessAlive(uint32_t processId) {
     return ::kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
 }
 
+bool IsProcessGone(uint32_t processId) {
+    // 0 and negative ids address process groups: never a single process.
+    if (processId == 0 || processId > static_cast<uint32_t>(INT32_MAX)) return false;
+    return ::kill(static_cast<pid_t>(processId), 0) != 0 && errno == ESRCH;
+}
+
 bool SetProcessNice(int niceValue) {
     if (niceValue < -20) niceValue = -20;
     if (niceValue > 19) niceValue = 19;

@@ -13,6 +13,10 @@ std::filesystem::path GetExecutablePath();
 std::filesystem::path GetProcessFileName(uint32_t processId);
 // True while a process with this id exists.
 bool IsProcessAlive(uint32_t processId);
+// True only when the system answers that no process has this id (ESRCH);
+// false for a live process, one of another user and an id that is no pid.
+// For clean-ups that must never touch what a running process owns.
+bool IsProcessGone(uint32_t processId);
 
 // Process priority class as a nice value (High -10, AboveNormal -5, Normal 0,
 // BelowNormal 5, Idle 19). Nice is per thread on Linux, so it is set on every

@@ -10,6 +10,15 @@
 #include "platform/spin_lock.h"
 #include "problems/chess_problem.h"
 
+// A record of the file that could not be read, with the comment and blank
+// lines before it, kept as it stood so that a save writes it back unchanged.
+struct TUnreadProblemRecord {
+    // Id of the problem read before it in the file (-1: none); a save writes
+    // the record after the problems up to that id.
+    int64_t m_nAfterId = -1;
+    std::vector<std::string> m_vLines;
+};
+
 struct TProblemCollection {
     // Problems by id. Map nodes never move, so the boards' m_pProblem links
     // stay valid while a problem is in the map.
@@ -17,6 +26,8 @@ struct TProblemCollection {
     std::filesystem::path m_wsFilePath;
     int m_hChangeNotification = -1;  // folder watch, -1 none
     uint64_t m_ullLastWriteTime = 0;   // of the open file, ns since the epoch
+    // Records that could not be read, in file order.
+    std::vector<TUnreadProblemRecord> m_vUnreadRecords;
     // Lines after the last problem of the file (comments), kept verbatim.
     std::vector<std::string> m_vTrailingLines;
 };

@@ -3,9 +3,10 @@
 // Locks: g_csProblemCollection only, taken while problems are inserted.
 #include "problems/problem_file.h"
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "platform/atomic_file.h"
@@ -68,12 +69,44 @@ bool ParseSigned(std::string_view s, int64_t min, int64_t max, int64_t& out) {
     return true;
 }
 
-// A line that starts a record: an id, blanks, something more.
+// A line read as a record header at the top of the file: an id, blanks,
+// something more.
 bool LooksLikeHeader(std::string_view line) {
     line = Trim(line);
     size_t i = 0;
     while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
     return i > 0 && i < line.size() && IsBlank(line[i]);
+}
+
+enum class TStipulationKind { DirectMate, Selfmate, Game };
+struct TStipulation {
+    TStipulationKind m_kind;
+    uint16_t m_nMoves;  // 0 for a game
+};
+
+// "#n" (n 1..300), "s#n" (n 1..299) or "game".
+std::optional<TStipulation> ParseStipulation(std::string_view word) {
+    uint64_t n;
+    if (word == "game") return TStipulation{TStipulationKind::Game, 0};
+    if (StartsWith(word, "#") && ParseUnsigned(word.substr(1), 300, n) && n >= 1)
+        return TStipulation{TStipulationKind::DirectMate, uint16_t(n)};
+    if (StartsWith(word, "s#") && ParseUnsigned(word.substr(2), 299, n) && n >= 1)
+        return TStipulation{TStipulationKind::Selfmate, uint16_t(n)};
+    return std::nullopt;
+}
+
+// A header-like line whose second word is a stipulation: where reading
+// starts again after a broken record. A description line such as
+// "1999 tourney}" is none.
+bool IsRecordStart(std::string_view line) {
+    if (!LooksLikeHeader(line)) return false;
+    const auto words = SplitWords(Trim(line));
+    return words.size() >= 2 && ParseStipulation(words[1]).has_value();
+}
+
+bool IsBlankOrComment(std::string_view line) {
+    line = Trim(line);
+    return line.empty() || StartsWith(line, "//");
 }
 
 // ------------------------------------------------------------ options of the header
@@ -110,10 +143,13 @@ struct TLine {
     size_t m_nNumber;          // 1-based
 };
 
+// Reads one record by its grammar from a line on, so that the record ends
+// where its body ends, whatever the lines of its description look like.
 class TRecordReader {
 public:
-    TRecordReader(TChessProblem& problem, const std::vector<TLine>& lines, size_t first)
-        : m_problem(problem), m_lines(lines), m_nPos(first) {}
+    // checkUtf8: every line read must be valid UTF-8.
+    TRecordReader(TChessProblem& problem, const std::vector<TLine>& lines, size_t first, bool checkUtf8 = false)
+        : m_problem(problem), m_lines(lines), m_nPos(first), m_bCheckUtf8(checkUtf8) {}
 
     // Reads one record from the current line on; the position after it is
     // Position(). headerHasId: the first word is the id. Throws
@@ -124,6 +160,21 @@ public:
     }
     size_t Position() const { return m_nPos; }
     uint32_t Id() const { return m_nId; }
+
+    // True when `line` reads whole as a record header: id, stipulation and
+    // known options.
+    static bool IsWholeHeader(std::string_view line) {
+        if (!IsRecordStart(line)) return false;
+        TChessProblem scratch;
+        const std::vector<TLine> one{{line, 1}};
+        TRecordReader reader(scratch, one, 0);
+        try {
+            reader.ReadHeader(true);
+            return true;
+        } catch (const TProblemParseError&) {
+            return false;
+        }
+    }
 
 private:
     [[noreturn]] void Fail(const std::string& message, size_t lineNumber) const {
@@ -136,7 +187,10 @@ private:
 
     const TLine& Next(const char* what) {
         if (m_nPos >= m_lines.size()) Fail(std::string("Unexpected end of file: ") + what + " missing", LastLineNumber());
-        return m_lines[m_nPos++];
+        const TLine& line = m_lines[m_nPos];
+        if (m_bCheckUtf8 && !IsValidUtf8(line.m_sText)) Fail("Invalid UTF-8 byte", line.m_nNumber);
+        ++m_nPos;
+        return line;
     }
 
     void ReadHeader(bool headerHasId) {
@@ -156,15 +210,12 @@ private:
     }
 
     void ReadStipulation(std::string_view word, size_t lineNumber) {
-        uint64_t n;
-        if (word == "game") {
-            m_problem.SetGame();
-        } else if (StartsWith(word, "#") && ParseUnsigned(word.substr(1), 300, n) && n >= 1) {
-            m_problem.SetDirectMateLength(static_cast<uint16_t>(n));
-        } else if (StartsWith(word, "s#") && ParseUnsigned(word.substr(2), 299, n) && n >= 1) {
-            m_problem.SetSelfmateLength(static_cast<uint16_t>(n));
-        } else {
-            Fail("Bad stipulation: " + std::string(word), lineNumber);
+        const auto stipulation = ParseStipulation(word);
+        if (!stipulation) Fail("Bad stipulation: " + std::string(word), lineNumber);
+        switch (stipulation->m_kind) {
+        case TStipulationKind::Game: m_problem.SetGame(); break;
+        case TStipulationKind::DirectMate: m_problem.SetDirectMateLength(stipulation->m_nMoves); break;
+        case TStipulationKind::Selfmate: m_problem.SetSelfmateLength(stipulation->m_nMoves); break;
         }
     }
 
@@ -242,6 +293,9 @@ private:
             const TMove m = ParseMove(item, true, lineNumber);
             // A stored answer is a real move: a pass would be written as "-".
             if (m.m_byFrom == m.m_byTo) Fail("Improper full description of move: " + item, lineNumber);
+            // A pawn or king as promotion would be written back as none.
+            const uint8_t promotion = m.m_byPromotion & KIND_MASK;
+            if (promotion == KIND_PAWN || promotion == KIND_KING) Fail("Improper promotion: " + item, lineNumber);
             moves.push_back(m);
             item.clear();
         };
@@ -359,6 +413,11 @@ private:
     void ReadDescription(const TLine& first) {
         std::string text(Trim(first.m_sText).substr(1));
         while (text.empty() || text.back() != '}') {
+            // Any line may go on a description, one starting with a number
+            // too; but a whole header means the closing brace is missing and
+            // the next problem begins.
+            if (m_nPos < m_lines.size() && IsWholeHeader(m_lines[m_nPos].m_sText))
+                Fail("Description not closed with }", first.m_nNumber);
             const TLine& line = Next("end of the description");
             text += '\n';
             text += std::string(Trim(line.m_sText));
@@ -441,6 +500,7 @@ private:
     TChessProblem& m_problem;
     const std::vector<TLine>& m_lines;
     size_t m_nPos;
+    bool m_bCheckUtf8;
     uint32_t m_nId = 0;
 };
 
@@ -452,7 +512,9 @@ std::vector<TLine> SplitLines(std::string_view text) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        // All of them: a line kept as it stood and written with "\n" must
+        // not read back with one carriage return less.
+        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         lines.push_back({line, number++});
         start = end + 1;
     }
@@ -467,6 +529,15 @@ std::string MoveText(const TChessboard* board, const TMove& move) {
     if (move.m_byTo < 64 && move.m_byFrom < 64) {
         capture = board->m_aBoard[move.m_byTo] != 0 ||
                   ((piece & KIND_MASK) == KIND_PAWN && FileOf(move.m_byFrom) != FileOf(move.m_byTo));
+    }
+    // The short form writes every king move of two files as castling, which
+    // reads back as e1-g1 or e1-c1: any other such stored move goes square by
+    // square, so that it reads back as it was.
+    const int fileStep = move.m_byTo < 64 && move.m_byFrom < 64 ? FileOf(move.m_byTo) - FileOf(move.m_byFrom) : 0;
+    if ((piece & KIND_MASK) == KIND_KING && (move.m_byPromotion & KIND_MASK) == 0 && (fileStep >= 2 || fileStep <= -2) &&
+        !(move.m_byFrom == 4 && (move.m_byTo == 6 || move.m_byTo == 2))) {
+        auto square = [](uint8_t sq) { return std::string{char('a' + FileOf(sq)), char('1' + RankOf(sq))}; };
+        return "K" + square(move.m_byFrom) + (capture ? ":" : "-") + square(move.m_byTo);
     }
     return move.ToText(piece, capture);
 }
@@ -549,24 +620,33 @@ void ProblemToText(const TChessboard* position, std::string& out, bool withVaria
     const TChessboard* root = p.GetRootBoard();
     const bool atStart = position == root;
     out = p.StipulationText() + HeaderOptionsText(p) + "\n";
+    std::string tags, meta;
     if (withTags && !p.m_setTags.empty()) {
-        out += "//#TAGS\n";
-        for (const std::wstring& tag : p.m_setTags) out += "//#" + WideToUtf8(tag) + "\n";
+        tags = "//#TAGS\n";
+        for (const std::wstring& tag : p.m_setTags) tags += "//#" + WideToUtf8(tag) + "\n";
     }
     if (withVariants && atStart && !p.m_mapVariants.empty()) {
-        out += "//!VARIANTS\n";
+        meta += "//!VARIANTS\n";
         for (const auto& [name, variant] : p.m_mapVariants) {
             const std::wstring shown = nameFlag == 1 && IsMainVariantName(name) ? MainVariantNames[1] : name;
-            out += "//!{" + WideToUtf8(shown) + "}" + VariantText(variant) + "\n";
+            meta += "//!{" + WideToUtf8(shown) + "}" + VariantText(variant) + "\n";
         }
-        out += "//!ENDVARIANTS\n";
+        meta += "//!ENDVARIANTS\n";
     }
-    if (!p.m_sSortIndicationsText.empty()) out += "//@SortIndications:" + p.m_sSortIndicationsText + "\n";
+    if (!p.m_sSortIndicationsText.empty()) meta += "//@SortIndications:" + p.m_sSortIndicationsText + "\n";
     if (!p.m_vExpectedSortWhiteMoves.empty())
-        out += "//@EXPECTEDSORTWHITEMOVES:" + MoveListText(root, p.m_vExpectedSortWhiteMoves) + "\n";
-    if (!p.m_vAnswers.empty()) out += "//@Answers: " + MoveListText(root, p.m_vAnswers) + "\n";
-    for (const auto& [name, text] : p.m_mapHeuristicClauses) out += "//@Heuristics:" + name + "=" + text + "\n";
-    for (const std::string& line : p.m_vUnknownLines) out += line + "\n";
+        meta += "//@EXPECTEDSORTWHITEMOVES:" + MoveListText(root, p.m_vExpectedSortWhiteMoves) + "\n";
+    if (!p.m_vAnswers.empty()) meta += "//@Answers: " + MoveListText(root, p.m_vAnswers) + "\n";
+    for (const auto& [name, text] : p.m_mapHeuristicClauses) meta += "//@Heuristics:" + name + "=" + text + "\n";
+    // Kept "//#" lines right after the tag block would read back as tags:
+    // those go before it.
+    const std::vector<std::string>& unknown = p.m_vUnknownLines;
+    size_t beforeTags = 0;
+    if (!tags.empty() && meta.empty())
+        while (beforeTags < unknown.size() && StartsWith(Trim(unknown[beforeTags]), "//#")) ++beforeTags;
+    for (size_t i = 0; i < beforeTags; ++i) out += unknown[i] + "\n";
+    out += tags + meta;
+    for (size_t i = beforeTags; i < unknown.size(); ++i) out += unknown[i] + "\n";
 
     std::string description = WideToUtf8(p.m_wsDescription);
     if (!atStart) {
@@ -631,55 +711,62 @@ std::vector<TProblemFileError> ReadProblemFileText(std::string_view bytes, TProb
     size_t pos = utf8 ? 1 : 0;
 
     std::map<uint32_t, TChessProblem> loaded;
+    std::vector<TUnreadProblemRecord> unread;
+    int64_t lastReadId = -1;           // where an unread record goes back on a save
     std::vector<std::string> pending;  // lines before the next record
+    // Keeps lines [from, to) with the lines before them as they stood.
+    auto keepUnread = [&](size_t from, size_t to) {
+        TUnreadProblemRecord record{lastReadId, std::move(pending)};
+        pending.clear();
+        for (size_t k = from; k < to; ++k) record.m_vLines.emplace_back(lines[k].m_sText);
+        unread.push_back(std::move(record));
+    };
+    // What cannot be read runs to the next line that starts a record, less
+    // the blank and comment lines before that record, which go with it.
+    auto keepUnreadToNextRecord = [&](size_t from) {
+        size_t end = from + 1;
+        while (end < lines.size() && !IsRecordStart(lines[end].m_sText)) ++end;
+        while (end > from + 1 && IsBlankOrComment(lines[end - 1].m_sText)) --end;
+        keepUnread(from, end);
+        return end;
+    };
     while (pos < lines.size()) {
         const TLine& line = lines[pos];
-        const std::string_view text = Trim(line.m_sText);
         if (!LooksLikeHeader(line.m_sText)) {
             size_t bad;
-            if (utf8 && !IsValidUtf8(line.m_sText, &bad)) {
+            const bool comment = IsBlankOrComment(line.m_sText);
+            if (utf8 && !IsValidUtf8(line.m_sText, &bad))
                 errors.push_back({0, line.m_nNumber, "Invalid UTF-8 byte at column " + std::to_string(bad + 1)});
-            } else if (text.empty() || StartsWith(text, "//")) {
+            else if (!comment)
+                errors.push_back(
+                    {0, line.m_nNumber, "Text outside a problem: " + std::string(Trim(line.m_sText).substr(0, 40))});
+            if (comment) {
                 pending.emplace_back(line.m_sText);
+                ++pos;
             } else {
-                errors.push_back({0, line.m_nNumber, "Text outside a problem: " + std::string(text.substr(0, 40))});
+                pos = keepUnreadToNextRecord(pos);
             }
-            ++pos;
             continue;
         }
-        // The record runs to the next header line.
-        size_t end = pos + 1;
-        while (end < lines.size() && !LooksLikeHeader(lines[end].m_sText)) ++end;
-        uint64_t id = 0;
-        ParseUnsigned(SplitWords(text)[0], 0xFFFFFFFFull, id);
-        auto badUtf8 = [&]() -> const TLine* {
-            if (!utf8) return nullptr;
-            for (size_t k = pos; k < end; ++k)
-                if (!IsValidUtf8(lines[k].m_sText)) return &lines[k];
-            return nullptr;
-        };
         TChessProblem problem;
-        size_t next = end;
+        TRecordReader reader(problem, lines, pos, utf8);
         try {
-            if (const TLine* bad = badUtf8())
-                throw TProblemParseError({uint32_t(id), bad->m_nNumber, "Invalid UTF-8 byte"});
-            const std::vector<TLine> record(lines.begin() + std::ptrdiff_t(pos), lines.begin() + std::ptrdiff_t(end));
-            TRecordReader reader(problem, record, 0);
             reader.Read(true);
-            // What follows the body up to the next header belongs to the
-            // next record's leading lines, or is an error when it is text.
-            next = pos + reader.Position();
-            if (loaded.count(problem.m_nId))
-                throw TProblemParseError({problem.m_nId, line.m_nNumber, "Duplicate problem id"});
-            problem.m_vLeadingLines = std::move(pending);
-            pending.clear();
-            loaded.try_emplace(problem.m_nId, problem);
         } catch (const TProblemParseError& e) {
             errors.push_back(e.m_Error);
-            pending.clear();
-            next = end;
+            pos = keepUnreadToNextRecord(pos);
+            continue;
         }
-        pos = next;
+        if (loaded.count(problem.m_nId)) {
+            errors.push_back({problem.m_nId, line.m_nNumber, "Duplicate problem id"});
+            keepUnread(pos, reader.Position());
+        } else {
+            problem.m_vLeadingLines = std::move(pending);
+            pending.clear();
+            lastReadId = problem.m_nId;
+            loaded.try_emplace(problem.m_nId, problem);
+        }
+        pos = reader.Position();
     }
 
     // TODO(TranslateProblemTags, LocalizeMainVariantName): tags and the main
@@ -692,6 +779,7 @@ std::vector<TProblemFileError> ReadProblemFileText(std::string_view bytes, TProb
         collection.m_mapProblems.erase(node.key());
         collection.m_mapProblems.insert(std::move(node));
     }
+    collection.m_vUnreadRecords = std::move(unread);
     collection.m_vTrailingLines = std::move(pending);
     return errors;
 }
@@ -708,10 +796,17 @@ std::vector<TProblemFileError> LoadProblemFile(const std::filesystem::path& path
             // reported below as a file that cannot be opened
         }
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::wstring(L"Error opening file: ") + path.wstring();
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::wstring(L"Error opening file: ") + path.wstring();
+    std::string bytes;
+    std::optional<platform::ReadRefusal> refusal;
+    try {
+        refusal = platform::ReadRegularFile(path, kMaxProblemFileBytes, bytes);
+    } catch (const platform::FileError&) {
+        throw std::wstring(L"Error opening file: ") + path.wstring();
+    }
+    if (refusal == platform::ReadRefusal::NotRegularFile)
+        throw std::wstring(L"Not a regular file: ") + path.wstring();
+    if (refusal == platform::ReadRefusal::TooLarge)
+        throw std::wstring(L"File too large for a problem file (over 64 MiB): ") + path.wstring();
     auto errors = ReadProblemFileText(bytes, collection);
     collection.m_wsFilePath = path;
     const auto stamp = std::filesystem::last_write_time(path, ec);
@@ -721,8 +816,19 @@ std::vector<TProblemFileError> LoadProblemFile(const std::filesystem::path& path
 
 std::string ProblemFileText(const TProblemCollection& collection) {
     std::string out = std::string(UTF8_MARKER) + "\n";
+    // Unread records go back after the problem they followed in the file.
+    std::vector<const TUnreadProblemRecord*> unread;
+    for (const TUnreadProblemRecord& r : collection.m_vUnreadRecords) unread.push_back(&r);
+    std::stable_sort(unread.begin(), unread.end(),
+                     [](const auto* a, const auto* b) { return a->m_nAfterId < b->m_nAfterId; });
+    size_t nextUnread = 0;
+    auto writeUnreadBefore = [&](int64_t id) {
+        for (; nextUnread < unread.size() && unread[nextUnread]->m_nAfterId < id; ++nextUnread)
+            for (const std::string& line : unread[nextUnread]->m_vLines) out += line + "\n";
+    };
     bool first = true;
     for (const auto& [id, problem] : collection.m_mapProblems) {
+        writeUnreadBefore(id);
         for (const std::string& line : problem.m_vLeadingLines) out += line + "\n";
         if (problem.m_vLeadingLines.empty() && !first) out += "\n";
         first = false;
@@ -730,6 +836,7 @@ std::string ProblemFileText(const TProblemCollection& collection) {
         ProblemToText(problem.GetRootBoard(), text, true, 0, true);
         out += std::to_string(id) + " " + text;
     }
+    writeUnreadBefore(INT64_MAX);
     for (const std::string& line : collection.m_vTrailingLines) out += line + "\n";
     return out;
 }

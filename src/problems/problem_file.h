@@ -13,7 +13,9 @@
 //   <FEN>  or  White: Ke1 Qd1 a2 / Black: Ke8 f7
 //
 // Lines between records (comments, blank lines) stay with the record that
-// follows. Files without the marker line are read as Windows-1250.
+// follows. A record is read by this grammar, not split at lines that look
+// like a header, so a description may go on with a line such as
+// "1999 tourney}". Files without the marker line are read as Windows-1250.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -43,19 +45,28 @@ public:
     TProblemFileError m_Error;
 };
 
+// Largest .cp file LoadProblemFile reads. A record takes some 100 to 300
+// bytes, so this holds hundreds of thousands of problems, far beyond any
+// collection, and reading it whole costs little memory; anything larger is
+// a wrong file and is refused before it is read.
+constexpr uint64_t kMaxProblemFileBytes = uint64_t(64) << 20;
+
 // Reads a .cp file into the collection (problems of the same id are
-// replaced). Records that cannot be read are skipped and returned; the
-// others are inserted. A missing file with `create` set is created empty.
-// Throws std::wstring "Error opening file: " + path when the file cannot be
-// opened.
+// replaced). Records that cannot be read are returned as errors and kept
+// as they stood, with the comments before them, in m_vUnreadRecords, so
+// that a save writes them back unchanged; text outside any record is
+// reported and kept the same way. A missing file with `create` set is
+// created empty. Throws std::wstring "Error opening file: " + path when the
+// file cannot be opened, "Not a regular file: " + path for a folder, device
+// or FIFO, and "File too large for a problem file (over 64 MiB): " + path.
 std::vector<TProblemFileError> LoadProblemFile(const std::filesystem::path& path, TProblemCollection& collection,
                                                int unused = 0, bool create = false);
 
 // The reader of LoadProblemFile on bytes in memory.
 std::vector<TProblemFileError> ReadProblemFileText(std::string_view bytes, TProblemCollection& collection);
 
-// Writes every problem in id order (marker line first) through the atomic
-// writer; the previous file is kept as path + ".BAK". Throws
+// Writes every problem in id order (marker line first), each unread record
+// after the problem it followed, through the atomic writer; the previous file is kept as path + ".BAK". Throws
 // platform::FileError; the file on disk is then unchanged.
 void SaveProblemFile(const std::filesystem::path& path, TProblemCollection& collection, int flag = 0);
 

@@ -2,6 +2,7 @@
 // lines, its log and its exit status.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -62,6 +63,14 @@ TEST_F(SolveCli, SolvesEveryProblemOfAFileInIdOrder) {
               "5. #1 No mate: no solution (t sec.)\n");
 }
 
+TEST_F(SolveCli, SolvesAProblemWhoseDescriptionLineStartsWithANumber) {
+    const RunResult r = RunSolver(Quote((kFixtures / "multiline.cp").string()));
+    EXPECT_EQ(r.status, 0) << r.err;  // the stored answer is met
+    const std::string out = WithoutSeconds(r.out);
+    EXPECT_EQ(out.rfind("1. #2 Paul Morphy", 0), 0u) << out;
+    EXPECT_NE(out.find("1999 tourney: Ra1-a6 (t sec.)"), std::string::npos) << out;
+}
+
 TEST_F(SolveCli, SolvesTheNamedProblemsOnly) {
     const RunResult r = RunSolver(Quote((kFixtures / "solve.cp").string()) + " 2 1 --threads 4 --quiet");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -102,6 +111,13 @@ TEST_F(SolveCli, RegressionRunWritesTheLogAndFailsOnAWrongAnswer) {
 
 TEST_F(SolveCli, BadInputGivesStatusTwoAndOneLine) {
     const std::string file = Quote((kFixtures / "solve.cp").string());
+    // Input that is no collection: a device, a FIFO without writer, a
+    // folder, a file far too large (sparse), an empty one.
+    ASSERT_EQ(::mkfifo("fifo.cp", 0600), 0);
+    { std::ofstream("big.cp"); }
+    fs::resize_file("big.cp", (64u << 20) + 1);
+    { std::ofstream("empty.cp"); }
+    { std::ofstream("marker.cp") << "UTF-8\n// nothing yet\n"; }
     struct Case {
         std::string args;
         std::string error;  // start of the one line on stderr
@@ -116,10 +132,17 @@ TEST_F(SolveCli, BadInputGivesStatusTwoAndOneLine) {
         {"--fen " + Quote("6k1/8/8/8/8/8/8/K5R1 w - - 0 1") + " --moves 1", "quorvel-solve: "},
         {file + " --threads 0", "quorvel-solve: bad number of threads: 0"},
         {file + " --frobnicate", "quorvel-solve: unknown option: --frobnicate"},
+        {"/dev/zero", "quorvel-solve: Not a regular file: /dev/zero"},
+        {"fifo.cp", "quorvel-solve: Not a regular file: fifo.cp"},
+        {Quote(kFixtures.string()), "quorvel-solve: Not a regular file: "},
+        {"big.cp", "quorvel-solve: File too large for a problem file (over 64 MiB): big.cp"},
+        {"empty.cp", "quorvel-solve: empty.cp: no problems in the file"},
+        {"--all marker.cp", "quorvel-solve: marker.cp: no problems in the file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        const RunResult r = RunSolver(c.args);
+        // Ends the run should a refusal ever turn into reading without end.
+        const RunResult r = RunSolver(c.args, "timeout 60 ");
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.rfind(c.error, 0), 0u) << r.err;

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <string>
 
 #include "platform/clock.h"
@@ -124,7 +126,12 @@ TEST(AtomicFile, StreamedWriterCommitsOrDiscards) {
     {
         AtomicFileWriter writer(target);
         writer.write("partial");
-        EXPECT_EQ(dir.Entries().size(), 2u);  // the temporary sits beside the target
+        // The temporary sits beside the target, named after it and this process.
+        const Entries entries = dir.Entries();
+        ASSERT_EQ(entries.size(), 2u);
+        const std::string prefix = "big.precalc." + std::to_string(::getpid()) + ".";
+        EXPECT_EQ(entries[1].rfind(prefix, 0), 0u) << entries[1];
+        EXPECT_TRUE(entries[1].ends_with(kTemporarySuffix)) << entries[1];
         // Destroyed without commit: the temporary goes, the target stays.
     }
     EXPECT_EQ(ReadFileBytes(target), "old");
@@ -143,6 +150,114 @@ TEST(AtomicFile, StreamedWriterCommitsOrDiscards) {
     EXPECT_EQ(ReadFileBytes(target), std::string("a\0bcd", 5));
     EXPECT_EQ(ReadFileBytes(dir / "big.precalc.BAK"), "old");
     EXPECT_THROW(moved.commit(), FileError);  // committing twice is an error, not a second rename
+}
+
+// A writer killed before its rename leaves its temporary; the next write of
+// the same file removes it.
+TEST(AtomicFile, TemporaryOfAKilledWriterGoesAtTheNextWrite) {
+    TempFolder dir;
+    const auto target = dir / "auto.tmpReg";
+    WriteFileAtomic(target, "old");
+    for (bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "next write streamed" : "next write whole");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            AtomicFileWriter writer(target);
+            writer.write("half of it");
+            ::raise(SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_EQ(dir.Entries().size(), 2u);
+        if (streamed) {
+            AtomicFileWriter writer(target);
+            writer.write("new");
+            writer.commit();
+        } else {
+            WriteFileAtomic(target, "new");
+        }
+        EXPECT_EQ(ReadFileBytes(target), "new");
+        EXPECT_EQ(dir.Entries(), Entries{"auto.tmpReg"});
+    }
+}
+
+// The clean-up removes exactly the temporaries of the target whose process
+// is gone: never one of a live process, never anything else.
+TEST(AtomicFile, CleanupRemovesOnlyTemporariesOfDeadProcesses) {
+    TempFolder dir;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child), self = std::to_string(::getpid());
+    const std::string hex = ".0123456789abcdef", tail = hex + ".quorvel-tmp";
+
+    const std::string stale = "x.cp." + dead + tail;
+    const std::string kept[] = {
+        "x.cp." + self + tail,                          // this process, alive
+        "x.cp.1" + tail,                                // init: alive, another user's
+        "x.cp.0" + tail,                                // 0 would address a process group
+        "x.cp.-5" + tail,
+        "x.cp.0" + dead + tail,                         // leading zero
+        "x.cp.99999999999" + tail,                      // no pid
+        "x.cp." + dead + ".0123456789ABCDEF.quorvel-tmp",
+        "x.cp." + dead + ".0123456789abcde.quorvel-tmp",
+        "x.cp." + dead + hex + ".tmp",
+        "x.cp." + dead + tail + ".bak",
+        "x.cp." + dead + ".quorvel-tmp",
+        "y.cp." + dead + tail,                          // another file's
+    };
+    WriteFileAtomic(dir / "x.cp", "keep");  // first, as writing it cleans up
+    WriteFileAtomic(dir / stale, "stale");
+    for (const std::string& name : kept) WriteFileAtomic(dir / name, "keep");
+    // Names that match but are no regular file.
+    const std::string folder = "x.cp." + dead + ".1111111111111111.quorvel-tmp";
+    const std::string link = "x.cp." + dead + ".2222222222222222.quorvel-tmp";
+    std::filesystem::create_directory(dir / folder);
+    std::filesystem::create_symlink(dir / "x.cp", dir / link);
+
+    Entries expected(std::begin(kept), std::end(kept));
+    expected.push_back("x.cp");
+    expected.push_back(folder);
+    expected.push_back(link);
+    std::sort(expected.begin(), expected.end());
+
+    EXPECT_EQ(RemoveStaleTemporaries(dir / "x.cp"), 1u);
+    EXPECT_EQ(dir.Entries(), expected);
+    EXPECT_EQ(ReadFileBytes(dir / "x.cp"), "keep");
+    EXPECT_EQ(RemoveStaleTemporaries(dir / "none" / "x.cp"), 0u);  // no such folder
+}
+
+TEST(AtomicFile, ReadRegularFileRefusesDevicesAndOversizeFiles) {
+    TempFolder dir;
+    WriteFileAtomic(dir / "ten", "0123456789");
+    WriteFileAtomic(dir / "empty", "");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder");
+    struct Case {
+        std::filesystem::path path;
+        uint64_t maxBytes;
+        std::optional<ReadRefusal> refusal;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {dir / "ten", 10, std::nullopt, "0123456789"},
+        {dir / "ten", 9, ReadRefusal::TooLarge, ""},
+        {dir / "empty", 0, std::nullopt, ""},
+        {dir / "folder", 100, ReadRefusal::NotRegularFile, ""},
+        {dir / "fifo", 100, ReadRefusal::NotRegularFile, ""},  // no writer: must not wait for one
+        {"/dev/zero", 100, ReadRefusal::NotRegularFile, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string() + " max " + std::to_string(c.maxBytes));
+        std::string bytes = "old";
+        EXPECT_EQ(ReadRegularFile(c.path, c.maxBytes, bytes), c.refusal);
+        EXPECT_EQ(bytes, c.bytes);
+    }
+    std::string bytes;
+    EXPECT_THROW(ReadRegularFile(dir / "none", 100, bytes), FileError);
 }
 
 TEST(AtomicFile, FileSizeAndRename) {

@@ -21,14 +21,20 @@ TEST(Process, IdAndExecutable) {
     EXPECT_EQ(exe.filename(), "platform_test");
     EXPECT_EQ(GetProcessFileName(GetCurrentProcessId()), exe);
     EXPECT_TRUE(IsProcessAlive(GetCurrentProcessId()));
+    EXPECT_FALSE(IsProcessGone(GetCurrentProcessId()));
+    EXPECT_FALSE(IsProcessGone(1));  // init: alive, though not ours to signal
 
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) ::_exit(0);
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
     EXPECT_FALSE(IsProcessAlive(static_cast<uint32_t>(child)));
+    EXPECT_TRUE(IsProcessGone(static_cast<uint32_t>(child)));
     EXPECT_TRUE(GetProcessFileName(static_cast<uint32_t>(child)).empty());
     EXPECT_FALSE(IsProcessAlive(0));
+    // Ids that kill() would take for process groups are never "gone".
+    EXPECT_FALSE(IsProcessGone(0));
+    EXPECT_FALSE(IsProcessGone(0xFFFFFFFFu));
 }
 
 TEST(Process, AffinityAndNice) {

@@ -1,10 +1,9 @@
 // Mutations of good .cp texts and FENs: the readers must answer every one
-// with problems or clear errors, never crash or hang. Runs about two
-// seconds; QUORVEL_FUZZ_SECONDS=N runs longer by hand, QUORVEL_FUZZ_SEED=N
-// varies the mutations.
+// with problems or clear errors, never crash or hang. A fixed number of
+// seeded cases, so that every machine runs the same ones;
+// QUORVEL_FUZZ_CASES=N and QUORVEL_FUZZ_SEED=N explore further by hand.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,16 +18,13 @@
 
 namespace {
 
-double FuzzSeconds() {
-    const char* s = std::getenv("QUORVEL_FUZZ_SECONDS");
-    return s ? std::atof(s) : 1.0;
+// Fixed by default so that a failure repeats.
+unsigned long FromEnvironment(const char* name, unsigned long fallback) {
+    const char* s = std::getenv(name);
+    return s ? std::strtoul(s, nullptr, 10) : fallback;
 }
-
-// Fixed by default so that a failure repeats; QUORVEL_FUZZ_SEED=N explores.
-unsigned FuzzSeed(unsigned fallback) {
-    const char* s = std::getenv("QUORVEL_FUZZ_SEED");
-    return s ? unsigned(std::strtoul(s, nullptr, 10)) : fallback;
-}
+unsigned FuzzSeed(unsigned fallback) { return unsigned(FromEnvironment("QUORVEL_FUZZ_SEED", fallback)); }
+long FuzzCases(long fallback) { return long(FromEnvironment("QUORVEL_FUZZ_CASES", (unsigned long)fallback)); }
 
 const char* const Tokens[] = {"\n", "\r\n", "{", "}", "//#TAGS\n", "//!VARIANTS\n", "//!ENDVARIANTS\n", "//!{x}",
                               "//@Answers:", "White:", "Black:", " #", "s#", "99999999999 ", "THREADS ", "^",
@@ -61,11 +57,18 @@ std::string SampleText() {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Records whose descriptions run over several lines, one of them starting
+// with a number as a header does.
+const char* const MultiLineRecords[] = {
+    "30 #2\n//@Answers: Ra1-a6\n{Paul Morphy\n1999 tourney}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n\n",
+    "31 #3 NOMIRROR\n{Award:\n12 #3 in the second round\n// not a comment\n}\nWhite: Kc8 Ra1 b6\nBlack: Ka8 Bb8 a7 b7\n\n",
+};
+
 TEST(ProblemFuzz, ProblemFileReaderAnswersEveryMutation) {
     const std::string sample = SampleText();
     ASSERT_FALSE(sample.empty());
     // Records one by one keep each try small and quick.
-    std::vector<std::string> records;
+    std::vector<std::string> records(std::begin(MultiLineRecords), std::end(MultiLineRecords));
     size_t start = sample.find('\n') + 1;
     while (start < sample.size()) {
         size_t end = sample.find("\n\n", start);
@@ -74,9 +77,8 @@ TEST(ProblemFuzz, ProblemFileReaderAnswersEveryMutation) {
         start = end;
     }
     std::mt19937 rng(FuzzSeed(12345));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(FuzzSeconds());
-    long tries = 0, failures = 0;
-    while (std::chrono::steady_clock::now() < until) {
+    long failures = 0;
+    for (long tries = FuzzCases(20000); tries > 0; --tries) {
         std::string text = (rng() % 2 ? "UTF-8\n" : "") + records[rng() % records.size()] +
                            records[rng() % records.size()];
         text = Mutate(text, rng);
@@ -87,14 +89,16 @@ TEST(ProblemFuzz, ProblemFileReaderAnswersEveryMutation) {
             EXPECT_GE(e.m_nLine, 1u);
         }
         failures += errors.empty() ? 0 : 1;
-        // What was read is written and read again without new errors.
+        // A saved file reads back to the same problems, with errors only
+        // where what could not be read was kept, and saves to the same
+        // bytes: nothing is lost or changed by the next save.
+        const std::string saved = ProblemFileText(collection);
         TProblemCollection again;
-        const auto errorsAgain = ReadProblemFileText(ProblemFileText(collection), again);
-        EXPECT_TRUE(errorsAgain.empty()) << text << "\n--\n" << errorsAgain[0].Text();
-        EXPECT_EQ(again.m_mapProblems.size(), collection.m_mapProblems.size());
-        ++tries;
+        const auto errorsAgain = ReadProblemFileText(saved, again);
+        ASSERT_EQ(errorsAgain.empty(), errors.empty()) << text << "\n--\n" << saved;
+        ASSERT_EQ(again.m_mapProblems.size(), collection.m_mapProblems.size()) << text;
+        ASSERT_EQ(ProblemFileText(again), saved) << text;
     }
-    EXPECT_GT(tries, 100);
     EXPECT_GT(failures, 0);
 }
 
@@ -103,9 +107,7 @@ TEST(ProblemFuzz, FenReaderAnswersEveryMutation) {
                                 "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
                                 "4k3/8/8/8/4Pp2/8/8/4K3 b - E3 0 40"};
     std::mt19937 rng(FuzzSeed(777));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(FuzzSeconds());
-    long tries = 0;
-    while (std::chrono::steady_clock::now() < until) {
+    for (long tries = FuzzCases(100000); tries > 0; --tries) {
         const std::string fen = Mutate(good[rng() % std::size(good)], rng);
         TChessboard board(false);
         bool c = false, e = false;
@@ -134,9 +136,7 @@ TEST(ProblemFuzz, FenReaderAnswersEveryMutation) {
             EXPECT_TRUE(ReadFEN(&other, out, c, e)) << fen << " -> " << out;
             EXPECT_EQ(std::memcmp(other.m_aBoard, board.m_aBoard, 64), 0);
         }
-        ++tries;
     }
-    EXPECT_GT(tries, 100);
 }
 
 }  // namespace

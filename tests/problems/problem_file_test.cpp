@@ -35,7 +35,9 @@ const char* const FullFile =
     "kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n"
     "\n"
     "7 #3 SAFEMODE\n"
-    "{piece lists}\n"
+    "{piece lists\n"
+    "1999 tourney\n"
+    "2 #3 in the award}\n"
     "White: Ke1 Qd1 Rh1 a2\n"
     "Black: Ke8 h7\n"
     "\n"
@@ -73,6 +75,8 @@ TEST(ProblemFile, EveryConstructRoundTripsToTheSameBytes) {
     EXPECT_EQ(p.m_vAnswers[0].m_byTo, 40);
     EXPECT_EQ(p.m_vUnknownLines.size(), 1u);
     EXPECT_EQ(p.m_wsDescription, L"P. Morphy \u2014 \u0142\u00f3d\u017a");
+    // Description lines that start like a header go on the description.
+    EXPECT_EQ(collection.m_mapProblems.at(7).m_wsDescription, L"piece lists\n1999 tourney\n2 #3 in the award");
     EXPECT_EQ(collection.m_mapProblems.at(7).m_shPlies, 5);
     EXPECT_TRUE(collection.m_mapProblems.at(7).m_bPieceListBody);
     EXPECT_EQ(collection.m_mapProblems.at(12).m_byType, PROBLEM_SELFMATE);
@@ -104,27 +108,35 @@ struct BadRecord {
 };
 
 const BadRecord BadRecords[] = {
-    {"bad FEN", "5 #2\n{x}\nk7/8/8/8/8/8/8/7 w - - 0 1\n", 8, "Improper FEN"},
-    {"bad piece letter", "5 #2\n{x}\nWhite: Ke1 Zd4\nBlack: Ke8\n", 8, "Unknown figure letter: Z"},
-    {"bad square", "5 #2\n{x}\nWhite: Ke1 Qz9\nBlack: Ke8\n", 8, "Error in String2Square() z9"},
-    {"bad stipulation", "5 #x\n{x}\nWhite: Ke1\nBlack: Ke8\n", 6, "Bad stipulation: #x"},
-    {"unknown option", "5 #2 FASTER\n{x}\nWhite: Ke1\nBlack: Ke8\n", 6, "Unknown option: FASTER"},
-    {"two white kings", "5 #2\n{x}\nWhite: Ke1 Kd3\nBlack: Ke8\n", 9, "Illegal number of kings."},
-    {"black in check", "5 #2\n{x}\nWhite: Ke1 Re2\nBlack: Ke8\n", 9, "Black king cannot be checked"},
-    {"bad answer", "5 #2\n//@Answers: Ra1\n{x}\nWhite: Ke1\nBlack: Ke8\n", 7, "Improper string length"},
-    {"no description", "5 #2\nWhite: Ke1\nBlack: Ke8\n", 7, "Expected the description in braces"},
-    {"missing black list", "5 #2\n{x}\nWhite: Ke1\n{y}\n", 9, "Black: piece list expected"},
-    {"invalid UTF-8", "5 #2\n{caf\xE9}\nWhite: Ke1\nBlack: Ke8\n", 7, "Invalid UTF-8"},
-    {"black to move", "5 #2\n{x}\nk7/8/8/8/8/8/8/7K b - - 0 1\n", 8, "White to move"},
+    {"bad FEN", "5 #2\n{x}\nk7/8/8/8/8/8/8/7 w - - 0 1\n", 10, "Improper FEN"},
+    {"bad piece letter", "5 #2\n{x}\nWhite: Ke1 Zd4\nBlack: Ke8\n", 10, "Unknown figure letter: Z"},
+    {"bad square", "5 #2\n{x}\nWhite: Ke1 Qz9\nBlack: Ke8\n", 10, "Error in String2Square() z9"},
+    {"bad stipulation", "5 #x\n{x}\nWhite: Ke1\nBlack: Ke8\n", 8, "Bad stipulation: #x"},
+    {"unknown option", "5 #2 FASTER\n{x}\nWhite: Ke1\nBlack: Ke8\n", 8, "Unknown option: FASTER"},
+    {"two white kings", "5 #2\n{x}\nWhite: Ke1 Kd3\nBlack: Ke8\n", 11, "Illegal number of kings."},
+    {"black in check", "5 #2\n{x}\nWhite: Ke1 Re2\nBlack: Ke8\n", 11, "Black king cannot be checked"},
+    {"bad answer", "5 #2\n//@Answers: Ra1\n{x}\nWhite: Ke1\nBlack: Ke8\n", 9, "Improper string length"},
+    // Saved as no promotion, it would read back as another move.
+    {"pawn promotion", "5 #2\n//@Answers: Qd1-d8P\n{x}\nWhite: Ke1 Qd1\nBlack: Ka8\n", 9, "Improper promotion"},
+    {"no description", "5 #2\nWhite: Ke1\nBlack: Ke8\n", 9, "Expected the description in braces"},
+    {"missing black list", "5 #2\n{x}\nWhite: Ke1\n{y}\n", 11, "Black: piece list expected"},
+    // The next header ends the description: problem 9 is not swallowed.
+    {"description not closed", "5 #2\n{x\nWhite: Ke1\nBlack: Ke8\n", 9, "Description not closed"},
+    {"invalid UTF-8", "5 #2\n{caf\xE9}\nWhite: Ke1\nBlack: Ke8\n", 9, "Invalid UTF-8"},
+    {"black to move", "5 #2\n{x}\nk7/8/8/8/8/8/8/7K b - - 0 1\n", 10, "White to move"},
 };
 
-TEST(ProblemFile, ABrokenRecordNamesIdAndLineAndTheOthersLoad) {
-    const std::string before = "UTF-8\n1 #2\n{a}\nWhite: Ke1 Qd1\nBlack: Ke8\n";
-    const std::string after = "9 #2\n{b}\nWhite: Kh1 Qd1\nBlack: Kh8\n";
+const std::string BeforeBadRecord = "UTF-8\n1 #2\n{a}\nWhite: Ke1 Qd1\nBlack: Ke8\n\n// notes on problem 5\n";
+const std::string AfterBadRecord = "\n9 #2\n{b}\nWhite: Kh1 Qd1\nBlack: Kh8\n";
+
+// The others load, and a save writes the broken record back unchanged with
+// the comment before it.
+TEST(ProblemFile, ABrokenRecordNamesIdAndLineAndIsKeptAsItStood) {
     for (const BadRecord& c : BadRecords) {
         SCOPED_TRACE(c.name);
+        const std::string file = BeforeBadRecord + c.record + AfterBadRecord;
         TProblemCollection collection;
-        const auto errors = ReadProblemFileText(before + c.record + after, collection);
+        const auto errors = ReadProblemFileText(file, collection);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].m_nId, 5u);
         EXPECT_EQ(errors[0].m_nLine, c.line);
@@ -133,25 +145,74 @@ TEST(ProblemFile, ABrokenRecordNamesIdAndLineAndTheOthersLoad) {
         EXPECT_EQ(collection.m_mapProblems.size(), 2u);
         EXPECT_EQ(collection.m_mapProblems.count(1), 1u);
         EXPECT_EQ(collection.m_mapProblems.count(9), 1u);
+        EXPECT_EQ(ProblemFileText(collection), file);
     }
+}
+
+// A kept record stays where it was, after the problem it followed, also
+// when that problem goes.
+TEST(ProblemFile, AKeptRecordOutlivesTheProblemBeforeIt) {
+    const std::string record = "5 #2 FASTER\n{x}\nWhite: Ke1\nBlack: Ke8\n";
+    TProblemCollection collection;
+    ASSERT_EQ(ReadProblemFileText(BeforeBadRecord + record + AfterBadRecord, collection).size(), 1u);
+    collection.m_mapProblems.erase(1);
+    EXPECT_EQ(ProblemFileText(collection), "UTF-8\n\n// notes on problem 5\n" + record + AfterBadRecord);
+    collection.m_mapProblems.erase(9);
+    EXPECT_EQ(ProblemFileText(collection), "UTF-8\n\n// notes on problem 5\n" + record);
 }
 
 TEST(ProblemFile, TruncatedFileAndStrayText) {
     TProblemCollection collection;
-    auto errors = ReadProblemFileText("UTF-8\n1 #2\n{a}\nWhite: Ke1\nBlack: Ke8\n2 #3\n{cut", collection);
+    const std::string truncated = "UTF-8\n1 #2\n{a}\nWhite: Ke1\nBlack: Ke8\n2 #3\n{cut";
+    auto errors = ReadProblemFileText(truncated, collection);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].m_nId, 2u);
     EXPECT_EQ(errors[0].m_nLine, 7u);
     EXPECT_NE(errors[0].m_sMessage.find("Unexpected end of file"), std::string::npos);
     EXPECT_EQ(collection.m_mapProblems.size(), 1u);
+    EXPECT_EQ(ProblemFileText(collection), truncated + "\n");
 
+    // Stray text and a second problem 1 are reported and kept.
+    const std::string strayAndTwice =
+        "UTF-8\nstray words\n1 #2\n{a}\nWhite: Ke1\nBlack: Ke8\n1 #2\n{b}\nWhite: Ke1\nBlack: Ke8\n";
     TProblemCollection other;
-    errors = ReadProblemFileText("UTF-8\nstray words\n1 #2\n{a}\nWhite: Ke1\nBlack: Ke8\n1 #2\n{b}\nWhite: Ke1\nBlack: Ke8\n", other);
+    errors = ReadProblemFileText(strayAndTwice, other);
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].Text(), "Line 2: Text outside a problem: stray words");
     EXPECT_EQ(errors[1].Text(), "Problem 1, line 7: Duplicate problem id");
     EXPECT_EQ(other.m_mapProblems.size(), 1u);
     EXPECT_EQ(other.m_mapProblems.at(1).m_wsDescription, L"a");
+    EXPECT_EQ(ProblemFileText(other), strayAndTwice);
+}
+
+// Records whose saved text once read back as something else.
+struct SaveCase {
+    const char* name;
+    const char* file;
+    const char* saved;  // nullptr: the same as `file`
+};
+
+const SaveCase SaveCases[] = {
+    // The short form writes a king move of two files as castling.
+    {"king move of two files", "UTF-8\n1 #2\n//@Answers: Kc1-a1\n{x}\nWhite: Kc1 Qd1\nBlack: Kh8\n", nullptr},
+    {"castling", "UTF-8\n2 #2\n//@Answers: 0-0-0\n{y}\nWhite: Ke1 Ra1\nBlack: Kh8\n", nullptr},
+    // Written after the tag block, it would become a tag.
+    {"comment like a tag", "UTF-8\n1 #2\n//#note\n//#TAGS\n//#miniature\n{x}\nWhite: Ke1 Qd1\nBlack: Kh8\n", nullptr},
+    {"stray carriage returns", "UTF-8\r\r\n1 #2 FASTER\r\r\n{x}\r\nWhite: Ke1\r\nBlack: Kh8\r\n",
+     "UTF-8\n1 #2 FASTER\n{x}\nWhite: Ke1\nBlack: Kh8\n"},
+};
+
+TEST(ProblemFile, WhatIsSavedReadsBackTheSame) {
+    for (const SaveCase& c : SaveCases) {
+        SCOPED_TRACE(c.name);
+        TProblemCollection collection;
+        ReadProblemFileText(c.file, collection);
+        const std::string saved = ProblemFileText(collection);
+        EXPECT_EQ(saved, c.saved ? c.saved : c.file);
+        TProblemCollection again;
+        ReadProblemFileText(saved, again);
+        EXPECT_EQ(ProblemFileText(again), saved);
+    }
 }
 
 TEST(ProblemFile, ProblemTextOfAPositionReachedByMovesAndParseBack) {
@@ -234,6 +295,24 @@ TEST_F(ProblemFileOnDisk, SampleProblemsLoadSaveAndReloadToTheSameBytes) {
     TProblemCollection mine;
     EXPECT_TRUE(LoadProblemFile(fs::path(QUORVEL_SOURCE_DIR) / "myChessProblems.cp", mine).empty());
     EXPECT_TRUE(mine.m_mapProblems.empty());
+}
+
+// Descriptions over several lines and a record that cannot be read: the
+// file loads, saves and reloads to the same bytes.
+TEST_F(ProblemFileOnDisk, MultiLineDescriptionsAndUnreadRecordsSaveToTheSameBytes) {
+    const std::string bytes = FullFile + std::string("\n30 #2 FASTER\n{a prize\n1999 tourney}\n8/8/8/8/8/8/8/k6K w - - 0 1\n");
+    const fs::path file = m_dir / "collection.cp";
+    Write(file, bytes);
+    TProblemCollection collection;
+    ASSERT_EQ(LoadProblemFile(file, collection).size(), 1u);
+    EXPECT_EQ(collection.m_mapProblems.at(7).m_wsDescription, L"piece lists\n1999 tourney\n2 #3 in the award");
+    SaveProblemFile(file, collection);
+    EXPECT_EQ(Read(file), bytes);
+    TProblemCollection again;
+    ASSERT_EQ(LoadProblemFile(file, again).size(), 1u);
+    EXPECT_EQ(again.m_mapProblems.size(), collection.m_mapProblems.size());
+    SaveProblemFile(file, again);
+    EXPECT_EQ(Read(file), bytes);
 }
 
 TEST_F(ProblemFileOnDisk, AFailedSaveKeepsTheFileOnDisk) {

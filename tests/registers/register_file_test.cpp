@@ -2,7 +2,6 @@
 // limit, the merge rules of the reader, and damaged files.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -378,10 +377,9 @@ TEST_F(RegisterFile, FuzzedFilesNeverCrash) {
     for (uint64_t id = 0; id < 60; ++id) reg.InsertNoMate(uint16_t(2 * (id % 5) + 1), TestKey(id), id % 3 != 0);
     for (uint64_t id = 200; id < 220; ++id) reg.InsertDoubtfulBoundSquares(5, TestKey(id).m_aBoard, id % 2 ? K1 : K2, P1, id % 4 < 2);
     const std::string image = Save(9);
+    // A fixed number of seeded cases: every machine runs the same ones.
     std::mt19937_64 rng(2024);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
-    int runs = 0;
-    while (std::chrono::steady_clock::now() < deadline || runs < 50) {
+    for (int run = 0; run < 10000; ++run) {
         std::string damaged = image;
         const int edits = int(rng() % 8) + 1;
         for (int e = 0; e < edits && !damaged.empty(); ++e) {
@@ -400,9 +398,7 @@ TEST_F(RegisterFile, FuzzedFilesNeverCrash) {
         } catch (const ChessException&) {
             // Empty data or a packed tag made by the damage: reported, not a crash.
         }
-        ++runs;
     }
-    EXPECT_GT(runs, 50);
 }
 
 }  // namespace
