@@ -195,6 +195,10 @@ void AppendRegressionLog(const std::string& text) {
 
 // ------------------------------------------------------------ SolveProblem
 
+// TODO(TempRegBudgetMB): the default ratio of 20 % of the physical memory
+// until the options are read.
+uint64_t TempRegBudgetMB() { return platform::GetTotalPhysicalMemory() / (uint64_t(1) << 20) * 20 / 100; }
+
 namespace {
 
 // Temporary-register buckets for a run of `totalPlies` half-moves.
@@ -203,10 +207,6 @@ uint32_t TemporaryRegisterBucketCount(uint16_t totalPlies, uint64_t budgetMB) {
     if (totalPlies < 23 || budgetMB <= 8192) return 0x80000;
     return 0x400000;
 }
-
-// TempRegBudgetMB with the default ratio of 20 % of the physical memory.
-// TODO(TempRegBudgetMB): read the setting once the options land.
-uint64_t TempRegBudgetMB() { return platform::GetTotalPhysicalMemory() / (uint64_t(1) << 20) * 20 / 100; }
 
 // Puts back the problem's run flags and the progress callback on every exit.
 class TSolveFlagsGuard {

@@ -49,6 +49,9 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
                        TDbRecord& rec, uint64_t& promptMs, int unused, bool regression,
                        TClockResetCallback clockReset, bool& timeLimitHit);
 
+// The temporary register's memory budget in MiB (TempRegBudgetMB).
+uint64_t TempRegBudgetMB();
+
 // ------------------------------------------------------------ texts
 
 // Seconds as the solve results show them: three decimals below 1 s, two

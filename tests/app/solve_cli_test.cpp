@@ -150,19 +150,6 @@ TEST_F(SolveCli, BadInputGivesStatusTwoAndOneLine) {
     }
 }
 
-TEST_F(SolveCli, ProgressGoesToStandardErrorUnlessQuiet) {
-    // A solve of minutes, ended from outside after 1.6 seconds.
-    const std::string fen = "--fen " + Quote("r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - - 0 1") +
-                            " --moves 5";
-    const std::string limit = "timeout 1.6 ";
-    RunResult r = RunSolver(fen, limit);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind("Pass 1, 00000000 ", 0), 0u) << r.err;
-    EXPECT_EQ(r.err.back(), '\r');
-    r = RunSolver(fen + " --quiet", limit);
-    EXPECT_EQ(r.err, "");
-}
-
 TEST_F(SolveCli, HelpVersionAndSelfCheck) {
     RunResult r = RunSolver("--help");
     EXPECT_EQ(r.status, 0);

@@ -1,0 +1,299 @@
+// The console solver behind quorvel-solve: solves the problems of a .cp file
+// (or one position given by FEN) and prints each one's key moves; --all runs
+// the regression run over the whole file.
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/chess_exception.h"
+#include "platform/clock.h"
+#include "problems/position_text.h"
+#include "problems/problem_file.h"
+#include "problems/solving_driver.h"
+#include "problems/text_encoding.h"
+#include "quorvel_version.h"
+#include "registers/register_pool.h"
+#include "platform/system_info.h"
+#include "solve/solve_cli.h"
+#include "search/solve_run.h"
+
+namespace {
+
+// Where the results and the messages go (standard output and error unless a
+// test passes its own streams).
+FILE* g_pOut = stdout;
+FILE* g_pErr = stderr;
+
+constexpr int EXIT_ALL_MET = 0;
+constexpr int EXIT_ANSWER_NOT_MET = 1;
+constexpr int EXIT_BAD_INPUT = 2;
+
+const char* const USAGE =
+    "usage: quorvel-solve FILE.cp [ID ...]       solve the named problems (all when none is named)\n"
+    "       quorvel-solve --fen \"FEN\" --moves N  solve one position, White to mate in N\n"
+    "       quorvel-solve --all FILE.cp [--quick] regression run: every problem against its stored\n"
+    "                                            answers, written to RegressionTest.log\n"
+    "options: --threads N  threads to solve with (one until the multi-threaded solve is built)\n"
+    "         --quick      with --all: each solve ends after 64 seconds\n"
+    "         --quiet      no progress lines on standard error\n"
+    "         --version, --self-check, --help\n"
+    "exit status: 0 every stored answer met, 1 a stored answer not met, 2 bad input\n";
+
+struct TOptions {
+    std::string m_sFile;
+    std::vector<uint32_t> m_vIds;
+    std::string m_sFen;
+    bool m_bFen = false;
+    int m_nMoves = 0;
+    int m_nThreads = 0;  // 0: as the problem says (its THREADS clause)
+    bool m_bAll = false;
+    bool m_bQuick = false;
+    bool m_bQuiet = false;
+};
+
+// Thrown for bad input: printed as one line, exit status 2.
+struct TUsageError {
+    std::string m_sText;
+};
+
+bool ParseNumber(const char* text, long low, long high, long& out) {
+    if (text == nullptr || *text == 0) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != 0 || v < low || v > high) return false;
+    out = v;
+    return true;
+}
+
+TOptions ParseArguments(int argc, char** argv) {
+    TOptions o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) throw TUsageError{std::string(name) + " needs a value"};
+            return argv[++i];
+        };
+        long n = 0;
+        if (arg == "--all") {
+            o.m_bAll = true;
+        } else if (arg == "--quick") {
+            o.m_bQuick = true;
+        } else if (arg == "--quiet") {
+            o.m_bQuiet = true;
+        } else if (arg == "--fen") {
+            o.m_sFen = value("--fen");
+            o.m_bFen = true;
+        } else if (arg == "--moves") {
+            const char* v = value("--moves");
+            if (!ParseNumber(v, 1, 300, n)) throw TUsageError{std::string("bad number of moves: ") + v};
+            o.m_nMoves = int(n);
+        } else if (arg == "--threads") {
+            const char* v = value("--threads");
+            if (!ParseNumber(v, 1, 255, n)) throw TUsageError{std::string("bad number of threads: ") + v};
+            o.m_nThreads = int(n);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            throw TUsageError{"unknown option: " + arg};
+        } else if (o.m_sFile.empty() && !o.m_bFen) {
+            o.m_sFile = arg;
+        } else {
+            if (!ParseNumber(arg.c_str(), 0, 0xFFFFFFFFL, n)) throw TUsageError{"bad problem id: " + arg};
+            o.m_vIds.push_back(uint32_t(n));
+        }
+    }
+    if (o.m_bFen) {
+        if (!o.m_sFile.empty() || o.m_bAll) throw TUsageError{"--fen takes no problem file"};
+        if (o.m_nMoves == 0) throw TUsageError{"--fen needs --moves N"};
+    } else {
+        if (o.m_sFile.empty()) throw TUsageError{"no problem file given"};
+        if (o.m_nMoves != 0) throw TUsageError{"--moves goes with --fen"};
+        if (o.m_bAll && !o.m_vIds.empty()) throw TUsageError{"--all solves every problem: name no id"};
+    }
+    if (o.m_bQuick && !o.m_bAll) throw TUsageError{"--quick goes with --all"};
+    return o;
+}
+
+// ------------------------------------------------------------ progress
+
+// Set once a progress line has been written, so that the result line can
+// first wipe it.
+std::atomic<bool> g_bProgressShown{false};
+
+void ProgressToStderr(TChessboard* board, const void* key) {
+    if (board != nullptr && g_pConsoleProgressStream.load() != nullptr) g_bProgressShown = true;
+    ConsoleProgressCallback(board, key);
+}
+
+// SolveProblem installs the console callback at each pass and then lets the
+// problem's listener put its own in place.
+void OnPassStarting(TChessProblem*) { SetProgressTextCallback(ProgressToStderr); }
+
+void WipeProgressLine() {
+    if (!g_bProgressShown) return;
+    std::fprintf(g_pErr, "\r%79s\r", "");
+    std::fflush(g_pErr);
+    g_bProgressShown = false;
+}
+
+// ------------------------------------------------------------ solving
+
+// Solves one problem and prints its line; false when a stored answer was not met.
+bool SolveAndPrint(TChessProblem& problem, int threads) {
+    if (threads > 0) problem.m_byThreads = static_cast<uint8_t>(threads);
+    problem.m_pfnPassStarting = OnPassStarting;
+    TMoveList keys;
+    uint64_t elapsed = 0, promptMs = 0;
+    TDbRecord rec;
+    bool timeLimitHit = false;
+    SolveProblem(problem, keys, nullptr, elapsed, false, rec, promptMs, 0, false, nullptr, timeLimitHit);
+    WipeProgressLine();
+    const TChessboard& root = *problem.m_pRootBoard;
+    const std::string keysText = keys.size() ? FormatMoveListText(root, keys.m_vMoves) : std::string("no solution");
+    std::fprintf(g_pOut, "%u. %s %s: %s (%s sec.)\n", problem.m_nId, problem.StipulationText().c_str(),
+                WideToUtf8(problem.m_wsDescription).c_str(), keysText.c_str(), FormatSolveSeconds(elapsed).c_str());
+    std::fflush(g_pOut);
+    return KeysMeetAnswers(problem, keys.m_vMoves, problem.m_vAnswers);
+}
+
+std::string ExceptionText(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return x.what();
+    } catch (const std::string& x) {
+        return x;
+    } catch (const std::wstring& x) {
+        return WideToUtf8(x);
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+// One problem's failure of the engine or of its position: reported, and the
+// run goes on with the next problem.
+int SolveEach(std::vector<TChessProblem*>& problems, int threads) {
+    int status = EXIT_ALL_MET;
+    for (TChessProblem* p : problems) {
+        try {
+            if (!SolveAndPrint(*p, threads) && status == EXIT_ALL_MET) status = EXIT_ANSWER_NOT_MET;
+        } catch (...) {
+            WipeProgressLine();
+            std::fprintf(g_pErr, "quorvel-solve: problem %u: %s\n", p->m_nId, ExceptionText(std::current_exception()).c_str());
+            status = EXIT_BAD_INPUT;
+        }
+    }
+    return status;
+}
+
+int SolveFen(const TOptions& o) {
+    TChessProblem problem;
+    problem.m_nId = 1;
+    problem.SetDirectMateLength(uint16_t(o.m_nMoves));
+    TChessboard board(false);
+    TFenRecord record;
+    try {
+        ReadFENOrThrow(&board, o.m_sFen, record);
+    } catch (...) {
+        throw TUsageError{"bad FEN: " + ExceptionText(std::current_exception())};
+    }
+    if (!record.m_bWhiteToMove) throw TUsageError{"bad FEN: White must be to move in a mate problem"};
+    const uint8_t denied = record.m_bCastlingGiven
+                               ? static_cast<uint8_t>(PositionalCastlingRights(record.m_aBoard) & ~record.m_byCastling)
+                               : uint8_t(0);
+    problem.SetStartPosition(board, denied, record.m_byEnPassant);
+    problem.m_wsDescription = Utf8ToWide(o.m_sFen);
+    std::vector<TChessProblem*> one{&problem};
+    return SolveEach(one, o.m_nThreads);
+}
+
+// LoadProblemFile refuses what is no regular file and files over 64 MiB.
+TProblemCollection LoadOrThrow(const std::string& file) {
+    TProblemCollection collection;
+    std::vector<TProblemFileError> errors;
+    try {
+        errors = LoadProblemFile(file, collection);
+    } catch (...) {
+        throw TUsageError{ExceptionText(std::current_exception())};
+    }
+    if (!errors.empty()) {
+        std::string text = errors.front().Text();
+        if (errors.size() > 1) text += " (and " + std::to_string(errors.size() - 1) + " more)";
+        throw TUsageError{file + ": " + text};
+    }
+    // Said, rather than a run that prints nothing.
+    if (collection.m_mapProblems.empty()) throw TUsageError{file + ": no problems in the file"};
+    return collection;
+}
+
+int SolveFile(const TOptions& o) {
+    TProblemCollection collection = LoadOrThrow(o.m_sFile);
+    std::vector<TChessProblem*> problems;
+    if (o.m_vIds.empty()) {
+        for (auto& [id, p] : collection.m_mapProblems) problems.push_back(&p);
+    } else {
+        for (uint32_t id : o.m_vIds) {
+            auto it = collection.m_mapProblems.find(id);
+            if (it == collection.m_mapProblems.end())
+                throw TUsageError{"unknown problem id " + std::to_string(id) + " in " + o.m_sFile};
+            problems.push_back(&it->second);
+        }
+    }
+    return SolveEach(problems, o.m_nThreads);
+}
+
+int RunAll(const TOptions& o) {
+    TProblemCollection collection = LoadOrThrow(o.m_sFile);
+    for (auto& [id, p] : collection.m_mapProblems) {
+        if (o.m_nThreads > 0) p.m_byThreads = static_cast<uint8_t>(o.m_nThreads);
+        p.m_pfnPassStarting = OnPassStarting;
+    }
+    const TRegressionSummary s = RunRegressionTest(collection, true, o.m_bQuick, [](const std::string& line) {
+        WipeProgressLine();
+        std::fputs(line.c_str(), g_pOut);
+        std::fflush(g_pOut);
+    });
+    std::fprintf(g_pOut, "Solved: %d, failed: %d, skipped: %d (%s sec.)\n", s.m_nSolved, s.m_nFailed, s.m_nSkipped,
+                FormatSolveSeconds(s.m_ullElapsedMs).c_str());
+    return s.m_nFailed > 0 ? EXIT_ANSWER_NOT_MET : EXIT_ALL_MET;
+}
+
+}  // namespace
+
+int RunSolveCli(int argc, char** argv, FILE* out, FILE* err) {
+    g_pOut = out;
+    g_pErr = err;
+    if (argc > 1 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "--self-check") == 0)) {
+        std::fprintf(g_pOut, "Quorvel %s\n", QUORVEL_VERSION);
+        if (std::strcmp(argv[1], "--self-check") == 0)
+            std::fprintf(g_pOut, "self-check: ok (%u logical processors)\n", std::thread::hardware_concurrency());
+        return 0;
+    }
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(USAGE, g_pOut);
+        return 0;
+    }
+    try {
+        const TOptions o = ParseArguments(argc, argv);
+        // The register's pools fill in advance while the first problem is
+        // read and set up, as at the window's start. The console never holds
+        // the window's instance lock: it takes the smaller caps of a second
+        // instance.
+        const TRegisterPreallocationLimits limits{false, platform::GetTotalPhysicalMemory(), TempRegBudgetMB() << 20};
+        StartBucketBlockPreallocation(limits);
+        StartBucketVectorPreallocation(limits);
+        g_pConsoleProgressStream = o.m_bQuiet ? nullptr : g_pErr;
+        if (o.m_bFen) return SolveFen(o);
+        if (o.m_bAll) return RunAll(o);
+        return SolveFile(o);
+    } catch (const TUsageError& e) {
+        std::fprintf(g_pErr, "quorvel-solve: %s\n", e.m_sText.c_str());
+        if (argc <= 1) std::fputs(USAGE, g_pErr);
+        return EXIT_BAD_INPUT;
+    }
+}
