@@ -1,0 +1,46 @@
+#include "tablebase/lichess_client.h"
+
+#include <cstdio>
+
+#include "tablebase/lichess_settings.h"
+
+CLiChess::CLiChess(platform::THttpOptions options) : platform::HTTPConnect(std::move(options)) {}
+
+void CLiChess::Query(TLichessAnswer& answer, const std::string& fen) const {
+    const platform::THttpReply reply = Get(LichessRequestPath(fen));
+    answer = reply.m_bOk ? ParseLichessReply(reply.m_sBody) : LichessPendingAnswer();
+}
+
+CLiChess& LichessClient() {
+    static CLiChess client([] {
+        platform::THttpOptions options;
+        options.m_sBaseUrl = kDefaultLichessUrl;
+        return options;
+    }());
+    return client;
+}
+
+std::string LichessRequestPath(const std::string& fen) {
+    std::string text = fen;
+    for (char& c : text)
+        if (c == ' ') c = '_';
+    // Fields: board, side, castling, en passant, ...: lower-case the fourth.
+    size_t field = 0;
+    for (char& c : text) {
+        if (c == '_') ++field;
+        else if (field == 3 && c >= 'A' && c <= 'H') c = char(c + ('a' - 'A'));
+    }
+    std::string path = "standard?fen=";
+    for (unsigned char c : text) {
+        const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/' ||
+                           c == '_' || c == '-';
+        if (plain) {
+            path.push_back(char(c));
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            path += escaped;
+        }
+    }
+    return path;
+}
