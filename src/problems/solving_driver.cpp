@@ -424,9 +424,7 @@ bool HasPrecalculatedData(const std::string& letters) {
 bool IsSyzygyRequirementMet(const TChessProblem& problem) {
     const TChessboard& board = *problem.GetRootBoard();
     if (GetLichessSettings().m_shLichessLevels.load() <= 0 && problem.m_shLichessLevels <= 0) return true;
-    int men = 0;
-    for (uint8_t square : board.m_aBoard) men += square != NO_PIECE;
-    if (men > 7) return true;
+    if (CountLichessMen(board) > 7) return true;
     LoadLichessCacheFile(nullptr, board, true);
     if (!FindLichessCacheEntry(board) && StartLichessQuery(board, nullptr) == LICHESS_ANSWER_STORED)
         WaitForLichessQueries(LichessClient().Options().m_nTimeoutMs + kLichessSlotWaitMs + 5000);

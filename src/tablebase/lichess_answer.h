@@ -68,6 +68,13 @@ uint8_t ParseLichessDtz(std::optional<int64_t> value);
 // of 4 characters, or 5 with the promotion letter q, r, b or n).
 TLichessAnswer ParseLichessReply(std::string_view body);
 
+// The characters of a map key (a FEN with '_' for blanks) as the program
+// writes them.
+constexpr bool IsLichessKeyCharacter(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/' || c == '_' ||
+           c == '-';
+}
+
 // The range checks an answer must pass to be stored or read back: result
 // -2..1, move count 0..255 with as many moves, every move with a result
 // -2..1 and two different squares below 64.

@@ -89,11 +89,8 @@ bool DecodeRecord(std::string_view r, std::string& key, TLichessAnswer& answer) 
 // position that the FEN reader accepts (when it is installed).
 bool IsKeyAcceptable(const std::string& key) {
     if (key.empty()) return false;
-    for (char c : key) {
-        const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/' ||
-                        c == '_' || c == '-';
-        if (!ok) return false;
-    }
+    for (char c : key)
+        if (!IsLichessKeyCharacter(c)) return false;
     const auto isValid = GetLichessProblemServices().m_pfnIsValidFEN;
     if (!isValid) return true;
     std::string fen = key;

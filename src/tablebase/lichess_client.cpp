@@ -32,9 +32,7 @@ std::string LichessRequestPath(const std::string& fen) {
     }
     std::string path = "standard?fen=";
     for (unsigned char c : text) {
-        const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/' ||
-                           c == '_' || c == '-';
-        if (plain) {
+        if (IsLichessKeyCharacter(char(c))) {
             path.push_back(char(c));
         } else {
             char escaped[4];

@@ -145,9 +145,13 @@ bool IsLichessQueryAllowed(const TChessboard& board) {
     const int16_t problemLevels =
         services.m_pfnLichessLevels && board.m_pProblem ? services.m_pfnLichessLevels(board.m_pProblem) : 0;
     if (GetLichessSettings().m_shLichessLevels.load() < 0 && problemLevels < 1) return false;
+    return CountLichessMen(board) <= 7;
+}
+
+int CountLichessMen(const TChessboard& board) {
     int men = 0;
     for (uint8_t square : board.m_aBoard) men += square != NO_PIECE;
-    return men <= 7;
+    return men;
 }
 
 uint8_t StartLichessQuery(const TChessboard& board, TLichessCallback callback) {

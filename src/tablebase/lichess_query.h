@@ -70,3 +70,5 @@ void ShutdownLichessQueries();
 
 // Would the entry points admit the board? (settings, problem, men)
 bool IsLichessQueryAllowed(const TChessboard& board);
+// The men on the board, kings included (the service knows up to seven).
+int CountLichessMen(const TChessboard& board);

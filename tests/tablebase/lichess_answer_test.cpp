@@ -2,18 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tablebase/fixture_text.h"
 
 namespace {
 
-std::string Fixture(const std::string& name) {
-    std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/tests/tablebase/fixtures/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using tablebase_test::Fixture;
 
 // A reply with one move whose object is `move`.
 std::string WithMove(const std::string& move) {

@@ -7,13 +7,12 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/test_http_server.h"
+#include "tablebase/fixture_text.h"
 #include "tablebase/lichess_test_support.h"
 
 namespace tablebase_test {
@@ -22,13 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using platform_test::TestHttpServer;
 using platform_test::TTestReply;
-
-std::string Fixture(const std::string& name) {
-    std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/tests/tablebase/fixtures/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TTestReply Reply(std::string body, int status = 200, TTestReply::Mode mode = TTestReply::Mode::Whole) {
     TTestReply r;
