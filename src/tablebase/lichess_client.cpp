@@ -6,9 +6,14 @@
 
 CLiChess::CLiChess(platform::THttpOptions options) : platform::HTTPConnect(std::move(options)) {}
 
-void CLiChess::Query(TLichessAnswer& answer, const std::string& fen) const {
+std::string CLiChess::Query(TLichessAnswer& answer, const std::string& fen) const {
     const platform::THttpReply reply = Get(LichessRequestPath(fen));
-    answer = reply.m_bOk ? ParseLichessReply(reply.m_sBody) : LichessPendingAnswer();
+    if (!reply.m_bOk) {
+        answer = LichessPendingAnswer();
+        return reply.m_sError;
+    }
+    answer = ParseLichessReply(reply.m_sBody);
+    return answer.m_shMoveCount < 0 ? "the reply is not a complete tablebase answer" : "";
 }
 
 CLiChess& LichessClient() {

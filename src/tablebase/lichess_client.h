@@ -17,8 +17,9 @@ public:
 
     // Fills `answer` from the service's reply for `fen` (blanks written as
     // '_'). A failed request or an unreadable reply gives result -2 and move
-    // count -1. No lock: the query slot lets one query run at a time.
-    void Query(TLichessAnswer& answer, const std::string& fen) const;
+    // count -1, and the returned text says why (empty when the reply was
+    // read). No lock: the query slot lets one query run at a time.
+    std::string Query(TLichessAnswer& answer, const std::string& fen) const;
 };
 
 // g_LiChess.

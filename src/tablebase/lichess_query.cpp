@@ -67,6 +67,14 @@ std::string KeyOf(std::string fen) {
     return fen;
 }
 
+std::mutex g_errorLock;
+std::string g_sLastError;
+
+void NoteQueryError(std::string text) {
+    std::lock_guard<std::mutex> lock(g_errorLock);
+    g_sLastError = std::move(text);
+}
+
 struct TSlotRelease {
     ~TSlotRelease() { ReleaseLichessQuerySlot(); }
 };
@@ -119,10 +127,14 @@ uint8_t QueryLichessCached(const CLiChess& client, std::string fen, const fs::pa
     uint8_t outcome = LICHESS_NOTHING_STORED;
     try {
         TLichessAnswer answer;
-        client.Query(answer, key);
+        std::string error = client.Query(answer, key);
         // An answer that says nothing, or does not hold together, is not kept.
         const bool empty = answer.m_chResult == LICHESS_NO_RESULT && answer.m_shDtm == LICHESS_NO_DTM;
-        if (!empty && IsLichessAnswerWellFormed(answer)) {
+        if (error.empty() && (empty || !IsLichessAnswerWellFormed(answer)))
+            error = "the reply holds no usable tablebase answer";
+        if (!error.empty()) {
+            NoteQueryError(key + ": " + error);
+        } else {
             {
                 std::lock_guard<platform::CriticalSection> lock(LichessAnswerLock());
                 LichessAnswerMap()[key] = answer;
@@ -130,11 +142,17 @@ uint8_t QueryLichessCached(const CLiChess& client, std::string fen, const fs::pa
             AppendLichessCacheRecord(key, answer, cacheFile);  // refuses in a second instance
             outcome = LICHESS_ANSWER_STORED;
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        NoteQueryError(key + ": " + e.what());
         outcome = LICHESS_NOTHING_STORED;
     }
     if (callback) callback(key, outcome);
     return outcome;
+}
+
+std::string LichessLastQueryError() {
+    std::lock_guard<std::mutex> lock(g_errorLock);
+    return g_sLastError;
 }
 
 // ------------------------------------------------------------------ entry points

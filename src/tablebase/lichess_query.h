@@ -50,6 +50,10 @@ inline constexpr uint32_t kLichessSlotWaitMs = 1500;
 uint8_t QueryLichessCached(const CLiChess& client, std::string fen, const std::filesystem::path& cacheFile,
                            const TLichessCallback& callback);
 
+// Why the last query that stored nothing failed ("" when none has), for a
+// status line: the network's or the server's error, or the reply's fault.
+std::string LichessLastQueryError();
+
 // TChessboard::StartLichessQuery. Returns 0 when the position is refused,
 // else 1: a background thread waits up to kLichessSlotWaitMs for the slot
 // and runs the query for the board's FEN (move number 64), then reports

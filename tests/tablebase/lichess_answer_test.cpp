@@ -51,6 +51,7 @@ TEST(LichessReply, PositionFields) {
         {"error page", Fixture("error_page.html"), N, LICHESS_NO_DTM, 255, -1},
         {"malformed json", Fixture("malformed.json"), N, LICHESS_NO_DTM, 255, -1},
         {"no internet", "No internet connection", N, LICHESS_NO_DTM, 255, -1},
+        {"nested deeply", std::string(100000, '[') + std::string(100000, ']'), N, LICHESS_NO_DTM, 255, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

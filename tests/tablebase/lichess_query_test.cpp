@@ -161,13 +161,15 @@ TEST_F(LichessQuery, FailedQueriesStoreNothingAndAreNotRepeated) {
     struct Case {
         const char* name;
         TTestReply reply;
+        const char* error;  // the end of LichessLastQueryError
     } cases[] = {
-        {"error page", Reply(Fixture("error_page.html"), 500)},
-        {"error page with status 200", Reply(Fixture("error_page.html"))},
-        {"malformed JSON", Reply(Fixture("malformed.json"))},
-        {"cut connection", Reply(Fixture("win_mate_in_one.json"), 200, TTestReply::Mode::Cut)},
-        {"answer without a result or distance", Reply(R"({"category":"unknown","dtm":null,"moves":[]})")},
-        {"no such page", Reply("", 404)},
+        {"error page", Reply(Fixture("error_page.html"), 500), "HTTP status 500"},
+        {"error page with status 200", Reply(Fixture("error_page.html")), "not a complete tablebase answer"},
+        {"malformed JSON", Reply(Fixture("malformed.json")), "not a complete tablebase answer"},
+        {"cut connection", Reply(Fixture("win_mate_in_one.json"), 200, TTestReply::Mode::Cut), ""},
+        {"answer without a result or distance", Reply(R"({"category":"unknown","dtm":null,"moves":[]})"),
+         "no usable tablebase answer"},
+        {"no such page", Reply("", 404), "HTTP status 404"},
     };
     const TChessboard board = BoardOf(kWinFen);
     const std::string key = KeyOf(board);
@@ -180,6 +182,9 @@ TEST_F(LichessQuery, FailedQueriesStoreNothingAndAreNotRepeated) {
         ASSERT_EQ(StartLichessQuery(board, log.Callback()), 1);
         EXPECT_EQ(log.WaitFor(key), LICHESS_NOTHING_STORED);
         EXPECT_EQ(m_server.RequestCount(), asked + 1);
+        const std::string error = LichessLastQueryError();
+        EXPECT_EQ(error.rfind(key + ": ", 0), 0u) << error;
+        EXPECT_TRUE(error.ends_with(c.error)) << error;
 
         // The pending entry stays: the position counts as asked.
         const std::optional<TLichessAnswer> pending = FindLichessCacheEntry(board);
