@@ -55,9 +55,10 @@ uint8_t QueryLichessCached(const CLiChess& client, std::string fen, const std::f
 std::string LichessLastQueryError();
 
 // TChessboard::StartLichessQuery. Returns 0 when the position is refused,
-// else 1: a background thread waits up to kLichessSlotWaitMs for the slot
-// and runs the query for the board's FEN (move number 64), then reports
-// through the callback (255 when the slot stayed busy).
+// 255 when no thread could be started, else 1: a background thread waits up
+// to kLichessSlotWaitMs for the slot and runs the query for the board's FEN
+// (move number 64), then reports through the callback (255 when the slot
+// stayed busy; nothing when the setting refuses the query).
 uint8_t StartLichessQuery(const TChessboard& board, TLichessCallback callback);
 
 // TChessboard::QueryLichess, for the search: returns at once. 0 when the
