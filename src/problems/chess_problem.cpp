@@ -16,6 +16,7 @@
 #include "problems/text_encoding.h"
 #include "registers/auto_save.h"
 #include "registers/temporary_register.h"
+#include "tablebase/lichess_settings.h"
 
 namespace {
 
@@ -84,6 +85,15 @@ void InstallProblemServices() {
             layout.m_bBruteForce = p->m_bBruteForceRun.load();
             return layout;
         });
+        TLichessProblemServices& lichess = GetLichessProblemServices();
+        lichess.m_pfnWriteFEN = [](const TChessboard& board, int moveNumber) {
+            std::string fen;
+            GetFEN(&board, fen, false, moveNumber);
+            return fen;
+        };
+        lichess.m_pfnIsValidFEN = [](const std::string& fen) { return IsValidFEN(fen); };
+        lichess.m_pfnLichessLevels = [](const TChessProblem* p) { return p->m_shLichessLevels; };
+        lichess.m_pfnStartBoard = [](const TChessProblem* p) -> const TChessboard* { return p->m_pRootBoard.get(); };
         TRegisterServices& services = GetRegisterServices();
         services.m_pfnIsSafeModeOn = [](const TChessProblem* p) { return p->m_bSafeMode; };
         services.m_pfnIsStoppingAllThreads = [](const TChessProblem* p) {

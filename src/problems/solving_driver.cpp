@@ -20,6 +20,9 @@
 #include "registers/temporary_register.h"
 #include "search/problem_link.h"
 #include "search/solve_run.h"
+#include "tablebase/lichess_cache.h"
+#include "tablebase/lichess_query.h"
+#include "tablebase/lichess_settings.h"
 
 namespace {
 
@@ -297,6 +300,15 @@ void EnsureRootContext(TChessboard& root) {
     root.m_pSearchContext->m_pOwnerBoard = &root;
 }
 
+// The tablebase answers kept for the problem (also those of positions the
+// search reached) are in memory for the run, and dropped after it.
+struct TLichessAnswersForRun {
+    explicit TLichessAnswersForRun(const TChessboard& root) { LoadLichessCacheFile(nullptr, root, true); }
+    ~TLichessAnswersForRun() { ClearLichessCache(); }
+    TLichessAnswersForRun(const TLichessAnswersForRun&) = delete;
+    TLichessAnswersForRun& operator=(const TLichessAnswersForRun&) = delete;
+};
+
 }  // namespace
 
 TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uint64_t& elapsedMs, bool dbLookup,
@@ -333,6 +345,7 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     problem.m_shSearchPlies = problem.m_shPlies;
     SetTaskDepthAndValidate(&root, problem.m_shPlies, true, nullptr);
     EnsureRootContext(root);
+    const TLichessAnswersForRun lichessAnswers(root);
     // A resumed run keeps the auto-save it was resumed from; any other run
     // retires this process's old auto-save so that it cannot be offered again.
     if (!KeepAutoSaveOnce.exchange(false)) RecoverAutoSave(true);
@@ -403,11 +416,21 @@ bool HasPrecalculatedData(const std::string& letters) {
     return false;
 }
 
-// TODO(FindLichessCacheEntry): the online tablebase is not in use until its
-// client lands, which meets every Syzygy requirement.
+// The tablebase requirement: met when the tablebase is not in use or the
+// start position has more than seven men; else when the service's answer for
+// it is at hand, from the problem's cache file or asked now.
+// TODO(FindGlobalRegisterByMaterial): a start position that the global
+// register answers meets it too, once the register lands.
 bool IsSyzygyRequirementMet(const TChessProblem& problem) {
-    (void)problem;
-    return true;
+    const TChessboard& board = *problem.GetRootBoard();
+    if (GetLichessSettings().m_shLichessLevels.load() <= 0 && problem.m_shLichessLevels <= 0) return true;
+    if (CountLichessMen(board) > 7) return true;
+    LoadLichessCacheFile(nullptr, board, true);
+    if (!FindLichessCacheEntry(board) && StartLichessQuery(board, nullptr) == LICHESS_ANSWER_STORED)
+        WaitForLichessQueries(LichessClient().Options().m_nTimeoutMs + kLichessSlotWaitMs + 5000);
+    const std::optional<TLichessAnswer> answer = FindLichessCacheEntry(board);
+    ClearLichessCache();
+    return answer && answer->m_shMoveCount != -1;
 }
 
 // One pass of the regression run on a prepared board; returns whether the

@@ -1,0 +1,161 @@
+#include "platform/http_client.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <memory>
+#include <new>
+
+namespace platform {
+
+namespace {
+
+void InitialiseCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct TTransfer {
+    std::string body;
+    size_t cap = 0;
+    bool overflow = false;
+    const std::atomic<bool>* aborted = nullptr;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<TTransfer*>(user);
+    const size_t bytes = size * count;
+    if (bytes > t->cap - t->body.size()) {
+        t->overflow = true;
+        return 0;  // ends the transfer with a write error
+    }
+    t->body.append(data, bytes);
+    return bytes;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<TTransfer*>(user)->aborted->load(std::memory_order_acquire) ? 1 : 0;
+}
+
+// "https" or "http" from the address, empty for any other scheme.
+std::string SchemeOf(const std::string& url) {
+    auto startsWith = [&](const char* prefix) {
+        const std::string p(prefix);
+        if (url.size() < p.size()) return false;
+        for (size_t i = 0; i < p.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(url[i])) != p[i]) return false;
+        return true;
+    };
+    if (startsWith("https://")) return "https";
+    if (startsWith("http://")) return "http";
+    return {};
+}
+
+bool IsSafeObjectName(const std::string& name) {
+    for (unsigned char c : name)
+        if (c <= ' ' || c >= 0x7F || c == '#' || c == '\\') return false;
+    return true;
+}
+
+struct TCurlDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+
+}  // namespace
+
+HTTPConnect::HTTPConnect(THttpOptions options) : m_options(std::move(options)) {}
+
+void HTTPConnect::Configure(THttpOptions options) {
+    std::lock_guard<std::mutex> lock(m_csConnection);
+    m_options = std::move(options);
+}
+
+THttpOptions HTTPConnect::Options() const {
+    std::lock_guard<std::mutex> lock(m_csConnection);
+    return m_options;
+}
+
+THttpReply HTTPConnect::Get(const std::string& objectName) const {
+    THttpReply reply;
+    const THttpOptions options = Options();
+    const std::string scheme = SchemeOf(options.m_sBaseUrl);
+    if (scheme.empty()) {
+        reply.m_sError = "unsupported server address: " + options.m_sBaseUrl;
+        return reply;
+    }
+    if (!IsSafeObjectName(objectName)) {
+        reply.m_sError = "refused request path";
+        return reply;
+    }
+    if (m_bAborted.load(std::memory_order_acquire)) {
+        reply.m_sError = "requests are stopped";
+        return reply;
+    }
+    std::string url = options.m_sBaseUrl;
+    if (url.back() != '/') url += '/';
+    url += !objectName.empty() && objectName.front() == '/' ? objectName.substr(1) : objectName;
+
+    InitialiseCurlOnce();
+    std::unique_ptr<CURL, TCurlDeleter> curl(curl_easy_init());
+    if (!curl) {
+        reply.m_sError = "cannot start a transfer";
+        return reply;
+    }
+    TTransfer transfer;
+    transfer.cap = options.m_nMaxBodyBytes;
+    transfer.aborted = &m_bAborted;
+    char errorText[CURL_ERROR_SIZE] = {};
+    CURL* h = curl.get();
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    // Only the configured scheme, also for anything the server points at.
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, scheme.c_str());
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, scheme.c_str());
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // signals would hit other threads
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(options.m_nConnectTimeoutMs));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(options.m_nTimeoutMs));
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.m_nMaxBodyBytes));
+    curl_easy_setopt(h, CURLOPT_USERAGENT, options.m_sUserAgent.c_str());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+
+    CURLcode rc = CURLE_OK;
+    try {
+        rc = curl_easy_perform(h);
+    } catch (const std::bad_alloc&) {
+        reply.m_sError = "out of memory";
+        return reply;
+    }
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.m_nStatus);
+    if (rc != CURLE_OK) {
+        if (transfer.overflow || rc == CURLE_FILESIZE_EXCEEDED)
+            reply.m_sError = "reply larger than " + std::to_string(options.m_nMaxBodyBytes) + " bytes";
+        else
+            reply.m_sError = errorText[0] ? errorText : curl_easy_strerror(rc);
+        return reply;
+    }
+    if (reply.m_nStatus < 200 || reply.m_nStatus > 299) {
+        reply.m_sError = "HTTP status " + std::to_string(reply.m_nStatus);
+        return reply;
+    }
+    reply.m_bOk = true;
+    reply.m_sBody = std::move(transfer.body);
+    return reply;
+}
+
+std::string HTTPConnect::GetHTMLPage(const std::string& objectName) const {
+    try {
+        THttpReply reply = Get(objectName);
+        return reply.m_bOk ? std::move(reply.m_sBody) : std::string();
+    } catch (const std::exception&) {
+        return "Exception occurred in GetHTMLPage()";
+    }
+}
+
+}  // namespace platform
