@@ -143,6 +143,22 @@ void WipeProgressLine() {
 
 // ------------------------------------------------------------ solving
 
+// A description over several lines, joined by blanks: one problem, one line.
+std::string OneLine(std::string text) {
+    std::string out;
+    bool blank = false;
+    for (char c : text) {
+        if (c == '\r' || c == '\n') {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank) out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
 // Solves one problem and prints its line; false when a stored answer was not met.
 bool SolveAndPrint(TChessProblem& problem, int threads) {
     if (threads > 0) problem.m_byThreads = static_cast<uint8_t>(threads);
@@ -156,7 +172,7 @@ bool SolveAndPrint(TChessProblem& problem, int threads) {
     const TChessboard& root = *problem.m_pRootBoard;
     const std::string keysText = keys.size() ? FormatMoveListText(root, keys.m_vMoves) : std::string("no solution");
     std::fprintf(g_pOut, "%u. %s %s: %s (%s sec.)\n", problem.m_nId, problem.StipulationText().c_str(),
-                WideToUtf8(problem.m_wsDescription).c_str(), keysText.c_str(), FormatSolveSeconds(elapsed).c_str());
+                OneLine(WideToUtf8(problem.m_wsDescription)).c_str(), keysText.c_str(), FormatSolveSeconds(elapsed).c_str());
     std::fflush(g_pOut);
     return KeysMeetAnswers(problem, keys.m_vMoves, problem.m_vAnswers);
 }

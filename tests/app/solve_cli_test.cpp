@@ -67,8 +67,8 @@ TEST_F(SolveCli, SolvesAProblemWhoseDescriptionLineStartsWithANumber) {
     const RunResult r = RunSolver(Quote((kFixtures / "multiline.cp").string()));
     EXPECT_EQ(r.status, 0) << r.err;  // the stored answer is met
     const std::string out = WithoutSeconds(r.out);
-    EXPECT_EQ(out.rfind("1. #2 Paul Morphy", 0), 0u) << out;
-    EXPECT_NE(out.find("1999 tourney: Ra1-a6 (t sec.)"), std::string::npos) << out;
+    // One problem, one line: the description's lines are joined by a blank.
+    EXPECT_EQ(out, "1. #2 Paul Morphy 1999 tourney: Ra1-a6 (t sec.)\n");
 }
 
 TEST_F(SolveCli, SolvesTheNamedProblemsOnly) {
