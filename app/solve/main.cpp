@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "problems/position_text.h"
 #include "problems/problem_file.h"
+#include "problems/program_options.h"
 #include "problems/solving_driver.h"
 #include "problems/text_encoding.h"
 #include "quorvel_version.h"
@@ -268,6 +269,8 @@ int main(int argc, char** argv) {
     try {
         const TOptions o = ParseArguments(argc, argv);
         g_pConsoleProgressStream = o.m_bQuiet ? nullptr : stderr;
+        // The window's options.ini: the same memory budgets and auto-save period.
+        LoadOptionsForRun([](const std::string& w) { std::fprintf(stderr, "quorvel-solve: %s\n", w.c_str()); });
         if (o.m_bFen) return SolveFen(o);
         if (o.m_bAll) return RunAll(o);
         return SolveFile(o);
