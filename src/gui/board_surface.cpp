@@ -89,8 +89,8 @@ void TBoardSurface::PaintAll(QPainter& p) {
         p.drawText(QRect(400, 30 + (7 - i) * 50, 30, 50), Qt::AlignCenter, QString::number(c + 1));
     }
     PaintSidePanel(p);
-    PaintButtons(p);
     PaintProgressPanel(p);
+    PaintButtons(p);
     if (m_window.Session().IsSetupMode() && !m_window.IsSolving()) DrawDashedFrame(p, kBoardRect);
 }
 
@@ -191,7 +191,7 @@ void TBoardSurface::PaintButtons(QPainter& p) {
     // The set-up toggle ("hand" tool).
     p.setPen(s.IsSetupMode() ? kFramePen : Qt::black);
     p.drawRect(kSetupToggle.adjusted(2, 4, -3, -6));
-    p.drawText(kSetupToggle, Qt::AlignCenter, QStringLiteral("\u270B"));
+    p.drawText(kSetupToggle, Qt::AlignCenter, QStringLiteral("\u261A"));
 }
 
 void TBoardSurface::PaintProgressPanel(QPainter& p) {
