@@ -49,14 +49,14 @@ int main(int argc, char** argv) {
     // An auto-save left by an analysis that did not end normally.
     bool resume = false;
     const std::filesystem::path registerPath = GetAutoSavePath(), problemPath = GetAutoSaveProblemPath();
-    const QString head = QString::fromUtf8(texts::ResumeOfferHead.m_szEnglish) + QString::fromStdString(registerPath.string());
+    const QString head = QString::fromUtf8(texts::ResumeOfferHead) + QString::fromStdString(registerPath.string());
     switch (CheckResumeOffer(registerPath, problemPath)) {
     case TResumeOffer::InfoOnly:
-        port.ShowMessage(nullptr, caption(texts::Information), head + QString::fromUtf8(texts::ResumeOfferInfo.m_szEnglish),
+        port.ShowMessage(nullptr, caption(texts::Information), head + QString::fromUtf8(texts::ResumeOfferInfo),
                          TBoxKind::Information);
         break;
     case TResumeOffer::Ask:
-        resume = port.Ask(nullptr, caption(texts::Information), head + QString::fromUtf8(texts::ResumeOfferAsk.m_szEnglish),
+        resume = port.Ask(nullptr, caption(texts::Information), head + QString::fromUtf8(texts::ResumeOfferAsk),
                           {TAnswer::Yes, TAnswer::No}) == TAnswer::Yes;
         break;
     case TResumeOffer::None: break;

@@ -5,6 +5,7 @@
 #include "core/chess_exception.h"
 #include "core/legal_moves.h"
 #include "core/search_context.h"
+#include "gui/gui_log.h"
 #include "gui/move_notation.h"
 #include "problems/position_text.h"
 #include "problems/text_encoding.h"
@@ -22,20 +23,6 @@ bool IsBlackStalemated(TChessboard& board) {
     if (board.m_chBlackChecker != -1) return false;
     TMove moves[MAX_MOVES];
     return CollectLegalMoves(board, moves) == 0;
-}
-
-std::string ExceptionText() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (const std::string& s) {
-        return s;
-    } catch (const std::wstring& s) {
-        return WideToUtf8(s);
-    } catch (...) {
-        return {};
-    }
 }
 
 }  // namespace
@@ -148,7 +135,7 @@ bool TBoardSession::LeaveSetupMode(std::string& error) {
     try {
         SetTaskDepthAndValidate(p->m_pRootBoard.get(), p->m_shPlies | 1, true);
     } catch (...) {
-        error = ExceptionText();
+        error = CurrentExceptionText();
         ok = false;
     }
     ResetPlayRoot();
@@ -340,21 +327,17 @@ void TBoardSession::RestoreSnapshot(const TUndoSnapshot& s) {
     ResetPlayRoot();
 }
 
-bool TBoardSession::UndoPositionEdit() {
-    if (m_undo.empty() || CurrentProblem() == nullptr) return false;
-    m_redo.push_back(MakeSnapshot());
-    RestoreSnapshot(m_undo.back());
-    m_undo.pop_back();
+bool TBoardSession::StepPositionEdit(std::deque<TUndoSnapshot>& source, std::deque<TUndoSnapshot>& target) {
+    if (source.empty() || CurrentProblem() == nullptr) return false;
+    target.push_back(MakeSnapshot());
+    RestoreSnapshot(source.back());
+    source.pop_back();
     return true;
 }
 
-bool TBoardSession::RedoPositionEdit() {
-    if (m_redo.empty() || CurrentProblem() == nullptr) return false;
-    m_undo.push_back(MakeSnapshot());
-    RestoreSnapshot(m_redo.back());
-    m_redo.pop_back();
-    return true;
-}
+bool TBoardSession::UndoPositionEdit() { return StepPositionEdit(m_undo, m_redo); }
+
+bool TBoardSession::RedoPositionEdit() { return StepPositionEdit(m_redo, m_undo); }
 
 void TBoardSession::SnapshotProblemState(bool newProblem) {
     m_change = TChangeSnapshot{};

@@ -116,6 +116,8 @@ private:
     void ResetPlayRoot();
     TUndoSnapshot MakeSnapshot() const;
     void RestoreSnapshot(const TUndoSnapshot& s);
+    // Undo and redo: restores the top of `source`, keeping the present state on `target`.
+    bool StepPositionEdit(std::deque<TUndoSnapshot>& source, std::deque<TUndoSnapshot>& target);
     TTakenBackList& TakenBackList();
     void EditStartSquares();
 

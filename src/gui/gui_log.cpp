@@ -7,6 +7,7 @@
 #include "core/chessboard.h"
 #include "platform/process.h"
 #include "problems/position_text.h"
+#include "problems/text_encoding.h"
 
 namespace {
 std::mutex g_logMutex;
@@ -45,4 +46,18 @@ std::string SolveResultLogLine(const TChessboard& board, const std::string& pref
 
 void LogSolveResult(const TChessboard& board, const std::string& prefix, const std::string& text, int mode) {
     WriteGuiLog(SolveResultLogLine(board, prefix, text, mode));
+}
+
+std::string CurrentExceptionText() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (const std::string& s) {
+        return s;
+    } catch (const std::wstring& s) {
+        return WideToUtf8(s);
+    } catch (...) {
+        return "unknown error";
+    }
 }

@@ -18,3 +18,7 @@ void WriteGuiLog(const std::string& text);
 // ("Engine has completed: ", "Engine stopped: ").
 std::string SolveResultLogLine(const TChessboard& board, const std::string& prefix, const std::string& text, int mode);
 void LogSolveResult(const TChessboard& board, const std::string& prefix, const std::string& text, int mode);
+
+// The text of the exception being handled (std::exception, a narrow or a
+// wide string); call it inside a catch block.
+std::string CurrentExceptionText();

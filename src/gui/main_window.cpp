@@ -29,19 +29,7 @@ namespace {
 
 QString Tr(const TText& text) { return QString::fromUtf8(SelectLanguageText(text)); }
 
-QString ExceptionText() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (const std::string& s) {
-        return QString::fromStdString(s);
-    } catch (const std::wstring& s) {
-        return QString::fromStdWString(s);
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
+QString ExceptionText() { return QString::fromStdString(CurrentExceptionText()); }
 
 int64_t LastWriteOf(const std::filesystem::path& path) {
     std::error_code ec;

@@ -33,24 +33,14 @@ const TText SecondInstanceStatus{"UWAGA: To nie jest pierwsza uruchomiona instan
                                  "WARNING: This is not the first instance of the program running.\n",
                                  "УВАГА: Це не перший запущений екземпляр програми.\n"};
 // The resume offer exists in English only; its caption follows the language.
-const TText ResumeOfferHead{
-    "The last program analysis seems to have been closed forcibly.\n\nPartial solution data is available in file\n",
-    "The last program analysis seems to have been closed forcibly.\n\nPartial solution data is available in file\n",
-    "The last program analysis seems to have been closed forcibly.\n\nPartial solution data is available in file\n"};
-const TText ResumeOfferInfo{
+const char* const ResumeOfferHead =
+    "The last program analysis seems to have been closed forcibly.\n\nPartial solution data is available in file\n";
+const char* const ResumeOfferInfo =
     "\n(you can load it using menu 'Advanced->Read temporary register from file' and restart analysis)\n\nIf this "
-    "data is not needed, you can delete this file manually to prevent displaying this information again.",
-    "\n(you can load it using menu 'Advanced->Read temporary register from file' and restart analysis)\n\nIf this "
-    "data is not needed, you can delete this file manually to prevent displaying this information again.",
-    "\n(you can load it using menu 'Advanced->Read temporary register from file' and restart analysis)\n\nIf this "
-    "data is not needed, you can delete this file manually to prevent displaying this information again."};
-const TText ResumeOfferAsk{
+    "data is not needed, you can delete this file manually to prevent displaying this information again.";
+const char* const ResumeOfferAsk =
     "\n(you can load it using menu 'Advanced->Read temporary register from file' and restart analysis)\n\nDo you "
-    "want to use it automatically and resume interrupted analysis?",
-    "\n(you can load it using menu 'Advanced->Read temporary register from file' and restart analysis)\n\nDo you "
-    "want to use it automatically and resume interrupted analysis?",
-    "\n(you can load it using menu 'Advanced->Read temporary register from file' and restart analysis)\n\nDo you "
-    "want to use it automatically and resume interrupted analysis?"};
+    "want to use it automatically and resume interrupted analysis?";
 const TText FileChangedWarn{
     "Otwarty plik został zmieniony przez inną aplikację.\n\nZaleca się ponowne jego otwarcie (zamknij i otwórz go "
     "ponownie)\n\nWszystkie niezapisane zmiany zostaną utracone.\nJeśli chcesz je zachować, zapisz je do innego "

@@ -24,8 +24,10 @@ extern const TText Initialization;
 extern const TText ProblemsInFile;          // "Number of chess problems in this file: "
 extern const TText SecondInstanceNote;      // the note box of a second instance
 extern const TText SecondInstanceStatus;    // its status-line form
-extern const TText ResumeOfferInfo, ResumeOfferAsk;  // the auto-save resume offer (tails)
-extern const TText ResumeOfferHead;
+// The auto-save resume offer (English only): head, path, then a tail.
+extern const char* const ResumeOfferHead;
+extern const char* const ResumeOfferInfo;
+extern const char* const ResumeOfferAsk;
 extern const TText FileChangedWarn, FileChangedAsk;
 extern const TText SearchPending;           // "Search for solution of the current problem is pending"
 extern const TText PendingSearchesQuit;     // "... %d problem(s).\nAre you sure you want to quit?"
