@@ -52,8 +52,10 @@ TMainWindow::TMainWindow(std::unique_ptr<TUiPort> port, QWidget* parent)
     : QMainWindow(parent),
       m_pPort(port ? std::move(port) : std::make_unique<TQtUiPort>()),
       m_pBridge(new TGuiBridge(this)),
-      m_pSurface(new TBoardSurface(*this)),
+      m_pSurface(nullptr),
       m_pWatcher(new QFileSystemWatcher(this)) {
+    // Made here, not in the list above: the surface reads members declared after it.
+    m_pSurface = new TBoardSurface(*this);
     setCentralWidget(m_pSurface);
     setWindowTitle(Tr(texts::ProgramTitle));
     BuildMenus();
