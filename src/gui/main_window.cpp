@@ -141,7 +141,7 @@ void TMainWindow::UpdateMenuState() {
     const auto set = [this](int id, bool on) {
         if (QAction* a = Action(id)) a->setEnabled(on);
     };
-    set(123, m_session.IsProblemChanged() || m_filePath.empty());
+    set(123, IsCurrentProblemChanged() || m_filePath.empty());
     set(208, idle && m_session.CanUndo());
     set(209, idle && m_session.CanRedo());
     for (int id : {137, 210, 211}) set(id, idle);
@@ -204,16 +204,21 @@ void TMainWindow::RunCommand(int id) {
     case 145: NavigateProblems(+1); break;
     case 146: NavigateProblems(-1); break;
     case 147:
-        m_session.NewProblem();
+        if (LeaveSolvedProblem()) m_session.NewProblem();
         break;
     case 159:
     case 160: {
         auto& map = m_session.Collection().m_mapProblems;
+        if (!LeaveSolvedProblem()) break;
         if (!map.empty()) m_session.ShowProblemById(id == 159 ? map.begin()->first : map.rbegin()->first, true);
         break;
     }
-    case 167: m_session.HistoryBack(); break;
-    case 168: m_session.HistoryForward(); break;
+    case 167:
+        if (LeaveSolvedProblem()) m_session.HistoryBack();
+        break;
+    case 168:
+        if (LeaveSolvedProblem()) m_session.HistoryForward();
+        break;
     case 190: m_bRotated = !m_bRotated; break;
     case 192:
         m_bProgressEnlarged = !m_bProgressEnlarged;
@@ -330,7 +335,7 @@ void TMainWindow::CheckFileWatch() {
     const int64_t now = LastWriteOf(m_filePath);
     if (now == m_nLastWrite) return;
     m_nLastWrite = now;
-    if (m_session.IsProblemChanged()) {
+    if (IsCurrentProblemChanged()) {
         m_pPort->ShowMessage(this, Tr(texts::Information), Tr(texts::FileChangedWarn), TBoxKind::Warning);
         return;
     }
@@ -435,12 +440,7 @@ void TMainWindow::RedoMove() {
 
 void TMainWindow::NavigateProblems(int step) {
     CloseDescriptionEditor(false);
-    if (IsSolving() && m_pRun->m_nProblemId == m_session.CurrentId()) {
-        const TAnswer a = m_pPort->Ask(this, Tr(texts::NavigationCaption), Tr(texts::StopSearchToNavigate),
-                                       {TAnswer::Yes, TAnswer::No, TAnswer::Cancel});
-        if (a == TAnswer::Cancel) return;
-        if (a == TAnswer::Yes) StopSolving();
-    }
+    if (!LeaveSolvedProblem()) return;
     if (!m_session.NavigateProblems(step) && step > 0 &&
         m_pPort->Ask(this, Tr(texts::Question), Tr(texts::LastProblemNewOne), {TAnswer::Yes, TAnswer::No}) == TAnswer::Yes)
         m_session.NewProblem();
@@ -452,7 +452,7 @@ void TMainWindow::NavigateProblems(int step) {
 
 void TMainWindow::OpenDescriptionEditor() {
     TChessProblem* p = m_session.CurrentProblem();
-    if (m_pDescriptionEditor != nullptr || p == nullptr) return;
+    if (m_pDescriptionEditor != nullptr || p == nullptr || IsSolving()) return;  // a run reads the texts
     m_wsSavedDescription = p->m_wsDescription;
     m_pDescriptionEditor = new QLineEdit(QString::fromStdWString(p->m_wsDescription), m_pSurface);
     m_pDescriptionEditor->setGeometry(100, 3, 440, 24);
@@ -529,6 +529,10 @@ void TMainWindow::StartSolving(bool allSolutions) {
     p->m_bStopRequested = false;
     TGuiBridge::SolutionFound(0, nullptr, p->m_nId, p->m_wsDescription);
     m_pBridge->SetObservedProblem(p);
+    // Made here, before the run's thread starts: the progress timer reads it
+    // while the run uses it, and a register made lazily by the run would race.
+    p->TemporaryRegister();
+    m_bChangedAtRunStart = m_session.IsProblemChanged();
     m_progress = TProgressView{};
     m_nLastSerial = 0;
     m_nClockSeconds = 0;
@@ -656,8 +660,24 @@ void TMainWindow::OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, b
 
 // ------------------------------------------------------------------ closing
 
+bool TMainWindow::IsCurrentProblemChanged() const {
+    // A run mirrors its problem's start position in place: while it runs the
+    // answer taken at its start stands (nothing can edit the problem meanwhile).
+    return m_pRun ? m_bChangedAtRunStart : m_session.IsProblemChanged();
+}
+
+bool TMainWindow::LeaveSolvedProblem() {
+    if (!IsSolving()) return true;
+    // The run reads its problem's records until it ends: another problem is
+    // shown only after that.
+    if (m_pPort->Ask(this, Tr(texts::NavigationCaption), Tr(texts::StopSearchToNavigate), {TAnswer::Yes, TAnswer::No}) ==
+        TAnswer::Yes)
+        StopSolving();
+    return false;
+}
+
 bool TMainWindow::ConfirmCloseProgram() {
-    if (m_session.IsProblemChanged()) {
+    if (IsCurrentProblemChanged()) {
         const TAnswer a = m_pPort->Ask(this, Tr(texts::Question), Tr(texts::SaveChangesQuestion),
                                        {TAnswer::Yes, TAnswer::No, TAnswer::Cancel});
         if (a == TAnswer::Cancel) return false;

@@ -86,6 +86,8 @@ public:
     // The unsaved-changes question, then the pending-searches question;
     // false when the user keeps the program open.
     bool ConfirmCloseProgram();
+    // Unsaved changes of the shown problem (as at the run's start while one runs).
+    bool IsCurrentProblemChanged() const;
     void SetStatusText(const QString& text);
     // Plays a move the user made on the board (asks for a promotion piece).
     void PlayUserMove(uint8_t from, uint8_t to);
@@ -114,6 +116,9 @@ private:
     void ShowInfo(const QString& text);
     void ShowError(const QString& text, bool anErrorOccurred = false);
     void UpdateTitle();
+    // While a run goes on: offers to stop it and answers false (the problem
+    // is left once the run has ended); otherwise true.
+    bool LeaveSolvedProblem();
 
     std::unique_ptr<TUiPort> m_pPort;
     TGuiBridge* m_pBridge;
@@ -134,6 +139,7 @@ private:
 
     std::unique_ptr<TRun> m_pRun;
     bool m_bClosePending = false;
+    bool m_bChangedAtRunStart = false;
     int m_nClockSeconds = 0;
     QTimer m_clockTimer, m_progressTimer, m_watchTimer;
 
