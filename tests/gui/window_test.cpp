@@ -327,6 +327,38 @@ TEST_F(Window, StopPauseAndResumeFollowTheRunState) {
     EXPECT_TRUE(window->Action(140)->isEnabled());
 }
 
+TEST_F(Window, OutsideChangeOfTheFileIsOfferedForReload) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    // Our own save is no outside change.
+    window->Session().CurrentProblem()->m_wsDescription = L"Morphy 1858";
+    ASSERT_TRUE(window->SaveProblemFileCommand());
+    QTest::qWait(300);  // lets a pending notification in; nothing is timed
+    window->CheckFileWatch();
+    EXPECT_FALSE(port->WasShown(QStringLiteral("changed by an external application")));
+
+    // Another program adds a problem; the user agrees to reload.
+    std::ofstream(dir / "problems.cp", std::ios::app) << "\n2 #2\n{Added}\n8/k5P1/2K5/8/8/8/8/8 w - - 0 1\n";
+    std::filesystem::last_write_time(dir / "problems.cp",
+                                     std::filesystem::last_write_time(dir / "problems.cp") + std::chrono::seconds(2));
+    port->m_answers.push_back(TAnswer::Yes);
+    ASSERT_TRUE(WaitUntil([&] {
+        window->CheckFileWatch();
+        return port->WasShown(QStringLiteral("Do you want to reload the file?"));
+    }));
+    EXPECT_EQ(window->Session().Collection().m_mapProblems.size(), 2u);
+
+    // An emptied file keeps the problems open.
+    std::ofstream(dir / "problems.cp", std::ios::trunc) << "UTF-8\n";
+    std::filesystem::last_write_time(dir / "problems.cp",
+                                     std::filesystem::last_write_time(dir / "problems.cp") + std::chrono::seconds(4));
+    port->m_answers.push_back(TAnswer::Yes);
+    ASSERT_TRUE(WaitUntil([&] {
+        window->CheckFileWatch();
+        return port->WasShown(QStringLiteral("File cannot be empty."));
+    }));
+    EXPECT_EQ(window->Session().Collection().m_mapProblems.size(), 2u);
+}
+
 TEST(Bridge, ProgressReachesTheWindowAtMostOncePerPeriod) {
     platform::ManualClock clock(1000);
     TGuiBridge bridge;
