@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "problems/position_text.h"
 #include "problems/problem_file.h"
+#include "problems/program_options.h"
 #include "problems/solving_driver.h"
 #include "problems/text_encoding.h"
 #include "quorvel_version.h"
@@ -296,6 +297,8 @@ int RunSolveCli(int argc, char** argv, FILE* out, FILE* err) {
     }
     try {
         const TOptions o = ParseArguments(argc, argv);
+        // The window's options.ini: the same memory budgets and auto-save period.
+        LoadOptionsForRun([](const std::string& w) { std::fprintf(g_pErr, "quorvel-solve: %s\n", w.c_str()); });
         // The register's pools fill in advance while the first problem is
         // read and set up, as at the window's start. The console never holds
         // the window's instance lock: it takes the smaller caps of a second

@@ -2,6 +2,8 @@
 // solve run (the functions search/solve_run.h declares for the problem).
 #include "problems/solving_driver.h"
 
+#include "problems/program_options.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/system_info.h"
 #include "problems/position_text.h"
+#include "problems/program_options.h"
 #include "problems/text_encoding.h"
 #include "registers/temporary_register.h"
 #include "search/problem_link.h"
@@ -198,9 +201,12 @@ void AppendRegressionLog(const std::string& text) {
 
 // ------------------------------------------------------------ SolveProblem
 
-// TODO(TempRegBudgetMB): the default ratio of 20 % of the physical memory
-// until the options are read.
-uint64_t TempRegBudgetMB() { return platform::GetTotalPhysicalMemory() / (uint64_t(1) << 20) * 20 / 100; }
+uint64_t TempRegBudgetMB() {
+    // The options' budget once options.ini has been read; before that the
+    // default ratio of 20 % of the physical memory.
+    if (const uint32_t budget = ProgramOptions().TempRegBudgetMB.load()) return budget;
+    return platform::GetTotalPhysicalMemory() / (uint64_t(1) << 20) * 20 / 100;
+}
 
 namespace {
 

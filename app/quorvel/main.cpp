@@ -1,0 +1,85 @@
+// quorvel: the desktop window. `quorvel FILE.cp` opens that collection;
+// without an argument the default collection myChessProblems.cp beside the
+// program is opened (and made when missing).
+#include <QApplication>
+#include <QString>
+#include <filesystem>
+#include <memory>
+
+#include "gui/gui_log.h"
+#include "gui/main_window.h"
+#include "gui/startup_checks.h"
+#include "gui/window_texts.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/system_info.h"
+#include "problems/program_options.h"
+#include "problems/solving_driver.h"
+#include "registers/auto_save.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    platform::SetStartupDirectory(std::filesystem::current_path());
+    TQtUiPort port;
+    const auto caption = [](const TText& t) { return QString::fromUtf8(SelectLanguageText(t)); };
+
+    // One instance owns the lock; a second one runs, and says so.
+    platform::SingleInstanceLock lock(kInstanceLockName);
+    const bool secondInstance = lock.IsHeldElsewhere();
+    TProgramOptions& options = ProgramOptions();
+    if (secondInstance) {
+        const TSecondInstanceNote note = ReadSecondInstanceNote(GetOptionsIniPath());
+        if (note.m_nWarnLevel > 1) {
+            port.ShowMessage(nullptr, QString::fromUtf8(SelectLanguageText(texts::Information, note.m_nLanguageId)),
+                             QString::fromUtf8(SelectLanguageText(texts::SecondInstanceNote, note.m_nLanguageId)),
+                             TBoxKind::Information);
+        }
+    }
+
+    LoadOptions(options, GetOptionsIniPath(), [&](const std::string& text) {
+        port.ShowMessage(nullptr, caption(texts::Warning), QString::fromStdString(text), TBoxKind::Information);
+    });
+    ApplyProcessorDefaults(options, platform::GetPhysicalCoreCount(), platform::GetLogicalProcessorCount());
+    ApplyOptionsToEngine(options);
+
+    SetGuiLogPath(platform::GetStartupDirectory() / "chessGUI.log");
+    const std::string module = platform::GetExecutablePath().string();
+    WriteGuiLog("Program opened (" + module + ")");
+
+    // An auto-save left by an analysis that did not end normally.
+    bool resume = false;
+    const std::filesystem::path registerPath = GetAutoSavePath(), problemPath = GetAutoSaveProblemPath();
+    const QString head = QString::fromUtf8(texts::ResumeOfferHead) + QString::fromStdString(registerPath.string());
+    switch (CheckResumeOffer(registerPath, problemPath)) {
+    case TResumeOffer::InfoOnly:
+        port.ShowMessage(nullptr, caption(texts::Information), head + QString::fromUtf8(texts::ResumeOfferInfo),
+                         TBoxKind::Information);
+        break;
+    case TResumeOffer::Ask:
+        resume = port.Ask(nullptr, caption(texts::Information), head + QString::fromUtf8(texts::ResumeOfferAsk),
+                          {TAnswer::Yes, TAnswer::No}) == TAnswer::Yes;
+        break;
+    case TResumeOffer::None: break;
+    }
+
+    TMainWindow window;
+    if (secondInstance && options.WarnAboutSecondInstanceOfProgram == 1)
+        window.SetStartupStatusPrefix(caption(texts::SecondInstanceStatus));
+    window.show();
+    // The command line names one file: argv[1], never a whole command line.
+    if (argc > 1) {
+        window.StartLoading(std::filesystem::absolute(argv[1]), false);
+    } else if (resume) {
+        options.ClearRegisterOnStartSolving = false;  // this run only; the file keeps it
+        KeepAutoSaveOnce = true;
+        // TODO(LoadTemporaryRegisterFile of the resumed problem): the solve
+        // starts over with the auto-saved problem until the register reload lands.
+        window.RequestSolveWhenReady();
+        window.StartLoading(problemPath, false);
+    } else {
+        window.StartLoading(platform::GetStartupDirectory() / "myChessProblems.cp", true);
+    }
+    const int code = app.exec();
+    WriteGuiLog("Program close (" + module + ")");
+    return code;
+}

@@ -1,0 +1,375 @@
+#include "gui/board_session.h"
+
+#include <algorithm>
+
+#include "core/chess_exception.h"
+#include "core/legal_moves.h"
+#include "core/search_context.h"
+#include "gui/gui_log.h"
+#include "gui/move_notation.h"
+#include "problems/position_text.h"
+#include "problems/text_encoding.h"
+
+namespace {
+
+std::vector<std::string> VariantTexts(const TVariant& v) {
+    std::vector<std::string> texts;
+    for (const TVariantMove& m : v.m_vMoves) texts.push_back(m.m_sMoveText + "\x01" + WideToUtf8(m.m_wsComment));
+    return texts;
+}
+
+// Black to move, not in check, without a legal move.
+bool IsBlackStalemated(TChessboard& board) {
+    if (board.m_chBlackChecker != -1) return false;
+    TMove moves[MAX_MOVES];
+    return CollectLegalMoves(board, moves) == 0;
+}
+
+}  // namespace
+
+TBoardSession::TBoardSession() = default;
+
+TBoardSession::~TBoardSession() { m_playRoot.FreeSearchContext(); }
+
+TChessProblem* TBoardSession::CurrentProblem() {
+    auto it = m_collection.m_mapProblems.find(m_nCurrentId);
+    return it == m_collection.m_mapProblems.end() ? nullptr : &it->second;
+}
+
+void TBoardSession::ResetPlayRoot() {
+    TChessProblem* p = CurrentProblem();
+    if (p == nullptr || !p->m_pRootBoard) return;
+    TSearchContext* context = m_playRoot.m_pSearchContext;
+    m_playRoot = *p->m_pRootBoard;  // the play root keeps its own context
+    m_playRoot.m_pSearchContext = context;
+    m_pDisplayed = &m_playRoot;
+}
+
+void TBoardSession::AssignCollection(TProblemCollection&& collection) {
+    m_collection = std::move(collection);
+    m_mapTakenBack.clear();
+    m_undo.clear();
+    m_redo.clear();
+    m_vViewed.clear();
+    m_nViewedIndex = -1;
+    m_nCurrentId = 0;
+    if (m_collection.m_mapProblems.empty()) {
+        NewProblem();
+        SnapshotProblemState(true);
+    } else {
+        ShowProblemById(m_collection.m_mapProblems.begin()->first, true);
+    }
+    m_bSetupModeOff = false;  // the window starts in set-up mode
+}
+
+bool TBoardSession::ShowProblemById(uint32_t id, bool recordHistory) {
+    if (m_collection.m_mapProblems.count(id) == 0) return false;
+    m_nCurrentId = id;
+    // The undo steps belong to the problem they were made on.
+    m_undo.clear();
+    m_redo.clear();
+    m_bSetupModeOff = true;
+    ResetPlayRoot();
+    SnapshotProblemState(false);
+    if (recordHistory) PushViewedProblem(id);
+    return true;
+}
+
+bool TBoardSession::NavigateProblems(int step) {
+    auto& map = m_collection.m_mapProblems;
+    if (map.empty()) return false;
+    auto it = map.find(m_nCurrentId);
+    if (it == map.end()) return ShowProblemById(map.begin()->first, true);
+    if (step < 0) {
+        it = it == map.begin() ? std::prev(map.end()) : std::prev(it);
+    } else {
+        if (std::next(it) == map.end()) return false;  // the window offers a new problem
+        ++it;
+    }
+    return ShowProblemById(it->first, true);
+}
+
+uint32_t TBoardSession::NewProblem() {
+    auto& map = m_collection.m_mapProblems;
+    const uint32_t id = map.empty() ? 1 : map.rbegin()->first + 1;
+    TChessProblem& p = map.try_emplace(id).first->second;
+    p.m_nId = id;
+    p.m_wsDescription.clear();
+    TChessboard board(false);
+    board.ClearSquares();
+    board.SetPiece(4, WHITE_KING);
+    board.SetPiece(60, BLACK_KING);
+    board.m_shPliesLeft = board.m_shPliesTotal = p.m_shPlies;
+    board.ValidatePosition(true);
+    p.SetStartPosition(board);
+    ShowProblemById(id, true);
+    m_bSetupModeOff = false;
+    SnapshotProblemState(true);
+    return id;
+}
+
+int TBoardSession::PushViewedProblem(uint32_t id) {
+    if (m_nViewedIndex + 1 < static_cast<int>(m_vViewed.size())) m_vViewed.resize(m_nViewedIndex + 1);
+    m_vViewed.push_back(id);
+    m_nViewedIndex = static_cast<int>(m_vViewed.size()) - 1;
+    return m_nViewedIndex;
+}
+
+bool TBoardSession::HistoryBack() {
+    if (m_nViewedIndex <= 0) return false;
+    --m_nViewedIndex;
+    return ShowProblemById(m_vViewed[m_nViewedIndex], false);
+}
+
+bool TBoardSession::HistoryForward() {
+    if (m_nViewedIndex + 1 >= static_cast<int>(m_vViewed.size())) return false;
+    ++m_nViewedIndex;
+    return ShowProblemById(m_vViewed[m_nViewedIndex], false);
+}
+
+bool TBoardSession::LeaveSetupMode(std::string& error) {
+    m_bSetupModeOff = true;
+    TChessProblem* p = CurrentProblem();
+    if (p == nullptr) return false;
+    bool ok = true;
+    try {
+        SetTaskDepthAndValidate(p->m_pRootBoard.get(), p->m_shPlies | 1, true);
+    } catch (...) {
+        error = CurrentExceptionText();
+        ok = false;
+    }
+    ResetPlayRoot();
+    return ok;
+}
+
+void TBoardSession::EnterSetupMode() {
+    m_bSetupModeOff = false;
+    TakenBackList().clear();
+    ResetPlayRoot();
+}
+
+int TBoardSession::MovesMade() const { return m_pDisplayed->m_shPliesTotal - m_pDisplayed->m_shPliesLeft; }
+
+std::vector<std::string> TBoardSession::MoveTexts() const {
+    std::vector<std::string> texts;
+    for (const TChessboard* b = m_pDisplayed; b != &m_playRoot && b != nullptr; b = b->m_pParent)
+        texts.push_back(FormatLastMove(*b));
+    std::reverse(texts.begin(), texts.end());
+    return texts;
+}
+
+TTakenBackList& TBoardSession::TakenBackList() { return m_mapTakenBack[m_nCurrentId]; }
+
+const TTakenBackList& TBoardSession::TakenBackMoves() const {
+    static const TTakenBackList empty;
+    auto it = m_mapTakenBack.find(m_nCurrentId);
+    return it == m_mapTakenBack.end() ? empty : it->second;
+}
+
+TBoardSession::TPlayResult TBoardSession::PlayMove(TMove move, std::string& status) {
+    status.clear();
+    TChessboard& board = *m_pDisplayed;
+    if (board.m_shPliesLeft == 0) return TPlayResult::NoMovesLeft;
+    if (board.m_shPliesLeft == board.m_shPliesTotal) {
+        // The first position of the line must be one a task can start from.
+        try {
+            board.ValidatePosition(true);
+        } catch (const ChessException& e) {
+            status = std::string("Invalid position: ") + e.what();
+            return TPlayResult::InvalidPosition;
+        } catch (...) {
+            status = "Invalid position";
+            return TPlayResult::InvalidPosition;
+        }
+        if (board.m_byBlackKingFile < 8 && board.IsSquareAttackedByWhite(board.m_byBlackKingFile, board.m_byBlackKingRank)) {
+            status = "Invalid position: Black king cannot be checked in starting position.";
+            return TPlayResult::InvalidPosition;
+        }
+    }
+    const bool white = board.IsWhiteToMove();
+    TChessboard* child = TryGeneratedMove(board, move);
+    if (child == nullptr) return TPlayResult::Illegal;
+    TChessProblem* p = CurrentProblem();
+    // TODO(CollectRepliesMatedWithin, GetCheckmateKind, NoMateText): stand-in
+    // until the threat and mate-kind analysis lands; only stalemate is told.
+    if (white && p != nullptr && p->m_byType == PROBLEM_DIRECT_MATE && IsBlackStalemated(*child)) status = "Stalemate";
+    PopMadeMove(move);
+    m_pDisplayed = child;
+    return TPlayResult::Made;
+}
+
+bool TBoardSession::IsPromotionMove(uint8_t from, uint8_t to) const {
+    if (from > 63 || to > 63) return false;
+    const TChessboard& b = *m_pDisplayed;
+    const uint8_t own = b.IsWhiteToMove() ? COLOUR_WHITE : COLOUR_BLACK;
+    if (b.m_aBoard[from] != (own | KIND_PAWN) || RankOf(to) != (b.IsWhiteToMove() ? 7 : 0)) return false;
+    TChessboard probe = b;
+    TMove moves[MAX_MOVES];
+    const uint8_t n = CollectLegalMoves(probe, moves);
+    for (uint8_t i = 0; i < n; ++i)
+        if (moves[i].m_byFrom == from && moves[i].m_byTo == to) return true;
+    return false;
+}
+
+bool TBoardSession::TakeBackMove() {
+    if (IsAtStart() || MovesMade() <= 0) return false;
+    TakenBackList().emplace_back(m_pDisplayed->m_LastMove, FormatLastMove(*m_pDisplayed));
+    if (m_pDisplayed->m_pParent == &m_playRoot || MovesMade() == 1) {
+        m_pDisplayed = &m_playRoot;
+        m_bSetupModeOff = true;  // the start position is then shown outside set-up mode
+    } else {
+        m_pDisplayed = m_pDisplayed->m_pParent;
+    }
+    return true;
+}
+
+bool TBoardSession::RedoMove(std::string& error) {
+    TTakenBackList& list = TakenBackList();
+    if (list.empty()) return false;
+    TChessboard* child = TryGeneratedMove(*m_pDisplayed, list.back().first);
+    if (child == nullptr) {
+        error = "Illegal move";
+        return false;
+    }
+    m_pDisplayed = child;
+    list.pop_back();
+    return true;
+}
+
+void TBoardSession::TakeBackAllMoves(bool clearList) {
+    while (TakeBackMove()) {
+    }
+    if (clearList) TakenBackList().clear();
+}
+
+void TBoardSession::PopMadeMove(const TMove& move) {
+    TTakenBackList& list = TakenBackList();
+    if (list.empty()) return;
+    if (TMove::IsSameMove(list.back().first, move)) list.pop_back();
+    else list.clear();
+}
+
+bool TBoardSession::PlayKeyMove(const TMove& move) {
+    ResetPlayRoot();
+    m_bSetupModeOff = true;
+    TChessboard* child = TryGeneratedMove(m_playRoot, move);
+    if (child == nullptr) return false;
+    PopMadeMove(move);
+    m_pDisplayed = child;
+    return true;
+}
+
+void TBoardSession::EditStartSquares() {
+    TChessProblem* p = CurrentProblem();
+    p->m_pRootBoard->RebuildDerivedFields(true);  // an unfinished set-up may not be valid yet
+    ResetPlayRoot();
+}
+
+void TBoardSession::SetupPlacePiece(uint8_t square, uint8_t piece) {
+    TChessProblem* p = CurrentProblem();
+    if (p == nullptr || square > 63) return;
+    PushUndoSnapshot(true);
+    p->m_pRootBoard->m_aBoard[square] = piece;
+    EditStartSquares();
+}
+
+void TBoardSession::SetupRemovePiece(uint8_t square) { SetupPlacePiece(square, NO_PIECE); }
+
+void TBoardSession::SetupMovePiece(uint8_t from, uint8_t to) {
+    TChessProblem* p = CurrentProblem();
+    if (p == nullptr || from > 63 || to > 63 || from == to) return;
+    PushUndoSnapshot(true);
+    uint8_t* squares = p->m_pRootBoard->m_aBoard;
+    squares[to] = squares[from];
+    squares[from] = NO_PIECE;
+    EditStartSquares();
+}
+
+bool TBoardSession::ChangeStipulationLength(int delta) {
+    TChessProblem* p = CurrentProblem();
+    if (p == nullptr || !IsSetupMode()) return false;
+    PushUndoSnapshot(true);
+    p->ShiftStipulation(delta);
+    ResetPlayRoot();
+    return true;
+}
+
+TUndoSnapshot TBoardSession::MakeSnapshot() const {
+    TUndoSnapshot s;
+    auto it = m_collection.m_mapProblems.find(m_nCurrentId);
+    if (it == m_collection.m_mapProblems.end()) return s;
+    const TChessProblem& p = it->second;
+    s.m_shPlies = static_cast<uint16_t>(2 * ((p.m_shPlies + 1) / 2) - 1);
+    std::copy(std::begin(p.m_pRootBoard->m_aBoard), std::end(p.m_pRootBoard->m_aBoard), s.m_aSquares);
+    s.m_wsDescription = p.m_wsDescription;
+    s.m_mapVariants = p.m_mapVariants;
+    s.m_setTags = p.m_setTags;
+    return s;
+}
+
+void TBoardSession::PushUndoSnapshot(bool clearRedo) {
+    if (clearRedo) m_redo.clear();
+    m_undo.push_back(MakeSnapshot());
+}
+
+void TBoardSession::RestoreSnapshot(const TUndoSnapshot& s) {
+    TChessProblem* p = CurrentProblem();
+    TakeBackAllMoves(true);
+    TChessboard* root = p->m_pRootBoard.get();
+    p->m_shPlies = static_cast<uint16_t>(s.m_shPlies | 1);
+    p->m_shSearchPlies = p->m_shPlies;
+    root->m_shPliesLeft = root->m_shPliesTotal = s.m_shPlies;
+    std::copy(std::begin(s.m_aSquares), std::end(s.m_aSquares), root->m_aBoard);
+    root->RebuildDerivedFields(true);
+    p->m_wsDescription = s.m_wsDescription;
+    p->m_setTags = s.m_setTags;
+    p->m_mapVariants = s.m_mapVariants;
+    ResetPlayRoot();
+}
+
+bool TBoardSession::StepPositionEdit(std::deque<TUndoSnapshot>& source, std::deque<TUndoSnapshot>& target) {
+    if (source.empty() || CurrentProblem() == nullptr) return false;
+    target.push_back(MakeSnapshot());
+    RestoreSnapshot(source.back());
+    source.pop_back();
+    return true;
+}
+
+bool TBoardSession::UndoPositionEdit() { return StepPositionEdit(m_undo, m_redo); }
+
+bool TBoardSession::RedoPositionEdit() { return StepPositionEdit(m_redo, m_undo); }
+
+void TBoardSession::SnapshotProblemState(bool newProblem) {
+    m_change = TChangeSnapshot{};
+    m_change.m_bNew = newProblem;
+    if (newProblem) {
+        m_change.m_wsDescription = L"New Problem";
+        return;
+    }
+    const TChessProblem* p = CurrentProblem();
+    if (p == nullptr) return;
+    m_change.m_nType = p->m_byType;
+    m_change.m_shPlies = static_cast<uint16_t>((p->m_shPlies + 1) / 2);
+    m_change.m_wsDescription = p->m_wsDescription;
+    std::copy(std::begin(p->m_pRootBoard->m_aBoard), std::end(p->m_pRootBoard->m_aBoard), m_change.m_aSquares);
+    m_change.m_setTags = p->m_setTags;
+    for (const auto& [name, variant] : p->m_mapVariants) m_change.m_vVariants.emplace_back(name, VariantTexts(variant));
+}
+
+bool TBoardSession::IsProblemChanged() const {
+    auto it = m_collection.m_mapProblems.find(m_nCurrentId);
+    if (it == m_collection.m_mapProblems.end()) return false;
+    if (m_change.m_bNew) return true;
+    const TChessProblem& p = it->second;
+    if (m_change.m_shPlies != (p.m_shPlies + 1) / 2 || m_change.m_nType != p.m_byType ||
+        m_change.m_wsDescription != p.m_wsDescription ||
+        !std::equal(std::begin(m_change.m_aSquares), std::end(m_change.m_aSquares), p.m_pRootBoard->m_aBoard) ||
+        m_change.m_vVariants.size() != p.m_mapVariants.size() || m_change.m_setTags != p.m_setTags)
+        return true;
+    size_t i = 0;
+    for (const auto& [name, variant] : p.m_mapVariants) {
+        if (m_change.m_vVariants[i].first != name || m_change.m_vVariants[i].second != VariantTexts(variant)) return true;
+        ++i;
+    }
+    return false;
+}

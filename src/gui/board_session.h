@@ -1,0 +1,143 @@
+#pragma once
+// What the window shows and edits, without Qt: the open collection, the
+// current problem, the displayed position and the line of moves played on
+// it, the moves taken back, set-up mode, the undo and redo of position
+// edits, the history of viewed problems and the change snapshot that tells
+// whether the current problem has unsaved changes.
+//
+// The line of play lives in the ply stack of a search context that the
+// session owns (the play root, a copy of the current problem's start
+// position); the problem's own records are only changed by set-up edits.
+// One thread (the window's) uses a session.
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/chessboard.h"
+#include "problems/problem_collection.h"
+
+// The state of one problem before an edit (stipulation, squares, texts).
+struct TUndoSnapshot {
+    uint16_t m_shPlies = 1;
+    uint8_t m_aSquares[64] = {};
+    std::wstring m_wsDescription;
+    TVariantMap m_mapVariants;
+    std::set<std::wstring> m_setTags;
+};
+
+using TTakenBackList = std::vector<std::pair<TMove, std::string>>;
+
+class TBoardSession {
+public:
+    TBoardSession();
+    ~TBoardSession();
+    TBoardSession(const TBoardSession&) = delete;
+    TBoardSession& operator=(const TBoardSession&) = delete;
+
+    // ------------------------------------------------ collection and problem
+    TProblemCollection& Collection() { return m_collection; }
+    // Takes the problems over, empties history, taken-back lists and the
+    // undo stacks, and shows the first problem (a new problem with the two
+    // kings when there is none).
+    void AssignCollection(TProblemCollection&& collection);
+    TChessProblem* CurrentProblem();
+    uint32_t CurrentId() const { return m_nCurrentId; }
+    // Shows the problem's start position; recordHistory pushes its id.
+    bool ShowProblemById(uint32_t id, bool recordHistory);
+    // Next (+1) or previous (-1) problem, wrapping at either end.
+    bool NavigateProblems(int step);
+    // A new problem with a white king on e1 and a black king on e8, id last + 1.
+    uint32_t NewProblem();
+
+    // ------------------------------------------------ history
+    const std::vector<uint32_t>& ViewedProblems() const { return m_vViewed; }
+    int ViewedIndex() const { return m_nViewedIndex; }
+    int PushViewedProblem(uint32_t id);
+    bool HistoryBack();
+    bool HistoryForward();
+
+    // ------------------------------------------------ the shown position
+    TChessboard* DisplayedBoard() { return m_pDisplayed; }
+    const TChessboard* DisplayedBoard() const { return m_pDisplayed; }
+    bool IsAtStart() const { return m_pDisplayed == &m_playRoot; }
+    // Set-up mode: on while the start position is shown and not switched off.
+    bool IsSetupMode() const { return !m_bSetupModeOff && IsAtStart(); }
+    // Leaves set-up mode; false (with the engine's text) for a position that
+    // cannot start a mate task; set-up mode is left either way.
+    bool LeaveSetupMode(std::string& error);
+    void EnterSetupMode();
+    // Texts of the moves played from the start position, in order.
+    std::vector<std::string> MoveTexts() const;
+    int MovesMade() const;
+
+    // ------------------------------------------------ moves on the board
+    // Plays a move on the displayed position: validates the start position
+    // first ("Invalid position: ..." in `status`, nothing played), then the
+    // move's legality; the status after a white move tells stalemate or mate.
+    enum class TPlayResult { Made, Illegal, InvalidPosition, NoMovesLeft };
+    TPlayResult PlayMove(TMove move, std::string& status);
+    // Is the move from `from` to `to` a pawn promotion the side may play?
+    bool IsPromotionMove(uint8_t from, uint8_t to) const;
+    bool TakeBackMove();
+    // Replays the last move taken back; false when there is none or it no
+    // longer fits ("Illegal move").
+    bool RedoMove(std::string& error);
+    void TakeBackAllMoves(bool clearList);
+    const TTakenBackList& TakenBackMoves() const;
+    // A move played by other means: keeps the list when it is its next move.
+    void PopMadeMove(const TMove& move);
+    // Makes the solve's key move from the start position.
+    bool PlayKeyMove(const TMove& move);
+
+    // ------------------------------------------------ set-up edits
+    void SetupPlacePiece(uint8_t square, uint8_t piece);
+    void SetupRemovePiece(uint8_t square);
+    void SetupMovePiece(uint8_t from, uint8_t to);
+    // Stipulation +/- moves (clamped to mate in 1..300).
+    bool ChangeStipulationLength(int delta);
+
+    // ------------------------------------------------ undo of position edits
+    void PushUndoSnapshot(bool clearRedo);
+    bool UndoPositionEdit();
+    bool RedoPositionEdit();
+    bool CanUndo() const { return !m_undo.empty(); }
+    bool CanRedo() const { return !m_redo.empty(); }
+
+    // ------------------------------------------------ change tracking
+    void SnapshotProblemState(bool newProblem);
+    bool IsProblemChanged() const;
+
+private:
+    void ResetPlayRoot();
+    TUndoSnapshot MakeSnapshot() const;
+    void RestoreSnapshot(const TUndoSnapshot& s);
+    // Undo and redo: restores the top of `source`, keeping the present state on `target`.
+    bool StepPositionEdit(std::deque<TUndoSnapshot>& source, std::deque<TUndoSnapshot>& target);
+    TTakenBackList& TakenBackList();
+    void EditStartSquares();
+
+    TProblemCollection m_collection;
+    uint32_t m_nCurrentId = 0;
+    TChessboard m_playRoot{true};
+    TChessboard* m_pDisplayed = &m_playRoot;
+    bool m_bSetupModeOff = true;
+    std::map<uint32_t, TTakenBackList> m_mapTakenBack;
+    std::deque<TUndoSnapshot> m_undo, m_redo;
+    std::vector<uint32_t> m_vViewed;
+    int m_nViewedIndex = -1;
+
+    struct TChangeSnapshot {
+        bool m_bNew = false;
+        int m_nType = -1;
+        uint16_t m_shPlies = 0;
+        std::wstring m_wsDescription;
+        uint8_t m_aSquares[64] = {};
+        std::set<std::wstring> m_setTags;
+        std::vector<std::pair<std::wstring, std::vector<std::string>>> m_vVariants;
+    } m_change;
+};

@@ -1,0 +1,299 @@
+#include "gui/board_surface.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "gui/main_window.h"
+#include "gui/progress_format.h"
+#include "gui/window_texts.h"
+#include "problems/program_options.h"
+
+namespace {
+
+const QColor kStartupBackground{173, 216, 230};
+const QColor kSetupPanel{195, 227, 235};
+const QColor kFramePen{0, 0, 242};
+const uint8_t kPaletteKinds[6] = {KIND_KING, KIND_QUEEN, KIND_ROOK, KIND_BISHOP, KIND_KNIGHT, KIND_PAWN};
+
+QString Tr(const TText& t) { return QString::fromUtf8(SelectLanguageText(t)); }
+
+// The palette piece at a point of the palette, 0 outside.
+uint8_t PaletteAt(QPoint pt) {
+    if (!TBoardSurface::kPalette.contains(pt)) return 0;
+    const int column = std::min((pt.x() - 430) / 32, 5);  // the last strip also gives the pawn
+    return static_cast<uint8_t>(kPaletteKinds[column] | (pt.y() < 58 ? COLOUR_WHITE : COLOUR_BLACK));
+}
+
+// The set-up frame: dashes of two colours all around.
+void DrawDashedFrame(QPainter& p, const QRect& r) {
+    QPen pen(kFramePen, 2, Qt::DashLine);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r.adjusted(1, 1, -1, -1));
+}
+
+}  // namespace
+
+TBoardSurface::TBoardSurface(TMainWindow& window) : QWidget(&window), m_window(window) {
+    setMouseTracking(true);
+    UpdateSize();
+}
+
+void TBoardSurface::UpdateSize() {
+    setFixedSize(kWidth, kHeight + (m_window.IsProgressEnlarged() ? kEnlargedExtra : 0));
+}
+
+QRect TBoardSurface::ProgressRect() const {
+    return QRect(QPoint(55, 470), QPoint(609, 501 + (m_window.IsProgressEnlarged() ? kEnlargedExtra : 0)));
+}
+
+TBoardLook TBoardSurface::Look() const {
+    TBoardLook look;
+    look.m_bRotated = m_window.IsRotated();
+    look.m_bSetupMode = m_window.Session().IsSetupMode();
+    look.m_nDragSource = m_nDragSource;
+    look.m_nHovered = m_nHovered;
+    look.m_bIllegalTarget = m_bIllegalTarget;
+    look.m_origin = kBoardRect.topLeft();
+    return look;
+}
+
+QImage TBoardSurface::Render() {
+    QImage image(size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    PaintAll(p);
+    return image;
+}
+
+void TBoardSurface::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    PaintAll(p);
+}
+
+void TBoardSurface::PaintAll(QPainter& p) {
+    if (!m_window.IsReady()) {
+        PaintStartupScreen(p);
+        return;
+    }
+    p.fillRect(rect(), Qt::white);
+    PaintTitleBar(p);
+    const TChessboard* board = m_window.Session().DisplayedBoard();
+    PaintBoard(p, *board, Look());
+    // Coordinates for the current view.
+    p.setPen(Qt::black);
+    for (int i = 0; i < 8; ++i) {
+        const int c = m_window.IsRotated() ? 7 - i : i;
+        p.drawText(QRect(i * 50, 430, 50, 18), Qt::AlignCenter, QString(QChar('a' + c)));
+        p.drawText(QRect(400, 30 + (7 - i) * 50, 30, 50), Qt::AlignCenter, QString::number(c + 1));
+    }
+    PaintSidePanel(p);
+    PaintProgressPanel(p);
+    PaintButtons(p);
+    if (m_window.Session().IsSetupMode() && !m_window.IsSolving()) DrawDashedFrame(p, kBoardRect);
+}
+
+void TBoardSurface::PaintStartupScreen(QPainter& p) {
+    p.fillRect(rect(), kStartupBackground);
+    p.setPen(Qt::black);
+    p.drawText(QRect(5, 5, 635, 25), Qt::AlignVCenter | Qt::AlignLeft, Tr(texts::Initialization) + QStringLiteral("..."));
+    // The picture of the start-up screen: a king over the board's colours.
+    const QRect art(220, 140, 200, 200);
+    p.fillRect(art, kDarkSquare);
+    p.fillRect(art.adjusted(20, 20, -20, -20), kLightSquare);
+    PaintPiece(p, art.adjusted(30, 30, -30, -30), WHITE_KING);
+}
+
+void TBoardSurface::PaintTitleBar(QPainter& p) {
+    p.fillRect(QRect(0, 0, kWidth, 30), Qt::white);
+    TChessProblem* problem = m_window.Session().CurrentProblem();
+    p.setPen(Qt::black);
+    p.drawText(kPrevious, Qt::AlignCenter, QStringLiteral("\u25C0"));
+    p.drawText(kNext, Qt::AlignCenter, QStringLiteral("\u25B6"));
+    if (problem == nullptr) return;
+    const QString title = QString::number(problem->m_nId) + QStringLiteral(". ") + QString::fromStdString(problem->StipulationText());
+    p.drawText(QRect(31, 0, 200, 30), Qt::AlignVCenter | Qt::AlignLeft, title);
+    if (!m_window.IsDescriptionEditorOpen()) {
+        const QString description = QString::fromStdWString(problem->m_wsDescription);
+        const QFontMetrics fm(p.font());
+        p.drawText(kDescription, Qt::AlignCenter, fm.elidedText(description, Qt::ElideRight, kDescription.width()));
+    }
+}
+
+void TBoardSurface::PaintSidePanel(QPainter& p) {
+    TBoardSession& s = m_window.Session();
+    if (s.IsSetupMode() && !m_window.IsSolving()) {
+        // Palette: white pieces above, black below; the chosen one framed.
+        for (int c = 0; c < 6; ++c) {
+            for (int row = 0; row < 2; ++row) {
+                const QRect cell(430 + 32 * c, 30 + 27 * row, 32, 27);
+                const uint8_t piece = static_cast<uint8_t>(kPaletteKinds[c] | (row ? COLOUR_BLACK : COLOUR_WHITE));
+                p.fillRect(cell, (c + row) % 2 ? kDarkSquare : kLightSquare);
+                PaintPiece(p, cell, piece);
+                if (piece == m_byPalettePiece) {
+                    p.setPen(QPen(kLegalTarget, 2));
+                    p.drawRect(cell.adjusted(1, 1, -1, -1));
+                }
+            }
+        }
+        const QRect help(QPoint(435, 130), QPoint(609, 446));
+        p.fillRect(help, kSetupPanel);
+        DrawDashedFrame(p, help);
+        p.setPen(QColor(50, 117, 168));
+        QFont small = p.font();
+        small.setPixelSize(10);
+        p.save();
+        p.setFont(small);
+        p.drawText(help.adjusted(6, 6, -6, -6), Qt::AlignCenter | Qt::TextWordWrap, Tr(texts::SetupHelp));
+        p.restore();
+        return;
+    }
+    p.setPen(Qt::black);
+    p.drawText(QRect(440, 60, 180, 20), Qt::AlignLeft, Tr(texts::MovesMadeSoFar));
+    const std::vector<std::string> moves = s.MoveTexts();
+    const TChessboard* b = s.DisplayedBoard();
+    // Black starts the list in the second column when Black moved first.
+    const int first = (b->m_shPliesTotal & 1) ? 0 : 1;
+    for (size_t i = 0; i < moves.size() && i < 42; ++i) {
+        const int cell = static_cast<int>(i) + first;
+        const int row = cell / 2, col = cell % 2;
+        QString text = QString::fromStdString(moves[i]);
+        if (col == 0) text = QString::number(row + 1) + QStringLiteral(". ") + text;
+        p.drawText(QRect(440 + 80 * col, 130 + 16 * row, 80, 16), Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+}
+
+void TBoardSurface::PaintButtons(QPainter& p) {
+    TBoardSession& s = m_window.Session();
+    p.setPen(Qt::black);
+    if (m_window.IsSolving()) {
+        p.drawText(QRect(427, 92, 66, 36), Qt::AlignCenter, QString::fromStdString(FormatProblemClock(m_window.ClockSeconds())));
+    } else {
+        if (!s.IsAtStart()) p.drawText(kBack, Qt::AlignCenter, QStringLiteral("\u21B6"));
+        if (!s.TakenBackMoves().empty()) p.drawText(kRedo, Qt::AlignCenter, QStringLiteral("\u21B7"));
+    }
+    // Start/stop: a green triangle at rest, a red square while solving, two bars when paused.
+    const QRect b = kStartStop;
+    p.fillRect(b, QColor(230, 230, 230));
+    if (m_window.IsSolving() && m_window.IsRunPaused()) {
+        p.fillRect(QRect(b.x() + 16, b.y() + 7, 6, 17), QColor(200, 120, 0));
+        p.fillRect(QRect(b.x() + 29, b.y() + 7, 6, 17), QColor(200, 120, 0));
+    } else if (m_window.IsSolving()) {
+        p.fillRect(QRect(b.x() + 17, b.y() + 7, 17, 17), QColor(200, 0, 0));
+    } else {
+        p.setBrush(QColor(0, 150, 0));
+        p.setPen(Qt::NoPen);
+        const QPoint tri[3] = {{b.x() + 18, b.y() + 6}, {b.x() + 36, b.y() + 15}, {b.x() + 18, b.y() + 24}};
+        p.drawPolygon(tri, 3);
+        p.setBrush(Qt::NoBrush);
+    }
+    // The set-up toggle ("hand" tool).
+    p.setPen(s.IsSetupMode() ? kFramePen : Qt::black);
+    p.drawRect(kSetupToggle.adjusted(2, 4, -3, -6));
+    p.drawText(kSetupToggle, Qt::AlignCenter, QStringLiteral("\u261A"));
+}
+
+void TBoardSurface::PaintProgressPanel(QPainter& p) {
+    const QRect panel = ProgressRect();
+    p.fillRect(QRect(0, 470, kWidth, panel.bottom() - 469), Qt::white);
+    p.setPen(Qt::black);
+    if (m_window.IsStatusMode()) {
+        p.drawText(panel, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, m_window.StatusText());
+        return;
+    }
+    const TProgressView& v = m_window.Progress();
+    QString text;
+    if (!v.m_sHeader.empty()) text += QString::fromStdString(v.m_sHeader) + QStringLiteral("... ");
+    text += QStringLiteral("Pass %1").arg(v.m_byPass);
+    if (v.m_nHeuristics != 0) text += QStringLiteral(" SH(%1h)").arg(v.m_nHeuristics, 0, 16);
+    text += QStringLiteral(" TR=") + QString::fromStdString(FormatTempRegisterSize(v.m_nRegisterEntries));
+    for (size_t i = 0; i < v.m_vLines.size(); ++i) {
+        if (i % 2 == 0) text += QStringLiteral(" %1.").arg(i / 2 + 1);
+        text += QStringLiteral(" ") + QString::fromStdString(v.m_vLines[i]);
+    }
+    text += QStringLiteral(" %1% %2").arg(double(v.m_fPercent), 0, 'f', 1).arg(v.m_llPositions);
+    p.drawText(panel, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+}
+
+// ------------------------------------------------------------------ mouse
+
+void TBoardSurface::ClearDrag() {
+    m_nDragSource = m_nHovered = -1;
+    m_bIllegalTarget = false;
+    unsetCursor();
+}
+
+void TBoardSurface::mousePressEvent(QMouseEvent* event) {
+    if (!m_window.IsReady() || m_window.IsSolving() || event->button() != Qt::LeftButton) return;
+    const QPoint pt = event->position().toPoint();
+    TBoardSession& s = m_window.Session();
+    const int sq = SquareAt(pt, Look());
+    if (s.IsSetupMode()) {
+        if (sq >= 0 && s.DisplayedBoard()->m_aBoard[sq] != NO_PIECE) {
+            m_nDragSource = sq;
+            setCursor(Qt::SizeAllCursor);
+        } else if (const uint8_t piece = PaletteAt(pt)) {
+            m_byPalettePiece = piece;
+        }
+    } else if (sq >= 0 && s.DisplayedBoard()->m_shPliesLeft > 0) {
+        const uint8_t own = s.DisplayedBoard()->IsWhiteToMove() ? COLOUR_WHITE : COLOUR_BLACK;
+        if (s.DisplayedBoard()->m_aBoard[sq] & own) {
+            m_nDragSource = sq;
+            setCursor(Qt::SizeAllCursor);
+        }
+    }
+    update();
+}
+
+void TBoardSurface::mouseMoveEvent(QMouseEvent* event) {
+    if (m_nDragSource < 0) return;
+    const int sq = SquareAt(event->position().toPoint(), Look());
+    if (sq == m_nHovered) return;
+    m_nHovered = sq;
+    m_bIllegalTarget = false;
+    update();
+}
+
+void TBoardSurface::mouseReleaseEvent(QMouseEvent* event) {
+    if (!m_window.IsReady()) return;
+    const QPoint pt = event->position().toPoint();
+    TBoardSession& s = m_window.Session();
+    const int sq = SquareAt(pt, Look());
+    const int source = m_nDragSource;
+    if (event->button() == Qt::MiddleButton) {
+        if (kStartStop.contains(pt) && !m_window.IsSolving()) m_window.StartSolving(false);
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
+    ClearDrag();
+    if (kSetupToggle.contains(pt)) {
+        m_window.ToggleSetupMode();
+    } else if (kStartStop.contains(pt)) {
+        if (!m_window.IsSolving()) m_window.StartSolving(event->modifiers() & Qt::ShiftModifier);
+        else if (m_window.IsRunPaused() && pt.x() > 17) m_window.ResumeSolving();
+        else m_window.StopSolving();
+    } else if (kPrevious.contains(pt) || kNext.contains(pt)) {
+        m_window.NavigateProblems(kPrevious.contains(pt) ? -1 : +1);
+    } else if (kDescription.contains(pt) && !s.IsSetupMode()) {
+        m_window.OpenDescriptionEditor();
+    } else if (!m_window.IsSolving() && !s.IsSetupMode() && kBack.contains(pt)) {
+        m_window.TakeBackMove();
+    } else if (!m_window.IsSolving() && !s.IsSetupMode() && kRedo.contains(pt)) {
+        m_window.RedoMove();
+    } else if (s.IsSetupMode() && !m_window.IsSolving()) {
+        if (source >= 0 && sq >= 0 && sq != source) {
+            s.SetupMovePiece(static_cast<uint8_t>(source), static_cast<uint8_t>(sq));
+        } else if (source >= 0 && sq < 0) {
+            s.SetupRemovePiece(static_cast<uint8_t>(source));  // dragged off the board
+        } else if (sq >= 0 && source < 0 && s.DisplayedBoard()->m_aBoard[sq] == NO_PIECE && m_byPalettePiece != 0) {
+            s.SetupPlacePiece(static_cast<uint8_t>(sq), m_byPalettePiece);
+        } else if (sq >= 0 && sq == source && m_byPalettePiece == 0) {
+            m_byPalettePiece = s.DisplayedBoard()->m_aBoard[sq];  // a click picks the piece for the palette
+        }
+    } else if (source >= 0 && sq >= 0 && sq != source) {
+        m_window.PlayUserMove(static_cast<uint8_t>(source), static_cast<uint8_t>(sq));
+    }
+    m_window.UpdateMenuState();
+    update();
+}

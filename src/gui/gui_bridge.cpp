@@ -1,0 +1,84 @@
+#include "gui/gui_bridge.h"
+
+#include <QMetaObject>
+#include <algorithm>
+
+#include "core/chessboard.h"
+#include "gui/move_notation.h"
+#include "gui/window_texts.h"
+#include "problems/chess_problem.h"
+#include "search/solve_run.h"
+
+namespace {
+std::atomic<TGuiBridge*> g_pBridge{nullptr};
+}
+
+TGuiBridge* TGuiBridge::Instance() { return g_pBridge.load(); }
+
+TGuiBridge::TGuiBridge(QObject* parent) : QObject(parent) { g_pBridge = this; }
+
+TGuiBridge::~TGuiBridge() {
+    TGuiBridge* self = this;
+    g_pBridge.compare_exchange_strong(self, nullptr);
+}
+
+void TGuiBridge::Post(std::function<void()> fn) { QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection); }
+
+void TGuiBridge::SetObservedProblem(const TChessProblem* problem) {
+    std::lock_guard lock(m_mutex);
+    m_pObserved = problem;
+    m_snapshot.m_vLines.clear();
+    m_throttle.Reset();
+}
+
+TProgressSnapshot TGuiBridge::Snapshot() const {
+    std::lock_guard lock(m_mutex);
+    return m_snapshot;
+}
+
+std::string TGuiBridge::SolutionsText(uint32_t problemId) const {
+    std::lock_guard lock(m_mutex);
+    auto it = m_mapSolutions.find(problemId);
+    return it == m_mapSolutions.end() ? std::string() : it->second.second;
+}
+
+void TGuiBridge::ProgressCallback(TChessboard* board, const void*) {
+    if (TGuiBridge* b = Instance(); b != nullptr && board != nullptr) b->OnProgress(board);
+}
+
+void TGuiBridge::OnProgress(TChessboard* board) {
+    m_nReports.fetch_add(1, std::memory_order_relaxed);
+    if (board->m_pProblem == nullptr || board->m_pProblem != m_pObserved.load()) return;
+    std::lock_guard lock(m_mutex);
+    if (!m_throttle.Pass()) return;
+    // Copy the line now: the boards belong to the search.
+    std::vector<std::string> lines;
+    for (const TChessboard* b = board; b != nullptr && b->m_pParent != nullptr && b->m_shPliesLeft < b->m_shPliesTotal;
+         b = b->m_pParent)
+        lines.push_back(FormatLastMove(*b));
+    std::reverse(lines.begin(), lines.end());
+    m_snapshot.m_vLines = std::move(lines);
+    m_snapshot.m_byPass = board->m_byPass;
+    m_snapshot.m_nHeuristics = board->m_nHeuristics;
+    ++m_snapshot.m_nSerial;
+}
+
+void TGuiBridge::SolutionFound(uint32_t move, const char* text, uint32_t problemId, const std::wstring&) {
+    if (TGuiBridge* b = Instance()) b->OnSolution(move, text, problemId);
+}
+
+void TGuiBridge::OnSolution(uint32_t move, const char* text, uint32_t problemId) {
+    std::lock_guard lock(m_mutex);
+    auto& [set, solutions] = m_mapSolutions[problemId];
+    if (text == nullptr) {
+        set.clear();
+        solutions.clear();
+        return;
+    }
+    const uint32_t key = (move & 0xFFFF) | (((move >> 16) & KIND_MASK) << 16);  // from, to, promotion kind
+    if (!set.insert(key).second) return;
+    solutions += solutions.empty() ? SelectLanguageText(texts::SolutionsFoundSoFar) : ", ";
+    solutions += text;
+}
+
+void TGuiBridge::PassStarting(TChessProblem*) { SetProgressTextCallback(&TGuiBridge::ProgressCallback); }

@@ -1,0 +1,67 @@
+#pragma once
+// The one object through which engine threads reach the window. Engine
+// callbacks copy what they need before returning (the boards they pass
+// belong to the search) and hand it over under a lock, at most once per
+// 500 ms; the window takes it on a timer. Work for the window thread is
+// posted with a queued call, never run on the engine's thread.
+#include <QObject>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gui/progress_format.h"
+
+class TChessProblem;
+class TChessboard;
+
+// The line a search thread reported last.
+struct TProgressSnapshot {
+    uint64_t m_nSerial = 0;       // raised with every accepted report
+    std::vector<std::string> m_vLines;  // moves of the analysed line, first move first
+    uint8_t m_byPass = 0;
+    uint32_t m_nHeuristics = 0;
+};
+
+class TGuiBridge : public QObject {
+    Q_OBJECT
+public:
+    // Made by the window on its thread; engine callbacks find it here.
+    static TGuiBridge* Instance();
+    explicit TGuiBridge(QObject* parent = nullptr);
+    ~TGuiBridge() override;
+
+    // Runs `fn` on the window's thread (queued; never waits).
+    void Post(std::function<void()> fn);
+
+    // The problem whose progress is shown (null: none).
+    void SetObservedProblem(const TChessProblem* problem);
+    TProgressSnapshot Snapshot() const;
+    // Reports the engine made and the ones let through.
+    uint64_t ReportCount() const { return m_nReports.load(); }
+
+    // "Solutions found so far: ..." of a problem (empty when none).
+    std::string SolutionsText(uint32_t problemId) const;
+
+    // Engine callbacks (any thread).
+    static void ProgressCallback(TChessboard* board, const void* key);
+    static void SolutionFound(uint32_t move, const char* text, uint32_t problemId, const std::wstring& description);
+    // Installed as the problem's pass-start callback: the window's progress
+    // output replaces the console's for each pass.
+    static void PassStarting(TChessProblem* problem);
+
+private:
+    void OnProgress(TChessboard* board);
+    void OnSolution(uint32_t move, const char* text, uint32_t problemId);
+
+    mutable std::mutex m_mutex;  // guards the snapshot, the throttle and the solutions
+    std::atomic<const TChessProblem*> m_pObserved{nullptr};
+    TProgressSnapshot m_snapshot;
+    TProgressThrottle m_throttle{500};
+    std::atomic<uint64_t> m_nReports{0};
+    std::map<uint32_t, std::pair<std::set<uint32_t>, std::string>> m_mapSolutions;
+};

@@ -1,0 +1,707 @@
+#include "gui/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QFileSystemWatcher>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <algorithm>
+
+#include "core/chess_exception.h"
+#include "gui/board_surface.h"
+#include "gui/gui_bridge.h"
+#include "gui/gui_log.h"
+#include "gui/move_notation.h"
+#include "gui/window_texts.h"
+#include "platform/atomic_file.h"
+#include "platform/paths.h"
+#include "problems/problem_file.h"
+#include "problems/program_options.h"
+#include "problems/solving_driver.h"
+#include "problems/text_encoding.h"
+#include "registers/register_settings.h"
+#include "search/solve_run.h"
+
+namespace {
+
+QString Tr(const TText& text) { return QString::fromUtf8(SelectLanguageText(text)); }
+
+QString ExceptionText() { return QString::fromStdString(CurrentExceptionText()); }
+
+int64_t LastWriteOf(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto t = std::filesystem::last_write_time(path, ec);
+    return ec ? 0 : static_cast<int64_t>(t.time_since_epoch().count());
+}
+
+}  // namespace
+
+// A solve running on its own thread; the window keeps it until the thread
+// has posted its end.
+struct TMainWindow::TRun {
+    uint32_t m_nProblemId = 0;
+    TChessProblem* m_pProblem = nullptr;
+    bool m_bAllSolutions = false;
+    platform::Thread m_thread;
+};
+
+TMainWindow::TMainWindow(std::unique_ptr<TUiPort> port, QWidget* parent)
+    : QMainWindow(parent),
+      m_pPort(port ? std::move(port) : std::make_unique<TQtUiPort>()),
+      m_pBridge(new TGuiBridge(this)),
+      m_pSurface(nullptr),
+      m_pWatcher(new QFileSystemWatcher(this)) {
+    // Made here, not in the list above: the surface reads members declared after it.
+    m_pSurface = new TBoardSurface(*this);
+    setCentralWidget(m_pSurface);
+    setWindowTitle(Tr(texts::ProgramTitle));
+    BuildMenus();
+    qApp->installEventFilter(this);
+
+    connect(&m_clockTimer, &QTimer::timeout, this, [this] {
+        ++m_nClockSeconds;
+        m_pSurface->update();
+    });
+    m_clockTimer.setInterval(1000);
+    // The progress panel is refreshed from the bridge a few times a second,
+    // however often the engine reports.
+    connect(&m_progressTimer, &QTimer::timeout, this, &TMainWindow::RefreshProgress);
+    m_progressTimer.setInterval(250);
+    connect(m_pWatcher, &QFileSystemWatcher::fileChanged, this, [this] { m_bWatchSignalled = true; });
+    connect(&m_watchTimer, &QTimer::timeout, this, &TMainWindow::CheckFileWatch);
+    m_watchTimer.start(250);
+}
+
+TMainWindow::~TMainWindow() {
+    qApp->removeEventFilter(this);
+    if (m_pRun) {
+        // Only reached when the window goes without closing (tests): the run
+        // must not outlive the problems it reads.
+        m_pRun->m_pProblem->m_bStopRequested = true;
+        m_pRun->m_pProblem->StopAllThreads();
+        m_pRun->m_thread.join();
+    }
+    if (m_loader.joinable()) m_loader.join();
+    SetProgressTextCallback(nullptr);
+}
+
+QAction* TMainWindow::Action(int id) const {
+    auto it = m_mapActions.find(id);
+    return it == m_mapActions.end() ? nullptr : it->second;
+}
+
+// ------------------------------------------------------------------ menus
+
+void TMainWindow::BuildMenus() {
+    for (size_t i = 0; i < MenuTitles().size(); ++i) m_vMenus.push_back(menuBar()->addMenu(QString()));
+    for (const TMenuCommand& c : MenuCommands()) {
+        QAction* a = m_vMenus[c.m_nPopup]->addAction(QString());
+        a->setData(c.m_nId);
+        a->setCheckable(c.m_bCheckable);
+        if (*c.m_szShortcut) {
+            a->setShortcut(QKeySequence(QString::fromLatin1(c.m_szShortcut)));
+            a->setShortcutContext(Qt::WindowShortcut);
+        }
+        const int id = c.m_nId;
+        connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
+        m_mapActions[id] = a;
+    }
+    ApplyLanguageToMenus();
+}
+
+void TMainWindow::ApplyLanguageToMenus() {
+    const int language = ProgramOptions().LanguageId;
+    for (size_t i = 0; i < m_vMenus.size(); ++i)
+        m_vMenus[i]->setTitle(QString::fromUtf8(SelectLanguageText(MenuTitles()[i], language)));
+    for (const TMenuCommand& c : MenuCommands())
+        m_mapActions[c.m_nId]->setText(QString::fromUtf8(SelectLanguageText(c.m_text, language)));
+    m_nAppliedLanguage = language;
+}
+
+void TMainWindow::SetLanguage(int languageId) {
+    ProgramOptions().LanguageId = languageId;
+    GetRegisterSettings().m_nLanguageId = languageId;
+    WriteOption(GetOptionsIniPath(), "LanguageId", std::to_string(languageId));
+    ApplyLanguageToMenus();
+    UpdateMenuState();
+    Repaint();
+}
+
+void TMainWindow::UpdateMenuState() {
+    const int language = ProgramOptions().LanguageId;
+    if (language != m_nAppliedLanguage) ApplyLanguageToMenus();
+    const TChessboard* board = m_session.DisplayedBoard();
+    const bool busy = IsSolving();
+    const bool idle = !busy && m_bReady;
+    const bool white = board->IsWhiteToMove();
+    const bool paused = IsRunPaused();
+    const auto set = [this](int id, bool on) {
+        if (QAction* a = Action(id)) a->setEnabled(on);
+    };
+    set(123, IsCurrentProblemChanged() || m_filePath.empty());
+    set(208, idle && m_session.CanUndo());
+    set(209, idle && m_session.CanRedo());
+    for (int id : {137, 210, 211}) set(id, idle);
+    set(150, idle && !m_session.IsAtStart());
+    set(151, idle && !m_session.TakenBackMoves().empty());
+    // TODO(SolveFromCurrentPositionThreadProc, BlackDefenceThreadProc):
+    // searches from a position of the line land with their threads; until
+    // then a solve starts from the problem's start position only.
+    set(140, idle && white && m_session.IsAtStart());
+    set(141, idle && white && m_session.IsAtStart());
+    set(142, busy);
+    set(143, busy && !paused);
+    set(144, busy && paused);
+    TProblemCollection& c = m_session.Collection();
+    set(146, !c.m_mapProblems.empty() && c.m_mapProblems.begin()->first != m_session.CurrentId());
+    set(167, m_session.ViewedIndex() >= 1);
+    set(168, m_session.ViewedIndex() + 1 < static_cast<int>(m_session.ViewedProblems().size()));
+    Action(190)->setChecked(m_bRotated);
+    Action(192)->setChecked(m_bProgressEnlarged);
+    for (int i = 0; i < 3; ++i) Action(285 + i)->setChecked((language == 0 || language == 2 ? language : 1) == i);
+}
+
+void TMainWindow::RunCommand(int id) {
+    switch (id) {
+    case 120: OpenProblemFile(platform::GetStartupDirectory() / "myChessProblems.cp", true); break;
+    case 121: OpenProblemFile(platform::GetStartupDirectory() / "sample_problems.cp", false); break;
+    case 122: {
+        const QString path = m_pPort->AskOpenFile(this, QStringLiteral("cp Files (*.cp)"));
+        if (!path.isEmpty()) OpenProblemFile(path.toStdString(), false);
+        break;
+    }
+    case 123: SaveProblemFileCommand(); break;
+    case 124: {
+        const QString path = m_pPort->AskSaveFile(this, QStringLiteral("cp Files (*.cp)"));
+        if (path.isEmpty()) break;
+        m_filePath = path.toStdString();
+        if (SaveProblemFileCommand()) AssignFile(m_filePath);
+        break;
+    }
+    case 129: close(); break;
+    case 137: ToggleSetupMode(); break;
+    case 208:
+        if (!IsSolving()) m_session.UndoPositionEdit();
+        break;
+    case 209:
+        if (!IsSolving()) m_session.RedoPositionEdit();
+        break;
+    case 210:
+    case 211:
+        if (!IsSolving() && !m_session.ChangeStipulationLength(id == 210 ? 1 : -1))
+            ShowInfo(Tr(texts::ToolUnavailableWhileSolving));
+        break;
+    case 140: StartSolving(false); break;
+    case 141: StartSolving(true); break;
+    case 142: StopSolving(); break;
+    case 143: PauseSolving(); break;
+    case 144: ResumeSolving(); break;
+    case 150: TakeBackMove(); break;
+    case 151: RedoMove(); break;
+    case 145: NavigateProblems(+1); break;
+    case 146: NavigateProblems(-1); break;
+    case 147:
+        if (LeaveSolvedProblem()) m_session.NewProblem();
+        break;
+    case 159:
+    case 160: {
+        auto& map = m_session.Collection().m_mapProblems;
+        if (!LeaveSolvedProblem()) break;
+        if (!map.empty()) m_session.ShowProblemById(id == 159 ? map.begin()->first : map.rbegin()->first, true);
+        break;
+    }
+    case 167:
+        if (LeaveSolvedProblem()) m_session.HistoryBack();
+        break;
+    case 168:
+        if (LeaveSolvedProblem()) m_session.HistoryForward();
+        break;
+    case 190: m_bRotated = !m_bRotated; break;
+    case 192:
+        m_bProgressEnlarged = !m_bProgressEnlarged;
+        m_pSurface->UpdateSize();
+        break;
+    case 285:
+    case 286:
+    case 287: SetLanguage(id - 285); break;
+    default: break;
+    }
+    UpdateMenuState();
+    Repaint();
+}
+
+// ------------------------------------------------------------------ loading and files
+
+void TMainWindow::StartLoading(const std::filesystem::path& file, bool create) {
+    m_bReady = false;
+    Repaint();
+    m_loader = platform::Thread([this, file, create] {
+        auto collection = std::make_shared<TProblemCollection>();
+        QString error;
+        try {
+            if (!file.empty()) LoadProblemFile(file, *collection, 0, create);
+        } catch (...) {
+            error = ExceptionText();
+            collection->m_mapProblems.clear();
+        }
+        m_pBridge->Post([this, collection, error, file] { FinishLoading(collection, error, file); });
+    });
+}
+
+void TMainWindow::FinishLoading(std::shared_ptr<TProblemCollection> collection, const QString& error,
+                                const std::filesystem::path& path) {
+    if (m_loader.joinable()) m_loader.join();
+    if (!error.isEmpty()) ShowError(error, true);
+    const size_t count = collection->m_mapProblems.size();
+    m_session.AssignCollection(std::move(*collection));
+    if (error.isEmpty()) AssignFile(path);
+    if (count > 0) SetStatusText(m_sStatusPrefix + Tr(texts::ProblemsInFile) + QString::number(count));
+    else SetStatusText(m_sStatusPrefix);
+    m_bReady = true;
+    UpdateTitle();
+    UpdateMenuState();
+    Repaint();
+    emit loadingFinished();
+    if (m_bSolveWhenReady) {
+        m_bSolveWhenReady = false;
+        StartSolving(false);
+    }
+}
+
+void TMainWindow::AssignFile(const std::filesystem::path& path) {
+    if (!m_pWatcher->files().isEmpty()) m_pWatcher->removePaths(m_pWatcher->files());
+    m_filePath = path;
+    if (!path.empty()) m_pWatcher->addPath(QString::fromStdString(path.string()));
+    m_nLastWrite = LastWriteOf(path);
+    m_bWatchSignalled = false;
+    UpdateTitle();
+}
+
+void TMainWindow::UpdateTitle() {
+    QString title = Tr(texts::ProgramTitle);
+    if (!m_filePath.empty()) title += QStringLiteral(" - ") + QString::fromStdString(m_filePath.string());
+    setWindowTitle(title);
+}
+
+bool TMainWindow::OpenProblemFile(const std::filesystem::path& path, bool create) {
+    if (IsSolving()) {
+        ShowInfo(Tr(texts::SearchPending));
+        return false;
+    }
+    TProblemCollection collection;
+    try {
+        LoadProblemFile(path, collection, 0, create);
+    } catch (...) {
+        ShowError(ExceptionText(), true);
+        return false;
+    }
+    const size_t count = collection.m_mapProblems.size();
+    m_session.AssignCollection(std::move(collection));
+    AssignFile(path);
+    SetStatusText(Tr(texts::ProblemsInFile) + QString::number(count));
+    UpdateMenuState();
+    Repaint();
+    return true;
+}
+
+bool TMainWindow::SaveProblemFileCommand() {
+    if (m_filePath.empty()) {
+        const QString path = m_pPort->AskSaveFile(this, QStringLiteral("cp Files (*.cp)"));
+        if (path.isEmpty()) return false;
+        m_filePath = path.toStdString();
+    }
+    try {
+        SaveProblemFile(m_filePath, m_session.Collection());
+    } catch (...) {
+        ShowError(Tr(texts::ErrorSavingFile) + QStringLiteral("\n") + ExceptionText());
+        return false;
+    }
+    m_session.SnapshotProblemState(false);
+    AssignFile(m_filePath);  // our own save is no outside change
+    UpdateMenuState();
+    Repaint();
+    return true;
+}
+
+void TMainWindow::CheckFileWatch() {
+    if (!m_bWatchSignalled || IsSolving() || m_filePath.empty()) return;
+    m_bWatchSignalled = false;
+    const QString path = QString::fromStdString(m_filePath.string());
+    // An editor that saves by renaming replaces the file the watch was on.
+    if (!m_pWatcher->files().contains(path)) m_pWatcher->addPath(path);
+    const int64_t now = LastWriteOf(m_filePath);
+    if (now == m_nLastWrite) return;
+    m_nLastWrite = now;
+    if (IsCurrentProblemChanged()) {
+        m_pPort->ShowMessage(this, Tr(texts::Information), Tr(texts::FileChangedWarn), TBoxKind::Warning);
+        return;
+    }
+    if (m_pPort->Ask(this, Tr(texts::Question), Tr(texts::FileChangedAsk), {TAnswer::Yes, TAnswer::No}) != TAnswer::Yes)
+        return;
+    SetStatusText(Tr(texts::OpeningFile));
+    TProblemCollection collection;
+    try {
+        LoadProblemFile(m_filePath, collection);
+        if (collection.m_mapProblems.empty()) throw std::string("File cannot be empty.");
+    } catch (...) {
+        // The old problems stay open; they now differ from the file.
+        ShowError(ExceptionText(), true);
+        SetStatusText(QString());
+        return;
+    }
+    const size_t count = collection.m_mapProblems.size();
+    m_session.AssignCollection(std::move(collection));
+    m_nLastWrite = LastWriteOf(m_filePath);
+    SetStatusText(Tr(texts::ProblemsInFile) + QString::number(count));
+    UpdateMenuState();
+    Repaint();
+}
+
+// ------------------------------------------------------------------ messages
+
+void TMainWindow::ShowInfo(const QString& text) {
+    m_pPort->ShowMessage(this, Tr(texts::Information), text, TBoxKind::Information);
+}
+
+void TMainWindow::ShowError(const QString& text, bool anErrorOccurred) {
+    // "An error occurred" is English in every language.
+    m_pPort->ShowMessage(this, anErrorOccurred ? QStringLiteral("An error occurred") : Tr(texts::Error), text,
+                         TBoxKind::Warning);
+}
+
+void TMainWindow::SetStatusText(const QString& text) {
+    m_sStatus = text;
+    m_bStatusMode = true;
+    m_pSurface->update();
+}
+
+void TMainWindow::Repaint() { m_pSurface->update(); }
+
+// ------------------------------------------------------------------ board commands
+
+bool TMainWindow::ToggleSetupMode() {
+    if (IsSolving()) {
+        ShowInfo(Tr(texts::ToolUnavailableWhileSolving));
+        return !m_session.IsSetupMode();
+    }
+    bool ok = false;
+    if (m_session.IsSetupMode()) {
+        std::string error;
+        ok = m_session.LeaveSetupMode(error);
+        if (!ok) ShowError(QString::fromStdString(error));
+        SetStatusText(QString());
+    } else {
+        m_session.EnterSetupMode();
+    }
+    UpdateMenuState();
+    Repaint();
+    return ok;
+}
+
+void TMainWindow::PlayUserMove(uint8_t from, uint8_t to) {
+    if (IsSolving() || from > 63 || to > 63) return;
+    TMove move{from, to, 0, 0};
+    if (m_session.IsPromotionMove(from, to)) {
+        static const uint8_t kinds[] = {KIND_QUEEN, KIND_ROOK, KIND_BISHOP, KIND_KNIGHT};
+        const int choice = m_pPort->Choose(this, Tr(texts::PromotionCaption), Tr(texts::PromotionQuestion),
+                                           {QStringLiteral("Q"), QStringLiteral("R"), QStringLiteral("B"), QStringLiteral("N")});
+        if (choice < 0 || choice > 3) return;
+        move.m_byPromotion = kinds[choice];
+    }
+    std::string status;
+    const auto result = m_session.PlayMove(move, status);
+    if (result == TBoardSession::TPlayResult::NoMovesLeft) {
+        const TChessboard* b = m_session.DisplayedBoard();
+        SetStatusText(Tr(texts::NoMoreMovesStipulation).arg(b->m_shPliesTotal / 2 + 1));
+    } else if (result != TBoardSession::TPlayResult::Illegal) {
+        SetStatusText(QString::fromStdString(status));
+    }
+    UpdateMenuState();
+    Repaint();
+}
+
+void TMainWindow::TakeBackMove() {
+    if (IsSolving()) return;
+    m_session.TakeBackMove();
+    SetStatusText(QString());
+    UpdateMenuState();
+}
+
+void TMainWindow::RedoMove() {
+    if (IsSolving()) return;
+    std::string error;
+    if (!m_session.RedoMove(error) && !error.empty()) ShowInfo(QString::fromStdString(error));
+    UpdateMenuState();
+    Repaint();
+}
+
+void TMainWindow::NavigateProblems(int step) {
+    CloseDescriptionEditor(false);
+    if (!LeaveSolvedProblem()) return;
+    if (!m_session.NavigateProblems(step) && step > 0 &&
+        m_pPort->Ask(this, Tr(texts::Question), Tr(texts::LastProblemNewOne), {TAnswer::Yes, TAnswer::No}) == TAnswer::Yes)
+        m_session.NewProblem();
+    UpdateMenuState();
+    Repaint();
+}
+
+// ------------------------------------------------------------------ description editor
+
+void TMainWindow::OpenDescriptionEditor() {
+    TChessProblem* p = m_session.CurrentProblem();
+    if (m_pDescriptionEditor != nullptr || p == nullptr || IsSolving()) return;  // a run reads the texts
+    m_wsSavedDescription = p->m_wsDescription;
+    m_pDescriptionEditor = new QLineEdit(QString::fromStdWString(p->m_wsDescription), m_pSurface);
+    m_pDescriptionEditor->setGeometry(100, 3, 440, 24);
+    connect(m_pDescriptionEditor, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (TChessProblem* q = m_session.CurrentProblem()) q->m_wsDescription = text.toStdWString();
+    });
+    m_pDescriptionEditor->show();
+    m_pDescriptionEditor->setFocus();
+}
+
+void TMainWindow::CloseDescriptionEditor(bool cancel) {
+    if (m_pDescriptionEditor == nullptr) return;
+    QLineEdit* editor = m_pDescriptionEditor;
+    m_pDescriptionEditor = nullptr;
+    editor->hide();
+    editor->deleteLater();
+    TChessProblem* p = m_session.CurrentProblem();
+    if (p == nullptr) return;
+    if (cancel) {
+        p->m_wsDescription = m_wsSavedDescription;
+    } else if (p->m_wsDescription != m_wsSavedDescription) {
+        const std::wstring now = p->m_wsDescription;
+        p->m_wsDescription = m_wsSavedDescription;  // the undo step holds the text it started from
+        m_session.PushUndoSnapshot(true);
+        p->m_wsDescription = now;
+    }
+    UpdateMenuState();
+    Repaint();
+}
+
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (m_pDescriptionEditor != nullptr) {
+        if (event->type() == QEvent::ShortcutOverride) {
+            // No menu key while an in-place editor is open: the key is the editor's.
+            event->accept();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && watched == m_pDescriptionEditor) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+                CloseDescriptionEditor(key == Qt::Key_Escape);
+                return true;
+            }
+        }
+        if (event->type() == QEvent::FocusOut && watched == m_pDescriptionEditor) {
+            QMetaObject::invokeMethod(this, [this] { CloseDescriptionEditor(false); }, Qt::QueuedConnection);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ------------------------------------------------------------------ solving
+
+bool TMainWindow::IsRunPaused() const {
+    return m_pRun && m_pRun->m_pProblem->GetRunState() == RUN_STATE_PAUSED &&
+           m_pRun->m_pProblem->GetRunStateThread() == RUN_STATE_ALL_THREADS;
+}
+
+void TMainWindow::StartSolving(bool allSolutions) {
+    if (IsSolving()) {
+        ShowInfo(Tr(texts::SearchPending));
+        return;
+    }
+    if (m_session.IsSetupMode() && !ToggleSetupMode()) return;  // an invalid position starts nothing
+    TChessProblem* p = m_session.CurrentProblem();
+    if (p == nullptr || !m_session.IsAtStart() || !m_session.DisplayedBoard()->IsWhiteToMove()) return;
+
+    const TProgramOptions& o = ProgramOptions();
+    ApplyOptionsToProblem(o, *p, false);
+    p->m_bySolutionMode = allSolutions ? 2 : 1;
+    p->m_byThreadCount = static_cast<uint8_t>(std::min<uint32_t>(o.EngineThreadCount, 255));
+    p->m_pfnSolutionFound = &TGuiBridge::SolutionFound;
+    p->m_pfnPassStarting = &TGuiBridge::PassStarting;
+    p->m_bStopRequested = false;
+    TGuiBridge::SolutionFound(0, nullptr, p->m_nId, p->m_wsDescription);
+    m_pBridge->SetObservedProblem(p);
+    // Made here, before the run's thread starts: the progress timer reads it
+    // while the run uses it, and a register made lazily by the run would race.
+    p->TemporaryRegister();
+    m_bChangedAtRunStart = m_session.IsProblemChanged();
+    m_progress = TProgressView{};
+    m_nLastSerial = 0;
+    m_nClockSeconds = 0;
+    m_bStatusMode = false;
+    m_sStatus.clear();
+
+    m_pRun = std::make_unique<TRun>();
+    m_pRun->m_nProblemId = p->m_nId;
+    m_pRun->m_pProblem = p;
+    m_pRun->m_bAllSolutions = allSolutions;
+    const uint32_t plies = p->m_shPlies;
+    m_pRun->m_thread = platform::Thread(
+        [this, p] {
+            TMoveList keys;
+            uint64_t elapsed = 0, promptMs = 0;
+            TDbRecord rec;
+            bool timeLimitHit = false;
+            QString error;
+            try {
+                SolveProblem(*p, keys, this, elapsed, false, rec, promptMs, 0, false, nullptr, timeLimitHit);
+            } catch (...) {
+                error = ExceptionText();
+            }
+            const bool stopped = p->m_bStopRequested.load();
+            m_pBridge->Post([this, moves = keys.m_vMoves, elapsed, stopped, error] {
+                OnSolveFinished(moves, elapsed, stopped, error);
+            });
+        },
+        platform::StackSizeForPlies(plies));
+    m_clockTimer.start();
+    m_progressTimer.start();
+    UpdateMenuState();
+    Repaint();
+}
+
+void TMainWindow::StopSolving() {
+    if (!m_pRun) return;
+    TChessProblem* p = m_pRun->m_pProblem;
+    p->m_bStopRequested = true;
+    p->StopAllThreads();
+    m_clockTimer.stop();
+    SetStatusText(Tr(texts::StopPending));
+    UpdateMenuState();
+}
+
+void TMainWindow::PauseSolving() {
+    if (!m_pRun || IsRunPaused()) return;
+    TChessProblem* p = m_pRun->m_pProblem;
+    // Thread first, state second: a worker reading the state sees its address.
+    p->m_shRunStateThread = RUN_STATE_ALL_THREADS;
+    p->m_byRunState = RUN_STATE_PAUSED;
+    m_clockTimer.stop();
+    UpdateMenuState();
+    Repaint();
+}
+
+void TMainWindow::ResumeSolving() {
+    if (!m_pRun || !IsRunPaused()) return;
+    m_pRun->m_pProblem->m_byRunState = RUN_STATE_RUNNING;
+    m_clockTimer.start();
+    UpdateMenuState();
+    Repaint();
+}
+
+void TMainWindow::RefreshProgress() {
+    if (!m_pRun) return;
+    const TProgressSnapshot s = m_pBridge->Snapshot();
+    const TProblemProgress counters = ProblemProgress(m_pRun->m_pProblem);
+    const std::string header = m_pBridge->SolutionsText(m_pRun->m_nProblemId);
+    if (s.m_nSerial == m_nLastSerial && counters.m_llPositions == m_progress.m_llPositions && header == m_progress.m_sHeader)
+        return;
+    m_nLastSerial = s.m_nSerial;
+    m_progress.m_vLines = s.m_vLines;
+    m_progress.m_byPass = s.m_byPass;
+    m_progress.m_nHeuristics = s.m_nHeuristics;
+    m_progress.m_fPercent = counters.m_fPercent;
+    m_progress.m_llPositions = counters.m_llPositions;
+    m_progress.m_nRegisterEntries = counters.m_nRegisterEntries;
+    m_progress.m_sHeader = header;
+    if (!m_bStatusMode || m_sStatus.isEmpty()) m_bStatusMode = false;
+    ++m_nProgressRefreshes;
+    m_pSurface->update();
+}
+
+void TMainWindow::OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, bool stopped, QString error) {
+    std::unique_ptr<TRun> run = std::move(m_pRun);
+    run->m_thread.join();  // it has posted its end: the join is immediate
+    m_clockTimer.stop();
+    m_progressTimer.stop();
+    m_pBridge->SetObservedProblem(nullptr);
+    TChessProblem* p = run->m_pProblem;
+    const bool current = m_session.CurrentId() == run->m_nProblemId;
+
+    if (!error.isEmpty()) {
+        SetStatusText(QString());
+        ShowError(error, true);
+    } else {
+        const TChessboard& root = *p->m_pRootBoard;
+        const std::string moves = FormatSolutionMoves(root, keys, !stopped);
+        const std::string text = moves + " (" + FormatSolveSeconds(elapsedMs) + " sec.)";
+        const int mode = (p->m_bySearchMode & 2) || run->m_bAllSolutions ? 1 : 0;
+        if (!(stopped && keys.empty()))
+            LogSolveResult(root, stopped ? "Engine stopped: " : "Engine has completed: ", text, mode);
+        if (!current) {
+            const QString caption = QStringLiteral("Thread solving problem %1 has completed successfully.").arg(run->m_nProblemId);
+            m_pPort->ShowMessage(this, caption, QString::fromStdString(text), TBoxKind::Information);
+        } else {
+            SetStatusText(QString::fromStdString(text));
+            if (keys.empty() && !stopped) {
+                m_pPort->ShowMessage(this, Tr(texts::MateSearchResult),
+                                     Tr(texts::NotFoundSolutions) + QString::number(root.m_shPliesLeft / 2 + 1),
+                                     TBoxKind::Information);
+            } else if (keys.size() >= 2) {
+                m_pPort->ShowMessage(this, Tr(texts::MateSearchResult),
+                                     Tr(texts::MoreThanOneSolution).arg(keys.size()), TBoxKind::Information);
+            }
+            if (!keys.empty()) m_session.PlayKeyMove(keys.front());
+        }
+    }
+    UpdateMenuState();
+    Repaint();
+    emit solveFinished();
+    if (m_bClosePending) close();
+}
+
+// ------------------------------------------------------------------ closing
+
+bool TMainWindow::IsCurrentProblemChanged() const {
+    // A run mirrors its problem's start position in place: while it runs the
+    // answer taken at its start stands (nothing can edit the problem meanwhile).
+    return m_pRun ? m_bChangedAtRunStart : m_session.IsProblemChanged();
+}
+
+bool TMainWindow::LeaveSolvedProblem() {
+    if (!IsSolving()) return true;
+    // The run reads its problem's records until it ends: another problem is
+    // shown only after that.
+    if (m_pPort->Ask(this, Tr(texts::NavigationCaption), Tr(texts::StopSearchToNavigate), {TAnswer::Yes, TAnswer::No}) ==
+        TAnswer::Yes)
+        StopSolving();
+    return false;
+}
+
+bool TMainWindow::ConfirmCloseProgram() {
+    if (IsCurrentProblemChanged()) {
+        const TAnswer a = m_pPort->Ask(this, Tr(texts::Question), Tr(texts::SaveChangesQuestion),
+                                       {TAnswer::Yes, TAnswer::No, TAnswer::Cancel});
+        if (a == TAnswer::Cancel) return false;
+        if (a == TAnswer::Yes && !SaveProblemFileCommand()) return false;
+    }
+    if (IsSolving()) {
+        const QString text = Tr(texts::PendingSearchesQuit).arg(1);
+        if (m_pPort->Ask(this, Tr(texts::Question), text, {TAnswer::Yes, TAnswer::No}) != TAnswer::Yes) return false;
+    }
+    return true;
+}
+
+void TMainWindow::closeEvent(QCloseEvent* event) {
+    if (!m_bClosePending && !ConfirmCloseProgram()) {
+        event->ignore();
+        return;
+    }
+    if (IsSolving()) {
+        // The window closes when the run has ended; it never waits here.
+        m_bClosePending = true;
+        StopSolving();
+        event->ignore();
+        return;
+    }
+    CloseDescriptionEditor(false);
+    event->accept();
+}

@@ -1,0 +1,154 @@
+#pragma once
+// The main window: one fixed-size surface that paints the problem, the
+// board, the moves and the progress (TBoardSurface), the menus in three
+// languages, the commands, the solving control and the watch on the open
+// file. The window thread only paints and dispatches: problems are loaded
+// and solved on threads of their own, which report through TGuiBridge.
+#include <QMainWindow>
+#include <QTimer>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "gui/board_session.h"
+#include "gui/ui_port.h"
+#include "platform/thread.h"
+
+class QAction;
+class QFileSystemWatcher;
+class QLineEdit;
+class QMenu;
+class TBoardSurface;
+class TGuiBridge;
+
+// What the progress panel shows, refreshed by a timer from the bridge and
+// the problem's counters.
+struct TProgressView {
+    std::string m_sHeader;  // solutions found so far
+    std::vector<std::string> m_vLines;
+    uint8_t m_byPass = 0;
+    uint32_t m_nHeuristics = 0;
+    float m_fPercent = 0;
+    int64_t m_llPositions = 0;
+    uint64_t m_nRegisterEntries = 0;
+};
+
+class TMainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainWindow(std::unique_ptr<TUiPort> port = nullptr, QWidget* parent = nullptr);
+    ~TMainWindow() override;
+
+    // Start-up: loads the file on a thread of its own while the window shows
+    // its initialisation screen. `create`: make a missing file.
+    void StartLoading(const std::filesystem::path& file, bool create);
+    bool IsReady() const { return m_bReady; }
+    // Asks for a solve of the first problem once loading ends (resume).
+    void RequestSolveWhenReady() { m_bSolveWhenReady = true; }
+    // Appended to the status text after loading (second-instance warning).
+    void SetStartupStatusPrefix(const QString& prefix) { m_sStatusPrefix = prefix; }
+
+    TBoardSession& Session() { return m_session; }
+    TBoardSurface* Surface() const { return m_pSurface; }
+    TUiPort& Port() { return *m_pPort; }
+    QAction* Action(int id) const;
+    // Runs a menu command by its id.
+    void RunCommand(int id);
+    void UpdateMenuState();
+
+    // ---------------------------------------------------------------- state
+    QString StatusText() const { return m_sStatus; }
+    bool IsStatusMode() const { return m_bStatusMode; }
+    const TProgressView& Progress() const { return m_progress; }
+    int ProgressRefreshCount() const { return m_nProgressRefreshes; }
+    bool IsSolving() const { return m_pRun != nullptr; }
+    bool IsRunPaused() const;
+    int ClockSeconds() const { return m_nClockSeconds; }
+    bool IsRotated() const { return m_bRotated; }
+    bool IsProgressEnlarged() const { return m_bProgressEnlarged; }
+    const std::filesystem::path& FilePath() const { return m_filePath; }
+    bool IsDescriptionEditorOpen() const { return m_pDescriptionEditor != nullptr; }
+
+    // ---------------------------------------------------------------- commands
+    void StartSolving(bool allSolutions);
+    void StopSolving();
+    void PauseSolving();
+    void ResumeSolving();
+    // True when the set-up mode was left with a valid position.
+    bool ToggleSetupMode();
+    void SetLanguage(int languageId);
+    bool OpenProblemFile(const std::filesystem::path& path, bool create);
+    bool SaveProblemFileCommand();
+    void NavigateProblems(int step);
+    void OpenDescriptionEditor();
+    void CloseDescriptionEditor(bool cancel);
+    // The unsaved-changes question, then the pending-searches question;
+    // false when the user keeps the program open.
+    bool ConfirmCloseProgram();
+    // Unsaved changes of the shown problem (as at the run's start while one runs).
+    bool IsCurrentProblemChanged() const;
+    void SetStatusText(const QString& text);
+    // Plays a move the user made on the board (asks for a promotion piece).
+    void PlayUserMove(uint8_t from, uint8_t to);
+    void TakeBackMove();
+    void RedoMove();
+    // Checks the open file for a change by another program (the watch's poll).
+    void CheckFileWatch();
+
+signals:
+    void solveFinished();
+    void loadingFinished();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct TRun;
+    void BuildMenus();
+    void ApplyLanguageToMenus();
+    void FinishLoading(std::shared_ptr<TProblemCollection> collection, const QString& error, const std::filesystem::path& path);
+    void AssignFile(const std::filesystem::path& path);
+    void OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, bool stopped, QString error);
+    void RefreshProgress();
+    void Repaint();
+    void ShowInfo(const QString& text);
+    void ShowError(const QString& text, bool anErrorOccurred = false);
+    void UpdateTitle();
+    // While a run goes on: offers to stop it and answers false (the problem
+    // is left once the run has ended); otherwise true.
+    bool LeaveSolvedProblem();
+
+    std::unique_ptr<TUiPort> m_pPort;
+    TGuiBridge* m_pBridge;
+    TBoardSession m_session;
+    TBoardSurface* m_pSurface;
+    std::map<int, QAction*> m_mapActions;
+    std::vector<QMenu*> m_vMenus;
+    int m_nAppliedLanguage = -1;
+    bool m_bReady = false;
+    bool m_bSolveWhenReady = false;
+    QString m_sStatus, m_sStatusPrefix;
+    bool m_bStatusMode = true;
+    bool m_bRotated = false;
+    bool m_bProgressEnlarged = false;
+    TProgressView m_progress;
+    uint64_t m_nLastSerial = 0;
+    int m_nProgressRefreshes = 0;
+
+    std::unique_ptr<TRun> m_pRun;
+    bool m_bClosePending = false;
+    bool m_bChangedAtRunStart = false;
+    int m_nClockSeconds = 0;
+    QTimer m_clockTimer, m_progressTimer, m_watchTimer;
+
+    platform::Thread m_loader;
+    std::filesystem::path m_filePath;
+    QFileSystemWatcher* m_pWatcher;
+    bool m_bWatchSignalled = false;
+    int64_t m_nLastWrite = 0;
+
+    QLineEdit* m_pDescriptionEditor = nullptr;
+    std::wstring m_wsSavedDescription;
+};

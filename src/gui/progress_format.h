@@ -1,0 +1,29 @@
+#pragma once
+// Texts and pacing of the progress display (Qt-free).
+#include <cstdint>
+#include <string>
+
+// Estimated memory of a temporary register of `entries` positions (96 bytes
+// an entry at a fill of 0.73): "%dMB" below 1000 MB, else "%0.1fGB".
+std::string FormatTempRegisterSize(uint64_t entries);
+// Bytes as "%dMB" below 1000 MB, else "%0.1fGB".
+std::string FormatMemorySize(uint64_t bytes);
+// A problem's clock: "m:ss" below an hour, "h:mm:ss" from then on.
+std::string FormatProblemClock(int32_t seconds);
+// The compact count under the board: 949, 1.0k, 10k, 1.0M, 0.9G.
+std::string FormatRegisterCount(uint64_t count);
+
+// Lets a progress report through at most once per period of the platform
+// clock (platform::GetTickCount64), however fast the engine reports; a
+// forced report (a new problem, a peeked thread) passes and restarts it.
+class TProgressThrottle {
+public:
+    explicit TProgressThrottle(uint64_t periodMs = 500);
+    bool Pass(bool force = false);
+    void Reset();
+
+private:
+    uint64_t m_nPeriodMs;
+    uint64_t m_nLast;
+    bool m_bAny = false;
+};

@@ -1,0 +1,33 @@
+#include "gui/startup_checks.h"
+
+#include <cstdlib>
+
+#include "platform/ini_file.h"
+
+TSecondInstanceNote ReadSecondInstanceNote(const std::filesystem::path& ini) {
+    TSecondInstanceNote note;
+    note.m_nWarnLevel = static_cast<uint8_t>(platform::GetPrivateProfileInt("chess", "WarnAboutSecondInstanceOfProgram", 2, ini));
+    // LanguageId defaults to English here as in LoadOptions, so that the box
+    // and the rest of the instance speak one language.
+    if (note.m_nWarnLevel > 1) note.m_nLanguageId = platform::GetPrivateProfileInt("chess", "LanguageId", 1, ini);
+    return note;
+}
+
+TResumeOffer CheckResumeOffer(const std::filesystem::path& registerPath, const std::filesystem::path& problemPath) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(registerPath, ec)) return TResumeOffer::None;
+    std::filesystem::path ini = registerPath;
+    ini += ".ini";
+    const std::string pidText = platform::GetPrivateProfileString("AutoSave", "ProcessId", "", ini, 128);
+    const std::string owner = platform::GetPrivateProfileString("AutoSave", "ProcessFileName", "", ini, 2048);
+    if (!pidText.empty()) {
+        const unsigned long pid = std::strtoul(pidText.c_str(), nullptr, 10);
+        // A live process of this very program owns it; any other process of
+        // the same id is someone else.
+        if (pid != 0 && pid != platform::GetCurrentProcessId() && platform::IsProcessAlive(static_cast<uint32_t>(pid)) &&
+            platform::GetProcessFileName(static_cast<uint32_t>(pid)).string() == owner)
+            return TResumeOffer::None;
+    }
+    if (problemPath.empty() || !std::filesystem::is_regular_file(problemPath, ec)) return TResumeOffer::InfoOnly;
+    return TResumeOffer::Ask;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The decisions of program start-up that need no window: is this the first
+// instance, and what to offer for an auto-save left by an analysis that did
+// not end normally.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "platform/process.h"
+
+// Name of the single-instance lock.
+inline constexpr const char* kInstanceLockName = "DuruzedoZuvireraByDovrenko";
+
+// Settings a second instance reads before the options are loaded: the
+// warning level (default 2) and, when a box is due, the language of the box
+// (default 1, as LoadOptions reads it).
+struct TSecondInstanceNote {
+    int m_nWarnLevel = 2;
+    int m_nLanguageId = 1;
+};
+TSecondInstanceNote ReadSecondInstanceNote(const std::filesystem::path& optionsIni);
+
+enum class TResumeOffer {
+    None,      // no auto-save, or a live run of this program owns it
+    InfoOnly,  // an auto-save without its problem file: tell where it is
+    Ask,       // offer to resume the analysis
+};
+// `registerPath`: the auto-saved register; its description is registerPath
+// + ".ini" and the problem file `problemPath`.
+TResumeOffer CheckResumeOffer(const std::filesystem::path& registerPath, const std::filesystem::path& problemPath);

@@ -1,0 +1,84 @@
+#include "gui/ui_port.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+QMessageBox::StandardButton ToButton(TAnswer a) {
+    switch (a) {
+    case TAnswer::Ok: return QMessageBox::Ok;
+    case TAnswer::Cancel: return QMessageBox::Cancel;
+    case TAnswer::Yes: return QMessageBox::Yes;
+    case TAnswer::No: return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+}  // namespace
+
+void TQtUiPort::ShowMessage(QWidget* owner, const QString& caption, const QString& text, TBoxKind kind) {
+    QMessageBox box(kind == TBoxKind::Warning ? QMessageBox::Warning : QMessageBox::Information, caption, text,
+                    QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);  // texts from files must never be read as markup
+    box.exec();
+}
+
+TAnswer TQtUiPort::Ask(QWidget* owner, const QString& caption, const QString& text, std::vector<TAnswer> buttons) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, owner);
+    box.setTextFormat(Qt::PlainText);
+    for (TAnswer a : buttons) box.addButton(ToButton(a));
+    const int result = box.exec();
+    for (TAnswer a : buttons)
+        if (result == ToButton(a)) return a;
+    return buttons.back();
+}
+
+int TQtUiPort::Choose(QWidget* owner, const QString& caption, const QString& text, const QStringList& choices) {
+    bool ok = false;
+    const QString item = QInputDialog::getItem(owner, caption, text, choices, 0, false, &ok);
+    return ok ? static_cast<int>(choices.indexOf(item)) : -1;
+}
+
+QString TQtUiPort::AskOpenFile(QWidget* owner, const QString& filter) {
+    return QFileDialog::getOpenFileName(owner, QString(), QString(), filter);
+}
+
+QString TQtUiPort::AskSaveFile(QWidget* owner, const QString& filter) {
+    return QFileDialog::getSaveFileName(owner, QString(), QString(), filter);
+}
+
+void TScriptedUiPort::ShowMessage(QWidget*, const QString& caption, const QString& text, TBoxKind) {
+    m_vShown.push_back({caption, text});
+}
+
+TAnswer TScriptedUiPort::Ask(QWidget*, const QString& caption, const QString& text, std::vector<TAnswer> buttons) {
+    m_vShown.push_back({caption, text});
+    if (m_answers.empty()) return buttons.front();
+    const TAnswer a = m_answers.front();
+    m_answers.pop_front();
+    return a;
+}
+
+int TScriptedUiPort::Choose(QWidget*, const QString& caption, const QString& text, const QStringList&) {
+    m_vShown.push_back({caption, text});
+    if (m_choices.empty()) return 0;
+    const int c = m_choices.front();
+    m_choices.pop_front();
+    return c;
+}
+
+QString TScriptedUiPort::AskOpenFile(QWidget*, const QString&) {
+    if (m_files.empty()) return {};
+    const QString f = m_files.front();
+    m_files.pop_front();
+    return f;
+}
+
+QString TScriptedUiPort::AskSaveFile(QWidget* owner, const QString& filter) { return AskOpenFile(owner, filter); }
+
+bool TScriptedUiPort::WasShown(const QString& part) const {
+    for (const TShown& s : m_vShown)
+        if (s.m_sText.contains(part) || s.m_sCaption.contains(part)) return true;
+    return false;
+}

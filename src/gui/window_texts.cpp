@@ -1,0 +1,182 @@
+#include "gui/window_texts.h"
+
+#include "problems/program_options.h"
+
+const char* SelectLanguageText(const TText& text, int language) {
+    if (language == 0) return text.m_szPolish;
+    if (language == 2) return text.m_szUkrainian;
+    return text.m_szEnglish;
+}
+
+const char* SelectLanguageText(const TText& text) { return SelectLanguageText(text, ProgramOptions().LanguageId); }
+
+namespace texts {
+const TText Information{"Informacja", "Information", "Інформація"};
+const TText Error{"Błąd", "Error", "Помилка"};
+const TText Warning{"Ostrzeżenie", "Warning", "Увага"};
+const TText Question{"Pytanie", "Question", "Питання"};
+const TText ProgramTitle{"Quorvel - Solvantic", "Quorvel - Solvantic", "Quorvel - Solvantic"};
+const TText Initialization{"Inicjalizacja... ", "Initialization... ", "Ініціалізація... "};
+const TText ProblemsInFile{"Liczba problemów szachowych w tym pliku: ", "Number of chess problems in this file: ",
+                           "Кількість шахових задач у цьому файлі: "};
+const TText SecondInstanceNote{
+    "Uwaga:\nPonieważ nie jest to pierwsza uruchomiona instancja programu, pliki .lichess zostaną otwarte tylko do "
+    "odczytu.\n\nNależy też szczególnie uważać przy zapisie plików problemów (.cp) - choć instancje programu "
+    "ostrzegają i proponują synchronizację/przeładowanie",
+    "Note:\nSince it is not the first running instance of the program, it will be opened in read-only mode for "
+    ".lichess files.\n\nAlso particular care should be taken while saving problem files (.cp) - although program "
+    "instances warn and suggest sychronization/reload",
+    "Примітка:\nОскільки це не перший запущений екземпляр програми, файли .lichess буде відкрито лише для "
+    "читання.\n\nТакож слід бути особливо уважним під час збереження файлів задач (.cp) - хоча екземпляри програми "
+    "попереджають і пропонують синхронізацію/перезавантаження"};
+const TText SecondInstanceStatus{"UWAGA: To nie jest pierwsza uruchomiona instancja programu.\n",
+                                 "WARNING: This is not the first instance of the program running.\n",
+                                 "УВАГА: Це не перший запущений екземпляр програми.\n"};
+// The resume offer exists in English only; its caption follows the language.
+const char* const ResumeOfferHead =
+    "The last program analysis seems to have been closed forcibly.\n\nPartial solution data is available in file\n";
+const char* const ResumeOfferInfo =
+    "\n(you can load it using menu 'Advanced->Read temporary register from file' and restart analysis)\n\nIf this "
+    "data is not needed, you can delete this file manually to prevent displaying this information again.";
+const char* const ResumeOfferAsk =
+    "\n(you can load it using menu 'Advanced->Read temporary register from file' and restart analysis)\n\nDo you "
+    "want to use it automatically and resume interrupted analysis?";
+const TText FileChangedWarn{
+    "Otwarty plik został zmieniony przez inną aplikację.\n\nZaleca się ponowne jego otwarcie (zamknij i otwórz go "
+    "ponownie)\n\nWszystkie niezapisane zmiany zostaną utracone.\nJeśli chcesz je zachować, zapisz je do innego "
+    "pliku (Plik... Zapisz jako).",
+    "The opened file has been changed by an external application.\n\nIt is strongly recommended to reopen it (close "
+    "and open it again)\n\nAny unsaved changes will be lost.\nIf you want to save them, it is recommended to save to "
+    "another file (File... Save As).",
+    "Відкритий файл було змінено іншою програмою.\n\nНаполегливо рекомендується відкрити його знову (закрити й "
+    "відкрити)\n\nУсі незбережені зміни буде втрачено.\nЩоб зберегти їх, рекомендується зберегти в інший файл "
+    "(Файл... Зберегти як)."};
+const TText FileChangedAsk{
+    "Otwarty plik został zmieniony przez inną aplikację.\n\nZaleca się ponowne jego otwarcie (zamknij i otwórz go "
+    "ponownie)\n\nCzy chcesz ponownie wczytać plik?",
+    "The opened file has been changed by an external application.\n\nIt is strongly recommended to reopen it (close "
+    "and open it again)\n\nDo you want to reload the file?",
+    "Відкритий файл було змінено іншою програмою.\n\nНаполегливо рекомендується відкрити його знову (закрити й "
+    "відкрити)\n\nБажаєте перезавантажити файл?"};
+const TText SearchPending{"Rozwiązywanie bieżącego problemu jest w toku",
+                          "Search for solution of the current problem is pending",
+                          "Пошук розв'язку поточної задачі триває"};
+const TText PendingSearchesQuit{"Rozwiązywanie problemów w toku (%1).\nCzy na pewno chcesz opuścić program?",
+                                "Search for solution is pending for %1 problem(s).\nAre you sure you want to quit?",
+                                "Очікується пошук рішення для %1 проблем.\nВи впевнені, що хочете вийти?"};
+const TText SaveChangesQuestion{"Bieżący problem został zmieniony.\nCzy zapisać zmiany?",
+                                "The current problem has been changed.\nDo you want to save the changes?",
+                                "Поточну задачу змінено.\nЗберегти зміни?"};
+const TText ToolUnavailableWhileSolving{"Narzędzie jest niedostępne podczas analizy pozycji przez silnik",
+                                        "The tool is unavailable when engine is analysing a position",
+                                        "Інструмент недоступний, поки рушій аналізує позицію"};
+const TText LastProblemNewOne{"To jest ostatni problem.\nCzy chcesz utworzyć nowy?",
+                              "This is the last problem.\nDo you want to create a new one?",
+                              "Це остання задача.\nБажаєте створити нову?"};
+const TText NavigationCaption{"Nawigacja między problemami", "Navigation between problems", "Навігація між задачами"};
+const TText StopSearchToNavigate{"Trwa szukanie mata. Czy chcesz przerwać to zadanie?",
+                                 "Search for mate pending. Do you want to stop this task?",
+                                 "Триває пошук мату. Бажаєте зупинити це завдання?"};
+const TText NotFoundSolutions{"Nie znaleziono żadnych rozwiązań dla #", "Not found any solutions for #",
+                              "Не знайдено жодного розв'язку для #"};
+const TText MoreThanOneSolution{"Znaleziono więcej niż jedno rozwiązanie: %1", "More than one solution found: %1",
+                                "Знайдено більше одного розв'язку: %1"};
+const TText MateSearchResult{"Wynik szukania mata", "Mate search result", "Результат пошуку мату"};
+const TText SolutionsFoundSoFar{"Dotąd znalezione rozwiązania: ", "Solutions found so far: ",
+                                "Знайдені розв'язки: "};
+const TText NoMoreMovesStipulation{"Nie można wykonać więcej ruchów z powodu warunku #%1",
+                                   "No more moves can be made because of stipulation #%1",
+                                   "Більше ходів зробити не можна через умову #%1"};
+const TText ErrorSavingFile{"Błąd zapisu do pliku", "Error saving to file", "Помилка запису у файл"};
+const TText LanguageDuringRegression{"Języka nie można zmienić podczas testu regresyjnego.",
+                                     "Language cannot be changed during regression test.",
+                                     "Мову не можна змінити під час регресійного тесту."};
+const TText PromotionCaption{"Promocja", "Promotion", "Перетворення"};
+const TText PromotionQuestion{"Wybierz figurę, na którą promuje pion:", "Choose the piece the pawn promotes to:",
+                              "Виберіть фігуру, на яку перетворюється пішак:"};
+const TText SetupHeading{"Tryb ustawiania pozycji", "Position setting mode", "Режим розстановки позиції"};
+const TText SetupHelp{
+    "Tryb ustawiania pozycji\n(użyj narzędzia \"ręka\" - w prawym dolnym rogu szachownicy - aby wyjść z trybu "
+    "ustawiania pozycji)\n\nPrzeciągnij tutaj figury, które chcesz usunąć z szachownicy (możesz też użyć prawego "
+    "przycisku myszy)\n\nAby postawić figurę, przeciągnij ją na szachownicę z prostokąta powyżej (albo kliknij "
+    "figurę powyżej, a potem pole szachownicy). Możesz też wkleić kod FEN pozycji do okna programu.\n\nKażdą zmianę "
+    "można cofnąć (Ctrl+Z) lub ponowić (Ctrl+Y)",
+    "Position setting mode\n(use the \"hand\" tool - at the bottom right corner of the board - to exit the position "
+    "setting mode)\n\nHere drag'n'drop pieces you want to remove from chessboard (alternatively, you can use the "
+    "right mouse button to do this)\n\nTo place a piece on the board, drag it onto the board from the rectangle above "
+    "(alternatively, you can click on the piece above and then on the square on the board where you want to place "
+    "it). Also note that you can paste the FEN code of the position into the program window.\n\nEvery change can be "
+    "undone (Cltr+Z) or redone (Ctrl+Y)",
+    "Режим розстановки позиції\n(скористайтеся інструментом \"рука\" - у правому нижньому куті дошки - щоб вийти з "
+    "режиму розстановки)\n\nПеретягніть сюди фігури, які хочете прибрати з дошки (або скористайтеся правою кнопкою "
+    "миші)\n\nЩоб поставити фігуру, перетягніть її на дошку з прямокутника вище (або клацніть фігуру вище, а потім "
+    "поле дошки). Також можна вставити FEN-код позиції у вікно програми.\n\nКожну зміну можна скасувати (Ctrl+Z) "
+    "або повторити (Ctrl+Y)"};
+const TText StopPending{"Zatrzymywanie w toku...", "Stop pending...", "Зупинка триває..."};
+const TText OpeningFile{"Otwieranie pliku...", "Opening file...", "Відкриття файлу..."};
+const TText MovesMadeSoFar{"Wykonane ruchy", "Moves made so far", "Зроблені ходи"};
+const TText UnsavedCaption{"Niezapisane zmiany", "Unsaved changes", "Незбережені зміни"};
+}  // namespace texts
+
+const std::vector<TText>& MenuTitles() {
+    static const std::vector<TText> titles = {
+        {"&Plik", "&File", "&Файл"},
+        {"P&ozycja", "&Position", "&Позиція"},
+        {"P&roblem", "P&roblem", "&Задача"},
+        {"&Widok", "&View", "&Вигляд"},
+        {"&Język/Language/Mова", "&Language/Język/Mова", "&Language/Język/Mова"},
+    };
+    return titles;
+}
+
+const std::vector<TMenuCommand>& MenuCommands() {
+    static const std::vector<TMenuCommand> commands = {
+        {120, 0, {"&Otwórz domyślny plik (myChessProblems.cp)", "&Open defaulf file (myChessProblems.cp)",
+                  "&Відкрити типовий файл (myChessProblems.cp)"}, "", false},
+        {121, 0, {"Otwórz przykładowe &kompozycje (sample_problems.cp)",
+                  "&Open sample compositions (&sample_problems.cp)",
+                  "Відкрити &зразки композицій (sample_problems.cp)"}, "", false},
+        {122, 0, {"Otwórz plik z problemami szachowymi (.cp) ...", "Open file with chess problems (.cp) ...",
+                  "Відкрити файл із шаховими задачами (.cp) ..."}, "Ctrl+O", false},
+        {123, 0, {"&Zapisz zmiany", "&Save changes", "&Зберегти зміни"}, "Ctrl+S", false},
+        {124, 0, {"Zapisz j&ako...", "Save &as...", "Зберегти &як..."}, "", false},
+        {129, 0, {"&Wyjście", "E&xit", "&Вихід"}, "", false},
+
+        {137, 1, {"Włącz/wyłącz tryb ustawiania pozycji", "Switch on/off position setting mode",
+                  "Увімкнути/вимкнути режим розстановки позиції"}, "", false},
+        {208, 1, {"Cofnij ostatnią zmianę", "Undo last change", "Скасувати останню зміну"}, "Ctrl+Z", false},
+        {209, 1, {"Ponów ostatnią zmianę", "Redo last change", "Повторити останню зміну"}, "Ctrl+Y", false},
+        {210, 1, {"Zwiększ liczbę ruchów (#n)", "Increase stipulation (#n)", "Збільшити умову (#n)"}, "", false},
+        {211, 1, {"Zmniejsz liczbę ruchów (#n)", "Decrease stipulation (#n)", "Зменшити умову (#n)"}, "", false},
+
+        {140, 2, {"&Rozwiąż problem", "&Solve problem", "&Розв'язати задачу"}, "F5", false},
+        {141, 2, {"Znajdź &wszystkie rozwiązania (prawy klawisz na przycisku Start)",
+                  "Find &all solutions(right click on Start button)",
+                  "Знайти &всі розв'язки (права кнопка на кнопці Старт)"}, "Shift+F5", false},
+        {142, 2, {"&Zatrzymaj rozwiązywanie", "&Stop solving", "&Зупинити розв'язування"}, "", false},
+        {143, 2, {"&Pauza (prawy klawisz)", "&Pause (right click)", "&Пауза (права кнопка)"}, "", false},
+        {144, 2, {"&Wznów rozwiązywanie", "&Resume solving", "&Відновити розв'язування"}, "", false},
+        {150, 2, {"&Cofnij ruch", "&Move back", "&Хід назад"}, "", false},
+        {151, 2, {"Po&nów ruch", "Re&do move", "Повт&орити хід"}, "", false},
+        {145, 2, {"&Następny problem", "&Next problem", "&Наступна задача"}, "Ctrl+Shift+Right", false},
+        {146, 2, {"&Poprzedni problem", "&Previous problem", "&Попередня задача"}, "Ctrl+Shift+Left", false},
+        {147, 2, {"&Nowy problem", "&New problem", "&Нова задача"}, "Ctrl+N", false},
+        {159, 2, {"Przejdź do &pierwszego problemu", "Go to &first problem", "Перейти до &першої задачі"},
+         "Ctrl+Home", false},
+        {160, 2, {"Przejdź do &ostatniego problemu", "Go to &last problem", "Перейти до &останньої задачі"},
+         "Ctrl+End", false},
+        {167, 2, {"Przejdź do poprzednio oglądanego problemu", "Go to previously viewed problem",
+                  "Перейти до попередньо переглянутої задачі"}, "Ctrl+-", false},
+        {168, 2, {"Powrót z Ctrl-Minus", "Return from Ctrl-Minus", "Повернутися з Ctrl-Minus"}, "Ctrl++", false},
+
+        {190, 3, {"&Obróć widok szachownicy", "&Rotate chessboard view", "&Повернути вигляд дошки"}, "", true},
+        {192, 3, {"&Powiększ/zmniejsz obszar informacji o postępie", "&Enlarge/minimize progress information area",
+                  "&Збільшити/зменшити область інформації про поступ"}, "", true},
+
+        // The language items read the same in every language.
+        {285, 4, {"&Polski", "&Polski", "&Polski"}, "", true},
+        {286, 4, {"&English", "&English", "&English"}, "", true},
+        {287, 4, {"Українськ&а", "Українськ&а", "Українськ&а"}, "", true},
+    };
+    return commands;
+}

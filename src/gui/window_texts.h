@@ -1,0 +1,62 @@
+#pragma once
+// The window's user-visible texts: one row per text with its Polish,
+// English and Ukrainian forms, picked at the point of use by LanguageId
+// (0 Polish, 2 Ukrainian, anything else English). Qt-free, so that tests
+// can check the table.
+#include <string>
+#include <vector>
+
+struct TText {
+    const char* m_szPolish;
+    const char* m_szEnglish;
+    const char* m_szUkrainian;
+};
+
+// The form for `language`; the second form reads ProgramOptions().LanguageId.
+const char* SelectLanguageText(const TText& text, int language);
+const char* SelectLanguageText(const TText& text);
+
+namespace texts {
+// Message-box captions.
+extern const TText Information, Error, Warning, Question;
+extern const TText ProgramTitle;  // "Quorvel - Solvantic" in every language
+extern const TText Initialization;
+extern const TText ProblemsInFile;          // "Number of chess problems in this file: "
+extern const TText SecondInstanceNote;      // the note box of a second instance
+extern const TText SecondInstanceStatus;    // its status-line form
+// The auto-save resume offer (English only): head, path, then a tail.
+extern const char* const ResumeOfferHead;
+extern const char* const ResumeOfferInfo;
+extern const char* const ResumeOfferAsk;
+extern const TText FileChangedWarn, FileChangedAsk;
+extern const TText SearchPending;           // "Search for solution of the current problem is pending"
+extern const TText PendingSearchesQuit;     // "... %d problem(s).\nAre you sure you want to quit?"
+extern const TText SaveChangesQuestion;     // asked before closing with unsaved changes
+extern const TText ToolUnavailableWhileSolving;
+extern const TText LastProblemNewOne;
+extern const TText NavigationCaption, StopSearchToNavigate;
+extern const TText NotFoundSolutions, MoreThanOneSolution, MateSearchResult;
+extern const TText SolutionsFoundSoFar;
+extern const TText NoMoreMovesStipulation;  // "No more moves can be made because of stipulation #%d"
+extern const TText ErrorSavingFile;
+extern const TText LanguageDuringRegression;
+extern const TText PromotionCaption, PromotionQuestion;
+extern const TText SetupHelp, SetupHeading;
+extern const TText StopPending, OpeningFile;
+extern const TText MovesMadeSoFar;
+extern const TText UnsavedCaption;
+}  // namespace texts
+
+// One command of the menus: its id, popup position in the menu bar, texts
+// and key (Qt's portable key text, empty for none).
+struct TMenuCommand {
+    int m_nId;
+    int m_nPopup;
+    TText m_text;
+    const char* m_szShortcut;
+    bool m_bCheckable;
+};
+const std::vector<TMenuCommand>& MenuCommands();
+// Titles of the popups of the menu bar by position (the Language popup keeps
+// its three-language title).
+const std::vector<TText>& MenuTitles();

@@ -1,0 +1,102 @@
+#pragma once
+// The program's settings: options.ini in the start-up directory, section
+// "chess", read once at start-up by the window and by the console solver so
+// that both run with the same memory budgets, auto-save period and thread
+// levels. Every field is atomic: engine threads read them while the window
+// may change them.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+
+class TChessProblem;
+
+struct TProgramOptions {
+    std::atomic<int32_t> LanguageId{1};  // 0 Polish, 2 Ukrainian, else English
+    std::atomic<bool> QuickMode{true};
+    std::atomic<bool> WarningOnLichessDataRepetition{false};
+    std::atomic<int16_t> SchedulerLevels{6};  // held as the file's value + 1
+    std::atomic<bool> CheckTempRegCoherency{true};
+    std::atomic<bool> CustomScheduler{true};
+    std::atomic<int16_t> ObserverLevels{0};
+    std::atomic<int16_t> LichessLevels{1};
+    std::atomic<uint8_t> WarnAboutSecondInstanceOfProgram{2};
+    std::atomic<bool> PromptHeuristics{false};
+    std::atomic<uint8_t> MaxMemRatioForTempReg{20};
+    std::atomic<bool> ClearRegisterOnStartSolving{false};
+    std::atomic<uint8_t> MaxMemRatioForPrecalculatedData{20};
+    std::atomic<bool> LetAnalyzeTheSameMoveInTwoThreads{true};
+    std::atomic<bool> CommentCompatibilityMode{false};
+    std::atomic<bool> ShowMainVariant{true};
+    std::atomic<uint8_t> UseMainVariantAsSortIndications{0};
+    std::atomic<bool> LogMoves{false};
+    std::atomic<bool> RegisterInfoLog{false};
+    std::atomic<bool> TryRelaxSpecialHeuristicsLog{false};
+    std::atomic<uint8_t> MinimizeToTray{2};
+    std::atomic<uint8_t> AskForGlobalRegisterRecompression{0};
+    std::atomic<uint8_t> UseDataPackedForRandomAccess{2};
+    std::atomic<bool> GlobalRegisterForceDiskAccess{true};
+    std::atomic<bool> AskIfSaveAfterDecompressAllToMem{false};
+    std::atomic<uint8_t> MultithreadingLevels{1};
+    std::atomic<bool> LogToFileTmpRegLoad{false};
+    std::atomic<bool> CustomizedVersion{false};
+    std::atomic<bool> EnableManualEngineControl{false};
+    std::atomic<bool> ScalingWarningDismissed{false};
+    std::atomic<uint8_t> UsePredefinedIndications{0};
+    std::atomic<int32_t> AutoSaveMinutes{240};
+    std::atomic<int32_t> AutoSaveMB{256};
+    std::atomic<uint32_t> LastProcessedMsgId{0};
+
+    // Written only while LoadOptions runs, before any reader starts.
+    std::string PrecalcPath;
+
+    // Derived by LoadOptions from the physical memory.
+    std::atomic<uint32_t> TempRegBudgetMB{0};
+    std::atomic<uint32_t> SchedulerThreadLimit{0};  // a fifth of memory in MB, whatever the ratio
+    std::atomic<uint64_t> PrecalcBudgetBytes{0};
+    // No key: cores at load, raised by the start-up rule, set by the threads box.
+    std::atomic<uint32_t> EngineThreadCount{1};
+};
+
+// The process-wide settings.
+TProgramOptions& ProgramOptions();
+
+// StartupDirectory + "/options.ini".
+std::filesystem::path GetOptionsIniPath();
+
+// Receives the two warnings LoadOptions may give (text in the current
+// language); none installed: they are dropped.
+using TOptionsWarning = std::function<void(const std::string& text)>;
+
+// Reads every key of section "chess" (a missing file or key gives the
+// default), then derives the budgets from `physicalMemory` (0: the
+// machine's). A saved MultithreadingLevels keeps its number (1..64).
+void LoadOptions(TProgramOptions& options, const std::filesystem::path& path, const TOptionsWarning& warn = {},
+                 uint64_t physicalMemory = 0);
+// Writes the keys the options dialog changes, in the program's order; every
+// other line and comment of the file stays. False when the file could not
+// be written.
+bool SaveOptions(const TProgramOptions& options, const std::filesystem::path& path);
+// Writes one key of section "chess" (the language switch, dismissed warnings).
+bool WriteOption(const std::filesystem::path& path, const std::string& key, const std::string& value);
+
+// Recomputes TempRegBudgetMB; true (and the engine's budget updated) when it changed.
+bool UpdateTempRegBudget(TProgramOptions& options, uint64_t physicalMemory = 0);
+
+// The start-up rule for thread defaults: with more than 7 cores, or more
+// than 5 cores and more than 11 logical processors, max(4, sqrt(cores))
+// threads and two multithreading levels; otherwise `cores` threads.
+void ApplyProcessorDefaults(TProgramOptions& options, uint32_t cores, uint32_t logical);
+
+// Hands the settings the engine reads to the registers and the auto-save.
+void ApplyOptionsToEngine(const TProgramOptions& options);
+
+// The run settings of a problem's solve taken from the options: safe mode,
+// scheduler levels (capped by the depth rule), custom scheduler, thread levels.
+void ApplyOptionsToProblem(const TProgramOptions& options, TChessProblem& problem, bool specialRun);
+
+// The console solver's one call: loads options.ini beside the program with
+// the processor defaults and applies it to the engine. Warnings go to `warn`.
+void LoadOptionsForRun(const TOptionsWarning& warn = {});

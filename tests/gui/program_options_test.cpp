@@ -1,0 +1,108 @@
+// options.ini: defaults, the reading rules of each key, the warnings, the
+// write-back that keeps every other line, and the derived budgets.
+#include "problems/program_options.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/atomic_file.h"
+#include "platform/temp_folder.h"
+
+namespace {
+
+constexpr uint64_t k16GiB = uint64_t(16) << 30;
+
+std::string ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(ProgramOptions, MissingFileGivesTheDefaults) {
+    platform_test::TempFolder dir;
+    TProgramOptions o;
+    std::vector<std::string> warnings;
+    LoadOptions(o, dir / "options.ini", [&](const std::string& w) { warnings.push_back(w); }, k16GiB);
+    EXPECT_EQ(o.LanguageId, 1);
+    EXPECT_EQ(o.SchedulerLevels, 6);  // held as the file's value + 1
+    EXPECT_EQ(o.AutoSaveMinutes, 240);
+    EXPECT_EQ(o.AutoSaveMB, 256);
+    EXPECT_EQ(o.MultithreadingLevels, 1);
+    EXPECT_TRUE(o.QuickMode);
+    EXPECT_EQ(o.TempRegBudgetMB, 3276u);
+    EXPECT_EQ(o.SchedulerThreadLimit, 3276u);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "options.ini"));
+}
+
+TEST(ProgramOptions, ReadingRulesOfTheKeys) {
+    platform_test::TempFolder dir;
+    platform::WriteFileAtomic(dir / "options.ini",
+                              "[chess]\nMaxMemRatioForTempReg=300\nUseMainVariantAsSortIndications=-1\n"
+                              "LichessLevels=-1\nMultithreadingLevels=3\nQuickMode=7\n"
+                              "AskForGlobalRegisterRecompression=3\nUseDataPackedForRandomAccess=2\nLogMoves=1\n"
+                              "PrecalcPath=D:\\precalc\\data\n");
+    TProgramOptions o;
+    std::vector<std::string> warnings;
+    LoadOptions(o, dir / "options.ini", [&](const std::string& w) { warnings.push_back(w); }, k16GiB);
+    EXPECT_EQ(o.MaxMemRatioForTempReg, 44);  // an 8-bit field keeps the low bits
+    EXPECT_EQ(o.UseMainVariantAsSortIndications, 2);
+    EXPECT_EQ(o.LichessLevels, -1);
+    EXPECT_EQ(o.MultithreadingLevels, 3);  // a saved level count comes back as saved
+    EXPECT_TRUE(o.QuickMode);
+    EXPECT_EQ(o.AskForGlobalRegisterRecompression, 2);
+    EXPECT_EQ(o.PrecalcPath, "D:\\precalc\\data");
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[0].find("AskForGlobalRegisterRecompression"), std::string::npos);
+    EXPECT_NE(warnings[1].find("log of full analysis"), std::string::npos);
+}
+
+TEST(ProgramOptions, SaveKeepsOtherLinesAndRoundTrips) {
+    platform_test::TempFolder dir;
+    const auto path = dir / "options.ini";
+    platform::WriteFileAtomic(path, "; my comment\n[other]\nx=1\n[chess]\n; keep me\nLichessLevels=-1\nUnknownKey=abc\n");
+    TProgramOptions o;
+    LoadOptions(o, path, {}, k16GiB);
+    o.AutoSaveMinutes = 30;
+    o.MultithreadingLevels = 2;
+    ASSERT_TRUE(SaveOptions(o, path));
+    const std::string text = ReadAll(path);
+    for (const char* kept : {"; my comment", "[other]", "x=1", "; keep me", "UnknownKey=abc"})
+        EXPECT_NE(text.find(kept), std::string::npos) << kept;
+    EXPECT_NE(text.find("LichessLevels=-1"), std::string::npos);
+    EXPECT_NE(text.find("SchedulerLevels=5"), std::string::npos);
+    EXPECT_EQ(text.find("LanguageId"), std::string::npos);  // not a key SaveOptions writes
+
+    TProgramOptions back;
+    LoadOptions(back, path, {}, k16GiB);
+    EXPECT_EQ(back.AutoSaveMinutes, 30);
+    EXPECT_EQ(back.MultithreadingLevels, 2);
+    EXPECT_EQ(back.SchedulerLevels, 6);
+}
+
+TEST(ProgramOptions, ProcessorDefaults) {
+    struct TCase {
+        uint32_t m_nCores, m_nLogical, m_nThreads, m_nLevels;
+    };
+    for (const TCase c : {TCase{8, 8, 4, 2}, TCase{36, 72, 6, 2}, TCase{6, 12, 4, 2}, TCase{6, 6, 6, 1}}) {
+        TProgramOptions o;
+        ApplyProcessorDefaults(o, c.m_nCores, c.m_nLogical);
+        EXPECT_EQ(o.EngineThreadCount, c.m_nThreads) << c.m_nCores;
+        EXPECT_EQ(o.MultithreadingLevels, c.m_nLevels) << c.m_nCores;
+    }
+}
+
+TEST(ProgramOptions, BudgetFollowsTheRatio) {
+    TProgramOptions o;
+    o.MaxMemRatioForTempReg = 20;
+    o.TempRegBudgetMB = 3276;
+    EXPECT_FALSE(UpdateTempRegBudget(o, k16GiB));
+    o.MaxMemRatioForTempReg = 10;
+    EXPECT_TRUE(UpdateTempRegBudget(o, k16GiB));
+    EXPECT_EQ(o.TempRegBudgetMB, 1638u);
+}
+
+}  // namespace

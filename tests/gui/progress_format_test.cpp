@@ -1,0 +1,46 @@
+// Texts of the progress display and its pacing.
+#include "gui/progress_format.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+
+namespace {
+
+TEST(ProgressTexts, SizesClocksAndCounts) {
+    EXPECT_EQ(FormatTempRegisterSize(1000000), "125MB");
+    EXPECT_EQ(FormatTempRegisterSize(8000000), "1.0GB");
+    EXPECT_EQ(FormatTempRegisterSize(0), "0MB");
+    EXPECT_EQ(FormatMemorySize(uint64_t(999) << 20), "999MB");
+    EXPECT_EQ(FormatMemorySize(uint64_t(1536) << 20), "1.5GB");
+
+    EXPECT_EQ(FormatProblemClock(0), "0:00");
+    EXPECT_EQ(FormatProblemClock(3599), "59:59");
+    EXPECT_EQ(FormatProblemClock(3600), "1:00:00");
+    EXPECT_EQ(FormatProblemClock(3661), "1:01:01");
+
+    EXPECT_EQ(FormatRegisterCount(0), "");
+    EXPECT_EQ(FormatRegisterCount(949), "949");
+    EXPECT_EQ(FormatRegisterCount(960), "1.0k");
+    EXPECT_EQ(FormatRegisterCount(5000), "4.9k");
+    EXPECT_EQ(FormatRegisterCount(10240), "10k");
+    EXPECT_EQ(FormatRegisterCount(950 * 1024), "1.0M");
+    EXPECT_EQ(FormatRegisterCount(uint64_t(950) << 20), "0.9G");
+}
+
+TEST(ProgressThrottle, AtMostOneReportPerPeriod) {
+    platform::ManualClock clock(10000);
+    TProgressThrottle throttle(500);
+    int passed = 0;
+    for (int i = 0; i < 100000; ++i) passed += throttle.Pass();
+    EXPECT_EQ(passed, 1);  // however fast the engine reports
+    clock.Advance(499);
+    EXPECT_FALSE(throttle.Pass());
+    clock.Advance(1);
+    EXPECT_TRUE(throttle.Pass());
+    EXPECT_TRUE(throttle.Pass(true));  // a forced report always passes
+    throttle.Reset();
+    EXPECT_TRUE(throttle.Pass());
+}
+
+}  // namespace

@@ -1,0 +1,401 @@
+// The window under Qt's offscreen platform (and one case under Xvfb): the
+// start-up screen, the board in both views, set-up mode, moves by drag,
+// menus in three languages, the in-place editor's hold on the keys, closing
+// with unsaved changes, and solving with the real engine. Every grab is
+// saved as a PNG under build/artifacts for review; the checks are pixel
+// probes, never whole-image comparisons (font versions differ).
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/chessboard.h"
+#include "gui/board_surface.h"
+#include "gui/gui_bridge.h"
+#include "gui/gui_log.h"
+#include "gui/main_window.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/temp_folder.h"
+#include "problems/program_options.h"
+
+namespace {
+
+constexpr int kDeadlineMs = 120000;  // generous: never a measure of speed
+
+const char* const kStartArray = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1";
+
+void SavePng(const QImage& image, const std::string& name) {
+    const std::filesystem::path dir = std::filesystem::path(QUORVEL_ARTIFACTS_DIR);
+    std::filesystem::create_directories(dir);
+    image.save(QString::fromStdString((dir / (name + ".png")).string()));
+}
+
+// Processes events until `done` holds or the deadline passes.
+template <typename F>
+bool WaitUntil(F done, int ms = kDeadlineMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+bool Near(QColor a, QColor b, int tolerance = 8) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Pixels in a square that are neither of the board's colours: a piece is drawn there.
+int PiecePixels(const QImage& image, const QRect& square) {
+    int n = 0;
+    for (int y = square.top() + 5; y < square.bottom() - 5; ++y)
+        for (int x = square.left() + 5; x < square.right() - 5; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (!Near(c, kLightSquare, 30) && !Near(c, kDarkSquare, 30)) ++n;
+        }
+    return n;
+}
+
+QRect SquareOnSurface(const char* name, bool rotated = false) {
+    TBoardLook look;
+    look.m_bRotated = rotated;
+    look.m_origin = TBoardSurface::kBoardRect.topLeft();
+    return SquareRect(SquareOf(name[0] - 'a', name[1] - '1'), look);
+}
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::SetStartupDirectory(dir.path());
+        ProgramOptions().LanguageId = 1;
+        SetGuiLogPath(dir / "chessGUI.log");
+        auto scripted = std::make_unique<TScriptedUiPort>();
+        port = scripted.get();
+        window = std::make_unique<TMainWindow>(std::move(scripted));
+        window->show();
+    }
+    void TearDown() override { window.reset(); }
+
+    // Writes a collection and opens it as the start-up does.
+    void Load(const std::string& records) {
+        const auto path = dir / "problems.cp";
+        std::ofstream(path) << "UTF-8\n" << records;
+        QSignalSpy loaded(window.get(), &TMainWindow::loadingFinished);
+        window->StartLoading(path, false);
+        ASSERT_TRUE(loaded.wait(kDeadlineMs));
+    }
+    void LeaveSetup() {
+        ASSERT_TRUE(window->Session().IsSetupMode());
+        ASSERT_TRUE(window->ToggleSetupMode());
+    }
+    void Drag(const char* from, const char* to) {
+        TBoardSurface* s = window->Surface();
+        const QPoint a = SquareOnSurface(from, window->IsRotated()).center();
+        const QPoint b = SquareOnSurface(to, window->IsRotated()).center();
+        QTest::mousePress(s, Qt::LeftButton, {}, a);
+        QTest::mouseMove(s, b);
+        QTest::mouseRelease(s, Qt::LeftButton, {}, b);
+    }
+    uint8_t At(const char* name) const {
+        return window->Session().DisplayedBoard()->m_aBoard[SquareOf(name[0] - 'a', name[1] - '1')];
+    }
+
+    platform_test::TempFolder dir;
+    TScriptedUiPort* port = nullptr;
+    std::unique_ptr<TMainWindow> window;
+};
+
+TEST_F(Window, StartupScreenUntilTheFileIsLoaded) {
+    EXPECT_FALSE(window->IsReady());
+    const QImage image = window->Surface()->Render();
+    SavePng(image, "startup_screen");
+    EXPECT_TRUE(Near(image.pixelColor(10, 100), QColor(173, 216, 230), 0));
+    EXPECT_TRUE(Near(image.pixelColor(630, 500), QColor(173, 216, 230), 0));
+}
+
+TEST_F(Window, BoardNormalAndRotated) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    QImage image = window->Surface()->Render();
+    SavePng(image, "board_normal");
+    // a1 is a dark square at the bottom left and holds the rook; e4 is empty.
+    EXPECT_TRUE(Near(image.pixelColor(2, 427), kDarkSquare, 0));
+    EXPECT_GT(PiecePixels(image, SquareOnSurface("a1")), 40);
+    EXPECT_GT(PiecePixels(image, SquareOnSurface("a8")), 40);
+    EXPECT_EQ(PiecePixels(image, SquareOnSurface("e4")), 0);
+    EXPECT_EQ(PiecePixels(image, QRect(0, 380, 50, 50)), PiecePixels(image, SquareOnSurface("a1")));
+
+    window->RunCommand(190);
+    image = window->Surface()->Render();
+    SavePng(image, "board_rotated");
+    // h8 is at the bottom left now (dark, empty); the rook's a1 is at the top right.
+    EXPECT_TRUE(Near(image.pixelColor(2, 427), kDarkSquare, 0));
+    EXPECT_EQ(PiecePixels(image, QRect(0, 380, 50, 50)), 0);
+    EXPECT_GT(PiecePixels(image, QRect(350, 30, 50, 50)), 40);
+}
+
+TEST_F(Window, SetupModeShowsPaletteHelpAndFrame) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    ASSERT_TRUE(window->Session().IsSetupMode());
+    const QImage image = window->Surface()->Render();
+    SavePng(image, "setup_mode");
+    int helpPixels = 0;
+    for (int y = 130; y < 447; ++y)
+        for (int x = 435; x < 610; ++x) helpPixels += image.pixelColor(x, y) == QColor(195, 227, 235);
+    EXPECT_GT(helpPixels, 20000);
+    EXPECT_GT(PiecePixels(image, QRect(430, 30, 32, 27)), 20);  // white king of the palette
+    EXPECT_TRUE(Near(image.pixelColor(1, 31), QColor(0, 0, 242), 40));  // the board's dashed frame
+}
+
+TEST_F(Window, DragE2E4TakeBackAndRedo) {
+    Load(std::string("1 #3\n{Start}\n") + kStartArray + "\n");
+    LeaveSetup();
+    Drag("e2", "e4");
+    EXPECT_EQ(At("e4"), WHITE_PAWN);
+    EXPECT_EQ(At("e2"), NO_PIECE);
+    EXPECT_EQ(window->Session().MoveTexts(), (std::vector<std::string>{"e4"}));
+    const QImage image = window->Surface()->Render();
+    SavePng(image, "after_e4");
+    EXPECT_GT(PiecePixels(image, SquareOnSurface("e4")), 40);
+    EXPECT_EQ(PiecePixels(image, SquareOnSurface("e2")), 0);
+
+    Drag("e4", "e6");  // illegal: nothing changes
+    EXPECT_EQ(window->Session().MovesMade(), 1);
+    window->RunCommand(150);
+    EXPECT_EQ(At("e2"), WHITE_PAWN);
+    EXPECT_TRUE(window->Action(151)->isEnabled());
+    window->RunCommand(151);
+    EXPECT_EQ(At("e4"), WHITE_PAWN);
+}
+
+TEST_F(Window, PromotionAsksForThePiece) {
+    Load("1 #2\n{Promotion}\n7k/4P3/8/8/8/8/8/4K3 w - - 0 1\n");
+    LeaveSetup();
+    port->m_choices.push_back(3);  // knight
+    Drag("e7", "e8");
+    EXPECT_TRUE(port->WasShown(QStringLiteral("promotes")));
+    EXPECT_EQ(At("e8"), WHITE_KNIGHT);
+}
+
+TEST_F(Window, InvalidPositionIsToldOnTheFirstMove) {
+    Load(std::string("1 #3\n{Start}\n") + kStartArray + "\n");
+    Drag("e8", "e8");  // a click on a piece picks it for the palette
+    TBoardSurface* s = window->Surface();
+    // Dragging the black king off the board removes it.
+    QTest::mousePress(s, Qt::LeftButton, {}, SquareOnSurface("e8").center());
+    QTest::mouseRelease(s, Qt::LeftButton, {}, QPoint(415, 100));
+    EXPECT_EQ(At("e8"), NO_PIECE);
+    QTest::mouseClick(s, Qt::LeftButton, {}, TBoardSurface::kSetupToggle.center());
+    EXPECT_TRUE(port->WasShown(QStringLiteral("Illegal number of kings.")));
+    EXPECT_FALSE(window->Session().IsSetupMode());
+    Drag("e2", "e4");
+    EXPECT_EQ(window->StatusText(), QStringLiteral("Invalid position: Illegal number of kings."));
+    EXPECT_EQ(At("e2"), WHITE_PAWN);
+}
+
+TEST_F(Window, MenusInThreeLanguagesWrittenBack) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    const auto ini = [&] {
+        std::ifstream in(dir / "options.ini");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    window->RunCommand(285);
+    EXPECT_EQ(window->Action(140)->text(), QStringLiteral("&Rozwiąż problem"));
+    EXPECT_EQ(window->menuBar()->actions().first()->text(), QStringLiteral("&Plik"));
+    EXPECT_NE(ini().find("LanguageId=0"), std::string::npos);
+    EXPECT_TRUE(window->Action(285)->isChecked());
+    window->RunCommand(287);
+    EXPECT_EQ(window->Action(140)->text(), QStringLiteral("&Розв'язати задачу"));
+    EXPECT_NE(ini().find("LanguageId=2"), std::string::npos);
+    window->RunCommand(286);
+    EXPECT_EQ(window->Action(140)->text(), QStringLiteral("&Solve problem"));
+    EXPECT_NE(ini().find("LanguageId=1"), std::string::npos);
+    // The states survive the retitling.
+    EXPECT_FALSE(window->Action(142)->isEnabled());
+    EXPECT_TRUE(window->Action(286)->isChecked());
+    EXPECT_FALSE(window->Action(285)->isChecked());
+}
+
+TEST_F(Window, ShortcutsBlockedWhileTheEditorIsOpen) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto count = [&] { return window->Session().Collection().m_mapProblems.size(); };
+    window->OpenDescriptionEditor();
+    ASSERT_TRUE(window->IsDescriptionEditorOpen());
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(count(), 1u);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_FALSE(window->IsDescriptionEditorOpen());
+    EXPECT_EQ(window->Session().CurrentProblem()->m_wsDescription, L"Morphy");
+    QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(count(), 2u);
+}
+
+TEST_F(Window, CloseAsksWhenSomethingIsUnsaved) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    window->Session().SetupRemovePiece(SquareOf(1, 7));
+    ASSERT_TRUE(window->Session().IsProblemChanged());
+    port->m_answers.push_back(TAnswer::Cancel);
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(port->WasShown(QStringLiteral("Do you want to save the changes?")));
+    port->m_answers.push_back(TAnswer::No);
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(Window, SolvesASampleMateInTwoWithTheEngine) {
+    std::ifstream sample(std::string(QUORVEL_SOURCE_DIR) + "/sample_problems.cp");
+    std::stringstream text;
+    text << sample.rdbuf();
+    const auto path = dir / "sample_problems.cp";
+    std::ofstream(path) << text.str();
+    QSignalSpy loaded(window.get(), &TMainWindow::loadingFinished);
+    window->StartLoading(path, false);
+    ASSERT_TRUE(loaded.wait(kDeadlineMs));
+    LeaveSetup();
+
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    window->RunCommand(140);
+    // The command returned while the search runs: the window is not blocked.
+    EXPECT_TRUE(window->IsSolving());
+    EXPECT_TRUE(window->Action(142)->isEnabled());
+    EXPECT_FALSE(window->Action(140)->isEnabled());
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    EXPECT_FALSE(window->IsSolving());
+    EXPECT_TRUE(window->StatusText().startsWith(QStringLiteral("Ra1-a6 (")));
+    EXPECT_EQ(window->Session().MoveTexts(), (std::vector<std::string>{"Ra6"}));
+    std::ifstream log(dir / "chessGUI.log");
+    std::stringstream logText;
+    logText << log.rdbuf();
+    EXPECT_NE(logText.str().find("kbK5/pp6/1P6/8/8/8/8/R7 #2: Engine has completed: Ra1-a6 ("), std::string::npos)
+        << logText.str();
+
+    // Problem 3 has two keys: the result box says so.
+    window->Session().ShowProblemById(3, true);
+    window->RunCommand(141);
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    EXPECT_TRUE(port->WasShown(QStringLiteral("More than one solution found: 2")));
+    EXPECT_TRUE(window->StatusText().contains(QStringLiteral("g7-g8Q")));
+}
+
+TEST_F(Window, StopPauseAndResumeFollowTheRunState) {
+    Load("1 #6\n{Long}\nr1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w - - 0 1\n");
+    LeaveSetup();
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    window->RunCommand(140);
+    ASSERT_TRUE(window->IsSolving());
+    TChessProblem* p = window->Session().CurrentProblem();
+
+    ASSERT_TRUE(WaitUntil([&] { return window->ProgressRefreshCount() > 0; }));
+    const QImage image = window->Surface()->Render();
+    SavePng(image, "progress_panel");
+    int ink = 0;
+    for (int y = 472; y < 500; ++y)
+        for (int x = 57; x < 600; ++x) ink += image.pixelColor(x, y).lightness() < 100;
+    EXPECT_GT(ink, 30);  // "Pass ..." and the line are written under the board
+
+    window->RunCommand(143);
+    EXPECT_EQ(p->GetRunState(), RUN_STATE_PAUSED);
+    EXPECT_EQ(p->GetRunStateThread(), RUN_STATE_ALL_THREADS);
+    EXPECT_TRUE(window->Action(144)->isEnabled());
+    EXPECT_FALSE(window->Action(143)->isEnabled());
+    window->RunCommand(144);
+    EXPECT_EQ(p->GetRunState(), RUN_STATE_RUNNING);
+    EXPECT_TRUE(window->Action(143)->isEnabled());
+    window->RunCommand(142);
+    EXPECT_EQ(p->GetRunState(), RUN_STATE_STOP);
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    EXPECT_FALSE(window->IsSolving());
+    EXPECT_FALSE(port->WasShown(QStringLiteral("Not found any solutions")));  // a stop shows no result box
+    EXPECT_TRUE(window->Action(140)->isEnabled());
+}
+
+TEST_F(Window, OutsideChangeOfTheFileIsOfferedForReload) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    // Our own save is no outside change.
+    window->Session().CurrentProblem()->m_wsDescription = L"Morphy 1858";
+    ASSERT_TRUE(window->SaveProblemFileCommand());
+    QTest::qWait(300);  // lets a pending notification in; nothing is timed
+    window->CheckFileWatch();
+    EXPECT_FALSE(port->WasShown(QStringLiteral("changed by an external application")));
+
+    // Another program adds a problem; the user agrees to reload.
+    std::ofstream(dir / "problems.cp", std::ios::app) << "\n2 #2\n{Added}\n8/k5P1/2K5/8/8/8/8/8 w - - 0 1\n";
+    std::filesystem::last_write_time(dir / "problems.cp",
+                                     std::filesystem::last_write_time(dir / "problems.cp") + std::chrono::seconds(2));
+    port->m_answers.push_back(TAnswer::Yes);
+    ASSERT_TRUE(WaitUntil([&] {
+        window->CheckFileWatch();
+        return port->WasShown(QStringLiteral("Do you want to reload the file?"));
+    }));
+    EXPECT_EQ(window->Session().Collection().m_mapProblems.size(), 2u);
+
+    // An emptied file keeps the problems open.
+    std::ofstream(dir / "problems.cp", std::ios::trunc) << "UTF-8\n";
+    std::filesystem::last_write_time(dir / "problems.cp",
+                                     std::filesystem::last_write_time(dir / "problems.cp") + std::chrono::seconds(4));
+    port->m_answers.push_back(TAnswer::Yes);
+    ASSERT_TRUE(WaitUntil([&] {
+        window->CheckFileWatch();
+        return port->WasShown(QStringLiteral("File cannot be empty."));
+    }));
+    EXPECT_EQ(window->Session().Collection().m_mapProblems.size(), 2u);
+}
+
+TEST(Bridge, ProgressReachesTheWindowAtMostOncePerPeriod) {
+    platform::ManualClock clock(1000);
+    TGuiBridge bridge;
+    TChessProblem problem;
+    TChessboard board(false);
+    board.SetStandardStartPosition();
+    board.m_pProblem = &problem;
+    bridge.SetObservedProblem(&problem);
+    for (int i = 0; i < 10000; ++i) TGuiBridge::ProgressCallback(&board, nullptr);
+    EXPECT_EQ(bridge.Snapshot().m_nSerial, 1u);
+    EXPECT_EQ(bridge.ReportCount(), 10000u);
+    clock.Advance(500);
+    TGuiBridge::ProgressCallback(&board, nullptr);
+    EXPECT_EQ(bridge.Snapshot().m_nSerial, 2u);
+    // Another problem's reports are not shown.
+    TChessProblem other;
+    board.m_pProblem = &other;
+    clock.Advance(500);
+    TGuiBridge::ProgressCallback(&board, nullptr);
+    EXPECT_EQ(bridge.Snapshot().m_nSerial, 2u);
+}
+
+TEST(Bridge, SolutionsListedOnce) {
+    TGuiBridge bridge;
+    const uint32_t move = TMove{0, 40, 0, 0}.AsUInt32();
+    TGuiBridge::SolutionFound(0, nullptr, 7, L"");
+    TGuiBridge::SolutionFound(move, "Ra1-a6", 7, L"");
+    TGuiBridge::SolutionFound(move, "Ra1-a6", 7, L"");
+    EXPECT_EQ(bridge.SolutionsText(7), "Solutions found so far: Ra1-a6");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Headless unless a platform is named (the Xvfb case names xcb).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
