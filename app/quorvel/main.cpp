@@ -16,6 +16,7 @@
 #include "problems/program_options.h"
 #include "problems/solving_driver.h"
 #include "registers/auto_save.h"
+#include "tablebase/lichess_settings.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -41,6 +42,10 @@ int main(int argc, char** argv) {
     });
     ApplyProcessorDefaults(options, platform::GetPhysicalCoreCount(), platform::GetLogicalProcessorCount());
     ApplyOptionsToEngine(options);
+    LoadLichessSettings(GetOptionsIniPath());
+    SetLichessInstanceFromLock(lock);
+    // The temporary register's pools fill in advance while the window starts.
+    StartRegisterPreallocation(options, !secondInstance);
 
     SetGuiLogPath(platform::GetStartupDirectory() / "chessGUI.log");
     const std::string module = platform::GetExecutablePath().string();

@@ -19,8 +19,6 @@
 #include "problems/solving_driver.h"
 #include "problems/text_encoding.h"
 #include "quorvel_version.h"
-#include "registers/register_pool.h"
-#include "platform/system_info.h"
 #include "solve/solve_cli.h"
 #include "search/solve_run.h"
 
@@ -303,9 +301,7 @@ int RunSolveCli(int argc, char** argv, FILE* out, FILE* err) {
         // read and set up, as at the window's start. The console never holds
         // the window's instance lock: it takes the smaller caps of a second
         // instance.
-        const TRegisterPreallocationLimits limits{false, platform::GetTotalPhysicalMemory(), TempRegBudgetMB() << 20};
-        StartBucketBlockPreallocation(limits);
-        StartBucketVectorPreallocation(limits);
+        StartRegisterPreallocation(ProgramOptions(), false);
         g_pConsoleProgressStream = o.m_bQuiet ? nullptr : g_pErr;
         if (o.m_bFen) return SolveFen(o);
         if (o.m_bAll) return RunAll(o);

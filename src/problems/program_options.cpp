@@ -8,8 +8,10 @@
 #include "platform/paths.h"
 #include "platform/system_info.h"
 #include "problems/chess_problem.h"
+#include "registers/register_pool.h"
 #include "registers/register_settings.h"
 #include "registers/temporary_register.h"
+#include "tablebase/lichess_settings.h"
 
 namespace {
 
@@ -243,4 +245,12 @@ void LoadOptionsForRun(const TOptionsWarning& warn) {
     LoadOptions(o, GetOptionsIniPath(), warn);
     ApplyProcessorDefaults(o, platform::GetPhysicalCoreCount(), platform::GetLogicalProcessorCount());
     ApplyOptionsToEngine(o);
+    LoadLichessSettings(GetOptionsIniPath());
+}
+
+void StartRegisterPreallocation(const TProgramOptions& options, bool onlyInstance) {
+    const TRegisterPreallocationLimits limits{onlyInstance, platform::GetTotalPhysicalMemory(),
+                                              uint64_t(options.TempRegBudgetMB.load()) << 20};
+    StartBucketBlockPreallocation(limits);
+    StartBucketVectorPreallocation(limits);
 }

@@ -98,5 +98,11 @@ void ApplyOptionsToEngine(const TProgramOptions& options);
 void ApplyOptionsToProblem(const TProgramOptions& options, TChessProblem& problem, bool specialRun);
 
 // The console solver's one call: loads options.ini beside the program with
-// the processor defaults and applies it to the engine. Warnings go to `warn`.
+// the processor defaults and applies it to the engine and the tablebase
+// client. Warnings go to `warn`.
 void LoadOptionsForRun(const TOptionsWarning& warn = {});
+
+// Starts the two threads that fill the temporary register's pools in
+// advance, within the options' budget (the smaller caps unless this is the
+// only instance of the program).
+void StartRegisterPreallocation(const TProgramOptions& options, bool onlyInstance);
