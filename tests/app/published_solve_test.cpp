@@ -10,7 +10,8 @@
 // only where retro analysis proves Black's double step.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -27,7 +28,7 @@ namespace {
 struct PublishedProblem {
     std::string id, fen;
     int moves = 0;
-    std::set<std::string> keys;  // empty: no solution
+    std::vector<TMove> keys;  // empty: no solution
 };
 
 void PrintTo(const PublishedProblem& p, std::ostream* os) { *os << p.id; }
@@ -39,6 +40,19 @@ std::vector<std::string> SplitTabs(const std::string& line) {
     while (std::getline(in, field, '\t')) fields.push_back(field);
     if (!line.empty() && line.back() == '\t') fields.emplace_back();
     return fields;
+}
+
+// "e2e4", "e7e8q", "e1g1" (castling as the king's move) into a move.
+bool ParseCoordinateMove(const std::string& text, TMove& move) {
+    if (text.size() != 4 && text.size() != 5) return false;
+    std::string full = text.substr(0, 2) + "-" + text.substr(2, 2);
+    if (text.size() == 5) full += char(std::toupper(static_cast<unsigned char>(text[4])));
+    try {
+        move.ParseFullDescription(full.c_str(), true);
+    } catch (...) {
+        return false;
+    }
+    return true;
 }
 
 // The problems of the file, or none when it is missing or a row is not
@@ -66,31 +80,15 @@ std::vector<PublishedProblem> ReadPublished(std::string* error = nullptr) {
         if (p.moves < 2 || p.moves > 6) return fail(p.id + ": bad moves_n " + f[2]);
         if (f[3] != "-") {
             std::stringstream keys(f[3]);
-            for (std::string k; keys >> k;) p.keys.insert(k);
+            for (std::string k; keys >> k;) {
+                TMove move{};
+                if (!ParseCoordinateMove(k, move)) return fail(p.id + ": bad key " + k);
+                p.keys.push_back(move);
+            }
         }
         problems.push_back(p);
     }
     return problems;
-}
-
-// Coordinate text of a move: from, to, promotion letter in lower case.
-std::string CoordinateText(const TMove& m) {
-    std::string text{char('a' + (m.m_byFrom & 7)), char('1' + (m.m_byFrom >> 3)), char('a' + (m.m_byTo & 7)),
-                     char('1' + (m.m_byTo >> 3))};
-    switch (m.PromotionKind()) {
-    case KIND_QUEEN: text += 'q'; break;
-    case KIND_ROOK: text += 'r'; break;
-    case KIND_BISHOP: text += 'b'; break;
-    case KIND_KNIGHT: text += 'n'; break;
-    default: break;
-    }
-    return text;
-}
-
-std::string Joined(const std::set<std::string>& keys) {
-    std::string out;
-    for (const std::string& k : keys) out += (out.empty() ? "" : " ") + k;
-    return out.empty() ? "-" : out;
 }
 
 TEST(PublishedSet, FileIsWellFormed) {
@@ -99,10 +97,7 @@ TEST(PublishedSet, FileIsWellFormed) {
     ASSERT_TRUE(error.empty()) << error;
     EXPECT_EQ(problems.size(), 95u);
     std::set<std::string> ids;
-    for (const PublishedProblem& p : problems) {
-        EXPECT_TRUE(ids.insert(p.id).second) << "duplicate " << p.id;
-        for (const std::string& k : p.keys) EXPECT_TRUE(k.size() == 4 || k.size() == 5) << p.id << " " << k;
-    }
+    for (const PublishedProblem& p : problems) EXPECT_TRUE(ids.insert(p.id).second) << "duplicate " << p.id;
 }
 
 class PublishedProblems : public ::testing::TestWithParam<PublishedProblem> {
@@ -116,15 +111,12 @@ TEST_P(PublishedProblems, AllKeysAreThePublishedOnes) {
     auto problem = solve_test::ProblemFromFen(p.fen, uint16_t(p.moves));
     // Pass 0 only: the mirrored pass's keys are not part of the result.
     problem->m_nOptions |= OPT_ALLSOLUTIONS | OPT_NOMIRROR;
-    TMoveList keys;
-    uint64_t elapsed = 0, promptMs = 0;
-    TDbRecord rec;
     bool timeLimitHit = false;
-    SolveProblem(*problem, keys, nullptr, elapsed, false, rec, promptMs, 0, false, nullptr, timeLimitHit);
+    const std::vector<TMove> keys = solve_test::SolveForKeys(*problem, timeLimitHit);
     EXPECT_FALSE(timeLimitHit);
-    std::set<std::string> found;
-    for (const TMove& m : keys.m_vMoves) found.insert(CoordinateText(m));
-    EXPECT_EQ(Joined(found), Joined(p.keys)) << p.id << " #" << p.moves << " " << p.fen;
+    const TChessboard& root = *problem->m_pRootBoard;
+    EXPECT_EQ(solve_test::SortedMoveTexts(root, keys), solve_test::SortedMoveTexts(root, p.keys))
+        << p.id << " #" << p.moves << " " << p.fen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Published, PublishedProblems, ::testing::ValuesIn(ReadPublished()),

@@ -5,12 +5,11 @@
 // which must be one of them. The #8 and #9 endings are left to scripts/run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <set>
 #include <string>
 
-#include "problems/problem_file.h"
-#include "problems/solving_driver.h"
+#include "app/solve_test_support.h"
 #include "search/solve_run.h"
 
 #ifndef QUORVEL_SAMPLE_MIN_MOVES
@@ -25,17 +24,7 @@
 
 namespace {
 
-std::set<std::string> MoveTexts(const TChessboard& board, const std::vector<TMove>& moves) {
-    std::set<std::string> texts;
-    for (const TMove& m : moves) texts.insert(FormatMoveListText(board, {m}));
-    return texts;
-}
-
-std::string Joined(const std::set<std::string>& texts) {
-    std::string out;
-    for (const std::string& t : texts) out += (out.empty() ? "" : ", ") + t;
-    return out.empty() ? "no solution" : out;
-}
+using solve_test::SortedMoveTexts;
 
 TEST(QUORVEL_SAMPLE_SUITE, KeysMeetTheStoredAnswers) {
     TProblemCollection collection;
@@ -49,21 +38,21 @@ TEST(QUORVEL_SAMPLE_SUITE, KeysMeetTheStoredAnswers) {
         if (problem.m_byType != PROBLEM_DIRECT_MATE || n < QUORVEL_SAMPLE_MIN_MOVES || n > QUORVEL_SAMPLE_MAX_MOVES)
             continue;
         SCOPED_TRACE("problem " + std::to_string(id) + " #" + std::to_string(n));
-        TMoveList keys;
-        uint64_t elapsed = 0, promptMs = 0;
-        TDbRecord rec;
         bool timeLimitHit = false;
-        SolveProblem(problem, keys, nullptr, elapsed, false, rec, promptMs, 0, false, nullptr, timeLimitHit);
+        const std::vector<TMove> keys = solve_test::SolveForKeys(problem, timeLimitHit);
         EXPECT_FALSE(timeLimitHit);
         const TChessboard& root = *problem.m_pRootBoard;
-        const std::set<std::string> found = MoveTexts(root, keys.m_vMoves);
-        const std::set<std::string> stored = MoveTexts(root, problem.m_vAnswers);
+        const std::vector<TMove>& stored = problem.m_vAnswers;
         if (problem.m_nOptions & OPT_ALLSOLUTIONS) {
-            EXPECT_EQ(Joined(found), Joined(stored));
+            EXPECT_EQ(SortedMoveTexts(root, keys), SortedMoveTexts(root, stored));
         } else {
-            EXPECT_FALSE(found.empty()) << "no key found; stored " << Joined(stored);
-            for (const std::string& key : found)
-                EXPECT_TRUE(stored.count(key)) << key << " is no stored answer (" << Joined(stored) << ")";
+            EXPECT_FALSE(keys.empty()) << "no key found; stored " << SortedMoveTexts(root, stored);
+            for (const TMove& key : keys) {
+                const bool isStored = std::any_of(stored.begin(), stored.end(),
+                                                  [&](const TMove& a) { return TMove::IsSameMove(a, key); });
+                EXPECT_TRUE(isStored) << SortedMoveTexts(root, {key}) << " is no stored answer ("
+                                      << SortedMoveTexts(root, stored) << ")";
+            }
         }
         ++solved;
     }
