@@ -13,15 +13,18 @@
 #include <mutex>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <stdlib.h>
 
 #include "problems/chess_problem.h"
 #include "problems/position_text.h"
 #include "problems/problem_file.h"
+#include "problems/solving_driver.h"
 #include "search/search_hooks.h"
 #include "search/solve_run.h"
 
@@ -40,6 +43,26 @@ inline std::unique_ptr<TChessProblem> ProblemFromFen(const std::string& fen, uin
                                : uint8_t(0);
     problem->SetStartPosition(board, denied, record.m_byEnPassant);
     return problem;
+}
+
+// The moves' texts on `board`, sorted and joined by ", "; "no solution" for
+// none. Key sets compare as these texts, whatever order they were found in.
+inline std::string SortedMoveTexts(const TChessboard& board, const std::vector<TMove>& moves) {
+    std::set<std::string> texts;
+    for (const TMove& m : moves) texts.insert(FormatMoveListText(board, {m}));
+    std::string out;
+    for (const std::string& t : texts) out += (out.empty() ? "" : ", ") + t;
+    return out.empty() ? "no solution" : out;
+}
+
+// SolveProblem as the console runs it, without a regression log: the keys
+// as moves of the start board.
+inline std::vector<TMove> SolveForKeys(TChessProblem& problem, bool& timeLimitHit) {
+    TMoveList keys;
+    uint64_t elapsed = 0, promptMs = 0;
+    TDbRecord rec;
+    SolveProblem(problem, keys, nullptr, elapsed, false, rec, promptMs, 0, false, nullptr, timeLimitHit);
+    return keys.m_vMoves;
 }
 
 inline TProblemCollection CollectionFromText(const std::string& text) {

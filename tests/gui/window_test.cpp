@@ -279,20 +279,21 @@ TEST_F(Window, SolvesASampleMateInTwoWithTheEngine) {
     EXPECT_FALSE(window->Action(140)->isEnabled());
     ASSERT_TRUE(finished.wait(kDeadlineMs));
     EXPECT_FALSE(window->IsSolving());
-    EXPECT_TRUE(window->StatusText().startsWith(QStringLiteral("Ra1-a6 (")));
-    EXPECT_EQ(window->Session().MoveTexts(), (std::vector<std::string>{"Ra6"}));
+    EXPECT_TRUE(window->StatusText().startsWith(QStringLiteral("Qa7-h7 (")));
+    EXPECT_EQ(window->Session().MoveTexts(), (std::vector<std::string>{"Qh7"}));
     std::ifstream log(dir / "chessGUI.log");
     std::stringstream logText;
     logText << log.rdbuf();
-    EXPECT_NE(logText.str().find("kbK5/pp6/1P6/8/8/8/8/R7 #2: Engine has completed: Ra1-a6 ("), std::string::npos)
+    EXPECT_NE(logText.str().find("3R3B/Q7/5nK1/3n4/3NkNR1/2p2p2/2P2P2/8 #2: Engine has completed: Qa7-h7 ("),
+              std::string::npos)
         << logText.str();
 
-    // Problem 3 has two keys: the result box says so.
-    window->Session().ShowProblemById(3, true);
+    // Problem 33 has two keys, one a promotion: the result box says so.
+    window->Session().ShowProblemById(33, true);
     window->RunCommand(141);
     ASSERT_TRUE(finished.wait(kDeadlineMs));
     EXPECT_TRUE(port->WasShown(QStringLiteral("More than one solution found: 2")));
-    EXPECT_TRUE(window->StatusText().contains(QStringLiteral("g7-g8Q")));
+    EXPECT_TRUE(window->StatusText().contains(QStringLiteral("f7-f8Q"))) << window->StatusText().toStdString();
 }
 
 TEST_F(Window, StopPauseAndResumeFollowTheRunState) {

@@ -281,10 +281,12 @@ TEST_F(ProblemFileOnDisk, SampleProblemsLoadSaveAndReloadToTheSameBytes) {
     EXPECT_EQ(Read(copy), Read(sample));
     EXPECT_EQ(Read(fs::path(copy) += ".BAK"), Read(sample));  // the previous file kept
 
-    // The same file with Windows line ends and no marker line: same problems.
+    // The same file with Windows line ends: same problems. The marker line
+    // stays, as composers' names need UTF-8 (files without it are covered
+    // by WindowsLineEndsWithoutMarkerReadTheSame).
     std::string crlf;
     const std::string bytes = Read(sample);
-    for (char c : bytes.substr(bytes.find('\n') + 1)) {
+    for (char c : bytes) {
         if (c == '\n') crlf += '\r';
         crlf += c;
     }
