@@ -9,20 +9,6 @@ namespace {
 
 bool IsEdgeSquare(int file, int rank) { return file == 0 || file == 7 || rank == 0 || rank == 7; }
 
-// Black's replies: every piece's moves (and the pass of one-colour play),
-// or the evasions in check; not filtered, the make-move decides.
-uint8_t BlackReplies(const TChessboard& b, TMove* out) {
-    if (b.m_chBlackChecker >= 0) return b.GenerateBlackCheckEvasions(out);
-    uint8_t n = 0;
-    for (uint8_t s = 0; s < 64; ++s)
-        if (b.m_aBoard[s] & COLOUR_BLACK) n = static_cast<uint8_t>(n + b.GenerateBlackPieceMoves(s, out + n));
-    if (b.m_byOneColorPlay & 3) {
-        const uint8_t k = b.BlackKingSquare();
-        out[n++] = TMove{k, k, 0, 0};
-    }
-    return n;
-}
-
 uint8_t WhiteMoves(const TChessboard& b, TMove* out) {
     if (b.m_chWhiteChecker >= 0) return b.GenerateWhiteCheckEvasions(out);
     uint8_t n = 0;
@@ -59,7 +45,7 @@ bool TChessboard::IsMateInTwoForMaterialTest() {
         TMove move = moves[i];
         if (!child->MakeWhiteMove(move)) continue;
         TMove replies[MAX_MOVES];
-        const uint8_t replyCount = BlackReplies(*child, replies);
+        const uint8_t replyCount = child->GenerateBlackMoveList(replies);
         bool legal = false, refuted = false;
         for (uint8_t j = 0; j < replyCount && !refuted; ++j) {
             TChessboard* next = PrepareChild(*child);
