@@ -11,7 +11,6 @@
 #include "search/mate_search.h"
 #include "search/node_context.h"
 #include "search/reply_ordering.h"
-#include "search/solve_run.h"
 #include "search/temporary_register_link.h"
 #include "search/white_move_analysis.h"
 
@@ -149,12 +148,9 @@ int8_t NestedSearchWhiteToMove(TChessboard& board, uint16_t d, TMove* out, bool 
     } else if (d >= 11 && board.m_shPliesLeft >= 11) {
         count = AnalyseWhiteMoves(board, count, moves, nullptr, nullptr, false, nullptr);
     }
-    if ((board.m_shPliesLeft - 5) % 6 == 0 && d > 5) {
-        if (TProgressTextCallback progress = g_pfnProgressTextCallback.load(std::memory_order_acquire)) {
-            progress(&board, nullptr);
-            ctx.m_llLastProgressTick = platform::GetTickCount64();
-        }
-    }
+    // TODO(g_pfnProgressTextCallback): the progress report every sixth
+    // half-move (d > 5) joins as in the white node, once the callback lives
+    // outside the solve run.
     for (uint8_t i = 0; i < count; ++i) {
         if (CheckRunState(board, moves, count, i) == RunCheck::End) return 0;
         TChessboard* child = PrepareChild(board);
