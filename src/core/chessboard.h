@@ -545,7 +545,9 @@ public:
     // Black's moves a1..h8 and the pass of one-colour play, or the check
     // evasions, without the legality filter.
     uint8_t GenerateBlackMoveList(TMove* moves) const;
-    // The same list through FilterLegalBlackMoves.
+    // White's moves a1..h8, or the check evasions, without the filter.
+    uint8_t GenerateWhiteMoveList(TMove* moves) const;
+    // The same black list through FilterLegalBlackMoves.
     uint8_t GenerateLegalBlackMoves(TMove* moves);
     // The black piece on the square has a legal move.
     bool CanBlackPieceOnSquareMoveLegally(uint8_t file, uint8_t rank);

@@ -9,21 +9,13 @@ namespace {
 
 bool IsEdgeSquare(int file, int rank) { return file == 0 || file == 7 || rank == 0 || rank == 7; }
 
-uint8_t WhiteMoves(const TChessboard& b, TMove* out) {
-    if (b.m_chWhiteChecker >= 0) return b.GenerateWhiteCheckEvasions(out);
-    uint8_t n = 0;
-    for (uint8_t s = 0; s < 64; ++s)
-        if (b.m_aBoard[s] & COLOUR_WHITE) n = static_cast<uint8_t>(n + b.GenerateWhitePieceMoves(s, out + n));
-    return n;
-}
-
 }  // namespace
 
 bool TChessboard::IsMateInOneForMaterialTest() {
     // Every White move, made with the light make-move: a mate is a check
     // that Black cannot escape.
     TMove moves[MAX_MOVES];
-    const uint8_t count = WhiteMoves(*this, moves);
+    const uint8_t count = GenerateWhiteMoveList(moves);
     for (uint8_t i = 0; i < count; ++i) {
         TChessboard* child = PrepareChild(*this);
         if (child == nullptr) return false;  // no half-move left: no mate within it
@@ -38,7 +30,7 @@ bool TChessboard::IsMateInOneForMaterialTest() {
 
 bool TChessboard::IsMateInTwoForMaterialTest() {
     TMove moves[MAX_MOVES];
-    const uint8_t count = WhiteMoves(*this, moves);
+    const uint8_t count = GenerateWhiteMoveList(moves);
     for (uint8_t i = 0; i < count; ++i) {
         TChessboard* child = PrepareChild(*this);
         if (child == nullptr) return false;

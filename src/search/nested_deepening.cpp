@@ -132,14 +132,7 @@ int8_t NestedSearchWhiteToMove(TChessboard& board, uint16_t d, TMove* out, bool 
     if (d < 1) return 0;
 
     TMove moves[NODE_MOVE_LIST_SIZE];
-    uint8_t count = 0;
-    if (board.m_chWhiteChecker >= 0) {
-        count = board.GenerateWhiteCheckEvasions(moves);
-    } else {
-        for (uint8_t s = 0; s < 64; ++s)
-            if (board.m_aBoard[s] & COLOUR_WHITE)
-                count = static_cast<uint8_t>(count + board.GenerateWhitePieceMoves(s, moves + count));
-    }
+    uint8_t count = board.GenerateWhiteMoveList(moves);
     if (atRoot) {
         board.m_nHeuristics &= ~uint32_t(SH_CAPTUREKNIGHT);
         count = AnalyseWhiteMoves(board, count, moves, nullptr, nullptr, false, nullptr);

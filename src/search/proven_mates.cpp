@@ -62,14 +62,6 @@ bool IsProvenMatingMove(TChessboard& board, const TMove& move, uint16_t n) {
     return n >= 3 && AreAllBlackRepliesProvenMated(*child, uint16_t(n - 2)) == PROVEN_ALL_MATED;
 }
 
-uint8_t WhiteMoveList(const TChessboard& board, TMove* out) {
-    if (board.m_chWhiteChecker >= 0) return board.GenerateWhiteCheckEvasions(out);
-    uint8_t n = 0;
-    for (uint8_t s = 0; s < 64; ++s)
-        if (board.m_aBoard[s] & COLOUR_WHITE) n = static_cast<uint8_t>(n + board.GenerateWhitePieceMoves(s, out + n));
-    return n;
-}
-
 }  // namespace
 
 uint8_t AreAllBlackRepliesProvenMated(TChessboard& board, uint16_t n, bool perPosition) {
@@ -100,7 +92,7 @@ TMove FindProvenWhiteMatingMove(TChessboard& board, TMove* out, uint16_t n) {
     if (n == 0) n = board.m_shPliesLeft;
     if (MayAskTemporaryRegister(board)) {
         TMove moves[MAX_MOVES];
-        const uint8_t count = WhiteMoveList(board, moves);
+        const uint8_t count = board.GenerateWhiteMoveList(moves);
         for (uint8_t i = 0; i < count; ++i)
             if (IsProvenMatingMove(board, moves[i], n)) {
                 found = moves[i];
@@ -117,7 +109,7 @@ TMove ListProvenWhiteMatingMoves(TChessboard& board, TMove* first, TMove* list, 
     const uint16_t n = board.m_shPliesLeft;
     if (MayAskTemporaryRegister(board) && TemporaryRegisterFind(board, n, n) == REG_MATE) {
         TMove moves[MAX_MOVES];
-        const uint8_t total = WhiteMoveList(board, moves);
+        const uint8_t total = board.GenerateWhiteMoveList(moves);
         for (uint8_t i = 0; i < total; ++i) {
             if (!IsProvenMatingMove(board, moves[i], n)) continue;
             if (list == nullptr) {

@@ -45,6 +45,12 @@ uint8_t ReplyAfterWhite(TChessboard& root, const char* white, const char* black,
     return Play(*afterWhite, black, member, child);
 }
 
+// A member and what it answers, for the tables of differences.
+struct MemberRow {
+    Member member;
+    uint8_t expected;
+};
+
 bool BareKingBit(const TChessboard& b) { return (b.m_shSearchFlags & SF_BLACK_BARE_KING) != 0; }
 
 // ---------------------------------------------------------------- material verdicts
@@ -127,12 +133,9 @@ TEST(MaterialVerdicts, WrongBishopBitFollowsThePawnCaptures) {
 TEST(MakeMoveMembers, WhiteMembersOnAHopelessCapture) {
     // King and bishop against the bare king: the search's and the light
     // move refuse; the window's members make it and mark the bare king.
-    struct Row {
-        Member member;
-        uint8_t expected;
-    } rows[] = {{Member::Search, MOVE_REFUSED}, {Member::Light, MOVE_REFUSED}, {Member::Gui, MOVE_MADE},
+    const MemberRow rows[] = {{Member::Search, MOVE_REFUSED}, {Member::Light, MOVE_REFUSED}, {Member::Gui, MOVE_MADE},
                 {Member::LightGui, MOVE_MADE}, {Member::Generator, MOVE_MADE}};
-    for (const Row& r : rows) {
+    for (const MemberRow& r : rows) {
         TestBoard t("4k3/8/8/1n6/8/8/8/4KB2 w");
         TChessboard* child = nullptr;
         ASSERT_EQ(Play(t.board, "Bf1:b5", r.member, &child), r.expected) << int(r.member);
@@ -145,24 +148,18 @@ TEST(MakeMoveMembers, WhiteMembersOnAHopelessCapture) {
 }
 
 TEST(MakeMoveMembers, KnightEndingCaptureOnlyTheWindowMakes) {
-    struct Row {
-        Member member;
-        uint8_t expected;
-    } rows[] = {{Member::Search, MOVE_REFUSED}, {Member::Generator, MOVE_REFUSED}, {Member::Gui, MOVE_MADE},
+    const MemberRow rows[] = {{Member::Search, MOVE_REFUSED}, {Member::Generator, MOVE_REFUSED}, {Member::Gui, MOVE_MADE},
                 {Member::Light, MOVE_MADE}};
-    for (const Row& r : rows) {
+    for (const MemberRow& r : rows) {
         TestBoard t("7k/5n2/6K1/4N3/8/5N2/8/8 w");
         EXPECT_EQ(Play(t.board, "Ne5:f7", r.member), r.expected) << int(r.member);
     }
 }
 
 TEST(MakeMoveMembers, SingleQueenKingRefusal) {
-    struct Row {
-        Member member;
-        uint8_t expected;
-    } rows[] = {{Member::Search, MOVE_REFUSED}, {Member::Light, MOVE_REFUSED}, {Member::Gui, MOVE_MADE},
+    const MemberRow rows[] = {{Member::Search, MOVE_REFUSED}, {Member::Light, MOVE_REFUSED}, {Member::Gui, MOVE_MADE},
                 {Member::LightGui, MOVE_MADE}, {Member::Generator, MOVE_MADE}};
-    for (const Row& r : rows) {
+    for (const MemberRow& r : rows) {
         TestBoard t("4k3/8/8/8/8/8/8/Q3K3 w");
         t.board.m_nHeuristics = SH_SINGLEQUEENMATE;
         t.board.m_pSearchContext->m_StaticPieceSquares.AddUnique(Sq("e1"));
@@ -174,7 +171,7 @@ TEST(MakeMoveMembers, SeparatedBishopRemovedOnlyBySearchMembers) {
     struct Row {
         Member member;
         bool removed;
-    } rows[] = {{Member::Search, true}, {Member::Light, true}, {Member::Gui, false}, {Member::LightGui, false}};
+    } const rows[] = {{Member::Search, true}, {Member::Light, true}, {Member::Gui, false}, {Member::LightGui, false}};
     for (const Row& r : rows) {
         TestBoard t("4k3/8/8/3b4/8/8/8/4K3 w");
         t.board.m_byOneColorPlay = 3;
@@ -208,14 +205,11 @@ TEST(MakeMoveMembers, LightMoveLeavesTheSearchBookkeepingAlone) {
 TEST(MakeMoveMembers, BlackMembersOnAClassifiedQuietReply) {
     // Two knights against the classified bare king: the search's and the
     // generator's reply escape; the window's and the variant's stand.
-    struct Row {
-        Member member;
-        uint8_t expected;
-    } rows[] = {{Member::Search, MOVE_MADE_BLACK_ESCAPES},
+    const MemberRow rows[] = {{Member::Search, MOVE_MADE_BLACK_ESCAPES},
                 {Member::Generator, MOVE_MADE_BLACK_ESCAPES},
                 {Member::Gui, MOVE_MADE},
                 {Member::Variant, MOVE_MADE}};
-    for (const Row& r : rows) {
+    for (const MemberRow& r : rows) {
         TestBoard t("7k/8/8/8/8/2NN4/8/4K3 w");
         t.board.m_shBoardFlags |= BF_MINOR_CLASSIFIED;
         EXPECT_EQ(ReplyAfterWhite(t.board, "Ke1-e2", "Kh8-h7", r.member), r.expected) << int(r.member);
@@ -246,7 +240,7 @@ TEST(MakeMoveMembers, SlotDepthOfANormalBlackMove) {
     struct Row {
         Member member;
         bool reset;
-    } rows[] = {{Member::Search, true}, {Member::Gui, false}, {Member::Generator, false}, {Member::Variant, false}};
+    } const rows[] = {{Member::Search, true}, {Member::Gui, false}, {Member::Generator, false}, {Member::Variant, false}};
     for (const Row& r : rows) {
         TestBoard t("4k3/8/8/8/8/8/8/4K3 b");
         TSearchContext& ctx = *t.board.m_pSearchContext;
