@@ -65,10 +65,15 @@ uint8_t TChessboard::IsMatePossibleWithMaterial() {
     const int W = 1 + wq + wr + wb + wn + wp, B = bq + br + bb + bnt + bp, T = W + B;
     const bool whiteMinor = W == 2 && (wb == 1 || wn == 1);
     const bool twoKnights = W == 3 && wn == 2;
-    auto mateInOne = [&]() -> uint8_t { return IsMateInOneForMaterialTest() ? 1 : 0; };
+    // With no half-move left nothing can be played: the material then
+    // decides nothing, so no caller skips the position.
+    auto mateInOne = [&]() -> uint8_t {
+        if (m_shPliesLeft == 0) return 255;
+        return IsMateInOneForMaterialTest() ? 1 : 0;
+    };
     auto shortMate = [&]() -> uint8_t {
         const uint16_t m = m_shPliesLeft;
-        if (m == 0) return 255;  // nothing can be played: the material decides nothing
+        if (m == 0) return 255;
         if (m == 1) return mateInOne();
         if (m <= 3) return IsMateInTwoForMaterialTest() ? 1 : 0;
         if (m >= PLY_STACK_SLOTS || m_pSearchContext == nullptr) return 255;

@@ -70,6 +70,15 @@ TEST(MaterialTest, ShortMateAtEveryDepth) {
     }
 }
 
+TEST(MaterialTest, NoHalfMoveLeftDecidesNothing) {
+    // Rows that would run a mate test answer 255 rather than "no mate".
+    for (const char* fen : {"k7/8/1K6/8/8/8/3NN3/8 w", "7k/5K1p/8/8/8/4B3/8/r7 w"}) {
+        TestBoard t(fen, 1);
+        t.board.m_shPliesLeft = 0;
+        EXPECT_EQ(t.board.IsMatePossibleWithMaterial(), 255) << fen;
+    }
+}
+
 TEST(MaterialTest, MateInOneRecordsTheMatingMove) {
     TestBoard t("k7/3N4/1K2N3/8/8/8/8/8 w", 1);
     ASSERT_TRUE(t.board.IsMateInOneForMaterialTest());
