@@ -372,12 +372,50 @@ public:
     bool CanBlackEscapeCheck();
 
     // --- making moves (on a copy placed by PrepareChild) ---
+    // The search's pair: rules, refusals, material verdicts, special-
+    // heuristics bookkeeping and the global-register flag.
     uint8_t MakeWhiteMove(TMove& move);
-    // White's make-move without the search bookkeeping, for the mate-in-one
-    // tests: refuses what MakeWhiteMove refuses.
-    uint8_t MakeWhiteMoveLight(TMove& move);
     uint8_t MakeBlackMove(TMove& move, bool bLegalityKnown);
+    // Reduced members of the same family (each leaves steps out, adds none):
+    // the mate-in-one tests' light move (ends after the decrement) ...
+    uint8_t MakeWhiteMoveLight(TMove& move);
+    // ... the window's moves, which refuse no legal move for material or
+    // heuristic reasons (perft and the user's moves go through these) ...
+    uint8_t MakeWhiteMoveForGui(TMove& move);
+    uint8_t MakeBlackMoveForGui(TMove& move, bool bLegalityKnown);  // never 255
+    uint8_t MakeWhiteMoveLightForGui(TMove& move);
+    // ... the register generator's pair (rules, knight endings, its own
+    // minor-piece classification) ...
+    uint8_t MakeWhiteMoveForGenerator(TMove& move);
+    uint8_t MakeBlackMoveForGenerator(TMove& move);
+    // ... and the replay of a stored variant (no verdicts, never 255).
+    uint8_t MakeBlackMoveForVariant(TMove& move);
     bool MakeNullMove();
+    // Search-flag bit 0x800: a global register is at hand for the material
+    // (run by the make-moves on the position after the move).
+    void UpdateGlobalRegisterFlag();
+
+    // --- material test (core/material_test.cpp) ---
+    // 0 no mate can be forced with this material, 255 the material decides
+    // nothing, else the answer of a short mate test (non-zero: a mate).
+    uint8_t IsMatePossibleWithMaterial();
+    // White to move: exhaustive mate in one (the mating move goes to the
+    // context's m_MateInOneMove) and mate within two moves.
+    bool IsMateInOneForMaterialTest();
+    bool IsMateInTwoForMaterialTest();
+
+    // --- services of the material verdicts and the heuristic bookkeeping ---
+    // The black piece on the square began the line as a black pawn (this
+    // position is the one before White's move).
+    bool IsPieceFromPromotedBlackPawn(uint8_t square) const;
+    // Two black pawns that can still make the rook pawn on p a win.
+    bool HasBlackPawnPairInReach(uint8_t p) const;
+    // Black pawns in the 5 x 5 box around the black king.
+    uint8_t CountBlackPawnsNearBlackKing() const;
+    bool TrySetSingleQueenMateHeuristic();
+    bool IsSingleQueenMatePattern(bool strict) const;
+    void ListStaticPieceSquares(TSquareList& first, TSquareList& second) const;
+    uint8_t ListWhiteMovesWithoutRepetitionReply(TMove* moves);
     void AddWhitePromotedPiece(const TMove& move);
     void AddBlackPromotedPiece(const TMove& move);
 
@@ -507,7 +545,9 @@ public:
     // Black's moves a1..h8 and the pass of one-colour play, or the check
     // evasions, without the legality filter.
     uint8_t GenerateBlackMoveList(TMove* moves) const;
-    // The same list through FilterLegalBlackMoves.
+    // White's moves a1..h8, or the check evasions, without the filter.
+    uint8_t GenerateWhiteMoveList(TMove* moves) const;
+    // The same black list through FilterLegalBlackMoves.
     uint8_t GenerateLegalBlackMoves(TMove* moves);
     // The black piece on the square has a legal move.
     bool CanBlackPieceOnSquareMoveLegally(uint8_t file, uint8_t rank);
@@ -579,6 +619,40 @@ public:
     bool CanWhiteCaptureOnSquareWithTwoPiecesLifted(uint8_t file, uint8_t rank, uint8_t a, uint8_t b);
     bool CanWhiteCaptureOnFirstRankWithSquareLifted(uint8_t file, uint8_t s);
 
+    // --- winning captures (core/winning_captures.cpp) ---
+    // Removes the entries whose square holds no white rook (order and flag
+    // bits of the rest kept).
+    void KeepOnlyWhiteRookSquares(uint8_t* list, uint8_t& count) const;
+    // The cheapest-attacker rule: White's winning capturer of the black
+    // piece on (file, rank), `excluded` left out; 255 none.
+    uint8_t FindWhiteWinningCaptureOfSquare(uint8_t file, uint8_t rank, uint8_t excluded);
+    // The most valuable black piece that White wins among the captures of
+    // the white piece on the square; 255 none.
+    uint8_t FindWinningCaptureTargetOfPiece(uint8_t square);
+    bool CanWhiteWinSquareAfterMove(uint8_t file, uint8_t rank, uint8_t from, uint8_t to);
+    bool CanWhiteBishopOrQueenWinOnSquare(uint8_t file, uint8_t rank);
+    bool CanWhiteRookOrQueenWinOnSquare(uint8_t file, uint8_t rank);
+    // Black to move: some reply saves the black piece on (file, rank).
+    bool CanBlackSaveThreatenedPiece(uint8_t file, uint8_t rank);
+    // Black can take a white queen (or, without one, a rook) other than on
+    // `excluded`.
+    bool CanBlackCaptureOtherWhiteHeavyPiece(uint8_t excluded);
+    bool CanBlackCaptureWhiteFigure();
+    bool CanBlackCaptureOtherWhiteFigure(uint8_t excluded);
+    bool CanBlackCaptureWhiteFigureAfterMove(uint8_t from, uint8_t to);
+
+    // --- line and proximity tests (core/line_tests.cpp) ---
+    bool DoesMoveUncoverWhiteLineToSquare(const TMove& move, uint8_t square) const;
+    // The white piece giving a discovered check after the white en-passant
+    // capture `move`; 255 none.
+    uint8_t FindDiscoveredCheckerForWhiteEnPassant(const TMove& move);
+    bool IsWhiteQueenAmongAttackersNextTo(uint8_t file, uint8_t rank) const;
+    bool IsWhiteHeavyPieceBehindSquare(uint8_t file, uint8_t rank) const;
+    bool IsBlackPieceNearWhiteKing(uint8_t file, uint8_t rank) const;
+    // SH_KEEPKINGONTHEEDGE or SH_KEEPKINGWITHINEXTEDGE, or with the flag
+    // SH_ASSERTBLACKKINGSURROUNDED.
+    bool HasKingConfinementHeuristic(bool includeSurround) const;
+
     // --- node numbering of the split search (core/node_numbering.cpp) ---
     int32_t ComputeAnalysisNodeNumber() const;
     bool IsStopMarkerInSubtree(int16_t threadIndex) const;
@@ -590,6 +664,13 @@ static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep 
 // register for the mirrored squares and mirror the sort-indication squares.
 // Defined by the problem subsystem (src/problems).
 void OnProblemBoardMirroredHorizontally(TChessProblem* problem, const TChessboard& board);
+
+// x strictly between x1 and x2, y strictly between y1 and y2 (either order).
+bool IsPointStrictlyInsideRectangle(int8_t x, int8_t y, int8_t x1, int8_t y1, int8_t x2, int8_t y2);
+// 1, 1, 2, 3, 4, 5, 6, 6 for a file or rank 0..7.
+uint8_t ClampToInnerCoordinate(uint8_t coordinate);
+// The square lies on a1-h8 or h1-a8.
+bool IsSquareOnLongDiagonal(uint8_t square);
 
 // True when a black rook or queen ((code & 0x88) == 0x88) stands
 // on one of the listed squares.

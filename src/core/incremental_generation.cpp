@@ -39,6 +39,14 @@ uint8_t TChessboard::GenerateBlackMoveList(TMove* moves) const {
     return static_cast<uint8_t>(n);
 }
 
+uint8_t TChessboard::GenerateWhiteMoveList(TMove* moves) const {
+    if (m_chWhiteChecker >= 0) return GenerateWhiteCheckEvasions(moves);
+    unsigned n = 0;
+    for (int s = 0; s < 64; ++s)
+        if (m_aBoard[s] & COLOUR_WHITE) n += GenerateWhitePieceMoves(static_cast<uint8_t>(s), moves + n);
+    return static_cast<uint8_t>(n);
+}
+
 uint8_t TChessboard::GenerateLegalBlackMoves(TMove* moves) {
     return FilterLegalBlackMoves(moves, GenerateBlackMoveList(moves));
 }

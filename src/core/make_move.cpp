@@ -1,9 +1,13 @@
 // The make-moves: play a move on a copy placed in the next ply slot, keep
-// every derived field, refuse illegal moves and compute the check state.
-// One template over the side; the asymmetries of the rules are marked.
+// every derived field, refuse illegal moves and compute the check state;
+// then the material verdicts, the special-heuristics bookkeeping and the
+// global-register flag. One body over the side and the member: each named
+// make-move is a row of settings saying which of those steps it runs.
+#include <algorithm>
+
 #include "core/chessboard.h"
+#include "core/detail/make_move_steps.h"
 #include "core/detail/rules.h"
-#include "core/make_move_hooks.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 
@@ -120,22 +124,120 @@ bool IsCastlingHistoryBroken(const TChessboard& b, int corner) {
     return DidLineMoveEndOn(parent, uint8_t(corner));
 }
 
-template <Side S>
+// What Black's make-move does in its material step.
+enum class TClassification : uint8_t { None, Search, Generator };
+enum class TWrongBishop : uint8_t { None, KeepBit, Full };
+
+// The settings of one member of the make-move family: which of the
+// bookkeeping, verdict and refusal steps it runs. The chess rules (placement,
+// castling, en passant, legality, check state, counts, capture log) are the
+// same for every member.
+struct TMakeMoveMember {
+    bool oneColourRefusals;      // White: the one-colour-play refusals
+    bool removeSeparatedBishop;  // White: mode 3 takes the black bishop off at the first move
+    bool singleQueenKingRefusal; // White: SH_SINGLEQUEENMATE keeps the king on its static square
+    bool promotionFlags;         // White: board 0x80, search 0x8; Black: promoted-piece count
+    bool blackPawnRefusals;      // Black: deferral-marked pawn, blocked pawn level
+    bool captureMaterialSteps;   // White: promoted count, bare-king mark, wrong-bishop flag
+    bool bareKingRefusal;        // White: refuse a capture leaving unmating bishops
+    bool heuristicBookkeeping;   // the special-heuristics updates of both colours
+    bool registerFlag;           // the global-register flag
+    bool knightEndingRefusal;    // White: captures into knight endings
+    bool constructedBit;         // White: clears board bit 0x4
+    bool promotionFollowUps;     // White: register flag, queen-promotion step, wrong-bishop clean-up
+    bool fewNeighboursFlag;      // Black: search-flag bit 0x8 after taking a figure
+    bool kingPawnVerdict;        // Black: drawn king-and-pawn endings
+    TClassification classification;
+    TWrongBishop wrongBishop;
+    bool materialStep;           // Black: the material and register step at all
+    bool slotDepth;              // the new slot's depth after a normal move
+    bool passSlotDepth;          // ... and after Black's pass
+    bool honourLegalityKnown;    // Black: trust bLegalityKnown
+};
+
+constexpr TMakeMoveMember kSearchMember{true, true, true, true, true, true, true, true, true, true, true, true,
+                                        true, true, TClassification::Search, TWrongBishop::Full, true,
+                                        true, true, true};
+// The light White member ends after the decrement: no register flag, no
+// heuristic updates, no knight endings, no promotion follow-ups.
+constexpr TMakeMoveMember kLightMember = [] {
+    TMakeMoveMember m = kSearchMember;
+    m.heuristicBookkeeping = m.registerFlag = m.knightEndingRefusal = false;
+    m.constructedBit = m.promotionFollowUps = m.slotDepth = false;
+    return m;
+}();
+// The window's members keep every legal move visible to the user.
+constexpr TMakeMoveMember WithoutWindowCuts(TMakeMoveMember m) {
+    m.removeSeparatedBishop = m.singleQueenKingRefusal = m.bareKingRefusal = m.knightEndingRefusal = false;
+    return m;
+}
+constexpr TMakeMoveMember kGuiWhiteMember = WithoutWindowCuts(kSearchMember);
+constexpr TMakeMoveMember kLightGuiMember = WithoutWindowCuts(kLightMember);
+constexpr TMakeMoveMember kGuiBlackMember = [] {
+    TMakeMoveMember m = kSearchMember;
+    m.kingPawnVerdict = false;
+    m.classification = TClassification::None;
+    m.wrongBishop = TWrongBishop::KeepBit;
+    m.slotDepth = false;
+    return m;
+}();
+// The register generator: the chess rules with the knight endings (White)
+// and its own minor-piece classification (Black), nothing of the search.
+constexpr TMakeMoveMember kGeneratorMember{false, false, false, false, false, false, false, false, false, true,
+                                           false, false, false, false, TClassification::Generator,
+                                           TWrongBishop::None, true, false, false, false};
+// The replay of a stored variant: Black's search member without its
+// verdicts, its material step and the slot depth of a normal move.
+constexpr TMakeMoveMember kVariantMember = [] {
+    TMakeMoveMember m = kSearchMember;
+    m.honourLegalityKnown = m.kingPawnVerdict = m.materialStep = m.registerFlag = m.slotDepth = false;
+    m.classification = TClassification::None;
+    m.wrongBishop = TWrongBishop::None;
+    return m;
+}();
+
+// The SH_KEYWHITEFIGURE test of Black's king move: a king step off the key
+// figure's line keeps the heuristic only while White has a move that no
+// reply answers by repetition. The position is tried as it will be.
+void KeyWhiteFigureTest(TChessboard& b, const TMove& move, int f, int t, bool castling) {
+    TSearchContext* ctx = b.m_pSearchContext;
+    if (!(b.m_nHeuristics & SH_KEYWHITEFIGURE) || ctx == nullptr || ctx->m_bKeyWhiteFigureTestRunning) return;
+    const uint8_t key = ctx->m_byKeyWhiteFigureSquare;
+    if (key > 63) return;
+    const int df = (t & 7) - (key & 7), dr = (t >> 3) - (key >> 3);
+    if (ctx->m_bKeyWhiteFigureIsRook ? (df == 0 || dr == 0) : (df == dr || df == -dr)) return;
+    ctx->m_bKeyWhiteFigureTestRunning = true;  // the listing below makes moves again
+    b.m_LastMove = move;
+    b.m_chWhiteChecker = CheckStateAfterMove<Side::Black>(b, f, t, castling, false);
+    --b.m_shPliesLeft;
+    b.m_chBlackChecker = -1;
+    TMove moves[256];
+    if (b.m_shPliesLeft < 3 || b.ListWhiteMovesWithoutRepetitionReply(moves) == 0) {
+        b.m_nHeuristics &= ~uint32_t(SH_KEYWHITEFIGURE);
+        RecomputeHeurParams(b);
+    }
+    ++b.m_shPliesLeft;
+    ctx->m_bKeyWhiteFigureTestRunning = false;
+}
+
+template <Side S, const TMakeMoveMember& M>
 uint8_t MakeMove(TChessboard& b, TMove& move, bool legalityKnown) {
     using T = SideTraits<S>;
     using E = SideTraits<T::kEnemy>;
     TSearchContext* ctx = b.m_pSearchContext;
     const int f = move.m_byFrom, t = move.m_byTo;
+    if constexpr (!M.honourLegalityKnown) legalityKnown = false;
     // A record with no half-move left (or beyond the ply stack) has no slot
     // for its successor: the move is not made rather than written out of
     // bounds. PrepareChild never hands out such a record.
     if (b.m_shPliesLeft == 0 || b.m_shPliesLeft > MAX_PLIES) return MOVE_REFUSED;
+    const uint16_t pliesBefore = b.m_shPliesLeft;
 
     if constexpr (S == Side::Black) {
         // Black's pass.
         if (f == t) {
             --b.m_shPliesLeft;
-            if (ctx) ctx->m_aSlotDepth[b.m_shPliesLeft + 1] = 0;
+            if (M.passSlotDepth && ctx) ctx->m_aSlotDepth[b.m_shPliesLeft + 1] = 0;
             b.m_LastMove = move;
             b.m_chWhiteChecker = -1;
             return MOVE_MADE;
@@ -143,13 +245,13 @@ uint8_t MakeMove(TChessboard& b, TMove& move, bool legalityKnown) {
     }
 
     // 1. One-colour play: White only (Black has none of these refusals).
-    if constexpr (S == Side::White) {
+    if constexpr (S == Side::White && M.oneColourRefusals) {
         const unsigned mode = b.m_byOneColorPlay & 3;
         if (mode == 1 || mode == 2) {
             if (SquareColour(uint8_t(t)) != (b.m_byOneColorPlay & 1)) return MOVE_REFUSED;
             if (b.m_aBoard[f] == WHITE_PAWN && t == f + 16) return MOVE_REFUSED;
         } else if (mode == 3 && ctx) {
-            if (b.m_shPliesLeft == b.m_shPliesTotal) {
+            if (M.removeSeparatedBishop && b.m_shPliesLeft == b.m_shPliesTotal) {
                 for (int s = 0; s < 64; ++s)
                     if (b.m_aBoard[s] == BLACK_BISHOP) {
                         b.m_aBoard[s] = 0;
@@ -168,7 +270,8 @@ uint8_t MakeMove(TChessboard& b, TMove& move, bool legalityKnown) {
                     if (ctx->m_EnclosedBishopRegion.Contains(uint8_t(s))) return MOVE_REFUSED;
             }
         }
-    } else {
+    }
+    if constexpr (S == Side::Black && M.blackPawnRefusals) {
         // Black only: the deferral-marked pawn and the blocked pawn level.
         if ((b.m_aBoard[f] & KIND_MASK) == KIND_PAWN) {
             if ((b.m_aBoard[f] & 0x20) && (f & 7) == (t & 7)) return MOVE_REFUSED;
@@ -192,14 +295,18 @@ uint8_t MakeMove(TChessboard& b, TMove& move, bool legalityKnown) {
         b.m_aBoard[t] = static_cast<uint8_t>(promotion | T::kColour);
         if constexpr (S == Side::White) {
             b.AddWhitePromotedPiece(move);
-            if (promotion == KIND_QUEEN) b.m_shBoardFlags |= BF_WHITE_QUEEN_PROMOTED;
-            if ((promotion & KIND_ROOK) ||
-                ((b.m_shSearchFlags & SF_FEW_BLACK_KING_NEIGHBOURS) && !b.HasBlackKingFewOwnNeighbours()))
-                b.m_shSearchFlags = static_cast<int16_t>(b.m_shSearchFlags & ~SF_FEW_BLACK_KING_NEIGHBOURS);
+            if constexpr (M.promotionFlags) {
+                if (promotion == KIND_QUEEN) b.m_shBoardFlags |= BF_WHITE_QUEEN_PROMOTED;
+                if ((promotion & KIND_ROOK) ||
+                    ((b.m_shSearchFlags & SF_FEW_BLACK_KING_NEIGHBOURS) && !b.HasBlackKingFewOwnNeighbours()))
+                    b.m_shSearchFlags = static_cast<int16_t>(b.m_shSearchFlags & ~SF_FEW_BLACK_KING_NEIGHBOURS);
+            }
         } else {
             b.AddBlackPromotedPiece(move);
             if (ctx) ctx->m_bPromotedPieceCaptured = false;
-            if ((b.m_shBoardFlags & BF_PROMOTED_BLACK_COUNT) != 3) ++b.m_shBoardFlags;
+            if constexpr (M.promotionFlags) {
+                if ((b.m_shBoardFlags & BF_PROMOTED_BLACK_COUNT) != 3) ++b.m_shBoardFlags;
+            }
         }
     } else {
         b.m_aBoard[t] = mover;
@@ -242,8 +349,10 @@ uint8_t MakeMove(TChessboard& b, TMove& move, bool legalityKnown) {
             }
         }
         if constexpr (S == Side::White) {
-            if ((b.m_nHeuristics & SH_SINGLEQUEENMATE) && ctx && ctx->m_StaticPieceSquares.Contains(uint8_t(f)))
-                return MOVE_REFUSED;
+            if constexpr (M.singleQueenKingRefusal) {
+                if ((b.m_nHeuristics & SH_SINGLEQUEENMATE) && ctx && ctx->m_StaticPieceSquares.Contains(uint8_t(f)))
+                    return MOVE_REFUSED;
+            }
             if (b.IsSquareAttackedByBlack(uint8_t(t & 7), uint8_t(t >> 3))) return MOVE_REFUSED;
             b.m_byWhiteKingFile = uint8_t(t & 7);
             b.m_byWhiteKingRank = uint8_t(t >> 3);
@@ -301,7 +410,9 @@ uint8_t MakeMove(TChessboard& b, TMove& move, bool legalityKnown) {
                 }
                 b.m_byOneColorPlay = static_cast<uint8_t>(b.m_byOneColorPlay + 0x10);
             }
-            if (!core::hooks::WhiteCaptureMaterialSteps(b, move, captured)) return MOVE_REFUSED;
+            if constexpr (M.captureMaterialSteps) {
+                if (!WhiteCaptureMaterialSteps(b, captured, mover, uint8_t(t), M.bareKingRefusal)) return MOVE_REFUSED;
+            }
         } else {
             const unsigned n = (b.m_byOneColorPlay >> 2) & 3;
             if (n < 3) {
@@ -313,7 +424,8 @@ uint8_t MakeMove(TChessboard& b, TMove& move, bool legalityKnown) {
             }
             // Black only: repair the tracked white squares.
             const uint8_t ck = captured & KIND_MASK;
-            if (ck == KIND_BISHOP || ck == KIND_ROOK || ck == KIND_QUEEN || ck == KIND_KNIGHT) {
+            const bool figure = ck == KIND_BISHOP || ck == KIND_ROOK || ck == KIND_QUEEN || ck == KIND_KNIGHT;
+            if (figure) {
                 if (b.m_bPieceSquaresTracked) {
                     if (ck != KIND_QUEEN) {
                         uint8_t* pair = TrackedWhitePair(b, ck);
@@ -325,7 +437,12 @@ uint8_t MakeMove(TChessboard& b, TMove& move, bool legalityKnown) {
                     b.RecomputeTrackedPieceSquares();
                 }
             }
-            core::hooks::BlackAfterCapture(b, move, captured);
+            if constexpr (M.heuristicBookkeeping) {
+                if (ck & KIND_ROOK) BlackSaveQueenRookMarks(b, move);
+            }
+            if constexpr (M.fewNeighboursFlag) {
+                if (figure) MarkFewBlackKingNeighbours(b);
+            }
         }
     }
 
@@ -338,8 +455,13 @@ uint8_t MakeMove(TChessboard& b, TMove& move, bool legalityKnown) {
             const uint8_t e = std::min(EdgeDistanceTable[t & 7], EdgeDistanceTable[t >> 3]);
             b.m_shBoardFlags = static_cast<uint16_t>((b.m_shBoardFlags & ~BF_EDGE_DISTANCE) | (e << 3));
             if (!legalityKnown && b.IsSquareAttackedByWhite(uint8_t(t & 7), uint8_t(t >> 3))) return MOVE_REFUSED;
-            blackResult = core::hooks::BlackAfterKingMove(b, move);
-            if (blackResult == MOVE_REFUSED) return MOVE_REFUSED;
+            if constexpr (M.heuristicBookkeeping) {
+                KeyWhiteFigureTest(b, move, f, t, castling);
+                BlackEdgeBreachMarks(b, move, pliesBefore);
+            }
+            if constexpr (M.kingPawnVerdict) {
+                if (KingAndPawnVerdict(b) == VERDICT_ESCAPE) blackResult = MOVE_MADE_BLACK_ESCAPES;
+            }
         } else if (!legalityKnown) {
             if (wasInCheck) {
                 if (fullTest()) return MOVE_REFUSED;
@@ -362,52 +484,103 @@ uint8_t MakeMove(TChessboard& b, TMove& move, bool legalityKnown) {
     --b.m_shPliesLeft;
 
     if constexpr (S == Side::White) {
-        // 10.-12.
-        if (captured && !core::hooks::WhiteAfterCapture(b, move, captured)) return MOVE_REFUSED;
-        if ((b.m_shBoardFlags & BF_CONSTRUCTED) && !(move.m_byPromotion & 0x80))
-            b.m_shBoardFlags = static_cast<uint16_t>(b.m_shBoardFlags & ~BF_CONSTRUCTED);
-        if (promotion) core::hooks::WhiteAfterPromotion(b, move);
+        // 10. After a capture.
+        if (captured) {
+            if constexpr (M.heuristicBookkeeping)
+                WhiteCaptureHeuristicSquares(b, move, captured, uint8_t(enPassant ? t - 8 : t));
+            if constexpr (M.registerFlag) b.UpdateGlobalRegisterFlag();
+            if constexpr (M.knightEndingRefusal) {
+                if (IsKnightEndingCaptureRefused(b)) return MOVE_REFUSED;
+            }
+            if constexpr (M.heuristicBookkeeping) WhiteCaptureRelaxations(b, captured);
+        }
+        // 11.
+        if constexpr (M.constructedBit) {
+            if ((b.m_shBoardFlags & BF_CONSTRUCTED) && !(move.m_byPromotion & 0x80))
+                b.m_shBoardFlags = static_cast<uint16_t>(b.m_shBoardFlags & ~BF_CONSTRUCTED);
+        }
+        // 12. After a promotion.
+        if constexpr (M.promotionFollowUps) {
+            if (promotion) {
+                if constexpr (M.registerFlag) b.UpdateGlobalRegisterFlag();
+                if (promotion == KIND_QUEEN) WhiteQueenPromotionRelaxation(b, uint8_t(t));
+                WrongBishopCleanUp(b);
+            }
+        }
         // 13.
-        if (ctx) ctx->m_aSlotDepth[b.m_shPliesLeft + 1] = 0;
+        if constexpr (M.slotDepth) {
+            if (ctx) ctx->m_aSlotDepth[b.m_shPliesLeft + 1] = 0;
+        }
         b.m_chWhiteChecker = -1;
         return MOVE_MADE;
     } else {
-        core::hooks::BlackAfterMove(b, move);
+        if constexpr (M.heuristicBookkeeping) BlackFollowBlockedFigures(b, uint8_t(f), uint8_t(t), mover);
         b.m_chBlackChecker = -1;
         // 10. Material and register steps.
-        const TMove& whiteLast = b.m_pParent ? b.m_pParent->m_LastMove : b.m_LastMove;
-        const uint8_t whitePromotion = whiteLast.m_byPromotion & KIND_MASK;
-        const bool quiet = !(b.m_shBoardFlags & (BF_MINOR_CLASSIFIED | BF_WRONG_BISHOP)) && !captured &&
-                           (whitePromotion == 0 || (whitePromotion & KIND_ROOK));
-        if (quiet) {
-            if (promotion) core::hooks::BlackGlobalRegisterFlag(b);
-        } else {
-            const uint8_t r = core::hooks::BlackMaterialVerdicts(b, move, captured);
-            if (r == MOVE_REFUSED) return MOVE_REFUSED;
-            if (r == MOVE_MADE_BLACK_ESCAPES) blackResult = r;
-            core::hooks::BlackGlobalRegisterFlag(b);
+        if constexpr (M.materialStep) {
+            const TMove& whiteLast = b.m_pParent ? b.m_pParent->m_LastMove : b.m_LastMove;
+            const uint8_t whitePromotion = whiteLast.m_byPromotion & KIND_MASK;
+            const bool quiet = !(b.m_shBoardFlags & (BF_MINOR_CLASSIFIED | BF_WRONG_BISHOP)) && !captured &&
+                               (whitePromotion == 0 || (whitePromotion & KIND_ROOK));
+            if constexpr (M.classification == TClassification::Generator) {
+                // The generator's classification decides every outcome.
+                if (quiet) return blackResult;
+                return MinorPieceClassification(b, captured != 0, true) == VERDICT_ESCAPE ? MOVE_MADE_BLACK_ESCAPES
+                                                                                            : blackResult;
+            } else if (quiet) {
+                if constexpr (M.registerFlag) {
+                    if (promotion) b.UpdateGlobalRegisterFlag();
+                }
+            } else {
+                // A verdict ends the make-move; the position is complete.
+                if constexpr (M.classification == TClassification::Search) {
+                    if (MinorPieceClassification(b, captured != 0, false) == VERDICT_ESCAPE)
+                        return MOVE_MADE_BLACK_ESCAPES;
+                }
+                if constexpr (M.wrongBishop != TWrongBishop::None) {
+                    if (WrongBishopTest(b, M.wrongBishop == TWrongBishop::Full) == VERDICT_ESCAPE)
+                        return MOVE_MADE_BLACK_ESCAPES;
+                }
+                if constexpr (M.registerFlag) b.UpdateGlobalRegisterFlag();
+            }
         }
         // 11.
-        core::hooks::BlackSingleQueenSetUp(b, move);
+        if constexpr (M.heuristicBookkeeping) BlackSingleQueenSetUp(b, captured != 0);
         // 12.
-        if (ctx) ctx->m_aSlotDepth[b.m_shPliesLeft + 1] = 0;
+        if constexpr (M.slotDepth) {
+            if (ctx) ctx->m_aSlotDepth[b.m_shPliesLeft + 1] = 0;
+        }
         return blackResult;
     }
 }
 
 }  // namespace
 
-uint8_t TChessboard::MakeWhiteMove(TMove& move) { return MakeMove<Side::White>(*this, move, false); }
-
+uint8_t TChessboard::MakeWhiteMove(TMove& move) { return MakeMove<Side::White, kSearchMember>(*this, move, false); }
 uint8_t TChessboard::MakeWhiteMoveLight(TMove& move) {
-    // TODO(MakeWhiteMoveLight): stand-in until the light make-move lands. The
-    // full make-move refuses the same moves (its hooks after a capture or a
-    // promotion do nothing yet) and only does more bookkeeping.
-    return MakeWhiteMove(move);
+    return MakeMove<Side::White, kLightMember>(*this, move, false);
+}
+uint8_t TChessboard::MakeWhiteMoveForGui(TMove& move) {
+    return MakeMove<Side::White, kGuiWhiteMember>(*this, move, false);
+}
+uint8_t TChessboard::MakeWhiteMoveLightForGui(TMove& move) {
+    return MakeMove<Side::White, kLightGuiMember>(*this, move, false);
+}
+uint8_t TChessboard::MakeWhiteMoveForGenerator(TMove& move) {
+    return MakeMove<Side::White, kGeneratorMember>(*this, move, false);
 }
 
 uint8_t TChessboard::MakeBlackMove(TMove& move, bool bLegalityKnown) {
-    return MakeMove<Side::Black>(*this, move, bLegalityKnown);
+    return MakeMove<Side::Black, kSearchMember>(*this, move, bLegalityKnown);
+}
+uint8_t TChessboard::MakeBlackMoveForGui(TMove& move, bool bLegalityKnown) {
+    return MakeMove<Side::Black, kGuiBlackMember>(*this, move, bLegalityKnown);
+}
+uint8_t TChessboard::MakeBlackMoveForGenerator(TMove& move) {
+    return MakeMove<Side::Black, kGeneratorMember>(*this, move, false);
+}
+uint8_t TChessboard::MakeBlackMoveForVariant(TMove& move) {
+    return MakeMove<Side::Black, kVariantMember>(*this, move, false);
 }
 
 bool TChessboard::MakeNullMove() {

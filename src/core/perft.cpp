@@ -160,7 +160,7 @@ uint64_t PerftNode(TChessboard& board, int depth, bool verify) {
         TChessboard* child = PrepareChild(board);
         if (!child) throw PerftMismatch("no ply slot left");
         TMove move = moves[i];
-        const uint8_t made = white ? child->MakeWhiteMove(move) : child->MakeBlackMove(move, false);
+        const uint8_t made = white ? child->MakeWhiteMoveForGui(move) : child->MakeBlackMoveForGui(move, false);
         if (made == MOVE_REFUSED) {
             if (verify) Fail(board, "make-move refuses the listed move " + MoveText(move));
             continue;
@@ -194,7 +194,7 @@ void VerifyPerftNode(TChessboard& board) {
         TChessboard* child = PrepareChild(board);
         if (!child) return;
         TMove copy = m;
-        const uint8_t made = white ? child->MakeWhiteMove(copy) : child->MakeBlackMove(copy, false);
+        const uint8_t made = white ? child->MakeWhiteMoveForGui(copy) : child->MakeBlackMoveForGui(copy, false);
         const bool castling = (board.m_aBoard[m.m_byFrom] & KIND_MASK) == KIND_KING &&
                               std::abs((m.m_byTo & 7) - (m.m_byFrom & 7)) > 1;
         if ((made != MOVE_REFUSED) != legal && !(castling && legal))

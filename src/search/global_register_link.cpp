@@ -1,13 +1,14 @@
 #include "search/global_register_link.h"
 
-uint16_t GlobalRegisterMateDepth(TChessboard&) {
-    // TODO(FindGlobalRegisterForSearch): stand-in until the global register
-    // lands: nothing known.
-    return 0xFFFF;
+#include "core/global_register_finders.h"
+
+uint16_t GlobalRegisterMateDepth(TChessboard& board) {
+    TGlobalRegisterUse reg(FindGlobalRegisterForSearch(board));
+    if (!reg) return 0xFFFF;
+    return GlobalRegisterFinders()->IsMateByIndex(*reg.get(), board);
 }
 
-bool HasGlobalRegisterForSearch(TChessboard&) {
-    // TODO(FindGlobalRegisterForSearch): stand-in until the global register
-    // lands: none at hand.
-    return false;
+bool HasGlobalRegisterForSearch(TChessboard& board) {
+    TGlobalRegisterUse reg(FindGlobalRegisterForSearch(board));
+    return static_cast<bool>(reg);
 }

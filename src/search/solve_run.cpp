@@ -274,6 +274,12 @@ int SolveSingleThread(TChessboard& root, uint16_t plies, TMoveList& keyMoves, co
     ProblemPassStarting(problem, startTick, 1);
     ProblemSetProgressPercent(problem, 0.0f);
 
+    // Material that cannot force a mate needs no search.
+    if (root.IsMatePossibleWithMaterial() == 0) {
+        ProblemSetProgressPercent(problem, 100.0f);
+        return 0;
+    }
+
     TRunWatch watch(problem, SolvingTimeLimit.load(std::memory_order_acquire), startTick);
     bool stopped = false;
     size_t searched = 0;

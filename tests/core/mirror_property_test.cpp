@@ -139,8 +139,10 @@ void CompareTwins(TChessboard& W, TChessboard& B, const std::string& fen) {
         TMove a = e1[i], b = FlipMove(e1[i]);
         TChessboard* cw = PrepareChild(W);
         TChessboard* cb = PrepareChild(B);
-        ASSERT_EQ(cw->MakeWhiteMove(a), MOVE_MADE);
-        ASSERT_EQ(cb->MakeBlackMove(b, false), MOVE_MADE);
+        // The window's members: the rules, without the material verdicts
+        // that only Black's search member gives.
+        ASSERT_EQ(cw->MakeWhiteMoveForGui(a), MOVE_MADE);
+        ASSERT_EQ(cb->MakeBlackMoveForGui(b, false), MOVE_MADE);
         ASSERT_EQ(a.m_chScore, b.m_chScore);
         TChessboard flipped = *cb;
         flipped.MirrorWithColoursSwapped();

@@ -18,7 +18,7 @@ void ForEachTreeNode(TChessboard& root, int depth, const std::function<void(TChe
         TChessboard* child = PrepareChild(root);
         if (!child) return;
         TMove m = moves[i];
-        const uint8_t r = root.IsWhiteToMove() ? child->MakeWhiteMove(m) : child->MakeBlackMove(m, true);
+        const uint8_t r = root.IsWhiteToMove() ? child->MakeWhiteMoveForGui(m) : child->MakeBlackMoveForGui(m, true);
         if (r != MOVE_REFUSED) ForEachTreeNode(*child, depth - 1, fn);
     }
 }

@@ -63,7 +63,7 @@ TEST(CaptureRulesOracle, BlackRuleAfterAWhiteTrialMoveMatchesTheMadeMove) {
             TChessboard* child = PrepareChild(b);
             ASSERT_NE(child, nullptr);
             TMove made = m;
-            if (child->MakeWhiteMove(made) == MOVE_REFUSED) continue;
+            if (child->MakeWhiteMoveForGui(made) == MOVE_REFUSED) continue;
             const TChessboard before = b;
             const uint8_t t = m.m_byTo;
             // Compare with the rule on the made position (its last move is the
@@ -157,7 +157,7 @@ TEST(KingFlightOracle, AfterMoveAndAfterEveryReplyMatchTheMadePositions) {
                 const uint8_t got = b.CountBlackKingFlightsAfterMove(m);
                 TChessboard* child = PrepareChild(b);
                 TMove made = m;
-                ASSERT_NE(child->MakeWhiteMove(made), MOVE_REFUSED);
+                ASSERT_NE(child->MakeWhiteMoveForGui(made), MOVE_REFUSED);
                 ASSERT_EQ(got, LegalKingSteps(*child)) << m.ToText(b.m_aBoard[m.m_byFrom], false);
             }
         } else {
@@ -264,7 +264,7 @@ TEST(CheckTestsOracle, WhiteMoveGivesCheckAsTheMadeMoveShows) {
         for (const TMove& m : LegalMoves(b)) {
             TChessboard* child = PrepareChild(b);
             TMove made = m;
-            ASSERT_NE(child->MakeWhiteMove(made), MOVE_REFUSED);
+            ASSERT_NE(child->MakeWhiteMoveForGui(made), MOVE_REFUSED);
             bool expected = child->m_chBlackChecker >= 0;
             // The documented deviation: a queen move is not tested for
             // discovery, so only the queen's own check counts.
@@ -292,7 +292,7 @@ TEST(CheckTestsOracle, QueenCheckingSquaresMatchTheLegalQueenMoves) {
                 if (m.m_byFrom != s) continue;
                 TChessboard* child = PrepareChild(b);
                 TMove made = m;
-                ASSERT_NE(child->MakeWhiteMove(made), MOVE_REFUSED);
+                ASSERT_NE(child->MakeWhiteMoveForGui(made), MOVE_REFUSED);
                 expected = expected || ClearLine(*child, m.m_byTo, child->BlackKingSquare());
             }
             SCOPED_TRACE(NodeText(b) + " queen " + std::to_string(s));
@@ -313,7 +313,7 @@ TEST(CheckTestsOracle, EnPassantUncoveredChecksMatchTheMadeCaptures) {
             if (!IsEnPassant(b, m)) continue;
             TChessboard* child = PrepareChild(b);
             TMove made = m;
-            ASSERT_NE(white ? child->MakeWhiteMove(made) : child->MakeBlackMove(made, true), MOVE_REFUSED);
+            ASSERT_NE(white ? child->MakeWhiteMoveForGui(made) : child->MakeBlackMoveForGui(made, true), MOVE_REFUSED);
             // The enemy king attacked by a piece other than the pawn that took.
             TChessboard without = *child;
             without.m_aBoard[m.m_byTo] = 0;

@@ -1,0 +1,75 @@
+#pragma once
+// What the chess core asks of the global register of precalculated mates:
+// the cache's finders, the release of a use, the probe of the loaded
+// registers by material code, and a register's mate lengths.
+//
+// The store lives above the core (src/global_register), so it implements
+// this interface and installs it; with nothing installed every finder
+// answers "no register" and the search never relies on one.
+#include <cstdint>
+
+#include "core/chessboard.h"
+
+class TGlobalRegister;  // a register of one position type (the store's own type)
+
+// How a register is held: the make-moves trust one "in memory" only when it
+// is neither read from its file index by index nor packed into a buffer kept
+// on disk.
+struct TGlobalRegisterHolding {
+    bool m_bLoaded = false;
+    bool m_bReadByIndexFromDisk = false;
+    bool m_bPackedBufferOnDisk = false;
+    uint8_t m_byPackedKind = 0;  // 0 plain, 1 run-length packed, 2 random-access packed
+
+    bool InMemory() const { return !m_bReadByIndexFromDisk && !m_bPackedBufferOnDisk; }
+};
+
+class TGlobalRegisterFinders {
+public:
+    virtual ~TGlobalRegisterFinders() = default;
+    // Percent of physical memory for global registers; 0 = not used.
+    virtual uint32_t MaxMemRatioForPrecalculatedData() const = 0;
+    // Both finders return a register holding one more use (give it back
+    // with Release), or null.
+    virtual TGlobalRegister* FindGlobalRegisterForSearch(TChessboard& board) = 0;
+    virtual TGlobalRegister* FindGlobalRegister(TChessboard& board) = 0;
+    virtual void Release(TGlobalRegister* reg) = 0;
+    virtual TGlobalRegisterHolding Holding(const TGlobalRegister& reg) const = 0;
+    // The cache's map from material code to register, read under the map's
+    // lock: loads nothing and takes no use. Null when none is mapped.
+    virtual const TGlobalRegister* FindMappedRegister(uint64_t materialCode) = 0;
+    // 2k - 1 for a mate in k, 0 no mate, 0xFFFF not generated.
+    virtual uint16_t IsMateByIndex(TGlobalRegister& reg, const TChessboard& board) = 0;
+};
+
+// The installed finders (null: no global register). The store installs
+// itself; tests install a fake cache.
+void SetGlobalRegisterFinders(TGlobalRegisterFinders* finders);
+TGlobalRegisterFinders* GlobalRegisterFinders();
+
+// The finders under the names the rules use; without an installed cache
+// they find nothing. A found register must go back through
+// ReleaseGlobalRegister exactly once.
+TGlobalRegister* FindGlobalRegisterForSearch(TChessboard& board);
+TGlobalRegister* FindGlobalRegister(TChessboard& board);
+void ReleaseGlobalRegister(TGlobalRegister* reg);
+uint32_t MaxMemRatioForPrecalculatedData();
+
+// Holds one use of a found register and gives it back on every path.
+class TGlobalRegisterUse {
+public:
+    explicit TGlobalRegisterUse(TGlobalRegister* reg) : m_pRegister(reg) {}
+    ~TGlobalRegisterUse() { ReleaseGlobalRegister(m_pRegister); }
+    TGlobalRegisterUse(const TGlobalRegisterUse&) = delete;
+    TGlobalRegisterUse& operator=(const TGlobalRegisterUse&) = delete;
+    TGlobalRegister* get() const { return m_pRegister; }
+    explicit operator bool() const { return m_pRegister != nullptr; }
+
+private:
+    TGlobalRegister* m_pRegister;
+};
+
+// TChessboard::GetMaterialCode: 0 with more than five men besides the kings;
+// otherwise code * 16 + kind value (WQ 1 .. WP 5, BQ 6 .. BP 10) per man in
+// that order, times 2.
+uint64_t GetMaterialCode(const TChessboard& board);

@@ -1,0 +1,233 @@
+// Winning captures: whether White's cheapest attacker wins a black piece,
+// which black piece a white piece wins, whether a white bishop or rook wins
+// a square, whether Black saves a threatened piece, and whether Black can
+// take a white figure (also after a trial white move).
+#include "core/chessboard.h"
+#include "core/detail/rules.h"
+#include "core/geometry.h"
+#include "core/legal_moves.h"
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
+
+using namespace core::detail;
+
+namespace {
+
+uint8_t ValueOn(const TChessboard& b, uint8_t square) { return PieceValueByKind[b.m_aBoard[square] & KIND_MASK]; }
+
+// The cheapest-attacker rule for the black piece on `target`. excluded is
+// left out of the choice; liftSingle empties the attacker's square for the
+// recapture test when it is White's only attacker.
+uint8_t CheapestWinningAttacker(TChessboard& b, uint8_t target, uint8_t excluded, bool liftSingle) {
+    const uint8_t f = FileOf(target), r = RankOf(target);
+    uint8_t list[40];
+    uint8_t count = b.ListWhiteAttackersOfSquareFlagged(f, r, list);
+    if (b.m_nHeuristics & SH_SWEEPINGWHITEROOK) b.KeepOnlyWhiteRookSquares(list, count);
+    if (count == 0) return NO_SQUARE;
+    uint8_t best = 99, attacker = NO_SQUARE;
+    for (uint8_t i = 0; i < count; ++i) {
+        if (list[i] >= 64 || list[i] == excluded) continue;
+        if (ValueOn(b, list[i]) < best) {
+            best = ValueOn(b, list[i]);
+            attacker = list[i];
+        }
+    }
+    if (attacker == NO_SQUARE) return NO_SQUARE;
+    if (best < ValueOn(b, target)) return attacker;
+    uint8_t by;
+    const bool recapture = liftSingle && count == 1
+                               ? WithSquareEmptied(b, attacker,
+                                                   [&] { return b.FindBlackNonKingPieceCapturingOnSquare(f, r, &by); })
+                               : b.FindBlackNonKingPieceCapturingOnSquare(f, r, &by);
+    if (recapture) return NO_SQUARE;
+    if (count > 1) return attacker;
+    return KingDistance(target, b.BlackKingSquare()) > 1 ? attacker : NO_SQUARE;
+}
+
+// The captures of the white piece on s onto black pieces, in the order of
+// the capture generators of its kind.
+uint8_t WhitePieceCaptureTargets(const TChessboard& b, uint8_t s, uint8_t* out) {
+    const uint8_t code = b.m_aBoard[s];
+    const int f = s & 7, r = s >> 3;
+    uint8_t n = 0;
+    auto take = [&](int tf, int tr) {
+        if (OnBoard(tf, tr) && (b.m_aBoard[SquareOf(tf, tr)] & COLOUR_BLACK)) out[n++] = SquareOf(tf, tr);
+    };
+    auto rays = [&](std::initializer_list<std::pair<int, int>> dirs) {
+        for (auto [df, dr] : dirs) {
+            const int hit = FirstOccupied(b, f, r, df, dr);
+            if (hit >= 0 && (b.m_aBoard[hit] & COLOUR_BLACK)) out[n++] = uint8_t(hit);
+        }
+    };
+    switch (code) {
+    case WHITE_KING:
+        for (auto [df, dr] : {std::pair{0, -1}, {-1, -1}, {1, -1}, {0, 1}, {-1, 1}, {1, 1}, {-1, 0}, {1, 0}})
+            take(f + df, r + dr);
+        break;
+    case WHITE_PAWN:
+        take(f - 1, r + 1);
+        take(f + 1, r + 1);
+        break;
+    case WHITE_BISHOP: rays({{1, 1}, {-1, 1}, {1, -1}, {-1, -1}}); break;
+    case WHITE_ROOK: rays({{0, 1}, {0, -1}, {-1, 0}, {1, 0}}); break;
+    case WHITE_QUEEN:
+        rays({{0, 1}, {0, -1}, {-1, 0}, {1, 0}});
+        rays({{1, 1}, {-1, 1}, {1, -1}, {-1, -1}});
+        break;
+    case WHITE_KNIGHT: {
+        const int8_t* row = KnightJumpRows[KnightJumpRowIndex[s]];
+        for (int i = 0; i < KnightJumpCounts[KnightJumpRowIndex[s]]; ++i)
+            take((s + row[i]) & 7, (s + row[i]) >> 3);
+        break;
+    }
+    default: break;
+    }
+    return n;
+}
+
+// Can White win on (f, r) with a line piece of the given bit: a capture by
+// such a piece after which Black cannot take back.
+bool CanWhiteLinePieceWinOnSquare(TChessboard& b, uint8_t f, uint8_t r, uint8_t kindBit) {
+    const uint8_t* n = b.m_aPieceCounts;
+    if (!n[PC_WQ] && !(kindBit == KIND_BISHOP ? n[PC_WB] : n[PC_WR])) return false;
+    if (b.m_chWhiteChecker >= 0 && b.m_chWhiteChecker != int8_t(SquareOf(f, r))) return false;
+    uint8_t list[40];
+    const uint8_t count = b.ListWhitePiecesCapturingOnSquare(f, r, list);
+    for (uint8_t i = 0; i < count; ++i) {
+        const uint8_t s = list[i] & 0x3F;
+        if ((b.m_aBoard[s] & kindBit) && (b.m_aBoard[s] & KIND_MASK) != KIND_KNIGHT &&
+            !b.CanBlackCaptureOnSquareWithSquareLifted(f, r, s))
+            return true;
+    }
+    return false;
+}
+
+// Squares of the white figures (queen, rooks, bishops, knights), each once.
+uint8_t WhiteFigureSquares(const TChessboard& b, uint8_t* out) {
+    uint8_t n = 0;
+    auto add = [&](uint8_t s) {
+        for (uint8_t i = 0; i < n; ++i)
+            if (out[i] == s) return;
+        out[n++] = s;
+    };
+    if (b.m_bPieceSquaresTracked) {
+        if (b.m_aPieceCounts[PC_WQ]) add(b.m_byWhiteQueenSquare);
+        for (int i = 0; i < b.m_aPieceCounts[PC_WR] && i < 2; ++i) add(b.m_aWhiteRookSquares[i]);
+        for (int i = 0; i < b.m_aPieceCounts[PC_WB] && i < 2; ++i) add(b.m_aWhiteBishopSquares[i]);
+        for (int i = 0; i < b.m_aPieceCounts[PC_WN] && i < 2; ++i) add(b.m_aWhiteKnightSquares[i]);
+        return n;
+    }
+    for (uint8_t s = 0; s < 64; ++s) {
+        const uint8_t c = b.m_aBoard[s];
+        if (c == WHITE_QUEEN || c == WHITE_ROOK || c == WHITE_BISHOP || c == WHITE_KNIGHT) add(s);
+    }
+    return n;
+}
+
+bool CanBlackCaptureFigureExcept(TChessboard& b, uint8_t excluded) {
+    uint8_t squares[16];
+    const uint8_t n = WhiteFigureSquares(b, squares);
+    for (uint8_t i = 0; i < n; ++i)
+        if (squares[i] != excluded && b.CanBlackCaptureOnSquare(FileOf(squares[i]), RankOf(squares[i])))
+            return true;
+    return false;
+}
+
+bool CanWhiteOccupySquareSafely(TChessboard&, uint8_t, uint8_t) {
+    // TODO(CanWhiteOccupySquareSafely): stand-in until the attack and
+    // mobility predicates land: no square counts as safely occupied, so a
+    // threatened black piece counts as saved (no win claimed).
+    return false;
+}
+
+}  // namespace
+
+void TChessboard::KeepOnlyWhiteRookSquares(uint8_t* list, uint8_t& count) const {
+    uint8_t kept = 0;
+    for (uint8_t i = 0; i < count; ++i)
+        if (m_aBoard[list[i] & 0x3F] == WHITE_ROOK) list[kept++] = list[i];
+    count = kept;
+}
+
+uint8_t TChessboard::FindWhiteWinningCaptureOfSquare(uint8_t file, uint8_t rank, uint8_t excluded) {
+    return CheapestWinningAttacker(*this, SquareOf(file, rank), excluded, false);
+}
+
+uint8_t TChessboard::FindWinningCaptureTargetOfPiece(uint8_t square) {
+    uint8_t targets[16];
+    const uint8_t n = WhitePieceCaptureTargets(*this, square, targets);
+    uint8_t best = NO_SQUARE;
+    for (uint8_t i = 0; i < n; ++i) {
+        const uint8_t t = targets[i];
+        if (m_aBoard[t] == BLACK_KING || t == best) continue;
+        if (CheapestWinningAttacker(*this, t, NO_SQUARE, true) == NO_SQUARE) continue;
+        if (best == NO_SQUARE || ValueOn(*this, t) > ValueOn(*this, best)) best = t;
+    }
+    return best;
+}
+
+bool TChessboard::CanWhiteWinSquareAfterMove(uint8_t file, uint8_t rank, uint8_t from, uint8_t to) {
+    const uint8_t taken = m_aBoard[to], piece = m_aBoard[from];
+    if (taken) LiftPiece(to);
+    LiftPiece(from);
+    SetPiece(to, piece);
+    const bool wins = CheapestWinningAttacker(*this, SquareOf(file, rank), NO_SQUARE, true) != NO_SQUARE;
+    LiftPiece(to);
+    SetPiece(from, piece);
+    if (taken) SetPiece(to, taken);
+    return wins;
+}
+
+bool TChessboard::CanWhiteBishopOrQueenWinOnSquare(uint8_t file, uint8_t rank) {
+    return CanWhiteLinePieceWinOnSquare(*this, file, rank, KIND_BISHOP);
+}
+bool TChessboard::CanWhiteRookOrQueenWinOnSquare(uint8_t file, uint8_t rank) {
+    return CanWhiteLinePieceWinOnSquare(*this, file, rank, KIND_ROOK);
+}
+
+bool TChessboard::CanBlackSaveThreatenedPiece(uint8_t file, uint8_t rank) {
+    const uint8_t p = SquareOf(file, rank);
+    TMove replies[MAX_MOVES];
+    const uint8_t count = GenerateBlackMoveList(replies);
+    for (uint8_t i = 0; i < count; ++i) {
+        TChessboard* next = PrepareChild(*this);
+        if (next == nullptr) return true;  // nothing can be played: no win claimed
+        TMove reply = replies[i];
+        const uint8_t captured = m_aBoard[reply.m_byTo];
+        const uint8_t made = next->MakeBlackMove(reply, false);
+        if (made == MOVE_REFUSED) continue;
+        if (made != MOVE_MADE) return true;
+        const uint8_t at = reply.m_byFrom == p ? reply.m_byTo : p;
+        if (reply.m_byFrom == p && (captured & KIND_MASK) > KIND_PAWN) return true;
+        if (!next->IsSquareCapturableByWhitePawn(int8_t(FileOf(at)), int8_t(RankOf(at))) &&
+            !CanWhiteOccupySquareSafely(*next, FileOf(at), RankOf(at)))
+            return true;
+    }
+    return false;
+}
+
+bool TChessboard::CanBlackCaptureOtherWhiteHeavyPiece(uint8_t excluded) {
+    const uint8_t code = m_aPieceCounts[PC_WQ] ? WHITE_QUEEN : WHITE_ROOK;
+    for (uint8_t s = 0; s < 64; ++s)
+        if (m_aBoard[s] == code && s != excluded && CanBlackCaptureOnSquare(FileOf(s), RankOf(s))) return true;
+    return false;
+}
+
+bool TChessboard::CanBlackCaptureWhiteFigure() { return CanBlackCaptureFigureExcept(*this, NO_SQUARE); }
+bool TChessboard::CanBlackCaptureOtherWhiteFigure(uint8_t excluded) {
+    return CanBlackCaptureFigureExcept(*this, excluded);
+}
+
+bool TChessboard::CanBlackCaptureWhiteFigureAfterMove(uint8_t from, uint8_t to) {
+    const uint8_t piece = m_aBoard[from], taken = m_aBoard[to];
+    const bool promotes = (piece == WHITE_PAWN && to >= 56) || (piece == BLACK_PAWN && to < 8);
+    const uint8_t placed = promotes ? uint8_t((piece & 0xC0) | KIND_QUEEN) : piece;
+    if (taken) LiftPiece(to);
+    LiftPiece(from);
+    SetPiece(to, placed);
+    const bool answer = promotes ? CanBlackCaptureOtherWhiteFigure(to) : CanBlackCaptureWhiteFigure();
+    LiftPiece(to);
+    SetPiece(from, piece);
+    if (taken) SetPiece(to, taken);
+    return answer;
+}

@@ -1,0 +1,395 @@
+// The make-move family: the material verdicts, the members' differences
+// from the search's pair, the special-heuristics relaxations and the
+// global-register flag against a fake register cache.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/chessboard.h"
+#include "core/global_register_finders.h"
+#include "core/special_heuristic.h"
+#include "test_boards.h"
+
+namespace {
+
+enum class Member { Search, Light, Gui, LightGui, Generator, Variant };
+
+// Plays `text` on the next slot of b with the member; the child in *child.
+uint8_t Play(TChessboard& b, const char* text, Member member, TChessboard** child = nullptr) {
+    TMove m{};
+    m.ParseFullDescription(text, b.IsWhiteToMove());
+    TChessboard* c = PrepareChild(b);
+    if (child) *child = c;
+    if (b.IsWhiteToMove()) {
+        switch (member) {
+        case Member::Light: return c->MakeWhiteMoveLight(m);
+        case Member::Gui: return c->MakeWhiteMoveForGui(m);
+        case Member::LightGui: return c->MakeWhiteMoveLightForGui(m);
+        case Member::Generator: return c->MakeWhiteMoveForGenerator(m);
+        default: return c->MakeWhiteMove(m);
+        }
+    }
+    switch (member) {
+    case Member::Gui: return c->MakeBlackMoveForGui(m, false);
+    case Member::Generator: return c->MakeBlackMoveForGenerator(m);
+    case Member::Variant: return c->MakeBlackMoveForVariant(m);
+    default: return c->MakeBlackMove(m, false);
+    }
+}
+
+// White's quiet move, then Black's reply with the member.
+uint8_t ReplyAfterWhite(TChessboard& root, const char* white, const char* black, Member member,
+                        TChessboard** child = nullptr) {
+    TChessboard* afterWhite = nullptr;
+    if (Play(root, white, Member::Search, &afterWhite) != MOVE_MADE) return 0xEE;
+    return Play(*afterWhite, black, member, child);
+}
+
+// A member and what it answers, for the tables of differences.
+struct MemberRow {
+    Member member;
+    uint8_t expected;
+};
+
+bool BareKingBit(const TChessboard& b) { return (b.m_shSearchFlags & SF_BLACK_BARE_KING) != 0; }
+
+// ---------------------------------------------------------------- material verdicts
+
+TEST(MaterialVerdicts, CaptureOfTheLastBlackPieceByBishops) {
+    struct Case {
+        const char* fen;
+        uint8_t expected;
+    } cases[] = {
+        {"4k3/8/8/1n6/8/8/8/4KB2 w", MOVE_REFUSED},  // a lone bishop
+        {"4k3/8/8/1n6/8/8/8/2B1KB2 w", MOVE_MADE},   // bishops on both colours
+        {"4k3/8/8/1n6/8/8/8/3BKB2 w", MOVE_REFUSED}, // both on light squares
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        TChessboard* child = nullptr;
+        EXPECT_EQ(Play(t.board, "Bf1:b5", Member::Search, &child), c.expected) << c.fen;
+        if (c.expected == MOVE_MADE) {
+            EXPECT_TRUE(BareKingBit(*child));
+        }
+    }
+}
+
+TEST(MaterialVerdicts, KnightCapturesOfTheLastBlackPiece) {
+    // Two knights: the capture stands only when it mates.
+    TestBoard mates("7k/5n2/5NK1/4N3/8/8/8/8 w");
+    EXPECT_EQ(Play(mates.board, "Ne5:f7", Member::Search), MOVE_MADE);
+    TestBoard checks("7k/5n2/6K1/4N3/8/5N2/8/8 w");
+    EXPECT_EQ(Play(checks.board, "Ne5:f7", Member::Search), MOVE_REFUSED);
+    // One knight: refused even with check.
+    TestBoard one("7k/5n2/6K1/4N3/8/8/8/8 w");
+    EXPECT_EQ(Play(one.board, "Ne5:f7", Member::Search), MOVE_REFUSED);
+}
+
+TEST(MaterialVerdicts, TwoKnightsAgainstTheBareKingOnTheEdge) {
+    // A quiet reply after a quiet White move escapes once the line is
+    // classified; a capturing reply stands and marks the line.
+    TestBoard quiet("7k/8/8/8/8/2NN4/8/4K3 w");
+    quiet.board.m_shBoardFlags |= BF_MINOR_CLASSIFIED;
+    EXPECT_EQ(ReplyAfterWhite(quiet.board, "Ke1-e2", "Kh8-h7", Member::Search), MOVE_MADE_BLACK_ESCAPES);
+    TestBoard capture("7k/7P/8/8/8/2NN4/8/4K3 w");
+    TChessboard* child = nullptr;
+    EXPECT_EQ(ReplyAfterWhite(capture.board, "Ke1-e2", "Kh8:h7", Member::Search, &child), MOVE_MADE);
+    EXPECT_TRUE(child->m_shBoardFlags & BF_MINOR_CLASSIFIED);
+}
+
+TEST(MaterialVerdicts, LoneBishopAgainstKingAndPawns) {
+    // Classification running: one black neighbour holds on b8, not on c8.
+    TestBoard b8("k7/p7/8/8/8/8/8/4KB2 w");
+    b8.board.m_shBoardFlags |= BF_MINOR_CLASSIFIED;
+    EXPECT_EQ(ReplyAfterWhite(b8.board, "Ke1-e2", "Ka8-b8", Member::Search), MOVE_MADE);
+    TestBoard c8("1k6/1p6/8/8/8/8/8/4KB2 w");
+    c8.board.m_shBoardFlags |= BF_MINOR_CLASSIFIED;
+    EXPECT_EQ(ReplyAfterWhite(c8.board, "Ke1-e2", "Kb8-c8", Member::Search), MOVE_MADE_BLACK_ESCAPES);
+}
+
+TEST(MaterialVerdicts, KnightPromotionMakesTheNextReplyClassify) {
+    TestBoard knight("8/4P3/8/8/8/8/8/k1N1K3 w");
+    EXPECT_EQ(ReplyAfterWhite(knight.board, "e7-e8N", "Ka1-b1", Member::Search), MOVE_MADE_BLACK_ESCAPES);
+    EXPECT_EQ(ReplyAfterWhite(knight.board, "e7-e8N", "Ka1-b1", Member::Generator), MOVE_MADE_BLACK_ESCAPES);
+    // Without the promotion nothing is classified.
+    EXPECT_EQ(ReplyAfterWhite(knight.board, "Ke1-e2", "Ka1-b1", Member::Search), MOVE_MADE);
+}
+
+TEST(MaterialVerdicts, WrongBishopBitFollowsThePawnCaptures) {
+    TestBoard t("4k3/8/6p1/7n/6P1/8/8/4KB2 w");
+    TChessboard* afterTake = nullptr;
+    ASSERT_EQ(Play(t.board, "g4:h5", Member::Search, &afterTake), MOVE_MADE);
+    EXPECT_TRUE(afterTake->m_shBoardFlags & BF_WRONG_BISHOP);
+    TChessboard* afterReply = nullptr;
+    ASSERT_EQ(Play(*afterTake, "Ke8-d8", Member::Search, &afterReply), MOVE_MADE);
+    EXPECT_TRUE(afterReply->m_shBoardFlags & BF_WRONG_BISHOP);
+    TChessboard* back = nullptr;
+    ASSERT_EQ(Play(*afterReply, "h5:g6", Member::Search, &back), MOVE_MADE);
+    EXPECT_FALSE(back->m_shBoardFlags & BF_WRONG_BISHOP);
+}
+
+// ---------------------------------------------------------------- members
+
+TEST(MakeMoveMembers, WhiteMembersOnAHopelessCapture) {
+    // King and bishop against the bare king: the search's and the light
+    // move refuse; the window's members make it and mark the bare king.
+    const MemberRow rows[] = {{Member::Search, MOVE_REFUSED}, {Member::Light, MOVE_REFUSED}, {Member::Gui, MOVE_MADE},
+                {Member::LightGui, MOVE_MADE}, {Member::Generator, MOVE_MADE}};
+    for (const MemberRow& r : rows) {
+        TestBoard t("4k3/8/8/1n6/8/8/8/4KB2 w");
+        TChessboard* child = nullptr;
+        ASSERT_EQ(Play(t.board, "Bf1:b5", r.member, &child), r.expected) << int(r.member);
+        if (r.member == Member::Generator) {
+            EXPECT_FALSE(BareKingBit(*child)) << "no material marks";
+        } else if (r.expected == MOVE_MADE) {
+            EXPECT_TRUE(BareKingBit(*child));
+        }
+    }
+}
+
+TEST(MakeMoveMembers, KnightEndingCaptureOnlyTheWindowMakes) {
+    const MemberRow rows[] = {{Member::Search, MOVE_REFUSED}, {Member::Generator, MOVE_REFUSED}, {Member::Gui, MOVE_MADE},
+                {Member::Light, MOVE_MADE}};
+    for (const MemberRow& r : rows) {
+        TestBoard t("7k/5n2/6K1/4N3/8/5N2/8/8 w");
+        EXPECT_EQ(Play(t.board, "Ne5:f7", r.member), r.expected) << int(r.member);
+    }
+}
+
+TEST(MakeMoveMembers, SingleQueenKingRefusal) {
+    const MemberRow rows[] = {{Member::Search, MOVE_REFUSED}, {Member::Light, MOVE_REFUSED}, {Member::Gui, MOVE_MADE},
+                {Member::LightGui, MOVE_MADE}, {Member::Generator, MOVE_MADE}};
+    for (const MemberRow& r : rows) {
+        TestBoard t("4k3/8/8/8/8/8/8/Q3K3 w");
+        t.board.m_nHeuristics = SH_SINGLEQUEENMATE;
+        t.board.m_pSearchContext->m_StaticPieceSquares.AddUnique(Sq("e1"));
+        EXPECT_EQ(Play(t.board, "Ke1-d2", r.member), r.expected) << int(r.member);
+    }
+}
+
+TEST(MakeMoveMembers, SeparatedBishopRemovedOnlyBySearchMembers) {
+    struct Row {
+        Member member;
+        bool removed;
+    } const rows[] = {{Member::Search, true}, {Member::Light, true}, {Member::Gui, false}, {Member::LightGui, false}};
+    for (const Row& r : rows) {
+        TestBoard t("4k3/8/8/3b4/8/8/8/4K3 w");
+        t.board.m_byOneColorPlay = 3;
+        TChessboard* child = nullptr;
+        ASSERT_EQ(Play(t.board, "Ke1-d2", r.member, &child), MOVE_MADE) << int(r.member);
+        EXPECT_EQ(child->m_aBoard[Sq("d5")] == NO_PIECE, r.removed) << int(r.member);
+    }
+}
+
+TEST(MakeMoveMembers, LightMoveLeavesTheSearchBookkeepingAlone) {
+    // A capture of a black knight with SH_CAPTUREKNIGHT and auto-relaxation:
+    // the search's move drops the heuristic and resets the slot depth; the
+    // light move keeps the mask, the register bit and the slot depth.
+    for (Member member : {Member::Search, Member::Light}) {
+        TestBoard t("4k3/8/8/8/8/8/8/n2QK3 w", 11);
+        TSearchContext& ctx = *t.board.m_pSearchContext;
+        ctx.m_bAutoRelaxHeuristics = true;
+        t.board.m_nHeuristics = SH_CAPTUREKNIGHT;
+        t.board.m_shSearchFlags |= SF_GLOBAL_REGISTER_AT_HAND;
+        const unsigned slot = t.board.m_shPliesLeft;  // the child's slot depth entry
+        ctx.m_aSlotDepth[slot] = 7;
+        TChessboard* child = nullptr;
+        ASSERT_EQ(Play(t.board, "Qd1:a1", member, &child), MOVE_MADE);
+        const bool light = member == Member::Light;
+        EXPECT_EQ((child->m_nHeuristics & SH_CAPTUREKNIGHT) != 0, light);
+        EXPECT_EQ((child->m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND) != 0, light);
+        EXPECT_EQ(ctx.m_aSlotDepth[slot], light ? 7 : 0);
+    }
+}
+
+TEST(MakeMoveMembers, BlackMembersOnAClassifiedQuietReply) {
+    // Two knights against the classified bare king: the search's and the
+    // generator's reply escape; the window's and the variant's stand.
+    const MemberRow rows[] = {{Member::Search, MOVE_MADE_BLACK_ESCAPES},
+                {Member::Generator, MOVE_MADE_BLACK_ESCAPES},
+                {Member::Gui, MOVE_MADE},
+                {Member::Variant, MOVE_MADE}};
+    for (const MemberRow& r : rows) {
+        TestBoard t("7k/8/8/8/8/2NN4/8/4K3 w");
+        t.board.m_shBoardFlags |= BF_MINOR_CLASSIFIED;
+        EXPECT_EQ(ReplyAfterWhite(t.board, "Ke1-e2", "Kh8-h7", r.member), r.expected) << int(r.member);
+    }
+}
+
+TEST(MakeMoveMembers, GeneratorClassifiesAtEveryDepth) {
+    // With two half-moves left the search does not classify; the generator does.
+    TestBoard t("7k/8/8/8/8/2NN4/8/4K3 w", 3);
+    t.board.m_shBoardFlags |= BF_MINOR_CLASSIFIED;
+    EXPECT_EQ(ReplyAfterWhite(t.board, "Ke1-e2", "Kh8-h7", Member::Search), MOVE_MADE);
+    EXPECT_EQ(ReplyAfterWhite(t.board, "Ke1-e2", "Kh8-h7", Member::Generator), MOVE_MADE_BLACK_ESCAPES);
+}
+
+TEST(MakeMoveMembers, GeneratorSkipsOneColourAndPawnRefusals) {
+    TestBoard white("4k3/8/8/8/8/8/8/4K2R w");
+    white.board.m_byOneColorPlay = 1;  // White only onto light squares; h2 is dark
+    EXPECT_EQ(Play(white.board, "Rh1-h2", Member::Search), MOVE_REFUSED);
+    EXPECT_EQ(Play(white.board, "Rh1-h2", Member::Generator), MOVE_MADE);
+    TestBoard black("4k3/7p/8/8/8/8/8/4K3 b");
+    black.board.m_nHeuristics = SH_USEBLOCKBLACKPAWNSLEVEL;
+    black.board.m_pSearchContext->m_shAdditionalMovesPly = int16_t(black.board.m_shPliesLeft);
+    EXPECT_EQ(Play(black.board, "h7-h6", Member::Search), MOVE_REFUSED);
+    EXPECT_EQ(Play(black.board, "h7-h6", Member::Generator), MOVE_MADE);
+}
+
+TEST(MakeMoveMembers, SlotDepthOfANormalBlackMove) {
+    struct Row {
+        Member member;
+        bool reset;
+    } const rows[] = {{Member::Search, true}, {Member::Gui, false}, {Member::Generator, false}, {Member::Variant, false}};
+    for (const Row& r : rows) {
+        TestBoard t("4k3/8/8/8/8/8/8/4K3 b");
+        TSearchContext& ctx = *t.board.m_pSearchContext;
+        const unsigned slot = t.board.m_shPliesLeft;
+        ctx.m_aSlotDepth[slot] = 7;
+        ASSERT_EQ(Play(t.board, "Ke8-d8", r.member), MOVE_MADE);
+        EXPECT_EQ(ctx.m_aSlotDepth[slot], r.reset ? 0 : 7) << int(r.member);
+    }
+}
+
+TEST(MakeMoveMembers, VariantAlwaysTestsLegality) {
+    // A king step into check with bLegalityKnown: the search trusts the
+    // flag, the variant's replay does not.
+    TestBoard t("4k3/8/8/8/8/8/8/3RK3 b");
+    TMove m{};
+    m.ParseFullDescription("Ke8-d8", false);
+    TMove a = m, v = m;
+    EXPECT_EQ(PrepareChild(t.board)->MakeBlackMove(a, true), MOVE_MADE);
+    EXPECT_EQ(PrepareChild(t.board)->MakeBlackMoveForVariant(v), MOVE_REFUSED);
+}
+
+// ---------------------------------------------------------------- heuristics
+
+TEST(HeuristicBookkeeping, RelaxationAfterTakingTheLastFigure) {
+    // Queen takes Black's last figure with 10 half-moves left: the edge
+    // heuristic widens and the queen must be saved; a black pawn on its
+    // second rank or the option off keeps the mask as it was.
+    struct Case {
+        const char* fen;
+        bool autoRelax;
+        bool relaxed;
+    } cases[] = {
+        {"4k3/8/8/8/8/p7/8/n2QK3 w", true, true},
+        {"4k3/8/8/8/8/8/p7/n2QK3 w", true, false},
+        {"4k3/8/8/8/8/p7/8/n2QK3 w", false, false},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen, 11);
+        TSearchContext& ctx = *t.board.m_pSearchContext;
+        ctx.m_bAutoRelaxHeuristics = c.autoRelax;
+        ctx.m_byRootFreeBlackFigures = 1;
+        t.board.m_nHeuristics = SH_KEEPKINGONTHEEDGE;
+        TChessboard* child = nullptr;
+        ASSERT_EQ(Play(t.board, "Qd1:a1", Member::Search, &child), MOVE_MADE);
+        const uint32_t expected =
+            c.relaxed ? uint32_t(SH_KEEPKINGWITHINEXTEDGE | SH_SAVEQUEENROOK) : uint32_t(SH_KEEPKINGONTHEEDGE);
+        EXPECT_EQ(child->m_nHeuristics, expected) << c.fen << " relax " << c.autoRelax;
+    }
+}
+
+TEST(HeuristicBookkeeping, BlockedFigureFollowsItsPieceAndKeySquareDrops) {
+    // A black rook on a blocked-figure square next to the key square moves.
+    TestBoard t("4k3/8/8/8/3r4/8/8/4K3 b");
+    TSearchContext& ctx = *t.board.m_pSearchContext;
+    t.board.m_nHeuristics = SH_DONTLETFIGUREUNBLOCK | SH_KEYSQUARE;
+    t.board.m_aDLFUBoardSquares[0] = Sq("d4");
+    ctx.m_byKeySquare = Sq("e5");
+    TChessboard* child = nullptr;
+    ASSERT_EQ(Play(t.board, "Rd4-a4", Member::Search, &child), MOVE_MADE);
+    EXPECT_EQ(child->m_aDLFUBoardSquares[0], Sq("a4"));
+    EXPECT_EQ(child->m_nHeuristics, uint32_t(SH_DONTLETFIGUREUNBLOCK));
+}
+
+// ---------------------------------------------------------------- register flag
+
+// A register cache in memory: registers by material code with their holding.
+class FakeCache : public TGlobalRegisterFinders {
+public:
+    std::map<uint64_t, TGlobalRegisterHolding> registers;
+    int finderCalls = 0, releases = 0;
+
+    uint32_t MaxMemRatioForPrecalculatedData() const override { return 20; }
+    TGlobalRegister* FindGlobalRegisterForSearch(TChessboard& b) override { return Find(b); }
+    TGlobalRegister* FindGlobalRegister(TChessboard& b) override { return Find(b); }
+    void Release(TGlobalRegister*) override { ++releases; }
+    TGlobalRegisterHolding Holding(const TGlobalRegister& reg) const override {
+        return registers.at(reinterpret_cast<uintptr_t>(&reg));
+    }
+    const TGlobalRegister* FindMappedRegister(uint64_t code) override { return Handle(code); }
+    uint16_t IsMateByIndex(TGlobalRegister&, const TChessboard&) override { return 0xFFFF; }
+
+private:
+    TGlobalRegister* Find(TChessboard& b) {
+        ++finderCalls;
+        return Handle(GetMaterialCode(b));
+    }
+    TGlobalRegister* Handle(uint64_t code) {
+        // The material code itself serves as the handle.
+        return registers.count(code) ? reinterpret_cast<TGlobalRegister*>(uintptr_t(code)) : nullptr;
+    }
+};
+
+class RegisterFlag : public testing::Test {
+protected:
+    void SetUp() override { SetGlobalRegisterFinders(&cache); }
+    void TearDown() override { SetGlobalRegisterFinders(nullptr); }
+
+    // After White's rook takes the black knight, or Black's rook takes the
+    // white knight, with `plies` before the move: is the bit set?
+    bool FlagAfterCapture(bool white, uint16_t plies) {
+        TestBoard t(white ? "4k3/8/8/8/8/8/8/n2RK3 w" : "4k3/8/8/8/8/8/8/r2NK2R b", plies);
+        EXPECT_EQ(t.board.m_shPliesLeft, plies);
+        TChessboard* child = nullptr;
+        EXPECT_NE(Play(t.board, white ? "Rd1:a1" : "Ra1:d1", Member::Search, &child), MOVE_REFUSED);
+        return (child->m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND) != 0;
+    }
+    static uint64_t Code(const char* fen) {
+        TestBoard t(fen);
+        return GetMaterialCode(t.board);
+    }
+
+    FakeCache cache;
+    const uint64_t kRook = Code("4k3/8/8/8/8/8/8/3RK3 w");   // white rook alone
+    const uint64_t kRooks = Code("4k3/8/8/8/8/8/8/r3K2R b");  // a rook each
+};
+
+TEST_F(RegisterFlag, DecisionByHalfMovesAndHolding) {
+    const TGlobalRegisterHolding inMemory{true, false, false, 0};
+    const TGlobalRegisterHolding byIndex{true, true, false, 0};
+    cache.registers[kRook] = inMemory;
+    EXPECT_TRUE(FlagAfterCapture(true, 11));  // 10 left: the probe finds it in memory
+    cache.registers[kRook] = byIndex;
+    EXPECT_FALSE(FlagAfterCapture(true, 11));  // read index by index: not trusted
+    EXPECT_FALSE(FlagAfterCapture(true, 13));  // 12 left, from disk
+    cache.registers[kRooks] = byIndex;
+    EXPECT_TRUE(FlagAfterCapture(false, 14));  // 13 left: worth a lookup even from disk
+    EXPECT_EQ(cache.finderCalls, cache.releases) << "every found register is given back";
+}
+
+TEST_F(RegisterFlag, CaptureToBareKingsClearsAndQuietMoveKeeps) {
+    TestBoard bare("4k3/8/8/8/8/8/4n3/4K3 w", 13);
+    bare.board.m_shSearchFlags |= SF_GLOBAL_REGISTER_AT_HAND;
+    TChessboard* child = nullptr;
+    // (The search's member refuses this capture: the window's sets the flag.)
+    ASSERT_EQ(Play(bare.board, "Ke1:e2", Member::Gui, &child), MOVE_MADE);
+    EXPECT_FALSE(child->m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND);
+    TestBoard quiet("4k3/8/8/8/8/8/8/n2RK3 w", 13);
+    quiet.board.m_shSearchFlags |= SF_GLOBAL_REGISTER_AT_HAND;
+    ASSERT_EQ(Play(quiet.board, "Rd1-d2", Member::Search, &child), MOVE_MADE);
+    EXPECT_TRUE(child->m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND);
+}
+
+TEST_F(RegisterFlag, SixMenCallNoFinder) {
+    TestBoard t("4k3/ppppp3/8/8/8/8/8/n2RK3 w", 13);
+    cache.registers[0] = {true, false, false, 0};  // whatever sits under code 0
+    TChessboard* child = nullptr;
+    ASSERT_EQ(Play(t.board, "Rd1:a1", Member::Search, &child), MOVE_MADE);
+    EXPECT_EQ(cache.finderCalls, 0);
+    EXPECT_EQ(GetMaterialCode(*child), 0u);
+}
+
+}  // namespace
