@@ -104,7 +104,9 @@ TChessboard* TryGeneratedMove(const TChessboard& board, TMove move) {
         TChessboard* child = PrepareChild(board);
         if (child == nullptr) return nullptr;
         TMove m = legal[i];
-        const uint8_t made = board.IsWhiteToMove() ? child->MakeWhiteMove(m) : child->MakeBlackMove(m, false);
+        // The window's make-moves: the search's refuse captures into material that
+        // cannot mate, which are legal moves all the same.
+        const uint8_t made = board.IsWhiteToMove() ? child->MakeWhiteMoveForGui(m) : child->MakeBlackMoveForGui(m, false);
         return made != MOVE_REFUSED ? child : nullptr;
     }
     return nullptr;
