@@ -1,0 +1,125 @@
+#pragma once
+// Small helpers of the position predicates: a lift that puts everything
+// back byte for byte, the move lists of the short searches, and trial moves
+// on the next ply slot.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/chessboard.h"
+#include "core/detail/rules.h"
+#include "core/detail/side_traits.h"
+#include "core/geometry.h"
+#include "core/search_context.h"
+
+namespace core::detail {
+
+// Room of the move lists of the short searches (the known maximum of legal
+// moves is 218; pseudo-legal lists stay below 256 in legal positions).
+constexpr int kMoveRoom = 256;
+
+// Takes the piece on `square` off with LiftPiece's bookkeeping. The
+// destructor restores the square, the counts and the tracked squares as they
+// were: SetPiece alone may swap a tracked pair, which would change the record.
+class TExactLift {
+public:
+    TExactLift(TChessboard& b, uint8_t square) : m_b(b), m_square(square), m_code(b.m_aBoard[square]) {
+        std::memcpy(m_counts, b.m_aPieceCounts, sizeof m_counts);
+        std::memcpy(m_tracked, b.m_aWhiteRookSquares, sizeof m_tracked);
+        m_queen = b.m_byWhiteQueenSquare;
+        b.LiftPiece(square);
+    }
+    ~TExactLift() {
+        m_b.m_aBoard[m_square] = m_code;
+        std::memcpy(m_b.m_aPieceCounts, m_counts, sizeof m_counts);
+        std::memcpy(m_b.m_aWhiteRookSquares, m_tracked, sizeof m_tracked);
+        m_b.m_byWhiteQueenSquare = m_queen;
+    }
+    TExactLift(const TExactLift&) = delete;
+    TExactLift& operator=(const TExactLift&) = delete;
+    uint8_t Code() const { return m_code; }
+
+private:
+    static_assert(offsetof(TChessboard, m_aWhiteKnightSquares) - offsetof(TChessboard, m_aWhiteRookSquares) == 4,
+                  "the three tracked pairs lie side by side");
+    TChessboard& m_b;
+    uint8_t m_square, m_code;
+    uint8_t m_counts[10];
+    uint8_t m_tracked[6];
+    uint8_t m_queen;
+};
+
+// Runs test() with the piece on `square` lifted (TExactLift).
+template <class Test>
+inline auto WithExactLift(TChessboard& b, uint8_t square, Test&& test) {
+    TExactLift lift(b, square);
+    return test();
+}
+
+inline bool IsBlackKingOnEdge(const TChessboard& b) { return (b.m_shBoardFlags & BF_EDGE_DISTANCE) == 0; }
+inline bool IsNextToBlackKing(const TChessboard& b, int s) { return KingDistance(uint8_t(s), b.BlackKingSquare()) == 1; }
+inline bool IsNextToWhiteKing(const TChessboard& b, int s) { return KingDistance(uint8_t(s), b.WhiteKingSquare()) == 1; }
+// Edge of the board: file a or h, or rank 1 or 8.
+inline bool IsEdgeSquare(int s) { return (s & 7) == 0 || (s & 7) == 7 || s < 8 || s > 55; }
+inline uint8_t Value(uint8_t code) { return PieceValueByKind[code & KIND_MASK]; }
+inline bool IsBlackFigure(uint8_t code) { return (code & COLOUR_BLACK) && (code & KIND_MASK) >= KIND_BISHOP; }
+inline bool IsWhiteFigure(uint8_t code) { return (code & COLOUR_WHITE) && (code & KIND_MASK) >= KIND_BISHOP; }
+
+// White's moves of the short searches: the check evasions in check, else
+// the moves of every white piece from a1 to h8 (no legality filter).
+inline uint8_t GenerateWhiteMoveList(const TChessboard& b, TMove* out) {
+    if (b.m_chWhiteChecker >= 0) return b.GenerateWhiteCheckEvasions(out);
+    unsigned n = 0;
+    for (int s = 0; s < 64 && n < kMoveRoom - 32; ++s)
+        if (b.m_aBoard[s] & COLOUR_WHITE) n += b.GenerateWhitePieceMoves(uint8_t(s), out + n);
+    return uint8_t(n);
+}
+
+// The move played on the next ply slot of `b`: the child, or null when there
+// is no slot or the make-move refuses it; `result` gets the make-move's answer
+// (MOVE_REFUSED without a slot).
+template <Side S>
+inline TChessboard* PlayOnChild(TChessboard& b, const TMove& move, uint8_t& result) {
+    TChessboard* child = PrepareChild(b);
+    result = MOVE_REFUSED;
+    if (!child) return nullptr;
+    TMove m = move;
+    if constexpr (S == Side::White) result = child->MakeWhiteMove(m);
+    else result = child->MakeBlackMove(m, false);
+    return result == MOVE_REFUSED ? nullptr : child;
+}
+// Black's pass: from = to = the black king's square.
+inline TMove BlackPassMoveOf(const TChessboard& b) {
+    const uint8_t k = b.BlackKingSquare();
+    return TMove{k, k, 0, 0};
+}
+inline bool IsEscape(uint8_t result) { return static_cast<int8_t>(result) < 0; }
+
+// Does the white move from f to t uncover a white slider on the black king?
+// A move that stays on the line through f and the king uncovers nothing; a
+// diagonal move onto another diagonal of the king counts as staying. An
+// en-passant capture (pawn onto an empty square of another file) goes to
+// DoesWhiteMoveDiscoverCheck.
+inline bool DoesWhiteMoveUncoverLine(TChessboard& b, int f, int t) {
+    if (b.m_aBoard[f] == WHITE_PAWN && (f & 7) != (t & 7) && !b.m_aBoard[t])
+        return b.DoesWhiteMoveDiscoverCheck(TMove{uint8_t(f), uint8_t(t), 0, 0});
+    const int k = b.BlackKingSquare();
+    const int ff = f & 7, fr = f >> 3, kf = k & 7, kr = k >> 3;
+    if (!AreSquaresAligned(uint8_t(f), uint8_t(k)) || !IsPathClear(b, f, k)) return false;
+    const int beyond = FirstOccupied(b, ff, fr, SignOf(ff - kf), SignOf(fr - kr));
+    if (beyond < 0) return false;
+    const uint8_t x = b.m_aBoard[beyond];
+    if (ff == kf || fr == kr) {
+        if ((x & 0x48) != 0x48) return false;
+        const bool stays = (ff == kf && (t & 7) == ff) || (fr == kr && (t >> 3) == fr);
+        return !stays;
+    }
+    if ((x & 0x44) != 0x44) return false;
+    const int mf = (t & 7) - ff, mr = (t >> 3) - fr;
+    const bool diagonalStep = mf != 0 && std::abs(mf) == std::abs(mr);
+    const bool tOnKingDiagonal = std::abs((t & 7) - kf) == std::abs((t >> 3) - kr);
+    return !(diagonalStep && tOnKingDiagonal);
+}
+
+}  // namespace core::detail
