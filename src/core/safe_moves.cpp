@@ -147,7 +147,8 @@ bool IsContactChecker(uint8_t code) { return !(code & (KIND_BISHOP | KIND_ROOK))
 // (none when the king stands next to the checker). Returns the count.
 int BlockSquares(const TChessboard& b, int c, int* out) {
     const int k = b.WhiteKingSquare();
-    if (KingDistance(uint8_t(c), uint8_t(k)) <= 1) return 0;
+    // A knight's check has no squares between; a contact check neither.
+    if (KingDistance(uint8_t(c), uint8_t(k)) <= 1 || !AreSquaresAligned(uint8_t(c), uint8_t(k))) return 0;
     const int step = SignOf((k >> 3) - (c >> 3)) * 8 + SignOf((k & 7) - (c & 7));
     int n = 0;
     for (int q = c + step; q != k; q += step) out[n++] = q;

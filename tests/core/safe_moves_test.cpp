@@ -80,8 +80,10 @@ TEST(SafeMoves, BlockTests) {
         // unless it lands next to the king where White does not cover it.
         {"discovery, landing next to the king uncovered", "K6r/4k3/5N2/8/7B/8/8/8 w", "f6", "e8", true, true, true},
         {"discovery, landing next to the king covered", "K6r/4k3/5N2/8/B6B/8/8/8 w", "f6", "e8", false, false, false},
-        {"a black pawn takes: lost for a minor piece", "4k3/8/8/8/1p6/8/8/K6r w", "b1", "c3", true, true, false},
-        {"nobody takes", "7k/8/8/8/K6r/8/8/4R3 w", "e1", "e4", false, false, false},
+        // A black pawn and the checking rook take on b1; the rook on b7 takes back.
+        {"a black pawn takes: lost for a minor piece", "7k/1R6/8/8/8/8/2pN4/K6r w", "d2", "b1", true, true, false},
+        {"the checker takes, a knight takes back", "7k/8/8/8/K6r/8/5N2/4R3 w", "e1", "e4", false, false, false},
+        {"the checker takes, nothing takes back", "7k/8/8/8/K6r/8/8/4R3 w", "e1", "e4", true, true, true},
     };
     for (const BlockCase& c : cases) {
         TestBoard t(c.fen);
@@ -102,7 +104,8 @@ TEST(SafeMoves, EnPassantDiscovery) {
         {"8/8/8/1k1pP2R/8/8/8/4K3 w - d6", "e5-d6", true},   // both pawns leave the king's rank
         {"8/8/8/1k1pP1nR/8/8/8/4K3 w - d6", "e5-d6", false},  // a black man still shields it
         {"8/8/8/3pP3/8/1k6/8/4K1Q1 w - d6", "e5-d6", false},  // not on a line
-        {"8/8/2k5/3pP3/8/8/6B1/4K3 w - d6", "e5-d6", false},  // the pawn lands on the diagonal itself
+        {"8/8/2k5/3pP3/8/8/6B1/4K3 w - d6", "e5-d6", true},   // the taken pawn's square opens the diagonal
+        {"8/2k5/8/3pP3/8/8/7B/4K3 w - d6", "e5-d6", false},   // the pawn moves along the diagonal
         {"8/8/8/3pP3/8/8/8/k3K1B1 w - d6", "e5-d6", false},
     };
     for (const Case& c : cases) {
