@@ -272,7 +272,7 @@ bool TChessboard::HasWhitePawnUncontestedPromotion() {
         const int n = PromotionTargets(*this, p, targets);
         for (int i = 0; i < n; ++i) {
             const int t = targets[i];
-            if (IsNextToBlackKing(*this, t)) continue;
+            if (KingDistance(uint8_t(t), BlackKingSquare()) <= 1) continue;  // the king itself is no target
             if (!WithSquareEmptied(*this, uint8_t(p), [&] { return IsSquareAttackedByBlackExceptKing(FileOf(t), RankOf(t)); }))
                 return true;
         }
