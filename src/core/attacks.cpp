@@ -108,11 +108,7 @@ bool DoesEnPassantExposeKing(const TChessboard& cb, const TMove& move) {
 template <Side S>
 bool IsPinnedWithSquareLifted(TChessboard& b, int pf, int pr, int tf, int tr, uint8_t square) {
     using T = SideTraits<S>;
-    const uint8_t code = b.m_aBoard[square];
-    if (code) {
-        b.m_aBoard[square] = 0;
-        RemovePieceFromCounts(b, code, square);
-    }
+    TLiftedPiece lift(b, square);
     bool result = false;
     const int kf = b.*T::kKingFile, kr = b.*T::kKingRank;
     const int from = SquareOf(pf, pr), ks = SquareOf(kf, kr);
@@ -123,7 +119,6 @@ bool IsPinnedWithSquareLifted(TChessboard& b, int pf, int pr, int tf, int tr, ui
         const bool leaves = mf * lr != mr * lf;
         if (beyond && leaves) result = IsPinnedToKing<S>(b, pf, pr);
     }
-    if (code) b.SetPiece(square, code);
     return result;
 }
 

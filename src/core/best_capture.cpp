@@ -24,7 +24,7 @@ bool CanTakeOn(TChessboard& b, int x) {
 template <Side S>
 bool IsSafePromotion(TChessboard& b, int p, int t) {
     using E = SideTraits<SideTraits<S>::kEnemy>;
-    const bool safe = WithExactLift(b, uint8_t(p), [&] { return !CanTakeOn<E::kSide>(b, t); });
+    const bool safe = WithPieceLifted(b, uint8_t(p), [&] { return !CanTakeOn<E::kSide>(b, t); });
     return safe && IsMovePinLegal<S>(b, p, t);
 }
 
@@ -47,13 +47,13 @@ bool HasWhitePromotion(TChessboard& b) {
             if (IsSafePromotion<Side::White>(b, p, t)) return true;
             // Taken back once, but a second white pawn takes again and
             // Black has no second taker.
-            const bool blackTakes = WithExactLift(b, uint8_t(p), [&] { return CanTakeOn<Side::Black>(b, t); });
+            const bool blackTakes = WithPieceLifted(b, uint8_t(p), [&] { return CanTakeOn<Side::Black>(b, t); });
             if (!blackTakes) continue;
             const int second = p + 2 * side;
-            const bool recaptured = WithExactLift(b, uint8_t(p), [&] {
+            const bool recaptured = WithPieceLifted(b, uint8_t(p), [&] {
                 if (!b.IsSquareCapturableByWhitePawn(int8_t(FileOf(t)), int8_t(RankOf(t)))) return false;
                 if (f + 2 * side < 0 || f + 2 * side > 7 || b.m_aBoard[second] != WHITE_PAWN) return false;
-                return WithExactLift(b, uint8_t(second), [&] {
+                return WithPieceLifted(b, uint8_t(second), [&] {
                     uint8_t list[40];
                     return b.ListBlackPiecesCapturingOnSquareWithXRay(FileOf(t), RankOf(t), list) < 2;
                 });

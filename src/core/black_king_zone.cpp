@@ -53,7 +53,7 @@ bool TChessboard::CanQueenReachGuardedSquareNextToBlackKing(uint8_t square) {
     auto heldThere = [&](int n) {
         if (WithSquareEmptied(*this, uint8_t(s), [&] { return FindBlackNonKingPieceCapturingOnSquare(FileOf(n), RankOf(n), &out); }))
             return false;
-        return WithExactLift(*this, uint8_t(s), [&] { return FindWhitePieceAttackingSquare(FileOf(n), RankOf(n), &out); });
+        return WithPieceLifted(*this, uint8_t(s), [&] { return FindWhitePieceAttackingSquare(FileOf(n), RankOf(n), &out); });
     };
     if (c >= 0) {
         if (!IsNextToBlackKing(*this, c) || !reaches(c)) return false;

@@ -229,7 +229,7 @@ uint8_t TChessboard::AppendWhitePawnMovesFromSixthRank(uint8_t count, TMove* mov
                 }))
                 continue;
             if (IsNextToBlackKing(*this, t) &&
-                !WithExactLift(*this, uint8_t(i), [&] { return FindWhitePieceAttackingSquare(FileOf(t), RankOf(t), &out); }))
+                !WithPieceLifted(*this, uint8_t(i), [&] { return FindWhitePieceAttackingSquare(FileOf(t), RankOf(t), &out); }))
                 continue;
             // The threat: a promotion from t that checks and holds.
             const int g = t & 7;
@@ -252,10 +252,10 @@ uint8_t TChessboard::AppendWhitePawnMovesFromSixthRank(uint8_t count, TMove* mov
                 m_aBoard[t] = savedT;
                 if (!clear) continue;
                 if (IsNextToBlackKing(*this, p)) {
-                    TExactLift pawn(*this, uint8_t(i));
+                    TLiftedPiece pawn(*this, uint8_t(i));
                     bool guarded;
                     if (capture) {
-                        TExactLift taken(*this, uint8_t(t));
+                        TLiftedPiece taken(*this, uint8_t(t));
                         guarded = FindWhitePieceAttackingSquare(FileOf(p), RankOf(p), &out);
                     } else {
                         guarded = FindWhitePieceAttackingSquare(FileOf(p), RankOf(p), &out);

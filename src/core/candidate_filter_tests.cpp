@@ -81,13 +81,13 @@ bool TChessboard::TestBlackPromotionsAgainstWhitePiece(uint8_t square) {
             const int d = targets[i];
             bool onlyGuard;
             {
-                TExactLift pawn(*this, uint8_t(c));
+                TLiftedPiece pawn(*this, uint8_t(c));
                 uint8_t out;
                 onlyGuard = DoesPieceAttackSquare(uint8_t(d), uint8_t(a)) &&
                             !WithSquareEmptied(*this, uint8_t(a), [&] {
                                 return FindBlackPieceCapturingOnSquare(FileOf(d), RankOf(d), &out);
                             }) &&
-                            !WithExactLift(*this, uint8_t(a), [&] { return FindWhitePieceReachingSquare(*this, d); });
+                            !WithPieceLifted(*this, uint8_t(a), [&] { return FindWhitePieceReachingSquare(*this, d); });
             }
             if (!onlyGuard) continue;
             if (nt == 1) return true;
@@ -97,7 +97,7 @@ bool TChessboard::TestBlackPromotionsAgainstWhitePiece(uint8_t square) {
                 if (t == d) continue;
                 uint8_t out;
                 othersCovered = IsSquareAttackedByWhite(FileOf(t), RankOf(t)) &&
-                                !WithExactLift(*this, uint8_t(c), [&] {
+                                !WithPieceLifted(*this, uint8_t(c), [&] {
                                     return FindBlackNonKingPieceCapturingOnSquare(FileOf(t), RankOf(t), &out);
                                 });
             }

@@ -127,7 +127,7 @@ void TChessboard::ListUndefendedBlackPawnBlockers(TSmallSquareList& out) {
 }
 
 bool TChessboard::WouldWhitePawnRunFreeWithoutBlocker(uint8_t whitePawn, uint8_t blackPawn) {
-    TExactLift lift(*this, blackPawn);
+    TLiftedPiece lift(*this, blackPawn);
     const int f = whitePawn & 7;
     for (int r = (whitePawn >> 3) + 1; r <= 6; ++r) {
         const uint8_t x = m_aBoard[SquareOf(f, r)];

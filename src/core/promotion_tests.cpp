@@ -95,7 +95,7 @@ bool TChessboard::IsSafeWhitePromotion(uint8_t pf, uint8_t pr, uint8_t tf, uint8
     if (m_chWhiteChecker >= 0 && m_chWhiteChecker != t) return false;
     if (!IsMovePinLegal<Side::White>(*this, p, t)) return false;
     uint8_t out;
-    return WithExactLift(*this, uint8_t(p), [&] {
+    return WithPieceLifted(*this, uint8_t(p), [&] {
         return !FindBlackNonKingPieceCapturingOnSquare(tf, tr, &out) &&
                (!IsNextToBlackKing(*this, t) || IsSquareAttackedByWhite(tf, tr));
     });
@@ -358,8 +358,8 @@ bool TChessboard::DoAllBlackRepliesAllowWhitePromotion() {
 bool TChessboard::HasWhitePromotionThreatWithPieceLifted(uint8_t square) {
     const int q = square, wk = WhiteKingSquare(), bk = BlackKingSquare();
     const int8_t savedCheck = m_chWhiteChecker;
-    TExactLift lift(*this, square);
-    const uint8_t lifted = lift.Code();
+    TLiftedPiece lift(*this, square);
+    const uint8_t lifted = lift.m_byCode;
     const bool onWhiteKingLine = AreSquaresAligned(uint8_t(q), uint8_t(wk)) && IsPathClear(*this, q, wk);
     const bool knightJump = lifted == BLACK_KNIGHT &&
                             std::abs((q & 7) - (wk & 7)) * std::abs((q >> 3) - (wk >> 3)) == 2;

@@ -48,7 +48,7 @@ Outcome EstimateExchange(TChessboard& b, uint8_t mover, int t, int liftedFrom) {
     const int h = nB + (IsNextToBlackKing(b, t) ? 1 : 0);
     if (h == 0) return Outcome::Safe;
     const auto listWhite = [&] { return b.ListWhitePiecesCapturingOnSquare(tf, tr, lw); };
-    const uint8_t nW = liftedFrom < 0 ? listWhite() : WithExactLift(b, uint8_t(liftedFrom), listWhite);
+    const uint8_t nW = liftedFrom < 0 ? listWhite() : WithPieceLifted(b, uint8_t(liftedFrom), listWhite);
     const int w = nW + (IsNextToWhiteKing(b, t) ? 1 : 0);
     if (w == 0) return Outcome::LostUnguarded;
     if (h <= 1 && nB == 0 && nW > 0) return Outcome::Safe;
@@ -68,7 +68,7 @@ bool LinePieceHasSafeMove(TChessboard& b, int s, uint8_t code) {
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr)
             pinFree[df + 1][dr + 1] = (df || dr) && IsMovePinLegal<Side::White>(b, s, s + 8 * dr + df);
-    TExactLift lift(b, uint8_t(s));
+    TLiftedPiece lift(b, uint8_t(s));
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
             const bool diagonal = df && dr;
@@ -114,7 +114,7 @@ bool PawnHasSafeMove(TChessboard& b, int s) {
         uint8_t lb[kListRoom], lw[kListRoom];
         uint8_t nB, nW;
         {
-            TExactLift lift(b, uint8_t(s));
+            TLiftedPiece lift(b, uint8_t(s));
             nB = b.ListBlackPiecesCapturingOnSquareWithXRay(uint8_t(f), uint8_t(r + 1), lb);
             nW = nB ? b.ListWhitePiecesCapturingOnSquareWithXRay(uint8_t(f), uint8_t(r + 1), lw) : 0;
         }
@@ -260,7 +260,7 @@ bool TChessboard::HasWhitePieceSafeCheckAnswer(uint8_t square) {
             const int q = blocks[i];
             if (!ReachesAlong(*this, s, q, true, true) || !legal(q)) continue;
             uint8_t takers[kListRoom];
-            const uint8_t n = WithExactLift(*this, uint8_t(s), [&] {
+            const uint8_t n = WithPieceLifted(*this, uint8_t(s), [&] {
                 return ListBlackPiecesCapturingOnSquare(FileOf(q), RankOf(q), takers);
             });
             bool answered = true;

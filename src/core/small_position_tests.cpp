@@ -224,8 +224,8 @@ bool TChessboard::CanWhiteOccupySquareSafely(uint8_t file, uint8_t rank) {
             if (DoesWhiteMoveExposeKing(ep)) continue;
             bool good = DoesWhiteMoveDiscoverCheck(ep);
             if (!good) {
-                TExactLift pawn(*this, uint8_t(c));
-                TExactLift taken(*this, uint8_t(t));
+                TLiftedPiece pawn(*this, uint8_t(c));
+                TLiftedPiece taken(*this, uint8_t(t));
                 good = !BlackRetakes(*this, l);
             }
             if (!good) continue;
@@ -243,7 +243,7 @@ bool TChessboard::CanWhiteOccupySquareSafely(uint8_t file, uint8_t rank) {
     for (int i = 0; i < n; ++i) {
         const int c = candidates[i] & 63;
         const bool good = DoesWhiteMoveUncoverLine(*this, c, t) ||
-                          WithExactLift(*this, uint8_t(c), [&] { return !BlackRetakes(*this, t); });
+                          WithPieceLifted(*this, uint8_t(c), [&] { return !BlackRetakes(*this, t); });
         if (!good) continue;
         if (n > 1 || !IsNextToBlackKing(*this, t)) return true;
         // A single taker next to the black king: the king takes back unless

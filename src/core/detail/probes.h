@@ -19,44 +19,6 @@ namespace core::detail {
 // moves is 218; pseudo-legal lists stay below 256 in legal positions).
 constexpr int kMoveRoom = 256;
 
-// Takes the piece on `square` off with LiftPiece's bookkeeping. The
-// destructor restores the square, the counts and the tracked squares as they
-// were: SetPiece alone may swap a tracked pair, which would change the record.
-class TExactLift {
-public:
-    TExactLift(TChessboard& b, uint8_t square) : m_b(b), m_square(square), m_code(b.m_aBoard[square]) {
-        std::memcpy(m_counts, b.m_aPieceCounts, sizeof m_counts);
-        std::memcpy(m_tracked, b.m_aWhiteRookSquares, sizeof m_tracked);
-        m_queen = b.m_byWhiteQueenSquare;
-        b.LiftPiece(square);
-    }
-    ~TExactLift() {
-        m_b.m_aBoard[m_square] = m_code;
-        std::memcpy(m_b.m_aPieceCounts, m_counts, sizeof m_counts);
-        std::memcpy(m_b.m_aWhiteRookSquares, m_tracked, sizeof m_tracked);
-        m_b.m_byWhiteQueenSquare = m_queen;
-    }
-    TExactLift(const TExactLift&) = delete;
-    TExactLift& operator=(const TExactLift&) = delete;
-    uint8_t Code() const { return m_code; }
-
-private:
-    static_assert(offsetof(TChessboard, m_aWhiteKnightSquares) - offsetof(TChessboard, m_aWhiteRookSquares) == 4,
-                  "the three tracked pairs lie side by side");
-    TChessboard& m_b;
-    uint8_t m_square, m_code;
-    uint8_t m_counts[10];
-    uint8_t m_tracked[6];
-    uint8_t m_queen;
-};
-
-// Runs test() with the piece on `square` lifted (TExactLift).
-template <class Test>
-inline auto WithExactLift(TChessboard& b, uint8_t square, Test&& test) {
-    TExactLift lift(b, square);
-    return test();
-}
-
 inline bool IsBlackKingOnEdge(const TChessboard& b) { return (b.m_shBoardFlags & BF_EDGE_DISTANCE) == 0; }
 inline bool IsNextToBlackKing(const TChessboard& b, int s) { return KingDistance(uint8_t(s), b.BlackKingSquare()) == 1; }
 inline bool IsNextToWhiteKing(const TChessboard& b, int s) { return KingDistance(uint8_t(s), b.WhiteKingSquare()) == 1; }
