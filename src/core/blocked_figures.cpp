@@ -112,6 +112,27 @@ bool DoesWhitePawnCloseSquare(const TChessboard& b, int p) {
     return false;
 }
 
+// The queen and rook blocked tests: every neighbour in `neighbours` holds a
+// blocking black man, or (checkHeld) the figure is held for all that; the
+// held test is asked once, its answer not depending on the neighbour. A
+// figure found free gets the guard list back as it came in.
+template <size_t N, class Held>
+bool AreNeighboursShutOrHeld(const TChessboard& b, int file, int rank, const int (&neighbours)[N][2],
+                             TSmallSquareList& guards, bool kingBlocks, bool checkHeld, Held&& held) {
+    const TSmallSquareList saved = guards;
+    int answer = -1;
+    for (const auto& d : neighbours) {
+        const int f = file + d[0], r = rank + d[1];
+        if (!OnBoard(f, r) || BlocksAsNeighbour(b.m_aBoard[SquareOf(f, r)], kingBlocks)) continue;
+        if (checkHeld && answer < 0) answer = held() ? 1 : 0;
+        if (answer != 1) {
+            guards = saved;
+            return false;
+        }
+    }
+    return true;
+}
+
 // Walks the held tests share: the figure on o, ray (df, dr), each square s
 // handed to visit(s, k) with k the squares passed before it; visit answers
 // +1 escape, 0 go on, -1 end this ray.
@@ -216,37 +237,17 @@ bool TChessboard::IsBlackFigureBlocked(uint8_t square, bool kingBlocks, bool che
 
 bool TChessboard::IsBlackQueenBlocked(uint8_t file, uint8_t rank, TSmallSquareList& visited,
                                       TSmallSquareList& guards, bool kingBlocks, bool checkHeld) {
-    const TSmallSquareList saved = guards;
+    static constexpr int kNeighbours[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
     visited.AddUnique(SquareOf(file, rank));
-    int held = -1;  // the held test's answer, asked once: it does not depend on the neighbour
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            const int f = file + df, r = rank + dr;
-            if ((!df && !dr) || !OnBoard(f, r) || BlocksAsNeighbour(m_aBoard[SquareOf(f, r)], kingBlocks)) continue;
-            if (checkHeld && held < 0) held = IsListedBlackQueenHeld(file, rank, visited, guards) ? 1 : 0;
-            if (held != 1) {
-                guards = saved;
-                return false;
-            }
-        }
-    return true;
+    return AreNeighboursShutOrHeld(*this, file, rank, kNeighbours, guards, kingBlocks, checkHeld,
+                                   [&] { return IsListedBlackQueenHeld(file, rank, visited, guards); });
 }
 
 bool TChessboard::IsBlackRookBlocked(uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards,
                                      bool kingBlocks, bool checkHeld) {
     static constexpr int kNeighbours[4][2] = {{-1, 0}, {0, -1}, {0, 1}, {1, 0}};
-    const TSmallSquareList saved = guards;
-    int held = -1;
-    for (const auto& d : kNeighbours) {
-        const int f = file + d[0], r = rank + d[1];
-        if (!OnBoard(f, r) || BlocksAsNeighbour(m_aBoard[SquareOf(f, r)], kingBlocks)) continue;
-        if (checkHeld && held < 0) held = IsListedBlackRookHeld(file, rank, out, guards) ? 1 : 0;
-        if (held != 1) {
-            guards = saved;
-            return false;
-        }
-    }
-    return true;
+    return AreNeighboursShutOrHeld(*this, file, rank, kNeighbours, guards, kingBlocks, checkHeld,
+                                   [&] { return IsListedBlackRookHeld(file, rank, out, guards); });
 }
 
 bool TChessboard::IsBlackBishopBlocked(uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards,
@@ -421,50 +422,47 @@ bool TChessboard::IsListedBlackQueenHeld(uint8_t file, uint8_t rank, TSmallSquar
     return true;
 }
 
-bool TChessboard::IsListedBlackBishopHeld(uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards,
-                                          bool anyFigure) {
+namespace {
+
+// The bishop and rook held tests: a white figure in reach, or an open square
+// from which the figure gets on, is a way out. A bishop may also not stop on
+// an open square more than one step off.
+bool IsListedLinePieceHeld(TChessboard& b, uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards,
+                           bool diagonal, bool anyFigure) {
+    static constexpr int kDiagonalRays[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    static constexpr int kStraightRays[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
     const int o = SquareOf(file, rank);
+    auto movesOn = [&](int s, bool figure) {
+        return diagonal ? b.CanBishopMoveOnFromSquare(FileOf(s), RankOf(s), file, rank, figure, guards)
+                        : b.CanBlackPieceLeaveAlongRankOrFile(FileOf(s), RankOf(s), file, rank, figure, guards);
+    };
     out = 1;
-    if (CanBishopMoveOnFromSquare(uint8_t(file), uint8_t(rank), uint8_t(file), uint8_t(rank), anyFigure, guards))
-        return false;
+    // From its own square the rook looks for any figure, the bishop as asked.
+    if (movesOn(o, diagonal ? anyFigure : true)) return false;
     auto visit = [&](int s, int) -> int {
-        const uint8_t x = m_aBoard[s];
+        const uint8_t x = b.m_aBoard[s];
         if ((x & COLOUR_WHITE) && x > 0x43) return 1;
         if (x & COLOUR_BLACK) return -1;
         uint8_t single = 0;
-        if (CheckWhiteGuardOfSquare(FileOf(s), RankOf(s), uint8_t(file), uint8_t(rank), single, guards)) {
+        if (b.CheckWhiteGuardOfSquare(FileOf(s), RankOf(s), file, rank, single, guards)) {
             ++out;
-            if (KingDistance(uint8_t(s), uint8_t(o)) > 1) return 1;
-            if (CanBishopMoveOnFromSquare(FileOf(s), RankOf(s), uint8_t(file), uint8_t(rank), anyFigure, guards))
-                return 1;
+            if (diagonal && KingDistance(uint8_t(s), uint8_t(o)) > 1) return 1;
+            if (movesOn(s, diagonal && anyFigure)) return 1;
         }
         return x ? -1 : 0;
     };
-    for (const int df : {-1, 1})
-        for (const int dr : {-1, 1})
-            if (WalkRay(*this, o, df, dr, visit)) return false;
+    for (const auto& d : diagonal ? kDiagonalRays : kStraightRays)
+        if (WalkRay(b, o, d[0], d[1], visit)) return false;
     return true;
 }
 
+}  // namespace
+
+bool TChessboard::IsListedBlackBishopHeld(uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards,
+                                          bool anyFigure) {
+    return IsListedLinePieceHeld(*this, file, rank, out, guards, true, anyFigure);
+}
+
 bool TChessboard::IsListedBlackRookHeld(uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards) {
-    static constexpr int kRays[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
-    const int o = SquareOf(file, rank);
-    out = 1;
-    if (CanBlackPieceLeaveAlongRankOrFile(uint8_t(file), uint8_t(rank), uint8_t(file), uint8_t(rank), true, guards))
-        return false;
-    auto visit = [&](int s, int) -> int {
-        const uint8_t x = m_aBoard[s];
-        if ((x & COLOUR_WHITE) && x > 0x43) return 1;
-        if (x & COLOUR_BLACK) return -1;
-        uint8_t single = 0;
-        if (CheckWhiteGuardOfSquare(FileOf(s), RankOf(s), uint8_t(file), uint8_t(rank), single, guards)) {
-            ++out;
-            if (CanBlackPieceLeaveAlongRankOrFile(FileOf(s), RankOf(s), uint8_t(file), uint8_t(rank), false, guards))
-                return 1;
-        }
-        return x ? -1 : 0;
-    };
-    for (const auto& d : kRays)
-        if (WalkRay(*this, o, d[0], d[1], visit)) return false;
-    return true;
+    return IsListedLinePieceHeld(*this, file, rank, out, guards, false, false);
 }

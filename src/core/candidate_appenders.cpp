@@ -26,30 +26,20 @@ bool ListHolds(const TMove* moves, int count, const TMove& m) {
 
 bool IsBlackNonKing(uint8_t code) { return (code & COLOUR_BLACK) && code != BLACK_KING; }
 
-// The rear-piece destination q is safe from Black.
-bool IsBatterySquareSafe(TChessboard& b, int q) {
-    const uint8_t qf = FileOf(q), qr = RankOf(q);
+// Black can go for the white man on (or arriving on) s: the black king next
+// to it where White does not cover it, or another black man taking there;
+// with Black in check from elsewhere only the king, the square taken as
+// covered through the king. Destinations are safe when this is false.
+bool IsAttackableByBlack(TChessboard& b, int s) {
+    const uint8_t sf = FileOf(s), sr = RankOf(s);
     const int c = b.m_chBlackChecker;
-    if (c < 0 || c == q) {
-        if (IsNextToBlackKing(b, q) && !b.IsSquareAttackedByWhite(qf, qr)) return false;
+    if (c < 0 || c == s) {
+        if (IsNextToBlackKing(b, s) && !b.IsSquareAttackedByWhite(sf, sr)) return true;
         uint8_t out;
-        return !b.FindBlackNonKingPieceCapturingOnSquare(qf, qr, &out);
+        return b.FindBlackNonKingPieceCapturingOnSquare(sf, sr, &out);
     }
-    return !(IsNextToBlackKing(b, q) &&
-             !WithSquareEmptied(b, b.BlackKingSquare(), [&] { return b.IsSquareAttackedByWhiteScan(qf, qr); }));
-}
-
-// The line piece on m can be attacked where it stands.
-bool IsBatteryRearAttackable(TChessboard& b, int m) {
-    const uint8_t mf = FileOf(m), mr = RankOf(m);
-    const int c = b.m_chBlackChecker;
-    if (c < 0 || c == m) {
-        if (IsNextToBlackKing(b, m) && !b.IsSquareAttackedByWhite(mf, mr)) return true;
-        uint8_t out;
-        return b.FindBlackNonKingPieceCapturingOnSquare(mf, mr, &out);
-    }
-    return IsNextToBlackKing(b, m) &&
-           !WithSquareEmptied(b, b.BlackKingSquare(), [&] { return b.IsSquareAttackedByWhiteScan(mf, mr); });
+    return IsNextToBlackKing(b, s) &&
+           !WithSquareEmptied(b, b.BlackKingSquare(), [&] { return b.IsSquareAttackedByWhiteScan(sf, sr); });
 }
 
 // White's line pieces in the order rooks, bishops, queens.
@@ -142,14 +132,14 @@ uint8_t TChessboard::AppendWhiteBatteryRearPieceEscapes(uint8_t count, TMove* mo
                 front = s;
             }
         if (occupied != 1 || !(m_aBoard[front] & COLOUR_WHITE)) continue;
-        if (!IsBatteryRearAttackable(*this, m)) continue;
+        if (!IsAttackableByBlack(*this, m)) continue;
         // From the front piece away from the king: the empty squares up to
         // m, over m, and on beyond it to the first other man or the edge.
         for (int qf = (front & 7) - df, qr = (front >> 3) - dr; OnBoard(qf, qr); qf -= df, qr -= dr) {
             const int q = SquareOf(qf, qr);
             if (q == m) continue;
             if (m_aBoard[q]) break;
-            if (!IsBatterySquareSafe(*this, q)) continue;
+            if (IsAttackableByBlack(*this, q)) continue;
             const TMove mv{uint8_t(m), uint8_t(q), 0, 0};
             if (!ListHolds(moves, count, mv)) moves[n++] = mv;
         }

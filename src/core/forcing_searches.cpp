@@ -74,6 +74,30 @@ bool SquaresTellRules(const TChessboard& s) {
            told(BLACK_KING, BLACK_ROOK, 60, s.GetBlackCastlingValue());
 }
 
+// Calls add(square) for the first man on each line from (tf, tr) that is a
+// slider of side S moving along that line: diagonals (-1,-1), (-1,+1),
+// (+1,-1), (+1,+1), then the rank left and right, the file down and up.
+template <Side S, class Add>
+void ForEachFirstSlider(const TChessboard& b, int tf, int tr, Add&& add) {
+    using T = SideTraits<S>;
+    auto ray = [&](int df, int dr, uint8_t mask) {
+        const int s = FirstOccupied(b, tf, tr, df, dr);
+        if (s >= 0 && (b.m_aBoard[s] & mask) == mask) add(s);
+    };
+    if (HasDiagonalSliders<S>(b)) {
+        ray(-1, -1, T::kDiagMask);
+        ray(-1, 1, T::kDiagMask);
+        ray(1, -1, T::kDiagMask);
+        ray(1, 1, T::kDiagMask);
+    }
+    if (HasStraightSliders<S>(b)) {
+        ray(-1, 0, T::kStraightMask);
+        ray(1, 0, T::kStraightMask);
+        ray(0, -1, T::kStraightMask);
+        ray(0, 1, T::kStraightMask);
+    }
+}
+
 }  // namespace
 
 uint8_t TChessboard::AppendWhiteKingMovesAtDistanceTwo(TMove* moves, uint8_t count) const {
@@ -111,17 +135,8 @@ uint8_t TChessboard::FilterPinnedWhiteMoves(TMove* moves, uint8_t count) {
 }
 
 bool TChessboard::DoAllBlackMovesAllowShortMate() {
-    TMove moves[kMoveRoom];
-    const uint8_t n = GenerateBlackMoveList(moves);
-    bool made = false;
-    for (int i = 0; i < n; ++i) {
-        uint8_t result;
-        TChessboard* child = PlayOnChild<Side::Black>(*this, moves[i], result);
-        if (!child) continue;
-        if (IsEscape(result) || !ShortMateTest(*child)) return false;
-        made = true;
-    }
-    return made || m_chBlackChecker >= 0;
+    const TReplies r = ForEachBlackReply(*this, [](TChessboard& after) { return ShortMateTest(after); });
+    return r == TReplies::AllPass || (r == TReplies::NoneMade && m_chBlackChecker >= 0);
 }
 
 uint8_t TChessboard::CollectSingleRefutationPositions(TPositionSquares* out, bool mateInOneOnly) {
@@ -162,17 +177,10 @@ bool TChessboard::CanBlackAvoidUncapturableCheck(uint8_t budget) {
     // A budget used up counts as its last step (no wrap to 255).
     const uint8_t next = budget > 1 ? uint8_t(budget - 1) : 1;
     if (!IsWhiteToMove()) {
-        TMove moves[kMoveRoom];
-        const uint8_t n = GenerateBlackMoveList(moves);
-        bool made = false;
-        for (int i = 0; i < n; ++i) {
-            uint8_t result;
-            TChessboard* child = PlayOnChild<Side::Black>(*this, moves[i], result);
-            if (!child) continue;
-            if (IsEscape(result) || child->CanBlackAvoidUncapturableCheck(next)) return true;
-            made = true;
-        }
-        return made ? false : m_chBlackChecker < 0;
+        // An escape, or a move after which Black avoids the checks, is enough.
+        const TReplies r =
+            ForEachBlackReply(*this, [&](TChessboard& after) { return !after.CanBlackAvoidUncapturableCheck(next); });
+        return r == TReplies::SomeFail || (r == TReplies::NoneMade && m_chBlackChecker < 0);
     }
     if (budget <= 1) return !HasSafeNonRepeatingWhiteMove(*this, NO_SQUARE, 0);
     TMove checks[kMoveRoom];
@@ -251,22 +259,9 @@ uint8_t TChessboard::GenerateLegalBlackMovesToSquare(uint8_t square, TMove* out)
             if (m_aBoard[s] == BLACK_KNIGHT && !IsBlackPieceFrozenByPin(FileOf(s), RankOf(s))) add(s, 0);
         }
     }
-    auto sliders = [&](int df, int dr, uint8_t mask) {
-        const int s = FirstOccupied(*this, tf, tr, df, dr);
-        if (s >= 0 && (m_aBoard[s] & mask) == mask && pinLegal(s)) add(s, 0);
-    };
-    if (HasDiagonalSliders<Side::Black>(*this)) {
-        sliders(-1, -1, 0x84);
-        sliders(-1, 1, 0x84);
-        sliders(1, -1, 0x84);
-        sliders(1, 1, 0x84);
-    }
-    if (HasStraightSliders<Side::Black>(*this)) {
-        sliders(-1, 0, 0x88);
-        sliders(1, 0, 0x88);
-        sliders(0, -1, 0x88);
-        sliders(0, 1, 0x88);
-    }
+    ForEachFirstSlider<Side::Black>(*this, tf, tr, [&](int s) {
+        if (pinLegal(s)) add(s, 0);
+    });
     if (m_aPieceCounts[PC_BP] && tr <= 5) {
         if (!m_aBoard[t]) {
             if (m_aBoard[t + 8] == BLACK_PAWN) {
@@ -326,22 +321,7 @@ uint8_t TChessboard::GenerateLegalWhiteMovesToSquare(uint8_t square, TMove* out)
         for (int i = 0; i < std::min<int>(m_aPieceCounts[PC_WB], 2); ++i) walk(m_aWhiteBishopSquares[i], false, true);
         for (int i = 0; i < std::min<int>(m_aPieceCounts[PC_WR], 2); ++i) walk(m_aWhiteRookSquares[i], true, false);
     } else {
-        auto sliders = [&](int df, int dr, uint8_t mask) {
-            const int s = FirstOccupied(*this, tf, tr, df, dr);
-            if (s >= 0 && (m_aBoard[s] & mask) == mask) add(s, 0);
-        };
-        if (HasDiagonalSliders<Side::White>(*this)) {
-            sliders(-1, -1, 0x44);
-            sliders(-1, 1, 0x44);
-            sliders(1, -1, 0x44);
-            sliders(1, 1, 0x44);
-        }
-        if (HasStraightSliders<Side::White>(*this)) {
-            sliders(-1, 0, 0x48);
-            sliders(1, 0, 0x48);
-            sliders(0, -1, 0x48);
-            sliders(0, 1, 0x48);
-        }
+        ForEachFirstSlider<Side::White>(*this, tf, tr, [&](int s) { add(s, 0); });
     }
     if (m_aPieceCounts[PC_WP] && tr >= 2) {
         auto addPawn = [&](int from) {

@@ -39,6 +39,23 @@ bool AnyBlackFigureCanMove(TChessboard& b, int atLeast) {
     return false;
 }
 
+// The distinct white men other than the king (figures only: no pawns
+// either) that can take on a square next to the black king.
+TSmallSquareList WhiteCapturersAroundBlackKing(const TChessboard& b, bool figuresOnly) {
+    TSmallSquareList found{};
+    const int bk = b.BlackKingSquare();
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = (bk & 7) + df, r = (bk >> 3) + dr;
+            if ((!df && !dr) || !OnBoard(f, r)) continue;
+            uint8_t list[kListRoom];
+            const uint8_t n = b.ListWhitePiecesCapturingOnSquare(uint8_t(f), uint8_t(r), list);
+            for (int i = 0; i < n; ++i)
+                if (!figuresOnly || b.m_aBoard[list[i] & 63] != WHITE_PAWN) found.AddUnique(list[i] & 63);
+        }
+    return found;
+}
+
 void Justify(TCandidateEvaluation& e) {
     e.m_bMaterialOffered = false;
     e.m_bOfferJustified = true;
@@ -192,13 +209,9 @@ uint8_t TChessboard::TestBlackCaptureAgainstHiddenMate(uint8_t to, uint8_t from)
 bool TChessboard::DoAllBlackCapturesAllowSafeCheck(uint8_t square) {
     TMove moves[kMoveRoom];
     const uint8_t n = GenerateLegalBlackMovesToSquare(square, moves);
-    for (int i = 0; i < n; ++i) {
-        uint8_t result;
-        TChessboard* child = PlayOnChild<Side::Black>(*this, moves[i], result);
-        if (!child) continue;
-        if (IsEscape(result) || !HasWhiteCheckWithUncapturableChecker(*child, NO_SQUARE, 0)) return false;
-    }
-    return true;
+    return PlayEach<Side::Black>(*this, moves, n, [](TChessboard& after) {
+               return HasWhiteCheckWithUncapturableChecker(after, NO_SQUARE, 0);
+           }) != TReplies::SomeFail;
 }
 
 bool TChessboard::DoesRecaptureFreezeBlackFigures(uint8_t square) {
@@ -207,55 +220,34 @@ bool TChessboard::DoesRecaptureFreezeBlackFigures(uint8_t square) {
     if (Figures(*this, 0) - (p >= 0x44 ? 1 : 0) + lastRank < 4) return false;
     if (m_aPieceCounts[PC_WQ] + m_aPieceCounts[PC_WR] - (p >= 0x48 ? 1 : 0) + lastRank == 0) return false;
     if (AnyBlackFigureCanMove(*this, 2)) return false;
+    // After White's recapture: a queen or rook, four figures, the square
+    // safe, three figures near the black king and no black figure free.
+    auto freezes = [&](TChessboard& w) {
+        return w.m_aPieceCounts[PC_WQ] + w.m_aPieceCounts[PC_WR] >= 1 && Figures(w, 0) >= 4 &&
+               !w.CanBlackCaptureOnSquare(FileOf(square), RankOf(square)) &&
+               w.CountWhiteFiguresReachingBlackKingZone() >= 3 && !AnyBlackFigureCanMove(w, 1);
+    };
     TMove moves[kMoveRoom];
     const uint8_t n = GenerateLegalBlackMovesToSquare(square, moves);
-    for (int i = 0; i < n; ++i) {
-        uint8_t result;
-        TChessboard* afterBlack = PlayOnChild<Side::Black>(*this, moves[i], result);
-        if (!afterBlack) continue;
-        if (IsEscape(result)) return false;
-        TMove answers[kMoveRoom];
-        const uint8_t nw = afterBlack->GenerateLegalWhiteMovesToSquare(square, answers);
-        bool answered = false;
-        for (int j = 0; j < nw && !answered; ++j) {
-            TChessboard* w = PlayOnChild<Side::White>(*afterBlack, answers[j], result);
-            if (!w) continue;
-            answered = w->m_aPieceCounts[PC_WQ] + w->m_aPieceCounts[PC_WR] >= 1 && Figures(*w, 0) >= 4 &&
-                       !w->CanBlackCaptureOnSquare(FileOf(square), RankOf(square)) &&
-                       w->CountWhiteFiguresReachingBlackKingZone() >= 3 && !AnyBlackFigureCanMove(*w, 1);
-        }
-        if (!answered) return false;
-    }
-    return true;
+    return PlayEach<Side::Black>(*this, moves, n, [&](TChessboard& afterBlack) {
+               TMove answers[kMoveRoom];
+               const uint8_t nw = afterBlack.GenerateLegalWhiteMovesToSquare(square, answers);
+               for (int j = 0; j < nw; ++j) {
+                   uint8_t result;
+                   TChessboard* w = PlayOnChild<Side::White>(afterBlack, answers[j], result);
+                   if (w && freezes(*w)) return true;
+               }
+               return false;
+           }) != TReplies::SomeFail;
 }
 
 uint8_t TChessboard::ListWhitePiecesReachingBlackKingZone(TSmallSquareList* out) const {
-    TSmallSquareList found{};
-    const int bk = BlackKingSquare();
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            const int f = (bk & 7) + df, r = (bk >> 3) + dr;
-            if ((!df && !dr) || !OnBoard(f, r)) continue;
-            uint8_t list[kListRoom];
-            const uint8_t n = ListWhitePiecesCapturingOnSquare(uint8_t(f), uint8_t(r), list);
-            for (int i = 0; i < n; ++i) found.AddUnique(list[i] & 63);
-        }
-    if (KingDistance(WhiteKingSquare(), uint8_t(bk)) <= 2) found.AddUnique(WhiteKingSquare());
+    TSmallSquareList found = WhiteCapturersAroundBlackKing(*this, false);
+    if (KingDistance(WhiteKingSquare(), BlackKingSquare()) <= 2) found.AddUnique(WhiteKingSquare());
     if (out) *out = found;
     return found.m_byCount;
 }
 
 uint8_t TChessboard::CountWhiteFiguresReachingBlackKingZone() const {
-    TSmallSquareList found{};
-    const int bk = BlackKingSquare();
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            const int f = (bk & 7) + df, r = (bk >> 3) + dr;
-            if ((!df && !dr) || !OnBoard(f, r)) continue;
-            uint8_t list[kListRoom];
-            const uint8_t n = ListWhitePiecesCapturingOnSquare(uint8_t(f), uint8_t(r), list);
-            for (int i = 0; i < n; ++i)
-                if (m_aBoard[list[i] & 63] != WHITE_PAWN) found.AddUnique(list[i] & 63);
-        }
-    return found.m_byCount;
+    return WhiteCapturersAroundBlackKing(*this, true).m_byCount;
 }

@@ -123,32 +123,6 @@ bool TChessboard::CanWhitePieceMoveToSquare(uint8_t from, uint8_t to) const {
     return SlidesTo(*this, code, from, to) && IsMovePinLegal<Side::White>(*this, from, to);
 }
 
-bool TChessboard::IsBlackPieceFrozenByPin(uint8_t file, uint8_t rank) const {
-    const int f = file, r = rank, kf = m_byBlackKingFile, kr = m_byBlackKingRank;
-    const int s = SquareOf(f, r);
-    const uint8_t code = m_aBoard[s];
-    const int df = f - kf, dr = r - kr;
-    if (df == 0 && dr == 0) return false;
-    uint8_t mask;
-    if (df == 0) {
-        if (code & KIND_ROOK) return false;
-        // A pawn with a free square below moves along the pin line.
-        if (code == BLACK_PAWN && r > 0 && !m_aBoard[s - 8]) return false;
-        mask = 0x48;
-    } else if (dr == 0) {
-        if (code & KIND_ROOK) return false;
-        mask = 0x48;
-    } else if (df == dr || df == -dr) {
-        if (code & KIND_BISHOP) return false;
-        mask = 0x44;
-    } else {
-        return false;
-    }
-    if (!IsPathClear(*this, s, SquareOf(kf, kr))) return false;
-    const int beyond = FirstOccupied(*this, f, r, SignOf(df), SignOf(dr));
-    return beyond >= 0 && (m_aBoard[beyond] & mask) == mask;
-}
-
 uint8_t TChessboard::CountLegalBlackPawnMovesFrom(uint8_t file, uint8_t rank) const {
     const int s = SquareOf(file, rank);
     if (rank == 0) return 0;

@@ -69,25 +69,6 @@ uint8_t GenerateRecaptures(const TChessboard& b, uint8_t square, TMove* out) {
     return n;
 }
 
-// A black reply of the position is made on the next slot: `visit` gets the
-// position after it; 1 refused (skip), else the escape / visit verdict.
-enum class Replies { AllPass, SomeFail, NoneMade };
-
-template <class Visit>
-Replies ForEachBlackReply(TChessboard& b, Visit&& visit) {
-    TMove replies[kMoveRoom];
-    const uint8_t n = b.GenerateBlackMoveList(replies);
-    bool made = false;
-    for (int i = 0; i < n; ++i) {
-        uint8_t result;
-        TChessboard* child = PlayOnChild<Side::Black>(b, replies[i], result);
-        if (!child) continue;
-        if (IsEscape(result) || !visit(*child)) return Replies::SomeFail;
-        made = true;
-    }
-    return made ? Replies::AllPass : Replies::NoneMade;
-}
-
 }  // namespace
 
 bool TChessboard::IsSafeWhitePromotion(uint8_t pf, uint8_t pr, uint8_t tf, uint8_t tr) {
@@ -256,9 +237,9 @@ bool TChessboard::CanWhiteForcePromotion() {
         uint8_t result;
         TChessboard* child = PlayOnChild<Side::White>(*this, candidates[i], result);
         if (!child) continue;
-        const Replies r = ForEachBlackReply(*child, [](TChessboard& after) { return after.HasWhitePromotionMove(); });
-        if (r == Replies::AllPass) return true;
-        if (r == Replies::NoneMade && child->m_chBlackChecker >= 0) return true;
+        const TReplies r = ForEachBlackReply(*child, [](TChessboard& after) { return after.HasWhitePromotionMove(); });
+        if (r == TReplies::AllPass) return true;
+        if (r == TReplies::NoneMade && child->m_chBlackChecker >= 0) return true;
     }
     return false;
 }
@@ -350,9 +331,9 @@ bool TChessboard::FindSafeSeventhRankPromotion() {
 }
 
 bool TChessboard::DoAllBlackRepliesAllowWhitePromotion() {
-    const Replies r = ForEachBlackReply(*this, [](TChessboard& after) { return after.FindSafeSeventhRankPromotion(); });
-    if (r == Replies::NoneMade) return m_chBlackChecker >= 0;
-    return r == Replies::AllPass;
+    const TReplies r = ForEachBlackReply(*this, [](TChessboard& after) { return after.FindSafeSeventhRankPromotion(); });
+    if (r == TReplies::NoneMade) return m_chBlackChecker >= 0;
+    return r == TReplies::AllPass;
 }
 
 bool TChessboard::HasWhitePromotionThreatWithPieceLifted(uint8_t square) {

@@ -64,6 +64,19 @@ bool DoesBlackMoveCheck(const TChessboard& b, const TMove& move) {
     return copy.IsSquareAttackedByBlack(copy.m_byWhiteKingFile, copy.m_byWhiteKingRank);
 }
 
+// Some white move, played on the next slot, leaves a position `holds` accepts.
+template <class Holds>
+bool AnyWhiteMoveLeaves(TChessboard& b, Holds&& holds) {
+    TMove moves[kMoveRoom];
+    const uint8_t n = GenerateWhiteMoveList(b, moves);
+    for (int i = 0; i < n; ++i) {
+        uint8_t result;
+        TChessboard* c = PlayOnChild<Side::White>(b, moves[i], result);
+        if (c && holds(*c)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 uint8_t TChessboard::FindShortMateIterative(uint16_t first, uint16_t last, bool skipMateInOne) {
@@ -143,14 +156,9 @@ bool TChessboard::HasWhiteMoveAvoidingBlackShortMate() {
     if (!m_pSearchContext) return false;
     TSearchContext& ctx = *m_pSearchContext;
     TChessboard noCastlingRoot(false);
-    TMove moves[kMoveRoom];
-    const uint8_t n = GenerateWhiteMoveList(*this, moves);
-    for (int i = 0; i < n; ++i) {
-        uint8_t result;
-        TChessboard* c = PlayOnChild<Side::White>(*this, moves[i], result);
-        if (!c) continue;
-        TChessboard* m = PrepareChild(*c);
-        if (!m) continue;
+    return AnyWhiteMoveLeaves(*this, [&](TChessboard& c) {
+        TChessboard* m = PrepareChild(c);
+        if (!m) return false;
         // Black, playing up the board as White on the colour-swapped copy.
         // The copy's history lies in the other coordinates: its last move is
         // mirrored too, and a line root without kings or rooks takes every
@@ -167,29 +175,23 @@ bool TChessboard::HasWhiteMoveAvoidingBlackShortMate() {
         ctx.m_pLineRootBoard = &noCastlingRoot;
         const bool blackMates = IsMateInTwo(*m);
         ctx.m_pLineRootBoard = lineRoot;
-        if (!blackMates) return true;
-    }
-    return false;
+        return !blackMates;
+    });
 }
 
 bool TChessboard::HasWhiteMoveWithoutDangerousBlackCheck() {
-    TMove moves[kMoveRoom];
-    const uint8_t n = GenerateWhiteMoveList(*this, moves);
-    for (int i = 0; i < n; ++i) {
-        uint8_t result;
-        TChessboard* c = PlayOnChild<Side::White>(*this, moves[i], result);
-        if (!c) continue;
+    return AnyWhiteMoveLeaves(*this, [](TChessboard& c) {
         TMove checks[kMoveRoom];
-        const uint8_t nc = c->GenerateBlackChecks(checks);
-        bool failed = false;
-        for (int j = 0; j < nc && !failed; ++j) {
-            TChessboard* after = PlayOnChild<Side::Black>(*c, checks[j], result);
+        const uint8_t nc = c.GenerateBlackChecks(checks);
+        for (int j = 0; j < nc; ++j) {
+            uint8_t result;
+            TChessboard* after = PlayOnChild<Side::Black>(c, checks[j], result);
             if (!after) continue;
-            failed = IsEscape(result) || (after->m_chWhiteChecker >= 0 && !CanWhiteParryCheckWithoutKing(*after));
+            if (IsEscape(result) || (after->m_chWhiteChecker >= 0 && !CanWhiteParryCheckWithoutKing(*after)))
+                return false;
         }
-        if (!failed) return true;
-    }
-    return false;
+        return true;
+    });
 }
 
 uint8_t TChessboard::GenerateBlackChecks(TMove* out) const {

@@ -58,6 +58,34 @@ inline TMove BlackPassMoveOf(const TChessboard& b) {
 }
 inline bool IsEscape(uint8_t result) { return static_cast<int8_t>(result) < 0; }
 
+// How a list of moves fared, each played on the next ply slot.
+enum class TReplies { AllPass, SomeFail, NoneMade };
+
+// Plays the moves of side S one by one on the next ply slot (refused ones are
+// skipped) and stops at the first that the make-move rules an escape or that
+// `pass` rejects on the position after it.
+template <Side S, class Pass>
+TReplies PlayEach(TChessboard& b, const TMove* moves, int n, Pass&& pass) {
+    bool made = false;
+    for (int i = 0; i < n; ++i) {
+        uint8_t result;
+        TChessboard* child = PlayOnChild<S>(b, moves[i], result);
+        if (!child) continue;
+        if (IsEscape(result) || !pass(*child)) return TReplies::SomeFail;
+        made = true;
+    }
+    return made ? TReplies::AllPass : TReplies::NoneMade;
+}
+
+// Black's moves of the short searches (the check evasions in check, else
+// every black man's moves and the pass of one-colour play), through PlayEach.
+template <class Pass>
+TReplies ForEachBlackReply(TChessboard& b, Pass&& pass) {
+    TMove replies[kMoveRoom];
+    const uint8_t n = b.GenerateBlackMoveList(replies);
+    return PlayEach<Side::Black>(b, replies, n, pass);
+}
+
 // Does the white move from f to t uncover a white slider on the black king?
 // A move that stays on the line through f and the king uncovers nothing; a
 // diagonal move onto another diagonal of the king counts as staying. An
