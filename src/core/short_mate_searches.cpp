@@ -154,6 +154,10 @@ uint8_t TChessboard::TryShortMateExtension() {
 
 bool TChessboard::HasWhiteMoveAvoidingBlackShortMate() {
     if (!m_pSearchContext) return false;
+    // The mirrored copy searches the slots 3 and below: with fewer than five
+    // half-moves left it would overwrite the move it stands on. No verdict
+    // then, which the reply ordering reads as "White holds".
+    if (m_shPliesLeft < 5) return true;
     TSearchContext& ctx = *m_pSearchContext;
     TChessboard noCastlingRoot(false);
     return AnyWhiteMoveLeaves(*this, [&](TChessboard& c) {

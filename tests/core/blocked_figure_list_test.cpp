@@ -11,23 +11,16 @@
 
 namespace {
 
-void List(TChessboard& b, std::initializer_list<const char*> squares) {
-    uint8_t s[8];
-    uint8_t n = 0;
-    for (const char* q : squares) s[n++] = Sq(q);
-    b.SetDontLetFigureUnblockSquares(n, s);
-}
-
 TEST(BlockedFigureList, SetInstallsTheListButNotInLaterPasses) {
     TestBoard t("rn2k3/p7/8/8/8/8/8/4K3 b");
     t.board.m_byPass = 2;
     const TChessboard before = t.board;
-    List(t.board, {"a8"});
+    ListFigures(t.board, {"a8"});
     EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0);
     EXPECT_EQ(t.board.m_pSearchContext->m_byDLFUCount, 0);
 
     t.board.m_byPass = 1;
-    List(t.board, {"a8", "b8"});
+    ListFigures(t.board, {"a8", "b8"});
     EXPECT_TRUE(t.board.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK);
     EXPECT_EQ(t.board.FindDontLetFigureUnblockIndex(Sq("b8")), 1);
     EXPECT_EQ(t.board.FindDontLetFigureUnblockIndex(Sq("c8")), NO_SQUARE);
@@ -40,13 +33,13 @@ TEST(BlockedFigureList, PredefinedSquaresAreMergedOnce) {
     TSearchContext& c = *t.board.m_pSearchContext;
     c.m_PredefinedDLFUSquares.AddUnique(Sq("a8"));
     c.m_PredefinedDLFUSquares.AddUnique(Sq("h8"));
-    List(t.board, {"a8"});
+    ListFigures(t.board, {"a8"});
     EXPECT_EQ(c.m_byDLFUCount, 2);
     EXPECT_EQ(t.board.m_aDLFUBoardSquares[1], Sq("h8"));
     EXPECT_EQ(std::count(t.board.m_aDLFUBoardSquares, t.board.m_aDLFUBoardSquares + 8, Sq("a8")), 1);
     EXPECT_EQ(c.m_aDLFUOriginSquares[1], Sq("h8")) << "at the root the origin is the square";
 
-    List(t.board, {"a8", "b8", "c8", "d8", "f8", "g8", "a7", "b7"});
+    ListFigures(t.board, {"a8", "b8", "c8", "d8", "f8", "g8", "a7", "b7"});
     EXPECT_EQ(c.m_byDLFUCount, 8) << "a full list takes no predefined square";
     EXPECT_EQ(t.board.FindDontLetFigureUnblockIndex(Sq("h8")), NO_SQUARE);
 }
@@ -89,14 +82,14 @@ TEST(BlockedFigureList, UnlistedFiguresOneRookByTheKing) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        List(t.board, {"a8"});
+        ListFigures(t.board, {"a8"});
         EXPECT_EQ(t.board.AreUnlistedBlackFiguresOneRookByKing(), c.expected) << c.fen;
     }
 }
 
 TEST(ListedFigures, LastMoveAndHits) {
     TestBoard t("r3k3/8/8/8/8/8/8/4K3 b");
-    List(t.board, {"a8"});
+    ListFigures(t.board, {"a8"});
     TChessboard* p = Play(t.board, "Ra8-a5");
     ASSERT_NE(p, nullptr);
     p->m_aDLFUBoardSquares[0] = Sq("a5");  // the copy follows its figure
@@ -111,7 +104,7 @@ TEST(ListedFigures, LastMoveAndHits) {
 
     // A listed man pinned to its king hits nothing off the pin line.
     TestBoard pinned("4k3/4n3/8/8/8/8/8/4RK2 b");
-    List(pinned.board, {"e7"});
+    ListFigures(pinned.board, {"e7"});
     EXPECT_FALSE(pinned.board.IsSquareHitFromListedSquare(Sq("d5")));
 }
 

@@ -118,7 +118,9 @@ TEST(WhiteGuard, CheckWhiteGuardOfSquare) {
         });
         EXPECT_EQ(got, c.expected) << c.name;
         EXPECT_TRUE(SameList(guards, *c.guard ? ListOf({c.guard}) : TSmallSquareList{})) << c.name;
-        if (*c.guard || !c.expected) EXPECT_EQ(single, c.single) << c.name;
+        if (*c.guard || !c.expected) {
+            EXPECT_EQ(single, c.single) << c.name;
+        }
     }
 }
 
@@ -169,10 +171,14 @@ TEST(HeldFigures, Table) {
         default: held = Unchanged(t.board, [&] { return t.board.IsListedBlackRookHeld(F(c.square), R(c.square), out, guards); }); break;
         }
         EXPECT_EQ(held, c.held) << c.name;
-        if (c.out >= 0) EXPECT_EQ(out, c.out) << c.name;
+        if (c.out >= 0) {
+            EXPECT_EQ(out, c.out) << c.name;
+        }
         if (c.kind == 'q') {
             EXPECT_TRUE(visited.Contains(Sq(c.square))) << c.name;
-            if (!held) EXPECT_TRUE(SameList(guards, before)) << c.name << ": the queen test puts the guards back";
+            if (!held) {
+                EXPECT_TRUE(SameList(guards, before)) << c.name << ": the queen test puts the guards back";
+            }
         }
     }
 }

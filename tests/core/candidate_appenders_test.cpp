@@ -8,12 +8,6 @@
 
 namespace {
 
-TMove M(const char* text, bool white = true) {
-    TMove m{};
-    m.ParseFullDescription(text, white);
-    return m;
-}
-
 struct AppendCase {
     const char* name;
     const char* fen;
@@ -26,7 +20,7 @@ void RunAppendTable(const AppendCase* cases, size_t n, Append&& append) {
         const AppendCase& c = cases[i];
         TestBoard t(c.fen);
         TMove moves[256];
-        moves[0] = M("Ke1-e1");  // a move of the caller's list, never appended again
+        moves[0] = ParsedMove("Ke1-e1");  // a move of the caller's list, never appended again
         const uint8_t count = Unchanged(t.board, [&] { return append(t.board, moves); }, c.name);
         EXPECT_EQ(MoveOrder(moves + 1, count - 1u), c.expected) << c.name;
     }
@@ -41,7 +35,7 @@ TEST(CandidateAppenders, SeventhRankPromotions) {
     };
     RunAppendTable(cases, std::size(cases), [](TChessboard& b, TMove* m) { return b.AppendWhitePawnMovesFromSeventhRank(1, m); });
     TestBoard twice("7k/P7/8/8/8/8/8/4K3 w");
-    TMove moves[8] = {M("a7-a8Q")};
+    TMove moves[8] = {ParsedMove("a7-a8Q")};
     EXPECT_EQ(twice.board.AppendWhitePawnMovesFromSeventhRank(1, moves), 1) << "already listed";
     TestBoard doubleCheck("4k3/P7/8/8/1b6/8/8/4K2r w");
     EXPECT_EQ(doubleCheck.board.AppendWhitePawnMovesFromSeventhRank(0, moves), 0);
@@ -77,13 +71,7 @@ TEST(CandidateAppenders, SixthRankPawnSteps) {
 }
 
 TEST(CandidateFilters, CanBlackTakeLastMovedWhitePiece) {
-    struct Case {
-        const char* name;
-        const char* fen;
-        const char* move;
-        bool expected;
-    };
-    const Case cases[] = {
+    const MoveCase cases[] = {
         {"a knight that took a pawn next to the king", "4k3/3p4/8/4N3/8/8/8/4K3 w", "Ne5:d7", false},
         {"the same knight stepping there quietly", "4k3/8/8/4N3/8/8/8/4K3 w", "Ne5-d7", true},
         {"guarded by White", "4k3/8/8/4N3/8/8/8/3RK3 w", "Ne5-d7", false},
@@ -91,33 +79,17 @@ TEST(CandidateFilters, CanBlackTakeLastMovedWhitePiece) {
         {"a pawn move", "4k3/8/8/8/8/8/4P3/4K3 w", "e2-e4", false},
         {"much white material", "4k3/8/8/8/8/8/2n5/QQRRNK2 w", "Nd1-e3", false},
     };
-    for (const Case& c : cases) {
-        TestBoard t(c.fen);
-        TChessboard* p = Play(t.board, c.move);
-        ASSERT_NE(p, nullptr) << c.name;
-        EXPECT_EQ(Unchanged(*p, [&] { return p->CanBlackTakeLastMovedWhitePiece(); }), c.expected) << c.name;
-    }
+    ExpectTableAfterMove(cases, [](TChessboard& p) { return p.CanBlackTakeLastMovedWhitePiece(); });
 }
 
 TEST(CandidateFilters, PromotionGuard) {
-    struct Case {
-        const char* name;
-        const char* fen;
-        const char* square;
-        bool expected;
-    };
-    const Case cases[] = {
+    const SquareCase cases[] = {
         {"the rook guards a1 through the pawn's square", "R7/8/8/7k/8/8/p7/4K3 w", "a8", true},
         {"a knight reaches a1 too", "R7/8/8/7k/8/8/p1N5/4K3 w", "a8", false},
         {"a black piece takes on a1", "R6b/8/8/7k/8/8/p7/4K3 w", "a8", false},
         {"the piece does not attack a1", "1R6/8/8/7k/8/8/p7/4K3 w", "b8", false},
     };
-    for (const Case& c : cases) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.TestBlackPromotionsAgainstWhitePiece(Sq(c.square)); }),
-                  c.expected)
-            << c.name;
-    }
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.TestBlackPromotionsAgainstWhitePiece(Sq(c.square)); });
 }
 
 TEST(CandidateFilters, ExactlyOneLegalMove) {

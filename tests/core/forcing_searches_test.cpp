@@ -12,12 +12,6 @@
 
 namespace {
 
-TMove M(const char* text, bool white = true) {
-    TMove m{};
-    m.ParseFullDescription(text, white);
-    return m;
-}
-
 bool IsMateAfter(TChessboard& b) { return b.m_chBlackChecker >= 0 && LegalMoves(b).empty(); }
 
 bool BruteMateInOne(TChessboard& b) {
@@ -110,23 +104,23 @@ TEST(ForcingSearchesOracle, AllBlackMovesAllowShortMateMatchesABruteForce) {
 TEST(ForcingSearches, ListFilters) {
     {
         TestBoard t("8/8/8/8/4k3/8/8/4K3 w");
-        TMove moves[16] = {M("Ke1-d2")};
+        TMove moves[16] = {ParsedMove("Ke1-d2")};
         const uint8_t n = Unchanged(t.board, [&] { return t.board.AppendWhiteKingMovesAtDistanceTwo(moves, 1); });
         EXPECT_EQ(MoveOrder(moves, n), "e1-d2 e1-e2 e1-f2") << "d2 was listed already";
     }
     {
         TestBoard capture("4k3/8/8/8/8/p1n5/8/RN2K3 w");
-        TMove caps[8] = {M("Nb1-a3"), M("Nb1-c3"), M("Nb1-d2")};
+        TMove caps[8] = {ParsedMove("Nb1-a3"), ParsedMove("Nb1-c3"), ParsedMove("Nb1-d2")};
         const uint8_t n = capture.board.KeepCapturesOfKingZoneFigures(caps, 3);
         EXPECT_EQ(MoveOrder(caps, n), "b1-c3") << "quiet moves and pawn captures go";
     }
     {
         TestBoard t("4k3/4r3/8/8/8/8/4R3/4K3 w");
-        TMove moves[8] = {M("Re2-d2"), M("Re2-e5"), M("Ke1-d1"), M("Ke1-f2")};
+        TMove moves[8] = {ParsedMove("Re2-d2"), ParsedMove("Re2-e5"), ParsedMove("Ke1-d1"), ParsedMove("Ke1-f2")};
         EXPECT_EQ(MoveOrder(moves, t.board.FilterPinnedWhiteMoves(moves, 4)), "e2-e5 e1-d1 e1-f2")
             << "king moves stay";
         TestBoard q("4k3/4r3/8/8/8/8/4R3/4K2r w");
-        TMove into[4] = {M("Ke1-f1"), M("Ke1-d2")};
+        TMove into[4] = {ParsedMove("Ke1-f1"), ParsedMove("Ke1-d2")};
         EXPECT_EQ(MoveOrder(into, q.board.FilterPinnedWhiteMoves(into, 2)), "e1-f1 e1-d2") << "even into check";
         q.board.m_nHeuristics |= SH_SINGLEQUEENMATE;
         EXPECT_EQ(MoveOrder(into, q.board.FilterPinnedWhiteMoves(into, 2)), "e1-d2") << "the legality filter then";

@@ -59,13 +59,7 @@ TEST(GuardLists, SoleGuardsOfTheBlackKingsSquares) {
 }
 
 TEST(GuardLists, SelfBlockedPieces) {
-    struct Case {
-        const char* name;
-        const char* fen;
-        const char* square;
-        bool expected;
-    };
-    const Case cases[] = {
+    const SquareCase cases[] = {
         {"rook boxed in by its men", "4k3/8/8/8/8/8/P7/RN2K3 w", "a1", true},
         {"the king is no blocker", "4k3/8/8/8/8/8/P7/RK6 w", "a1", false},
         {"bishop with free diagonals", "8/8/8/8/8/8/1B6/1k2K3 w", "b2", false},
@@ -75,10 +69,7 @@ TEST(GuardLists, SelfBlockedPieces) {
         {"knight next to its king", "4k3/8/8/8/8/1P6/2K5/N7 w", "a1", false},
         {"a pawn answers true", "4k3/8/8/8/8/8/P7/4K3 w", "a2", true},
     };
-    for (const Case& c : cases) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsWhitePieceSelfBlocked(Sq(c.square)); }), c.expected) << c.name;
-    }
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.IsWhitePieceSelfBlocked(Sq(c.square)); });
     TestBoard attacker("4k3/8/8/8/8/8/7P/4K1NR w");
     EXPECT_TRUE(attacker.board.HasSelfBlockedWhiteAttacker(F("h2"), R("h2")));
     EXPECT_FALSE(attacker.board.HasSelfBlockedWhiteAttacker(F("h3"), R("h3")));

@@ -11,20 +11,8 @@
 
 namespace {
 
-TMove M(const char* text, bool white = true) {
-    TMove m{};
-    m.ParseFullDescription(text, white);
-    return m;
-}
-
 TEST(PieceMobility, WhitePieces) {
-    struct Case {
-        const char* name;
-        const char* fen;
-        const char* square;
-        bool expected;
-    };
-    const Case cases[] = {
+    const SquareCase cases[] = {
         {"rook pinned on its file moves along it", "4r1k1/8/8/8/8/3P1P2/3PRP2/4K3 w", "e2", true},
         {"the same rook walled in on the file", "4r1k1/8/8/8/8/3PPP2/3PRP2/4K3 w", "e2", false},
         {"bishop among its men, a black man further off", "4k3/8/8/4n3/8/1P1P4/2B5/1N1NK3 w", "c2", false},
@@ -34,10 +22,7 @@ TEST(PieceMobility, WhitePieces) {
         {"the king boxed by the rook's line", "4k3/8/8/8/8/8/3PPP2/r3K3 w", "e1", false},
         {"pawn: only one-step pushes and captures count", "4k3/8/8/8/8/4p3/4P3/4K3 w", "e2", false},
     };
-    for (const Case& c : cases) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsWhitePieceMobile(Sq(c.square)); }), c.expected) << c.name;
-    }
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.IsWhitePieceMobile(Sq(c.square)); });
 }
 
 TEST(PieceMobility, BlackPawns) {
@@ -84,7 +69,6 @@ TEST(PieceMobilityOracle, MobilityMatchesTheLegalMoves) {
         const std::vector<TMove> legal = LegalMoves(b);
         for (int s = 0; s < 64; ++s) {
             const uint8_t code = b.m_aBoard[s];
-            std::set<int> kinds;
             bool any = false, anyButEnPassant = false;
             for (const TMove& m : legal)
                 if (m.m_byFrom == s) {
@@ -92,17 +76,20 @@ TEST(PieceMobilityOracle, MobilityMatchesTheLegalMoves) {
                     anyButEnPassant |= !IsEnPassant(b, m);
                 }
             SCOPED_TRACE(NodeText(b) + " square " + std::to_string(s));
-            if (white && (code & COLOUR_WHITE))
+            if (white && (code & COLOUR_WHITE)) {
                 ASSERT_EQ(Unchanged(b, [&] { return b.IsWhitePieceMobile(uint8_t(s)); }),
                           code == WHITE_PAWN ? anyButEnPassant : any);
-            if (!white && code == BLACK_PAWN) ASSERT_EQ(b.CanBlackPawnMoveLegally(uint8_t(s)), any);
+            }
+            if (!white && code == BLACK_PAWN) {
+                ASSERT_EQ(b.CanBlackPawnMoveLegally(uint8_t(s)), any);
+            }
         }
     });
 }
 
 TEST(MaterialOffer, EvaluationRecordAndAssessment) {
-    TCandidateEvaluation e(M("e2-e4"));
-    EXPECT_TRUE(TMove::IsSameMove(e.m_Move, M("e2-e4")));
+    TCandidateEvaluation e(ParsedMove("e2-e4"));
+    EXPECT_TRUE(TMove::IsSameMove(e.m_Move, ParsedMove("e2-e4")));
     EXPECT_FALSE(e.m_bSkipOfferTests || e.m_bMaterialOffered || e.m_bOfferJustified);
     EXPECT_EQ(e.m_pAfterMove, nullptr);
     EXPECT_EQ(e.m_shLowestZoneScore, 32767);
@@ -112,10 +99,10 @@ TEST(MaterialOffer, EvaluationRecordAndAssessment) {
     TestBoard t("4k3/8/8/8/8/8/3N4/4K3 w");
     TChessboard* y = Play(t.board, "Nd2-e4");
     ASSERT_NE(y, nullptr);
-    TCandidateEvaluation near(M("Nd2-e4"));
+    TCandidateEvaluation near(ParsedMove("Nd2-e4"));
     near.m_bMaterialOffered = near.m_bOfferJustified = true;
     near.m_pAfterMove = y;
-    t.board.AssessMaterialOffer(near, M("Nd2-e4"), *y);
+    t.board.AssessMaterialOffer(near, ParsedMove("Nd2-e4"), *y);
     EXPECT_FALSE(near.m_bMaterialOffered);
     EXPECT_TRUE(near.m_bOfferJustified);
 
@@ -123,9 +110,9 @@ TEST(MaterialOffer, EvaluationRecordAndAssessment) {
     TestBoard far("7k/8/8/8/8/8/p7/R3K3 w");
     y = Play(far.board, "Ra1:a2");
     ASSERT_NE(y, nullptr);
-    TCandidateEvaluation capture(M("Ra1:a2"));
+    TCandidateEvaluation capture(ParsedMove("Ra1:a2"));
     capture.m_pAfterMove = y;
-    far.board.AssessMaterialOffer(capture, M("Ra1:a2"), *y);
+    far.board.AssessMaterialOffer(capture, ParsedMove("Ra1:a2"), *y);
     EXPECT_FALSE(capture.m_bMaterialOffered);
     EXPECT_FALSE(capture.m_bOfferJustified);
 }
@@ -216,6 +203,9 @@ TEST(ShortMateSearches, ReplyProbes) {
         {"bare kings", "4k3/8/8/8/8/8/8/4K3 w", true, true},
         {"every white move is met by a mate", "8/8/8/8/7q/8/2k5/K7 w", false, true},
     };
+    TestBoard shallow("8/8/8/8/7q/8/2k5/K7 w", 3);
+    EXPECT_TRUE(Unchanged(shallow.board, [&] { return shallow.board.HasWhiteMoveAvoidingBlackShortMate(); }))
+        << "too few half-moves for the mirrored probe: no refutation claimed";
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         EXPECT_EQ(Unchanged(t.board, [&] { return t.board.HasWhiteMoveAvoidingBlackShortMate(); }), c.avoidsMate) << c.name;

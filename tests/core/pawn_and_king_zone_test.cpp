@@ -7,15 +7,6 @@
 
 namespace {
 
-TChessboard* Line(TChessboard& root, std::initializer_list<const char*> moves) {
-    TChessboard* p = &root;
-    for (const char* m : moves) {
-        p = Play(*p, m);
-        if (!p) return nullptr;
-    }
-    return p;
-}
-
 TEST(BestCapture, Table) {
     struct Case {
         const char* name;
@@ -185,10 +176,10 @@ TEST(BlackKingZone, Patterns) {
 
 TEST(BlackKingZone, PerpetualCheck) {
     TestBoard t("4k3/8/8/3q4/8/8/8/K7 b");
-    TChessboard* three = Line(t.board, {"Qd5-d1", "Ka1-a2", "Qd1-c2", "Ka2-a3", "Qc2-c3"});
+    TChessboard* three = PlayLine(t.board, {"Qd5-d1", "Ka1-a2", "Qd1-c2", "Ka2-a3", "Qc2-c3"});
     ASSERT_NE(three, nullptr);
     EXPECT_FALSE(three->IsBlackQueenGivingPerpetualCheck()) << "three checks";
-    TChessboard* four = Line(*three, {"Ka3-a4", "Qc3-c4"});
+    TChessboard* four = PlayLine(*three, {"Ka3-a4", "Qc3-c4"});
     ASSERT_NE(four, nullptr);
     EXPECT_TRUE(four->IsBlackQueenGivingPerpetualCheck());
 }

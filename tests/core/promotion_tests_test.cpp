@@ -6,24 +6,15 @@
 
 namespace {
 
-struct BoolCase {
-    const char* name;
-    const char* fen;
-    bool expected;
-};
-
 TEST(PromotionTests, WhitePromotionMoves) {
-    const BoolCase cases[] = {
+    const NamedCase cases[] = {
         {"a8 covered along the eighth rank", "7r/P7/8/8/8/8/8/k3K3 w", false},
         {"a free push", "8/P7/8/8/8/8/8/k3K3 w", true},
         {"next to the black king, uncovered", "8/Pk6/8/8/8/8/8/4K3 w", false},
         {"next to the black king, covered by a rook", "8/Pk6/8/8/8/8/8/R3K3 w", true},
         {"in check: only the capture of the checker", "1r6/P7/8/8/8/8/8/1K5k w", true},
     };
-    for (const BoolCase& c : cases) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.HasWhitePromotionMove(); }, c.name), c.expected) << c.name;
-    }
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return b.HasWhitePromotionMove(); });
 }
 
 TEST(PromotionTests, LoneGuardOfAPromotionSquare) {
@@ -82,28 +73,22 @@ TEST(PromotionTests, CaptureAndForcedPromotion) {
     TestBoard retaken("3rrr2/2P2N2/8/8/8/8/8/k6K w");
     EXPECT_FALSE(retaken.board.CanWhiteCaptureAndPromote(Sq("d8"))) << "Re8 retakes, covering c8, and f8 defends d8";
 
-    const BoolCase force[] = {
+    const NamedCase force[] = {
         {"a promotion now", "8/1P6/8/8/8/8/8/k3K3 w", true},
         {"b6-b7 and b8 after every reply", "8/8/1P6/8/8/8/8/k3K3 w", true},
         {"b6-b7 checks and the king takes", "2k5/8/1P6/8/8/8/8/4K3 w", false},
     };
-    for (const BoolCase& c : force) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanWhiteForcePromotion(); }), c.expected) << c.name;
-    }
+    ExpectTable(force, [](TChessboard& b, const NamedCase&) { return b.CanWhiteForcePromotion(); });
 }
 
 TEST(PromotionTests, AnalysisRules) {
-    const BoolCase uncontested[] = {
+    const NamedCase uncontested[] = {
         {"b8 occupied, nothing to take", "1r5k/1P6/8/8/8/8/8/4K3 w", false},
         {"the king next to h8", "8/6kP/8/8/8/8/8/4K3 w", false},
         {"the king two steps away", "8/7P/5k2/8/8/8/8/4K3 w", true},
         {"a black piece covers h8", "5k2/7P/8/8/8/8/1b6/4K3 w", false},
     };
-    for (const BoolCase& c : uncontested) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.HasWhitePawnUncontestedPromotion(); }), c.expected) << c.name;
-    }
+    ExpectTable(uncontested, [](TChessboard& b, const NamedCase&) { return b.HasWhitePawnUncontestedPromotion(); });
     TestBoard sixth("8/4P3/6k1/8/8/8/8/4K3 w");
     EXPECT_FALSE(sixth.board.CanWhitePawnOnSeventhRankPromote(Sq("e7")));
     TestBoard fifth("8/4P3/8/6k1/8/8/8/4K3 w");
@@ -123,26 +108,20 @@ TEST(PromotionTests, AnalysisRules) {
 }
 
 TEST(PromotionTests, SeventhRankRule) {
-    const BoolCase cases[] = {
+    const NamedCase cases[] = {
         {"guarded once, a second pawn retakes, one black taker", "1r6/P1Pn4/8/8/8/8/8/k3K3 w", true},
         {"two black takers", "1r6/P1Pn4/2n5/8/8/8/8/k3K3 w", false},
         {"a safe push", "8/P7/8/8/8/8/8/k3K3 w", true},
         {"pinned on the rank", "8/KP5r/8/8/8/8/8/4k3 w", false},
     };
-    for (const BoolCase& c : cases) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.FindSafeSeventhRankPromotion(); }), c.expected) << c.name;
-    }
-    const BoolCase replies[] = {
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return b.FindSafeSeventhRankPromotion(); });
+    const NamedCase replies[] = {
         {"mated", "k7/1Q6/1K6/8/8/8/8/8 b", true},
         {"stalemated", "k7/8/1QK5/8/8/8/8/8 b", false},
         {"every king move leaves b8", "8/1P6/8/8/8/8/8/k3K3 b", true},
         {"the rook stops it", "8/1P6/8/8/8/8/8/k3K2r b", false},
     };
-    for (const BoolCase& c : replies) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.DoAllBlackRepliesAllowWhitePromotion(); }), c.expected) << c.name;
-    }
+    ExpectTable(replies, [](TChessboard& b, const NamedCase&) { return b.DoAllBlackRepliesAllowWhitePromotion(); });
 }
 
 TEST(PromotionTests, ThreatWithPieceLiftedAndKingBesidePath) {

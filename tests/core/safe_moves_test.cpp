@@ -6,15 +6,8 @@
 
 namespace {
 
-struct SafeCase {
-    const char* name;
-    const char* fen;
-    const char* square;
-    bool expected;
-};
-
 TEST(SafeMoves, HasWhitePieceSafeMove) {
-    const SafeCase cases[] = {
+    const SquareCase cases[] = {
         {"rook takes a defended knight at once", "4k3/8/1p6/n7/RP6/P7/8/4K3 w", "a4", true},
         {"a defended bishop goes through the pawn guard", "4k3/8/1p6/b7/RP6/P7/8/4K3 w", "a4", false},
         {"pawn guard pinned off its diagonal does not stop the bishop", "2k5/8/8/8/8/2p5/8/B1R1K3 w", "a1", true},
@@ -33,16 +26,11 @@ TEST(SafeMoves, HasWhitePieceSafeMove) {
         {"double check: nothing is safe", "4k3/4r3/8/8/1b6/8/R7/4K3 w", "a2", false},
         {"single check: the check answer decides", "4k3/3R4/8/8/8/3n4/8/4K3 w", "d7", true},
     };
-    for (const SafeCase& c : cases) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.HasWhitePieceSafeMove(Sq(c.square)); }, c.name),
-                  c.expected)
-            << c.name;
-    }
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.HasWhitePieceSafeMove(Sq(c.square)); });
 }
 
 TEST(SafeMoves, HasWhitePieceSafeCheckAnswer) {
-    const SafeCase cases[] = {
+    const SquareCase cases[] = {
         {"bishop takes a checking knight, defended or not", "4k3/8/8/5B2/2p5/3n4/8/4K3 w", "f5", true},
         {"bishop does not take a checking pawn another pawn defends", "4k3/8/8/8/5B2/2p5/3p4/4K3 w", "f4", false},
         {"the same pawn undefended", "4k3/8/8/8/5B2/8/3p4/4K3 w", "f4", true},
@@ -55,12 +43,7 @@ TEST(SafeMoves, HasWhitePieceSafeCheckAnswer) {
         {"rook blocks where only a knight takes it", "7k/3R4/8/b5Q1/8/1n6/8/4K3 w", "d7", false},
         {"a black piece is no answer", "7k/3r4/8/b7/8/8/8/4K3 w", "d7", false},
     };
-    for (const SafeCase& c : cases) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.HasWhitePieceSafeCheckAnswer(Sq(c.square)); }, c.name),
-                  c.expected)
-            << c.name;
-    }
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.HasWhitePieceSafeCheckAnswer(Sq(c.square)); });
 }
 
 struct BlockCase {

@@ -8,23 +8,14 @@
 
 namespace {
 
-struct BoolCase {
-    const char* name;
-    const char* fen;
-    bool expected;
-};
-
 TEST(SmallPositionTests, ShouldAssertBlackKingSurrounded) {
-    const BoolCase cases[] = {
+    const NamedCase cases[] = {
         {"corner with three free squares", "k7/8/8/8/8/8/8/2Q1K2N w", false},
         {"corner with two free squares", "k7/8/8/2N5/8/8/8/2Q1K3 w", true},
         {"no queen and few figures", "k7/8/8/2N5/8/8/8/2R1K3 w", false},
         {"edge king whose inner neighbours are all black", "6nk/6pp/8/8/8/8/8/2Q1K2N w", false},
     };
-    for (const BoolCase& c : cases) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.ShouldAssertBlackKingSurrounded(); }), c.expected) << c.name;
-    }
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return b.ShouldAssertBlackKingSurrounded(); });
     // A lone black rook next to its king with a white queen and knight: the
     // flag is cleared, so with search flag 0x2 the answer is no at once.
     TestBoard rook("4k3/4r3/8/8/8/8/8/QN2K3 w");
@@ -37,17 +28,14 @@ TEST(SmallPositionTests, ShouldAssertBlackKingSurrounded) {
 }
 
 TEST(SmallPositionTests, WhitePiecesBlockedByBlackPawns) {
-    const BoolCase cases[] = {
+    const NamedCase cases[] = {
         {"the king under a pawn a figure stands behind", "4k3/8/2b5/3p4/4p3/4K3/8/8 w", true},
         {"the same pawn with nothing behind", "4k3/8/8/3p4/4p3/4K3/8/8 w", false},
         {"a knight defends the pawn", "4k3/8/5n2/8/4p3/4K3/8/8 w", true},
         {"a white man with no pawn above", "4k3/8/5n2/8/4p3/4K3/8/N7 w", false},
         {"white pawns are free while White has no queen", "4k3/8/5n2/8/4p3/4K3/1P6/8 w", true},
     };
-    for (const BoolCase& c : cases) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.AreWhitePiecesBlockedByBlackPawns(); }), c.expected) << c.name;
-    }
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return b.AreWhitePiecesBlockedByBlackPawns(); });
 }
 
 TEST(SmallPositionTests, SquareTests) {
@@ -105,24 +93,13 @@ TEST(SmallPositionTests, QueenOnVacatedDiagonal) {
 }
 
 TEST(SmallPositionTests, BlackMoveToSquareSafe) {
-    struct Case {
-        const char* name;
-        const char* fen;
-        const char* move;
-        bool expected;
-    };
-    const Case cases[] = {
+    const MoveCase cases[] = {
         {"no white taker", "4k3/8/8/8/3r4/8/8/4K3 b", "d4-d2", true},
         {"a white taker and no other defender", "4k3/8/8/8/3r4/8/8/3RK3 b", "d4-d2", false},
         {"another black man defends", "4k3/8/8/8/3r4/8/1n6/3RK3 b", "d4-d3", true},
         {"pinned off the line", "4k3/4r3/8/8/8/8/8/4RK2 b", "e7-d7", false},
     };
-    for (const Case& c : cases) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsBlackMoveToSquareSafe(Sq(c.move), Sq(c.move + 3)); }),
-                  c.expected)
-            << c.name;
-    }
+    ExpectTable(cases, [](TChessboard& b, const MoveCase& c) { return b.IsBlackMoveToSquareSafe(Sq(c.move), Sq(c.move + 3)); });
 }
 
 TEST(SmallPositionTests, PawnRectanglesAndSides) {
@@ -154,13 +131,7 @@ TEST(SmallPositionTests, DrawablePieceCodes) {
 }
 
 TEST(SafeOccupation, CanWhiteOccupySquareSafely) {
-    struct Case {
-        const char* name;
-        const char* fen;
-        const char* square;
-        bool expected;
-    };
-    const Case cases[] = {
+    const SquareCase cases[] = {
         {"the king takes an unguarded rook", "7k/8/8/3r4/4K3/8/8/8 w", "d5", true},
         {"in check from elsewhere only the king may", "3r3k/8/8/8/1b6/8/8/3QK3 w", "d8", false},
         {"en passant onto the square above", "4k3/8/8/3pP3/8/8/8/4K3 w - d6", "d5", true},
@@ -170,12 +141,7 @@ TEST(SafeOccupation, CanWhiteOccupySquareSafely) {
         {"a single taker next to the black king, uncovered", "8/8/8/3nk3/8/2N5/8/K7 w", "d5", false},
         {"a taker that uncovers a check", "4k3/8/2p5/3n4/8/4N3/8/K3R3 w", "d5", true},
     };
-    for (const Case& c : cases) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanWhiteOccupySquareSafely(F(c.square), R(c.square)); }),
-                  c.expected)
-            << c.name;
-    }
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.CanWhiteOccupySquareSafely(F(c.square), R(c.square)); });
     TestBoard queen("4k3/8/8/8/8/8/8/q2NK3 b");
     EXPECT_FALSE(queen.board.CanBlackCaptureWhiteRookOrQueen());
     TestBoard rook("4k3/8/8/8/8/8/8/r2RK3 b");
