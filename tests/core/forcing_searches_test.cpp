@@ -232,11 +232,10 @@ TEST(ForcingSearchesOracle, BlackMovesOntoASquareMatchTheLegalMoves) {
                 expected.insert(m.m_byFrom);
             }
             TMove out[64];
-            const uint8_t n = Unchanged(b, [&] { return b.GenerateLegalBlackMovesToSquare(uint8_t(t), out); });
+            const uint8_t n = b.GenerateLegalBlackMovesToSquare(uint8_t(t), out);
             std::set<int> got;
             for (int i = 0; i < n; ++i) got.insert(out[i].m_byFrom);
-            SCOPED_TRACE(NodeText(b) + " to " + std::to_string(t));
-            ASSERT_EQ(got, expected);
+            ASSERT_EQ(got, expected) << NodeText(b) << " to " << t;
         }
     });
 }

@@ -75,13 +75,13 @@ TEST(PieceMobilityOracle, MobilityMatchesTheLegalMoves) {
                     any = true;
                     anyButEnPassant |= !IsEnPassant(b, m);
                 }
-            SCOPED_TRACE(NodeText(b) + " square " + std::to_string(s));
             if (white && (code & COLOUR_WHITE)) {
                 ASSERT_EQ(Unchanged(b, [&] { return b.IsWhitePieceMobile(uint8_t(s)); }),
-                          code == WHITE_PAWN ? anyButEnPassant : any);
+                          code == WHITE_PAWN ? anyButEnPassant : any)
+                    << NodeText(b) << " square " << s;
             }
             if (!white && code == BLACK_PAWN) {
-                ASSERT_EQ(b.CanBlackPawnMoveLegally(uint8_t(s)), any);
+                ASSERT_EQ(b.CanBlackPawnMoveLegally(uint8_t(s)), any) << NodeText(b) << " square " << s;
             }
         }
     });
@@ -226,8 +226,8 @@ TEST(ShortMateSearchesOracle, BlackChecksMatchTheLegalChecks) {
             TChessboard* child = PrepareChild(b);
             TMove made = m;
             ASSERT_NE(child->MakeBlackMove(made, true), MOVE_REFUSED);
-            SCOPED_TRACE(NodeText(b) + " " + m.ToText(b.m_aBoard[m.m_byFrom], false));
-            ASSERT_EQ(listed.count(m.AsUInt32() & 0x1FFFFF) == 1, child->m_chWhiteChecker >= 0);
+            ASSERT_EQ(listed.count(m.AsUInt32() & 0x1FFFFF) == 1, child->m_chWhiteChecker >= 0)
+                << NodeText(b) << " " << m.ToText(b.m_aBoard[m.m_byFrom], false);
         }
     });
 }

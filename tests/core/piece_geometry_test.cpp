@@ -198,6 +198,7 @@ TEST(PieceGeometryOracle, CanPieceMakeMoveMatchesTheGenerators) {
         const bool white = b.IsWhiteToMove();
         if ((white ? b.m_chWhiteChecker : b.m_chBlackChecker) >= 0) return;  // the white pawn answers checks then
         const uint8_t own = white ? COLOUR_WHITE : COLOUR_BLACK;
+        const TChessboard before = b;
         for (int a = 0; a < 64; ++a) {
             if (!(b.m_aBoard[a] & own)) continue;
             TMove moves[64];
@@ -208,18 +209,18 @@ TEST(PieceGeometryOracle, CanPieceMakeMoveMatchesTheGenerators) {
             for (int c = 0; c < 64; ++c) {
                 if (c == a || (b.m_aBoard[c] & own)) continue;
                 const bool castling = king && std::abs((c & 7) - (a & 7)) == 2;
-                const bool can = Unchanged(b, [&] { return b.CanPieceMakeMove(TMove{uint8_t(a), uint8_t(c), 0, 0}); });
-                SCOPED_TRACE(NodeText(b) + " " + std::to_string(a) + "-" + std::to_string(c));
+                const bool can = b.CanPieceMakeMove(TMove{uint8_t(a), uint8_t(c), 0, 0});
                 if (castling) {
                     // The generator adds rights and safety to the squares.
                     if (generated.count(c)) {
-                        ASSERT_TRUE(can);
+                        ASSERT_TRUE(can) << NodeText(b) << " " << a << "-" << c;
                     }
                 } else {
-                    ASSERT_EQ(can, generated.count(c) == 1);
+                    ASSERT_EQ(can, generated.count(c) == 1) << NodeText(b) << " " << a << "-" << c;
                 }
             }
         }
+        ASSERT_EQ(std::memcmp(&before, &b, sizeof b), 0) << NodeText(b);
     });
 }
 
