@@ -37,6 +37,7 @@
 
 class TChessProblem;   // the problem record (src/problems)
 class TSearchContext;  // core/search_context.h
+struct TCandidateEvaluation;  // core/candidate_evaluation.h
 
 // ---------------------------------------------------------------- coding
 
@@ -194,6 +195,11 @@ struct TSquareList {
     bool Contains(uint8_t square) const;
 };
 static_assert(sizeof(TSquareList) == 65);
+
+// The 64 squares of a position (the layout of the registers' keys).
+struct TPositionSquares {
+    uint8_t m_aSquares[64];
+};
 
 // Growable move list that can refuse duplicates (TMove::IsSameMove).
 struct TMoveList {
@@ -656,6 +662,240 @@ public:
     // --- node numbering of the split search (core/node_numbering.cpp) ---
     int32_t ComputeAnalysisNodeNumber() const;
     bool IsStopMarkerInSubtree(int16_t threadIndex) const;
+
+    // ================================================================
+    // Safety, blocking and candidate-support predicates. Unless a comment
+    // says otherwise they leave the record as they found it (squares emptied
+    // or pieces lifted for a test are put back exactly) and trial moves go
+    // to the ply-stack slots below the position. Nothing here allocates.
+
+    // --- piece geometry and pawn-move counting (core/piece_geometry.cpp) ---
+    // Movement pattern of the piece on `from` onto `target` (colours and
+    // pins not looked at); for target == from a king or line piece says yes.
+    bool DoesPieceAttackSquare(uint8_t target, uint8_t from) const;
+    bool DoesPieceAttackSquareWithSquareLifted(uint8_t target, uint8_t from, uint8_t emptied);
+    // The move fits the movement rules of its piece (castling by the squares
+    // only, en passant by the last move; checks and pins not looked at).
+    bool CanPieceMakeMove(const TMove& move) const;
+    bool CanWhitePieceMoveToSquare(uint8_t from, uint8_t to) const;
+    bool IsBlackPieceFrozenByPin(uint8_t file, uint8_t rank) const;
+    // Pin-legal pushes (4 per promotion) and captures, en passant left out.
+    uint8_t CountLegalBlackPawnMovesFrom(uint8_t file, uint8_t rank) const;
+    uint8_t CountLegalBlackPawnMoves();
+    // First black piece on the long diagonal through `square`, 255 none.
+    static uint8_t FindFirstBlackPieceOnLongDiagonal(const uint8_t* board, uint8_t square);
+    // The piece on `square` may not leave it in direction (df, dr): pinned
+    // to its own king off that line.
+    bool IsBlackStepBlockedByPin(uint8_t square, int8_t df, int8_t dr) const;
+    bool IsWhiteStepBlockedByPin(uint8_t square, int8_t df, int8_t dr) const;
+
+    // --- safe moves and safe check answers of a white piece (core/safe_moves.cpp) ---
+    bool HasWhitePieceSafeMove(uint8_t square);
+    bool HasWhitePieceSafeCheckAnswer(uint8_t square);
+    // The white piece moved from (ff, fr) to (tf, tr) would be lost there.
+    bool IsWhiteRookBlockUnsafe(uint8_t ff, uint8_t fr, uint8_t tf, uint8_t tr);
+    bool IsWhiteMinorBlockUnsafe(uint8_t ff, uint8_t fr, uint8_t tf, uint8_t tr);
+    bool IsWhitePawnBlockUnsafe(uint8_t ff, uint8_t fr, uint8_t tf, uint8_t tr);
+    // A white en-passant capture uncovers a white slider on the black king.
+    bool DoesWhiteMoveDiscoverCheck(const TMove& move);
+
+    // --- the SH_DONTLETFIGUREUNBLOCK list of a position (core/blocked_figure_list.cpp) ---
+    void SetDontLetFigureUnblockSquares(uint8_t count, const uint8_t* squares);
+    void RebuildDontLetFigureUnblockList();
+    uint8_t FindDontLetFigureUnblockIndex(uint8_t square) const;  // 0..7, 255 none
+    bool AreUnlistedBlackFiguresOneRookByKing() const;
+    bool IsLastMoveToListedSquare() const;
+    bool IsSquareHitFromListedSquare(uint8_t square) const;
+    bool CanListedFigureLeave(uint8_t i, uint8_t j) const;
+    bool CanListedFigureSlipAside(uint8_t w, uint8_t b, uint8_t code, int8_t df, int8_t dr) const;
+    bool CanBlackPawnPushUnblockListedFigure();
+
+    // --- blocked and held black figures (core/blocked_figures.cpp) ---
+    // kingBlocks: the black king counts as a blocking man; checkHeld: an
+    // open neighbour is looked at closer (the held tests) before "free".
+    bool IsBlackFigureBlocked(uint8_t square, bool kingBlocks, bool checkHeld);
+    bool IsBlackQueenBlocked(uint8_t file, uint8_t rank, TSmallSquareList& visited, TSmallSquareList& guards,
+                             bool kingBlocks, bool checkHeld);
+    bool IsBlackRookBlocked(uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards, bool kingBlocks,
+                            bool checkHeld);
+    bool IsBlackBishopBlocked(uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards, bool kingBlocks,
+                              bool ignorePawn, bool checkHeld, bool lookahead);
+    bool CanBlackPieceStepLegally(uint8_t square) const;
+    bool CanBlackFigureBeFreedByNeighbour(uint8_t square) const;
+    bool IsSquareCoveredByListedFigure(uint8_t square) const;
+    bool CanWhitePieceOnSquareMove(uint8_t file, uint8_t rank);
+    // Held: every way out of the figure is guarded (out = open squares + 1).
+    bool IsListedBlackQueenHeld(uint8_t file, uint8_t rank, TSmallSquareList& visited, TSmallSquareList& guards);
+    bool IsListedBlackBishopHeld(uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards,
+                                 bool anyFigure);
+    bool IsListedBlackRookHeld(uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards);
+    // Can a black figure coming from (ownFile, ownRank) stay on (file, rank)?
+    // False puts White's guard into `guards`; single = one white attacker.
+    bool CheckWhiteGuardOfSquare(uint8_t file, uint8_t rank, uint8_t ownFile, uint8_t ownRank, uint8_t& single,
+                                 TSmallSquareList& guards) const;
+    // Rook moves (also named CanRookMoveOnFromSquare) and bishop moves from
+    // (file, rank) that win a white figure (anyFigure: any but king and pawn,
+    // else a rook or queen) or reach a square the guard test passes, squares
+    // next to the real square (ownFile, ownRank) skipped. `guards` is put
+    // back on true.
+    bool CanBlackPieceLeaveAlongRankOrFile(uint8_t file, uint8_t rank, uint8_t ownFile, uint8_t ownRank,
+                                           bool anyFigure, TSmallSquareList& guards) const;
+    bool CanBishopMoveOnFromSquare(uint8_t file, uint8_t rank, uint8_t ownFile, uint8_t ownRank, bool anyFigure,
+                                   TSmallSquareList& guards) const;
+    // Every knight jump on the board holds a black man (the king only with kingCounts).
+    bool AreKnightSquaresAllBlack(uint8_t file, uint8_t rank, bool kingCounts) const;
+    // With (file, rank) emptied, a neighbour holds no black man and White does not attack it.
+    bool HasBlackKingFlightFromSquare(uint8_t file, uint8_t rank);
+    bool HasWhiteKingFlightSquare();
+
+    // --- bearing and guard lists (core/guard_lists.cpp) ---
+    // White pieces the piece on `square` bears on (+64 when a pin holds it).
+    uint8_t ListWhitePiecesInReachOfSquare(uint8_t square, uint8_t* out) const;
+    uint8_t CollectSoleGuardsOfBlackKingSquares(TSmallSquareList& guards, const TMove& move);
+    bool HasSelfBlockedWhiteAttacker(uint8_t file, uint8_t rank);
+    uint8_t FindUnlistedWhitePawnGuard(uint8_t file, uint8_t rank, const TSmallSquareList& list) const;
+    // Every target of the white figure is held by a white man other than the king.
+    bool IsWhitePieceSelfBlocked(uint8_t square);
+
+    // --- static exchange and capture tests (core/static_exchange.cpp, TCaptureExchange) ---
+    bool HasListedPieceCheaperThan(uint8_t count, const uint8_t* list, uint8_t limit) const;
+    uint8_t FindLoneUndefendedBlackPawnCapturer(uint8_t square) const;  // 0 none
+    bool CanWhiteCaptureCheckingPiece();
+    uint8_t CheckLastCaptureOnParent() const;                    // 255 none
+    uint8_t FindWhitePieceLosingLastDefender(uint8_t square) const;  // 255 none
+    void ListFrozenWhiteRooksBishopsKnights(TSmallSquareList& list) const;
+    bool IsLastMoveTargetSafeFromWhite() const;
+
+    // --- small position tests (core/small_position_tests.cpp) ---
+    bool ShouldAssertBlackKingSurrounded();
+    bool AreWhitePiecesBlockedByBlackPawns() const;
+    bool CanWhitePawnLegallyCaptureOn(uint8_t square) const;
+    bool TestBlackQueenOnVacatedDiagonal();
+    bool HasBlackBishopDiagonallyAdjacent(uint8_t file, uint8_t rank) const;
+    // Kings count neither as takers of b nor as its defenders.
+    bool IsBlackMoveToSquareSafe(uint8_t from, uint8_t to) const;
+    bool IsWhitePawnBelowWithOpenSides(uint8_t file, uint8_t rank) const;
+    bool HasWhitePawnInRectangle(uint8_t f1, uint8_t r1, uint8_t f2, uint8_t r2) const;
+    bool HasBlackPawnOnRanksInRange(uint8_t f1, uint8_t r1, uint8_t f2) const;
+    // Some black piece but the king takes on the square, directly or by
+    // replacing a black pawn that can.
+    bool IsSquareReachableByBlackFigure(uint8_t file, uint8_t rank) const;
+    bool CanBlackCaptureWhiteRookOrQueen();
+    // White can take the black piece on the square without losing the taker.
+    bool CanWhiteOccupySquareSafely(uint8_t file, uint8_t rank);
+
+    // --- white candidate appenders (core/candidate_appenders.cpp) ---
+    // Each appends to moves[0..count) and returns the new count (score
+    // bytes not set); the caller leaves room for the appended moves.
+    uint8_t AppendWhitePawnMovesFromSeventhRank(uint8_t count, TMove* moves) const;
+    uint8_t AppendWhiteBatteryRearPieceEscapes(uint8_t count, TMove* moves);
+    uint8_t AppendWhiteEvasionsWithCheckOrPromotionThreat(uint8_t count, TMove* moves);
+    uint8_t AppendWhitePawnMovesFromSixthRank(uint8_t count, TMove* moves);
+    bool HasBlackQueenAtMostTwoMoves(uint8_t square) const;
+    bool CanWhitePawnPromoteWithSafeCheck(uint8_t pf, uint8_t pr, uint8_t tf, uint8_t tr);
+
+    // --- tests behind the white candidate filters (core/candidate_filter_tests.cpp) ---
+    bool CanBlackTakeLastMovedWhitePiece();
+    bool HasBlackExactlyOneLegalMove();
+    bool TestBlackPromotionsAgainstWhitePiece(uint8_t square);
+
+    // --- best capture value, pawn paths (core/best_capture.cpp, core/pawn_paths.cpp) ---
+    uint8_t GetBestCaptureValue();  // 9, 5, 3, 1 or 0
+    uint8_t CountMobileWhitePawns() const;
+    bool CanWhitePawnGiveCheck() const;
+    bool IsBlackPawnPathBlocked(uint8_t square, bool pawnFlag) const;
+    bool IsBlackPawnPathFreeAndUnguarded(uint8_t square) const;
+    uint8_t FindRunningBlackPawn() const;  // 255 none
+    bool HasFigureDefendedBlackPawnMove() const;
+    void ListUndefendedBlackPawnBlockers(TSmallSquareList& out);
+    bool WouldWhitePawnRunFreeWithoutBlocker(uint8_t whitePawn, uint8_t blackPawn);
+
+    // --- lines and patterns around the black king (core/black_king_zone.cpp) ---
+    bool IsSquareScreeningBlackKing(uint8_t square) const;
+    bool CanQueenReachGuardedSquareNextToBlackKing(uint8_t square);
+    bool IsQueenPawnMateNetInCorner() const;
+    bool IsBlackQueenGivingPerpetualCheck() const;
+    uint8_t GetBlackKingEdgeSide() const;  // 0 first rank, 1 a-file, 2 eighth rank, 3 h-file, 255
+    int16_t ScoreBlackKingZone();
+    uint8_t TryBlackKingMoveTo(uint8_t file, uint8_t rank);
+    uint8_t GetHangingValueAfterKingStep() const;
+
+    // --- promotion tests (core/promotion_tests.cpp) ---
+    bool HasWhitePromotionMove();
+    uint8_t FindLoneGuardOfPromotionSquare() const;  // 255 none; 0 an unguarded square
+    bool CanBlackPieceCaptureSeventhRankPawn(uint8_t square);
+    bool CanBlackPieceGuardFreePromotionSquare(uint8_t square);
+    bool DoesWhiteMoveKeepPromotionSquaresGuarded(uint8_t from, uint8_t to);
+    bool CanWhiteCaptureAndPromote(uint8_t square);
+    bool CanWhiteForcePromotion();
+    bool HasWhitePawnUncontestedPromotion();
+    bool CanWhitePawnOnSeventhRankPromote(uint8_t square) const;
+    bool HasPromotableWhitePawnOnSeventhRank() const;
+    bool CanBlackPawnOnSecondRankPromote(uint8_t square) const;
+    uint8_t FindPromotableBlackPawnOnSecondRank() const;  // 255 none
+    bool FindSafeSeventhRankPromotion();
+    bool DoAllBlackRepliesAllowWhitePromotion();
+    bool HasWhitePromotionThreatWithPieceLifted(uint8_t square);
+    bool IsWhiteKingBesidePawnPath(uint8_t file, uint8_t rank) const;
+    bool IsSafeWhitePromotion(uint8_t pf, uint8_t pr, uint8_t tf, uint8_t tr);
+    // Pin-legal captures on the square by pieces other than the king (in
+    // check only of the checker); a pawn reaching the last rank takes as a knight.
+    uint8_t GenerateWhiteRecapturesOnSquare(uint8_t square, TMove* out) const;
+    uint8_t GenerateBlackRecapturesOnSquare(uint8_t square, TMove* out) const;
+
+    // --- move-list filters and short forcing searches (core/forcing_searches.cpp) ---
+    uint8_t AppendWhiteKingMovesAtDistanceTwo(TMove* moves, uint8_t count) const;
+    uint8_t KeepCapturesOfKingZoneFigures(TMove* moves, uint8_t count);
+    uint8_t FilterPinnedWhiteMoves(TMove* moves, uint8_t count);
+    bool DoAllBlackMovesAllowShortMate();
+    // The squares of the positions after the single refutation of each
+    // white move, kept only when the squares tell their rules; `out` has
+    // room for one entry per white move (256). Returns the count.
+    uint8_t CollectSingleRefutationPositions(TPositionSquares* out, bool mateInOneOnly);
+    bool CanBlackAvoidUncapturableCheck(uint8_t budget);
+    uint8_t CountTrappedWhitePieces(uint8_t* out);
+    bool HasSafeOrUncapturableWhiteMove();
+    // Black's legal moves ending on the square; White's moves ending there,
+    // legal with respect to check (pins not looked at).
+    uint8_t GenerateLegalBlackMovesToSquare(uint8_t square, TMove* out);
+    uint8_t GenerateLegalWhiteMovesToSquare(uint8_t square, TMove* out) const;
+
+    // --- a white move that offers material (core/material_offer.cpp) ---
+    void AssessMaterialOffer(TCandidateEvaluation& evaluation, const TMove& move, TChessboard& after);
+    uint8_t TestBlackCaptureAgainstHiddenMate(uint8_t to, uint8_t from);  // 0, 1, 2
+    bool DoAllBlackCapturesAllowSafeCheck(uint8_t square);
+    bool DoesRecaptureFreezeBlackFigures(uint8_t square);
+    uint8_t ListWhitePiecesReachingBlackKingZone(TSmallSquareList* out) const;
+    uint8_t CountWhiteFiguresReachingBlackKingZone() const;
+
+    // --- single-piece mobility (core/piece_mobility.cpp) ---
+    bool IsWhitePieceMobile(uint8_t square);
+    bool HasMobileBlackPawn() const;
+    bool CanBlackPawnMoveLegally(uint8_t square) const;
+    bool CanBlackPawnCaptureFromSquare(uint8_t square) const;
+    bool CanBlackPawnCaptureWhitePiece() const;
+    // Diagonal neighbours on the board holding no man of the colour on `square`.
+    uint8_t CountDiagonalStepSquares(uint8_t square) const;
+
+    // --- counts and tests of the listed black figures (core/listed_figure_counts.cpp) ---
+    uint8_t CountHeldListedBlackQueens();
+    uint8_t CountHeldListedBlackRooks();
+    uint8_t CountHeldListedBlackBishops();
+    uint8_t CountHeldListedBlackKnights();
+    uint8_t CountListedBlackHeavyPieces() const;
+    bool DidLastBlackMoveUnblockFigure();
+    bool CanBlackPawnMoveFreeListedFigure() const;
+    bool IsLastMovedBlackPiecePromoted() const;
+
+    // --- short mate searches around a reply (core/short_mate_searches.cpp) ---
+    // 0, or the first non-zero answer of the compact search over budgets
+    // first, first + 2, ... last.
+    uint8_t FindShortMateIterative(uint16_t first, uint16_t last, bool skipMateInOne);
+    uint8_t TryShortMateExtension();
+    bool HasWhiteMoveAvoidingBlackShortMate();
+    bool HasWhiteMoveWithoutDangerousBlackCheck();
+    // Black's moves that give check (pseudo-legal, generation order).
+    uint8_t GenerateBlackChecks(TMove* out) const;
 };
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");
@@ -675,3 +915,10 @@ bool IsSquareOnLongDiagonal(uint8_t square);
 // True when a black rook or queen ((code & 0x88) == 0x88) stands
 // on one of the listed squares.
 bool IsBlackRookOrQueenOnListedSquare(const uint8_t* board, uint8_t count, const uint8_t* squares);
+
+// Codes the board painting can draw: empty, the twelve pieces, and 0xA2
+// (painted as a black pawn).
+bool IsDrawablePieceCode(uint8_t code);
+// q lies on the key diagonal given by the pair: q - a and q - b are both
+// multiples of 9 or both of 7 (no board-edge test; the board is not read).
+bool IsSquareOnKeyDiagonal(const TChessboard& board, uint8_t q, const uint8_t pair[2]);

@@ -10,3 +10,6 @@
 bool IsMateInOne(TChessboard& board);
 // White to move with 2 or 3 half-moves left: White mates within two moves.
 bool IsMateInTwo(TChessboard& board);
+// The parameter word that goes with the position's special-heuristics mask
+// (0 for an empty mask); callers store it in m_nHeurParams.
+uint32_t ComputeHeurParams(const TChessboard& board);

@@ -7,6 +7,7 @@
 
 #include "core/chessboard.h"
 #include "core/detail/rules.h"
+#include "core/detail/stand_ins.h"
 #include "core/mate_search_calls.h"
 #include "core/search_context.h"
 
@@ -42,9 +43,6 @@ bool AllBlackRepliesMatedInOne(TChessboard& b) {
 // capture predicates land; answers "Black has such a check", so the edge
 // probe never claims a hold it has not shown.
 bool HasBlackCheckNotRefutedByCapture(const TChessboard&) { return true; }
-// TODO(HasWhitePawnThreateningPromotion): stand-in until the promotion
-// tests land; a reply is then held only by a mate or the queen rule.
-bool HasWhitePawnThreateningPromotion(const TChessboard&) { return false; }
 // TODO(FindWhitePieceToOccupySquareSafely): stand-in until the attack and
 // capture predicates land; "none", so the queen rule holds no reply.
 bool FindWhitePieceToOccupySquareSafely(const TChessboard&, uint8_t, uint8_t, uint8_t*) { return false; }

@@ -7,6 +7,7 @@
 #include "core/chessboard.h"
 #include "core/detail/side_traits.h"
 #include "core/geometry.h"
+#include "core/lifted_piece.h"
 #include "core/search_context.h"
 
 namespace core::detail {
@@ -72,15 +73,12 @@ inline auto WithSquareEmptied(TChessboard& b, uint8_t square, Test&& test) {
     return result;
 }
 
-// Runs test() with the piece on `square` lifted (LiftPiece, with its
-// bookkeeping) and set back with SetPiece afterwards.
+// Runs test() with the piece on `square` lifted (TLiftedPiece: counts and
+// tracked squares put back exactly afterwards).
 template <class Test>
 inline auto WithPieceLifted(TChessboard& b, uint8_t square, Test&& test) {
-    const uint8_t piece = b.m_aBoard[square];
-    b.LiftPiece(square);
-    const auto result = test();
-    b.SetPiece(square, piece);
-    return result;
+    TLiftedPiece lift(b, square);
+    return test();
 }
 
 // Side S's pieces attack (f, r). WithKing: count the king. UseTracking: the
