@@ -506,9 +506,6 @@ public:
     uint8_t CountBlackKingFlightsAfterMove(const TMove& move);
     uint8_t MaxBlackKingFlightsAfterBlackReply();
     uint8_t CountBlackKingFlightSquaresAround(uint8_t file, uint8_t rank);
-    // Some neighbour of (file, rank) holds no black man and is not attacked
-    // by White, with the black king imagined there (that square emptied).
-    bool HasBlackKingFlightFromSquare(uint8_t file, uint8_t rank) const;
     uint8_t CountFreeSquaresAroundWithPieceRemoved(uint8_t file, uint8_t rank, uint8_t square);
     bool CanBlackKingEscapeTwoSteps();
     bool HasWhiteMoveConfiningBlackKingToEdge();

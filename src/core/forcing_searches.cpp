@@ -39,7 +39,7 @@ bool ShortMateTest(TChessboard& b) {
 // generation order.
 uint8_t GenerateWhiteChecks(TChessboard& b, TMove* out) {
     TMove moves[kMoveRoom];
-    const uint8_t n = GenerateWhiteMoveList(b, moves);
+    const uint8_t n = b.GenerateWhiteMoveList(moves);
     uint8_t k = 0;
     for (int i = 0; i < n; ++i) {
         uint8_t result;
@@ -142,7 +142,7 @@ bool TChessboard::DoAllBlackMovesAllowShortMate() {
 uint8_t TChessboard::CollectSingleRefutationPositions(TPositionSquares* out, bool mateInOneOnly) {
     if (m_shPliesLeft == 1) return 0;
     TMove whiteMoves[kMoveRoom];
-    const uint8_t nw = GenerateWhiteMoveList(*this, whiteMoves);
+    const uint8_t nw = GenerateWhiteMoveList(whiteMoves);
     uint8_t collected = 0;
     for (int i = 0; i < nw; ++i) {
         uint8_t result;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/chessboard.h"
+#include "core/mate_search_calls.h"
 #include "core/detail/make_move_steps.h"
 #include "core/detail/rules.h"
 #include "core/search_context.h"
@@ -13,11 +14,10 @@ using namespace core::detail;
 
 namespace core::detail {
 
-std::atomic<uint32_t (*)(const TChessboard&)> g_pfnComputeHeurParams{nullptr};
 
 void RecomputeHeurParams(TChessboard& b) {
     // The parameter word is part of the temporary register's key.
-    if (auto compute = g_pfnComputeHeurParams.load(std::memory_order_acquire)) b.m_nHeurParams = compute(b);
+    b.m_nHeurParams = ComputeHeurParams(b);
 }
 
 namespace {

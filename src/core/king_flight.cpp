@@ -111,16 +111,6 @@ uint8_t TChessboard::CountBlackKingFlightSquaresAround(uint8_t file, uint8_t ran
     });
 }
 
-bool TChessboard::HasBlackKingFlightFromSquare(uint8_t file, uint8_t rank) const {
-    // Worked on a copy with the square emptied: the board itself is const.
-    TChessboard probe = *this;
-    probe.m_aBoard[SquareOf(file, rank)] = NO_PIECE;
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr)
-            if ((df || dr) && IsFlight(probe, file + df, rank + dr)) return true;
-    return false;
-}
-
 uint8_t TChessboard::CountFreeSquaresAroundWithPieceRemoved(uint8_t file, uint8_t rank, uint8_t square) {
     return WithPieceLifted(*this, square, [&] { return CountBlackKingFlightSquaresAround(file, rank); });
 }

@@ -53,7 +53,7 @@ bool ShortMateTest(TChessboard& b) {
 }
 
 // Test M of the knight endings: Black is mated now.
-bool IsBlackMatedNow(const TChessboard& b) {
+bool IsBlackMatedNow(TChessboard& b) {
     if (b.m_chBlackChecker < 0) return false;
     if (b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank)) return false;
     const int checker = b.m_chBlackChecker;
@@ -137,7 +137,7 @@ bool WhiteCaptureMaterialSteps(TChessboard& b, uint8_t captured, uint8_t mover, 
     return true;
 }
 
-bool IsKnightEndingCaptureRefused(const TChessboard& b) {
+bool IsKnightEndingCaptureRefused(TChessboard& b) {
     const uint8_t* n = b.m_aPieceCounts;
     if (b.m_shPliesLeft <= 1 || n[PC_WP] || n[PC_BP]) return false;
     if (n[PC_WQ] || n[PC_WR] || n[PC_WB] || n[PC_WN] > 2) return false;

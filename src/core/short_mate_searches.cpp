@@ -68,7 +68,7 @@ bool DoesBlackMoveCheck(const TChessboard& b, const TMove& move) {
 template <class Holds>
 bool AnyWhiteMoveLeaves(TChessboard& b, Holds&& holds) {
     TMove moves[kMoveRoom];
-    const uint8_t n = GenerateWhiteMoveList(b, moves);
+    const uint8_t n = b.GenerateWhiteMoveList(moves);
     for (int i = 0; i < n; ++i) {
         uint8_t result;
         TChessboard* c = PlayOnChild<Side::White>(b, moves[i], result);

@@ -133,13 +133,6 @@ bool CanBlackCaptureFigureExcept(TChessboard& b, uint8_t excluded) {
     return false;
 }
 
-bool CanWhiteOccupySquareSafely(TChessboard&, uint8_t, uint8_t) {
-    // TODO(CanWhiteOccupySquareSafely): stand-in until the attack and
-    // mobility predicates land: no square counts as safely occupied, so a
-    // threatened black piece counts as saved (no win claimed).
-    return false;
-}
-
 }  // namespace
 
 void TChessboard::KeepOnlyWhiteRookSquares(uint8_t* list, uint8_t& count) const {
@@ -200,7 +193,7 @@ bool TChessboard::CanBlackSaveThreatenedPiece(uint8_t file, uint8_t rank) {
         const uint8_t at = reply.m_byFrom == p ? reply.m_byTo : p;
         if (reply.m_byFrom == p && (captured & KIND_MASK) > KIND_PAWN) return true;
         if (!next->IsSquareCapturableByWhitePawn(int8_t(FileOf(at)), int8_t(RankOf(at))) &&
-            !CanWhiteOccupySquareSafely(*next, FileOf(at), RankOf(at)))
+            !next->CanWhiteOccupySquareSafely(FileOf(at), RankOf(at)))
             return true;
     }
     return false;

@@ -776,7 +776,7 @@ int8_t FindMateBlackToMoveDontLetKingMoveFirst(TChessboard& board) {
     return FindMateBlackToMove(board);
 }
 
-bool WasBlackKingDrivenToEdge(const TChessboard& x) {
+bool WasBlackKingDrivenToEdge(TChessboard& x) {
     const TChessboard* n = x.m_pParent;
     if (n == nullptr || n->m_pParent == nullptr || !Context(x).m_bHeuristicsFallback) return false;
     const TMove& blackMove = n->m_LastMove;

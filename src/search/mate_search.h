@@ -47,7 +47,7 @@ int8_t FindMateBlackToMove(TChessboard& board);
 int8_t FindMateBlackToMoveDontLetKingMoveFirst(TChessboard& board);
 // Called on the position after a white move (Black to move): did that move
 // drive the black king onto the edge without a flight?
-bool WasBlackKingDrivenToEdge(const TChessboard& board);
+bool WasBlackKingDrivenToEdge(TChessboard& board);
 
 // ------------------------------------------------------------ leaves
 

@@ -28,16 +28,6 @@ inline uint8_t Value(uint8_t code) { return PieceValueByKind[code & KIND_MASK]; 
 inline bool IsBlackFigure(uint8_t code) { return (code & COLOUR_BLACK) && (code & KIND_MASK) >= KIND_BISHOP; }
 inline bool IsWhiteFigure(uint8_t code) { return (code & COLOUR_WHITE) && (code & KIND_MASK) >= KIND_BISHOP; }
 
-// White's moves of the short searches: the check evasions in check, else
-// the moves of every white piece from a1 to h8 (no legality filter).
-inline uint8_t GenerateWhiteMoveList(const TChessboard& b, TMove* out) {
-    if (b.m_chWhiteChecker >= 0) return b.GenerateWhiteCheckEvasions(out);
-    unsigned n = 0;
-    for (int s = 0; s < 64 && n < kMoveRoom - 32; ++s)
-        if (b.m_aBoard[s] & COLOUR_WHITE) n += b.GenerateWhitePieceMoves(uint8_t(s), out + n);
-    return uint8_t(n);
-}
-
 // The move played on the next ply slot of `b`: the child, or null when there
 // is no slot or the make-move refuses it; `result` gets the make-move's answer
 // (MOVE_REFUSED without a slot).
