@@ -72,7 +72,7 @@ TEST(CandidateAppenders, SixthRankPawnSteps) {
 
 TEST(CandidateFilters, CanBlackTakeLastMovedWhitePiece) {
     const MoveCase cases[] = {
-        {"a knight that took a pawn next to the king", "4k3/3p4/8/4N3/8/8/8/4K3 w", "Ne5:d7", false},
+        {"a knight that took a pawn next to the king", "4k3/p2p4/8/4N3/8/8/8/4K3 w", "Ne5:d7", false},
         {"the same knight stepping there quietly", "4k3/8/8/4N3/8/8/8/4K3 w", "Ne5-d7", true},
         {"guarded by White", "4k3/8/8/4N3/8/8/8/3RK3 w", "Ne5-d7", false},
         {"a black knight takes it", "4k3/8/8/4N3/1n6/8/8/4K3 w", "Ne5-d3", true},
