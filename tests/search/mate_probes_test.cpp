@@ -197,7 +197,7 @@ TEST_F(MateProbes, AgreeWithBruteForce) {
     }
     EXPECT_EQ(positions, 250);
     EXPECT_GT(mates, 0);
-    RecordProperty("extended", extended);
+    EXPECT_GT(extended, 0) << "the seeded positions include mates found by the extension";
 }
 
 }  // namespace
