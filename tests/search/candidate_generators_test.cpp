@@ -26,7 +26,7 @@ uint8_t Sq(const char* s) { return uint8_t((s[1] - '1') * 8 + (s[0] - 'a')); }
 
 // ------------------------------------------------------------ captures
 
-TEST(WhitePieceCaptures, OrderPromotionsEnPassantAndPins) {
+TEST(WhitePieceCaptures, OrderPromotionsEnPassantChecksAndPins) {
     struct Case {
         const char* about;
         const char* fen;
@@ -42,31 +42,13 @@ TEST(WhitePieceCaptures, OrderPromotionsEnPassantAndPins) {
         {"en passant after the double step", "k7/8/8/3pP3/8/8/8/7K w - d6", "e5", {"e5d6"}},
         {"knight jump order", "k7/8/8/2p1p3/1p3p2/3N4/1p3p2/2n1n2K w", "d3",
          {"d3c1", "d3c5", "d3b2", "d3b4", "d3e1", "d3e5", "d3f2", "d3f4"}},
-        {"empty square", "k7/8/8/8/8/8/8/7K w", "d4", {}},
-        {"black piece", "k7/8/8/8/3p4/8/8/7K w", "d4", {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.about);
-        TestPosition pos(c.fen, 3);
-        TMove out[16];
-        const uint8_t n = GenerateWhitePieceCaptures(pos.Board(), Sq(c.square), out);
-        EXPECT_EQ(Texts(out, n), c.captures);
-    }
-}
-
-TEST(WhitePieceCaptures, InCheck) {
-    struct Case {
-        const char* about;
-        const char* fen;
-        const char* square;
-        std::vector<std::string> captures;
-    };
-    const Case cases[] = {
-        // The checking pawn just came d7-d5: taken normally and en passant.
-        {"both captures of a checking pawn", "8/8/8/2kpP3/4K3/8/8/8 w - d6", "e5", {"e5d6"}},
+        // White in check: the checking pawn just came d7-d5.
+        {"en passant of the checking pawn", "8/8/8/2kpP3/4K3/8/8/8 w - d6", "e5", {"e5d6"}},
         {"capture of the checker diagonally ahead", "8/8/8/k7/8/3p4/4P3/4K3 w", "e2", {"e2d3"}},
         {"pinned along a diagonal the capture leaves", "8/8/8/k7/8/3n4/4P3/3qK3 w", "e2", {}},
         {"double check", "8/8/8/k7/8/3p4/4P3/r3K3 w", "e2", {}},
+        {"empty square", "k7/8/8/8/8/8/8/7K w", "d4", {}},
+        {"black piece", "k7/8/8/8/3p4/8/8/7K w", "d4", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.about);

@@ -100,23 +100,8 @@ TEST_F(MateProbes, StalemateIsNoMate) {
     EXPECT_FALSE(FindMateIn2Or3WithTempRegisterAllMoves(s));
 }
 
-// Records the register calls for the watched position.
-struct Spy {
-    static inline const uint8_t* s_pWatched = nullptr;
-    static inline int s_nFinds = 0, s_nStores = 0;
-    static bool Watched(const TChessboard& b) { return std::memcmp(b.m_aBoard, s_pWatched, 64) == 0; }
-    static uint8_t Find(TChessboard& b, uint16_t, uint16_t) {
-        if (Watched(b)) ++s_nFinds;
-        return REG_NOTHING;
-    }
-    static void Insert(TChessboard& b, uint16_t, bool) {
-        if (Watched(b)) ++s_nStores;
-    }
-    static void InsertDoubtful(TChessboard&, uint16_t) {}
-};
-
 TEST(MateProbeGates, LookupsAndStoresOnlyForFaithfulKeys) {
-    const TTemporaryRegisterLink spy{&Spy::Find, &Spy::Insert, &Spy::InsertDoubtful};
+    const TTemporaryRegisterLink spy{&WatchedCalls::Find, &WatchedCalls::Insert, &WatchedCalls::InsertDoubtful};
     SetTemporaryRegisterLink(&spy);
     struct Case {
         const char* about;
@@ -138,12 +123,12 @@ TEST(MateProbeGates, LookupsAndStoresOnlyForFaithfulKeys) {
         TestPosition pos(c.fen, c.plies);
         TChessboard* b = PlayLine(pos.Board(), c.line);
         b->m_shPliesTotal = c.total;
-        Spy::s_pWatched = b->m_aBoard;
+        WatchedCalls::s_pWatched = b->m_aBoard;
         for (const NamedProbe& p : kProbes) {
-            Spy::s_nFinds = Spy::s_nStores = 0;
+            WatchedCalls::s_nFinds = WatchedCalls::s_nStores = 0;
             const bool mate = p.probe(*b);
-            EXPECT_EQ(Spy::s_nFinds > 0, c.used) << p.name;
-            EXPECT_EQ(Spy::s_nStores > 0, c.used && (mate || p.probe == &FindMateIn2Or3WithTempRegisterAllMoves))
+            EXPECT_EQ(WatchedCalls::s_nFinds > 0, c.used) << p.name;
+            EXPECT_EQ(WatchedCalls::s_nStores > 0, c.used && (mate || p.probe == &FindMateIn2Or3WithTempRegisterAllMoves))
                 << p.name;
         }
     }
