@@ -29,10 +29,10 @@ bool ThreatAfterPass(TChessboard& c) {
     if (c.m_chBlackChecker != -1) return false;
     TChessboard* copy = BlackPass(c);
     if (copy == nullptr) return false;
-    if (IsMateInOne(*copy)) return true;
-    if constexpr (Second != nullptr) return Second(*copy);
-    return false;
+    return IsMateInOne(*copy) || Second(*copy);
 }
+
+bool NothingMore(TChessboard&) { return false; }
 
 bool CutAndRun(TChessboard& b, uint16_t cap, bool (*search)(TChessboard&)) {
     if (b.m_shPliesLeft > cap) b.m_shPliesLeft = cap;
@@ -49,7 +49,7 @@ bool IsBlack(uint8_t code) { return (code & COLOUR_BLACK) != 0; }
 
 }  // namespace
 
-bool HasWhiteMateInOneThreat(TChessboard& c) { return ThreatAfterPass<nullptr>(c); }
+bool HasWhiteMateInOneThreat(TChessboard& c) { return ThreatAfterPass<&NothingMore>(c); }
 bool ThreatensMateInOneThorough(TChessboard& c) { return ThreatAfterPass<&IsMateInOneThorough>(c); }
 bool HasWhiteShortMateThreat(TChessboard& c) { return ThreatAfterPass<&ShortAfterPass>(c); }
 bool ThreatensMateCapped(TChessboard& c) { return ThreatAfterPass<&CappedAfterPass>(c); }
