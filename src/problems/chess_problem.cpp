@@ -13,6 +13,7 @@
 #include "search/temporary_register_link.h"
 
 #include "problems/position_text.h"
+#include "registers/solved_problems_db.h"
 #include "problems/text_encoding.h"
 #include "registers/auto_save.h"
 #include "registers/temporary_register.h"
@@ -54,14 +55,14 @@ void TTemporaryRegisterSlot::reset() {
     delete m_pRegister.exchange(nullptr, std::memory_order_acq_rel);
 }
 
-void TSolvedProblemsRegisterDeleter::operator()(TChessboardRegister<bool>* reg) const { delete reg; }
+void TSolvedProblemsRegisterDeleter::operator()(TSolvedProblemsRegister* reg) const { delete reg; }
 
 TAggregatedTemporaryChessboardRegister& TChessProblem::TemporaryRegister() {
     return m_TemporaryRegister.GetOrCreate(this);
 }
 
-TChessboardRegister<bool>& TChessProblem::SolvedProblemsRegister() {
-    if (!m_SolvedProblemsRegister) m_SolvedProblemsRegister.reset(new TChessboardRegister<bool>());
+TSolvedProblemsRegister& TChessProblem::SolvedProblemsRegister() {
+    if (!m_SolvedProblemsRegister) m_SolvedProblemsRegister.reset(new TSolvedProblemsRegister());
     return *m_SolvedProblemsRegister;
 }
 
@@ -430,10 +431,10 @@ bool ProblemIsKeyMoveToStop(const TChessProblem* problem, const TMove& keyMove) 
 }
 
 void OnProblemBoardMirroredHorizontally(TChessProblem* problem, const TChessboard& board) {
-    (void)board;
     if (!problem) return;
-    // TODO(TChessboardRegister::OpenForPosition): re-open the solved-problems
-    // register for the mirrored position once the register lands.
+    // The database follows the position; its files are read when needed.
+    if (problem->m_SolvedProblemsRegister)
+        problem->m_SolvedProblemsRegister->OpenForPosition(board, &problem->m_bySolvedRegisterLoadFiles);
     auto mirror = [](uint8_t sq) -> uint8_t { return sq == 0xFF ? sq : uint8_t((sq & 0xF8) + 7 - (sq & 7)); };
     for (auto& [number, items] : problem->m_mapSortIndications)
         for (TSortIndication& item : items) {

@@ -23,6 +23,7 @@
 class TAggregatedTemporaryChessboardRegister;  // registers/temporary_register.h
 template <typename TValue>
 class TChessboardRegister;  // registers/temporary_register.h
+class TSolvedProblemsRegister;  // registers/solved_problems_db.h
 
 // Holds a problem's temporary register, created on first use. The solve
 // threads, the auto-save and the window's progress panel may ask for it at
@@ -48,7 +49,7 @@ private:
     std::mutex m_createLock;
 };
 struct TSolvedProblemsRegisterDeleter {
-    void operator()(TChessboardRegister<bool>* reg) const;
+    void operator()(TSolvedProblemsRegister* reg) const;
 };
 
 // Run-state values of m_byRunState (TRunState).
@@ -129,7 +130,7 @@ public:
     // ---------------------------------------------------------- registers
     // Created on first use.
     TAggregatedTemporaryChessboardRegister& TemporaryRegister();
-    TChessboardRegister<bool>& SolvedProblemsRegister();
+    TSolvedProblemsRegister& SolvedProblemsRegister();
 
     void ClearHeuristicsPositionMap() { m_mapHeuristicsPositions.clear(); }
 
@@ -286,7 +287,9 @@ public:
 
     // Registers (created on first use)
     TTemporaryRegisterSlot m_TemporaryRegister;
-    std::unique_ptr<TChessboardRegister<bool>, TSolvedProblemsRegisterDeleter> m_SolvedProblemsRegister;
+    std::unique_ptr<TSolvedProblemsRegister, TSolvedProblemsRegisterDeleter> m_SolvedProblemsRegister;
+    // Set when the database was opened for a position but its files are not
+    // read yet (they are read when the problem is shown or solved).
     uint8_t m_bySolvedRegisterLoadFiles = 0;
     bool m_bSolvedMark1 = false;
     bool m_bSolvedMark2 = false;

@@ -19,6 +19,7 @@
 #include "platform/system_info.h"
 #include "problems/position_text.h"
 #include "problems/program_options.h"
+#include "problems/solved_answers.h"
 #include "problems/text_encoding.h"
 #include "registers/temporary_register.h"
 #include "search/problem_link.h"
@@ -322,7 +323,6 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
                        TClockResetCallback clockReset, bool& timeLimitHit) {
     (void)owner;
     (void)unused;
-    (void)dbLookup;  // no solved-problems database yet: nothing is found
     rec = TDbRecord{};
     timeLimitHit = false;
     elapsedMs = 0;
@@ -351,6 +351,13 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     problem.m_shSearchPlies = problem.m_shPlies;
     SetTaskDepthAndValidate(&root, problem.m_shPlies, true, nullptr);
     EnsureRootContext(root);
+    // A problem solved before under the same settings is answered from the
+    // solved-problems database.
+    const bool useDatabase = dbLookup && !regression;
+    if (useDatabase && LookUpSolvedAnswer(problem, keys.m_vMoves, rec)) {
+        for (const TMove& k : keys.m_vMoves) problem.AddKeyMove(k);
+        return keys;
+    }
     const TLichessAnswersForRun lichessAnswers(root);
     // A resumed run keeps the auto-save it was resumed from; any other run
     // retires this process's old auto-save so that it cannot be offered again.
@@ -374,7 +381,7 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
         if ((problem.m_nOptions & OPT_NOMIRROR) == 0 && MirrorKeepsTheProblem(problem)) passes.push_back(1);
     }
 
-    bool resultTaken = false;
+    bool resultTaken = false, interrupted = false;
     for (int pass : passes) {
         const bool mirrorHere = pass == 1 && !regression;
         TMirroredRoot mirrored(problem, mirrorHere);
@@ -402,8 +409,12 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
             keys.m_vMoves = mirrorHere ? MirrorMoves(passKeys.m_vMoves) : passKeys.m_vMoves;
             resultTaken = true;
         }
-        if (stopped || passTimeLimit || problem.m_bStopRequested) break;
+        if (stopped || passTimeLimit || problem.m_bStopRequested) {
+            interrupted = true;
+            break;
+        }
     }
+    if (useDatabase && resultTaken && !interrupted) RecordSolvedAnswer(problem, keys.m_vMoves);
 
     const uint64_t total = platform::GetTickCount64() - startTick;
     const uint64_t prompt = promptMs - promptAtStart;

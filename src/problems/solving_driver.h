@@ -43,8 +43,10 @@ inline std::atomic<bool> KeepAutoSaveOnce{false};
 // line is appended to RegressionTest.log. timeLimitHit tells that the run
 // ended at SolvingTimeLimit. Engine exceptions pass through after the
 // problem's flags are restored.
-// TODO(TChessboardRegister solved-problems database): dbLookup finds nothing
-// until the database exists (rec.m_nDate stays 0).
+// With dbLookup (and not `regression`) a start position solved before under
+// the same settings is answered from the solved-problems database (rec then
+// tells when it was stored; its date stays 0 otherwise), and a finished solve
+// is recorded there (problems/solved_answers.h).
 TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uint64_t& elapsedMs, bool dbLookup,
                        TDbRecord& rec, uint64_t& promptMs, int unused, bool regression,
                        TClockResetCallback clockReset, bool& timeLimitHit);

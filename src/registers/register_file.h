@@ -32,6 +32,9 @@ struct TTmpRegLoadStatistics {
     uint64_t trailingBytes = 0;
     // Records with a square byte of no known piece kind (loaded all the same).
     uint64_t invalidPositions = 0;
+
+    // The six lines of the load report (register_commands.cpp).
+    std::string ToText() const;
 };
 
 // Packs a whole register image into the packed form (with its tag).

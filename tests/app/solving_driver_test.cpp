@@ -111,8 +111,9 @@ SolveOutcome Solve(TChessProblem& problem, bool regression = false) {
     uint64_t promptMs = 0;
     TDbRecord rec;
     rec.m_nDate = 123;
-    SolveProblem(problem, keys, nullptr, out.elapsed, true, rec, promptMs, 0, regression, nullptr, out.timeLimitHit);
-    EXPECT_EQ(rec.m_nDate, 0) << "no solved-problems database yet";
+    // No database lookup: these runs must search (the database has its own tests).
+    SolveProblem(problem, keys, nullptr, out.elapsed, false, rec, promptMs, 0, regression, nullptr, out.timeLimitHit);
+    EXPECT_EQ(rec.m_nDate, 0) << "no answer from the solved-problems database";
     out.keys = keys.m_vMoves;
     out.passes = g_nPassesStarted;
     return out;

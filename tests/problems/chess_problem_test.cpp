@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "problems/chess_problem.h"
+#include "registers/solved_problems_db.h"
 #include "problems/position_text.h"
 #include "registers/temporary_register.h"
 #include "search/problem_link.h"
@@ -101,7 +102,7 @@ TEST(ChessProblem, RegistersAreCreatedOnFirstUse) {
     EXPECT_EQ(reg.m_pOwnerProblem, &p);
     EXPECT_EQ(reg.m_bNoFiles, 1);
     EXPECT_EQ(&p.TemporaryRegister(), &reg);
-    TChessboardRegister<bool>& solved = p.SolvedProblemsRegister();
+    TSolvedProblemsRegister& solved = p.SolvedProblemsRegister();
     EXPECT_EQ(&solved, p.m_SolvedProblemsRegister.get());
 }
 

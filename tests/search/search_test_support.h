@@ -4,6 +4,7 @@
 // brute-force mate oracle that plays every move through the core's
 // generators and make-moves.
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -87,3 +88,19 @@ std::string MoveText(const TMove& move);
 // Plays the legal moves given as MoveText writes them into the ply stack
 // (a move that is not legal fails the test); returns the last position.
 TChessboard* PlayLine(TChessboard& from, const std::vector<const char*>& moves);
+
+// A temporary-register link that records the calls made for one watched
+// position and finds nothing (SetTemporaryRegisterLink with its members).
+struct WatchedCalls {
+    static inline const uint8_t* s_pWatched = nullptr;
+    static inline int s_nFinds = 0, s_nStores = 0;
+    static bool Watched(const TChessboard& b) { return std::memcmp(b.m_aBoard, s_pWatched, 64) == 0; }
+    static uint8_t Find(TChessboard& b, uint16_t, uint16_t) {
+        if (Watched(b)) ++s_nFinds;
+        return REG_NOTHING;
+    }
+    static void Insert(TChessboard& b, uint16_t, bool) {
+        if (Watched(b)) ++s_nStores;
+    }
+    static void InsertDoubtful(TChessboard& b, uint16_t p) { Insert(b, p, false); }
+};
