@@ -3,6 +3,7 @@
 //
 // The white node is one template over a small settings struct; FindMate and
 // FindMateWithoutRegisterLookup are its two members.
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -56,6 +57,9 @@ bool HasSafeNonRepeatingMoveOfWhitePiece(TChessboard&, uint8_t) { return false; 
 // stand-in until the one-colour play conditions land: one-colour play is
 // never entered.
 bool OneColourPlayConditionsHold(TChessboard&, uint8_t, uint8_t) { return false; }
+// TODO(HasWhiteMateInTwoOrThreat): stand-in until the threat tests land:
+// no mate in two or threat is claimed (the depth then follows the count).
+bool HasWhiteMateInTwoOrThreat(TChessboard&) { return false; }
 // TODO(AreListedBlackFiguresStillBlocked): stand-in until the listed-figure
 // tests land: the retry with SH_DONTLETFIGUREUNBLOCK is not made.
 bool AreListedBlackFiguresStillBlocked(const TChessboard&) { return false; }
@@ -253,6 +257,24 @@ void EnterOneColourPlay(TChessboard& child) {
     child.m_nHeurParams = ComputeHeurParams(child);
     child.m_aBoard[blackBishop] = NO_PIECE;
     --child.m_aPieceCounts[PC_BB];
+}
+
+// The quicker-mate depth of a reply in pass 2 and later: the problem's
+// setting when it is above 3 or negative; nothing close to the leaves; the
+// setting again while the line is short or the black king is loose; else a
+// depth from how many white pieces bear on the king's zone beyond its
+// flights (13 when a mate in two or a mate threat is at hand).
+int LaterPassQuickerMateDepth(TChessboard& child) {
+    const int setting = child.m_pProblem ? ProblemSearchSettings(child.m_pProblem).m_shLookForQuickerMateDepth : 0;
+    if (setting > 3 || setting < 0) return setting;
+    const int r = child.m_shPliesLeft;
+    if (r <= 13) return 0;
+    const int flights = child.CountBlackKingFlightSquaresAround(child.m_byBlackKingFile, child.m_byBlackKingRank);
+    if (r < 21 || flights > 1) return setting;
+    const int reaching = child.ListWhitePiecesReachingBlackKingZone(nullptr);
+    if (reaching < flights + 5) return setting;
+    if (HasWhiteMateInTwoOrThreat(child)) return 13;
+    return std::min(2 * (reaching - flights) - 3, 13);
 }
 
 // Stores a mate of the node (and, after a promoted piece was taken, for
@@ -685,14 +707,7 @@ int8_t FindMateBlackToMove(TChessboard& board) {
                 if (board.m_byPass < 2) {
                     refuted = LookForQuickerMate(*child);
                 } else {
-                    const int setting = problem ? ProblemSearchSettings(problem).m_shLookForQuickerMateDepth : 0;
-                    int u = 0;
-                    if (setting > 3 || setting < 0)
-                        u = setting;
-                    else if (child->m_shPliesLeft <= 13)
-                        u = 0;
-                    // TODO(automatic quicker-mate depth of later passes): the
-                    // rules on the king's zone need the heuristics' tests; 0 skips.
+                    const int u = LaterPassQuickerMateDepth(*child);
                     if (u == -1)
                         refuted = LookForQuickerMate(*child);
                     else if (u >= 1 && u <= 18)
