@@ -6,7 +6,7 @@
 #include "core/legal_moves.h"
 #include "core/search_context.h"
 #include "gui/gui_log.h"
-#include "gui/move_notation.h"
+#include "problems/move_notation.h"
 #include "problems/position_text.h"
 #include "problems/text_encoding.h"
 

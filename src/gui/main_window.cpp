@@ -14,7 +14,7 @@
 #include "gui/board_surface.h"
 #include "gui/gui_bridge.h"
 #include "gui/gui_log.h"
-#include "gui/move_notation.h"
+#include "problems/move_notation.h"
 #include "gui/window_texts.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
