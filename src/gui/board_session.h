@@ -20,6 +20,7 @@
 
 #include "core/chessboard.h"
 #include "problems/problem_collection.h"
+#include "problems/variants.h"
 
 // The state of one problem before an edit (stipulation, squares, texts).
 struct TUndoSnapshot {
@@ -29,8 +30,6 @@ struct TUndoSnapshot {
     TVariantMap m_mapVariants;
     std::set<std::wstring> m_setTags;
 };
-
-using TTakenBackList = std::vector<std::pair<TMove, std::string>>;
 
 class TBoardSession {
 public:

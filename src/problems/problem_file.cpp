@@ -12,6 +12,7 @@
 #include "platform/atomic_file.h"
 #include "problems/position_text.h"
 #include "problems/text_encoding.h"
+#include "problems/variants.h"
 
 platform::CriticalSection g_csProblemCollection{4000};
 std::set<std::wstring> g_setKnownTagNames;
@@ -327,6 +328,7 @@ private:
         if (close == std::string_view::npos) Fail("Variant name not closed", lineNumber);
         const std::wstring name = Utf8ToWide(text.substr(1, close - 1));
         TVariant variant;
+        variant.m_wsName = name;
         bool white = true;
         size_t i = close + 1;
         while (i < text.size()) {
@@ -334,8 +336,10 @@ private:
                 ++i;
                 continue;
             }
-            if (text[i] == '{') {
-                const size_t end = text.find('}', i);
+            // Comments are written in brackets; files of earlier versions
+            // of this program hold them in braces.
+            if (text[i] == '[' || text[i] == '{') {
+                const size_t end = text.find(text[i] == '[' ? ']' : '}', i);
                 if (end == std::string_view::npos) Fail("Comment not closed", lineNumber);
                 if (variant.m_vMoves.empty()) Fail("Comment before the first move", lineNumber);
                 variant.m_vMoves.back().m_wsComment = Utf8ToWide(text.substr(i + 1, end - i - 1));
@@ -343,7 +347,7 @@ private:
                 continue;
             }
             size_t j = i;
-            while (j < text.size() && !IsBlank(text[j]) && text[j] != '{') ++j;
+            while (j < text.size() && !IsBlank(text[j]) && text[j] != '{' && text[j] != '[') ++j;
             TVariantMove vm;
             vm.m_sMoveText = std::string(text.substr(i, j - i));
             vm.m_Move = ParseMove(vm.m_sMoveText, white, lineNumber);
@@ -587,20 +591,6 @@ std::string PieceListText(const TChessboard* board, bool white) {
     return out;
 }
 
-bool IsMainVariantName(const std::wstring& name) {
-    return name == MainVariantNames[0] || name == MainVariantNames[2];
-}
-
-std::string VariantText(const TVariant& variant) {
-    std::string out;
-    for (const TVariantMove& vm : variant.m_vMoves) {
-        if (!out.empty()) out += ' ';
-        out += vm.m_sMoveText;
-        if (!vm.m_wsComment.empty()) out += " {" + WideToUtf8(vm.m_wsComment) + "}";
-    }
-    return out;
-}
-
 TConfirmOverwritePrompt& ConfirmPrompt() {
     static TConfirmOverwritePrompt prompt;
     return prompt;
@@ -627,9 +617,10 @@ void ProblemToText(const TChessboard* position, std::string& out, bool withVaria
     }
     if (withVariants && atStart && !p.m_mapVariants.empty()) {
         meta += "//!VARIANTS\n";
+        std::string text;
         for (const auto& [name, variant] : p.m_mapVariants) {
-            const std::wstring shown = nameFlag == 1 && IsMainVariantName(name) ? MainVariantNames[1] : name;
-            meta += "//!{" + WideToUtf8(shown) + "}" + VariantText(variant) + "\n";
+            variant.FormatAsText(text, true, nameFlag == 1 ? 1 : 0, false, nullptr, nullptr, nullptr, false);
+            meta += "//!" + text + "\n";
         }
         meta += "//!ENDVARIANTS\n";
     }
