@@ -11,6 +11,7 @@
 
 #include "platform/atomic_file.h"
 #include "problems/position_text.h"
+#include "problems/sort_indications.h"
 #include "problems/text_encoding.h"
 #include "problems/variants.h"
 
@@ -385,9 +386,11 @@ private:
             } else if (text == "//!VARIANTS") {
                 block = VARIANTS;
             } else if (StartsWith(text, "//@SortIndications:")) {
-                // TODO(SetSortIndicationsFromText): kept as text until the
-                // sort indications are parsed.
-                m_problem.m_sSortIndicationsText = std::string(Trim(text.substr(19)));
+                try {
+                    SetProblemSortIndications(m_problem, std::string(Trim(text.substr(19))));
+                } catch (const std::string& e) {
+                    Fail(e, line.m_nNumber);
+                }
             } else if (StartsWith(text, "//@EXPECTEDSORTWHITEMOVESONLY:")) {
                 m_problem.m_vExpectedSortWhiteMoves = ReadMoveList(text.substr(30), line.m_nNumber);
             } else if (StartsWith(text, "//@EXPECTEDSORTWHITEMOVES:")) {
@@ -624,7 +627,12 @@ void ProblemToText(const TChessboard* position, std::string& out, bool withVaria
         }
         meta += "//!ENDVARIANTS\n";
     }
-    if (!p.m_sSortIndicationsText.empty()) meta += "//@SortIndications:" + p.m_sSortIndicationsText + "\n";
+    // Indications made from a variant before a run are not the problem's text.
+    TMoveIndications written;
+    for (const auto& [number, items] : p.m_mapSortIndications)
+        for (const TSortIndication& item : items)
+            if (item.m_pLine == nullptr) written[number].push_back(item);
+    if (!written.empty()) meta += "//@SortIndications:" + SortIndicationsToText(written) + "\n";
     if (!p.m_vExpectedSortWhiteMoves.empty())
         meta += "//@EXPECTEDSORTWHITEMOVES:" + MoveListText(root, p.m_vExpectedSortWhiteMoves) + "\n";
     if (!p.m_vAnswers.empty()) meta += "//@Answers: " + MoveListText(root, p.m_vAnswers) + "\n";
