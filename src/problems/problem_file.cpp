@@ -11,7 +11,9 @@
 
 #include "platform/atomic_file.h"
 #include "problems/position_text.h"
+#include "problems/program_options.h"
 #include "problems/sort_indications.h"
+#include "problems/theme_tags.h"
 #include "problems/text_encoding.h"
 #include "problems/variants.h"
 
@@ -21,7 +23,14 @@ std::set<std::wstring> g_setKnownTagNames;
 namespace {
 
 const char* const UTF8_MARKER = "UTF-8";
-const char* const NEW_FILE_DESCRIPTION = "Click here to change problem description";
+const char* NewFileDescription() {
+    switch (ProgramOptions().LanguageId.load()) {
+    case 0: return "Kliknij tutaj, aby zmieni\u0107 opis problemu";
+    case 2: return "\u041d\u0430\u0442\u0438\u0441\u043d\u0456\u0442\u044c \u0442\u0443\u0442, \u0449\u043e\u0431 "
+                   "\u0437\u043c\u0456\u043d\u0438\u0442\u0438 \u043e\u043f\u0438\u0441 \u0437\u0430\u0434\u0430\u0447\u0456";
+    default: return "Click here to change problem description";
+    }
+}
 
 // ------------------------------------------------------------ small text helpers
 
@@ -768,11 +777,14 @@ std::vector<TProblemFileError> ReadProblemFileText(std::string_view bytes, TProb
         pos = reader.Position();
     }
 
-    // TODO(TranslateProblemTags, LocalizeMainVariantName): tags and the main
-    // variant's name in the UI language once the languages land.
+    // Tags and the main variant's name are shown in the UI language.
+    const int language = ProgramOptions().LanguageId.load();
     std::lock_guard<platform::CriticalSection> lock(g_csProblemCollection);
-    for (auto& [id, problem] : loaded)
+    for (auto& [id, problem] : loaded) {
         for (const std::wstring& tag : problem.m_setTags) g_setKnownTagNames.insert(tag);
+        TranslateProblemTags(problem, language, g_setKnownTagNames);
+        problem.m_mapVariants.LocalizeMainVariantName(language);
+    }
     while (!loaded.empty()) {
         auto node = loaded.extract(loaded.begin());
         collection.m_mapProblems.erase(node.key());
@@ -783,10 +795,11 @@ std::vector<TProblemFileError> ReadProblemFileText(std::string_view bytes, TProb
     return errors;
 }
 
-std::vector<TProblemFileError> LoadProblemFile(const std::filesystem::path& path, TProblemCollection& collection,
+std::vector<TProblemFileError> LoadProblemFile(const std::filesystem::path& requested, TProblemCollection& collection,
                                                int unused, bool create) {
     (void)unused;
-    // TODO(CommentCompatibilityMode): read path + "x" when the setting is on.
+    std::filesystem::path path = requested;
+    if (ProgramOptions().CommentCompatibilityMode.load() && !path.empty() && path.native().back() != 'x') path += "x";
     std::error_code ec;
     if (!std::filesystem::exists(path, ec) && create) {
         try {
@@ -869,8 +882,7 @@ bool ConfirmOverwriteFile(const std::filesystem::path& path, void* owner, int fl
         const auto& prompt = ConfirmPrompt();
         if (!prompt || !prompt(question)) return false;
     }
-    // TODO(LanguageId): the new problem's description in the UI language.
-    const std::string content = std::string(UTF8_MARKER) + "\n1 #2\n{" + NEW_FILE_DESCRIPTION +
+    const std::string content = std::string(UTF8_MARKER) + "\n1 #2\n{" + NewFileDescription() +
                                 "}\nWhite: Ke1\nBlack: Ke8\n";
     platform::WriteFileAtomic(path, content);
     return true;
