@@ -25,9 +25,7 @@ void MakeColourSwappedCopy(TChessProblem& problem);
 std::wstring RotatedDescription(const std::wstring& description);
 
 // The query address of `board` in an outside problem database: 'Y' YACPDB,
-// 'P' the PDB. The host is a setting of ours; only http and https hosts are
+// 'P' the PDB. The host is a setting (YacpdbHost, PdbHost); only http and https hosts are
 // accepted (an empty text otherwise), so that the address never names
 // anything but a web page.
 std::string OutsideDatabaseUrl(const TChessboard& board, char database, const std::string& host);
-constexpr const char* kDefaultYacpdbHost = "https://www.yacpdb.org";
-constexpr const char* kDefaultPdbHost = "https://pdb.dieschwalbe.de";
