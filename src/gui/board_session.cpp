@@ -443,3 +443,17 @@ bool TBoardSession::PlayMoveText(const std::string& text) {
     m_pDisplayed = end;
     return true;
 }
+
+bool TBoardSession::RevertProblemChanges() {
+    TakeBackAllMoves(true);
+    if (m_change.m_bNew && CurrentProblem() != nullptr && m_collection.m_mapProblems.size() > 1) {
+        m_collection.m_mapProblems.at(m_nCurrentId).Release();
+        m_collection.m_mapProblems.erase(m_nCurrentId);
+        ShowProblemById(m_collection.m_mapProblems.begin()->first, false);
+        return true;
+    }
+    while (UndoPositionEdit()) {
+    }
+    m_redo.clear();
+    return false;
+}

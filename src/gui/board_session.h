@@ -141,6 +141,9 @@ public:
     // ------------------------------------------------ change tracking
     void SnapshotProblemState(bool newProblem);
     bool IsProblemChanged() const;
+    // Throws the unsaved changes away: a new problem that was never saved is
+    // dropped (true; another problem is shown), other edits are undone.
+    bool RevertProblemChanges();
 
 private:
     void ResetPlayRoot();

@@ -50,14 +50,10 @@ int8_t TMainWindow::ConfirmSaveChangedProblem(bool okCancelOnly) {
     }
     if (a == TAnswer::Cancel) return 1;
     // No: the changes go; a new problem that was never saved goes with them.
-    const bool newProblem = m_session.IsProblemChanged() && m_session.CurrentProblem() != nullptr &&
-                            !m_session.CanUndo() && m_session.TakenBackMoves().empty();
-    (void)newProblem;
-    m_session.TakeBackAllMoves(true);
-    while (m_session.UndoPositionEdit()) {
-    }
+    const bool dropped = m_session.RevertProblemChanges();
+    UpdateMenuState();
     Repaint();
-    return 0;
+    return dropped ? -1 : 0;
 }
 
 // ------------------------------------------------------------------ files

@@ -863,7 +863,8 @@ void SaveProblemFile(const std::filesystem::path& path, TProblemCollection& coll
     std::filesystem::path backup = path;
     backup += ".BAK";
     platform::WriteFileAtomic(path, bytes, backup);
-    // TODO(file watch): re-arm the folder's change notification (window).
+    // The new write time is the reference of the outside-change test; the
+    // window re-arms its watch on the path after every save.
     std::error_code ec;
     const auto stamp = std::filesystem::last_write_time(path, ec);
     collection.m_ullLastWriteTime = ec ? 0 : uint64_t(stamp.time_since_epoch().count());
