@@ -75,18 +75,27 @@ void TMainWindow::NewProblemFileCommand() {
     OpenProblemFile(path.toStdString(), false);
 }
 
-void TMainWindow::MergeProblemFileCommand() {
-    if (!LeaveSolvedProblem() || ConfirmSaveChangedProblem(false) != 0) return;
+bool TMainWindow::ReadOtherProblemFile(TProblemCollection& other) {
+    if (!LeaveSolvedProblem() || ConfirmSaveChangedProblem(false) != 0) return false;
     const QString path = m_pPort->AskOpenFile(this, QStringLiteral("CP Files (*.cp)"));
-    if (path.isEmpty()) return;
+    if (path.isEmpty()) return false;
+    try {
+        // A file with a record that cannot be read is applied to nothing:
+        // half a file would merge or remove the wrong set.
+        const auto errors = LoadProblemFile(path.toStdString(), other);
+        if (!errors.empty()) throw errors.front().Text();
+    } catch (...) {
+        m_pPort->ShowMessage(this, Tr(texts::ReadErrorCaption), QString::fromStdString(CurrentExceptionText()),
+                             TBoxKind::Warning);
+        return false;
+    }
+    return true;
+}
+
+void TMainWindow::MergeProblemFileCommand() {
     const uint32_t current = m_session.CurrentId();
     TProblemCollection other;
-    try {
-        LoadProblemFile(path.toStdString(), other);
-    } catch (...) {
-        m_pPort->ShowMessage(this, Tr(texts::ReadErrorCaption), QString::fromStdString(CurrentExceptionText()), TBoxKind::Warning);
-        return;
-    }
+    if (!ReadOtherProblemFile(other)) return;
     TProblemCollection& open = m_session.Collection();
     const TMergeResult r = MergeProblems(open, other);
     const QString text = QString::fromStdString(FormatMergeSummary(r, open, Language()));
@@ -103,17 +112,9 @@ void TMainWindow::MergeProblemFileCommand() {
 }
 
 void TMainWindow::RemoveProblemsInFileCommand() {
-    if (!LeaveSolvedProblem() || ConfirmSaveChangedProblem(false) != 0) return;
-    const QString path = m_pPort->AskOpenFile(this, QStringLiteral("CP Files (*.cp)"));
-    if (path.isEmpty()) return;
     const uint32_t current = m_session.CurrentId();
     TProblemCollection other;
-    try {
-        LoadProblemFile(path.toStdString(), other);
-    } catch (...) {
-        m_pPort->ShowMessage(this, Tr(texts::ReadErrorCaption), QString::fromStdString(CurrentExceptionText()), TBoxKind::Warning);
-        return;
-    }
+    if (!ReadOtherProblemFile(other)) return;
     TProblemCollection& open = m_session.Collection();
     TRemoveResult r = RemoveProblemsPresentIn(open, other, current);
     const QString text = QString::fromStdString(FormatRemoveSummary(r, Language()));

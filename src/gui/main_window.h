@@ -182,8 +182,11 @@ private:
     bool m_bWatchSignalled = false;
     int64_t m_nLastWrite = 0;
 
-    // Which comment edit, and what the variants held before it.
+    // The comment of the last move made, in the variant the line follows.
     bool CommentTarget(std::wstring** comment);
+    // Asks for another problem file (after the unsaved-changes question) and
+    // reads it; false when cancelled or unreadable (told).
+    bool ReadOtherProblemFile(TProblemCollection& other);
 
     TFindCriteria m_findCriteria;
     TFindResults m_findResults;

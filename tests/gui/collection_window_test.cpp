@@ -98,6 +98,14 @@ TEST_F(Collection, EveryCommandEditsSavesAndReloadsToTheSameRecords) {
     EXPECT_TRUE(port->WasShown(QStringLiteral("Removed problems: 1")));
     EXPECT_EQ(window->Session().Collection().m_mapProblems.size(), 4u);
 
+    // A broken file merges nothing and says why.
+    const auto broken = Write("broken.cp", "9 #2\n{ok}\n8/8/8/8/8/3k4/8/K1Q5 w - - 0 1\n10 #2\n{bad}\nWhite: Ke1 Zz9\n");
+    const std::string beforeBroken = ProblemFileText(window->Session().Collection());
+    port->m_files.push_back(QString::fromStdString(broken.string()));
+    window->RunCommand(126);
+    EXPECT_TRUE(port->WasShown(QStringLiteral("Unknown figure letter: Z")));
+    EXPECT_EQ(ProblemFileText(window->Session().Collection()), beforeBroken);
+
     ASSERT_TRUE(window->SaveProblemFileCommand());
     const std::string shown = ProblemFileText(window->Session().Collection());
     TProblemCollection reread;
