@@ -103,7 +103,7 @@ TEST_F(Collection, EveryCommandEditsSavesAndReloadsToTheSameRecords) {
     const std::string beforeBroken = ProblemFileText(window->Session().Collection());
     port->m_files.push_back(QString::fromStdString(broken.string()));
     window->RunCommand(126);
-    EXPECT_TRUE(port->WasShown(QStringLiteral("Unknown figure letter: Z")));
+    EXPECT_TRUE(port->WasShown(QStringLiteral("Problem 10, line 7: Unexpected end of file")));
     EXPECT_EQ(ProblemFileText(window->Session().Collection()), beforeBroken);
 
     ASSERT_TRUE(window->SaveProblemFileCommand());
