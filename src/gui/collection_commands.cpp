@@ -272,6 +272,7 @@ void TMainWindow::PasteFromClipboard(bool mirrored) {
     m_session.TakeBackAllMoves(true);
     m_session.PushUndoSnapshot(true);
     bool fenNote = false;
+    bool squaresOnly = true;  // a FEN, an id or a picture: the squares alone
     std::wstring description;
     try {
         TChessboard* root = p->GetRootBoard();
@@ -289,6 +290,7 @@ void TMainWindow::PasteFromClipboard(bool mirrored) {
                 // TODO(ParseProblemListingText): a problem heading copied from
                 // an outside source is not read yet; such a text fails here.
                 ParseProblemDefinition(root, description, DropLeadingProblemNumber(text), 1);
+                squaresOnly = false;
             }
         } else {
             TDiagramRecognizer recognizer;
@@ -308,9 +310,10 @@ void TMainWindow::PasteFromClipboard(bool mirrored) {
             if (!p->m_mapVariants.empty() && !p->m_mapVariants.MirrorFiles())
                 m_pPort->ShowMessage(this, Tr(texts::Information), Tr(texts::MirrorVariantsNote), TBoxKind::Information);
         }
-        // A pasted position must be one a task can start from; otherwise the
-        // problem goes back to what it was.
-        p->SetStartPosition(*root);
+        // New squares make a new start position (a problem text set its own,
+        // castling and en passant included). It must be one a task can start
+        // from; otherwise the problem goes back to what it was.
+        if (squaresOnly || mirrored) p->SetStartPosition(*root);
         SetTaskDepthAndValidate(p->GetRootBoard(), p->m_shPlies, true);
         if (!description.empty() || mirrored) {
             std::wstring& d = p->m_wsDescription;

@@ -200,6 +200,11 @@ TEST_F(Collection, ClipboardCopyAndPaste) {
     window->RunCommand(133);
     EXPECT_TRUE(port->WasShown(QStringLiteral("Note: Program does not consider additional information")));
     EXPECT_EQ(Problem(3).GetRootBoard()->m_aBoard[Sq("h8")], BLACK_ROOK);
+    // A problem text keeps the castling rights its FEN gives.
+    clipboard->setText(QStringLiteral("3 #2\n{castles}\nr3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1\n"));
+    window->RunCommand(133);
+    window->RunCommand(132);
+    EXPECT_TRUE(clipboard->text().contains(QStringLiteral("R3K2R w Kq - 0 1"))) << clipboard->text().toStdString();
     const std::string before = ProblemFileText(window->Session().Collection());
     clipboard->setText(QStringLiteral("#2\n{broken}\nWhite: Ke1 Kd1\nBlack: Ke8\n"));
     window->RunCommand(133);
