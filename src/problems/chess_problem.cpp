@@ -141,7 +141,6 @@ void TChessProblem::AssignDefinitionFrom(const TChessProblem& o) {
     m_mapVariants = o.m_mapVariants;
     m_mapSortIndications = o.m_mapSortIndications;
     m_setSortIndicationMoves = o.m_setSortIndicationMoves;
-    m_sSortIndicationsText = o.m_sSortIndicationsText;
     m_vExpectedSortWhiteMoves = o.m_vExpectedSortWhiteMoves;
     m_vAnswers = o.m_vAnswers;
     m_mapRequires = o.m_mapRequires;

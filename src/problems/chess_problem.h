@@ -150,7 +150,6 @@ public:
     TVariantMap m_mapVariants;
     TMoveIndications m_mapSortIndications;
     std::set<uint32_t> m_setSortIndicationMoves;  // TMove (from, to, promotion) as a key
-    std::string m_sSortIndicationsText;            // as written in the file
     std::vector<TMove> m_vExpectedSortWhiteMoves;
     std::vector<TMove> m_vAnswers;                 // stored answers (key moves)
     std::map<int, std::string> m_mapRequires;      // REQUIRES clauses, in header order

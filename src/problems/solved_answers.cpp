@@ -7,6 +7,7 @@
 #include "core/chess_exception.h"
 #include "core/legal_moves.h"
 #include "core/search_context.h"
+#include "problems/sort_indications.h"
 #include "registers/solved_problems_db.h"
 #include "search/mate_search.h"
 #include "search/solve_run.h"
@@ -101,7 +102,7 @@ uint16_t SolveSettingsFingerprint(const TChessProblem& problem) {
     f.Value(problem.m_byCastlingDenied);
     f.Value(problem.m_byStartEnPassantSquare);
     f.Text(problem.m_sInitialHeuristics);
-    f.Text(problem.m_sSortIndicationsText);
+    f.Text(SortIndicationsToText(problem.m_mapSortIndications));
     for (const auto& [name, value] : problem.m_mapHeuristicClauses) {
         f.Text(name);
         f.Text(value);

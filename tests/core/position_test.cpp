@@ -11,9 +11,6 @@
 #include "core/geometry.h"
 #include "core/lifted_piece.h"
 
-// The problem subsystem defines this; core tests never mirror a problem.
-void OnProblemBoardMirroredHorizontally(TChessProblem*, const TChessboard&) {}
-
 namespace {
 
 uint8_t Sq(const char* n) { return SquareOf(unsigned(n[0] - 'a'), unsigned(n[1] - '1')); }

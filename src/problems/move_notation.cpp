@@ -1,4 +1,4 @@
-#include "gui/move_notation.h"
+#include "problems/move_notation.h"
 
 #include <cctype>
 #include <cstdlib>

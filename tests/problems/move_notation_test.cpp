@@ -1,6 +1,6 @@
 // Move notation on a position: short notation of played moves, typed full
 // notation with its refusals, short notation expanded and played, move lists.
-#include "gui/move_notation.h"
+#include "problems/move_notation.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "core/chess_exception.h"
 #include "core/search_context.h"
-#include "gui/board_fixture.h"
+#include "problems/board_fixture.h"
 
 namespace {
 
