@@ -1,7 +1,13 @@
 // The problem record's side of the search link for positions of no problem:
-// the core tests that call the mate search run it outside any problem.
+// the core tests that call the mate search run it outside any problem (a
+// test's fake problem pointer is read through core/problem_access.h only).
 #include "search/problem_link.h"
 
 uint8_t ProblemRunState(const TChessProblem*) { return RUNSTATE_RUN; }
 int16_t ProblemRunStateThread(const TChessProblem*) { return 0; }
+bool ProblemRequestRunState(TChessProblem*, uint8_t, int16_t) { return false; }
+bool ProblemSetRunState(TChessProblem*, uint8_t, int16_t) { return false; }
+TReorderRequest ProblemReorderRequest(const TChessProblem*) { return TReorderRequest{}; }
+void ProblemAddPositionCount(TChessProblem*, int64_t) {}
 TProblemSearchSettings ProblemSearchSettings(const TChessProblem*) { return TProblemSearchSettings{}; }
+bool ProblemIsKeyMoveToStop(const TChessProblem*, const TMove&) { return false; }
