@@ -1,5 +1,7 @@
 // The region of a black bishop shut in behind black pawns that white pawns
 // block: such a bishop never takes part, so one-colour play may drop it.
+#include <algorithm>
+
 #include "core/chessboard.h"
 #include "core/detail/rules.h"
 
@@ -31,6 +33,7 @@ bool TChessboard::CollectEnclosedBishopRegion(const uint8_t* squares, int file, 
         const int f = file + step[0], r = rank + step[1];
         if (!OnBoard(f, r)) continue;
         const uint8_t s = SquareOf(f, r);
+        if (std::find(path, path + depth + 1, s) != path + depth + 1) continue;
         // A square of the region is on the path or fully walked already
         // (walked squares end every branch the same way), so it is not
         // entered again: the answer and both lists are those of walking
