@@ -18,9 +18,15 @@ struct FakeProblemRecord {
 
     FakeProblemRecord() : m_Saved(GetProblemAccess()) {
         TProblemAccess& a = GetProblemAccess();
-        a.m_pfnZugzwangIndications = [](const TChessProblem* p) { return &Of(p).m_Indications; };
-        a.m_pfnSelectedFirstMoves = [](const TChessProblem* p) { return &Of(p).m_SelectedFirstMoves; };
-        a.m_pfnSeaSnakeSquares = [](const TChessProblem* p) { return &Of(p).m_SeaSnakeSquares; };
+        a.m_pfnZugzwangIndications = [](const TChessProblem* p) -> const TZugzwangIndicationMap* {
+            return &Of(p).m_Indications;
+        };
+        a.m_pfnSelectedFirstMoves = [](const TChessProblem* p) -> const std::set<uint32_t>* {
+            return &Of(p).m_SelectedFirstMoves;
+        };
+        a.m_pfnSeaSnakeSquares = [](const TChessProblem* p) -> const std::set<uint8_t>* {
+            return &Of(p).m_SeaSnakeSquares;
+        };
         a.m_pfnRunStateLocked = [](const TChessProblem* p, int16_t* thread) {
             *thread = Of(p).m_shRunStateThread.load();
             return Of(p).m_byRunState.load();
