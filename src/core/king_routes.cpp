@@ -35,10 +35,9 @@ uint8_t FinalStepCandidate(const TWhiteKingRegion& region, uint8_t s, uint8_t t,
         else if (sr != 7 && Marked(region, s + 8)) h = s + 8;
         else if (sr != 7 && Marked(region, t + 8)) h = t + 8;
     } else {
-        if (Marked(region, s + 8 * dr)) h = s + 8 * dr;
-        else if (Marked(region, s + df)) h = s + df;
-        // The corner replaces a diagonal step, so it must not be the avoided square.
-        if (h == avoid) h = -1;
+        // The corner replaces a diagonal step, so the avoided square is never it.
+        if (Marked(region, s + 8 * dr) && s + 8 * dr != avoid) h = s + 8 * dr;
+        else if (Marked(region, s + df) && s + df != avoid) h = s + df;
     }
     if (h < 0) return NO_SQUARE;
     if (df != 0 && dr != 0) return uint8_t(h);
