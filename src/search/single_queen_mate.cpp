@@ -1,8 +1,6 @@
 // The two white-to-move nodes of the single-queen mate search, one body.
 #include "search/single_queen_mate.h"
 
-#include <bitset>
-
 #include "core/detail/rules.h"
 #include "core/problem_access.h"
 #include "core/search_context.h"
@@ -22,6 +20,12 @@ namespace {
 // pattern tests land: no mating square is known (255), so a search that has
 // to find its squares gives up with no mate.
 uint32_t PackSingleQueenMatingSquares(const TChessboard&) { return 0xFF; }
+
+bool IsListed(const TMoveList& list, const TMove& move) {
+    for (const TMove& m : list.m_vMoves)
+        if (TMove::IsSameMove(m, move)) return true;
+    return false;
+}
 
 uint8_t SquareOfPhase(uint32_t squares, unsigned phase) { return uint8_t(squares >> (8 * (phase & 3))); }
 
@@ -130,7 +134,6 @@ int8_t SingleQueenNode(TChessboard& board, uint8_t flag) {
     // with the solve run's callback, as in FindMate.
 
     const bool root = Entry && board.m_shPliesTotal == r;
-    std::bitset<256> mated;  // root move indices that already proved a mate
     bool doubtful = false;
     unsigned phase = ctx.m_bySingleQueenMatePhase;
     for (;;) {
@@ -143,7 +146,10 @@ int8_t SingleQueenNode(TChessboard& board, uint8_t flag) {
         } else {
             count = core::detail::GenerateWhiteMoveList(board, moves);
         }
-        if (board.OrderSingleQueenWhiteMoves(count, moves, SquareOfPhase(ctx.m_nSingleQueenMateSquares, phase)))
+        // A mate in one on the target square proves the node, but at the root
+        // the mating first moves are wanted: there the (unsorted) list is searched.
+        if (board.OrderSingleQueenWhiteMoves(count, moves, SquareOfPhase(ctx.m_nSingleQueenMateSquares, phase)) &&
+            !root)
             return NODE_MATE;
         ctx.m_aPlyMoveCount[r] = count;
         ctx.m_apPlyMoves[r] = moves;
@@ -151,8 +157,12 @@ int8_t SingleQueenNode(TChessboard& board, uint8_t flag) {
         // 8. Move loop.
         for (int i = 0; i < count; ++i) {
             if constexpr (Entry) {
+                // This worker's share; a first move already proved is not
+                // searched again (each phase sorts the list anew, so the
+                // moves are known by themselves, not by their index).
                 const unsigned threads = ctx.m_byMaxThreadsPerSplit ? ctx.m_byMaxThreadsPerSplit : 1;
-                if (unsigned(i) % threads != unsigned(ctx.m_shWorkerId) || mated[i]) continue;
+                if (unsigned(i) % threads != unsigned(ctx.m_shWorkerId)) continue;
+                if (root && IsListed(ctx.m_SingleQueenMateMoves, moves[i])) continue;
             }
             if (!ServeRunState(board, moves, count, i)) return NODE_NO_MATE;
             TChessboard* child = PrepareChild(board);
@@ -169,7 +179,6 @@ int8_t SingleQueenNode(TChessboard& board, uint8_t flag) {
                 }
                 if (!root) return NODE_MATE;
                 ctx.m_SingleQueenMateMoves.Push(moves[i]);
-                mated[i] = true;
                 const TProblemAccess& access = GetProblemAccess();
                 const bool allSolutions = problem && access.m_pfnSolutionReporting &&
                                           access.m_pfnSolutionReporting(problem).m_bAllSolutions;
