@@ -123,8 +123,10 @@ int8_t SingleQueenNode(TChessboard& board, uint8_t flag) {
         if (answer == REG_MATE || answer == REG_NO_MATE || answer == REG_DOUBTFUL) return int8_t(answer);
     }
 
-    // 4.-5.
-    if (r == 1) {
+    // 4.-5. At the root the mating first moves are wanted, so even a mate in
+    // one is searched move by move there.
+    const bool root = Entry && board.m_shPliesTotal == r;
+    if (r == 1 && !root) {
         CountPosition(board);
         return IsMateInOne(board) ? NODE_MATE : NODE_NO_MATE;
     }
@@ -133,7 +135,6 @@ int8_t SingleQueenNode(TChessboard& board, uint8_t flag) {
     // 6. TODO(g_pfnProgressTextCallback): the progress report joins the node
     // with the solve run's callback, as in FindMate.
 
-    const bool root = Entry && board.m_shPliesTotal == r;
     bool doubtful = false;
     unsigned phase = ctx.m_bySingleQueenMatePhase;
     for (;;) {
