@@ -35,6 +35,21 @@ TChessboard* PlayReply(TChessboard& b, const TMove& reply, bool& escaped) {
     return child;
 }
 
+// Every reply of the list, played, passes `holds`; a reply ruled an escape
+// fails. With no reply made (none legal): whether Black is in check.
+template <class Holds>
+bool EveryReplyHolds(TChessboard& b, const TMove* moves, uint8_t n, Holds&& holds) {
+    bool made = false;
+    for (uint8_t i = 0; i < n; ++i) {
+        bool escaped;
+        TChessboard* child = PlayReply(b, moves[i], escaped);
+        if (!child) continue;
+        made = true;
+        if (escaped || !holds(*child, moves[i])) return false;
+    }
+    return made || InCheck(b);
+}
+
 // The mate-in-two probe of the key-square test on a position with White
 // to move.
 bool MateInTwoProbe(TChessboard& p) {
@@ -58,18 +73,10 @@ bool TChessboard::IsLastCaptureSafeNearBlackKing(uint8_t /*unused*/) {
 bool TChessboard::IsBlackPieceLostAfterEveryReply(uint8_t square) {
     TMove moves[kMoveRoom];
     const uint8_t n = GenerateBlackMoveList(moves);
-    if (n == 0) return InCheck(*this);
-    bool made = false;
-    for (uint8_t i = 0; i < n; ++i) {
-        bool escaped;
-        TChessboard* child = PlayReply(*this, moves[i], escaped);
-        if (!child) continue;
-        made = true;
-        if (escaped) return false;
-        const uint8_t e = moves[i].m_byFrom == square ? moves[i].m_byTo : square;
-        if (!pending::CanWhiteOccupySquareSafely(*child, FileOf(e), RankOf(e))) return false;
-    }
-    return made || InCheck(*this);
+    return EveryReplyHolds(*this, moves, n, [&](TChessboard& child, const TMove& reply) {
+        const uint8_t e = reply.m_byFrom == square ? reply.m_byTo : square;
+        return pending::CanWhiteOccupySquareSafely(child, FileOf(e), RankOf(e));
+    });
 }
 
 bool TChessboard::TestSafeQueenOrConfinedBlackKing() {
@@ -171,18 +178,10 @@ bool TChessboard::AreAllBlackRepliesAnsweredByQueen(uint16_t depth) {
         n = pending::CollectStrongBlackReplies(*this, n, moves);
         if (n == 255) return false;
     }
-    if (n == 0) return InCheck(*this);
-    bool made = false;
-    for (uint8_t i = 0; i < n; ++i) {
-        bool escaped;
-        TChessboard* child = PlayReply(*this, moves[i], escaped);
-        if (!child) continue;
-        made = true;
-        if (escaped || (depth <= 2 && pending::IsStrongBlackReply(*child)) ||
-            !pending::CanQueenWinRookOrMate(*child, uint16_t(depth - 1)))
-            return false;
-    }
-    return made || InCheck(*this);
+    return EveryReplyHolds(*this, moves, n, [&](TChessboard& child, const TMove&) {
+        return !(depth <= 2 && pending::IsStrongBlackReply(child)) &&
+               pending::CanQueenWinRookOrMate(child, uint16_t(depth - 1));
+    });
 }
 
 uint16_t TChessboard::FindQueenWinIterative(TMove* out, uint16_t maxDepth) {
