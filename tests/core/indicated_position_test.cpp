@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/search_context.h"
+#include "board_cases.h"
 #include "test_boards.h"
 
 namespace {
@@ -16,16 +17,6 @@ struct Squares {
     const uint8_t* data() const { return t.board.m_aBoard; }
     TestBoard t;
 };
-
-std::string ListText(const TSmallSquareList& list) {
-    std::string s;
-    for (int i = 0; i < list.m_byCount; ++i) {
-        if (!s.empty()) s += ' ';
-        s += char('a' + (list.m_aSquares[i] & 7));
-        s += char('1' + (list.m_aSquares[i] >> 3));
-    }
-    return s;
-}
 
 TEST(IndicatedPosition, DisplacedPieces) {
     const struct {
@@ -48,9 +39,9 @@ TEST(IndicatedPosition, DisplacedPieces) {
         Squares i(c.indicated);
         TSmallSquareList none{}, white{}, black{};
         EXPECT_EQ(a.board.ListDisplacedWhitePieces(i.data(), none, white), c.white) << c.name;
-        EXPECT_EQ(ListText(white), c.whiteList) << c.name;
+        EXPECT_EQ(SquareNames(white), c.whiteList) << c.name;
         EXPECT_EQ(a.board.ListDisplacedBlackPieces(i.data(), none, black), c.black) << c.name;
-        EXPECT_EQ(ListText(black), c.blackList) << c.name;
+        EXPECT_EQ(SquareNames(black), c.blackList) << c.name;
     }
 }
 
@@ -133,20 +124,13 @@ TEST(IndicatedPosition, CanReach) {
 }
 
 TEST(EndgameCuts, StalematingMove) {
-    const struct {
-        const char* name;
-        const char* fen;
-        bool expected;
-    } cases[] = {
+    const BoardCase cases[] = {
         {"Qc1-c7 stalemates", "k7/8/1K6/8/8/8/8/2Q5 w", true},
         {"a lone rook cannot", "k7/8/8/8/8/8/8/K6R w", false},
         {"taking the only black figure stalemates", "k7/2n5/8/8/8/8/8/2Q4K w", true},
         {"no capture of the figure stalemates", "k7/8/1K6/8/8/2n5/8/2Q4R w", false},
     };
-    for (const auto& c : cases) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(t.board.HasWhiteStalematingMove(), c.expected) << c.name;
-    }
+    ExpectEachBoard(cases, [](TChessboard& b) { return b.HasWhiteStalematingMove(); });
     // With one-colour play Black may always pass.
     TestBoard pass("k7/8/1K6/8/8/8/8/2Q5 w");
     pass.board.m_byOneColorPlay = 1;
@@ -175,11 +159,7 @@ TEST(EndgameCuts, ReducedPosition) {
 }
 
 TEST(EndgameCuts, BlackRookSafeFromMinorPieces) {
-    const struct {
-        const char* name;
-        const char* fen;
-        bool expected;
-    } cases[] = {
+    const BoardCase cases[] = {
         {"next to its king", "8/8/8/8/3rk3/8/8/K1N5 w", false},
         {"attacked by White", "8/8/8/8/1r2k3/8/2N5/K7 w", false},
         {"on its king's diagonal", "8/8/2r5/8/4k3/8/8/K1N5 w", false},
@@ -192,10 +172,7 @@ TEST(EndgameCuts, BlackRookSafeFromMinorPieces) {
         // White king, black king and a black bishop beyond on one diagonal.
         {"the kings on a diagonal with a black bishop behind", "8/5b2/4r3/3k4/8/1K6/8/2B5 w", false},
     };
-    for (const auto& c : cases) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(t.board.IsBlackRookSafeFromMinorPieces(), c.expected) << c.name;
-    }
+    ExpectEachBoard(cases, [](TChessboard& b) { return b.IsBlackRookSafeFromMinorPieces(); });
 }
 
 TEST(WhiteKingTargets, SafeSquareForBlackLinePiece) {
@@ -257,16 +234,6 @@ TEST(WhiteKingTargets, KingSquareForCaptureLeavesThePosition) {
     EXPECT_EQ(none.board.FindWhiteKingSquareForCapture(Sq("d4"), Sq("d6")), NO_SQUARE);
 }
 
-std::string ListText(const TSquareList& list) {
-    std::string s;
-    for (int i = 0; i < list.m_byCount; ++i) {
-        if (!s.empty()) s += ' ';
-        s += char('a' + (list.m_aSquares[i] & 7));
-        s += char('1' + (list.m_aSquares[i] >> 3));
-    }
-    return s;
-}
-
 TEST(WhiteKingTargets, KingSquaresForMatingMove) {
     const TMove rookMate{Sq("h1"), Sq("h8"), 0, 0};
     const struct {
@@ -285,7 +252,7 @@ TEST(WhiteKingTargets, KingSquaresForMatingMove) {
         TSquareList out{};
         out.AddUnique(Sq("e4"));  // emptied first
         t.board.ListWhiteKingSquaresForMatingMove(out, rookMate);
-        EXPECT_EQ(ListText(out), c.expected) << c.name;
+        EXPECT_EQ(SquareNames(out), c.expected) << c.name;
         EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0) << c.name;
     }
 }

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/search_context.h"
+#include "board_cases.h"
 #include "test_boards.h"
 
 namespace {
@@ -61,12 +62,6 @@ TEST(OneColourPlay, CoveredSquaresAreTheAttackedNeighboursOfTheKing) {
     }
 }
 
-struct BoardCase {
-    const char* name;
-    const char* fen;
-    bool expected;
-};
-
 TEST(OneColourPlay, KnightsSoleGuardsOfOpenKingSquares) {
     const BoardCase cases[] = {
         {"no knight", "4k3/8/8/8/8/8/8/4K3 w", true},
@@ -77,10 +72,7 @@ TEST(OneColourPlay, KnightsSoleGuardsOfOpenKingSquares) {
         {"a black bishop leaves its square open", "8/8/3b1n2/4k3/4N3/8/8/4K3 w", true},
         {"a knight far away covers nothing", "4k3/8/8/8/8/8/8/N3K3 w", false},
     };
-    for (const BoardCase& c : cases) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(t.board.AreWhiteKnightsSoleGuardsOfOpenKingSquares(), c.expected) << c.name;
-    }
+    ExpectEachBoard(cases, [](TChessboard& b) { return b.AreWhiteKnightsSoleGuardsOfOpenKingSquares(); });
 }
 
 TEST(OneColourPlay, KnightTestsWithoutTracking) {
@@ -108,10 +100,7 @@ TEST(OneColourPlay, KnightsSoleGuardsNearBlackKing) {
         {"knight on the king's file", "8/8/8/4k3/8/8/4N3/K7 w", true},
         {"knight on the edge file, king's file", "8/8/8/k7/8/8/N7/7K w", true},
     };
-    for (const BoardCase& c : cases) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(t.board.AreWhiteKnightsSoleGuardsNearBlackKing(), c.expected) << c.name;
-    }
+    ExpectEachBoard(cases, [](TChessboard& b) { return b.AreWhiteKnightsSoleGuardsNearBlackKing(); });
 }
 
 TEST(OneColourPlay, PawnsFitForOneColourPlay) {
@@ -146,12 +135,7 @@ TEST(OneColourPlay, PawnsFitForOneColourPlay) {
 }
 
 TEST(OneColourPlay, SquareFitForOneColourPlay) {
-    const struct {
-        const char* name;
-        const char* fen;
-        const char* square;
-        bool expected;
-    } cases[] = {
+    const SquareCase cases[] = {
         {"more than one step from the king", "k7/8/8/8/8/8/8/6bK w", "g1", true},
         // b8 is dark, the king's a8 light: the white rook attacks b8.
         {"next to the king, attacked, other colour", "kb6/8/8/8/8/8/8/1R5K w", "b8", true},
@@ -159,10 +143,7 @@ TEST(OneColourPlay, SquareFitForOneColourPlay) {
         // b7 is light like a8.
         {"next to the king, attacked, same colour", "k7/1b6/8/8/8/8/8/1R5K w", "b7", false},
     };
-    for (const auto& c : cases) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(t.board.IsSquareFitForOneColourPlay(Sq(c.square)), c.expected) << c.name;
-    }
+    ExpectEachSquare(cases, [](TChessboard& b, uint8_t s) { return b.IsSquareFitForOneColourPlay(s); });
 }
 
 TEST(OneColourPlay, SquareFitAfterABlackKingMoveOutOfNoCheck) {

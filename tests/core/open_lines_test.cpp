@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/search_context.h"
+#include "board_cases.h"
 #include "test_boards.h"
 
 namespace {
@@ -12,30 +13,18 @@ namespace {
 TEST(OpenLines, TestEachWhiteQueen) {
     // The check test of each queen answers "a telling check" until the
     // predicates land, so the table shows which queens are asked.
-    const struct {
-        const char* name;
-        const char* fen;
-        bool expected;
-    } cases[] = {
+    const BoardCase cases[] = {
         {"no white queen", "4k3/8/8/8/8/8/8/K3R3 w", false},
         {"White to move: the queen is asked", "4k3/8/8/8/8/8/8/K2Q4 w", true},
         {"Black to move: the checking queen is skipped", "4k3/8/8/8/8/8/8/K3Q3 b", false},
         {"Black to move: a queen that does not check is asked", "4k3/8/8/8/8/8/8/KQ2Q3 b", true},
         {"Black in double check: no queen is asked", "4k3/8/8/1B6/8/8/8/KQ2Q3 b", false},
     };
-    for (const auto& c : cases) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(t.board.TestEachWhiteQueen(), c.expected) << c.name;
-    }
+    ExpectEachBoard(cases, [](TChessboard& b) { return b.TestEachWhiteQueen(); });
 }
 
 TEST(OpenLines, UndefendedWhiteMinorOnRankOrFile) {
-    const struct {
-        const char* name;
-        const char* fen;
-        const char* square;
-        bool expected;
-    } cases[] = {
+    const SquareCase cases[] = {
         {"undefended bishop up the file", "k7/8/8/8/8/3B4/8/2K5 w", "d1", true},
         {"a defended knight in front hides the bishop", "k7/8/8/8/8/3B4/3N4/2K5 w", "d1", false},
         {"a rook as the first piece never counts", "k7/8/8/8/8/3B4/3R4/2K5 w", "d1", false},
@@ -44,10 +33,7 @@ TEST(OpenLines, UndefendedWhiteMinorOnRankOrFile) {
         {"the square itself is not looked at", "k7/8/8/8/N7/8/8/K7 w", "a4", false},
         {"a black piece first ends the walk", "k7/8/8/8/1n2N3/8/8/K7 w", "a4", false},
     };
-    for (const auto& c : cases) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(t.board.HasUndefendedWhiteMinorOnRankOrFile(Sq(c.square)), c.expected) << c.name;
-    }
+    ExpectEachSquare(cases, [](TChessboard& b, uint8_t s) { return b.HasUndefendedWhiteMinorOnRankOrFile(s); });
 }
 
 TEST(OpenLines, PieceOnOpenLinesToKingAndSquare) {
@@ -70,16 +56,6 @@ TEST(OpenLines, PieceOnOpenLinesToKingAndSquare) {
         TestBoard t(c.fen);
         EXPECT_EQ(t.board.IsPieceOnOpenLinesToKingAndSquare(Sq(c.p), Sq(c.t)), c.expected) << c.name;
     }
-}
-
-std::string ListText(const uint8_t* squares, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) {
-        if (!s.empty()) s += ' ';
-        s += char('a' + (squares[i] & 7));
-        s += char('1' + (squares[i] >> 3));
-    }
-    return s;
 }
 
 TEST(EnclosedBishop, RegionTable) {
@@ -109,8 +85,8 @@ TEST(EnclosedBishop, RegionTable) {
                   c.expected)
             << c.name;
         if (!c.expected) continue;
-        EXPECT_EQ(ListText(region.m_aSquares, region.m_byCount), c.region) << c.name;
-        EXPECT_EQ(ListText(blockers.m_aSquares, blockers.m_byCount), c.blockers) << c.name;
+        EXPECT_EQ(SquareNames(region), c.region) << c.name;
+        EXPECT_EQ(SquareNames(blockers), c.blockers) << c.name;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/search_context.h"
+#include "board_cases.h"
 #include "test_boards.h"
 
 namespace {
@@ -57,23 +58,13 @@ TEST(MaterialBalance, PruningTestRestoresTheLineTest) {
 }
 
 TEST(QueenWins, LastCaptureSafeNearBlackKing) {
-    const struct {
-        const char* name;
-        const char* fen;
-        const char* move;
-        bool expected;
-    } cases[] = {
+    const MoveCase cases[] = {
         {"a capture two steps from the king, nothing retakes", "k7/8/1p6/8/3Q4/8/8/K7 w", "Qd4:b6", true},
         {"a pawn retakes", "k7/p7/1p6/8/3Q4/8/8/K7 w", "Qd4:b6", false},
         {"no capture", "k7/8/8/8/3Q4/8/8/K7 w", "Qd4-b6", false},
         {"a capture far from the king", "k7/8/8/8/3Q4/8/8/K5n1 w", "Qd4:g1", false},
     };
-    for (const auto& c : cases) {
-        TestBoard t(c.fen);
-        TChessboard* after = Play(t.board, c.move);
-        ASSERT_NE(after, nullptr) << c.name;
-        EXPECT_EQ(after->IsLastCaptureSafeNearBlackKing(0), c.expected) << c.name;
-    }
+    ExpectEachAfterMove(cases, [](TChessboard& b) { return b.IsLastCaptureSafeNearBlackKing(0); });
 }
 
 TEST(QueenWins, BlackPieceLostOnMateAndStalemate) {
@@ -84,11 +75,7 @@ TEST(QueenWins, BlackPieceLostOnMateAndStalemate) {
 }
 
 TEST(QueenWins, SafeQueenOrConfinedBlackKing) {
-    const struct {
-        const char* name;
-        const char* fen;
-        bool expected;
-    } cases[] = {
+    const BoardCase cases[] = {
         {"no black rook and a safe queen", "k7/8/8/8/8/8/8/K2Q4 b", true},
         {"no black rook, the queen en prise, no check", "8/8/8/8/8/8/2k5/K2Q4 b", false},
         {"a black pawn threatens to promote", "k7/8/8/8/8/8/1p6/K2Q4 b", false},
@@ -96,19 +83,11 @@ TEST(QueenWins, SafeQueenOrConfinedBlackKing) {
         {"a black rook and no check", "k7/8/8/8/8/8/8/K2Q3r b", false},
         {"the checker can be taken", "k7/1Q6/8/8/8/8/7r/K7 b", false},
     };
-    for (const auto& c : cases) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(t.board.TestSafeQueenOrConfinedBlackKing(), c.expected) << c.name;
-    }
+    ExpectEachBoard(cases, [](TChessboard& b) { return b.TestSafeQueenOrConfinedBlackKing(); });
 }
 
 TEST(QueenWins, BlackPawnAttacksSquareNextMove) {
-    const struct {
-        const char* name;
-        const char* fen;
-        const char* square;
-        bool expected;
-    } cases[] = {
+    const SquareCase cases[] = {
         {"a single step", "k7/8/2p5/8/8/8/8/K7 w", "d4", true},
         {"from the start rank, both squares free", "k7/2p5/8/8/8/8/8/K7 w", "d4", true},
         {"from the start rank, blocked", "k7/2p5/2N5/8/8/8/8/K7 w", "d4", false},
@@ -118,10 +97,7 @@ TEST(QueenWins, BlackPawnAttacksSquareNextMove) {
         {"pinned on a diagonal", "k7/8/2p5/8/4B3/8/8/K7 w", "d4", false},
         {"the pawn on the other side", "k7/8/4p3/8/8/8/8/K7 w", "d4", true},
     };
-    for (const auto& c : cases) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(t.board.CanBlackPawnAttackSquareNextMove(Sq(c.square)), c.expected) << c.name;
-    }
+    ExpectEachSquare(cases, [](TChessboard& b, uint8_t s) { return b.CanBlackPawnAttackSquareNextMove(s); });
 }
 
 TEST(QueenWins, RepliesToKeySquareMove) {

@@ -3,16 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "core/search_context.h"
+#include "board_cases.h"
 #include "test_boards.h"
 
 namespace {
-
-struct SquareCase {
-    const char* name;
-    const char* fen;
-    const char* square;
-    bool expected;
-};
 
 TEST(ReplyOrderingLines, PinnedBlackPieceOnRankTowardKing) {
     const struct {
@@ -43,10 +37,8 @@ TEST(ReplyOrderingLines, BlackPieceHitsNearBlackKing) {
         {"a queen along a diagonal", "8/8/8/8/8/3N1k2/8/1q5K b", "b1", true},
         {"the king itself never", "8/8/8/8/8/4Nk2/8/7K b", "f3", false},
     };
-    for (const auto& c : cases) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(t.board.DoesBlackPieceAttackWhitePieceNearBlackKing(Sq(c.square)), c.expected) << c.name;
-    }
+    ExpectEachSquare(cases,
+                     [](TChessboard& b, uint8_t s) { return b.DoesBlackPieceAttackWhitePieceNearBlackKing(s); });
 }
 
 TEST(ReplyOrderingLines, BlackPieceUsableTarget) {
@@ -58,10 +50,7 @@ TEST(ReplyOrderingLines, BlackPieceUsableTarget) {
         {"a rook stopped by a black piece", "k7/8/8/8/8/8/r1p1N2K/8 b", "a2", false},
         {"a rook passing the white king", "k7/8/8/8/8/8/r1K1N3/8 w", "a2", true},
     };
-    for (const auto& c : cases) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(t.board.HasBlackPieceUsableTarget(Sq(c.square)), c.expected) << c.name;
-    }
+    ExpectEachSquare(cases, [](TChessboard& b, uint8_t s) { return b.HasBlackPieceUsableTarget(s); });
 }
 
 TEST(ReplyOrderingLines, RateListedPieceStakes) {
@@ -170,36 +159,23 @@ TEST(ReplyOrderingKingZone, ListedSquaresNearBlackKing) {
 }
 
 TEST(ReplyOrderingKingZone, SquareNextToWhiteKingUncovered) {
-    const SquareCase cases[] = {
-        {"a lone king: its own reach does not cover", "k7/8/8/8/8/8/8/K7 w", "a1", true},
-        {"two rooks cover a2, b2 and b1", "k7/8/8/8/8/RR6/8/K7 w", "a1", false},
-        {"one rook leaves a2", "k7/8/8/8/8/1R6/8/K7 w", "a1", true},
+    const BoardCase cases[] = {
+        {"a lone king: its own reach does not cover", "k7/8/8/8/8/8/8/K7 w", true},
+        {"two rooks cover a2, b2 and b1", "k7/8/8/8/8/RR6/8/K7 w", false},
+        {"one rook leaves a2", "k7/8/8/8/8/1R6/8/K7 w", true},
     };
-    for (const auto& c : cases) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(t.board.HasSquareNextToWhiteKingUncoveredByWhite(), c.expected) << c.name;
-    }
+    ExpectEachBoard(cases, [](TChessboard& b) { return b.HasSquareNextToWhiteKingUncoveredByWhite(); });
 }
 
 TEST(ReplyOrderingKingZone, LastMoveTookWhiteHeavyPiece) {
-    const struct {
-        const char* name;
-        const char* fen;
-        const char* move;
-        bool expected;
-    } cases[] = {
+    const MoveCase cases[] = {
         {"only pawns left, a knight taken", "k1r5/8/8/8/8/2N5/7P/K7 b", "Rc8:c3", true},
         {"a bishop left, a knight taken", "k1r5/8/8/8/8/2N5/7B/K7 b", "Rc8:c3", false},
         {"a bishop left, a queen taken", "k1r5/8/8/8/8/2Q5/7B/K7 b", "Rc8:c3", true},
         {"White keeps a rook", "k1r5/8/8/8/8/2N5/7R/K7 b", "Rc8:c3", false},
         {"nothing taken", "k1r5/8/8/8/8/8/7P/K7 b", "Rc8-c3", false},
     };
-    for (const auto& c : cases) {
-        TestBoard t(c.fen);
-        TChessboard* after = Play(t.board, c.move);
-        ASSERT_NE(after, nullptr) << c.name;
-        EXPECT_EQ(after->DidLastMoveTakeWhiteHeavyPiece(), c.expected) << c.name;
-    }
+    ExpectEachAfterMove(cases, [](TChessboard& b) { return b.DidLastMoveTakeWhiteHeavyPiece(); });
 }
 
 TEST(ReplyOrderingKingZone, LoneWhiteHeavyPieceAndFiguresBesideTheKing) {

@@ -9,6 +9,7 @@
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "fake_problem_access.h"
+#include "board_cases.h"
 #include "test_boards.h"
 
 namespace {
@@ -149,21 +150,14 @@ TEST(SingleQueenSearch, BlackNode) {
 }
 
 TEST(SingleQueenSearch, BlackPawnsLocked) {
-    const struct {
-        const char* name;
-        const char* fen;
-        bool expected;
-    } cases[] = {
+    const BoardCase cases[] = {
         {"no black pawns", "k7/8/8/8/8/8/8/K5Q1 w", true},
         {"a seventh-rank pawn with an empty square below", "k7/p7/8/8/8/8/8/K5Q1 w", false},
         {"blocked, a white knight diagonally below", "k7/8/3p4/3P1N2/8/8/8/K5Q1 w", true},
         {"blocked, a white pawn diagonally below", "k7/8/3p4/3PP3/8/8/8/K5Q1 w", false},
         {"blocked on the second rank", "k7/8/8/8/8/8/3p4/K2N2Q1 w", true},
     };
-    for (const auto& c : cases) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(t.board.AreBlackPawnsLocked(), c.expected) << c.name;
-    }
+    ExpectEachBoard(cases, [](TChessboard& b) { return b.AreBlackPawnsLocked(); });
 }
 
 std::vector<std::string> g_reported;

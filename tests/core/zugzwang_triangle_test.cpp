@@ -8,23 +8,10 @@
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "fake_problem_access.h"
+#include "board_cases.h"
 #include "test_boards.h"
 
 namespace {
-
-std::string SquaresText(const uint8_t* squares, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) {
-        if (!s.empty()) s += ' ';
-        if (squares[i] == NO_SQUARE) {
-            s += "--";
-        } else {
-            s += char('a' + (squares[i] & 7));
-            s += char('1' + (squares[i] >> 3));
-        }
-    }
-    return s;
-}
 
 TEST(ZugzwangTriangle, CornersFromBlackKing) {
     // Kh8, Rg7, Qf6: M = d4, C1 = h4, C2 = d8, rook squares g7, h7, g8. The
@@ -51,8 +38,8 @@ TEST(ZugzwangTriangle, CornersFromBlackKing) {
         TZugzwangTrianglePattern out{};
         out.m_aZugzwangFlags[0] = out.m_aZugzwangFlags[1] = 1;
         t.board.FindRectangleCornersFromBlackKing(out, Sq(c.queen));
-        EXPECT_EQ(SquaresText(out.m_aZugzwangTriangle, 4), c.triangle) << c.name;
-        EXPECT_EQ(SquaresText(out.m_aZugzwangRookSquares, 3), c.rooks) << c.name;
+        EXPECT_EQ(SquareNames(out.m_aZugzwangTriangle, 4), c.triangle) << c.name;
+        EXPECT_EQ(SquareNames(out.m_aZugzwangRookSquares, 3), c.rooks) << c.name;
         EXPECT_EQ(out.m_aZugzwangFlags[0] + out.m_aZugzwangFlags[1], 0) << c.name;
     }
 }
