@@ -119,6 +119,10 @@ bool TChessboard::DoesWhiteMoveGiveCheck(const TMove& move) const {
     }
 }
 
+bool TChessboard::DoesWhiteMoveUncoverCheck(const TMove& move) const {
+    return DoesMoveDiscoverCheck(*this, move.m_byFrom, move.m_byTo);
+}
+
 bool TChessboard::DoesWhiteEnPassantGiveCheck(const TMove& move) const {
     const int f = move.m_byFrom, t = move.m_byTo, k = BlackKingSquare();
     const int kf = k & 7, kr = k >> 3;

@@ -38,6 +38,8 @@
 class TChessProblem;   // the problem record (src/problems)
 class TSearchContext;  // core/search_context.h
 struct TCandidateEvaluation;  // core/candidate_evaluation.h
+struct TZugzwangTrianglePattern;  // core/search_context.h
+struct TWhiteKingRegion;          // core/king_region.h
 
 // ---------------------------------------------------------------- coding
 
@@ -893,6 +895,147 @@ public:
     bool HasWhiteMoveWithoutDangerousBlackCheck();
     // Black's moves that give check (pseudo-legal, generation order).
     uint8_t GenerateBlackChecks(TMove* out) const;
+    // --- one-colour play conditions (core/one_colour_play.cpp) ---
+    // Each white knight guards, alone, some open square next to the black
+    // king (alias AreWhiteKnightRoutesBlocked); false without tracking.
+    bool AreWhiteKnightsSoleGuardsOfOpenKingSquares() const;
+    // Each white knight (stored squares) is the only white piece on some
+    // square one jump from it toward the black king.
+    bool AreWhiteKnightsSoleGuardsNearBlackKing() const;
+    // colour 0 dark, 1 light: White's colour. No pawn can disturb play on it
+    // (alias AreBlackPawnsOffSquareColour).
+    bool ArePawnsFitForOneColourPlay(uint8_t colour) const;
+    // The black bishop on `square` may leave the board for one-colour play.
+    bool IsSquareFitForOneColourPlay(uint8_t square) const;
+
+    // --- queen checks, undefended minors, open lines (core/open_lines.cpp) ---
+    bool TestEachWhiteQueen();
+    bool HasUndefendedWhiteMinorOnRankOrFile(uint8_t square) const;
+    bool IsPieceOnOpenLinesToKingAndSquare(uint8_t p, uint8_t t) const;
+
+    // --- enclosed black bishop (core/enclosed_bishop.cpp) ---
+    // The region of a black bishop walled in by blocked black pawns: true
+    // when closed. path: one byte per depth (64); the lists are appended to.
+    static bool CollectEnclosedBishopRegion(const uint8_t* squares, int file, int rank, uint8_t* path,
+                                            int32_t depth, TSmallSquareList& blockers, TSquareList& region);
+
+    // --- material balance (core/material_balance.cpp) ---
+    // Odd halfMoves: Black to move, the successful replies go to out (null:
+    // stop at the first); even: White to move, 1 when Black succeeds against
+    // every move. Uses the ply slots below the position.
+    uint8_t SearchMaterialBalance(uint8_t halfMoves, int16_t threshold, int16_t balance, TMove* out);
+    // m_pfnMaterialLineTest of the pruning test.
+    static bool IsBlackKingZoneOverwhelmed(TChessboard* position);
+    bool HasWhiteGainWithBlackKingZoneOverwhelmed();
+
+    // --- queen wins and key squares (core/queen_wins.cpp); Black to move ---
+    bool IsLastCaptureSafeNearBlackKing(uint8_t unused);
+    bool IsBlackPieceLostAfterEveryReply(uint8_t square);
+    bool TestSafeQueenOrConfinedBlackKing();
+    bool AreBlackRepliesToKeySquareMoveAnswered();
+    bool CanBlackPawnAttackSquareNextMove(uint8_t square) const;
+    bool CanBlackPawnContestQueenKeySquare();
+    bool AreAllBlackRepliesAnsweredByQueen(uint16_t depth);
+    // White to move: the first depth up to maxDepth at which the queen wins
+    // (its move to *out), 0 none.
+    uint16_t FindQueenWinIterative(TMove* out, uint16_t maxDepth);
+
+    // --- lines and attacked pieces of the reply ordering (core/reply_ordering_lines.cpp) ---
+    uint8_t FindPinnedBlackPieceOnRankTowardKing(uint8_t square) const;  // 0 none
+    bool DoesBlackPieceAttackWhitePieceNearBlackKing(uint8_t square) const;
+    bool HasBlackPieceUsableTarget(uint8_t square) const;
+    int8_t RateListedPieceStakes(uint8_t n, const uint8_t* squares, const uint8_t* flags, uint8_t extra);
+    uint8_t ListWhiteLinesThroughVacatedSquares(uint8_t* list1, uint8_t* list2);
+    uint8_t FindBlackFigureUncoveredByLastMove();  // 255 none
+    bool IsWhiteFirstRankPieceBeyondKingReach(uint8_t square);
+    bool CanBlackKnightReachSquareNearWhiteKing(uint8_t square) const;
+
+    // --- king zone and material of the reply ordering (core/reply_ordering_king_zone.cpp) ---
+    uint8_t BlackKingApproachScore(int8_t file, int8_t rank) const;
+    bool CanBlackKingWalk(uint8_t steps, int8_t file, int8_t rank);
+    uint8_t CountListedSquaresNearBlackKing(const TSmallSquareList& list) const;
+    bool HasSquareNextToWhiteKingUncoveredByWhite() const;
+    bool HasWhiteKingFlightSquareFiltered();
+    bool DidLastMoveTakeWhiteHeavyPiece() const;
+    bool CanBlackCaptureLoneWhiteHeavyPiece();
+    bool CanWhiteCaptureFigureBesideBlackKing();
+    bool IsLoneMobileBlackHeavyPieceWithKingBoxed();
+
+    // --- stopping a black pawn on the second rank (core/pawn_stop.cpp) ---
+    uint8_t ListWhiteKingUnmaskingMoves(int8_t file, int8_t rank, TMove* out);
+    bool DoesWhiteMovePinPieceOnSquare(const TMove& move, uint8_t a, uint8_t b);
+    bool IsWhiteStopMoveRefuted(const TMove& move, uint8_t a, uint8_t b);
+    // 0, 1, 2 or 255.
+    uint8_t EvaluateBlackPawnPromotionOnFile(int8_t file, int8_t flag);
+    // The move (not made) uncovers a white slider on the black king; every
+    // piece kind, the queen included.
+    bool DoesWhiteMoveUncoverCheck(const TMove& move) const;
+
+    // --- answers to a double attack by the white king (core/king_fork_answers.cpp) ---
+    bool DoesMoveOpenBlackLineToSquare(const TMove& move, uint8_t a) const;
+    bool DoesBlackMoveGuardSquare(uint8_t a, const TMove& move) const;
+    bool CanBlackGuardSquarePair(uint8_t n, const uint8_t* squares);
+    bool TestSquarePairAfterWhiteMove(uint8_t n, const uint8_t* squares, const TMove& move);
+
+    // --- preferred and indicated moves (core/preferred_moves.cpp) ---
+    uint8_t GetZugzwangTriangleMoves(TMove* out);
+    void MoveZugzwangTriangleMovesToFront(uint8_t count, TMove* moves);
+    bool IsLastMoveInIndicationList() const;
+    uint8_t CollectIndicatedMoves(uint32_t* out);
+    bool IsFirstMoveSelected(const TMove& move) const;
+    const TChessboard* GetLineRoot() const;
+
+    // --- zugzwang triangle (core/zugzwang_triangle.cpp) ---
+    TZugzwangTrianglePattern& FindRectangleCornersFromBlackKing(TZugzwangTrianglePattern& out, uint8_t a);
+    bool HasBlackKingFlightWithQueenOn(uint8_t t);
+    bool DoesTriangleMoveKeepPattern(uint32_t move);
+
+    // --- reaching an indicated position (core/indicated_position.cpp) ---
+    // `indicated`: the 64 squares of the indicated position; `pawns`: the
+    // black pawn squares on which it may differ.
+    uint8_t ListDisplacedWhitePieces(const uint8_t* indicated, const TSmallSquareList& pawns,
+                                     TSmallSquareList& out) const;
+    uint8_t ListDisplacedBlackPieces(const uint8_t* indicated, TSmallSquareList pawns, TSmallSquareList& out) const;
+    bool MatchesIndicatedPosition(const uint8_t* indicated, const TSmallSquareList& pawns) const;
+    void OrderMovesTowardPosition(TMove* moves, uint8_t count, const uint8_t* indicated, const TSmallSquareList& pawns);
+    bool CanReachIndicatedPosition(uint16_t budget, const uint8_t* indicated, const TSmallSquareList& pawns,
+                                   bool checksOnly, bool quickerMate);
+
+    // --- endgame cut tests of the pruning test (core/endgame_cuts.cpp) ---
+    bool HasWhiteStalematingMove();
+    // Changes the record (lifts black pawns): the caller saves and restores it.
+    bool IsNoMateInReducedPosition();
+    bool IsBlackRookSafeFromMinorPieces() const;
+
+    // --- target squares of the white king (core/white_king_targets.cpp); 255 none ---
+    uint8_t FindSafeSquareForBlackLinePiece(uint8_t s, const TSmallSquareList* ignored,
+                                            const TSmallSquareList& excluded);
+    uint8_t FindWhiteKingSquareBesideBlackKing();
+    uint8_t FindWhiteKingSquareForCapture(uint8_t a, uint8_t b);
+    void ListWhiteKingSquaresForMatingMove(TSquareList& out, const TMove& move);
+
+    // --- white-king route steps (core/king_routes.cpp) ---
+    uint8_t FindKingRouteStep(int16_t depth, uint8_t s, const TWhiteKingRegion& region, const TSquareList& path,
+                              uint8_t avoid, uint8_t* outStep) const;
+    uint8_t ChooseSeaSnakeKingStep(const TWhiteKingRegion* region, int8_t a, uint8_t* pawnFlag, uint8_t* outStep);
+    void CollectTracedSeaSnakeSquares(TSmallSquareList& out) const;
+
+    // --- forced-mate limit choice (core/forced_mate_limit.cpp) ---
+    void ChooseForcedMateCustomLimit();
+    bool IsFindForcedMateLevelAbove3() const;
+
+    // --- mate classification (core/mate_classification.cpp) ---
+    // The black piece the white piece on s pins against the black king, 0 none.
+    uint8_t FindBlackPiecePinnedByWhitePiece(uint8_t s) const;
+
+    // --- single-queen mate search (core/single_queen_search.cpp) ---
+    // Alias OrderSingleQueenMoves.
+    bool OrderSingleQueenWhiteMoves(uint8_t count, TMove* moves, uint8_t target);
+    int32_t OrderSingleQueenBlackReplies(uint8_t count, TMove* moves, uint8_t target);
+    // The black-to-move node (alias FindMateForSingleQueenBlackToMove).
+    int8_t SearchSingleQueenBlackReplies(uint8_t flag);
+    bool AreBlackPawnsLocked() const;  // alias AreBlackPawnsBlocked
+    bool FindSingleQueenMateMoves(TMoveList& moves);  // alias FindSingleQueenMates
 };
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");
@@ -919,3 +1062,10 @@ bool IsDrawablePieceCode(uint8_t code);
 // q lies on the key diagonal given by the pair: q - a and q - b are both
 // multiples of 9 or both of 7 (no board-edge test; the board is not read).
 bool IsSquareOnKeyDiagonal(const TChessboard& board, uint8_t q, const uint8_t pair[2]);
+// The squares next to the king on `king` that a knight on `knight` attacks:
+// count 0, 1 or 2, each as (file, rank).
+struct TKnightCoveredSquares {
+    uint8_t m_byCount;
+    uint8_t m_aSquares[2][2];
+};
+TKnightCoveredSquares GetKingSquaresCoveredByKnight(uint8_t knight, uint8_t king);

@@ -203,8 +203,8 @@ void BlackSingleQueenSetUp(TChessboard& b, bool replyCaptured) {
 bool TChessboard::TrySetSingleQueenMateHeuristic() {
     // TODO(TrySetSingleQueenMateHeuristic): stand-in until the single-queen
     // mate heuristic lands: the pattern is never recognised, so the set-up
-    // adds no heuristic (the search stays exact).
-    if (m_pSearchContext) m_pSearchContext->m_chSingleQueenMode = -1;
+    // adds no heuristic (the search stays exact) and leaves the single-queen
+    // state of the context as it is.
     return false;
 }
 

@@ -33,6 +33,22 @@ constexpr int PLY_STACK_SLOTS = 600;
 // Longest stipulation in half-moves that the ply stack can hold.
 constexpr uint16_t MAX_PLIES = PLY_STACK_SLOTS - 1;
 
+// The queen-against-rook pattern of SH_ZUGZWANGTRIANGLES: the queen moves
+// between the squares of a triangle while it pins a black rook against the
+// black king on a diagonal.
+struct TZugzwangTrianglePattern {
+    // Return square, second target, first target, corner square; 0xFF none.
+    uint8_t m_aZugzwangTriangle[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    // The pinned rook's square, the square on the black king's file at the
+    // rook's rank, the square on the rook's file at the king's rank.
+    uint8_t m_aZugzwangRookSquares[3] = {0xFF, 0xFF, 0xFF};
+    uint8_t m_bySpare = 0;
+    uint8_t m_aZugzwangBoard[64] = {};  // the position's squares
+    // Set to 1 by the heuristic choice when it stores the pattern.
+    uint8_t m_aZugzwangFlags[2] = {0, 0};
+};
+static_assert(sizeof(TZugzwangTrianglePattern) == 74);
+
 // Everything of a context except the ply stack and the critical section:
 // what CopyDataFrom copies and Clone duplicates.
 struct TSearchContextData {
@@ -195,11 +211,14 @@ struct TSearchContextData {
     int16_t m_shDeferCheckDeadline = 0;
     TSquareList m_StaticPieceSquares{};
     TSquareList m_FixedBlackPawnSquares{};
-    uint8_t m_bySingleQueenTargetIndex = 0;
     // 0 targets known, 1 pattern without targets, 255 not applicable
     // (alias m_chSingleQueenMateVariant)
     int8_t m_chSingleQueenMode = -1;
+    // Which byte of m_nSingleQueenMateSquares is the current target; part of
+    // the parameter word (alias m_bySingleQueenTargetIndex).
     uint8_t m_bySingleQueenMatePhase = 0;
+    // First moves with which the single-queen search proved a mate, filled by
+    // its entry node (alias m_RootMateMoves).
     TMoveList m_SingleQueenMateMoves;
     // The allowance of the quicker-mate pre-search: moves its late depths
     // leave unsearched; a stored or precalculated mate up to the half-moves
@@ -241,9 +260,8 @@ struct TSearchContextData {
     uint8_t m_aDLFUHeldFigureCounts[4] = {};  // queens, rooks, bishops, knights
     uint8_t m_byDLFUCandidateCount = 0;
     uint8_t m_aDLFUCandidateSquares[16] = {};
-    // SH_ZUGZWANGTRIANGLES: return square, second target, first target,
-    // corner (first field of TZugzwangTrianglePattern); 0xFF none.
-    uint8_t m_aZugzwangTriangle[4] = {0xFF, 0xFF, 0xFF, 0xFF};  // alias m_ZugzwangTriangle
+    // SH_ZUGZWANGTRIANGLES: the pattern the heuristic choice stored.
+    TZugzwangTrianglePattern m_ZugzwangTriangle{};
     // The queen-against-rook pattern is known, so nodes may move its moves
     // to the front of the list.
     bool m_bZugzwangTrianglePatternSet = false;
@@ -319,7 +337,6 @@ struct TSearchContextData {
     // FindMateWithoutRegisterLookup and under SH_ZUGZWANGTRIANGLES (alias
     // m_ZugzwangTriangleMateMove).
     TMove m_LastMateMove{};
-    TMoveList m_RootMateMoves;
     uint8_t m_byMobileBlackFigureSquare = 0xFF;
     bool m_bStartPromotionThreat = false;
     std::vector<TMove> m_vContextMoves;

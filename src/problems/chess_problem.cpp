@@ -8,6 +8,7 @@
 
 #include "core/chess_exception.h"
 #include "core/fen_setup.h"
+#include "core/problem_access.h"
 #include "core/split_layout.h"
 #include "search/problem_link.h"
 #include "search/temporary_register_link.h"
@@ -86,6 +87,29 @@ void InstallProblemServices() {
             layout.m_bBruteForce = p->m_bBruteForceRun.load();
             return layout;
         });
+        TProblemAccess& access = GetProblemAccess();
+        access.m_pfnZugzwangIndications = [](const TChessProblem* p) { return &p->m_mapZugzwangIndications; };
+        access.m_pfnSelectedFirstMoves = [](const TChessProblem* p) { return &p->m_setSelectedFirstMoves; };
+        access.m_pfnSeaSnakeSquares = [](const TChessProblem* p) { return &p->m_setSeaSnakeSquares; };
+        access.m_pfnRunStateLocked = [](const TChessProblem* p, int16_t* thread) {
+            auto* problem = const_cast<TChessProblem*>(p);
+            TRunStateGuard guard(problem->m_byRunStateLock);
+            *thread = problem->m_shRunStateThread.load(std::memory_order_relaxed);
+            return problem->m_byRunState.load(std::memory_order_relaxed);
+        };
+        access.m_pfnSearchPlies = [](const TChessProblem* p) {
+            return static_cast<int16_t>(p->m_shSearchPlies.load(std::memory_order_acquire));
+        };
+        access.m_pfnSolutionReporting = [](const TChessProblem* p) {
+            TSolutionReporting report;
+            report.m_bAllSolutions = (p->m_bySolutionMode & 2) != 0;
+            report.m_bStopRelaxOnFirstSolution = p->m_bStopRelaxOnFirstSolution;
+            report.m_pfnSolutionFound = p->m_pfnSolutionFound;
+            report.m_nId = p->m_nId;
+            report.m_pDescription = &p->m_wsDescription;
+            return report;
+        };
+        access.m_pfnSetStopRelaxHeuristics = [](TChessProblem* p) { p->m_bStopRelaxHeuristics.store(true); };
         TLichessProblemServices& lichess = GetLichessProblemServices();
         lichess.m_pfnWriteFEN = [](const TChessboard& board, int moveNumber) {
             std::string fen;

@@ -46,17 +46,24 @@ constexpr uint32_t kKingConfinement =
 // gives the answer that keeps the search plain: no heuristic state is
 // entered and nothing is taken as proven.
 
-// TODO(MatchesQueenRookPattern): stand-in until the zugzwang-triangle record
-// lands: no position keeps the pattern, so the heuristic is dropped.
+// TODO(MatchesQueenRookPattern): stand-in until the pattern predicates land:
+// no position keeps the pattern, so the heuristic is dropped.
 bool MatchesQueenRookPattern(const TChessboard&) { return false; }
 // TODO(HasSafeNonRepeatingMoveOfWhitePiece): stand-in until the heuristics'
 // safety tests land: no queen square is recorded.
 bool HasSafeNonRepeatingMoveOfWhitePiece(TChessboard&, uint8_t) { return false; }
-// TODO(IsSquareFitForOneColourPlay, AreWhiteKnightRoutesBlocked,
-// AreBlackPawnsOffSquareColour, AreWhiteKnightsSoleGuardsNearBlackKing):
-// stand-in until the one-colour play conditions land: one-colour play is
-// never entered.
-bool OneColourPlayConditionsHold(TChessboard&, uint8_t, uint8_t) { return false; }
+// The pawn, bishop-square and knight conditions of one-colour play
+// (AreWhiteKnightRoutesBlocked is the knights' open-square guard test,
+// AreBlackPawnsOffSquareColour the pawn test of both colours).
+bool OneColourPlayConditionsHold(TChessboard& child, uint8_t blackBishop, uint8_t colour) {
+    if (!child.IsSquareFitForOneColourPlay(blackBishop) || !child.AreWhiteKnightsSoleGuardsOfOpenKingSquares() ||
+        !child.ArePawnsFitForOneColourPlay(colour))
+        return false;
+    const int knights = child.m_aPieceCounts[PC_WN];
+    for (int j = 0; j < knights && j < 2; ++j)
+        if (SquareColour(child.m_aWhiteKnightSquares[j]) != colour) return false;
+    return knights == 0 || child.AreWhiteKnightsSoleGuardsNearBlackKing();
+}
 // TODO(HasWhiteMateInTwoOrThreat): stand-in until the threat tests land:
 // no mate in two or threat is claimed (the depth then follows the count).
 bool HasWhiteMateInTwoOrThreat(TChessboard&) { return false; }
@@ -405,15 +412,23 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
     } else {
         // TODO(TSplitMoveArray): a split worker's entry node (hand-over state
         // 3) generates the whole list until the thread split lands.
-        // TODO(GetZugzwangTriangleMoves, GenerateSeaSnakeCandidates,
-        // CollectIndicatedMoves, FindKeyWhiteFigureLine): with
-        // kRestrictedGenerators in the mask the general list stands in for
+        // TODO(GenerateSeaSnakeCandidates, CollectIndicatedMoves, FindKeyWhiteFigureLine):
+        // for the other kRestrictedGenerators the general list stands in for
         // the heuristics' own lists; it holds every move, so it is complete.
         (void)kRestrictedGenerators;
         // In one-colour play the position is not the game's (a black bishop
         // is off the board, Black may pass): no answer found here proves a
         // no-mate of the real position.
         if (board.m_byOneColorPlay & 3) doubtful = 1;
+        // The zugzwang triangle: only its queen moves, an incomplete list.
+        const bool triangle = (mask & SH_ZUGZWANGTRIANGLES) != 0;
+        if (triangle) {
+            count = board.GetZugzwangTriangleMoves(moves);
+            if (count > 0)
+                doubtful = 1;
+            else
+                count = GenerateAllWhiteMoves(board, moves);
+        }
         const bool light =
             r == 9 || r == 10 ||
             ((r == 11 || r == 12) && !(board.m_shSearchFlags & 0x20) && pc[PC_WQ] + pc[PC_WR] + pc[PC_BB] < 4) ||
@@ -428,9 +443,9 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
             else
                 incremental = true;
         }
-        if (incremental) {
+        if (!triangle && incremental) {
             generate = GenerateNextWhitePieceMoves(board, moves, count, cursor);
-        } else {
+        } else if (!triangle) {
             count = GenerateAllWhiteMoves(board, moves);
             if (!(mask & SH_USEBLOCKBLACKPAWNSLEVEL)) {
                 if (quick) {
@@ -442,6 +457,8 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
                     if (mateFound) return NODE_MATE;
                 }
             }
+            if (!light && ctx.m_bZugzwangTrianglePatternSet && MatchesQueenRookPattern(board))
+                board.MoveZugzwangTriangleMovesToFront(count, moves);
         }
     }
 

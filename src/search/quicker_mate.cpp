@@ -290,10 +290,7 @@ uint16_t QuickerMateAutomaticDepth(const TChessboard& b, bool* pbGiveUp) {
             if (ctx) capAt(d, ctx->m_shQuickerMateDepthLimit);
             if (d < 0) d = 0;
         } else if (L == T - 2) {
-            // TODO(IsLastMoveInIndicationList): stand-in answers false until
-            // the predefined indications land (the driver then goes on).
-            const bool lastMoveIndicated = false;
-            if (lastMoveIndicated) {
+            if (b.IsLastMoveInIndicationList()) {
                 if (pbGiveUp) *pbGiveUp = true;
                 return 0;
             }
@@ -388,8 +385,7 @@ bool LookForQuickerMateCapped(TChessboard& board, int cap) {
 
 bool LookForQuickerMateWithAdditionalMoves(TChessboard&, TMove*) {
     // TODO(LookForQuickerMateWithAdditionalMoves): stand-in until the
-    // zugzwang-triangle record and FindRectangleCornersFromBlackKing land:
-    // the replay can only succeed through them, so it proves nothing here.
+    // additional-moves replay lands: it proves nothing here.
     return false;
 }
 

@@ -157,6 +157,16 @@ bool IsPinnedToKing(const TChessboard& b, int f, int r) {
     return (b.m_aBoard[s] & mask) == mask;
 }
 
+// The piece of side S on (f, r) is pinned to its king along a line other
+// than the direction (lf, lr) (a move along the pin line is never stopped).
+template <Side S>
+bool IsPinnedOffLine(const TChessboard& b, int f, int r, int lf, int lr) {
+    using T = SideTraits<S>;
+    const int pf = f - b.*T::kKingFile, pr = r - b.*T::kKingRank;
+    if (pf * lr == pr * lf) return false;
+    return IsPinnedToKing<S>(b, f, r);
+}
+
 // The move from -> to of a piece of side S does not break a pin.
 template <Side S>
 bool IsMovePinLegal(const TChessboard& b, int from, int to) {
@@ -168,6 +178,38 @@ bool IsMovePinLegal(const TChessboard& b, int from, int to) {
     const int lf = (from & 7) - (ks & 7), lr = (from >> 3) - (ks >> 3);
     if (mf * lr == mr * lf) return true;
     return !IsPinnedToKing<S>(b, from & 7, from >> 3);
+}
+
+// The move that led to `x` cannot be taken back: a pawn moved (a pawn
+// stands on its target) or something was taken there (a pass takes
+// nothing). `x` must have a parent.
+inline bool WasReachedIrreversibly(const TChessboard& x) {
+    const TMove& m = x.m_LastMove;
+    if ((x.m_aBoard[m.m_byTo & 63] & 0x3F) == KIND_PAWN) return true;
+    return m.m_byFrom != m.m_byTo && x.m_pParent->m_aBoard[m.m_byTo & 63] != NO_PIECE;
+}
+
+// The first square from a1 holding `code`, -1 none.
+inline int FirstSquareHolding(const TChessboard& b, uint8_t code) {
+    for (int s = 0; s < 64; ++s)
+        if (b.m_aBoard[s] == code) return s;
+    return -1;
+}
+// White's queen square: the tracked one while tracking is on, else the
+// first square holding a white queen; -1 none.
+inline int WhiteQueenSquareOf(const TChessboard& b) {
+    if (b.m_bPieceSquaresTracked) return b.m_aPieceCounts[PC_WQ] ? b.m_byWhiteQueenSquare : -1;
+    return FirstSquareHolding(b, WHITE_QUEEN);
+}
+
+// White's moves a1..h8, or the check evasions, without the legality
+// filter (the white twin of TChessboard::GenerateBlackMoveList; no pass).
+inline uint8_t GenerateWhiteMoveList(const TChessboard& b, TMove* moves) {
+    if (b.m_chWhiteChecker >= 0) return b.GenerateWhiteCheckEvasions(moves);
+    unsigned n = 0;
+    for (int s = 0; s < 64; ++s)
+        if (b.m_aBoard[s] & COLOUR_WHITE) n += b.GenerateWhitePieceMoves(static_cast<uint8_t>(s), moves + n);
+    return static_cast<uint8_t>(n);
 }
 
 // The first position of the line: the context's line root, or the top of

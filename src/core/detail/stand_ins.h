@@ -6,8 +6,12 @@
 #include <cstdint>
 
 #include "core/chessboard.h"
+#include "core/detail/pending_services.h"
 
 namespace core::detail {
+
+// Kept with the other stand-ins of routines not built yet.
+using core::pending::HasWhitePawnThreateningPromotion;
 
 // TODO(HasSafeNonRepeatingWhiteMove): stand-in until the reach and safety
 // predicates land; "no such move shown".
@@ -56,10 +60,6 @@ inline bool CanBlackPieceMoveToGuardSquare(TChessboard&, uint8_t /*from*/, uint8
 // TODO(AppendForcingWhiteMoves): stand-in until the reach and safety
 // predicates land; nothing appended.
 inline uint8_t AppendForcingWhiteMoves(TChessboard&, uint8_t count, TMove*) { return count; }
-
-// TODO(HasWhitePawnThreateningPromotion): stand-in until the attack and
-// capture predicates land; "no threat shown".
-inline bool HasWhitePawnThreateningPromotion(TChessboard&) { return false; }
 
 // TODO(IsWhiteBishopTrappedAfterCaptures, IsWhiteLinePieceTrappedByBlackPawns,
 // IsWhiteQueenTrappedByBlackPawns, AreKnightSquaresGuardedByBlackPawns):
