@@ -336,11 +336,15 @@ bool GetLZ4UnpackedSize(const uint8_t* source, uint64_t sourceSize, uint64_t& un
     if (sourceSize < kLZ4BlockHeaderBytes) return false;
     if (IsContainerMagic(source)) {
         unpacked = ReadU32(source + 4);
-        return true;
+    } else if (source[0] == 'L' && source[1] == 'Z' && source[2] == '4') {
+        unpacked = source[3] == '2' ? ReadU32(source + 12) : ReadU32(source + 4);
+    } else {
+        return false;
     }
-    if (source[0] != 'L' || source[1] != 'Z' || source[2] != '4') return false;
-    unpacked = source[3] == '2' ? ReadU32(source + 12) : ReadU32(source + 4);
-    return true;
+    // No sequence stands for more than 255 bytes a source byte (a length
+    // extension byte): a larger stated size is a damaged header, and taking
+    // memory for it would be wasted.
+    return unpacked <= 255 * sourceSize;
 }
 
 bool UnpackLZ4Into(const uint8_t* source, uint64_t sourceSize, uint8_t* out, uint64_t capacity, uint64_t& produced) {
