@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/chess_exception.h"
+#include "global_register/lz4_packer.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/system_info.h"
@@ -126,11 +127,27 @@ bool IsHeader(const uint8_t* p) { return p[0] == 0xFF && p[1] == 0xFF && p[2] ==
 
 // ---------------------------------------------------------------- packer
 
-std::optional<std::string> PackRegisterImage(const uint8_t*, size_t) { return std::nullopt; }
+std::optional<std::string> PackRegisterImage(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> packed;
+    if (!PackLZ4Data(data, size, packed)) return std::nullopt;
+    try {
+        return std::string(packed.begin(), packed.end());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
 
-bool IsRegisterImagePackerAvailable() { return false; }
+bool IsRegisterImagePackerAvailable() { return true; }
 
-std::optional<std::string> UnpackRegisterImage(const uint8_t*, size_t) { return std::nullopt; }
+std::optional<std::string> UnpackRegisterImage(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> unpacked;
+    if (!UnpackLZ4(data, size, unpacked)) return std::nullopt;
+    try {
+        return std::string(unpacked.begin(), unpacked.end());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
 
 bool IsPackedRegisterImageTag(const uint8_t* t) {
     static const char* const kTags[] = {"LZ4 ", "lz4 ", "LZ4e", "lz4e"};
