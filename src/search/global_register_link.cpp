@@ -1,13 +1,36 @@
 #include "search/global_register_link.h"
 
-uint16_t GlobalRegisterMateDepth(TChessboard&) {
-    // TODO(FindGlobalRegisterForSearch): stand-in until the global register
-    // lands: nothing known.
-    return 0xFFFF;
+#include "global_register/register_cache.h"
+
+namespace {
+
+// The register holds what White to move mates in the plain game: a position
+// whose squares do not tell everything (castling, en passant, one-colour
+// play) or with Black to move has no entry there.
+bool IsRegisterPosition(const TChessboard& board) {
+    return board.IsWhiteToMove() && board.HasNoCastlingOrEnPassantRights();
 }
 
-bool HasGlobalRegisterForSearch(TChessboard&) {
-    // TODO(FindGlobalRegisterForSearch): stand-in until the global register
-    // lands: none at hand.
-    return false;
+// A register whose entries are a generation's working marks holds no mate
+// lengths yet.
+bool HoldsMateLengths(const TGlobalRegister& reg) { return !reg.m_bStatusMap && !reg.m_bGenerating; }
+
+}  // namespace
+
+uint16_t GlobalRegisterMateDepth(TChessboard& board) {
+    if (!IsRegisterPosition(board)) return kNoRegisterAnswer;
+    TGlobalRegisterAccessGuard guard(FindGlobalRegisterForSearch(board));
+    TGlobalRegister* reg = guard.Get();
+    if (!reg || !HoldsMateLengths(*reg)) return kNoRegisterAnswer;
+    try {
+        return reg->IsMateByIndex(board);
+    } catch (...) {
+        return kNoRegisterAnswer;  // an unreadable entry proves nothing
+    }
+}
+
+bool HasGlobalRegisterForSearch(TChessboard& board) {
+    if (!IsRegisterPosition(board)) return false;
+    TGlobalRegisterAccessGuard guard(FindGlobalRegisterForSearch(board));
+    return guard.Get() && HoldsMateLengths(*guard.Get());
 }
