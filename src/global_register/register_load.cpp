@@ -59,6 +59,12 @@ void ShowSizeWarning(const std::filesystem::path& name, uint64_t size, uint64_t 
                        TPromptIcon::Warning);
 }
 
+// A packed file that does not unpack to the type's entries: refused.
+void ShowDamagedFile(const std::filesystem::path& name) {
+    ShowPrecalcMessage(PrecalcText(kCaptionWarning), "Data file is damaged or incomplete:\n\n" + name.string(),
+                       TPromptIcon::Warning);
+}
+
 // Grouping from the flags: the run mappers and the digit weights follow it.
 bool ApplyGrouping(TGlobalRegister& reg, bool grouped) {
     reg.m_bGroupedPieces = false;
@@ -297,7 +303,10 @@ bool TGlobalRegister::LoadLz4File(const std::filesystem::path& name) {
         if (std::fread(file.data(), 1, file.size(), f.get()) != file.size()) return false;
     }
     uint64_t unpacked = 0, produced = 0;
-    if (!GetLZ4UnpackedSize(file.data(), file.size(), unpacked)) return false;
+    if (!GetLZ4UnpackedSize(file.data(), file.size(), unpacked)) {
+        ShowDamagedFile(name);
+        return false;
+    }
     // The plain file packed: one byte per index, no more and no less.
     if (unpacked != n) {
         ShowSizeWarning(name, unpacked, n);
@@ -307,6 +316,7 @@ bool TGlobalRegister::LoadLz4File(const std::filesystem::path& name) {
     if (!data) return false;
     if (!UnpackLZ4Into(file.data(), file.size(), data, unpacked, produced)) {
         std::free(data);
+        ShowDamagedFile(name);
         return false;
     }
     m_pData = data;
@@ -319,7 +329,11 @@ bool TGlobalRegister::LoadPackedLzwFile(const std::filesystem::path& name, bool 
     uint8_t header[RandomAccessLZWBuffer::kPackedHeaderBytes];
     {
         TFilePtr f(std::fopen(name.c_str(), "rb"));
-        if (!f || std::fread(header, 1, sizeof header, f.get()) != sizeof header) return false;
+        if (!f) return false;
+        if (std::fread(header, 1, sizeof header, f.get()) != sizeof header) {
+            ShowDamagedFile(name);
+            return false;
+        }
     }
     uint64_t sizeField;
     uint32_t blockSize;
@@ -334,7 +348,10 @@ bool TGlobalRegister::LoadPackedLzwFile(const std::filesystem::path& name, bool 
     auto buffer =
         RandomAccessLZWBuffer::CreatePackedReader(m_byEntryWidth == 2, blockSize == 8192 ? 8192 : 16384, plainDictionary);
     const bool onDisk = bOnDisk || fileSize > GetGlobalRegisterSettings().PrecalcBudgetBytes() / 4;
-    if (!buffer->Load(name, onDisk)) return false;
+    if (!buffer->Load(name, onDisk)) {
+        ShowDamagedFile(name);
+        return false;
+    }
     // A packed image of another length is stale or of another type.
     if (buffer->GetElementCount() != GetIndexCount()) {
         ShowSizeWarning(name, buffer->GetElementCount(), GetIndexCount());
