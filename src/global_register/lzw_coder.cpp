@@ -148,39 +148,119 @@ void BuildSeededDictionary(TLZWDictionary<T>& d, T fill) {
     }
 }
 
+namespace {
+constexpr uint32_t kPermanent = 0xFFFFFFFF;
+constexpr uint32_t kNoEntry = 0xFFFFFFFF;
+constexpr size_t kSlots = 1 << 14;  // more than twice the entries a block can have
+uint64_t SlotKey(uint32_t entry, uint32_t symbol) { return ((uint64_t(entry) << 16) | symbol) + 1; }
+size_t SlotOf(uint64_t key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 50) & (kSlots - 1); }
+}  // namespace
+
 template <typename T>
-size_t EncodeBlock(uint8_t* out, size_t room, const T* symbols, uint32_t n, TLZWDictionary<T>& d,
-                   const TLZWDictionary<T>& initial) {
-    d.ResetFrom(initial);
+TLZWEncoder<T>::TLZWEncoder(const TLZWDictionary<T>& initial)
+    : m_initial(initial),
+      m_vSingle(sizeof(T) == 1 ? 256 : 65536, -1),
+      m_vSlotKey(kSlots, 0),
+      m_vSlotCode(kSlots, 0),
+      m_vSlotStamp(kSlots, 0),
+      m_vLength(initial.maxCodes + 1, 0) {
+    // Codes by entry; the longer initial entries hang under their prefix.
+    for (uint32_t place = 0; place < initial.count; ++place) {
+        const uint32_t o = initial.offsets[place];
+        const uint32_t length = initial.Length(o), code = initial.Code(o);
+        if (code < m_vLength.size()) m_vLength[code] = uint16_t(length);
+        if (length == 1) m_vSingle[initial.Symbols(o)[0]] = int32_t(code);
+    }
+    m_nStamp = 1;
+    for (uint32_t place = 0; place < initial.count; ++place) {
+        const uint32_t o = initial.offsets[place];
+        const uint32_t length = initial.Length(o);
+        if (length < 2) continue;
+        uint32_t prefixPlace;
+        if (initial.Find(initial.Symbols(o), length - 1, prefixPlace))
+            AddChild(initial.Code(initial.offsets[prefixPlace]), initial.Symbols(o)[length - 1], initial.Code(o));
+    }
+    // The initial entries stay through every block.
+    for (size_t i = 0; i < kSlots; ++i)
+        if (m_vSlotKey[i] != 0 && m_vSlotStamp[i] == 1) m_vSlotStamp[i] = kPermanent;
+}
+
+template <typename T>
+uint32_t TLZWEncoder<T>::Child(uint32_t entry, T symbol) const {
+    const uint64_t key = SlotKey(entry, symbol);
+    for (size_t i = SlotOf(key);; i = (i + 1) & (kSlots - 1)) {
+        const uint32_t stamp = m_vSlotStamp[i];
+        if (stamp != kPermanent && stamp != m_nStamp) return kNoEntry;
+        if (m_vSlotKey[i] == key) return m_vSlotCode[i];
+    }
+}
+
+template <typename T>
+void TLZWEncoder<T>::AddChild(uint32_t entry, T symbol, uint32_t code) {
+    const uint64_t key = SlotKey(entry, symbol);
+    for (size_t i = SlotOf(key);; i = (i + 1) & (kSlots - 1)) {
+        const uint32_t stamp = m_vSlotStamp[i];
+        if (stamp == kPermanent || stamp == m_nStamp) continue;
+        m_vSlotKey[i] = key;
+        m_vSlotCode[i] = code;
+        m_vSlotStamp[i] = m_nStamp;
+        return;
+    }
+}
+
+template <typename T>
+size_t TLZWEncoder<T>::EncodeBlock(uint8_t* out, size_t room, const T* symbols, uint32_t n) {
+    // A new stamp frees every entry the previous block added.
+    if (++m_nStamp == kPermanent) {
+        for (size_t i = 0; i < kSlots; ++i)
+            if (m_vSlotStamp[i] != kPermanent) m_vSlotStamp[i] = 0;
+        m_nStamp = 1;
+    }
+    m_nCount = m_initial.count;
+    m_nWidth = m_initial.width;
+    m_nThreshold = m_initial.threshold;
+    m_nUsed = m_initial.used;
+    constexpr uint32_t H = TLZWDictionary<T>::kHeaderUnits;
     const uint64_t limit = std::min<uint64_t>(uint64_t(room) * 8, 0xFFFFFFFEull);
     uint64_t p = 0;
-    uint32_t s = 0, L = 1;
-    uint32_t matchCode = d.Code(d.offsets[0]), matchPlace = 0;
-    bool haveMatch = false;
     auto emit = [&](uint32_t code) {
-        if (p + d.width > limit) return false;
-        PutBits(out, p, code, d.width);
-        p += d.width;
+        if (p + m_nWidth > limit) return false;
+        PutBits(out, p, code, m_nWidth);
+        p += m_nWidth;
         return true;
     };
-    while (uint64_t(s) + L <= n) {
-        uint32_t place;
-        // Strings that extend the current match sort after it.
-        if (d.Find(symbols + s, L, place, haveMatch ? matchPlace + 1 : 0)) {
-            matchCode = d.Code(d.offsets[place]);
-            matchPlace = place;
-            haveMatch = true;
-            ++L;
+    if (n == 0) return emit(m_initial.Code(m_initial.offsets[0])) ? size_t((p + 7) / 8) : 0;
+    int32_t first = m_vSingle[symbols[0]];
+    if (first < 0) return 0;
+    uint32_t match = uint32_t(first), length = 1;
+    for (uint32_t i = 1; i < n; ++i) {
+        const T c = symbols[i];
+        const uint32_t next = Child(match, c);
+        if (next != kNoEntry) {
+            match = next;
+            ++length;
             continue;
         }
-        if (!haveMatch) return 0;  // a symbol outside the initial dictionary
-        if (!emit(matchCode)) return 0;
-        d.Add(symbols + s, L, place);
-        s += L - 1;
-        L = 1;
-        haveMatch = false;
+        if (!emit(match)) return 0;
+        // The match and the next symbol become an entry, as the growth rule allows.
+        const uint32_t L = length + 1;
+        if (m_nCount < m_initial.maxCodes && uint64_t(m_nUsed) + L < uint64_t(m_initial.storageUnits) - H &&
+            !(sizeof(T) == 1 && L > 255)) {
+            AddChild(match, c, m_nCount);
+            m_vLength[m_nCount] = uint16_t(L);
+            m_nUsed += H + L;
+            ++m_nCount;
+            if (m_nCount == m_nThreshold) {
+                ++m_nWidth;
+                m_nThreshold = 1u << m_nWidth;
+            }
+        }
+        first = m_vSingle[c];
+        if (first < 0) return 0;
+        match = uint32_t(first);
+        length = 1;
     }
-    if (!emit(matchCode)) return 0;
+    if (!emit(match)) return 0;
     return size_t((p + 7) / 8);
 }
 
@@ -232,8 +312,7 @@ uint32_t DecodeBlock(uint32_t target, const uint8_t* stream, size_t streamBytes,
     template struct TLZWDictionary<T>;                                                                            \
     template void BuildPlainDictionary<T>(TLZWDictionary<T>&, uint32_t);                                          \
     template void BuildSeededDictionary<T>(TLZWDictionary<T>&, T);                                                \
-    template size_t EncodeBlock<T>(uint8_t*, size_t, const T*, uint32_t, TLZWDictionary<T>&,                      \
-                                   const TLZWDictionary<T>&);                                                     \
+    template class TLZWEncoder<T>;                                                                                \
     template uint32_t DecodeBlock<T>(uint32_t, const uint8_t*, size_t, T*, uint32_t, TLZWDictionary<T>&,          \
                                      const TLZWDictionary<T>&);
 QUORVEL_LZW_INSTANCES(uint8_t)

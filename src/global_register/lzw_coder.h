@@ -58,13 +58,43 @@ void BuildPlainDictionary(TLZWDictionary<T>& d, uint32_t lastSymbol);
 template <typename T>
 void BuildSeededDictionary(TLZWDictionary<T>& d, T fill);
 
-// Codes n symbols into `out` (which must be zeroed: codes are ORed in).
-// Returns the stream length in bytes, 0 when `room` bytes are too few. The
-// work dictionary is reset from `initial` first. Every symbol must be a
-// single entry of the initial dictionary.
+// The encoder's dictionary: every entry is an earlier entry and one more
+// symbol (the initial ones too), so the longest entry at a position is found
+// by stepping from entry to entry through a table of (entry, next symbol) ->
+// entry, which gives the stream that searching the strings would. Only the
+// growth rule's bookkeeping (count, width, storage used) is kept besides.
 template <typename T>
-size_t EncodeBlock(uint8_t* out, size_t room, const T* symbols, uint32_t n, TLZWDictionary<T>& work,
-                   const TLZWDictionary<T>& initial);
+class TLZWEncoder {
+public:
+    explicit TLZWEncoder(const TLZWDictionary<T>& initial);
+
+    // Codes n symbols into `out` (which must be zeroed: codes are ORed in).
+    // Returns the stream length in bytes, 0 when `room` bytes are too few or
+    // a symbol is no single entry of the initial dictionary. The dictionary
+    // restarts from the initial one.
+    size_t EncodeBlock(uint8_t* out, size_t room, const T* symbols, uint32_t n);
+
+    uint32_t Count() const { return m_nCount; }  // entries after the last block
+    uint32_t Width() const { return m_nWidth; }
+
+private:
+    uint32_t Child(uint32_t entry, T symbol) const;
+    void AddChild(uint32_t entry, T symbol, uint32_t code);
+
+    const TLZWDictionary<T>& m_initial;
+    std::vector<int32_t> m_vSingle;      // symbol -> code of its one-symbol entry, -1 none
+    std::vector<uint64_t> m_vSlotKey;    // (entry << 16 | symbol) + 1; 0 empty
+    std::vector<uint32_t> m_vSlotCode;
+    std::vector<uint32_t> m_vSlotStamp;  // kPermanent: an initial entry; else the block that added it
+    std::vector<uint16_t> m_vLength;     // entry length by code
+    uint32_t m_nStamp = 0;
+    uint32_t m_nCount = 0, m_nWidth = 0, m_nThreshold = 1, m_nUsed = 0;
+};
+
+template <typename T>
+size_t EncodeBlock(uint8_t* out, size_t room, const T* symbols, uint32_t n, TLZWEncoder<T>& encoder) {
+    return encoder.EncodeBlock(out, room, symbols, n);
+}
 
 // Decodes from a stream of `streamBytes` bytes into block[0..blockElements)
 // until at least `target` symbols are produced. Returns the symbols produced;

@@ -77,6 +77,7 @@ public:
             BuildPlainDictionary(m_InitialDictionary, sizeof(T) == 1 ? 255u : 1023u);
         else
             BuildSeededDictionary(m_InitialDictionary, T(kMarker));
+        m_pEncoder = std::make_unique<TLZWEncoder<T>>(m_InitialDictionary);
         m_aSlotData.resize(size_t(Slots) * BE);
         m_aSlotDictionary.reserve(Slots);
         for (uint32_t i = 0; i < Slots; ++i) {
@@ -264,7 +265,7 @@ public:
                 symbols = gathered.data();
             }
             const size_t length = EncodeBlock<T>(image + end, size_t(std::min<uint64_t>(left, SIZE_MAX)), symbols, n,
-                                                 m_aSlotDictionary[0], m_InitialDictionary);
+                                                 *m_pEncoder);
             if (length == 0) {
                 std::free(image);
                 return false;
@@ -420,6 +421,7 @@ private:
     std::atomic<uint32_t> m_anSlotBlock[Slots];
     std::vector<TLZWDictionary<T>> m_aSlotDictionary;
     TLZWDictionary<T> m_InitialDictionary;
+    std::unique_ptr<TLZWEncoder<T>> m_pEncoder;  // Pack's coder (one thread)
     platform::CriticalSection m_csScan{6000};
     bool m_bPlainDictionary;
 };

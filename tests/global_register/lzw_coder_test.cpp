@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -19,10 +20,11 @@ struct Coder {
             BuildPlainDictionary(initial, sizeof(T) == 1 ? 255u : 1023u);
         else
             BuildSeededDictionary(initial, T(sizeof(T) == 1 ? 0xFF : 0xFFFF));
+        encoder = std::make_unique<TLZWEncoder<T>>(initial);
     }
     std::vector<uint8_t> Encode(const std::vector<T>& symbols) {
         std::vector<uint8_t> out(symbols.size() * 4 + 16, 0);
-        const size_t n = EncodeBlock<T>(out.data(), out.size(), symbols.data(), uint32_t(symbols.size()), work, initial);
+        const size_t n = EncodeBlock<T>(out.data(), out.size(), symbols.data(), uint32_t(symbols.size()), *encoder);
         out.resize(n);
         return out;
     }
@@ -34,7 +36,37 @@ struct Coder {
     }
     uint32_t blockElements;
     TLZWDictionary<T> initial, work;
+    std::unique_ptr<TLZWEncoder<T>> encoder;
 };
+
+// The coder as the string-order search does it: the longest entry by
+// binary search over the strings, new entries inserted in order.
+template <typename T>
+std::vector<uint8_t> ReferenceEncode(const std::vector<T>& symbols, TLZWDictionary<T>& d, const TLZWDictionary<T>& initial) {
+    d.ResetFrom(initial);
+    std::vector<uint8_t> out(symbols.size() * 4 + 16, 0);
+    uint64_t p = 0;
+    auto emit = [&](uint32_t code) {
+        for (uint32_t i = 0; i < d.width; ++i, ++p) out[p / 8] |= uint8_t(((code >> i) & 1) << (p % 8));
+    };
+    const uint32_t n = uint32_t(symbols.size());
+    uint32_t s = 0, L = 1, match = 0;
+    while (s + L <= n) {
+        uint32_t place;
+        if (d.Find(symbols.data() + s, L, place)) {
+            match = d.Code(d.offsets[place]);
+            ++L;
+            continue;
+        }
+        emit(match);
+        d.Add(symbols.data() + s, L, place);
+        s += L - 1;
+        L = 1;
+    }
+    emit(match);
+    out.resize(size_t((p + 7) / 8));
+    return out;
+}
 
 // Reads codes back from a stream whose widths are known.
 std::vector<uint32_t> ReadCodes(const std::vector<uint8_t>& s, const std::vector<uint32_t>& widths) {
@@ -106,8 +138,8 @@ TEST(LzwCoder, WidthGrowsAfterEachPowerOfTwoAndStopsAtTheCodeLimit) {
         for (auto& b : input) b = uint8_t(rng());
         const std::vector<uint8_t> stream = c.Encode(input);
         ASSERT_FALSE(stream.empty());
-        EXPECT_EQ(c.work.count, block / 4);  // the dictionary filled up
-        EXPECT_EQ(c.work.width, block == 8192 ? 12u : 13u);  // one bit past the last entry
+        EXPECT_EQ(c.encoder->Count(), block / 4);  // the dictionary filled up
+        EXPECT_EQ(c.encoder->Width(), block == 8192 ? 12u : 13u);  // one bit past the last entry
         EXPECT_EQ(c.Decode(stream, block, block), input);
     }
 }
@@ -128,12 +160,32 @@ TEST(LzwCoder, RoundTripsOfSixteenBitSymbols) {
     }
 }
 
+TEST(LzwCoder, TheEntryTableCodesAsTheStringSearchDoes) {
+    std::mt19937 rng(21);
+    for (const bool plain : {true, false}) {
+        Coder<uint8_t> bytes(16384, plain);
+        Coder<uint16_t> words(8192, plain);
+        for (int trial = 0; trial < 6; ++trial) {
+            const size_t n = trial < 3 ? 16384 : 1 + rng() % 5000;
+            std::vector<uint8_t> b(n);
+            std::vector<uint16_t> w(std::min<size_t>(n, 8192));
+            for (size_t i = 0; i < n; ++i) {
+                const bool run = (i / 300) % 3 == size_t(trial % 3);
+                b[i] = run ? uint8_t(255) : uint8_t(rng() % (trial % 2 ? 4 : 256));
+                if (i < w.size()) w[i] = run && !plain ? 0xFFFF : uint16_t(rng() % (trial % 2 ? 3 : 1024));
+            }
+            EXPECT_EQ(bytes.Encode(b), ReferenceEncode(b, bytes.work, bytes.initial)) << plain << " " << trial;
+            EXPECT_EQ(words.Encode(w), ReferenceEncode(w, words.work, words.initial)) << plain << " " << trial;
+        }
+    }
+}
+
 TEST(LzwCoder, TooLittleRoomFailsAndCorruptStreamsStopInBounds) {
     Coder<uint8_t> c(16384, true);
     std::vector<uint8_t> input(1000);
     for (size_t i = 0; i < input.size(); ++i) input[i] = uint8_t(i * 31);
     std::vector<uint8_t> out(10, 0);
-    EXPECT_EQ(EncodeBlock<uint8_t>(out.data(), out.size(), input.data(), 1000, c.work, c.initial), 0u);
+    EXPECT_EQ(EncodeBlock<uint8_t>(out.data(), out.size(), input.data(), 1000, *c.encoder), 0u);
     const std::vector<uint8_t> stream = c.Encode(input);
     std::mt19937 rng(9);
     for (int trial = 0; trial < 3000; ++trial) {

@@ -75,8 +75,9 @@ TEST_F(PackedBuffer, SeededDictionaryAndSmallBlocksAreRead) {
     // elements: built by coding each block by hand.
     const size_t n = 20000;
     const std::vector<uint8_t> data = RegisterLike<uint8_t>(n, 3, 255);
-    TLZWDictionary<uint8_t> initial(2048, 32768), work(2048, 32768);
+    TLZWDictionary<uint8_t> initial(2048, 32768);
     BuildSeededDictionary<uint8_t>(initial, 0xFF);
+    TLZWEncoder<uint8_t> encoder(initial);
     const uint64_t blocks = (n + 8191) / 8192;
     std::vector<uint8_t> file(32 + 8 * blocks, 0);
     for (uint64_t b = 0; b < blocks; ++b) {
@@ -84,7 +85,7 @@ TEST_F(PackedBuffer, SeededDictionaryAndSmallBlocksAreRead) {
         std::memcpy(file.data() + 32 + 8 * b, &at, 8);
         std::vector<uint8_t> stream(20000, 0);
         const uint32_t count = uint32_t(std::min<uint64_t>(8192, n - b * 8192));
-        const size_t len = EncodeBlock<uint8_t>(stream.data(), stream.size(), data.data() + b * 8192, count, work, initial);
+        const size_t len = EncodeBlock<uint8_t>(stream.data(), stream.size(), data.data() + b * 8192, count, encoder);
         ASSERT_GT(len, 0u);
         file.insert(file.end(), stream.begin(), stream.begin() + long(len));
     }
