@@ -36,6 +36,7 @@ struct Prompts {
     std::mutex m;
     std::vector<std::string> shown, asked;
     bool answer = false;
+    std::function<bool(const std::string& question)> decide;  // answers instead of `answer` when set
     void Install() {
         GetGlobalRegisterPrompts().m_pfnShowMessage = [](const std::string& caption, const std::string& text,
                                                          TPromptIcon) {
@@ -47,7 +48,7 @@ struct Prompts {
             Prompts& p = Get();
             std::lock_guard<std::mutex> lock(p.m);
             p.asked.push_back(text);
-            return p.answer;
+            return p.decide ? p.decide(text) : p.answer;
         };
     }
     void Clear() {
@@ -55,6 +56,7 @@ struct Prompts {
         shown.clear();
         asked.clear();
         answer = false;
+        decide = nullptr;
     }
     bool Shown(const std::string& part) {
         std::lock_guard<std::mutex> lock(m);
