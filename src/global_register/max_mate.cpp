@@ -1,3 +1,4 @@
+#include "global_register/file_io.h"
 #include "global_register/max_mate.h"
 
 #include <array>
@@ -18,13 +19,6 @@ std::set<uint64_t>::iterator g_itMaxMateCursor = g_setMaxMateIndexes.end();
 namespace {
 
 constexpr size_t kDiskPiece = 262144;
-
-struct TFileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
 
 // The stored mate length shown for an entry: n for a mate in n, 0 no mate;
 // an entry without data shows 1.

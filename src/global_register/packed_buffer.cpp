@@ -1,6 +1,7 @@
 // Locks: m_csScan (whole-buffer scans) is taken before a slot; slots are
 // taken by compare-exchange and never wait on a lock; g_csPackedDiskRead is
 // a leaf taken only around one seek and read.
+#include "global_register/file_io.h"
 #include "global_register/packed_buffer.h"
 
 #include <algorithm>
@@ -44,13 +45,6 @@ uint32_t ReadU32(const uint8_t* p) {
 void WriteU64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
 void WriteU32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 void WriteU16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
-
-struct TFileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
 
 const TPrecalcText kTextUnpackError{"Błąd podczas rozpakowywania danych LZW do pamięci", "Error unpacking LZW data",
                                     "Error unpacking LZW data"};
@@ -340,23 +334,9 @@ public:
         WriteU64(header + 8, count);
         WriteU32(header + 16, BE);
         WriteU16(header + 24, flags);
-        try {
-            platform::AtomicFileWriter out(output);
-            out.write(header, sizeof header);
-            out.write(table.data(), table.size() * 8);
-            std::rewind(streams.get());
-            std::vector<char> copy(1 << 20);
-            for (uint64_t left = written; left > 0;) {
-                const size_t n = size_t(std::min<uint64_t>(left, copy.size()));
-                if (std::fread(copy.data(), 1, n, streams.get()) != n) return false;
-                out.write(copy.data(), n);
-                left -= n;
-            }
-            out.commit();
-        } catch (const std::exception&) {
-            return false;
-        }
-        return true;
+        std::string head(reinterpret_cast<const char*>(header), sizeof header);
+        head.append(reinterpret_cast<const char*>(table.data()), table.size() * 8);
+        return WriteHeadAndScratch(output, head, streams.get(), written);
     }
 
 private:

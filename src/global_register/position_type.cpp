@@ -11,12 +11,6 @@ namespace {
 // Counter order of the type name and of the material code.
 constexpr uint8_t kNameCounters[10] = {PC_WQ, PC_WR, PC_WB, PC_WN, PC_WP, PC_BQ, PC_BR, PC_BB, PC_BN, PC_BP};
 
-unsigned MenBesidesKings(const TChessboard& board) {
-    unsigned n = 0;
-    for (uint8_t c : board.m_aPieceCounts) n += c;
-    return n;
-}
-
 // TODO(TChessboard::ListStaticPieceSquares): stand-in until the special
 // heuristics' static-piece lists land: nothing is static, so every position
 // of more than five men besides the kings has more than seven free men and
@@ -84,6 +78,12 @@ void ForEachBlackPawnInCustomOrder(const TChessboard& board, F&& f) {
 }  // namespace
 
 // ---------------------------------------------------------------- material
+
+unsigned MenBesidesKings(const TChessboard& board) {
+    unsigned n = 0;
+    for (uint8_t c : board.m_aPieceCounts) n += c;
+    return n;
+}
 
 uint64_t GetMaterialCode(const TChessboard& board) {
     if (MenBesidesKings(board) > 5) return 0;

@@ -19,6 +19,9 @@
 // The 12 letters of the code alphabet; letter v - 1 has code value v.
 inline constexpr char kPositionTypeLetters[] = "QRBNPqrbnpXx";
 
+// The ten piece counters added up: the men besides the two kings.
+unsigned MenBesidesKings(const TChessboard& board);
+
 // TChessboard::GetMaterialCode: the material code of the board's counters,
 // 0 with more than five men besides the kings.
 uint64_t GetMaterialCode(const TChessboard& board);

@@ -29,12 +29,6 @@ const TPrecalcText kTextQuota{"Cannot load subregister: memory quota for data ge
                               "Cannot load subregister: memory quota for data generation exceeded",
                               "Cannot load subregister: memory quota for data generation exceeded"};
 
-unsigned MenBesidesKings(const TChessboard& board) {
-    unsigned n = 0;
-    for (uint8_t c : board.m_aPieceCounts) n += c;
-    return n;
-}
-
 bool IsStoppingAllThreads(const TChessboard& board) {
     const auto f = GetGlobalRegisterProblemServices().m_pfnIsStoppingAllThreads;
     return board.m_pProblem && f && f(board.m_pProblem);

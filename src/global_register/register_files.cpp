@@ -1,3 +1,4 @@
+#include "global_register/file_io.h"
 #include "global_register/register_files.h"
 
 #include <algorithm>
@@ -18,13 +19,6 @@ namespace {
 
 constexpr const char* kFormSuffix[4] = {"", ".lz4", ".packed.lzw", ".packed.lz4"};
 constexpr uint64_t kBucketBytes = 16777216;
-
-struct TFileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
 
 void PutU64(std::string& out, uint64_t v) {
     for (int i = 0; i < 8; ++i) out += char(uint8_t(v >> (8 * i)));
@@ -193,20 +187,5 @@ bool PackDataFileInBuckets(const std::filesystem::path& target, std::FILE* data,
     head.append(2, '\0');
     head += "LZ4e";
     for (uint64_t o : offsets) PutU64(head, o);
-    try {
-        platform::AtomicFileWriter out(target);
-        out.write(head);
-        std::rewind(scratch.get());
-        std::vector<char> copy(1 << 20);
-        for (uint64_t left = packedLength; left > 0;) {
-            const size_t n = size_t(std::min<uint64_t>(left, copy.size()));
-            if (std::fread(copy.data(), 1, n, scratch.get()) != n) return false;
-            out.write(copy.data(), n);
-            left -= n;
-        }
-        out.commit();
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
+    return WriteHeadAndScratch(target, head, scratch.get(), packedLength);
 }

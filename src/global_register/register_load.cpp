@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "global_register/file_io.h"
 #include "global_register/combination_index.h"
 #include "global_register/global_register.h"
 #include "global_register/lz4_packer.h"
@@ -33,13 +34,6 @@ std::atomic<uint8_t> g_chDecompressPartlyOnDisk{255};
 const TPrecalcText kCaptionWarning{"Ostrzeżenie", "Warning", "Увага"};
 const TPrecalcText kCaptionInformation{"Informacja", "Information", "Інформація"};
 const TPrecalcText kCaptionQuestion{"Pytanie", "Question", "Питання"};
-
-struct TFileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
 
 bool Exists(const std::filesystem::path& p) {
     std::error_code ec;

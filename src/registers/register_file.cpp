@@ -127,26 +127,31 @@ bool IsHeader(const uint8_t* p) { return p[0] == 0xFF && p[1] == 0xFF && p[2] ==
 
 // ---------------------------------------------------------------- packer
 
-std::optional<std::string> PackRegisterImage(const uint8_t* data, size_t size) {
-    std::vector<uint8_t> packed;
-    if (!PackLZ4Data(data, size, packed)) return std::nullopt;
+namespace {
+// The packer's bytes as the writer and reader take them; no image when the
+// packer failed or the copy finds no memory.
+std::optional<std::string> ImageOf(bool packed, const std::vector<uint8_t>& bytes) {
+    if (!packed) return std::nullopt;
     try {
-        return std::string(packed.begin(), packed.end());
+        return std::string(bytes.begin(), bytes.end());
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+}  // namespace
+
+std::optional<std::string> PackRegisterImage(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> packed;
+    const bool ok = PackLZ4Data(data, size, packed);
+    return ImageOf(ok, packed);
 }
 
 bool IsRegisterImagePackerAvailable() { return true; }
 
 std::optional<std::string> UnpackRegisterImage(const uint8_t* data, size_t size) {
     std::vector<uint8_t> unpacked;
-    if (!UnpackLZ4(data, size, unpacked)) return std::nullopt;
-    try {
-        return std::string(unpacked.begin(), unpacked.end());
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    const bool ok = UnpackLZ4(data, size, unpacked);
+    return ImageOf(ok, unpacked);
 }
 
 bool IsPackedRegisterImageTag(const uint8_t* t) {
