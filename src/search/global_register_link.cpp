@@ -15,11 +15,9 @@ bool IsRegisterPosition(const TChessboard& board) {
 // lengths yet.
 bool HoldsMateLengths(const TGlobalRegister& reg) { return !reg.m_bStatusMap && !reg.m_bGenerating; }
 
-}  // namespace
-
-uint16_t GlobalRegisterMateDepth(TChessboard& board) {
+uint16_t MateDepth(TChessboard& board, TGlobalRegister* (*find)(TChessboard&)) {
     if (!IsRegisterPosition(board)) return kNoRegisterAnswer;
-    TGlobalRegisterAccessGuard guard(FindGlobalRegisterForSearch(board));
+    TGlobalRegisterAccessGuard guard(find(board));
     TGlobalRegister* reg = guard.Get();
     if (!reg || !HoldsMateLengths(*reg)) return kNoRegisterAnswer;
     try {
@@ -28,6 +26,11 @@ uint16_t GlobalRegisterMateDepth(TChessboard& board) {
         return kNoRegisterAnswer;  // an unreadable entry proves nothing
     }
 }
+
+}  // namespace
+
+uint16_t GlobalRegisterMateDepth(TChessboard& board) { return MateDepth(board, FindGlobalRegisterForSearch); }
+uint16_t GlobalRegisterMateDepthLoading(TChessboard& board) { return MateDepth(board, FindGlobalRegister); }
 
 bool HasGlobalRegisterForSearch(TChessboard& board) {
     if (!IsRegisterPosition(board)) return false;

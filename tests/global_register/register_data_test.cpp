@@ -16,6 +16,7 @@
 #include "problems/mate_oracle.h"
 #include "register_test_support.h"
 #include "search/global_register_link.h"
+#include "search/register_probes.h"
 
 using namespace register_test;
 
@@ -134,6 +135,37 @@ TEST_F(RegisterData, SearchLookupsAnswerOnlyWhatTheRegisterKnows) {
             EXPECT_TRUE(mates.KeyMoves(b.board, n - 1).empty()) << int(wk) << " " << int(bk) << " " << int(q);
         }
         ++found;
+    }
+}
+
+// The node probe settles Black's replies from the register: it loads a
+// missing one while a reply ordering runs from a deep enough board.
+TEST_F(RegisterData, NodeProbesUseTheRegister) {
+    WriteBytes(Precalc("Q.precalc"), OracleData(WHITE_QUEEN));
+    const OneManEndgame& oracle = Oracle(WHITE_QUEEN);
+    // Kf6 Qg1 against Kh8: the only reply Kh7 is mated at once (Qg7).
+    ASSERT_EQ(oracle.MateIn(Sq("f6"), Sq("h7"), Sq("g1")), 1);
+    // Kf6 Qa1 against Kh8 in check: Kg8 and Kh7, not both mated at once.
+    ASSERT_GT(std::max(oracle.MateIn(Sq("f6"), Sq("g8"), Sq("a1")), oracle.MateIn(Sq("f6"), Sq("h7"), Sq("a1"))), 1);
+    Board deep({{WHITE_KING, Sq("a1")}, {BLACK_KING, Sq("h8")}}, 21);
+    struct Case {
+        const char* name;
+        const char* queen;
+        bool ordering;
+        uint8_t want;
+    };
+    for (const Case& c : {Case{"mated after every reply", "g1", true, PROBE_ALL_REPLIES_LOSE},
+                          Case{"a reply outlasts the half-moves", "a1", true, PROBE_ESCAPE},
+                          Case{"no ordering: nothing loaded", "g1", false, PROBE_UNDECIDED}}) {
+        GetGlobalRegisterCache().UnloadAll(false);
+        Board& b = m_board;
+        b.Set({{WHITE_KING, Sq("f6")}, {BLACK_KING, Sq("h8")}, {WHITE_QUEEN, Sq(c.queen)}}, 2);
+        TSearchContext& ctx = *b.board.m_pSearchContext;
+        ctx.m_byReplyOrderingNesting = c.ordering ? 1 : 0;
+        ctx.m_pReplyOrderingStartBoard = c.ordering ? &deep.board : nullptr;
+        EXPECT_EQ(ProbeRegistersForNode(b.board), c.want) << c.name;
+        ctx.m_byReplyOrderingNesting = 0;
+        ctx.m_pReplyOrderingStartBoard = nullptr;
     }
 }
 
