@@ -180,6 +180,23 @@ TEST_F(MaxMate, RelatedTypes) {
     EXPECT_EQ(FindMaxMateOfSuccessorTypes(TGlobalRegister(PositionTypeCodeOfName("Bp")), record), 0);
 }
 
+TEST_F(MaxMate, CustomSubtypesFreeTheirStaticMen) {
+    // Qkp(e4)+Pe5 with a Q file: freeing the pawns leaves K+Q against K.
+    Board b({{WHITE_KING, Sq("a1")}, {WHITE_QUEEN, Sq("d4")}, {BLACK_KING, Sq("h8")}, {BLACK_PAWN, Sq("e4")},
+             {WHITE_PAWN, Sq("e5")}});
+    const TGlobalRegister custom(1, b.board, {Sq("e5")});
+    ASSERT_EQ(custom.m_strType, "KQkp(e4)+Pe5");
+    EXPECT_EQ(FindMaxMateOfCustomSubtypes(custom, b.board, {Sq("e5")}), 7);
+    TGlobalRegister noZone(1, b.board, {Sq("e5")});
+    noZone.m_strType = "KQkp+Pe5";
+    try {
+        FindMaxMateOfCustomSubtypes(noZone, b.board, {Sq("e5")});
+        FAIL() << "no throw";
+    } catch (const std::string& e) {
+        EXPECT_EQ(e, "Not implemented yet!!!");
+    }
+}
+
 TEST(NextCombination, RunsThroughEveryChoiceInOrder) {
     uint8_t a[2] = {0, 1};
     std::vector<std::pair<int, int>> seen = {{0, 1}};
