@@ -194,7 +194,7 @@ bool DecodeBlock(const uint8_t* in, uint64_t available, uint8_t* out, uint64_t c
         uint64_t literals = token >> 4;
         if (literals == 15 && !GetLengthExtension(in, end, ip, literals)) return false;
         if (literals > end - ip || literals > size - op) return false;
-        std::memcpy(out + op, in + ip, literals);
+        if (literals) std::memcpy(out + op, in + ip, literals);
         ip += literals;
         op += literals;
         if (ip == end) break;
