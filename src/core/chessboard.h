@@ -768,6 +768,9 @@ public:
     // --- small position tests (core/small_position_tests.cpp) ---
     bool ShouldAssertBlackKingSurrounded();
     bool AreWhitePiecesBlockedByBlackPawns() const;
+    // Every black piece but the king is immobile (strict: also no piece
+    // could become mobile by a capture next to it).
+    bool AreAllBlackFiguresBlocked(bool strict) const;
     bool CanWhitePawnLegallyCaptureOn(uint8_t square) const;
     bool TestBlackQueenOnVacatedDiagonal();
     bool HasBlackBishopDiagonallyAdjacent(uint8_t file, uint8_t rank) const;

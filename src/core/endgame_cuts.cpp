@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
+#include "core/global_register_finders.h"
 #include "core/detail/pending_services.h"
 #include "core/detail/rules.h"
 #include "core/search_context.h"
@@ -142,12 +143,12 @@ bool TChessboard::IsNoMateInReducedPosition() {
                     m_aBoard[q] = NO_PIECE;
                     --m_aPieceCounts[PC_WQ];
                     blockedWithoutQueen =
-                        pending::AreAllBlackFiguresBlocked(*this) && pending::AreWhitePiecesBlockedByBlackPawns(*this);
+                        AreAllBlackFiguresBlocked(false) && AreWhitePiecesBlockedByBlackPawns();
                     m_aBoard[q] = WHITE_QUEEN;
                     ++m_aPieceCounts[PC_WQ];
                 }
             }
-            if (!blockedWithoutQueen && !pending::IsSingleQueenMatePattern(*this, 1)) return noCut();
+            if (!blockedWithoutQueen && !IsSingleQueenMatePattern(true)) return noCut();
         }
         if (!root) {
             if (pc[PC_WQ] == 0) return noCut();
@@ -158,11 +159,12 @@ bool TChessboard::IsNoMateInReducedPosition() {
                 return noCut();
         }
     }
-    int16_t mateDepth = 0;
-    if (!pending::FindGlobalRegisterMateDepth(*this, &mateDepth)) return noCut();
+    uint16_t mateDepth = 0;
+    if (!core_registers::FindGlobalRegisterMateDepth(*this, &mateDepth)) return noCut();
     m_shSearchFlags = int16_t(m_shSearchFlags | SF_GLOBAL_REGISTER_AT_HAND);
     if (!HasNoCastlingOrEnPassantRights()) return false;
-    // 0xFFFF (a position not generated) reads -1 and never cuts.
+    // 0xFFFF (a position not generated) never cuts.
+    if (mateDepth == 0xFFFF) return false;
     if (mateDepth == 0 || mateDepth > m_shPliesLeft + 2) return !(mobile && HasWhiteStalematingMove());
     return false;
 }

@@ -260,3 +260,10 @@ bool IsDrawablePieceCode(uint8_t code) {
     return kind == KIND_KING || kind == KIND_PAWN || kind == KIND_BISHOP || kind == KIND_ROOK || kind == KIND_QUEEN ||
            kind == KIND_KNIGHT;
 }
+
+bool TChessboard::AreAllBlackFiguresBlocked(bool /*strict*/) const {
+    // TODO(AreAllBlackFiguresBlocked, AreAllBlackFiguresBlockedStrict): stand-in
+    // until the blocking predicates land: "not blocked", so the single-queen
+    // pattern is never seen and no custom register type is used.
+    return false;
+}

@@ -10,6 +10,8 @@
 #include "core/fen_setup.h"
 #include "core/problem_access.h"
 #include "core/split_layout.h"
+#include "global_register/precalc_settings.h"
+#include "global_register/register_cache.h"
 #include "search/problem_link.h"
 #include "search/temporary_register_link.h"
 
@@ -119,6 +121,15 @@ void InstallProblemServices() {
         lichess.m_pfnIsValidFEN = [](const std::string& fen) { return IsValidFEN(fen); };
         lichess.m_pfnLichessLevels = [](const TChessProblem* p) { return p->m_shLichessLevels; };
         lichess.m_pfnStartBoard = [](const TChessProblem* p) -> const TChessboard* { return p->m_pRootBoard.get(); };
+        TGlobalRegisterProblemServices& precalc = GetGlobalRegisterProblemServices();
+        precalc.m_pfnIsStoppingAllThreads = [](const TChessProblem* p) {
+            return ProblemRunState(p) == RUN_STATE_STOP && ProblemRunStateThread(p) == RUN_STATE_ALL_THREADS;
+        };
+        precalc.m_pfnIsCurrentPositionSearch = [](const TChessProblem* p) { return p->m_bCurrentPositionSearch.load(); };
+        precalc.m_pfnIsAllSolutionsMode = [](const TChessProblem* p) { return p->m_bySolutionMode == 2; };
+        // The search and the make-moves ask the register store through the
+        // core's finders: the problems' program answers them from the store.
+        GetGlobalRegisterCache();
         TRegisterServices& services = GetRegisterServices();
         services.m_pfnIsSafeModeOn = [](const TChessProblem* p) { return p->m_bSafeMode; };
         services.m_pfnIsStoppingAllThreads = [](const TChessProblem* p) {

@@ -13,6 +13,7 @@
 
 #include "core/chess_exception.h"
 #include "core/search_context.h"
+#include "global_register/register_cache.h"
 #include "registers/auto_save.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
@@ -366,8 +367,8 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
 
     problem.TemporaryRegister().SetBucketCount(TemporaryRegisterBucketCount(root.m_shPliesTotal, TempRegBudgetMB()),
                                                true);
-    // TODO(TGlobalRegisterCache): the global register's memory budget
-    // (PrecalcBudgetBytes) is set here once the global register lands.
+    // The global register's memory budget needs nothing per run: it follows
+    // MaxMemRatioForPrecalculatedData (GetGlobalRegisterSettings).
 
     // TODO(SolveMultithreaded): one thread until the multi-threaded solve
     // lands, whatever the problem asks (m_byThreads).
@@ -426,22 +427,41 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
 
 namespace {
 
-// TODO(FindGlobalRegisterByMaterial): stand-in until the global register
-// lands: no precalculated data exists for any material.
+// Precalculated data exists for the material the letters name: a position
+// of the white king f8, the black king h8 and the men from a2 on finds its
+// register by material.
 bool HasPrecalculatedData(const std::string& letters) {
-    (void)letters;
-    return false;
+    TChessboard board(false);
+    board.ClearSquares();
+    board.m_aBoard[SquareOf(5, 7)] = WHITE_KING;
+    board.m_aBoard[SquareOf(7, 7)] = BLACK_KING;
+    for (size_t i = 0; i < letters.size(); ++i) {
+        const uint8_t piece = PieceCodeByLetter[static_cast<unsigned char>(letters[i])];
+        if (piece == 0 || (piece & KIND_MASK) == KIND_KING || 8 + i >= 61) return false;
+        board.m_aBoard[8 + i] = piece;
+    }
+    if (!board.RebuildDerivedFields(true)) return false;
+    TGlobalRegisterAccessGuard found(FindGlobalRegisterByMaterial(board));
+    return found.Get() != nullptr;
 }
 
-// The tablebase requirement: met when the tablebase is not in use or the
-// start position has more than seven men; else when the service's answer for
-// it is at hand, from the problem's cache file or asked now.
-// TODO(FindGlobalRegisterByMaterial): a start position that the global
-// register answers meets it too, once the register lands.
+// The start position can be answered from the global register.
+bool IsAnsweredByGlobalRegister(const TChessboard& start) {
+    TChessboard board = start;
+    board.m_pSearchContext = nullptr;
+    TGlobalRegisterAccessGuard found(FindGlobalRegisterByMaterial(board));
+    return found.Get() != nullptr;
+}
+
+// The tablebase requirement: met when the tablebase is not in use, the start
+// position has more than seven men or the global register answers it; else
+// when the service's answer for it is at hand, from the problem's cache file
+// or asked now.
 bool IsSyzygyRequirementMet(const TChessProblem& problem) {
     const TChessboard& board = *problem.GetRootBoard();
     if (GetLichessSettings().m_shLichessLevels.load() <= 0 && problem.m_shLichessLevels <= 0) return true;
     if (CountLichessMen(board) > 7) return true;
+    if (IsAnsweredByGlobalRegister(board)) return true;
     LoadLichessCacheFile(nullptr, board, true);
     if (!FindLichessCacheEntry(board) && StartLichessQuery(board, nullptr) == LICHESS_ANSWER_STORED)
         WaitForLichessQueries(LichessClient().Options().m_nTimeoutMs + kLichessSlotWaitMs + 5000);
@@ -559,8 +579,7 @@ TRegressionSummary RunRegressionTest(TProblemCollection& collection, bool mirror
 
         // Nothing of this problem's run may help the next one.
         if (TAggregatedTemporaryChessboardRegister* reg = problem.m_TemporaryRegister.get()) reg->Clear(0, false);
-        // TODO(TGlobalRegisterCache::UnloadAll): unload the unused global
-        // registers here once the global register lands.
+        GetGlobalRegisterCache().UnloadAll(true);
     }
     summary.m_ullElapsedMs = platform::GetTickCount64() - start;
     return summary;

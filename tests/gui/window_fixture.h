@@ -29,7 +29,7 @@ constexpr int kDeadlineMs = 120000;  // generous: never a measure of speed
 
 const char* const kStartArray = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1";
 
-void SavePng(const QImage& image, const std::string& name) {
+[[maybe_unused]] void SavePng(const QImage& image, const std::string& name) {
     const std::filesystem::path dir = std::filesystem::path(QUORVEL_ARTIFACTS_DIR);
     std::filesystem::create_directories(dir);
     image.save(QString::fromStdString((dir / (name + ".png")).string()));
@@ -47,13 +47,13 @@ bool WaitUntil(F done, int ms = kDeadlineMs) {
     return true;
 }
 
-bool Near(QColor a, QColor b, int tolerance = 8) {
+[[maybe_unused]] bool Near(QColor a, QColor b, int tolerance = 8) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 // Pixels in a square that are neither of the board's colours: a piece is drawn there.
-int PiecePixels(const QImage& image, const QRect& square) {
+[[maybe_unused]] int PiecePixels(const QImage& image, const QRect& square) {
     int n = 0;
     for (int y = square.top() + 5; y < square.bottom() - 5; ++y)
         for (int x = square.left() + 5; x < square.right() - 5; ++x) {

@@ -86,7 +86,7 @@ TEST(AutoSaveKill, KilledRunLeavesALoadableAutoSave) {
     ASSERT_TRUE(std::filesystem::exists(GetAutoSavePath())) << "no auto-save within 20 s";
 
     // The auto-save is whole: complete passes, no cut item.
-    const std::string image = platform::ReadFileBytes(GetAutoSavePath());
+    const std::string image = UnpackedImage(platform::ReadFileBytes(GetAutoSavePath()));
     const TImageItems items = ParseImage(image);
     ASSERT_TRUE(items.m_bWellFormed);
     EXPECT_EQ(std::count(items.m_vecItems.begin(), items.m_vecItems.end(), "H0"), (kPlies + 1) / 2);

@@ -163,18 +163,8 @@ inline uint8_t GenerateWhitePinMoves(const TChessboard&, TMove*, uint8_t, uint8_
 inline bool IsBlackPieceOnSquareBlocked(TChessboard& b, uint8_t file, uint8_t rank) {
     return !b.CanBlackPieceOnSquareMoveLegally(file, rank);
 }
-// TODO(AreAllBlackFiguresBlocked, AreWhitePiecesBlockedByBlackPawns,
-// IsSingleQueenMatePattern): stand-ins until the pattern predicates land: "no".
-inline bool AreAllBlackFiguresBlocked(TChessboard&) { return false; }
-inline bool AreWhitePiecesBlockedByBlackPawns(TChessboard&) { return false; }
-inline bool IsSingleQueenMatePattern(TChessboard&, uint8_t) { return false; }
 
 // ---------------------------------------------------------------- global register
-
-// TODO(FindGlobalRegister, TGlobalRegister::IsMateByIndex, TGlobalRegisterCache::Release):
-// stand-in until the global register is reachable from core: no register,
-// so no position is answered from it.
-inline bool FindGlobalRegisterMateDepth(TChessboard&, int16_t*) { return false; }
 
 // TODO(MatchesQueenRookPattern): stand-in until the pattern predicates land:
 // no position keeps the stored pattern.
