@@ -35,6 +35,12 @@ bool ProblemSetRunState(TChessProblem* p, uint8_t state, int16_t thread) {
     f.m_byRunState = state;
     return true;
 }
+bool ProblemLowerStopOf(TChessProblem* p, int16_t worker) {
+    FakeProblem& f = Fake(p);
+    if (f.m_byRunState.load() != 3 || f.m_shRunStateThread.load() != worker) return false;
+    f.m_byRunState = 0;
+    return true;
+}
 TReorderRequest ProblemReorderRequest(const TChessProblem* p) { return p ? Fake(p).m_Reorder : TReorderRequest{}; }
 void ProblemAddPositionCount(TChessProblem* p, int64_t count) {
     if (!p) return;
