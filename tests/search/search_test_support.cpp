@@ -41,7 +41,12 @@ bool ProblemLowerStopOf(TChessProblem* p, int16_t worker) {
     f.m_byRunState = 0;
     return true;
 }
-TReorderRequest ProblemReorderRequest(const TChessProblem* p) { return p ? Fake(p).m_Reorder : TReorderRequest{}; }
+TReorderRequest ProblemReorderRequest(const TChessProblem* p) {
+    if (!p) return TReorderRequest{};
+    FakeProblem& f = Fake(p);
+    if (f.m_OnReorderRead) f.m_OnReorderRead(f);
+    return f.m_Reorder;
+}
 void ProblemAddPositionCount(TChessProblem* p, int64_t count) {
     if (!p) return;
     FakeProblem& f = Fake(p);

@@ -41,11 +41,7 @@ uint8_t FindForcedMateAtRoot(TChessboard& root, int8_t verify, bool log) {
     return FindForcedMateAtRootT<LoopDeps>(root, verify, log);
 }
 
-uint8_t DispatchFirstMoveLoop(TChessboard& root, bool log) {
-    const TSearchContext& ctx = *root.m_pSearchContext;
-    return FindForcedMateAtRoot(root, ChooseVerifyGroup(ctx.m_chVerifyHeuristics, ctx.m_bFFMPreliminary, ctx.m_bFFMCustom),
-                                log);
-}
+uint8_t DispatchFirstMoveLoop(TChessboard& root, bool log) { return DispatchFirstMoveLoopT<LoopDeps>(root, log); }
 
 bool ForcedMateProvesKeyMove(TChessboard& root, const TMove& keyMove) {
     TSearchContext& ctx = *root.m_pSearchContext;

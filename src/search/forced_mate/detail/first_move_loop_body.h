@@ -127,4 +127,12 @@ uint8_t FindForcedMateAtRootT(TChessboard& root, int8_t verify, bool log) {
     return detail::kLoopTable<Deps>[size_t(LoopIndex(l))](root, kRootBound);
 }
 
+// The dispatcher of the context's VerifyHeuristics group.
+template <class Deps>
+uint8_t DispatchFirstMoveLoopT(TChessboard& root, bool log) {
+    const TSearchContext& ctx = *root.m_pSearchContext;
+    const int8_t group = ChooseVerifyGroup(ctx.m_chVerifyHeuristics, ctx.m_bFFMPreliminary, ctx.m_bFFMCustom);
+    return FindForcedMateAtRootT<Deps>(root, group, log);
+}
+
 }  // namespace ffm
