@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/search_context.h"
@@ -15,6 +13,7 @@
 #include "search/forced_mate/settings.h"
 #include "search/temporary_register_link.h"
 #include "search/search_test_support.h"
+#include "wait_until.h"
 
 namespace ffm_test {
 
@@ -112,17 +111,6 @@ uint8_t RunLoop(TChessboard& root, const char* assigned) {
 
 inline TMove MoveOf(const char* text) {
     return TMove{SquareOf(text[0] - 'a', text[1] - '1'), SquareOf(text[2] - 'a', text[3] - '1'), 0, 0};
-}
-
-// Polls `done` until it holds or ten seconds pass.
-template <class Pred>
-bool WaitUntil(Pred done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 // The temporary register as a spy: what was stored, and for how many
