@@ -9,6 +9,7 @@
 #include "core/geometry.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
+#include "search/solve_run.h"
 
 // ---------------------------------------------------------------- problem link
 
@@ -60,6 +61,14 @@ bool ProblemIsKeyMoveToStop(const TChessProblem*, const TMove&) { return false; 
 TAggregatedTemporaryChessboardRegister* FakeProblem::RegisterOf(TChessProblem* p) {
     return p ? Fake(p).m_pRegister.get() : nullptr;
 }
+
+// The solve run's side of the link: the fake problem records no progress and
+// no keys (the tests that run the solve run use the real problem record).
+TProblemProgress ProblemProgress(const TChessProblem*) { return TProblemProgress{}; }
+void ProblemSetProgressPercent(TChessProblem*, float) {}
+void ProblemPassStarting(TChessProblem*, uint64_t, int64_t) {}
+void ProblemAddKeyMove(TChessProblem*, const TMove&, const std::string&) {}
+bool ProblemWantsAllSolutions(const TChessProblem*) { return false; }
 
 // ---------------------------------------------------------------- positions
 
