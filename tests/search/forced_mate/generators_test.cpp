@@ -224,6 +224,29 @@ TEST(GeneratorSteps, ThreateningEvasionsNeedOneOfTheirConditions) {
     }
 }
 
+// The evasion step and the bishop threats both list an interposition.
+struct InterposingServices : RecordingServices {
+    static uint8_t Evasions(TChessboard&, uint8_t c, TMove* l) {
+        l[c] = MoveOf("c2b3");
+        return uint8_t(c + 1);
+    }
+    static uint8_t SafeBishopMovesThreat(TChessboard&, uint8_t c, TMove* l) {
+        l[c] = MoveOf("c2b3");
+        l[c + 1] = MoveOf("c2d1");
+        return uint8_t(c + 2);
+    }
+};
+
+TEST(GeneratorSteps, NoMoveIsListedTwice) {
+    RecordingServices::Reset();
+    TestPosition pos(kInCheckTwoQueens, 5);
+    TMove list[kCandidateListRoom];
+    const uint8_t n = GenerateFFM<1, true, Purpose::Node, InterposingServices>(pos.Board(), list, nullptr, false);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(MoveText(list[0]), "c2b3");
+    EXPECT_EQ(MoveText(list[1]), "c2d1");
+}
+
 // ------------------------------------------------------------ the generator's own steps
 
 std::vector<std::string> Texts(const TMove* list, uint8_t count) {

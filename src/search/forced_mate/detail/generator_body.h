@@ -74,6 +74,14 @@ inline bool IsListed(const TMove* list, uint8_t count, const TMove& m) {
     return false;
 }
 
+// Removes the entries of [from, count) that stand before `from`, in order.
+inline uint8_t DropRelisted(TMove* list, uint8_t from, uint8_t count) {
+    uint8_t kept = from;
+    for (uint8_t i = from; i < count; ++i)
+        if (!IsListed(list, from, list[i])) list[kept++] = list[i];
+    return kept;
+}
+
 inline int KingDistance(uint8_t a, uint8_t b) {
     const int df = int(FileOf(a)) - int(FileOf(b)), dr = int(RankOf(a)) - int(RankOf(b));
     const int f = df < 0 ? -df : df, r = dr < 0 ? -dr : dr;
@@ -177,7 +185,11 @@ uint8_t GenerateFFM(TChessboard& pos, TMove* list, const TMove* assigned, bool k
     if constexpr ((S & kStepMateInOneThreats) != 0) {
         c = Svc::SafeCapturesThreat(pos, c, list);
         if constexpr (L == 2) c = Svc::PawnMovesThreat(pos, c, list);
+        const uint8_t before = c;
         c = Svc::SafeBishopMovesThreat(pos, c, list);
+        // That service does not look at the list: a bishop interposition of
+        // the evasion step may come twice. No move is listed twice.
+        c = detail::DropRelisted(list, before, c);
     }
     if constexpr ((S & kStepThreateningEvasions) != 0) {
         if (pos.m_chWhiteChecker >= 0 && detail::MayAddThreateningEvasions<Svc>(pos)) c = Svc::ForcingMoves(pos, c, list, false);
