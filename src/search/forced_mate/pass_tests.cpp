@@ -1,7 +1,7 @@
 #include "search/forced_mate/pass_tests.h"
 
-#include "core/chess_exception.h"
 #include "core/search_context.h"
+#include "search/forced_mate/detail/bounded_lists.h"
 #include "search/forced_mate/services.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"
@@ -77,27 +77,18 @@ template <PassTest T>
 bool AnswersEveryReplyWithThreatT(TChessboard& board) {
     if (board.m_shPliesLeft <= 2) return false;
     TMove replies[NODE_MOVE_LIST_SIZE];
-    uint8_t count;
-    try {
-        count = node_support::GenerateBlackReplies(board, replies);
-    } catch (const ChessException&) {
-        return false;  // more moves than a list holds: no verdict
-    }
-    for (uint8_t i = 0; i < count; ++i) {
+    const int count = detail::BlackRepliesOrNone(board, replies);
+    if (count < 0) return false;
+    for (int i = 0; i < count; ++i) {
         TChessboard* reply = PrepareChild(board);
         if (reply == nullptr) return false;
         const uint8_t made = reply->MakeBlackMove(replies[i], false);
         if (made == MOVE_REFUSED) continue;
         if (made != MOVE_MADE) return false;
         TMove answers[NODE_MOVE_LIST_SIZE];
-        uint8_t n;
-        try {
-            n = node_support::GenerateAllWhiteMoves(*reply, answers);
-        } catch (const ChessException&) {
-            return false;
-        }
+        const int n = detail::WhiteMovesOrNone(*reply, answers);
         bool met = false;
-        for (uint8_t j = 0; j < n && !met; ++j) {
+        for (int j = 0; j < n && !met; ++j) {
             TChessboard* answer = PrepareChild(*reply);
             if (answer == nullptr) return false;
             met = answer->MakeWhiteMove(answers[j]) != MOVE_REFUSED && ThreatensMateAfterPass<T>(*answer);

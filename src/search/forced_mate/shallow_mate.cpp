@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/chess_exception.h"
 #include "core/search_context.h"
+#include "search/forced_mate/detail/bounded_lists.h"
 #include "search/forced_mate/pass_tests.h"
 #include "search/forced_mate/services.h"
 #include "search/mate_search.h"
@@ -75,12 +75,9 @@ bool ShallowMate(TChessboard& b, uint16_t a, int8_t followed, int8_t goal) {
     const bool promotionCaptured = b.m_pParent != nullptr && b.m_LastMove.PromotionKind() != 0 && b.m_shPliesLeft > a;
 
     TMove moves[NODE_MOVE_LIST_SIZE];
-    uint8_t n;
-    try {
-        n = node_support::GenerateAllWhiteMoves(b, moves);
-    } catch (const ChessException&) {
-        return false;
-    }
+    const int generated = detail::WhiteMovesOrNone(b, moves);
+    if (generated < 0) return false;
+    uint8_t n = static_cast<uint8_t>(generated);
     if (a >= 7) n = b.AssignMoveSortKeys(n, moves);
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* c = PrepareChild(b);
@@ -92,12 +89,8 @@ bool ShallowMate(TChessboard& b, uint16_t a, int8_t followed, int8_t goal) {
         j = std::max(j, 3);
 
         TMove replies[NODE_MOVE_LIST_SIZE];
-        int count;
-        try {
-            count = node_support::GenerateBlackReplies(*c, replies);
-        } catch (const ChessException&) {
-            continue;
-        }
+        int count = detail::BlackRepliesOrNone(*c, replies);
+        if (count < 0) continue;
         if (a >= 5 && count > 0) {
             count = OrderBlackRepliesReducedB(*c, count, replies);
             if (count < 0) continue;

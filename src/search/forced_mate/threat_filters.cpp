@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "core/chess_exception.h"
 #include "core/search_context.h"
+#include "search/forced_mate/detail/bounded_lists.h"
 #include "search/forced_mate/services.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"
@@ -82,17 +82,12 @@ bool IsListed(const TMove* list, uint8_t count, const TMove& m) {
 template <PassTest A, PassTest B, bool SingleReply, bool NearKingNeedsHeavy>
 uint8_t AddThreatMovesT(TChessboard& n, uint8_t count, TMove* list) {
     TMove work[NODE_MOVE_LIST_SIZE];
-    uint8_t total;
-    try {
-        total = node_support::GenerateAllWhiteMoves(n, work);
-    } catch (const ChessException&) {
-        return count;  // more moves than a list holds: nothing added
-    }
+    const int total = detail::WhiteMovesOrNone(n, work);
     const uint8_t c0 = count;
     const bool heavy = HasWhiteQueenOrRook(n);
     const bool fewBlackFigures = BlackFigures(n) <= 4;
     int capturableQueen = -1;  // worked out once, when first needed
-    for (uint8_t i = 0; i < total && count < NODE_MOVE_LIST_SIZE - 1; ++i) {
+    for (int i = 0; i < total && count < NODE_MOVE_LIST_SIZE - 1; ++i) {
         TMove m = work[i];
         if (IsListed(list, c0, m)) continue;
         const uint8_t t = m.m_byTo, v = n.m_aBoard[t];

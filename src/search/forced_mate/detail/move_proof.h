@@ -19,9 +19,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/chess_exception.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "search/forced_mate/detail/bounded_lists.h"
 #include "search/forced_mate/line_tests.h"
 #include "search/forced_mate/run_state.h"
 #include "search/forced_mate/services.h"
@@ -114,12 +114,8 @@ bool ProveWhiteMove(TChessboard& position, const TMove& move, Step& step) {
     const bool inCheck = d.m_chBlackChecker >= 0;
     if (inCheck && !d.CanBlackEscapeCheck()) return true;
     TMove replies[NODE_MOVE_LIST_SIZE];
-    int count;
-    try {
-        count = node_support::GenerateBlackReplies(d, replies);
-    } catch (const ChessException&) {
-        return false;  // more replies than a list holds: not proven
-    }
+    int count = BlackRepliesOrNone(d, replies);
+    if (count < 0) return false;
     if (count >= 2 && position.m_shPliesLeft >= 4) {
         count = step.Order(d, count, replies);
         if (count < 0) return false;
