@@ -35,11 +35,10 @@ bool IsPositionRepeated(const TChessboard& p) {
         if (c->m_pParent == nullptr || !IsReversibleStep(*c)) return false;
         c = c->m_pParent;
     }
-    const int searchPlies = node_support::SearchPlies(p);
     for (;;) {
         if (std::memcmp(p.m_aBoard, c->m_aBoard, 64) == 0 && SameBlackCastling(p, *c)) {
             const uint16_t e = c->m_shPliesLeft;
-            return ((e ^ p.m_shPliesLeft) & 1) == 0 && e <= searchPlies && e != 0;
+            return ((e ^ p.m_shPliesLeft) & 1) == 0 && e <= node_support::SearchPlies(p) && e != 0;
         }
         for (int k = 0; k < 2; ++k) {
             if (c->m_pParent == nullptr || !IsReversibleStep(*c)) return false;

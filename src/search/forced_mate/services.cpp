@@ -2,6 +2,7 @@
 
 #include "core/legal_moves.h"
 #include "core/search_context.h"
+#include "search/forced_mate/detail/bounded_lists.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"
 #include "search/reply_ordering.h"
@@ -14,9 +15,9 @@ namespace ffm {
 // predicates lands: White's moves filtered by the check test.
 uint8_t GenerateWhiteChecks(const TChessboard& board, TMove* list) {
     TMove all[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = node_support::GenerateAllWhiteMoves(board, all);
+    const int n = detail::WhiteMovesOrNone(board, all);
     uint8_t count = 0;
-    for (uint8_t i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i)
         if (board.DoesWhiteMoveGiveCheck(all[i])) list[count++] = all[i];
     return count;
 }
