@@ -138,6 +138,10 @@ struct TSearchContextData {
     TMove m_LineKeyMove{};
     // First move assigned to the thread's forced-mate search.
     TMove m_nAssignedFirstMove{};
+    // A skip request cut a forced-mate search of this context short: what it
+    // answers is not proven, so nothing of it is stored, and the search that
+    // started it reads and clears the mark.
+    bool m_bResultCutBySkip = false;
     uint32_t m_nStartHeuristics = 0;
     uint64_t m_llLastProgressTick = 0;  // alias m_nLastProgressTick
     uint16_t m_shRootMovePlies = 0;

@@ -426,6 +426,16 @@ bool ProblemSetRunState(TChessProblem* problem, uint8_t state, int16_t thread) {
     return problem && problem->SetRunState(state, thread);
 }
 
+bool ProblemLowerStopOf(TChessProblem* problem, int16_t worker) {
+    if (!problem) return false;
+    TRunStateGuard guard(problem->m_byRunStateLock);
+    if (problem->m_byRunState.load(std::memory_order_relaxed) != RUN_STATE_STOP ||
+        problem->m_shRunStateThread.load(std::memory_order_relaxed) != worker)
+        return false;
+    problem->m_byRunState.store(RUN_STATE_RUNNING, std::memory_order_release);
+    return true;
+}
+
 TReorderRequest ProblemReorderRequest(const TChessProblem* problem) {
     TReorderRequest r;
     if (!problem) return r;

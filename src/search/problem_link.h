@@ -53,6 +53,10 @@ int16_t ProblemRunStateThread(const TChessProblem* problem);
 // run-state spin flag; false when refused).
 bool ProblemRequestRunState(TChessProblem* problem, uint8_t state, int16_t thread);
 bool ProblemSetRunState(TChessProblem* problem, uint8_t state, int16_t thread);
+// Under the run-state flag: a stop aimed at `worker` alone goes back to
+// running (a worker lowers only the stop it raised for itself); any other
+// state stays. True when lowered.
+bool ProblemLowerStopOf(TChessProblem* problem, int16_t worker);
 // The pending skip/reorder request, read under the run-state flag.
 TReorderRequest ProblemReorderRequest(const TChessProblem* problem);
 // Atomic increment of m_llPositionCount.

@@ -10,9 +10,11 @@
 
 #include "core/chess_exception.h"
 #include "core/legal_moves.h"
+#include "core/special_heuristic.h"
 #include "core/search_context.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
+#include "search/forced_mate/first_move_loop.h"
 #include "search/mate_search.h"
 #include "search/problem_link.h"
 #include "search/search_hooks.h"
@@ -289,6 +291,11 @@ int SolveSingleThread(TChessboard& root, uint16_t plies, TMoveList& keyMoves, co
             stopped = true;
             break;
         }
+        // A pass with the forced-mate heuristic ("First run FindForcedMate")
+        // tries the forcing lines first; the full search follows when they
+        // prove nothing. The loop plays the move itself, in the child's slot.
+        const bool forcedMate = plies > 1 && (root.m_nHeuristics & SH_FINDFORCEDMATE) != 0 &&
+                                ffm::ForcedMateProvesKeyMove(root, moves[i]);
         TChessboard* child = PrepareChild(root);
         if (child == nullptr) break;
         TMove move = moves[i];
@@ -298,7 +305,9 @@ int SolveSingleThread(TChessboard& root, uint16_t plies, TMoveList& keyMoves, co
         ProblemAddPositionCount(problem, 1);
 
         bool mate;
-        if (plies == 1)
+        if (forcedMate)
+            mate = true;
+        else if (plies == 1)
             mate = IsMateAfterWhiteMove(*child);
         else
             mate = FindMateBlackToMove(*child) == NODE_MATE;

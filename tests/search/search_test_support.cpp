@@ -9,6 +9,7 @@
 #include "core/geometry.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
+#include "search/solve_run.h"
 
 // ---------------------------------------------------------------- problem link
 
@@ -35,7 +36,18 @@ bool ProblemSetRunState(TChessProblem* p, uint8_t state, int16_t thread) {
     f.m_byRunState = state;
     return true;
 }
-TReorderRequest ProblemReorderRequest(const TChessProblem* p) { return p ? Fake(p).m_Reorder : TReorderRequest{}; }
+bool ProblemLowerStopOf(TChessProblem* p, int16_t worker) {
+    FakeProblem& f = Fake(p);
+    if (f.m_byRunState.load() != 3 || f.m_shRunStateThread.load() != worker) return false;
+    f.m_byRunState = 0;
+    return true;
+}
+TReorderRequest ProblemReorderRequest(const TChessProblem* p) {
+    if (!p) return TReorderRequest{};
+    FakeProblem& f = Fake(p);
+    if (f.m_OnReorderRead) f.m_OnReorderRead(f);
+    return f.m_Reorder;
+}
 void ProblemAddPositionCount(TChessProblem* p, int64_t count) {
     if (!p) return;
     FakeProblem& f = Fake(p);
@@ -49,6 +61,14 @@ bool ProblemIsKeyMoveToStop(const TChessProblem*, const TMove&) { return false; 
 TAggregatedTemporaryChessboardRegister* FakeProblem::RegisterOf(TChessProblem* p) {
     return p ? Fake(p).m_pRegister.get() : nullptr;
 }
+
+// The solve run's side of the link: the fake problem records no progress and
+// no keys (the tests that run the solve run use the real problem record).
+TProblemProgress ProblemProgress(const TChessProblem*) { return TProblemProgress{}; }
+void ProblemSetProgressPercent(TChessProblem*, float) {}
+void ProblemPassStarting(TChessProblem*, uint64_t, int64_t) {}
+void ProblemAddKeyMove(TChessProblem*, const TMove&, const std::string&) {}
+bool ProblemWantsAllSolutions(const TChessProblem*) { return false; }
 
 // ---------------------------------------------------------------- positions
 

@@ -26,6 +26,8 @@ struct FakeProblem {
     TProblemSearchSettings m_Settings{};
     // Called after each counted position (a test can post a request there).
     std::function<void(FakeProblem&)> m_OnPositionCounted;
+    // Called each time a search reads the pending skip/reorder request.
+    std::function<void(FakeProblem&)> m_OnReorderRead;
     // The problem's temporary register, when the test gives it one.
     std::unique_ptr<TAggregatedTemporaryChessboardRegister> m_pRegister;
 
