@@ -33,6 +33,35 @@ constexpr int PLY_STACK_SLOTS = 600;
 // Longest stipulation in half-moves that the ply stack can hold.
 constexpr uint16_t MAX_PLIES = PLY_STACK_SLOTS - 1;
 
+// A byte of a context that another thread writes while the context's own
+// thread reads it (the scheduler's and the split's pause, the abandon count):
+// atomic, yet copied with the rest of the data part.
+class TSharedByte {
+public:
+    constexpr TSharedByte(uint8_t value = 0) noexcept : m_byValue(value) {}
+    TSharedByte(const TSharedByte& other) noexcept : m_byValue(other.load()) {}
+    TSharedByte& operator=(const TSharedByte& other) noexcept {
+        store(other.load());
+        return *this;
+    }
+    TSharedByte& operator=(uint8_t value) noexcept {
+        store(value);
+        return *this;
+    }
+    operator uint8_t() const noexcept { return load(); }
+    uint8_t load() const noexcept { return m_byValue.load(std::memory_order_acquire); }
+    void store(uint8_t value) noexcept { m_byValue.store(value, std::memory_order_release); }
+    // Raises the value by one (saturating at 255).
+    void Raise() noexcept {
+        uint8_t v = m_byValue.load(std::memory_order_relaxed);
+        while (v != 0xFF && !m_byValue.compare_exchange_weak(v, uint8_t(v + 1), std::memory_order_acq_rel)) {
+        }
+    }
+
+private:
+    std::atomic<uint8_t> m_byValue;
+};
+
 // Everything of a context except the ply stack and the critical section:
 // what CopyDataFrom copies and Clone duplicates.
 struct TSearchContextData {
@@ -56,12 +85,12 @@ struct TSearchContextData {
     uint8_t m_byResumeMoveCount = 0;
     TSplitMoveArray* m_pSplitMoveArray = nullptr;  // alias m_pSplitMoves
     bool m_bClearStopWhenDone = false;
-    // Written only by the scheduler while the search runs: 0 run, 1 parked,
-    // 2 or more abandon. Both sides access it through std::atomic_ref.
-    uint8_t m_byPause = 0;
+    // Written by the scheduler (its slots) and the thread split (its
+    // workers) while the search runs: 0 run, 1 parked, 2 or more abandon.
+    TSharedByte m_byPause = 0;
     // Abandons by the scheduler (aliases m_bySchedulerAbandonCount,
     // m_byAbandoned, m_bySchedulerStops); non-zero forbids register stores.
-    uint8_t m_byAbandonCount = 0;
+    TSharedByte m_byAbandonCount = 0;
     uint8_t m_bySchedulerBlock = 0;  // keeps nodes from scheduling
     std::map<uint16_t, TScheduler*> m_mapSchedulers;  // under the context's critical section
 

@@ -18,6 +18,7 @@
 #include "problems/position_text.h"
 #include "problems/text_encoding.h"
 #include "registers/temporary_register.h"
+#include "search/multithread_solve.h"
 #include "search/problem_link.h"
 #include "search/solve_run.h"
 
@@ -78,6 +79,14 @@ void ProblemAddKeyMove(TChessProblem* problem, const TMove& move, const std::str
     }
     if (after > before && problem->m_pfnSolutionFound)
         problem->m_pfnSolutionFound(move.AsUInt32(), text.c_str(), problem->m_nId, problem->m_wsDescription);
+}
+
+bool ProblemAddTimedRelaxation(TChessProblem* problem, uint32_t mask, uint32_t params) {
+    if (problem == nullptr) return false;
+    std::lock_guard<platform::CriticalSection> lock(problem->m_cs);
+    if (!problem->m_setTimedRelaxations.insert({mask, params}).second) return false;
+    problem->m_llExpectedPasses.fetch_add(1, std::memory_order_relaxed);
+    return true;
 }
 
 bool ProblemWantsAllSolutions(const TChessProblem* problem) {
@@ -343,9 +352,10 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     // TODO(TGlobalRegisterCache): the global register's memory budget
     // (PrecalcBudgetBytes) is set here once the global register lands.
 
-    // TODO(SolveMultithreaded): one thread until the multi-threaded solve
-    // lands, whatever the problem asks (m_byThreads).
-    problem.m_byThreadCount = 1;
+    // Threads of the run: the problem's (its THREADS clause or what the
+    // caller set); one thread runs the single-thread run.
+    problem.m_byThreadCount = problem.m_byThreads > 1 ? problem.m_byThreads : 1;
+    problem.m_byEngineThreads = 0;
 
     std::vector<int> passes;
     if (regression)
@@ -369,7 +379,24 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
         TSolveArgs args;
         args.m_pbTimeLimitHit = &passTimeLimit;
         args.m_pbStopped = &stopped;
-        SolveSingleThread(root, problem.m_shPlies, passKeys, args);
+        if (problem.m_byThreadCount > 1) {
+            TMultiThreadChessboard& start = problem.PrepareMultiThreadRoot(problem.m_byThreadCount);
+            uint8_t requested = 0;
+            args.m_pbyRequestedThreads = &requested;
+            SolveMultithreaded(start, problem.m_shPlies, passKeys, args);
+            // The engine asks for more threads: a run without window accepts
+            // and solves again with them.
+            while (requested > problem.m_byThreadCount && !stopped && !passTimeLimit && !problem.m_bStopRequested) {
+                start.SetThreadCount(requested);
+                problem.m_byThreadCount = problem.m_byEngineThreads = requested;
+                SetProgressTextCallback(ConsoleProgressCallback);
+                passKeys.m_vMoves.clear();
+                requested = 0;
+                SolveMultithreaded(start, problem.m_shPlies, passKeys, args);
+            }
+        } else {
+            SolveSingleThread(root, problem.m_shPlies, passKeys, args);
+        }
         timeLimitHit = timeLimitHit || passTimeLimit;
 
         if (regression) {

@@ -46,6 +46,26 @@ TProblemSearchSettings ProblemSearchSettings(const TChessProblem* p) {
     return p ? Fake(p).m_Settings : TProblemSearchSettings{};
 }
 bool ProblemIsKeyMoveToStop(const TChessProblem*, const TMove&) { return false; }
+void ProblemClearRunState(TChessProblem* p) {
+    FakeProblem& f = Fake(p);
+    if (f.m_byRunState.load() == 3 && f.m_shRunStateThread.load() == -1) return;
+    f.m_byRunState = 0;
+}
+int16_t ProblemAllocateWorkerId(TChessProblem* p) {
+    if (!p) return -1;
+    FakeProblem& f = Fake(p);
+    std::lock_guard<std::mutex> lock(f.m_WorkerIdsLock);
+    int16_t id = 256;
+    while (f.m_WorkerIds.count(id)) ++id;
+    f.m_WorkerIds.insert(id);
+    return id;
+}
+void ProblemReleaseWorkerId(TChessProblem* p, int16_t id) {
+    if (!p) return;
+    FakeProblem& f = Fake(p);
+    std::lock_guard<std::mutex> lock(f.m_WorkerIdsLock);
+    f.m_WorkerIds.erase(id);
+}
 TAggregatedTemporaryChessboardRegister* FakeProblem::RegisterOf(TChessProblem* p) {
     return p ? Fake(p).m_pRegister.get() : nullptr;
 }

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,9 @@ struct FakeProblem {
     std::function<void(FakeProblem&)> m_OnPositionCounted;
     // The problem's temporary register, when the test gives it one.
     std::unique_ptr<TAggregatedTemporaryChessboardRegister> m_pRegister;
+    // Worker ids of the live split workers.
+    std::mutex m_WorkerIdsLock;
+    std::set<int16_t> m_WorkerIds;
 
     // Gives the problem a register and installs the accessor the problem
     // record's library installs in the program.
