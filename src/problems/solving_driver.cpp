@@ -20,6 +20,7 @@
 #include "registers/temporary_register.h"
 #include "search/multithread_solve.h"
 #include "search/problem_link.h"
+#include "search/scheduler.h"
 #include "search/solve_run.h"
 
 namespace {
@@ -92,6 +93,19 @@ bool ProblemAddTimedRelaxation(TChessProblem* problem, uint32_t mask, uint32_t p
 bool ProblemWantsAllSolutions(const TChessProblem* problem) {
     return problem != nullptr &&
            ((problem->m_bySolutionMode & 2) != 0 || (problem->m_nOptions & OPT_ALLSOLUTIONS) != 0);
+}
+
+// ------------------------------------------------------------ run settings
+
+void ApplyRunThreadSettings(TChessProblem& problem, const TThreadLayout& layout, bool overrideClause,
+                            int16_t schedulerLevels) {
+    if (overrideClause || problem.m_byThreads == 0) {
+        problem.m_byThreads = layout.m_byThreadsPerLevel;
+        problem.m_byThreadLevels = layout.m_byLevels;
+    }
+    const int16_t levels = problem.m_shSchedulerLevels >= 0 ? problem.m_shSchedulerLevels : schedulerLevels;
+    const int16_t run = problem.m_pRootBoard ? GetSchedulerLevelsForDepth(*problem.m_pRootBoard, levels) : 0;
+    problem.m_byRunSchedulerLevels = static_cast<uint8_t>(std::clamp<int16_t>(run, 0, 255));
 }
 
 // ------------------------------------------------------------ texts
