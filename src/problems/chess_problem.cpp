@@ -10,6 +10,7 @@
 #include "core/fen_setup.h"
 #include "core/split_layout.h"
 #include "platform/system_info.h"
+#include "search/move_timing.h"
 #include "search/multithread_solve.h"
 #include "search/problem_link.h"
 #include "search/temporary_register_link.h"
@@ -457,7 +458,12 @@ TProblemSearchSettings ProblemSearchSettings(const TChessProblem* problem) {
     s.m_nThreadPriority = problem->m_nThreadPriority;
     s.m_bCustomScheduler = problem->m_bRunCustomScheduler;
     s.m_bySchedulerBlock = problem->m_bySchedulerBlock;
+    s.m_bExtraSplitAllowed = problem->m_bExtraSplitAllowed && problem->m_bSolveRunActive.load(std::memory_order_acquire);
     return s;
+}
+
+int64_t ProblemSecondPositionCount(const TChessProblem* problem) {
+    return problem ? problem->m_llSecondPositionCount.load(std::memory_order_relaxed) : 0;
 }
 
 void ProblemClearRunState(TChessProblem* problem) {

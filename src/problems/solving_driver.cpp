@@ -245,6 +245,7 @@ public:
     ~TSolveFlagsGuard() {
         m_problem.m_abMirrorFlags = {false, false};
         m_problem.m_bSolveRunActive = false;
+        m_problem.m_bExtraSplitAllowed = false;
         m_problem.m_bSolving = false;
         m_problem.m_bRunFinished = m_bRunFinished;
         SetProgressTextCallback(m_pfnProgress);
@@ -370,6 +371,16 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     // caller set); one thread runs the single-thread run.
     problem.m_byThreadCount = problem.m_byThreads > 1 ? problem.m_byThreads : 1;
     problem.m_byEngineThreads = 0;
+    const uint8_t ownThreads = problem.m_byThreadCount;
+    // A thread count the engine forces lowers the levels for this run only.
+    struct TRestoreLevels {
+        TChessProblem& p;
+        uint8_t levels;
+        ~TRestoreLevels() { p.m_byThreadLevels = levels; }
+    } restoreLevels{problem, problem.m_byThreadLevels};
+    // The key-move threads let nodes split one level deeper while processors
+    // are free (the last root moves of a pass leave them so).
+    problem.m_bExtraSplitAllowed = problem.m_byThreadCount > 1;
 
     std::vector<int> passes;
     if (regression)
@@ -394,15 +405,17 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
         args.m_pbTimeLimitHit = &passTimeLimit;
         args.m_pbStopped = &stopped;
         if (problem.m_byThreadCount > 1) {
-            TMultiThreadChessboard& start = problem.PrepareMultiThreadRoot(problem.m_byThreadCount);
+            TMultiThreadChessboard& start = problem.PrepareMultiThreadRoot(ownThreads);
+            if (problem.m_byEngineThreads != 0) start.SetThreadCount(problem.m_byEngineThreads);
             uint8_t requested = 0;
             args.m_pbyRequestedThreads = &requested;
             SolveMultithreaded(start, problem.m_shPlies, passKeys, args);
-            // The engine asks for more threads: a run without window accepts
-            // and solves again with them.
+            // The engine asks for more threads on one level: a run without
+            // window accepts and solves again with them.
             while (requested > problem.m_byThreadCount && !stopped && !passTimeLimit && !problem.m_bStopRequested) {
                 start.SetThreadCount(requested);
                 problem.m_byThreadCount = problem.m_byEngineThreads = requested;
+                problem.m_byThreadLevels = 1;
                 SetProgressTextCallback(ConsoleProgressCallback);
                 passKeys.m_vMoves.clear();
                 requested = 0;

@@ -514,9 +514,12 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
             const TProblemSearchSettings settings = ProblemSearchSettings(problem);
             const int m = played / 2;
             const int levels = settings.m_byThreadLevels;
-            if (!settings.m_bPositionCostMode &&
-                m <= (settings.m_bSolvingFromCurrentPosition ? levels : levels - 1)) {
-                const int8_t split = SplitMember<S>(board, count, moves, bProbeRegisters, false);
+            const bool fromCurrent = settings.m_bSolvingFromCurrentPosition;
+            // An extra split one level below the multithreading levels
+            // (admitted by the split only while a processor is free).
+            const bool extra = m == levels && !fromCurrent && settings.m_bExtraSplitAllowed;
+            if (!settings.m_bPositionCostMode && (m <= (fromCurrent ? levels : levels - 1) || extra)) {
+                const int8_t split = SplitMember<S>(board, count, moves, bProbeRegisters, extra);
                 if (split != SPLIT_NOT_SPLIT) {
                     if (split == NODE_REPETITION) RaiseSlotDepth(ctx, r + 1, ctx.m_aSlotDepth[r]);
                     return split;

@@ -212,6 +212,19 @@ void KeyMoveThreadProc(TKeyMoveRun* run, unsigned index) {
 
 }  // namespace
 
+uint8_t ThreadCountRequest(const TChessboard& root, uint16_t plies) {
+    const TProblemSearchSettings settings = ProblemSearchSettings(root.m_pProblem);
+    const int16_t threads = static_cast<const TMultiThreadChessboard&>(root).GetThreadCount();
+    if (settings.m_byThreadLevels < 2 || settings.m_bSolvingFromCurrentPosition || threads < 1) return 0;
+    // The first nodes that could split below the key moves: White's second
+    // move, 13 half-moves left at least (11 with search flag 0x20).
+    const int lowest = (root.m_shSearchFlags & 0x20) ? 11 : 13;
+    if (plies >= 2 + lowest) return 0;
+    const uint32_t power = ThreadLayoutPower({static_cast<uint8_t>(threads), settings.m_byThreadLevels});
+    const uint32_t wanted = std::min<uint32_t>(power, 255);
+    return wanted > static_cast<uint32_t>(threads) ? static_cast<uint8_t>(wanted) : uint8_t(0);
+}
+
 uint32_t RunningKeyMoveThreads() { return g_nKeyMoveThreads.load(std::memory_order_relaxed); }
 
 int SolveMultithreaded(TMultiThreadChessboard& root, uint16_t plies, TMoveList& keyMoves, const TSolveArgs& args) {
@@ -223,6 +236,12 @@ int SolveMultithreaded(TMultiThreadChessboard& root, uint16_t plies, TMoveList& 
     if (args.m_pbStopped) *args.m_pbStopped = false;
     if (args.m_pbyRequestedThreads) *args.m_pbyRequestedThreads = 0;
 
+    // Too short a stipulation for splits below the first level: the engine
+    // asks for the threads of all its levels as key-move threads instead.
+    if (const uint8_t wanted = ThreadCountRequest(root, plies); wanted != 0 && args.m_pbyRequestedThreads) {
+        *args.m_pbyRequestedThreads = wanted;
+        return 0;
+    }
     const uint16_t savedPliesLeft = root.m_shPliesLeft;
     struct TRestorePlies {
         TChessboard& board;

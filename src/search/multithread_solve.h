@@ -64,7 +64,18 @@ private:
 // root.GetThreadCount() key-move threads (one works as a single-thread run).
 // Results as SolveSingleThread; the keys are listed in root-list order. An
 // exception of any thread's search is thrown again once every thread ended.
+// With args.m_pbyRequestedThreads set, a run that asks for another thread
+// count (ThreadCountRequest) returns 0 at once with the count there.
 int SolveMultithreaded(TMultiThreadChessboard& root, uint16_t plies, TMoveList& keyMoves, const TSolveArgs& args = {});
+
+// The thread count the run asks for instead of root's (0 none): when the
+// stipulation is too short for any node below the key moves to split (White's
+// second move would have fewer than 13 half-moves left, 11 with search flag
+// 0x20), the threads of all the multithreading levels, n + n^2 + ..., at most
+// 255, become key-move threads on one level. The driver that accepts runs
+// again with that count and one level; the former count then caps the
+// workers of every split (m_nPrevThreadCount).
+uint8_t ThreadCountRequest(const TChessboard& root, uint16_t plies);
 
 // Key-move threads running now.
 uint32_t RunningKeyMoveThreads();

@@ -52,6 +52,10 @@ struct TProblemSearchSettings {
     bool m_bBruteForceRun = false;
     int32_t m_nThreadPriority = -1;  // -1 below normal, 0 normal, 1 above
     bool m_bCustomScheduler = false;  // m_bRunCustomScheduler
+    // A multi-threaded solve run is under way and lets nodes one level
+    // below the multithreading levels split while processors are free
+    // (m_bSolveRunActive and m_bExtraSplitAllowed).
+    bool m_bExtraSplitAllowed = false;
     uint8_t m_bySchedulerBlock = 0;   // non-zero keeps the nodes from scheduling
 };
 

@@ -5,6 +5,7 @@
 #include "search/problem_link.h"
 #include "search/search_hooks.h"
 #include "search/solve_run.h"
+#include "search/thread_split.h"
 
 namespace solve_root {
 
@@ -12,8 +13,14 @@ namespace {
 constexpr uint64_t PROGRESS_INTERVAL_MS = 1000;
 }
 
-TRootSolveCount::TRootSolveCount() { g_nRootSolveThreads.fetch_add(1); }
-TRootSolveCount::~TRootSolveCount() { g_nRootSolveThreads.fetch_sub(1); }
+TRootSolveCount::TRootSolveCount() {
+    g_nRootSolveThreads.fetch_add(1);
+    g_nActiveSearchThreads.fetch_add(1);
+}
+TRootSolveCount::~TRootSolveCount() {
+    g_nActiveSearchThreads.fetch_sub(1);
+    g_nRootSolveThreads.fetch_sub(1);
+}
 
 TRunWatch::TRunWatch(TChessProblem* problem, int32_t limitSeconds, uint64_t startTick) {
     const uint64_t deadline =

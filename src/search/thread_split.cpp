@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/search_context.h"
+#include "platform/system_info.h"
 #include "platform/thread.h"
 #include "search/engine_threads.h"
 #include "search/mate_search.h"
@@ -29,6 +30,43 @@ uint8_t TSplitMoveArray::TakeNextMoveIndex() {
 namespace {
 
 std::atomic<uint32_t> g_nRunningSplits{0};
+
+// Workers an extra split may start: `wanted` capped by the free processors
+// (the splitting thread's own counts, as it waits), 0 when none is free.
+// Takes them into the active count at once, so that two splits never count
+// the same free processor.
+unsigned AdmitExtraSplit(unsigned wanted) {
+    static const int32_t processors = static_cast<int32_t>(platform::GetLogicalProcessorCount());
+    int32_t active = g_nActiveSearchThreads.load(std::memory_order_relaxed);
+    for (;;) {
+        const int32_t free = processors - active;
+        if (free < 1) return 0;
+        const unsigned n = std::min<unsigned>(wanted, static_cast<unsigned>(free) + 1);
+        if (n < 2) return 0;
+        if (g_nActiveSearchThreads.compare_exchange_weak(active, active + static_cast<int32_t>(n) - 1,
+                                                         std::memory_order_acq_rel))
+            return n;
+    }
+}
+
+// Holds the split's workers in the active count in place of its thread.
+class TActiveWorkers {
+public:
+    TActiveWorkers(unsigned n, bool admitted, bool extra) : m_nExtra(static_cast<int32_t>(n) - 1), m_bExtra(extra) {
+        if (!admitted) g_nActiveSearchThreads.fetch_add(m_nExtra, std::memory_order_acq_rel);
+        if (m_bExtra) g_nExtraSplitsRunning.fetch_add(1, std::memory_order_relaxed);
+    }
+    ~TActiveWorkers() {
+        g_nActiveSearchThreads.fetch_sub(m_nExtra, std::memory_order_acq_rel);
+        if (m_bExtra) g_nExtraSplitsRunning.fetch_sub(1, std::memory_order_relaxed);
+    }
+    TActiveWorkers(const TActiveWorkers&) = delete;
+    TActiveWorkers& operator=(const TActiveWorkers&) = delete;
+
+private:
+    int32_t m_nExtra;
+    bool m_bExtra;
+};
 std::atomic<uint32_t> g_nLiveWorkers{0};
 
 // Worker states (m_chState).
@@ -186,18 +224,20 @@ public:
 
 // The split (steps as its members share them).
 template <const TSplitMember& M>
-int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* moves, bool, bool) {
+int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* moves, bool, bool extraSplit) {
     if (count == 0) return NODE_NO_MATE;
     TSearchContext& ctx = Context(board);
     TChessProblem* problem = board.m_pProblem;
     const int16_t worker = ctx.m_shWorkerId;
     if (IsStopFor(problem, worker)) return NODE_NO_MATE;
-    const unsigned n = SplitWorkerCount(board, count);
+    unsigned n = SplitWorkerCount(board, count);
     const unsigned r = board.m_shPliesLeft;
     // A worker's entry node is the clone's copy of this node's slot: the
     // node must sit in its own ply stack.
     if (n < 2 || count > SPLIT_MAX_MOVES || r + 1 >= PLY_STACK_SLOTS || &ctx.m_pPlyStack[r + 1] != &board)
         return SPLIT_NOT_SPLIT;
+    if (extraSplit && (n = AdmitExtraSplit(n)) == 0) return SPLIT_NOT_SPLIT;
+    TActiveWorkers active(n, extraSplit, extraSplit);
 
     TSplitMoveArray array;
     std::copy(moves, moves + count, array.m_aMoves);
@@ -317,6 +357,9 @@ unsigned SplitWorkerCount(const TChessboard& board, uint8_t count) {
     }
     return static_cast<unsigned>(std::min<uint64_t>(n, SPLIT_MAX_WORKERS));
 }
+
+std::atomic<int32_t> g_nActiveSearchThreads{0};
+std::atomic<int32_t> g_nExtraSplitsRunning{0};
 
 uint32_t RunningSplitCount() { return g_nRunningSplits.load(std::memory_order_relaxed); }
 uint32_t LiveSplitWorkerCount() { return g_nLiveWorkers.load(std::memory_order_relaxed); }

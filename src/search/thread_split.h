@@ -20,6 +20,7 @@
 // Members: one routine over two compile-time settings, the multithreading
 // level of the node family (0, 1, 2) and the moves-log flag; the worker runs
 // the white-to-move node of the same family.
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -65,6 +66,14 @@ int8_t FindMateMultithreadingLevel2Logging(TChessboard& board, uint8_t count, TM
 // cap, the engine's earlier thread count, two in brute-force runs, the
 // engine thread count in a search from the current position, at most 64.
 unsigned SplitWorkerCount(const TChessboard& board, uint8_t count);
+
+// Threads searching now: the solve drivers and key-move threads, and the
+// workers of every split in place of the thread that waits for them. An
+// extra split (one level below the multithreading levels) is admitted only
+// while a processor is free, and starts no more workers than are free then.
+extern std::atomic<int32_t> g_nActiveSearchThreads;
+// Extra splits running now.
+extern std::atomic<int32_t> g_nExtraSplitsRunning;
 
 // Splits running now, and workers alive now (for tests and the progress panel).
 uint32_t RunningSplitCount();

@@ -128,9 +128,10 @@ TEST_F(SolveCli, BadInputGivesStatusTwoAndOneLine) {
 }
 
 TEST_F(SolveCli, ProgressGoesToStandardErrorUnlessQuiet) {
-    // A solve of minutes, ended from outside after 1.6 seconds.
+    // A solve of minutes (on any number of threads), ended from outside
+    // after 1.6 seconds.
     const std::string fen = "--fen " + Quote("r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - - 0 1") +
-                            " --moves 5";
+                            " --moves 7";
     const std::string limit = "timeout 1.6 ";
     RunResult r = RunSolver(fen, limit);
     EXPECT_EQ(r.out, "");
