@@ -50,12 +50,20 @@ public:
     }
     operator uint8_t() const noexcept { return load(); }
     uint8_t load() const noexcept { return m_byValue.load(std::memory_order_acquire); }
-    void store(uint8_t value) noexcept { m_byValue.store(value, std::memory_order_release); }
+    // Every change wakes the threads waiting for one.
+    void store(uint8_t value) noexcept {
+        m_byValue.store(value, std::memory_order_release);
+        m_byValue.notify_all();
+    }
+    // Blocks while the byte holds `value` (a parked search waits here until
+    // its scheduler lets it run or gives it up).
+    void WaitWhile(uint8_t value) const noexcept { m_byValue.wait(value, std::memory_order_acquire); }
     // Raises the value by one (saturating at 255).
     void Raise() noexcept {
         uint8_t v = m_byValue.load(std::memory_order_relaxed);
         while (v != 0xFF && !m_byValue.compare_exchange_weak(v, uint8_t(v + 1), std::memory_order_acq_rel)) {
         }
+        m_byValue.notify_all();
     }
 
 private:

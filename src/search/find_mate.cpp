@@ -722,10 +722,11 @@ int8_t FindMateBlackToMove(TChessboard& board) {
     const int r = board.m_shPliesLeft;
     if (OutsideSlotArrays(r)) return NODE_DOUBTFUL;
 
-    // 1. Parked by the scheduler.
+    // 1. Parked by the scheduler: wait until it lets this search run again
+    // (or gives it up; both change the byte).
     for (uint8_t pause = LoadPause(ctx); pause != 0; pause = LoadPause(ctx)) {
         if (pause > 1 || IsStopFor(problem, worker)) return NODE_NO_MATE;
-        platform::SleepMs(10);
+        ctx.m_byPause.WaitWhile(pause);
     }
     // 2. No half-move left: mate or not.
     if (r == 0) return board.m_chBlackChecker >= 0 && !board.CanBlackEscapeCheck() ? NODE_MATE : NODE_NO_MATE;

@@ -288,10 +288,10 @@ int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* mo
         rec->m_chState.notify_all();
     }
 
-    // Wait and merge.
-    int8_t result = NODE_NO_MATE;
-    uint16_t depth = 0;
-    std::vector<bool> merged(n, false);
+    // Wait until every worker has ended, a worker has mated, or this thread
+    // is told to stop.
+    std::vector<TSplitVerdict> verdicts(n);
+    std::vector<bool> ended(n, false);
     unsigned left = n;
     unsigned seen = 0;
     bool mate = false, stopped = false;
@@ -303,19 +303,14 @@ int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* mo
                                          [&] { return workers.m_Wait.m_nEnded != seen; });
             seen = workers.m_Wait.m_nEnded;
         }
-        for (unsigned k = 0; k < n && !mate; ++k) {
+        for (unsigned k = 0; k < n; ++k) {
             TMultithreadingLevelThreadParam& rec = *workers.m_vRecords[k];
-            if (merged[k] || rec.m_chState.load(std::memory_order_acquire) != WORKER_DONE) continue;
-            merged[k] = true;
+            if (ended[k] || rec.m_chState.load(std::memory_order_acquire) != WORKER_DONE) continue;
+            ended[k] = true;
             --left;
             if (rec.m_pError && !error) error = rec.m_pError;
-            const int8_t v = rec.m_chResult.load(std::memory_order_acquire);
-            if (v == NODE_MATE) {
-                mate = true;
-                break;
-            }
-            if (v == NODE_REPETITION) depth = std::max<uint16_t>(depth, rec.m_shResultDepth.load());
-            result = std::min(result, v);
+            verdicts[k] = {rec.m_chResult.load(std::memory_order_acquire), rec.m_shResultDepth.load()};
+            mate = mate || verdicts[k].m_chResult == NODE_MATE;
         }
         if (error) break;
         if (!mate && left > 0 && (IsStopFor(problem, worker) || LoadPause(ctx) >= 2)) {
@@ -336,11 +331,24 @@ int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* mo
     if (error) std::rethrow_exception(error);
     if (mate) return NODE_MATE;
     if (stopped) return NODE_NO_MATE;
-    if (result == NODE_REPETITION) ctx.m_aSlotDepth[r] = depth;
-    return result;
+    const TSplitVerdict merged = MergeSplitVerdicts(verdicts.data(), verdicts.size());
+    if (merged.m_chResult == NODE_REPETITION) ctx.m_aSlotDepth[r] = merged.m_shDepth;
+    return merged.m_chResult;
 }
 
 }  // namespace
+
+TSplitVerdict MergeSplitVerdicts(const TSplitVerdict* verdicts, size_t count) {
+    TSplitVerdict merged{NODE_NO_MATE, 0};
+    for (size_t k = 0; k < count; ++k) {
+        const TSplitVerdict& v = verdicts[k];
+        if (v.m_chResult == NODE_MATE) return {NODE_MATE, 0};
+        if (v.m_chResult == NODE_REPETITION) merged.m_shDepth = std::max(merged.m_shDepth, v.m_shDepth);
+        merged.m_chResult = std::min(merged.m_chResult, v.m_chResult);
+    }
+    if (merged.m_chResult != NODE_REPETITION) merged.m_shDepth = 0;
+    return merged;
+}
 
 unsigned SplitWorkerCount(const TChessboard& board, uint8_t count) {
     if (count == 0 || board.m_pSearchContext == nullptr) return 0;

@@ -61,6 +61,16 @@ int8_t FindMateMultithreadingLevel2(TChessboard& board, uint8_t count, TMove* mo
 int8_t FindMateMultithreadingLevel2Logging(TChessboard& board, uint8_t count, TMove* moves, bool bProbeRegisters,
                                            bool extraSplit);
 
+// A worker's verdict and the depth that goes with a 253.
+struct TSplitVerdict {
+    int8_t m_chResult = 0;
+    uint16_t m_shDepth = 0;
+};
+// The split's answer over its workers' verdicts: a mate if any worker
+// mated, else the smallest verdict as a signed byte (253 < 255 < 0), with
+// the largest depth of the 253 verdicts (0 otherwise).
+TSplitVerdict MergeSplitVerdicts(const TSplitVerdict* verdicts, size_t count);
+
 // Number of workers a split of `count` moves would start on `board` (0 when
 // it would start none), by the rules of the split: the context's per-split
 // cap, the engine's earlier thread count, two in brute-force runs, the
