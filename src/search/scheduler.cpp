@@ -24,6 +24,7 @@ uint32_t DefaultSchedulerThreadLimit() {
 }
 
 std::atomic<uint32_t> g_nSchedulerThreads{0};
+std::atomic<uint64_t> g_nSchedulerJobs{0};
 
 constexpr uint32_t kPollMs = 10;
 
@@ -32,6 +33,7 @@ constexpr uint32_t kPollMs = 10;
 std::atomic<uint32_t> SchedulerThreadLimit{DefaultSchedulerThreadLimit()};
 
 uint32_t SchedulerThreadCount() { return g_nSchedulerThreads.load(std::memory_order_relaxed); }
+uint64_t SchedulerJobsStarted() { return g_nSchedulerJobs.load(std::memory_order_relaxed); }
 
 struct TScheduler::TSlot {
     // The slot's own position, owning the slot's context.
@@ -199,6 +201,7 @@ int TScheduler::StartMoveInSlot(TChessboard& child, uint8_t moveIndex, uint8_t, 
         ++slot.m_nJob;
     }
     m_cv.notify_all();
+    g_nSchedulerJobs.fetch_add(1, std::memory_order_relaxed);
     Grant(index);
     return index + 1;
 }

@@ -34,8 +34,10 @@ class TSearchContext;
 // Upper bound of the slot threads alive at once, over all schedulers
 // (floor(physical memory in MiB) * 20 / 100 unless the options set it).
 extern std::atomic<uint32_t> SchedulerThreadLimit;
-// Slot threads alive now (shown after "+" by the progress panel).
+// Slot threads alive now (shown after "+" by the progress panel), and the
+// moves handed to slots so far.
 uint32_t SchedulerThreadCount();
+uint64_t SchedulerJobsStarted();
 
 // WaitForSlot's answer when the quantum ended before the slot did (not a
 // node answer).

@@ -46,6 +46,7 @@ TProblemSearchSettings ProblemSearchSettings(const TChessProblem* p) {
     return p ? Fake(p).m_Settings : TProblemSearchSettings{};
 }
 bool ProblemIsKeyMoveToStop(const TChessProblem*, const TMove&) { return false; }
+int64_t ProblemSecondPositionCount(const TChessProblem* p) { return p ? Fake(p).m_llSecondPositionCount.load() : 0; }
 void ProblemClearRunState(TChessProblem* p) {
     FakeProblem& f = Fake(p);
     if (f.m_byRunState.load() == 3 && f.m_shRunStateThread.load() == -1) return;

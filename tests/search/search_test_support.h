@@ -24,6 +24,7 @@ struct FakeProblem {
     std::atomic<int16_t> m_shRunStateThread{0};
     TReorderRequest m_Reorder{};
     std::atomic<int64_t> m_llPositionCount{0};
+    std::atomic<int64_t> m_llSecondPositionCount{0};
     TProblemSearchSettings m_Settings{};
     // Called after each counted position (a test can post a request there).
     std::function<void(FakeProblem&)> m_OnPositionCounted;
