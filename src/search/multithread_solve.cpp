@@ -1,7 +1,7 @@
 // The multi-threaded solve run: key-move threads over the shared root list.
 //
-// Locks: the start board's m_cs guards the run's shared state; the problem's
-// own lock (through ProblemAddKeyMove) is never taken while m_cs is held.
+// Lock order: the start board's m_cs (the run's shared state) before the
+// problem's own lock (ProblemAddKeyMove reports keys under m_cs).
 #include "search/multithread_solve.h"
 
 #include <algorithm>
@@ -155,7 +155,6 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
             skipped = !mate;
             requeue = !mate && mode != 0;
         }
-        bool report = false;
         {
             std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
             run.current[index] = kNone;
@@ -163,10 +162,15 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
                 run.root.m_vRootMoves.push_back(move);
                 run.result.push_back(-1);
             } else if (!skipped && (run.allSolutions || i < run.limit)) {
+                // A key whose search ends after a stop for all threads (the
+                // user's, or STOPONDUAL and the like after an earlier key)
+                // comes after the end of the run, as on one thread.
+                if (mate && run.allSolutions && IsStopForThread(problem, RUNSTATE_ALL_THREADS)) mate = false;
                 run.result[i] = mate ? 1 : 0;
                 ++run.searched;
                 if (mate && run.allSolutions) {
-                    report = true;
+                    // Under the run's lock: the stop rules see the keys one by one.
+                    ProblemAddKeyMove(problem, move, FormatMoveOnBoard(board, move));
                 } else if (mate) {
                     run.limit = i;
                     run.AbandonAfter(i);
@@ -175,7 +179,6 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
             ProblemSetProgressPercent(problem, 100.0f * float(run.searched) /
                                                    float(std::max<size_t>(run.root.m_vRootMoves.size(), 1)));
         }
-        if (report) ProblemAddKeyMove(problem, move, FormatMoveOnBoard(board, move));
         if (IsStopForThread(problem, worker)) {
             std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
             run.stopped = true;
