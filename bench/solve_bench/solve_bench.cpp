@@ -11,8 +11,10 @@
 // memory so far, against the temporary register's budget.
 // --register=on / --register=off run the search with or without the
 // problem's temporary register (compare the positions); --no-scheduler runs
-// without the scheduler levels.
+// without the scheduler levels; --stack adds the deepest stack any search
+// thread used, in all and per half-move of the stipulation.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "platform/system_info.h"
+#include "platform/thread.h"
 #include "problems/chess_problem.h"
 #include "problems/problem_file.h"
 #include "problems/solving_driver.h"
@@ -28,10 +31,20 @@
 #include "registers/temporary_register.h"
 #include "search/engine_threads.h"
 #include "search/problem_link.h"
+#include "search/search_hooks.h"
 #include "search/solve_run.h"
 #include "search/temporary_register_link.h"
 
 namespace {
+
+// The deepest stack a search thread used, seen at every counted position.
+std::atomic<size_t> g_nDeepestStack{0};
+void MeasureStack(const TChessboard&) {
+    const size_t used = platform::StackBytesInUse();
+    size_t deepest = g_nDeepestStack.load(std::memory_order_relaxed);
+    while (used > deepest && !g_nDeepestStack.compare_exchange_weak(deepest, used)) {
+    }
+}
 
 struct TRun {
     bool ok = false;  // no engine error
@@ -84,10 +97,16 @@ int main(int argc, char** argv) {
     int threads = 1;
     std::optional<TThreadLayout> layout;
     bool scheduler = true;
+    bool stack = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--register=on" || arg == "--register=off") {
             registerSetting = arg == "--register=on" ? 1 : 0;
+            continue;
+        }
+        if (arg == "--stack") {
+            stack = true;
+            g_pfnPositionCountedHook = &MeasureStack;
             continue;
         }
         if (arg == "--no-scheduler") {
@@ -155,6 +174,7 @@ int main(int argc, char** argv) {
     int met = 0, missed = 0, errorsCount = 0, differ = 0;
     for (auto& [id, problem] : collection.m_mapProblems) {
         if (!ids.empty() && std::find(ids.begin(), ids.end(), id) == ids.end()) continue;
+        g_nDeepestStack = 0;
         const TRun a = Solve(problem, one, scheduler);
         const TRun b = compare ? Solve(problem, many, scheduler) : TRun{};
         if (!a.ok || (compare && !b.ok)) {
@@ -187,6 +207,9 @@ int main(int argc, char** argv) {
                         FormatSolveSeconds(a.ms).c_str(), static_cast<long long>(a.positions), rss.c_str(),
                         ok ? "match" : "MISMATCH", keysText.c_str());
         }
+        if (stack)
+            std::printf("       stack: %zu bytes deepest, %zu per half-move of the stipulation\n", g_nDeepestStack.load(),
+                        g_nDeepestStack.load() / std::max<size_t>(problem.m_shPlies, 1));
         std::fflush(stdout);
     }
     if (compare)
