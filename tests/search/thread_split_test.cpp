@@ -222,56 +222,66 @@ TEST(FindMateMultithreadingLevel, AnswersAsTheNodeOnTheMateProblems) {
     EXPECT_EQ(LiveSplitWorkerCount(), 0u);
 }
 
-TEST(FindMateMultithreadingLevel, StartsNothingWithoutMovesOrWithAStopPending) {
-    StartCounter starts;
-    {
-        SplitNode s(kRookMate, 3);
-        EXPECT_EQ(s.Split({}), NODE_NO_MATE);
+// The edge cases of the split's start: what it starts, and its answer.
+TEST(FindMateMultithreadingLevel, StartEdgeCases) {
+    struct Case {
+        const char* about;
+        uint8_t maxPerSplit;
+        std::vector<const char*> moves;
+        void (*setup)(FakeProblem&);
+        int failAt;  // start that fails as a thread that cannot be created
+        int8_t answer;
+        int starts;
+    };
+    const Case kCases[] = {
+        {"no moves: no worker", 4, {}, [](FakeProblem&) {}, -1, NODE_NO_MATE, 0},
+        {"a stop for all threads pending: no worker", 4, {"a1a2", "a1a8"},
+         [](FakeProblem& p) {
+             p.m_shRunStateThread = RUNSTATE_ALL_THREADS;
+             p.m_byRunState = RUNSTATE_STOP;
+         },
+         -1, NODE_NO_MATE, 0},
+        {"a stop for the node's thread pending: no worker", 4, {"a1a2", "a1a8"},
+         [](FakeProblem& p) {
+             p.m_shRunStateThread = 7;
+             p.m_byRunState = RUNSTATE_STOP;
+         },
+         -1, NODE_NO_MATE, 0},
+        {"another thread's stop: the split runs", 4, {"a1a2", "a1a8"},
+         [](FakeProblem& p) {
+             p.m_shRunStateThread = 8;
+             p.m_byRunState = RUNSTATE_STOP;
+         },
+         -1, NODE_MATE, 2},
+        {"brute force: two workers for one move, one finds the array empty", 16, {"a1a8"},
+         [](FakeProblem& p) { p.m_Settings.m_bBruteForceRun = true; }, -1, NODE_MATE, 2},
+        {"current position: eight workers for three moves", 1, {"a1a2", "a1a3", "a1a8"},
+         [](FakeProblem& p) {
+             p.m_Settings.m_bSolvingFromCurrentPosition = true;
+             EngineThreadCount = 8;
+         },
+         -1, NODE_MATE, 8},
+        {"the third thread fails: the first two end without searching, the node goes on alone", 4,
+         {"a1a2", "a1a3", "a1a8"}, [](FakeProblem&) {}, 2, SPLIT_NOT_SPLIT, 3},
+    };
+    const uint64_t savedEngineThreads = EngineThreadCount.load();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.about);
+        StartCounter starts(c.failAt);
+        SplitNode s(kRookMate, 3, c.maxPerSplit);
+        c.setup(s.problem);
+        std::vector<TMove> moves;
+        for (const char* m : c.moves) moves.push_back(M(m));
+        EXPECT_EQ(s.Split(moves), c.answer);
+        EXPECT_EQ(StartCounter::s_nStarts.load(), c.starts);
+        EXPECT_EQ(LiveSplitWorkerCount(), 0u) << "every worker ended";
+        EXPECT_TRUE(s.WorkerIds().empty()) << "every id given back";
+        if (c.answer == SPLIT_NOT_SPLIT) {
+            EXPECT_EQ(s.problem.m_llPositionCount.load(), 0) << "the cancelled workers searched nothing";
+            EXPECT_EQ(FindMate(*s.node, true), NODE_MATE) << "alone, the node finds the mate";
+        }
+        EngineThreadCount = savedEngineThreads;
     }
-    for (int16_t thread : {int16_t(RUNSTATE_ALL_THREADS), int16_t(7)}) {
-        SplitNode s(kRookMate, 3);
-        s.problem.m_shRunStateThread = thread;
-        s.problem.m_byRunState = RUNSTATE_STOP;
-        EXPECT_EQ(s.Split(LegalMoves(*s.node)), NODE_NO_MATE);
-    }
-    {
-        SplitNode s(kRookMate, 3);
-        s.problem.m_shRunStateThread = 8;  // another thread's stop
-        s.problem.m_byRunState = RUNSTATE_STOP;
-        EXPECT_EQ(s.Split({M("a1a8"), M("a1a2")}), NODE_MATE);
-    }
-    EXPECT_EQ(StartCounter::s_nStarts.load(), 2) << "only the split with another thread's stop started workers";
-}
-
-TEST(FindMateMultithreadingLevel, BruteForceStartsTwoWorkersAndTheCurrentPositionTheEngineThreads) {
-    {
-        StartCounter starts;
-        SplitNode s(kRookMate, 3, 16);
-        s.problem.m_Settings.m_bBruteForceRun = true;
-        EXPECT_EQ(s.Split({M("a1a8")}), NODE_MATE) << "one worker finds the array empty";
-        EXPECT_EQ(StartCounter::s_nStarts.load(), 2);
-    }
-    {
-        const uint64_t saved = EngineThreadCount.load();
-        EngineThreadCount = 8;
-        StartCounter starts;
-        SplitNode s(kRookMate, 3, 1);
-        s.problem.m_Settings.m_bSolvingFromCurrentPosition = true;
-        EXPECT_EQ(s.Split({M("a1a2"), M("a1a3"), M("a1a8")}), NODE_MATE);
-        EXPECT_EQ(StartCounter::s_nStarts.load(), 8) << "eight workers for three moves";
-        EngineThreadCount = saved;
-    }
-}
-
-TEST(FindMateMultithreadingLevel, AFailedThirdThreadCancelsTheFirstTwoAndTheNodeSearchesAlone) {
-    StartCounter starts(2);
-    SplitNode s(kRookMate, 3, 4);
-    EXPECT_EQ(s.Split({M("a1a2"), M("a1a3"), M("a1a8")}), SPLIT_NOT_SPLIT);
-    EXPECT_EQ(StartCounter::s_nStarts.load(), 3);
-    EXPECT_EQ(s.problem.m_llPositionCount.load(), 0) << "the cancelled workers searched nothing";
-    EXPECT_EQ(LiveSplitWorkerCount(), 0u) << "both threads ended";
-    EXPECT_TRUE(s.WorkerIds().empty());
-    EXPECT_EQ(FindMate(*s.node, true), NODE_MATE) << "alone, the node finds the mate";
 }
 
 TEST(FindMateMultithreadingLevel, AMateAbandonsTheWorkerStillRunning) {
