@@ -245,13 +245,7 @@ int SolveMultithreaded(TMultiThreadChessboard& root, uint16_t plies, TMoveList& 
         *args.m_pbyRequestedThreads = wanted;
         return 0;
     }
-    const uint16_t savedPliesLeft = root.m_shPliesLeft;
-    struct TRestorePlies {
-        TChessboard& board;
-        uint16_t plies;
-        ~TRestorePlies() { board.m_shPliesLeft = plies; }
-    } restorePlies{root, savedPliesLeft};
-    root.m_shPliesLeft = plies;
+    const solve_root::TRunPlies runPlies(root, plies);
     TSearchContext& context = *root.m_pSearchContext;
     context.ResetPositionData(true);
     context.m_pLineRootBoard = &root;

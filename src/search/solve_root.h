@@ -53,6 +53,22 @@ private:
     platform::Thread m_thread;  // last: starts once the fields above exist
 };
 
+// The run searches `plies` half-moves from its root: a root whose own
+// count differs gets it for the run and back afterwards.
+class TRunPlies {
+public:
+    TRunPlies(TChessboard& root, uint16_t plies) : m_Root(root), m_shSaved(root.m_shPliesLeft) {
+        root.m_shPliesLeft = plies;
+    }
+    ~TRunPlies() { m_Root.m_shPliesLeft = m_shSaved; }
+    TRunPlies(const TRunPlies&) = delete;
+    TRunPlies& operator=(const TRunPlies&) = delete;
+
+private:
+    TChessboard& m_Root;
+    uint16_t m_shSaved;
+};
+
 // White's first moves of `root`, ordered by the move-ordering keys.
 std::vector<TMove> BuildRootMoveList(TChessboard& root);
 

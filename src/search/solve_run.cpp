@@ -127,15 +127,7 @@ int SolveSingleThread(TChessboard& root, uint16_t plies, TMoveList& keyMoves, co
     const uint64_t startTick = platform::GetTickCount64();
     context->m_llLastProgressTick = startTick;
 
-    // The run searches `plies` half-moves from the root; a root whose own
-    // count differs gets it for the run and back afterwards.
-    const uint16_t savedPliesLeft = root.m_shPliesLeft;
-    struct TRestorePlies {
-        TChessboard& board;
-        uint16_t plies;
-        ~TRestorePlies() { board.m_shPliesLeft = plies; }
-    } restorePlies{root, savedPliesLeft};
-    root.m_shPliesLeft = plies;
+    const solve_root::TRunPlies runPlies(root, plies);
 
     const bool allSolutions =
         args.m_bySolveMode == 0 ? ProblemWantsAllSolutions(problem) : (args.m_bySolveMode & 2) != 0;

@@ -19,17 +19,6 @@
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(120);
-
-bool WaitFor(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 TMove M(const char* text) {
     return TMove{SquareOf(text[0] - 'a', text[1] - '1'), SquareOf(text[2] - 'a', text[3] - '1'), 0, 0};
 }
@@ -90,7 +79,7 @@ struct SlotHolder {
         if (p == nullptr || p->m_shPliesLeft != s_nChildPlies || !TMove::IsSameMove(p->m_LastMove, s_Move)) return;
         const TSearchContext& ctx = *board.m_pSearchContext;
         s_pHeld = &ctx;
-        const auto end = std::chrono::steady_clock::now() + kDeadline;
+        const auto end = std::chrono::steady_clock::now() + kTestDeadline;
         while (ctx.m_byPause.load() < 2 && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -4,6 +4,7 @@
 // brute-force mate oracle that plays every move through the core's
 // generators and make-moves.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -86,6 +87,12 @@ bool OracleBlackLoses(const TChessboard& board, int depth);
 // by a root loop over the legal moves running FindMateBlackToMove.
 std::vector<std::string> OracleKeys(TChessboard& board, int depth);
 std::vector<std::string> SearchKeys(TChessboard& board);
+
+// Every wait of the tests that run threads has this deadline: long enough
+// for any machine, reached only when something is broken.
+inline constexpr std::chrono::seconds kTestDeadline{120};
+// Waits for `done` to turn true; false at the deadline.
+bool WaitFor(const std::function<bool()>& done);
 
 // "e7e8n" style text of a move.
 std::string MoveText(const TMove& move);

@@ -23,19 +23,8 @@
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(120);
-
 TMove M(const char* text) {
     return TMove{SquareOf(text[0] - 'a', text[1] - '1'), SquareOf(text[2] - 'a', text[3] - '1'), 0, 0};
-}
-
-bool WaitFor(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 // A white-to-move node that may split: the position copied into its own
@@ -105,7 +94,7 @@ struct MoveHolder {
             s_vWorkers.push_back(ctx.m_shWorkerId);
         }
         ++s_nHeld;
-        const auto end = std::chrono::steady_clock::now() + kDeadline;
+        const auto end = std::chrono::steady_clock::now() + kTestDeadline;
         while (ctx.m_byPause.load() < 2 && !IsStopForThread(board.m_pProblem, ctx.m_shWorkerId) &&
                std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
