@@ -60,6 +60,9 @@ TRun Solve(TChessProblem& problem, const TThreadLayout& layout, bool scheduler) 
     // from the first.
     if (TAggregatedTemporaryChessboardRegister* reg = problem.m_TemporaryRegister.get()) reg->Clear(0, false);
     ApplyRunThreadSettings(problem, layout, true, scheduler ? kDefaultSchedulerLevels : 0);
+    // Every search thread at the calling thread's priority: the bench
+    // compares the engine's threads, not the system's share for them.
+    problem.m_nThreadPriority = 0;
     TMoveList keys;
     uint64_t promptMs = 0;
     TDbRecord rec;
