@@ -76,7 +76,9 @@ int8_t FindMateBlackToMoveLogging(TChessboard& board) { return FindMateBlackToMo
 
 // TODO(TryRelaxSpecialHeuristics): one pass with the mask the problem gives
 // until the relaxation of special heuristics lands (as the single-thread
-// run): the relaxation answers "nothing left to relax".
+// run): the relaxation answers "nothing left to relax". With later passes
+// the threads also mark the last key move handed out from pass 2 on
+// (m_bLastKeyMoveHandedOut).
 uint8_t TryRelaxSpecialHeuristics(TChessboard&) { return 0; }
 
 // SolveKeyMoveWorker and SolveKeyMoveWorkerLogging: takes root moves until
@@ -121,8 +123,6 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
             i = run.next++;
             move = run.root.m_vRootMoves[i];
             run.current[index] = i;
-            // From pass 2 on the threads tell the nodes that the last key
-            // move has been handed out (no relaxation pass exists yet).
         }
         if (!solve_root::WaitWhilePaused(problem, worker)) {
             std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
