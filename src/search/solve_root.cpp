@@ -39,7 +39,10 @@ TRunWatch::TRunWatch(TChessProblem* problem, int32_t limitSeconds, uint64_t star
                 Report();
             }
             g_nRunWatchPolls.fetch_add(1, std::memory_order_acq_rel);
-            platform::SleepMs(10);
+            // 10 ms between polls, cut short when the run ends.
+            std::unique_lock<std::mutex> lock(m_doneMutex);
+            m_doneCv.wait_for(lock, std::chrono::milliseconds(10),
+                              [this] { return m_bDone.load(std::memory_order_acquire); });
         }
     });
 }
@@ -51,7 +54,11 @@ void TRunWatch::SetLine(const TChessboard& child) {
 }
 
 void TRunWatch::Finish() {
-    m_bDone.store(true, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> lock(m_doneMutex);
+        m_bDone.store(true, std::memory_order_release);
+    }
+    m_doneCv.notify_all();
     if (m_thread.joinable()) m_thread.join();
 }
 

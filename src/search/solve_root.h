@@ -4,6 +4,7 @@
 // at the root, the count of running solve drivers, and the watch thread
 // that ends a run at its time limit and reports its progress.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -46,6 +47,8 @@ private:
     void Report();
 
     std::atomic<bool> m_bDone{false};
+    std::mutex m_doneMutex;
+    std::condition_variable m_doneCv;
     std::atomic<bool> m_bHit{false};
     std::mutex m_mutex;
     TChessboard m_Line{false};
