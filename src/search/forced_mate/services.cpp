@@ -175,10 +175,6 @@ int OrderBlackRepliesLoggingNoVerify(TChessboard& board, int count, TMove* repli
 }
 int OrderBlackRepliesReducedB(TChessboard&, int count, TMove*) { return count; }
 
-// TODO(FindMateLogging): stand-in until the logging node lands: the same
-// search without lines (the results do not depend on the log).
-int8_t FindMateLogging(TChessboard& board, bool probe) { return FindMate(board, probe); }
-
 // TODO(FindMateIn2Or3WithTempRegisterAllMoves, FindMateIn3WithTempRegister):
 // stand-ins until the register's short searches land: the plain search of
 // at most five half-moves gives the same answer.
