@@ -171,6 +171,8 @@ int CompareMoveScoresSigned(const void* a, const void* b);
 // Sorts moves ascending by the signed key, in place and without allocating
 // (insertion sort: equal keys keep their order, so runs are reproducible).
 void SortMovesBySignedScore(TMove* moves, unsigned count);
+// The same by the key read unsigned (255, the refused mark, goes last).
+void SortMovesByUnsignedScore(TMove* moves, unsigned count);
 
 // ---------------------------------------------------------------- lists
 

@@ -51,16 +51,6 @@ struct TNestingGuard {
     ~TNestingGuard() { --m_byNesting; }
 };
 
-// Stable insertion sort by the unsigned key (equal keys keep their order,
-// so a run is repeatable).
-void SortMovesByUnsignedScore(TMove* moves, unsigned count) {
-    for (unsigned i = 1; i < count; ++i) {
-        const TMove m = moves[i];
-        unsigned j = i;
-        for (; j > 0 && uint8_t(moves[j - 1].m_chScore) > uint8_t(m.m_chScore); --j) moves[j] = moves[j - 1];
-        moves[j] = m;
-    }
-}
 uint8_t Key(const TMove& m) { return uint8_t(m.m_chScore); }
 void SetKey(TMove& m, uint8_t key) { m.m_chScore = int8_t(key); }
 
