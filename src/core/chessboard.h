@@ -171,6 +171,8 @@ int CompareMoveScoresSigned(const void* a, const void* b);
 // Sorts moves ascending by the signed key, in place and without allocating
 // (insertion sort: equal keys keep their order, so runs are reproducible).
 void SortMovesBySignedScore(TMove* moves, unsigned count);
+// The same by the key read unsigned (255, the refused mark, goes last).
+void SortMovesByUnsignedScore(TMove* moves, unsigned count);
 
 // ---------------------------------------------------------------- lists
 
@@ -1039,6 +1041,63 @@ public:
     int8_t SearchSingleQueenBlackReplies(uint8_t flag);
     bool AreBlackPawnsLocked() const;  // alias AreBlackPawnsBlocked
     bool FindSingleQueenMateMoves(TMoveList& moves);  // alias FindSingleQueenMates
+
+    // --- reach lists and black mobility (core/reach_and_region.cpp) ---
+    // The piece White could send to the square at once: the king next to it
+    // (or on it), else the first pawn, knight, diagonal and straight slider
+    // that attacks it and may leave its square that way.
+    bool FindWhitePieceReachingSquare(uint8_t file, uint8_t rank, uint8_t* out) const;
+    // White attackers, the king never listed: pinned pieces left out unless
+    // the target lies on their pin line; +128 marks a slider behind another
+    // white attacker of the same line (or behind a capturing pawn).
+    uint8_t ListWhiteAttackersOfSquareWithXRay(uint8_t file, uint8_t rank, uint8_t* out) const;
+    // Black capturers but the king, first piece of each ray only; +64 marks
+    // one pinned off the target's line.
+    uint8_t ListBlackNonKingPiecesReachingSquare(uint8_t file, uint8_t rank, uint8_t* out) const;
+    // Squares along the ray that Black cannot contest (reached by nothing, or
+    // only by undefended pawns); the walk goes through occupied squares.
+    uint8_t CountUncoveredSquaresOnRay(uint8_t file, uint8_t rank, int8_t df, int8_t dr) const;
+    // Every square next to both squares (two king steps apart) is attacked by
+    // White (alias AreSquaresBetweenAllPassing).
+    bool AreCommonNeighbourSquaresWhiteAttacked(uint8_t f1, uint8_t r1, uint8_t f2, uint8_t r2) const;
+    // First-step mobility of the black piece on the square, pins ignored
+    // (the king by its flights).
+    bool CanBlackPieceOnSquareMove(uint8_t file, uint8_t rank);
+    // The black king has more than n free, unattacked neighbours.
+    bool ExceedsBlackKingFlightLimit(uint8_t n);
+
+    // --- the black king's region and the kings' finders (core/reach_and_region.cpp) ---
+    // Squares the black king reaches step by step over unattacked squares
+    // (its own square first when not in check).
+    void ListBlackKingRegion(TSquareList& list);
+    uint8_t GetBlackKingRegionWidth();  // fewer of distinct files and ranks; 0 empty
+    uint8_t GetBlackKingRegionWidthAfterMove(uint8_t from, uint8_t to) const;
+    // Breadth-first king-step distances from the frontier over the squares
+    // the white king may walk; entries still negative were not reached.
+    void FillKingApproachMap(int8_t* map, const TSquareList& frontier);
+    // The white king's walking distance to the black king minus 2; 255 when
+    // it is not met or already next to it.
+    uint8_t GetWhiteKingApproachDistance();
+    uint8_t CountBlackPiecesAroundSquare(uint8_t file, uint8_t rank) const;
+    uint8_t FindBlackCheckingPiece() const;  // 255 none
+    // White in check: the checking piece's code, its file and rank.
+    uint8_t GetWhiteKingChecker(int8_t* file, int8_t* rank) const;
+    uint8_t FindFirstWhiteFigure() const;  // 255 none
+    uint8_t FindFirstBlackFigure() const;  // bishops, knights, rooks, queens; 255 none
+
+    // --- square and line geometry on a position (core/square_lines.cpp) ---
+    // Beyond k, seen from m's target along their shared line (empty between),
+    // the first piece is a black slider of that line's kind.
+    bool IsBlackLinePieceBehindSquare(TMove m, uint8_t k) const;
+    // Some square of the route reaches next to t, directly or through a
+    // free common neighbour Black does not attack.
+    bool CanRouteStepNextToSquare(const uint8_t* route, int8_t n, uint8_t t) const;
+
+    // --- White's last move (core/last_white_move_class.cpp); Black to move ---
+    // What Black can win at once: 0 nothing .. 9 the queen or a heavy piece
+    // (the context's m_byEnPriseSquare, alias m_chLostPieceSquare, names a
+    // lone heavy piece en prise).
+    uint8_t ClassifyLastWhiteMove(bool bExchangeTieRule);
 };
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");

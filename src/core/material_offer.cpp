@@ -73,7 +73,7 @@ TCandidateEvaluation::TCandidateEvaluation(const TMove& move)
       m_shLowestZoneScoreOnTarget(32767) {}
 
 void TChessboard::AssessMaterialOffer(TCandidateEvaluation& e, const TMove& move, TChessboard& y) {
-    const uint8_t k = ClassifyLastWhiteMove(y, false);
+    const uint8_t k = y.ClassifyLastWhiteMove(false);
     e.m_bMaterialOffered = k > 1;
     uint8_t c = move.m_byTo;
     if (k > 1 && m_pSearchContext && m_pSearchContext->m_byEnPriseSquare != NO_SQUARE)

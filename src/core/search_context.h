@@ -148,6 +148,9 @@ struct TSearchContextData {
     // m_byAnalyseWhiteMovesNesting
     uint8_t m_byWhiteMoveAnalysisNesting = 0;
     uint8_t m_byAnalyseNestingBase = 0;
+    // 1 while the white-move analysis runs its deep path, 0 on its main path
+    // (read by the quicker-mate searches of the nodes it starts).
+    uint8_t m_bAnalyseDeepPath = 0;
     uint8_t m_byPruningNesting = 0;  // aliases m_byPruningTestNesting, m_byPruningProbeNesting
     uint8_t m_byTrialSearchLevel = 0;
 

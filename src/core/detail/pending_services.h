@@ -76,14 +76,6 @@ inline bool FindMateIn2WithTempRegister(TChessboard& b) { return IsMateInTwo(b);
 inline uint8_t ListWhiteLinePiecesThroughSquare(const TChessboard&, uint8_t, uint8_t*, uint8_t*) { return 0; }
 // TODO(IsWhiteKingForkSquare): stand-in until the attack predicates land: no fork.
 inline bool IsWhiteKingForkSquare(TChessboard&, uint8_t) { return false; }
-// TODO(ListCommonNeighbourSquares): the squares next to both a and b.
-inline uint8_t ListCommonNeighbourSquares(uint8_t a, uint8_t b, uint8_t* out) {
-    uint8_t n = 0;
-    for (int s = 0; s < 64; ++s)
-        if (s != a && s != b && KingDistance(uint8_t(s), a) == 1 && KingDistance(uint8_t(s), b) == 1)
-            out[n++] = uint8_t(s);
-    return n;
-}
 // TODO(FindNearestSquareInList): the first listed square nearest to s.
 inline uint8_t FindNearestSquareInList(const TSquareList& list, uint8_t s) {
     uint8_t best = NO_SQUARE;

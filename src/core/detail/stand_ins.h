@@ -36,10 +36,6 @@ inline void FindKeyWhiteFigureLine(const TChessboard&, uint8_t* out) {
 // predicates land; "frees nothing" (0).
 inline uint8_t DoesMoveUnblockListedFigure(TChessboard&, uint8_t /*from*/, uint8_t /*to*/) { return 0; }
 
-// TODO(ClassifyLastWhiteMove): stand-in until the white-move analysis
-// lands; class 0, so no move counts as offering material.
-inline uint8_t ClassifyLastWhiteMove(TChessboard&, bool /*exchangeTieRule*/) { return 0; }
-
 // TODO(CanBlackPawnRunFromSquare): stand-in until the reach and safety
 // predicates land; "no run shown".
 inline bool CanBlackPawnRunFromSquare(const TChessboard&, uint8_t /*file*/, uint8_t /*rank*/) { return false; }
