@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
+#include "core/detail/pending_services.h"
 #include "core/detail/rules.h"
 #include "core/detail/stand_ins.h"
 #include "core/mate_search_calls.h"
@@ -38,14 +39,6 @@ bool AllBlackRepliesMatedInOne(TChessboard& b) {
     }
     return made || inCheck;
 }
-
-// TODO(HasBlackCheckNotRefutedByCapture): stand-in until the attack and
-// capture predicates land; answers "Black has such a check", so the edge
-// probe never claims a hold it has not shown.
-bool HasBlackCheckNotRefutedByCapture(const TChessboard&) { return true; }
-// TODO(FindWhitePieceToOccupySquareSafely): stand-in until the attack and
-// capture predicates land; "none", so the queen rule holds no reply.
-bool FindWhitePieceToOccupySquareSafely(const TChessboard&, uint8_t, uint8_t, uint8_t*) { return false; }
 
 int FirstWhiteQueenSquare(const TChessboard& b) {
     if (b.m_bPieceSquaresTracked && b.m_aPieceCounts[PC_WQ]) return b.m_byWhiteQueenSquare;

@@ -5,3 +5,4 @@
 uint8_t ProblemRunState(const TChessProblem*) { return RUNSTATE_RUN; }
 int16_t ProblemRunStateThread(const TChessProblem*) { return 0; }
 TProblemSearchSettings ProblemSearchSettings(const TChessProblem*) { return TProblemSearchSettings{}; }
+TReorderRequest ProblemReorderRequest(const TChessProblem*) { return TReorderRequest{}; }
