@@ -16,18 +16,6 @@ using namespace core::detail;
 
 namespace {
 
-// A black pawn whose pin the frozen-piece test would misjudge: on its
-// king's file with the square below open, or diagonally below the king with
-// a white man or the edge beyond on that diagonal.
-bool SkipsFrozenTest(const TChessboard& b, int s) {
-    if (b.m_aBoard[s] != BLACK_PAWN) return false;
-    const int k = b.BlackKingSquare(), f = s & 7;
-    if (f == (k & 7) && s >= 8 && !b.m_aBoard[s - 8]) return true;
-    if (s == k - 9) return (k & 7) == 1 || (f > 0 && s >= 9 && (b.m_aBoard[s - 9] & COLOUR_WHITE));
-    if (s == k - 7) return (k & 7) == 6 || (f < 7 && s >= 7 && (b.m_aBoard[s - 7] & COLOUR_WHITE));
-    return false;
-}
-
 // White could take the black piece that has just moved to `to` (the mover
 // still on `from`, lifted for the test).
 bool CanWhiteTakeMoverOn(TChessboard& b, int from, int to) {
@@ -69,7 +57,9 @@ uint8_t TChessboard::CollectSafeBlackMovesToGuardSquare(uint8_t file, uint8_t ra
     for (int s = 0; s < 64; ++s) {
         const uint8_t code = m_aBoard[s];
         if (!(code & COLOUR_BLACK) || s == excluded || s == target) continue;
-        if (code != BLACK_KING && !SkipsFrozenTest(*this, s) && IsBlackPieceFrozenByPin(FileOf(uint8_t(s)), RankOf(uint8_t(s))))
+        // Pawns are spared the frozen-piece test: each of their moves is
+        // tested against the pin (a pinner diagonally in front may be taken).
+        if (code != BLACK_KING && code != BLACK_PAWN && IsBlackPieceFrozenByPin(FileOf(uint8_t(s)), RankOf(uint8_t(s))))
             continue;
         if (DoesPieceAttackSquare(uint8_t(target), uint8_t(s))) continue;
         n = uint8_t(n + GenerateBlackPieceMovesToGuardSquare(uint8_t(s), uint8_t(target), out + n));

@@ -240,19 +240,6 @@ void AddDiscoveredGuards(TChessboard& b, int s, int target, TGuardWriter& w) {
     }
 }
 
-// The white pawn's pin is looked at by its moves, not by the frozen test:
-// on its king's file with the square ahead open, or diagonally in front of
-// its king with a black man or the edge beyond on that diagonal.
-bool SkipsFrozenTest(const TChessboard& b, int s) {
-    if (b.m_aBoard[s] == WHITE_KING) return true;
-    if (b.m_aBoard[s] != WHITE_PAWN) return false;
-    const int k = b.WhiteKingSquare(), f = s & 7;
-    if (f == (k & 7) && s < 56 && !b.m_aBoard[s + 8]) return true;
-    if (s == k + 7) return (k & 7) == 1 || (f > 0 && s + 7 < 64 && (b.m_aBoard[s + 7] & COLOUR_BLACK));
-    if (s == k + 9) return (k & 7) == 6 || (f < 7 && s + 9 < 64 && (b.m_aBoard[s + 9] & COLOUR_BLACK));
-    return false;
-}
-
 }  // namespace
 
 uint8_t TChessboard::GenerateWhiteMovesToGuardSquare(uint8_t file, uint8_t rank, TMove* out) {
@@ -260,7 +247,12 @@ uint8_t TChessboard::GenerateWhiteMovesToGuardSquare(uint8_t file, uint8_t rank,
     const int target = SquareOf(file, rank);
     for (int s = 0; s < 64; ++s) {
         if (!(m_aBoard[s] & COLOUR_WHITE) || s == target) continue;
-        if (!SkipsFrozenTest(*this, s) && IsWhitePieceFrozenByPin(FileOf(uint8_t(s)), RankOf(uint8_t(s)))) continue;
+        // The frozen-piece test spares the king and the pawns: each pawn move
+        // is tested against its pin, so a pawn may still take a pinner that
+        // stands diagonally in front of it.
+        const uint8_t code = m_aBoard[s];
+        if (code != WHITE_KING && code != WHITE_PAWN && IsWhitePieceFrozenByPin(FileOf(uint8_t(s)), RankOf(uint8_t(s))))
+            continue;
         if (m_chWhiteChecker >= 0) {
             TMove moves[32];
             const uint8_t n = FilterLegalWhiteMoves(moves, GenerateWhitePieceMoves(uint8_t(s), moves));

@@ -3,6 +3,7 @@
 // was, the table runners, and squares, moves and lines by name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
@@ -35,6 +36,19 @@ inline TChessboard* PlayLine(TChessboard& root, std::initializer_list<const char
     TChessboard* p = &root;
     for (const char* m : moves)
         if (!(p = Play(*p, m))) return nullptr;
+    return p;
+}
+
+// The same for a line written as one text ("Rh1-h2 Ke8-d8"); the root
+// itself for null or an empty text.
+inline TChessboard* PlayLineText(TChessboard& root, const char* line) {
+    TChessboard* p = &root;
+    std::string text = line ? line : "";
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find(' ', at), text.size());
+        if (end > at && !(p = Play(*p, text.substr(at, end - at).c_str()))) return nullptr;
+        at = end + 1;
+    }
     return p;
 }
 
