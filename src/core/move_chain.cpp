@@ -34,7 +34,7 @@ bool TChessboard::WasQueenPromotedRecently() const {
     if (m_aPieceCounts[PC_WQ] == 0 || (m_pSearchContext && m_pSearchContext->m_bStartPromotionThreat)) return false;
     // White's moves two, four and six half-moves back.
     const TChessboard* p = m_pParent;
-    for (int i = 0; i < 3 && p; ++i) {
+    for (int i = 0; i < 3 && p && p->m_pParent; ++i) {  // a board without a parent had no move
         if (p->m_LastMove.PromotionKind() == KIND_QUEEN) return true;
         p = p->m_pParent ? p->m_pParent->m_pParent : nullptr;
     }

@@ -6,3 +6,7 @@ uint8_t ProblemRunState(const TChessProblem*) { return RUNSTATE_RUN; }
 int16_t ProblemRunStateThread(const TChessProblem*) { return 0; }
 TProblemSearchSettings ProblemSearchSettings(const TChessProblem*) { return TProblemSearchSettings{}; }
 TReorderRequest ProblemReorderRequest(const TChessProblem*) { return TReorderRequest{}; }
+bool ProblemRequestRunState(TChessProblem*, uint8_t, int16_t) { return false; }
+bool ProblemSetRunState(TChessProblem*, uint8_t, int16_t) { return false; }
+void ProblemAddPositionCount(TChessProblem*, int64_t) {}
+bool ProblemIsKeyMoveToStop(const TChessProblem*, const TMove&) { return false; }
