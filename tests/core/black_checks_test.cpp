@@ -85,6 +85,36 @@ TEST(BlackChecks, MovesOffTheWhiteKingsLineAndKnightChecks) {
     }
 }
 
+TEST(EnPassantExposure, CapturesThatBareTheKing) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* move;
+        bool exposes;  // DoesBlackMoveExposeKing (White's twin for a white move)
+    };
+    const Case cases[] = {
+        {"both pawns leave the king's rank to a rook", "8/8/8/8/3kPp1R/8/8/K7 b - e3", "f4:e3", true},
+        {"a black man on g4 keeps the rank closed", "8/8/8/8/3kPpbR/8/8/K7 b - e3", "f4:e3", false},
+        {"the taken pawn opens the diagonal to a bishop", "8/8/8/k7/1Pp5/8/3B4/7K b - b3", "c4:b3", true},
+        {"a man on c3 keeps the diagonal closed", "8/8/8/k7/1Pp5/2N5/3B4/7K b - b3", "c4:b3", false},
+        {"an h-file pawn, the king on the first rank: no pin on the edge", "8/8/8/8/6Pp/8/8/4k2K b - g3", "h4:g3",
+         false},
+        {"the capturing pawn pinned on its file", "5R2/8/8/8/4Pp2/8/8/K4k2 b - e3", "f4:e3", true},
+        {"a capture along the pin line stays legal", "K7/8/7Q/8/4Pp2/8/3k4/8 b - e3", "f4:e3", false},
+        {"White's twin: the rank opens onto the white king", "8/8/8/K2pP2r/8/8/8/7k w - d6", "e5:d6", true},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        const bool white = t.board.IsWhiteToMove();
+        const TMove m = ParsedMove(c.move, white);
+        EXPECT_EQ(Unchanged(t.board, [&] {
+                      return white ? t.board.DoesWhiteMoveExposeKing(m) : t.board.DoesBlackMoveExposeKing(m);
+                  }),
+                  c.exposes)
+            << c.name;
+    }
+}
+
 TEST(PawnMoveChecks, PromotionAndDiscovery) {
     const MoveCase cases[] = {
         {"a knight promotion a jump from the king", "8/4P3/8/3k4/8/8/8/K7 w", "e7-e8N", false},
