@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "core/chessboard.h"
+#include "core/detail/move_writer.h"
 #include "core/detail/rules.h"
 #include "core/geometry.h"
 
@@ -19,18 +20,6 @@ constexpr uint8_t kPromotionKinds[4] = {KIND_QUEEN, KIND_ROOK, KIND_BISHOP, KIND
 // Knight jumps of the check-square routine as (file, rank) steps, in the
 // order of the square offsets -17, +15, -10, +6, -15, +17, -6, +10.
 constexpr int kKnightChecks[8][2] = {{-1, -2}, {-1, 2}, {-2, -1}, {-2, 1}, {1, -2}, {1, 2}, {2, -1}, {2, 1}};
-
-struct TMoveWriter {
-    TMove* out;
-    uint8_t n = 0;
-    // From, to and promotion; the score byte stays as the buffer had it.
-    void Add(int from, int to, uint8_t promotion = 0) {
-        out[n].m_byFrom = uint8_t(from);
-        out[n].m_byTo = uint8_t(to);
-        out[n].m_byPromotion = promotion;
-        ++n;
-    }
-};
 
 bool IsKnightJump(int a, int b) { return std::abs((a & 7) - (b & 7)) * std::abs((a >> 3) - (b >> 3)) == 2; }
 

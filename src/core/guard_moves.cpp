@@ -8,6 +8,7 @@
 
 #include "core/chessboard.h"
 #include "core/detail/pending_services.h"
+#include "core/detail/move_writer.h"
 #include "core/detail/rules.h"
 #include "core/detail/side_traits.h"
 #include "core/geometry.h"
@@ -15,17 +16,6 @@
 using namespace core::detail;
 
 namespace {
-
-struct TGuardWriter {
-    TMove* out;
-    uint8_t n = 0;
-    void Add(int from, int to, uint8_t promotion = 0) {
-        out[n].m_byFrom = uint8_t(from);
-        out[n].m_byTo = uint8_t(to);
-        out[n].m_byPromotion = promotion;
-        ++n;
-    }
-};
 
 // q sees t: the same square, or a common line of the kinds asked for with
 // only empty squares strictly between.
@@ -74,7 +64,7 @@ constexpr int kLines[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};  // rank left, 
 // Castling of side S whose rook then sees the target (the king's square
 // emptied for the look): short, then long.
 template <Side S>
-void AddGuardingCastlings(TChessboard& b, int target, TGuardWriter& w) {
+void AddGuardingCastlings(TChessboard& b, int target, TMoveWriter& w) {
     using T = SideTraits<S>;
     const int home = T::kHomeRank * 8, e = home + 4;
     const int tf = target & 7, tr = target >> 3;
@@ -95,7 +85,7 @@ void AddGuardingCastlings(TChessboard& b, int target, TGuardWriter& w) {
 }
 
 template <Side S>
-void AddPawnGuards(TChessboard& b, int s, int target, TGuardWriter& w) {
+void AddPawnGuards(TChessboard& b, int s, int target, TMoveWriter& w) {
     using T = SideTraits<S>;
     const int f = s & 7, r = s >> 3, tf = target & 7, tr = target >> 3;
     const int fwd = T::kForward, step = T::kPawnStep;
@@ -133,7 +123,7 @@ void AddPawnGuards(TChessboard& b, int s, int target, TGuardWriter& w) {
 
 // Moves of the piece on s of side S that bring it to attack `target`.
 template <Side S>
-void AddOwnGuards(TChessboard& b, int s, int target, TGuardWriter& w) {
+void AddOwnGuards(TChessboard& b, int s, int target, TMoveWriter& w) {
     using T = SideTraits<S>;
     const uint8_t code = b.m_aBoard[s];
     const int sf = s & 7, sr = s >> 3, tf = target & 7, tr = target >> 3;
@@ -200,7 +190,7 @@ void AddOwnGuards(TChessboard& b, int s, int target, TGuardWriter& w) {
 
 // Moves of the piece on s that uncover a line piece of side S on `target`.
 template <Side S>
-void AddDiscoveredGuards(TChessboard& b, int s, int target, TGuardWriter& w) {
+void AddDiscoveredGuards(TChessboard& b, int s, int target, TMoveWriter& w) {
     using T = SideTraits<S>;
     const uint8_t code = b.m_aBoard[s], kind = code & KIND_MASK;
     if (kind == KIND_QUEEN || !AreSquaresAligned(uint8_t(s), uint8_t(target)) || !IsPathClear(b, s, target)) return;
@@ -243,7 +233,7 @@ void AddDiscoveredGuards(TChessboard& b, int s, int target, TGuardWriter& w) {
 }  // namespace
 
 uint8_t TChessboard::GenerateWhiteMovesToGuardSquare(uint8_t file, uint8_t rank, TMove* out) {
-    TGuardWriter w{out};
+    TMoveWriter w{out};
     const int target = SquareOf(file, rank);
     for (int s = 0; s < 64; ++s) {
         if (!(m_aBoard[s] & COLOUR_WHITE) || s == target) continue;
@@ -267,7 +257,7 @@ uint8_t TChessboard::GenerateWhiteMovesToGuardSquare(uint8_t file, uint8_t rank,
 }
 
 uint8_t TChessboard::GenerateBlackPieceMovesToGuardSquare(uint8_t piece, uint8_t target, TMove* out) {
-    TGuardWriter w{out};
+    TMoveWriter w{out};
     if (!(m_aBoard[piece] & COLOUR_BLACK)) return 0;
     AddOwnGuards<Side::Black>(*this, piece, target, w);
     AddDiscoveredGuards<Side::Black>(*this, piece, target, w);

@@ -3,6 +3,7 @@
 // checks by stepping aside, and a piece blocking a line keeps it closed only
 // while it stays there.
 #include "core/chessboard.h"
+#include "core/detail/move_writer.h"
 #include "core/detail/pending_services.h"
 #include "core/detail/rules.h"
 
@@ -79,15 +80,12 @@ bool TChessboard::CanBlackPieceMoveOffLine(uint8_t file, uint8_t rank, int8_t dx
 uint8_t TChessboard::CollectBlackPieceMovesOffLine(uint8_t file, uint8_t rank, int8_t dx, int8_t dy, TMove* out) {
     if (m_aBoard[SquareOf(file, rank)] == BLACK_KNIGHT)
         return IsBlackPieceFrozenByPin(file, rank) ? 0 : GenerateBlackPieceMoves(SquareOf(file, rank), out);
-    uint8_t n = 0;
+    TMoveWriter w{out};
     ForEachBlackStepOffLine(*this, file, rank, dx, dy, true, [&](int from, int to) {
-        out[n].m_byFrom = uint8_t(from);
-        out[n].m_byTo = uint8_t(to);
-        out[n].m_byPromotion = 0;
-        ++n;
+        w.Add(from, to);
         return false;
     });
-    return n;
+    return w.n;
 }
 
 bool TChessboard::CanWhiteKnightMoveLegally(uint8_t file, uint8_t rank) const {

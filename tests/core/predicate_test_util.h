@@ -12,6 +12,15 @@
 #include "core/chessboard.h"
 #include "test_boards.h"
 
+// Runs fn() and stops the calling test (a fatal failure) when the record
+// differs afterwards in any byte; for the walks over many positions.
+template <class Fn>
+void AssertUnchangedBy(TChessboard& b, const char* what, Fn&& fn) {
+    const TChessboard before = b;
+    fn();
+    ASSERT_EQ(std::memcmp(&before, &b, sizeof b), 0) << what;
+}
+
 // Runs fn() and fails when the record differs afterwards in any byte.
 template <class Fn>
 auto Unchanged(TChessboard& b, Fn&& fn, const std::string& what = "") {

@@ -14,11 +14,7 @@ namespace {
 
 void ExpectAllUnchanged(TChessboard& b) {
     SCOPED_TRACE(NodeText(b));
-    auto same = [&](const char* what, auto&& fn) {
-        const TChessboard before = b;
-        fn();
-        ASSERT_EQ(std::memcmp(&before, &b, sizeof b), 0) << what;
-    };
+    auto same = [&](const char* what, auto&& fn) { AssertUnchangedBy(b, what, fn); };
     TMove moves[512] = {};
     uint8_t list[64] = {}, other[64] = {};
     for (int s = 0; s < 64; ++s) {
@@ -106,7 +102,7 @@ void ExpectAllUnchanged(TChessboard& b) {
     }
 }
 
-TEST(ThreatPredicatesOracle, EveryPredicateLeavesTheRecordUnchanged) {
+TEST(ORACLE_SUITE(ThreatPredicatesOracle), EveryPredicateLeavesTheRecordUnchanged) {
     ForEachOracleNode([](TChessboard& b) { ExpectAllUnchanged(b); }, 1, kOracleRandomCount / 4);
 }
 
