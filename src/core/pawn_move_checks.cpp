@@ -19,9 +19,10 @@ bool TChessboard::DoesWhitePawnMoveCheckByPromotionOrDiscovery(const TMove& move
         const int adf = std::abs((t & 7) - kf), adr = std::abs((t >> 3) - kr);
         if (kind == KIND_KNIGHT) {
             if (adf * adr == 2) return true;
-        } else if (t != k && IsPathClear(*this, t, k)) {
+        } else {
             const bool straight = adf == 0 || adr == 0, diagonal = adf == adr;
-            if ((straight && (kind & KIND_ROOK)) || (diagonal && (kind & KIND_BISHOP))) return true;
+            const bool lineKind = (straight && (kind & KIND_ROOK)) || (diagonal && (kind & KIND_BISHOP));
+            if (lineKind && t != k && IsPathClear(*this, t, k)) return true;
         }
     }
     if (m_aBoard[f] == WHITE_PAWN && (f & 7) != (t & 7) && !m_aBoard[t]) return DoesWhiteMoveDiscoverCheck(move);
