@@ -40,6 +40,8 @@ class TSearchContext;  // core/search_context.h
 struct TCandidateEvaluation;  // core/candidate_evaluation.h
 struct TZugzwangTrianglePattern;  // core/search_context.h
 struct TWhiteKingRegion;          // core/king_region.h
+struct TRouteStepMap;         // core/route_step_map.h
+class TGlobalRegister;        // the global register's store
 
 // ---------------------------------------------------------------- coding
 
@@ -898,7 +900,40 @@ public:
     uint8_t TryShortMateExtension();
     bool HasWhiteMoveAvoidingBlackShortMate();
     bool HasWhiteMoveWithoutDangerousBlackCheck();
-    // Black's moves that give check (pseudo-legal, generation order).
+
+    // ================================================================
+    // Attack, capture and mobility predicates around a threat: Black's
+    // checks, threats and reply strength, guard moves, answers to a double
+    // attack or a promotion, piece routes. Unless a comment says otherwise
+    // they leave the record as they found it, play trial moves on the ply
+    // slots below it, and allocate nothing. Move lists are caller buffers
+    // whose score bytes are left alone unless stated.
+
+    // --- pawn-move checks (core/pawn_move_checks.cpp) ---
+    // The white pawn move checks by the promoted piece (the pawn lifted) or
+    // by a line it uncovers; the pawn's own attack is the caller's.
+    bool DoesWhitePawnMoveCheckByPromotionOrDiscovery(const TMove& move);
+
+    // --- counts around the black king (core/king_zone_counts.cpp) ---
+    // Boxes are clipped to the board; "free" is without a black man and not
+    // attacked by White, the black king lifted.
+    uint8_t CountFreeSquaresTwoFromBlackKing();
+    // Black figures within two steps; one on `square` (255 none) counts only
+    // when White does not attack it.
+    uint8_t CountBlackFiguresNearBlackKing(uint8_t square) const;
+    uint8_t CountBlackPiecesNearBlackKing() const;  // the king not counted
+    uint8_t CountWhitePawnsInWideBlackKingZone() const;
+    bool DoesWhitePieceBearOnBlackKingZone(uint8_t file, uint8_t rank) const;
+    uint8_t CountAdvancedBlackPawns(uint8_t n) const;  // black pawns on ranks 2..n+1
+
+    // --- White's safe captures (core/safe_captures.cpp) ---
+    // The white pieces that take the black piece on (file, rank) safely,
+    // written to the front of out (room for every white piece + 2).
+    uint8_t ListWhitePiecesCapturingOnSquareSafely(uint8_t file, uint8_t rank, uint8_t* out);
+
+    // --- Black's checking moves (core/black_checks.cpp) ---
+    // Pseudo-legal, grouped by piece a1..h8, direct checks before discovered
+    // ones; a move may appear twice (direct and discovered).
     uint8_t GenerateBlackChecks(TMove* out) const;
     // --- one-colour play conditions (core/one_colour_play.cpp) ---
     // Each white knight guards, alone, some open square next to the black
@@ -1098,9 +1133,130 @@ public:
     // (the context's m_byEnPriseSquare, alias m_chLostPieceSquare, names a
     // lone heavy piece en prise).
     uint8_t ClassifyLastWhiteMove(bool bExchangeTieRule);
+    uint8_t GenerateBlackKingMovesOffWhiteKingLine(uint8_t file, uint8_t rank, TMove* out) const;
+    uint8_t GenerateBlackPawnMovesOffWhiteKingLine(uint8_t file, uint8_t rank, TMove* out) const;
+    uint8_t GenerateBlackKnightChecksFromSquare(uint8_t file, uint8_t rank, TMove* out) const;
+
+    // --- the line of play (core/move_chain.cpp) ---
+    // Where the piece now on `square` stood on the line's first board.
+    uint8_t TraceSquareBackToRoot(uint8_t square) const;
+    // White has a queen promoted two, four or six half-moves back.
+    bool WasQueenPromotedRecently() const;
+    // On a copy already in its slot: White passes (false when the parent
+    // had White in check; then nothing changes).
+    bool MakeWhiteNullMove();
+    // The square followed from the line's second move on; 255 when taken.
+    uint8_t TraceSquareForwardFromSecondMove(uint8_t square) const;
+
+    // --- mate threats and short forcing tests (core/mate_threats.cpp) ---
+    bool HasWhiteMateInTwoOrThreat();  // White to move
+    // White to move, n White moves: the black rooks fall and a queen stays.
+    bool CanWhiteWinBlackRooksKeepingQueen(uint8_t n);
+    // The same; a success of this level's move loop notes the move in the
+    // context's m_nFoundFirstMove.
+    bool CanWhiteWinBlackRooksKeepingQueenNotingMove(uint8_t n);
+    // Black to move: every reply leads to the rooks' loss within n - 1.
+    bool DoAllBlackRepliesLoseRooksToQueen(uint8_t n);
+    bool AreAllBlackMovesLooseHeavyPieceMoves();
+    bool DoesEveryBlackMoveLoseHeavyPieceOrMate();
+    // The best gain (taken piece + 8, or 8 for a push) of a black promotion
+    // White cannot answer by taking; also named EvaluateBlackPromotionThreat
+    // and GetBestBlackPromotionGain.
+    uint8_t BestBlackPromotionGain();
+    // out[0] 1 when the black pawn's move to the first rank is not answered
+    // by a capture, out[1] the gain (8 or 0).
+    void CanBlackPawnPromoteUnanswered(uint8_t* out, uint8_t ff, uint8_t fr, uint8_t tf, uint8_t tr);
+
+    // --- strength of black replies (core/reply_strength.cpp) ---
+    bool IsStrongBlackReply();  // of the reply that led here (White to move)
+    // 255 at the first reply that escapes or is strong (later scores left
+    // unwritten); else the accepted count, the list scored and sorted.
+    uint8_t SortBlackRepliesUnlessStrong(uint8_t count, TMove* moves);
+    bool IsLastMovedWhitePieceEnPrise();  // Black to move
+    bool HasBlackPieceGuardingSquare(uint8_t file, uint8_t rank);
+    // Black pieces with a legal move (after a white pass when White is to
+    // move); their squares go into `set` when given.
+    uint8_t ListMobileBlackPieces(TSmallSquareList* set);
+
+    // --- captures a move makes possible (core/discovered_captures.cpp) ---
+    // Black pieces (not pawns) a white line piece wins through the empty
+    // square s: targets[i] taken by attackers[i].
+    uint8_t ListWhiteCapturesThroughVacatedSquare(uint8_t s, uint8_t* targets, uint8_t* attackers);
+    uint8_t FindBlackPieceWonByTrackedWhiteQueen();  // 255 none
+    uint8_t FindBlackPieceWonByWhiteQueen();         // 255 none
+    bool CanWhiteDiscoverAttackOnSquare(uint8_t square);
+    bool HasWhitePieceSafeSquareOnRays(uint8_t square);
+    // The black pawn on (file, rank): 0 White stops or wins it, 1 nothing
+    // stops it, 255 White stops it only with difficulty.
+    uint8_t EvaluateWhiteCaptureOnSquare(uint8_t file, uint8_t rank);
+    uint8_t EvaluateWhiteCaptureOnSquareNested(uint8_t file, uint8_t rank);
+    uint16_t SumActiveBlackFigureMaterial();
+
+    // --- moves off a line (core/moves_off_line.cpp) ---
+    // (dx, dy) and (-dx, -dy) are the line; every other step leaves it.
+    bool CanBlackPieceMoveOffLine(uint8_t file, uint8_t rank, int8_t dx, int8_t dy);
+    uint8_t CollectBlackPieceMovesOffLine(uint8_t file, uint8_t rank, int8_t dx, int8_t dy, TMove* out);
+    bool CanWhiteKnightMoveLegally(uint8_t file, uint8_t rank) const;
+
+    // --- active material, winning captures (core/active_material.cpp) ---
+    // Black pawns 1 each, black figures by value while neither pinned stiff
+    // nor blocked.
+    uint16_t SumActiveBlackMaterial();
+    bool CanWhitePieceCaptureBlackFigure(uint8_t square);
+    bool HasPawnOrWhiteKingAheadOnNearbyFiles(uint8_t file, uint8_t rank) const;
+
+    // --- replies against short mates (core/quicker_mate_escapes.cpp) ---
+    bool CanBlackReplyEscapeQuickerMate();  // Black to move
+    uint8_t CountBlackPiecesWithMoveAvoidingMateInTwo();  // 0 or 1
+
+    // --- moves to guard a square (core/guard_moves.cpp) ---
+    // White's moves after which White covers the square (White to move; the
+    // buffer holds every white move), and the moves of the black piece on
+    // `piece` after which Black covers `target`. Duplicates are kept.
+    uint8_t GenerateWhiteMovesToGuardSquare(uint8_t file, uint8_t rank, TMove* out);
+    uint8_t GenerateBlackPieceMovesToGuardSquare(uint8_t piece, uint8_t target, TMove* out);
+
+    // --- double attacks (core/double_attack.cpp) ---
+    // The move played in place; Black (king included) attacks the square?
+    bool IsSquareAttackedByBlackAfterMoveWithKing(uint8_t file, uint8_t rank, const TMove& move);
+    // Black's guard moves for the square that White cannot take on arrival
+    // (the piece on `excluded` left out).
+    uint8_t CollectSafeBlackMovesToGuardSquare(uint8_t file, uint8_t rank, TMove* out, uint8_t excluded);
+    uint8_t ListBlackMovesGuardingBothSquares(uint8_t a, uint8_t b, TMove* out);
+    bool DoesWhiteKingStepMakeDoubleAttack(uint8_t file, uint8_t rank);
+
+    // --- answers to a black promotion (core/promotion_answers.cpp) ---
+    // Scores: 0 plain, 1 Black may refute, 2 check; sorted ascending. The
+    // buffer holds every white move of the position.
+    uint8_t ListWhiteAnswersToBlackPromotion(uint8_t pf, uint8_t pr, uint8_t gf, uint8_t gr, TMove* out);
+    uint8_t ListWhiteAnswersToBlackPromotionInCheck(uint8_t pf, uint8_t pr, uint8_t gf, uint8_t gr, TMove* out);
+    int8_t ClassifyWhiteMoveLegality(const TMove& move);  // 1 legal, 0 illegal, -1 to be played
+    bool CanBlackTakeMovedWhitePiece(const TMove& move);
+    // The caller lifts the black pawn around the call.
+    bool DoesWhiteMoveCoverPromotionSquare(const TMove& move, uint8_t square);
+
+    // --- piece routes (core/piece_route.cpp) ---
+    // King steps over squareMap (0 closed, 255 open once the black pawns
+    // guarding it are taken, else open) within the moves left: the length
+    // (squares, start and target included) and the route in path from
+    // index depth; `best` unchanged when nothing shorter is found below,
+    // -1 none or given up (a stop polled from the problem's run state).
+    int8_t FindPieceRoute(uint8_t startFile, uint8_t startRank, uint8_t targetFile, uint8_t targetRank,
+                          const uint8_t* squareMap, uint8_t* path, int8_t depth, const TRouteStepMap* steps,
+                          int8_t best);
+    // The same from the top without the moves-left bound (depth and best
+    // are not used), then a first step after which Black has no check;
+    // 255 none or given up.
+    uint8_t FindKingPathTowards(uint8_t startFile, uint8_t startRank, uint8_t targetFile, uint8_t targetRank,
+                                const uint8_t* squareMap, uint8_t* path, int8_t depth, int8_t best,
+                                const TRouteStepMap* steps);
 };
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");
+
+// The legality test of an en-passant capture that the reply ordering and
+// the candidate expansion use: every such capture counts.
+bool AlwaysTrue(const TChessboard& board);
 
 // The problem's side of a horizontal mirror: re-open the solved-problems
 // register for the mirrored squares and mirror the sort-indication squares.

@@ -38,6 +38,11 @@ bool FindGlobalRegisterMateDepth(TChessboard& board, uint16_t* depth) {
     return true;
 }
 
+const TGlobalRegister* FindLoadedPositionType(const TChessboard& board) {
+    TGlobalRegisterFinders* finders = GlobalRegisterFinders();
+    return finders ? finders->FindMappedRegister(GetMaterialCode(board)) : nullptr;
+}
+
 }  // namespace core_registers
 
 uint64_t GetMaterialCode(const TChessboard& board) {

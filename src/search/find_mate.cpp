@@ -79,9 +79,6 @@ bool OneColourPlayConditionsHold(TChessboard& child, uint8_t blackBishop, uint8_
         if (SquareColour(child.m_aWhiteKnightSquares[j]) != colour) return false;
     return knights == 0 || child.AreWhiteKnightsSoleGuardsNearBlackKing();
 }
-// TODO(HasWhiteMateInTwoOrThreat): stand-in until the threat tests land:
-// no mate in two or threat is claimed (the depth then follows the count).
-bool HasWhiteMateInTwoOrThreat(TChessboard&) { return false; }
 // TODO(AreListedBlackFiguresStillBlocked): stand-in until the listed-figure
 // tests land: the retry with SH_DONTLETFIGUREUNBLOCK is not made.
 bool AreListedBlackFiguresStillBlocked(const TChessboard&) { return false; }
@@ -297,7 +294,7 @@ int LaterPassQuickerMateDepth(TChessboard& child) {
     if (r < 21 || flights > 1) return setting;
     const int reaching = child.ListWhitePiecesReachingBlackKingZone(nullptr);
     if (reaching < flights + 5) return setting;
-    if (HasWhiteMateInTwoOrThreat(child)) return 13;
+    if (child.HasWhiteMateInTwoOrThreat()) return 13;
     return std::min(2 * (reaching - flights) - 3, 13);
 }
 

@@ -42,9 +42,6 @@ bool HasSingleBlackDefence(TChessboard& board);
 // TODO(AppendWhiteDiscoveredCheckMoves): stand-in appends every legal
 // checking move not yet listed.
 uint8_t AppendWhiteDiscoveredCheckMoves(TChessboard& board, TMove* list, uint8_t count);
-// TODO(CanWhiteKnightMoveLegally): not pinned, and a jump onto a square
-// that holds no white piece.
-bool CanWhiteKnightMoveLegally(const TChessboard& board, uint8_t file, uint8_t rank);
 // TODO(CanBlackFigureBeReleased): a black piece next to the figure in one
 // of its directions, with the square beyond on the board, has a legal move.
 bool CanBlackFigureBeReleased(TChessboard& board, uint8_t square);

@@ -25,6 +25,14 @@ inline constexpr int kOracleTreeDepth = 3, kOracleRandomCount = 300;
 inline constexpr int kOracleTreeDepth = 2, kOracleRandomCount = 100;
 #endif
 
+// Suite names of oracle tests that both walks run: the full walk's binary
+// names its suites apart, so that ctest keeps the quick run and the slow one.
+#ifdef QUORVEL_FULL_ORACLE
+#define ORACLE_SUITE(name) name##FullWalk
+#else
+#define ORACLE_SUITE(name) name
+#endif
+
 // fn over every node of the six perft trees to `treeDepth` and of
 // `randomCount` random positions with their children.
 void ForEachOracleNode(const std::function<void(TChessboard&)>& fn, int treeDepth = kOracleTreeDepth,
