@@ -45,6 +45,8 @@ struct TCandidateEvaluation;  // core/candidate_evaluation.h
 // Results: 64 = several, 0xFF = none.
 constexpr uint8_t NO_SQUARE = 0xFF;
 constexpr uint8_t SEVERAL_SQUARES = 64;
+// Room callers give TChessboard::GenerateWhiteChecks.
+constexpr unsigned WHITE_CHECKS_ROOM = 240;
 
 constexpr uint8_t SquareOf(unsigned file, unsigned rank) {
     return static_cast<uint8_t>(rank * 8 + file);
@@ -893,6 +895,40 @@ public:
     bool HasWhiteMoveWithoutDangerousBlackCheck();
     // Black's moves that give check (pseudo-legal, generation order).
     uint8_t GenerateBlackChecks(TMove* out) const;
+
+    // ================================================================
+    // Checks, king-zone counts, guards and material probes. Read-only unless
+    // a comment says otherwise (squares emptied for a test are put back);
+    // trial moves and passes go to the ply-stack slots below the position.
+    // Nothing here allocates.
+
+    // --- White's checking moves (core/white_checks.cpp) ---
+    // Pseudo-legal, per white piece a1..h8 its direct checks then the moves
+    // that uncover a white line piece behind it; each move once; score bytes
+    // left as they were; at most WHITE_CHECKS_ROOM moves.
+    uint8_t GenerateWhiteChecks(TMove* out) const;
+    // King steps off the white king's line to the black king (targets not
+    // tested), then castling when the rook lands checking along the first rank.
+    uint8_t GenerateWhiteKingStepsFiltered(uint8_t file, uint8_t rank, TMove* out) const;
+
+    // --- checks the checker survives (core/uncapturable_checks.cpp) ---
+    // White's: with Black to move the test runs after a black pass (0 when
+    // Black is in check). Black's: with White to move 1 when White is in
+    // check, else the test runs after a white pass. Results 0 or 1, or a count.
+    uint8_t HasWhiteCheckWithUncapturableChecker();
+    uint8_t TestWhiteChecksOfPiece(uint8_t square);
+    uint8_t HasWhiteCheckWithUncapturableCheckerQuick();  // plays nothing
+    uint8_t HasBlackCheckNotRefutedByCapture();
+    uint8_t CountBlackChecksNotRefutedByCapture();
+
+    // --- passes and the white king's flights (core/make_move.cpp, core/king_flight.cpp) ---
+    // Black's pass on a copy in the next ply slot (Black to move there);
+    // refused (nothing changed) when the parent has Black in check.
+    bool MakeBlackNullMove();
+    // Neighbours of the white king on the board, not White's, not attacked
+    // by Black (the king stays on its square).
+    uint8_t CountWhiteKingFlightSquares() const;
+    bool HasWhiteKingUnattackedNeighbour() const;
 };
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");

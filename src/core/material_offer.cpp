@@ -210,7 +210,7 @@ bool TChessboard::DoAllBlackCapturesAllowSafeCheck(uint8_t square) {
     TMove moves[kMoveRoom];
     const uint8_t n = GenerateLegalBlackMovesToSquare(square, moves);
     return PlayEach<Side::Black>(*this, moves, n, [](TChessboard& after) {
-               return HasWhiteCheckWithUncapturableChecker(after, NO_SQUARE, 0);
+               return after.HasWhiteCheckWithUncapturableChecker() != 0;
            }) != TReplies::SomeFail;
 }
 

@@ -39,10 +39,6 @@ bool AllBlackRepliesMatedInOne(TChessboard& b) {
     return made || inCheck;
 }
 
-// TODO(HasBlackCheckNotRefutedByCapture): stand-in until the attack and
-// capture predicates land; answers "Black has such a check", so the edge
-// probe never claims a hold it has not shown.
-bool HasBlackCheckNotRefutedByCapture(const TChessboard&) { return true; }
 // TODO(FindWhitePieceToOccupySquareSafely): stand-in until the attack and
 // capture predicates land; "none", so the queen rule holds no reply.
 bool FindWhitePieceToOccupySquareSafely(const TChessboard&, uint8_t, uint8_t, uint8_t*) { return false; }
@@ -121,7 +117,7 @@ bool TChessboard::CanWhiteHoldBlackKingOnEdge(uint8_t depth, bool distanceFlag) 
         }
         return false;
     }
-    if (HasBlackCheckNotRefutedByCapture(*this)) return false;
+    if (HasBlackCheckNotRefutedByCapture()) return false;
     TMove moves[16];
     const uint8_t k = BlackKingSquare();
     const uint8_t n = GenerateBlackPieceMoves(k, moves);

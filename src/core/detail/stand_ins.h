@@ -17,10 +17,6 @@ inline bool HasSafeNonRepeatingWhiteMove(TChessboard&, uint8_t /*255*/, uint8_t 
 // safety predicates land; "no such move shown".
 inline bool HasWhiteMoveWithUncapturablePiece(TChessboard&) { return false; }
 
-// TODO(HasWhiteCheckWithUncapturableChecker): stand-in until the attack and
-// capture predicates land; "no such check shown".
-inline bool HasWhiteCheckWithUncapturableChecker(TChessboard&, uint8_t /*255*/, uint8_t /*0*/) { return false; }
-
 // TODO(FindKeyWhiteFigureLine): stand-in until the white-move analysis
 // lands; no key figure (255).
 inline void FindKeyWhiteFigureLine(const TChessboard&, uint8_t* out) {
