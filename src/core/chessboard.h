@@ -911,6 +911,24 @@ public:
     // tested), then castling when the rook lands checking along the first rank.
     uint8_t GenerateWhiteKingStepsFiltered(uint8_t file, uint8_t rank, TMove* out) const;
 
+    // --- does a side have a checking move (core/checking_move_tests.cpp) ---
+    // Exact yes/no by scanning from the enemy king; the Evasion members run
+    // when the side asked about is in check (the Move members dispatch to
+    // them). The figure test: Black's queens, rooks, bishops and knights
+    // alone, direct checks only, the check state not looked at.
+    bool HasBlackCheckingMove();
+    bool HasBlackCheckingEvasion();
+    bool HasWhiteCheckingMove();
+    bool HasWhiteCheckingEvasion();
+    bool HasBlackFigureCheckingMove();
+    // The queen on `square` has a pin-legal move from which it checks (the
+    // white member is CanWhiteQueenCheckFromSquare, core/check_tests.cpp).
+    bool HasBlackQueenCheckingMove(uint8_t square) const;
+    bool HasWhiteQueenCheckingMove(uint8_t square) const { return CanWhiteQueenCheckFromSquare(square); }
+    // Other names of the en-passant discovery tests of core/check_tests.cpp.
+    bool DoesWhiteEnPassantDiscoverCheck(uint8_t file, uint8_t rank) { return DoesWhiteEnPassantUncoverCheck(file, rank); }
+    bool DoesBlackEnPassantDiscoverCheck(uint8_t file, uint8_t rank) { return DoesBlackEnPassantUncoverCheck(file, rank); }
+
     // --- checks the checker survives (core/uncapturable_checks.cpp) ---
     // White's: with Black to move the test runs after a black pass (0 when
     // Black is in check). Black's: with White to move 1 when White is in

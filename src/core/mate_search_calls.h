@@ -13,3 +13,6 @@ bool IsMateInTwo(TChessboard& board);
 // The parameter word that goes with the position's special-heuristics mask
 // (0 for an empty mask); callers store it in m_nHeurParams.
 uint32_t ComputeHeurParams(const TChessboard& board);
+// The white piece on (file, rank) has a legal move leaving the line of
+// direction (dx, dy) (the white-move tests of the search).
+bool CanWhitePieceMoveOffLine(TChessboard& board, uint8_t file, uint8_t rank, int8_t dx, int8_t dy);

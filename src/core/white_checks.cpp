@@ -49,22 +49,6 @@ bool SeesAlongLine(const TChessboard& b, int a, int c, int vacated = -1) {
 bool IsDiagonalTo(int a, int c) { return a != c && std::abs((a & 7) - (c & 7)) == std::abs((a >> 3) - (c >> 3)); }
 bool IsKnightJump(int a, int c) { return std::abs((a & 7) - (c & 7)) * std::abs((a >> 3) - (c >> 3)) == 2; }
 
-// Castling of the short (true) or long side is possible now: rights derived
-// from the line, empty squares, not in check, transit squares not attacked.
-bool CanCastle(const TChessboard& b, bool shortSide) {
-    if (b.m_aBoard[4] != WHITE_KING || b.m_chWhiteChecker >= 0) return false;
-    const int corner = shortSide ? 7 : 0;
-    if (b.m_aBoard[corner] != WHITE_ROOK) return false;
-    const int between = shortSide ? 5 : 1, end = shortSide ? 7 : 4;
-    for (int s = between; s < end; ++s)
-        if (b.m_aBoard[s]) return false;
-    const TChessboard* root = LineRoot(b);
-    if (root->m_aBoard[4] != WHITE_KING || root->m_aBoard[corner] != WHITE_ROOK) return false;
-    if (DidLineMoveEndOn(&b, 4) || DidLineMoveEndOn(&b, uint8_t(corner))) return false;
-    const int t1 = shortSide ? 5 : 3, t2 = shortSide ? 6 : 2;
-    return !b.IsSquareAttackedByBlack(uint8_t(t1), 0) && !b.IsSquareAttackedByBlack(uint8_t(t2), 0);
-}
-
 // The last move was a black pawn's double step onto the square beside the
 // white pawn on p (fifth rank): the square of that black pawn, else -1.
 int EnPassantVictim(const TChessboard& b, int p) {
@@ -208,8 +192,8 @@ void KingChecks(const TChessboard& b, int s, int k, TCheckList& l) {
     if (s != 4) return;
     const int kf = k & 7;
     // The castled rook checks along the f-file (short) or the d-file (long).
-    if (kf == 5 && IsClearBetweenIgnoring(b, 5, k, -1) && CanCastle(b, true)) l.Put(4, 6);
-    if (kf == 3 && IsClearBetweenIgnoring(b, 3, k, -1) && CanCastle(b, false)) l.Put(4, 2);
+    if (kf == 5 && IsClearBetweenIgnoring(b, 5, k, -1) && CanCastleNow<Side::White>(b, true)) l.Put(4, 6);
+    if (kf == 3 && IsClearBetweenIgnoring(b, 3, k, -1) && CanCastleNow<Side::White>(b, false)) l.Put(4, 2);
 }
 
 // Pseudo-legal pawn moves in generation order (pushes, double step, then
@@ -312,8 +296,8 @@ uint8_t TChessboard::GenerateWhiteKingStepsFiltered(uint8_t file, uint8_t rank, 
     }
     // Castling uncovers the rook along the first rank onto a black king there.
     if (from == 4 && kr == 0 && IsPathClear(*this, 4, SquareOf(kf, 0))) {
-        if (CanCastle(*this, true)) out[n++] = TMove{4, 6, 0, 0};
-        if (CanCastle(*this, false)) out[n++] = TMove{4, 2, 0, 0};
+        if (CanCastleNow<Side::White>(*this, true)) out[n++] = TMove{4, 6, 0, 0};
+        if (CanCastleNow<Side::White>(*this, false)) out[n++] = TMove{4, 2, 0, 0};
     }
     return n;
 }

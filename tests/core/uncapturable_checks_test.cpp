@@ -31,7 +31,9 @@ bool HasLegalMoveOnto(TChessboard& b, int square, bool kingOnly) {
 bool OracleWhiteCheckStands(TChessboard& b, const TMove& move) {
     TChessboard* c = PrepareChild(b);
     TMove m = move;
-    if (c->MakeWhiteMoveForGui(m) == MOVE_REFUSED || c->m_chBlackChecker < 0) return false;
+    // The search's make-move: a move it refuses (a material verdict, say)
+    // is no check for these tests.
+    if (c->MakeWhiteMove(m) == MOVE_REFUSED || c->m_chBlackChecker < 0) return false;
     const int t = move.m_byTo;
     const bool onlyMoved = c->m_chBlackChecker == t;
     return !HasLegalMoveOnto(*c, t, !onlyMoved);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <random>
 #include <set>
 #include <string>
 
@@ -60,74 +59,6 @@ void ExpectChecksMatchLegalChecks(TChessboard& b) {
     g_checksSeen += int(oracle.size());
 }
 
-// Random positions with white batteries and single pieces on the black
-// king's lines, sometimes after a black double step.
-std::vector<std::string> BatteryFens(int count, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::vector<std::string> out;
-    static const char kFront[] = "PNBRQK";
-    while (int(out.size()) < count) {
-        char board[64] = {};
-        const int k = int(rng() % 64);
-        board[k] = 'k';
-        bool whiteKing = false;
-        auto placeAt = [&](int s, char c) {
-            if (s < 0 || s > 63 || board[s]) return false;
-            if ((c == 'P' || c == 'p') && (s < 8 || s > 55)) return false;
-            if (c == 'K') whiteKing = true;
-            board[s] = c;
-            return true;
-        };
-        for (int battery = int(rng() % 3) + 1; battery > 0; --battery) {
-            const int df = int(rng() % 3) - 1, dr = int(rng() % 3) - 1;
-            if (!df && !dr) continue;
-            const int d1 = 1 + int(rng() % 4), d2 = d1 + 1 + int(rng() % 3);
-            const int f1 = (k & 7) + df * d1, r1 = (k >> 3) + dr * d1, f2 = (k & 7) + df * d2, r2 = (k >> 3) + dr * d2;
-            if (f2 < 0 || f2 > 7 || r2 < 0 || r2 > 7) continue;
-            char front = kFront[rng() % (whiteKing ? 5 : 6)];
-            placeAt(r1 * 8 + f1, front);
-            placeAt(r2 * 8 + f2, (df && dr) ? ((rng() & 1) ? 'B' : 'Q') : ((rng() & 1) ? 'R' : 'Q'));
-        }
-        if (!whiteKing)
-            while (!placeAt(int(rng() % 64), 'K')) {
-            }
-        static const char kMen[] = "PNBRQpnbrqpp";
-        for (int men = int(rng() % 7); men > 0; --men) placeAt(int(rng() % 64), kMen[rng() % 12]);
-        // An en-passant chance: a black pawn on the fifth rank beside a white one.
-        std::string ep = "-";
-        for (int s = 32; s < 40 && ep == "-"; ++s)
-            if (board[s] == 'p' && !board[s + 8] && !board[s + 16] && (rng() & 1) &&
-                (((s & 7) > 0 && board[s - 1] == 'P') || ((s & 7) < 7 && board[s + 1] == 'P')))
-                ep = std::string(1, char('a' + (s & 7))) + "6";
-        std::string fen;
-        for (int r = 7; r >= 0; --r) {
-            int empty = 0;
-            for (int f = 0; f < 8; ++f) {
-                const char c = board[r * 8 + f];
-                if (!c) {
-                    ++empty;
-                    continue;
-                }
-                if (empty) fen += char('0' + empty);
-                empty = 0;
-                fen += c;
-            }
-            if (empty) fen += char('0' + empty);
-            if (r) fen += '/';
-        }
-        fen += " w - " + ep;
-        try {
-            TChessboard b;
-            SetUpFromFenBoard(b, fen);
-            if (b.m_chBlackChecker >= 0) continue;
-        } catch (...) {
-            continue;
-        }
-        out.push_back(fen);
-    }
-    return out;
-}
-
 int g_checksSeen = 0;
 
 TEST(WhiteChecksOracle, PerftTreesAndRandomPositions) {
@@ -138,7 +69,7 @@ TEST(WhiteChecksOracle, PerftTreesAndRandomPositions) {
 
 TEST(WhiteChecksOracle, RandomBatteriesOnTheBlackKing) {
     g_checksSeen = 0;
-    for (const std::string& fen : BatteryFens(kOracleRandomCount * 4, 5101u)) {
+    for (const std::string& fen : RandomBatteryFens(kOracleRandomCount * 4, 5101u)) {
         TestBoard t(fen);
         ForEachTreeNode(t.board, 2, [](TChessboard& b) { ExpectChecksMatchLegalChecks(b); });
         if (HasFailure()) return;

@@ -62,4 +62,19 @@ inline bool HasWhitePawnThreateningPromotion(TChessboard&) { return false; }
 // stand-ins until the trap tests land; "not trapped".
 inline bool IsWhitePieceTrappedByBlackPawns(TChessboard&, uint8_t /*square*/) { return false; }
 
+// TODO(CanBlackPieceMoveOffLine): stand-in until the moves-off-a-line tests
+// land; exact, only slower: some legal move of the black piece leaves the
+// line of direction (dx, dy).
+inline bool CanBlackPieceMoveOffLine(TChessboard& b, uint8_t file, uint8_t rank, int8_t dx, int8_t dy) {
+    const uint8_t s = SquareOf(file, rank);
+    if (!(b.m_aBoard[s] & COLOUR_BLACK)) return false;
+    TMove moves[32];
+    const uint8_t n = b.FilterLegalBlackMoves(moves, b.GenerateBlackPieceMoves(s, moves));
+    for (int i = 0; i < n; ++i) {
+        const int mf = FileOf(moves[i].m_byTo) - file, mr = RankOf(moves[i].m_byTo) - rank;
+        if (mf * dy != mr * dx) return true;
+    }
+    return false;
+}
+
 }  // namespace core::detail
