@@ -939,6 +939,39 @@ public:
     uint8_t HasBlackCheckNotRefutedByCapture();
     uint8_t CountBlackChecksNotRefutedByCapture();
 
+    // --- attack scans and captures onto a square (core/attacks.cpp) ---
+    // IsSquareAttackedByBlack / ...ExceptKing with `squareToEmpty` emptied.
+    bool IsSquareAttackedByBlackIgnoringSquare(uint8_t file, uint8_t rank, uint8_t squareToEmpty);
+    bool IsSquareAttackedByBlackNonKingIgnoringSquare(uint8_t file, uint8_t rank, uint8_t squareToEmpty);
+    // First man from (file, rank) by (df, dr), start excluded: its square
+    // when it is a white bishop or queen, else 255.
+    uint8_t FindWhiteBishopOrQueenOnRay(int file, int rank, int df, int dr) const;
+    // White's legal captures onto `target` (one per capturer, a pawn taking
+    // on the last rank as a knight); in check from elsewhere only the king's.
+    // `out` needs room for 16 moves.
+    uint8_t GenerateLegalWhiteCapturesOnSquare(uint8_t target, TMove* out);
+
+    // --- a white man to take a square safely (core/safe_occupation.cpp) ---
+    // 1 with the man's square in *out when White can put a piece on the
+    // square (en passant included) that Black cannot take back, else 0.
+    uint8_t FindWhitePieceToOccupySquareSafely(uint8_t file, uint8_t rank, uint8_t* out);
+
+    // --- white pawn promotion threats (core/promotion_threats.cpp) ---
+    // White to move: a pawn promotes now, or on its next move, where Black
+    // cannot take the new piece. Black to move: every black move leaves such
+    // a promotion (0 when none can be made).
+    uint8_t HasWhitePawnThreateningPromotion();
+    // The same without asking, after a 6th-rank advance, whether Black has
+    // a checking move.
+    uint8_t HasWhitePawnThreateningPromotionWithoutCheckTest();
+
+    // --- a white move bringing a guard (core/guard_moves.cpp) ---
+    // 1 when some white man other than the one on the square can make a move
+    // after which a white man attacks the square or stands on it. Asked
+    // about squares White does not attack yet (for others it promises
+    // nothing); squares emptied for a walk are put back.
+    uint8_t CanWhiteMoveToGuardSquare(uint8_t file, uint8_t rank);
+
     // --- passes and the white king's flights (core/make_move.cpp, core/king_flight.cpp) ---
     // Black's pass on a copy in the next ply slot (Black to move there);
     // refused (nothing changed) when the parent has Black in check.

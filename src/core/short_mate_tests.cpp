@@ -39,9 +39,6 @@ bool AllBlackRepliesMatedInOne(TChessboard& b) {
     return made || inCheck;
 }
 
-// TODO(FindWhitePieceToOccupySquareSafely): stand-in until the attack and
-// capture predicates land; "none", so the queen rule holds no reply.
-bool FindWhitePieceToOccupySquareSafely(const TChessboard&, uint8_t, uint8_t, uint8_t*) { return false; }
 
 int FirstWhiteQueenSquare(const TChessboard& b) {
     if (b.m_bPieceSquaresTracked && b.m_aPieceCounts[PC_WQ]) return b.m_byWhiteQueenSquare;
@@ -152,14 +149,14 @@ bool TChessboard::AreAllBlackRepliesHeldOnEdge(uint8_t depth, bool distanceFlag)
             if (!child->CanWhiteHoldBlackKingOnEdge(static_cast<uint8_t>(depth - 1), distanceFlag)) return false;
             continue;
         }
-        if (IsMateInOne(*child) || HasWhitePawnThreateningPromotion(*child)) continue;
+        if (IsMateInOne(*child) || child->HasWhitePawnThreateningPromotion()) continue;
         if (!child->m_aPieceCounts[PC_WQ]) return false;
         for (int s = 0; s < 64; ++s) {
             const uint8_t code = child->m_aBoard[s];
             if (!(code & COLOUR_BLACK) || (code & KIND_MASK) < KIND_BISHOP) continue;
             if (!child->CanBlackPieceOnSquareMoveLegally(FileOf(s), RankOf(s))) continue;
             uint8_t out;
-            if (!FindWhitePieceToOccupySquareSafely(*child, FileOf(s), RankOf(s), &out)) return false;
+            if (!child->FindWhitePieceToOccupySquareSafely(FileOf(s), RankOf(s), &out)) return false;
             break;
         }
     }

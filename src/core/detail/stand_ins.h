@@ -4,8 +4,12 @@
 // was not shown: the predicates built on them then prune, order or prove
 // less, never more. Remove an entry when its routine lands.
 #include <cstdint>
+#include <cstdlib>
 
 #include "core/chessboard.h"
+#include "core/geometry.h"
+#include "core/lifted_piece.h"
+#include "core/detail/side_traits.h"
 
 namespace core::detail {
 
@@ -53,10 +57,6 @@ inline bool CanBlackPieceMoveToGuardSquare(TChessboard&, uint8_t /*from*/, uint8
 // predicates land; nothing appended.
 inline uint8_t AppendForcingWhiteMoves(TChessboard&, uint8_t count, TMove*) { return count; }
 
-// TODO(HasWhitePawnThreateningPromotion): stand-in until the attack and
-// capture predicates land; "no threat shown".
-inline bool HasWhitePawnThreateningPromotion(TChessboard&) { return false; }
-
 // TODO(IsWhiteBishopTrappedAfterCaptures, IsWhiteLinePieceTrappedByBlackPawns,
 // IsWhiteQueenTrappedByBlackPawns, AreKnightSquaresGuardedByBlackPawns):
 // stand-ins until the trap tests land; "not trapped".
@@ -75,6 +75,59 @@ inline bool CanBlackPieceMoveOffLine(TChessboard& b, uint8_t file, uint8_t rank,
         if (mf * dy != mr * dx) return true;
     }
     return false;
+}
+
+// TODO(HasOtherBlackPieceToGuardSquare): stand-in until the black guard
+// predicates land; exact, only slower: some legal move of a black man other
+// than the one on the square leaves Black attacking the square.
+inline bool HasOtherBlackPieceToGuardSquare(TChessboard& b, int square) {
+    TMove moves[256];
+    const uint8_t n = b.GenerateLegalBlackMoves(moves);
+    for (int i = 0; i < n; ++i) {
+        const TMove& m = moves[i];
+        if (m.m_byFrom == square || m.m_byFrom == m.m_byTo) continue;
+        TTemporaryPieceMove move(b, m.m_byFrom, m.m_byTo, m.PromotionKind());
+        if (b.IsSquareAttackedByBlack(FileOf(square), RankOf(square))) return true;
+    }
+    return false;
+}
+
+// TODO(DoesMoveAttackSquare): stand-in until the white line-attack tests
+// land; exact: after the white move the moved piece (the new piece of a
+// promotion) attacks the square, or the move leaves the line of a white line
+// piece behind it that then sees the square.
+inline bool DoesMoveAttackSquare(TChessboard& b, const TMove& m, uint8_t square) {
+    const int f = m.m_byFrom, t = m.m_byTo;
+    const int lf = (square & 7) - (f & 7), lr = (square >> 3) - (f >> 3);
+    const int mf = (t & 7) - (f & 7), mr = (t >> 3) - (f >> 3);
+    if (mf * lr != mr * lf && b.DoesMoveUncoverWhiteLineToSquare(m, square)) return true;
+    TTemporaryPieceMove move(b, m.m_byFrom, m.m_byTo, m.PromotionKind());
+    return b.DoesPieceAttackSquare(square, m.m_byTo);
+}
+
+// TODO(ListCommonNeighbourSquares): stand-in until the white-move analysis
+// driver lands; exact: the squares next to both a and c, appended to `out`.
+inline void ListCommonNeighbourSquares(uint8_t a, uint8_t c, TSmallSquareList& out) {
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = (a & 7) + df, r = (a >> 3) + dr;
+            if ((!df && !dr) || !OnBoard(f, r)) continue;
+            const uint8_t s = SquareOf(unsigned(f), unsigned(r));
+            if (s != c && KingDistance(s, c) == 1) out.AddUnique(s);
+        }
+}
+
+// TODO(IsPathClearWithSquareLifted): stand-in until the move-trial tests
+// land; exact: `to` is a knight's jump from `from`, or on one line with it
+// and every square between empty, `lifted` counting as empty.
+inline bool IsPathClearWithSquareLifted(const TChessboard& b, uint8_t lifted, uint8_t from, uint8_t to) {
+    const int df = (to & 7) - (from & 7), dr = (to >> 3) - (from >> 3);
+    if (std::abs(df) * std::abs(dr) == 2) return true;
+    if (from == to || !AreSquaresAligned(from, to)) return false;
+    const int step = SignOf(dr) * 8 + SignOf(df);
+    for (int s = from + step; s != to; s += step)
+        if (b.m_aBoard[s] && s != lifted) return false;
+    return true;
 }
 
 }  // namespace core::detail
