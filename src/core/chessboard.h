@@ -864,8 +864,6 @@ public:
     uint8_t TestBlackCaptureAgainstHiddenMate(uint8_t to, uint8_t from);  // 0, 1, 2
     bool DoAllBlackCapturesAllowSafeCheck(uint8_t square);
     bool DoesRecaptureFreezeBlackFigures(uint8_t square);
-    uint8_t ListWhitePiecesReachingBlackKingZone(TSmallSquareList* out) const;
-    uint8_t CountWhiteFiguresReachingBlackKingZone() const;
 
     // --- single-piece mobility (core/piece_mobility.cpp) ---
     bool IsWhitePieceMobile(uint8_t square);
@@ -971,6 +969,71 @@ public:
     // about squares White does not attack yet (for others it promises
     // nothing); squares emptied for a walk are put back.
     uint8_t CanWhiteMoveToGuardSquare(uint8_t file, uint8_t rank);
+
+    // --- forcing-line filters (core/forcing_line_filters.cpp) ---
+    // White's moves (evasions in check) after which Black stays bound: in
+    // check, one legal move, a mate threat, or locked in; kept whole into
+    // `out`. Black's single defence: 1 with it in `out` when exactly one
+    // reply leaves White no mate within the half-moves left (at most a mate
+    // in three), or no mate in one (against a check: a king move, a capture
+    // of the checker).
+    uint8_t FilterWhiteMovesKeepingBlackBound(TMove* out);
+    uint8_t FindSingleBlackReplyWithoutMate(TMove& out);
+    uint8_t FindSingleBlackReplyAgainstMateInOne(TMove& out);
+
+    // --- black pieces with a safe move (core/safe_black_moves.cpp) ---
+    // A move after which White has no mate in one and cannot win the moved
+    // man (or that a special heuristic rules an escape). Pieces but pawns,
+    // up to 2; figures, all, those the SH_DONTLETFIGUREUNBLOCK list holds
+    // left out unless the root analysis added their slot. With White to
+    // move, after a white pass.
+    uint8_t CountBlackPiecesWithSafeMove();
+    uint8_t CountBlackFiguresWithSafeMove();
+
+    // --- king-zone and box counts (core/king_zone_counts.cpp) ---
+    // Boxes of radius 1, 2, 3 around the black king (clipped to the board);
+    // white men other than pawns, the white king included; black figures.
+    uint8_t CountWhiteNonPawnsAroundBlackKing() const;
+    uint8_t CountWhiteNonPawnsNearBlackKing() const;
+    uint8_t CountWhiteNonPawnsWithinThreeOfBlackKing() const;
+    uint8_t CountBlackNonPawnsNearBlackKing() const;
+    // White pawns on files kf-2..kf+2, ranks 2-7 from kr-2 to kr+1.
+    uint8_t CountWhitePawnsNearBlackKing() const;
+    // Distinct white men that can take next to the black king (pin-aware),
+    // the white king first when within two steps: the count leaves pawns out,
+    // the list (a local one when `out` is null) keeps them.
+    uint8_t CountWhitePiecesReachingBlackKingZone() const;
+    uint8_t ListWhitePiecesReachingBlackKingZone(TSmallSquareList* out) const;
+    // Black men but the king (figures only) that can take next to their king,
+    // appended to the caller's list; returns its count.
+    uint8_t ListBlackDefendersOfBlackKingZone(TSmallSquareList& list) const;
+    uint8_t ListBlackFigureDefendersOfBlackKingZone(TSmallSquareList& list) const;
+    uint8_t CountBlackPawnsOnSecondRank() const;
+    // Black's figures minus those the root's square choice recorded blocked.
+    uint8_t CountBlackFiguresNotRecordedBlocked() const;
+    // A rook on the square: 2 on the king's rank or file (within one file or
+    // rank), 1 when its line reaches a square next to the king's zone, else 0.
+    uint8_t GetRookReachToBlackKingZone(uint8_t square) const;
+
+    // --- single-piece counts and the mobile black figure (core/king_zone_counts.cpp) ---
+    uint8_t FindLastWhitePawnSquare() const;  // the highest square, 255 none
+    // Neighbours on the board holding no man of the colour on `square`.
+    uint8_t CountOpenOrthogonalNeighbours(uint8_t square) const;
+    uint8_t CountOpenDiagonalNeighbours(uint8_t square) const { return CountDiagonalStepSquares(square); }
+    // Distinct white knights, bishops, rooks and queens that can take next to
+    // the black king.
+    uint8_t CountWhiteFiguresReachingBlackKingZone() const;
+    // A black figure has a legal move (after a white pass when White is to
+    // move; the figure that checked before such a pass counts as mobile).
+    // Uses the next ply slot.
+    bool HasLegallyMobileBlackFigure();
+
+    // --- move-chain walks (core/move_chain.cpp; the square trace is in core/pawn_patterns.cpp) ---
+    // White to move: the last n (or more) move pairs were white checks, a
+    // knight among the checkers, at least one white capture and no black
+    // one, and the position n pairs back matches this one but for black men
+    // taken since.
+    bool IsCheckingKnightTourRepetition(int16_t n) const;
 
     // --- passes and the white king's flights (core/make_move.cpp, core/king_flight.cpp) ---
     // Black's pass on a copy in the next ply slot (Black to move there);

@@ -39,23 +39,6 @@ bool AnyBlackFigureCanMove(TChessboard& b, int atLeast) {
     return false;
 }
 
-// The distinct white men other than the king (figures only: no pawns
-// either) that can take on a square next to the black king.
-TSmallSquareList WhiteCapturersAroundBlackKing(const TChessboard& b, bool figuresOnly) {
-    TSmallSquareList found{};
-    const int bk = b.BlackKingSquare();
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            const int f = (bk & 7) + df, r = (bk >> 3) + dr;
-            if ((!df && !dr) || !OnBoard(f, r)) continue;
-            uint8_t list[kListRoom];
-            const uint8_t n = b.ListWhitePiecesCapturingOnSquare(uint8_t(f), uint8_t(r), list);
-            for (int i = 0; i < n; ++i)
-                if (!figuresOnly || b.m_aBoard[list[i] & 63] != WHITE_PAWN) found.AddUnique(list[i] & 63);
-        }
-    return found;
-}
-
 void Justify(TCandidateEvaluation& e) {
     e.m_bMaterialOffered = false;
     e.m_bOfferJustified = true;
@@ -241,13 +224,3 @@ bool TChessboard::DoesRecaptureFreezeBlackFigures(uint8_t square) {
            }) != TReplies::SomeFail;
 }
 
-uint8_t TChessboard::ListWhitePiecesReachingBlackKingZone(TSmallSquareList* out) const {
-    TSmallSquareList found = WhiteCapturersAroundBlackKing(*this, false);
-    if (KingDistance(WhiteKingSquare(), BlackKingSquare()) <= 2) found.AddUnique(WhiteKingSquare());
-    if (out) *out = found;
-    return found.m_byCount;
-}
-
-uint8_t TChessboard::CountWhiteFiguresReachingBlackKingZone() const {
-    return WhiteCapturersAroundBlackKing(*this, true).m_byCount;
-}

@@ -36,28 +36,11 @@ uint8_t AfterWhitePass(TChessboard& b, Test&& test) {
 // (true = the check is answered by a capture).
 bool IsWhiteCheckerTaken(TChessboard& c, int t) {
     const int checker = c.m_chBlackChecker;
-    const uint8_t tf = FileOf(t), tr = RankOf(t);
-    if (checker < 0 || checker == t) {
-        uint8_t square;
-        if ((IsNextToBlackKing(c, t) && !c.IsSquareAttackedByWhite(tf, tr)) ||
-            c.FindBlackNonKingPieceCapturingOnSquare(tf, tr, &square))
-            return true;
-        const TMove& m = c.m_LastMove;
-        const bool doubleStep = c.m_aBoard[t] == WHITE_PAWN && m.m_byTo == t && tr == 3 && m.m_byTo - m.m_byFrom == 16 &&
-                                !c.IsWhiteToMove();
-        if (!doubleStep) return false;
-        // En passant: the pawn on the left, then the one on the right.
-        for (const int side : {-1, 1}) {
-            if ((side < 0 && tf == 0) || (side > 0 && tf == 7)) continue;
-            const int p = t + side;
-            if (c.m_aBoard[p] == BLACK_PAWN && !c.DoesBlackMoveExposeKing(TMove{uint8_t(p), uint8_t(t - 8), 0, 0}))
-                return true;
-        }
-        return false;
-    }
+    if (checker < 0 || checker == t) return CanBlackTakeMovedWhitePiece(c, t);
     // Another piece checks, or two do: only the black king could take.
     if (!IsNextToBlackKing(c, t)) return false;
-    return !WithSquareEmptied(c, c.BlackKingSquare(), [&] { return c.IsSquareAttackedByWhiteScan(tf, tr); });
+    return !WithSquareEmptied(c, c.BlackKingSquare(),
+                              [&] { return c.IsSquareAttackedByWhiteScan(FileOf(t), RankOf(t)); });
 }
 
 // A one-step white king move counts only as the front piece of a battery:
@@ -132,6 +115,26 @@ uint8_t CountBlackChecksNotRefutedT(TChessboard& b) {
 }
 
 }  // namespace
+
+bool core::detail::CanBlackTakeMovedWhitePiece(TChessboard& c, int t) {
+    const uint8_t tf = FileOf(t), tr = RankOf(t);
+    uint8_t square;
+    if ((IsNextToBlackKing(c, t) && !c.IsSquareAttackedByWhite(tf, tr)) ||
+        c.FindBlackNonKingPieceCapturingOnSquare(tf, tr, &square))
+        return true;
+    const TMove& m = c.m_LastMove;
+    const bool doubleStep =
+        c.m_aBoard[t] == WHITE_PAWN && m.m_byTo == t && tr == 3 && m.m_byTo - m.m_byFrom == 16 && !c.IsWhiteToMove();
+    if (!doubleStep) return false;
+    // En passant: the pawn on the left, then the one on the right.
+    for (const int side : {-1, 1}) {
+        if ((side < 0 && tf == 0) || (side > 0 && tf == 7)) continue;
+        const int p = t + side;
+        if (c.m_aBoard[p] == BLACK_PAWN && !c.DoesBlackMoveExposeKing(TMove{uint8_t(p), uint8_t(t - 8), 0, 0}))
+            return true;
+    }
+    return false;
+}
 
 uint8_t TChessboard::HasWhiteCheckWithUncapturableChecker() {
     if (!IsWhiteToMove()) return AfterBlackPass(*this, [](TChessboard& c) { return c.HasWhiteCheckWithUncapturableChecker(); });

@@ -10,6 +10,7 @@
 #include "core/geometry.h"
 #include "core/lifted_piece.h"
 #include "core/detail/side_traits.h"
+#include "core/search_context.h"
 
 namespace core::detail {
 
@@ -128,6 +129,19 @@ inline bool IsPathClearWithSquareLifted(const TChessboard& b, uint8_t lifted, ui
     for (int s = from + step; s != to; s += step)
         if (b.m_aBoard[s] && s != lifted) return false;
     return true;
+}
+
+// TODO(FindWhitePieceEnPrise): stand-in until the candidate expansion's
+// tests land; none (255), so no filter drops a move for it.
+inline uint8_t FindWhitePieceEnPrise(TChessboard&) { return NO_SQUARE; }
+
+// TODO(HasLegalBlackMove): stand-in until the reach and safety predicates
+// land; Black (after a white pass when White is to move) has a legal move.
+inline bool HasLegalBlackMove(TChessboard& b) {
+    TMove moves[256];
+    if (!b.IsWhiteToMove()) return b.GenerateLegalBlackMoves(moves) > 0;
+    TChessboard* copy = PrepareChild(b);
+    return copy && copy->MakeNullMove() && copy->GenerateLegalBlackMoves(moves) > 0;
 }
 
 }  // namespace core::detail
