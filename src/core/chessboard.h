@@ -1035,6 +1035,50 @@ public:
     // taken since.
     bool IsCheckingKnightTourRepetition(int16_t n) const;
 
+    // --- blockade and trap tests (core/blockade_tests.cpp) ---
+    // Values of the listed SH_DONTLETFIGUREUNBLOCK figures next to the square
+    // that attack it (0 with the heuristic off).
+    uint8_t SumDlfuFigureValuesGuardingSquare(uint8_t square) const;
+    // White bishops, rooks and knights whose every neighbour (diagonal,
+    // orthogonal) or jump square holds a white pawn that cannot move.
+    uint8_t CountBlockedWhiteFigures() const;
+    bool IsWhiteBishopWalledIn(uint8_t square) const;
+    bool IsWhiteRookWalledIn(uint8_t square) const;
+    // A black pawn on the 2nd rank under a white figure, protected by a pawn.
+    bool HasBlackPawnBlockedByWhiteFigureOnSecondRank() const;
+    // The white queen is lost (1; *out = 1 when only the checker that attacks
+    // it can take it and White covers the checker at most once), else 0.
+    uint8_t IsWhiteQueenTrapped(uint8_t* out);
+    // The owner's name of HasBlackPawnPairInReach (core/material_verdicts.cpp).
+    bool HasBlackPawnPairAheadOfSquare(uint8_t square) const { return HasBlackPawnPairInReach(square); }
+
+    // --- square control near the black king (core/square_control.cpp) ---
+    // Neighbours of the square (the piece on it lifted) that the white queen
+    // (the rook: orthogonal neighbours, with rooks and knights) holds; the
+    // Neighbours members count a square's neighbours one level deep, the
+    // direction (df, dr) (for the queen also its opposite) left out.
+    uint8_t CountQueenGuardedSquaresAroundSquare(uint8_t square);
+    uint8_t CountRookHeldSquaresAroundSquare(uint8_t square);
+    uint8_t CountQueenHeldNeighbours(uint8_t square, int8_t df, int8_t dr);
+    uint8_t CountRookHeldNeighbours(uint8_t square, int8_t df, int8_t dr);
+    // A white rook next to the black king on its line (not one Black takes),
+    // or sweeping the rank or file just beyond it from the next line.
+    uint8_t HasWhiteRookControllingBlackKingLines();
+    // Black pawns guard d5, e5, e4, d4 (or three of them and two of c4, c5,
+    // f4, f5).
+    uint8_t DoBlackPawnsGuardCentre() const;
+
+    // --- material probes (core/material_probes.cpp) ---
+    // Value of the most valuable man of the other side that this side can
+    // take at once (in check: the checker or a man next to the king; else
+    // figures only), 0 none.
+    uint8_t GetBestWhiteCaptureValue();
+    uint8_t GetBestBlackCaptureValue();
+    // White forces, within `depth` half-moves (odd: White to move), a gain of
+    // two points net of Black's best answer that the context's position test
+    // accepts. Exhaustive, no ordering, no register: keep depth small.
+    uint8_t SearchWhiteMaterialGainWithTest(uint8_t depth, int16_t balance);
+
     // --- passes and the white king's flights (core/make_move.cpp, core/king_flight.cpp) ---
     // Black's pass on a copy in the next ply slot (Black to move there);
     // refused (nothing changed) when the parent has Black in check.

@@ -55,6 +55,11 @@ TGlobalRegister* FindGlobalRegister(TChessboard& board);
 void ReleaseGlobalRegister(TGlobalRegister* reg);
 uint32_t MaxMemRatioForPrecalculatedData();
 
+// The search's probe of the global register for the position: writes the
+// register of its material type (one use held, or null) through `out` and
+// returns `out`.
+TGlobalRegister** ProbeGlobalRegisterForPosition(TChessboard& board, TGlobalRegister** out);
+
 // Holds one use of a found register and gives it back on every path.
 class TGlobalRegisterUse {
 public:

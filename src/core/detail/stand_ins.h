@@ -9,6 +9,7 @@
 #include "core/chessboard.h"
 #include "core/geometry.h"
 #include "core/lifted_piece.h"
+#include "core/detail/rules.h"
 #include "core/detail/side_traits.h"
 #include "core/search_context.h"
 
@@ -142,6 +143,36 @@ inline bool HasLegalBlackMove(TChessboard& b) {
     if (!b.IsWhiteToMove()) return b.GenerateLegalBlackMoves(moves) > 0;
     TChessboard* copy = PrepareChild(b);
     return copy && copy->MakeNullMove() && copy->GenerateLegalBlackMoves(moves) > 0;
+}
+
+// TODO(GetCheapestWhiteCapturerOnSquare): stand-in until the reach and
+// safety predicates land; exact: the code of the least valuable white man
+// but the king that can take on the square (pin-aware), 0 none.
+inline uint8_t GetCheapestWhiteCapturerOnSquare(const TChessboard& b, uint8_t file, uint8_t rank) {
+    uint8_t list[40];
+    const uint8_t n = b.ListWhitePiecesCapturingOnSquare(file, rank, list);
+    const uint8_t s = b.PickLeastValuablePieceSquare(n, list);
+    return s == NO_SQUARE ? 0 : b.m_aBoard[s];
+}
+
+// TODO(GetBestBlackPromotionGain): stand-in until the white-move analysis
+// driver lands; the largest gain of a pin-legal promotion of a black pawn on
+// the 2nd rank: 8 for a push, 8 plus the man taken for a capture.
+inline uint8_t GetBestBlackPromotionGain(const TChessboard& b) {
+    uint8_t best = 0;
+    for (int p = 8; p < 16; ++p) {
+        if (b.m_aBoard[p] != BLACK_PAWN) continue;
+        for (const int side : {0, -1, 1}) {
+            const int f = (p & 7) + side, t = p - 8 + side;
+            if (f < 0 || f > 7) continue;
+            const uint8_t taken = b.m_aBoard[t];
+            if (side ? !(taken & COLOUR_WHITE) : taken != 0) continue;
+            if (!IsMovePinLegal<Side::Black>(b, p, t)) continue;
+            const uint8_t gain = uint8_t(8 + PieceValueByKind[taken & KIND_MASK]);
+            if (gain > best) best = gain;
+        }
+    }
+    return best;
 }
 
 }  // namespace core::detail
