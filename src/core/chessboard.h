@@ -1079,6 +1079,84 @@ public:
     // accepts. Exhaustive, no ordering, no register: keep depth small.
     uint8_t SearchWhiteMaterialGainWithTest(uint8_t depth, int16_t balance);
 
+    // --- line mobility, material and pressure (core/line_mobility.cpp) ---
+    // Squares a line piece on `square` reaches: every empty one and the first
+    // occupied one of each ray when it holds a man of the other colour.
+    uint8_t CountDiagonalMobilityForWhite(uint8_t square) const;
+    uint8_t CountDiagonalMobilityForBlack(uint8_t square) const;
+    uint8_t CountOrthogonalMobilityForWhite(uint8_t square) const;
+    uint8_t CountOrthogonalMobilityForBlack(uint8_t square) const;
+    // First white man along the diagonals (black men passed over), 255 none.
+    uint8_t FindWhitePieceOnDiagonals(uint8_t square) const;
+    uint8_t FindWhiteQueenOrRookSquare() const;  // 255 none
+    // Men but pawns (kings included), pawns, White's men but pawns, White's pawns.
+    void CountFiguresAndPawns(uint8_t& figures, uint8_t& pawns, uint8_t& whiteFigures, uint8_t& whitePawns) const;
+    uint8_t WhiteFigureMaterial() const;  // 9 Q + 5 R + 3 B + 3 N
+    uint8_t BlackFigureMaterial() const;
+    // A black queen, rook, bishop or knight that White wins by the cheapest
+    // attacker's rule (core/winning_captures.cpp), 255 none.
+    uint8_t FindBlackPieceEnPrise();
+    // A white queen or rook two files (ranks) from the black king with its
+    // line clear to the king's rank (file).
+    bool HasWhiteHeavyPieceTwoLinesFromBlackKing() const;
+    // Pressure on the black king's surroundings: per white man, by kind, and
+    // the line scores (squares reached, one more next to the black king); the
+    // Black members score Black's own lines the same way.
+    uint16_t ScoreWhitePressureOnBlackKing() const;
+    uint16_t ScoreWhiteOrthogonalLines(uint8_t file, uint8_t rank) const;
+    uint16_t ScoreWhiteDiagonalLines(uint8_t file, uint8_t rank) const;
+    uint16_t ScoreBlackOrthogonalLines(uint8_t file, uint8_t rank) const;
+    uint16_t ScoreBlackDiagonalLines(uint8_t file, uint8_t rank) const;
+
+    // --- upkeep and tests of the SH_DONTLETFIGUREUNBLOCK list (core/blocked_figure_list.cpp) ---
+    // Removes entry i from the three aligned arrays; decrements *count when
+    // given (the context's count stays), else the context's count.
+    void RemoveDontLetFigureUnblockSquare(uint8_t index, uint8_t* count = nullptr);
+    // Keeps only the entries standing on `square`; freed slots become 0xFF.
+    void KeepOnlyDontLetFigureUnblockSquare(uint8_t square);
+    bool IsSquareNextToDontLetFigureUnblockSquare(uint8_t square) const;
+    // The last move landed next to a listed figure that could step there,
+    // every listed figure still stands where it was listed (the board's copy
+    // of the list is refreshed on the way) and all its ways out are shut.
+    bool AreListedBlackFiguresStillBlocked();
+
+    // --- choice of the SH_DONTLETFIGUREUNBLOCK squares (core/blocked_figure_choice.cpp) ---
+    // Up to 8 squares of blocked black figures to keep blocked; at the root
+    // also the summary in the search context and the extra squares. Trial
+    // moves use the next ply slot. The AfterBlackMove member counts the
+    // choice after the move and leaves the context's list as it was.
+    uint8_t ChooseDontLetFigureUnblockSquares(uint8_t* out, bool forcingLine);
+    uint8_t ChooseDontLetFigureUnblockSquaresAfterBlackMove(const TMove& move);
+    void ChooseDontLetFigureUnblockExtraSquares(const uint8_t* squares, uint8_t count);
+    // A figure marked blocked next to the square could step onto it.
+    bool IsSquareNextToBlockedFigure(uint8_t file, uint8_t rank, const bool* blocked) const;
+    bool DoesBlackFigureBlockKeyWhiteFigureLine(uint8_t file, uint8_t rank) const;
+    bool IsBlackRookHemmedIn(uint8_t file, uint8_t rank) const;
+    // Targets of the legal moves of the black piece on `square` (after a
+    // white pass, or White's first evasion, when White is to move).
+    void ListBlackPieceTargetSquares(TSquareList& out, uint8_t square);
+    bool FindWhiteForcingLineMove(TMove& out);
+    // A pawn of either colour stands strictly between the two squares.
+    bool IsPawnBetweenSquares(uint8_t f1, uint8_t r1, uint8_t f2, uint8_t r2) const;
+    // The black piece can move to a square White's pawns do not take and
+    // Black guards (the piece lifted).
+    bool CanBlackFigureReachGuardedSquare(uint8_t square);
+
+    // --- predicates of the heuristic choice (core/heuristic_choice_tests.cpp) ---
+    // `pattern`: 4 queen squares, 3 rook squares, a spare byte, 64 squares.
+    bool MatchesQueenRookPattern(const uint8_t* pattern) const;
+    bool HasAttackedBlackFigure(bool mode);
+    void UpdateWrongBishopFlag();  // sets or clears BF_WRONG_BISHOP
+    bool IsBlackPieceFrozen(uint8_t square) const;
+    bool IsBlackKingWalledInByFrozenPieces() const;
+    // Black figures (pawns) a1..h8 into the list; the number accepted.
+    uint8_t AddBlackFiguresToDontLetFigureUnblockList();
+    uint8_t AddBlackPawnsToDontLetFigureUnblockList();
+    // The black figure the move just brought to its target got free.
+    bool TestMovedBlackFigureEscape(const TMove& move) const;
+    bool HasBlockedBlackPawnBackedByHeavyPiece() const;
+    bool IsLowWhiteMaterialCase() const;
+
     // --- passes and the white king's flights (core/make_move.cpp, core/king_flight.cpp) ---
     // Black's pass on a copy in the next ply slot (Black to move there);
     // refused (nothing changed) when the parent has Black in check.

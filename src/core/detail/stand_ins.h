@@ -175,4 +175,56 @@ inline uint8_t GetBestBlackPromotionGain(const TChessboard& b) {
     return best;
 }
 
+// TODO(AddDontLetFigureUnblockSquare, AddDontLetFigureUnblockSquareUpdatingParams):
+// stand-in until the SH_DONTLETFIGUREUNBLOCK list routines land: the square
+// is appended (its origin traced back along the line), the index returned,
+// 255 when it is listed already or the list is full; pawn squares only once
+// the list has one or at the root.
+uint8_t AddDontLetFigureUnblockSquareUpdatingParams(TChessboard& b, uint8_t square);
+
+// TODO(DropFarthestListedBlackKnight): stand-in until the SH_DONTLETFIGUREUNBLOCK
+// list routines land: removes from the list the black knight farthest from
+// the black king (the first of equal distances) and lowers the count.
+void DropFarthestListedBlackKnight(const TChessboard& b, uint8_t* squares, uint8_t* count);
+
+// TODO(TouchesBlockedFigureOfNoLowerValue): stand-in until the
+// SH_DONTLETFIGUREUNBLOCK list routines land: another marked square holds a
+// man worth at least the one on `square` that reaches it in one step of its
+// own kind (pawns never).
+bool TouchesBlockedFigureOfNoLowerValue(const TChessboard& b, uint8_t square, const bool* marked);
+
+// TODO(IsBlackKnightStuck): stand-in until the SH_DONTLETFIGUREUNBLOCK list
+// routines land: no jump reaches the black king, and every jump square either
+// holds a black man or is not safe for the knight (the plain safety test).
+bool IsBlackKnightStuck(const TChessboard& b, uint8_t file, uint8_t rank);
+
+// TODO(CanBlackPieceMoveSafely): stand-in until the reach and safety
+// predicates land: some move of the black piece, made on the next slot (after
+// a white pass when White is to move), leaves White no mate in one.
+bool CanBlackPieceMoveSafely(TChessboard& b, uint8_t square);
+
+// TODO(IsWhiteFigureImmobile): stand-in until the special heuristics land:
+// every target of the white figure is held by its own men.
+inline bool IsWhiteFigureImmobile(TChessboard& b, uint8_t square) { return b.IsWhitePieceSelfBlocked(square); }
+
+// TODO(FindOnlyBlackDefence, FindOnlyBlackDefenceStrict): stand-ins until
+// the only-defence tests land: "several defences" (0), so no forcing line
+// is claimed.
+inline uint8_t FindOnlyBlackDefence(TChessboard&, TMove&) { return 0; }
+inline uint8_t FindOnlyBlackDefenceStrict(TChessboard&, TMove&) { return 0; }
+
+// TODO(HasWhitePawnPromotingInTime): stand-in until the promotion predicates
+// land: "one does" (true), so no gate opens on its answer.
+inline bool HasWhitePawnPromotingInTime(TChessboard&) { return true; }
+
+// TODO(IsBlackKingNearPromotingPawn): stand-in until the position analysis
+// primitives land: the black king on ranks 1-4 with a black pawn of ranks
+// 1-3 next to it, or two steps away on ranks 1-2 where Black guards it or
+// White does not attack it.
+bool IsBlackKingNearPromotingPawn(const TChessboard& b);
+
+// TODO(CountBlackPiecesNearBlackKing): stand-in until the attack predicates
+// land: black men in the 5 x 5 box around the black king, the king not counted.
+uint8_t CountBlackPiecesNearBlackKing(const TChessboard& b);
+
 }  // namespace core::detail
