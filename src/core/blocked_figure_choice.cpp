@@ -19,16 +19,6 @@ using namespace core::detail;
 
 namespace {
 
-int Material(const TChessboard& b, bool white) {
-    const int o = white ? 0 : 1;
-    const uint8_t* c = b.m_aPieceCounts;
-    return 9 * c[PC_WQ + o] + 5 * c[PC_WR + o] + 3 * (c[PC_WB + o] + c[PC_WN + o]) + c[PC_WP + o];
-}
-int Figures(const TChessboard& b, bool white) {
-    const int o = white ? 0 : 1;
-    const uint8_t* c = b.m_aPieceCounts;
-    return c[PC_WQ + o] + c[PC_WR + o] + c[PC_WB + o] + c[PC_WN + o];
-}
 bool IsCorner(int s) { return (s == 0 || s == 7 || s == 56 || s == 63); }
 bool IsBesideOnLine(int s, int k) {
     return KingDistance(uint8_t(s), uint8_t(k)) == 1 && ((s & 7) == (k & 7) || (s >> 3) == (k >> 3));
@@ -137,7 +127,7 @@ bool IsKnightBlocked(TChessboard& b, int s) {
         }
     if (!free) return true;
     // A lone knight on the edge: stuck now or after some white move.
-    if (Figures(b, false) != 1 || !IsEdgeSquare(s)) return false;
+    if (Figures(b, 1) != 1 || !IsEdgeSquare(s)) return false;
     for (int p = 0; p < 16; ++p)
         if (b.m_aBoard[p] == BLACK_PAWN) return false;
     if (IsBlackKnightStuck(b, f, r)) return true;
@@ -203,7 +193,7 @@ bool RookListed(TChessboard& b, int s, TChoice& c) {
             if (ctx) ctx->m_DLFUCandidateRooks.AddUnique(uint8_t(s));
         }
     }
-    return c.blocked[s] || (!c.safeMove[s] && Material(b, false) > Material(b, true) * 3 / 2);
+    return c.blocked[s] || (!c.safeMove[s] && Material(b, 1) > Material(b, 0) * 3 / 2);
 }
 
 void PassOne(TChessboard& b, TChoice& c) {
@@ -253,7 +243,7 @@ bool PassTwo(TChessboard& b, TChoice& c) {
         } else if (code == BLACK_ROOK) {
             if (RookListed(b, s, c)) c.List(s);
         } else if (!c.freeQueens && b.HasBlackKingFlightFromSquare(FileOf(k), RankOf(k)) &&
-                   Material(b, true) <= Material(b, false) && c.blocked[s]) {
+                   Material(b, 0) <= Material(b, 1) && c.blocked[s]) {
             c.List(s);
         }
     }
@@ -476,14 +466,14 @@ uint8_t TChessboard::ChooseDontLetFigureUnblockSquares(uint8_t* out, bool forcin
         ctx->m_byBlockedBlackRooks = uint8_t(m_aPieceCounts[PC_BR] - c.examinedRooks);
         ctx->m_byBlockedBlackBishops = uint8_t(m_aPieceCounts[PC_BB] - c.freeBishops);
         ctx->m_byBlockedBlackKnights = uint8_t(m_aPieceCounts[PC_BN] - c.freeKnights);
-        ctx->m_byUnblockedBlackFigures = uint8_t(Figures(*this, false) - c.recorded);
+        ctx->m_byUnblockedBlackFigures = uint8_t(Figures(*this, 1) - c.recorded);
         uint8_t immobile = 0;
         for (int s = 0; s < 64; ++s)
             if (IsWhiteFigure(m_aBoard[s]) && IsWhiteFigureImmobile(*this, uint8_t(s))) ++immobile;
         ctx->m_byImmobileWhiteFigures = immobile;
         ChooseDontLetFigureUnblockExtraSquares(c.out, c.n);
     }
-    if (c.n > 5 && c.n == Figures(*this, false) && Figures(*this, true) >= 4 && !HasLegallyMobileBlackFigure())
+    if (c.n > 5 && c.n == Figures(*this, 1) && Figures(*this, 0) >= 4 && !HasLegallyMobileBlackFigure())
         DropFarthestListedBlackKnight(*this, c.out, &c.n);
     return c.n;
 }
@@ -568,8 +558,8 @@ void TChessboard::ChooseDontLetFigureUnblockExtraSquares(const uint8_t* squares,
     c.m_bDLFUExtraWithMobilePawn = false;
     const int k = BlackKingSquare(), kf = k & 7, kr = k >> 3;
     const int flights = WithSquareEmptied(*this, uint8_t(k), [&] { return CountBlackKingFlightSquares(); });
-    const int w = Material(*this, true), n = Figures(*this, true);
-    const int16_t free = int16_t(Material(*this, false) - 9 * c.m_byBlockedBlackQueens - 5 * c.m_byBlockedBlackRooks -
+    const int w = Material(*this, 0), n = Figures(*this, 0);
+    const int16_t free = int16_t(Material(*this, 1) - 9 * c.m_byBlockedBlackQueens - 5 * c.m_byBlockedBlackRooks -
                                  3 * c.m_byBlockedBlackKnights - 3 * c.m_byBlockedBlackBishops);
     const auto chosen = [&](int s) { return std::find(squares, squares + count, s) != squares + count; };
     const auto recorded = [&](int s) {
@@ -588,7 +578,7 @@ void TChessboard::ChooseDontLetFigureUnblockExtraSquares(const uint8_t* squares,
             }
     // A lone queen against a single minor piece and a black pawn majority.
     const int blackMinor = m_aPieceCounts[PC_BB] + m_aPieceCounts[PC_BN];
-    if (loneQueen && Figures(*this, false) == 1 && blackMinor == 1 && c.m_byUnblockedBlackFigures == 1 &&
+    if (loneQueen && Figures(*this, 1) == 1 && blackMinor == 1 && c.m_byUnblockedBlackFigures == 1 &&
         m_aPieceCounts[PC_BP] >= m_aPieceCounts[PC_WP] + 2 && !HasWhitePawnPromotingInTime(*this)) {
         int pawns = 0;
         for (int f = std::max(0, kf - 1); f <= std::min(7, kf + 1); ++f)

@@ -12,16 +12,6 @@ using namespace core::detail;
 
 namespace {
 
-int Figures(const TChessboard& b, bool white) {
-    const int o = white ? 0 : 1;
-    return b.m_aPieceCounts[PC_WQ + o] + b.m_aPieceCounts[PC_WR + o] + b.m_aPieceCounts[PC_WB + o] +
-           b.m_aPieceCounts[PC_WN + o];
-}
-int Material(const TChessboard& b, bool white) {
-    const int o = white ? 0 : 1;
-    return 9 * b.m_aPieceCounts[PC_WQ + o] + 5 * b.m_aPieceCounts[PC_WR + o] +
-           3 * (b.m_aPieceCounts[PC_WB + o] + b.m_aPieceCounts[PC_WN + o]) + b.m_aPieceCounts[PC_WP + o];
-}
 
 // White could take some black queen now.
 bool CanWhiteTakeBlackQueen(TChessboard& b) {
@@ -46,14 +36,14 @@ bool KeepsBlackBound(TChessboard& b, TMove& move) {
     if (!c || c->MakeWhiteMove(move) == MOVE_REFUSED) return false;
     if (c->m_chBlackChecker >= 0 || c->HasBlackExactlyOneLegalMove()) return true;
     bool threat;
-    if (!captured || !(b.m_aPieceCounts[PC_WQ] || b.m_aPieceCounts[PC_WR]) || Figures(b, false) > 4)
+    if (!captured || !(b.m_aPieceCounts[PC_WQ] || b.m_aPieceCounts[PC_WR]) || Figures(b, 1) > 4)
         threat = HasWhiteMateInOneThreat(*c);
     else if (Value(captured) < 4 && b.m_aPieceCounts[PC_BQ] && CanWhiteTakeBlackQueen(b))
         threat = HasWhiteMateInOneThreat(*c);
     else
         threat = CanBlackTakeMovedWhitePiece(*c, move.m_byTo) ? HasWhiteMateInOneThreat(*c) : HasWhiteShortMateThreat(*c);
     if (threat) return true;
-    if (c->m_shPliesLeft <= 2 || Material(*c, false) >= Material(*c, true)) return false;
+    if (c->m_shPliesLeft <= 2 || Material(*c, 1) >= Material(*c, 0)) return false;
     const uint8_t flights = WithSquareEmptied(*c, c->BlackKingSquare(), [&] { return c->CountBlackKingFlightSquares(); });
     const bool figure = (captured & COLOUR_BLACK) && (captured & KIND_MASK) >= KIND_BISHOP;
     const bool pawn = captured == BLACK_PAWN && c->TestBlackPromotionsAgainstWhitePiece(move.m_byTo);

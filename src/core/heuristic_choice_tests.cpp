@@ -18,12 +18,6 @@ using namespace core::detail;
 
 namespace {
 
-int WhiteFigures(const TChessboard& b) {
-    return b.m_aPieceCounts[PC_WQ] + b.m_aPieceCounts[PC_WR] + b.m_aPieceCounts[PC_WB] + b.m_aPieceCounts[PC_WN];
-}
-int BlackFigures(const TChessboard& b) {
-    return b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR] + b.m_aPieceCounts[PC_BB] + b.m_aPieceCounts[PC_BN];
-}
 
 template <class Add>
 uint8_t AddEach(TChessboard& b, Add&& fits) {
@@ -188,10 +182,10 @@ bool TChessboard::HasBlockedBlackPawnBackedByHeavyPiece() const {
 
 bool TChessboard::IsLowWhiteMaterialCase() const {
     const uint8_t* c = m_aPieceCounts;
-    const int n = WhiteFigures(*this);
+    const int n = Figures(*this, 0);
     if (n <= 1) return true;
     if (n == 2 && (c[PC_WB] == 2 || (!c[PC_WP] && !c[PC_BP]))) return true;
-    if (!c[PC_WQ] && !c[PC_WR] && BlackFigures(*this) >= 3 && CountBlackPiecesNearBlackKing(*this) <= 3 &&
+    if (!c[PC_WQ] && !c[PC_WR] && Figures(*this, 1) >= 3 && CountBlackPiecesNearBlackKing(*this) <= 3 &&
         CountWhitePawnsNearBlackKing() <= 2)
         return true;
     if (!c[PC_WP] && !c[PC_BP] && !c[PC_BB] && !c[PC_BN] && !c[PC_WQ] && !c[PC_WR]) return c[PC_WB] + c[PC_WN] <= 3;

@@ -21,14 +21,6 @@ namespace {
 
 constexpr int kListRoom = 40;
 
-int Material(const TChessboard& b, uint8_t offset) {
-    const uint8_t* c = b.m_aPieceCounts;
-    return (c[PC_WN + offset] + c[PC_WB + offset]) * 3 + c[PC_WQ + offset] * 9 + c[PC_WR + offset] * 5 + c[PC_WP + offset];
-}
-int Figures(const TChessboard& b, uint8_t offset) {
-    const uint8_t* c = b.m_aPieceCounts;
-    return c[PC_WQ + offset] + c[PC_WR + offset] + c[PC_WB + offset] + c[PC_WN + offset];
-}
 int Manhattan(int a, int b) { return std::abs((a & 7) - (b & 7)) + std::abs((a >> 3) - (b >> 3)); }
 
 bool AnyBlackFigureCanMove(TChessboard& b, int atLeast) {

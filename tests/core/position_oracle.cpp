@@ -23,6 +23,29 @@ void ForEachTreeNode(TChessboard& root, int depth, const std::function<void(TChe
     }
 }
 
+namespace {
+// The piece placement field of a FEN from 64 letters (0 empty), a1 first.
+std::string PlacementText(const char* board) {
+    std::string fen;
+    for (int r = 7; r >= 0; --r) {
+        int empty = 0;
+        for (int f = 0; f < 8; ++f) {
+            const char c = board[r * 8 + f];
+            if (!c) {
+                ++empty;
+                continue;
+            }
+            if (empty) fen += char('0' + empty);
+            empty = 0;
+            fen += c;
+        }
+        if (empty) fen += char('0' + empty);
+        if (r) fen += '/';
+    }
+    return fen;
+}
+}  // namespace
+
 std::vector<std::string> RandomLegalFens(int count, unsigned seed, int maxMen) {
     static const char kLetters[] = "PNBRQpnbrq";
     std::mt19937 rng(seed);
@@ -42,22 +65,7 @@ std::vector<std::string> RandomLegalFens(int count, unsigned seed, int maxMen) {
         place('k');
         const int men = int(rng() % unsigned(maxMen + 1));
         for (int i = 0; i < men; ++i) place(kLetters[rng() % 10]);
-        std::string fen;
-        for (int r = 7; r >= 0; --r) {
-            int empty = 0;
-            for (int f = 0; f < 8; ++f) {
-                const char c = board[r * 8 + f];
-                if (!c) {
-                    ++empty;
-                    continue;
-                }
-                if (empty) fen += char('0' + empty);
-                empty = 0;
-                fen += c;
-            }
-            if (empty) fen += char('0' + empty);
-            if (r) fen += '/';
-        }
+        std::string fen = PlacementText(board);
         fen += (rng() & 1) ? " w" : " b";
         try {
             TChessboard b;  // no context: only the validation is wanted
@@ -109,22 +117,7 @@ std::vector<std::string> RandomBatteryFens(int count, unsigned seed) {
             if (board[s] == 'p' && !board[s + 8] && !board[s + 16] && (rng() & 1) &&
                 (((s & 7) > 0 && board[s - 1] == 'P') || ((s & 7) < 7 && board[s + 1] == 'P')))
                 ep = std::string(1, char('a' + (s & 7))) + "6";
-        std::string fen;
-        for (int r = 7; r >= 0; --r) {
-            int empty = 0;
-            for (int f = 0; f < 8; ++f) {
-                const char c = board[r * 8 + f];
-                if (!c) {
-                    ++empty;
-                    continue;
-                }
-                if (empty) fen += char('0' + empty);
-                empty = 0;
-                fen += c;
-            }
-            if (empty) fen += char('0' + empty);
-            if (r) fen += '/';
-        }
+        std::string fen = PlacementText(board);
         fen += " w - " + ep;
         try {
             TChessboard b;
