@@ -38,7 +38,7 @@ void TChessboard::ChooseForcedMateCustomLimit() {
     }
     if (!(mask & SH_DONTLETBLACKQUEENCHECKTWICE) || !promotedRule || pending::CountBlackPawnsUpToRank(*this, 1) <= 2)
         return;
-    if (pending::HasWhitePawnThreateningPromotion(*this)) return;
+    if (HasWhitePawnThreateningPromotion()) return;
     if (WithSquareEmptied(*this, BlackKingSquare(), [&] { return CountBlackKingFlightSquares(); }) > 1) return;
     if (pc[PC_WQ] == 0) {
         SwitchCustomLimitOn(ctx);

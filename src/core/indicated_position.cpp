@@ -149,7 +149,7 @@ bool TChessboard::CanReachIndicatedPosition(uint16_t budget, const uint8_t* indi
         }
         return true;
     }
-    const uint8_t n = budget > 1 && checksOnly ? pending::GenerateWhiteChecks(*this, moves) : GenerateWhiteMoveList(moves);
+    const uint8_t n = budget > 1 && checksOnly ? GenerateWhiteChecks(moves) : GenerateWhiteMoveList(moves);
     OrderMovesTowardPosition(moves, n, indicated, pawns);
     for (uint8_t i = 0; i < n; ++i) {
         if (moves[i].m_chScore == 127) continue;

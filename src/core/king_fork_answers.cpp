@@ -110,7 +110,7 @@ bool HasSafeDiscoveredCheck(TChessboard& b, uint8_t a) {
     if (!b.CanBlackPieceMoveOffLine(FileOf(a), RankOf(a), int8_t(df), int8_t(dr))) return false;
     if (SafeChecker(b, uint8_t(s))) return true;
     TMove moves[kMoveRoom];
-    const uint8_t n = pending::CollectBlackPieceMovesOffLine(b, FileOf(a), RankOf(a), df, dr, moves);
+    const uint8_t n = b.CollectBlackPieceMovesOffLine(FileOf(a), RankOf(a), int8_t(df), int8_t(dr), moves);
     for (uint8_t i = 0; i < n; ++i)
         if (!b.CanWhiteCaptureOnSquareAfterMove(uint8_t(s), moves[i])) return true;
     return false;
@@ -204,8 +204,8 @@ bool TChessboard::CanBlackGuardSquarePair(uint8_t n, const uint8_t* squares) {
     TMove moves[kMoveRoom];
     if (nf == 2) {
         const uint8_t s0 = figures[0], s1 = figures[1];
-        return AnySafeLanding(*this, moves, pending::GenerateBlackPieceMovesToGuardSquare(*this, s0, s1, moves)) ||
-               AnySafeLanding(*this, moves, pending::GenerateBlackPieceMovesToGuardSquare(*this, s1, s0, moves)) ||
+        return AnySafeLanding(*this, moves, GenerateBlackPieceMovesToGuardSquare(s0, s1, moves)) ||
+               AnySafeLanding(*this, moves, GenerateBlackPieceMovesToGuardSquare(s1, s0, moves)) ||
                AnySafeLanding(*this, moves, pending::GenerateBlackMovesGuardingSquarePair(*this, s0, s1, moves));
     }
     if (nf != 1) return false;

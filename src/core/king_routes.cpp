@@ -174,7 +174,7 @@ void TChessboard::CollectTracedSeaSnakeSquares(TSmallSquareList& out) const {
     const std::set<uint32_t>* selected = ProblemSelectedFirstMoves(m_pProblem);
     const bool fromSecond = selected && !selected->empty();
     for (const uint8_t s : *squares) {
-        const uint8_t now = fromSecond ? pending::TraceSquareForwardFromSecondMove(*this, s) : TraceSquareThroughMoveChain(s);
+        const uint8_t now = fromSecond ? TraceSquareForwardFromSecondMove(s) : TraceSquareThroughMoveChain(s);
         if (now != NO_SQUARE && out.m_byCount < 23) out.AddUnique(now);
     }
 }

@@ -95,7 +95,7 @@ uint8_t TChessboard::SearchMaterialBalance(uint8_t halfMoves, int16_t threshold,
 
 bool TChessboard::IsBlackKingZoneOverwhelmed(TChessboard* position) {
     return position->CountWhiteFiguresReachingBlackKingZone() > 2 &&
-           !core::pending::HasLegallyMobileBlackFigure(*position);
+           !position->HasLegallyMobileBlackFigure();
 }
 
 bool TChessboard::HasWhiteGainWithBlackKingZoneOverwhelmed() {

@@ -15,7 +15,7 @@ bool TChessboard::TestEachWhiteQueen() {
     for (int s = 0; s < 64; ++s) {
         if (m_aBoard[s] != WHITE_QUEEN) continue;
         if (blackToMove && m_chBlackChecker == s) continue;
-        if (core::pending::TestWhiteChecksOfPiece(*this, uint8_t(s), 0)) return true;
+        if (TestWhiteChecksOfPiece(uint8_t(s))) return true;
     }
     return false;
 }

@@ -38,7 +38,7 @@ Gate MaterialGate(TChessboard& b) {
     // The two products are bytes.
     const int blackFigures = 3 * (pc[PC_BB] + pc[PC_BN]) + uint8_t(9 * pc[PC_BQ]) + uint8_t(5 * pc[PC_BR]);
     if (blackFigures < 11) return Gate::Failed;
-    const int active = int(pending::SumActiveBlackMaterial(b)) - pc[PC_BP];
+    const int active = int(b.SumActiveBlackMaterial()) - pc[PC_BP];
     const int white = 3 * (pc[PC_WB] + pc[PC_WN]) + 5 * pc[PC_WR] + 9 * pc[PC_WQ];
     if (active < 11 || active < (3 * white) / 2) return Gate::Failed;
     const uint8_t flights = WithSquareEmptied(b, b.BlackKingSquare(), [&] { return b.CountBlackKingFlightSquares(); });
@@ -168,7 +168,7 @@ uint8_t TChessboard::EvaluateBlackPawnPromotionOnFile(int8_t file, int8_t flag) 
                           !IsSquareAttackedByWhite(FileOf(p), 1);
         if (takeable && open) {
             TMove guards[kMoveRoom];
-            const uint8_t n = pending::GenerateWhiteMovesToGuardSquare(*this, FileOf(p), 0, guards);
+            const uint8_t n = GenerateWhiteMovesToGuardSquare(FileOf(p), 0, guards);
             bool allByPiece = true;
             for (uint8_t i = 0; i < n && allByPiece; ++i) allByPiece = guards[i].m_byFrom == p;
             if (allByPiece) return 255;

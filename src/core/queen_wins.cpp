@@ -179,7 +179,7 @@ bool TChessboard::AreAllBlackRepliesAnsweredByQueen(uint16_t depth) {
         if (n == 255) return false;
     }
     return EveryReplyHolds(*this, moves, n, [&](TChessboard& child, const TMove&) {
-        return !(depth <= 2 && pending::IsStrongBlackReply(child)) &&
+        return !(depth <= 2 && child.IsStrongBlackReply()) &&
                pending::CanQueenWinRookOrMate(child, uint16_t(depth - 1));
     });
 }

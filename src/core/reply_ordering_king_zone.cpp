@@ -103,7 +103,7 @@ bool TChessboard::CanWhiteCaptureFigureBesideBlackKing() {
 
 bool TChessboard::IsLoneMobileBlackHeavyPieceWithKingBoxed() {
     TSmallSquareList mobile{};
-    if (core::pending::ListMobileBlackPieces(*this, mobile) != 1) return false;
+    if (ListMobileBlackPieces(&mobile) != 1) return false;
     return (m_aBoard[mobile.m_aSquares[0]] & 0x88) == 0x88 &&
            !HasBlackKingFlightFromSquare(m_byBlackKingFile, m_byBlackKingRank);
 }

@@ -40,7 +40,6 @@ bool AllBlackRepliesMatedInOne(TChessboard& b) {
     return made || inCheck;
 }
 
-using core::pending::HasWhitePawnThreateningPromotion;
 
 int FirstWhiteQueenSquare(const TChessboard& b) {
     if (b.m_bPieceSquaresTracked && b.m_aPieceCounts[PC_WQ]) return b.m_byWhiteQueenSquare;

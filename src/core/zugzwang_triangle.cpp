@@ -4,6 +4,7 @@
 // targets and the return square M (K reflected through the queen) are the
 // corners of a square standing on its point, the queen in its middle.
 #include <algorithm>
+#include <cstring>
 
 #include "core/chessboard.h"
 #include "core/detail/pending_services.h"
@@ -80,7 +81,14 @@ bool TChessboard::DoesTriangleMoveKeepPattern(uint32_t move) {
     if (!copy->MakeWhiteMove(m)) return false;
     TMove replies[256];
     const uint8_t n = copy->GenerateBlackMoveList(replies);
-    const TZugzwangTrianglePattern& pattern = m_pSearchContext->m_ZugzwangTriangle;
+    const TZugzwangTrianglePattern& stored = m_pSearchContext->m_ZugzwangTriangle;
+    // The pattern test reads the queen squares, the rook squares, a spare
+    // byte and the board as one run of bytes.
+    uint8_t pattern[72];
+    std::memcpy(pattern, stored.m_aZugzwangTriangle, 4);
+    std::memcpy(pattern + 4, stored.m_aZugzwangRookSquares, 3);
+    pattern[7] = stored.m_bySpare;
+    std::memcpy(pattern + 8, stored.m_aZugzwangBoard, 64);
     TChessboard* broken = nullptr;
     for (uint8_t i = 0; i < n && !broken; ++i) {
         TChessboard* after = PrepareChild(*copy);
@@ -88,7 +96,7 @@ bool TChessboard::DoesTriangleMoveKeepPattern(uint32_t move) {
         TMove reply = replies[i];
         const uint8_t result = after->MakeBlackMove(reply, false);
         if (result == MOVE_MADE_BLACK_ESCAPES) return false;
-        if (result == MOVE_MADE && !core::pending::MatchesQueenRookPattern(*after, pattern)) broken = after;
+        if (result == MOVE_MADE && !after->MatchesQueenRookPattern(pattern)) broken = after;
     }
     if (!broken) return true;
     // The first reply that breaks the pattern must be mated quickly.

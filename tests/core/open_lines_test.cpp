@@ -11,13 +11,15 @@
 namespace {
 
 TEST(OpenLines, TestEachWhiteQueen) {
-    // The check test of each queen answers "a telling check" until the
-    // predicates land, so the table shows which queens are asked.
+    // A queen counts when one of its checks cannot simply be taken; with
+    // Black to move its checks are asked after a black pass.
     const BoardCase cases[] = {
         {"no white queen", "4k3/8/8/8/8/8/8/K3R3 w", false},
-        {"White to move: the queen is asked", "4k3/8/8/8/8/8/8/K2Q4 w", true},
+        {"White to move: Qe2+ cannot be taken", "4k3/8/8/8/8/8/8/K2Q4 w", true},
+        {"the queen has no check", "3rkr2/3ppp2/8/8/8/8/8/K6Q w", false},
+        {"Black to move: the queen's checks after a pass", "4k3/8/8/8/8/8/8/KQ6 b", true},
         {"Black to move: the checking queen is skipped", "4k3/8/8/8/8/8/8/K3Q3 b", false},
-        {"Black to move: a queen that does not check is asked", "4k3/8/8/8/8/8/8/KQ2Q3 b", true},
+        {"Black in check cannot pass: the other queen has nothing", "4k3/8/8/8/8/8/8/KQ2Q3 b", false},
         {"Black in double check: no queen is asked", "4k3/8/8/1B6/8/8/8/KQ2Q3 b", false},
     };
     ExpectEachBoard(cases, [](TChessboard& b) { return b.TestEachWhiteQueen(); });

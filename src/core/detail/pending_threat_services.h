@@ -38,11 +38,6 @@ inline uint8_t MakeMovesAttackingSquare(TChessboard& b, uint8_t from, uint8_t to
     return straight ? write(KIND_QUEEN, KIND_ROOK) : write(KIND_QUEEN, KIND_BISHOP);
 }
 
-// TODO(IsSquareAttackedByBlackIgnoringSquare): the attack test with one
-// square emptied, written here until it lands.
-inline bool IsSquareAttackedByBlackIgnoringSquare(TChessboard& b, uint8_t file, uint8_t rank, uint8_t square) {
-    return WithSquareEmptied(b, square, [&] { return b.IsSquareAttackedByBlack(file, rank); });
-}
 
 // TODO(FindWhiteNonKingPieceReachingSquare): the first white capturer but
 // the king, a pinned one marked +64, until the single-piece reach lands.

@@ -18,7 +18,6 @@
 namespace core::detail {
 
 // Kept with the other stand-ins of routines not built yet.
-using core::pending::HasWhitePawnThreateningPromotion;
 
 // TODO(HasSafeNonRepeatingWhiteMove): stand-in until the reach and safety
 // predicates land; "no such move shown".
