@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "problems/chess_problem.h"
+#include "registers/solved_problems_db.h"
 
 namespace {
 
@@ -19,8 +20,10 @@ void ReplaceStartSquares(TChessProblem& problem, const uint8_t* squares) {
         // kept as it is: the user sees the position and may set it right
     }
     problem.SetStartPosition(board, 0, NO_SQUARE);
-    // TODO(TChessboardRegister::OpenForPosition): re-open the solved-problems
-    // register for the new position once the register lands.
+    // The solved-problems database follows the new position; its files are
+    // read when needed.
+    if (problem.m_SolvedProblemsRegister)
+        problem.m_SolvedProblemsRegister->OpenForPosition(*problem.GetRootBoard(), &problem.m_bySolvedRegisterLoadFiles);
 }
 
 const wchar_t* const kRotatedPrefix = L"Rotated ";
