@@ -41,12 +41,13 @@ TGlobalRegister::TGlobalRegister(uint64_t typeCode) {
     InitFromName();
 }
 
-TGlobalRegister::TGlobalRegister(uint64_t typeCode, const TChessboard& board, const std::set<uint8_t>& fixedSquares)
-    : m_setFixedSquares(fixedSquares) {
+TGlobalRegister::TGlobalRegister(uint64_t typeCode, const TChessboard& board, const std::set<uint8_t>& fixedSquares,
+                                 bool omitPawnZones)
+    : m_bOmitPawnZones(omitPawnZones), m_setFixedSquares(fixedSquares) {
     TSquareList S;
     S.Clear();
     for (uint8_t s : fixedSquares) S.AddUnique(s);
-    m_strType = GetCustomPosTypeString(board, S, false);
+    m_strType = GetCustomPosTypeString(board, S, omitPawnZones);
     m_nTypeCode = typeCode;
     m_pSquareRemap = static_cast<uint8_t*>(std::malloc(64));
     if (!m_pSquareRemap) throw std::bad_alloc();
