@@ -64,6 +64,8 @@ TEST_F(Generator, KingAndQueenOrRookAgainstKingMatchTheSolver) {
         const uint8_t n = data[g.Get()->GetIndexWithoutPawns(b.board)];
         EXPECT_EQ(g.Get()->IsMateByIndex(b.board), n == 0 ? 0 : 2 * n - 1);
     }
+    ExpectSampledMatesFromSearch("Q", ReadBytes(Precalc("Q.precalc")), 4, 6, 1);
+    ExpectSampledMatesFromSearch("R", ReadBytes(Precalc("R.precalc")), 4, 6, 2);
 }
 
 // The two storage forms give the same mate lengths.

@@ -3,10 +3,14 @@
 // files of each test are its own), the problem's run state, and positions
 // of a type from its name.
 #include <atomic>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "core/global_register_finders.h"
 #include "global_register/generator.h"
 #include "register_test_support.h"
+#include "search/mate_search.h"
 
 namespace register_test {
 
@@ -45,5 +49,48 @@ protected:
 
     std::atomic<uint8_t> m_RunState{0};
 };
+
+// Positions drawn from a type's generated data: a stored n (at most maxN)
+// is a mate in n and none in n - 1 by the mate search without heuristics
+// and with register lookups off; a stored 0 has no mate within two moves.
+inline void ExpectSampledMatesFromSearch(const std::string& type, const std::vector<uint8_t>& data, int maxN,
+                                         int perLength, uint64_t seed) {
+    TGlobalRegister reg(PositionTypeCodeOfName(type));
+    ASSERT_EQ(data.size(), reg.GetIndexCount());
+    SetGlobalRegisterFinders(nullptr);
+    std::mt19937_64 rng(seed);
+    Board b({{WHITE_KING, 0}, {BLACK_KING, 63}});
+    std::vector<int> found(maxN + 1, 0);
+    for (int tries = 0; tries < 2000000; ++tries) {
+        const uint64_t i = rng() % data.size();
+        const int n = data[i];
+        if (n > maxN || found[n] >= perLength) continue;
+        TChessboard& board = b.board;
+        if (!(reg.m_bHasPawns ? reg.SetBoardByIndexWithPawnsUntracked(i, board) : reg.SetBoardByIndexUntracked(i, board)))
+            continue;
+        board.m_pParent = nullptr;
+        if (!board.RebuildDerivedFields(true) || board.m_chBlackChecker >= 0) continue;
+        board.m_byPass = 2;
+        auto mates = [&](int moves) {
+            board.m_shPliesLeft = board.m_shPliesTotal = uint16_t(2 * moves - 1);
+            return FindMate(board, false) == NODE_MATE;
+        };
+        if (n > 0) {
+            EXPECT_TRUE(mates(n)) << type << " index " << i << " stored #" << n;
+            if (n > 1) {
+                EXPECT_FALSE(mates(n - 1)) << type << " index " << i << " stored #" << n;
+            }
+        } else {
+            EXPECT_FALSE(mates(2)) << type << " index " << i << " stored no mate";
+        }
+        ++found[n];
+        bool done = true;
+        for (int k = 1; k <= maxN; ++k) done = done && found[k] >= perLength;
+        if (done) break;
+    }
+    InstallStoreAsCoreFinders();
+    // Types where White always mates have no legal position stored as 0.
+    for (int k = 1; k <= maxN; ++k) EXPECT_GT(found[k], 0) << type << " #" << k;
+}
 
 }  // namespace register_test

@@ -1,0 +1,32 @@
+// The generator on the four-man endings of the minor pieces: the longest
+// stored mates and sampled positions checked by the mate search.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "generator_test_support.h"
+
+using namespace register_test;
+
+namespace {
+
+class GeneratorFourMen : public GeneratorFiles {};
+
+TEST_F(GeneratorFourMen, TwoBishopsAndBishopKnightReachTheirLongestMates) {
+    struct Case {
+        const char* type;
+        int longest;
+    };
+    for (const Case& c : {Case{"BB", 19}, Case{"BN", 33}}) {
+        SCOPED_TRACE(c.type);
+        ASSERT_EQ(Generate(c.type), GENERATION_DONE);
+        const std::string D = std::string(c.type) + ".precalc";
+        const std::vector<uint8_t> data = ReadBytes(Precalc(D));
+        ASSERT_EQ(data.size(), 2621440u);
+        EXPECT_EQ(*std::max_element(data.begin() + 1, data.end()), c.longest);
+        EXPECT_TRUE(std::filesystem::exists(Precalc(D + ".lz4")));
+        ExpectSampledMatesFromSearch(c.type, data, 5, 3, 7);
+    }
+}
+
+}  // namespace
