@@ -157,8 +157,10 @@ TGlobalRegister* FindRegister(TChessboard& board, TFinder kind) {
                     reg = new TGlobalRegister(code);
                 }
                 {
+                    // The finder's use, uncounted like every use while all
+                    // registers are kept (its release will not count either).
                     std::lock_guard<platform::CriticalSection> usage(cache.m_csUsage);
-                    cache.m_mapUsage[reg] = TRegisterUsage{1, 0};
+                    cache.m_mapUsage[reg] = TRegisterUsage{cache.KeepsAllLoaded() ? 0 : 1, 0};
                 }
                 creation.unlock();
                 if (auto& hook = GetGlobalRegisterTestHooks().m_fnBeforeLoad) hook(code);
