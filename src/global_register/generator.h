@@ -51,6 +51,11 @@ struct TRegisterJob {
     std::function<void(bool begin)> m_fnTemporaryRegisterShare;
     // The status text (verification progress and result).
     std::function<void(const std::string& text)> m_fnStatusText;
+    // A line of the program's log (the survey's verification results).
+    std::function<void(const std::string& line)> m_fnLog;
+    // The survey registers the problem as being solved (true) while it
+    // verifies a type, so that the window's pause and stop reach the run.
+    std::function<void(bool solving)> m_fnMarkSolving;
 
     uint8_t RunState() const { return m_pRunState ? m_pRunState->load(std::memory_order_acquire) : 0; }
 };

@@ -344,6 +344,26 @@ TGlobalRegister* TGlobalRegisterCache::FindLoaded(uint64_t code) {
     return it == m_mapRegisters.end() ? nullptr : it->second;
 }
 
+void TGlobalRegisterCache::GetRegisterDetails(std::map<std::string, TRegisterDetails>& out) {
+    std::lock_guard<platform::CriticalSection> lock(m_csRegisters);
+    std::lock_guard<platform::CriticalSection> usage(m_csUsage);
+    out.clear();
+    for (const auto& [code, reg] : m_mapRegisters) {
+        TRegisterDetails d;
+        d.m_pRegister = reg;
+        if (reg) {
+            d.m_nMemory = int64_t(reg->GetMemorySize());
+            const auto u = m_mapUsage.find(reg);
+            if (u != m_mapUsage.end()) {
+                d.m_nUses = u->second.m_nUses;
+                d.m_nLastAccessTick = u->second.m_nLastAccessTick;
+            }
+        }
+        // A custom type's code names no letters: its register holds the name.
+        out.emplace(reg && reg->IsCustomType() ? reg->m_strType : PositionTypeNameOfCode(code), d);
+    }
+}
+
 TGlobalRegisterAccessGuard::~TGlobalRegisterAccessGuard() {
     if (m_pRegister) GetGlobalRegisterCache().Release(m_pRegister, false);
 }
