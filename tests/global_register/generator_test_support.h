@@ -3,6 +3,7 @@
 // files of each test are its own), the problem's run state, and positions
 // of a type from its name.
 #include <atomic>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -45,6 +46,21 @@ protected:
         PlaceType(b, type);
         TRegisterJob job = Job();
         return PrecalculatePositionsOfType(b.board, job);
+    }
+
+    // The generated data file of a type, made once per test program; the
+    // test's folder and prompts are left as they were.
+    const std::vector<uint8_t>& GeneratedData(const std::string& type) {
+        static std::map<std::string, std::vector<uint8_t>> made;
+        std::vector<uint8_t>& data = made[type];
+        if (data.empty()) {
+            EXPECT_EQ(Generate(type), GENERATION_DONE);
+            data = ReadBytes(Precalc(type + ".precalc"));
+            for (const auto& e : std::filesystem::directory_iterator(m_dir / "Precalc")) std::filesystem::remove(e.path());
+            GetGlobalRegisterCache().UnloadAll(false);
+            Prompts::Get().Clear();
+        }
+        return data;
     }
 
     std::atomic<uint8_t> m_RunState{0};

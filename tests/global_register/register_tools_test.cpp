@@ -27,13 +27,8 @@ protected:
     }
     // King and queen against king, generated once and written into each test's folder.
     void WriteQueenData() {
-        static std::vector<uint8_t> data;
-        if (data.empty()) {
-            ASSERT_EQ(Generate("Q"), GENERATION_DONE);
-            data = ReadBytes(Precalc("Q.precalc"));
-        }
-        WriteBytes(Precalc("Q.precalc"), data);
-        m_Data = data;
+        m_Data = GeneratedData("Q");
+        WriteBytes(Precalc("Q.precalc"), m_Data);
         GetGlobalRegisterCache().UnloadAll(false);
     }
     uint64_t IndexOf(const TChessboard& b) {

@@ -19,20 +19,11 @@ protected:
     void SetUp() override {
         GeneratorFiles::SetUp();
         g_bPrecalcVerificationBatch = false;
-        m_Data = QueenData();
+        m_Data = GeneratedData("Q");
     }
     void TearDown() override {
         g_bPrecalcVerificationBatch = false;
         GeneratorFiles::TearDown();
-    }
-    // The generated data of king and queen against king, made once.
-    const std::vector<uint8_t>& QueenData() {
-        static std::vector<uint8_t> data;
-        if (data.empty()) {
-            EXPECT_EQ(Generate("Q"), GENERATION_DONE);
-            data = ReadBytes(Precalc("Q.precalc"));
-        }
-        return data;
     }
     // Writes the data as the generator leaves it: the plain file and its .lz4.
     void WriteQueenFiles(const std::vector<uint8_t>& data) {
