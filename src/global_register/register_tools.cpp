@@ -48,6 +48,19 @@ void Inform(const TPrecalcText& text) {
     ShowPrecalcMessage(PrecalcText(kCaptionInformation), PrecalcText(text), TPromptIcon::Information);
 }
 
+// The register of the shown position's type for a tool, or null after the
+// box that says why not: `refusal` when `refused`, else `none` when the
+// type has no register.
+TGlobalRegister* RegisterForTool(TChessboard& shown, bool refused, const TPrecalcText& refusal, const TPrecalcText& none) {
+    if (refused) {
+        Inform(refusal);
+        return nullptr;
+    }
+    TGlobalRegister* reg = FindGlobalRegister(shown);
+    if (!reg) Inform(none);
+    return reg;
+}
+
 uint64_t IndexInType(const TGlobalRegister& reg, const TChessboard& board) {
     return reg.m_bHasPawns ? reg.GetIndexWithPawns(board) : reg.GetIndexWithoutPawns(board);
 }
@@ -115,15 +128,8 @@ std::string ShowGlobalRegisterStatus() {
 }
 
 bool GotoNeighbourPositionOfType(TChessboard& shown, int step) {
-    if (!shown.IsWhiteToMove()) {
-        Inform(kNoInfoBeforeBlack);
-        return false;
-    }
-    TGlobalRegisterAccessGuard guard(FindGlobalRegister(shown));
-    if (!guard.Get()) {
-        Inform(kNoInfoOnType);
-        return false;
-    }
+    TGlobalRegisterAccessGuard guard(RegisterForTool(shown, !shown.IsWhiteToMove(), kNoInfoBeforeBlack, kNoInfoOnType));
+    if (!guard.Get()) return false;
     const TGlobalRegister& reg = *guard.Get();
     const uint64_t count = reg.GetIndexCount();
     uint64_t i = IndexInType(reg, shown);
@@ -149,24 +155,15 @@ bool PastePositionOfTypeByIndex(TChessboard& shown, const std::string& text) {
         Inform(kExpectedInteger);
         return false;
     }
-    TGlobalRegisterAccessGuard guard(FindGlobalRegister(shown));
-    if (!guard.Get()) {
-        Inform(kTextNoInfoOfType);
-        return false;
-    }
+    TGlobalRegisterAccessGuard guard(RegisterForTool(shown, false, kTextNoInfoOfType, kTextNoInfoOfType));
+    if (!guard.Get()) return false;
     return ShowIndexOfType(*guard.Get(), index, shown);
 }
 
 std::string ShowPositionIndexInfo(TChessboard& shown) {
-    if (!shown.IsWhiteToMove()) {
-        Inform(kNoInformationBeforeBlack);
-        return {};
-    }
-    TGlobalRegisterAccessGuard guard(FindGlobalRegister(shown));
-    if (!guard.Get()) {
-        Inform(kTextNoInfoOfType);
-        return {};
-    }
+    TGlobalRegisterAccessGuard guard(
+        RegisterForTool(shown, !shown.IsWhiteToMove(), kNoInformationBeforeBlack, kTextNoInfoOfType));
+    if (!guard.Get()) return {};
     TGlobalRegister& reg = *guard.Get();
     const uint64_t i = IndexInType(reg, shown);
     const uint16_t v = reg.IsMateByIndex(shown);
@@ -177,15 +174,9 @@ std::string ShowPositionIndexInfo(TChessboard& shown) {
 }
 
 std::string BrowseMaxMatePositions(TChessboard& shown, bool backward) {
-    if (shown.m_shPliesLeft != shown.m_shPliesTotal) {
-        Inform(kOnlyAtStart);
-        return {};
-    }
-    TGlobalRegisterAccessGuard guard(FindGlobalRegister(shown));
-    if (!guard.Get()) {
-        Inform(kTextNoInfoOfType);
-        return {};
-    }
+    TGlobalRegisterAccessGuard guard(
+        RegisterForTool(shown, shown.m_shPliesLeft != shown.m_shPliesTotal, kOnlyAtStart, kTextNoInfoOfType));
+    if (!guard.Get()) return {};
     TGlobalRegister& reg = *guard.Get();
     TMaxMateBrowsing& state = g_MaxMateBrowsing;
     const bool same = state.m_nCode == reg.m_nTypeCode && !g_setMaxMateIndexes.empty();

@@ -315,7 +315,13 @@ std::string TPrecalcVerification::RunLoop(const TChessboard& model, uint32_t wor
         work.m_shBoardFlags = BF_CONSTRUCTED;
         work.m_pProblem = nullptr;
         work.m_pSearchContext->m_pLineRootBoard = &NoCastlingRoot();
-        InitForGenerator(work, m_strType);
+        try {
+            InitForGenerator(work, m_strType);
+        } catch (const std::string& text) {
+            std::lock_guard<std::mutex> lock(errorLock);
+            if (!stop.exchange(true)) error = text;
+            return;
+        }
         while (!stop.load(std::memory_order_relaxed)) {
             const uint64_t start = next.fetch_add(kChunk);
             if (start >= m_nIndexCount) break;

@@ -27,6 +27,14 @@ TEST_F(GeneratorFourMen, TwoBishopsAndBishopKnightReachTheirLongestMates) {
         EXPECT_TRUE(std::filesystem::exists(Precalc(D + ".lz4")));
         ExpectSampledMatesFromSearch(c.type, data, 5, 3, 7);
     }
+
+    // The status-map form of the large types gives the same lengths.
+    const std::vector<uint8_t> oneByte = ReadBytes(Precalc("BN.precalc"));
+    for (const auto& e : std::filesystem::directory_iterator(m_dir / "Precalc"))
+        if (e.path().filename().string().rfind("BN.", 0) == 0) std::filesystem::remove(e.path());
+    GetGlobalRegisterTestHooks().m_bForceStatusMapForm = true;
+    ASSERT_EQ(Generate("BN"), GENERATION_DONE);
+    EXPECT_EQ(ReadBytes(Precalc("BN.precalc")), oneByte);
 }
 
 }  // namespace
