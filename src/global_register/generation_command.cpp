@@ -197,7 +197,8 @@ bool TGeneration::SaveLevel(uint16_t f) {
     if (m_bStatusMap) {
         // Index 0 stands for no position: its two bits carry the flags.
         const uint8_t saved = m_Reg.m_pData[0];
-        m_Reg.m_pData[0] = uint8_t((saved & ~3) | (m_Reg.m_bGroupedPieces ? 2 : 0) | (m_Reg.m_bPawnsOn48Squares ? 1 : 0));
+        m_Reg.m_pData[0] = uint8_t((saved & ~3) | (m_Reg.m_bGroupedPieces ? 2 : 0) |
+                                   (m_Reg.m_bHasPawns && m_Reg.m_bPawnsOn48Squares ? 1 : 0));
         ok = WriteWhole(WithSuffix(m_D, ".iter"), Bytes(iter, 4), {}) &&
              WriteWhole(m_D, Bytes(m_Reg.m_pData, m_nBytes), WithSuffix(m_D, ".BAK"));
         m_Reg.m_pData[0] = saved;
@@ -263,7 +264,7 @@ uint8_t TGeneration::Run() {
         if (level.m_byResult == 0) return Fail(f);
         if (level.m_byResult != 1) return level.m_byResult;
         if (!SaveLevel(f)) return GENERATION_FAILED;
-        if (level.m_bAllDecided && f == kClosingPass) break;
+        if (!m_bStatusMap && level.m_bAllDecided && f == kClosingPass) break;
         if (level.m_nNewCount == 0 && int(f) > m_nBoundPlies + 2) {
             if (m_bStatusMap) break;
             if (f < kClosingPass - 1) f = kClosingPass - 1;
