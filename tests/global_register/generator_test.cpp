@@ -13,6 +13,7 @@
 #include "endgame_oracle.h"
 #include "generator_test_support.h"
 #include "global_register/register_mate_test.h"
+#include "global_register/verifier.h"
 
 using namespace register_test;
 
@@ -162,6 +163,27 @@ TEST_F(Generator, MissingSuccessorRegisterFailsTheLevel) {
     EXPECT_TRUE(Prompts::Get().Asked("An error occurred during data generation.\nNo global register found for position type "));
     EXPECT_TRUE(Prompts::Get().Asked("Should partially generated file(s) be removed from disk?"));
     EXPECT_FALSE(std::filesystem::exists(Precalc("P.precalc")));
+}
+
+// King and pawn against king: the pawn scheme, promotions looked up in the
+// queen and rook registers, minor promotions that never mate. Sampled
+// lengths agree with the mate search and the verifier finds no fault.
+TEST_F(Generator, KingAndPawnAgainstKingRestsOnThePromotedTypes) {
+    for (const char* type : {"Q", "R", "P"}) ASSERT_EQ(Generate(type), GENERATION_DONE) << type;
+    const std::vector<uint8_t> data = ReadBytes(Precalc("P.precalc"));
+    ASSERT_EQ(data.size(), 98304u);
+    // Some pawn positions are draws, none is lost for White.
+    EXPECT_GT(std::count(data.begin() + 1, data.end(), 0), 0);
+    ExpectSampledMatesFromSearch("P", data, 4, 4, 3);
+
+    Board shown({{WHITE_KING, Sq("a1")}, {BLACK_KING, Sq("h8")}, {WHITE_PAWN, Sq("d4")}});
+    TRegisterJob job = Job();
+    TVerificationCounts counts;
+    GetGlobalRegisterCache().UnloadAll(false);
+    GetGlobalRegisterCache().MarkTypeInWork("P", true);
+    EXPECT_EQ(VerifyPrecalcDataThreadProc(shown.board, job, 0, &counts), 1);
+    GetGlobalRegisterCache().MarkTypeInWork("P", false);
+    EXPECT_EQ(counts.m_nFaults, 0u);
 }
 
 // The index of a quiet move's successor by the moved man's weight stands
