@@ -172,7 +172,8 @@ TEST_F(Generator, KingAndPawnAgainstKingRestsOnThePromotedTypes) {
     for (const char* type : {"Q", "R", "P"}) ASSERT_EQ(Generate(type), GENERATION_DONE) << type;
     const std::vector<uint8_t> data = ReadBytes(Precalc("P.precalc"));
     ASSERT_EQ(data.size(), 98304u);
-    // Some pawn positions are draws, none is lost for White.
+    // The longest mate of the ending; some pawn positions are draws.
+    EXPECT_EQ(*std::max_element(data.begin() + 1, data.end()), 28);
     EXPECT_GT(std::count(data.begin() + 1, data.end(), 0), 0);
     ExpectSampledMatesFromSearch("P", data, 4, 4, 3);
 
