@@ -8,7 +8,9 @@
 // the #8 and #9 of queen against king from the shipped sample file, and
 // rook and two-bishop mates of 8 moves and of the longest length found in
 // the data. Prints the seconds, the positions searched and the keys of each
-// run. A search ends at the time limit (default 120 s).
+// run. A search ends at the time limit (default 120 s). The run with the
+// registers goes twice: the engine's run on a root with the register flag
+// set ("root flag") and the whole solve as quorvel-solve runs it ("search").
 //
 // A third line per problem answers it from the registers alone, as the
 // search does from a position marked as having a register at hand: the
@@ -40,6 +42,7 @@
 #include "problems/position_text.h"
 #include "problems/problem_file.h"
 #include "problems/solving_driver.h"
+#include "registers/temporary_register.h"
 #include "search/solve_run.h"
 
 namespace fs = std::filesystem;
@@ -117,6 +120,42 @@ bool FindStoredMate(const std::string& type, uint8_t n, TMateTask& task) {
         return true;
     }
     return false;
+}
+
+// The engine's single-thread run on a root that carries the register flag
+// from the start, as the heuristic choice sets it at the root: the solve
+// driver clears the root's search flags, and the solve run does not make
+// that choice yet, so there the registers are consulted only after a
+// capture or a promotion.
+void SolveWithRootFlag(const TMateTask& task, int limit) {
+    TChessProblem problem;
+    problem.m_nId = 1;
+    problem.SetDirectMateLength(task.moves);
+    problem.TemporaryRegister().SetBucketCount(0x80000, true);
+    TChessboard root(true);
+    TFenRecord record;
+    ReadFENOrThrow(&root, task.fen, record);
+    const uint16_t plies = uint16_t(2 * task.moves - 1);
+    root.m_shPliesLeft = root.m_shPliesTotal = plies;
+    root.m_pParent = nullptr;
+    root.m_pProblem = &problem;
+    root.RebuildDerivedFields(true);
+    root.UpdateGlobalRegisterFlag();
+    SolvingTimeLimit = limit;
+    TMoveList keys;
+    bool timeLimitHit = false;
+    TSolveArgs args;
+    args.m_bySolveMode = 1;
+    args.m_pbTimeLimitHit = &timeLimitHit;
+    const auto start = std::chrono::steady_clock::now();
+    SolveSingleThread(root, plies, keys, args);
+    const double s = Seconds(start);
+    const std::string keysText = keys.size() ? FormatMoveListText(root, keys.m_vMoves) : "no solution";
+    std::printf("%-34s %-10s %10.3f %14lld  %s%s\n", task.name.c_str(), "root flag", s,
+                (long long)problem.m_llPositionCount.load(), keysText.c_str(), timeLimitHit ? "  (time limit)" : "");
+    std::fflush(stdout);
+    SolvingTimeLimit = -1;
+    root.FreeSearchContext();
 }
 
 void Solve(const TMateTask& task, bool registers, int limit) {
@@ -252,6 +291,8 @@ int main(int argc, char** argv) {
     for (const TMateTask& t : tasks) {
         GetGlobalRegisterCache().UnloadAll(false);
         SolveFromRegisters(t);
+        SolveWithRootFlag(t, limit);
+        GetGlobalRegisterCache().UnloadAll(false);
         Solve(t, true, limit);
         GetGlobalRegisterCache().UnloadAll(false);
         Solve(t, false, limit);
