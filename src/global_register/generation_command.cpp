@@ -63,6 +63,9 @@ const TPrecalcText kCompressionFailed{"Wystąpił błąd podczas kompresowania d
 
 constexpr size_t kZeroPiece = 0x100000;  // pieces of a new details file
 constexpr uint16_t kHighestStatusMapLevel = 508;  // lengths above 254 moves need two-byte entries
+// The White level of mates in 127 moves: in the one-byte form that length
+// is the "not decided" mark, and the closing pass would turn it into no mate.
+constexpr uint16_t kFirstOverlongOneByteLevel = 253;
 constexpr uint16_t kClosingPass = 255;
 
 fs::path WithSuffix(const fs::path& p, const char* suffix) { return fs::path(p.string() + suffix); }
@@ -263,6 +266,10 @@ uint8_t TGeneration::Run() {
             RunGenerationLevel(m_Reg, m_Reg, m_Root, m_Job, f, uint16_t(std::max(m_nBoundPlies, 0)), workers, lastTick);
         if (level.m_byResult == 0) return Fail(f);
         if (level.m_byResult != 1) return level.m_byResult;
+        if (!m_bStatusMap && f == kFirstOverlongOneByteLevel && level.m_nNewCount != 0) {
+            AddGeneratorMessage("Mate lengths above 126 moves need two-byte entries, which this generator does not write");
+            return Fail(f);
+        }
         if (!SaveLevel(f)) return GENERATION_FAILED;
         if (!m_bStatusMap && level.m_bAllDecided && f == kClosingPass) break;
         if (level.m_nNewCount == 0 && int(f) > m_nBoundPlies + 2) {

@@ -113,6 +113,31 @@ TEST_F(Generator, StoppedRunContinuesFromTheLastSavedLevel) {
     EXPECT_EQ(ReadBytes(Precalc("R.precalc")), whole);
 }
 
+// A mate in 127 moves would be stored as the one-byte form's "not decided"
+// mark and end as no mate: a run that finds such mates fails instead and
+// keeps the last saved level.
+TEST_F(Generator, MatesTooLongForOneByteEntriesFailTheRun) {
+    GetGlobalRegisterTestHooks().m_fnBeforeGenerationLevel = [this](uint16_t level) {
+        if (level == 3) m_RunState = 3;
+    };
+    ASSERT_EQ(Generate("Q"), GENERATION_CANCELLED);
+    GetGlobalRegisterTestHooks().m_fnBeforeGenerationLevel = nullptr;
+    m_RunState = 0;
+    // The marks of levels 1 and 2, taken up again as if level 252 were saved:
+    // the next White level finds mates of 127 moves.
+    WriteBytes(Precalc("Q.precalc.iter"), std::vector<uint8_t>{252, 0, 0, 0});
+    const std::vector<uint8_t> saved = ReadBytes(Precalc("Q.precalc"));
+    Prompts::Get().decideThree = [](const std::string& q) {
+        return q.find("already exists") != std::string::npos ? TPromptAnswer::Yes : TPromptAnswer::Cancel;
+    };
+    Prompts::Get().answer = false;
+    EXPECT_EQ(Generate("Q"), GENERATION_FAILED);
+    EXPECT_TRUE(Prompts::Get().Asked("Mate lengths above 126 moves need two-byte entries"));
+    EXPECT_EQ(ReadBytes(Precalc("Q.precalc")), saved);
+    EXPECT_EQ(ReadBytes(Precalc("Q.precalc.iter")), (std::vector<uint8_t>{252, 0, 0, 0}));
+    EXPECT_FALSE(std::filesystem::exists(Precalc("Q.precalc.lz4")));
+}
+
 // Paused workers take no index; resumed, the run completes.
 TEST_F(Generator, PausedRunWaitsAndResumes) {
     std::promise<void> started;
