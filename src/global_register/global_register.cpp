@@ -1,5 +1,6 @@
 #include "global_register/global_register.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -18,6 +19,16 @@ namespace {
 constexpr size_t kBitDataBatch = 16384;
 
 bool IsPawnLetter(char ch) { return ch == 'P' || ch == 'p'; }
+
+// Entries in memory may be fixed by one thread while others read them (the
+// verification stores corrected lengths as it goes): every access of the
+// data is an atomic one.
+uint8_t LoadByte(uint8_t* p) { return std::atomic_ref<uint8_t>(*p).load(std::memory_order_relaxed); }
+uint32_t LoadWord(uint8_t* p) {
+    if (reinterpret_cast<uintptr_t>(p) % alignof(uint16_t) == 0)
+        return std::atomic_ref<uint16_t>(*reinterpret_cast<uint16_t*>(p)).load(std::memory_order_relaxed);
+    return uint32_t(LoadByte(p)) | (uint32_t(LoadByte(p + 1)) << 8);
+}
 
 // The answer for a stored value: 2n - 1 for a mate in n. One-byte 255 is not
 // generated; a value whose answer would not fit 16 bits is no mate length
@@ -41,12 +52,13 @@ TGlobalRegister::TGlobalRegister(uint64_t typeCode) {
     InitFromName();
 }
 
-TGlobalRegister::TGlobalRegister(uint64_t typeCode, const TChessboard& board, const std::set<uint8_t>& fixedSquares)
-    : m_setFixedSquares(fixedSquares) {
+TGlobalRegister::TGlobalRegister(uint64_t typeCode, const TChessboard& board, const std::set<uint8_t>& fixedSquares,
+                                 bool omitPawnZones)
+    : m_bOmitPawnZones(omitPawnZones), m_setFixedSquares(fixedSquares) {
     TSquareList S;
     S.Clear();
     for (uint8_t s : fixedSquares) S.AddUnique(s);
-    m_strType = GetCustomPosTypeString(board, S, false);
+    m_strType = GetCustomPosTypeString(board, S, omitPawnZones);
     m_nTypeCode = typeCode;
     m_pSquareRemap = static_cast<uint8_t*>(std::malloc(64));
     if (!m_pSquareRemap) throw std::bad_alloc();
@@ -248,7 +260,7 @@ uint16_t TGlobalRegister::IsMateAtIndex(uint64_t index) {
     }
     if (m_bStatusMap) {
         if (!m_pData || index / 4 >= m_nDataBytes) return kNoRegisterAnswer;
-        return uint16_t((m_pData[index / 4] >> (2 * (index % 4))) & 3);
+        return uint16_t((LoadByte(m_pData + index / 4) >> (2 * (index % 4))) & 3);
     }
     switch (m_byStorageKind) {
     case 0: break;
@@ -285,15 +297,16 @@ uint16_t TGlobalRegister::IsMateAtIndex(uint64_t index) {
     default: throw std::string("Unknown random access buffer in TGlobalRegister::IsMateByIndex()");
     }
     if (!m_pData || index > (UINT64_MAX - 2) / width || index * width + width > m_nDataBytes) return kNoRegisterAnswer;
-    const uint8_t* e = m_pData + index * width;
-    return AnswerOfStoredValue(width == 2 ? uint32_t(e[0]) | (uint32_t(e[1]) << 8) : e[0], width);
+    uint8_t* e = m_pData + index * width;
+    return AnswerOfStoredValue(width == 2 ? LoadWord(e) : LoadByte(e), width);
 }
 
 void TGlobalRegister::SetMateByIndex(uint64_t index, int16_t value) {
     if (m_bStatusMap) {
         if (!m_pData || index / 4 >= m_nDataBytes) return;
         std::lock_guard<platform::CriticalSection> lock(g_csStatusMap);
-        m_pData[index / 4] = uint8_t(m_pData[index / 4] | ((uint16_t(value) & 3) << (2 * (index % 4))));
+        std::atomic_ref<uint8_t>(m_pData[index / 4])
+            .fetch_or(uint8_t((uint16_t(value) & 3) << (2 * (index % 4))), std::memory_order_relaxed);
         return;
     }
     if (m_byStorageKind == 2 && m_pPackedBuffer) {
@@ -303,8 +316,14 @@ void TGlobalRegister::SetMateByIndex(uint64_t index, int16_t value) {
     const uint8_t width = m_byEntryWidth == 2 ? 2 : 1;
     if (!m_pData || index > (UINT64_MAX - 2) / width || index * width + width > m_nDataBytes) return;
     uint8_t* e = m_pData + index * width;
-    e[0] = uint8_t(value);
-    if (width == 2) e[1] = uint8_t(uint16_t(value) >> 8);
+    if (width == 2) {
+        if (reinterpret_cast<uintptr_t>(e) % alignof(uint16_t) == 0) {
+            std::atomic_ref<uint16_t>(*reinterpret_cast<uint16_t*>(e)).store(uint16_t(value), std::memory_order_relaxed);
+            return;
+        }
+        std::atomic_ref<uint8_t>(e[1]).store(uint8_t(uint16_t(value) >> 8), std::memory_order_relaxed);
+    }
+    std::atomic_ref<uint8_t>(e[0]).store(uint8_t(value), std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------- write queue

@@ -44,8 +44,10 @@ class TGlobalRegister {
 public:
     TGlobalRegister();                        // no type (the precalculation command's scratch register)
     explicit TGlobalRegister(uint64_t typeCode);  // an ordinary type
-    // A custom type: the text is built from the position and its static squares.
-    TGlobalRegister(uint64_t typeCode, const TChessboard& board, const std::set<uint8_t>& fixedSquares);
+    // A custom type: the text is built from the position and its static
+    // squares (free black pawns with their zones unless omitted).
+    TGlobalRegister(uint64_t typeCode, const TChessboard& board, const std::set<uint8_t>& fixedSquares,
+                    bool omitPawnZones = false);
     ~TGlobalRegister();
     TGlobalRegister(const TGlobalRegister&) = delete;
     TGlobalRegister& operator=(const TGlobalRegister&) = delete;

@@ -93,6 +93,11 @@ bool AskPrecalcQuestion(const std::string& caption, const std::string& text) {
     return false;
 }
 
+TPromptAnswer AskPrecalcYesNoCancel(const std::string& caption, const std::string& text) {
+    if (auto f = GetGlobalRegisterPrompts().m_pfnAskYesNoCancel.load()) return f(caption, text);
+    return TPromptAnswer::No;
+}
+
 TGlobalRegisterProblemServices& GetGlobalRegisterProblemServices() {
     static TGlobalRegisterProblemServices services;
     return services;

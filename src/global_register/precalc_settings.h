@@ -63,17 +63,20 @@ struct TPrecalcText {
 };
 const char* PrecalcText(const TPrecalcText& text);
 
-// How the register speaks to the user. The window installs both; without
+// How the register speaks to the user. The window installs these; without
 // it messages go to stderr and every question is answered No, so nothing is
 // written that the user did not ask for.
 enum class TPromptIcon : uint8_t { Information, Warning, Question, Error };
+enum class TPromptAnswer : uint8_t { Yes, No, Cancel };
 struct TGlobalRegisterPrompts {
     std::atomic<void (*)(const std::string& caption, const std::string& text, TPromptIcon icon)> m_pfnShowMessage{nullptr};
     std::atomic<bool (*)(const std::string& caption, const std::string& text)> m_pfnAskYesNo{nullptr};
+    std::atomic<TPromptAnswer (*)(const std::string& caption, const std::string& text)> m_pfnAskYesNoCancel{nullptr};
 };
 TGlobalRegisterPrompts& GetGlobalRegisterPrompts();
 void ShowPrecalcMessage(const std::string& caption, const std::string& text, TPromptIcon icon);
 bool AskPrecalcQuestion(const std::string& caption, const std::string& text);
+TPromptAnswer AskPrecalcYesNoCancel(const std::string& caption, const std::string& text);
 
 // What the finders ask of a problem (src/problems installs these). Without
 // them a problem is never stopping, never searched from the shown position
@@ -93,5 +96,11 @@ TGlobalRegisterProblemServices& GetGlobalRegisterProblemServices();
 // other threads wait). Set before threads start, cleared after they end.
 struct TGlobalRegisterTestHooks {
     std::function<void(uint64_t code)> m_fnBeforeLoad;
+    // Called on the generating thread before each level (a test stops or
+    // pauses a generation at a known level there).
+    std::function<void(uint16_t level)> m_fnBeforeGenerationLevel;
+    // Generates small types in the status-map form of the large ones (the
+    // two forms must give the same data).
+    bool m_bForceStatusMapForm = false;
 };
 TGlobalRegisterTestHooks& GetGlobalRegisterTestHooks();

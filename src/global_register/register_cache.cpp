@@ -157,8 +157,10 @@ TGlobalRegister* FindRegister(TChessboard& board, TFinder kind) {
                     reg = new TGlobalRegister(code);
                 }
                 {
+                    // The finder's use, uncounted like every use while all
+                    // registers are kept (its release will not count either).
                     std::lock_guard<platform::CriticalSection> usage(cache.m_csUsage);
-                    cache.m_mapUsage[reg] = TRegisterUsage{1, 0};
+                    cache.m_mapUsage[reg] = TRegisterUsage{cache.KeepsAllLoaded() ? 0 : 1, 0};
                 }
                 creation.unlock();
                 if (auto& hook = GetGlobalRegisterTestHooks().m_fnBeforeLoad) hook(code);
@@ -340,6 +342,26 @@ TGlobalRegister* TGlobalRegisterCache::FindLoaded(uint64_t code) {
     std::lock_guard<platform::CriticalSection> lock(m_csRegisters);
     const auto it = m_mapRegisters.find(code);
     return it == m_mapRegisters.end() ? nullptr : it->second;
+}
+
+void TGlobalRegisterCache::GetRegisterDetails(std::map<std::string, TRegisterDetails>& out) {
+    std::lock_guard<platform::CriticalSection> lock(m_csRegisters);
+    std::lock_guard<platform::CriticalSection> usage(m_csUsage);
+    out.clear();
+    for (const auto& [code, reg] : m_mapRegisters) {
+        TRegisterDetails d;
+        d.m_pRegister = reg;
+        if (reg) {
+            d.m_nMemory = int64_t(reg->GetMemorySize());
+            const auto u = m_mapUsage.find(reg);
+            if (u != m_mapUsage.end()) {
+                d.m_nUses = u->second.m_nUses;
+                d.m_nLastAccessTick = u->second.m_nLastAccessTick;
+            }
+        }
+        // A custom type's code names no letters: its register holds the name.
+        out.emplace(reg && reg->IsCustomType() ? reg->m_strType : PositionTypeNameOfCode(code), d);
+    }
 }
 
 TGlobalRegisterAccessGuard::~TGlobalRegisterAccessGuard() {

@@ -28,6 +28,14 @@ struct TRegisterUsage {
     uint64_t m_nLastAccessTick = 0;
 };
 
+// One cached type as the window's status box lists it.
+struct TRegisterDetails {
+    int64_t m_nMemory = -1;  // bytes; -1 for a type whose load failed
+    int32_t m_nUses = 0;
+    uint64_t m_nLastAccessTick = 0;
+    TGlobalRegister* m_pRegister = nullptr;
+};
+
 // One loaded register as the memory reservation sees it.
 struct TUnloadCandidate {
     TGlobalRegister* m_pRegister = nullptr;
@@ -69,6 +77,8 @@ public:
     bool HasPlainRegisterInMemory(uint64_t code);
     // The loaded register of a code or null, taking no use.
     TGlobalRegister* FindLoaded(uint64_t code);
+    // Every cached type by its name (rebuilt from its code).
+    void GetRegisterDetails(std::map<std::string, TRegisterDetails>& out);
 
     std::map<uint64_t, TGlobalRegister*> m_mapRegisters;  // owned; null = the load failed
     std::atomic<uint8_t> m_nKeepAllLoaded{0};

@@ -37,6 +37,8 @@ struct Prompts {
     std::vector<std::string> shown, asked;
     bool answer = false;
     std::function<bool(const std::string& question)> decide;  // answers instead of `answer` when set
+    // Yes/No/Cancel questions: Cancel (go on with the setting changed for the run) unless decided.
+    std::function<TPromptAnswer(const std::string& question)> decideThree;
     void Install() {
         GetGlobalRegisterPrompts().m_pfnShowMessage = [](const std::string& caption, const std::string& text,
                                                          TPromptIcon) {
@@ -50,6 +52,12 @@ struct Prompts {
             p.asked.push_back(text);
             return p.decide ? p.decide(text) : p.answer;
         };
+        GetGlobalRegisterPrompts().m_pfnAskYesNoCancel = [](const std::string&, const std::string& text) {
+            Prompts& p = Get();
+            std::lock_guard<std::mutex> lock(p.m);
+            p.asked.push_back(text);
+            return p.decideThree ? p.decideThree(text) : TPromptAnswer::Cancel;
+        };
     }
     void Clear() {
         std::lock_guard<std::mutex> lock(m);
@@ -57,6 +65,13 @@ struct Prompts {
         asked.clear();
         answer = false;
         decide = nullptr;
+        decideThree = nullptr;
+    }
+    bool Asked(const std::string& part) {
+        std::lock_guard<std::mutex> lock(m);
+        for (const std::string& s : asked)
+            if (s.find(part) != std::string::npos) return true;
+        return false;
     }
     bool Shown(const std::string& part) {
         std::lock_guard<std::mutex> lock(m);

@@ -1,0 +1,110 @@
+// The generator's mate test on small fixtures: the Black question by the
+// marks of a register in the making (mated, stalemated, a reply that
+// escapes, a reply lost in time or too late), and White's pawn double step
+// beside a black pawn, which the register cannot hold as en passant.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "global_register/generation_marks.h"
+#include "global_register/register_mate_test.h"
+#include "register_test_support.h"
+
+using namespace register_test;
+
+namespace {
+
+// A register of a type in the making: one undecided byte per index.
+class MarksRegister {
+public:
+    explicit MarksRegister(const char* type) : reg(PositionTypeCodeOfName(type)) {
+        const uint64_t n = reg.GetIndexCount();
+        reg.m_pData = static_cast<uint8_t*>(std::malloc(n));
+        std::memset(reg.m_pData, kUndecidedLength, n);
+        reg.m_nDataBytes = n;
+        reg.m_bGenerating = true;
+    }
+    uint64_t IndexOf(const TChessboard& b) const {
+        return reg.m_bHasPawns ? reg.GetIndexWithPawns(b) : reg.GetIndexWithoutPawns(b);
+    }
+    void Set(const TChessboard& b, uint8_t value) { reg.m_pData[IndexOf(b)] = value; }
+    TGlobalRegister reg;
+};
+
+using Men = std::initializer_list<std::pair<uint8_t, uint8_t>>;
+
+TEST(RegisterMateTest, BlackToMoveByTheMarks) {
+    struct Case {
+        const char* name;
+        Men position;       // Black to move
+        Men reply;          // a White-to-move successor to mark, or empty
+        uint8_t mark;       // its White length (0x7F undecided)
+        int16_t level;
+        bool lost;
+    };
+    const Case cases[] = {
+        {"checkmated", {{WHITE_KING, Sq("f6")}, {WHITE_QUEEN, Sq("g7")}, {BLACK_KING, Sq("h8")}}, {}, 0, 2, true},
+        {"stalemated", {{WHITE_KING, Sq("g6")}, {WHITE_QUEEN, Sq("f7")}, {BLACK_KING, Sq("h8")}}, {}, 0, 2, false},
+        {"takes the queen", {{WHITE_KING, Sq("a1")}, {WHITE_QUEEN, Sq("g7")}, {BLACK_KING, Sq("h8")}}, {}, 0, 2, false},
+        {"only reply mated in one",
+         {{WHITE_KING, Sq("f6")}, {WHITE_QUEEN, Sq("g1")}, {BLACK_KING, Sq("h8")}},
+         {{WHITE_KING, Sq("f6")}, {WHITE_QUEEN, Sq("g1")}, {BLACK_KING, Sq("h7")}}, 1, 2, true},
+        {"only reply not decided yet",
+         {{WHITE_KING, Sq("f6")}, {WHITE_QUEEN, Sq("g1")}, {BLACK_KING, Sq("h8")}}, {}, 0, 2, false},
+        {"reply mated in two: too late at level 2",
+         {{WHITE_KING, Sq("f6")}, {WHITE_QUEEN, Sq("g1")}, {BLACK_KING, Sq("h8")}},
+         {{WHITE_KING, Sq("f6")}, {WHITE_QUEEN, Sq("g1")}, {BLACK_KING, Sq("h7")}}, 2, 2, false},
+        {"reply mated in two: in time at level 4",
+         {{WHITE_KING, Sq("f6")}, {WHITE_QUEEN, Sq("g1")}, {BLACK_KING, Sq("h8")}},
+         {{WHITE_KING, Sq("f6")}, {WHITE_QUEEN, Sq("g1")}, {BLACK_KING, Sq("h7")}}, 2, 4, true},
+        {"a Black mark on the reply is no White length",
+         {{WHITE_KING, Sq("f6")}, {WHITE_QUEEN, Sq("g1")}, {BLACK_KING, Sq("h8")}},
+         {{WHITE_KING, Sq("f6")}, {WHITE_QUEEN, Sq("g1")}, {BLACK_KING, Sq("h7")}}, kBlackLostMark | kUndecidedLength, 4,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarksRegister marks("Q");
+        if (c.reply.size()) {
+            Board reply(c.reply, 21);
+            marks.Set(reply.board, c.mark);
+        }
+        Board b(c.position, uint16_t(c.level));
+        EXPECT_EQ((FindMateByGlobalRegister<false, false, TGenerationMarks::Plain>(b.board, marks.reg, c.level,
+                                                                                   marks.IndexOf(b.board))),
+                  c.lost);
+    }
+}
+
+// A double step that the marks call winning still fails when Black's
+// en-passant capture saves the game; with no black pawn beside it stands.
+TEST(RegisterMateTest, WhiteDoubleStepMeetsEnPassant) {
+    struct Case {
+        const char* name;
+        const char* blackPawn;
+        bool mates;
+    };
+    for (const Case& c : {Case{"pawn beside: taken en passant, a bare king left", "d4", false},
+                          Case{"no pawn beside", "a4", true}}) {
+        SCOPED_TRACE(c.name);
+        MarksRegister marks("Pp");
+        Board after({{WHITE_KING, Sq("a1")}, {WHITE_PAWN, Sq("e4")}, {BLACK_PAWN, Sq(c.blackPawn)}, {BLACK_KING, Sq("h8")}},
+                    2);
+        marks.Set(after.board, kBlackLostMark | kUndecidedLength);
+        Board b({{WHITE_KING, Sq("a1")}, {WHITE_PAWN, Sq("e2")}, {BLACK_PAWN, Sq(c.blackPawn)}, {BLACK_KING, Sq("h8")}}, 3);
+        EXPECT_EQ((FindMateByGlobalRegister<true, true, TGenerationMarks::Plain>(b.board, marks.reg, 3,
+                                                                                 marks.IndexOf(b.board))),
+                  c.mates);
+    }
+}
+
+TEST(RegisterMateTest, LevelOneIsTheMateInOne) {
+    MarksRegister marks("Q");
+    Board mate({{WHITE_KING, Sq("f6")}, {WHITE_QUEEN, Sq("g1")}, {BLACK_KING, Sq("h8")}}, 1);
+    EXPECT_TRUE((FindMateByGlobalRegister<true, false, TGenerationMarks::Plain>(mate.board, marks.reg, 1, 0)));
+    Board none({{WHITE_KING, Sq("a1")}, {WHITE_QUEEN, Sq("d3")}, {BLACK_KING, Sq("h5")}}, 1);
+    EXPECT_FALSE((FindMateByGlobalRegister<true, false, TGenerationMarks::Plain>(none.board, marks.reg, 1, 0)));
+}
+
+}  // namespace
