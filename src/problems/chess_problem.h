@@ -175,6 +175,19 @@ public:
     // square list for SH_DONTLETFIGUREUNBLOCK).
     void ApplyHeuristicClauses(TChessboard& board);
 
+    // ---------------------------------------------------------- sort indications
+    // (problems/sort_indication_matching.cpp)
+    // Some indicated move is a pass (from equal to to).
+    bool HasPassIndication() const;
+    // Some indicated move has the move's from, to and promotion kind.
+    bool HasSortIndicationMove(const TMove& move) const;
+    // Regression runs: the engine's order of White's first moves (on `board`
+    // when given, else `moves` as they stand) against m_vExpectedSortWhiteMoves;
+    // the first expected move that differs is marked (0x40 added to its
+    // squares) and all threads are stopped. With the option 0x400
+    // (EXPECTEDSORTWHITEMOVESONLY) the run stops in any case.
+    void CheckExpectedSortWhiteMoves(const TMove* moves, uint8_t count, TChessboard* board);
+
     // ---------------------------------------------------------- threads
     // A worker id no live split worker of this problem holds: the smallest
     // free one from max(L + L / 2, 256) on (L logical processors; 256 keeps
