@@ -2,10 +2,7 @@
 // gate of the probes, and the move-tree file.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/chessboard_id.h"
@@ -13,23 +10,15 @@
 #include "core/special_heuristic.h"
 #include "heuristics/heuristics_text.h"
 #include "platform/paths.h"
-#include "platform/process.h"
 #include "search/moves_log.h"
 #include "search/nested_deepening.h"
-#include "search/node_services.h"
 #include "search/special_heuristics.h"
+#include "moves_log_fixture.h"
 #include "search_test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string IdOf(const TChessboard& board) {
     TChessboardId id;
@@ -39,34 +28,10 @@ std::string IdOf(const TChessboard& board) {
 
 const std::string kDashes52(52, '-');
 
-// A start-up directory of its own, and problem ids from a fake problem.
-class MovesLog : public ::testing::Test {
+// Positions of a fake problem (id 7 through the services of the fixture).
+class MovesLog : public MovesLogDirectory {
 protected:
-    void SetUp() override {
-        static std::atomic<int> serial{0};
-        m_Dir = fs::temp_directory_path() / ("quorvel-moves-log-" + std::to_string(platform::GetCurrentProcessId()) + "-" +
-                                             std::to_string(serial.fetch_add(1)));
-        fs::create_directories(m_Dir);
-        m_Saved = platform::GetStartupDirectory();
-        platform::SetStartupDirectory(m_Dir);
-        m_SavedServices = GetNodeProblemServices();
-        GetNodeProblemServices().m_pfnProblemId = [](const TChessProblem*) -> uint32_t { return 7; };
-    }
-    void TearDown() override {
-        GetNodeProblemServices() = m_SavedServices;
-        platform::SetStartupDirectory(m_Saved);
-        fs::remove_all(m_Dir);
-    }
-    // The log of the context (flushed), by its worker id.
-    std::string Log(TSearchContext& ctx, int worker) {
-        if (ctx.m_pMovesLog) std::fflush(ctx.m_pMovesLog);
-        return ReadFile(m_Dir / ("MovesLogger_problem7_thread" + std::to_string(worker) + ".log"));
-    }
-    // A root position of problem 7.
     void Attach(TestPosition& pos) { pos.Board().m_pProblem = m_Problem.AsProblem(); }
-
-    fs::path m_Dir, m_Saved;
-    TNodeProblemServices m_SavedServices;
     FakeProblem m_Problem;
 };
 
