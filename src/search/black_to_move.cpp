@@ -46,12 +46,6 @@ namespace {
 // TODO(HasSafeNonRepeatingMoveOfWhitePiece): stand-in until the heuristics'
 // safety tests land: no queen square is recorded.
 bool HasSafeNonRepeatingMoveOfWhitePiece(TChessboard&, uint8_t) { return false; }
-// TODO(HasWhiteMateInTwoOrThreat): stand-in until the threat tests land:
-// no mate in two or threat is claimed (the depth then follows the count).
-bool HasWhiteMateInTwoOrThreat(TChessboard&) { return false; }
-// TODO(AreListedBlackFiguresStillBlocked): stand-in until the listed-figure
-// tests land: the retry with SH_DONTLETFIGUREUNBLOCK is not made.
-bool AreListedBlackFiguresStillBlocked(const TChessboard&) { return false; }
 // TODO(OrderBlackRepliesLogging, OrderBlackRepliesReporting,
 // OrderBlackRepliesLoggingReporting, OrderBlackRepliesReducedB,
 // OrderBlackRepliesReducedLogging): stand-ins until those members of the
@@ -164,7 +158,7 @@ int LaterPassQuickerMateDepth(TChessboard& child) {
     if (r < 21 || flights > 1) return setting;
     const int reaching = child.ListWhitePiecesReachingBlackKingZone(nullptr);
     if (reaching < flights + 5) return setting;
-    if (HasWhiteMateInTwoOrThreat(child)) return 13;
+    if (child.HasWhiteMateInTwoOrThreat()) return 13;
     return std::min(2 * (reaching - flights) - 3, 13);
 }
 
@@ -431,7 +425,7 @@ int8_t FindMateBlackT(TChessboard& board) {
                 const bool probe = Level == 0;
                 int8_t v;
                 if (r >= 17 && board.m_shPliesTotal - r <= 6 && ctx.m_bDLFUJustRelaxed &&
-                    AreListedBlackFiguresStillBlocked(*child)) {
+                    child->AreListedBlackFiguresStillBlocked()) {
                     const uint32_t mask = child->m_nHeuristics, params = child->m_nHeurParams;
                     child->m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK;
                     child->m_nHeurParams = ComputeHeurParams(*child);

@@ -15,10 +15,9 @@
 namespace {
 
 // ---------------------------------------------------------------- stand-ins
-// The black-king flight predicates of the special heuristics and two
-// predicates of the attack tests are not built yet; each stand-in gives the
-// answer under which the filter cuts nothing it would not cut anyway (exact,
-// only slower).
+// The black-king flight predicates of the special heuristics are not built
+// yet; each stand-in gives the answer under which the filter cuts nothing it
+// would not cut anyway (exact, only slower).
 
 // TODO(ExceedsBlackKingFreeSquareLimit): stand-in until the black-king flight
 // predicates land: the limit is never exceeded.
@@ -39,9 +38,6 @@ bool IsPromotedBlackFigure(const TChessboard&, uint8_t) { return false; }
 // TODO(HasWhitePawnSafePromotionPush): stand-in until the analysis
 // primitives land: no safe push (it only picks the flight-count mode).
 bool HasWhitePawnSafePromotionPush(const TChessboard&) { return false; }
-// TODO(IsLastMovedWhitePieceEnPrise): stand-in until the attack predicates
-// land: not en prise, so the exception that spares a rook move applies.
-bool IsLastMovedWhitePieceEnPrise(TChessboard&) { return false; }
 
 // ---------------------------------------------------------------- helpers
 
@@ -101,7 +97,7 @@ bool CutBySweepingRook(TChessboard& n, TChessboard& c, const TMove& m, bool prob
     if (rookTest && (c.m_chBlackChecker >= 0 || c.FindPinnedBlackPieceOnRankTowardKing(t) != 0)) rookTest = false;
     if (rookTest) {
         if (captured == NO_PIECE) {
-            const bool spared = RankOf(t) == kr && !IsLastMovedWhitePieceEnPrise(c) && probe &&
+            const bool spared = RankOf(t) == kr && !c.IsLastMovedWhitePieceEnPrise() && probe &&
                                 (c.m_chBlackChecker >= 0 || c.ThreatensMateInOne());
             const uint8_t pawn = LowestBlackPawn(c);
             if (!spared && pawn != NO_SQUARE && RankOf(pawn) <= RankOf(t)) return true;

@@ -30,8 +30,10 @@ enum class PollResult { Go, Return0, Return1, StepBack };
 PollResult PollRunState(TChessboard& board, TMove* list, uint8_t& count, uint8_t& i, bool allowReorder,
                         bool whiteNode, bool sharedList = false);
 
-// TODO(MatchesQueenRookPattern): stand-in until the pattern predicates land:
-// no position keeps the queen-against-rook pattern, so the nodes drop
+// TODO(TZugzwangTrianglePattern): stand-in until the zugzwang-triangle record
+// lands in the search context; the comparison with it is
+// TChessboard::MatchesQueenRookPattern. No position keeps the
+// queen-against-rook pattern meanwhile, so the nodes drop
 // SH_ZUGZWANGTRIANGLES below the first reply and never move the triangle
 // moves to the front.
 inline bool MatchesQueenRookPattern(const TChessboard&) { return false; }
