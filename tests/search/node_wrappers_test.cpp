@@ -10,9 +10,13 @@
 #include "search/mate_search.h"
 #include "search/node_members.h"
 #include "search/special_heuristics.h"
+#include "moves_log_fixture.h"
 #include "search_test_support.h"
 
 namespace {
+
+// The logging members write their logs into a directory of the test.
+class NodeWrappers : public MovesLogDirectory {};
 
 // A position as the black king's last step left it: the step, the board.
 struct EdgeCase {
@@ -23,7 +27,7 @@ struct EdgeCase {
     bool expected;
 };
 
-TEST(NodeWrappers, BlackKingOnTheEdgeWithoutAFlight) {
+TEST(NodeWrapperEdge, BlackKingOnTheEdgeWithoutAFlight) {
     // Black king a5 boxed in by the white king c5 and bishop b5 (light);
     // Black's bishop on a dark square.
     const EdgeCase cases[] = {
@@ -46,7 +50,7 @@ TEST(NodeWrappers, BlackKingOnTheEdgeWithoutAFlight) {
     }
 }
 
-TEST(NodeWrappers, DontLetKingMoveCountsOnlyAMateAndRestoresTheNode) {
+TEST_F(NodeWrappers, DontLetKingMoveCountsOnlyAMateAndRestoresTheNode) {
     const struct {
         const char* fen;
         uint16_t plies;
@@ -88,7 +92,7 @@ TEST(NodeWrappers, DontLetKingMoveCountsOnlyAMateAndRestoresTheNode) {
     }
 }
 
-TEST(NodeWrappers, DontLetKingMoveFirstEntryFallsBackToThePlainNode) {
+TEST_F(NodeWrappers, DontLetKingMoveFirstEntryFallsBackToThePlainNode) {
     // After 1.Rh7 the first is mated by 2.Rh8, the second is not; the entry
     // answers what the plain node answers and restores the node.
     for (const auto& [fen, plies] : {std::pair{"k7/8/1K6/8/8/8/8/7R w", uint16_t(3)},
@@ -117,7 +121,7 @@ TEST(NodeWrappers, DontLetKingMoveFirstEntryFallsBackToThePlainNode) {
     }
 }
 
-TEST(NodeWrappers, PlacedBishopProvesTheMateOnEverySquareOfItsColour) {
+TEST_F(NodeWrappers, PlacedBishopProvesTheMateOnEverySquareOfItsColour) {
     // Smothered king: Ng5-f7 mates, and f7 is a light square. A dark black
     // bishop (mode 1) cannot take on f7 wherever it stands; a light one
     // (mode 2) can from g6 or e6 and the test fails there.
