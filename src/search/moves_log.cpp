@@ -130,28 +130,38 @@ void LogMoveToMovesLogger(TChessboard& board, const TMove* move, bool ownMove) {
     std::fprintf(f, "%s%s %s Pass %s\n", number, text.c_str(), id.c_str(), pass.c_str());
 }
 
-void LogMessageToMovesLogger(TChessboard& board, const char* text) {
+namespace {
+// A message or result line of the board under the log's lock: the file
+// with the line's indentation written, or null when the line is gated, too
+// deep or the log is not open. `k` is the line's half-move index.
+std::FILE* StartBoardLine(TChessboard& board, std::unique_lock<std::mutex>& lock, uint16_t& k) {
     TSearchContext& ctx = *board.m_pSearchContext;
-    if (Gated(ctx)) return;
-    std::lock_guard<std::mutex> lock(MovesLogMutex());
+    if (Gated(ctx)) return nullptr;
+    lock = std::unique_lock<std::mutex>(MovesLogMutex());
     const uint16_t played = Played(board);
-    const uint16_t k = static_cast<uint16_t>(played - 1);
+    k = static_cast<uint16_t>(played - 1);
     std::FILE* f = ctx.m_pMovesLog;
-    if (k > kDeepestLine || f == nullptr) return;
+    if (k > kDeepestLine || f == nullptr) return nullptr;
     WriteTabs(f, played);
+    return f;
+}
+}  // namespace
+
+void LogMessageToMovesLogger(TChessboard& board, const char* text) {
+    std::unique_lock<std::mutex> lock;
+    uint16_t k = 0;
+    std::FILE* f = StartBoardLine(board, lock, k);
+    if (f == nullptr) return;
     std::fputs(text, f);
     std::fputc('\n', f);
 }
 
 void LogResultToMovesLogger(TChessboard& board, uint8_t result) {
-    TSearchContext& ctx = *board.m_pSearchContext;
-    if (Gated(ctx)) return;
-    std::lock_guard<std::mutex> lock(MovesLogMutex());
-    const uint16_t played = Played(board);
-    const uint16_t k = static_cast<uint16_t>(played - 1);
-    std::FILE* f = ctx.m_pMovesLog;
-    if (k > kDeepestLine || f == nullptr) return;
-    WriteTabs(f, played);
+    const TSearchContext& ctx = *board.m_pSearchContext;
+    std::unique_lock<std::mutex> lock;
+    uint16_t k = 0;
+    std::FILE* f = StartBoardLine(board, lock, k);
+    if (f == nullptr) return;
     const char* separator = (k & 1) ? " ..." : ".";
     const int number = k / 2 + 1;
     switch (result) {

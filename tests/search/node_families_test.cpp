@@ -15,19 +15,10 @@
 #include "search/node_members.h"
 #include "search/temporary_register_link.h"
 #include "moves_log_fixture.h"
+#include "find_mate_problems.h"
 #include "search_test_support.h"
 
 namespace {
-
-struct ProblemCase {
-    const char* fen;
-    int moves;
-    const char* keys;
-    const char* about;
-};
-const ProblemCase kProblems[] = {
-#include "find_mate_problems.inc"
-};
 
 struct Member {
     const char* name;
