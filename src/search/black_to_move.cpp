@@ -521,18 +521,11 @@ int8_t FindMateBlackT(TChessboard& board) {
 // (SH_KEEPKINGONTHEEDGE strict), then, unless that proved a mate, as it is.
 template <uint8_t Level, bool Log>
 int8_t DontLetKingMoveFirstT(TChessboard& board) {
-    TSearchContext& ctx = Context(board);
-    const uint32_t savedMask = board.m_nHeuristics, savedParams = board.m_nHeurParams;
-    const bool savedStrict = ctx.m_bKeepKingOnEdgeStrict;
-    ++ctx.m_byDontLetKingMoveRuns;
-    board.m_nHeuristics |= SH_KEEPKINGONTHEEDGE;
-    ctx.m_bKeepKingOnEdgeStrict = true;
-    board.m_nHeurParams = ComputeHeurParams(board);
-    const int8_t first = TNodeFamily<Level, Log>::Black(board);
-    --ctx.m_byDontLetKingMoveRuns;
-    board.m_nHeuristics = savedMask;
-    board.m_nHeurParams = savedParams;
-    ctx.m_bKeepKingOnEdgeStrict = savedStrict;
+    int8_t first;
+    {
+        const TKingKeptOnEdge kept(board, 0);
+        first = TNodeFamily<Level, Log>::Black(board);
+    }
     if (first > 0) return first;
     return TNodeFamily<Level, Log>::Black(board);
 }

@@ -5,9 +5,31 @@
 
 #include "platform/clock.h"
 #include "platform/spin_lock.h"
+#include "core/special_heuristic.h"
+#include "search/special_heuristics.h"
 #include "search/node_context.h"
 
 namespace node_support {
+
+TKingKeptOnEdge::TKingKeptOnEdge(TChessboard& board, uint32_t extra)
+    : m_Board(board),
+      m_nMask(board.m_nHeuristics),
+      m_nParams(board.m_nHeurParams),
+      m_bStrict(Context(board).m_bKeepKingOnEdgeStrict) {
+    TSearchContext& ctx = Context(board);
+    ++ctx.m_byDontLetKingMoveRuns;
+    board.m_nHeuristics |= SH_KEEPKINGONTHEEDGE | extra;
+    ctx.m_bKeepKingOnEdgeStrict = true;
+    board.m_nHeurParams = ComputeHeurParams(board);
+}
+
+TKingKeptOnEdge::~TKingKeptOnEdge() {
+    TSearchContext& ctx = Context(m_Board);
+    --ctx.m_byDontLetKingMoveRuns;
+    m_Board.m_nHeuristics = m_nMask;
+    m_Board.m_nHeurParams = m_nParams;
+    ctx.m_bKeepKingOnEdgeStrict = m_bStrict;
+}
 
 PollResult PollRunState(TChessboard& board, TMove* list, uint8_t& count, uint8_t& i, bool allowReorder,
                         bool whiteNode, bool sharedList) {

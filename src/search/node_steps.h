@@ -18,6 +18,23 @@ inline void RaiseSlotDepth(TSearchContext& ctx, unsigned index, uint16_t value) 
 // such a node records nothing and answers doubtful (never a stored no-mate).
 inline bool OutsideSlotArrays(int r) { return r + 1 >= PLY_STACK_SLOTS; }
 
+// One run of a node with the black king kept on the edge: the board's
+// mask gains SH_KEEPKINGONTHEEDGE (and `extra`) in its strict form, the
+// context counts the run; the mask, parameters and strictness come back
+// when the run ends.
+class TKingKeptOnEdge {
+public:
+    TKingKeptOnEdge(TChessboard& board, uint32_t extra);
+    ~TKingKeptOnEdge();
+    TKingKeptOnEdge(const TKingKeptOnEdge&) = delete;
+    TKingKeptOnEdge& operator=(const TKingKeptOnEdge&) = delete;
+
+private:
+    TChessboard& m_Board;
+    const uint32_t m_nMask, m_nParams;
+    const bool m_bStrict;
+};
+
 // Result of serving a run-state request inside a move loop.
 enum class PollResult { Go, Return0, Return1, StepBack };
 

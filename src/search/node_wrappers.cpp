@@ -9,6 +9,7 @@
 #include "search/mate_search.h"
 #include "search/node_context.h"
 #include "search/node_members.h"
+#include "search/node_steps.h"
 #include "search/quicker_mate.h"
 #include "search/special_heuristics.h"
 
@@ -29,22 +30,11 @@ uint8_t BlackBishopSquare(const TChessboard& b) {
 // White's force is light and reaches the king's zone. Only a mate counts.
 template <uint8_t Level, bool Log>
 int8_t DontLetKingMoveT(TChessboard& board) {
-    TSearchContext& ctx = Context(board);
-    const uint32_t savedMask = board.m_nHeuristics, savedParams = board.m_nHeurParams;
-    const bool savedStrict = ctx.m_bKeepKingOnEdgeStrict;
-    ++ctx.m_byDontLetKingMoveRuns;
-    board.m_nHeuristics |= SH_KEEPKINGONTHEEDGE;
     const uint8_t* pc = board.m_aPieceCounts;
-    if (pc[PC_WR] + pc[PC_WQ] == 0 && pc[PC_WB] + pc[PC_WN] <= 2 && board.CountWhiteFiguresReachingBlackKingZone() > 0)
-        board.m_nHeuristics |= SH_AREKINGSNEAR;
-    ctx.m_bKeepKingOnEdgeStrict = true;
-    board.m_nHeurParams = ComputeHeurParams(board);
-    const int8_t result = TNodeFamily<Level, Log>::White(board, true);
-    --ctx.m_byDontLetKingMoveRuns;
-    board.m_nHeuristics = savedMask;
-    board.m_nHeurParams = savedParams;
-    ctx.m_bKeepKingOnEdgeStrict = savedStrict;
-    return result > 0 ? NODE_MATE : NODE_NO_MATE;
+    const bool light = pc[PC_WR] + pc[PC_WQ] == 0 && pc[PC_WB] + pc[PC_WN] <= 2 &&
+                       board.CountWhiteFiguresReachingBlackKingZone() > 0;
+    const node_support::TKingKeptOnEdge kept(board, light ? SH_AREKINGSNEAR : 0u);
+    return TNodeFamily<Level, Log>::White(board, true) > 0 ? NODE_MATE : NODE_NO_MATE;
 }
 
 // The quicker-mate search each family asks first.
