@@ -70,7 +70,9 @@ const FilterCase kCases[] = {
      SH_DONTLETPROMOTEDQUEENMOVE, "h3h4", 0, 0, false, false, true, 1},
 };
 
-uint32_t RunFilter(const FilterCase& c, uint8_t pass, TChessboard** childOut = nullptr) {
+// `childMask`: the child's mask after the filter (the child itself lives in
+// the position's ply stack, gone on return).
+uint32_t RunFilter(const FilterCase& c, uint8_t pass, uint32_t* childMask = nullptr) {
     TestPosition pos(c.fen, 9);
     TChessboard* node = c.line.empty() ? &pos.Board() : PlayLine(pos.Board(), c.line);
     node->m_byPass = pass;
@@ -83,7 +85,7 @@ uint32_t RunFilter(const FilterCase& c, uint8_t pass, TChessboard** childOut = n
     ctx.m_bDontLetPromotedStrict = c.promotedStrict;
     TChessboard* child = PlayLine(*node, {c.move});
     const uint32_t reason = FilterWhiteMove(*node, *child);
-    if (childOut) *childOut = child;
+    if (childMask) *childMask = child->m_nHeuristics;
     return reason;
 }
 
@@ -119,13 +121,13 @@ TEST(MoveFilters, ASafeCaptureOfAFigureDropsTheSweepingRook) {
     // The rook takes the knight on c1; the black king keeps a flight and
     // nothing can take back: the heuristic goes for the subtree.
     const FilterCase safe{"safe capture", "1b5k/8/8/8/8/8/8/R1n3K1 w", {}, SH_SWEEPINGWHITEROOK, "a1c1", 0};
-    TChessboard* child = nullptr;
-    EXPECT_EQ(RunFilter(safe, 1, &child), 0u);
-    EXPECT_EQ(child->m_nHeuristics & SH_SWEEPINGWHITEROOK, 0u);
+    uint32_t childMask = 0;
+    EXPECT_EQ(RunFilter(safe, 1, &childMask), 0u);
+    EXPECT_EQ(childMask & SH_SWEEPINGWHITEROOK, 0u);
     // The bishop on b2 takes back: the heuristic stays.
     const FilterCase guarded{"guarded capture", "7k/8/8/8/8/8/1b6/R1n3K1 w", {}, SH_SWEEPINGWHITEROOK, "a1c1", 0};
-    EXPECT_EQ(RunFilter(guarded, 1, &child), 0u);
-    EXPECT_NE(child->m_nHeuristics & SH_SWEEPINGWHITEROOK, 0u);
+    EXPECT_EQ(RunFilter(guarded, 1, &childMask), 0u);
+    EXPECT_NE(childMask & SH_SWEEPINGWHITEROOK, 0u);
 }
 
 }  // namespace
