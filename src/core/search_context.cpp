@@ -9,6 +9,24 @@
 
 std::atomic<void (*)(TSearchContext*, TSearchContext*)> ContextReleaseHook{nullptr};
 
+std::mutex& MovesLogMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+namespace {
+// Closes the moves log when this context opened it (a clone's inherited
+// handle stays with its owner), so that its buffered lines reach the file.
+void CloseOwnedMovesLog(TSearchContextData& data) {
+    if (data.m_pMovesLog != nullptr && data.m_bOwnsMovesLog) {
+        std::lock_guard<std::mutex> lock(MovesLogMutex());
+        std::fclose(data.m_pMovesLog);
+    }
+    data.m_pMovesLog = nullptr;
+    data.m_bOwnsMovesLog = false;
+}
+}  // namespace
+
 void TSearchContextData::ClearPlyArrays() {
     std::memset(m_aPlyMoveCount, 0, sizeof m_aPlyMoveCount);
     for (TMove*& p : m_apPlyMoves) p = nullptr;
@@ -26,6 +44,9 @@ void TSearchContextData::ResetPositionData(bool keepBoards) {
     TChessboard* const lineRoot = m_pLineRootBoard;
     const int32_t logWorker = m_nMovesLogWorkerId;
     const int32_t doubtfulReason = m_nDoubtfulReason;
+    // The handle is forgotten (the next move line opens the file again); a
+    // log this context opened is closed first, so none of its lines is lost.
+    CloseOwnedMovesLog(*this);
     *this = TSearchContextData();
     ClearPlyArrays();
     m_nMovesLogWorkerId = logWorker;
@@ -69,9 +90,7 @@ TSearchContext* TSearchContext::Clone(TChessboard* newOwner) const {
 
 void TSearchContext::DestroyData() {
     if (auto hook = ContextReleaseHook.load()) hook(this, nullptr);
-    if (m_pMovesLog && m_bOwnsMovesLog) std::fclose(m_pMovesLog);
-    m_pMovesLog = nullptr;
-    m_bOwnsMovesLog = false;
+    CloseOwnedMovesLog(*this);
     m_mapSchedulers.clear();
     m_SingleQueenMateMoves.m_vMoves.clear();
     m_vSeaSnakeRoute.clear();

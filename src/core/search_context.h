@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/chessboard.h"
@@ -453,6 +454,11 @@ public:
 private:
     std::unique_ptr<platform::CriticalSection> m_pLock;
 };
+
+// The one process-wide lock of the moves logs: every line is written under
+// it, and a context closes the log it opened under it too (so a line in
+// flight is never cut by a close).
+std::mutex& MovesLogMutex();
 
 // Called by DestroyData with (released context, replacement or null) so
 // that a window observing the context can let go of it. Set by the window.

@@ -4,16 +4,23 @@
 #include "problems/chess_problem.h"
 
 #include <algorithm>
+#include <cctype>
 #include <mutex>
 
 #include "core/chess_exception.h"
 #include "core/fen_setup.h"
 #include "core/problem_access.h"
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
 #include "core/split_layout.h"
 #include "global_register/precalc_settings.h"
 #include "global_register/register_cache.h"
 #include "platform/system_info.h"
 #include "search/move_timing.h"
+#include "search/node_services.h"
+#include "heuristics/heuristics_text.h"
+#include "global_register/position_type.h"
+#include "search/special_heuristics.h"
 #include "search/multithread_solve.h"
 #include "search/problem_link.h"
 #include "search/temporary_register_link.h"
@@ -114,6 +121,19 @@ void InstallProblemServices() {
             return report;
         };
         access.m_pfnSetStopRelaxHeuristics = [](TChessProblem* p) { p->m_bStopRelaxHeuristics.store(true); };
+        TNodeProblemServices& nodes = GetNodeProblemServices();
+        nodes.m_pfnProblemId = [](const TChessProblem* p) { return p->m_nId; };
+        nodes.m_pfnSecondPositionCount = [](TChessProblem* p) { return &p->m_llSecondPositionCount; };
+        nodes.m_pfnLevelCountMarks = [](TChessProblem* p) { return &p->m_LevelCountMarks; };
+        nodes.m_pfnPositionCosts = [](TChessProblem* p) { return &p->m_mapPositionCosts; };
+        nodes.m_pfnStartBlackQueens = [](const TChessProblem* p) { return p->m_byStartBlackQueens; };
+        nodes.m_pfnSetRootMoveExclusion = [](TChessProblem* p, const TMove& m, uint8_t flag) {
+            p->SetRootMoveExclusion(m, flag);
+        };
+        nodes.m_pfnTakeRootMoveForReanalysis = [](TChessProblem* p, const TMove& m) {
+            return p->TakeRootMoveForReanalysis(m);
+        };
+        nodes.m_pfnIsExcludedRootMove = [](TChessProblem* p, const TMove& m) { return p->IsExcludedRootMove(m); };
         TLichessProblemServices& lichess = GetLichessProblemServices();
         lichess.m_pfnWriteFEN = [](const TChessboard& board, int moveNumber) {
             std::string fen;
@@ -221,7 +241,7 @@ void TChessProblem::Release() {
     m_mapRootMoveResults.clear();
     m_mapMoveResults.clear();
     m_setRootForcedMatePositions.clear();
-    m_mapPositionCosts.clear();
+    m_mapPositionCosts.Clear();
     m_mapHeuristicsPositions.clear();
     m_mapZugzwangIndications.clear();
     m_setKnownMatePositions.clear();
@@ -406,11 +426,120 @@ bool TChessProblem::SkipAnalysedMove(int16_t thread, uint16_t level, uint8_t mod
 
 // ------------------------------------------------------------ key moves
 
-void TChessProblem::AddKeyMove(const TMove& move) {
+void TStoredMoveList::Add(const TMove& move) {
+    const uint16_t slot = m_shReserved.fetch_add(1, std::memory_order_acq_rel);
+    if (slot >= kCapacity) return;
+    m_aMoves[slot].store(move.AsUInt32(), std::memory_order_relaxed);
+    m_shPublished.fetch_add(1, std::memory_order_release);
+}
+
+bool TStoredMoveList::Contains(const TMove& move) const {
+    const unsigned published = std::min<unsigned>(m_shPublished.load(std::memory_order_acquire), kCapacity);
+    for (unsigned i = 0; i < published; ++i)
+        if (TMove::IsSameMove(TMove::FromUInt32(m_aMoves[i].load(std::memory_order_relaxed)), move)) return true;
+    return false;
+}
+
+bool TChessProblem::AddKeyMove(const TMove& move) {
     std::lock_guard<platform::CriticalSection> lock(m_cs);
     for (const TMove& m : m_vKeyMoves)
-        if (TMove::IsSameMove(m, move)) return;
+        if (TMove::IsSameMove(m, move)) return false;
+    if (m_pKeyMoveReport != nullptr) m_pKeyMoveReport->Add(move);
     m_vKeyMoves.push_back(move);
+    const size_t keys = m_vKeyMoves.size();
+    if (((m_nOptions & OPT_STOPONDUAL) && keys >= 2) || ((m_nOptions & OPT_STOPON3SOL) && keys >= 3) ||
+        ((m_nOptions & OPT_STOPON4SOL) && keys >= 4))
+        StopAllThreads();
+    return true;
+}
+
+// ------------------------------------------------------------ solve records
+
+void TChessProblem::SetRootMoveExclusion(const TMove& move, uint8_t flag) {
+    std::lock_guard<platform::CriticalSection> lock(m_cs);
+    for (size_t i = 0; i < m_vExcludedRootMoves.size(); ++i) {
+        if (!TMove::IsSameMove(m_vExcludedRootMoves[i], move)) continue;
+        // A clear flag is never set again; a set one takes the new value.
+        if (i < m_vExcludedRootMoveFlags.size() && m_vExcludedRootMoveFlags[i] != 0) m_vExcludedRootMoveFlags[i] = flag;
+        return;
+    }
+    m_vExcludedRootMoveFlags.resize(m_vExcludedRootMoves.size(), 0);
+    m_vExcludedRootMoves.push_back(move);
+    m_vExcludedRootMoveFlags.push_back(flag);
+}
+
+bool TChessProblem::TakeRootMoveForReanalysis(const TMove& move) {
+    std::lock_guard<platform::CriticalSection> lock(m_cs);
+    for (size_t i = 0; i < m_vExcludedRootMoves.size(); ++i) {
+        if (!TMove::IsSameMove(m_vExcludedRootMoves[i], move)) continue;
+        if (i >= m_vExcludedRootMoveFlags.size() || m_vExcludedRootMoveFlags[i] == 0) return false;
+        m_vExcludedRootMoves.erase(m_vExcludedRootMoves.begin() + static_cast<std::ptrdiff_t>(i));
+        m_vExcludedRootMoveFlags.erase(m_vExcludedRootMoveFlags.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+    }
+    return false;
+}
+
+bool TChessProblem::IsExcludedRootMove(const TMove& move) {
+    std::lock_guard<platform::CriticalSection> lock(m_cs);
+    return std::any_of(m_vExcludedRootMoves.begin(), m_vExcludedRootMoves.end(),
+                       [&](const TMove& m) { return TMove::IsSameMove(m, move); });
+}
+
+void TChessProblem::InsertPositionIntoMap(const TChessboard& position, uint16_t value) {
+    std::array<uint8_t, 64> squares;
+    std::copy(position.m_aBoard, position.m_aBoard + 64, squares.begin());
+    std::lock_guard<platform::CriticalSection> lock(m_cs);
+    m_setRootForcedMatePositions.insert({squares, value});
+}
+
+void TChessProblem::StoreRootMoveResult(const TChessboard& root, const TMove& move, const TCandidateEvaluation& result) {
+    TChessboard after = root;
+    if (!move.IsPass()) {
+        TChessboard* child = PrepareChild(root);
+        if (child == nullptr) return;
+        TMove made = move;
+        if (child->MakeWhiteMove(made) == MOVE_REFUSED) return;
+        after = *child;
+    }
+    const uint32_t key = TMove{move.m_byFrom, move.m_byTo, move.PromotionKind(), 0}.AsUInt32();
+    std::lock_guard<platform::CriticalSection> lock(m_cs);
+    m_mapRootMoveResults.insert_or_assign(key, std::make_pair(after, result));
+}
+
+void TChessProblem::ApplyHeuristicClauses(TChessboard& board) {
+    if (m_mapHeuristicClauses.empty()) return;
+    std::map<uint32_t, const std::string*> byBit;
+    for (const auto& [name, text] : m_mapHeuristicClauses)
+        if (const uint32_t bit = FindSpecialHeuristicByName(name.c_str())) byBit[bit] = &text;
+    TSearchContext* ctx = board.m_pSearchContext;
+    for (const auto& [bit, text] : byBit) {
+        std::string upper = *text;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (upper == "OFF") {
+            board.m_nHeuristics &= ~bit;
+        } else {
+            board.m_nHeuristics |= bit;
+            if (bit == SH_KEEPKINGONTHEEDGE) board.m_nHeuristics &= ~uint32_t(0x80040);
+            if (bit == SH_KEEPKINGWITHINEXTEDGE) board.m_nHeuristics &= ~uint32_t(0x80004);
+            if (bit == SH_ASSERTBLACKKINGSURROUNDED) board.m_nHeuristics &= ~uint32_t(0x44);
+            if (bit == SH_DONTLETFIGUREUNBLOCK && board.m_byPass < 2 && ctx != nullptr) {
+                const TSquareList squares = ParseSetOfSquares(*text);
+                const bool mirrored = m_abMirrorFlags[0] || m_abMirrorFlags[1];
+                // The context keeps eight squares: a longer list from the
+                // file is cut there.
+                uint8_t n = 0;
+                for (uint8_t i = 0; i < squares.m_byCount && n < 8; ++i) {
+                    const uint8_t s = squares.m_aSquares[i];
+                    ctx->m_aDLFUSquares[n++] = mirrored ? static_cast<uint8_t>((s & 0xF8) + 7 - (s & 7)) : s;
+                }
+                ctx->m_byDLFUCount = n;
+                board.RebuildDontLetFigureUnblockList();
+            }
+        }
+        board.m_nHeurParams = ComputeHeurParams(board);
+    }
+    board.m_nHeurParams = ComputeHeurParams(board);
 }
 
 // ------------------------------------------------------------ threads
@@ -500,7 +629,8 @@ TProblemSearchSettings ProblemSearchSettings(const TChessProblem* problem) {
     TProblemSearchSettings s;
     if (!problem) return s;
     s.m_bSafeMode = problem->m_bSafeMode;
-    s.m_bPositionCostMode = problem->m_bPositionCostMode;
+    // The best-defence analysis measures position costs.
+    s.m_bPositionCostMode = problem->m_bPositionCostMode || problem->m_bBestDefenceSearch.load(std::memory_order_acquire);
     s.m_bSolvingFromCurrentPosition = problem->m_bCurrentPositionSearch.load(std::memory_order_acquire);
     s.m_byThreadLevels = problem->m_byThreadLevels;
     s.m_bySchedulerLevelsInUse = problem->m_byRunSchedulerLevels;
@@ -533,10 +663,7 @@ void ProblemReleaseWorkerId(TChessProblem* problem, int16_t id) {
 }
 
 bool ProblemIsKeyMoveToStop(const TChessProblem* problem, const TMove& keyMove) {
-    if (!problem || !problem->m_pKeyMovesToStop) return false;
-    for (const TMove& m : *problem->m_pKeyMovesToStop)
-        if (TMove::IsSameMove(m, keyMove)) return true;
-    return false;
+    return problem != nullptr && problem->m_pKeyMoveReport != nullptr && problem->m_pKeyMoveReport->Contains(keyMove);
 }
 
 void OnProblemBoardMirroredHorizontally(TChessProblem* problem, const TChessboard& board) {

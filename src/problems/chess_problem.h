@@ -16,15 +16,33 @@
 #include <string>
 #include <vector>
 
+#include "core/candidate_evaluation.h"
 #include "core/chessboard.h"
 #include "platform/spin_lock.h"
 #include "problems/problem_types.h"
+#include "search/position_costs.h"
 
 class TAggregatedTemporaryChessboardRegister;  // registers/temporary_register.h
 class TMultiThreadChessboard;                   // search/multithread_solve.h
 template <typename TValue>
 class TChessboardRegister;  // registers/temporary_register.h
 class TSolvedProblemsRegister;  // registers/solved_problems_db.h
+
+// The report of the key moves found so far (m_pKeyMoveReport, alias
+// m_pKeyMovesToStop), which the search nodes read without a lock: a move's
+// slot is written before the published count takes it in. Moves beyond the
+// capacity are not reported.
+struct TStoredMoveList {
+    static constexpr unsigned kCapacity = 256;
+    std::atomic<uint16_t> m_shReserved{0};
+    std::atomic<uint16_t> m_shPublished{0};
+    std::array<std::atomic<uint32_t>, kCapacity> m_aMoves{};
+
+    // One writer at a time (TChessProblem::AddKeyMove holds the problem's lock).
+    void Add(const TMove& move);
+    // Among the published moves (same from, to and promotion kind).
+    bool Contains(const TMove& move) const;
+};
 
 // Holds a problem's temporary register, created on first use. The solve
 // threads, the auto-save and the window's progress panel may ask for it at
@@ -136,8 +154,39 @@ public:
     void ClearHeuristicsPositionMap() { m_mapHeuristicsPositions.clear(); }
 
     // ---------------------------------------------------------- key moves
-    // Adds a found key move once (same from, to and promotion).
-    void AddKeyMove(const TMove& move);
+    // Adds a found key move once (same from, to and promotion): reports it
+    // (m_pKeyMoveReport) and applies the stop rules of STOPONDUAL, STOPON3SOL
+    // and STOPON4SOL (a stop for all threads). False when it was listed.
+    bool AddKeyMove(const TMove& move);
+
+    // ---------------------------------------------------------- solve records
+    // The best-defence analysis's root moves excluded from analysis, each
+    // with its analyse-again flag; under m_cs.
+    void SetRootMoveExclusion(const TMove& move, uint8_t flag);
+    bool TakeRootMoveForReanalysis(const TMove& move);
+    bool IsExcludedRootMove(const TMove& move);
+    // A position after a black reply on which the forced-mate probe of the
+    // root's candidate expansion succeeded, with its value (InsertPositionIntoMap).
+    void InsertPositionIntoMap(const TChessboard& position, uint16_t value);
+    // The position after a root candidate and its expansion result.
+    void StoreRootMoveResult(const TChessboard& root, const TMove& move, const TCandidateEvaluation& result);
+    // The problem's heuristic clauses applied to a board after the automatic
+    // choice: "OFF" clears a heuristic, any other text sets it (with its
+    // square list for SH_DONTLETFIGUREUNBLOCK).
+    void ApplyHeuristicClauses(TChessboard& board);
+
+    // ---------------------------------------------------------- sort indications
+    // (problems/sort_indication_matching.cpp)
+    // Some indicated move is a pass (from equal to to).
+    bool HasPassIndication() const;
+    // Some indicated move has the move's from, to and promotion kind.
+    bool HasSortIndicationMove(const TMove& move) const;
+    // Regression runs: the engine's order of White's first moves (on `board`
+    // when given, else `moves` as they stand) against m_vExpectedSortWhiteMoves;
+    // the first expected move that differs is marked (0x40 added to its
+    // squares) and all threads are stopped. With the option 0x400
+    // (EXPECTEDSORTWHITEMOVESONLY) the run stops in any case.
+    void CheckExpectedSortWhiteMoves(const TMove* moves, uint8_t count, TChessboard* board);
 
     // ---------------------------------------------------------- threads
     // A worker id no live split worker of this problem holds: the smallest
@@ -174,7 +223,8 @@ public:
     int16_t m_shLichessLevels = 0;
     uint16_t m_shGuiCheckMoves = 0;
     // Special-heuristic clauses of the file, by heuristic name.
-    // TODO(ApplyHeuristicClauses): keyed by name until the heuristics land.
+    // Keyed by the heuristic's name (SpecialHeuristicName); ApplyHeuristicClauses
+    // takes them in bit order.
     std::map<std::string, std::string> m_mapHeuristicClauses;
     std::string m_sInitialHeuristics;
     std::set<uint32_t> m_setSelectedFirstMoves;
@@ -250,7 +300,6 @@ public:
     bool m_bExtraSplitAllowed = false;
     std::atomic<bool> m_bSolveRunActive{false};
     bool m_bPositionCostMode = false;
-    const std::vector<TMove>* m_pKeyMovesToStop = nullptr;
 
     // Analysis state
     // Aliases: m_bSolvingFromCurrentPosition, m_bSearchFromCurrentPosition,
@@ -271,11 +320,15 @@ public:
     std::vector<TMove> m_vExcludedRootMoves;
     std::vector<uint8_t> m_vExcludedRootMoveFlags;
     std::vector<TMove> m_vKeyMoves;
-    void* m_pKeyMoveReport = nullptr;
-    std::map<uint32_t, int> m_mapRootMoveResults;
+    // Not owned; null: no report (alias m_pKeyMovesToStop).
+    TStoredMoveList* m_pKeyMoveReport = nullptr;
+    // Root move (from, to, promotion kind as TMove::AsUInt32 without the
+    // score) to the position after it and its expansion result; under m_cs.
+    std::map<uint32_t, std::pair<TChessboard, TCandidateEvaluation>> m_mapRootMoveResults;
     std::map<uint32_t, int> m_mapMoveResults;  // per-move results
-    std::set<std::array<uint8_t, 64>> m_setRootForcedMatePositions;
-    std::map<std::array<uint8_t, 64>, int64_t> m_mapPositionCosts;
+    // Positions (64 squares) with a 16-bit value; under m_cs.
+    std::set<std::pair<std::array<uint8_t, 64>, uint16_t>> m_setRootForcedMatePositions;
+    TPositionCosts m_mapPositionCosts;
     std::map<uint8_t, std::vector<uint8_t>> m_mapSeaSnakeGuards;
     std::map<uint32_t, uint8_t> m_mapSeaSnakeIntro;
     std::set<uint8_t> m_SeaSnakeSquareSet;
@@ -292,9 +345,9 @@ public:
 
     // Progress and timing
     std::atomic<int64_t> m_llPositionCount{0};
-    std::atomic<int64_t> m_llSecondPositionCount{0};
-    std::array<int64_t, 300> m_allMoveEntryCount{};
-    std::array<int64_t, 300> m_allMoveStartCount{};
+    std::atomic<int64_t> m_llSecondPositionCount{0};  // alias m_llLevelPositionCount
+    // m_allMoveEntryCount and m_allMoveStartCount.
+    TLevelCountMarks m_LevelCountMarks;
     std::atomic<float> m_fProgressPercent{0.0f};
     std::atomic<int64_t> m_llExpectedPasses{0};
     std::set<std::pair<uint32_t, uint32_t>> m_setTimedRelaxations;  // under m_cs

@@ -47,7 +47,8 @@ struct TSortIndication {
     int16_t m_shMoveNumber = 0;     // key of the map; 0 = any move number
     bool m_bLoose = false;          // leading "~"
     bool m_bSafe = false;           // trailing "*"
-    const void* m_pLine = nullptr;  // variant line it belongs to, or null
+    // The variant line (White's first move first) it belongs to, or null.
+    const std::vector<TMove>* m_pLine = nullptr;
     bool m_bNeedEarlier = false;
     std::string m_sRowPattern;      // FEN-row pattern after "@"
 };

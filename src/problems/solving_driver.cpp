@@ -70,23 +70,9 @@ void ProblemPassStarting(TChessProblem* problem, uint64_t tick, int64_t expected
 
 void ProblemAddKeyMove(TChessProblem* problem, const TMove& move, const std::string& text) {
     if (problem == nullptr) return;
-    size_t before, after;
-    {
-        std::lock_guard<platform::CriticalSection> lock(problem->m_cs);
-        before = problem->m_vKeyMoves.size();
-        problem->AddKeyMove(move);  // takes the same (recursive) lock
-        after = problem->m_vKeyMoves.size();
-    }
-    // TODO(TChessProblem::AddKeyMove): the stop rules of STOPONDUAL,
-    // STOPON3SOL and STOPON4SOL live here until the record's AddKeyMove
-    // applies them; a key move already listed triggers none.
-    if (after > before) {
-        const uint32_t o = problem->m_nOptions;
-        if (((o & OPT_STOPONDUAL) && after >= 2) || ((o & OPT_STOPON3SOL) && after >= 3) ||
-            ((o & OPT_STOPON4SOL) && after >= 4))
-            problem->StopAllThreads();
-    }
-    if (after > before && problem->m_pfnSolutionFound)
+    // The record applies the stop rules of STOPONDUAL, STOPON3SOL and
+    // STOPON4SOL; a key move already listed triggers none and is not shown.
+    if (problem->AddKeyMove(move) && problem->m_pfnSolutionFound)
         problem->m_pfnSolutionFound(move.AsUInt32(), text.c_str(), problem->m_nId, problem->m_wsDescription);
 }
 
@@ -431,6 +417,7 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
         TSolveArgs args;
         args.m_pbTimeLimitHit = &passTimeLimit;
         args.m_pbStopped = &stopped;
+        args.m_bLogMoves = ProgramOptions().LogMoves.load();
         if (problem.m_byThreadCount > 1) {
             TMultiThreadChessboard& start = problem.PrepareMultiThreadRoot(ownThreads);
             if (problem.m_byEngineThreads != 0) start.SetThreadCount(problem.m_byEngineThreads);

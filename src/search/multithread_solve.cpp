@@ -19,6 +19,8 @@
 #include "search/engine_threads.h"
 #include "search/forced_mate/first_move_loop.h"
 #include "search/mate_search.h"
+#include "search/moves_log.h"
+#include "search/node_members.h"
 #include "search/problem_link.h"
 #include "search/solve_root.h"
 
@@ -71,10 +73,6 @@ struct TKeyMoveBoard {
     TKeyMoveBoard(const TKeyMoveBoard&) = delete;
     TKeyMoveBoard& operator=(const TKeyMoveBoard&) = delete;
 };
-
-// TODO(FindMateBlackToMoveLogging): the logging twin searches with the
-// silent black node until the moves log lands.
-int8_t FindMateBlackToMoveLogging(TChessboard& board) { return FindMateBlackToMove(board); }
 
 // TODO(TryRelaxSpecialHeuristics): one pass with the mask the problem gives
 // until the relaxation of special heuristics lands (as the single-thread
@@ -142,6 +140,8 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
         bool made = child->MakeWhiteMove(move) != MOVE_REFUSED;
         if (made) {
             ctx.m_LineKeyMove = move;
+            // The line's first move opens the moves log with the pass line.
+            if constexpr (Logging) LogMoveToMovesLogger(*child, nullptr, true);
             run.watch->SetLine(*child);
             ProblemAddPositionCount(problem, 1);
             if (forcedMate)

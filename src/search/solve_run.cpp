@@ -16,6 +16,8 @@
 #include "platform/thread.h"
 #include "search/forced_mate/first_move_loop.h"
 #include "search/mate_search.h"
+#include "search/moves_log.h"
+#include "search/node_members.h"
 #include "search/problem_link.h"
 #include "search/search_hooks.h"
 #include "search/solve_root.h"
@@ -167,6 +169,8 @@ int SolveSingleThread(TChessboard& root, uint16_t plies, TMoveList& keyMoves, co
         TMove move = moves[i];
         if (child->MakeWhiteMove(move) == MOVE_REFUSED) continue;
         context->m_LineKeyMove = move;
+        // The line's first move opens the moves log with the pass line.
+        if (args.m_bLogMoves) LogMoveToMovesLogger(*child, nullptr, true);
         watch.SetLine(*child);
         ProblemAddPositionCount(problem, 1);
 
@@ -175,8 +179,8 @@ int SolveSingleThread(TChessboard& root, uint16_t plies, TMoveList& keyMoves, co
             mate = true;
         else if (plies == 1)
             mate = solve_root::IsMateAfterWhiteMove(*child);
-        else
-            mate = FindMateBlackToMove(*child) == NODE_MATE;
+        else  // SolveSingleThreadLogging: the logging twin of the node (LogMoves)
+            mate = (args.m_bLogMoves ? FindMateBlackToMoveLogging(*child) : FindMateBlackToMove(*child)) == NODE_MATE;
 
         if (solve_root::IsRootSkipPending(problem, plies, ROOT_WORKER)) {
             // The move's search was abandoned: no mate proves nothing, a mate

@@ -3,10 +3,17 @@
 #include "heuristics/heuristics_params.h"
 #include "search/problem_link.h"
 
+THeuristicsInputs SearchHeuristicsInputs(const TChessboard& board) {
+    THeuristicsInputs inputs;
+    if (board.m_pProblem != nullptr) {
+        const TProblemSearchSettings settings = ProblemSearchSettings(board.m_pProblem);
+        inputs.m_bSearchFromCurrentPosition = settings.m_bSolvingFromCurrentPosition;
+        inputs.m_bSafeMode = settings.m_bSafeMode;
+    }
+    return inputs;
+}
+
 uint32_t ComputeHeurParams(const TChessboard& board) {
     if (board.m_nHeuristics == 0) return 0;
-    THeuristicsInputs inputs;
-    if (board.m_pProblem != nullptr)
-        inputs.m_bSearchFromCurrentPosition = ProblemSearchSettings(board.m_pProblem).m_bSolvingFromCurrentPosition;
-    return ComputeHeurParamsFromInputs(board, inputs);
+    return ComputeHeurParamsFromInputs(board, SearchHeuristicsInputs(board));
 }

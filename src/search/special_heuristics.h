@@ -4,6 +4,11 @@
 #include <cstdint>
 
 #include "core/chessboard.h"
+#include "heuristics/heuristics_inputs.h"
+
+// The inputs of the heuristics texts and the parameter word that the
+// problem gives, read through the problem link.
+THeuristicsInputs SearchHeuristicsInputs(const TChessboard& board);
 
 // TChessboard::ComputeHeurParams: the parameter word of the position's mask
 // (0 for 0), the problem's fields read through the problem link.

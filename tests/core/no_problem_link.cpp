@@ -15,6 +15,7 @@ TReorderRequest ProblemReorderRequest(const TChessProblem*) { return TReorderReq
 void ProblemAddPositionCount(TChessProblem*, int64_t) {}
 TProblemSearchSettings ProblemSearchSettings(const TChessProblem*) { return TProblemSearchSettings{}; }
 bool ProblemIsKeyMoveToStop(const TChessProblem*, const TMove&) { return false; }
+int64_t ProblemSecondPositionCount(const TChessProblem*) { return 0; }
 TProblemProgress ProblemProgress(const TChessProblem*) { return TProblemProgress{}; }
 void ProblemSetProgressPercent(TChessProblem*, float) {}
 void ProblemPassStarting(TChessProblem*, uint64_t, int64_t) {}

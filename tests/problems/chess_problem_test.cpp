@@ -154,8 +154,9 @@ TEST(ProblemLink, NullProblemAndLiveProblem) {
     ProblemAddPositionCount(&p, 7);
     EXPECT_EQ(p.m_llPositionCount.load(), 7);
     EXPECT_EQ(ProblemSearchSettings(&p).m_shSearchPlies, 7);
-    const std::vector<TMove> stops{TMove{1, 2, 0, 0}};
-    p.m_pKeyMovesToStop = &stops;
+    TStoredMoveList stops;
+    stops.Add(TMove{1, 2, 0, 0});
+    p.m_pKeyMoveReport = &stops;
     EXPECT_TRUE(ProblemIsKeyMoveToStop(&p, TMove{1, 2, 0, 99}));
     EXPECT_FALSE(ProblemIsKeyMoveToStop(&p, TMove{1, 3, 0, 0}));
 }

@@ -10,6 +10,7 @@
 #include "core/search_context.h"
 #include "search/mate_search.h"
 #include "search/temporary_register_link.h"
+#include "find_mate_problems.h"
 #include "search_test_support.h"
 
 namespace {
@@ -21,19 +22,6 @@ std::string Join(const std::vector<std::string>& v) {
 }
 
 // ---------------------------------------------------------------- problems
-
-struct ProblemCase {
-    const char* fen;
-    int moves;             // mate in n
-    const char* keys;      // every key, sorted, "" for none
-    const char* about;
-};
-
-// Each position's key set is confirmed by the brute force before the search
-// is asked (a wrong table entry fails loudly as such).
-const ProblemCase kProblems[] = {
-#include "find_mate_problems.inc"
-};
 
 class KnownProblems : public ::testing::TestWithParam<ProblemCase> {};
 

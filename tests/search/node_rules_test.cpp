@@ -109,6 +109,30 @@ TEST(PrependStoredWhiteMoves, LegalUnlistedMovesGoToTheFront) {
 
 namespace {
 
+TEST(ListWhiteMovesWithRepetitionReplies, AKingStepBackCountsOnlyWithoutARepetition) {
+    // Black's king has just gone h7-h8; after Ra1-a8+ its only reply is
+    // back to h7 (Kf6 holds g7). Rh1+ lets it out to g8 and never counts.
+    const struct {
+        const char* fen;
+        std::vector<const char*> line;  // ends with Black's Kh7-h8
+        const char* expected;
+    } cases[] = {
+        // No earlier position of the line comes back: the check is kept.
+        {"8/7k/5K2/8/8/8/8/R7 b", {"h7h8"}, "a1a8"},
+        // The rook came from a8: after ...Kh7 the start position repeats.
+        {"R7/7k/5K2/8/8/8/8/8 w", {"a8a1", "h7h8"}, ""},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, 11);
+        TChessboard* node = PlayLine(pos.Board(), c.line);
+        TMove out[NODE_MOVE_LIST_SIZE];
+        const uint8_t n = ListWhiteMovesWithRepetitionReplies(*node, out);
+        std::string kept;
+        for (uint8_t i = 0; i < n; ++i) kept += (kept.empty() ? "" : " ") + MoveText(out[i]);
+        EXPECT_EQ(kept, c.expected) << c.fen;
+    }
+}
+
 TEST(WasBlackKingDrivenToEdge, KingStepToTheEdgeWithBishopsOfOppositeColours) {
     // Black's king steps b5-a5, White's Kc8-b7 takes its last flight.
     {

@@ -16,6 +16,7 @@
 #include "search/register_probes.h"
 #include "search/special_heuristics.h"
 #include "search/temporary_register_link.h"
+#include "find_mate_problems.h"
 #include "search_test_support.h"
 
 namespace {
@@ -160,16 +161,6 @@ TEST_F(RegisterProbes, NoLookupBelowTheGates) {
 }
 
 // ---------------------------------------------------------------- on and off
-
-struct ProblemCase {
-    const char* fen;
-    int moves;
-    const char* keys;
-    const char* about;
-};
-const ProblemCase kProblems[] = {
-#include "find_mate_problems.inc"
-};
 
 std::string Join(const std::vector<std::string>& v) {
     std::string s;

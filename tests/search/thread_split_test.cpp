@@ -19,6 +19,7 @@
 #include "search/search_hooks.h"
 #include "search/temporary_register_link.h"
 #include "search/thread_split.h"
+#include "find_mate_problems.h"
 #include "search_test_support.h"
 
 namespace {
@@ -189,16 +190,7 @@ TEST(MergeSplitVerdicts, SmallestSignedVerdictWithTheLargestRepetitionDepth) {
 }
 
 TEST(FindMateMultithreadingLevel, AnswersAsTheNodeOnTheMateProblems) {
-    struct Problem {
-        const char* fen;
-        int moves;
-        const char* keys;
-        const char* about;
-    };
-    static const Problem kProblems[] = {
-#include "find_mate_problems.inc"
-    };
-    for (const Problem& p : kProblems) {
+    for (const ProblemCase& p : kProblems) {
         SCOPED_TRACE(std::string(p.fen) + " #" + std::to_string(p.moves) + ": " + p.about);
         const uint16_t plies = static_cast<uint16_t>(2 * p.moves - 1);
         SplitNode alone(p.fen, plies);

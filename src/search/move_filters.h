@@ -1,0 +1,28 @@
+#pragma once
+// The first-pass filters of the white-to-move node, shared by the nodes of
+// every multithreading level: after a candidate has been played on the
+// child (Black to move) and has passed the repetition test, the special
+// heuristics decide whether it is searched at all.
+//
+// They run only in pass 1 and only while the child's mask has one of the
+// heuristics they serve; a cut move is not searched and counts as doubtful
+// in its node, so they may make a pass miss a mate, never invent one. Two of
+// them do not cut but narrow the child's mask (and so its whole subtree).
+#include <cstdint>
+
+#include "core/chessboard.h"
+
+// Heuristics served by the filters (SH_SWEEPINGWHITEROOK, SH_KEEPKINGONTHEEDGE,
+// SH_DONTLEAVEMAINDIAGONAL, SH_DONTLETFIGUREUNBLOCK, SH_DONTLETPROMOTEDQUEENMOVE,
+// SH_ASSERTBLACKKINGSURROUNDED, SH_DONTLETPROMOTEDFIGUREMOVE).
+constexpr uint32_t kFilteredHeuristics = 0x20808a6;
+
+// `node` (White to move) and `child` (after White's move). 0 when the move
+// passes, else the bit of the heuristic whose test cut it (the reason the
+// logging members print). May clear SH_SWEEPINGWHITEROOK on the child.
+uint32_t FilterWhiteMove(TChessboard& node, TChessboard& child);
+
+// Black passes on a copy of `board` (Black to move) in the next ply slot:
+// from = to = the black king's square, one half-move less, the slot's depth
+// entry cleared. Null when no slot is left.
+TChessboard* MakeBlackPassOnCopy(const TChessboard& board);

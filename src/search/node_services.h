@@ -1,0 +1,83 @@
+#pragma once
+// What the mate search nodes of every level ask of the problem they solve
+// beyond the run state: its id (the moves log's file name), the second
+// position counter with the per-depth marks of the level-1/2 nodes, the
+// per-position search costs, the start material, and the root-move
+// exclusions of the best-defence analysis. The problem record lives above
+// the search, so its library installs these readers once; without them (or
+// for a position of no problem) the answers are those of a position that
+// belongs to no problem: nothing counted, nothing stored, nothing excluded.
+//
+// Also the small services of the nodes and of the single-thread drivers.
+#include <atomic>
+#include <cstdint>
+
+#include "core/chessboard.h"
+
+class TChessProblem;
+class TPositionCosts;
+struct TLevelCountMarks;
+struct TRootMoveList;
+
+struct TNodeProblemServices {
+    uint32_t (*m_pfnProblemId)(const TChessProblem*) = nullptr;
+    // m_llSecondPositionCount (alias m_llLevelPositionCount).
+    std::atomic<int64_t>* (*m_pfnSecondPositionCount)(TChessProblem*) = nullptr;
+    TLevelCountMarks* (*m_pfnLevelCountMarks)(TChessProblem*) = nullptr;
+    TPositionCosts* (*m_pfnPositionCosts)(TChessProblem*) = nullptr;
+    // Black queens of the run's start board (m_byStartBlackQueens).
+    uint8_t (*m_pfnStartBlackQueens)(const TChessProblem*) = nullptr;
+    // TChessProblem::SetRootMoveExclusion and TakeRootMoveForReanalysis; a
+    // listed move (same from, to and promotion kind) is IsExcludedRootMove.
+    void (*m_pfnSetRootMoveExclusion)(TChessProblem*, const TMove&, uint8_t flag) = nullptr;
+    bool (*m_pfnTakeRootMoveForReanalysis)(TChessProblem*, const TMove&) = nullptr;
+    bool (*m_pfnIsExcludedRootMove)(TChessProblem*, const TMove&) = nullptr;
+    // TRootMoveList::StoreResultsInProblem.
+    void (*m_pfnStoreRootMoveResults)(TChessProblem*, const TRootMoveList&) = nullptr;
+};
+// Installed once by the problem record's library; tests may put their own.
+TNodeProblemServices& GetNodeProblemServices();
+
+// ------------------------------------------------------------ readers
+
+uint32_t ProblemIdOf(const TChessProblem* problem);
+uint8_t ProblemStartBlackQueens(const TChessProblem* problem);
+// Atomic addition to m_llSecondPositionCount; the counter now.
+void AddSecondPositionCount(TChessProblem* problem, int64_t count);
+int64_t LoadSecondPositionCount(TChessProblem* problem);
+// The level-1/2 nodes after their mating move: the counter becomes `entry`
+// plus what was counted since `moveStart` (one atomic exchange), so the
+// positions of the moves that failed before do not count.
+void RewindSecondPositionCount(TChessProblem* problem, int64_t entry, int64_t moveStart);
+// The marks at index r / 2; null without a problem.
+TLevelCountMarks* ProblemLevelCountMarks(TChessProblem* problem);
+
+// ------------------------------------------------------------ position costs
+
+// TChessProblem::AddStoredPositionCost (level 0) and AddStoredPositionCostB
+// (levels 1 and 2): when the board's cost is stored under (mask, params),
+// it is added atomically to m_llPositionCount (and, for B, to the second
+// counter too) and the answer is true.
+bool AddStoredPositionCost(TChessProblem* problem, const TChessboard& board, uint32_t mask, uint32_t params);
+bool AddStoredPositionCostB(TChessProblem* problem, const TChessboard& board, uint32_t mask, uint32_t params);
+// TChessProblem::RecordPositionCost: the positions the board's search took.
+void RecordPositionCost(TChessProblem* problem, const TChessboard& board, uint32_t mask, uint32_t params,
+                        int64_t count);
+
+// ------------------------------------------------------------ root moves
+
+void SetRootMoveExclusion(TChessProblem* problem, const TMove& move, uint8_t flag);
+bool TakeRootMoveForReanalysis(TChessProblem* problem, const TMove& move);
+bool IsExcludedRootMove(TChessProblem* problem, const TMove& move);
+void StoreRootMoveResults(TChessProblem* problem, const TRootMoveList& list);
+
+// ------------------------------------------------------------ driver pieces
+
+// The moves among the first `count` whose promotion byte has bit 0x80 and
+// whose score is non-zero.
+uint8_t CountFlaggedScoredMoves(const TChessboard& board, uint8_t count, const TMove* moves);
+// A white move of the board whose mate is already known: mate in one, or
+// every black reply known mated within r - 2 half-moves by the temporary
+// register. The null move (from = to = 0) when there is none or the board
+// may not be looked up.
+TMove FindKnownMatingMove(TChessboard& board);

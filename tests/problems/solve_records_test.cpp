@@ -1,0 +1,145 @@
+// The problem record's services of the search: the key-move report, the
+// root-move exclusions of the best-defence analysis, the position costs,
+// the solve records and the heuristic clauses.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/candidate_evaluation.h"
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
+#include "heuristics/heuristics_params.h"
+#include "problems/chess_problem.h"
+#include "problems/problem_types.h"
+#include "search/node_services.h"
+#include "search/problem_link.h"
+#include "board_fixture.h"
+
+namespace {
+
+TEST(KeyMoveReport, ReadersSeeOnlyPublishedMoves) {
+    TStoredMoveList report;
+    const TMove a = MoveOf("a1", "a8"), b = MoveOf("b1", "b8");
+    report.Add(a);
+    EXPECT_TRUE(report.Contains(TMove{a.m_byFrom, a.m_byTo, 0, 77}));  // the score is not compared
+    EXPECT_FALSE(report.Contains(b));
+    // A slot reserved and written but not yet published stays unseen.
+    const uint16_t slot = report.m_shReserved.fetch_add(1);
+    report.m_aMoves[slot].store(b.AsUInt32());
+    EXPECT_FALSE(report.Contains(b));
+    report.m_shPublished.fetch_add(1);
+    EXPECT_TRUE(report.Contains(b));
+    // Beyond its capacity nothing more is reported, and nothing breaks.
+    for (unsigned i = 0; i < 300; ++i) report.Add(TMove{uint8_t(i & 63), uint8_t(i >> 6), 0, 0});
+    EXPECT_FALSE(report.Contains(TMove{uint8_t(299 & 63), uint8_t(299 >> 6), 0, 0}));
+}
+
+TEST(KeyMoveReport, AddKeyMoveReportsEachKeyOnceAndStopsByTheOptions) {
+    const struct {
+        uint32_t option;
+        size_t stopAt;  // keys at which all threads are stopped, 0 never
+    } cases[] = {{OPT_STOPONDUAL, 2}, {OPT_STOPON3SOL, 3}, {OPT_STOPON4SOL, 4}, {0, 0}};
+    for (const auto& c : cases) {
+        TChessProblem problem;
+        problem.m_nOptions = c.option;
+        TStoredMoveList report;
+        problem.m_pKeyMoveReport = &report;
+        const TMove keys[] = {MoveOf("a1", "a8"), MoveOf("b1", "b8"), MoveOf("c1", "c8"), MoveOf("d1", "d8")};
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_TRUE(problem.AddKeyMove(keys[i]));
+            EXPECT_FALSE(problem.AddKeyMove(keys[i])) << "a key already listed";
+            const bool stopped = problem.GetRunState() == RUN_STATE_STOP;
+            EXPECT_EQ(stopped, c.stopAt != 0 && i + 1 >= c.stopAt) << c.option << " after key " << i + 1;
+            EXPECT_TRUE(ProblemIsKeyMoveToStop(&problem, keys[i]));
+        }
+        EXPECT_EQ(report.m_shPublished.load(), 4);
+    }
+}
+
+TEST(RootMoveExclusions, FlagsFollowTheRecordRules) {
+    TChessProblem problem;
+    const TMove a = MoveOf("e7", "e8"), b = MoveOf("d7", "d8");
+    EXPECT_FALSE(problem.IsExcludedRootMove(a));
+    problem.SetRootMoveExclusion(a, 1);
+    EXPECT_TRUE(problem.IsExcludedRootMove(TMove{a.m_byFrom, a.m_byTo, 0, 5}));
+    problem.SetRootMoveExclusion(a, 0);  // a set flag takes the new value
+    problem.SetRootMoveExclusion(a, 1);  // a clear flag is never set again
+    EXPECT_FALSE(problem.TakeRootMoveForReanalysis(a));
+    EXPECT_TRUE(problem.IsExcludedRootMove(a));
+    problem.SetRootMoveExclusion(b, 1);
+    EXPECT_TRUE(problem.TakeRootMoveForReanalysis(b)) << "due for one more analysis";
+    EXPECT_FALSE(problem.IsExcludedRootMove(b)) << "and out of the list";
+    EXPECT_FALSE(problem.TakeRootMoveForReanalysis(b));
+    EXPECT_EQ(problem.m_vExcludedRootMoves.size(), problem.m_vExcludedRootMoveFlags.size());
+}
+
+TEST(PositionCosts, RecordedCostsCountOnlyWhereStored) {
+    TChessProblem problem;
+    TBoardFixture f("4k3/8/8/8/8/8/8/R3K3 w");
+    f.board.m_pProblem = &problem;
+    // Nothing stored: no answer, no count.
+    EXPECT_FALSE(AddStoredPositionCost(&problem, f.board, 0, 0));
+    EXPECT_FALSE(AddStoredPositionCostB(&problem, f.board, 0, 0));
+    EXPECT_EQ(problem.m_llPositionCount.load(), 0);
+    // A count of 0 records nothing; the last record wins; the key pair counts.
+    RecordPositionCost(&problem, f.board, 4, 9, 0);
+    EXPECT_FALSE(problem.m_mapPositionCosts.Find(HeuristicsKey(4, 9), f.board.m_aBoard, nullptr));
+    RecordPositionCost(&problem, f.board, 4, 9, 10);
+    RecordPositionCost(&problem, f.board, 4, 9, 30);
+    EXPECT_FALSE(AddStoredPositionCost(&problem, f.board, 4, 8));
+    EXPECT_TRUE(AddStoredPositionCost(&problem, f.board, 4, 9));
+    EXPECT_EQ(problem.m_llPositionCount.load(), 30);
+    EXPECT_EQ(problem.m_llSecondPositionCount.load(), 0);
+    EXPECT_TRUE(AddStoredPositionCostB(&problem, f.board, 4, 9));
+    EXPECT_EQ(problem.m_llPositionCount.load(), 60);
+    EXPECT_EQ(problem.m_llSecondPositionCount.load(), 30);
+}
+
+TEST(SolveRecords, ForcedMatePositionsAndRootMoveResults) {
+    TChessProblem problem;
+    TBoardFixture f("4k3/8/8/8/8/8/8/R3K3 w");
+    problem.InsertPositionIntoMap(f.board, 11);
+    problem.InsertPositionIntoMap(f.board, 11);
+    problem.InsertPositionIntoMap(f.board, 15);
+    EXPECT_EQ(problem.m_setRootForcedMatePositions.size(), 2u) << "the same key once; another value apart";
+
+    const TMove move = MoveOf("a1", "a7");
+    TCandidateEvaluation result(move);
+    result.m_shLowestZoneScore = 5;
+    problem.StoreRootMoveResult(f.board, move, result);
+    const uint32_t key = TMove{move.m_byFrom, move.m_byTo, 0, 0}.AsUInt32();
+    ASSERT_EQ(problem.m_mapRootMoveResults.count(key), 1u);
+    EXPECT_EQ(problem.m_mapRootMoveResults.at(key).first.m_aBoard[move.m_byTo], WHITE_ROOK) << "the position after it";
+    EXPECT_EQ(problem.m_mapRootMoveResults.at(key).second.m_shLowestZoneScore, 5);
+    // A pass keeps the board itself.
+    const TMove pass{4, 4, 0, 0};
+    problem.StoreRootMoveResult(f.board, pass, TCandidateEvaluation(pass));
+    EXPECT_EQ(problem.m_mapRootMoveResults.at(pass.AsUInt32()).first.m_aBoard[0], WHITE_ROOK);
+}
+
+TEST(HeuristicClauses, OffClearsTextSetsAndTheListFollowsThePass) {
+    TChessProblem problem;
+    TBoardFixture f("4k3/3q4/8/8/8/8/8/R3K3 w");
+    f.board.m_pProblem = &problem;
+    TSearchContext& ctx = *f.board.m_pSearchContext;
+    f.board.m_nHeuristics = SH_3MOVESTOMATE | SH_ASSERTBLACKKINGSURROUNDED | SH_SAVEQUEENROOK;
+    problem.m_mapHeuristicClauses = {{"SH_SAVEQUEEN/ROOK", "off"}, {"SH_KEEPKINGONTHEEDGE", "on"}};
+    problem.ApplyHeuristicClauses(f.board);
+    EXPECT_EQ(f.board.m_nHeuristics, uint32_t(SH_3MOVESTOMATE | SH_KEEPKINGONTHEEDGE))
+        << "off in any case clears; SH_KEEPKINGONTHEEDGE drops SH_ASSERTBLACKKINGSURROUNDED";
+    EXPECT_NE(f.board.m_nHeurParams, 0u);
+
+    // The square list of SH_DONTLETFIGUREUNBLOCK: read in pass 1 (at most
+    // the eight squares the context keeps), only the bit from pass 2 on.
+    problem.m_mapHeuristicClauses = {{"SH_DONTLETFIGUREUNBLOCK", "d7,a1,b1,c1,d1,e1,f1,g1,h1,a2"}};
+    f.board.m_byPass = 2;
+    problem.ApplyHeuristicClauses(f.board);
+    EXPECT_NE(f.board.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK, 0u);
+    EXPECT_EQ(ctx.m_byDLFUCount, 0);
+    f.board.m_byPass = 1;
+    problem.ApplyHeuristicClauses(f.board);
+    EXPECT_EQ(ctx.m_byDLFUCount, 8);
+    EXPECT_EQ(ctx.m_aDLFUSquares[0], SquareOf(3, 6));
+}
+
+}  // namespace
