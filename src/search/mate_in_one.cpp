@@ -9,6 +9,7 @@
 #include "search/mate_search.h"
 #include "search/move_lists.h"
 #include "search/detail/check_scan.h"
+#include "search/forced_mate/pruning_position_tests.h"
 
 namespace {
 
@@ -135,15 +136,6 @@ bool MateInOneT(TChessboard& b) {
     }
 
     return ScanWhiteChecks<T>(b, ChooseScanScope(b));
-}
-
-// Next to the black king and not covered by White, or a black man other
-// than the king can capture there (a pinned one only along its pin line).
-bool IsSquareGuardedByBlack(const TChessboard& b, uint8_t file, uint8_t rank) {
-    const uint8_t s = SquareOf(file, rank);
-    if (KingDistance(s, b.BlackKingSquare()) == 1 && !b.IsSquareAttackedByWhite(file, rank)) return true;
-    uint8_t capturer = NO_SQUARE;
-    return b.FindBlackNonKingPieceCapturingOnSquare(file, rank, &capturer);
 }
 
 // The move tests of a tester that tries every candidate as one whole move,

@@ -1,0 +1,16 @@
+#include "search/forced_mate/move_orderings.h"
+
+#include <algorithm>
+
+void SortMoveRecords(TMove* first, TMove* last) {
+    std::sort(first, last, [](const TMove& a, const TMove& b) { return a.m_chScore < b.m_chScore; });
+}
+
+void SortMovesBySortKey(TMove* first, TMove* last) {
+    std::sort(first, last,
+              [](const TMove& a, const TMove& b) { return uint8_t(a.m_chScore) < uint8_t(b.m_chScore); });
+}
+
+void SortMovesInSetFirst(TMove* first, TMove* last, const TMoveSet& set) {
+    std::sort(first, last, [&set](const TMove& a, const TMove& b) { return set.count(a) != 0 && set.count(b) == 0; });
+}
