@@ -123,14 +123,16 @@ bool AnswerT(TChessboard& b, TMove blackMove, TSmallSquareList* squares, const T
 
 template <bool Short>
 bool DefenceT(TChessboard& h, TMove previous) {
-    if (h.m_shPliesLeft == 0) return true;  // no half-move left to mate with
     TMove replies[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = GenerateBlackReplies(h, replies);
+    uint8_t n = GenerateBlackReplies(h, replies);
+    // With no half-move left nothing can be played: the legality filter
+    // tells whether Black has a reply at all (none: mate or stalemate).
+    if (h.m_shPliesLeft == 0) n = h.FilterLegalBlackMoves(replies, n);
     for (uint8_t i = 0; i < n; ++i) {
         const TMove r = replies[i];
         if (r.m_byFrom == previous.m_byTo && r.m_byTo == previous.m_byFrom) continue;  // the move taken back
         TChessboard* g = PrepareChild(h);
-        if (g == nullptr) return true;
+        if (g == nullptr) return true;  // no half-move left to mate with
         const uint8_t made = g->MakeBlackMove(replies[i], false);
         if (made == MOVE_REFUSED) continue;
         if (made != MOVE_MADE) return true;
