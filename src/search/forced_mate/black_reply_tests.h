@@ -21,3 +21,8 @@ bool HasNoWhiteMoveConfiningBlackKing(TChessboard& board);
 // back, or going back to its start square with no black piece left to
 // defend, counts as answered.
 bool FindWhiteMoveMatingAllReplies(TChessboard& board, TMove* out);
+
+// After a black reply back onto the start square of Black's last move: the
+// black pieces with a move that avoids the mate (in two under SH_SEASNAKE,
+// else in one); 0 means the return defends nothing.
+uint8_t CountBlackDefencesAfterReturn(TChessboard& board);

@@ -3,11 +3,14 @@
 #include "core/geometry.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "search/forced_mate/black_reply_tests.h"
 #include "search/forced_mate/predicate_stand_ins.h"
+#include "search/forced_mate/trial_moves.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"
 
 using namespace node_support;
+using namespace forced_mate;
 
 namespace {
 
@@ -19,15 +22,6 @@ bool NextToBlackKing(const TChessboard& b, uint8_t square) { return KingDistance
 
 bool AttackedByWhite(const TChessboard& b, uint8_t square) {
     return b.IsSquareAttackedByWhite(FileOf(square), RankOf(square));
-}
-
-// With the black king lifted for the test: does White cover the square?
-bool CoveredWithBlackKingLifted(TChessboard& b, uint8_t square) {
-    const uint8_t k = b.BlackKingSquare();
-    b.m_aBoard[k] = NO_PIECE;
-    const bool covered = b.IsSquareAttackedByWhiteScan(FileOf(square), RankOf(square));
-    b.m_aBoard[k] = BLACK_KING;
-    return covered;
 }
 
 bool BlackCanTakeWithoutKing(const TChessboard& b, uint8_t square) {
@@ -162,11 +156,7 @@ bool IsSafeCheckToFollow(TChessboard& b, const TMove& m, bool* mayTake) {
     // king had at most one flight before it.
     const uint8_t* pc = b.m_aPieceCounts;
     if (pc[PC_WQ] == 0 || b.m_aBoard[t] == NO_PIECE || (pc[PC_WQ] < 2 && b.m_aBoard[from] == WHITE_QUEEN)) return false;
-    const uint8_t k = b.BlackKingSquare();
-    b.m_aBoard[k] = NO_PIECE;
-    const uint8_t flights = b.CountBlackKingFlightSquares();
-    b.m_aBoard[k] = BLACK_KING;
-    if (flights > 1) return false;
+    if (CountBlackKingFlightsKingLifted(b) > 1) return false;
     *mayTake = true;
     return true;
 }
@@ -306,7 +296,7 @@ uint8_t ListSafeNonRepeatingChecks(TChessboard& b, TMove* out) {
             if (NextToBlackKing(*c, t) && !AttackedByWhite(*c, t)) continue;
             if (BlackCanTakeWithoutKing(*c, t)) continue;
             if (IsPawnCheckDefusedEnPassant(*c, t)) continue;
-        } else if (KingDistance(t, c->BlackKingSquare()) == 1 && !CoveredWithBlackKingLifted(*c, t)) {
+        } else if (KingDistance(t, c->BlackKingSquare()) == 1 && !IsCoveredByWhiteWithBlackKingLifted(*c, t)) {
             continue;
         }
         out[kept++] = m;
@@ -317,39 +307,23 @@ uint8_t ListSafeNonRepeatingChecks(TChessboard& b, TMove* out) {
 bool FindCheckForcingReturn(TChessboard& b, TMove* out) {
     if (b.m_shPliesLeft < 3 || b.m_pParent == nullptr) return false;
     const uint8_t f0 = b.m_LastMove.m_byFrom, t0 = b.m_LastMove.m_byTo;
+    // Every reply goes back to f0: the last move taken back without a
+    // repetition, or another piece returning there that defends nothing.
+    auto returns = [&](const TMove& r, TChessboard& g, uint8_t made) {
+        if (made != MOVE_MADE) return false;
+        if (r.m_byFrom == t0 && r.m_byTo == f0) return !IsPositionRepeated(g);
+        return r.m_byTo == f0 && g.m_shPliesLeft != 1 && CountBlackDefencesAfterReturn(g) == 0;
+    };
     TMove checks[NODE_MOVE_LIST_SIZE];
     const uint8_t n = GenerateWhiteChecks(b, checks);
-    for (uint8_t i = 0; i < n; ++i) {
-        TChessboard* c = PrepareChild(b);
-        if (c == nullptr) return false;
-        TMove played = checks[i];
-        if (!c->MakeWhiteMove(played)) continue;
-        TMove replies[NODE_MOVE_LIST_SIZE];
-        const uint8_t m = GenerateBlackReplies(*c, replies);
-        bool fails = false;
-        for (uint8_t j = 0; j < m && !fails; ++j) {
-            TChessboard* g = PrepareChild(*c);
-            if (g == nullptr) return false;
-            const TMove r = replies[j];
-            const uint8_t made = g->MakeBlackMove(replies[j], false);
-            if (made == MOVE_REFUSED) continue;
-            if (made != MOVE_MADE) {
-                fails = true;
-            } else if (r.m_byFrom == t0 && r.m_byTo == f0) {
-                fails = IsPositionRepeated(*g);
-            } else if (r.m_byTo == f0) {
-                const uint8_t defences = (g->m_nHeuristics & SH_SEASNAKE) ? CountBlackPiecesWithMoveAvoidingMateInTwo(*g)
-                                                                          : CountBlackPiecesWithMoveAvoidingMateInOne(*g);
-                fails = g->m_shPliesLeft == 1 || defences > 0;
-            } else {
-                fails = true;
-            }
-        }
-        if (fails) continue;
-        *out = checks[i];
-        return true;
-    }
-    return false;
+    bool found = false;
+    PlayEachWhiteMoveOf(b, checks, n, [&](const TMove& check, TChessboard& c, uint8_t) {
+        if (!PlayEachBlackReply(c, returns)) return true;
+        *out = check;
+        found = true;
+        return false;
+    });
+    return found;
 }
 
 bool FindMateByChecksWithSingleReplies(TChessboard& board, uint16_t budget) {

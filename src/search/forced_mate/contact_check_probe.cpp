@@ -4,10 +4,12 @@
 #include "core/search_context.h"
 #include "search/forced_mate/predicate_stand_ins.h"
 #include "search/mate_search.h"
+#include "search/forced_mate/trial_moves.h"
 #include "search/move_lists.h"
 #include "search/quicker_mate.h"
 
 using namespace node_support;
+using namespace forced_mate;
 
 namespace {
 
@@ -45,29 +47,17 @@ bool IsArrivedPieceSafe(TChessboard& c, uint8_t t) {
         uint8_t capturer = NO_SQUARE;
         return !c.FindBlackNonKingPieceCapturingOnSquare(f, r, &capturer);
     }
-    if (KingDistance(t, k) > 1) return true;
-    c.m_aBoard[k] = NO_PIECE;
-    const bool covered = c.IsSquareAttackedByWhiteScan(f, r);
-    c.m_aBoard[k] = BLACK_KING;
-    return covered;
+    return KingDistance(t, k) > 1 || IsCoveredByWhiteWithBlackKingLifted(c, t);
 }
 
 // Every reply to the candidate on C is refused, or allows the 9-half-move
 // quicker mate; Black stalemated does not count.
 bool AreAllRepliesQuicklyMated(TChessboard& c) {
-    TMove replies[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = GenerateBlackReplies(c, replies);
-    bool legal = false;
-    for (uint8_t i = 0; i < n; ++i) {
-        TChessboard* g = PrepareChild(c);
-        if (g == nullptr) return false;
-        const uint8_t made = g->MakeBlackMove(replies[i], false);
-        if (made == MOVE_REFUSED) continue;
-        if (made != MOVE_MADE) return false;
-        legal = true;
-        if (!LookForQuickerMate9(*g)) return false;
-    }
-    return legal || c.m_chBlackChecker >= 0;
+    bool played = false;
+    const bool mated = PlayEachBlackReply(
+        c, [](const TMove&, TChessboard& g, uint8_t made) { return made == MOVE_MADE && LookForQuickerMate9(g); },
+        &played);
+    return mated && (played || c.m_chBlackChecker >= 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/geometry.h"
 #include "core/search_context.h"
 #include "search/forced_mate/predicate_stand_ins.h"
+#include "search/forced_mate/trial_moves.h"
 #include "search/problem_link.h"
 
 namespace {
@@ -25,10 +26,7 @@ bool AttackedCached(TChessboard& b, uint8_t square, uint8_t* cache, bool kingLif
     if (cache[square] == 0xFF) {
         bool attacked;
         if (kingLifted) {
-            const uint8_t k = b.BlackKingSquare();
-            b.m_aBoard[k] = NO_PIECE;
-            attacked = b.IsSquareAttackedByWhiteScan(FileOf(square), RankOf(square));
-            b.m_aBoard[k] = BLACK_KING;
+            attacked = forced_mate::IsCoveredByWhiteWithBlackKingLifted(b, square);
         } else {
             attacked = b.IsSquareAttackedByWhite(FileOf(square), RankOf(square));
         }

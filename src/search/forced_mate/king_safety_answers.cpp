@@ -6,10 +6,12 @@
 #include "core/search_context.h"
 #include "search/forced_mate/predicate_stand_ins.h"
 #include "search/forced_mate/quick_mate_solvers.h"
+#include "search/forced_mate/trial_moves.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"
 
 using namespace node_support;
+using namespace forced_mate;
 
 namespace {
 
@@ -75,29 +77,20 @@ bool AnswerByWinningCapture(TChessboard& b, TSmallSquareList* squares, const TMa
                     continue;
                 if (h->FindBlackNonKingPieceCapturingOnSquare(FileOf(to), RankOf(to), &capturer)) continue;
             }
-            TMove replies[NODE_MOVE_LIST_SIZE];
-            const uint8_t m = GenerateBlackReplies(*h, replies);
-            bool tested = false, failed = false;
-            for (uint8_t j = 0; j < m && !failed; ++j) {
-                TChessboard* g = PrepareChild(*h);
-                if (g == nullptr) return false;
-                const uint8_t replyTaken = h->m_aBoard[replies[j].m_byTo];
-                const uint8_t made = g->MakeBlackMove(replies[j], false);
-                if (made == MOVE_REFUSED) continue;
-                if (made != MOVE_MADE) {
-                    failed = true;
-                    break;
-                }
-                if (IsPawnCheckSettledByKing<C>(*g, replies[j], marked, squares)) continue;
+            bool tested = false;
+            const bool failed = !PlayEachBlackReply(*h, [&](const TMove& reply, TChessboard& g, uint8_t made) {
+                if (made != MOVE_MADE) return false;
+                if (IsPawnCheckSettledByKing<C>(g, reply, marked, squares)) return true;
                 tested = true;
-                bool answered = MateTestByLadder(*g);
-                if (!answered && PieceValueByKind[replyTaken & KIND_MASK] <= 1 && IsFigure(taken))
-                    answered = AreOtherBlackRepliesMated(*h, marked);
+                if (MateTestByLadder(g)) return true;
+                const uint8_t replyTaken = h->m_aBoard[reply.m_byTo];
+                if (PieceValueByKind[replyTaken & KIND_MASK] <= 1 && IsFigure(taken) && AreOtherBlackRepliesMated(*h, marked))
+                    return true;
                 if constexpr (C == AnswerCopy::MateInFour) {
-                    if (!answered && taken != NO_PIECE) answered = FindMateIn4WithTempRegister(*g);
+                    if (taken != NO_PIECE && FindMateIn4WithTempRegister(g)) return true;
                 }
-                if (!answered) failed = true;
-            }
+                return false;
+            });
             if (failed) continue;
             if (tested || h->m_chBlackChecker >= 0) return true;
         }
@@ -166,20 +159,18 @@ bool DefenceT(TChessboard& h, TMove previous) {
 
 template <bool Short>
 bool AnswerByMove(TChessboard& b, TMove blackMove, TSmallSquareList* squares, const TMarkedPiece* marked) {
-    TMove moves[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = GenerateAllWhiteMoves(b, moves);
     bool answered = false;
-    for (uint8_t i = 0; i < n; ++i) {
-        TChessboard* h = PrepareChild(b);
-        if (h == nullptr) break;
-        TMove move = moves[i];
-        if (!h->MakeWhiteMove(move)) continue;
-        if (IsFigure(b.m_aBoard[moves[i].m_byTo]) && AreOtherBlackRepliesMated(*h, marked)) return true;
-        if (DefenceT<Short>(*h, blackMove)) continue;
-        if (squares == nullptr) return true;
+    PlayEachWhiteMove(b, [&](const TMove& move, TChessboard& h, uint8_t) {
+        if (IsFigure(b.m_aBoard[move.m_byTo]) && AreOtherBlackRepliesMated(h, marked)) {
+            answered = true;
+            return false;
+        }
+        if (DefenceT<Short>(h, blackMove)) return true;
         answered = true;
-        if (b.m_aBoard[moves[i].m_byFrom] == WHITE_KING) squares->AddUnique(moves[i].m_byTo);
-    }
+        if (squares == nullptr) return false;
+        if (b.m_aBoard[move.m_byFrom] == WHITE_KING) squares->AddUnique(move.m_byTo);
+        return true;
+    });
     return answered;
 }
 
@@ -250,27 +241,18 @@ bool TestWhiteKingOnSquareD(TChessboard& pos, uint8_t file, uint8_t rank, const 
     }
     pos.m_chWhiteChecker = -1;
     const uint8_t markedAt = LocateMarkedPiece(pos, marked);
-    bool safe = true;
+    // Every reply but the marked piece's moves must be met: a mate in one, or
+    // the answer search of this copy.
     TMove replies[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = GenerateBlackReplies(pos, replies);
-    for (uint8_t i = 0; i < n && safe; ++i) {
-        if (markedAt != NO_SQUARE && replies[i].m_byFrom == markedAt) continue;
-        TChessboard* g = PrepareChild(pos);
-        if (g == nullptr) {
-            safe = false;
-            break;
-        }
-        const TMove reply = replies[i];
-        const uint8_t made = g->MakeBlackMove(replies[i], false);
-        if (made == MOVE_REFUSED) continue;
-        if (made != MOVE_MADE) {
-            safe = false;
-            break;
-        }
-        if (IsMateInOne(*g)) continue;
-        safe = markedAt == NO_SQUARE ? CanWhiteAnswerBlackMoveWithMateInFour(*g, reply, squares, marked)
-                                     : CanWhiteAnswerBlackMove(*g, reply, squares, marked);
-    }
+    uint8_t n = 0;
+    for (uint8_t i = 0, total = GenerateBlackReplies(pos, replies); i < total; ++i)
+        if (markedAt == NO_SQUARE || replies[i].m_byFrom != markedAt) replies[n++] = replies[i];
+    const bool safe = PlayEachBlackMoveOf(pos, replies, n, [&](const TMove& reply, TChessboard& g, uint8_t made) {
+        if (made != MOVE_MADE) return false;
+        if (IsMateInOne(g)) return true;
+        return markedAt == NO_SQUARE ? CanWhiteAnswerBlackMoveWithMateInFour(g, reply, squares, marked)
+                                     : CanWhiteAnswerBlackMove(g, reply, squares, marked);
+    });
     pos = saved;
     if (report) {
         if (safe && result) *result = 1;

@@ -1,6 +1,7 @@
 #include "search/forced_mate/predicate_stand_ins.h"
 
 #include "search/forced_mate/quick_mate_solvers.h"
+#include "search/forced_mate/trial_moves.h"
 
 #include "core/geometry.h"
 #include "core/search_context.h"
@@ -8,25 +9,11 @@
 #include "search/move_lists.h"
 
 using namespace node_support;
+using namespace forced_mate;
 
 namespace {
 
 bool OnBoard(int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; }
-
-// Squares strictly between the aligned squares a and b are empty.
-bool EmptyBetween(const TChessboard& b, uint8_t a, uint8_t c) {
-    const int df = SignOf(int(FileOf(c)) - int(FileOf(a))), dr = SignOf(int(RankOf(c)) - int(RankOf(a)));
-    for (int f = FileOf(a) + df, r = RankOf(a) + dr; SquareOf(f, r) != c; f += df, r += dr)
-        if (b.m_aBoard[SquareOf(f, r)] != NO_PIECE) return false;
-    return true;
-}
-
-// a, b and c lie on one line.
-bool Collinear(uint8_t a, uint8_t b, uint8_t c) {
-    const int bf = int(FileOf(b)) - int(FileOf(a)), br = int(RankOf(b)) - int(RankOf(a));
-    const int cf = int(FileOf(c)) - int(FileOf(a)), cr = int(RankOf(c)) - int(RankOf(a));
-    return bf * cr == br * cf;
-}
 
 // The slider kind bits that move along the line from a to b (0 not aligned).
 uint8_t LineKind(uint8_t a, uint8_t b) {
@@ -322,10 +309,7 @@ uint8_t FindOnlyBlackReplyWithKingConfined(TChessboard& b, TMove* outReply, uint
     // TODO(FindOnlyBlackReplyWithKingConfined): stand-in until the reach
     // predicates land; the confinement rule as they specify it.
     const uint8_t k = b.BlackKingSquare();
-    b.m_aBoard[k] = NO_PIECE;
-    const uint8_t flights = b.CountBlackKingFlightSquares();
-    b.m_aBoard[k] = BLACK_KING;
-    if (flights > (excludedSquare == NO_SQUARE ? 1 : 2)) return 0;
+    if (CountBlackKingFlightsKingLifted(b) > (excludedSquare == NO_SQUARE ? 1 : 2)) return 0;
     const bool inCheck = b.m_chBlackChecker >= 0;
     TMove replies[NODE_MOVE_LIST_SIZE];
     const uint8_t n = GenerateBlackReplies(b, replies);

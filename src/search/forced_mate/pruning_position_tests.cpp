@@ -3,7 +3,10 @@
 #include "core/geometry.h"
 #include "core/search_context.h"
 #include "search/forced_mate/predicate_stand_ins.h"
+#include "search/forced_mate/trial_moves.h"
 #include "search/problem_link.h"
+
+using namespace forced_mate;
 
 namespace {
 
@@ -11,39 +14,14 @@ int Abs(int v) { return v < 0 ? -v : v; }
 bool OnBoard(int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; }
 uint8_t ValueOf(uint8_t code) { return PieceValueByKind[code & KIND_MASK]; }
 
-// a, b and c lie on one line.
-bool Collinear(uint8_t a, uint8_t b, uint8_t c) {
-    const int bf = int(FileOf(b)) - int(FileOf(a)), br = int(RankOf(b)) - int(RankOf(a));
-    const int cf = int(FileOf(c)) - int(FileOf(a)), cr = int(RankOf(c)) - int(RankOf(a));
-    return bf * cr == br * cf;
-}
-
-// The squares strictly between a and c (one line, or equal) are empty.
-bool EmptyBetween(const TChessboard& b, uint8_t a, uint8_t c) {
-    if (a == c) return true;
-    const int df = SignOf(int(FileOf(c)) - int(FileOf(a))), dr = SignOf(int(RankOf(c)) - int(RankOf(a)));
-    for (int f = FileOf(a) + df, r = RankOf(a) + dr; SquareOf(f, r) != c; f += df, r += dr)
-        if (b.m_aBoard[SquareOf(f, r)] != NO_PIECE) return false;
-    return true;
-}
-
 bool BlackNonKingCaptures(const TChessboard& b, uint8_t square) {
     uint8_t capturer = NO_SQUARE;
     return b.FindBlackNonKingPieceCapturingOnSquare(FileOf(square), RankOf(square), &capturer);
 }
 
-// With the white king's square emptied: does Black attack the square?
-bool AttackedByBlackWithWhiteKingLifted(TChessboard& b, uint8_t square) {
-    const uint8_t k = b.WhiteKingSquare();
-    b.m_aBoard[k] = NO_PIECE;
-    const bool attacked = b.IsSquareAttackedByBlack(FileOf(square), RankOf(square));
-    b.m_aBoard[k] = WHITE_KING;
-    return attacked;
-}
-
 // The white king steps to d (next to it, d not covered) to take the guard.
 bool WhiteKingTakes(TChessboard& b, uint8_t d) {
-    return KingDistance(d, b.WhiteKingSquare()) <= 1 && !AttackedByBlackWithWhiteKingLifted(b, d);
+    return KingDistance(d, b.WhiteKingSquare()) <= 1 && !IsAttackedByBlackWithWhiteKingLifted(b, d);
 }
 
 // A white pawn beside the black pawn on d that has just double-stepped takes
@@ -182,7 +160,7 @@ bool CanWhiteTakeOnlyGuardOfPromotionSquare(TChessboard& b, uint8_t file) {
     const uint8_t d = guards[0] & 0x3F;
     const int8_t checker = b.m_chWhiteChecker;
     if (checker >= 0 && checker != int8_t(d))
-        return KingDistance(d, b.WhiteKingSquare()) == 1 && !AttackedByBlackWithWhiteKingLifted(b, d);
+        return KingDistance(d, b.WhiteKingSquare()) == 1 && !IsAttackedByBlackWithWhiteKingLifted(b, d);
     if (WhiteKingTakes(b, d)) return true;
     uint8_t capturer = NO_SQUARE;
     if (b.FindWhiteNonKingPieceCapturingOnSquare(FileOf(d), RankOf(d), &capturer)) return true;

@@ -3,43 +3,22 @@
 #include "core/search_context.h"
 #include "search/forced_mate/predicate_stand_ins.h"
 #include "search/forced_mate/quick_mate_solvers.h"
+#include "search/forced_mate/trial_moves.h"
 #include "search/mate_search.h"
-#include "search/move_lists.h"
 
-using namespace node_support;
-
-namespace {
-
-// How one move of the piece on the square fares (Black to move).
-enum class Trial : uint8_t { Refused, Escape, Made };
-
-Trial TryBlackMove(TChessboard& b, const TMove& move, TChessboard** child) {
-    *child = PrepareChild(b);
-    if (*child == nullptr) return Trial::Refused;
-    TMove played = move;
-    const uint8_t made = (*child)->MakeBlackMove(played, false);
-    if (made == MOVE_REFUSED) return Trial::Refused;
-    return made == MOVE_MADE ? Trial::Made : Trial::Escape;
-}
-
-}  // namespace
+using namespace forced_mate;
 
 bool HasUnrefutedMoveOfBlackPiece(TChessboard& b, uint8_t square, uint8_t) {
     if (b.m_shPliesLeft == 0) return false;
     TMove moves[64];
     const uint8_t n = b.GenerateBlackPieceMoves(square, moves);
     const bool pawn = b.m_aBoard[square] == BLACK_PAWN;
-    for (uint8_t i = 0; i < n; ++i) {
-        TChessboard* child = nullptr;
-        const Trial t = TryBlackMove(b, moves[i], &child);
-        if (t == Trial::Refused) continue;
-        if (t == Trial::Escape) return true;
-        const bool refuted = (!pawn && IsLastMovedWhitePieceSafe(*child) != 0) ||
-                             TestBlackQueenOnVacatedDiagonal(*child) != 0 ||
-                             (!pawn && IsLastMovedPieceHanging(*child)) || IsMateInOne(*child);
-        if (!refuted) return true;
-    }
-    return false;
+    // The walk stops at the first move that is not refuted at once.
+    return !PlayEachBlackMoveOf(b, moves, n, [pawn](const TMove&, TChessboard& child, uint8_t made) {
+        if (made != MOVE_MADE) return false;
+        return (!pawn && IsLastMovedWhitePieceSafe(child) != 0) || TestBlackQueenOnVacatedDiagonal(child) != 0 ||
+               (!pawn && IsLastMovedPieceHanging(child)) || IsMateInOne(child);
+    });
 }
 
 uint8_t CountUnrefutedMovesOfBlackPiece(TChessboard& b, uint8_t square, uint8_t) {
@@ -47,31 +26,22 @@ uint8_t CountUnrefutedMovesOfBlackPiece(TChessboard& b, uint8_t square, uint8_t)
     TMove moves[64];
     const uint8_t n = b.GenerateBlackPieceMoves(square, moves);
     uint8_t count = 0;
-    for (uint8_t i = 0; i < n; ++i) {
-        TChessboard* child = nullptr;
-        const Trial t = TryBlackMove(b, moves[i], &child);
-        if (t == Trial::Refused) continue;
-        if (t == Trial::Made && (IsLastMovedWhitePieceSafe(*child) != 0 || TestBlackQueenOnVacatedDiagonal(*child) != 0 ||
-                                 IsMateInOne(*child)))
-            continue;
-        ++count;
-    }
+    PlayEachBlackMoveOf(b, moves, n, [&count](const TMove&, TChessboard& child, uint8_t made) {
+        if (made != MOVE_MADE || (IsLastMovedWhitePieceSafe(child) == 0 &&
+                                  TestBlackQueenOnVacatedDiagonal(child) == 0 && !IsMateInOne(child)))
+            ++count;
+        return true;
+    });
     return count;
 }
 
 bool HasEscapingBlackReply(TChessboard& b) {
     if (b.m_shPliesLeft == 0) return false;
-    TMove replies[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = GenerateBlackReplies(b, replies);
-    for (uint8_t i = 0; i < n; ++i) {
-        TChessboard* child = nullptr;
-        const Trial t = TryBlackMove(b, replies[i], &child);
-        if (t == Trial::Refused) continue;
-        if (t == Trial::Escape) return true;
-        if (PruneBySpecialHeuristics(*child, nullptr) != 0 || FindShortMateIterative(*child, 2, 2, true) != 0)
-            return true;
-    }
-    return false;
+    return !PlayEachBlackReply(b, [](const TMove&, TChessboard& child, uint8_t made) {
+        const bool escapes = made != MOVE_MADE || PruneBySpecialHeuristics(child, nullptr) != 0 ||
+                             FindShortMateIterative(child, 2, 2, true) != 0;
+        return !escapes;
+    });
 }
 
 uint8_t ClassifyFewBlackReplies(TChessboard& b) {
@@ -98,15 +68,9 @@ uint8_t ClassifyFewBlackReplies(TChessboard& b) {
 
 bool IsShortMateAfterEveryBlackReply(TChessboard& b) {
     if (b.m_shPliesLeft == 0) return false;
-    TMove replies[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = GenerateBlackReplies(b, replies);
     bool played = false;
-    for (uint8_t i = 0; i < n; ++i) {
-        TChessboard* child = nullptr;
-        const Trial t = TryBlackMove(b, replies[i], &child);
-        if (t == Trial::Refused) continue;
-        played = true;
-        if (t == Trial::Escape || !IsMateWithinTwoMoves(*child)) return false;
-    }
-    return played || b.m_chBlackChecker >= 0;
+    const bool mated = PlayEachBlackReply(
+        b, [](const TMove&, TChessboard& child, uint8_t made) { return made == MOVE_MADE && IsMateWithinTwoMoves(child); },
+        &played);
+    return mated && (played || b.m_chBlackChecker >= 0);
 }

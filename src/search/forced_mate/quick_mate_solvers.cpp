@@ -7,10 +7,12 @@
 #include "search/forced_mate/checking_mate_finder.h"
 #include "search/forced_mate/predicate_stand_ins.h"
 #include "search/forced_mate/quick_solver_register.h"
+#include "search/forced_mate/trial_moves.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"
 
 using namespace node_support;
+using namespace forced_mate;
 
 namespace {
 
@@ -58,46 +60,35 @@ bool IsReplyExcused(const TChessboard& before, const TMove& reply, TChessboard& 
     return !capture && !IsListedFigureLoose(after, after.m_pSearchContext->m_byDLFUTestIndex);
 }
 
-// The `count` legal replies on `h` are each made without an escape and mated
-// in one; with none made, Black must be in check.
-bool AllLegalRepliesMatedInOne(TChessboard& h, TMove* replies, uint8_t count, bool& escapeSeen) {
-    bool made = false;
-    for (uint8_t i = 0; i < count; ++i) {
-        TChessboard* next = PrepareChild(h);
-        if (next == nullptr) return false;
-        const uint8_t result = next->MakeBlackMove(replies[i], false);
-        if (result == MOVE_REFUSED) continue;  // not legal after all: not a reply
-        if (result != MOVE_MADE) {
-            escapeSeen = true;
-            return false;
-        }
-        made = true;
-        if (!IsMateInOne(*next)) return false;
-    }
-    return made || h.m_chBlackChecker >= 0;
+// The `count` legal replies on `h` are each made without an escape and
+// answered (mated in one, or by the deeper answers of the third search);
+// with none made, Black must be in check. A reply the make-move refuses
+// after all is no reply.
+template <class Answered>
+bool AllLegalRepliesAnswered(TChessboard& h, TMove* replies, uint8_t count, bool& escapeSeen, Answered&& answered) {
+    bool played = false;
+    const bool all = PlayEachBlackMoveOf(
+        h, replies, count,
+        [&](const TMove&, TChessboard& next, uint8_t made) {
+            if (made != MOVE_MADE) {
+                escapeSeen = true;
+                return false;
+            }
+            return answered(next);
+        },
+        &played);
+    return all && (played || h.m_chBlackChecker >= 0);
 }
+
+bool MatedInOne(TChessboard& next) { return IsMateInOne(next); }
 
 // The deeper answers of the third search after a quiet second move that
 // leaves more than two legal replies.
-bool AllLegalRepliesAnsweredDeep(TChessboard& h, TMove* replies, uint8_t count, bool allMoves, bool& escapeSeen) {
-    bool made = false;
-    for (uint8_t i = 0; i < count; ++i) {
-        TChessboard* next = PrepareChild(h);
-        if (next == nullptr) return false;
-        const uint8_t result = next->MakeBlackMove(replies[i], false);
-        if (result == MOVE_REFUSED) continue;
-        if (result != MOVE_MADE) {
-            escapeSeen = true;
-            return false;
-        }
-        made = true;
-        if (IsMateInOne(*next)) continue;
-        if (next->m_shPliesLeft <= 1) return false;
-        if (FindMateByCheckPatterns(*next)) continue;
-        if ((allMoves || CanWhiteCaptureCheckingPiece(*next)) && IsMateWithinTwoMoves(*next)) continue;
-        return false;
-    }
-    return made || h.m_chBlackChecker >= 0;
+bool AnsweredDeep(TChessboard& next, bool allMoves) {
+    if (IsMateInOne(next)) return true;
+    if (next.m_shPliesLeft <= 1) return false;
+    if (FindMateByCheckPatterns(next)) return true;
+    return (allMoves || CanWhiteCaptureCheckingPiece(next)) && IsMateWithinTwoMoves(next);
 }
 
 // A second move that gives no check is followed only when it captured and
@@ -110,12 +101,7 @@ bool QuietSecondMoveQualifies(const TChessboard& g, TChessboard& h, const TMove&
         return true;
     if (w.PromotionKind() != KIND_QUEEN) return false;
     const uint8_t f = FileOf(to), r = RankOf(to), k = h.BlackKingSquare();
-    if (KingDistance(to, k) <= 1) {
-        h.m_aBoard[k] = NO_PIECE;
-        const bool defended = h.IsSquareAttackedByWhiteScan(f, r);
-        h.m_aBoard[k] = BLACK_KING;
-        if (!defended) return false;
-    }
+    if (KingDistance(to, k) <= 1 && !IsCoveredByWhiteWithBlackKingLifted(h, to)) return false;
     uint8_t capturer = NO_SQUARE;
     return !h.FindBlackNonKingPieceCapturingOnSquare(f, r, &capturer);
 }
@@ -157,11 +143,12 @@ bool FindSecondMove(TChessboard& g, bool& escapeSeen) {
             continue;  // stalemate
         }
         if (k <= 2 || (!check && M.second == SecondMoves::ChecksAndCaptures)) {
-            if (AllLegalRepliesMatedInOne(*h, replies, k, escapeSeen)) return true;
+            if (AllLegalRepliesAnswered(*h, replies, k, escapeSeen, MatedInOne)) return true;
             continue;
         }
         if (!check && M.second == SecondMoves::Deep &&
-            AllLegalRepliesAnsweredDeep(*h, replies, k, allMoves, escapeSeen))
+            AllLegalRepliesAnswered(*h, replies, k, escapeSeen,
+                                    [allMoves](TChessboard& next) { return AnsweredDeep(next, allMoves); }))
             return true;
     }
     return false;

@@ -3,9 +3,9 @@
 #include "core/geometry.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
-#include "search/move_lists.h"
+#include "search/forced_mate/trial_moves.h"
 
-using namespace node_support;
+using namespace forced_mate;
 
 namespace {
 
@@ -20,42 +20,31 @@ bool IsNewQueenSafe(TChessboard& c, uint8_t to) {
         uint8_t capturer = NO_SQUARE;
         return (!nextToKing || c.IsSquareAttackedByWhite(f, r)) && !c.FindBlackNonKingPieceCapturingOnSquare(f, r, &capturer);
     }
-    if (!nextToKing) return true;
-    c.m_aBoard[k] = NO_PIECE;
-    const bool covered = c.IsSquareAttackedByWhiteScan(f, r);
-    c.m_aBoard[k] = BLACK_KING;
-    return covered;
+    return !nextToKing || IsCoveredByWhiteWithBlackKingLifted(c, to);
 }
 
 template <int Level>
 bool FindMateOrSafeQueenPromotionT(TChessboard& b) {
     if (b.m_shPliesLeft == 0) return false;
     if (IsMateInOne(b)) return true;
-    TMove moves[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = GenerateAllWhiteMoves(b, moves);
-    for (uint8_t i = 0; i < n; ++i) {
-        TChessboard* c = PrepareChild(b);
-        if (c == nullptr) return false;
-        TMove move = moves[i];
-        if (!c->MakeWhiteMove(move)) continue;
-        if (moves[i].PromotionKind() == KIND_QUEEN && IsNewQueenSafe(*c, moves[i].m_byTo)) return true;
+    bool won = false;
+    PlayEachWhiteMove(b, [&](const TMove& move, TChessboard& c, uint8_t) {
+        won = move.PromotionKind() == KIND_QUEEN && IsNewQueenSafe(c, move.m_byTo);
         if constexpr (Level < kLastLevel) {
-            if (b.m_shPliesLeft < 2) continue;
-            TMove replies[NODE_MOVE_LIST_SIZE];
-            const uint8_t m = GenerateBlackReplies(*c, replies);
-            bool played = false, refuted = false;
-            for (uint8_t j = 0; j < m && !refuted; ++j) {
-                TChessboard* g = PrepareChild(*c);
-                if (g == nullptr) return false;
-                const uint8_t made = g->MakeBlackMove(replies[j], false);
-                if (made == MOVE_REFUSED) continue;
-                played = true;
-                refuted = made != MOVE_MADE || !FindMateOrSafeQueenPromotionT<Level + 1>(*g);
+            if (!won && b.m_shPliesLeft >= 2) {
+                bool played = false;
+                const bool held = PlayEachBlackReply(
+                    c,
+                    [](const TMove&, TChessboard& g, uint8_t made) {
+                        return made == MOVE_MADE && FindMateOrSafeQueenPromotionT<Level + 1>(g);
+                    },
+                    &played);
+                won = held && (played || c.m_chBlackChecker >= 0);
             }
-            if (!refuted && (played || c->m_chBlackChecker >= 0)) return true;
         }
-    }
-    return false;
+        return !won;
+    });
+    return won;
 }
 
 }  // namespace
