@@ -7,9 +7,9 @@
 // two moves exists, and that is all a solver stores on failure (n = 3). Each
 // solver tries White's first moves in list order (evasions in check, else the
 // pieces a1..h8), makes Black's replies on the next ply slots and never
-// changes the position it is given. Register use (Part of the quick-solver
-// rules, search/forced_mate/quick_solver_register.h): a probe of the main
-// table where a solver says so, a store of its verdict under the store rules.
+// changes the position it is given. Register use (the rules in
+// search/forced_mate/quick_solver_register.h): a probe of the main table
+// where a solver says so, a store of its verdict under the store rules.
 //
 // Which search a caller picks by the half-moves left p (the ladder):
 //   p = 1 IsMateInOne; 2-3 IsMateInTwoExhaustive; 4-5
