@@ -114,8 +114,9 @@ TEST(CheckingMateFinder, CastlingMateNeedsTheRightFromTheLineRoot) {
     b.m_pSearchContext->m_pLineRootBoard = &b;
 }
 
-// Every claim is a mate within three half-moves (one with one left); every
-// mate in one that the mate-in-one test finds is found too.
+// Every claim is a mate within three half-moves (one with one left), for the
+// plain mate search and the brute force alike; every mate in one that the
+// mate-in-one test finds is found too.
 TEST(CheckingMateFinder, ClaimsConfirmedByTheBruteForce) {
     std::mt19937 rng(17);
     TestPosition pos;
@@ -130,6 +131,7 @@ TEST(CheckingMateFinder, ClaimsConfirmedByTheBruteForce) {
             const bool claim = FindMateByCheckPatterns(b);
             claims += claim;
             if (claim) {
+                EXPECT_TRUE(FindMatePlain(b));
                 EXPECT_TRUE(OracleWhiteMates(b, plies));
             }
             if (plies == 1 && IsMateInOne(b)) {
