@@ -108,11 +108,7 @@ bool DoesEnPassantExposeKing(const TChessboard& cb, const TMove& move) {
 template <Side S>
 bool IsPinnedWithSquareLifted(TChessboard& b, int pf, int pr, int tf, int tr, uint8_t square) {
     using T = SideTraits<S>;
-    const uint8_t code = b.m_aBoard[square];
-    if (code) {
-        b.m_aBoard[square] = 0;
-        RemovePieceFromCounts(b, code, square);
-    }
+    TLiftedPiece lift(b, square);
     bool result = false;
     const int kf = b.*T::kKingFile, kr = b.*T::kKingRank;
     const int from = SquareOf(pf, pr), ks = SquareOf(kf, kr);
@@ -123,7 +119,6 @@ bool IsPinnedWithSquareLifted(TChessboard& b, int pf, int pr, int tf, int tr, ui
         const bool leaves = mf * lr != mr * lf;
         if (beyond && leaves) result = IsPinnedToKing<S>(b, pf, pr);
     }
-    if (code) b.SetPiece(square, code);
     return result;
 }
 
@@ -333,24 +328,46 @@ bool TChessboard::IsPinnedToBlackKing(uint8_t file, uint8_t rank) const {
     return IsPinnedToKing<Side::Black>(*this, file, rank);
 }
 
-bool TChessboard::IsWhitePieceFrozenByPin(uint8_t file, uint8_t rank) const {
-    const int f = file, r = rank, kf = m_byWhiteKingFile, kr = m_byWhiteKingRank;
-    const uint8_t code = m_aBoard[SquareOf(f, r)];
+namespace {
+
+// The piece of side S on (f, r) is pinned to its king and cannot move along
+// the pin line (a line piece of the pin's kind can).
+template <Side S>
+bool IsFrozenByPin(const TChessboard& b, int f, int r) {
+    using T = SideTraits<S>;
+    using E = SideTraits<T::kEnemy>;
+    const int kf = b.*T::kKingFile, kr = b.*T::kKingRank;
+    const int s = SquareOf(f, r);
+    const uint8_t code = b.m_aBoard[s];
     const int df = f - kf, dr = r - kr;
     uint8_t mask;
     if (df == 0 || dr == 0) {
         if (df == 0 && dr == 0) return false;
         if (code & KIND_ROOK) return false;  // moves along its line
-        mask = 0x88;
+        if constexpr (S == Side::Black) {
+            // Black only: a pawn on its king's file with a free square below
+            // moves along the pin line.
+            if (df == 0 && code == T::kPawn && r > 0 && !b.m_aBoard[s - 8]) return false;
+        }
+        mask = E::kStraightMask;
     } else if (df == dr || df == -dr) {
         if (code & KIND_BISHOP) return false;
-        mask = 0x84;
+        mask = E::kDiagMask;
     } else {
         return false;
     }
-    if (!IsPathClear(*this, SquareOf(f, r), SquareOf(kf, kr))) return false;
-    const int s = FirstOccupied(*this, f, r, SignOf(df), SignOf(dr));
-    return s >= 0 && (m_aBoard[s] & mask) == mask;
+    if (!IsPathClear(b, s, SquareOf(kf, kr))) return false;
+    const int beyond = FirstOccupied(b, f, r, SignOf(df), SignOf(dr));
+    return beyond >= 0 && (b.m_aBoard[beyond] & mask) == mask;
+}
+
+}  // namespace
+
+bool TChessboard::IsWhitePieceFrozenByPin(uint8_t file, uint8_t rank) const {
+    return IsFrozenByPin<Side::White>(*this, file, rank);
+}
+bool TChessboard::IsBlackPieceFrozenByPin(uint8_t file, uint8_t rank) const {
+    return IsFrozenByPin<Side::Black>(*this, file, rank);
 }
 
 bool TChessboard::IsPinnedToWhiteKingWithSquareLifted(uint8_t pf, uint8_t pr, uint8_t tf, uint8_t tr, uint8_t square) {
@@ -450,4 +467,44 @@ bool TChessboard::IsWhiteRookOrQueenOnRay(int file, int rank, int df, int dr) co
 }
 bool TChessboard::IsWhiteBishopOrQueenOnRay(int file, int rank, int df, int dr) const {
     return FirstOnRayIs<0x44>(*this, file, rank, df, dr);
+}
+
+bool TChessboard::IsSquareAttackedByBlackIgnoringSquare(uint8_t file, uint8_t rank, uint8_t squareToEmpty) {
+    return WithSquareEmptied(*this, squareToEmpty, [&] { return IsSquareAttackedByBlack(file, rank); });
+}
+bool TChessboard::IsSquareAttackedByBlackNonKingIgnoringSquare(uint8_t file, uint8_t rank, uint8_t squareToEmpty) {
+    return WithSquareEmptied(*this, squareToEmpty, [&] { return IsSquareAttackedByBlackExceptKing(file, rank); });
+}
+
+uint8_t TChessboard::FindWhiteBishopOrQueenOnRay(int file, int rank, int df, int dr) const {
+    const int s = FirstOccupied(*this, file, rank, df, dr);
+    return s >= 0 && (m_aBoard[s] & 0x44) == 0x44 ? uint8_t(s) : NO_SQUARE;
+}
+
+uint8_t TChessboard::GenerateLegalWhiteCapturesOnSquare(uint8_t target, TMove* out) {
+    const int wk = WhiteKingSquare();
+    const uint8_t tf = FileOf(target), tr = RankOf(target);
+    // The king may take when Black does not cover the target through the
+    // king's own square either.
+    const auto kingMayTake = [&] {
+        return !WithSquareEmptied(*this, uint8_t(wk), [&] { return IsSquareAttackedByBlack(tf, tr); });
+    };
+    if (m_chWhiteChecker >= 0 && m_chWhiteChecker != target) {
+        if (KingDistance(uint8_t(wk), target) != 1 || !kingMayTake()) return 0;
+        out[0] = TMove{uint8_t(wk), target, 0, out[0].m_chScore};
+        return 1;
+    }
+    uint8_t list[40];
+    const uint8_t n = ListWhitePiecesCapturingOnSquareWithKing(tf, tr, list);
+    uint8_t written = 0;
+    for (int i = 0; i < n; ++i) {
+        const int from = list[i] & 63;
+        if (from == wk && !kingMayTake()) continue;
+        const uint8_t promotion = (m_aBoard[from] == WHITE_PAWN && target >= 56) ? KIND_KNIGHT : 0;
+        out[written].m_byFrom = uint8_t(from);
+        out[written].m_byTo = target;
+        out[written].m_byPromotion = promotion;
+        ++written;
+    }
+    return written;
 }

@@ -154,13 +154,15 @@ bool TChessboard::CanBlackCaptureOnSquareWithSquareLifted(uint8_t file, uint8_t 
 bool TChessboard::CanWhiteCaptureOnSquareAfterMove(uint8_t square, const TMove& move) {
     const uint8_t captured = m_aBoard[move.m_byTo];
     const uint8_t mover = m_aBoard[move.m_byFrom];
+    const TPieceBookkeeping saved(*this);
     if (captured) LiftPiece(move.m_byTo);
     LiftPiece(move.m_byFrom);
     SetPiece(move.m_byTo, mover);
     const bool result = CanCaptureOnSquareRule<Side::White>(*this, FileOf(square), RankOf(square));
-    LiftPiece(move.m_byTo);
-    SetPiece(move.m_byFrom, mover);
-    if (captured) SetPiece(move.m_byTo, captured);
+    m_aBoard[move.m_byTo] = captured;
+    m_aBoard[move.m_byFrom] = mover;
+    if ((mover & KIND_MASK) == KIND_KING) SetPiece(move.m_byFrom, mover);  // the king fields
+    saved.Restore(*this);
     return result;
 }
 

@@ -47,19 +47,33 @@ public:
 void SetGlobalRegisterFinders(TGlobalRegisterFinders* finders);
 TGlobalRegisterFinders* GlobalRegisterFinders();
 
-// The finders under the names the rules use; without an installed cache
-// they find nothing. A found register must go back through
-// ReleaseGlobalRegister exactly once.
+// The core's calls through the installed finders: without an installed
+// cache they find nothing. A found register must go back through
+// ReleaseGlobalRegister exactly once. (The store's own functions of the same
+// names serve the layers above the core.)
+namespace core_registers {
 TGlobalRegister* FindGlobalRegisterForSearch(TChessboard& board);
 TGlobalRegister* FindGlobalRegister(TChessboard& board);
 void ReleaseGlobalRegister(TGlobalRegister* reg);
 uint32_t MaxMemRatioForPrecalculatedData();
+// FindGlobalRegister for the position and, when one is found, its entry
+// (2k - 1, 0 no mate, 0xFFFF not generated) in *depth; false without one.
+bool FindGlobalRegisterMateDepth(TChessboard& board, uint16_t* depth);
+// TChessboard::FindLoadedPositionType: the loaded register of the board's
+// material, looked up in the cache's map (no use taken); null when none.
+const TGlobalRegister* FindLoadedPositionType(const TChessboard& board);
+}  // namespace core_registers
+
+// The search's probe of the global register for the position: writes the
+// register of its material type (one use held, or null) through `out` and
+// returns `out`.
+TGlobalRegister** ProbeGlobalRegisterForPosition(TChessboard& board, TGlobalRegister** out);
 
 // Holds one use of a found register and gives it back on every path.
 class TGlobalRegisterUse {
 public:
     explicit TGlobalRegisterUse(TGlobalRegister* reg) : m_pRegister(reg) {}
-    ~TGlobalRegisterUse() { ReleaseGlobalRegister(m_pRegister); }
+    ~TGlobalRegisterUse() { core_registers::ReleaseGlobalRegister(m_pRegister); }
     TGlobalRegisterUse(const TGlobalRegisterUse&) = delete;
     TGlobalRegisterUse& operator=(const TGlobalRegisterUse&) = delete;
     TGlobalRegister* get() const { return m_pRegister; }

@@ -31,7 +31,7 @@ void TChessboard::UpdateGlobalRegisterFlag() {
     const TSearchContext* ctx = m_pSearchContext;
     const int m = m_shPliesLeft;
     const bool normalSearch = ctx == nullptr || ctx->m_byQuickerMateNesting == 0 || ctx->m_shQuickerMateExtraMoves == 0;
-    const uint32_t ratio = MaxMemRatioForPrecalculatedData();
+    const uint32_t ratio = core_registers::MaxMemRatioForPrecalculatedData();
     // The normal search loads a register only where a lookup can save a
     // deep search.
     const bool probeOnly = ratio == 0 || (normalSearch && m < 11);
@@ -39,7 +39,7 @@ void TChessboard::UpdateGlobalRegisterFlag() {
         unsigned men = 0;
         for (uint8_t c : m_aPieceCounts) men += c;
         if (men == 0) return SetFlag(*this, false);
-        auto find = [&]() { return normalSearch ? FindGlobalRegisterForSearch(*this) : FindGlobalRegister(*this); };
+        auto find = [&]() { return normalSearch ? core_registers::FindGlobalRegisterForSearch(*this) : core_registers::FindGlobalRegister(*this); };
         auto decide = [&](TGlobalRegister* found) {
             TGlobalRegisterUse use(found);
             const TGlobalRegisterHolding h = GlobalRegisterFinders()->Holding(*found);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/chessboard.h"
+#include "core/mate_search_calls.h"
 #include "core/detail/make_move_steps.h"
 #include "core/detail/rules.h"
 #include "core/search_context.h"
@@ -13,11 +14,10 @@ using namespace core::detail;
 
 namespace core::detail {
 
-std::atomic<uint32_t (*)(const TChessboard&)> g_pfnComputeHeurParams{nullptr};
 
 void RecomputeHeurParams(TChessboard& b) {
     // The parameter word is part of the temporary register's key.
-    if (auto compute = g_pfnComputeHeurParams.load(std::memory_order_acquire)) b.m_nHeurParams = compute(b);
+    b.m_nHeurParams = ComputeHeurParams(b);
 }
 
 namespace {
@@ -203,8 +203,8 @@ void BlackSingleQueenSetUp(TChessboard& b, bool replyCaptured) {
 bool TChessboard::TrySetSingleQueenMateHeuristic() {
     // TODO(TrySetSingleQueenMateHeuristic): stand-in until the single-queen
     // mate heuristic lands: the pattern is never recognised, so the set-up
-    // adds no heuristic (the search stays exact).
-    if (m_pSearchContext) m_pSearchContext->m_chSingleQueenMode = -1;
+    // adds no heuristic (the search stays exact) and leaves the single-queen
+    // state of the context as it is.
     return false;
 }
 

@@ -1,5 +1,6 @@
 // White's moves handed out one piece at a time, Black's move list in the
 // order the short searches build it, and White's captures onto one square.
+#include "core/chess_exception.h"
 #include "core/chessboard.h"
 #include "core/detail/rules.h"
 #include "core/detail/side_traits.h"
@@ -42,8 +43,12 @@ uint8_t TChessboard::GenerateBlackMoveList(TMove* moves) const {
 uint8_t TChessboard::GenerateWhiteMoveList(TMove* moves) const {
     if (m_chWhiteChecker >= 0) return GenerateWhiteCheckEvasions(moves);
     unsigned n = 0;
-    for (int s = 0; s < 64; ++s)
-        if (m_aBoard[s] & COLOUR_WHITE) n += GenerateWhitePieceMoves(static_cast<uint8_t>(s), moves + n);
+    for (int s = 0; s < 64; ++s) {
+        if (!(m_aBoard[s] & COLOUR_WHITE)) continue;
+        // Room for one more piece's moves in a list of 256 (see kTooManyMovesText).
+        if (n + 32 > 256) throw ChessException(kTooManyMovesText);
+        n += GenerateWhitePieceMoves(static_cast<uint8_t>(s), moves + n);
+    }
     return static_cast<uint8_t>(n);
 }
 

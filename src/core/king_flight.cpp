@@ -111,16 +111,6 @@ uint8_t TChessboard::CountBlackKingFlightSquaresAround(uint8_t file, uint8_t ran
     });
 }
 
-bool TChessboard::HasBlackKingFlightFromSquare(uint8_t file, uint8_t rank) const {
-    // Worked on a copy with the square emptied: the board itself is const.
-    TChessboard probe = *this;
-    probe.m_aBoard[SquareOf(file, rank)] = NO_PIECE;
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr)
-            if ((df || dr) && IsFlight(probe, file + df, rank + dr)) return true;
-    return false;
-}
-
 uint8_t TChessboard::CountFreeSquaresAroundWithPieceRemoved(uint8_t file, uint8_t rank, uint8_t square) {
     return WithPieceLifted(*this, square, [&] { return CountBlackKingFlightSquaresAround(file, rank); });
 }
@@ -162,4 +152,33 @@ bool TChessboard::HasWhiteMoveConfiningBlackKingToEdge() {
         if (!innerFlight) return true;
     }
     return false;
+}
+
+namespace {
+// The white king's neighbours in the order (-1,-1), (-1,0), (-1,+1), (0,+1),
+// (+1,+1), (+1,0), (+1,-1), (0,-1); visit returns true to stop.
+template <class Visit>
+void ForEachWhiteKingFlight(const TChessboard& b, Visit&& visit) {
+    static constexpr int kOrder[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}};
+    for (const auto& o : kOrder) {
+        const int f = b.m_byWhiteKingFile + o[0], r = b.m_byWhiteKingRank + o[1];
+        if (!OnBoard(f, r) || (b.m_aBoard[SquareOf(f, r)] & COLOUR_WHITE)) continue;
+        if (!b.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r)) && visit()) return;
+    }
+}
+}  // namespace
+
+uint8_t TChessboard::CountWhiteKingFlightSquares() const {
+    uint8_t n = 0;
+    ForEachWhiteKingFlight(*this, [&] {
+        ++n;
+        return false;
+    });
+    return n;
+}
+
+bool TChessboard::HasWhiteKingUnattackedNeighbour() const {
+    bool found = false;
+    ForEachWhiteKingFlight(*this, [&] { return found = true; });
+    return found;
 }

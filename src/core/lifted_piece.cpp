@@ -1,5 +1,8 @@
 #include "core/lifted_piece.h"
 
+#include <cstddef>
+#include <cstring>
+
 namespace {
 
 // Points the king fields of the king `code` at `square`; the board array is
@@ -32,16 +35,32 @@ void RemovePieceFromCounts(TChessboard& board, uint8_t code, uint8_t square) {
     if (count) --count;
 }
 
+TPieceBookkeeping::TPieceBookkeeping(const TChessboard& board) : m_byQueen(board.m_byWhiteQueenSquare) {
+    static_assert(offsetof(TChessboard, m_aWhiteKnightSquares) - offsetof(TChessboard, m_aWhiteRookSquares) == 4,
+                  "the three tracked pairs lie side by side");
+    std::memcpy(m_aCounts, board.m_aPieceCounts, sizeof m_aCounts);
+    std::memcpy(m_aTracked, board.m_aWhiteRookSquares, sizeof m_aTracked);
+}
+
+void TPieceBookkeeping::Restore(TChessboard& board) const {
+    std::memcpy(board.m_aPieceCounts, m_aCounts, sizeof m_aCounts);
+    std::memcpy(board.m_aWhiteRookSquares, m_aTracked, sizeof m_aTracked);
+    board.m_byWhiteQueenSquare = m_byQueen;
+}
+
 TLiftedPiece::TLiftedPiece(TChessboard& board, uint8_t square)
-    : m_Board(board), m_bySquare(square), m_byCode(board.m_aBoard[square]) {
+    : m_Board(board), m_Saved(board), m_bySquare(square), m_byCode(board.m_aBoard[square]) {
     board.m_aBoard[square] = 0;
     RemovePieceFromCounts(board, m_byCode, square);
 }
 
-TLiftedPiece::~TLiftedPiece() { m_Board.SetPiece(m_bySquare, m_byCode); }
+TLiftedPiece::~TLiftedPiece() {
+    m_Board.m_aBoard[m_bySquare] = m_byCode;
+    m_Saved.Restore(m_Board);
+}
 
 TTemporaryPieceMove::TTemporaryPieceMove(TChessboard& board, uint8_t from, uint8_t to, uint8_t promotionKind)
-    : m_Board(board), m_byMover(board.m_aBoard[from]), m_byPlaced(board.m_aBoard[from]),
+    : m_Board(board), m_Saved(board), m_byMover(board.m_aBoard[from]), m_byPlaced(board.m_aBoard[from]),
       m_byCaptured(board.m_aBoard[to]), m_byFrom(from), m_byTo(to) {
     board.m_aBoard[from] = 0;
     if ((m_byMover & KIND_MASK) == KIND_KING) {
@@ -66,14 +85,13 @@ TTemporaryPieceMove::TTemporaryPieceMove(TChessboard& board, uint8_t from, uint8
 TTemporaryPieceMove::~TTemporaryPieceMove() {
     TChessboard& board = m_Board;
     if ((m_byMover & KIND_MASK) == KIND_KING) {
-        board.m_aBoard[m_byTo] = 0;
-        if (m_byCaptured) board.SetPiece(m_byTo, m_byCaptured);
+        board.m_aBoard[m_byTo] = m_byCaptured;
         board.m_aBoard[m_byFrom] = m_byMover;
         SetKingFields(board, m_byMover, m_byFrom);
+        m_Saved.Restore(board);
         return;
     }
-    board.m_aBoard[m_byTo] = 0;
-    RemovePieceFromCounts(board, m_byPlaced, m_byTo);
-    if (m_byCaptured) board.SetPiece(m_byTo, m_byCaptured);
-    board.SetPiece(m_byFrom, m_byMover);
+    board.m_aBoard[m_byTo] = m_byCaptured;
+    board.m_aBoard[m_byFrom] = m_byMover;
+    m_Saved.Restore(board);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Scope guards that change a position for the length of a test and put it
-// back exactly: TLiftedPiece takes one piece off the board,
+// back byte for byte (counts and tracked squares included: SetPiece alone
+// may put a tracked pair back in the other order): TLiftedPiece takes one
+// piece off the board,
 // TTemporaryPieceMove plays one move without any make-move bookkeeping (no
 // castling rook, no pawn taken en passant, no last move or check states).
 #include <cstdint>
@@ -12,6 +14,17 @@
 // tracking on); counts of everything but kings fall by one.
 void RemovePieceFromCounts(TChessboard& board, uint8_t code, uint8_t square);
 
+// The piece counts and the tracked white squares of a record, saved before a
+// test changes the board and written back after it.
+struct TPieceBookkeeping {
+    explicit TPieceBookkeeping(const TChessboard& board);
+    void Restore(TChessboard& board) const;
+
+    uint8_t m_aCounts[10];
+    uint8_t m_aTracked[6];  // rooks, bishops, knights
+    uint8_t m_byQueen;
+};
+
 class TLiftedPiece {
 public:
     TLiftedPiece(TChessboard& board, uint8_t square);
@@ -20,6 +33,7 @@ public:
     TLiftedPiece& operator=(const TLiftedPiece&) = delete;
 
     TChessboard& m_Board;
+    TPieceBookkeeping m_Saved;
     uint8_t m_bySquare;
     uint8_t m_byCode;
 };
@@ -33,6 +47,7 @@ public:
     TTemporaryPieceMove& operator=(const TTemporaryPieceMove&) = delete;
 
     TChessboard& m_Board;
+    TPieceBookkeeping m_Saved;
     uint8_t m_byMover;
     uint8_t m_byPlaced;
     uint8_t m_byCaptured;

@@ -1,12 +1,42 @@
 #pragma once
 // The short mate searches that core's position tests call. They belong to
-// the mate search (src/search, declared there in search/mate_search.h with
-// these same signatures) and are defined by it: a program or test that uses
-// the tests calling them links quorvel_search.
+// the mate search (src/search, declared there in search/mate_search.h,
+// search/quicker_mate.h and search/special_heuristics.h with these same
+// signatures) and are defined by it: a program or test that uses the tests
+// calling them links quorvel_search.
+#include <cstdint>
+
 #include "core/chessboard.h"
 
 // White to move: White has a move that mates at once. Works on the next ply
-// slots of the position's context; the position is unchanged.
+// slot of the position's context; the position is unchanged.
 bool IsMateInOne(TChessboard& board);
+// The same, every white move made in full (checks answered only by replies
+// that allow a mate in one count with two or more half-moves left).
+bool IsMateInOneThorough(TChessboard& board);
 // White to move with 2 or 3 half-moves left: White mates within two moves.
 bool IsMateInTwo(TChessboard& board);
+// The recursive mate search within m_shPliesLeft half-moves: 1 mate, 0 none,
+// other values when stopped or doubtful.
+int8_t FindMate(TChessboard& board, bool bProbeRegisters);
+// The quicker-mate search from the position with its own depth rules.
+bool LookForQuickerMate(TChessboard& board);
+// TChessboard::ComputeHeurParams: the parameter word of the position's mask.
+uint32_t ComputeHeurParams(const TChessboard& board);
+
+// The single-queen mate search (search/single_queen_mate.h): its entry node
+// for the context's current target and its white-to-move node below the
+// black node of core (alias FindMateForSingleQueenInner). A flag of 0 lets
+// the node take its flag from the target square.
+int8_t FindMateForSingleQueen(TChessboard& board, uint8_t flag);
+int8_t FindMateForMoveOrdering(TChessboard& board, uint8_t flag);
+// The white piece on (file, rank) has a legal move leaving the line of
+// direction (dx, dy) (the white-move tests of the search).
+bool CanWhitePieceMoveOffLine(TChessboard& board, uint8_t file, uint8_t rank, int8_t dx, int8_t dy);
+// Black to move, not in check: after a black pass White mates in one, or
+// (the short member) in one or two.
+bool HasWhiteMateInOneThreat(TChessboard& board);
+bool HasWhiteShortMateThreat(TChessboard& board);
+// White mates within three moves (5 half-moves at most), the temporary
+// register consulted and filled.
+bool FindMateIn2Or3WithTempRegisterAllMoves(TChessboard& board);

@@ -53,7 +53,7 @@ bool ShortMateTest(TChessboard& b) {
 }
 
 // Test M of the knight endings: Black is mated now.
-bool IsBlackMatedNow(const TChessboard& b) {
+bool IsBlackMatedNow(TChessboard& b) {
     if (b.m_chBlackChecker < 0) return false;
     if (b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank)) return false;
     const int checker = b.m_chBlackChecker;
@@ -137,7 +137,7 @@ bool WhiteCaptureMaterialSteps(TChessboard& b, uint8_t captured, uint8_t mover, 
     return true;
 }
 
-bool IsKnightEndingCaptureRefused(const TChessboard& b) {
+bool IsKnightEndingCaptureRefused(TChessboard& b) {
     const uint8_t* n = b.m_aPieceCounts;
     if (b.m_shPliesLeft <= 1 || n[PC_WP] || n[PC_BP]) return false;
     if (n[PC_WQ] || n[PC_WR] || n[PC_WB] || n[PC_WN] > 2) return false;
@@ -263,20 +263,7 @@ uint8_t WrongBishopTest(TChessboard& b, bool cornerVerdicts) {
 
 // ------------------------------------------------------------ services
 
-bool TChessboard::IsPieceFromPromotedBlackPawn(uint8_t square) const {
-    // Back over Black's moves of the line: this position's last move, then
-    // that of every second position up the chain.
-    uint8_t followed = square;
-    for (const TChessboard* pos = this; pos != nullptr && pos->m_pParent != nullptr;
-         pos = pos->m_pParent->m_pParent) {
-        if (pos->m_shPliesLeft == pos->m_shPliesTotal) return false;  // the first position of the line
-        const TMove& black = pos->m_LastMove;
-        if (black.IsPass() || black.m_byTo != followed) continue;
-        if (pos->m_pParent->m_aBoard[black.m_byFrom] == BLACK_PAWN) return true;
-        followed = black.m_byFrom;
-    }
-    return false;
-}
+// IsPieceFromPromotedBlackPawn: with the other move-chain walks (core/move_chain.cpp).
 
 bool TChessboard::HasBlackPawnPairInReach(uint8_t p) const {
     const int spare = m_aPieceCounts[PC_WP] + m_aPieceCounts[PC_WN] + m_aPieceCounts[PC_WB] +

@@ -6,6 +6,7 @@
 #include "core/chessboard.h"
 #include "core/detail/rules.h"
 #include "core/detail/side_traits.h"
+#include "core/lifted_piece.h"
 
 using namespace core::detail;
 
@@ -62,16 +63,12 @@ bool TChessboard::CanWhiteTakeOnPromotionSquare(uint8_t file, uint8_t pawnSquare
 }
 
 bool TChessboard::CanWhiteCaptureOnSquareWithTwoPiecesLifted(uint8_t file, uint8_t rank, uint8_t a, uint8_t b) {
-    const uint8_t pa = m_aBoard[a];
-    LiftPiece(a);
-    const uint8_t pb = m_aBoard[b];
-    LiftPiece(b);
+    TLiftedPiece first(*this, a);
+    TLiftedPiece second(*this, b);
     const int8_t checker = m_chWhiteChecker;
     m_chWhiteChecker = -1;
     const bool result = CanWhiteCaptureOnSquare(file, rank);
     m_chWhiteChecker = checker;
-    SetPiece(a, pa);
-    SetPiece(b, pb);
     return result;
 }
 

@@ -74,7 +74,6 @@ void TSearchContext::DestroyData() {
     m_bOwnsMovesLog = false;
     m_mapSchedulers.clear();
     m_SingleQueenMateMoves.m_vMoves.clear();
-    m_RootMateMoves.m_vMoves.clear();
     m_vSeaSnakeRoute.clear();
     m_vContextMoves.clear();
     m_vReplyValues.clear();

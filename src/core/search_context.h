@@ -33,6 +33,58 @@ constexpr int PLY_STACK_SLOTS = 600;
 // Longest stipulation in half-moves that the ply stack can hold.
 constexpr uint16_t MAX_PLIES = PLY_STACK_SLOTS - 1;
 
+// The queen-against-rook pattern of SH_ZUGZWANGTRIANGLES: the queen moves
+// between the squares of a triangle while it pins a black rook against the
+// black king on a diagonal.
+struct TZugzwangTrianglePattern {
+    // Return square, second target, first target, corner square; 0xFF none.
+    uint8_t m_aZugzwangTriangle[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    // The pinned rook's square, the square on the black king's file at the
+    // rook's rank, the square on the rook's file at the king's rank.
+    uint8_t m_aZugzwangRookSquares[3] = {0xFF, 0xFF, 0xFF};
+    uint8_t m_bySpare = 0;
+    uint8_t m_aZugzwangBoard[64] = {};  // the position's squares
+    // Set to 1 by the heuristic choice when it stores the pattern.
+    uint8_t m_aZugzwangFlags[2] = {0, 0};
+};
+static_assert(sizeof(TZugzwangTrianglePattern) == 74);
+// A byte of a context that another thread writes while the context's own
+// thread reads it (the scheduler's and the split's pause, the abandon count):
+// atomic, yet copied with the rest of the data part.
+class TSharedByte {
+public:
+    constexpr TSharedByte(uint8_t value = 0) noexcept : m_byValue(value) {}
+    TSharedByte(const TSharedByte& other) noexcept : m_byValue(other.load()) {}
+    TSharedByte& operator=(const TSharedByte& other) noexcept {
+        store(other.load());
+        return *this;
+    }
+    TSharedByte& operator=(uint8_t value) noexcept {
+        store(value);
+        return *this;
+    }
+    operator uint8_t() const noexcept { return load(); }
+    uint8_t load() const noexcept { return m_byValue.load(std::memory_order_acquire); }
+    // Every change wakes the threads waiting for one.
+    void store(uint8_t value) noexcept {
+        m_byValue.store(value, std::memory_order_release);
+        m_byValue.notify_all();
+    }
+    // Blocks while the byte holds `value` (a parked search waits here until
+    // its scheduler lets it run or gives it up).
+    void WaitWhile(uint8_t value) const noexcept { m_byValue.wait(value, std::memory_order_acquire); }
+    // Raises the value by one (saturating at 255).
+    void Raise() noexcept {
+        uint8_t v = m_byValue.load(std::memory_order_relaxed);
+        while (v != 0xFF && !m_byValue.compare_exchange_weak(v, uint8_t(v + 1), std::memory_order_acq_rel)) {
+        }
+        m_byValue.notify_all();
+    }
+
+private:
+    std::atomic<uint8_t> m_byValue;
+};
+
 // Everything of a context except the ply stack and the critical section:
 // what CopyDataFrom copies and Clone duplicates.
 struct TSearchContextData {
@@ -56,12 +108,12 @@ struct TSearchContextData {
     uint8_t m_byResumeMoveCount = 0;
     TSplitMoveArray* m_pSplitMoveArray = nullptr;  // alias m_pSplitMoves
     bool m_bClearStopWhenDone = false;
-    // Written only by the scheduler while the search runs: 0 run, 1 parked,
-    // 2 or more abandon. Both sides access it through std::atomic_ref.
-    uint8_t m_byPause = 0;
+    // Written by the scheduler (its slots) and the thread split (its
+    // workers) while the search runs: 0 run, 1 parked, 2 or more abandon.
+    TSharedByte m_byPause = 0;
     // Abandons by the scheduler (aliases m_bySchedulerAbandonCount,
     // m_byAbandoned, m_bySchedulerStops); non-zero forbids register stores.
-    uint8_t m_byAbandonCount = 0;
+    TSharedByte m_byAbandonCount = 0;
     uint8_t m_bySchedulerBlock = 0;  // keeps nodes from scheduling
     std::map<uint16_t, TScheduler*> m_mapSchedulers;  // under the context's critical section
 
@@ -96,6 +148,9 @@ struct TSearchContextData {
     // m_byAnalyseWhiteMovesNesting
     uint8_t m_byWhiteMoveAnalysisNesting = 0;
     uint8_t m_byAnalyseNestingBase = 0;
+    // 1 while the white-move analysis runs its deep path, 0 on its main path
+    // (read by the quicker-mate searches of the nodes it starts).
+    uint8_t m_bAnalyseDeepPath = 0;
     uint8_t m_byPruningNesting = 0;  // aliases m_byPruningTestNesting, m_byPruningProbeNesting
     uint8_t m_byTrialSearchLevel = 0;
 
@@ -122,6 +177,10 @@ struct TSearchContextData {
     TMove m_LineKeyMove{};
     // First move assigned to the thread's forced-mate search.
     TMove m_nAssignedFirstMove{};
+    // A skip request cut a forced-mate search of this context short: what it
+    // answers is not proven, so nothing of it is stored, and the search that
+    // started it reads and clears the mark.
+    bool m_bResultCutBySkip = false;
     uint32_t m_nStartHeuristics = 0;
     uint64_t m_llLastProgressTick = 0;  // alias m_nLastProgressTick
     uint16_t m_shRootMovePlies = 0;
@@ -195,11 +254,14 @@ struct TSearchContextData {
     int16_t m_shDeferCheckDeadline = 0;
     TSquareList m_StaticPieceSquares{};
     TSquareList m_FixedBlackPawnSquares{};
-    uint8_t m_bySingleQueenTargetIndex = 0;
     // 0 targets known, 1 pattern without targets, 255 not applicable
     // (alias m_chSingleQueenMateVariant)
     int8_t m_chSingleQueenMode = -1;
+    // Which byte of m_nSingleQueenMateSquares is the current target; part of
+    // the parameter word (alias m_bySingleQueenTargetIndex).
     uint8_t m_bySingleQueenMatePhase = 0;
+    // First moves with which the single-queen search proved a mate, filled by
+    // its entry node (alias m_RootMateMoves).
     TMoveList m_SingleQueenMateMoves;
     // The allowance of the quicker-mate pre-search: moves its late depths
     // leave unsearched; a stored or precalculated mate up to the half-moves
@@ -228,7 +290,9 @@ struct TSearchContextData {
     TMove m_MateInOneMove{};
     uint8_t m_byEnPriseSquare = 0xFF;
     uint8_t m_aBlackKingFlightSquares[8] = {};
-    bool (*m_pfnMaterialLineTest)(TChessboard*) = nullptr;
+    // The test the material-gain search applies after a gain; its callers
+    // install it and put the old one back (alias m_pfnMaterialLineTest).
+    bool (*m_pfnPositionTest)(TChessboard*) = nullptr;
     // SH_DONTLETFIGUREUNBLOCK bookkeeping.
     uint8_t m_aDLFUOriginSquares[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     bool m_bDLFUPerBoard = false;
@@ -244,9 +308,8 @@ struct TSearchContextData {
     uint8_t m_aDLFUHeldFigureCounts[4] = {};  // queens, rooks, bishops, knights
     uint8_t m_byDLFUCandidateCount = 0;
     uint8_t m_aDLFUCandidateSquares[16] = {};
-    // SH_ZUGZWANGTRIANGLES: return square, second target, first target,
-    // corner (first field of TZugzwangTrianglePattern); 0xFF none.
-    uint8_t m_aZugzwangTriangle[4] = {0xFF, 0xFF, 0xFF, 0xFF};  // alias m_ZugzwangTriangle
+    // SH_ZUGZWANGTRIANGLES: the pattern the heuristic choice stored.
+    TZugzwangTrianglePattern m_ZugzwangTriangle{};
     // The queen-against-rook pattern is known, so nodes may move its moves
     // to the front of the list.
     bool m_bZugzwangTrianglePatternSet = false;
@@ -322,7 +385,6 @@ struct TSearchContextData {
     // FindMateWithoutRegisterLookup and under SH_ZUGZWANGTRIANGLES (alias
     // m_ZugzwangTriangleMateMove).
     TMove m_LastMateMove{};
-    TMoveList m_RootMateMoves;
     uint8_t m_byMobileBlackFigureSquare = 0xFF;
     bool m_bStartPromotionThreat = false;
     std::vector<TMove> m_vContextMoves;

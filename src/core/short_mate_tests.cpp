@@ -6,7 +6,9 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
+#include "core/detail/pending_services.h"
 #include "core/detail/rules.h"
+#include "core/detail/stand_ins.h"
 #include "core/mate_search_calls.h"
 #include "core/search_context.h"
 
@@ -38,16 +40,7 @@ bool AllBlackRepliesMatedInOne(TChessboard& b) {
     return made || inCheck;
 }
 
-// TODO(HasBlackCheckNotRefutedByCapture): stand-in until the attack and
-// capture predicates land; answers "Black has such a check", so the edge
-// probe never claims a hold it has not shown.
-bool HasBlackCheckNotRefutedByCapture(const TChessboard&) { return true; }
-// TODO(HasWhitePawnThreateningPromotion): stand-in until the promotion
-// tests land; a reply is then held only by a mate or the queen rule.
-bool HasWhitePawnThreateningPromotion(const TChessboard&) { return false; }
-// TODO(FindWhitePieceToOccupySquareSafely): stand-in until the attack and
-// capture predicates land; "none", so the queen rule holds no reply.
-bool FindWhitePieceToOccupySquareSafely(const TChessboard&, uint8_t, uint8_t, uint8_t*) { return false; }
+using core::pending::HasWhitePawnThreateningPromotion;
 
 int FirstWhiteQueenSquare(const TChessboard& b) {
     if (b.m_bPieceSquaresTracked && b.m_aPieceCounts[PC_WQ]) return b.m_byWhiteQueenSquare;
@@ -123,7 +116,7 @@ bool TChessboard::CanWhiteHoldBlackKingOnEdge(uint8_t depth, bool distanceFlag) 
         }
         return false;
     }
-    if (HasBlackCheckNotRefutedByCapture(*this)) return false;
+    if (HasBlackCheckNotRefutedByCapture()) return false;
     TMove moves[16];
     const uint8_t k = BlackKingSquare();
     const uint8_t n = GenerateBlackPieceMoves(k, moves);
@@ -158,14 +151,14 @@ bool TChessboard::AreAllBlackRepliesHeldOnEdge(uint8_t depth, bool distanceFlag)
             if (!child->CanWhiteHoldBlackKingOnEdge(static_cast<uint8_t>(depth - 1), distanceFlag)) return false;
             continue;
         }
-        if (IsMateInOne(*child) || HasWhitePawnThreateningPromotion(*child)) continue;
+        if (IsMateInOne(*child) || child->HasWhitePawnThreateningPromotion()) continue;
         if (!child->m_aPieceCounts[PC_WQ]) return false;
         for (int s = 0; s < 64; ++s) {
             const uint8_t code = child->m_aBoard[s];
             if (!(code & COLOUR_BLACK) || (code & KIND_MASK) < KIND_BISHOP) continue;
             if (!child->CanBlackPieceOnSquareMoveLegally(FileOf(s), RankOf(s))) continue;
             uint8_t out;
-            if (!FindWhitePieceToOccupySquareSafely(*child, FileOf(s), RankOf(s), &out)) return false;
+            if (!child->FindWhitePieceToOccupySquareSafely(FileOf(s), RankOf(s), &out)) return false;
             break;
         }
     }

@@ -133,13 +133,6 @@ bool CanBlackCaptureFigureExcept(TChessboard& b, uint8_t excluded) {
     return false;
 }
 
-bool CanWhiteOccupySquareSafely(TChessboard&, uint8_t, uint8_t) {
-    // TODO(CanWhiteOccupySquareSafely): stand-in until the attack and
-    // mobility predicates land: no square counts as safely occupied, so a
-    // threatened black piece counts as saved (no win claimed).
-    return false;
-}
-
 }  // namespace
 
 void TChessboard::KeepOnlyWhiteRookSquares(uint8_t* list, uint8_t& count) const {
@@ -200,7 +193,7 @@ bool TChessboard::CanBlackSaveThreatenedPiece(uint8_t file, uint8_t rank) {
         const uint8_t at = reply.m_byFrom == p ? reply.m_byTo : p;
         if (reply.m_byFrom == p && (captured & KIND_MASK) > KIND_PAWN) return true;
         if (!next->IsSquareCapturableByWhitePawn(int8_t(FileOf(at)), int8_t(RankOf(at))) &&
-            !CanWhiteOccupySquareSafely(*next, FileOf(at), RankOf(at)))
+            !next->CanWhiteOccupySquareSafely(FileOf(at), RankOf(at)))
             return true;
     }
     return false;
@@ -230,4 +223,18 @@ bool TChessboard::CanBlackCaptureWhiteFigureAfterMove(uint8_t from, uint8_t to) 
     SetPiece(from, piece);
     if (taken) SetPiece(to, taken);
     return answer;
+}
+
+uint8_t TChessboard::FindBlackPieceEnPrise() {
+    // Queens, rooks, bishops, knights, each kind in square order; the cheapest
+    // attacker's rule with a lone attacker lifted for the recapture test.
+    static constexpr uint8_t kKinds[4][2] = {{BLACK_QUEEN, PC_BQ}, {BLACK_ROOK, PC_BR}, {BLACK_BISHOP, PC_BB},
+                                             {BLACK_KNIGHT, PC_BN}};
+    for (const auto& [code, count] : kKinds) {
+        if (!m_aPieceCounts[count]) continue;
+        for (int s = 0; s < 64; ++s)
+            if (m_aBoard[s] == code && CheapestWinningAttacker(*this, uint8_t(s), NO_SQUARE, true) != NO_SQUARE)
+                return uint8_t(s);
+    }
+    return NO_SQUARE;
 }

@@ -6,9 +6,10 @@
 #include "core/legal_moves.h"
 #include "core/search_context.h"
 #include "gui/gui_log.h"
-#include "gui/move_notation.h"
+#include "problems/move_notation.h"
 #include "problems/position_text.h"
 #include "problems/text_encoding.h"
+#include "problems/theme_tags.h"
 
 namespace {
 
@@ -371,5 +372,88 @@ bool TBoardSession::IsProblemChanged() const {
         if (m_change.m_vVariants[i].first != name || m_change.m_vVariants[i].second != VariantTexts(variant)) return true;
         ++i;
     }
+    return false;
+}
+
+// ------------------------------------------------------------------ record edits
+
+void TBoardSession::EditProblem(const std::function<void(TChessProblem&)>& edit) {
+    TChessProblem* p = CurrentProblem();
+    if (p == nullptr) return;
+    PushUndoSnapshot(true);
+    edit(*p);
+}
+
+void TBoardSession::EditStartPosition(const std::function<void(TChessProblem&)>& edit) {
+    TChessProblem* p = CurrentProblem();
+    if (p == nullptr) return;
+    TakeBackAllMoves(true);
+    PushUndoSnapshot(true);
+    edit(*p);
+    ResetPlayRoot();
+}
+
+void TBoardSession::TranslateTags(int language) {
+    for (auto& [id, p] : m_collection.m_mapProblems) {
+        TranslateProblemTags(p, language, g_setKnownTagNames, id == m_nCurrentId ? &m_change.m_setTags : nullptr);
+        const bool current = id == m_nCurrentId;
+        const bool changed = current && IsProblemChanged();
+        p.m_mapVariants.LocalizeMainVariantName(language);
+        // The renamed main variant is no change either.
+        if (current && !changed) SnapshotProblemState(false);
+    }
+}
+
+TBoardSession::TVariantPlayResult TBoardSession::PlayVariant(const TVariant& variant, bool takeBack) {
+    TVariantPlayResult result;
+    TakeBackAllMoves(true);
+    m_bSetupModeOff = true;
+    TChessboard* board = &m_playRoot;
+    for (const TVariantMove& vm : variant.m_vMoves) {
+        if (board->m_shPliesLeft == 0) {
+            result.m_result = TVariantPlay::TooLong;
+            break;
+        }
+        TChessboard* next = TryGeneratedMove(*board, vm.m_Move);
+        if (next == nullptr) {
+            m_pDisplayed = &m_playRoot;  // nothing of a broken variant stays on the board
+            result.m_result = TVariantPlay::InvalidMove;
+            result.m_sMoveText = vm.m_sMoveText;
+            return result;
+        }
+        board = next;
+    }
+    m_pDisplayed = board;
+    if (takeBack) TakeBackAllMoves(false);
+    return result;
+}
+
+bool TBoardSession::PopUndoSnapshot(bool restore) {
+    if (m_undo.empty()) return false;
+    if (restore && CurrentProblem() != nullptr) RestoreSnapshot(m_undo.back());
+    m_undo.pop_back();
+    return true;
+}
+
+bool TBoardSession::PlayMoveText(const std::string& text) {
+    TChessboard* end = PlayMoveList(*m_pDisplayed, text);
+    if (end == nullptr || end == m_pDisplayed) return false;
+    m_bSetupModeOff = true;
+    TakenBackList().clear();
+    m_pDisplayed = end;
+    return true;
+}
+
+bool TBoardSession::RevertProblemChanges() {
+    TakeBackAllMoves(true);
+    if (m_change.m_bNew && CurrentProblem() != nullptr && m_collection.m_mapProblems.size() > 1) {
+        m_collection.m_mapProblems.at(m_nCurrentId).Release();
+        m_collection.m_mapProblems.erase(m_nCurrentId);
+        ShowProblemById(m_collection.m_mapProblems.begin()->first, false);
+        return true;
+    }
+    while (UndoPositionEdit()) {
+    }
+    m_redo.clear();
     return false;
 }

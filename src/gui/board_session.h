@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include "core/chessboard.h"
 #include "problems/problem_collection.h"
+#include "problems/variants.h"
 
 // The state of one problem before an edit (stipulation, squares, texts).
 struct TUndoSnapshot {
@@ -29,8 +31,6 @@ struct TUndoSnapshot {
     TVariantMap m_mapVariants;
     std::set<std::wstring> m_setTags;
 };
-
-using TTakenBackList = std::vector<std::pair<TMove, std::string>>;
 
 class TBoardSession {
 public:
@@ -101,6 +101,36 @@ public:
     // Stipulation +/- moves (clamped to mate in 1..300).
     bool ChangeStipulationLength(int delta);
 
+    // ------------------------------------------------ edits of the problem record
+    // One undo step, then `edit` on the current problem (texts, tags,
+    // variants); the board stays where it is.
+    void EditProblem(const std::function<void(TChessProblem&)>& edit);
+    // The moves made are taken back and forgotten, one undo step is kept,
+    // then `edit` changes the start position, which is shown.
+    void EditStartPosition(const std::function<void(TChessProblem&)>& edit);
+    // Drops the newest undo step; with restore the problem first goes back
+    // to it (a paste that failed half-way).
+    bool PopUndoSnapshot(bool restore);
+    // Plays a typed move list from the shown position; false (nothing
+    // played) when any move of it does not fit.
+    bool PlayMoveText(const std::string& text);
+    // Tags of every problem into `language`; the current problem's change
+    // snapshot follows, so a translation is no change.
+    void TranslateTags(int language);
+
+    // ------------------------------------------------ variants
+    enum class TVariantPlay { Played, InvalidMove, TooLong };
+    struct TVariantPlayResult {
+        TVariantPlay m_result = TVariantPlay::Played;
+        std::string m_sMoveText;  // the move that could not be played
+    };
+    // Plays the variant from the start position (moves made before are
+    // taken back and forgotten). With takeBack its moves are then taken back
+    // into the redo list, so that Redo steps through the variant; without,
+    // the board stays at its last position. A variant longer than the
+    // stipulation stops where the half-moves end.
+    TVariantPlayResult PlayVariant(const TVariant& variant, bool takeBack);
+
     // ------------------------------------------------ undo of position edits
     void PushUndoSnapshot(bool clearRedo);
     bool UndoPositionEdit();
@@ -111,6 +141,9 @@ public:
     // ------------------------------------------------ change tracking
     void SnapshotProblemState(bool newProblem);
     bool IsProblemChanged() const;
+    // Throws the unsaved changes away: a new problem that was never saved is
+    // dropped (true; another problem is shown), other edits are undone.
+    bool RevertProblemChanges();
 
 private:
     void ResetPlayRoot();

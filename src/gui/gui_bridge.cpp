@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/chessboard.h"
-#include "gui/move_notation.h"
+#include "problems/move_notation.h"
 #include "gui/window_texts.h"
 #include "problems/chess_problem.h"
 #include "search/solve_run.h"

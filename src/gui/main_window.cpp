@@ -12,9 +12,10 @@
 
 #include "core/chess_exception.h"
 #include "gui/board_surface.h"
+#include "gui/collection_texts.h"
 #include "gui/gui_bridge.h"
 #include "gui/gui_log.h"
-#include "gui/move_notation.h"
+#include "problems/move_notation.h"
 #include "gui/window_texts.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
@@ -72,6 +73,16 @@ TMainWindow::TMainWindow(std::unique_ptr<TUiPort> port, QWidget* parent)
     m_progressTimer.setInterval(250);
     connect(m_pWatcher, &QFileSystemWatcher::fileChanged, this, [this] { m_bWatchSignalled = true; });
     connect(&m_watchTimer, &QTimer::timeout, this, &TMainWindow::CheckFileWatch);
+    // A variant is animated move by move from its redo list, between moves
+    // the stop flag, pause and a change of problem end it.
+    connect(&m_animationTimer, &QTimer::timeout, this, [this] {
+        std::string error;
+        if (m_bAnimationStop || m_session.CurrentId() != m_nAnimatedProblem || !m_session.RedoMove(error))
+            m_animationTimer.stop();
+        UpdateMenuState();
+        Repaint();
+    });
+    m_animationTimer.setInterval(800);
     m_watchTimer.start(250);
 }
 
@@ -123,6 +134,7 @@ void TMainWindow::ApplyLanguageToMenus() {
 
 void TMainWindow::SetLanguage(int languageId) {
     ProgramOptions().LanguageId = languageId;
+    m_session.TranslateTags(languageId);
     GetRegisterSettings().m_nLanguageId = languageId;
     WriteOption(GetOptionsIniPath(), "LanguageId", std::to_string(languageId));
     ApplyLanguageToMenus();
@@ -181,6 +193,51 @@ void TMainWindow::RunCommand(int id) {
         if (SaveProblemFileCommand()) AssignFile(m_filePath);
         break;
     }
+    case 125: NewProblemFileCommand(); break;
+    case 126: MergeProblemFileCommand(); break;
+    case 128: RemoveProblemsInFileCommand(); break;
+    case 163: ImportTagNamesFromFile(); break;
+    case 218: {
+        const QString path = m_pPort->AskOpenFile(this, QStringLiteral("* Files (*)"));
+        if (!path.isEmpty()) CheckFenListAgainstCollection(path.toStdString());
+        break;
+    }
+    case 132: CopyProblemAsText(true, true); break;
+    case 298: CopyProblemAsText(false, true); break;
+    case 299: CopyProblemAsText(false, false); break;
+    case 612: CopyFENToClipboard(true); break;
+    case 131: CopyFENToClipboard(false); break;
+    case 135:
+    case 136: CopyMovesMadeToClipboard(id == 136); break;
+    case 214:
+    case 216: CopyVariantsToClipboard(id == 216); break;
+    case 133:
+    case 134: PasteFromClipboard(id == 134); break;
+    case 295: EditStartPositionCommand(-1); break;
+    case 296: EditStartPositionCommand(+1); break;
+    case 297: EditStartPositionCommand(+8); break;
+    case 305: EditStartPositionCommand(-8); break;
+    case 139: EditStartPositionCommand('R'); break;
+    case 138: EditStartPositionCommand('S'); break;
+    case 232: OpenInOutsideDatabase('P'); break;
+    case 233: OpenInOutsideDatabase('Y'); break;
+    case 156: FindProblemCommand(); break;
+    case 158: ShowFindResults(false, false, false); break;
+    case 157: ShowFindResults(false, true, false); break;
+    case 207: FindSimilarPositions(); break;
+    case 161:
+    case 162: TagCommand(id == 162); break;
+    case 325: OpenDescriptionEditor(); break;
+    case 176: EditLastMoveComment(); break;
+    case 270:
+    case 271: SaveMovesAsVariant(id == 270); break;
+    case 274:
+    case 275:
+    case 276:
+    case 277: ShowVariantCommand(id == 274 || id == 275, id == 275 || id == 277); break;
+    case 278: StopVariantAnimation(); break;
+    case 279: RenameVariantCommand(); break;
+    case 280: RemoveVariantCommand(); break;
     case 129: close(); break;
     case 137: ToggleSetupMode(); break;
     case 208:
@@ -291,7 +348,9 @@ bool TMainWindow::OpenProblemFile(const std::filesystem::path& path, bool create
         ShowInfo(Tr(texts::SearchPending));
         return false;
     }
+    if (ConfirmSaveChangedProblem(false) != 0) return false;
     TProblemCollection collection;
+    m_findResults.Clear();
     try {
         LoadProblemFile(path, collection, 0, create);
     } catch (...) {
@@ -299,9 +358,10 @@ bool TMainWindow::OpenProblemFile(const std::filesystem::path& path, bool create
         return false;
     }
     const size_t count = collection.m_mapProblems.size();
+    const std::filesystem::path read = collection.m_wsFilePath.empty() ? path : collection.m_wsFilePath;
     m_session.AssignCollection(std::move(collection));
-    AssignFile(path);
-    SetStatusText(Tr(texts::ProblemsInFile) + QString::number(count));
+    AssignFile(read);
+    SetStatusText(QString::fromStdString(FormatOpenedFileSummary(count, ProgramOptions().LanguageId)));
     UpdateMenuState();
     Repaint();
     return true;
@@ -342,6 +402,7 @@ void TMainWindow::CheckFileWatch() {
     if (m_pPort->Ask(this, Tr(texts::Question), Tr(texts::FileChangedAsk), {TAnswer::Yes, TAnswer::No}) != TAnswer::Yes)
         return;
     SetStatusText(Tr(texts::OpeningFile));
+    m_findResults.Clear();
     TProblemCollection collection;
     try {
         LoadProblemFile(m_filePath, collection);

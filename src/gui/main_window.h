@@ -13,6 +13,7 @@
 
 #include "gui/board_session.h"
 #include "gui/ui_port.h"
+#include "problems/problem_search.h"
 #include "platform/thread.h"
 
 class QAction;
@@ -96,6 +97,38 @@ public:
     // Checks the open file for a change by another program (the watch's poll).
     void CheckFileWatch();
 
+    // ---------------------------------------------------------------- collection commands
+    // The unsaved-changes question before the current problem is left:
+    // 0 go on, 1 cancelled or the save failed, -1 a new problem was dropped.
+    int8_t ConfirmSaveChangedProblem(bool okCancelOnly);
+    void NewProblemFileCommand();
+    void MergeProblemFileCommand();
+    void RemoveProblemsInFileCommand();
+    void ImportTagNamesFromFile();
+    void CheckFenListAgainstCollection(const std::filesystem::path& path);
+    void CopyProblemAsText(bool withVariants, bool withTags);
+    void CopyFENToClipboard(bool boardOnly);
+    bool CopyMovesMadeToClipboard(bool shortNotation);
+    void CopyVariantsToClipboard(bool shortNotation);
+    void PasteFromClipboard(bool mirrored);
+    // Shift (-1, +1, +8, -8), rotation ('R') or colour swap ('S') of the start position.
+    void EditStartPositionCommand(int edit);
+    // The outside database: 'P' the PDB, 'Y' YACPDB; the address opened.
+    QString OpenInOutsideDatabase(char database);
+    void FindProblemCommand();
+    bool ShowFindResults(bool first, bool previous, bool noSimilarNote);
+    void FindSimilarPositions();
+    const TFindResults& FindResults() const { return m_findResults; }
+    TFindCriteria& FindCriteria() { return m_findCriteria; }
+    void TagCommand(bool remove);
+    void SaveMovesAsVariant(bool mainVariant);
+    void ShowVariantCommand(bool mainVariant, bool animate);
+    void RemoveVariantCommand();
+    void RenameVariantCommand();
+    void StopVariantAnimation() { m_bAnimationStop = true; }
+    bool IsAnimatingVariant() const { return m_animationTimer.isActive(); }
+    void EditLastMoveComment();
+
 signals:
     void solveFinished();
     void loadingFinished();
@@ -148,6 +181,18 @@ private:
     QFileSystemWatcher* m_pWatcher;
     bool m_bWatchSignalled = false;
     int64_t m_nLastWrite = 0;
+
+    // The comment of the last move made, in the variant the line follows.
+    bool CommentTarget(std::wstring** comment);
+    // Asks for another problem file (after the unsaved-changes question) and
+    // reads it; false when cancelled or unreadable (told).
+    bool ReadOtherProblemFile(TProblemCollection& other);
+
+    TFindCriteria m_findCriteria;
+    TFindResults m_findResults;
+    QTimer m_animationTimer;
+    bool m_bAnimationStop = false;
+    uint32_t m_nAnimatedProblem = 0;
 
     QLineEdit* m_pDescriptionEditor = nullptr;
     std::wstring m_wsSavedDescription;

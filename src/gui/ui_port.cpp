@@ -1,9 +1,13 @@
 #include "gui/ui_port.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include "gui/find_dialog.h"
+#include "problems/problem_search.h"
 
 namespace {
 QMessageBox::StandardButton ToButton(TAnswer a) {
@@ -48,6 +52,26 @@ QString TQtUiPort::AskSaveFile(QWidget* owner, const QString& filter) {
     return QFileDialog::getSaveFileName(owner, QString(), QString(), filter);
 }
 
+QString TQtUiPort::AskText(QWidget* owner, const QString& caption, const QString& prompt, const QStringList& items,
+                           const QString& initial) {
+    bool ok = false;
+    QStringList list = items;
+    if (!list.contains(initial)) list.prepend(initial);
+    const QString text =
+        QInputDialog::getItem(owner, caption, prompt, list, static_cast<int>(list.indexOf(initial)), true, &ok);
+    return ok ? text : QString();
+}
+
+bool TQtUiPort::EditFindCriteria(QWidget* owner, TFindCriteria& criteria, const QStringList& tags) {
+    TFindDialog dialog(owner, criteria, tags);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void TQtUiPort::OpenUrl(const QUrl& url) {
+    // Only web pages: the scheme is checked again where the address is opened.
+    if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) QDesktopServices::openUrl(url);
+}
+
 void TScriptedUiPort::ShowMessage(QWidget*, const QString& caption, const QString& text, TBoxKind) {
     m_vShown.push_back({caption, text});
 }
@@ -81,4 +105,20 @@ bool TScriptedUiPort::WasShown(const QString& part) const {
     for (const TShown& s : m_vShown)
         if (s.m_sText.contains(part) || s.m_sCaption.contains(part)) return true;
     return false;
+}
+
+QString TScriptedUiPort::AskText(QWidget*, const QString& caption, const QString& prompt, const QStringList&,
+                                 const QString&) {
+    m_vShown.push_back({caption, prompt});
+    if (m_texts.empty()) return {};
+    const QString t = m_texts.front();
+    m_texts.pop_front();
+    return t;
+}
+
+bool TScriptedUiPort::EditFindCriteria(QWidget*, TFindCriteria& criteria, const QStringList&) {
+    if (m_finds.empty()) return false;
+    m_finds.front()(criteria);
+    m_finds.pop_front();
+    return true;
 }

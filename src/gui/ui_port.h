@@ -5,10 +5,13 @@
 // ever blocks a headless run.
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <deque>
+#include <functional>
 #include <vector>
 
 class QWidget;
+struct TFindCriteria;
 
 enum class TAnswer { Ok, Cancel, Yes, No };
 enum class TBoxKind { Information, Warning, Question };
@@ -25,6 +28,16 @@ public:
     // Empty when cancelled.
     virtual QString AskOpenFile(QWidget* owner, const QString& filter) = 0;
     virtual QString AskSaveFile(QWidget* owner, const QString& filter) = 0;
+    // An entry box with a drop-down list (the tag and variant-name boxes):
+    // the typed or chosen text, or a null string when cancelled.
+    virtual QString AskText(QWidget* owner, const QString& caption, const QString& prompt, const QStringList& items,
+                            const QString& initial) = 0;
+    // The find dialog over `criteria` (kept between openings); `tags` fills
+    // its tag boxes. The dialog keeps itself open until the values pass
+    // ValidateFindCriteria. False when the user cancelled.
+    virtual bool EditFindCriteria(QWidget* owner, TFindCriteria& criteria, const QStringList& tags) = 0;
+    // Opens a web address in the user's browser.
+    virtual void OpenUrl(const QUrl& url) = 0;
 };
 
 // Qt's dialogs.
@@ -35,6 +48,10 @@ public:
     int Choose(QWidget* owner, const QString& caption, const QString& text, const QStringList& choices) override;
     QString AskOpenFile(QWidget* owner, const QString& filter) override;
     QString AskSaveFile(QWidget* owner, const QString& filter) override;
+    QString AskText(QWidget* owner, const QString& caption, const QString& prompt, const QStringList& items,
+                    const QString& initial) override;
+    bool EditFindCriteria(QWidget* owner, TFindCriteria& criteria, const QStringList& tags) override;
+    void OpenUrl(const QUrl& url) override;
 };
 
 // Records what was shown and answers from queues (default: the first button).
@@ -47,11 +64,19 @@ public:
     std::deque<TAnswer> m_answers;
     std::deque<int> m_choices;
     std::deque<QString> m_files;
+    std::deque<QString> m_texts;  // AskText answers; none left: cancelled
+    // EditFindCriteria: each changes the criteria; none left: cancelled.
+    std::deque<std::function<void(TFindCriteria&)>> m_finds;
 
     void ShowMessage(QWidget*, const QString& caption, const QString& text, TBoxKind) override;
     TAnswer Ask(QWidget*, const QString& caption, const QString& text, std::vector<TAnswer> buttons) override;
     int Choose(QWidget*, const QString& caption, const QString& text, const QStringList& choices) override;
     QString AskOpenFile(QWidget*, const QString&) override;
     QString AskSaveFile(QWidget*, const QString&) override;
+    QString AskText(QWidget*, const QString& caption, const QString& prompt, const QStringList& items,
+                    const QString& initial) override;
+    bool EditFindCriteria(QWidget*, TFindCriteria& criteria, const QStringList& tags) override;
+    void OpenUrl(const QUrl& url) override { m_vOpenedUrls.push_back(url); }
+    std::vector<QUrl> m_vOpenedUrls;
     bool WasShown(const QString& part) const;
 };

@@ -8,11 +8,18 @@
 
 #include "core/chess_exception.h"
 #include "core/fen_setup.h"
+#include "core/problem_access.h"
 #include "core/split_layout.h"
+#include "global_register/precalc_settings.h"
+#include "global_register/register_cache.h"
+#include "platform/system_info.h"
+#include "search/move_timing.h"
+#include "search/multithread_solve.h"
 #include "search/problem_link.h"
 #include "search/temporary_register_link.h"
 
 #include "problems/position_text.h"
+#include "registers/solved_problems_db.h"
 #include "problems/text_encoding.h"
 #include "registers/auto_save.h"
 #include "registers/temporary_register.h"
@@ -54,14 +61,14 @@ void TTemporaryRegisterSlot::reset() {
     delete m_pRegister.exchange(nullptr, std::memory_order_acq_rel);
 }
 
-void TSolvedProblemsRegisterDeleter::operator()(TChessboardRegister<bool>* reg) const { delete reg; }
+void TSolvedProblemsRegisterDeleter::operator()(TSolvedProblemsRegister* reg) const { delete reg; }
 
 TAggregatedTemporaryChessboardRegister& TChessProblem::TemporaryRegister() {
     return m_TemporaryRegister.GetOrCreate(this);
 }
 
-TChessboardRegister<bool>& TChessProblem::SolvedProblemsRegister() {
-    if (!m_SolvedProblemsRegister) m_SolvedProblemsRegister.reset(new TChessboardRegister<bool>());
+TSolvedProblemsRegister& TChessProblem::SolvedProblemsRegister() {
+    if (!m_SolvedProblemsRegister) m_SolvedProblemsRegister.reset(new TSolvedProblemsRegister());
     return *m_SolvedProblemsRegister;
 }
 
@@ -80,11 +87,33 @@ void InstallProblemServices() {
             layout.m_byThreadLevels = p->m_byThreadLevels;
             layout.m_byThreads = p->m_byThreads;
             layout.m_bHasRootBoard = p->m_pRootBoard != nullptr;
-            // TODO(TMultiThreadChessboard): m_nPrevThreadCount stays 0 until
-            // the multi-threaded solve gives the start board its own record.
+            layout.m_nPrevThreadCount = p->GetPrevThreadCount();
             layout.m_bBruteForce = p->m_bBruteForceRun.load();
             return layout;
         });
+        TProblemAccess& access = GetProblemAccess();
+        access.m_pfnZugzwangIndications = [](const TChessProblem* p) { return &p->m_mapZugzwangIndications; };
+        access.m_pfnSelectedFirstMoves = [](const TChessProblem* p) { return &p->m_setSelectedFirstMoves; };
+        access.m_pfnSeaSnakeSquares = [](const TChessProblem* p) { return &p->m_setSeaSnakeSquares; };
+        access.m_pfnRunStateLocked = [](const TChessProblem* p, int16_t* thread) {
+            auto* problem = const_cast<TChessProblem*>(p);
+            TRunStateGuard guard(problem->m_byRunStateLock);
+            *thread = problem->m_shRunStateThread.load(std::memory_order_relaxed);
+            return problem->m_byRunState.load(std::memory_order_relaxed);
+        };
+        access.m_pfnSearchPlies = [](const TChessProblem* p) {
+            return static_cast<int16_t>(p->m_shSearchPlies.load(std::memory_order_acquire));
+        };
+        access.m_pfnSolutionReporting = [](const TChessProblem* p) {
+            TSolutionReporting report;
+            report.m_bAllSolutions = (p->m_bySolutionMode & 2) != 0;
+            report.m_bStopRelaxOnFirstSolution = p->m_bStopRelaxOnFirstSolution;
+            report.m_pfnSolutionFound = p->m_pfnSolutionFound;
+            report.m_nId = p->m_nId;
+            report.m_pDescription = &p->m_wsDescription;
+            return report;
+        };
+        access.m_pfnSetStopRelaxHeuristics = [](TChessProblem* p) { p->m_bStopRelaxHeuristics.store(true); };
         TLichessProblemServices& lichess = GetLichessProblemServices();
         lichess.m_pfnWriteFEN = [](const TChessboard& board, int moveNumber) {
             std::string fen;
@@ -94,6 +123,15 @@ void InstallProblemServices() {
         lichess.m_pfnIsValidFEN = [](const std::string& fen) { return IsValidFEN(fen); };
         lichess.m_pfnLichessLevels = [](const TChessProblem* p) { return p->m_shLichessLevels; };
         lichess.m_pfnStartBoard = [](const TChessProblem* p) -> const TChessboard* { return p->m_pRootBoard.get(); };
+        TGlobalRegisterProblemServices& precalc = GetGlobalRegisterProblemServices();
+        precalc.m_pfnIsStoppingAllThreads = [](const TChessProblem* p) {
+            return ProblemRunState(p) == RUN_STATE_STOP && ProblemRunStateThread(p) == RUN_STATE_ALL_THREADS;
+        };
+        precalc.m_pfnIsCurrentPositionSearch = [](const TChessProblem* p) { return p->m_bCurrentPositionSearch.load(); };
+        precalc.m_pfnIsAllSolutionsMode = [](const TChessProblem* p) { return p->m_bySolutionMode == 2; };
+        // The search and the make-moves ask the register store through the
+        // core's finders: the problems' program answers them from the store.
+        GetGlobalRegisterCache();
         TRegisterServices& services = GetRegisterServices();
         services.m_pfnIsSafeModeOn = [](const TChessProblem* p) { return p->m_bSafeMode; };
         services.m_pfnIsStoppingAllThreads = [](const TChessProblem* p) {
@@ -140,7 +178,6 @@ void TChessProblem::AssignDefinitionFrom(const TChessProblem& o) {
     m_mapVariants = o.m_mapVariants;
     m_mapSortIndications = o.m_mapSortIndications;
     m_setSortIndicationMoves = o.m_setSortIndicationMoves;
-    m_sSortIndicationsText = o.m_sSortIndicationsText;
     m_vExpectedSortWhiteMoves = o.m_vExpectedSortWhiteMoves;
     m_vAnswers = o.m_vAnswers;
     m_mapRequires = o.m_mapRequires;
@@ -168,7 +205,10 @@ void TChessProblem::AssignDefinitionFrom(const TChessProblem& o) {
     if (o.m_pRootBoard) SetStartPosition(*o.m_pRootBoard, o.m_byCastlingDenied, o.m_byStartEnPassantSquare);
 }
 
+void TChessProblem::TMultiThreadRootDeleter::operator()(TMultiThreadChessboard* board) const { delete board; }
+
 void TChessProblem::Release() {
+    m_pMultiThreadRoot.reset();
     m_TemporaryRegister.reset();
     m_SolvedProblemsRegister.reset();
     m_pCurrentBoard = nullptr;
@@ -373,6 +413,43 @@ void TChessProblem::AddKeyMove(const TMove& move) {
     m_vKeyMoves.push_back(move);
 }
 
+// ------------------------------------------------------------ threads
+
+int16_t TChessProblem::AllocateWorkerId() {
+    static const int32_t base = [] {
+        const int32_t logical = static_cast<int32_t>(platform::GetLogicalProcessorCount());
+        return std::max<int32_t>(logical + logical / 2, 256);
+    }();
+    platform::SpinLockByte(m_byWorkerIdsLock);
+    int32_t id = base;
+    for (auto it = m_setWorkerIds.lower_bound(static_cast<int16_t>(base)); it != m_setWorkerIds.end() && *it == id;
+         ++it)
+        ++id;
+    int16_t result = -1;
+    if (id < INT16_MAX) {
+        result = static_cast<int16_t>(id);
+        m_setWorkerIds.insert(result);
+    }
+    platform::SpinUnlockByte(m_byWorkerIdsLock);
+    return result;
+}
+
+void TChessProblem::ReleaseWorkerId(int16_t id) {
+    platform::SpinLockByte(m_byWorkerIdsLock);
+    m_setWorkerIds.erase(id);
+    platform::SpinUnlockByte(m_byWorkerIdsLock);
+}
+
+TMultiThreadChessboard& TChessProblem::PrepareMultiThreadRoot(int16_t threads) {
+    m_pMultiThreadRoot.reset();
+    m_pMultiThreadRoot.reset(new TMultiThreadChessboard(*m_pRootBoard, threads));
+    return *m_pMultiThreadRoot;
+}
+
+uint32_t TChessProblem::GetPrevThreadCount() const {
+    return m_byThreadCount > 1 && m_pMultiThreadRoot ? m_pMultiThreadRoot->GetPrevThreadCount() : 0;
+}
+
 // ------------------------------------------------------------ links from below
 
 uint8_t ProblemRunState(const TChessProblem* problem) {
@@ -389,6 +466,16 @@ bool ProblemRequestRunState(TChessProblem* problem, uint8_t state, int16_t threa
 
 bool ProblemSetRunState(TChessProblem* problem, uint8_t state, int16_t thread) {
     return problem && problem->SetRunState(state, thread);
+}
+
+bool ProblemLowerStopOf(TChessProblem* problem, int16_t worker) {
+    if (!problem) return false;
+    TRunStateGuard guard(problem->m_byRunStateLock);
+    if (problem->m_byRunState.load(std::memory_order_relaxed) != RUN_STATE_STOP ||
+        problem->m_shRunStateThread.load(std::memory_order_relaxed) != worker)
+        return false;
+    problem->m_byRunState.store(RUN_STATE_RUNNING, std::memory_order_release);
+    return true;
 }
 
 TReorderRequest ProblemReorderRequest(const TChessProblem* problem) {
@@ -419,7 +506,30 @@ TProblemSearchSettings ProblemSearchSettings(const TChessProblem* problem) {
     s.m_bySchedulerLevelsInUse = problem->m_byRunSchedulerLevels;
     s.m_shSearchPlies = static_cast<int16_t>(problem->m_shSearchPlies.load(std::memory_order_acquire));
     s.m_shLookForQuickerMateDepth = problem->m_shLookForQuickerMateDepth;
+    s.m_bQuickerMateCapInLoops = problem->m_bQuickerMateCapInLoops;
+    s.m_byThreadCount = problem->m_byThreadCount;
+    s.m_nPrevThreadCount = problem->GetPrevThreadCount();
+    s.m_bBruteForceRun = problem->m_bBruteForceRun.load(std::memory_order_acquire);
+    s.m_nThreadPriority = problem->m_nThreadPriority;
+    s.m_bCustomScheduler = problem->m_bRunCustomScheduler;
+    s.m_bySchedulerBlock = problem->m_bySchedulerBlock;
+    s.m_bExtraSplitAllowed = problem->m_bExtraSplitAllowed && problem->m_bSolveRunActive.load(std::memory_order_acquire);
     return s;
+}
+
+int64_t ProblemSecondPositionCount(const TChessProblem* problem) {
+    return problem ? problem->m_llSecondPositionCount.load(std::memory_order_relaxed) : 0;
+}
+
+void ProblemClearRunState(TChessProblem* problem) {
+    if (problem) problem->ClearRunState();
+}
+
+// A position of no problem has no worker ids: it is searched alone.
+int16_t ProblemAllocateWorkerId(TChessProblem* problem) { return problem ? problem->AllocateWorkerId() : -1; }
+
+void ProblemReleaseWorkerId(TChessProblem* problem, int16_t id) {
+    if (problem) problem->ReleaseWorkerId(id);
 }
 
 bool ProblemIsKeyMoveToStop(const TChessProblem* problem, const TMove& keyMove) {
@@ -430,10 +540,10 @@ bool ProblemIsKeyMoveToStop(const TChessProblem* problem, const TMove& keyMove) 
 }
 
 void OnProblemBoardMirroredHorizontally(TChessProblem* problem, const TChessboard& board) {
-    (void)board;
     if (!problem) return;
-    // TODO(TChessboardRegister::OpenForPosition): re-open the solved-problems
-    // register for the mirrored position once the register lands.
+    // The database follows the position; its files are read when needed.
+    if (problem->m_SolvedProblemsRegister)
+        problem->m_SolvedProblemsRegister->OpenForPosition(board, &problem->m_bySolvedRegisterLoadFiles);
     auto mirror = [](uint8_t sq) -> uint8_t { return sq == 0xFF ? sq : uint8_t((sq & 0xF8) + 7 - (sq & 7)); };
     for (auto& [number, items] : problem->m_mapSortIndications)
         for (TSortIndication& item : items) {

@@ -21,8 +21,10 @@
 #include "problems/problem_types.h"
 
 class TAggregatedTemporaryChessboardRegister;  // registers/temporary_register.h
+class TMultiThreadChessboard;                   // search/multithread_solve.h
 template <typename TValue>
 class TChessboardRegister;  // registers/temporary_register.h
+class TSolvedProblemsRegister;  // registers/solved_problems_db.h
 
 // Holds a problem's temporary register, created on first use. The solve
 // threads, the auto-save and the window's progress panel may ask for it at
@@ -48,7 +50,7 @@ private:
     std::mutex m_createLock;
 };
 struct TSolvedProblemsRegisterDeleter {
-    void operator()(TChessboardRegister<bool>* reg) const;
+    void operator()(TSolvedProblemsRegister* reg) const;
 };
 
 // Run-state values of m_byRunState (TRunState).
@@ -129,13 +131,29 @@ public:
     // ---------------------------------------------------------- registers
     // Created on first use.
     TAggregatedTemporaryChessboardRegister& TemporaryRegister();
-    TChessboardRegister<bool>& SolvedProblemsRegister();
+    TSolvedProblemsRegister& SolvedProblemsRegister();
 
     void ClearHeuristicsPositionMap() { m_mapHeuristicsPositions.clear(); }
 
     // ---------------------------------------------------------- key moves
     // Adds a found key move once (same from, to and promotion).
     void AddKeyMove(const TMove& move);
+
+    // ---------------------------------------------------------- threads
+    // A worker id no live split worker of this problem holds: the smallest
+    // free one from max(L + L / 2, 256) on (L logical processors; 256 keeps
+    // them apart from the key-move threads' 0..255), -1 when every id below
+    // 32767 is taken (the id -1 addresses all threads and must never be
+    // handed out). ReleaseWorkerId gives an id back when its worker ends.
+    int16_t AllocateWorkerId();
+    void ReleaseWorkerId(int16_t id);
+    // The start board of a run with several threads, made for the run from
+    // the root board (null before the first such run).
+    TMultiThreadChessboard* GetMultiThreadRoot() const { return m_pMultiThreadRoot.get(); }
+    TMultiThreadChessboard& PrepareMultiThreadRoot(int16_t threads);
+    // m_nPrevThreadCount of that board while this problem runs several
+    // threads, else 0.
+    uint32_t GetPrevThreadCount() const;
 
     // =========================================================== fields
     // Identity and task
@@ -149,7 +167,6 @@ public:
     TVariantMap m_mapVariants;
     TMoveIndications m_mapSortIndications;
     std::set<uint32_t> m_setSortIndicationMoves;  // TMove (from, to, promotion) as a key
-    std::string m_sSortIndicationsText;            // as written in the file
     std::vector<TMove> m_vExpectedSortWhiteMoves;
     std::vector<TMove> m_vAnswers;                 // stored answers (key moves)
     std::map<int, std::string> m_mapRequires;      // REQUIRES clauses, in header order
@@ -182,6 +199,10 @@ public:
 
     // Boards
     std::unique_ptr<TChessboard> m_pRootBoard;
+    struct TMultiThreadRootDeleter {
+        void operator()(TMultiThreadChessboard* board) const;
+    };
+    std::unique_ptr<TMultiThreadChessboard, TMultiThreadRootDeleter> m_pMultiThreadRoot;
     TChessboard* m_pCurrentBoard = nullptr;  // board after played-in moves, null = root
     // Parent records before the root that carry a denied castling right or
     // an en-passant double step (see SetStartPosition); the root points
@@ -286,7 +307,9 @@ public:
 
     // Registers (created on first use)
     TTemporaryRegisterSlot m_TemporaryRegister;
-    std::unique_ptr<TChessboardRegister<bool>, TSolvedProblemsRegisterDeleter> m_SolvedProblemsRegister;
+    std::unique_ptr<TSolvedProblemsRegister, TSolvedProblemsRegisterDeleter> m_SolvedProblemsRegister;
+    // Set when the database was opened for a position but its files are not
+    // read yet (they are read when the problem is shown or solved).
     uint8_t m_bySolvedRegisterLoadFiles = 0;
     bool m_bSolvedMark1 = false;
     bool m_bSolvedMark2 = false;

@@ -11,7 +11,11 @@
 
 #include "platform/atomic_file.h"
 #include "problems/position_text.h"
+#include "problems/program_options.h"
+#include "problems/sort_indications.h"
+#include "problems/theme_tags.h"
 #include "problems/text_encoding.h"
+#include "problems/variants.h"
 
 platform::CriticalSection g_csProblemCollection{4000};
 std::set<std::wstring> g_setKnownTagNames;
@@ -19,7 +23,14 @@ std::set<std::wstring> g_setKnownTagNames;
 namespace {
 
 const char* const UTF8_MARKER = "UTF-8";
-const char* const NEW_FILE_DESCRIPTION = "Click here to change problem description";
+const char* NewFileDescription() {
+    switch (ProgramOptions().LanguageId.load()) {
+    case 0: return "Kliknij tutaj, aby zmieni\u0107 opis problemu";
+    case 2: return "\u041d\u0430\u0442\u0438\u0441\u043d\u0456\u0442\u044c \u0442\u0443\u0442, \u0449\u043e\u0431 "
+                   "\u0437\u043c\u0456\u043d\u0438\u0442\u0438 \u043e\u043f\u0438\u0441 \u0437\u0430\u0434\u0430\u0447\u0456";
+    default: return "Click here to change problem description";
+    }
+}
 
 // ------------------------------------------------------------ small text helpers
 
@@ -327,6 +338,7 @@ private:
         if (close == std::string_view::npos) Fail("Variant name not closed", lineNumber);
         const std::wstring name = Utf8ToWide(text.substr(1, close - 1));
         TVariant variant;
+        variant.m_wsName = name;
         bool white = true;
         size_t i = close + 1;
         while (i < text.size()) {
@@ -334,8 +346,10 @@ private:
                 ++i;
                 continue;
             }
-            if (text[i] == '{') {
-                const size_t end = text.find('}', i);
+            // Comments are written in brackets; files of earlier versions
+            // of this program hold them in braces.
+            if (text[i] == '[' || text[i] == '{') {
+                const size_t end = text.find(text[i] == '[' ? ']' : '}', i);
                 if (end == std::string_view::npos) Fail("Comment not closed", lineNumber);
                 if (variant.m_vMoves.empty()) Fail("Comment before the first move", lineNumber);
                 variant.m_vMoves.back().m_wsComment = Utf8ToWide(text.substr(i + 1, end - i - 1));
@@ -343,7 +357,7 @@ private:
                 continue;
             }
             size_t j = i;
-            while (j < text.size() && !IsBlank(text[j]) && text[j] != '{') ++j;
+            while (j < text.size() && !IsBlank(text[j]) && text[j] != '{' && text[j] != '[') ++j;
             TVariantMove vm;
             vm.m_sMoveText = std::string(text.substr(i, j - i));
             vm.m_Move = ParseMove(vm.m_sMoveText, white, lineNumber);
@@ -381,9 +395,11 @@ private:
             } else if (text == "//!VARIANTS") {
                 block = VARIANTS;
             } else if (StartsWith(text, "//@SortIndications:")) {
-                // TODO(SetSortIndicationsFromText): kept as text until the
-                // sort indications are parsed.
-                m_problem.m_sSortIndicationsText = std::string(Trim(text.substr(19)));
+                try {
+                    SetProblemSortIndications(m_problem, std::string(Trim(text.substr(19))));
+                } catch (const std::string& e) {
+                    Fail(e, line.m_nNumber);
+                }
             } else if (StartsWith(text, "//@EXPECTEDSORTWHITEMOVESONLY:")) {
                 m_problem.m_vExpectedSortWhiteMoves = ReadMoveList(text.substr(30), line.m_nNumber);
             } else if (StartsWith(text, "//@EXPECTEDSORTWHITEMOVES:")) {
@@ -587,20 +603,6 @@ std::string PieceListText(const TChessboard* board, bool white) {
     return out;
 }
 
-bool IsMainVariantName(const std::wstring& name) {
-    return name == MainVariantNames[0] || name == MainVariantNames[2];
-}
-
-std::string VariantText(const TVariant& variant) {
-    std::string out;
-    for (const TVariantMove& vm : variant.m_vMoves) {
-        if (!out.empty()) out += ' ';
-        out += vm.m_sMoveText;
-        if (!vm.m_wsComment.empty()) out += " {" + WideToUtf8(vm.m_wsComment) + "}";
-    }
-    return out;
-}
-
 TConfirmOverwritePrompt& ConfirmPrompt() {
     static TConfirmOverwritePrompt prompt;
     return prompt;
@@ -627,13 +629,19 @@ void ProblemToText(const TChessboard* position, std::string& out, bool withVaria
     }
     if (withVariants && atStart && !p.m_mapVariants.empty()) {
         meta += "//!VARIANTS\n";
+        std::string text;
         for (const auto& [name, variant] : p.m_mapVariants) {
-            const std::wstring shown = nameFlag == 1 && IsMainVariantName(name) ? MainVariantNames[1] : name;
-            meta += "//!{" + WideToUtf8(shown) + "}" + VariantText(variant) + "\n";
+            variant.FormatAsText(text, true, nameFlag == 1 ? 1 : 0, false, nullptr, nullptr, nullptr, false);
+            meta += "//!" + text + "\n";
         }
         meta += "//!ENDVARIANTS\n";
     }
-    if (!p.m_sSortIndicationsText.empty()) meta += "//@SortIndications:" + p.m_sSortIndicationsText + "\n";
+    // Indications made from a variant before a run are not the problem's text.
+    TMoveIndications written;
+    for (const auto& [number, items] : p.m_mapSortIndications)
+        for (const TSortIndication& item : items)
+            if (item.m_pLine == nullptr) written[number].push_back(item);
+    if (!written.empty()) meta += "//@SortIndications:" + SortIndicationsToText(written) + "\n";
     if (!p.m_vExpectedSortWhiteMoves.empty())
         meta += "//@EXPECTEDSORTWHITEMOVES:" + MoveListText(root, p.m_vExpectedSortWhiteMoves) + "\n";
     if (!p.m_vAnswers.empty()) meta += "//@Answers: " + MoveListText(root, p.m_vAnswers) + "\n";
@@ -769,11 +777,14 @@ std::vector<TProblemFileError> ReadProblemFileText(std::string_view bytes, TProb
         pos = reader.Position();
     }
 
-    // TODO(TranslateProblemTags, LocalizeMainVariantName): tags and the main
-    // variant's name in the UI language once the languages land.
+    // Tags and the main variant's name are shown in the UI language.
+    const int language = ProgramOptions().LanguageId.load();
     std::lock_guard<platform::CriticalSection> lock(g_csProblemCollection);
-    for (auto& [id, problem] : loaded)
+    for (auto& [id, problem] : loaded) {
         for (const std::wstring& tag : problem.m_setTags) g_setKnownTagNames.insert(tag);
+        TranslateProblemTags(problem, language, g_setKnownTagNames);
+        problem.m_mapVariants.LocalizeMainVariantName(language);
+    }
     while (!loaded.empty()) {
         auto node = loaded.extract(loaded.begin());
         collection.m_mapProblems.erase(node.key());
@@ -784,10 +795,11 @@ std::vector<TProblemFileError> ReadProblemFileText(std::string_view bytes, TProb
     return errors;
 }
 
-std::vector<TProblemFileError> LoadProblemFile(const std::filesystem::path& path, TProblemCollection& collection,
+std::vector<TProblemFileError> LoadProblemFile(const std::filesystem::path& requested, TProblemCollection& collection,
                                                int unused, bool create) {
     (void)unused;
-    // TODO(CommentCompatibilityMode): read path + "x" when the setting is on.
+    std::filesystem::path path = requested;
+    if (ProgramOptions().CommentCompatibilityMode.load() && !path.empty() && path.native().back() != 'x') path += "x";
     std::error_code ec;
     if (!std::filesystem::exists(path, ec) && create) {
         try {
@@ -851,7 +863,8 @@ void SaveProblemFile(const std::filesystem::path& path, TProblemCollection& coll
     std::filesystem::path backup = path;
     backup += ".BAK";
     platform::WriteFileAtomic(path, bytes, backup);
-    // TODO(file watch): re-arm the folder's change notification (window).
+    // The new write time is the reference of the outside-change test; the
+    // window re-arms its watch on the path after every save.
     std::error_code ec;
     const auto stamp = std::filesystem::last_write_time(path, ec);
     collection.m_ullLastWriteTime = ec ? 0 : uint64_t(stamp.time_since_epoch().count());
@@ -870,8 +883,7 @@ bool ConfirmOverwriteFile(const std::filesystem::path& path, void* owner, int fl
         const auto& prompt = ConfirmPrompt();
         if (!prompt || !prompt(question)) return false;
     }
-    // TODO(LanguageId): the new problem's description in the UI language.
-    const std::string content = std::string(UTF8_MARKER) + "\n1 #2\n{" + NEW_FILE_DESCRIPTION +
+    const std::string content = std::string(UTF8_MARKER) + "\n1 #2\n{" + NewFileDescription() +
                                 "}\nWhite: Ke1\nBlack: Ke8\n";
     platform::WriteFileAtomic(path, content);
     return true;

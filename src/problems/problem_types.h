@@ -54,17 +54,45 @@ struct TSortIndication {
 // Aliases elsewhere: m_SortIndications, m_IndicationMap.
 using TMoveIndications = std::map<int16_t, std::vector<TSortIndication>>;
 
-// A move of a variant: the move, its text as written, and its comment.
+// A move of a variant: the move, its text as written (TMove::Format; a
+// castling text begins with '0'), and its comment.
 struct TVariantMove {
     TMove m_Move{};
     std::string m_sMoveText;
     std::wstring m_wsComment;
 };
 
+// One named line of play, White's move first. The operations are in
+// problems/variants.cpp.
 struct TVariant {
+    std::wstring m_wsName;
     std::vector<TVariantMove> m_vMoves;
+
+    const std::vector<TVariantMove>& GetMoves() const { return m_vMoves; }
+    // Same name, same number of moves, each with the same from, to,
+    // promotion kind and comment (the texts are not compared).
+    bool Equals(const TVariant& other) const;
+    // (Same name when compareNames,) same move texts and comments.
+    bool HasSameMoveTexts(const TVariant& other, bool compareNames) const;
+    // The comment of move a - b (a 16-bit signed index); empty beyond the ends.
+    void GetMoveComment(int a, int b, std::wstring& out) const;
+    // Mirrors files a<->h of every move (squares and texts); a castling move
+    // cuts the list there and the answer is false.
+    bool MirrorFiles();
+    // The text of the moves (see variants.h).
+    void FormatAsText(std::string& out, bool withComments, uint8_t nameFlag, bool withNumbers, const TVariant* reference1,
+                      const TVariant* reference2, const TChessboard* startPosition, bool shortNotation) const;
 };
-using TVariantMap = std::map<std::wstring, TVariant>;
+
+// A problem's variants by name (ordered by character codes).
+struct TVariantMap : std::map<std::wstring, TVariant> {
+    using std::map<std::wstring, TVariant>::map;
+    // TVariant::MirrorFiles on every variant; false when one was cut.
+    bool MirrorFiles();
+    // Moves a main variant stored under another language's name to the name
+    // of `language`, unless that name is taken already.
+    void LocalizeMainVariantName(int language);
+};
 
 // Names of the main variant in the three languages (Polish, English,
 // Ukrainian).

@@ -51,6 +51,9 @@ struct TProgramOptions {
 
     // Written only while LoadOptions runs, before any reader starts.
     std::string PrecalcPath;
+    // Web hosts of the outside problem databases (http or https only).
+    std::string YacpdbHost = "https://www.yacpdb.org";
+    std::string PdbHost = "https://pdb.dieschwalbe.de";
 
     // Derived by LoadOptions from the physical memory.
     std::atomic<uint32_t> TempRegBudgetMB{0};

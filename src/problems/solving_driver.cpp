@@ -13,15 +13,19 @@
 
 #include "core/chess_exception.h"
 #include "core/search_context.h"
+#include "global_register/register_cache.h"
 #include "registers/auto_save.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/system_info.h"
 #include "problems/position_text.h"
 #include "problems/program_options.h"
+#include "problems/solved_answers.h"
 #include "problems/text_encoding.h"
 #include "registers/temporary_register.h"
+#include "search/multithread_solve.h"
 #include "search/problem_link.h"
+#include "search/scheduler.h"
 #include "search/solve_run.h"
 #include "tablebase/lichess_cache.h"
 #include "tablebase/lichess_query.h"
@@ -86,9 +90,30 @@ void ProblemAddKeyMove(TChessProblem* problem, const TMove& move, const std::str
         problem->m_pfnSolutionFound(move.AsUInt32(), text.c_str(), problem->m_nId, problem->m_wsDescription);
 }
 
+bool ProblemAddTimedRelaxation(TChessProblem* problem, uint32_t mask, uint32_t params) {
+    if (problem == nullptr) return false;
+    std::lock_guard<platform::CriticalSection> lock(problem->m_cs);
+    if (!problem->m_setTimedRelaxations.insert({mask, params}).second) return false;
+    problem->m_llExpectedPasses.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
 bool ProblemWantsAllSolutions(const TChessProblem* problem) {
     return problem != nullptr &&
            ((problem->m_bySolutionMode & 2) != 0 || (problem->m_nOptions & OPT_ALLSOLUTIONS) != 0);
+}
+
+// ------------------------------------------------------------ run settings
+
+void ApplyRunThreadSettings(TChessProblem& problem, const TThreadLayout& layout, bool overrideClause,
+                            int16_t schedulerLevels) {
+    if (overrideClause || problem.m_byThreads == 0) {
+        problem.m_byThreads = layout.m_byThreadsPerLevel;
+        problem.m_byThreadLevels = layout.m_byLevels;
+    }
+    const int16_t levels = problem.m_shSchedulerLevels >= 0 ? problem.m_shSchedulerLevels : schedulerLevels;
+    const int16_t run = problem.m_pRootBoard ? GetSchedulerLevelsForDepth(*problem.m_pRootBoard, levels) : 0;
+    problem.m_byRunSchedulerLevels = static_cast<uint8_t>(std::clamp<int16_t>(run, 0, 255));
 }
 
 // ------------------------------------------------------------ texts
@@ -231,6 +256,7 @@ public:
     ~TSolveFlagsGuard() {
         m_problem.m_abMirrorFlags = {false, false};
         m_problem.m_bSolveRunActive = false;
+        m_problem.m_bExtraSplitAllowed = false;
         m_problem.m_bSolving = false;
         m_problem.m_bRunFinished = m_bRunFinished;
         SetProgressTextCallback(m_pfnProgress);
@@ -322,7 +348,6 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
                        TClockResetCallback clockReset, bool& timeLimitHit) {
     (void)owner;
     (void)unused;
-    (void)dbLookup;  // no solved-problems database yet: nothing is found
     rec = TDbRecord{};
     timeLimitHit = false;
     elapsedMs = 0;
@@ -351,6 +376,13 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     problem.m_shSearchPlies = problem.m_shPlies;
     SetTaskDepthAndValidate(&root, problem.m_shPlies, true, nullptr);
     EnsureRootContext(root);
+    // A problem solved before under the same settings is answered from the
+    // solved-problems database.
+    const bool useDatabase = dbLookup && !regression;
+    if (useDatabase && LookUpSolvedAnswer(problem, keys.m_vMoves, rec)) {
+        for (const TMove& k : keys.m_vMoves) problem.AddKeyMove(k);
+        return keys;
+    }
     const TLichessAnswersForRun lichessAnswers(root);
     // A resumed run keeps the auto-save it was resumed from; any other run
     // retires this process's old auto-save so that it cannot be offered again.
@@ -359,12 +391,23 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
 
     problem.TemporaryRegister().SetBucketCount(TemporaryRegisterBucketCount(root.m_shPliesTotal, TempRegBudgetMB()),
                                                true);
-    // TODO(TGlobalRegisterCache): the global register's memory budget
-    // (PrecalcBudgetBytes) is set here once the global register lands.
+    // The global register's memory budget needs nothing per run: it follows
+    // MaxMemRatioForPrecalculatedData (GetGlobalRegisterSettings).
 
-    // TODO(SolveMultithreaded): one thread until the multi-threaded solve
-    // lands, whatever the problem asks (m_byThreads).
-    problem.m_byThreadCount = 1;
+    // Threads of the run: the problem's (its THREADS clause or what the
+    // caller set); one thread runs the single-thread run.
+    problem.m_byThreadCount = problem.m_byThreads > 1 ? problem.m_byThreads : 1;
+    problem.m_byEngineThreads = 0;
+    const uint8_t ownThreads = problem.m_byThreadCount;
+    // A thread count the engine forces lowers the levels for this run only.
+    struct TRestoreLevels {
+        TChessProblem& p;
+        uint8_t levels;
+        ~TRestoreLevels() { p.m_byThreadLevels = levels; }
+    } restoreLevels{problem, problem.m_byThreadLevels};
+    // The key-move threads let nodes split one level deeper while processors
+    // are free (the last root moves of a pass leave them so).
+    problem.m_bExtraSplitAllowed = problem.m_byThreadCount > 1;
 
     std::vector<int> passes;
     if (regression)
@@ -374,7 +417,7 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
         if ((problem.m_nOptions & OPT_NOMIRROR) == 0 && MirrorKeepsTheProblem(problem)) passes.push_back(1);
     }
 
-    bool resultTaken = false;
+    bool resultTaken = false, interrupted = false;
     for (int pass : passes) {
         const bool mirrorHere = pass == 1 && !regression;
         TMirroredRoot mirrored(problem, mirrorHere);
@@ -388,7 +431,26 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
         TSolveArgs args;
         args.m_pbTimeLimitHit = &passTimeLimit;
         args.m_pbStopped = &stopped;
-        SolveSingleThread(root, problem.m_shPlies, passKeys, args);
+        if (problem.m_byThreadCount > 1) {
+            TMultiThreadChessboard& start = problem.PrepareMultiThreadRoot(ownThreads);
+            if (problem.m_byEngineThreads != 0) start.SetThreadCount(problem.m_byEngineThreads);
+            uint8_t requested = 0;
+            args.m_pbyRequestedThreads = &requested;
+            SolveMultithreaded(start, problem.m_shPlies, passKeys, args);
+            // The engine asks for more threads on one level: a run without
+            // window accepts and solves again with them.
+            while (requested > problem.m_byThreadCount && !stopped && !passTimeLimit && !problem.m_bStopRequested) {
+                start.SetThreadCount(requested);
+                problem.m_byThreadCount = problem.m_byEngineThreads = requested;
+                problem.m_byThreadLevels = 1;
+                SetProgressTextCallback(ConsoleProgressCallback);
+                passKeys.m_vMoves.clear();
+                requested = 0;
+                SolveMultithreaded(start, problem.m_shPlies, passKeys, args);
+            }
+        } else {
+            SolveSingleThread(root, problem.m_shPlies, passKeys, args);
+        }
         timeLimitHit = timeLimitHit || passTimeLimit;
 
         if (regression) {
@@ -402,8 +464,12 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
             keys.m_vMoves = mirrorHere ? MirrorMoves(passKeys.m_vMoves) : passKeys.m_vMoves;
             resultTaken = true;
         }
-        if (stopped || passTimeLimit || problem.m_bStopRequested) break;
+        if (stopped || passTimeLimit || problem.m_bStopRequested) {
+            interrupted = true;
+            break;
+        }
     }
+    if (useDatabase && resultTaken && !interrupted) RecordSolvedAnswer(problem, keys.m_vMoves);
 
     const uint64_t total = platform::GetTickCount64() - startTick;
     const uint64_t prompt = promptMs - promptAtStart;
@@ -415,22 +481,41 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
 
 namespace {
 
-// TODO(FindGlobalRegisterByMaterial): stand-in until the global register
-// lands: no precalculated data exists for any material.
+// Precalculated data exists for the material the letters name: a position
+// of the white king f8, the black king h8 and the men from a2 on finds its
+// register by material.
 bool HasPrecalculatedData(const std::string& letters) {
-    (void)letters;
-    return false;
+    TChessboard board(false);
+    board.ClearSquares();
+    board.m_aBoard[SquareOf(5, 7)] = WHITE_KING;
+    board.m_aBoard[SquareOf(7, 7)] = BLACK_KING;
+    for (size_t i = 0; i < letters.size(); ++i) {
+        const uint8_t piece = PieceCodeByLetter[static_cast<unsigned char>(letters[i])];
+        if (piece == 0 || (piece & KIND_MASK) == KIND_KING || 8 + i >= 61) return false;
+        board.m_aBoard[8 + i] = piece;
+    }
+    if (!board.RebuildDerivedFields(true)) return false;
+    TGlobalRegisterAccessGuard found(FindGlobalRegisterByMaterial(board));
+    return found.Get() != nullptr;
 }
 
-// The tablebase requirement: met when the tablebase is not in use or the
-// start position has more than seven men; else when the service's answer for
-// it is at hand, from the problem's cache file or asked now.
-// TODO(FindGlobalRegisterByMaterial): a start position that the global
-// register answers meets it too, once the register lands.
+// The start position can be answered from the global register.
+bool IsAnsweredByGlobalRegister(const TChessboard& start) {
+    TChessboard board = start;
+    board.m_pSearchContext = nullptr;
+    TGlobalRegisterAccessGuard found(FindGlobalRegisterByMaterial(board));
+    return found.Get() != nullptr;
+}
+
+// The tablebase requirement: met when the tablebase is not in use, the start
+// position has more than seven men or the global register answers it; else
+// when the service's answer for it is at hand, from the problem's cache file
+// or asked now.
 bool IsSyzygyRequirementMet(const TChessProblem& problem) {
     const TChessboard& board = *problem.GetRootBoard();
     if (GetLichessSettings().m_shLichessLevels.load() <= 0 && problem.m_shLichessLevels <= 0) return true;
     if (CountLichessMen(board) > 7) return true;
+    if (IsAnsweredByGlobalRegister(board)) return true;
     LoadLichessCacheFile(nullptr, board, true);
     if (!FindLichessCacheEntry(board) && StartLichessQuery(board, nullptr) == LICHESS_ANSWER_STORED)
         WaitForLichessQueries(LichessClient().Options().m_nTimeoutMs + kLichessSlotWaitMs + 5000);
@@ -548,8 +633,7 @@ TRegressionSummary RunRegressionTest(TProblemCollection& collection, bool mirror
 
         // Nothing of this problem's run may help the next one.
         if (TAggregatedTemporaryChessboardRegister* reg = problem.m_TemporaryRegister.get()) reg->Clear(0, false);
-        // TODO(TGlobalRegisterCache::UnloadAll): unload the unused global
-        // registers here once the global register lands.
+        GetGlobalRegisterCache().UnloadAll(true);
     }
     summary.m_ullElapsedMs = platform::GetTickCount64() - start;
     return summary;

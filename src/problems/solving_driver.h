@@ -12,6 +12,7 @@
 #include "core/chessboard.h"
 #include "problems/chess_problem.h"
 #include "problems/problem_collection.h"
+#include "search/engine_threads.h"
 
 // Record of an answer taken from the solved-problems database: date as
 // YYYYMMDD (0: the answer did not come from the database), time as HHMMSS,
@@ -43,14 +44,27 @@ inline std::atomic<bool> KeepAutoSaveOnce{false};
 // line is appended to RegressionTest.log. timeLimitHit tells that the run
 // ended at SolvingTimeLimit. Engine exceptions pass through after the
 // problem's flags are restored.
-// TODO(TChessboardRegister solved-problems database): dbLookup finds nothing
-// until the database exists (rec.m_nDate stays 0).
+// With dbLookup (and not `regression`) a start position solved before under
+// the same settings is answered from the solved-problems database (rec then
+// tells when it was stored; its date stays 0 otherwise), and a finished solve
+// is recorded there (problems/solved_answers.h).
 TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uint64_t& elapsedMs, bool dbLookup,
                        TDbRecord& rec, uint64_t& promptMs, int unused, bool regression,
                        TClockResetCallback clockReset, bool& timeLimitHit);
 
 // The temporary register's memory budget in MiB (TempRegBudgetMB).
 uint64_t TempRegBudgetMB();
+// SchedulerLevels as held when options.ini has no value (the file's 5, plus one).
+constexpr int16_t kDefaultSchedulerLevels = 6;
+
+// The thread and scheduler settings of a run, as the window's solving
+// thread sets them before SolveProblem: threads per level and levels from
+// `layout` (a THREADS clause of the problem wins unless `overrideClause`),
+// and the scheduler levels of the run: the problem's SCHEDULERLEVELS when it
+// gives one, else `schedulerLevels`, at most what the stipulation's depth
+// allows (GetSchedulerLevelsForDepth).
+void ApplyRunThreadSettings(TChessProblem& problem, const TThreadLayout& layout, bool overrideClause,
+                            int16_t schedulerLevels = kDefaultSchedulerLevels);
 
 // ------------------------------------------------------------ texts
 

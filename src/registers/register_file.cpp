@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/chess_exception.h"
+#include "global_register/lz4_packer.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/system_info.h"
@@ -126,11 +127,32 @@ bool IsHeader(const uint8_t* p) { return p[0] == 0xFF && p[1] == 0xFF && p[2] ==
 
 // ---------------------------------------------------------------- packer
 
-std::optional<std::string> PackRegisterImage(const uint8_t*, size_t) { return std::nullopt; }
+namespace {
+// The packer's bytes as the writer and reader take them; no image when the
+// packer failed or the copy finds no memory.
+std::optional<std::string> ImageOf(bool packed, const std::vector<uint8_t>& bytes) {
+    if (!packed) return std::nullopt;
+    try {
+        return std::string(bytes.begin(), bytes.end());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+}  // namespace
 
-bool IsRegisterImagePackerAvailable() { return false; }
+std::optional<std::string> PackRegisterImage(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> packed;
+    const bool ok = PackLZ4Data(data, size, packed);
+    return ImageOf(ok, packed);
+}
 
-std::optional<std::string> UnpackRegisterImage(const uint8_t*, size_t) { return std::nullopt; }
+bool IsRegisterImagePackerAvailable() { return true; }
+
+std::optional<std::string> UnpackRegisterImage(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> unpacked;
+    const bool ok = UnpackLZ4(data, size, unpacked);
+    return ImageOf(ok, unpacked);
+}
 
 bool IsPackedRegisterImageTag(const uint8_t* t) {
     static const char* const kTags[] = {"LZ4 ", "lz4 ", "LZ4e", "lz4e"};

@@ -32,19 +32,20 @@ struct TTmpRegLoadStatistics {
     uint64_t trailingBytes = 0;
     // Records with a square byte of no known piece kind (loaded all the same).
     uint64_t invalidPositions = 0;
+
+    // The six lines of the load report (register_commands.cpp).
+    std::string ToText() const;
 };
 
-// Packs a whole register image into the packed form (with its tag).
-// TODO(PackLZ4Buffer): stand-in until the packer of the global-register store
-// lands: answers "no image", so the writer writes the unpacked form.
+// Packs a whole register image (at most 4 GiB) with the program's byte
+// packer (PackLZ4Data: one "LZ4 " block, or an "lz4 " container packed on
+// every core for large images); no image when memory is short.
 std::optional<std::string> PackRegisterImage(const uint8_t* data, size_t size);
-// Whether PackRegisterImage can pack at all; without a packer the writer
-// skips the packing buffer (up to a quarter of the memory) altogether.
-// TODO(PackLZ4Buffer): false until the packer lands.
+// Whether PackRegisterImage can pack at all (kept for the writer's skip of
+// the packing buffer).
 bool IsRegisterImagePackerAvailable();
-// Unpacks a packed image given whole with its tag.
-// TODO(UnpackLZ4Image): stand-in until the packer of the global-register store
-// lands: answers failure, so a packed file is reported as not readable.
+// Unpacks a packed image given whole with its tag (UnpackLZ4); no image for
+// a damaged one.
 std::optional<std::string> UnpackRegisterImage(const uint8_t* data, size_t size);
 
 // True when the first four bytes are one of the tags of a packed file.

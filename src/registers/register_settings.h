@@ -21,6 +21,11 @@ struct TRegisterSettings {
     std::atomic<int32_t> m_nLanguageId{1};
     // Size limit in MB last accepted by the window's save dialog.
     std::atomic<uint32_t> m_nSaveDialogMB{10};
+    // Packing last chosen in the window's save dialog.
+    std::atomic<bool> m_bSaveDialogCompress{true};
+    // ClearRegisterOnStartSolving: the register is emptied when the main
+    // problem's solve starts (the load report warns about it).
+    std::atomic<bool> m_bClearRegisterOnStartSolving{false};
     // Percent settings written into the auto-save description.
     std::atomic<uint32_t> m_nMaxMemRatioForTempReg{20};
     std::atomic<uint32_t> m_nMaxMemRatioForPrecalculatedData{0};

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "core/global_register_finders.h"
 #include "core/legal_moves.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
+#include "search/global_register_link.h"
 #include "search/mate_search.h"
 #include "search/node_context.h"
 #include "search/reply_ordering.h"
@@ -94,11 +94,10 @@ int8_t RegisterShortcut(TChessboard& board, TMoveTree* node) {
     const TSearchContext& ctx = Context(board);
     if ((board.m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND) && !IsBestDefenceSearch(board.m_pProblem) &&
         board.HasNoCastlingOrEnPassantRights()) {
-        TGlobalRegisterUse reg(FindGlobalRegisterForSearch(board));
-        if (reg) {
-            const uint16_t n = GlobalRegisterFinders()->IsMateByIndex(*reg.get(), board);
-            // "Not generated" proves nothing.
-            const int8_t answer = n != 0 && n != 0xFFFF && board.m_shPliesLeft >= n ? 1 : 0;
+        // "Not generated" (or no register) proves nothing either way.
+        const uint16_t n = GlobalRegisterMateDepth(board);
+        if (n != 0xFFFF) {
+            const int8_t answer = n != 0 && board.m_shPliesLeft >= n ? 1 : 0;
             if (answer == 1 && node) node->AddRegisterMarker();
             return answer;
         }
@@ -224,7 +223,7 @@ void StoreNestedSearchResult(TChessboard& board, uint16_t d, bool mate) {
     const TSearchContext& ctx = Context(board);
     if (board.m_shPliesTotal < 10 || board.m_shPliesLeft < 3) return;
     if (IsSkipOrStopForThread(board.m_pProblem, ctx.m_shWorkerId)) return;
-    if (std::atomic_ref<const uint8_t>(ctx.m_byPause).load(std::memory_order_acquire) > 1) return;
+    if (ctx.m_byPause.load() > 1) return;
     if (ctx.m_bNoTemporaryRegisterStore || !CanUseSquaresAsKey(board)) return;
     if (mate) {
         const int extra = ctx.m_bMateUsedExtraMoves ? 2 * ctx.m_shQuickerMateExtraMoves : 0;

@@ -1,8 +1,8 @@
 #include "search/proven_mates.h"
 
-#include "core/global_register_finders.h"
 #include "core/legal_moves.h"
 #include "core/search_context.h"
+#include "search/global_register_link.h"
 #include "search/mate_search.h"
 #include "search/node_context.h"
 #include "search/temporary_register_link.h"
@@ -38,16 +38,13 @@ Proof ProveAfterReply(TChessboard& p, uint16_t limit) {
     }
     if (IsMateInOne(p)) return Proof::Proven;
     const TSearchContext& ctx = Context(p);
-    TGlobalRegister* found = nullptr;
+    uint16_t v = 0xFFFF;
     if (p.m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND)
-        found = FindGlobalRegisterForSearch(p);
+        v = GlobalRegisterMateDepth(p);
     else if (MenOnBoard(p) <= 6 && ctx.m_byReplyOrderingNesting != 0 && ctx.m_pReplyOrderingStartBoard != nullptr &&
              ctx.m_pReplyOrderingStartBoard->m_shPliesLeft >= 16)
-        found = FindGlobalRegister(p);
-    TGlobalRegisterUse reg(found);
-    if (!reg || !p.HasNoCastlingOrEnPassantRights()) return Proof::Unsettled;
-    const uint16_t v = GlobalRegisterFinders()->IsMateByIndex(*reg.get(), p);
-    if (v == 0xFFFF) return Proof::Unsettled;  // not generated: proves nothing
+        v = GlobalRegisterMateDepthLoading(p);
+    if (v == 0xFFFF) return Proof::Unsettled;  // no register, or not generated: proves nothing
     return v == 0 || v > limit ? Proof::Refuted : Proof::Proven;
 }
 

@@ -13,18 +13,29 @@ namespace {
 
 enum class ReplyVerdict { Lost, Escapes, Undecided };
 
+// The node may load a missing register for a reply: few men, and a reply
+// ordering running from a board with enough half-moves left to be worth it
+// (the context's loading switch and the board it refers to).
+bool MayLoadRegisterForReply(const TChessboard& next) {
+    unsigned men = 2;
+    for (uint8_t c : next.m_aPieceCounts) men += c;
+    const TSearchContext& ctx = Context(next);
+    return men <= 6 && ctx.m_byReplyOrderingNesting != 0 && ctx.m_pReplyOrderingStartBoard &&
+           ctx.m_pReplyOrderingStartBoard->m_shPliesLeft >= 16;
+}
+
 // Global register of precalculated mates for the position after a reply.
 ReplyVerdict GlobalRegisterVerdict(TChessboard& next, int r) {
-    if (!(next.m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND)) {
-        // TODO(FindGlobalRegister): the lookup that loads a missing register
-        // (six men or fewer, loading switched on) joins when the global
-        // register lands; until then such a reply stays undecided.
-        return ReplyVerdict::Undecided;
-    }
     // The global register indexes only plain positions: no castling right,
     // no en-passant capture, no one-colour play.
     if (!next.HasNoCastlingOrEnPassantRights()) return ReplyVerdict::Undecided;
-    const uint16_t v = GlobalRegisterMateDepth(next);
+    uint16_t v;
+    if (next.m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND)
+        v = GlobalRegisterMateDepth(next);
+    else if (MayLoadRegisterForReply(next))
+        v = GlobalRegisterMateDepthLoading(next);
+    else
+        return ReplyVerdict::Undecided;
     if (v == 0xFFFF) return ReplyVerdict::Undecided;
     if (v == 0 || v > r) return ReplyVerdict::Escapes;
     return ReplyVerdict::Lost;

@@ -1,6 +1,5 @@
 #include "search/special_heuristics.h"
 
-#include "core/detail/make_move_steps.h"
 #include "heuristics/heuristics_params.h"
 #include "search/problem_link.h"
 
@@ -11,12 +10,3 @@ uint32_t ComputeHeurParams(const TChessboard& board) {
         inputs.m_bSearchFromCurrentPosition = ProblemSearchSettings(board.m_pProblem).m_bSolvingFromCurrentPosition;
     return ComputeHeurParamsFromInputs(board, inputs);
 }
-
-namespace {
-// The make-moves recompute the parameter word after they change the mask;
-// they reach this definition through the core's link.
-const bool kHeurParamsLinked = [] {
-    core::detail::g_pfnComputeHeurParams.store(&ComputeHeurParams, std::memory_order_release);
-    return true;
-}();
-}  // namespace

@@ -1,7 +1,6 @@
 // Small services of the search nodes: stored moves put in front of a
 // candidate list, and the checks that drive the black king back.
 #include "core/search_context.h"
-#include "search/forced_mate/predicate_stand_ins.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"
 #include "search/repetition.h"
@@ -54,7 +53,7 @@ bool RepeatsLine(const TChessboard& pos) {
 
 uint8_t ListWhiteMovesWithRepetitionReplies(TChessboard& board, TMove* out) {
     TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = GenerateWhiteChecks(board, checks);
+    const uint8_t n = board.GenerateWhiteChecks(checks);
     const uint8_t f = board.m_LastMove.m_byFrom, t = board.m_LastMove.m_byTo;
     uint8_t kept = 0;
     for (uint8_t i = 0; i < n; ++i) {

@@ -111,11 +111,44 @@ SolveOutcome Solve(TChessProblem& problem, bool regression = false) {
     uint64_t promptMs = 0;
     TDbRecord rec;
     rec.m_nDate = 123;
-    SolveProblem(problem, keys, nullptr, out.elapsed, true, rec, promptMs, 0, regression, nullptr, out.timeLimitHit);
-    EXPECT_EQ(rec.m_nDate, 0) << "no solved-problems database yet";
+    // No database lookup: these runs must search (the database has its own tests).
+    SolveProblem(problem, keys, nullptr, out.elapsed, false, rec, promptMs, 0, regression, nullptr, out.timeLimitHit);
+    EXPECT_EQ(rec.m_nDate, 0) << "no answer from the solved-problems database";
     out.keys = keys.m_vMoves;
     out.passes = g_nPassesStarted;
     return out;
+}
+
+TEST(SolveProblem, TimedRelaxationsRaiseTheExpectedPassesOncePerPair) {
+    TChessProblem problem;
+    problem.m_llExpectedPasses = 3;
+    EXPECT_TRUE(ProblemAddTimedRelaxation(&problem, 0x10, 7));
+    EXPECT_FALSE(ProblemAddTimedRelaxation(&problem, 0x10, 7)) << "a second thread hands over the same pair";
+    EXPECT_TRUE(ProblemAddTimedRelaxation(&problem, 0x10, 8));
+    EXPECT_EQ(problem.m_llExpectedPasses.load(), 5);
+    EXPECT_EQ(problem.m_setTimedRelaxations.size(), 2u);
+    EXPECT_FALSE(ProblemAddTimedRelaxation(nullptr, 1, 1));
+}
+
+// The settings of a run as the window's solving thread and the console give
+// them: threads and levels (a THREADS clause wins unless overridden) and
+// the scheduler levels by the stipulation's depth.
+TEST(SolveProblem, RunThreadSettingsFollowTheLayoutTheClauseAndTheDepth) {
+    auto problem = ProblemFromFen("8/8/8/8/8/5k2/8/KQ6 w - - 0 1", 9);  // 17 half-moves
+    ApplyRunThreadSettings(*problem, TThreadLayout{4, 2}, false);
+    EXPECT_EQ(problem->m_byThreads, 4);
+    EXPECT_EQ(problem->m_byThreadLevels, 2);
+    EXPECT_EQ(problem->m_byRunSchedulerLevels, 1) << "(17 - 15) / 2";
+    problem->m_byThreads = 3;  // as a THREADS 3^1 clause
+    problem->m_byThreadLevels = 1;
+    ApplyRunThreadSettings(*problem, TThreadLayout{4, 2}, false, 0);
+    EXPECT_EQ(problem->m_byThreads, 3) << "the clause wins";
+    EXPECT_EQ(problem->m_byRunSchedulerLevels, 0) << "no scheduler levels set";
+    ApplyRunThreadSettings(*problem, TThreadLayout{16, 1}, true);
+    EXPECT_EQ(problem->m_byThreads, 16) << "--threads overrides it";
+    problem->m_shSchedulerLevels = 0;  // SCHEDULERLEVELS 0 in the file
+    ApplyRunThreadSettings(*problem, TThreadLayout{16, 1}, true);
+    EXPECT_EQ(problem->m_byRunSchedulerLevels, 0);
 }
 
 TEST(SolveProblem, PassesFollowTheMirrorOptionsAndKeysAreStartBoardMoves) {

@@ -11,9 +11,6 @@
 #include "core/geometry.h"
 #include "core/lifted_piece.h"
 
-// The problem subsystem defines this; core tests never mirror a problem.
-void OnProblemBoardMirroredHorizontally(TChessProblem*, const TChessboard&) {}
-
 namespace {
 
 uint8_t Sq(const char* n) { return SquareOf(unsigned(n[0] - 'a'), unsigned(n[1] - '1')); }
@@ -199,15 +196,17 @@ TEST(LiftedPiece, RestoresCountsAndSlots) {
     TChessboard b;
     Place(b, "Ke1 ke8 Ra1 Rh1");
     ASSERT_TRUE(b.ValidatePosition(true));
+    const TChessboard before = b;
     {
         TLiftedPiece lift(b, Sq("a1"));
         EXPECT_EQ(b.m_aBoard[Sq("a1")], 0);
         EXPECT_EQ(b.m_aPieceCounts[PC_WR], 1);
         EXPECT_EQ(b.m_aWhiteRookSquares[0], Sq("h1"));
     }
-    EXPECT_EQ(b.m_aBoard[Sq("a1")], WHITE_ROOK);
-    EXPECT_EQ(b.m_aPieceCounts[PC_WR], 2);
-    EXPECT_EQ(b.m_aWhiteRookSquares[1], Sq("a1"));  // back in the first free slot
+    // Put back exactly: the rook in its old slot, so the record is as before.
+    EXPECT_EQ(b.m_aWhiteRookSquares[0], Sq("a1"));
+    EXPECT_EQ(b.m_aWhiteRookSquares[1], Sq("h1"));
+    EXPECT_EQ(std::memcmp(&before, &b, sizeof b), 0);
 }
 
 TEST(TemporaryPieceMove, PromotionCaptureAndRestore) {

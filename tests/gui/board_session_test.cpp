@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "gui/board_fixture.h"
+#include "problems/board_fixture.h"
 #include "gui/startup_checks.h"
 #include "gui/window_texts.h"
 #include "platform/ini_file.h"

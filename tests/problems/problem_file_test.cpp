@@ -24,7 +24,7 @@ const char* const FullFile =
     "//#miniature\n"
     "//#zugzwang\n"
     "//!VARIANTS\n"
-    "//!{Main variant}a1-a6 b7:a6 {forced} b6-b7\n"
+    "//!{Main variant}a1-a6 b7:a6 [forced] b6-b7\n"
     "//!ENDVARIANTS\n"
     "//@SortIndications:1.Ra6\n"
     "//@EXPECTEDSORTWHITEMOVES:Ra1-a6, Ra1-a2\n"
@@ -81,6 +81,15 @@ TEST(ProblemFile, EveryConstructRoundTripsToTheSameBytes) {
     EXPECT_TRUE(collection.m_mapProblems.at(7).m_bPieceListBody);
     EXPECT_EQ(collection.m_mapProblems.at(12).m_byType, PROBLEM_SELFMATE);
     EXPECT_EQ(collection.m_mapProblems.at(12).m_shPlies, 5);
+    EXPECT_EQ(ProblemFileText(collection), FullFile);
+}
+
+TEST(ProblemFile, VariantCommentsInBracesOfEarlierFilesReadAndSaveInBrackets) {
+    std::string old = FullFile;
+    old.replace(old.find("[forced]"), 8, "{forced}");
+    TProblemCollection collection;
+    ASSERT_TRUE(ReadProblemFileText(old, collection).empty());
+    EXPECT_EQ(collection.m_mapProblems.at(3).m_mapVariants.at(L"Main variant").m_vMoves[1].m_wsComment, L"forced");
     EXPECT_EQ(ProblemFileText(collection), FullFile);
 }
 

@@ -123,7 +123,10 @@ TEST_F(AutoSave, SecondAutoSaveKeepsTheFirstAsBackup) {
     reg.InsertNoMate(5, TestKey(2), false);
     ASSERT_TRUE(AutoSaveTemporaryRegister(reg, MateInThree()));
     EXPECT_EQ(ReadText(GetAutoSaveBackupPath()), first);
-    EXPECT_EQ(ReadText(GetAutoSavePath()).size(), first.size() + 68);
+    // Auto-saves are packed; unpacked, the second holds one record more.
+    const std::string second = ReadText(GetAutoSavePath());
+    ASSERT_TRUE(IsPackedRegisterImageTag(reinterpret_cast<const uint8_t*>(second.data())));
+    EXPECT_EQ(UnpackedImage(second).size(), UnpackedImage(first).size() + 68);
     EXPECT_FALSE(std::filesystem::exists(GetAutoSavePendingPath()));
     EXPECT_TRUE(AutoSaveMatchesProblem(ReadAutoSaveDescription(GetAutoSaveDescriptionPath()), MateInThree()));
     // Nothing else is left in the folder (no temporary files).
@@ -206,7 +209,7 @@ TEST_F(AutoSave, CleanupTriggersAutoSave) {
         EXPECT_EQ(std::filesystem::exists(GetAutoSavePath()), c.saved) << c.mb << " " << c.advance;
         if (c.saved) {
             // Saved before the removal: the file holds the full register.
-            EXPECT_EQ(ReadText(GetAutoSavePath()).size(), 12u + 100 * 68 + 2 * 12);
+            EXPECT_EQ(UnpackedImage(ReadText(GetAutoSavePath())).size(), 12u + 100 * 68 + 2 * 12);
             EXPECT_EQ(r.m_nLastAutoSaveTick.load(), clock.Now());
         }
         settings.m_nAutoSavePeriodMsOverride = 1000;

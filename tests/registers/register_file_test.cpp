@@ -115,20 +115,29 @@ TEST_F(RegisterFile, SizeLimitCutsTheFile) {
                                             "\n\nPositions that fitted in the required size start from #3 to #3.");
 }
 
-// Packing asked for: the packer gives no image yet, so the file is the
-// unpacked one and the result says so.
-TEST_F(RegisterFile, PackingWithoutPackerWritesUnpacked) {
-    for (uint64_t id = 0; id < 50; ++id) reg.InsertNoMate(uint16_t(id % 2 ? 5 : 3), TestKey(id), id % 3 == 0);
-    const std::string plain = Save(5);
-    TMessages messages;
-    EXPECT_EQ(Save(5, true, false, kSaveWrittenUnpacked), plain);
-    ASSERT_EQ(messages.m_vec.size(), 2u);
-    EXPECT_EQ(messages.m_vec[0].second, "Compression will be skipped - not enough memory to allocate buffer.");
-    EXPECT_EQ(messages.m_vec[0].first, "Warning");
-    GetRegisterSettings().m_nLanguageId = 0;
-    EXPECT_EQ(Save(5, true, false, kSaveWrittenUnpacked), plain);
-    EXPECT_EQ(messages.m_vec[2].first, "Ostrzeżenie");
-    EXPECT_EQ(messages.m_vec[3].second.rfind("Plik utworzony: ", 0), 0u);
+// Packing asked for: the file is the packed image (a block, or a container
+// for large registers), and it reads back into the same records.
+TEST_F(RegisterFile, PackedSaveReadsBack) {
+    uint64_t inserted = 0;
+    for (const uint64_t count : {uint64_t(50), uint64_t(40000)}) {
+        for (; inserted < count; ++inserted) reg.InsertNoMate(uint16_t(inserted % 2 ? 5 : 3), TestKey(inserted), inserted % 3 == 0);
+        const std::string plain = Save(5);
+        TMessages messages;
+        const std::string packed = Save(5, true, false, kSaveWritten);
+        ASSERT_TRUE(IsPackedRegisterImageTag(reinterpret_cast<const uint8_t*>(packed.data())));
+        EXPECT_LT(packed.size(), plain.size());
+        EXPECT_EQ(UnpackedImage(packed), plain);
+        ASSERT_EQ(messages.m_vec.size(), 1u);
+        EXPECT_EQ(messages.m_vec[0].second.rfind("File created: ", 0), 0u);
+        TAggregatedTemporaryChessboardRegister back, fromPlain;
+        TTmpRegLoadStatistics st, stPlain;
+        // The same verdict as the unpacked file (keys past id 127 carry a
+        // byte of no known piece on a1, which the reader reports).
+        EXPECT_EQ(Load(back, packed, &st), Load(fromPlain, plain, &stPlain));
+        EXPECT_EQ(st.total, count);
+        EXPECT_EQ(st.invalidPositions, stPlain.invalidPositions);
+        EXPECT_EQ(back.GetElementsIn(), count);
+    }
 }
 
 // A file that cannot be written leaves the previous file whole.
@@ -341,7 +350,7 @@ TEST_F(RegisterFile, ReaderEdgeCases) {
     uint16_t M = 0, NM = 0;
     EXPECT_TRUE(reg.GetBounds(bad, &M, &NM));
 
-    // A packed file cannot be read until the packer is there: a clear error.
+    // A tag over data the packer did not write: a clear error.
     EXPECT_THROW(Load(reg, std::string("LZ4 ") + image, &st), ChessException);
     EXPECT_THROW(Load(reg, std::string("lz4e"), &st), ChessException);
 }

@@ -12,6 +12,7 @@
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "register_test_util.h"
+#include "registers/register_file.h"
 #include "registers/register_item.h"
 
 // A fresh folder made the start-up directory for the test's lifetime.
@@ -36,6 +37,13 @@ public:
 private:
     std::filesystem::path m_path, m_previous;
 };
+
+// The unpacked image of a file's bytes: packed files (auto-saves among them)
+// are unpacked, others returned as they are; "" for a damaged packed file.
+inline std::string UnpackedImage(const std::string& file) {
+    if (file.size() < 4 || !IsPackedRegisterImageTag(reinterpret_cast<const uint8_t*>(file.data()))) return file;
+    return UnpackRegisterImage(reinterpret_cast<const uint8_t*>(file.data()), file.size()).value_or("");
+}
 
 inline void AppendHeader(std::string& image, uint64_t key) {
     uint8_t h[kRegisterFileHeaderBytes];

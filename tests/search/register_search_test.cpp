@@ -22,21 +22,6 @@ namespace {
 
 // ---------------------------------------------------------------- faithful keys
 
-// Records the register calls made for the watched position.
-struct WatchedCalls {
-    static inline const uint8_t* s_pWatched = nullptr;
-    static inline int s_nFinds = 0, s_nStores = 0;
-    static bool Watched(const TChessboard& b) { return std::memcmp(b.m_aBoard, s_pWatched, 64) == 0; }
-    static uint8_t Find(TChessboard& b, uint16_t, uint16_t) {
-        if (Watched(b)) ++s_nFinds;
-        return REG_NOTHING;
-    }
-    static void Insert(TChessboard& b, uint16_t, bool) {
-        if (Watched(b)) ++s_nStores;
-    }
-    static void InsertDoubtful(TChessboard& b, uint16_t p) { Insert(b, p, false); }
-};
-
 struct KeyCase {
     const char* about;
     const char* fen;

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "core/chess_exception.h"
 #include "core/fen_setup.h"
 #include "core/geometry.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
+#include "search/solve_run.h"
 
 // ---------------------------------------------------------------- problem link
 
@@ -35,7 +37,18 @@ bool ProblemSetRunState(TChessProblem* p, uint8_t state, int16_t thread) {
     f.m_byRunState = state;
     return true;
 }
-TReorderRequest ProblemReorderRequest(const TChessProblem* p) { return p ? Fake(p).m_Reorder : TReorderRequest{}; }
+bool ProblemLowerStopOf(TChessProblem* p, int16_t worker) {
+    FakeProblem& f = Fake(p);
+    if (f.m_byRunState.load() != 3 || f.m_shRunStateThread.load() != worker) return false;
+    f.m_byRunState = 0;
+    return true;
+}
+TReorderRequest ProblemReorderRequest(const TChessProblem* p) {
+    if (!p) return TReorderRequest{};
+    FakeProblem& f = Fake(p);
+    if (f.m_OnReorderRead) f.m_OnReorderRead(f);
+    return f.m_Reorder;
+}
 void ProblemAddPositionCount(TChessProblem* p, int64_t count) {
     if (!p) return;
     FakeProblem& f = Fake(p);
@@ -46,8 +59,45 @@ TProblemSearchSettings ProblemSearchSettings(const TChessProblem* p) {
     return p ? Fake(p).m_Settings : TProblemSearchSettings{};
 }
 bool ProblemIsKeyMoveToStop(const TChessProblem*, const TMove&) { return false; }
+int64_t ProblemSecondPositionCount(const TChessProblem* p) { return p ? Fake(p).m_llSecondPositionCount.load() : 0; }
+void ProblemClearRunState(TChessProblem* p) {
+    FakeProblem& f = Fake(p);
+    if (f.m_byRunState.load() == 3 && f.m_shRunStateThread.load() == -1) return;
+    f.m_byRunState = 0;
+}
+int16_t ProblemAllocateWorkerId(TChessProblem* p) {
+    if (!p) return -1;
+    FakeProblem& f = Fake(p);
+    std::lock_guard<std::mutex> lock(f.m_WorkerIdsLock);
+    int16_t id = 256;
+    while (f.m_WorkerIds.count(id)) ++id;
+    f.m_WorkerIds.insert(id);
+    return id;
+}
+void ProblemReleaseWorkerId(TChessProblem* p, int16_t id) {
+    if (!p) return;
+    FakeProblem& f = Fake(p);
+    std::lock_guard<std::mutex> lock(f.m_WorkerIdsLock);
+    f.m_WorkerIds.erase(id);
+}
 TAggregatedTemporaryChessboardRegister* FakeProblem::RegisterOf(TChessProblem* p) {
     return p ? Fake(p).m_pRegister.get() : nullptr;
+}
+
+// The solve run's side of the link: the fake problem records no progress and
+// no keys (the tests that run the solve run use the real problem record).
+TProblemProgress ProblemProgress(const TChessProblem*) { return TProblemProgress{}; }
+void ProblemSetProgressPercent(TChessProblem*, float) {}
+void ProblemPassStarting(TChessProblem*, uint64_t, int64_t) {}
+void ProblemAddKeyMove(TChessProblem*, const TMove&, const std::string&) {}
+bool ProblemWantsAllSolutions(const TChessProblem*) { return false; }
+bool WaitFor(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + kTestDeadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- positions

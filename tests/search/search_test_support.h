@@ -4,9 +4,13 @@
 // brute-force mate oracle that plays every move through the core's
 // generators and make-moves.
 #include <atomic>
+#include <cstring>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,11 +26,17 @@ struct FakeProblem {
     std::atomic<int16_t> m_shRunStateThread{0};
     TReorderRequest m_Reorder{};
     std::atomic<int64_t> m_llPositionCount{0};
+    std::atomic<int64_t> m_llSecondPositionCount{0};
     TProblemSearchSettings m_Settings{};
     // Called after each counted position (a test can post a request there).
     std::function<void(FakeProblem&)> m_OnPositionCounted;
+    // Called each time a search reads the pending skip/reorder request.
+    std::function<void(FakeProblem&)> m_OnReorderRead;
     // The problem's temporary register, when the test gives it one.
     std::unique_ptr<TAggregatedTemporaryChessboardRegister> m_pRegister;
+    // Worker ids of the live split workers.
+    std::mutex m_WorkerIdsLock;
+    std::set<int16_t> m_WorkerIds;
 
     // Gives the problem a register and installs the accessor the problem
     // record's library installs in the program.
@@ -81,9 +91,31 @@ bool OracleBlackLoses(const TChessboard& board, int depth);
 std::vector<std::string> OracleKeys(TChessboard& board, int depth);
 std::vector<std::string> SearchKeys(TChessboard& board);
 
+// Every wait of the tests that run threads has this deadline: long enough
+// for any machine, reached only when something is broken.
+inline constexpr std::chrono::seconds kTestDeadline{120};
+// Waits for `done` to turn true; false at the deadline.
+bool WaitFor(const std::function<bool()>& done);
+
 // "e7e8n" style text of a move.
 std::string MoveText(const TMove& move);
 
 // Plays the legal moves given as MoveText writes them into the ply stack
 // (a move that is not legal fails the test); returns the last position.
 TChessboard* PlayLine(TChessboard& from, const std::vector<const char*>& moves);
+
+// A temporary-register link that records the calls made for one watched
+// position and finds nothing (SetTemporaryRegisterLink with its members).
+struct WatchedCalls {
+    static inline const uint8_t* s_pWatched = nullptr;
+    static inline int s_nFinds = 0, s_nStores = 0;
+    static bool Watched(const TChessboard& b) { return std::memcmp(b.m_aBoard, s_pWatched, 64) == 0; }
+    static uint8_t Find(TChessboard& b, uint16_t, uint16_t) {
+        if (Watched(b)) ++s_nFinds;
+        return REG_NOTHING;
+    }
+    static void Insert(TChessboard& b, uint16_t, bool) {
+        if (Watched(b)) ++s_nStores;
+    }
+    static void InsertDoubtful(TChessboard& b, uint16_t p) { Insert(b, p, false); }
+};

@@ -26,7 +26,7 @@ uint8_t FirstWhiteBishopColour(const TChessboard& b);
 // wrong-bishop flag. False refuses the capture (only with bareKingRefusal).
 bool WhiteCaptureMaterialSteps(TChessboard& b, uint8_t captured, uint8_t mover, uint8_t to, bool bareKingRefusal);
 // White's knight endings after a capture: true refuses the capture.
-bool IsKnightEndingCaptureRefused(const TChessboard& b);
+bool IsKnightEndingCaptureRefused(TChessboard& b);
 // After a White promotion: the wrong-bishop bit no longer fits.
 void WrongBishopCleanUp(TChessboard& b);
 // Black took a White figure: search-flag bit 0x8.
@@ -40,9 +40,8 @@ uint8_t MinorPieceClassification(TChessboard& b, bool replyCaptured, bool genera
 uint8_t WrongBishopTest(TChessboard& b, bool cornerVerdicts);
 
 // ---------------------------------------------------------- heuristics
-// TChessboard::ComputeHeurParams lives with the search; it installs itself
-// here. Until it is installed the parameter word is left as it is.
-extern std::atomic<uint32_t (*)(const TChessboard&)> g_pfnComputeHeurParams;
+// The parameter word after the mask changed (TChessboard::ComputeHeurParams,
+// a back-call into the search: core/mate_search_calls.h).
 void RecomputeHeurParams(TChessboard& b);
 
 // White after a capture on `square` (the captured man's square): the

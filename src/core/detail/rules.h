@@ -7,6 +7,7 @@
 #include "core/chessboard.h"
 #include "core/detail/side_traits.h"
 #include "core/geometry.h"
+#include "core/lifted_piece.h"
 #include "core/search_context.h"
 
 namespace core::detail {
@@ -72,15 +73,12 @@ inline auto WithSquareEmptied(TChessboard& b, uint8_t square, Test&& test) {
     return result;
 }
 
-// Runs test() with the piece on `square` lifted (LiftPiece, with its
-// bookkeeping) and set back with SetPiece afterwards.
+// Runs test() with the piece on `square` lifted (TLiftedPiece: counts and
+// tracked squares put back exactly afterwards).
 template <class Test>
 inline auto WithPieceLifted(TChessboard& b, uint8_t square, Test&& test) {
-    const uint8_t piece = b.m_aBoard[square];
-    b.LiftPiece(square);
-    const auto result = test();
-    b.SetPiece(square, piece);
-    return result;
+    TLiftedPiece lift(b, square);
+    return test();
 }
 
 // Side S's pieces attack (f, r). WithKing: count the king. UseTracking: the
@@ -159,6 +157,16 @@ bool IsPinnedToKing(const TChessboard& b, int f, int r) {
     return (b.m_aBoard[s] & mask) == mask;
 }
 
+// The piece of side S on (f, r) is pinned to its king along a line other
+// than the direction (lf, lr) (a move along the pin line is never stopped).
+template <Side S>
+bool IsPinnedOffLine(const TChessboard& b, int f, int r, int lf, int lr) {
+    using T = SideTraits<S>;
+    const int pf = f - b.*T::kKingFile, pr = r - b.*T::kKingRank;
+    if (pf * lr == pr * lf) return false;
+    return IsPinnedToKing<S>(b, f, r);
+}
+
 // The move from -> to of a piece of side S does not break a pin.
 template <Side S>
 bool IsMovePinLegal(const TChessboard& b, int from, int to) {
@@ -170,6 +178,38 @@ bool IsMovePinLegal(const TChessboard& b, int from, int to) {
     const int lf = (from & 7) - (ks & 7), lr = (from >> 3) - (ks >> 3);
     if (mf * lr == mr * lf) return true;
     return !IsPinnedToKing<S>(b, from & 7, from >> 3);
+}
+
+// The move that led to `x` cannot be taken back: a pawn moved (a pawn
+// stands on its target) or something was taken there (a pass takes
+// nothing). `x` must have a parent.
+inline bool WasReachedIrreversibly(const TChessboard& x) {
+    const TMove& m = x.m_LastMove;
+    if ((x.m_aBoard[m.m_byTo & 63] & 0x3F) == KIND_PAWN) return true;
+    return m.m_byFrom != m.m_byTo && x.m_pParent->m_aBoard[m.m_byTo & 63] != NO_PIECE;
+}
+
+// The first square from a1 holding `code`, -1 none.
+inline int FirstSquareHolding(const TChessboard& b, uint8_t code) {
+    for (int s = 0; s < 64; ++s)
+        if (b.m_aBoard[s] == code) return s;
+    return -1;
+}
+// White's queen square: the tracked one while tracking is on, else the
+// first square holding a white queen; -1 none.
+inline int WhiteQueenSquareOf(const TChessboard& b) {
+    if (b.m_bPieceSquaresTracked) return b.m_aPieceCounts[PC_WQ] ? b.m_byWhiteQueenSquare : -1;
+    return FirstSquareHolding(b, WHITE_QUEEN);
+}
+
+// White's moves a1..h8, or the check evasions, without the legality
+// filter (the white twin of TChessboard::GenerateBlackMoveList; no pass).
+inline uint8_t GenerateWhiteMoveList(const TChessboard& b, TMove* moves) {
+    if (b.m_chWhiteChecker >= 0) return b.GenerateWhiteCheckEvasions(moves);
+    unsigned n = 0;
+    for (int s = 0; s < 64; ++s)
+        if (b.m_aBoard[s] & COLOUR_WHITE) n += b.GenerateWhitePieceMoves(static_cast<uint8_t>(s), moves + n);
+    return static_cast<uint8_t>(n);
 }
 
 // The first position of the line: the context's line root, or the top of
@@ -187,6 +227,29 @@ inline bool DidLineMoveEndOn(const TChessboard* from, uint8_t square) {
     for (const TChessboard* p = from; p && p->m_pParent; p = p->m_pParent)
         if (p->m_LastMove.m_byTo == square) return true;
     return false;
+}
+
+// Castling of side S on the short (true) or long side is possible now: the
+// king and that rook on their home squares here and at the line root, no move
+// of the line ending on either square, the squares between empty, S not in
+// check and the two squares the king crosses and reaches not attacked.
+template <Side S>
+bool CanCastleNow(const TChessboard& b, bool shortSide) {
+    using T = SideTraits<S>;
+    const int home = T::kHomeRank * 8, corner = home + (shortSide ? 7 : 0);
+    if (b.m_aBoard[home + 4] != T::kKing || b.m_aBoard[corner] != T::kRook || b.*T::kChecker >= 0) return false;
+    for (int s = shortSide ? home + 5 : home + 1; s < (shortSide ? corner : home + 4); ++s)
+        if (b.m_aBoard[s]) return false;
+    const TChessboard* root = LineRoot(b);
+    if (root->m_aBoard[home + 4] != T::kKing || root->m_aBoard[corner] != T::kRook) return false;
+    if (DidLineMoveEndOn(&b, uint8_t(home + 4)) || DidLineMoveEndOn(&b, uint8_t(corner))) return false;
+    const int t1 = home + (shortSide ? 5 : 3), t2 = home + (shortSide ? 6 : 2);
+    if constexpr (S == Side::White)
+        return !b.IsSquareAttackedByBlack(uint8_t(t1 & 7), uint8_t(t1 >> 3)) &&
+               !b.IsSquareAttackedByBlack(uint8_t(t2 & 7), uint8_t(t2 >> 3));
+    else
+        return !b.IsSquareAttackedByWhite(uint8_t(t1 & 7), uint8_t(t1 >> 3)) &&
+               !b.IsSquareAttackedByWhite(uint8_t(t2 & 7), uint8_t(t2 >> 3));
 }
 
 }  // namespace core::detail

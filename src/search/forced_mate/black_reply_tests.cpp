@@ -6,6 +6,7 @@
 #include "search/forced_mate/quick_mate_solvers.h"
 #include "search/forced_mate/trial_moves.h"
 #include "search/mate_search.h"
+#include "search/mate_probes.h"
 
 using namespace forced_mate;
 
@@ -24,7 +25,7 @@ bool ShortMateAfterReply(TChessboard& child) {
 }  // namespace
 
 uint8_t CountBlackDefencesAfterReturn(TChessboard& g) {
-    return (g.m_nHeuristics & SH_SEASNAKE) ? CountBlackPiecesWithMoveAvoidingMateInTwo(g)
+    return (g.m_nHeuristics & SH_SEASNAKE) ? g.CountBlackPiecesWithMoveAvoidingMateInTwo()
                                            : CountBlackPiecesWithMoveAvoidingMateInOne(g);
 }
 
@@ -45,7 +46,7 @@ bool HasNoWhiteMoveConfiningBlackKing(TChessboard& b) {
     return PlayEachWhiteMove(b, [](const TMove&, TChessboard& child, uint8_t) {
         if (CountBlackKingFlightsKingLifted(child) != 0 && CanBlackPieceMoveSafely(child, child.BlackKingSquare()))
             return true;
-        return ClassifyLastWhiteMove(child, true) != 0;
+        return child.ClassifyLastWhiteMove(true) != 0;
     });
 }
 

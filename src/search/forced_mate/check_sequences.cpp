@@ -8,6 +8,7 @@
 #include "search/forced_mate/trial_moves.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"
+#include "search/forced_mate/line_tests.h"
 
 using namespace node_support;
 using namespace forced_mate;
@@ -168,7 +169,7 @@ bool ChecksWithSingleRepliesT(TChessboard& b, int budget) {
     const int m = budget < b.m_shPliesLeft ? budget : b.m_shPliesLeft;
     if (m <= 1) return false;
     TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = GenerateWhiteChecks(b, checks);
+    const uint8_t n = b.GenerateWhiteChecks(checks);
     for (uint8_t i = 0; i < n; ++i) {
         bool mayTake = true;
         if constexpr (Safe) {
@@ -219,7 +220,7 @@ uint8_t FindDiscoveredCheckerForWhiteMove(TChessboard& b, const TMove& m) {
 uint8_t ListChecksWithUncapturableChecker(TChessboard& b, TMove* out) {
     const bool inCheck = b.m_chWhiteChecker >= 0;
     TMove candidates[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = inCheck ? b.GenerateWhiteCheckEvasions(candidates) : GenerateWhiteChecks(b, candidates);
+    const uint8_t n = inCheck ? b.GenerateWhiteCheckEvasions(candidates) : b.GenerateWhiteChecks(candidates);
     uint8_t count = 0;
     for (uint8_t i = 0; i < n; ++i) {
         const bool accepted = inCheck ? IsEvasionUncapturableCheck(b, candidates[i]) : IsCheckUncapturable(b, candidates[i]);
@@ -279,7 +280,7 @@ uint8_t ListBlackPawnInterpositions(const TChessboard& b, uint8_t a, uint8_t k, 
 
 uint8_t ListSafeNonRepeatingChecks(TChessboard& b, TMove* out) {
     TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = GenerateWhiteChecks(b, checks);
+    const uint8_t n = b.GenerateWhiteChecks(checks);
     uint8_t kept = 0;
     for (uint8_t i = 0; i < n; ++i) {
         const TMove m = checks[i];
@@ -290,7 +291,7 @@ uint8_t ListSafeNonRepeatingChecks(TChessboard& b, TMove* out) {
         TChessboard* c = PrepareChild(b);
         if (c == nullptr) break;
         TMove played = m;
-        if (!c->MakeWhiteMove(played) || IsPositionRepeated(*c)) continue;
+        if (!c->MakeWhiteMove(played) || ffm::IsPositionRepeated(*c)) continue;
         const int8_t d = c->m_chBlackChecker;
         if (d < 0 || d == int8_t(t)) {
             if (NextToBlackKing(*c, t) && !AttackedByWhite(*c, t)) continue;
@@ -311,11 +312,11 @@ bool FindCheckForcingReturn(TChessboard& b, TMove* out) {
     // repetition, or another piece returning there that defends nothing.
     auto returns = [&](const TMove& r, TChessboard& g, uint8_t made) {
         if (made != MOVE_MADE) return false;
-        if (r.m_byFrom == t0 && r.m_byTo == f0) return !IsPositionRepeated(g);
+        if (r.m_byFrom == t0 && r.m_byTo == f0) return !ffm::IsPositionRepeated(g);
         return r.m_byTo == f0 && g.m_shPliesLeft != 1 && CountBlackDefencesAfterReturn(g) == 0;
     };
     TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = GenerateWhiteChecks(b, checks);
+    const uint8_t n = b.GenerateWhiteChecks(checks);
     bool found = false;
     PlayEachWhiteMoveOf(b, checks, n, [&](const TMove& check, TChessboard& c, uint8_t) {
         if (!PlayEachBlackReply(c, returns)) return true;

@@ -5,6 +5,7 @@
 #include "search/detail/check_scan.h"
 #include "search/forced_mate/predicate_stand_ins.h"
 #include "search/mate_search.h"
+#include "search/forced_mate/services.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ bool IsLineSlider(uint8_t code) {
 // black king: the capturing piece sees the king, or a slider with one man
 // between.
 bool OpensLineToKing(const TChessboard& child, uint8_t to) {
-    return IsLineToBlackKingClear(child, to) ||
+    return ffm::IsLineToBlackKingClear(child, to) ||
            (IsLineSlider(child.m_aBoard[to]) && HasSingleBlockerToBlackKing(child, to));
 }
 

@@ -90,7 +90,7 @@ bool ControlsLineNextToBlackKing(const TChessboard& b, uint8_t file, uint8_t ran
 
 bool ThreatensMateAfterBlackPass(TChessboard& p) {
     TChessboard* pass = PrepareChild(p);
-    if (pass == nullptr || !MakeBlackNullMove(*pass)) return false;
+    if (pass == nullptr || !pass->MakeBlackNullMove()) return false;
     return pass->m_shPliesLeft > 0 && FindMatePlainDeep(*pass);
 }
 

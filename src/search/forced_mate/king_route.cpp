@@ -1,5 +1,7 @@
 #include "search/forced_mate/king_route.h"
 
+#include "core/square_lines.h"
+
 #include "core/geometry.h"
 #include "core/search_context.h"
 #include "search/forced_mate/predicate_stand_ins.h"
@@ -57,10 +59,11 @@ uint8_t SearchBlackKingRoute(TChessboard& b, uint8_t d, uint8_t* path, uint8_t a
                 if (dist < 2) {
                     admissible = false;
                 } else if (dist == 2 && i + 3 <= d) {
-                    uint8_t common[8], count = 0;
-                    ListCommonNeighbourSquares(path[i], m, common, &count);
-                    for (uint8_t j = 0; j < count && admissible; ++j)
-                        admissible = (b.m_aBoard[common[j]] & COLOUR_BLACK) || AttackedCached(b, common[j], cache, false);
+                    TSmallSquareList common{};
+                    ListCommonNeighbourSquares(path[i], m, common);
+                    for (uint8_t j = 0; j < common.m_byCount && admissible; ++j)
+                        admissible = (b.m_aBoard[common.m_aSquares[j]] & COLOUR_BLACK) ||
+                                     AttackedCached(b, common.m_aSquares[j], cache, false);
                 }
             }
             if (admissible) candidates.AddUnique(m);

@@ -9,6 +9,8 @@
 #include "search/forced_mate/trial_moves.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"
+#include "search/mate_probes.h"
+#include "search/candidate_expansion.h"
 
 using namespace node_support;
 using namespace forced_mate;
@@ -151,7 +153,7 @@ bool DefenceT(TChessboard& h, TMove previous) {
         // black piece still has a move that avoids the mate.
         if (p <= 1) return true;
         const uint8_t count = p == 3 ? CountBlackPiecesWithMoveAvoidingMateInOne(*g)
-                                     : CountBlackPiecesWithMoveAvoidingMateInTwo(*g);
+                                     : g->CountBlackPiecesWithMoveAvoidingMateInTwo();
         if (count != 0) return true;
     }
     return false;

@@ -59,6 +59,6 @@ bool IsListedFigureLoose(TChessboard& b, uint8_t k) {
         if (b.m_chWhiteChecker < 0) return false;
         if (!IsEqualOrStrongerListedFigureFreed(b, k)) return false;
     }
-    if (!CanWhiteOccupySquareSafely(b, FileOf(a), RankOf(a))) return true;
+    if (!b.CanWhiteOccupySquareSafely(FileOf(a), RankOf(a))) return true;
     return IsEqualOrStrongerListedFigureFreed(b, k);
 }

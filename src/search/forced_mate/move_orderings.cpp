@@ -2,10 +2,6 @@
 
 #include <algorithm>
 
-void SortMoveRecords(TMove* first, TMove* last) {
-    std::sort(first, last, [](const TMove& a, const TMove& b) { return a.m_chScore < b.m_chScore; });
-}
-
 void SortMovesBySortKey(TMove* first, TMove* last) {
     std::sort(first, last,
               [](const TMove& a, const TMove& b) { return uint8_t(a.m_chScore) < uint8_t(b.m_chScore); });

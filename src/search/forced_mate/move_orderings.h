@@ -6,10 +6,10 @@
 #include <set>
 
 #include "core/chessboard.h"
+// SortMoveRecords, the same sort with the score read signed (128-255 first,
+// the drop mark 127 last), lives with the generators' small services.
+#include "search/ffm_generators.h"
 
-// The score read signed (-128 .. 127): scores 128-255 come first, the drop
-// mark 127 last.
-void SortMoveRecords(TMove* first, TMove* last);
 // The score read unsigned (0 .. 255).
 void SortMovesBySortKey(TMove* first, TMove* last);
 

@@ -13,8 +13,6 @@ using namespace forced_mate;
 
 namespace {
 
-bool OnBoard(int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; }
-
 // The slider kind bits that move along the line from a to b (0 not aligned).
 uint8_t LineKind(uint8_t a, uint8_t b) {
     if (!AreSquaresAligned(a, b)) return 0;
@@ -24,38 +22,6 @@ uint8_t LineKind(uint8_t a, uint8_t b) {
 }  // namespace
 
 // ---------------------------------------------------------------- moves
-
-uint8_t GenerateWhiteChecks(TChessboard& board, TMove* out) {
-    // TODO(GenerateWhiteChecks): stand-in until the check generator of the
-    // attack predicates lands: every white move is made and the checking
-    // ones kept (the same list, found slowly).
-    TMove all[NODE_MOVE_LIST_SIZE];
-    const uint8_t total = GenerateAllWhiteMoves(board, all);
-    uint8_t n = 0;
-    for (uint8_t i = 0; i < total; ++i) {
-        TChessboard* child = PrepareChild(board);
-        if (child == nullptr) break;
-        TMove trial = all[i];
-        if (child->MakeWhiteMove(trial) && child->m_chBlackChecker >= 0) out[n++] = all[i];
-    }
-    return n;
-}
-
-uint8_t GenerateWhitePieceCaptures(const TChessboard& board, uint8_t square, TMove* out) {
-    // TODO(GenerateWhitePieceCaptures): stand-in until the candidate
-    // generators' building blocks land; the piece's moves onto black men,
-    // and a pawn's diagonal step onto an empty square (en passant).
-    TMove moves[64];
-    const uint8_t n = board.GenerateWhitePieceMoves(square, moves);
-    const bool pawn = board.m_aBoard[square] == WHITE_PAWN;
-    uint8_t kept = 0;
-    for (uint8_t i = 0; i < n; ++i) {
-        const uint8_t to = moves[i].m_byTo;
-        const bool enPassant = pawn && FileOf(to) != FileOf(square) && board.m_aBoard[to] == NO_PIECE;
-        if ((board.m_aBoard[to] & COLOUR_BLACK) || enPassant) out[kept++] = moves[i];
-    }
-    return kept;
-}
 
 uint8_t ListBlackPawnMovesToSquare(const TChessboard& b, uint8_t file, uint8_t rank, uint8_t* outPairs) {
     // TODO(ListBlackPawnMovesToSquare): stand-in until the attack predicates
@@ -82,27 +48,7 @@ uint8_t ListBlackPawnMovesToSquare(const TChessboard& b, uint8_t file, uint8_t r
     return n;
 }
 
-bool MakeBlackNullMove(TChessboard& child) {
-    // TODO(MakeBlackNullMove): stand-in until the attack and mobility
-    // predicates land; the pass as they specify it.
-    const TChessboard* parent = child.m_pParent;
-    if (parent == nullptr || parent->m_chBlackChecker >= 0 || child.m_shPliesLeft == 0) return false;
-    const uint8_t k = child.BlackKingSquare();
-    child.m_LastMove = TMove{k, k, 0, 0};
-    --child.m_shPliesLeft;
-    if (child.m_pSearchContext) child.m_pSearchContext->m_aSlotDepth[child.m_shPliesLeft + 1] = 0;
-    child.m_chWhiteChecker = parent->m_chWhiteChecker;
-    return true;
-}
-
 // ---------------------------------------------------------------- geometry
-
-bool IsLineToBlackKingClear(const TChessboard& b, uint8_t square) {
-    // TODO(IsLineToBlackKingClear): stand-in until the chessboard core's
-    // predicate lands; the same geometry.
-    const uint8_t k = b.BlackKingSquare();
-    return AreSquaresAligned(square, k) && EmptyBetween(b, square, k);
-}
 
 bool HasSingleBlockerToBlackKing(const TChessboard& b, uint8_t square) {
     // TODO(HasSingleBlockerToBlackKing): stand-in until the special
@@ -115,37 +61,6 @@ bool HasSingleBlockerToBlackKing(const TChessboard& b, uint8_t square) {
     for (int f = FileOf(square) + df, r = RankOf(square) + dr; SquareOf(f, r) != k; f += df, r += dr)
         if (b.m_aBoard[SquareOf(f, r)] != NO_PIECE) ++men;
     return men == 1;
-}
-
-bool DoesPieceAttackSquare(const TChessboard& b, uint8_t target, uint8_t pieceSquare) {
-    // TODO(DoesPieceAttackSquare): stand-in until the position analysis
-    // primitives land; the attack pattern on the current board.
-    const uint8_t code = b.m_aBoard[pieceSquare];
-    if (code == NO_PIECE || target == pieceSquare) return false;
-    const int df = int(FileOf(target)) - int(FileOf(pieceSquare)), dr = int(RankOf(target)) - int(RankOf(pieceSquare));
-    const int adf = df < 0 ? -df : df, adr = dr < 0 ? -dr : dr;
-    switch (code & KIND_MASK) {
-    case KIND_KING: return adf <= 1 && adr <= 1;
-    case KIND_PAWN: return adf == 1 && dr == ((code & COLOUR_WHITE) ? 1 : -1);
-    case KIND_KNIGHT: return adf * adr == 2;
-    default: {
-        const uint8_t kind = LineKind(pieceSquare, target);
-        return kind != 0 && (code & kind) == kind && EmptyBetween(b, pieceSquare, target);
-    }
-    }
-}
-
-void ListCommonNeighbourSquares(uint8_t a, uint8_t b, uint8_t* out, uint8_t* count) {
-    // TODO(ListCommonNeighbourSquares): stand-in until the white-move
-    // analysis lands; every square next to both.
-    uint8_t n = 0;
-    for (int f = FileOf(a) - 1; f <= FileOf(a) + 1; ++f)
-        for (int r = RankOf(a) - 1; r <= RankOf(a) + 1; ++r) {
-            if (!OnBoard(f, r)) continue;
-            const uint8_t s = SquareOf(f, r);
-            if (s != a && s != b && KingDistance(s, b) == 1) out[n++] = s;
-        }
-    *count = n;
 }
 
 void SortSquaresByDistance(TSmallSquareList& list, uint8_t square) {
@@ -173,24 +88,6 @@ void SortSquaresByDistance(TSmallSquareList& list, uint8_t square) {
 }
 
 // ---------------------------------------------------------------- captures
-
-bool CanWhiteCaptureCheckingPiece(TChessboard& b) {
-    // TODO(CanWhiteCaptureCheckingPiece): stand-in until the position
-    // analysis primitives land; the king (square unguarded with the king
-    // lifted) or a pin-legal white piece takes the piece that just checked.
-    if (b.m_pParent == nullptr || b.m_chWhiteChecker < 0 || b.m_chWhiteChecker == SEVERAL_SQUARES) return false;
-    const uint8_t t = static_cast<uint8_t>(b.m_chWhiteChecker);
-    if (t != b.m_LastMove.m_byTo) return false;
-    const uint8_t wk = b.WhiteKingSquare();
-    if (KingDistance(wk, t) == 1) {
-        b.m_aBoard[wk] = NO_PIECE;
-        const bool guarded = b.IsSquareAttackedByBlack(FileOf(t), RankOf(t));
-        b.m_aBoard[wk] = WHITE_KING;
-        if (!guarded) return true;
-    }
-    uint8_t capturer = NO_SQUARE;
-    return b.FindWhiteNonKingPieceCapturingOnSquare(FileOf(t), RankOf(t), &capturer);
-}
 
 bool IsLastMovedPieceHanging(const TChessboard& b) {
     // TODO(IsLastMovedPieceHanging): stand-in until the reach predicates
@@ -284,23 +181,12 @@ bool AreAllBlackRepliesMatedWithinTwo(TChessboard& b) {
     return AllRepliesLose(b, [](TChessboard& next) { return IsMateWithinTwoMoves(next); });
 }
 
-bool FindMateIn2Or3WithTempRegisterAllMoves(TChessboard& b) {
-    // TODO(FindMateIn2Or3WithTempRegisterAllMoves): stand-in until the
-    // temporary-register searches land; the plain search of five half-moves
-    // answers the same question.
-    return b.m_shPliesLeft > 0 && FindMatePlain(b);
-}
-
-bool FindMateIn4WithTempRegister(TChessboard&) {
-    // TODO(FindMateIn4WithTempRegister): stand-in until the candidate
-    // expansion lands; no mate claimed.
-    return false;
-}
-
 uint8_t FindShortMateIterative(TChessboard& b, uint16_t, uint16_t, bool mateInOneFirst) {
-    // TODO(FindShortMateIterative): stand-in until the short-mate deepening
-    // lands: 0 when White mates in one (with the pre-test) or in two, else
-    // the reply escapes (1).
+    // TODO(FindMateFromStart): stand-in until the compact mate search lands.
+    // The board's own FindShortMateIterative rests on a stand-in of that
+    // search that answers 0, which reads as "mated" and would let a reply
+    // count as answered unseen; here 0 only when White mates in one (with
+    // the pre-test) or in two, else the reply escapes (1).
     if (mateInOneFirst && b.m_shPliesLeft > 0 && IsMateInOne(b)) return 0;
     return IsMateWithinTwoMoves(b) ? 0 : 1;
 }
@@ -341,26 +227,8 @@ uint8_t IsLastMovedWhitePieceSafe(TChessboard&) {
     return 0;
 }
 
-uint8_t TestBlackQueenOnVacatedDiagonal(TChessboard&) {
-    // TODO(TestBlackQueenOnVacatedDiagonal): stand-in until the chessboard
-    // core's test lands (it rests on CanWhiteOccupySquareSafely); 0.
-    return 0;
-}
-
-bool CanWhiteOccupySquareSafely(TChessboard&, uint8_t, uint8_t) {
-    // TODO(CanWhiteOccupySquareSafely): stand-in until the attack and
-    // mobility predicates land: no square counts as safely occupied.
-    return false;
-}
-
 uint8_t CountBlackPiecesWithMoveAvoidingMateInOne(TChessboard&) {
     // TODO(CountBlackPiecesWithMoveAvoidingMateInOne): stand-in until the
-    // attack predicates land; Black is granted a defence.
-    return 1;
-}
-
-uint8_t CountBlackPiecesWithMoveAvoidingMateInTwo(TChessboard&) {
-    // TODO(CountBlackPiecesWithMoveAvoidingMateInTwo): stand-in until the
     // attack predicates land; Black is granted a defence.
     return 1;
 }
@@ -369,12 +237,6 @@ bool HasWhiteMoveForcingOnlyReply(TChessboard&, uint8_t) {
     // TODO(HasWhiteMoveForcingOnlyReply): stand-in until the reach
     // predicates land; no forcing move claimed.
     return false;
-}
-
-uint8_t ClassifyLastWhiteMove(TChessboard&, bool) {
-    // TODO(ClassifyLastWhiteMove): stand-in until the white-move analysis
-    // lands; class 1, so no white move counts as confining.
-    return 1;
 }
 
 uint8_t PruneBySpecialHeuristics(TChessboard&, const TMove*) {
@@ -387,12 +249,6 @@ uint8_t TestMateAfterRelocatingPiece(TChessboard&, uint8_t, uint8_t, uint8_t, ui
     // TODO(TestMateAfterRelocatingPiece): stand-in until the special
     // heuristics' predicates land; no mate claimed.
     return 0;
-}
-
-bool IsPositionRepeated(const TChessboard&) {
-    // TODO(IsPositionRepeated): stand-in until the forced-mate repetition
-    // test lands; no repetition seen.
-    return false;
 }
 
 bool AreOtherBlackRepliesMated(TChessboard&, const TMarkedPiece*) {

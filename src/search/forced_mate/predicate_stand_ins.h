@@ -8,36 +8,22 @@
 #include <cstdint>
 
 #include "core/chessboard.h"
+#include "search/white_captures.h"
 
 // ---------------------------------------------------------------- moves
-// White's checking moves (direct, discovered, castling), evasions in check.
-uint8_t GenerateWhiteChecks(TChessboard& board, TMove* out);
-// Captures of black men by the white piece on `square`, en passant included.
-uint8_t GenerateWhitePieceCaptures(const TChessboard& board, uint8_t square, TMove* out);
 // Black pawn moves (pushes, double step, captures) ending on the square,
 // pin-aware; start squares as (file, rank) byte pairs. Returns the count.
 uint8_t ListBlackPawnMovesToSquare(const TChessboard& board, uint8_t file, uint8_t rank, uint8_t* outPairs);
-// A black pass on a record already copied into its slot: nothing when
-// Black is in check in the parent; White's check state from the parent.
-bool MakeBlackNullMove(TChessboard& child);
 
 // ---------------------------------------------------------------- geometry
-// The square lies on a line of the black king with only empty squares between.
-bool IsLineToBlackKingClear(const TChessboard& board, uint8_t square);
 // The white slider on the square lines up with the black king with exactly
 // one man between.
 bool HasSingleBlockerToBlackKing(const TChessboard& board, uint8_t square);
-// The piece on pieceSquare attacks target on the current board.
-bool DoesPieceAttackSquare(const TChessboard& board, uint8_t target, uint8_t pieceSquare);
-// The squares next to both a and b, written to out; the count to *count.
-void ListCommonNeighbourSquares(uint8_t a, uint8_t b, uint8_t* out, uint8_t* count);
 // Orders the list (count in byte 23) by king distance from the square, then
 // by file plus rank distance, nearest first; a square listed twice stays once.
 void SortSquaresByDistance(TSmallSquareList& list, uint8_t square);
 
 // ---------------------------------------------------------------- captures
-// White is in single check by the piece that just moved and can take it.
-bool CanWhiteCaptureCheckingPiece(TChessboard& board);
 // The black piece that just moved can be taken by a cheaper white piece.
 bool IsLastMovedPieceHanging(const TChessboard& board);
 // Black to move: the black piece on the square has a move after which White
@@ -59,9 +45,6 @@ bool IsListedFigureFreed(const TChessboard& board, uint8_t i, uint8_t k);
 // ---------------------------------------------------------------- short mates
 // Every black reply is mated within two moves (Black to move).
 bool AreAllBlackRepliesMatedWithinTwo(TChessboard& board);
-// White mates within the half-moves left (at most five) with register probes.
-bool FindMateIn2Or3WithTempRegisterAllMoves(TChessboard& board);
-bool FindMateIn4WithTempRegister(TChessboard& board);
 // Non-zero when the black reply that led here escapes a mate in two.
 uint8_t FindShortMateIterative(TChessboard& board, uint16_t fromDepth, uint16_t toDepth, bool mateInOneFirst);
 // 0 not confined, 1 exactly one escaping reply (written out), 2 none.
@@ -69,16 +52,11 @@ uint8_t FindOnlyBlackReplyWithKingConfined(TChessboard& board, TMove* outReply, 
 
 // ---------------------------------------------------------------- judgements
 uint8_t IsLastMovedWhitePieceSafe(TChessboard& board);
-uint8_t TestBlackQueenOnVacatedDiagonal(TChessboard& board);
-bool CanWhiteOccupySquareSafely(TChessboard& board, uint8_t file, uint8_t rank);
 uint8_t CountBlackPiecesWithMoveAvoidingMateInOne(TChessboard& board);
-uint8_t CountBlackPiecesWithMoveAvoidingMateInTwo(TChessboard& board);
 bool HasWhiteMoveForcingOnlyReply(TChessboard& board, uint8_t depth);
-uint8_t ClassifyLastWhiteMove(TChessboard& board, bool flag);
 uint8_t PruneBySpecialHeuristics(TChessboard& board, const TMove* whiteMove);
 uint8_t TestMateAfterRelocatingPiece(TChessboard& board, uint8_t fromFile, uint8_t fromRank, uint8_t toFile,
                                      uint8_t toRank);
-bool IsPositionRepeated(const TChessboard& board);
 
 // The sea-snake piece record handed through the king-safety recursion.
 struct TMarkedPiece;

@@ -208,7 +208,7 @@ bool DoesBlackMoveAbandonPromotionSquare(TChessboard& b, const TMove& move, uint
     const uint8_t p = static_cast<uint8_t>(pawnSquare + 8), from = move.m_byFrom, to = move.m_byTo;
     if (to == p || from == b.BlackKingSquare() || from == p || b.m_aBoard[p] != NO_PIECE) return false;
     b.LiftPiece(pawnSquare);
-    bool onlyGuard = DoesPieceAttackSquare(b, p, from);
+    bool onlyGuard = b.DoesPieceAttackSquare(p, from);
     if (onlyGuard) {
         uint8_t guards[32];
         const uint8_t n = b.ListBlackAttackersOfSquareWithXRay(FileOf(p), RankOf(p), guards);

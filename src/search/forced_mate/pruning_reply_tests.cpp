@@ -16,7 +16,7 @@ bool HasUnrefutedMoveOfBlackPiece(TChessboard& b, uint8_t square, uint8_t) {
     // The walk stops at the first move that is not refuted at once.
     return !PlayEachBlackMoveOf(b, moves, n, [pawn](const TMove&, TChessboard& child, uint8_t made) {
         if (made != MOVE_MADE) return false;
-        return (!pawn && IsLastMovedWhitePieceSafe(child) != 0) || TestBlackQueenOnVacatedDiagonal(child) != 0 ||
+        return (!pawn && IsLastMovedWhitePieceSafe(child) != 0) || child.TestBlackQueenOnVacatedDiagonal() != 0 ||
                (!pawn && IsLastMovedPieceHanging(child)) || IsMateInOne(child);
     });
 }
@@ -28,7 +28,7 @@ uint8_t CountUnrefutedMovesOfBlackPiece(TChessboard& b, uint8_t square, uint8_t)
     uint8_t count = 0;
     PlayEachBlackMoveOf(b, moves, n, [&count](const TMove&, TChessboard& child, uint8_t made) {
         if (made != MOVE_MADE || (IsLastMovedWhitePieceSafe(child) == 0 &&
-                                  TestBlackQueenOnVacatedDiagonal(child) == 0 && !IsMateInOne(child)))
+                                  child.TestBlackQueenOnVacatedDiagonal() == 0 && !IsMateInOne(child)))
             ++count;
         return true;
     });

@@ -10,6 +10,7 @@
 #include "search/forced_mate/trial_moves.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"
+#include "search/forced_mate/services.h"
 
 using namespace node_support;
 using namespace forced_mate;
@@ -88,7 +89,7 @@ bool AnsweredDeep(TChessboard& next, bool allMoves) {
     if (IsMateInOne(next)) return true;
     if (next.m_shPliesLeft <= 1) return false;
     if (FindMateByCheckPatterns(next)) return true;
-    return (allMoves || CanWhiteCaptureCheckingPiece(next)) && IsMateWithinTwoMoves(next);
+    return (allMoves || next.CanWhiteCaptureCheckingPiece()) && IsMateWithinTwoMoves(next);
 }
 
 // A second move that gives no check is followed only when it captured and
@@ -97,7 +98,7 @@ bool AnsweredDeep(TChessboard& next, bool allMoves) {
 bool QuietSecondMoveQualifies(const TChessboard& g, TChessboard& h, const TMove& w) {
     const uint8_t to = w.m_byTo;
     if (g.m_aBoard[to] != NO_PIECE && w.m_byFrom != to &&
-        (IsLineToBlackKingClear(h, to) || (IsSlider(h.m_aBoard[to]) && HasSingleBlockerToBlackKing(h, to))))
+        (ffm::IsLineToBlackKingClear(h, to) || (IsSlider(h.m_aBoard[to]) && HasSingleBlockerToBlackKing(h, to))))
         return true;
     if (w.PromotionKind() != KIND_QUEEN) return false;
     const uint8_t f = FileOf(to), r = RankOf(to), k = h.BlackKingSquare();
@@ -112,11 +113,11 @@ bool FindSecondMove(TChessboard& g, bool& escapeSeen) {
     TMove moves[NODE_MOVE_LIST_SIZE];
     uint8_t n = 0;
     bool allMoves = false;
-    if (M.second == SecondMoves::Deep && CanWhiteCaptureCheckingPiece(g)) {
+    if (M.second == SecondMoves::Deep && g.CanWhiteCaptureCheckingPiece()) {
         n = GenerateAllWhiteMoves(g, moves);
         allMoves = true;
     } else {
-        n = GenerateWhiteChecks(g, moves);
+        n = g.GenerateWhiteChecks(moves);
         if constexpr (M.second != SecondMoves::Checks) {
             for (uint8_t sq = 0; sq < 64; ++sq) {
                 if (!(g.m_aBoard[sq] & COLOUR_WHITE)) continue;
@@ -195,7 +196,7 @@ Outcome JudgeFirstMove(TChessboard& c, bool& deep, bool& escapeSeen) {
         if (M.second != SecondMoves::None && g->m_shPliesLeft > 1) {
             deep = true;
             if (FindSecondMove<M>(*g, escapeSeen)) continue;
-            if (M.second == SecondMoves::Deep && CanWhiteCaptureCheckingPiece(*g)) {
+            if (M.second == SecondMoves::Deep && g->CanWhiteCaptureCheckingPiece()) {
                 ++deferredCount;
                 deferred = replies[i];
                 continue;
@@ -251,7 +252,7 @@ uint8_t CheckSingleReplyT(TChessboard& b) {
     if (stored == REG_MATE) return 1;
     if (!Excuse && stored == REG_NO_MATE) return 0;
     TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = GenerateWhiteChecks(b, checks);
+    const uint8_t n = b.GenerateWhiteChecks(checks);
     bool excusable = false;
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* c = PrepareChild(b);

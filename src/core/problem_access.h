@@ -1,0 +1,62 @@
+#pragma once
+// What the position tests read from the problem record a position belongs
+// to: the zugzwang indications, the selected first moves, the sea-snake
+// squares, the run state, the longest line of the run and the solution
+// report. The problem record lives above core, so its library installs
+// these readers once; without them (or for a position of no problem) every
+// reader gives the answer of a position that belongs to no problem: no
+// indications, nothing selected, running, nothing reported.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "core/chessboard.h"
+
+class TChessProblem;
+
+// TChessProblem::m_mapZugzwangIndications: a white move (TMove as its 32-bit
+// value) -> the 64 squares of the position after it and the black pawn
+// squares on which that position may differ.
+using TZugzwangIndicationMap = std::map<uint32_t, std::pair<std::array<uint8_t, 64>, TSmallSquareList>>;
+// TChessProblem::m_pfnSolutionFound: move, move text, problem id, description.
+using TSolutionFoundCallback = void (*)(uint32_t, const char*, uint32_t, const std::wstring&);
+
+// What a search that proves its own first moves needs to report them.
+struct TSolutionReporting {
+    bool m_bAllSolutions = false;              // m_bySolutionMode has bit 0x2
+    bool m_bStopRelaxOnFirstSolution = false;
+    TSolutionFoundCallback m_pfnSolutionFound = nullptr;
+    uint32_t m_nId = 0;
+    const std::wstring* m_pDescription = nullptr;
+};
+
+struct TProblemAccess {
+    const TZugzwangIndicationMap* (*m_pfnZugzwangIndications)(const TChessProblem*) = nullptr;
+    // m_setSelectedFirstMoves (TMove as its 32-bit value).
+    const std::set<uint32_t>* (*m_pfnSelectedFirstMoves)(const TChessProblem*) = nullptr;
+    const std::set<uint8_t>* (*m_pfnSeaSnakeSquares)(const TChessProblem*) = nullptr;
+    // m_byRunState with m_shRunStateThread, both read under the run-state
+    // spin flag.
+    uint8_t (*m_pfnRunStateLocked)(const TChessProblem*, int16_t* thread) = nullptr;
+    // m_shSearchPlies, the running copy of the stipulation.
+    int16_t (*m_pfnSearchPlies)(const TChessProblem*) = nullptr;
+    TSolutionReporting (*m_pfnSolutionReporting)(const TChessProblem*) = nullptr;
+    void (*m_pfnSetStopRelaxHeuristics)(TChessProblem*) = nullptr;
+};
+
+// Installed once by the problem record's library before any search runs;
+// tests may put their own readers here.
+TProblemAccess& GetProblemAccess();
+
+// Readers with the no-problem answers built in.
+const TZugzwangIndicationMap* ProblemZugzwangIndications(const TChessProblem* problem);
+const std::set<uint32_t>* ProblemSelectedFirstMoves(const TChessProblem* problem);
+const std::set<uint8_t>* ProblemSeaSnakeSquares(const TChessProblem* problem);
+// A stop (3 or more) or, with skips, a skip (2) addressed to all threads or
+// to `worker`, read under the run-state spin flag.
+bool IsProblemStoppingWorker(const TChessProblem* problem, int16_t worker, bool countSkip);
+// The problem's m_shSearchPlies; the board's own total outside a problem.
+int ProblemSearchPliesOf(const TChessboard& board);

@@ -1,0 +1,109 @@
+// King-zone and material questions of the black-reply ordering: distances
+// in the ordering's own measure, room for either king, lone white heavy
+// pieces, black figures beside their king. Pure reads (pieces lifted for a
+// test are put back).
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/chessboard.h"
+#include "core/detail/pending_services.h"
+#include "core/detail/rules.h"
+
+using namespace core::detail;
+
+namespace {
+
+// Calls visit(file, rank) for the on-board neighbours of (f, r), file offsets
+// outer, rank offsets inner; stops at the first true.
+template <class Visit>
+bool AnyNeighbour(int f, int r, Visit&& visit) {
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr)
+            if ((df || dr) && OnBoard(f + df, r + dr) && visit(f + df, r + dr)) return true;
+    return false;
+}
+
+}  // namespace
+
+uint8_t TChessboard::BlackKingApproachScore(int8_t file, int8_t rank) const {
+    const int kx = m_byBlackKingFile, ky = m_byBlackKingRank;
+    if (ky < rank) return uint8_t(12 * (rank - ky));
+    if (file == kx) return rank == ky ? 255 : 0;
+    const int m = std::abs(kx - file);
+    if (ky >= 6 && m == 1) return 0;
+    return uint8_t(m + std::max(m, 7 - ky));
+}
+
+bool TChessboard::CanBlackKingWalk(uint8_t steps, int8_t file, int8_t rank) {
+    return AnyNeighbour(file, rank, [&](int f, int r) {
+        if (IsSquareAttackedByWhite(uint8_t(f), uint8_t(r))) return false;
+        if (steps <= 1) return CountBlackKingFlightSquaresAround(uint8_t(f), uint8_t(r)) > 3;
+        return CanBlackKingWalk(uint8_t(steps - 1), int8_t(f), int8_t(r));
+    });
+}
+
+uint8_t TChessboard::CountListedSquaresNearBlackKing(const TSmallSquareList& list) const {
+    uint8_t n = 0;
+    const uint8_t bk = BlackKingSquare();
+    for (int i = 0; i < list.m_byCount && i < 23; ++i) {
+        const uint8_t s = list.m_aSquares[i];
+        // The square below; a first-rank square has none.
+        if (s >= 8 && s <= 16 && KingDistance(uint8_t(s - 8), bk) <= 2) ++n;
+    }
+    return n;
+}
+
+bool TChessboard::HasSquareNextToWhiteKingUncoveredByWhite() const {
+    // The white king covers all its neighbours itself, so it is left out:
+    // the question is whether the other white pieces leave one uncovered.
+    return AnyNeighbour(m_byWhiteKingFile, m_byWhiteKingRank,
+                        [&](int f, int r) { return !IsAttackedBy<Side::White, false, true>(*this, f, r); });
+}
+
+bool TChessboard::HasWhiteKingFlightSquareFiltered() {
+    const uint8_t wk = WhiteKingSquare();
+    return AnyNeighbour(m_byWhiteKingFile, m_byWhiteKingRank, [&](int f, int r) {
+        const uint8_t s = SquareOf(f, r);
+        if (m_aBoard[s] & COLOUR_WHITE) return false;
+        const bool attacked = WithSquareEmptied(*this, wk, [&] { return IsSquareAttackedByBlack(uint8_t(f), uint8_t(r)); });
+        return !attacked && core::pending::IsWhiteKingForkSquare(*this, s);
+    });
+}
+
+bool TChessboard::DidLastMoveTakeWhiteHeavyPiece() const {
+    if (m_aPieceCounts[PC_WR] || m_aPieceCounts[PC_WQ] || !m_pParent) return false;
+    const uint8_t taken = m_pParent->m_aBoard[m_LastMove.m_byTo & 63];
+    if (m_aPieceCounts[PC_WB] || m_aPieceCounts[PC_WN]) return (taken & KIND_ROOK) != 0;
+    return (taken & KIND_MASK) >= KIND_BISHOP;
+}
+
+bool TChessboard::CanBlackCaptureLoneWhiteHeavyPiece() {
+    if (m_aPieceCounts[PC_WQ] + m_aPieceCounts[PC_WR] != 1) return false;
+    const bool queen = m_aPieceCounts[PC_WQ] == 1;
+    int square = -1;
+    if (m_bPieceSquaresTracked) {
+        square = queen ? m_byWhiteQueenSquare : m_aWhiteRookSquares[0];
+    } else {
+        const uint8_t code = queen ? WHITE_QUEEN : WHITE_ROOK;
+        for (int s = 0; s < 64 && square < 0; ++s)
+            if (m_aBoard[s] == code) square = s;
+    }
+    return square >= 0 && CanBlackCaptureOnSquare(FileOf(square), RankOf(square));
+}
+
+bool TChessboard::CanWhiteCaptureFigureBesideBlackKing() {
+    return AnyNeighbour(m_byBlackKingFile, m_byBlackKingRank, [&](int f, int r) {
+        if (m_aBoard[SquareOf(f, r)] < BLACK_BISHOP) return false;
+        uint8_t defender, entries[32];
+        return CanWhiteCaptureOnSquare(uint8_t(f), uint8_t(r)) &&
+               !FindBlackNonKingPieceCapturingOnSquare(uint8_t(f), uint8_t(r), &defender) &&
+               ListWhiteAttackersOfSquareFlagged(uint8_t(f), uint8_t(r), entries) == 1;
+    });
+}
+
+bool TChessboard::IsLoneMobileBlackHeavyPieceWithKingBoxed() {
+    TSmallSquareList mobile{};
+    if (core::pending::ListMobileBlackPieces(*this, mobile) != 1) return false;
+    return (m_aBoard[mobile.m_aSquares[0]] & 0x88) == 0x88 &&
+           !HasBlackKingFlightFromSquare(m_byBlackKingFile, m_byBlackKingRank);
+}

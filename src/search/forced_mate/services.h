@@ -1,0 +1,76 @@
+#pragma once
+// Routines of neighbouring subsystems that the forced-mate pass calls, under
+// the names their specifications give. Where the routine exists elsewhere the
+// entry forwards to it; where it has not landed yet the entry is a stand-in
+// (see the TODO beside its definition). A stand-in either answers exactly
+// with plain means or gives an answer that only makes the pass find fewer
+// mates: a forced-mate pass may miss a mate, it never invents one.
+//
+// Move-list services take (position, count, list) and return the new count,
+// appending behind the entries listed and passing over moves already there.
+#include <cstdint>
+
+#include "core/chessboard.h"
+
+namespace ffm {
+
+// ------------------------------------------------------------ candidate steps
+// White's checking moves written from the start of the list (pseudo-legal).
+uint8_t GenerateWhiteChecks(const TChessboard& board, TMove* list);
+uint8_t AppendWhitePawnMovesFromSixthRank(TChessboard& board, uint8_t count, TMove* list);
+uint8_t AppendWhitePawnMovesFromSeventhRank(TChessboard& board, uint8_t count, TMove* list);
+uint8_t AppendWhiteEvasionsWithCheckOrPromotionThreat(TChessboard& board, uint8_t count, TMove* list);
+uint8_t AppendWhiteDiscoveredCheckMoves(TChessboard& board, uint8_t count, TMove* list);
+uint8_t AppendSafeCapturesWithMateInOneThreat(TChessboard& board, uint8_t count, TMove* list);
+uint8_t AppendPawnMovesWithMateInOneThreat(TChessboard& board, uint8_t count, TMove* list);
+uint8_t AppendSafeBishopMovesWithMateInOneThreat(TChessboard& board, uint8_t count, TMove* list);
+uint8_t AppendForcingWhiteMoves(TChessboard& board, uint8_t count, TMove* list);
+uint8_t AppendForcingWhiteMovesNoVerify(TChessboard& board, uint8_t count, TMove* list);
+uint8_t AppendCapturesOfLoneBlackQueen(TChessboard& board, uint8_t count, TMove* list);
+uint8_t AppendMateThreatsAndConfiningMoves(TChessboard& board, uint8_t count, TMove* list);
+uint8_t AppendQuietCapturesOfQueenOrChecker(TChessboard& board, uint8_t count, TMove* list);
+uint8_t AppendCapturesNearBlackKing(TChessboard& board, uint8_t count, TMove* list);
+// The follow-up after White took a queen, type 3 to 9 (one entry per type).
+uint8_t AppendWhitePawnAdvancesWithThreat(int type, TChessboard& board, uint8_t count, TMove* list);
+
+// ------------------------------------------------------------ position tests
+bool IsLastMovedPieceHanging(TChessboard& board);
+bool AreAllWhiteMovesToSquareStalemating(TChessboard& board, uint8_t square);
+bool HasBlackExactlyOneLegalMove(TChessboard& board);
+bool IsLineToBlackKingClear(const TChessboard& board, uint8_t square);
+bool IsBlackPieceOnSquareBlocked(const TChessboard& board, uint8_t file, uint8_t rank);
+bool TestBlackPromotionsAgainstWhitePiece(TChessboard& board, uint8_t square);
+uint8_t FindWhitePieceEnPrise(TChessboard& board);  // 255 none
+bool HasLegalBlackMove(TChessboard& board);
+bool CanPieceMakeMove(const TChessboard& board, const TMove& move);
+bool IsCheckingKnightTourRepetition(const TChessboard& board, uint8_t pairs);
+bool IsPieceFromPromotedBlackPawn(const TChessboard& board, uint8_t square);
+bool IsRepetitionExceptCapturedBlackPawn(const TChessboard& board);
+uint8_t CountInnerBlackFiguresOutsideDlfuList(const TChessboard& board);
+bool DidCaptureLeaveBlackFiguresImmobile(TChessboard& afterWhiteMove);
+bool HasBlackFigureThatCanMove(TChessboard& board);
+// 1 when the white piece that just moved stands en prise (attacked, not guarded).
+uint8_t IsLastMovedWhitePieceSafe(TChessboard& board);
+
+// ------------------------------------------------------------ heuristics
+// Index 0..7 of the new SH_DONTLETFIGUREUNBLOCK entry, 255 when refused.
+uint8_t AddDontLetFigureUnblockSquare(TChessboard& board, uint8_t square);
+void RemoveDontLetFigureUnblockSquare(TChessboard& board, uint8_t index, uint8_t* count);
+// 0 keeps the position; non-zero cuts it.
+uint32_t PruneBySpecialHeuristics(TChessboard& board);
+
+// ------------------------------------------------------------ searches
+// The reply ordering members: the new count, or negative to give up the
+// White move that led to the position.
+int OrderBlackRepliesNoVerify(TChessboard& board, int count, TMove* replies);
+int OrderBlackRepliesLogging(TChessboard& board, int count, TMove* replies);
+int OrderBlackRepliesLoggingNoVerify(TChessboard& board, int count, TMove* replies);
+int OrderBlackRepliesReducedB(TChessboard& board, int count, TMove* replies);
+bool FindMateIn2Or3WithTempRegisterAllMoves(TChessboard& board);
+bool FindMateIn3WithTempRegister(TChessboard& board);
+
+// ------------------------------------------------------------ moves log
+void LogMoveToMovesLogger(TChessboard& board, const TMove& move, bool made);
+void LogResultToMovesLogger(TChessboard& board, uint8_t result);
+
+}  // namespace ffm

@@ -1,0 +1,62 @@
+#include "search/forced_mate/worker_dispatch.h"
+
+#include <atomic>
+#include <system_error>
+
+#include "core/search_context.h"
+#include "search/forced_mate/detail/worker_dispatch_body.h"
+
+namespace ffm {
+
+static_assert(kThreadDispatchers<ForcedMateNodes>.size() == 60, "10 levels x 3 VerifyHeuristics x log");
+static_assert(kNodeGrid<ForcedMateNodes>.size() == 720);
+
+unsigned FindMateMultithreadingLevelThreadProcFFM(void* record) { return ThreadProcFFM<ForcedMateNodes>(record); }
+
+void WriteNodeSettings(TMultithreadingLevelParamFFM& record, const NodeSettings& s) {
+    record.m_chFFMLevel = s.level;
+    record.m_chVerifyHeuristics = s.verify;
+    record.m_bMovesLogger = s.log;
+    record.m_bUseTemporaryRegister = s.reg != Reg::Off;
+    record.m_bExtraPruningTest = s.extraPruning;
+    record.m_shLookForQuickerMateDepth = s.qmDepth;
+}
+
+uint8_t StartFFMWorkers(TFFMThreadParams& records, size_t stackSize, int niceOffset, const TThreadStarter& starter,
+                        TWorkerProc proc) {
+    size_t started = 0;
+    for (TMultithreadingLevelParamFFM& record : records) {
+        std::function<void()> body = [proc, &record] { proc(&record); };
+        try {
+            record.m_hThread = starter ? starter(std::move(body), stackSize, niceOffset)
+                                       : platform::Thread(std::move(body), stackSize, niceOffset);
+        } catch (const std::system_error&) {
+            break;
+        }
+        record.m_dwThreadId = static_cast<uint32_t>(record.m_hThread.Id());
+        ++started;
+    }
+    const bool failed = started < records.size();
+    // All together: released only once every thread exists.
+    for (size_t i = 0; i < started; ++i) {
+        records[i].m_chState.exchange(failed ? kWorkerCancelled : kWorkerReleased);
+        records[i].m_chState.notify_all();
+    }
+    if (!failed) return 0;
+    for (size_t i = 0; i < started; ++i) records[i].m_hThread.join();
+    return kSplitThreadsFailed;
+}
+
+void WaitForFFMWorkers(TFFMThreadParams& records) {
+    for (TMultithreadingLevelParamFFM& record : records)
+        for (uint8_t s = record.m_chState.load(); s != kWorkerDone && s != kWorkerCancelled; s = record.m_chState.load())
+            record.m_chState.wait(s);
+}
+
+void CancelFFMWorkers(TFFMThreadParams& records) {
+    for (TMultithreadingLevelParamFFM& record : records)
+        if (record.m_pBoardCopy != nullptr && record.m_pBoardCopy->m_pSearchContext != nullptr)
+            record.m_pBoardCopy->m_pSearchContext->m_byPause = 2;
+}
+
+}  // namespace ffm

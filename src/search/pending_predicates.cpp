@@ -1,0 +1,131 @@
+#include "search/pending_predicates.h"
+
+#include "core/geometry.h"
+#include "core/search_context.h"
+#include "search/mate_search.h"
+#include "search/move_lists.h"
+
+namespace pending {
+
+namespace {
+
+// The move is accepted by the make-move on a scratch copy; `check` (when
+// given) gets whether it checks.
+bool Playable(TChessboard& board, TMove move, bool* check = nullptr) {
+    TChessboard* child = PrepareChild(board);
+    if (child == nullptr || child->MakeWhiteMove(move) == MOVE_REFUSED) return false;
+    if (check) *check = child->m_chBlackChecker >= 0;
+    return true;
+}
+
+// Appends the playable white moves that `keep` accepts and that are not
+// among the first `count`.
+template <class Keep>
+uint8_t AppendPlayable(TChessboard& board, TMove* list, uint8_t count, Keep&& keep) {
+    TMove moves[NODE_MOVE_LIST_SIZE];
+    const uint8_t n = node_support::GenerateAllWhiteMoves(board, moves);
+    const uint8_t listed = count;
+    for (uint8_t i = 0; i < n; ++i) {
+        bool check = false;
+        if (IsListed(list, listed, moves[i]) || !keep(moves[i]) || !Playable(board, moves[i], &check)) continue;
+        if (!keep(moves[i], check)) continue;
+        list[count++] = moves[i];
+    }
+    return count;
+}
+
+struct TAny {
+    bool operator()(const TMove&) const { return true; }
+    bool operator()(const TMove&, bool) const { return true; }
+};
+
+}  // namespace
+
+bool IsListed(const TMove* list, uint8_t count, const TMove& move) {
+    for (uint8_t i = 0; i < count; ++i)
+        if (TMove::IsSameMove(list[i], move)) return true;
+    return false;
+}
+
+uint8_t AppendKingApproachMoves(TChessboard& board, TMove* list, uint8_t count) {
+    TMove steps[8];
+    const uint8_t n = board.GenerateWhiteKingMoves(board.m_byWhiteKingFile, board.m_byWhiteKingRank, steps);
+    const uint8_t listed = count, bk = board.BlackKingSquare();
+    for (uint8_t i = 0; i < n; ++i)
+        if (KingDistance(steps[i].m_byTo, bk) == 2 && !IsListed(list, listed, steps[i])) list[count++] = steps[i];
+    return count;
+}
+
+uint8_t FilterCapturesNearBlackKing(TChessboard& board, TMove* list, uint8_t count) {
+    uint8_t kept = 0;
+    for (uint8_t i = 0; i < count; ++i) {
+        const uint8_t kind = board.m_aBoard[list[i].m_byTo] & KIND_MASK;
+        if ((board.m_aBoard[list[i].m_byTo] & COLOUR_BLACK) && kind >= KIND_BISHOP) list[kept++] = list[i];
+    }
+    return kept;
+}
+
+
+bool HasLegalBlackMove(TChessboard& board) {
+    TMove moves[NODE_MOVE_LIST_SIZE];
+    return board.GenerateLegalBlackMoves(moves) > 0;
+}
+
+bool IsBlackPieceOnSquareBlocked(TChessboard& board, uint8_t square) {
+    return !board.CanBlackPieceOnSquareMoveLegally(FileOf(square), RankOf(square));
+}
+
+uint8_t FindWhitePieceEnPrise(TChessboard&) { return NO_SQUARE; }
+bool IsLastMovedPieceHanging(TChessboard&) { return true; }
+bool AreAllWhiteMovesToSquareStalemating(TChessboard&, uint8_t) { return false; }
+bool DoesBlackFigureGuardKingZone(TChessboard&, uint8_t) { return true; }
+bool HasSingleBlackDefence(TChessboard&) { return true; }
+
+namespace {
+template <int Rank>
+struct TPawnOnRank : TAny {
+    const TChessboard* b;
+    using TAny::operator();
+    bool operator()(const TMove& m) const { return b->m_aBoard[m.m_byFrom] == WHITE_PAWN && RankOf(m.m_byFrom) == Rank; }
+};
+}  // namespace
+
+
+
+
+uint8_t AppendWhiteDiscoveredCheckMoves(TChessboard& board, TMove* list, uint8_t count) {
+    struct TChecks : TAny {
+        using TAny::operator();
+        bool operator()(const TMove&, bool check) const { return check; }
+    };
+    return AppendPlayable(board, list, count, TChecks{});
+}
+
+
+bool CanBlackFigureBeReleased(TChessboard& board, uint8_t square) {
+    const uint8_t kind = board.m_aBoard[square] & KIND_MASK;
+    const int f = FileOf(square), r = RankOf(square);
+    auto released = [&](int df, int dr) {
+        const int nf = f + df, nr = r + dr, bf = nf + df, br = nr + dr;
+        if (nf < 0 || nf > 7 || nr < 0 || nr > 7 || bf < 0 || bf > 7 || br < 0 || br > 7) return false;
+        const uint8_t code = board.m_aBoard[nr * 8 + nf];
+        return (code & COLOUR_BLACK) && code != BLACK_KING &&
+               board.CanBlackPieceOnSquareMoveLegally(uint8_t(nf), uint8_t(nr));
+    };
+    if (kind == KIND_KNIGHT) {
+        static constexpr int kJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
+        for (const auto& j : kJumps)
+            if (released(j[0], j[1])) return true;
+        return false;
+    }
+    for (int dr = -1; dr <= 1; ++dr)
+        for (int df = -1; df <= 1; ++df) {
+            if (df == 0 && dr == 0) continue;
+            const bool diagonal = df != 0 && dr != 0;
+            if ((diagonal && !(kind & KIND_BISHOP)) || (!diagonal && !(kind & KIND_ROOK))) continue;
+            if (released(df, dr)) return true;
+        }
+    return false;
+}
+
+}  // namespace pending

@@ -1,0 +1,85 @@
+// Counts and tests of the listed black figures over a line of play.
+#include <gtest/gtest.h>
+
+#include "core/search_context.h"
+#include "predicate_test_util.h"
+
+namespace {
+
+TEST(ListedFigureCounts, StoredCountsAtTheRoot) {
+    TestBoard t("qn2k3/pp6/8/8/8/8/8/4K3 w");
+    ListFigures(t.board, {"a8"});
+    uint8_t* held = t.board.m_pSearchContext->m_aDLFUHeldFigureCounts;
+    held[0] = 1, held[1] = 2, held[2] = 3, held[3] = 4;
+    EXPECT_EQ(t.board.CountHeldListedBlackQueens(), 1);
+    EXPECT_EQ(t.board.CountHeldListedBlackRooks(), 2);
+    EXPECT_EQ(t.board.CountHeldListedBlackBishops(), 3);
+    EXPECT_EQ(t.board.CountHeldListedBlackKnights(), 4);
+}
+
+TEST(ListedFigureCounts, HeldAndCapturedQueens) {
+    TestBoard held("qn2k3/pp6/8/8/8/8/8/4K3 w");
+    ListFigures(held.board, {"a8"});
+    held.board.m_pSearchContext->m_aDLFUHeldFigureCounts[0] = 1;
+    TChessboard* p = PlayLine(held.board, {"Ke1-e2", "Ke8-e7"});
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Unchanged(*p, [&] { return int(p->CountHeldListedBlackQueens()); }), 1);
+
+    TestBoard taken("3qk3/8/8/8/8/8/8/3QK3 w");
+    ListFigures(taken.board, {"d8"});
+    taken.board.m_pSearchContext->m_aDLFUHeldFigureCounts[0] = 1;
+    p = PlayLine(taken.board, {"Qd1:d8", "Ke8:d8"});
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->CountHeldListedBlackQueens(), 0) << "the listed queen was taken on the way";
+}
+
+TEST(ListedFigureCounts, HeavyPieces) {
+    TestBoard t("rq2k3/8/8/8/8/8/8/4K3 b");
+    ListFigures(t.board, {"a8", "b8", "c8"});
+    EXPECT_EQ(t.board.CountListedBlackHeavyPieces(), 2);
+    t.board.m_pSearchContext->m_byDLFUSetAsideHeavyCount = 3;
+    EXPECT_EQ(t.board.CountListedBlackHeavyPieces(), 5);
+}
+
+TEST(ListedFigureCounts, LastBlackMoveUnblocks) {
+    const MoveCase cases[] = {
+        {"bishop from one free step on the edge to three guarded", "4k3/8/8/5p2/8/7b/6p1/4K3 b", "Bh3-g4", true},
+        {"g4 not guarded by Black", "4k3/8/8/8/8/7b/6p1/4K3 b", "Bh3-g4", false},
+        {"h3 guarded before the move", "4k3/8/8/5p2/6p1/7b/8/4K3 b", "Bh3-g2", false},
+        {"a knight stepping to the edge", "4k3/8/8/8/8/2n5/8/4K3 b", "Nc3-a2", false},
+        {"a knight leaving the edge to a guarded square", "4k3/8/8/2p5/8/8/n7/4K3 b", "Na2-b4", true},
+    };
+    ExpectTableAfterMove(cases, [](TChessboard& p) { return p.DidLastBlackMoveUnblockFigure(); });
+}
+
+TEST(ListedFigureCounts, PawnFreesACandidateFigure) {
+    TestBoard t("4k3/8/8/8/4n3/2p5/8/4K3 b");
+    ListFigures(t.board, {"e4"});
+    TSearchContext& c = *t.board.m_pSearchContext;
+    c.m_byDLFUCandidateCount = 1;
+    c.m_aDLFUCandidateSquares[0] = Sq("e4");
+    EXPECT_TRUE(t.board.CanBlackPawnMoveFreeListedFigure()) << "the pawn a knight's jump away can move";
+    TestBoard stuck("4k3/8/8/8/4n3/2p5/2P5/4K3 b");
+    ListFigures(stuck.board, {"e4"});
+    stuck.board.m_pSearchContext->m_byDLFUCandidateCount = 1;
+    stuck.board.m_pSearchContext->m_aDLFUCandidateSquares[0] = Sq("e4");
+    EXPECT_FALSE(stuck.board.CanBlackPawnMoveFreeListedFigure());
+    TestBoard rook("4k3/8/8/8/8/3rp3/8/4K3 b");
+    ListFigures(rook.board, {"d3"});
+    rook.board.m_pSearchContext->m_byDLFUCandidateCount = 1;
+    rook.board.m_pSearchContext->m_aDLFUCandidateSquares[0] = Sq("d3");
+    EXPECT_TRUE(rook.board.CanBlackPawnMoveFreeListedFigure()) << "on the rook's rank";
+}
+
+TEST(ListedFigureCounts, PromotedPiece) {
+    TestBoard promoted("4k3/8/8/8/8/8/p6K/8 b");
+    TChessboard* p = PlayLine(promoted.board, {"a2-a1Q", "Kh2-h3", "Qa1-b1"});
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->IsLastMovedBlackPiecePromoted());
+    TestBoard original("4k3/8/8/8/8/8/7K/q7 b");
+    p = PlayLine(original.board, {"Ke8-e7", "Kh2-h3", "Qa1-b1"});
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->IsLastMovedBlackPiecePromoted());
+}
+
+}  // namespace

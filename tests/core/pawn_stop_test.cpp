@@ -1,0 +1,178 @@
+// Stopping a black pawn on the second rank, and the answers to a double
+// attack by the white king.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/search_context.h"
+#include "test_boards.h"
+
+namespace {
+
+TEST(PawnStop, KingUnmaskingMoves) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* target;
+        const char* moves;
+    } cases[] = {
+        {"a rook behind the king", "k7/8/8/8/8/8/4K3/4R3 w", "e5", "e2-d1 e2-d2 e2-d3 e2-f1 e2-f2 e2-f3"},
+        {"the d-file covered by Black", "k2r4/8/8/8/8/8/4K3/4R3 w", "e5", "e2-f1 e2-f2 e2-f3"},
+        {"a bishop behind the king on a file", "k7/8/8/8/8/8/4K3/4B3 w", "e5", ""},
+        {"the line to the target blocked", "k7/8/8/8/4p3/8/4K3/4R3 w", "e5", ""},
+        {"no common line", "k7/8/8/8/8/8/4K3/4R3 w", "f5", ""},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        TMove out[16];
+        const uint8_t s = Sq(c.target);
+        const uint8_t n = t.board.ListWhiteKingUnmaskingMoves(int8_t(s & 7), int8_t(s >> 3), out);
+        EXPECT_EQ(MoveOrder(out, n), c.moves) << c.name;
+    }
+}
+
+TEST(PawnStop, MovePinsPieceOnSquare) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* move;
+        const char *a, *b;
+        bool expected;
+    } cases[] = {
+        {"a bishop pins the pawn off its file", "8/8/8/k7/7B/8/3p4/7K w", "Bh4-e1", "d2", "d1", true},
+        {"the pin runs along the pawn's file to its target", "4k3/8/8/8/8/8/4p3/R6K w", "Ra1-e1", "e2", "e1", false},
+        {"a knight never pins", "8/8/8/k7/8/8/3p4/4N2K w", "Ne1-g2", "d2", "d1", false},
+        {"a piece between the bishop and the pawn", "8/8/8/k7/7B/8/3p4/4n2K w", "Bh4-f2", "d2", "d1", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        const TChessboard before = t.board;
+        TMove m{};
+        m.ParseFullDescription(c.move, true);
+        EXPECT_EQ(t.board.DoesWhiteMovePinPieceOnSquare(m, Sq(c.a), Sq(c.b)), c.expected) << c.name;
+        EXPECT_EQ(std::memcmp(before.m_aBoard, t.board.m_aBoard, 64), 0) << c.name;
+        EXPECT_EQ(std::memcmp(before.m_aPieceCounts, t.board.m_aPieceCounts, 10), 0) << c.name;
+    }
+}
+
+TEST(PawnStop, StopMoveRefuted) {
+    // After White's move the king on c2 can step to c1 (next to b1) where no
+    // stopping move is known, so the stop fails.
+    const char* fen = "7K/7R/8/8/8/8/1pk5/8 w";
+    TMove quiet{};
+    quiet.ParseFullDescription("Kh8-g8", true);
+    TestBoard deep(fen, 15);
+    EXPECT_TRUE(deep.board.IsWhiteStopMoveRefuted(quiet, Sq("b2"), Sq("b1")));
+    TestBoard shallow(fen, 13);
+    EXPECT_FALSE(shallow.board.IsWhiteStopMoveRefuted(quiet, Sq("b2"), Sq("b1")));
+    // The target two steps from the black king.
+    EXPECT_FALSE(deep.board.IsWhiteStopMoveRefuted(quiet, Sq("b2"), Sq("a1")));
+    // A move the make-move refuses: the rook leaves the bishop's line.
+    TestBoard pinned("7K/6R1/8/4b3/8/8/1pk5/8 w", 15);
+    TMove illegal{};
+    illegal.ParseFullDescription("Rg7-a7", true);
+    EXPECT_TRUE(pinned.board.IsWhiteStopMoveRefuted(illegal, Sq("b2"), Sq("b1")));
+}
+
+TEST(PawnStop, PromotionVerdict) {
+    const struct {
+        const char* name;
+        const char* fen;
+        char file;
+        int8_t flag;
+        uint8_t expected;
+    } cases[] = {
+        {"flag 0", "k7/8/8/8/8/8/1p6/7K w", 'b', 0, 1},
+        {"no pawn on the file", "k7/8/8/8/8/8/1p6/7K w", 'c', 1, 1},
+        {"a free pawn no move is known to stop", "k7/8/8/8/8/8/1p6/7K w", 'b', 1, 0},
+        {"a pawn pinned along the rank has no promotion", "7K/8/8/8/8/8/kp5R/8 w", 'b', 1, 1},
+        {"a white piece Black takes on the promotion square", "7K/8/8/8/8/8/2k5/1N6 w", 'b', 1, 255},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(t.board.EvaluateBlackPawnPromotionOnFile(int8_t(c.file - 'a'), c.flag), c.expected) << c.name;
+    }
+}
+
+TEST(KingFork, MoveOpensBlackLine) {
+    // The pawn on e5 screens the rook on e8 from e2.
+    TestBoard t("k3r3/8/8/4p3/3P4/8/8/K7 b");
+    TMove push{}, take{};
+    push.ParseFullDescription("e5-e4", false);
+    take.ParseFullDescription("e5:d4", false);
+    EXPECT_FALSE(t.board.DoesMoveOpenBlackLineToSquare(push, Sq("e2")));
+    EXPECT_TRUE(t.board.DoesMoveOpenBlackLineToSquare(take, Sq("e2")));
+    EXPECT_FALSE(t.board.DoesMoveOpenBlackLineToSquare(take, Sq("d2")));  // no common line
+}
+
+TEST(KingFork, BlackMoveGuardsSquare) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* move;
+        const char* a;
+        bool expected;
+    } cases[] = {
+        {"a queen unmasking the rook behind it", "k3r3/8/8/4q3/8/8/8/K7 b", "Qe5-b5", "e1", false},
+        {"a queen reaching the square itself", "k3r3/8/8/4q3/8/8/8/K7 b", "Qe5-c3", "e1", true},
+        {"a rook sliding away along the file", "k7/8/8/8/4r3/8/8/K7 b", "Re4-e6", "e2", false},
+        {"a rook sliding toward the square", "k7/8/8/8/4r3/8/8/K7 b", "Re4-e3", "e2", true},
+        {"a bishop opening the rook's file", "k3r3/8/8/4b3/8/8/8/K7 b", "Be5-c3", "e1", true},
+        {"a king step next to the square", "8/8/8/8/4k3/8/8/K7 b", "Ke4-d3", "d2", true},
+        {"a pawn step that attacks the square", "k7/8/8/4p3/8/8/8/K7 b", "e5-e4", "d3", true},
+        {"a knight jump", "k7/8/8/8/8/8/8/K5n1 b", "Ng1-f3", "d2", true},
+        {"a move onto the square itself", "k7/8/8/8/8/8/8/K5n1 b", "Ng1-e2", "e2", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        TMove m{};
+        m.ParseFullDescription(c.move, false);
+        EXPECT_EQ(t.board.DoesBlackMoveGuardSquare(Sq(c.a), m), c.expected) << c.name;
+    }
+}
+
+TEST(KingFork, GuardSquarePair) {
+    const struct {
+        const char* name;
+        const char* fen;
+        uint8_t n;
+        const char* squares[3];
+        bool expected;
+    } cases[] = {
+        {"one square", "8/2PK4/4n3/8/8/8/8/7k w", 1, {"e6"}, false},
+        {"three squares", "8/2PK4/4n3/8/8/8/8/7k w", 3, {"e6", "c8", "h1"}, false},
+        {"two promotion squares", "8/2PP4/3K4/8/8/8/8/7k w", 2, {"c8", "d8"}, false},
+        // Nf8+ checks the king on d7 from a square White cannot take.
+        {"the knight checks safely", "8/2PK4/4n3/8/8/8/8/7k w", 2, {"e6", "c8"}, true},
+        {"both checking squares covered", "8/2PK4/4n3/8/1B6/7k/8/5R2 w", 2, {"e6", "c8"}, false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        uint8_t squares[3];
+        for (int i = 0; i < c.n; ++i) squares[i] = Sq(c.squares[i]);
+        EXPECT_EQ(t.board.CanBlackGuardSquarePair(c.n, squares), c.expected) << c.name;
+    }
+}
+
+TEST(KingFork, PairAfterWhiteMoveRestoresThePosition) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* move;
+        bool expected;
+    } cases[] = {
+        {"the king steps next to both targets", "8/2P5/3Kn3/8/8/8/8/7k w", "Kd6-d7", true},
+        {"the king's step uncovers a check on the black king", "8/8/8/8/R1K4k/8/8/8 w", "Kc4-c5", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        const TChessboard before = t.board;
+        TMove m{};
+        m.ParseFullDescription(c.move, true);
+        const uint8_t squares[2] = {Sq("e6"), Sq("c8")};
+        EXPECT_EQ(t.board.TestSquarePairAfterWhiteMove(2, squares, m), c.expected) << c.name;
+        EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0) << c.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// The material balance search of the reply ordering and the queen-wins and
+// key-square tests of the white-move analysis.
+#include <gtest/gtest.h>
+
+#include "core/search_context.h"
+#include "board_cases.h"
+#include "test_boards.h"
+
+namespace {
+
+struct BalanceCase {
+    const char* name;
+    const char* fen;
+    uint8_t halfMoves;
+    int16_t threshold, balance;
+    uint8_t expected;
+    const char* replies;  // the successful replies written out, sorted
+};
+
+TEST(MaterialBalance, SearchTable) {
+    const BalanceCase cases[] = {
+        // (White keeps a pawn where a capture would leave its king bare: Black's
+        // make-move takes such a capture as a defence that succeeds outright.)
+        {"a rook taken reaches 4", "k7/8/8/8/8/8/P7/K3R2q b", 1, 4, 0, 1, "h1-e1"},
+        {"one half-move: no recursion reaches 6", "k7/8/8/8/8/8/P7/K3R2q b", 1, 6, 0, 0, ""},
+        {"a capture leaving White's king bare succeeds", "k7/8/8/8/8/8/8/K3R2q b", 1, 6, 0, 1, "h1-e1"},
+        {"a queen promotion gains 7", "k7/8/8/8/8/8/1p6/7K b", 1, 7, 0, 1, "b2-b1Q"},
+        {"a queen promotion does not gain 8", "k7/8/8/8/8/8/1p6/7K b", 1, 8, 0, 0, ""},
+        {"a capture White answers with mate counts nothing", "6k1/5ppp/2n5/8/1P6/8/8/R5K1 b", 1, 1, 0, 0, ""},
+        {"the same capture without the mate", "6k1/5ppp/2n5/8/1P6/8/8/6K1 b", 1, 1, 0, 1, "c6-b4"},
+        // Nf3+ forks king and rook: every king move loses the rook.
+        {"a fork over three half-moves", "k7/8/8/4n3/8/8/8/4R1K1 b", 3, 4, 0, 1, "e5-f3"},
+        {"the fork is not seen in one half-move", "k7/8/8/4n3/8/8/8/4R1K1 b", 1, 4, 0, 0, ""},
+        {"Black stalemated succeeds", "k7/2Q5/1K6/8/8/8/8/8 b", 1, 4, 0, 1, ""},
+        {"Black mated fails", "k7/1Q6/1K6/8/8/8/8/8 b", 1, 4, 0, 0, ""},
+        {"an en-passant capture gains nothing", "k7/8/8/8/3pP3/8/7P/7K b - e3", 1, 1, 0, 0, ""},
+        {"White without a legal move: Black succeeds", "7k/8/8/8/8/1q6/8/K7 w", 2, 50, 0, 1, ""},
+    };
+    for (const BalanceCase& c : cases) {
+        TestBoard t(c.fen);
+        TMove out[256];
+        const uint8_t n = t.board.SearchMaterialBalance(c.halfMoves, c.threshold, c.balance, out);
+        EXPECT_EQ(n, c.expected) << c.name;
+        if (*c.replies) {
+            EXPECT_EQ(MovesAsText(out, n), c.replies) << c.name;
+        }
+        // Without an output list the answer is only success or failure.
+        EXPECT_EQ(t.board.SearchMaterialBalance(c.halfMoves, c.threshold, c.balance, nullptr), c.expected ? 1 : 0)
+            << c.name;
+    }
+}
+
+TEST(MaterialBalance, PruningTestRestoresTheLineTest) {
+    TestBoard t("k7/8/8/8/8/8/8/K2Q4 w", 3);
+    auto sentinel = [](TChessboard*) { return false; };
+    t.board.m_pSearchContext->m_pfnPositionTest = sentinel;
+    EXPECT_FALSE(t.board.HasWhiteGainWithBlackKingZoneOverwhelmed());  // fewer than 5 half-moves
+    t.board.m_shPliesLeft = t.board.m_shPliesTotal = 5;
+    t.board.HasWhiteGainWithBlackKingZoneOverwhelmed();
+    EXPECT_EQ(t.board.m_pSearchContext->m_pfnPositionTest, +sentinel);
+}
+
+TEST(QueenWins, LastCaptureSafeNearBlackKing) {
+    const MoveCase cases[] = {
+        {"a capture two steps from the king, nothing retakes", "k7/8/1p6/8/3Q4/8/8/K7 w", "Qd4:b6", true},
+        {"a pawn retakes", "k7/p7/1p6/8/3Q4/8/8/K7 w", "Qd4:b6", false},
+        {"no capture", "k7/8/8/8/3Q4/8/8/K7 w", "Qd4-b6", false},
+        {"a capture far from the king", "k7/8/8/8/3Q4/8/8/K5n1 w", "Qd4:g1", false},
+    };
+    ExpectEachAfterMove(cases, [](TChessboard& b) { return b.IsLastCaptureSafeNearBlackKing(0); });
+}
+
+TEST(QueenWins, BlackPieceLostOnMateAndStalemate) {
+    TestBoard mate("k7/1Q6/1K6/8/8/8/8/8 b");
+    EXPECT_TRUE(mate.board.IsBlackPieceLostAfterEveryReply(Sq("a8")));
+    TestBoard stalemate("k7/2Q5/1K6/8/8/8/8/8 b");
+    EXPECT_FALSE(stalemate.board.IsBlackPieceLostAfterEveryReply(Sq("a8")));
+}
+
+TEST(QueenWins, SafeQueenOrConfinedBlackKing) {
+    const BoardCase cases[] = {
+        {"no black rook and a safe queen", "k7/8/8/8/8/8/8/K2Q4 b", true},
+        {"no black rook, the queen en prise, no check", "8/8/8/8/8/8/2k5/K2Q4 b", false},
+        {"a black pawn threatens to promote", "k7/8/8/8/7Q/8/1p6/7K b", false},
+        {"the promotion square is covered: no threat", "k7/8/8/8/8/8/1p6/K2Q4 b", true},
+        {"mate", "k7/1Q6/1K6/8/8/8/8/7r b", true},
+        {"a black rook and no check", "k7/8/8/8/8/8/8/K2Q3r b", false},
+        {"the checker can be taken", "k7/1Q6/8/8/8/8/7r/K7 b", false},
+    };
+    ExpectEachBoard(cases, [](TChessboard& b) { return b.TestSafeQueenOrConfinedBlackKing(); });
+}
+
+TEST(QueenWins, BlackPawnAttacksSquareNextMove) {
+    const SquareCase cases[] = {
+        {"a single step", "k7/8/2p5/8/8/8/8/K7 w", "d4", true},
+        {"from the start rank, both squares free", "k7/2p5/8/8/8/8/8/K7 w", "d4", true},
+        {"from the start rank, blocked", "k7/2p5/2N5/8/8/8/8/K7 w", "d4", false},
+        {"a double step reaches only rank 4", "k7/2p5/8/8/8/8/8/K7 w", "d3", false},
+        {"rank 6 and above: never", "k7/8/8/8/8/8/8/K7 w", "d6", false},
+        {"pinned along its own file", "2k5/8/2p5/8/8/8/8/K1R5 w", "d4", true},
+        {"pinned on a diagonal", "k7/8/2p5/8/4B3/8/8/K7 w", "d4", false},
+        {"the pawn on the other side", "k7/8/4p3/8/8/8/8/K7 w", "d4", true},
+    };
+    ExpectEachSquare(cases, [](TChessboard& b, uint8_t s) { return b.CanBlackPawnAttackSquareNextMove(s); });
+}
+
+TEST(QueenWins, RepliesToKeySquareMove) {
+    // The knight on c6 holds b8: Black has pawn moves only.
+    TestBoard quiet("k7/pp6/2N5/8/8/8/8/K6Q w");
+    TChessboard* after = Play(quiet.board, "Qh1-h2");
+    ASSERT_NE(after, nullptr);
+    after->m_pSearchContext->m_chQueenKeySquare = int8_t(Sq("h2"));
+    EXPECT_TRUE(after->AreBlackRepliesToKeySquareMoveAnswered());
+    after->m_pSearchContext->m_chQueenKeySquare = -1;
+    EXPECT_FALSE(after->AreBlackRepliesToKeySquareMoveAnswered());
+
+    TestBoard taken("k7/pp6/2N5/8/8/4Q3/8/K7 w");
+    after = Play(taken.board, "Qe3-b6");
+    ASSERT_NE(after, nullptr);
+    after->m_pSearchContext->m_chQueenKeySquare = int8_t(Sq("b6"));
+    EXPECT_FALSE(after->AreBlackRepliesToKeySquareMoveAnswered());
+}
+
+TEST(QueenWins, IterativeSearchWithNoDepth) {
+    TestBoard t("k7/8/8/8/8/8/8/K2Q3r w");
+    TMove out{};
+    EXPECT_EQ(t.board.FindQueenWinIterative(&out, 0), 0);
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// Move notation on a position: short notation of played moves, typed full
+// notation with its refusals, short notation expanded and played, move lists.
+#include "problems/move_notation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/chess_exception.h"
+#include "core/search_context.h"
+#include "problems/board_fixture.h"
+
+namespace {
+
+constexpr const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1";
+
+struct TWrittenCase {
+    const char* m_szName;
+    const char* m_szFen;
+    const char* m_szFrom;
+    const char* m_szTo;
+    uint8_t m_byPromotion;
+    const char* m_szExpected;
+};
+
+class WrittenMove : public ::testing::TestWithParam<TWrittenCase> {};
+
+TEST_P(WrittenMove, ShortNotationOfThePlayedMove) {
+    const TWrittenCase& c = GetParam();
+    TBoardFixture f(c.m_szFen);
+    TChessboard* after = TryGeneratedMove(f.board, MoveOf(c.m_szFrom, c.m_szTo, c.m_byPromotion));
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(FormatLastMove(*after), c.m_szExpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WrittenMove,
+    ::testing::Values(
+        TWrittenCase{"KnightFile", "4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", "b1", "d2", 0, "Nbd2"},
+        TWrittenCase{"KnightRank", "4k3/8/8/8/8/1N6/8/1N2K3 w - - 0 1", "b1", "d2", 0, "N1d2"},
+        TWrittenCase{"KnightSquare", "4k3/8/8/8/8/1N3N2/8/1N2K3 w - - 0 1", "b1", "d2", 0, "Nb1-d2"},
+        TWrittenCase{"PawnCapture", "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4", "d5", 0, "ed5"},
+        TWrittenCase{"PawnCaptureTwoTakers", "4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "e4", "d5", 0, "e:d5"},
+        TWrittenCase{"CapturePromotion", "3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7", "d8", KIND_QUEEN, "ed8Q"},
+        TWrittenCase{"Castling", "4k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1", "g1", 0, "0-0"},
+        TWrittenCase{"PinnedKnightNoDisambiguation", "4r2k/8/8/8/8/8/4N3/1N2K3 w - - 0 1", "b1", "c3", 0, "Nc3"},
+        TWrittenCase{"PieceCapture", "4k3/8/8/3p4/8/2N5/8/4K3 w - - 0 1", "c3", "d5", 0, "N:d5"}),
+    [](const auto& info) { return std::string(info.param.m_szName); });
+
+struct TParseCase {
+    const char* m_szName;
+    const char* m_szFen;
+    const char* m_szText;
+    const char* m_szError;  // null: accepted
+};
+
+class TypedMove : public ::testing::TestWithParam<TParseCase> {};
+
+TEST_P(TypedMove, AcceptedOrRefusedWithItsText) {
+    const TParseCase& c = GetParam();
+    TBoardFixture f(c.m_szFen);
+    if (c.m_szError == nullptr) {
+        EXPECT_NO_THROW(ParseMoveNotation(f.board, c.m_szText));
+        return;
+    }
+    try {
+        ParseMoveNotation(f.board, c.m_szText);
+        FAIL() << "accepted " << c.m_szText;
+    } catch (const ChessException& e) {
+        EXPECT_STREQ(e.what(), c.m_szError);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TypedMove,
+    ::testing::Values(TParseCase{"Empty", kStart, "", "Empty string"},
+                      TParseCase{"ShortPawn", kStart, "e4", "Short notation not supported."},
+                      TParseCase{"ShortCapture", kStart, "Nxf3", "Short notation not supported."},
+                      TParseCase{"FullWithX", kStart, "Ng1xf3", nullptr},
+                      TParseCase{"Plain", kStart, "e2-e4", nullptr},
+                      TParseCase{"LeadingMark", kStart, "xe2-e4", "Improper move description"},
+                      TParseCase{"TooFar", kStart, "e2-e5", "Illegal move"},
+                      TParseCase{"WrongPiece", kStart, "Bg1-f3", "Improper move description"},
+                      TParseCase{"PinnedRookLeavingItsLine", "4r2k/8/8/8/8/8/4R3/4K3 w - - 0 1", "Re2-d2", "Illegal move"},
+                      TParseCase{"PinnedRookAlongItsLine", "4r2k/8/8/8/8/8/4R3/4K3 w - - 0 1", "Re2-e5", nullptr},
+                      TParseCase{"NoEnPassantWithoutDoubleStep", "4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1", "e5-d6",
+                                 "Illegal move"}),
+    [](const auto& info) { return std::string(info.param.m_szName); });
+
+TEST(TypedMove, EnPassantAfterTheDoubleStep) {
+    TBoardFixture f("4k3/3p4/8/4P3/8/8/8/4K3 b - - 0 1");
+    TChessboard* after = TryGeneratedMove(f.board, MoveOf("d7", "d5"));
+    ASSERT_NE(after, nullptr);
+    const TMove m = ParseMoveNotation(*after, "e5-d6");
+    EXPECT_EQ(m.m_byTo, MoveOf("e5", "d6").m_byTo);
+}
+
+struct TPlayCase {
+    const char* m_szName;
+    const char* m_szFen;
+    const char* m_szText;
+    const char* m_szFrom;  // null: no result
+    const char* m_szTo;
+    uint8_t m_byPromotion;
+};
+
+class PlayedText : public ::testing::TestWithParam<TPlayCase> {};
+
+TEST_P(PlayedText, PlaysTheMoveOrNothing) {
+    const TPlayCase& c = GetParam();
+    TBoardFixture f(c.m_szFen);
+    TChessboard* after = MakeMove(f.board, c.m_szText);
+    if (c.m_szFrom == nullptr) {
+        EXPECT_EQ(after, nullptr);
+        return;
+    }
+    ASSERT_NE(after, nullptr);
+    const TMove want = MoveOf(c.m_szFrom, c.m_szTo, c.m_byPromotion);
+    EXPECT_TRUE(TMove::IsSameMove(after->m_LastMove, want));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlayedText,
+    ::testing::Values(TPlayCase{"CastlingWithBlank", "4k3/8/8/8/8/8/8/4K2R w K - 0 1", "0-0 ", nullptr, nullptr, 0},
+                      TPlayCase{"Castling", "4k3/8/8/8/8/8/8/4K2R w K - 0 1", "0-0", "e1", "g1", 0},
+                      TPlayCase{"LeadingBlanks", kStart, "  e2-e4", "e2", "e4", 0},
+                      TPlayCase{"ShortKnight", kStart, "Nf3", "g1", "f3", 0},
+                      TPlayCase{"PromotionWithoutLetter", "7k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e8", nullptr, nullptr, 0},
+                      TPlayCase{"Promotion", "7k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7-e8Q", "e7", "e8", KIND_QUEEN},
+                      TPlayCase{"AmbiguousPawnX", "4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "exd5", nullptr, nullptr, 0},
+                      TPlayCase{"AmbiguousPawnColon", "4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "e:d5", nullptr, nullptr, 0},
+                      TPlayCase{"HintedKnight", "4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", "Nbd2", "b1", "d2", 0}),
+    [](const auto& info) { return std::string(info.param.m_szName); });
+
+TEST(FindPosFrom, PawnPushesAndTheirErrors) {
+    TBoardFixture twoPawns("4k3/8/8/8/8/4P3/4P3/4K3 w - - 0 1");
+    EXPECT_EQ(FindPosFrom(twoPawns.board, KIND_PAWN, MoveOf("e3", "e4").m_byTo, ' '), MoveOf("e3", "e3").m_byFrom);
+    TBoardFixture blocked("4k3/8/8/8/8/4N3/4P3/4K3 w - - 0 1");
+    EXPECT_THROW(FindPosFrom(blocked.board, KIND_PAWN, MoveOf("e3", "e4").m_byTo, ' '), std::string);
+}
+
+TEST(PlayMoveList, WholeListOrNothing) {
+    TBoardFixture f(kStart);
+    TChessboard* end = PlayMoveList(f.board, "1. e4 e5 2. Nf3 Nc6");
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->m_aBoard[MoveOf("c6", "c6").m_byFrom], BLACK_KNIGHT);
+    EXPECT_EQ(f.board.m_shPliesLeft - end->m_shPliesLeft, 4);
+
+    EXPECT_EQ(PlayMoveList(f.board, "1. e4 e5 2. Nf9"), nullptr);
+    // The slot after the start board holds a copy of the start board again.
+    const TChessboard& slot = f.board.m_pSearchContext->m_pPlyStack[f.board.m_shPliesLeft];
+    EXPECT_EQ(std::memcmp(slot.m_aBoard, f.board.m_aBoard, 64), 0);
+    EXPECT_EQ(PlayMoveList(f.board, "   "), &f.board);
+}
+
+TEST(SolutionText, MarksForMateCheckAndStalemate) {
+    TBoardFixture mate("kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1");
+    EXPECT_EQ(FormatSolutionMoves(mate.board, {MoveOf("a1", "a6")}, true), "Ra1-a6");
+    TBoardFixture check("k7/8/1K6/8/8/8/8/7R w - - 0 1");
+    EXPECT_EQ(FormatSolutionMoves(check.board, {MoveOf("h1", "h8")}, true), "Rh1-h8x");
+    EXPECT_EQ(FormatSolutionMoves(check.board, {MoveOf("h1", "a1")}, true), "Rh1-a1+");
+    TBoardFixture stalemate("k7/8/1K6/8/8/8/8/2Q5 w - - 0 1");
+    EXPECT_EQ(FormatSolutionMoves(stalemate.board, {MoveOf("c1", "c7")}, true), "Qc1-c7=");
+    EXPECT_EQ(FormatSolutionMoves(check.board, {}, true), "no solution");
+    EXPECT_EQ(FormatSolutionMoves(check.board, {}, false), "");
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+// The readers the problem record installs for core's position tests.
+#include <gtest/gtest.h>
+
+#include "core/problem_access.h"
+#include "problems/chess_problem.h"
+
+namespace {
+
+TEST(ProblemAccess, ReadersSeeTheRecord) {
+    TChessProblem p;
+    const TChessProblem* cp = &p;
+    p.m_setSeaSnakeSquares = {12, 40};
+    p.m_setSelectedFirstMoves.insert(TMove{12, 28, 0, 0}.AsUInt32());
+    TSmallSquareList pawns{};
+    pawns.AddUnique(51);
+    p.m_mapZugzwangIndications[TMove{6, 21, 0, 0}.AsUInt32()] = {{}, pawns};
+    EXPECT_EQ(ProblemSeaSnakeSquares(cp), &p.m_setSeaSnakeSquares);
+    EXPECT_EQ(ProblemSelectedFirstMoves(cp), &p.m_setSelectedFirstMoves);
+    EXPECT_EQ(ProblemZugzwangIndications(cp), &p.m_mapZugzwangIndications);
+    EXPECT_EQ(ProblemZugzwangIndications(nullptr), nullptr);
+
+    TChessboard& root = *p.GetRootBoard();
+    p.m_shSearchPlies = 7;
+    EXPECT_EQ(ProblemSearchPliesOf(root), 7);
+
+    EXPECT_FALSE(IsProblemStoppingWorker(cp, 2, true));
+    ASSERT_TRUE(p.SetRunState(2, 2));
+    EXPECT_FALSE(IsProblemStoppingWorker(cp, 2, false));
+    EXPECT_TRUE(IsProblemStoppingWorker(cp, 2, true));
+    EXPECT_FALSE(IsProblemStoppingWorker(cp, 1, true));
+    ASSERT_TRUE(p.RequestRunState(3, -1));
+    EXPECT_TRUE(IsProblemStoppingWorker(cp, 1, false));
+
+    p.m_bySolutionMode = 2;
+    p.m_bStopRelaxOnFirstSolution = true;
+    p.m_nId = 9;
+    const TProblemAccess& access = GetProblemAccess();
+    const TSolutionReporting report = access.m_pfnSolutionReporting(cp);
+    EXPECT_TRUE(report.m_bAllSolutions);
+    EXPECT_TRUE(report.m_bStopRelaxOnFirstSolution);
+    EXPECT_EQ(report.m_nId, 9u);
+    EXPECT_EQ(report.m_pDescription, &p.m_wsDescription);
+    access.m_pfnSetStopRelaxHeuristics(&p);
+    EXPECT_TRUE(p.m_bStopRelaxHeuristics.load());
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+// The white candidate generators: captures by one piece, the rules of the
+// forcing-move appender one at a time, duplicates and first-only members,
+// the stage table of the forced-mate generators, and the small tests.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/search_context.h"
+#include "search/ffm_generators.h"
+#include "search/forcing_appenders.h"
+#include "search/line_predicates.h"
+#include "search/white_captures.h"
+#include "search_test_support.h"
+
+namespace {
+
+std::vector<std::string> Texts(const TMove* moves, unsigned n) {
+    std::vector<std::string> out;
+    for (unsigned i = 0; i < n; ++i) out.push_back(MoveText(moves[i]));
+    return out;
+}
+bool Has(const std::vector<std::string>& v, const std::string& m) { return std::find(v.begin(), v.end(), m) != v.end(); }
+uint8_t Sq(const char* s) { return uint8_t((s[1] - '1') * 8 + (s[0] - 'a')); }
+
+// ------------------------------------------------------------ captures
+
+TEST(WhitePieceCaptures, OrderPromotionsEnPassantChecksAndPins) {
+    struct Case {
+        const char* about;
+        const char* fen;
+        const char* square;
+        std::vector<std::string> captures;
+    };
+    const Case cases[] = {
+        {"queen: lines first, then diagonals", "k7/8/8/3p4/8/1p1Q1p2/8/1n5K w", "d3", {"d3d5", "d3f3", "d3b3", "d3b1"}},
+        {"rook along the first rank", "k7/8/8/8/8/8/7K/r6R w", "h1", {"h1a1"}},
+        {"bishop never wraps", "k7/8/8/8/7B/p7/8/7K w", "h4", {}},
+        {"7th-rank pawn: Q R B N left, then right", "k3r1r1/5P2/8/8/8/8/8/7K w", "f7",
+         {"f7e8q", "f7e8r", "f7e8b", "f7e8n", "f7g8q", "f7g8r", "f7g8b", "f7g8n"}},
+        {"en passant after the double step", "k7/8/8/3pP3/8/8/8/7K w - d6", "e5", {"e5d6"}},
+        {"knight jump order", "k7/8/8/2p1p3/1p3p2/3N4/1p3p2/2n1n2K w", "d3",
+         {"d3c1", "d3c5", "d3b2", "d3b4", "d3e1", "d3e5", "d3f2", "d3f4"}},
+        // White in check: the checking pawn just came d7-d5.
+        {"en passant of the checking pawn", "8/8/8/2kpP3/4K3/8/8/8 w - d6", "e5", {"e5d6"}},
+        {"capture of the checker diagonally ahead", "8/8/8/k7/8/3p4/4P3/4K3 w", "e2", {"e2d3"}},
+        {"pinned along a diagonal the capture leaves", "8/8/8/k7/8/3n4/4P3/3qK3 w", "e2", {}},
+        {"double check", "8/8/8/k7/8/3p4/4P3/r3K3 w", "e2", {}},
+        {"empty square", "k7/8/8/8/8/8/8/7K w", "d4", {}},
+        {"black piece", "k7/8/8/8/3p4/8/8/7K w", "d4", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, 3);
+        TMove out[16];
+        const uint8_t n = GenerateWhitePieceCaptures(pos.Board(), Sq(c.square), out);
+        EXPECT_EQ(Texts(out, n), c.captures);
+    }
+}
+
+// ------------------------------------------------------------ forcing appender rules
+
+using TAppender = uint8_t (*)(TChessboard&, uint8_t, TMove*);
+std::vector<std::string> Append(TAppender appender, const char* fen, uint16_t plies = 7, std::vector<TMove> listed = {}) {
+    TestPosition pos(fen, plies);
+    TMove list[kCandidateListRoom];
+    std::copy(listed.begin(), listed.end(), list);
+    const uint8_t n = appender(pos.Board(), uint8_t(listed.size()), list);
+    return Texts(list + listed.size(), n - listed.size());
+}
+
+TEST(ForcingAppender, EachRuleAlone) {
+    // Check: the only rule every member has.
+    EXPECT_TRUE(Has(Append(&AppendForcingWhiteMovesNoVerify, "k7/8/1K6/8/8/8/8/7R w"), "h1h8"));
+    // Battery: the knight lands in front of the rook on the king's file; a
+    // pawn that stays a pawn does not count as the front piece.
+    EXPECT_TRUE(Has(Append(&AppendForcingWhiteMovesNoVerify, "4k3/8/q7/4p3/8/3N4/8/4R2K w"), "d3e5"));
+    EXPECT_FALSE(Has(Append(&AppendForcingWhiteMovesNoVerify, "4k3/8/q7/4p3/3P4/8/8/4R2K w"), "d4e5"));
+    // Single reply: Rb1 leaves the king a7 alone, threatens nothing and
+    // confines nothing; only the members with the rule take it.
+    EXPECT_TRUE(Has(Append(&AppendForcingWhiteMoves, "k7/8/2K5/8/8/8/8/7R w"), "h1b1"));
+    EXPECT_FALSE(Has(Append(&AppendForcingWhiteMovesNoVerify, "k7/8/2K5/8/8/8/8/7R w"), "h1b1"));
+    // Threat: a quiet rook move keeps Rg8 mate in hand.
+    EXPECT_TRUE(Has(Append(&AppendForcingWhiteMovesNoVerify, "k7/8/1K6/8/8/8/8/6R1 w"), "g1g2"));
+    // Confinement: Rb7 leaves Black no move and no flight.
+    EXPECT_TRUE(Has(Append(&AppendForcingWhiteMovesNoVerify, "k7/7R/2K5/8/8/8/8/8 w"), "h7b7"));
+    EXPECT_FALSE(Has(Append(&AppendForcingWhiteMovesNoVerify, "k7/7R/2K5/8/8/8/8/8 w", 1), "h7b7"))
+        << "nothing confines with 2 half-moves or fewer left after the move";
+}
+
+TEST(ForcingAppender, SafeCaptureOfAnActiveFigureNearTheKing) {
+    struct Case {
+        const char* about;
+        const char* fen;
+        bool safeMember, plainMember;
+    };
+    const Case cases[] = {
+        {"the knight had a move", "7k/8/7n/8/8/4B3/P7/1K6 w", true, false},
+        {"every knight target held", "6bk/5p2/7n/5p2/6p1/4B3/8/1K6 w", false, false},
+        {"five black figures", "1rr3bk/5p2/7n/5p2/6p1/4B3/8/1Kb5 w", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.about);
+        EXPECT_EQ(Has(Append(&AddThreatMovesNoVerify, c.fen), "e3h6"), c.safeMember);
+        EXPECT_EQ(Has(Append(&AppendForcingWhiteMovesNoVerify, c.fen), "e3h6"), c.plainMember);
+    }
+}
+
+TEST(ForcingAppender, ListedMovesFirstOnlyAndDuplicates) {
+    const char* fen = "k7/8/1K6/8/8/8/8/7R w";
+    const std::vector<std::string> all = Append(&AppendForcingWhiteMovesNoVerify, fen);
+    ASSERT_FALSE(all.empty());
+    const std::vector<std::string> first = Append(&AppendFirstForcingWhiteMoveNoVerify, fen);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0], all[0]) << "first-only stops at the first passing move";
+    TestPosition pos(fen, 7);
+    TMove listed = {Sq("h1"), Sq("h8"), 0, 0};
+    const std::vector<std::string> again = Append(&AppendForcingWhiteMovesNoVerify, fen, 7, {listed});
+    EXPECT_FALSE(Has(again, "h1h8")) << "a listed move is not tried again";
+    EXPECT_EQ(again.size() + 1, all.size());
+    // The bishop adder does not compare with the list.
+    const char* bishop = "k7/8/1K6/8/8/8/8/B5R1 w";
+    const std::vector<std::string> b = Append(&AppendBishopMovesThreateningMateInOne, bishop);
+    ASSERT_FALSE(b.empty());
+    TMove first_b{Sq(b[0].c_str()), Sq(b[0].c_str() + 2), 0, 0};
+    EXPECT_TRUE(Has(Append(&AppendBishopMovesThreateningMateInOne, bishop, 7, {first_b}), b[0]));
+    EXPECT_FALSE(Has(Append(&AppendPawnMovesThreateningMateInOne, "k7/8/1K6/8/8/8/P7/6R1 w", 7, {TMove{Sq("a2"), Sq("a3"), 0, 0}}),
+                     "a2a3"));
+    // With 1 half-move left the mate-in-one adders add nothing.
+    EXPECT_TRUE(Append(&AppendBishopMovesThreateningMateInOne, bishop, 1).empty());
+}
+
+TEST(CaptureAppenders, QueenOrCheckerAndLoneQueen) {
+    // Two white knights can take the queen; the queen-or-checker stage lists
+    // both, its first-only twin one. (The white pawn keeps the captures from
+    // being refused as knight endings against a bare king.)
+    const char* fen = "k7/8/8/3q4/8/2N1N3/P7/7K w";
+    EXPECT_EQ(Append(&AppendQuietCapturesOfQueenOrChecker, fen).size(), 2u);
+    EXPECT_EQ(Append(&AppendFirstQuietCaptureOfQueenOrChecker, fen).size(), 1u);
+    EXPECT_EQ(Append(&AppendCapturesOfLoneBlackQueen, fen).size(), 2u);
+    EXPECT_TRUE(Append(&AppendCapturesOfLoneBlackQueen, "k7/r7/8/3q4/8/2N1N3/8/7K w").empty()) << "queen and rook";
+    // A capture of the queen that gives check is not a quiet capture.
+    EXPECT_FALSE(Has(Append(&AppendQuietCapturesOfQueenOrChecker, "8/2k5/8/3q4/8/4N3/8/K7 w"), "e3d5"));
+}
+
+// ------------------------------------------------------------ stage table
+
+TEST(FfmGenerators, StageTableByType) {
+    const char* fens[] = {"k7/8/1K6/8/8/8/8/7R w", "6k1/5ppp/8/8/8/8/P7/R5K1 w", "4k3/8/4K3/8/8/8/1Q6/7R w"};
+    for (const char* fen : fens) {
+        SCOPED_TRACE(fen);
+        TestPosition pos(fen, 7);
+        TChessboard& b = pos.Board();
+        auto list = [&](uint8_t type, uint8_t flag, bool verify) {
+            TMove out[kCandidateListRoom];
+            const uint8_t n = verify ? GenerateFFMCandidates(b, type, out, flag) : GenerateFFMCandidatesNoVerify(b, type, out, flag);
+            return Texts(out, n);
+        };
+        EXPECT_TRUE(list(13, 0, false).empty());
+        EXPECT_TRUE(list(255, 1, true).empty());
+        for (uint8_t t = 10; t <= 12; ++t) EXPECT_EQ(list(t, 0, false), list(9, 0, false)) << int(t);
+        for (uint8_t t = 3; t <= 9; ++t) EXPECT_EQ(list(t, 1, false), list(t, 0, false)) << "the flag at type " << int(t);
+        EXPECT_EQ(list(0, 0, true), list(0, 0, false)) << "type 0 serves both";
+        // Type 0 lists checks only (no queen pair, no indication here).
+        for (const std::string& m : list(0, 0, false)) {
+            TChessboard* child = PlayLine(b, {m.c_str()});
+            EXPECT_GE(child->m_chBlackChecker, 0) << m;
+        }
+    }
+}
+
+TEST(FfmGenerators, OrderingLevelsStopAtTheFirstStageThatFinds) {
+    TestPosition pos("k7/8/1K6/8/8/8/8/7R w", 7);
+    TChessboard& b = pos.Board();
+    TMove out[kCandidateListRoom];
+    b.m_pSearchContext->m_chFFMLevel = 0;
+    const uint8_t n0 = GenerateFFMOrderingCandidates(b, out, 0);
+    ASSERT_GE(n0, 1);
+    EXPECT_EQ(Texts(out, n0), (std::vector<std::string>{"h1h8", "h1a1"})) << "the legal checks, then return";
+    b.m_pSearchContext->m_chFFMLevel = 10;
+    EXPECT_EQ(GenerateFFMOrderingCandidates(b, out, 0), 0);
+}
+
+// ------------------------------------------------------------ small tests
+
+TEST(SmallTests, SortWalledInAndInnerSquares) {
+    TMove moves[] = {{0, 1, 0, 5}, {0, 2, 0, 127}, {0, 3, 0, -3}, {0, 4, 0, 5}, {0, 5, 0, 0}};
+    SortMoveRecords(moves, moves + 5);
+    EXPECT_EQ(moves[0].m_chScore, -3);
+    EXPECT_EQ(moves[1].m_chScore, 0);
+    EXPECT_EQ(moves[4].m_chScore, 127);
+
+    struct Case {
+        const char* fen;
+        bool walled;
+    };
+    for (const Case& c : {Case{"k7/8/8/8/8/8/8/7K w", true}, Case{"rb6/p1p5/p1p5/8/8/8/8/k6K w", true},
+                          Case{"rb6/p1p5/2p5/8/8/8/8/k6K w", false}, Case{"rk6/p7/p7/8/8/8/8/7K w", false},
+                          Case{"n7/2p5/1p6/8/8/8/8/k6K w", true}}) {
+        SCOPED_TRACE(c.fen);
+        TestPosition pos(c.fen, 3);
+        EXPECT_EQ(AreAllBlackFiguresWalledIn(pos.Board()), c.walled);
+    }
+    TestPosition pos("k7/8/2n5/8/8/8/1r6/n6K w", 3);
+    TSquareList list;
+    list.Clear();
+    CollectInnerSquaresOfPieceCode(pos.Board().m_aBoard, list, BLACK_KNIGHT);
+    CollectInnerSquaresOfPieceCode(pos.Board().m_aBoard, list, BLACK_KNIGHT);
+    EXPECT_EQ(list.m_byCount, 1) << "a1 is an edge square; c6 is taken once";
+    EXPECT_EQ(CountInnerBlackFiguresOutsideDlfuList(pos.Board()), 2);
+}
+
+TEST(SmallTests, LinePredicates) {
+    TestPosition pos("k7/8/8/8/8/8/8/K7 w", 3);
+    const TChessboard& b = pos.Board();
+    EXPECT_FALSE(IsFileAboveAttackedByBlack(b, 0, 6));
+    EXPECT_FALSE(HasWhitePawnBelowOnFile(b, 0, 0));
+    EXPECT_EQ(FindUnattackedSquareInBox(b, Sq("c4"), Sq("c4")), Sq("b3"));
+    TestPosition edge("7k/8/8/8/8/8/8/K7 w", 3);
+    EXPECT_EQ(FindUnattackedSquareInBox(edge.Board(), 0, 0), Sq("a2")) << "a1's box is a1..b2 without a1";
+    TestPosition pawn("k7/8/8/8/8/2p5/1P6/K7 w", 3);
+    EXPECT_TRUE(CanWhitePieceMoveOffLine(pawn.Board(), 1, 1, 0, 1)) << "a capture, never the push, on its own file";
+    EXPECT_FALSE(CanWhitePieceMoveOffLine(pawn.Board(), 3, 3, 1, 0)) << "an empty square";
+}
+
+}  // namespace

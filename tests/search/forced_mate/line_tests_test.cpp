@@ -1,0 +1,161 @@
+// Repetitions along the line and the store of a proven position.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "loop_doubles.h"
+#include "search/forced_mate/line_tests.h"
+
+namespace {
+
+using namespace ffm_test;
+using ffm::IsPositionRepeated;
+
+struct RepetitionCase {
+    const char* name;
+    const char* fen;
+    std::vector<const char*> line;
+    int16_t searchPlies;
+    bool repeated;
+};
+
+TEST(PositionRepeated, WalksBackOverReversibleMovesOnly) {
+    const RepetitionCase cases[] = {
+        {"knights out and back: four half-moves", "4k1n1/8/8/8/8/8/8/4K1N1 w", {"g1f3", "g8f6", "f3g1", "f6g8"}, 599, true},
+        {"a pawn move in between", "4k1n1/8/8/8/8/8/P7/4K1N1 w", {"g1f3", "g8f6", "a2a3", "f6g8", "f3g1"}, 599, false},
+        {"six back, four back differs", "4k3/8/8/8/8/8/8/4K3 w", {"e1d1", "e8d8", "d1d2", "d8d7", "d2e1", "d7e8"}, 599,
+         true},
+        {"the white king goes and comes back", "1n2k2r/8/8/8/8/8/8/4K2R w", {"e1f1", "b8c6", "f1e1", "c6b8"}, 599, true},
+        {"the black king goes and comes back", "4k2r/8/8/8/8/8/8/4K2R w", {"h1h2", "e8f8", "h2h1", "f8e8"}, 599, false},
+        {"the earlier position lies before the search", "4k1n1/8/8/8/8/8/8/4K1N1 w", {"g1f3", "g8f6", "f3g1", "f6g8"}, 8,
+         false},
+    };
+    for (const RepetitionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeProblem fake;
+        fake.m_Settings.m_shSearchPlies = c.searchPlies;
+        TestPosition pos(c.fen, 11);
+        pos.Board().m_pProblem = fake.AsProblem();
+        TChessboard* last = PlayLine(pos.Board(), c.line);
+        EXPECT_EQ(IsPositionRepeated(*last), c.repeated);
+    }
+}
+
+TEST(PositionRepeated, TheWalkGoesOnWhileTheMovesAreReversible) {
+    TestPosition pos("4k1n1/8/8/8/8/8/8/4K1N1 w", 11);
+    TChessboard* last = PlayLine(pos.Board(), {"g1f3", "g8f6", "e1d1", "f6g8", "d1e1"});
+    // Black's move restores the start: from the position after it, six back.
+    TChessboard* child = PrepareChild(*last);
+    TMove m = MoveOf("e8d8");
+    ASSERT_NE(child->MakeBlackMove(m, false), MOVE_REFUSED);
+    EXPECT_FALSE(IsPositionRepeated(*child));
+    TChessboard* back = PlayLine(*child, {"f3g1", "d8e8"});
+    EXPECT_TRUE(IsPositionRepeated(*back)) << "eight back through reversible moves";
+}
+
+// ------------------------------------------------------------ the store
+
+struct StoreCase {
+    const char* name;
+    std::function<void(TChessboard&, FakeProblem&)> setup;
+    bool stored;
+};
+
+TEST(StoreProvenPosition, StoresOnlyUnderItsConditions) {
+    const StoreCase cases[] = {
+        {"eleven half-moves in all", [](TChessboard&, FakeProblem&) {}, true},
+        {"nine half-moves in all", [](TChessboard& b, FakeProblem&) { b.m_shPliesTotal = b.m_shPliesLeft = 9; }, false},
+        {"one half-move left", [](TChessboard& b, FakeProblem&) { b.m_shPliesLeft = 1; }, false},
+        {"a skip for this thread",
+         [](TChessboard&, FakeProblem& f) {
+             f.m_shRunStateThread = 0;
+             f.m_byRunState = RUNSTATE_SKIP;
+         },
+         false},
+        {"a stop for all threads",
+         [](TChessboard&, FakeProblem& f) {
+             f.m_shRunStateThread = -1;
+             f.m_byRunState = RUNSTATE_STOP;
+         },
+         false},
+        {"a skip for another thread",
+         [](TChessboard&, FakeProblem& f) {
+             f.m_shRunStateThread = 3;
+             f.m_byRunState = RUNSTATE_SKIP;
+         },
+         true},
+        {"a pause for all threads",
+         [](TChessboard&, FakeProblem& f) {
+             f.m_shRunStateThread = -1;
+             f.m_byRunState = RUNSTATE_PAUSE;
+         },
+         true},
+        {"pause byte 1", [](TChessboard& b, FakeProblem&) { b.m_pSearchContext->m_byPause = 1; }, true},
+        {"pause byte 2", [](TChessboard& b, FakeProblem&) { b.m_pSearchContext->m_byPause = 2; }, false},
+        {"abandoned", [](TChessboard& b, FakeProblem&) { b.m_pSearchContext->m_byAbandonCount = 1; }, false},
+        {"a skip cut the line short", [](TChessboard& b, FakeProblem&) { b.m_pSearchContext->m_bResultCutBySkip = true; },
+         false},
+    };
+    for (const StoreCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegisterSpy spy;
+        FakeProblem fake;
+        TestPosition pos("7k/8/6K1/8/8/8/8/R7 w", 11);
+        pos.Board().m_pProblem = fake.AsProblem();
+        c.setup(pos.Board(), fake);
+        ffm::StoreProvenPosition(pos.Board(), ffm::kRootBound);
+        EXPECT_EQ(spy.s_entries.size(), c.stored ? 1u : 0u);
+    }
+}
+
+TEST(StoreProvenPosition, DepthWithTheQuickerMateAllowance) {
+    struct Case {
+        const char* name;
+        bool used;
+        int16_t allowance;
+        uint32_t budget;
+        int stored;  // -1 nothing
+    };
+    const Case cases[] = {
+        {"plain", false, 6, 0xFFFF, 13},
+        {"allowance used", true, 6, 0xFFFF, 25},
+        {"a node's budget caps the half-moves", false, 0, 5, 5},
+        {"beyond a register entry: not stored, never cut", true, 0x7FFF, 0xFFFF, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegisterSpy spy;
+        TestPosition pos("7k/8/6K1/8/8/8/8/R7 w", 13);
+        TSearchContext& ctx = *pos.Board().m_pSearchContext;
+        ctx.m_bQuickerMateByRegister = c.used;
+        ctx.m_shQuickerMateExtraMoves = c.allowance;
+        ffm::StoreProvenPositionWithin(pos.Board(), c.budget);
+        if (c.stored < 0) {
+            EXPECT_TRUE(spy.s_entries.empty());
+        } else {
+            ASSERT_EQ(spy.s_entries.size(), 1u);
+            EXPECT_EQ(spy.s_entries[0].plies, c.stored);
+            EXPECT_TRUE(spy.s_entries[0].mate);
+        }
+    }
+}
+
+TEST(StoreProvenPosition, OneColourPlayNeedsAFreeMarkerSquare) {
+    RegisterSpy spy;
+    TestPosition pos("7k/8/6K1/8/8/8/8/RN6 w", 11);  // b1 holds a knight
+    TChessboard& b = pos.Board();
+    b.m_byOneColorPlay = 1;
+    const std::string before(reinterpret_cast<const char*>(b.m_aBoard), 64);
+    ffm::StoreProvenPosition(b, ffm::kRootBound);
+    EXPECT_EQ(spy.s_entries.size(), 1u) << "d1 takes the marker";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.m_aBoard), 64), before);
+
+    // Without a free square of its sequence the register is left alone.
+    for (unsigned s = 1; s < 64; s += 2)
+        if (b.m_aBoard[s] == NO_PIECE) b.m_aBoard[s] = WHITE_PAWN;
+    ffm::StoreProvenPosition(b, ffm::kRootBound);
+    EXPECT_EQ(spy.s_entries.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+// The threat tests after a black pass, the bounded forced-mate nodes of the
+// pruning test and the candidate expansion, and the shallow mate searches.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "loop_doubles.h"
+#include "search/forced_mate/node.h"
+#include "search/forced_mate/pass_tests.h"
+#include "search/forced_mate/shallow_mate.h"
+#include "search/solve_run.h"
+
+namespace {
+
+using namespace ffm_test;
+using namespace ffm;
+
+// Black to move. After a pass White mates: at once / in two (Kb6, Rh8) / not soon.
+constexpr const char* kThreatInOne = "k7/8/1K6/8/8/8/8/7R b";
+constexpr const char* kThreatInTwo = "k7/8/2K5/8/8/8/8/7R b";
+constexpr const char* kNoThreat = "k7/8/8/8/8/8/8/K6R b";
+constexpr const char* kBlackInCheck = "k7/8/1K6/8/8/8/8/R7 b";
+// The same positions with White to move: mate in one, mate in two.
+constexpr const char* kMateInOne = "k7/8/1K6/8/8/8/8/7R w";
+constexpr const char* kMateInTwo = "k7/8/2K5/8/8/8/8/7R w";
+
+// ------------------------------------------------------------ pass tests
+
+struct PassCase {
+    const char* name;
+    const char* fen;
+    uint16_t plies;
+    // MateInOne, InOneThorough, Capped, Plain, Quicker9, WithinDepth, ShortThreat; -1 not asserted
+    int expected[7];
+};
+
+TEST(PassTests, EachDepthFindsItsThreats) {
+    const PassCase cases[] = {
+        {"a mate in one after the pass", kThreatInOne, 6, {1, 1, 1, 1, 1, 1, 1}},
+        {"a mate in two after the pass", kThreatInTwo, 6, {0, -1, 1, 1, 1, 1, 1}},
+        {"no threat", kNoThreat, 6, {0, 0, 0, 0, 0, 0, 0}},
+        {"Black in check: never a threat", kBlackInCheck, 6, {0, 0, 0, 0, 0, 0, 0}},
+        {"one half-move after the pass: the mate in one alone", kThreatInTwo, 2, {0, 0, 0, 0, 0, 0, 0}},
+        {"one half-move after the pass, mate in one", kThreatInOne, 2, {1, 1, 1, 1, 1, 1, 1}},
+    };
+    using TTest = bool (*)(TChessboard&);
+    const TTest tests[] = {HasWhiteMateInOneThreat, ThreatensMateInOneThorough, ThreatensMateCapped, ThreatensMatePlain,
+                           ThreatensMateQuicker9,   ThreatensMateWithinDepth,   HasWhiteShortMateThreat};
+    for (const PassCase& c : cases) {
+        for (int t = 0; t < 7; ++t) {
+            if (c.expected[t] < 0) continue;
+            SCOPED_TRACE(std::string(c.name) + ", test " + std::to_string(t));
+            TestPosition pos(c.fen, c.plies);
+            const std::string before(reinterpret_cast<const char*>(pos.Board().m_aBoard), 64);
+            EXPECT_EQ(tests[t](pos.Board()), c.expected[t] != 0);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(pos.Board().m_aBoard), 64), before);
+        }
+    }
+}
+
+TEST(PassTests, ThePassIsAMoveOfTheKingOntoItself) {
+    TestPosition pos(kThreatInTwo, 6);
+    pos.Board().m_pSearchContext->m_aSlotDepth[6] = 9;
+    TChessboard* pass = MakeBlackPassPosition(pos.Board());
+    ASSERT_NE(pass, nullptr);
+    EXPECT_EQ(pass->m_LastMove.m_byFrom, SquareOf(0, 7));
+    EXPECT_EQ(pass->m_LastMove.m_byTo, SquareOf(0, 7));
+    EXPECT_EQ(pass->m_shPliesLeft, 5);
+    EXPECT_EQ(pass->m_pParent, &pos.Board());
+    EXPECT_EQ(pos.Board().m_pSearchContext->m_aSlotDepth[6], 0) << "the pass position's own slot";
+}
+
+TEST(PassTests, EveryReplyMetByAThreat) {
+    TestPosition shallow(kThreatInTwo, 2);
+    EXPECT_FALSE(AnswersEveryReplyWithThreatCapped(shallow.Board())) << "two half-moves: no";
+    TestPosition threat(kThreatInTwo, 6);
+    EXPECT_TRUE(AnswersEveryReplyWithThreatCapped(threat.Board())) << "Kb8 Kb6 and Ka7 Kc7 keep a mate threat";
+    TestPosition none(kNoThreat, 6);
+    EXPECT_FALSE(AnswersEveryReplyWithThreatCapped(none.Board()));
+    TestPosition stalemate("k7/8/1K1B4/8/8/8/8/8 b", 4);
+    EXPECT_TRUE(AnswersEveryReplyWithThreatWithinDepth(stalemate.Board())) << "no reply to meet";
+}
+
+// ------------------------------------------------------------ bounded nodes
+
+struct LeafCase {
+    const char* name;
+    const char* fen;
+    uint16_t plies, bound;
+    uint8_t expected;
+};
+
+TEST(BoundedNodes, LeafTestsByBudget) {
+    const LeafCase cases[] = {
+        {"bound 1: mate in one", kMateInOne, 3, 1, 1},
+        {"bound 1: a mate in two is not asked", kMateInTwo, 3, 1, 0},
+        {"bound 2: mate in two", kMateInTwo, 3, 2, 1},
+        {"bound 2, five half-moves: mate in two on a capped copy", kMateInTwo, 5, 2, 1},
+        {"one half-move left", kMateInTwo, 1, 5, 0},
+    };
+    for (const LeafCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, c.plies);
+        EXPECT_EQ(FindForcedMate<kShortSearchLevel3Node>(pos.Board(), c.bound), c.expected);
+        EXPECT_EQ(FindForcedMateNoSplitLevel2(pos.Board(), c.bound), c.expected);
+    }
+}
+
+struct ScriptedRegister {
+    static inline uint8_t s_answer = REG_NOTHING;
+    static inline std::vector<uint16_t> s_finds;
+    static uint8_t Find(TChessboard&, uint16_t plies, uint16_t) {
+        s_finds.push_back(plies);
+        return s_answer;
+    }
+    static void Insert(TChessboard&, uint16_t, bool) {}
+    static void InsertDoubtful(TChessboard&, uint16_t) {}
+    static constexpr TTemporaryRegisterLink kLink{&Find, &Insert, &InsertDoubtful};
+};
+
+TEST(BoundedNodes, TheShortSearchesLevelThreeNodeAsksTheRegister) {
+    SetTemporaryRegisterLink(&ScriptedRegister::kLink);
+    for (uint8_t answer : {uint8_t(REG_MATE), uint8_t(REG_NOTHING)}) {
+        ScriptedRegister::s_answer = answer;
+        ScriptedRegister::s_finds.clear();
+        TestPosition pos(kMateInTwo, 11);
+        EXPECT_EQ(FindForcedMate<kShortSearchLevel3Node>(pos.Board(), 4), answer == REG_MATE ? 1 : 0);
+        EXPECT_EQ(ScriptedRegister::s_finds, std::vector<uint16_t>{7}) << "min(half-moves left, budget)";
+    }
+    ScriptedRegister::s_finds.clear();
+    TestPosition shortSearch(kMateInTwo, 9);
+    FindForcedMate<kShortSearchLevel3Node>(shortSearch.Board(), 4);
+    EXPECT_TRUE(ScriptedRegister::s_finds.empty()) << "nine half-moves in all: no lookup";
+    SetTemporaryRegisterLink(nullptr);
+}
+
+TEST(BoundedNodes, TheRefutationSearchStoresItsQuickMateAtTheQuickDepth) {
+    struct Case {
+        uint16_t bound;
+        uint16_t stored;
+    };
+    for (const Case c : {Case{6, 9}, Case{8, 11}, Case{20, 7}}) {
+        SCOPED_TRACE(c.bound);
+        RegisterSpy spy;
+        TestPosition pos(kMateInTwo, c.bound == 20 ? 13 : 11);
+        EXPECT_EQ(FindForcedMateNoSplitLevel2(pos.Board(), c.bound), 1);
+        // The quick search stores what it proves itself; the node's own entry comes last.
+        ASSERT_FALSE(spy.s_entries.empty());
+        EXPECT_EQ(spy.s_entries.back().squares, std::string(reinterpret_cast<const char*>(pos.Board().m_aBoard), 64));
+        EXPECT_EQ(spy.s_entries.back().plies, c.stored);
+    }
+}
+
+std::vector<const TChessboard*> g_reported;
+void RecordProgress(TChessboard* board, const void*) { g_reported.push_back(board); }
+
+TEST(BoundedNodes, ProgressAtElevenHalfMovesAndTheLevelThreeNodeWritesNoPanelEntries) {
+    g_reported.clear();
+    SetProgressTextCallback(&RecordProgress);
+    TestPosition eleven(kMateInTwo, 11);
+    FindForcedMateNoSplitLevel2(eleven.Board(), 6);
+    TestPosition thirteen(kMateInTwo, 13);
+    FindForcedMateNoSplitLevel2(thirteen.Board(), 6);
+    SetProgressTextCallback(nullptr);
+    EXPECT_EQ(std::count(g_reported.begin(), g_reported.end(), &eleven.Board()), 1);
+    EXPECT_EQ(std::count(g_reported.begin(), g_reported.end(), &thirteen.Board()), 0);
+
+    TestPosition white("k7/8/8/8/8/8/8/K6R w", 11);
+    TSearchContext& ctx = *white.Board().m_pSearchContext;
+    std::memset(ctx.m_aPlyMoveIndex, 0x5A, sizeof ctx.m_aPlyMoveIndex);
+    std::memset(ctx.m_aPlyMoveCount, 0x5A, sizeof ctx.m_aPlyMoveCount);
+    EXPECT_EQ(FindForcedMate<kShortSearchLevel3Node>(white.Board(), 6), 0);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(ctx.m_aPlyMoveIndex[i], 0x5A) << i;
+        EXPECT_EQ(ctx.m_aPlyMoveCount[i], 0x5A) << i;
+    }
+}
+
+// ------------------------------------------------------------ shallow searches
+
+TEST(ShallowMate, BudgetAndMates) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint16_t plies, budget;
+        bool mate;
+    };
+    const Case cases[] = {
+        {"budget 1, mate in one", kMateInOne, 3, 1, true},
+        {"budget 1: the mate in one alone", kMateInTwo, 3, 1, false},
+        {"budget 3: mate in two", kMateInTwo, 3, 3, true},
+        {"budget 7: mate in two", kMateInTwo, 7, 7, true},
+        {"no mate", "k7/8/8/8/8/8/8/K6R w", 5, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, c.plies);
+        EXPECT_EQ(FindShallowMate(pos.Board(), c.budget, -1, -1), c.mate);
+        EXPECT_EQ(FindShallowMateExtended(pos.Board(), c.budget, -1, -1), c.mate);
+    }
+}
+
+TEST(ShallowMate, ThePassTestRebuildsTheLine) {
+    TestPosition pos(kMateInTwo, 11);
+    TChessboard* ancestor = PlayLine(pos.Board(), {"h1h2"});
+    TChessboard* current = PlayLine(*ancestor, {"a8b8", "h2h1"});
+    std::vector<TChessboard> before;
+    for (const TChessboard* b = current; b != ancestor; b = b->m_pParent) before.push_back(*b);
+    EXPECT_TRUE(IsMateThreatenedAfterBlackPass(*current, *ancestor)) << "Kb6 and Rh8 mate after a pass";
+    size_t i = 0;
+    for (const TChessboard* b = current; b != ancestor; b = b->m_pParent, ++i) {
+        EXPECT_EQ(std::memcmp(b->m_aBoard, before[i].m_aBoard, 64), 0) << i;
+        EXPECT_EQ(b->m_shPliesLeft, before[i].m_shPliesLeft);
+        EXPECT_TRUE(TMove::IsSameMove(b->m_LastMove, before[i].m_LastMove));
+    }
+    EXPECT_EQ(i, 2u);
+}
+
+}  // namespace
