@@ -1,7 +1,9 @@
 #include "search/forced_mate/quick_solver_register.h"
 
+#include "search/forced_mate/line_tests.h"
+
 uint8_t ProbeTemporaryRegisterCapped(TChessboard& board, uint16_t cap) {
-    if (!MayLookUpTemporaryRegister(board) || !IsTemporaryRegisterKeyValid(board)) return REG_NOTHING;
+    if (!MayLookUpTemporaryRegister(board) || !ffm::IsTemporaryRegisterKeyValid(board)) return REG_NOTHING;
     const uint16_t n = board.m_shPliesLeft < cap ? board.m_shPliesLeft : cap;
     return TemporaryRegisterFindMain(board, n);
 }

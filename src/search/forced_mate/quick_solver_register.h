@@ -9,10 +9,6 @@
 #include "core/chessboard.h"
 #include "search/temporary_register_link.h"
 
-// TChessboard::IsTemporaryRegisterKeyValid: no en-passant capture pending and
-// castling rights as the squares imply (the faithful key of the nodes).
-inline bool IsTemporaryRegisterKeyValid(const TChessboard& board) { return CanUseSquaresAsKey(board); }
-
 // TChessboard::ProbeTemporaryRegisterCapped: the main table only (no
 // doubtful sub-register), for n = min(half-moves left, cap). 1 a mate within
 // n is stored, 0 no mate within n is proven, 254 nothing usable or no probe
