@@ -221,12 +221,6 @@ uint8_t FindOnlyBlackReplyWithKingConfined(TChessboard& b, TMove* outReply, uint
 
 // ---------------------------------------------------------------- judgements
 
-uint8_t IsLastMovedWhitePieceSafe(TChessboard&) {
-    // TODO(IsLastMovedWhitePieceSafe): stand-in until the chessboard core's
-    // test lands; 0 judges no piece safe or won.
-    return 0;
-}
-
 uint8_t CountBlackPiecesWithMoveAvoidingMateInOne(TChessboard&) {
     // TODO(CountBlackPiecesWithMoveAvoidingMateInOne): stand-in until the
     // attack predicates land; Black is granted a defence.

@@ -51,7 +51,6 @@ uint8_t FindShortMateIterative(TChessboard& board, uint16_t fromDepth, uint16_t 
 uint8_t FindOnlyBlackReplyWithKingConfined(TChessboard& board, TMove* outReply, uint8_t excludedSquare);
 
 // ---------------------------------------------------------------- judgements
-uint8_t IsLastMovedWhitePieceSafe(TChessboard& board);
 uint8_t CountBlackPiecesWithMoveAvoidingMateInOne(TChessboard& board);
 bool HasWhiteMoveForcingOnlyReply(TChessboard& board, uint8_t depth);
 uint8_t PruneBySpecialHeuristics(TChessboard& board, const TMove* whiteMove);

@@ -5,6 +5,7 @@
 #include "search/forced_mate/quick_mate_solvers.h"
 #include "search/forced_mate/trial_moves.h"
 #include "search/mate_search.h"
+#include "search/forced_mate/services.h"
 
 using namespace forced_mate;
 
@@ -16,7 +17,7 @@ bool HasUnrefutedMoveOfBlackPiece(TChessboard& b, uint8_t square, uint8_t) {
     // The walk stops at the first move that is not refuted at once.
     return !PlayEachBlackMoveOf(b, moves, n, [pawn](const TMove&, TChessboard& child, uint8_t made) {
         if (made != MOVE_MADE) return false;
-        return (!pawn && IsLastMovedWhitePieceSafe(child) != 0) || child.TestBlackQueenOnVacatedDiagonal() != 0 ||
+        return (!pawn && ffm::IsLastMovedWhitePieceSafe(child) != 0) || child.TestBlackQueenOnVacatedDiagonal() != 0 ||
                (!pawn && IsLastMovedPieceHanging(child)) || IsMateInOne(child);
     });
 }
@@ -27,7 +28,7 @@ uint8_t CountUnrefutedMovesOfBlackPiece(TChessboard& b, uint8_t square, uint8_t)
     const uint8_t n = b.GenerateBlackPieceMoves(square, moves);
     uint8_t count = 0;
     PlayEachBlackMoveOf(b, moves, n, [&count](const TMove&, TChessboard& child, uint8_t made) {
-        if (made != MOVE_MADE || (IsLastMovedWhitePieceSafe(child) == 0 &&
+        if (made != MOVE_MADE || (ffm::IsLastMovedWhitePieceSafe(child) == 0 &&
                                   child.TestBlackQueenOnVacatedDiagonal() == 0 && !IsMateInOne(child)))
             ++count;
         return true;
