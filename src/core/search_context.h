@@ -299,6 +299,9 @@ struct TSearchContextData {
     bool m_bDLFUPerBoard = false;
     bool m_bDLFUListHasPawn = false;
     bool m_bDLFUListAtRoot = false;  // aliases m_bDLFUChosenAtRoot, m_bDLFUFromRoot
+    // Index in the list of the listed figure whose move the pruning test
+    // examines, read by the excused-reply solvers (0..7).
+    uint8_t m_byDLFUTestIndex = 0;
     int16_t m_shDLFUListPly = 0;  // aliases m_shDLFUPlies, m_shDLFUOpenedPly
     uint8_t m_byDLFUMinorCount = 0;
     TSmallSquareList m_PredefinedDLFUSquares{};

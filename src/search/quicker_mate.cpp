@@ -388,7 +388,8 @@ bool LookForQuickerMateWithAdditionalMovesLevel2(TChessboard& board, TMove* pMat
     return LookForQuickerMateWithAdditionalMoves(board, pMateMove);
 }
 
-bool LookForQuickerMateWithAdditionalMovesLevel1(TChessboard& board, TMove* pMateMove) {
-    // TODO(LookForQuickerMateWithAdditionalMovesLevel1): the level-1 twin.
-    return LookForQuickerMateWithAdditionalMoves(board, pMateMove);
+bool LookForQuickerMateWithAdditionalMovesLevel1(TChessboard& board, TMove*) {
+    // The level-1 member never hands out the mating move. TODO(LookForQuickerMateWithAdditionalMoves):
+    // its body with the level-1 searches lands with the level-0 body above.
+    return LookForQuickerMateWithAdditionalMoves(board, nullptr);
 }

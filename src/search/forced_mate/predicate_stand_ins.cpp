@@ -1,0 +1,260 @@
+#include "search/forced_mate/predicate_stand_ins.h"
+
+#include "search/forced_mate/quick_mate_solvers.h"
+#include "search/forced_mate/trial_moves.h"
+
+#include "core/geometry.h"
+#include "core/search_context.h"
+#include "search/mate_search.h"
+#include "search/move_lists.h"
+
+using namespace node_support;
+using namespace forced_mate;
+
+namespace {
+
+// The slider kind bits that move along the line from a to b (0 not aligned).
+uint8_t LineKind(uint8_t a, uint8_t b) {
+    if (!AreSquaresAligned(a, b)) return 0;
+    return FileOf(a) == FileOf(b) || RankOf(a) == RankOf(b) ? KIND_ROOK : KIND_BISHOP;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- moves
+
+uint8_t ListBlackPawnMovesToSquare(const TChessboard& b, uint8_t file, uint8_t rank, uint8_t* outPairs) {
+    // TODO(ListBlackPawnMovesToSquare): stand-in until the attack predicates
+    // land: pushes onto an empty square, captures of a white man, pins kept.
+    const uint8_t target = SquareOf(file, rank);
+    uint8_t n = 0;
+    auto add = [&](int f, int r) {
+        const uint8_t from = SquareOf(f, r);
+        if (b.IsPinnedToBlackKing(uint8_t(f), uint8_t(r)) && !Collinear(b.BlackKingSquare(), from, target))
+            return;
+        outPairs[2 * n] = uint8_t(f);
+        outPairs[2 * n + 1] = uint8_t(r);
+        ++n;
+    };
+    const uint8_t code = b.m_aBoard[target];
+    if (code == NO_PIECE) {
+        if (rank < 7 && b.m_aBoard[target + 8] == BLACK_PAWN) add(file, rank + 1);
+        if (rank == 4 && b.m_aBoard[target + 8] == NO_PIECE && b.m_aBoard[target + 16] == BLACK_PAWN)
+            add(file, rank + 2);
+    } else if ((code & COLOUR_WHITE) && rank < 7) {
+        if (file > 0 && b.m_aBoard[target + 7] == BLACK_PAWN) add(file - 1, rank + 1);
+        if (file < 7 && b.m_aBoard[target + 9] == BLACK_PAWN) add(file + 1, rank + 1);
+    }
+    return n;
+}
+
+// ---------------------------------------------------------------- geometry
+
+bool HasSingleBlockerToBlackKing(const TChessboard& b, uint8_t square) {
+    // TODO(HasSingleBlockerToBlackKing): stand-in until the special
+    // heuristics' predicates land; a slider that moves along the line only.
+    const uint8_t k = b.BlackKingSquare(), code = b.m_aBoard[square];
+    const uint8_t kind = LineKind(square, k);
+    if (!(code & COLOUR_WHITE) || kind == 0 || (code & kind) != kind || (code & KIND_MASK) == KIND_KNIGHT) return false;
+    const int df = SignOf(int(FileOf(k)) - int(FileOf(square))), dr = SignOf(int(RankOf(k)) - int(RankOf(square)));
+    int men = 0;
+    for (int f = FileOf(square) + df, r = RankOf(square) + dr; SquareOf(f, r) != k; f += df, r += dr)
+        if (b.m_aBoard[SquareOf(f, r)] != NO_PIECE) ++men;
+    return men == 1;
+}
+
+void SortSquaresByDistance(TSmallSquareList& list, uint8_t square) {
+    // TODO(SortSquaresByDistance): stand-in until the reach predicates land;
+    // a stable insertion sort by (king distance, file + rank distance).
+    auto key = [square](uint8_t s) {
+        const int df = int(FileOf(s)) - int(FileOf(square)), dr = int(RankOf(s)) - int(RankOf(square));
+        const int adf = df < 0 ? -df : df, adr = dr < 0 ? -dr : dr;
+        return (adf > adr ? adf : adr) * 16 + adf + adr;
+    };
+    uint8_t n = 0;
+    for (uint8_t i = 0; i < list.m_byCount && i < 23; ++i) {
+        const uint8_t s = list.m_aSquares[i];
+        bool seen = false;
+        for (uint8_t j = 0; j < n && !seen; ++j) seen = list.m_aSquares[j] == s;
+        if (seen) continue;
+        uint8_t at = n++;
+        while (at > 0 && key(list.m_aSquares[at - 1]) > key(s)) {
+            list.m_aSquares[at] = list.m_aSquares[at - 1];
+            --at;
+        }
+        list.m_aSquares[at] = s;
+    }
+    list.m_byCount = n;
+}
+
+// ---------------------------------------------------------------- captures
+
+bool IsLastMovedPieceHanging(const TChessboard& b) {
+    // TODO(IsLastMovedPieceHanging): stand-in until the reach predicates
+    // land; a cheaper unpinned white man can take the black piece.
+    if (b.m_pParent == nullptr || b.m_LastMove.IsPass()) return false;
+    const uint8_t t = b.m_LastMove.m_byTo, code = b.m_aBoard[t];
+    if (!(code & COLOUR_BLACK) || (code & KIND_MASK) == KIND_KING) return false;
+    uint8_t list[32];
+    const uint8_t n = b.ListWhiteNonKingCapturersMarkPinned(FileOf(t), RankOf(t), list);
+    const uint8_t cheapest = b.PickLeastValuablePieceSquare(n, list);
+    return cheapest != NO_SQUARE &&
+           PieceValueByKind[b.m_aBoard[cheapest] & KIND_MASK] < PieceValueByKind[code & KIND_MASK];
+}
+
+bool CanBlackPieceMoveSafely(TChessboard& b, uint8_t square) {
+    // TODO(CanBlackPieceMoveSafely): stand-in until the reach predicates
+    // land; each move of the piece is played and asked for a mate in one.
+    TMove moves[32];
+    const uint8_t n = b.GenerateBlackPieceMoves(square, moves);
+    for (uint8_t i = 0; i < n; ++i) {
+        TChessboard* child = PrepareChild(b);
+        if (child == nullptr) return true;  // nothing can be shown: the move counts as safe
+        const uint8_t made = child->MakeBlackMove(moves[i], false);
+        if (made == MOVE_REFUSED) continue;
+        if (made != MOVE_MADE || child->m_shPliesLeft == 0 || !IsMateInOne(*child)) return true;
+    }
+    return false;
+}
+
+bool IsSquareAttackedByBlackAfterMove(const TChessboard& board, uint8_t file, uint8_t rank, const TMove& move) {
+    // TODO(IsSquareAttackedByBlackAfterMove): stand-in until the reach
+    // predicates land; the white move is played on a copy of the record.
+    TChessboard b = board;
+    const uint8_t mover = b.m_aBoard[move.m_byFrom], taken = b.m_aBoard[move.m_byTo];
+    b.m_aBoard[move.m_byFrom] = NO_PIECE;
+    if (mover == WHITE_KING && KingDistance(move.m_byFrom, move.m_byTo) == 2) {
+        const bool shortSide = FileOf(move.m_byTo) == 6;
+        b.m_aBoard[shortSide ? 7 : 0] = NO_PIECE;
+        b.m_aBoard[shortSide ? 5 : 3] = WHITE_ROOK;
+    } else if (mover == WHITE_PAWN && taken == NO_PIECE && FileOf(move.m_byFrom) != FileOf(move.m_byTo)) {
+        b.m_aBoard[SquareOf(FileOf(move.m_byTo), RankOf(move.m_byFrom))] = NO_PIECE;
+    }
+    b.m_aBoard[move.m_byTo] = move.PromotionKind() ? uint8_t(COLOUR_WHITE | move.PromotionKind()) : mover;
+    if (mover == WHITE_KING) {
+        b.m_byWhiteKingFile = FileOf(move.m_byTo);
+        b.m_byWhiteKingRank = RankOf(move.m_byTo);
+    }
+    return b.IsSquareAttackedByBlack(file, rank);
+}
+
+uint8_t FindCheapestCapturerForSquare(const TChessboard& b, uint8_t count, const uint8_t* list, uint8_t) {
+    // TODO(FindCheapestCapturerForSquare): stand-in until the reach
+    // predicates land; pinned capturers are left out too, so fewer squares
+    // count as lost to White.
+    return b.PickLeastValuablePieceSquare(count, list);
+}
+
+// ---------------------------------------------------------------- listed figures
+
+bool IsListedFigureFreed(const TChessboard& b, uint8_t i, uint8_t k) {
+    // TODO(IsListedFigureFreed): stand-in until the chessboard core's
+    // predicate lands; the exit rule of the listed figures.
+    const TSearchContext* ctx = b.m_pSearchContext;
+    if (ctx == nullptr || i >= 8 || b.m_aDLFUBoardSquares[i] == NO_SQUARE) return false;
+    const uint8_t p = b.m_aDLFUBoardSquares[i], code = b.m_aBoard[p];
+    const uint8_t kingSq = b.BlackKingSquare();
+    auto exitThrough = [&](uint8_t s) {
+        if (s == p || s > 63) return false;
+        if ((code & KIND_MASK) == KIND_KNIGHT) {
+            const int adf = FileOf(s) > FileOf(p) ? FileOf(s) - FileOf(p) : FileOf(p) - FileOf(s);
+            const int adr = RankOf(s) > RankOf(p) ? RankOf(s) - RankOf(p) : RankOf(p) - RankOf(s);
+            return adf * adr == 2 && !b.IsPinnedToBlackKing(FileOf(p), RankOf(p));
+        }
+        const uint8_t kind = LineKind(p, s);
+        if (kind == 0 || (code & kind) != kind || !EmptyBetween(b, p, s)) return false;
+        // Along its pin line the figure gets out nowhere.
+        return !(b.IsPinnedToBlackKing(FileOf(p), RankOf(p)) && Collinear(kingSq, p, s));
+    };
+    if (b.m_pParent != nullptr && !b.m_LastMove.IsPass() && b.m_aBoard[b.m_LastMove.m_byFrom] == NO_PIECE &&
+        exitThrough(b.m_LastMove.m_byFrom))
+        return true;
+    return k < 8 && ctx->m_aDLFUSquares[k] <= 63 && b.m_aBoard[ctx->m_aDLFUSquares[k]] == NO_PIECE &&
+           exitThrough(ctx->m_aDLFUSquares[k]);
+}
+
+// ---------------------------------------------------------------- short mates
+
+bool AreAllBlackRepliesMatedWithinTwo(TChessboard& b) {
+    // TODO(AreAllBlackRepliesMatedWithinTwo): stand-in until the chessboard
+    // core's test lands; every reply must allow a mate within two moves.
+    return AllRepliesLose(b, [](TChessboard& next) { return IsMateWithinTwoMoves(next); });
+}
+
+uint8_t FindShortMateIterative(TChessboard& b, uint16_t, uint16_t, bool mateInOneFirst) {
+    // TODO(FindMateFromStart): stand-in until the compact mate search lands.
+    // The board's own FindShortMateIterative rests on a stand-in of that
+    // search that answers 0, which reads as "mated" and would let a reply
+    // count as answered unseen; here 0 only when White mates in one (with
+    // the pre-test) or in two, else the reply escapes (1).
+    if (mateInOneFirst && b.m_shPliesLeft > 0 && IsMateInOne(b)) return 0;
+    return IsMateWithinTwoMoves(b) ? 0 : 1;
+}
+
+uint8_t FindOnlyBlackReplyWithKingConfined(TChessboard& b, TMove* outReply, uint8_t excludedSquare) {
+    // TODO(FindOnlyBlackReplyWithKingConfined): stand-in until the reach
+    // predicates land; the confinement rule as they specify it.
+    const uint8_t k = b.BlackKingSquare();
+    if (CountBlackKingFlightsKingLifted(b) > (excludedSquare == NO_SQUARE ? 1 : 2)) return 0;
+    const bool inCheck = b.m_chBlackChecker >= 0;
+    TMove replies[NODE_MOVE_LIST_SIZE];
+    const uint8_t n = GenerateBlackReplies(b, replies);
+    uint8_t escapes = 0;
+    bool played = false;
+    for (uint8_t i = 0; i < n; ++i) {
+        TChessboard* next = PrepareChild(b);
+        if (next == nullptr) return 0;
+        TMove reply = replies[i];
+        const uint8_t made = next->MakeBlackMove(reply, false);
+        if (made == MOVE_REFUSED) continue;
+        if (made != MOVE_MADE) return 0;
+        played = true;
+        const bool escape = !inCheck || reply.m_byTo == uint8_t(b.m_chBlackChecker) || reply.m_byFrom == k ||
+                            next->m_shPliesLeft == 0 || !IsMateInOne(*next);
+        if (!escape) continue;
+        if (++escapes > 1) return 0;
+        if (outReply) *outReply = replies[i];
+    }
+    if (!played && !inCheck) return 0;
+    return escapes == 1 ? 1 : 2;
+}
+
+// ---------------------------------------------------------------- judgements
+
+uint8_t CountBlackPiecesWithMoveAvoidingMateInOne(TChessboard&) {
+    // TODO(CountBlackPiecesWithMoveAvoidingMateInOne): stand-in until the
+    // attack predicates land; Black is granted a defence.
+    return 1;
+}
+
+bool HasWhiteMoveForcingOnlyReply(TChessboard&, uint8_t) {
+    // TODO(HasWhiteMoveForcingOnlyReply): stand-in until the reach
+    // predicates land; no forcing move claimed.
+    return false;
+}
+
+uint8_t PruneBySpecialHeuristics(TChessboard&, const TMove*) {
+    // TODO(PruneBySpecialHeuristics): stand-in until the special-heuristics
+    // pruning test lands; 0 keeps every position.
+    return 0;
+}
+
+uint8_t TestMateAfterRelocatingPiece(TChessboard&, uint8_t, uint8_t, uint8_t, uint8_t) {
+    // TODO(TestMateAfterRelocatingPiece): stand-in until the special
+    // heuristics' predicates land; no mate claimed.
+    return 0;
+}
+
+bool AreOtherBlackRepliesMated(TChessboard&, const TMarkedPiece*) {
+    // TODO(AreOtherBlackRepliesMated): stand-in until the attack predicates
+    // land; no answer claimed.
+    return false;
+}
+
+bool IsSquareSafeForWhiteKingA(TChessboard&, uint8_t, uint8_t, const TMarkedPiece*, TSmallSquareList*,
+                               uint8_t* result) {
+    // TODO(IsSquareSafeForWhiteKingA): stand-in until the king-safety test
+    // of the reach predicates lands; no square claimed safe.
+    if (result) *result = 0;
+    return false;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Routines of other subsystems that the forced-mate search's short solvers
+// and predicates call, gathered in one place until their owners land them.
+// Each definition in the .cpp is marked TODO(<name>); where the routine is
+// a few lines of geometry it is written out exactly, otherwise it gives the
+// answer that claims nothing (no mate, no escape proven, no square safe), so
+// a caller may miss a mate but never invents one.
+#include <cstdint>
+
+#include "core/chessboard.h"
+#include "search/white_captures.h"
+
+// ---------------------------------------------------------------- moves
+// Black pawn moves (pushes, double step, captures) ending on the square,
+// pin-aware; start squares as (file, rank) byte pairs. Returns the count.
+uint8_t ListBlackPawnMovesToSquare(const TChessboard& board, uint8_t file, uint8_t rank, uint8_t* outPairs);
+
+// ---------------------------------------------------------------- geometry
+// The white slider on the square lines up with the black king with exactly
+// one man between.
+bool HasSingleBlockerToBlackKing(const TChessboard& board, uint8_t square);
+// Orders the list (count in byte 23) by king distance from the square, then
+// by file plus rank distance, nearest first; a square listed twice stays once.
+void SortSquaresByDistance(TSmallSquareList& list, uint8_t square);
+
+// ---------------------------------------------------------------- captures
+// The black piece that just moved can be taken by a cheaper white piece.
+bool IsLastMovedPieceHanging(const TChessboard& board);
+// Black to move: the black piece on the square has a move after which White
+// has no mate in one (an escape ruled by the make-move counts).
+bool CanBlackPieceMoveSafely(TChessboard& board, uint8_t square);
+// Plays the move on a copy, castling rook and e.p. included, and asks
+// whether Black attacks the square.
+bool IsSquareAttackedByBlackAfterMove(const TChessboard& board, uint8_t file, uint8_t rank, const TMove& move);
+// The cheapest listed capturer (first of equal values), marked entries
+// skipped; 255 none.
+uint8_t FindCheapestCapturerForSquare(const TChessboard& board, uint8_t count, const uint8_t* list,
+                                      uint8_t referenceSquare);
+
+// ---------------------------------------------------------------- listed figures
+// Listed figure i can get out through the square the last move vacated or,
+// failing that, through the listed square of figure k.
+bool IsListedFigureFreed(const TChessboard& board, uint8_t i, uint8_t k);
+
+// ---------------------------------------------------------------- short mates
+// Every black reply is mated within two moves (Black to move).
+bool AreAllBlackRepliesMatedWithinTwo(TChessboard& board);
+// Non-zero when the black reply that led here escapes a mate in two.
+uint8_t FindShortMateIterative(TChessboard& board, uint16_t fromDepth, uint16_t toDepth, bool mateInOneFirst);
+// 0 not confined, 1 exactly one escaping reply (written out), 2 none.
+uint8_t FindOnlyBlackReplyWithKingConfined(TChessboard& board, TMove* outReply, uint8_t excludedSquare);
+
+// ---------------------------------------------------------------- judgements
+uint8_t CountBlackPiecesWithMoveAvoidingMateInOne(TChessboard& board);
+bool HasWhiteMoveForcingOnlyReply(TChessboard& board, uint8_t depth);
+uint8_t PruneBySpecialHeuristics(TChessboard& board, const TMove* whiteMove);
+uint8_t TestMateAfterRelocatingPiece(TChessboard& board, uint8_t fromFile, uint8_t fromRank, uint8_t toFile,
+                                     uint8_t toRank);
+
+// The sea-snake piece record handed through the king-safety recursion.
+struct TMarkedPiece;
+bool AreOtherBlackRepliesMated(TChessboard& board, const TMarkedPiece* marked);
+bool IsSquareSafeForWhiteKingA(TChessboard& board, uint8_t file, uint8_t rank, const TMarkedPiece* marked,
+                               TSmallSquareList* squares, uint8_t* result);
