@@ -78,7 +78,11 @@ bool CanTakeCheckingPawnEnPassant(const TChessboard& r, uint8_t c) {
 
 TRepetition ProbeRepetition(TChessboard& node, TChessboard& reply, TRepetitionSweep& sweep) {
     TSearchContext& ctx = Context(node);
-    const bool laterPass = node.m_byPass >= 2 || node_support::SafeMode(node);
+    // The verdict at once belongs to a heuristic first pass; a first pass
+    // without special heuristics is the plain search and follows the rule of
+    // the later passes (a repetition there cannot be stored as a proof, and
+    // deep endgame lines are full of them).
+    const bool laterPass = node.m_byPass >= 2 || node_support::SafeMode(node) || node.m_nHeuristics == 0;
     if (laterPass && node.m_shPliesLeft <= 13) return TRepetition::None;
     const TChessboard* match = FindRepeatedBoard(reply);
     if (match == nullptr || !Counts(*match, reply)) return TRepetition::None;
