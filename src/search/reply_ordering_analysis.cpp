@@ -288,7 +288,9 @@ void AnalyseReplyOrderingSweep(TChessboard& node, TReplyAnalysis& a) {
     a.m_byWhitePromotionPawn = FindWhitePromotionPawn(node);
     a.m_shWhiteWeight = uint16_t(3 * (pc[PC_WN] + pc[PC_WB]) + 9 * pc[PC_WQ] + 5 * pc[PC_WR] + pc[PC_WP]);
     a.m_shBlackWeight = uint16_t(3 * (pc[PC_BN] + pc[PC_BB]) + 9 * pc[PC_BQ] + 5 * pc[PC_BR] + pc[PC_BP]);
-    a.m_bBlackStrength = (node.m_shSearchFlags & 0x100) || a.m_shBlackWeight >= 2 * a.m_shWhiteWeight - 2;
+    // Compared as unsigned 16-bit numbers: with no white material the bound
+    // wraps and the flag stays clear.
+    a.m_bBlackStrength = (node.m_shSearchFlags & 0x100) || a.m_shBlackWeight >= uint16_t(2 * a.m_shWhiteWeight - 2);
 
     // B4. The main-diagonal square followed to the node.
     a.m_byMainDiagonalSquare = NO_SQUARE;
