@@ -1081,6 +1081,10 @@ public:
     bool CanWhiteWinPieceWithCheck(uint8_t square);
     // The side to move wins the piece that made the last move (either side).
     bool IsLastMovedPieceEnPrise();
+    // White's cheapest attacker (rooks only under SH_SWEEPINGWHITEROOK) wins
+    // the black piece on the square: it is worth more, or nothing else of
+    // Black's guards it (a lone attacker not next to the black king).
+    bool IsBlackPieceEnPriseOnSquare(uint8_t square);
     bool HasWhiteMoveThreateningMate();
 
     // --- SH_DONTLETFIGUREUNBLOCK figures (core/listed_figure_tests.cpp) ---

@@ -109,6 +109,18 @@ bool PromotionReachesTarget(TChessboard& b, int s, int t) {
     return false;
 }
 
+// A bishop (diagonal steps) or a rook (straight steps) steps aside onto a
+// neighbour square without a white man, free to go there.
+bool StepsAside(const TChessboard& b, int s, bool diagonalSteps) {
+    const int sf = s & 7, sr = s >> 3;
+    for (const auto& d : kDirections) {
+        if ((d[0] != 0 && d[1] != 0) != diagonalSteps || !OnBoard(sf + d[0], sr + d[1])) continue;
+        const int e = SquareOf(sf + d[0], sr + d[1]);
+        if (!IsWhite(b.m_aBoard[e]) && IsWhitePieceFreeToCapture(b, s, e)) return true;
+    }
+    return false;
+}
+
 // The piece on s stands between t and a white line piece of the line's kind:
 // one of its moves leaves the line (or leaves the stretch between s and t).
 bool UncoversAttack(TChessboard& b, int s, int t) {
@@ -121,42 +133,20 @@ bool UncoversAttack(TChessboard& b, int s, int t) {
     if ((!straight && !diagonal) || !IsPathClear(b, s, t)) return false;
     const int sdf = SignOf(df), sdr = SignOf(dr);
     const uint8_t* pc = b.m_aPieceCounts;
+    // A rook on a file or rank of t, and a bishop on a diagonal, are their
+    // kind rules' business.
+    const uint8_t ownKind = straight ? WHITE_ROOK : WHITE_BISHOP;
+    const bool behind = straight ? pc[PC_WR] + pc[PC_WQ] > 0 && b.IsWhiteRookOrQueenOnRay(sf, sr, sdf, sdr)
+                                 : pc[PC_WB] + pc[PC_WQ] > 0 && b.IsWhiteBishopOrQueenOnRay(sf, sr, sdf, sdr);
+    if (code == ownKind || !behind) return false;
+    if (code == (straight ? WHITE_BISHOP : WHITE_ROOK)) return StepsAside(b, s, straight);
     TMove moves[32];
-    if (straight) {
-        if (code == WHITE_ROOK || pc[PC_WR] + pc[PC_WQ] == 0) return false;
-        if (b.IsWhiteRookOrQueenOnRay(sf, sr, sdf, sdr)) {
-            if (code == WHITE_BISHOP) {
-                for (const auto& d : kDirections) {
-                    if (d[0] == 0 || d[1] == 0 || !OnBoard(sf + d[0], sr + d[1])) continue;
-                    const int e = SquareOf(sf + d[0], sr + d[1]);
-                    if (!IsWhite(b.m_aBoard[e]) && IsWhitePieceFreeToCapture(b, s, e)) return true;
-                }
-                return false;
-            }
-            const uint8_t n = b.GenerateWhitePieceMoves(uint8_t(s), moves);
-            for (uint8_t i = 0; i < n; ++i) {
-                const int e = moves[i].m_byTo;
-                const bool leaves = df == 0 ? (e & 7) != sf : (e >> 3) != sr;
-                if (leaves && IsWhitePieceFreeToCapture(b, s, e)) return true;
-            }
-        }
-        return false;
-    }
-    if (code == WHITE_BISHOP || pc[PC_WB] + pc[PC_WQ] == 0) return false;
-    if (!b.IsWhiteBishopOrQueenOnRay(sf, sr, sdf, sdr)) return false;
-    if (code == WHITE_ROOK) {
-        for (const auto& d : kDirections) {
-            if (d[0] != 0 && d[1] != 0) continue;
-            if (!OnBoard(sf + d[0], sr + d[1])) continue;
-            const int e = SquareOf(sf + d[0], sr + d[1]);
-            if (!IsWhite(b.m_aBoard[e]) && IsWhitePieceFreeToCapture(b, s, e)) return true;
-        }
-        return false;
-    }
     const uint8_t n = b.GenerateWhitePieceMoves(uint8_t(s), moves);
     for (uint8_t i = 0; i < n; ++i) {
         const int e = moves[i].m_byTo;
-        if (!IsSquareBetween(uint8_t(e), uint8_t(s), uint8_t(t)) && IsWhitePieceFreeToCapture(b, s, e)) return true;
+        const bool leaves = straight ? (df == 0 ? (e & 7) != sf : (e >> 3) != sr)
+                                     : !IsSquareBetween(uint8_t(e), uint8_t(s), uint8_t(t));
+        if (leaves && IsWhitePieceFreeToCapture(b, s, e)) return true;
     }
     return false;
 }

@@ -55,20 +55,7 @@ bool KingStepUncoversCheck(const TChessboard& b, int s) {
 // After the evasion, is the black piece on d answered (won back) by White?
 bool IsEvasionAnswered(TChessboard& after, int d, int g, int b) {
     if (g - b < -1) return after.CanWhiteOccupySquareSafely(FileOf(d), RankOf(d));
-    uint8_t list[40];
-    uint8_t n = after.ListWhiteAttackersOfSquareFlagged(FileOf(d), RankOf(d), list);
-    if (after.m_nHeuristics & SH_SWEEPINGWHITEROOK) after.KeepOnlyWhiteRookSquares(list, n);
-    if (n == 0) return false;
-    const uint8_t a = after.PickLeastValuablePieceSquare(n, list);
-    if (a == NO_SQUARE) return false;
-    if (Value(after.m_aBoard[d]) > Value(after.m_aBoard[a])) return true;
-    uint8_t defender;
-    if (n == 1) {
-        if (WithPieceLifted(after, a, [&] { return after.FindBlackNonKingPieceCapturingOnSquare(FileOf(d), RankOf(d), &defender); }))
-            return false;
-        return KingDistance(uint8_t(d), after.BlackKingSquare()) > 1;
-    }
-    return !after.FindBlackNonKingPieceCapturingOnSquare(FileOf(d), RankOf(d), &defender);
+    return after.IsBlackPieceEnPriseOnSquare(uint8_t(d));
 }
 
 // The most valuable plain (below 64) entry and the least valuable entry
@@ -164,6 +151,24 @@ bool TChessboard::CanWhiteWinPieceWithCheck(uint8_t square) {
         if (!fails) return true;
     }
     return false;
+}
+
+// ---------------------------------------------------------------- pieces en prise
+
+bool TChessboard::IsBlackPieceEnPriseOnSquare(uint8_t square) {
+    const uint8_t f = FileOf(square), r = RankOf(square);
+    uint8_t list[40];
+    uint8_t n = ListWhiteAttackersOfSquareFlagged(f, r, list);
+    if (m_nHeuristics & SH_SWEEPINGWHITEROOK) KeepOnlyWhiteRookSquares(list, n);
+    if (n == 0) return false;
+    const uint8_t attacker = PickLeastValuablePieceSquare(n, list);
+    if (attacker == NO_SQUARE) return false;
+    if (Value(m_aBoard[square]) > Value(m_aBoard[attacker])) return true;
+    uint8_t defender;
+    const bool defended = n == 1 ? FindBlackCapturerWithSquareLifted(f, r, &defender, attacker)
+                                 : FindBlackNonKingPieceCapturingOnSquare(f, r, &defender);
+    if (defended) return false;
+    return !(n == 1 && KingDistance(BlackKingSquare(), square) <= 1);
 }
 
 // ---------------------------------------------------------------- the last moved piece

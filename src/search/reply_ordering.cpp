@@ -202,12 +202,12 @@ int VerifyKeptReplies(TChessboard& node, int n, TMove* replies) {
     // A code ends the ordering; the reporting members carry a repetition's
     // depth and go on.
     auto verdict = [&](TChessboard& reply, const TMove& move, uint8_t code, bool first) -> int {
+        if constexpr (M.logging && !M.reporting) pending::LogMoveToMovesLogger(reply, move, true);
         if (code == 3) {
             if (first && IsReorderPending(node)) return -3;
             CarryRepetitionDepth(node);
         }
         if constexpr (M.reporting) return 0;
-        if constexpr (M.logging) pending::LogMoveToMovesLogger(reply, move, true);
         return -int(code);
     };
 

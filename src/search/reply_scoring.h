@@ -129,7 +129,3 @@ void ScorePromotionSquare(const TReplyAnalysis& a, TReplyScore& s);
 void ScoreSpecialHeuristics(const TReplyAnalysis& a, TReplyScore& s);  // H1 to H5
 void ScoreMainDiagonal(const TReplyAnalysis& a, TReplyScore& s);      // H6
 void ScoreCaptures(const TReplyAnalysis& a, TReplyScore& s);          // K1 to K6
-
-// The en-prise test of the scoring rules: the black piece on the square of
-// the board can be won by White.
-bool IsBlackPieceEnPriseOnSquare(TChessboard& board, uint8_t square);

@@ -29,7 +29,7 @@ void ScoreRescuedTarget(const TReplyAnalysis& a, TReplyScore& s) {
     const uint8_t t = node.FindWinningCaptureTargetOfPiece(To(s));
     if (t > 63 || t == From(s) || node.m_aBoard[t] == BLACK_KING || node.m_aBoard[t] == BLACK_PAWN) return;
     if (ffm && ctx.m_chFFMLevel < 5 && KingDistance(t, node.BlackKingSquare()) > 3) return;
-    if (!IsBlackPieceEnPriseOnSquare(*s.m_pReply, t)) s.m_shMajor -= int16_t(ReducedValue(node.m_aBoard[t], node, a, true));
+    if (!s.m_pReply->IsBlackPieceEnPriseOnSquare(t)) s.m_shMajor -= int16_t(ReducedValue(node.m_aBoard[t], node, a, true));
 }
 
 // K3: could the white pawn taken on the seventh rank have promoted?

@@ -178,29 +178,13 @@ void ScorePromotablePawn(TReplyAnalysis& a, TReplyScore& s) {
 
 // ------------------------------------------------------------ figure, material and queen rules
 
-bool IsBlackPieceEnPriseOnSquare(TChessboard& b, uint8_t square) {
-    const uint8_t f = FileOf(square), r = RankOf(square);
-    uint8_t list[40];
-    uint8_t n = b.ListWhiteAttackersOfSquareFlagged(f, r, list);
-    if (b.m_nHeuristics & SH_SWEEPINGWHITEROOK) b.KeepOnlyWhiteRookSquares(list, n);
-    if (n == 0) return false;
-    const uint8_t attacker = b.PickLeastValuablePieceSquare(n, list);
-    if (attacker == NO_SQUARE) return false;
-    if (MaterialValue(b.m_aBoard[square]) > MaterialValue(b.m_aBoard[attacker])) return true;
-    uint8_t defender;
-    const bool defended = n == 1 ? b.FindBlackCapturerWithSquareLifted(f, r, &defender, attacker)
-                                 : b.FindBlackNonKingPieceCapturingOnSquare(f, r, &defender);
-    if (defended) return false;
-    return !(n == 1 && KingDistance(b.BlackKingSquare(), square) <= 1);
-}
-
 void ScoreFigureRules(TReplyAnalysis& a, TReplyScore& s) {
     if (a.m_bQuick || !IsBlackFigure(s.m_byMoved)) return;
     TChessboard& node = *s.m_pNode;
     TChessboard& r = *s.m_pReply;
     if (From(s) != a.m_byEnPriseMemoSquare) {
         a.m_byEnPriseMemoSquare = From(s);
-        a.m_bEnPriseMemoFlag = IsBlackPieceEnPriseOnSquare(node, From(s));
+        a.m_bEnPriseMemoFlag = node.IsBlackPieceEnPriseOnSquare(From(s));
     }
     const bool movedEnPrise = a.m_bEnPriseMemoFlag;
     if (r.m_chWhiteChecker >= 0 && r.m_chWhiteChecker != To(s)) return;
@@ -209,7 +193,7 @@ void ScoreFigureRules(TReplyAnalysis& a, TReplyScore& s) {
     if (e < 64 && From(s) != e &&
         !(movedEnPrise && MaterialValue(s.m_byMoved) >= MaterialValue(node.m_aBoard[e]))) {
         // The rescue of the figure White threatened.
-        if (IsBlackPieceEnPriseOnSquare(r, e)) return;
+        if (r.IsBlackPieceEnPriseOnSquare(e)) return;
         int d = 0;
         if (!r.IsSquareCapturableByWhitePawn(int8_t(FileOf(e)), int8_t(RankOf(e))))
             d = r.CanBlackCaptureOnSquare(FileOf(e), RankOf(e)) ? 1 : 0;
@@ -219,7 +203,7 @@ void ScoreFigureRules(TReplyAnalysis& a, TReplyScore& s) {
     }
     // The moved figure's own escape.
     if (!movedEnPrise || a.m_bSecondSweep || assert) return;
-    if (!IsBlackPieceEnPriseOnSquare(r, To(s)) && r.FindBlackFigureUncoveredByLastMove() == NO_SQUARE)
+    if (!r.IsBlackPieceEnPriseOnSquare(To(s)) && r.FindBlackFigureUncoveredByLastMove() == NO_SQUARE)
         s.m_shMinor -= int16_t(ReducedValue(s.m_byMoved, node, a, true));
 }
 
@@ -238,7 +222,7 @@ void ScoreQueenRule(const TReplyAnalysis& a, TReplyScore& s) {
     if (GivesCheck(s) || a.m_bShort || r.m_aPieceCounts[PC_BQ] != 1 || s.m_byReplyFlights < 3) return;
     const int q = FirstSquareHolding(r, BLACK_QUEEN);
     if (q < 0) return;
-    if (!IsBlackPieceEnPriseOnSquare(r, uint8_t(q)) && r.CanWhiteWinPieceWithCheck(uint8_t(q))) s.m_shMinor += 1;
+    if (!r.IsBlackPieceEnPriseOnSquare(uint8_t(q)) && r.CanWhiteWinPieceWithCheck(uint8_t(q))) s.m_shMinor += 1;
 }
 
 // ------------------------------------------------------------ line pins and the promotion square

@@ -2,6 +2,7 @@
 // en prise for either side to move.
 #include <gtest/gtest.h>
 
+#include "core/special_heuristic.h"
 #include "predicate_test_util.h"
 #include "test_boards.h"
 
@@ -25,6 +26,21 @@ TEST(WinningChecks, CheckThatWinsThePiece) {
         {"no check at all", "k7/8/8/7n/8/8/8/K7 w", "h5", false},
     };
     ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.CanWhiteWinPieceWithCheck(Sq(c.square)); });
+}
+
+TEST(WinningChecks, BlackPieceEnPrise) {
+    const SquareCase cases[] = {
+        {"a rook a pawn attacks", "k7/8/8/3r4/4P3/8/8/7K b", "d5", true},
+        {"a knight a bishop attacks, defended", "k7/8/1p6/2n5/8/B7/8/7K b", "c5", false},
+        {"the same knight undefended", "k7/8/8/2n5/8/B7/8/7K b", "c5", true},
+        {"a lone attacker and the black king beside the piece", "8/8/8/2nk4/8/B7/8/7K b", "c5", false},
+        {"two attackers and the black king beside it", "8/8/8/2nk4/8/B7/8/2R4K b", "c5", true},
+    };
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.IsBlackPieceEnPriseOnSquare(Sq(c.square)); });
+    // Under SH_SWEEPINGWHITEROOK only the white rooks count as attackers.
+    TestBoard t("k7/8/8/2n5/8/B7/8/7K b");
+    t.board.m_nHeuristics = SH_SWEEPINGWHITEROOK;
+    EXPECT_FALSE(t.board.IsBlackPieceEnPriseOnSquare(Sq("c5")));
 }
 
 TEST(WinningChecks, LastMovedPieceEnPrise) {
