@@ -65,7 +65,7 @@ uint8_t TestLastMoveLineToWhiteKing(TChessboard& b) {
     const uint8_t n = b.ListBlackPiecesReachingSquare(pf, pr, reachers);
     const int d = KingDistance(uint8_t(p), uint8_t(wk));
     if (d <= 1 && n <= 1) return 1;
-    if (d == 2 && n == 1) return pending::CanWhiteMoveToGuardSquare(b, pf, pr) ? 1 : 2;
+    if (d == 2 && n == 1) return b.CanWhiteMoveToGuardSquare(pf, pr) ? 1 : 2;
     return pending::HasWhiteMoveToSquare(b, pf, pr) ? 1 : 2;
 }
 

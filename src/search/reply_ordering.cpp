@@ -130,7 +130,7 @@ bool IsVerificationCandidate(TChessboard& node, TChessboard& reply, const TMove&
     if ((captured & KIND_MASK) >= KIND_BISHOP && (captured & COLOUR_WHITE)) return true;
     if (reply.IsLastMoveToListedSquare()) return true;
     const uint8_t moved = node.m_aBoard[move.m_byFrom];
-    if (moved == BLACK_PAWN && pending::EvaluateWhiteCaptureOnSquare(reply, move.m_byTo)) return true;
+    if (moved == BLACK_PAWN && reply.EvaluateWhiteCaptureOnSquare(FileOf(move.m_byTo), RankOf(move.m_byTo)) != 0) return true;
     return moved == BLACK_KING && (node.m_nHeuristics & SH_ASSERTBLACKKINGSURROUNDED) &&
            reply.CanBlackKingWalk(2, int8_t(reply.m_byBlackKingFile), int8_t(reply.m_byBlackKingRank));
 }
@@ -152,7 +152,7 @@ bool BlackCaptureCounts(TChessboard& after, bool pawnAware) {
                after.HasBlackKingFlightFromSquare(uint8_t(kf), uint8_t(kr));
     }
     const int kf = after.m_byWhiteKingFile, kr = after.m_byWhiteKingRank;
-    return std::abs(kf - cf) <= 2 && std::abs(kr - (cr - 1)) <= 1 && pending::CountWhiteKingFlightSquares(after) > 0;
+    return std::abs(kf - cf) <= 2 && std::abs(kr - (cr - 1)) <= 1 && after.HasWhiteKingUnattackedNeighbour();
 }
 
 // Does the material or the line make every kept reply worth the second

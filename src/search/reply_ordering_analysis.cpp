@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/detail/ordering_stand_ins.h"
 #include "core/detail/rules.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
@@ -95,7 +94,7 @@ uint8_t ScanThirdRankPawn(TChessboard& b) {
         TMove step{uint8_t(s), uint8_t(t + 8), 0, 0};
         if (reply->MakeBlackMove(step, false) == MOVE_REFUSED) continue;
         if (!reply->IsSquareAttackedByWhite(FileOf(t), RankOf(t)) &&
-            !core::ordering_pending::CanWhiteMoveToGuardSquare(*reply, FileOf(t), RankOf(t)) && !pending::HasWhiteCheckingMove(*reply))
+            !reply->CanWhiteMoveToGuardSquare(FileOf(t), RankOf(t)) && !reply->HasWhiteCheckingMove())
             return uint8_t(s);
     }
     return NO_SQUARE;
@@ -134,7 +133,7 @@ bool IsStrictCapture(TChessboard& b, const TReplyAnalysis& a) {
     const int black = 3 * (pc[PC_BN] + pc[PC_BB]) + 9 * pc[PC_BQ] + 5 * pc[PC_BR];
     const int whiteWeight = 3 * (pc[PC_WN] + pc[PC_WB]) + 9 * pc[PC_WQ] + 5 * pc[PC_WR];
     if (black < 11) return false;
-    const int active = pending::SumActiveBlackFigureMaterial(b);
+    const int active = b.SumActiveBlackFigureMaterial();
     if (active < 11 || active < (3 * whiteWeight) / 2) return false;
     const uint8_t bk = b.BlackKingSquare();
     return WithSquareEmptied(b, bk, [&] { return b.CountBlackKingFlightSquares(); }) >= 3;
@@ -191,7 +190,7 @@ int8_t KingEdgeValue(const TChessboard& b) {
 
 // B5: what Black wins of White's single figure within three half-moves.
 void AnalyseSingleWhiteFigure(TChessboard& b, TReplyAnalysis& a) {
-    const uint8_t f = pending::FindFirstWhiteFigure(b);
+    const uint8_t f = b.FindFirstWhiteFigure();
     if (f > 63) return;
     const uint8_t ff = FileOf(f), fr = RankOf(f);
     const uint8_t bk = b.BlackKingSquare();
@@ -242,7 +241,7 @@ void AnalyseReplyOrderingCall(TChessboard& node, bool verify, uint32_t entryMask
     if (!a.m_bShort) {
         if (a.m_byBlackFigures == 1 && !a.m_bPromotablePawnFound) AnalyseSingleFigure(node, a);
         if (a.m_byBlackFigures >= 2 && !a.m_bPromotablePawnFound && a.m_byNodeFlights >= 4)
-            a.m_byEnPriseFigure = pending::FindBlackPieceEnPrise(node);
+            a.m_byEnPriseFigure = node.FindBlackPieceEnPrise();
         a.m_bBesideKingCapture = node.CanWhiteCaptureFigureBesideBlackKing();
     }
 
@@ -315,5 +314,5 @@ void AnalyseReplyOrderingSweep(TChessboard& node, TReplyAnalysis& a) {
             }
     }
     a.m_bLoneHeavyCapturable = node.m_byPass == 2 && node.CanBlackCaptureLoneWhiteHeavyPiece();
-    a.m_bUnrefutedBlackCheck = !a.m_bQuick && pending::HasBlackCheckNotRefutedByCapture(node);
+    a.m_bUnrefutedBlackCheck = !a.m_bQuick && node.HasBlackCheckNotRefutedByCapture() != 0;
 }

@@ -84,7 +84,7 @@ void ScorePawnCapture(const TReplyAnalysis& a, TReplyScore& s) {
                 if (!nearPawn && OnBoard(tf + side, 6) && node.m_aBoard[SquareOf(tf + side, 6)] == WHITE_PAWN &&
                     KingDistance(SquareOf(tf + side, 6), bk) <= 1)
                     nearPawn = true;
-            if (nearPawn && pending::DoesWhitePieceBearOnBlackKingZone(node, to)) {
+            if (nearPawn && node.DoesWhitePieceBearOnBlackKingZone(FileOf(to), RankOf(to))) {
                 s.m_shMajor -= 1;
                 if (node.m_nHeuristics & SH_FINDFORCEDMATE) s.m_shMajor -= 1;
                 if (a.m_shBlackWeight > a.m_shWhiteWeight) s.m_shMajor -= 1;

@@ -56,7 +56,7 @@ void ScoreDiscoveredCheck(TReplyScore& s) {
     if (Captures(s)) s.m_shMinor -= int16_t(ReducedValue(s.m_byCapturedKind, node, none, false));
     // The moved piece hits White's queen (or rook) while the king is in
     // check: the figure is lost.
-    const uint8_t q = pending::FindWhiteQueenOrRookSquare(r);
+    const uint8_t q = r.FindWhiteQueenOrRookSquare();
     if (q < 64 && r.DoesPieceAttackSquare(q, to)) s.m_shMajor -= int16_t(ReducedValue(node.m_aBoard[q], node, none, false));
 }
 

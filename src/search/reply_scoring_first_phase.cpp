@@ -123,11 +123,11 @@ void ScoreCounterAttack(const TReplyAnalysis& a, TReplyScore& s) {
     const int kf = r.m_byWhiteKingFile, kr = r.m_byWhiteKingRank;
     if (!(kf == 0 || kf == 7 || kr == 0 || kr == 7)) return;
     if (!r.IsBlackPieceNearWhiteKing(FileOf(To(s)), RankOf(To(s)))) return;
-    if (pending::CountWhiteKingFlightSquares(r) > 1) return;
+    if (r.CountWhiteKingFlightSquares() > 1) return;
     if (r.HasSquareNextToWhiteKingUncoveredByWhite()) return;
     if (r.CanWhiteCaptureOnSquare(FileOf(To(s)), RankOf(To(s)))) return;
-    if (!GivesCheck(s) && !pending::HasBlackCheckNotRefutedByCapture(r)) return;
-    if (pending::HasWhiteCheckWithUncapturableCheckerQuick(r)) return;
+    if (!GivesCheck(s) && !r.HasBlackCheckNotRefutedByCapture() != 0) return;
+    if (r.HasWhiteCheckWithUncapturableCheckerQuick() != 0) return;
     s.m_shMinor -= 1;
 }
 
@@ -210,11 +210,11 @@ void ScoreFigureRules(TReplyAnalysis& a, TReplyScore& s) {
 void ScoreMaterialRule(const TReplyAnalysis& a, TReplyScore& s) {
     if (GivesCheck(s) || a.m_bQuick || a.m_bUnrefutedBlackCheck) return;
     TChessboard& r = *s.m_pReply;
-    int m = pending::SumActiveBlackMaterial(r);
+    int m = r.SumActiveBlackMaterial();
     if (m - s.m_pNode->m_aPieceCounts[PC_BP] >= 11 && s.m_byReplyFlights >= 3) m += s.m_byReplyFlights;
     const uint8_t* pc = r.m_aPieceCounts;
     const int white = 3 * (pc[PC_WB] + pc[PC_WN]) + 9 * pc[PC_WQ] + 5 * pc[PC_WR] + pc[PC_WP];
-    if (white < m && s.m_byReplyFlights > 0 && pending::HasBlackCheckNotRefutedByCapture(r)) s.m_shMinor -= 1;
+    if (white < m && s.m_byReplyFlights > 0 && r.HasBlackCheckNotRefutedByCapture() != 0) s.m_shMinor -= 1;
 }
 
 void ScoreQueenRule(const TReplyAnalysis& a, TReplyScore& s) {

@@ -48,7 +48,7 @@ void ScoreListedFigures(const TReplyAnalysis& a, TReplyScore& s) {
     adjust += a.m_bVerify ? (r.HasListedFigureLineThroughSquare(to) ? 1 : 0) : r.DoesMoveBlockListedFigure(from, to);
     const uint8_t listed = std::min<uint8_t>(ctx.m_byDLFUCount, 8);
     const uint8_t* squares = ctx.m_bDLFUPerBoard ? node.m_aDLFUBoardSquares : ctx.m_aDLFUSquares;
-    if (std::find(squares, squares + listed, from) != squares + listed && pending::TestMovedBlackFigureEscape(r, s.m_Move)) {
+    if (std::find(squares, squares + listed, from) != squares + listed && r.TestMovedBlackFigureEscape(s.m_Move)) {
         adjust -= 2;
         if (Captures(s) && !r.IsSquareAttackedByWhite(FileOf(to), RankOf(to))) adjust -= 1;
     }

@@ -223,7 +223,7 @@ TEST(ReplyOrderingMembers, SurroundedKingProbe) {
 std::vector<std::string> FixtureFens() {
     std::vector<std::string> fens = {
         "r3k2r/pppq1ppp/2n2n2/3pp3/1b1PP3/2N2N2/PPPQ1PPP/R3KB1R b",
-        "4k3/8/8/8/8/8/3p4/4K2R b",
+        "4k3/8/8/8/8/8/3p4/5K1R b",
         "4k3/8/8/3pP3/8/8/8/4K3 b",
         "r6k/8/8/8/8/8/6PP/7K b",
         "8/8/8/8/8/2k5/1p6/K7 b",

@@ -146,7 +146,9 @@ TEST(ReplyAnalysis, KingEdgeValueAndFigures) {
 TEST(ReplyScoring, CounterAttack) {
     ExpectRule(
         {
-            {"the rook comes beside the cornered king", "7k/r7/8/8/8/6Q1/8/7K b", 16, "Ra7-a2", 0, -1},
+            // The knight keeps the queen's only uncapturable check (b8) away.
+            {"the rook comes beside the cornered king", "7k/r2n2pp/8/8/8/6Q1/8/7K b", 16, "Ra7-a2", 0, -1},
+            {"White keeps a check Black cannot take", "7k/r7/8/8/8/6Q1/8/7K b", 16, "Ra7-a2", 0, 0},
             {"a square next to the king left uncovered", "7k/r7/8/8/8/8/8/7K b", 16, "Ra7-a2", 0, 0},
             {"short mode", "7k/r7/8/8/8/6Q1/8/7K b", 10, "Ra7-a2", 0, 0},
         },
@@ -211,11 +213,13 @@ TEST(ReplyScoring, MaterialAndQueenRules) {
     };
     ExpectRule(
         {
-            // Black 14 (two pawns) plus 3 flights against White's 16.
-            {"Black's active material above White's", "k7/pp6/7b/7q/8/8/6PP/3QR2K b", 16, "a7-a6", 0, -1, 0,
+            // Black 14 (two pawns) plus 3 flights against White's 15; Qh4+
+            // is the check White cannot take.
+            {"Black's active material above White's", "k7/pp6/7b/7q/8/8/6P1/3QR2K b", 16, "a7-a6", 0, -1, 0,
              material},
-            {"White's weight 17", "k7/pp6/7b/7q/8/8/5PPP/3QR2K b", 16, "a7-a6", 0, 0, 0, material},
-            {"the node keeps an unrefuted black check", "k7/pp6/7b/7q/8/8/6PP/3QR2K b", 16, "a7-a6", 0, 0, 0,
+            {"no black check left", "k7/pp6/7b/7q/8/8/6PP/3QR2K b", 16, "a7-a6", 0, 0, 0, material},
+            {"White's weight 17", "k7/pp6/7b/7q/8/8/4PPP1/3QR2K b", 16, "a7-a6", 0, 0, 0, material},
+            {"the node keeps an unrefuted black check", "k7/pp6/7b/7q/8/8/6P1/3QR2K b", 16, "a7-a6", 0, 0, 0,
              [](TReplyAnalysis& a, TReplyScore& s) {
                  a.m_bUnrefutedBlackCheck = true;
                  s.m_byReplyFlights = 3;

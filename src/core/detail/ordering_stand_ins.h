@@ -61,10 +61,6 @@ inline bool HasWhiteMoveToSquare(TChessboard& b, uint8_t file, uint8_t rank) {
     return b.IsAttackedByWhiteWithSquareLifted(file, rank, SquareOf(file, rank));
 }
 
-// TODO(CanWhiteMoveToGuardSquare): stand-in until the attack predicates
-// land: "White can guard it", the answer that claims no released square.
-inline bool CanWhiteMoveToGuardSquare(const TChessboard&, uint8_t, uint8_t) { return true; }
-
 // TODO(IsPathClearWithSquareLifted): stand-in until the reach predicates
 // land; the rule in full: a knight jump, or an empty line between the two
 // squares with the piece on `lifted` counted as empty.

@@ -65,7 +65,6 @@ uint32_t PruneBySpecialHeuristics(TChessboard& board);
 // up the White move that led to the position (the other members are the
 // reply ordering's own, search/reply_ordering.h).
 int OrderBlackRepliesReducedB(TChessboard& board, int count, TMove* replies);
-int8_t FindMateLogging(TChessboard& board, bool probe);
 bool FindMateIn2Or3WithTempRegisterAllMoves(TChessboard& board);
 bool FindMateIn3WithTempRegister(TChessboard& board);
 
