@@ -123,7 +123,7 @@ uint8_t TChessboard::TryShortMateExtension() {
         if (men <= 7 && nearPromotion >= 2) limit = 6;
     }
     if (IsBestDefenceSearch(*this) && limit > 4) limit = 4;
-    ctx.m_shShortMateExtensionLimit = int16_t(limit);
+    ctx.m_shShortMateDepth = int16_t(limit);
     return FindShortMateIterative(2, uint16_t(limit), false);
 }
 

@@ -216,7 +216,7 @@ int VerifyKeptReplies(TChessboard& node, int n, TMove* replies) {
                              (node.m_byOneColorPlay & 3) == 3;
     if (node.m_shPliesTotal <= 11 || left <= 9 || quickerMate || ctx.m_byShortMateNesting > 0 || !oneColourOk)
         return n;
-    ctx.m_shShortMateExtensionLimit = 0;
+    ctx.m_shShortMateDepth = 0;
     for (int i = 1; i < n; ++i) {
         TChessboard* reply = PrepareChild(node);
         if (reply == nullptr) return n;
@@ -236,7 +236,7 @@ int VerifyKeptReplies(TChessboard& node, int n, TMove* replies) {
                            ctx.m_bFFMCustom;
     if (left <= 13 || ctx.m_byWhiteMoveAnalysisNesting > 0 || (mask & kNoSecondSearchMask) || !ffmAllows) return n;
     const bool light = IsLightMaterialLine(node, pawnAware);
-    const int start = ctx.m_shShortMateExtensionLimit + 2;
+    const int start = ctx.m_shShortMateDepth + 2;
     if (start > budget) return n;
     for (int i = start == budget ? 1 : 0; i < n; ++i) {
         TChessboard* reply = PrepareChild(node);
