@@ -4,35 +4,21 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
+#include "core/detail/probes.h"
 #include "core/search_context.h"
 #include "search/reply_scoring.h"
 
 namespace reply_scoring {
 
-// Reduced values by kind: king 5, pawn 1, bishop 2, rook 3, queen 4, knight 2.
-inline int ReducedValueOfKind(uint8_t kind) {
-    switch (kind & KIND_MASK) {
-    case KIND_KING: return 5;
-    case KIND_PAWN: return 1;
-    case KIND_BISHOP: return 2;
-    case KIND_ROOK: return 3;
-    case KIND_QUEEN: return 4;
-    case KIND_KNIGHT: return 2;
-    default: return 0;
-    }
-}
-
 // The light-board rule: a bishop or knight counts 3 when the node has no
 // queen and no rook of either side (with the pawn clause: and no promotable
 // black pawn was found).
 inline int ReducedValue(uint8_t code, const TChessboard& node, const TReplyAnalysis& a, bool pawnClause) {
-    const int v = ReducedValueOfKind(code);
+    const int v = core::detail::ReducedValueOfKind(code);
     const uint8_t* pc = node.m_aPieceCounts;
     const bool light = pc[PC_WQ] + pc[PC_BQ] + pc[PC_WR] + pc[PC_BR] == 0 && !(pawnClause && a.m_bPromotablePawnFound);
     return v == 2 && light ? 3 : v;
 }
-
-inline int MaterialValue(uint8_t code) { return PieceValueByKind[code & KIND_MASK]; }
 
 inline bool GivesCheck(const TReplyScore& s) { return s.m_pReply->m_chWhiteChecker >= 0; }
 inline bool Captures(const TReplyScore& s) { return s.m_byCapturedKind != 0; }

@@ -30,10 +30,6 @@ bool IsPawnMoveLegal(const TChessboard& b, int p, int t, bool black) {
 
 namespace {
 
-bool IsBlackFigure(uint8_t code) {
-    return code == BLACK_BISHOP || code == BLACK_ROOK || code == BLACK_QUEEN || code == BLACK_KNIGHT;
-}
-
 // The first piece on the way from s towards the white king (both ends
 // excluded) and how many stand there.
 int PiecesTowardsWhiteKing(const TChessboard& b, int s, int* first) {
@@ -191,7 +187,7 @@ void ScoreFigureRules(TReplyAnalysis& a, TReplyScore& s) {
     const uint8_t e = a.m_byEnPriseFigure;
     const bool assert = (node.m_nHeuristics & SH_ASSERTBLACKKINGSURROUNDED) != 0;
     if (e < 64 && From(s) != e &&
-        !(movedEnPrise && MaterialValue(s.m_byMoved) >= MaterialValue(node.m_aBoard[e]))) {
+        !(movedEnPrise && Value(s.m_byMoved) >= Value(node.m_aBoard[e]))) {
         // The rescue of the figure White threatened.
         if (r.IsBlackPieceEnPriseOnSquare(e)) return;
         int d = 0;
