@@ -583,7 +583,8 @@ public:
     uint8_t AssignMoveSortKeys(uint8_t count, TMove* moves);
     uint8_t AssignCheckingMoveSortKeys(TMove* moves, uint8_t count);
     // Within one black rook's replies: contact checks next to the white king
-    // forward, the more the nearer the king stands to an edge.
+    // forward, the more the nearer the king stands to an edge (alias
+    // PenaliseMovesNextToWhiteKing). Scores saturate at -128.
     void FavourMovesNextToWhiteKing(TMove* moves, int32_t count);
     bool AreAllListedMovesByOnePiece(const TMove* moves, uint8_t count) const;
     // Black to move, not in check: after a black pass White mates in one.
@@ -1077,6 +1078,74 @@ public:
     bool AreBlackPawnsLocked() const;  // alias AreBlackPawnsBlocked
     bool FindSingleQueenMateMoves(TMoveList& moves);  // alias FindSingleQueenMates
 
+    // ================================================================
+    // Scoring tests of the black-reply ordering, asked on the position
+    // before a black reply (the node) or after it (White to move). Pieces
+    // lifted for a test are put back; trial moves go to the slots below.
+
+    // --- the black king's way to the centre (core/black_king_routes.cpp) ---
+    // King steps to files c-f, ranks 3-6 over squares White does not attack,
+    // capped at 6 (6 also: no route). The first may take an unguarded white
+    // piece on its second step; RouteLength enters empty squares only.
+    int8_t BlackKingStepsToCentre();
+    int8_t BlackKingRouteLength();
+    // A black pawn within three files and ranks of the black king is
+    // unguarded here and was guarded on the parent position.
+    bool HasBlackPawnNearKingLostGuard() const;
+
+    // --- White's answers to a check, captures on a square (core/check_answers.cpp) ---
+    // White king's flights with the king lifted (0..8).
+    uint8_t CountWhiteKingFlights();
+    // White takes the black piece on the square with the king, or with a
+    // check Black cannot simply answer by taking back.
+    bool CanWhiteTakeOnSquareWithCheck(uint8_t file, uint8_t rank);
+    // White, in check, has an answer (alias CanWhiteParryCheckWithoutKing):
+    // exact, a "no" is confirmed by White's legal evasions.
+    bool CanWhiteEscapeCheck();
+    bool CanWhiteInterposeOnCheckLine();
+    // The white figure behind the king on a slider's check line that the
+    // check wins; 255 none.
+    uint8_t FindSkeweredWhitePiece() const;
+    // First white piece that takes on the square without exposing its king;
+    // *out = its square, + 128 for a line piece behind a pinned white man.
+    bool FindUnpinnedWhitePieceCapturingOnSquare(uint8_t file, uint8_t rank, uint8_t* out) const;
+
+    // --- one more white attacker of a square (core/white_move_attacks.cpp) ---
+    bool HasWhiteMoveAttackingSquare(uint8_t file, uint8_t rank);
+
+    // --- white checks and threats after a reply (core/winning_checks.cpp) ---
+    bool HasWhiteCheckingCaptureOnSquare(uint8_t square);
+    bool CanWhiteWinPieceWithCheck(uint8_t square);
+    // The side to move wins the piece that made the last move (either side).
+    bool IsLastMovedPieceEnPrise();
+    // White's cheapest attacker (rooks only under SH_SWEEPINGWHITEROOK) wins
+    // the black piece on the square: it is worth more, or nothing else of
+    // Black's guards it (a lone attacker not next to the black king).
+    bool IsBlackPieceEnPriseOnSquare(uint8_t square);
+    bool HasWhiteMoveThreateningMate();
+
+    // --- SH_DONTLETFIGUREUNBLOCK figures (core/listed_figure_tests.cpp) ---
+    uint8_t FindListedDontLetFigureUnblockIndex(uint8_t square) const;  // 255 none
+    bool IsDontLetFigureUnblockSquare(uint8_t square) const;
+    // 0, 1 or 2: the reply opens a line for a walled-in candidate figure.
+    uint8_t TestDontLetFigureUnblockSquares(uint8_t from, uint8_t to) const;
+    // A walled-in listed figure gets out through the square.
+    bool HasListedFigureLineThroughSquare(uint8_t to) const;
+    // 1: the reply took one of the last ways out of a walled-in listed figure
+    // (alias TrackAndTestDontLetFigureUnblockSquares); follows the moved
+    // figure in the position's list first.
+    uint8_t DoesMoveBlockListedFigure(uint8_t from, uint8_t to);
+
+    // --- lines of the last move (core/last_move_lines.cpp) ---
+    // 0 no pin, 1 the pinned white man is held, 2 it cannot be held; B
+    // ignores pinned pawns, A asks whether the pin takes a move from them.
+    uint8_t TestLastMoveLineToWhiteKingA();
+    uint8_t TestLastMoveLineToWhiteKingB();
+    // A white man other than the king attacks the square.
+    bool IsSquareCoveredForBlackKing(uint8_t file, uint8_t rank) const;
+    // The held line piece of the mover's colour first behind the square the
+    // last move left, seen from (file, rank); 255 none.
+    uint8_t TestLineFromLastMoveSource(uint8_t file, uint8_t rank);
     // --- reach lists and black mobility (core/reach_and_region.cpp) ---
     // The piece White could send to the square at once: the king next to it
     // (or on it), else the first pawn, knight, diagonal and straight slider

@@ -3,6 +3,7 @@
 // material-offer test of a non-pawn candidate.
 #include "core/capture_exchange.h"
 #include "core/chessboard.h"
+#include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/detail/side_traits.h"
 #include "core/geometry.h"
@@ -13,19 +14,6 @@ using namespace core::detail;
 namespace {
 
 constexpr int kListRoom = 40;
-// By kind: king 5, pawn 1, bishop 2, rook 3, queen 4, knight 2.
-constexpr uint8_t PieceOrderByKind(uint8_t code) {
-    switch (code & KIND_MASK) {
-    case KIND_KING: return 5;
-    case KIND_PAWN: return 1;
-    case KIND_BISHOP: return 2;
-    case KIND_ROOK: return 3;
-    case KIND_QUEEN: return 4;
-    case KIND_KNIGHT: return 2;
-    default: return 0;
-    }
-}
-
 // A black pawn diagonally above t that may take on t (pin rule applied).
 bool CanBlackPawnTakeOn(const TChessboard& b, int t) {
     const int tf = t & 7, tr = t >> 3;
@@ -62,7 +50,7 @@ uint8_t TChessboard::ClassifyLastWhiteMove(bool bExchangeTieRule) {
         if (m_chBlackChecker == SEVERAL_SQUARES) return 0;
         if (m_chBlackChecker != t) {
             if (KingDistance(uint8_t(t), uint8_t(bk)) != 1 || IsSquareAttackedByWhite(tf, tr)) return 0;
-            uint8_t order = PieceOrderByKind(p);
+            uint8_t order = ReducedValueOfKind(p);
             if (order == 2 && c[PC_WR] + c[PC_BR] + c[PC_WQ] + c[PC_BQ] == 0) order = 3;
             return order;
         }

@@ -1,6 +1,7 @@
 // Sort keys of White's candidate lists (checks, mate threats, safe queen
 // promotions, hanging pieces, black promotion threats), the ordering of the
 // queen searches, and two small helpers of the reply ordering.
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/chessboard.h"
@@ -110,7 +111,9 @@ void TChessboard::FavourMovesNextToWhiteKing(TMove* moves, int32_t count) {
     const int kf = m_byWhiteKingFile, kr = m_byWhiteKingRank;
     const uint8_t from = moves[0].m_byFrom;
     auto qualifies = [&](const TMove& m) { return m.m_chScore != KEY_REFUSED && m.m_byFrom == from; };
-    auto lower = [](TMove& m, int by) { m.m_chScore = static_cast<int8_t>(uint8_t(m.m_chScore) - by); };
+    // Saturating: a wrapped score could become 127, the mark of a dropped
+    // move, and lose a defence.
+    auto lower = [](TMove& m, int by) { m.m_chScore = static_cast<int8_t>(std::max(-128, m.m_chScore - by)); };
     bool changed = false;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < count; ++j) {

@@ -124,7 +124,7 @@ uint8_t TChessboard::SortBlackRepliesUnlessStrong(uint8_t count, TMove* moves) {
         }
         if (IsEscape(result) || a->IsStrongBlackReply()) return 255;
         ++accepted;
-        if (a->m_chWhiteChecker >= 0 && !CanWhiteEscapeCheck(*a)) {
+        if (a->m_chWhiteChecker >= 0 && !a->CanWhiteEscapeCheck()) {
             m.m_chScore = -128;
             continue;
         }

@@ -30,10 +30,8 @@ uint8_t FindMateFromStart(TChessboard&, uint16_t /*budget*/) { return 0; }
 // the solver (slower, never less exact).
 bool IsBestDefenceSearch(const TChessboard&) { return false; }
 
-// TODO(CanWhiteParryCheckWithoutKing): stand-in until the reply-ordering
-// scoring tests land; "White can parry", so no black check counts as a
-// refutation of a white move.
-bool CanWhiteParryCheckWithoutKing(TChessboard&) { return true; }
+// The reply ordering's check-answer test under its other name.
+bool CanWhiteParryCheckWithoutKing(TChessboard& b) { return b.CanWhiteEscapeCheck(); }
 
 // Did the move (on the record before it) bring a promotion or take a figure?
 bool BroughtMaterialChange(const TChessboard& p) {

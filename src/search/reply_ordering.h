@@ -1,13 +1,44 @@
 #pragma once
-// Ordering of Black's replies in the black-to-move node: best defence first,
-// refuted replies dropped, and (in heuristic passes) replies cut by the
-// pruning test.
+// Ordering of Black's replies in the black-to-move nodes: one call tries to
+// settle the node without search (a repetition, a check that mates White or
+// cannot be met, a temporary-register answer, the pruning test), scores
+// every other reply (reply_scoring.h), drops the replies that need no search
+// and sorts the rest so that the most dangerous defence comes first.
+//
+// Results: n > 0 search replies[0..n-1] in that order; 0 nothing to search
+// (every reply refused); 1 with replies[0] replaced: the make-move ruled
+// that reply an escape; -1 doubtful (holds only under the special
+// heuristics); -2 no mate (a reply refutes); -3 repetition (the context's
+// m_aSlotDepth entry of the reply slot, alias m_ashRepetitionDepth, tells the
+// depth). Every legal reply survives unless a reply is proven to refute or
+// the special heuristics of a first pass cut it; an illegal reply is dropped.
+//
+// The members are one routine with three settings: the moves log, whether
+// the special heuristics are verified (VerifyHeuristics 1, else 0 or -1 read
+// from the context), and reports of refuting replies (which then do not end
+// the ordering). The reply board is the ply-stack slot below the node; no
+// member allocates. Context bookkeeping: m_byReplyOrderingNesting (alias
+// m_byOrderingNesting) and m_pReplyOrderingStartBoard (alias
+// m_pOrderingEntryBoard).
 #include <cstdint>
 
 #include "core/chessboard.h"
 
-// Black's replies, best defence first. k >= 0: the first k replies are to be
-// searched; -1 doubtful, -2 no mate, -3 or below a repetition depth.
-int OrderBlackReplies(TChessboard& board, uint8_t count, TMove* replies);
+//                                     moves log  VerifyHeuristics  reports
+int OrderBlackReplies(TChessboard& board, int count, TMove* replies);                  //  -    1       -
+int OrderBlackRepliesLogging(TChessboard& board, int count, TMove* replies);           //  yes  1       -
+int OrderBlackRepliesNoVerify(TChessboard& board, int count, TMove* replies);          //  -    0, -1   -
+int OrderBlackRepliesLoggingNoVerify(TChessboard& board, int count, TMove* replies);   //  yes  0, -1   -
+int OrderBlackRepliesReporting(TChessboard& board, int count, TMove* replies);         //  -    1       yes
+int OrderBlackRepliesLoggingReporting(TChessboard& board, int count, TMove* replies);  //  yes  1       yes
+
 // The reduced ordering of the plain searches: negative = no verdict.
 int OrderBlackRepliesReduced(TChessboard& board, uint8_t count, TMove* replies);
+
+// The probe that stands for SH_ASSERTBLACKKINGSURROUNDED in the members
+// without heuristic verification, on the position after a black reply: cut
+// (true) when the black king has at least 5 flights before and after the
+// reply and White has no mate within two moves. The recording twin also
+// leaves the heuristic's bit in the context for the moves log.
+bool PruneByAssertBlackKingSurrounded(TChessboard& board);
+bool PruneByAssertBlackKingSurroundedRecordingReason(TChessboard& board);

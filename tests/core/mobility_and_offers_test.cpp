@@ -201,7 +201,7 @@ TEST(ShortMateSearches, ReplyProbes) {
     const Case cases[] = {
         {"no legal white move", "K7/2q5/1k6/8/8/8/8/8 w", false, false},
         {"bare kings", "4k3/8/8/8/8/8/8/4K3 w", true, true},
-        {"every white move is met by a mate", "8/8/8/8/7q/8/2k5/K7 w", false, true},
+        {"every white move is met by a mate", "8/8/8/8/7q/8/2k5/K7 w", false, false},
     };
     TestBoard shallow("8/8/8/8/7q/8/2k5/K7 w", 3);
     EXPECT_TRUE(Unchanged(shallow.board, [&] { return shallow.board.HasWhiteMoveAvoidingBlackShortMate(); }))

@@ -88,6 +88,14 @@ TEST(BlackRookReplies, FavourMovesNextToWhiteKing) {
     centre.board.FavourMovesNextToWhiteKing(c, 2);
     EXPECT_EQ(MoveOrder(c, 2), "d1-d4 d1-d2");
     EXPECT_EQ(c[0].m_chScore, -4);
+    // A score already near the bottom stays there: wrapping round would give
+    // a positive score, or 127, the mark of a dropped reply.
+    TMove low[2] = {MoveOf("Rb2-b1", false), MoveOf("Rb2-b5", false)};
+    low[0].m_chScore = -120;
+    low[1].m_chScore = 0;
+    corner.board.FavourMovesNextToWhiteKing(low, 2);
+    EXPECT_EQ(MoveOrder(low, 2), "b2-b1 b2-b5");
+    EXPECT_EQ(low[0].m_chScore, -128);
 }
 
 TEST(BlackRookReplies, AllListedMovesByOnePiece) {

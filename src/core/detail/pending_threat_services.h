@@ -56,15 +56,6 @@ inline bool CanBlackKnightMoveLegally(const TChessboard& b, uint8_t file, uint8_
     return false;
 }
 
-// TODO(CanWhiteEscapeCheck): White in check has a legal answer, counted
-// with the core's evasions until the check-answer tests land.
-inline bool CanWhiteEscapeCheck(TChessboard& b) {
-    TMove moves[256];
-    const uint8_t n = b.GenerateWhiteCheckEvasions(moves);
-    return b.FilterLegalWhiteMoves(moves, n) != 0;
-}
-
-
 // TODO(CanBlackParryDoubleAttackAfterWhiteMove): stand-in until the
 // double-attack test lands: Black parries, so no double attack is claimed.
 inline bool CanBlackParryDoubleAttackAfterWhiteMove(TChessboard&, uint8_t /*count*/, const uint8_t* /*targets*/,

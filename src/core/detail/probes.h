@@ -25,6 +25,19 @@ inline bool IsNextToWhiteKing(const TChessboard& b, int s) { return KingDistance
 // Edge of the board: file a or h, or rank 1 or 8.
 inline bool IsEdgeSquare(int s) { return (s & 7) == 0 || (s & 7) == 7 || s < 8 || s > 55; }
 inline uint8_t Value(uint8_t code) { return PieceValueByKind[code & KIND_MASK]; }
+// Reduced values by kind (king 5, pawn 1, bishop 2, rook 3, queen 4, knight
+// 2): the order of the pieces when what a capture wins is weighed.
+constexpr uint8_t ReducedValueOfKind(uint8_t code) {
+    switch (code & KIND_MASK) {
+    case KIND_KING: return 5;
+    case KIND_PAWN: return 1;
+    case KIND_BISHOP: return 2;
+    case KIND_ROOK: return 3;
+    case KIND_QUEEN: return 4;
+    case KIND_KNIGHT: return 2;
+    default: return 0;
+    }
+}
 inline bool IsBlackFigure(uint8_t code) { return (code & COLOUR_BLACK) && (code & KIND_MASK) >= KIND_BISHOP; }
 inline bool IsWhiteFigure(uint8_t code) { return (code & COLOUR_WHITE) && (code & KIND_MASK) >= KIND_BISHOP; }
 // Material (Q 9, R 5, B 3, N 3, P 1) and figures (queens, rooks, bishops,

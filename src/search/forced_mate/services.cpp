@@ -162,19 +162,8 @@ uint32_t PruneBySpecialHeuristics(TChessboard&) { return 0; }
 
 // ------------------------------------------------------------ searches
 
-// TODO(OrderBlackRepliesNoVerify, OrderBlackRepliesLogging,
-// OrderBlackRepliesLoggingNoVerify, OrderBlackRepliesReducedB): stand-ins
-// until those members of the reply ordering land: the legal replies in
-// generation order.
-int OrderBlackRepliesNoVerify(TChessboard& board, int count, TMove* replies) {
-    return board.FilterLegalBlackMoves(replies, static_cast<uint8_t>(count));
-}
-int OrderBlackRepliesLogging(TChessboard& board, int count, TMove* replies) {
-    return OrderBlackReplies(board, static_cast<uint8_t>(count), replies);
-}
-int OrderBlackRepliesLoggingNoVerify(TChessboard& board, int count, TMove* replies) {
-    return OrderBlackRepliesNoVerify(board, count, replies);
-}
+// TODO(OrderBlackRepliesReducedB): stand-in until the reduced member of the
+// reply ordering lands: the replies in generation order.
 int OrderBlackRepliesReducedB(TChessboard&, int count, TMove*) { return count; }
 
 // TODO(FindMateIn2Or3WithTempRegisterAllMoves): stand-in until that short

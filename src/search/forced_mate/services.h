@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/chessboard.h"
+#include "search/reply_ordering.h"
 
 namespace ffm {
 
@@ -60,11 +61,9 @@ void RemoveDontLetFigureUnblockSquare(TChessboard& board, uint8_t index, uint8_t
 uint32_t PruneBySpecialHeuristics(TChessboard& board);
 
 // ------------------------------------------------------------ searches
-// The reply ordering members: the new count, or negative to give up the
-// White move that led to the position.
-int OrderBlackRepliesNoVerify(TChessboard& board, int count, TMove* replies);
-int OrderBlackRepliesLogging(TChessboard& board, int count, TMove* replies);
-int OrderBlackRepliesLoggingNoVerify(TChessboard& board, int count, TMove* replies);
+// The reply ordering's reduced member: the new count, or negative to give
+// up the White move that led to the position (the other members are the
+// reply ordering's own, search/reply_ordering.h).
 int OrderBlackRepliesReducedB(TChessboard& board, int count, TMove* replies);
 bool FindMateIn2Or3WithTempRegisterAllMoves(TChessboard& board);
 bool FindMateIn3WithTempRegister(TChessboard& board);

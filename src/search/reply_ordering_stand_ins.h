@@ -1,0 +1,82 @@
+#pragma once
+// Routines the reply ordering calls whose own work has not landed. The
+// answers keep the search exact: the pruning test cuts nothing, nothing is
+// logged or reported, and the position questions that only feed scores
+// answer by their plain rule where it is a few lines, else with the answer
+// that claims least. Remove an entry when its routine lands.
+#include <cstdint>
+
+#include "core/chessboard.h"
+#include "core/detail/pending_services.h"
+#include "core/detail/rules.h"
+#include "core/detail/stand_ins.h"
+
+namespace ordering_pending {
+
+// TODO(PruneBySpecialHeuristics, PruneBySpecialHeuristicsRecordingReason):
+// stand-ins until the pruning test lands: every reply is kept (code 0).
+inline int8_t PruneBySpecialHeuristics(TChessboard&, const TMove&) { return 0; }
+inline int8_t PruneBySpecialHeuristicsRecordingReason(TChessboard&, const TMove&) { return 0; }
+
+// TODO(LogMoveToMovesLogger): stand-in until the moves log lands: no line.
+inline void LogMoveToMovesLogger(TChessboard&, const TMove&, bool) {}
+
+// TODO(SetRootMoveExclusion, MoveRootMoveToFront, m_pfnReportSolutionsFound):
+// stand-ins until the problem link exposes the excluded-root-move list and
+// the report callback: nothing is recorded or reported.
+inline void ReportRefutingReply(TChessboard&, const TMove&) {}
+inline void MoveRootMoveToFront(TChessboard&, const TMove&) {}
+
+// TODO(ListCapturableBlackFigures, ListCapturableBlackPawns,
+// ClassifyCapturableBlackPawns): stand-ins until the candidate expansion's
+// predicates land: nothing listed.
+inline uint8_t ListCapturableBlackFigures(TChessboard&, uint8_t*, uint8_t*) { return 0; }
+inline void ListCapturableBlackPawns(TChessboard&, TSmallSquareList& capturable, TSmallSquareList& flagged) {
+    capturable.Clear();
+    flagged.Clear();
+}
+inline void ClassifyCapturableBlackPawns(TChessboard& b, TSmallSquareList& capturable, uint8_t*,
+                                         TSmallSquareList& flagged) {
+    ListCapturableBlackPawns(b, capturable, flagged);
+}
+
+// TODO(FindMostAdvancedFreeWhitePawn): stand-in until the candidate
+// expansion lands; the rule in full: among White's most advanced pawns the
+// one with the least obstruction ahead on its file (a black man weighs 2, a
+// white one 1); 255 without a white pawn.
+inline uint8_t FindMostAdvancedFreeWhitePawn(const TChessboard& b) {
+    for (int rank = 6; rank >= 1; --rank) {
+        int best = -1, bestWeight = 99;
+        for (int file = 0; file < 8; ++file) {
+            const int s = SquareOf(file, rank);
+            if (b.m_aBoard[s] != WHITE_PAWN) continue;
+            int weight = 0;
+            for (int q = s + 8; q < 64; q += 8)
+                weight += (b.m_aBoard[q] & COLOUR_BLACK) ? 2 : (b.m_aBoard[q] ? 1 : 0);
+            if (weight < bestWeight) best = s, bestWeight = weight;
+        }
+        if (best >= 0) return uint8_t(best);
+    }
+    return NO_SQUARE;
+}
+
+// TODO(CountBlackPawnsOnLowRanks): black pawns on the first three ranks
+// (flag set) or the first two.
+inline uint8_t CountBlackPawnsOnLowRanks(const TChessboard& b, bool threeRanks) {
+    uint8_t n = 0;
+    for (int s = 0; s < (threeRanks ? 24 : 16); ++s) n += b.m_aBoard[s] == BLACK_PAWN;
+    return n;
+}
+
+// TODO(HasSafeNonRepeatingWhiteMove): the core's stand-in ("no such move shown").
+inline bool HasSafeNonRepeatingWhiteMove(TChessboard& b) { return core::detail::HasSafeNonRepeatingWhiteMove(b, 255, 0); }
+
+// TODO(MeasureWhiteKingMarch): stand-in until the candidate expansion lands:
+// a route is assumed (0), so no reply is favoured for cutting it.
+inline uint8_t MeasureWhiteKingMarch(TChessboard&) { return 0; }
+
+// TODO(TWhiteKingRegionCache::Get): stand-in until the problem's region
+// cache lands: no region known.
+inline const int8_t* WhiteKingRegion(TChessboard&, uint8_t, uint8_t) { return nullptr; }
+
+}  // namespace ordering_pending

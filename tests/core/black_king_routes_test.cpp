@@ -1,0 +1,49 @@
+// The black king's steps to the centre and the pawns near it that lost
+// their guard.
+#include <gtest/gtest.h>
+
+#include "predicate_test_util.h"
+#include "test_boards.h"
+
+namespace {
+
+TEST(BlackKingRoutes, StepsToCentre) {
+    const struct {
+        const char* name;
+        const char* fen;
+        int steps;  // BlackKingStepsToCentre
+        int route;  // BlackKingRouteLength
+    } cases[] = {
+        {"the king in the centre", "8/8/8/8/3k4/8/8/K7 b", 0, 0},
+        {"boxed in the corner: no route, capped at 6", "8/8/8/8/8/2N5/2K5/k7 b", 6, 6},
+        {"two free steps to c3", "7K/8/8/8/8/8/8/k7 b", 2, 2},
+        // b2 and a2 are the king's own men: the first search leaves over b1
+        // only, the second one too; the routes lengthen.
+        {"own men around the king", "7K/8/8/8/8/8/pp6/k7 b", 3, 3},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(Unchanged(t.board, [&] { return int(t.board.BlackKingStepsToCentre()); }, c.name), c.steps) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return int(t.board.BlackKingRouteLength()); }, c.name), c.route) << c.name;
+    }
+}
+
+TEST(BlackKingRoutes, FirstSearchMayTakeAnUnguardedWhitePieceOnItsSecondStep) {
+    // The rook on b3 guards the b-file and the third rank; only a2 is free.
+    // From a2 the first search takes the unguarded rook and reaches c4;
+    // the second, over empty squares only, finds no way.
+    TestBoard t("7K/8/8/8/8/1R6/8/k7 b");
+    EXPECT_EQ(t.board.BlackKingStepsToCentre(), 3);
+    EXPECT_EQ(t.board.BlackKingRouteLength(), 6);
+}
+
+TEST(BlackKingRoutes, PawnNearKingLostGuard) {
+    const MoveCase cases[] = {
+        {"the bishop leaves the pawn's guard", "4k3/2b5/3p4/8/8/8/8/K7 b", "Bc7-a5", true},
+        {"a rook still guards it", "3rk3/2b5/3p4/8/8/8/8/K7 b", "Bc7-a5", false},
+        {"four files from the king: not looked at", "4k3/8/p7/1b6/8/8/8/K7 b", "Bb5-c4", false},
+    };
+    ExpectTableAfterMove(cases, [](TChessboard& b) { return b.HasBlackPawnNearKingLostGuard(); });
+}
+
+}  // namespace

@@ -1,0 +1,304 @@
+// The reply ordering's frame and members: verdicts, drops, the score byte,
+// repetitions, the forced-mate mask swap, the surrounded-king probe, and
+// the members against each other and against the legal moves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/perft.h"
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
+#include "search/reply_ordering.h"
+#include "search/reply_scoring.h"
+#include "search/temporary_register_link.h"
+#include "search_test_support.h"
+
+namespace {
+
+TMove Reply(const char* text) {
+    TMove m{};
+    m.ParseFullDescription(text, false);
+    return m;
+}
+
+std::vector<TMove> Replies(std::initializer_list<const char*> texts) {
+    std::vector<TMove> out;
+    for (const char* t : texts) out.push_back(Reply(t));
+    return out;
+}
+
+// Every legal black reply of the position, in generation order.
+std::vector<TMove> AllReplies(TChessboard& node) { return LegalMoves(node); }
+
+using Member = int (*)(TChessboard&, int, TMove*);
+struct NamedMember {
+    const char* name;
+    Member fn;
+    bool reporting;
+};
+const NamedMember kMembers[] = {
+    {"OrderBlackReplies", &OrderBlackReplies, false},
+    {"OrderBlackRepliesLogging", &OrderBlackRepliesLogging, false},
+    {"OrderBlackRepliesNoVerify", &OrderBlackRepliesNoVerify, false},
+    {"OrderBlackRepliesLoggingNoVerify", &OrderBlackRepliesLoggingNoVerify, false},
+    {"OrderBlackRepliesReporting", &OrderBlackRepliesReporting, true},
+    {"OrderBlackRepliesLoggingReporting", &OrderBlackRepliesLoggingReporting, true},
+};
+
+// ------------------------------------------------------------ the frame
+
+TEST(ReplyOrderingFrame, ScoreByteIsClampedBelow127) {
+    const struct {
+        int16_t major, minor;
+        int expected;
+    } cases[] = {{40, 5, 126}, {31, 3, 126}, {31, 2, 126}, {-40, -10, -128}, {-32, 0, -128}, {1, 2, 6}, {0, 0, 0}};
+    for (const auto& c : cases) EXPECT_EQ(ReplyScoreByte(c.major, c.minor), c.expected) << c.major << ", " << c.minor;
+}
+
+TEST(ReplyOrderingFrame, NoRepliesAndOnlyRefusedReplies) {
+    TestPosition pos("k7/6R1/8/8/8/8/8/1R5K b", 10);
+    TChessboard& node = pos.Board();
+    TMove none[1];
+    EXPECT_EQ(OrderBlackReplies(node, 0, none), 0);
+    // Every square next to the king is covered: each reply is refused.
+    std::vector<TMove> replies = Replies({"Ka8-a7", "Ka8-b8", "Ka8-b7"});
+    EXPECT_EQ(OrderBlackReplies(node, int(replies.size()), replies.data()), 0);
+    for (const TMove& m : replies) EXPECT_EQ(m.m_chScore, 127);
+    EXPECT_EQ(node.m_pSearchContext->m_byReplyOrderingNesting, 0);
+}
+
+TEST(ReplyOrderingFrame, EscapeEndsTheOrderingWithThatReplyFirst) {
+    // Taking White's last piece leaves a king against king and pawns: the
+    // make-move rules it an escape.
+    TestPosition pos("8/6pp/8/8/8/k7/1N6/7K b", 10);
+    TChessboard& node = pos.Board();
+    TMove capture = Reply("Ka3:b2");
+    TChessboard* child = PrepareChild(node);
+    ASSERT_EQ(child->MakeBlackMove(capture, false), MOVE_MADE_BLACK_ESCAPES);
+
+    std::vector<TMove> replies = Replies({"Ka3-a2", "Ka3-b3", "Ka3-b4", "h7-h6", "Ka3:b2", "h7-h5", "g7-g6"});
+    for (TMove& m : replies) m.m_chScore = 55;
+    EXPECT_EQ(OrderBlackReplies(node, int(replies.size()), replies.data()), 1);
+    EXPECT_TRUE(TMove::IsSameMove(replies[0], Reply("Ka3:b2")));
+    EXPECT_EQ(replies[5].m_chScore, 55);  // not scored
+    EXPECT_EQ(replies[6].m_chScore, 55);
+}
+
+TEST(ReplyOrderingFrame, ReplyThatMatesWhite) {
+    TestPosition pos("r6k/8/8/8/8/8/6PP/7K b", 16);
+    TChessboard& node = pos.Board();
+    std::vector<TMove> replies = Replies({"Kh8-g8", "Ra8-a1", "Kh8-h7"});
+    std::vector<TMove> copy = replies;
+    EXPECT_EQ(OrderBlackReplies(node, 3, replies.data()), -2);
+    // The reporting member goes on ordering and keeps every legal reply.
+    EXPECT_EQ(OrderBlackRepliesReporting(node, 3, copy.data()), 3);
+    // In short mode the check probe does not run.
+    TestPosition shortNode("r6k/8/8/8/8/8/6PP/7K b", 10);
+    replies = Replies({"Kh8-g8", "Ra8-a1", "Kh8-h7"});
+    EXPECT_EQ(OrderBlackReplies(shortNode.Board(), 3, replies.data()), 3);
+}
+
+// ------------------------------------------------------------ repetitions
+
+// A line from "k7/8/8/8/8/8/5R2/7K w" that comes back to it with the reply
+// Kb8-a8 (four half-moves) or Kb7-a8 (six half-moves).
+struct RepetitionLine {
+    TestPosition root;
+    TChessboard* node = nullptr;
+    RepetitionLine(uint16_t rootPlies, bool six, uint8_t pass, uint32_t mask)
+        : root("k7/8/8/8/8/8/5R2/7K w", rootPlies) {
+        root.Board().m_byPass = pass;
+        node = six ? PlayLine(root.Board(), {"h1g1", "a8b8", "g1g2", "b8b7", "g2h1"})
+                   : PlayLine(root.Board(), {"h1g1", "a8b8", "g1h1"});
+        node->m_nHeuristics = mask;
+    }
+    uint16_t ReplySlotDepth() const { return node->m_pSearchContext->m_aSlotDepth[node->m_shPliesLeft]; }
+};
+
+TEST(ReplyOrderingRepetition, FirstHeuristicPassGivesTheVerdictAtOnce) {
+    RepetitionLine line(21, false, 1, SH_ZUGZWANG);
+    std::vector<TMove> replies = Replies({"Kb8-c8", "Kb8-a8", "Kb8-b7"});
+    for (TMove& m : replies) m.m_chScore = 55;
+    EXPECT_EQ(OrderBlackReplies(*line.node, 3, replies.data()), -3);
+    EXPECT_GE(line.ReplySlotDepth(), 21);
+    EXPECT_EQ(replies[2].m_chScore, 55);  // the ordering ended at the repetition
+}
+
+TEST(ReplyOrderingRepetition, LaterPassScoresFarRepetitionsFirstAndMarksNearOnes) {
+    {
+        // Six half-moves back, 20 left: the repeating reply is searched first.
+        RepetitionLine line(25, true, 2, 0);
+        ASSERT_EQ(line.node->m_shPliesLeft, 20);
+        std::vector<TMove> replies = Replies({"Kb7-c7", "Kb7-b6", "Kb7-a8", "Kb7-c8"});
+        const int n = OrderBlackReplies(*line.node, 4, replies.data());
+        EXPECT_EQ(n, 4);
+        EXPECT_TRUE(TMove::IsSameMove(replies[0], Reply("Kb7-a8")));
+        EXPECT_EQ(replies[0].m_chScore, -128);
+    }
+    {
+        // Four half-moves back: the sweep is marked, the later replies are
+        // made but not scored, and the verdict comes after the last one.
+        RepetitionLine line(23, false, 2, 0);
+        std::vector<TMove> replies = Replies({"Kb8-c8", "Kb8-a8", "Kb8-b7", "Kb8-c7", "Kb8-a7"});
+        for (TMove& m : replies) m.m_chScore = 55;
+        EXPECT_EQ(OrderBlackReplies(*line.node, 5, replies.data()), -3);
+        EXPECT_EQ(line.ReplySlotDepth(), 23);
+        EXPECT_EQ(replies[3].m_chScore, 55);
+        EXPECT_EQ(replies[4].m_chScore, 55);
+    }
+    {
+        // A first pass without special heuristics takes the later-pass rule:
+        // with 13 or fewer half-moves left no repetition is looked for.
+        RepetitionLine line(15, false, 1, 0);
+        std::vector<TMove> replies = Replies({"Kb8-c8", "Kb8-a8"});
+        EXPECT_EQ(OrderBlackReplies(*line.node, 2, replies.data()), 2);
+    }
+}
+
+// ------------------------------------------------------------ the forced-mate members
+
+struct MaskSpy {
+    static inline std::set<uint32_t> s_Masks;
+    static uint8_t Find(TChessboard& b, uint16_t, uint16_t) {
+        s_Masks.insert(b.m_nHeuristics);
+        return REG_NOTHING;
+    }
+    static void Insert(TChessboard&, uint16_t, bool) {}
+    static void InsertDoubtful(TChessboard&, uint16_t) {}
+};
+
+TEST(ReplyOrderingMembers, ForcedMateMaskIsReducedForTheCallAndRestored) {
+    const TTemporaryRegisterLink link{&MaskSpy::Find, &MaskSpy::Insert, &MaskSpy::InsertDoubtful};
+    SetTemporaryRegisterLink(&link);
+    const uint32_t mask = SH_FINDFORCEDMATE | SH_KEYSQUARE | SH_ZUGZWANG;
+    for (const bool mates : {false, true}) {
+        TestPosition pos("r6k/8/8/8/8/8/6PP/7K b", 16);
+        TChessboard& node = pos.Board();
+        node.m_nHeuristics = mask;
+        node.m_nHeurParams = 12345;
+        MaskSpy::s_Masks.clear();
+        std::vector<TMove> replies = mates ? Replies({"Kh8-g8", "Ra8-a1"}) : Replies({"Kh8-g8", "Ra8-a2"});
+        const int result = OrderBlackRepliesNoVerify(node, 2, replies.data());
+        EXPECT_EQ(result, mates ? -2 : 2);
+        EXPECT_EQ(MaskSpy::s_Masks, std::set<uint32_t>{SH_FINDFORCEDMATE}) << "during the call";
+        EXPECT_EQ(node.m_nHeuristics, mask) << "after it";
+        EXPECT_EQ(node.m_nHeurParams, 12345u);
+    }
+    SetTemporaryRegisterLink(nullptr);
+}
+
+TEST(ReplyOrderingMembers, SurroundedKingProbe) {
+    const struct {
+        const char* name;
+        const char* fen;  // the node, Black to move; the reply is h7-h6
+        uint32_t mask;
+        bool cut;
+    } cases[] = {
+        {"heuristic off", "8/7p/8/4k3/8/8/8/7K b", 0, false},
+        {"eight flights before and after, no short mate", "8/7p/8/4k3/8/8/8/7K b", SH_ASSERTBLACKKINGSURROUNDED, true},
+        {"four flights", "8/7p/8/4k3/8/6P1/8/3R3K b", SH_ASSERTBLACKKINGSURROUNDED, false},
+    };
+    for (const auto& c : cases) {
+        for (const uint16_t plies : {4, 8}) {
+            TestPosition pos(c.fen, plies);
+            TChessboard* reply = PlayLine(pos.Board(), {"h7h6"});
+            reply->m_nHeuristics = c.mask;
+            TSearchContext& ctx = *reply->m_pSearchContext;
+            const uint16_t left = reply->m_shPliesLeft;
+            EXPECT_EQ(PruneByAssertBlackKingSurrounded(*reply), c.cut) << c.name << ", " << plies;
+            EXPECT_EQ(ctx.m_byPruningNesting, 0) << c.name;
+            EXPECT_EQ(reply->m_shPliesLeft, left) << c.name;
+        }
+    }
+}
+
+// ------------------------------------------------------------ the members on fixture boards
+
+// Black-to-move positions: hand-made ones with checks, promotions, pins and
+// en passant, and seeded random ones after one white move.
+std::vector<std::string> FixtureFens() {
+    std::vector<std::string> fens = {
+        "r3k2r/pppq1ppp/2n2n2/3pp3/1b1PP3/2N2N2/PPPQ1PPP/R3KB1R b",
+        "4k3/8/8/8/8/8/3p4/5K1R b",
+        "4k3/8/8/3pP3/8/8/8/4K3 b",
+        "r6k/8/8/8/8/8/6PP/7K b",
+        "8/8/8/8/8/2k5/1p6/K7 b",
+        "4r1k1/5ppp/8/8/8/8/5PPP/3QR1K1 b",
+        "k7/8/1Q6/8/8/8/8/7K b",
+        "2r3k1/1p3ppp/p7/8/8/P3B3/1P3PPP/2R3K1 b",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 b",
+        "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b",
+        "8/5k2/8/8/8/8/1q6/K7 b",
+        "6k1/5p1p/6p1/8/8/1b6/5PPP/3R2K1 b",
+    };
+    std::mt19937 rng(20240517);
+    while (fens.size() < 30) {
+        TestPosition p;
+        if (!p.Randomize(rng, 10, 9)) continue;
+        std::vector<TMove> moves = LegalMoves(p.Board());
+        if (moves.empty()) continue;
+        TChessboard* child = PrepareChild(p.Board());
+        TMove m = moves[std::uniform_int_distribution<size_t>(0, moves.size() - 1)(rng)];
+        if (child->MakeWhiteMove(m) != MOVE_MADE || LegalMoves(*child).empty()) continue;
+        // The position after the move, as a FEN of its own (no history).
+        fens.push_back(FenBoardOf(*child) + " b");
+    }
+    return fens;
+}
+
+std::vector<std::string> Texts(const TMove* moves, int n) {
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i) out.push_back(MoveText(moves[i]));
+    return out;
+}
+
+class MembersOnFixtures : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(MembersOnFixtures, CoincideInASecondPassWithoutHeuristicsAndKeepEveryLegalReply) {
+    for (const uint16_t plies : {6, 12, 20}) {
+        TestPosition pos(GetParam(), plies);
+        TChessboard& node = pos.Board();
+        node.m_byPass = 2;
+        node.m_nHeuristics = 0;
+        const std::vector<TMove> legal = AllReplies(node);
+        std::vector<TMove> generated(256);
+        const int count = node.GenerateBlackMoveList(generated.data());
+        generated.resize(size_t(count));
+
+        std::vector<TMove> first = generated;
+        const int result = OrderBlackReplies(node, count, first.data());
+        bool escape = false;
+        if (result == 1) {
+            TMove m = first[0];
+            escape = PrepareChild(node)->MakeBlackMove(m, false) == MOVE_MADE_BLACK_ESCAPES;
+        }
+        if (result >= 0 && !escape) {
+            // Only reordered: the kept replies are exactly the legal ones.
+            std::vector<std::string> kept = Texts(first.data(), result), expected = Texts(legal.data(), int(legal.size()));
+            std::sort(kept.begin(), kept.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(kept, expected) << GetParam() << " plies " << plies;
+        }
+        for (const NamedMember& m : kMembers) {
+            std::vector<TMove> other = generated;
+            const int r = m.fn(node, count, other.data());
+            if (m.reporting && result < 0 && result != -3) {
+                EXPECT_GE(r, 0) << m.name << " " << GetParam();
+                continue;
+            }
+            EXPECT_EQ(r, result) << m.name << " " << GetParam() << " plies " << plies;
+            if (r > 0) {
+                EXPECT_EQ(Texts(other.data(), r), Texts(first.data(), result)) << m.name << " " << GetParam();
+            }
+        }
+        EXPECT_EQ(node.m_pSearchContext->m_byReplyOrderingNesting, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, MembersOnFixtures, ::testing::ValuesIn(FixtureFens()));
+
+}  // namespace

@@ -1,0 +1,356 @@
+// The reply scoring, one rule group at a time: a node (Black to move), the
+// reply played on its reply board, the analysis of the call (some of its
+// quantities set by hand where a case needs them), and the changes the
+// group makes to the two scores.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
+#include "search/reply_scoring.h"
+#include "search_test_support.h"
+
+namespace {
+
+uint8_t Sq(const char* s) { return SquareOf(uint8_t(s[0] - 'a'), uint8_t(s[1] - '1')); }
+
+using Rule = std::function<void(TReplyAnalysis&, TReplyScore&)>;
+using Tweak = std::function<void(TReplyAnalysis&, TReplyScore&)>;
+
+struct RuleCase {
+    const char* name;
+    const char* fen;  // the node, Black to move
+    uint16_t plies;
+    const char* reply;
+    int major;
+    int minor;
+    uint32_t mask = 0;
+    Tweak tweak = nullptr;
+};
+
+struct Scored {
+    int major, minor;
+    TReplyAnalysis analysis;
+    TReplyScore score;
+};
+
+// Scores one reply with one rule group, as the ordering does: the analysis
+// of the node, the reply on the reply board (inside the ordering's nesting,
+// so the make-move leaves its heuristic bookkeeping alone), the tweak, the
+// rule.
+Scored ScoreWith(const RuleCase& c, const Rule& rule, bool verify = true,
+                 const std::function<void(TChessboard&)>& setUp = nullptr) {
+    TestPosition pos(c.fen, c.plies);
+    TChessboard& node = pos.Board();
+    node.m_nHeuristics = c.mask;
+    if (setUp) setUp(node);
+    TSearchContext& ctx = *node.m_pSearchContext;
+    Scored out{};
+    AnalyseReplyOrderingCall(node, verify, c.mask, out.analysis);
+    AnalyseReplyOrderingSweep(node, out.analysis);
+    TMove reply{};
+    reply.ParseFullDescription(c.reply, false);
+    ++ctx.m_byReplyOrderingNesting;
+    const uint8_t made = BeginReplyScore(node, reply, out.analysis, out.score);
+    EXPECT_EQ(made, MOVE_MADE) << c.name;
+    if (made == MOVE_MADE) {
+        if (c.tweak) c.tweak(out.analysis, out.score);
+        rule(out.analysis, out.score);
+    }
+    --ctx.m_byReplyOrderingNesting;
+    out.major = out.score.m_shMajor;
+    out.minor = out.score.m_shMinor;
+    return out;
+}
+
+void ExpectRule(std::initializer_list<RuleCase> cases, const Rule& rule) {
+    for (const RuleCase& c : cases) {
+        const Scored s = ScoreWith(c, rule);
+        EXPECT_EQ(s.major, c.major) << c.name;
+        EXPECT_EQ(s.minor, c.minor) << c.name;
+    }
+}
+
+// Tweaks of the injected quantities.
+Tweak NodeFlights(int n) {
+    return [n](TReplyAnalysis& a, TReplyScore&) { a.m_byNodeFlights = uint8_t(n); };
+}
+Tweak EnPrise(const char* square) {
+    return [square](TReplyAnalysis& a, TReplyScore&) { a.m_byEnPriseFigure = *square ? Sq(square) : NO_SQUARE; };
+}
+
+// ------------------------------------------------------------ the analysis
+
+TEST(ReplyAnalysis, PromotableBlackPawn) {
+    const struct {
+        const char* name;
+        const char* fen;
+        uint16_t plies;
+        const char* pawn;  // "" none
+    } cases[] = {
+        {"the push is covered, the capture of the rook is safe", "7k/8/8/8/8/2N5/1p6/R6K b", 16, "b2"},
+        {"in check from c1: only the captures of the checker", "2k5/8/8/8/8/8/1p1p4/2Q4K b", 16, "b2"},
+        {"quick mode: none", "7k/8/8/8/8/8/1p6/7K b", 6, ""},
+        {"a free push", "7k/8/8/8/8/8/1p6/7K b", 16, "b2"},
+        {"a pawn pinned on the diagonal, its push covered", "7K/8/8/4k3/8/8/1p1N4/B7 b", 16, ""},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, c.plies);
+        TReplyAnalysis a;
+        AnalyseReplyOrderingCall(pos.Board(), true, 0, a);
+        EXPECT_EQ(a.m_byPromotablePawn, *c.pawn ? Sq(c.pawn) : NO_SQUARE) << c.name;
+        EXPECT_EQ(a.m_bPromotablePawnFound, *c.pawn != 0) << c.name;
+    }
+}
+
+TEST(ReplyAnalysis, KingEdgeValueAndFigures) {
+    const struct {
+        const char* name;
+        const char* fen;
+        int edge;
+    } cases[] = {
+        {"on the edge", "8/8/8/8/8/8/8/1k5K b", 4},
+        {"in the corner", "8/8/8/8/8/8/8/k6K b", 8},
+        {"two squares from the edge", "8/8/8/8/8/2k5/8/7K b", -1},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, 16);
+        TReplyAnalysis a;
+        AnalyseReplyOrderingCall(pos.Board(), true, 0, a);
+        AnalyseReplyOrderingSweep(pos.Board(), a);
+        EXPECT_EQ(a.m_chKingEdge, c.edge) << c.name;
+    }
+    {
+        // Two black figures and three flights: no en-prise search.
+        TestPosition pos("k7/8/1n6/8/8/2b5/8/1R5K b", 16);
+        TReplyAnalysis a;
+        AnalyseReplyOrderingCall(pos.Board(), true, 0, a);
+        EXPECT_EQ(a.m_byNodeFlights, 3);
+        EXPECT_EQ(a.m_byEnPriseFigure, NO_SQUARE);
+    }
+    {
+        // White's single bishop that the black king takes: no search.
+        TestPosition pos("8/8/8/8/8/2k5/2B5/7K b", 16);
+        TReplyAnalysis a;
+        AnalyseReplyOrderingCall(pos.Board(), true, 0, a);
+        AnalyseReplyOrderingSweep(pos.Board(), a);
+        EXPECT_EQ(a.m_bySingleWhiteFigureBalance, 0);
+        EXPECT_EQ(a.m_byMaterialReplyCount, 0);
+    }
+}
+
+// ------------------------------------------------------------ first phase: counter-attack, promotable pawn
+
+TEST(ReplyScoring, CounterAttack) {
+    ExpectRule(
+        {
+            // The knight keeps the queen's only uncapturable check (b8) away.
+            {"the rook comes beside the cornered king", "7k/r2n2pp/8/8/8/6Q1/8/7K b", 16, "Ra7-a2", 0, -1},
+            {"White keeps a check Black cannot take", "7k/r7/8/8/8/6Q1/8/7K b", 16, "Ra7-a2", 0, 0},
+            {"a square next to the king left uncovered", "7k/r7/8/8/8/8/8/7K b", 16, "Ra7-a2", 0, 0},
+            {"short mode", "7k/r7/8/8/8/6Q1/8/7K b", 10, "Ra7-a2", 0, 0},
+        },
+        [](TReplyAnalysis& a, TReplyScore& s) { ScoreCounterAttack(a, s); });
+}
+
+TEST(ReplyScoring, PromotablePawn) {
+    ExpectRule(
+        {
+            {"P1: a knight takes the pawn after a quiet reply", "k7/8/8/8/8/3N4/1p6/7K b", 16, "Ka8-b7", 4, 0, 0,
+             NodeFlights(0)},
+            {"P1: Black guards it and no white pawn takes", "kr6/8/8/8/8/3N4/1p6/7K b", 16, "Ka8-a7", 1, 0, 0,
+             NodeFlights(0)},
+            {"P2: no safe white move shown", "k7/8/8/8/8/3N4/1p6/7K b", 16, "Ka8-b7", 3, 0},
+            {"P3: a knight steps in front of the pawn", "k7/8/8/8/8/8/1p1n4/7K b", 16, "Nd2-b1", 1, 0, 0,
+             NodeFlights(0)},
+            {"P3: a white rook on a capture square", "k7/8/8/8/8/8/1p1n4/2R4K b", 16, "Nd2-b1", 0, 0, 0, NodeFlights(0)},
+            {"P4: a checking capture leaves the promotion free", "k3r3/4N3/8/4K3/8/8/2p4P/8 b", 16, "Re8:e7", -1, 0, 0,
+             NodeFlights(0)},
+            {"P4: a rook covers the promotion square", "k3r3/4N3/8/4K3/8/8/2p4P/3R4 b", 16, "Re8:e7", 0, 0, 0,
+             NodeFlights(0)},
+            {"the reply moves the pawn itself", "k7/8/8/8/8/3N4/1p6/7K b", 16, "b2-b1Q", 0, 0},
+        },
+        [](TReplyAnalysis& a, TReplyScore& s) { ScorePromotablePawn(a, s); });
+    const Scored s = ScoreWith({"P2 sets the flag", "k7/8/8/8/8/3N4/1p6/7K b", 16, "Ka8-b7", 0, 0},
+                               [](TReplyAnalysis& a, TReplyScore& sc) { ScorePromotablePawn(a, sc); });
+    EXPECT_TRUE(s.analysis.m_bPromotablePawnFlag);
+}
+
+// ------------------------------------------------------------ figure, material and queen rules
+
+TEST(ReplyScoring, FigureRules) {
+    ExpectRule(
+        {
+            {"a rook a pawn attacks escapes", "k7/8/8/3r4/4P3/8/8/7K b", 16, "Rd5-d8", 0, -3, 0, EnPrise("")},
+            {"the same with SH_ASSERTBLACKKINGSURROUNDED", "k7/8/8/3r4/4P3/8/8/7K b", 16, "Rd5-d8", 0, 0,
+             SH_ASSERTBLACKKINGSURROUNDED, EnPrise("")},
+            {"a bishop guards the threatened knight, light board", "k3b3/8/2n5/8/B7/8/8/7K b", 16, "Be8-d7", 0, -2, 0,
+             EnPrise("c6")},
+            {"the same with a white queen on the board", "k3b3/8/2n5/8/B7/8/7Q/7K b", 16, "Be8-d7", 0, -1, 0,
+             EnPrise("c6")},
+            {"the rescue scored on the major under SH_ASSERTBLACKKINGSURROUNDED", "k3b3/8/2n5/8/B7/8/8/7K b", 16,
+             "Be8-d7", -2, 0, SH_ASSERTBLACKKINGSURROUNDED, EnPrise("c6")},
+            {"a discovered check by another piece", "k3r3/8/8/n7/4b3/8/8/4K3 b", 16, "Be4-d5", 0, 0, 0, EnPrise("a5")},
+            {"a king reply is no figure", "k7/8/8/3r4/4P3/8/8/7K b", 16, "Ka8-b8", 0, 0, 0, EnPrise("")},
+        },
+        [](TReplyAnalysis& a, TReplyScore& s) { ScoreFigureRules(a, s); });
+    // The escape of the moved figure is not rewarded in the second sweep.
+    const Scored second = ScoreWith({"second sweep", "k7/8/8/3r4/4P3/8/8/7K b", 16, "Rd5-d8", 0, 0, 0,
+                                     [](TReplyAnalysis& a, TReplyScore&) {
+                                         a.m_byEnPriseFigure = NO_SQUARE;
+                                         a.m_bSecondSweep = true;
+                                     }},
+                                    [](TReplyAnalysis& a, TReplyScore& s) { ScoreFigureRules(a, s); });
+    EXPECT_EQ(second.minor, 0);
+}
+
+TEST(ReplyScoring, MaterialAndQueenRules) {
+    const Tweak material = [](TReplyAnalysis& a, TReplyScore& s) {
+        a.m_bUnrefutedBlackCheck = false;
+        s.m_byReplyFlights = 3;
+    };
+    ExpectRule(
+        {
+            // Black 14 (two pawns) plus 3 flights against White's 15; Qh4+
+            // is the check White cannot take.
+            {"Black's active material above White's", "k7/pp6/7b/7q/8/8/6P1/3QR2K b", 16, "a7-a6", 0, -1, 0,
+             material},
+            {"no black check left", "k7/pp6/7b/7q/8/8/6PP/3QR2K b", 16, "a7-a6", 0, 0, 0, material},
+            {"White's weight 17", "k7/pp6/7b/7q/8/8/4PPP1/3QR2K b", 16, "a7-a6", 0, 0, 0, material},
+            {"the node keeps an unrefuted black check", "k7/pp6/7b/7q/8/8/6P1/3QR2K b", 16, "a7-a6", 0, 0, 0,
+             [](TReplyAnalysis& a, TReplyScore& s) {
+                 a.m_bUnrefutedBlackCheck = true;
+                 s.m_byReplyFlights = 3;
+             }},
+        },
+        [](TReplyAnalysis& a, TReplyScore& s) { ScoreMaterialRule(a, s); });
+    ExpectRule(
+        {
+            {"two black queens", "k7/8/8/7q/8/8/6q1/KQ6 b", 16, "Ka8-a7", 0, 0, 0,
+             [](TReplyAnalysis&, TReplyScore& s) { s.m_byReplyFlights = 3; }},
+            {"fewer than three flights", "k7/8/8/7q/8/8/8/KQ6 b", 16, "Ka8-a7", 0, 0, 0,
+             [](TReplyAnalysis&, TReplyScore& s) { s.m_byReplyFlights = 2; }},
+        },
+        [](TReplyAnalysis& a, TReplyScore& s) { ScoreQueenRule(a, s); });
+}
+
+// ------------------------------------------------------------ checking replies
+
+TEST(ReplyScoring, CheckingReplies) {
+    ExpectRule(
+        {
+            {"second sweep: -15 on the major and nothing else", "k7/8/8/8/8/8/1p1K4/8 b", 10, "b2-b1N", -15, 0, 0,
+             [](TReplyAnalysis& a, TReplyScore&) { a.m_bSecondSweep = true; }},
+            {"a knight promotion with check", "k7/8/8/8/8/8/1p1K4/8 b", 10, "b2-b1N", 0, -2},
+            {"a queen promotion with check, 19 or fewer left", "k7/8/8/8/8/8/1p6/3K4 b", 10, "b2-b1Q", 0, -6},
+            {"a checking knight White wins, more than 19 left", "k7/3R4/8/8/4n3/8/8/1K6 b", 20, "Ne4-d2", 0, -3},
+            {"a skewered rook behind the king, the checker defended", "k1r5/8/8/8/8/b6N/8/3K2R1 b", 10, "Rc8-c1", -2,
+             -6},
+            {"quick mode: the kind of check only", "k1r5/8/8/8/8/b6N/8/3K2R1 b", 6, "Rc8-c1", 0, -6},
+            {"no check: no change", "k7/8/8/8/8/8/1p6/7K b", 10, "Ka8-b8", 0, 0},
+        },
+        [](TReplyAnalysis& a, TReplyScore& s) { ScoreCheckingReply(a, s); });
+}
+
+// ------------------------------------------------------------ line pins and the promotion square
+
+TEST(ReplyScoring, LinePinsAndPromotionSquare) {
+    const Tweak strong = [](TReplyAnalysis& a, TReplyScore&) { a.m_bBlackStrength = true; };
+    ExpectRule(
+        {
+            {"a bishop pins a knight; White cannot take it", "k3b3/8/8/8/8/3N4/8/5K2 b", 16, "Be8-b5", 0, -1},
+            {"the same pin with a strong Black", "k3b3/8/8/8/8/3N4/8/5K2 b", 16, "Be8-b5", -2, 0, 0, strong},
+            {"the bishop already pinned the knight", "k7/8/b7/8/8/3N4/8/5K2 b", 16, "Ba6-b5", 0, 0},
+            {"the same, strong Black", "k7/8/b7/8/8/3N4/8/5K2 b", 16, "Ba6-b5", 0, 0, 0, strong},
+            {"quick mode: rule B does not run", "k3b3/8/8/8/8/3N4/8/5K2 b", 6, "Be8-b5", 0, 0},
+            {"quick mode: rule A still does", "k3b3/8/8/8/8/3N4/8/5K2 b", 6, "Be8-b5", -2, 0, 0, strong},
+        },
+        [](TReplyAnalysis& a, TReplyScore& s) { ScoreLinePins(a, s); });
+    ExpectRule(
+        {
+            {"a knight leaves the square in front of a pawn", "k7/8/8/8/8/8/p7/n6K b", 10, "Na1-b3", 0, -7},
+            {"a rook from one such square to another", "k7/8/8/8/8/7K/p1p5/r7 b", 10, "Ra1-c1", 0, 0},
+        },
+        [](TReplyAnalysis& a, TReplyScore& s) { ScorePromotionSquare(a, s); });
+}
+
+// ------------------------------------------------------------ special heuristics and the main diagonal
+
+TEST(ReplyScoring, SpecialHeuristics) {
+    const auto rule = [](TReplyAnalysis& a, TReplyScore& s) { ScoreSpecialHeuristics(a, s); };
+    ExpectRule(
+        {
+            {"mask 0: nothing", "k7/8/8/8/8/8/6PP/r2R2K1 b", 10, "Ra1:d1", 0, 0},
+            {"sea snake: a checking capture of a rook", "k7/8/8/8/8/8/6PP/r2R2K1 b", 10, "Ra1:d1", -32, 0, SH_SEASNAKE},
+            {"sweeping rook: a pawn's double step", "k7/p7/8/8/8/8/8/7K b", 10, "a7-a5", 7, 0, SH_SWEEPINGWHITEROOK},
+            {"sweeping rook: a promotion the rook takes unguarded", "k7/1R6/8/8/8/7K/1p6/8 b", 10, "b2-b1Q", 5, 0,
+             SH_SWEEPINGWHITEROOK},
+            {"sweeping rook: a piece on the king's line", "k7/8/8/8/8/8/8/1r5K b", 10, "Rb1-b8", 3, 0,
+             SH_SWEEPINGWHITEROOK},
+            {"the king nearer the centre than it was", "7K/7p/8/8/8/8/1k6/8 b", 16, "h7-h6", -2, 0,
+             SH_KEEPKINGWITHINEXTEDGE, [](TReplyAnalysis& a, TReplyScore&) { a.m_chStepsToCentre = 3; }},
+            {"the same under search flag 0x2", "7K/7p/8/8/8/8/1k6/8 b", 16, "h7-h6", -4, 0, SH_KEEPKINGWITHINEXTEDGE,
+             [](TReplyAnalysis& a, TReplyScore& s) {
+                 a.m_chStepsToCentre = 3;
+                 s.m_pNode->m_shSearchFlags |= 0x2;
+             }},
+            {"a king reply gaining flights", "k7/8/8/8/8/8/8/7K b", 10, "Ka8-b7", 0, -2,
+             SH_DONTLOSEANYFIGURES | SH_ASSERTBLACKKINGSURROUNDED},
+        },
+        rule);
+    // A listed rook gets out through the square the reply went to.
+    const RuleCase listed{"a listed figure's line through the square", "rb6/8/n7/8/8/8/8/K3k3 b", 16, "Bb8-a7", 1, 0,
+                          SH_DONTLETFIGUREUNBLOCK};
+    const Scored s = ScoreWith(listed, rule, true, [](TChessboard& node) {
+        TSearchContext& ctx = *node.m_pSearchContext;
+        ctx.m_byDLFUCount = 1;
+        ctx.m_aDLFUSquares[0] = node.m_aDLFUBoardSquares[0] = Sq("a8");
+    });
+    EXPECT_EQ(s.major, 1);
+    EXPECT_EQ(s.score.m_chHeuristicAdjust, 1);
+    // Two half-moves left: the listed figures are not looked at.
+    const Scored two = ScoreWith({"two half-moves left", "rb6/8/n7/8/8/8/8/K3k3 b", 2, "Bb8-a7", 0, 0,
+                                  SH_DONTLETFIGUREUNBLOCK},
+                                 rule, true, [](TChessboard& node) {
+                                     TSearchContext& ctx = *node.m_pSearchContext;
+                                     ctx.m_byDLFUCount = 1;
+                                     ctx.m_aDLFUSquares[0] = node.m_aDLFUBoardSquares[0] = Sq("a8");
+                                 });
+    EXPECT_EQ(two.major, 0);
+    EXPECT_EQ(two.score.m_chHeuristicAdjust, 0);
+
+    ExpectRule(
+        {
+            {"the piece leaves the main diagonal taking a knight", "k7/8/8/3n4/8/4N3/7P/7K b", 10, "Nd5:e3", -23, 0, 0,
+             [](TReplyAnalysis& a, TReplyScore&) { a.m_byMainDiagonalSquare = Sq("d5"); }},
+            {"it stays on a diagonal of the king", "k7/8/8/3b4/8/8/8/7K b", 10, "Bd5-c6", 0, 0, 0,
+             [](TReplyAnalysis& a, TReplyScore&) { a.m_byMainDiagonalSquare = Sq("d5"); }},
+            {"another piece", "k7/8/8/3n4/8/4N3/7P/7K b", 10, "Nd5:e3", 0, 0, 0,
+             [](TReplyAnalysis& a, TReplyScore&) { a.m_byMainDiagonalSquare = Sq("a8"); }},
+        },
+        [](TReplyAnalysis& a, TReplyScore& s) { ScoreMainDiagonal(a, s); });
+}
+
+// ------------------------------------------------------------ captures
+
+TEST(ReplyScoring, Captures) {
+    ExpectRule(
+        {
+            {"a rook takes a knight, rooks on both sides", "k2r3r/8/8/8/3N4/8/8/1R4K1 b", 16, "Rd8:d4", -2, 0},
+            {"a bishop takes a knight, no queen and no rook", "k7/8/8/3b4/8/1N6/7P/7K b", 10, "Bd5:b3", -3, 0},
+            {"taking the bishop that was winning a rook", "k7/8/8/4r3/4n3/2B5/7P/7K b", 16, "Ne4:c3", -5, 0},
+            {"a cheaper attacker still wins the rook", "k7/8/8/4r3/4n3/2B2N2/7P/7K b", 16, "Ne4:c3", -2, 0},
+            {"the king takes a pawn that could promote, no rook or queen left", "4k3/3P4/8/B7/8/8/7P/7K b", 16,
+             "Ke8:d7", -1, -12},
+            {"the same with a white rook on the board", "4k3/3P4/8/B7/8/8/8/R6K b", 16, "Ke8:d7", -1, -8},
+            {"quick mode: a pawn below the seventh rank", "8/8/8/3k4/4P3/8/PP4PK/8 b", 6, "Kd5:e4", -2, 3},
+        },
+        [](TReplyAnalysis& a, TReplyScore& s) { ScoreCaptures(a, s); });
+    const Scored s = ScoreWith({"the captured value", "k7/8/8/3b4/8/1N6/7P/7K b", 10, "Bd5:b3", 0, 0},
+                               [](TReplyAnalysis& a, TReplyScore& sc) { ScoreCaptures(a, sc); });
+    EXPECT_EQ(s.score.m_byCapturedValue, 3);
+}
+
+}  // namespace
