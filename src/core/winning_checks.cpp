@@ -106,7 +106,7 @@ bool TChessboard::HasWhiteCheckingCaptureOnSquare(uint8_t square) {
 bool TChessboard::CanWhiteWinPieceWithCheck(uint8_t square) {
     const int v = Value(m_aBoard[square]);
     TMove checks[256];
-    const uint8_t nc = core::pending::GenerateWhiteChecks(*this, checks);
+    const uint8_t nc = GenerateWhiteChecks(checks);
     for (uint8_t i = 0; i < nc; ++i) {
         TMove c = checks[i];
         const int g = CapturedValue(*this, c);
