@@ -1,0 +1,90 @@
+#pragma once
+// Position predicates of the white-move analysis that need no mate search:
+// the key figure's line, running black pawns, the pawn-ending class and the
+// ending patterns the analysis plans for, the white bishop's mobility, the
+// stalemate and promotion-square tests, the white king's march route, and
+// the white pawn races.
+//
+// Each is the TChessboard routine of the same name, written as a free
+// function on the position. Unless a comment says otherwise the position is
+// left as it was found (pieces lifted for a test are put back exactly) and
+// trial moves go to the ply-stack slots below it.
+#include <cstdint>
+
+#include "core/chessboard.h"
+
+// ---------------------------------------------------------------- the node
+
+// Square (255 none) and flag of the key white figure of SH_KEYWHITEFIGURE:
+// the rook or bishop standing behind one black knight or bishop on the line
+// from the black king towards the context's key square.
+void FindKeyWhiteFigureLine(TChessboard& board, uint8_t* out);
+// Two or more white line pieces of the ray's kind on the ray from the black
+// king (alias HasTwoWhiteLinePiecesOnRay).
+bool HasWhiteBatteryOnRay(const TChessboard& board, int fileStep, int rankStep);
+// A black pawn of ranks 1 to 3 that can run to promotion; 255 none.
+uint8_t FindAdvancingBlackPawn(TChessboard& board);
+// The listed SH_DONTLETFIGUREUNBLOCK square with the most valuable piece.
+uint8_t FindMostValuableDLFUPiece(const TChessboard& board);
+// 1, 0, or 255 (read as negative: unclear).
+uint8_t ClassifyPawnEnding(TChessboard& board, uint8_t unused);
+bool IsBishopBarrierWin(TChessboard& board);
+bool CanWhiteWinLoneBlackFigure(TChessboard& board);
+bool IsRookAndPawnAgainstPawnsPattern(const TChessboard& board);
+bool IsLockedPawnFortress(TChessboard& board);
+// Black pieces other than pawns in the 3 x 3 box around the black king.
+uint8_t CountBlackFiguresNextToBlackKing(const TChessboard& board);
+// White pawns within two king steps of the black king.
+uint8_t CountWhitePawnsNearBlackKing(const TChessboard& board);
+// No black pawn on the pawn's file or the neighbouring files between the
+// rank in front of it and rank 7 (false: the pawn is passed).
+bool HasBlackPawnAheadOfWhitePawn(const TChessboard& board, uint8_t square);
+// Black has a piece other than a pawn with a legal move.
+bool HasMobileBlackFigure(TChessboard& board);
+
+// ---------------------------------------------------------------- bishops
+
+// A white bishop cannot pass the square: a white pawn that is stuck stands
+// there, or a black pawn guards it.
+bool IsWhitePawnBlocked(const TChessboard& board, uint8_t square);
+bool IsWhiteBishopTrappedAfterCaptures(TChessboard& board, uint8_t square);
+bool CanBishopReachBlackKingBox(const TChessboard& board, uint8_t bishop, uint8_t blackKing);
+bool HasBishopStepToCentreOrKing(const TChessboard& board, uint8_t square);
+// The next n squares from (file, rank) in that diagonal direction are on
+// the board and empty.
+bool IsDiagonalClearUpRight(const TChessboard& board, int file, int rank, int n);
+bool IsDiagonalClearDownRight(const TChessboard& board, int file, int rank, int n);
+bool IsDiagonalClearUpLeft(const TChessboard& board, int file, int rank, int n);
+bool IsDiagonalClearDownLeft(const TChessboard& board, int file, int rank, int n);
+
+// ---------------------------------------------------------------- stalemate and lines
+
+bool IsBlackStalemated(TChessboard& board);
+bool AreAllWhiteMovesToSquareStalemating(TChessboard& board, uint8_t square);
+// Alias CanWhitePawnPromoteOnSquare.
+bool IsPromotionSquareCoveredByOneBlackPiece(TChessboard& board, uint8_t square);
+bool DoesMoveInterceptTwoBlackLines(const TChessboard& board, TMove move);
+// Alias CountListedBlackPawns.
+uint8_t CountDLFUSquaresHoldingBlackPawns(const TChessboard& board);
+
+// ---------------------------------------------------------------- king march
+
+// First step of the white king's route to the black king over safe squares
+// (strict map first, then the relaxed one); 255 none.
+uint8_t MeasureWhiteKingMarch(TChessboard& board);
+uint8_t FindWhiteKingMarchStepStrict(TChessboard& board);
+bool IsWhiteKingMarchThroughSquare(TChessboard& board, uint8_t square);
+bool FindWhiteMoveOpeningKingMarch(TChessboard& board, uint8_t square, TMove* out);
+// King-step route from `from` to `to` over the allowed squares within
+// `limit` steps: the number of squares of the route (from and to included)
+// written to `route`, 0 when there is none.
+int FindKingRouteOverMap(uint8_t from, uint8_t to, const bool* allowed, int limit, uint8_t* route);
+
+// ---------------------------------------------------------------- white pawn races
+
+bool IsWhitePassedPawnUnstoppable(TChessboard& board, uint8_t file, uint8_t rank);
+bool IsWhitePawnRaceWon(TChessboard& board, uint8_t fromRank, uint8_t toFile, uint8_t toRank);
+bool CanBlackBishopStopPawn(TChessboard& board, uint8_t bishop, uint8_t file, uint8_t rank);
+// Bishop moves from the start square to each square (0xFF unreached), over
+// squares free of black pieces; squares White holds are entered, not passed.
+void FillBishopDistances(TChessboard& board, uint8_t* table, uint8_t start, uint8_t target);
