@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "core/detail/probes.h"
-#include "core/detail/stand_ins.h"
 #include "core/geometry.h"
 #include "core/problem_access.h"
 #include "core/search_context.h"
@@ -15,6 +14,8 @@
 #include "search/move_hints.h"
 #include "search/node_context.h"
 #include "search/register_probes.h"
+#include "search/white_move_analysis_frame.h"
+#include "core/analysis_node_predicates.h"
 
 using namespace core::detail;
 using namespace node_support;
@@ -54,61 +55,7 @@ struct TNestingGuard {
 uint8_t Key(const TMove& m) { return uint8_t(m.m_chScore); }
 void SetKey(TMove& m, uint8_t key) { m.m_chScore = int8_t(key); }
 
-// Working values of one call, handed from phase to phase.
-struct TAnalysisFrame {
-    TChessboard& board;
-    uint8_t nCount;
-    TMove* pMoves;
-    uint8_t* pbyMarkedMoves;
-    bool bNearHorizon;
-    bool bLichessScores = false;
-    uint8_t aLichessScores[256] = {};
-    uint8_t aKeyFigure[2] = {NO_SQUARE, 0};
-    bool bSafeMode = false;
-    int16_t shMoveNumber = 0;
-    const TMoveHints* pHints = nullptr;
-    bool bHintsForMove = false;
-    uint8_t byHintLevel = 0;
-    bool bHintApplied = false;
-    int nWhiteQueens = 0, nWhiteFigures = 0, nBlackFigures = 0;
-    // Node features of the ending plans, off until their Parts land.
-    int8_t chQueenEndingState = 0;
-    int8_t chPawnEndingClass = 0;
-    bool bPawnEndingUnclear = false;
-    bool bLoneFigureWin = false;
-    uint8_t chLockedPawns = 255;
-
-    TAnalysisFrame(TChessboard& b, uint8_t count, TMove* moves, uint8_t* marked, bool nearHorizon)
-        : board(b), nCount(count), pMoves(moves), pbyMarkedMoves(marked), bNearHorizon(nearHorizon) {}
-    void Mark() {
-        if (pbyMarkedMoves) ++*pbyMarkedMoves;
-    }
-    bool AtRoot() const { return board.m_shPliesLeft == board.m_shPliesTotal; }
-    // Drops that rest on no proof happen only in pass 1 outside safe mode.
-    bool MayDropUnproven() const { return !bSafeMode && board.m_byPass < 2; }
-};
-
 // ------------------------------------------------------------ set-up
-
-void SetUpFrame(TAnalysisFrame& f) {
-    TChessboard& b = f.board;
-    const uint8_t* c = b.m_aPieceCounts;
-    f.bSafeMode = b.m_byPass >= 2 || SafeMode(b);
-    // TODO(FindKeyWhiteFigureLine): the key figure is none until it lands.
-    FindKeyWhiteFigureLine(b, f.aKeyFigure);
-    f.shMoveNumber = int16_t((b.m_shPliesTotal - b.m_shPliesLeft) / 2 + 1);
-    f.pHints = ProblemMoveHints(b.m_pProblem);
-    if (f.pHints) {
-        f.byHintLevel = uint8_t(f.pHints->m_byHintMaxLetters + 1);
-        f.bHintsForMove = FindMoveHintsForDepth(*f.pHints, f.shMoveNumber) || FindMoveHintsForDepth(*f.pHints, 0);
-    }
-    f.nWhiteQueens = c[PC_WQ];
-    f.nWhiteFigures = c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];
-    f.nBlackFigures = c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
-    // TODO(promotion follow-up and tablebase answer, promotion-race flag,
-    // node features and the SH_DONTLETFIGUREUNBLOCK choice): the early
-    // phases of the analysis wait for their Parts; nothing is switched on.
-}
 
 // ------------------------------------------------------------ hints
 
@@ -170,15 +117,6 @@ bool MatchesExpectedMove(const TAnalysisFrame& f, const TMove& m) {
 
 // ------------------------------------------------------------ path decision
 
-int CountWhitePawnsNearBlackKing(const TChessboard& b) {
-    // TODO(CountWhitePawnsNearBlackKing): white pawns within two king steps
-    // of the black king until the node-feature predicates land.
-    int n = 0;
-    for (int s = 8; s < 56; ++s)
-        if (b.m_aBoard[s] == WHITE_PAWN && KingDistance(uint8_t(s), b.BlackKingSquare()) <= 2) ++n;
-    return n;
-}
-
 bool ChooseDeepPath(TAnalysisFrame& f) {
     TChessboard& b = f.board;
     const uint8_t* c = b.m_aPieceCounts;
@@ -207,8 +145,8 @@ bool ChooseDeepPath(TAnalysisFrame& f) {
             if ((b.m_byOneColorPlay & 3) + f.chQueenEndingState > 0 || f.bLoneFigureWin || f.bPawnEndingUnclear ||
                 f.chPawnEndingClass != 0 || (f.bNearHorizon && R + Q < 2))
                 return 0;
-            // TODO(IsLockedPawnFortress): no locked pawns until it lands.
-            f.chLockedPawns = 0;
+            f.chLockedPawns = IsLockedPawnFortress(b) ? 1 : 0;
+            if (f.chLockedPawns) return 0;
             if (R + Q != 1) return (R + Q >= 2 || B + N >= 2 || flights() < 3) ? 1 : 0;
             if (B + N >= 2) return 1;
             const int pawnsNear = CountWhitePawnsNearBlackKing(b);
@@ -225,8 +163,12 @@ bool ChooseDeepPath(TAnalysisFrame& f) {
             if (!onEdge && distance > 3 && bb + n < 2 && q + r == 0 && pawnsNear == 0 && adjacent == 0) return 0;
             if (!onEdge && P + B == 0 && !(mask & 0x80044)) return 0;
             if (B != 1 || (onEdge && distance < 4) || q + r != 0) return 1;
-            // TODO(CanBishopReachBlackKingBox, HasBishopStepToCentreOrKing):
-            // the bishop rule gives no verdict until the bishop tests land.
+            const int bishop = b.m_bPieceSquaresTracked && b.m_aWhiteBishopSquares[0] < 64
+                                   ? b.m_aWhiteBishopSquares[0]
+                                   : FirstSquareHolding(b, WHITE_BISHOP);
+            if (bishop >= 0 && !IsWhiteBishopTrappedAfterCaptures(b, uint8_t(bishop)) &&
+                CanBishopReachBlackKingBox(b, uint8_t(bishop), bk) && HasBishopStepToCentreOrKing(b, uint8_t(bishop)))
+                return 1;
             const int queen = WhiteQueenSquareOf(b);
             const int t = (queen >= 0 && KingDistance(uint8_t(queen), bk) == 2 && adjacent == 0) ? 1 : 2;
             return flights() < t ? 1 : 0;
@@ -293,8 +235,7 @@ bool LeavesKeyFigureLine(const TAnalysisFrame& f, const TMove& m) {
     if (orthogonal ? (dx != 0 && dy != 0) : std::abs(dx) != std::abs(dy)) return false;
     const int mx = SignOf(FileOf(m.m_byTo) - FileOf(s)), my = SignOf(RankOf(m.m_byTo) - RankOf(s));
     if (mx * SignOf(dy) == my * SignOf(dx)) return false;
-    // TODO(HasWhiteBatteryOnRay): a battery behind the figure is not seen yet.
-    return true;
+    return !HasWhiteBatteryOnRay(b, SignOf(-dx), SignOf(-dy));
 }
 
 // Returns the kept count, or -1 to hand the sorted list over to the main path.
@@ -593,6 +534,7 @@ TMainPathFeatures ComputeMainPathFeatures(TAnalysisFrame& f) {
 uint8_t RunMainPath(TAnalysisFrame& f) {
     TChessboard& b = f.board;
     b.m_pSearchContext->m_bAnalyseDeepPath = 0;
+    if (f.chLockedPawns == 255) f.chLockedPawns = IsLockedPawnFortress(b) ? 1 : 0;
     const TMainPathFeatures features = ComputeMainPathFeatures(f);
     (void)features;
     TMove* moves = f.pMoves;
@@ -664,13 +606,19 @@ uint8_t RunMainPath(TAnalysisFrame& f) {
 
 uint8_t AnalyseWhiteMoves(TChessboard& board, uint8_t count, TMove* moves, bool* mateFound, uint8_t* markedCount,
                           bool light, bool* retryWithoutDLFU) {
-    (void)retryWithoutDLFU;  // the SH_DONTLETFIGUREUNBLOCK choice is not made here yet
     if (mateFound) *mateFound = false;
     if (markedCount) *markedCount = 0;
     TSearchContext& ctx = *board.m_pSearchContext;
     TNestingGuard nesting(ctx.m_byWhiteMoveAnalysisNesting);
     TAnalysisFrame frame(board, count, moves, markedCount, light);
-    SetUpFrame(frame);
+    frame.pbDLFUChosen = retryWithoutDLFU;
+    int answer = 0;
+    if (RunEarlyAnswers(frame, &answer)) {
+        if (mateFound) *mateFound = answer != 0;
+        return frame.nCount;
+    }
+    TestPromotionRaceAfterCapture(board);
+    ComputeNodeFeatures(frame);
     if (ChooseDeepPath(frame)) {
         const int kept = RunDeepPath(frame);
         if (kept >= 0) return uint8_t(kept);

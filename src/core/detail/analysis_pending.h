@@ -68,4 +68,9 @@ inline bool HasOtherBlackPieceToGuardSquare(TChessboard& b, uint8_t file, uint8_
     return false;
 }
 
+// TODO(HasBlackCheckingMove): stand-in until the reach predicates land:
+// Black counts as having a check, so no promotion is claimed to settle the
+// race.
+inline bool HasBlackCheckingMove(const TChessboard&) { return true; }
+
 }  // namespace core::pending

@@ -25,13 +25,6 @@ inline bool HasWhiteMoveWithUncapturablePiece(TChessboard&) { return false; }
 // capture predicates land; "no such check shown".
 inline bool HasWhiteCheckWithUncapturableChecker(TChessboard&, uint8_t /*255*/, uint8_t /*0*/) { return false; }
 
-// TODO(FindKeyWhiteFigureLine): stand-in until the white-move analysis
-// lands; no key figure (255).
-inline void FindKeyWhiteFigureLine(const TChessboard&, uint8_t* out) {
-    out[0] = NO_SQUARE;
-    out[1] = 0;
-}
-
 // TODO(DoesMoveUnblockListedFigure): stand-in until the reach and safety
 // predicates land; "frees nothing" (0).
 inline uint8_t DoesMoveUnblockListedFigure(TChessboard&, uint8_t /*from*/, uint8_t /*to*/) { return 0; }
