@@ -49,7 +49,10 @@ void FillBishopDistances(TChessboard& b, uint8_t* table, uint8_t start, uint8_t 
                         const uint8_t code = b.m_aBoard[s];
                         if (s == target && table[s] == 0xFF) table[s] = d;
                         if (code & COLOUR_BLACK) break;
-                        if (code & COLOUR_WHITE) break;
+                        if (code & COLOUR_WHITE) {  // taken, not passed
+                            if (table[s] == 0xFF) table[s] = d;
+                            break;
+                        }
                         if (table[s] != 0xFF) continue;
                         table[s] = d;
                         // Entered, not passed: White takes the bishop there.
