@@ -54,6 +54,84 @@ struct TAnalysisFrame {
     bool MayDropUnproven() const { return !bSafeMode && board.m_byPass < 2; }
 };
 
+// Node features of the main path that the per-candidate tests read (255:
+// none, for squares).
+struct TMainPathFeatures {
+    uint8_t byRunnerPawn = NO_SQUARE;
+    bool bRunnerUnguarded = false;
+    uint8_t byRunawayStopSquare = NO_SQUARE;
+    bool bQueenWinsRunawayPawn = false;
+    uint8_t byBlackMinorSquare = NO_SQUARE;
+    bool bBlackMinorUndefended = false;
+    bool bBlackKingInCorner = false;
+    uint8_t nBlackKingEdgeDistance = 0;
+    uint8_t byLeadingWhitePawn = NO_SQUARE;
+    bool bTwoKnightsEnding = false;
+    TSmallSquareList CapturableBlackPawns{}, FlaggedBlackPawns{}, AllListedBlackPawns{};
+    uint8_t byAdvancingBlackPawn = NO_SQUARE;
+    int8_t chAdvancingPawnFile = -1, chAdvancingPawnRank = -1;
+    bool bAdvancingPawnRunsFree = false;
+    bool bNoFigureStopsPawn = false;
+    bool bAdvancingPawnHeld = false;
+    bool bAdvancingPawnAttacked = false;
+    bool bWhitePromotionThreat = false;
+    bool bWhitePawnPromotes = false;
+    bool bPromotionOrMinorWin = false;
+    bool bPawnEnding = false;
+    bool bPawnEndingPromotion = false;
+    TSquareList PawnEndingTargetsNear{}, PawnEndingTargetsFar{};
+    uint8_t nPawnEndingA = 127, nPawnEndingBase = 0, nPawnEndingB = 255;
+    int8_t chLeadingPawnRank = -1;
+    uint8_t byLeadingPawnFile = NO_SQUARE;
+    bool bOtherPawnCanAdvance = false;
+    bool bBlackGuardsPromotionSquare = false, bWhiteGuardsPromotionSquare = false;
+    uint8_t PromotionSquareGuards[24] = {};
+    bool bLeadingPawnDefended = false, bLeadingPawnAttacked = false, bLeadingPawnBlockedByOwn = false;
+    bool bBlackKingLonely = false;
+    bool bRookVsPawns = false;
+    uint8_t aRookVsPawnsFiles[2] = {0, 0};
+    uint8_t byBlackKnightSquare = NO_SQUARE;
+    bool bBlackKnightDefended = false;
+    uint8_t byRookAttackSquare = NO_SQUARE;
+    bool bShortMateFound = false;
+    TMove ShortMateKeyMove{};
+    uint8_t chCheckingPiece = 0;
+    int8_t chCheckingPieceFile = -1, chCheckingPieceRank = -1;
+    uint8_t aOriginDiagonalMobility[64] = {};
+    bool bLoopRestarted = false;
+    uint8_t byWhitePieceEnPrise = NO_SQUARE;
+    uint8_t chEnPriseValue = 0;
+    uint8_t nBlackPiecesNearWhiteKing = 0;
+    int nKingsDistance = 0, nKingsManhattan = 0;
+    int8_t chKingsNearValue = -1;
+    uint8_t nPawnRaceMoves = 0, nBigGainMoves = 0, nAnyGainMoves = 0;
+    TMove PawnRaceMoves[64] = {}, BigGainMoves[64] = {}, AnyGainMoves[64] = {};
+    uint8_t chAfterPromotionGain = 3;
+    uint8_t byPromotionGuard = NO_SQUARE;
+    TSmallSquareList BlockedBlackPawns{};
+    uint8_t nTrappedWhiteFigures = 0;
+    uint8_t chBishopTrapBefore = 255;
+    uint8_t nWhiteKingStepsBefore = NO_SQUARE;
+    uint8_t nBlackKingRegionWidth = 0;
+    bool bQueenChase = false, bScoreKingSteps = false, bWhitePawnTakesListedPawn = false;
+    bool bWhiteWinsBlackFigure = false;
+    uint8_t byPromotingPawn = 0;
+    bool bOwnColourTake = false;
+    bool bKingPawnTest = false;
+    uint8_t byKeySquare = NO_SQUARE;
+    int8_t chKeySquareFile = -1, chKeySquareRank = -1;
+    int nKeySquareKingDistance = 0;
+    bool bKeySquareDefended = false, bKeySquareAttacked = false;
+    uint8_t chKeySquarePiece = 0;
+};
+
+// The main path's node features (once per call) and the key of one
+// candidate made on `after`. `restart` is set when the loop must start again
+// from its first candidate (once per call).
+void ComputeMainPathFeatures(TAnalysisFrame& frame, TMainPathFeatures& features);
+int8_t ScoreMainPathCandidate(TAnalysisFrame& frame, TMainPathFeatures& features, int index, const TMove& move,
+                              TChessboard& after, bool& restart);
+
 // Promotion follow-up, register flag and tablebase answer. Returns true when
 // the tablebase answered the node: `answer` then holds the number of
 // candidates that mate in time and the frame's count the list to search.
