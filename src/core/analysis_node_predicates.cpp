@@ -636,6 +636,30 @@ uint8_t MeasureMarch(TChessboard& b, bool strict) {
 
 uint8_t FindWhiteKingMarchStepStrict(TChessboard& b) { return MeasureMarch(b, true); }
 
+uint8_t* FindWhiteKingRoute(TChessboard& b, uint8_t* out) {
+    out[0] = out[1] = NO_SQUARE;
+    const uint8_t wk = b.WhiteKingSquare(), bk = b.BlackKingSquare();
+    bool allowed[64];
+    WithSquareEmptied(b, wk, [&] {
+        for (int s = 0; s < 64; ++s) {
+            const uint8_t code = b.m_aBoard[s];
+            allowed[s] = !((code & COLOUR_WHITE) && s != wk) &&
+                         !(s != bk && b.IsSquareAttackedByBlackExceptKing(FileOf(s), RankOf(s)));
+        }
+        return 0;
+    });
+    for (int s = 0; s < 64; ++s)
+        if (allowed[s] && KingDistance(uint8_t(s), bk) > 1 && pending::DoesBlackPawnEscapeKingOnSquare(b, uint8_t(s))) allowed[s] = false;
+    const uint8_t mode = (b.m_nHeuristics & SH_ONECOLORPLAYPOSSIBLE) ? uint8_t(b.m_byOneColorPlay & 3) : uint8_t(0);
+    if (mode == 1 || mode == 2)
+        for (int s = 0; s < 64; ++s)
+            if (((FileOf(s) + RankOf(s)) & 1) == (mode == 1 ? 0 : 1)) allowed[s] = false;
+    uint8_t route[64];
+    const int n = FindKingRouteOverMap(wk, bk, allowed, b.m_shPliesLeft / 2 + 1, route);
+    if (n >= 2) out[0] = route[1], out[1] = uint8_t(n - 1);
+    return out;
+}
+
 uint8_t MeasureWhiteKingMarch(TChessboard& b) {
     const uint8_t strict = FindWhiteKingMarchStepStrict(b);
     if (strict < 128) return strict;

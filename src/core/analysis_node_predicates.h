@@ -80,6 +80,11 @@ bool FindWhiteMoveOpeningKingMarch(TChessboard& board, uint8_t square, TMove* ou
 // written to `route`, 0 when there is none.
 int FindKingRouteOverMap(uint8_t from, uint8_t to, const bool* allowed, int limit, uint8_t* route);
 
+// The white king's route to the black king over the squares it may use
+// (one-colour play and the strict edge rule honoured): out[0] the first
+// step, out[1] the length; both 255 when there is none.
+uint8_t* FindWhiteKingRoute(TChessboard& board, uint8_t* out);
+
 // ---------------------------------------------------------------- white pawn races
 
 bool IsWhitePassedPawnUnstoppable(TChessboard& board, uint8_t file, uint8_t rank);

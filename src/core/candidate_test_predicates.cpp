@@ -329,6 +329,43 @@ bool IsAnyWhiteFigureEnPrise(TChessboard& b) {
     return false;
 }
 
+bool AreAllBlackRepliesPunished(TChessboard& b) {
+    TMove replies[kMoveRoom];
+    const uint8_t n = BlackReplies(b, replies);
+    bool made = false;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t taken = b.m_aBoard[replies[i].m_byTo];
+        uint8_t result;
+        TChessboard* a = PlayOnChild<Side::Black>(b, replies[i], result);
+        if (result == MOVE_REFUSED) continue;
+        if (IsEscape(result)) return false;
+        made = true;
+        if ((taken & COLOUR_WHITE) && (taken & KIND_MASK) > KIND_PAWN) return false;
+        const bool figure = a->m_aBoard[replies[i].m_byTo] >= 0x84;
+        if ((figure && pending::IsLastMovedPieceHanging(*a)) || pending::HasWhitePawnPromotingInTime(*a)) continue;
+        // TODO(ListWhiteHeavyPieceMovesToFile): the pawn case needs the heavy
+        // pieces' moves to the file; until they land the reply is not punished.
+        return false;
+    }
+    return made || b.m_chBlackChecker >= 0;
+}
+
+uint8_t CountDiagonalMobilityForWhite(const TChessboard& b, uint8_t square) {
+    uint8_t n = 0;
+    for (const int df : {-1, 1})
+        for (const int dr : {-1, 1})
+            for (int f = FileOf(square) + df, r = RankOf(square) + dr; OnBoard(f, r); f += df, r += dr) {
+                const uint8_t code = b.m_aBoard[SquareOf(unsigned(f), unsigned(r))];
+                if (code == NO_PIECE) {
+                    ++n;
+                    continue;
+                }
+                if (code & COLOUR_BLACK) ++n;
+                break;
+            }
+    return n;
+}
+
 // ---------------------------------------------------------------- small material searches
 
 uint8_t CountBlackPawnsAboutToPromote(const TChessboard& b) {

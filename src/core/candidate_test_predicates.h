@@ -32,6 +32,11 @@ bool IsFigureOnDLFUSquare(const TChessboard& board, uint8_t square);
 // 0, 1, or 2 for a safe square on the rim of the board.
 uint8_t RateSafeSquaresInList(TChessboard& board, const TSmallSquareList& list);
 bool IsAnyWhiteFigureEnPrise(TChessboard& board);
+// Black to move: every reply leaves Black worse off (a figure hanging, a
+// white pawn promoting in time); false on a stalemate.
+bool AreAllBlackRepliesPunished(TChessboard& board);
+// Squares along the diagonals of `square` a white piece there would reach.
+uint8_t CountDiagonalMobilityForWhite(const TChessboard& board, uint8_t square);
 // The first black queen checks the white king or can move to a square from
 // which it does.
 bool CanBlackQueenCheckWhiteKing(TChessboard& board);

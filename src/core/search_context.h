@@ -374,6 +374,8 @@ struct TSearchContextData {
     // The analysis put the SH_DONTLETFIGUREUNBLOCK squares on itself
     // (aliases m_bDLFUSetByAnalysis, m_bDLFUAppliedDynamically).
     bool m_bDLFUSetByAnalysis = false;
+    // The file of the pawn corridor of search flag 0x40.
+    uint8_t m_byCorridorFile = 0;
     // Saved candidate list of the deep path while it asks its features
     // (aliases m_pSavedMoves, m_bySavedMoveCount).
     TMove* m_pAnalysisSavedMoves = nullptr;

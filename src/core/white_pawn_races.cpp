@@ -34,7 +34,7 @@ int BlackFigureCount(const TChessboard& b) {
 }  // namespace
 
 void FillBishopDistances(TChessboard& b, uint8_t* table, uint8_t start, uint8_t target) {
-    uint8_t frontier[64], next[64];
+    uint8_t frontier[64], next[64], takers[24];
     int n = 0;
     frontier[n++] = start;
     table[start] = 0;
@@ -59,7 +59,7 @@ void FillBishopDistances(TChessboard& b, uint8_t* table, uint8_t start, uint8_t 
                         const bool taken =
                             (KingDistance(s, b.WhiteKingSquare()) == 1 &&
                              !b.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r))) ||
-                            b.ListWhitePiecesCapturingOnSquare(uint8_t(f), uint8_t(r), nullptr) > 0;
+                            b.ListWhitePiecesCapturingOnSquare(uint8_t(f), uint8_t(r), takers) > 0;
                         if (!taken) next[m++] = s;
                     }
         }

@@ -461,8 +461,8 @@ uint8_t RunMainPath(TAnalysisFrame& f) {
     TChessboard& b = f.board;
     b.m_pSearchContext->m_bAnalyseDeepPath = 0;
     if (f.chLockedPawns == 255) f.chLockedPawns = IsLockedPawnFortress(b) ? 1 : 0;
-    const TMainPathFeatures features = ComputeMainPathFeatures(f);
-    (void)features;
+    TMainPathFeatures features;
+    ComputeMainPathFeatures(f, features);
     TMove* moves = f.pMoves;
     const int count = f.nCount;
     int kept = count;
@@ -515,11 +515,14 @@ uint8_t RunMainPath(TAnalysisFrame& f) {
                 continue;
             }
         }
-        // TODO(per-candidate tests of captures, promotion threats, hanging
-        // pieces, key squares, line pieces and the candidate scoring): until
-        // they land the key is the fine points alone (a queen promotion one
-        // better), so the list keeps its generation order otherwise.
-        m.m_chScore = int8_t(made.PromotionKind() == KIND_QUEEN ? -1 : 0);
+        bool restart = false;
+        const int8_t key = ScoreMainPathCandidate(f, features, i, m, *after, restart);
+        if (restart) {  // once per call: every candidate is judged again
+            kept = count;
+            i = -1;
+            continue;
+        }
+        m.m_chScore = key;
     }
     if (f.byHintLevel && !f.bHintApplied && !f.bLichessScores && count)
         for (int i = 0; i < count; ++i) moves[i].m_chScore = ShiftMainPathKey(moves[i].m_chScore);

@@ -88,6 +88,8 @@ struct TMainPathFeatures {
     uint8_t PromotionSquareGuards[24] = {};
     bool bLeadingPawnDefended = false, bLeadingPawnAttacked = false, bLeadingPawnBlockedByOwn = false;
     bool bBlackKingLonely = false;
+    bool bBlackPawnsFar = false;
+    uint8_t chRookFileBetweenPawns = 0;
     bool bRookVsPawns = false;
     uint8_t aRookVsPawnsFiles[2] = {0, 0};
     uint8_t byBlackKnightSquare = NO_SQUARE;

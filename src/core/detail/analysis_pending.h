@@ -73,4 +73,51 @@ inline bool HasOtherBlackPieceToGuardSquare(TChessboard& b, uint8_t file, uint8_
 // race.
 inline bool HasBlackCheckingMove(const TChessboard&) { return true; }
 
+// TODO(DoesBlackPawnEscapeKingOnSquare): stand-in until the position
+// analysis primitives land: no black pawn escapes the king.
+inline bool DoesBlackPawnEscapeKingOnSquare(TChessboard&, uint8_t) { return false; }
+// TODO(HasWhitePawnPromotingInTime): stand-in until the reach predicates
+// land: no pawn counts as promoting in time.
+inline bool HasWhitePawnPromotingInTime(const TChessboard&) { return false; }
+// TODO(CanWinBlackMinorPiece): stand-in until the position analysis
+// primitives land: the piece is not won.
+inline bool CanWinBlackMinorPiece(TChessboard&, uint8_t) { return false; }
+// TODO(DoesPromotionThreatSurviveAllBlackReplies): stand-in until the
+// position analysis primitives land: no threat survives.
+inline bool DoesPromotionThreatSurviveAllBlackReplies(TChessboard&) { return false; }
+// TODO(IsLastMovedPieceHanging): stand-in until the reach predicates land:
+// the piece is not hanging.
+inline bool IsLastMovedPieceHanging(TChessboard&) { return false; }
+// TODO(DoesWhiteKeepMaterialGain, DoesRecaptureLeavePromotion,
+// HasBishopStepToInnerSquare, IsCheckedKingDrivenToEdge): stand-ins until
+// the candidate scoring trial predicates land: no.
+inline bool DoesWhiteKeepMaterialGain(TChessboard&, uint8_t, uint8_t) { return false; }
+inline bool DoesRecaptureLeavePromotion(TChessboard&, uint8_t) { return false; }
+inline bool HasBishopStepToInnerSquare(const TChessboard&, uint8_t) { return false; }
+inline bool IsCheckedKingDrivenToEdge(TChessboard&) { return false; }
+
+// TODO(FindUnstoppableBlackPawn): the chessboard core's routine, written
+// here from its contract until it lands.
+inline uint8_t FindUnstoppableBlackPawn(TChessboard& b) {
+    int found = -1;
+    for (int s = 0; s < 32; ++s) {
+        if (b.m_aBoard[s] != BLACK_PAWN) continue;
+        const int f = s & 7, r = s >> 3;
+        if (found >= 0 && r > (found >> 3)) break;
+        if (r > 0 && b.m_aBoard[s - 8] == WHITE_QUEEN) return NO_SQUARE;
+        if ((f > 0 && r > 0 && b.m_aBoard[s - 9] == WHITE_PAWN) || (f < 7 && r > 0 && b.m_aBoard[s - 7] == WHITE_PAWN))
+            return NO_SQUARE;
+        bool stoppable = false;
+        for (int rr = 0; rr < r && !stoppable; ++rr)
+            for (int ff = f - 1; ff <= f + 1; ++ff)
+                if (ff >= 0 && ff < 8 && b.m_aBoard[rr * 8 + ff] == WHITE_PAWN) stoppable = true;
+        const int wf = b.m_byWhiteKingFile, wr = b.m_byWhiteKingRank;
+        const int d = (wf - f < 0 ? f - wf : wf - f) > wr ? (wf - f < 0 ? f - wf : wf - f) : wr;
+        if (stoppable || d <= r + 1) continue;
+        if (r > 0 && b.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r - 1))) return NO_SQUARE;
+        if (found < 0) found = s;
+    }
+    return found < 0 ? NO_SQUARE : uint8_t(found);
+}
+
 }  // namespace core::pending
