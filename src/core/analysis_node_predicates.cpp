@@ -235,7 +235,7 @@ bool CanWhiteWinLoneBlackFigure(TChessboard& b) {
         if (b.m_aBoard[s] >= 0x84) figure = s;
     if (figure < 0) return false;
     uint8_t list[24];
-    const uint8_t n = pending::ListWhitePiecesToOccupySquareSafely(b, uint8_t(figure), list);
+    const uint8_t n = b.ListWhitePiecesCapturingOnSquareSafely(FileOf(uint8_t(figure)), RankOf(uint8_t(figure)), list);
     for (int i = 0; i < n; ++i) {
         const uint8_t d = list[i];
         TMove m{d, uint8_t(figure), 0, 0};

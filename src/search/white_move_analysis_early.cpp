@@ -229,7 +229,7 @@ bool HasSettlingSixthRankPawn(TChessboard& b) {
             if (!after) continue;
             if (after->IsSquareAttackedByBlack(FileOf(uint8_t(T)), RankOf(uint8_t(T)))) continue;
             if (core::pending::HasOtherBlackPieceToGuardSquare(*after, FileOf(uint8_t(T)), RankOf(uint8_t(T)))) continue;
-            if (core::pending::HasBlackCheckingMove(*after)) continue;
+            if (after->HasBlackCheckingMove()) continue;
             return true;
         }
     }

@@ -15,10 +15,6 @@ namespace core::pending {
 // generators' pawn tests land: every black pawn counts as free to run.
 inline bool AreWhiteFiguresBelowSquareUntrapped(const TChessboard&, uint8_t /*file*/, uint8_t /*rank*/) { return true; }
 
-// TODO(FindWhitePieceToOccupySquareSafelyB): stand-in until the attack and
-// capture predicates land: no white piece listed.
-inline uint8_t ListWhitePiecesToOccupySquareSafely(const TChessboard&, uint8_t /*square*/, uint8_t* /*out*/) { return 0; }
-
 // TODO(DoesBlackMoveAllowPawnPromotion): stand-in until the forced-mate
 // routines land: no black guard is paid for by a promotion, so the relaxed
 // march map equals the strict one.
@@ -67,11 +63,6 @@ inline bool HasOtherBlackPieceToGuardSquare(TChessboard& b, uint8_t file, uint8_
         if (moves[i].m_byFrom != SquareOf(file, rank) && moves[i].m_byFrom != excluded) return true;
     return false;
 }
-
-// TODO(HasBlackCheckingMove): stand-in until the reach predicates land:
-// Black counts as having a check, so no promotion is claimed to settle the
-// race.
-inline bool HasBlackCheckingMove(const TChessboard&) { return true; }
 
 // TODO(DoesBlackPawnEscapeKingOnSquare): stand-in until the position
 // analysis primitives land: no black pawn escapes the king.

@@ -100,10 +100,6 @@ inline bool IsPathClearWithSquareLifted(const TChessboard& b, uint8_t lifted, ui
     return true;
 }
 
-// TODO(FindWhitePieceEnPrise): stand-in until the candidate expansion's
-// tests land; none (255), so no filter drops a move for it.
-inline uint8_t FindWhitePieceEnPrise(TChessboard&) { return NO_SQUARE; }
-
 // TODO(HasLegalBlackMove): stand-in until the reach and safety predicates
 // land; Black (after a white pass when White is to move) has a legal move.
 inline bool HasLegalBlackMove(TChessboard& b) {
