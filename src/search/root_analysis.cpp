@@ -37,18 +37,35 @@ uint8_t SumAroundBlackKing(const TChessboard& b, Count&& count) {
 }
 
 // What the registers prove about a first move: 1 a mate in time, 0 no mate
-// in time, -1 nothing.
+// in time, -1 nothing. The register holds White-to-move positions, so each
+// legal reply is looked up: one that escapes (no mate, or a longer one)
+// proves the move fails; every reply lost proves it mates. A reply without
+// an entry, or one the make-move rules treat specially, proves nothing.
 int ProveFirstMove(TChessboard& root, const TMove& move) {
+    if (root.m_byOneColorPlay & 3) return -1;
     uint8_t made;
     TChessboard* after = PlayOnChild<Side::White>(root, move, made);
-    if (!after) return -1;
+    if (!after || made != MOVE_MADE) return -1;
     TMove replies[kMoveRoom];
-    if (after->GenerateLegalBlackMoves(replies) == 0)
-        return after->m_chBlackChecker >= 0 ? 1 : (root.m_byOneColorPlay & 3) ? -1 : 0;
-    if (!after->HasNoCastlingOrEnPassantRights()) return -1;
-    const uint16_t depth = GlobalRegisterMateDepth(*after);
-    if (depth == 0xFFFF) return -1;  // not generated: proves nothing
-    return depth != 0 && depth <= after->m_shPliesLeft ? 1 : 0;
+    const uint8_t n = after->GenerateLegalBlackMoves(replies);
+    if (n == 0) return after->m_chBlackChecker >= 0 ? 1 : 0;
+    const int r = after->m_shPliesLeft - 1;
+    bool allLost = true;
+    for (int i = 0; i < n; ++i) {
+        uint8_t result;
+        TChessboard* next = PlayOnChild<Side::Black>(*after, replies[i], result);
+        if (!next || result != MOVE_MADE) {
+            allLost = false;
+            continue;
+        }
+        const uint16_t depth = GlobalRegisterMateDepth(*next);
+        if (depth == 0xFFFF) {
+            allLost = false;
+            continue;
+        }
+        if (depth == 0 || depth > r) return 0;
+    }
+    return allLost ? 1 : -1;
 }
 
 int CountMen(const TChessboard& b) {
