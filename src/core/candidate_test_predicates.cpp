@@ -4,10 +4,12 @@
 
 #include "core/analysis_node_predicates.h"
 #include "core/detail/analysis_pending.h"
+#include "core/detail/pending_services.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/geometry.h"
 #include "core/lifted_piece.h"
+#include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "core/square_lines.h"
@@ -388,8 +390,16 @@ uint8_t PromotionGain(const TMove& m, int whiteOffset) {
     return kind ? uint8_t(PieceValueByKind[kind] - whiteOffset) : uint8_t(0);
 }
 
-// M5 and M6 share one body; `edge` selects M6's rules.
-uint8_t SearchMaterial(TChessboard& b, uint16_t n, int16_t T, int16_t B, TMove* out, bool m6, uint8_t E) {
+// The three material searches share one body. Plain: a win of `T` with at
+// least 11 while Black keeps a figure. Edge: any win of `T`, a white
+// promotion counting its value - 3, Black's capture of a 7th-rank pawn 3,
+// and (with an edge limit) a confined black king near the edge. No figures:
+// as Edge with a promotion counting its value - 1, a win needing Black left
+// without figures.
+enum class TMaterialRules : uint8_t { Plain, Edge, NoFigures };
+
+uint8_t SearchMaterial(TChessboard& b, uint16_t n, int16_t T, int16_t B, TMove* out, TMaterialRules rules, uint8_t E) {
+    const bool m6 = rules != TMaterialRules::Plain;
     TMove moves[kMoveRoom];
     if (n & 1) {
         const uint8_t count = GenerateWhiteMoveList(b, moves);
@@ -399,19 +409,19 @@ uint8_t SearchMaterial(TChessboard& b, uint16_t n, int16_t T, int16_t B, TMove* 
             uint8_t made;
             TChessboard* a = PlayOnChild<Side::White>(b, moves[i], made);
             if (!a) continue;
-            const int g = Value(captured) + PromotionGain(moves[i], m6 ? 3 : 1);
+            const int g = Value(captured) + PromotionGain(moves[i], rules == TMaterialRules::Edge ? 3 : 1);
             bool win = false;
             if (B + g >= T) {
                 const int v = B + g - CountBlackPawnsAboutToPromote(*a);
                 const int figures = a->m_aPieceCounts[PC_BQ] + a->m_aPieceCounts[PC_BR] + a->m_aPieceCounts[PC_BB] +
                                     a->m_aPieceCounts[PC_BN];
-                win = v >= T && (m6 || figures == 0 || v >= 11);
+                win = v >= T && (rules == TMaterialRules::NoFigures ? figures == 0 : m6 || figures == 0 || v >= 11);
             }
             if (!win && m6 && n < 2 && int8_t(E) > 1 && B + g >= 0) {
                 const int edge = std::max(EdgeDistanceTable[a->m_byBlackKingFile], EdgeDistanceTable[a->m_byBlackKingRank]);
                 win = edge < E && IsBlackKingConfined(*a);
             }
-            if (!win && n > 1) win = SearchMaterial(*a, uint16_t(n - 1), T, int16_t(B + g), nullptr, m6, E) != 0;
+            if (!win && n > 1) win = SearchMaterial(*a, uint16_t(n - 1), T, int16_t(B + g), nullptr, rules, E) != 0;
             if (!win) continue;
             if (!out) return 1;
             out[written++] = moves[i];
@@ -433,7 +443,7 @@ uint8_t SearchMaterial(TChessboard& b, uint16_t n, int16_t T, int16_t B, TMove* 
         searched = true;
         int h = Value(captured) + PromotionGain(m, 1);
         if (m6 && captured == WHITE_PAWN && m.m_byTo >= 48 && m.m_byTo < 56) h = 3;
-        if (!SearchMaterial(*a, uint16_t(n - 1), T, int16_t(B - h), nullptr, m6, E)) return 0;
+        if (!SearchMaterial(*a, uint16_t(n - 1), T, int16_t(B - h), nullptr, rules, E)) return 0;
     }
     return searched ? 1 : (b.m_chBlackChecker >= 0 ? 1 : 0);
 }
@@ -442,12 +452,189 @@ uint8_t SearchMaterial(TChessboard& b, uint16_t n, int16_t T, int16_t B, TMove* 
 
 uint8_t ListWhiteMovesWinningMaterial(TChessboard& b, uint16_t n, int16_t target, int16_t balance, TMove* out) {
     if (n == 0) return 0;
-    return SearchMaterial(b, n, target, balance, out, false, 255);
+    return SearchMaterial(b, n, target, balance, out, TMaterialRules::Plain, 255);
 }
 
 bool CanWhiteWinMaterial(TChessboard& b, uint16_t n, int16_t target, int16_t balance, uint8_t edgeLimit) {
     if (n == 0) return false;
-    return SearchMaterial(b, n, target, balance, nullptr, true, edgeLimit) != 0;
+    return SearchMaterial(b, n, target, balance, nullptr, TMaterialRules::Edge, edgeLimit) != 0;
+}
+
+bool CanWhiteWinMaterialLeavingNoFigures(TChessboard& b, uint16_t n, int16_t target, int16_t balance, uint8_t edgeLimit) {
+    if (n == 0) return false;
+    return SearchMaterial(b, n, target, balance, nullptr, TMaterialRules::NoFigures, edgeLimit) != 0;
+}
+
+// ---------------------------------------------------------------- promotion races
+
+namespace {
+
+int BlackFigureCount(const TChessboard& b) {
+    const uint8_t* c = b.m_aPieceCounts;
+    return c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
+}
+
+// The quick material test of the race: asked by the deficit D and Black's
+// figures; -1 when it is not asked, else its answer.
+int QuickRaceVerdict(TChessboard& b, int D) {
+    const int figures = BlackFigureCount(b);
+    bool ask = false;
+    if (D >= 10) ask = false;
+    else if (D <= 0) ask = true;
+    else if (D == 1) ask = figures == 1 || (figures == 0 && b.m_aPieceCounts[PC_BP] > 0);
+    else if (figures == 1) {
+        const bool queen = b.m_aPieceCounts[PC_BQ] == 1, rook = b.m_aPieceCounts[PC_BR] == 1;
+        ask = D < 4 || (D <= 5 && (queen || rook)) || (D >= 6 && queen);
+    }
+    if (!ask) return -1;
+    return CanWhiteWinMaterialLeavingNoFigures(b, 3, int16_t(D), 0, 255) ? 1 : 0;
+}
+
+// The white king's neighbours, the king lifted, that hold no white piece
+// and that Black does not attack.
+uint8_t CountWhiteKingFlights(TChessboard& b) {
+    const uint8_t wk = b.WhiteKingSquare();
+    return WithSquareEmptied(b, wk, [&] {
+        uint8_t n = 0;
+        for (int df = -1; df <= 1; ++df)
+            for (int dr = -1; dr <= 1; ++dr) {
+                const int f = FileOf(wk) + df, r = RankOf(wk) + dr;
+                if ((!df && !dr) || !OnBoard(f, r)) continue;
+                if (b.m_aBoard[SquareOf(unsigned(f), unsigned(r))] & COLOUR_WHITE) continue;
+                n += !b.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r));
+            }
+        return n;
+    });
+}
+
+// Room of the race's move lists (a byte count).
+constexpr int kRaceRoom = 250;
+
+// White's moves onto the square, or, when there are none, the moves that
+// bring a guard to it.
+uint8_t AppendMovesToOrGuarding(TChessboard& b, uint8_t square, TMove* out, uint8_t n) {
+    TMove all[kMoveRoom];
+    const uint8_t count = GenerateWhiteMoveList(b, all);
+    const uint8_t start = n;
+    for (int i = 0; i < count && n < kRaceRoom; ++i)
+        if (all[i].m_byTo == square) out[n++] = all[i];
+    if (n == start) {
+        TMove guards[kMoveRoom];
+        const uint8_t g = pending::GenerateWhiteMovesToGuardSquare(b, FileOf(square), RankOf(square), guards);
+        for (int i = 0; i < g && n < kRaceRoom; ++i) out[n++] = guards[i];
+    }
+    return n;
+}
+
+// The moves that serve a 7th-rank promotion, then the safe captures of
+// black figures.
+uint8_t ListRaceCandidates(TChessboard& b, TMove* out) {
+    uint8_t n = 0;
+    for (int s = 48; s < 56; ++s) {
+        if (b.m_aBoard[s] != WHITE_PAWN) continue;
+        const uint8_t promotion = uint8_t(s + 8);
+        uint8_t attackers[24];
+        const uint8_t k = b.ListBlackAttackersOfSquareWithXRay(FileOf(promotion), RankOf(promotion), attackers);
+        if (k >= 2) continue;
+        if (k == 1) n = AppendMovesToOrGuarding(b, uint8_t(attackers[0] & 63), out, n);
+        const uint8_t code = b.m_aBoard[promotion];
+        if (code & COLOUR_WHITE) {
+            TMove moves[kMoveRoom];
+            const uint8_t m = b.GenerateWhitePieceMoves(promotion, moves);
+            for (int i = 0; i < m && n < kRaceRoom; ++i) out[n++] = moves[i];
+        } else if (code & COLOUR_BLACK) {
+            n = AppendMovesToOrGuarding(b, promotion, out, n);
+        }
+    }
+    for (int s = 0; s < 64; ++s) {
+        if (b.m_aBoard[s] <= BLACK_PAWN) continue;  // black figures only
+        uint8_t takers[24];
+        const uint8_t t = b.ListWhitePiecesCapturingOnSquareSafely(FileOf(uint8_t(s)), RankOf(uint8_t(s)), takers);
+        for (int i = 0; i < t && n + 4 <= kRaceRoom; ++i) {
+            const uint8_t from = takers[i] & 63;
+            if (b.m_aBoard[from] == WHITE_PAWN && RankOf(from) == 6) {
+                for (const uint8_t kind : {KIND_QUEEN, KIND_ROOK, KIND_BISHOP, KIND_KNIGHT})
+                    out[n++] = TMove{from, uint8_t(s), kind, 0};
+            } else {
+                out[n++] = TMove{from, uint8_t(s), 0, 0};
+            }
+        }
+    }
+    return n;
+}
+
+// TODO(CanBlackPieceTakeSeventhRankPawn, CanSeventhRankPawnPromoteAfterReply):
+// stand-ins until the pawn tests of the chessboard core land: the reply may
+// take the pawn, so it is never passed over and the race is searched on.
+bool CanBlackPieceTakeSeventhRankPawn(const TChessboard&, uint8_t) { return true; }
+bool CanSeventhRankPawnPromoteAfterReply(const TChessboard&, uint8_t) { return true; }
+
+uint8_t SearchPawnRace(TChessboard& b, uint16_t n, TMove* out, int16_t B) {
+    TMove moves[kMoveRoom];
+    if (n & 1) {
+        if (!out && b.m_shPliesLeft > 1) {
+            if (B >= 4 && BlackFigureCount(b) == 0) return 1;
+            if (QuickRaceVerdict(b, 4 - B) == 1) return 1;
+        }
+        uint8_t count;
+        if (b.m_chWhiteChecker >= 0) {
+            bool seventh = false;
+            for (int s = 48; s < 56 && !seventh; ++s) seventh = b.m_aBoard[s] == WHITE_PAWN;
+            if (n == 1 || !seventh) return 0;
+            count = b.GenerateWhiteCheckEvasions(moves);
+        } else {
+            if (b.HasWhitePromotionMove()) return out ? 0 : 1;
+            if (B >= 4 && BlackFigureCount(b) == 0 && !out) return 1;
+            if (n == 1) return 0;
+            count = ListRaceCandidates(b, moves);
+        }
+        uint8_t written = 0;
+        for (int i = 0; i < count; ++i) {
+            const uint8_t captured = b.m_aBoard[moves[i].m_byTo];
+            uint8_t made;
+            TChessboard* a = PlayOnChild<Side::White>(b, moves[i], made);
+            if (!a) continue;
+            const int g = Value(captured) + PromotionGain(moves[i], 1);
+            if (!SearchPawnRace(*a, uint16_t(n - 1), nullptr, int16_t(B + g))) continue;
+            if (!out) return 1;
+            out[written++] = moves[i];
+        }
+        return written;
+    }
+    const uint8_t count = BlackReplies(b, moves);
+    if (count == 0) return 1;
+    for (int i = 0; i < count; ++i) {
+        const TMove& m = moves[i];
+        const uint8_t captured = b.m_aBoard[m.m_byTo];
+        uint8_t result;
+        TChessboard* a = PlayOnChild<Side::Black>(b, m, result);
+        if (result == MOVE_REFUSED) continue;
+        if (IsEscape(result)) return 0;
+        const int N = B - PromotionGain(m, 1) - Value(captured);
+        const bool figureTaken = captured == WHITE_BISHOP || captured == WHITE_ROOK || captured == WHITE_QUEEN ||
+                                 captured == WHITE_KNIGHT;
+        if (figureTaken && (N < 4 || BlackFigureCount(*a) > 0)) {
+            bool answered;
+            if (n <= 2) answered = IsMateInOne(*a);
+            else answered = QuickRaceVerdict(*a, 4 - N) == 1 || IsMateInOne(*a);
+            if (!answered) return 0;
+        }
+        const bool pass = m.m_byFrom == m.m_byTo;
+        const uint8_t* c = a->m_aPieceCounts;
+        if (a->m_chWhiteChecker >= 0 && (captured == NO_PIECE || pass) && c[PC_BR] + c[PC_BQ] == 0 &&
+            CountWhiteKingFlights(*a) >= 4 && !CanBlackPieceTakeSeventhRankPawn(*a, m.m_byTo) &&
+            !CanSeventhRankPawnPromoteAfterReply(*a, m.m_byTo))
+            continue;
+        if (!SearchPawnRace(*a, uint16_t(n - 1), nullptr, int16_t(N))) return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+uint8_t ListWhitePawnRaceMoves(TChessboard& b, uint16_t n, TMove* out, int16_t balance) {
+    if (n == 0) return 0;
+    return SearchPawnRace(b, n, out, balance);
 }
 
 // ---------------------------------------------------------------- flights and after-move tests

@@ -47,6 +47,16 @@ bool CanBlackQueenCheckWhiteKing(TChessboard& board);
 // to move) against every defence; with `out` the winning first moves.
 uint8_t ListWhiteMovesWinningMaterial(TChessboard& board, uint16_t n, int16_t target, int16_t balance, TMove* out);
 bool CanWhiteWinMaterial(TChessboard& board, uint16_t n, int16_t target, int16_t balance, uint8_t edgeLimit);
+// As CanWhiteWinMaterial, a white promotion counting its value - 1, where a
+// win also needs Black left without figures.
+bool CanWhiteWinMaterialLeavingNoFigures(TChessboard& board, uint16_t n, int16_t target, int16_t balance,
+                                         uint8_t edgeLimit);
+// The promotion race: White's moves that win within n half-moves (n odd)
+// by bringing a 7th-rank pawn through or winning material on the way,
+// against every defence; `balance` White's material lead so far. With `out`
+// the winning first moves (none when a promotion is on the board already),
+// without it 1 for a won position.
+uint8_t ListWhitePawnRaceMoves(TChessboard& board, uint16_t n, TMove* out, int16_t balance);
 // Black pawns on the 2nd rank that can advance or capture to the 1st rank.
 uint8_t CountBlackPawnsAboutToPromote(const TChessboard& board);
 

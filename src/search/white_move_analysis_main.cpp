@@ -5,6 +5,7 @@
 //
 // Points are ordering hints only (a lower key is searched earlier): coarse
 // points weigh four, fine points one; both wrap as signed bytes.
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/analysis_node_predicates.h"
@@ -228,6 +229,12 @@ void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
     }
     x.chAfterPromotionGain =
         b.m_pParent && b.m_pParent->m_LastMove.PromotionKind() == KIND_QUEEN && CanWhiteWinMaterial(b, 3, 2, 0, 255) ? 1 : 3;
+    if (b.m_shPliesLeft >= 15 && !oneColour) {
+        TMove race[kMoveRoom];
+        const uint8_t n = ListWhitePawnRaceMoves(b, 9, race, 0);
+        x.nPawnRaceMoves = uint8_t(std::min<int>(n, 64));
+        std::copy(race, race + x.nPawnRaceMoves, x.PawnRaceMoves);
+    }
     x.byPromotionGuard = x.nPawnRaceMoves == 0 ? EvaluateWhitePawnOnSeventh(b) : NO_SQUARE;
     ListBlockedBlackPawnsFacingWhitePawns(b, x.BlockedBlackPawns);
     x.nTrappedWhiteFigures = b.CountTrappedWhitePieces(nullptr);

@@ -281,6 +281,35 @@ TEST(GuardedByOtherWhitePiece, TheMoverAloneDoesNotCount) {
     EXPECT_TRUE(IsSquareGuardedByOtherWhitePiece(two.board, Sq("d5"), Sq("d1")));
 }
 
+// ---------------------------------------------------------------- promotion race
+
+TEST(PawnRace, PromotionOnTheBoardAndTheGuardTaken) {
+    {
+        // A promotion at hand: the top call lists no race move, the inner
+        // search counts the position as won.
+        TestBoard t("4k3/P7/8/8/8/8/8/K7 w", 19);
+        TMove out[64];
+        EXPECT_EQ(Unchanged(t.board, [&] { return ListWhitePawnRaceMoves(t.board, 9, out, 0); }), 0);
+        EXPECT_EQ(ListWhitePawnRaceMoves(t.board, 9, nullptr, 0), 1);
+    }
+    {
+        // The single guard of a8 is taken: Rh1xh8 wins the race.
+        TestBoard t("7r/P7/8/4k3/8/8/8/K6R w", 19);
+        TMove out[64];
+        const uint8_t n = Unchanged(t.board, [&] { return ListWhitePawnRaceMoves(t.board, 9, out, 0); });
+        bool listed = false;
+        for (int i = 0; i < n; ++i) listed = listed || (out[i].m_byFrom == Sq("h1") && out[i].m_byTo == Sq("h8"));
+        EXPECT_TRUE(listed) << int(n);
+    }
+    {
+        // One half-move: only the quick verdicts win (four units up, Black
+        // without figures); a pawn its own king blocks does not.
+        TestBoard t("K3k3/P7/8/8/8/8/8/8 w", 19);
+        EXPECT_EQ(ListWhitePawnRaceMoves(t.board, 1, nullptr, 4), 1);
+        EXPECT_EQ(ListWhitePawnRaceMoves(t.board, 1, nullptr, 0), 0);
+    }
+}
+
 // ---------------------------------------------------------------- pawn structure
 
 TEST(PawnStructure, EdgeCases) {
