@@ -465,6 +465,52 @@ bool CanWhiteWinMaterialLeavingNoFigures(TChessboard& b, uint16_t n, int16_t tar
     return SearchMaterial(b, n, target, balance, nullptr, TMaterialRules::NoFigures, edgeLimit) != 0;
 }
 
+// ---------------------------------------------------------------- scoring trials
+
+bool DoesWhiteKeepMaterialGain(TChessboard& b, uint8_t depth, uint8_t edge) {
+    TMove replies[kMoveRoom];
+    const uint8_t n = BlackReplies(b, replies);
+    bool made = false;
+    for (int i = 0; i < n; ++i) {
+        const TMove& m = replies[i];
+        const uint8_t captured = b.m_aBoard[m.m_byTo];
+        uint8_t result;
+        TChessboard* a = PlayOnChild<Side::Black>(b, m, result);
+        if (result == MOVE_REFUSED) continue;
+        if (IsEscape(result)) return false;
+        made = true;
+        const int e = captured == WHITE_PAWN && RankOf(m.m_byTo) == 6 ? 3 : Value(captured);
+        const int threshold = PromotionGain(m, 1) + e + 2;
+        if (CanWhiteWinMaterial(*a, depth, int16_t(threshold), 0, edge)) continue;
+        // A second, deeper look when the reply left its piece hanging.
+        const bool retry = depth + 4 < b.m_shPliesLeft && pending::IsLastMovedPieceHanging(*a) &&
+                           (a->m_chWhiteChecker >= 0 || a->HasBlackPieceUsableTarget(m.m_byTo));
+        if (retry && CanWhiteWinMaterial(*a, uint16_t(depth + 2), int16_t(threshold), 0, 255)) continue;
+        return false;
+    }
+    return made || b.m_chBlackChecker >= 0;  // no reply: mate counts, stalemate not
+}
+
+bool HasBishopStepToInnerSquare(const TChessboard& b, uint8_t square) {
+    const uint8_t code = b.m_aBoard[square];
+    if ((code & KIND_MASK) != KIND_BISHOP) return false;
+    const bool white = (code & COLOUR_WHITE) != 0;
+    const int f = FileOf(square), r = RankOf(square);
+    const bool pinned = white ? b.IsPinnedToWhiteKing(uint8_t(f), uint8_t(r)) : b.IsPinnedToBlackKing(uint8_t(f), uint8_t(r));
+    const int kf = white ? b.m_byWhiteKingFile : b.m_byBlackKingFile, kr = white ? b.m_byWhiteKingRank : b.m_byBlackKingRank;
+    static constexpr int kDirs[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+    for (const auto& d : kDirs) {
+        const int tf = f + d[0], tr = r + d[1];
+        if (tf < 1 || tf > 6 || tr < 1 || tr > 6) continue;
+        const uint8_t target = b.m_aBoard[SquareOf(unsigned(tf), unsigned(tr))];
+        if (target & (white ? COLOUR_WHITE : COLOUR_BLACK)) continue;
+        // A pinned bishop keeps to the line through its king.
+        if (pinned && (f - kf) * d[1] != (r - kr) * d[0]) continue;
+        return true;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------- promotion races
 
 namespace {

@@ -57,6 +57,16 @@ bool CanWhiteWinMaterialLeavingNoFigures(TChessboard& board, uint16_t n, int16_t
 // the winning first moves (none when a promotion is on the board already),
 // without it 1 for a won position.
 uint8_t ListWhitePawnRaceMoves(TChessboard& board, uint16_t n, TMove* out, int16_t balance);
+
+// ---------------------------------------------------------------- scoring trials
+
+// Black to move: after every reply White still wins material worth what the
+// reply took back plus 2 within `depth` half-moves (edge limit as in
+// CanWhiteWinMaterial); a mate counts, a stalemate does not.
+bool DoesWhiteKeepMaterialGain(TChessboard& board, uint8_t depth, uint8_t edge);
+// The bishop on the square (either colour) can step diagonally onto an inner
+// square (files and ranks 2 to 7) free of its own men, pins respected.
+bool HasBishopStepToInnerSquare(const TChessboard& board, uint8_t square);
 // Black pawns on the 2nd rank that can advance or capture to the 1st rank.
 uint8_t CountBlackPawnsAboutToPromote(const TChessboard& board);
 

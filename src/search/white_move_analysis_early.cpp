@@ -1,6 +1,7 @@
 // The early phases of the white-move analysis: the promotion follow-up, the
 // global-register flag, the tablebase answer, and the promotion race after
 // a capture.
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -15,6 +16,7 @@
 #include "global_register/packed_buffer.h"
 #include "global_register/precalc_settings.h"
 #include "global_register/register_cache.h"
+#include "search/candidate_expansion.h"
 #include "search/special_heuristics.h"
 #include "search/tablebase_keys.h"
 #include "search/white_move_analysis_frame.h"
@@ -237,6 +239,48 @@ bool HasSettlingSixthRankPawn(TChessboard& b) {
 }
 
 }  // namespace
+
+bool DoesRecaptureLeavePromotion(TChessboard& b, uint8_t square) {
+    TMove replies[kMoveRoom];
+    const uint8_t n = b.GenerateBlackMoveList(replies);
+    for (int i = 0; i < n; ++i) {
+        if (replies[i].m_byTo != square) continue;
+        uint8_t result;
+        TChessboard* a = PlayOnChild<Side::Black>(b, replies[i], result);
+        if (result == MOVE_REFUSED) continue;
+        if (IsEscape(result)) return false;
+        const bool inCheck = a->m_chWhiteChecker >= 0;
+        const bool answered = HasSettlingSeventhRankPromotion(*a) ||
+                              (!inCheck && a->m_shPliesLeft > 1 && HasSettlingSixthRankPawn(*a)) ||
+                              (inCheck && a->HasPromotableWhitePawnOnSeventhRank()) ||
+                              core::pending::HasWhitePawnPromotingInTime(*a);
+        if (!answered) return false;
+    }
+    return true;
+}
+
+bool IsCheckedKingDrivenToEdge(TChessboard& b) {
+    if (b.m_chBlackChecker < 0) return false;
+    TMove evasions[kMoveRoom];
+    uint8_t n = b.GenerateBlackCheckEvasions(evasions);
+    n = b.FilterLegalBlackMoves(evasions, n);
+    const uint8_t king = b.BlackKingSquare();
+    // A single checker Black can take ends the drive.
+    if (b.m_chBlackChecker < 64)
+        for (int i = 0; i < n; ++i)
+            if (evasions[i].m_byTo == uint8_t(b.m_chBlackChecker)) return false;
+    const auto edge = [](uint8_t s) { return std::min(EdgeDistanceTable[FileOf(s)], EdgeDistanceTable[RankOf(s)]); };
+    for (int i = 0; i < n; ++i) {
+        const TMove& m = evasions[i];
+        if (m.m_byFrom != king) return false;
+        if (edge(m.m_byTo) < edge(king)) continue;
+        uint8_t result;
+        TChessboard* a = PlayOnChild<Side::Black>(b, m, result);
+        if (result == MOVE_REFUSED) continue;
+        if (IsEscape(result) || !FindMateIn4WithTempRegister(*a)) return false;
+    }
+    return true;
+}
 
 void TestPromotionRaceAfterCapture(TChessboard& b) {
     if ((b.m_shSearchFlags & 0x2) || b.m_shPliesLeft >= b.m_shPliesTotal) return;

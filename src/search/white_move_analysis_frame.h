@@ -143,6 +143,12 @@ bool IsProbeGateOpen(const TChessboard& board);
 // After a capture in one of the last two moves with few pieces left: sets
 // search flag 0x2 when White has no promotion that settles the position.
 void TestPromotionRaceAfterCapture(TChessboard& board);
+// Black to move after a white pawn move to `square`: every black capture on
+// it leaves White a promotion that settles the position.
+bool DoesRecaptureLeavePromotion(TChessboard& board, uint8_t square);
+// Black to move, in check: every legal evasion is a king move, and each one
+// that does not go nearer the edge allows a mate within four moves.
+bool IsCheckedKingDrivenToEdge(TChessboard& board);
 // Key figure, move number, hints, the march, material and the ending plans.
 void ComputeNodeFeatures(TAnalysisFrame& frame);
 // Step 5 of the node features may run only as the outermost analysis of

@@ -649,7 +649,7 @@ void TestByMovingPiece(TCandidate& c) {
         if (c.fr == 6) {  // P1
             if (c.m.PromotionKind() == KIND_QUEEN) {
                 const int limit = N.m_byPass == 2 ? 13 : 5;
-                Add(c.coarse, N.m_shPliesLeft > limit && pending::DoesWhiteKeepMaterialGain(A, 5, x.nBlackKingEdgeDistance) ? -9 : -8);
+                Add(c.coarse, N.m_shPliesLeft > limit && DoesWhiteKeepMaterialGain(A, 5, x.nBlackKingEdgeDistance) ? -9 : -8);
             } else {
                 Add(c.coarse, -3);
             }
@@ -707,8 +707,8 @@ void TestByMovingPiece(TCandidate& c) {
             Add(c.fine, v / 2);
         } else {
             Add(c.fine, v);
-            const bool before2 = CanBishopReachBlackKingBox(N, c.from, N.BlackKingSquare()) || pending::HasBishopStepToInnerSquare(N, c.from);
-            const bool after2 = CanBishopReachBlackKingBox(A, c.to, A.BlackKingSquare()) || pending::HasBishopStepToInnerSquare(A, c.to);
+            const bool before2 = CanBishopReachBlackKingBox(N, c.from, N.BlackKingSquare()) || HasBishopStepToInnerSquare(N, c.from);
+            const bool after2 = CanBishopReachBlackKingBox(A, c.to, A.BlackKingSquare()) || HasBishopStepToInnerSquare(A, c.to);
             if (!before2 && after2 && !BlackCanTake(A, c.to)) Add(c.coarse, -1);
         }
     }
@@ -729,7 +729,7 @@ void TestCommon(TCandidate& c) {
     }
     const int figures = cnt[PC_WQ] + cnt[PC_WR] + cnt[PC_WB] + cnt[PC_WN];
     if (c.mover == WHITE_PAWN && c.moveClass != 0 && cnt[PC_WP] >= 2 && !x.bWhitePawnPromotes &&
-        (figures == 0 || (figures == 1 && cnt[PC_WR] + cnt[PC_WQ] == 0)) && pending::DoesRecaptureLeavePromotion(A, c.to))
+        (figures == 0 || (figures == 1 && cnt[PC_WR] + cnt[PC_WQ] == 0)) && DoesRecaptureLeavePromotion(A, c.to))
         Add(c.coarse, -(c.moveClass + 2));
     if (N.m_shSearchFlags & 0x10) {
         const int bishop = FirstSquareHolding(N, BLACK_BISHOP);
@@ -833,7 +833,7 @@ void TestCommon(TCandidate& c) {
             }
         }
         if (N.m_aBoard[minor] == BLACK_BISHOP && x.nKingsDistance <= 3 && N.m_shPliesLeft >= 19 &&
-            pending::IsCheckedKingDrivenToEdge(A))
+            IsCheckedKingDrivenToEdge(A))
             Add(c.fine, -2);
         if (N.m_shPliesLeft >= 17 && x.chBishopTrapBefore >= 8 && x.chBishopTrapBefore != 255 && c.to != minor &&
             N.m_aBoard[minor] == BLACK_BISHOP && c.trapAfter < 5 &&
@@ -1079,8 +1079,8 @@ void TestFinal(TCandidate& c) {
     // no reader yet): the follow-up test always runs.
     if (!(N.m_byOneColorPlay & 3) && !x.bWhiteWinsBlackFigure && c.m.PromotionKind() != KIND_QUEEN) {
         if (N.m_pParent && N.m_pParent->m_LastMove.PromotionKind() == KIND_QUEEN) {
-            if (pending::DoesWhiteKeepMaterialGain(A, x.chAfterPromotionGain, x.nBlackKingEdgeDistance)) Add(c.coarse, -4);
-        } else if (pending::DoesWhiteKeepMaterialGain(A, 1, x.nBlackKingEdgeDistance)) {
+            if (DoesWhiteKeepMaterialGain(A, x.chAfterPromotionGain, x.nBlackKingEdgeDistance)) Add(c.coarse, -4);
+        } else if (DoesWhiteKeepMaterialGain(A, 1, x.nBlackKingEdgeDistance)) {
             const uint8_t* ac = A.m_aPieceCounts;
             Add(c.coarse, ac[PC_BQ] + ac[PC_BR] + ac[PC_BB] + ac[PC_BN] == 1 ? -4 : -2);
         }

@@ -310,6 +310,25 @@ TEST(PawnRace, PromotionOnTheBoardAndTheGuardTaken) {
     }
 }
 
+// ---------------------------------------------------------------- scoring trials
+
+TEST(ScoringTrials, MaterialKeptAndBishopSteps) {
+    const NamedCase kept[] = {
+        {"checkmated", "k7/1Q6/1K6/8/8/8/8/8 b", true},
+        {"stalemated", "k7/2Q5/1K6/8/8/8/8/8 b", false},
+    };
+    ExpectTable(kept, [](TChessboard& b, const NamedCase&) { return DoesWhiteKeepMaterialGain(b, 3, 255); });
+
+    const SquareCase steps[] = {
+        {"b2 to c3", "7k/8/8/8/8/8/1B6/K7 w", "b2", true},
+        {"a1 behind its own pawn", "7k/8/8/8/8/8/1P6/B6K w", "a1", false},
+        {"black bishop h7 to g6", "k7/7b/8/8/8/8/8/K7 w", "h7", true},
+        {"pinned off its line", "1r6/7k/8/8/8/8/1B6/1K6 w", "b2", false},
+        {"pinned along its line", "7k/8/8/4b3/8/8/1B6/K7 w", "b2", true},
+    };
+    ExpectTable(steps, [](TChessboard& b, const SquareCase& c) { return HasBishopStepToInnerSquare(b, Sq(c.square)); });
+}
+
 // ---------------------------------------------------------------- pawn structure
 
 TEST(PawnStructure, EdgeCases) {

@@ -334,6 +334,29 @@ TEST(PromotionRaceAfterCapture, FlagOnlyWhenThePromotionIsStopped) {
     }
 }
 
+TEST(ScoringTrials, RecaptureAndKingDrive) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* square;
+        bool expected;
+    } recaptures[] = {
+        {"no black reply takes on the square", "k7/8/8/8/8/3P4/8/K7 b", "d3", true},
+        {"the pawn is taken and nothing promotes", "k7/8/8/8/4p3/3P4/8/K7 b", "d3", false},
+    };
+    for (const auto& c : recaptures) {
+        TestPosition pos(c.fen, 8);
+        const uint8_t square = M(std::string(c.square).append(c.square).c_str()).m_byFrom;
+        EXPECT_EQ(white_move_analysis::DoesRecaptureLeavePromotion(pos.Board(), square), c.expected) << c.name;
+    }
+    TestPosition quiet("k7/8/8/8/8/8/8/K6R b", 8);
+    EXPECT_FALSE(white_move_analysis::IsCheckedKingDrivenToEdge(quiet.Board())) << "not in check";
+    TestPosition takes("k7/1R6/8/8/8/8/8/K7 b", 8);
+    EXPECT_FALSE(white_move_analysis::IsCheckedKingDrivenToEdge(takes.Board())) << "the checker can be taken";
+    TestPosition interpose("kr6/8/8/8/8/8/8/K3Q3 b", 8);
+    EXPECT_FALSE(white_move_analysis::IsCheckedKingDrivenToEdge(interpose.Board())) << "an interposition";
+}
+
 // ---------------------------------------------------------------- the march set-up
 
 TEST(KingMarchSetUp, OutermostAnalysisOnly) {

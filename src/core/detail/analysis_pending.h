@@ -79,14 +79,6 @@ inline bool DoesPromotionThreatSurviveAllBlackReplies(TChessboard&) { return fal
 // TODO(IsLastMovedPieceHanging): stand-in until the reach predicates land:
 // the piece is not hanging.
 inline bool IsLastMovedPieceHanging(TChessboard&) { return false; }
-// TODO(DoesWhiteKeepMaterialGain, DoesRecaptureLeavePromotion,
-// HasBishopStepToInnerSquare, IsCheckedKingDrivenToEdge): stand-ins until
-// the candidate scoring trial predicates land: no.
-inline bool DoesWhiteKeepMaterialGain(TChessboard&, uint8_t, uint8_t) { return false; }
-inline bool DoesRecaptureLeavePromotion(TChessboard&, uint8_t) { return false; }
-inline bool HasBishopStepToInnerSquare(const TChessboard&, uint8_t) { return false; }
-inline bool IsCheckedKingDrivenToEdge(TChessboard&) { return false; }
-
 // TODO(FindUnstoppableBlackPawn): the chessboard core's routine, written
 // here from its contract until it lands.
 inline uint8_t FindUnstoppableBlackPawn(TChessboard& b) {
