@@ -149,6 +149,11 @@ bool DoesRecaptureLeavePromotion(TChessboard& board, uint8_t square);
 // Black to move, in check: every legal evasion is a king move, and each one
 // that does not go nearer the edge allows a mate within four moves.
 bool IsCheckedKingDrivenToEdge(TChessboard& board);
+// Black to move after White's candidate in the rook-and-pawn pattern: with
+// the white rook and the black pawns taken off, the longest mate the no-move
+// table gives after Black's replies; 0 when it proves none in time (or is
+// missing), 1 when no reply was looked at. The board comes back unchanged.
+uint16_t ProbeNoMoveTable(TChessboard& board);
 // Key figure, move number, hints, the march, material and the ending plans.
 void ComputeNodeFeatures(TAnalysisFrame& frame);
 // Step 5 of the node features may run only as the outermost analysis of

@@ -1133,8 +1133,20 @@ void TestFinal(TCandidate& c) {
     }
     // Test 5: pieces en prise.
     if (IsAnyWhiteFigureEnPrise(A)) Add(c.coarse, 5);
-    // Test 8: the no-move table is not loaded by this build (the ordering
-    // term is off, as for a missing table file).
+    // Test 8: the no-move table of the rook-and-pawn pattern.
+    if (c.f.bRookPawnPattern && (c.mover == WHITE_KING || (c.mover == WHITE_PAWN && c.m.PromotionKind() == 0))) {
+        const int p = c.mover == WHITE_PAWN && c.from == x.byLeadingWhitePawn ? int(c.tr) : int(x.chLeadingPawnRank);
+        if (p >= 0 && 7 - p < int(N.m_byBlackKingRank) - 1) {
+            const uint16_t n = ProbeNoMoveTable(A);
+            if (n != 0) {
+                // The key falls by exactly t, shorter mates more.
+                const int t = 20 + (2240 - 80 * (n / 2)) / 28;
+                Add(c.coarse, -(t - t % 16) / 4);
+                Add(c.fine, -(t % 16));
+            }
+            if (c.mover == WHITE_KING && HasPassedWhitePawnBelow(A, c.to)) Add(c.coarse, N.m_byBlackKingRank < 7 ? 2 : 1);
+        }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -308,6 +309,34 @@ TEST(AnalyseRootWhiteMoves, WithoutRegistersOnlyStalematesGo) {
             EXPECT_EQ(Texts(moves.data(), n, true), NonStalemating(b, [](const TMove&) { return true; }))
                 << fen << " plies " << plies;
         }
+}
+
+// ---------------------------------------------------------------- no-move table
+
+TEST(NoMoveTable, ReducedPositionAndMissingTable) {
+    // Black to move after White's candidate; rook and black pawns come off.
+    const struct {
+        const char* name;
+        const char* fen;
+        bool registers;
+        uint16_t expected;
+    } cases[] = {
+        {"no legal reply once reduced", "k7/P7/1K6/8/7p/8/8/7R b", false, 1},
+        {"the king takes the pawn", "k7/P7/2K5/8/7p/8/8/7R b", true, 0},
+        {"no register of the reduced type", "8/k7/8/1P6/7p/8/8/K6R b", false, 0},
+        {"the table file is missing", "8/k7/8/1P6/7p/8/8/K6R b", true, 0},
+    };
+    FunctionCache cache;
+    for (const auto& c : cases) {
+        SetGlobalRegisterFinders(c.registers ? &cache : nullptr);
+        TestPosition pos(c.fen, 10);
+        TChessboard& b = pos.Board();
+        const TChessboard before = b;
+        EXPECT_EQ(white_move_analysis::ProbeNoMoveTable(b), c.expected) << c.name;
+        EXPECT_EQ(std::memcmp(&before, &b, sizeof b), 0) << c.name << ": the board changed";
+    }
+    SetGlobalRegisterFinders(nullptr);
+    EXPECT_EQ(cache.uses, 0);
 }
 
 // ---------------------------------------------------------------- promotion race after a capture
