@@ -19,6 +19,11 @@
 // the rook or bishop standing behind one black knight or bishop on the line
 // from the black king towards the context's key square.
 void FindKeyWhiteFigureLine(TChessboard& board, uint8_t* out);
+// Some move of the context's saved candidate list (m_pAnalysisSavedMoves)
+// checks with a piece Black cannot take (after a black pass when Black is to
+// move). A king step counts only when it uncovers a line piece's check.
+// Defined with White's other uncapturable checks (core/uncapturable_checks.cpp).
+bool HasCandidateCheckWithUncapturableChecker(TChessboard& board);
 // Two or more white line pieces of the ray's kind on the ray from the black
 // king (alias HasTwoWhiteLinePiecesOnRay).
 bool HasWhiteBatteryOnRay(const TChessboard& board, int fileStep, int rankStep);

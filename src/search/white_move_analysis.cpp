@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "core/analysis_node_predicates.h"
 #include "core/detail/probes.h"
 #include "core/geometry.h"
 #include "core/problem_access.h"
@@ -254,8 +255,11 @@ int RunDeepPath(TAnalysisFrame& f) {
     if (b.m_chWhiteChecker < 0)
         for (int p = 48; p < 56 && promotionPawn == NO_SQUARE; ++p)
             if (b.m_aBoard[p] == WHITE_PAWN && b.CanWhitePawnOnSeventhRankPromote(uint8_t(p))) promotionPawn = uint8_t(p);
-    // TODO(HasCandidateCheckWithUncapturableChecker): no such check shown.
-    const bool uncapturableCheck = false;
+    ctx.m_pAnalysisSavedMoves = moves;
+    ctx.m_byAnalysisSavedMoveCount = uint8_t(count);
+    const bool uncapturableCheck = HasCandidateCheckWithUncapturableChecker(b);
+    ctx.m_pAnalysisSavedMoves = nullptr;
+    ctx.m_byAnalysisSavedMoveCount = 0;
     const int16_t kingZoneScore = b.ScoreBlackKingZone();
     bool unpinnedFigures = false;
     for (int s = 0; s < 64 && !unpinnedFigures; ++s) {

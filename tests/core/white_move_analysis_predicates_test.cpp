@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/analysis_node_predicates.h"
 #include "core/candidate_test_predicates.h"
@@ -138,6 +139,39 @@ TEST(MostValuableListedPiece, QueenBeforeRookFirstOfEquals) {
 TEST(AdvancingBlackPawn, NoneAboveTheThirdRank) {
     TestBoard far("4k3/8/p7/1p6/8/8/8/K7 w");
     EXPECT_EQ(Unchanged(far.board, [&] { return FindAdvancingBlackPawn(far.board); }), NO_SQUARE);
+}
+
+// ---------------------------------------------------------------- candidate checks
+
+TEST(CandidateCheckWithUncapturableChecker, OverTheSavedList) {
+    const struct {
+        const char* name;
+        const char* fen;
+        std::vector<const char*> candidates;
+        bool expected;
+    } cases[] = {
+        {"no candidates", "4k3/8/8/8/4K3/8/8/4R3 w", {}, false},
+        {"a king step uncovers the rook", "4k3/8/8/8/4K3/8/8/4R3 w", {"Ke4-d4"}, true},
+        {"a king step uncovers nothing", "4k3/8/8/8/4K3/8/8/8 w", {"Ke4-d4"}, false},
+        {"a quiet move is no check", "4k3/8/8/8/4K3/8/8/4R3 w", {"Re1-a1"}, false},
+        {"knight moves that give no check", "4k3/8/8/8/8/4N3/8/K7 w", {"Ne3-f5", "Ne3-d5"}, false},
+        {"a knight check from f6", "4k3/8/8/7N/8/8/8/K7 w", {"Nh5-f6"}, true},
+        {"a knight check a pawn takes", "4k3/6p1/8/7N/8/8/8/K7 w", {"Nh5-f6"}, false},
+        {"a protected double step", "8/8/8/5k2/8/3P4/4P3/K7 w", {"e2-e4"}, true},
+        {"a double step taken en passant", "8/8/8/5k2/3p4/3P4/4P3/K7 w", {"e2-e4"}, false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        std::vector<TMove> moves;
+        for (const char* m : c.candidates) moves.push_back(ParsedMove(m));
+        TSearchContext& ctx = *t.board.m_pSearchContext;
+        ctx.m_pAnalysisSavedMoves = moves.data();
+        ctx.m_byAnalysisSavedMoveCount = uint8_t(moves.size());
+        EXPECT_EQ(Unchanged(t.board, [&] { return HasCandidateCheckWithUncapturableChecker(t.board); }, c.name), c.expected)
+            << c.name;
+        ctx.m_pAnalysisSavedMoves = nullptr;
+        ctx.m_byAnalysisSavedMoveCount = 0;
+    }
 }
 
 // ---------------------------------------------------------------- stalemate and promotion squares
