@@ -2,6 +2,7 @@
 // pawn-ending class and the ending patterns.
 #include "core/analysis_node_predicates.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/detail/analysis_pending.h"
@@ -554,6 +555,121 @@ uint8_t CountDLFUSquaresHoldingBlackPawns(const TChessboard& b) {
     }
     return n;
 }
+
+// ---------------------------------------------------------------- the black king's neighbourhood
+
+namespace {
+
+template <class Count>
+uint8_t SumOverBlackKingNeighbours(const TChessboard& b, Count&& count) {
+    uint8_t sum = 0;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = b.m_byBlackKingFile + df, r = b.m_byBlackKingRank + dr;
+            if ((df || dr) && OnBoard(f, r)) sum = uint8_t(sum + count(uint8_t(f), uint8_t(r)));
+        }
+    return sum;
+}
+
+// Square s against the black king along its edge: 255 no edge, else whether
+// the distance along the edge exceeds `limit`.
+uint8_t CompareAlongBlackKingEdge(const TChessboard& b, uint8_t s, int limit) {
+    const uint8_t edge = b.GetBlackKingEdgeSide();
+    if (edge == NO_SQUARE) return NO_SQUARE;
+    const int d = (edge & 1) ? Abs(int(RankOf(s)) - b.m_byBlackKingRank) : Abs(int(FileOf(s)) - b.m_byBlackKingFile);
+    return d > limit ? 1 : 0;
+}
+
+// The diagonal walk of CanWhitePieceReachBlackKingZone.
+bool DiagonalReachesBlackKingZone(const TChessboard& b, int f, int r) {
+    const int kf = b.m_byBlackKingFile, kr = b.m_byBlackKingRank;
+    const int df = Abs(f - kf), dr = Abs(r - kr);
+    if (df == 0) return dr <= 2;
+    if (dr == 0) return df <= 2;
+    if (Abs(df - dr) > 2) return false;
+    if (df < 3 && dr < 3) return true;
+    const int sf = SignOf(kf - f), sr = SignOf(kr - r);
+    for (int x = f + sf, y = r + sr; OnBoard(x, y); x += sf, y += sr) {
+        if (Abs(x - kf) <= 1 && Abs(y - kr) <= 1) return true;
+        if (b.m_aBoard[SquareOf(unsigned(x), unsigned(y))] != NO_PIECE) return false;
+    }
+    return false;
+}
+
+// The straight walk: along the piece's file (or rank) towards the king's
+// rank (or file), true once within one line of the king.
+bool StraightReachesBlackKingZone(const TChessboard& b, int f, int r) {
+    const int kf = b.m_byBlackKingFile, kr = b.m_byBlackKingRank;
+    const int df = Abs(f - kf), dr = Abs(r - kr);
+    if (df <= 1) {
+        if (dr <= 1) return true;
+        const int step = SignOf(kr - r);
+        for (int y = r + step; y >= 0 && y < 8; y += step) {
+            if (Abs(y - kr) <= 1) return true;
+            if (b.m_aBoard[SquareOf(unsigned(f), unsigned(y))] != NO_PIECE) return false;
+        }
+        return false;
+    }
+    if (dr <= 1) {
+        const int step = SignOf(kf - f);
+        for (int x = f + step; x >= 0 && x < 8; x += step) {
+            if (Abs(x - kf) <= 1) return true;
+            if (b.m_aBoard[SquareOf(unsigned(x), unsigned(r))] != NO_PIECE) return false;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+uint8_t CountWhiteCapturesAroundBlackKing(const TChessboard& b) {
+    return SumOverBlackKingNeighbours(b, [&](uint8_t f, uint8_t r) {
+        uint8_t list[40];
+        return b.ListWhitePiecesCapturingOnSquareWithXRay(f, r, list);
+    });
+}
+
+uint8_t CountWhiteAttackersAroundBlackKing(const TChessboard& b) {
+    return SumOverBlackKingNeighbours(b, [&](uint8_t f, uint8_t r) {
+        uint8_t list[40];
+        return b.ListWhiteAttackersOfSquareFlagged(f, r, list);
+    });
+}
+
+bool HasVulnerableBlackFigure(const TChessboard& b) {
+    for (int s = 0; s < 64; ++s) {
+        const uint8_t code = b.m_aBoard[s];
+        if (code < BLACK_BISHOP) continue;
+        const uint8_t f = FileOf(uint8_t(s)), r = RankOf(uint8_t(s));
+        if (b.IsSquareAttackedByBlack(f, r)) {
+            if (b.IsSquareCapturableByWhitePawn(int8_t(f), int8_t(r))) return true;
+            if (code == BLACK_QUEEN) {
+                uint8_t attackers[40];
+                const uint8_t n = b.ListWhiteAttackersOfSquareFlagged(f, r, attackers);
+                for (int i = 0; i < n; ++i)
+                    if (attackers[i] < 64 && Value(b.m_aBoard[attackers[i]]) < 6) return true;
+            }
+        } else {
+            uint8_t reaching;
+            if (b.FindWhitePieceReachingSquare(f, r, &reaching)) return true;
+        }
+    }
+    return false;
+}
+
+bool CanWhitePieceReachBlackKingZone(const TChessboard& b, uint8_t file, uint8_t rank) {
+    const uint8_t code = b.m_aBoard[SquareOf(file, rank)];
+    if (!(code & COLOUR_WHITE)) return false;
+    const int df = Abs(int(file) - b.m_byBlackKingFile), dr = Abs(int(rank) - b.m_byBlackKingRank);
+    if (code == WHITE_KNIGHT) return std::max(df, dr) <= 3 && df + dr <= 5;
+    if ((code & KIND_MASK) == KIND_KING || code == WHITE_PAWN) return false;
+    if ((code & KIND_ROOK) && StraightReachesBlackKingZone(b, file, rank)) return true;
+    if (code == WHITE_ROOK) return false;
+    return (code & KIND_BISHOP) && DiagonalReachesBlackKingZone(b, file, rank);
+}
+
+uint8_t IsSquareAwayFromBlackKingAlongEdge(const TChessboard& b, uint8_t square) { return CompareAlongBlackKingEdge(b, square, 1); }
+uint8_t IsSquareFarFromBlackKingAlongEdge(const TChessboard& b, uint8_t square) { return CompareAlongBlackKingEdge(b, square, 2); }
 
 // ---------------------------------------------------------------- king march
 

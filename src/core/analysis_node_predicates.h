@@ -47,6 +47,25 @@ bool HasBlackPawnAheadOfWhitePawn(const TChessboard& board, uint8_t square);
 // Black has a piece other than a pawn with a legal move.
 bool HasMobileBlackFigure(TChessboard& board);
 
+// ---------------------------------------------------------------- the black king's neighbourhood
+
+// Over the black king's neighbours: White's captures (x-ray included) and
+// White's attackers (flagged entries included), summed in a byte.
+uint8_t CountWhiteCapturesAroundBlackKing(const TChessboard& board);
+uint8_t CountWhiteAttackersAroundBlackKing(const TChessboard& board);
+// A black figure White can win: a defended one a white pawn takes (or a
+// defended queen a cheaper direct attacker takes), or an undefended one a
+// white piece reaches.
+bool HasVulnerableBlackFigure(const TChessboard& board);
+// The white piece on the square reaches a square next to the black king in
+// one move (knight by distance, line pieces along free lines).
+bool CanWhitePieceReachBlackKingZone(const TChessboard& board, uint8_t file, uint8_t rank);
+// Along the black king's edge the square is more than one (two) lines from
+// the king: 1 or 0; 255 when the king has no edge (a corner zone or the
+// middle of the board).
+uint8_t IsSquareAwayFromBlackKingAlongEdge(const TChessboard& board, uint8_t square);
+uint8_t IsSquareFarFromBlackKingAlongEdge(const TChessboard& board, uint8_t square);
+
 // ---------------------------------------------------------------- bishops
 
 // A white bishop cannot pass the square: a white pawn that is stuck stands

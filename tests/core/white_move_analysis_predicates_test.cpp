@@ -174,6 +174,56 @@ TEST(CandidateCheckWithUncapturableChecker, OverTheSavedList) {
     }
 }
 
+// ---------------------------------------------------------------- the black king's neighbourhood
+
+TEST(BlackKingNeighbourhood, VulnerableFiguresAndEdgeDistances) {
+    const NamedCase vulnerable[] = {
+        {"defended knight, a white pawn attacks", "4k3/8/4p3/3n4/4P3/8/8/K7 w", true},
+        {"defended queen, only the white queen attacks", "4k3/8/4p3/3q4/8/8/8/K2Q4 w", false},
+        {"defended queen, a white rook attacks", "4k3/8/4p3/3q4/8/8/8/K2R4 w", true},
+        {"undefended rook a white knight reaches", "4k3/8/8/3r4/8/4N3/8/K7 w", true},
+        {"undefended rook out of reach", "4k3/8/8/3r4/8/8/8/K7 w", false},
+    };
+    ExpectTable(vulnerable, [](TChessboard& b, const NamedCase&) { return HasVulnerableBlackFigure(b); });
+
+    const struct {
+        const char* fen;
+        const char* square;
+        int away, far;
+    } edges[] = {
+        {"k7/8/8/8/8/8/8/K7 w", "e8", 255, 255},  // a corner: no edge
+        {"4k3/8/8/8/8/8/8/K7 w", "g8", 1, 0},
+        {"4k3/8/8/8/8/8/8/K7 w", "h8", 1, 1},
+        {"4k3/8/8/8/8/8/8/K7 w", "f8", 0, 0},
+        {"8/8/8/7k/8/8/8/K7 w", "h8", 1, 1},      // the h-file: ranks count
+        {"8/8/8/3k4/8/8/8/K7 w", "d8", 255, 255}, // the middle
+    };
+    for (const auto& e : edges) {
+        TestBoard t(e.fen);
+        EXPECT_EQ(IsSquareAwayFromBlackKingAlongEdge(t.board, Sq(e.square)), e.away) << e.fen << " " << e.square;
+        EXPECT_EQ(IsSquareFarFromBlackKingAlongEdge(t.board, Sq(e.square)), e.far) << e.fen << " " << e.square;
+    }
+}
+
+TEST(BlackKingNeighbourhood, PiecesReachingTheKingZone) {
+    const SquareCase cases[] = {
+        {"knight two files and three ranks off", "4k3/8/8/2N5/8/8/8/K7 w", "c5", true},
+        {"knight too far", "4k3/8/8/8/8/8/1N6/K7 w", "b2", false},
+        {"rook up a free file next to the king", "4k3/8/8/8/8/8/8/K4R2 w", "f1", true},
+        {"rook blocked on its file", "4k3/8/8/5p2/8/8/8/K4R2 w", "f1", false},
+        {"rook off both lines", "4k3/8/8/8/8/8/8/K1R5 w", "c1", false},
+        {"bishop far off the king's diagonals", "4k3/8/8/8/8/8/8/K5B1 w", "g1", false},
+        {"bishop on the king's diagonal", "4k3/8/8/8/B7/8/8/K7 w", "a4", true},
+        {"queen falls back on the diagonal", "4k3/8/8/8/Q7/8/8/K7 w", "a4", true},
+        {"a pawn never", "4k3/8/5P2/8/8/8/8/K7 w", "f6", false},
+    };
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return CanWhitePieceReachBlackKingZone(b, F(c.square), R(c.square)); });
+    TestBoard none("4k3/8/8/8/8/8/8/K7 w");
+    EXPECT_EQ(CountWhiteAttackersAroundBlackKing(none.board), 0);
+    TestBoard rook("4k3/8/8/8/8/8/8/K4R2 w");  // f7 and f8 on the rook's file
+    EXPECT_EQ(CountWhiteAttackersAroundBlackKing(rook.board), 2);
+}
+
 // ---------------------------------------------------------------- stalemate and promotion squares
 
 TEST(BlackStalemate, MateIsNotStalemate) {
