@@ -560,17 +560,6 @@ uint8_t CountDLFUSquaresHoldingBlackPawns(const TChessboard& b) {
 
 namespace {
 
-template <class Count>
-uint8_t SumOverBlackKingNeighbours(const TChessboard& b, Count&& count) {
-    uint8_t sum = 0;
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            const int f = b.m_byBlackKingFile + df, r = b.m_byBlackKingRank + dr;
-            if ((df || dr) && OnBoard(f, r)) sum = uint8_t(sum + count(uint8_t(f), uint8_t(r)));
-        }
-    return sum;
-}
-
 // Square s against the black king along its edge: 255 no edge, else whether
 // the distance along the edge exceeds `limit`.
 uint8_t CompareAlongBlackKingEdge(const TChessboard& b, uint8_t s, int limit) {
@@ -623,14 +612,14 @@ bool StraightReachesBlackKingZone(const TChessboard& b, int f, int r) {
 }  // namespace
 
 uint8_t CountWhiteCapturesAroundBlackKing(const TChessboard& b) {
-    return SumOverBlackKingNeighbours(b, [&](uint8_t f, uint8_t r) {
+    return SumAroundBlackKing(b, 1, [&](uint8_t f, uint8_t r) {
         uint8_t list[40];
         return b.ListWhitePiecesCapturingOnSquareWithXRay(f, r, list);
     });
 }
 
 uint8_t CountWhiteAttackersAroundBlackKing(const TChessboard& b) {
-    return SumOverBlackKingNeighbours(b, [&](uint8_t f, uint8_t r) {
+    return SumAroundBlackKing(b, 1, [&](uint8_t f, uint8_t r) {
         uint8_t list[40];
         return b.ListWhiteAttackersOfSquareFlagged(f, r, list);
     });

@@ -49,6 +49,20 @@ bool HasMobileBlackFigure(TChessboard& board);
 
 // ---------------------------------------------------------------- the black king's neighbourhood
 
+// Sums count(file, rank) over the squares within `radius` king steps of the
+// black king (its own square left out, squares off the board skipped), in a
+// byte.
+template <class Count>
+uint8_t SumAroundBlackKing(const TChessboard& board, int radius, Count&& count) {
+    uint8_t sum = 0;
+    for (int df = -radius; df <= radius; ++df)
+        for (int dr = -radius; dr <= radius; ++dr) {
+            const int f = board.m_byBlackKingFile + df, r = board.m_byBlackKingRank + dr;
+            if ((df || dr) && f >= 0 && f < 8 && r >= 0 && r < 8) sum = uint8_t(sum + count(uint8_t(f), uint8_t(r)));
+        }
+    return sum;
+}
+
 // Over the black king's neighbours: White's captures (x-ray included) and
 // White's attackers (flagged entries included), summed in a byte.
 uint8_t CountWhiteCapturesAroundBlackKing(const TChessboard& board);

@@ -65,34 +65,50 @@ bool IsSquareAttackedByBlackIgnoringSquare(TChessboard& b, uint8_t square, uint8
 
 // ---------------------------------------------------------------- hanging and capturable pieces
 
-uint8_t FindWhitePieceEnPrise(TChessboard& b) {
-    const uint8_t* c = b.m_aPieceCounts;
-    auto test = [&](uint8_t code, auto valuable) -> uint8_t {
-        for (int s = 0; s < 64; ++s) {
-            if (b.m_aBoard[s] != code) continue;
-            uint8_t list[24];
-            const uint8_t n = b.ListBlackPiecesCapturingOnSquare(FileOf(s), RankOf(s), list);
-            for (int i = 0; i < n; ++i) {
-                const uint8_t capturer = b.m_aBoard[list[i] & 63];
-                if (capturer == BLACK_KING) {
-                    if (!b.IsSquareAttackedByWhite(FileOf(s), RankOf(s))) return uint8_t(s);
-                } else if (valuable(capturer)) {
-                    uint8_t white[24];
-                    const uint8_t w = b.ListWhitePiecesCapturingOnSquareWithKing(FileOf(s), RankOf(s), white);
-                    if (w == 0 || (w == 1 && b.m_aBoard[white[0] & 63] == WHITE_KING && n > 1)) return uint8_t(s);
-                } else {
-                    return uint8_t(s);
-                }
+namespace {
+
+// White keeps the piece on s against `nBlack` black capturers: some white
+// capturer answers, and it is not the white king alone against two.
+bool DoesWhiteHoldSquare(TChessboard& b, int s, uint8_t nBlack) {
+    uint8_t white[24];
+    const uint8_t w = b.ListWhitePiecesCapturingOnSquareWithKing(FileOf(s), RankOf(s), white);
+    return !(w == 0 || (w == 1 && b.m_aBoard[white[0] & 63] == WHITE_KING && nBlack >= 2));
+}
+
+// The first white piece of `code` Black wins: the black king takes it
+// unguarded, a capturer of at least its worth (`valuable`) takes it where
+// White does not hold the square, or a cheaper capturer takes it at once.
+template <class Valuable>
+uint8_t FirstLostPieceOfKind(TChessboard& b, uint8_t code, Valuable&& valuable) {
+    for (int s = 0; s < 64; ++s) {
+        if (b.m_aBoard[s] != code) continue;
+        uint8_t list[24];
+        const uint8_t n = b.ListBlackPiecesCapturingOnSquare(FileOf(s), RankOf(s), list);
+        for (int i = 0; i < n; ++i) {
+            const uint8_t capturer = b.m_aBoard[list[i] & 63];
+            if (capturer == BLACK_KING) {
+                if (!b.IsSquareAttackedByWhite(FileOf(s), RankOf(s))) return uint8_t(s);
+            } else if (!valuable(capturer) || !DoesWhiteHoldSquare(b, s, n)) {
+                return uint8_t(s);
             }
         }
-        return NO_SQUARE;
-    };
+    }
+    return NO_SQUARE;
+}
+
+bool IsBlackQueenCode(uint8_t k) { return k == BLACK_QUEEN; }
+bool IsBlackRookOrQueenCode(uint8_t k) { return (k & 0x88) == 0x88; }
+
+}  // namespace
+
+uint8_t FindWhitePieceEnPrise(TChessboard& b) {
+    const uint8_t* c = b.m_aPieceCounts;
     uint8_t s = NO_SQUARE;
-    if (c[PC_WQ] && (s = test(WHITE_QUEEN, [](uint8_t k) { return k == BLACK_QUEEN; })) != NO_SQUARE) return s;
-    if (c[PC_WR] && (s = test(WHITE_ROOK, [](uint8_t k) { return (k & 0x88) == 0x88; })) != NO_SQUARE) return s;
+    if (c[PC_WQ] && (s = FirstLostPieceOfKind(b, WHITE_QUEEN, IsBlackQueenCode)) != NO_SQUARE) return s;
+    if (c[PC_WR] && (s = FirstLostPieceOfKind(b, WHITE_ROOK, IsBlackRookOrQueenCode)) != NO_SQUARE) return s;
     if (c[PC_WB] + c[PC_WN] == 0) return NO_SQUARE;
-    if ((s = test(WHITE_BISHOP, [](uint8_t k) { return IsBlackFigure(k); })) != NO_SQUARE) return s;
-    return test(WHITE_KNIGHT, [](uint8_t k) { return IsBlackFigure(k); });
+    if ((s = FirstLostPieceOfKind(b, WHITE_BISHOP, IsBlackFigure)) != NO_SQUARE) return s;
+    return FirstLostPieceOfKind(b, WHITE_KNIGHT, IsBlackFigure);
 }
 
 bool CanBlackQueenCheckWhiteKing(TChessboard& b) {
@@ -116,32 +132,9 @@ bool CanBlackQueenCheckWhiteKing(TChessboard& b) {
 
 uint8_t FindWinnableWhitePiece(TChessboard& b) {
     const uint8_t* c = b.m_aPieceCounts;
-    auto whiteHolds = [&](int s, uint8_t nBlack) {
-        uint8_t white[24];
-        const uint8_t w = b.ListWhitePiecesCapturingOnSquareWithKing(FileOf(s), RankOf(s), white);
-        return !(w == 0 || (w == 1 && b.m_aBoard[white[0] & 63] == WHITE_KING && nBlack >= 2));
-    };
-    auto heavy = [&](uint8_t code, auto equal) -> uint8_t {
-        for (int s = 0; s < 64; ++s) {
-            if (b.m_aBoard[s] != code) continue;
-            uint8_t list[24];
-            const uint8_t n = b.ListBlackPiecesCapturingOnSquare(FileOf(s), RankOf(s), list);
-            for (int i = 0; i < n; ++i) {
-                const uint8_t k = b.m_aBoard[list[i] & 63];
-                if (k == BLACK_KING) {
-                    if (!b.IsSquareAttackedByWhite(FileOf(s), RankOf(s))) return uint8_t(s);
-                } else if (equal(k)) {
-                    if (!whiteHolds(s, n)) return uint8_t(s);
-                } else {
-                    return uint8_t(s);
-                }
-            }
-        }
-        return NO_SQUARE;
-    };
     uint8_t s;
-    if (c[PC_WQ] && (s = heavy(WHITE_QUEEN, [](uint8_t k) { return k == BLACK_QUEEN; })) != NO_SQUARE) return s;
-    if (c[PC_WR] && (s = heavy(WHITE_ROOK, [](uint8_t k) { return (k & 0x88) == 0x88; })) != NO_SQUARE) return s;
+    if (c[PC_WQ] && (s = FirstLostPieceOfKind(b, WHITE_QUEEN, IsBlackQueenCode)) != NO_SQUARE) return s;
+    if (c[PC_WR] && (s = FirstLostPieceOfKind(b, WHITE_ROOK, IsBlackRookOrQueenCode)) != NO_SQUARE) return s;
     if (c[PC_WB] + c[PC_WN] == 0) return NO_SQUARE;
     const bool loneQueen = c[PC_BQ] == 1;
     const bool evenPlies = (b.m_shPliesLeft & 1) == 0;
@@ -157,7 +150,7 @@ uint8_t FindWinnableWhitePiece(TChessboard& b) {
                     if (loneQueen && evenPlies && CanBlackQueenCheckWhiteKing(b)) continue;
                     return uint8_t(q);
                 }
-                if (whiteHolds(q, n)) continue;
+                if (DoesWhiteHoldSquare(b, q, n)) continue;
                 if (!loneQueen || !evenPlies || k == BLACK_QUEEN || !CanBlackQueenCheckWhiteKing(b)) return uint8_t(q);
             }
         }

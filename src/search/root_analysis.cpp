@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/analysis_node_predicates.h"
 #include "core/detail/probes.h"
 #include "core/problem_access.h"
 #include "core/search_context.h"
@@ -24,17 +25,6 @@ namespace {
 constexpr uint32_t kRootAnalysisMask = 0x100000;
 
 uint32_t MoveKey(const TMove& m) { return uint32_t(m.m_byFrom) | uint32_t(m.m_byTo) << 8 | uint32_t(m.PromotionKind()) << 16; }
-
-template <class Count>
-uint8_t SumAroundBlackKing(const TChessboard& b, Count&& count) {
-    uint8_t sum = 0;
-    for (int df = -2; df <= 2; ++df)
-        for (int dr = -2; dr <= 2; ++dr) {
-            const int f = b.m_byBlackKingFile + df, r = b.m_byBlackKingRank + dr;
-            if ((df || dr) && OnBoard(f, r)) sum = uint8_t(sum + count(uint8_t(f), uint8_t(r)));
-        }
-    return sum;
-}
 
 // What the registers prove about a first move: 1 a mate in time, 0 no mate
 // in time, -1 nothing. The register holds White-to-move positions, so each
@@ -85,14 +75,14 @@ void PromptForHeuristics(TChessboard& root) {
 }  // namespace
 
 uint8_t CountBlackControlAroundBlackKing(const TChessboard& b) {
-    return SumAroundBlackKing(b, [&](uint8_t f, uint8_t r) {
+    return SumAroundBlackKing(b, 2, [&](uint8_t f, uint8_t r) {
         uint8_t list[24];
         return b.ListBlackNonKingPiecesCapturingOnSquare(f, r, list);
     });
 }
 
 uint8_t CountWhiteControlAroundBlackKing(const TChessboard& b) {
-    return SumAroundBlackKing(b, [&](uint8_t f, uint8_t r) {
+    return SumAroundBlackKing(b, 2, [&](uint8_t f, uint8_t r) {
         uint8_t list[24];
         return b.ListWhitePiecesCapturingOnSquare(f, r, list);
     });

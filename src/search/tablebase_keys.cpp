@@ -15,6 +15,15 @@ const TMove* FindInSet(const TMoveSet& set, const TMove& m) {
     return it == set.end() ? nullptr : &*it;
 }
 
+// The moves of every supporting key.
+TMoveSet SupportedMoves(const TChessboard& position, const TLichessMoveMap& map) {
+    TMoveSet keep;
+    for (const auto& [key, set] : map)
+        if (IsSupportingKey(key, position.m_shPliesLeft))
+            for (const TMove& m : set) keep.insert(m);
+    return keep;
+}
+
 uint8_t RemoveUnsupported(TMove* moves, uint8_t count, const TMoveSet& keep, bool rescore) {
     uint8_t n = 0;
     for (int i = 0; i < count; ++i) {
@@ -56,10 +65,7 @@ bool GroupLichessMovesByMateKey(const TLichessAnswer* answer, TLichessMoveMap& m
 }
 
 uint8_t FilterMovesByLichessKeys(const TChessboard& position, TMove* moves, uint8_t count, const TLichessMoveMap& map) {
-    TMoveSet keep;
-    for (const auto& [key, set] : map)
-        if (IsSupportingKey(key, position.m_shPliesLeft))
-            for (const TMove& m : set) keep.insert(m);
+    const TMoveSet keep = SupportedMoves(position, map);
     if (keep.empty()) return count;
     return RemoveUnsupported(moves, count, keep, true);
 }
@@ -98,10 +104,7 @@ uint8_t SelectLichessWinningMoves(const TChessboard& position, TMove* moves, uin
 }
 
 uint8_t FilterRootMovesByLichessKeys(const TChessboard& position, TMove* moves, uint8_t count, const TLichessMoveMap& map) {
-    TMoveSet keep;
-    for (const auto& [key, set] : map)
-        if (IsSupportingKey(key, position.m_shPliesLeft))
-            for (const TMove& m : set) keep.insert(m);
+    const TMoveSet keep = SupportedMoves(position, map);
     if (keep.empty()) return count;
     return RemoveUnsupported(moves, count, keep, false);
 }
