@@ -239,6 +239,30 @@ bool LeavesKeyFigureLine(const TAnalysisFrame& f, const TMove& m) {
     return !HasWhiteBatteryOnRay(b, SignOf(-dx), SignOf(-dy));
 }
 
+// A white pawn on the seventh rank, on the black king's file or next to
+// it, with the square in front of it empty.
+bool HasWhitePawnReadyToPromoteNearBlackKing(const TChessboard& b) {
+    for (int s = 48; s < 56; ++s)
+        if (b.m_aBoard[s] == WHITE_PAWN && std::abs(int(FileOf(uint8_t(s))) - b.m_byBlackKingFile) <= 1 &&
+            b.m_aBoard[s + 8] == NO_PIECE)
+            return true;
+    return false;
+}
+
+// Within the horizon and without a promoting pawn: the replies need only the
+// quick evaluation unless a queen and a pawn close in on the black king on
+// its last ranks; black defenders of the king's zone, or few white figures
+// bearing on it, keep it quick.
+bool IsQuickEvaluationEnough(const TChessboard& b) {
+    if (b.m_aPieceCounts[PC_WQ] && b.m_byBlackKingRank >= 6 && KingDistance(b.WhiteKingSquare(), b.BlackKingSquare()) <= 2 &&
+        HasWhitePawnReadyToPromoteNearBlackKing(b))
+        return false;
+    TSmallSquareList defenders{};
+    defenders.Clear();
+    if (b.ListBlackDefendersOfBlackKingZone(defenders) != 0) return true;
+    return b.CountWhiteFiguresReachingBlackKingZone() < 3;
+}
+
 // Returns the kept count, or -1 to hand the sorted list over to the main path.
 int RunDeepPath(TAnalysisFrame& f) {
     TChessboard& b = f.board;
@@ -280,10 +304,7 @@ int RunDeepPath(TAnalysisFrame& f) {
                      c[PC_WQ] + c[PC_BQ] + c[PC_WR] + c[PC_BR] + c[PC_WB] + c[PC_BB] + c[PC_WN] + c[PC_BN] >= 9 &&
                      c[PC_WQ] + c[PC_BQ] + c[PC_WR] + c[PC_BR] >= 4;
     const int horizon = sweeping ? 15 : ffm ? 21 : 41;
-    // TODO(HasWhitePawnReadyToPromoteNearBlackKing, ListBlackDefendersOfBlackKingZone):
-    // the quick flag follows the white figures bearing on the king zone alone.
-    const bool quick = b.m_shPliesLeft <= horizon && promotionPawn == NO_SQUARE &&
-                       b.CountWhiteFiguresReachingBlackKingZone() < 3;
+    const bool quick = b.m_shPliesLeft <= horizon && promotionPawn == NO_SQUARE && IsQuickEvaluationEnough(b);
     auto evaluate = [&](TCandidateMoveInfo& info, uint8_t bQuick, bool inList) {
         info.m_byCallerData = uncapturableCheck;
         info.m_byWatchedPawnSquare = promotionPawn;

@@ -29,10 +29,6 @@ int Abs(int v) { return v < 0 ? -v : v; }
 
 // ---------------------------------------------------------------- stand-ins
 
-// TODO(ChooseDontLetFigureUnblockSquares): stand-in until the position
-// analysis primitives land: no squares chosen, so the automatic march
-// set-up never switches SH_DONTLETFIGUREUNBLOCK on.
-uint8_t ChooseDontLetFigureUnblockSquares(TChessboard&, uint8_t* /*squares*/, bool) { return 0; }
 // TODO(CanWhiteKingMarchToBlackKing, CanForceWhiteKingMarch): stand-ins
 // until the special heuristics land: no march pattern is seen.
 bool CanWhiteKingMarchToBlackKing(TChessboard&, bool) { return false; }
@@ -47,8 +43,6 @@ uint8_t CountMobileBlackPieces(TChessboard& b, bool, bool) {
     for (const uint8_t code : b.m_aBoard) n += (code & COLOUR_BLACK) && code != BLACK_KING;
     return n;
 }
-// TODO(IsWhiteQueenTrapped): stand-in until the trap tests land: never.
-bool IsWhiteQueenTrapped(TChessboard&) { return false; }
 
 // ---------------------------------------------------------------- step 5
 
@@ -164,7 +158,7 @@ void SetUpKingMarch(TAnalysisFrame& f) {
     if (WithSquareEmptied(b, bk, [&] { return b.CountBlackKingFlightSquares(); }) > 1) return;
     if (HasSafeCaptureOfBlackFigureWithThreat(b)) return;
     uint8_t squares[8];
-    const uint8_t n = ChooseDontLetFigureUnblockSquares(b, squares, true);
+    const uint8_t n = b.ChooseDontLetFigureUnblockSquares(squares, true);
     if (n == 0) return;
     if (b.m_aBoard[squares[0]] != BLACK_QUEEN && (n < 2 || !IsBlackRookOrQueenOnListedSquare(b.m_aBoard, n, squares)))
         return;
@@ -259,7 +253,8 @@ void ComputeNodeFeatures(TAnalysisFrame& f) {
     ReadMarchMode(f);
     // Step 4: material.
     f.nWhiteQueens = c[PC_WQ];
-    if (c[PC_WQ] && b.m_chWhiteChecker >= 0 && (b.m_shSearchFlags & 0x2) && (b.m_shSearchFlags & 0x4) && IsWhiteQueenTrapped(b))
+    uint8_t queenOnlyChecker = 0;
+    if (c[PC_WQ] && b.m_chWhiteChecker >= 0 && (b.m_shSearchFlags & 0x2) && (b.m_shSearchFlags & 0x4) && b.IsWhiteQueenTrapped(&queenOnlyChecker))
         --f.nWhiteQueens;
     f.nWhiteFigures = c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];
     f.nBlackFigures = c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
