@@ -663,10 +663,7 @@ uint8_t IsSquareFarFromBlackKingAlongEdge(const TChessboard& b, uint8_t square) 
 // ---------------------------------------------------------------- king march
 
 int FindKingRouteOverMap(uint8_t from, uint8_t to, const bool* allowed, int limit, uint8_t* route) {
-    // TODO(FindPieceRoute): the route search of the attack predicates stands
-    // in here as a plain breadth-first king walk over the allowed squares
-    // until it lands; the march is an ordering plan, so any shortest route
-    // within the limit serves.
+    // A breadth-first king walk: the shortest route within the limit.
     int8_t prev[64];
     int8_t dist[64];
     for (int i = 0; i < 64; ++i) prev[i] = -1, dist[i] = -1;
@@ -731,9 +728,10 @@ uint8_t MeasureMarch(TChessboard& b, bool strict) {
         }
         allowed[s] = pawn && ok;
     }
-    uint8_t route[64];
-    const int limit = strict ? b.m_shPliesLeft / 2 + 1 : 255;
-    const int length = FindKingRouteOverMap(b.WhiteKingSquare(), bk, allowed, limit, route);
+    uint8_t map[64], route[64];
+    for (int s = 0; s < 64; ++s) map[s] = allowed[s] ? 1 : 0;
+    const uint8_t wk = b.WhiteKingSquare();
+    const int length = b.FindPieceRoute(FileOf(wk), RankOf(wk), FileOf(bk), RankOf(bk), map, route, 0, nullptr, -1);
     return length > 1 ? route[1] : NO_SQUARE;
 }
 
