@@ -14,6 +14,7 @@
 #include "core/search_context.h"
 #include "search/root_analysis.h"
 #include "search/tablebase_keys.h"
+#include "search/white_move_analysis.h"
 #include "search/white_move_analysis_frame.h"
 #include "search_test_support.h"
 #include "tablebase/lichess_settings.h"
@@ -384,6 +385,35 @@ TEST(ScoringTrials, RecaptureAndKingDrive) {
     EXPECT_FALSE(white_move_analysis::IsCheckedKingDrivenToEdge(takes.Board())) << "the checker can be taken";
     TestPosition interpose("kr6/8/8/8/8/8/8/K3Q3 b", 8);
     EXPECT_FALSE(white_move_analysis::IsCheckedKingDrivenToEdge(interpose.Board())) << "an interposition";
+}
+
+// ---------------------------------------------------------------- hand-over of the deep path
+
+TEST(AnalyseWhiteMoves, FlatDeepListAtTheRootGoesToTheMainPath) {
+    // Two rooks against the bare king in the corner: the deep path's keys
+    // come out flat. At the root with few figures the main path orders the
+    // list instead; below the root the deep path keeps it. Nothing is lost.
+    const struct {
+        const char* fen;
+        bool root;
+        bool deep;
+    } cases[] = {
+        {"7k/8/8/8/8/8/8/RR2K3 w", true, false},
+        {"7k/8/8/8/8/8/8/RR2K3 w", false, true},
+        {"8/8/8/4k3/8/8/8/R3K2R w", true, true},  // keys that differ stay with the deep path
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, 9);
+        TChessboard& b = pos.Board();
+        if (!c.root) b.m_shPliesTotal = 11;
+        std::vector<TMove> moves = LegalMoves(b);
+        const std::string before = Texts(moves.data(), int(moves.size()), true);
+        bool mate = false;
+        uint8_t marked = 0;
+        const uint8_t n = AnalyseWhiteMoves(b, uint8_t(moves.size()), moves.data(), &mate, &marked, false, nullptr);
+        EXPECT_EQ(b.m_pSearchContext->m_bAnalyseDeepPath != 0, c.deep) << c.fen << (c.root ? " at the root" : "");
+        EXPECT_EQ(Texts(moves.data(), n, true), before) << c.fen;
+    }
 }
 
 // ---------------------------------------------------------------- the march set-up
