@@ -30,6 +30,41 @@ namespace {
 
 int Abs(int v) { return v < 0 ? -v : v; }
 void Add(int8_t& v, int d) { v = int8_t(uint8_t(uint8_t(v) + uint8_t(d))); }
+
+// The material route of the king's approach term: with these figures the
+// term reads the flagged black pawns (form one) instead of forms two to four.
+bool DoesMaterialRouteReachPawnTest(TChessboard& N, int blackFigures) {
+    const uint8_t* c = N.m_aPieceCounts;
+    const int n = c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];
+    const int heavyBlack = c[PC_BQ] + c[PC_BR];
+    if (n == 1 || (n == 2 && (c[PC_WR] + c[PC_WQ] == 0 || blackFigures + (heavyBlack >= 2 ? 1 : 0) > 3))) return true;
+    int lowPawns = 0;
+    for (int s = 8; s < 24; ++s) lowPawns += N.m_aBoard[s] == BLACK_PAWN;
+    if ((N.m_nHeuristics & SH_KEEPKINGONTHEEDGE) && blackFigures > 0 && lowPawns > 2) return true;
+    const int black = 3 * (c[PC_BB] + c[PC_BN]) + 5 * c[PC_BR] + 9 * c[PC_BQ];
+    const int white = 3 * (c[PC_WB] + c[PC_WN]) + 5 * c[PC_WR] + 9 * c[PC_WQ];
+    if (black <= 10) return false;
+    const int active = N.SumActiveBlackFigureMaterial();
+    if (active <= 10 || active < 3 * white / 2) return false;
+    const uint8_t bk = N.BlackKingSquare();
+    return WithSquareEmptied(N, bk, [&] { return N.CountBlackKingFlightSquares(); }) > 2;
+}
+
+// The black pawns in the 5 x 5 box around the square.
+int CountBlackPawnsNearSquare(const TChessboard& b, uint8_t square) {
+    int n = 0;
+    for (int f = std::max(0, FileOf(square) - 2); f <= std::min(7, FileOf(square) + 2); ++f)
+        for (int r = std::max(0, RankOf(square) - 2); r <= std::min(7, RankOf(square) + 2); ++r)
+            n += b.m_aBoard[SquareOf(unsigned(f), unsigned(r))] == BLACK_PAWN;
+    return n;
+}
+
+// The length of the white king's walk to the black king (255 none).
+int GetWhiteKingWalkDistance(TChessboard& b) {
+    uint8_t route[2];
+    const uint8_t length = FindWhiteKingRoute(b, route)[1];
+    return length == 0 || length == NO_SQUARE ? 255 : length;
+}
 bool Has(const TSmallSquareList& l, uint8_t s) { return l.Contains(s); }
 
 // Rule R1: where White's first rook attacks the black knight.
@@ -614,6 +649,7 @@ void TestByMovingPiece(TCandidate& c) {
         bool formOne = x.chCheckingPiece >= 0x88;
         if (!formOne && pawnUnsettled) {
             if (x.bBlackKingLonely || c.f.chPawnEndingClass != 0) formOne = true;
+            else formOne = x.FlaggedBlackPawns.m_byCount != 0 && DoesMaterialRouteReachPawnTest(N, c.f.nBlackFigures);
         }
         if (formOne) fine = (a - Ak) - (Sk - s) / 2;
         else if (x.bWhitePawnPromotes || (c.f.nBlackFigures >= 2 && cnt[PC_WQ] && cnt[PC_WP])) coarse = (a - Ak) - (Sk - s) / 2;
@@ -621,6 +657,11 @@ void TestByMovingPiece(TCandidate& c) {
         else fine = 5 * (a - Ak) + 5 * (s - Sk) / 2;
         const int t = 4 * coarse + fine;
         if (N.m_shPliesLeft > 16 && t != 0 && d != 0 && SignOf(t) != SignOf(d)) coarse = d, fine = 0;
+        // A big step towards the king among black pawns the king cannot
+        // walk through earns nothing.
+        const bool blocked = N.m_shPliesLeft >= 23 && t < -8 && CountBlackPawnsNearSquare(A, c.to) >= 3 &&
+                             GetWhiteKingWalkDistance(A) >= KingDistance(A.WhiteKingSquare(), A.BlackKingSquare()) + 2;
+        if (blocked) coarse = fine = 0;
         Add(c.coarse, coarse);
         Add(c.fine, fine);
         Add(c.fine, -SignOf(int(N.CountBlackPiecesAroundSquare(c.tf, c.tr)) - int(x.nBlackPiecesNearWhiteKing)));
