@@ -200,6 +200,31 @@ int8_t FindShortKingRoute(TChessboard& b, uint8_t from, uint8_t to, uint8_t* rou
     return n > 0 ? int8_t(n - 1) : int8_t(-1);
 }
 
+uint8_t RouteWhiteKingToSquare(TChessboard& b, uint8_t from, uint8_t target, const TSquareList* forbidden) {
+    if (KingDistance(from, target) <= 1) return target;
+    // The white king lifted, it walks over squares without white men that
+    // Black does not attack, the forbidden ones treated as attacked, until
+    // it stands next to the target.
+    bool allowed[64];
+    for (int s = 0; s < 64; ++s)
+        allowed[s] = !(b.m_aBoard[s] & COLOUR_WHITE) && !IsSquareAttackedByBlackIgnoringSquare(b, uint8_t(s), from) &&
+                     !(forbidden && forbidden->Contains(uint8_t(s)));
+    allowed[from] = true;
+    uint8_t best = NO_SQUARE;
+    int shortest = 64;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = FileOf(target) + df, r = RankOf(target) + dr;
+            if ((!df && !dr) || !OnBoard(f, r)) continue;
+            const uint8_t end = SquareOf(unsigned(f), unsigned(r));
+            if (!allowed[end]) continue;
+            uint8_t route[64];
+            const int n = FindKingRouteOverMap(from, end, allowed, shortest - 2, route);
+            if (n >= 2 && n < shortest) shortest = n, best = route[1];
+        }
+    return best;
+}
+
 uint8_t AreBlackPawnsFarFromWhiteKing(TChessboard& b, const TSmallSquareList& list) {
     const uint8_t* c = b.m_aPieceCounts;
     const int W = c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];

@@ -36,6 +36,11 @@ int8_t FindShortKingRoute(TChessboard& board, uint8_t from, uint8_t to, uint8_t*
 bool HasOtherWhitePawnFreeToAdvance(TChessboard& board, uint8_t square);
 void SplitBlackPawnsByPath(TChessboard& board, TSmallSquareList& stopped, TSmallSquareList& free);
 bool IsBlackPawnStackGuarded(const TChessboard& board, uint8_t square);
+// The first step of the white king's walk from `from` to a square next to
+// `target` over squares without white men that Black does not attack (the
+// king lifted; `forbidden` squares count as attacked); the target itself
+// when the king stands next to it already, 255 when there is no walk.
+uint8_t RouteWhiteKingToSquare(TChessboard& board, uint8_t from, uint8_t target, const TSquareList* forbidden);
 // The seven counters (all attacked, winnable, loose king distance,
 // undefended king distance, attacked low, winnable low, unguardable low)
 // and the number of white capturers; `list` null: every black pawn.

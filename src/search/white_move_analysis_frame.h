@@ -111,6 +111,11 @@ struct TMainPathFeatures {
     uint8_t chAfterPromotionGain = 3;
     uint8_t byPromotionGuard = NO_SQUARE;
     TSmallSquareList BlockedBlackPawns{};
+    // The locked-pawn plan: black pawns whose path is held or free, the
+    // guarded stacks among them, and the white king's first step (and
+    // detour step) towards each (255 none).
+    TSmallSquareList StoppedBlackPawns{}, FreeBlackPawns{}, GuardedPawnStacks{};
+    uint8_t aWhiteKingStepToPawn[64] = {}, aWhiteKingDetourStepToPawn[64] = {};
     uint8_t nTrappedWhiteFigures = 0;
     uint8_t chBishopTrapBefore = 255;
     uint8_t nWhiteKingStepsBefore = NO_SQUARE;

@@ -7,6 +7,7 @@
 // points weigh four, fine points one; both wrap as signed bytes.
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "core/analysis_node_predicates.h"
 #include "core/candidate_test_predicates.h"
@@ -57,6 +58,33 @@ int CountBlackPawnsNearSquare(const TChessboard& b, uint8_t square) {
         for (int r = std::max(0, RankOf(square) - 2); r <= std::min(7, RankOf(square) + 2); ++r)
             n += b.m_aBoard[SquareOf(unsigned(f), unsigned(r))] == BLACK_PAWN;
     return n;
+}
+
+// F13: the white king's steps towards the black pawns of a locked-pawn plan.
+void ComputePawnRoutes(TAnalysisFrame& f, TMainPathFeatures& x) {
+    TChessboard& b = f.board;
+    x.StoppedBlackPawns.Clear();
+    x.FreeBlackPawns.Clear();
+    x.GuardedPawnStacks.Clear();
+    std::fill(std::begin(x.aWhiteKingStepToPawn), std::end(x.aWhiteKingStepToPawn), NO_SQUARE);
+    std::fill(std::begin(x.aWhiteKingDetourStepToPawn), std::end(x.aWhiteKingDetourStepToPawn), NO_SQUARE);
+    if (f.chLockedPawns == 0) return;
+    SplitBlackPawnsByPath(b, x.StoppedBlackPawns, x.FreeBlackPawns);
+    const uint8_t wk = b.WhiteKingSquare();
+    for (const TSmallSquareList* list : {&x.StoppedBlackPawns, &x.FreeBlackPawns})
+        for (int i = 0; i < list->m_byCount; ++i) {
+            const uint8_t s = list->m_aSquares[i];
+            const uint8_t step = RouteWhiteKingToSquare(b, wk, s, nullptr);
+            if (step == NO_SQUARE) continue;
+            x.aWhiteKingStepToPawn[s] = step;
+            if (IsBlackPawnStackGuarded(b, s)) x.GuardedPawnStacks.AddUnique(s);
+            if (step != s && (b.m_aBoard[step] & COLOUR_BLACK)) {
+                TSquareList forbidden{};
+                forbidden.Clear();
+                forbidden.AddUnique(step);
+                x.aWhiteKingDetourStepToPawn[s] = RouteWhiteKingToSquare(b, wk, s, &forbidden);
+            }
+        }
 }
 
 // The length of the white king's walk to the black king (255 none).
@@ -272,6 +300,7 @@ void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
     }
     x.byPromotionGuard = x.nPawnRaceMoves == 0 ? EvaluateWhitePawnOnSeventh(b) : NO_SQUARE;
     ListBlockedBlackPawnsFacingWhitePawns(b, x.BlockedBlackPawns);
+    ComputePawnRoutes(f, x);
     x.nTrappedWhiteFigures = b.CountTrappedWhitePieces(nullptr);
     // F17, the king steps and the region, F18.
     if (b.m_shPliesLeft >= 17 && f.chQueenEndingState != 0 && x.byBlackMinorSquare < 64 &&
@@ -892,6 +921,54 @@ void TestCommon(TCandidate& c) {
     }
 }
 
+// T15: the king walks towards the black pawns of the locked-pawn plan.
+void TestLockedPawnKingWalk(TCandidate& c) {
+    TChessboard& N = c.N;
+    TChessboard& A = c.A;
+    TMainPathFeatures& x = c.x;
+    const bool several = x.FreeBlackPawns.m_byCount + x.StoppedBlackPawns.m_byCount >= 2;
+    if (c.Captures()) {
+        Add(c.coarse, Has(x.GuardedPawnStacks, c.to) && several ? -1 : -6);
+        return;
+    }
+    int coarse = 0, fine = 0;
+    auto walk = [&](const TSmallSquareList& list, bool freeList) {
+        bool found = false;
+        for (int i = 0; i < list.m_byCount; ++i) {
+            const uint8_t q = list.m_aSquares[i];
+            const uint8_t steps[2] = {x.aWhiteKingStepToPawn[q], x.aWhiteKingDetourStepToPawn[q]};
+            for (int m = 0; m < 2; ++m) {
+                const uint8_t t = steps[m];
+                if (t == NO_SQUARE) continue;
+                found = true;
+                const bool stacked = Has(x.GuardedPawnStacks, q);
+                const bool guarded = stacked && several;
+                if (c.to == t) {
+                    // The detour step to a free pawn asks only for the stack.
+                    const bool held = freeList && m == 1 ? stacked : guarded;
+                    coarse += m == 0 ? (held ? -2 : -4) : (held ? -1 : -2);
+                    continue;
+                }
+                const int dOld = KingDistance(q, N.WhiteKingSquare());
+                int dNew = KingDistance(q, c.to);
+                if (dNew == 2) IncrementIfNoSafeCommonNeighbour(A, dNew, c.tf, c.tr, FileOf(q), RankOf(q));
+                const int d = dNew - dOld;
+                if (m == 0) coarse += guarded ? d : 2 * d;
+                else if (guarded) fine += 2 * d;
+                else coarse += d;
+            }
+        }
+        return found;
+    };
+    if (!walk(x.FreeBlackPawns, true)) walk(x.StoppedBlackPawns, false);
+    if (IsNextToBlackFigure(N, c.tf, c.tr) > 0 && IsNextToBlackFigure(N, c.ff, c.fr) < 0) {
+        --coarse;
+        if (4 * coarse + fine > 0) coarse = fine = 0;
+    }
+    Add(c.coarse, coarse);
+    Add(c.fine, fine);
+}
+
 // 14.142: T10 to T15.
 void TestPawnRaces(TCandidate& c) {
     TChessboard& N = c.N;
@@ -916,11 +993,7 @@ void TestPawnRaces(TCandidate& c) {
         }
     }
     if (c.f.chLockedPawns != 0) {
-        if (c.mover == WHITE_KING) {  // T15
-            // The king-walk maps of the locked-pawn plan are not kept yet
-            // (the pawn routes need the king-route search): captures only.
-            if (c.Captures()) Add(c.coarse, -6);
-        }
+        if (c.mover == WHITE_KING) TestLockedPawnKingWalk(c);  // T15
         return;
     }
     const uint8_t runner = x.byAdvancingBlackPawn;

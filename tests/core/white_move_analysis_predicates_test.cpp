@@ -81,6 +81,24 @@ TEST(WhiteKingMarch, MeasureAndOpeningMove) {
     EXPECT_EQ(out.m_byTo, 2);
 }
 
+TEST(WhiteKingRouteToPawn, FirstStepNextToTheTarget) {
+    {
+        TestBoard t("7k/8/8/8/3p4/8/8/K7 w");
+        const uint8_t step = Unchanged(t.board, [&] { return RouteWhiteKingToSquare(t.board, Sq("a1"), Sq("d4"), nullptr); });
+        EXPECT_EQ(KingDistance(step, Sq("a1")), 1) << Name(step);
+        TSquareList forbidden{};
+        forbidden.Clear();
+        forbidden.AddUnique(step);
+        const uint8_t detour = RouteWhiteKingToSquare(t.board, Sq("a1"), Sq("d4"), &forbidden);
+        EXPECT_EQ(KingDistance(detour, Sq("a1")), 1) << Name(detour);
+        EXPECT_NE(detour, step);
+    }
+    TestBoard next("7k/8/8/8/8/p7/K7/8 w");
+    EXPECT_EQ(Name(RouteWhiteKingToSquare(next.board, Sq("a2"), Sq("a3"), nullptr)), "a3") << "already next to it";
+    TestBoard walled("7k/8/8/8/3p4/8/PP6/KR6 w");
+    EXPECT_EQ(RouteWhiteKingToSquare(walled.board, Sq("a1"), Sq("d4"), nullptr), NO_SQUARE);
+}
+
 TEST(KingRouteOverMap, LimitAndBlockedMap) {
     bool open[64];
     for (bool& s : open) s = true;
