@@ -660,6 +660,19 @@ bool CanWhitePieceReachBlackKingZone(const TChessboard& b, uint8_t file, uint8_t
 uint8_t IsSquareAwayFromBlackKingAlongEdge(const TChessboard& b, uint8_t square) { return CompareAlongBlackKingEdge(b, square, 1); }
 uint8_t IsSquareFarFromBlackKingAlongEdge(const TChessboard& b, uint8_t square) { return CompareAlongBlackKingEdge(b, square, 2); }
 
+uint8_t FindSquareUnattackedByBlackInBox(const TChessboard& b, uint8_t a, uint8_t c) {
+    int f0 = std::min(FileOf(a), FileOf(c)), f1 = std::max(FileOf(a), FileOf(c));
+    int r0 = std::min(RankOf(a), RankOf(c)), r1 = std::max(RankOf(a), RankOf(c));
+    if (f0 == f1) f0 = std::max(0, f0 - 1), f1 = std::min(7, f1 + 1);
+    if (r0 == r1) r0 = std::max(0, r0 - 1), r1 = std::min(7, r1 + 1);
+    for (int f = f0; f <= f1; ++f)
+        for (int r = r0; r <= r1; ++r) {
+            const uint8_t s = SquareOf(unsigned(f), unsigned(r));
+            if (s != a && s != c && !b.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r))) return s;
+        }
+    return NO_SQUARE;
+}
+
 // ---------------------------------------------------------------- king march
 
 int FindKingRouteOverMap(uint8_t from, uint8_t to, const bool* allowed, int limit, uint8_t* route) {

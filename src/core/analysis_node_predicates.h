@@ -107,6 +107,10 @@ uint8_t CountDLFUSquaresHoldingBlackPawns(const TChessboard& board);
 
 // ---------------------------------------------------------------- king march
 
+// The first square (file by file, rank by rank) of the box the two squares
+// span, widened by one line on each side along a shared file or rank, other
+// than the two, that Black does not attack; 255 none.
+uint8_t FindSquareUnattackedByBlackInBox(const TChessboard& board, uint8_t a, uint8_t b);
 // First step of the white king's route to the black king over safe squares
 // (strict map first, then the relaxed one); 255 none.
 uint8_t MeasureWhiteKingMarch(TChessboard& board);

@@ -33,9 +33,6 @@ int Abs(int v) { return v < 0 ? -v : v; }
 // until the special heuristics land: no march pattern is seen.
 bool CanWhiteKingMarchToBlackKing(TChessboard&, bool) { return false; }
 bool CanForceWhiteKingMarch(TChessboard&, bool) { return false; }
-// TODO(FindSquareUnattackedByBlackInBox): stand-in until the candidate
-// generators' box test lands: none.
-uint8_t FindSquareUnattackedByBlackInBox(TChessboard&, uint8_t, uint8_t) { return NO_SQUARE; }
 // TODO(CountMobileBlackPieces): stand-in until the reach predicates land:
 // every black piece counts as mobile.
 uint8_t CountMobileBlackPieces(TChessboard& b, bool, bool) {

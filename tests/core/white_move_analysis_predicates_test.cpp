@@ -99,6 +99,24 @@ TEST(WhiteKingRouteToPawn, FirstStepNextToTheTarget) {
     EXPECT_EQ(RouteWhiteKingToSquare(walled.board, Sq("a1"), Sq("d4"), nullptr), NO_SQUARE);
 }
 
+TEST(UnattackedSquareInBox, WidenedAlongASharedLine) {
+    const struct {
+        const char* fen;
+        const char* a;
+        const char* b;
+        const char* expected;
+    } cases[] = {
+        {"7k/8/8/8/8/8/8/K7 w", "a1", "b2", "a2"},        // a1 and b2 left out
+        {"7k/8/8/8/8/8/2r5/K7 w", "a1", "b2", "b1"},      // the rook holds rank 2
+        {"7k/8/8/8/8/8/8/1K6 w", "b1", "b2", "a1"},       // a shared file widens to a to c
+        {"7k/8/8/8/8/8/2r5/K7 w", "a1", "b1", "none"},    // rank 1 widens to ranks 1 and 2, all held
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(Name(FindSquareUnattackedByBlackInBox(t.board, Sq(c.a), Sq(c.b))), c.expected) << c.fen << " " << c.a << c.b;
+    }
+}
+
 TEST(KingRouteOverMap, LimitAndBlockedMap) {
     bool open[64];
     for (bool& s : open) s = true;
