@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/analysis_node_predicates.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"

@@ -1,6 +1,7 @@
 // Filters of the search for a forcing line: the white moves after which
 // Black stays bound, and Black's only defence, if there is exactly one.
 // Moves are tried on the next ply slot; the position is not changed.
+#include "core/candidate_test_predicates.h"
 #include "core/chessboard.h"
 #include "core/detail/check_lists.h"
 #include "core/detail/probes.h"

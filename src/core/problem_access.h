@@ -45,6 +45,10 @@ struct TProblemAccess {
     int16_t (*m_pfnSearchPlies)(const TChessProblem*) = nullptr;
     TSolutionReporting (*m_pfnSolutionReporting)(const TChessProblem*) = nullptr;
     void (*m_pfnSetStopRelaxHeuristics)(TChessProblem*) = nullptr;
+    // The heuristics prompt of the root analysis: asks the user when the
+    // setting PromptHeuristics or a one-shot request of the window says so
+    // (clearing that request); 1 OK or not asked, anything else a cancel.
+    int (*m_pfnPromptHeuristics)(TChessProblem*, TChessboard* root) = nullptr;
 };
 
 // Installed once by the problem record's library before any search runs;

@@ -372,6 +372,20 @@ struct TSearchContextData {
     TSquareList m_SnakeStopSquares{};
     TSquareList m_SnakeIgnoredSquares{};
     TSquareList m_KingMarchBarredSquares{};
+    // The white-king march of the white-move analysis: squares the king's
+    // route keeps off, collected by its march set-up and cleared by the
+    // automatic choice of special heuristics.
+    uint8_t m_aWhiteKingAvoidSquares[64] = {};
+    uint8_t m_byWhiteKingAvoidCount = 0;
+    // The analysis put the SH_DONTLETFIGUREUNBLOCK squares on itself
+    // (aliases m_bDLFUSetByAnalysis, m_bDLFUAppliedDynamically).
+    bool m_bDLFUSetByAnalysis = false;
+    // The file of the pawn corridor of search flag 0x40.
+    uint8_t m_byCorridorFile = 0;
+    // Saved candidate list of the deep path while it asks its features
+    // (aliases m_pSavedMoves, m_bySavedMoveCount).
+    TMove* m_pAnalysisSavedMoves = nullptr;
+    uint8_t m_byAnalysisSavedMoveCount = 0;
     uint8_t m_aSeaSnakeSquares[2] = {0xFF, 0xFF};  // keys of the white-king region cache
     uint8_t m_bySeaSnakeKingTarget = 0xFF;
     uint8_t m_bySeaSnakeExtraMoves = 0;

@@ -4,11 +4,13 @@
 // the next ply slot; the position itself is not changed.
 #include <cstdlib>
 
+#include "core/analysis_node_predicates.h"
 #include "core/chessboard.h"
 #include "core/detail/check_lists.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/geometry.h"
+#include "core/search_context.h"
 
 using namespace core::detail;
 
@@ -141,6 +143,22 @@ uint8_t TChessboard::HasWhiteCheckWithUncapturableChecker() {
     TMove checks[WHITE_CHECKS_ROOM];
     const uint8_t n = GenerateWhiteChecks(checks);
     return AnyUncapturable(*this, checks, n);
+}
+
+bool HasCandidateCheckWithUncapturableChecker(TChessboard& b) {
+    if (!b.IsWhiteToMove())
+        return AfterBlackPass(b, [](TChessboard& c) { return uint8_t(HasCandidateCheckWithUncapturableChecker(c)); }) != 0;
+    const TSearchContext& ctx = *b.m_pSearchContext;
+    const TMove* moves = ctx.m_pAnalysisSavedMoves;
+    for (int i = 0; moves && i < ctx.m_byAnalysisSavedMoveCount; ++i) {
+        const TMove& m = moves[i];
+        if (IsKingStep(b, m) && !IsUncoveringKingStep(b, m)) continue;
+        uint8_t result;
+        TChessboard* c = PlayOnChild<Side::White>(b, m, result);
+        if (!c || c->m_chBlackChecker < 0) continue;
+        if (!IsWhiteCheckerTaken(*c, m.m_byTo)) return true;
+    }
+    return false;
 }
 
 uint8_t TChessboard::TestWhiteChecksOfPiece(uint8_t square) {

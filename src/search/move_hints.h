@@ -32,6 +32,8 @@ struct TMoveHint {
 struct TMoveHints {
     std::map<int16_t, std::vector<TMoveHint>> m_mapHints;
     uint8_t m_byHintMaxLetters = 0;  // the hint level
+    // The hints apply beyond the largest move number of the map.
+    bool m_bHintsForAllMoves = false;
     // Expected moves (read while search flag 0x8000 is set): by from-square
     // the piece that must move and its to-square, and the black king's
     // square the table holds for (0xFF any).

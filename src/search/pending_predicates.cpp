@@ -1,5 +1,8 @@
 #include "search/pending_predicates.h"
 
+#include "core/analysis_node_predicates.h"
+#include "core/candidate_test_predicates.h"
+
 #include "core/geometry.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
@@ -75,9 +78,11 @@ bool IsBlackPieceOnSquareBlocked(TChessboard& board, uint8_t square) {
     return !board.CanBlackPieceOnSquareMoveLegally(FileOf(square), RankOf(square));
 }
 
-uint8_t FindWhitePieceEnPrise(TChessboard&) { return NO_SQUARE; }
+uint8_t FindWhitePieceEnPrise(TChessboard& board) { return ::FindWhitePieceEnPrise(board); }
 bool IsLastMovedPieceHanging(TChessboard&) { return true; }
-bool AreAllWhiteMovesToSquareStalemating(TChessboard&, uint8_t) { return false; }
+bool AreAllWhiteMovesToSquareStalemating(TChessboard& board, uint8_t square) {
+    return ::AreAllWhiteMovesToSquareStalemating(board, square);
+}
 bool DoesBlackFigureGuardKingZone(TChessboard&, uint8_t) { return true; }
 bool HasSingleBlackDefence(TChessboard&) { return true; }
 

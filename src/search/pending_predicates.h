@@ -21,13 +21,12 @@ uint8_t FilterCapturesNearBlackKing(TChessboard& board, TMove* list, uint8_t cou
 bool HasLegalBlackMove(TChessboard& board);
 // TODO(IsBlackPieceOnSquareBlocked): the piece has no legal move.
 bool IsBlackPieceOnSquareBlocked(TChessboard& board, uint8_t square);
-// TODO(FindWhitePieceEnPrise): stand-in answers 255 (none), so the
-// confinement test is not refused for it.
+// The core's FindWhitePieceEnPrise (kept here for the callers' namespace).
 uint8_t FindWhitePieceEnPrise(TChessboard& board);
 // TODO(TestBlackPromotionsAgainstWhitePiece): stand-in answers true, so a
 // TODO(IsLastMovedPieceHanging): stand-in true (the forcing stage runs).
 bool IsLastMovedPieceHanging(TChessboard& board);
-// TODO(AreAllWhiteMovesToSquareStalemating): stand-in false.
+// The core's AreAllWhiteMovesToSquareStalemating.
 bool AreAllWhiteMovesToSquareStalemating(TChessboard& board, uint8_t square);
 // TODO(DoesBlackFigureGuardKingZone): stand-in true (the capture is kept).
 bool DoesBlackFigureGuardKingZone(TChessboard& board, uint8_t square);

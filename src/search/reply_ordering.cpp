@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "core/analysis_node_predicates.h"
 #include "core/detail/rules.h"
 #include "core/detail/stand_ins.h"
 #include "core/search_context.h"
@@ -266,7 +267,7 @@ int OrderBlackRepliesT(TChessboard& node, int count, TMove* replies) {
 
     // The key white figure's line.
     uint8_t keyLine[2] = {NO_SQUARE, 0};
-    if (node.m_nHeuristics & SH_KEYWHITEFIGURE) core::detail::FindKeyWhiteFigureLine(node, keyLine);
+    if (node.m_nHeuristics & SH_KEYWHITEFIGURE) FindKeyWhiteFigureLine(node, keyLine);
     if (ctx.m_byKeyWhiteFigureSquare < 128) ctx.m_byKeyWhiteFigureLineSquare = keyLine[0];
 
     TReplyAnalysis a;

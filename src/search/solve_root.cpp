@@ -3,6 +3,7 @@
 #include "core/legal_moves.h"
 #include "platform/clock.h"
 #include "search/problem_link.h"
+#include "search/root_analysis.h"
 #include "search/search_hooks.h"
 #include "search/solve_run.h"
 #include "search/thread_split.h"
@@ -79,12 +80,12 @@ void TRunWatch::Report() {
 }
 
 std::vector<TMove> BuildRootMoveList(TChessboard& root) {
-    // TODO(AnalyseRootWhiteMoves): stand-in until the root analysis lands:
-    // every legal first move, ordered by the move-ordering keys, nothing
-    // answered before the search.
     TMove legal[MAX_MOVES];
     uint8_t count = CollectLegalWhiteMoves(root, legal);
     count = root.AssignMoveSortKeys(count, legal);
+    // Short stipulations keep the move-ordering keys: the analysis would
+    // cost more than it saves.
+    if (root.m_shPliesLeft > 3) count = AnalyseRootWhiteMoves(root, count, legal);
     return std::vector<TMove>(legal, legal + count);
 }
 

@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
+#include "core/analysis_node_predicates.h"
 #include "core/detail/probes.h"
-#include "core/detail/stand_ins.h"
 #include "core/geometry.h"
 #include "core/problem_access.h"
 #include "core/search_context.h"
@@ -15,6 +15,8 @@
 #include "search/move_hints.h"
 #include "search/node_context.h"
 #include "search/register_probes.h"
+#include "search/white_move_analysis_frame.h"
+#include "core/analysis_node_predicates.h"
 
 using namespace core::detail;
 using namespace node_support;
@@ -54,61 +56,7 @@ struct TNestingGuard {
 uint8_t Key(const TMove& m) { return uint8_t(m.m_chScore); }
 void SetKey(TMove& m, uint8_t key) { m.m_chScore = int8_t(key); }
 
-// Working values of one call, handed from phase to phase.
-struct TAnalysisFrame {
-    TChessboard& board;
-    uint8_t nCount;
-    TMove* pMoves;
-    uint8_t* pbyMarkedMoves;
-    bool bNearHorizon;
-    bool bLichessScores = false;
-    uint8_t aLichessScores[256] = {};
-    uint8_t aKeyFigure[2] = {NO_SQUARE, 0};
-    bool bSafeMode = false;
-    int16_t shMoveNumber = 0;
-    const TMoveHints* pHints = nullptr;
-    bool bHintsForMove = false;
-    uint8_t byHintLevel = 0;
-    bool bHintApplied = false;
-    int nWhiteQueens = 0, nWhiteFigures = 0, nBlackFigures = 0;
-    // Node features of the ending plans, off until their Parts land.
-    int8_t chQueenEndingState = 0;
-    int8_t chPawnEndingClass = 0;
-    bool bPawnEndingUnclear = false;
-    bool bLoneFigureWin = false;
-    uint8_t chLockedPawns = 255;
-
-    TAnalysisFrame(TChessboard& b, uint8_t count, TMove* moves, uint8_t* marked, bool nearHorizon)
-        : board(b), nCount(count), pMoves(moves), pbyMarkedMoves(marked), bNearHorizon(nearHorizon) {}
-    void Mark() {
-        if (pbyMarkedMoves) ++*pbyMarkedMoves;
-    }
-    bool AtRoot() const { return board.m_shPliesLeft == board.m_shPliesTotal; }
-    // Drops that rest on no proof happen only in pass 1 outside safe mode.
-    bool MayDropUnproven() const { return !bSafeMode && board.m_byPass < 2; }
-};
-
 // ------------------------------------------------------------ set-up
-
-void SetUpFrame(TAnalysisFrame& f) {
-    TChessboard& b = f.board;
-    const uint8_t* c = b.m_aPieceCounts;
-    f.bSafeMode = b.m_byPass >= 2 || SafeMode(b);
-    // TODO(FindKeyWhiteFigureLine): the key figure is none until it lands.
-    FindKeyWhiteFigureLine(b, f.aKeyFigure);
-    f.shMoveNumber = int16_t((b.m_shPliesTotal - b.m_shPliesLeft) / 2 + 1);
-    f.pHints = ProblemMoveHints(b.m_pProblem);
-    if (f.pHints) {
-        f.byHintLevel = uint8_t(f.pHints->m_byHintMaxLetters + 1);
-        f.bHintsForMove = FindMoveHintsForDepth(*f.pHints, f.shMoveNumber) || FindMoveHintsForDepth(*f.pHints, 0);
-    }
-    f.nWhiteQueens = c[PC_WQ];
-    f.nWhiteFigures = c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];
-    f.nBlackFigures = c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
-    // TODO(promotion follow-up and tablebase answer, promotion-race flag,
-    // node features and the SH_DONTLETFIGUREUNBLOCK choice): the early
-    // phases of the analysis wait for their Parts; nothing is switched on.
-}
 
 // ------------------------------------------------------------ hints
 
@@ -170,15 +118,6 @@ bool MatchesExpectedMove(const TAnalysisFrame& f, const TMove& m) {
 
 // ------------------------------------------------------------ path decision
 
-int CountWhitePawnsNearBlackKing(const TChessboard& b) {
-    // TODO(CountWhitePawnsNearBlackKing): white pawns within two king steps
-    // of the black king until the node-feature predicates land.
-    int n = 0;
-    for (int s = 8; s < 56; ++s)
-        if (b.m_aBoard[s] == WHITE_PAWN && KingDistance(uint8_t(s), b.BlackKingSquare()) <= 2) ++n;
-    return n;
-}
-
 bool ChooseDeepPath(TAnalysisFrame& f) {
     TChessboard& b = f.board;
     const uint8_t* c = b.m_aPieceCounts;
@@ -207,8 +146,8 @@ bool ChooseDeepPath(TAnalysisFrame& f) {
             if ((b.m_byOneColorPlay & 3) + f.chQueenEndingState > 0 || f.bLoneFigureWin || f.bPawnEndingUnclear ||
                 f.chPawnEndingClass != 0 || (f.bNearHorizon && R + Q < 2))
                 return 0;
-            // TODO(IsLockedPawnFortress): no locked pawns until it lands.
-            f.chLockedPawns = 0;
+            f.chLockedPawns = IsLockedPawnFortress(b) ? 1 : 0;
+            if (f.chLockedPawns) return 0;
             if (R + Q != 1) return (R + Q >= 2 || B + N >= 2 || flights() < 3) ? 1 : 0;
             if (B + N >= 2) return 1;
             const int pawnsNear = CountWhitePawnsNearBlackKing(b);
@@ -225,8 +164,12 @@ bool ChooseDeepPath(TAnalysisFrame& f) {
             if (!onEdge && distance > 3 && bb + n < 2 && q + r == 0 && pawnsNear == 0 && adjacent == 0) return 0;
             if (!onEdge && P + B == 0 && !(mask & 0x80044)) return 0;
             if (B != 1 || (onEdge && distance < 4) || q + r != 0) return 1;
-            // TODO(CanBishopReachBlackKingBox, HasBishopStepToCentreOrKing):
-            // the bishop rule gives no verdict until the bishop tests land.
+            const int bishop = b.m_bPieceSquaresTracked && b.m_aWhiteBishopSquares[0] < 64
+                                   ? b.m_aWhiteBishopSquares[0]
+                                   : FirstSquareHolding(b, WHITE_BISHOP);
+            if (bishop >= 0 && !IsWhiteBishopTrappedAfterCaptures(b, uint8_t(bishop)) &&
+                CanBishopReachBlackKingBox(b, uint8_t(bishop), bk) && HasBishopStepToCentreOrKing(b, uint8_t(bishop)))
+                return 1;
             const int queen = WhiteQueenSquareOf(b);
             const int t = (queen >= 0 && KingDistance(uint8_t(queen), bk) == 2 && adjacent == 0) ? 1 : 2;
             return flights() < t ? 1 : 0;
@@ -293,8 +236,31 @@ bool LeavesKeyFigureLine(const TAnalysisFrame& f, const TMove& m) {
     if (orthogonal ? (dx != 0 && dy != 0) : std::abs(dx) != std::abs(dy)) return false;
     const int mx = SignOf(FileOf(m.m_byTo) - FileOf(s)), my = SignOf(RankOf(m.m_byTo) - RankOf(s));
     if (mx * SignOf(dy) == my * SignOf(dx)) return false;
-    // TODO(HasWhiteBatteryOnRay): a battery behind the figure is not seen yet.
-    return true;
+    return !HasWhiteBatteryOnRay(b, SignOf(-dx), SignOf(-dy));
+}
+
+// A white pawn on the seventh rank, on the black king's file or next to
+// it, with the square in front of it empty.
+bool HasWhitePawnReadyToPromoteNearBlackKing(const TChessboard& b) {
+    for (int s = 48; s < 56; ++s)
+        if (b.m_aBoard[s] == WHITE_PAWN && std::abs(int(FileOf(uint8_t(s))) - b.m_byBlackKingFile) <= 1 &&
+            b.m_aBoard[s + 8] == NO_PIECE)
+            return true;
+    return false;
+}
+
+// Within the horizon and without a promoting pawn: the replies need only the
+// quick evaluation unless a queen and a pawn close in on the black king on
+// its last ranks; black defenders of the king's zone, or few white figures
+// bearing on it, keep it quick.
+bool IsQuickEvaluationEnough(const TChessboard& b) {
+    if (b.m_aPieceCounts[PC_WQ] && b.m_byBlackKingRank >= 6 && KingDistance(b.WhiteKingSquare(), b.BlackKingSquare()) <= 2 &&
+        HasWhitePawnReadyToPromoteNearBlackKing(b))
+        return false;
+    TSmallSquareList defenders{};
+    defenders.Clear();
+    if (b.ListBlackDefendersOfBlackKingZone(defenders) != 0) return true;
+    return b.CountWhiteFiguresReachingBlackKingZone() < 3;
 }
 
 // Returns the kept count, or -1 to hand the sorted list over to the main path.
@@ -313,8 +279,11 @@ int RunDeepPath(TAnalysisFrame& f) {
     if (b.m_chWhiteChecker < 0)
         for (int p = 48; p < 56 && promotionPawn == NO_SQUARE; ++p)
             if (b.m_aBoard[p] == WHITE_PAWN && b.CanWhitePawnOnSeventhRankPromote(uint8_t(p))) promotionPawn = uint8_t(p);
-    // TODO(HasCandidateCheckWithUncapturableChecker): no such check shown.
-    const bool uncapturableCheck = false;
+    ctx.m_pAnalysisSavedMoves = moves;
+    ctx.m_byAnalysisSavedMoveCount = uint8_t(count);
+    const bool uncapturableCheck = HasCandidateCheckWithUncapturableChecker(b);
+    ctx.m_pAnalysisSavedMoves = nullptr;
+    ctx.m_byAnalysisSavedMoveCount = 0;
     const int16_t kingZoneScore = b.ScoreBlackKingZone();
     bool unpinnedFigures = false;
     for (int s = 0; s < 64 && !unpinnedFigures; ++s) {
@@ -335,10 +304,7 @@ int RunDeepPath(TAnalysisFrame& f) {
                      c[PC_WQ] + c[PC_BQ] + c[PC_WR] + c[PC_BR] + c[PC_WB] + c[PC_BB] + c[PC_WN] + c[PC_BN] >= 9 &&
                      c[PC_WQ] + c[PC_BQ] + c[PC_WR] + c[PC_BR] >= 4;
     const int horizon = sweeping ? 15 : ffm ? 21 : 41;
-    // TODO(HasWhitePawnReadyToPromoteNearBlackKing, ListBlackDefendersOfBlackKingZone):
-    // the quick flag follows the white figures bearing on the king zone alone.
-    const bool quick = b.m_shPliesLeft <= horizon && promotionPawn == NO_SQUARE &&
-                       b.CountWhiteFiguresReachingBlackKingZone() < 3;
+    const bool quick = b.m_shPliesLeft <= horizon && promotionPawn == NO_SQUARE && IsQuickEvaluationEnough(b);
     auto evaluate = [&](TCandidateMoveInfo& info, uint8_t bQuick, bool inList) {
         info.m_byCallerData = uncapturableCheck;
         info.m_byWatchedPawnSquare = promotionPawn;
@@ -515,86 +481,13 @@ bool IsStopForAll(const TChessProblem* problem) {
     return locked(problem, &thread) > 2 && thread == RUNSTATE_ALL_THREADS;
 }
 
-// Node features of the main path that the per-candidate tests read.
-struct TMainPathFeatures {
-    bool bBlackKingInCorner = false;
-    uint8_t nBlackKingEdgeDistance = 0;
-    bool bTwoKnightsEnding = false;
-    bool bPawnEnding = false;
-    bool bBlackKingLonely = false;
-    uint8_t byBlackKnightSquare = NO_SQUARE;
-    bool bBlackKnightDefended = false;
-    uint8_t byRookAttackSquare = NO_SQUARE;
-    bool bShortMateFound = false;
-    uint8_t chCheckingPiece = 0;
-    int8_t chCheckingPieceFile = -1, chCheckingPieceRank = -1;
-    uint8_t byWhitePieceEnPrise = NO_SQUARE;
-    uint8_t chEnPriseValue = 0;
-    uint8_t nBlackPiecesNearWhiteKing = 0;
-    int nKingsDistance = 0, nKingsManhattan = 0;
-    uint8_t nWhiteKingStepsBefore = NO_SQUARE;
-    uint8_t nBlackKingRegionWidth = 0;
-};
-
-// Rule R1: where White's first rook attacks the black knight.
-uint8_t RookAttackSquare(const TChessboard& b, uint8_t knight) {
-    int rook = -1;
-    if (b.m_aPieceCounts[PC_WR] == 0) return NO_SQUARE;
-    rook = b.m_bPieceSquaresTracked ? b.m_aWhiteRookSquares[0] : FirstSquareHolding(b, WHITE_ROOK);
-    if (rook < 0 || rook > 63) return NO_SQUARE;
-    const int rf = rook & 7, rr = rook >> 3, kf = knight & 7, kr = knight >> 3;
-    const int F = kf + 2 * SignOf(kf - int(b.m_byBlackKingFile)), R = kr + 2 * SignOf(kr - int(b.m_byBlackKingRank));
-    const bool rOn = R >= 0 && R <= 7, fOn = F >= 0 && F <= 7;
-    if (rf == F && rOn) return SquareOf(unsigned(rf), unsigned(R));
-    if (rr == R && fOn) return SquareOf(unsigned(F), unsigned(rr));
-    if (std::abs(rf - kf) == 2 && rOn) return SquareOf(unsigned(rf), unsigned(R));
-    if (fOn) return SquareOf(unsigned(F), unsigned(rr));
-    if (rOn) return SquareOf(unsigned(rf), unsigned(R));
-    return NO_SQUARE;
-}
-
-TMainPathFeatures ComputeMainPathFeatures(TAnalysisFrame& f) {
-    TChessboard& b = f.board;
-    const uint8_t* c = b.m_aPieceCounts;
-    TMainPathFeatures x;
-    const int bkf = b.m_byBlackKingFile, bkr = b.m_byBlackKingRank;
-    x.bBlackKingInCorner = (bkf == 0 || bkf == 7) && (bkr == 0 || bkr == 7);
-    x.nBlackKingEdgeDistance = uint8_t((b.m_shBoardFlags & BF_EDGE_DISTANCE) >> 3);
-    x.bTwoKnightsEnding = c[PC_WN] == 2 && c[PC_WP] == 0 && f.nWhiteFigures == 2 && f.nBlackFigures == 0;
-    x.bPawnEnding = f.nWhiteFigures == 0 && f.nBlackFigures == 0;
-    if (!(c[PC_WR] || c[PC_WQ] || c[PC_WN] + c[PC_WB] >= 3 || f.nBlackFigures == 0))
-        x.bBlackKingLonely = b.CountBlackPiecesAroundSquare(uint8_t(bkf), uint8_t(bkr)) < 2;
-    // TODO(ListCapturableBlackPawns, FindAdvancingBlackPawn, the pawn-race,
-    // pawn-ending, key-square, material-gain and queen-chase features): they
-    // wait for their predicates; the candidate tests that read them too.
-    if ((b.m_nHeuristics & SH_CAPTUREKNIGHT) && c[PC_BN] && !b.m_pSearchContext->m_bCaptureKnightTraced) {
-        const int knight = FirstSquareHolding(b, BLACK_KNIGHT);
-        if (knight >= 0) {
-            x.byBlackKnightSquare = uint8_t(knight);
-            x.bBlackKnightDefended = b.IsSquareAttackedByBlack(FileOf(knight), RankOf(knight));
-            x.byRookAttackSquare = RookAttackSquare(b, uint8_t(knight));
-        }
-        // TODO(FindMateInPlies): the short-mate deepening of SH_CAPTUREKNIGHT
-        // positions waits for that search.
-    }
-    if (b.m_chWhiteChecker >= 0) x.chCheckingPiece = b.GetWhiteKingChecker(&x.chCheckingPieceFile, &x.chCheckingPieceRank);
-    x.byWhitePieceEnPrise = ffm::FindWhitePieceEnPrise(b);
-    x.chEnPriseValue = x.byWhitePieceEnPrise < 64 ? PieceValueByKind[b.m_aBoard[x.byWhitePieceEnPrise] & KIND_MASK] : 0;
-    x.nBlackPiecesNearWhiteKing = b.CountBlackPiecesAroundSquare(b.m_byWhiteKingFile, b.m_byWhiteKingRank);
-    x.nKingsDistance = KingDistance(b.WhiteKingSquare(), b.BlackKingSquare());
-    x.nKingsManhattan = std::abs(int(b.m_byWhiteKingFile) - bkf) + std::abs(int(b.m_byWhiteKingRank) - bkr);
-    if (b.m_shPliesLeft >= 17) x.nWhiteKingStepsBefore = b.GetWhiteKingApproachDistance();
-    x.nBlackKingRegionWidth = f.chQueenEndingState != 0 && b.m_shPliesLeft >= 17 ? b.GetBlackKingRegionWidth()
-                                                                                : uint8_t(x.nBlackKingEdgeDistance + 1);
-    return x;
-}
-
 // Returns the count to search (the unsorted count after a stop).
 uint8_t RunMainPath(TAnalysisFrame& f) {
     TChessboard& b = f.board;
     b.m_pSearchContext->m_bAnalyseDeepPath = 0;
-    const TMainPathFeatures features = ComputeMainPathFeatures(f);
-    (void)features;
+    if (f.chLockedPawns == 255) f.chLockedPawns = IsLockedPawnFortress(b) ? 1 : 0;
+    TMainPathFeatures features;
+    ComputeMainPathFeatures(f, features);
     TMove* moves = f.pMoves;
     const int count = f.nCount;
     int kept = count;
@@ -647,11 +540,14 @@ uint8_t RunMainPath(TAnalysisFrame& f) {
                 continue;
             }
         }
-        // TODO(per-candidate tests of captures, promotion threats, hanging
-        // pieces, key squares, line pieces and the candidate scoring): until
-        // they land the key is the fine points alone (a queen promotion one
-        // better), so the list keeps its generation order otherwise.
-        m.m_chScore = int8_t(made.PromotionKind() == KIND_QUEEN ? -1 : 0);
+        bool restart = false;
+        const int8_t key = ScoreMainPathCandidate(f, features, i, m, *after, restart);
+        if (restart) {  // once per call: every candidate is judged again
+            kept = count;
+            i = -1;
+            continue;
+        }
+        m.m_chScore = key;
     }
     if (f.byHintLevel && !f.bHintApplied && !f.bLichessScores && count)
         for (int i = 0; i < count; ++i) moves[i].m_chScore = ShiftMainPathKey(moves[i].m_chScore);
@@ -664,13 +560,19 @@ uint8_t RunMainPath(TAnalysisFrame& f) {
 
 uint8_t AnalyseWhiteMoves(TChessboard& board, uint8_t count, TMove* moves, bool* mateFound, uint8_t* markedCount,
                           bool light, bool* retryWithoutDLFU) {
-    (void)retryWithoutDLFU;  // the SH_DONTLETFIGUREUNBLOCK choice is not made here yet
     if (mateFound) *mateFound = false;
     if (markedCount) *markedCount = 0;
     TSearchContext& ctx = *board.m_pSearchContext;
     TNestingGuard nesting(ctx.m_byWhiteMoveAnalysisNesting);
     TAnalysisFrame frame(board, count, moves, markedCount, light);
-    SetUpFrame(frame);
+    frame.pbDLFUChosen = retryWithoutDLFU;
+    int answer = 0;
+    if (RunEarlyAnswers(frame, &answer)) {
+        if (mateFound) *mateFound = answer != 0;
+        return frame.nCount;
+    }
+    TestPromotionRaceAfterCapture(board);
+    ComputeNodeFeatures(frame);
     if (ChooseDeepPath(frame)) {
         const int kept = RunDeepPath(frame);
         if (kept >= 0) return uint8_t(kept);

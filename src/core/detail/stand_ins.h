@@ -27,12 +27,6 @@ inline bool HasSafeNonRepeatingWhiteMove(TChessboard&, uint8_t /*255*/, uint8_t 
 // safety predicates land; "no such move shown".
 inline bool HasWhiteMoveWithUncapturablePiece(TChessboard&) { return false; }
 
-// TODO(FindKeyWhiteFigureLine): stand-in until the white-move analysis
-// lands; no key figure (255).
-inline void FindKeyWhiteFigureLine(const TChessboard&, uint8_t* out) {
-    out[0] = NO_SQUARE;
-    out[1] = 0;
-}
 
 // TODO(DoesMoveUnblockListedFigure): stand-in until the reach and safety
 // predicates land; "frees nothing" (0).
@@ -104,10 +98,6 @@ inline bool IsPathClearWithSquareLifted(const TChessboard& b, uint8_t lifted, ui
         if (b.m_aBoard[s] && s != lifted) return false;
     return true;
 }
-
-// TODO(FindWhitePieceEnPrise): stand-in until the candidate expansion's
-// tests land; none (255), so no filter drops a move for it.
-inline uint8_t FindWhitePieceEnPrise(TChessboard&) { return NO_SQUARE; }
 
 // TODO(HasLegalBlackMove): stand-in until the reach and safety predicates
 // land; Black (after a white pass when White is to move) has a legal move.

@@ -1,0 +1,179 @@
+#include "search/root_analysis.h"
+
+#include <optional>
+#include <vector>
+
+#include "core/analysis_node_predicates.h"
+#include "core/detail/probes.h"
+#include "core/problem_access.h"
+#include "core/search_context.h"
+#include "search/global_register_link.h"
+#include "search/problem_link.h"
+#include "search/special_heuristics.h"
+#include "search/tablebase_keys.h"
+#include "search/threat_tests.h"
+#include "search/white_move_analysis.h"
+#include "search/white_move_analysis_frame.h"
+#include "tablebase/lichess_cache.h"
+
+using namespace core::detail;
+
+namespace {
+
+// The mask bit the analysis of the root keeps in positions the global
+// register does not reach.
+constexpr uint32_t kRootAnalysisMask = 0x100000;
+
+uint32_t MoveKey(const TMove& m) { return uint32_t(m.m_byFrom) | uint32_t(m.m_byTo) << 8 | uint32_t(m.PromotionKind()) << 16; }
+
+// What the registers prove about a first move: 1 a mate in time, 0 no mate
+// in time, -1 nothing. The register holds White-to-move positions, so each
+// legal reply is looked up: one that escapes (no mate, or a longer one)
+// proves the move fails; every reply lost proves it mates. A reply without
+// an entry, or one the make-move rules treat specially, proves nothing.
+int ProveFirstMove(TChessboard& root, const TMove& move) {
+    if (root.m_byOneColorPlay & 3) return -1;
+    uint8_t made;
+    TChessboard* after = PlayOnChild<Side::White>(root, move, made);
+    if (!after || made != MOVE_MADE) return -1;
+    TMove replies[kMoveRoom];
+    const uint8_t n = after->GenerateLegalBlackMoves(replies);
+    if (n == 0) return after->m_chBlackChecker >= 0 ? 1 : 0;
+    const int r = after->m_shPliesLeft - 1;
+    bool allLost = true;
+    for (int i = 0; i < n; ++i) {
+        uint8_t result;
+        TChessboard* next = PlayOnChild<Side::Black>(*after, replies[i], result);
+        if (!next || result != MOVE_MADE) {
+            allLost = false;
+            continue;
+        }
+        const uint16_t depth = GlobalRegisterMateDepth(*next);
+        if (depth == 0xFFFF) {
+            allLost = false;
+            continue;
+        }
+        if (depth == 0 || depth > r) return 0;
+    }
+    return allLost ? 1 : -1;
+}
+
+int CountMen(const TChessboard& b) {
+    int men = 2;
+    for (const uint8_t n : b.m_aPieceCounts) men += n;
+    return men;
+}
+
+// Lets the user confirm or change the heuristics of the root; a cancel stops
+// the run for all threads.
+void PromptForHeuristics(TChessboard& root) {
+    const auto prompt = GetProblemAccess().m_pfnPromptHeuristics;
+    if (!prompt || !root.m_pProblem) return;
+    if (prompt(root.m_pProblem, &root) != 1) ProblemRequestRunState(root.m_pProblem, RUNSTATE_STOP, RUNSTATE_ALL_THREADS);
+}
+
+}  // namespace
+
+uint8_t CountBlackControlAroundBlackKing(const TChessboard& b) {
+    return SumAroundBlackKing(b, 2, [&](uint8_t f, uint8_t r) {
+        uint8_t list[24];
+        return b.ListBlackNonKingPiecesCapturingOnSquare(f, r, list);
+    });
+}
+
+uint8_t CountWhiteControlAroundBlackKing(const TChessboard& b) {
+    return SumAroundBlackKing(b, 2, [&](uint8_t f, uint8_t r) {
+        uint8_t list[24];
+        return b.ListWhitePiecesCapturingOnSquare(f, r, list);
+    });
+}
+
+uint8_t CountQuietThreatMoves(TChessboard& b, uint8_t count, const TMove* moves) {
+    uint8_t n = 0;
+    for (int i = 0; i < count; ++i) {
+        uint8_t made;
+        TChessboard* after = PlayOnChild<Side::White>(b, moves[i], made);
+        if (!after || after->m_chBlackChecker >= 0) continue;
+        if (after->CanBlackWinLastMovedWhitePiece()) continue;
+        if (HasWhiteMateInOneThreat(*after) || HasWhiteShortMateThreat(*after)) ++n;
+    }
+    return n;
+}
+
+uint8_t GetAnswerCountFromMap(const TMove& move, const TMoveAnswerCounts& counts) {
+    const auto it = counts.find(MoveKey(move));
+    return it == counts.end() ? 0 : it->second;
+}
+
+uint8_t MergeMoveLists(const TChessboard&, TMove* dst, uint8_t dstCount, const TMove* src, uint8_t srcCount,
+                       const TMoveAnswerCounts* answerCounts) {
+    uint8_t n = dstCount;
+    for (int i = 0; i < srcCount; ++i) {
+        TMove m = src[i];
+        if (answerCounts) m.m_chScore = int8_t(GetAnswerCountFromMap(m, *answerCounts));
+        int at = -1;
+        for (int j = 0; j < dstCount && at < 0; ++j)
+            if (TMove::IsSameMove(dst[j], m)) at = j;
+        if (at >= 0) dst[at] = m;
+        else if (n < 255) dst[n++] = m;
+    }
+    return n;
+}
+
+uint8_t AnalyseRootWhiteMoves(TChessboard& root, uint8_t count, TMove* moves) {
+    TSearchContext& ctx = *root.m_pSearchContext;
+    ++ctx.m_byWhiteMoveAnalysisNesting;
+    // TODO(ChooseSpecialHeuristics): the automatic choice of special
+    // heuristics lands with the heuristics; until then the root keeps the
+    // mask the problem gives, and its search flags.
+    PromptForHeuristics(root);
+
+    // The tablebase's answer: the first moves it shows not to mate in time go.
+    if (white_move_analysis::IsProbeGateOpen(root)) {
+        if (const std::optional<TLichessAnswer> entry = FindLichessCacheEntry(root)) {
+            TLichessMoveMap map;
+            if (GroupLichessMovesByMateKey(&*entry, map, root)) count = FilterRootMovesByLichessKeys(root, moves, count, map);
+        }
+    }
+    // The registers: a proven mate leads, a proven no-mate goes.
+    uint8_t leading = 0, kept = 0;
+    std::vector<TMove> rest;
+    rest.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const int proof = CountMen(root) <= 8 ? ProveFirstMove(root, moves[i]) : -1;
+        if (proof == 0) continue;
+        if (proof == 1) moves[leading++] = moves[i];
+        else rest.push_back(moves[i]);
+        ++kept;
+    }
+    for (size_t i = 0; i < rest.size(); ++i) moves[leading + i] = rest[i];
+
+    // The white-move analysis orders the others.
+    const uint8_t others = uint8_t(kept - leading);
+    if (others > 1) {
+        const uint32_t savedMask = root.m_nHeuristics;
+        const uint8_t* c = root.m_aPieceCounts;
+        const bool cut = CountMen(root) > 7 || c[PC_WQ] + c[PC_BQ] + c[PC_WR] + c[PC_BR] > 0;
+        if (cut) {
+            root.m_nHeuristics &= kRootAnalysisMask;
+            root.m_nHeurParams = ComputeHeurParams(root);
+        }
+        std::vector<TMove> before(moves + leading, moves + kept);
+        bool answered = false;
+        uint8_t marked = 0;
+        const uint8_t searched = AnalyseWhiteMoves(root, others, moves + leading, &answered, &marked, false, nullptr);
+        if (cut) {
+            root.m_nHeuristics = savedMask;
+            root.m_nHeurParams = ComputeHeurParams(root);
+        }
+        // Moves the analysis put behind its count come back at the end.
+        uint8_t n = uint8_t(leading + searched);
+        for (const TMove& m : before) {
+            bool listed = false;
+            for (int j = leading; j < n && !listed; ++j) listed = TMove::IsSameMove(moves[j], m);
+            if (!listed) moves[n++] = m;
+        }
+    }
+    --ctx.m_byWhiteMoveAnalysisNesting;
+    return kept;
+}

@@ -1,0 +1,544 @@
+// Predicates of the white-move analysis: the white king's march route, the
+// key figure's line, stalemate and promotion-square tests, the bishop's
+// mobility, pawn races, capturable and en-prise pieces, pawn structure and
+// the distance keys of the candidate scoring. Each table checks that the
+// record comes back unchanged.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/analysis_node_predicates.h"
+#include "core/candidate_test_predicates.h"
+#include "core/pawn_analysis_predicates.h"
+#include "core/geometry.h"
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
+#include "predicate_test_util.h"
+#include "test_boards.h"
+
+namespace {
+
+std::string Name(uint8_t s) {
+    if (s > 63) return "none";
+    return std::string{char('a' + (s & 7)), char('1' + (s >> 3))};
+}
+
+TSmallSquareList SmallList(std::initializer_list<const char*> squares) {
+    TSmallSquareList list{};
+    for (const char* s : squares) list.AddUnique(Sq(s));
+    return list;
+}
+
+// ---------------------------------------------------------------- king march route
+
+struct RouteCase {
+    const char* name;
+    const char* fen;
+    uint16_t plies;
+    const char* first;  // first step, "none" for no route, "*" any neighbour
+    int length;         // steps, 255 for no route
+};
+
+TEST(WhiteKingRoute, FirstStepAndLengthOr255) {
+    const RouteCase cases[] = {
+        {"open board, in reach", "7k/8/8/8/8/8/8/K7 w", 19, "b2", 7},
+        {"open board, beyond the step limit", "7k/8/8/8/8/8/8/K7 w", 9, "none", 255},
+        {"kings two files apart", "8/8/8/8/8/8/8/k1K5 w", 9, "*", 2},
+        {"every neighbour attacked by Black", "7k/8/8/8/8/1r6/2r5/K7 w", 19, "none", 255},
+        {"own pieces wall the king in", "7k/8/8/8/8/8/PP6/KR6 w", 19, "none", 255},
+        {"a loose black rook is taken on the way", "7k/8/8/8/r7/8/8/K7 w", 21, "b2", 10},
+        {"the rook's lines cost a step", "7k/8/8/8/4r3/8/8/K7 w", 21, "*", 8},
+    };
+    for (const RouteCase& c : cases) {
+        TestBoard t(c.fen, c.plies);
+        uint8_t out[2];
+        Unchanged(t.board, [&] { return FindWhiteKingRoute(t.board, out); }, c.name);
+        if (std::string(c.first) == "*") EXPECT_EQ(KingDistance(out[0], t.board.WhiteKingSquare()), 1) << c.name;
+        else EXPECT_EQ(Name(out[0]), c.first) << c.name;
+        EXPECT_EQ(out[1], c.length) << c.name;
+    }
+}
+
+TEST(WhiteKingMarch, MeasureAndOpeningMove) {
+    {
+        TestBoard t("7k/8/8/8/8/1r6/2r5/K7 w", 19);
+        EXPECT_EQ(Unchanged(t.board, [&] { return MeasureWhiteKingMarch(t.board); }), NO_SQUARE);
+    }
+    {
+        TestBoard t("7k/8/8/8/8/8/8/K7 w", 19);
+        const uint8_t step = Unchanged(t.board, [&] { return MeasureWhiteKingMarch(t.board); });
+        EXPECT_EQ(KingDistance(step, Sq("a1")), 1) << Name(step);
+    }
+    // An empty square or a piece without a legal move opens nothing and
+    // leaves the out value alone.
+    TestBoard t("7k/8/8/8/8/8/P7/K7 w", 19);
+    TMove out{1, 2, 0, 0};
+    EXPECT_FALSE(Unchanged(t.board, [&] { return FindWhiteMoveOpeningKingMarch(t.board, Sq("d4"), &out); }));
+    TestBoard blocked("7k/8/8/8/8/p7/P7/K7 w", 19);
+    EXPECT_FALSE(Unchanged(blocked.board, [&] { return FindWhiteMoveOpeningKingMarch(blocked.board, Sq("a2"), &out); }));
+    EXPECT_EQ(out.m_byFrom, 1);
+    EXPECT_EQ(out.m_byTo, 2);
+}
+
+TEST(WhiteKingRouteToPawn, FirstStepNextToTheTarget) {
+    {
+        TestBoard t("7k/8/8/8/3p4/8/8/K7 w");
+        const uint8_t step = Unchanged(t.board, [&] { return RouteWhiteKingToSquare(t.board, Sq("a1"), Sq("d4"), nullptr); });
+        EXPECT_EQ(KingDistance(step, Sq("a1")), 1) << Name(step);
+        TSquareList forbidden{};
+        forbidden.Clear();
+        forbidden.AddUnique(step);
+        const uint8_t detour = RouteWhiteKingToSquare(t.board, Sq("a1"), Sq("d4"), &forbidden);
+        EXPECT_EQ(KingDistance(detour, Sq("a1")), 1) << Name(detour);
+        EXPECT_NE(detour, step);
+    }
+    TestBoard next("7k/8/8/8/8/p7/K7/8 w");
+    EXPECT_EQ(Name(RouteWhiteKingToSquare(next.board, Sq("a2"), Sq("a3"), nullptr)), "a3") << "already next to it";
+    TestBoard walled("7k/8/8/8/3p4/8/PP6/KR6 w");
+    EXPECT_EQ(RouteWhiteKingToSquare(walled.board, Sq("a1"), Sq("d4"), nullptr), NO_SQUARE);
+}
+
+TEST(UnattackedSquareInBox, WidenedAlongASharedLine) {
+    const struct {
+        const char* fen;
+        const char* a;
+        const char* b;
+        const char* expected;
+    } cases[] = {
+        {"7k/8/8/8/8/8/8/K7 w", "a1", "b2", "a2"},        // a1 and b2 left out
+        {"7k/8/8/8/8/8/2r5/K7 w", "a1", "b2", "b1"},      // the rook holds rank 2
+        {"7k/8/8/8/8/8/8/1K6 w", "b1", "b2", "a1"},       // a shared file widens to a to c
+        {"7k/8/8/8/8/8/2r5/K7 w", "a1", "b1", "none"},    // rank 1 widens to ranks 1 and 2, all held
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(Name(FindSquareUnattackedByBlackInBox(t.board, Sq(c.a), Sq(c.b))), c.expected) << c.fen << " " << c.a << c.b;
+    }
+}
+
+TEST(KingRouteOverMap, LimitAndBlockedMap) {
+    bool open[64];
+    for (bool& s : open) s = true;
+    uint8_t route[64];
+    EXPECT_EQ(FindKingRouteOverMap(Sq("a1"), Sq("h8"), open, 7, route), 8);
+    EXPECT_EQ(route[0], Sq("a1"));
+    EXPECT_EQ(route[7], Sq("h8"));
+    EXPECT_EQ(FindKingRouteOverMap(Sq("a1"), Sq("h8"), open, 6, route), 0) << "one step short";
+    bool wall[64];
+    for (int s = 0; s < 64; ++s) wall[s] = RankOf(uint8_t(s)) != 3;  // the fourth rank closed
+    EXPECT_EQ(FindKingRouteOverMap(Sq("a1"), Sq("h8"), wall, 20, route), 0);
+}
+
+// ---------------------------------------------------------------- key figure and listed pieces
+
+TEST(KeyWhiteFigureLine, BlockerKindDecides) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* expected;
+    } cases[] = {
+        {"knight between king and rook", "4k3/8/4n3/8/8/8/8/K3R3 w", "e1"},
+        {"bishop between king and rook", "4k3/8/4b3/8/8/8/8/K3R3 w", "e1"},
+        {"black rook between", "4k3/8/4r3/8/8/8/8/K3R3 w", "none"},
+        {"nothing between", "4k3/8/8/8/8/8/8/K3R3 w", "none"},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        t.board.m_pSearchContext->m_byKeyWhiteFigureSquare = Sq("e1");
+        t.board.m_pSearchContext->m_bKeyWhiteFigureIsRook = true;
+        uint8_t out[2] = {0, 9};
+        FindKeyWhiteFigureLine(t.board, out);
+        EXPECT_EQ(Name(out[0]), c.expected) << c.name;
+        EXPECT_EQ(out[1], 0) << c.name;
+    }
+}
+
+TEST(MostValuableListedPiece, QueenBeforeRookFirstOfEquals) {
+    const struct {
+        const char* fen;
+        std::initializer_list<const char*> listed;
+        const char* expected;
+    } cases[] = {
+        {"4k3/8/8/8/2r1q3/8/8/K7 w", {"c4", "e4"}, "e4"},
+        {"4k3/8/8/8/2r1r3/8/8/K7 w", {"e4", "c4"}, "e4"},
+        {"4k3/8/8/8/2r1r3/8/8/K7 w", {"c4", "e4"}, "c4"},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        t.board.m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK;
+        ListFigures(t.board, c.listed);
+        EXPECT_EQ(Name(FindMostValuableDLFUPiece(t.board)), c.expected) << c.fen;
+    }
+}
+
+TEST(AdvancingBlackPawn, NoneAboveTheThirdRank) {
+    TestBoard far("4k3/8/p7/1p6/8/8/8/K7 w");
+    EXPECT_EQ(Unchanged(far.board, [&] { return FindAdvancingBlackPawn(far.board); }), NO_SQUARE);
+}
+
+// ---------------------------------------------------------------- candidate checks
+
+TEST(CandidateCheckWithUncapturableChecker, OverTheSavedList) {
+    const struct {
+        const char* name;
+        const char* fen;
+        std::vector<const char*> candidates;
+        bool expected;
+    } cases[] = {
+        {"no candidates", "4k3/8/8/8/4K3/8/8/4R3 w", {}, false},
+        {"a king step uncovers the rook", "4k3/8/8/8/4K3/8/8/4R3 w", {"Ke4-d4"}, true},
+        {"a king step uncovers nothing", "4k3/8/8/8/4K3/8/8/8 w", {"Ke4-d4"}, false},
+        {"a quiet move is no check", "4k3/8/8/8/4K3/8/8/4R3 w", {"Re1-a1"}, false},
+        {"knight moves that give no check", "4k3/8/8/8/8/4N3/8/K7 w", {"Ne3-f5", "Ne3-d5"}, false},
+        {"a knight check from f6", "4k3/8/8/7N/8/8/8/K7 w", {"Nh5-f6"}, true},
+        {"a knight check a pawn takes", "4k3/6p1/8/7N/8/8/8/K7 w", {"Nh5-f6"}, false},
+        {"a protected double step", "8/8/8/5k2/8/3P4/4P3/K7 w", {"e2-e4"}, true},
+        {"a double step taken en passant", "8/8/8/5k2/3p4/3P4/4P3/K7 w", {"e2-e4"}, false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        std::vector<TMove> moves;
+        for (const char* m : c.candidates) moves.push_back(ParsedMove(m));
+        TSearchContext& ctx = *t.board.m_pSearchContext;
+        ctx.m_pAnalysisSavedMoves = moves.data();
+        ctx.m_byAnalysisSavedMoveCount = uint8_t(moves.size());
+        EXPECT_EQ(Unchanged(t.board, [&] { return HasCandidateCheckWithUncapturableChecker(t.board); }, c.name), c.expected)
+            << c.name;
+        ctx.m_pAnalysisSavedMoves = nullptr;
+        ctx.m_byAnalysisSavedMoveCount = 0;
+    }
+}
+
+// ---------------------------------------------------------------- the black king's neighbourhood
+
+TEST(BlackKingNeighbourhood, VulnerableFiguresAndEdgeDistances) {
+    const NamedCase vulnerable[] = {
+        {"defended knight, a white pawn attacks", "4k3/8/4p3/3n4/4P3/8/8/K7 w", true},
+        {"defended queen, only the white queen attacks", "4k3/8/4p3/3q4/8/8/8/K2Q4 w", false},
+        {"defended queen, a white rook attacks", "4k3/8/4p3/3q4/8/8/8/K2R4 w", true},
+        {"undefended rook a white knight reaches", "4k3/8/8/3r4/8/4N3/8/K7 w", true},
+        {"undefended rook out of reach", "4k3/8/8/3r4/8/8/8/K7 w", false},
+    };
+    ExpectTable(vulnerable, [](TChessboard& b, const NamedCase&) { return HasVulnerableBlackFigure(b); });
+
+    const struct {
+        const char* fen;
+        const char* square;
+        int away, far;
+    } edges[] = {
+        {"k7/8/8/8/8/8/8/K7 w", "e8", 255, 255},  // a corner: no edge
+        {"4k3/8/8/8/8/8/8/K7 w", "g8", 1, 0},
+        {"4k3/8/8/8/8/8/8/K7 w", "h8", 1, 1},
+        {"4k3/8/8/8/8/8/8/K7 w", "f8", 0, 0},
+        {"8/8/8/7k/8/8/8/K7 w", "h8", 1, 1},      // the h-file: ranks count
+        {"8/8/8/3k4/8/8/8/K7 w", "d8", 255, 255}, // the middle
+    };
+    for (const auto& e : edges) {
+        TestBoard t(e.fen);
+        EXPECT_EQ(IsSquareAwayFromBlackKingAlongEdge(t.board, Sq(e.square)), e.away) << e.fen << " " << e.square;
+        EXPECT_EQ(IsSquareFarFromBlackKingAlongEdge(t.board, Sq(e.square)), e.far) << e.fen << " " << e.square;
+    }
+}
+
+TEST(BlackKingNeighbourhood, PiecesReachingTheKingZone) {
+    const SquareCase cases[] = {
+        {"knight two files and three ranks off", "4k3/8/8/2N5/8/8/8/K7 w", "c5", true},
+        {"knight too far", "4k3/8/8/8/8/8/1N6/K7 w", "b2", false},
+        {"rook up a free file next to the king", "4k3/8/8/8/8/8/8/K4R2 w", "f1", true},
+        {"rook blocked on its file", "4k3/8/8/5p2/8/8/8/K4R2 w", "f1", false},
+        {"rook off both lines", "4k3/8/8/8/8/8/8/K1R5 w", "c1", false},
+        {"bishop far off the king's diagonals", "4k3/8/8/8/8/8/8/K5B1 w", "g1", false},
+        {"bishop on the king's diagonal", "4k3/8/8/8/B7/8/8/K7 w", "a4", true},
+        {"queen falls back on the diagonal", "4k3/8/8/8/Q7/8/8/K7 w", "a4", true},
+        {"a pawn never", "4k3/8/5P2/8/8/8/8/K7 w", "f6", false},
+    };
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return CanWhitePieceReachBlackKingZone(b, F(c.square), R(c.square)); });
+    TestBoard none("4k3/8/8/8/8/8/8/K7 w");
+    EXPECT_EQ(CountWhiteAttackersAroundBlackKing(none.board), 0);
+    TestBoard rook("4k3/8/8/8/8/8/8/K4R2 w");  // f7 and f8 on the rook's file
+    EXPECT_EQ(CountWhiteAttackersAroundBlackKing(rook.board), 2);
+}
+
+// ---------------------------------------------------------------- stalemate and promotion squares
+
+TEST(BlackStalemate, MateIsNotStalemate) {
+    const NamedCase cases[] = {
+        {"king in the corner, no move", "k7/2Q5/1K6/8/8/8/8/8 b", true},
+        {"mated", "k7/1Q6/1K6/8/8/8/8/8 b", false},
+        {"a pinned bishop does not spoil it", "k7/1b6/2K5/3Q4/8/8/8/8 b", false},
+        {"a free pawn move", "k7/2Q5/1K6/8/8/7p/8/8 b", false},
+    };
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return IsBlackStalemated(b); });
+}
+
+TEST(PromotionSquare, CoveredByOneBlackPiece) {
+    const SquareCase cases[] = {
+        {"white king guards, one black rook attacks", "r7/6PK/8/8/8/8/8/k7 w", "g8", true},
+        {"a white rook guards too", "r6R/6PK/8/8/8/8/8/k7 w", "g8", false},
+        {"two black pieces attack", "r7/4n1PK/8/8/8/8/8/k7 w", "g8", false},
+    };
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return IsPromotionSquareCoveredByOneBlackPiece(b, Sq(c.square)); });
+}
+
+TEST(InterceptTwoBlackLines, OppositeLinesOnly) {
+    const MoveCase cases[] = {
+        {"between two rooks on a rank", "4k3/8/8/r6r/8/8/3R4/K7 w", "Rd2-d5", false},
+        {"rook's rank and bishop's diagonal", "4k3/8/8/r7/8/1b6/3R4/K7 w", "Rd2-d5", true},
+    };
+    for (const MoveCase& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(DoesMoveInterceptTwoBlackLines(t.board, ParsedMove(c.move)), c.expected) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------- white bishop mobility
+
+TEST(WhiteBishopMobility, TrappedAndBoxReach) {
+    const SquareCase trapped[] = {
+        {"behind a blocked pawn on b2", "4k3/8/8/8/8/1p6/1P6/B3K3 w", "a1", true},
+        {"h1 with g2 free", "4k3/8/8/8/8/8/8/4K2B w", "h1", false},
+    };
+    ExpectTable(trapped, [](TChessboard& b, const SquareCase& c) { return IsWhiteBishopTrappedAfterCaptures(b, Sq(c.square)); });
+    TestBoard inside("8/8/8/4k3/3B4/8/8/K7 w");
+    EXPECT_TRUE(CanBishopReachBlackKingBox(inside.board, Sq("d4"), Sq("e5")));
+}
+
+// ---------------------------------------------------------------- white pawn races
+
+TEST(WhitePawnRaces, KingInTheSquareAndBlackPawns) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* pawn;
+        bool unstoppable;
+    } cases[] = {
+        {"king far away", "8/8/k7/8/8/8/6P1/K7 w", "g2", false},
+        {"king outside the square", "k7/8/8/8/6P1/8/8/K7 w", "g4", true},
+        {"black king on the pawn's file", "6k1/8/8/8/6P1/8/8/K7 w", "g4", false},
+        {"black pawn on a neighbouring file above", "k7/7p/8/8/6P1/8/8/K7 w", "g4", false},
+        {"a-file pawn looks at the b-file only", "7k/8/8/2p5/P7/8/8/K7 w", "a4", true},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen, 19);
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsWhitePassedPawnUnstoppable(t.board, F(c.pawn), R(c.pawn)); }, c.name),
+                  c.unstoppable)
+            << c.name;
+    }
+}
+
+// ---------------------------------------------------------------- capturable and en-prise pieces
+
+TEST(CapturableBlackFigures, FlagsByTheCheapestTaker) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* listed;  // "square:flag ..."
+    } cases[] = {
+        {"defended rook, white pawn attacks", "4k3/8/2p5/3r4/4P3/8/8/K7 w", "d5:1"},
+        {"defended rook, white knight attacks", "4k3/8/2p5/3r4/8/4N3/8/K7 w", ""},
+        {"defended queen, white rook attacks", "4k3/8/2p5/3q4/8/8/8/K2R4 w", "d5:1"},
+        {"undefended knight, white queen attacks", "4k3/8/8/3n4/8/8/8/K2Q4 w", "d5:0"},
+        {"undefended knight, white pawn attacks", "4k3/8/8/3n4/4P3/8/8/K7 w", "d5:1"},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        uint8_t squares[16], flags[16];
+        const uint8_t n = Unchanged(t.board, [&] { return ListCapturableBlackFigures(t.board, squares, flags); }, c.name);
+        std::string text;
+        for (int i = 0; i < n; ++i) text += (text.empty() ? "" : " ") + Name(squares[i]) + ":" + std::to_string(flags[i]);
+        EXPECT_EQ(text, c.listed) << c.name;
+    }
+}
+
+TEST(WhitePiecesEnPrise, PawnAttackBeatsDefence) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* enPrise;
+        const char* winnable;
+    } cases[] = {
+        {"knight attacked by a pawn, defended", "4k3/8/4p3/3N4/8/8/8/K2R4 w", "d5", "d5"},
+        {"rook attacked by a rook, recaptured", "3rk3/8/8/3R4/8/8/8/K2R4 w", "none", "none"},
+        {"rook attacked by a pawn, defended", "4k3/8/4p3/3R4/8/8/8/K2R4 w", "d5", "d5"},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(Name(Unchanged(t.board, [&] { return FindWhitePieceEnPrise(t.board); }, c.name)), c.enPrise) << c.name;
+        std::string blackToMove = c.fen;
+        blackToMove.back() = 'b';
+        TestBoard b(blackToMove);
+        EXPECT_EQ(Name(Unchanged(b.board, [&] { return FindWinnableWhitePiece(b.board); }, c.name)), c.winnable) << c.name;
+    }
+}
+
+TEST(BlackRepliesPunished, StalemateFalseMateTrue) {
+    const NamedCase cases[] = {
+        {"stalemate", "k7/2Q5/1K6/8/8/8/8/8 b", false},
+        {"checkmate", "k7/1Q6/1K6/8/8/8/8/8 b", true},
+        {"a reply takes a white knight", "k7/8/1K6/8/8/8/1p6/2N5 b", false},
+    };
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return AreAllBlackRepliesPunished(b); });
+}
+
+TEST(SafeSquareRating, RimSquaresCountTwo) {
+    const struct {
+        const char* square;
+        int expected;
+    } cases[] = {{"a2", 2}, {"b2", 1}};
+    for (const auto& c : cases) {
+        TestBoard t("7k/8/8/8/8/8/8/K7 w");
+        EXPECT_EQ(RateSafeSquaresInList(t.board, SmallList({c.square})), c.expected) << c.square;
+    }
+    TestBoard none("7k/8/8/8/8/8/8/K7 w");
+    EXPECT_EQ(RateSafeSquaresInList(none.board, SmallList({})), 0);
+}
+
+TEST(GuardedByOtherWhitePiece, TheMoverAloneDoesNotCount) {
+    TestBoard t("7k/8/8/8/8/8/8/K2R4 w");
+    EXPECT_FALSE(IsSquareGuardedByOtherWhitePiece(t.board, Sq("d5"), Sq("d1")));
+    TestBoard two("7k/8/8/8/8/8/8/K2R3B w");
+    EXPECT_TRUE(IsSquareGuardedByOtherWhitePiece(two.board, Sq("d5"), Sq("d1")));
+}
+
+// ---------------------------------------------------------------- promotion race
+
+TEST(PawnRace, PromotionOnTheBoardAndTheGuardTaken) {
+    {
+        // A promotion at hand: the top call lists no race move, the inner
+        // search counts the position as won.
+        TestBoard t("4k3/P7/8/8/8/8/8/K7 w", 19);
+        TMove out[64];
+        EXPECT_EQ(Unchanged(t.board, [&] { return ListWhitePawnRaceMoves(t.board, 9, out, 0); }), 0);
+        EXPECT_EQ(ListWhitePawnRaceMoves(t.board, 9, nullptr, 0), 1);
+    }
+    {
+        // The single guard of a8 is taken: Rh1xh8 wins the race.
+        TestBoard t("7r/P7/8/4k3/8/8/8/K6R w", 19);
+        TMove out[64];
+        const uint8_t n = Unchanged(t.board, [&] { return ListWhitePawnRaceMoves(t.board, 9, out, 0); });
+        bool listed = false;
+        for (int i = 0; i < n; ++i) listed = listed || (out[i].m_byFrom == Sq("h1") && out[i].m_byTo == Sq("h8"));
+        EXPECT_TRUE(listed) << int(n);
+    }
+    {
+        // One half-move: only the quick verdicts win (four units up, Black
+        // without figures); a pawn its own king blocks does not.
+        TestBoard t("K3k3/P7/8/8/8/8/8/8 w", 19);
+        EXPECT_EQ(ListWhitePawnRaceMoves(t.board, 1, nullptr, 4), 1);
+        EXPECT_EQ(ListWhitePawnRaceMoves(t.board, 1, nullptr, 0), 0);
+    }
+}
+
+// ---------------------------------------------------------------- scoring trials
+
+TEST(ScoringTrials, MaterialKeptAndBishopSteps) {
+    const NamedCase kept[] = {
+        {"checkmated", "k7/1Q6/1K6/8/8/8/8/8 b", true},
+        {"stalemated", "k7/2Q5/1K6/8/8/8/8/8 b", false},
+    };
+    ExpectTable(kept, [](TChessboard& b, const NamedCase&) { return DoesWhiteKeepMaterialGain(b, 3, 255); });
+
+    const SquareCase steps[] = {
+        {"b2 to c3", "7k/8/8/8/8/8/1B6/K7 w", "b2", true},
+        {"a1 behind its own pawn", "7k/8/8/8/8/8/1P6/B6K w", "a1", false},
+        {"black bishop h7 to g6", "k7/7b/8/8/8/8/8/K7 w", "h7", true},
+        {"pinned off its line", "1r6/7k/8/8/8/8/1B6/1K6 w", "b2", false},
+        {"pinned along its line", "7k/8/8/4b3/8/8/1B6/K7 w", "b2", true},
+    };
+    ExpectTable(steps, [](TChessboard& b, const SquareCase& c) { return HasBishopStepToInnerSquare(b, Sq(c.square)); });
+}
+
+// ---------------------------------------------------------------- pawn structure
+
+TEST(PawnStructure, EdgeCases) {
+    {
+        TestBoard t("4k3/P6P/8/8/8/8/8/K7 w");
+        EXPECT_EQ(Name(Unchanged(t.board, [&] { return FindMostAdvancedFreeWhitePawn(t.board); })), "h7");
+    }
+    {
+        // A lone rook on the first rank and black pawns on b2 and f2.
+        TestBoard t("7k/8/8/8/8/8/1p3p2/R5K1 w");
+        EXPECT_EQ(FindRookFileBetweenBlackPawns(t.board, SmallList({"b2", "f2"})), 3);
+    }
+    {
+        TestBoard t("7k/8/8/8/8/8/8/K7 w");
+        EXPECT_EQ(AreBlackPawnsFarFromWhiteKing(t.board, SmallList({})), 1);
+        TestBoard figure("7k/8/8/8/8/8/5n2/K7 w");
+        EXPECT_EQ(AreBlackPawnsFarFromWhiteKing(figure.board, SmallList({})), 0);
+    }
+    {
+        TestBoard below("7k/8/8/3p4/8/8/8/K2N4 w");
+        EXPECT_EQ(CanKnightGetAheadOfPawn(below.board, Sq("d1"), Sq("d5")), 1);
+        TestBoard far("7k/8/8/3p4/8/8/8/K5N1 w");
+        EXPECT_EQ(CanKnightGetAheadOfPawn(far.board, Sq("g1"), Sq("d5")), 0);
+    }
+    {
+        TestBoard kingAndPawns("7k/8/8/3p4/8/8/P7/K7 w");
+        EXPECT_FALSE(CanWhiteFigureReachPawnPath(kingAndPawns.board, Sq("d5")));
+    }
+    {
+        // Listed squares that hold no black pawn any more count nothing.
+        TestBoard t("7k/8/8/3P4/8/8/8/K7 w");
+        const TSmallSquareList gone = SmallList({"d5", "c6"});
+        const TAttackedPawnCounts counts = Unchanged(t.board, [&] { return CountAttackedBlackPawns(t.board, &gone); });
+        EXPECT_EQ(counts.nAttackedPawns + counts.nWinnablePawns + counts.nAttackedLowPawns + counts.nWinnableLowPawns +
+                      counts.nUnguardableLowPawns + counts.nCapturers,
+                  0);
+        EXPECT_EQ(counts.nLooseKingDistance, 8);
+        EXPECT_EQ(counts.nUndefendedKingDistance, 8);
+    }
+}
+
+// ---------------------------------------------------------------- catching a black pawn
+
+TEST(CatchBlackPawn, OnePieceWithinNHalfMoves) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* pawn;
+        const char* piece;
+        bool expected;
+    } cases[] = {
+        {"king two steps from a lone pawn", "7k/8/8/8/3p4/8/3K4/8 w", "d4", "d2", true},
+        {"pawn guarded by a pawn", "7k/8/8/4p3/3p4/8/3K4/8 w", "d4", "d2", false},
+        {"rook on the open file takes", "7k/8/8/8/3p4/8/8/K2R4 w", "d4", "d1", true},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen, 9);
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanWhitePieceCatchBlackPawn(t.board, Sq(c.pawn), Sq(c.piece), 3); }, c.name),
+                  c.expected)
+            << c.name;
+    }
+    TestBoard three("7k/8/8/8/p1p1p3/8/3K4/8 w");
+    EXPECT_FALSE(CanWhiteCatchBothBlackPawns(three.board, SmallList({"a4", "c4", "e4"})));
+}
+
+// ---------------------------------------------------------------- scoring measures
+
+TEST(ScoringMeasures, DistanceKeysAndStepChange) {
+    TSquareList empty{};
+    empty.Clear();
+    EXPECT_EQ(KingDistanceKeyMin(3, 3, empty), 127);
+    EXPECT_EQ(KingDistanceKeyMax(3, 3, empty), 255);
+    TSquareList two{};
+    two.Clear();
+    two.AddUnique(Sq("d5"));  // from d4: 16 * 1 + 0 + 1
+    two.AddUnique(Sq("f6"));  // from d4: 16 * 2 + 2 + 2
+    EXPECT_EQ(KingDistanceKeyMin(3, 3, two), 17);
+    EXPECT_EQ(KingDistanceKeyMax(3, 3, two), 36);
+
+    const struct {
+        uint8_t after, before;
+        int change;
+    } steps[] = {{5, 5, 0}, {255, 4, 6}, {3, 255, -6}, {3, 5, -2}, {7, 5, 2}, {255, 255, 0}};
+    for (const auto& s : steps) EXPECT_EQ(WhiteKingStepsChange(s.after, s.before), s.change) << int(s.after) << "/" << int(s.before);
+}
+
+TEST(BlockadeStalemate, AnyBlackFigureSpoilsIt) {
+    TestBoard t("7k/8/8/8/8/8/5n2/K7 w");
+    const uint8_t capturer = Sq("a1");
+    EXPECT_FALSE(DoesBlockadeStalemate(t.board, 0, 1, &capturer, 1));
+}
+
+}  // namespace
