@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "generator_test_support.h"
+#include "global_register/register_files.h"
 
 using namespace register_test;
 
@@ -35,6 +36,23 @@ TEST_F(GeneratorFourMen, TwoBishopsAndBishopKnightReachTheirLongestMates) {
     GetGlobalRegisterTestHooks().m_bForceStatusMapForm = true;
     ASSERT_EQ(Generate("BN"), GENERATION_DONE);
     EXPECT_EQ(ReadBytes(Precalc("BN.precalc")), oneByte);
+}
+
+// The mate test reads the promoted types' registers whatever their entry
+// width: king and pawn against king over two-byte queen and rook registers
+// stores what it stores over one-byte ones.
+TEST_F(GeneratorFourMen, PawnEndingOverTwoByteRegistersGivesTheSameData) {
+    for (const char* type : {"Q", "R", "P"}) ASSERT_EQ(Generate(type), GENERATION_DONE) << type;
+    const std::vector<uint8_t> overOneByte = ReadBytes(Precalc("P.precalc"));
+    std::filesystem::remove_all(m_dir / "Precalc");
+    std::filesystem::create_directories(m_dir / "Precalc");
+    GetGlobalRegisterCache().UnloadAll(false);
+    for (const char* type : {"Q", "R"}) {
+        ASSERT_EQ(GenerateWithTwoByteEntries(type, 3), GENERATION_DONE) << type;
+        ASSERT_EQ(ReadFileFirstByte(Precalc(std::string(type) + ".precalc")), FLAG_TWO_BYTE_ENTRIES) << type;
+    }
+    ASSERT_EQ(Generate("P"), GENERATION_DONE);
+    EXPECT_EQ(ReadBytes(Precalc("P.precalc")), overOneByte);
 }
 
 }  // namespace

@@ -199,6 +199,26 @@ TEST_F(Generator, TwoByteEntriesKeepEveryLength) {
     }
 }
 
+// A details file of neither width (cut short, or another type's) is not
+// written into: the run ends before any level and the saved map stays.
+TEST_F(Generator, DetailsFileOfAnotherSizeIsRefused) {
+    GetGlobalRegisterTestHooks().m_fnBeforeGenerationLevel = [this](uint16_t level) {
+        if (level == 3) m_RunState = 3;
+    };
+    ASSERT_EQ(GenerateWithTwoByteEntries("Q", 5), GENERATION_CANCELLED);
+    GetGlobalRegisterTestHooks().m_fnBeforeGenerationLevel = nullptr;
+    m_RunState = 0;
+    const std::vector<uint8_t> map = ReadBytes(Precalc("Q.precalc"));
+    std::vector<uint8_t> details = ReadBytes(Precalc("Q.precalc.details"));
+    details.pop_back();
+    WriteBytes(Precalc("Q.precalc.details"), details);
+    Prompts::Get().decideThree = [](const std::string&) { return TPromptAnswer::Yes; };
+    EXPECT_EQ(GenerateWithTwoByteEntries("Q", 5), GENERATION_FAILED);
+    EXPECT_TRUE(Prompts::Get().Shown("Data file size and/or its header seems improper"));
+    EXPECT_EQ(ReadBytes(Precalc("Q.precalc")), map);
+    EXPECT_EQ(ReadBytes(Precalc("Q.precalc.details")), details);
+}
+
 // A stop keeps the last saved level on disk; the next run continues from it
 // and ends with the data of an uninterrupted run.
 TEST_F(Generator, StoppedRunContinuesFromTheLastSavedLevel) {
