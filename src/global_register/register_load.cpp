@@ -76,7 +76,6 @@ void ShowSizeWarning(const std::filesystem::path& name, uint64_t size, uint64_t 
                        TPromptIcon::Warning);
 }
 
-
 bool TGlobalRegister::Load(bool bGenerating, bool bPreferMemory) {
     if (m_strType.empty()) return false;
     const TGlobalRegisterSettings& settings = GetGlobalRegisterSettings();
