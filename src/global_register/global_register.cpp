@@ -353,8 +353,6 @@ bool TGlobalRegister::FlushBitData(bool bFlushingPair) {
     if (!m_pWriteFile) return indexes.empty();
     const unsigned width = m_byEntryWidth == 2 ? 2 : 1;
     for (size_t i = 0; i < indexes.size(); ++i) {
-        // A length a one-byte entry cannot hold is refused, never cut.
-        if (width == 1 && values[i] > 0xFF) return false;
         const uint64_t offset = indexes[i] * width;
         // Relative seeks from the tracked position: no position query per entry.
         if (std::fseek(m_pWriteFile, long(int64_t(offset - m_nWriteFilePos)), SEEK_CUR) != 0) return false;
