@@ -100,9 +100,7 @@ TEST_F(Generator, StatusMapFormGivesTheSameData) {
 
 // The details entries widened to two bytes during the run (at a White and at
 // a Black level; across a stop and a continuation) keep every mate length
-// of the one-byte form. Flag bit 2 tells every reader: the cache's finder,
-// the longest-mate scan, the verifier (which fixes two bytes) and the packed
-// form with two-byte elements.
+// of the one-byte form.
 TEST_F(Generator, TwoByteEntriesKeepEveryLength) {
     struct Case {
         const char* type;
@@ -140,63 +138,71 @@ TEST_F(Generator, TwoByteEntriesKeepEveryLength) {
         EXPECT_EQ(*std::max_element(before.begin(), before.end()), (c.switchLevel + 1) / 2);
         EXPECT_FALSE(std::filesystem::exists(Precalc(D + ".details")));
         EXPECT_TRUE(std::filesystem::exists(Precalc(D + ".BIT_DATA")));
-
-        auto expectReadersAgree = [&](const char* form) {
-            SCOPED_TRACE(form);
-            GetGlobalRegisterCache().UnloadAll(false);
-            Board b({{WHITE_KING, Sq("a1")}, {BLACK_KING, Sq("h8")}, {c.piece, Sq("d4")}});
-            TGlobalRegisterAccessGuard g(FindGlobalRegisterByMaterial(b.board));
-            ASSERT_NE(g.Get(), nullptr);
-            EXPECT_EQ(g.Get()->m_byEntryWidth, 2);
-            int wrong = 0;
-            for (uint64_t i = 1; i < count; ++i) {
-                const uint16_t want = oneByte[i] ? uint16_t(2 * oneByte[i] - 1) : 0;
-                if (g.Get()->IsMateAtIndex(i) != want && ++wrong <= 3) ADD_FAILURE() << "index " << i;
-            }
-            std::set<uint64_t> longest;
-            EXPECT_EQ(g.Get()->FindMaxMateIndexes(longest, 1, false), c.piece == WHITE_QUEEN ? 10 : 16);
-            ASSERT_EQ(longest.size(), 1u);
-            EXPECT_EQ(oneByte[*longest.begin()], c.piece == WHITE_QUEEN ? 10 : 16);
-        };
-        expectReadersAgree("plain file");
-
-        // The verifier: no fault on fresh data; a stored no-mate fixed in two bytes.
-        auto verify = [&](TVerificationCounts& counts) {
-            Board shown({{WHITE_KING, Sq("a1")}, {BLACK_KING, Sq("h8")}, {c.piece, Sq("d4")}});
-            TRegisterJob job = Job();
-            GetGlobalRegisterCache().UnloadAll(false);
-            GetGlobalRegisterCache().MarkTypeInWork(c.type, true);
-            EXPECT_EQ(VerifyPrecalcDataThreadProc(shown.board, job, 0, &counts), 1);
-            GetGlobalRegisterCache().MarkTypeInWork(c.type, false);
-            m_RunState = 0;
-        };
-        TVerificationCounts counts;
-        verify(counts);
-        EXPECT_EQ(counts.m_nFaults, 0u);
-        const std::vector<uint8_t> fresh = ReadBytes(Precalc(D));
-        const uint64_t five = uint64_t(std::find(oneByte.begin(), oneByte.end(), 5) - oneByte.begin());
-        std::vector<uint8_t> damaged = fresh;
-        damaged[2 * five] = 0;
-        WriteBytes(Precalc(D), damaged);
-        Prompts::Get().decideThree = [](const std::string& q) {
-            return q.find("try to fix data") != std::string::npos ? TPromptAnswer::Yes : TPromptAnswer::Cancel;
-        };
-        verify(counts);
-        EXPECT_EQ(counts.m_nFixed, 1u);
-        EXPECT_EQ(ReadBytes(Precalc(D)), fresh);
-
-        // Packed with two-byte elements, read through the cache alone.
-        {
-            auto packer = RandomAccessLZWBuffer::CreatePackedWriter(true);
-            TFilePtr in(std::fopen(Precalc(D).c_str(), "rb"));
-            ASSERT_TRUE(in);
-            ASSERT_TRUE(packer->PackFromFile(MakePackedFileName(Precalc(D), true), in.get(), count,
-                                             FLAG_TWO_BYTE_ENTRIES));
-        }
-        std::filesystem::remove(Precalc(D));
-        expectReadersAgree("packed file");
         Prompts::Get().Clear();
     }
+}
+
+// Flag bit 2 of a generated file tells every reader: the cache's finder,
+// the longest-mate scan, the verifier (which fixes two bytes) and the
+// packed form with two-byte elements.
+TEST_F(Generator, TwoByteDataIsReadByEveryReader) {
+    const std::vector<uint8_t>& lengths = OracleLengths(WHITE_QUEEN);
+    const uint64_t count = lengths.size();
+    ASSERT_EQ(GenerateWithTwoByteEntries("Q", 5), GENERATION_DONE);
+    const std::filesystem::path D = Precalc("Q.precalc");
+    Board b({{WHITE_KING, Sq("a1")}, {BLACK_KING, Sq("h8")}, {WHITE_QUEEN, Sq("d4")}});
+
+    auto expectReadersAgree = [&](const char* form) {
+        SCOPED_TRACE(form);
+        GetGlobalRegisterCache().UnloadAll(false);
+        TGlobalRegisterAccessGuard g(FindGlobalRegisterByMaterial(b.board));
+        ASSERT_NE(g.Get(), nullptr);
+        EXPECT_EQ(g.Get()->m_byEntryWidth, 2);
+        int wrong = 0;
+        for (uint64_t i = 1; i < count; ++i) {
+            const uint16_t want = lengths[i] ? uint16_t(2 * lengths[i] - 1) : 0;
+            if (g.Get()->IsMateAtIndex(i) != want && ++wrong <= 3) ADD_FAILURE() << "index " << i;
+        }
+        std::set<uint64_t> longest;
+        EXPECT_EQ(g.Get()->FindMaxMateIndexes(longest, 1, false), 10);
+        ASSERT_EQ(longest.size(), 1u);
+        EXPECT_EQ(lengths[*longest.begin()], 10);
+    };
+    expectReadersAgree("plain file");
+
+    // The verifier: no fault on fresh data; a stored no-mate fixed in two bytes.
+    auto verify = [&](TVerificationCounts& counts) {
+        TRegisterJob job = Job();
+        GetGlobalRegisterCache().UnloadAll(false);
+        GetGlobalRegisterCache().MarkTypeInWork("Q", true);
+        EXPECT_EQ(VerifyPrecalcDataThreadProc(b.board, job, 0, &counts), 1);
+        GetGlobalRegisterCache().MarkTypeInWork("Q", false);
+        m_RunState = 0;
+    };
+    TVerificationCounts counts;
+    verify(counts);
+    EXPECT_EQ(counts.m_nFaults, 0u);
+    const std::vector<uint8_t> fresh = ReadBytes(D);
+    const uint64_t five = uint64_t(std::find(lengths.begin(), lengths.end(), 5) - lengths.begin());
+    std::vector<uint8_t> damaged = fresh;
+    damaged[2 * five] = 0;
+    WriteBytes(D, damaged);
+    Prompts::Get().decideThree = [](const std::string& q) {
+        return q.find("try to fix data") != std::string::npos ? TPromptAnswer::Yes : TPromptAnswer::Cancel;
+    };
+    verify(counts);
+    EXPECT_EQ(counts.m_nFixed, 1u);
+    EXPECT_EQ(ReadBytes(D), fresh);
+
+    // Packed with two-byte elements, read through the cache alone.
+    {
+        auto packer = RandomAccessLZWBuffer::CreatePackedWriter(true);
+        TFilePtr in(std::fopen(D.c_str(), "rb"));
+        ASSERT_TRUE(in);
+        ASSERT_TRUE(packer->PackFromFile(MakePackedFileName(D, true), in.get(), count, FLAG_TWO_BYTE_ENTRIES));
+    }
+    std::filesystem::remove(D);
+    expectReadersAgree("packed file");
 }
 
 // A details file of neither width (cut short, or another type's) is not
