@@ -7,10 +7,17 @@
 // ".BAK" (the previous D); the status-map form writes the mate lengths into
 // D + ".details" as they are found and renames it to D at the end (the last
 // map stays as D + ".BIT_DATA"). Every whole-file write is atomic.
+//
+// The details entries are one byte wide until the save of level 509 (mates
+// of 255 moves); from then on every entry is two bytes and flag bit 2 says
+// so. The widened file replaces the one-byte file at once, whole (written
+// under a temporary name and renamed; the one-byte file stays as D +
+// ".details.BAK"), so that readers never meet a file of mixed widths.
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/mate_search_calls.h"
 #include "global_register/file_io.h"
@@ -62,7 +69,10 @@ const TPrecalcText kCompressionFailed{"Wystąpił błąd podczas kompresowania d
                                       "An error occurred during data compression"};
 
 constexpr size_t kZeroPiece = 0x100000;  // pieces of a new details file
-constexpr uint16_t kHighestStatusMapLevel = 508;  // lengths above 254 moves need two-byte entries
+constexpr uint16_t kHighestStatusMapLevel = 0x7FFF;
+// The save of this level widens the details entries to two bytes: a length
+// of 256 moves is first found at level 511.
+constexpr uint16_t kTwoByteEntryLevel = 509;
 // The White level of mates in 127 moves: in the one-byte form that length
 // is the "not decided" mark, and the closing pass would turn it into no mate.
 constexpr uint16_t kFirstOverlongOneByteLevel = 253;
@@ -111,6 +121,9 @@ private:
     uint8_t Finish();
     uint8_t Fail(uint16_t f);
     bool WriteWhole(const fs::path& target, std::string_view bytes, const fs::path& backup);
+    bool TakeDetailsEntryWidth();
+    bool WidenDetailsEntries();
+    uint16_t FlagsOfDetails() const;
 
     TGlobalRegister& m_Reg;
     TChessboard& m_Root;
@@ -152,7 +165,75 @@ uint8_t TGeneration::Prepare() {
         ShowPrecalcMessage(PrecalcText(kCaptionInformation), PrecalcText(kCannotCreate), TPromptIcon::Information);
         return GENERATION_FAILED;
     }
+    if (m_bStatusMap && !TakeDetailsEntryWidth()) return GENERATION_FAILED;
     return GENERATION_DONE;
+}
+
+uint16_t TGeneration::FlagsOfDetails() const {
+    return uint16_t((m_Reg.m_bGroupedPieces ? FLAG_GROUPED : 0) |
+                    (m_Reg.m_bHasPawns && m_Reg.m_bPawnsOn48Squares ? FLAG_PAWNS_ON_48 : 0));
+}
+
+// The details file of an earlier run may have been widened already: its
+// size and flag bit 2 tell. A file of any other size is not this type's.
+bool TGeneration::TakeDetailsEntryWidth() {
+    const fs::path details = WithSuffix(m_D, ".details");
+    const int64_t size = platform::GetFileSize64(details);
+    const int first = ReadFileFirstByte(details);
+    if (size == int64_t(m_nCount)) {
+        m_Reg.m_byEntryWidth = 1;
+        return true;
+    }
+    if (size == int64_t(2 * m_nCount) && first != -1 && (first & FLAG_TWO_BYTE_ENTRIES)) {
+        m_Reg.m_byEntryWidth = 2;
+        return true;
+    }
+    ShowSizeWarning(details, uint64_t(std::max<int64_t>(size, 0)), m_nCount);
+    return false;
+}
+
+// Every one-byte entry becomes the same length in two bytes, entry 0 the
+// flags with bit 2. The queue is empty here (written out by the save).
+bool TGeneration::WidenDetailsEntries() {
+    const fs::path details = WithSuffix(m_D, ".details");
+    if (m_Reg.m_pWriteFile) {
+        const bool flushed = std::fflush(m_Reg.m_pWriteFile) == 0;
+        std::fclose(m_Reg.m_pWriteFile);
+        m_Reg.m_pWriteFile = nullptr;
+        if (!flushed) return false;
+    }
+    try {
+        TFilePtr in(std::fopen(details.c_str(), "rb"));
+        if (!in) return false;
+        platform::AtomicFileWriter out(details);
+        std::vector<uint8_t> narrow(kZeroPiece), wide(2 * kZeroPiece);
+        uint64_t done = 0;
+        while (done < m_nCount) {
+            const size_t want = size_t(std::min<uint64_t>(m_nCount - done, kZeroPiece));
+            if (std::fread(narrow.data(), 1, want, in.get()) != want) return false;
+            for (size_t i = 0; i < want; ++i) {
+                wide[2 * i] = narrow[i];
+                wide[2 * i + 1] = 0;
+            }
+            if (done == 0) {
+                const uint16_t flags = uint16_t(FLAG_TWO_BYTE_ENTRIES | FlagsOfDetails());
+                wide[0] = uint8_t(flags);
+                wide[1] = uint8_t(flags >> 8);
+            }
+            out.write(wide.data(), 2 * want);
+            done += want;
+        }
+        if (std::fgetc(in.get()) != EOF) return false;  // not the type's one-byte file
+        in.reset();
+        out.commit(WithSuffix(details, ".BAK"));
+    } catch (const std::exception&) {
+        return false;
+    }
+    m_Reg.m_pWriteFile = std::fopen(details.c_str(), "r+b");
+    if (!m_Reg.m_pWriteFile) return false;
+    m_Reg.m_nWriteFilePos = 0;
+    m_Reg.m_byEntryWidth = 2;
+    return true;
 }
 
 uint8_t TGeneration::ContinueEarlierRun(uint16_t& f) {
@@ -187,7 +268,7 @@ bool TGeneration::SaveLevel(uint16_t f) {
     const fs::path marker = WithSuffix(m_D, ".SAVE_PENDING");
     if (m_bStatusMap) {
         if (f == 1) {
-            const uint16_t flags = uint16_t(2 * m_Reg.m_bGroupedPieces + (m_Reg.m_bHasPawns && m_Reg.m_bPawnsOn48Squares));
+            const uint16_t flags = FlagsOfDetails();
             if (flags != 0 && !SetBitData(m_Reg, 0, flags)) return false;
         }
         if (!m_Reg.FlushBitData(false) || std::fflush(m_Reg.m_pWriteFile) != 0) return false;
@@ -205,6 +286,8 @@ bool TGeneration::SaveLevel(uint16_t f) {
         ok = WriteWhole(WithSuffix(m_D, ".iter"), Bytes(iter, 4), {}) &&
              WriteWhole(m_D, Bytes(m_Reg.m_pData, m_nBytes), WithSuffix(m_D, ".BAK"));
         m_Reg.m_pData[0] = saved;
+        const uint16_t hook = GetGlobalRegisterTestHooks().m_shTwoByteEntryLevel;
+        if (ok && m_Reg.m_byEntryWidth == 1 && f >= (hook ? hook : kTwoByteEntryLevel)) ok = WidenDetailsEntries();
     } else {
         ok = WriteWhole(m_D, Bytes(m_Reg.m_pData, m_nBytes), WithSuffix(m_D, ".BAK")) &&
              WriteWhole(WithSuffix(m_D, ".iter"), Bytes(iter, 4), {});
@@ -276,10 +359,6 @@ uint8_t TGeneration::Run() {
             if (m_bStatusMap) break;
             if (f < kClosingPass - 1) f = kClosingPass - 1;
         }
-    }
-    if (m_bStatusMap && f > highest) {
-        AddGeneratorMessage("Mate lengths above 254 moves need two-byte entries, which this generator does not write");
-        return Fail(f);
     }
     return Finish();
 }

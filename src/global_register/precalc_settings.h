@@ -102,5 +102,9 @@ struct TGlobalRegisterTestHooks {
     // Generates small types in the status-map form of the large ones (the
     // two forms must give the same data).
     bool m_bForceStatusMapForm = false;
+    // The level whose save widens the status-map form's details entries to
+    // two bytes; 0: the program's level 509. A test lowers it to see the
+    // switch on a small type.
+    uint16_t m_shTwoByteEntryLevel = 0;
 };
 TGlobalRegisterTestHooks& GetGlobalRegisterTestHooks();

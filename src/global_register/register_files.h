@@ -21,6 +21,10 @@
 // appended. Empty when no name can be made.
 std::filesystem::path MakePackedFileName(const std::filesystem::path& dataFile, bool bLzw);
 
+// The warning about a data file whose size is not the one its type and
+// flags call for.
+void ShowSizeWarning(const std::filesystem::path& name, uint64_t size, uint64_t expected);
+
 // The file's first byte, -1 when it cannot be opened or is empty.
 int ReadFileFirstByte(const std::filesystem::path& name);
 

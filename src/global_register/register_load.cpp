@@ -46,13 +46,6 @@ int64_t FileSizeOf(const std::filesystem::path& p) {
     return ec ? -1 : int64_t(s);
 }
 
-void ShowSizeWarning(const std::filesystem::path& name, uint64_t size, uint64_t expected) {
-    ShowPrecalcMessage(PrecalcText(kCaptionWarning),
-                       "Data file size and/or its header seems improper:\n\n" + name.string() + "\n\nFile size=" +
-                           std::to_string(size) + "\nExpected file size=" + std::to_string(expected),
-                       TPromptIcon::Warning);
-}
-
 // A packed file that does not unpack to the type's entries: refused.
 void ShowDamagedFile(const std::filesystem::path& name) {
     ShowPrecalcMessage(PrecalcText(kCaptionWarning), "Data file is damaged or incomplete:\n\n" + name.string(),
@@ -75,6 +68,13 @@ bool ApplyGrouping(TGlobalRegister& reg, bool grouped) {
 }
 
 }  // namespace
+
+void ShowSizeWarning(const std::filesystem::path& name, uint64_t size, uint64_t expected) {
+    ShowPrecalcMessage(PrecalcText(kCaptionWarning),
+                       "Data file size and/or its header seems improper:\n\n" + name.string() + "\n\nFile size=" +
+                           std::to_string(size) + "\nExpected file size=" + std::to_string(expected),
+                       TPromptIcon::Warning);
+}
 
 bool TGlobalRegister::Load(bool bGenerating, bool bPreferMemory) {
     if (m_strType.empty()) return false;

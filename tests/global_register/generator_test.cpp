@@ -7,11 +7,16 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "endgame_oracle.h"
 #include "generator_test_support.h"
+#include "global_register/file_io.h"
+#include "global_register/packed_buffer.h"
+#include "global_register/register_files.h"
 #include "global_register/register_mate_test.h"
 #include "global_register/verifier.h"
 
@@ -26,21 +31,31 @@ const OneManEndgame& Oracle(uint8_t piece) {
 
 class Generator : public GeneratorFiles {};
 
-// Every index of the type holds the solver's mate length (0 for no position).
-void ExpectOracleData(const std::vector<uint8_t>& data, uint8_t piece) {
+// The solver's mate length of every index of the type (0 for no position).
+const std::vector<uint8_t>& OracleLengths(uint8_t piece) {
+    static std::map<uint8_t, std::vector<uint8_t>> made;
+    std::vector<uint8_t>& lengths = made[piece];
+    if (!lengths.empty()) return lengths;
     TGlobalRegister reg(PositionTypeCodeOfName(piece == WHITE_QUEEN ? "Q" : "R"));
-    ASSERT_EQ(data.size(), reg.GetIndexCount());
+    lengths.assign(reg.GetIndexCount(), 0);
     TChessboard b(false);
+    for (uint64_t i = 1; i < lengths.size(); ++i) {
+        if (!reg.SetBoardByIndexUntracked(i, b)) continue;
+        uint8_t p = 64;
+        for (uint8_t s = 0; s < 64; ++s)
+            if (b.m_aBoard[s] == piece) p = s;
+        lengths[i] = uint8_t(std::max(0, Oracle(piece).MateIn(b.WhiteKingSquare(), b.BlackKingSquare(), p)));
+    }
+    return lengths;
+}
+
+// Every index of the type holds the solver's mate length.
+void ExpectOracleData(const std::vector<uint8_t>& data, uint8_t piece) {
+    const std::vector<uint8_t>& want = OracleLengths(piece);
+    ASSERT_EQ(data.size(), want.size());
     int longest = 0, wrong = 0;
     for (uint64_t i = 1; i < data.size(); ++i) {
-        int want = 0;
-        if (reg.SetBoardByIndexUntracked(i, b)) {
-            uint8_t p = 64;
-            for (uint8_t s = 0; s < 64; ++s)
-                if (b.m_aBoard[s] == piece) p = s;
-            want = std::max(0, Oracle(piece).MateIn(b.WhiteKingSquare(), b.BlackKingSquare(), p));
-        }
-        if (data[i] != want && ++wrong <= 5) ADD_FAILURE() << "index " << i << ": " << int(data[i]) << " != " << want;
+        if (data[i] != want[i] && ++wrong <= 5) ADD_FAILURE() << "index " << i << ": " << int(data[i]) << " != " << int(want[i]);
         longest = std::max<int>(longest, data[i]);
     }
     EXPECT_EQ(wrong, 0);
@@ -81,6 +96,133 @@ TEST_F(Generator, StatusMapFormGivesTheSameData) {
     EXPECT_EQ(std::filesystem::file_size(Precalc("Q.precalc.BIT_DATA")), 40960u / 4);
     EXPECT_FALSE(std::filesystem::exists(Precalc("Q.precalc.details")));
     EXPECT_FALSE(std::filesystem::exists(Precalc("Q.precalc.lz4")));
+}
+
+// The details entries widened to two bytes during the run (at a White and at
+// a Black level; across a stop and a continuation) keep every mate length
+// of the one-byte form.
+TEST_F(Generator, TwoByteEntriesKeepEveryLength) {
+    struct Case {
+        const char* type;
+        uint8_t piece;
+        uint16_t switchLevel;
+        uint16_t stopAtLevel;  // 0: no stop
+    };
+    for (const Case& c : {Case{"Q", WHITE_QUEEN, 5, 0}, Case{"R", WHITE_ROOK, 6, 9}}) {
+        SCOPED_TRACE(c.type);
+        // The lengths the one-byte form stores (checked above against the solver).
+        const std::vector<uint8_t>& oneByte = OracleLengths(c.piece);
+        const std::string D = std::string(c.type) + ".precalc";
+        const uint64_t count = oneByte.size();
+        if (c.stopAtLevel) {
+            GetGlobalRegisterTestHooks().m_fnBeforeGenerationLevel = [this, &c](uint16_t level) {
+                if (level == c.stopAtLevel) m_RunState = 3;
+            };
+            ASSERT_EQ(GenerateWithTwoByteEntries(c.type, c.switchLevel), GENERATION_CANCELLED);
+            GetGlobalRegisterTestHooks().m_fnBeforeGenerationLevel = nullptr;
+            m_RunState = 0;
+            EXPECT_EQ(std::filesystem::file_size(Precalc(D + ".details")), 2 * count);
+            Prompts::Get().decideThree = [](const std::string& q) {
+                return q.find("already exists") != std::string::npos ? TPromptAnswer::Yes : TPromptAnswer::Cancel;
+            };
+        }
+        ASSERT_EQ(GenerateWithTwoByteEntries(c.type, c.switchLevel), GENERATION_DONE);
+
+        const std::vector<uint16_t> entries = TwoByteEntries(ReadBytes(Precalc(D)));
+        ASSERT_EQ(entries.size(), count);
+        EXPECT_EQ(entries[0], FLAG_TWO_BYTE_ENTRIES);
+        EXPECT_TRUE(std::equal(entries.begin() + 1, entries.end(), oneByte.begin() + 1));
+        // The one-byte file as it stood at the switch: the mates found by then.
+        const std::vector<uint8_t> before = ReadBytes(Precalc(D + ".details.BAK"));
+        ASSERT_EQ(before.size(), count);
+        EXPECT_EQ(*std::max_element(before.begin(), before.end()), (c.switchLevel + 1) / 2);
+        EXPECT_FALSE(std::filesystem::exists(Precalc(D + ".details")));
+        EXPECT_TRUE(std::filesystem::exists(Precalc(D + ".BIT_DATA")));
+        Prompts::Get().Clear();
+    }
+}
+
+// Flag bit 2 of a generated file tells every reader: the cache's finder,
+// the longest-mate scan, the verifier (which fixes two bytes) and the
+// packed form with two-byte elements.
+TEST_F(Generator, TwoByteDataIsReadByEveryReader) {
+    const std::vector<uint8_t>& lengths = OracleLengths(WHITE_QUEEN);
+    const uint64_t count = lengths.size();
+    ASSERT_EQ(GenerateWithTwoByteEntries("Q", 5), GENERATION_DONE);
+    const std::filesystem::path D = Precalc("Q.precalc");
+    Board b({{WHITE_KING, Sq("a1")}, {BLACK_KING, Sq("h8")}, {WHITE_QUEEN, Sq("d4")}});
+
+    auto expectReadersAgree = [&](const char* form) {
+        SCOPED_TRACE(form);
+        GetGlobalRegisterCache().UnloadAll(false);
+        TGlobalRegisterAccessGuard g(FindGlobalRegisterByMaterial(b.board));
+        ASSERT_NE(g.Get(), nullptr);
+        EXPECT_EQ(g.Get()->m_byEntryWidth, 2);
+        int wrong = 0;
+        for (uint64_t i = 1; i < count; ++i) {
+            const uint16_t want = lengths[i] ? uint16_t(2 * lengths[i] - 1) : 0;
+            if (g.Get()->IsMateAtIndex(i) != want && ++wrong <= 3) ADD_FAILURE() << "index " << i;
+        }
+        std::set<uint64_t> longest;
+        EXPECT_EQ(g.Get()->FindMaxMateIndexes(longest, 1, false), 10);
+        ASSERT_EQ(longest.size(), 1u);
+        EXPECT_EQ(lengths[*longest.begin()], 10);
+    };
+    expectReadersAgree("plain file");
+
+    // The verifier: no fault on fresh data; a stored no-mate fixed in two bytes.
+    auto verify = [&](TVerificationCounts& counts) {
+        TRegisterJob job = Job();
+        GetGlobalRegisterCache().UnloadAll(false);
+        GetGlobalRegisterCache().MarkTypeInWork("Q", true);
+        EXPECT_EQ(VerifyPrecalcDataThreadProc(b.board, job, 0, &counts), 1);
+        GetGlobalRegisterCache().MarkTypeInWork("Q", false);
+        m_RunState = 0;
+    };
+    TVerificationCounts counts;
+    verify(counts);
+    EXPECT_EQ(counts.m_nFaults, 0u);
+    const std::vector<uint8_t> fresh = ReadBytes(D);
+    const uint64_t five = uint64_t(std::find(lengths.begin(), lengths.end(), 5) - lengths.begin());
+    std::vector<uint8_t> damaged = fresh;
+    damaged[2 * five] = 0;
+    WriteBytes(D, damaged);
+    Prompts::Get().decideThree = [](const std::string& q) {
+        return q.find("try to fix data") != std::string::npos ? TPromptAnswer::Yes : TPromptAnswer::Cancel;
+    };
+    verify(counts);
+    EXPECT_EQ(counts.m_nFixed, 1u);
+    EXPECT_EQ(ReadBytes(D), fresh);
+
+    // Packed with two-byte elements, read through the cache alone.
+    {
+        auto packer = RandomAccessLZWBuffer::CreatePackedWriter(true);
+        TFilePtr in(std::fopen(D.c_str(), "rb"));
+        ASSERT_TRUE(in);
+        ASSERT_TRUE(packer->PackFromFile(MakePackedFileName(D, true), in.get(), count, FLAG_TWO_BYTE_ENTRIES));
+    }
+    std::filesystem::remove(D);
+    expectReadersAgree("packed file");
+}
+
+// A details file of neither width (cut short, or another type's) is not
+// written into: the run ends before any level and the saved map stays.
+TEST_F(Generator, DetailsFileOfAnotherSizeIsRefused) {
+    GetGlobalRegisterTestHooks().m_fnBeforeGenerationLevel = [this](uint16_t level) {
+        if (level == 3) m_RunState = 3;
+    };
+    ASSERT_EQ(GenerateWithTwoByteEntries("Q", 5), GENERATION_CANCELLED);
+    GetGlobalRegisterTestHooks().m_fnBeforeGenerationLevel = nullptr;
+    m_RunState = 0;
+    const std::vector<uint8_t> map = ReadBytes(Precalc("Q.precalc"));
+    std::vector<uint8_t> details = ReadBytes(Precalc("Q.precalc.details"));
+    details.pop_back();
+    WriteBytes(Precalc("Q.precalc.details"), details);
+    Prompts::Get().decideThree = [](const std::string&) { return TPromptAnswer::Yes; };
+    EXPECT_EQ(GenerateWithTwoByteEntries("Q", 5), GENERATION_FAILED);
+    EXPECT_TRUE(Prompts::Get().Shown("Data file size and/or its header seems improper"));
+    EXPECT_EQ(ReadBytes(Precalc("Q.precalc")), map);
+    EXPECT_EQ(ReadBytes(Precalc("Q.precalc.details")), details);
 }
 
 // A stop keeps the last saved level on disk; the next run continues from it

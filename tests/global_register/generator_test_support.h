@@ -32,6 +32,7 @@ protected:
     void TearDown() override {
         GetGlobalRegisterTestHooks().m_fnBeforeGenerationLevel = nullptr;
         GetGlobalRegisterTestHooks().m_bForceStatusMapForm = false;
+        GetGlobalRegisterTestHooks().m_shTwoByteEntryLevel = 0;
         RegisterFiles::TearDown();
     }
     TRegisterJob Job() {
@@ -63,8 +64,27 @@ protected:
         return data;
     }
 
+    // The status-map form with its details entries widened to two bytes
+    // at `level` (the program does it at 509): the mate lengths of a type
+    // hold no such lengths, so only the switch itself is seen early.
+    uint8_t GenerateWithTwoByteEntries(const std::string& type, uint16_t level) {
+        GetGlobalRegisterTestHooks().m_bForceStatusMapForm = true;
+        GetGlobalRegisterTestHooks().m_shTwoByteEntryLevel = level;
+        const uint8_t r = Generate(type);
+        GetGlobalRegisterTestHooks().m_bForceStatusMapForm = false;
+        GetGlobalRegisterTestHooks().m_shTwoByteEntryLevel = 0;
+        return r;
+    }
+
     std::atomic<uint8_t> m_RunState{0};
 };
+
+// The entries of a two-byte data file (entry 0, the flags, included).
+inline std::vector<uint16_t> TwoByteEntries(const std::vector<uint8_t>& file) {
+    std::vector<uint16_t> entries(file.size() / 2);
+    for (size_t i = 0; i < entries.size(); ++i) entries[i] = uint16_t(file[2 * i] | file[2 * i + 1] << 8);
+    return entries;
+}
 
 // Positions drawn from a type's generated data: a stored n (at most maxN)
 // is a mate in n and none in n - 1 by the mate search without heuristics
