@@ -32,6 +32,10 @@ struct TUndoSnapshot {
     std::set<std::wstring> m_setTags;
 };
 
+// The status line after a White move in a direct-mate problem: "Stalemate",
+// the threats, the kind of mate, or the no-mate text of the last move.
+std::string WhiteMoveStatus(TChessboard& after);
+
 class TBoardSession {
 public:
     TBoardSession();
