@@ -211,7 +211,7 @@ TEST(SessionStatus, WhiteMovesTellThreatsMatesAndStalemate) {
     } rows[] = {
         {"k7/8/1K6/8/8/8/7R/8 w - - 0 1", "h2", "h7", "threat: Rh7-h8 (#1)"},
         {"4k3/8/4K3/8/8/8/8/R7 w - - 0 1", "a1", "a8", " ideal mate"},
-        {"k7/8/1K6/8/8/8/8/2R5 w - - 0 1", "c1", "b1", "Stalemate"},
+        {"k7/8/1KQ5/8/8/8/8/8 w - - 0 1", "c6", "c7", "Stalemate"},
     };
     for (const Row& r : rows) {
         TBoardFixture f(r.fen);
