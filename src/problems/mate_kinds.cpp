@@ -20,9 +20,17 @@ const char* Pick(int language, const char* polish, const char* english, const ch
     return language == 0 ? polish : language == 2 ? ukrainian : english;
 }
 
+uint32_t BucketCountFor(uint16_t rootTotal) {
+    if (rootTotal < 15) return 0x4000;
+    if (rootTotal < 23 || TempRegBudgetMB() <= 8192) return 0x80000;
+    return 0x400000;
+}
+
+}  // namespace
+
 // Black's replies of the listing rule: every piece's moves and the null
 // move of one-colour play, or the check evasions.
-uint8_t ListBlackReplies(const TChessboard& board, TMove* out) {
+uint8_t ListBlackMovesForAnalysis(const TChessboard& board, TMove* out) {
     if (board.m_chBlackChecker != -1) return board.GenerateBlackCheckEvasions(out);
     uint8_t n = 0;
     for (uint8_t sq = 0; sq < 64; ++sq)
@@ -31,7 +39,7 @@ uint8_t ListBlackReplies(const TChessboard& board, TMove* out) {
     return n;
 }
 
-uint8_t ListWhiteMoves(const TChessboard& board, TMove* out) {
+uint8_t ListWhiteMovesForAnalysis(const TChessboard& board, TMove* out) {
     if (board.m_chWhiteChecker != -1) return board.GenerateWhiteCheckEvasions(out);
     uint8_t n = 0;
     for (uint8_t sq = 0; sq < 64; ++sq)
@@ -50,14 +58,6 @@ bool MateInTwoOnSlot(TChessboard& slot) {
     copy->m_shPliesLeft = 3;
     return IsMateInTwo(*copy);
 }
-
-uint32_t BucketCountFor(uint16_t rootTotal) {
-    if (rootTotal < 15) return 0x4000;
-    if (rootTotal < 23 || TempRegBudgetMB() <= 8192) return 0x80000;
-    return 0x400000;
-}
-
-}  // namespace
 
 // ------------------------------------------------------------ move-text lists
 
@@ -197,7 +197,7 @@ uint16_t CollectMatingMoves(TChessboard& board, uint16_t bound, TMatingMovesMap&
         p->TemporaryRegister().SetBucketCount(BucketCountFor(total), true);
     }
     TMove moves[MAX_MOVES];
-    const uint8_t count = ListWhiteMoves(board, moves);
+    const uint8_t count = ListWhiteMovesForAnalysis(board, moves);
     for (uint16_t i = 1; i <= bound; i += 2) {
         uint16_t found = 0;
         for (uint8_t m = 0; m < count; ++m) {
@@ -210,7 +210,7 @@ uint16_t CollectMatingMoves(TChessboard& board, uint16_t bound, TMatingMovesMap&
                 mating = after->m_chBlackChecker != -1 && !after->CanBlackEscapeCheck();
             } else {
                 TMove replies[MAX_MOVES];
-                const uint8_t n = after->FilterLegalBlackMoves(replies, ListBlackReplies(*after, replies));
+                const uint8_t n = after->FilterLegalBlackMoves(replies, ListBlackMovesForAnalysis(*after, replies));
                 if (n == 0) continue;
                 mating = true;
                 bool replyMade = false;

@@ -38,6 +38,16 @@ struct TMoveTextList {
 // Mating moves or threats by their length in half-moves (1, 3, 5 ...).
 using TMatingMovesMap = std::map<uint16_t, TMoveTextList>;
 
+// The moves of the side to move as the analyses list them: every piece's
+// moves a1..h8 (Black also the null move of one-colour play), or the check
+// evasions; not filtered for legality.
+uint8_t ListWhiteMovesForAnalysis(const TChessboard& board, TMove* out);
+uint8_t ListBlackMovesForAnalysis(const TChessboard& board, TMove* out);
+// Mate in two from a position in a ply slot: IsMateInOne with one half-move
+// left, IsMateInTwo with two or three, else IsMateInTwo on a copy in the
+// next slot cut to three half-moves (parent: the slot's parent).
+bool MateInTwoOnSlot(TChessboard& slot);
+
 // TChessboard::GetCheckmateKind: White to move, 1 when White is in check
 // without an evasion; Black to move, 1 when mated, and with `classify` 2
 // for a model and 3 for an ideal mate. 0 otherwise.
