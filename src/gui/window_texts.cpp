@@ -116,6 +116,57 @@ const TText StopPending{"Zatrzymywanie w toku...", "Stop pending...", "Зупи�
 const TText OpeningFile{"Otwieranie pliku...", "Opening file...", "Відкриття файлу..."};
 const TText MovesMadeSoFar{"Wykonane ruchy", "Moves made so far", "Зроблені ходи"};
 const TText UnsavedCaption{"Niezapisane zmiany", "Unsaved changes", "Незбережені зміни"};
+const TText OrLess{" lub mniej) ", " or less) ", " або менше) "};
+const TText FromRegister{" (z rejestru)", " (from register)", " (з реєстру)"};
+const TText NotePass2Off{
+    " UWAGA: Przebieg bez heurystyk jest obecnie wyłączony (zobacz okno wyboru heurystyk)",
+    " NOTE: Pass without heuristics is currently switched off (see heuristics selection dialog box)",
+    " УВАГА: Прохід без евристик зараз вимкнено (див. вікно вибору евристик)"};
+const TText NoSolutionFound{"Nie znaleziono rozwiązania", "No solution found", "Розв'язку не знайдено"};
+const TText ResultOfAnalysis{"Wynik poszukiwania mata", "Result of analysis", "Результат аналізу"};
+const TText AnalysisStoppedByUser{"Analiza przerwana przez użytkownika", "Analysis stopped by user",
+                                  "Аналіз зупинено користувачем"};
+const TText NoValidMoveFound{"Nie znaleziono poprawnego ruchu", "No valid move found", "Не знайдено жодного допустимого ходу"};
+const TText StoppedByUser{" (przerwane przez użytkownika)", " (stopped by user)", " (зупинено користувачем)"};
+const TText EquivalentMoves{"\nRuchy równoważne: ", "\nEquivalent moves: ", "\nРівноцінні ходи: "};
+const TText OnlyReplyPreventingShortMate{"Jedyna odpowiedź zapobiegająca szybkiemu matowi: ",
+                                         "The only reply that prevents short mate: ",
+                                         "Єдина відповідь, що запобігає швидкому мату: "};
+const TText OnlyReplyNoDefence{"Jedyna odpowiedź (nie jest obroną przed matem) : ",
+                               "The only reply (not a defence against mate) : ",
+                               "Єдина відповідь (не захищає від мату) : "};
+const TText OnlyReply{"Jedyna odpowiedź: ", "The only reply: ", "Єдина відповідь: "};
+const TText OnlyReplyShortMateNoDefence{
+    "Jedyna odpowiedź zapobiegająca szybkiemu matowi (nie jest obroną przed matem) : ",
+    "The only reply that prevents short mate (not a defence against mate) : ",
+    "Єдина відповідь, що запобігає швидкому мату (не захищає від мату) : "};
+const TText NoDefenceBestLooks{"Nie znaleziono obrony przed matem. Najlepiej wygląda: ",
+                               "Not found any defence against mate. The best looks: ",
+                               "Не знайдено захисту від мату. Найкраще виглядає: "};
+const TText RefutedWith{"Mat w zadanej liczbie ruchów został obalony przez: ",
+                        "Mate in the requested stipulation was refuted with: ",
+                        "Мат у заданій умові спростовано ходом: "};
+const TText DefenceThreadCompleted{"Wątek szukający obrony czarnych w problemie %1 zakończył działanie sukcesem.",
+                                   "Thread looking for black's defence in problem %1 has completed successfully.",
+                                   "Потік пошуку захисту чорних у задачі %1 успішно завершено."};
+const TText FollowingMovesFound{"Znaleziono następujące ruchy:", "The following moves have been found:",
+                                "Знайдено такі ходи:"};
+const TText NoDataInTemporaryRegister{
+    "Brak danych w rejestrze tymczasowym.\n\nPrzedstawiona obrona czarnych może być niepoprawna.",
+    "No data in temporary register.\n\nDefence by black that will be presented may be incorrect.",
+    "Немає даних у тимчасовому реєстрі.\n\nПоказаний захист чорних може бути неправильним."};
+const TText WaitText{"...czekaj...", "...wait...", "...зачекайте..."};
+const TText GameThreadCompleted{"Wątek zakończył pracę.", "A thread has completed.", "Потік завершив роботу."};
+const TText NoMoveFoundOfProblem{"Nie znaleziono ruchu na szachownicy problemu nr ",
+                                 "No move found on chessboard of problemm no ",
+                                 "Не знайдено ходу на дошці задачі № "};
+const TText MoveMadeOfProblem{"Wykonano ruch na szachownicy problemu nr ", "Move made on chessboard of problem no ",
+                              "Зроблено хід на дошці задачі № "};
+const TText ThreadCompletedWithError{"Wątek zakończył pracę z błędem.", "A thread has completed with error.",
+                                     "Потік завершив роботу з помилкою."};
+const TText BecauseOfError{" z powodu błędu: ", " because of the following error: ", " через помилку: "};
+const TText AnErrorHasOccurred{"Wystąpił błąd", "An error has occurred", "Сталася помилка"};
+const TText RefutationsFoundSoFar{"Dotąd znalezione obalenia: ", "Refutations found so far: ", "Знайдені спростування: "};
 }  // namespace texts
 
 const std::vector<TText>& MenuTitles() {

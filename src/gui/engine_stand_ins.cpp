@@ -1,0 +1,124 @@
+#include "gui/engine_stand_ins.h"
+
+#include <mutex>
+
+#include "core/search_context.h"
+#include "problems/chess_problem.h"
+#include "problems/mate_kinds.h"
+#include "problems/program_options.h"
+#include "search/mate_search.h"
+#include "search/problem_link.h"
+#include "search/solve_run.h"
+
+std::atomic<bool> HeuristicsDialogFirst{false};
+
+uint8_t FindMateBlackToMoveLevel1(TChessboard& board) {
+    // TODO(FindMateBlackToMoveLevel1): stand-in until the level-1 black node
+    // lands: Black's replies one after the other on this thread, each
+    // searched by the white node; with all refutations wanted every reply
+    // is searched, else the first refutation ends the search.
+    TChessProblem* p = board.m_pProblem;
+    TSearchContext* context = board.m_pSearchContext;
+    if (context == nullptr) return 0;
+    TChessboard* lineRoot = context->m_pLineRootBoard;
+    context->ResetPositionData(true);
+    context->m_pLineRootBoard = lineRoot;
+    context->m_shWorkerId = 0;
+    context->m_byMaxThreadsPerSplit = 1;
+    context->m_nStartHeuristics = board.m_nHeuristics;
+    const bool allRefutations = p != nullptr && (p->m_bySearchMode & 2) != 0;
+    TMove moves[256];
+    const uint8_t count = ListBlackMovesForAnalysis(board, moves);
+    bool refuted = false, doubtful = false;
+    for (uint8_t i = 0; i < count; ++i) {
+        if (IsStopForThread(p, 0)) return 253;
+        TChessboard* child = PrepareChild(board);
+        if (child == nullptr) return 0;
+        TMove m = moves[i];
+        const uint8_t made = child->MakeBlackMove(m, false);
+        if (made == MOVE_REFUSED) continue;
+        ProblemAddPositionCount(p, 1);
+        int8_t answer = NODE_NO_MATE;
+        if (made != MOVE_MADE_BLACK_ESCAPES) {
+            if (child->m_shPliesLeft == 0) answer = NODE_NO_MATE;
+            else answer = FindMate(*child, true);
+        }
+        if (answer == NODE_MATE) continue;
+        if (IsStopForThread(p, 0)) return 253;
+        if (answer == NODE_DOUBTFUL && made != MOVE_MADE_BLACK_ESCAPES) {
+            doubtful = true;
+            continue;
+        }
+        refuted = true;
+        if (p != nullptr) {
+            SetRootMoveExclusion(*p, moves[i]);
+            if (p->m_pfnRefutationFound) {
+                const std::string text = FormatMoveOnBoard(board, moves[i]);
+                p->m_pfnRefutationFound(moves[i].AsUInt32(), text.c_str(), p->m_nId, p->m_wsDescription);
+            }
+        }
+        if (!allRefutations) break;
+    }
+    if (refuted) return 0;
+    return doubtful ? 255 : 1;
+}
+
+int8_t TryRelaxSpecialHeuristics(TChessboard&) {
+    // TODO(TryRelaxSpecialHeuristics): stand-in until the relaxation of the
+    // special heuristics lands: nothing is left to relax.
+    return 0;
+}
+
+uint32_t CountRemainingRelaxations(TChessboard&, bool) {
+    // TODO(CountRemainingRelaxations): stand-in until the relaxation lands.
+    return 0;
+}
+
+uint32_t SolveCopyOfProblem(TChessboard&) {
+    // TODO(SolveCopyOfProblem): stand-in until the automatic choice of the
+    // special heuristics lands: none, so the search is exact.
+    return 0;
+}
+
+bool RestoreHeuristicsSnapshot(TChessProblem&, TChessboard&) {
+    // TODO(TChessProblem::RestoreHeuristicsSnapshot): stand-in until the
+    // problem record keeps a snapshot: there is none.
+    return false;
+}
+
+uint8_t FindKeyMovesInTemporaryRegister(TChessboard&, TMove*) {
+    // TODO(FindKeyMovesInTemporaryRegister): stand-in until the core's
+    // register lookup of key moves lands: none, the engine search finds them.
+    return 0;
+}
+
+bool PromptHeuristicsAtRoot(TChessboard& root) {
+    // TODO(AnalyseRootWhiteMoves): the root analysis asks this itself once
+    // it lands; until then the window's threads ask before the engine runs.
+    TChessProblem* p = root.m_pProblem;
+    const bool asked = HeuristicsDialogFirst.exchange(false) || ProgramOptions().PromptHeuristics.load();
+    if (p == nullptr || !asked || p->m_pfnHeuristicsPrompt == nullptr) return true;
+    if (p->m_pfnHeuristicsPrompt(&root, 0, nullptr) == 1) return true;
+    p->m_bStopRequested = true;
+    p->StopAllThreads();
+    return false;
+}
+
+void ClearExcludedRootMoves(TChessProblem& problem) {
+    std::lock_guard<platform::CriticalSection> lock(problem.m_cs);
+    problem.m_vExcludedRootMoves.clear();
+    problem.m_vExcludedRootMoveFlags.clear();
+}
+
+void SetRootMoveExclusion(TChessProblem& problem, const TMove& move) {
+    std::lock_guard<platform::CriticalSection> lock(problem.m_cs);
+    for (const TMove& m : problem.m_vExcludedRootMoves)
+        if (TMove::IsSameMove(m, move)) return;
+    problem.m_vExcludedRootMoves.push_back(move);
+    problem.m_vExcludedRootMoveFlags.push_back(0);
+}
+
+std::vector<TMove> GetExcludedRootMoves(TChessProblem& problem) {
+    std::lock_guard<platform::CriticalSection> lock(problem.m_cs);
+    return problem.m_vExcludedRootMoves;
+}
