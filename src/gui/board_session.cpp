@@ -277,6 +277,23 @@ bool TBoardSession::PlayKeyMove(const TMove& move) {
     return true;
 }
 
+std::vector<TMove> TBoardSession::LineMoves() const {
+    std::vector<TMove> moves;
+    for (const TChessboard* b = m_pDisplayed; b != &m_playRoot && b != nullptr; b = b->m_pParent)
+        moves.push_back(b->m_LastMove);
+    std::reverse(moves.begin(), moves.end());
+    return moves;
+}
+
+bool TBoardSession::PlayFoundMove(const TMove& move) {
+    TChessboard* child = TryGeneratedMove(*m_pDisplayed, move);
+    if (child == nullptr) return false;
+    m_bSetupModeOff = true;
+    PopMadeMove(move);
+    m_pDisplayed = child;
+    return true;
+}
+
 void TBoardSession::EditStartSquares() {
     TChessProblem* p = CurrentProblem();
     p->m_pRootBoard->RebuildDerivedFields(true);  // an unfinished set-up may not be valid yet

@@ -97,6 +97,11 @@ public:
     void PopMadeMove(const TMove& move);
     // Makes the solve's key move from the start position.
     bool PlayKeyMove(const TMove& move);
+    // The moves from the start position to the shown one, first first.
+    std::vector<TMove> LineMoves() const;
+    // Plays a move an analysis found on the shown position (no set-up
+    // check, no questions); false when it does not fit.
+    bool PlayFoundMove(const TMove& move);
 
     // ------------------------------------------------ set-up edits
     void SetupPlacePiece(uint8_t square, uint8_t piece);

@@ -56,6 +56,7 @@ TBoardLook TBoardSurface::Look() const {
     look.m_nHovered = m_nHovered;
     look.m_bIllegalTarget = m_bIllegalTarget;
     look.m_origin = kBoardRect.topLeft();
+    look.m_nHighlighted = m_window.HighlightedSquare();
     return look;
 }
 
@@ -225,7 +226,7 @@ void TBoardSurface::ClearDrag() {
 }
 
 void TBoardSurface::mousePressEvent(QMouseEvent* event) {
-    if (!m_window.IsReady() || m_window.IsSolving() || event->button() != Qt::LeftButton) return;
+    if (!m_window.IsReady() || m_window.IsBusy() || event->button() != Qt::LeftButton) return;
     const QPoint pt = event->position().toPoint();
     TBoardSession& s = m_window.Session();
     const int sq = SquareAt(pt, Look());
@@ -262,7 +263,7 @@ void TBoardSurface::mouseReleaseEvent(QMouseEvent* event) {
     const int sq = SquareAt(pt, Look());
     const int source = m_nDragSource;
     if (event->button() == Qt::MiddleButton) {
-        if (kStartStop.contains(pt) && !m_window.IsSolving()) m_window.StartSolving(false);
+        if (kStartStop.contains(pt) && !m_window.IsBusy()) m_window.ShowMainVariantCommand(false);
         return;
     }
     if (event->button() != Qt::LeftButton) return;
@@ -277,11 +278,11 @@ void TBoardSurface::mouseReleaseEvent(QMouseEvent* event) {
         m_window.NavigateProblems(kPrevious.contains(pt) ? -1 : +1);
     } else if (kDescription.contains(pt) && !s.IsSetupMode()) {
         m_window.OpenDescriptionEditor();
-    } else if (!m_window.IsSolving() && !s.IsSetupMode() && kBack.contains(pt)) {
+    } else if (!m_window.IsBusy() && !s.IsSetupMode() && kBack.contains(pt)) {
         m_window.TakeBackMove();
-    } else if (!m_window.IsSolving() && !s.IsSetupMode() && kRedo.contains(pt)) {
+    } else if (!m_window.IsBusy() && !s.IsSetupMode() && kRedo.contains(pt)) {
         m_window.RedoMove();
-    } else if (s.IsSetupMode() && !m_window.IsSolving()) {
+    } else if (s.IsSetupMode() && !m_window.IsBusy()) {
         if (source >= 0 && sq >= 0 && sq != source) {
             s.SetupMovePiece(static_cast<uint8_t>(source), static_cast<uint8_t>(sq));
         } else if (source >= 0 && sq < 0) {

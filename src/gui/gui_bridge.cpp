@@ -64,10 +64,14 @@ void TGuiBridge::OnProgress(TChessboard* board) {
 }
 
 void TGuiBridge::SolutionFound(uint32_t move, const char* text, uint32_t problemId, const std::wstring&) {
-    if (TGuiBridge* b = Instance()) b->OnSolution(move, text, problemId);
+    if (TGuiBridge* b = Instance()) b->OnSolution(move, text, problemId, false);
 }
 
-void TGuiBridge::OnSolution(uint32_t move, const char* text, uint32_t problemId) {
+void TGuiBridge::RefutationFound(uint32_t move, const char* text, uint32_t problemId, const std::wstring&) {
+    if (TGuiBridge* b = Instance()) b->OnSolution(move, text, problemId, true);
+}
+
+void TGuiBridge::OnSolution(uint32_t move, const char* text, uint32_t problemId, bool refutation) {
     std::lock_guard lock(m_mutex);
     auto& [set, solutions] = m_mapSolutions[problemId];
     if (text == nullptr) {
@@ -77,7 +81,8 @@ void TGuiBridge::OnSolution(uint32_t move, const char* text, uint32_t problemId)
     }
     const uint32_t key = (move & 0xFFFF) | (((move >> 16) & KIND_MASK) << 16);  // from, to, promotion kind
     if (!set.insert(key).second) return;
-    solutions += solutions.empty() ? SelectLanguageText(texts::SolutionsFoundSoFar) : ", ";
+    solutions += solutions.empty() ? SelectLanguageText(refutation ? texts::RefutationsFoundSoFar : texts::SolutionsFoundSoFar)
+                                   : ", ";
     solutions += text;
 }
 

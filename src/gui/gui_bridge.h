@@ -50,13 +50,16 @@ public:
     // Engine callbacks (any thread).
     static void ProgressCallback(TChessboard* board, const void* key);
     static void SolutionFound(uint32_t move, const char* text, uint32_t problemId, const std::wstring& description);
+    // The same for the refutations of Black's best defence ("Refutations
+    // found so far: ").
+    static void RefutationFound(uint32_t move, const char* text, uint32_t problemId, const std::wstring& description);
     // Installed as the problem's pass-start callback: the window's progress
     // output replaces the console's for each pass.
     static void PassStarting(TChessProblem* problem);
 
 private:
     void OnProgress(TChessboard* board);
-    void OnSolution(uint32_t move, const char* text, uint32_t problemId);
+    void OnSolution(uint32_t move, const char* text, uint32_t problemId, bool refutation);
 
     mutable std::mutex m_mutex;  // guards the snapshot, the throttle and the solutions
     std::atomic<const TChessProblem*> m_pObserved{nullptr};

@@ -22,6 +22,7 @@
 #include "problems/problem_file.h"
 #include "problems/program_options.h"
 #include "problems/solving_driver.h"
+#include "gui/engine_stand_ins.h"
 #include "problems/text_encoding.h"
 #include "registers/register_settings.h"
 #include "search/solve_run.h"
@@ -39,15 +40,6 @@ int64_t LastWriteOf(const std::filesystem::path& path) {
 }
 
 }  // namespace
-
-// A solve running on its own thread; the window keeps it until the thread
-// has posted its end.
-struct TMainWindow::TRun {
-    uint32_t m_nProblemId = 0;
-    TChessProblem* m_pProblem = nullptr;
-    bool m_bAllSolutions = false;
-    platform::Thread m_thread;
-};
 
 TMainWindow::TMainWindow(std::unique_ptr<TUiPort> port, QWidget* parent)
     : QMainWindow(parent),
@@ -146,7 +138,7 @@ void TMainWindow::UpdateMenuState() {
     const int language = ProgramOptions().LanguageId;
     if (language != m_nAppliedLanguage) ApplyLanguageToMenus();
     const TChessboard* board = m_session.DisplayedBoard();
-    const bool busy = IsSolving();
+    const bool busy = IsBusy();
     const bool idle = !busy && m_bReady;
     const bool white = board->IsWhiteToMove();
     const bool paused = IsRunPaused();
@@ -159,11 +151,12 @@ void TMainWindow::UpdateMenuState() {
     for (int id : {137, 210, 211}) set(id, idle);
     set(150, idle && !m_session.IsAtStart());
     set(151, idle && !m_session.TakenBackMoves().empty());
-    // TODO(SolveFromCurrentPositionThreadProc, BlackDefenceThreadProc):
-    // searches from a position of the line land with their threads; until
-    // then a solve starts from the problem's start position only.
-    set(140, idle && white && m_session.IsAtStart());
-    set(141, idle && white && m_session.IsAtStart());
+    // From the start position White moves; elsewhere either side, while
+    // half-moves are left.
+    const bool solvable = m_session.IsAtStart() ? white : board->m_shPliesLeft > 0;
+    set(140, idle && solvable);
+    set(141, idle && solvable);
+    set(164, idle && solvable);
     set(142, busy);
     set(143, busy && !paused);
     set(144, busy && paused);
@@ -241,18 +234,19 @@ void TMainWindow::RunCommand(int id) {
     case 129: close(); break;
     case 137: ToggleSetupMode(); break;
     case 208:
-        if (!IsSolving()) m_session.UndoPositionEdit();
+        if (!IsBusy()) m_session.UndoPositionEdit();
         break;
     case 209:
-        if (!IsSolving()) m_session.RedoPositionEdit();
+        if (!IsBusy()) m_session.RedoPositionEdit();
         break;
     case 210:
     case 211:
-        if (!IsSolving() && !m_session.ChangeStipulationLength(id == 210 ? 1 : -1))
+        if (!IsBusy() && !m_session.ChangeStipulationLength(id == 210 ? 1 : -1))
             ShowInfo(Tr(texts::ToolUnavailableWhileSolving));
         break;
     case 140: StartSolving(false); break;
     case 141: StartSolving(true); break;
+    case 164: ShowMainVariantCommand(QApplication::keyboardModifiers() & Qt::ShiftModifier); break;
     case 142: StopSolving(); break;
     case 143: PauseSolving(); break;
     case 144: ResumeSolving(); break;
@@ -463,7 +457,7 @@ bool TMainWindow::ToggleSetupMode() {
 }
 
 void TMainWindow::PlayUserMove(uint8_t from, uint8_t to) {
-    if (IsSolving() || from > 63 || to > 63) return;
+    if (IsBusy() || from > 63 || to > 63) return;
     TMove move{from, to, 0, 0};
     if (m_session.IsPromotionMove(from, to)) {
         static const uint8_t kinds[] = {KIND_QUEEN, KIND_ROOK, KIND_BISHOP, KIND_KNIGHT};
@@ -485,14 +479,14 @@ void TMainWindow::PlayUserMove(uint8_t from, uint8_t to) {
 }
 
 void TMainWindow::TakeBackMove() {
-    if (IsSolving()) return;
+    if (IsBusy()) return;
     m_session.TakeBackMove();
     SetStatusText(QString());
     UpdateMenuState();
 }
 
 void TMainWindow::RedoMove() {
-    if (IsSolving()) return;
+    if (IsBusy()) return;
     std::string error;
     if (!m_session.RedoMove(error) && !error.empty()) ShowInfo(QString::fromStdString(error));
     UpdateMenuState();
@@ -573,33 +567,37 @@ bool TMainWindow::IsRunPaused() const {
 }
 
 void TMainWindow::StartSolving(bool allSolutions) {
-    if (IsSolving()) {
+    if (m_nShowMainVariantState == 2) {
+        // Solve goes on with a paused main-variant run.
+        m_nShowMainVariantState = m_session.DisplayedBoard()->m_shPliesLeft > 0 ? 1 : 0;
+        if (m_nShowMainVariantState == 0) {
+            UpdateMenuState();
+            Repaint();
+            return;
+        }
+    }
+    if (IsBusy()) {
         ShowInfo(Tr(texts::SearchPending));
         return;
     }
     if (m_session.IsSetupMode() && !ToggleSetupMode()) return;  // an invalid position starts nothing
     TChessProblem* p = m_session.CurrentProblem();
-    if (p == nullptr || !m_session.IsAtStart() || !m_session.DisplayedBoard()->IsWhiteToMove()) return;
+    if (p == nullptr) return;
+    const TChessboard* shown = m_session.DisplayedBoard();
+    if (p->m_byType == PROBLEM_GAME) return StartAnalysisRun(TRunKind::GameMove, allSolutions);
+    if (!m_session.IsAtStart()) {
+        if (shown->m_shPliesLeft == 0) return;
+        return StartAnalysisRun(shown->IsWhiteToMove() ? TRunKind::CurrentPosition : TRunKind::BlackDefence,
+                                allSolutions);
+    }
+    if (!shown->IsWhiteToMove()) return;
 
     const TProgramOptions& o = ProgramOptions();
     ApplyOptionsToProblem(o, *p, false);
     p->m_bySolutionMode = allSolutions ? 2 : 1;
     p->m_byThreadCount = static_cast<uint8_t>(std::min<uint32_t>(o.EngineThreadCount, 255));
-    p->m_pfnSolutionFound = &TGuiBridge::SolutionFound;
-    p->m_pfnPassStarting = &TGuiBridge::PassStarting;
-    p->m_bStopRequested = false;
-    TGuiBridge::SolutionFound(0, nullptr, p->m_nId, p->m_wsDescription);
-    m_pBridge->SetObservedProblem(p);
-    // Made here, before the run's thread starts: the progress timer reads it
-    // while the run uses it, and a register made lazily by the run would race.
-    p->TemporaryRegister();
+    PrepareProblemForRun(*p);
     m_bChangedAtRunStart = m_session.IsProblemChanged();
-    m_progress = TProgressView{};
-    m_nLastSerial = 0;
-    m_nClockSeconds = 0;
-    m_bStatusMode = false;
-    m_sStatus.clear();
-
     m_pRun = std::make_unique<TRun>();
     m_pRun->m_nProblemId = p->m_nId;
     m_pRun->m_pProblem = p;
@@ -613,7 +611,8 @@ void TMainWindow::StartSolving(bool allSolutions) {
             bool timeLimitHit = false;
             QString error;
             try {
-                SolveProblem(*p, keys, this, elapsed, false, rec, promptMs, 0, false, nullptr, timeLimitHit);
+                if (PromptHeuristicsAtRoot(*p->m_pRootBoard))
+                    SolveProblem(*p, keys, this, elapsed, false, rec, promptMs, 0, false, nullptr, timeLimitHit);
             } catch (...) {
                 error = ExceptionText();
             }
@@ -630,6 +629,7 @@ void TMainWindow::StartSolving(bool allSolutions) {
 }
 
 void TMainWindow::StopSolving() {
+    m_nShowMainVariantState = 0;
     if (!m_pRun) return;
     TChessProblem* p = m_pRun->m_pProblem;
     p->m_bStopRequested = true;
@@ -711,6 +711,8 @@ void TMainWindow::OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, b
                                      Tr(texts::MoreThanOneSolution).arg(keys.size()), TBoxKind::Information);
             }
             if (!keys.empty()) m_session.PlayKeyMove(keys.front());
+            if (!keys.empty()) m_pBridge->Post([this] { ContinueMainVariant(); });
+            else m_nShowMainVariantState = 0;
         }
     }
     UpdateMenuState();

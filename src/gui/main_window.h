@@ -7,12 +7,14 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "gui/board_session.h"
 #include "gui/ui_port.h"
+#include "gui/window_searches.h"
 #include "problems/problem_search.h"
 #include "platform/thread.h"
 
@@ -72,7 +74,20 @@ public:
     bool IsDescriptionEditorOpen() const { return m_pDescriptionEditor != nullptr; }
 
     // ---------------------------------------------------------------- commands
+    // Starts the search that fits the shown position: the problem's start
+    // position, White's mate from a position of the line, Black's best
+    // defence, or the engine's move in a game problem.
     void StartSolving(bool allSolutions);
+    // Solve and show the whole main variant: the searches follow each
+    // other, each playing its move, until the line ends or nothing is found.
+    void ShowMainVariantCommand(bool allSolutions);
+    int MainVariantState() const { return m_nShowMainVariantState; }
+    // Pause between framing a found move and making it, and after it.
+    void SetMovePauseMs(int ms) { m_nMovePauseMs = ms; }
+    bool IsMoveBeingShown() const { return m_bMoveShowing; }
+    int HighlightedSquare() const { return m_nHighlightedSquare; }
+    // A search runs, or a found move is being shown.
+    bool IsBusy() const { return IsSolving() || m_bMoveShowing; }
     void StopSolving();
     void PauseSolving();
     void ResumeSolving();
@@ -131,6 +146,8 @@ public:
 
 signals:
     void solveFinished();
+    // A move a search found has been shown on the board.
+    void moveShown();
     void loadingFinished();
 
 protected:
@@ -138,7 +155,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct TRun;
+    enum class TRunKind { StartPosition, CurrentPosition, BlackDefence, GameMove };
+    // A search running on its own thread; the window keeps it until the
+    // thread has posted its end.
+    struct TRun {
+        uint32_t m_nProblemId = 0;
+        TChessProblem* m_pProblem = nullptr;
+        bool m_bAllSolutions = false;
+        TRunKind m_kind = TRunKind::StartPosition;
+        platform::Thread m_thread;
+    };
+    void StartAnalysisRun(TRunKind kind, bool allSolutions);
+    void OnAnalysisFinished(TRunKind kind, TRunOutcome outcome);
+    void PlayMoveOnShownBoard(const TMove& move, std::function<void()> then);
+    void ContinueMainVariant();
+    // Callbacks, counters and the run state of a problem about to be searched.
+    void PrepareProblemForRun(TChessProblem& p);
     void BuildMenus();
     void ApplyLanguageToMenus();
     void FinishLoading(std::shared_ptr<TProblemCollection> collection, const QString& error, const std::filesystem::path& path);
@@ -171,6 +203,10 @@ private:
     int m_nProgressRefreshes = 0;
 
     std::unique_ptr<TRun> m_pRun;
+    int m_nShowMainVariantState = 0;  // 0 off, 1 running, 2 paused
+    int m_nMovePauseMs = 800;
+    bool m_bMoveShowing = false;
+    int m_nHighlightedSquare = -1;
     bool m_bClosePending = false;
     bool m_bChangedAtRunStart = false;
     int m_nClockSeconds = 0;

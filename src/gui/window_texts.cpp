@@ -236,6 +236,8 @@ const std::vector<TMenuCommand>& MenuCommands() {
         {141, 2, {"Znajdź &wszystkie rozwiązania (prawy klawisz na przycisku Start)",
                   "Find &all solutions(right click on Start button)",
                   "Знайти &всі розв'язки (права кнопка на кнопці Старт)"}, "Shift+F5", false},
+        {164, 2, {"Rozwiąż i pokaż cały wariant &główny", "Solve and show whole main &variant",
+                  "Розв'язати й показати весь основний &варіант"}, "Alt+F5", false},
         {142, 2, {"&Zatrzymaj rozwiązywanie", "&Stop solving", "&Зупинити розв'язування"}, "", false},
         {143, 2, {"&Pauza (prawy klawisz)", "&Pause (right click)", "&Пауза (права кнопка)"}, "", false},
         {144, 2, {"&Wznów rozwiązywanie", "&Resume solving", "&Відновити розв'язування"}, "", false},
