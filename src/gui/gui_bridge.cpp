@@ -1,6 +1,9 @@
 #include "gui/gui_bridge.h"
 
 #include <QMetaObject>
+#include <QThread>
+#include <chrono>
+#include <condition_variable>
 #include <algorithm>
 
 #include "core/chessboard.h"
@@ -23,6 +26,44 @@ TGuiBridge::~TGuiBridge() {
 }
 
 void TGuiBridge::Post(std::function<void()> fn) { QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection); }
+
+bool TGuiBridge::Call(std::function<void()> fn) {
+    if (m_pClosing->load()) return false;
+    if (QThread::currentThread() == thread()) {
+        fn();
+        return true;
+    }
+    // The call's state outlives a caller that gave up: `fn` runs under the
+    // state's lock, and only while the caller still waits.
+    struct TState {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false, abandoned = false;
+    };
+    auto state = std::make_shared<TState>();
+    QMetaObject::invokeMethod(
+        this,
+        [state, fn = std::move(fn)] {
+            std::unique_lock lock(state->mutex);
+            if (state->abandoned) return;
+            fn();
+            state->finished = true;
+            state->done.notify_all();
+        },
+        Qt::QueuedConnection);
+    const std::shared_ptr<std::atomic<bool>> closing = m_pClosing;
+    std::unique_lock lock(state->mutex);
+    while (!state->finished) {
+        if (closing->load()) {
+            state->abandoned = true;
+            return false;
+        }
+        state->done.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+void TGuiBridge::Close() { m_pClosing->store(true); }
 
 void TGuiBridge::SetObservedProblem(const TChessProblem* problem) {
     std::lock_guard lock(m_mutex);

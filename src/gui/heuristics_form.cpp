@@ -179,11 +179,6 @@ void Assign(T& to, const T& from) {
 
 // ------------------------------------------------------------ form
 
-std::string THeuristicsForm::Text(int id) const {
-    auto it = m_mapText.find(id);
-    return it == m_mapText.end() ? std::string() : it->second;
-}
-
 const std::vector<int>& HeuristicsFormCheckControls() {
     static const std::vector<int> ids = {1010, 1015, 1020, 1025, 1030, 1031, 1041, 1043, 1044, 1040, 1046, 1407, 1416,
                                          1445, 1450, 1452, 1211, 1060, 1050, 1070, 1080, 1082, 1084, 1090, 1100, 1102,

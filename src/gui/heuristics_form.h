@@ -24,19 +24,11 @@
 #include <vector>
 
 #include "core/chessboard.h"
+#include "gui/dialog_form.h"
 
 class TChessProblem;
 
-struct THeuristicsForm {
-    std::set<int> m_setChecked;
-    std::map<int, std::string> m_mapText;
-    std::set<int> m_setDisabled;
-
-    bool Checked(int id) const { return m_setChecked.count(id) != 0; }
-    void Check(int id, bool on) { on ? void(m_setChecked.insert(id)) : void(m_setChecked.erase(id)); }
-    std::string Text(int id) const;
-    void SetText(int id, const std::string& text) { m_mapText[id] = text; }
-};
+using THeuristicsForm = TDialogForm;
 
 // Every control of the dialog that carries a value, in the dialog's order:
 // the check boxes and radio buttons, and the edit fields.
