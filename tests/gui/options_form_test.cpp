@@ -99,7 +99,7 @@ TEST(OptionsDialog, ThreadsAndLevels) {
         EXPECT_EQ(opt.o.EngineThreadCount, r.threadCount) << r.threads << "^" << r.levels;
         EXPECT_EQ(opt.o.MultithreadingLevels, r.levelCount) << r.threads << "^" << r.levels;
         EXPECT_EQ(Told(messages, "value truncated/adjusted"), r.notice) << r.threads << "^" << r.levels;
-        if (!accepted) EXPECT_TRUE(Told(messages, "Too many threads and/or multithreading levels."));
+        EXPECT_EQ(Told(messages, "Too many threads and/or multithreading levels."), !accepted);
     }
 }
 
