@@ -30,6 +30,12 @@ void TMainWindow::PrepareProblemForRun(TChessProblem& p) {
     p.m_pfnSolutionFound = &TGuiBridge::SolutionFound;
     p.m_pfnRefutationFound = &TGuiBridge::RefutationFound;
     p.m_pfnPassStarting = &TGuiBridge::PassStarting;
+    p.m_pfnHeuristicsPrompt = &TMainWindow::HeuristicsPromptCallback;
+    {
+        std::lock_guard lock(m_promptMutex);
+        m_remembered.Clear();
+    }
+    m_nPromptTotalMs = 0;
     TGuiBridge::SolutionFound(0, nullptr, p.m_nId, p.m_wsDescription);
     m_pBridge->SetObservedProblem(&p);
     SetProgressTextCallback(&TGuiBridge::ProgressCallback);

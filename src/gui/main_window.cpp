@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "core/chess_exception.h"
+#include "core/search_context.h"
 #include "gui/board_surface.h"
 #include "gui/collection_texts.h"
 #include "gui/gui_bridge.h"
@@ -53,6 +54,7 @@ TMainWindow::TMainWindow(std::unique_ptr<TUiPort> port, QWidget* parent)
     setWindowTitle(Tr(texts::ProgramTitle));
     BuildMenus();
     qApp->installEventFilter(this);
+    RegisterPromptWindow(true);
 
     connect(&m_clockTimer, &QTimer::timeout, this, [this] {
         ++m_nClockSeconds;
@@ -80,6 +82,9 @@ TMainWindow::TMainWindow(std::unique_ptr<TUiPort> port, QWidget* parent)
 
 TMainWindow::~TMainWindow() {
     qApp->removeEventFilter(this);
+    RegisterPromptWindow(false);
+    // A search waiting for an answer of the window gets none.
+    m_pBridge->Close();
     if (m_pRun) {
         // Only reached when the window goes without closing (tests): the run
         // must not outlive the problems it reads.
@@ -157,6 +162,10 @@ void TMainWindow::UpdateMenuState() {
     set(140, idle && solvable);
     set(141, idle && solvable);
     set(164, idle && solvable);
+    set(677, idle && solvable);
+    set(679, idle && solvable);
+    set(171, idle);
+    set(223, IsSolving());
     set(142, busy);
     set(143, busy && !paused);
     set(144, busy && paused);
@@ -247,6 +256,14 @@ void TMainWindow::RunCommand(int id) {
     case 140: StartSolving(false); break;
     case 141: StartSolving(true); break;
     case 164: ShowMainVariantCommand(QApplication::keyboardModifiers() & Qt::ShiftModifier); break;
+    case 677:
+    case 679:
+        HeuristicsDialogFirst = true;
+        StartSolving(id == 679);
+        break;
+    case 171: ShowSortIndicationsDialog(*m_session.DisplayedBoard()); break;
+    case 170: ShowOptionsDialog(); break;
+    case 223: ShowAnalysisSettings(); break;
     case 142: StopSolving(); break;
     case 143: PauseSolving(); break;
     case 144: ResumeSolving(); break;
@@ -611,7 +628,10 @@ void TMainWindow::StartSolving(bool allSolutions) {
             bool timeLimitHit = false;
             QString error;
             try {
-                if (PromptHeuristicsAtRoot(*p->m_pRootBoard))
+                // The dialog writes into the root's search context.
+                TChessboard& root = *p->m_pRootBoard;
+                if (root.m_pSearchContext == nullptr) root.m_pSearchContext = new TSearchContext(&root);
+                if (PromptHeuristicsAtRoot(root))
                     SolveProblem(*p, keys, this, elapsed, false, rec, promptMs, 0, false, nullptr, timeLimitHit);
             } catch (...) {
                 error = ExceptionText();

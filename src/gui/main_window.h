@@ -10,9 +10,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "gui/board_session.h"
+#include "gui/heuristics_form.h"
 #include "gui/ui_port.h"
 #include "gui/window_searches.h"
 #include "problems/problem_search.h"
@@ -89,6 +91,26 @@ public:
     // A search runs, or a found move is being shown.
     bool IsBusy() const { return IsSolving() || m_bMoveShowing; }
     void StopSolving();
+
+    // ---------------------------------------------------------------- solver dialogs
+    void ShowOptionsDialog();
+    // The sort indications of the board's problem (the shown board, or the
+    // position a heuristics prompt asks about).
+    void ShowSortIndicationsDialog(TChessboard& board);
+    // The heuristics dialog for a prompted position (window thread); true
+    // after OK.
+    bool ShowHeuristicsDialog(TChessboard& position);
+    // The settings of the current problem's running analysis in a box.
+    void ShowAnalysisSettings();
+    // The problems' heuristics prompt: called on a solving thread, shows the
+    // dialog on the window's thread once per run (later prompts of the run
+    // get the first choice); 1 OK, 2 Cancel.
+    static int HeuristicsPromptCallback(TChessboard* position, uint8_t value, void* pointer);
+    int RunHeuristicsPrompt(TChessboard& position);
+    // The window that answers the prompts of the searches.
+    void RegisterPromptWindow(bool on);
+    // Milliseconds the heuristics dialog stayed open during the last run.
+    uint64_t PromptTimeTotalMs() const { return m_nPromptTotalMs.load(); }
     void PauseSolving();
     void ResumeSolving();
     // True when the set-up mode was left with a valid position.
@@ -207,6 +229,11 @@ private:
     int m_nMovePauseMs = 800;
     bool m_bMoveShowing = false;
     int m_nHighlightedSquare = -1;
+    // The heuristics chosen at a run's first prompt (RememberedHeuristics),
+    // under the prompt lock, which also lets one prompt show at a time.
+    std::mutex m_promptMutex;
+    THeuristicsSnapshot m_remembered;
+    std::atomic<uint64_t> m_nPromptTotalMs{0};
     bool m_bClosePending = false;
     bool m_bChangedAtRunStart = false;
     int m_nClockSeconds = 0;

@@ -669,3 +669,51 @@ TRunOutcome RunGameMove(TChessboard& position) {
     if (out.m_bPlay) out.m_sStatus = FormatMoveOnBoard(position, out.m_vMoves.front());
     return out;
 }
+
+// ------------------------------------------------------------ settings text
+
+std::string AnalysisSettingsText(const TChessProblem& p) {
+    std::string t;
+    if (p.m_byHybridPhase != 0) {
+        t += "* Hybrid brute force - first heuristical search for single solution, then brute force search for dual(s)\n";
+        t += p.m_byHybridPhase == 1
+                 ? "  - now running the first (heuristical) phase of hybrid brute force (no solution found yet)\n"
+                 : "  - now running the second (brute force) phase of hybrid brute force (at least one solution already "
+                   "found)\n";
+    } else if (p.m_bySearchMode & 1) {
+        t += "* Search for single solution\n";
+    } else if (p.m_nOptions & OPT_STOPONDUAL) {
+        t += "* Search for no more than 2 solutions\n";
+    } else if (p.m_nOptions & OPT_STOPON3SOL) {
+        t += "* Search for no more than 3 solutions\n";
+    } else if (p.m_nOptions & OPT_STOPON4SOL) {
+        t += "* Search for no more than 4 solutions\n";
+    } else {
+        t += "* Search for all solutions\n";
+    }
+    t += p.m_bSafeMode ? "* Safe mode is on (implicit quick mode heuristics is off)\n"
+                       : "* Quick mode implicit heuristics is on, but it does not affect second pass (without "
+                         "heuristics), which is/will be run is safe mode\n";
+    if (p.m_shLookForQuickerMateDepth > 0)
+        t += "* Custom depth of search for short mate: #" + std::to_string(p.m_shLookForQuickerMateDepth / 2 + 1) + "\n";
+    else
+        t += "* Default depth of search for short mate (typically #7, sometimes #6 or #8)\n";
+    t += "* Threads = " + std::to_string(p.m_byThreadCount);
+    if (p.m_byThreadCount < p.m_byEngineThreads)
+        t += " (but forced by engine to " + std::to_string(p.m_byEngineThreads) + ")";
+    t += "\n* Multithreading levels = " + std::to_string(p.m_byThreadLevels) + "\n";
+    if (p.m_byThreadLevels >= 2) {
+        uint64_t v = p.m_byEngineThreads;
+        for (int i = 1; i < p.m_byThreadLevels; ++i) v *= p.m_bBruteForcePhase ? 2 : p.m_byThreadCount;
+        t += "* Effective number of main threads = " + std::to_string(v) + "\n";
+    }
+    if (p.m_byRunSchedulerLevels != 0) {
+        t += "* Scheduler is on: moves from " + std::to_string(p.m_byThreadLevels + 1) + " to " +
+             std::to_string(p.m_byThreadLevels + p.m_byRunSchedulerLevels) + " are 'juggled' by scheduler\n";
+        t += p.m_bRunCustomScheduler ? "* Custom scheduler is on\n" : "* Custom scheduler is off\n";
+    } else {
+        t += "* Scheduler is off\n";
+    }
+    t += "* Initial set of heuristics: " + (p.m_sInitialHeuristics.empty() ? std::string("none") : p.m_sInitialHeuristics);
+    return t;
+}

@@ -97,3 +97,7 @@ TRunOutcome RunBlackDefence(TChessProblem& problem, TChessboard& position, bool 
                             const std::function<void()>& warn);
 // GameMoveThreadProc's work: the engine's move in the shown position.
 TRunOutcome RunGameMove(TChessboard& position);
+
+// ShowAnalysisSettings' text (English only): the settings with which the
+// problem's running analysis works.
+std::string AnalysisSettingsText(const TChessProblem& problem);
