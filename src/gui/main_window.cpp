@@ -249,10 +249,7 @@ void TMainWindow::RunCommand(int id) {
         if (!IsBusy()) m_session.RedoPositionEdit();
         break;
     case 210:
-    case 211:
-        if (!IsBusy() && !m_session.ChangeStipulationLength(id == 210 ? 1 : -1))
-            ShowInfo(Tr(texts::ToolUnavailableWhileSolving));
-        break;
+    case 211: ChangeStipulationCommand(id == 210 ? 1 : -1); break;
     case 140: StartSolving(false); break;
     case 141: StartSolving(true); break;
     case 164: ShowMainVariantCommand(QApplication::keyboardModifiers() & Qt::ShiftModifier); break;

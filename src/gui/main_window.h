@@ -92,6 +92,20 @@ public:
     bool IsBusy() const { return IsSolving() || m_bMoveShowing; }
     void StopSolving();
 
+    // ---------------------------------------------------------------- side panel
+    bool IsDetailsTab() const { return m_bDetailsTab; }
+    void SetDetailsTab(bool on);
+    // Replays (d > 0) or takes back (d < 0) moves of the line.
+    void WalkMoves(int d);
+    // Shows a stored variant on the board; its name becomes the status text.
+    void ShowVariantByName(const std::wstring& name);
+    // Plays the move of a position-details line.
+    bool PlayDetailsMove(const TMove& move);
+    // The threads box: more threads (upper half) or fewer.
+    void ClickThreadsBox(bool upperHalf);
+    // The stipulation arrows (set-up mode only).
+    bool ChangeStipulationCommand(int delta);
+
     // ---------------------------------------------------------------- solver dialogs
     void ShowOptionsDialog();
     // The sort indications of the board's problem (the shown board, or the
@@ -229,6 +243,7 @@ private:
     int m_nMovePauseMs = 800;
     bool m_bMoveShowing = false;
     int m_nHighlightedSquare = -1;
+    bool m_bDetailsTab = false;
     // The heuristics chosen at a run's first prompt (RememberedHeuristics),
     // under the prompt lock, which also lets one prompt show at a time.
     std::mutex m_promptMutex;

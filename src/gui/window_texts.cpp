@@ -115,6 +115,14 @@ const TText SetupHelp{
 const TText StopPending{"Zatrzymywanie w toku...", "Stop pending...", "Зупинка триває..."};
 const TText OpeningFile{"Otwieranie pliku...", "Opening file...", "Відкриття файлу..."};
 const TText MovesMadeSoFar{"Wykonane ruchy", "Moves made so far", "Зроблені ходи"};
+const TText PositionDetails{"Szczegóły pozycji", "Position details", "Подробиці позиції"};
+const TText StipulationToolUnavailable{
+    "Narzędzie do zmiany warunku (długości analizy) jest obecnie niedostępne.\n\nPrzełącz się w tryb ustawiania "
+    "pozycji (narzędzie 'ręka' w prawym dolnym rogu szachownicy - jest dostępne, gdy analiza pozycji nie trwa)",
+    "Tool to change stipulation (length of analysis) is currently unavailable.\n\nSwitch to position setting mode "
+    "(tool 'hand' in right bottom of chessboard - it is available when position analysis is not pending)",
+    "Інструмент зміни умови (довжини аналізу) зараз недоступний.\n\nПерейдіть у режим розстановки позиції "
+    "(інструмент 'рука' у правому нижньому куті дошки - доступний, коли аналіз позиції не триває)"};
 const TText UnsavedCaption{"Niezapisane zmiany", "Unsaved changes", "Незбережені зміни"};
 const TText OrLess{" lub mniej) ", " or less) ", " або менше) "};
 const TText FromRegister{" (z rejestru)", " (from register)", " (з реєстру)"};

@@ -43,7 +43,8 @@ extern const TText LanguageDuringRegression;
 extern const TText PromotionCaption, PromotionQuestion;
 extern const TText SetupHelp, SetupHeading;
 extern const TText StopPending, OpeningFile;
-extern const TText MovesMadeSoFar;
+extern const TText MovesMadeSoFar, PositionDetails;
+extern const TText StipulationToolUnavailable;
 extern const TText UnsavedCaption;
 // Searches of a shown position.
 extern const TText OrLess, FromRegister, NotePass2Off, NoSolutionFound, ResultOfAnalysis;
