@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "gui/description_links.h"
 #include "gui/main_window.h"
 #include "gui/progress_format.h"
 #include "gui/window_texts.h"
@@ -117,10 +118,32 @@ void TBoardSurface::PaintTitleBar(QPainter& p) {
     if (problem == nullptr) return;
     const QString title = QString::number(problem->m_nId) + QStringLiteral(". ") + QString::fromStdString(problem->StipulationText());
     p.drawText(QRect(31, 0, 200, 30), Qt::AlignVCenter | Qt::AlignLeft, title);
+    m_vDescriptionLinks.clear();
     if (!m_window.IsDescriptionEditorOpen()) {
         const QString description = QString::fromStdWString(problem->m_wsDescription);
         const QFontMetrics fm(p.font());
-        p.drawText(kDescription, Qt::AlignCenter, fm.elidedText(description, Qt::ElideRight, kDescription.width()));
+        std::vector<TDescriptionSegment> segments;
+        if (!ParseSourceReferences(problem->m_wsDescription, segments, DefaultLinkHosts()))
+            SplitAtFirstWebLink(problem->m_wsDescription, segments);
+        if (segments.empty() || fm.horizontalAdvance(description) > kDescription.width()) {
+            p.drawText(kDescription, Qt::AlignCenter, fm.elidedText(description, Qt::ElideRight, kDescription.width()));
+        } else {
+            // References and links in blue and underlined, the rest as it is.
+            int x = kDescription.center().x() - fm.horizontalAdvance(description) / 2;
+            for (const TDescriptionSegment& seg : segments) {
+                const QString text = QString::fromStdWString(seg.m_wsText);
+                const QRect r(x, kDescription.top(), fm.horizontalAdvance(text), kDescription.height());
+                p.setPen(seg.m_sUrl.empty() ? Qt::black : QColor(0, 0, 255));
+                p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, text);
+                if (!seg.m_sUrl.empty()) {
+                    const int y = r.center().y() + fm.ascent() / 2 + 1;
+                    p.drawLine(r.left(), y, r.right(), y);
+                    m_vDescriptionLinks.push_back({r, QString::fromStdString(seg.m_sUrl)});
+                }
+                x += r.width();
+            }
+            p.setPen(Qt::black);
+        }
     }
 }
 
@@ -354,7 +377,10 @@ void TBoardSurface::mouseReleaseEvent(QMouseEvent* event) {
     } else if (kPrevious.contains(pt) || kNext.contains(pt)) {
         m_window.NavigateProblems(kPrevious.contains(pt) ? -1 : +1);
     } else if (kDescription.contains(pt) && !s.IsSetupMode()) {
-        m_window.OpenDescriptionEditor();
+        const auto link = std::find_if(m_vDescriptionLinks.begin(), m_vDescriptionLinks.end(),
+                                       [&](const TDescriptionLink& l) { return l.m_rect.contains(pt); });
+        if (link != m_vDescriptionLinks.end()) m_window.OpenDescriptionLink(link->m_sUrl);
+        else m_window.OpenDescriptionEditor();
     } else if (!m_window.IsBusy() && !s.IsSetupMode() && kBack.contains(pt)) {
         m_window.TakeBackMove();
     } else if (!m_window.IsBusy() && !s.IsSetupMode() && kRedo.contains(pt)) {

@@ -42,6 +42,12 @@ public:
     // What the last paint laid out in the side panel (for the mouse and tests).
     const TMoveListLayout& MoveList() const { return m_layout; }
     const TPositionDetails& Details() const { return m_details; }
+    // The links of the description painted last: rectangle and address.
+    std::vector<std::pair<QRect, QString>> DescriptionLinks() const {
+        std::vector<std::pair<QRect, QString>> out;
+        for (const auto& l : m_vDescriptionLinks) out.emplace_back(l.m_rect, l.m_sUrl);
+        return out;
+    }
 
     // The whole surface rendered into an image (tests and screenshots).
     QImage Render();
@@ -71,6 +77,11 @@ private:
     const TChessboard* m_pDetailsBoard = nullptr;
     int m_nDetailsPlies = -1, m_nDetailsMoves = -1;
     TVariantCycle m_variantCycle;
+    struct TDescriptionLink {
+        QRect m_rect;
+        QString m_sUrl;
+    };
+    std::vector<TDescriptionLink> m_vDescriptionLinks;
     // A click in the side panel or on its tools; true when it was one.
     bool HandleSidePanelClick(QPoint pt);
 };

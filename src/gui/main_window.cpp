@@ -93,6 +93,7 @@ TMainWindow::~TMainWindow() {
         m_pRun->m_thread.join();
     }
     if (m_loader.joinable()) m_loader.join();
+    if (m_messageFetch.joinable()) m_messageFetch.join();
     SetProgressTextCallback(nullptr);
 }
 
@@ -261,6 +262,7 @@ void TMainWindow::RunCommand(int id) {
     case 171: ShowSortIndicationsDialog(*m_session.DisplayedBoard()); break;
     case 170: ShowOptionsDialog(); break;
     case 223: ShowAnalysisSettings(); break;
+    case 185: ShowAboutWindow(); break;
     case 142: StopSolving(); break;
     case 143: PauseSolving(); break;
     case 144: ResumeSolving(); break;
@@ -319,6 +321,7 @@ void TMainWindow::StartLoading(const std::filesystem::path& file, bool create) {
 void TMainWindow::FinishLoading(std::shared_ptr<TProblemCollection> collection, const QString& error,
                                 const std::filesystem::path& path) {
     if (m_loader.joinable()) m_loader.join();
+    if (m_messageFetch.joinable()) m_messageFetch.join();
     if (!error.isEmpty()) ShowError(error, true);
     const size_t count = collection->m_mapProblems.size();
     m_session.AssignCollection(std::move(*collection));

@@ -5,6 +5,7 @@
 // file. The window thread only paints and dispatches: problems are loaded
 // and solved on threads of their own, which report through TGuiBridge.
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -51,6 +52,14 @@ public:
     bool IsReady() const { return m_bReady; }
     // Asks for a solve of the first problem once loading ends (resume).
     void RequestSolveWhenReady() { m_bSolveWhenReady = true; }
+    // Fetches the maker's message page in the background and shows its new
+    // message, if any, once per installation.
+    void StartServerMessages(const std::string& baseUrl);
+    // The About window (modeless).
+    void ShowAboutWindow();
+    // Opens the address of a description's reference or link (web pages only).
+    void OpenDescriptionLink(const QString& url);
+    QWidget* AboutWindow() const { return m_pAbout; }
     // Appended to the status text after loading (second-instance warning).
     void SetStartupStatusPrefix(const QString& prefix) { m_sStatusPrefix = prefix; }
 
@@ -255,6 +264,8 @@ private:
     QTimer m_clockTimer, m_progressTimer, m_watchTimer;
 
     platform::Thread m_loader;
+    platform::Thread m_messageFetch;
+    QPointer<QWidget> m_pAbout;
     std::filesystem::path m_filePath;
     QFileSystemWatcher* m_pWatcher;
     bool m_bWatchSignalled = false;

@@ -1,7 +1,12 @@
 // The window's side of the side-panel tools: the tabs, the walk to a
 // clicked move, the variant cycle, the position-details move, the threads
 // box and the stipulation arrows.
+#include <QUrl>
+
+#include "gui/about_window.h"
 #include "gui/board_surface.h"
+#include "gui/gui_bridge.h"
+#include "gui/server_messages.h"
 #include "gui/main_window.h"
 #include "gui/window_texts.h"
 #include "problems/chess_problem.h"
@@ -75,4 +80,39 @@ bool TMainWindow::ChangeStipulationCommand(int delta) {
     UpdateMenuState();
     Repaint();
     return true;
+}
+
+// ------------------------------------------------------------------ messages and About
+
+void TMainWindow::StartServerMessages(const std::string& baseUrl) {
+    if (baseUrl.empty() || m_messageFetch.joinable()) return;
+    TGuiBridge* bridge = m_pBridge;
+    m_messageFetch = platform::Thread([this, bridge, baseUrl] {
+        const std::string page = FetchServerMessagePage(baseUrl);
+        if (page.empty()) return;
+        bridge->Post([this, page, baseUrl] {
+            const QString host = QUrl(QString::fromStdString(baseUrl)).host();
+            const uint32_t id = ReadServerMessages(page, ReadLastProcessedMessageId(), [&](const std::string& text) {
+                m_pPort->ShowMessage(nullptr, QStringLiteral("Message received from ") + host, QString::fromStdString(text),
+                                     TBoxKind::Information);
+            });
+            if (id != 0) WriteLastProcessedMessageId(id);
+        });
+    });
+}
+
+void TMainWindow::ShowAboutWindow() {
+    auto* about = new TAboutWindow(this, ProgramOptions().LanguageId, [this](const QString& link) { OpenDescriptionLink(link); });
+    about->show();
+    m_pAbout = about;
+}
+
+void TMainWindow::OpenDescriptionLink(const QString& link) {
+    // The address comes from a problem file: only a well-formed web page
+    // with a host is opened, and never through a shell.
+    const QUrl url(link, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() ||
+        (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+        return;
+    m_pPort->OpenUrl(url);
 }

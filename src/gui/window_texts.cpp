@@ -186,6 +186,8 @@ const std::vector<TText>& MenuTitles() {
         {"&Język/Language/Mова", "&Language/Język/Mова", "&Language/Język/Mова"},
         {"&Wariant", "&Variant", "&Варіант"},
         {"&Zaawansowane", "&Advanced", "&Додатково"},
+        {"Priory&tet", "Priori&ty", "Пріори&тет"},
+        {"Pomo&c", "&Help", "&Довідка"},
     };
     return titles;
 }
@@ -309,6 +311,13 @@ const std::vector<TMenuCommand>& MenuCommands() {
         {218, 6, {"Sprawdź, czy kody FEN z wybranego pliku są w bieżącym pliku...",
                   "Check whether FEN codes of a chosen text file exist in the current file...",
                   "Перевірити, чи є коди FEN вибраного файлу в поточному файлі..."}, "", false},
+        {200, 7, {"&Wysoki", "&High", "&Високий"}, "", true},
+        {201, 7, {"&Powyżej normalnego", "&Above normal", "&Вище звичайного"}, "", true},
+        {202, 7, {"&Normalny", "&Normal", "&Звичайний"}, "", true},
+        {203, 7, {"Poniżej &normalnego (zalecane)", "&Below normal (recommended)", "&Нижче звичайного (рекомендовано)"},
+         "", true},
+        {204, 7, {"&Niski", "&Low", "&Низький"}, "", true},
+        {185, 8, {"&O programie", "&About", "&Про програму"}, "", false},
     };
     return commands;
 }
