@@ -20,6 +20,7 @@
 #include "gui/window_texts.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "problems/problem_file.h"
 #include "problems/program_options.h"
 #include "problems/solving_driver.h"
@@ -92,6 +93,8 @@ TMainWindow::~TMainWindow() {
         m_pRun->m_pProblem->StopAllThreads();
         m_pRun->m_thread.join();
     }
+    StopRegressionTest();
+    if (m_regression.joinable()) m_regression.join();
     if (m_loader.joinable()) m_loader.join();
     if (m_messageFetch.joinable()) m_messageFetch.join();
     SetProgressTextCallback(nullptr);
@@ -118,6 +121,13 @@ void TMainWindow::BuildMenus() {
         connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
         m_mapActions[id] = a;
     }
+    // The doubtfulness box has a key but no menu item.
+    auto* doubt = new QAction(this);
+    doubt->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+D")));
+    doubt->setShortcutContext(Qt::WindowShortcut);
+    addAction(doubt);
+    connect(doubt, &QAction::triggered, this, [this] { RunCommand(695); });
+    m_mapActions[695] = doubt;
     ApplyLanguageToMenus();
 }
 
@@ -174,6 +184,12 @@ void TMainWindow::UpdateMenuState() {
     set(146, !c.m_mapProblems.empty() && c.m_mapProblems.begin()->first != m_session.CurrentId());
     set(167, m_session.ViewedIndex() >= 1);
     set(168, m_session.ViewedIndex() + 1 < static_cast<int>(m_session.ViewedProblems().size()));
+    set(149, IsSolving());
+    for (int id : {177, 179, 194, 184, 215, 172, 173, 174, 175, 181, 182, 188, 189, 199, 205, 206}) set(id, idle);
+    set(178, idle || (IsSolving() && paused));
+    set(193, idle || (IsSolving() && paused));
+    const int nice = platform::GetProcessNice();
+    for (int i = 0; i < 5; ++i) Action(200 + i)->setChecked(nice == platform::kPriorityClassNice[i]);
     Action(190)->setChecked(m_bRotated);
     Action(192)->setChecked(m_bProgressEnlarged);
     for (int i = 0; i < 3; ++i) Action(285 + i)->setChecked((language == 0 || language == 2 ? language : 1) == i);
@@ -263,7 +279,10 @@ void TMainWindow::RunCommand(int id) {
     case 170: ShowOptionsDialog(); break;
     case 223: ShowAnalysisSettings(); break;
     case 185: ShowAboutWindow(); break;
-    case 142: StopSolving(); break;
+    case 142:
+        StopRegressionTest();
+        StopSolving();
+        break;
     case 143: PauseSolving(); break;
     case 144: ResumeSolving(); break;
     case 150: TakeBackMove(); break;
@@ -294,7 +313,7 @@ void TMainWindow::RunCommand(int id) {
     case 285:
     case 286:
     case 287: SetLanguage(id - 285); break;
-    default: break;
+    default: RunAdvancedCommand(id); break;
     }
     UpdateMenuState();
     Repaint();
@@ -766,7 +785,7 @@ bool TMainWindow::ConfirmCloseProgram() {
         if (a == TAnswer::Cancel) return false;
         if (a == TAnswer::Yes && !SaveProblemFileCommand()) return false;
     }
-    if (IsSolving()) {
+    if (IsSolving() || IsRegressionRunning()) {
         const QString text = Tr(texts::PendingSearchesQuit).arg(1);
         if (m_pPort->Ask(this, Tr(texts::Question), text, {TAnswer::Yes, TAnswer::No}) != TAnswer::Yes) return false;
     }
@@ -778,9 +797,10 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (IsSolving()) {
+    if (IsSolving() || IsRegressionRunning()) {
         // The window closes when the run has ended; it never waits here.
         m_bClosePending = true;
+        StopRegressionTest();
         StopSolving();
         event->ignore();
         return;

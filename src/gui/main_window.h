@@ -19,6 +19,7 @@
 #include "gui/ui_port.h"
 #include "gui/window_searches.h"
 #include "problems/problem_search.h"
+#include "problems/solving_driver.h"
 #include "platform/thread.h"
 
 class QAction;
@@ -97,9 +98,19 @@ public:
     void SetMovePauseMs(int ms) { m_nMovePauseMs = ms; }
     bool IsMoveBeingShown() const { return m_bMoveShowing; }
     int HighlightedSquare() const { return m_nHighlightedSquare; }
-    // A search runs, or a found move is being shown.
-    bool IsBusy() const { return IsSolving() || m_bMoveShowing; }
+    // A search or the regression test runs, or a found move is being shown.
+    bool IsBusy() const { return IsSolving() || m_bMoveShowing || m_bRegressionRunning; }
     void StopSolving();
+
+    // ---------------------------------------------------------------- advanced commands
+    // The commands of the Advanced and Priority menus; false for an id
+    // they do not know.
+    bool RunAdvancedCommand(int id);
+    // Solves every problem of the file on a thread of its own, writing
+    // RegressionTest.log as the console's run does (`quick`: 64 s each).
+    void StartRegressionTest(bool quick);
+    void StopRegressionTest();
+    bool IsRegressionRunning() const { return m_bRegressionRunning.load(); }
 
     // ---------------------------------------------------------------- side panel
     bool IsDetailsTab() const { return m_bDetailsTab; }
@@ -130,8 +141,11 @@ public:
     // get the first choice); 1 OK, 2 Cancel.
     static int HeuristicsPromptCallback(TChessboard* position, uint8_t value, void* pointer);
     int RunHeuristicsPrompt(TChessboard& position);
-    // The window that answers the prompts of the searches.
+    // The window that answers the prompts of the searches and shows the
+    // registers' messages.
     void RegisterPromptWindow(bool on);
+    // An information box shown later on the window thread (any thread).
+    void PostMessageBox(const QString& caption, const QString& text);
     // Milliseconds the heuristics dialog stayed open during the last run.
     uint64_t PromptTimeTotalMs() const { return m_nPromptTotalMs.load(); }
     void PauseSolving();
@@ -194,6 +208,7 @@ signals:
     // A move a search found has been shown on the board.
     void moveShown();
     void loadingFinished();
+    void regressionFinished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -264,6 +279,14 @@ private:
     QTimer m_clockTimer, m_progressTimer, m_watchTimer;
 
     platform::Thread m_loader;
+    platform::Thread m_regression;
+    // Running: from the start until the thread's end is handled on the
+    // window thread; requested: cleared by Stop, read by the thread.
+    std::atomic<bool> m_bRegressionRunning{false}, m_bRegressionRequested{false};
+    // The copy of the problems the test solves, for Stop.
+    std::mutex m_regressionMutex;
+    std::shared_ptr<TProblemCollection> m_pRegressionCollection;
+    void OnRegressionFinished(const TRegressionSummary& summary);
     platform::Thread m_messageFetch;
     QPointer<QWidget> m_pAbout;
     std::filesystem::path m_filePath;

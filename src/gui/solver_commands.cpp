@@ -2,6 +2,8 @@
 // running search), options, sort indications, and the settings of the
 // running analysis.
 #include <QTimer>
+#include <cstdio>
+#include <mutex>
 
 #include "core/chess_exception.h"
 #include "gui/engine_stand_ins.h"
@@ -23,6 +25,17 @@ QString Tr(const TText& text) { return QString::fromUtf8(SelectLanguageText(text
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 std::atomic<TMainWindow*> g_pPromptWindow{nullptr};
+// Held while a register message is handed to the window and while the
+// window goes, so that no message reaches a window being destroyed.
+std::mutex g_registerMessageMutex;
+
+// The registers' messages (saved, loaded, file errors) come from any thread;
+// the window shows them in information boxes.
+void PostRegisterMessageToWindow(const char* caption, const std::string& text) {
+    std::lock_guard lock(g_registerMessageMutex);
+    if (TMainWindow* window = g_pPromptWindow.load()) window->PostMessageBox(QString::fromUtf8(caption), Q(text));
+    else std::fprintf(stderr, "%s: %s\n", caption, text.c_str());
+}
 
 }  // namespace
 
@@ -156,7 +169,16 @@ void TMainWindow::ShowAnalysisSettings() {
 }
 
 void TMainWindow::RegisterPromptWindow(bool on) {
+    std::lock_guard lock(g_registerMessageMutex);
     TMainWindow* self = this;
-    if (on) g_pPromptWindow = this;
-    else g_pPromptWindow.compare_exchange_strong(self, nullptr);
+    if (on) {
+        g_pPromptWindow = this;
+        GetRegisterServices().m_pfnPostMessage = &PostRegisterMessageToWindow;
+    } else if (g_pPromptWindow.compare_exchange_strong(self, nullptr)) {
+        GetRegisterServices().m_pfnPostMessage = nullptr;
+    }
+}
+
+void TMainWindow::PostMessageBox(const QString& caption, const QString& text) {
+    m_pBridge->Post([this, caption, text] { m_pPort->ShowMessage(this, caption, text, TBoxKind::Information); });
 }

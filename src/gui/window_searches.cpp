@@ -21,6 +21,7 @@
 #include "problems/position_text.h"
 #include "problems/program_options.h"
 #include "problems/solving_driver.h"
+#include "problems/variants.h"
 #include "registers/solved_problems_db.h"
 #include "registers/temporary_register.h"
 #include "search/mate_search.h"
@@ -716,4 +717,80 @@ std::string AnalysisSettingsText(const TChessProblem& p) {
     }
     t += "* Initial set of heuristics: " + (p.m_sInitialHeuristics.empty() ? std::string("none") : p.m_sInitialHeuristics);
     return t;
+}
+
+// ------------------------------------------------------------ regression check
+
+namespace {
+
+bool SameMove(const TMove& a, const TMove& b) {
+    return a.m_byFrom == b.m_byFrom && a.m_byTo == b.m_byTo && a.PromotionKind() == b.PromotionKind();
+}
+
+// The move's text in `board` (before it is made).
+std::string MoveTextIn(const TChessboard& board, const TMove& m) {
+    const uint8_t piece = board.m_aBoard[m.m_byFrom];
+    const bool enPassant = (piece & KIND_MASK) == KIND_PAWN && (m.m_byFrom & 7) != (m.m_byTo & 7);
+    return m.ToText(piece, board.m_aBoard[m.m_byTo] != NO_PIECE || enPassant);
+}
+
+}  // namespace
+
+void CheckMainVariantInRegression(TChessProblem& p, int pass, const std::vector<TMove>& keys, int language,
+                                  const std::function<bool()>& keepGoing) {
+    const bool withWhite = (p.m_nOptions & OPT_GUICHECK) != 0;
+    if (!withWhite && !(p.m_nOptions & OPT_GUICHECKBESTDEFENCE)) return;
+    auto it = p.m_mapVariants.find(MainVariantName(language));
+    if (it == p.m_mapVariants.end() || keys.empty() || !keepGoing()) return;
+    TVariant variant = it->second;
+    if (pass == 1) variant.MirrorFiles();
+    const std::vector<TVariantMove>& moves = variant.m_vMoves;
+    const size_t bound = size_t(std::max(0, 2 * int(p.m_shGuiCheckMoves) - 1));
+
+    // The searches run as the window runs them; what they change of the
+    // problem is put back.
+    const auto savedFound = p.m_pfnSolutionFound;
+    const uint8_t savedMode = p.m_bySearchMode;
+    struct TRestore {
+        TChessProblem& p;
+        decltype(p.m_pfnSolutionFound) found;
+        uint8_t mode;
+        ~TRestore() {
+            p.m_pfnSolutionFound = found;
+            p.m_bySearchMode = mode;
+        }
+    } restore{p, savedFound, savedMode};
+    const bool all = (p.m_nOptions & OPT_ALLSOLUTIONS) != 0;
+
+    std::vector<TMove> line{keys.front()};
+    // Runs one search on the line; false (logged) when its move is not the
+    // variant's move k.
+    auto check = [&](size_t k, bool white) {
+        TAnalysisLine analysis(*p.m_pRootBoard, line);
+        TChessboard& shown = analysis.Shown();
+        shown.m_pProblem = &p;
+        TRunOutcome out;
+        if (white) {
+            p.m_bySearchMode = uint8_t(all ? (savedMode & ~1) | 2 : (savedMode & ~2) | 1);
+            out = RunCurrentPositionSearch(p, shown, language);
+        } else {
+            p.m_pfnSolutionFound = nullptr;
+            out = RunBlackDefence(p, shown, !all, false, language, {});
+        }
+        const TMove expected = moves[k].m_Move;
+        const TMove found = out.m_vMoves.empty() ? TMove{} : out.m_vMoves.front();
+        if (!out.m_vMoves.empty() && SameMove(found, expected)) {
+            line.push_back(found);
+            return true;
+        }
+        // Nothing found reads "-".
+        AppendRegressionLog(std::string("Failed: ") + (white ? "Error in auxMate:" : "Error in best defence:") +
+                            "\n\nexpected " + MoveTextIn(shown, expected) + "\nfound " + MoveTextIn(shown, found) + "\n");
+        return false;
+    };
+    for (size_t k = 1; k <= bound && k < moves.size(); k += 2) {
+        if (!keepGoing() || !check(k, false)) return;
+        if (!withWhite || k + 1 > bound || k + 1 >= moves.size() || !keepGoing()) continue;
+        if (!check(k + 1, true)) return;
+    }
 }

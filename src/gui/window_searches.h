@@ -101,3 +101,12 @@ TRunOutcome RunGameMove(TChessboard& position);
 // ShowAnalysisSettings' text (English only): the settings with which the
 // problem's running analysis works.
 std::string AnalysisSettingsText(const TChessProblem& problem);
+
+// The regression run's check of the main variant after a pass: from the
+// start position (mirrored in pass 1) with the first key played, Black's
+// best defence must find the variant's Black moves and (with GUICHECK) the
+// mate search from the shown position its White moves, within
+// 2 × m_shGuiCheckMoves - 1 half-moves. The first difference is appended
+// to the regression log and ends the check. `keepGoing` false ends it too.
+void CheckMainVariantInRegression(TChessProblem& problem, int pass, const std::vector<TMove>& keys, int language,
+                                  const std::function<bool()>& keepGoing);

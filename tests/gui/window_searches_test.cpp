@@ -6,7 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "core/search_context.h"
+#include "platform/temp_folder.h"
+#include "problems/problem_file.h"
+#include "problems/solving_driver.h"
 #include "gui/oracle_register.h"
 #include "problems/board_fixture.h"
 #include "problems/chess_problem.h"
@@ -175,6 +182,43 @@ TEST(GameMove, TheEngineAnswers) {
     const TRunOutcome out = RunGameMove(f.board);
     ASSERT_TRUE(out.m_bPlay);
     EXPECT_EQ(out.m_sStatus, "Qd1:d8");
+}
+
+// ------------------------------------------------------------ the regression's main-variant check
+
+// After 1.Bg1-h2 Black has a5-a4 only (f3, h7 and the king are blocked), and
+// 2.Bh2-e5 is White's only mate.
+const char* const kForcedLine = "7k/5K1p/7P/p7/8/5p2/5P2/6B1 w - - 0 1";
+
+TEST(MainVariantCheck, TheFirstDifferenceIsLogged) {
+    struct Row {
+        const char* options;
+        const char* variant;
+        const char* log;
+    } rows[] = {
+        {"GUICHECK GUICHECKMOVES 2", "Bg1-h2 a5-a4 Bh2-e5", ""},
+        {"GUICHECK GUICHECKMOVES 2", "Bg1-h2 h7-h5 Bh2-d6",
+         "Failed: Error in best defence:\n\nexpected h7-h5\nfound a5-a4\n"},
+        {"GUICHECK GUICHECKMOVES 2", "Bg1-h2 a5-a4 Bh2-d6", "Failed: Error in auxMate:\n\nexpected Bh2-d6\nfound Bh2-e5\n"},
+        {"GUICHECKBESTDEFENCE GUICHECKMOVES 2", "Bg1-h2 a5-a4 Bh2-d6", ""},  // White's moves are not checked
+        {"GUICHECK GUICHECKMOVES 1", "Bg1-h2 a5-a4 Bh2-d6", ""},             // one move: Black's reply only
+        {"GUICHECKMOVES 2", "Bg1-h2 h7-h5 Bh2-d6", ""},                      // no check asked
+    };
+    platform_test::TempFolder dir;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    for (const Row& r : rows) {
+        std::filesystem::remove("RegressionTest.log");
+        TProblemCollection c;
+        const std::string text = std::string("UTF-8\n1 #2 ") + r.options + "\n//!VARIANTS\n//!{Main variant}" + r.variant +
+                                 "\n//!ENDVARIANTS\n{Forced}\n" + kForcedLine + "\n";
+        for (const auto& e : ReadProblemFileText(text, c)) ADD_FAILURE() << e.Text();
+        TChessProblem& p = c.m_mapProblems.at(1);
+        CheckMainVariantInRegression(p, 0, {MoveOf("g1", "h2")}, 1, [] { return true; });
+        std::ifstream in("RegressionTest.log");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), r.log) << r.options << " / " << r.variant;
+    }
+    std::filesystem::current_path(previous);
 }
 
 }  // namespace
