@@ -7,6 +7,12 @@
 #include <set>
 #include <string>
 
+#include "core/chessboard.h"  // TrimString
+
+// An edit field's text as the dialogs read it: its first `maxChars`
+// characters without blanks at both ends.
+inline std::string FieldText(const std::string& text, size_t maxChars) { return TrimString(text.substr(0, maxChars)); }
+
 struct TDialogForm {
     std::set<int> m_setChecked;
     std::map<int, std::string> m_mapText;

@@ -5,10 +5,6 @@
 #include "problems/sort_indications.h"
 #include "problems/text_encoding.h"
 
-namespace {
-std::string Trimmed(const std::string& text) { return TrimString(text.substr(0, 1023)); }
-}  // namespace
-
 TDialogForm FillSortIndicationsForm(const TChessProblem& problem) {
     TDialogForm form;
     form.SetText(1007, SortIndicationsToText(problem.m_mapSortIndications));
@@ -17,7 +13,7 @@ TDialogForm FillSortIndicationsForm(const TChessProblem& problem) {
 
 bool AcceptSortIndications(const TDialogForm& form, TChessProblem& problem, std::string& message) {
     try {
-        SetProblemSortIndications(problem, Trimmed(form.Text(1007)));
+        SetProblemSortIndications(problem, FieldText(form.Text(1007), 1023));
         return true;
     } catch (const std::string& e) {
         message = e;
@@ -32,7 +28,7 @@ bool AcceptSortIndications(const TDialogForm& form, TChessProblem& problem, std:
 bool AcceptEnteredMove(const TDialogForm& form, TMove& move, std::string& message) {
     move.m_byFrom = move.m_byTo = move.m_byPromotion = 0;
     try {
-        move.ParseFullDescription(Trimmed(form.Text(1009)).c_str(), true);
+        move.ParseFullDescription(FieldText(form.Text(1009), 1023).c_str(), true);
         return true;
     } catch (const std::string& e) {
         message = e;

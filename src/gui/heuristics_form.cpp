@@ -113,13 +113,6 @@ constexpr TBitControl kSimpleBits[] = {
 // The forced-mate levels 2..9 by their radio buttons.
 constexpr int kLevelControls[8] = {1601, 1603, 1602, 1604, 1605, 1611, 1612, 1614};
 
-std::string Trim(const std::string& text, size_t maxChars) {
-    std::string s = text.substr(0, maxChars);
-    const size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 bool IsDigits(const std::string& s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -391,7 +384,7 @@ THeuristicsForm FillHeuristicsForm(TChessboard& position) {
 
 uint8_t ReadSquareField(const std::string& text, const std::string& label, bool allowEmpty,
                         std::vector<std::string>& messages, int language) {
-    std::string s = Trim(text, 7);
+    std::string s = FieldText(text, 7);
     if (s.size() == 3) s.erase(0, 1);  // a piece letter in front, not checked
     if (s.size() == 2) {
         const char file = char(std::toupper(static_cast<unsigned char>(s[0]))), rank = s[1];
@@ -424,7 +417,7 @@ bool ApplySelection(const THeuristicsForm& f, TChessboard& position, std::vector
     SetBit(mask, SH_KEEPKINGNEARCORNER, f.Checked(1041));
     if (f.Checked(1041)) {
         const bool squares = f.Checked(1043);
-        const std::string text = Trim(f.Text(1042), 7);
+        const std::string text = FieldText(f.Text(1042), 7);
         const long n = IsDigits(text) ? AToI(text) : 0;
         if (n < 1 || n > (squares ? 5 : 2)) return refuse(T(kCornerDistance, language));
         c.m_chNearCornerDistance = int8_t(squares ? n : -n);
@@ -443,12 +436,12 @@ bool ApplySelection(const THeuristicsForm& f, TChessboard& position, std::vector
 
     // Counts held in a byte and a 16-bit field: a number that does not fit
     // is refused instead of keeping its low bits.
-    const std::string captures = Trim(f.Text(1420), 7);
+    const std::string captures = FieldText(f.Text(1420), 7);
     const long nc = AToI(captures);
     if ((nc == 0 && captures != "0") || nc < 0 || nc > 255) return refuse(T(kCapturesField, language));
     c.m_byEdgeRelaxCaptures = uint8_t(nc);
     if (c.m_byEdgeRelaxCaptures != 0) c.m_bEdgeRelaxCountPawns = f.Checked(1416);
-    const std::string defer = Trim(f.Text(1440), 7);
+    const std::string defer = FieldText(f.Text(1440), 7);
     const long nd = AToI(defer);
     if ((nd == 0 && defer != "0") || nd < 0 || nd > 65535) return refuse(T(kDeferField, language));
     c.m_shEdgeRelaxDeferMoves = uint16_t(nd);
@@ -549,7 +542,7 @@ bool ApplySelection(const THeuristicsForm& f, TChessboard& position, std::vector
     if (f.Checked(1300)) {
         mask |= SH_KEYLINE;
         if (p) p->m_byKeyLineFile = 0xFF;
-        const std::string line = Trim(f.Text(1310), 7);
+        const std::string line = FieldText(f.Text(1310), 7);
         const char letter = line.size() == 1 ? char(std::toupper(static_cast<unsigned char>(line[0]))) : 0;
         if (letter < 'A' || letter > 'H') return refuse(T(kKeyLine, language));
         if (p) p->m_byKeyLineFile = uint8_t(letter - 'A');
@@ -581,7 +574,7 @@ bool ApplySelection(const THeuristicsForm& f, TChessboard& position, std::vector
         const uint8_t pendulum2 = ReadSquareField(f.Text(1376), "Sea snake - pendulum square 2", false, messages, language);
         std::vector<uint32_t> after;
         bool badMove = false;
-        for (const std::string& word : Words(Trim(f.Text(1377), 1023))) {
+        for (const std::string& word : Words(FieldText(f.Text(1377), 1023))) {
             try {
                 const TMove m = ParseMoveNotation(position, word);
                 if (TryGeneratedMove(position, m) == nullptr) throw 0;
@@ -643,7 +636,7 @@ bool ApplySelection(const THeuristicsForm& f, TChessboard& position, std::vector
         for (int l = 2; l <= 9; ++l)
             if (f.Checked(kLevelControls[l - 2])) level = l;
         c.m_chFFMLevel = int8_t(level);
-        const std::string count = Trim(f.Text(1631), 7);
+        const std::string count = FieldText(f.Text(1631), 7);
         if (!IsDigits(count)) return refuse(T(kFfmCount, language));
         const long v = AToI(count);
         if (v + level > 9)
@@ -665,7 +658,7 @@ bool ApplySelection(const THeuristicsForm& f, TChessboard& position, std::vector
     }
     c.m_bFFMCustom = f.Checked(1615);
 
-    const std::string depth = Trim(f.Text(1626), 14);
+    const std::string depth = FieldText(f.Text(1626), 14);
     if (depth.empty()) {
         if (p) p->m_shLookForQuickerMateDepth = -1;
     } else {

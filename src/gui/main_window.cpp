@@ -178,8 +178,8 @@ void TMainWindow::UpdateMenuState() {
     set(171, idle);
     set(223, IsSolving());
     set(142, busy);
-    set(143, busy && !paused);
-    set(144, busy && paused);
+    set(143, IsSolving() && !paused);
+    set(144, IsSolving() && paused);
     TProblemCollection& c = m_session.Collection();
     set(146, !c.m_mapProblems.empty() && c.m_mapProblems.begin()->first != m_session.CurrentId());
     set(167, m_session.ViewedIndex() >= 1);

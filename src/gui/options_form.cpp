@@ -49,16 +49,9 @@ const TText kThreadCountNotSaved{"Uwaga: liczba wątków nie zostanie zapisana (
                                  "Note that the number of threads will not be saved (the multithreading levels are)",
                                  "Увага: кількість потоків не буде збережено (рівні багатопотоковості збережено)"};
 
-std::string Trim(const std::string& text, size_t maxChars) {
-    std::string s = text.substr(0, maxChars);
-    const size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 // ReadUnsignedField: a non-empty string of decimal digits.
 bool ReadUnsigned(const std::string& text, long& value) {
-    const std::string s = Trim(text, 254);
+    const std::string s = FieldText(text, 254);
     if (s.empty() || s.size() > 9) return false;
     for (char c : s)
         if (c < '0' || c > '9') return false;
@@ -66,7 +59,7 @@ bool ReadUnsigned(const std::string& text, long& value) {
     return true;
 }
 
-long AToI(const std::string& text) { return std::strtol(Trim(text, 14).c_str(), nullptr, 10); }
+long AToI(const std::string& text) { return std::strtol(FieldText(text, 14).c_str(), nullptr, 10); }
 
 // The settings the dialog writes, as they were before the call.
 struct TSaved {
@@ -189,12 +182,12 @@ bool ApplyOptionsDialog(const TOptionsForm& f, TProgramOptions& o, uint64_t memo
     if (resetCleanupLevel) resetCleanupLevel();
 
     // Numbers that do not fit are refused rather than cut to their low bits.
-    const std::string scheduler = Trim(f.Text(925), 14);
+    const std::string scheduler = FieldText(f.Text(925), 14);
     const long levels = AToI(scheduler);
     if (scheduler.empty() || levels < 0 || levels > 9 || (levels == 0 && scheduler[0] != '0'))
         return refuse(T(kSchedulerLevels, language));
     o.SchedulerLevels = int16_t(levels);
-    const std::string lichess = Trim(f.Text(987), 14);
+    const std::string lichess = FieldText(f.Text(987), 14);
     const long tablebase = AToI(lichess);
     if (lichess.empty() || tablebase < -1 || tablebase > 255 || (tablebase == 0 && lichess[0] != '0'))
         return refuse(T(kLichessLevels, language));
@@ -226,7 +219,7 @@ bool ApplyOptionsDialog(const TOptionsForm& f, TProgramOptions& o, uint64_t memo
     if (manual && !before.manual) messages.push_back({true, T(kManualControl, language)});
     o.EnableManualEngineControl = manual;
 
-    const std::string minutesText = Trim(f.Text(229), 14), megabytesText = Trim(f.Text(230), 14);
+    const std::string minutesText = FieldText(f.Text(229), 14), megabytesText = FieldText(f.Text(230), 14);
     const long minutes = AToI(minutesText), megabytes = AToI(megabytesText);
     auto badAutoSave = [](long v, const std::string& t) { return v < 0 || (v == 0 && t != "0" && !t.empty()); };
     if (badAutoSave(minutes, minutesText) || badAutoSave(megabytes, megabytesText)) {

@@ -16,7 +16,6 @@ namespace {
 // Longer lines are no short message.
 constexpr size_t kMaxLine = 2000;
 
-std::string Trim(const std::string& s) { return TrimString(s); }
 
 std::vector<std::string> Split(const std::string& text, char delimiter) {
     std::vector<std::string> pieces;
@@ -55,18 +54,18 @@ uint32_t ProcessServerMessages(const std::string& line, uint32_t storedId, const
     if (line.size() > kMaxLine || !IsValidUtf8(line)) return 0;
     std::vector<std::string> fields = Split(line, ';');
     if (fields.size() != 4) return 0;
-    for (int i = 0; i < 3; ++i) fields[i] = Trim(fields[i]);
+    for (int i = 0; i < 3; ++i) fields[i] = TrimString(fields[i]);
     const long id = std::strtol(fields[0].c_str(), nullptr, 10);
     if (id <= 0 || uint32_t(id) <= storedId) return 0;
     const std::string filter = Upper(fields[1]);
     if (filter != "*" && filter != "ANY" && filter != "ALL" && !VersionMatches(filter)) return 0;
-    if (show) show(Trim(fields[3]));
+    if (show) show(TrimString(fields[3]));
     return uint32_t(id);
 }
 
 uint32_t ReadServerMessages(const std::string& page, uint32_t storedId, const TShowServerMessage& show) {
     for (const std::string& raw : Split(page, '\n')) {
-        const std::string line = Trim(raw.size() && raw.back() == '\r' ? raw.substr(0, raw.size() - 1) : raw);
+        const std::string line = TrimString(raw.size() && raw.back() == '\r' ? raw.substr(0, raw.size() - 1) : raw);
         if (line.empty() || line.rfind("//", 0) == 0) continue;
         if (const uint32_t id = ProcessServerMessages(line, storedId, show)) return id;
     }
