@@ -38,7 +38,8 @@ const char* const USAGE =
     "       quorvel-solve --fen \"FEN\" --moves N  solve one position, White to mate in N\n"
     "       quorvel-solve --all FILE.cp [--quick] regression run: every problem against its stored\n"
     "                                            answers, written to RegressionTest.log\n"
-    "options: --threads N  threads to solve with (one until the multi-threaded solve is built)\n"
+    "options: --threads N  threads to solve with, laid out as on a machine with N cores\n"
+    "                      (default: this machine's; a THREADS clause of the file wins otherwise)\n"
     "         --quick      with --all: each solve ends after 64 seconds\n"
     "         --quiet      no progress lines on standard error\n"
     "         --version, --self-check, --help\n"
@@ -158,9 +159,17 @@ std::string OneLine(std::string text) {
     return out;
 }
 
+// The threads of a run: --threads N as the processor rule lays out N
+// cores, else this machine's layout (a THREADS clause of the file wins then).
+void ApplyThreads(TChessProblem& problem, int threads) {
+    const TThreadLayout layout = threads > 0 ? ProcessorThreadRule(uint32_t(threads), uint32_t(threads))
+                                             : DefaultThreadLayout();
+    ApplyRunThreadSettings(problem, layout, threads > 0);
+}
+
 // Solves one problem and prints its line; false when a stored answer was not met.
 bool SolveAndPrint(TChessProblem& problem, int threads) {
-    if (threads > 0) problem.m_byThreads = static_cast<uint8_t>(threads);
+    ApplyThreads(problem, threads);
     problem.m_pfnPassStarting = OnPassStarting;
     TMoveList keys;
     uint64_t elapsed = 0, promptMs = 0;
@@ -265,7 +274,7 @@ int SolveFile(const TOptions& o) {
 int RunAll(const TOptions& o) {
     TProblemCollection collection = LoadOrThrow(o.m_sFile);
     for (auto& [id, p] : collection.m_mapProblems) {
-        if (o.m_nThreads > 0) p.m_byThreads = static_cast<uint8_t>(o.m_nThreads);
+        ApplyThreads(p, o.m_nThreads);
         p.m_pfnPassStarting = OnPassStarting;
     }
     const TRegressionSummary s = RunRegressionTest(collection, true, o.m_bQuick, [](const std::string& line) {

@@ -1,31 +1,138 @@
-// solve_bench [FILE.cp] [ID ...]: solves the problems of a file (default the
-// shipped sample_problems.cp) as quorvel-solve does and prints, per problem,
-// the time, the positions searched and whether the keys meet the stored
-// answers; then the totals. --register=on / --register=off run the search
-// with or without the problem's temporary register (compare the positions).
+// solve_bench [FILE.cp] [ID ...] [--threads=N | --layout=N^M] [--no-scheduler]
+//             [--register=on|off]
+// Solves the problems of a file (default the shipped sample_problems.cp) as
+// quorvel-solve does and prints, per problem, the time, the positions
+// searched and whether the keys meet the stored answers; then the totals.
+// With --threads=N (or "--threads N") every problem is solved twice, on one
+// thread and with N threads laid out as on a machine with N cores, and the
+// line shows both times, the speed-up, both position counts and whether the
+// two runs found the same keys; --layout=N^M gives the threads per level
+// and the levels instead. Peak RSS is the process's highest resident
+// memory so far, against the temporary register's budget.
+// --register=on / --register=off run the search with or without the
+// problem's temporary register (compare the positions); --no-scheduler runs
+// without the scheduler levels; --stack adds the deepest stack any search
+// thread used, in all and per half-move of the stipulation.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/system_info.h"
+#include "platform/thread.h"
+#include "problems/chess_problem.h"
 #include "problems/problem_file.h"
 #include "problems/solving_driver.h"
 #include "problems/text_encoding.h"
-#include "problems/chess_problem.h"
+#include "registers/temporary_register.h"
+#include "search/engine_threads.h"
 #include "search/problem_link.h"
-#include "search/temporary_register_link.h"
+#include "search/search_hooks.h"
 #include "search/solve_run.h"
+#include "search/temporary_register_link.h"
+
+namespace {
+
+// The deepest stack a search thread used, seen at every counted position.
+std::atomic<size_t> g_nDeepestStack{0};
+void MeasureStack(const TChessboard&) {
+    const size_t used = platform::StackBytesInUse();
+    size_t deepest = g_nDeepestStack.load(std::memory_order_relaxed);
+    while (used > deepest && !g_nDeepestStack.compare_exchange_weak(deepest, used)) {
+    }
+}
+
+struct TRun {
+    bool ok = false;  // no engine error
+    uint64_t ms = 0;
+    int64_t positions = 0;
+    std::vector<TMove> keys;
+    std::string error;
+};
+
+TRun Solve(TChessProblem& problem, const TThreadLayout& layout, bool scheduler) {
+    TRun run;
+    // Every run starts from an empty register: the second must not profit
+    // from the first.
+    if (TAggregatedTemporaryChessboardRegister* reg = problem.m_TemporaryRegister.get()) reg->Clear(0, false);
+    ApplyRunThreadSettings(problem, layout, true, scheduler ? kDefaultSchedulerLevels : 0);
+    // Every search thread at the calling thread's priority: the bench
+    // compares the engine's threads, not the system's share for them.
+    problem.m_nThreadPriority = 0;
+    TMoveList keys;
+    uint64_t promptMs = 0;
+    TDbRecord rec;
+    bool timeLimitHit = false;
+    try {
+        SolveProblem(problem, keys, nullptr, run.ms, false, rec, promptMs, 0, false, nullptr, timeLimitHit);
+        run.ok = true;
+    } catch (const std::exception& e) {
+        run.error = e.what();
+    }
+    run.positions = problem.m_llPositionCount.load();
+    run.keys = keys.m_vMoves;
+    return run;
+}
+
+bool SameKeys(std::vector<TMove> a, std::vector<TMove> b) {
+    auto less = [](const TMove& x, const TMove& y) { return x.AsUInt32() < y.AsUInt32(); };
+    for (TMove& m : a) m.m_chScore = 0;
+    for (TMove& m : b) m.m_chScore = 0;
+    std::sort(a.begin(), a.end(), less);
+    std::sort(b.begin(), b.end(), less);
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const TMove& x, const TMove& y) {
+               return TMove::IsSameMove(x, y);
+           });
+}
+
+std::string Mib(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::string file = std::string(QUORVEL_SOURCE_DIR) + "/sample_problems.cp";
     std::vector<uint32_t> ids;
     int registerSetting = -1;  // as the problem record installs it
+    int threads = 1;
+    std::optional<TThreadLayout> layout;
+    bool scheduler = true;
+    bool stack = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--register=on" || arg == "--register=off") {
             registerSetting = arg == "--register=on" ? 1 : 0;
+            continue;
+        }
+        if (arg == "--stack") {
+            stack = true;
+            g_pfnPositionCountedHook = &MeasureStack;
+            continue;
+        }
+        if (arg == "--no-scheduler") {
+            scheduler = false;
+            continue;
+        }
+        if (arg.rfind("--layout=", 0) == 0) {
+            // N^M: N threads per level, M levels (as a THREADS clause).
+            unsigned n = 0, m = 0;
+            if (std::sscanf(arg.c_str() + 9, "%u^%u", &n, &m) != 2 || n < 1 || n > 255 || m < 1 || m > 9) {
+                std::fprintf(stderr, "solve_bench: bad layout: %s\n", arg.c_str());
+                return 2;
+            }
+            layout = TThreadLayout{uint8_t(n), uint8_t(m)};
+            continue;
+        }
+        if (arg.rfind("--threads", 0) == 0) {
+            const std::string value = arg.size() > 10 && arg[9] == '=' ? arg.substr(10) : (i + 1 < argc ? argv[++i] : "");
+            threads = std::atoi(value.c_str());
+            if (threads < 1 || threads > 255) {
+                std::fprintf(stderr, "solve_bench: bad number of threads: %s\n", value.c_str());
+                return 2;
+            }
             continue;
         }
         char* end = nullptr;
@@ -53,36 +160,71 @@ int main(int argc, char** argv) {
     if (registerSetting == 1) SetProblemRegisterAccessor([](TChessProblem* p) { return &p->TemporaryRegister(); });
     if (registerSetting == 0) SetProblemRegisterAccessor(nullptr);
 
-    std::printf("%-6s %-5s %12s %16s  %s\n", "id", "task", "seconds", "positions", "keys");
-    uint64_t totalMs = 0;
-    int64_t totalPositions = 0;
-    int met = 0, missed = 0, errorsCount = 0;
+    const TThreadLayout one{1, 1};
+    const TThreadLayout many = layout ? *layout : ProcessorThreadRule(uint32_t(threads), uint32_t(threads));
+    const bool compare = threads > 1 || layout.has_value();
+    if (compare)
+        std::printf("threads %d: %u per level, %u levels%s\n", threads, unsigned(many.m_byThreadsPerLevel),
+                    unsigned(many.m_byLevels), scheduler ? "" : ", no scheduler");
+    if (compare)
+        std::printf("%-6s %-5s %10s %10s %8s %14s %14s %10s  %s\n", "id", "task", "sec 1", "sec N", "speed-up",
+                    "positions 1", "positions N", "peak RSS", "keys");
+    else
+        std::printf("%-6s %-5s %12s %16s %10s  %s\n", "id", "task", "seconds", "positions", "peak RSS", "keys");
+
+    uint64_t totalMs1 = 0, totalMsN = 0;
+    int64_t totalPositions1 = 0, totalPositionsN = 0;
+    int met = 0, missed = 0, errorsCount = 0, differ = 0;
     for (auto& [id, problem] : collection.m_mapProblems) {
         if (!ids.empty() && std::find(ids.begin(), ids.end(), id) == ids.end()) continue;
-        TMoveList keys;
-        uint64_t elapsed = 0, promptMs = 0;
-        TDbRecord rec;
-        bool timeLimitHit = false;
-        try {
-            SolveProblem(problem, keys, nullptr, elapsed, false, rec, promptMs, 0, false, nullptr, timeLimitHit);
-        } catch (const std::exception& e) {
-            std::printf("%-6u %-5s %12s %16s  error: %s\n", id, problem.StipulationText().c_str(), "-", "-", e.what());
+        g_nDeepestStack = 0;
+        const TRun a = Solve(problem, one, scheduler);
+        const TRun b = compare ? Solve(problem, many, scheduler) : TRun{};
+        if (!a.ok || (compare && !b.ok)) {
+            std::printf("%-6u %-5s error: %s\n", id, problem.StipulationText().c_str(),
+                        (a.ok ? b.error : a.error).c_str());
             ++errorsCount;
             continue;
         }
-        const int64_t positions = problem.m_llPositionCount.load();
-        const bool ok = KeysMeetAnswers(problem, keys.m_vMoves, problem.m_vAnswers);
+        const bool ok = KeysMeetAnswers(problem, a.keys, problem.m_vAnswers) &&
+                        (!compare || KeysMeetAnswers(problem, b.keys, problem.m_vAnswers));
+        const bool same = !compare || SameKeys(a.keys, b.keys);
         ok ? ++met : ++missed;
-        totalMs += elapsed;
-        totalPositions += positions;
+        if (!same) ++differ;
+        totalMs1 += a.ms;
+        totalPositions1 += a.positions;
+        totalMsN += b.ms;
+        totalPositionsN += b.positions;
         const std::string keysText =
-            keys.size() ? FormatMoveListText(*problem.m_pRootBoard, keys.m_vMoves) : std::string("no solution");
-        std::printf("%-6u %-5s %12s %16lld  %s %s\n", id, problem.StipulationText().c_str(),
-                    FormatSolveSeconds(elapsed).c_str(), static_cast<long long>(positions),
-                    ok ? "match" : "MISMATCH", keysText.c_str());
+            a.keys.size() ? FormatMoveListText(*problem.m_pRootBoard, a.keys) : std::string("no solution");
+        const std::string rss = Mib(platform::GetPeakProcessMemoryUsed());
+        if (compare) {
+            const double speedUp = b.ms > 0 ? double(a.ms) / double(b.ms) : 0.0;
+            std::printf("%-6u %-5s %10s %10s %8.2f %14lld %14lld %10s  %s%s %s\n", id,
+                        problem.StipulationText().c_str(), FormatSolveSeconds(a.ms).c_str(),
+                        FormatSolveSeconds(b.ms).c_str(), speedUp, static_cast<long long>(a.positions),
+                        static_cast<long long>(b.positions), rss.c_str(), ok ? "match" : "MISMATCH",
+                        same ? "" : " DIFFER", keysText.c_str());
+        } else {
+            std::printf("%-6u %-5s %12s %16lld %10s  %s %s\n", id, problem.StipulationText().c_str(),
+                        FormatSolveSeconds(a.ms).c_str(), static_cast<long long>(a.positions), rss.c_str(),
+                        ok ? "match" : "MISMATCH", keysText.c_str());
+        }
+        if (stack)
+            std::printf("       stack: %zu bytes deepest, %zu per half-move of the stipulation\n", g_nDeepestStack.load(),
+                        g_nDeepestStack.load() / std::max<size_t>(problem.m_shPlies, 1));
         std::fflush(stdout);
     }
-    std::printf("total: %d match, %d mismatch, %d errors, %s sec., %lld positions\n", met, missed, errorsCount,
-                FormatSolveSeconds(totalMs).c_str(), static_cast<long long>(totalPositions));
-    return missed == 0 && errorsCount == 0 ? 0 : 1;
+    if (compare)
+        std::printf("total: %d match, %d mismatch, %d differ, %d errors; 1 thread %s sec. %lld positions; "
+                    "%d threads %s sec. %lld positions\n",
+                    met, missed, differ, errorsCount, FormatSolveSeconds(totalMs1).c_str(),
+                    static_cast<long long>(totalPositions1), threads, FormatSolveSeconds(totalMsN).c_str(),
+                    static_cast<long long>(totalPositionsN));
+    else
+        std::printf("total: %d match, %d mismatch, %d errors, %s sec., %lld positions\n", met, missed, errorsCount,
+                    FormatSolveSeconds(totalMs1).c_str(), static_cast<long long>(totalPositions1));
+    std::printf("peak RSS %s; temporary register budget %s\n", Mib(platform::GetPeakProcessMemoryUsed()).c_str(),
+                Mib(platform::GetTotalPhysicalMemory() / 5).c_str());
+    return missed == 0 && errorsCount == 0 && differ == 0 ? 0 : 1;
 }

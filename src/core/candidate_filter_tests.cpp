@@ -12,17 +12,6 @@
 
 using namespace core::detail;
 
-namespace {
-
-// A white piece could go to the square at once (the king next to it, or a
-// man that attacks it and may leave its square that way). The attack finder
-// answers exactly that question.
-bool FindWhitePieceReachingSquare(const TChessboard& b, int s) {
-    uint8_t out;
-    return b.FindWhitePieceAttackingSquare(FileOf(s), RankOf(s), &out);
-}
-
-}  // namespace
 
 bool TChessboard::CanBlackTakeLastMovedWhitePiece() {
     const int a = m_LastMove.m_byTo;
@@ -87,7 +76,7 @@ bool TChessboard::TestBlackPromotionsAgainstWhitePiece(uint8_t square) {
                             !WithSquareEmptied(*this, uint8_t(a), [&] {
                                 return FindBlackPieceCapturingOnSquare(FileOf(d), RankOf(d), &out);
                             }) &&
-                            !WithPieceLifted(*this, uint8_t(a), [&] { return FindWhitePieceReachingSquare(*this, d); });
+                            !WithPieceLifted(*this, uint8_t(a), [&] { return FindWhitePieceReachingSquare(FileOf(d), RankOf(d), &out); });
             }
             if (!onlyGuard) continue;
             if (nt == 1) return true;

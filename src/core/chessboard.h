@@ -40,6 +40,8 @@ class TSearchContext;  // core/search_context.h
 struct TCandidateEvaluation;  // core/candidate_evaluation.h
 struct TZugzwangTrianglePattern;  // core/search_context.h
 struct TWhiteKingRegion;          // core/king_region.h
+struct TRouteStepMap;         // core/route_step_map.h
+class TGlobalRegister;        // the global register's store
 
 // ---------------------------------------------------------------- coding
 
@@ -47,6 +49,8 @@ struct TWhiteKingRegion;          // core/king_region.h
 // Results: 64 = several, 0xFF = none.
 constexpr uint8_t NO_SQUARE = 0xFF;
 constexpr uint8_t SEVERAL_SQUARES = 64;
+// Room callers give TChessboard::GenerateWhiteChecks.
+constexpr unsigned WHITE_CHECKS_ROOM = 240;
 
 constexpr uint8_t SquareOf(unsigned file, unsigned rank) {
     return static_cast<uint8_t>(rank * 8 + file);
@@ -171,6 +175,8 @@ int CompareMoveScoresSigned(const void* a, const void* b);
 // Sorts moves ascending by the signed key, in place and without allocating
 // (insertion sort: equal keys keep their order, so runs are reproducible).
 void SortMovesBySignedScore(TMove* moves, unsigned count);
+// The same by the key read unsigned (255, the refused mark, goes last).
+void SortMovesByUnsignedScore(TMove* moves, unsigned count);
 
 // ---------------------------------------------------------------- lists
 
@@ -867,8 +873,6 @@ public:
     uint8_t TestBlackCaptureAgainstHiddenMate(uint8_t to, uint8_t from);  // 0, 1, 2
     bool DoAllBlackCapturesAllowSafeCheck(uint8_t square);
     bool DoesRecaptureFreezeBlackFigures(uint8_t square);
-    uint8_t ListWhitePiecesReachingBlackKingZone(TSmallSquareList* out) const;
-    uint8_t CountWhiteFiguresReachingBlackKingZone() const;
 
     // --- single-piece mobility (core/piece_mobility.cpp) ---
     bool IsWhitePieceMobile(uint8_t square);
@@ -896,7 +900,40 @@ public:
     uint8_t TryShortMateExtension();
     bool HasWhiteMoveAvoidingBlackShortMate();
     bool HasWhiteMoveWithoutDangerousBlackCheck();
-    // Black's moves that give check (pseudo-legal, generation order).
+
+    // ================================================================
+    // Attack, capture and mobility predicates around a threat: Black's
+    // checks, threats and reply strength, guard moves, answers to a double
+    // attack or a promotion, piece routes. Unless a comment says otherwise
+    // they leave the record as they found it, play trial moves on the ply
+    // slots below it, and allocate nothing. Move lists are caller buffers
+    // whose score bytes are left alone unless stated.
+
+    // --- pawn-move checks (core/pawn_move_checks.cpp) ---
+    // The white pawn move checks by the promoted piece (the pawn lifted) or
+    // by a line it uncovers; the pawn's own attack is the caller's.
+    bool DoesWhitePawnMoveCheckByPromotionOrDiscovery(const TMove& move);
+
+    // --- counts around the black king (core/king_zone_counts.cpp) ---
+    // Boxes are clipped to the board; "free" is without a black man and not
+    // attacked by White, the black king lifted.
+    uint8_t CountFreeSquaresTwoFromBlackKing();
+    // Black figures within two steps; one on `square` (255 none) counts only
+    // when White does not attack it.
+    uint8_t CountBlackFiguresNearBlackKing(uint8_t square) const;
+    uint8_t CountBlackPiecesNearBlackKing() const;  // the king not counted
+    uint8_t CountWhitePawnsInWideBlackKingZone() const;
+    bool DoesWhitePieceBearOnBlackKingZone(uint8_t file, uint8_t rank) const;
+    uint8_t CountAdvancedBlackPawns(uint8_t n) const;  // black pawns on ranks 2..n+1
+
+    // --- White's safe captures (core/safe_captures.cpp) ---
+    // The white pieces that take the black piece on (file, rank) safely,
+    // written to the front of out (room for every white piece + 2).
+    uint8_t ListWhitePiecesCapturingOnSquareSafely(uint8_t file, uint8_t rank, uint8_t* out);
+
+    // --- Black's checking moves (core/black_checks.cpp) ---
+    // Pseudo-legal, grouped by piece a1..h8, direct checks before discovered
+    // ones; a move may appear twice (direct and discovered).
     uint8_t GenerateBlackChecks(TMove* out) const;
     // --- one-colour play conditions (core/one_colour_play.cpp) ---
     // Each white knight guards, alone, some open square next to the black
@@ -927,7 +964,7 @@ public:
     // stop at the first); even: White to move, 1 when Black succeeds against
     // every move. Uses the ply slots below the position.
     uint8_t SearchMaterialBalance(uint8_t halfMoves, int16_t threshold, int16_t balance, TMove* out);
-    // m_pfnMaterialLineTest of the pruning test.
+    // m_pfnPositionTest (alias m_pfnMaterialLineTest) of the pruning test.
     static bool IsBlackKingZoneOverwhelmed(TChessboard* position);
     bool HasWhiteGainWithBlackKingZoneOverwhelmed();
 
@@ -1039,9 +1076,459 @@ public:
     int8_t SearchSingleQueenBlackReplies(uint8_t flag);
     bool AreBlackPawnsLocked() const;  // alias AreBlackPawnsBlocked
     bool FindSingleQueenMateMoves(TMoveList& moves);  // alias FindSingleQueenMates
+
+    // --- reach lists and black mobility (core/reach_and_region.cpp) ---
+    // The piece White could send to the square at once: the king next to it
+    // (or on it), else the first pawn, knight, diagonal and straight slider
+    // that attacks it and may leave its square that way.
+    bool FindWhitePieceReachingSquare(uint8_t file, uint8_t rank, uint8_t* out) const;
+    // White attackers, the king never listed: pinned pieces left out unless
+    // the target lies on their pin line; +128 marks a slider behind another
+    // white attacker of the same line (or behind a capturing pawn).
+    uint8_t ListWhiteAttackersOfSquareWithXRay(uint8_t file, uint8_t rank, uint8_t* out) const;
+    // Black capturers but the king, first piece of each ray only; +64 marks
+    // one pinned off the target's line.
+    uint8_t ListBlackNonKingPiecesReachingSquare(uint8_t file, uint8_t rank, uint8_t* out) const;
+    // Squares along the ray that Black cannot contest (reached by nothing, or
+    // only by undefended pawns); the walk goes through occupied squares.
+    uint8_t CountUncoveredSquaresOnRay(uint8_t file, uint8_t rank, int8_t df, int8_t dr) const;
+    // Every square next to both squares (two king steps apart) is attacked by
+    // White (alias AreSquaresBetweenAllPassing).
+    bool AreCommonNeighbourSquaresWhiteAttacked(uint8_t f1, uint8_t r1, uint8_t f2, uint8_t r2) const;
+    // First-step mobility of the black piece on the square, pins ignored
+    // (the king by its flights).
+    bool CanBlackPieceOnSquareMove(uint8_t file, uint8_t rank);
+    // The black king has more than n free, unattacked neighbours.
+    bool ExceedsBlackKingFlightLimit(uint8_t n);
+
+    // --- the black king's region and the kings' finders (core/reach_and_region.cpp) ---
+    // Squares the black king reaches step by step over unattacked squares
+    // (its own square first when not in check).
+    void ListBlackKingRegion(TSquareList& list);
+    uint8_t GetBlackKingRegionWidth();  // fewer of distinct files and ranks; 0 empty
+    uint8_t GetBlackKingRegionWidthAfterMove(uint8_t from, uint8_t to) const;
+    // Breadth-first king-step distances from the frontier over the squares
+    // the white king may walk; entries still negative were not reached.
+    void FillKingApproachMap(int8_t* map, const TSquareList& frontier);
+    // The white king's walking distance to the black king minus 2; 255 when
+    // it is not met or already next to it.
+    uint8_t GetWhiteKingApproachDistance();
+    uint8_t CountBlackPiecesAroundSquare(uint8_t file, uint8_t rank) const;
+    uint8_t FindBlackCheckingPiece() const;  // 255 none
+    // White in check: the checking piece's code, its file and rank.
+    uint8_t GetWhiteKingChecker(int8_t* file, int8_t* rank) const;
+    uint8_t FindFirstWhiteFigure() const;  // 255 none
+    uint8_t FindFirstBlackFigure() const;  // bishops, knights, rooks, queens; 255 none
+
+    // --- square and line geometry on a position (core/square_lines.cpp) ---
+    // Beyond k, seen from m's target along their shared line (empty between),
+    // the first piece is a black slider of that line's kind.
+    bool IsBlackLinePieceBehindSquare(TMove m, uint8_t k) const;
+    // Some square of the route reaches next to t, directly or through a
+    // free common neighbour Black does not attack.
+    bool CanRouteStepNextToSquare(const uint8_t* route, int8_t n, uint8_t t) const;
+
+    // --- White's last move (core/last_white_move_class.cpp); Black to move ---
+    // What Black can win at once: 0 nothing .. 9 the queen or a heavy piece
+    // (the context's m_byEnPriseSquare, alias m_chLostPieceSquare, names a
+    // lone heavy piece en prise).
+    uint8_t ClassifyLastWhiteMove(bool bExchangeTieRule);
+    uint8_t GenerateBlackKingMovesOffWhiteKingLine(uint8_t file, uint8_t rank, TMove* out) const;
+    uint8_t GenerateBlackPawnMovesOffWhiteKingLine(uint8_t file, uint8_t rank, TMove* out) const;
+    uint8_t GenerateBlackKnightChecksFromSquare(uint8_t file, uint8_t rank, TMove* out) const;
+
+    // --- the line of play (core/move_chain.cpp) ---
+    // Where the piece now on `square` stood on the line's first board.
+    uint8_t TraceSquareBackToRoot(uint8_t square) const;
+    // White has a queen promoted two, four or six half-moves back.
+    bool WasQueenPromotedRecently() const;
+    // On a copy already in its slot: White passes (false when the parent
+    // had White in check; then nothing changes).
+    bool MakeWhiteNullMove();
+    // The square followed from the line's second move on; 255 when taken.
+    uint8_t TraceSquareForwardFromSecondMove(uint8_t square) const;
+
+    // --- mate threats and short forcing tests (core/mate_threats.cpp) ---
+    bool HasWhiteMateInTwoOrThreat();  // White to move
+    // White to move, n White moves: the black rooks fall and a queen stays.
+    bool CanWhiteWinBlackRooksKeepingQueen(uint8_t n);
+    // The same; a success of this level's move loop notes the move in the
+    // context's m_nFoundFirstMove.
+    bool CanWhiteWinBlackRooksKeepingQueenNotingMove(uint8_t n);
+    // Black to move: every reply leads to the rooks' loss within n - 1.
+    bool DoAllBlackRepliesLoseRooksToQueen(uint8_t n);
+    bool AreAllBlackMovesLooseHeavyPieceMoves();
+    bool DoesEveryBlackMoveLoseHeavyPieceOrMate();
+    // The best gain (taken piece + 8, or 8 for a push) of a black promotion
+    // White cannot answer by taking; also named EvaluateBlackPromotionThreat
+    // and GetBestBlackPromotionGain.
+    uint8_t BestBlackPromotionGain();
+    // out[0] 1 when the black pawn's move to the first rank is not answered
+    // by a capture, out[1] the gain (8 or 0).
+    void CanBlackPawnPromoteUnanswered(uint8_t* out, uint8_t ff, uint8_t fr, uint8_t tf, uint8_t tr);
+
+    // --- strength of black replies (core/reply_strength.cpp) ---
+    bool IsStrongBlackReply();  // of the reply that led here (White to move)
+    // 255 at the first reply that escapes or is strong (later scores left
+    // unwritten); else the accepted count, the list scored and sorted.
+    uint8_t SortBlackRepliesUnlessStrong(uint8_t count, TMove* moves);
+    bool IsLastMovedWhitePieceEnPrise();  // Black to move
+    bool HasBlackPieceGuardingSquare(uint8_t file, uint8_t rank);
+    // Black pieces with a legal move (after a white pass when White is to
+    // move); their squares go into `set` when given.
+    uint8_t ListMobileBlackPieces(TSmallSquareList* set);
+
+    // --- captures a move makes possible (core/discovered_captures.cpp) ---
+    // Black pieces (not pawns) a white line piece wins through the empty
+    // square s: targets[i] taken by attackers[i].
+    uint8_t ListWhiteCapturesThroughVacatedSquare(uint8_t s, uint8_t* targets, uint8_t* attackers);
+    uint8_t FindBlackPieceWonByTrackedWhiteQueen();  // 255 none
+    uint8_t FindBlackPieceWonByWhiteQueen();         // 255 none
+    bool CanWhiteDiscoverAttackOnSquare(uint8_t square);
+    bool HasWhitePieceSafeSquareOnRays(uint8_t square);
+    // The black pawn on (file, rank): 0 White stops or wins it, 1 nothing
+    // stops it, 255 White stops it only with difficulty.
+    uint8_t EvaluateWhiteCaptureOnSquare(uint8_t file, uint8_t rank);
+    uint8_t EvaluateWhiteCaptureOnSquareNested(uint8_t file, uint8_t rank);
+    uint16_t SumActiveBlackFigureMaterial();
+
+    // --- moves off a line (core/moves_off_line.cpp) ---
+    // (dx, dy) and (-dx, -dy) are the line; every other step leaves it.
+    bool CanBlackPieceMoveOffLine(uint8_t file, uint8_t rank, int8_t dx, int8_t dy);
+    uint8_t CollectBlackPieceMovesOffLine(uint8_t file, uint8_t rank, int8_t dx, int8_t dy, TMove* out);
+    bool CanWhiteKnightMoveLegally(uint8_t file, uint8_t rank) const;
+
+    // --- active material, winning captures (core/active_material.cpp) ---
+    // Black pawns 1 each, black figures by value while neither pinned stiff
+    // nor blocked.
+    uint16_t SumActiveBlackMaterial();
+    bool CanWhitePieceCaptureBlackFigure(uint8_t square);
+    bool HasPawnOrWhiteKingAheadOnNearbyFiles(uint8_t file, uint8_t rank) const;
+
+    // --- replies against short mates (core/quicker_mate_escapes.cpp) ---
+    bool CanBlackReplyEscapeQuickerMate();  // Black to move
+    uint8_t CountBlackPiecesWithMoveAvoidingMateInTwo();  // 0 or 1
+
+    // --- moves to guard a square (core/guard_moves.cpp) ---
+    // White's moves after which White covers the square (White to move; the
+    // buffer holds every white move), and the moves of the black piece on
+    // `piece` after which Black covers `target`. Duplicates are kept.
+    uint8_t GenerateWhiteMovesToGuardSquare(uint8_t file, uint8_t rank, TMove* out);
+    uint8_t GenerateBlackPieceMovesToGuardSquare(uint8_t piece, uint8_t target, TMove* out);
+
+    // --- double attacks (core/double_attack.cpp) ---
+    // The move played in place; Black (king included) attacks the square?
+    bool IsSquareAttackedByBlackAfterMoveWithKing(uint8_t file, uint8_t rank, const TMove& move);
+    // Black's guard moves for the square that White cannot take on arrival
+    // (the piece on `excluded` left out).
+    uint8_t CollectSafeBlackMovesToGuardSquare(uint8_t file, uint8_t rank, TMove* out, uint8_t excluded);
+    uint8_t ListBlackMovesGuardingBothSquares(uint8_t a, uint8_t b, TMove* out);
+    bool DoesWhiteKingStepMakeDoubleAttack(uint8_t file, uint8_t rank);
+
+    // --- answers to a black promotion (core/promotion_answers.cpp) ---
+    // Scores: 0 plain, 1 Black may refute, 2 check; sorted ascending. The
+    // buffer holds every white move of the position.
+    uint8_t ListWhiteAnswersToBlackPromotion(uint8_t pf, uint8_t pr, uint8_t gf, uint8_t gr, TMove* out);
+    uint8_t ListWhiteAnswersToBlackPromotionInCheck(uint8_t pf, uint8_t pr, uint8_t gf, uint8_t gr, TMove* out);
+    int8_t ClassifyWhiteMoveLegality(const TMove& move);  // 1 legal, 0 illegal, -1 to be played
+    bool CanBlackTakeMovedWhitePiece(const TMove& move);
+    // The caller lifts the black pawn around the call.
+    bool DoesWhiteMoveCoverPromotionSquare(const TMove& move, uint8_t square);
+
+    // --- piece routes (core/piece_route.cpp) ---
+    // King steps over squareMap (0 closed, 255 open once the black pawns
+    // guarding it are taken, else open) within the moves left: the length
+    // (squares, start and target included) and the route in path from
+    // index depth; `best` unchanged when nothing shorter is found below,
+    // -1 none or given up (a stop polled from the problem's run state).
+    int8_t FindPieceRoute(uint8_t startFile, uint8_t startRank, uint8_t targetFile, uint8_t targetRank,
+                          const uint8_t* squareMap, uint8_t* path, int8_t depth, const TRouteStepMap* steps,
+                          int8_t best);
+    // The same from the top without the moves-left bound (depth and best
+    // are not used), then a first step after which Black has no check;
+    // 255 none or given up.
+    uint8_t FindKingPathTowards(uint8_t startFile, uint8_t startRank, uint8_t targetFile, uint8_t targetRank,
+                                const uint8_t* squareMap, uint8_t* path, int8_t depth, int8_t best,
+                                const TRouteStepMap* steps);
+
+    // ================================================================
+    // Checks, king-zone counts, guards and material probes. Read-only unless
+    // a comment says otherwise (squares emptied for a test are put back);
+    // trial moves and passes go to the ply-stack slots below the position.
+    // Nothing here allocates.
+
+    // --- White's checking moves (core/white_checks.cpp) ---
+    // Pseudo-legal, per white piece a1..h8 its direct checks then the moves
+    // that uncover a white line piece behind it; each move once; score bytes
+    // left as they were; at most WHITE_CHECKS_ROOM moves.
+    uint8_t GenerateWhiteChecks(TMove* out) const;
+    // King steps off the white king's line to the black king (targets not
+    // tested), then castling when the rook lands checking along the first rank.
+    uint8_t GenerateWhiteKingStepsFiltered(uint8_t file, uint8_t rank, TMove* out) const;
+
+    // --- does a side have a checking move (core/checking_move_tests.cpp) ---
+    // Exact yes/no by scanning from the enemy king; the Evasion members run
+    // when the side asked about is in check (the Move members dispatch to
+    // them). The figure test: Black's queens, rooks, bishops and knights
+    // alone, direct checks only, the check state not looked at.
+    bool HasBlackCheckingMove();
+    bool HasBlackCheckingEvasion();
+    bool HasWhiteCheckingMove();
+    bool HasWhiteCheckingEvasion();
+    bool HasBlackFigureCheckingMove();
+    // The queen on `square` has a pin-legal move from which it checks (the
+    // white member is CanWhiteQueenCheckFromSquare, core/check_tests.cpp).
+    bool HasBlackQueenCheckingMove(uint8_t square) const;
+    bool HasWhiteQueenCheckingMove(uint8_t square) const { return CanWhiteQueenCheckFromSquare(square); }
+    // Other names of the en-passant discovery tests of core/check_tests.cpp.
+    bool DoesWhiteEnPassantDiscoverCheck(uint8_t file, uint8_t rank) { return DoesWhiteEnPassantUncoverCheck(file, rank); }
+    bool DoesBlackEnPassantDiscoverCheck(uint8_t file, uint8_t rank) { return DoesBlackEnPassantUncoverCheck(file, rank); }
+
+    // --- checks the checker survives (core/uncapturable_checks.cpp) ---
+    // White's: with Black to move the test runs after a black pass (0 when
+    // Black is in check). Black's: with White to move 1 when White is in
+    // check, else the test runs after a white pass. Results 0 or 1, or a count.
+    uint8_t HasWhiteCheckWithUncapturableChecker();
+    uint8_t TestWhiteChecksOfPiece(uint8_t square);
+    uint8_t HasWhiteCheckWithUncapturableCheckerQuick();  // plays nothing
+    uint8_t HasBlackCheckNotRefutedByCapture();
+    uint8_t CountBlackChecksNotRefutedByCapture();
+
+    // --- attack scans and captures onto a square (core/attacks.cpp) ---
+    // IsSquareAttackedByBlack / ...ExceptKing with `squareToEmpty` emptied.
+    bool IsSquareAttackedByBlackIgnoringSquare(uint8_t file, uint8_t rank, uint8_t squareToEmpty);
+    bool IsSquareAttackedByBlackNonKingIgnoringSquare(uint8_t file, uint8_t rank, uint8_t squareToEmpty);
+    // First man from (file, rank) by (df, dr), start excluded: its square
+    // when it is a white bishop or queen, else 255.
+    uint8_t FindWhiteBishopOrQueenOnRay(int file, int rank, int df, int dr) const;
+    // White's legal captures onto `target` (one per capturer, a pawn taking
+    // on the last rank as a knight); in check from elsewhere only the king's.
+    // `out` needs room for 16 moves.
+    uint8_t GenerateLegalWhiteCapturesOnSquare(uint8_t target, TMove* out);
+
+    // --- a white man to take a square safely (core/safe_occupation.cpp) ---
+    // 1 with the man's square in *out when White can put a piece on the
+    // square (en passant included) that Black cannot take back, else 0.
+    uint8_t FindWhitePieceToOccupySquareSafely(uint8_t file, uint8_t rank, uint8_t* out);
+
+    // --- white pawn promotion threats (core/promotion_threats.cpp) ---
+    // White to move: a pawn promotes now, or on its next move, where Black
+    // cannot take the new piece. Black to move: every black move leaves such
+    // a promotion (0 when none can be made).
+    uint8_t HasWhitePawnThreateningPromotion();
+    // The same without asking, after a 6th-rank advance, whether Black has
+    // a checking move.
+    uint8_t HasWhitePawnThreateningPromotionWithoutCheckTest();
+
+    // --- a white move bringing a guard (core/guard_moves.cpp) ---
+    // 1 when some white man other than the one on the square can make a move
+    // after which a white man attacks the square or stands on it. Asked
+    // about squares White does not attack yet (for others it promises
+    // nothing); squares emptied for a walk are put back.
+    uint8_t CanWhiteMoveToGuardSquare(uint8_t file, uint8_t rank);
+
+    // --- forcing-line filters (core/forcing_line_filters.cpp) ---
+    // White's moves (evasions in check) after which Black stays bound: in
+    // check, one legal move, a mate threat, or locked in; kept whole into
+    // `out`. Black's single defence: 1 with it in `out` when exactly one
+    // reply leaves White no mate within the half-moves left (at most a mate
+    // in three), or no mate in one (against a check: a king move, a capture
+    // of the checker).
+    uint8_t FilterWhiteMovesKeepingBlackBound(TMove* out);
+    uint8_t FindSingleBlackReplyWithoutMate(TMove& out);
+    uint8_t FindSingleBlackReplyAgainstMateInOne(TMove& out);
+
+    // --- black pieces with a safe move (core/safe_black_moves.cpp) ---
+    // A move after which White has no mate in one and cannot win the moved
+    // man (or that a special heuristic rules an escape). Pieces but pawns,
+    // up to 2; figures, all, those the SH_DONTLETFIGUREUNBLOCK list holds
+    // left out unless the root analysis added their slot. With White to
+    // move, after a white pass.
+    uint8_t CountBlackPiecesWithSafeMove();
+    uint8_t CountBlackFiguresWithSafeMove();
+
+    // --- king-zone and box counts (core/king_zone_counts.cpp) ---
+    // Boxes of radius 1, 2, 3 around the black king (clipped to the board);
+    // white men other than pawns, the white king included; black figures.
+    uint8_t CountWhiteNonPawnsAroundBlackKing() const;
+    uint8_t CountWhiteNonPawnsNearBlackKing() const;
+    uint8_t CountWhiteNonPawnsWithinThreeOfBlackKing() const;
+    uint8_t CountBlackNonPawnsNearBlackKing() const;
+    // White pawns on files kf-2..kf+2, ranks 2-7 from kr-2 to kr+1.
+    uint8_t CountWhitePawnsNearBlackKing() const;
+    // Distinct white men that can take next to the black king (pin-aware),
+    // the white king first when within two steps: the count leaves pawns out,
+    // the list (a local one when `out` is null) keeps them.
+    uint8_t CountWhitePiecesReachingBlackKingZone() const;
+    uint8_t ListWhitePiecesReachingBlackKingZone(TSmallSquareList* out) const;
+    // Black men but the king (figures only) that can take next to their king,
+    // appended to the caller's list; returns its count.
+    uint8_t ListBlackDefendersOfBlackKingZone(TSmallSquareList& list) const;
+    uint8_t ListBlackFigureDefendersOfBlackKingZone(TSmallSquareList& list) const;
+    uint8_t CountBlackPawnsOnSecondRank() const;
+    // Black's figures minus those the root's square choice recorded blocked.
+    uint8_t CountBlackFiguresNotRecordedBlocked() const;
+    // A rook on the square: 2 on the king's rank or file (within one file or
+    // rank), 1 when its line reaches a square next to the king's zone, else 0.
+    uint8_t GetRookReachToBlackKingZone(uint8_t square) const;
+
+    // --- single-piece counts and the mobile black figure (core/king_zone_counts.cpp) ---
+    uint8_t FindLastWhitePawnSquare() const;  // the highest square, 255 none
+    // Neighbours on the board holding no man of the colour on `square`.
+    uint8_t CountOpenOrthogonalNeighbours(uint8_t square) const;
+    uint8_t CountOpenDiagonalNeighbours(uint8_t square) const { return CountDiagonalStepSquares(square); }
+    // Distinct white knights, bishops, rooks and queens that can take next to
+    // the black king.
+    uint8_t CountWhiteFiguresReachingBlackKingZone() const;
+    // A black figure has a legal move (after a white pass when White is to
+    // move; the figure that checked before such a pass counts as mobile).
+    // Uses the next ply slot.
+    bool HasLegallyMobileBlackFigure();
+
+    // --- move-chain walks (core/move_chain.cpp; the square trace is in core/pawn_patterns.cpp) ---
+    // White to move: the last n (or more) move pairs were white checks, a
+    // knight among the checkers, at least one white capture and no black
+    // one, and the position n pairs back matches this one but for black men
+    // taken since.
+    bool IsCheckingKnightTourRepetition(int16_t n) const;
+
+    // --- blockade and trap tests (core/blockade_tests.cpp) ---
+    // Values of the listed SH_DONTLETFIGUREUNBLOCK figures next to the square
+    // that attack it (0 with the heuristic off).
+    uint8_t SumDlfuFigureValuesGuardingSquare(uint8_t square) const;
+    // White bishops, rooks and knights whose every neighbour (diagonal,
+    // orthogonal) or jump square holds a white pawn that cannot move.
+    uint8_t CountBlockedWhiteFigures() const;
+    bool IsWhiteBishopWalledIn(uint8_t square) const;
+    bool IsWhiteRookWalledIn(uint8_t square) const;
+    // A black pawn on the 2nd rank under a white figure, protected by a pawn.
+    bool HasBlackPawnBlockedByWhiteFigureOnSecondRank() const;
+    // The white queen is lost (1; *out = 1 when only the checker that attacks
+    // it can take it and White covers the checker at most once), else 0.
+    uint8_t IsWhiteQueenTrapped(uint8_t* out);
+    // The owner's name of HasBlackPawnPairInReach (core/material_verdicts.cpp).
+    bool HasBlackPawnPairAheadOfSquare(uint8_t square) const { return HasBlackPawnPairInReach(square); }
+
+    // --- square control near the black king (core/square_control.cpp) ---
+    // Neighbours of the square (the piece on it lifted) that the white queen
+    // (the rook: orthogonal neighbours, with rooks and knights) holds; the
+    // Neighbours members count a square's neighbours one level deep, the
+    // direction (df, dr) (for the queen also its opposite) left out.
+    uint8_t CountQueenGuardedSquaresAroundSquare(uint8_t square);
+    uint8_t CountRookHeldSquaresAroundSquare(uint8_t square);
+    uint8_t CountQueenHeldNeighbours(uint8_t square, int8_t df, int8_t dr);
+    uint8_t CountRookHeldNeighbours(uint8_t square, int8_t df, int8_t dr);
+    // A white rook next to the black king on its line (not one Black takes),
+    // or sweeping the rank or file just beyond it from the next line.
+    uint8_t HasWhiteRookControllingBlackKingLines();
+    // Black pawns guard d5, e5, e4, d4 (or three of them and two of c4, c5,
+    // f4, f5).
+    uint8_t DoBlackPawnsGuardCentre() const;
+
+    // --- material probes (core/material_probes.cpp) ---
+    // Value of the most valuable man of the other side that this side can
+    // take at once (in check: the checker or a man next to the king; else
+    // figures only), 0 none.
+    uint8_t GetBestWhiteCaptureValue();
+    uint8_t GetBestBlackCaptureValue();
+    // White forces, within `depth` half-moves (odd: White to move), a gain of
+    // two points net of Black's best answer that the context's position test
+    // accepts. Exhaustive, no ordering, no register: keep depth small.
+    uint8_t SearchWhiteMaterialGainWithTest(uint8_t depth, int16_t balance);
+
+    // --- line mobility, material and pressure (core/line_mobility.cpp) ---
+    // Squares a line piece on `square` reaches: every empty one and the first
+    // occupied one of each ray when it holds a man of the other colour.
+    uint8_t CountDiagonalMobilityForWhite(uint8_t square) const;
+    uint8_t CountDiagonalMobilityForBlack(uint8_t square) const;
+    uint8_t CountOrthogonalMobilityForWhite(uint8_t square) const;
+    uint8_t CountOrthogonalMobilityForBlack(uint8_t square) const;
+    // First white man along the diagonals (black men passed over), 255 none.
+    uint8_t FindWhitePieceOnDiagonals(uint8_t square) const;
+    uint8_t FindWhiteQueenOrRookSquare() const;  // 255 none
+    // Men but pawns (kings included), pawns, White's men but pawns, White's pawns.
+    void CountFiguresAndPawns(uint8_t& figures, uint8_t& pawns, uint8_t& whiteFigures, uint8_t& whitePawns) const;
+    uint8_t WhiteFigureMaterial() const;  // 9 Q + 5 R + 3 B + 3 N
+    uint8_t BlackFigureMaterial() const;
+    // A black queen, rook, bishop or knight that White wins by the cheapest
+    // attacker's rule (core/winning_captures.cpp), 255 none.
+    uint8_t FindBlackPieceEnPrise();
+    // A white queen or rook two files (ranks) from the black king with its
+    // line clear to the king's rank (file).
+    bool HasWhiteHeavyPieceTwoLinesFromBlackKing() const;
+    // Pressure on the black king's surroundings: per white man, by kind, and
+    // the line scores (squares reached, one more next to the black king); the
+    // Black members score Black's own lines the same way.
+    uint16_t ScoreWhitePressureOnBlackKing() const;
+    uint16_t ScoreWhiteOrthogonalLines(uint8_t file, uint8_t rank) const;
+    uint16_t ScoreWhiteDiagonalLines(uint8_t file, uint8_t rank) const;
+    uint16_t ScoreBlackOrthogonalLines(uint8_t file, uint8_t rank) const;
+    uint16_t ScoreBlackDiagonalLines(uint8_t file, uint8_t rank) const;
+
+    // --- upkeep and tests of the SH_DONTLETFIGUREUNBLOCK list (core/blocked_figure_list.cpp) ---
+    // Removes entry i from the three aligned arrays; decrements *count when
+    // given (the context's count stays), else the context's count.
+    void RemoveDontLetFigureUnblockSquare(uint8_t index, uint8_t* count = nullptr);
+    // Keeps only the entries standing on `square`; freed slots become 0xFF.
+    void KeepOnlyDontLetFigureUnblockSquare(uint8_t square);
+    bool IsSquareNextToDontLetFigureUnblockSquare(uint8_t square) const;
+    // The last move landed next to a listed figure that could step there,
+    // every listed figure still stands where it was listed (the board's copy
+    // of the list is refreshed on the way) and all its ways out are shut.
+    bool AreListedBlackFiguresStillBlocked();
+
+    // --- choice of the SH_DONTLETFIGUREUNBLOCK squares (core/blocked_figure_choice.cpp) ---
+    // Up to 8 squares of blocked black figures to keep blocked; at the root
+    // also the summary in the search context and the extra squares. Trial
+    // moves use the next ply slot. The AfterBlackMove member counts the
+    // choice after the move and leaves the context's list as it was.
+    uint8_t ChooseDontLetFigureUnblockSquares(uint8_t* out, bool forcingLine);
+    uint8_t ChooseDontLetFigureUnblockSquaresAfterBlackMove(const TMove& move);
+    void ChooseDontLetFigureUnblockExtraSquares(const uint8_t* squares, uint8_t count);
+    // A figure marked blocked next to the square could step onto it.
+    bool IsSquareNextToBlockedFigure(uint8_t file, uint8_t rank, const bool* blocked) const;
+    bool DoesBlackFigureBlockKeyWhiteFigureLine(uint8_t file, uint8_t rank) const;
+    bool IsBlackRookHemmedIn(uint8_t file, uint8_t rank) const;
+    // Targets of the legal moves of the black piece on `square` (after a
+    // white pass, or White's first evasion, when White is to move).
+    void ListBlackPieceTargetSquares(TSquareList& out, uint8_t square);
+    bool FindWhiteForcingLineMove(TMove& out);
+    // A pawn of either colour stands strictly between the two squares.
+    bool IsPawnBetweenSquares(uint8_t f1, uint8_t r1, uint8_t f2, uint8_t r2) const;
+    // The black piece can move to a square White's pawns do not take and
+    // Black guards (the piece lifted).
+    bool CanBlackFigureReachGuardedSquare(uint8_t square);
+
+    // --- predicates of the heuristic choice (core/heuristic_choice_tests.cpp) ---
+    // `pattern`: 4 queen squares, 3 rook squares, a spare byte, 64 squares.
+    bool MatchesQueenRookPattern(const uint8_t* pattern) const;
+    bool HasAttackedBlackFigure(bool mode);
+    void UpdateWrongBishopFlag();  // sets or clears BF_WRONG_BISHOP
+    bool IsBlackPieceFrozen(uint8_t square) const;
+    bool IsBlackKingWalledInByFrozenPieces() const;
+    // Black figures (pawns) a1..h8 into the list; the number accepted.
+    uint8_t AddBlackFiguresToDontLetFigureUnblockList();
+    uint8_t AddBlackPawnsToDontLetFigureUnblockList();
+    // The black figure the move just brought to its target got free.
+    bool TestMovedBlackFigureEscape(const TMove& move) const;
+    bool HasBlockedBlackPawnBackedByHeavyPiece() const;
+    bool IsLowWhiteMaterialCase() const;
+
+    // --- passes and the white king's flights (core/make_move.cpp, core/king_flight.cpp) ---
+    // Black's pass on a copy in the next ply slot (Black to move there);
+    // refused (nothing changed) when the parent has Black in check.
+    bool MakeBlackNullMove();
+    // Neighbours of the white king on the board, not White's, not attacked
+    // by Black (the king stays on its square).
+    uint8_t CountWhiteKingFlightSquares() const;
+    bool HasWhiteKingUnattackedNeighbour() const;
 };
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");
+
+// The legality test of an en-passant capture that the reply ordering and
+// the candidate expansion use: every such capture counts.
+bool AlwaysTrue(const TChessboard& board);
 
 // The problem's side of a horizontal mirror: re-open the solved-problems
 // register for the mirrored squares and mirror the sort-indication squares.

@@ -16,6 +16,11 @@ TGlobalRegister* FindGlobalRegisterForSearch(TChessboard& board) {
     return f ? f->FindGlobalRegisterForSearch(board) : nullptr;
 }
 
+TGlobalRegister** ProbeGlobalRegisterForPosition(TChessboard& board, TGlobalRegister** out) {
+    *out = FindGlobalRegisterForSearch(board);
+    return out;
+}
+
 TGlobalRegister* FindGlobalRegister(TChessboard& board) {
     TGlobalRegisterFinders* f = GlobalRegisterFinders();
     return f ? f->FindGlobalRegister(board) : nullptr;
@@ -36,6 +41,11 @@ bool FindGlobalRegisterMateDepth(TChessboard& board, uint16_t* depth) {
     if (!use) return false;
     *depth = GlobalRegisterFinders()->IsMateByIndex(*use.get(), board);
     return true;
+}
+
+const TGlobalRegister* FindLoadedPositionType(const TChessboard& board) {
+    TGlobalRegisterFinders* finders = GlobalRegisterFinders();
+    return finders ? finders->FindMappedRegister(GetMaterialCode(board)) : nullptr;
 }
 
 }  // namespace core_registers

@@ -59,7 +59,15 @@ uint32_t MaxMemRatioForPrecalculatedData();
 // FindGlobalRegister for the position and, when one is found, its entry
 // (2k - 1, 0 no mate, 0xFFFF not generated) in *depth; false without one.
 bool FindGlobalRegisterMateDepth(TChessboard& board, uint16_t* depth);
+// TChessboard::FindLoadedPositionType: the loaded register of the board's
+// material, looked up in the cache's map (no use taken); null when none.
+const TGlobalRegister* FindLoadedPositionType(const TChessboard& board);
 }  // namespace core_registers
+
+// The search's probe of the global register for the position: writes the
+// register of its material type (one use held, or null) through `out` and
+// returns `out`.
+TGlobalRegister** ProbeGlobalRegisterForPosition(TChessboard& board, TGlobalRegister** out);
 
 // Holds one use of a found register and gives it back on every path.
 class TGlobalRegisterUse {

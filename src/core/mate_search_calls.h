@@ -30,3 +30,13 @@ uint32_t ComputeHeurParams(const TChessboard& board);
 // the node take its flag from the target square.
 int8_t FindMateForSingleQueen(TChessboard& board, uint8_t flag);
 int8_t FindMateForMoveOrdering(TChessboard& board, uint8_t flag);
+// The white piece on (file, rank) has a legal move leaving the line of
+// direction (dx, dy) (the white-move tests of the search).
+bool CanWhitePieceMoveOffLine(TChessboard& board, uint8_t file, uint8_t rank, int8_t dx, int8_t dy);
+// Black to move, not in check: after a black pass White mates in one, or
+// (the short member) in one or two.
+bool HasWhiteMateInOneThreat(TChessboard& board);
+bool HasWhiteShortMateThreat(TChessboard& board);
+// White mates within three moves (5 half-moves at most), the temporary
+// register consulted and filled.
+bool FindMateIn2Or3WithTempRegisterAllMoves(TChessboard& board);

@@ -263,20 +263,7 @@ uint8_t WrongBishopTest(TChessboard& b, bool cornerVerdicts) {
 
 // ------------------------------------------------------------ services
 
-bool TChessboard::IsPieceFromPromotedBlackPawn(uint8_t square) const {
-    // Back over Black's moves of the line: this position's last move, then
-    // that of every second position up the chain.
-    uint8_t followed = square;
-    for (const TChessboard* pos = this; pos != nullptr && pos->m_pParent != nullptr;
-         pos = pos->m_pParent->m_pParent) {
-        if (pos->m_shPliesLeft == pos->m_shPliesTotal) return false;  // the first position of the line
-        const TMove& black = pos->m_LastMove;
-        if (black.IsPass() || black.m_byTo != followed) continue;
-        if (pos->m_pParent->m_aBoard[black.m_byFrom] == BLACK_PAWN) return true;
-        followed = black.m_byFrom;
-    }
-    return false;
-}
+// IsPieceFromPromotedBlackPawn: with the other move-chain walks (core/move_chain.cpp).
 
 bool TChessboard::HasBlackPawnPairInReach(uint8_t p) const {
     const int spare = m_aPieceCounts[PC_WP] + m_aPieceCounts[PC_WN] + m_aPieceCounts[PC_WB] +

@@ -41,48 +41,19 @@ TChessboard* PlayForKey(TChessboard& parent, TMove& move) {
 }  // namespace
 
 bool TChessboard::ThreatensMateInOne() {
+    // Black in check cannot pass, so there is no threat to speak of.
+    if (m_chBlackChecker >= 0 || m_shPliesLeft < 2) return false;
     TChessboard* child = PrepareChild(*this);
-    if (!child || m_shPliesLeft < 2) return false;
+    if (!child) return false;
     const uint8_t k = BlackKingSquare();
     child->m_LastMove = TMove{k, k, 0, 0};
     --child->m_shPliesLeft;
+    m_pSearchContext->m_aSlotDepth[child->m_shPliesLeft + 1] = 0;
     return IsMateInOne(*child);
 }
 
-uint8_t TChessboard::EvaluateBlackPromotionThreat() {
-    uint8_t best = 0;
-    for (int s = 8; s < 16; ++s) {
-        if (m_aBoard[s] != BLACK_PAWN) continue;
-        TMove moves[16];
-        uint8_t n = GenerateBlackPawnMoves(FileOf(s), RankOf(s), moves);
-        n = FilterLegalBlackMoves(moves, n);
-        // White takes back on t: the promoted queen stands there, the pawn gone.
-        auto whiteRetakes = [&](int t) {
-            TChessboard copy = *this;
-            copy.LiftPiece(uint8_t(s));
-            if (copy.m_aBoard[t]) copy.LiftPiece(uint8_t(t));
-            copy.SetPiece(uint8_t(t), BLACK_QUEEN);
-            return copy.CanWhiteCaptureOnSquare(FileOf(t), RankOf(t));
-        };
-        uint8_t captureBest = 0;
-        for (int i = 0; i < n; ++i) {
-            const int t = moves[i].m_byTo;
-            if (t == s - 8 || !(m_aBoard[t] & COLOUR_WHITE)) continue;
-            const uint8_t v = static_cast<uint8_t>(PieceValueByKind[m_aBoard[t] & KIND_MASK] + (whiteRetakes(t) ? 0 : 8));
-            if (v > captureBest) captureBest = v;
-        }
-        uint8_t value = captureBest;
-        if (captureBest < 8) {
-            for (int i = 0; i < n; ++i)
-                if (moves[i].m_byTo == s - 8 && !whiteRetakes(s - 8)) {
-                    value = std::max<uint8_t>(value, 8);
-                    break;
-                }
-        }
-        if (value > best) best = value;
-    }
-    return best;
-}
+// The name the move-ordering keys use for the best unanswered promotion gain.
+uint8_t TChessboard::EvaluateBlackPromotionThreat() { return BestBlackPromotionGain(); }
 
 uint8_t TChessboard::AssignMoveSortKeys(uint8_t count, TMove* moves) {
     uint8_t legal = 0;

@@ -225,3 +225,12 @@ void TMoveList::Assign(const TMoveList& other) {
     m_bUnique = other.m_bUnique;
     if (&other != this) m_vMoves = other.m_vMoves;
 }
+
+void SortMovesByUnsignedScore(TMove* moves, unsigned count) {
+    for (unsigned i = 1; i < count; ++i) {
+        const TMove m = moves[i];
+        unsigned j = i;
+        for (; j > 0 && uint8_t(moves[j - 1].m_chScore) > uint8_t(m.m_chScore); --j) moves[j] = moves[j - 1];
+        moves[j] = m;
+    }
+}

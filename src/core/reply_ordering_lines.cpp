@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
+#include "core/square_lines.h"
 #include "core/detail/pending_services.h"
 #include "core/detail/rules.h"
 
@@ -184,10 +185,10 @@ bool TChessboard::IsWhiteFirstRankPieceBeyondKingReach(uint8_t square) {
         !WithSquareEmptied(*this, square, [&] { return IsSquareAttackedByBlack(FileOf(bb), RankOf(bb)); }))
         return false;
     if (KingDistance(wk, bb) > 2) return true;
-    uint8_t common[8];
-    const uint8_t n = core::pending::ListCommonNeighbourSquares(wk, bb, common);
-    for (uint8_t i = 0; i < n; ++i)
-        if (!IsSquareAttackedByBlack(FileOf(common[i]), RankOf(common[i]))) return false;
+    TSmallSquareList common;
+    ListCommonNeighbourSquares(wk, bb, common);
+    for (uint8_t i = 0; i < common.m_byCount; ++i)
+        if (!IsSquareAttackedByBlack(FileOf(common.m_aSquares[i]), RankOf(common.m_aSquares[i]))) return false;
     return true;
 }
 

@@ -48,6 +48,42 @@ struct TZugzwangTrianglePattern {
     uint8_t m_aZugzwangFlags[2] = {0, 0};
 };
 static_assert(sizeof(TZugzwangTrianglePattern) == 74);
+// A byte of a context that another thread writes while the context's own
+// thread reads it (the scheduler's and the split's pause, the abandon count):
+// atomic, yet copied with the rest of the data part.
+class TSharedByte {
+public:
+    constexpr TSharedByte(uint8_t value = 0) noexcept : m_byValue(value) {}
+    TSharedByte(const TSharedByte& other) noexcept : m_byValue(other.load()) {}
+    TSharedByte& operator=(const TSharedByte& other) noexcept {
+        store(other.load());
+        return *this;
+    }
+    TSharedByte& operator=(uint8_t value) noexcept {
+        store(value);
+        return *this;
+    }
+    operator uint8_t() const noexcept { return load(); }
+    uint8_t load() const noexcept { return m_byValue.load(std::memory_order_acquire); }
+    // Every change wakes the threads waiting for one.
+    void store(uint8_t value) noexcept {
+        m_byValue.store(value, std::memory_order_release);
+        m_byValue.notify_all();
+    }
+    // Blocks while the byte holds `value` (a parked search waits here until
+    // its scheduler lets it run or gives it up).
+    void WaitWhile(uint8_t value) const noexcept { m_byValue.wait(value, std::memory_order_acquire); }
+    // Raises the value by one (saturating at 255).
+    void Raise() noexcept {
+        uint8_t v = m_byValue.load(std::memory_order_relaxed);
+        while (v != 0xFF && !m_byValue.compare_exchange_weak(v, uint8_t(v + 1), std::memory_order_acq_rel)) {
+        }
+        m_byValue.notify_all();
+    }
+
+private:
+    std::atomic<uint8_t> m_byValue;
+};
 
 // Everything of a context except the ply stack and the critical section:
 // what CopyDataFrom copies and Clone duplicates.
@@ -72,12 +108,12 @@ struct TSearchContextData {
     uint8_t m_byResumeMoveCount = 0;
     TSplitMoveArray* m_pSplitMoveArray = nullptr;  // alias m_pSplitMoves
     bool m_bClearStopWhenDone = false;
-    // Written only by the scheduler while the search runs: 0 run, 1 parked,
-    // 2 or more abandon. Both sides access it through std::atomic_ref.
-    uint8_t m_byPause = 0;
+    // Written by the scheduler (its slots) and the thread split (its
+    // workers) while the search runs: 0 run, 1 parked, 2 or more abandon.
+    TSharedByte m_byPause = 0;
     // Abandons by the scheduler (aliases m_bySchedulerAbandonCount,
     // m_byAbandoned, m_bySchedulerStops); non-zero forbids register stores.
-    uint8_t m_byAbandonCount = 0;
+    TSharedByte m_byAbandonCount = 0;
     uint8_t m_bySchedulerBlock = 0;  // keeps nodes from scheduling
     std::map<uint16_t, TScheduler*> m_mapSchedulers;  // under the context's critical section
 
@@ -112,6 +148,9 @@ struct TSearchContextData {
     // m_byAnalyseWhiteMovesNesting
     uint8_t m_byWhiteMoveAnalysisNesting = 0;
     uint8_t m_byAnalyseNestingBase = 0;
+    // 1 while the white-move analysis runs its deep path, 0 on its main path
+    // (read by the quicker-mate searches of the nodes it starts).
+    uint8_t m_bAnalyseDeepPath = 0;
     uint8_t m_byPruningNesting = 0;  // aliases m_byPruningTestNesting, m_byPruningProbeNesting
     uint8_t m_byTrialSearchLevel = 0;
 
@@ -251,7 +290,9 @@ struct TSearchContextData {
     TMove m_MateInOneMove{};
     uint8_t m_byEnPriseSquare = 0xFF;
     uint8_t m_aBlackKingFlightSquares[8] = {};
-    bool (*m_pfnMaterialLineTest)(TChessboard*) = nullptr;
+    // The test the material-gain search applies after a gain; its callers
+    // install it and put the old one back (alias m_pfnMaterialLineTest).
+    bool (*m_pfnPositionTest)(TChessboard*) = nullptr;
     // SH_DONTLETFIGUREUNBLOCK bookkeeping.
     uint8_t m_aDLFUOriginSquares[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     bool m_bDLFUPerBoard = false;

@@ -3,12 +3,12 @@
 // the line, and two probes of the reply ordering on the position after a
 // black reply (a white move after which Black, as the attacker on the
 // colour-swapped board, has no mate in two; a white move after which every
-// black check can be parried without a king move). Black's checking moves
-// are listed here too.
+// black check can be parried without a king move).
 #include <algorithm>
 #include <cstdlib>
 
 #include "core/chessboard.h"
+#include "core/global_register_finders.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/detail/side_traits.h"
@@ -25,10 +25,6 @@ namespace {
 // finds nothing (0), so the iterative search reports no short mate.
 uint8_t FindMateFromStart(TChessboard&, uint16_t /*budget*/) { return 0; }
 
-// TODO(FindLoadedPositionType): stand-in until the global register lands;
-// no register is loaded for any material.
-const void* FindLoadedPositionType(const TChessboard&) { return nullptr; }
-
 // TODO(m_bBestDefenceSearch): the problem's flag is not reachable from the
 // core yet; read as clear, so the best-defence thread searches as deep as
 // the solver (slower, never less exact).
@@ -43,25 +39,6 @@ bool CanWhiteParryCheckWithoutKing(TChessboard&) { return true; }
 bool BroughtMaterialChange(const TChessboard& p) {
     if (p.m_LastMove.PromotionKind()) return true;
     return (p.m_pParent->m_aBoard[p.m_LastMove.m_byTo] & KIND_MASK) >= KIND_BISHOP;
-}
-
-// Plays `move` of Black on a scratch copy (counts kept) and asks whether
-// the white king is attacked afterwards.
-bool DoesBlackMoveCheck(const TChessboard& b, const TMove& move) {
-    TChessboard copy = b;
-    const int f = move.m_byFrom, t = move.m_byTo;
-    const uint8_t mover = copy.m_aBoard[f];
-    const bool pawn = mover == BLACK_PAWN;
-    if (copy.m_aBoard[t]) copy.LiftPiece(uint8_t(t));
-    else if (pawn && (f & 7) != (t & 7)) copy.LiftPiece(uint8_t(t + 8));  // en passant
-    copy.LiftPiece(uint8_t(f));
-    copy.SetPiece(uint8_t(t), move.PromotionKind() ? uint8_t(COLOUR_BLACK | move.PromotionKind()) : mover);
-    if (mover == BLACK_KING && std::abs((t & 7) - (f & 7)) == 2) {
-        const int rookFrom = (t & 7) == 6 ? 63 : 56, rookTo = (t & 7) == 6 ? 61 : 59;
-        copy.LiftPiece(uint8_t(rookFrom));
-        copy.SetPiece(uint8_t(rookTo), BLACK_ROOK);
-    }
-    return copy.IsSquareAttackedByBlack(copy.m_byWhiteKingFile, copy.m_byWhiteKingRank);
 }
 
 // Some white move, played on the next slot, leaves a position `holds` accepts.
@@ -121,7 +98,7 @@ uint8_t TChessboard::TryShortMateExtension() {
     if (total <= 11 || left <= 9 || ctx.m_byQuickerMateNesting > 0 || ctx.m_byShortMateNesting > 0) return 0;
     if ((m_nHeuristics & SH_ONECOLORPLAYPOSSIBLE) && ((m_byOneColorPlay & 3) == 1 || (m_byOneColorPlay & 3) == 2))
         return 0;
-    if (FindLoadedPositionType(*this) || IsMateInOne(*this)) return 0;
+    if (core_registers::FindLoadedPositionType(*this) || IsMateInOne(*this)) return 0;
 
     int c = total >= 15 ? 2 : 1;
     int k = c;
@@ -196,15 +173,4 @@ bool TChessboard::HasWhiteMoveWithoutDangerousBlackCheck() {
         }
         return true;
     });
-}
-
-uint8_t TChessboard::GenerateBlackChecks(TMove* out) const {
-    TMove moves[kMoveRoom];
-    unsigned n = 0;
-    for (int s = 0; s < 64 && n < kMoveRoom - 32; ++s)
-        if (m_aBoard[s] & COLOUR_BLACK) n += GenerateBlackPieceMoves(uint8_t(s), moves + n);
-    uint8_t k = 0;
-    for (unsigned i = 0; i < n; ++i)
-        if (DoesBlackMoveCheck(*this, moves[i])) out[k++] = moves[i];
-    return k;
 }

@@ -28,17 +28,6 @@ uint8_t TargetOf(const TSearchContext& ctx) {
     return uint8_t(ctx.m_nSingleQueenMateSquares >> (8 * (ctx.m_bySingleQueenMatePhase & 3)));
 }
 
-// Insertion sort ascending by the score byte read unsigned (refused
-// replies, 255, go last); stable, no allocation.
-void SortMovesByUnsignedScore(TMove* moves, unsigned count) {
-    for (unsigned i = 1; i < count; ++i) {
-        const TMove m = moves[i];
-        unsigned j = i;
-        for (; j > 0 && uint8_t(moves[j - 1].m_chScore) > uint8_t(m.m_chScore); --j) moves[j] = moves[j - 1];
-        moves[j] = m;
-    }
-}
-
 // The open corner nearest the black king: no square within two king steps
 // of it that Black can take on. 0xFF when none is open.
 uint8_t ChooseCorner(TChessboard& b) {

@@ -151,4 +151,17 @@ uint64_t GetProcessMemoryUsed() {
     return resident * static_cast<uint64_t>(pageSize > 0 ? pageSize : 4096);
 }
 
+uint64_t GetPeakProcessMemoryUsed() {
+    // VmHWM of /proc/self/status, in kB.
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmHWM:", 0) != 0) continue;
+        std::istringstream fields(line.substr(6));
+        uint64_t kb = 0;
+        if (fields >> kb) return kb * 1024;
+    }
+    return 0;
+}
+
 }  // namespace platform

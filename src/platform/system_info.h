@@ -16,5 +16,7 @@ uint64_t GetTotalPhysicalMemory();
 uint64_t GetAvailablePhysicalMemory();
 // Resident memory of this process in bytes (the working set).
 uint64_t GetProcessMemoryUsed();
+// The highest resident memory of this process so far, in bytes.
+uint64_t GetPeakProcessMemoryUsed();
 
 }  // namespace platform

@@ -123,6 +123,21 @@ uint64_t CurrentThreadId() {
     return id;
 }
 
+size_t StackBytesInUse() {
+    // The top of the stack is read once per thread.
+    thread_local const uintptr_t top = [] {
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) != 0) return uintptr_t{0};
+        void* base = nullptr;
+        size_t size = 0;
+        const int rc = pthread_attr_getstack(&attributes, &base, &size);
+        pthread_attr_destroy(&attributes);
+        return rc == 0 ? reinterpret_cast<uintptr_t>(base) + size : uintptr_t{0};
+    }();
+    const uintptr_t sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    return top > sp ? top - sp : 0;
+}
+
 int GetCurrentThreadNice() {
     errno = 0;
     int value = getpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()));

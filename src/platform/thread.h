@@ -53,6 +53,10 @@ private:
 // An id of the calling thread, never 0 (the kernel's thread id).
 uint64_t CurrentThreadId();
 
+// Bytes of the calling thread's stack in use now (from its top to this
+// call's frame); 0 when the stack cannot be read.
+size_t StackBytesInUse();
+
 // Adds `niceOffset` to the nice value of the calling thread; false when refused.
 bool AdjustCurrentThreadNice(int niceOffset);
 // The nice value of the calling thread.

@@ -12,6 +12,9 @@
 #include "core/split_layout.h"
 #include "global_register/precalc_settings.h"
 #include "global_register/register_cache.h"
+#include "platform/system_info.h"
+#include "search/move_timing.h"
+#include "search/multithread_solve.h"
 #include "search/problem_link.h"
 #include "search/temporary_register_link.h"
 
@@ -84,8 +87,7 @@ void InstallProblemServices() {
             layout.m_byThreadLevels = p->m_byThreadLevels;
             layout.m_byThreads = p->m_byThreads;
             layout.m_bHasRootBoard = p->m_pRootBoard != nullptr;
-            // TODO(TMultiThreadChessboard): m_nPrevThreadCount stays 0 until
-            // the multi-threaded solve gives the start board its own record.
+            layout.m_nPrevThreadCount = p->GetPrevThreadCount();
             layout.m_bBruteForce = p->m_bBruteForceRun.load();
             return layout;
         });
@@ -203,7 +205,10 @@ void TChessProblem::AssignDefinitionFrom(const TChessProblem& o) {
     if (o.m_pRootBoard) SetStartPosition(*o.m_pRootBoard, o.m_byCastlingDenied, o.m_byStartEnPassantSquare);
 }
 
+void TChessProblem::TMultiThreadRootDeleter::operator()(TMultiThreadChessboard* board) const { delete board; }
+
 void TChessProblem::Release() {
+    m_pMultiThreadRoot.reset();
     m_TemporaryRegister.reset();
     m_SolvedProblemsRegister.reset();
     m_pCurrentBoard = nullptr;
@@ -408,6 +413,43 @@ void TChessProblem::AddKeyMove(const TMove& move) {
     m_vKeyMoves.push_back(move);
 }
 
+// ------------------------------------------------------------ threads
+
+int16_t TChessProblem::AllocateWorkerId() {
+    static const int32_t base = [] {
+        const int32_t logical = static_cast<int32_t>(platform::GetLogicalProcessorCount());
+        return std::max<int32_t>(logical + logical / 2, 256);
+    }();
+    platform::SpinLockByte(m_byWorkerIdsLock);
+    int32_t id = base;
+    for (auto it = m_setWorkerIds.lower_bound(static_cast<int16_t>(base)); it != m_setWorkerIds.end() && *it == id;
+         ++it)
+        ++id;
+    int16_t result = -1;
+    if (id < INT16_MAX) {
+        result = static_cast<int16_t>(id);
+        m_setWorkerIds.insert(result);
+    }
+    platform::SpinUnlockByte(m_byWorkerIdsLock);
+    return result;
+}
+
+void TChessProblem::ReleaseWorkerId(int16_t id) {
+    platform::SpinLockByte(m_byWorkerIdsLock);
+    m_setWorkerIds.erase(id);
+    platform::SpinUnlockByte(m_byWorkerIdsLock);
+}
+
+TMultiThreadChessboard& TChessProblem::PrepareMultiThreadRoot(int16_t threads) {
+    m_pMultiThreadRoot.reset();
+    m_pMultiThreadRoot.reset(new TMultiThreadChessboard(*m_pRootBoard, threads));
+    return *m_pMultiThreadRoot;
+}
+
+uint32_t TChessProblem::GetPrevThreadCount() const {
+    return m_byThreadCount > 1 && m_pMultiThreadRoot ? m_pMultiThreadRoot->GetPrevThreadCount() : 0;
+}
+
 // ------------------------------------------------------------ links from below
 
 uint8_t ProblemRunState(const TChessProblem* problem) {
@@ -464,7 +506,30 @@ TProblemSearchSettings ProblemSearchSettings(const TChessProblem* problem) {
     s.m_bySchedulerLevelsInUse = problem->m_byRunSchedulerLevels;
     s.m_shSearchPlies = static_cast<int16_t>(problem->m_shSearchPlies.load(std::memory_order_acquire));
     s.m_shLookForQuickerMateDepth = problem->m_shLookForQuickerMateDepth;
+    s.m_bQuickerMateCapInLoops = problem->m_bQuickerMateCapInLoops;
+    s.m_byThreadCount = problem->m_byThreadCount;
+    s.m_nPrevThreadCount = problem->GetPrevThreadCount();
+    s.m_bBruteForceRun = problem->m_bBruteForceRun.load(std::memory_order_acquire);
+    s.m_nThreadPriority = problem->m_nThreadPriority;
+    s.m_bCustomScheduler = problem->m_bRunCustomScheduler;
+    s.m_bySchedulerBlock = problem->m_bySchedulerBlock;
+    s.m_bExtraSplitAllowed = problem->m_bExtraSplitAllowed && problem->m_bSolveRunActive.load(std::memory_order_acquire);
     return s;
+}
+
+int64_t ProblemSecondPositionCount(const TChessProblem* problem) {
+    return problem ? problem->m_llSecondPositionCount.load(std::memory_order_relaxed) : 0;
+}
+
+void ProblemClearRunState(TChessProblem* problem) {
+    if (problem) problem->ClearRunState();
+}
+
+// A position of no problem has no worker ids: it is searched alone.
+int16_t ProblemAllocateWorkerId(TChessProblem* problem) { return problem ? problem->AllocateWorkerId() : -1; }
+
+void ProblemReleaseWorkerId(TChessProblem* problem, int16_t id) {
+    if (problem) problem->ReleaseWorkerId(id);
 }
 
 bool ProblemIsKeyMoveToStop(const TChessProblem* problem, const TMove& keyMove) {

@@ -21,6 +21,7 @@
 #include "problems/problem_types.h"
 
 class TAggregatedTemporaryChessboardRegister;  // registers/temporary_register.h
+class TMultiThreadChessboard;                   // search/multithread_solve.h
 template <typename TValue>
 class TChessboardRegister;  // registers/temporary_register.h
 class TSolvedProblemsRegister;  // registers/solved_problems_db.h
@@ -138,6 +139,22 @@ public:
     // Adds a found key move once (same from, to and promotion).
     void AddKeyMove(const TMove& move);
 
+    // ---------------------------------------------------------- threads
+    // A worker id no live split worker of this problem holds: the smallest
+    // free one from max(L + L / 2, 256) on (L logical processors; 256 keeps
+    // them apart from the key-move threads' 0..255), -1 when every id below
+    // 32767 is taken (the id -1 addresses all threads and must never be
+    // handed out). ReleaseWorkerId gives an id back when its worker ends.
+    int16_t AllocateWorkerId();
+    void ReleaseWorkerId(int16_t id);
+    // The start board of a run with several threads, made for the run from
+    // the root board (null before the first such run).
+    TMultiThreadChessboard* GetMultiThreadRoot() const { return m_pMultiThreadRoot.get(); }
+    TMultiThreadChessboard& PrepareMultiThreadRoot(int16_t threads);
+    // m_nPrevThreadCount of that board while this problem runs several
+    // threads, else 0.
+    uint32_t GetPrevThreadCount() const;
+
     // =========================================================== fields
     // Identity and task
     uint32_t m_nId = 0;
@@ -182,6 +199,10 @@ public:
 
     // Boards
     std::unique_ptr<TChessboard> m_pRootBoard;
+    struct TMultiThreadRootDeleter {
+        void operator()(TMultiThreadChessboard* board) const;
+    };
+    std::unique_ptr<TMultiThreadChessboard, TMultiThreadRootDeleter> m_pMultiThreadRoot;
     TChessboard* m_pCurrentBoard = nullptr;  // board after played-in moves, null = root
     // Parent records before the root that carry a denied castling right or
     // an en-passant double step (see SetStartPosition); the root points

@@ -23,7 +23,9 @@
 #include "problems/solved_answers.h"
 #include "problems/text_encoding.h"
 #include "registers/temporary_register.h"
+#include "search/multithread_solve.h"
 #include "search/problem_link.h"
+#include "search/scheduler.h"
 #include "search/solve_run.h"
 #include "tablebase/lichess_cache.h"
 #include "tablebase/lichess_query.h"
@@ -88,9 +90,30 @@ void ProblemAddKeyMove(TChessProblem* problem, const TMove& move, const std::str
         problem->m_pfnSolutionFound(move.AsUInt32(), text.c_str(), problem->m_nId, problem->m_wsDescription);
 }
 
+bool ProblemAddTimedRelaxation(TChessProblem* problem, uint32_t mask, uint32_t params) {
+    if (problem == nullptr) return false;
+    std::lock_guard<platform::CriticalSection> lock(problem->m_cs);
+    if (!problem->m_setTimedRelaxations.insert({mask, params}).second) return false;
+    problem->m_llExpectedPasses.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
 bool ProblemWantsAllSolutions(const TChessProblem* problem) {
     return problem != nullptr &&
            ((problem->m_bySolutionMode & 2) != 0 || (problem->m_nOptions & OPT_ALLSOLUTIONS) != 0);
+}
+
+// ------------------------------------------------------------ run settings
+
+void ApplyRunThreadSettings(TChessProblem& problem, const TThreadLayout& layout, bool overrideClause,
+                            int16_t schedulerLevels) {
+    if (overrideClause || problem.m_byThreads == 0) {
+        problem.m_byThreads = layout.m_byThreadsPerLevel;
+        problem.m_byThreadLevels = layout.m_byLevels;
+    }
+    const int16_t levels = problem.m_shSchedulerLevels >= 0 ? problem.m_shSchedulerLevels : schedulerLevels;
+    const int16_t run = problem.m_pRootBoard ? GetSchedulerLevelsForDepth(*problem.m_pRootBoard, levels) : 0;
+    problem.m_byRunSchedulerLevels = static_cast<uint8_t>(std::clamp<int16_t>(run, 0, 255));
 }
 
 // ------------------------------------------------------------ texts
@@ -233,6 +256,7 @@ public:
     ~TSolveFlagsGuard() {
         m_problem.m_abMirrorFlags = {false, false};
         m_problem.m_bSolveRunActive = false;
+        m_problem.m_bExtraSplitAllowed = false;
         m_problem.m_bSolving = false;
         m_problem.m_bRunFinished = m_bRunFinished;
         SetProgressTextCallback(m_pfnProgress);
@@ -370,9 +394,20 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     // The global register's memory budget needs nothing per run: it follows
     // MaxMemRatioForPrecalculatedData (GetGlobalRegisterSettings).
 
-    // TODO(SolveMultithreaded): one thread until the multi-threaded solve
-    // lands, whatever the problem asks (m_byThreads).
-    problem.m_byThreadCount = 1;
+    // Threads of the run: the problem's (its THREADS clause or what the
+    // caller set); one thread runs the single-thread run.
+    problem.m_byThreadCount = problem.m_byThreads > 1 ? problem.m_byThreads : 1;
+    problem.m_byEngineThreads = 0;
+    const uint8_t ownThreads = problem.m_byThreadCount;
+    // A thread count the engine forces lowers the levels for this run only.
+    struct TRestoreLevels {
+        TChessProblem& p;
+        uint8_t levels;
+        ~TRestoreLevels() { p.m_byThreadLevels = levels; }
+    } restoreLevels{problem, problem.m_byThreadLevels};
+    // The key-move threads let nodes split one level deeper while processors
+    // are free (the last root moves of a pass leave them so).
+    problem.m_bExtraSplitAllowed = problem.m_byThreadCount > 1;
 
     std::vector<int> passes;
     if (regression)
@@ -396,7 +431,26 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
         TSolveArgs args;
         args.m_pbTimeLimitHit = &passTimeLimit;
         args.m_pbStopped = &stopped;
-        SolveSingleThread(root, problem.m_shPlies, passKeys, args);
+        if (problem.m_byThreadCount > 1) {
+            TMultiThreadChessboard& start = problem.PrepareMultiThreadRoot(ownThreads);
+            if (problem.m_byEngineThreads != 0) start.SetThreadCount(problem.m_byEngineThreads);
+            uint8_t requested = 0;
+            args.m_pbyRequestedThreads = &requested;
+            SolveMultithreaded(start, problem.m_shPlies, passKeys, args);
+            // The engine asks for more threads on one level: a run without
+            // window accepts and solves again with them.
+            while (requested > problem.m_byThreadCount && !stopped && !passTimeLimit && !problem.m_bStopRequested) {
+                start.SetThreadCount(requested);
+                problem.m_byThreadCount = problem.m_byEngineThreads = requested;
+                problem.m_byThreadLevels = 1;
+                SetProgressTextCallback(ConsoleProgressCallback);
+                passKeys.m_vMoves.clear();
+                requested = 0;
+                SolveMultithreaded(start, problem.m_shPlies, passKeys, args);
+            }
+        } else {
+            SolveSingleThread(root, problem.m_shPlies, passKeys, args);
+        }
         timeLimitHit = timeLimitHit || passTimeLimit;
 
         if (regression) {

@@ -12,6 +12,7 @@
 #include "core/chessboard.h"
 #include "problems/chess_problem.h"
 #include "problems/problem_collection.h"
+#include "search/engine_threads.h"
 
 // Record of an answer taken from the solved-problems database: date as
 // YYYYMMDD (0: the answer did not come from the database), time as HHMMSS,
@@ -53,6 +54,17 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
 
 // The temporary register's memory budget in MiB (TempRegBudgetMB).
 uint64_t TempRegBudgetMB();
+// SchedulerLevels as held when options.ini has no value (the file's 5, plus one).
+constexpr int16_t kDefaultSchedulerLevels = 6;
+
+// The thread and scheduler settings of a run, as the window's solving
+// thread sets them before SolveProblem: threads per level and levels from
+// `layout` (a THREADS clause of the problem wins unless `overrideClause`),
+// and the scheduler levels of the run: the problem's SCHEDULERLEVELS when it
+// gives one, else `schedulerLevels`, at most what the stipulation's depth
+// allows (GetSchedulerLevelsForDepth).
+void ApplyRunThreadSettings(TChessProblem& problem, const TThreadLayout& layout, bool overrideClause,
+                            int16_t schedulerLevels = kDefaultSchedulerLevels);
 
 // ------------------------------------------------------------ texts
 

@@ -5,11 +5,14 @@
 // FindMateWithoutRegisterLookup are its two members.
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include "core/geometry.h"
 #include "core/special_heuristic.h"
 #include "platform/clock.h"
+#include "platform/spin_lock.h"
 #include "search/mate_search.h"
 #include "search/global_register_link.h"
 #include "search/move_lists.h"
@@ -19,6 +22,7 @@
 #include "search/reply_ordering.h"
 #include "search/special_heuristics.h"
 #include "search/temporary_register_link.h"
+#include "search/scheduler.h"
 #include "search/thread_split.h"
 #include "search/white_move_analysis.h"
 
@@ -30,9 +34,20 @@ struct NodeSettings {
     bool registerLookup;      // global and temporary register lookups
     bool oneColourBishopTrial;
     bool recordMateMove;      // m_LastMateMove of the search context
+    uint8_t level;            // multithreading level: the split member; the scheduler at level 0 only
 };
-constexpr NodeSettings kFindMate{true, true, false};
-constexpr NodeSettings kWithoutLookup{false, false, true};
+constexpr NodeSettings kFindMate{true, true, false, 0};
+constexpr NodeSettings kWithoutLookup{false, false, true, 0};
+constexpr NodeSettings kGeneralLevel2{false, false, true, 2};
+constexpr NodeSettings kGeneralLevel1{false, false, true, 1};
+
+// The split member of a node family.
+template <const NodeSettings& S>
+int8_t SplitMember(TChessboard& board, uint8_t count, TMove* moves, bool bProbeRegisters, bool extraSplit) {
+    if constexpr (S.level == 1) return FindMateMultithreadingLevel1(board, count, moves, bProbeRegisters, extraSplit);
+    if constexpr (S.level == 2) return FindMateMultithreadingLevel2(board, count, moves, bProbeRegisters, extraSplit);
+    return FindMateMultithreadingLevel(board, count, moves, bProbeRegisters, extraSplit);
+}
 
 // Heuristic bits that make the candidate generators of special heuristics run.
 constexpr uint32_t kRestrictedGenerators =
@@ -46,8 +61,10 @@ constexpr uint32_t kKingConfinement =
 // gives the answer that keeps the search plain: no heuristic state is
 // entered and nothing is taken as proven.
 
-// TODO(MatchesQueenRookPattern): stand-in until the pattern predicates land:
-// no position keeps the pattern, so the heuristic is dropped.
+// TODO(TZugzwangTrianglePattern): stand-in until the zugzwang-triangle record
+// lands in the search context; the comparison with it is
+// TChessboard::MatchesQueenRookPattern. No position keeps the pattern
+// meanwhile, so the heuristic is dropped.
 bool MatchesQueenRookPattern(const TChessboard&) { return false; }
 // TODO(HasSafeNonRepeatingMoveOfWhitePiece): stand-in until the heuristics'
 // safety tests land: no queen square is recorded.
@@ -64,12 +81,6 @@ bool OneColourPlayConditionsHold(TChessboard& child, uint8_t blackBishop, uint8_
         if (SquareColour(child.m_aWhiteKnightSquares[j]) != colour) return false;
     return knights == 0 || child.AreWhiteKnightsSoleGuardsNearBlackKing();
 }
-// TODO(HasWhiteMateInTwoOrThreat): stand-in until the threat tests land:
-// no mate in two or threat is claimed (the depth then follows the count).
-bool HasWhiteMateInTwoOrThreat(TChessboard&) { return false; }
-// TODO(AreListedBlackFiguresStillBlocked): stand-in until the listed-figure
-// tests land: the retry with SH_DONTLETFIGUREUNBLOCK is not made.
-bool AreListedBlackFiguresStillBlocked(const TChessboard&) { return false; }
 // TODO(TChessProblem::AddStoredPositionCost): stand-in until the position
 // costs land: a stored answer does not count while costs are recorded.
 bool AddStoredPositionCost(const TChessboard&) { return false; }
@@ -84,8 +95,10 @@ enum class PollResult { Go, Return0, Return1, StepBack };
 // Serves a run state addressed to this thread: a stop ends the node, a skip
 // above the node ends it too, a skip at or below reorders the list, a pause
 // waits. `allowReorder` false only waits and stops.
+// A node whose moves come from a split's shared array (sharedList) serves
+// a skip without reordering: the other workers take from the same array.
 PollResult PollRunState(TChessboard& board, TMove* list, uint8_t& count, uint8_t& i, bool allowReorder,
-                        bool whiteNode) {
+                        bool whiteNode, bool sharedList = false) {
     TSearchContext& ctx = Context(board);
     TChessProblem* problem = board.m_pProblem;
     const int16_t worker = ctx.m_shWorkerId;
@@ -101,7 +114,7 @@ PollResult PollRunState(TChessboard& board, TMove* list, uint8_t& count, uint8_t
             }
             if (!allowReorder) return PollResult::Go;
             PollResult result = PollResult::Go;
-            if (req.m_byReorderMode != 0 && i > 0) {
+            if (req.m_byReorderMode != 0 && i > 0 && !sharedList) {
                 if (req.m_byReorderMode == 1) {
                     std::swap(list[i - 1], list[i]);
                 } else {
@@ -118,7 +131,7 @@ PollResult PollRunState(TChessboard& board, TMove* list, uint8_t& count, uint8_t
                 if (IsStopFor(problem, worker) || LoadPause(ctx) >= 2) return PollResult::Return0;
                 platform::YieldThread();
             }
-            if (whiteNode) {
+            if (whiteNode && !sharedList) {
                 if (req.m_byReorderCount == 0) {
                     for (uint8_t j = static_cast<uint8_t>(i + 1); j < count; ++j) {
                         if (TMove::IsSameMove(list[j], req.m_nReorderMove)) {
@@ -280,7 +293,7 @@ int LaterPassQuickerMateDepth(TChessboard& child) {
     if (r < 21 || flights > 1) return setting;
     const int reaching = child.ListWhitePiecesReachingBlackKingZone(nullptr);
     if (reaching < flights + 5) return setting;
-    if (HasWhiteMateInTwoOrThreat(child)) return 13;
+    if (child.HasWhiteMateInTwoOrThreat()) return 13;
     return std::min(2 * (reaching - flights) - 3, 13);
 }
 
@@ -403,15 +416,22 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
     uint8_t count = 0, start = 0, cursor = 0;
     bool generate = false;
     int doubtful = 0, repetitions = 0;
+    uint8_t markedCount = 0;  // candidates the move analysis marked
     const uint8_t* pc = board.m_aPieceCounts;
     const uint32_t mask = board.m_nHeuristics;
 
-    if (handOver == 1 || handOver == 2) {
+    // A split worker's entry node takes its moves from the split's array,
+    // one index at a time.
+    TSplitMoveArray* const shared = handOver == 3 ? ctx.m_pSplitMoveArray : nullptr;
+    if (handOver == 3) {
+        if (shared == nullptr) return NODE_NO_MATE;
+        count = shared->m_byCount;
+        std::copy(shared->m_aMoves, shared->m_aMoves + count, moves);
+        start = shared->TakeNextMoveIndex();
+    } else if (handOver == 1 || handOver == 2) {
         count = ctx.m_byResumeMoveCount;
         for (uint8_t i = 0; i < count; ++i) moves[i] = ctx.m_pResumeMoves[i];
     } else {
-        // TODO(TSplitMoveArray): a split worker's entry node (hand-over state
-        // 3) generates the whole list until the thread split lands.
         // TODO(GenerateSeaSnakeCandidates, CollectIndicatedMoves, FindKeyWhiteFigureLine):
         // for the other kRestrictedGenerators the general list stands in for
         // the heuristics' own lists; it holds every move, so it is complete.
@@ -452,8 +472,7 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
                     count = board.AssignMoveSortKeys(count, moves);
                 } else {
                     bool mateFound = false, retry = false;
-                    uint8_t marked = 0;
-                    count = AnalyseWhiteMoves(board, count, moves, &mateFound, &marked, light, &retry);
+                    count = AnalyseWhiteMoves(board, count, moves, &mateFound, &markedCount, light, &retry);
                     if (mateFound) return NODE_MATE;
                 }
             }
@@ -462,10 +481,66 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
         }
     }
 
+    // A child's answer (move-loop step 7): kGoOn, or the node's own answer.
+    constexpr int kGoOn = 1000;
+    auto onChildAnswer = [&](int c, const TMove& move) -> int {
+        if (c == NODE_NO_MATE || c == NODE_PASSED) return kGoOn;
+        if (c == NODE_DOUBTFUL) {
+            ++doubtful;
+            return kGoOn;
+        }
+        if (c == NODE_REPETITION && IsStopFor(problem, worker)) {
+            ctx.m_aSlotDepth[r + 1] = board.m_shPliesTotal;
+            return NODE_REPETITION;
+        }
+        if (c <= NODE_REPETITION) {
+            RaiseSlotDepth(ctx, r + 1, ctx.m_aSlotDepth[r]);
+            ++repetitions;
+            return kGoOn;
+        }
+        StoreMate(board, move);
+        if constexpr (S.recordMateMove) ctx.m_LastMateMove = move;
+        return NODE_MATE;
+    };
+
+    // The scheduler of this node (level 0 only), registered in the context
+    // under r while the node runs.
+    std::unique_ptr<TScheduler> scheduler;
+    struct TSchedulerRegistration {
+        TSearchContext& ctx;
+        uint16_t r;
+        std::unique_ptr<TScheduler>& scheduler;
+        void Drop() {
+            if (!scheduler) return;
+            {
+                std::lock_guard<platform::CriticalSection> guard(ctx.Lock());
+                ctx.m_mapSchedulers.erase(r);
+            }
+            scheduler.reset();  // abandons the slots still busy and joins their threads
+        }
+        ~TSchedulerRegistration() { Drop(); }
+    } registration{ctx, static_cast<uint16_t>(r), scheduler};
+    // Collects scheduler slots from `slot` on: after a quantum the time goes
+    // to a finished slot, or (unless `more`) to the busy slot with the least
+    // run time; kGoOn once no slot is to be waited for.
+    auto collectSlots = [&](int slot, bool more) -> int {
+        while (slot >= 0) {
+            const int a = scheduler->WaitForSlot(slot);
+            if (a == SLOT_TIME_HANDED_OVER) {
+                if (scheduler->IsStopRequested()) return NODE_NO_MATE;
+                slot = scheduler->PickNextSlot(more);
+                continue;
+            }
+            if (a < NODE_PASSED) ctx.m_aSlotDepth[r] = YieldWhileBusy(*scheduler, slot);
+            const int result = onChildAnswer(a, scheduler->SlotMove(slot));
+            if (result != kGoOn) return result;
+            slot = scheduler->PickNextSlot(more);
+        }
+        return kGoOn;
+    };
+
     for (;;) {
         // 8. Thread split.
-        // TODO(TScheduler): the scheduler of level 0 is not built; moves the
-        // split does not take are searched in this thread.
         if ((r >= 13 || ((r == 11 || r == 12) && (board.m_shSearchFlags & 0x20))) && !quickerProbe &&
             ctx.m_byShortMateNesting == 0 && r != board.m_shPliesTotal && handOver == 0 && count > 1 && !generate &&
             ctx.m_shAdditionalMovesPly == -1 && !(mask & SH_ZUGZWANGTRIANGLES) && ctx.m_byReplyOrderingNesting == 0 &&
@@ -473,9 +548,12 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
             const TProblemSearchSettings settings = ProblemSearchSettings(problem);
             const int m = played / 2;
             const int levels = settings.m_byThreadLevels;
-            if (!settings.m_bPositionCostMode &&
-                m <= (settings.m_bSolvingFromCurrentPosition ? levels : levels - 1)) {
-                const int8_t split = FindMateMultithreadingLevel(board, count, moves, bProbeRegisters, false);
+            const bool fromCurrent = settings.m_bSolvingFromCurrentPosition;
+            // An extra split one level below the multithreading levels
+            // (admitted by the split only while a processor is free).
+            const bool extra = m == levels && !fromCurrent && settings.m_bExtraSplitAllowed;
+            if (!settings.m_bPositionCostMode && (m <= (fromCurrent ? levels : levels - 1) || extra)) {
+                const int8_t split = SplitMember<S>(board, count, moves, bProbeRegisters, extra);
                 if (split != SPLIT_NOT_SPLIT) {
                     if (split == NODE_REPETITION) RaiseSlotDepth(ctx, r + 1, ctx.m_aSlotDepth[r]);
                     return split;
@@ -483,12 +561,51 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
             }
         }
 
-        // Move loop.
+        // 9. Scheduler (level 0): the moves of the scheduler levels go to slots.
+        if constexpr (S.level == 0) {
+            const TProblemSearchSettings settings = ProblemSearchSettings(problem);
+            const int sched = settings.m_bySchedulerLevelsInUse;
+            const int levels = settings.m_byThreadLevels;
+            if (!scheduler && sched > 0 && count > 1 && !generate &&
+                (r >= 17 || ((r == 15 || r == 16) && !(board.m_shSearchFlags & 0x2))) && played > 2 * levels - 2 &&
+                (played <= 2 * (sched + levels) - 2 || (settings.m_bCustomScheduler && markedCount > 1)) &&
+                !quickerProbe && settings.m_bySchedulerBlock == 0 && ctx.m_bySchedulerBlock == 0 &&
+                static_cast<int8_t>(ctx.m_byTriangleQueenSquare) < 0 &&
+                !((mask & SH_SINGLEQUEENMATE) && board.m_byPass < 2 && !SafeMode(board))) {
+                // Wait while this thread is paused.
+                for (;;) {
+                    const uint8_t pause = LoadPause(ctx);
+                    if (pause > 1 || IsStopFor(problem, worker)) return NODE_NO_MATE;
+                    const bool forMe = IsRunStateFor(problem, worker);
+                    if (forMe && ProblemRunState(problem) == RUNSTATE_SKIP &&
+                        r < ProblemReorderRequest(problem).m_shReorderLevel)
+                        return NODE_NO_MATE;
+                    if (pause == 0 && !(forMe && ProblemRunState(problem) == RUNSTATE_PAUSE)) break;
+                    platform::SleepMs(10);
+                }
+                std::lock_guard<platform::CriticalSection> guard(ctx.Lock());
+                if (ctx.m_mapSchedulers.size() < 12) {
+                    TScheduler* parent = nullptr;
+                    const auto below = ctx.m_mapSchedulers.find(static_cast<uint16_t>(r - 2));
+                    if (below != ctx.m_mapSchedulers.end())
+                        parent = below->second;
+                    else if (r != board.m_shPliesTotal - 2 * levels)
+                        parent = ctx.FindScheduler(static_cast<uint16_t>(r));
+                    if (played > 2 * (sched + levels) - 2 && markedCount > 1)
+                        scheduler = TScheduler::TSchedulerWithLimit(board, parent, markedCount, markedCount);
+                    else
+                        scheduler = std::make_unique<TScheduler>(board, parent, markedCount);
+                    ctx.m_mapSchedulers[static_cast<uint16_t>(r)] = scheduler.get();
+                }
+            }
+        }
+
+        // Move loop; a split worker takes its next index from the split's array.
         ctx.m_aPlyMoveCount[r] = count;
         ctx.m_apPlyMoves[r] = moves;
-        for (uint8_t i = start; i < count; ++i) {
+        for (uint8_t i = start; i < count; i = shared ? shared->TakeNextMoveIndex() : static_cast<uint8_t>(i + 1)) {
             if (IsRunStateFor(problem, worker)) {
-                const PollResult p = PollRunState(board, moves, count, i, true, true);
+                const PollResult p = PollRunState(board, moves, count, i, true, true, shared != nullptr);
                 if (p == PollResult::Return0) return NODE_NO_MATE;
                 if (p == PollResult::Return1) return NODE_MATE;
             }
@@ -518,32 +635,41 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
             ctx.m_aPlyMoveIndex[r] = i;
             ctx.m_aPlyMoveIndex2[r] = i;
 
-            int8_t c;
-            if (r >= 17 && played <= 9 && board.m_byPass <= 1 &&
-                !((mask & SH_KEEPKINGONTHEEDGE) && ctx.m_bKeepKingOnEdgeStrict) &&
-                (child->m_shBoardFlags & BF_EDGE_DISTANCE) == 0 && WasBlackKingDrivenToEdge(*child))
-                c = FindMateBlackToMoveDontLetKingMoveFirst(*child);
-            else
-                c = FindMateBlackToMove(*child);
-
-            if (c == NODE_NO_MATE || c == NODE_PASSED) continue;
-            if (c == NODE_DOUBTFUL) {
-                ++doubtful;
-                continue;
+            const bool dontLetKingMoveFirst = r >= 17 && played <= 9 && board.m_byPass <= 1 &&
+                                              !((mask & SH_KEEPKINGONTHEEDGE) && ctx.m_bKeepKingOnEdgeStrict) &&
+                                              (child->m_shBoardFlags & BF_EDGE_DISTANCE) == 0 &&
+                                              WasBlackKingDrivenToEdge(*child);
+            if (scheduler) {
+                const int free = scheduler->FindFreeSlot();
+                ctx.m_aPlyMoveIndex2[r] = free >= 0 ? static_cast<uint8_t>(free) : i;
+                const int started = scheduler->StartMoveInSlot(*child, i, count, dontLetKingMoveFirst);
+                if (started != 0) {
+                    const TProblemSearchSettings settings = ProblemSearchSettings(problem);
+                    const bool blocked = i == 0 && (settings.m_bySchedulerBlock != 0 || ctx.m_bySchedulerBlock != 0);
+                    const int result = collectSlots(started - 1, !blocked && i + 1 < count);
+                    if (result != kGoOn) return result;
+                    if (blocked) registration.Drop();
+                    continue;
+                }
+                if (scheduler->IsStopRequested()) return NODE_NO_MATE;
+                if (scheduler->RunsAnySlot() && !shared) {
+                    // No slot thread to be had: one running slot is collected
+                    // and this move tried again.
+                    const int result = collectSlots(scheduler->PickNextSlot(false), true);
+                    if (result != kGoOn) return result;
+                    i = static_cast<uint8_t>(i - 1);
+                    continue;
+                }
+                // Nothing runs: the move is searched in this thread.
             }
-            if (c == NODE_REPETITION && IsStopFor(problem, worker)) {
-                ctx.m_aSlotDepth[r + 1] = board.m_shPliesTotal;
-                return NODE_REPETITION;
-            }
-            if (c <= NODE_REPETITION) {
-                RaiseSlotDepth(ctx, r + 1, ctx.m_aSlotDepth[r]);
-                ++repetitions;
-                continue;
-            }
-            // Mate.
-            StoreMate(board, move);
-            if constexpr (S.recordMateMove) ctx.m_LastMateMove = move;
-            return NODE_MATE;
+            const int8_t c = dontLetKingMoveFirst ? FindMateBlackToMoveDontLetKingMoveFirst(*child)
+                                                  : FindMateBlackToMove(*child);
+            const int result = onChildAnswer(c, move);
+            if (result != kGoOn) return result;
+        }
+        if (scheduler) {
+            const int result = collectSlots(scheduler->PickNextSlot(false), false);
+            if (result != kGoOn) return result;
         }
         // Piece by piece: the next white piece's moves (a false answer hands
         // out nothing more).
@@ -601,6 +727,26 @@ int8_t FindMateWithoutRegisterLookup(TChessboard& board, bool bProbeRegisters) {
     return FindMateT<kWithoutLookup>(board, bProbeRegisters);
 }
 
+// TODO(FindMateBlackToMoveLevel1, FindMateBlackToMoveLevel2): the general
+// nodes of levels 1 and 2 search Black's replies with the level-0 black node
+// until the black loops of those levels land (same answers).
+int8_t FindMateGeneral(TChessboard& board, bool bProbeRegisters) {
+    return FindMateT<kGeneralLevel2>(board, bProbeRegisters);
+}
+int8_t FindMateGeneralB(TChessboard& board, bool bProbeRegisters) {
+    return FindMateT<kGeneralLevel1>(board, bProbeRegisters);
+}
+
+// TODO(FindMateLogging, FindMateLevel1, FindMateLevel1Logging, FindMateLevel2,
+// FindMateLevel2Logging): stand-ins until the moves log and the nodes of
+// multithreading levels 1 and 2 land: the level-0 node answers the same
+// question (without log lines, cost records or the level's black loops).
+int8_t FindMateLogging(TChessboard& board, bool bProbeRegisters) { return FindMate(board, bProbeRegisters); }
+int8_t FindMateLevel1(TChessboard& board, bool bProbeRegisters) { return FindMate(board, bProbeRegisters); }
+int8_t FindMateLevel1Logging(TChessboard& board, bool bProbeRegisters) { return FindMate(board, bProbeRegisters); }
+int8_t FindMateLevel2(TChessboard& board, bool bProbeRegisters) { return FindMate(board, bProbeRegisters); }
+int8_t FindMateLevel2Logging(TChessboard& board, bool bProbeRegisters) { return FindMate(board, bProbeRegisters); }
+
 // ------------------------------------------------------------ black node
 
 int8_t FindMateBlackToMove(TChessboard& board) {
@@ -610,10 +756,11 @@ int8_t FindMateBlackToMove(TChessboard& board) {
     const int r = board.m_shPliesLeft;
     if (OutsideSlotArrays(r)) return NODE_DOUBTFUL;
 
-    // 1. Parked by the scheduler.
+    // 1. Parked by the scheduler: wait until it lets this search run again
+    // (or gives it up; both change the byte).
     for (uint8_t pause = LoadPause(ctx); pause != 0; pause = LoadPause(ctx)) {
         if (pause > 1 || IsStopFor(problem, worker)) return NODE_NO_MATE;
-        platform::SleepMs(10);
+        ctx.m_byPause.WaitWhile(pause);
     }
     // 2. No half-move left: mate or not.
     if (r == 0) return board.m_chBlackChecker >= 0 && !board.CanBlackEscapeCheck() ? NODE_MATE : NODE_NO_MATE;
@@ -737,7 +884,7 @@ int8_t FindMateBlackToMove(TChessboard& board) {
             if (!refuted) {
                 int8_t c;
                 if (r >= 17 && board.m_shPliesTotal - r <= 6 && ctx.m_bDLFUJustRelaxed &&
-                    AreListedBlackFiguresStillBlocked(*child)) {
+                    child->AreListedBlackFiguresStillBlocked()) {
                     const uint32_t mask = child->m_nHeuristics, params = child->m_nHeurParams;
                     child->m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK;
                     child->m_nHeurParams = ComputeHeurParams(*child);

@@ -38,7 +38,7 @@ bool CanWhitePieceMoveOffLine(TChessboard& b, uint8_t file, uint8_t rank, int8_t
     if (code < 0x41 || code > 0x50) return false;
     const uint8_t kind = code & KIND_MASK;
     auto excluded = [&](int i, int j) { return (i == dx && j == dy) || (i == -dx && j == -dy); };
-    if (kind == KIND_KNIGHT) return pending::CanWhiteKnightMoveLegally(b, file, rank);
+    if (kind == KIND_KNIGHT) return b.CanWhiteKnightMoveLegally(file, rank);
     if (kind == KIND_KING) {
         for (int j = -1; j <= 1; ++j)
             for (int i = -1; i <= 1; ++i) {
@@ -76,16 +76,10 @@ bool CanWhitePieceMoveOffLine(TChessboard& b, uint8_t file, uint8_t rank, int8_t
 }
 
 bool CanBlackPieceLeaveLineUncaptured(TChessboard& b, uint8_t file, uint8_t rank, int8_t dx, int8_t dy, uint8_t square) {
-    // TODO(CollectBlackPieceMovesOffLine): the piece's moves whose step is
-    // not along (dx, dy), from the core's generator, until the owner's
-    // collector lands.
     TMove moves[64];
-    const uint8_t n = b.GenerateBlackPieceMoves(uint8_t(rank * 8 + file), moves);
-    for (uint8_t i = 0; i < n; ++i) {
-        const int sf = FileOf(moves[i].m_byTo) - file, sr = RankOf(moves[i].m_byTo) - rank;
-        if (sf * dy - sr * dx == 0) continue;  // stays on the line
+    const uint8_t n = b.CollectBlackPieceMovesOffLine(file, rank, dx, dy, moves);
+    for (uint8_t i = 0; i < n; ++i)
         if (!b.CanWhiteCaptureOnSquareAfterMove(square, moves[i])) return true;
-    }
     return false;
 }
 

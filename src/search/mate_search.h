@@ -40,6 +40,20 @@ int8_t FindMate(TChessboard& board, bool bProbeRegisters);
 // The same node without any register lookup (stores still happen); the mate
 // move it proves is left in the search context's m_LastMateMove.
 int8_t FindMateWithoutRegisterLookup(TChessboard& board, bool bProbeRegisters);
+// The general white-to-move node of multithreading level 2 (FindMateGeneral)
+// and level 1 (FindMateGeneralB), used by the additional-moves replays of
+// those levels in place of FindMateWithoutRegisterLookup: no register
+// lookup, no scheduler, the mate move left in m_LastMateMove, splits by the
+// level's own member.
+int8_t FindMateGeneral(TChessboard& board, bool bProbeRegisters);
+int8_t FindMateGeneralB(TChessboard& board, bool bProbeRegisters);
+// The white-to-move nodes of the other (level, moves-log) families, which
+// the thread split's workers and the loop members run.
+int8_t FindMateLogging(TChessboard& board, bool bProbeRegisters);
+int8_t FindMateLevel1(TChessboard& board, bool bProbeRegisters);
+int8_t FindMateLevel1Logging(TChessboard& board, bool bProbeRegisters);
+int8_t FindMateLevel2(TChessboard& board, bool bProbeRegisters);
+int8_t FindMateLevel2Logging(TChessboard& board, bool bProbeRegisters);
 // Black to move: is every black reply met by a white mate within r - 1?
 int8_t FindMateBlackToMove(TChessboard& board);
 // Runs FindMateBlackToMove first with the black king kept on the edge, then

@@ -223,7 +223,7 @@ void StoreNestedSearchResult(TChessboard& board, uint16_t d, bool mate) {
     const TSearchContext& ctx = Context(board);
     if (board.m_shPliesTotal < 10 || board.m_shPliesLeft < 3) return;
     if (IsSkipOrStopForThread(board.m_pProblem, ctx.m_shWorkerId)) return;
-    if (std::atomic_ref<const uint8_t>(ctx.m_byPause).load(std::memory_order_acquire) > 1) return;
+    if (ctx.m_byPause.load() > 1) return;
     if (ctx.m_bNoTemporaryRegisterStore || !CanUseSquaresAsKey(board)) return;
     if (mate) {
         const int extra = ctx.m_bMateUsedExtraMoves ? 2 * ctx.m_shQuickerMateExtraMoves : 0;

@@ -14,9 +14,7 @@ namespace node_support {
 
 inline TSearchContext& Context(const TChessboard& board) { return *board.m_pSearchContext; }
 
-inline uint8_t LoadPause(TSearchContext& ctx) {
-    return std::atomic_ref<uint8_t>(ctx.m_byPause).load(std::memory_order_acquire);
-}
+inline uint8_t LoadPause(const TSearchContext& ctx) { return ctx.m_byPause.load(); }
 
 // A skip or stop request (state 2 or more) meant for all threads or `worker`.
 inline bool IsSkipOrStopForThread(const TChessProblem* problem, int16_t worker) {

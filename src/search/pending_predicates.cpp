@@ -47,14 +47,6 @@ bool IsListed(const TMove* list, uint8_t count, const TMove& move) {
     return false;
 }
 
-uint8_t GenerateWhiteChecks(TChessboard& board, TMove* out) {
-    struct TChecks : TAny {
-        using TAny::operator();
-        bool operator()(const TMove&, bool check) const { return check; }
-    };
-    return AppendPlayable(board, out, 0, TChecks{});
-}
-
 uint8_t AppendKingApproachMoves(TChessboard& board, TMove* list, uint8_t count) {
     TMove steps[8];
     const uint8_t n = board.GenerateWhiteKingMoves(board.m_byWhiteKingFile, board.m_byWhiteKingRank, steps);
@@ -109,16 +101,6 @@ uint8_t AppendWhiteDiscoveredCheckMoves(TChessboard& board, TMove* list, uint8_t
     return AppendPlayable(board, list, count, TChecks{});
 }
 
-
-bool CanWhiteKnightMoveLegally(const TChessboard& board, uint8_t file, uint8_t rank) {
-    if (board.IsPinnedToWhiteKing(file, rank)) return false;
-    static constexpr int kJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
-    for (const auto& j : kJumps) {
-        const int f = file + j[0], r = rank + j[1];
-        if (f >= 0 && f < 8 && r >= 0 && r < 8 && !(board.m_aBoard[r * 8 + f] & COLOUR_WHITE)) return true;
-    }
-    return false;
-}
 
 bool CanBlackFigureBeReleased(TChessboard& board, uint8_t square) {
     const uint8_t kind = board.m_aBoard[square] & KIND_MASK;

@@ -10,10 +10,6 @@
 
 namespace pending {
 
-// TODO(GenerateWhiteChecks): stand-in until the checking-move generator
-// lands: every white move is played and the legal checks kept, in
-// generation order.
-uint8_t GenerateWhiteChecks(TChessboard& board, TMove* out);
 // TODO(AppendKingApproachMoves): the core's routine, written here until the
 // core has it: king steps to squares neither White's nor attacked by Black
 // that end exactly two squares from the black king; listed moves skipped.
@@ -42,9 +38,6 @@ bool HasSingleBlackDefence(TChessboard& board);
 // TODO(AppendWhiteDiscoveredCheckMoves): stand-in appends every legal
 // checking move not yet listed.
 uint8_t AppendWhiteDiscoveredCheckMoves(TChessboard& board, TMove* list, uint8_t count);
-// TODO(CanWhiteKnightMoveLegally): not pinned, and a jump onto a square
-// that holds no white piece.
-bool CanWhiteKnightMoveLegally(const TChessboard& board, uint8_t file, uint8_t rank);
 // TODO(CanBlackFigureBeReleased): a black piece next to the figure in one
 // of its directions, with the square beyond on the board, has a legal move.
 bool CanBlackFigureBeReleased(TChessboard& board, uint8_t square);

@@ -42,6 +42,21 @@ struct TProblemSearchSettings {
     uint8_t m_bySchedulerLevelsInUse = 0;
     int16_t m_shSearchPlies = 599;  // longest line of the run (m_shSearchPlies)
     int16_t m_shLookForQuickerMateDepth = 0;
+    // The loop members of the quicker-mate search take the driver's cap.
+    bool m_bQuickerMateCapInLoops = false;
+    // Threads of the run (m_byThreadCount, alias m_byRunThreads) and the
+    // count in force before the engine's last change of it (the start
+    // board's m_nPrevThreadCount; 0 none).
+    uint8_t m_byThreadCount = 1;
+    uint32_t m_nPrevThreadCount = 0;
+    bool m_bBruteForceRun = false;
+    int32_t m_nThreadPriority = -1;  // -1 below normal, 0 normal, 1 above
+    bool m_bCustomScheduler = false;  // m_bRunCustomScheduler
+    // A multi-threaded solve run is under way and lets nodes one level
+    // below the multithreading levels split while processors are free
+    // (m_bSolveRunActive and m_bExtraSplitAllowed).
+    bool m_bExtraSplitAllowed = false;
+    uint8_t m_bySchedulerBlock = 0;   // non-zero keeps the nodes from scheduling
 };
 
 // --- defined by the problem record (src/problems) ---------------------------
@@ -64,6 +79,14 @@ void ProblemAddPositionCount(TChessProblem* problem, int64_t count);
 TProblemSearchSettings ProblemSearchSettings(const TChessProblem* problem);
 // TStoredMoveList::Contains on m_pKeyMovesToStop (false without a list).
 bool ProblemIsKeyMoveToStop(const TChessProblem* problem, const TMove& keyMove);
+// TChessProblem::ClearRunState: back to running unless a stop for all
+// threads is pending.
+void ProblemClearRunState(TChessProblem* problem);
+// TChessProblem::AllocateWorkerId: a worker id that no live worker of the
+// problem holds, -1 when none is left (the caller then searches alone);
+// ReleaseWorkerId gives it back when the worker ends.
+int16_t ProblemAllocateWorkerId(TChessProblem* problem);
+void ProblemReleaseWorkerId(TChessProblem* problem, int16_t id);
 
 // --- helpers of the search ---------------------------------------------------
 

@@ -30,11 +30,6 @@ struct TQuickerMateMember {
     bool (*additionalMoves)(TChessboard&, TMove*);
 };
 
-// TODO(FindMateLevel2, FindMateLevel1): the nodes of multithreading levels 1
-// and 2 are not built; the level-0 node answers the same question.
-int8_t FindMateLevel2(TChessboard& board, bool probe) { return FindMate(board, probe); }
-int8_t FindMateLevel1(TChessboard& board, bool probe) { return FindMate(board, probe); }
-
 constexpr int kMateAtEveryDepth = 32767;
 
 constexpr TQuickerMateMember Fixed(int n) {
@@ -94,10 +89,8 @@ uint16_t MemberCap(const TQuickerMateMember& m, const TChessboard& board, bool* 
         return static_cast<uint16_t>(m.cap < L ? m.cap : L);
     case CapRule::InLoop:
     default: {
-        // TODO(TChessProblem::m_bQuickerMateCapInLoops): the flag does not
-        // reach the search yet; read as clear (cap r - 2, as the loops of a
-        // problem without the flag search).
-        const bool capInLoops = false;
+        const bool capInLoops =
+            board.m_pProblem != nullptr && ProblemSearchSettings(board.m_pProblem).m_bQuickerMateCapInLoops;
         if (!capInLoops) return static_cast<uint16_t>(L > 2 ? L - 2 : 0);
         if (m.cap != 0) return static_cast<uint16_t>(m.cap < L ? m.cap : L);
         return QuickerMateDriverCap(board, setting, pbGiveUp);

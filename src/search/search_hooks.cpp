@@ -1,4 +1,15 @@
+// Process-wide hooks and counters of the search, kept apart from the solve
+// run so that the nodes link without it.
 #include "search/search_hooks.h"
+#include "search/solve_run.h"
+
+std::atomic<TProgressTextCallback> g_pfnProgressTextCallback{nullptr};
+std::atomic<int64_t> g_nRootSolveThreads{0};
+
+void SetProgressTextCallback(TProgressTextCallback callback) {
+    g_pfnProgressTextCallback.store(callback, std::memory_order_release);
+}
 
 std::atomic<TPositionCountedHook> g_pfnPositionCountedHook{nullptr};
 std::atomic<uint64_t> g_nRunWatchPolls{0};
+std::atomic<TSplitWorkerStartHook> g_pfnSplitWorkerStartHook{nullptr};

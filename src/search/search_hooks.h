@@ -19,3 +19,8 @@ inline void NotifyPositionCounted(const TChessboard& board) {
 // Polls completed by the watch thread of a solve run (time limit and
 // progress line); a test that moves a manual clock waits for the next one.
 extern std::atomic<uint64_t> g_nRunWatchPolls;
+
+// Called by a thread split before it starts worker `index` (0 first); false
+// makes that start fail as a thread that cannot be created would.
+using TSplitWorkerStartHook = bool (*)(unsigned index);
+extern std::atomic<TSplitWorkerStartHook> g_pfnSplitWorkerStartHook;

@@ -18,15 +18,11 @@
 #include "search/mate_search.h"
 #include "search/problem_link.h"
 #include "search/search_hooks.h"
+#include "search/solve_root.h"
 
-std::atomic<TProgressTextCallback> g_pfnProgressTextCallback{nullptr};
-std::atomic<int64_t> g_nRootSolveThreads{0};
 std::atomic<int32_t> SolvingTimeLimit{-1};
 std::atomic<FILE*> g_pConsoleProgressStream{stdout};
 
-void SetProgressTextCallback(TProgressTextCallback callback) {
-    g_pfnProgressTextCallback.store(callback, std::memory_order_release);
-}
 
 // ------------------------------------------------------------ move texts
 
@@ -112,122 +108,6 @@ void ConsoleProgressCallback(TChessboard* board, const void* key) {
 namespace {
 
 constexpr int16_t ROOT_WORKER = 0;
-constexpr uint64_t PROGRESS_INTERVAL_MS = 1000;
-
-struct TRootSolveCount {
-    TRootSolveCount() { g_nRootSolveThreads.fetch_add(1); }
-    ~TRootSolveCount() { g_nRootSolveThreads.fetch_sub(1); }
-    TRootSolveCount(const TRootSolveCount&) = delete;
-    TRootSolveCount& operator=(const TRootSolveCount&) = delete;
-};
-
-// Watches a run from a thread of its own: ends it after SolvingTimeLimit
-// seconds by a stop for all threads (the search nodes poll the run state;
-// the root loop alone could not end a long move in time), and once the run
-// has lasted a second reports its progress every second, on a copy of the
-// root move's position that the root loop hands over under a lock.
-class TRunWatch {
-public:
-    TRunWatch(TChessProblem* problem, int32_t limitSeconds, uint64_t startTick) {
-        const uint64_t deadline =
-            limitSeconds >= 0 && problem != nullptr ? startTick + uint64_t(limitSeconds) * 1000 : UINT64_MAX;
-        m_thread = platform::Thread([this, problem, deadline, startTick] {
-            uint64_t lastReport = startTick;
-            while (!m_bDone.load(std::memory_order_acquire)) {
-                const uint64_t now = platform::GetTickCount64();
-                if (now >= deadline) {
-                    m_bHit.store(true, std::memory_order_release);
-                    ProblemRequestRunState(problem, RUNSTATE_STOP, RUNSTATE_ALL_THREADS);
-                    return;
-                }
-                if (now - lastReport >= PROGRESS_INTERVAL_MS) {
-                    lastReport = now;
-                    Report();
-                }
-                g_nRunWatchPolls.fetch_add(1, std::memory_order_acq_rel);
-                platform::SleepMs(10);
-            }
-        });
-    }
-    ~TRunWatch() { Finish(); }
-    TRunWatch(const TRunWatch&) = delete;
-    TRunWatch& operator=(const TRunWatch&) = delete;
-
-    // The position after the root move now searched.
-    void SetLine(const TChessboard& child) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_Line = child;
-        m_bHasLine = true;
-    }
-    void Finish() {
-        m_bDone.store(true, std::memory_order_release);
-        if (m_thread.joinable()) m_thread.join();
-    }
-    bool Hit() const { return m_bHit.load(std::memory_order_acquire); }
-
-private:
-    void Report() {
-        const TProgressTextCallback callback = g_pfnProgressTextCallback.load(std::memory_order_acquire);
-        if (callback == nullptr) return;
-        TChessboard line(false);
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (!m_bHasLine) return;
-            line = m_Line;
-        }
-        callback(&line, nullptr);
-    }
-
-    std::atomic<bool> m_bDone{false};
-    std::atomic<bool> m_bHit{false};
-    std::mutex m_mutex;
-    TChessboard m_Line{false};
-    bool m_bHasLine = false;
-    platform::Thread m_thread;  // last: starts once the fields above exist
-};
-
-// Waits while the run is paused for this thread; false when it was stopped.
-bool WaitWhilePaused(const TChessProblem* problem) {
-    while (IsRunStateForThread(problem, ROOT_WORKER) && ProblemRunState(problem) == RUNSTATE_PAUSE)
-        platform::SleepMs(10);
-    return !IsStopForThread(problem, ROOT_WORKER);
-}
-
-// A skip request aimed at the top level of this run (or above it)?
-bool IsRootSkipPending(const TChessProblem* problem, uint16_t plies) {
-    if (ProblemRunState(problem) != RUNSTATE_SKIP || !IsRunStateForThread(problem, ROOT_WORKER)) return false;
-    return uint16_t(ProblemReorderRequest(problem).m_shReorderLevel) >= plies;
-}
-
-// Serves a skip request for the root move at `index`: the move's search was
-// abandoned, so it is dropped (mode 0), swapped with the next (mode 1) or
-// searched again last (other modes); then the run state that the request
-// replaced is put back.
-void ServeRootSkip(TChessProblem* problem, std::vector<TMove>& moves, size_t& index, bool requeue) {
-    const TReorderRequest request = ProblemReorderRequest(problem);
-    if (!requeue) {
-        // nothing to move: the move's answer stands
-    } else if (request.m_byReorderMode == 1 && index + 1 < moves.size()) {
-        std::swap(moves[index], moves[index + 1]);
-        --index;  // the next move now sits at index; the skipped one follows it
-    } else if (request.m_byReorderMode >= 2 && index + 1 < moves.size()) {
-        const TMove move = moves[index];
-        moves.erase(moves.begin() + static_cast<std::ptrdiff_t>(index));
-        moves.push_back(move);
-        --index;
-    }
-    while (!ProblemSetRunState(problem, request.m_byPrevRunState, request.m_shPrevRunStateThread)) {
-        if (IsStopForThread(problem, ROOT_WORKER)) return;
-        platform::SleepMs(1);
-    }
-}
-
-// Does the white move that led to `child` (no half-move left) mate?
-bool IsMateAfterWhiteMove(TChessboard& child) {
-    if (!child.IsSquareAttackedByWhite(child.m_byBlackKingFile, child.m_byBlackKingRank)) return false;
-    TMove replies[MAX_MOVES];
-    return CollectLegalBlackMoves(child, replies) == 0;
-}
 
 }  // namespace
 
@@ -240,7 +120,7 @@ int SolveSingleThread(TChessboard& root, uint16_t plies, TMoveList& keyMoves, co
     if (args.m_pbTimeLimitHit) *args.m_pbTimeLimitHit = false;
     if (args.m_pbStopped) *args.m_pbStopped = false;
 
-    TRootSolveCount running;
+    solve_root::TRootSolveCount running;
     context->ResetPositionData(true);
     context->m_shWorkerId = ROOT_WORKER;
     context->m_byMaxThreadsPerSplit = 1;
@@ -249,26 +129,12 @@ int SolveSingleThread(TChessboard& root, uint16_t plies, TMoveList& keyMoves, co
     const uint64_t startTick = platform::GetTickCount64();
     context->m_llLastProgressTick = startTick;
 
-    // The run searches `plies` half-moves from the root; a root whose own
-    // count differs gets it for the run and back afterwards.
-    const uint16_t savedPliesLeft = root.m_shPliesLeft;
-    struct TRestorePlies {
-        TChessboard& board;
-        uint16_t plies;
-        ~TRestorePlies() { board.m_shPliesLeft = plies; }
-    } restorePlies{root, savedPliesLeft};
-    root.m_shPliesLeft = plies;
+    const solve_root::TRunPlies runPlies(root, plies);
 
     const bool allSolutions =
         args.m_bySolveMode == 0 ? ProblemWantsAllSolutions(problem) : (args.m_bySolveMode & 2) != 0;
 
-    // TODO(AnalyseRootWhiteMoves): stand-in until the root analysis lands:
-    // every legal first move, ordered by the move-ordering keys, nothing
-    // answered before the search.
-    TMove legal[MAX_MOVES];
-    uint8_t count = CollectLegalWhiteMoves(root, legal);
-    count = root.AssignMoveSortKeys(count, legal);
-    std::vector<TMove> moves(legal, legal + count);
+    std::vector<TMove> moves = solve_root::BuildRootMoveList(root);
 
     // TODO(TryRelaxSpecialHeuristics): one pass with the mask the problem
     // gives until the relaxation of special heuristics lands.
@@ -282,12 +148,12 @@ int SolveSingleThread(TChessboard& root, uint16_t plies, TMoveList& keyMoves, co
         return 0;
     }
 
-    TRunWatch watch(problem, SolvingTimeLimit.load(std::memory_order_acquire), startTick);
+    solve_root::TRunWatch watch(problem, SolvingTimeLimit.load(std::memory_order_acquire), startTick);
     bool stopped = false;
     size_t searched = 0;
     int found = 0;
     for (size_t i = 0; i < moves.size(); ++i) {
-        if (!WaitWhilePaused(problem)) {
+        if (!solve_root::WaitWhilePaused(problem, ROOT_WORKER)) {
             stopped = true;
             break;
         }
@@ -308,14 +174,24 @@ int SolveSingleThread(TChessboard& root, uint16_t plies, TMoveList& keyMoves, co
         if (forcedMate)
             mate = true;
         else if (plies == 1)
-            mate = IsMateAfterWhiteMove(*child);
+            mate = solve_root::IsMateAfterWhiteMove(*child);
         else
             mate = FindMateBlackToMove(*child) == NODE_MATE;
 
-        if (IsRootSkipPending(problem, plies)) {
+        if (solve_root::IsRootSkipPending(problem, plies, ROOT_WORKER)) {
             // The move's search was abandoned: no mate proves nothing, a mate
-            // found before the request stands.
-            ServeRootSkip(problem, moves, i, !mate);
+            // found before the request stands. Unless skipped, the move is
+            // swapped with the next (mode 1) or searched again last.
+            const uint8_t mode = solve_root::ServeRootSkipRequest(problem, ROOT_WORKER);
+            if (!mate && mode != 0 && i + 1 < moves.size()) {
+                if (mode == 1) {
+                    std::swap(moves[i], moves[i + 1]);
+                } else {
+                    moves.erase(moves.begin() + static_cast<std::ptrdiff_t>(i));
+                    moves.push_back(move);
+                }
+                --i;  // the move now at i comes next
+            }
             if (!mate) continue;
         }
         if (mate) {

@@ -76,6 +76,11 @@ struct TSolveArgs {
     bool* m_pbTimeLimitHit = nullptr;
     // Out: the run ended for a stop (run state 3 for all threads or worker 0).
     bool* m_pbStopped = nullptr;
+    // The logging twins of the drivers (the LogMoves setting).
+    bool m_bLogMoves = false;
+    // Out: a thread count the engine asks the driver to run with instead
+    // (0: none). No rule of the engine asks for one yet.
+    uint8_t* m_pbyRequestedThreads = nullptr;
 };
 
 // Single-thread solve of `root` (White to move) for a mate within `plies`
@@ -103,3 +108,8 @@ void ProblemPassStarting(TChessProblem* problem, uint64_t tick, int64_t expected
 void ProblemAddKeyMove(TChessProblem* problem, const TMove& move, const std::string& text);
 // All solutions wanted (m_bySolutionMode 2 or the option ALLSOLUTIONS).
 bool ProblemWantsAllSolutions(const TChessProblem* problem);
+// A relaxation step that depends on time (answer 255) handed over by a
+// key-move thread: the (mask, parameter word) pair joins
+// m_setTimedRelaxations under the problem's lock, and a pair not seen
+// before raises m_llExpectedPasses by one. True for a new pair.
+bool ProblemAddTimedRelaxation(TChessProblem* problem, uint32_t mask, uint32_t params);

@@ -35,7 +35,7 @@ bool MayStore(const TChessboard& board) {
     const TSearchContext& ctx = Context(board);
     if (board.m_shPliesTotal <= 9 || board.m_shPliesLeft < 3) return false;
     if (IsSkipOrStopForThread(board.m_pProblem, ctx.m_shWorkerId)) return false;
-    if (std::atomic_ref<const uint8_t>(ctx.m_byPause).load(std::memory_order_acquire) > 1) return false;
+    if (ctx.m_byPause.load() > 1) return false;
     if (ctx.m_byAbandonCount != 0) return false;
     return CanUseSquaresAsKey(board);
 }

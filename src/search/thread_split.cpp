@@ -1,7 +1,392 @@
+// The thread split of the white-to-move node and its worker procedure.
+//
+// Lock order: a split's wait mutex and a move array's mutex are leaves;
+// nothing else is taken while either is held.
 #include "search/thread_split.h"
 
-int8_t FindMateMultithreadingLevel(TChessboard&, uint8_t, TMove*, bool, bool) {
-    // TODO(FindMateMultithreadingLevel): stand-in until the thread split
-    // lands: the node searches alone.
-    return SPLIT_NOT_SPLIT;
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "core/search_context.h"
+#include "platform/system_info.h"
+#include "platform/thread.h"
+#include "search/engine_threads.h"
+#include "search/mate_search.h"
+#include "search/node_context.h"
+#include "search/solve_run.h"
+
+using namespace node_support;
+
+uint8_t TSplitMoveArray::TakeNextMoveIndex() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_byNextIndex < m_byCount) return m_byNextIndex++;
+    return m_byCount;
+}
+
+namespace {
+
+std::atomic<uint32_t> g_nRunningSplits{0};
+
+// Workers an extra split may start: `wanted` capped by the free processors
+// (the splitting thread's own counts, as it waits), 0 when none is free.
+// Takes them into the active count at once, so that two splits never count
+// the same free processor.
+unsigned AdmitExtraSplit(unsigned wanted) {
+    static const int32_t processors = static_cast<int32_t>(platform::GetLogicalProcessorCount());
+    int32_t active = g_nActiveSearchThreads.load(std::memory_order_relaxed);
+    for (;;) {
+        const int32_t free = processors - active;
+        if (free < 1) return 0;
+        const unsigned n = std::min<unsigned>(wanted, static_cast<unsigned>(free) + 1);
+        if (n < 2) return 0;
+        if (g_nActiveSearchThreads.compare_exchange_weak(active, active + static_cast<int32_t>(n) - 1,
+                                                         std::memory_order_acq_rel))
+            return n;
+    }
+}
+
+// Holds the split's workers in the active count in place of its thread.
+class TActiveWorkers {
+public:
+    TActiveWorkers(unsigned n, bool admitted, bool extra) : m_nExtra(static_cast<int32_t>(n) - 1), m_bExtra(extra) {
+        if (!admitted) g_nActiveSearchThreads.fetch_add(m_nExtra, std::memory_order_acq_rel);
+        if (m_bExtra) g_nExtraSplitsRunning.fetch_add(1, std::memory_order_relaxed);
+    }
+    ~TActiveWorkers() {
+        g_nActiveSearchThreads.fetch_sub(m_nExtra, std::memory_order_acq_rel);
+        if (m_bExtra) g_nExtraSplitsRunning.fetch_sub(1, std::memory_order_relaxed);
+    }
+    TActiveWorkers(const TActiveWorkers&) = delete;
+    TActiveWorkers& operator=(const TActiveWorkers&) = delete;
+
+private:
+    int32_t m_nExtra;
+    bool m_bExtra;
+};
+std::atomic<uint32_t> g_nLiveWorkers{0};
+
+// Worker states (m_chState).
+enum : int8_t {
+    WORKER_WAITING = -1,
+    WORKER_CANCELLED = -2,
+    WORKER_RELEASED = 1,
+    WORKER_RUNNING = 2,
+    WORKER_DONE = 0,
+};
+
+// The verdict a worker holds before it stores one.
+constexpr int8_t kNoVerdict = -2;  // 254
+
+struct TSplitMember {
+    uint8_t level;
+    bool logging;
+};
+constexpr TSplitMember kLevel0{0, false}, kLevel0Logging{0, true}, kLevel1{1, false}, kLevel1Logging{1, true},
+    kLevel2{2, false}, kLevel2Logging{2, true};
+
+// The white-to-move node of each (level, logging) family.
+using TNodeFunction = int8_t (*)(TChessboard&, bool);
+constexpr TNodeFunction kWorkerNodes[3][2] = {
+    {&FindMate, &FindMateLogging},
+    {&FindMateLevel1, &FindMateLevel1Logging},
+    {&FindMateLevel2, &FindMateLevel2Logging},
+};
+
+// What the workers tell their split when they end.
+struct TSplitWait {
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    unsigned m_nEnded = 0;
+};
+
+// The worker record (TMultithreadingLevelThreadParam): the worker's own
+// position (owning the cloned context), its entry node, its verdict and its
+// state, each published by an atomic exchange.
+struct TMultithreadingLevelThreadParam {
+    TChessboard* m_pBoardCopy = nullptr;
+    TChessboard* m_pNode = nullptr;
+    std::atomic<int8_t> m_chResult{kNoVerdict};
+    std::atomic<uint16_t> m_shResultDepth{0};
+    std::atomic<int8_t> m_chState{WORKER_WAITING};
+    uint64_t m_dwThreadId = 0;
+    platform::Thread m_hThread;
+    bool m_bMovesLogger = false;
+    uint32_t m_nMultithreadingLevel = 0;
+    int16_t m_shWorkerId = -1;
+    TSplitMoveArray* m_pMoves = nullptr;
+    TSplitWait* m_pWait = nullptr;
+    TChessProblem* m_pProblem = nullptr;
+    // An exception of the worker's search, thrown again by the split.
+    std::exception_ptr m_pError;
+
+    TMultithreadingLevelThreadParam() = default;
+    TMultithreadingLevelThreadParam(const TMultithreadingLevelThreadParam&) = delete;
+    TMultithreadingLevelThreadParam& operator=(const TMultithreadingLevelThreadParam&) = delete;
+    // Joins the thread, frees the position with its context and gives the
+    // worker id back (after the thread ended: the id is no one's any more).
+    ~TMultithreadingLevelThreadParam() {
+        if (m_hThread.joinable()) m_hThread.join();
+        if (m_pBoardCopy != nullptr) {
+            m_pBoardCopy->FreeSearchContext();
+            delete m_pBoardCopy;
+            g_nLiveWorkers.fetch_sub(1, std::memory_order_relaxed);
+        }
+        if (m_shWorkerId >= 0) ProblemReleaseWorkerId(m_pProblem, m_shWorkerId);
+    }
+    TSearchContext& Context() const { return *m_pBoardCopy->m_pSearchContext; }
+};
+
+void FindMateMultithreadingLevelThreadProc(TMultithreadingLevelThreadParam* rec) {
+    int8_t state = rec->m_chState.load(std::memory_order_acquire);
+    while (state == WORKER_WAITING) {
+        rec->m_chState.wait(WORKER_WAITING, std::memory_order_acquire);
+        state = rec->m_chState.load(std::memory_order_acquire);
+    }
+    if (state == WORKER_CANCELLED) return;
+    rec->m_chState.exchange(WORKER_RUNNING, std::memory_order_acq_rel);
+
+    TChessboard& node = *rec->m_pNode;
+    TSearchContext& ctx = *node.m_pSearchContext;
+    ctx.m_byHandOverState = 3;
+    ctx.m_pSplitMoveArray = rec->m_pMoves;
+    int8_t verdict = NODE_NO_MATE;
+    if (rec->m_nMultithreadingLevel < 3) {
+        try {
+            verdict = kWorkerNodes[rec->m_nMultithreadingLevel][rec->m_bMovesLogger ? 1 : 0](node, true);
+        } catch (...) {
+            // Counting it as "no mate" could drop a key: the split throws it again.
+            rec->m_pError = std::current_exception();
+            verdict = NODE_NO_MATE;
+        }
+    }
+    if (ctx.m_bClearStopWhenDone) {
+        ProblemClearRunState(rec->m_pProblem);
+        ctx.m_bClearStopWhenDone = false;
+    }
+    rec->m_shResultDepth.exchange(ctx.m_aSlotDepth[node.m_shPliesLeft + 1], std::memory_order_acq_rel);
+    rec->m_chResult.exchange(verdict, std::memory_order_acq_rel);
+    rec->m_chState.exchange(WORKER_DONE, std::memory_order_acq_rel);
+    TSplitWait& wait = *rec->m_pWait;
+    {
+        std::lock_guard<std::mutex> lock(wait.m_mutex);
+        ++wait.m_nEnded;
+    }
+    wait.m_cv.notify_all();
+}
+
+// Holds the split's workers; on every way out it abandons the ones still
+// running, waits for all of them, reports their end to the progress
+// callback and frees them.
+class TSplitWorkers {
+public:
+    explicit TSplitWorkers(unsigned n) { m_vRecords.reserve(n); }
+    ~TSplitWorkers() {
+        CancelWaiting();
+        AbandonAll();
+        m_vRecords.clear();  // joins every thread
+        g_nRunningSplits.fetch_sub(1, std::memory_order_relaxed);
+    }
+    TSplitWorkers(const TSplitWorkers&) = delete;
+    TSplitWorkers& operator=(const TSplitWorkers&) = delete;
+
+    std::vector<std::unique_ptr<TMultithreadingLevelThreadParam>> m_vRecords;
+    TSplitWait m_Wait;
+
+    // Workers not yet released end without searching.
+    void CancelWaiting() {
+        for (auto& rec : m_vRecords) {
+            int8_t expected = WORKER_WAITING;
+            if (rec->m_chState.compare_exchange_strong(expected, WORKER_CANCELLED, std::memory_order_acq_rel))
+                rec->m_chState.notify_all();
+        }
+    }
+    // Running workers give their work up: their nodes answer "no mate" and
+    // store nothing, and every split below them does the same.
+    void AbandonAll() {
+        for (auto& rec : m_vRecords) {
+            if (rec->m_pBoardCopy == nullptr) continue;
+            TSearchContext& ctx = rec->Context();
+            ctx.m_byAbandonCount.Raise();
+            ctx.m_byPause = 2;
+        }
+    }
+    void ReportEnded() {
+        const TProgressTextCallback callback = g_pfnProgressTextCallback.load(std::memory_order_acquire);
+        if (callback == nullptr) return;
+        for (auto& rec : m_vRecords)
+            if (rec->m_pBoardCopy != nullptr) callback(nullptr, rec->Context().m_pPlyStack);
+    }
+};
+
+// The split (steps as its members share them).
+template <const TSplitMember& M>
+int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* moves, bool, bool extraSplit) {
+    if (count == 0) return NODE_NO_MATE;
+    TSearchContext& ctx = Context(board);
+    TChessProblem* problem = board.m_pProblem;
+    const int16_t worker = ctx.m_shWorkerId;
+    if (IsStopFor(problem, worker)) return NODE_NO_MATE;
+    unsigned n = SplitWorkerCount(board, count);
+    const unsigned r = board.m_shPliesLeft;
+    // A worker's entry node is the clone's copy of this node's slot: the
+    // node must sit in its own ply stack.
+    if (n < 2 || count > SPLIT_MAX_MOVES || r + 1 >= PLY_STACK_SLOTS || &ctx.m_pPlyStack[r + 1] != &board)
+        return SPLIT_NOT_SPLIT;
+    if (extraSplit && (n = AdmitExtraSplit(n)) == 0) return SPLIT_NOT_SPLIT;
+    TActiveWorkers active(n, extraSplit, extraSplit);
+
+    TSplitMoveArray array;
+    std::copy(moves, moves + count, array.m_aMoves);
+    array.m_byCount = count;
+    array.m_byNextIndex = 0;
+
+    g_nRunningSplits.fetch_add(1, std::memory_order_relaxed);
+    TSplitWorkers workers(n);
+    const TChessboard& owner = ctx.m_pOwnerBoard != nullptr ? *ctx.m_pOwnerBoard : board;
+    const TProblemSearchSettings settings = ProblemSearchSettings(problem);
+    const size_t stack = platform::StackSizeForPlies(board.m_shPliesTotal);
+    const int nice = ThreadNiceOffset(settings.m_nThreadPriority);
+    try {
+        for (unsigned i = 0; i < n; ++i) {
+            workers.m_vRecords.push_back(std::make_unique<TMultithreadingLevelThreadParam>());
+            TMultithreadingLevelThreadParam& rec = *workers.m_vRecords.back();
+            rec.m_pProblem = problem;
+            rec.m_shWorkerId = ProblemAllocateWorkerId(problem);
+            if (rec.m_shWorkerId < 0) return SPLIT_NOT_SPLIT;
+            auto copy = std::make_unique<TChessboard>(owner);
+            copy->m_pSearchContext = nullptr;
+            TSearchContext* clone = ctx.Clone(copy.get());
+            copy->m_pSearchContext = clone;
+            rec.m_pBoardCopy = copy.release();
+            g_nLiveWorkers.fetch_add(1, std::memory_order_relaxed);
+            clone->m_pParentContext = &ctx;
+            clone->m_pParentPlyStack = ctx.m_pPlyStack;
+            clone->m_shWorkerId = rec.m_shWorkerId;
+            // The worker's line is the splitting thread's line.
+            clone->m_pLineRootBoard = ctx.m_pLineRootBoard;
+            rec.m_pNode = &clone->m_pPlyStack[r + 1];
+            rec.m_bMovesLogger = M.logging;
+            rec.m_nMultithreadingLevel = M.level;
+            rec.m_pMoves = &array;
+            rec.m_pWait = &workers.m_Wait;
+            const TSplitWorkerStartHook hook = g_pfnSplitWorkerStartHook.load(std::memory_order_acquire);
+            if (hook != nullptr && !hook(i)) return SPLIT_NOT_SPLIT;
+            rec.m_hThread = platform::Thread([p = &rec] { FindMateMultithreadingLevelThreadProc(p); }, stack, nice);
+            rec.m_dwThreadId = rec.m_hThread.Id();
+        }
+    } catch (const std::exception&) {
+        // A position, a clone or a thread could not be had: the workers made
+        // so far end without searching, and the node searches alone.
+        return SPLIT_NOT_SPLIT;
+    }
+    for (auto& rec : workers.m_vRecords) {
+        rec->m_chState.exchange(WORKER_RELEASED, std::memory_order_acq_rel);
+        rec->m_chState.notify_all();
+    }
+
+    // Wait until every worker has ended, a worker has mated, or this thread
+    // is told to stop.
+    std::vector<TSplitVerdict> verdicts(n);
+    std::vector<bool> ended(n, false);
+    unsigned left = n;
+    unsigned seen = 0;
+    bool mate = false, stopped = false;
+    std::exception_ptr error;
+    while (left > 0 && !mate) {
+        {
+            std::unique_lock<std::mutex> lock(workers.m_Wait.m_mutex);
+            workers.m_Wait.m_cv.wait_for(lock, std::chrono::milliseconds(1),
+                                         [&] { return workers.m_Wait.m_nEnded != seen; });
+            seen = workers.m_Wait.m_nEnded;
+        }
+        for (unsigned k = 0; k < n; ++k) {
+            TMultithreadingLevelThreadParam& rec = *workers.m_vRecords[k];
+            if (ended[k] || rec.m_chState.load(std::memory_order_acquire) != WORKER_DONE) continue;
+            ended[k] = true;
+            --left;
+            if (rec.m_pError && !error) error = rec.m_pError;
+            verdicts[k] = {rec.m_chResult.load(std::memory_order_acquire), rec.m_shResultDepth.load()};
+            mate = mate || verdicts[k].m_chResult == NODE_MATE;
+        }
+        if (error) break;
+        if (!mate && left > 0 && (IsStopFor(problem, worker) || LoadPause(ctx) >= 2)) {
+            stopped = true;
+            break;
+        }
+    }
+    if (mate || stopped || error) workers.AbandonAll();
+    // Every worker ends before the array and the records go.
+    for (auto& rec : workers.m_vRecords) {
+        while (rec->m_chState.load(std::memory_order_acquire) > WORKER_DONE) {
+            std::unique_lock<std::mutex> lock(workers.m_Wait.m_mutex);
+            workers.m_Wait.m_cv.wait_for(lock, std::chrono::milliseconds(1));
+        }
+        if (rec->m_pError && !error) error = rec->m_pError;
+    }
+    workers.ReportEnded();
+    if (error) std::rethrow_exception(error);
+    if (mate) return NODE_MATE;
+    if (stopped) return NODE_NO_MATE;
+    const TSplitVerdict merged = MergeSplitVerdicts(verdicts.data(), verdicts.size());
+    if (merged.m_chResult == NODE_REPETITION) ctx.m_aSlotDepth[r] = merged.m_shDepth;
+    return merged.m_chResult;
+}
+
+}  // namespace
+
+TSplitVerdict MergeSplitVerdicts(const TSplitVerdict* verdicts, size_t count) {
+    TSplitVerdict merged{NODE_NO_MATE, 0};
+    for (size_t k = 0; k < count; ++k) {
+        const TSplitVerdict& v = verdicts[k];
+        if (v.m_chResult == NODE_MATE) return {NODE_MATE, 0};
+        if (v.m_chResult == NODE_REPETITION) merged.m_shDepth = std::max(merged.m_shDepth, v.m_shDepth);
+        merged.m_chResult = std::min(merged.m_chResult, v.m_chResult);
+    }
+    if (merged.m_chResult != NODE_REPETITION) merged.m_shDepth = 0;
+    return merged;
+}
+
+unsigned SplitWorkerCount(const TChessboard& board, uint8_t count) {
+    if (count == 0 || board.m_pSearchContext == nullptr) return 0;
+    const TProblemSearchSettings settings = ProblemSearchSettings(board.m_pProblem);
+    uint64_t n;
+    if (settings.m_bSolvingFromCurrentPosition) {
+        // Workers that find no move left end at once.
+        n = std::min<uint64_t>(EngineThreadCount.load(std::memory_order_relaxed), 255);
+    } else {
+        n = std::min<uint64_t>(count, board.m_pSearchContext->m_byMaxThreadsPerSplit);
+        if (settings.m_byThreadCount > 1 && settings.m_nPrevThreadCount > 1)
+            n = std::min<uint64_t>(n, settings.m_nPrevThreadCount);
+        if (settings.m_bBruteForceRun) n = 2;
+    }
+    return static_cast<unsigned>(std::min<uint64_t>(n, SPLIT_MAX_WORKERS));
+}
+
+std::atomic<int32_t> g_nActiveSearchThreads{0};
+std::atomic<int32_t> g_nExtraSplitsRunning{0};
+
+uint32_t RunningSplitCount() { return g_nRunningSplits.load(std::memory_order_relaxed); }
+uint32_t LiveSplitWorkerCount() { return g_nLiveWorkers.load(std::memory_order_relaxed); }
+
+int8_t FindMateMultithreadingLevel(TChessboard& b, uint8_t count, TMove* moves, bool probe, bool extra) {
+    return FindMateMultithreadingLevelT<kLevel0>(b, count, moves, probe, extra);
+}
+int8_t FindMateMultithreadingLevelLogging(TChessboard& b, uint8_t count, TMove* moves, bool probe, bool extra) {
+    return FindMateMultithreadingLevelT<kLevel0Logging>(b, count, moves, probe, extra);
+}
+int8_t FindMateMultithreadingLevel1(TChessboard& b, uint8_t count, TMove* moves, bool probe, bool extra) {
+    return FindMateMultithreadingLevelT<kLevel1>(b, count, moves, probe, extra);
+}
+int8_t FindMateMultithreadingLevel1Logging(TChessboard& b, uint8_t count, TMove* moves, bool probe, bool extra) {
+    return FindMateMultithreadingLevelT<kLevel1Logging>(b, count, moves, probe, extra);
+}
+int8_t FindMateMultithreadingLevel2(TChessboard& b, uint8_t count, TMove* moves, bool probe, bool extra) {
+    return FindMateMultithreadingLevelT<kLevel2>(b, count, moves, probe, extra);
+}
+int8_t FindMateMultithreadingLevel2Logging(TChessboard& b, uint8_t count, TMove* moves, bool probe, bool extra) {
+    return FindMateMultithreadingLevelT<kLevel2Logging>(b, count, moves, probe, extra);
 }

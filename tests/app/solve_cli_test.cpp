@@ -78,6 +78,15 @@ TEST_F(SolveCli, SolvesTheNamedProblemsOnly) {
     EXPECT_EQ(r.err, "");
 }
 
+TEST_F(SolveCli, OneThreadAndSixteenGiveTheSameLines) {
+    const std::string file = Quote((kFixtures / "solve.cp").string());
+    const RunResult one = RunSolver(file + " --threads 1 --quiet");
+    const RunResult many = RunSolver(file + " --threads 16 --quiet");
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(many.status, 0) << many.err;
+    EXPECT_EQ(WithoutSeconds(many.out), WithoutSeconds(one.out));
+}
+
 TEST_F(SolveCli, AStoredAnswerNotMetGivesStatusOne) {
     const RunResult r = RunSolver(Quote((kFixtures / "regression.cp").string()) + " 2");
     EXPECT_EQ(r.status, 1) << r.err;

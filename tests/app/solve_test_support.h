@@ -156,6 +156,69 @@ private:
     bool m_bFrozen = false, m_bReleased = false;
 };
 
+// The many-thread form of SearchFreeze: from the `at`-th counted position
+// on, every searching thread that counts a position waits in the hook until
+// the test releases them all. OnGate runs once, on the thread that reaches
+// the gate first (a test may post a request there). One at a time.
+class SearchGate {
+public:
+    explicit SearchGate(int64_t at = 1) : m_llAt(at) {
+        s_pActive = this;
+        g_pfnPositionCountedHook = &Hook;
+    }
+    ~SearchGate() {
+        Release();
+        g_pfnPositionCountedHook = nullptr;
+        s_pActive = nullptr;
+    }
+    SearchGate(const SearchGate&) = delete;
+    SearchGate& operator=(const SearchGate&) = delete;
+
+    bool WaitUntilClosed() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cv.wait_for(lock, kDeadline, [this] { return m_nWaiting > 0; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bReleased = true;
+        m_cv.notify_all();
+    }
+    std::function<void(const TChessboard&)> m_OnGate;
+    // Which counted positions close the gate (all by default).
+    std::function<bool(const TChessboard&)> m_Closes;
+    // Positions counted after the release.
+    int64_t CountedAfterRelease() const { return m_llAfterRelease.load(); }
+
+private:
+    static void Hook(const TChessboard& board) {
+        SearchGate* self = s_pActive;
+        if (self == nullptr) return;
+        std::unique_lock<std::mutex> lock(self->m_mutex);
+        if (self->m_bReleased) {
+            ++self->m_llAfterRelease;
+            return;
+        }
+        if (!self->m_bClosed) {
+            if (++self->m_llCounted < self->m_llAt || (self->m_Closes && !self->m_Closes(board))) return;
+            self->m_bClosed = true;
+            if (self->m_OnGate) self->m_OnGate(board);
+        }
+        ++self->m_nWaiting;
+        self->m_cv.notify_all();
+        self->m_cv.wait_for(lock, kDeadline, [self] { return self->m_bReleased; });
+        --self->m_nWaiting;
+    }
+
+    static inline SearchGate* s_pActive = nullptr;
+    const int64_t m_llAt;
+    int64_t m_llCounted = 0;
+    std::atomic<int64_t> m_llAfterRelease{0};
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    int m_nWaiting = 0;
+    bool m_bClosed = false, m_bReleased = false;
+};
+
 // Waits until the solve run's watch thread has completed `polls` more polls
 // (it has then seen the clock as it is now). False at the deadline.
 inline bool WaitForRunWatchPolls(uint64_t polls = 2) {

@@ -119,6 +119,38 @@ SolveOutcome Solve(TChessProblem& problem, bool regression = false) {
     return out;
 }
 
+TEST(SolveProblem, TimedRelaxationsRaiseTheExpectedPassesOncePerPair) {
+    TChessProblem problem;
+    problem.m_llExpectedPasses = 3;
+    EXPECT_TRUE(ProblemAddTimedRelaxation(&problem, 0x10, 7));
+    EXPECT_FALSE(ProblemAddTimedRelaxation(&problem, 0x10, 7)) << "a second thread hands over the same pair";
+    EXPECT_TRUE(ProblemAddTimedRelaxation(&problem, 0x10, 8));
+    EXPECT_EQ(problem.m_llExpectedPasses.load(), 5);
+    EXPECT_EQ(problem.m_setTimedRelaxations.size(), 2u);
+    EXPECT_FALSE(ProblemAddTimedRelaxation(nullptr, 1, 1));
+}
+
+// The settings of a run as the window's solving thread and the console give
+// them: threads and levels (a THREADS clause wins unless overridden) and
+// the scheduler levels by the stipulation's depth.
+TEST(SolveProblem, RunThreadSettingsFollowTheLayoutTheClauseAndTheDepth) {
+    auto problem = ProblemFromFen("8/8/8/8/8/5k2/8/KQ6 w - - 0 1", 9);  // 17 half-moves
+    ApplyRunThreadSettings(*problem, TThreadLayout{4, 2}, false);
+    EXPECT_EQ(problem->m_byThreads, 4);
+    EXPECT_EQ(problem->m_byThreadLevels, 2);
+    EXPECT_EQ(problem->m_byRunSchedulerLevels, 1) << "(17 - 15) / 2";
+    problem->m_byThreads = 3;  // as a THREADS 3^1 clause
+    problem->m_byThreadLevels = 1;
+    ApplyRunThreadSettings(*problem, TThreadLayout{4, 2}, false, 0);
+    EXPECT_EQ(problem->m_byThreads, 3) << "the clause wins";
+    EXPECT_EQ(problem->m_byRunSchedulerLevels, 0) << "no scheduler levels set";
+    ApplyRunThreadSettings(*problem, TThreadLayout{16, 1}, true);
+    EXPECT_EQ(problem->m_byThreads, 16) << "--threads overrides it";
+    problem->m_shSchedulerLevels = 0;  // SCHEDULERLEVELS 0 in the file
+    ApplyRunThreadSettings(*problem, TThreadLayout{16, 1}, true);
+    EXPECT_EQ(problem->m_byRunSchedulerLevels, 0);
+}
+
 TEST(SolveProblem, PassesFollowTheMirrorOptionsAndKeysAreStartBoardMoves) {
     const char* const morphy = "kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1";
     // Castling key: the mirror would be another problem, so no mirrored pass

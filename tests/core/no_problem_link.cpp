@@ -1,6 +1,8 @@
 // The problem record's side of the search's links, for core tests whose
 // positions belong to no problem (or to a test's own fake record, which the
 // real problem library must never read): no run state, nothing recorded.
+#include <atomic>
+
 #include "core/chessboard.h"
 #include "search/problem_link.h"
 #include "search/solve_run.h"
@@ -19,3 +21,13 @@ void ProblemPassStarting(TChessProblem*, uint64_t, int64_t) {}
 void ProblemAddKeyMove(TChessProblem*, const TMove&, const std::string&) {}
 bool ProblemWantsAllSolutions(const TChessProblem*) { return false; }
 void OnProblemBoardMirroredHorizontally(TChessProblem*, const TChessboard&) {}
+bool ProblemLowerStopOf(TChessProblem*, int16_t) { return false; }
+void ProblemClearRunState(TChessProblem*) {}
+// Worker ids of the thread splits: distinct, from the first id above the
+// key-move threads' range.
+int16_t ProblemAllocateWorkerId(TChessProblem*) {
+    static std::atomic<int16_t> next{256};
+    return next.fetch_add(1);
+}
+void ProblemReleaseWorkerId(TChessProblem*, int16_t) {}
+bool ProblemAddTimedRelaxation(TChessProblem*, uint32_t, uint32_t) { return false; }

@@ -17,12 +17,25 @@ void ForEachTreeNode(TChessboard& root, int depth, const std::function<void(TChe
 // move not in check. Reproducible for a seed.
 std::vector<std::string> RandomLegalFens(int count, unsigned seed, int maxMen = 14);
 
+// Random positions, White to move, with white batteries (a man in front of a
+// line piece) and single men on the black king's lines, sometimes just after
+// a black double step beside a white pawn. Reproducible for a seed.
+std::vector<std::string> RandomBatteryFens(int count, unsigned seed);
+
 // The full walk (perft(3) trees, 300 random positions) runs in the slow
 // build of the oracle tests; the quick one walks depth 2 and 100 positions.
 #ifdef QUORVEL_FULL_ORACLE
 inline constexpr int kOracleTreeDepth = 3, kOracleRandomCount = 300;
 #else
 inline constexpr int kOracleTreeDepth = 2, kOracleRandomCount = 100;
+#endif
+
+// Suite names of oracle tests that both walks run: the full walk's binary
+// names its suites apart, so that ctest keeps the quick run and the slow one.
+#ifdef QUORVEL_FULL_ORACLE
+#define ORACLE_SUITE(name) name##FullWalk
+#else
+#define ORACLE_SUITE(name) name
 #endif
 
 // fn over every node of the six perft trees to `treeDepth` and of

@@ -3,6 +3,7 @@
 // was, the table runners, and squares, moves and lines by name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
@@ -10,6 +11,15 @@
 
 #include "core/chessboard.h"
 #include "test_boards.h"
+
+// Runs fn() and stops the calling test (a fatal failure) when the record
+// differs afterwards in any byte; for the walks over many positions.
+template <class Fn>
+void AssertUnchangedBy(TChessboard& b, const char* what, Fn&& fn) {
+    const TChessboard before = b;
+    fn();
+    ASSERT_EQ(std::memcmp(&before, &b, sizeof b), 0) << what;
+}
 
 // Runs fn() and fails when the record differs afterwards in any byte.
 template <class Fn>
@@ -35,6 +45,19 @@ inline TChessboard* PlayLine(TChessboard& root, std::initializer_list<const char
     TChessboard* p = &root;
     for (const char* m : moves)
         if (!(p = Play(*p, m))) return nullptr;
+    return p;
+}
+
+// The same for a line written as one text ("Rh1-h2 Ke8-d8"); the root
+// itself for null or an empty text.
+inline TChessboard* PlayLineText(TChessboard& root, const char* line) {
+    TChessboard* p = &root;
+    std::string text = line ? line : "";
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find(' ', at), text.size());
+        if (end > at && !(p = Play(*p, text.substr(at, end - at).c_str()))) return nullptr;
+        at = end + 1;
+    }
     return p;
 }
 

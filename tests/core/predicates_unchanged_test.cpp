@@ -13,11 +13,7 @@ namespace {
 
 void ExpectAllUnchanged(TChessboard& b) {
     SCOPED_TRACE(NodeText(b));
-    auto same = [&](const char* what, auto&& fn) {
-        const TChessboard before = b;
-        fn();
-        ASSERT_EQ(std::memcmp(&before, &b, sizeof b), 0) << what;
-    };
+    auto same = [&](const char* what, auto&& fn) { AssertUnchangedBy(b, what, fn); };
     TMove moves[256] = {};
     TSmallSquareList list{};
     uint8_t out = 0;

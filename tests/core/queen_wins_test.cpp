@@ -53,11 +53,11 @@ TEST(MaterialBalance, SearchTable) {
 TEST(MaterialBalance, PruningTestRestoresTheLineTest) {
     TestBoard t("k7/8/8/8/8/8/8/K2Q4 w", 3);
     auto sentinel = [](TChessboard*) { return false; };
-    t.board.m_pSearchContext->m_pfnMaterialLineTest = sentinel;
+    t.board.m_pSearchContext->m_pfnPositionTest = sentinel;
     EXPECT_FALSE(t.board.HasWhiteGainWithBlackKingZoneOverwhelmed());  // fewer than 5 half-moves
     t.board.m_shPliesLeft = t.board.m_shPliesTotal = 5;
     t.board.HasWhiteGainWithBlackKingZoneOverwhelmed();
-    EXPECT_EQ(t.board.m_pSearchContext->m_pfnMaterialLineTest, +sentinel);
+    EXPECT_EQ(t.board.m_pSearchContext->m_pfnPositionTest, +sentinel);
 }
 
 TEST(QueenWins, LastCaptureSafeNearBlackKing) {
@@ -81,7 +81,8 @@ TEST(QueenWins, SafeQueenOrConfinedBlackKing) {
     const BoardCase cases[] = {
         {"no black rook and a safe queen", "k7/8/8/8/8/8/8/K2Q4 b", true},
         {"no black rook, the queen en prise, no check", "8/8/8/8/8/8/2k5/K2Q4 b", false},
-        {"a black pawn threatens to promote", "k7/8/8/8/8/8/1p6/K2Q4 b", false},
+        {"a black pawn threatens to promote", "k7/8/8/8/7Q/8/1p6/7K b", false},
+        {"the promotion square is covered: no threat", "k7/8/8/8/8/8/1p6/K2Q4 b", true},
         {"mate", "k7/1Q6/1K6/8/8/8/8/7r b", true},
         {"a black rook and no check", "k7/8/8/8/8/8/8/K2Q3r b", false},
         {"the checker can be taken", "k7/1Q6/8/8/8/8/7r/K7 b", false},

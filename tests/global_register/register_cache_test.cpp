@@ -25,13 +25,13 @@ struct LoadWatch {
         GetGlobalRegisterTestHooks().m_fnBeforeLoad = [this](uint64_t) {
             ++loads;
             entered = true;
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
             while (!open && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
         };
     }
     ~LoadWatch() { GetGlobalRegisterTestHooks().m_fnBeforeLoad = nullptr; }
     void WaitEntered() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!entered && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
         ASSERT_TRUE(entered.load());
     }

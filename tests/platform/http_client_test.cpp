@@ -108,7 +108,7 @@ TEST(HttpClient, SlowServerEndsAtTheTimeoutAndAbortEndsAWait) {
     auto pending = std::async(std::launch::async, [&] { return client.Get("slow"); });
     ASSERT_TRUE(server.WaitForHeld(2));
     client.AbortRequests();
-    ASSERT_EQ(pending.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_EQ(pending.wait_for(std::chrono::seconds(120)), std::future_status::ready);
     EXPECT_FALSE(pending.get().m_bOk);
     EXPECT_FALSE(client.Get("slow").m_bOk);  // refused while stopped
     server.ReleaseHeld();

@@ -56,6 +56,7 @@ TEST(SystemInfo, ProcessMemoryGrowsWithTouchedMemory) {
     const uint64_t after = GetProcessMemoryUsed();
     EXPECT_GE(after, before + kSize / 2) << "before " << before << " after " << after;
     EXPECT_EQ(block[kSize - 1], 1);
+    EXPECT_GE(GetPeakProcessMemoryUsed(), after) << "the peak is at least what is in use";
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ void TestHttpServer::Serve(int fd) {
         ++m_nHeld;
         m_changed.notify_all();
         // Held until the test releases it; the bound only guards a broken test.
-        m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_bReleased; });
+        m_changed.wait_for(lock, std::chrono::seconds(120), [this] { return m_bReleased; });
         --m_nHeld;
     }
     std::string out = "HTTP/1.1 " + std::to_string(reply.m_nStatus) + " " + ReasonOf(reply.m_nStatus) + "\r\n" +

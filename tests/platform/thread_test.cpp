@@ -55,6 +55,26 @@ TEST(Thread, StackIsAtLeastTheFloorOrWhatWasAsked) {
     EXPECT_EQ(result, 12000);
 }
 
+// Stack in use at the deepest level of a recursion of `depth` 1 KiB frames.
+size_t DeepestStackInUse(int depth) {
+    volatile char frame[1024];
+    frame[0] = 1;
+    if (depth == 0) return StackBytesInUse() + frame[0] - 1;
+    return DeepestStackInUse(depth - 1) + frame[0] - 1;
+}
+
+TEST(Thread, StackInUseGrowsWithTheRecursion) {
+    size_t shallow = 0, deep = 0;
+    Thread thread([&] {
+        shallow = StackBytesInUse();
+        deep = DeepestStackInUse(100);
+    });
+    thread.join();
+    EXPECT_GT(shallow, 0u);
+    EXPECT_GE(deep, shallow + 100 * 1024) << "100 frames of 1 KiB";
+    EXPECT_LT(deep, kMinThreadStackSize);
+}
+
 TEST(Thread, ReportsFinishedAndJoins) {
     std::atomic<bool> release{false};
     Thread thread([&] {

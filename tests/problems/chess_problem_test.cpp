@@ -2,12 +2,15 @@
 // the links the search reads it through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <set>
 
 #include <vector>
 
 #include <thread>
 
+#include "platform/system_info.h"
 #include "problems/chess_problem.h"
 #include "registers/solved_problems_db.h"
 #include "problems/position_text.h"
@@ -155,6 +158,37 @@ TEST(ProblemLink, NullProblemAndLiveProblem) {
     p.m_pKeyMovesToStop = &stops;
     EXPECT_TRUE(ProblemIsKeyMoveToStop(&p, TMove{1, 2, 0, 99}));
     EXPECT_FALSE(ProblemIsKeyMoveToStop(&p, TMove{1, 3, 0, 0}));
+}
+
+TEST(ChessProblem, WorkerIdsAreDistinctBoundedAndGivenBack) {
+    TChessProblem problem;
+    const int32_t logical = static_cast<int32_t>(platform::GetLogicalProcessorCount());
+    const int16_t base = static_cast<int16_t>(std::max<int32_t>(logical + logical / 2, 256));
+    const int16_t a = problem.AllocateWorkerId(), b = problem.AllocateWorkerId(), c = problem.AllocateWorkerId();
+    EXPECT_EQ(a, base) << "above the key-move threads' 0..255 and L + L/2";
+    EXPECT_EQ(b, base + 1);
+    EXPECT_EQ(c, base + 2);
+    problem.ReleaseWorkerId(b);
+    EXPECT_EQ(problem.AllocateWorkerId(), b) << "the smallest free id again";
+    // Every id up to 32766 taken: none is left, and -1 (all threads) is never handed out.
+    for (int32_t id = base + 3; id < INT16_MAX; ++id) problem.m_setWorkerIds.insert(static_cast<int16_t>(id));
+    EXPECT_EQ(problem.AllocateWorkerId(), -1);
+    problem.ReleaseWorkerId(static_cast<int16_t>(base + 100));
+    EXPECT_EQ(problem.AllocateWorkerId(), base + 100);
+}
+
+TEST(ChessProblem, WorkerIdsOfThreadsRacingForThemAreDistinct) {
+    TChessProblem problem;
+    std::vector<std::vector<int16_t>> taken(8);
+    std::vector<std::thread> threads;
+    for (auto& mine : taken)
+        threads.emplace_back([&problem, &mine] {
+            for (int i = 0; i < 200; ++i) mine.push_back(problem.AllocateWorkerId());
+        });
+    for (auto& t : threads) t.join();
+    std::set<int16_t> all;
+    for (const auto& mine : taken) all.insert(mine.begin(), mine.end());
+    EXPECT_EQ(all.size(), 1600u);
 }
 
 }  // namespace

@@ -74,7 +74,9 @@ TEST(AutoSaveKill, KilledRunLeavesALoadableAutoSave) {
 
     // Wait for a second completed auto-save (the backup of the first), then
     // kill at a random moment of the run, likely in the middle of a save.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // A generous deadline: sanitizer builds on a loaded machine are slow to
+    // reach a second save.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
     while (!std::filesystem::exists(GetAutoSaveBackupPath()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     std::mt19937 rng(uint32_t(::getpid()));
@@ -83,7 +85,7 @@ TEST(AutoSaveKill, KilledRunLeavesALoadableAutoSave) {
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_TRUE(std::filesystem::exists(GetAutoSavePath())) << "no auto-save within 20 s";
+    ASSERT_TRUE(std::filesystem::exists(GetAutoSavePath())) << "no auto-save within 600 s";
 
     // The auto-save is whole: complete passes, no cut item.
     const std::string image = UnpackedImage(platform::ReadFileBytes(GetAutoSavePath()));

@@ -61,6 +61,9 @@ TEST_P(KnownProblems, NodeAndPlainSearchesGiveTheVerdict) {
     pos.Board().m_byPass = 2;
     EXPECT_EQ(FindMate(pos.Board(), true), mate ? NODE_MATE : NODE_NO_MATE);
     EXPECT_EQ(FindMateWithoutRegisterLookup(pos.Board(), true), mate ? NODE_MATE : NODE_NO_MATE);
+    // The general nodes of levels 2 and 1 answer as the node without lookup.
+    EXPECT_EQ(FindMateGeneral(pos.Board(), true), mate ? NODE_MATE : NODE_NO_MATE);
+    EXPECT_EQ(FindMateGeneralB(pos.Board(), true), mate ? NODE_MATE : NODE_NO_MATE);
     if (plies <= 5) {
         EXPECT_EQ(FindMatePlain(pos.Board()), mate);
     }

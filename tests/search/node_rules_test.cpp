@@ -130,6 +130,11 @@ TEST(FindMateWithoutRegisterLookup, RecordsTheFirstMatingCandidate) {
     EXPECT_EQ(MoveText(pos.Board().m_pSearchContext->m_LastMateMove), "a1a1") << "FindMate leaves it alone";
     EXPECT_EQ(FindMateWithoutRegisterLookup(pos.Board(), true), NODE_MATE);
     EXPECT_EQ(MoveText(pos.Board().m_pSearchContext->m_LastMateMove), "a1a7") << "keys are a1-a7 and h1-h7, a1 comes first";
+    for (auto general : {&FindMateGeneral, &FindMateGeneralB}) {
+        pos.Board().m_pSearchContext->m_LastMateMove = TMove{0, 0, 0, 0};
+        EXPECT_EQ(general(pos.Board(), true), NODE_MATE);
+        EXPECT_EQ(MoveText(pos.Board().m_pSearchContext->m_LastMateMove), "a1a7") << "the general nodes record it too";
+    }
 }
 
 }  // namespace

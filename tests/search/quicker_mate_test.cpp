@@ -170,6 +170,7 @@ TEST_F(QuickerMateLoop, DepthsSearchedByEachMember) {
         uint16_t plies;
         int16_t setting;
         std::vector<int> depths;  // depths of 3 or more (1 is the mate-in-one leaf)
+        bool capInLoops = false;  // the problem's m_bQuickerMateCapInLoops
     } kCases[] = {
         {"driver, setting 9", &LookForQuickerMate, 15, 9, {3, 5, 7, 9}},
         {"driver, setting 0", &LookForQuickerMate, 15, 0, {}},
@@ -181,10 +182,15 @@ TEST_F(QuickerMateLoop, DepthsSearchedByEachMember) {
         {"deepening: every depth up to r", &LookForQuickerMateByDeepening, 9, 0, {3, 5, 7, 9}},
         {"loop member: r - 2", &LookForQuickerMateInLoopAuto, 11, 0, {3, 5, 7, 9}},
         {"loop member 3 without the problem's cap flag: r - 2", &LookForQuickerMateInLoop3, 9, 0, {3, 5, 7}},
+        {"loop member 3 with the problem's cap flag: cap 3", &LookForQuickerMateInLoop3, 9, 0, {3}, true},
+        {"loop member 9 with the cap flag at r = 7: the cap is r", &LookForQuickerMateInLoop9, 7, 0, {3, 5, 7}, true},
+        {"automatic loop member with the cap flag: the problem's setting", &LookForQuickerMateInLoopAuto, 11, 5,
+         {3, 5}, true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.about);
         TChessboard& b = Position(c.plies, c.setting).Board();
+        m_Problem.m_Settings.m_bQuickerMateCapInLoops = c.capInLoops;
         EXPECT_FALSE(c.member(b));
         EXPECT_EQ(DepthSpy::Depths(), c.depths);
         EXPECT_EQ(b.m_shPliesLeft, c.plies);

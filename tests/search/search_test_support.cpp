@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "core/chess_exception.h"
 #include "core/fen_setup.h"
@@ -58,6 +59,27 @@ TProblemSearchSettings ProblemSearchSettings(const TChessProblem* p) {
     return p ? Fake(p).m_Settings : TProblemSearchSettings{};
 }
 bool ProblemIsKeyMoveToStop(const TChessProblem*, const TMove&) { return false; }
+int64_t ProblemSecondPositionCount(const TChessProblem* p) { return p ? Fake(p).m_llSecondPositionCount.load() : 0; }
+void ProblemClearRunState(TChessProblem* p) {
+    FakeProblem& f = Fake(p);
+    if (f.m_byRunState.load() == 3 && f.m_shRunStateThread.load() == -1) return;
+    f.m_byRunState = 0;
+}
+int16_t ProblemAllocateWorkerId(TChessProblem* p) {
+    if (!p) return -1;
+    FakeProblem& f = Fake(p);
+    std::lock_guard<std::mutex> lock(f.m_WorkerIdsLock);
+    int16_t id = 256;
+    while (f.m_WorkerIds.count(id)) ++id;
+    f.m_WorkerIds.insert(id);
+    return id;
+}
+void ProblemReleaseWorkerId(TChessProblem* p, int16_t id) {
+    if (!p) return;
+    FakeProblem& f = Fake(p);
+    std::lock_guard<std::mutex> lock(f.m_WorkerIdsLock);
+    f.m_WorkerIds.erase(id);
+}
 TAggregatedTemporaryChessboardRegister* FakeProblem::RegisterOf(TChessProblem* p) {
     return p ? Fake(p).m_pRegister.get() : nullptr;
 }
@@ -69,6 +91,14 @@ void ProblemSetProgressPercent(TChessProblem*, float) {}
 void ProblemPassStarting(TChessProblem*, uint64_t, int64_t) {}
 void ProblemAddKeyMove(TChessProblem*, const TMove&, const std::string&) {}
 bool ProblemWantsAllSolutions(const TChessProblem*) { return false; }
+bool WaitFor(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + kTestDeadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 // ---------------------------------------------------------------- positions
 

@@ -5,9 +5,12 @@
 // generators and make-moves.
 #include <atomic>
 #include <cstring>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +26,7 @@ struct FakeProblem {
     std::atomic<int16_t> m_shRunStateThread{0};
     TReorderRequest m_Reorder{};
     std::atomic<int64_t> m_llPositionCount{0};
+    std::atomic<int64_t> m_llSecondPositionCount{0};
     TProblemSearchSettings m_Settings{};
     // Called after each counted position (a test can post a request there).
     std::function<void(FakeProblem&)> m_OnPositionCounted;
@@ -30,6 +34,9 @@ struct FakeProblem {
     std::function<void(FakeProblem&)> m_OnReorderRead;
     // The problem's temporary register, when the test gives it one.
     std::unique_ptr<TAggregatedTemporaryChessboardRegister> m_pRegister;
+    // Worker ids of the live split workers.
+    std::mutex m_WorkerIdsLock;
+    std::set<int16_t> m_WorkerIds;
 
     // Gives the problem a register and installs the accessor the problem
     // record's library installs in the program.
@@ -83,6 +90,12 @@ bool OracleBlackLoses(const TChessboard& board, int depth);
 // by a root loop over the legal moves running FindMateBlackToMove.
 std::vector<std::string> OracleKeys(TChessboard& board, int depth);
 std::vector<std::string> SearchKeys(TChessboard& board);
+
+// Every wait of the tests that run threads has this deadline: long enough
+// for any machine, reached only when something is broken.
+inline constexpr std::chrono::seconds kTestDeadline{120};
+// Waits for `done` to turn true; false at the deadline.
+bool WaitFor(const std::function<bool()>& done);
 
 // "e7e8n" style text of a move.
 std::string MoveText(const TMove& move);

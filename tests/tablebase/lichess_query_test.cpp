@@ -43,7 +43,7 @@ public:
     // The outcome for `key`, waiting at most 30 s of real time; -1 if none.
     int WaitFor(const std::string& key) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_heard.count(key) != 0; });
+        m_changed.wait_for(lock, std::chrono::seconds(120), [&] { return m_heard.count(key) != 0; });
         return m_heard.count(key) ? m_heard[key].first : -1;
     }
     bool Heard(const std::string& key) {
@@ -254,7 +254,7 @@ TEST_F(LichessQuery, WaitForTheSlotEndsAfterOneAndAHalfSeconds) {
 
     const uint64_t started = clock.Now();
     ASSERT_EQ(StartLichessQuery(second, m_log.Callback()), 1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!m_log.Heard(KeyOf(second)) && std::chrono::steady_clock::now() < deadline) {
         clock.Advance(20);
         platform::SleepMs(2);

@@ -21,15 +21,9 @@ namespace core::pending {
 // "the piece has a check Black cannot answer by a capture", so no queen is
 // written off.
 inline bool TestWhiteChecksOfPiece(TChessboard&, uint8_t, uint8_t) { return true; }
-// TODO(HasBlackCheckNotRefutedByCapture): stand-in until the attack and
-// capture predicates land: "Black has such a check", so no hold is claimed.
-inline bool HasBlackCheckNotRefutedByCapture(const TChessboard&) { return true; }
 // TODO(HasWhitePawnThreateningPromotion): stand-in until the promotion tests
 // land: no threat.
 inline bool HasWhitePawnThreateningPromotion(const TChessboard&) { return false; }
-// TODO(FindWhitePieceToOccupySquareSafely): stand-in until the attack and
-// capture predicates land: "none".
-inline bool FindWhitePieceToOccupySquareSafely(const TChessboard&, uint8_t, uint8_t, uint8_t*) { return false; }
 // TODO(EvaluateWhitePromotionMove): stand-in until the reach predicates
 // land: no promotion counts (flag 0, gain 0).
 inline void EvaluateWhitePromotionMove(TChessboard&, uint8_t* flag, uint8_t* gain, uint8_t, uint8_t, uint8_t,
@@ -76,14 +70,6 @@ inline bool FindMateIn2WithTempRegister(TChessboard& b) { return IsMateInTwo(b);
 inline uint8_t ListWhiteLinePiecesThroughSquare(const TChessboard&, uint8_t, uint8_t*, uint8_t*) { return 0; }
 // TODO(IsWhiteKingForkSquare): stand-in until the attack predicates land: no fork.
 inline bool IsWhiteKingForkSquare(TChessboard&, uint8_t) { return false; }
-// TODO(ListCommonNeighbourSquares): the squares next to both a and b.
-inline uint8_t ListCommonNeighbourSquares(uint8_t a, uint8_t b, uint8_t* out) {
-    uint8_t n = 0;
-    for (int s = 0; s < 64; ++s)
-        if (s != a && s != b && KingDistance(uint8_t(s), a) == 1 && KingDistance(uint8_t(s), b) == 1)
-            out[n++] = uint8_t(s);
-    return n;
-}
 // TODO(FindNearestSquareInList): the first listed square nearest to s.
 inline uint8_t FindNearestSquareInList(const TSquareList& list, uint8_t s) {
     uint8_t best = NO_SQUARE;
@@ -122,10 +108,9 @@ inline uint8_t GenerateBlackPieceMovesToGuardSquare(TChessboard&, uint8_t, uint8
 inline uint8_t GenerateBlackMovesGuardingSquarePair(TChessboard&, uint8_t, uint8_t, TMove*) { return 0; }
 inline uint8_t GenerateBlackMovesOntoSquare(TChessboard&, uint8_t, TMove*) { return 0; }
 inline uint8_t CollectBlackPieceMovesOffLine(TChessboard&, uint8_t, uint8_t, int, int, TMove*) { return 0; }
-// TODO(HasSafeBlackQueenCheck, CanBlackPieceMoveOffLine, IsSquareCoveredByBlackAfterMove):
+// TODO(HasSafeBlackQueenCheck, IsSquareCoveredByBlackAfterMove):
 // stand-ins: "no".
 inline bool HasSafeBlackQueenCheck(TChessboard&, uint8_t) { return false; }
-inline bool CanBlackPieceMoveOffLine(TChessboard&, uint8_t, uint8_t, int, int) { return false; }
 inline bool IsSquareCoveredByBlackAfterMove(TChessboard&, uint8_t, const TMove&) { return false; }
 
 // ---------------------------------------------------------------- generators

@@ -1,5 +1,7 @@
 #include "search/forced_mate/services.h"
 
+#include "search/candidate_expansion.h"
+
 #include "core/legal_moves.h"
 #include "core/search_context.h"
 #include "search/forced_mate/detail/bounded_lists.h"
@@ -175,15 +177,11 @@ int OrderBlackRepliesLoggingNoVerify(TChessboard& board, int count, TMove* repli
 }
 int OrderBlackRepliesReducedB(TChessboard&, int count, TMove*) { return count; }
 
-// TODO(FindMateLogging): stand-in until the logging node lands: the same
-// search without lines (the results do not depend on the log).
-int8_t FindMateLogging(TChessboard& board, bool probe) { return FindMate(board, probe); }
-
-// TODO(FindMateIn2Or3WithTempRegisterAllMoves, FindMateIn3WithTempRegister):
-// stand-ins until the register's short searches land: the plain search of
-// at most five half-moves gives the same answer.
+// TODO(FindMateIn2Or3WithTempRegisterAllMoves): stand-in until that short
+// search lands: the plain search of at most five half-moves gives the same
+// answer.
 bool FindMateIn2Or3WithTempRegisterAllMoves(TChessboard& board) { return FindMatePlain(board); }
-bool FindMateIn3WithTempRegister(TChessboard& board) { return FindMatePlain(board); }
+bool FindMateIn3WithTempRegister(TChessboard& board) { return ::FindMateIn3WithTempRegister(board); }
 
 // ------------------------------------------------------------ moves log
 

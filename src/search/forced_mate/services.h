@@ -66,7 +66,6 @@ int OrderBlackRepliesNoVerify(TChessboard& board, int count, TMove* replies);
 int OrderBlackRepliesLogging(TChessboard& board, int count, TMove* replies);
 int OrderBlackRepliesLoggingNoVerify(TChessboard& board, int count, TMove* replies);
 int OrderBlackRepliesReducedB(TChessboard& board, int count, TMove* replies);
-int8_t FindMateLogging(TChessboard& board, bool probe);
 bool FindMateIn2Or3WithTempRegisterAllMoves(TChessboard& board);
 bool FindMateIn3WithTempRegister(TChessboard& board);
 

@@ -56,7 +56,7 @@ void WaitForFFMWorkers(TFFMThreadParams& records) {
 void CancelFFMWorkers(TFFMThreadParams& records) {
     for (TMultithreadingLevelParamFFM& record : records)
         if (record.m_pBoardCopy != nullptr && record.m_pBoardCopy->m_pSearchContext != nullptr)
-            std::atomic_ref<uint8_t>(record.m_pBoardCopy->m_pSearchContext->m_byPause).store(2, std::memory_order_release);
+            record.m_pBoardCopy->m_pSearchContext->m_byPause = 2;
 }
 
 }  // namespace ffm

@@ -367,11 +367,11 @@ TEST_F(RunStateFromAnotherThread, AResumedPauseLetsTheMoveBePlayed) {
 
 TEST_F(RunStateFromAnotherThread, ThePauseByteHoldsAtOneAndAbandonsAtTwo) {
     auto& pause = m_root.Ctx().m_byPause;
-    std::atomic_ref<uint8_t>(pause).store(1);
+    pause = 1;
     Start();
     ASSERT_TRUE(AtTheGate());
     EXPECT_EQ(m_script.nodeCount.load(), 0);
-    std::atomic_ref<uint8_t>(pause).store(2);
+    pause = 2;
     EXPECT_EQ(Join(), 0);
 }
 

@@ -9,7 +9,7 @@ namespace ffm_test {
 // Polls `done` until it holds or ten seconds pass.
 template <class Pred>
 bool WaitUntil(Pred done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

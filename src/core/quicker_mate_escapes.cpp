@@ -1,0 +1,81 @@
+// Black replies against White's short mates: does some reply escape the
+// quicker mate (the sea-snake generator's test), and has some black piece
+// but a pawn a move that avoids a mate in two?
+#include "core/chessboard.h"
+#include "core/detail/probes.h"
+#include "core/mate_search_calls.h"
+#include "core/problem_calls.h"
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
+
+using namespace core::detail;
+
+namespace {
+
+// TODO(TSeaSnakeState): stand-in until the sea-snake record of the search
+// context lands: no reply is known to move the shuttling piece away, so
+// every reply is tried with the 9-half-move cap.
+bool MovesSeaSnakePieceAway(const TChessboard&, const TMove&) { return false; }
+
+}  // namespace
+
+bool TChessboard::CanBlackReplyEscapeQuickerMate() {
+    TMove replies[kMoveRoom];
+    const uint8_t n = GenerateBlackMoveList(replies);
+    for (uint8_t i = 0; i < n; ++i) {
+        const TMove& reply = replies[i];
+        // Pawn moves onto an empty square (pushes, promotions by push, en
+        // passant) are not looked at.
+        if (m_aBoard[reply.m_byFrom] == BLACK_PAWN && !m_aBoard[reply.m_byTo]) continue;
+        uint8_t result;
+        TChessboard* after = PlayOnChild<Side::Black>(*this, reply, result);
+        if (!after) continue;
+        if (IsEscape(result)) return true;
+        if (reply.PromotionKind() && !after->CanWhiteOccupySquareSafely(FileOf(reply.m_byTo), RankOf(reply.m_byTo)))
+            return true;
+        after->m_nHeuristics &= ~uint32_t(SH_SEASNAKE);
+        after->m_nHeurParams = ComputeHeurParams(*after);
+        const bool mate = MovesSeaSnakePieceAway(*this, reply) ? LookForQuickerMate11(*after) : LookForQuickerMate9(*after);
+        if (!mate) return true;
+    }
+    return false;
+}
+
+uint8_t TChessboard::CountBlackPiecesWithMoveAvoidingMateInTwo() {
+    if (IsWhiteToMove()) {
+        // White passes first (no check test) and the question is asked there.
+        TChessboard* pass = PrepareChild(*this);
+        if (!pass || !pass->MakeNullMove()) return 0;
+        return pass->CountBlackPiecesWithMoveAvoidingMateInTwo();
+    }
+    const bool passInCheck = m_LastMove.IsPass() && m_pParent && m_pParent->m_chWhiteChecker >= 0;
+    const int checker = passInCheck ? m_pParent->m_chWhiteChecker : -1;
+    for (int s = 0; s < 64; ++s) {
+        if (!(m_aBoard[s] & COLOUR_BLACK) || m_aBoard[s] == BLACK_PAWN || s == checker) continue;
+        TMove moves[64];
+        const uint8_t n = FilterLegalBlackMoves(moves, GenerateBlackPieceMoves(uint8_t(s), moves));
+        if (n == 0) continue;
+        if (passInCheck) return 1;
+        for (uint8_t i = 0; i < n; ++i) {
+            uint8_t result;
+            TChessboard* after = PlayOnChild<Side::Black>(*this, moves[i], result);
+            if (!after) continue;
+            if (IsEscape(result)) return 1;
+            bool mated;
+            if (after->m_shPliesLeft <= 1) {
+                mated = IsMateInOne(*after);
+            } else if (after->m_shPliesLeft <= 3) {
+                mated = IsMateInTwo(*after);
+            } else {
+                // Only a mate in two is looked for, on a copy cut to three
+                // half-moves in the free slot of that depth.
+                TChessboard& cut = m_pSearchContext->m_pPlyStack[4];
+                cut = *after;
+                cut.m_shPliesLeft = 3;
+                mated = IsMateInTwo(cut);
+            }
+            if (!mated) return 1;
+        }
+    }
+    return 0;
+}

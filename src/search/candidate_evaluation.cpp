@@ -1,0 +1,452 @@
+// The white candidate evaluation: the candidate on the next ply, every black
+// reply on the ply after it, a short mate test per reply. Five named members
+// share one body; they differ in the mate tests (the sweeping-rook flavour),
+// in how the active-figure replies are counted, and in the solve drivers'
+// depth rule.
+#include <cstdlib>
+#include <cstring>
+
+#include "core/detail/probes.h"
+#include "core/detail/rules.h"
+#include "core/geometry.h"
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
+#include "search/candidate_expansion.h"
+#include "search/forced_mate/services.h"
+#include "search/global_register_link.h"
+#include "search/mate_search.h"
+#include "search/node_context.h"
+#include "search/repetition.h"
+#include "search/special_heuristics.h"
+#include "search/temporary_register_link.h"
+
+using namespace core::detail;
+using namespace node_support;
+
+namespace {
+
+// The mate tests of one flavour.
+struct PlainMates {
+    static bool Thorough(TChessboard& b) { return IsMateInOneThorough(b); }
+    static bool One(TChessboard& b) { return IsMateInOne(b); }
+    static bool Two(TChessboard& b) { return IsMateInTwo(b); }
+    static bool Search(TChessboard& b) { return FindMate(b, true) == NODE_MATE; }
+};
+struct SweepMates {
+    static bool Thorough(TChessboard& b) { return IsMateInOneThoroughSweepingRook(b); }
+    // TODO(IsMateInOneSweepingRook, IsMateInTwoExhaustive): stand-ins until
+    // those members land: the plain tests answer the same question.
+    static bool One(TChessboard& b) { return IsMateInOne(b); }
+    static bool Two(TChessboard& b) { return IsMateInTwo(b); }
+    static bool Search(TChessboard& b) { return FindMateWithoutRegisterLookup(b, true) == NODE_MATE; }
+};
+
+constexpr uint8_t kFullDepth = 255;
+
+bool IsEdge(int s) { return (s & 7) == 0 || (s & 7) == 7 || s < 8 || s > 55; }
+bool IsCorner(int s) { return s == 0 || s == 7 || s == 56 || s == 63; }
+
+// The step that led to `pos` and the one before it are reversible; the
+// position two half-moves back, or null.
+const TChessboard* TwoBackReversibly(const TChessboard* pos) {
+    if (!pos->m_pParent || !IsReversibleStep(*pos)) return nullptr;
+    const TChessboard* mid = pos->m_pParent;
+    if (!mid->m_pParent || !IsReversibleStep(*mid)) return nullptr;
+    return mid->m_pParent;
+}
+
+// Odd-distance scan from pos (3, 5, 7, 9 half-moves back): the earlier
+// position's half-moves left on an accepted match, 1 after four comparisons
+// without a match, 0 otherwise. `pos`'s own step must be reversible.
+uint16_t OddDistanceScan(const TChessboard& pos, int searchPlies) {
+    if (!pos.m_pParent || !IsReversibleStep(pos)) return 0;
+    const TChessboard* q = pos.m_pParent;  // one back
+    for (int comparisons = 0; comparisons < 4; ++comparisons) {
+        q = TwoBackReversibly(q);  // 3, 5, 7, 9 back
+        if (!q) return 0;
+        if (IsSameForRepetition(*q, pos)) {
+            const int r = q->m_shPliesLeft;
+            const bool accepted = ((r ^ pos.m_shPliesLeft) & 1) && r <= searchPlies && r != 0;
+            return accepted ? uint16_t(r) : 0;
+        }
+    }
+    return 1;
+}
+
+int CountWhiteFigures(const TChessboard& b) {
+    const uint8_t* c = b.m_aPieceCounts;
+    return c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];
+}
+
+uint8_t CountUnpinnedWhiteRooksBishopsKnights(const TChessboard& b) {
+    uint8_t n = 0;
+    for (int s = 0; s < 64; ++s) {
+        const uint8_t code = b.m_aBoard[s];
+        if ((code == WHITE_ROOK || code == WHITE_BISHOP || code == WHITE_KNIGHT) &&
+            !b.IsPinnedToWhiteKing(FileOf(s), RankOf(s)))
+            ++n;
+    }
+    return n;
+}
+
+// The promotion square p + 8 of a pawn on p (seventh rank) sees the black
+// king along a line with every square between empty (the pawn lifted).
+bool PromotionSquareSeesBlackKing(TChessboard& c, int p) {
+    const int q = p + 8, k = c.BlackKingSquare();
+    if (!AreSquaresAligned(uint8_t(q), uint8_t(k))) return false;
+    return WithSquareEmptied(c, uint8_t(p), [&] { return IsPathClear(c, q, k); });
+}
+
+// A copy of `r` in the slot below it with `plies` half-moves left and r's
+// parent, for a test at another depth; null without a slot.
+TChessboard* CopyAtDepth(TChessboard& r, uint16_t plies) {
+    TChessboard* copy = PrepareChild(r);
+    if (!copy) return nullptr;
+    copy->m_shPliesLeft = plies;
+    copy->m_pParent = r.m_pParent;
+    return copy;
+}
+
+struct TEvaluationMember {
+    bool listCounts;  // m_byActiveFigureReplies counts every qualifying reply
+    bool forSolve;    // the solve drivers' depth rule, no reply-safety test
+};
+
+template <class Mates, TEvaluationMember M>
+int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool bCountUnpinned,
+                  bool bCheckReplySafety);
+
+// The member a restart calls: the list members restart in their plain twin.
+template <class Mates, TEvaluationMember M>
+int16_t Restart(TChessboard& n, TCandidateMoveInfo& info, bool bCountUnpinned, bool bCheckReplySafety) {
+    const TMove move = info.m_Move;
+    info = TCandidateMoveInfo(move);
+    return EvaluateT<Mates, TEvaluationMember{false, M.forSolve}>(n, info, 0, bCountUnpinned, bCheckReplySafety);
+}
+
+template <class Mates, TEvaluationMember M>
+int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool bCountUnpinned,
+                  bool bCheckReplySafety) {
+    TSearchContext& ctx = *n.m_pSearchContext;
+    const TMove move = info.m_Move;
+    const uint8_t from = move.m_byFrom, to = move.m_byTo;
+    const int np = n.m_shPliesLeft, total = n.m_shPliesTotal;
+    const bool top = np == total;
+    const int searchPlies = SearchPlies(n);
+    const uint32_t mask = n.m_nHeuristics;
+
+    // 1. Facts of the node.
+    const bool lastCapture =
+        n.m_pParent && !n.m_LastMove.IsPass() && n.m_pParent->m_aBoard[n.m_LastMove.m_byTo] != NO_PIECE;
+    // TODO(CanWhiteOccupySquareSafely, HasSafeNonRepeatingMoveOfWhitePiece,
+    // CanWhitePieceCaptureBlackFigure, CountImmobileWhiteFigures): the
+    // sweeping-rook targets, the figures en prise to the rook, the harassed
+    // checking queen and the watched pawn's stop stay unset until those land.
+    const bool capture = !move.IsPass() && n.m_aBoard[to] != NO_PIECE;
+
+    // 2. The candidate on slot n.
+    TChessboard* c = PrepareChild(n);
+    info.m_pAfterMove = c;
+    if (!c) return CANDIDATE_REFUSED;
+    TMove made = move;
+    if (move.IsPass() ? !c->MakeNullMove() : !c->MakeWhiteMove(made)) return CANDIDATE_REFUSED;
+
+    // 3. Checks and unpinned figures.
+    info.m_bGivesCheck = c->m_chBlackChecker != -1;
+    if (info.m_bGivesCheck)
+        info.m_bDiscoveredCheck = c->m_chBlackChecker == SEVERAL_SQUARES || c->m_chBlackChecker != to;
+    if (bCountUnpinned) info.m_byUnpinnedWhiteFigures = CountUnpinnedWhiteRooksBishopsKnights(*c);
+
+    // 4. Repetition of the candidate's position.
+    if ((n.m_byPass >= 2 || SafeMode(n)) && IsEvenDistanceRepetition(*c)) {
+        info.m_bRepetition = true;
+        return CANDIDATE_REPETITION;
+    }
+
+    // 5. Material given away; a pawn's promotion threat.
+    bool promotionThreat = false;
+    if (c->m_aBoard[to] == WHITE_PAWN) {
+        info.m_bMaterialOffered = c->IsLoneWhiteHeavyPieceEnPrise() != 0;
+        if (RankOf(to) == 6)
+            for (int p = 48; p < 56 && !promotionThreat; ++p)
+                promotionThreat = c->m_aBoard[p] == WHITE_PAWN && c->CanWhitePawnOnSeventhRankPromote(uint8_t(p));
+    } else {
+        n.AssessMaterialOffer(info, move, *c);
+    }
+
+    // 6. Odd repetitions: how deep a reply's test may go.
+    const uint16_t repeatDepth = OddDistanceScan(*c, searchPlies);
+    uint16_t nodeRepeat = 0;
+    if (repeatDepth == 0 && n.m_pParent) nodeRepeat = OddDistanceScan(*n.m_pParent, searchPlies) != 0 ? 1 : 0;
+
+    // 7. Black's replies.
+    TMove replies[NODE_MOVE_LIST_SIZE];
+    uint8_t count = c->GenerateBlackMoveList(replies);
+    if (top) count = c->FilterLegalBlackMoves(replies, count);
+
+    // 8. The test depth.
+    const int cp = c->m_shPliesLeft;
+    auto capped = [&](int d) { return d < 7 ? d : 7; };
+    uint8_t d;
+    const bool pawnToSeventh = c->m_aBoard[to] == WHITE_PAWN && RankOf(to) == 6 && c->m_aBoard[to + 8] == NO_PIECE;
+    if (pawnToSeventh && !c->CanBlackCaptureOnSquare(FileOf(to), RankOf(to)) &&
+        !WithSquareEmptied(*c, to, [&] { return c->IsSquareAttackedByBlackExceptKing(FileOf(to + 8), 7); }) &&
+        (KingDistance(uint8_t(to + 8), c->BlackKingSquare()) > 1 ||
+         c->IsAttackedByWhiteWithSquareLifted(FileOf(to + 8), 7, to)) &&
+        PromotionSquareSeesBlackKing(*c, to)) {
+        d = uint8_t(capped(cp - 1));
+    } else if (c->m_aPieceCounts[PC_WQ] >= 4 && capture && (n.m_aBoard[to] & KIND_MASK) >= KIND_ROOK &&
+               (n.m_aBoard[to] & KIND_MASK) <= KIND_QUEEN) {
+        d = uint8_t(capped(cp - 1));
+    } else if (bQuick) {
+        // TODO(IsDLFUSquareInAuxList): the aux-square capture rule waits for
+        // the context's list of pieces beside the black king.
+        d = promotionThreat ? 3 : 1;
+    } else if (np >= 62) {
+        d = lastCapture ? 7 : 5;
+    } else if (!top) {
+        d = 3;
+    } else if (total >= 21 && !info.m_bGivesCheck && count <= 10) {
+        d = kFullDepth;
+    } else {
+        // TODO(EvaluateWhiteMajorPieces): the two-rooks rule for depth 7 waits
+        // for that count; depth 3 stands.
+        d = 3;
+    }
+    if constexpr (M.forSolve) {
+        const uint8_t* pc = n.m_aPieceCounts;
+        const int men = pc[PC_WQ] + pc[PC_BQ] + pc[PC_WR] + pc[PC_BR] + pc[PC_WB] + pc[PC_BB] + pc[PC_WN] + pc[PC_BN];
+        if (d != kFullDepth && !bQuick && men >= 11 && np >= 13) d = lastCapture ? 7 : 5;
+    }
+    if (d != kFullDepth && capture && d < 5 && !c->IsSquareAttackedByBlack(FileOf(to), RankOf(to))) {
+        if (np >= 13) d = uint8_t(d + 2);
+        if (d < 5 && total - np == 2) d = uint8_t(d + 2);
+    }
+    if (d != kFullDepth && d > 3 && (mask & SH_ONECOLORPLAYPOSSIBLE) && (n.m_byOneColorPlay & 3)) d = 3;
+    // A reply position has cp - 1 half-moves: no test may ask for more.
+    if (d != kFullDepth && d > cp - 1) d = uint8_t(cp - 1);
+    // TODO(CountBlackPiecesWithSafeMove): the deeper test of replies after an
+    // odd repetition (2 x nodeRepeat + 7) waits for that count.
+    (void)repeatDepth;
+    (void)nodeRepeat;
+
+    // 9.-11. The reply loop.
+    int k = 0;
+    bool allMated = true;
+    info.m_bPromotionKept = true;
+    const int nbk = n.BlackKingSquare();
+    const bool toFar = KingDistance(to, uint8_t(nbk)) > 1;
+    const bool pawnDoubleStep = n.m_aBoard[from] == WHITE_PAWN && to - from == 16;
+    const int below = total - np;
+    const bool thoroughFirst = below <= 2 || (np >= 23 && below <= 4) || (np >= 23 && n.IsFindForcedMateLevelAbove3());
+    const TProblemSearchSettings settings = n.m_pProblem ? ProblemSearchSettings(n.m_pProblem) : TProblemSearchSettings{};
+    for (uint8_t i = 0; i < count; ++i) {
+        const TMove r = replies[i];
+        TChessboard* rp = PrepareChild(*c);
+        if (!rp) break;
+        TMove rm = r;
+        const uint8_t made = rp->MakeBlackMove(rm, false);
+        if (made == MOVE_REFUSED) continue;
+        ++info.m_byLegalReplies;
+        if (made == MOVE_MADE_BLACK_ESCAPES) {
+            info.m_bReplyEscapes = true;
+            info.m_bPromotionKept = false;
+            return int16_t(k + CANDIDATE_REPLY_ESCAPES);
+        }
+        if (r.m_byTo == to || !rp->HasWhitePromotionMove()) info.m_bPromotionKept = false;
+        TChessboard& R = *rp;
+        const int rPlies = R.m_shPliesLeft;
+        bool mated = false, settled = false;
+        // The global register knows the reply position.
+        if ((R.m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND) && R.HasNoCastlingOrEnPassantRights()) {
+            const uint16_t length = GlobalRegisterMateDepth(R);
+            if (length != 0xFFFF) {
+                if (length == 0 || length > rPlies) {
+                    info.m_bReplyEscapes = true;
+                    return int16_t(k + CANDIDATE_REPLY_ESCAPES);
+                }
+                settled = mated = true;
+            }
+        }
+        if (!settled) {
+            if (IsEvenDistanceRepetition(R) || (n.m_byPass <= 1 && ffm::PruneBySpecialHeuristics(R) != 0)) {
+                info.m_bReplyRepeatsOrIsPruned = true;
+                info.m_bCheckingReplyByFigure = info.m_bCheckingReply = true;
+                ++info.m_byActiveFigureReplies;
+                ++info.m_shRefutationCount;
+                return int16_t(k + CANDIDATE_REPLY_CUT);
+            }
+            if (settings.m_bSolvingFromCurrentPosition && R.m_shPliesTotal > 9 &&
+                (rPlies > 2 || (ctx.m_bQuickerMateRunning && ctx.m_shQuickerMatePlies != 0)) &&
+                CanUseSquaresAsKey(R) && TemporaryRegisterFind(R, uint16_t(rPlies), uint16_t(rPlies)) == REG_MATE) {
+                info.m_bReplyMatedInRegister = true;
+                mated = true;
+            }
+        }
+        // 10. The mate test.
+        if (!mated) {
+            const bool thorough = pawnDoubleStep || (d == 1 && thoroughFirst);
+            mated = thorough ? Mates::Thorough(R) : Mates::One(R);
+            if (!mated && d > 1) {
+                if (d == 3 || rPlies <= 3) {
+                    if (rPlies == 1) {
+                        mated = false;  // the mate-in-one test above decided
+                    } else if (rPlies <= 3) {
+                        mated = Mates::Two(R);
+                    } else if (TChessboard* copy = CopyAtDepth(R, 3)) {
+                        mated = Mates::Two(*copy);
+                    }
+                } else {
+                    const uint16_t depth = d == kFullDepth ? 9 : d;
+                    TChessboard* target = &R;
+                    if (rPlies != depth) {
+                        if (depth > rPlies) target = nullptr;
+                        else if ((target = CopyAtDepth(R, depth)) != nullptr)
+                            ctx.m_aSlotDepth[depth + 1] = ctx.m_aSlotDepth[rPlies + 1];
+                    }
+                    if (target && d == kFullDepth && CountWhiteFigures(n) > 1) {
+                        const bool fewFlights = WithSquareEmptied(n, uint8_t(nbk), [&] {
+                                                    return n.CountBlackKingFlightSquares();
+                                                }) <= 1;
+                        if (fewFlights && target != &R) {
+                            target->m_nHeuristics |= SH_ASSERTBLACKKINGSURROUNDED;
+                            target->m_nHeurParams = ComputeHeurParams(*target);
+                        }
+                    }
+                    if (target) mated = Mates::Search(*target);
+                }
+            }
+        }
+        if (mated) {
+            if (r.m_byTo == to && toFar) ++info.m_byFarCapturesOfMovedPiece;
+            continue;
+        }
+        // 11. An open reply.
+        allMated = false;
+        ++k;
+        const uint8_t moved = c->m_aBoard[r.m_byFrom];
+        const uint8_t taken = c->m_aBoard[r.m_byTo];
+        if (r.m_byTo == to) {
+            ++info.m_byCapturesOfMovedPiece;
+            if (toFar) ++info.m_byFarCapturesOfMovedPiece;
+        }
+        if (r.PromotionKind()) {
+            ++info.m_byPromotionReplies;
+            if (!R.IsSquareAttackedByWhite(FileOf(r.m_byTo), RankOf(r.m_byTo)) ||
+                R.IsSquareAttackedByBlack(FileOf(r.m_byTo), RankOf(r.m_byTo)))
+                ++info.m_bySafePromotionReplies;
+        }
+        info.m_LastOpenReply = r;
+        const int16_t z = R.ScoreBlackKingZone();
+        if (z < info.m_shLowestZoneScore) info.m_shLowestZoneScore = z;
+        if (r.m_byTo == to && z < info.m_shLowestZoneScoreOnTarget) info.m_shLowestZoneScoreOnTarget = z;
+        if (d == kFullDepth) {
+            if (moved == BLACK_PAWN && R.IsBlackPawnPathBlocked(r.m_byTo, true)) {
+                // (the blocked-pawn list of the closing scan is not kept yet)
+            } else {
+                d = 3;
+            }
+        }
+        if (moved == BLACK_PAWN) {
+            ++info.m_byPawnReplies;
+            if ((mask & SH_DONTLETFIGUREUNBLOCK) && n.IsSquareHitFromListedSquare(r.m_byFrom))
+                ++info.m_byDLFUPawnReplies;
+        } else if (moved == BLACK_KING) {
+            ++info.m_byKingReplies;
+            if (IsEdge(r.m_byTo) && !IsCorner(r.m_byFrom)) ++info.m_byKingToEdgeReplies;
+        } else {
+            const bool counts = PieceValueByKind[taken & KIND_MASK] > 1 ||
+                                (!R.IsSquareCapturableByWhitePawn(int8_t(FileOf(r.m_byTo)), int8_t(RankOf(r.m_byTo))) &&
+                                 (!R.IsSquareAttackedByWhite(FileOf(r.m_byTo), RankOf(r.m_byTo)) ||
+                                  R.IsSquareAttackedByBlack(FileOf(r.m_byTo), RankOf(r.m_byTo))));
+            if (counts && (M.listCounts || info.m_byActiveFigureReplies == 0)) ++info.m_byActiveFigureReplies;
+        }
+        if (R.m_chWhiteChecker >= 0) {
+            info.m_bCheckingReply = true;
+            if (moved != BLACK_PAWN) {
+                info.m_bCheckingReplyByFigure = true;
+                if (!M.forSolve && bCheckReplySafety && !info.m_bCheckingReplyUnsafe)
+                    info.m_bCheckingReplyUnsafe = ffm::IsLastMovedWhitePieceSafe(R) != 0;
+            }
+        }
+        if (IsWhiteFigure(taken)) ++info.m_byFigureCaptureReplies;
+        const uint8_t watched = info.m_byWatchedPawnSquare;
+        if (watched != NO_SQUARE && watched < 64 && watched != from && r.m_byTo == watched)
+            info.m_bWatchedPawnCaptured = true;
+    }
+
+    // 13. After the last reply.
+    if (k == 0) {
+        if (info.m_byLegalReplies == 0 && c->m_chBlackChecker == -1) info.m_bStalemate = true;
+    } else if (k == 1) {
+        const TMove& r = info.m_LastOpenReply;
+        const uint8_t taken = c->m_aBoard[r.m_byTo];
+        static constexpr uint8_t kOrder[32] = {0, 5, 1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 2};
+        if (!r.IsPass() && taken != NO_PIECE && kOrder[taken & KIND_MASK] > 1) {
+            const bool pawnRetakes = move.PromotionKind() != 0 &&
+                                     c->IsSquareCapturableByWhitePawn(int8_t(FileOf(r.m_byTo)), int8_t(RankOf(r.m_byTo)));
+            const bool kingEdge = c->m_aBoard[r.m_byFrom] == BLACK_KING && IsEdge(r.m_byTo) &&
+                                  c->TryBlackKingMoveTo(FileOf(r.m_byTo), RankOf(r.m_byTo)) != 0;
+            if (!pawnRetakes && !kingEdge) info.m_bMaterialOffered = true;
+        }
+        // TODO(TestReplyUnderDontLetFigureUnblock): the single-reply test
+        // answers only the escape verdict of the black make-move until then.
+        if (!capture) {
+            TChessboard* rp = PrepareChild(*c);
+            TMove rm = r;
+            info.m_bSingleReplyTest = rp && static_cast<int8_t>(rp->MakeBlackMove(rm, false)) < 0;
+        }
+    } else if (k == 2 && bQuick) {
+        return Restart<Mates, M>(n, info, bCountUnpinned, bCheckReplySafety);
+    }
+    // TODO(FindForcedMateNoSplitLevel2, ChooseDontLetFigureUnblockSquaresAfterBlackMove):
+    // the closer look at two open replies waits for those routines.
+
+    // 14. Closing.
+    if (info.m_bMaterialOffered && info.m_byCapturesOfMovedPiece == 0 && info.m_byFarCapturesOfMovedPiece == 0 &&
+        c->IsLoneWhiteHeavyPieceEnPrise() <= 1)
+        info.m_bMaterialOffered = false;
+    if (allMated) return 0;
+    // TODO(CanBlackOccupySquareSafely): the pawn-move scan of full-depth
+    // candidates waits for that predicate.
+    return int16_t(k);
+}
+
+constexpr TEvaluationMember kPlain{false, false};
+constexpr TEvaluationMember kInList{true, false};
+constexpr TEvaluationMember kForSolve{false, true};
+
+}  // namespace
+
+bool IsEvenDistanceRepetition(const TChessboard& pos) {
+    const int searchPlies = SearchPlies(pos);
+    const TChessboard* q = &pos;
+    for (int distance = 2;; distance += 2) {
+        q = TwoBackReversibly(q);
+        if (!q) return false;
+        if (distance < 4 || !IsSameForRepetition(*q, pos)) continue;
+        const int r = q->m_shPliesLeft;
+        return ((r ^ pos.m_shPliesLeft) & 1) == 0 && r <= searchPlies && r != 0;
+    }
+}
+
+int16_t EvaluateWhiteCandidateMove(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool bCountUnpinned,
+                                   uint8_t, bool bCheckReplySafety) {
+    return EvaluateT<PlainMates, kPlain>(n, info, bQuick, bCountUnpinned, bCheckReplySafety);
+}
+int16_t EvaluateWhiteCandidateMoveSweepingRook(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick,
+                                               bool bCountUnpinned, uint8_t, bool bCheckReplySafety) {
+    return EvaluateT<SweepMates, kPlain>(n, info, bQuick, bCountUnpinned, bCheckReplySafety);
+}
+int16_t EvaluateWhiteCandidateMoveInList(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick,
+                                         bool bCountUnpinned, uint8_t, bool bCheckReplySafety) {
+    return EvaluateT<PlainMates, kInList>(n, info, bQuick, bCountUnpinned, bCheckReplySafety);
+}
+int16_t EvaluateWhiteCandidateMoveSweepingRookInList(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick,
+                                                     bool bCountUnpinned, uint8_t, bool bCheckReplySafety) {
+    return EvaluateT<SweepMates, kInList>(n, info, bQuick, bCountUnpinned, bCheckReplySafety);
+}
+int16_t EvaluateWhiteCandidateMoveForSolve(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick,
+                                           bool bCountUnpinned, uint8_t, bool bCheckReplySafety) {
+    return EvaluateT<PlainMates, kForSolve>(n, info, bQuick, bCountUnpinned, bCheckReplySafety);
+}

@@ -1,0 +1,45 @@
+// The core's questions about the problem being solved (core/problem_calls.h),
+// answered over the search's problem link.
+#include "core/problem_calls.h"
+#include "core/search_context.h"
+#include "platform/clock.h"
+#include "search/problem_link.h"
+
+namespace {
+
+int16_t WorkerOf(const TChessboard& board) {
+    return board.m_pSearchContext ? board.m_pSearchContext->m_shWorkerId : int16_t(0);
+}
+
+}  // namespace
+
+bool IsRunStateForPosition(const TChessboard& board) {
+    return IsRunStateForThread(board.m_pProblem, WorkerOf(board));
+}
+
+bool ShouldLongSearchGiveUp(const TChessboard& board) {
+    const TChessProblem* problem = board.m_pProblem;
+    if (!problem) return false;
+    const int16_t worker = WorkerOf(board);
+    for (;;) {
+        const uint8_t state = ProblemRunState(problem);
+        if (state == RUNSTATE_RUN) return false;
+        const int16_t thread = ProblemRunStateThread(problem);
+        if (thread != RUNSTATE_ALL_THREADS && thread != worker) return false;
+        // The state and its thread are atomic fields, so a stop read here is
+        // a stop the problem really posted.
+        if (state >= RUNSTATE_STOP) return true;
+        if (state == RUNSTATE_SKIP)
+            return board.m_shPliesLeft < uint16_t(ProblemReorderRequest(problem).m_shReorderLevel);
+        platform::SleepMs(100);  // paused: look again
+    }
+}
+
+bool IsSolvingFromCurrentPosition(const TChessboard& board) {
+    return board.m_pProblem && ProblemSearchSettings(board.m_pProblem).m_bSolvingFromCurrentPosition;
+}
+
+int16_t StipulationPlies(const TChessboard& board) {
+    return board.m_pProblem ? ProblemSearchSettings(board.m_pProblem).m_shSearchPlies
+                            : int16_t(board.m_shPliesTotal);
+}

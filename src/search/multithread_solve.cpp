@@ -1,0 +1,318 @@
+// The multi-threaded solve run: key-move threads over the shared root list.
+//
+// Lock order: the start board's m_cs (the run's shared state) before the
+// problem's own lock (ProblemAddKeyMove reports keys under m_cs).
+#include "search/multithread_solve.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <mutex>
+
+#include "core/chess_exception.h"
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
+#include "platform/clock.h"
+#include "platform/system_info.h"
+#include "platform/thread.h"
+#include "search/engine_threads.h"
+#include "search/forced_mate/first_move_loop.h"
+#include "search/mate_search.h"
+#include "search/problem_link.h"
+#include "search/solve_root.h"
+
+namespace {
+
+std::atomic<uint32_t> g_nKeyMoveThreads{0};
+
+constexpr size_t kNone = std::numeric_limits<size_t>::max();
+
+// What the key-move threads of one run share (under the start board's m_cs).
+struct TKeyMoveRun {
+    TMultiThreadChessboard& root;
+    TChessProblem* problem;
+    uint16_t plies;
+    bool allSolutions;
+    bool logMoves;
+    solve_root::TRunWatch* watch;
+    uint8_t maxThreadsPerSplit;
+
+    TKeyMoveRun(TMultiThreadChessboard& r, TChessProblem* p, uint16_t n, bool all, bool log, solve_root::TRunWatch* w,
+                uint8_t perSplit)
+        : root(r), problem(p), plies(n), allSolutions(all), logMoves(log), watch(w), maxThreadsPerSplit(perSplit) {}
+
+    size_t next = 0;        // next index of the root list to hand out
+    size_t limit = kNone;   // one solution: the first key found so far; later moves are given up
+    size_t searched = 0;
+    std::vector<int8_t> result;            // per root move: -1 open, 0 no key, 1 key
+    std::vector<size_t> current;           // per thread: the index it searches, kNone
+    std::vector<TSearchContext*> contexts;  // per thread, while it runs
+    bool stopped = false;
+    std::exception_ptr error;
+
+    // The searches of the threads working on moves after `index` are given up
+    // (their nodes answer "no mate" at once and store nothing).
+    void AbandonAfter(size_t index) {
+        for (size_t t = 0; t < current.size(); ++t)
+            if (current[t] != kNone && current[t] > index && contexts[t] != nullptr) contexts[t]->m_byPause = 2;
+    }
+};
+
+// Owns a key-move thread's copy of the start board and its context.
+struct TKeyMoveBoard {
+    TChessboard board;
+    explicit TKeyMoveBoard(const TChessboard& root) : board(root) {
+        board.m_pSearchContext = nullptr;
+        board.m_pSearchContext = new TSearchContext(&board);
+        board.m_pSearchContext->m_pOwnerBoard = &board;
+    }
+    ~TKeyMoveBoard() { board.FreeSearchContext(); }
+    TKeyMoveBoard(const TKeyMoveBoard&) = delete;
+    TKeyMoveBoard& operator=(const TKeyMoveBoard&) = delete;
+};
+
+// TODO(FindMateBlackToMoveLogging): the logging twin searches with the
+// silent black node until the moves log lands.
+int8_t FindMateBlackToMoveLogging(TChessboard& board) { return FindMateBlackToMove(board); }
+
+// TODO(TryRelaxSpecialHeuristics): one pass with the mask the problem gives
+// until the relaxation of special heuristics lands (as the single-thread
+// run): the relaxation answers "nothing left to relax". With later passes
+// the threads also mark the last key move handed out from pass 2 on
+// (m_bLastKeyMoveHandedOut).
+uint8_t TryRelaxSpecialHeuristics(TChessboard&) { return 0; }
+
+// SolveKeyMoveWorker and SolveKeyMoveWorkerLogging: takes root moves until
+// none is left, the run stops, or (one solution) a key before them is known.
+template <bool Logging>
+void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
+    TChessProblem* problem = run.problem;
+    const int16_t worker = static_cast<int16_t>(index);
+    TKeyMoveBoard own(run.root);
+    TChessboard& board = own.board;
+    TSearchContext& ctx = *board.m_pSearchContext;
+    ctx.ResetPositionData(true);
+    ctx.m_shWorkerId = worker;
+    ctx.m_byMaxThreadsPerSplit = run.maxThreadsPerSplit;
+    ctx.m_nStartHeuristics = board.m_nHeuristics;
+    ctx.m_pLineRootBoard = &board;
+    ctx.m_llLastProgressTick = platform::GetTickCount64();
+    solve_root::TRootSolveCount running;
+    {
+        std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
+        run.contexts[index] = &ctx;
+    }
+    struct TUnregister {
+        TKeyMoveRun& run;
+        unsigned index;
+        TSearchContext& ctx;
+        ~TUnregister() {
+            run.watch->ForgetLine(&ctx);
+            std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
+            run.contexts[index] = nullptr;
+            run.current[index] = kNone;
+        }
+    } unregister{run, index, ctx};
+
+    for (;;) {
+        size_t i;
+        TMove move;
+        {
+            std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
+            const size_t end = std::min(run.root.m_vRootMoves.size(), run.limit);
+            if (run.stopped || run.next >= end) break;
+            i = run.next++;
+            move = run.root.m_vRootMoves[i];
+            run.current[index] = i;
+        }
+        if (!solve_root::WaitWhilePaused(problem, worker)) {
+            std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
+            run.stopped = true;
+            break;
+        }
+        // A pass with the forced-mate heuristic ("First run FindForcedMate")
+        // tries the forcing lines first; the full search follows when they
+        // prove nothing.
+        const bool forcedMate = run.plies > 1 && (board.m_nHeuristics & SH_FINDFORCEDMATE) != 0 &&
+                                ffm::ForcedMateProvesKeyMove(board, move);
+        TChessboard* child = PrepareChild(board);
+        if (child == nullptr) break;
+        bool mate = false;
+        bool made = child->MakeWhiteMove(move) != MOVE_REFUSED;
+        if (made) {
+            ctx.m_LineKeyMove = move;
+            run.watch->SetLine(*child);
+            ProblemAddPositionCount(problem, 1);
+            if (forcedMate)
+                mate = true;
+            else if (run.plies == 1)
+                mate = solve_root::IsMateAfterWhiteMove(*child);
+            else
+                mate = (Logging ? FindMateBlackToMoveLogging(*child) : FindMateBlackToMove(*child)) == NODE_MATE;
+            if (ctx.m_bClearStopWhenDone) {
+                // A node stopped this key move for this thread only.
+                ProblemClearRunState(problem);
+                ctx.m_bClearStopWhenDone = false;
+            }
+        }
+        bool skipped = false, requeue = false;
+        if (made && solve_root::IsRootSkipPending(problem, run.plies, worker)) {
+            // The move's search was abandoned: no mate proves nothing; unless
+            // skipped, the move is searched again after the others.
+            const uint8_t mode = solve_root::ServeRootSkipRequest(problem, worker);
+            skipped = !mate;
+            requeue = !mate && mode != 0;
+        }
+        {
+            std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
+            run.current[index] = kNone;
+            if (requeue) {
+                run.root.m_vRootMoves.push_back(move);
+                run.result.push_back(-1);
+            } else if (!skipped && (run.allSolutions || i < run.limit)) {
+                // A key whose search ends after a stop for all threads (the
+                // user's, or STOPONDUAL and the like after an earlier key)
+                // comes after the end of the run, as on one thread.
+                if (mate && run.allSolutions && IsStopForThread(problem, RUNSTATE_ALL_THREADS)) mate = false;
+                run.result[i] = mate ? 1 : 0;
+                ++run.searched;
+                if (mate && run.allSolutions) {
+                    // Under the run's lock: the stop rules see the keys one by one.
+                    ProblemAddKeyMove(problem, move, FormatMoveOnBoard(board, move));
+                } else if (mate) {
+                    run.limit = i;
+                    run.AbandonAfter(i);
+                }
+            }
+            ProblemSetProgressPercent(problem, 100.0f * float(run.searched) /
+                                                   float(std::max<size_t>(run.root.m_vRootMoves.size(), 1)));
+        }
+        if (IsStopForThread(problem, worker)) {
+            std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
+            run.stopped = true;
+            break;
+        }
+    }
+    // The pass of this thread is over.
+    if (TryRelaxSpecialHeuristics(board) == 255)
+        ProblemAddTimedRelaxation(problem, board.m_nHeuristics, board.m_nHeurParams);
+    const TProgressTextCallback callback = g_pfnProgressTextCallback.load(std::memory_order_acquire);
+    if (callback != nullptr) callback(nullptr, ctx.m_pPlyStack);
+}
+
+void SolveKeyMoveWorker(TKeyMoveRun& run, unsigned index) { SolveKeyMoveWorkerT<false>(run, index); }
+void SolveKeyMoveWorkerLogging(TKeyMoveRun& run, unsigned index) { SolveKeyMoveWorkerT<true>(run, index); }
+
+void KeyMoveThreadProc(TKeyMoveRun* run, unsigned index) {
+    g_nKeyMoveThreads.fetch_add(1, std::memory_order_relaxed);
+    try {
+        if (run->logMoves)
+            SolveKeyMoveWorkerLogging(*run, index);
+        else
+            SolveKeyMoveWorker(*run, index);
+    } catch (...) {
+        // The other threads give up; the run throws this once all ended.
+        std::lock_guard<platform::CriticalSection> lock(run->root.m_cs);
+        if (!run->error) run->error = std::current_exception();
+        run->stopped = true;
+        for (TSearchContext* c : run->contexts)
+            if (c != nullptr) c->m_byPause = 2;
+    }
+    g_nKeyMoveThreads.fetch_sub(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+uint8_t ThreadCountRequest(const TChessboard& root, uint16_t plies) {
+    const TProblemSearchSettings settings = ProblemSearchSettings(root.m_pProblem);
+    const int16_t threads = static_cast<const TMultiThreadChessboard&>(root).GetThreadCount();
+    if (settings.m_byThreadLevels < 2 || settings.m_bSolvingFromCurrentPosition || threads < 1) return 0;
+    // The first nodes that could split below the key moves: White's second
+    // move, 13 half-moves left at least (11 with search flag 0x20).
+    const int lowest = (root.m_shSearchFlags & 0x20) ? 11 : 13;
+    if (plies >= 2 + lowest) return 0;
+    const uint32_t power = ThreadLayoutPower({static_cast<uint8_t>(threads), settings.m_byThreadLevels});
+    const uint32_t wanted = std::min<uint32_t>(power, 255);
+    return wanted > static_cast<uint32_t>(threads) ? static_cast<uint8_t>(wanted) : uint8_t(0);
+}
+
+uint32_t RunningKeyMoveThreads() { return g_nKeyMoveThreads.load(std::memory_order_relaxed); }
+
+int SolveMultithreaded(TMultiThreadChessboard& root, uint16_t plies, TMoveList& keyMoves, const TSolveArgs& args) {
+    if (root.m_pSearchContext == nullptr) throw ChessException("The solve run needs a position that owns a search context");
+    if ((plies & 1) == 0 || plies > MAX_PLIES)
+        throw ChessException("The solve run needs White to move and at most 599 half-moves");
+    TChessProblem* problem = root.m_pProblem;
+    if (args.m_pbTimeLimitHit) *args.m_pbTimeLimitHit = false;
+    if (args.m_pbStopped) *args.m_pbStopped = false;
+    if (args.m_pbyRequestedThreads) *args.m_pbyRequestedThreads = 0;
+
+    // Too short a stipulation for splits below the first level: the engine
+    // asks for the threads of all its levels as key-move threads instead.
+    if (const uint8_t wanted = ThreadCountRequest(root, plies); wanted != 0 && args.m_pbyRequestedThreads) {
+        *args.m_pbyRequestedThreads = wanted;
+        return 0;
+    }
+    const solve_root::TRunPlies runPlies(root, plies);
+    TSearchContext& context = *root.m_pSearchContext;
+    context.ResetPositionData(true);
+    context.m_pLineRootBoard = &root;
+
+    const unsigned threads = static_cast<unsigned>(std::max<int16_t>(root.GetThreadCount(), 1));
+    const uint64_t startTick = platform::GetTickCount64();
+    root.m_vRootMoves = solve_root::BuildRootMoveList(root);
+    root.m_byPass = 1;
+    ProblemPassStarting(problem, startTick, 1);
+    ProblemSetProgressPercent(problem, 0.0f);
+
+    // Material that cannot force a mate needs no search.
+    if (root.IsMatePossibleWithMaterial() == 0) {
+        ProblemSetProgressPercent(problem, 100.0f);
+        return 0;
+    }
+
+    solve_root::TRunWatch watch(problem, SolvingTimeLimit.load(std::memory_order_acquire), startTick);
+    TKeyMoveRun run(root, problem, plies,
+                    args.m_bySolveMode == 0 ? ProblemWantsAllSolutions(problem) : (args.m_bySolveMode & 2) != 0,
+                    args.m_bLogMoves, &watch, static_cast<uint8_t>(std::max<unsigned>(threads & 0xFF, 1)));
+    run.result.assign(root.m_vRootMoves.size(), -1);
+    run.current.assign(threads, kNone);
+    run.contexts.assign(threads, nullptr);
+
+    {
+        std::vector<platform::Thread> pool;
+        pool.reserve(threads);
+        const TProblemSearchSettings settings = ProblemSearchSettings(problem);
+        for (unsigned t = 0; t < threads; ++t) {
+            try {
+                pool.emplace_back([&run, t] { KeyMoveThreadProc(&run, t); }, platform::StackSizeForPlies(plies),
+                                  ThreadNiceOffset(settings.m_nThreadPriority));
+            } catch (const std::exception&) {
+                break;  // the threads started share the moves
+            }
+        }
+        if (pool.empty()) KeyMoveThreadProc(&run, 0);
+        for (platform::Thread& thread : pool) thread.join();
+    }
+    watch.Finish();
+    if (run.error) std::rethrow_exception(run.error);
+
+    int found = 0;
+    for (size_t i = 0; i < run.result.size(); ++i) {
+        if (run.result[i] != 1) continue;
+        const TMove key = root.m_vRootMoves[i];
+        keyMoves.Push(key);
+        ++found;
+        if (!run.allSolutions) {
+            // The first key is reported once it is known to be the first.
+            ProblemAddKeyMove(problem, key, FormatMoveOnBoard(root, key));
+            break;
+        }
+    }
+    const bool stopped = run.stopped;
+    if (args.m_pbTimeLimitHit) *args.m_pbTimeLimitHit = watch.Hit();
+    if (args.m_pbStopped) *args.m_pbStopped = stopped;
+    if (found > 0) return found;
+    return stopped ? -1 : 0;
+}

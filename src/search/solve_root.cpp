@@ -1,0 +1,116 @@
+#include "search/solve_root.h"
+
+#include "core/legal_moves.h"
+#include "platform/clock.h"
+#include "search/problem_link.h"
+#include "search/search_hooks.h"
+#include "search/solve_run.h"
+#include "search/thread_split.h"
+
+namespace solve_root {
+
+namespace {
+constexpr uint64_t PROGRESS_INTERVAL_MS = 1000;
+}
+
+TRootSolveCount::TRootSolveCount() {
+    g_nRootSolveThreads.fetch_add(1);
+    g_nActiveSearchThreads.fetch_add(1);
+}
+TRootSolveCount::~TRootSolveCount() {
+    g_nActiveSearchThreads.fetch_sub(1);
+    g_nRootSolveThreads.fetch_sub(1);
+}
+
+TRunWatch::TRunWatch(TChessProblem* problem, int32_t limitSeconds, uint64_t startTick) {
+    const uint64_t deadline =
+        limitSeconds >= 0 && problem != nullptr ? startTick + uint64_t(limitSeconds) * 1000 : UINT64_MAX;
+    m_thread = platform::Thread([this, problem, deadline, startTick] {
+        uint64_t lastReport = startTick;
+        while (!m_bDone.load(std::memory_order_acquire)) {
+            const uint64_t now = platform::GetTickCount64();
+            if (now >= deadline) {
+                m_bHit.store(true, std::memory_order_release);
+                ProblemRequestRunState(problem, RUNSTATE_STOP, RUNSTATE_ALL_THREADS);
+                return;
+            }
+            if (now - lastReport >= PROGRESS_INTERVAL_MS) {
+                lastReport = now;
+                Report();
+            }
+            g_nRunWatchPolls.fetch_add(1, std::memory_order_acq_rel);
+            // 10 ms between polls, cut short when the run ends.
+            std::unique_lock<std::mutex> lock(m_doneMutex);
+            m_doneCv.wait_for(lock, std::chrono::milliseconds(10),
+                              [this] { return m_bDone.load(std::memory_order_acquire); });
+        }
+    });
+}
+
+void TRunWatch::SetLine(const TChessboard& child) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_Line = child;
+    m_bHasLine = true;
+}
+
+void TRunWatch::Finish() {
+    {
+        std::lock_guard<std::mutex> lock(m_doneMutex);
+        m_bDone.store(true, std::memory_order_release);
+    }
+    m_doneCv.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void TRunWatch::ForgetLine(const TSearchContext* context) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_bHasLine && m_Line.m_pSearchContext == context) m_bHasLine = false;
+}
+
+void TRunWatch::Report() {
+    const TProgressTextCallback callback = g_pfnProgressTextCallback.load(std::memory_order_acquire);
+    if (callback == nullptr) return;
+    // Held during the callback: the line points into its thread's records,
+    // which ForgetLine keeps alive until then.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_bHasLine) return;
+    TChessboard line = m_Line;
+    callback(&line, nullptr);
+}
+
+std::vector<TMove> BuildRootMoveList(TChessboard& root) {
+    // TODO(AnalyseRootWhiteMoves): stand-in until the root analysis lands:
+    // every legal first move, ordered by the move-ordering keys, nothing
+    // answered before the search.
+    TMove legal[MAX_MOVES];
+    uint8_t count = CollectLegalWhiteMoves(root, legal);
+    count = root.AssignMoveSortKeys(count, legal);
+    return std::vector<TMove>(legal, legal + count);
+}
+
+bool WaitWhilePaused(const TChessProblem* problem, int16_t worker) {
+    while (IsRunStateForThread(problem, worker) && ProblemRunState(problem) == RUNSTATE_PAUSE) platform::SleepMs(10);
+    return !IsStopForThread(problem, worker);
+}
+
+bool IsRootSkipPending(const TChessProblem* problem, uint16_t plies, int16_t worker) {
+    if (ProblemRunState(problem) != RUNSTATE_SKIP || !IsRunStateForThread(problem, worker)) return false;
+    return uint16_t(ProblemReorderRequest(problem).m_shReorderLevel) >= plies;
+}
+
+uint8_t ServeRootSkipRequest(TChessProblem* problem, int16_t worker) {
+    const TReorderRequest request = ProblemReorderRequest(problem);
+    while (!ProblemSetRunState(problem, request.m_byPrevRunState, request.m_shPrevRunStateThread)) {
+        if (IsStopForThread(problem, worker)) break;
+        platform::SleepMs(1);
+    }
+    return request.m_byReorderMode;
+}
+
+bool IsMateAfterWhiteMove(TChessboard& child) {
+    if (!child.IsSquareAttackedByWhite(child.m_byBlackKingFile, child.m_byBlackKingRank)) return false;
+    TMove replies[MAX_MOVES];
+    return CollectLegalBlackMoves(child, replies) == 0;
+}
+
+}  // namespace solve_root

@@ -1,0 +1,90 @@
+#pragma once
+// Pieces the single-thread solve run and the key-move threads of the
+// multi-threaded run share: the root move list, the waits and skip requests
+// at the root, the count of running solve drivers, and the watch thread
+// that ends a run at its time limit and reports its progress.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "core/chessboard.h"
+#include "platform/thread.h"
+
+class TSearchContext;
+
+namespace solve_root {
+
+// Raises g_nRootSolveThreads for its lifetime.
+struct TRootSolveCount {
+    TRootSolveCount();
+    ~TRootSolveCount();
+    TRootSolveCount(const TRootSolveCount&) = delete;
+    TRootSolveCount& operator=(const TRootSolveCount&) = delete;
+};
+
+// Watches a run from a thread of its own: ends it after `limitSeconds`
+// (negative: never) by a stop for all threads (the search nodes poll the
+// run state; the root loops alone could not end a long move in time), and
+// once the run has lasted a second reports its progress every second, on a
+// copy of the position a root loop handed over last.
+class TRunWatch {
+public:
+    TRunWatch(TChessProblem* problem, int32_t limitSeconds, uint64_t startTick);
+    ~TRunWatch() { Finish(); }
+    TRunWatch(const TRunWatch&) = delete;
+    TRunWatch& operator=(const TRunWatch&) = delete;
+
+    // The position after the root move now searched (any thread).
+    void SetLine(const TChessboard& child);
+    // The thread owning `context` ends: its line is not reported any more.
+    void ForgetLine(const TSearchContext* context);
+    void Finish();
+    bool Hit() const { return m_bHit.load(std::memory_order_acquire); }
+
+private:
+    void Report();
+
+    std::atomic<bool> m_bDone{false};
+    std::mutex m_doneMutex;
+    std::condition_variable m_doneCv;
+    std::atomic<bool> m_bHit{false};
+    std::mutex m_mutex;
+    TChessboard m_Line{false};
+    bool m_bHasLine = false;
+    platform::Thread m_thread;  // last: starts once the fields above exist
+};
+
+// The run searches `plies` half-moves from its root: a root whose own
+// count differs gets it for the run and back afterwards.
+class TRunPlies {
+public:
+    TRunPlies(TChessboard& root, uint16_t plies) : m_Root(root), m_shSaved(root.m_shPliesLeft) {
+        root.m_shPliesLeft = plies;
+    }
+    ~TRunPlies() { m_Root.m_shPliesLeft = m_shSaved; }
+    TRunPlies(const TRunPlies&) = delete;
+    TRunPlies& operator=(const TRunPlies&) = delete;
+
+private:
+    TChessboard& m_Root;
+    uint16_t m_shSaved;
+};
+
+// White's first moves of `root`, ordered by the move-ordering keys.
+std::vector<TMove> BuildRootMoveList(TChessboard& root);
+
+// Waits while the run is paused for `worker`; false when it was stopped.
+bool WaitWhilePaused(const TChessProblem* problem, int16_t worker);
+// A skip request for `worker` aimed at the top level of a run of `plies`
+// half-moves (or above it)?
+bool IsRootSkipPending(const TChessProblem* problem, uint16_t plies, int16_t worker);
+// Puts back the run state that the pending skip request replaced; returns
+// the request's mode (0 skip, 1 swap with the next, 2 to the end).
+uint8_t ServeRootSkipRequest(TChessProblem* problem, int16_t worker);
+
+// Does the white move that led to `child` (no half-move left) mate?
+bool IsMateAfterWhiteMove(TChessboard& child);
+
+}  // namespace solve_root

@@ -1,0 +1,226 @@
+// The multi-threaded solve: the same keys as one thread on the sample
+// problems, one solution being the first key of the root list, a stop or a
+// time limit ending every thread, STOPONDUAL after the second key, the
+// engine's request for more threads on short stipulations, and an error of
+// any thread reaching the caller.
+//
+// The sample test reads sample_problems.cp when it runs. This file builds
+// two executables: the quick one takes the #2 to #4 problems on 8 threads
+// (the sanitizer builds run it), the slow one every problem on 16 threads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <future>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/solve_test_support.h"
+#include "platform/clock.h"
+#include "problems/solving_driver.h"
+#include "registers/temporary_register.h"
+#include "search/engine_threads.h"
+#include "search/multithread_solve.h"
+#include "search/scheduler.h"
+#include "search/thread_split.h"
+
+#ifndef QUORVEL_SAMPLE_MAX_MOVES
+#define QUORVEL_SAMPLE_MAX_MOVES 4
+#endif
+#ifndef QUORVEL_SAMPLE_THREADS
+#define QUORVEL_SAMPLE_THREADS 8
+#endif
+// The two executables need test names of their own.
+#ifndef QUORVEL_SAMPLE_SUITE
+#define QUORVEL_SAMPLE_SUITE MultiThreadedSolve
+#endif
+
+namespace {
+
+using solve_test::ProblemFromFen;
+
+struct Solved {
+    std::set<std::string> keys;
+    std::vector<TMove> moves;
+    bool timeLimitHit = false;
+};
+
+std::string Text(const TChessboard& board, const TMove& m) { return FormatMoveOnBoard(board, m); }
+
+// SolveProblem with `threads` laid out as on a machine with that many
+// cores, from an empty register.
+Solved SolveWith(TChessProblem& problem, unsigned threads) {
+    if (TAggregatedTemporaryChessboardRegister* reg = problem.m_TemporaryRegister.get()) reg->Clear(0, false);
+    ApplyRunThreadSettings(problem, threads == 1 ? TThreadLayout{1, 1} : ProcessorThreadRule(threads, threads), true);
+    TMoveList keys;
+    uint64_t elapsed = 0, promptMs = 0;
+    TDbRecord rec;
+    Solved solved;
+    SolveProblem(problem, keys, nullptr, elapsed, false, rec, promptMs, 0, false, nullptr, solved.timeLimitHit);
+    solved.moves = keys.m_vMoves;
+    for (const TMove& m : keys.m_vMoves) solved.keys.insert(Text(*problem.m_pRootBoard, m));
+    return solved;
+}
+
+// Every thread of the engine has ended.
+void ExpectAllThreadsJoined() {
+    EXPECT_EQ(RunningKeyMoveThreads(), 0u);
+    EXPECT_EQ(RunningSplitCount(), 0u);
+    EXPECT_EQ(LiveSplitWorkerCount(), 0u);
+    EXPECT_EQ(SchedulerThreadCount(), 0u);
+    EXPECT_EQ(g_nActiveSearchThreads.load(), 0);
+}
+
+TEST(QUORVEL_SAMPLE_SUITE, SampleProblemsGiveTheKeysOfOneThread) {
+    TProblemCollection collection;
+    const auto errors = LoadProblemFile(std::filesystem::path(QUORVEL_SOURCE_DIR) / "sample_problems.cp", collection);
+    ASSERT_TRUE(errors.empty()) << errors[0].Text();
+    int compared = 0;
+    for (auto& [id, problem] : collection.m_mapProblems) {
+        const int n = (problem.m_shPlies + 1) / 2;
+        if (problem.m_byType != PROBLEM_DIRECT_MATE || n > QUORVEL_SAMPLE_MAX_MOVES) continue;
+        SCOPED_TRACE("problem " + std::to_string(id) + " #" + std::to_string(n));
+        const Solved one = SolveWith(problem, 1);
+        const Solved many = SolveWith(problem, QUORVEL_SAMPLE_THREADS);
+        EXPECT_EQ(many.keys, one.keys);
+        ExpectAllThreadsJoined();
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
+}
+
+#ifndef QUORVEL_SAMPLE_ONLY
+
+// Problems with several keys (from the node tests' table).
+struct MultiKey {
+    const char* fen;
+    uint16_t moves;
+    std::set<std::string> keys;
+};
+const MultiKey kMultiKey[] = {
+    {"8/1P6/2R5/1k6/2N5/2K5/8/8 w - - 0 1", 3, {"b7-b8N", "Nc4-a5", "Nc4-e5", "Rc6-b6"}},
+    {"8/P7/8/2K5/3B4/1Q6/7k/8 w - - 0 1", 3, {"a7-a8R", "Qb3-e3", "Qb3-g8"}},
+    {"8/8/8/8/8/8/k7/2K4R w - - 0 1", 4, {"Kc1-c2", "Rh1-h3"}},
+};
+
+TEST(MultiThreadedSolve, OneSolutionIsTheFirstKeyAsOneThreadFindsIt) {
+    for (const MultiKey& c : kMultiKey) {
+        SCOPED_TRACE(c.fen);
+        auto problem = ProblemFromFen(c.fen, c.moves);
+        problem->m_nOptions = OPT_NOMIRROR;
+        const Solved one = SolveWith(*problem, 1);
+        ASSERT_EQ(one.keys.size(), 1u);
+        EXPECT_TRUE(c.keys.count(*one.keys.begin()));
+        for (int repeat = 0; repeat < 3; ++repeat) EXPECT_EQ(SolveWith(*problem, 16).keys, one.keys);
+        problem->m_nOptions = OPT_NOMIRROR | OPT_ALLSOLUTIONS;
+        EXPECT_EQ(SolveWith(*problem, 16).keys, c.keys) << "all solutions: every key";
+    }
+    ExpectAllThreadsJoined();
+}
+
+TEST(MultiThreadedSolve, StopOnDualEndsEveryThreadAfterTheSecondKey) {
+    const MultiKey& c = kMultiKey[0];
+    for (int repeat = 0; repeat < 5; ++repeat) {
+        auto problem = ProblemFromFen(c.fen, c.moves);
+        problem->m_nOptions = OPT_NOMIRROR | OPT_ALLSOLUTIONS | OPT_STOPONDUAL;
+        const Solved solved = SolveWith(*problem, 16);
+        EXPECT_EQ(solved.keys.size(), 2u);
+        for (const std::string& key : solved.keys) EXPECT_TRUE(c.keys.count(key)) << key;
+        EXPECT_EQ(problem->m_vKeyMoves.size(), 2u) << "no third key is reported";
+        EXPECT_TRUE(problem->IsStopRequestedFor(RUN_STATE_ALL_THREADS));
+        ExpectAllThreadsJoined();
+    }
+}
+
+// Held at the first position a split worker counts, the stop is posted from
+// the hook; once let go, every thread ends within a few positions.
+TEST(MultiThreadedSolve, StopFromAHookEndsASixteenThreadSolvePromptly) {
+    auto problem = ProblemFromFen("8/8/8/8/8/5k2/8/KQ6 w - - 0 1", 8);  // a mate in 8: the splits work
+    problem->m_nOptions = OPT_NOMIRROR;
+    std::atomic<uint32_t> workersAtStop{0};
+    solve_test::SearchGate gate;
+    gate.m_Closes = [](const TChessboard& board) { return board.m_pSearchContext->m_pParentContext != nullptr; };
+    gate.m_OnGate = [&](const TChessboard&) {
+        workersAtStop = LiveSplitWorkerCount();
+        problem->StopAllThreads();
+    };
+    auto run = std::async(std::launch::async, [&] { return SolveWith(*problem, 16); });
+    ASSERT_TRUE(gate.WaitUntilClosed());
+    gate.Release();
+    ASSERT_EQ(run.wait_for(solve_test::kDeadline), std::future_status::ready);
+    run.get();
+    EXPECT_GT(workersAtStop.load(), 0u) << "split workers were running";
+    EXPECT_LT(gate.CountedAfterRelease(), 20000) << "each thread ends at its next polls";
+    ExpectAllThreadsJoined();
+}
+
+// The time limit on a manual clock while every thread is held: 999 ms in,
+// the run goes on; at 1000 ms the watch stops it and says so.
+TEST(MultiThreadedSolve, TimeLimitEndsEveryThreadAndSaysSo) {
+    platform::ManualClock clock(5000);
+    solve_test::TimeLimitScope limit(1);
+    auto problem = ProblemFromFen(solve_test::LongSearchFen, solve_test::LongSearchMoves);
+    problem->m_nOptions = OPT_NOMIRROR;
+    solve_test::SearchGate gate;
+    auto run = std::async(std::launch::async, [&] { return SolveWith(*problem, 16); });
+    ASSERT_TRUE(gate.WaitUntilClosed());
+    clock.Advance(999);
+    ASSERT_TRUE(solve_test::WaitForRunWatchPolls());
+    EXPECT_EQ(problem->GetRunState(), RUN_STATE_RUNNING) << "stopped before the limit";
+    clock.Advance(1);
+    EXPECT_TRUE(solve_test::WaitFor([&] { return problem->GetRunState() == RUN_STATE_STOP; }));
+    gate.Release();
+    ASSERT_EQ(run.wait_for(solve_test::kDeadline), std::future_status::ready);
+    const Solved solved = run.get();
+    EXPECT_TRUE(solved.timeLimitHit);
+    EXPECT_TRUE(solved.keys.empty());
+    ExpectAllThreadsJoined();
+}
+
+TEST(MultiThreadedSolve, ShortStipulationsRunTheThreadsOfAllLevelsOnOne) {
+    struct Case {
+        uint16_t plies;
+        uint8_t threads, levels;
+        int16_t searchFlags;
+        uint8_t expected;
+    };
+    const Case kCases[] = {
+        {13, 4, 2, 0, 20},    // White's second move would have 11 half-moves left: no split
+        {15, 4, 2, 0, 0},     // 13 left: the second level splits
+        {13, 4, 2, 0x20, 0},  // with search flag 0x20, 11 are enough
+        {11, 4, 1, 0, 0},     // one level asks for nothing
+        {5, 16, 2, 0, 255},   // 16 + 256, at most 255
+    };
+    for (const Case& c : kCases) {
+        auto problem = ProblemFromFen("8/8/8/8/8/5k2/8/KQ6 w - - 0 1", static_cast<uint16_t>((c.plies + 1) / 2));
+        problem->m_byThreadLevels = c.levels;
+        problem->m_pRootBoard->m_shSearchFlags = c.searchFlags;
+        TMultiThreadChessboard root(*problem->m_pRootBoard, c.threads);
+        EXPECT_EQ(ThreadCountRequest(root, c.plies), c.expected) << c.plies << " half-moves";
+    }
+    // Accepted by the driver: the run goes on one level with 20 threads, a
+    // split takes at most the 4 of before, the levels are the problem's again.
+    auto problem = ProblemFromFen(kMultiKey[0].fen, kMultiKey[0].moves);
+    problem->m_nOptions = OPT_NOMIRROR | OPT_ALLSOLUTIONS;
+    EXPECT_EQ(SolveWith(*problem, 16).keys, kMultiKey[0].keys);
+    EXPECT_EQ(problem->m_byEngineThreads, 20);
+    ASSERT_NE(problem->GetMultiThreadRoot(), nullptr);
+    EXPECT_EQ(problem->GetMultiThreadRoot()->GetThreadCount(), 20);
+    EXPECT_EQ(problem->GetPrevThreadCount(), 4u);
+    EXPECT_EQ(problem->m_byThreadLevels, 2) << "lowered for the run only";
+}
+
+TEST(MultiThreadedSolve, AnErrorOfAnyThreadReachesTheCaller) {
+    auto problem = ProblemFromFen(kMultiKey[0].fen, kMultiKey[0].moves);
+    problem->m_nOptions = OPT_NOMIRROR | OPT_ALLSOLUTIONS;
+    g_pfnPositionCountedHook = [](const TChessboard&) { throw std::runtime_error("the search failed"); };
+    EXPECT_THROW(SolveWith(*problem, 16), std::runtime_error);
+    g_pfnPositionCountedHook = nullptr;
+    ExpectAllThreadsJoined();
+}
+
+#endif  // QUORVEL_SAMPLE_ONLY
+
+}  // namespace

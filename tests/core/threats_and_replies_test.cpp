@@ -1,0 +1,162 @@
+// Mate threats and short forcing tests, and the strength of black replies.
+#include <gtest/gtest.h>
+
+#include "core/search_context.h"
+#include "predicate_test_util.h"
+
+namespace {
+
+TEST(MateThreats, ThreatsAndMatesInTwo) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint16_t plies;
+        char test;  // T threatens mate in one (Black to move), W mate in two or threat (White to move)
+        bool expected;
+    };
+    const Case cases[] = {
+        {"after a black pass the rook mates", "k7/8/1K6/8/8/8/8/7R b", 4, 'T', true},
+        {"no mate after a pass", "k7/8/8/8/8/8/8/K6R b", 4, 'T', false},
+        {"Black in check cannot pass: no threat", "k6R/8/1K6/8/8/8/8/8 b", 4, 'T', false},
+        {"one half-move left: never, though a mate in one is there", "k7/8/1K6/8/8/8/8/7R w", 1, 'W', false},
+        {"a check that leaves Black no move counts", "k7/8/1K6/8/8/8/8/7R w", 3, 'W', true},
+        {"a quiet move with an unanswerable threat", "k7/8/2K5/8/8/8/8/7R w", 3, 'W', true},
+        {"nothing: a lone king", "k7/8/8/8/8/8/8/K7 w", 3, 'W', false},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen, c.plies);
+        TChessboard& b = t.board;
+        const bool answer =
+            Unchanged(b, [&] { return c.test == 'T' ? b.ThreatensMateInOne() : b.HasWhiteMateInTwoOrThreat(); });
+        EXPECT_EQ(answer, c.expected) << c.name;
+    }
+}
+
+TEST(MateThreats, RookWinningSearchAndLooseHeavyPieces) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        char test;  // R rooks won within n = 1 or 2, L loose heavy-piece moves, H heavy piece lost or mate
+        uint8_t n;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"queen and rook take a lone undefended rook", "k7/8/8/8/3r4/8/8/3QK2R w", 'R', 1, true},
+        {"the rook guarded by its king and not won", "8/8/8/2k5/3r4/8/8/Q3K2R w", 'R', 1, false},
+        {"no white queen: never", "k7/8/8/8/3r4/8/8/3RK2R w", 'R', 2, false},
+        {"no legal black move: every move is loose", "k7/8/1Q6/8/8/8/8/7K b", 'L', 0, true},
+        {"a king move is not a heavy-piece move", "k7/8/8/8/8/8/7K/r7 b", 'L', 0, false},
+        {"some rook move is not taken back", "7k/5Q2/8/8/8/8/7K/r7 b", 'H', 0, false},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen, 9);
+        TChessboard& b = t.board;
+        const bool answer = Unchanged(b, [&] {
+            switch (c.test) {
+            case 'R': return b.CanWhiteWinBlackRooksKeepingQueen(c.n);
+            case 'L': return b.AreAllBlackMovesLooseHeavyPieceMoves();
+            default: return b.DoesEveryBlackMoveLoseHeavyPieceOrMate();
+            }
+        });
+        EXPECT_EQ(answer, c.expected) << c.name;
+    }
+    // Only the noting member leaves its successful first move in the context.
+    TestBoard win("k7/8/8/8/3r4/8/8/3QK2R w", 9);
+    const TMove sentinel{0, 0, 0, 55};
+    win.board.m_pSearchContext->m_nFoundFirstMove = sentinel;
+    ASSERT_TRUE(win.board.CanWhiteWinBlackRooksKeepingQueen(2));
+    EXPECT_EQ(win.board.m_pSearchContext->m_nFoundFirstMove.AsUInt32(), sentinel.AsUInt32());
+    ASSERT_TRUE(win.board.CanWhiteWinBlackRooksKeepingQueenNotingMove(2));
+    const TMove noted = win.board.m_pSearchContext->m_nFoundFirstMove;
+    EXPECT_NE(noted.AsUInt32(), sentinel.AsUInt32());
+    EXPECT_TRUE(win.board.m_aBoard[noted.m_byFrom] & COLOUR_WHITE);
+}
+
+TEST(MateThreats, BlackPromotionGain) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint8_t gain;
+    };
+    const Case cases[] = {
+        {"takes a rook safely: 8 + 5", "7k/8/8/8/8/8/1p6/R6K b", 13},
+        {"a safe push", "k7/8/8/8/8/8/1p6/7K b", 8},
+        {"the push square guarded", "k7/8/8/8/8/8/1p6/6RK b", 0},
+        {"next to the white king and guarded by Black", "k7/8/8/8/8/3b4/Kp6/8 b", 8},
+        {"next to the white king, not guarded", "k7/8/8/8/8/8/Kp6/8 b", 0},
+        {"a pawn pinned on its rank does not promote", "8/8/8/8/8/8/kp5R/N6K b", 0},
+        {"a pinned pawn may take its pinner", "8/8/8/8/8/k7/1p6/N1B4K b", 11},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.BestBlackPromotionGain(); }), c.gain) << c.name;
+    }
+}
+
+TEST(ReplyStrength, StrongReplies) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* line;  // the last move is the reply judged
+        bool expected;
+    };
+    const Case cases[] = {
+        {"a repetition of the position four half-moves back", "7k/8/8/8/8/8/8/R2QK3 w",
+         "Ra1-a2 Kh8-g8 Ra2-a1 Kg8-h8", true},
+        {"no repetition yet", "7k/8/8/8/8/8/8/R2QK3 w", "Ra1-a2 Kh8-g8", false},
+        {"a rook check only the king can answer, on a guarded square", "k7/7Q/8/1b6/8/8/7r/4K3 b", "Rh2-e2", true},
+        {"a rook check the queen answers", "k7/8/8/1b2Q3/8/8/7r/4K3 b", "Rh2-e2", false},
+        {"without a white queen every reply is strong", "k7/8/8/8/8/8/8/R3K3 b", "Ka8-b8", true},
+        {"double check is strong", "k3r3/8/8/4n3/8/8/7Q/4K3 b", "Ne5-d3", true},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        TChessboard* b = PlayLineText(t.board, c.line);
+        ASSERT_NE(b, nullptr) << c.name;
+        EXPECT_EQ(Unchanged(*b, [&] { return b->IsStrongBlackReply(); }), c.expected) << c.name;
+    }
+}
+
+TEST(ReplyStrength, SortingStopsAtTheFirstStrongReply) {
+    TestBoard t("k7/8/8/8/8/8/8/R3K3 b");  // no white queen: every reply is strong
+    TMove moves[256];
+    const uint8_t n = t.board.GenerateLegalBlackMoves(moves);
+    ASSERT_GE(n, 2);
+    for (uint8_t i = 0; i < n; ++i) moves[i].m_chScore = 77;
+    EXPECT_EQ(Unchanged(t.board, [&] { return t.board.SortBlackRepliesUnlessStrong(n, moves); }), 255);
+    for (uint8_t i = 0; i < n; ++i) EXPECT_EQ(moves[i].m_chScore, 77) << "a score written after the strong reply";
+
+    // With a white queen and no strong reply every reply is accepted, scored
+    // and sorted ascending.
+    TestBoard q("k7/8/8/8/8/8/8/1N1QK3 b");
+    TMove replies[256];
+    const uint8_t m = q.board.GenerateLegalBlackMoves(replies);
+    EXPECT_EQ(Unchanged(q.board, [&] { return q.board.SortBlackRepliesUnlessStrong(m, replies); }), m);
+    for (uint8_t i = 1; i < m; ++i) EXPECT_LE(replies[i - 1].m_chScore, replies[i].m_chScore);
+}
+
+TEST(ReplyStrength, EnPriseAndMobility) {
+    const MoveCase enPrise[] = {
+        {"a knight that stepped into a pawn's reach", "4k3/8/3p4/8/8/5N2/8/4K3 w", "Nf3-e5", true},
+        {"a bishop attacked by a rook, defended by a pawn", "3rk3/8/8/8/4P3/1B6/8/4K3 w", "Bb3-d5", false},
+        {"the same bishop undefended", "3rk3/8/8/8/8/1B6/8/4K3 w", "Bb3-d5", true},
+        {"the king never", "4k3/8/8/8/8/8/3q4/R3K3 w", "Ke1:d2", false},
+    };
+    ExpectTableAfterMove(enPrise, [](TChessboard& b) { return b.IsLastMovedWhitePieceEnPrise(); });
+
+    const SquareCase guarded[] = {
+        {"the piece on the square can move", "k7/8/8/8/3n4/8/8/4K3 b", "d4", true},
+        {"the piece on the square is pinned fast", "3k4/8/8/8/3n4/8/8/3RK3 b", "d4", false},
+    };
+    ExpectTable(guarded, [](TChessboard& b, const SquareCase& c) { return b.HasBlackPieceGuardingSquare(F(c.square), R(c.square)); });
+
+    // White to move: the count is taken after White's pass.
+    TestBoard t("k7/8/8/8/8/8/p7/K7 w");
+    TSmallSquareList set{};
+    set.Clear();
+    EXPECT_EQ(Unchanged(t.board, [&] { return t.board.ListMobileBlackPieces(&set); }), 1);
+    ASSERT_EQ(set.m_byCount, 1);
+    EXPECT_EQ(set.m_aSquares[0], Sq("a8"));
+}
+
+}  // namespace

@@ -1,0 +1,301 @@
+// The white-move analysis: its frame and exits, the candidate evaluation on
+// real positions, the short mate tests through the register, and the keys
+// of both paths.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
+#include "search/candidate_expansion.h"
+#include "search/mate_search.h"
+#include "search/move_hints.h"
+#include "search/temporary_register_link.h"
+#include "search/white_move_analysis.h"
+#include "search_test_support.h"
+
+using namespace white_move_analysis;
+
+namespace {
+
+TMove M(const char* text) {
+    const auto sq = [](const char* s) { return uint8_t((s[1] - '1') * 8 + (s[0] - 'a')); };
+    return TMove{sq(text), sq(text + 2), 0, 0};
+}
+
+struct AnalysisRun {
+    uint8_t result = 0;
+    uint8_t marked = 0;
+    std::vector<TMove> moves;
+};
+
+AnalysisRun Analyse(TChessboard& b, std::vector<TMove> moves) {
+    AnalysisRun run;
+    run.moves = moves;
+    bool mate = true;
+    const uint8_t nesting = b.m_pSearchContext->m_byWhiteMoveAnalysisNesting;
+    run.result = AnalyseWhiteMoves(b, uint8_t(moves.size()), run.moves.data(), &mate, &run.marked, false, nullptr);
+    EXPECT_FALSE(mate) << "no phase built so far proves a mate";
+    EXPECT_EQ(b.m_pSearchContext->m_byWhiteMoveAnalysisNesting, nesting) << "nesting not restored";
+    return run;
+}
+
+std::vector<TMove> AllMoves(TChessboard& b) {
+    TMove list[NODE_MOVE_LIST_SIZE];
+    uint8_t n = 0;
+    if (b.m_chWhiteChecker >= 0) n = b.GenerateWhiteCheckEvasions(list);
+    else
+        for (int s = 0; s < 64; ++s)
+            if (b.m_aBoard[s] & COLOUR_WHITE) n = uint8_t(n + b.GenerateWhitePieceMoves(uint8_t(s), list + n));
+    return std::vector<TMove>(list, list + n);
+}
+
+bool Accepted(TChessboard& b, TMove m) {
+    TChessboard* child = PrepareChild(b);
+    return child && child->MakeWhiteMove(m);
+}
+
+// ---------------------------------------------------------------- frame
+
+// King and pawn: no white figure, so the main path judges.
+constexpr const char* kPinnedPawn = "7k/8/8/8/1b6/8/3P4/4K3 w";
+
+TEST(AnalyseWhiteMoves, CountsAndRefusedCandidates) {
+    TestPosition pos(kPinnedPawn, 9);
+    TChessboard& b = pos.Board();
+    EXPECT_EQ(Analyse(b, {}).result, 0);
+    // d2-d3 leaves the king to the bishop: refused, behind the kept count.
+    const AnalysisRun run = Analyse(b, {M("d2d3"), M("e1f1"), M("e1e2")});
+    EXPECT_EQ(run.result, 2);
+    EXPECT_EQ(run.moves[2].m_byFrom, M("d2d3").m_byFrom);
+    EXPECT_EQ(run.moves[2].m_chScore, 127);
+    EXPECT_EQ(b.m_pSearchContext->m_bAnalyseDeepPath, 0);
+}
+
+TEST(AnalyseWhiteMoves, SkipWorstMovesCut) {
+    const struct { int kept, result; } cases[] = {{0, 0}, {24, 24}, {25, 25}, {30, 25}, {31, 25}, {40, 32}, {200, 160}};
+    for (const auto& c : cases) EXPECT_EQ(CutWorstMoves(uint8_t(c.kept)), c.result) << c.kept;
+
+    // Under the heuristic in pass 1 the list is cut; in pass 2 or safe mode
+    // nothing unproven is dropped.
+    TestPosition pos("4k3/8/8/8/8/8/8/R2QK2R w", 9);
+    TChessboard& b = pos.Board();
+    b.m_nHeuristics = SH_SKIPWORSTWHITEMOVES | SH_CAPTUREKNIGHT;  // the knight rule keeps the main path
+    const std::vector<TMove> moves = AllMoves(b);
+    int legal = 0;
+    for (const TMove& m : moves) legal += Accepted(b, m);
+    ASSERT_GE(legal, 30);
+    b.m_byPass = 1;
+    EXPECT_EQ(Analyse(b, moves).result, CutWorstMoves(uint8_t(legal)));
+    b.m_byPass = 2;
+    EXPECT_EQ(Analyse(b, moves).result, legal);
+}
+
+TEST(AnalyseWhiteMoves, StopForAllThreadsReturnsTheListUnsorted) {
+    FakeProblem problem;
+    problem.m_byRunState = RUNSTATE_STOP;
+    problem.m_shRunStateThread = RUNSTATE_ALL_THREADS;
+    TestPosition pos(kPinnedPawn, 9);
+    TChessboard& b = pos.Board();
+    b.m_pProblem = problem.AsProblem();
+    std::vector<TMove> moves = {M("d2d3"), M("e1f1"), M("e1e2")};
+    for (TMove& m : moves) m.m_chScore = 42;
+    const AnalysisRun run = Analyse(b, moves);
+    EXPECT_EQ(run.result, 3);
+    for (size_t i = 0; i < moves.size(); ++i) {
+        EXPECT_TRUE(TMove::IsSameMove(run.moves[i], moves[i]));
+        EXPECT_EQ(run.moves[i].m_chScore, 42);
+    }
+    b.m_pProblem = nullptr;
+}
+
+TEST(AnalyseWhiteMoves, SafeModeRepetitionStaysKeptBehindTheOthers) {
+    TestPosition pos("4k3/p7/8/8/8/8/P7/4K3 w", 11);
+    TChessboard* b = PlayLine(pos.Board(), {"e1d1", "e8d8", "d1e1", "d8e8"});
+    ASSERT_NE(b, nullptr);
+    for (const uint8_t pass : {uint8_t(1), uint8_t(2)}) {
+        b->m_byPass = pass;
+        const AnalysisRun run = Analyse(*b, {M("e1d1"), M("e1f1"), M("a2a3")});
+        EXPECT_EQ(run.result, 3);
+        const bool repeats = run.moves[2].m_byTo == M("e1d1").m_byTo && run.moves[2].m_chScore == 126;
+        EXPECT_EQ(repeats, pass == 2) << "safe mode (pass 2) alone marks the repetition";
+    }
+}
+
+// A hint with no pattern puts its move first (-128); one whose two-letter
+// pattern matches the seventh rank comes next (-128 + level 3 - 2).
+TEST(AnalyseWhiteMoves, StoredHintsKeyTheirMoves) {
+    static TMoveHints hints;
+    hints = TMoveHints{};
+    hints.m_byHintMaxLetters = 2;
+    TMoveHint first;
+    first.m_chFrom = int8_t(M("e1e2").m_byFrom);
+    first.m_chTo = int8_t(M("e1e2").m_byTo);
+    TMoveHint second;
+    second.m_chTo = int8_t(M("d2d4").m_byTo);
+    second.m_sPattern = "PP6";
+    TMoveHint unmatched;
+    unmatched.m_chTo = int8_t(M("d2d3").m_byTo);
+    unmatched.m_sPattern = "P7";  // does not describe the rank
+    hints.m_mapHints[1] = {first, unmatched};
+    hints.m_mapHints[0] = {second};
+    SetMoveHintsReader([](const TChessProblem*) -> const TMoveHints* { return &hints; });
+    FakeProblem problem;
+    TestPosition pos("7k/PP6/8/8/8/8/3P4/4K3 w", 9);
+    TChessboard& b = pos.Board();
+    b.m_pProblem = problem.AsProblem();
+    const AnalysisRun run = Analyse(b, {M("d2d3"), M("d2d4"), M("e1f1"), M("e1e2")});
+    SetMoveHintsReader(nullptr);
+    b.m_pProblem = nullptr;
+    EXPECT_EQ(run.result, 4);
+    EXPECT_EQ(run.moves[0].m_byTo, M("e1e2").m_byTo);
+    EXPECT_EQ(run.moves[0].m_chScore, -128);
+    EXPECT_EQ(run.moves[1].m_byTo, M("d2d4").m_byTo);
+    EXPECT_EQ(run.moves[1].m_chScore, -127);
+}
+
+// ---------------------------------------------------------------- keys
+
+TEST(AnalysisKeys, DeepPathKeyNeverDropsAKeptCandidate) {
+    const struct { int score, key; } cases[] = {{0, 0},   {5, 5},     {252, 252}, {253, 253}, {254, 253},
+                                                {300, 253}, {-1, 253}, {-2, 254},  {-3, 253},  {-4, 0}, {-300, 0}};
+    for (const auto& c : cases) EXPECT_EQ(DeepPathKey(int16_t(c.score)), c.key) << c.score;
+    const struct { int key, shifted; } shifts[] = {{0, 0}, {1, 0}, {253, 252}, {254, 253}, {255, 255}};
+    for (const auto& c : shifts) EXPECT_EQ(ShiftDeepPathKey(uint8_t(c.key)), c.shifted) << c.key;
+    const struct { int key, shifted; } mainShifts[] = {{-128, -128}, {-127, -128}, {0, -1}, {126, 125}, {127, 127}};
+    for (const auto& c : mainShifts) EXPECT_EQ(ShiftMainPathKey(int8_t(c.key)), c.shifted) << c.key;
+}
+
+// Whatever path runs and whatever the keys, every candidate the make-move
+// accepts stands within the returned count, and nothing else does.
+TEST(AnalyseWhiteMoves, EveryAcceptedCandidateIsSearched) {
+    std::mt19937 rng(2024);
+    TestPosition pos;
+    int tested = 0, deep = 0;
+    while (tested < 40) {
+        if (!pos.Randomize(rng, 5, 9)) continue;
+        ++tested;
+        TChessboard& b = pos.Board();
+        b.m_shPliesTotal = 11;
+        b.m_byPass = uint8_t(1 + tested % 2);
+        const std::vector<TMove> moves = AllMoves(b);
+        int legal = 0;
+        for (const TMove& m : moves) legal += Accepted(b, m);
+        const AnalysisRun run = Analyse(b, moves);
+        deep += b.m_pSearchContext->m_bAnalyseDeepPath;
+        ASSERT_EQ(run.result, legal) << pos.Fen();
+        for (int i = 0; i < int(run.moves.size()); ++i) {
+            TMove m = run.moves[i];
+            m.m_byPromotion &= KIND_MASK;
+            EXPECT_EQ(Accepted(b, m), i < run.result) << pos.Fen() << " " << MoveText(m);
+        }
+    }
+    EXPECT_GT(deep, 0) << "the deep path should run on some of these";
+}
+
+// ---------------------------------------------------------------- evaluation
+
+int16_t Evaluate(TChessboard& b, TMove move, TCandidateMoveInfo& info) {
+    info = TCandidateMoveInfo(move);
+    return EvaluateWhiteCandidateMove(b, info, 0, false, 0, false);
+}
+
+TEST(CandidateEvaluation, CodesOnRealPositions) {
+    {
+        TestPosition pos(kPinnedPawn, 9);
+        TCandidateMoveInfo info(M("d2d3"));
+        EXPECT_EQ(Evaluate(pos.Board(), M("d2d3"), info), CANDIDATE_REFUSED);
+    }
+    {
+        // The quiet key of a mate in two (castling), tested at depth 3 at
+        // the top of a mate-in-three search: every reply mated.
+        TestPosition pos("8/8/8/8/5R2/6k1/8/4K2R w", 5);
+        TCandidateMoveInfo info(M("e1g1"));
+        EXPECT_EQ(Evaluate(pos.Board(), M("e1g1"), info), 0);
+        EXPECT_GT(info.m_byLegalReplies, 0);
+        EXPECT_FALSE(info.m_bStalemate);
+        // A move that lets the king go has open replies.
+        EXPECT_GT(Evaluate(pos.Board(), M("h1h2"), info), 0);
+    }
+    {
+        TestPosition pos("k7/8/1K6/2Q5/8/8/8/8 w", 5);
+        TCandidateMoveInfo info(M("c5c7"));
+        EXPECT_EQ(Evaluate(pos.Board(), M("c5c7"), info), 0);
+        EXPECT_TRUE(info.m_bStalemate);
+        EXPECT_EQ(info.m_byLegalReplies, 0);
+    }
+    {
+        // A pass is White's null move on the next slot.
+        TestPosition pos("k7/8/1K6/2Q5/8/8/8/8 w", 5);
+        TChessboard& b = pos.Board();
+        const uint8_t k = b.WhiteKingSquare();
+        TCandidateMoveInfo info(TMove{k, k, 0, 0});
+        const int16_t code = Evaluate(b, TMove{k, k, 0, 0}, info);
+        EXPECT_GE(code, 0);
+        ASSERT_NE(info.m_pAfterMove, nullptr);
+        EXPECT_TRUE(info.m_pAfterMove->m_LastMove.IsPass());
+        EXPECT_EQ(info.m_pAfterMove->m_shPliesLeft, b.m_shPliesLeft - 1);
+        EXPECT_EQ(std::memcmp(info.m_pAfterMove->m_aBoard, b.m_aBoard, 64), 0);
+    }
+}
+
+// ---------------------------------------------------------------- register
+
+struct KeyedRegister {
+    static inline std::map<std::pair<std::string, uint16_t>, bool> s_Entries;
+    static inline int s_nFinds = 0, s_nStores = 0;
+    static std::string Squares(const TChessboard& b) { return std::string(b.m_aBoard, b.m_aBoard + 64); }
+    static uint8_t Find(TChessboard& b, uint16_t plies, uint16_t) {
+        ++s_nFinds;
+        const auto it = s_Entries.find({Squares(b), plies});
+        return it == s_Entries.end() ? REG_NOTHING : it->second ? REG_MATE : REG_NO_MATE;
+    }
+    static void Insert(TChessboard& b, uint16_t plies, bool mate) {
+        ++s_nStores;
+        s_Entries[{Squares(b), plies}] = mate;
+    }
+    static void InsertDoubtful(TChessboard&, uint16_t) {}
+};
+
+TEST(ShortMateTests, MateInThreeIsStoredUnderKeyFiveAndAnsweredFromIt) {
+    const TTemporaryRegisterLink link{&KeyedRegister::Find, &KeyedRegister::Insert, &KeyedRegister::InsertDoubtful};
+    SetTemporaryRegisterLink(&link);
+    KeyedRegister::s_Entries.clear();
+    TestPosition pos("8/8/8/8/5R2/6k1/8/4K2R w", 9);
+    TChessboard& b = pos.Board();
+    b.m_shPliesTotal = 11;
+    const std::string squares = KeyedRegister::Squares(b);
+    EXPECT_TRUE(FindMateIn3WithTempRegister(b));
+    ASSERT_EQ(KeyedRegister::s_Entries.count({squares, 5}), 1u);
+    EXPECT_TRUE((KeyedRegister::s_Entries[{squares, 5}]));
+    // The second call is answered by the stored entry: nothing is stored again.
+    const int stores = KeyedRegister::s_nStores;
+    EXPECT_TRUE(FindMateIn3WithTempRegister(b));
+    EXPECT_EQ(KeyedRegister::s_nStores, stores);
+    // A stored no-mate is believed as well.
+    KeyedRegister::s_Entries[{squares, 5}] = false;
+    EXPECT_FALSE(FindMateIn3WithTempRegister(b));
+    // Too short a search stores nothing.
+    KeyedRegister::s_Entries.clear();
+    b.m_shPliesTotal = 9;
+    EXPECT_TRUE(FindMateIn3WithTempRegister(b));
+    EXPECT_EQ(KeyedRegister::s_Entries.size(), 0u);
+    SetTemporaryRegisterLink(nullptr);
+}
+
+TEST(ShortMateTests, AgreeWithBruteForce) {
+    std::mt19937 rng(77);
+    TestPosition pos;
+    int tested = 0;
+    while (tested < 60) {
+        if (!pos.Randomize(rng, 3, 5)) continue;
+        ++tested;
+        TChessboard& b = pos.Board();
+        EXPECT_EQ(FindMateIn3WithTempRegister(b), OracleWhiteMates(b, 5)) << pos.Fen();
+    }
+}
+
+}  // namespace
