@@ -103,13 +103,6 @@ bool HasMateInOneOrSafeQueenPromotion(TChessboard& board) {
     return false;
 }
 
-int16_t GetSchedulerLevelsForDepth(const TChessboard& board, int16_t levels) {
-    const int total = board.m_shPliesTotal;
-    const int base = (board.m_shSearchFlags & 0x2) ? 17 : 15;
-    const int16_t byDepth = int16_t(total > base ? (total - base) / 2 : 0);
-    return std::min(byDepth, levels);
-}
-
 unsigned CountDisplayedLinePositions(const TChessboard* displayed) {
     unsigned n = 0;
     for (const TChessboard* b = displayed; b != nullptr; b = b->m_pParent) ++n;

@@ -30,9 +30,6 @@ bool IsStoredMateInTemporaryRegister(TChessboard& board);
 uint8_t ListBlackPawnsWithSafeMoves(TChessboard& board, TSmallSquareList& list);
 // TChessboard::HasMateInOneOrSafeQueenPromotion, White to move.
 bool HasMateInOneOrSafeQueenPromotion(TChessboard& board);
-// The scheduler levels of a search from `board`: min(levels, (T - 15) / 2)
-// for T total half-moves above 15 (T - 17 with search flag 0x2), else 0.
-int16_t GetSchedulerLevelsForDepth(const TChessboard& board, int16_t levels);
 // Positions of the line from `displayed` back to its start, itself included.
 unsigned CountDisplayedLinePositions(const TChessboard* displayed);
 // The mask a progress line shows: the board's own, or inside a quicker-mate

@@ -26,6 +26,7 @@
 #include "registers/temporary_register.h"
 #include "search/mate_search.h"
 #include "search/problem_link.h"
+#include "search/scheduler.h"
 #include "search/solve_run.h"
 #include "search/special_heuristics.h"
 
@@ -123,11 +124,12 @@ std::set<uint16_t> BuildDepthSet(const TChessboard& position, int16_t storedShor
         if (q <= above) break;
         depths.insert(depth);
     }
-    // TODO(MatchesQueenRookPattern): the queen-and-rook pattern does not
-    // keep the depth 13 out until the pattern test lands (one depth more is
-    // only slower).
+    // A position still in the context's queen-and-rook pattern skips 13.
+    const TSearchContext* ctx = position.m_pSearchContext;
+    const bool inPattern = ctx && ctx->m_bZugzwangTrianglePatternSet &&
+                           position.MatchesQueenRookPattern(reinterpret_cast<const uint8_t*>(&ctx->m_ZugzwangTriangle));
     if (q > 15 && (!snapshotApplied || storedShortestMate <= 0) && (position.m_shBoardFlags & 0x4) == 0 &&
-        (position.m_nHeuristics & 0x10) == 0)
+        (position.m_nHeuristics & 0x10) == 0 && !inPattern)
         depths.insert(13);
     return depths;
 }

@@ -29,19 +29,6 @@ int16_t ResultOf(const TMoveResultMap& map, const TMove& move) {
     return 12345;
 }
 
-TEST(PositionRoutines, SchedulerLevelsByDepth) {
-    struct Row {
-        uint16_t total;
-        int16_t flags, levels, expected;
-    } rows[] = {{15, 0, 5, 0}, {25, 0, 5, 5}, {21, 0x2, 5, 2}, {21, 0, 5, 3}, {17, 0x2, 5, 0}, {99, 0, 4, 4}};
-    TChessboard board(false);
-    for (const Row& r : rows) {
-        board.m_shPliesTotal = r.total;
-        board.m_shSearchFlags = r.flags;
-        EXPECT_EQ(GetSchedulerLevelsForDepth(board, r.levels), r.expected) << r.total;
-    }
-}
-
 TEST(PositionRoutines, LinePositionsPawnsOnTheLastRankAndPlausibleFields) {
     TBoardFixture f("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
     TChessboard* second = Play(*Play(f.board, "e2", "e4"), "e8", "d8");

@@ -60,6 +60,23 @@ TEST(DepthSet, DepthsByHalfMovesLeftSnapshotAndFlags) {
     }
 }
 
+TEST(DepthSet, TheQueenAndRookPatternKeepsThirteenOut) {
+    TBoardFixture f("6k1/8/8/8/8/2Q5/8/K1r5 w");
+    f.board.m_shPliesLeft = 17;
+    f.board.m_shBoardFlags = 0;
+    f.board.m_nHeuristics = 0;
+    TSearchContext& ctx = *f.board.m_pSearchContext;
+    TZugzwangTrianglePattern& pattern = ctx.m_ZugzwangTriangle;
+    pattern.m_aZugzwangTriangle[0] = SquareOf(2, 2);     // c3
+    pattern.m_aZugzwangRookSquares[0] = SquareOf(2, 0);  // c1
+    std::copy(f.board.m_aBoard, f.board.m_aBoard + 64, pattern.m_aZugzwangBoard);
+    EXPECT_EQ(Depths(BuildDepthSet(f.board, -1, false)), "1 3 5 7 9 11 13 17") << "a pattern not set counts for nothing";
+    ctx.m_bZugzwangTrianglePatternSet = true;
+    EXPECT_EQ(Depths(BuildDepthSet(f.board, -1, false)), "1 3 5 7 9 11 17");
+    pattern.m_aZugzwangBoard[63] = WHITE_QUEEN;  // the stored position differs
+    EXPECT_EQ(Depths(BuildDepthSet(f.board, -1, false)), "1 3 5 7 9 11 13 17");
+}
+
 TEST(DepthSet, GroupedSolutionTexts) {
     EXPECT_EQ(StripMoveSuffix("Qh5-f7x model mate"), "Qh5-f7");
     EXPECT_EQ(StripMoveSuffix("Rd1-d8+"), "Rd1-d8");
