@@ -84,15 +84,6 @@ void StoreInDatabase(TChessProblem& p, TChessboard& position, bool result, const
     }
 }
 
-std::string MoveTexts(const TChessboard& board, const std::vector<TMove>& moves) {
-    std::string text;
-    for (const TMove& m : moves) {
-        if (!text.empty()) text += ", ";
-        text += FormatMoveOnBoard(board, m);
-    }
-    return text;
-}
-
 }  // namespace
 
 // ------------------------------------------------------------ the line
@@ -629,7 +620,7 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
         out.m_sBox = T(texts::NoValidMoveFound, language);
         return out;
     }
-    std::string moves = MoveTexts(board, out.m_vMoves);
+    std::string moves = FormatMoveListText(board, out.m_vMoves);
     if (out.m_bStopped) moves += T(texts::StoppedByUser, language);
     const std::string note = fromDatabase ? T(texts::FromRegister, language) : "";
     const bool mate = (!globalAnswered && verdict == 1) || (globalAnswered && globalLength != 0 && globalLength <= left);
