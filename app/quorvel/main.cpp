@@ -71,6 +71,8 @@ int main(int argc, char** argv) {
     if (secondInstance && options.WarnAboutSecondInstanceOfProgram == 1)
         window.SetStartupStatusPrefix(caption(texts::SecondInstanceStatus));
     window.show();
+    // The maker's message page, when one is configured, in the background.
+    window.StartServerMessages(options.MessageServer);
     // The command line names one file: argv[1], never a whole command line.
     if (argc > 1) {
         window.StartLoading(std::filesystem::absolute(argv[1]), false);

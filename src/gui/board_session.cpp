@@ -6,7 +6,10 @@
 #include "core/legal_moves.h"
 #include "core/search_context.h"
 #include "gui/gui_log.h"
+#include "problems/mate_kinds.h"
 #include "problems/move_notation.h"
+#include "problems/program_options.h"
+#include "search/special_heuristics.h"
 #include "problems/position_text.h"
 #include "problems/text_encoding.h"
 #include "problems/theme_tags.h"
@@ -27,6 +30,22 @@ bool IsBlackStalemated(TChessboard& board) {
 }
 
 }  // namespace
+
+std::string WhiteMoveStatus(TChessboard& after) {
+    if (IsBlackStalemated(after)) return "Stalemate";
+    // The threats are those of the position itself, without heuristics.
+    after.m_nHeuristics = 0;
+    after.m_nHeurParams = ComputeHeurParams(after);
+    TMatingMovesMap threats;
+    std::string text;
+    CollectRepliesMatedWithin(after, 7, threats);
+    FormatThreatsText(text, threats, false, ProgramOptions().LanguageId);
+    if (!text.empty()) return text;
+    const uint8_t kind = GetCheckmateKind(after, true);
+    text += GetModelIdealMateText(kind);
+    if (kind == MATE_KIND_NONE) text = NoMateText(after, ProgramOptions().LanguageId);
+    return text;
+}
 
 TBoardSession::TBoardSession() = default;
 
@@ -191,9 +210,7 @@ TBoardSession::TPlayResult TBoardSession::PlayMove(TMove move, std::string& stat
     TChessboard* child = TryGeneratedMove(board, move);
     if (child == nullptr) return TPlayResult::Illegal;
     TChessProblem* p = CurrentProblem();
-    // TODO(CollectRepliesMatedWithin, GetCheckmateKind, NoMateText): stand-in
-    // until the threat and mate-kind analysis lands; only stalemate is told.
-    if (white && p != nullptr && p->m_byType == PROBLEM_DIRECT_MATE && IsBlackStalemated(*child)) status = "Stalemate";
+    if (white && p != nullptr && p->m_byType == PROBLEM_DIRECT_MATE) status = WhiteMoveStatus(*child);
     PopMadeMove(move);
     m_pDisplayed = child;
     return TPlayResult::Made;
@@ -255,6 +272,23 @@ bool TBoardSession::PlayKeyMove(const TMove& move) {
     m_bSetupModeOff = true;
     TChessboard* child = TryGeneratedMove(m_playRoot, move);
     if (child == nullptr) return false;
+    PopMadeMove(move);
+    m_pDisplayed = child;
+    return true;
+}
+
+std::vector<TMove> TBoardSession::LineMoves() const {
+    std::vector<TMove> moves;
+    for (const TChessboard* b = m_pDisplayed; b != &m_playRoot && b != nullptr; b = b->m_pParent)
+        moves.push_back(b->m_LastMove);
+    std::reverse(moves.begin(), moves.end());
+    return moves;
+}
+
+bool TBoardSession::PlayFoundMove(const TMove& move) {
+    TChessboard* child = TryGeneratedMove(*m_pDisplayed, move);
+    if (child == nullptr) return false;
+    m_bSetupModeOff = true;
     PopMadeMove(move);
     m_pDisplayed = child;
     return true;

@@ -32,6 +32,10 @@ struct TUndoSnapshot {
     std::set<std::wstring> m_setTags;
 };
 
+// The status line after a White move in a direct-mate problem: "Stalemate",
+// the threats, the kind of mate, or the no-mate text of the last move.
+std::string WhiteMoveStatus(TChessboard& after);
+
 class TBoardSession {
 public:
     TBoardSession();
@@ -93,6 +97,11 @@ public:
     void PopMadeMove(const TMove& move);
     // Makes the solve's key move from the start position.
     bool PlayKeyMove(const TMove& move);
+    // The moves from the start position to the shown one, first first.
+    std::vector<TMove> LineMoves() const;
+    // Plays a move an analysis found on the shown position (no set-up
+    // check, no questions); false when it does not fit.
+    bool PlayFoundMove(const TMove& move);
 
     // ------------------------------------------------ set-up edits
     void SetupPlacePiece(uint8_t square, uint8_t piece);

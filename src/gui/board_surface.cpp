@@ -4,10 +4,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "gui/description_links.h"
 #include "gui/main_window.h"
 #include "gui/progress_format.h"
 #include "gui/window_texts.h"
+#include "problems/chess_problem.h"
 #include "problems/program_options.h"
+#include "problems/variants.h"
 
 namespace {
 
@@ -56,6 +59,7 @@ TBoardLook TBoardSurface::Look() const {
     look.m_nHovered = m_nHovered;
     look.m_bIllegalTarget = m_bIllegalTarget;
     look.m_origin = kBoardRect.topLeft();
+    look.m_nHighlighted = m_window.HighlightedSquare();
     return look;
 }
 
@@ -114,10 +118,32 @@ void TBoardSurface::PaintTitleBar(QPainter& p) {
     if (problem == nullptr) return;
     const QString title = QString::number(problem->m_nId) + QStringLiteral(". ") + QString::fromStdString(problem->StipulationText());
     p.drawText(QRect(31, 0, 200, 30), Qt::AlignVCenter | Qt::AlignLeft, title);
+    m_vDescriptionLinks.clear();
     if (!m_window.IsDescriptionEditorOpen()) {
         const QString description = QString::fromStdWString(problem->m_wsDescription);
         const QFontMetrics fm(p.font());
-        p.drawText(kDescription, Qt::AlignCenter, fm.elidedText(description, Qt::ElideRight, kDescription.width()));
+        std::vector<TDescriptionSegment> segments;
+        if (!ParseSourceReferences(problem->m_wsDescription, segments, DefaultLinkHosts()))
+            SplitAtFirstWebLink(problem->m_wsDescription, segments);
+        if (segments.empty() || fm.horizontalAdvance(description) > kDescription.width()) {
+            p.drawText(kDescription, Qt::AlignCenter, fm.elidedText(description, Qt::ElideRight, kDescription.width()));
+        } else {
+            // References and links in blue and underlined, the rest as it is.
+            int x = kDescription.center().x() - fm.horizontalAdvance(description) / 2;
+            for (const TDescriptionSegment& seg : segments) {
+                const QString text = QString::fromStdWString(seg.m_wsText);
+                const QRect r(x, kDescription.top(), fm.horizontalAdvance(text), kDescription.height());
+                p.setPen(seg.m_sUrl.empty() ? Qt::black : QColor(0, 0, 255));
+                p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, text);
+                if (!seg.m_sUrl.empty()) {
+                    const int y = r.center().y() + fm.ascent() / 2 + 1;
+                    p.drawLine(r.left(), y, r.right(), y);
+                    m_vDescriptionLinks.push_back({r, QString::fromStdString(seg.m_sUrl)});
+                }
+                x += r.width();
+            }
+            p.setPen(Qt::black);
+        }
     }
 }
 
@@ -149,18 +175,74 @@ void TBoardSurface::PaintSidePanel(QPainter& p) {
         p.restore();
         return;
     }
-    p.setPen(Qt::black);
-    p.drawText(QRect(440, 60, 180, 20), Qt::AlignLeft, Tr(texts::MovesMadeSoFar));
-    const std::vector<std::string> moves = s.MoveTexts();
-    const TChessboard* b = s.DisplayedBoard();
-    // Black starts the list in the second column when Black moved first.
-    const int first = (b->m_shPliesTotal & 1) ? 0 : 1;
-    for (size_t i = 0; i < moves.size() && i < 42; ++i) {
-        const int cell = static_cast<int>(i) + first;
-        const int row = cell / 2, col = cell % 2;
-        QString text = QString::fromStdString(moves[i]);
-        if (col == 0) text = QString::number(row + 1) + QStringLiteral(". ") + text;
-        p.drawText(QRect(440 + 80 * col, 130 + 16 * row, 80, 16), Qt::AlignLeft | Qt::AlignVCenter, text);
+    // The two tabs of the panel.
+    const bool details = m_window.IsDetailsTab();
+    QFont bold = p.font();
+    for (int tab = 0; tab < 2; ++tab) {
+        const QRect r = tab == 0 ? kMovesTab : kDetailsTab;
+        bold.setBold(details == (tab == 1));
+        p.save();
+        p.setFont(bold);
+        p.setPen(details == (tab == 1) ? Qt::black : Qt::gray);
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, Tr(tab == 0 ? texts::MovesMadeSoFar : texts::PositionDetails));
+        p.restore();
+    }
+    m_layout = TMoveListLayout{};
+    m_details = TPositionDetails{};
+    TChessProblem* problem = s.CurrentProblem();
+    if (problem == nullptr) return;
+    if (details) {
+        // Computed once per shown position: the lookups may load registers.
+        if (m_pDetailsBoard != s.DisplayedBoard() || m_nDetailsPlies != s.DisplayedBoard()->m_shPliesLeft ||
+            m_nDetailsMoves != s.MovesMade()) {
+            m_cachedDetails = LayoutPositionDetails(*s.DisplayedBoard(), ProgramOptions().LanguageId);
+            m_pDetailsBoard = s.DisplayedBoard();
+            m_nDetailsPlies = s.DisplayedBoard()->m_shPliesLeft;
+            m_nDetailsMoves = s.MovesMade();
+        }
+        m_details = m_cachedDetails;
+        for (const TDetailLine& line : m_details.m_vLines) {
+            p.setPen(QColor(line.m_colour.r, line.m_colour.g, line.m_colour.b));
+            const TPanelRect& r = line.m_rect;
+            p.drawText(QRect(r.m_nX, r.m_nY, r.m_nWidth, r.m_nHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                       QString::fromStdString(line.m_sText));
+        }
+        if (!m_details.m_sUnavailable.empty()) {
+            p.setPen(Qt::black);
+            p.drawText(QRect(440, 130, 192, 32), Qt::TextWordWrap, QString::fromStdString(m_details.m_sUnavailable));
+        }
+        return;
+    }
+    m_layout = LayoutMoveList(*s.DisplayedBoard(), *problem, s.TakenBackMoves(), m_window.IsBusy(),
+                              ProgramOptions().LanguageId);
+    for (const TMoveCell& c : m_layout.m_vCells) {
+        const QRect cell(c.m_rect.m_nX, c.m_rect.m_nY, c.m_rect.m_nWidth, c.m_rect.m_nHeight);
+        p.setPen(QColor(c.m_colour.r, c.m_colour.g, c.m_colour.b));
+        if (!c.m_sNumber.empty())
+            p.drawText(QRect(440, cell.y(), 30, cell.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       QString::fromStdString(c.m_sNumber));
+        p.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(c.m_sText));
+        if (c.m_bComment) {
+            // The comment mark: a small speech box left of the cell.
+            p.setPen(QColor(200, 150, 0));
+            p.drawRect(QRect(cell.x() - 18, cell.y() + 2, 14, 10));
+        }
+        if (!c.m_vBranching.empty()) {
+            // The variant mark: a small fork, right-click or click for the variants.
+            const QRect mark(cell.x() - 14, cell.y() + 2, 13, 13);
+            p.setPen(QColor(0, 0, 200));
+            p.drawLine(mark.center().x(), mark.bottom(), mark.center().x(), mark.center().y());
+            p.drawLine(mark.center(), mark.topLeft());
+            p.drawLine(mark.center(), mark.topRight());
+        }
+    }
+    if (m_layout.m_bShown) {
+        // The main-variant marker: filled when the problem has a main variant.
+        const TPanelRect& r = m_layout.m_mainVariantMarker;
+        p.setPen(QColor(0, 100, 0));
+        p.setBrush(HasMainVariant(*problem) ? QColor(0, 160, 0) : Qt::transparent);
+        p.drawEllipse(QRect(r.m_nX + 3, r.m_nY + 3, 10, 10));
+        p.setBrush(Qt::NoBrush);
     }
 }
 
@@ -187,6 +269,20 @@ void TBoardSurface::PaintButtons(QPainter& p) {
         const QPoint tri[3] = {{b.x() + 18, b.y() + 6}, {b.x() + 36, b.y() + 15}, {b.x() + 18, b.y() + 24}};
         p.drawPolygon(tri, 3);
         p.setBrush(Qt::NoBrush);
+    }
+    // The threads box: the engine's thread count, more above, fewer below.
+    if (s.IsAtStart() && !s.IsSetupMode() && !m_window.IsSolving()) {
+        p.setPen(QColor(120, 120, 120));
+        p.drawRect(kThreadsBox.adjusted(0, 0, -1, -1));
+        p.drawLine(kThreadsBox.left(), kThreadsBox.center().y(), kThreadsBox.right(), kThreadsBox.center().y());
+        p.setPen(Qt::black);
+        p.drawText(kThreadsBox, Qt::AlignCenter, QString::number(ProgramOptions().EngineThreadCount.load()));
+    }
+    // The stipulation arrows in set-up mode.
+    if (s.IsSetupMode() && !m_window.IsSolving()) {
+        p.setPen(Qt::black);
+        p.drawText(kStipulationUp, Qt::AlignCenter, QStringLiteral("\u25B4"));
+        p.drawText(kStipulationDown, Qt::AlignCenter, QStringLiteral("\u25BE"));
     }
     // The set-up toggle ("hand" tool).
     p.setPen(s.IsSetupMode() ? kFramePen : Qt::black);
@@ -225,7 +321,7 @@ void TBoardSurface::ClearDrag() {
 }
 
 void TBoardSurface::mousePressEvent(QMouseEvent* event) {
-    if (!m_window.IsReady() || m_window.IsSolving() || event->button() != Qt::LeftButton) return;
+    if (!m_window.IsReady() || m_window.IsBusy() || event->button() != Qt::LeftButton) return;
     const QPoint pt = event->position().toPoint();
     TBoardSession& s = m_window.Session();
     const int sq = SquareAt(pt, Look());
@@ -262,11 +358,16 @@ void TBoardSurface::mouseReleaseEvent(QMouseEvent* event) {
     const int sq = SquareAt(pt, Look());
     const int source = m_nDragSource;
     if (event->button() == Qt::MiddleButton) {
-        if (kStartStop.contains(pt) && !m_window.IsSolving()) m_window.StartSolving(false);
+        if (kStartStop.contains(pt) && !m_window.IsBusy()) m_window.ShowMainVariantCommand(false);
         return;
     }
     if (event->button() != Qt::LeftButton) return;
     ClearDrag();
+    if (source < 0 && HandleSidePanelClick(pt)) {
+        m_window.UpdateMenuState();
+        update();
+        return;
+    }
     if (kSetupToggle.contains(pt)) {
         m_window.ToggleSetupMode();
     } else if (kStartStop.contains(pt)) {
@@ -276,12 +377,15 @@ void TBoardSurface::mouseReleaseEvent(QMouseEvent* event) {
     } else if (kPrevious.contains(pt) || kNext.contains(pt)) {
         m_window.NavigateProblems(kPrevious.contains(pt) ? -1 : +1);
     } else if (kDescription.contains(pt) && !s.IsSetupMode()) {
-        m_window.OpenDescriptionEditor();
-    } else if (!m_window.IsSolving() && !s.IsSetupMode() && kBack.contains(pt)) {
+        const auto link = std::find_if(m_vDescriptionLinks.begin(), m_vDescriptionLinks.end(),
+                                       [&](const TDescriptionLink& l) { return l.m_rect.contains(pt); });
+        if (link != m_vDescriptionLinks.end()) m_window.OpenDescriptionLink(link->m_sUrl);
+        else m_window.OpenDescriptionEditor();
+    } else if (!m_window.IsBusy() && !s.IsSetupMode() && kBack.contains(pt)) {
         m_window.TakeBackMove();
-    } else if (!m_window.IsSolving() && !s.IsSetupMode() && kRedo.contains(pt)) {
+    } else if (!m_window.IsBusy() && !s.IsSetupMode() && kRedo.contains(pt)) {
         m_window.RedoMove();
-    } else if (s.IsSetupMode() && !m_window.IsSolving()) {
+    } else if (s.IsSetupMode() && !m_window.IsBusy()) {
         if (source >= 0 && sq >= 0 && sq != source) {
             s.SetupMovePiece(static_cast<uint8_t>(source), static_cast<uint8_t>(sq));
         } else if (source >= 0 && sq < 0) {
@@ -296,4 +400,46 @@ void TBoardSurface::mouseReleaseEvent(QMouseEvent* event) {
     }
     m_window.UpdateMenuState();
     update();
+}
+
+bool TBoardSurface::HandleSidePanelClick(QPoint pt) {
+    TBoardSession& s = m_window.Session();
+    if (kStipulationUp.contains(pt) || kStipulationDown.contains(pt)) {
+        m_window.ChangeStipulationCommand(kStipulationUp.contains(pt) ? 1 : -1);
+        return true;
+    }
+    if (s.IsSetupMode()) return false;
+    if (kMovesTab.contains(pt) || kDetailsTab.contains(pt)) {
+        m_window.SetDetailsTab(kDetailsTab.contains(pt));
+        return true;
+    }
+    if (kThreadsBox.contains(pt)) {
+        m_window.ClickThreadsBox(pt.y() < kThreadsBox.top() + kThreadsBox.height() / 2);
+        return true;
+    }
+    if (m_window.IsBusy()) return false;
+    if (m_window.IsDetailsTab()) {
+        for (const TDetailLine& line : m_details.m_vLines)
+            if (line.m_rect.Contains(pt.x(), pt.y())) {
+                m_window.PlayDetailsMove(line.m_Move);
+                return true;
+            }
+        return false;
+    }
+    // A variant mark lies left of its cell.
+    for (const TMoveCell& c : m_layout.m_vCells) {
+        if (c.m_vBranching.empty()) continue;
+        const QRect mark(c.m_rect.m_nX - 14, c.m_rect.m_nY + 2, 13, 13);
+        if (!mark.contains(pt)) continue;
+        if (TChessProblem* problem = s.CurrentProblem())
+            m_window.ShowVariantByName(m_variantCycle.Next(c.m_nIndex, c.m_vBranching, *problem));
+        return true;
+    }
+    if (MoveCellAt(m_layout, pt.x(), pt.y()) >= 0 ||
+        (m_layout.m_bShown && pt.x() >= 440 && pt.x() < 630 && pt.y() >= 130 && pt.y() < 470)) {
+        const int d = WalkToClickedMove(m_layout, pt.x(), pt.y());
+        if (d != 0) m_window.WalkMoves(d);
+        return MoveCellAt(m_layout, pt.x(), pt.y()) >= 0;
+    }
+    return false;
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "gui/board_painter.h"
+#include "gui/side_panel.h"
 
 class TMainWindow;
 
@@ -25,6 +26,11 @@ public:
     static constexpr QRect kRedo{463, 95, 31, 30};
     static constexpr QRect kPalette{430, 30, 194, 56};
     static constexpr QRect kDescription{100, 0, 440, 30};
+    static constexpr QRect kMovesTab{440, 40, 185, 18};
+    static constexpr QRect kDetailsTab{440, 60, 185, 18};
+    static constexpr QRect kThreadsBox{500, 95, 28, 30};
+    static constexpr QRect kStipulationUp{84, 2, 12, 12};
+    static constexpr QRect kStipulationDown{84, 16, 12, 12};
 
     explicit TBoardSurface(TMainWindow& window);
     void UpdateSize();
@@ -33,6 +39,15 @@ public:
     // The piece picked on the palette (0 none).
     uint8_t PalettePiece() const { return m_byPalettePiece; }
     int DragSource() const { return m_nDragSource; }
+    // What the last paint laid out in the side panel (for the mouse and tests).
+    const TMoveListLayout& MoveList() const { return m_layout; }
+    const TPositionDetails& Details() const { return m_details; }
+    // The links of the description painted last: rectangle and address.
+    std::vector<std::pair<QRect, QString>> DescriptionLinks() const {
+        std::vector<std::pair<QRect, QString>> out;
+        for (const auto& l : m_vDescriptionLinks) out.emplace_back(l.m_rect, l.m_sUrl);
+        return out;
+    }
 
     // The whole surface rendered into an image (tests and screenshots).
     QImage Render();
@@ -57,4 +72,16 @@ private:
     int m_nHovered = -1;
     bool m_bIllegalTarget = false;
     uint8_t m_byPalettePiece = 0;
+    TMoveListLayout m_layout;
+    TPositionDetails m_details, m_cachedDetails;
+    const TChessboard* m_pDetailsBoard = nullptr;
+    int m_nDetailsPlies = -1, m_nDetailsMoves = -1;
+    TVariantCycle m_variantCycle;
+    struct TDescriptionLink {
+        QRect m_rect;
+        QString m_sUrl;
+    };
+    std::vector<TDescriptionLink> m_vDescriptionLinks;
+    // A click in the side panel or on its tools; true when it was one.
+    bool HandleSidePanelClick(QPoint pt);
 };

@@ -1,6 +1,9 @@
 #include "gui/gui_bridge.h"
 
 #include <QMetaObject>
+#include <QThread>
+#include <chrono>
+#include <condition_variable>
 #include <algorithm>
 
 #include "core/chessboard.h"
@@ -23,6 +26,44 @@ TGuiBridge::~TGuiBridge() {
 }
 
 void TGuiBridge::Post(std::function<void()> fn) { QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection); }
+
+bool TGuiBridge::Call(std::function<void()> fn) {
+    if (m_pClosing->load()) return false;
+    if (QThread::currentThread() == thread()) {
+        fn();
+        return true;
+    }
+    // The call's state outlives a caller that gave up: `fn` runs under the
+    // state's lock, and only while the caller still waits.
+    struct TState {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false, abandoned = false;
+    };
+    auto state = std::make_shared<TState>();
+    QMetaObject::invokeMethod(
+        this,
+        [state, fn = std::move(fn)] {
+            std::unique_lock lock(state->mutex);
+            if (state->abandoned) return;
+            fn();
+            state->finished = true;
+            state->done.notify_all();
+        },
+        Qt::QueuedConnection);
+    const std::shared_ptr<std::atomic<bool>> closing = m_pClosing;
+    std::unique_lock lock(state->mutex);
+    while (!state->finished) {
+        if (closing->load()) {
+            state->abandoned = true;
+            return false;
+        }
+        state->done.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+void TGuiBridge::Close() { m_pClosing->store(true); }
 
 void TGuiBridge::SetObservedProblem(const TChessProblem* problem) {
     std::lock_guard lock(m_mutex);
@@ -64,10 +105,14 @@ void TGuiBridge::OnProgress(TChessboard* board) {
 }
 
 void TGuiBridge::SolutionFound(uint32_t move, const char* text, uint32_t problemId, const std::wstring&) {
-    if (TGuiBridge* b = Instance()) b->OnSolution(move, text, problemId);
+    if (TGuiBridge* b = Instance()) b->OnSolution(move, text, problemId, false);
 }
 
-void TGuiBridge::OnSolution(uint32_t move, const char* text, uint32_t problemId) {
+void TGuiBridge::RefutationFound(uint32_t move, const char* text, uint32_t problemId, const std::wstring&) {
+    if (TGuiBridge* b = Instance()) b->OnSolution(move, text, problemId, true);
+}
+
+void TGuiBridge::OnSolution(uint32_t move, const char* text, uint32_t problemId, bool refutation) {
     std::lock_guard lock(m_mutex);
     auto& [set, solutions] = m_mapSolutions[problemId];
     if (text == nullptr) {
@@ -77,7 +122,8 @@ void TGuiBridge::OnSolution(uint32_t move, const char* text, uint32_t problemId)
     }
     const uint32_t key = (move & 0xFFFF) | (((move >> 16) & KIND_MASK) << 16);  // from, to, promotion kind
     if (!set.insert(key).second) return;
-    solutions += solutions.empty() ? SelectLanguageText(texts::SolutionsFoundSoFar) : ", ";
+    solutions += solutions.empty() ? SelectLanguageText(refutation ? texts::RefutationsFoundSoFar : texts::SolutionsFoundSoFar)
+                                   : ", ";
     solutions += text;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -37,6 +38,12 @@ public:
 
     // Runs `fn` on the window's thread (queued; never waits).
     void Post(std::function<void()> fn);
+    // Runs `fn` on the window's thread and waits for it (at once when called
+    // there): for a worker that asks the user, as the heuristics prompt
+    // does. False, with `fn` never run, once the window is going away.
+    bool Call(std::function<void()> fn);
+    // The window is going: waiting calls return false and new ones refuse.
+    void Close();
 
     // The problem whose progress is shown (null: none).
     void SetObservedProblem(const TChessProblem* problem);
@@ -50,14 +57,18 @@ public:
     // Engine callbacks (any thread).
     static void ProgressCallback(TChessboard* board, const void* key);
     static void SolutionFound(uint32_t move, const char* text, uint32_t problemId, const std::wstring& description);
+    // The same for the refutations of Black's best defence ("Refutations
+    // found so far: ").
+    static void RefutationFound(uint32_t move, const char* text, uint32_t problemId, const std::wstring& description);
     // Installed as the problem's pass-start callback: the window's progress
     // output replaces the console's for each pass.
     static void PassStarting(TChessProblem* problem);
 
 private:
     void OnProgress(TChessboard* board);
-    void OnSolution(uint32_t move, const char* text, uint32_t problemId);
+    void OnSolution(uint32_t move, const char* text, uint32_t problemId, bool refutation);
 
+    std::shared_ptr<std::atomic<bool>> m_pClosing = std::make_shared<std::atomic<bool>>(false);
     mutable std::mutex m_mutex;  // guards the snapshot, the throttle and the solutions
     std::atomic<const TChessProblem*> m_pObserved{nullptr};
     TProgressSnapshot m_snapshot;

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "core/chess_exception.h"
+#include "core/search_context.h"
 #include "gui/board_surface.h"
 #include "gui/collection_texts.h"
 #include "gui/gui_bridge.h"
@@ -19,9 +20,11 @@
 #include "gui/window_texts.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "problems/problem_file.h"
 #include "problems/program_options.h"
 #include "problems/solving_driver.h"
+#include "gui/engine_stand_ins.h"
 #include "problems/text_encoding.h"
 #include "registers/register_settings.h"
 #include "search/solve_run.h"
@@ -40,15 +43,6 @@ int64_t LastWriteOf(const std::filesystem::path& path) {
 
 }  // namespace
 
-// A solve running on its own thread; the window keeps it until the thread
-// has posted its end.
-struct TMainWindow::TRun {
-    uint32_t m_nProblemId = 0;
-    TChessProblem* m_pProblem = nullptr;
-    bool m_bAllSolutions = false;
-    platform::Thread m_thread;
-};
-
 TMainWindow::TMainWindow(std::unique_ptr<TUiPort> port, QWidget* parent)
     : QMainWindow(parent),
       m_pPort(port ? std::move(port) : std::make_unique<TQtUiPort>()),
@@ -61,6 +55,7 @@ TMainWindow::TMainWindow(std::unique_ptr<TUiPort> port, QWidget* parent)
     setWindowTitle(Tr(texts::ProgramTitle));
     BuildMenus();
     qApp->installEventFilter(this);
+    RegisterPromptWindow(true);
 
     connect(&m_clockTimer, &QTimer::timeout, this, [this] {
         ++m_nClockSeconds;
@@ -88,6 +83,9 @@ TMainWindow::TMainWindow(std::unique_ptr<TUiPort> port, QWidget* parent)
 
 TMainWindow::~TMainWindow() {
     qApp->removeEventFilter(this);
+    RegisterPromptWindow(false);
+    // A search waiting for an answer of the window gets none.
+    m_pBridge->Close();
     if (m_pRun) {
         // Only reached when the window goes without closing (tests): the run
         // must not outlive the problems it reads.
@@ -95,7 +93,10 @@ TMainWindow::~TMainWindow() {
         m_pRun->m_pProblem->StopAllThreads();
         m_pRun->m_thread.join();
     }
+    StopRegressionTest();
+    if (m_regression.joinable()) m_regression.join();
     if (m_loader.joinable()) m_loader.join();
+    if (m_messageFetch.joinable()) m_messageFetch.join();
     SetProgressTextCallback(nullptr);
 }
 
@@ -120,6 +121,13 @@ void TMainWindow::BuildMenus() {
         connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
         m_mapActions[id] = a;
     }
+    // The doubtfulness box has a key but no menu item.
+    auto* doubt = new QAction(this);
+    doubt->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+D")));
+    doubt->setShortcutContext(Qt::WindowShortcut);
+    addAction(doubt);
+    connect(doubt, &QAction::triggered, this, [this] { RunCommand(695); });
+    m_mapActions[695] = doubt;
     ApplyLanguageToMenus();
 }
 
@@ -146,7 +154,7 @@ void TMainWindow::UpdateMenuState() {
     const int language = ProgramOptions().LanguageId;
     if (language != m_nAppliedLanguage) ApplyLanguageToMenus();
     const TChessboard* board = m_session.DisplayedBoard();
-    const bool busy = IsSolving();
+    const bool busy = IsBusy();
     const bool idle = !busy && m_bReady;
     const bool white = board->IsWhiteToMove();
     const bool paused = IsRunPaused();
@@ -159,18 +167,29 @@ void TMainWindow::UpdateMenuState() {
     for (int id : {137, 210, 211}) set(id, idle);
     set(150, idle && !m_session.IsAtStart());
     set(151, idle && !m_session.TakenBackMoves().empty());
-    // TODO(SolveFromCurrentPositionThreadProc, BlackDefenceThreadProc):
-    // searches from a position of the line land with their threads; until
-    // then a solve starts from the problem's start position only.
-    set(140, idle && white && m_session.IsAtStart());
-    set(141, idle && white && m_session.IsAtStart());
+    // From the start position White moves; elsewhere either side, while
+    // half-moves are left.
+    const bool solvable = m_session.IsAtStart() ? white : board->m_shPliesLeft > 0;
+    set(140, idle && solvable);
+    set(141, idle && solvable);
+    set(164, idle && solvable);
+    set(677, idle && solvable);
+    set(679, idle && solvable);
+    set(171, idle);
+    set(223, IsSolving());
     set(142, busy);
-    set(143, busy && !paused);
-    set(144, busy && paused);
+    set(143, IsSolving() && !paused);
+    set(144, IsSolving() && paused);
     TProblemCollection& c = m_session.Collection();
     set(146, !c.m_mapProblems.empty() && c.m_mapProblems.begin()->first != m_session.CurrentId());
     set(167, m_session.ViewedIndex() >= 1);
     set(168, m_session.ViewedIndex() + 1 < static_cast<int>(m_session.ViewedProblems().size()));
+    set(149, IsSolving());
+    for (int id : {177, 179, 194, 184, 215, 172, 173, 174, 175, 181, 182, 188, 189, 199, 205, 206}) set(id, idle);
+    set(178, idle || (IsSolving() && paused));
+    set(193, idle || (IsSolving() && paused));
+    const int nice = platform::GetProcessNice();
+    for (int i = 0; i < 5; ++i) Action(200 + i)->setChecked(nice == platform::kPriorityClassNice[i]);
     Action(190)->setChecked(m_bRotated);
     Action(192)->setChecked(m_bProgressEnlarged);
     for (int i = 0; i < 3; ++i) Action(285 + i)->setChecked((language == 0 || language == 2 ? language : 1) == i);
@@ -241,19 +260,29 @@ void TMainWindow::RunCommand(int id) {
     case 129: close(); break;
     case 137: ToggleSetupMode(); break;
     case 208:
-        if (!IsSolving()) m_session.UndoPositionEdit();
+        if (!IsBusy()) m_session.UndoPositionEdit();
         break;
     case 209:
-        if (!IsSolving()) m_session.RedoPositionEdit();
+        if (!IsBusy()) m_session.RedoPositionEdit();
         break;
     case 210:
-    case 211:
-        if (!IsSolving() && !m_session.ChangeStipulationLength(id == 210 ? 1 : -1))
-            ShowInfo(Tr(texts::ToolUnavailableWhileSolving));
-        break;
+    case 211: ChangeStipulationCommand(id == 210 ? 1 : -1); break;
     case 140: StartSolving(false); break;
     case 141: StartSolving(true); break;
-    case 142: StopSolving(); break;
+    case 164: ShowMainVariantCommand(QApplication::keyboardModifiers() & Qt::ShiftModifier); break;
+    case 677:
+    case 679:
+        HeuristicsDialogFirst = true;
+        StartSolving(id == 679);
+        break;
+    case 171: ShowSortIndicationsDialog(*m_session.DisplayedBoard()); break;
+    case 170: ShowOptionsDialog(); break;
+    case 223: ShowAnalysisSettings(); break;
+    case 185: ShowAboutWindow(); break;
+    case 142:
+        StopRegressionTest();
+        StopSolving();
+        break;
     case 143: PauseSolving(); break;
     case 144: ResumeSolving(); break;
     case 150: TakeBackMove(); break;
@@ -284,7 +313,7 @@ void TMainWindow::RunCommand(int id) {
     case 285:
     case 286:
     case 287: SetLanguage(id - 285); break;
-    default: break;
+    default: RunAdvancedCommand(id); break;
     }
     UpdateMenuState();
     Repaint();
@@ -311,6 +340,7 @@ void TMainWindow::StartLoading(const std::filesystem::path& file, bool create) {
 void TMainWindow::FinishLoading(std::shared_ptr<TProblemCollection> collection, const QString& error,
                                 const std::filesystem::path& path) {
     if (m_loader.joinable()) m_loader.join();
+    if (m_messageFetch.joinable()) m_messageFetch.join();
     if (!error.isEmpty()) ShowError(error, true);
     const size_t count = collection->m_mapProblems.size();
     m_session.AssignCollection(std::move(*collection));
@@ -463,7 +493,7 @@ bool TMainWindow::ToggleSetupMode() {
 }
 
 void TMainWindow::PlayUserMove(uint8_t from, uint8_t to) {
-    if (IsSolving() || from > 63 || to > 63) return;
+    if (IsBusy() || from > 63 || to > 63) return;
     TMove move{from, to, 0, 0};
     if (m_session.IsPromotionMove(from, to)) {
         static const uint8_t kinds[] = {KIND_QUEEN, KIND_ROOK, KIND_BISHOP, KIND_KNIGHT};
@@ -485,14 +515,14 @@ void TMainWindow::PlayUserMove(uint8_t from, uint8_t to) {
 }
 
 void TMainWindow::TakeBackMove() {
-    if (IsSolving()) return;
+    if (IsBusy()) return;
     m_session.TakeBackMove();
     SetStatusText(QString());
     UpdateMenuState();
 }
 
 void TMainWindow::RedoMove() {
-    if (IsSolving()) return;
+    if (IsBusy()) return;
     std::string error;
     if (!m_session.RedoMove(error) && !error.empty()) ShowInfo(QString::fromStdString(error));
     UpdateMenuState();
@@ -573,33 +603,37 @@ bool TMainWindow::IsRunPaused() const {
 }
 
 void TMainWindow::StartSolving(bool allSolutions) {
-    if (IsSolving()) {
+    if (m_nShowMainVariantState == 2) {
+        // Solve goes on with a paused main-variant run.
+        m_nShowMainVariantState = m_session.DisplayedBoard()->m_shPliesLeft > 0 ? 1 : 0;
+        if (m_nShowMainVariantState == 0) {
+            UpdateMenuState();
+            Repaint();
+            return;
+        }
+    }
+    if (IsBusy()) {
         ShowInfo(Tr(texts::SearchPending));
         return;
     }
     if (m_session.IsSetupMode() && !ToggleSetupMode()) return;  // an invalid position starts nothing
     TChessProblem* p = m_session.CurrentProblem();
-    if (p == nullptr || !m_session.IsAtStart() || !m_session.DisplayedBoard()->IsWhiteToMove()) return;
+    if (p == nullptr) return;
+    const TChessboard* shown = m_session.DisplayedBoard();
+    if (p->m_byType == PROBLEM_GAME) return StartAnalysisRun(TRunKind::GameMove, allSolutions);
+    if (!m_session.IsAtStart()) {
+        if (shown->m_shPliesLeft == 0) return;
+        return StartAnalysisRun(shown->IsWhiteToMove() ? TRunKind::CurrentPosition : TRunKind::BlackDefence,
+                                allSolutions);
+    }
+    if (!shown->IsWhiteToMove()) return;
 
     const TProgramOptions& o = ProgramOptions();
     ApplyOptionsToProblem(o, *p, false);
     p->m_bySolutionMode = allSolutions ? 2 : 1;
     p->m_byThreadCount = static_cast<uint8_t>(std::min<uint32_t>(o.EngineThreadCount, 255));
-    p->m_pfnSolutionFound = &TGuiBridge::SolutionFound;
-    p->m_pfnPassStarting = &TGuiBridge::PassStarting;
-    p->m_bStopRequested = false;
-    TGuiBridge::SolutionFound(0, nullptr, p->m_nId, p->m_wsDescription);
-    m_pBridge->SetObservedProblem(p);
-    // Made here, before the run's thread starts: the progress timer reads it
-    // while the run uses it, and a register made lazily by the run would race.
-    p->TemporaryRegister();
+    PrepareProblemForRun(*p);
     m_bChangedAtRunStart = m_session.IsProblemChanged();
-    m_progress = TProgressView{};
-    m_nLastSerial = 0;
-    m_nClockSeconds = 0;
-    m_bStatusMode = false;
-    m_sStatus.clear();
-
     m_pRun = std::make_unique<TRun>();
     m_pRun->m_nProblemId = p->m_nId;
     m_pRun->m_pProblem = p;
@@ -613,7 +647,11 @@ void TMainWindow::StartSolving(bool allSolutions) {
             bool timeLimitHit = false;
             QString error;
             try {
-                SolveProblem(*p, keys, this, elapsed, false, rec, promptMs, 0, false, nullptr, timeLimitHit);
+                // The dialog writes into the root's search context.
+                TChessboard& root = *p->m_pRootBoard;
+                if (root.m_pSearchContext == nullptr) root.m_pSearchContext = new TSearchContext(&root);
+                if (PromptHeuristicsAtRoot(root))
+                    SolveProblem(*p, keys, this, elapsed, false, rec, promptMs, 0, false, nullptr, timeLimitHit);
             } catch (...) {
                 error = ExceptionText();
             }
@@ -630,6 +668,7 @@ void TMainWindow::StartSolving(bool allSolutions) {
 }
 
 void TMainWindow::StopSolving() {
+    m_nShowMainVariantState = 0;
     if (!m_pRun) return;
     TChessProblem* p = m_pRun->m_pProblem;
     p->m_bStopRequested = true;
@@ -711,6 +750,8 @@ void TMainWindow::OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, b
                                      Tr(texts::MoreThanOneSolution).arg(keys.size()), TBoxKind::Information);
             }
             if (!keys.empty()) m_session.PlayKeyMove(keys.front());
+            if (!keys.empty()) m_pBridge->Post([this] { ContinueMainVariant(); });
+            else m_nShowMainVariantState = 0;
         }
     }
     UpdateMenuState();
@@ -744,7 +785,7 @@ bool TMainWindow::ConfirmCloseProgram() {
         if (a == TAnswer::Cancel) return false;
         if (a == TAnswer::Yes && !SaveProblemFileCommand()) return false;
     }
-    if (IsSolving()) {
+    if (IsSolving() || IsRegressionRunning()) {
         const QString text = Tr(texts::PendingSearchesQuit).arg(1);
         if (m_pPort->Ask(this, Tr(texts::Question), text, {TAnswer::Yes, TAnswer::No}) != TAnswer::Yes) return false;
     }
@@ -756,9 +797,10 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (IsSolving()) {
+    if (IsSolving() || IsRegressionRunning()) {
         // The window closes when the run has ended; it never waits here.
         m_bClosePending = true;
+        StopRegressionTest();
         StopSolving();
         event->ignore();
         return;

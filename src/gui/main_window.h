@@ -5,15 +5,21 @@
 // file. The window thread only paints and dispatches: problems are loaded
 // and solved on threads of their own, which report through TGuiBridge.
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "gui/board_session.h"
+#include "gui/heuristics_form.h"
 #include "gui/ui_port.h"
+#include "gui/window_searches.h"
 #include "problems/problem_search.h"
+#include "problems/solving_driver.h"
 #include "platform/thread.h"
 
 class QAction;
@@ -47,6 +53,14 @@ public:
     bool IsReady() const { return m_bReady; }
     // Asks for a solve of the first problem once loading ends (resume).
     void RequestSolveWhenReady() { m_bSolveWhenReady = true; }
+    // Fetches the maker's message page in the background and shows its new
+    // message, if any, once per installation.
+    void StartServerMessages(const std::string& baseUrl);
+    // The About window (modeless).
+    void ShowAboutWindow();
+    // Opens the address of a description's reference or link (web pages only).
+    void OpenDescriptionLink(const QString& url);
+    QWidget* AboutWindow() const { return m_pAbout; }
     // Appended to the status text after loading (second-instance warning).
     void SetStartupStatusPrefix(const QString& prefix) { m_sStatusPrefix = prefix; }
 
@@ -72,8 +86,68 @@ public:
     bool IsDescriptionEditorOpen() const { return m_pDescriptionEditor != nullptr; }
 
     // ---------------------------------------------------------------- commands
+    // Starts the search that fits the shown position: the problem's start
+    // position, White's mate from a position of the line, Black's best
+    // defence, or the engine's move in a game problem.
     void StartSolving(bool allSolutions);
+    // Solve and show the whole main variant: the searches follow each
+    // other, each playing its move, until the line ends or nothing is found.
+    void ShowMainVariantCommand(bool allSolutions);
+    int MainVariantState() const { return m_nShowMainVariantState; }
+    // Pause between framing a found move and making it, and after it.
+    void SetMovePauseMs(int ms) { m_nMovePauseMs = ms; }
+    bool IsMoveBeingShown() const { return m_bMoveShowing; }
+    int HighlightedSquare() const { return m_nHighlightedSquare; }
+    // A search or the regression test runs, or a found move is being shown.
+    bool IsBusy() const { return IsSolving() || m_bMoveShowing || m_bRegressionRunning; }
     void StopSolving();
+
+    // ---------------------------------------------------------------- advanced commands
+    // The commands of the Advanced and Priority menus; false for an id
+    // they do not know.
+    bool RunAdvancedCommand(int id);
+    // Solves every problem of the file on a thread of its own, writing
+    // RegressionTest.log as the console's run does (`quick`: 64 s each).
+    void StartRegressionTest(bool quick);
+    void StopRegressionTest();
+    bool IsRegressionRunning() const { return m_bRegressionRunning.load(); }
+
+    // ---------------------------------------------------------------- side panel
+    bool IsDetailsTab() const { return m_bDetailsTab; }
+    void SetDetailsTab(bool on);
+    // Replays (d > 0) or takes back (d < 0) moves of the line.
+    void WalkMoves(int d);
+    // Shows a stored variant on the board; its name becomes the status text.
+    void ShowVariantByName(const std::wstring& name);
+    // Plays the move of a position-details line.
+    bool PlayDetailsMove(const TMove& move);
+    // The threads box: more threads (upper half) or fewer.
+    void ClickThreadsBox(bool upperHalf);
+    // The stipulation arrows (set-up mode only).
+    bool ChangeStipulationCommand(int delta);
+
+    // ---------------------------------------------------------------- solver dialogs
+    void ShowOptionsDialog();
+    // The sort indications of the board's problem (the shown board, or the
+    // position a heuristics prompt asks about).
+    void ShowSortIndicationsDialog(TChessboard& board);
+    // The heuristics dialog for a prompted position (window thread); true
+    // after OK.
+    bool ShowHeuristicsDialog(TChessboard& position);
+    // The settings of the current problem's running analysis in a box.
+    void ShowAnalysisSettings();
+    // The problems' heuristics prompt: called on a solving thread, shows the
+    // dialog on the window's thread once per run (later prompts of the run
+    // get the first choice); 1 OK, 2 Cancel.
+    static int HeuristicsPromptCallback(TChessboard* position, uint8_t value, void* pointer);
+    int RunHeuristicsPrompt(TChessboard& position);
+    // The window that answers the prompts of the searches and shows the
+    // registers' messages.
+    void RegisterPromptWindow(bool on);
+    // An information box shown later on the window thread (any thread).
+    void PostMessageBox(const QString& caption, const QString& text);
+    // Milliseconds the heuristics dialog stayed open during the last run.
+    uint64_t PromptTimeTotalMs() const { return m_nPromptTotalMs.load(); }
     void PauseSolving();
     void ResumeSolving();
     // True when the set-up mode was left with a valid position.
@@ -131,14 +205,32 @@ public:
 
 signals:
     void solveFinished();
+    // A move a search found has been shown on the board.
+    void moveShown();
     void loadingFinished();
+    void regressionFinished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct TRun;
+    enum class TRunKind { StartPosition, CurrentPosition, BlackDefence, GameMove };
+    // A search running on its own thread; the window keeps it until the
+    // thread has posted its end.
+    struct TRun {
+        uint32_t m_nProblemId = 0;
+        TChessProblem* m_pProblem = nullptr;
+        bool m_bAllSolutions = false;
+        TRunKind m_kind = TRunKind::StartPosition;
+        platform::Thread m_thread;
+    };
+    void StartAnalysisRun(TRunKind kind, bool allSolutions);
+    void OnAnalysisFinished(TRunKind kind, TRunOutcome outcome);
+    void PlayMoveOnShownBoard(const TMove& move, std::function<void()> then);
+    void ContinueMainVariant();
+    // Callbacks, counters and the run state of a problem about to be searched.
+    void PrepareProblemForRun(TChessProblem& p);
     void BuildMenus();
     void ApplyLanguageToMenus();
     void FinishLoading(std::shared_ptr<TProblemCollection> collection, const QString& error, const std::filesystem::path& path);
@@ -171,12 +263,32 @@ private:
     int m_nProgressRefreshes = 0;
 
     std::unique_ptr<TRun> m_pRun;
+    int m_nShowMainVariantState = 0;  // 0 off, 1 running, 2 paused
+    int m_nMovePauseMs = 800;
+    bool m_bMoveShowing = false;
+    int m_nHighlightedSquare = -1;
+    bool m_bDetailsTab = false;
+    // The heuristics chosen at a run's first prompt (RememberedHeuristics),
+    // under the prompt lock, which also lets one prompt show at a time.
+    std::mutex m_promptMutex;
+    THeuristicsSnapshot m_remembered;
+    std::atomic<uint64_t> m_nPromptTotalMs{0};
     bool m_bClosePending = false;
     bool m_bChangedAtRunStart = false;
     int m_nClockSeconds = 0;
     QTimer m_clockTimer, m_progressTimer, m_watchTimer;
 
     platform::Thread m_loader;
+    platform::Thread m_regression;
+    // Running: from the start until the thread's end is handled on the
+    // window thread; requested: cleared by Stop, read by the thread.
+    std::atomic<bool> m_bRegressionRunning{false}, m_bRegressionRequested{false};
+    // The copy of the problems the test solves, for Stop.
+    std::mutex m_regressionMutex;
+    std::shared_ptr<TProblemCollection> m_pRegressionCollection;
+    void OnRegressionFinished(const TRegressionSummary& summary);
+    platform::Thread m_messageFetch;
+    QPointer<QWidget> m_pAbout;
     std::filesystem::path m_filePath;
     QFileSystemWatcher* m_pWatcher;
     bool m_bWatchSignalled = false;

@@ -7,6 +7,8 @@
 #include <QPushButton>
 
 #include "gui/find_dialog.h"
+#include "gui/form_dialog.h"
+#include "problems/program_options.h"
 #include "problems/problem_search.h"
 
 namespace {
@@ -70,6 +72,38 @@ bool TQtUiPort::EditFindCriteria(QWidget* owner, TFindCriteria& criteria, const 
 void TQtUiPort::OpenUrl(const QUrl& url) {
     // Only web pages: the scheme is checked again where the address is opened.
     if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) QDesktopServices::openUrl(url);
+}
+
+bool TQtUiPort::EditForm(QWidget* owner, TFormKind kind, TDialogForm& form, const TFormActions& actions) {
+    std::unique_ptr<TFormDialog> dialog = MakeSolverDialog(owner, kind, ProgramOptions().LanguageId);
+    TFormDialog* d = dialog.get();
+    d->Write(form);
+    d->SetAcceptor(actions.m_fnAccept);
+    for (const auto& [text, action] : actions.m_vButtons) {
+        auto fn = action;
+        d->AddButton(text, [d, fn] {
+            TDialogForm shown = d->Read();
+            if (fn(shown)) d->accept();
+        });
+    }
+    if (actions.m_fnEdited) {
+        auto edited = actions.m_fnEdited;
+        d->SetEdited([d, edited](int id) { edited(*d, id); });
+    }
+    if (d->exec() != QDialog::Accepted) return false;
+    form = d->Read();
+    return true;
+}
+
+bool TScriptedUiPort::EditForm(QWidget*, TFormKind kind, TDialogForm& form, const TFormActions& actions) {
+    m_vForms.emplace_back(kind, form);
+    while (!m_formEdits.empty()) {
+        const auto edit = m_formEdits.front();
+        m_formEdits.pop_front();
+        edit(form);
+        if (!actions.m_fnAccept || actions.m_fnAccept(form)) return true;
+    }
+    return false;
 }
 
 void TScriptedUiPort::ShowMessage(QWidget*, const QString& caption, const QString& text, TBoxKind) {

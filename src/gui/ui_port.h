@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "gui/solver_dialogs.h"
+
 class QWidget;
 struct TFindCriteria;
 
@@ -38,6 +40,9 @@ public:
     virtual bool EditFindCriteria(QWidget* owner, TFindCriteria& criteria, const QStringList& tags) = 0;
     // Opens a web address in the user's browser.
     virtual void OpenUrl(const QUrl& url) = 0;
+    // One of the solver dialogs over `form` (read back on OK); false when
+    // the user cancelled.
+    virtual bool EditForm(QWidget* owner, TFormKind kind, TDialogForm& form, const TFormActions& actions) = 0;
 };
 
 // Qt's dialogs.
@@ -52,6 +57,7 @@ public:
                     const QString& initial) override;
     bool EditFindCriteria(QWidget* owner, TFindCriteria& criteria, const QStringList& tags) override;
     void OpenUrl(const QUrl& url) override;
+    bool EditForm(QWidget* owner, TFormKind kind, TDialogForm& form, const TFormActions& actions) override;
 };
 
 // Records what was shown and answers from queues (default: the first button).
@@ -78,5 +84,10 @@ public:
     bool EditFindCriteria(QWidget*, TFindCriteria& criteria, const QStringList& tags) override;
     void OpenUrl(const QUrl& url) override { m_vOpenedUrls.push_back(url); }
     std::vector<QUrl> m_vOpenedUrls;
+    // EditForm: each entry changes the form, then OK is pressed; a refused
+    // OK goes on with the next entry; none left: cancelled.
+    std::deque<std::function<void(TDialogForm&)>> m_formEdits;
+    std::vector<std::pair<TFormKind, TDialogForm>> m_vForms;  // the forms as the dialogs showed them
+    bool EditForm(QWidget* owner, TFormKind kind, TDialogForm& form, const TFormActions& actions) override;
     bool WasShown(const QString& part) const;
 };

@@ -115,7 +115,66 @@ const TText SetupHelp{
 const TText StopPending{"Zatrzymywanie w toku...", "Stop pending...", "Зупинка триває..."};
 const TText OpeningFile{"Otwieranie pliku...", "Opening file...", "Відкриття файлу..."};
 const TText MovesMadeSoFar{"Wykonane ruchy", "Moves made so far", "Зроблені ходи"};
+const TText PositionDetails{"Szczegóły pozycji", "Position details", "Подробиці позиції"};
+const TText StipulationToolUnavailable{
+    "Narzędzie do zmiany warunku (długości analizy) jest obecnie niedostępne.\n\nPrzełącz się w tryb ustawiania "
+    "pozycji (narzędzie 'ręka' w prawym dolnym rogu szachownicy - jest dostępne, gdy analiza pozycji nie trwa)",
+    "Tool to change stipulation (length of analysis) is currently unavailable.\n\nSwitch to position setting mode "
+    "(tool 'hand' in right bottom of chessboard - it is available when position analysis is not pending)",
+    "Інструмент зміни умови (довжини аналізу) зараз недоступний.\n\nПерейдіть у режим розстановки позиції "
+    "(інструмент 'рука' у правому нижньому куті дошки - доступний, коли аналіз позиції не триває)"};
 const TText UnsavedCaption{"Niezapisane zmiany", "Unsaved changes", "Незбережені зміни"};
+const TText OrLess{" lub mniej) ", " or less) ", " або менше) "};
+const TText FromRegister{" (z rejestru)", " (from register)", " (з реєстру)"};
+const TText NotePass2Off{
+    " UWAGA: Przebieg bez heurystyk jest obecnie wyłączony (zobacz okno wyboru heurystyk)",
+    " NOTE: Pass without heuristics is currently switched off (see heuristics selection dialog box)",
+    " УВАГА: Прохід без евристик зараз вимкнено (див. вікно вибору евристик)"};
+const TText NoSolutionFound{"Nie znaleziono rozwiązania", "No solution found", "Розв'язку не знайдено"};
+const TText ResultOfAnalysis{"Wynik poszukiwania mata", "Result of analysis", "Результат аналізу"};
+const TText AnalysisStoppedByUser{"Analiza przerwana przez użytkownika", "Analysis stopped by user",
+                                  "Аналіз зупинено користувачем"};
+const TText NoValidMoveFound{"Nie znaleziono poprawnego ruchu", "No valid move found", "Не знайдено жодного допустимого ходу"};
+const TText StoppedByUser{" (przerwane przez użytkownika)", " (stopped by user)", " (зупинено користувачем)"};
+const TText EquivalentMoves{"\nRuchy równoważne: ", "\nEquivalent moves: ", "\nРівноцінні ходи: "};
+const TText OnlyReplyPreventingShortMate{"Jedyna odpowiedź zapobiegająca szybkiemu matowi: ",
+                                         "The only reply that prevents short mate: ",
+                                         "Єдина відповідь, що запобігає швидкому мату: "};
+const TText OnlyReplyNoDefence{"Jedyna odpowiedź (nie jest obroną przed matem) : ",
+                               "The only reply (not a defence against mate) : ",
+                               "Єдина відповідь (не захищає від мату) : "};
+const TText OnlyReply{"Jedyna odpowiedź: ", "The only reply: ", "Єдина відповідь: "};
+const TText OnlyReplyShortMateNoDefence{
+    "Jedyna odpowiedź zapobiegająca szybkiemu matowi (nie jest obroną przed matem) : ",
+    "The only reply that prevents short mate (not a defence against mate) : ",
+    "Єдина відповідь, що запобігає швидкому мату (не захищає від мату) : "};
+const TText NoDefenceBestLooks{"Nie znaleziono obrony przed matem. Najlepiej wygląda: ",
+                               "Not found any defence against mate. The best looks: ",
+                               "Не знайдено захисту від мату. Найкраще виглядає: "};
+const TText RefutedWith{"Mat w zadanej liczbie ruchów został obalony przez: ",
+                        "Mate in the requested stipulation was refuted with: ",
+                        "Мат у заданій умові спростовано ходом: "};
+const TText DefenceThreadCompleted{"Wątek szukający obrony czarnych w problemie %1 zakończył działanie sukcesem.",
+                                   "Thread looking for black's defence in problem %1 has completed successfully.",
+                                   "Потік пошуку захисту чорних у задачі %1 успішно завершено."};
+const TText FollowingMovesFound{"Znaleziono następujące ruchy:", "The following moves have been found:",
+                                "Знайдено такі ходи:"};
+const TText NoDataInTemporaryRegister{
+    "Brak danych w rejestrze tymczasowym.\n\nPrzedstawiona obrona czarnych może być niepoprawna.",
+    "No data in temporary register.\n\nDefence by black that will be presented may be incorrect.",
+    "Немає даних у тимчасовому реєстрі.\n\nПоказаний захист чорних може бути неправильним."};
+const TText WaitText{"...czekaj...", "...wait...", "...зачекайте..."};
+const TText GameThreadCompleted{"Wątek zakończył pracę.", "A thread has completed.", "Потік завершив роботу."};
+const TText NoMoveFoundOfProblem{"Nie znaleziono ruchu na szachownicy problemu nr ",
+                                 "No move found on chessboard of problemm no ",
+                                 "Не знайдено ходу на дошці задачі № "};
+const TText MoveMadeOfProblem{"Wykonano ruch na szachownicy problemu nr ", "Move made on chessboard of problem no ",
+                              "Зроблено хід на дошці задачі № "};
+const TText ThreadCompletedWithError{"Wątek zakończył pracę z błędem.", "A thread has completed with error.",
+                                     "Потік завершив роботу з помилкою."};
+const TText BecauseOfError{" z powodu błędu: ", " because of the following error: ", " через помилку: "};
+const TText AnErrorHasOccurred{"Wystąpił błąd", "An error has occurred", "Сталася помилка"};
+const TText RefutationsFoundSoFar{"Dotąd znalezione obalenia: ", "Refutations found so far: ", "Знайдені спростування: "};
 }  // namespace texts
 
 const std::vector<TText>& MenuTitles() {
@@ -127,6 +186,8 @@ const std::vector<TText>& MenuTitles() {
         {"&Język/Language/Mова", "&Language/Język/Mова", "&Language/Język/Mова"},
         {"&Wariant", "&Variant", "&Варіант"},
         {"&Zaawansowane", "&Advanced", "&Додатково"},
+        {"Priory&tet", "Priori&ty", "Пріори&тет"},
+        {"Pomo&c", "&Help", "&Довідка"},
     };
     return titles;
 }
@@ -185,6 +246,8 @@ const std::vector<TMenuCommand>& MenuCommands() {
         {141, 2, {"Znajdź &wszystkie rozwiązania (prawy klawisz na przycisku Start)",
                   "Find &all solutions(right click on Start button)",
                   "Знайти &всі розв'язки (права кнопка на кнопці Старт)"}, "Shift+F5", false},
+        {164, 2, {"Rozwiąż i pokaż cały wariant &główny", "Solve and show whole main &variant",
+                  "Розв'язати й показати весь основний &варіант"}, "Alt+F5", false},
         {142, 2, {"&Zatrzymaj rozwiązywanie", "&Stop solving", "&Зупинити розв'язування"}, "", false},
         {143, 2, {"&Pauza (prawy klawisz)", "&Pause (right click)", "&Пауза (права кнопка)"}, "", false},
         {144, 2, {"&Wznów rozwiązywanie", "&Resume solving", "&Відновити розв'язування"}, "", false},
@@ -235,11 +298,84 @@ const std::vector<TMenuCommand>& MenuCommands() {
         {216, 5, {"Kopiuj warianty (notacja skrócona)", "Copy variants (short notation)",
                   "Копіювати варіанти (скорочена нотація)"}, "", false},
 
+        {677, 6, {"Wybierz &heurystyki i znajdź rozwiązanie", "Select &heuristics and find solution",
+                  "Вибрати &евристики й знайти розв'язок"}, "Ctrl+F5", false},
+        {679, 6, {"Wybierz heurystyki i znajdź wszystkie rozwiązania", "Select heuristics and find all solutions",
+                  "Вибрати евристики й знайти всі розв'язки"}, "Ctrl+Shift+F5", false},
+        {171, 6, {"Wskazówki &sortowania...", "Sort &indications...", "Вказівки &сортування..."}, "Ctrl+W", false},
+        {170, 6, {"&Opcje", "&Options", "&Параметри"}, "", false},
+        {223, 6, {"Pokaż ustawienia bieżącej analizy", "Show settings of current analysis",
+                  "Показати налаштування поточного аналізу"}, "", false},
         {163, 6, {"Dołącz zestaw tagów z innego pliku .cp...", "Append set of tags from other .cp file...",
                   "Додати набір тегів з іншого файлу .cp..."}, "", false},
         {218, 6, {"Sprawdź, czy kody FEN z wybranego pliku są w bieżącym pliku...",
                   "Check whether FEN codes of a chosen text file exist in the current file...",
                   "Перевірити, чи є коди FEN вибраного файлу в поточному файлі..."}, "", false},
+        {178, 6, {"Zapisz rejestr tymczasowy bieżącego problemu", "Save temporary register of current problem",
+                  "Зберегти тимчасовий регістр поточної задачі"}, "", false},
+        {193, 6, {"Zapisz rejestr tymczasowy bieżącego problemu jako...",
+                  "Save temporary register of current problem as...",
+                  "Зберегти тимчасовий регістр поточної задачі як..."}, "", false},
+        {179, 6, {"Wczytaj rejestr tymczasowy bieżącego problemu z domyślnego pliku",
+                  "Read temporary register of current problem from default file",
+                  "Прочитати тимчасовий регістр поточної задачі з типового файлу"}, "", false},
+        {194, 6, {"Wczytaj rejestr tymczasowy z pliku...", "Read temporary register from file...",
+                  "Прочитати тимчасовий регістр з файлу..."}, "", false},
+        {177, 6, {"Wyczyść rejestr tymczasowy bieżącego problemu", "Clear temporary register of current problem",
+                  "Очистити тимчасовий регістр поточної задачі"}, "", false},
+        {149, 6, {"Pomiń analizę bieżącego ruchu i przejdź do &następnego",
+                  "Skip analysis of current move and go to the &next one",
+                  "Пропустити аналіз поточного ходу й перейти до &наступного"}, "", false},
+        {183, 6, {"Pokaż &id bieżącej pozycji i skopiuj je do schowka",
+                  "Display &id of current position and copy it to clipboard",
+                  "Показати &id поточної позиції й скопіювати його в буфер обміну"}, "", false},
+        {184, 6, {"Uruchom test regresyjny (rozwiąż wszystkie problemy w bieżącym pliku)",
+                  "Run regression test (solve all problems in the current file)",
+                  "Запустити регресійний тест (розв'язати всі задачі поточного файлу)"}, "", false},
+        {215, 6, {"Uruchom szybki test regresyjny (każdy problem rozwiązuj nie dłużej niż 64 s)",
+                  "Run quick regression test (solve single problem for no longer than 64 sec.)",
+                  "Запустити швидкий регресійний тест (кожну задачу розв'язувати не довше 64 с)"}, "", false},
+        {180, 6, {"Pokaż bieżący stan rejestru globalnego (dane prekalkulowane w pamięci)",
+                  "Display current status of global register (precalculated data in memory)",
+                  "Показати поточний стан глобального регістру (попередньо обчислені дані в пам'яті)"}, "", false},
+        {189, 6, {"Sprawdź pliki danych prekalkulowanych (rejestr globalny) na dysku",
+                  "Verify files of precalulcated data (global register) on disk",
+                  "Перевірити файли попередньо обчислених даних (глобальний регістр) на диску"}, "", false},
+        {199, 6, {"Sprawdź pliki danych prekalkulowanych na dysku - wznów od typu bieżącej pozycji",
+                  "Verify files of precalulcated data on disk - resume from cur.pos.type",
+                  "Перевірити файли попередньо обчислених даних на диску - продовжити з типу поточної позиції"},
+         "", false},
+        {173, 6, {"Pokaż &maks. #n dla pozycji tego typu + następna pozycja",
+                  "Show &max #n for positions of this type + next position",
+                  "Показати &макс. #n для позицій цього типу + наступна позиція"}, "Ctrl+M", false},
+        {174, 6, {"Pokaż maks. #n dla pozycji tego typu - poprzednia pozycja",
+                  "Show max #n for positions of this type - previous position",
+                  "Показати макс. #n для позицій цього типу - попередня позиція"}, "Ctrl+Shift+M", false},
+        {175, 6, {"&Informacje o pozycji", "&Information about position", "&Інформація про позицію"}, "Ctrl+I", false},
+        {205, 6, {"Wklej pozycję tego typu według indeksu", "Paste position of this type by index",
+                  "Вставити позицію цього типу за індексом"}, "", false},
+        {182, 6, {"Poprzednia pozycja tego typu", "Previous position of this type", "Попередня позиція цього типу"},
+         "Ctrl+Shift+P", false},
+        {181, 6, {"Następna pozycja tego typu", "Next position of this type", "Наступна позиція цього типу"},
+         "Ctrl+Shift+N", false},
+        {188, 6, {"Sprawdź poprawność wygenerowanych danych prekalkulowanych (Nalimov) dla tego typu pozycji",
+                  "Verify correctness of generated precalculated data (Nalimov) for this position type",
+                  "Перевірити правильність згенерованих попередньо обчислених даних (Nalimov) для цього типу позиції"},
+         "", false},
+        {206, 6, {"Sprawdź poprawność częściowo wygenerowanych danych prekalkulowanych dla tego typu pozycji",
+                  "Verify correctness of partially generated precalculated data for this position type",
+                  "Перевірити правильність частково згенерованих попередньо обчислених даних для цього типу позиції"},
+         "", false},
+        {172, 6, {"&Prekalkuluj dane (tablice Nalimova) dla tego typu pozycji",
+                  "&Precalculate data (Nalimov tablebases) for this position type",
+                  "&Попередньо обчислити дані (таблиці Nalimov) для цього типу позиції"}, "", false},
+        {200, 7, {"&Wysoki", "&High", "&Високий"}, "", true},
+        {201, 7, {"&Powyżej normalnego", "&Above normal", "&Вище звичайного"}, "", true},
+        {202, 7, {"&Normalny", "&Normal", "&Звичайний"}, "", true},
+        {203, 7, {"Poniżej &normalnego (zalecane)", "&Below normal (recommended)", "&Нижче звичайного (рекомендовано)"},
+         "", true},
+        {204, 7, {"&Niski", "&Low", "&Низький"}, "", true},
+        {185, 8, {"&O programie", "&About", "&Про програму"}, "", false},
     };
     return commands;
 }

@@ -43,8 +43,19 @@ extern const TText LanguageDuringRegression;
 extern const TText PromotionCaption, PromotionQuestion;
 extern const TText SetupHelp, SetupHeading;
 extern const TText StopPending, OpeningFile;
-extern const TText MovesMadeSoFar;
+extern const TText MovesMadeSoFar, PositionDetails;
+extern const TText StipulationToolUnavailable;
 extern const TText UnsavedCaption;
+// Searches of a shown position.
+extern const TText OrLess, FromRegister, NotePass2Off, NoSolutionFound, ResultOfAnalysis;
+extern const TText AnalysisStoppedByUser, NoValidMoveFound, StoppedByUser, EquivalentMoves;
+extern const TText OnlyReplyPreventingShortMate, OnlyReplyNoDefence, OnlyReply, OnlyReplyShortMateNoDefence;
+extern const TText NoDefenceBestLooks, RefutedWith;
+extern const TText DefenceThreadCompleted, FollowingMovesFound;  // "... in problem " id " has completed successfully."
+extern const TText NoDataInTemporaryRegister;
+extern const TText WaitText, GameThreadCompleted, NoMoveFoundOfProblem, MoveMadeOfProblem;
+extern const TText ThreadCompletedWithError, BecauseOfError, AnErrorHasOccurred;
+extern const TText RefutationsFoundSoFar;
 }  // namespace texts
 
 // One command of the menus: its id, popup position in the menu bar, texts

@@ -24,6 +24,8 @@ bool IsProcessGone(uint32_t processId);
 // False when refused (lowering nice needs privileges).
 bool SetProcessNice(int niceValue);
 int GetProcessNice();
+// The nice values of the five classes, highest priority first.
+inline constexpr int kPriorityClassNice[5] = {-10, -5, 0, 5, 19};
 
 // Processors the process may run on, as a bit mask of the first 64.
 uint64_t GetProcessAffinityMask();

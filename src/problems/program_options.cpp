@@ -173,6 +173,7 @@ void LoadOptions(TProgramOptions& o, const std::filesystem::path& path, const TO
             o.PrecalcPath = platform::GetPrivateProfileString(kSection, "PrecalcPath", "", path, 255);
             o.YacpdbHost = platform::GetPrivateProfileString(kSection, "YacpdbHost", o.YacpdbHost.c_str(), path, 255);
             o.PdbHost = platform::GetPrivateProfileString(kSection, "PdbHost", o.PdbHost.c_str(), path, 255);
+            o.MessageServer = platform::GetPrivateProfileString(kSection, "MessageServer", "", path, 255);
             if (o.UseDataPackedForRandomAccess.load() < o.AskForGlobalRegisterRecompression.load()) {
                 if (warn) warn(WarningText(o.LanguageId, false));
                 o.AskForGlobalRegisterRecompression = o.UseDataPackedForRandomAccess.load();

@@ -54,6 +54,9 @@ struct TProgramOptions {
     // Web hosts of the outside problem databases (http or https only).
     std::string YacpdbHost = "https://www.yacpdb.org";
     std::string PdbHost = "https://pdb.dieschwalbe.de";
+    // The maker's message page (scheme, host and path of "cfg/config.cfg");
+    // empty: no message is fetched at start.
+    std::string MessageServer;
 
     // Derived by LoadOptions from the physical memory.
     std::atomic<uint32_t> TempRegBudgetMB{0};

@@ -513,7 +513,7 @@ bool IsSyzygyRequirementMet(const TChessProblem& problem) {
 
 // One pass of the regression run on a prepared board; returns whether the
 // keys met the stored answers.
-bool RunRegressionPass(TChessProblem& problem, int pass, bool quick) {
+bool RunRegressionPass(TChessProblem& problem, int pass, bool quick, const TRegressionHooks& hooks) {
     // The mirrored pass changes the problem for its time: board, answers
     // and description, all put back afterwards.
     const std::wstring description = problem.m_wsDescription;
@@ -548,6 +548,7 @@ bool RunRegressionPass(TChessProblem& problem, int pass, bool quick) {
         // In a regression run the keys are moves of the board as prepared
         // here (mirrored in pass 1), as the answers are.
         met = KeysMeetAnswers(problem, keys.m_vMoves, problem.m_vAnswers);
+        if (hooks.m_fnAfterPass) hooks.m_fnAfterPass(problem, pass, keys.m_vMoves);
         if (timeLimitHit && SolvingTimeLimit.load() != -1)
             AppendRegressionLog("Solving time limit hit: " + std::to_string(SolvingTimeLimit.load()) + " seconds\n");
     } catch (const std::exception& e) {
@@ -564,7 +565,7 @@ bool RunRegressionPass(TChessProblem& problem, int pass, bool quick) {
 }  // namespace
 
 TRegressionSummary RunRegressionTest(TProblemCollection& collection, bool mirror, bool quick,
-                                     const TRegressionReport& report) {
+                                     const TRegressionReport& report, const TRegressionHooks& hooks) {
     TRegressionSummary summary;
     const uint64_t start = platform::GetTickCount64();
     {
@@ -578,7 +579,9 @@ TRegressionSummary RunRegressionTest(TProblemCollection& collection, bool mirror
     } observe(report);
     auto log = [](const std::string& line) { AppendRegressionLog(line); };
 
+    auto keepGoing = [&] { return !hooks.m_fnKeepGoing || hooks.m_fnKeepGoing(); };
     for (auto& [id, problem] : collection.m_mapProblems) {
+        if (!keepGoing()) break;
         bool skip = false;
         for (const auto& [index, letters] : problem.m_mapRequires)
             if (!HasPrecalculatedData(letters)) {
@@ -613,7 +616,8 @@ TRegressionSummary RunRegressionTest(TProblemCollection& collection, bool mirror
             if (pass == 0 && (problem.m_nOptions & OPT_MIRRORONLY)) continue;
             if (pass == 1 && (!mirror || (problem.m_nOptions & OPT_NOMIRROR) || !MirrorKeepsTheProblem(problem)))
                 continue;
-            if (!RunRegressionPass(problem, pass, quick)) allMet = false;
+            if (!keepGoing()) break;
+            if (!RunRegressionPass(problem, pass, quick, hooks)) allMet = false;
             if (problem.m_bStopRequested) break;
         }
         allMet ? ++summary.m_nSolved : ++summary.m_nFailed;

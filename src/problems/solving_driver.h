@@ -109,6 +109,15 @@ struct TRegressionSummary {
 // and the text of an engine error).
 using TRegressionReport = std::function<void(const std::string& line)>;
 
+// What a caller may add to the regression run: a test before every problem
+// and pass whether to go on (false ends the run), and a check after each
+// pass, given the problem as the pass left it (pass 1 mirrored) and the
+// keys found, which may append lines of its own to the log.
+struct TRegressionHooks {
+    std::function<bool()> m_fnKeepGoing;
+    std::function<void(TChessProblem& problem, int pass, const std::vector<TMove>& keys)> m_fnAfterPass;
+};
+
 // Solves every problem of the collection in ascending id order: the
 // requirement clauses first, then pass 0 and (with `mirror`) pass 1 on the
 // mirrored start board, NOMIRROR, MIRRORONLY and the castling and en-passant
@@ -117,4 +126,4 @@ using TRegressionReport = std::function<void(const std::string& line)>;
 // seconds. The previous log is first moved to "RegressionTest.log.BAK".
 // Between problems the temporary register is emptied.
 TRegressionSummary RunRegressionTest(TProblemCollection& collection, bool mirror, bool quick,
-                                     const TRegressionReport& report = {});
+                                     const TRegressionReport& report = {}, const TRegressionHooks& hooks = {});

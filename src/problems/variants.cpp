@@ -6,6 +6,7 @@
 #include "core/legal_moves.h"
 #include "core/search_context.h"
 #include "problems/chess_problem.h"
+#include "problems/mate_kinds.h"
 #include "problems/move_notation.h"
 #include "problems/position_text.h"
 #include "problems/program_options.h"
@@ -36,9 +37,8 @@ std::string MoveMark(TChessboard& position, bool whiteMoved) {
     const int8_t checker = position.IsWhiteToMove() ? position.m_chWhiteChecker : position.m_chBlackChecker;
     TMove moves[MAX_MOVES];
     const bool noMoves = CollectLegalMoves(position, moves) == 0;
-    // TODO(GetCheckmateKind): " model mate" / " ideal mate" after "x" once
-    // the mate-kind analysis lands.
-    if (checker != -1 && noMoves) return "x";
+    if (checker != -1 && noMoves)
+        return std::string("x") + (position.IsWhiteToMove() ? "" : GetModelIdealMateText(GetCheckmateKind(position, true)));
     if (checker == 64) return "++";
     if (checker != -1) return "+";
     if (whiteMoved && noMoves) return "=";

@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "core/search_context.h"
 #include "problems/board_fixture.h"
 #include "gui/startup_checks.h"
 #include "gui/window_texts.h"
@@ -194,6 +195,31 @@ TEST(WindowTexts, EveryTextHasItsThreeForms) {
     EXPECT_STREQ(SelectLanguageText(texts::Question, 7), "Question");  // any other id is English
     EXPECT_STREQ(SelectLanguageText(texts::Question, 0), "Pytanie");
     EXPECT_STREQ(SelectLanguageText(texts::Question, 2), "Питання");
+}
+
+}  // namespace
+
+namespace {
+
+// The status after a White move tells the threat, the kind of mate, or the
+// stalemate.
+TEST(SessionStatus, WhiteMovesTellThreatsMatesAndStalemate) {
+    struct Row {
+        const char* fen;
+        const char *from, *to;
+        const char* status;
+    } rows[] = {
+        {"k7/8/1K6/8/8/8/7R/8 w - - 0 1", "h2", "h7", "threat: Rh7-h8 (#1)"},
+        {"4k3/8/4K3/8/8/8/8/R7 w - - 0 1", "a1", "a8", " ideal mate"},
+        {"k7/8/1KQ5/8/8/8/8/8 w - - 0 1", "c6", "c7", "Stalemate"},
+    };
+    for (const Row& r : rows) {
+        TBoardFixture f(r.fen);
+        TChessboard* after = PrepareChild(f.board);
+        TMove move = MoveOf(r.from, r.to);
+        ASSERT_EQ(after->MakeWhiteMoveForGui(move), MOVE_MADE) << r.fen;
+        EXPECT_EQ(WhiteMoveStatus(*after), r.status) << r.fen;
+    }
 }
 
 }  // namespace

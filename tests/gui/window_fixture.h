@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/temp_folder.h"
+#include "problems/mate_kinds.h"
 #include "problems/program_options.h"
 
 namespace {

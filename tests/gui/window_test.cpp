@@ -311,6 +311,8 @@ TEST(Bridge, SolutionsListedOnce) {
 int main(int argc, char** argv) {
     // Headless unless a platform is named (the Xvfb case names xcb).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt wants a private runtime folder; the build makes one beside the tests.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", QUORVEL_GUI_RUNTIME_DIR);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -46,10 +46,10 @@ TEST(Variants, FormatAsTextNumbersCommentsMarksAndReferences) {
     };
     const Case cases[] = {
         {"file form", true, false, false, nullptr, nullptr, 0, "{Main variant}Ra1-a6 b7:a6 [forced] b6-b7"},
-        {"numbers and marks", true, true, true, nullptr, nullptr, 255, "1.Ra1-a6 b7:a6 (forced) 2.b6-b7x"},
-        {"without comments", false, true, true, nullptr, nullptr, 255, "1.Ra1-a6 b7:a6 2.b6-b7x"},
-        {"black move opens", true, true, true, &firstOnly, nullptr, 255, "1. ...b7:a6 (forced) 2.b6-b7x"},
-        {"either reference", true, true, true, &other, &firstOnly, 255, "1. ...b7:a6 (forced) 2.b6-b7x"},
+        {"numbers and marks", true, true, true, nullptr, nullptr, 255, "1.Ra1-a6 b7:a6 (forced) 2.b6-b7x ideal mate"},
+        {"without comments", false, true, true, nullptr, nullptr, 255, "1.Ra1-a6 b7:a6 2.b6-b7x ideal mate"},
+        {"black move opens", true, true, true, &firstOnly, nullptr, 255, "1. ...b7:a6 (forced) 2.b6-b7x ideal mate"},
+        {"either reference", true, true, true, &other, &firstOnly, 255, "1. ...b7:a6 (forced) 2.b6-b7x ideal mate"},
         {"reference elsewhere", false, true, false, &other, nullptr, 255, "1.Ra1-a6 b7:a6 2.b6-b7"},
     };
     std::string text;
@@ -60,7 +60,7 @@ TEST(Variants, FormatAsTextNumbersCommentsMarksAndReferences) {
         EXPECT_EQ(text, c.expected);
     }
     main.FormatAsText(text, false, 255, true, nullptr, nullptr, &start.board, true);
-    EXPECT_EQ(text, "1.Ra6 ba6 2.b7x");
+    EXPECT_EQ(text, "1.Ra6 ba6 2.b7x ideal mate");
 
     // A comment before a Black move brings its number back; check, double
     // check and stalemate marks.

@@ -1,0 +1,341 @@
+// The Advanced and Priority menus: the temporary register of the current
+// problem, the skip of the analysed move, the position id, the regression
+// tests, the tools of the global register, the doubtfulness box and the
+// process priority.
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <filesystem>
+
+#include "core/chessboard_id.h"
+#include "core/global_register_finders.h"
+#include "global_register/position_type.h"
+#include "core/letter_case_code.h"
+#include "gui/gui_bridge.h"
+#include "gui/gui_log.h"
+#include "gui/main_window.h"
+#include "gui/position_routines.h"
+#include "gui/register_tools.h"
+#include "gui/window_searches.h"
+#include "gui/window_texts.h"
+#include "heuristics/heuristics_text.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "problems/chess_problem.h"
+#include "problems/position_text.h"
+#include "problems/program_options.h"
+#include "problems/solving_driver.h"
+#include "problems/variants.h"
+#include "registers/register_commands.h"
+#include "registers/temporary_register.h"
+#include "search/forced_mate/services.h"
+
+namespace {
+
+QString Tr(const TText& text) { return QString::fromUtf8(SelectLanguageText(text)); }
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+const TText kSavePending{"Analiza w toku. Zatrzymaj ją lub wstrzymaj przed zapisem danych tymczasowych",
+                         "Analysis pending. Stop it or pause it before trying to save temporary data",
+                         "Аналіз триває. Зупиніть або призупиніть його перед збереженням тимчасових даних"};
+const TText kOverwrite{"Plik już istnieje. Czy chcesz go nadpisać?", "The file already exists. Do you want to overwrite it?",
+                       "Файл уже існує. Перезаписати його?"};
+const TText kAnalysisPending{"Analiza w toku.", "Analysis is pending.", "Аналіз триває."};
+const TText kLoadingFile{"Wczytywanie pliku...", "Loading file...", "Завантаження файлу..."};
+const TText kClearPending{"Analiza w toku. Czy na pewno chcesz usunąć dane tymczasowe z pamięci?",
+                          "Analysis pending. Are you sure you want to delete temporary data from memory?",
+                          "Аналіз триває. Ви впевнені, що хочете видалити тимчасові дані з пам'яті?"};
+const TText kSolvingPending{"Rozwiązywanie w toku.", "Solving is pending.", "Розв'язування триває."};
+const TText kRegressionQuestion{
+    "Testy regresyjne zwykle trwają długo (i zwykle wymagają wielu danych prekalkulowanych na dysku)\n\nWyniki "
+    "testów zostaną zapisane w pliku RegressionTest.log\n\nCzy chcesz też rozwiązać wszystkie pozycje lustrzane (z "
+    "wyjątkiem pozycji z możliwością roszady) ?",
+    "Regression tests are usually a time-consuming operation (moreover it usually requires quite many "
+    "precalculated/Nalimov data on disk)\n\nTest results will be written to file RegressionTest.log\n\nDo you want "
+    "also to solve all mirror positions (except for positions with castling possibilities) ?",
+    "Регресійні тести зазвичай тривають довго (і зазвичай потребують багато попередньо обчислених даних на "
+    "диску)\n\nРезультати тестів буде записано у файл RegressionTest.log\n\nБажаєте також розв'язати всі дзеркальні "
+    "позиції (крім позицій з можливістю рокіровки) ?"};
+const TText kNotEnoughMemory{"Za mało pamięci.", "Not enough memory.", "Недостатньо пам'яті."};
+const TText kRegressionDone{"Test regresyjny zakończony: ", "Regression test completed: ", "Регресійний тест завершено: "};
+const TText kVerifyQuestion{
+    "Czy sprawdzać poprawność danych?\n\n(znacznie spowolni to działanie - w razie wykrycia błędów zostaną utworzone "
+    "logi błędów)",
+    "Should correctness of data be verified?\n\n(it would slow down significantly - in case of error detection, error "
+    "logs will be created)",
+    "Перевіряти правильність даних?\n\n(це значно сповільнить роботу - у разі виявлення помилок буде створено журнали "
+    "помилок)"};
+const TText kOnlyAtStart{"Ta funkcja jest dostępna tylko w pozycji początkowej problemu.",
+                         "This functionality is available only at the starting position of a problem.",
+                         "Ця функція доступна лише в початковій позиції задачі."};
+const TText kOnePawn{"Obsługiwane są tylko pozycje z co najwyżej jednym pionem na polu promocji",
+                     "Only positions with maximum one pawn on promotion square are supported",
+                     "Підтримуються лише позиції з не більше ніж одним пішаком на полі перетворення"};
+const TText kPieceCount{
+    "Obsługiwane są tylko pozycje z 3 do 6 bierek (oraz pozycje zgodne z SH_SINGLEQUEENMATE)",
+    "Only positions with from 3 up to 6 pieces are handled (and positions consistent with SH_SINGLEQUEENMATE)",
+    "Обробляються лише позиції з 3-6 фігурами (і позиції, сумісні з SH_SINGLEQUEENMATE)"};
+const TText kSuccess{"Sukces", "Success", "Успіх"};
+const TText kFailure{"Niepowodzenie", "Failure", "Невдача"};
+const TText kCancelled{"Anulowano", "Cancelled", "Скасовано"};
+const TText kPriorityRefused{"System odmówił zmiany priorytetu procesu (podniesienie priorytetu wymaga uprawnień).",
+                             "The system refused to change the priority of the process (raising it needs privileges).",
+                             "Система відмовила змінити пріоритет процесу (підвищення потребує прав)."};
+
+// The default file of a problem's temporary register: its start position's id.
+std::filesystem::path DefaultRegisterFile(const TChessProblem& p) {
+    TChessboardId id;
+    id.Encode(p.m_pRootBoard->m_aBoard);
+    const std::string t = id.ToAlphanum6();
+    return platform::GetStartupDirectory() / "SavedTmpRegisterData" / (t + "." + LetterCaseToAlphanum5(t) + ".tmpReg");
+}
+
+}  // namespace
+
+bool TMainWindow::RunAdvancedCommand(int id) {
+    TChessProblem* p = m_session.CurrentProblem();
+    TChessboard* shown = m_session.DisplayedBoard();
+    switch (id) {
+    case 149:
+        if (m_pRun) m_pRun->m_pProblem->SkipAnalysedMove(RUN_STATE_ALL_THREADS, 599, 0, TMove{}, 1);
+        return true;
+    case 178:
+    case 193: {
+        if (p == nullptr) return true;
+        if (m_pRun && m_pRun->m_pProblem == p && !IsRunPaused()) {
+            ShowInfo(Tr(kSavePending));
+            return true;
+        }
+        const TSaveRegisterDialogTexts texts = SaveRegisterDialogTexts();
+        const QString size = m_pPort->AskText(this, Q(texts.m_sCaption), Q(texts.m_sSizeLabel), {}, Q(texts.m_sInitialEntry));
+        std::string message, caption;
+        if (size.isNull()) return true;
+        if (!AcceptSaveRegisterDialog(size.toStdString(), texts.m_bInitialCompress, &message, &caption)) {
+            m_pPort->ShowMessage(this, Q(caption), Q(message), TBoxKind::Information);
+            return true;
+        }
+        std::filesystem::path path = DefaultRegisterFile(*p);
+        if (id == 193) {
+            const QString chosen = m_pPort->AskSaveFile(this, QStringLiteral("tmpReg Files (*.tmpReg)"));
+            if (chosen.isEmpty()) return true;
+            path = chosen.toStdString();
+        }
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec) &&
+            m_pPort->Ask(this, Tr(texts::Question), Tr(kOverwrite), {TAnswer::Ok, TAnswer::Cancel}) != TAnswer::Ok)
+            return true;
+        std::filesystem::create_directories(path.parent_path(), ec);
+        SaveTemporaryRegisterCommand(p->TemporaryRegister(), p->m_shPlies, path);
+        return true;
+    }
+    case 179:
+    case 194: {
+        if (p == nullptr) return true;
+        if (IsSolving()) {
+            ShowInfo(Tr(kAnalysisPending));
+            return true;
+        }
+        std::filesystem::path path = DefaultRegisterFile(*p);
+        if (id == 194) {
+            const QString chosen = m_pPort->AskOpenFile(this, QStringLiteral("tmpReg Files (*.tmpReg)"));
+            if (chosen.isEmpty()) return true;
+            path = chosen.toStdString();
+        }
+        SetStatusText(Tr(kLoadingFile));
+        const TRegisterLoadReport report =
+            LoadTemporaryRegisterFile(p->TemporaryRegister(), p->m_pRootBoard->m_shPliesTotal, path, false);
+        SetStatusText(QString());
+        if (!report.m_sText.empty() && !report.m_bShown)
+            m_pPort->ShowMessage(this, Q(report.m_sCaption), Q(report.m_sText),
+                                 report.m_Icon == TReportIcon::Warning ? TBoxKind::Warning : TBoxKind::Information);
+        return true;
+    }
+    case 177:
+        if (p == nullptr) return true;
+        if (IsSolving() &&
+            m_pPort->Ask(this, Tr(texts::Question), Tr(kClearPending), {TAnswer::Ok, TAnswer::Cancel}) != TAnswer::Ok)
+            return true;
+        p->TemporaryRegister().Clear(0, false);
+        p->ClearHeuristicsPositionMap();
+        return true;
+    case 183: {
+        TChessboardId boardId;
+        boardId.Encode(shown->m_aBoard);
+        const std::string t = boardId.ToAlphanum6();
+        std::string fen;
+        GetFEN(shown, fen, false);
+        const std::string text = " Id: " + t + "\n Id (as a unique file name): " + t + "." + LetterCaseToAlphanum5(t) +
+                                 "\n FEN code: " + fen;
+        QGuiApplication::clipboard()->setText(Q(text));
+        ShowInfo(Q(text));
+        return true;
+    }
+    case 184:
+    case 215: StartRegressionTest(id == 215); return true;
+    case 180: ShowInfo(Q(RegisterTools().GlobalRegisterStatus())); return true;
+    case 189: {
+        const TAnswer a = m_pPort->Ask(this, Tr(texts::Question), Tr(kVerifyQuestion), {TAnswer::Yes, TAnswer::No});
+        ShowInfo(Q(RegisterTools().VerifyPrecalcFilesOnDisk(a == TAnswer::Yes, nullptr)));
+        return true;
+    }
+    case 199: ShowInfo(Q(RegisterTools().VerifyPrecalcFilesOnDisk(true, shown))); return true;
+    case 173:
+    case 174:
+        if (p == nullptr || !m_session.IsAtStart()) ShowInfo(Tr(kOnlyAtStart));
+        else ShowInfo(Q(RegisterTools().ShowMaxMateOfType(*shown, id == 174)));
+        return true;
+    case 175: ShowInfo(Q(RegisterTools().PositionInformation(*shown))); return true;
+    case 205:
+    case 181:
+    case 182: {
+        if (p == nullptr || IsBusy()) return true;
+        std::string message;
+        const bool done = id == 205 ? RegisterTools().PastePositionOfTypeByIndex(
+                                          *p, QGuiApplication::clipboard()->text().toStdString(), message)
+                                    : RegisterTools().StepPositionOfType(*p, id == 181 ? +1 : -1, message);
+        if (!done) ShowInfo(Q(message));
+        else if (id != 205) ShowInfo(Q(RegisterTools().PositionInformation(*m_session.DisplayedBoard())));
+        return true;
+    }
+    case 188:
+    case 206: ShowInfo(Q(RegisterTools().VerifyPrecalcData(*shown, id == 206))); return true;
+    case 172: {
+        if (p == nullptr || IsBusy()) return true;
+        const uint8_t pawn = FindPawnOnPromotionRank(*p->m_pRootBoard);
+        if (pawn == SEVERAL_SQUARES) {
+            ShowInfo(Tr(kOnePawn));
+            return true;
+        }
+        TChessboard start = *p->m_pRootBoard;
+        start.m_pSearchContext = nullptr;
+        TSquareList S{}, C{};
+        // TODO(CheckSetupPositionLegality): stand-in until the set-up check
+        // lands: a position with a pawn on its promotion rank takes its
+        // material code as its type.
+        const uint64_t type = pawn != NO_SQUARE ? GetMaterialCode(start) : GetPosTypeCode(start, S, C);
+        if (type == 0) {
+            ShowInfo(Tr(kPieceCount));
+            return true;
+        }
+        const int result = RegisterTools().GeneratePrecalcData(*p, pawn != NO_SQUARE);
+        if (result == 1) {
+            ShowInfo(Tr(kSuccess));
+            SetStatusText(QString());
+        } else {
+            SetStatusText(Tr(result == 0 ? kFailure : kCancelled));
+        }
+        return true;
+    }
+    case 695: {
+        // White to move: the pruning test; Black to move: the node's doubt.
+        THeuristicsInputs inputs;
+        if (p) {
+            inputs.m_byKeyLineFile = p->m_byKeyLineFile;
+            inputs.m_shKeyDiagonal = uint16_t(p->m_aKeyDiagonalSquares);
+            inputs.m_bSafeMode = p->m_bSafeMode;
+        }
+        TChessboard position = *shown;
+        // TODO(IsMateDoubtful): stand-in until the node's doubtfulness test
+        // lands: a position with Black to move is never doubtful.
+        const bool doubtful = (position.m_shPliesLeft & 1) ? ffm::PruneBySpecialHeuristics(position) != 0 : false;
+        m_pPort->ShowMessage(this, QStringLiteral("IsMateDoubtful"),
+                             Q(HeuristicsText(*shown, true, inputs) + " " + (doubtful ? "Doubtful" : "No")),
+                             TBoxKind::Information);
+        return true;
+    }
+    case 200:
+    case 201:
+    case 202:
+    case 203:
+    case 204:
+        if (!platform::SetProcessNice(platform::kPriorityClassNice[id - 200])) ShowInfo(Tr(kPriorityRefused));
+        return true;
+    default: return false;
+    }
+}
+
+void TMainWindow::StartRegressionTest(bool quick) {
+    if (IsBusy()) {
+        ShowInfo(Tr(kSolvingPending));
+        return;
+    }
+    const TAnswer a = m_pPort->Ask(this, Tr(texts::Question), Tr(kRegressionQuestion),
+                                   {TAnswer::Yes, TAnswer::No, TAnswer::Cancel});
+    if (a == TAnswer::Cancel) return;
+    if (m_regression.joinable()) m_regression.join();
+    // The run solves a copy of the file's problems: the window may show and
+    // edit its own while the test goes on, and nothing the passes change
+    // (mirrored boards, cleared options) reaches the file.
+    auto collection = std::make_shared<TProblemCollection>();
+    try {
+        for (const auto& [pid, problem] : m_session.Collection().m_mapProblems)
+            collection->m_mapProblems.emplace(std::piecewise_construct, std::forward_as_tuple(pid),
+                                              std::forward_as_tuple(problem));
+    } catch (...) {
+        ShowError(Tr(kNotEnoughMemory));
+        return;
+    }
+    const bool mirror = a == TAnswer::Yes;
+    const int language = ProgramOptions().LanguageId;
+    TGuiBridge* bridge = m_pBridge;
+    TRegressionHooks hooks;
+    hooks.m_fnKeepGoing = [this] { return m_bRegressionRequested.load(); };
+    hooks.m_fnAfterPass = [this, language](TChessProblem& problem, int pass, const std::vector<TMove>& keys) {
+        CheckMainVariantInRegression(problem, pass, keys, language, [this] { return m_bRegressionRequested.load(); });
+    };
+    m_bRegressionRunning = true;
+    m_bRegressionRequested = true;
+    {
+        std::lock_guard lock(m_regressionMutex);
+        m_pRegressionCollection = collection;
+    }
+    try {
+        m_regression = platform::Thread([this, bridge, collection, mirror, quick, hooks] {
+            auto report = [bridge, this](const std::string& line) {
+                bridge->Post([this, line] { SetStatusText(QString::fromStdString(line)); });
+            };
+            TRegressionSummary summary;
+            try {
+                summary = RunRegressionTest(*collection, mirror, quick, report, hooks);
+            } catch (...) {
+                AppendRegressionLog("Failed: " + CurrentExceptionText() + "\n");
+            }
+            bridge->Post([this, summary] { OnRegressionFinished(summary); });
+        });
+    } catch (...) {
+        m_bRegressionRunning = false;
+        m_bRegressionRequested = false;
+        ShowError(Tr(kNotEnoughMemory));
+        return;
+    }
+    UpdateMenuState();
+}
+
+void TMainWindow::OnRegressionFinished(const TRegressionSummary& summary) {
+    if (m_regression.joinable()) m_regression.join();  // it has posted its end
+    {
+        std::lock_guard lock(m_regressionMutex);
+        m_pRegressionCollection.reset();
+    }
+    m_bRegressionRunning = false;
+    m_bRegressionRequested = false;
+    SetStatusText(Tr(kRegressionDone) + QStringLiteral("%1 OK, %2 failed, %3 skipped")
+                                            .arg(summary.m_nSolved)
+                                            .arg(summary.m_nFailed)
+                                            .arg(summary.m_nSkipped));
+    UpdateMenuState();
+    Repaint();
+    emit regressionFinished();
+    if (m_bClosePending) close();
+}
+
+void TMainWindow::StopRegressionTest() {
+    m_bRegressionRequested = false;
+    std::lock_guard lock(m_regressionMutex);
+    if (!m_pRegressionCollection) return;
+    for (auto& [id, problem] : m_pRegressionCollection->m_mapProblems) {
+        problem.m_bStopRequested = true;
+        problem.StopAllThreads();
+    }
+}

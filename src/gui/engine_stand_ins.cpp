@@ -1,0 +1,73 @@
+#include "gui/engine_stand_ins.h"
+
+#include <mutex>
+
+#include "core/search_context.h"
+#include "problems/chess_problem.h"
+#include "problems/mate_kinds.h"
+#include "problems/program_options.h"
+#include "search/mate_search.h"
+#include "search/problem_link.h"
+#include "search/solve_run.h"
+
+std::atomic<bool> HeuristicsDialogFirst{false};
+
+int8_t TryRelaxSpecialHeuristics(TChessboard&) {
+    // TODO(TryRelaxSpecialHeuristics): stand-in until the relaxation of the
+    // special heuristics lands: nothing is left to relax.
+    return 0;
+}
+
+uint32_t CountRemainingRelaxations(TChessboard&, bool) {
+    // TODO(CountRemainingRelaxations): stand-in until the relaxation lands.
+    return 0;
+}
+
+uint32_t SolveCopyOfProblem(TChessboard&) {
+    // TODO(SolveCopyOfProblem): stand-in until the automatic choice of the
+    // special heuristics lands: none, so the search is exact.
+    return 0;
+}
+
+bool RestoreHeuristicsSnapshot(TChessProblem&, TChessboard&) {
+    // TODO(TChessProblem::RestoreHeuristicsSnapshot): stand-in until the
+    // problem record keeps a snapshot: there is none.
+    return false;
+}
+
+uint8_t FindKeyMovesInTemporaryRegister(TChessboard&, TMove*) {
+    // TODO(FindKeyMovesInTemporaryRegister): stand-in until the core's
+    // register lookup of key moves lands: none, the engine search finds them.
+    return 0;
+}
+
+bool PromptHeuristicsAtRoot(TChessboard& root) {
+    // TODO(AnalyseRootWhiteMoves): the root analysis asks this itself once
+    // it lands; until then the window's threads ask before the engine runs.
+    TChessProblem* p = root.m_pProblem;
+    const bool asked = HeuristicsDialogFirst.exchange(false) || ProgramOptions().PromptHeuristics.load();
+    if (p == nullptr || !asked || p->m_pfnHeuristicsPrompt == nullptr) return true;
+    if (p->m_pfnHeuristicsPrompt(&root, 0, nullptr) == 1) return true;
+    p->m_bStopRequested = true;
+    p->StopAllThreads();
+    return false;
+}
+
+void ClearExcludedRootMoves(TChessProblem& problem) {
+    std::lock_guard<platform::CriticalSection> lock(problem.m_cs);
+    problem.m_vExcludedRootMoves.clear();
+    problem.m_vExcludedRootMoveFlags.clear();
+}
+
+void SetRootMoveExclusion(TChessProblem& problem, const TMove& move) {
+    std::lock_guard<platform::CriticalSection> lock(problem.m_cs);
+    for (const TMove& m : problem.m_vExcludedRootMoves)
+        if (TMove::IsSameMove(m, move)) return;
+    problem.m_vExcludedRootMoves.push_back(move);
+    problem.m_vExcludedRootMoveFlags.push_back(0);
+}
+
+std::vector<TMove> GetExcludedRootMoves(TChessProblem& problem) {
+    std::lock_guard<platform::CriticalSection> lock(problem.m_cs);
+    return problem.m_vExcludedRootMoves;
+}

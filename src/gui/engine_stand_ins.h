@@ -1,0 +1,40 @@
+#pragma once
+// The engine routines the window's analyses call that other issues build:
+// each answers conservatively (the search stays exact, only slower) and is
+// marked TODO with the routine it stands for. Also the two small problem
+// services the analyses share: the list of excluded root moves and the
+// window's one-shot request for the heuristics dialog.
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "core/chessboard.h"
+
+class TChessProblem;
+
+// Set by the window's "select heuristics and solve" commands: the next
+// root analysis shows the heuristics dialog and clears it.
+extern std::atomic<bool> HeuristicsDialogFirst;
+
+// TryRelaxSpecialHeuristics: one relaxation step; 0 when nothing is left.
+int8_t TryRelaxSpecialHeuristics(TChessboard& board);
+// TChessboard::CountRemainingRelaxations: the steps left.
+uint32_t CountRemainingRelaxations(TChessboard& board, bool withTimeSteps);
+// SolveCopyOfProblem: the special-heuristics mask the engine would choose.
+uint32_t SolveCopyOfProblem(TChessboard& board);
+// TChessProblem::RestoreHeuristicsSnapshot: false when the problem keeps none.
+bool RestoreHeuristicsSnapshot(TChessProblem& problem, TChessboard& board);
+// FindKeyMovesInTemporaryRegister: White's moves the temporary register
+// proves to mate within the board's half-moves; their number.
+uint8_t FindKeyMovesInTemporaryRegister(TChessboard& board, TMove* out);
+// The heuristics prompt of the root analysis: with the setting
+// PromptHeuristics or HeuristicsDialogFirst (cleared here) the problem's
+// prompt callback is asked; any answer but OK stops the run. False when the
+// run was stopped.
+bool PromptHeuristicsAtRoot(TChessboard& root);
+
+// The problem's excluded root moves (here Black's refutations), under the
+// problem's lock.
+void ClearExcludedRootMoves(TChessProblem& problem);
+void SetRootMoveExclusion(TChessProblem& problem, const TMove& move);
+std::vector<TMove> GetExcludedRootMoves(TChessProblem& problem);

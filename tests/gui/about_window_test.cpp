@@ -1,0 +1,52 @@
+// The About window (grabbed and probed, its links opened through the port,
+// closed by Escape) and the links of a description in the title bar.
+#include "gui/about_window.h"
+#include "gui/window_fixture.h"
+
+namespace {
+
+class About : public Window {};
+
+TEST_F(About, ShowsTheTextAndOpensItsLinks) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    window->RunCommand(185);
+    auto* about = qobject_cast<TAboutWindow*>(window->AboutWindow());
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("About"));
+    const QImage image = about->Render();
+    SavePng(image, "about_window");
+    EXPECT_TRUE(Near(image.pixelColor(650, 510), QColor(173, 216, 230), 0)) << "the window's background";
+    int text = 0;
+    for (int y = 10; y < 200; ++y)
+        for (int x = 340; x < 645; ++x) text += Near(image.pixelColor(x, y), QColor(96, 96, 255), 60);
+    EXPECT_GT(text, 100) << "the About text is written right of the picture";
+    ASSERT_EQ(about->Links().size(), 2u);
+    const QRect link = about->Links()[0].m_rect;
+    int underline = 0;
+    for (int x = link.left(); x < link.right(); ++x) underline += Near(image.pixelColor(x, link.bottom()), QColor(0, 0, 255), 0);
+    EXPECT_GT(underline, link.width() / 2) << "links are underlined in blue";
+
+    EXPECT_TRUE(about->OpenLinkAt(QPoint(link.left() + 2, link.bottom())));
+    EXPECT_FALSE(about->OpenLinkAt(QPoint(link.left() + link.width(), link.center().y()))) << "one pixel right of it";
+    ASSERT_EQ(port->m_vOpenedUrls.size(), 1u);
+    EXPECT_EQ(port->m_vOpenedUrls[0].scheme(), QStringLiteral("https"));
+    QTest::keyClick(about, Qt::Key_Escape);
+    EXPECT_TRUE(WaitUntil([&] { return window->AboutWindow() == nullptr; }));
+}
+
+TEST_F(About, DescriptionReferencesOpenTheirRecords) {
+    Load("1 #2\n{Source: P1234567 and javascript:alert(1)}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    window->Surface()->Render();
+    const auto links = window->Surface()->DescriptionLinks();
+    ASSERT_EQ(links.size(), 1u) << "only the reference is a link";
+    QTest::mouseClick(window->Surface(), Qt::LeftButton, {}, links[0].first.center());
+    ASSERT_EQ(port->m_vOpenedUrls.size(), 1u);
+    EXPECT_TRUE(port->m_vOpenedUrls[0].toString().endsWith(QStringLiteral("PROBID=%27P1234567%27")));
+    EXPECT_FALSE(window->IsDescriptionEditorOpen());
+    window->OpenDescriptionLink(QStringLiteral("javascript:alert(1)"));
+    window->OpenDescriptionLink(QStringLiteral("file:///etc/passwd"));
+    EXPECT_EQ(port->m_vOpenedUrls.size(), 1u) << "only web pages are opened";
+}
+
+}  // namespace

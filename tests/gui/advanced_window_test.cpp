@@ -1,0 +1,172 @@
+// The Advanced menu in the window: the regression test on its own thread
+// (the console's log, the main-variant check, Cancel, Stop, the refusal
+// while it runs), the temporary register's file commands, the position id,
+// and the refusals of the global-register tools.
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <regex>
+
+#include "gui/window_fixture.h"
+#include "problems/position_text.h"
+
+namespace {
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string WithoutSeconds(const std::string& text) {
+    return std::regex_replace(text, std::regex(R"(\(\d+(\.\d+)? sec\.\))"), "(t sec.)");
+}
+
+// The regression log goes to the current directory, as the console's does.
+class AdvancedCommands : public Window {
+protected:
+    void SetUp() override {
+        Window::SetUp();
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
+    }
+    void TearDown() override {
+        Window::TearDown();
+        std::filesystem::current_path(previous);
+    }
+    bool RunRegression(int id) {
+        QSignalSpy finished(window.get(), &TMainWindow::regressionFinished);
+        window->RunCommand(id);
+        return finished.wait(kDeadlineMs);
+    }
+    std::filesystem::path previous;
+};
+
+// After 1.Bg1-h2 Black has a5-a4 only, and 2.Bh2-e5 is White's only mate.
+const char* const kForcedLines =
+    "5 #2 GUICHECK GUICHECKMOVES 2\n//@Answers: Bg1-h2\n//!VARIANTS\n//!{Main variant}Bg1-h2 a5-a4 Bh2-e5\n"
+    "//!ENDVARIANTS\n{Forced}\n7k/5K1p/7P/p7/8/5p2/5P2/6B1 w - - 0 1\n\n"
+    "6 #2 GUICHECK GUICHECKMOVES 2\n//@Answers: Bg1-h2\n//!VARIANTS\n//!{Main variant}Bg1-h2 a5-a4 Bh2-d6\n"
+    "//!ENDVARIANTS\n{Wrong mate}\n7k/5K1p/7P/p7/8/5p2/5P2/6B1 w - - 0 1\n";
+
+TEST_F(AdvancedCommands, RegressionFromTheMenuWritesTheConsolesLogAndChecksMainVariants) {
+    std::string file = ReadText(std::filesystem::path(QUORVEL_SOURCE_DIR) / "tests/app/fixtures/regression.cp");
+    Load(file.substr(file.find('\n') + 1) + "\n" + kForcedLines);
+    std::ofstream("RegressionTest.log") << "earlier\n";
+    port->m_answers.push_back(TAnswer::Yes);  // the mirror positions too
+    QSignalSpy finished(window.get(), &TMainWindow::regressionFinished);
+    window->RunCommand(184);
+    EXPECT_TRUE(window->IsRegressionRunning()) << "the window does not wait for the test";
+    EXPECT_FALSE(window->Action(140)->isEnabled());
+    window->RunCommand(215);
+    EXPECT_TRUE(port->WasShown(QStringLiteral("Solving is pending.")));
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+
+    // The lines of the console's --all on the same file, then the check of
+    // the main variants, the mirrored pass with mirrored moves.
+    EXPECT_EQ(WithoutSeconds(ReadText("RegressionTest.log")),
+              "1. #1 Back rank: OK (t sec.)\n"
+              "1. #1 Mirror: Back rank: OK (t sec.)\n"
+              "2. #1 Wrong stored answer: Failed: expected Ra1-a7 found Ra1-a8 (t sec.)\n"
+              "2. #1 Mirror: Wrong stored answer: Failed: expected Rh1-h7 found Rh1-h8 (t sec.)\n"
+              "Requires clause not satisfied\n"
+              "4. #2 Morphy: OK (t sec.)\n"
+              "5. #2 Forced: OK (t sec.)\n"
+              "5. #2 Mirror: Forced: OK (t sec.)\n"
+              "6. #2 Wrong mate: OK (t sec.)\n"
+              "Failed: Error in auxMate:\n\nexpected Bh2-d6\nfound Bh2-e5\n"
+              "6. #2 Mirror: Wrong mate: OK (t sec.)\n"
+              "Failed: Error in auxMate:\n\nexpected Ba2-e6\nfound Ba2-d5\n");
+    EXPECT_EQ(ReadText("RegressionTest.log.BAK"), "earlier\n");
+    EXPECT_EQ(window->StatusText(), QStringLiteral("Regression test completed: 4 OK, 1 failed, 1 skipped"));
+    EXPECT_FALSE(window->IsBusy());
+    // The test solved copies: the window's problems are as loaded.
+    const TChessProblem& p2 = window->Session().Collection().m_mapProblems.at(2);
+    EXPECT_EQ(p2.m_wsDescription, L"Wrong stored answer");
+    EXPECT_EQ(p2.m_pRootBoard->m_aBoard[0], WHITE_ROOK);
+}
+
+TEST_F(AdvancedCommands, RegressionCancelledOrStopped) {
+    // Cancel: no run, and the earlier log stays where it is.
+    Load(std::string("1 #1\n//@Answers: Ra1-a8\n{Back rank}\n6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\n"));
+    std::ofstream("RegressionTest.log") << "earlier\n";
+    port->m_answers.push_back(TAnswer::Cancel);
+    window->RunCommand(184);
+    EXPECT_FALSE(window->IsRegressionRunning());
+    EXPECT_EQ(ReadText("RegressionTest.log"), "earlier\n");
+    EXPECT_FALSE(std::filesystem::exists("RegressionTest.log.BAK"));
+
+    // Stop during a long first problem: the second is never started.
+    Load(std::string("1 #5 NOMIRROR\n//@Answers: Nf3-g5\n{Long}\n"
+                     "r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - - 0 1\n\n"
+                     "2 #1\n//@Answers: Ra1-a8\n{Back rank}\n6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\n"));
+    port->m_answers.push_back(TAnswer::No);
+    QSignalSpy finished(window.get(), &TMainWindow::regressionFinished);
+    window->RunCommand(184);
+    EXPECT_TRUE(window->Action(142)->isEnabled());
+    window->RunCommand(142);
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    EXPECT_EQ(ReadText("RegressionTest.log").find("Back rank"), std::string::npos);
+    EXPECT_FALSE(window->IsBusy());
+}
+
+TEST_F(AdvancedCommands, TemporaryRegisterSavedAskedBeforeOverwriteAndRead) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    const auto folder = dir / "SavedTmpRegisterData";
+    // The file dialog cancelled: nothing is saved or read.
+    port->m_texts.push_back(QStringLiteral("100"));
+    window->RunCommand(193);
+    window->RunCommand(194);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+
+    port->m_texts.push_back(QStringLiteral("100"));
+    window->RunCommand(178);
+    ASSERT_TRUE(std::filesystem::exists(folder));
+    ASSERT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+    const auto saved = std::filesystem::directory_iterator(folder)->path();
+    EXPECT_EQ(saved.extension(), ".tmpReg");
+    const auto written = std::filesystem::last_write_time(saved);
+
+    // The default file exists: Cancel keeps it.
+    port->m_texts.push_back(QStringLiteral("100"));
+    port->m_answers.push_back(TAnswer::Cancel);
+    const size_t shown = port->m_vShown.size();
+    window->RunCommand(178);
+    EXPECT_TRUE(port->WasShown(QStringLiteral("The file already exists. Do you want to overwrite it?")));
+    EXPECT_EQ(std::filesystem::last_write_time(saved), written);
+
+    // The register's own report of the read reaches a box of the window.
+    window->RunCommand(179);
+    EXPECT_TRUE(WaitUntil([&] { return port->m_vShown.size() > shown + 1; }));
+    EXPECT_EQ(window->StatusText(), QString());
+}
+
+TEST_F(AdvancedCommands, PositionIdAndRefusals) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    window->RunCommand(183);
+    const QString id = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(id.startsWith(QStringLiteral(" Id: "))) << id.toStdString();
+    EXPECT_TRUE(id.contains(QStringLiteral("\n Id (as a unique file name): ")));
+    EXPECT_TRUE(id.endsWith(QStringLiteral("\n FEN code: kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1"))) << id.toStdString();
+    EXPECT_TRUE(port->WasShown(id));
+
+    Drag("a1", "a6");
+    window->RunCommand(173);
+    EXPECT_TRUE(port->WasShown(QStringLiteral("This functionality is available only at the starting position of a problem.")));
+
+    // Black to move: the node's test decides the doubtfulness box.
+    window->RunCommand(695);
+    ASSERT_FALSE(port->m_vShown.empty());
+    EXPECT_EQ(port->m_vShown.back().m_sCaption, QStringLiteral("IsMateDoubtful"));
+    EXPECT_TRUE(port->m_vShown.back().m_sText.endsWith(QStringLiteral(" No")));
+
+    // Eight men besides the kings: no type of the precalculated data.
+    Load("38 #3\n{Troitzky}\n8/8/3p4/R1N5/B1p5/k1P5/3p4/2bK4 w - - 0 1\n");
+    LeaveSetup();
+    window->RunCommand(172);
+    EXPECT_TRUE(port->WasShown(
+        QStringLiteral("Only positions with from 3 up to 6 pieces are handled (and positions consistent with SH_SINGLEQUEENMATE)")));
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// The window's searches of a shown position with the real engine: a #3
+// played to mate by the main-variant run, Black's best defence after a
+// user's move, and the engine's answer in a game problem.
+#include "gui/window_fixture.h"
+
+namespace {
+
+class AnalysisWindow : public Window {};
+
+// Waits until the window has shown what a search found.
+bool WaitForIdle(TMainWindow& w) { return WaitUntil([&] { return !w.IsBusy(); }); }
+
+TEST_F(AnalysisWindow, MainVariantRunPlaysAMateInThreeToTheEnd) {
+    // Troitzky: 1.Kc2 and mate in two more moves whatever Black plays.
+    Load("38 #3\n{Troitzky}\n8/8/3p4/R1N5/B1p5/k1P5/3p4/2bK4 w - - 0 1\n");
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    window->ShowMainVariantCommand(false);
+    ASSERT_TRUE(WaitUntil([&] { return window->MainVariantState() == 0 && !window->IsBusy(); }));
+    const TChessboard* shown = window->Session().DisplayedBoard();
+    EXPECT_EQ(shown->m_shPliesLeft, 0) << "the whole line was played";
+    const std::vector<std::string> moves = window->Session().MoveTexts();
+    ASSERT_EQ(moves.size(), 5u);
+    EXPECT_EQ(moves.front(), "Kc2");
+    TChessboard last = *shown;
+    EXPECT_EQ(GetCheckmateKind(last, false), MATE_KIND_CHECKMATE) << "the line ends in mate";
+    EXPECT_TRUE(window->Action(140)->isEnabled() == false) << "no half-move is left to search";
+}
+
+TEST_F(AnalysisWindow, BestDefenceAfterAMoveOnTheBoard) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    Drag("a1", "a6");
+    ASSERT_FALSE(window->Session().DisplayedBoard()->IsWhiteToMove());
+    QSignalSpy shown(window.get(), &TMainWindow::moveShown);
+    window->RunCommand(140);
+    EXPECT_TRUE(window->IsSolving()) << "the window does not wait for the search";
+    ASSERT_TRUE(shown.wait(kDeadlineMs));
+    ASSERT_TRUE(WaitForIdle(*window));
+    // Every black move allows a mate in one: the defence shown says so.
+    EXPECT_TRUE(window->StatusText().startsWith(QStringLiteral("Not found any defence against mate. The best looks: ")))
+        << window->StatusText().toStdString();
+    ASSERT_EQ(window->Session().MoveTexts().size(), 2u);
+    // White's mate from the position reached.
+    window->RunCommand(140);
+    ASSERT_TRUE(shown.wait(kDeadlineMs));
+    ASSERT_TRUE(WaitForIdle(*window));
+    EXPECT_TRUE(window->StatusText().contains(QStringLiteral("x"))) << window->StatusText().toStdString();
+    EXPECT_EQ(window->Session().DisplayedBoard()->m_shPliesLeft, 0);
+}
+
+TEST_F(AnalysisWindow, GameProblemGetsTheEnginesReply) {
+    Load("1 game\n{Game}\nrnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1\n");
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    Drag("e2", "e4");
+    QSignalSpy shown(window.get(), &TMainWindow::moveShown);
+    window->RunCommand(140);
+    ASSERT_TRUE(shown.wait(kDeadlineMs));
+    ASSERT_TRUE(WaitForIdle(*window));
+    ASSERT_EQ(window->Session().MoveTexts().size(), 2u) << "the engine answered with a black move";
+    EXPECT_FALSE(window->Session().DisplayedBoard()->IsWhiteToMove() == false);
+    EXPECT_FALSE(window->StatusText().isEmpty());
+}
+
+}  // namespace

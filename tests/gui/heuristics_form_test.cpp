@@ -1,0 +1,253 @@
+// The heuristics dialog as values: what the form shows for a position, and
+// every rule of the check that writes a selection back, one case each.
+#include "gui/heuristics_form.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
+#include "problems/board_fixture.h"
+#include "problems/chess_problem.h"
+
+namespace {
+
+// Ke8, a black bishop on e5 (on the long diagonal, on the e-file); White
+// Ka2, Nb1, Re1, Rh1.
+const char* const kPosition = "4k3/8/8/4b3/8/8/K7/1N2R2R w - - 0 1";
+
+struct Prompted {
+    TChessProblem problem;
+    TBoardFixture f{kPosition};
+    Prompted() { f.board.m_pProblem = &problem; }
+    ~Prompted() { f.board.m_pProblem = nullptr; }
+    TSearchContext& Context() { return *f.board.m_pSearchContext; }
+};
+
+struct Case {
+    const char* name;
+    std::function<void(THeuristicsForm&)> edit;
+    bool accepted;
+    const char* message;  // a part of the last message, "" for none
+    std::function<void(Prompted&)> check;
+};
+
+void NoCheck(Prompted&) {}
+
+TEST(HeuristicsSelection, EveryRuleOfTheCheck) {
+    const Case cases[] = {
+        {"both ext-edge forms: a warning, the strict form wins",
+         [](auto& f) { f.Check(1030, true), f.Check(1031, true); }, true, "Conflict of heuristics: select only one",
+         [](Prompted& p) {
+             EXPECT_TRUE(p.f.board.m_nHeuristics & SH_KEEPKINGWITHINEXTEDGE);
+             EXPECT_TRUE(p.Context().m_bExtEdgeStrict);
+         }},
+        {"don't let the king move and not out of the edge", [](auto& f) { f.Check(1010, true), f.Check(1020, true); },
+         false, "Conflict of heuristics (\"Don't let black king move\"", NoCheck},
+        {"allow exc without don't let the king move", [](auto& f) { f.Check(1015, true); }, false,
+         "while 'allow exc' is on", NoCheck},
+        {"don't let the king move with the ext edge", [](auto& f) { f.Check(1010, true), f.Check(1030, true); }, true,
+         "",
+         [](Prompted& p) {
+             EXPECT_EQ(p.f.board.m_nHeuristics & (SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE),
+                       uint32_t(SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE));
+             EXPECT_TRUE(p.Context().m_bKeepKingOnEdgeStrict);
+         }},
+        {"corner distance 5 squares", [](auto& f) { f.Check(1041, true), f.SetText(1042, "5"); }, true, "",
+         [](Prompted& p) { EXPECT_EQ(p.Context().m_chNearCornerDistance, 5); }},
+        {"corner distance 2 moves", [](auto& f) { f.Check(1041, true), f.Check(1043, false), f.SetText(1042, "2"); },
+         true, "", [](Prompted& p) { EXPECT_EQ(p.Context().m_chNearCornerDistance, -2); }},
+        {"corner distance 3 moves", [](auto& f) { f.Check(1041, true), f.Check(1043, false), f.SetText(1042, "3"); },
+         false, "Invalid maximum distance from corner", NoCheck},
+        {"corner distance 0", [](auto& f) { f.Check(1041, true), f.SetText(1042, "0"); }, false,
+         "Invalid maximum distance", NoCheck},
+        {"corner distance -1", [](auto& f) { f.Check(1041, true), f.SetText(1042, "-1"); }, false,
+         "Invalid maximum distance", NoCheck},
+        {"corner distance empty", [](auto& f) { f.Check(1041, true), f.SetText(1042, ""); }, false,
+         "Invalid maximum distance", NoCheck},
+        {"captured figures 3", [](auto& f) { f.SetText(1420, "3"), f.Check(1416, true); }, true, "",
+         [](Prompted& p) {
+             EXPECT_EQ(p.Context().m_byEdgeRelaxCaptures, 3);
+             EXPECT_TRUE(p.Context().m_bEdgeRelaxCountPawns);
+         }},
+        {"captured figures empty", [](auto& f) { f.SetText(1420, ""); }, false, "Invalid number of figures to capture",
+         NoCheck},
+        {"captured figures x", [](auto& f) { f.SetText(1420, "x"); }, false, "Invalid number of figures", NoCheck},
+        {"captured figures 300 do not fit a byte", [](auto& f) { f.SetText(1420, "300"); }, false,
+         "Invalid number of figures", NoCheck},
+        {"defer without a trigger", [](auto& f) { f.SetText(1440, "2"); }, false,
+         "Defer check is meaningful only when", NoCheck},
+        {"defer on an advanced pawn", [](auto& f) { f.SetText(1440, "2"), f.Check(1407, true); }, true, "",
+         [](Prompted& p) { EXPECT_EQ(p.Context().m_shEdgeRelaxDeferMoves, 2); }},
+        {"defer field not a number", [](auto& f) { f.SetText(1440, "two"); }, false, "Invalid number of moves to defer",
+         NoCheck},
+        {"both options of don't lose figures", [](auto& f) { f.Check(1082, true), f.Check(1084, true); }, false,
+         "Only one of additional options", NoCheck},
+        {"a sub-option alone turns don't lose figures on", [](auto& f) { f.Check(1084, true); }, true, "",
+         [](Prompted& p) {
+             EXPECT_TRUE(p.f.board.m_nHeuristics & SH_DONTLOSEANYFIGURES);
+             EXPECT_EQ(p.Context().m_byDontLoseAnyFiguresMode, 2);
+         }},
+        {"a square field that is no square", [](auto& f) { f.SetText(1091, "Z9"); }, false,
+         "Invalid piece (Black figure not let leave main diagonal)", NoCheck},
+        {"the black bishop on the long diagonal", [](auto& f) { f.Check(1090, true), f.SetText(1091, " Be5 "); }, true,
+         "", [](Prompted& p) { EXPECT_EQ(p.Context().m_byMainDiagonalSquare, SquareOf(4, 4)); }},
+        {"an empty square of the long diagonal", [](auto& f) { f.SetText(1091, "D4"); }, false,
+         "Improper field (Black figure not let leave main diagonal)", NoCheck},
+        {"unblock without its first square", [](auto& f) { f.Check(1120, true); }, false,
+         "Invalid piece (Figure not let unblock #1)", NoCheck},
+        {"unblock squares 1 and 3",
+         [](auto& f) { f.Check(1120, true), f.SetText(1131, "E5"), f.SetText(1133, "e8"); }, true, "",
+         [](Prompted& p) {
+             EXPECT_EQ(p.Context().m_byDLFUCount, 2);
+             EXPECT_EQ(p.Context().m_aDLFUSquares[0], SquareOf(4, 4));
+             EXPECT_EQ(p.Context().m_aDLFUSquares[1], SquareOf(4, 7));
+             EXPECT_EQ(p.f.board.m_aDLFUBoardSquares[1], SquareOf(4, 7));
+             EXPECT_EQ(p.f.board.m_aDLFUBoardSquares[2], 0xFF);
+         }},
+        {"unblock on an empty square", [](auto& f) { f.Check(1120, true), f.SetText(1131, "D4"); }, false,
+         "Improper field: Figure not let unblock #1", NoCheck},
+        {"a knight as key white figure", [](auto& f) { f.Check(1190, true), f.SetText(1200, "B1"); }, false,
+         "Invalid key white figure", NoCheck},
+        {"a rook without a line to the king", [](auto& f) { f.Check(1190, true), f.SetText(1200, "H1"); }, false,
+         "Invalid key white figure (pinned piece not found)", NoCheck},
+        {"the rook on the king's file behind the bishop", [](auto& f) { f.Check(1190, true), f.SetText(1200, "E1"); },
+         true, "",
+         [](Prompted& p) {
+             EXPECT_EQ(p.Context().m_byKeyPinnedSquare, SquareOf(4, 4));
+             EXPECT_TRUE(p.Context().m_bKeyWhiteFigureIsRook);
+         }},
+        {"key line c", [](auto& f) { f.Check(1300, true), f.SetText(1310, "c"); }, true, "",
+         [](Prompted& p) { EXPECT_EQ(p.problem.m_byKeyLineFile, 2); }},
+        {"key line C3", [](auto& f) { f.Check(1300, true), f.SetText(1310, "C3"); }, false, "Invalid field Key line",
+         NoCheck},
+        {"key diagonal a1-h8", [](auto& f) { f.Check(1320, true), f.SetText(1330, "A1"), f.SetText(1340, "H8"); }, true,
+         "", [](Prompted& p) { EXPECT_EQ(p.problem.m_aKeyDiagonalSquares, int16_t(0 | 63 << 8)); }},
+        {"key diagonal a1-b3", [](auto& f) { f.Check(1320, true), f.SetText(1330, "A1"), f.SetText(1340, "B3"); },
+         false, "Invalid field Key diagonal", NoCheck},
+        {"sea snake with a bad move", [](auto& f) {
+             f.Check(1360, true), f.SetText(1362, "c3"), f.SetText(1375, "d4"), f.SetText(1376, "d5"),
+                 f.SetText(1377, "Re1-e9");
+         }, false, "Sea snake: Only after", NoCheck},
+        {"sea snake together with forced mate", [](auto& f) {
+             f.Check(1360, true), f.SetText(1362, "c3"), f.SetText(1375, "d4"), f.SetText(1376, "d5"),
+                 f.Check(1600, true), f.SetText(1631, "0");
+         }, false, "FindForcedMate cannot be used together with SeaSnake.", NoCheck},
+        {"a bad move for the zugzwang", [](auto& f) { f.Check(1370, true), f.SetText(1371, "Rh1-a8"); }, false,
+         "Invalid move for SH_ZUGZWANG", [](Prompted& p) { EXPECT_TRUE(p.problem.m_mapZugzwangIndications.empty()); }},
+        {"a zugzwang after Rh1-h2", [](auto& f) { f.Check(1370, true), f.SetText(1371, "Rh1-h2"); }, true, "",
+         [](Prompted& p) { EXPECT_EQ(p.problem.m_mapZugzwangIndications.size(), 1u); }},
+        {"relaxation count not digits", [](auto& f) { f.Check(1600, true), f.SetText(1631, "2x"); }, false,
+         "Invalid value in field with number of heuristics relaxations", NoCheck},
+        {"relaxation count 2 at #2+", [](auto& f) {
+             f.Check(1600, true), f.Check(1605, true), f.SetText(1631, "2"), f.Check(1608, true);
+         }, true, "",
+         [](Prompted& p) {
+             EXPECT_EQ(p.Context().m_chFFMLevel, 6);
+             EXPECT_EQ(p.Context().m_chFFMLevelLimit, 2);
+         }},
+        {"relaxation count 4 at #2+", [](auto& f) { f.Check(1600, true), f.Check(1605, true), f.SetText(1631, "4"); },
+         false, "Number of heuristics relaxations for FFM is too large (max = 3 => #5)", NoCheck},
+        {"relaxation count while relaxation is off", [](auto& f) { f.Check(1600, true), f.SetText(1631, "1"); }, true,
+         "Note: relaxation of heuristics is off, so setting for FFM (1 time(s)) will be ignored", NoCheck},
+        {"quicker-mate depth 7", [](auto& f) { f.SetText(1626, " 7 "); }, true, "",
+         [](Prompted& p) { EXPECT_EQ(p.problem.m_shLookForQuickerMateDepth, 13); }},
+        {"quicker-mate depth 17", [](auto& f) { f.SetText(1626, "17"); }, false,
+         "Value of depth for quicker mate is out of range.", NoCheck},
+        {"quicker-mate depth 0", [](auto& f) { f.SetText(1626, "0"); }, false, "out of range", NoCheck},
+        {"quicker-mate depth empty", [](auto& f) { f.SetText(1626, ""); }, true, "",
+         [](Prompted& p) { EXPECT_EQ(p.problem.m_shLookForQuickerMateDepth, -1); }},
+        {"every box cleared", [](auto&) {}, true, "",
+         [](Prompted& p) {
+             EXPECT_EQ(p.f.board.m_nHeuristics, 0u);
+             EXPECT_EQ(p.f.board.m_byPass, 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prompted p;
+        p.problem.m_shLookForQuickerMateDepth = 5;
+        THeuristicsForm form = FillHeuristicsForm(p.f.board);
+        form.SetText(1626, "");
+        c.edit(form);
+        std::vector<std::string> messages;
+        EXPECT_EQ(ValidateHeuristicsSelection(form, p.f.board, messages, 1), c.accepted);
+        if (*c.message) {
+            const bool told = std::any_of(messages.begin(), messages.end(),
+                                          [&](const std::string& m) { return m.find(c.message) != std::string::npos; });
+            EXPECT_TRUE(told) << (messages.empty() ? std::string("no message") : messages.back());
+        } else {
+            EXPECT_TRUE(messages.empty()) << messages.front();
+        }
+        c.check(p);
+    }
+}
+
+TEST(HeuristicsSelection, ARefusalPutsEverySettingBack) {
+    Prompted p;
+    p.f.board.m_nHeuristics = SH_AREKINGSNEAR;
+    THeuristicsForm form = FillHeuristicsForm(p.f.board);
+    form.Check(1300, true);
+    form.SetText(1310, "c");
+    form.Check(1600, true);
+    form.SetText(1631, "9");  // refused in a late step
+    std::vector<std::string> messages;
+    EXPECT_FALSE(ValidateHeuristicsSelection(form, p.f.board, messages, 1));
+    EXPECT_EQ(p.problem.m_byKeyLineFile, 0xFF) << "the key line of an earlier step is not left applied";
+    EXPECT_EQ(p.f.board.m_nHeuristics, uint32_t(SH_AREKINGSNEAR));
+}
+
+TEST(HeuristicsForm, ShowsThePositionsSettings) {
+    Prompted p;
+    p.f.board.m_nHeuristics = SH_KEEPKINGONTHEEDGE | SH_KEEPKINGNEARCORNER;
+    p.Context().m_bKeepKingOnEdgeStrict = true;
+    p.Context().m_chNearCornerDistance = -2;
+    p.problem.m_shLookForQuickerMateDepth = 13;
+    THeuristicsForm form = FillHeuristicsForm(p.f.board);
+    EXPECT_TRUE(form.Checked(1010));
+    EXPECT_FALSE(form.Checked(1020));
+    EXPECT_EQ(form.Text(1042), "2");
+    EXPECT_FALSE(form.Checked(1043));
+    EXPECT_FALSE(form.Checked(1044));
+    EXPECT_EQ(form.Text(1626), "7");
+    p.Context().m_bKeepKingOnEdgeStrict = false;
+    p.problem.m_shLookForQuickerMateDepth = -1;
+    form = FillHeuristicsForm(p.f.board);
+    EXPECT_FALSE(form.Checked(1010));
+    EXPECT_TRUE(form.Checked(1020));
+    EXPECT_EQ(form.Text(1626), "");
+    EXPECT_EQ(form.Text(222), "> Quick Mode implicit heuristics ON (see Options)");
+}
+
+TEST(HeuristicsForm, RelaxationPathAndItsEmptyMask) {
+    Prompted p;
+    std::vector<std::string> messages;
+    EXPECT_EQ(HeuristicsRelaxationPath(p.f.board, messages, 1), "");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "No heuristics selected.");
+    p.f.board.m_nHeuristics = SH_AREKINGSNEAR;
+    const std::string path = HeuristicsRelaxationPath(p.f.board, messages, 1);
+    EXPECT_EQ(path.rfind("Pass 1: ", 0), 0u) << path;
+    EXPECT_EQ(p.f.board.m_nHeuristics, uint32_t(SH_AREKINGSNEAR)) << "the dry run leaves the settings as they were";
+}
+
+TEST(HeuristicsSnapshot, AppliesOnlyToTheSamePosition) {
+    Prompted p;
+    p.f.board.m_nHeuristics = SH_AREKINGSNEAR;
+    p.problem.m_byKeyLineFile = 3;
+    THeuristicsSnapshot s;
+    s.Capture(p.f.board);
+    p.f.board.m_nHeuristics = 0;
+    p.problem.m_byKeyLineFile = 0xFF;
+    TBoardFixture other("4k3/8/8/8/8/8/8/4K2R w - - 0 1");
+    other.board.m_pProblem = &p.problem;
+    EXPECT_FALSE(s.ApplyTo(other.board));
+    other.board.m_pProblem = nullptr;
+    EXPECT_TRUE(s.ApplyTo(p.f.board));
+    EXPECT_EQ(p.f.board.m_nHeuristics, uint32_t(SH_AREKINGSNEAR));
+    EXPECT_EQ(p.problem.m_byKeyLineFile, 3);
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+// The window's searches of a shown position without the window: the depth
+// set, the grouped solution texts, the mate search from a position (by the
+// engine and from the global register), Black's best defence with its
+// texts and stops, and the engine's move in a game problem.
+#include "gui/window_searches.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/search_context.h"
+#include "platform/temp_folder.h"
+#include "problems/problem_file.h"
+#include "problems/solving_driver.h"
+#include "gui/oracle_register.h"
+#include "problems/board_fixture.h"
+#include "problems/chess_problem.h"
+#include "problems/program_options.h"
+
+namespace {
+
+std::string Depths(const std::set<uint16_t>& s) {
+    std::string out;
+    for (uint16_t d : s) out += (out.empty() ? "" : " ") + std::to_string(d);
+    return out;
+}
+
+TEST(DepthSet, DepthsByHalfMovesLeftSnapshotAndFlags) {
+    struct Row {
+        uint16_t q;
+        int16_t stored;
+        bool snapshot;
+        uint16_t boardFlags;
+        uint32_t heuristics;
+        const char* expected;
+    } rows[] = {
+        {1, -1, false, 0, 0, "1"},
+        {3, -1, false, 0, 0, "1 3"},
+        {5, -1, false, 0, 0, "1 3 5"},
+        {7, 5, false, 0, 0, "1 3 5 7"},
+        {9, -1, false, 0, 0, "1 3 5 9"},
+        {11, -1, false, 0, 0, "1 3 5 7 11"},
+        {13, 3, false, 0, 0, "1 3 5 7 9 13"},
+        {15, -1, false, 0, 0, "1 3 5 7 9 11 15"},
+        {17, -1, false, 0, 0, "1 3 5 7 9 11 13 17"},
+        {17, 15, true, 0, 0, "1 3 5 7 9 11 15 17"},   // a snapshot with a known mate: no 13
+        {17, 15, false, 0, 0, "1 3 5 7 9 11 13 15 17"},
+        {17, -1, false, 0x4, 0, "1 3 5 7 9 11 17"},   // a constructed position
+        {17, -1, false, 0, 0x10, "1 3 5 7 9 11 17"},  // the zugzwang triangles
+        {21, 25, false, 0, 0, "1 3 5 7 9 11 13 21"},  // a stored mate longer than Q is no depth
+    };
+    TChessboard board(false);
+    for (const Row& r : rows) {
+        board.m_shPliesLeft = r.q;
+        board.m_shBoardFlags = r.boardFlags;
+        board.m_nHeuristics = r.heuristics;
+        EXPECT_EQ(Depths(BuildDepthSet(board, r.stored, r.snapshot)), r.expected) << r.q << " " << r.stored;
+    }
+}
+
+TEST(DepthSet, TheQueenAndRookPatternKeepsThirteenOut) {
+    TBoardFixture f("6k1/8/8/8/8/2Q5/8/K1r5 w");
+    f.board.m_shPliesLeft = 17;
+    f.board.m_shBoardFlags = 0;
+    f.board.m_nHeuristics = 0;
+    TSearchContext& ctx = *f.board.m_pSearchContext;
+    TZugzwangTrianglePattern& pattern = ctx.m_ZugzwangTriangle;
+    pattern.m_aZugzwangTriangle[0] = SquareOf(2, 2);     // c3
+    pattern.m_aZugzwangRookSquares[0] = SquareOf(2, 0);  // c1
+    std::copy(f.board.m_aBoard, f.board.m_aBoard + 64, pattern.m_aZugzwangBoard);
+    EXPECT_EQ(Depths(BuildDepthSet(f.board, -1, false)), "1 3 5 7 9 11 13 17") << "a pattern not set counts for nothing";
+    ctx.m_bZugzwangTrianglePatternSet = true;
+    EXPECT_EQ(Depths(BuildDepthSet(f.board, -1, false)), "1 3 5 7 9 11 17");
+    pattern.m_aZugzwangBoard[63] = WHITE_QUEEN;  // the stored position differs
+    EXPECT_EQ(Depths(BuildDepthSet(f.board, -1, false)), "1 3 5 7 9 11 13 17");
+}
+
+TEST(DepthSet, GroupedSolutionTexts) {
+    EXPECT_EQ(StripMoveSuffix("Qh5-f7x model mate"), "Qh5-f7");
+    EXPECT_EQ(StripMoveSuffix("Rd1-d8+"), "Rd1-d8");
+    EXPECT_EQ(StripMoveSuffix("Kc6-c7="), "Kc6-c7");
+    TSolutionTextMap texts{{3, {"Ra1-a6", "Rh1-h6"}}, {5, {"Kb1-c2"}}};
+    EXPECT_EQ(BuildGroupedSolutionText(texts, false), "Ra1-a6, Rh1-h6 (#2)  | Kb1-c2");
+    EXPECT_EQ(BuildGroupedSolutionText(texts, true), "Ra1-a6, Rh1-h6 | Kb1-c2");
+    RemoveSolutionText(texts, "Rh1-h6+", 3);
+    EXPECT_EQ(BuildGroupedSolutionText(texts, false), "Ra1-a6 (#2)  | Kb1-c2");
+    // A key found first at 9 half-moves and later at 5 is listed once, at 5.
+    TDepthMap depths;
+    depths[MoveOf("a1", "a6")] = 9;
+    depths[MoveOf("h1", "h6")] = 3;
+    depths[MoveOf("a1", "a6")] = 5;
+    TMoveList list;
+    RebuildSolutionList(list, depths);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_TRUE(TMove::IsSameMove(list.m_vMoves[0], MoveOf("h1", "h6")));
+}
+
+// A problem whose shown position is a fixture board.
+struct ShownPosition {
+    TChessProblem problem;
+    TBoardFixture f;
+    ShownPosition(const char* fen, uint16_t plies, uint16_t stipulation) : f(fen) {
+        f.board.m_shPliesLeft = f.board.m_shPliesTotal = plies;
+        f.board.m_pProblem = &problem;
+        problem.m_shPlies = stipulation;
+        problem.m_shSearchPlies = stipulation;
+    }
+    ~ShownPosition() { f.board.m_pProblem = nullptr; }
+};
+
+TEST(CurrentPositionSearch, FindsTheKeyOfAMateInTwo) {
+    ShownPosition s("kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", 3, 3);
+    const TRunOutcome out = RunCurrentPositionSearch(s.problem, s.f.board, 1);
+    ASSERT_EQ(out.m_vMoves.size(), 1u);
+    EXPECT_TRUE(TMove::IsSameMove(out.m_vMoves[0], MoveOf("a1", "a6")));
+    EXPECT_EQ(out.m_sStatus.rfind("Ra1-a6 (", 0), 0u) << out.m_sStatus;
+    EXPECT_NE(out.m_sStatus.find(" sec.)"), std::string::npos);
+    EXPECT_TRUE(out.m_bPlay);
+    EXPECT_EQ(s.f.board.m_shPliesLeft, 3) << "the position goes back to its place in the line";
+}
+
+TEST(CurrentPositionSearch, NoSolutionGivesTheBox) {
+    ShownPosition s("2k5/8/1K6/8/8/8/8/7R w - - 0 1", 1, 3);
+    const TRunOutcome out = RunCurrentPositionSearch(s.problem, s.f.board, 1);
+    EXPECT_TRUE(out.m_vMoves.empty());
+    EXPECT_EQ(out.m_sBox, "No solution found");
+    EXPECT_FALSE(out.m_bPlay);
+}
+
+TEST(CurrentPositionSearch, ReadFromTheGlobalRegister) {
+    OracleRegister registers;
+    ShownPosition s("k7/8/1K6/8/8/8/8/7R w - - 0 1", 3, 3);
+    const TRunOutcome out = RunCurrentPositionSearch(s.problem, s.f.board, 1);
+    ASSERT_FALSE(out.m_vMoves.empty());
+    EXPECT_TRUE(TMove::IsSameMove(out.m_vMoves[0], MoveOf("h1", "h8"))) << "the shortest mate first";
+    EXPECT_EQ(out.m_sStatus.rfind("Rh1-h8x", 0), 0u) << out.m_sStatus;
+    EXPECT_NE(out.m_sStatus.find(" | "), std::string::npos) << "the mates in two follow as a group";
+    EXPECT_NE(out.m_sStatus.find(" (from register)"), std::string::npos) << out.m_sStatus;
+    EXPECT_EQ(registers.m_nUses, 0);
+}
+
+// Black: Kh8, h7, b5; White: Kf7, h5, Ra1. b5-b4 allows Ra8 mate, h7-h6
+// refutes the mate in one.
+const char* const kRefutable = "7k/5K1p/8/1p5P/8/8/8/R7 b - - 0 1";
+
+TEST(BestDefence, TheOnlyReplyTexts) {
+    ShownPosition only("7k/5K2/8/8/8/8/8/6R1 b - - 0 1", 4, 5);
+    TRunOutcome out = RunBlackDefence(only.problem, only.f.board, true, false, 1, {});
+    EXPECT_EQ(out.m_sStatus, "The only reply: Kh8-h7");
+    ASSERT_EQ(out.m_vMoves.size(), 1u);
+    EXPECT_TRUE(out.m_bPlay);
+
+    ShownPosition shortMate(kRefutable, 2, 3);
+    out = RunBlackDefence(shortMate.problem, shortMate.f.board, true, false, 1, {});
+    EXPECT_EQ(out.m_sStatus, "The only reply that prevents short mate: h7-h6");
+}
+
+TEST(BestDefence, ARefutationFound) {
+    ShownPosition s(kRefutable, 2, 3);
+    const TRunOutcome out = RunBlackDefence(s.problem, s.f.board, false, false, 1, {});
+    EXPECT_EQ(out.m_sStatus, "Mate in the requested stipulation was refuted with: h7-h6");
+    ASSERT_EQ(out.m_vMoves.size(), 1u);
+    EXPECT_TRUE(TMove::IsSameMove(out.m_vMoves[0], MoveOf("h7", "h6")));
+    EXPECT_FALSE(s.problem.m_bRefutationsMode) << "put back at the end";
+}
+
+TChessProblem* g_pStopAfterRefutation = nullptr;
+void StopAfterRefutation(uint32_t, const char*, uint32_t, const std::wstring&) { g_pStopAfterRefutation->StopAllThreads(); }
+
+TEST(BestDefence, StoppedWithAndWithoutRefutations) {
+    ShownPosition before(kRefutable, 2, 3);
+    before.problem.StopAllThreads();
+    TRunOutcome out = RunBlackDefence(before.problem, before.f.board, false, false, 1, {});
+    EXPECT_EQ(out.m_sStatus, "Analysis stopped by user");
+    EXPECT_TRUE(out.m_vMoves.empty());
+    EXPECT_FALSE(out.m_bPlay);
+
+    ShownPosition after(kRefutable, 2, 3);
+    g_pStopAfterRefutation = &after.problem;
+    after.problem.m_pfnRefutationFound = &StopAfterRefutation;
+    out = RunBlackDefence(after.problem, after.f.board, false, false, 1, {});
+    EXPECT_EQ(out.m_sStatus, "Mate in the requested stipulation was refuted with: h7-h6 (stopped by user)");
+    EXPECT_TRUE(out.m_bPlay);
+}
+
+TEST(BestDefence, NoHalfMoveLeftEndsQuietly) {
+    ShownPosition s(kRefutable, 0, 3);
+    const TRunOutcome out = RunBlackDefence(s.problem, s.f.board, true, false, 1, {});
+    EXPECT_TRUE(out.m_sStatus.empty());
+    EXPECT_TRUE(out.m_sBox.empty());
+    EXPECT_FALSE(out.m_bPlay);
+}
+
+TEST(GameMove, TheEngineAnswers) {
+    TBoardFixture f("3r2k1/8/8/8/8/8/8/3Q2K1 w - - 0 1");
+    f.board.m_shPliesLeft = f.board.m_shPliesTotal = 255;
+    const TRunOutcome out = RunGameMove(f.board);
+    ASSERT_TRUE(out.m_bPlay);
+    EXPECT_EQ(out.m_sStatus, "Qd1:d8");
+}
+
+// ------------------------------------------------------------ the regression's main-variant check
+
+// After 1.Bg1-h2 Black has a5-a4 only (f3, h7 and the king are blocked), and
+// 2.Bh2-e5 is White's only mate.
+const char* const kForcedLine = "7k/5K1p/7P/p7/8/5p2/5P2/6B1 w - - 0 1";
+
+TEST(MainVariantCheck, TheFirstDifferenceIsLogged) {
+    struct Row {
+        const char* options;
+        const char* variant;
+        const char* log;
+    } rows[] = {
+        {"GUICHECK GUICHECKMOVES 2", "Bg1-h2 a5-a4 Bh2-e5", ""},
+        {"GUICHECK GUICHECKMOVES 2", "Bg1-h2 h7-h5 Bh2-d6",
+         "Failed: Error in best defence:\n\nexpected h7-h5\nfound a5-a4\n"},
+        {"GUICHECK GUICHECKMOVES 2", "Bg1-h2 a5-a4 Bh2-d6", "Failed: Error in auxMate:\n\nexpected Bh2-d6\nfound Bh2-e5\n"},
+        {"GUICHECKBESTDEFENCE GUICHECKMOVES 2", "Bg1-h2 a5-a4 Bh2-d6", ""},  // White's moves are not checked
+        {"GUICHECK GUICHECKMOVES 1", "Bg1-h2 a5-a4 Bh2-d6", ""},             // one move: Black's reply only
+        {"GUICHECKMOVES 2", "Bg1-h2 h7-h5 Bh2-d6", ""},                      // no check asked
+    };
+    platform_test::TempFolder dir;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    for (const Row& r : rows) {
+        std::filesystem::remove("RegressionTest.log");
+        TProblemCollection c;
+        const std::string text = std::string("UTF-8\n1 #2 ") + r.options + "\n//!VARIANTS\n//!{Main variant}" + r.variant +
+                                 "\n//!ENDVARIANTS\n{Forced}\n" + kForcedLine + "\n";
+        for (const auto& e : ReadProblemFileText(text, c)) ADD_FAILURE() << e.Text();
+        TChessProblem& p = c.m_mapProblems.at(1);
+        CheckMainVariantInRegression(p, 0, {MoveOf("g1", "h2")}, 1, [] { return true; });
+        std::ifstream in("RegressionTest.log");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), r.log) << r.options << " / " << r.variant;
+    }
+    std::filesystem::current_path(previous);
+}
+
+}  // namespace
