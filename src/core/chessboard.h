@@ -348,6 +348,14 @@ public:
     uint8_t ListBlackPiecesMovingToSquare(uint8_t file, uint8_t rank, uint8_t* pairs) const;
     uint8_t ListWhiteBlockersOfSquare(uint8_t file, uint8_t rank, uint8_t* pairs) const;
     uint8_t ListBlackBlockersOfSquare(uint8_t file, uint8_t rank, uint8_t* pairs) const;
+    // The same scan without the pin test (the caller tests pins and
+    // promotions itself).
+    uint8_t ListWhitePiecesAbleToBlockOnSquare(uint8_t file, uint8_t rank, uint8_t* pairs) const;
+    uint8_t ListBlackPiecesAbleToBlockOnSquare(uint8_t file, uint8_t rank, uint8_t* pairs) const;
+    // The first white knight, then line piece, attacking the square (tracked:
+    // queen, rooks, bishops; else diagonals before lines); pawns, king and
+    // pins play no part. Writes (file, rank) into pair.
+    bool FindWhiteFigureAttackingSquare(uint8_t file, uint8_t rank, uint8_t* pair) const;
 
     // --- en-passant exposure ---
     // Would the en-passant capture bare the own king (both pawns
@@ -470,6 +478,8 @@ public:
     uint8_t ListBlackAttackersOfSquareWithXRay(uint8_t file, uint8_t rank, uint8_t* out) const;
     bool FindBlackPieceReachingSquareIgnoringSquare(uint8_t file, uint8_t rank, uint8_t* out, uint8_t ignored);
     bool CanBlackKnightReachSquare(uint8_t file, uint8_t rank) const;
+    // A white knight a jump away that no pin holds (the square not read).
+    bool CanWhiteKnightReachSquare(uint8_t file, uint8_t rank) const;
     bool CanBlackBishopReachSquare(uint8_t file, uint8_t rank) const;
     bool CanBlackRookReachSquare(uint8_t file, uint8_t rank) const;
     bool CanBlackQueenReachSquare(uint8_t file, uint8_t rank) const;
@@ -757,8 +767,11 @@ public:
     uint8_t CollectSoleGuardsOfBlackKingSquares(TSmallSquareList& guards, const TMove& move);
     bool HasSelfBlockedWhiteAttacker(uint8_t file, uint8_t rank);
     uint8_t FindUnlistedWhitePawnGuard(uint8_t file, uint8_t rank, const TSmallSquareList& list) const;
-    // Every target of the white figure is held by a white man other than the king.
+    // Every target of the white figure is held by a white man other than the
+    // king (edge squares the black king would take it on excused); walled
+    // in: the white king counts as a blocking man as well.
     bool IsWhitePieceSelfBlocked(uint8_t square);
+    bool IsWhitePieceWalledIn(uint8_t square);
 
     // --- static exchange and capture tests (core/static_exchange.cpp, TCaptureExchange) ---
     bool HasListedPieceCheaperThan(uint8_t count, const uint8_t* list, uint8_t limit) const;
@@ -1250,9 +1263,114 @@ public:
     uint8_t FindKingPathTowards(uint8_t startFile, uint8_t startRank, uint8_t targetFile, uint8_t targetRank,
                                 const uint8_t* squareMap, uint8_t* path, int8_t depth, int8_t best,
                                 const TRouteStepMap* steps);
+
+    // ================================================================
+    // Reach, safety and mobility predicates: moves onto a square, pawn
+    // paths, the SH_DONTLETFIGUREUNBLOCK list's additions and unblock test,
+    // safe checks, guards, blocked pieces and the mobility counts of both
+    // sides. They leave the record as they found it (a piece lifted for a
+    // test is put back) and play trial moves and passes on the ply slots
+    // below it; with White to move a black-side count lets White pass first,
+    // and the other way round. Nothing here allocates.
+
+    // --- moves onto a square (core/moves_to_square.cpp) ---
+    // Black's moves ending on the square, pins and the king's safety not
+    // looked at (in check: only interpositions, captures of the checker or
+    // the king's step). White's legal moves ending on an empty square or a
+    // black piece, castling never.
+    uint8_t GenerateBlackMovesToSquare(uint8_t square, TMove* out) const;
+    uint8_t GenerateWhiteMovesToSquare(uint8_t square, TMove* out);
+    // Pin-legal captures on the square (in check only of the checker); a
+    // pawn reaching the last rank takes as a knight. The recapture lists.
+    uint8_t ListBlackCapturesOfSquare(uint8_t square, TMove* out) const {
+        return GenerateBlackRecapturesOnSquare(square, out);
+    }
+    uint8_t ListWhiteCapturesOfSquare(uint8_t square, TMove* out) const {
+        return GenerateWhiteRecapturesOnSquare(square, out);
+    }
+
+    // --- reach lists (core/reach_lists.cpp, core/material_offer.cpp) ---
+    // White pieces but pawns that capture on a square next to the black king,
+    // appended to the list without repeats; the list's count.
+    uint8_t ListWhiteFiguresReachingBlackKingZone(TSmallSquareList& list) const;
+    // A black pawn on `pawn` could walk down to (file, rank): pushes through
+    // empty squares and black pawns, captures of white pieces, at least one
+    // step. The static form reads any 64 squares (an indicated position).
+    bool CanBlackPawnReachSquare(uint8_t file, uint8_t rank, uint8_t pawn) const;
+    static bool CanBlackPawnReachSquareOn(const uint8_t* squares, uint8_t file, uint8_t rank, uint8_t pawn);
+    // The first black figure after the square (255: from a1 on); 255 none.
+    uint8_t FindNextBlackFigureSquare(uint8_t after) const;
+
+    // --- the SH_DONTLETFIGUREUNBLOCK list: additions and unblocking
+    // (core/blocked_figure_list.cpp) ---
+    // Opens the list when needed and appends the square with its origin at
+    // the line root: the index, or 255 when refused (already listed, full,
+    // or a pawn's square while pawn squares are not allowed). The second
+    // recomputes m_nHeurParams after a success.
+    uint8_t AddDontLetFigureUnblockSquare(uint8_t square);
+    uint8_t AddDontLetFigureUnblockSquareUpdatingParams(uint8_t square);
+    // A black move from -> to: 2 frees a listed figure, 1 only clears the
+    // square beside one, 0 frees none.
+    uint8_t DoesMoveUnblockListedFigure(uint8_t from, uint8_t to) const;
+    // Takes the listed black knight farthest from the black king out of the
+    // list (alias DropFarthestListedBlackKnight); the context's own list
+    // takes its origins and this record's copy along.
+    void RemoveFarthestKnightFromSquareList(uint8_t* list, uint8_t& count);
+    // A marked square other than `square` holds a piece worth at least as
+    // much that steps onto it (alias TouchesBlockedFigureOfNoLowerValue).
+    bool HasMarkedNeighbourOfEqualValue(uint8_t square, const uint8_t* mask) const;
+    // Every jump of the black knight is barred or untenable (alias
+    // IsBlackKnightStuck).
+    bool HasBlackKnightNoTenableJump(uint8_t file, uint8_t rank) const;
+
+    // --- safe white checks (core/safe_white_checks.cpp) ---
+    // A white check Black cannot answer by taking the checker and that
+    // repeats no position of the line; of all pieces or of one. With Black
+    // to move, after a black pass and without the repetition test; Black in
+    // check cannot pass: false.
+    bool HasSafeNonRepeatingWhiteCheck();
+    bool HasSafeNonRepeatingCheckOfWhitePiece(uint8_t square);
+    // The safe checks of the position (written to moves) and of one piece
+    // (counted); with Black to move after a black pass, 0 in check.
+    uint8_t ListSafeWhiteChecks(TMove* moves);
+    uint8_t CountSafeChecksOfWhitePiece(uint8_t square);
+    // Legal checks whose checker Black cannot take, counted without playing
+    // them (a king step only when it uncovers the check).
+    uint8_t CountWhiteChecksWithUncapturableChecker();
+    bool HasUncapturableCheckOfWhitePiece(uint8_t square);
+    uint8_t ListWhiteFiguresWithUncapturableCheck(TSmallSquareList& list);
+
+    // --- black guards of a square (core/black_guards.cpp) ---
+    // The black piece on `from` can make one move after which `target` is
+    // covered by Black: by the moved piece, or through a line it opens.
+    bool CanBlackPieceMoveToGuardSquare(uint8_t from, uint8_t target);
+    // Some black piece other than the one on the square can do so; the
+    // moves of all of them (the piece on `excluded` left out too).
+    bool HasOtherBlackPieceToGuardSquare(uint8_t file, uint8_t rank);
+    uint8_t CollectOtherBlackMovesToGuardSquare(uint8_t file, uint8_t rank, TMove* moves, uint8_t excluded);
+
+    // --- blocked black pieces (core/blocked_black_pieces.cpp) ---
+    // Read from the squares alone: every step square of the black piece
+    // holds a black man (a rook or queen beside it looked through once; the
+    // king always counts as blocked); the same without looking through;
+    // a knight whose jump squares hold black men other than the king.
+    bool IsBlackPieceOnSquareBlocked(int8_t file, int8_t rank) const;
+    bool IsBlackPieceOnSquareBlockedByNeighbours(int8_t file, int8_t rank) const;
+    bool IsBlackKnightOnSquareWalledIn(int8_t file, int8_t rank) const;
+    // The marked black pawns on or next to the listed squares whose file runs
+    // down (through black pawns) to an empty square or the white king,
+    // appended; true when the list is not empty afterwards.
+    bool CollectMarkedBlackPawnColumns(uint8_t count, const uint8_t* squares, const uint8_t* mask,
+                                       TSmallSquareList& list) const;
 };
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");
+
+// Writes the move's from and to squares into out[0], out[1]; returns out.
+uint8_t* CopyMoveFromTo(uint8_t* out, const TMove& move);
+// The first listed square nearest to `square` in king steps (the list is
+// not empty; alias FindNearestSquareInList).
+uint8_t FindListedSquareNearestTo(const TSquareList& list, uint8_t square);
 
 // The legality test of an en-passant capture that the reply ordering and
 // the candidate expansion use: every such capture counts.

@@ -251,3 +251,8 @@ uint8_t TChessboard::ListWhitePiecesReachingBlackKingZone(TSmallSquareList* out)
 uint8_t TChessboard::CountWhiteFiguresReachingBlackKingZone() const {
     return WhiteCapturersAroundBlackKing(*this, true).m_byCount;
 }
+
+uint8_t TChessboard::ListWhiteFiguresReachingBlackKingZone(TSmallSquareList& list) const {
+    list.Merge(WhiteCapturersAroundBlackKing(*this, true));
+    return list.m_byCount;
+}

@@ -79,10 +79,6 @@ bool HasLegalBlackMove(TChessboard& board) {
     return board.GenerateLegalBlackMoves(moves) > 0;
 }
 
-bool IsBlackPieceOnSquareBlocked(TChessboard& board, uint8_t square) {
-    return !board.CanBlackPieceOnSquareMoveLegally(FileOf(square), RankOf(square));
-}
-
 uint8_t FindWhitePieceEnPrise(TChessboard&) { return NO_SQUARE; }
 bool IsLastMovedPieceHanging(TChessboard&) { return true; }
 bool AreAllWhiteMovesToSquareStalemating(TChessboard&, uint8_t) { return false; }

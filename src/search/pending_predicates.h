@@ -23,8 +23,6 @@ uint8_t AppendKingApproachMoves(TChessboard& board, TMove* list, uint8_t count);
 uint8_t FilterCapturesNearBlackKing(TChessboard& board, TMove* list, uint8_t count);
 // TODO(HasLegalBlackMove): counted with the core's legal list.
 bool HasLegalBlackMove(TChessboard& board);
-// TODO(IsBlackPieceOnSquareBlocked): the piece has no legal move.
-bool IsBlackPieceOnSquareBlocked(TChessboard& board, uint8_t square);
 // TODO(FindWhitePieceEnPrise): stand-in answers 255 (none), so the
 // confinement test is not refused for it.
 uint8_t FindWhitePieceEnPrise(TChessboard& board);

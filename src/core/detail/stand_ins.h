@@ -32,10 +32,6 @@ inline void FindKeyWhiteFigureLine(const TChessboard&, uint8_t* out) {
     out[1] = 0;
 }
 
-// TODO(DoesMoveUnblockListedFigure): stand-in until the reach and safety
-// predicates land; "frees nothing" (0).
-inline uint8_t DoesMoveUnblockListedFigure(TChessboard&, uint8_t /*from*/, uint8_t /*to*/) { return 0; }
-
 // TODO(CanBlackPawnRunFromSquare): stand-in until the reach and safety
 // predicates land; "no run shown".
 inline bool CanBlackPawnRunFromSquare(const TChessboard&, uint8_t /*file*/, uint8_t /*rank*/) { return false; }
@@ -48,14 +44,6 @@ inline uint8_t CountSafeWhiteChecks(TChessboard&) { return 0; }
 // lands; every figure counts as bearing, so the capture filter drops only
 // quiet moves and pawn captures.
 inline bool DoesPieceBearOnBlackKingZone(const TChessboard&, uint8_t /*square*/) { return true; }
-
-// TODO(CanBlackPieceMoveToGuardSquare): stand-in until the reach and safety
-// predicates land; "no such move shown".
-inline bool CanBlackPieceMoveToGuardSquare(TChessboard&, uint8_t /*from*/, uint8_t /*target*/) { return false; }
-
-// TODO(AppendForcingWhiteMoves): stand-in until the reach and safety
-// predicates land; nothing appended.
-inline uint8_t AppendForcingWhiteMoves(TChessboard&, uint8_t count, TMove*) { return count; }
 
 // TODO(IsWhiteBishopTrappedAfterCaptures, IsWhiteLinePieceTrappedByBlackPawns,
 // IsWhiteQueenTrappedByBlackPawns, AreKnightSquaresGuardedByBlackPawns):

@@ -38,7 +38,6 @@ bool IsLastMovedPieceHanging(TChessboard& board);
 bool AreAllWhiteMovesToSquareStalemating(TChessboard& board, uint8_t square);
 bool HasBlackExactlyOneLegalMove(TChessboard& board);
 bool IsLineToBlackKingClear(const TChessboard& board, uint8_t square);
-bool IsBlackPieceOnSquareBlocked(const TChessboard& board, uint8_t file, uint8_t rank);
 bool TestBlackPromotionsAgainstWhitePiece(TChessboard& board, uint8_t square);
 uint8_t FindWhitePieceEnPrise(TChessboard& board);  // 255 none
 bool HasLegalBlackMove(TChessboard& board);
