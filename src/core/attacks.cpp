@@ -490,3 +490,43 @@ bool TChessboard::IsWhiteRookOrQueenOnRay(int file, int rank, int df, int dr) co
 bool TChessboard::IsWhiteBishopOrQueenOnRay(int file, int rank, int df, int dr) const {
     return FirstOnRayIs<0x44>(*this, file, rank, df, dr);
 }
+
+bool TChessboard::IsSquareAttackedByBlackIgnoringSquare(uint8_t file, uint8_t rank, uint8_t squareToEmpty) {
+    return WithSquareEmptied(*this, squareToEmpty, [&] { return IsSquareAttackedByBlack(file, rank); });
+}
+bool TChessboard::IsSquareAttackedByBlackNonKingIgnoringSquare(uint8_t file, uint8_t rank, uint8_t squareToEmpty) {
+    return WithSquareEmptied(*this, squareToEmpty, [&] { return IsSquareAttackedByBlackExceptKing(file, rank); });
+}
+
+uint8_t TChessboard::FindWhiteBishopOrQueenOnRay(int file, int rank, int df, int dr) const {
+    const int s = FirstOccupied(*this, file, rank, df, dr);
+    return s >= 0 && (m_aBoard[s] & 0x44) == 0x44 ? uint8_t(s) : NO_SQUARE;
+}
+
+uint8_t TChessboard::GenerateLegalWhiteCapturesOnSquare(uint8_t target, TMove* out) {
+    const int wk = WhiteKingSquare();
+    const uint8_t tf = FileOf(target), tr = RankOf(target);
+    // The king may take when Black does not cover the target through the
+    // king's own square either.
+    const auto kingMayTake = [&] {
+        return !WithSquareEmptied(*this, uint8_t(wk), [&] { return IsSquareAttackedByBlack(tf, tr); });
+    };
+    if (m_chWhiteChecker >= 0 && m_chWhiteChecker != target) {
+        if (KingDistance(uint8_t(wk), target) != 1 || !kingMayTake()) return 0;
+        out[0] = TMove{uint8_t(wk), target, 0, out[0].m_chScore};
+        return 1;
+    }
+    uint8_t list[40];
+    const uint8_t n = ListWhitePiecesCapturingOnSquareWithKing(tf, tr, list);
+    uint8_t written = 0;
+    for (int i = 0; i < n; ++i) {
+        const int from = list[i] & 63;
+        if (from == wk && !kingMayTake()) continue;
+        const uint8_t promotion = (m_aBoard[from] == WHITE_PAWN && target >= 56) ? KIND_KNIGHT : 0;
+        out[written].m_byFrom = uint8_t(from);
+        out[written].m_byTo = target;
+        out[written].m_byPromotion = promotion;
+        ++written;
+    }
+    return written;
+}

@@ -389,3 +389,74 @@ bool TChessboard::HasBlackKnightNoTenableJump(uint8_t file, uint8_t rank) const 
     }
     return true;
 }
+
+void TChessboard::RemoveDontLetFigureUnblockSquare(uint8_t index, uint8_t* count) {
+    if (!m_pSearchContext) return;
+    TSearchContext& c = *m_pSearchContext;
+    uint8_t& n = count ? *count : c.m_byDLFUCount;
+    for (int j = index + 1; j < n && j < 8; ++j) {
+        c.m_aDLFUSquares[j - 1] = c.m_aDLFUSquares[j];
+        c.m_aDLFUOriginSquares[j - 1] = c.m_aDLFUOriginSquares[j];
+        m_aDLFUBoardSquares[j - 1] = m_aDLFUBoardSquares[j];
+    }
+    --n;
+}
+
+void TChessboard::KeepOnlyDontLetFigureUnblockSquare(uint8_t square) {
+    if (!m_pSearchContext) return;
+    TSearchContext& c = *m_pSearchContext;
+    for (uint8_t i = 0; i < c.m_byDLFUCount && i < 8;) {
+        if (m_aDLFUBoardSquares[i] != square) RemoveDontLetFigureUnblockSquare(i);
+        else ++i;
+    }
+    for (int i = c.m_byDLFUCount; i < 8; ++i) c.m_aDLFUSquares[i] = c.m_aDLFUOriginSquares[i] = m_aDLFUBoardSquares[i] = NO_SQUARE;
+}
+
+bool TChessboard::IsSquareNextToDontLetFigureUnblockSquare(uint8_t square) const {
+    if (!(m_nHeuristics & SH_DONTLETFIGUREUNBLOCK)) return false;
+    for (int i = 0; i < ListedCount(*this); ++i)
+        if (m_aDLFUBoardSquares[i] != NO_SQUARE && KingDistance(m_aDLFUBoardSquares[i], square) <= 1) return true;
+    return false;
+}
+
+bool TChessboard::AreListedBlackFiguresStillBlocked() {
+    const int n = ListedCount(*this);
+    if (!n) return false;
+    const TSearchContext& c = *m_pSearchContext;
+    // The last move landed next to a listed figure that could step there.
+    const int t = m_LastMove.m_byTo;
+    bool touched = false;
+    for (int i = 0; i < n && !touched; ++i) {
+        const int s = c.m_aDLFUSquares[i];
+        if (s > 63 || KingDistance(uint8_t(s), uint8_t(t)) != 1) continue;
+        const int d = std::abs(t - s);
+        const uint8_t code = m_aBoard[s];
+        touched = (code & KIND_MASK) == KIND_QUEEN || ((code & KIND_ROOK) && (d == 8 || d == 1)) ||
+                  ((code & KIND_BISHOP) && (d == 7 || d == 9));
+    }
+    if (!touched) return false;
+    for (int i = 0; i < n; ++i) {
+        m_aDLFUBoardSquares[i] = TraceSquareThroughMoveChain(c.m_aDLFUSquares[i]);
+        if (m_aDLFUBoardSquares[i] != c.m_aDLFUSquares[i]) return false;
+    }
+    // Every way out of each listed figure is off the board or held by Black.
+    for (int i = 0; i < n; ++i) {
+        const int s = m_aDLFUBoardSquares[i];
+        const uint8_t code = m_aBoard[s];
+        const auto shut = [&](int f, int r) { return !OnBoard(f, r) || IsBlackAt(*this, f, r); };
+        if ((code & KIND_MASK) == KIND_KNIGHT) {
+            static constexpr int kJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
+            for (const auto& j : kJumps)
+                if (!shut((s & 7) + j[0], (s >> 3) + j[1])) return false;
+            continue;
+        }
+        for (int df = -1; df <= 1; ++df)
+            for (int dr = -1; dr <= 1; ++dr) {
+                if (!df && !dr) continue;
+                const bool diagonal = df && dr;
+                if (!(code & (diagonal ? KIND_BISHOP : KIND_ROOK)) || (code & KIND_MASK) == KIND_KING) continue;
+                if (!shut((s & 7) + df, (s >> 3) + dr)) return false;
+            }
+    }
+    return true;
+}

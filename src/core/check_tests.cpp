@@ -160,15 +160,20 @@ bool TChessboard::DoesWhitePromotionGiveCheck(const TMove& move) const {
     return check || DoesMoveDiscoverCheck(*this, f, t);
 }
 
-bool TChessboard::CanWhiteQueenCheckFromSquare(uint8_t square) const {
-    const int s = square, k = BlackKingSquare();
+namespace {
+// The piece of side S on `square`, moving as a queen, reaches a square from
+// which it sees the enemy king, with a move its pin allows.
+template <Side S>
+bool QueenCheckFromSquare(const TChessboard& b, int s) {
+    using T = SideTraits<S>;
+    const int k = KingSquare<T::kEnemy>(b);
     const int sf = s & 7, sr = s >> 3;
-    const int wk = WhiteKingSquare();
+    const int own = KingSquare<S>(b);
     // Pin line of the piece, settled once: none when off every line with
-    // the white king or when nothing can stand beyond it.
-    const bool aligned = AreSquaresAligned(uint8_t(s), uint8_t(wk));
-    const bool pinned = aligned && IsPinnedToKing<Side::White>(*this, sf, sr);
-    const int lf = SignOf(sf - (wk & 7)), lr = SignOf(sr - (wk >> 3));
+    // its king or when nothing can stand beyond it.
+    const bool aligned = AreSquaresAligned(uint8_t(s), uint8_t(own));
+    const bool pinned = aligned && IsPinnedToKing<S>(b, sf, sr);
+    const int lf = SignOf(sf - (own & 7)), lr = SignOf(sr - (own >> 3));
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
             if (!df && !dr) continue;
@@ -176,13 +181,21 @@ bool TChessboard::CanWhiteQueenCheckFromSquare(uint8_t square) const {
             if (pinned && df * lr != dr * lf) continue;
             for (int f = sf + df, r = sr + dr; OnBoard(f, r); f += df, r += dr) {
                 const int d = SquareOf(f, r);
-                const uint8_t code = m_aBoard[d];
-                if (code & COLOUR_WHITE) break;
-                if (d != k && IsClearLine(*this, d, k)) return true;
+                const uint8_t code = b.m_aBoard[d];
+                if (code & T::kColour) break;
+                if (d != k && IsClearLine(b, d, k)) return true;
                 if (code) break;
             }
         }
     return false;
+}
+}  // namespace
+
+bool TChessboard::CanWhiteQueenCheckFromSquare(uint8_t square) const {
+    return QueenCheckFromSquare<Side::White>(*this, square);
+}
+bool TChessboard::HasBlackQueenCheckingMove(uint8_t square) const {
+    return QueenCheckFromSquare<Side::Black>(*this, square);
 }
 
 bool TChessboard::DoesWhiteEnPassantUncoverCheck(uint8_t file, uint8_t rank) {

@@ -49,6 +49,8 @@ class TGlobalRegister;        // the global register's store
 // Results: 64 = several, 0xFF = none.
 constexpr uint8_t NO_SQUARE = 0xFF;
 constexpr uint8_t SEVERAL_SQUARES = 64;
+// Room callers give TChessboard::GenerateWhiteChecks.
+constexpr unsigned WHITE_CHECKS_ROOM = 240;
 
 constexpr uint8_t SquareOf(unsigned file, unsigned rank) {
     return static_cast<uint8_t>(rank * 8 + file);
@@ -884,8 +886,6 @@ public:
     uint8_t TestBlackCaptureAgainstHiddenMate(uint8_t to, uint8_t from);  // 0, 1, 2
     bool DoAllBlackCapturesAllowSafeCheck(uint8_t square);
     bool DoesRecaptureFreezeBlackFigures(uint8_t square);
-    uint8_t ListWhitePiecesReachingBlackKingZone(TSmallSquareList* out) const;
-    uint8_t CountWhiteFiguresReachingBlackKingZone() const;
 
     // --- single-piece mobility (core/piece_mobility.cpp) ---
     bool IsWhitePieceMobile(uint8_t square);
@@ -977,7 +977,7 @@ public:
     // stop at the first); even: White to move, 1 when Black succeeds against
     // every move. Uses the ply slots below the position.
     uint8_t SearchMaterialBalance(uint8_t halfMoves, int16_t threshold, int16_t balance, TMove* out);
-    // m_pfnMaterialLineTest of the pruning test.
+    // m_pfnPositionTest (alias m_pfnMaterialLineTest) of the pruning test.
     static bool IsBlackKingZoneOverwhelmed(TChessboard* position);
     bool HasWhiteGainWithBlackKingZoneOverwhelmed();
 
@@ -1362,6 +1362,278 @@ public:
     // appended; true when the list is not empty afterwards.
     bool CollectMarkedBlackPawnColumns(uint8_t count, const uint8_t* squares, const uint8_t* mask,
                                        TSmallSquareList& list) const;
+
+    // ================================================================
+    // Checks, king-zone counts, guards and material probes. Read-only unless
+    // a comment says otherwise (squares emptied for a test are put back);
+    // trial moves and passes go to the ply-stack slots below the position.
+    // Nothing here allocates.
+
+    // --- White's checking moves (core/white_checks.cpp) ---
+    // Pseudo-legal, per white piece a1..h8 its direct checks then the moves
+    // that uncover a white line piece behind it; each move once; score bytes
+    // left as they were; at most WHITE_CHECKS_ROOM moves.
+    uint8_t GenerateWhiteChecks(TMove* out) const;
+    // King steps off the white king's line to the black king (targets not
+    // tested), then castling when the rook lands checking along the first rank.
+    uint8_t GenerateWhiteKingStepsFiltered(uint8_t file, uint8_t rank, TMove* out) const;
+
+    // --- does a side have a checking move (core/checking_move_tests.cpp) ---
+    // Exact yes/no by scanning from the enemy king; the Evasion members run
+    // when the side asked about is in check (the Move members dispatch to
+    // them). The figure test: Black's queens, rooks, bishops and knights
+    // alone, direct checks only, the check state not looked at.
+    bool HasBlackCheckingMove();
+    bool HasBlackCheckingEvasion();
+    bool HasWhiteCheckingMove();
+    bool HasWhiteCheckingEvasion();
+    bool HasBlackFigureCheckingMove();
+    // The queen on `square` has a pin-legal move from which it checks (the
+    // white member is CanWhiteQueenCheckFromSquare, core/check_tests.cpp).
+    bool HasBlackQueenCheckingMove(uint8_t square) const;
+    bool HasWhiteQueenCheckingMove(uint8_t square) const { return CanWhiteQueenCheckFromSquare(square); }
+    // Other names of the en-passant discovery tests of core/check_tests.cpp.
+    bool DoesWhiteEnPassantDiscoverCheck(uint8_t file, uint8_t rank) { return DoesWhiteEnPassantUncoverCheck(file, rank); }
+    bool DoesBlackEnPassantDiscoverCheck(uint8_t file, uint8_t rank) { return DoesBlackEnPassantUncoverCheck(file, rank); }
+
+    // --- checks the checker survives (core/uncapturable_checks.cpp) ---
+    // White's: with Black to move the test runs after a black pass (0 when
+    // Black is in check). Black's: with White to move 1 when White is in
+    // check, else the test runs after a white pass. Results 0 or 1, or a count.
+    uint8_t HasWhiteCheckWithUncapturableChecker();
+    uint8_t TestWhiteChecksOfPiece(uint8_t square);
+    uint8_t HasWhiteCheckWithUncapturableCheckerQuick();  // plays nothing
+    uint8_t HasBlackCheckNotRefutedByCapture();
+    uint8_t CountBlackChecksNotRefutedByCapture();
+
+    // --- attack scans and captures onto a square (core/attacks.cpp) ---
+    // IsSquareAttackedByBlack / ...ExceptKing with `squareToEmpty` emptied.
+    bool IsSquareAttackedByBlackIgnoringSquare(uint8_t file, uint8_t rank, uint8_t squareToEmpty);
+    bool IsSquareAttackedByBlackNonKingIgnoringSquare(uint8_t file, uint8_t rank, uint8_t squareToEmpty);
+    // First man from (file, rank) by (df, dr), start excluded: its square
+    // when it is a white bishop or queen, else 255.
+    uint8_t FindWhiteBishopOrQueenOnRay(int file, int rank, int df, int dr) const;
+    // White's legal captures onto `target` (one per capturer, a pawn taking
+    // on the last rank as a knight); in check from elsewhere only the king's.
+    // `out` needs room for 16 moves.
+    uint8_t GenerateLegalWhiteCapturesOnSquare(uint8_t target, TMove* out);
+
+    // --- a white man to take a square safely (core/safe_occupation.cpp) ---
+    // 1 with the man's square in *out when White can put a piece on the
+    // square (en passant included) that Black cannot take back, else 0.
+    uint8_t FindWhitePieceToOccupySquareSafely(uint8_t file, uint8_t rank, uint8_t* out);
+
+    // --- white pawn promotion threats (core/promotion_threats.cpp) ---
+    // White to move: a pawn promotes now, or on its next move, where Black
+    // cannot take the new piece. Black to move: every black move leaves such
+    // a promotion (0 when none can be made).
+    uint8_t HasWhitePawnThreateningPromotion();
+    // The same without asking, after a 6th-rank advance, whether Black has
+    // a checking move.
+    uint8_t HasWhitePawnThreateningPromotionWithoutCheckTest();
+
+    // --- a white move bringing a guard (core/guard_moves.cpp) ---
+    // 1 when some white man other than the one on the square can make a move
+    // after which a white man attacks the square or stands on it. Asked
+    // about squares White does not attack yet (for others it promises
+    // nothing); squares emptied for a walk are put back.
+    uint8_t CanWhiteMoveToGuardSquare(uint8_t file, uint8_t rank);
+
+    // --- forcing-line filters (core/forcing_line_filters.cpp) ---
+    // White's moves (evasions in check) after which Black stays bound: in
+    // check, one legal move, a mate threat, or locked in; kept whole into
+    // `out`. Black's single defence: 1 with it in `out` when exactly one
+    // reply leaves White no mate within the half-moves left (at most a mate
+    // in three), or no mate in one (against a check: a king move, a capture
+    // of the checker).
+    uint8_t FilterWhiteMovesKeepingBlackBound(TMove* out);
+    uint8_t FindSingleBlackReplyWithoutMate(TMove& out);
+    uint8_t FindSingleBlackReplyAgainstMateInOne(TMove& out);
+
+    // --- black pieces with a safe move (core/safe_black_moves.cpp) ---
+    // A move after which White has no mate in one and cannot win the moved
+    // man (or that a special heuristic rules an escape). Pieces but pawns,
+    // up to 2; figures, all, those the SH_DONTLETFIGUREUNBLOCK list holds
+    // left out unless the root analysis added their slot. With White to
+    // move, after a white pass.
+    uint8_t CountBlackPiecesWithSafeMove();
+    uint8_t CountBlackFiguresWithSafeMove();
+
+    // --- king-zone and box counts (core/king_zone_counts.cpp) ---
+    // Boxes of radius 1, 2, 3 around the black king (clipped to the board);
+    // white men other than pawns, the white king included; black figures.
+    uint8_t CountWhiteNonPawnsAroundBlackKing() const;
+    uint8_t CountWhiteNonPawnsNearBlackKing() const;
+    uint8_t CountWhiteNonPawnsWithinThreeOfBlackKing() const;
+    uint8_t CountBlackNonPawnsNearBlackKing() const;
+    // White pawns on files kf-2..kf+2, ranks 2-7 from kr-2 to kr+1.
+    uint8_t CountWhitePawnsNearBlackKing() const;
+    // Distinct white men that can take next to the black king (pin-aware),
+    // the white king first when within two steps: the count leaves pawns out,
+    // the list (a local one when `out` is null) keeps them.
+    uint8_t CountWhitePiecesReachingBlackKingZone() const;
+    uint8_t ListWhitePiecesReachingBlackKingZone(TSmallSquareList* out) const;
+    // Black men but the king (figures only) that can take next to their king,
+    // appended to the caller's list; returns its count.
+    uint8_t ListBlackDefendersOfBlackKingZone(TSmallSquareList& list) const;
+    uint8_t ListBlackFigureDefendersOfBlackKingZone(TSmallSquareList& list) const;
+    uint8_t CountBlackPawnsOnSecondRank() const;
+    // Black's figures minus those the root's square choice recorded blocked.
+    uint8_t CountBlackFiguresNotRecordedBlocked() const;
+    // A rook on the square: 2 on the king's rank or file (within one file or
+    // rank), 1 when its line reaches a square next to the king's zone, else 0.
+    uint8_t GetRookReachToBlackKingZone(uint8_t square) const;
+
+    // --- single-piece counts and the mobile black figure (core/king_zone_counts.cpp) ---
+    uint8_t FindLastWhitePawnSquare() const;  // the highest square, 255 none
+    // Neighbours on the board holding no man of the colour on `square`.
+    uint8_t CountOpenOrthogonalNeighbours(uint8_t square) const;
+    uint8_t CountOpenDiagonalNeighbours(uint8_t square) const { return CountDiagonalStepSquares(square); }
+    // Distinct white knights, bishops, rooks and queens that can take next to
+    // the black king.
+    uint8_t CountWhiteFiguresReachingBlackKingZone() const;
+    // A black figure has a legal move (after a white pass when White is to
+    // move; the figure that checked before such a pass counts as mobile).
+    // Uses the next ply slot.
+    bool HasLegallyMobileBlackFigure();
+
+    // --- move-chain walks (core/move_chain.cpp; the square trace is in core/pawn_patterns.cpp) ---
+    // White to move: the last n (or more) move pairs were white checks, a
+    // knight among the checkers, at least one white capture and no black
+    // one, and the position n pairs back matches this one but for black men
+    // taken since.
+    bool IsCheckingKnightTourRepetition(int16_t n) const;
+
+    // --- blockade and trap tests (core/blockade_tests.cpp) ---
+    // Values of the listed SH_DONTLETFIGUREUNBLOCK figures next to the square
+    // that attack it (0 with the heuristic off).
+    uint8_t SumDlfuFigureValuesGuardingSquare(uint8_t square) const;
+    // White bishops, rooks and knights whose every neighbour (diagonal,
+    // orthogonal) or jump square holds a white pawn that cannot move.
+    uint8_t CountBlockedWhiteFigures() const;
+    bool IsWhiteBishopWalledIn(uint8_t square) const;
+    bool IsWhiteRookWalledIn(uint8_t square) const;
+    // A black pawn on the 2nd rank under a white figure, protected by a pawn.
+    bool HasBlackPawnBlockedByWhiteFigureOnSecondRank() const;
+    // The white queen is lost (1; *out = 1 when only the checker that attacks
+    // it can take it and White covers the checker at most once), else 0.
+    uint8_t IsWhiteQueenTrapped(uint8_t* out);
+    // The owner's name of HasBlackPawnPairInReach (core/material_verdicts.cpp).
+    bool HasBlackPawnPairAheadOfSquare(uint8_t square) const { return HasBlackPawnPairInReach(square); }
+
+    // --- square control near the black king (core/square_control.cpp) ---
+    // Neighbours of the square (the piece on it lifted) that the white queen
+    // (the rook: orthogonal neighbours, with rooks and knights) holds; the
+    // Neighbours members count a square's neighbours one level deep, the
+    // direction (df, dr) (for the queen also its opposite) left out.
+    uint8_t CountQueenGuardedSquaresAroundSquare(uint8_t square);
+    uint8_t CountRookHeldSquaresAroundSquare(uint8_t square);
+    uint8_t CountQueenHeldNeighbours(uint8_t square, int8_t df, int8_t dr);
+    uint8_t CountRookHeldNeighbours(uint8_t square, int8_t df, int8_t dr);
+    // A white rook next to the black king on its line (not one Black takes),
+    // or sweeping the rank or file just beyond it from the next line.
+    uint8_t HasWhiteRookControllingBlackKingLines();
+    // Black pawns guard d5, e5, e4, d4 (or three of them and two of c4, c5,
+    // f4, f5).
+    uint8_t DoBlackPawnsGuardCentre() const;
+
+    // --- material probes (core/material_probes.cpp) ---
+    // Value of the most valuable man of the other side that this side can
+    // take at once (in check: the checker or a man next to the king; else
+    // figures only), 0 none.
+    uint8_t GetBestWhiteCaptureValue();
+    uint8_t GetBestBlackCaptureValue();
+    // White forces, within `depth` half-moves (odd: White to move), a gain of
+    // two points net of Black's best answer that the context's position test
+    // accepts. Exhaustive, no ordering, no register: keep depth small.
+    uint8_t SearchWhiteMaterialGainWithTest(uint8_t depth, int16_t balance);
+
+    // --- line mobility, material and pressure (core/line_mobility.cpp) ---
+    // Squares a line piece on `square` reaches: every empty one and the first
+    // occupied one of each ray when it holds a man of the other colour.
+    uint8_t CountDiagonalMobilityForWhite(uint8_t square) const;
+    uint8_t CountDiagonalMobilityForBlack(uint8_t square) const;
+    uint8_t CountOrthogonalMobilityForWhite(uint8_t square) const;
+    uint8_t CountOrthogonalMobilityForBlack(uint8_t square) const;
+    // First white man along the diagonals (black men passed over), 255 none.
+    uint8_t FindWhitePieceOnDiagonals(uint8_t square) const;
+    uint8_t FindWhiteQueenOrRookSquare() const;  // 255 none
+    // Men but pawns (kings included), pawns, White's men but pawns, White's pawns.
+    void CountFiguresAndPawns(uint8_t& figures, uint8_t& pawns, uint8_t& whiteFigures, uint8_t& whitePawns) const;
+    uint8_t WhiteFigureMaterial() const;  // 9 Q + 5 R + 3 B + 3 N
+    uint8_t BlackFigureMaterial() const;
+    // A black queen, rook, bishop or knight that White wins by the cheapest
+    // attacker's rule (core/winning_captures.cpp), 255 none.
+    uint8_t FindBlackPieceEnPrise();
+    // A white queen or rook two files (ranks) from the black king with its
+    // line clear to the king's rank (file).
+    bool HasWhiteHeavyPieceTwoLinesFromBlackKing() const;
+    // Pressure on the black king's surroundings: per white man, by kind, and
+    // the line scores (squares reached, one more next to the black king); the
+    // Black members score Black's own lines the same way.
+    uint16_t ScoreWhitePressureOnBlackKing() const;
+    uint16_t ScoreWhiteOrthogonalLines(uint8_t file, uint8_t rank) const;
+    uint16_t ScoreWhiteDiagonalLines(uint8_t file, uint8_t rank) const;
+    uint16_t ScoreBlackOrthogonalLines(uint8_t file, uint8_t rank) const;
+    uint16_t ScoreBlackDiagonalLines(uint8_t file, uint8_t rank) const;
+
+    // --- upkeep and tests of the SH_DONTLETFIGUREUNBLOCK list (core/blocked_figure_list.cpp) ---
+    // Removes entry i from the three aligned arrays; decrements *count when
+    // given (the context's count stays), else the context's count.
+    void RemoveDontLetFigureUnblockSquare(uint8_t index, uint8_t* count = nullptr);
+    // Keeps only the entries standing on `square`; freed slots become 0xFF.
+    void KeepOnlyDontLetFigureUnblockSquare(uint8_t square);
+    bool IsSquareNextToDontLetFigureUnblockSquare(uint8_t square) const;
+    // The last move landed next to a listed figure that could step there,
+    // every listed figure still stands where it was listed (the board's copy
+    // of the list is refreshed on the way) and all its ways out are shut.
+    bool AreListedBlackFiguresStillBlocked();
+
+    // --- choice of the SH_DONTLETFIGUREUNBLOCK squares (core/blocked_figure_choice.cpp) ---
+    // Up to 8 squares of blocked black figures to keep blocked; at the root
+    // also the summary in the search context and the extra squares. Trial
+    // moves use the next ply slot. The AfterBlackMove member counts the
+    // choice after the move and leaves the context's list as it was.
+    uint8_t ChooseDontLetFigureUnblockSquares(uint8_t* out, bool forcingLine);
+    uint8_t ChooseDontLetFigureUnblockSquaresAfterBlackMove(const TMove& move);
+    void ChooseDontLetFigureUnblockExtraSquares(const uint8_t* squares, uint8_t count);
+    // A figure marked blocked next to the square could step onto it.
+    bool IsSquareNextToBlockedFigure(uint8_t file, uint8_t rank, const bool* blocked) const;
+    bool DoesBlackFigureBlockKeyWhiteFigureLine(uint8_t file, uint8_t rank) const;
+    bool IsBlackRookHemmedIn(uint8_t file, uint8_t rank) const;
+    // Targets of the legal moves of the black piece on `square` (after a
+    // white pass, or White's first evasion, when White is to move).
+    void ListBlackPieceTargetSquares(TSquareList& out, uint8_t square);
+    bool FindWhiteForcingLineMove(TMove& out);
+    // A pawn of either colour stands strictly between the two squares.
+    bool IsPawnBetweenSquares(uint8_t f1, uint8_t r1, uint8_t f2, uint8_t r2) const;
+    // The black piece can move to a square White's pawns do not take and
+    // Black guards (the piece lifted).
+    bool CanBlackFigureReachGuardedSquare(uint8_t square);
+
+    // --- predicates of the heuristic choice (core/heuristic_choice_tests.cpp) ---
+    // `pattern`: 4 queen squares, 3 rook squares, a spare byte, 64 squares.
+    bool MatchesQueenRookPattern(const uint8_t* pattern) const;
+    bool HasAttackedBlackFigure(bool mode);
+    void UpdateWrongBishopFlag();  // sets or clears BF_WRONG_BISHOP
+    bool IsBlackPieceFrozen(uint8_t square) const;
+    bool IsBlackKingWalledInByFrozenPieces() const;
+    // Black figures (pawns) a1..h8 into the list; the number accepted.
+    uint8_t AddBlackFiguresToDontLetFigureUnblockList();
+    uint8_t AddBlackPawnsToDontLetFigureUnblockList();
+    // The black figure the move just brought to its target got free.
+    bool TestMovedBlackFigureEscape(const TMove& move) const;
+    bool HasBlockedBlackPawnBackedByHeavyPiece() const;
+    bool IsLowWhiteMaterialCase() const;
+
+    // --- passes and the white king's flights (core/make_move.cpp, core/king_flight.cpp) ---
+    // Black's pass on a copy in the next ply slot (Black to move there);
+    // refused (nothing changed) when the parent has Black in check.
+    bool MakeBlackNullMove();
+    // Neighbours of the white king on the board, not White's, not attacked
+    // by Black (the king stays on its square).
+    uint8_t CountWhiteKingFlightSquares() const;
+    bool HasWhiteKingUnattackedNeighbour() const;
 };
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");

@@ -34,21 +34,6 @@ bool ShortMateTest(TChessboard& b) {
     return IsMateInTwo(*copy);
 }
 
-// TODO(GenerateWhiteChecks): stand-in until the attack and capture
-// predicates land: White's moves that the make-move confirms as checks, in
-// generation order.
-uint8_t GenerateWhiteChecks(TChessboard& b, TMove* out) {
-    TMove moves[kMoveRoom];
-    const uint8_t n = b.GenerateWhiteMoveList(moves);
-    uint8_t k = 0;
-    for (int i = 0; i < n; ++i) {
-        uint8_t result;
-        const TChessboard* child = PlayOnChild<Side::White>(b, moves[i], result);
-        if (child && child->m_chBlackChecker >= 0) out[k++] = moves[i];
-    }
-    return k;
-}
-
 // The squares of S tell its rules: no en-passant chance and no castling
 // right that the squares would suggest and the line has lost.
 bool SquaresTellRules(const TChessboard& s) {
@@ -160,7 +145,7 @@ bool TChessboard::CanBlackAvoidUncapturableCheck(uint8_t budget) {
     }
     if (budget <= 1) return !HasSafeNonRepeatingWhiteMove(*this, NO_SQUARE, 0);
     TMove checks[kMoveRoom];
-    const uint8_t n = GenerateWhiteChecks(*this, checks);
+    const uint8_t n = GenerateWhiteChecks(checks);
     for (int i = 0; i < n; ++i) {
         uint8_t result;
         TChessboard* c = PlayOnChild<Side::White>(*this, checks[i], result);

@@ -16,6 +16,11 @@ TGlobalRegister* FindGlobalRegisterForSearch(TChessboard& board) {
     return f ? f->FindGlobalRegisterForSearch(board) : nullptr;
 }
 
+TGlobalRegister** ProbeGlobalRegisterForPosition(TChessboard& board, TGlobalRegister** out) {
+    *out = FindGlobalRegisterForSearch(board);
+    return out;
+}
+
 TGlobalRegister* FindGlobalRegister(TChessboard& board) {
     TGlobalRegisterFinders* f = GlobalRegisterFinders();
     return f ? f->FindGlobalRegister(board) : nullptr;

@@ -64,6 +64,11 @@ bool FindGlobalRegisterMateDepth(TChessboard& board, uint16_t* depth);
 const TGlobalRegister* FindLoadedPositionType(const TChessboard& board);
 }  // namespace core_registers
 
+// The search's probe of the global register for the position: writes the
+// register of its material type (one use held, or null) through `out` and
+// returns `out`.
+TGlobalRegister** ProbeGlobalRegisterForPosition(TChessboard& board, TGlobalRegister** out);
+
 // Holds one use of a found register and gives it back on every path.
 class TGlobalRegisterUse {
 public:

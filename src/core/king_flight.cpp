@@ -153,3 +153,32 @@ bool TChessboard::HasWhiteMoveConfiningBlackKingToEdge() {
     }
     return false;
 }
+
+namespace {
+// The white king's neighbours in the order (-1,-1), (-1,0), (-1,+1), (0,+1),
+// (+1,+1), (+1,0), (+1,-1), (0,-1); visit returns true to stop.
+template <class Visit>
+void ForEachWhiteKingFlight(const TChessboard& b, Visit&& visit) {
+    static constexpr int kOrder[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}};
+    for (const auto& o : kOrder) {
+        const int f = b.m_byWhiteKingFile + o[0], r = b.m_byWhiteKingRank + o[1];
+        if (!OnBoard(f, r) || (b.m_aBoard[SquareOf(f, r)] & COLOUR_WHITE)) continue;
+        if (!b.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r)) && visit()) return;
+    }
+}
+}  // namespace
+
+uint8_t TChessboard::CountWhiteKingFlightSquares() const {
+    uint8_t n = 0;
+    ForEachWhiteKingFlight(*this, [&] {
+        ++n;
+        return false;
+    });
+    return n;
+}
+
+bool TChessboard::HasWhiteKingUnattackedNeighbour() const {
+    bool found = false;
+    ForEachWhiteKingFlight(*this, [&] { return found = true; });
+    return found;
+}

@@ -107,7 +107,7 @@ bool HasSafeDiscoveredCheck(TChessboard& b, uint8_t a) {
     if (s < 0) return false;
     const uint8_t mask = (df == 0 || dr == 0) ? 0x88 : 0x84;
     if ((b.m_aBoard[s] & mask) != mask) return false;
-    if (!pending::CanBlackPieceMoveOffLine(b, FileOf(a), RankOf(a), df, dr)) return false;
+    if (!b.CanBlackPieceMoveOffLine(FileOf(a), RankOf(a), int8_t(df), int8_t(dr))) return false;
     if (SafeChecker(b, uint8_t(s))) return true;
     TMove moves[kMoveRoom];
     const uint8_t n = pending::CollectBlackPieceMovesOffLine(b, FileOf(a), RankOf(a), df, dr, moves);

@@ -583,15 +583,30 @@ uint8_t TChessboard::MakeBlackMoveForVariant(TMove& move) {
     return MakeMove<Side::Black, kVariantMember>(*this, move, false);
 }
 
-bool TChessboard::MakeNullMove() {
-    if (m_shPliesLeft == 0 || m_shPliesLeft > MAX_PLIES) return false;  // no slot: not made
-    m_LastMove.m_byFrom = m_LastMove.m_byTo = WhiteKingSquare();
-    m_LastMove.m_byPromotion = 0;
-    --m_shPliesLeft;
-    if (m_pSearchContext) m_pSearchContext->m_aSlotDepth[m_shPliesLeft + 1] = 0;
-    m_chBlackChecker = m_pParent ? m_pParent->m_chBlackChecker : m_chBlackChecker;
+namespace {
+// A pass of side S on a record copied into the next ply slot: from and to on
+// S's king square, one half-move less, the new slot's depth value cleared,
+// the other side's check state taken from the parent.
+template <Side S>
+bool MakePass(TChessboard& b) {
+    using T = SideTraits<S>;
+    if (b.m_shPliesLeft == 0 || b.m_shPliesLeft > MAX_PLIES) return false;  // no slot: not made
+    if constexpr (S == Side::Black) {
+        // Black may not pass out of check; White's pass asks nothing.
+        const TChessboard& before = b.m_pParent ? *b.m_pParent : b;
+        if (before.m_chBlackChecker >= 0) return false;
+    }
+    b.m_LastMove.m_byFrom = b.m_LastMove.m_byTo = KingSquare<S>(b);
+    b.m_LastMove.m_byPromotion = 0;
+    --b.m_shPliesLeft;
+    if (b.m_pSearchContext) b.m_pSearchContext->m_aSlotDepth[b.m_shPliesLeft + 1] = 0;
+    if (b.m_pParent) b.*T::kEnemyChecker = b.m_pParent->*T::kEnemyChecker;
     return true;
 }
+}  // namespace
+
+bool TChessboard::MakeNullMove() { return MakePass<Side::White>(*this); }
+bool TChessboard::MakeBlackNullMove() { return MakePass<Side::Black>(*this); }
 
 void TChessboard::AddWhitePromotedPiece(const TMove& move) {
     const uint8_t t = move.m_byTo;

@@ -31,20 +31,24 @@ uint32_t ComputeHeurParams(const TChessboard& board);
 int8_t FindMateForSingleQueen(TChessboard& board, uint8_t flag);
 int8_t FindMateForMoveOrdering(TChessboard& board, uint8_t flag);
 
-// Short searches and candidate appenders of the search that the reach,
-// safety and mobility predicates ask (search/mate_search.h,
-// search/mate_probes.h, search/threat_tests.h, search/forcing_appenders.h).
+// Short searches and candidate appenders of the search that the position
+// predicates ask (search/mate_search.h, search/mate_probes.h,
+// search/threat_tests.h, search/forcing_appenders.h).
 // Fixed-horizon mate search of 7 half-moves.
 bool FindMatePlainDeep(TChessboard& board);
-// Every legal white move, within five half-moves, through the temporary register.
-bool FindMateIn2Or3WithTempRegisterAllMoves(TChessboard& board);
 // A white pawn's moves for the discovered checks (those staying on the black
 // king's line left out).
 uint8_t GenerateWhitePawnMovesFrom(const TChessboard& board, uint8_t file, uint8_t rank, TMove* out);
-// After a white move (Black to move, not in check): a black pass would let
-// White mate in one; in one or two.
-bool HasWhiteMateInOneThreat(TChessboard& afterMove);
-bool HasWhiteShortMateThreat(TChessboard& afterMove);
 // White's forcing moves appended behind the first n of the list (room for
 // 256 records): checks, single replies, line openings, threats, confinement.
 uint8_t AppendForcingWhiteMoves(TChessboard& p, uint8_t n, TMove* list);
+// The white piece on (file, rank) has a legal move leaving the line of
+// direction (dx, dy) (the white-move tests of the search).
+bool CanWhitePieceMoveOffLine(TChessboard& board, uint8_t file, uint8_t rank, int8_t dx, int8_t dy);
+// Black to move, not in check: after a black pass White mates in one, or
+// (the short member) in one or two.
+bool HasWhiteMateInOneThreat(TChessboard& board);
+bool HasWhiteShortMateThreat(TChessboard& board);
+// White mates within three moves (5 half-moves at most), the temporary
+// register consulted and filled.
+bool FindMateIn2Or3WithTempRegisterAllMoves(TChessboard& board);

@@ -100,7 +100,7 @@ bool TChessboard::IsBlackKingZoneOverwhelmed(TChessboard* position) {
 
 bool TChessboard::HasWhiteGainWithBlackKingZoneOverwhelmed() {
     if (m_shPliesLeft < 5 || !m_pSearchContext) return false;
-    auto& test = m_pSearchContext->m_pfnMaterialLineTest;
+    auto& test = m_pSearchContext->m_pfnPositionTest;
     const auto saved = test;
     test = &TChessboard::IsBlackKingZoneOverwhelmed;
     const bool gain = core::pending::SearchWhiteMaterialGain(*this, 3, 0);

@@ -21,14 +21,6 @@ namespace {
 
 constexpr int kListRoom = 40;
 
-int Material(const TChessboard& b, uint8_t offset) {
-    const uint8_t* c = b.m_aPieceCounts;
-    return (c[PC_WN + offset] + c[PC_WB + offset]) * 3 + c[PC_WQ + offset] * 9 + c[PC_WR + offset] * 5 + c[PC_WP + offset];
-}
-int Figures(const TChessboard& b, uint8_t offset) {
-    const uint8_t* c = b.m_aPieceCounts;
-    return c[PC_WQ + offset] + c[PC_WR + offset] + c[PC_WB + offset] + c[PC_WN + offset];
-}
 int Manhattan(int a, int b) { return std::abs((a & 7) - (b & 7)) + std::abs((a >> 3) - (b >> 3)); }
 
 bool AnyBlackFigureCanMove(TChessboard& b, int atLeast) {
@@ -37,23 +29,6 @@ bool AnyBlackFigureCanMove(TChessboard& b, int atLeast) {
         if (b.m_aBoard[s] > BLACK_PAWN && b.CanBlackPieceOnSquareMoveLegally(FileOf(s), RankOf(s)) && ++n >= atLeast)
             return true;
     return false;
-}
-
-// The distinct white men other than the king (figures only: no pawns
-// either) that can take on a square next to the black king.
-TSmallSquareList WhiteCapturersAroundBlackKing(const TChessboard& b, bool figuresOnly) {
-    TSmallSquareList found{};
-    const int bk = b.BlackKingSquare();
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            const int f = (bk & 7) + df, r = (bk >> 3) + dr;
-            if ((!df && !dr) || !OnBoard(f, r)) continue;
-            uint8_t list[kListRoom];
-            const uint8_t n = b.ListWhitePiecesCapturingOnSquare(uint8_t(f), uint8_t(r), list);
-            for (int i = 0; i < n; ++i)
-                if (!figuresOnly || b.m_aBoard[list[i] & 63] != WHITE_PAWN) found.AddUnique(list[i] & 63);
-        }
-    return found;
 }
 
 void Justify(TCandidateEvaluation& e) {
@@ -210,7 +185,7 @@ bool TChessboard::DoAllBlackCapturesAllowSafeCheck(uint8_t square) {
     TMove moves[kMoveRoom];
     const uint8_t n = GenerateLegalBlackMovesToSquare(square, moves);
     return PlayEach<Side::Black>(*this, moves, n, [](TChessboard& after) {
-               return HasWhiteCheckWithUncapturableChecker(after, NO_SQUARE, 0);
+               return after.HasWhiteCheckWithUncapturableChecker() != 0;
            }) != TReplies::SomeFail;
 }
 
@@ -241,18 +216,3 @@ bool TChessboard::DoesRecaptureFreezeBlackFigures(uint8_t square) {
            }) != TReplies::SomeFail;
 }
 
-uint8_t TChessboard::ListWhitePiecesReachingBlackKingZone(TSmallSquareList* out) const {
-    TSmallSquareList found = WhiteCapturersAroundBlackKing(*this, false);
-    if (KingDistance(WhiteKingSquare(), BlackKingSquare()) <= 2) found.AddUnique(WhiteKingSquare());
-    if (out) *out = found;
-    return found.m_byCount;
-}
-
-uint8_t TChessboard::CountWhiteFiguresReachingBlackKingZone() const {
-    return WhiteCapturersAroundBlackKing(*this, true).m_byCount;
-}
-
-uint8_t TChessboard::ListWhiteFiguresReachingBlackKingZone(TSmallSquareList& list) const {
-    list.Merge(WhiteCapturersAroundBlackKing(*this, true));
-    return list.m_byCount;
-}

@@ -8,15 +8,6 @@
 
 using namespace core::detail;
 
-namespace {
-
-// TODO(CanWhiteMoveToGuardSquare): stand-in until the attack and capture
-// predicates land; "White can guard it", so no release is reported on a
-// guess.
-bool CanWhiteMoveToGuardSquare(const TChessboard&, uint8_t, uint8_t) { return true; }
-
-}  // namespace
-
 bool TChessboard::HasBlackPawnOnFile(uint8_t file) const {
     if (!m_aPieceCounts[PC_BP]) return false;
     for (int r = 1; r <= 6; ++r)
@@ -84,7 +75,7 @@ bool TChessboard::DoesWhiteKingStepReleaseBlackPawn(uint8_t square) {
         }
         const bool runs = !((third && IsSquareAttackedByWhite(FileOf(b2), RankOf(b2))) ||
                             IsSquareAttackedByWhite(FileOf(b1), RankOf(b1)) ||
-                            (third && CanWhiteMoveToGuardSquare(*this, FileOf(b2), RankOf(b2))));
+                            (third && CanWhiteMoveToGuardSquare(FileOf(b2), RankOf(b2))));
         *this = saved;
         if (runs) return true;
     }

@@ -182,7 +182,7 @@ uint8_t TChessboard::FindKingPathTowards(uint8_t startFile, uint8_t startRank, u
         }
         uint8_t result;
         TChessboard* after = PlayOnChild<Side::White>(*from, TMove{uint8_t(start), firstSteps.m_aSquares[i], 0, 0}, result);
-        if (after && !HasBlackCheckingMove(*after)) {
+        if (after && !after->HasBlackCheckingMove()) {
             path[1] = firstSteps.m_aSquares[i];
             break;
         }

@@ -125,7 +125,7 @@ uint8_t TChessboard::ListWhiteAnswersToBlackPromotionInCheck(uint8_t pf, uint8_t
         TMove step{uint8_t(wk), uint8_t(g), 0, 0};
         uint8_t result;
         TChessboard* a = PlayOnChild<Side::White>(*this, step, result);
-        if (a && !HasBlackCheckNotRefutedByCapture(*a)) add(wk, g);
+        if (a && !a->HasBlackCheckNotRefutedByCapture()) add(wk, g);
     } else if (distance == 2) {
         TSmallSquareList common;
         ListCommonNeighbourSquares(uint8_t(wk), uint8_t(g), common);

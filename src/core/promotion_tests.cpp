@@ -354,7 +354,7 @@ bool TChessboard::HasWhitePromotionThreatWithPieceLifted(uint8_t square) {
         IsSquareAttackedByWhite(FileOf(bk), RankOf(bk)))
         result = false;
     else
-        result = HasWhitePawnThreateningPromotion(*this);
+        result = HasWhitePawnThreateningPromotion() != 0;
     m_chWhiteChecker = savedCheck;
     return result;
 }

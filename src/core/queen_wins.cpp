@@ -125,7 +125,7 @@ bool TChessboard::AreBlackRepliesToKeySquareMoveAnswered() {
             if (reply.m_byTo == k) return false;
             if (reply.m_byTo > 7) continue;
             uint8_t piece;
-            if (!pending::FindWhitePieceToOccupySquareSafely(*child, FileOf(reply.m_byTo), RankOf(reply.m_byTo), &piece))
+            if (!child->FindWhitePieceToOccupySquareSafely(FileOf(reply.m_byTo), RankOf(reply.m_byTo), &piece))
                 return false;
             continue;
         }
@@ -133,7 +133,7 @@ bool TChessboard::AreBlackRepliesToKeySquareMoveAnswered() {
         if (child->m_aPieceCounts[PC_BR] != 1 || child->m_aPieceCounts[PC_BQ] != 0) return false;
         const int rook = FirstSquareHolding(*child, BLACK_ROOK);
         uint8_t piece;
-        if (rook < 0 || !pending::FindWhitePieceToOccupySquareSafely(*child, FileOf(rook), RankOf(rook), &piece))
+        if (rook < 0 || !child->FindWhitePieceToOccupySquareSafely(FileOf(rook), RankOf(rook), &piece))
             return false;
     }
     return true;
@@ -165,7 +165,7 @@ bool TChessboard::CanBlackPawnContestQueenKeySquare() {
     if (InCheck(*this) || m_aPieceCounts[PC_WQ] != 1 || m_aPieceCounts[PC_BR] != 1) return false;
     if (KingDistance(WhiteKingSquare(), BlackKingSquare()) != 2 || !m_bPieceSquaresTracked) return false;
     if (!m_pSearchContext || m_pSearchContext->m_chQueenKeySquare < 0) return false;
-    if (pending::HasBlackCheckNotRefutedByCapture(*this)) return false;
+    if (HasBlackCheckNotRefutedByCapture()) return false;
     if (CanBlackTake(*this, m_byWhiteQueenSquare)) return false;
     if (!CanBlackPawnAttackSquareNextMove(uint8_t(m_pSearchContext->m_chQueenKeySquare))) return false;
     return !ThreatensMateInOne();

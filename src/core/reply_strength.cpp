@@ -86,7 +86,7 @@ bool TChessboard::IsStrongBlackReply() {
         return true;
     if (m_LastMove.PromotionKind() == KIND_QUEEN) {
         uint8_t taker;
-        if (!FindWhitePieceToOccupySquareSafely(*this, tf, tr, &taker) && !IsMateInOne(*this)) return true;
+        if (!FindWhitePieceToOccupySquareSafely(tf, tr, &taker) && !IsMateInOne(*this)) return true;
     }
     if (m_chWhiteChecker >= 0) {
         if (m_chWhiteChecker == 64) return true;
@@ -136,7 +136,7 @@ uint8_t TChessboard::SortBlackRepliesUnlessStrong(uint8_t count, TMove* moves) {
         if (mover > BLACK_PAWN) {
             uint8_t taker;
             if (a->CanWhitePawnLegallyCaptureOn(m.m_byTo) ||
-                FindWhitePieceToOccupySquareSafely(*a, FileOf(m.m_byTo), RankOf(m.m_byTo), &taker))
+                a->FindWhitePieceToOccupySquareSafely(FileOf(m.m_byTo), RankOf(m.m_byTo), &taker))
                 ++score;
         }
         m.m_chScore = int8_t(score);

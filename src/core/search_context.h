@@ -290,7 +290,9 @@ struct TSearchContextData {
     TMove m_MateInOneMove{};
     uint8_t m_byEnPriseSquare = 0xFF;
     uint8_t m_aBlackKingFlightSquares[8] = {};
-    bool (*m_pfnMaterialLineTest)(TChessboard*) = nullptr;
+    // The test the material-gain search applies after a gain; its callers
+    // install it and put the old one back (alias m_pfnMaterialLineTest).
+    bool (*m_pfnPositionTest)(TChessboard*) = nullptr;
     // SH_DONTLETFIGUREUNBLOCK bookkeeping.
     uint8_t m_aDLFUOriginSquares[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     bool m_bDLFUPerBoard = false;

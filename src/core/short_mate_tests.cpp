@@ -40,8 +40,6 @@ bool AllBlackRepliesMatedInOne(TChessboard& b) {
     return made || inCheck;
 }
 
-using core::pending::FindWhitePieceToOccupySquareSafely;
-using core::pending::HasBlackCheckNotRefutedByCapture;
 using core::pending::HasWhitePawnThreateningPromotion;
 
 int FirstWhiteQueenSquare(const TChessboard& b) {
@@ -118,7 +116,7 @@ bool TChessboard::CanWhiteHoldBlackKingOnEdge(uint8_t depth, bool distanceFlag) 
         }
         return false;
     }
-    if (HasBlackCheckNotRefutedByCapture(*this)) return false;
+    if (HasBlackCheckNotRefutedByCapture()) return false;
     TMove moves[16];
     const uint8_t k = BlackKingSquare();
     const uint8_t n = GenerateBlackPieceMoves(k, moves);
@@ -153,14 +151,14 @@ bool TChessboard::AreAllBlackRepliesHeldOnEdge(uint8_t depth, bool distanceFlag)
             if (!child->CanWhiteHoldBlackKingOnEdge(static_cast<uint8_t>(depth - 1), distanceFlag)) return false;
             continue;
         }
-        if (IsMateInOne(*child) || HasWhitePawnThreateningPromotion(*child)) continue;
+        if (IsMateInOne(*child) || child->HasWhitePawnThreateningPromotion()) continue;
         if (!child->m_aPieceCounts[PC_WQ]) return false;
         for (int s = 0; s < 64; ++s) {
             const uint8_t code = child->m_aBoard[s];
             if (!(code & COLOUR_BLACK) || (code & KIND_MASK) < KIND_BISHOP) continue;
             if (!child->CanBlackPieceOnSquareMoveLegally(FileOf(s), RankOf(s))) continue;
             uint8_t out;
-            if (!FindWhitePieceToOccupySquareSafely(*child, FileOf(s), RankOf(s), &out)) return false;
+            if (!child->FindWhitePieceToOccupySquareSafely(FileOf(s), RankOf(s), &out)) return false;
             break;
         }
     }

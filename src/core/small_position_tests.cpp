@@ -19,15 +19,6 @@ namespace {
 
 constexpr int kListRoom = 40;
 
-int Material(const TChessboard& b, uint8_t offset) {
-    const uint8_t* c = b.m_aPieceCounts;
-    return 9 * c[PC_WQ + offset] + 5 * c[PC_WR + offset] + 3 * (c[PC_WB + offset] + c[PC_WN + offset]) +
-           c[PC_WP + offset];
-}
-int Figures(const TChessboard& b, uint8_t offset) {
-    const uint8_t* c = b.m_aPieceCounts;
-    return c[PC_WQ + offset] + c[PC_WR + offset] + c[PC_WB + offset] + c[PC_WN + offset];
-}
 bool IsCorner(int s) { return s == 0 || s == 7 || s == 56 || s == 63; }
 
 // The black piece on `from`, capturing on T, and the pieces it lifts: does

@@ -224,3 +224,17 @@ bool TChessboard::CanBlackCaptureWhiteFigureAfterMove(uint8_t from, uint8_t to) 
     if (taken) SetPiece(to, taken);
     return answer;
 }
+
+uint8_t TChessboard::FindBlackPieceEnPrise() {
+    // Queens, rooks, bishops, knights, each kind in square order; the cheapest
+    // attacker's rule with a lone attacker lifted for the recapture test.
+    static constexpr uint8_t kKinds[4][2] = {{BLACK_QUEEN, PC_BQ}, {BLACK_ROOK, PC_BR}, {BLACK_BISHOP, PC_BB},
+                                             {BLACK_KNIGHT, PC_BN}};
+    for (const auto& [code, count] : kKinds) {
+        if (!m_aPieceCounts[count]) continue;
+        for (int s = 0; s < 64; ++s)
+            if (m_aBoard[s] == code && CheapestWinningAttacker(*this, uint8_t(s), NO_SQUARE, true) != NO_SQUARE)
+                return uint8_t(s);
+    }
+    return NO_SQUARE;
+}

@@ -79,7 +79,7 @@ uint8_t GenerateT(TChessboard& b, TMove* list, uint8_t flag) {
     if (O && n) return n
     if constexpr (T <= 2) {  // S1
         TMove checks[kCandidateListRoom];
-        n = pending::GenerateWhiteChecks(b, checks);
+        n = b.GenerateWhiteChecks(checks);
         std::copy(checks, checks + n, list);
         if (n) n = b.FilterLegalWhiteMoves(list, n);
         QUORVEL_STAGE_RETURNS;

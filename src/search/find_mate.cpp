@@ -61,8 +61,10 @@ constexpr uint32_t kKingConfinement =
 // gives the answer that keeps the search plain: no heuristic state is
 // entered and nothing is taken as proven.
 
-// TODO(MatchesQueenRookPattern): stand-in until the pattern predicates land:
-// no position keeps the pattern, so the heuristic is dropped.
+// TODO(TZugzwangTrianglePattern): stand-in until the zugzwang-triangle record
+// lands in the search context; the comparison with it is
+// TChessboard::MatchesQueenRookPattern. No position keeps the pattern
+// meanwhile, so the heuristic is dropped.
 bool MatchesQueenRookPattern(const TChessboard&) { return false; }
 // TODO(HasSafeNonRepeatingMoveOfWhitePiece): stand-in until the heuristics'
 // safety tests land: no queen square is recorded.
@@ -79,9 +81,6 @@ bool OneColourPlayConditionsHold(TChessboard& child, uint8_t blackBishop, uint8_
         if (SquareColour(child.m_aWhiteKnightSquares[j]) != colour) return false;
     return knights == 0 || child.AreWhiteKnightsSoleGuardsNearBlackKing();
 }
-// TODO(AreListedBlackFiguresStillBlocked): stand-in until the listed-figure
-// tests land: the retry with SH_DONTLETFIGUREUNBLOCK is not made.
-bool AreListedBlackFiguresStillBlocked(const TChessboard&) { return false; }
 // TODO(TChessProblem::AddStoredPositionCost): stand-in until the position
 // costs land: a stored answer does not count while costs are recorded.
 bool AddStoredPositionCost(const TChessboard&) { return false; }
@@ -885,7 +884,7 @@ int8_t FindMateBlackToMove(TChessboard& board) {
             if (!refuted) {
                 int8_t c;
                 if (r >= 17 && board.m_shPliesTotal - r <= 6 && ctx.m_bDLFUJustRelaxed &&
-                    AreListedBlackFiguresStillBlocked(*child)) {
+                    child->AreListedBlackFiguresStillBlocked()) {
                     const uint32_t mask = child->m_nHeuristics, params = child->m_nHeurParams;
                     child->m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK;
                     child->m_nHeurParams = ComputeHeurParams(*child);

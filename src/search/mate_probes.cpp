@@ -31,7 +31,7 @@ constexpr TProbeMember kIn2Or3AllMoves{TProbeCandidates::AllMoves, 5, true, true
 // one, or none while in check.
 bool CheckForcesMateInOne(TChessboard& next) {
     TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t nc = pending::GenerateWhiteChecks(next, checks);
+    const uint8_t nc = next.GenerateWhiteChecks(checks);
     for (uint8_t i = 0; i < nc; ++i) {
         TChessboard* checked = PrepareChild(next);
         if (checked == nullptr || checked->MakeWhiteMove(checks[i]) == MOVE_REFUSED) continue;
@@ -102,7 +102,7 @@ bool SearchMate(TChessboard& board, const TMove* list, uint8_t count, bool exten
 
 uint8_t CandidateList(TChessboard& board, TProbeCandidates kind, TMove* out) {
     switch (kind) {
-    case TProbeCandidates::Checks: return pending::GenerateWhiteChecks(board, out);
+    case TProbeCandidates::Checks: return board.GenerateWhiteChecks(out);
     case TProbeCandidates::Wide: return BuildWideMateProbeList(board, out);
     case TProbeCandidates::AllMoves: return node_support::GenerateAllWhiteMoves(board, out);
     }
@@ -135,7 +135,7 @@ bool ProbeT(TChessboard& board) {
 }  // namespace
 
 uint8_t BuildWideMateProbeList(TChessboard& board, TMove* out) {
-    uint8_t n = pending::GenerateWhiteChecks(board, out);
+    uint8_t n = board.GenerateWhiteChecks(out);
     if (KingDistance(board.WhiteKingSquare(), board.BlackKingSquare()) <= 3)
         n = pending::AppendKingApproachMoves(board, out, n);
     TMove captures[NODE_MOVE_LIST_SIZE];

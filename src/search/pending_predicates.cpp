@@ -47,14 +47,6 @@ bool IsListed(const TMove* list, uint8_t count, const TMove& move) {
     return false;
 }
 
-uint8_t GenerateWhiteChecks(TChessboard& board, TMove* out) {
-    struct TChecks : TAny {
-        using TAny::operator();
-        bool operator()(const TMove&, bool check) const { return check; }
-    };
-    return AppendPlayable(board, out, 0, TChecks{});
-}
-
 uint8_t AppendKingApproachMoves(TChessboard& board, TMove* list, uint8_t count) {
     TMove steps[8];
     const uint8_t n = board.GenerateWhiteKingMoves(board.m_byWhiteKingFile, board.m_byWhiteKingRank, steps);

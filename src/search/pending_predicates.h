@@ -10,10 +10,6 @@
 
 namespace pending {
 
-// TODO(GenerateWhiteChecks): stand-in until the checking-move generator
-// lands: every white move is played and the legal checks kept, in
-// generation order.
-uint8_t GenerateWhiteChecks(TChessboard& board, TMove* out);
 // TODO(AppendKingApproachMoves): the core's routine, written here until the
 // core has it: king steps to squares neither White's nor attacked by Black
 // that end exactly two squares from the black king; listed moves skipped.

@@ -53,16 +53,7 @@ bool RepeatsLine(const TChessboard& pos) {
 
 uint8_t ListWhiteMovesWithRepetitionReplies(TChessboard& board, TMove* out) {
     TMove checks[NODE_MOVE_LIST_SIZE];
-    uint8_t n = 0;
-    // TODO(GenerateWhiteChecks): every white move is made and the checking
-    // ones kept, until the check generator of the predicates lands.
-    TMove all[NODE_MOVE_LIST_SIZE];
-    const uint8_t total = GenerateAllWhiteMoves(board, all);
-    for (uint8_t i = 0; i < total; ++i) {
-        TChessboard* child = PrepareChild(board);
-        TMove trial = all[i];
-        if (child != nullptr && child->MakeWhiteMove(trial) && child->m_chBlackChecker >= 0) checks[n++] = all[i];
-    }
+    const uint8_t n = board.GenerateWhiteChecks(checks);
     const uint8_t f = board.m_LastMove.m_byFrom, t = board.m_LastMove.m_byTo;
     uint8_t kept = 0;
     for (uint8_t i = 0; i < n; ++i) {

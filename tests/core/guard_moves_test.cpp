@@ -18,8 +18,9 @@ struct GuardCase {
 
 TEST(GuardMoves, WhiteEdgeCases) {
     const GuardCase cases[] = {
-        {"in check only legal moves (all of them until the attack test of a move lands)",
-         "4k3/4r3/8/8/8/8/8/R3K3 w", nullptr, "a8", "e1-d1 e1-d2 e1-f1 e1-f2"},
+        {"in check only legal moves: none of them reaches a8", "4k3/4r3/8/8/8/8/8/R3K3 w", nullptr, "a8", ""},
+        {"in check only legal moves: the king steps that touch c1", "4k3/4r3/8/8/8/8/8/R3K3 w", nullptr, "c1",
+         "e1-d1 e1-d2"},
         {"rook on the target's file, file open: it already guards", "4k3/8/8/8/8/8/8/R3K3 w", nullptr, "a6", ""},
         {"rook on the target's file, one black man between: its capture", "4k3/8/8/8/n7/8/8/R3K3 w", nullptr, "a6",
          "a1-a4"},

@@ -23,6 +23,29 @@ void ForEachTreeNode(TChessboard& root, int depth, const std::function<void(TChe
     }
 }
 
+namespace {
+// The piece placement field of a FEN from 64 letters (0 empty), a1 first.
+std::string PlacementText(const char* board) {
+    std::string fen;
+    for (int r = 7; r >= 0; --r) {
+        int empty = 0;
+        for (int f = 0; f < 8; ++f) {
+            const char c = board[r * 8 + f];
+            if (!c) {
+                ++empty;
+                continue;
+            }
+            if (empty) fen += char('0' + empty);
+            empty = 0;
+            fen += c;
+        }
+        if (empty) fen += char('0' + empty);
+        if (r) fen += '/';
+    }
+    return fen;
+}
+}  // namespace
+
 std::vector<std::string> RandomLegalFens(int count, unsigned seed, int maxMen) {
     static const char kLetters[] = "PNBRQpnbrq";
     std::mt19937 rng(seed);
@@ -42,28 +65,64 @@ std::vector<std::string> RandomLegalFens(int count, unsigned seed, int maxMen) {
         place('k');
         const int men = int(rng() % unsigned(maxMen + 1));
         for (int i = 0; i < men; ++i) place(kLetters[rng() % 10]);
-        std::string fen;
-        for (int r = 7; r >= 0; --r) {
-            int empty = 0;
-            for (int f = 0; f < 8; ++f) {
-                const char c = board[r * 8 + f];
-                if (!c) {
-                    ++empty;
-                    continue;
-                }
-                if (empty) fen += char('0' + empty);
-                empty = 0;
-                fen += c;
-            }
-            if (empty) fen += char('0' + empty);
-            if (r) fen += '/';
-        }
+        std::string fen = PlacementText(board);
         fen += (rng() & 1) ? " w" : " b";
         try {
             TChessboard b;  // no context: only the validation is wanted
             const TFenSetup setup = SetUpFromFenBoard(b, fen);
             const bool sideNotToMoveInCheck = setup.m_bWhiteToMove ? b.m_chBlackChecker >= 0 : b.m_chWhiteChecker >= 0;
             if (sideNotToMoveInCheck) continue;
+        } catch (...) {
+            continue;
+        }
+        out.push_back(fen);
+    }
+    return out;
+}
+
+std::vector<std::string> RandomBatteryFens(int count, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<std::string> out;
+    static const char kFront[] = "PNBRQK";
+    while (int(out.size()) < count) {
+        char board[64] = {};
+        const int k = int(rng() % 64);
+        board[k] = 'k';
+        bool whiteKing = false;
+        auto placeAt = [&](int s, char c) {
+            if (s < 0 || s > 63 || board[s]) return false;
+            if ((c == 'P' || c == 'p') && (s < 8 || s > 55)) return false;
+            if (c == 'K') whiteKing = true;
+            board[s] = c;
+            return true;
+        };
+        for (int battery = int(rng() % 3) + 1; battery > 0; --battery) {
+            const int df = int(rng() % 3) - 1, dr = int(rng() % 3) - 1;
+            if (!df && !dr) continue;
+            const int d1 = 1 + int(rng() % 4), d2 = d1 + 1 + int(rng() % 3);
+            const int f1 = (k & 7) + df * d1, r1 = (k >> 3) + dr * d1, f2 = (k & 7) + df * d2, r2 = (k >> 3) + dr * d2;
+            if (f2 < 0 || f2 > 7 || r2 < 0 || r2 > 7) continue;
+            char front = kFront[rng() % (whiteKing ? 5 : 6)];
+            placeAt(r1 * 8 + f1, front);
+            placeAt(r2 * 8 + f2, (df && dr) ? ((rng() & 1) ? 'B' : 'Q') : ((rng() & 1) ? 'R' : 'Q'));
+        }
+        if (!whiteKing)
+            while (!placeAt(int(rng() % 64), 'K')) {
+            }
+        static const char kMen[] = "PNBRQpnbrqpp";
+        for (int men = int(rng() % 7); men > 0; --men) placeAt(int(rng() % 64), kMen[rng() % 12]);
+        // An en-passant chance: a black pawn on the fifth rank beside a white one.
+        std::string ep = "-";
+        for (int s = 32; s < 40 && ep == "-"; ++s)
+            if (board[s] == 'p' && !board[s + 8] && !board[s + 16] && (rng() & 1) &&
+                (((s & 7) > 0 && board[s - 1] == 'P') || ((s & 7) < 7 && board[s + 1] == 'P')))
+                ep = std::string(1, char('a' + (s & 7))) + "6";
+        std::string fen = PlacementText(board);
+        fen += " w - " + ep;
+        try {
+            TChessboard b;
+            SetUpFromFenBoard(b, fen);
+            if (b.m_chBlackChecker >= 0) continue;
         } catch (...) {
             continue;
         }

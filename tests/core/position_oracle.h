@@ -17,6 +17,11 @@ void ForEachTreeNode(TChessboard& root, int depth, const std::function<void(TChe
 // move not in check. Reproducible for a seed.
 std::vector<std::string> RandomLegalFens(int count, unsigned seed, int maxMen = 14);
 
+// Random positions, White to move, with white batteries (a man in front of a
+// line piece) and single men on the black king's lines, sometimes just after
+// a black double step beside a white pawn. Reproducible for a seed.
+std::vector<std::string> RandomBatteryFens(int count, unsigned seed);
+
 // The full walk (perft(3) trees, 300 random positions) runs in the slow
 // build of the oracle tests; the quick one walks depth 2 and 100 positions.
 #ifdef QUORVEL_FULL_ORACLE

@@ -129,7 +129,8 @@ TEST(PromotionTests, SeventhRankRule) {
 TEST(PromotionTests, ThreatWithPieceLiftedAndKingBesidePath) {
     TestBoard t("4k3/1P6/8/8/8/8/8/r3K3 w");
     const int8_t check = t.board.m_chWhiteChecker;
-    EXPECT_FALSE(Unchanged(t.board, [&] { return t.board.HasWhitePromotionThreatWithPieceLifted(Sq("a1")); }));
+    // With the checking rook lifted, b7-b8 promotes where Black cannot take.
+    EXPECT_TRUE(Unchanged(t.board, [&] { return t.board.HasWhitePromotionThreatWithPieceLifted(Sq("a1")); }));
     EXPECT_EQ(t.board.m_chWhiteChecker, check);
     TestBoard king("8/2K5/8/8/8/8/8/k7 w");
     EXPECT_TRUE(king.board.IsWhiteKingBesidePawnPath(3, 5));

@@ -53,11 +53,11 @@ TEST(MaterialBalance, SearchTable) {
 TEST(MaterialBalance, PruningTestRestoresTheLineTest) {
     TestBoard t("k7/8/8/8/8/8/8/K2Q4 w", 3);
     auto sentinel = [](TChessboard*) { return false; };
-    t.board.m_pSearchContext->m_pfnMaterialLineTest = sentinel;
+    t.board.m_pSearchContext->m_pfnPositionTest = sentinel;
     EXPECT_FALSE(t.board.HasWhiteGainWithBlackKingZoneOverwhelmed());  // fewer than 5 half-moves
     t.board.m_shPliesLeft = t.board.m_shPliesTotal = 5;
     t.board.HasWhiteGainWithBlackKingZoneOverwhelmed();
-    EXPECT_EQ(t.board.m_pSearchContext->m_pfnMaterialLineTest, +sentinel);
+    EXPECT_EQ(t.board.m_pSearchContext->m_pfnPositionTest, +sentinel);
 }
 
 TEST(QueenWins, LastCaptureSafeNearBlackKing) {

@@ -21,15 +21,9 @@ namespace core::pending {
 // "the piece has a check Black cannot answer by a capture", so no queen is
 // written off.
 inline bool TestWhiteChecksOfPiece(TChessboard&, uint8_t, uint8_t) { return true; }
-// TODO(HasBlackCheckNotRefutedByCapture): stand-in until the attack and
-// capture predicates land: "Black has such a check", so no hold is claimed.
-inline bool HasBlackCheckNotRefutedByCapture(const TChessboard&) { return true; }
 // TODO(HasWhitePawnThreateningPromotion): stand-in until the promotion tests
 // land: no threat.
 inline bool HasWhitePawnThreateningPromotion(const TChessboard&) { return false; }
-// TODO(FindWhitePieceToOccupySquareSafely): stand-in until the attack and
-// capture predicates land: "none".
-inline bool FindWhitePieceToOccupySquareSafely(const TChessboard&, uint8_t, uint8_t, uint8_t*) { return false; }
 // TODO(EvaluateWhitePromotionMove): stand-in until the reach predicates
 // land: no promotion counts (flag 0, gain 0).
 inline void EvaluateWhitePromotionMove(TChessboard&, uint8_t* flag, uint8_t* gain, uint8_t, uint8_t, uint8_t,
@@ -104,10 +98,9 @@ inline uint8_t GenerateBlackPieceMovesToGuardSquare(TChessboard&, uint8_t, uint8
 inline uint8_t GenerateBlackMovesGuardingSquarePair(TChessboard&, uint8_t, uint8_t, TMove*) { return 0; }
 inline uint8_t GenerateBlackMovesOntoSquare(TChessboard&, uint8_t, TMove*) { return 0; }
 inline uint8_t CollectBlackPieceMovesOffLine(TChessboard&, uint8_t, uint8_t, int, int, TMove*) { return 0; }
-// TODO(HasSafeBlackQueenCheck, CanBlackPieceMoveOffLine, IsSquareCoveredByBlackAfterMove):
+// TODO(HasSafeBlackQueenCheck, IsSquareCoveredByBlackAfterMove):
 // stand-ins: "no".
 inline bool HasSafeBlackQueenCheck(TChessboard&, uint8_t) { return false; }
-inline bool CanBlackPieceMoveOffLine(TChessboard&, uint8_t, uint8_t, int, int) { return false; }
 inline bool IsSquareCoveredByBlackAfterMove(TChessboard&, uint8_t, const TMove&) { return false; }
 
 // ---------------------------------------------------------------- generators

@@ -9,14 +9,13 @@
 
 #include "core/chessboard.h"
 #include "core/detail/pending_services.h"
+#include "core/detail/stand_ins.h"
 #include "core/detail/rules.h"
 #include "core/square_lines.h"
 
 namespace core::detail {
 
 // Kept once with the other stand-ins of routines not built yet.
-using core::pending::FindWhitePieceToOccupySquareSafely;
-using core::pending::HasBlackCheckNotRefutedByCapture;
 
 // TODO(MakeMovesAttackingSquare): the promotion writer of the move-trial
 // predicates, written here until it lands: the promotions from -> to whose
@@ -38,11 +37,6 @@ inline uint8_t MakeMovesAttackingSquare(TChessboard& b, uint8_t from, uint8_t to
     if (!clear) return 0;
     return straight ? write(KIND_QUEEN, KIND_ROOK) : write(KIND_QUEEN, KIND_BISHOP);
 }
-
-// TODO(DoesMoveAttackSquare): stand-in until the line-attack predicates
-// land: every legal move counts as reaching the target, so a guard list in
-// check keeps all of them.
-inline bool DoesMoveAttackSquare(const TChessboard&, const TMove&, uint8_t /*target*/) { return true; }
 
 // TODO(IsSquareAttackedByBlackIgnoringSquare): the attack test with one
 // square emptied, written here until it lands.
@@ -75,13 +69,6 @@ inline bool CanWhiteEscapeCheck(TChessboard& b) {
     return b.FilterLegalWhiteMoves(moves, n) != 0;
 }
 
-// TODO(HasBlackCheckingMove): Black has a legal checking move, found with
-// the core's checking-move list until the checking-move tests land.
-inline bool HasBlackCheckingMove(TChessboard& b) {
-    TMove moves[256];
-    const uint8_t n = b.GenerateBlackChecks(moves);
-    return b.FilterLegalBlackMoves(moves, n) != 0;
-}
 
 // TODO(CanBlackParryDoubleAttackAfterWhiteMove): stand-in until the
 // double-attack test lands: Black parries, so no double attack is claimed.

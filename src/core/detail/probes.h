@@ -27,6 +27,17 @@ inline bool IsEdgeSquare(int s) { return (s & 7) == 0 || (s & 7) == 7 || s < 8 |
 inline uint8_t Value(uint8_t code) { return PieceValueByKind[code & KIND_MASK]; }
 inline bool IsBlackFigure(uint8_t code) { return (code & COLOUR_BLACK) && (code & KIND_MASK) >= KIND_BISHOP; }
 inline bool IsWhiteFigure(uint8_t code) { return (code & COLOUR_WHITE) && (code & KIND_MASK) >= KIND_BISHOP; }
+// Material (Q 9, R 5, B 3, N 3, P 1) and figures (queens, rooks, bishops,
+// knights) of one side; offset 0 White, 1 Black (the counts interleave).
+inline int Material(const TChessboard& b, uint8_t offset) {
+    const uint8_t* c = b.m_aPieceCounts;
+    return 9 * c[PC_WQ + offset] + 5 * c[PC_WR + offset] + 3 * (c[PC_WB + offset] + c[PC_WN + offset]) +
+           c[PC_WP + offset];
+}
+inline int Figures(const TChessboard& b, uint8_t offset) {
+    const uint8_t* c = b.m_aPieceCounts;
+    return c[PC_WQ + offset] + c[PC_WR + offset] + c[PC_WB + offset] + c[PC_WN + offset];
+}
 
 // The move played on the next ply slot of `b`: the child, or null when there
 // is no slot or the make-move refuses it; `result` gets the make-move's answer

@@ -253,4 +253,27 @@ inline bool DidLineMoveEndOn(const TChessboard* from, uint8_t square) {
     return false;
 }
 
+// Castling of side S on the short (true) or long side is possible now: the
+// king and that rook on their home squares here and at the line root, no move
+// of the line ending on either square, the squares between empty, S not in
+// check and the two squares the king crosses and reaches not attacked.
+template <Side S>
+bool CanCastleNow(const TChessboard& b, bool shortSide) {
+    using T = SideTraits<S>;
+    const int home = T::kHomeRank * 8, corner = home + (shortSide ? 7 : 0);
+    if (b.m_aBoard[home + 4] != T::kKing || b.m_aBoard[corner] != T::kRook || b.*T::kChecker >= 0) return false;
+    for (int s = shortSide ? home + 5 : home + 1; s < (shortSide ? corner : home + 4); ++s)
+        if (b.m_aBoard[s]) return false;
+    const TChessboard* root = LineRoot(b);
+    if (root->m_aBoard[home + 4] != T::kKing || root->m_aBoard[corner] != T::kRook) return false;
+    if (DidLineMoveEndOn(&b, uint8_t(home + 4)) || DidLineMoveEndOn(&b, uint8_t(corner))) return false;
+    const int t1 = home + (shortSide ? 5 : 3), t2 = home + (shortSide ? 6 : 2);
+    if constexpr (S == Side::White)
+        return !b.IsSquareAttackedByBlack(uint8_t(t1 & 7), uint8_t(t1 >> 3)) &&
+               !b.IsSquareAttackedByBlack(uint8_t(t2 & 7), uint8_t(t2 >> 3));
+    else
+        return !b.IsSquareAttackedByWhite(uint8_t(t1 & 7), uint8_t(t1 >> 3)) &&
+               !b.IsSquareAttackedByWhite(uint8_t(t2 & 7), uint8_t(t2 >> 3));
+}
+
 }  // namespace core::detail

@@ -4,9 +4,16 @@
 // was not shown: the predicates built on them then prune, order or prove
 // less, never more. Remove an entry when its routine lands.
 #include <cstdint>
+#include <cstdlib>
 
 #include "core/chessboard.h"
 #include "core/detail/pending_services.h"
+#include "core/square_lines.h"
+#include "core/geometry.h"
+#include "core/lifted_piece.h"
+#include "core/detail/rules.h"
+#include "core/detail/side_traits.h"
+#include "core/search_context.h"
 
 namespace core::detail {
 
@@ -20,10 +27,6 @@ inline bool HasSafeNonRepeatingWhiteMove(TChessboard&, uint8_t /*255*/, uint8_t 
 // TODO(HasWhiteMoveWithUncapturablePiece): stand-in until the reach and
 // safety predicates land; "no such move shown".
 inline bool HasWhiteMoveWithUncapturablePiece(TChessboard&) { return false; }
-
-// TODO(HasWhiteCheckWithUncapturableChecker): stand-in until the attack and
-// capture predicates land; "no such check shown".
-inline bool HasWhiteCheckWithUncapturableChecker(TChessboard&, uint8_t /*255*/, uint8_t /*0*/) { return false; }
 
 // TODO(FindKeyWhiteFigureLine): stand-in until the white-move analysis
 // lands; no key figure (255).
@@ -49,5 +52,118 @@ inline bool DoesPieceBearOnBlackKingZone(const TChessboard&, uint8_t /*square*/)
 // IsWhiteQueenTrappedByBlackPawns, AreKnightSquaresGuardedByBlackPawns):
 // stand-ins until the trap tests land; "not trapped".
 inline bool IsWhitePieceTrappedByBlackPawns(TChessboard&, uint8_t /*square*/) { return false; }
+
+// TODO(HasOtherBlackPieceToGuardSquare): stand-in until the black guard
+// predicates land; exact, only slower: some legal move of a black man other
+// than the one on the square leaves Black attacking the square.
+inline bool HasOtherBlackPieceToGuardSquare(TChessboard& b, int square) {
+    TMove moves[256];
+    const uint8_t n = b.GenerateLegalBlackMoves(moves);
+    for (int i = 0; i < n; ++i) {
+        const TMove& m = moves[i];
+        if (m.m_byFrom == square || m.m_byFrom == m.m_byTo) continue;
+        TTemporaryPieceMove move(b, m.m_byFrom, m.m_byTo, m.PromotionKind());
+        if (b.IsSquareAttackedByBlack(FileOf(square), RankOf(square))) return true;
+    }
+    return false;
+}
+
+// TODO(DoesMoveAttackSquare): stand-in until the white line-attack tests
+// land; exact: after the white move the moved piece (the new piece of a
+// promotion) attacks the square, or the move leaves the line of a white line
+// piece behind it that then sees the square.
+inline bool DoesMoveAttackSquare(TChessboard& b, const TMove& m, uint8_t square) {
+    const int f = m.m_byFrom, t = m.m_byTo;
+    const int lf = (square & 7) - (f & 7), lr = (square >> 3) - (f >> 3);
+    const int mf = (t & 7) - (f & 7), mr = (t >> 3) - (f >> 3);
+    if (mf * lr != mr * lf && b.DoesMoveUncoverWhiteLineToSquare(m, square)) return true;
+    TTemporaryPieceMove move(b, m.m_byFrom, m.m_byTo, m.PromotionKind());
+    return b.DoesPieceAttackSquare(square, m.m_byTo);
+}
+
+// TODO(IsPathClearWithSquareLifted): stand-in until the move-trial tests
+// land; exact: `to` is a knight's jump from `from`, or on one line with it
+// and every square between empty, `lifted` counting as empty.
+inline bool IsPathClearWithSquareLifted(const TChessboard& b, uint8_t lifted, uint8_t from, uint8_t to) {
+    const int df = (to & 7) - (from & 7), dr = (to >> 3) - (from >> 3);
+    if (std::abs(df) * std::abs(dr) == 2) return true;
+    if (from == to || !AreSquaresAligned(from, to)) return false;
+    const int step = SignOf(dr) * 8 + SignOf(df);
+    for (int s = from + step; s != to; s += step)
+        if (b.m_aBoard[s] && s != lifted) return false;
+    return true;
+}
+
+// TODO(FindWhitePieceEnPrise): stand-in until the candidate expansion's
+// tests land; none (255), so no filter drops a move for it.
+inline uint8_t FindWhitePieceEnPrise(TChessboard&) { return NO_SQUARE; }
+
+// TODO(HasLegalBlackMove): stand-in until the reach and safety predicates
+// land; Black (after a white pass when White is to move) has a legal move.
+inline bool HasLegalBlackMove(TChessboard& b) {
+    TMove moves[256];
+    if (!b.IsWhiteToMove()) return b.GenerateLegalBlackMoves(moves) > 0;
+    TChessboard* copy = PrepareChild(b);
+    return copy && copy->MakeNullMove() && copy->GenerateLegalBlackMoves(moves) > 0;
+}
+
+// TODO(GetCheapestWhiteCapturerOnSquare): stand-in until the reach and
+// safety predicates land; exact: the code of the least valuable white man
+// but the king that can take on the square (pin-aware), 0 none.
+inline uint8_t GetCheapestWhiteCapturerOnSquare(const TChessboard& b, uint8_t file, uint8_t rank) {
+    uint8_t list[40];
+    const uint8_t n = b.ListWhitePiecesCapturingOnSquare(file, rank, list);
+    const uint8_t s = b.PickLeastValuablePieceSquare(n, list);
+    return s == NO_SQUARE ? 0 : b.m_aBoard[s];
+}
+
+// TODO(AddDontLetFigureUnblockSquare, AddDontLetFigureUnblockSquareUpdatingParams):
+// stand-in until the SH_DONTLETFIGUREUNBLOCK list routines land: the square
+// is appended (its origin traced back along the line), the index returned,
+// 255 when it is listed already or the list is full; pawn squares only once
+// the list has one or at the root.
+uint8_t AddDontLetFigureUnblockSquareUpdatingParams(TChessboard& b, uint8_t square);
+
+// TODO(DropFarthestListedBlackKnight): stand-in until the SH_DONTLETFIGUREUNBLOCK
+// list routines land: removes from the list the black knight farthest from
+// the black king (the first of equal distances) and lowers the count.
+void DropFarthestListedBlackKnight(const TChessboard& b, uint8_t* squares, uint8_t* count);
+
+// TODO(TouchesBlockedFigureOfNoLowerValue): stand-in until the
+// SH_DONTLETFIGUREUNBLOCK list routines land: another marked square holds a
+// man worth at least the one on `square` that reaches it in one step of its
+// own kind (pawns never).
+bool TouchesBlockedFigureOfNoLowerValue(const TChessboard& b, uint8_t square, const bool* marked);
+
+// TODO(IsBlackKnightStuck): stand-in until the SH_DONTLETFIGUREUNBLOCK list
+// routines land: no jump reaches the black king, and every jump square either
+// holds a black man or is not safe for the knight (the plain safety test).
+bool IsBlackKnightStuck(const TChessboard& b, uint8_t file, uint8_t rank);
+
+// TODO(CanBlackPieceMoveSafely): stand-in until the reach and safety
+// predicates land: some move of the black piece, made on the next slot (after
+// a white pass when White is to move), leaves White no mate in one.
+bool CanBlackPieceMoveSafely(TChessboard& b, uint8_t square);
+
+// TODO(IsWhiteFigureImmobile): stand-in until the special heuristics land:
+// every target of the white figure is held by its own men.
+inline bool IsWhiteFigureImmobile(TChessboard& b, uint8_t square) { return b.IsWhitePieceSelfBlocked(square); }
+
+// TODO(FindOnlyBlackDefence, FindOnlyBlackDefenceStrict): stand-ins until
+// the only-defence tests land: "several defences" (0), so no forcing line
+// is claimed.
+inline uint8_t FindOnlyBlackDefence(TChessboard&, TMove&) { return 0; }
+inline uint8_t FindOnlyBlackDefenceStrict(TChessboard&, TMove&) { return 0; }
+
+// TODO(HasWhitePawnPromotingInTime): stand-in until the promotion predicates
+// land: "one does" (true), so no gate opens on its answer.
+inline bool HasWhitePawnPromotingInTime(TChessboard&) { return true; }
+
+// TODO(IsBlackKingNearPromotingPawn): stand-in until the position analysis
+// primitives land: the black king on ranks 1-4 with a black pawn of ranks
+// 1-3 next to it, or two steps away on ranks 1-2 where Black guards it or
+// White does not attack it.
+bool IsBlackKingNearPromotingPawn(const TChessboard& b);
+
 
 }  // namespace core::detail

@@ -1,0 +1,19 @@
+#pragma once
+// The per-piece part of White's check generator, shared by the generator and
+// the tests that look at one piece's checks; and the capture test of a white
+// checker that those tests share with the forcing-line filters.
+#include "core/chessboard.h"
+
+namespace core::detail {
+
+// Appends the checks of the white piece on `square` (direct checks, then the
+// moves uncovering a line piece behind it, no duplicates) behind the first n
+// moves of `out`, never past `room`; returns the new count.
+unsigned AppendWhiteChecksOfPiece(const TChessboard& b, int square, TMove* out, unsigned n, unsigned room);
+
+// The white piece that has just moved to t (Black to move in c) can be
+// taken: by the black king (t next to it and not covered by White), by
+// another black man, or en passant after its double step.
+bool CanBlackTakeMovedWhitePiece(TChessboard& c, int t);
+
+}  // namespace core::detail

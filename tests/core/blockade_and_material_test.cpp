@@ -1,0 +1,155 @@
+// Blockade and trap tests, square control near the black king and the
+// material probes: their edge cases, and the best capture value against
+// the legal captures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
+#include "position_oracle.h"
+#include "predicate_test_util.h"
+#include "test_boards.h"
+
+namespace {
+
+TEST(BlockadeTests, ListedFiguresAndWalledInKnights) {
+    TestBoard t("k7/8/8/8/8/8/2r5/K7 w");
+    EXPECT_EQ(t.board.SumDlfuFigureValuesGuardingSquare(Sq("b2")), 0) << "the heuristic is off";
+    ListFigures(t.board, {"c2"});
+    EXPECT_EQ(t.board.SumDlfuFigureValuesGuardingSquare(Sq("b2")), 5);
+    EXPECT_EQ(t.board.SumDlfuFigureValuesGuardingSquare(Sq("c3")), 5);
+    EXPECT_EQ(t.board.SumDlfuFigureValuesGuardingSquare(Sq("b3")), 0) << "next to it but not attacked";
+    EXPECT_EQ(t.board.SumDlfuFigureValuesGuardingSquare(Sq("c5")), 0) << "attacked but not next to it";
+
+    const struct {
+        const char* name;
+        const char* fen;
+        int expected;
+    } cases[] = {
+        {"a knight whose jump squares hold blocked white pawns", "k7/8/8/8/1p6/1Pp5/2P5/N6K w", 1},
+        {"one of them free to advance", "k7/8/8/8/1p6/1P6/2P5/N6K w", 0},
+        {"one of them free to take", "k7/8/8/8/ppp5/1Pp5/2P5/N6K w", 0},
+        {"a bishop walled in by blocked pawns", "k7/8/8/8/8/p1p5/P1P5/1B5K w", 1},
+    };
+    for (const auto& c : cases) {
+        TestBoard b(c.fen);
+        EXPECT_EQ(b.board.CountBlockedWhiteFigures(), c.expected) << c.name;
+    }
+
+    const NamedCase secondRank[] = {
+        {"a black pawn under a white knight, protected", "k7/8/8/8/8/p7/1p6/1N5K w", true},
+        {"the protector pinned off its line", "8/8/8/k7/8/2p5/1p6/1N2B2K w", false},
+        {"no white figure in front", "k7/8/8/8/8/p7/1p6/7K w", false},
+    };
+    ExpectTable(secondRank, [](TChessboard& b, const NamedCase&) { return b.HasBlackPawnBlockedByWhiteFigureOnSecondRank(); });
+}
+
+TEST(BlockadeTests, TrappedWhiteQueen) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"attacked by a pawn with a free square to go", "k7/8/8/8/2p5/3Q4/8/K7 w", false},
+        {"attacked, its own men on every square", "k7/8/8/8/8/1n6/PP6/QB5K w", true},
+        {"not attacked", "k7/8/8/8/8/3Q4/8/K7 w", false},
+        {"double check with the queen attacked", "k7/8/8/8/q7/8/1Q6/Kr6 w", true},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        uint8_t out = 7;
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsWhiteQueenTrapped(&out); }) != 0, c.expected) << c.name;
+    }
+    TestBoard two("k7/8/8/8/2p5/3Q3Q/8/K7 w");
+    two.board.m_bPieceSquaresTracked = false;
+    uint8_t out = 7;
+    EXPECT_EQ(two.board.IsWhiteQueenTrapped(&out), 0) << "two queens, no tracking";
+    EXPECT_EQ(out, 0);
+}
+
+TEST(SquareControl, HeldSquaresAndRookLines) {
+    TestBoard t("k7/2Q5/8/8/8/8/8/7K w");
+    EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountQueenGuardedSquaresAroundSquare(Sq("a8")); }), 3);
+    EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountRookHeldSquaresAroundSquare(Sq("a8")); }), 2)
+        << "never a diagonal neighbour";
+
+    const NamedCase rooks[] = {
+        {"rook next to the king on its rank, Black takes it", "3Rk3/8/8/8/8/8/8/K7 b", false},
+        {"the same rook defended", "3Rk3/8/8/B7/8/8/8/K7 b", true},
+        {"the next file open to the rank beyond the king, that square held", "8/8/3p4/4k3/8/8/8/K2R4 w", true},
+        {"the next file shut before the king's rank", "8/8/3p4/4k3/3p4/8/8/K2R4 w", false},
+        {"the next rank open to the file beyond the king", "8/8/8/8/4k3/R7/8/K7 w", true},
+    };
+    ExpectTable(rooks, [](TChessboard& b, const NamedCase&) { return b.HasWhiteRookControllingBlackKingLines(); });
+
+    const NamedCase centre[] = {
+        {"c6, d6, d5, c5 guard the four centre squares", "k7/8/2pp4/2pp4/8/8/8/K7 w", true},
+        {"three of them and one of c4, c5, f4, f5", "k7/8/2p2p2/3p4/8/8/8/K7 w", false},
+        {"three of them and two more", "k7/8/3pp3/4p3/8/8/8/K7 w", true},
+        {"no black pawns", "k7/8/8/8/8/8/8/K7 w", false},
+    };
+    ExpectTable(centre, [](TChessboard& b, const NamedCase&) { return b.DoBlackPawnsGuardCentre(); });
+}
+
+// The best capture value against the legal captures (White to move, not
+// in check: the most valuable black figure some legal move takes).
+TEST(MaterialProbesOracle, BestCaptureValueMeetsTheLegalCaptures) {
+    ForEachOracleNode([](TChessboard& b) {
+        if (!b.IsWhiteToMove() || b.m_chWhiteChecker >= 0) return;
+        SCOPED_TRACE(NodeText(b));
+        uint8_t best = 0;
+        for (const TMove& m : LegalMoves(b)) {
+            const uint8_t taken = b.m_aBoard[m.m_byTo];
+            if ((taken & COLOUR_BLACK) && (taken & KIND_MASK) >= KIND_BISHOP)
+                best = std::max(best, PieceValueByKind[taken & KIND_MASK]);
+        }
+        EXPECT_EQ(Unchanged(b, [&] { return b.GetBestWhiteCaptureValue(); }), best);
+    });
+}
+
+TEST(MaterialProbes, BestCaptureValue) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        int expected;
+    };
+    const Case cases[] = {
+        {"a queen only a pinned rook could take", "k7/2q5/8/4b3/8/2R5/8/K7 w", 0},
+        {"in check from a knight a bishop takes; a defended rook beside the king", "k7/8/8/8/8/1np5/1r6/K2B4 w", 3},
+        {"in check from a pawn taken en passant", "k7/8/5p2/3Pp3/5K2/8/8/8 w - e6", 1},
+        {"only pawns to take", "k7/8/8/8/8/1p6/P7/K7 w", 0},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(t.board.GetBestWhiteCaptureValue(), c.expected) << c.name;
+    }
+    TestBoard black("k7/8/8/8/8/8/1Q6/K7 b");
+    EXPECT_EQ(black.board.GetBestBlackCaptureValue(), 0);
+    TestBoard takes("k7/1Q6/8/8/8/8/8/K7 b");
+    EXPECT_EQ(takes.board.GetBestBlackCaptureValue(), 9) << "in check, the king takes the checker";
+}
+
+bool RejectAll(TChessboard*) { return false; }
+
+TEST(MaterialProbes, GainSearch) {
+    TestBoard promotion("k7/6P1/8/8/8/8/8/K7 w");
+    EXPECT_TRUE(promotion.board.SearchWhiteMaterialGainWithTest(1, 0)) << "a queen promotion gains 9 - 2";
+    auto& test = promotion.board.m_pSearchContext->m_pfnPositionTest;
+    test = &RejectAll;
+    EXPECT_FALSE(promotion.board.SearchWhiteMaterialGainWithTest(1, 0)) << "the position test refuses";
+    test = nullptr;
+
+    // Black takes a white pawn on the seventh rank: the balance falls by 2.
+    TestBoard seventh("7k/6P1/8/8/8/8/R7/K7 b");
+    EXPECT_FALSE(seventh.board.SearchWhiteMaterialGainWithTest(2, 3));
+    EXPECT_TRUE(seventh.board.SearchWhiteMaterialGainWithTest(2, 4));
+
+    TestBoard stalemate("7k/5Q2/6K1/8/8/8/8/8 b");
+    EXPECT_FALSE(stalemate.board.SearchWhiteMaterialGainWithTest(2, 0));
+    TestBoard mate("7k/6Q1/6K1/8/8/8/8/8 b");
+    EXPECT_TRUE(mate.board.SearchWhiteMaterialGainWithTest(2, 0));
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+// White's legal captures onto a square, a white man to take a square safely,
+// a white move bringing a guard, and the pawn promotion threats: against the
+// legal moves where the meaning is exact or one-sided, and their edge cases.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/search_context.h"
+#include "position_oracle.h"
+#include "predicate_test_util.h"
+#include "test_boards.h"
+
+namespace {
+
+bool IsEnPassant(const TChessboard& b, const TMove& m) {
+    return (b.m_aBoard[m.m_byFrom] & KIND_MASK) == KIND_PAWN && !b.m_aBoard[m.m_byTo] &&
+           FileOf(m.m_byFrom) != FileOf(m.m_byTo);
+}
+
+TChessboard* PlayLegal(TChessboard& b, const TMove& move) {
+    TChessboard* c = PrepareChild(b);
+    TMove m = move;
+    const uint8_t r = b.IsWhiteToMove() ? c->MakeWhiteMoveForGui(m) : c->MakeBlackMoveForGui(m, false);
+    return r == MOVE_REFUSED ? nullptr : c;
+}
+
+// The side to move has a legal move taking on `square` (en passant included).
+bool CanTakeOn(TChessboard& b, int square) {
+    for (const TMove& m : LegalMoves(b))
+        if (m.m_byTo == square || (IsEnPassant(b, m) && SquareOf(FileOf(m.m_byTo), RankOf(m.m_byFrom)) == square))
+            return true;
+    return false;
+}
+
+TEST(LegalWhiteCapturesOracle, OneMovePerLegalCapturer) {
+    int captures = 0;
+    ForEachOracleNode([&](TChessboard& b) {
+        if (!b.IsWhiteToMove()) return;
+        SCOPED_TRACE(NodeText(b));
+        const std::vector<TMove> legal = LegalMoves(b);
+        for (int t = 0; t < 64; ++t) {
+            if (!(b.m_aBoard[t] & COLOUR_BLACK) || b.m_aBoard[t] == BLACK_KING) continue;
+            std::set<int> expected;
+            for (const TMove& m : legal)
+                if (m.m_byTo == t) expected.insert(m.m_byFrom);
+            TMove out[16];
+            const uint8_t n = Unchanged(b, [&] { return b.GenerateLegalWhiteCapturesOnSquare(uint8_t(t), out); });
+            std::set<int> got;
+            for (int i = 0; i < n; ++i) {
+                EXPECT_EQ(out[i].m_byTo, t);
+                EXPECT_TRUE(got.insert(out[i].m_byFrom).second) << "one move per capturer";
+                const bool promotes = b.m_aBoard[out[i].m_byFrom] == WHITE_PAWN && t >= 56;
+                EXPECT_EQ(out[i].m_byPromotion, promotes ? KIND_KNIGHT : 0);
+            }
+            EXPECT_EQ(got, expected) << "target " << t;
+            captures += n;
+        }
+    });
+    EXPECT_GT(captures, 100);
+}
+
+// A square the piece found really is taken safely: the move onto it (en
+// passant: behind it) is legal and Black has no legal move taking back.
+TEST(SafeOccupationOracle, FoundPieceTakesSafely) {
+    int found = 0;
+    ForEachOracleNode([&](TChessboard& b) {
+        if (!b.IsWhiteToMove()) return;
+        SCOPED_TRACE(NodeText(b));
+        for (int t = 0; t < 64; ++t) {
+            if (!(b.m_aBoard[t] & COLOUR_BLACK) || b.m_aBoard[t] == BLACK_KING) continue;
+            uint8_t piece = NO_SQUARE;
+            if (!Unchanged(b, [&] { return b.FindWhitePieceToOccupySquareSafely(FileOf(t), RankOf(t), &piece); }))
+                continue;
+            ++found;
+            bool safe = false;
+            for (const TMove& m : LegalMoves(b)) {
+                if (m.m_byFrom != piece) continue;
+                const bool ep = IsEnPassant(b, m) && SquareOf(FileOf(m.m_byTo), RankOf(m.m_byFrom)) == t;
+                if (m.m_byTo != t && !ep) continue;
+                TChessboard* c = PlayLegal(b, m);
+                safe |= c && !CanTakeOn(*c, m.m_byTo);
+            }
+            EXPECT_TRUE(safe) << "target " << t << " piece " << int(piece);
+        }
+    });
+    EXPECT_GT(found, 50);
+}
+
+// A guard promised is a real one: some legal move of another white man after
+// which White attacks the square (asked about squares not attacked yet).
+TEST(GuardMoveOracle, PromisedGuardIsReal) {
+    int promised = 0;
+    ForEachOracleNode([&](TChessboard& b) {
+        if (!b.IsWhiteToMove()) return;
+        SCOPED_TRACE(NodeText(b));
+        const std::vector<TMove> legal = LegalMoves(b);
+        for (int t = 0; t < 64; ++t) {
+            if ((b.m_aBoard[t] & COLOUR_WHITE) || b.IsSquareAttackedByWhite(FileOf(t), RankOf(t))) continue;
+            if (!Unchanged(b, [&] { return b.CanWhiteMoveToGuardSquare(FileOf(t), RankOf(t)); })) continue;
+            ++promised;
+            bool real = false;
+            for (const TMove& m : legal) {
+                if (m.m_byFrom == t || real) continue;
+                TChessboard* c = PlayLegal(b, m);
+                real = c && (m.m_byTo == t || c->IsSquareAttackedByWhite(FileOf(t), RankOf(t)));
+            }
+            EXPECT_TRUE(real) << "target " << t;
+        }
+    });
+    EXPECT_GT(promised, 500);
+}
+
+TEST(LegalWhiteCaptures, EdgeCases) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* target;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"in check from a knight: the king's capture, target covered", "k7/8/8/8/8/5n2/3n4/4K3 w", "d2", ""},
+        {"in check from a knight: the king's capture, target free", "k7/8/8/8/8/8/3n2n1/4K3 w", "d2", "e1-d2"},
+        {"pawn taking on the last rank: one knight promotion", "k6r/6P1/8/8/8/8/8/K7 w", "h8", "g7-h8N"},
+        {"the king next to a covered target", "k7/8/8/8/8/2p5/1p6/K7 w", "b2", ""},
+        {"the king taking its free checker", "k7/8/8/8/8/8/1p6/KB5r w", "b2", "a1-b2"},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        TMove out[16];
+        const uint8_t n = t.board.GenerateLegalWhiteCapturesOnSquare(Sq(c.target), out);
+        EXPECT_EQ(MoveOrder(out, n), c.expected) << c.name;
+    }
+}
+
+TEST(AttackScans, RaysAndEnPassantExposure) {
+    TestBoard t("1k6/8/8/8/8/8/1B6/K6Q w");
+    EXPECT_EQ(t.board.FindWhiteBishopOrQueenOnRay(0, 0, 1, 1), Sq("b2"));
+    EXPECT_EQ(t.board.FindWhiteBishopOrQueenOnRay(0, 0, -1, -1), NO_SQUARE) << "pointing off the board";
+    EXPECT_EQ(t.board.FindWhiteBishopOrQueenOnRay(0, 0, 1, 0), Sq("h1"));
+    EXPECT_EQ(t.board.FindWhiteBishopOrQueenOnRay(Sq("c3") & 7, Sq("c3") >> 3, 1, 1), NO_SQUARE);
+    TestBoard pawns("k7/8/8/8/8/8/P7/7K w");
+    EXPECT_FALSE(pawns.board.IsSquareAttackedByWhiteScan(1, 0)) << "no pawn attacks onto the first rank";
+    EXPECT_FALSE(pawns.board.IsSquareAttackedByWhiteScan(1, 1)) << "nor onto the second";
+    EXPECT_TRUE(pawns.board.IsSquareAttackedByWhiteScan(1, 2));
+
+    const MoveCase exposure[] = {
+        {"the capturing pawn lands on the queen's file", "4q2k/8/8/3Pp3/8/8/8/4K3 w - e6", "d5:e6", false},
+        {"both pawns leave the rank", "7k/8/8/K2Pp2r/8/8/8/8 w - e6", "d5:e6", true},
+        {"the taken pawn opened a diagonal", "7b/8/8/3Pp3/8/8/1K6/7k w - e6", "d5:e6", true},
+    };
+    for (const MoveCase& c : exposure) {
+        TestBoard b(c.fen);
+        EXPECT_EQ(b.board.DoesWhiteMoveExposeKing(ParsedMove(c.move)), c.expected) << c.name;
+    }
+    TestBoard lifted("k7/8/8/8/8/8/2r5/K1R5 w");
+    EXPECT_FALSE(lifted.board.IsSquareAttackedByBlackIgnoringSquare(1, 1, Sq("c2")));
+    EXPECT_TRUE(lifted.board.IsSquareAttackedByBlackIgnoringSquare(0, 1, Sq("c1"))) << "a2: rook c2 along the rank";
+    EXPECT_FALSE(lifted.board.IsSquareAttackedByBlackNonKingIgnoringSquare(2, 0, Sq("c2")));
+}
+
+TEST(SafeOccupation, EdgeCases) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* target;
+        const char* piece;  // "" none
+    };
+    const Case cases[] = {
+        {"defended only by its king, which stands next to it", "8/8/4k3/4n3/8/8/1B6/K3R3 w", "e5", ""},
+        {"the white king alone next to an undefended target", "k7/8/8/4n3/3K4/8/8/8 w", "e5", "d4"},
+        {"uncovering the rook, the king two squares away", "4kb2/8/3p4/8/4N3/8/8/K3R3 w", "d6", "e4"},
+        {"uncovering the rook, the king next to a covered square", "5b2/4k3/3p4/8/1B2N3/8/8/K3R3 w", "d6", "e4"},
+        {"uncovering the rook, the king next to an open square", "5b2/4k3/3p4/8/4N3/8/8/K3R3 w", "d6", ""},
+        {"en passant with nothing to retake behind", "k7/8/8/3pP3/8/8/8/K7 w - d6", "d5", "e5"},
+        {"in check from elsewhere: the rook is not asked", "r6k/8/8/4n3/8/8/8/K3R3 w", "e5", ""},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        uint8_t out = NO_SQUARE;
+        const uint8_t found = Unchanged(t.board, [&] {
+            return t.board.FindWhitePieceToOccupySquareSafely(F(c.target), R(c.target), &out);
+        });
+        EXPECT_EQ(found != 0, *c.piece != 0) << c.name;
+        if (found && *c.piece) {
+            EXPECT_EQ(out, Sq(c.piece)) << c.name;
+        }
+    }
+}
+
+TEST(GuardMoves, EdgeCases) {
+    const SquareCase cases[] = {
+        {"only the piece on the square could guard it", "k7/8/8/8/4R3/8/8/K7 w", "e4", false},
+        {"long castling: the rook on d1 sees g1 over e1 and f1", "5r1k/8/8/8/2n5/6n1/8/R3K3 w", "g1", true},
+        {"in check castling never counts", "5r1k/8/8/8/1b6/6n1/8/R3K3 w", "g1", false},
+        {"a king step off the first rank unmasks the rook", "5r1k/8/8/8/8/8/8/R3K3 w", "g1", true},
+        {"promotion to a knight jumping to h6", "k7/6P1/8/8/8/8/8/K7 w", "h6", true},
+        {"the double step guards d5", "k7/8/8/8/8/8/4P3/K7 w", "d5", true},
+        {"the single step guards d4", "k7/8/8/8/8/8/4P3/K7 w", "d4", true},
+        {"a knight stepping off the rook's rank", "k7/8/8/8/8/K7/8/RN6 w", "h1", true},
+        {"the king stepping off the bishop's diagonal", "k7/6B1/8/8/3K4/8/8/8 w", "a1", true},
+        {"the king two steps away", "k7/8/8/8/8/8/8/K7 w", "c3", true},
+        {"en passant unmasking the rook but baring the king", "8/8/3p4/KPp4r/1R3p1k/4P3/6P1/8 w - c6", "b8", false},
+        {"the squares between king and target attacked", "kr6/8/8/8/8/2n5/8/K7 w", "a3", false},
+    };
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.CanWhiteMoveToGuardSquare(F(c.square), R(c.square)); });
+}
+
+TEST(GuardMoves, CastlingLostInTheLine) {
+    TestBoard t("5r1k/8/8/8/2n5/6n1/8/R3K3 w");
+    TChessboard* p = PlayLine(t.board, {"Ke1-d1", "Kh8-h7", "Kd1-e1", "Kh7-h8"});
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->CanWhiteMoveToGuardSquare(6, 0));
+}
+
+TEST(PromotionThreats, EdgeCases) {
+    const NamedCase cases[] = {
+        {"g7 promotes on a square nobody reaches", "8/6P1/8/8/8/k7/8/K7 w", true},
+        {"the same pawn pinned along the seventh rank", "8/K5Pr/8/8/8/8/8/k7 w", false},
+        {"capture onto a guarded square covered by a second pawn", "r4nb1/4P1P1/8/8/8/8/8/1K5k w", true},
+        {"the same without the second pawn", "r4nb1/6P1/8/8/8/8/8/1K5k w", false},
+        {"a sixth-rank pawn runs through", "8/8/6P1/8/8/k7/8/K7 w", true},
+        {"Black to move cannot stop it", "8/6P1/8/8/8/k7/8/K7 b", true},
+        {"Black to move: a rook move guards the promotion square", "8/6P1/8/8/8/k1K5/8/7r b", false},
+        {"a black knight check after the advance", "7k/8/1P6/8/8/3n4/8/7K w", false},
+    };
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return b.HasWhitePawnThreateningPromotion(); });
+    const NamedCase noCheckTest[] = {
+        {"a black knight check after the advance does not count", "7k/8/1P6/8/8/3n4/8/7K w", true},
+    };
+    ExpectTable(noCheckTest,
+                [](TChessboard& b, const NamedCase&) { return b.HasWhitePawnThreateningPromotionWithoutCheckTest(); });
+}
+
+TEST(PromotionThreats, OneHalfMoveLeftIgnoresTheSixthRank) {
+    TestBoard t("8/8/6P1/8/8/k7/8/K7 w");
+    t.board.m_shPliesLeft = 1;
+    EXPECT_FALSE(t.board.HasWhitePawnThreateningPromotion());
+}
+
+}  // namespace

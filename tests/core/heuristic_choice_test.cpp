@@ -1,0 +1,254 @@
+// Scans and predicates of the heuristic choice: line mobility, material,
+// pressure on the black king, the SH_DONTLETFIGUREUNBLOCK list upkeep and
+// square choice, and the small position tests; their edge cases.
+#include <gtest/gtest.h>
+
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
+#include "predicate_test_util.h"
+#include "test_boards.h"
+
+namespace {
+
+TEST(LineMobility, CountsAndFinders) {
+    TestBoard rook("7k/8/3p4/8/3R4/8/8/K7 w");
+    EXPECT_EQ(rook.board.CountOrthogonalMobilityForWhite(Sq("d4")), 12) << "2 up to the black pawn, 10 elsewhere";
+    EXPECT_EQ(rook.board.CountOrthogonalMobilityForBlack(Sq("d4")), 11) << "its own pawn not counted";
+    EXPECT_EQ(rook.board.CountDiagonalMobilityForWhite(Sq("d4")), 12);
+
+    TestBoard diagonal("k7/8/8/8/3B4/8/1p6/7K w");
+    EXPECT_EQ(diagonal.board.FindWhitePieceOnDiagonals(Sq("a1")), Sq("d4")) << "the black pawn is passed over";
+    TestBoard bare("k7/8/8/8/8/8/8/K7 w");
+    EXPECT_EQ(bare.board.FindWhiteQueenOrRookSquare(), NO_SQUARE);
+    TestBoard heavy("k7/8/8/8/8/8/8/K1R1Q3 w");
+    EXPECT_EQ(heavy.board.FindWhiteQueenOrRookSquare(), Sq("e1")) << "the queen first";
+
+    TestBoard material("k7/8/8/8/8/8/8/KRRQQ3 w");
+    EXPECT_EQ(material.board.WhiteFigureMaterial(), 28);
+    EXPECT_EQ(material.board.BlackFigureMaterial(), 0);
+    uint8_t figures, pawns, whiteFigures, whitePawns;
+    TestBoard mixed("k7/p7/8/8/8/8/PP6/KB6 w");
+    mixed.board.CountFiguresAndPawns(figures, pawns, whiteFigures, whitePawns);
+    EXPECT_EQ(figures, 3);
+    EXPECT_EQ(pawns, 3);
+    EXPECT_EQ(whiteFigures, 2);
+    EXPECT_EQ(whitePawns, 2);
+}
+
+TEST(LineMobility, BlackPieceEnPrise) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* expected;  // "" none
+    };
+    const Case cases[] = {
+        {"a rook attacked by a knight", "k7/8/8/8/3r4/8/2N5/K7 w", "d4"},
+        {"a knight attacked once, its king beside it", "8/8/3k4/3n4/8/8/8/K2R4 w", ""},
+        {"the same attacked twice", "8/8/3k4/3n4/8/8/B7/K2R4 w", "d5"},
+        {"a defended knight attacked by a rook", "8/8/2pk4/3n4/8/8/8/K2R4 w", ""},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.FindBlackPieceEnPrise(); }), *c.expected ? Sq(c.expected) : NO_SQUARE)
+            << c.name;
+    }
+    TestBoard queen("k7/8/8/8/3q4/8/1B6/K7 w");
+    EXPECT_EQ(queen.board.FindBlackPieceEnPrise(), Sq("d4"));
+    queen.board.m_nHeuristics |= SH_SWEEPINGWHITEROOK;
+    EXPECT_EQ(queen.board.FindBlackPieceEnPrise(), NO_SQUARE) << "only rooks count under the sweeping rook";
+}
+
+TEST(LineMobility, HeavyPieceAndOwnNeighbours) {
+    const NamedCase twoLines[] = {
+        {"a rook two files away, its file open to the king's rank", "8/8/8/4k3/8/8/8/K1R5 w", true},
+        {"the same file shut", "8/8/8/4k3/2p5/8/8/K1R5 w", false},
+        {"a queen two ranks away on the king's file", "8/8/8/4k3/4p3/4Q3/8/K7 w", true},
+    };
+    ExpectTable(twoLines, [](TChessboard& b, const NamedCase&) { return b.HasWhiteHeavyPieceTwoLinesFromBlackKing(); });
+    const NamedCase neighbours[] = {
+        {"a king in the corner with a pawn beside it", "k7/p7/8/8/8/8/P7/K7 w", false},
+        {"the same on the edge off the corner", "8/k7/p7/8/8/8/P7/K7 w", true},
+    };
+    ExpectTable(neighbours, [](TChessboard& b, const NamedCase&) { return b.HasBlackKingFewOwnNeighbours(); });
+}
+
+TEST(KingPressure, Scores) {
+    TestBoard king("8/8/8/8/4k3/8/4K3/8 w");
+    EXPECT_EQ(king.board.ScoreWhitePressureOnBlackKing(), 5);
+    // b5, c5 1 each, d5 2 (next to the king), e5 1 (the king, no adjacency
+    // point); a4-a2 3, the white king on a1 nothing; a6-a8 3.
+    TestBoard rook("8/8/8/R3k3/8/8/8/K7 b");
+    EXPECT_EQ(rook.board.ScoreWhiteOrthogonalLines(0, 4), 11);
+    TestBoard knight("8/8/8/8/8/2k5/8/N6K w");
+    EXPECT_EQ(knight.board.ScoreWhitePressureOnBlackKing(), 4 + 7 - 5) << "two targets, each 2; the king 5 steps away";
+    // Black's own rook: a black man next to its king adds 1 and ends the walk.
+    TestBoard black("8/8/8/8/8/8/3pk3/3r3K w");
+    EXPECT_EQ(black.board.ScoreBlackOrthogonalLines(3, 0), 3 + 6 + 1);
+}
+
+TEST(DontLetFigureUnblockList, RemoveAndKeep) {
+    TestBoard t("k7/8/2n5/1r6/1b6/8/8/K7 w");
+    ListFigures(t.board, {"b5", "b4", "c6"});
+    TSearchContext& c = *t.board.m_pSearchContext;
+    t.board.RemoveDontLetFigureUnblockSquare(2);
+    EXPECT_EQ(c.m_byDLFUCount, 2) << "the last entry: nothing moves";
+    EXPECT_EQ(c.m_aDLFUSquares[1], Sq("b4"));
+    uint8_t own = 2;
+    t.board.RemoveDontLetFigureUnblockSquare(0, &own);
+    EXPECT_EQ(own, 1);
+    EXPECT_EQ(c.m_byDLFUCount, 2) << "the caller's count was lowered";
+    EXPECT_EQ(c.m_aDLFUSquares[0], Sq("b4"));
+    EXPECT_EQ(t.board.m_aDLFUBoardSquares[0], Sq("b4"));
+
+    TestBoard keep("k7/8/2n5/1r6/1b6/8/8/K7 w");
+    ListFigures(keep.board, {"b5", "c6", "b4"});
+    keep.board.KeepOnlyDontLetFigureUnblockSquare(Sq("b4"));
+    EXPECT_EQ(keep.board.m_pSearchContext->m_byDLFUCount, 1);
+    EXPECT_EQ(keep.board.m_aDLFUBoardSquares[0], Sq("b4"));
+    for (int i = 1; i < 8; ++i) EXPECT_EQ(keep.board.m_aDLFUBoardSquares[i], NO_SQUARE) << i;
+
+    EXPECT_TRUE(keep.board.IsSquareNextToDontLetFigureUnblockSquare(Sq("c3")));
+    EXPECT_FALSE(keep.board.IsSquareNextToDontLetFigureUnblockSquare(Sq("d3")));
+    keep.board.m_nHeuristics &= ~uint32_t(SH_DONTLETFIGUREUNBLOCK);
+    EXPECT_FALSE(keep.board.IsSquareNextToDontLetFigureUnblockSquare(Sq("b4"))) << "the heuristic is off";
+}
+
+TEST(DontLetFigureUnblockList, StillBlocked) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* move;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"the king shuts the rook's last square; the knight's jumps held", "n4k1r/2p4p/1p6/8/8/8/8/K7 b", "Kf8-g8", true},
+        {"one jump square of the knight open", "n4k1r/2p4p/8/8/8/8/8/K7 b", "Kf8-g8", false},
+        {"the king lands next to the rook only diagonally", "n4k1r/2p4p/1p6/8/8/8/8/K7 b", "Kf8-g7", false},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        ListFigures(t.board, {"a8", "h8"});
+        TChessboard* p = Play(t.board, c.move);
+        ASSERT_NE(p, nullptr) << c.name;
+        EXPECT_EQ(p->AreListedBlackFiguresStillBlocked(), c.expected) << c.name;
+    }
+}
+
+TEST(DontLetFigureUnblockChoice, SquaresAndSummary) {
+    TestBoard none("k7/pp6/8/8/8/8/8/K6R w");
+    uint8_t out[8];
+    EXPECT_EQ(none.board.ChooseDontLetFigureUnblockSquares(out, false), 0) << "no black figures";
+    TSearchContext& c = *none.board.m_pSearchContext;
+    EXPECT_TRUE(c.m_bDLFUListAtRoot);
+    EXPECT_EQ(c.m_byBlockedFigureCount, 0);
+    EXPECT_EQ(c.m_byUnblockedBlackFigures, 0);
+
+    // A rook shut in by its own men, no free queen and no rook with a safe move.
+    TestBoard rook("rn5k/p7/8/8/8/8/8/K5R1 w");
+    const uint8_t n = rook.board.ChooseDontLetFigureUnblockSquares(out, false);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(out[0], Sq("a8"));
+    EXPECT_EQ(rook.board.m_pSearchContext->m_byBlockedFigureCount, 1);
+    EXPECT_EQ(rook.board.m_pSearchContext->m_byBlockedBlackRooks, 1);
+
+    // After an illegal black move: 0, and the list stays as it was.
+    TestBoard after("rn5k/p7/8/8/8/8/8/K5R1 b");
+    ListFigures(after.board, {"b8"});
+    const uint8_t countBefore = after.board.m_pSearchContext->m_byDLFUCount;
+    EXPECT_EQ(after.board.ChooseDontLetFigureUnblockSquaresAfterBlackMove(ParsedMove("Kh8-g8", false)), 0);
+    EXPECT_EQ(after.board.m_pSearchContext->m_byDLFUCount, countBefore);
+    EXPECT_EQ(after.board.m_pSearchContext->m_aDLFUSquares[0], Sq("b8"));
+}
+
+TEST(DontLetFigureUnblockChoice, ExtraSquaresClearedOnEveryCall) {
+    TestBoard t("k7/pr6/8/8/8/8/P7/KQ6 w");
+    TSearchContext& c = *t.board.m_pSearchContext;
+    c.m_DLFUExtraSquares.AddUnique(Sq("b7"));
+    c.m_bDLFUExtraWithMobilePawn = true;
+    const uint8_t none[1] = {NO_SQUARE};
+    t.board.ChooseDontLetFigureUnblockExtraSquares(none, 0);
+    EXPECT_EQ(c.m_DLFUExtraSquares.m_byCount, 0) << "a lone queen with pawns ends the call at its gate";
+    EXPECT_FALSE(c.m_bDLFUExtraWithMobilePawn);
+}
+
+TEST(DontLetFigureUnblockChoice, SupportingTests) {
+    TestBoard hemmed("r1b4k/p7/8/8/8/8/8/K7 w");
+    EXPECT_TRUE(hemmed.board.IsBlackRookHemmedIn(0, 7)) << "b8 empty, a black man beyond it";
+    TestBoard open("r6k/8/8/8/8/8/8/K7 w");
+    EXPECT_FALSE(open.board.IsBlackRookHemmedIn(0, 7)) << "two empty neighbours";
+    TestBoard white("rN5k/p7/8/8/8/8/8/K7 w");
+    EXPECT_FALSE(white.board.IsBlackRookHemmedIn(0, 7)) << "a white man beside it";
+
+    bool blocked[64] = {};
+    blocked[Sq("c3")] = true;
+    TestBoard map("k7/8/8/8/8/2b5/8/K7 w");
+    EXPECT_TRUE(map.board.IsSquareNextToBlockedFigure(F("d4"), R("d4"), blocked));
+    EXPECT_FALSE(map.board.IsSquareNextToBlockedFigure(F("d3"), R("d3"), blocked)) << "a bishop steps diagonally";
+
+    TestBoard pawns("k7/8/8/3P4/8/8/8/K7 w");
+    EXPECT_TRUE(pawns.board.IsPawnBetweenSquares(3, 0, 3, 7));
+    EXPECT_FALSE(pawns.board.IsPawnBetweenSquares(3, 0, 3, 4)) << "the end squares are not between";
+
+    TSquareList targets{};
+    TestBoard knight("k7/8/8/8/8/8/8/n5K1 w");
+    Unchanged(knight.board, [&] {
+        knight.board.ListBlackPieceTargetSquares(targets, Sq("a1"));
+        return 0;
+    });
+    EXPECT_EQ(targets.m_byCount, 2) << "after a white pass: b3 and c2";
+}
+
+TEST(HeuristicChoiceTests, PatternFrozenAndFlags) {
+    TestBoard q("6k1/8/8/8/8/2Q5/8/K1r5 w");
+    uint8_t pattern[72];
+    std::fill(pattern, pattern + 8, NO_SQUARE);
+    pattern[0] = Sq("c3");
+    pattern[1] = Sq("d4");
+    pattern[4] = Sq("c1");
+    std::copy(q.board.m_aBoard, q.board.m_aBoard + 64, pattern + 8);
+    EXPECT_TRUE(q.board.MatchesQueenRookPattern(pattern));
+    TestBoard listed("6k1/8/8/8/3Q4/8/8/K1r5 w");
+    EXPECT_TRUE(listed.board.MatchesQueenRookPattern(pattern)) << "the queen on another listed square";
+    TestBoard moved("6k1/8/8/8/8/8/3Q4/K1r5 w");
+    EXPECT_FALSE(moved.board.MatchesQueenRookPattern(pattern)) << "the queen on an unlisted square";
+
+    TestBoard frozen("8/8/8/8/8/4k3/4p3/K7 w");
+    EXPECT_FALSE(frozen.board.IsBlackPieceFrozen(Sq("e2"))) << "the square below is empty";
+    TestBoard onKing("8/8/8/8/8/8/4p3/K3k3 w");
+    EXPECT_TRUE(onKing.board.IsBlackPieceFrozen(Sq("e2"))) << "a pawn standing on its king";
+    TestBoard capture("8/8/8/8/8/8/4p3/K2Bk3 w");
+    EXPECT_FALSE(capture.board.IsBlackPieceFrozen(Sq("e2"))) << "it can take the bishop";
+
+    TestBoard wrong("k7/8/8/8/8/8/7P/K4B2 w");
+    wrong.board.UpdateWrongBishopFlag();
+    EXPECT_TRUE(wrong.board.m_shBoardFlags & BF_WRONG_BISHOP) << "light bishop, h-pawn: h8 is dark";
+    TestBoard right("7k/8/8/8/8/8/P7/K4B2 w");
+    right.board.m_shBoardFlags |= BF_WRONG_BISHOP;
+    right.board.UpdateWrongBishopFlag();
+    EXPECT_FALSE(right.board.m_shBoardFlags & BF_WRONG_BISHOP) << "a-pawn: a8 is light";
+
+    TestBoard full("k7/pppppppp/8/8/8/8/8/K7 w");
+    ListFigures(full.board, {"a7", "b7", "c7", "d7", "e7", "f7", "g7", "h7"});
+    EXPECT_EQ(full.board.AddBlackPawnsToDontLetFigureUnblockList(), 0) << "the list is full";
+}
+
+TEST(HeuristicChoiceTests, EscapeMaterialAndPawns) {
+    TestBoard rook("k7/8/8/8/3p4/2p1p3/2P4K/3r4 b");
+    TChessboard* p = Play(rook.board, "Rd1-d3");
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->TestMovedBlackFigureEscape(p->m_LastMove)) << "onto a square a white pawn takes";
+
+    const NamedCase low[] = {
+        {"a single white figure", "k7/8/8/8/8/8/8/KR6 w", true},
+        {"two bishops", "k7/8/8/8/8/8/P7/KBB5 w", true},
+        {"queen and rook with pawns", "k7/p7/8/8/8/8/P7/KRQ5 w", false},
+    };
+    ExpectTable(low, [](TChessboard& b, const NamedCase&) { return b.IsLowWhiteMaterialCase(); });
+    const NamedCase backed[] = {
+        {"a blocked pawn with a rook behind", "k7/8/8/8/8/3r4/3p4/K2N4 w", true},
+        {"a black pawn beside it", "k7/8/8/8/8/3r4/2pp4/K2N4 w", false},
+    };
+    ExpectTable(backed, [](TChessboard& b, const NamedCase&) { return b.HasBlockedBlackPawnBackedByHeavyPiece(); });
+}
+
+}  // namespace

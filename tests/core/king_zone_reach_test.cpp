@@ -1,0 +1,191 @@
+// Counts around the black king, single-piece counts, the mobile black
+// figure, black pieces with a safe move, the checking knight tour and the
+// forcing-line filters: their edge cases.
+#include <gtest/gtest.h>
+
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
+#include "predicate_test_util.h"
+#include "test_boards.h"
+
+namespace {
+
+struct CountCase {
+    const char* name;
+    const char* fen;
+    int expected;
+};
+
+template <size_t N, class Count>
+void ExpectCounts(const CountCase (&cases)[N], Count&& count) {
+    for (const CountCase& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(int(Unchanged(t.board, [&] { return count(t.board); })), c.expected) << c.name;
+    }
+}
+
+TEST(KingZoneCounts, Boxes) {
+    const CountCase nearKing[] = {
+        {"king in the corner: a1..c3 only", "7K/8/8/8/3N4/8/2B5/k7 w", 1},
+        {"the white king counts, pawns do not", "8/8/8/8/8/2K5/1P6/k7 w", 1},
+    };
+    ExpectCounts(nearKing, [](TChessboard& b) { return b.CountWhiteNonPawnsNearBlackKing(); });
+    const CountCase withinThree[] = {{"d4 is three steps from a1", "7K/8/8/8/3N4/8/2B5/k7 w", 2}};
+    ExpectCounts(withinThree, [](TChessboard& b) { return b.CountWhiteNonPawnsWithinThreeOfBlackKing(); });
+    const CountCase around[] = {{"radius one", "7K/8/8/8/8/2B5/1N6/k7 w", 1}};
+    ExpectCounts(around, [](TChessboard& b) { return b.CountWhiteNonPawnsAroundBlackKing(); });
+    const CountCase blackFigures[] = {
+        {"only the king and pawns", "7K/8/8/8/8/8/pp6/k7 w", 0},
+        {"a knight and a rook, the king not counted", "7K/8/8/8/8/2r5/1n6/k7 w", 2},
+    };
+    ExpectCounts(blackFigures, [](TChessboard& b) { return b.CountBlackNonPawnsNearBlackKing(); });
+    const CountCase pawns[] = {
+        {"king on the eighth rank: the 6th and 7th ranks only", "4k3/6P1/2P5/1P6/8/8/8/K7 w", 2},
+        {"files two beside the king", "8/8/4k3/8/1P1P1P1P/8/8/K7 w", 2},
+    };
+    ExpectCounts(pawns, [](TChessboard& b) { return b.CountWhitePawnsNearBlackKing(); });
+    const CountCase secondRank[] = {{"black pawns on a2..h2", "k7/8/8/8/8/8/pp1p4/7K w", 3}};
+    ExpectCounts(secondRank, [](TChessboard& b) { return b.CountBlackPawnsOnSecondRank(); });
+}
+
+TEST(KingZoneCounts, PiecesReachingTheZone) {
+    const CountCase pieces[] = {
+        {"a rook taking on two squares next to the king counts once", "7k/8/8/8/8/8/6R1/K7 w", 1},
+        {"the white king within two steps", "7k/8/5K2/8/8/8/6R1/8 w", 2},
+        {"a pawn does not count", "7k/8/6P1/8/8/8/8/K7 w", 0},
+    };
+    ExpectCounts(pieces, [](TChessboard& b) { return b.CountWhitePiecesReachingBlackKingZone(); });
+    const CountCase figures[] = {
+        {"a rook taking on two squares next to the king counts once", "7k/8/8/8/8/8/6R1/K7 w", 1},
+        {"the white king does not count", "7k/8/5K2/8/8/8/6R1/8 w", 1},
+        {"a pawn does not count", "7k/8/6P1/8/8/8/8/K7 w", 0},
+    };
+    ExpectCounts(figures, [](TChessboard& b) { return b.CountWhiteFiguresReachingBlackKingZone(); });
+    TestBoard t("7k/R7/5KP1/8/8/8/8/8 w");
+    TSmallSquareList list{};
+    EXPECT_EQ(t.board.ListWhitePiecesReachingBlackKingZone(&list), 3);
+    EXPECT_EQ(list.m_aSquares[0], Sq("f6")) << "the king first";
+    EXPECT_TRUE(list.Contains(Sq("g6"))) << "the list keeps pawns";
+    EXPECT_EQ(t.board.CountWhiteFiguresReachingBlackKingZone(), 1) << "neither king nor pawn";
+
+    TestBoard black("8/6pk/8/8/8/8/8/K7 w");
+    TSmallSquareList defenders{};
+    defenders.AddUnique(Sq("a1"));
+    EXPECT_EQ(black.board.ListBlackDefendersOfBlackKingZone(defenders), 2) << "kept and appended";
+    EXPECT_EQ(defenders.m_aSquares[0], Sq("a1"));
+    TSmallSquareList figureDefenders{};
+    EXPECT_EQ(black.board.ListBlackFigureDefendersOfBlackKingZone(figureDefenders), 0);
+}
+
+TEST(KingZoneCounts, RookReach) {
+    // The square's own content is not read: empty squares serve as well.
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* square;
+        int expected;
+    };
+    const Case cases[] = {
+        {"on the king's rank next to it", "8/8/8/5k2/8/8/8/K7 w", "e5", 2},
+        {"down the next file into the zone", "8/8/8/5k2/8/8/8/K5R1 w", "g1", 1},
+        {"the next file blocked two ranks away", "8/8/8/5k2/8/6p1/8/K5R1 w", "g1", 0},
+        {"up the king's own file", "8/8/8/5k2/8/8/8/K7 w", "f1", 1},
+        {"along the rank next to the king's", "8/8/8/8/5k2/R7/8/K7 w", "a3", 1},
+        {"that rank blocked", "8/8/8/8/5k2/R1p5/8/K7 w", "a3", 0},
+        {"far from the king's ranks and files", "8/8/8/8/5k2/8/8/K7 w", "a8", 0},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(t.board.GetRookReachToBlackKingZone(Sq(c.square)), c.expected) << c.name;
+    }
+}
+
+TEST(KingZoneCounts, NotRecordedBlocked) {
+    TestBoard t("k7/8/8/8/8/2rn4/1b6/7K w");
+    EXPECT_EQ(t.board.CountBlackFiguresNotRecordedBlocked(), 3);
+    t.board.m_pSearchContext->m_byBlockedFigureCount = 2;
+    EXPECT_EQ(t.board.CountBlackFiguresNotRecordedBlocked(), 1);
+}
+
+TEST(PieceCounts, SmallScans) {
+    TestBoard stale("k7/8/8/8/8/8/8/K7 w");
+    stale.board.m_aPieceCounts[PC_WP] = 1;
+    EXPECT_EQ(stale.board.FindLastWhitePawnSquare(), NO_SQUARE) << "a stale pawn count";
+    TestBoard pawns("7k/1P6/7P/8/8/8/8/K7 w");
+    EXPECT_EQ(pawns.board.FindLastWhitePawnSquare(), Sq("b7"));
+
+    TestBoard knight("n7/2p5/1p6/8/8/8/8/K6k w");
+    EXPECT_TRUE(knight.board.AreKnightSquaresAllBlack(0, 7, false));
+    TestBoard kingNear("n7/2k5/1p6/8/8/8/8/K7 w");
+    EXPECT_FALSE(kingNear.board.AreKnightSquaresAllBlack(0, 7, false));
+    EXPECT_TRUE(kingNear.board.AreKnightSquaresAllBlack(0, 7, true));
+
+    TestBoard rook("7k/8/8/8/8/8/p7/rN5K w");
+    EXPECT_EQ(rook.board.CountOpenOrthogonalNeighbours(Sq("a1")), 1);
+    EXPECT_EQ(rook.board.CountOpenDiagonalNeighbours(Sq("a1")), 1);
+    TestBoard empty("7k/8/8/8/8/8/8/K7 w");
+    EXPECT_EQ(empty.board.CountOpenOrthogonalNeighbours(Sq("d4")), 4) << "an empty square: every neighbour";
+}
+
+TEST(MobileBlackFigure, PassesAndPins) {
+    // The knight checking before White's pass counts though it is pinned.
+    TestBoard check("4k3/8/8/4n3/8/3K4/8/4R3 w");
+    EXPECT_TRUE(Unchanged(check.board, [&] { return check.board.HasLegallyMobileBlackFigure(); }));
+    TestBoard pinned("4k3/8/8/4n3/8/2K5/8/4R3 b");
+    EXPECT_FALSE(pinned.board.HasLegallyMobileBlackFigure());
+    TestBoard pawnsOnly("4k3/4p3/8/8/8/8/8/K7 w");
+    EXPECT_FALSE(pawnsOnly.board.HasLegallyMobileBlackFigure()) << "after the white pass";
+}
+
+TEST(SafeBlackMoves, CountsAndTheList) {
+    // After a white pass out of check the pinned checker counts untested;
+    // the king has safe steps too.
+    TestBoard check("4k3/8/8/4n3/8/3K4/8/4R3 w");
+    EXPECT_EQ(Unchanged(check.board, [&] { return check.board.CountBlackPiecesWithSafeMove(); }), 2);
+    TestBoard pinned("4k3/8/8/4n3/8/2K5/8/4R3 b");
+    EXPECT_EQ(pinned.board.CountBlackPiecesWithSafeMove(), 1) << "only the king";
+    EXPECT_EQ(pinned.board.CountBlackFiguresWithSafeMove(), 0);
+
+    TestBoard free("4k3/8/8/8/8/2K5/8/1r6 b");
+    EXPECT_EQ(free.board.CountBlackFiguresWithSafeMove(), 1);
+    free.board.m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK;
+    ListFigures(free.board, {"b1"});
+    EXPECT_EQ(free.board.CountBlackFiguresWithSafeMove(), 0) << "held by the list";
+    free.board.m_pSearchContext->m_DLFUExtraSquares.AddUnique(Sq("b1"));
+    EXPECT_EQ(free.board.CountBlackFiguresWithSafeMove(), 1) << "an extra square of the root analysis";
+}
+
+TEST(CheckingKnightTour, CaptureMakesTheCycle) {
+    TestBoard withPawn("6k1/5N2/7p/8/8/R7/8/K7 w");
+    TChessboard* p = PlayLine(withPawn.board, {"Nf7:h6", "Kg8-h8", "Nh6-f7", "Kh8-g8"});
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->IsCheckingKnightTourRepetition(2));
+    EXPECT_FALSE(p->IsCheckingKnightTourRepetition(3)) << "the line is two pairs long";
+    TestBoard quiet("6k1/5N2/8/8/8/R7/8/K7 w");
+    p = PlayLine(quiet.board, {"Nf7-h6", "Kg8-h8", "Nh6-f7", "Kh8-g8"});
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->IsCheckingKnightTourRepetition(2)) << "no capture in the cycle";
+}
+
+TEST(ForcingLineFilters, EdgeCases) {
+    TestBoard rook("7k/8/8/8/8/8/1R6/K7 w");
+    TMove out[256];
+    const uint8_t n = Unchanged(rook.board, [&] { return rook.board.FilterWhiteMovesKeepingBlackBound(out); });
+    const std::string kept = MovesAsText(out, n);
+    EXPECT_NE(kept.find("b2-b8"), std::string::npos) << "a check stays without a threat test";
+    EXPECT_NE(kept.find("b2-h2"), std::string::npos);
+    EXPECT_EQ(kept.find("a1-a2"), std::string::npos) << "a quiet king move leaves Black free";
+
+    TestBoard twoMoves("7k/6pp/8/8/8/8/8/K7 b");
+    TMove reply{};
+    EXPECT_EQ(twoMoves.board.FindSingleBlackReplyAgainstMateInOne(reply), 0) << "every legal move defends";
+    TestBoard oneEvasion("R6k/8/5K2/8/8/8/8/8 b");
+    EXPECT_EQ(oneEvasion.board.FindSingleBlackReplyAgainstMateInOne(reply), 1);
+    EXPECT_EQ(MovesAsText(&reply, 1), "h8-h7");
+
+    TestBoard knight("7k/5Npp/8/8/8/8/8/K7 b");
+    EXPECT_EQ(Unchanged(knight.board, [&] { return knight.board.FindSingleBlackReplyWithoutMate(reply); }), 1);
+    EXPECT_EQ(MovesAsText(&reply, 1), "h8-g8");
+}
+
+}  // namespace
