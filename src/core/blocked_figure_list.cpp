@@ -241,13 +241,13 @@ uint8_t AddListedSquare(TChessboard& b, uint8_t s) {
         b.m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK;
         if (!root) {
             c.m_shDLFUListPly = static_cast<int16_t>(b.m_shPliesLeft);
-            c.m_bDLFUListAtRoot = false;
-            if (IsPawnLike(b, s)) c.m_bDLFUListHasPawn = true;
+            c.m_bDLFUOpenedAtRoot = false;
+            if (IsPawnLike(b, s)) c.m_bDLFUPawnSquaresAllowed = true;
         }
     }
     const bool pawnLike = IsPawnLike(b, s);
-    if (root && pawnLike) c.m_bDLFUListHasPawn = true;
-    if (pawnLike && !c.m_bDLFUListHasPawn) return NO_SQUARE;
+    if (root && pawnLike) c.m_bDLFUPawnSquaresAllowed = true;
+    if (pawnLike && !c.m_bDLFUPawnSquaresAllowed) return NO_SQUARE;
     if (c.m_byDLFUCount >= 8) return NO_SQUARE;
     const uint8_t i = c.m_byDLFUCount++;
     c.m_aDLFUSquares[i] = s;
@@ -362,7 +362,7 @@ void TChessboard::RemoveFarthestKnightFromSquareList(uint8_t* list, uint8_t& cou
     --count;
 }
 
-bool TChessboard::HasMarkedNeighbourOfEqualValue(uint8_t square, const uint8_t* mask) const {
+bool TChessboard::HasMarkedNeighbourOfEqualValue(uint8_t square, const bool* mask) const {
     const int a = square;
     const uint8_t v = PieceValueByKind[m_aBoard[a] & KIND_MASK];
     for (int s = 0; s < 64; ++s) {

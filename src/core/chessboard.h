@@ -1318,7 +1318,7 @@ public:
     void RemoveFarthestKnightFromSquareList(uint8_t* list, uint8_t& count);
     // A marked square other than `square` holds a piece worth at least as
     // much that steps onto it (alias TouchesBlockedFigureOfNoLowerValue).
-    bool HasMarkedNeighbourOfEqualValue(uint8_t square, const uint8_t* mask) const;
+    bool HasMarkedNeighbourOfEqualValue(uint8_t square, const bool* mask) const;
     // Every jump of the black knight is barred or untenable (alias
     // IsBlackKnightStuck).
     bool HasBlackKnightNoTenableJump(uint8_t file, uint8_t rank) const;

@@ -146,11 +146,8 @@ uint8_t IsLastMovedWhitePieceSafe(TChessboard&) { return 0; }
 
 // ------------------------------------------------------------ heuristics
 
-// TODO(AddDontLetFigureUnblockSquare, RemoveDontLetFigureUnblockSquare,
-// PruneBySpecialHeuristics): stand-ins until the heuristics' list and pruning
-// test land: nothing is added, nothing is cut.
-uint8_t AddDontLetFigureUnblockSquare(TChessboard&, uint8_t) { return 255; }
-void RemoveDontLetFigureUnblockSquare(TChessboard&, uint8_t, uint8_t*) {}
+// TODO(PruneBySpecialHeuristics): stand-in until the heuristics' pruning
+// test lands: nothing is cut.
 uint32_t PruneBySpecialHeuristics(TChessboard&) { return 0; }
 
 // ------------------------------------------------------------ searches

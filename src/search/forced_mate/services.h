@@ -52,9 +52,6 @@ bool HasBlackFigureThatCanMove(TChessboard& board);
 uint8_t IsLastMovedWhitePieceSafe(TChessboard& board);
 
 // ------------------------------------------------------------ heuristics
-// Index 0..7 of the new SH_DONTLETFIGUREUNBLOCK entry, 255 when refused.
-uint8_t AddDontLetFigureUnblockSquare(TChessboard& board, uint8_t square);
-void RemoveDontLetFigureUnblockSquare(TChessboard& board, uint8_t index, uint8_t* count);
 // 0 keeps the position; non-zero cuts it.
 uint32_t PruneBySpecialHeuristics(TChessboard& board);
 
