@@ -11,6 +11,7 @@
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/detail/side_traits.h"
+#include "core/detail/stand_ins.h"
 #include "core/geometry.h"
 #include "core/square_lines.h"
 
@@ -97,7 +98,7 @@ bool TGuardTest::Pawn() const {
             const int q = c - 8 + df;
             if (df == 0 ? b.m_aBoard[q] != NO_PIECE : !IsWhite(b.m_aBoard[q])) continue;
             if (q == a || !PinAllows(q)) continue;
-            if (IsPathClearWithSquareLifted(b, uint8_t(q), uint8_t(a), uint8_t(c))) return true;
+            if (IsPathClearWithSquareLifted(b, uint8_t(c), uint8_t(q), uint8_t(a))) return true;
         }
     }
     return false;

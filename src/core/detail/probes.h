@@ -59,17 +59,11 @@ inline TMove BlackPassMoveOf(const TChessboard& b) {
 }
 inline bool IsEscape(uint8_t result) { return static_cast<int8_t>(result) < 0; }
 
-// Black passes on the next ply slot of `b` (the black null move): from and to
-// the black king's square, one half-move less, the slot's depth value
-// cleared, White's check state carried over. Null when there is no slot.
+// Black passes on the next ply slot of `b` (TChessboard::MakeBlackNullMove);
+// null when Black is in check or there is no slot.
 inline TChessboard* PlayBlackPass(TChessboard& b) {
     TChessboard* pass = PrepareChild(b);
-    if (!pass) return nullptr;
-    pass->m_LastMove = BlackPassMoveOf(b);
-    --pass->m_shPliesLeft;
-    b.m_pSearchContext->m_aSlotDepth[pass->m_shPliesLeft + 1] = 0;
-    pass->m_chWhiteChecker = b.m_chWhiteChecker;
-    return pass;
+    return pass && pass->MakeBlackNullMove() ? pass : nullptr;
 }
 // White passes on the next ply slot (TChessboard::MakeNullMove), in check or not.
 inline TChessboard* PlayWhitePass(TChessboard& b) {
