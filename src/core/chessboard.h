@@ -1363,6 +1363,21 @@ public:
     bool CollectMarkedBlackPawnColumns(uint8_t count, const uint8_t* squares, const uint8_t* mask,
                                        TSmallSquareList& list) const;
 
+    // --- mobile white pieces (core/white_mobility.cpp) ---
+    // Asked as White would face the position after a black pass (0 when
+    // Black is in check). White figures (the king included) with a waiting
+    // move: one that gives a stalemated black king no flight and leaves the
+    // piece safe; their squares appended to the list (may be null). White
+    // pieces with a legal move, those the SH_DONTLETFIGUREUNBLOCK list holds
+    // still left out. The piece that checked before the pass counts. White
+    // in check: counted after the first king step made (0 with none legal;
+    // the list then names the king's old square); the NoEvasion members skip
+    // that step.
+    uint8_t ListWhiteFiguresWithTempoMove(TSquareList* list);
+    uint8_t ListWhiteFiguresWithTempoMoveNoEvasion(TSquareList* list);
+    uint8_t CountMobileWhitePieces();
+    uint8_t CountMobileWhitePiecesNoEvasion();
+
     // ================================================================
     // Checks, king-zone counts, guards and material probes. Read-only unless
     // a comment says otherwise (squares emptied for a test are put back);

@@ -33,4 +33,26 @@ inline bool IsBlackStepToSquareTenable(const TChessboard& b, uint8_t s, uint8_t 
     return defenders > 0 || w == 1;
 }
 
+// TODO(CanDlfuFigureStepToSquare): the routine of the board core, written
+// here until it lands: a listed square other than `square` holds a piece
+// that reaches it in one step of its own kind (colours and the board's copy
+// of the list are not looked at).
+inline bool CanDlfuFigureStepToSquare(const TChessboard& b, uint8_t square) {
+    const TSearchContext* c = b.m_pSearchContext;
+    if (!c) return false;
+    for (int i = 0; i < c->m_byDLFUCount && i < 8; ++i) {
+        const uint8_t l = c->m_aDLFUSquares[i];
+        if (l > 63 || l == square) continue;
+        const uint8_t code = b.m_aBoard[l];
+        const int adf = std::abs((l & 7) - (square & 7)), adr = std::abs((l >> 3) - (square >> 3));
+        if ((code & KIND_MASK) == KIND_KNIGHT) {
+            if (adf * adr == 2) return true;
+            continue;
+        }
+        if ((code & KIND_BISHOP) && adf == 1 && adr == 1) return true;
+        if ((code & KIND_ROOK) && adf + adr == 1) return true;
+    }
+    return false;
+}
+
 }  // namespace core::detail

@@ -1,0 +1,94 @@
+// White's mobility counts: against the legal moves of the rules core, and
+// the edge cases of the check handling and the kept-blocked list.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "position_oracle.h"
+#include "predicate_test_util.h"
+
+namespace {
+
+// Distinct white men with a legal move in the position White would face:
+// this one with White to move, after a black pass with Black to move.
+int WhiteMenWithLegalMove(TChessboard& b) {
+    TChessboard* w = &b;
+    if (!b.IsWhiteToMove()) {
+        w = PrepareChild(b);
+        if (!w || !w->MakeBlackNullMove()) return 0;
+    }
+    std::set<int> from;
+    for (const TMove& m : LegalMoves(*w)) from.insert(m.m_byFrom);
+    return int(from.size());
+}
+
+TEST(ORACLE_SUITE(MobilityOracle), MobileWhitePiecesAreTheMenWithALegalMove) {
+    size_t nodes = 0;
+    ForEachOracleNode([&](TChessboard& b) {
+        if (b.m_chWhiteChecker >= 0 || b.m_chBlackChecker >= 0) return;
+        const int want = WhiteMenWithLegalMove(b);
+        uint8_t got = 0, entry = 0;
+        AssertUnchangedBy(b, "mobile white pieces", [&] {
+            got = b.CountMobileWhitePiecesNoEvasion();
+            entry = b.CountMobileWhitePieces();
+        });
+        ASSERT_EQ(got, want) << NodeText(b);
+        ASSERT_EQ(entry, want) << "not in check the entry count is the same " << NodeText(b);
+        ++nodes;
+    });
+    EXPECT_GT(nodes, 100u);
+}
+
+TEST(WhiteMobility, ChecksAndTheKeptBlockedList) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* listed;  // a square for the SH_DONTLETFIGUREUNBLOCK list, or null
+        int mobile, mobileNoEvasion;
+    };
+    const Case cases[] = {
+        {"in check with no king step: 0, though the queen takes the checker", "k7/8/8/8/3Q4/8/6PP/r6K w", nullptr,
+         0, 1},
+        {"a rook in front of a black pawn a listed knight reaches", "4k3/8/3n4/8/4p3/4R3/8/K7 w", "d6", 1, 1},
+        {"the same rook with the list empty", "4k3/8/3n4/8/4p3/4R3/8/K7 w", nullptr, 2, 2},
+        {"a bishop whose only move takes a listed, stuck, defended rook", "7k/8/8/8/8/1pp5/nrp5/Bn5K w", "b2", 1, 1},
+        {"the same bishop with the heuristic clear", "7k/8/8/8/8/1pp5/nrp5/Bn5K w", nullptr, 2, 2},
+        {"Black to move: counted after its pass", "7k/8/8/8/8/1pp5/nrp5/Bn5K b", nullptr, 2, 2},
+        {"Black in check cannot pass", "7k/8/8/8/8/8/8/K6R b", nullptr, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        if (c.listed) {
+            ASSERT_NE(t.board.AddDontLetFigureUnblockSquare(Sq(c.listed)), 255) << c.name;
+        }
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountMobileWhitePieces(); }), c.mobile) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountMobileWhitePiecesNoEvasion(); }), c.mobileNoEvasion)
+            << c.name;
+    }
+}
+
+TEST(WhiteMobility, WaitingMoves) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        int count;
+        std::vector<const char*> listed;
+    };
+    const Case cases[] = {
+        {"a knight whose every move leaves it en prise", "7k/8/8/8/p7/3p4/8/N5K1 w", 1, {"g1"}},
+        {"the knight with a safe square", "7k/8/8/8/8/3p4/8/N5K1 w", 2, {"a1", "g1"}},
+        {"after the king's step out of check the king's old square", "4r2k/8/8/8/8/8/8/R3K3 w", 2, {"a1", "e1"}},
+        {"in check with no king step", "k7/8/8/8/3Q4/8/6PP/r6K w", 0, {}},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        TSquareList list{};
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.ListWhiteFiguresWithTempoMove(&list); }), c.count) << c.name;
+        EXPECT_EQ(list.m_byCount, c.listed.size()) << c.name;
+        for (const char* s : c.listed) EXPECT_TRUE(list.Contains(Sq(s))) << c.name << ": " << s;
+        EXPECT_EQ(t.board.ListWhiteFiguresWithTempoMove(nullptr), c.count) << c.name << ": without a list";
+    }
+}
+
+}  // namespace
