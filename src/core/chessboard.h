@@ -1378,6 +1378,19 @@ public:
     uint8_t CountMobileWhitePieces();
     uint8_t CountMobileWhitePiecesNoEvasion();
 
+    // --- mobile black pieces (core/black_mobility.cpp) ---
+    // Black pieces (the king included) with a legal move, asked after a
+    // white pass when White is to move (in check too; the piece that checked
+    // then counts untested). Pawns count by their captures only unless
+    // pawnPushes is set; the list (may be null) gets the counted squares.
+    // The Has members answer 1 at the first mobile man (figures: pawns left
+    // out, the king counted), else 0.
+    uint8_t CountMobileBlackPieces(bool pawnPushes);
+    uint8_t CountMobileBlackPiecesWithoutPawnPushes();
+    uint8_t ListMobileBlackPiecesWithoutPawnPushes(TSmallSquareList* list);
+    uint8_t HasMobileBlackFigure();
+    uint8_t HasMobileBlackPiece();
+
     // ================================================================
     // Checks, king-zone counts, guards and material probes. Read-only unless
     // a comment says otherwise (squares emptied for a test are put back);

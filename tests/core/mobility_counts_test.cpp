@@ -1,4 +1,4 @@
-// White's mobility counts: against the legal moves of the rules core, and
+// Mobility counts of both sides: against the legal moves of the rules core, and
 // the edge cases of the check handling and the kept-blocked list.
 #include <gtest/gtest.h>
 
@@ -38,6 +38,77 @@ TEST(ORACLE_SUITE(MobilityOracle), MobileWhitePiecesAreTheMenWithALegalMove) {
         ++nodes;
     });
     EXPECT_GT(nodes, 100u);
+}
+
+// Black's men with a legal move in the position Black would face, pawns
+// by all moves or by captures only; figures (the king counted) apart.
+struct BlackMobility {
+    int all = 0, capturesOnly = 0;
+    bool figure = false;
+};
+BlackMobility BlackMenWithLegalMove(TChessboard& b) {
+    TChessboard* p = &b;
+    if (b.IsWhiteToMove()) {
+        p = PrepareChild(b);
+        if (!p || !p->MakeNullMove()) return {};
+    }
+    std::set<int> all, captures;
+    BlackMobility r;
+    for (const TMove& m : LegalMoves(*p)) {
+        all.insert(m.m_byFrom);
+        const bool pawn = p->m_aBoard[m.m_byFrom] == BLACK_PAWN;
+        if (!pawn || p->m_aBoard[m.m_byTo] || (m.m_byFrom & 7) != (m.m_byTo & 7)) captures.insert(m.m_byFrom);
+        r.figure = r.figure || !pawn;
+    }
+    r.all = int(all.size());
+    r.capturesOnly = int(captures.size());
+    return r;
+}
+
+TEST(ORACLE_SUITE(MobilityOracle), MobileBlackPiecesAreTheMenWithALegalMove) {
+    size_t nodes = 0;
+    ForEachOracleNode([&](TChessboard& b) {
+        if (b.m_chWhiteChecker >= 0) return;  // the checker's exemption is in the table below
+        const BlackMobility want = BlackMenWithLegalMove(b);
+        AssertUnchangedBy(b, "mobile black pieces", [&] {
+            ASSERT_EQ(b.CountMobileBlackPieces(true), want.all) << NodeText(b);
+            ASSERT_EQ(b.CountMobileBlackPiecesWithoutPawnPushes(), want.capturesOnly) << NodeText(b);
+            ASSERT_EQ(b.HasMobileBlackPiece(), want.all > 0) << NodeText(b);
+            ASSERT_EQ(b.HasMobileBlackFigure(), want.figure) << NodeText(b);
+        });
+        ++nodes;
+    });
+    EXPECT_GT(nodes, 100u);
+}
+
+TEST(BlackMobility, EdgeCases) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        int all, capturesOnly, figure;
+        std::vector<const char*> listed;
+    };
+    const Case cases[] = {
+        {"a pawn whose only move is a push to promotion", "8/8/8/8/8/7K/p7/2k5 b", 2, 1, 1, {"c1"}},
+        {"White in check by a rook: asked after its pass", "8/8/8/8/8/7k/8/r6K w", 2, 2, 1, {"a1", "h3"}},
+        {"a checking pawn with no move counts untested after the pass", "k7/8/8/8/8/8/6p1/6RK w", 2, 2, 1,
+         {"a8", "g2"}},
+        {"White in double check: asked after its pass", "8/8/8/8/8/5b1k/8/r6K w", 3, 3, 1, {"a1", "f3", "h3"}},
+        {"only the king can move", "8/8/8/8/8/8/8/K1k5 b", 1, 1, 1, {"c1"}},
+        {"only a pawn can move", "7k/5Q2/p7/8/8/8/8/K7 b", 1, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountMobileBlackPieces(true); }), c.all) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.HasMobileBlackPiece(); }), c.all > 0) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.HasMobileBlackFigure(); }), c.figure) << c.name;
+        TSmallSquareList list{};
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.ListMobileBlackPiecesWithoutPawnPushes(&list); }),
+                  c.capturesOnly)
+            << c.name;
+        EXPECT_EQ(list.m_byCount, c.listed.size()) << c.name;
+        for (const char* s : c.listed) EXPECT_TRUE(list.Contains(Sq(s))) << c.name << ": " << s;
+    }
 }
 
 TEST(WhiteMobility, ChecksAndTheKeptBlockedList) {
