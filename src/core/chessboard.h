@@ -1391,6 +1391,29 @@ public:
     uint8_t HasMobileBlackFigure();
     uint8_t HasMobileBlackPiece();
 
+    // --- Black's useful moves after a white pass (core/black_mobility_after_pass.cpp) ---
+    // With White to move White passes first (in check too; the checker and
+    // every piece with a legal move then count). Pieces (the king in, pawns
+    // out), figures (king and pawns out) or all men; a piece counts by a
+    // move that avoids a mate in one (or a deep mate), that merely exists,
+    // or that does not lose it (the first piece that only might keep it is
+    // passed over); each count stops at its cap (2, 127, 1, 3 as named).
+    uint8_t CountBlackPiecesWithMateFreeMove();     // pieces, cap 2
+    uint8_t CountAllBlackPiecesWithMateFreeMove();  // pieces, cap 127
+    uint8_t CountLegallyMobileBlackFigures();       // figures, cap 2
+    // The same, each counted square noted in m_byMobileBlackFigureSquare.
+    uint8_t CountAndNoteLegallyMobileBlackFigures();
+    // All men, moves not pre-filtered, no cap; squares appended (list may be null).
+    uint8_t ListBlackPiecesWithMateFreeMove(TSmallSquareList* list);
+    uint8_t HasBlackFigureEscapingDeepMate();
+    uint8_t HasBlackFigureWithNonLosingMove();
+    uint8_t CountBlackPiecesWithNonLosingMateFreeMove();    // cap 3
+    uint8_t CountBlackFiguresWithNonLosingMateFreeMove();  // also no forced promotion after it
+    // Black to move: exactly one reply is neither refused, nor mated within
+    // the half-moves left (at most a mate in three), nor hanging; it goes to
+    // out. An escape answers false at once.
+    bool FindSingleBlackDefence(TMove& out);
+
     // ================================================================
     // Checks, king-zone counts, guards and material probes. Read-only unless
     // a comment says otherwise (squares emptied for a test are put back);

@@ -111,6 +111,46 @@ TEST(BlackMobility, EdgeCases) {
     }
 }
 
+TEST(BlackMobilityAfterPass, CountsByClassAndUse) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        int mateFreePieces, legalFigures, mateFreeAll;
+        std::vector<const char*> listed;
+    };
+    const Case cases[] = {
+        {"White passes; the rook and the king decide", "7k/8/8/8/8/8/r7/6K1 w", 2, 1, 2, {"a2", "h8"}},
+        {"a pawn counts only among all men", "7k/8/8/8/8/p7/8/6K1 w", 1, 0, 2, {"a3", "h8"}},
+        {"White in check: the checker counts at once", "7k/8/8/8/8/8/8/r5K1 w", 2, 1, 2, {"a1", "h8"}},
+        {"the king's only flights are mated", "7k/5K2/8/8/8/8/8/6R1 b", 0, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        TChessboard& b = t.board;
+        EXPECT_EQ(Unchanged(b, [&] { return b.CountBlackPiecesWithMateFreeMove(); }), c.mateFreePieces) << c.name;
+        EXPECT_EQ(Unchanged(b, [&] { return b.CountLegallyMobileBlackFigures(); }), c.legalFigures) << c.name;
+        TSmallSquareList list{};
+        EXPECT_EQ(Unchanged(b, [&] { return b.ListBlackPiecesWithMateFreeMove(&list); }), c.mateFreeAll) << c.name;
+        EXPECT_EQ(list.m_byCount, c.listed.size()) << c.name;
+        for (const char* s : c.listed) EXPECT_TRUE(list.Contains(Sq(s))) << c.name << ": " << s;
+    }
+    TestBoard two("r6k/8/8/8/8/8/8/b5K1 w");
+    EXPECT_EQ(two.board.CountAndNoteLegallyMobileBlackFigures(), 2);
+    EXPECT_EQ(two.board.m_pSearchContext->m_byMobileBlackFigureSquare, Sq("a8")) << "the last square counted";
+    EXPECT_EQ(two.board.HasBlackFigureEscapingDeepMate(), 1);
+}
+
+TEST(BlackMobilityAfterPass, SingleDefence) {
+    TMove out{};
+    TestBoard mated("7k/5K2/8/8/8/8/8/6R1 b");
+    EXPECT_FALSE(Unchanged(mated.board, [&] { return mated.board.FindSingleBlackDefence(out); })) << "no reply at all";
+    TestBoard many("4k3/8/8/8/8/8/8/4K3 b");
+    EXPECT_FALSE(Unchanged(many.board, [&] { return many.board.FindSingleBlackDefence(out); })) << "several replies";
+    TestBoard one("k7/2K5/8/8/8/8/8/8 b");
+    EXPECT_TRUE(Unchanged(one.board, [&] { return one.board.FindSingleBlackDefence(out); })) << "Ka8-a7 only";
+    EXPECT_EQ(MovesAsText(&out, 1), "a8-a7");
+}
+
 TEST(WhiteMobility, ChecksAndTheKeptBlockedList) {
     struct Case {
         const char* name;
