@@ -12,10 +12,6 @@ using namespace core::detail;
 
 namespace {
 
-// TODO(CanLastMovedPieceBeWon): stand-in until the board core's capture
-// verdict lands: the moved piece is never won, so a move counts rather than
-// being held back as conditional.
-bool CanLastMovedPieceBeWon(const TChessboard&) { return false; }
 // TODO(IsLastMovedPieceHanging): stand-in until the hanging-piece test
 // lands: no reply is set aside as hanging, so more replies stay defences.
 bool IsLastMovedPieceHanging(const TChessboard&) { return false; }
@@ -66,7 +62,7 @@ TVerdict JudgeNonLosing(TChessboard& b, const TMove* moves, int n, TUse use) {
         if (IsEscape(result)) return TVerdict::Conditional;
         if (use != TUse::NonLosing && IsMateInOne(*child)) continue;
         if (use == TUse::NonLosingNoMateNoPromotion && child->CanWhiteForcePromotion()) continue;
-        if (!CanLastMovedPieceBeWon(*child)) return TVerdict::Counts;
+        if (!child->CanLastMovedPieceBeWon()) return TVerdict::Counts;
         conditional = true;
     }
     return conditional ? TVerdict::Conditional : TVerdict::No;
@@ -185,4 +181,34 @@ bool TChessboard::FindSingleBlackDefence(TMove& out) {
         if (++found == 2) return false;
     }
     return found == 1;
+}
+
+bool TChessboard::CanLastMovedPieceBeWon() const {
+    const uint8_t t = m_LastMove.m_byTo, tf = FileOf(t), tr = RankOf(t);
+    if (t > 63 || (m_aBoard[t] & KIND_MASK) == KIND_KING) return false;
+    if (m_pParent && m_pParent->m_aBoard[t] && m_LastMove.m_byFrom != t) return false;  // a capture
+    if (!IsWhiteToMove()) return !IsSquareAttackedByWhite(tf, tr) && IsSquareAttackedByBlack(tf, tr);
+    uint8_t list[40];  // the capturer lists hold at most 17 entries
+    const int checker = m_chWhiteChecker;
+    if (checker == SEVERAL_SQUARES) return !IsSquareAttackedByBlack(tf, tr);
+    if (checker >= 0 && checker != t) {
+        // White takes the checker and Black cannot take back: with one
+        // capturer any black man retakes, with several only men but the king.
+        const uint8_t cf = FileOf(uint8_t(checker)), cr = RankOf(uint8_t(checker));
+        const uint8_t w = ListWhitePiecesCapturingOnSquareWithKing(cf, cr, list);
+        if (w == 0) return false;
+        return w == 1 ? !IsSquareAttackedByBlack(cf, cr) : !IsSquareAttackedByBlackExceptKing(cf, cr);
+    }
+    const uint8_t w = ListWhitePiecesCapturingOnSquareWithKing(tf, tr, list);
+    if (w == 0) return false;
+    if (w == 1 && (list[0] & 63) == WhiteKingSquare()) return !FindBlackPieceReachingSquare(tf, tr, list);
+    const uint8_t n = ListBlackPiecesReachingSquare(tf, tr, list);
+    int plain = 0;
+    bool other = false;
+    for (int i = 0; i < n; ++i) {
+        if (list[i] & 64) continue;  // pinned
+        ++plain;
+        other = other || (list[i] & 63) != BlackKingSquare();
+    }
+    return plain == 0 || !other;
 }

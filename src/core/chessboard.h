@@ -1413,6 +1413,10 @@ public:
     // the half-moves left (at most a mate in three), nor hanging; it goes to
     // out. An escape answers false at once.
     bool FindSingleBlackDefence(TMove& out);
+    // White can win the piece that made the last move (never a king's move
+    // or a capture): taken and not defended by a man other than the king;
+    // in check from elsewhere, White takes the checker and keeps it.
+    bool CanLastMovedPieceBeWon() const;
 
     // ================================================================
     // Checks, king-zone counts, guards and material probes. Read-only unless

@@ -151,6 +151,35 @@ TEST(BlackMobilityAfterPass, SingleDefence) {
     EXPECT_EQ(MovesAsText(&out, 1), "a8-a7");
 }
 
+// A figure whose only move puts itself en prise is the first "might keep
+// it" piece: passed over; a second such figure counts.
+TEST(BlackMobilityAfterPass, NonLosingMovesAndWonPieces) {
+    TestBoard one("b6k/8/2p5/8/8/8/8/1R2K3 w");
+    EXPECT_EQ(Unchanged(one.board, [&] { return one.board.HasBlackFigureWithNonLosingMove(); }), 0);
+    TestBoard two("b6k/8/2p5/8/8/5P2/8/1R2K1Rb w");
+    EXPECT_EQ(Unchanged(two.board, [&] { return two.board.HasBlackFigureWithNonLosingMove(); }), 1);
+
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* line;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"a bishop onto a square the rook takes", "b6k/8/2p5/8/8/8/8/1R2K3 b", "Ba8-b7", true},
+        {"the same square defended by a knight", "b2n3k/8/8/8/8/8/8/1R2K3 b", "Ba8-b7", false},
+        {"a capture is never won", "b6k/1P6/2p5/8/8/8/8/1R2K3 b", "Ba8:b7", false},
+        {"a king's move is never won", "7k/8/8/8/8/8/8/6RK b", "Kh8-h7", false},
+        {"a white piece Black attacks and White does not defend", "7k/8/8/8/8/8/r7/4K2R w", "Rh1-h2", true},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        TChessboard* p = PlayLineText(t.board, c.line);
+        ASSERT_NE(p, nullptr) << c.name;
+        EXPECT_EQ(p->CanLastMovedPieceBeWon(), c.expected) << c.name;
+    }
+}
+
 TEST(WhiteMobility, ChecksAndTheKeptBlockedList) {
     struct Case {
         const char* name;
