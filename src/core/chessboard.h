@@ -1418,6 +1418,17 @@ public:
     // in check from elsewhere, White takes the checker and keeps it.
     bool CanLastMovedPieceBeWon() const;
 
+    // --- white pawn paths and promotions (core/white_promotion_paths.cpp) ---
+    // With the piece on `lifted` off the board: no pawn on the pawn's file
+    // up to the 7th rank and no black pawn beside those squares.
+    bool IsWhitePawnPathFreeWithPieceLifted(uint8_t pawn, uint8_t lifted);
+    // The pawn's move to the last rank is allowed (check, pin) and Black
+    // cannot take the new piece, judged with the pawn lifted; the LineCheck
+    // member also wants it on a clear line to the black king.
+    bool IsWhitePromotionSafe(uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank);
+    bool IsWhitePromotionLineCheckSafe(uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank);
+    uint8_t CountWhitePawnsOnSeventhRank() const;
+
     // ================================================================
     // Checks, king-zone counts, guards and material probes. Read-only unless
     // a comment says otherwise (squares emptied for a test are put back);

@@ -274,3 +274,56 @@ TEST(SafeWhiteChecks, UncapturableCheckCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WhitePromotionPaths, PathsAndSafePromotions) {
+    struct PathCase {
+        const char* name;
+        const char* fen;
+        const char* pawn;
+        const char* lifted;
+        bool expected;
+    };
+    const PathCase paths[] = {
+        {"a pawn on the 7th rank: nothing to walk", "k7/4P3/8/8/8/8/8/K7 w", "e7", "a1", true},
+        {"a free file", "k7/8/8/8/8/4P3/8/K7 w", "e3", "a1", true},
+        {"a man on the file", "k7/8/4n3/8/8/4P3/8/K7 w", "e3", "a1", true},
+        {"a black pawn on the file", "k7/8/4p3/8/8/4P3/8/K7 w", "e3", "a1", false},
+        {"the same pawn lifted", "k7/8/4p3/8/8/4P3/8/K7 w", "e3", "e6", true},
+        {"a black pawn beside the path", "k7/8/5p2/8/8/4P3/8/K7 w", "e3", "a1", false},
+    };
+    for (const PathCase& c : paths) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsWhitePawnPathFreeWithPieceLifted(Sq(c.pawn), Sq(c.lifted)); }),
+                  c.expected)
+            << c.name;
+    }
+    struct PromotionCase {
+        const char* name;
+        const char* fen;
+        const char* move;  // from and to, "g7h8"
+        bool safe, lineCheck;
+    };
+    const PromotionCase promotions[] = {
+        {"a bishop behind the pawn takes the new piece", "7r/6P1/8/4b3/8/8/8/K1k5 w", "g7h8", false, false},
+        {"nothing takes it", "7r/6P1/8/8/8/8/8/K1k5 w", "g7h8", true, false},
+        {"a check along the rank", "k7/4P3/8/8/8/8/8/K7 w", "e7e8", true, true},
+        {"a man between the new piece and the king", "k1n5/4P3/8/8/8/8/8/K7 w", "e7e8", true, false},
+        {"the king next to it, uncovered", "3k4/4P3/8/8/8/8/8/K7 w", "e7e8", false, false},
+        {"in check, not taking the checker", "k7/4P3/8/8/8/8/8/K3r3 w", "e7e8", false, false},
+        {"pinned on the file: the capture may not leave it", "k2nr3/4P3/8/8/8/8/8/4K3 w", "e7d8", false, false},
+    };
+    for (const PromotionCase& c : promotions) {
+        TestBoard t(c.fen);
+        const std::string m = c.move;
+        const uint8_t ff = uint8_t(m[0] - 'a'), fr = uint8_t(m[1] - '1'), tf = uint8_t(m[2] - 'a'), tr = uint8_t(m[3] - '1');
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsWhitePromotionSafe(ff, fr, tf, tr); }), c.safe) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsWhitePromotionLineCheckSafe(ff, fr, tf, tr); }), c.lineCheck)
+            << c.name;
+    }
+    TestBoard seventh("k7/P1P4P/8/8/8/8/6P1/K7 w");
+    EXPECT_EQ(seventh.board.CountWhitePawnsOnSeventhRank(), 3);
+}
+
+}  // namespace
