@@ -37,7 +37,7 @@ uint16_t TChessboard::SumActiveBlackMaterial() {
         if (code == BLACK_PAWN) {
             ++sum;
         } else if (IsBlackFigureCode(code) && !IsBlackPieceFrozenByPin(FileOf(uint8_t(s)), RankOf(uint8_t(s))) &&
-                   !core::pending::IsBlackPieceOnSquareBlocked(*this, FileOf(uint8_t(s)), RankOf(uint8_t(s)))) {
+                   !IsBlackPieceOnSquareBlocked(int8_t(FileOf(uint8_t(s))), int8_t(RankOf(uint8_t(s))))) {
             sum = uint16_t(sum + Value(code));
         }
     }

@@ -12,14 +12,17 @@ using namespace core::detail;
 
 namespace {
 
-// Interposers of side S onto the empty square (f, r), pin-filtered.
-template <Side S>
+// Pieces of side S but the king that can step onto the empty square (f, r):
+// pawn push or double push, knights, then the line pieces (tracked: queen,
+// rooks, bishops; else diagonals, then files and ranks). PinFiltered drops
+// the pieces whose move would break a pin.
+template <Side S, bool PinFiltered>
 uint8_t ListPiecesMovingToSquare(const TChessboard& b, int f, int r, uint8_t* pairs) {
     using T = SideTraits<S>;
     const int t = r * 8 + f;
     uint8_t n = 0;
     auto add = [&](int from) {
-        if (!IsMovePinLegal<S>(b, from, t)) return;
+        if (PinFiltered && !IsMovePinLegal<S>(b, from, t)) return;
         pairs[2 * n] = static_cast<uint8_t>(from & 7);
         pairs[2 * n + 1] = static_cast<uint8_t>(from >> 3);
         ++n;
@@ -435,16 +438,35 @@ bool TChessboard::FindBlackCapturerWithSquareLifted(uint8_t file, uint8_t rank, 
 }
 
 uint8_t TChessboard::ListWhitePiecesMovingToSquare(uint8_t file, uint8_t rank, uint8_t* pairs) const {
-    return ListPiecesMovingToSquare<Side::White>(*this, file, rank, pairs);
+    return ListPiecesMovingToSquare<Side::White, true>(*this, file, rank, pairs);
 }
 uint8_t TChessboard::ListBlackPiecesMovingToSquare(uint8_t file, uint8_t rank, uint8_t* pairs) const {
-    return ListPiecesMovingToSquare<Side::Black>(*this, file, rank, pairs);
+    return ListPiecesMovingToSquare<Side::Black, true>(*this, file, rank, pairs);
 }
 uint8_t TChessboard::ListWhiteBlockersOfSquare(uint8_t file, uint8_t rank, uint8_t* pairs) const {
-    return ListPiecesMovingToSquare<Side::White>(*this, file, rank, pairs);
+    return ListPiecesMovingToSquare<Side::White, true>(*this, file, rank, pairs);
 }
 uint8_t TChessboard::ListBlackBlockersOfSquare(uint8_t file, uint8_t rank, uint8_t* pairs) const {
-    return ListPiecesMovingToSquare<Side::Black>(*this, file, rank, pairs);
+    return ListPiecesMovingToSquare<Side::Black, true>(*this, file, rank, pairs);
+}
+uint8_t TChessboard::ListWhitePiecesAbleToBlockOnSquare(uint8_t file, uint8_t rank, uint8_t* pairs) const {
+    return ListPiecesMovingToSquare<Side::White, false>(*this, file, rank, pairs);
+}
+uint8_t TChessboard::ListBlackPiecesAbleToBlockOnSquare(uint8_t file, uint8_t rank, uint8_t* pairs) const {
+    return ListPiecesMovingToSquare<Side::Black, false>(*this, file, rank, pairs);
+}
+bool TChessboard::FindWhiteFigureAttackingSquare(uint8_t file, uint8_t rank, uint8_t* pair) const {
+    // The list's order past its pawn entry is the figures' order; the square
+    // itself is not read by the figure scans.
+    uint8_t pairs[2 * 32];
+    const uint8_t n = ListPiecesMovingToSquare<Side::White, false>(*this, file, rank, pairs);
+    for (int i = 0; i < n; ++i) {
+        if (m_aBoard[SquareOf(pairs[2 * i], pairs[2 * i + 1])] == WHITE_PAWN) continue;
+        pair[0] = pairs[2 * i];
+        pair[1] = pairs[2 * i + 1];
+        return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- en passant, rays

@@ -130,14 +130,14 @@ bool IsKnightBlocked(TChessboard& b, int s) {
     if (Figures(b, 1) != 1 || !IsEdgeSquare(s)) return false;
     for (int p = 0; p < 16; ++p)
         if (b.m_aBoard[p] == BLACK_PAWN) return false;
-    if (IsBlackKnightStuck(b, f, r)) return true;
+    if (b.HasBlackKnightNoTenableJump(f, r)) return true;
     TMove moves[kMoveRoom];
     const uint8_t n = b.GenerateWhiteMoveList(moves);
     for (int i = 0; i < n; ++i) {
         if (moves[i].m_byTo == s) continue;
         uint8_t result;
         TChessboard* child = PlayOnChild<Side::White>(b, moves[i], result);
-        if (child && IsBlackKnightStuck(*child, f, r)) return true;
+        if (child && child->HasBlackKnightNoTenableJump(f, r)) return true;
     }
     return false;
 }
@@ -189,7 +189,7 @@ bool RookListed(TChessboard& b, int s, TChoice& c) {
             ((b.m_shBoardFlags & BF_EDGE_DISTANCE) == 0 && KingDistance(uint8_t(s), uint8_t(k)) == 1 &&
              !b.HasBlackKingFlightFromSquare(FileOf(k), RankOf(k)));
         if (valueStep) {
-            if (!TouchesBlockedFigureOfNoLowerValue(b, uint8_t(s), c.blocked)) return false;
+            if (!b.HasMarkedNeighbourOfEqualValue(uint8_t(s), c.blocked)) return false;
             if (ctx) ctx->m_DLFUCandidateRooks.AddUnique(uint8_t(s));
         }
     }
@@ -224,7 +224,7 @@ void PassOne(TChessboard& b, TChoice& c) {
                     continue;
                 }
             }
-            if (!TouchesBlockedFigureOfNoLowerValue(b, uint8_t(s), c.blocked)) continue;
+            if (!b.HasMarkedNeighbourOfEqualValue(uint8_t(s), c.blocked)) continue;
             c.List(s);
             if (b.m_aPieceCounts[PC_BQ] || b.m_aPieceCounts[PC_BR]) c.exclusion.AddUnique(uint8_t(s));
         }
@@ -333,7 +333,7 @@ bool LonePawnPromotesAtOnce(TChessboard& b) {
             uint8_t result;
             TChessboard* c = PlayOnChild<Side::White>(b, TMove{uint8_t(p), uint8_t(t), 0, 0}, result);
             const int q = t + 8;
-            if (c && !c->IsSquareAttackedByBlack(FileOf(q), RankOf(q)) && !HasOtherBlackPieceToGuardSquare(*c, q) &&
+            if (c && !c->IsSquareAttackedByBlack(FileOf(q), RankOf(q)) && !c->HasOtherBlackPieceToGuardSquare(FileOf(q), RankOf(q)) &&
                 !c->HasBlackCheckingMove())
                 return true;
         }
@@ -474,7 +474,7 @@ uint8_t TChessboard::ChooseDontLetFigureUnblockSquares(uint8_t* out, bool forcin
         ChooseDontLetFigureUnblockExtraSquares(c.out, c.n);
     }
     if (c.n > 5 && c.n == Figures(*this, 1) && Figures(*this, 0) >= 4 && !HasLegallyMobileBlackFigure())
-        DropFarthestListedBlackKnight(*this, c.out, &c.n);
+        RemoveFarthestKnightFromSquareList(c.out, c.n);
     return c.n;
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/analysis_node_predicates.h"
 #include "core/chessboard.h"
+#include "core/detail/pending_reach_services.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/detail/side_traits.h"
@@ -216,8 +217,178 @@ bool TChessboard::CanBlackPawnPushUnblockListedFigure() {
     const int c = blackMove.m_byFrom;
     if (c < 48 && m_aBoard[c + 8] == BLACK_PAWN &&
         !CanBlackCaptureOnSquareWithSquareLifted(FileOf(c), RankOf(c), m_LastMove.m_byTo))
-        return DoesMoveUnblockListedFigure(*this, uint8_t(c + 8), uint8_t(c)) != 0;
+        return DoesMoveUnblockListedFigure(uint8_t(c + 8), uint8_t(c)) != 0;
     return false;
+}
+
+// ---------------------------------------------------------------- additions
+
+namespace {
+
+// The piece on s is a black pawn or began the line as one: such squares
+// enter the list only once pawn squares are allowed.
+bool IsPawnLike(const TChessboard& b, uint8_t s) {
+    return b.m_aBoard[s] == BLACK_PAWN || b.IsPieceFromPromotedBlackPawn(s);
+}
+
+uint8_t AddListedSquare(TChessboard& b, uint8_t s) {
+    if (!b.m_pSearchContext || s > 63) return NO_SQUARE;
+    TSearchContext& c = *b.m_pSearchContext;
+    const bool root = IsRootPosition(b);
+    if (b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) {
+        if (b.FindDontLetFigureUnblockIndex(s) != NO_SQUARE) return NO_SQUARE;
+    } else {
+        // Opening the list keeps what the slots and the count hold.
+        b.m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK;
+        if (!root) {
+            c.m_shDLFUListPly = static_cast<int16_t>(b.m_shPliesLeft);
+            c.m_bDLFUOpenedAtRoot = false;
+            if (IsPawnLike(b, s)) c.m_bDLFUPawnSquaresAllowed = true;
+        }
+    }
+    const bool pawnLike = IsPawnLike(b, s);
+    if (root && pawnLike) c.m_bDLFUPawnSquaresAllowed = true;
+    if (pawnLike && !c.m_bDLFUPawnSquaresAllowed) return NO_SQUARE;
+    if (c.m_byDLFUCount >= 8) return NO_SQUARE;
+    const uint8_t i = c.m_byDLFUCount++;
+    c.m_aDLFUSquares[i] = s;
+    c.m_aDLFUOriginSquares[i] = OriginOf(b, s);
+    b.m_aDLFUBoardSquares[i] = s;
+    return i;
+}
+
+// Directions of the figure's kind in which the first two squares from s
+// are empty; knight squares of s without a black man.
+int CountFreeDirections(const TChessboard& b, int s, uint8_t code) {
+    const int sf = s & 7, sr = s >> 3;
+    int n = 0;
+    if (code == BLACK_KNIGHT) {
+        const uint8_t cls = KnightJumpRowIndex[s];
+        for (int i = 0; i < KnightJumpCounts[cls]; ++i)
+            if (!(b.m_aBoard[s + KnightJumpRows[cls][i]] & COLOUR_BLACK)) ++n;
+        return n;
+    }
+    const bool diagonal = code == BLACK_BISHOP || code == BLACK_QUEEN;
+    const bool straight = code == BLACK_ROOK || code == BLACK_QUEEN;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            if (!df && !dr) continue;
+            if ((df && dr) ? !diagonal : !straight) continue;
+            const int f1 = sf + df, r1 = sr + dr, f2 = f1 + df, r2 = r1 + dr;
+            if (OnBoard(f2, r2) && !b.m_aBoard[SquareOf(f1, r1)] && !b.m_aBoard[SquareOf(f2, r2)]) ++n;
+        }
+    return n;
+}
+
+bool IsOnDiagonalOf(int a, int b) {
+    const int df = (a & 7) - (b & 7), dr = (a >> 3) - (b >> 3);
+    return df != 0 && (df == dr || df == -dr);
+}
+bool IsOnFileOrRankOf(int a, int b) { return a != b && ((a & 7) == (b & 7) || (a >> 3) == (b >> 3)); }
+
+// t lies farther from s than f does, in files or in ranks.
+bool IsFartherOut(int s, int f, int t) {
+    return std::abs((t & 7) - (s & 7)) > std::abs((f & 7) - (s & 7)) ||
+           std::abs((t >> 3) - (s >> 3)) > std::abs((f >> 3) - (s >> 3));
+}
+
+}  // namespace
+
+uint8_t TChessboard::AddDontLetFigureUnblockSquare(uint8_t square) { return AddListedSquare(*this, square); }
+
+uint8_t TChessboard::AddDontLetFigureUnblockSquareUpdatingParams(uint8_t square) {
+    const uint8_t i = AddListedSquare(*this, square);
+    if (i != NO_SQUARE) m_nHeurParams = ComputeHeurParams(*this);
+    return i;
+}
+
+uint8_t TChessboard::DoesMoveUnblockListedFigure(uint8_t from, uint8_t to) const {
+    const TSearchContext* c = m_pSearchContext;
+    if (!c) return 0;
+    const int F = from, T = to;
+    for (int i = 0; i < ListedCount(*this); ++i) {
+        const int L = c->m_aDLFUSquares[i];
+        const int S = c->m_bDLFUPerBoard ? m_aDLFUBoardSquares[i] : L;
+        if (S > 63 || L > 63 || S == F) continue;
+        const uint8_t P = m_aBoard[S];
+        if (CountFreeDirections(*this, S, P) >= 2) continue;
+        if (P == BLACK_KNIGHT) {
+            const int adf = std::abs((F & 7) - (L & 7)), adr = std::abs((F >> 3) - (L >> 3));
+            if (adf * adr == 2) return 2;
+            continue;
+        }
+        const int D = KingDistance(uint8_t(F), uint8_t(L));
+        if (c->m_bDLFUPerBoard && S != L) {
+            // The figure has moved on: freed when F opened its line outward.
+            if (D > 2) continue;
+            if ((P & KIND_BISHOP) && IsOnDiagonalOf(F, S) && IsPathClear(*this, S, F) && IsFartherOut(S, F, T))
+                return 2;
+            if ((P & KIND_ROOK) && IsOnFileOrRankOf(F, S) && IsPathClear(*this, S, F) && IsFartherOut(S, F, T))
+                return 2;
+            continue;
+        }
+        const bool covers = D == 1 && (((P & KIND_ROOK) && IsOnFileOrRankOf(F, L)) ||
+                                       ((P & KIND_BISHOP) && IsOnDiagonalOf(F, L)));
+        if (covers) {
+            // The square F leaves, and beyond it seen from the figure.
+            const int bf = 2 * (F & 7) - (L & 7), br = 2 * (F >> 3) - (L >> 3);
+            return !OnBoard(bf, br) || (m_aBoard[SquareOf(bf, br)] & COLOUR_BLACK) ? 1 : 2;
+        }
+        if (c->m_bDLFUPerBoard && D == 2) {
+            const int M = (L + F) / 2;
+            if (!m_aBoard[M] && T != M &&
+                (((P & KIND_BISHOP) && IsOnDiagonalOf(F, L)) || ((P & KIND_ROOK) && IsOnFileOrRankOf(F, L))))
+                return 2;
+        }
+    }
+    return 0;
+}
+
+void TChessboard::RemoveFarthestKnightFromSquareList(uint8_t* list, uint8_t& count) {
+    int chosen = -1, farthest = -1;
+    for (int i = 0; i < count; ++i) {
+        if (list[i] > 63 || m_aBoard[list[i]] != BLACK_KNIGHT) continue;
+        const int d = KingDistance(list[i], BlackKingSquare());
+        if (d > farthest) farthest = d, chosen = i;
+    }
+    if (chosen < 0) return;
+    auto shift = [&](uint8_t* a) { std::copy(a + chosen + 1, a + count, a + chosen); };
+    TSearchContext* c = m_pSearchContext;
+    if (c && list == c->m_aDLFUSquares) {
+        // The context's list: its origins and this record's copy go along.
+        shift(c->m_aDLFUOriginSquares);
+        shift(m_aDLFUBoardSquares);
+    }
+    shift(list);
+    --count;
+}
+
+bool TChessboard::HasMarkedNeighbourOfEqualValue(uint8_t square, const bool* mask) const {
+    const int a = square;
+    const uint8_t v = PieceValueByKind[m_aBoard[a] & KIND_MASK];
+    for (int s = 0; s < 64; ++s) {
+        if (!mask[s] || s == a) continue;
+        const uint8_t code = m_aBoard[s], kind = code & KIND_MASK;
+        if (kind == NO_PIECE || kind == KIND_PAWN || PieceValueByKind[kind] < v) continue;
+        const int adf = std::abs((s & 7) - (a & 7)), adr = std::abs((s >> 3) - (a >> 3));
+        const bool reaches = kind == KIND_KNIGHT ? adf * adr == 2
+                             : kind == KIND_KING ? adf <= 1 && adr <= 1
+                                                 : ((kind & KIND_ROOK) && adf + adr == 1) ||
+                                                       ((kind & KIND_BISHOP) && adf == 1 && adr == 1);
+        if (reaches) return true;
+    }
+    return false;
+}
+
+bool TChessboard::HasBlackKnightNoTenableJump(uint8_t file, uint8_t rank) const {
+    const int s = SquareOf(file, rank);
+    const uint8_t cls = KnightJumpRowIndex[s];
+    for (int i = 0; i < KnightJumpCounts[cls]; ++i) {
+        const int t = s + KnightJumpRows[cls][i];
+        if (m_aBoard[t] == BLACK_KING) return false;
+        if (!(m_aBoard[t] & COLOUR_BLACK) && IsBlackStepToSquareTenable(*this, uint8_t(s), uint8_t(t))) return false;
+    }
+    return true;
 }
 
 void TChessboard::RemoveDontLetFigureUnblockSquare(uint8_t index, uint8_t* count) {

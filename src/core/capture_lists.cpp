@@ -226,15 +226,27 @@ bool IsBlackPieceFirstOnRays(const TChessboard& b, int f, int r, uint8_t code,
 }
 }  // namespace
 
-bool TChessboard::CanBlackKnightReachSquare(uint8_t file, uint8_t rank) const {
-    if (!m_aPieceCounts[PC_BN]) return false;
+namespace {
+// A knight of side S a jump away from the square that no pin holds; the
+// square's own content is not read.
+template <Side S>
+bool CanKnightReachSquare(const TChessboard& b, int file, int rank) {
+    if (!Count<S>(b, PC_WN)) return false;
     const int t = rank * 8 + file;
     const uint8_t cls = KnightJumpRowIndex[t];
     for (int i = 0; i < KnightJumpCounts[cls]; ++i) {
         const int s = t + KnightJumpRows[cls][i];
-        if (m_aBoard[s] == BLACK_KNIGHT && IsMovePinLegal<Side::Black>(*this, s, t)) return true;
+        if (b.m_aBoard[s] == SideTraits<S>::kKnight && IsMovePinLegal<S>(b, s, t)) return true;
     }
     return false;
+}
+}  // namespace
+
+bool TChessboard::CanBlackKnightReachSquare(uint8_t file, uint8_t rank) const {
+    return CanKnightReachSquare<Side::Black>(*this, file, rank);
+}
+bool TChessboard::CanWhiteKnightReachSquare(uint8_t file, uint8_t rank) const {
+    return CanKnightReachSquare<Side::White>(*this, file, rank);
 }
 bool TChessboard::CanBlackBishopReachSquare(uint8_t file, uint8_t rank) const {
     return m_aPieceCounts[PC_BB] &&

@@ -350,6 +350,14 @@ public:
     uint8_t ListBlackPiecesMovingToSquare(uint8_t file, uint8_t rank, uint8_t* pairs) const;
     uint8_t ListWhiteBlockersOfSquare(uint8_t file, uint8_t rank, uint8_t* pairs) const;
     uint8_t ListBlackBlockersOfSquare(uint8_t file, uint8_t rank, uint8_t* pairs) const;
+    // The same scan without the pin test (the caller tests pins and
+    // promotions itself).
+    uint8_t ListWhitePiecesAbleToBlockOnSquare(uint8_t file, uint8_t rank, uint8_t* pairs) const;
+    uint8_t ListBlackPiecesAbleToBlockOnSquare(uint8_t file, uint8_t rank, uint8_t* pairs) const;
+    // The first white knight, then line piece, attacking the square (tracked:
+    // queen, rooks, bishops; else diagonals before lines); pawns, king and
+    // pins play no part. Writes (file, rank) into pair.
+    bool FindWhiteFigureAttackingSquare(uint8_t file, uint8_t rank, uint8_t* pair) const;
 
     // --- en-passant exposure ---
     // Would the en-passant capture bare the own king (both pawns
@@ -472,6 +480,8 @@ public:
     uint8_t ListBlackAttackersOfSquareWithXRay(uint8_t file, uint8_t rank, uint8_t* out) const;
     bool FindBlackPieceReachingSquareIgnoringSquare(uint8_t file, uint8_t rank, uint8_t* out, uint8_t ignored);
     bool CanBlackKnightReachSquare(uint8_t file, uint8_t rank) const;
+    // A white knight a jump away that no pin holds (the square not read).
+    bool CanWhiteKnightReachSquare(uint8_t file, uint8_t rank) const;
     bool CanBlackBishopReachSquare(uint8_t file, uint8_t rank) const;
     bool CanBlackRookReachSquare(uint8_t file, uint8_t rank) const;
     bool CanBlackQueenReachSquare(uint8_t file, uint8_t rank) const;
@@ -760,8 +770,11 @@ public:
     uint8_t CollectSoleGuardsOfBlackKingSquares(TSmallSquareList& guards, const TMove& move);
     bool HasSelfBlockedWhiteAttacker(uint8_t file, uint8_t rank);
     uint8_t FindUnlistedWhitePawnGuard(uint8_t file, uint8_t rank, const TSmallSquareList& list) const;
-    // Every target of the white figure is held by a white man other than the king.
+    // Every target of the white figure is held by a white man other than the
+    // king (edge squares the black king would take it on excused); walled
+    // in: the white king counts as a blocking man as well.
     bool IsWhitePieceSelfBlocked(uint8_t square);
+    bool IsWhitePieceWalledIn(uint8_t square);
 
     // --- static exchange and capture tests (core/static_exchange.cpp, TCaptureExchange) ---
     bool HasListedPieceCheaperThan(uint8_t count, const uint8_t* list, uint8_t limit) const;
@@ -1321,6 +1334,171 @@ public:
                                 const TRouteStepMap* steps);
 
     // ================================================================
+    // Reach, safety and mobility predicates: moves onto a square, pawn
+    // paths, the SH_DONTLETFIGUREUNBLOCK list's additions and unblock test,
+    // safe checks, guards, blocked pieces and the mobility counts of both
+    // sides. They leave the record as they found it (a piece lifted for a
+    // test is put back) and play trial moves and passes on the ply slots
+    // below it; with White to move a black-side count lets White pass first,
+    // and the other way round. Nothing here allocates.
+
+    // --- moves onto a square (core/moves_to_square.cpp) ---
+    // Black's moves ending on the square, pins and the king's safety not
+    // looked at (in check: only interpositions, captures of the checker or
+    // the king's step). White's legal moves ending on an empty square or a
+    // black piece, castling never.
+    uint8_t GenerateBlackMovesToSquare(uint8_t square, TMove* out) const;
+    uint8_t GenerateWhiteMovesToSquare(uint8_t square, TMove* out);
+    // Pin-legal captures on the square (in check only of the checker); a
+    // pawn reaching the last rank takes as a knight. The recapture lists.
+    uint8_t ListBlackCapturesOfSquare(uint8_t square, TMove* out) const {
+        return GenerateBlackRecapturesOnSquare(square, out);
+    }
+    uint8_t ListWhiteCapturesOfSquare(uint8_t square, TMove* out) const {
+        return GenerateWhiteRecapturesOnSquare(square, out);
+    }
+
+    // --- reach lists (core/reach_lists.cpp, core/material_offer.cpp) ---
+    // White pieces but pawns that capture on a square next to the black king,
+    // appended to the list without repeats; the list's count.
+    uint8_t ListWhiteFiguresReachingBlackKingZone(TSmallSquareList& list) const;
+    // A black pawn on `pawn` could walk down to (file, rank): pushes through
+    // empty squares and black pawns, captures of white pieces, at least one
+    // step. The static form reads any 64 squares (an indicated position).
+    bool CanBlackPawnReachSquare(uint8_t file, uint8_t rank, uint8_t pawn) const;
+    static bool CanBlackPawnReachSquareOn(const uint8_t* squares, uint8_t file, uint8_t rank, uint8_t pawn);
+    // The first black figure after the square (255: from a1 on); 255 none.
+    uint8_t FindNextBlackFigureSquare(uint8_t after) const;
+
+    // --- the SH_DONTLETFIGUREUNBLOCK list: additions and unblocking
+    // (core/blocked_figure_list.cpp) ---
+    // Opens the list when needed and appends the square with its origin at
+    // the line root: the index, or 255 when refused (already listed, full,
+    // or a pawn's square while pawn squares are not allowed). The second
+    // recomputes m_nHeurParams after a success.
+    uint8_t AddDontLetFigureUnblockSquare(uint8_t square);
+    uint8_t AddDontLetFigureUnblockSquareUpdatingParams(uint8_t square);
+    // A black move from -> to: 2 frees a listed figure, 1 only clears the
+    // square beside one, 0 frees none.
+    uint8_t DoesMoveUnblockListedFigure(uint8_t from, uint8_t to) const;
+    // Takes the listed black knight farthest from the black king out of the
+    // list (alias DropFarthestListedBlackKnight); the context's own list
+    // takes its origins and this record's copy along.
+    void RemoveFarthestKnightFromSquareList(uint8_t* list, uint8_t& count);
+    // A marked square other than `square` holds a piece worth at least as
+    // much that steps onto it (alias TouchesBlockedFigureOfNoLowerValue).
+    bool HasMarkedNeighbourOfEqualValue(uint8_t square, const bool* mask) const;
+    // Every jump of the black knight is barred or untenable (alias
+    // IsBlackKnightStuck).
+    bool HasBlackKnightNoTenableJump(uint8_t file, uint8_t rank) const;
+
+    // --- safe white checks (core/safe_white_checks.cpp) ---
+    // A white check Black cannot answer by taking the checker and that
+    // repeats no position of the line; of all pieces or of one. With Black
+    // to move, after a black pass and without the repetition test; Black in
+    // check cannot pass: false.
+    bool HasSafeNonRepeatingWhiteCheck();
+    bool HasSafeNonRepeatingCheckOfWhitePiece(uint8_t square);
+    // The safe checks of the position (written to moves) and of one piece
+    // (counted); with Black to move after a black pass, 0 in check.
+    uint8_t ListSafeWhiteChecks(TMove* moves);
+    uint8_t CountSafeChecksOfWhitePiece(uint8_t square);
+    // Legal checks whose checker Black cannot take, counted without playing
+    // them (a king step only when it uncovers the check).
+    uint8_t CountWhiteChecksWithUncapturableChecker();
+    bool HasUncapturableCheckOfWhitePiece(uint8_t square);
+    uint8_t ListWhiteFiguresWithUncapturableCheck(TSmallSquareList& list);
+
+    // --- black guards of a square (core/black_guards.cpp) ---
+    // The black piece on `from` can make one move after which `target` is
+    // covered by Black: by the moved piece, or through a line it opens.
+    bool CanBlackPieceMoveToGuardSquare(uint8_t from, uint8_t target);
+    // Some black piece other than the one on the square can do so; the
+    // moves of all of them (the piece on `excluded` left out too).
+    bool HasOtherBlackPieceToGuardSquare(uint8_t file, uint8_t rank);
+    uint8_t CollectOtherBlackMovesToGuardSquare(uint8_t file, uint8_t rank, TMove* moves, uint8_t excluded);
+
+    // --- blocked black pieces (core/blocked_black_pieces.cpp) ---
+    // Read from the squares alone: every step square of the black piece
+    // holds a black man (a rook or queen beside it looked through once; the
+    // king always counts as blocked); the same without looking through;
+    // a knight whose jump squares hold black men other than the king.
+    bool IsBlackPieceOnSquareBlocked(int8_t file, int8_t rank) const;
+    bool IsBlackPieceOnSquareBlockedByNeighbours(int8_t file, int8_t rank) const;
+    bool IsBlackKnightOnSquareWalledIn(int8_t file, int8_t rank) const;
+    // The marked black pawns on or next to the listed squares whose file runs
+    // down (through black pawns) to an empty square or the white king,
+    // appended; true when the list is not empty afterwards.
+    bool CollectMarkedBlackPawnColumns(uint8_t count, const uint8_t* squares, const uint8_t* mask,
+                                       TSmallSquareList& list) const;
+
+    // --- mobile white pieces (core/white_mobility.cpp) ---
+    // Asked as White would face the position after a black pass (0 when
+    // Black is in check). White figures (the king included) with a waiting
+    // move: one that gives a stalemated black king no flight and leaves the
+    // piece safe; their squares appended to the list (may be null). White
+    // pieces with a legal move, those the SH_DONTLETFIGUREUNBLOCK list holds
+    // still left out. The piece that checked before the pass counts. White
+    // in check: counted after the first king step made (0 with none legal;
+    // the list then names the king's old square); the NoEvasion members skip
+    // that step.
+    uint8_t ListWhiteFiguresWithTempoMove(TSquareList* list);
+    uint8_t ListWhiteFiguresWithTempoMoveNoEvasion(TSquareList* list);
+    uint8_t CountMobileWhitePieces();
+    uint8_t CountMobileWhitePiecesNoEvasion();
+
+    // --- mobile black pieces (core/black_mobility.cpp) ---
+    // Black pieces (the king included) with a legal move, asked after a
+    // white pass when White is to move (in check too; the piece that checked
+    // then counts untested). Pawns count by their captures only unless
+    // pawnPushes is set; the list (may be null) gets the counted squares.
+    // The Has members answer 1 at the first mobile man (figures: pawns left
+    // out, the king counted), else 0.
+    uint8_t CountMobileBlackPieces(bool pawnPushes);
+    uint8_t CountMobileBlackPiecesWithoutPawnPushes();
+    uint8_t ListMobileBlackPiecesWithoutPawnPushes(TSmallSquareList* list);
+    uint8_t HasMobileBlackFigure();
+    uint8_t HasMobileBlackPiece();
+
+    // --- Black's useful moves after a white pass (core/black_mobility_after_pass.cpp) ---
+    // With White to move White passes first (in check too; the checker and
+    // every piece with a legal move then count). Pieces (the king in, pawns
+    // out), figures (king and pawns out) or all men; a piece counts by a
+    // move that avoids a mate in one (or a deep mate), that merely exists,
+    // or that does not lose it (the first piece that only might keep it is
+    // passed over); each count stops at its cap (2, 127, 1, 3 as named).
+    uint8_t CountBlackPiecesWithMateFreeMove();     // pieces, cap 2
+    uint8_t CountAllBlackPiecesWithMateFreeMove();  // pieces, cap 127
+    uint8_t CountLegallyMobileBlackFigures();       // figures, cap 2
+    // The same, each counted square noted in m_byMobileBlackFigureSquare.
+    uint8_t CountAndNoteLegallyMobileBlackFigures();
+    // All men, moves not pre-filtered, no cap; squares appended (list may be null).
+    uint8_t ListBlackPiecesWithMateFreeMove(TSmallSquareList* list);
+    uint8_t HasBlackFigureEscapingDeepMate();
+    uint8_t HasBlackFigureWithNonLosingMove();
+    uint8_t CountBlackPiecesWithNonLosingMateFreeMove();    // cap 3
+    uint8_t CountBlackFiguresWithNonLosingMateFreeMove();  // also no forced promotion after it
+    // Black to move: exactly one reply is neither refused, nor mated within
+    // the half-moves left (at most a mate in three), nor hanging; it goes to
+    // out. An escape answers false at once.
+    bool FindSingleBlackDefence(TMove& out);
+    // White can win the piece that made the last move (never a king's move
+    // or a capture): taken and not defended by a man other than the king;
+    // in check from elsewhere, White takes the checker and keeps it.
+    bool CanLastMovedPieceBeWon() const;
+
+    // --- white pawn paths and promotions (core/white_promotion_paths.cpp) ---
+    // With the piece on `lifted` off the board: no pawn on the pawn's file
+    // up to the 7th rank and no black pawn beside those squares.
+    bool IsWhitePawnPathFreeWithPieceLifted(uint8_t pawn, uint8_t lifted);
+    // The pawn's move to the last rank is allowed (check, pin) and Black
+    // cannot take the new piece, judged with the pawn lifted; the LineCheck
+    // member also wants it on a clear line to the black king.
+    bool IsWhitePromotionSafe(uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank);
+    bool IsWhitePromotionLineCheckSafe(uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank);
+    uint8_t CountWhitePawnsOnSeventhRank() const;
+
+    // ================================================================
     // Checks, king-zone counts, guards and material probes. Read-only unless
     // a comment says otherwise (squares emptied for a test are put back);
     // trial moves and passes go to the ply-stack slots below the position.
@@ -1594,6 +1772,12 @@ public:
 };
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");
+
+// Writes the move's from and to squares into out[0], out[1]; returns out.
+uint8_t* CopyMoveFromTo(uint8_t* out, const TMove& move);
+// The first listed square nearest to `square` in king steps (the list is
+// not empty; alias FindNearestSquareInList).
+uint8_t FindListedSquareNearestTo(const TSquareList& list, uint8_t square);
 
 // The legality test of an en-passant capture that the reply ordering and
 // the candidate expansion use: every such capture counts.

@@ -77,7 +77,7 @@ bool TChessboard::HasWhiteStalematingMove() {
         int n = 0;
         for (uint8_t s = 0; s < 64; ++s) {
             if (!(m_aBoard[s] & COLOUR_BLACK) || m_aBoard[s] == BLACK_KING) continue;
-            if (IsBlackPieceFrozenByPin(FileOf(s), RankOf(s)) || pending::IsBlackPieceOnSquareBlocked(*this, FileOf(s), RankOf(s)))
+            if (IsBlackPieceFrozenByPin(FileOf(s), RankOf(s)) || IsBlackPieceOnSquareBlocked(int8_t(FileOf(s)), int8_t(RankOf(s))))
                 continue;
             list[n++] = s;
         }

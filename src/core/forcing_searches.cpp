@@ -59,30 +59,6 @@ bool SquaresTellRules(const TChessboard& s) {
            told(BLACK_KING, BLACK_ROOK, 60, s.GetBlackCastlingValue());
 }
 
-// Calls add(square) for the first man on each line from (tf, tr) that is a
-// slider of side S moving along that line: diagonals (-1,-1), (-1,+1),
-// (+1,-1), (+1,+1), then the rank left and right, the file down and up.
-template <Side S, class Add>
-void ForEachFirstSlider(const TChessboard& b, int tf, int tr, Add&& add) {
-    using T = SideTraits<S>;
-    auto ray = [&](int df, int dr, uint8_t mask) {
-        const int s = FirstOccupied(b, tf, tr, df, dr);
-        if (s >= 0 && (b.m_aBoard[s] & mask) == mask) add(s);
-    };
-    if (HasDiagonalSliders<S>(b)) {
-        ray(-1, -1, T::kDiagMask);
-        ray(-1, 1, T::kDiagMask);
-        ray(1, -1, T::kDiagMask);
-        ray(1, 1, T::kDiagMask);
-    }
-    if (HasStraightSliders<S>(b)) {
-        ray(-1, 0, T::kStraightMask);
-        ray(1, 0, T::kStraightMask);
-        ray(0, -1, T::kStraightMask);
-        ray(0, 1, T::kStraightMask);
-    }
-}
-
 }  // namespace
 
 uint8_t TChessboard::AppendWhiteKingMovesAtDistanceTwo(TMove* moves, uint8_t count) const {

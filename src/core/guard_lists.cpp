@@ -23,7 +23,42 @@ bool IsStepHeldByPin(const TChessboard& b, int s, int df, int dr) {
                                           : b.IsBlackStepBlockedByPin(uint8_t(s), int8_t(df), int8_t(dr));
 }
 
-bool IsBlocker(uint8_t code) { return (code & COLOUR_WHITE) && code != WHITE_KING; }
+// The white figure on `square` has no useful move: every square it could
+// step to holds a blocker (a white man; the white king too with KingBlocks),
+// apart from diagonal edge squares where the black king would take it.
+template <bool KingBlocks>
+bool IsWhitePieceBoxedIn(TChessboard& b, uint8_t square) {
+    auto IsBlocker = [](uint8_t code) { return (code & COLOUR_WHITE) && (KingBlocks || code != WHITE_KING); };
+    const int s = square, f = s & 7, r = s >> 3;
+    const uint8_t code = b.m_aBoard[s];
+    auto blocked = [&](int df, int dr) { return !OnBoard(f + df, r + dr) || IsBlocker(b.m_aBoard[SquareOf(f + df, r + dr)]); };
+    if (code == WHITE_KNIGHT) {
+        const uint8_t cls = KnightJumpRowIndex[s];
+        for (int i = 0; i < KnightJumpCounts[cls]; ++i)
+            if (!IsBlocker(b.m_aBoard[s + KnightJumpRows[cls][i]])) return false;
+        return true;
+    }
+    if (!(code & COLOUR_WHITE) || !(code & (KIND_ROOK | KIND_BISHOP)) || (code & KIND_KNIGHT)) return true;
+    if (code & KIND_ROOK) {
+        if (!blocked(-1, 0) || !blocked(1, 0) || !blocked(0, -1) || !blocked(0, 1)) return false;
+        if (code == WHITE_ROOK) return true;
+    }
+    static constexpr int kDiagonals[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    for (const auto& d : kDiagonals) {
+        const int nf = f + d[0], nr = r + d[1];
+        if (!OnBoard(nf, nr)) continue;
+        const int n = SquareOf(nf, nr);
+        if (IsBlocker(b.m_aBoard[n])) continue;
+        // An edge square next to the black king that White does not cover
+        // once the piece has left: the king would take it there.
+        const bool kingTakes = IsEdgeSquare(n) && KingDistance(uint8_t(n), b.BlackKingSquare()) <= 1 &&
+                               !WithSquareEmptied(b, uint8_t(s), [&] {
+                                   return b.IsSquareAttackedByWhiteScan(uint8_t(nf), uint8_t(nr));
+                               });
+        if (!kingTakes) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -152,34 +187,5 @@ uint8_t TChessboard::FindUnlistedWhitePawnGuard(uint8_t file, uint8_t rank, cons
     return NO_SQUARE;
 }
 
-bool TChessboard::IsWhitePieceSelfBlocked(uint8_t square) {
-    const int s = square, f = s & 7, r = s >> 3;
-    const uint8_t code = m_aBoard[s];
-    auto blocked = [&](int df, int dr) { return !OnBoard(f + df, r + dr) || IsBlocker(m_aBoard[SquareOf(f + df, r + dr)]); };
-    if (code == WHITE_KNIGHT) {
-        const uint8_t cls = KnightJumpRowIndex[s];
-        for (int i = 0; i < KnightJumpCounts[cls]; ++i)
-            if (!IsBlocker(m_aBoard[s + KnightJumpRows[cls][i]])) return false;
-        return true;
-    }
-    if (!(code & COLOUR_WHITE) || !(code & (KIND_ROOK | KIND_BISHOP)) || (code & KIND_KNIGHT)) return true;
-    if (code & KIND_ROOK) {
-        if (!blocked(-1, 0) || !blocked(1, 0) || !blocked(0, -1) || !blocked(0, 1)) return false;
-        if (code == WHITE_ROOK) return true;
-    }
-    static constexpr int kDiagonals[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-    for (const auto& d : kDiagonals) {
-        const int nf = f + d[0], nr = r + d[1];
-        if (!OnBoard(nf, nr)) continue;
-        const int n = SquareOf(nf, nr);
-        if (IsBlocker(m_aBoard[n])) continue;
-        // An edge square next to the black king that White does not cover
-        // once the piece has left: the king would take it there.
-        const bool kingTakes = IsEdgeSquare(n) && KingDistance(uint8_t(n), BlackKingSquare()) <= 1 &&
-                               !WithSquareEmptied(*this, uint8_t(s), [&] {
-                                   return IsSquareAttackedByWhiteScan(uint8_t(nf), uint8_t(nr));
-                               });
-        if (!kingTakes) return false;
-    }
-    return true;
-}
+bool TChessboard::IsWhitePieceSelfBlocked(uint8_t square) { return IsWhitePieceBoxedIn<false>(*this, square); }
+bool TChessboard::IsWhitePieceWalledIn(uint8_t square) { return IsWhitePieceBoxedIn<true>(*this, square); }

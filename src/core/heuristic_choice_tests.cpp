@@ -23,7 +23,7 @@ template <class Add>
 uint8_t AddEach(TChessboard& b, Add&& fits) {
     uint8_t accepted = 0;
     for (int s = 0; s < 64; ++s)
-        if (fits(b.m_aBoard[s]) && !(AddDontLetFigureUnblockSquareUpdatingParams(b, uint8_t(s)) & 0x80)) ++accepted;
+        if (fits(b.m_aBoard[s]) && !(b.AddDontLetFigureUnblockSquareUpdatingParams(uint8_t(s)) & 0x80)) ++accepted;
     return accepted;
 }
 

@@ -48,11 +48,11 @@ uint8_t TChessboard::ListDisplacedWhitePieces(const uint8_t* indicated, const TS
             bool excused = false;
             if (pawns.m_byCount) {
                 for (int i = 0; i < pawns.m_byCount && !excused; ++i)
-                    excused = pending::CanBlackPawnReachSquare(indicated, FileOf(q), RankOf(q), pawns.m_aSquares[i]);
+                    excused = CanBlackPawnReachSquareOn(indicated, FileOf(q), RankOf(q), pawns.m_aSquares[i]);
             } else {
                 for (int e = 0; e < 64 && !excused; ++e)
                     excused = m_aBoard[e] == BLACK_PAWN &&
-                              pending::CanBlackPawnReachSquare(indicated, FileOf(q), RankOf(q), uint8_t(e));
+                              CanBlackPawnReachSquareOn(indicated, FileOf(q), RankOf(q), uint8_t(e));
             }
             if (excused) return;
         }
@@ -72,7 +72,7 @@ uint8_t TChessboard::ListDisplacedBlackPieces(const uint8_t* indicated, TSmallSq
             // square, and is used up by it. Without a list nothing excuses.
             for (int i = 0; i < pawns.m_byCount; ++i) {
                 const uint8_t e = pawns.m_aSquares[i];
-                if (m_aBoard[e] == BLACK_PAWN || !pending::CanBlackPawnReachSquare(indicated, FileOf(q), RankOf(q), e))
+                if (m_aBoard[e] == BLACK_PAWN || !CanBlackPawnReachSquareOn(indicated, FileOf(q), RankOf(q), e))
                     continue;
                 std::copy(pawns.m_aSquares + i + 1, pawns.m_aSquares + pawns.m_byCount, pawns.m_aSquares + i);
                 --pawns.m_byCount;

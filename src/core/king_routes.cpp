@@ -113,7 +113,11 @@ uint8_t TChessboard::ChooseSeaSnakeKingStep(const TWhiteKingRegion* region, int8
     auto parity = [&] { return uint8_t((f + KingDistance(wk, target) + plies) & 1); };
     if (!region) return parity();
     TSmallSquareList mobilePawns{};
-    const bool g = pending::CollectMobileRegionBlackPawns(*this, ctx.m_SeaSnakeSquares, region, mobilePawns);
+    // The region's marked squares (any non-zero mark) bound the pawns looked at.
+    uint8_t marks[64];
+    for (int s = 0; s < 64; ++s) marks[s] = uint8_t(region->m_aMark[s]);
+    const bool g = CollectMarkedBlackPawnColumns(ctx.m_SeaSnakeSquares.m_byCount, ctx.m_SeaSnakeSquares.m_aSquares,
+                                                 marks, mobilePawns);
     const TSquareList& snake = ctx.m_SeaSnakeSquares;
     for (int i = 0; i < snake.m_byCount; ++i)
         if (m_aBoard[snake.m_aSquares[i]] == WHITE_PAWN) *pawnFlag = 1;

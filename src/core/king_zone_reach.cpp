@@ -93,6 +93,10 @@ uint8_t TChessboard::ListWhitePiecesReachingBlackKingZone(TSmallSquareList* out)
 uint8_t TChessboard::CountWhiteFiguresReachingBlackKingZone() const {
     return WhitePiecesReachingZone(*this, false, false).m_byCount;
 }
+uint8_t TChessboard::ListWhiteFiguresReachingBlackKingZone(TSmallSquareList& list) const {
+    list.Merge(WhitePiecesReachingZone(*this, false, false));
+    return list.m_byCount;
+}
 
 uint8_t TChessboard::ListBlackDefendersOfBlackKingZone(TSmallSquareList& list) const {
     AddBlackDefenders(*this, list, true);

@@ -30,6 +30,18 @@ uint32_t ComputeHeurParams(const TChessboard& board);
 // the node take its flag from the target square.
 int8_t FindMateForSingleQueen(TChessboard& board, uint8_t flag);
 int8_t FindMateForMoveOrdering(TChessboard& board, uint8_t flag);
+
+// Short searches and candidate appenders of the search that the position
+// predicates ask (search/mate_search.h, search/mate_probes.h,
+// search/threat_tests.h, search/forcing_appenders.h).
+// Fixed-horizon mate search of 7 half-moves.
+bool FindMatePlainDeep(TChessboard& board);
+// A white pawn's moves for the discovered checks (those staying on the black
+// king's line left out).
+uint8_t GenerateWhitePawnMovesFrom(const TChessboard& board, uint8_t file, uint8_t rank, TMove* out);
+// White's forcing moves appended behind the first n of the list (room for
+// 256 records): checks, single replies, line openings, threats, confinement.
+uint8_t AppendForcingWhiteMoves(TChessboard& p, uint8_t n, TMove* list);
 // The white piece on (file, rank) has a legal move leaving the line of
 // direction (dx, dy) (the white-move tests of the search).
 bool CanWhitePieceMoveOffLine(TChessboard& board, uint8_t file, uint8_t rank, int8_t dx, int8_t dy);

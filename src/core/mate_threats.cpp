@@ -16,19 +16,6 @@ using namespace core::detail;
 
 namespace {
 
-// Black passes on the next slot of `b` (Black not in check): the copy, or
-// null when there is no slot.
-TChessboard* PlayBlackPass(TChessboard& b) {
-    TChessboard* pass = PrepareChild(b);
-    if (!pass) return nullptr;
-    const uint8_t k = b.BlackKingSquare();
-    pass->m_LastMove.m_byFrom = pass->m_LastMove.m_byTo = k;
-    pass->m_LastMove.m_byPromotion = 0;
-    --pass->m_shPliesLeft;
-    b.m_pSearchContext->m_aSlotDepth[pass->m_shPliesLeft + 1] = 0;
-    return pass;
-}
-
 int FirstSquareHolding(const TChessboard& b, uint8_t code) {
     const uint8_t* p = std::find(b.m_aBoard, b.m_aBoard + 64, code);
     return p == b.m_aBoard + 64 ? -1 : int(p - b.m_aBoard);

@@ -481,7 +481,7 @@ TAttackedPawnCounts CountAttackedBlackPawns(TChessboard& b, const TSmallSquareLi
                         const uint8_t code = b.m_aBoard[q];
                         if (!(code & COLOUR_BLACK) || q == s) continue;
                         if (code != BLACK_KING && b.IsBlackPieceFrozenByPin(FileOf(q), RankOf(q))) continue;
-                        guardable = CanBlackPieceMoveToGuardSquare(b, uint8_t(q), s);
+                        guardable = b.CanBlackPieceMoveToGuardSquare(uint8_t(q), uint8_t(s));
                     }
                     if ((pinnedOff || frontCovered) && !guardable) ++out.nUnguardableLowPawns;
                 }

@@ -11,6 +11,7 @@
 #include "core/detail/side_traits.h"
 #include "core/detail/stand_ins.h"
 #include "core/geometry.h"
+#include "core/mate_search_calls.h"
 #include "core/search_context.h"
 
 using namespace core::detail;
@@ -161,7 +162,7 @@ bool TChessboard::CanBlackPieceGuardFreePromotionSquare(uint8_t square) {
             if (IsNextToBlackKing(*this, q) &&
                 !WithSquareEmptied(*this, bk, [&] { return IsSquareAttackedByWhiteScan(FileOf(q), RankOf(q)); }))
                 return false;
-            return CanBlackPieceMoveToGuardSquare(*this, square, uint8_t(q));
+            return CanBlackPieceMoveToGuardSquare(square, uint8_t(q));
         });
         if (guards) return true;
     }

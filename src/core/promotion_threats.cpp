@@ -88,7 +88,7 @@ bool SixthRankPromotes(TChessboard& b, int p) {
         if (b.m_aBoard[q] || b.IsSquareAttackedByBlack(FileOf(s), RankOf(s))) continue;
         uint8_t result;
         TChessboard* c = PlayOnChild<Side::White>(b, TMove{uint8_t(p), uint8_t(s), 0, 0}, result);
-        if (!c || c->IsSquareAttackedByBlack(FileOf(q), RankOf(q)) || HasOtherBlackPieceToGuardSquare(*c, q)) continue;
+        if (!c || c->IsSquareAttackedByBlack(FileOf(q), RankOf(q)) || c->HasOtherBlackPieceToGuardSquare(FileOf(q), RankOf(q))) continue;
         if (!CheckTest || !c->HasBlackCheckingMove()) return true;
     }
     return false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/chessboard.h"
+#include "core/detail/guard_candidates.h"
 #include "core/detail/pending_threat_services.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
@@ -182,28 +183,18 @@ bool TChessboard::IsLastMovedWhitePieceEnPrise() {
 }
 
 bool TChessboard::HasBlackPieceGuardingSquare(uint8_t file, uint8_t rank) {
-    const int target = SquareOf(file, rank), k = BlackKingSquare(), kf = k & 7;
+    const int target = SquareOf(file, rank);
     for (int s = 0; s < 64; ++s) {
         const uint8_t code = m_aBoard[s];
         if (!(code & COLOUR_BLACK)) continue;
-        const uint8_t f = FileOf(uint8_t(s)), r = RankOf(uint8_t(s));
         if (s == target && code != BLACK_PAWN) {
             // The piece on the square itself only has to be able to move.
             TMove moves[64];
             if (FilterLegalBlackMoves(moves, GenerateBlackPieceMoves(uint8_t(s), moves)) > 0) return true;
             continue;
         }
-        bool tried = code == BLACK_KING;
-        if (code == BLACK_PAWN) {
-            // Pawns whose pin test the frozen-piece test would get wrong: on
-            // the king's file with the way ahead open, or diagonally below
-            // the king with a capture or the edge beyond.
-            tried = (f == kf && r > 0 && !m_aBoard[s - 8]) ||
-                    (k == s + 9 && ((k & 7) == 1 || (f > 0 && (m_aBoard[s - 9] & COLOUR_WHITE)))) ||
-                    (k == s + 7 && ((k & 7) == 6 || (f < 7 && (m_aBoard[s - 7] & COLOUR_WHITE))));
-        }
-        if (!tried && IsBlackPieceFrozenByPin(f, r)) continue;
-        if (CanBlackPieceMoveToGuardSquare(*this, uint8_t(s), uint8_t(target))) return true;
+        if (!IsAskedForGuard(*this, s)) continue;
+        if (CanBlackPieceMoveToGuardSquare(uint8_t(s), uint8_t(target))) return true;
     }
     return false;
 }

@@ -34,34 +34,6 @@ uint8_t AfterWhitePass(TChessboard& b, Test&& test) {
     return test(*copy);
 }
 
-// The move of the white piece on T just made in c: can Black take it back?
-// (true = the check is answered by a capture).
-bool IsWhiteCheckerTaken(TChessboard& c, int t) {
-    const int checker = c.m_chBlackChecker;
-    if (checker < 0 || checker == t) return CanBlackTakeMovedWhitePiece(c, t);
-    // Another piece checks, or two do: only the black king could take.
-    if (!IsNextToBlackKing(c, t)) return false;
-    return !WithSquareEmptied(c, c.BlackKingSquare(),
-                              [&] { return c.IsSquareAttackedByWhiteScan(FileOf(t), RankOf(t)); });
-}
-
-// A one-step white king move counts only as the front piece of a battery:
-// kings on one line with nothing between, the step off that line, and a white
-// line piece of the line's kind first behind the white king.
-bool IsUncoveringKingStep(const TChessboard& b, const TMove& m) {
-    const int w = m.m_byFrom, k = b.BlackKingSquare(), t = m.m_byTo;
-    if (!AreSquaresAligned(uint8_t(w), uint8_t(k)) || !IsPathClear(b, w, k)) return false;
-    const int df = SignOf((k & 7) - (w & 7)), dr = SignOf((k >> 3) - (w >> 3));
-    const int mf = (t & 7) - (w & 7), mr = (t >> 3) - (w >> 3);
-    if (mf * dr == mr * df) return false;
-    const int behind = FirstOccupied(b, w & 7, w >> 3, -df, -dr);
-    const uint8_t mask = (df == 0 || dr == 0) ? 0x48 : 0x44;
-    return behind >= 0 && (b.m_aBoard[behind] & mask) == mask;
-}
-bool IsKingStep(const TChessboard& b, const TMove& m) {
-    return b.m_aBoard[m.m_byFrom] == WHITE_KING && std::abs((m.m_byFrom & 7) - (m.m_byTo & 7)) <= 1;
-}
-
 // Steps 2 and 3 over a list of White's checks: the first one played whose
 // checker Black cannot take answers 1.
 uint8_t AnyUncapturable(TChessboard& b, const TMove* checks, unsigned n) {
@@ -117,6 +89,34 @@ uint8_t CountBlackChecksNotRefutedT(TChessboard& b) {
 }
 
 }  // namespace
+
+// The move of the white piece on T just made in c: can Black take it back?
+// (true = the check is answered by a capture).
+bool core::detail::IsWhiteCheckerTaken(TChessboard& c, int t) {
+    const int checker = c.m_chBlackChecker;
+    if (checker < 0 || checker == t) return CanBlackTakeMovedWhitePiece(c, t);
+    // Another piece checks, or two do: only the black king could take.
+    if (!IsNextToBlackKing(c, t)) return false;
+    return !WithSquareEmptied(c, c.BlackKingSquare(),
+                              [&] { return c.IsSquareAttackedByWhiteScan(FileOf(t), RankOf(t)); });
+}
+
+// A one-step white king move counts only as the front piece of a battery:
+// kings on one line with nothing between, the step off that line, and a white
+// line piece of the line's kind first behind the white king.
+bool core::detail::IsUncoveringKingStep(const TChessboard& b, const TMove& m) {
+    const int w = m.m_byFrom, k = b.BlackKingSquare(), t = m.m_byTo;
+    if (!AreSquaresAligned(uint8_t(w), uint8_t(k)) || !IsPathClear(b, w, k)) return false;
+    const int df = SignOf((k & 7) - (w & 7)), dr = SignOf((k >> 3) - (w >> 3));
+    const int mf = (t & 7) - (w & 7), mr = (t >> 3) - (w >> 3);
+    if (mf * dr == mr * df) return false;
+    const int behind = FirstOccupied(b, w & 7, w >> 3, -df, -dr);
+    const uint8_t mask = (df == 0 || dr == 0) ? 0x48 : 0x44;
+    return behind >= 0 && (b.m_aBoard[behind] & mask) == mask;
+}
+bool core::detail::IsKingStep(const TChessboard& b, const TMove& m) {
+    return b.m_aBoard[m.m_byFrom] == WHITE_KING && std::abs((m.m_byFrom & 7) - (m.m_byTo & 7)) <= 1;
+}
 
 bool core::detail::CanBlackTakeMovedWhitePiece(TChessboard& c, int t) {
     const uint8_t tf = FileOf(t), tr = RankOf(t);

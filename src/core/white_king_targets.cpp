@@ -162,7 +162,7 @@ uint8_t TChessboard::FindWhiteKingSquareForCapture(uint8_t a, uint8_t b) {
     bool found = WithBlackPieceOn(*this, a, b, [&] { return CaptureListsFor(*this, a, list); });
     if (!found && b <= 63) found = WithBlackPieceOn(*this, b, a, [&] { return CaptureListsFor(*this, b, list); });
     if (!found) return NO_SQUARE;
-    return pending::FindNearestSquareInList(list, WhiteKingSquare());
+    return FindListedSquareNearestTo(list, WhiteKingSquare());
 }
 
 void TChessboard::ListWhiteKingSquaresForMatingMove(TSquareList& out, const TMove& move) {

@@ -86,7 +86,7 @@ bool PassesSafeCapture(TSafeCapture rule, TChessboard& p, TChessboard& c, const 
     if (!IsBlackFigure(p.m_aBoard[m.m_byTo])) return false;
     if (KingDistance(m.m_byTo, p.BlackKingSquare()) > 3 || BlackFigureCount(p) > 4) return false;
     if (CanBlackCapturePieceOnSquare(c, m.m_byTo)) return false;
-    return !pending::IsBlackPieceOnSquareBlocked(p, m.m_byTo);  // the captured figure had a move
+    return !p.IsBlackPieceOnSquareBlocked(int8_t(FileOf(m.m_byTo)), int8_t(RankOf(m.m_byTo)));  // the captured figure had a move
 }
 
 template <const TForcingMember& M>

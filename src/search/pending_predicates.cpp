@@ -74,10 +74,6 @@ bool HasLegalBlackMove(TChessboard& board) {
     return board.GenerateLegalBlackMoves(moves) > 0;
 }
 
-bool IsBlackPieceOnSquareBlocked(TChessboard& board, uint8_t square) {
-    return !board.CanBlackPieceOnSquareMoveLegally(FileOf(square), RankOf(square));
-}
-
 uint8_t FindWhitePieceEnPrise(TChessboard& board) { return ::FindWhitePieceEnPrise(board); }
 bool IsLastMovedPieceHanging(TChessboard&) { return true; }
 bool AreAllWhiteMovesToSquareStalemating(TChessboard& board, uint8_t square) {

@@ -19,8 +19,6 @@ uint8_t AppendKingApproachMoves(TChessboard& board, TMove* list, uint8_t count);
 uint8_t FilterCapturesNearBlackKing(TChessboard& board, TMove* list, uint8_t count);
 // TODO(HasLegalBlackMove): counted with the core's legal list.
 bool HasLegalBlackMove(TChessboard& board);
-// TODO(IsBlackPieceOnSquareBlocked): the piece has no legal move.
-bool IsBlackPieceOnSquareBlocked(TChessboard& board, uint8_t square);
 // The core's FindWhitePieceEnPrise (kept here for the callers' namespace).
 uint8_t FindWhitePieceEnPrise(TChessboard& board);
 // TODO(TestBlackPromotionsAgainstWhitePiece): stand-in answers true, so a

@@ -35,7 +35,7 @@ void ScoreListedFigures(const TReplyAnalysis& a, TReplyScore& s) {
         if (entry != r.m_aDLFUBoardSquares + 8) *entry = to;
     }
     int adjust = 0;
-    const int freed = core::detail::DoesMoveUnblockListedFigure(node, from, to);
+    const int freed = node.DoesMoveUnblockListedFigure(from, to);
     if (freed) {
         switch (s.m_Move.PromotionKind()) {
         case 0:

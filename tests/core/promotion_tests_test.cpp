@@ -34,23 +34,25 @@ TEST(PromotionTests, BlackPiecesAgainstSeventhRankPawns) {
         const char* fen;
         const char* square;
         bool expected;
+        bool guards;  // a move of the piece covers the free promotion square
     };
     const Case cases[] = {
-        {"a rook on the rank", "8/1P5r/8/8/8/8/8/k3K3 b", "h7", true},
-        {"a rook behind a man", "8/1P3n1r/8/8/8/8/8/k3K3 b", "h7", false},
-        {"a bishop on the diagonal", "8/1P6/8/8/4b3/8/8/k3K3 b", "e4", true},
-        {"a knight a jump away", "8/1P6/8/2n5/8/8/8/k3K3 b", "c5", true},
-        {"a knight frozen by a pin", "8/1P2B3/8/2n5/8/k7/8/4K3 b", "c5", false},
-        {"the king next to an unguarded pawn", "8/kP6/8/8/8/8/8/4K3 b", "a7", true},
-        {"the king next to a guarded pawn", "8/kP6/8/8/8/8/8/1R2K3 b", "a7", false},
-        {"a pawn never", "8/1P6/p7/8/8/8/8/k3K3 b", "a6", false},
+        {"a rook on the rank", "8/1P5r/8/8/8/8/8/k3K3 b", "h7", true, true},
+        {"a rook behind a man", "8/1P3n1r/8/8/8/8/8/k3K3 b", "h7", false, true},
+        {"a bishop on the diagonal", "8/1P6/8/8/4b3/8/8/k3K3 b", "e4", true, false},
+        {"a knight a jump away", "8/1P6/8/2n5/8/8/8/k3K3 b", "c5", true, true},
+        {"a knight frozen by a pin", "8/1P2B3/8/2n5/8/k7/8/4K3 b", "c5", false, false},
+        {"the king next to an unguarded pawn", "8/kP6/8/8/8/8/8/4K3 b", "a7", true, false},
+        {"the king next to a guarded pawn", "8/kP6/8/8/8/8/8/1R2K3 b", "a7", false, false},
+        {"a pawn never", "8/1P6/p7/8/8/8/8/k3K3 b", "a6", false, false},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanBlackPieceCaptureSeventhRankPawn(Sq(c.square)); }), c.expected)
             << c.name;
-        EXPECT_FALSE(Unchanged(t.board, [&] { return t.board.CanBlackPieceGuardFreePromotionSquare(Sq(c.square)); }))
-            << c.name << ": no guarding move is shown yet";
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanBlackPieceGuardFreePromotionSquare(Sq(c.square)); }),
+                  c.guards)
+            << c.name << ": a move covering the promotion square";
     }
 }
 

@@ -1,5 +1,7 @@
 #include "scripted_problem_link.h"
 
+#include <atomic>
+
 namespace {
 
 TRunStateScript g_Script;
@@ -43,3 +45,11 @@ bool ProblemRequestRunState(TChessProblem*, uint8_t, int16_t) { return false; }
 bool ProblemSetRunState(TChessProblem*, uint8_t, int16_t) { return false; }
 void ProblemAddPositionCount(TChessProblem*, int64_t) {}
 bool ProblemIsKeyMoveToStop(const TChessProblem*, const TMove&) { return false; }
+void ProblemClearRunState(TChessProblem*) {}
+int64_t ProblemSecondPositionCount(const TChessProblem*) { return 0; }
+// Worker ids of the thread splits: distinct, above the key-move threads' range.
+int16_t ProblemAllocateWorkerId(TChessProblem*) {
+    static std::atomic<int16_t> next{256};
+    return next.fetch_add(1);
+}
+void ProblemReleaseWorkerId(TChessProblem*, int16_t) {}

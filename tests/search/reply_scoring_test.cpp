@@ -300,16 +300,17 @@ TEST(ReplyScoring, SpecialHeuristics) {
              SH_DONTLOSEANYFIGURES | SH_ASSERTBLACKKINGSURROUNDED},
         },
         rule);
-    // A listed rook gets out through the square the reply went to.
-    const RuleCase listed{"a listed figure's line through the square", "rb6/8/n7/8/8/8/8/K3k3 b", 16, "Bb8-a7", 1, 0,
+    // A listed rook gets out through the square the reply went to (+1), and
+    // the bishop's step unblocks it (code 2: twice that, taken off).
+    const RuleCase listed{"a listed figure's line through the square", "rb6/8/n7/8/8/8/8/K3k3 b", 16, "Bb8-a7", -3, 0,
                           SH_DONTLETFIGUREUNBLOCK};
     const Scored s = ScoreWith(listed, rule, true, [](TChessboard& node) {
         TSearchContext& ctx = *node.m_pSearchContext;
         ctx.m_byDLFUCount = 1;
         ctx.m_aDLFUSquares[0] = node.m_aDLFUBoardSquares[0] = Sq("a8");
     });
-    EXPECT_EQ(s.major, 1);
-    EXPECT_EQ(s.score.m_chHeuristicAdjust, 1);
+    EXPECT_EQ(s.major, -3);
+    EXPECT_EQ(s.score.m_chHeuristicAdjust, -3);
     // Two half-moves left: the listed figures are not looked at.
     const Scored two = ScoreWith({"two half-moves left", "rb6/8/n7/8/8/8/8/K3k3 b", 2, "Bb8-a7", 0, 0,
                                   SH_DONTLETFIGUREUNBLOCK},

@@ -16,4 +16,13 @@ unsigned AppendWhiteChecksOfPiece(const TChessboard& b, int square, TMove* out, 
 // another black man, or en passant after its double step.
 bool CanBlackTakeMovedWhitePiece(TChessboard& c, int t);
 
+// The same question for a checking piece: with Black in check from
+// elsewhere, or twice, only the black king could take it.
+bool IsWhiteCheckerTaken(TChessboard& c, int t);
+
+// A one-step white king move that uncovers a check (the front piece of a
+// battery stepping off the kings' line); any king step of at most one file.
+bool IsUncoveringKingStep(const TChessboard& b, const TMove& m);
+bool IsKingStep(const TChessboard& b, const TMove& m);
+
 }  // namespace core::detail

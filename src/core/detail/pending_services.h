@@ -57,16 +57,6 @@ inline bool FindMateIn2WithTempRegister(TChessboard& b) { return IsMateInTwo(b);
 inline uint8_t ListWhiteLinePiecesThroughSquare(const TChessboard&, uint8_t, uint8_t*, uint8_t*) { return 0; }
 // TODO(IsWhiteKingForkSquare): stand-in until the attack predicates land: no fork.
 inline bool IsWhiteKingForkSquare(TChessboard&, uint8_t) { return false; }
-// TODO(FindNearestSquareInList): the first listed square nearest to s.
-inline uint8_t FindNearestSquareInList(const TSquareList& list, uint8_t s) {
-    uint8_t best = NO_SQUARE;
-    int bestDistance = 99;
-    for (int i = 0; i < list.m_byCount; ++i) {
-        const int d = KingDistance(list.m_aSquares[i], s);
-        if (d < bestDistance) bestDistance = d, best = list.m_aSquares[i];
-    }
-    return best;
-}
 // TODO(CountBlackPawnsUpToRank): black pawns on ranks 2 to n + 1.
 inline uint8_t CountBlackPawnsUpToRank(const TChessboard& b, uint8_t n) {
     uint8_t count = 0;
@@ -107,13 +97,6 @@ inline uint8_t GenerateWhitePieceCaptures(const TChessboard& b, uint8_t square, 
 // TODO(GenerateWhitePinMoves, GenerateWhitePinMovesTracked): stand-ins: none.
 inline uint8_t GenerateWhitePinMoves(const TChessboard&, TMove*, uint8_t, uint8_t) { return 0; }
 
-// ---------------------------------------------------------------- blocked pieces
-
-// TODO(IsBlackPieceOnSquareBlocked): the piece has no legal move.
-inline bool IsBlackPieceOnSquareBlocked(TChessboard& b, uint8_t file, uint8_t rank) {
-    return !b.CanBlackPieceOnSquareMoveLegally(file, rank);
-}
-
 // ---------------------------------------------------------------- global register
 
 
@@ -122,12 +105,6 @@ inline bool IsBlackPieceOnSquareBlocked(TChessboard& b, uint8_t file, uint8_t ra
 // TODO(FindMoveTowardIndication): stand-in until the reach predicates land:
 // no move is added.
 inline bool FindMoveTowardIndication(TChessboard&, const uint8_t*, const TSmallSquareList&, void*) { return false; }
-// TODO(CanBlackPawnReachSquare): stand-in: "no", so no square is excused.
-inline bool CanBlackPawnReachSquare(const uint8_t*, uint8_t, uint8_t, uint8_t) { return false; }
-// TODO(CollectMobileRegionBlackPawns): stand-in: none found.
-inline bool CollectMobileRegionBlackPawns(TChessboard&, const TSquareList&, const void*, TSmallSquareList&) {
-    return false;
-}
 // TODO(FindKingPathTowards, FindPieceRoute): stand-ins until the route
 // predicates land: no path (-1).
 inline int8_t FindKingPathTowards(TChessboard&, uint8_t, uint8_t, const void*, uint8_t*) { return -1; }

@@ -72,6 +72,25 @@ inline TMove BlackPassMoveOf(const TChessboard& b) {
 }
 inline bool IsEscape(uint8_t result) { return static_cast<int8_t>(result) < 0; }
 
+// Black passes on the next ply slot of `b` (TChessboard::MakeBlackNullMove);
+// null when Black is in check or there is no slot.
+inline TChessboard* PlayBlackPass(TChessboard& b) {
+    TChessboard* pass = PrepareChild(b);
+    return pass && pass->MakeBlackNullMove() ? pass : nullptr;
+}
+// White passes on the next ply slot (TChessboard::MakeNullMove), in check or not.
+inline TChessboard* PlayWhitePass(TChessboard& b) {
+    TChessboard* pass = PrepareChild(b);
+    return pass && pass->MakeNullMove() ? pass : nullptr;
+}
+// The position as the side not to move would face it, on the next ply slot:
+// with White to move after a white pass; with Black to move after a black
+// pass, null when Black is in check (no pass is possible then).
+inline TChessboard* PassForWhite(TChessboard& b) {
+    if (b.IsWhiteToMove()) return &b;
+    return b.m_chBlackChecker >= 0 ? nullptr : PlayBlackPass(b);
+}
+
 // How a list of moves fared, each played on the next ply slot.
 enum class TReplies { AllPass, SomeFail, NoneMade };
 

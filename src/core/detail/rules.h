@@ -62,6 +62,30 @@ inline void ForEachSliderRay(const TChessboard& b, Ray&& ray) {
     }
 }
 
+// Calls add(square) for the first man on each line from (tf, tr) that is a
+// slider of side S moving along that line: diagonals (-1,-1), (-1,+1),
+// (+1,-1), (+1,+1), then the rank left and right, the file down and up.
+template <Side S, class Add>
+inline void ForEachFirstSlider(const TChessboard& b, int tf, int tr, Add&& add) {
+    using T = SideTraits<S>;
+    auto ray = [&](int df, int dr, uint8_t mask) {
+        const int s = FirstOccupied(b, tf, tr, df, dr);
+        if (s >= 0 && (b.m_aBoard[s] & mask) == mask) add(s);
+    };
+    if (HasDiagonalSliders<S>(b)) {
+        ray(-1, -1, T::kDiagMask);
+        ray(-1, 1, T::kDiagMask);
+        ray(1, -1, T::kDiagMask);
+        ray(1, 1, T::kDiagMask);
+    }
+    if (HasStraightSliders<S>(b)) {
+        ray(-1, 0, T::kStraightMask);
+        ray(1, 0, T::kStraightMask);
+        ray(0, -1, T::kStraightMask);
+        ray(0, 1, T::kStraightMask);
+    }
+}
+
 // Runs test() with `square` emptied in the board array only (counts and
 // tracked squares untouched) and puts the code back afterwards.
 template <class Test>

@@ -28,10 +28,6 @@ inline bool HasSafeNonRepeatingWhiteMove(TChessboard&, uint8_t /*255*/, uint8_t 
 inline bool HasWhiteMoveWithUncapturablePiece(TChessboard&) { return false; }
 
 
-// TODO(DoesMoveUnblockListedFigure): stand-in until the reach and safety
-// predicates land; "frees nothing" (0).
-inline uint8_t DoesMoveUnblockListedFigure(TChessboard&, uint8_t /*from*/, uint8_t /*to*/) { return 0; }
-
 // TODO(CanBlackPawnRunFromSquare): stand-in until the reach and safety
 // predicates land; "no run shown".
 inline bool CanBlackPawnRunFromSquare(const TChessboard&, uint8_t /*file*/, uint8_t /*rank*/) { return false; }
@@ -45,33 +41,10 @@ inline uint8_t CountSafeWhiteChecks(TChessboard&) { return 0; }
 // quiet moves and pawn captures.
 inline bool DoesPieceBearOnBlackKingZone(const TChessboard&, uint8_t /*square*/) { return true; }
 
-// TODO(CanBlackPieceMoveToGuardSquare): stand-in until the reach and safety
-// predicates land; "no such move shown".
-inline bool CanBlackPieceMoveToGuardSquare(TChessboard&, uint8_t /*from*/, uint8_t /*target*/) { return false; }
-
-// TODO(AppendForcingWhiteMoves): stand-in until the reach and safety
-// predicates land; nothing appended.
-inline uint8_t AppendForcingWhiteMoves(TChessboard&, uint8_t count, TMove*) { return count; }
-
 // TODO(IsWhiteBishopTrappedAfterCaptures, IsWhiteLinePieceTrappedByBlackPawns,
 // IsWhiteQueenTrappedByBlackPawns, AreKnightSquaresGuardedByBlackPawns):
 // stand-ins until the trap tests land; "not trapped".
 inline bool IsWhitePieceTrappedByBlackPawns(TChessboard&, uint8_t /*square*/) { return false; }
-
-// TODO(HasOtherBlackPieceToGuardSquare): stand-in until the black guard
-// predicates land; exact, only slower: some legal move of a black man other
-// than the one on the square leaves Black attacking the square.
-inline bool HasOtherBlackPieceToGuardSquare(TChessboard& b, int square) {
-    TMove moves[256];
-    const uint8_t n = b.GenerateLegalBlackMoves(moves);
-    for (int i = 0; i < n; ++i) {
-        const TMove& m = moves[i];
-        if (m.m_byFrom == square || m.m_byFrom == m.m_byTo) continue;
-        TTemporaryPieceMove move(b, m.m_byFrom, m.m_byTo, m.PromotionKind());
-        if (b.IsSquareAttackedByBlack(FileOf(square), RankOf(square))) return true;
-    }
-    return false;
-}
 
 // TODO(DoesMoveAttackSquare): stand-in until the white line-attack tests
 // land; exact: after the white move the moved piece (the new piece of a
@@ -117,29 +90,6 @@ inline uint8_t GetCheapestWhiteCapturerOnSquare(const TChessboard& b, uint8_t fi
     const uint8_t s = b.PickLeastValuablePieceSquare(n, list);
     return s == NO_SQUARE ? 0 : b.m_aBoard[s];
 }
-
-// TODO(AddDontLetFigureUnblockSquare, AddDontLetFigureUnblockSquareUpdatingParams):
-// stand-in until the SH_DONTLETFIGUREUNBLOCK list routines land: the square
-// is appended (its origin traced back along the line), the index returned,
-// 255 when it is listed already or the list is full; pawn squares only once
-// the list has one or at the root.
-uint8_t AddDontLetFigureUnblockSquareUpdatingParams(TChessboard& b, uint8_t square);
-
-// TODO(DropFarthestListedBlackKnight): stand-in until the SH_DONTLETFIGUREUNBLOCK
-// list routines land: removes from the list the black knight farthest from
-// the black king (the first of equal distances) and lowers the count.
-void DropFarthestListedBlackKnight(const TChessboard& b, uint8_t* squares, uint8_t* count);
-
-// TODO(TouchesBlockedFigureOfNoLowerValue): stand-in until the
-// SH_DONTLETFIGUREUNBLOCK list routines land: another marked square holds a
-// man worth at least the one on `square` that reaches it in one step of its
-// own kind (pawns never).
-bool TouchesBlockedFigureOfNoLowerValue(const TChessboard& b, uint8_t square, const bool* marked);
-
-// TODO(IsBlackKnightStuck): stand-in until the SH_DONTLETFIGUREUNBLOCK list
-// routines land: no jump reaches the black king, and every jump square either
-// holds a black man or is not safe for the knight (the plain safety test).
-bool IsBlackKnightStuck(const TChessboard& b, uint8_t file, uint8_t rank);
 
 // TODO(CanBlackPieceMoveSafely): stand-in until the reach and safety
 // predicates land: some move of the black piece, made on the next slot (after

@@ -74,13 +74,6 @@ bool IsLineToBlackKingClear(const TChessboard& board, uint8_t square) {
     return true;
 }
 
-// TODO(IsBlackPieceOnSquareBlocked): stand-in until the predicate lands: no
-// move of the piece's own (targets held by Black included).
-bool IsBlackPieceOnSquareBlocked(const TChessboard& board, uint8_t file, uint8_t rank) {
-    TMove moves[NODE_MOVE_LIST_SIZE];
-    return board.GenerateBlackPieceMoves(SquareOf(file, rank), moves) == 0;
-}
-
 // TODO(FindWhitePieceEnPrise): stand-in until the predicate lands: a piece is
 // taken as en prise, so the confinement rule never lists a move.
 uint8_t FindWhitePieceEnPrise(TChessboard& board) { return board.WhiteKingSquare(); }
@@ -153,11 +146,8 @@ uint8_t IsLastMovedWhitePieceSafe(TChessboard&) { return 0; }
 
 // ------------------------------------------------------------ heuristics
 
-// TODO(AddDontLetFigureUnblockSquare, RemoveDontLetFigureUnblockSquare,
-// PruneBySpecialHeuristics): stand-ins until the heuristics' list and pruning
-// test land: nothing is added, nothing is cut.
-uint8_t AddDontLetFigureUnblockSquare(TChessboard&, uint8_t) { return 255; }
-void RemoveDontLetFigureUnblockSquare(TChessboard&, uint8_t, uint8_t*) {}
+// TODO(PruneBySpecialHeuristics): stand-in until the heuristics' pruning
+// test lands: nothing is cut.
 uint32_t PruneBySpecialHeuristics(TChessboard&) { return 0; }
 
 // ------------------------------------------------------------ searches

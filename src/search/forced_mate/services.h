@@ -39,7 +39,6 @@ bool IsLastMovedPieceHanging(TChessboard& board);
 bool AreAllWhiteMovesToSquareStalemating(TChessboard& board, uint8_t square);
 bool HasBlackExactlyOneLegalMove(TChessboard& board);
 bool IsLineToBlackKingClear(const TChessboard& board, uint8_t square);
-bool IsBlackPieceOnSquareBlocked(const TChessboard& board, uint8_t file, uint8_t rank);
 bool TestBlackPromotionsAgainstWhitePiece(TChessboard& board, uint8_t square);
 uint8_t FindWhitePieceEnPrise(TChessboard& board);  // 255 none
 bool HasLegalBlackMove(TChessboard& board);
@@ -54,9 +53,6 @@ bool HasBlackFigureThatCanMove(TChessboard& board);
 uint8_t IsLastMovedWhitePieceSafe(TChessboard& board);
 
 // ------------------------------------------------------------ heuristics
-// Index 0..7 of the new SH_DONTLETFIGUREUNBLOCK entry, 255 when refused.
-uint8_t AddDontLetFigureUnblockSquare(TChessboard& board, uint8_t square);
-void RemoveDontLetFigureUnblockSquare(TChessboard& board, uint8_t index, uint8_t* count);
 // 0 keeps the position; non-zero cuts it.
 uint32_t PruneBySpecialHeuristics(TChessboard& board);
 

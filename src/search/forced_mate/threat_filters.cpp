@@ -101,7 +101,7 @@ uint8_t AddThreatMovesT(TChessboard& n, uint8_t count, TMove* list) {
         const bool capturedFigure = v >= BLACK_BISHOP;
         if (!take && capturedFigure && (!NearKingNeedsHeavy || heavy) &&
             KingDistance(t, c->BlackKingSquare()) <= 3 && fewBlackFigures && CannotBeRetaken(*c, t))
-            take = !IsBlackPieceOnSquareBlocked(n, FileOf(t), RankOf(t));
+            take = !n.IsBlackPieceOnSquareBlocked(int8_t(FileOf(t)), int8_t(RankOf(t)));
         if (!take) {
             bool deep = v != NO_PIECE && heavy && fewBlackFigures;
             if (deep && PieceValueByKind[v & KIND_MASK] <= 3) {

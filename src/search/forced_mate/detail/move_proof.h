@@ -67,14 +67,14 @@ bool FullSearchProvesReply(Step& step, const TChessboard& root, TChessboard& aft
     if (figures > 0) {
         for (uint8_t s = 0; s < 64; ++s) {
             if (reply.m_aBoard[s] >= BLACK_BISHOP) {
-                entry = AddDontLetFigureUnblockSquare(reply, s);
+                entry = reply.AddDontLetFigureUnblockSquare(s);
                 break;
             }
         }
     }
     reply.m_nHeurParams = ComputeHeurParams(reply);
     const bool mate = step.FullMateSearch(reply) > 0;
-    if (entry < 8) RemoveDontLetFigureUnblockSquare(reply, entry, nullptr);
+    if (entry < 8) reply.RemoveDontLetFigureUnblockSquare(entry);
     return mate;
 }
 

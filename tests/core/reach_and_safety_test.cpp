@@ -1,0 +1,329 @@
+// Moves onto a square, pawn walks, the kept-blocked square list and White's
+// safe checks: the edge cases, one table per routine.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
+#include "predicate_test_util.h"
+
+namespace {
+
+struct ListCase {
+    const char* name;
+    const char* fen;
+    const char* square;
+    const char* expected;  // sorted move texts
+};
+
+TEST(MovesToSquare, BlackMovesAndCaptures) {
+    const ListCase moves[] = {
+        {"double check: only the king's step", "4k3/8/8/1B6/8/8/8/K3R3 b", "f8", "e8-f8"},
+        {"double check: nothing else", "4k3/8/1r6/1B6/8/8/8/K3R3 b", "d6", ""},
+        {"a pawn taking onto the first rank: four promotions", "4k3/8/8/8/8/8/1p6/R3K3 b", "a1",
+         "b2-a1B b2-a1N b2-a1Q b2-a1R"},
+        {"a push onto the first rank: four promotions", "4k3/8/8/8/8/8/1p6/4K3 b", "b1", "b2-b1B b2-b1N b2-b1Q b2-b1R"},
+        {"a pinned rook is listed (no pin test)", "4k3/8/4r3/8/8/8/8/K3R3 b", "a6", "e6-a6"},
+        {"single check: a block between king and checker", "4k3/8/8/8/8/8/7r/1K2R3 b", "e2", "h2-e2"},
+        {"single check: elsewhere only the king", "4k3/8/8/8/8/8/7r/1K2R3 b", "f8", "e8-f8"},
+        {"the double step over an empty square", "4k3/3p4/8/8/8/8/8/K7 b", "d5", "d7-d5"},
+        {"en passant onto the crossed square", "4k3/8/8/8/3pPp2/8/8/K7 b - e3", "e3", "d4-e3 f4-e3"},
+    };
+    for (const ListCase& c : moves) {
+        TestBoard t(c.fen);
+        TMove out[64];
+        const uint8_t n = Unchanged(t.board, [&] { return t.board.GenerateBlackMovesToSquare(Sq(c.square), out); });
+        EXPECT_EQ(MovesAsText(out, n), c.expected) << c.name;
+    }
+    const ListCase captures[] = {
+        {"double check: not even of a checker", "4k3/8/1r6/1B6/8/8/8/K3R3 b", "b5", ""},
+        {"a pawn taking onto the first rank: once, as a knight", "4k3/8/8/8/8/8/1p6/R3K3 b", "a1", "b2-a1N"},
+        {"a pinned rook may not leave the file", "4k3/8/N3r3/8/8/8/8/4R2K b", "a6", ""},
+        {"a pinned rook takes along the file", "4k3/8/4r3/8/8/8/8/4R2K b", "e1", "e6-e1"},
+        {"in check only the checker", "4k2r/8/8/8/8/8/8/K3R2N b", "h1", ""},
+    };
+    for (const ListCase& c : captures) {
+        TestBoard t(c.fen);
+        TMove out[64];
+        const uint8_t n = Unchanged(t.board, [&] { return t.board.ListBlackCapturesOfSquare(Sq(c.square), out); });
+        EXPECT_EQ(MovesAsText(out, n), c.expected) << c.name;
+    }
+}
+
+TEST(MovesToSquare, WhiteMoves) {
+    const ListCase cases[] = {
+        {"double check: the king's step to an unattacked square", "K3r3/8/8/3b4/8/8/8/7k w", "a7", "a8-a7"},
+        {"double check: no block", "K3r3/8/8/3b4/8/7k/8/2R5 w", "c8", ""},
+        {"single check by a rook on the first rank: the blocks", "8/8/8/8/8/8/2N2P2/K5rk w", "e1", "c2-e1"},
+        {"single check: a target elsewhere gets no block", "8/8/8/8/8/8/2N2P2/K5rk w", "e3", ""},
+        {"the checker's square: every capture", "8/8/8/8/8/8/4N3/K5rk w", "g1", "e2-g1"},
+        {"en passant along a rank pin is refused", "8/8/8/K2pP2r/8/8/8/7k w - d6", "d6", ""},
+        {"en passant without the pin", "8/8/8/3pP3/8/8/8/K6k w - d6", "d6", "e5-d6"},
+        {"a pinned bishop moves along its diagonal", "7k/8/5b2/8/3B4/8/8/K7 w", "e5", "d4-e5"},
+        {"a pinned knight never moves", "7k/6b1/8/8/3N4/8/8/K7 w", "f5", ""},
+        {"a push to the last rank: four moves", "7k/1P6/8/8/8/8/8/K7 w", "b8", "b7-b8B b7-b8N b7-b8Q b7-b8R"},
+        {"a square covered behind the king is not offered", "8/8/8/8/8/8/8/r1K4k w", "d1", ""},
+    };
+    for (const ListCase& c : cases) {
+        TestBoard t(c.fen);
+        TMove out[64];
+        const uint8_t n = Unchanged(t.board, [&] { return t.board.GenerateWhiteMovesToSquare(Sq(c.square), out); });
+        EXPECT_EQ(MovesAsText(out, n), c.expected) << c.name;
+    }
+}
+
+TEST(PawnWalks, BlackPawnReachingASquare) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* pawn;
+        const char* target;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"the pawn's own square does not count", "4k3/8/8/3p4/8/8/8/4K3 b", "d5", "d5", false},
+        {"straight down", "4k3/8/8/3p4/8/8/8/4K3 b", "d5", "d2", true},
+        {"through a black pawn in front", "4k3/8/8/3p4/3p4/8/8/4K3 b", "d5", "d2", true},
+        {"a white man in front stops it", "4k3/8/8/3p4/3N4/8/8/4K3 b", "d5", "d2", false},
+        {"a capture one rank down is always possible", "4k3/8/8/3p4/8/8/8/4K3 b", "d5", "e4", true},
+        {"captures of white men to change file", "4k3/8/8/3p4/4N3/5B2/8/4K3 b", "d5", "f2", true},
+        {"no white man to take: no change of file", "4k3/8/8/3p4/8/8/8/4K3 b", "d5", "f2", false},
+        {"never upward", "4k3/8/8/3p4/8/8/8/4K3 b", "d5", "d6", false},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanBlackPawnReachSquare(F(c.target), R(c.target), Sq(c.pawn)); }),
+                  c.expected)
+            << c.name;
+    }
+}
+
+TEST(ReachLists, NextBlackFigureAndKingZoneFigures) {
+    TestBoard t("r3k3/1p6/8/3n4/8/8/8/4K2b b");
+    EXPECT_EQ(t.board.FindNextBlackFigureSquare(255), Sq("h1")) << "from a1 on";
+    EXPECT_EQ(t.board.FindNextBlackFigureSquare(Sq("h1")), Sq("d5")) << "pawns and the king are skipped";
+    EXPECT_EQ(t.board.FindNextBlackFigureSquare(Sq("d5")), Sq("a8"));
+    EXPECT_EQ(t.board.FindNextBlackFigureSquare(Sq("a8")), 255) << "after the last figure";
+
+    TestBoard z("4k3/8/3P4/5N2/8/8/8/R3K3 w");
+    TSmallSquareList list{};
+    list.AddUnique(Sq("a1"));
+    EXPECT_EQ(Unchanged(z.board, [&] { return z.board.ListWhiteFiguresReachingBlackKingZone(list); }), 2)
+        << "appended to the list, a square already in it not twice, the pawn left out";
+    EXPECT_TRUE(list.Contains(Sq("f5")));
+    EXPECT_FALSE(list.Contains(Sq("d6")));
+}
+
+// The SH_DONTLETFIGUREUNBLOCK list: additions, refusals and origins.
+TEST(KeptBlockedList, Additions) {
+    TestBoard t("r3k3/n3p3/8/8/3P4/8/8/4K3 w");
+    TChessboard& b = t.board;
+    TSearchContext& c = *b.m_pSearchContext;
+    EXPECT_EQ(b.AddDontLetFigureUnblockSquare(Sq("a8")), 0);
+    EXPECT_TRUE(b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) << "the first addition opens the list";
+    EXPECT_EQ(b.AddDontLetFigureUnblockSquare(Sq("a8")), 255) << "a square already listed";
+    EXPECT_EQ(b.AddDontLetFigureUnblockSquare(Sq("e7")), 1) << "at the root a pawn's square is accepted";
+    for (uint8_t s = 0; s < 6; ++s) EXPECT_EQ(b.AddDontLetFigureUnblockSquare(s), s + 2);
+    EXPECT_EQ(b.AddDontLetFigureUnblockSquare(Sq("a7")), 255) << "a ninth square";
+    EXPECT_EQ(c.m_byDLFUCount, 8);
+    EXPECT_EQ(c.m_aDLFUSquares[0], Sq("a8")) << "the stored squares stay";
+    EXPECT_EQ(b.m_aDLFUBoardSquares[1], Sq("e7"));
+}
+
+TEST(KeptBlockedList, PawnSquaresAndOriginsBelowTheRoot) {
+    struct Case {
+        const char* name;
+        const char* line;
+        const char* first;
+        const char* second;
+        uint8_t firstIndex, secondIndex;
+        const char* origin;  // of the second square
+    };
+    const Case cases[] = {
+        {"opened on a knight: a pawn's square is refused", "Ke1-d1 e7-e5", "a7", "e5", 0, 255, nullptr},
+        {"opened on a pawn: both are accepted", "Ke1-d1 e7-e5", "e5", "a7", 0, 1, "a7"},
+        {"a pawn that came from e7 by e7-e5, e5xd4", "Ke1-d2 e7-e5 Kd2-e2 e5-d4", "d4", "a8", 0, 1, "a8"},
+    };
+    for (const Case& c : cases) {
+        TestBoard t("r3k3/n3p3/8/8/3P4/8/8/4K3 w");
+        TChessboard* p = PlayLineText(t.board, c.line);
+        ASSERT_NE(p, nullptr) << c.name;
+        EXPECT_EQ(p->AddDontLetFigureUnblockSquare(Sq(c.first)), c.firstIndex) << c.name;
+        EXPECT_EQ(p->AddDontLetFigureUnblockSquare(Sq(c.second)), c.secondIndex) << c.name;
+        if (c.origin) {
+            EXPECT_EQ(t.board.m_pSearchContext->m_aDLFUOriginSquares[1], Sq(c.origin)) << c.name;
+        }
+    }
+    TestBoard t("r3k3/n3p3/8/8/3P4/8/8/4K3 w");
+    TChessboard* p = PlayLineText(t.board, "Ke1-d2 e7-e5 Kd2-e2 e5-d4");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->AddDontLetFigureUnblockSquare(Sq("d4")), 0);
+    EXPECT_EQ(t.board.m_pSearchContext->m_aDLFUOriginSquares[0], Sq("e7")) << "traced back along the line";
+    const uint32_t before = p->m_nHeurParams;
+    p->m_nHeurParams = ~before;
+    EXPECT_EQ(p->AddDontLetFigureUnblockSquareUpdatingParams(Sq("a8")), 1);
+    EXPECT_NE(p->m_nHeurParams, ~before) << "the parameter word is recomputed";
+}
+
+TEST(KeptBlockedList, DoesMoveUnblockListedFigure) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* listed;
+        const char* from;
+        const char* to;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"a neighbour on the rook's rank leaves, beyond empty", "rn2k3/p7/8/8/8/8/8/4K3 b", "a8", "b8", "c6", 2},
+        {"beyond held by a black man", "rnb1k3/p7/8/8/8/8/8/4K3 b", "a8", "b8", "c6", 1},
+        {"beyond off the board", "nr2k3/1p6/8/8/8/8/8/4K3 b", "b8", "a8", "c7", 1},
+        {"a bishop with two free diagonals is never freed", "4k3/8/8/3b4/2p5/8/8/4K3 b", "d5", "c4", "c3", 0},
+        {"from a jump square of a hemmed-in knight", "n3k3/2p5/1p6/8/8/8/8/4K3 b", "a8", "c7", "c6", 2},
+        {"the listed figure itself moves", "rn2k3/p7/8/8/8/8/8/4K3 b", "a8", "a8", "a8", 0},
+        {"a move far away", "rn2k3/p7/8/8/8/8/8/4K3 b", "a8", "e8", "d7", 0},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        ASSERT_EQ(t.board.AddDontLetFigureUnblockSquare(Sq(c.listed)), 0) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.DoesMoveUnblockListedFigure(Sq(c.from), Sq(c.to)); }),
+                  c.expected)
+            << c.name;
+    }
+}
+
+TEST(KeptBlockedList, KnightDropAndBlockingTests) {
+    TestBoard t("n3k2n/8/8/8/8/8/8/n3K3 b");
+    uint8_t list[4] = {Sq("h8"), Sq("a1"), Sq("a8"), Sq("e1")};
+    uint8_t count = 4;
+    t.board.RemoveFarthestKnightFromSquareList(list, count);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(list[0], Sq("h8"));
+    EXPECT_EQ(list[1], Sq("a8")) << "the knight on a1 is the farthest from e8";
+
+    TestBoard v("4k3/8/8/8/3rn3/3q4/8/4K3 b");
+    bool mask[64] = {};
+    mask[Sq("d4")] = mask[Sq("e4")] = mask[Sq("d3")] = true;
+    EXPECT_TRUE(v.board.HasMarkedNeighbourOfEqualValue(Sq("d4"), mask)) << "the queen steps onto the rook's square";
+    EXPECT_FALSE(v.board.HasMarkedNeighbourOfEqualValue(Sq("d3"), mask)) << "nothing worth a queen";
+    EXPECT_TRUE(v.board.HasMarkedNeighbourOfEqualValue(Sq("e4"), mask)) << "a rook beside the knight";
+
+    TestBoard k("n3k3/2p5/1p6/8/8/8/8/4K3 b");
+    EXPECT_TRUE(k.board.HasBlackKnightNoTenableJump(F("a8"), R("a8"))) << "both jump squares held by black men";
+    TestBoard free("n3k3/8/1p6/8/8/8/8/4K3 b");
+    EXPECT_FALSE(free.board.HasBlackKnightNoTenableJump(F("a8"), R("a8"))) << "c7 is free and unattacked";
+    TestBoard guarded("n3k3/8/1p6/8/8/8/8/2R1K3 b");
+    EXPECT_TRUE(guarded.board.HasBlackKnightNoTenableJump(F("a8"), R("a8"))) << "c7 covered by the rook, no black man defends it";
+}
+
+// White's safe checks: the candidates played, the checker Black cannot take.
+TEST(SafeWhiteChecks, SafeChecksListed) {
+    const ListCase cases[] = {
+        {"a queen next to the king uncovered is taken", "7k/8/8/8/8/8/8/K5Q1 w", "", "g1-d4 g1-h1 g1-h2"},
+        {"the same queen covered by a knight", "7k/8/4N3/8/8/8/8/K5Q1 w", "", "g1-d4 g1-g7 g1-h1 g1-h2"},
+        {"a double step Black takes en passant", "8/8/8/4k3/4p3/1N6/3P4/K7 w", "", ""},
+        {"the same double step with no pawn beside it", "8/8/8/4k3/8/1N6/3P4/K7 w", "", "d2-d4"},
+        {"a discovered check by a king step off the line", "7k/8/8/8/8/8/1K6/Q7 w", "",
+         "a1-a8 a1-h1 b2-a2 b2-a3 b2-b1 b2-b3 b2-c1 b2-c2"},
+    };
+    for (const ListCase& c : cases) {
+        TestBoard t(c.fen);
+        TMove out[256];
+        const uint8_t n = Unchanged(t.board, [&] { return t.board.ListSafeWhiteChecks(out); });
+        EXPECT_EQ(MovesAsText(out, n), c.expected) << c.name;
+    }
+}
+
+TEST(SafeWhiteChecks, RepetitionsAndTheSideToMove) {
+    struct Case {
+        const char* name;
+        const char* line;  // played from the root
+        const char* piece;
+        bool expected;
+    };
+    // The rook's only check is Ra1-a8 (the h-file is shut by the pawn).
+    const char* fen = "7k/8/8/8/8/8/7P/R1K5 w";
+    const Case cases[] = {
+        {"the first check", "", "a1", true},
+        {"a check recreating the position four half-moves back", "Ra1-a8 Kh8-h7 Ra8-a1 Kh7-h8", "a1", false},
+        {"two half-moves back is no repetition", "Ra1-a2 Kh8-g8 Ra2-a1 Kg8-h8", "a1", true},
+        {"Black to move: after a black pass, no repetition test", "Ra1-a8 Kh8-h7 Ra8-a1", "a1", true},
+        {"Black to move in check cannot pass", "Ra1-a8", "a8", false},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(fen);
+        TChessboard* p = PlayLineText(t.board, c.line);
+        ASSERT_NE(p, nullptr) << c.name;
+        EXPECT_EQ(Unchanged(*p, [&] { return p->HasSafeNonRepeatingCheckOfWhitePiece(Sq(c.piece)); }), c.expected)
+            << c.name;
+        EXPECT_EQ(Unchanged(*p, [&] { return p->HasSafeNonRepeatingWhiteCheck(); }), c.expected) << c.name;
+    }
+}
+
+TEST(SafeWhiteChecks, UncapturableCheckCounts) {
+    TestBoard t("7k/8/8/8/8/8/8/K5Q1 w");
+    EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountWhiteChecksWithUncapturableChecker(); }), 3);
+    EXPECT_TRUE(t.board.HasUncapturableCheckOfWhitePiece(Sq("g1")));
+    EXPECT_EQ(t.board.CountSafeChecksOfWhitePiece(Sq("g1")), 3);
+    TSmallSquareList list{};
+    EXPECT_EQ(t.board.ListWhiteFiguresWithUncapturableCheck(list), 1);
+    EXPECT_TRUE(list.Contains(Sq("g1")));
+    TestBoard none("7k/8/8/8/8/8/6q1/K5R1 w");
+    EXPECT_FALSE(none.board.HasUncapturableCheckOfWhitePiece(Sq("g1"))) << "the queen takes the rook on h1";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WhitePromotionPaths, PathsAndSafePromotions) {
+    struct PathCase {
+        const char* name;
+        const char* fen;
+        const char* pawn;
+        const char* lifted;
+        bool expected;
+    };
+    const PathCase paths[] = {
+        {"a pawn on the 7th rank: nothing to walk", "k7/4P3/8/8/8/8/8/K7 w", "e7", "a1", true},
+        {"a free file", "k7/8/8/8/8/4P3/8/K7 w", "e3", "a1", true},
+        {"a man on the file", "k7/8/4n3/8/8/4P3/8/K7 w", "e3", "a1", true},
+        {"a black pawn on the file", "k7/8/4p3/8/8/4P3/8/K7 w", "e3", "a1", false},
+        {"the same pawn lifted", "k7/8/4p3/8/8/4P3/8/K7 w", "e3", "e6", true},
+        {"a black pawn beside the path", "k7/8/5p2/8/8/4P3/8/K7 w", "e3", "a1", false},
+    };
+    for (const PathCase& c : paths) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsWhitePawnPathFreeWithPieceLifted(Sq(c.pawn), Sq(c.lifted)); }),
+                  c.expected)
+            << c.name;
+    }
+    struct PromotionCase {
+        const char* name;
+        const char* fen;
+        const char* move;  // from and to, "g7h8"
+        bool safe, lineCheck;
+    };
+    const PromotionCase promotions[] = {
+        {"a bishop behind the pawn takes the new piece", "7r/6P1/8/4b3/8/8/8/K1k5 w", "g7h8", false, false},
+        {"nothing takes it", "7r/6P1/8/8/8/8/8/K1k5 w", "g7h8", true, false},
+        {"a check along the rank", "k7/4P3/8/8/8/8/8/K7 w", "e7e8", true, true},
+        {"a man between the new piece and the king", "k1n5/4P3/8/8/8/8/8/K7 w", "e7e8", true, false},
+        {"the king next to it, uncovered", "3k4/4P3/8/8/8/8/8/K7 w", "e7e8", false, false},
+        {"in check, not taking the checker", "k7/4P3/8/8/8/8/8/K3r3 w", "e7e8", false, false},
+        {"pinned on the file: the capture may not leave it", "k2nr3/4P3/8/8/8/8/8/4K3 w", "e7d8", false, false},
+    };
+    for (const PromotionCase& c : promotions) {
+        TestBoard t(c.fen);
+        const std::string m = c.move;
+        const uint8_t ff = uint8_t(m[0] - 'a'), fr = uint8_t(m[1] - '1'), tf = uint8_t(m[2] - 'a'), tr = uint8_t(m[3] - '1');
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsWhitePromotionSafe(ff, fr, tf, tr); }), c.safe) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsWhitePromotionLineCheckSafe(ff, fr, tf, tr); }), c.lineCheck)
+            << c.name;
+    }
+    TestBoard seventh("k7/P1P4P/8/8/8/8/6P1/K7 w");
+    EXPECT_EQ(seventh.board.CountWhitePawnsOnSeventhRank(), 3);
+}
+
+}  // namespace
