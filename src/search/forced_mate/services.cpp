@@ -8,24 +8,29 @@
 #include "search/mate_search.h"
 #include "search/move_lists.h"
 #include "search/reply_ordering.h"
+#include "core/analysis_node_predicates.h"
+#include "core/candidate_test_predicates.h"
+#include "search/ffm_generators.h"
+#include "search/mate_probes.h"
+#include "search/moves_log.h"
 
 namespace ffm {
 
 // ------------------------------------------------------------ candidate steps
 
-// TODO(GenerateWhiteChecks): stand-in until the check generator of the
-// predicates lands: White's moves filtered by the check test.
-uint8_t GenerateWhiteChecks(const TChessboard& board, TMove* list) {
-    TMove all[NODE_MOVE_LIST_SIZE];
-    const int n = detail::WhiteMovesOrNone(board, all);
-    uint8_t count = 0;
-    for (int i = 0; i < n; ++i)
-        if (board.DoesWhiteMoveGiveCheck(all[i])) list[count++] = all[i];
-    return count;
+uint8_t GenerateWhiteChecks(const TChessboard& board, TMove* list) { return board.GenerateWhiteChecks(list); }
+
+uint8_t AppendWhitePawnMovesFromSixthRank(TChessboard& board, uint8_t count, TMove* list) {
+    return board.AppendWhitePawnMovesFromSixthRank(count, list);
+}
+uint8_t AppendWhitePawnMovesFromSeventhRank(TChessboard& board, uint8_t count, TMove* list) {
+    return board.AppendWhitePawnMovesFromSeventhRank(count, list);
+}
+uint8_t AppendWhiteEvasionsWithCheckOrPromotionThreat(TChessboard& board, uint8_t count, TMove* list) {
+    return board.AppendWhiteEvasionsWithCheckOrPromotionThreat(count, list);
 }
 
-// TODO(AppendWhitePawnMovesFromSixthRank, AppendWhitePawnMovesFromSeventhRank,
-// AppendWhiteEvasionsWithCheckOrPromotionThreat, AppendWhiteDiscoveredCheckMoves,
+// TODO(AppendWhiteDiscoveredCheckMoves,
 // AppendSafeCapturesWithMateInOneThreat, AppendPawnMovesWithMateInOneThreat,
 // AppendSafeBishopMovesWithMateInOneThreat, AppendForcingWhiteMoves,
 // AppendForcingWhiteMovesNoVerify, AppendCapturesOfLoneBlackQueen,
@@ -33,9 +38,6 @@ uint8_t GenerateWhiteChecks(const TChessboard& board, TMove* list) {
 // AppendCapturesNearBlackKing, AppendWhitePawnAdvancesWithThreatType3..9):
 // stand-ins until the candidate building blocks land: they add nothing, so
 // a level admits only what its other steps list.
-uint8_t AppendWhitePawnMovesFromSixthRank(TChessboard&, uint8_t count, TMove*) { return count; }
-uint8_t AppendWhitePawnMovesFromSeventhRank(TChessboard&, uint8_t count, TMove*) { return count; }
-uint8_t AppendWhiteEvasionsWithCheckOrPromotionThreat(TChessboard&, uint8_t count, TMove*) { return count; }
 uint8_t AppendWhiteDiscoveredCheckMoves(TChessboard&, uint8_t count, TMove*) { return count; }
 uint8_t AppendSafeCapturesWithMateInOneThreat(TChessboard&, uint8_t count, TMove*) { return count; }
 uint8_t AppendPawnMovesWithMateInOneThreat(TChessboard&, uint8_t count, TMove*) { return count; }
@@ -50,20 +52,19 @@ uint8_t AppendWhitePawnAdvancesWithThreat(int, TChessboard&, uint8_t count, TMov
 
 // ------------------------------------------------------------ position tests
 
-// TODO(IsLastMovedPieceHanging, AreAllWhiteMovesToSquareStalemating,
-// TestBlackPromotionsAgainstWhitePiece): stand-ins until the predicates land.
+// TODO(IsLastMovedPieceHanging, TestBlackPromotionsAgainstWhitePiece):
+// stand-ins until the predicates land.
 bool IsLastMovedPieceHanging(TChessboard&) { return false; }
-bool AreAllWhiteMovesToSquareStalemating(TChessboard&, uint8_t) { return true; }
+bool AreAllWhiteMovesToSquareStalemating(TChessboard& board, uint8_t square) {
+    return ::AreAllWhiteMovesToSquareStalemating(board, square);
+}
 bool TestBlackPromotionsAgainstWhitePiece(TChessboard&, uint8_t) { return false; }
 
-// TODO(HasBlackExactlyOneLegalMove): stand-in until the predicate lands: the
-// legal moves counted.
-bool HasBlackExactlyOneLegalMove(TChessboard& board) {
-    TMove moves[MAX_MOVES];
-    return CollectLegalBlackMoves(board, moves) == 1;
-}
+bool HasBlackExactlyOneLegalMove(TChessboard& board) { return board.HasBlackExactlyOneLegalMove(); }
 
-// TODO(IsLineToBlackKingClear): stand-in until the predicate lands.
+// TODO(IsLineToBlackKingClear): stand-in until the predicate lands (the
+// search's routine of that name also asks for a white slider beyond the
+// square, which these callers do not mean).
 bool IsLineToBlackKingClear(const TChessboard& board, uint8_t square) {
     const int df = int(board.m_byBlackKingFile) - FileOf(square), dr = int(board.m_byBlackKingRank) - RankOf(square);
     if ((df == 0 && dr == 0) || (df != 0 && dr != 0 && df != dr && df != -dr)) return false;
@@ -74,9 +75,7 @@ bool IsLineToBlackKingClear(const TChessboard& board, uint8_t square) {
     return true;
 }
 
-// TODO(FindWhitePieceEnPrise): stand-in until the predicate lands: a piece is
-// taken as en prise, so the confinement rule never lists a move.
-uint8_t FindWhitePieceEnPrise(TChessboard& board) { return board.WhiteKingSquare(); }
+uint8_t FindWhitePieceEnPrise(TChessboard& board) { return ::FindWhitePieceEnPrise(board); }
 
 // TODO(HasLegalBlackMove): stand-in until the predicate lands: some legal
 // black move after which White has no mate in one.
@@ -93,52 +92,23 @@ bool HasLegalBlackMove(TChessboard& board) {
     return false;
 }
 
-// TODO(CanPieceMakeMove): stand-in until the primitive lands: the move is
-// one of the piece's own moves (a pass only in one-colour play).
-bool CanPieceMakeMove(const TChessboard& board, const TMove& move) {
-    if (move.m_byFrom > 63 || move.m_byTo > 63) return false;
-    if (move.IsPass()) return (board.m_byOneColorPlay & 3) != 0;
-    const uint8_t piece = board.m_aBoard[move.m_byFrom];
-    TMove moves[NODE_MOVE_LIST_SIZE];
-    uint8_t n = 0;
-    if (piece & COLOUR_WHITE) n = board.GenerateWhitePieceMoves(move.m_byFrom, moves);
-    else if (piece & COLOUR_BLACK) n = board.GenerateBlackPieceMoves(move.m_byFrom, moves);
-    for (uint8_t i = 0; i < n; ++i)
-        if (TMove::IsSameMove(moves[i], move)) return true;
-    return false;
+bool CanPieceMakeMove(const TChessboard& board, const TMove& move) { return board.CanPieceMakeMove(move); }
+
+bool IsCheckingKnightTourRepetition(const TChessboard& board, uint8_t pairs) {
+    return board.IsCheckingKnightTourRepetition(int16_t(pairs));
 }
 
-// TODO(IsCheckingKnightTourRepetition): stand-in until the predicate lands:
-// no knight tour is seen, so no level-3 retry and no extra threat moves.
-bool IsCheckingKnightTourRepetition(const TChessboard&, uint8_t) { return false; }
-
-// TODO(IsPieceFromPromotedBlackPawn): stand-in until the predicate lands:
-// every piece counts as promoted, so the prelude runs only near the root.
-bool IsPieceFromPromotedBlackPawn(const TChessboard&, uint8_t) { return true; }
-
-// TODO(IsRepetitionExceptCapturedBlackPawn): stand-in until the predicate
-// lands: the node keeps its own level's candidate type.
-bool IsRepetitionExceptCapturedBlackPawn(const TChessboard&) { return false; }
-
-// TODO(CountInnerBlackFiguresOutsideDlfuList): stand-in until the predicate
-// lands: many figures, so the extra pruning test never shortens a search.
-uint8_t CountInnerBlackFiguresOutsideDlfuList(const TChessboard&) { return 255; }
-
-// TODO(DidCaptureLeaveBlackFiguresImmobile): stand-in until the predicate
-// lands: "walled in" read as "no legal move".
-bool DidCaptureLeaveBlackFiguresImmobile(TChessboard& b) {
-    if (b.m_pParent == nullptr || b.m_pParent->m_aBoard[b.m_LastMove.m_byTo] < BLACK_BISHOP) return false;
-    for (uint8_t s = 0; s < 64; ++s)
-        if (b.m_aBoard[s] >= BLACK_BISHOP && b.CanBlackPieceOnSquareMoveLegally(FileOf(s), RankOf(s))) return false;
-    return true;
+bool IsPieceFromPromotedBlackPawn(const TChessboard& board, uint8_t square) {
+    return board.IsPieceFromPromotedBlackPawn(square);
 }
 
-// TODO(HasBlackFigureThatCanMove): stand-in until the predicate lands.
-bool HasBlackFigureThatCanMove(TChessboard& b) {
-    for (uint8_t s = 0; s < 64; ++s)
-        if (b.m_aBoard[s] >= BLACK_BISHOP && b.CanBlackPieceOnSquareMoveLegally(FileOf(s), RankOf(s))) return true;
-    return false;
-}
+bool IsRepetitionExceptCapturedBlackPawn(const TChessboard& b) { return ::IsRepetitionExceptCapturedBlackPawn(b); }
+
+uint8_t CountInnerBlackFiguresOutsideDlfuList(const TChessboard& b) { return ::CountInnerBlackFiguresOutsideDlfuList(b); }
+
+bool DidCaptureLeaveBlackFiguresImmobile(TChessboard& b) { return ::DidCaptureLeaveBlackFiguresImmobile(b); }
+
+bool HasBlackFigureThatCanMove(TChessboard& b) { return ::HasBlackFigureThatCanMove(b); }
 
 // TODO(IsLastMovedWhitePieceSafe): stand-in until the predicate lands: the
 // moved piece counts as safe, so no budget is taken off.
@@ -156,17 +126,12 @@ uint32_t PruneBySpecialHeuristics(TChessboard&) { return 0; }
 // reply ordering lands: the replies in generation order.
 int OrderBlackRepliesReducedB(TChessboard&, int count, TMove*) { return count; }
 
-// TODO(FindMateIn2Or3WithTempRegisterAllMoves): stand-in until that short
-// search lands: the plain search of at most five half-moves gives the same
-// answer.
-bool FindMateIn2Or3WithTempRegisterAllMoves(TChessboard& board) { return FindMatePlain(board); }
+bool FindMateIn2Or3WithTempRegisterAllMoves(TChessboard& board) { return ::FindMateIn2Or3WithTempRegisterAllMoves(board); }
 bool FindMateIn3WithTempRegister(TChessboard& board) { return ::FindMateIn3WithTempRegister(board); }
 
 // ------------------------------------------------------------ moves log
 
-// TODO(LogMoveToMovesLogger, LogResultToMovesLogger): stand-ins until the
-// moves-log writers land: no line is written.
-void LogMoveToMovesLogger(TChessboard&, const TMove&, bool) {}
-void LogResultToMovesLogger(TChessboard&, uint8_t) {}
+void LogMoveToMovesLogger(TChessboard& board, const TMove& move, bool ownMove) { ::LogMoveToMovesLogger(board, &move, ownMove); }
+void LogResultToMovesLogger(TChessboard& board, uint8_t result) { ::LogResultToMovesLogger(board, result); }
 
 }  // namespace ffm

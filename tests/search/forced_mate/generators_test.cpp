@@ -381,7 +381,9 @@ TEST(ThreatFilters, TwelveNamesInOneTable) {
 
 TEST(ThreatFilters, AppendWhatForcesAndNothingTwice) {
     // Nf2xe4 lands on an open diagonal to Ka8: taken without giving check;
-    // d3xe4 lands there with a pawn: not by that rule. Rh7-h8 checks.
+    // d3xe4 lands there with a pawn: not by that rule, but by the material
+    // rule (a rook taken, the king left one flight, nothing en prise, Black
+    // still has a move). Rh7-h8 checks.
     TestPosition pos("k7/7R/8/8/4r3/3P4/5N2/7K w", 5);
     TMove list[kCandidateListRoom];
     list[0] = MoveOf("h7h8");
@@ -389,7 +391,7 @@ TEST(ThreatFilters, AppendWhatForcesAndNothingTwice) {
     const std::vector<std::string> texts = Texts(list, n);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "h7h8"), 1) << "listed before: not again";
     EXPECT_NE(std::find(texts.begin(), texts.end(), "f2e4"), texts.end());
-    EXPECT_EQ(std::find(texts.begin(), texts.end(), "d3e4"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "d3e4"), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "h7a7"), texts.end()) << "a check is taken";
 }
 
