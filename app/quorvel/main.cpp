@@ -79,9 +79,7 @@ int main(int argc, char** argv) {
     } else if (resume) {
         options.ClearRegisterOnStartSolving = false;  // this run only; the file keeps it
         KeepAutoSaveOnce = true;
-        // TODO(LoadTemporaryRegisterFile of the resumed problem): the solve
-        // starts over with the auto-saved problem until the register reload lands.
-        window.RequestSolveWhenReady();
+        window.RequestResumeWhenReady(registerPath);
         window.StartLoading(problemPath, false);
     } else {
         window.StartLoading(platform::GetStartupDirectory() / "myChessProblems.cp", true);

@@ -26,6 +26,7 @@
 #include "problems/solving_driver.h"
 #include "gui/engine_stand_ins.h"
 #include "problems/text_encoding.h"
+#include "registers/register_commands.h"
 #include "registers/register_settings.h"
 #include "search/solve_run.h"
 
@@ -354,6 +355,18 @@ void TMainWindow::FinishLoading(std::shared_ptr<TProblemCollection> collection, 
     emit loadingFinished();
     if (m_bSolveWhenReady) {
         m_bSolveWhenReady = false;
+        const std::filesystem::path registerFile = std::exchange(m_resumeRegisterFile, {});
+        TChessProblem* p = m_session.CurrentProblem();
+        if (!registerFile.empty() && p != nullptr && p->m_pRootBoard != nullptr) {
+            // A failed read is reported by the load itself; the solve then
+            // starts over without the saved positions.
+            const TRegisterLoadReport report =
+                LoadTemporaryRegisterFile(p->TemporaryRegister(), p->m_pRootBoard->m_shPliesTotal, registerFile, true);
+            if (!report.m_sText.empty() && !report.m_bShown)
+                m_pPort->ShowMessage(this, QString::fromStdString(report.m_sCaption),
+                                     QString::fromStdString(report.m_sText),
+                                     report.m_Icon == TReportIcon::Warning ? TBoxKind::Warning : TBoxKind::Information);
+        }
         StartSolving(false);
     }
 }

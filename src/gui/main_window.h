@@ -53,6 +53,12 @@ public:
     bool IsReady() const { return m_bReady; }
     // Asks for a solve of the first problem once loading ends (resume).
     void RequestSolveWhenReady() { m_bSolveWhenReady = true; }
+    // The same, first merging the register file an interrupted analysis
+    // auto-saved into the problem's temporary register.
+    void RequestResumeWhenReady(const std::filesystem::path& registerFile) {
+        m_bSolveWhenReady = true;
+        m_resumeRegisterFile = registerFile;
+    }
     // Fetches the maker's message page in the background and shows its new
     // message, if any, once per installation.
     void StartServerMessages(const std::string& baseUrl);
@@ -254,6 +260,7 @@ private:
     int m_nAppliedLanguage = -1;
     bool m_bReady = false;
     bool m_bSolveWhenReady = false;
+    std::filesystem::path m_resumeRegisterFile;
     QString m_sStatus, m_sStatusPrefix;
     bool m_bStatusMode = true;
     bool m_bRotated = false;
