@@ -69,6 +69,21 @@ const TPrecalcText kNoPositionAtIndex{"Ten indeks nie oznacza żadnej pozycji te
 const TPrecalcText kNoFurtherPosition{"Brak dalszych pozycji tego typu", "No further positions of this type",
                                       "Більше немає позицій цього типу"};
 
+// The castling rights (K 1, Q 2, k 4, q 8) that kings and rooks on their
+// home squares would give a start position.
+uint8_t CastlingRightsOnBoard(const TChessboard& b) {
+    uint8_t rights = 0;
+    if (b.m_aBoard[4] == WHITE_KING) {
+        if (b.m_aBoard[7] == WHITE_ROOK) rights |= 1;
+        if (b.m_aBoard[0] == WHITE_ROOK) rights |= 2;
+    }
+    if (b.m_aBoard[60] == BLACK_KING) {
+        if (b.m_aBoard[63] == BLACK_ROOK) rights |= 4;
+        if (b.m_aBoard[56] == BLACK_ROOK) rights |= 8;
+    }
+    return rights;
+}
+
 class TGlobalRegisterTools final : public TRegisterTools {
 public:
     std::string GlobalRegisterStatus() override {
@@ -155,7 +170,7 @@ private:
             return false;
         }
         // The register's positions hold no castling right and no en passant.
-        problem.SetStartPosition(copy.board, 0x0F, NO_SQUARE);
+        problem.SetStartPosition(copy.board, CastlingRightsOnBoard(copy.board), NO_SQUARE);
         return true;
     }
 };
