@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <regex>
 
 #include "gui/window_fixture.h"
@@ -167,6 +168,32 @@ TEST_F(AdvancedCommands, PositionIdAndRefusals) {
     window->RunCommand(172);
     EXPECT_TRUE(port->WasShown(
         QStringLiteral("Only positions with from 3 up to 6 pieces are handled (and positions consistent with SH_SINGLEQUEENMATE)")));
+}
+
+// The register's tools speak through the window's boxes: one box a command,
+// the register's own refusals included, and a refused paste keeps the board.
+TEST_F(AdvancedCommands, RegisterToolsSpeakThroughTheWindowsBoxes) {
+    Load("1 #2\n{Queen}\n7k/8/8/8/3Q4/8/8/K7 w - - 0 1\n");
+    LeaveSetup();
+    const auto count = [this](const QString& part) {
+        return std::count_if(port->m_vShown.begin(), port->m_vShown.end(),
+                             [&part](const TScriptedUiPort::TShown& s) { return s.m_sText.contains(part); });
+    };
+    port->m_vShown.clear();
+    window->RunCommand(180);
+    EXPECT_EQ(count(QStringLiteral("Current size of global register in memory: ")), 1);
+    window->RunCommand(175);
+    EXPECT_EQ(count(QStringLiteral("No information about positions of this type")), 1);
+
+    std::string before;
+    GetFEN(window->Session().DisplayedBoard(), before, false);
+    QGuiApplication::clipboard()->setText(QStringLiteral("12e3"));
+    window->RunCommand(205);
+    EXPECT_EQ(count(QStringLiteral("Expected a integer number")), 1);
+    std::string after;
+    GetFEN(window->Session().DisplayedBoard(), after, false);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(port->m_vShown.size(), 3u);
 }
 
 }  // namespace
