@@ -169,8 +169,7 @@ private:
             if (message.empty()) message = PrecalcText(silentFailure);
             return false;
         }
-        // The register's positions hold no castling right and no en passant.
-        problem.SetStartPosition(copy.board, CastlingRightsOnBoard(copy.board), NO_SQUARE);
+        SetStartPositionOfType(problem, copy.board);
         return true;
     }
 };
@@ -186,6 +185,10 @@ TRegisterTools& RegisterTools() {
 }
 
 void SetRegisterTools(TRegisterTools* tools) { g_pTools = tools; }
+
+void SetStartPositionOfType(TChessProblem& problem, const TChessboard& board) {
+    problem.SetStartPosition(board, CastlingRightsOnBoard(board), NO_SQUARE);
+}
 
 void SetRegisterPromptSink(TRegisterPromptSink sink) {
     const bool routed = sink.m_fnShow || sink.m_fnAsk;

@@ -31,6 +31,10 @@ public:
     virtual int GeneratePrecalcData(TChessProblem& problem, bool promotionPawn) = 0;
 };
 
+// A position of a register's type as the start of `problem`: such
+// positions hold no castling right and no en passant.
+void SetStartPositionOfType(TChessProblem& problem, const TChessboard& board);
+
 // The installed tools; the register's own tools unless a double is set.
 TRegisterTools& RegisterTools();
 void SetRegisterTools(TRegisterTools* tools);

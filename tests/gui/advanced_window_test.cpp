@@ -8,6 +8,11 @@
 #include <algorithm>
 #include <regex>
 
+#include "global_register/generator.h"
+#include "global_register/global_register.h"
+#include "global_register/position_type.h"
+#include "global_register/precalc_run.h"
+#include "global_register/register_cache.h"
 #include "gui/window_fixture.h"
 #include "problems/position_text.h"
 
@@ -194,6 +199,56 @@ TEST_F(AdvancedCommands, RegisterToolsSpeakThroughTheWindowsBoxes) {
     GetFEN(window->Session().DisplayedBoard(), after, false);
     EXPECT_EQ(after, before);
     EXPECT_EQ(port->m_vShown.size(), 3u);
+}
+
+// With queen data generated into the start-up folder, pasting an index,
+// stepping and browsing the longest mates put a new start position on the
+// board and into the problem.
+TEST_F(AdvancedCommands, RegisterToolsChangeTheShownStartPosition) {
+    GetGlobalRegisterSettings().m_nGlobalRegisterForceDiskAccess = 0;
+    std::filesystem::create_directories(dir.path() / "Precalc");
+    {
+        TOwnedBoard kqk(NoCastlingRoot());
+        kqk.board.m_aBoard[SquareOf(0, 0)] = WHITE_KING;
+        kqk.board.m_aBoard[SquareOf(7, 7)] = BLACK_KING;
+        kqk.board.m_aBoard[SquareOf(3, 3)] = WHITE_QUEEN;
+        kqk.board.m_shPliesLeft = kqk.board.m_shPliesTotal = 21;
+        ASSERT_TRUE(kqk.board.RebuildDerivedFields(true));
+        TRegisterJob job;
+        job.m_nThreads = 4;
+        ASSERT_EQ(PrecalculatePositionsOfType(kqk.board, job), GENERATION_DONE);
+        GetGlobalRegisterCache().UnloadAll(false);
+    }
+    const auto indexShown = [this] {
+        return TGlobalRegister(PositionTypeCodeOfName("Q")).GetIndexWithoutPawns(*window->Session().DisplayedBoard());
+    };
+    Load("1 #2\n{Queen}\nk7/8/1K6/8/8/8/8/2Q5 w - - 0 1\n");
+    LeaveSetup();
+    port->m_vShown.clear();
+
+    QGuiApplication::clipboard()->setText(QStringLiteral(" 1234 "));
+    window->RunCommand(205);
+    EXPECT_EQ(indexShown(), 1234u);
+    TChessProblem* p = window->Session().CurrentProblem();
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(std::equal(std::begin(p->GetRootBoard()->m_aBoard), std::end(p->GetRootBoard()->m_aBoard),
+                           std::begin(window->Session().DisplayedBoard()->m_aBoard)));
+    EXPECT_TRUE(port->m_vShown.empty());
+
+    window->RunCommand(181);
+    EXPECT_GT(indexShown(), 1234u);
+    ASSERT_EQ(port->m_vShown.size(), 1u);
+    EXPECT_TRUE(port->m_vShown[0].m_sText.startsWith(QStringLiteral("#"))) << port->m_vShown[0].m_sText.toStdString();
+
+    window->RunCommand(173);
+    ASSERT_EQ(port->m_vShown.size(), 2u);
+    EXPECT_TRUE(port->m_vShown[1].m_sText.startsWith(QStringLiteral("#10 (1/"))) << port->m_vShown[1].m_sText.toStdString();
+    window->RunCommand(175);
+    EXPECT_TRUE(port->m_vShown.back().m_sText.startsWith(QStringLiteral("#10 (index of this position: ")))
+        << port->m_vShown.back().m_sText.toStdString();
+
+    GetGlobalRegisterCache().UnloadAll(false);
+    GetGlobalRegisterSettings().m_nGlobalRegisterForceDiskAccess = 1;
 }
 
 }  // namespace
