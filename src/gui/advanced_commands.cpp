@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <algorithm>
 
 #include <filesystem>
 
@@ -182,8 +183,19 @@ bool TMainWindow::RunAdvancedCommand(int id) {
     case 199: ShowInfo(Q(RegisterTools().VerifyPrecalcFilesOnDisk(true, shown))); return true;
     case 173:
     case 174:
-        if (p == nullptr || !m_session.IsAtStart()) ShowInfo(Tr(kOnlyAtStart));
-        else ShowInfo(Q(RegisterTools().ShowMaxMateOfType(*shown, id == 174)));
+        if (p == nullptr || !m_session.IsAtStart()) {
+            ShowInfo(Tr(kOnlyAtStart));
+            return true;
+        }
+        {
+            // The position found becomes the problem's start, as the board shows it.
+            TChessboard board = *shown;
+            const QString text = Q(RegisterTools().ShowMaxMateOfType(board, id == 174));
+            if (!std::equal(std::begin(board.m_aBoard), std::end(board.m_aBoard), std::begin(shown->m_aBoard)))
+                m_session.EditStartPosition([&board](TChessProblem& q) { SetStartPositionOfType(q, board); });
+            Repaint();
+            ShowInfo(text);
+        }
         return true;
     case 175: ShowInfo(Q(RegisterTools().PositionInformation(*shown))); return true;
     case 205:
@@ -191,11 +203,20 @@ bool TMainWindow::RunAdvancedCommand(int id) {
     case 182: {
         if (p == nullptr || IsBusy()) return true;
         std::string message;
-        const bool done = id == 205 ? RegisterTools().PastePositionOfTypeByIndex(
-                                          *p, QGuiApplication::clipboard()->text().toStdString(), message)
-                                    : RegisterTools().StepPositionOfType(*p, id == 181 ? +1 : -1, message);
-        if (!done) ShowInfo(Q(message));
-        else if (id != 205) ShowInfo(Q(RegisterTools().PositionInformation(*m_session.DisplayedBoard())));
+        const std::string clipboard = QGuiApplication::clipboard()->text().toStdString();
+        const auto tool = [&](TChessProblem& q) {
+            return id == 205 ? RegisterTools().PastePositionOfTypeByIndex(q, clipboard, message)
+                             : RegisterTools().StepPositionOfType(q, id == 181 ? +1 : -1, message);
+        };
+        // Tried on a copy first: a refusal leaves the problem and the undo list alone.
+        TChessProblem trial(*p);
+        if (!tool(trial)) {
+            ShowInfo(Q(message));
+            return true;
+        }
+        m_session.EditStartPosition([&tool](TChessProblem& q) { tool(q); });
+        Repaint();
+        if (id != 205) ShowInfo(Q(RegisterTools().PositionInformation(*m_session.DisplayedBoard())));
         return true;
     }
     case 188:

@@ -467,6 +467,8 @@ void TMainWindow::CheckFileWatch() {
 // ------------------------------------------------------------------ messages
 
 void TMainWindow::ShowInfo(const QString& text) {
+    // A tool that already spoke through its own boxes leaves nothing to add.
+    if (text.isEmpty()) return;
     m_pPort->ShowMessage(this, Tr(texts::Information), text, TBoxKind::Information);
 }
 

@@ -16,6 +16,7 @@
 
 #include "gui/board_session.h"
 #include "gui/heuristics_form.h"
+#include "gui/register_tools.h"
 #include "gui/ui_port.h"
 #include "gui/window_searches.h"
 #include "problems/problem_search.h"
@@ -150,6 +151,7 @@ public:
     // The window that answers the prompts of the searches and shows the
     // registers' messages.
     void RegisterPromptWindow(bool on);
+    TRegisterPromptSink GlobalRegisterPromptSink();
     // An information box shown later on the window thread (any thread).
     void PostMessageBox(const QString& caption, const QString& text);
     // Milliseconds the heuristics dialog stayed open during the last run.

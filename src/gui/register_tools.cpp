@@ -1,43 +1,203 @@
 #include "gui/register_tools.h"
 
 #include <atomic>
+#include <mutex>
+
+#include "global_register/precalc_run.h"
+#include "global_register/register_cache.h"
+#include "global_register/register_tools.h"
+#include "global_register/position_type.h"
+#include "global_register/verifier.h"
+#include "gui/gui_log.h"
+#include "problems/chess_problem.h"
 
 namespace {
 
-// TODO(ShowGlobalRegisterStatus, VerifyPrecalcFilesOnDisk, ShowMaxMateOfType,
-// ShowPositionInformation, VerifyPrecalcDataThreadProc,
-// PastePositionOfTypeByIndex, StepPositionOfType, GeneratePrecalcData):
-// stand-in until the register's tools land: each says that it is not
-// available and changes nothing.
-class TUnavailableRegisterTools final : public TRegisterTools {
+// ------------------------------------------------------------ prompt routing
+
+std::mutex g_sinkMutex;
+TRegisterPromptSink g_sink;
+
+// While a tool runs on the window's thread, its information boxes are
+// gathered into the one box the window shows for the tool (questions still
+// go to the user at once); other threads' boxes are not affected.
+thread_local std::string* t_pCapture = nullptr;
+
+TRegisterPromptSink CurrentSink() {
+    std::lock_guard lock(g_sinkMutex);
+    return g_sink;
+}
+
+void ShowThroughSink(const std::string& caption, const std::string& text, TPromptIcon icon) {
+    if (t_pCapture != nullptr && icon == TPromptIcon::Information) {
+        if (!t_pCapture->empty()) *t_pCapture += "\n\n";
+        *t_pCapture += text;
+        return;
+    }
+    const TRegisterPromptSink sink = CurrentSink();
+    if (sink.m_fnShow) sink.m_fnShow(caption, text, icon);
+}
+
+bool AskYesNoThroughSink(const std::string& caption, const std::string& text) {
+    const TRegisterPromptSink sink = CurrentSink();
+    return sink.m_fnAsk && sink.m_fnAsk(caption, text, false) == TPromptAnswer::Yes;
+}
+
+TPromptAnswer AskYesNoCancelThroughSink(const std::string& caption, const std::string& text) {
+    const TRegisterPromptSink sink = CurrentSink();
+    return sink.m_fnAsk ? sink.m_fnAsk(caption, text, true) : TPromptAnswer::No;
+}
+
+class TCapturedBoxes {
 public:
-    std::string GlobalRegisterStatus() override { return kUnavailable; }
-    std::string VerifyPrecalcFilesOnDisk(bool, const TChessboard*) override { return kUnavailable; }
-    std::string ShowMaxMateOfType(TChessboard&, bool) override { return kUnavailable; }
-    std::string PositionInformation(TChessboard&) override { return kUnavailable; }
-    std::string VerifyPrecalcData(TChessboard&, bool) override { return kUnavailable; }
-    bool PastePositionOfTypeByIndex(TChessProblem&, const std::string&, std::string& message) override {
-        message = kUnavailable;
-        return false;
-    }
-    bool StepPositionOfType(TChessProblem&, int, std::string& message) override {
-        message = kUnavailable;
-        return false;
-    }
-    int GeneratePrecalcData(TChessProblem&, bool) override { return 2; }
+    TCapturedBoxes() : m_pOuter(t_pCapture) { t_pCapture = &m_sText; }
+    ~TCapturedBoxes() { t_pCapture = m_pOuter; }
+    TCapturedBoxes(const TCapturedBoxes&) = delete;
+    TCapturedBoxes& operator=(const TCapturedBoxes&) = delete;
+    std::string Text() const { return m_sText; }
 
 private:
-    static constexpr const char* kUnavailable = "The tools of the global register are not available in this build.";
+    std::string* m_pOuter;
+    std::string m_sText;
 };
 
-TUnavailableRegisterTools g_unavailable;
+// ------------------------------------------------------------ the tools
+
+const TPrecalcText kNoPositionAtIndex{"Ten indeks nie oznacza żadnej pozycji tego typu",
+                                      "This index stands for no position of this type",
+                                      "Цей індекс не позначає жодної позиції цього типу"};
+const TPrecalcText kNoFurtherPosition{"Brak dalszych pozycji tego typu", "No further positions of this type",
+                                      "Більше немає позицій цього типу"};
+
+// The castling rights (K 1, Q 2, k 4, q 8) that kings and rooks on their
+// home squares would give a start position.
+uint8_t CastlingRightsOnBoard(const TChessboard& b) {
+    uint8_t rights = 0;
+    if (b.m_aBoard[4] == WHITE_KING) {
+        if (b.m_aBoard[7] == WHITE_ROOK) rights |= 1;
+        if (b.m_aBoard[0] == WHITE_ROOK) rights |= 2;
+    }
+    if (b.m_aBoard[60] == BLACK_KING) {
+        if (b.m_aBoard[63] == BLACK_ROOK) rights |= 4;
+        if (b.m_aBoard[56] == BLACK_ROOK) rights |= 8;
+    }
+    return rights;
+}
+
+class TGlobalRegisterTools final : public TRegisterTools {
+public:
+    std::string GlobalRegisterStatus() override {
+        TCapturedBoxes boxes;
+        const std::string text = ShowGlobalRegisterStatus();
+        return boxes.Text().empty() ? text : boxes.Text();
+    }
+
+    std::string VerifyPrecalcFilesOnDisk(bool checkValues, const TChessboard* resumeFrom) override {
+        // The survey speaks group by group with its own boxes and questions.
+        TOwnedBoard shown(resumeFrom != nullptr ? *resumeFrom : NoCastlingRoot());
+        TRegisterJob job;
+        job.m_fnLog = [](const std::string& line) { WriteGuiLog(line); };
+        ShowPrecalcFilesStatus(checkValues, resumeFrom, shown.board, job);
+        return {};
+    }
+
+    std::string ShowMaxMateOfType(TChessboard& board, bool backwards) override {
+        TCapturedBoxes boxes;
+        const std::string text = BrowseMaxMatePositions(board, backwards);
+        return text.empty() ? boxes.Text() : text;
+    }
+
+    std::string PositionInformation(TChessboard& board) override {
+        TCapturedBoxes boxes;
+        const std::string text = ShowPositionIndexInfo(board);
+        return text.empty() ? boxes.Text() : text;
+    }
+
+    std::string VerifyPrecalcData(TChessboard& board, bool partial) override {
+        TOwnedBoard owned(board);
+        const std::string type = GetPosTypeOfBoard(owned.board);
+        std::string status;
+        TRegisterJob job;
+        job.m_fnStatusText = [&status](const std::string& text) { status = text; };
+        TCapturedBoxes boxes;
+        TGlobalRegisterCache& cache = GetGlobalRegisterCache();
+        cache.MarkTypeInWork(type, true);
+        try {
+            VerifyPrecalcDataThreadProc(owned.board, job, partial ? 1u : 0u);
+        } catch (...) {
+            cache.MarkTypeInWork(type, false);
+            throw;
+        }
+        cache.MarkTypeInWork(type, false);
+        return boxes.Text().empty() ? status : boxes.Text();
+    }
+
+    bool PastePositionOfTypeByIndex(TChessProblem& problem, const std::string& index, std::string& message) override {
+        return ChangeStartPosition(problem, message, kNoPositionAtIndex, [&index](TChessboard& b) {
+            return ::PastePositionOfTypeByIndex(b, index);
+        });
+    }
+
+    bool StepPositionOfType(TChessProblem& problem, int direction, std::string& message) override {
+        return ChangeStartPosition(problem, message, kNoFurtherPosition, [direction](TChessboard& b) {
+            return GotoNeighbourPositionOfType(b, direction);
+        });
+    }
+
+    // TODO(GeneratePrecalcData): stand-in until the generation runs on a
+    // worker with the window's progress and stop: reports it cancelled and
+    // changes nothing.
+    int GeneratePrecalcData(TChessProblem&, bool) override { return GENERATION_CANCELLED; }
+
+private:
+    // Runs `tool` on a copy of the problem's start position; only a copy
+    // that became another position of the type replaces the start position.
+    template <class Tool>
+    static bool ChangeStartPosition(TChessProblem& problem, std::string& message, const TPrecalcText& silentFailure,
+                                    Tool tool) {
+        message.clear();
+        TChessboard* root = problem.GetRootBoard();
+        if (root == nullptr) return false;
+        TOwnedBoard copy(*root);
+        bool changed;
+        {
+            TCapturedBoxes boxes;
+            changed = tool(copy.board);
+            message = boxes.Text();
+        }
+        if (!changed) {
+            if (message.empty()) message = PrecalcText(silentFailure);
+            return false;
+        }
+        SetStartPositionOfType(problem, copy.board);
+        return true;
+    }
+};
+
+TGlobalRegisterTools g_globalRegisterTools;
 std::atomic<TRegisterTools*> g_pTools{nullptr};
 
 }  // namespace
 
 TRegisterTools& RegisterTools() {
     TRegisterTools* tools = g_pTools.load();
-    return tools != nullptr ? *tools : g_unavailable;
+    return tools != nullptr ? *tools : g_globalRegisterTools;
 }
 
 void SetRegisterTools(TRegisterTools* tools) { g_pTools = tools; }
+
+void SetStartPositionOfType(TChessProblem& problem, const TChessboard& board) {
+    problem.SetStartPosition(board, CastlingRightsOnBoard(board), NO_SQUARE);
+}
+
+void SetRegisterPromptSink(TRegisterPromptSink sink) {
+    const bool routed = sink.m_fnShow || sink.m_fnAsk;
+    {
+        std::lock_guard lock(g_sinkMutex);
+        g_sink = std::move(sink);
+    }
+    TGlobalRegisterPrompts& prompts = GetGlobalRegisterPrompts();
+    prompts.m_pfnShowMessage = routed ? &ShowThroughSink : nullptr;
+    prompts.m_pfnAskYesNo = routed ? &AskYesNoThroughSink : nullptr;
+    prompts.m_pfnAskYesNoCancel = routed ? &AskYesNoCancelThroughSink : nullptr;
+}

@@ -1,6 +1,7 @@
 // The solver dialogs of the window: heuristics (also as the prompt of a
 // running search), options, sort indications, and the settings of the
 // running analysis.
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <mutex>
@@ -168,14 +169,41 @@ void TMainWindow::ShowAnalysisSettings() {
                          TBoxKind::Information);
 }
 
+TRegisterPromptSink TMainWindow::GlobalRegisterPromptSink() {
+    // The window's own thread gets the boxes at once; another thread's
+    // message is posted, and its question is answered No, since a worker
+    // must never wait on a modal box.
+    TRegisterPromptSink sink;
+    sink.m_fnShow = [this](const std::string& caption, const std::string& text, TPromptIcon icon) {
+        if (QThread::currentThread() != thread()) {
+            PostMessageBox(Q(caption), Q(text));
+            return;
+        }
+        m_pPort->ShowMessage(this, Q(caption), Q(text),
+                             icon == TPromptIcon::Information ? TBoxKind::Information
+                             : icon == TPromptIcon::Question  ? TBoxKind::Question
+                                                              : TBoxKind::Warning);
+    };
+    sink.m_fnAsk = [this](const std::string& caption, const std::string& text, bool withCancel) {
+        if (QThread::currentThread() != thread()) return TPromptAnswer::No;
+        std::vector<TAnswer> buttons{TAnswer::Yes, TAnswer::No};
+        if (withCancel) buttons.push_back(TAnswer::Cancel);
+        const TAnswer a = m_pPort->Ask(this, Q(caption), Q(text), buttons);
+        return a == TAnswer::Yes ? TPromptAnswer::Yes : a == TAnswer::No ? TPromptAnswer::No : TPromptAnswer::Cancel;
+    };
+    return sink;
+}
+
 void TMainWindow::RegisterPromptWindow(bool on) {
     std::lock_guard lock(g_registerMessageMutex);
     TMainWindow* self = this;
     if (on) {
         g_pPromptWindow = this;
         GetRegisterServices().m_pfnPostMessage = &PostRegisterMessageToWindow;
+        SetRegisterPromptSink(GlobalRegisterPromptSink());
     } else if (g_pPromptWindow.compare_exchange_strong(self, nullptr)) {
         GetRegisterServices().m_pfnPostMessage = nullptr;
+        SetRegisterPromptSink({});
     }
 }
 

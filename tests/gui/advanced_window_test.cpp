@@ -5,8 +5,14 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <regex>
 
+#include "global_register/generator.h"
+#include "global_register/global_register.h"
+#include "global_register/position_type.h"
+#include "global_register/precalc_run.h"
+#include "global_register/register_cache.h"
 #include "gui/window_fixture.h"
 #include "problems/position_text.h"
 
@@ -167,6 +173,82 @@ TEST_F(AdvancedCommands, PositionIdAndRefusals) {
     window->RunCommand(172);
     EXPECT_TRUE(port->WasShown(
         QStringLiteral("Only positions with from 3 up to 6 pieces are handled (and positions consistent with SH_SINGLEQUEENMATE)")));
+}
+
+// The register's tools speak through the window's boxes: one box a command,
+// the register's own refusals included, and a refused paste keeps the board.
+TEST_F(AdvancedCommands, RegisterToolsSpeakThroughTheWindowsBoxes) {
+    Load("1 #2\n{Queen}\n7k/8/8/8/3Q4/8/8/K7 w - - 0 1\n");
+    LeaveSetup();
+    const auto count = [this](const QString& part) {
+        return std::count_if(port->m_vShown.begin(), port->m_vShown.end(),
+                             [&part](const TScriptedUiPort::TShown& s) { return s.m_sText.contains(part); });
+    };
+    port->m_vShown.clear();
+    window->RunCommand(180);
+    EXPECT_EQ(count(QStringLiteral("Current size of global register in memory: ")), 1);
+    window->RunCommand(175);
+    EXPECT_EQ(count(QStringLiteral("No information about positions of this type")), 1);
+
+    std::string before;
+    GetFEN(window->Session().DisplayedBoard(), before, false);
+    QGuiApplication::clipboard()->setText(QStringLiteral("12e3"));
+    window->RunCommand(205);
+    EXPECT_EQ(count(QStringLiteral("Expected a integer number")), 1);
+    std::string after;
+    GetFEN(window->Session().DisplayedBoard(), after, false);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(port->m_vShown.size(), 3u);
+}
+
+// With queen data generated into the start-up folder, pasting an index,
+// stepping and browsing the longest mates put a new start position on the
+// board and into the problem.
+TEST_F(AdvancedCommands, RegisterToolsChangeTheShownStartPosition) {
+    GetGlobalRegisterSettings().m_nGlobalRegisterForceDiskAccess = 0;
+    std::filesystem::create_directories(dir.path() / "Precalc");
+    {
+        TOwnedBoard kqk(NoCastlingRoot());
+        kqk.board.m_aBoard[SquareOf(0, 0)] = WHITE_KING;
+        kqk.board.m_aBoard[SquareOf(7, 7)] = BLACK_KING;
+        kqk.board.m_aBoard[SquareOf(3, 3)] = WHITE_QUEEN;
+        kqk.board.m_shPliesLeft = kqk.board.m_shPliesTotal = 21;
+        ASSERT_TRUE(kqk.board.RebuildDerivedFields(true));
+        TRegisterJob job;
+        job.m_nThreads = 4;
+        ASSERT_EQ(PrecalculatePositionsOfType(kqk.board, job), GENERATION_DONE);
+        GetGlobalRegisterCache().UnloadAll(false);
+    }
+    const auto indexShown = [this] {
+        return TGlobalRegister(PositionTypeCodeOfName("Q")).GetIndexWithoutPawns(*window->Session().DisplayedBoard());
+    };
+    Load("1 #2\n{Queen}\nk7/8/1K6/8/8/8/8/2Q5 w - - 0 1\n");
+    LeaveSetup();
+    port->m_vShown.clear();
+
+    QGuiApplication::clipboard()->setText(QStringLiteral(" 1234 "));
+    window->RunCommand(205);
+    EXPECT_EQ(indexShown(), 1234u);
+    TChessProblem* p = window->Session().CurrentProblem();
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(std::equal(std::begin(p->GetRootBoard()->m_aBoard), std::end(p->GetRootBoard()->m_aBoard),
+                           std::begin(window->Session().DisplayedBoard()->m_aBoard)));
+    EXPECT_TRUE(port->m_vShown.empty());
+
+    window->RunCommand(181);
+    EXPECT_GT(indexShown(), 1234u);
+    ASSERT_EQ(port->m_vShown.size(), 1u);
+    EXPECT_TRUE(port->m_vShown[0].m_sText.startsWith(QStringLiteral("#"))) << port->m_vShown[0].m_sText.toStdString();
+
+    window->RunCommand(173);
+    ASSERT_EQ(port->m_vShown.size(), 2u);
+    EXPECT_TRUE(port->m_vShown[1].m_sText.startsWith(QStringLiteral("#10 (1/"))) << port->m_vShown[1].m_sText.toStdString();
+    window->RunCommand(175);
+    EXPECT_TRUE(port->m_vShown.back().m_sText.startsWith(QStringLiteral("#10 (index of this position: ")))
+        << port->m_vShown.back().m_sText.toStdString();
+
+    GetGlobalRegisterCache().UnloadAll(false);
+    GetGlobalRegisterSettings().m_nGlobalRegisterForceDiskAccess = 1;
 }
 
 }  // namespace
