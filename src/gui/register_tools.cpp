@@ -144,10 +144,23 @@ public:
         });
     }
 
-    // TODO(GeneratePrecalcData): stand-in until the generation runs on a
-    // worker with the window's progress and stop: reports it cancelled and
-    // changes nothing.
-    int GeneratePrecalcData(TChessProblem&, bool) override { return GENERATION_CANCELLED; }
+    // The generation's levels run on worker threads while the window waits,
+    // as the verification does; the problem's run state carries a stop, and
+    // the register's questions reach the window through the prompt sink.
+    int GeneratePrecalcData(TChessProblem& problem, bool) override {
+        TChessboard* root = problem.GetRootBoard();
+        if (root == nullptr) return GENERATION_FAILED;
+        TOwnedBoard owned(*root);
+        // The command starts a run of its own: a stop of the last run must
+        // not end it.
+        problem.LockRunState();
+        problem.m_shRunStateThread.store(RUN_STATE_ALL_THREADS);
+        problem.m_byRunState.store(RUN_STATE_RUNNING);
+        problem.UnlockRunState();
+        TRegisterJob job;
+        job.m_pRunState = &problem.m_byRunState;
+        return PrecalculatePositionsOfType(owned.board, job);
+    }
 
 private:
     // Runs `tool` on a copy of the problem's start position; only a copy

@@ -161,3 +161,38 @@ TEST_F(WindowRegisterTools, LongestMatesAskThroughTheWindowBeforeStartingOver) {
 }
 
 }  // namespace
+
+namespace {
+
+// The precalculation command from the window: the queen ending's data file
+// is written and equals what the register's own command writes; a stop in
+// the problem's run state before the run is cleared by the command (the
+// command starts the run), and a refusal of the register's first question
+// cancels it.
+TEST_F(WindowRegisterTools, GenerationWritesTheTypesDataFromTheProblem) {
+    const std::vector<uint8_t> expected = GeneratedData("Q");
+    Board q({{WHITE_KING, Sq("a1")}, {BLACK_KING, Sq("h8")}, {WHITE_QUEEN, Sq("d1")}});
+    std::vector<std::string> questions;
+    TPromptAnswer answer = TPromptAnswer::Yes;
+    TRegisterPromptSink sink;
+    sink.m_fnShow = [](const std::string&, const std::string&, TPromptIcon) {};
+    sink.m_fnAsk = [&](const std::string&, const std::string& text, bool) {
+        questions.push_back(text);
+        return answer;
+    };
+    SetRegisterPromptSink(sink);
+    TChessProblem problem;
+    StartFrom(problem, q.board);
+    problem.SetRunState(RUN_STATE_STOP, RUN_STATE_ALL_THREADS);
+    EXPECT_EQ(RegisterTools().GeneratePrecalcData(problem, false), int(GENERATION_DONE));
+    EXPECT_EQ(ReadBytes(Precalc("Q.precalc")), expected);
+
+    // The file exists now: a No to the register's question cancels.
+    answer = TPromptAnswer::No;
+    questions.clear();
+    EXPECT_EQ(RegisterTools().GeneratePrecalcData(problem, false), int(GENERATION_CANCELLED));
+    EXPECT_FALSE(questions.empty());
+    EXPECT_EQ(ReadBytes(Precalc("Q.precalc")), expected);
+}
+
+}  // namespace
