@@ -1037,10 +1037,24 @@ void TestPawnRaces(TCandidate& c) {
                 if (!(A.m_aBoard[t] & COLOUR_WHITE) || A.m_aBoard[t] == WHITE_KING) continue;
                 if (IsPinnedOffLine<Side::Black>(A, f, r, side, -1)) continue;
                 if (!pending::AreWhiteFiguresBelowSquareUntrapped(A, uint8_t(cf), uint8_t(r - 1))) continue;
+                if (IsBoxAttackedByWhite(A, uint8_t(cf), uint8_t(cf), uint8_t(r - 1), runner)) continue;
                 s = side < 0 ? (r < 2 ? 4 : 3) : (r < 2 ? 3 : 2);
             }
-            if (!s && A.m_aBoard[runner - 8] == NO_PIECE && pending::AreWhiteFiguresBelowSquareUntrapped(A, uint8_t(f), uint8_t(r - 1)))
+            if (!s && A.m_aBoard[runner - 8] == NO_PIECE &&
+                !DoesWhiteControlSquareInBoxWithout(A, uint8_t(f), uint8_t(f), uint8_t(r - 1), runner) &&
+                pending::AreWhiteFiguresBelowSquareUntrapped(A, uint8_t(f), uint8_t(r - 1)))
                 s = r < 2 ? 3 : 2;
+        }
+        if (s >= 3 && !c.Checks() && r == 1) {
+            if (c.m.PromotionKind() == KIND_QUEEN && HasUnguardedWhitePromotionStep(N)) {
+                // The evaluation plays its trials in the slot that holds the
+                // position after the candidate: it is put back afterwards.
+                const TChessboard kept = A;
+                const uint8_t e = N.EvaluateBlackPawnPromotionOnFile(int8_t(f), int8_t(r));
+                A = kept;
+                if (int8_t(e) > 0) s += 3;
+            }
+            Add(c.fine, 2);
         }
         if (s > 0) {
             if (c.Checks() && A.IsSquareAttackedByWhite(uint8_t(f), uint8_t(r)) && !A.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r)) &&
@@ -1110,10 +1124,12 @@ void TestPawnRaces(TCandidate& c) {
     if (runner < 64 || x.AllListedBlackPawns.m_byCount) {  // T13
         const int p = c.from == x.byLeadingWhitePawn ? c.tr : x.chLeadingPawnRank;
         if (!(c.f.bRookPawnPattern && 8 - p < N.m_byBlackKingRank - 1)) {
-            bool w = AreBlackPawnsFarFromWhiteKing(A, x.AllListedBlackPawns) != 0;
+            uint8_t route[64];
+            bool w = AreBlackPawnsFarFromWhiteKingB(A, x.AllListedBlackPawns, route) != 0;
             const bool bb = x.bBlackPawnsFar;
             if (!w && bb && c.Captures() && c.mover == WHITE_KING &&
-                (!CanBlackKingReachSquare(A, c.from) || KingDistance(A.WhiteKingSquare(), A.BlackKingSquare()) > 2))
+                (!CanBlackKingReachSquare(A, c.from) || (KingDistance(A.WhiteKingSquare(), A.BlackKingSquare()) > 2 &&
+                                                          ArePawnsFarViaNeighbour(A, x.AllListedBlackPawns, c.m))))
                 w = true;
             const int d = int(w) - int(bb);
             if (d != 0) {
@@ -1247,6 +1263,23 @@ void TestFinal(TCandidate& c) {
     }
     // Test 5: pieces en prise.
     if (IsAnyWhiteFigureEnPrise(A)) Add(c.coarse, 5);
+    // Test 6: the king takes the middle pawn of a stack of three that the
+    // black pieces no longer protect.
+    if ((N.m_nHeuristics & SH_SWEEPINGWHITEROOK) && N.m_aPieceCounts[PC_WR] && c.mover == WHITE_KING &&
+        c.captured == BLACK_PAWN && c.tr > 0 && c.tr < 7) {
+        const uint8_t above = uint8_t(c.to + 8), below = uint8_t(c.to - 8);
+        if (A.m_aBoard[above] == BLACK_PAWN && A.m_aBoard[below] == BLACK_PAWN &&
+            !A.IsSquareAttackedByBlack(c.tf, RankOf(above)) && !A.IsSquareAttackedByBlack(c.tf, RankOf(below)))
+            Add(c.coarse, 3);
+    }
+    // Test 7: the king passes beside a pawn pair it can attack from behind.
+    if (c.mover == WHITE_KING && !c.Captures() && c.tr > 1 && c.tf != c.ff) {
+        const int xf = 2 * c.tf - c.ff;
+        if (xf >= 0 && xf < 8 && N.m_aBoard[SquareOf(unsigned(xf), unsigned(c.tr - 1))] == BLACK_PAWN &&
+            N.m_aBoard[SquareOf(c.ff, c.tr)] == BLACK_PAWN && !N.IsSquareAttackedByBlack(c.ff, c.tr) &&
+            DoesWhiteControlSquareInBox(A, uint8_t(xf), uint8_t(xf), uint8_t(c.tr - 2)))
+            Add(c.coarse, 1);
+    }
     // Test 8: the no-move table of the rook-and-pawn pattern.
     if (c.f.bRookPawnPattern && (c.mover == WHITE_KING || (c.mover == WHITE_PAWN && c.m.PromotionKind() == 0))) {
         const int p = c.mover == WHITE_PAWN && c.from == x.byLeadingWhitePawn ? int(c.tr) : int(x.chLeadingPawnRank);
