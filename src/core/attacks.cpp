@@ -144,6 +144,9 @@ bool TChessboard::IsSquareAttackedByBlack(uint8_t file, uint8_t rank) const {
 bool TChessboard::IsSquareAttackedByBlackExceptKing(uint8_t file, uint8_t rank) const {
     return IsAttackedBy<Side::Black, false, false>(*this, file, rank);
 }
+bool TChessboard::IsSquareAttackedByWhiteExceptKing(uint8_t file, uint8_t rank) const {
+    return IsAttackedBy<Side::White, false, false>(*this, file, rank);
+}
 bool TChessboard::IsSquareAttackedByWhiteScan(uint8_t file, uint8_t rank) const {
     return IsAttackedBy<Side::White, true, false>(*this, file, rank);
 }

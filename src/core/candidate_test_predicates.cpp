@@ -10,6 +10,7 @@
 #include "core/geometry.h"
 #include "core/lifted_piece.h"
 #include "core/mate_search_calls.h"
+#include "core/pawn_analysis_predicates.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "core/square_lines.h"
@@ -500,6 +501,105 @@ bool HasBishopStepToInnerSquare(const TChessboard& b, uint8_t square) {
         // A pinned bishop keeps to the line through its king.
         if (pinned && (f - kf) * d[1] != (r - kr) * d[0]) continue;
         return true;
+    }
+    return false;
+}
+
+bool HasBlackPawnSafeMove(TChessboard& b) {
+    if (b.m_aPieceCounts[PC_BP] == 0) return false;
+    for (int s = 8; s < 64; ++s) {
+        if (b.m_aBoard[s] != BLACK_PAWN) continue;
+        const uint8_t f = FileOf(uint8_t(s)), r = RankOf(uint8_t(s));
+        const int front = s - 8;
+        if (b.m_aBoard[front] == NO_PIECE && IsMovePinLegal<Side::Black>(b, s, front) &&
+            WithPieceLifted(b, uint8_t(s), [&] {
+                return !b.IsSquareAttackedByWhiteScan(f, uint8_t(r - 1)) || b.IsSquareAttackedByBlack(f, uint8_t(r - 1));
+            }))
+            return true;
+        for (const int side : {-1, 1}) {
+            if (!OnBoard(f + side, r - 1)) continue;
+            const uint8_t target = b.m_aBoard[front + side];
+            // The white king is never taken: that would be a check, not a move.
+            if ((target & COLOUR_WHITE) && target != WHITE_KING && IsMovePinLegal<Side::Black>(b, s, front + side))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool DoesWhiteControlSquareInBox(TChessboard& b, uint8_t fileFrom, uint8_t fileTo, uint8_t rankTo) {
+    const uint8_t wk = b.WhiteKingSquare(), bk = b.BlackKingSquare();
+    for (int f = fileFrom; f <= fileTo && f < 8; ++f)
+        for (int r = 0; r <= rankTo && r < 8; ++r) {
+            const uint8_t sq = SquareOf(unsigned(f), unsigned(r));
+            if (b.IsSquareAttackedByBlackExceptKing(uint8_t(f), uint8_t(r))) continue;
+            const bool whiteKingNext = KingDistance(wk, sq) <= 1;
+            bool held;
+            if (KingDistance(bk, sq) <= 1) {
+                if (whiteKingNext) {
+                    held = b.IsSquareAttackedByWhiteExceptKing(uint8_t(f), uint8_t(r));
+                } else {
+                    // The black king takes a lone guard; two attackers with
+                    // one that really bears on the square keep it.
+                    uint8_t list[40];
+                    const uint8_t n = b.ListWhiteAttackersOfSquareFlagged(uint8_t(f), uint8_t(r), list);
+                    held = n >= 2 && std::any_of(list, list + n, [](uint8_t e) { return e < 64; });
+                }
+            } else {
+                held = whiteKingNext || b.IsSquareAttackedByWhiteExceptKing(uint8_t(f), uint8_t(r));
+            }
+            if (held) return true;
+        }
+    return false;
+}
+
+bool DoesWhiteControlSquareInBoxWithout(TChessboard& b, uint8_t fileFrom, uint8_t fileTo, uint8_t rankTo,
+                                        uint8_t square) {
+    if (b.m_aBoard[square] == NO_PIECE) return DoesWhiteControlSquareInBox(b, fileFrom, fileTo, rankTo);
+    return WithPieceLifted(b, square, [&] { return DoesWhiteControlSquareInBox(b, fileFrom, fileTo, rankTo); });
+}
+
+bool IsBoxAttackedByWhite(TChessboard& b, uint8_t fileFrom, uint8_t fileTo, uint8_t rankTo, uint8_t square) {
+    auto test = [&] {
+        for (int f = fileFrom; f <= fileTo && f < 8; ++f)
+            for (int r = 0; r <= rankTo && r < 8; ++r)
+                if (b.IsSquareAttackedByWhiteScan(uint8_t(f), uint8_t(r))) return true;
+        return false;
+    };
+    if (b.m_aBoard[square] == NO_PIECE) return test();
+    return WithPieceLifted(b, square, test);
+}
+
+bool HasUnguardedWhitePromotionStep(TChessboard& b) {
+    for (int s = 48; s < 56; ++s) {
+        if (b.m_aBoard[s] != WHITE_PAWN || b.m_aBoard[s + 8] != NO_PIECE) continue;
+        const uint8_t f = FileOf(uint8_t(s));
+        if (b.IsSquareAttackedByBlack(f, 6) || b.IsSquareAttackedByBlack(f, 7)) continue;
+        if (!b.HasOtherBlackPieceToGuardSquare(f, 7)) return true;
+    }
+    return false;
+}
+
+bool ArePawnsFarViaNeighbour(TChessboard& b, const TSmallSquareList& pawns, const TMove& move) {
+    const uint8_t from = move.m_byFrom & 63, to = move.m_byTo & 63, wk = b.WhiteKingSquare();
+    if (KingDistance(wk, to) != 2) return false;
+    TSmallSquareList common;
+    ListCommonNeighbourSquares(wk, to, common);
+    for (int i = 0; i < common.m_byCount; ++i) {
+        const uint8_t q = common.m_aSquares[i];
+        if (q == from || b.IsSquareAttackedByBlack(FileOf(q), RankOf(q))) continue;
+        // Rebuilt on a copy, so the board itself is never touched.
+        TChessboard trial = b;
+        const uint8_t bk = trial.BlackKingSquare();
+        if (bk != from) {
+            trial.LiftPiece(bk);
+            if (trial.m_aBoard[from] != NO_PIECE) trial.LiftPiece(from);
+            trial.SetPiece(from, BLACK_KING);
+        }
+        if (trial.m_aBoard[q] != NO_PIECE) trial.LiftPiece(q);
+        trial.LiftPiece(trial.WhiteKingSquare());
+        trial.SetPiece(q, WHITE_KING);
+        if (AreBlackPawnsFarFromWhiteKing(trial, pawns) != 0) return true;
     }
     return false;
 }

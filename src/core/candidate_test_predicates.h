@@ -67,6 +67,25 @@ bool DoesWhiteKeepMaterialGain(TChessboard& board, uint8_t depth, uint8_t edge);
 // The bishop on the square (either colour) can step diagonally onto an inner
 // square (files and ranks 2 to 7) free of its own men, pins respected.
 bool HasBishopStepToInnerSquare(const TChessboard& board, uint8_t square);
+// Some black pawn can push to a square White does not hold (or Black
+// covers), or take a white piece, without breaking a pin.
+bool HasBlackPawnSafeMove(TChessboard& board);
+// Some square of the box (files fileFrom..fileTo, ranks 1..rankTo + 1) that
+// only the black king could defend is held by White; next to the black king
+// that needs two attackers or the white king's backing.
+bool DoesWhiteControlSquareInBox(TChessboard& board, uint8_t fileFrom, uint8_t fileTo, uint8_t rankTo);
+// As above with the piece on `square` taken off for the test.
+bool DoesWhiteControlSquareInBoxWithout(TChessboard& board, uint8_t fileFrom, uint8_t fileTo, uint8_t rankTo,
+                                        uint8_t square);
+// White attacks some square of the box, the piece on `square` taken off.
+bool IsBoxAttackedByWhite(TChessboard& board, uint8_t fileFrom, uint8_t fileTo, uint8_t rankTo, uint8_t square);
+// A white pawn on the 7th rank can step to an empty, unattacked square that
+// no black piece can come to guard, standing unattacked itself.
+bool HasUnguardedWhitePromotionStep(TChessboard& board);
+// With the white king two squares from the move's destination: from some
+// common neighbour Black does not attack (the black king back on the move's
+// origin) the listed black pawns are out of the white king's reach.
+bool ArePawnsFarViaNeighbour(TChessboard& board, const TSmallSquareList& pawns, const TMove& move);
 // Black pawns on the 2nd rank that can advance or capture to the 1st rank.
 uint8_t CountBlackPawnsAboutToPromote(const TChessboard& board);
 

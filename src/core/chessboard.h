@@ -317,6 +317,7 @@ public:
     bool IsSquareAttackedByWhite(uint8_t file, uint8_t rank) const;
     bool IsSquareAttackedByBlack(uint8_t file, uint8_t rank) const;
     bool IsSquareAttackedByBlackExceptKing(uint8_t file, uint8_t rank) const;
+    bool IsSquareAttackedByWhiteExceptKing(uint8_t file, uint8_t rank) const;
     // Full ray scan without the tracked squares (safe whatever the tracking).
     bool IsSquareAttackedByWhiteScan(uint8_t file, uint8_t rank) const;
     bool IsAttackedByWhiteWithSquareLifted(uint8_t file, uint8_t rank, uint8_t squareToEmpty);

@@ -226,6 +226,10 @@ uint8_t RouteWhiteKingToSquare(TChessboard& b, uint8_t from, uint8_t target, con
 }
 
 uint8_t AreBlackPawnsFarFromWhiteKing(TChessboard& b, const TSmallSquareList& list) {
+    return AreBlackPawnsFarFromWhiteKingB(b, list, nullptr);
+}
+
+uint8_t AreBlackPawnsFarFromWhiteKingB(TChessboard& b, const TSmallSquareList& list, uint8_t* route) {
     const uint8_t* c = b.m_aPieceCounts;
     const int W = c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];
     if (c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] != 0 || W > 1) return 0;
@@ -240,7 +244,7 @@ uint8_t AreBlackPawnsFarFromWhiteKing(TChessboard& b, const TSmallSquareList& li
     for (int i = 0; i < list.m_byCount && !done; ++i) {
         const uint8_t s = list.m_aSquares[i];
         if (b.m_aBoard[s] != BLACK_PAWN) continue;
-        const int8_t e = FindShortKingRoute(b, b.WhiteKingSquare(), s, nullptr);
+        const int8_t e = FindShortKingRoute(b, b.WhiteKingSquare(), s, route);
         if (e < 0) {
             done = true;
             continue;

@@ -23,6 +23,8 @@ uint8_t FindNearestLoosePawnForWhiteKing(TChessboard& board, TSquareList& list, 
 uint8_t FindFarthestLooseWhitePawn(const TChessboard& board, TSquareList& list);
 // 0, 1 or 255.
 uint8_t AreBlackPawnsFarFromWhiteKing(TChessboard& board, const TSmallSquareList& list);
+// The same answer; `route` (null or 64 bytes) is the route search's scratch.
+uint8_t AreBlackPawnsFarFromWhiteKingB(TChessboard& board, const TSmallSquareList& list, uint8_t* route);
 bool HasBlackPieceNextToBlackKing(const TChessboard& board);
 bool CanWhiteFigureReachPawnPath(TChessboard& board, uint8_t pawn);
 bool CanRookReachSquareInTime(TChessboard& board, uint8_t from, uint8_t file, uint8_t rank, uint8_t budget);

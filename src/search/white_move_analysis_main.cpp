@@ -20,6 +20,7 @@
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "core/square_lines.h"
+#include "search/line_predicates.h"
 #include "search/white_move_analysis_frame.h"
 
 using namespace core::detail;
@@ -1037,10 +1038,24 @@ void TestPawnRaces(TCandidate& c) {
                 if (!(A.m_aBoard[t] & COLOUR_WHITE) || A.m_aBoard[t] == WHITE_KING) continue;
                 if (IsPinnedOffLine<Side::Black>(A, f, r, side, -1)) continue;
                 if (!pending::AreWhiteFiguresBelowSquareUntrapped(A, uint8_t(cf), uint8_t(r - 1))) continue;
+                if (IsBoxAttackedByWhite(A, uint8_t(cf), uint8_t(cf), uint8_t(r - 1), runner)) continue;
                 s = side < 0 ? (r < 2 ? 4 : 3) : (r < 2 ? 3 : 2);
             }
-            if (!s && A.m_aBoard[runner - 8] == NO_PIECE && pending::AreWhiteFiguresBelowSquareUntrapped(A, uint8_t(f), uint8_t(r - 1)))
+            if (!s && A.m_aBoard[runner - 8] == NO_PIECE &&
+                !DoesWhiteControlSquareInBoxWithout(A, uint8_t(f), uint8_t(f), uint8_t(r - 1), runner) &&
+                pending::AreWhiteFiguresBelowSquareUntrapped(A, uint8_t(f), uint8_t(r - 1)))
                 s = r < 2 ? 3 : 2;
+        }
+        if (s >= 3 && !c.Checks() && r == 1) {
+            if (c.m.PromotionKind() == KIND_QUEEN && HasUnguardedWhitePromotionStep(N)) {
+                // The evaluation plays its trials in the slot that holds the
+                // position after the candidate: it is put back afterwards.
+                const TChessboard kept = A;
+                const uint8_t e = N.EvaluateBlackPawnPromotionOnFile(int8_t(f), int8_t(r));
+                A = kept;
+                if (int8_t(e) > 0) s += 3;
+            }
+            Add(c.fine, 2);
         }
         if (s > 0) {
             if (c.Checks() && A.IsSquareAttackedByWhite(uint8_t(f), uint8_t(r)) && !A.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r)) &&
@@ -1110,10 +1125,12 @@ void TestPawnRaces(TCandidate& c) {
     if (runner < 64 || x.AllListedBlackPawns.m_byCount) {  // T13
         const int p = c.from == x.byLeadingWhitePawn ? c.tr : x.chLeadingPawnRank;
         if (!(c.f.bRookPawnPattern && 8 - p < N.m_byBlackKingRank - 1)) {
-            bool w = AreBlackPawnsFarFromWhiteKing(A, x.AllListedBlackPawns) != 0;
+            uint8_t route[64];
+            bool w = AreBlackPawnsFarFromWhiteKingB(A, x.AllListedBlackPawns, route) != 0;
             const bool bb = x.bBlackPawnsFar;
             if (!w && bb && c.Captures() && c.mover == WHITE_KING &&
-                (!CanBlackKingReachSquare(A, c.from) || KingDistance(A.WhiteKingSquare(), A.BlackKingSquare()) > 2))
+                (!CanBlackKingReachSquare(A, c.from) || (KingDistance(A.WhiteKingSquare(), A.BlackKingSquare()) > 2 &&
+                                                          ArePawnsFarViaNeighbour(A, x.AllListedBlackPawns, c.m))))
                 w = true;
             const int d = int(w) - int(bb);
             if (d != 0) {
@@ -1177,6 +1194,71 @@ void TestPawnRaces(TCandidate& c) {
 }
 
 // 14.143: tests 1 to 8.
+// The first-rank rook between black pawns (test 4 of the final tests): the
+// white king walks up the rook's file or beside it towards the black king.
+void TestFirstRankRook(TCandidate& c) {
+    TChessboard& N = c.N;
+    TChessboard& A = c.A;
+    const int F = c.x.chRookFileBetweenPawns;
+    const int Kf = N.m_byWhiteKingFile, Kr = N.m_byWhiteKingRank;
+    const int Kf2 = A.m_byWhiteKingFile, Kr2 = A.m_byWhiteKingRank;
+    const int kf = N.m_byBlackKingFile, kr = N.m_byBlackKingRank;
+    const bool quiet = !c.Captures(), kingMove = c.mover == WHITE_KING, rookMove = c.mover == WHITE_ROOK;
+    const bool rookOnFAfter = A.m_aBoard[F] == WHITE_ROOK, rookOnFBefore = N.m_aBoard[F] == WHITE_ROOK;
+    const int side = Abs(kf - F);
+    if (Kr == 2 && quiet) {
+        if (Kr2 == 1) {
+            if (kr == 3 || kr == 4) Add(c.coarse, 5);
+        } else if (Kf == F) {
+            if (kf == F && kr == 4 && rookMove && c.to == F) Add(c.coarse, HasBlackPawnSafeMove(A) ? 1 : -5);
+            else if (kf == F && kr == 5 && rookOnFAfter && kingMove && c.to == F + 24) Add(c.coarse, -5);
+            else if ((kr == 4 || kr == 5) && side == 1 && rookOnFAfter && kingMove && c.tf == kf && c.tr <= 2)
+                Add(c.coarse, -5);
+        } else if (Kf2 == F && side == 1 && !rookOnFAfter) {
+            Add(c.coarse, Kr2 == kr - 2 ? -12 : -5);
+        }
+    } else if (Kr == 3 && quiet && Kf == F) {
+        if (rookOnFAfter) {
+            if (kr == 5 && side < 2 && Kf2 == kf) {
+                const bool straightDown = kingMove && c.tf == c.ff && c.tr + 1 == c.fr;
+                Add(c.coarse, straightDown ? 1 : Kr2 != 3 ? -3 : -5);
+            } else if ((kr == 6 || kr == 7) && kingMove &&
+                       ((kf == F && c.tf == kf && c.tr + 2 == kr) || (side == 1 && c.tf == kf))) {
+                Add(c.coarse, -5);
+            }
+        } else if (kr == 5 && side == 1 && Kf2 == F) {
+            Add(c.coarse, -5);
+        }
+    } else if (Kr == 4 && quiet && kr == 7) {
+        if (rookOnFAfter && Kf == F) {
+            if (kingMove && ((kf == F && c.tf == kf && c.tr + 2 == kr) || (side == 1 && c.tf == kf))) Add(c.coarse, -5);
+        } else if (Kr2 == 3 && Kf2 != F) {
+            Add(c.coarse, -5);
+        }
+    }
+    if (side < 2 && (Kf2 == F || Kf2 == kf) && Kr2 >= 2) {
+        if (Kr2 == Kr - 1) {
+            Add(c.coarse, 1);
+        } else if (!(kr >= Kr + 3 && (Kr >= 4 || Kf != F))) {
+            if (!rookOnFBefore || kf == F) Add(c.coarse, -2);
+            if (Kf2 == F) {
+                if (Kf2 == kf) Add(c.coarse, -2);
+                if (kf == F && Kr2 == kr - 2 && rookMove && c.from != F && c.to != F) Add(c.coarse, 3);
+            }
+        }
+    }
+    if (kf == F) {
+        if (quiet && rookMove && c.from == F && rookOnFBefore) Add(c.coarse, 2);
+    } else if (rookMove && c.to == F && Kf == kf && kr - 3 < Kr) {
+        Add(c.coarse, -3);
+    }
+    if (kr < Kr2 + 4 || (Kr2 <= 3 && Kf2 == F)) {
+        const int d = Abs(Kf2 - kf);
+        if (quiet) Add(c.fine, 4 * d);
+        else Add(c.fine, c.tr >= 2 && HasWhitePawnBelowOnFile(N, c.tf, c.tr) ? d : 2 * d);
+    }
+}
+
 void TestFinal(TCandidate& c) {
     TChessboard& N = c.N;
     TChessboard& A = c.A;
@@ -1245,8 +1327,26 @@ void TestFinal(TCandidate& c) {
         Add(c.coarse, k);
         Add(c.fine, v);
     }
+    if (x.chRookFileBetweenPawns != 0) TestFirstRankRook(c);
     // Test 5: pieces en prise.
     if (IsAnyWhiteFigureEnPrise(A)) Add(c.coarse, 5);
+    // Test 6: the king takes the middle pawn of a stack of three that the
+    // black pieces no longer protect.
+    if ((N.m_nHeuristics & SH_SWEEPINGWHITEROOK) && N.m_aPieceCounts[PC_WR] && c.mover == WHITE_KING &&
+        c.captured == BLACK_PAWN && c.tr > 0 && c.tr < 7) {
+        const uint8_t above = uint8_t(c.to + 8), below = uint8_t(c.to - 8);
+        if (A.m_aBoard[above] == BLACK_PAWN && A.m_aBoard[below] == BLACK_PAWN &&
+            !A.IsSquareAttackedByBlack(c.tf, RankOf(above)) && !A.IsSquareAttackedByBlack(c.tf, RankOf(below)))
+            Add(c.coarse, 3);
+    }
+    // Test 7: the king passes beside a pawn pair it can attack from behind.
+    if (c.mover == WHITE_KING && !c.Captures() && c.tr > 1 && c.tf != c.ff) {
+        const int xf = 2 * c.tf - c.ff;
+        if (xf >= 0 && xf < 8 && N.m_aBoard[SquareOf(unsigned(xf), unsigned(c.tr - 1))] == BLACK_PAWN &&
+            N.m_aBoard[SquareOf(c.ff, c.tr)] == BLACK_PAWN && !N.IsSquareAttackedByBlack(c.ff, c.tr) &&
+            DoesWhiteControlSquareInBox(A, uint8_t(xf), uint8_t(xf), uint8_t(c.tr - 2)))
+            Add(c.coarse, 1);
+    }
     // Test 8: the no-move table of the rook-and-pawn pattern.
     if (c.f.bRookPawnPattern && (c.mover == WHITE_KING || (c.mover == WHITE_PAWN && c.m.PromotionKind() == 0))) {
         const int p = c.mover == WHITE_PAWN && c.from == x.byLeadingWhitePawn ? int(c.tr) : int(x.chLeadingPawnRank);

@@ -449,6 +449,108 @@ TEST(ScoringTrials, MaterialKeptAndBishopSteps) {
     ExpectTable(steps, [](TChessboard& b, const SquareCase& c) { return HasBishopStepToInnerSquare(b, Sq(c.square)); });
 }
 
+TEST(ScoringTrials, BlackPawnSafeMove) {
+    const NamedCase cases[] = {
+        {"no black pawns", "7k/8/8/8/8/8/8/K7 b", false},
+        {"free push", "7k/8/8/3p4/8/8/8/K7 b", true},
+        {"push onto a square a white pawn holds", "7k/8/8/3p4/8/2P5/8/K7 b", false},
+        {"the rook behind covers the square once the pawn is lifted", "3r3k/8/8/3p4/8/2P5/8/K7 b", true},
+        {"blocked, nothing to take", "7k/8/8/3p4/3P4/8/8/K7 b", false},
+        {"blocked, a knight to take", "7k/8/8/3p4/3PN3/8/8/K7 b", true},
+        {"the white king is never taken", "7k/8/8/3p4/3PK3/8/8/8 b", false},
+        {"pinned: the push and the capture off the line are illegal", "8/R5pk/7B/8/8/8/8/6K1 b", false},
+        {"pinned: the capture of the pinner stays on the line", "7k/6p1/5B2/8/8/8/8/6K1 b", true},
+    };
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return HasBlackPawnSafeMove(b); });
+}
+
+struct BoxCase {
+    const char* name;
+    const char* fen;
+    const char* files;  // "bc": files b to c; ranks from the first to `rankTo`
+    int rankTo;
+    const char* lifted;  // null: the plain box test
+    bool expected;
+};
+
+TEST(ScoringTrials, WhiteControlOfABox) {
+    const BoxCase cases[] = {
+        {"nothing of White near", "k7/8/8/8/8/8/8/7K w", "ab", 1, nullptr, false},
+        {"the white king next to a square", "k7/8/8/8/8/8/8/2K5 w", "bb", 1, nullptr, true},
+        {"the white king two files away", "k7/8/8/8/8/8/8/2K5 w", "aa", 1, nullptr, false},
+        {"a rook holds the square", "k7/8/8/8/8/8/8/R6K w", "bb", 0, nullptr, true},
+        {"a black rook defends it", "kr6/8/8/8/8/8/8/R6K w", "bb", 0, nullptr, false},
+        {"next to the black king one guard is not enough", "8/8/8/8/8/k7/7R/7K w", "aa", 1, nullptr, false},
+        {"next to the black king two guards hold", "8/8/8/8/8/k7/7R/2N4K w", "aa", 1, nullptr, true},
+        {"next to both kings the king alone is not enough", "8/8/8/8/8/1k6/3n4/2K5 w", "bb", 1, nullptr, false},
+        {"next to both kings a bishop holds", "8/8/8/4B3/8/1k6/3n4/2K5 w", "bb", 1, nullptr, true},
+        {"the bishop lifted", "8/8/8/4B3/8/1k6/3n4/2K5 w", "bb", 1, "e5", false},
+        {"the black guard lifted frees b1 for the king", "8/8/8/8/8/1k6/3n4/2K5 w", "bb", 1, "d2", true},
+        {"an empty square lifted changes nothing", "k7/8/8/8/8/8/8/R6K w", "bb", 0, "e4", true},
+    };
+    for (const BoxCase& c : cases) {
+        TestBoard t(c.fen);
+        const uint8_t from = uint8_t(c.files[0] - 'a'), to = uint8_t(c.files[1] - 'a'), rank = uint8_t(c.rankTo);
+        const bool got = Unchanged(t.board, [&] {
+            return c.lifted ? DoesWhiteControlSquareInBoxWithout(t.board, from, to, rank, Sq(c.lifted))
+                            : DoesWhiteControlSquareInBox(t.board, from, to, rank);
+        }, c.name);
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+TEST(ScoringTrials, BoxAttackedWithAPieceLifted) {
+    const BoxCase cases[] = {
+        {"the rook attacks b1", "7k/8/8/8/8/8/8/R6K w", "bb", 0, "e4", true},
+        {"the rook itself lifted", "7k/8/8/8/8/8/8/R6K w", "bb", 0, "a1", false},
+        {"the knight blocks the rook", "7k/8/8/8/8/8/8/RN5K w", "cc", 0, "e4", false},
+        {"the knight lifted opens the rank", "7k/8/8/8/8/8/8/RN5K w", "cc", 0, "b1", true},
+        {"the white king counts", "7k/8/8/8/8/8/8/2K5 w", "bb", 1, "e4", true},
+    };
+    for (const BoxCase& c : cases) {
+        TestBoard t(c.fen);
+        const uint8_t from = uint8_t(c.files[0] - 'a'), to = uint8_t(c.files[1] - 'a');
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsBoxAttackedByWhite(t.board, from, to, uint8_t(c.rankTo), Sq(c.lifted)); },
+                            c.name),
+                  c.expected)
+            << c.name;
+    }
+}
+
+TEST(ScoringTrials, UnguardedWhitePromotionStep) {
+    const NamedCase cases[] = {
+        {"no pawn on the seventh rank", "k7/8/8/8/8/8/P7/K7 w", false},
+        {"a free step", "8/1P6/8/8/8/8/8/K6k w", true},
+        {"the square in front occupied", "1n6/1P6/8/8/8/8/8/K6k w", false},
+        {"the promotion square attacked", "7r/1P6/8/8/8/8/8/K6k w", false},
+        {"the pawn itself attacked", "8/1P5r/8/8/8/8/8/K6k w", false},
+        {"a black rook can come to guard", "8/1P6/8/8/8/8/7r/K6k w", false},
+        {"the second pawn steps free", "1n6/1P4P1/8/8/8/8/8/K6k w", true},
+    };
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return HasUnguardedWhitePromotionStep(b); });
+}
+
+TEST(ScoringTrials, PawnsFarViaNeighbour) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* move;  // the black king's move: origin and destination
+        bool expected;
+    };
+    const Case cases[] = {
+        {"the king three squares from the destination", "8/p7/8/8/8/4K3/8/7k w", "Kh1-h2", false},
+        {"from g3 the pawn on a7 is far", "8/p7/8/8/8/5K2/8/7k w", "Kh1-h2", true},
+        {"from g3 the pawn on d4 is near", "8/8/8/8/3p4/5K2/8/7k w", "Kh1-h2", false},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        const TMove move = ParsedMove(c.move, false);
+        const TSmallSquareList pawns = SmallList({"a7", "d4"});
+        EXPECT_EQ(Unchanged(t.board, [&] { return ArePawnsFarViaNeighbour(t.board, pawns, move); }, c.name), c.expected)
+            << c.name;
+    }
+}
+
 // ---------------------------------------------------------------- pawn structure
 
 TEST(PawnStructure, EdgeCases) {
@@ -466,6 +568,13 @@ TEST(PawnStructure, EdgeCases) {
         EXPECT_EQ(AreBlackPawnsFarFromWhiteKing(t.board, SmallList({})), 1);
         TestBoard figure("7k/8/8/8/8/8/5n2/K7 w");
         EXPECT_EQ(AreBlackPawnsFarFromWhiteKing(figure.board, SmallList({})), 0);
+        // The scratch-area twin gives the same answers.
+        uint8_t route[64];
+        EXPECT_EQ(AreBlackPawnsFarFromWhiteKingB(t.board, SmallList({}), route), 1);
+        EXPECT_EQ(AreBlackPawnsFarFromWhiteKingB(figure.board, SmallList({}), route), 0);
+        TestBoard far("7k/7p/8/8/8/8/8/K7 w"), near("7k/8/8/8/8/8/1p6/K7 w");
+        EXPECT_EQ(AreBlackPawnsFarFromWhiteKingB(far.board, SmallList({"h7"}), route), 255);
+        EXPECT_EQ(AreBlackPawnsFarFromWhiteKingB(near.board, SmallList({"b2"}), route), 0);
     }
     {
         TestBoard below("7k/8/8/3p4/8/8/8/K2N4 w");

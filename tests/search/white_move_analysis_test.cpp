@@ -159,6 +159,25 @@ TEST(AnalyseWhiteMoves, StoredHintsKeyTheirMoves) {
 
 // ---------------------------------------------------------------- keys
 
+// The score the analysis gives `move` among all White's moves.
+int ScoreOf(TChessboard& b, TMove move) {
+    const AnalysisRun run = Analyse(b, AllMoves(b));
+    for (const TMove& m : run.moves)
+        if (m.m_byFrom == move.m_byFrom && m.m_byTo == move.m_byTo) return m.m_chScore;
+    ADD_FAILURE() << "move not in the list";
+    return 0;
+}
+
+TEST(AnalysisKeys, SweepingRookHeuristicMarksDownTheStackCapture) {
+    // The king takes d4 between d5 and d3, neither of which Black guards.
+    TestPosition pos("7k/8/8/3pK3/3p4/3p4/8/R7 w", 15);
+    TChessboard& b = pos.Board();
+    b.m_nHeuristics = 0;
+    const int plain = ScoreOf(b, M("e5d4"));
+    b.m_nHeuristics = SH_SWEEPINGWHITEROOK;
+    EXPECT_EQ(ScoreOf(b, M("e5d4")), plain + 12);
+}
+
 TEST(AnalysisKeys, DeepPathKeyNeverDropsAKeptCandidate) {
     const struct { int score, key; } cases[] = {{0, 0},   {5, 5},     {252, 252}, {253, 253}, {254, 253},
                                                 {300, 253}, {-1, 253}, {-2, 254},  {-3, 253},  {-4, 0}, {-300, 0}};
