@@ -1497,6 +1497,13 @@ public:
     bool IsWhitePromotionSafe(uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank);
     bool IsWhitePromotionLineCheckSafe(uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank);
     uint8_t CountWhitePawnsOnSeventhRank() const;
+    // Some white pawn runs through unstoppably and has the half-moves left
+    // for it (pawns from a1 up, the first one decides).
+    bool HasWhitePawnPromotingInTime();
+    // Some white pawn promotes. With a flag: 1 while every promoting pawn
+    // stands near the black king, set to 0 (and true at once) by the first
+    // one away from it; the flag is untouched without white pawns.
+    bool HasPromotingWhitePawn(uint8_t* awayFlag = nullptr);
 
     // ================================================================
     // Checks, king-zone counts, guards and material probes. Read-only unless
