@@ -1505,6 +1505,30 @@ public:
     // one away from it; the flag is untouched without white pawns.
     bool HasPromotingWhitePawn(uint8_t* awayFlag = nullptr);
 
+    // --- the black king's surroundings (core/black_king_surroundings.cpp) ---
+    // Black men in the king's 3x3 box (the king not counted); its flights,
+    // stopping at 2; the free squares two steps off that White does not
+    // cover (the king stays on its square for these tests); White's pieces
+    // other than pawns within four files and ranks of it.
+    uint8_t CountBlackPiecesAroundBlackKing() const;
+    uint8_t CountBlackKingFlightsUpToTwo() const;
+    uint8_t CountBlackKingSecondRingFreeSquares() const;
+    uint8_t CountWhiteNonPawnsWithinFourOfBlackKing() const;
+    // A white pawn on the 7th rank, on the black king's file or next to it,
+    // with the square ahead empty.
+    bool HasWhitePawnReadyToPromoteNearBlackKing() const;
+    // Kings on one open diagonal with a white bishop or queen behind the
+    // white king: its steps off that diagonal to squares Black does not
+    // cover (at most 6, into `squares`); 0 otherwise.
+    uint8_t ListWhiteKingDiscoveredCheckSteps(uint8_t* squares);
+    // White has a move after which, were Black to pass, White mates in one.
+    bool HasWhiteMoveThreateningMateInOne();
+    // A lone black knight on `knight` gets in front of the white pawn whose
+    // next square is (file, rank), one jump per pawn step; the knight is
+    // only imagined on its new squares.
+    bool CanBlackKnightStopWhitePawn(uint8_t knight, uint8_t file, uint8_t rank);
+    bool CanBlackKnightStopWhitePawnFrom(uint8_t knight, uint8_t file, uint8_t rank, uint8_t previous);
+
     // ================================================================
     // Checks, king-zone counts, guards and material probes. Read-only unless
     // a comment says otherwise (squares emptied for a test are put back);
