@@ -1529,6 +1529,16 @@ public:
     bool CanBlackKnightStopWhitePawn(uint8_t knight, uint8_t file, uint8_t rank);
     bool CanBlackKnightStopWhitePawnFrom(uint8_t knight, uint8_t file, uint8_t rank, uint8_t previous);
 
+    // --- white rooks and queens at the black king (core/white_lines_at_black_king.cpp) ---
+    // White rooks holding the black king's file or rank or a neighbouring
+    // one (the line walked with one minor piece of each side lifted), safe
+    // from Black's men and, next to the king, defended.
+    uint8_t CountWhiteRooksCuttingOffBlackKing();
+    // A white rook or queen within one file (rank) of the black king that is
+    // close to it or has the way along that line free; or a queen two steps
+    // off or a free diagonal walk from beside the king.
+    bool CanWhiteMajorPieceApproachBlackKing() const;
+
     // ================================================================
     // Checks, king-zone counts, guards and material probes. Read-only unless
     // a comment says otherwise (squares emptied for a test are put back);
