@@ -1530,6 +1530,9 @@ public:
     bool CanBlackKnightStopWhitePawnFrom(uint8_t knight, uint8_t file, uint8_t rank, uint8_t previous);
 
     // --- white rooks and queens at the black king (core/white_lines_at_black_king.cpp) ---
+    // The squares between the two ends (on one line) are empty, or the one
+    // man between them can get out of the way with one White move.
+    bool CanLineBeCleared(uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank) const;
     // White rooks holding the black king's file or rank or a neighbouring
     // one (the line walked with one minor piece of each side lifted), safe
     // from Black's men and, next to the king, defended.

@@ -1,6 +1,6 @@
-// White's rooks and queens on the lines at the black king: rooks that
-// already cut it off along a file or rank, and rooks or queens that can
-// close in on it.
+// White's lines at the black king: a line White can clear in one move,
+// rooks that already cut the king off along a file or rank, and rooks or
+// queens that can close in on it.
 #include <cstdlib>
 
 #include "core/chessboard.h"
@@ -64,7 +64,58 @@ bool ApproachesAlong(const TChessboard& b, int a, int o, int ka, int ko, bool al
     return true;
 }
 
+// The white pawn on `p` standing on the line from `a` to `c` can step off
+// it: it is not frozen by a pin (the freeze test skipped where the pawn's
+// move cannot expose its king), and it has a pin-legal move that leaves the
+// line: a capture on a file line, any move on a rank line, a push or a
+// capture off the diagonal on a diagonal line.
+bool CanWhitePawnLeaveLine(const TChessboard& b, int p, int a, int c) {
+    const int pf = FileOf(uint8_t(p)), wk = b.WhiteKingSquare(), wkf = b.m_byWhiteKingFile;
+    const auto blackAt = [&](int df) { return OnBoard(pf + df, RankOf(uint8_t(p)) + 1) && (b.m_aBoard[p + 8 + df] & COLOUR_BLACK); };
+    const bool skipFreeze = (pf == wkf && !b.m_aBoard[p + 8]) || (p == wk + 7 && (wkf == 1 || blackAt(-1))) ||
+                            (p == wk + 9 && (wkf == 6 || blackAt(1)));
+    if (!skipFreeze && b.IsWhitePieceFrozenByPin(uint8_t(pf), RankOf(uint8_t(p)))) return false;
+    const bool fileLine = FileOf(uint8_t(a)) == FileOf(uint8_t(c)), rankLine = RankOf(uint8_t(a)) == RankOf(uint8_t(c));
+    if (!fileLine && !b.m_aBoard[p + 8] && IsMovePinLegal<Side::White>(b, p, p + 8)) return true;
+    for (int df : {-1, 1}) {
+        if (!blackAt(df) || !IsMovePinLegal<Side::White>(b, p, p + 8 + df)) continue;
+        // On a diagonal line the capture along that diagonal stays on it.
+        const int t = p + 8 + df, lf = SignOf((c & 7) - (a & 7)), lr = SignOf((c >> 3) - (a >> 3));
+        const bool staysOnDiagonal = !fileLine && !rankLine && ((t & 7) - (a & 7)) * lr == ((t >> 3) - (a >> 3)) * lf;
+        if (!staysOnDiagonal) return true;
+    }
+    return false;
+}
+
+// The one man between the ends of a line can get out of the way: an
+// undefended black man White can take (one the black king guards only when
+// White attacks it), the white king, a white piece not frozen by a pin, or
+// a white pawn that can step off the line.
+bool IsObstacleClearable(const TChessboard& b, int o, int a, int c) {
+    const uint8_t code = b.m_aBoard[o], f = FileOf(uint8_t(o)), r = RankOf(uint8_t(o));
+    if (code & COLOUR_BLACK) {
+        if (b.IsSquareAttackedByBlackExceptKing(f, r)) return false;
+        uint8_t attackers[64];
+        return KingDistance(uint8_t(o), b.BlackKingSquare()) != 1 || b.ListWhiteAttackersOfSquareFlagged(f, r, attackers) > 0;
+    }
+    if (code == WHITE_KING) return true;
+    if (code != WHITE_PAWN) return !b.IsWhitePieceFrozenByPin(f, r);
+    return CanWhitePawnLeaveLine(b, o, a, c);
+}
+
 }  // namespace
+
+bool TChessboard::CanLineBeCleared(uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank) const {
+    const int a = SquareOf(fromFile, fromRank), c = SquareOf(toFile, toRank);
+    const int df = SignOf(int(toFile) - int(fromFile)), dr = SignOf(int(toRank) - int(fromRank));
+    int obstacle = -1;
+    for (int s = a + dr * 8 + df; s != c; s += dr * 8 + df) {
+        if (!m_aBoard[s]) continue;
+        if (obstacle >= 0) return false;
+        obstacle = s;
+    }
+    return obstacle < 0 || IsObstacleClearable(*this, obstacle, a, c);
+}
 
 uint8_t TChessboard::CountWhiteRooksCuttingOffBlackKing() {
     const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;

@@ -5,6 +5,36 @@
 
 namespace {
 
+TEST(WhiteLinesAtBlackKing, LineClearedInOneMove) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"two men on the line", "k7/8/8/n7/8/N7/8/7K w", "a1", "a8", false},
+        {"only the white king on it", "k7/8/8/8/K7/8/8/8 w", "a1", "a8", true},
+        {"a pawn on the file with a capture", "4k3/8/8/3p4/4P3/8/8/K7 w", "e1", "e8", true},
+        {"a pawn on the file, only a push", "4k3/8/8/8/4P3/8/8/K7 w", "e1", "e8", false},
+        {"a pawn on the rank pushes off it", "4k3/8/8/8/4P3/8/8/K7 w", "a4", "h4", true},
+        {"a blocked pawn on the rank", "4k3/8/8/4n3/4P3/8/8/K7 w", "a4", "h4", false},
+        {"a pawn on a diagonal pushes off it", "4k3/8/8/8/8/2P5/8/K7 w", "a1", "h8", true},
+        {"its only capture runs on along the diagonal", "4k3/8/8/2nn4/2P5/8/8/K7 w", "a2", "d5", false},
+        {"a capture off the diagonal", "4k3/8/8/1nnn4/2P5/8/8/K7 w", "a2", "d5", true},
+        {"a black knight defended by a rook", "3r3k/8/8/8/8/8/8/3n3K w", "a1", "h1", false},
+        {"guarded only by the king, attacked by White", "3R4/8/8/8/8/8/4k3/3n3K w", "a1", "h1", true},
+        {"guarded only by the king, not attacked", "8/8/8/8/8/8/4k3/3n3K w", "a1", "h1", false},
+        {"a white knight pinned to its king", "3r3k/8/8/8/8/8/3N4/3K4 w", "a2", "h2", false},
+        {"the same knight free", "7k/8/8/8/8/8/3N4/3K4 w", "a2", "h2", true},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(t.board.CanLineBeCleared(F(c.from), R(c.from), F(c.to), R(c.to)), c.expected) << c.name;
+    }
+}
+
 TEST(WhiteLinesAtBlackKing, RooksCuttingOffAndApproaching) {
     struct CutCase {
         const char* name;
