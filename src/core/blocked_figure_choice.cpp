@@ -579,7 +579,7 @@ void TChessboard::ChooseDontLetFigureUnblockExtraSquares(const uint8_t* squares,
     // A lone queen against a single minor piece and a black pawn majority.
     const int blackMinor = m_aPieceCounts[PC_BB] + m_aPieceCounts[PC_BN];
     if (loneQueen && Figures(*this, 1) == 1 && blackMinor == 1 && c.m_byUnblockedBlackFigures == 1 &&
-        m_aPieceCounts[PC_BP] >= m_aPieceCounts[PC_WP] + 2 && !HasWhitePawnPromotingInTime(*this)) {
+        m_aPieceCounts[PC_BP] >= m_aPieceCounts[PC_WP] + 2 && !HasWhitePawnPromotingInTime()) {
         int pawns = 0;
         for (int f = std::max(0, kf - 1); f <= std::min(7, kf + 1); ++f)
             for (int r = std::max(0, kr - 1); r <= std::min(7, kr + 1); ++r) pawns += m_aBoard[SquareOf(f, r)] == BLACK_PAWN;

@@ -338,7 +338,7 @@ bool AreAllBlackRepliesPunished(TChessboard& b) {
         made = true;
         if ((taken & COLOUR_WHITE) && (taken & KIND_MASK) > KIND_PAWN) return false;
         const bool figure = a->m_aBoard[replies[i].m_byTo] >= 0x84;
-        if ((figure && pending::IsLastMovedPieceHanging(*a)) || pending::HasWhitePawnPromotingInTime(*a)) continue;
+        if ((figure && pending::IsLastMovedPieceHanging(*a)) || a->HasWhitePawnPromotingInTime()) continue;
         // TODO(ListWhiteHeavyPieceMovesToFile): the pawn case needs the heavy
         // pieces' moves to the file; until they land the reply is not punished.
         return false;

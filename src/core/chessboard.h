@@ -1498,6 +1498,50 @@ public:
     bool IsWhitePromotionSafe(uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank);
     bool IsWhitePromotionLineCheckSafe(uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank);
     uint8_t CountWhitePawnsOnSeventhRank() const;
+    // Some white pawn runs through unstoppably and has the half-moves left
+    // for it (pawns from a1 up, the first one decides).
+    bool HasWhitePawnPromotingInTime();
+    // Some white pawn promotes. With a flag: 1 while every promoting pawn
+    // stands near the black king, set to 0 (and true at once) by the first
+    // one away from it; the flag is untouched without white pawns.
+    bool HasPromotingWhitePawn(uint8_t* awayFlag = nullptr);
+
+    // --- the black king's surroundings (core/black_king_surroundings.cpp) ---
+    // Black men in the king's 3x3 box (the king not counted); its flights,
+    // stopping at 2; the free squares two steps off that White does not
+    // cover (the king stays on its square for these tests); White's pieces
+    // other than pawns within four files and ranks of it.
+    uint8_t CountBlackPiecesAroundBlackKing() const;
+    uint8_t CountBlackKingFlightsUpToTwo() const;
+    uint8_t CountBlackKingSecondRingFreeSquares() const;
+    uint8_t CountWhiteNonPawnsWithinFourOfBlackKing() const;
+    // A white pawn on the 7th rank, on the black king's file or next to it,
+    // with the square ahead empty.
+    bool HasWhitePawnReadyToPromoteNearBlackKing() const;
+    // Kings on one open diagonal with a white bishop or queen behind the
+    // white king: its steps off that diagonal to squares Black does not
+    // cover (at most 6, into `squares`); 0 otherwise.
+    uint8_t ListWhiteKingDiscoveredCheckSteps(uint8_t* squares);
+    // White has a move after which, were Black to pass, White mates in one.
+    bool HasWhiteMoveThreateningMateInOne();
+    // A lone black knight on `knight` gets in front of the white pawn whose
+    // next square is (file, rank), one jump per pawn step; the knight is
+    // only imagined on its new squares.
+    bool CanBlackKnightStopWhitePawn(uint8_t knight, uint8_t file, uint8_t rank);
+    bool CanBlackKnightStopWhitePawnFrom(uint8_t knight, uint8_t file, uint8_t rank, uint8_t previous);
+
+    // --- white rooks and queens at the black king (core/white_lines_at_black_king.cpp) ---
+    // The squares between the two ends (on one line) are empty, or the one
+    // man between them can get out of the way with one White move.
+    bool CanLineBeCleared(uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank) const;
+    // White rooks holding the black king's file or rank or a neighbouring
+    // one (the line walked with one minor piece of each side lifted), safe
+    // from Black's men and, next to the king, defended.
+    uint8_t CountWhiteRooksCuttingOffBlackKing();
+    // A white rook or queen within one file (rank) of the black king that is
+    // close to it or has the way along that line free; or a queen two steps
+    // off or a free diagonal walk from beside the king.
+    bool CanWhiteMajorPieceApproachBlackKing() const;
 
     // ================================================================
     // Checks, king-zone counts, guards and material probes. Read-only unless

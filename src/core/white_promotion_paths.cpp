@@ -1,7 +1,11 @@
-// White pawns on their way to the last rank: a file free of blockers and of
-// black pawn guards, promotions whose new piece Black cannot take (also
-// when it checks along a line), and the pawns on the 7th rank. A piece
-// lifted for a test is put back before the answer.
+// White pawns on their way to the last rank: pawns that promote (in time,
+// or away from the black king), a file free of blockers and of black pawn
+// guards, promotions whose new piece Black cannot take (also when it checks
+// along a line), and the pawns on the 7th rank. A piece lifted for a test
+// is put back before the answer.
+#include <cstdlib>
+
+#include "core/analysis_node_predicates.h"
 #include "core/chessboard.h"
 #include "core/detail/rules.h"
 #include "core/detail/side_traits.h"
@@ -38,7 +42,64 @@ bool IsNewPieceUntakeable(const TChessboard& b, uint8_t to) {
     return KingDistance(to, b.BlackKingSquare()) != 1 || b.IsSquareAttackedByWhite(FileOf(to), RankOf(to));
 }
 
+// TODO(CanWhitePawnPromote): stand-in until the unstoppable-pawn test
+// lands: only its first rule, a pawn on the 7th rank with the square ahead
+// (or a black man to take beside it) free of black guards; races count as
+// lost.
+bool CanWhitePawnPromote(const TChessboard& b, uint8_t pawn) {
+    const int f = FileOf(pawn), r = RankOf(pawn);
+    if (r != 6) return false;
+    if (!b.m_aBoard[pawn + 8] && !b.IsSquareAttackedByBlack(uint8_t(f), 7)) return true;
+    for (int df : {-1, 1}) {
+        const int tf = f + df;
+        if (tf < 0 || tf > 7) continue;
+        if ((b.m_aBoard[SquareOf(tf, 7)] & COLOUR_BLACK) && !b.IsSquareAttackedByBlack(uint8_t(tf), 7)) return true;
+    }
+    return false;
+}
+
+// A promoting pawn counts as away from the black king when it is more than
+// two files off, or above the king's rank, or level with it two files off
+// and either on the 7th rank or with the square ahead of the midway file
+// covered twice.
+bool IsPawnAwayFromBlackKing(const TChessboard& b, uint8_t pawn) {
+    const int pf = FileOf(pawn), pr = RankOf(pawn), kf = b.m_byBlackKingFile, kr = b.m_byBlackKingRank;
+    const int d = std::abs(pf - kf);
+    if (d > 2) return true;
+    if (pr > kr) return true;
+    if (pr < kr || d == 1) return false;
+    if (pr == 6) return true;
+    uint8_t attackers[64];
+    return b.ListWhiteAttackersOfSquareFlagged(uint8_t((kf + pf) / 2), uint8_t(pr + 1), attackers) >= 2;
+}
+
 }  // namespace
+
+bool TChessboard::HasWhitePawnPromotingInTime() {
+    if (!m_aPieceCounts[PC_WP]) return false;
+    for (uint8_t s = 0; s < 64; ++s) {
+        if (m_aBoard[s] != WHITE_PAWN) continue;
+        const uint8_t r = RankOf(s);
+        if (IsWhitePassedPawnUnstoppable(*this, FileOf(s), r) && m_shPliesLeft / 2 + 1 >= 7 - r) return true;
+    }
+    return false;
+}
+
+bool TChessboard::HasPromotingWhitePawn(uint8_t* awayFlag) {
+    if (!m_aPieceCounts[PC_WP]) return false;
+    if (awayFlag) *awayFlag = 1;
+    bool found = false;
+    for (uint8_t s = 0; s < 64; ++s) {
+        if (m_aBoard[s] != WHITE_PAWN || !CanWhitePawnPromote(*this, s)) continue;
+        if (!awayFlag) return true;
+        if (IsPawnAwayFromBlackKing(*this, s)) {
+            *awayFlag = 0;
+            return true;
+        }
+        found = true;
+    }
+    return found;
+}
 
 bool TChessboard::IsWhitePawnPathFreeWithPieceLifted(uint8_t pawn, uint8_t lifted) {
     const int f = pawn & 7;

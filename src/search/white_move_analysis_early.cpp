@@ -253,7 +253,7 @@ bool DoesRecaptureLeavePromotion(TChessboard& b, uint8_t square) {
         const bool answered = HasSettlingSeventhRankPromotion(*a) ||
                               (!inCheck && a->m_shPliesLeft > 1 && HasSettlingSixthRankPawn(*a)) ||
                               (inCheck && a->HasPromotableWhitePawnOnSeventhRank()) ||
-                              core::pending::HasWhitePawnPromotingInTime(*a);
+                              a->HasWhitePawnPromotingInTime();
         if (!answered) return false;
     }
     return true;

@@ -204,11 +204,11 @@ void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
         x.bAdvancingPawnAttacked = b.IsSquareAttackedByWhite(pf, pr);
     }
     x.bWhitePromotionThreat = (b.HasWhitePawnThreateningPromotion() != 0);
-    x.bWhitePawnPromotes = x.bWhitePromotionThreat || pending::HasWhitePawnPromotingInTime(b);
+    x.bWhitePawnPromotes = x.bWhitePromotionThreat || b.HasWhitePawnPromotingInTime();
     x.bPromotionOrMinorWin = x.bWhitePawnPromotes ||
                              (f.chQueenEndingState != 0 && x.byBlackMinorSquare < 64 &&
                               (pending::CanWinBlackMinorPiece(b, x.byBlackMinorSquare) ||
-                               WithPieceLifted(b, x.byBlackMinorSquare, [&] { return pending::HasWhitePawnPromotingInTime(b); })));
+                               WithPieceLifted(b, x.byBlackMinorSquare, [&] { return b.HasWhitePawnPromotingInTime(); })));
     x.bPawnEnding = f.nWhiteFigures == 0 && f.nBlackFigures == 0;
     x.bPawnEndingPromotion = x.bWhitePromotionThreat && x.bPawnEnding && HasSafeWhitePromotion(b);
     if (x.bPawnEnding) {

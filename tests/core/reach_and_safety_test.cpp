@@ -326,4 +326,52 @@ TEST(WhitePromotionPaths, PathsAndSafePromotions) {
     EXPECT_EQ(seventh.board.CountWhitePawnsOnSeventhRank(), 3);
 }
 
+TEST(WhitePromotionPaths, PawnsPromotingInTimeAndAwayFromTheKing) {
+    // A lone passed pawn, the black king too far to catch it: the plies
+    // left decide (one half-move is short of the two moves an e6 pawn needs).
+    struct InTimeCase {
+        const char* name;
+        const char* fen;
+        uint16_t plies;
+        bool expected;
+    };
+    const InTimeCase inTime[] = {
+        {"no white pawn", "k7/8/8/8/8/8/8/K7 w", 9, false},
+        {"an e6 pawn with one half-move left", "k7/8/4P3/8/8/8/8/K7 w", 1, false},
+        {"the same pawn with three", "k7/8/4P3/8/8/8/8/K7 w", 3, true},
+        {"a black knight stops the race", "k7/8/4P3/8/8/8/8/K5n1 w", 9, false},
+        {"the black king next to the path", "8/5k2/4P3/8/8/8/8/K7 w", 9, false},
+        {"a black pawn on the file", "k7/4p3/4P3/8/8/8/8/K7 w", 9, false},
+    };
+    for (const InTimeCase& c : inTime) {
+        TestBoard t(c.fen);
+        t.board.m_shPliesLeft = c.plies;
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.HasWhitePawnPromotingInTime(); }), c.expected) << c.name;
+    }
+
+    struct AwayCase {
+        const char* name;
+        const char* fen;
+        bool expected;
+        uint8_t flag;  // 7 = left as it was
+    };
+    const AwayCase away[] = {
+        {"no white pawn: the flag untouched", "7k/8/8/8/8/8/8/K7 w", false, 7},
+        {"no pawn promotes", "7k/8/P7/8/8/8/8/K7 w", false, 1},
+        {"more than two files off the king", "7k/P7/8/8/8/8/8/K7 w", true, 0},
+        {"two files off on the king's rank and the 7th", "8/5P1k/8/8/8/8/8/K7 w", true, 0},
+        {"below the king, two files off: near", "2k5/4P3/8/8/8/8/8/K7 w", true, 1},
+        {"a near pawn, then one away", "2k5/4P2P/8/8/8/8/8/K7 w", true, 0},
+        {"taking a black man beside the pawn", "1r5k/P7/8/8/8/8/8/K7 w", true, 0},
+        {"the square ahead guarded", "r6k/P7/8/8/8/8/8/K7 w", false, 1},
+    };
+    for (const AwayCase& c : away) {
+        TestBoard t(c.fen);
+        uint8_t flag = 7;
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.HasPromotingWhitePawn(&flag); }), c.expected) << c.name;
+        EXPECT_EQ(flag, c.flag) << c.name;
+        EXPECT_EQ(t.board.HasPromotingWhitePawn(), c.expected) << c.name;
+    }
+}
+
 }  // namespace

@@ -67,9 +67,6 @@ inline bool HasOtherBlackPieceToGuardSquare(TChessboard& b, uint8_t file, uint8_
 // TODO(DoesBlackPawnEscapeKingOnSquare): stand-in until the position
 // analysis primitives land: no black pawn escapes the king.
 inline bool DoesBlackPawnEscapeKingOnSquare(TChessboard&, uint8_t) { return false; }
-// TODO(HasWhitePawnPromotingInTime): stand-in until the reach predicates
-// land: no pawn counts as promoting in time.
-inline bool HasWhitePawnPromotingInTime(const TChessboard&) { return false; }
 // TODO(CanWinBlackMinorPiece): stand-in until the position analysis
 // primitives land: the piece is not won.
 inline bool CanWinBlackMinorPiece(TChessboard&, uint8_t) { return false; }

@@ -106,10 +106,6 @@ inline bool IsWhiteFigureImmobile(TChessboard& b, uint8_t square) { return b.IsW
 inline uint8_t FindOnlyBlackDefence(TChessboard&, TMove&) { return 0; }
 inline uint8_t FindOnlyBlackDefenceStrict(TChessboard&, TMove&) { return 0; }
 
-// TODO(HasWhitePawnPromotingInTime): stand-in until the promotion predicates
-// land: "one does" (true), so no gate opens on its answer.
-inline bool HasWhitePawnPromotingInTime(TChessboard&) { return true; }
-
 // TODO(IsBlackKingNearPromotingPawn): stand-in until the position analysis
 // primitives land: the black king on ranks 1-4 with a black pawn of ranks
 // 1-3 next to it, or two steps away on ranks 1-2 where Black guards it or
