@@ -239,23 +239,13 @@ bool LeavesKeyFigureLine(const TAnalysisFrame& f, const TMove& m) {
     return !HasWhiteBatteryOnRay(b, SignOf(-dx), SignOf(-dy));
 }
 
-// A white pawn on the seventh rank, on the black king's file or next to
-// it, with the square in front of it empty.
-bool HasWhitePawnReadyToPromoteNearBlackKing(const TChessboard& b) {
-    for (int s = 48; s < 56; ++s)
-        if (b.m_aBoard[s] == WHITE_PAWN && std::abs(int(FileOf(uint8_t(s))) - b.m_byBlackKingFile) <= 1 &&
-            b.m_aBoard[s + 8] == NO_PIECE)
-            return true;
-    return false;
-}
-
 // Within the horizon and without a promoting pawn: the replies need only the
 // quick evaluation unless a queen and a pawn close in on the black king on
 // its last ranks; black defenders of the king's zone, or few white figures
 // bearing on it, keep it quick.
 bool IsQuickEvaluationEnough(const TChessboard& b) {
     if (b.m_aPieceCounts[PC_WQ] && b.m_byBlackKingRank >= 6 && KingDistance(b.WhiteKingSquare(), b.BlackKingSquare()) <= 2 &&
-        HasWhitePawnReadyToPromoteNearBlackKing(b))
+        b.HasWhitePawnReadyToPromoteNearBlackKing())
         return false;
     TSmallSquareList defenders{};
     defenders.Clear();
