@@ -8,6 +8,10 @@ extern "C" const char* __tsan_default_suppressions() {
            "race:libQt6Gui.so\n"
            "race:libQt6Widgets.so\n"
            "race:libQt6DBus.so\n"
+           // The X11 platform plugin hands events from its reader thread to
+           // the main thread through libxcb's queue, under Qt's own locks.
+           "race:libQt6XcbQpa.so\n"
+           "race:libxcb.so\n"
            // GLib's event loop (under Qt's, on a real X server) and its D-Bus
            // thread share wake-up descriptors it cannot see synchronised.
            "race:libglib-2.0.so\n"
