@@ -726,6 +726,14 @@ public:
     bool CanListedFigureLeave(uint8_t i, uint8_t j) const;
     bool CanListedFigureSlipAside(uint8_t w, uint8_t b, uint8_t code, int8_t df, int8_t dr) const;
     bool CanBlackPawnPushUnblockListedFigure();
+    // A figure of the context's list (not on `square`) steps onto `square`
+    // in one move of its kind: a knight's jump, a bishop's diagonal step, a
+    // rook's orthogonal one (a queen both); colours are not looked at.
+    bool CanDlfuFigureStepToSquare(uint8_t square) const;
+    // The black man on s may go to t (no pin stops it) and holds there: no
+    // white taker, or another black defender, or a single white taker (the
+    // king counted unless it stands on t) while t is not the black king's.
+    bool IsBlackStepToSquareTenable(uint8_t s, uint8_t t) const;
 
     // --- blocked and held black figures (core/blocked_figures.cpp) ---
     // kingBlocks: the black king counts as a blocking man; checkHeld: an
@@ -1461,6 +1469,26 @@ public:
     uint8_t HasMobileBlackFigure();
     uint8_t HasMobileBlackPiece();
 
+    // --- black pieces with a safe move (core/black_mobility.cpp) ---
+    // Safe: a move after which White neither wins the moved man nor mates at
+    // once (a pawn push also wants its square held: no white pawn on it,
+    // fewer than two white takers, or a black defender). Relaxed: losing the
+    // man only matters when White could then confine the black king. An
+    // escape ruled by a special heuristic is safe. The counts answer after a
+    // white pass when White is to move, as the mobile-piece counts do.
+    bool HasBlackPieceSafeMove(uint8_t square, bool pawnCapturesOnly);
+    bool HasBlackPieceSafeMoveRelaxed(uint8_t square, bool pawnCapturesOnly);
+    uint8_t ListBlackPiecesWithSafeMove(TSmallSquareList* list);
+    uint8_t CountBlackPiecesWithSafeMoveRelaxed();
+    // White to move: the fewest relaxed-safe black pieces over White's quiet
+    // moves (checks and stalemates left out); 0 when some move leaves Black
+    // only unsafe moves; Black's figures plus one when no move counts.
+    uint8_t MinBlackPiecesWithSafeMoveAfterWhiteMove();
+    // White to move after a black move: no White move (but one the
+    // classification rules out) takes the black king's last flight or its
+    // last move that avoids a mate in one.
+    bool CanNoWhiteMoveConfineBlackKing();
+
     // --- Black's useful moves after a white pass (core/black_mobility_after_pass.cpp) ---
     // With White to move White passes first (in check too; the checker and
     // every piece with a legal move then count). Pieces (the king in, pawns
@@ -1542,6 +1570,20 @@ public:
     // close to it or has the way along that line free; or a queen two steps
     // off or a free diagonal walk from beside the king.
     bool CanWhiteMajorPieceApproachBlackKing() const;
+    // A white rook or queen next to the black king on its file or rank, or
+    // on a neighbouring file (rank) with a free walk to one step past the
+    // king's level, and safe there from Black's men (next to the king it
+    // must be defended; in check from elsewhere only that counts).
+    bool HasSafeWhiteRookOrQueenCuttingOffBlackKing();
+    // White moves that pin the black man on (file, rank) to its king along
+    // the line they share (diagonal: queens and bishops; file or rank:
+    // queens and rooks; a pawn on the king's file only when blocked): a
+    // white man in the way unmasking a line piece, promotions, line pieces
+    // moving onto the line; into `moves`, their number returned. Not tested
+    // for legality. The Tracked twin finds White's pieces through the
+    // tracked squares.
+    uint8_t GenerateWhiteMovesPinningBlackPiece(TMove* moves, uint8_t file, uint8_t rank) const;
+    uint8_t GenerateWhiteMovesPinningBlackPieceTracked(TMove* moves, uint8_t file, uint8_t rank) const;
 
     // ================================================================
     // Checks, king-zone counts, guards and material probes. Read-only unless
