@@ -71,7 +71,11 @@ uint8_t MobileBlackT(TChessboard& b, TSmallSquareList* list) {
     return count;
 }
 
-enum class TGrade : bool { Safe, Relaxed };
+// Safe: the man is kept and Black is not mated at once (a push must also
+// hold its square). Relaxed: the loss only matters when White could then
+// shut the king in. Useful: as safe, the man also not left hanging to a
+// cheaper white piece, pushes not judged apart.
+enum class TGrade { Safe, Relaxed, Useful };
 
 // A black move made on `after` loses the moved man: White wins it, or a
 // queen leaves a diagonal that White then uses.
@@ -96,11 +100,17 @@ bool HasSafeMoveT(TChessboard& b, uint8_t s, bool capturesOnly) {
     TMove moves[32];
     const uint8_t n = PieceMoves(b, s, capturesOnly, moves);
     for (int i = 0; i < n; ++i) {
+        // The useful test asked for captures keeps no other man's quiet move either.
+        if (G == TGrade::Useful && capturesOnly && !b.m_aBoard[moves[i].m_byTo] && b.m_aBoard[s] != BLACK_PAWN)
+            continue;
         uint8_t result;
         TChessboard* c = PlayOnChild<Side::Black>(b, moves[i], result);
         if (!c) continue;
         if (IsEscape(result)) return true;
-        if constexpr (G == TGrade::Safe) {
+        if constexpr (G == TGrade::Useful) {
+            if (LosesMovedMan(*c) || core::pending::IsLastMovedPieceHanging(*c) || IsMateInOne(*c)) continue;
+            return true;
+        } else if constexpr (G == TGrade::Safe) {
             if (LosesMovedMan(*c) || IsMateInOne(*c)) continue;
             const TMove& m = moves[i];
             if (b.m_aBoard[s] != BLACK_PAWN || FileOf(m.m_byFrom) != FileOf(m.m_byTo)) return true;
@@ -121,26 +131,39 @@ bool HasSafeMoveT(TChessboard& b, uint8_t s, bool capturesOnly) {
     return false;
 }
 
-// Black pieces with a safe (relaxed safe) move, after a white pass when
-// White is to move; the checker of a pass made in check counts untested and
-// the others then by a legal move alone.
-template <TGrade G>
+// Which men a count of safe pieces examines and how pawns are judged.
+struct TSafeCount {
+    TGrade grade;
+    bool withKing;
+    bool stopAtFirst;
+    bool pawnCaptures;  // pawns by their captures only
+};
+constexpr TSafeCount kSafeList{TGrade::Safe, true, false, false};
+constexpr TSafeCount kRelaxedCount{TGrade::Relaxed, true, false, true};
+constexpr TSafeCount kUsefulAny{TGrade::Useful, false, true, false};
+constexpr TSafeCount kUsefulCount{TGrade::Useful, true, false, true};
+
+// Black pieces with a safe move of the count's grade, after a white pass
+// when White is to move; the checker of a pass made in check counts
+// untested and the others then by a legal move alone.
+template <TSafeCount K>
 uint8_t SafeBlackPiecesT(TChessboard& b, TSmallSquareList* list) {
     if (b.IsWhiteToMove()) {
         TChessboard* pass = PlayWhitePass(b);
-        return pass ? SafeBlackPiecesT<G>(*pass, list) : 0;
+        return pass ? SafeBlackPiecesT<K>(*pass, list) : 0;
     }
     const uint8_t exempt = ExemptCheckerSquare(b);
     uint8_t count = 0;
     for (uint8_t s = 0; s < 64; ++s) {
         const uint8_t code = b.m_aBoard[s];
-        if (!(code & COLOUR_BLACK)) continue;
-        const bool pawnCaptures = G == TGrade::Relaxed && code == BLACK_PAWN;
+        if (!(code & COLOUR_BLACK) || (!K.withKing && code == BLACK_KING)) continue;
+        const bool pawnCaptures = K.pawnCaptures && code == BLACK_PAWN;
         bool counts;
         if (s == exempt) counts = true;
         else if (exempt != NO_SQUARE) counts = HasLegalMove(b, s, pawnCaptures);
-        else counts = HasSafeMoveT<G>(b, s, pawnCaptures);
+        else counts = HasSafeMoveT<K.grade>(b, s, pawnCaptures);
         if (!counts) continue;
+        if (K.stopAtFirst) return 1;
         ++count;
         if (list) list->AddUnique(s);
     }
@@ -161,10 +184,20 @@ bool TChessboard::HasBlackPieceSafeMoveRelaxed(uint8_t square, bool pawnCaptures
 }
 
 uint8_t TChessboard::ListBlackPiecesWithSafeMove(TSmallSquareList* list) {
-    return SafeBlackPiecesT<TGrade::Safe>(*this, list);
+    return SafeBlackPiecesT<kSafeList>(*this, list);
 }
 
-uint8_t TChessboard::CountBlackPiecesWithSafeMoveRelaxed() { return SafeBlackPiecesT<TGrade::Relaxed>(*this, nullptr); }
+uint8_t TChessboard::CountBlackPiecesWithSafeMoveRelaxed() { return SafeBlackPiecesT<kRelaxedCount>(*this, nullptr); }
+
+bool TChessboard::HasUsefulBlackPieceMove(uint8_t square, bool pawnCapturesOnly) {
+    return HasSafeMoveT<TGrade::Useful>(*this, square, pawnCapturesOnly);
+}
+
+bool TChessboard::HasBlackPieceWithUsefulMove() { return SafeBlackPiecesT<kUsefulAny>(*this, nullptr) > 0; }
+
+uint8_t TChessboard::CountBlackPiecesWithUsefulMove(TSmallSquareList* list) {
+    return SafeBlackPiecesT<kUsefulCount>(*this, list);
+}
 
 uint8_t TChessboard::MinBlackPiecesWithSafeMoveAfterWhiteMove() {
     TMove moves[kMoveRoom];

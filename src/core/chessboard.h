@@ -1489,6 +1489,34 @@ public:
     // last move that avoids a mate in one.
     bool CanNoWhiteMoveConfineBlackKing();
 
+    // --- useful moves and free figures (core/black_mobility.cpp, core/black_mobility_after_pass.cpp, core/useful_moves.cpp) ---
+    // Useful black move: as a safe one (pushes not judged apart), the moved
+    // man also not left hanging; with the flag only captures (a pawn's en
+    // passant included). The Has/Count members answer after a white pass
+    // when White is to move (the checker of a pass in check counts, the
+    // others then by a legal move); Has leaves the king out, Count takes it
+    // and judges pawns by their captures.
+    bool HasUsefulBlackPieceMove(uint8_t square, bool pawnCapturesOnly);
+    bool HasBlackPieceWithUsefulMove();
+    uint8_t CountBlackPiecesWithUsefulMove(TSmallSquareList* list);
+    // Black figures with a legal move after which White does not mate at
+    // once (or that a heuristic rules an escape); after a white pass when
+    // White is to move. The count stops at 127, the Has member at 1.
+    uint8_t CountBlackFiguresWithMoveAvoidingMateInOne();
+    uint8_t HasBlackFigureWithMoveAvoidingMateInOne();
+    // White pieces with a useful move (after a black pass when Black is to
+    // move; 0 with Black in check): not a pawn step under a secure black
+    // pawn with nothing to take, not giving the black king its first flight,
+    // not losing the moved piece; pieces the SH_DONTLETFIGUREUNBLOCK list
+    // keeps in place left out. Squares appended to the list (may be null).
+    uint8_t CountWhitePiecesWithUsefulMove(TSquareList* list);
+    // The list is cleared first. Free black figures: the queens not stuck;
+    // else the rooks not stuck; else the bishops not stuck and the knights
+    // not walled in. Untrapped white figures likewise: queens, else rooks,
+    // else bishops and knights that black pawns do not trap.
+    void ListFreeBlackFigures(TSquareList& list);
+    void ListUntrappedWhiteFigures(TSquareList& list);
+
     // --- Black's useful moves after a white pass (core/black_mobility_after_pass.cpp) ---
     // With White to move White passes first (in check too; the checker and
     // every piece with a legal move then count). Pieces (the king in, pawns
