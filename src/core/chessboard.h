@@ -1517,6 +1517,29 @@ public:
     void ListFreeBlackFigures(TSquareList& list);
     void ListUntrappedWhiteFigures(TSquareList& list);
 
+    // --- threat moves and the rook capture of a black pawn (core/threat_moves.cpp) ---
+    // White's moves (evasions in check) after which White threatens mate
+    // (the threat test chosen by what the move took and whether the moved
+    // piece can be taken), or, ahead in material with time left, squeezes
+    // Black; written to `out`, their number returned.
+    uint8_t ListWhiteThreatMoves(TMove* out);
+    // One of them leaves the moved piece (the checker in single check) where
+    // Black cannot take it.
+    bool HasSafeWhiteThreatMove();
+    // The first man above `square` on its file (up to the 7th rank) is a
+    // black pawn Black does not defend, and White's rook taking it wins: at
+    // once when Black's pawns are far from promoting, else by a mating check
+    // or a forcing threat from its square. The pawn's square, or 0. The
+    // capture is imagined on the record and undone before returning.
+    uint8_t FindWinningRookCaptureOfBlackPawnAbove(uint8_t square);
+    // After a black pass (none in check) White mates in one by the sweeping
+    // rook's test, which leaves its mating move in the context.
+    bool IsMateInOneSweepingRookAfterBlackPass();
+    // Black to move: a reply not landing on `excluded` is ruled an escape,
+    // or lets a black man but the king take on `square`, or lets the moved
+    // piece go on to guard it after a white pass.
+    bool CanBlackReplyCoverSquare(uint8_t square, uint8_t excluded);
+
     // --- Black's useful moves after a white pass (core/black_mobility_after_pass.cpp) ---
     // With White to move White passes first (in check too; the checker and
     // every piece with a legal move then count). Pieces (the king in, pawns
