@@ -153,6 +153,8 @@ uint8_t SafeBlackPiecesT(TChessboard& b, TSmallSquareList* list) {
         return pass ? SafeBlackPiecesT<K>(*pass, list) : 0;
     }
     const uint8_t exempt = ExemptCheckerSquare(b);
+    // After a pass in check (double check too) the others count by a legal move.
+    const bool passInCheck = b.m_pParent && b.m_LastMove.IsPass() && b.m_pParent->m_chWhiteChecker >= 0;
     uint8_t count = 0;
     for (uint8_t s = 0; s < 64; ++s) {
         const uint8_t code = b.m_aBoard[s];
@@ -160,7 +162,7 @@ uint8_t SafeBlackPiecesT(TChessboard& b, TSmallSquareList* list) {
         const bool pawnCaptures = K.pawnCaptures && code == BLACK_PAWN;
         bool counts;
         if (s == exempt) counts = true;
-        else if (exempt != NO_SQUARE) counts = HasLegalMove(b, s, pawnCaptures);
+        else if (passInCheck) counts = HasLegalMove(b, s, pawnCaptures);
         else counts = HasSafeMoveT<K.grade>(b, s, pawnCaptures);
         if (!counts) continue;
         if (K.stopAtFirst) return 1;

@@ -55,6 +55,9 @@ TEST(BlackSafeMoves, CountsAfterWhitePass) {
         {"a rook checks White: after the pass it counts untested", "8/8/8/8/8/7k/8/r6K w", 2, 2, {"a1", "h3"}},
         {"after that pass a pawn counts by its push", "8/8/8/8/p7/7k/8/r6K w", 3, 2, {"a1", "a4", "h3"}},
         {"in double check nothing is exempt", "8/8/8/8/8/5b1k/8/r6K w", 3, 3, {"a1", "f3", "h3"}},
+        // The push a3-a2 loses the pawn to the rook, but after a pass in
+        // check a legal move is enough.
+        {"after a pass in double check legal moves count", "k7/8/8/8/8/p4bn1/2R5/7K w", 4, 3, {"a3", "a8", "f3", "g3"}},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
