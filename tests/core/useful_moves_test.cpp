@@ -83,6 +83,30 @@ TEST(UsefulMoves, WhitePieces) {
         EXPECT_EQ(list.m_byCount, c.counted.size()) << c.name;
         for (const char* s : c.counted) EXPECT_TRUE(list.Contains(Sq(s))) << c.name << ": " << s;
     }
+
+    // With the SH_DONTLETFIGUREUNBLOCK list: a piece under a black pawn a
+    // listed figure can step next to, and a piece whose one move takes a
+    // listed figure that cannot move and is defended, are left out.
+    struct ListedCase {
+        const char* name;
+        const char* fen;
+        const char* listed;
+        std::vector<const char*> counted;
+    };
+    const ListedCase listedCases[] = {
+        {"under a pawn the listed bishop steps next to", "7k/8/8/3b4/4p3/4R3/8/K7 w", "d5", {"a1"}},
+        {"the same with another square listed", "7k/8/8/3b4/4p3/4R3/8/K7 w", "h8", {"a1", "e3"}},
+        {"its one move takes a pinned, defended listed knight", "3k4/8/2p5/3np3/4P3/8/8/3R3K w", "d5", {"d1", "h1"}},
+        {"the same knight undefended", "3k4/8/8/3np3/4P3/8/8/3R3K w", "d5", {"d1", "e4", "h1"}},
+    };
+    for (const ListedCase& c : listedCases) {
+        TestBoard t(c.fen);
+        TChessboard& b = t.board;
+        ListFigures(b, {c.listed});
+        TSquareList list{};
+        EXPECT_EQ(Unchanged(b, [&] { return b.CountWhitePiecesWithUsefulMove(&list); }), c.counted.size()) << c.name;
+        for (const char* s : c.counted) EXPECT_TRUE(list.Contains(Sq(s))) << c.name << ": " << s;
+    }
 }
 
 TEST(UsefulMoves, FreeAndUntrappedFigures) {
