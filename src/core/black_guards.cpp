@@ -7,7 +7,6 @@
 
 #include "core/chessboard.h"
 #include "core/detail/guard_candidates.h"
-#include "core/detail/pending_reach_services.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/detail/side_traits.h"

@@ -151,6 +151,13 @@ uint8_t TChessboard::CountBlackFiguresWithNonLosingMateFreeMove() {
     return CountBlackT(*this, {TMen::Figures, TUse::NonLosingNoMateNoPromotion, 127, true, false}, nullptr);
 }
 
+uint8_t TChessboard::CountBlackFiguresWithMoveAvoidingMateInOne() {
+    return CountBlackT(*this, {TMen::Figures, TUse::AvoidsMateInOne, 127, true, false}, nullptr);
+}
+uint8_t TChessboard::HasBlackFigureWithMoveAvoidingMateInOne() {
+    return CountBlackT(*this, {TMen::Figures, TUse::AvoidsMateInOne, 1, true, false}, nullptr);
+}
+
 bool TChessboard::FindSingleBlackDefence(TMove& out) {
     TMove moves[256];
     uint8_t n = 0;

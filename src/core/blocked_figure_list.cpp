@@ -10,7 +10,6 @@
 
 #include "core/analysis_node_predicates.h"
 #include "core/chessboard.h"
-#include "core/detail/pending_reach_services.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/detail/side_traits.h"
@@ -386,7 +385,7 @@ bool TChessboard::HasBlackKnightNoTenableJump(uint8_t file, uint8_t rank) const 
     for (int i = 0; i < KnightJumpCounts[cls]; ++i) {
         const int t = s + KnightJumpRows[cls][i];
         if (m_aBoard[t] == BLACK_KING) return false;
-        if (!(m_aBoard[t] & COLOUR_BLACK) && IsBlackStepToSquareTenable(*this, uint8_t(s), uint8_t(t))) return false;
+        if (!(m_aBoard[t] & COLOUR_BLACK) && IsBlackStepToSquareTenable(uint8_t(s), uint8_t(t))) return false;
     }
     return true;
 }
@@ -460,4 +459,37 @@ bool TChessboard::AreListedBlackFiguresStillBlocked() {
             }
     }
     return true;
+}
+
+bool TChessboard::IsBlackStepToSquareTenable(uint8_t s, uint8_t t) const {
+    if (!IsMovePinLegal<Side::Black>(*this, s, t)) return false;
+    uint8_t list[40];
+    // The white king counts as a taker unless it stands on the square.
+    const int white = ListWhitePiecesCapturingOnSquare(FileOf(t), RankOf(t), list) + (t != WhiteKingSquare() ? 1 : 0);
+    if (white == 0) return true;
+    const uint8_t n = ListBlackNonKingPiecesCapturingOnSquare(FileOf(t), RankOf(t), list);
+    int defenders = 0;
+    for (int i = 0; i < n; ++i)
+        if ((list[i] & 63) != s) ++defenders;
+    if (defenders == 0 && t == BlackKingSquare()) return false;
+    return defenders > 0 || white == 1;
+}
+
+bool TChessboard::CanDlfuFigureStepToSquare(uint8_t square) const {
+    const TSearchContext* c = m_pSearchContext;
+    if (!c) return false;
+    for (int i = 0; i < c->m_byDLFUCount && i < 8; ++i) {
+        const uint8_t l = c->m_aDLFUSquares[i];
+        if (l > 63 || l == square) continue;
+        // Colours are not looked at: the list names the figure's square.
+        const uint8_t code = m_aBoard[l];
+        const int adf = std::abs((l & 7) - (square & 7)), adr = std::abs((l >> 3) - (square >> 3));
+        if ((code & KIND_MASK) == KIND_KNIGHT) {
+            if (adf * adr == 2) return true;
+            continue;
+        }
+        if ((code & KIND_BISHOP) && adf == 1 && adr == 1) return true;
+        if ((code & KIND_ROOK) && adf + adr == 1) return true;
+    }
+    return false;
 }

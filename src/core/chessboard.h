@@ -726,6 +726,14 @@ public:
     bool CanListedFigureLeave(uint8_t i, uint8_t j) const;
     bool CanListedFigureSlipAside(uint8_t w, uint8_t b, uint8_t code, int8_t df, int8_t dr) const;
     bool CanBlackPawnPushUnblockListedFigure();
+    // A figure of the context's list (not on `square`) steps onto `square`
+    // in one move of its kind: a knight's jump, a bishop's diagonal step, a
+    // rook's orthogonal one (a queen both); colours are not looked at.
+    bool CanDlfuFigureStepToSquare(uint8_t square) const;
+    // The black man on s may go to t (no pin stops it) and holds there: no
+    // white taker, or another black defender, or a single white taker (the
+    // king counted unless it stands on t) while t is not the black king's.
+    bool IsBlackStepToSquareTenable(uint8_t s, uint8_t t) const;
 
     // --- blocked and held black figures (core/blocked_figures.cpp) ---
     // kingBlocks: the black king counts as a blocking man; checkHeld: an
@@ -1461,6 +1469,77 @@ public:
     uint8_t HasMobileBlackFigure();
     uint8_t HasMobileBlackPiece();
 
+    // --- black pieces with a safe move (core/black_mobility.cpp) ---
+    // Safe: a move after which White neither wins the moved man nor mates at
+    // once (a pawn push also wants its square held: no white pawn on it,
+    // fewer than two white takers, or a black defender). Relaxed: losing the
+    // man only matters when White could then confine the black king. An
+    // escape ruled by a special heuristic is safe. The counts answer after a
+    // white pass when White is to move, as the mobile-piece counts do.
+    bool HasBlackPieceSafeMove(uint8_t square, bool pawnCapturesOnly);
+    bool HasBlackPieceSafeMoveRelaxed(uint8_t square, bool pawnCapturesOnly);
+    uint8_t ListBlackPiecesWithSafeMove(TSmallSquareList* list);
+    uint8_t CountBlackPiecesWithSafeMoveRelaxed();
+    // White to move: the fewest relaxed-safe black pieces over White's quiet
+    // moves (checks and stalemates left out); 0 when some move leaves Black
+    // only unsafe moves; Black's figures plus one when no move counts.
+    uint8_t MinBlackPiecesWithSafeMoveAfterWhiteMove();
+    // White to move after a black move: no White move (but one the
+    // classification rules out) takes the black king's last flight or its
+    // last move that avoids a mate in one.
+    bool CanNoWhiteMoveConfineBlackKing();
+
+    // --- useful moves and free figures (core/black_mobility.cpp, core/black_mobility_after_pass.cpp, core/useful_moves.cpp) ---
+    // Useful black move: as a safe one (pushes not judged apart), the moved
+    // man also not left hanging; with the flag only captures (a pawn's en
+    // passant included). The Has/Count members answer after a white pass
+    // when White is to move (the checker of a pass in check counts, the
+    // others then by a legal move); Has leaves the king out, Count takes it
+    // and judges pawns by their captures.
+    bool HasUsefulBlackPieceMove(uint8_t square, bool pawnCapturesOnly);
+    bool HasBlackPieceWithUsefulMove();
+    uint8_t CountBlackPiecesWithUsefulMove(TSmallSquareList* list);
+    // Black figures with a legal move after which White does not mate at
+    // once (or that a heuristic rules an escape); after a white pass when
+    // White is to move. The count stops at 127, the Has member at 1.
+    uint8_t CountBlackFiguresWithMoveAvoidingMateInOne();
+    uint8_t HasBlackFigureWithMoveAvoidingMateInOne();
+    // White pieces with a useful move (after a black pass when Black is to
+    // move; 0 with Black in check): not a pawn step under a secure black
+    // pawn with nothing to take, not giving the black king its first flight,
+    // not losing the moved piece; pieces the SH_DONTLETFIGUREUNBLOCK list
+    // keeps in place left out. Squares appended to the list (may be null).
+    uint8_t CountWhitePiecesWithUsefulMove(TSquareList* list);
+    // The list is cleared first. Free black figures: the queens not stuck;
+    // else the rooks not stuck; else the bishops not stuck and the knights
+    // not walled in. Untrapped white figures likewise: queens, else rooks,
+    // else bishops and knights that black pawns do not trap.
+    void ListFreeBlackFigures(TSquareList& list);
+    void ListUntrappedWhiteFigures(TSquareList& list);
+
+    // --- threat moves and the rook capture of a black pawn (core/threat_moves.cpp) ---
+    // White's moves (evasions in check) after which White threatens mate
+    // (the threat test chosen by what the move took and whether the moved
+    // piece can be taken), or, ahead in material with time left, squeezes
+    // Black; written to `out`, their number returned.
+    uint8_t ListWhiteThreatMoves(TMove* out);
+    // One of them leaves the moved piece (the checker in single check) where
+    // Black cannot take it.
+    bool HasSafeWhiteThreatMove();
+    // The first man above `square` on its file (up to the 7th rank) is a
+    // black pawn Black does not defend, and White's rook taking it wins: at
+    // once when Black's pawns are far from promoting, else by a mating check
+    // or a forcing threat from its square. The pawn's square, or 0. The
+    // capture is imagined on the record and undone before returning.
+    uint8_t FindWinningRookCaptureOfBlackPawnAbove(uint8_t square);
+    // After a black pass (none in check) White mates in one by the sweeping
+    // rook's test, which leaves its mating move in the context.
+    bool IsMateInOneSweepingRookAfterBlackPass();
+    // Black to move: a reply not landing on `excluded` is ruled an escape,
+    // or lets a black man but the king take on `square`, or lets the moved
+    // piece go on to guard it after a white pass.
+    bool CanBlackReplyCoverSquare(uint8_t square, uint8_t excluded);
+
     // --- Black's useful moves after a white pass (core/black_mobility_after_pass.cpp) ---
     // With White to move White passes first (in check too; the checker and
     // every piece with a legal move then count). Pieces (the king in, pawns
@@ -1542,6 +1621,20 @@ public:
     // close to it or has the way along that line free; or a queen two steps
     // off or a free diagonal walk from beside the king.
     bool CanWhiteMajorPieceApproachBlackKing() const;
+    // A white rook or queen next to the black king on its file or rank, or
+    // on a neighbouring file (rank) with a free walk to one step past the
+    // king's level, and safe there from Black's men (next to the king it
+    // must be defended; in check from elsewhere only that counts).
+    bool HasSafeWhiteRookOrQueenCuttingOffBlackKing();
+    // White moves that pin the black man on (file, rank) to its king along
+    // the line they share (diagonal: queens and bishops; file or rank:
+    // queens and rooks; a pawn on the king's file only when blocked): a
+    // white man in the way unmasking a line piece, promotions, line pieces
+    // moving onto the line; into `moves`, their number returned. Not tested
+    // for legality. The Tracked twin finds White's pieces through the
+    // tracked squares.
+    uint8_t GenerateWhiteMovesPinningBlackPiece(TMove* moves, uint8_t file, uint8_t rank) const;
+    uint8_t GenerateWhiteMovesPinningBlackPieceTracked(TMove* moves, uint8_t file, uint8_t rank) const;
 
     // ================================================================
     // Checks, king-zone counts, guards and material probes. Read-only unless

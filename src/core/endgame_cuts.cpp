@@ -104,7 +104,9 @@ bool TChessboard::HasWhiteStalematingMove() {
                     qualifies = (code & 0x88) != 0x88 && whiteStraight;
                 else if (df == dr)
                     qualifies = (code & 0x84) != 0x84 && whiteDiagonal;
-                if (qualifies) count = pending::GenerateWhitePinMoves(*this, moves, FileOf(s), RankOf(s));
+                if (qualifies)
+                    count = m_bPieceSquaresTracked ? GenerateWhiteMovesPinningBlackPieceTracked(moves, FileOf(s), RankOf(s))
+                                                   : GenerateWhiteMovesPinningBlackPiece(moves, FileOf(s), RankOf(s));
             }
             return AnyStalemates(*this, moves, count);
         }

@@ -7,6 +7,7 @@
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/detail/stand_ins.h"
+#include "core/detail/squeeze.h"
 #include "core/mate_search_calls.h"
 
 using namespace core::detail;
@@ -43,13 +44,7 @@ bool KeepsBlackBound(TChessboard& b, TMove& move) {
         threat = HasWhiteMateInOneThreat(*c);
     else
         threat = CanBlackTakeMovedWhitePiece(*c, move.m_byTo) ? HasWhiteMateInOneThreat(*c) : HasWhiteShortMateThreat(*c);
-    if (threat) return true;
-    if (c->m_shPliesLeft <= 2 || Material(*c, 1) >= Material(*c, 0)) return false;
-    const uint8_t flights = WithSquareEmptied(*c, c->BlackKingSquare(), [&] { return c->CountBlackKingFlightSquares(); });
-    const bool figure = (captured & COLOUR_BLACK) && (captured & KIND_MASK) >= KIND_BISHOP;
-    const bool pawn = captured == BLACK_PAWN && c->TestBlackPromotionsAgainstWhitePiece(move.m_byTo);
-    const uint8_t x = figure || pawn ? 1 : 0;
-    return flights <= x && FindWhitePieceEnPrise(*c) == NO_SQUARE && HasLegalBlackMove(*c) == (flights != 0);
+    return threat || SqueezesBlack(*c, captured, move.m_byTo);
 }
 
 // White's mate search by the half-moves left on c (after a black reply).

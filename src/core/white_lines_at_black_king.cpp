@@ -1,6 +1,7 @@
 // White's lines at the black king: a line White can clear in one move,
 // rooks that already cut the king off along a file or rank, and rooks or
 // queens that can close in on it.
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/chessboard.h"
@@ -158,4 +159,152 @@ bool TChessboard::CanWhiteMajorPieceApproachBlackKing() const {
         }
     }
     return false;
+}
+
+namespace {
+
+// The rook or queen on s is safe at the black king. Black not in check, or
+// in check from this piece: not an undefended neighbour of the king, and no
+// black man but the king takes it. In check from elsewhere: not next to the
+// king, or defended with the king lifted.
+bool IsMajorPieceSafe(TChessboard& b, uint8_t s) {
+    const bool next = KingDistance(s, b.BlackKingSquare()) == 1;
+    const uint8_t f = FileOf(s), r = RankOf(s);
+    if (b.m_chBlackChecker < 0 || b.m_chBlackChecker == s) {
+        uint8_t taker;
+        if (next && !b.IsSquareAttackedByWhite(f, r)) return false;
+        return !b.FindBlackNonKingPieceCapturingOnSquare(f, r, &taker);
+    }
+    return !next || WithSquareEmptied(b, b.BlackKingSquare(), [&] { return b.IsSquareAttackedByWhiteScan(f, r); });
+}
+
+// The piece at (a, o) on the line next to the king's (ka, ko) walks along
+// it to one step past the king's level (the king's level at the edge) over
+// empty squares.
+bool ReachesPastKing(const TChessboard& b, int a, int o, int ka, int ko, bool alongFile) {
+    if (std::abs(a - ka) != 1) return false;
+    const int d = SignOf(ko - o);
+    const int end = OnBoard(0, ko + d) ? ko + d : ko;
+    if (d == 0) return true;
+    for (int x = o + d; x != end; x += d)
+        if (b.m_aBoard[alongFile ? SquareOf(a, x) : SquareOf(x, a)]) return false;
+    return true;
+}
+
+// White's line pieces a pinning walk may bring in: queens, and the bishops
+// (diagonal pins) or rooks (straight pins).
+struct TPinners {
+    uint8_t queens[10], pieces[10];
+    uint8_t queenCount = 0, pieceCount = 0;
+};
+
+TPinners ScannedPinners(const TChessboard& b, uint8_t lineCode) {
+    TPinners p;
+    for (uint8_t s = 0; s < 64; ++s) {
+        if (b.m_aBoard[s] == WHITE_QUEEN && p.queenCount < 10) p.queens[p.queenCount++] = s;
+        if (b.m_aBoard[s] == lineCode && p.pieceCount < 10) p.pieces[p.pieceCount++] = s;
+    }
+    return p;
+}
+
+TPinners TrackedPinners(const TChessboard& b, uint8_t lineCode) {
+    TPinners p;
+    if (b.m_aPieceCounts[PC_WQ]) p.queens[p.queenCount++] = b.m_byWhiteQueenSquare;
+    const bool diagonal = lineCode == WHITE_BISHOP;
+    const uint8_t* tracked = diagonal ? b.m_aWhiteBishopSquares : b.m_aWhiteRookSquares;
+    const int n = std::min<int>(b.m_aPieceCounts[diagonal ? PC_WB : PC_WR], 2);
+    for (int i = 0; i < n; ++i) p.pieces[p.pieceCount++] = tracked[i];
+    return p;
+}
+
+// The line piece on q moves to s along its own lines over empty squares.
+bool Reaches(const TChessboard& b, uint8_t q, uint8_t s, bool diagonalOnly, bool straightOnly) {
+    if (q == s || !AreSquaresAligned(q, s)) return false;
+    const bool straight = FileOf(q) == FileOf(s) || RankOf(q) == RankOf(s);
+    if ((diagonalOnly && straight) || (straightOnly && !straight)) return false;
+    return IsPathClear(b, q, s);
+}
+
+// The moves that pin the black man on p to its king, walking the line
+// beyond it: a white man in the way steps off to unmask a line piece behind
+// it, a pawn promotes onto it, or a queen or line piece moves onto it.
+template <bool Tracked>
+uint8_t PinningMovesT(const TChessboard& b, TMove* out, uint8_t file, uint8_t rank) {
+    const uint8_t p = SquareOf(file, rank), k = b.BlackKingSquare(), code = b.m_aBoard[p];
+    if (!(code & COLOUR_BLACK) || code == BLACK_KING || p == k || !AreSquaresAligned(p, k) || !IsPathClear(b, k, p))
+        return 0;
+    const int df = SignOf(int(file) - int(FileOf(k))), dr = SignOf(int(rank) - int(RankOf(k)));
+    const bool diagonal = df != 0 && dr != 0;
+    const uint8_t* c = b.m_aPieceCounts;
+    if (diagonal) {
+        if ((code & KIND_BISHOP) || c[PC_WB] + c[PC_WQ] == 0) return 0;
+    } else {
+        if ((code & KIND_ROOK) || c[PC_WR] + c[PC_WQ] == 0) return 0;
+        // A pawn on the king's file is pinned only when it is already blocked.
+        if (code == BLACK_PAWN && df == 0 &&
+            (rank == 0 || !b.m_aBoard[p - 8] || (file > 0 && (b.m_aBoard[p - 9] & COLOUR_WHITE)) ||
+             (file < 7 && (b.m_aBoard[p - 7] & COLOUR_WHITE))))
+            return 0;
+    }
+    const uint8_t lineCode = diagonal ? WHITE_BISHOP : WHITE_ROOK, promotion = diagonal ? KIND_BISHOP : KIND_ROOK;
+    const TPinners pinners = Tracked ? TrackedPinners(b, lineCode) : ScannedPinners(b, lineCode);
+    const auto onLine = [&](uint8_t a, uint8_t t) {
+        return AreSquaresAligned(a, t) && (diagonal ? FileOf(a) != FileOf(t) && RankOf(a) != RankOf(t)
+                                                    : FileOf(a) == FileOf(t) || RankOf(a) == RankOf(t));
+    };
+    uint8_t n = 0;
+    for (int f = file + df, r = rank + dr; OnBoard(f, r); f += df, r += dr) {
+        const uint8_t s = SquareOf(f, r), there = b.m_aBoard[s];
+        if (there & COLOUR_WHITE) {
+            int bf = f + df, br = r + dr;
+            while (OnBoard(bf, br) && !b.m_aBoard[SquareOf(bf, br)]) bf += df, br += dr;
+            if (OnBoard(bf, br)) {
+                const uint8_t behind = SquareOf(bf, br), piece = b.m_aBoard[behind];
+                if (piece == lineCode || piece == WHITE_QUEEN) {
+                    TMove moves[32];
+                    const uint8_t m = b.GenerateWhitePieceMoves(s, moves);
+                    for (int i = 0; i < m; ++i)
+                        if (!onLine(k, moves[i].m_byTo) || !onLine(behind, moves[i].m_byTo)) out[n++] = moves[i];
+                }
+            }
+            break;
+        }
+        if (r == 7 && !there && b.m_aBoard[s - 8] == WHITE_PAWN) {
+            out[n++] = TMove{uint8_t(s - 8), s, KIND_QUEEN, 0};
+            out[n++] = TMove{uint8_t(s - 8), s, promotion, 0};
+        }
+        for (int i = 0; i < pinners.queenCount; ++i)
+            if (Reaches(b, pinners.queens[i], s, false, false)) out[n++] = TMove{pinners.queens[i], s, 0, 0};
+        for (int i = 0; i < pinners.pieceCount; ++i)
+            if (Reaches(b, pinners.pieces[i], s, diagonal, !diagonal)) out[n++] = TMove{pinners.pieces[i], s, 0, 0};
+        if (there & COLOUR_BLACK) break;
+    }
+    return n;
+}
+
+}  // namespace
+
+bool TChessboard::HasSafeWhiteRookOrQueenCuttingOffBlackKing() {
+    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
+    for (uint8_t code : {uint8_t(WHITE_ROOK), uint8_t(WHITE_QUEEN)})
+        for (uint8_t s = 0; s < 64; ++s) {
+            if (m_aBoard[s] != code) continue;
+            const int f = FileOf(s), r = RankOf(s);
+            const bool safe = IsMajorPieceSafe(*this, s);
+            if (KingDistance(s, BlackKingSquare()) == 1) {
+                if (!IsWhiteToMove() && !safe) continue;
+                if (f == kf || r == kr) return true;
+            }
+            if (safe && (ReachesPastKing(*this, f, r, kf, kr, true) || ReachesPastKing(*this, r, f, kr, kf, false)))
+                return true;
+        }
+    return false;
+}
+
+uint8_t TChessboard::GenerateWhiteMovesPinningBlackPiece(TMove* moves, uint8_t file, uint8_t rank) const {
+    return PinningMovesT<false>(*this, moves, file, rank);
+}
+
+uint8_t TChessboard::GenerateWhiteMovesPinningBlackPieceTracked(TMove* moves, uint8_t file, uint8_t rank) const {
+    return PinningMovesT<true>(*this, moves, file, rank);
 }

@@ -4,7 +4,6 @@
 // hold still. Trials and passes go to the next ply slots; the asking record
 // is left as it was.
 #include "core/chessboard.h"
-#include "core/detail/pending_reach_services.h"
 #include "core/detail/probes.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
@@ -61,7 +60,7 @@ uint8_t CountMobilePieces(TChessboard& b) {
         if (!(b.m_aBoard[s] & COLOUR_WHITE)) continue;
         // In front of a black pawn that a listed figure could step next to.
         if (s < 48 && b.m_aBoard[s + 8] == BLACK_PAWN && c && c->m_byDLFUCount &&
-            CanDlfuFigureStepToSquare(b, uint8_t(s + 8)))
+            b.CanDlfuFigureStepToSquare(uint8_t(s + 8)))
             continue;
         if (s == exempt) {
             ++count;

@@ -33,11 +33,18 @@ void ExpectAllUnchanged(TChessboard& b) {
             same("CanWhiteOccupySquareSafely", [&] { b.CanWhiteOccupySquareSafely(f, r); });
             same("CanBlackPieceCaptureSeventhRankPawn", [&] { b.CanBlackPieceCaptureSeventhRankPawn(sq); });
             same("HasWhitePromotionThreatWithPieceLifted", [&] { b.HasWhitePromotionThreatWithPieceLifted(sq); });
+            same("GenerateWhiteMovesPinningBlackPiece", [&] {
+                b.GenerateWhiteMovesPinningBlackPiece(moves, f, r);
+                b.GenerateWhiteMovesPinningBlackPieceTracked(moves, f, r);
+            });
             same("IsListedBlackQueenHeld", [&] {
                 TSmallSquareList visited{}, guards{};
                 b.IsListedBlackQueenHeld(f, r, visited, guards);
             });
         }
+        same("FindWinningRookCaptureOfBlackPawnAbove", [&] {
+            if (s < 48) b.FindWinningRookCaptureOfBlackPawnAbove(sq);
+        });
         same("CheckWhiteGuardOfSquare", [&] { b.CheckWhiteGuardOfSquare(f, r, 0, 0, out, list); });
         same("FindWhitePieceLosingLastDefender", [&] { b.FindWhitePieceLosingLastDefender(sq); });
         same("GenerateLegalBlackMovesToSquare", [&] {
@@ -45,6 +52,7 @@ void ExpectAllUnchanged(TChessboard& b) {
         });
     }
     same("GetBestCaptureValue", [&] { b.GetBestCaptureValue(); });
+    same("HasSafeWhiteRookOrQueenCuttingOffBlackKing", [&] { b.HasSafeWhiteRookOrQueenCuttingOffBlackKing(); });
     same("ShouldAssertBlackKingSurrounded", [&] { b.ShouldAssertBlackKingSurrounded(); });
     same("ScoreBlackKingZone", [&] { b.ScoreBlackKingZone(); });
     same("HasWhitePromotionMove", [&] { b.HasWhitePromotionMove(); });

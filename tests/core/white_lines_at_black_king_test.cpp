@@ -81,4 +81,49 @@ TEST(WhiteLinesAtBlackKing, RooksCuttingOffAndApproaching) {
     }
 }
 
+TEST(WhiteLinesAtBlackKing, SafeRookOrQueenCuttingOff) {
+    const NamedCase cases[] = {
+        {"next to the king on its rank, defended", "3Rk3/2K5/8/8/8/8/8/8 b", true},
+        {"the same rook undefended", "3Rk3/8/8/8/8/8/8/K7 b", false},
+        {"the same rook defended but taken by a knight", "3Rk3/2K2n2/8/8/8/8/8/8 b", false},
+        {"a free walk on the neighbouring file", "8/8/8/4k3/8/8/8/K2R4 b", true},
+        {"the walk blocked", "8/8/8/4k3/8/3P4/8/K2R4 b", false},
+        {"the walk free but a knight takes the rook", "8/8/8/4k3/8/8/5n2/K2R4 b", false},
+        {"the king on the edge: the walk ends on its rank", "4k3/8/8/8/8/8/8/K2R4 b", true},
+        {"a queen on the neighbouring rank", "8/8/8/4k3/Q7/8/8/K7 b", true},
+        {"two files off", "8/8/8/4k3/8/8/8/K1R5 b", false},
+    };
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return b.HasSafeWhiteRookOrQueenCuttingOffBlackKing(); });
+}
+
+TEST(WhiteLinesAtBlackKing, MovesPinningABlackPiece) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* piece;
+        const char* moves;
+    };
+    const Case cases[] = {
+        {"a bishop reaches the diagonal behind a knight", "4k3/8/2n5/8/8/8/8/4KB2 w", "c6", "f1-b5"},
+        {"a rook on the king's file is not pinned along it", "4k3/4r3/8/8/8/8/8/R5K1 w", "e7", ""},
+        {"a pawn on the king's file, free to move", "4k3/4p3/8/R7/8/8/8/6K1 w", "e7", ""},
+        {"the same pawn blocked: the rook takes the blocker", "4k3/4p3/R3n3/8/8/8/8/6K1 w", "e7", "a6-e6"},
+        {"a promotion on the last rank behind the knight", "8/7P/5n2/4k3/8/8/8/B5K1 w", "f6", "h7-h8B h7-h8Q"},
+        {"a white knight unmasks the bishop behind it", "4k3/3n4/2N5/8/B7/8/8/6K1 w", "d7",
+         "c6-a5 c6-a7 c6-b4 c6-b8 c6-d4 c6-d8 c6-e5 c6-e7"},
+        {"the king's line to the piece is blocked", "4k3/3p4/2n5/8/8/8/8/4KB2 w", "c6", ""},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        TMove moves[64];
+        const uint8_t n = Unchanged(t.board, [&] {
+            return t.board.GenerateWhiteMovesPinningBlackPiece(moves, F(c.piece), R(c.piece));
+        });
+        EXPECT_EQ(MovesAsText(moves, n), c.moves) << c.name;
+        ASSERT_TRUE(t.board.m_bPieceSquaresTracked) << c.name;
+        const uint8_t tracked = t.board.GenerateWhiteMovesPinningBlackPieceTracked(moves, F(c.piece), R(c.piece));
+        EXPECT_EQ(MovesAsText(moves, tracked), c.moves) << c.name << " (tracked)";
+    }
+}
+
 }  // namespace

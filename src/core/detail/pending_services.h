@@ -94,8 +94,6 @@ inline uint8_t GenerateWhitePieceCaptures(const TChessboard& b, uint8_t square, 
     }
     return k;
 }
-// TODO(GenerateWhitePinMoves, GenerateWhitePinMovesTracked): stand-ins: none.
-inline uint8_t GenerateWhitePinMoves(const TChessboard&, TMove*, uint8_t, uint8_t) { return 0; }
 
 // ---------------------------------------------------------------- global register
 

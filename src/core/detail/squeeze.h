@@ -1,0 +1,26 @@
+#pragma once
+// The squeeze rule shared by White's forcing and threat moves: with time
+// left and ahead in material, a White move that leaves the black king at
+// most the flight the capture paid for, hangs no white piece, and leaves
+// Black a move exactly when the king still has a flight.
+#include <cstdint>
+
+#include "core/candidate_test_predicates.h"
+#include "core/chessboard.h"
+#include "core/detail/probes.h"
+#include "core/detail/rules.h"
+#include "core/detail/stand_ins.h"
+
+namespace core::detail {
+
+// c: the position after White's move to t, which took `captured` (0 none).
+inline bool SqueezesBlack(TChessboard& c, uint8_t captured, uint8_t t) {
+    if (c.m_shPliesLeft <= 2 || Material(c, 1) >= Material(c, 0)) return false;
+    const uint8_t flights = WithSquareEmptied(c, c.BlackKingSquare(), [&] { return c.CountBlackKingFlightSquares(); });
+    const bool figure = (captured & COLOUR_BLACK) && (captured & KIND_MASK) >= KIND_BISHOP;
+    const bool pawn = captured == BLACK_PAWN && c.TestBlackPromotionsAgainstWhitePiece(t);
+    const uint8_t paid = figure || pawn ? 1 : 0;
+    return flights <= paid && FindWhitePieceEnPrise(c) == NO_SQUARE && HasLegalBlackMove(c) == (flights != 0);
+}
+
+}  // namespace core::detail
