@@ -1,6 +1,7 @@
 // Position predicates of the deep path of the white-move analysis.
 #include "core/deep_path_predicates.h"
 
+#include "core/detail/free_to_capture.h"
 #include "core/detail/rules.h"
 #include "core/geometry.h"
 
@@ -231,17 +232,7 @@ bool IsWhiteMovePlayableInPosition(const TChessboard& a, const TMove& m) {
     if (IsWhitePiece(a.m_aBoard[to]) || !IsWhitePiece(a.m_aBoard[from])) return false;
     if (AreSquaresAligned(from, to) && !IsLineClear(a, from, to)) return false;
     if (a.m_aBoard[from] == WHITE_KING) return !a.IsSquareAttackedByBlack(FileOf(to), RankOf(to));
-    const uint8_t king = a.WhiteKingSquare();
-    if (!AreSquaresAligned(from, king)) return true;
-    const int pf = FileOf(from), pr = RankOf(from), kf = FileOf(king), kr = RankOf(king);
-    if (IsEdgeLine(pf) || IsEdgeLine(pr)) {
-        const bool kingOnEdge = IsEdgeLine(kf) || IsEdgeLine(kr);
-        const bool sharedEdge = (pf == kf && IsEdgeLine(pf)) || (pr == kr && IsEdgeLine(pr));
-        if (!kingOnEdge || !sharedEdge) return true;
-    }
-    const int mx = FileOf(to) - pf, my = RankOf(to) - pr;
-    if (mx * (kr - pr) == my * (kf - pf)) return true;
-    return !a.IsPinnedToWhiteKing(uint8_t(pf), uint8_t(pr));
+    return IsWhitePieceFreeToCapture(a, from, to);
 }
 
 bool HasTwoStepRouteViaKingDiagonal(const TChessboard& b, uint8_t from, uint8_t to) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "core/analysis_node_predicates.h"
+#include "core/candidate_analysis_predicates.h"
 #include "core/deep_path_predicates.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
@@ -71,11 +72,6 @@ bool IsPawnPathAttackedByBlack(const TChessboard&, uint8_t, uint8_t) { return tr
 // TODO(AreBlackFiguresListedExceptRookByKing): stand-in until the position
 // analysis primitives land: no.
 bool AreBlackFiguresListedExceptRookByKing(const TChessboard&) { return false; }
-// TODO(HasSafeCheckingCapture): stand-in until the candidate-analysis
-// predicates land: a safe checking capture exists (S is left alone).
-bool HasSafeCheckingCapture(TChessboard&, uint8_t) { return true; }
-// TODO(CanWhitePieceGiveCheck): stand-in until the check test lands: no.
-bool CanWhitePieceGiveCheck(TChessboard&, uint8_t) { return false; }
 // TODO(KeepsWhitePieceThreatAfterBlackMove): stand-in until the
 // candidate-analysis predicates land: no.
 bool KeepsWhitePieceThreatAfterBlackMove(TChessboard&, uint8_t, const TMove&) { return false; }
@@ -85,12 +81,6 @@ bool IsMateInTwoAfterBlackMove(TChessboard&, const TMove&) { return true; }
 // TODO(IsFileBelowEmptyAndUnguarded): stand-in until the chessboard core's
 // routine lands: no.
 bool IsFileBelowEmptyAndUnguarded(const TChessboard&, uint8_t) { return false; }
-// TODO(CanBlackPieceStepNextToKing): stand-in until the candidate-analysis
-// predicates land: no.
-bool CanBlackPieceStepNextToKing(const TChessboard&, uint8_t) { return false; }
-// TODO(CanWhitePawnPromoteBesideKing): stand-in until the candidate-analysis
-// predicates land: no.
-bool CanWhitePawnPromoteBesideKing(TChessboard&) { return false; }
 // TODO(FindSafeRookPawnCaptureOnFile): stand-in until the pattern predicates
 // land: none.
 uint8_t FindSafeRookPawnCaptureOnFile(TChessboard&, uint8_t) { return 0; }
@@ -180,6 +170,7 @@ struct TChain {
     void DiagonalSquare();
     bool TwoRooks();  // true: restart
     void Rule32();
+    void RookLines();
     bool ThreatTest(bool& mate);
     void Rules34To44();
 };
@@ -313,7 +304,7 @@ void TChain::Rule12() {
         return;
     }
     if (S >= 3 && !(N.m_chWhiteChecker < 0 && (info.m_byPromotionReplies || info.m_bCheckingReply))) {
-        const bool safe = N.m_chWhiteChecker < 0 && HasSafeCheckingCapture(N, to);
+        const bool safe = N.m_chWhiteChecker < 0 && HasSafeCheckingCapture(N, int8_t(to));
         if (!safe) S = 2;
         // The test may have used the slot that holds the position after m.
         uint8_t made;
@@ -453,8 +444,9 @@ void TChain::Rules21To28() {
             bool listed = false;
             for (int i = 0; i < N.m_pSearchContext->m_byDLFUCount && i < 8; ++i)
                 listed = listed || N.m_aDLFUBoardSquares[i] == to;
-            if (listed && N.m_LastMove.m_byTo == to && CanBlackPieceStepNextToKing(N, to) &&
-                !CanBlackPieceStepNextToKing(*N.m_pParent, N.m_LastMove.m_byFrom) && !BlackCanTake(to))
+            const uint8_t lastFrom = N.m_LastMove.m_byFrom;
+            if (listed && N.m_LastMove.m_byTo == to && CanBlackPieceStepNextToKing(N, FileOf(to), RankOf(to)) &&
+                !CanBlackPieceStepNextToKing(*N.m_pParent, FileOf(lastFrom), RankOf(lastFrom)) && !BlackCanTake(to))
                 S /= 2;
         }
     }
@@ -527,10 +519,7 @@ void TChain::SweepingRook() {
     // TODO(CountBlackPawnMoves): test (2), the last black figure attacking
     // the rook, waits for the count of Black's pawn moves.
     if (kr == 0) return;
-    if (RankOf(to) == 0 && !info.m_bMaterialOffered) {
-        // TODO(CanFileMoveAttackFigureNextToBlackKing): test (3) waits for
-        // the candidate-analysis predicates.
-    }
+    if (RankOf(to) == 0 && !info.m_bMaterialOffered && CanFileMoveAttackFigureNextToBlackKing(*A, to)) S /= 2;
     if (FileOf(to) != kf && RankOf(to) != kr && FileOf(from) != FileOf(to) && d.byRookLiftSquare >= 0 &&
         FindSafeRookPawnCaptureOnFile(*A, to))
         S /= 3;
@@ -632,6 +621,33 @@ bool TChain::TwoRooks() {
 
 // Black passes after m: does White then mate within the short depths?
 // False also when Black cannot pass (`possible` cleared).
+// The rook gains lines through the black king's zone it did not hold from
+// its from square.
+void TChain::RookLines() {
+    const uint8_t t = ClassifyRookLinesThroughSquare(*A, FileOf(to), RankOf(to));
+    const int cls = t & 3;
+    if (cls == 0) return;
+    const uint8_t K = N.BlackKingSquare();
+    const int kf = FileOf(K), kr = RankOf(K), ff = FileOf(from), fr = RankOf(from);
+    auto clearTo = [&](bool alongFile) {
+        const int start = alongFile ? fr : ff, target = alongFile ? kr : kf, step = SignOf(target - start);
+        for (int v = start; step != 0 && v >= 0 && v < 8; v += step) {
+            if (Abs(v - target) <= 1) return true;
+            if (v != start && N.m_aBoard[alongFile ? SquareOf(unsigned(ff), unsigned(v)) : SquareOf(unsigned(v), unsigned(fr))] != NO_PIECE)
+                return false;
+        }
+        return false;
+    };
+    const bool reached = KingDistance(from, K) == 1 || (Abs(ff - kf) <= 1 ? clearTo(true) : Abs(fr - kr) <= 1 && clearTo(false));
+    if (reached && !(cls == 3 && entombed <= 0)) return;
+    const uint8_t fl = ClassifyRookLinesThroughSquare(N, FileOf(from), RankOf(from));
+    if (cls <= (fl & 3) || (cls == 2 && (fl & 3) == 1)) return;
+    const uint8_t gained = uint8_t(t & ~fl);
+    if (!(gained & (4 | 8))) S = std::max(S / 2, 1);
+    else if ((gained & (16 | 32)) && (gained & (64 | 128))) S = std::max(S / 6, 1);
+    else S = std::max(S / 3, 1);
+}
+
 bool TChain::ThreatTest(bool& possible) {
     TChessboard* pass = PlayBlackPass(*A);
     possible = pass != nullptr;
@@ -650,8 +666,7 @@ bool TChain::ThreatTest(bool& possible) {
 
 void TChain::Rule32() {
     if (S < 2) return;
-    // TODO(ClassifyRookLinesThroughSquare): the rook-lines case waits for
-    // the candidate-analysis predicates.
+    if (mover == WHITE_ROOK && (N.m_shSearchFlags & 0x20) && c[PC_BP] > 4 && !info.m_bMaterialOffered) RookLines();
     if (d.wRookShuttle && from != (d.wRookShuttle >> 8) && from != (d.wRookShuttle & 0xFF) && N.m_pParent &&
         N.m_pParent->m_pParent && !IsWhiteMovePlayableInPosition(*N.m_pParent->m_pParent, m)) {
         bool possible = false;
