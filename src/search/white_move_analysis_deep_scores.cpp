@@ -75,9 +75,23 @@ bool AreBlackFiguresListedExceptRookByKing(const TChessboard&) { return false; }
 // TODO(KeepsWhitePieceThreatAfterBlackMove): stand-in until the
 // candidate-analysis predicates land: no.
 bool KeepsWhitePieceThreatAfterBlackMove(TChessboard&, uint8_t, const TMove&) { return false; }
-// TODO(IsMateInTwoAfterBlackMove): stand-in until the candidate-analysis
-// predicates land: yes (the single-reply penalty is not given).
-bool IsMateInTwoAfterBlackMove(TChessboard&, const TMove&) { return true; }
+// White to move: mate in two, asked with three half-moves whatever the
+// position's own horizon (the temporary register keys the answer by them).
+bool IsMateInTwoWithinThreePlies(TChessboard& b) {
+    const uint16_t saved = b.m_shPliesLeft;
+    b.m_shPliesLeft = 3;
+    const bool mate = IsMateInTwo(b);
+    b.m_shPliesLeft = saved;
+    return mate;
+}
+
+// Black to move: after Black's move White mates in two. A refused move
+// gives no mate.
+bool IsMateInTwoAfterBlackMove(TChessboard& b, const TMove& m) {
+    uint8_t made;
+    TChessboard* after = PlayOnChild<Side::Black>(b, m, made);
+    return after && !IsEscape(made) && IsMateInTwoWithinThreePlies(*after);
+}
 // TODO(IsFileBelowEmptyAndUnguarded): stand-in until the chessboard core's
 // routine lands: no.
 bool IsFileBelowEmptyAndUnguarded(const TChessboard&, uint8_t) { return false; }
@@ -656,11 +670,7 @@ bool TChain::ThreatTest(bool& possible) {
     const int plies = pass->m_shPliesLeft;
     if (plies <= 1) return false;
     if (plies <= 3) return IsMateInTwo(*pass);
-    const uint16_t saved = pass->m_shPliesLeft;
-    pass->m_shPliesLeft = 3;
-    const bool two = IsMateInTwo(*pass);
-    pass->m_shPliesLeft = saved;
-    if (two) return true;
+    if (IsMateInTwoWithinThreePlies(*pass)) return true;
     return plies >= 7 ? FindMateIn4WithTempRegister(*pass) : plies >= 5 && FindMateIn3WithTempRegister(*pass);
 }
 

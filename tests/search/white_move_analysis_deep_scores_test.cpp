@@ -44,6 +44,15 @@ void OpenBox(Tuning& s) {
     s.features.byBlackKingFlights = 2;
 }
 
+// Deep in a forced-mate search with two rooks, below the root: the single
+// open reply is looked at for a mate in two after it.
+void SingleReplyInForcedMate(Tuning& s, const char* reply) {
+    s.frame.board.m_nHeuristics |= SH_FINDFORCEDMATE;
+    s.frame.board.m_shPliesTotal = uint16_t(s.frame.board.m_shPliesTotal + 2);
+    s.info.m_LastOpenReply = MoveOf(reply);
+    s.info.m_byUnpinnedWhiteFigures = 2;
+}
+
 TEST(DeepPathScoreRules, ChainOnRecordAndFeatures) {
     const ScoreCase cases[] = {
         {"two open replies, none by the king", "7k/8/8/8/8/8/8/KQ6 w", "b1b2", 2, nullptr, TDeepScoreEnd::Score, 2},
@@ -93,6 +102,10 @@ TEST(DeepPathScoreRules, ChainOnRecordAndFeatures) {
          },
          TDeepScoreEnd::Score, 80},
         {"an unpinned figure lost to the move", "7k/8/8/8/8/8/8/KR6 w", "b1b5", 2, nullptr, TDeepScoreEnd::Score, 15},
+        {"a single reply after which White mates in two", "7k/8/8/8/8/8/8/KRR5 w", "b1b2", 1,
+         [](Tuning& s) { SingleReplyInForcedMate(s, "h8g8"); }, TDeepScoreEnd::Score, 1},
+        {"a single reply after which no mate in two follows", "8/8/8/3k4/8/8/8/KRR5 w", "b1b2", 1,
+         [](Tuning& s) { SingleReplyInForcedMate(s, "d5e5"); }, TDeepScoreEnd::Score, 2},
         {"the two-rooks ending reached after the move", "k7/2R5/8/8/8/8/5n1B/1R5K w", "h1g2", 2, nullptr,
          TDeepScoreEnd::Restart, 0},
         {"the minor piece loses one cut line", "k7/2R5/8/7n/8/8/7B/1R5K w", "h2g1", 2,
