@@ -28,6 +28,10 @@ struct TDeepPathFeatures {
     uint8_t byBlackKingFlights = 0;
     int nWhiteMaterial = 0, nBlackMaterial = 0;
     int16_t shKingZoneScore = 0;
+    // The key-square search (only with a target and a black rook).
+    bool bKeySearch = false;
+    int16_t shThreatDepth = 0, shKeySquareDepth = 0;
+    TMove ThreatMove{}, KeySquareMove{};
 };
 
 // Fills the features on the node (White to move). `promotionPawn` is the

@@ -14,6 +14,7 @@
 #include "core/geometry.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "search/key_square_wins.h"
 #include "search/mate_search.h"
 #include "search/white_move_analysis.h"
 #include "search/white_move_analysis_deep.h"
@@ -104,6 +105,12 @@ bool IsIsolatedWhitePawnBelow(const TChessboard&, uint8_t) { return false; }
 // TODO(HasBlackPawnAboveOnFile): stand-in until the candidate generators
 // land: a black pawn stands above (the smaller division).
 bool HasBlackPawnAboveOnFile(const TChessboard&, uint8_t) { return true; }
+// TODO(FindForcingWinDepth): stand-in until the position analysis
+// primitives land: no forcing line towards the key-search target.
+int16_t FindForcingWinDepth(TChessboard&, TMove* move, int) {
+    *move = TMove{};
+    return 0;
+}
 // TODO(IsLastWhiteCaptureSafeNearKing): stand-in until the position analysis
 // primitives land: no.
 bool IsLastWhiteCaptureSafeNearKing(TChessboard&) { return false; }
@@ -177,6 +184,7 @@ struct TChain {
     void Rules11To12();
     void Rule12();
     void Rules13To19();
+    void KeySearchQueen();
     void Rules21To28();
     void Rule29();
     void SweepingRook();
@@ -398,9 +406,33 @@ void TChain::Rules13To19() {
     }
 }
 
+void TChain::KeySearchQueen() {
+    const uint8_t target = uint8_t(N.m_pSearchContext->m_chKeySearchTarget);
+    const uint8_t bk = N.BlackKingSquare();
+    const bool check = info.m_bGivesCheck;
+    if (!check) {
+        if (to == target && FindBlackPiecePinnedBy(*A, to) != 0) S -= 5;
+        if (A->HasBlackCheckNotRefutedByCapture()) S += std::max(S, 3);
+    } else if (IsBlackKingOnEdge(N) && info.m_byKingReplies &&
+               ((FileOf(to) == FileOf(bk) && FileOf(bk) != 0 && FileOf(bk) != 7) ||
+                (RankOf(to) == RankOf(bk) && RankOf(bk) != 0 && RankOf(bk) != 7))) {
+        S *= 4;
+    }
+    if (to == target || AreSquaresAligned(to, target)) {
+        if (!check) S -= 1;
+        else if (to == target) S += 1;
+        else S -= KingDistance(to, bk) <= 3 ? 3 : 2;
+    }
+    if (from == target && (captured == NO_PIECE || captured == BLACK_PAWN) && KingDistance(to, bk) > KingDistance(from, bk) &&
+        !HasTwoStepRouteViaKingDiagonal(N, to, target))
+        S += 1;
+    S = std::max(S, 1);
+}
+
 void TChain::Rules21To28() {
-    // 21. TODO(key-search target): rules 20 and 23 wait for the context's
-    // key-search target; without it the key search is off.
+    // 20.
+    if (d.bKeySearch && mover == WHITE_QUEEN) KeySearchQueen();
+    // 21.
     if (T == 0) {
         if (c[PC_WP] == 0 && c[PC_WR] == 1 && !info.m_bGivesCheck && !f.bSafeMode && p != 0 && f.nBlackFigures != 0 &&
             f.nWhiteFigures == 1) {
@@ -424,6 +456,10 @@ void TChain::Rules21To28() {
     if (S > 1 && mover == WHITE_KNIGHT && (to <= 8 || FileOf(to) == 0 || FileOf(to) == 7 || to >= 55) &&
         info.m_bGivesCheck && !info.m_bDiscoveredCheck)
         S += 1;
+    // 23. The first move of a forcing line found towards the key square.
+    if (d.bKeySearch && ((d.shThreatDepth && TMove::IsSameMove(m, d.ThreatMove)) ||
+                         (!d.shThreatDepth && d.shKeySquareDepth && TMove::IsSameMove(m, d.KeySquareMove))))
+        S /= 8;
     // 24.
     if (c[PC_WP] == 0 && c[PC_BP] && p != 0 && c[PC_WR] == 1 && f.nWhiteFigures == 1 &&
         d.byFirstBlackPawnRank <= RankOf(to) && to != d.byFirstBlackPawnSquare)
@@ -879,6 +915,26 @@ void ComputeDeepPathFeatures(TAnalysisFrame& f, TDeepPathFeatures& d, uint8_t pr
     d.nWhiteMaterial = Material(c, 0);
     d.nBlackMaterial = Material(c, 1);
     d.shKingZoneScore = b.ScoreBlackKingZone();
+
+    // The key-square searches, deep enough before the horizon.
+    TSearchContext& context = *b.m_pSearchContext;
+    d.bKeySearch = context.m_chKeySearchTarget >= 0 && c[PC_BR] >= 1;
+    if (b.m_shPliesLeft >= 23 && d.bKeySearch) {
+        const int surplus = std::max(0, c[PC_BP] - c[PC_WP]);
+        const int depth = std::clamp((b.m_shPliesLeft - 4 * surplus - 11) / 2, 0, 9);
+        d.shThreatDepth = FindForcingWinDepth(b, &d.ThreatMove, depth);
+        if (d.shThreatDepth == 0) {
+            context.m_chKeyTargetGuard = int8_t(FindLoneUnprotectedPawnGuard(b, uint8_t(context.m_chKeySearchTarget)));
+            if (context.m_chKeyTargetGuard > 0) {
+                d.shKeySquareDepth = int16_t(FindKeySquareWinDepth(b, &d.KeySquareMove));
+                TMove alt{};
+                const int r = FindKeySquareWinAltDepth(b, &alt);
+                if (r && Abs(r - d.shKeySquareDepth) <= 2) d.shKeySquareDepth = int16_t(r), d.KeySquareMove = alt;
+            } else {
+                d.shKeySquareDepth = int16_t(FindKeySquareWinExtendedDepth(b, &d.KeySquareMove));
+            }
+        }
+    }
 }
 
 TDeepScoreEnd ScoreDeepPathCandidate(TAnalysisFrame& f, TDeepPathFeatures& d, TCandidateMoveInfo& info, int16_t R,

@@ -53,6 +53,13 @@ void SingleReplyInForcedMate(Tuning& s, const char* reply) {
     s.info.m_byUnpinnedWhiteFigures = 2;
 }
 
+// A key-search target (the feature needs a black rook; the rows set it).
+void KeySearch(Tuning& s, const char* target) {
+    const uint8_t t = uint8_t((target[1] - '1') * 8 + (target[0] - 'a'));
+    s.frame.board.m_pSearchContext->m_chKeySearchTarget = int8_t(t);
+    s.features.bKeySearch = true;
+}
+
 TEST(DeepPathScoreRules, ChainOnRecordAndFeatures) {
     const ScoreCase cases[] = {
         {"two open replies, none by the king", "7k/8/8/8/8/8/8/KQ6 w", "b1b2", 2, nullptr, TDeepScoreEnd::Score, 2},
@@ -106,6 +113,18 @@ TEST(DeepPathScoreRules, ChainOnRecordAndFeatures) {
          [](Tuning& s) { SingleReplyInForcedMate(s, "h8g8"); }, TDeepScoreEnd::Score, 1},
         {"a single reply after which no mate in two follows", "8/8/8/3k4/8/8/8/KRR5 w", "b1b2", 1,
          [](Tuning& s) { SingleReplyInForcedMate(s, "d5e5"); }, TDeepScoreEnd::Score, 2},
+        {"key search: a queen move onto the target's line", "7k/8/8/8/8/8/8/KQ6 w", "b1b2", 2,
+         [](Tuning& s) { KeySearch(s, "b8"); }, TDeepScoreEnd::Score, 1},
+        {"key search: a queen move off the target's lines", "7k/8/8/8/8/8/8/KQ6 w", "b1b2", 2,
+         [](Tuning& s) { KeySearch(s, "c4"); }, TDeepScoreEnd::Score, 2},
+        {"key search: a queen check on the target", "7k/8/8/8/8/8/8/KQ6 w", "b1b8", 2,
+         [](Tuning& s) { KeySearch(s, "b8"), s.info.m_bGivesCheck = true; }, TDeepScoreEnd::Score, 3},
+        {"key search: the first move of the forcing line", "7k/8/8/8/8/8/8/KR6 w", "b1b5", 2,
+         [](Tuning& s) {
+             KeySearch(s, "h1"), s.info.m_byUnpinnedWhiteFigures = 1;
+             s.features.shThreatDepth = 3, s.features.ThreatMove = MoveOf("b1b5");
+         },
+         TDeepScoreEnd::Score, 2},
         {"the two-rooks ending reached after the move", "k7/2R5/8/8/8/8/5n1B/1R5K w", "h1g2", 2, nullptr,
          TDeepScoreEnd::Restart, 0},
         {"the minor piece loses one cut line", "k7/2R5/8/7n/8/8/7B/1R5K w", "h2g1", 2,
