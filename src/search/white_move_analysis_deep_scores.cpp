@@ -27,36 +27,11 @@ namespace {
 
 int Abs(int v) { return v < 0 ? -v : v; }
 
-// By the low five bits of a piece code.
-int PieceValue(uint8_t code) {
-    switch (code & KIND_MASK) {
-    case KIND_KING: return 10;
-    case KIND_PAWN: return 1;
-    case KIND_BISHOP: return 3;
-    case KIND_ROOK: return 5;
-    case KIND_QUEEN: return 9;
-    case KIND_KNIGHT: return 3;
-    default: return 0;
-    }
-}
-int PieceOrder(uint8_t code) {
-    switch (code & KIND_MASK) {
-    case KIND_KING: return 5;
-    case KIND_PAWN: return 1;
-    case KIND_BISHOP: return 2;
-    case KIND_ROOK: return 3;
-    case KIND_QUEEN: return 4;
-    case KIND_KNIGHT: return 2;
-    default: return 0;
-    }
-}
+int PieceValue(uint8_t code) { return Value(code); }
+int PieceOrder(uint8_t code) { return ReducedValueOfKind(code); }
 
 bool IsKind(uint8_t code, uint8_t kind) { return code != NO_PIECE && (code & KIND_MASK) == kind; }
-bool IsFigure(uint8_t kindCode) { return kindCode == KIND_BISHOP || kindCode == KIND_ROOK || kindCode == KIND_QUEEN || kindCode == KIND_KNIGHT; }
 bool IsBlackKingOnEdge(const TChessboard& b) { return (b.m_shBoardFlags & BF_EDGE_DISTANCE) == 0; }
-int Material(const uint8_t* c, int offset) {
-    return 9 * c[PC_WQ + offset] + 5 * c[PC_WR + offset] + 3 * (c[PC_WB + offset] + c[PC_WN + offset]) + c[PC_WP + offset];
-}
 
 // TODO(MaxBlackKingFlightsAfterReplies): stand-in until the position
 // analysis primitives land: the king-step-only case never applies.
@@ -175,7 +150,7 @@ struct TChain {
     uint8_t MoverKind() const { return mover & KIND_MASK; }
     bool BlackCanTake(uint8_t s) const { return A->CanBlackCaptureOnSquare(FileOf(s), RankOf(s)); }
     const TMove* ParentMove() const { return N.m_pParent ? &N.m_pParent->m_LastMove : nullptr; }
-    int WhiteFiguresOnly() const { return c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN]; }
+    int WhiteFiguresOnly() const { return Figures(N, 0); }
 
     void Rules1To6();
     void Rule7And8();
@@ -537,7 +512,7 @@ void TChain::SweepingRook() {
         S = info.m_byKingReplies ? 2 * S : d.byRookLiftSquare > 0 ? S / 6 : 4 * S;
         return;
     }
-    if (captured != NO_PIECE && IsFigure(captured & KIND_MASK)) {
+    if (IsBlackFigure(captured)) {
         if (RankOf(to) == 0 && info.m_byCapturesOfMovedPiece == 0) S /= 12;
         else if ((IsKind(captured, KIND_BISHOP) || IsKind(captured, KIND_KNIGHT)) && !BlackCanTake(to)) S *= 12;
         return;
@@ -562,7 +537,7 @@ void TChain::SweepingRook() {
         uint8_t piece = NO_SQUARE;
         for (int r = std::min<int>(RankOf(to), kr) + 1; r < std::max<int>(RankOf(to), kr); ++r)
             if (A->m_aBoard[SquareOf(unsigned(kf), unsigned(r))] != NO_PIECE) ++between, piece = SquareOf(unsigned(kf), unsigned(r));
-        if (between == 1 && (A->m_aBoard[piece] & COLOUR_BLACK) && IsFigure(A->m_aBoard[piece] & KIND_MASK) &&
+        if (between == 1 && IsBlackFigure(A->m_aBoard[piece]) &&
             N.IsSquareAttackedByBlack(FileOf(piece), RankOf(piece)))
             S *= 4;
     }
@@ -795,7 +770,7 @@ void TChain::Rules34To44() {
         int figures = 0;
         uint8_t F = NO_SQUARE;
         for (int s = 0; s < 64; ++s)
-            if ((A->m_aBoard[s] & COLOUR_BLACK) && IsFigure(A->m_aBoard[s] & KIND_MASK)) ++figures, F = uint8_t(s);
+            if (IsBlackFigure(A->m_aBoard[s])) ++figures, F = uint8_t(s);
         if (figures == 1) {
             const int df = Abs(FileOf(to) - FileOf(F)), dr = Abs(RankOf(to) - RankOf(F));
             const uint8_t kind = A->m_aBoard[to] & KIND_MASK;
@@ -912,8 +887,8 @@ void ComputeDeepPathFeatures(TAnalysisFrame& f, TDeepPathFeatures& d, uint8_t pr
     d.byKingBoxScore = uint8_t(CountWhiteAttackersAroundBlackKing(b) + b.CountBlackPiecesAroundBlackKing() + (corner ? 1 : 0) +
                                (IsBlackKingOnEdge(b) ? 4 : 0));
     d.byBlackKingFlights = WithSquareEmptied(b, bk, [&] { return b.CountBlackKingFlightSquares(); });
-    d.nWhiteMaterial = Material(c, 0);
-    d.nBlackMaterial = Material(c, 1);
+    d.nWhiteMaterial = Material(b, 0);
+    d.nBlackMaterial = Material(b, 1);
     d.shKingZoneScore = b.ScoreBlackKingZone();
 
     // The key-square searches, deep enough before the horizon.

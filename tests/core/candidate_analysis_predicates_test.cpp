@@ -8,35 +8,22 @@
 
 namespace {
 
-struct SquareCase {
-    const char* name;
-    const char* fen;
-    const char* square;
-    bool expected;
-};
-
-template <class Fn>
-void RunSquareCases(std::initializer_list<SquareCase> cases, Fn&& fn) {
-    for (const SquareCase& c : cases) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return fn(t.board, Sq(c.square)); }, c.name), c.expected) << c.name;
-    }
-}
-
 TEST(CandidateAnalysisPredicates, WhitePieceCanGiveCheck) {
-    RunSquareCases(
-        {
-            {"a knight one jump from a checking square", "7k/8/8/8/7N/8/8/K7 w", "h4", true},
-            {"a knight two jumps away", "7k/8/8/8/8/8/8/K5N1 w", "g1", false},
-            {"a rook in front of a bishop on the king's diagonal", "7k/8/8/8/8/2R5/8/B6K w", "c3", true},
-            {"a rook with no line and nothing behind", "7k/8/8/8/8/8/6P1/R6K w", "a1", true},
-            {"a rook boxed in by its own pieces", "7k/8/8/8/8/8/P7/RN5K w", "a1", false},
-            {"short castling checks along the f-file", "8/5k2/8/8/8/8/8/4K2R w", "e1", true},
-            {"the king off its castling square", "8/5k2/8/8/8/8/8/3K3R w", "d1", false},
-            {"Black to move passes first", "7k/8/8/8/7N/8/8/K7 b", "h4", true},
-            {"an empty square", "7k/8/8/8/7N/8/8/K7 w", "d4", false},
-        },
-        [](TChessboard& b, uint8_t s) { return CanWhitePieceGiveCheck(b, s); });
+    const SquareCase cases[] = {
+        {"a knight one jump from a checking square", "7k/8/8/8/7N/8/8/K7 w", "h4", true},
+        {"a knight two jumps away", "7k/8/8/8/8/8/8/K5N1 w", "g1", false},
+        {"a rook in front of a bishop on the king's diagonal", "7k/8/8/8/8/2R5/8/B6K w", "c3", true},
+        {"a rook with no line and nothing behind", "7k/8/8/8/8/8/6P1/R6K w", "a1", true},
+        {"a rook boxed in by its own pieces", "7k/8/8/8/8/8/P7/RN5K w", "a1", false},
+        {"short castling checks along the f-file", "8/5k2/8/8/8/8/8/4K2R w", "e1", true},
+        {"the king off its castling square", "8/5k2/8/8/8/8/8/3K3R w", "d1", false},
+        {"Black to move passes first", "7k/8/8/8/7N/8/8/K7 b", "h4", true},
+        {"an empty square", "7k/8/8/8/7N/8/8/K7 w", "d4", false},
+    };
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) {
+        const uint8_t s = Sq(c.square);
+        return CanWhitePieceGiveCheck(b, s);
+    });
 }
 
 TEST(CandidateAnalysisPredicates, SafeCheckingCapture) {
@@ -61,28 +48,32 @@ TEST(CandidateAnalysisPredicates, SafeCheckingCapture) {
 }
 
 TEST(CandidateAnalysisPredicates, BlackPieceStepsNextToKing) {
-    RunSquareCases(
-        {
-            {"a rook on the king's file, three ranks away", "4k3/8/8/4r3/8/8/8/K7 w", "e5", true},
-            {"a rook off the king's lines", "4k3/8/8/8/8/8/8/K6r w", "h1", false},
-            {"a knight four steps away", "4k3/8/8/8/4n3/8/8/K7 w", "e4", false},
-            {"a knight three steps away", "4k3/8/8/4n3/8/8/8/K7 w", "e5", true},
-            {"a bishop with a free diagonal", "4k3/8/8/8/b7/8/8/K7 w", "a4", true},
-            {"a bishop whose diagonal is blocked", "4k3/8/2p5/8/b7/8/8/K7 w", "a4", false},
-            {"a pawn never counts", "4k3/8/8/4p3/8/8/8/K7 w", "e5", false},
-        },
-        [](TChessboard& b, uint8_t s) { return CanBlackPieceStepNextToKing(b, FileOf(s), RankOf(s)); });
+    const SquareCase cases[] = {
+        {"a rook on the king's file, three ranks away", "4k3/8/8/4r3/8/8/8/K7 w", "e5", true},
+        {"a rook off the king's lines", "4k3/8/8/8/8/8/8/K6r w", "h1", false},
+        {"a knight four steps away", "4k3/8/8/8/4n3/8/8/K7 w", "e4", false},
+        {"a knight three steps away", "4k3/8/8/4n3/8/8/8/K7 w", "e5", true},
+        {"a bishop with a free diagonal", "4k3/8/8/8/b7/8/8/K7 w", "a4", true},
+        {"a bishop whose diagonal is blocked", "4k3/8/2p5/8/b7/8/8/K7 w", "a4", false},
+        {"a pawn never counts", "4k3/8/8/4p3/8/8/8/K7 w", "e5", false},
+    };
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) {
+        const uint8_t s = Sq(c.square);
+        return CanBlackPieceStepNextToKing(b, FileOf(s), RankOf(s));
+    });
 }
 
 TEST(CandidateAnalysisPredicates, FileMoveAttacksFigureNextToKing) {
-    RunSquareCases(
-        {
-            {"up the a-file, then along the seventh rank to a knight", "4k3/3n4/8/8/8/8/8/R6K w", "a1", true},
-            {"a pawn there is no figure", "4k3/3p4/8/8/8/8/8/R6K w", "a1", false},
-            {"a file next to the king", "4k3/3n4/8/8/8/8/8/3R3K w", "d1", false},
-            {"the file is blocked below the king's ranks", "4k3/3n4/8/P7/8/8/8/R6K w", "a1", false},
-        },
-        [](TChessboard& b, uint8_t s) { return CanFileMoveAttackFigureNextToBlackKing(b, s); });
+    const SquareCase cases[] = {
+        {"up the a-file, then along the seventh rank to a knight", "4k3/3n4/8/8/8/8/8/R6K w", "a1", true},
+        {"a pawn there is no figure", "4k3/3p4/8/8/8/8/8/R6K w", "a1", false},
+        {"a file next to the king", "4k3/3n4/8/8/8/8/8/3R3K w", "d1", false},
+        {"the file is blocked below the king's ranks", "4k3/3n4/8/P7/8/8/8/R6K w", "a1", false},
+    };
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) {
+        const uint8_t s = Sq(c.square);
+        return CanFileMoveAttackFigureNextToBlackKing(b, s);
+    });
 }
 
 TEST(CandidateAnalysisPredicates, LinesBetweenOnlyRooks) {
@@ -129,21 +120,13 @@ TEST(CandidateAnalysisPredicates, RookLinesThroughSquare) {
 }
 
 TEST(CandidateAnalysisPredicates, PawnPromotesBesideWhiteKing) {
-    struct Case {
-        const char* name;
-        const char* fen;
-        bool expected;
-    };
-    const Case cases[] = {
+    const NamedCase cases[] = {
         {"one black guard and no other", "r7/5PK1/8/8/8/8/8/k7 w", true},
         {"nobody guards the square: the pawn just promotes elsewhere", "8/5PK1/8/8/8/8/8/k7 w", false},
         {"the white king below the seventh rank", "r7/5P2/6K1/8/8/8/8/k7 w", false},
         {"a black piece beyond the promotion square", "r3b3/5PK1/8/8/8/8/8/k7 w", false},
     };
-    for (const Case& c : cases) {
-        TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return CanWhitePawnPromoteBesideKing(t.board); }, c.name), c.expected) << c.name;
-    }
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return CanWhitePawnPromoteBesideKing(b); });
 }
 
 }  // namespace

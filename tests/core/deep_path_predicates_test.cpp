@@ -148,13 +148,7 @@ TEST(DeepPathPredicates, EntombedBlackFigure) {
 // ---------------------------------------------------------------- a move in another position
 
 TEST(DeepPathPredicates, WhiteMovePlayableInPosition) {
-    struct Case {
-        const char* name;
-        const char* fen;
-        const char* move;
-        bool expected;
-    };
-    const Case cases[] = {
+    const MoveCase cases[] = {
         {"an ordinary rook move", "7k/8/8/8/8/8/8/R3K3 w", "Ra1-a5", true},
         {"onto its own piece", "7k/8/8/8/P7/8/8/R3K3 w", "Ra1-a4", false},
         {"nothing on the from square", "7k/8/8/8/8/8/8/R3K3 w", "Rb1-b5", false},
@@ -165,12 +159,7 @@ TEST(DeepPathPredicates, WhiteMovePlayableInPosition) {
         {"a pinned rook stays on the line", "4r2k/8/8/8/8/8/4R3/4K3 w", "Re2-e5", true},
         {"a knight aligned with the king but not pinned", "7k/8/8/8/8/8/4N3/4K3 w", "Ne2-c3", true},
     };
-    for (const Case& c : cases) {
-        TestBoard t(c.fen);
-        const TMove m = ParsedMove(c.move);
-        EXPECT_EQ(Unchanged(t.board, [&] { return IsWhiteMovePlayableInPosition(t.board, m); }, c.name), c.expected)
-            << c.name;
-    }
+    ExpectTable(cases, [](TChessboard& b, const MoveCase& c) { return IsWhiteMovePlayableInPosition(b, ParsedMove(c.move)); });
 }
 
 // ---------------------------------------------------------------- two rooks against a minor piece
