@@ -3,7 +3,9 @@
 // (or key, or restart) the chain gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 #include <string>
 
 #include "core/search_context.h"
@@ -163,6 +165,43 @@ TEST(DeepPathScoreRules, ChainOnRecordAndFeatures) {
             EXPECT_TRUE(b.m_shBoardFlags & 0x200) << c.name;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// White, in check, can take the checking knight (no ending after it) or
+// step out of check into the two-rooks ending: the deep path starts its loop
+// again once with the feature on. Every candidate stays, and the marks are
+// counted once whatever candidates came before the restart.
+TEST(DeepPathScoreRules, TwoRooksRestartKeepsEveryCandidateOnce) {
+    TestPosition pos("k7/2R5/8/8/8/8/5n2/1R2B2K w", 9);
+    TChessboard& b = pos.Board();
+    const std::vector<TMove> legal = LegalMoves(b);
+    ASSERT_GE(legal.size(), 2u);
+    auto analyse = [&](std::vector<TMove> moves, uint8_t& marked) {
+        bool mate = false;
+        const uint8_t kept = AnalyseWhiteMoves(b, uint8_t(moves.size()), moves.data(), &mate, &marked, false, nullptr);
+        EXPECT_EQ(kept, moves.size());
+        for (const TMove& m : legal) {
+            int found = 0;
+            for (const TMove& k : moves) found += TMove::IsSameMove(m, k);
+            EXPECT_EQ(found, 1) << MoveText(m);
+        }
+    };
+    // The capture first, then the king's steps first.
+    auto isCapture = [&](const TMove& m) { return b.m_aBoard[m.m_byTo] != NO_PIECE; };
+    std::vector<TMove> captureFirst = legal, kingFirst = legal;
+    std::stable_partition(captureFirst.begin(), captureFirst.end(), isCapture);
+    std::stable_partition(kingFirst.begin(), kingFirst.end(), [&](const TMove& m) { return !isCapture(m); });
+    ASSERT_TRUE(isCapture(captureFirst[0]));
+    ASSERT_FALSE(isCapture(kingFirst[0]));
+    uint8_t markedCaptureFirst = 0, markedKingFirst = 0;
+    analyse(captureFirst, markedCaptureFirst);
+    EXPECT_TRUE(b.m_shBoardFlags & 0x200) << "the ending is recorded on the node";
+    analyse(kingFirst, markedKingFirst);
+    EXPECT_EQ(markedCaptureFirst, markedKingFirst);
 }
 
 }  // namespace
