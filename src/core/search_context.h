@@ -244,6 +244,11 @@ struct TSearchContextData {
     TSmallSquareList m_EnclosedBishopWall{};   // black pawns walling in the separated bishop
     TSquareList m_EnclosedBishopRegion{};      // squares that bishop can reach
     uint8_t m_byKeySquare = 0xFF;              // above 63 none
+    // The key-square search: its target (negative none), the first White
+    // move of its last success, and the black pawn guarding the target.
+    int8_t m_chKeySearchTarget = -1;
+    TMove m_KeySearchMove{};
+    int8_t m_chKeyTargetGuard = 0;
     bool m_bKeyWhiteFigureTestRunning = false;
     uint8_t m_byRootFreeBlackFigures = 0;
     uint8_t m_byRootBlackHeavyPieces = 0;

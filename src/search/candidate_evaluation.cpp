@@ -225,10 +225,11 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
     if (d != kFullDepth && d > 3 && (mask & SH_ONECOLORPLAYPOSSIBLE) && (n.m_byOneColorPlay & 3)) d = 3;
     // A reply position has cp - 1 half-moves: no test may ask for more.
     if (d != kFullDepth && d > cp - 1) d = uint8_t(cp - 1);
-    // TODO(CountBlackPiecesWithSafeMove): the deeper test of replies after an
-    // odd repetition (2 x nodeRepeat + 7) waits for that count.
-    (void)repeatDepth;
-    (void)nodeRepeat;
+    // After an odd repetition a reply gets the deeper test 2 x nodeRepeat + 7
+    // while Black has at most one piece with a safe move. Counted before the
+    // replies: the count uses the slots below the candidate.
+    const bool deeperAfterRepetition = n.m_shPliesLeft >= 17 && (repeatDepth != 0 || nodeRepeat != 0) &&
+                                       !ctx.m_bQuickerMateRunning && d < 7 && c->CountBlackPiecesWithSafeMove() <= 1;
 
     // 9.-11. The reply loop.
     int k = 0;
@@ -284,7 +285,11 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
             }
         }
         // 10. The mate test.
+        uint8_t dr = d;
+        if (!mated && deeperAfterRepetition && c->m_aBoard[r.m_byFrom] != BLACK_PAWN && ffm::IsLastMovedWhitePieceSafe(R) != 0)
+            dr = uint8_t(2 * nodeRepeat + 7);
         if (!mated) {
+            const uint8_t d = dr;
             const bool thorough = pawnDoubleStep || (d == 1 && thoroughFirst);
             mated = thorough ? Mates::Thorough(R) : Mates::One(R);
             if (!mated && d > 1) {

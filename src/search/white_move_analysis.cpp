@@ -15,6 +15,7 @@
 #include "search/move_hints.h"
 #include "search/node_context.h"
 #include "search/register_probes.h"
+#include "search/white_move_analysis_deep.h"
 #include "search/white_move_analysis_frame.h"
 #include "core/analysis_node_predicates.h"
 
@@ -306,9 +307,15 @@ int RunDeepPath(TAnalysisFrame& f) {
                         : EvaluateWhiteCandidateMove(b, info, bQuick, unpinnedFigures, 0, checkReplySafety);
     };
 
+    TDeepPathFeatures features;
+    ComputeDeepPathFeatures(f, features, promotionPawn);
+
     int dropped = 0;
     bool stalemateSeen = false;
     TMove stalemateMove{};
+    // A restart judges every candidate again: the marks it counted so far
+    // are counted again.
+    const uint8_t markedBefore = f.pbyMarkedMoves ? *f.pbyMarkedMoves : 0;
     for (int i = 0; i < count; ++i) {
         TMove& m = moves[i];
         // 1. The key-figure rule (no evaluation).
@@ -380,6 +387,7 @@ int RunDeepPath(TAnalysisFrame& f) {
             m.m_byTo != uint8_t(b.m_chWhiteChecker))
             ++r;
         // 5. Marks.
+        const bool marked = r <= 1 || info.m_bKingReplyAnswered;
         if (info.m_bKingReplyAnswered) m.m_byPromotion |= 0x80;
         if (r <= 1) {
             if (!info.m_bReplyMatedInRegister) m.m_byPromotion |= 0x80;
@@ -388,10 +396,21 @@ int RunDeepPath(TAnalysisFrame& f) {
             f.Mark();
         }
         if (r == 0 && info.m_bStalemate) stalemateSeen = true, stalemateMove = m;
-        // 6. TODO(deep-path score rules): the score is the evaluation code
-        // until the rules for replies, captures, material, rooks, patterns
-        // and endings land.
+        // 6. The score rules.
         int16_t s = r;
+        uint8_t own = 0;
+        const TDeepScoreEnd end = ScoreDeepPathCandidate(f, features, info, r, marked, s, own);
+        if (end == TDeepScoreEnd::Key) {
+            SetKey(m, own);
+            continue;
+        }
+        if (end == TDeepScoreEnd::Restart) {  // once: the two-rooks feature stays on
+            dropped = 0;
+            stalemateSeen = false;
+            if (f.pbyMarkedMoves) *f.pbyMarkedMoves = markedBefore;
+            i = -1;
+            continue;
+        }
         // 7. The final key.
         s = int16_t(s + f.byHintLevel);
         if (f.bLichessScores && f.aLichessScores[i] != 255) s = int16_t(s * ((f.aLichessScores[i] + 1) / 4));

@@ -1,0 +1,132 @@
+// Position tests of the candidate analysis: one table per routine, each
+// checking that the record comes back unchanged.
+#include <gtest/gtest.h>
+
+#include "core/candidate_analysis_predicates.h"
+#include "predicate_test_util.h"
+#include "test_boards.h"
+
+namespace {
+
+TEST(CandidateAnalysisPredicates, WhitePieceCanGiveCheck) {
+    const SquareCase cases[] = {
+        {"a knight one jump from a checking square", "7k/8/8/8/7N/8/8/K7 w", "h4", true},
+        {"a knight two jumps away", "7k/8/8/8/8/8/8/K5N1 w", "g1", false},
+        {"a rook in front of a bishop on the king's diagonal", "7k/8/8/8/8/2R5/8/B6K w", "c3", true},
+        {"a rook with no line and nothing behind", "7k/8/8/8/8/8/6P1/R6K w", "a1", true},
+        {"a rook boxed in by its own pieces", "7k/8/8/8/8/8/P7/RN5K w", "a1", false},
+        {"short castling checks along the f-file", "8/5k2/8/8/8/8/8/4K2R w", "e1", true},
+        {"the king off its castling square", "8/5k2/8/8/8/8/8/3K3R w", "d1", false},
+        {"Black to move passes first", "7k/8/8/8/7N/8/8/K7 b", "h4", true},
+        {"an empty square", "7k/8/8/8/7N/8/8/K7 w", "d4", false},
+    };
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) {
+        const uint8_t s = Sq(c.square);
+        return CanWhitePieceGiveCheck(b, s);
+    });
+}
+
+TEST(CandidateAnalysisPredicates, SafeCheckingCapture) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        int target;  // -1 any
+        bool expected;
+    };
+    const Case cases[] = {
+        {"an undefended rook taken with check", "r6k/8/8/8/8/8/8/R6K w", -1, true},
+        {"the same capture aimed at its own square", "r6k/8/8/8/8/8/8/R6K w", 56, true},
+        {"a pawn takes back", "7k/8/8/6p1/7b/8/8/6KR w", -1, false},
+        {"the same capture with the pawn gone", "7k/8/8/8/7b/8/8/6KR w", -1, true},
+        {"no checking capture at all", "7k/8/8/8/8/8/8/R6K w", -1, false},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(Unchanged(t.board, [&] { return HasSafeCheckingCapture(t.board, int8_t(c.target)); }, c.name), c.expected)
+            << c.name;
+    }
+}
+
+TEST(CandidateAnalysisPredicates, BlackPieceStepsNextToKing) {
+    const SquareCase cases[] = {
+        {"a rook on the king's file, three ranks away", "4k3/8/8/4r3/8/8/8/K7 w", "e5", true},
+        {"a rook off the king's lines", "4k3/8/8/8/8/8/8/K6r w", "h1", false},
+        {"a knight four steps away", "4k3/8/8/8/4n3/8/8/K7 w", "e4", false},
+        {"a knight three steps away", "4k3/8/8/4n3/8/8/8/K7 w", "e5", true},
+        {"a bishop with a free diagonal", "4k3/8/8/8/b7/8/8/K7 w", "a4", true},
+        {"a bishop whose diagonal is blocked", "4k3/8/2p5/8/b7/8/8/K7 w", "a4", false},
+        {"a pawn never counts", "4k3/8/8/4p3/8/8/8/K7 w", "e5", false},
+    };
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) {
+        const uint8_t s = Sq(c.square);
+        return CanBlackPieceStepNextToKing(b, FileOf(s), RankOf(s));
+    });
+}
+
+TEST(CandidateAnalysisPredicates, FileMoveAttacksFigureNextToKing) {
+    const SquareCase cases[] = {
+        {"up the a-file, then along the seventh rank to a knight", "4k3/3n4/8/8/8/8/8/R6K w", "a1", true},
+        {"a pawn there is no figure", "4k3/3p4/8/8/8/8/8/R6K w", "a1", false},
+        {"a file next to the king", "4k3/3n4/8/8/8/8/8/3R3K w", "d1", false},
+        {"the file is blocked below the king's ranks", "4k3/3n4/8/P7/8/8/8/R6K w", "a1", false},
+    };
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) {
+        const uint8_t s = Sq(c.square);
+        return CanFileMoveAttackFigureNextToBlackKing(b, s);
+    });
+}
+
+TEST(CandidateAnalysisPredicates, LinesBetweenOnlyRooks) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"an own rook and one enemy rook between", "7k/8/r7/8/R7/8/8/R6K w", "a1", "a8", true},
+        {"a bishop between", "7k/8/r7/8/B7/8/8/R6K w", "a1", "a8", false},
+        {"downwards from a black rook", "r6k/8/r7/8/R7/8/8/R6K w", "a8", "a1", true},
+        {"two enemy rooks between", "7k/8/r7/8/r7/8/8/R6K w", "a1", "a8", false},
+        {"no shared line", "7k/8/8/8/8/8/8/R6K w", "a1", "b8", false},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(IsLineBetweenOnlyRooks(t.board, F(c.from), R(c.from), F(c.to), R(c.to)), c.expected) << c.name;
+    }
+}
+
+TEST(CandidateAnalysisPredicates, RookLinesThroughSquare) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* square;
+        int expected;
+    };
+    const Case cases[] = {
+        {"a rook on the a-file end of the rank, empty file", "7k/8/8/8/R7/8/8/7K w", "d4", 7},
+        {"rooks on both lines", "7k/8/8/8/R7/8/8/3R3K w", "d4", 15},
+        {"an undefended knight between rook and square", "7k/8/8/8/R1n5/8/8/7K w", "d4", 7},
+        {"a defended knight ends the rank scan", "7k/8/8/1p6/R1n5/8/8/7K w", "d4", 2},
+        {"the file rook is attacked and reaches the king's zone", "8/8/8/8/b7/8/5k2/3R3K w", "d4", 1 + 10 + 32 + 128},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(Unchanged(t.board, [&] { return ClassifyRookLinesThroughSquare(t.board, F(c.square), R(c.square)); }, c.name),
+                  c.expected)
+            << c.name;
+    }
+}
+
+TEST(CandidateAnalysisPredicates, PawnPromotesBesideWhiteKing) {
+    const NamedCase cases[] = {
+        {"one black guard and no other", "r7/5PK1/8/8/8/8/8/k7 w", true},
+        {"nobody guards the square: the pawn just promotes elsewhere", "8/5PK1/8/8/8/8/8/k7 w", false},
+        {"the white king below the seventh rank", "r7/5P2/6K1/8/8/8/8/k7 w", false},
+        {"a black piece beyond the promotion square", "r3b3/5PK1/8/8/8/8/8/k7 w", false},
+    };
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return CanWhitePawnPromoteBesideKing(b); });
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// The key-square searches by depth and the lone pawn guarding a square.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/search_context.h"
+#include "search/key_square_wins.h"
+#include "search_test_support.h"
+
+namespace {
+
+// A fake search that succeeds from a given depth on and records the depths
+// it was asked for.
+std::vector<int> g_asked;
+int g_winsFrom = 0;
+bool FakeSearch(TChessboard& b, int depth) {
+    g_asked.push_back(depth);
+    if (g_winsFrom == 0 || depth < g_winsFrom) return false;
+    b.m_pSearchContext->m_KeySearchMove = TMove{1, 9, 0, 0};
+    return true;
+}
+bool FakeLast(TChessboard& b, int depth) {
+    g_asked.push_back(-depth);
+    b.m_pSearchContext->m_KeySearchMove = TMove{2, 10, 0, 0};
+    return true;
+}
+
+TEST(KeySquareWins, FirstWinningDepth) {
+    struct Case {
+        const char* name;
+        int target;
+        int winsFrom;
+        int deepest;
+        bool withLast;
+        int expected;
+        std::vector<int> asked;  // negative: the last member
+    };
+    const Case cases[] = {
+        {"no target: nothing is searched", -1, 1, 7, false, 0, {}},
+        {"the first depth that wins", 20, 3, 7, false, 3, {1, 2, 3}},
+        {"no depth wins", 20, 0, 7, false, 0, {1, 2, 3, 4, 5, 6, 7}},
+        {"the deepest depth runs the last member", 20, 0, 4, true, 4, {1, 2, 3, -4}},
+    };
+    for (const Case& c : cases) {
+        TestPosition pos("7k/8/8/8/8/8/8/KR6 w", 9);
+        TChessboard& b = pos.Board();
+        b.m_pSearchContext->m_chKeySearchTarget = int8_t(c.target);
+        g_asked.clear();
+        g_winsFrom = c.winsFrom;
+        TMove move{7, 7, 0, 0};
+        const uint16_t depth = FirstWinningDepth(b, &move, &FakeSearch, c.deepest, c.withLast ? &FakeLast : nullptr);
+        EXPECT_EQ(depth, c.expected) << c.name;
+        EXPECT_EQ(g_asked, c.asked) << c.name;
+        if (depth) {
+            EXPECT_TRUE(TMove::IsSameMove(move, b.m_pSearchContext->m_KeySearchMove)) << c.name;
+        } else {
+            EXPECT_TRUE(TMove::IsSameMove(move, TMove{})) << c.name << ": the out move is cleared";
+        }
+    }
+}
+
+TEST(KeySquareWins, LoneUnprotectedPawnGuard) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint8_t square;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"one loose pawn guards d4", "7k/8/8/4p3/8/8/8/K7 w", 27, 36},
+        {"the pawn is protected", "7k/8/5p2/4p3/8/8/8/K7 w", 27, 0},
+        {"two pawns guard the square", "7k/8/8/2p1p3/8/8/8/K7 w", 27, 0},
+        {"a knight guards it", "7k/8/8/8/8/4n3/8/K7 w", 27, 0},
+        {"nobody guards it", "7k/8/8/8/8/8/8/K7 w", 27, 0},
+    };
+    for (const Case& c : cases) {
+        TestPosition pos(c.fen, 9);
+        EXPECT_EQ(FindLoneUnprotectedPawnGuard(pos.Board(), c.square), c.expected) << c.name;
+    }
+}
+
+}  // namespace
