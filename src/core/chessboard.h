@@ -1121,6 +1121,13 @@ public:
     // White has only pawns besides the king, and two of them on the sixth
     // rank beside the black king on the eighth run through unhindered.
     bool HasUnstoppableWhitePawnPair() const;
+    // Black pawns of a sea-snake position (core/sea_snake_pawns.cpp): the
+    // pawn that just moved attacks a white figure or threatens to; the pawns
+    // but the one on `except` that have a move; the second-rank pawns that
+    // can promote next move (on the 64 squares given).
+    bool DoesBlackPawnMoveThreatenWhiteFigure();
+    uint8_t CountMobileBlackPawnsExcept(uint8_t except) const;
+    static uint8_t CountBlackPawnsAbleToPromote(const uint8_t* squares);
     // A black pawn that runs through to promotion, and whether Black has one
     // (pawns taken from a1 upward).
     bool IsBlackPawnUnstoppable(uint8_t square);

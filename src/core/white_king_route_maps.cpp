@@ -16,6 +16,7 @@
 #include "core/king_region.h"
 #include "core/lifted_piece.h"
 #include "core/mate_search_calls.h"
+#include "core/pawn_pin_rule.h"
 #include "core/problem_access.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
@@ -64,20 +65,6 @@ uint8_t PendulumSquare(const TChessboard& b, const TSeaSnakeRecord& r) {
     if (b.m_aBoard[r.m_bySquare1] == r.m_byPiece) return r.m_bySquare1;
     if (r.m_bySquare2 < 64 && b.m_aBoard[r.m_bySquare2] == r.m_byPiece) return r.m_bySquare2;
     return b.FindAdjacentPieceOfCode(r);
-}
-
-// A black pawn on `p` taking toward `target` is pinned when it shares a line
-// with its king that the capture leaves.
-bool IsPawnPinnedForCapture(const TChessboard& b, uint8_t p, uint8_t target) {
-    const uint8_t k = b.BlackKingSquare();
-    const int pf = FileOf(p), pr = RankOf(p), kf = FileOf(k), kr = RankOf(k);
-    const int df = FileOf(target) - pf, dr = RankOf(target) - pr;
-    const bool onLine = pf == kf || pr == kr || std::abs(pf - kf) == std::abs(pr - kr);
-    if (!onLine) return false;
-    // The capture stays on the king's diagonal through the pawn.
-    const int kdf = pf - kf, kdr = pr - kr;
-    if (kdf && kdr && kdf * dr == kdr * df) return false;
-    return b.IsPinnedToBlackKing(uint8_t(pf), uint8_t(pr));
 }
 
 bool IsBlackPawnAt(const TChessboard& b, int f, int r) {
@@ -156,8 +143,8 @@ uint8_t IsSquareSafe(TChessboard& board, uint8_t file, uint8_t rank, TSeaSnakeRe
     if (!pawnFlag || b->m_aPieceCounts[PC_BP] == 0 || rank >= 6) return 0;
 
     const int f = file, r = rank;
-    const bool left = IsBlackPawnAt(*b, f - 1, r + 1) && !IsPawnPinnedForCapture(*b, SquareOf(f - 1, r + 1), s);
-    if (!left && !(IsBlackPawnAt(*b, f + 1, r + 1) && !IsPawnPinnedForCapture(*b, SquareOf(f + 1, r + 1), s)))
+    const bool left = IsBlackPawnAt(*b, f - 1, r + 1) && !IsBlackPawnPinnedForMove(*b, SquareOf(f - 1, r + 1), s);
+    if (!left && !(IsBlackPawnAt(*b, f + 1, r + 1) && !IsBlackPawnPinnedForMove(*b, SquareOf(f + 1, r + 1), s)))
         return 0;
     TSmallSquareList pawns{};
     for (const int side : {-1, 1})
