@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -39,7 +40,9 @@ class TChessProblem;   // the problem record (src/problems)
 class TSearchContext;  // core/search_context.h
 struct TCandidateEvaluation;  // core/candidate_evaluation.h
 struct TZugzwangTrianglePattern;  // core/search_context.h
-struct TWhiteKingRegion;          // core/king_region.h
+struct TWhiteKingRegionEntry;     // core/king_region.h
+struct TSeaSnakeRecord;           // core/search_context.h
+struct TWhiteKingRouteMap;        // core/king_region.h
 struct TRouteStepMap;         // core/route_step_map.h
 class TGlobalRegister;        // the global register's store
 
@@ -1078,10 +1081,72 @@ public:
     void ListWhiteKingSquaresForMatingMove(TSquareList& out, const TMove& move);
 
     // --- white-king route steps (core/king_routes.cpp) ---
-    uint8_t FindKingRouteStep(int16_t depth, uint8_t s, const TWhiteKingRegion& region, const TSquareList& path,
+    uint8_t FindKingRouteStep(int16_t depth, uint8_t s, const TWhiteKingRegionEntry& region, const TSquareList& path,
                               uint8_t avoid, uint8_t* outStep) const;
-    uint8_t ChooseSeaSnakeKingStep(const TWhiteKingRegion* region, int8_t a, uint8_t* pawnFlag, uint8_t* outStep);
+    uint8_t ChooseSeaSnakeKingStep(const TWhiteKingRegionEntry* region, int8_t a, uint8_t* pawnFlag, uint8_t* outStep);
     void CollectTracedSeaSnakeSquares(TSmallSquareList& out) const;
+
+    // --- the sea-snake pendulum (core/white_king_region_cache.cpp) ---
+    // Where the pendulum piece stands after it left both of its squares
+    // (the record's list, or a square next to A or B it can have stepped
+    // to); 255 not found.
+    uint8_t FindAdjacentPieceOfCode(const TSeaSnakeRecord& record) const;
+
+    // --- white-king square safety and route maps (core/white_king_route_maps.cpp) ---
+    // The instances differ only in how deep the mate tests behind each black
+    // reply go (A deepest). 1: the white king may stand on the square; the
+    // pawn flag (when given) gets the verdict the square would have once its
+    // attacking black pawns are taken.
+    uint8_t IsSquareSafeForWhiteKingA(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
+                                      TSmallSquareList& continuations, uint8_t* pawnFlag);
+    uint8_t IsSquareSafeForWhiteKingB(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
+                                      TSmallSquareList& continuations, uint8_t* pawnFlag);
+    uint8_t IsSquareSafeForWhiteKingC(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
+                                      TSmallSquareList& continuations, uint8_t* pawnFlag);
+    bool AreBlackRepliesAnsweredAfterKingStepA(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
+                                               TSmallSquareList& continuations);
+    bool AreBlackRepliesAnsweredAfterKingStepB(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
+                                               TSmallSquareList& continuations);
+    bool AreBlackRepliesAnsweredAfterKingStepC(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
+                                               TSmallSquareList& continuations);
+    // The king's square map for the pattern, stored in the problem's region
+    // cache with the route-step map filled here; the record's route step
+    // (m_byKingTarget2) gets the king's next route square, 255 none.
+    TWhiteKingRouteMap& BuildWhiteKingRouteMapA(TWhiteKingRouteMap& out, TSeaSnakeRecord& record,
+                                                const std::shared_ptr<TRouteStepMap>& steps);
+    TWhiteKingRouteMap& BuildWhiteKingRouteMapB(TWhiteKingRouteMap& out, TSeaSnakeRecord& record,
+                                                const std::shared_ptr<TRouteStepMap>& steps);
+    TWhiteKingRouteMap& BuildWhiteKingRouteMapC(TWhiteKingRouteMap& out, TSeaSnakeRecord& record,
+                                                const std::shared_ptr<TRouteStepMap>& steps);
+    // The same with the squares of the problem's sea-snake set opened, and
+    // the cache entry replaced.
+    TWhiteKingRouteMap& BuildWhiteKingRouteMapWithSeaSnakeSquaresA(TWhiteKingRouteMap& out, TSeaSnakeRecord& record,
+                                                                   const std::shared_ptr<TRouteStepMap>& steps);
+    TWhiteKingRouteMap& BuildWhiteKingRouteMapWithSeaSnakeSquaresB(TWhiteKingRouteMap& out, TSeaSnakeRecord& record,
+                                                                   const std::shared_ptr<TRouteStepMap>& steps);
+    TWhiteKingRouteMap& BuildWhiteKingRouteMapWithSeaSnakeSquaresC(TWhiteKingRouteMap& out, TSeaSnakeRecord& record,
+                                                                   const std::shared_ptr<TRouteStepMap>& steps);
+    // White has only pawns besides the king, and two of them on the sixth
+    // rank beside the black king on the eighth run through unhindered.
+    bool HasUnstoppableWhitePawnPair() const;
+    // Black pawns of a sea-snake position (core/sea_snake_pawns.cpp): the
+    // pawn that just moved attacks a white figure or threatens to; the pawns
+    // but the one on `except` that have a move; the second-rank pawns that
+    // can promote next move (on the 64 squares given).
+    bool DoesBlackPawnMoveThreatenWhiteFigure();
+    uint8_t CountMobileBlackPawnsExcept(uint8_t except) const;
+    static uint8_t CountBlackPawnsAbleToPromote(const uint8_t* squares);
+    // A black pawn that runs through to promotion, and whether Black has one
+    // (pawns taken from a1 upward).
+    bool IsBlackPawnUnstoppable(uint8_t square);
+    bool HasUnstoppableBlackPawn();
+
+    // --- single-queen mating squares (core/single_queen_mating_squares.cpp) ---
+    // The lone white queen can mate the black king on (file, rank) from a
+    // square no black figure can take on.
+    bool IsSingleQueenMatingSquare(uint8_t file, uint8_t rank) const;
+    // Up to four such squares, packed (PackSingleQueenSquareList); 255 none.
+    uint32_t PackSingleQueenMatingSquares() const;
 
     // --- forced-mate limit choice (core/forced_mate_limit.cpp) ---
     void ChooseForcedMateCustomLimit();

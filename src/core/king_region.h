@@ -1,36 +1,63 @@
 #pragma once
 // A white-king region: the squares over which the white king is steered
-// toward one target, with each square's distance to it and the next step of
-// that path, and the successor map that restricts where a route may go on.
-// The region cache of the search builds and owns these; the route steps of
-// core (TChessboard::FindKingRouteStep, ChooseSeaSnakeKingStep) only read
-// them, the successor map under the reader lock.
+// toward one target, with each square's path length to it and the next step
+// of that path, and the route-step map that restricts where a route may go
+// on. The region cache (core/white_king_region_cache.h) builds these and
+// hands them out as snapshots that never change, so the route steps of core
+// (TChessboard::FindKingRouteStep, ChooseSeaSnakeKingStep) read them without
+// a lock.
 #include <cstdint>
-#include <map>
-#include <shared_mutex>
+#include <memory>
 
 #include "core/chessboard.h"
+#include "core/route_step_map.h"
 
-struct TWhiteKingRegion {
-    // Above 0: in the region; -1: outside, entered by a route only from a
-    // black pawn's square one rank down and one file aside (taking it);
-    // 2: a square a sea-snake route must not pass.
-    int8_t m_aMark[64] = {};
-    // Length of the king path to the target, -1 none.
-    int8_t m_aDistance[64] = {};
-    // The second square of that path (the target for a one-step path).
-    uint8_t m_aNextStep[64] = {};
-    // Squares a route may go on to from a square; no entry: no restriction.
-    std::map<uint8_t, TSmallSquareList> m_mapSuccessors;
-    mutable std::shared_mutex m_SuccessorLock;
+struct TWhiteKingRegionEntry {
+    // 1 or more: the king may stand there (2: also a square of a tempo
+    // triangle, which a sea-snake route must not pass); -1: allowed unless a
+    // black pawn attacks it (outside the region, entered only by taking that
+    // pawn); 0 or another negative value: forbidden.
+    int8_t m_aAllowed[64];       // alias allowed, m_aMark
+    int8_t m_aPathLength[64];    // king steps to the target, 0 or below none (alias pathLength, m_aDistance)
+    int8_t m_aNextStep[64];      // second square of that path, the target for a one-step path
+    uint8_t m_aRegion[64];       // the squares the flood fill reached, in the order found
+    uint8_t m_byRegionCount = 0;
+    bool m_bProvisional = false;  // computed with fewer than 9 half-moves left
+    // The route-step map of the king-path search (alias squareSet); filled
+    // before the entry is stored and only read afterwards.
+    std::shared_ptr<const TRouteStepMap> m_pSquareSet;
 
-    // The successor list of `square` copied out under the reader lock;
-    // false when the map has no entry for it.
-    bool FindSuccessors(uint8_t square, TSmallSquareList& out) const {
-        std::shared_lock<std::shared_mutex> guard(m_SuccessorLock);
-        const auto it = m_mapSuccessors.find(square);
-        if (it == m_mapSuccessors.end()) return false;
-        out = it->second;
-        return true;
+    TWhiteKingRegionEntry() {
+        for (int s = 0; s < 64; ++s) m_aAllowed[s] = m_aPathLength[s] = m_aNextStep[s] = -1;
+        for (uint8_t& s : m_aRegion) s = 0;
     }
+
+    const TRouteStepMap* SquareSet() const { return m_pSquareSet.get(); }
+    bool InRegion(uint8_t square) const {
+        for (int i = 0; i < m_byRegionCount; ++i)
+            if (m_aRegion[i] == square) return true;
+        return false;
+    }
+    // The route-step list of `square` copied out; false when the map has no
+    // entry for it (no restriction).
+    bool FindSuccessors(uint8_t square, TSmallSquareList& out) const {
+        return m_pSquareSet && m_pSquareSet->Lookup(square, out);
+    }
+    // The allowed table as the square map of the route searches: 1 or more
+    // open, -1 open once the black pawns guarding it are taken (255), any
+    // other value closed.
+    void RouteMap(uint8_t out[64]) const {
+        for (int s = 0; s < 64; ++s) out[s] = m_aAllowed[s] >= 1 ? uint8_t(m_aAllowed[s]) : m_aAllowed[s] == -1 ? 255 : 0;
+    }
+};
+
+// The result of a white-king route map builder: the square map in the form
+// of the route searches (0 closed, 1 open, 255 open once the attacking black
+// pawns are taken), and the route from the king's route step to its target
+// with a list of squares, which the sea-snake route planner fills.
+struct TWhiteKingRouteMap {
+    uint8_t m_aSquareMap[64];
+    uint8_t m_aRouteSquares[64];
+    uint8_t m_byRouteLength;
+    TSmallSquareList m_Squares;
 };

@@ -6,22 +6,20 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/detail/pending_services.h"
 #include "core/detail/rules.h"
 #include "core/king_region.h"
 #include "core/problem_access.h"
 #include "core/search_context.h"
 
 using namespace core::detail;
-namespace pending = core::pending;
 
 namespace {
 
-bool Marked(const TWhiteKingRegion& region, int square) { return region.m_aMark[square] > 0; }
+bool Marked(const TWhiteKingRegionEntry& region, int square) { return region.m_aAllowed[square] > 0; }
 
 // The final step from s to t judged through the corner square of the 2x2
 // block that holds both; NO_SQUARE when the step is not usable.
-uint8_t FinalStepCandidate(const TWhiteKingRegion& region, uint8_t s, uint8_t t, int df, int dr, uint8_t avoid) {
+uint8_t FinalStepCandidate(const TWhiteKingRegionEntry& region, uint8_t s, uint8_t t, int df, int dr, uint8_t avoid) {
     const int sf = FileOf(s), sr = RankOf(s);
     int h = -1;
     if (df == 0) {
@@ -42,18 +40,34 @@ uint8_t FinalStepCandidate(const TWhiteKingRegion& region, uint8_t s, uint8_t t,
     if (h < 0) return NO_SQUARE;
     if (df != 0 && dr != 0) return uint8_t(h);
     if (SquareColour(uint8_t(h)) == SquareColour(s)) return t;
-    return region.m_aDistance[h] < region.m_aDistance[t] && h != avoid ? uint8_t(h) : t;
+    return region.m_aPathLength[h] < region.m_aPathLength[t] && h != avoid ? uint8_t(h) : t;
 }
 
-// A king path from the white king to `target` through the region: its
-// squares, the king's own first; the length, -1 none.
-int KingPath(TChessboard& b, uint8_t target, const TWhiteKingRegion& region, uint8_t* path) {
-    return pending::FindKingPathTowards(b, b.WhiteKingSquare(), target, &region, path);
+// A king path from `from` to `target` through the region: its squares,
+// `from` first; the length, -1 none.
+int RegionRoute(TChessboard& b, uint8_t from, uint8_t target, const TWhiteKingRegionEntry& region, uint8_t* path) {
+    uint8_t map[64];
+    region.RouteMap(map);
+    const uint8_t n = b.FindKingPathTowards(FileOf(from), RankOf(from), FileOf(target), RankOf(target), map, path, 0,
+                                            -1, region.SquareSet());
+    return n == NO_SQUARE ? -1 : n;
+}
+
+// The same with the route search bounded by the moves left.
+int PieceRoute(TChessboard& b, uint8_t from, uint8_t target, const TWhiteKingRegionEntry& region, uint8_t* path) {
+    uint8_t map[64];
+    region.RouteMap(map);
+    return b.FindPieceRoute(FileOf(from), RankOf(from), FileOf(target), RankOf(target), map, path, 0,
+                            region.SquareSet(), -1);
+}
+
+int KingPath(TChessboard& b, uint8_t target, const TWhiteKingRegionEntry& region, uint8_t* path) {
+    return RegionRoute(b, b.WhiteKingSquare(), target, region, path);
 }
 
 }  // namespace
 
-uint8_t TChessboard::FindKingRouteStep(int16_t depth, uint8_t s, const TWhiteKingRegion& region,
+uint8_t TChessboard::FindKingRouteStep(int16_t depth, uint8_t s, const TWhiteKingRegionEntry& region,
                                        const TSquareList& path, uint8_t avoid, uint8_t* outStep) const {
     const int16_t worker = m_pSearchContext ? m_pSearchContext->m_shWorkerId : 0;
     if (IsProblemStoppingWorker(m_pProblem, worker, false)) return NO_SQUARE;
@@ -69,8 +83,8 @@ uint8_t TChessboard::FindKingRouteStep(int16_t depth, uint8_t s, const TWhiteKin
                 const uint8_t t = SquareOf(sf + df, sr + dr);
                 if (!Marked(region, t) || t == avoid) continue;
                 const uint8_t c = FinalStepCandidate(region, s, t, df, dr, avoid);
-                if (c == NO_SQUARE || region.m_aDistance[c] == -1 || region.m_aDistance[c] >= best) continue;
-                best = region.m_aDistance[c];
+                if (c == NO_SQUARE || region.m_aPathLength[c] == -1 || region.m_aPathLength[c] >= best) continue;
+                best = region.m_aPathLength[c];
                 bestSquare = c;
             }
         }
@@ -86,7 +100,7 @@ uint8_t TChessboard::FindKingRouteStep(int16_t depth, uint8_t s, const TWhiteKin
             if (restricted && !successors.Contains(t)) continue;
             // A black pawn's square may be left downward aside into the
             // outside: the pawn is taken there.
-            const bool takesPawn = m_aBoard[s] == BLACK_PAWN && dr == -1 && df != 0 && region.m_aMark[t] == -1;
+            const bool takesPawn = m_aBoard[s] == BLACK_PAWN && dr == -1 && df != 0 && region.m_aAllowed[t] == -1;
             if (!Marked(region, t) && !takesPawn) continue;
             if (path.Contains(t)) continue;
             const uint8_t r = FindKingRouteStep(int16_t(depth - 1), t, region, extended, avoid, nullptr);
@@ -99,7 +113,7 @@ uint8_t TChessboard::FindKingRouteStep(int16_t depth, uint8_t s, const TWhiteKin
     return NO_SQUARE;
 }
 
-uint8_t TChessboard::ChooseSeaSnakeKingStep(const TWhiteKingRegion* region, int8_t a, uint8_t* pawnFlag,
+uint8_t TChessboard::ChooseSeaSnakeKingStep(const TWhiteKingRegionEntry* region, int8_t a, uint8_t* pawnFlag,
                                             uint8_t* outStep) {
     TSearchContext& ctx = *m_pSearchContext;
     const uint8_t c = ctx.m_bySeaSnakeSquare, target = ctx.m_bySeaSnakeTarget, wk = WhiteKingSquare();
@@ -115,13 +129,13 @@ uint8_t TChessboard::ChooseSeaSnakeKingStep(const TWhiteKingRegion* region, int8
     TSmallSquareList mobilePawns{};
     // The region's marked squares (any non-zero mark) bound the pawns looked at.
     uint8_t marks[64];
-    for (int s = 0; s < 64; ++s) marks[s] = uint8_t(region->m_aMark[s]);
+    for (int s = 0; s < 64; ++s) marks[s] = uint8_t(region->m_aAllowed[s]);
     const bool g = CollectMarkedBlackPawnColumns(ctx.m_SeaSnakeSquares.m_byCount, ctx.m_SeaSnakeSquares.m_aSquares,
                                                  marks, mobilePawns);
     const TSquareList& snake = ctx.m_SeaSnakeSquares;
     for (int i = 0; i < snake.m_byCount; ++i)
         if (m_aBoard[snake.m_aSquares[i]] == WHITE_PAWN) *pawnFlag = 1;
-    int l = region->m_aDistance[wk];
+    int l = region->m_aPathLength[wk];
     int m = int8_t(region->m_aNextStep[wk]);
     if (l < 0 || m < 0) {
         uint8_t path[64];
@@ -140,7 +154,7 @@ uint8_t TChessboard::ChooseSeaSnakeKingStep(const TWhiteKingRegion* region, int8
     const int n = KingPath(*this, target, *region, route);
     if (IsProblemStoppingWorker(m_pProblem, ctx.m_shWorkerId, true)) return 0;
     bool clear = n >= 0;
-    for (int i = 1; i < l && i <= n && clear; ++i) clear = region->m_aMark[route[i]] != 2;
+    for (int i = 1; i < l && i <= n && clear; ++i) clear = region->m_aAllowed[route[i]] != 2;
     const uint8_t p1 = n > 1 ? route[1] : NO_SQUARE;
     if (g) {
         // Only the king's own square is compared with the mobile pawns.
@@ -148,7 +162,7 @@ uint8_t TChessboard::ChooseSeaSnakeKingStep(const TWhiteKingRegion* region, int8
         for (int i = 0; i < mobilePawns.m_byCount && !near; ++i) near = KingDistance(wk, mobilePawns.m_aSquares[i]) <= 1;
         if (!near) {
             uint8_t toPawn[64];
-            if (pending::FindPieceRoute(*this, wk, mobilePawns.m_aSquares[0], region, toPawn) > 1 && outStep)
+            if (PieceRoute(*this, wk, mobilePawns.m_aSquares[0], *region, toPawn) > 1 && outStep)
                 *outStep = toPawn[1];
             return 1;
         }

@@ -16,6 +16,7 @@
 #include "core/chessboard.h"
 
 class TChessProblem;
+class TWhiteKingRegionCache;
 
 // TChessProblem::m_mapZugzwangIndications: a white move (TMove as its 32-bit
 // value) -> the 64 squares of the position after it and the black pawn
@@ -49,6 +50,8 @@ struct TProblemAccess {
     // setting PromptHeuristics or a one-shot request of the window says so
     // (clearing that request); 1 OK or not asked, anything else a cancel.
     int (*m_pfnPromptHeuristics)(TChessProblem*, TChessboard* root) = nullptr;
+    // The problem's white-king region cache (shared by its search threads).
+    TWhiteKingRegionCache* (*m_pfnWhiteKingRegionCache)(const TChessProblem*) = nullptr;
 };
 
 // Installed once by the problem record's library before any search runs;

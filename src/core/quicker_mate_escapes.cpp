@@ -12,10 +12,15 @@ using namespace core::detail;
 
 namespace {
 
-// TODO(TSeaSnakeState): stand-in until the sea-snake record of the search
-// context lands: no reply is known to move the shuttling piece away, so
-// every reply is tried with the 9-half-move cap.
-bool MovesSeaSnakePieceAway(const TChessboard&, const TMove&) { return false; }
+// The reply takes the pendulum piece off its two squares: White's mate may
+// then take longer.
+bool MovesSeaSnakePieceAway(const TChessboard& b, const TMove& reply) {
+    if (!b.m_pSearchContext) return false;
+    const TSeaSnakeRecord& r = b.m_pSearchContext->m_SeaSnake;
+    const bool fromPendulumSquare = reply.m_byFrom == r.m_bySquare1 || reply.m_byFrom == r.m_bySquare2;
+    const bool toPendulumSquare = reply.m_byTo == r.m_bySquare1 || reply.m_byTo == r.m_bySquare2;
+    return b.m_aBoard[reply.m_byFrom] == r.m_byPiece && fromPendulumSquare && !toPendulumSquare;
+}
 
 }  // namespace
 

@@ -37,6 +37,28 @@ constexpr uint16_t MAX_PLIES = PLY_STACK_SLOTS - 1;
 // The queen-against-rook pattern of SH_ZUGZWANGTRIANGLES: the queen moves
 // between the squares of a triangle while it pins a black rook against the
 // black king on a diagonal.
+// The sea-snake pattern the special heuristics found (alias TSeaSnakeState):
+// a black pendulum piece that can only swing between two squares and the
+// white king's route targets. Read by the region cache and the sea-snake
+// generator.
+struct TSeaSnakeRecord {
+    uint8_t m_bySquare1 = 0xFF;      // alias m_bySnakeSquareA
+    uint8_t m_bySquare2 = 0xFF;      // alias m_bySnakeSquareB
+    uint8_t m_byKingTarget = 0xFF;   // alias m_byKingTargetSquare
+    uint8_t m_byKingTarget2 = 0xFF;  // alias m_byKingRouteStep
+    uint8_t m_byPiece = 0;           // alias m_bySnakePiece
+    bool m_bQuickProbe = false;
+    // Look the piece up among m_SnakeSquares instead of around A and B.
+    bool m_bUseSnakeSquareList = false;
+    TSmallSquareList m_SnakeSquares{};
+    uint8_t m_byRookSquare = 0xFF;
+    bool m_bUnstoppablePawnPair = false;
+    uint8_t m_byMoveCount = 0;
+    uint8_t m_byReturnSquare = 0xFF;
+    uint8_t m_byReturnPiece = 0;
+    uint8_t m_bySnakeMarchLength = 0;
+};
+
 struct TZugzwangTrianglePattern {
     // Return square, second target, first target, corner square; 0xFF none.
     uint8_t m_aZugzwangTriangle[4] = {0xFF, 0xFF, 0xFF, 0xFF};
@@ -319,6 +341,11 @@ struct TSearchContextData {
     // The queen-against-rook pattern is known, so nodes may move its moves
     // to the front of the list.
     bool m_bZugzwangTrianglePatternSet = false;
+    // The sea-snake pattern (m_SeaSnake) and its kind, which picks the
+    // king route map builder (alias m_bySeaSnakeLevel).
+    TSeaSnakeRecord m_SeaSnake{};
+    int8_t m_chSeaSnakeKind = 0;
+    bool m_bPendulumCheckSeen = false;
     // The sea-snake record.
     uint8_t m_bySeaSnakeSquare = 0xFF;
     uint8_t m_bySeaSnakeTarget = 0xFF;
@@ -373,7 +400,6 @@ struct TSearchContextData {
     };
     std::vector<TSeaSnakeRouteStep> m_vSeaSnakeRoute;
     uint8_t m_aKingTargetByMove[PLY_STACK_SLOTS / 2] = {};  // index: half-moves left / 2
-    uint8_t m_bySeaSnakeLevel = 0;
     TSquareList m_SnakeStopSquares{};
     TSquareList m_SnakeIgnoredSquares{};
     TSquareList m_KingMarchBarredSquares{};

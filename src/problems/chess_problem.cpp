@@ -102,6 +102,7 @@ void InstallProblemServices() {
         access.m_pfnZugzwangIndications = [](const TChessProblem* p) { return &p->m_mapZugzwangIndications; };
         access.m_pfnSelectedFirstMoves = [](const TChessProblem* p) { return &p->m_setSelectedFirstMoves; };
         access.m_pfnSeaSnakeSquares = [](const TChessProblem* p) { return &p->m_setSeaSnakeSquares; };
+        access.m_pfnWhiteKingRegionCache = [](const TChessProblem* p) { return &p->m_WhiteKingRegionCache; };
         access.m_pfnRunStateLocked = [](const TChessProblem* p, int16_t* thread) {
             auto* problem = const_cast<TChessProblem*>(p);
             TRunStateGuard guard(problem->m_byRunStateLock);

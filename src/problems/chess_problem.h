@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/candidate_evaluation.h"
+#include "core/white_king_region_cache.h"
 #include "core/chessboard.h"
 #include "platform/spin_lock.h"
 #include "problems/problem_types.h"
@@ -334,7 +335,8 @@ public:
     std::set<uint8_t> m_SeaSnakeSquareSet;
     // Heuristics chosen per position (ClearHeuristicsPositionMap).
     std::map<std::array<uint8_t, 64>, std::pair<uint32_t, uint32_t>> m_mapHeuristicsPositions;
-    // TODO(TWhiteKingRegionCache): the search's cache, emptied at solve start, lands with the search.
+    // The sea-snake king regions of the search, emptied at solve start.
+    mutable TWhiteKingRegionCache m_WhiteKingRegionCache;
     uint8_t m_byStartMen = 0;
     uint8_t m_byStartWhiteMen = 0;
     uint8_t m_byStartWhiteFigures = 0;  // king, queens, rooks, bishops, knights

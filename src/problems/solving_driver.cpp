@@ -348,7 +348,7 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     problem.m_byRunState.store(RUN_STATE_RUNNING);
     problem.UnlockRunState();
     problem.m_setWorkerIds.clear();  // no split is alive between runs
-    // TODO(TWhiteKingRegionCache): emptied here once the cache exists.
+    problem.m_WhiteKingRegionCache.Clear();
     problem.m_vKeyMoves.clear();
     problem.m_llPositionCount = 0;
     problem.m_fProgressPercent = 0.0f;

@@ -75,8 +75,5 @@ inline bool HasSafeNonRepeatingWhiteMove(TChessboard& b) { return core::detail::
 // a route is assumed (0), so no reply is favoured for cutting it.
 inline uint8_t MeasureWhiteKingMarch(TChessboard&) { return 0; }
 
-// TODO(TWhiteKingRegionCache::Get): stand-in until the problem's region
-// cache lands: no region known.
-inline const int8_t* WhiteKingRegion(TChessboard&, uint8_t, uint8_t) { return nullptr; }
 
 }  // namespace ordering_pending

@@ -11,6 +11,7 @@
 #include "core/detail/stand_ins.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "core/white_king_region_cache.h"
 #include "search/reply_ordering_stand_ins.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
@@ -103,8 +104,10 @@ void ScoreSeaSnake(TReplyScore& s) {
     if (KingDistance(from, wk) <= 1 && from == to + 8 && !node.IsSquareAttackedByBlack(FileOf(from), RankOf(from))) {
         // The region lookup may use the reply board's slot: keep the board.
         const TChessboard saved = r;
-        const int8_t* region = pending::WhiteKingRegion(node, ctx.m_aSeaSnakeSquares[0], ctx.m_aSeaSnakeSquares[1]);
+        TWhiteKingRegionCache* cache = ProblemWhiteKingRegionCache(node);
+        const auto entry = cache ? cache->Get(node, ctx.m_aSeaSnakeSquares[0], ctx.m_aSeaSnakeSquares[1]) : nullptr;
         r = saved;
+        const int8_t* region = entry ? entry->m_aAllowed : nullptr;
         if (region && region[from] > 0 && (KingDistance(to, wk) > 1 || region[to] <= 0)) s.m_shMajor -= 20;
     }
     const uint8_t captured = node.m_aBoard[to];

@@ -16,10 +16,6 @@ using namespace node_support;
 
 namespace {
 
-// TODO(PackSingleQueenMatingSquares): stand-in until the special heuristics'
-// pattern tests land: no mating square is known (255), so a search that has
-// to find its squares gives up with no mate.
-uint32_t PackSingleQueenMatingSquares(const TChessboard&) { return 0xFF; }
 
 bool IsListed(const TMoveList& list, const TMove& move) {
     for (const TMove& m : list.m_vMoves)
@@ -94,7 +90,7 @@ int8_t SingleQueenNode(TChessboard& board, uint8_t flag) {
     if (ctx.m_chSingleQueenMode != 0) {
         if (board.m_pParent && board.m_aBoard[board.m_LastMove.m_byTo & 63] > BLACK_PAWN) return NODE_NO_MATE;
         if (board.AreBlackPawnsLocked()) {
-            ctx.m_nSingleQueenMateSquares = PackSingleQueenMatingSquares(board);
+            ctx.m_nSingleQueenMateSquares = board.PackSingleQueenMatingSquares();
             if (ctx.m_nSingleQueenMateSquares == 0xFF) {
                 ResetPhaseFields(ctx);
                 return NODE_NO_MATE;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
 #include <utility>
 
 #include "core/king_region.h"
@@ -15,17 +16,17 @@ namespace {
 
 // Marks the given squares of a region, each with its distance (-1: the
 // square is outside, reached only by taking a black pawn).
-void Fill(TWhiteKingRegion& r, std::initializer_list<std::pair<const char*, int>> squares) {
-    for (int s = 0; s < 64; ++s) r.m_aDistance[s] = -1;
+void Fill(TWhiteKingRegionEntry& r, std::initializer_list<std::pair<const char*, int>> squares) {
+    for (int s = 0; s < 64; ++s) r.m_aAllowed[s] = 0, r.m_aPathLength[s] = -1;
     for (const auto& [name, distance] : squares) {
-        r.m_aMark[Sq(name)] = distance < 0 ? -1 : 1;
-        r.m_aDistance[Sq(name)] = int8_t(distance);
+        r.m_aAllowed[Sq(name)] = distance < 0 ? -1 : 1;
+        r.m_aPathLength[Sq(name)] = int8_t(distance);
     }
 }
 
 TEST(KingRoutes, FinalStep) {
     // e5 is the target; the 2x2 block d4 e4 d5 e5 is the region.
-    TWhiteKingRegion region;
+    TWhiteKingRegionEntry region;
     Fill(region, {{"d4", 2}, {"e4", 1}, {"d5", 1}, {"e5", 0}});
     TestBoard t("k7/8/8/8/3K4/8/8/8 w");
     const TSquareList empty{};
@@ -45,7 +46,7 @@ TEST(KingRoutes, FinalStep) {
         EXPECT_EQ(out, Sq(c.expected)) << c.name;
     }
     // No marked neighbour with a distance: none, and out is left alone.
-    TWhiteKingRegion lonely;
+    TWhiteKingRegionEntry lonely;
     Fill(lonely, {{"d4", 2}});
     uint8_t out = 0x77;
     EXPECT_EQ(t.board.FindKingRouteStep(1, Sq("d4"), lonely, empty, NO_SQUARE, &out), NO_SQUARE);
@@ -55,7 +56,7 @@ TEST(KingRoutes, FinalStep) {
 TEST(KingRoutes, RouteTakesABlackPawnIntoTheOutside) {
     // d3 -> e4 (a black pawn) -> f3 (outside, reached only by taking down
     // aside from the pawn) -> the target g3.
-    TWhiteKingRegion region;
+    TWhiteKingRegionEntry region;
     Fill(region, {{"d3", 4}, {"e4", 3}, {"f3", -1}, {"g3", 0}, {"g4", 1}});
     const TSquareList empty{};
     TestBoard withPawn("k7/8/8/8/4p3/3K4/8/8 w");
@@ -65,17 +66,19 @@ TEST(KingRoutes, RouteTakesABlackPawnIntoTheOutside) {
     TestBoard noPawn("k7/8/8/8/8/3K4/8/8 w");
     EXPECT_EQ(noPawn.board.FindKingRouteStep(3, Sq("d3"), region, empty, NO_SQUARE, &first), NO_SQUARE);
     // A successor list that leaves e4 out closes the route.
-    TWhiteKingRegion restricted;
+    TWhiteKingRegionEntry restricted;
     Fill(restricted, {{"d3", 4}, {"e4", 3}, {"f3", -1}, {"g3", 0}, {"g4", 1}});
     TSmallSquareList next{};
     next.AddUnique(Sq("c2"));
-    restricted.m_mapSuccessors[Sq("d3")] = next;
+    auto steps = std::make_shared<TRouteStepMap>();
+    steps->m_mapSteps[int8_t(Sq("d3"))] = next;
+    restricted.m_pSquareSet = steps;
     EXPECT_EQ(withPawn.board.FindKingRouteStep(3, Sq("d3"), restricted, empty, NO_SQUARE, &first), NO_SQUARE);
 }
 
 TEST(KingRoutes, StopForThisWorkerEndsTheSearch) {
     FakeProblemRecord problem;
-    TWhiteKingRegion region;
+    TWhiteKingRegionEntry region;
     Fill(region, {{"d4", 2}, {"e4", 1}, {"d5", 1}, {"e5", 0}});
     TestBoard t("k7/8/8/8/3K4/8/8/8 w");
     t.board.m_pProblem = problem.AsProblem();

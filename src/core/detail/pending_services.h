@@ -103,9 +103,5 @@ inline uint8_t GenerateWhitePieceCaptures(const TChessboard& b, uint8_t square, 
 // TODO(FindMoveTowardIndication): stand-in until the reach predicates land:
 // no move is added.
 inline bool FindMoveTowardIndication(TChessboard&, const uint8_t*, const TSmallSquareList&, void*) { return false; }
-// TODO(FindKingPathTowards, FindPieceRoute): stand-ins until the route
-// predicates land: no path (-1).
-inline int8_t FindKingPathTowards(TChessboard&, uint8_t, uint8_t, const void*, uint8_t*) { return -1; }
-inline int8_t FindPieceRoute(TChessboard&, uint8_t, uint8_t, const void*, uint8_t*) { return -1; }
 
 }  // namespace core::pending

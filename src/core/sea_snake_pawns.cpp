@@ -1,0 +1,74 @@
+// Black pawn tests of the sea-snake position: whether a pawn move gives
+// Black play against a white figure, and how many black pawns can still
+// move or promote.
+#include "core/chessboard.h"
+#include "core/geometry.h"
+#include "core/pawn_pin_rule.h"
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
+#include "core/square_lines.h"
+
+namespace {
+
+bool IsWhiteFigure(uint8_t piece) { return (piece & COLOUR_WHITE) && piece > WHITE_PAWN; }
+
+}  // namespace
+
+uint8_t TChessboard::CountMobileBlackPawnsExcept(uint8_t except) const {
+    const TSeaSnakeRecord* pattern =
+        (m_nHeuristics & SH_SEASNAKE) && m_pSearchContext ? &m_pSearchContext->m_SeaSnake : nullptr;
+    uint8_t count = 0;
+    for (uint8_t s = 8; s < 64; ++s) {
+        if (m_aBoard[s] != BLACK_PAWN || s == except) continue;
+        const uint8_t ahead = uint8_t(s - 8);
+        const bool push = m_aBoard[ahead] == NO_PIECE && !IsBlackPawnPinnedForMove(*this, s, ahead) &&
+                          !(pattern && (ahead == pattern->m_bySquare1 || ahead == pattern->m_bySquare2));
+        auto takes = [&](int side) {
+            const uint8_t t = uint8_t(s - 8 + side);
+            return (m_aBoard[t] & COLOUR_WHITE) && !IsBlackPawnPinnedForMove(*this, s, t);
+        };
+        if (push || (FileOf(s) > 0 && takes(-1)) || (FileOf(s) < 7 && takes(1))) ++count;
+    }
+    return count;
+}
+
+uint8_t TChessboard::CountBlackPawnsAbleToPromote(const uint8_t* squares) {
+    uint8_t count = 0;
+    for (uint8_t s = 8; s < 16; ++s) {
+        if (squares[s] != BLACK_PAWN) continue;
+        const bool push = squares[s - 8] == NO_PIECE;
+        const bool left = s > 8 && (squares[s - 9] & COLOUR_WHITE);
+        const bool right = s < 15 && (squares[s - 7] & COLOUR_WHITE);
+        if (push || left || right) ++count;
+    }
+    return count;
+}
+
+bool TChessboard::DoesBlackPawnMoveThreatenWhiteFigure() {
+    const uint8_t t = m_LastMove.m_byTo & 63;
+    if (m_aBoard[t] != BLACK_PAWN) return false;
+    const int f = FileOf(t);
+    if ((f > 0 && IsWhiteFigure(m_aBoard[t - 9])) || (f < 7 && IsWhiteFigure(m_aBoard[t - 7]))) return true;
+    const uint8_t ahead = uint8_t(t - 8);
+    if (m_aBoard[ahead] != NO_PIECE || RankOf(t) < 2) return false;
+    const uint8_t wk = WhiteKingSquare();
+    // The white king stops the pawn on the square ahead, or (two steps away)
+    // through a square no black piece reaches while Black has pawn moves to
+    // spare.
+    if (!IsSquareAttackedByBlack(FileOf(ahead), RankOf(ahead))) {
+        const int distance = KingDistance(ahead, wk);
+        if (distance <= 1) return false;
+        if (distance == 2) {
+            TSmallSquareList between{};
+            ListCommonNeighbourSquares(ahead, wk, between);
+            for (int i = 0; i < between.m_byCount; ++i) {
+                const uint8_t q = between.m_aSquares[i];
+                uint8_t reacher;
+                if (FindBlackPieceReachingSquare(FileOf(q), RankOf(q), &reacher)) continue;
+                if (CountMobileBlackPawnsExcept(t) != 0) return false;
+                break;
+            }
+        }
+    }
+    return (f > 0 && IsWhiteFigure(m_aBoard[t - 17])) || (f < 7 && IsWhiteFigure(m_aBoard[t - 15]));
+}

@@ -1,0 +1,227 @@
+// The white king's square safety test and the route-map builders: their
+// verdicts per square, the map they store in the problem's region cache,
+// the fallback over the sea-snake squares, and the time budget of the
+// king-route deepening on a manual clock.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "core/king_region.h"
+#include "core/search_context.h"
+#include "core/white_king_region_cache.h"
+#include "fake_problem_access.h"
+#include "platform/clock.h"
+#include "test_boards.h"
+
+namespace {
+
+// Black: king a8 and a blocked pawn a7, no move at all; White: pawn a6,
+// knight c6, king e1.
+constexpr const char* kNoBlackMove = "k7/p7/P1N5/8/8/8/8/4K3 w";
+// The same with the pendulum rook on h5 and a free black bishop on h8, whose
+// replies no mate answers: every square is unsafe, and the king's region is
+// its own square.
+constexpr const char* kBishopPlay = "k6b/p7/P1N5/7r/8/8/8/4K3 w";
+
+struct TSafetyCase {
+    const char* name;
+    const char* fen;
+    const char* square;
+    const char* pendulumB;  // nullptr: no pattern
+    uint8_t expected;
+    uint8_t expectedFlag;
+};
+
+TEST(WhiteKingSquareSafety, Verdicts) {
+    const TSafetyCase cases[] = {
+        {"no black reply at all", kNoBlackMove, "e2", nullptr, 1, 0},
+        {"a white piece stands there", kNoBlackMove, "c6", nullptr, 0, 0},
+        {"a free black rook has replies no mate answers", "k7/p7/P1N5/7r/8/8/8/4K3 w", "e2", nullptr, 0, 0},
+        {"a black figure on the square", "k7/p7/P1N5/7r/8/8/8/4K3 w", "h5", nullptr, 0, 0},
+        {"the pendulum on B may be taken", "k7/p7/P1N5/7r/8/8/8/4K3 w", "h5", "h5", 1, 0},
+        {"attacked by a pawn alone: safe once it is taken", "k7/p7/P1N2p2/8/8/8/8/4K3 w", "e5", nullptr, 0, 1},
+        {"attacked by a knight too: the flag stays 0", "k7/p7/P1N2p2/8/2n5/8/8/4K3 w", "e5", nullptr, 0, 0},
+        {"attacked on the seventh rank", "k7/p7/P1N5/8/8/8/8/4K3 w", "b7", nullptr, 0, 0},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen, 41);
+        TSeaSnakeRecord record{};
+        if (c.pendulumB) {
+            record.m_bySquare1 = Sq("h4");
+            record.m_bySquare2 = Sq(c.pendulumB);
+            record.m_byPiece = BLACK_ROOK;
+        }
+        const TChessboard before = t.board;
+        const uint8_t s = Sq(c.square);
+        using TSafety = uint8_t (TChessboard::*)(uint8_t, uint8_t, TSeaSnakeRecord&, TSmallSquareList&, uint8_t*);
+        for (const TSafety safe : {&TChessboard::IsSquareSafeForWhiteKingA, &TChessboard::IsSquareSafeForWhiteKingB,
+                                   &TChessboard::IsSquareSafeForWhiteKingC}) {
+            TSmallSquareList continuations{};
+            continuations.Clear();
+            uint8_t flag = 0x77;
+            EXPECT_EQ((t.board.*safe)(FileOf(s), RankOf(s), record, continuations, &flag), c.expected) << c.name;
+            EXPECT_EQ(flag, c.expectedFlag) << c.name;
+            EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0) << c.name << ": the record is restored";
+        }
+    }
+}
+
+// The problem of the builder tests: its region cache, and a run state whose
+// every look moves the manual clock on (the route-step search looks once
+// per depth when the king's region is only its own square).
+struct TBuilderProblem {
+    FakeProblemRecord problem;
+    TWhiteKingRegionCache cache;
+    TBuilderProblem() {
+        TProblemAccess& a = GetProblemAccess();
+        a.m_pfnWhiteKingRegionCache = [](const TChessProblem*) { return s_pCache; };
+        a.m_pfnRunStateLocked = [](const TChessProblem*, int16_t* thread) -> uint8_t {
+            *thread = 0;
+            ++s_nPolls;
+            if (s_pClock) s_pClock->Advance(s_nStepMs);
+            return 0;
+        };
+        s_pCache = &cache;
+        s_nPolls = 0;
+    }
+    ~TBuilderProblem() { s_pCache = nullptr; }
+    static inline TWhiteKingRegionCache* s_pCache = nullptr;
+    static inline platform::ManualClock* s_pClock = nullptr;
+    static inline uint64_t s_nStepMs = 0;
+    static inline int s_nPolls = 0;
+};
+
+TSeaSnakeRecord Pattern(const char* a, const char* b, const char* target) {
+    TSeaSnakeRecord r{};
+    r.m_bySquare1 = Sq(a);
+    r.m_bySquare2 = Sq(b);
+    r.m_byPiece = BLACK_ROOK;
+    r.m_byKingTarget = Sq(target);
+    r.m_byKingTarget2 = 0x55;  // the builder's answer replaces it
+    return r;
+}
+
+TEST(WhiteKingRouteMaps, SquareMapAndCacheEntry) {
+    TBuilderProblem p;
+    // The pendulum rook shuttles h4-h5; the f6 pawn guards e5 and g5.
+    TestBoard t("k7/p7/P1N2p2/7r/8/8/8/4K3 w", 41);
+    t.board.m_pProblem = p.problem.AsProblem();
+    TSeaSnakeRecord record = Pattern("h4", "h5", "e3");
+    t.board.m_pSearchContext->m_SeaSnake = record;
+    auto steps = std::make_shared<TRouteStepMap>();
+    TWhiteKingRouteMap map;
+    t.board.BuildWhiteKingRouteMapA(map, record, steps);
+    const struct {
+        const char* square;
+        uint8_t value;
+    } expected[] = {
+        {"e3", 1},    // the target
+        {"h4", 0},    // A
+        {"h5", 0},    // B
+        {"e2", 0},    // the rook has replies no mate answers
+        {"c6", 0},    // a white piece
+    };
+    for (const auto& e : expected) EXPECT_EQ(map.m_aSquareMap[Sq(e.square)], e.value) << e.square;
+    EXPECT_EQ(map.m_byRouteLength, 0);
+    EXPECT_EQ(map.m_Squares.m_byCount, 0);
+    EXPECT_TRUE(steps->m_mapSteps.empty());
+    // The map is stored; the king's region is its own square, with no route.
+    const auto entry = p.cache.Get(t.board, record.m_bySquare1, record.m_bySquare2);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->m_aAllowed[Sq("e3")], 1);
+    EXPECT_EQ(record.m_byKingTarget2, NO_SQUARE);
+}
+
+TEST(WhiteKingRouteMaps, PawnGuardedSquareWithoutBlackPlay) {
+    // Only the f6 pawn can move; e5 and g5 are safe once it is taken.
+    TBuilderProblem p;
+    TestBoard t("k7/p7/P1N2p2/8/8/8/8/4K3 w", 41);
+    t.board.m_pProblem = p.problem.AsProblem();
+    TSeaSnakeRecord record = Pattern("h7", "h8", "e3");
+    auto steps = std::make_shared<TRouteStepMap>();
+    TWhiteKingRouteMap map;
+    t.board.BuildWhiteKingRouteMapC(map, record, steps);
+    EXPECT_EQ(map.m_aSquareMap[Sq("e5")], 255);
+    EXPECT_EQ(map.m_aSquareMap[Sq("g5")], 255);
+    EXPECT_TRUE(steps->m_mapSteps.empty());
+}
+
+TEST(WhiteKingRouteMaps, RouteStepDeepeningBudget) {
+    // Each look at the run state is one depth of the route-step search; the
+    // clock moves on by the given step per look.
+    const struct {
+        const char* name;
+        uint16_t plies;
+        uint64_t stepMs;
+        int depths;
+        uint8_t routeStep;
+    } cases[] = {
+        {"below half a second per depth: up to the limit of 32", 99, 499, 31, NO_SQUARE},
+        {"half a second from depth 16 on ends it", 99, 500, 16, NO_SQUARE},
+        {"5 half-moves left: depths 1 and 2", 5, 0, 2, NO_SQUARE},
+        {"1 half-move left: no search, the step is kept", 1, 0, 0, 0x55},
+    };
+    for (const auto& c : cases) {
+        platform::ManualClock clock(1000);
+        TBuilderProblem p;
+        TBuilderProblem::s_pClock = &clock;
+        TBuilderProblem::s_nStepMs = c.stepMs;
+        TestBoard t(kBishopPlay, 41);
+        t.board.m_pProblem = p.problem.AsProblem();
+        t.board.m_shPliesLeft = c.plies;
+        TSeaSnakeRecord record = Pattern("h4", "h5", "e3");
+        TWhiteKingRouteMap map;
+        t.board.BuildWhiteKingRouteMapA(map, record, std::make_shared<TRouteStepMap>());
+        TBuilderProblem::s_pClock = nullptr;
+        EXPECT_EQ(TBuilderProblem::s_nPolls, c.depths) << c.name;
+        EXPECT_EQ(record.m_byKingTarget2, c.routeStep) << c.name;
+    }
+}
+
+TEST(WhiteKingRouteMaps, FallbackOpensTheSeaSnakeSquares) {
+    // No route step: with sea-snake squares the fallback opens them, even
+    // A, B and the target; without them the map stays.
+    for (const bool withSet : {false, true}) {
+        TBuilderProblem p;
+        if (withSet) p.problem.m_SeaSnakeSquares = {Sq("h4"), Sq("e2")};
+        TestBoard t(kBishopPlay, 41);
+        t.board.m_pProblem = p.problem.AsProblem();
+        TSeaSnakeRecord record = Pattern("h4", "h5", "e3");
+        TWhiteKingRouteMap map;
+        t.board.BuildWhiteKingRouteMapB(map, record, std::make_shared<TRouteStepMap>());
+        EXPECT_EQ(map.m_aSquareMap[Sq("e2")], withSet ? 1 : 0);
+        EXPECT_EQ(map.m_aSquareMap[Sq("h4")], withSet ? 1 : 0);
+        // The fallback replaced the cache entry with its own map.
+        const auto entry = p.cache.Get(t.board, record.m_bySquare1, record.m_bySquare2);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->m_aAllowed[Sq("e2")] >= 1, withSet);
+    }
+}
+
+TEST(WhiteKingRouteMaps, GetOrBuildPicksTheBuilderByKindAndStoresNothingWithoutARoute) {
+    TBuilderProblem p;
+    TestBoard t(kBishopPlay, 41);
+    t.board.m_pProblem = p.problem.AsProblem();
+    TSearchContext& ctx = *t.board.m_pSearchContext;
+    ctx.m_SeaSnake = Pattern("h4", "h5", "e3");
+    for (const int8_t kind : {0, 1, 2, 5}) {
+        ctx.m_chSeaSnakeKind = kind;
+        p.cache.Clear();
+        EXPECT_EQ(p.cache.GetOrBuild(t.board, Sq("h4"), Sq("h5")), nullptr) << int(kind);
+        EXPECT_EQ(ctx.m_SeaSnake.m_byKingTarget2, NO_SQUARE);
+        EXPECT_EQ(p.cache.Size(), 1u);  // the builder stored its map all the same
+    }
+    // Where Black has no move at all every free square is safe: the king
+    // finds its route step, and GetOrBuild answers the stored entry.
+    TestBoard open(kNoBlackMove, 41);
+    open.board.m_pProblem = p.problem.AsProblem();
+    open.board.m_pSearchContext->m_SeaSnake = Pattern("h4", "h5", "e3");
+    p.cache.Clear();
+    const auto entry = p.cache.GetOrBuild(open.board, Sq("h4"), Sq("h5"));
+    ASSERT_TRUE(entry);
+    EXPECT_LT(open.board.m_pSearchContext->m_SeaSnake.m_byKingTarget2, 64);
+    EXPECT_GE(entry->m_aAllowed[Sq("d2")], 1);
+}
+
+}  // namespace
