@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -69,7 +68,6 @@ uint8_t FindForcedMateSplit(TChessboard& node, uint8_t count, const TMove* moves
 
     TSplitRecords split(problem, n);
     TFFMThreadParams& records = split.m_Records;
-    const TChessboard& owner = ctx.m_pOwnerBoard != nullptr ? *ctx.m_pOwnerBoard : node;
     const TProblemSearchSettings searchSettings = ProblemSearchSettings(problem);
     const size_t stack = platform::StackSizeForPlies(node.m_shPliesTotal);
     const int nice = ThreadNiceOffset(searchSettings.m_nThreadPriority);
@@ -79,17 +77,10 @@ uint8_t FindForcedMateSplit(TChessboard& node, uint8_t count, const TMove* moves
             TMultithreadingLevelParamFFM& rec = records[i];
             rec.m_shWorkerId = ProblemAllocateWorkerId(problem);
             if (rec.m_shWorkerId < 0) return kSplitThreadsFailed;
-            auto copy = std::make_unique<TChessboard>(owner);
-            copy->m_pSearchContext = nullptr;
-            TSearchContext* clone = ctx.Clone(copy.get());
-            copy->m_pSearchContext = clone;
-            rec.m_pBoardCopy = copy.release();
-            clone->m_pParentContext = &ctx;
-            clone->m_pParentPlyStack = ctx.m_pPlyStack;
-            clone->m_shWorkerId = rec.m_shWorkerId;
-            clone->m_pLineRootBoard = ctx.m_pLineRootBoard;
-            clone->m_byPause = 0;
-            rec.m_pNode = &clone->m_pPlyStack[r + 1];
+            rec.m_pBoardCopy = NewSplitWorkerBoard(node, rec.m_shWorkerId);
+            TSearchContext& clone = *rec.m_pBoardCopy->m_pSearchContext;
+            clone.m_byPause = 0;  // the worker's own cancel flag
+            rec.m_pNode = &clone.m_pPlyStack[r + 1];
             rec.m_pMoves = &array;
             WriteNodeSettings(rec, settings);
         }

@@ -16,6 +16,7 @@
 #include "core/special_heuristic.h"
 #include "platform/clock.h"
 #include "search/forced_mate/contact_check_probe.h"
+#include "search/forced_mate/detail/first_move_loop_body.h"
 #include "search/forced_mate/detail/move_proof.h"
 #include "search/forced_mate/generators.h"
 #include "search/forced_mate/node.h"
@@ -229,19 +230,6 @@ uint16_t QuickSearch(TChessboard& node, uint16_t budget, bool repeats) {
     }
 }
 
-// Levels 7 to 9: White's last move took a black queen that was no promoted
-// pawn, and the heuristics fallback is on.
-inline bool QueenCapturePreSearchApplies(const TChessboard& node) {
-    const TChessboard* parent = node.m_pParent;
-    const TChessboard* grand = parent != nullptr ? parent->m_pParent : nullptr;
-    if (grand == nullptr) return false;
-    const uint8_t square = parent->m_LastMove.m_byTo;
-    if (square > 63 || grand->m_aBoard[square] != BLACK_QUEEN) return false;
-    const int played = int(node.m_shPliesTotal) - int(node.m_shPliesLeft);
-    if (played > 2 && IsPieceFromPromotedBlackPawn(*grand, square)) return false;
-    return node.m_pSearchContext->m_bHeuristicsFallback;
-}
-
 // The ten conditions of a split, but the list's length (the split takes
 // the node's list as it stands).
 inline bool MaySplit(const TChessboard& node, uint16_t bound, uint8_t handOver, uint8_t count) {
@@ -327,7 +315,7 @@ uint8_t FindForcedMate(TChessboard& node, uint16_t bound) {
     bool knightTour = false;
     if constexpr (S.level <= 2) knightTour = IsCheckingKnightTourRepetition(node, kKnightTourPairs);
     if constexpr (S.level >= 7 && S.body == Body::Main) {
-        if (detail::QueenCapturePreSearchApplies(node) && FindForcedMate<PreSearchOf(S)>(node, bound) != 0) return 1;
+        if (detail::Level2Then3PreludeApplies<LoopDeps>(node) && FindForcedMate<PreSearchOf(S)>(node, bound) != 0) return 1;
     }
 
     TMove candidates[kCandidateListRoom];
