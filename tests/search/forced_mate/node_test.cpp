@@ -184,3 +184,32 @@ TEST(ForcedMateNode, RandomPositionsAreSoundAndLevelZeroComplete) {
 }
 
 }  // namespace
+
+namespace {
+
+// The node answers for min(half-moves left, 2 x bound - 1): a depth the user
+// sets for the quick search never lets a longer mate count within a smaller
+// bound. King and rook mate in four (7 half-moves), not in three.
+TEST(ForcedMateNode, TheUsersQuickSearchDepthStaysWithinTheBound) {
+    constexpr NodeSettings kExplicit{3, 1, false, Reg::On, false, ffm::kExplicitDepth};
+    struct Case {
+        int16_t depth;
+        uint16_t bound;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {7, 3, 0},   // 5 half-moves allowed: no mate
+        {7, 4, 1},   // 7 allowed: the quick search proves it
+        {17, 3, 0},  // a deep setting changes nothing
+        {0, 4, 0},   // no quick search; level 3 has no quiet king move
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("depth " + std::to_string(c.depth) + " bound " + std::to_string(c.bound));
+        NodeRoot root("7k/8/8/8/5K2/8/8/6R1 w", 4);
+        root.fake.m_Settings.m_shLookForQuickerMateDepth = c.depth;
+        root.pos.Board().m_pSearchContext->m_chFFMLevel = 3;
+        EXPECT_EQ(ffm::FindForcedMate<kExplicit>(root.pos.Board(), c.bound), c.expected);
+    }
+}
+
+}  // namespace
