@@ -213,3 +213,45 @@ TEST(ForcedMateNode, TheUsersQuickSearchDepthStaysWithinTheBound) {
 }
 
 }  // namespace
+
+#include "search/thread_split.h"
+
+namespace {
+
+// A worker's entry node searches exactly the moves of its split's shared
+// array, taking each index once, whatever its own candidates would be.
+TEST(ForcedMateNode, AWorkersEntryNodeSearchesTheSharedMoves) {
+    // No quick search (the user's depth 0), so only the moves searched decide.
+    constexpr NodeSettings kExplicit{0, 1, false, Reg::On, false, ffm::kExplicitDepth};
+    constexpr const char* kFen = "k7/8/8/8/8/7K/2Q5/1B6 w";  // mate in three by checks, Qc6+ first
+    struct Case {
+        std::vector<const char*> moves;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {{"c2a2", "c2c6"}, 1},
+        {{"c2a2", "c2a4"}, 0},  // checks that fail, though the position mates
+    };
+    for (const Case& c : cases) {
+        NodeRoot root(kFen, 3);
+        root.fake.m_Settings.m_shLookForQuickerMateDepth = 0;
+        TChessboard& b = root.pos.Board();
+        TSearchContext& ctx = *b.m_pSearchContext;
+        TSplitMoveArray shared;
+        for (const char* text : c.moves)
+            for (const TMove& m : LegalMoves(b))
+                if (MoveText(m) == text) shared.m_aMoves[shared.m_byCount++] = m;
+        ASSERT_EQ(shared.m_byCount, c.moves.size());
+        ctx.m_byHandOverState = 3;
+        ctx.m_pSplitMoveArray = &shared;
+        EXPECT_EQ(ffm::FindForcedMate<kExplicit>(b, ffm::kWorkerBound), c.expected) << c.moves[1];
+        EXPECT_EQ(ctx.m_byHandOverState, 0) << "the hand-over is taken once";
+        EXPECT_EQ(shared.m_byNextIndex, shared.m_byCount) << "every index taken";
+    }
+    // Its own candidates prove the mate.
+    NodeRoot root(kFen, 3);
+    root.fake.m_Settings.m_shLookForQuickerMateDepth = 0;
+    EXPECT_EQ(ffm::FindForcedMate<kExplicit>(root.pos.Board(), ffm::kWorkerBound), 1);
+}
+
+}  // namespace
