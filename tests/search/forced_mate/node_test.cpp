@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/search_context.h"
+#include "core/special_heuristic.h"
 #include "search/forced_mate/node.h"
 #include "search/special_heuristics.h"
 #include "../search_test_support.h"
@@ -252,6 +253,34 @@ TEST(ForcedMateNode, AWorkersEntryNodeSearchesTheSharedMoves) {
     NodeRoot root(kFen, 3);
     root.fake.m_Settings.m_shLookForQuickerMateDepth = 0;
     EXPECT_EQ(ffm::FindForcedMate<kExplicit>(root.pos.Board(), ffm::kWorkerBound), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The quick searches run under a mask of their own (VerifyHeuristics 0: none;
+// -1: the king-on-the-edge rule relaxed); the node's mask, parameter word and
+// strict edge flag are its own again afterwards.
+TEST(ForcedMateNode, TheQuickSearchMaskIsPutBack) {
+    const TNode nodes[] = {&ffm::FindForcedMate<kCell<3, 1>>, &ffm::FindForcedMate<kCell<3, 0>>,
+                           &ffm::FindForcedMate<kCell<3, -1>>};
+    // Queen and bishop: the -1 node swaps the edge rule for the surrounded king.
+    for (const char* fen : {"k7/8/8/8/8/7K/2Q5/1B6 w", "7k/8/8/8/5K2/8/8/6R1 w"}) {
+        for (TNode node : nodes) {
+            SCOPED_TRACE(fen);
+            NodeRoot root(fen, 3);
+            TChessboard& b = root.pos.Board();
+            b.m_nHeuristics = SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE;
+            b.m_nHeurParams = ComputeHeurParams(b);
+            b.m_pSearchContext->m_bKeepKingOnEdgeStrict = true;
+            const uint32_t mask = b.m_nHeuristics, params = b.m_nHeurParams;
+            node(b, ffm::kReplyBound);
+            EXPECT_EQ(b.m_nHeuristics, mask);
+            EXPECT_EQ(b.m_nHeurParams, params);
+            EXPECT_TRUE(b.m_pSearchContext->m_bKeepKingOnEdgeStrict);
+        }
+    }
 }
 
 }  // namespace
