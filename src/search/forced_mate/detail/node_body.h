@@ -230,8 +230,10 @@ uint16_t QuickSearch(TChessboard& node, uint16_t budget, bool repeats) {
     }
 }
 
-// The ten conditions of a split, but the list's length (the split takes
-// the node's list as it stands).
+// Whether the node shares its candidates out among threads: an unbounded
+// node below the root, deep enough, within the thread levels, with at
+// least two candidates, and not inside a probe, an ordering, an analysis,
+// an additional-moves line or the zugzwang-triangle heuristic.
 inline bool MaySplit(const TChessboard& node, uint16_t bound, uint8_t handOver, uint8_t count) {
     const TSearchContext& ctx = *node.m_pSearchContext;
     if (bound <= 16383 || handOver != 0 || count < 2 || node.m_pParent == nullptr) return false;
