@@ -246,7 +246,6 @@ int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* mo
 
     g_nRunningSplits.fetch_add(1, std::memory_order_relaxed);
     TSplitWorkers workers(n);
-    const TChessboard& owner = ctx.m_pOwnerBoard != nullptr ? *ctx.m_pOwnerBoard : board;
     const TProblemSearchSettings settings = ProblemSearchSettings(problem);
     const size_t stack = platform::StackSizeForPlies(board.m_shPliesTotal);
     const int nice = ThreadNiceOffset(settings.m_nThreadPriority);
@@ -257,18 +256,9 @@ int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* mo
             rec.m_pProblem = problem;
             rec.m_shWorkerId = ProblemAllocateWorkerId(problem);
             if (rec.m_shWorkerId < 0) return SPLIT_NOT_SPLIT;
-            auto copy = std::make_unique<TChessboard>(owner);
-            copy->m_pSearchContext = nullptr;
-            TSearchContext* clone = ctx.Clone(copy.get());
-            copy->m_pSearchContext = clone;
-            rec.m_pBoardCopy = copy.release();
+            rec.m_pBoardCopy = NewSplitWorkerBoard(board, rec.m_shWorkerId);
             g_nLiveWorkers.fetch_add(1, std::memory_order_relaxed);
-            clone->m_pParentContext = &ctx;
-            clone->m_pParentPlyStack = ctx.m_pPlyStack;
-            clone->m_shWorkerId = rec.m_shWorkerId;
-            // The worker's line is the splitting thread's line.
-            clone->m_pLineRootBoard = ctx.m_pLineRootBoard;
-            rec.m_pNode = &clone->m_pPlyStack[r + 1];
+            rec.m_pNode = &rec.Context().m_pPlyStack[r + 1];
             rec.m_bMovesLogger = M.logging;
             rec.m_nMultithreadingLevel = M.level;
             rec.m_pMoves = &array;
@@ -337,6 +327,21 @@ int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* mo
 }
 
 }  // namespace
+
+TChessboard* NewSplitWorkerBoard(TChessboard& node, int16_t workerId) {
+    TSearchContext& ctx = *node.m_pSearchContext;
+    const TChessboard& owner = ctx.m_pOwnerBoard != nullptr ? *ctx.m_pOwnerBoard : node;
+    auto copy = std::make_unique<TChessboard>(owner);
+    copy->m_pSearchContext = nullptr;
+    TSearchContext* clone = ctx.Clone(copy.get());
+    copy->m_pSearchContext = clone;
+    clone->m_pParentContext = &ctx;
+    clone->m_pParentPlyStack = ctx.m_pPlyStack;
+    clone->m_shWorkerId = workerId;
+    // The worker's line is the splitting thread's line.
+    clone->m_pLineRootBoard = ctx.m_pLineRootBoard;
+    return copy.release();
+}
 
 TSplitVerdict MergeSplitVerdicts(const TSplitVerdict* verdicts, size_t count) {
     TSplitVerdict merged{NODE_NO_MATE, 0};

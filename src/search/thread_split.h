@@ -61,6 +61,12 @@ int8_t FindMateMultithreadingLevel2(TChessboard& board, uint8_t count, TMove* mo
 int8_t FindMateMultithreadingLevel2Logging(TChessboard& board, uint8_t count, TMove* moves, bool bProbeRegisters,
                                            bool extraSplit);
 
+// A split worker's own position: a copy of the board owning the node's
+// context, with a clone of that context under the worker's id (the
+// splitting thread's line, its ply stack as the progress key). Throws when
+// the copy or the clone cannot be had.
+TChessboard* NewSplitWorkerBoard(TChessboard& node, int16_t workerId);
+
 // A worker's verdict and the depth that goes with a 253.
 struct TSplitVerdict {
     int8_t m_chResult = 0;

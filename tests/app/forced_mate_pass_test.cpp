@@ -63,3 +63,78 @@ TEST(ForcedMatePass, AProvenKeyStoresTheRoot) {
 }
 
 }  // namespace
+
+#include "search/forced_mate/first_move_loop.h"
+#include "search/solve_root.h"
+#include "search/special_heuristics.h"
+
+namespace {
+
+using solve_test::SortedMoveTexts;
+
+std::unique_ptr<TChessProblem> ForcedMateProblem(const char* fen, uint16_t moves, int8_t level) {
+    auto problem = ProblemFromFen(fen, moves);
+    TChessboard& root = *problem->m_pRootBoard;
+    if (!root.m_pSearchContext) root.m_pSearchContext = new TSearchContext(&root);
+    root.m_nHeuristics |= SH_FINDFORCEDMATE;
+    root.m_nHeurParams = ComputeHeurParams(root);
+    root.m_pSearchContext->m_chFFMLevel = level;
+    problem->TemporaryRegister().SetBucketCount(0x4000, false);
+    return problem;
+}
+
+// The keys of `moves` that the forcing lines of the root's level prove.
+std::string ProvenKeys(TChessboard& root, const std::vector<TMove>& moves) {
+    std::string proven;
+    for (const TMove& k : moves)
+        if (ffm::ForcedMateProvesKeyMove(root, k)) proven += (proven.empty() ? "" : ", ") + FormatMoveListText(root, {k});
+    return proven;
+}
+
+// A solve run (its pass runs at level 0): the checking keys of a #2 are
+// proven by the forcing lines, the quiet one by the full search alone.
+TEST(ForcedMatePass, LevelZeroProvesTheCheckingKeysOfTheRun) {
+    auto problem = ForcedMateProblem("8/3P4/Q5K1/4B3/7k/8/8/Q7 w - - 0 1", 2, 0);
+    problem->m_bySolutionMode = 2;
+    TChessboard& root = *problem->m_pRootBoard;
+    TMoveList keys;
+    SolveSingleThread(root, problem->m_shPlies, keys);
+    EXPECT_EQ(SortedMoveTexts(root, keys.m_vMoves),
+              "Kg6-f5, Qa1-a3, Qa1-a4, Qa1-c3, Qa1-d4, Qa1-e1, Qa1-f1, Qa1-g1, Qa1-h1, Qa6-a3, Qa6-a4, Qa6-c4, "
+              "Qa6-d3, Qa6-e2, Qa6-f1");
+    EXPECT_EQ(ProvenKeys(root, keys.m_vMoves), "Qa1-a4, Qa1-e1, Qa1-h1, Qa1-d4, Qa6-a4, Qa6-c4");
+}
+
+// The pass's entry on a problem's root: the quiet keys of king and rook
+// fail at level 0 (checks only) and are proven at level 4; a proven root of
+// a search of more than nine half-moves is stored as a mate.
+TEST(ForcedMatePass, QuietKeysNeedAHigherLevelAndTheProvenRootIsStored) {
+    struct Case {
+        uint16_t moves;
+        int8_t level;
+        const char* proven;
+        bool stored;
+    };
+    const Case cases[] = {
+        {4, 0, "", false},
+        {4, 4, "Kf4-e5, Kf4-f5", false},
+        {6, 0, "", false},
+        {6, 4, "Kf4-e5, Kf4-f5", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("#" + std::to_string(c.moves) + " level " + std::to_string(c.level));
+        auto problem = ForcedMateProblem("7k/8/8/8/5K2/8/8/6R1 w - - 0 1", c.moves, c.level);
+        TChessboard& root = *problem->m_pRootBoard;
+        root.m_shPliesLeft = root.m_shPliesTotal = uint16_t(2 * c.moves - 1);
+        std::vector<TMove> keys;
+        for (const char* text : {"Kf4-e5", "Kf4-f5"})
+            for (TMove m : solve_root::BuildRootMoveList(root))
+                if (FormatMoveListText(root, {m}) == text) keys.push_back(m);
+        ASSERT_EQ(keys.size(), 2u);
+        EXPECT_EQ(ProvenKeys(root, keys), c.proven);
+        EXPECT_EQ(problem->TemporaryRegister().Find(root.m_shPliesLeft, root, root.m_nHeuristics, root.m_nHeurParams) == 1,
+                  c.stored);
+    }
+}
+
+}  // namespace

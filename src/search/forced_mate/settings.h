@@ -18,6 +18,11 @@ namespace ffm {
 // Temporary-register use of a node: none, lookup and store, store only.
 enum class Reg : uint8_t { Off, On, StoreOnly };
 
+// The node's body: the ordinary one, or the level-2 node of the prelude of
+// levels 7 to 9 (no quick search, every reply answered by the level-2 node
+// and, when the line repeats a knight tour, the level-3 node).
+enum class Body : uint8_t { Main, Level2Then3 };
+
 inline constexpr int16_t kExplicitDepth = 0x7fff;  // the member for a depth the user sets
 
 struct NodeSettings {
@@ -28,6 +33,7 @@ struct NodeSettings {
     bool extraPruning;
     int16_t qmDepth;  // grid: 9, 11, 0x7fff; outside it 0, 3, 7
     bool canSplit = true;
+    Body body = Body::Main;
     constexpr bool operator==(const NodeSettings&) const = default;
 };
 
@@ -62,7 +68,9 @@ constexpr int DepthIndex(int d) { return d == 9 ? 0 : d == 11 ? 1 : d == kExplic
 // (on before off), extra pruning (on before off), depth (9, 11, 0x7fff).
 constexpr int GridIndex(const NodeSettings& s) {
     const int v = VerifyIndex(s.verify), d = DepthIndex(s.qmDepth);
-    if (s.level < 0 || s.level >= kLevels || v < 0 || d < 0 || s.reg == Reg::StoreOnly || !s.canSplit) return -1;
+    if (s.level < 0 || s.level >= kLevels || v < 0 || d < 0 || s.reg == Reg::StoreOnly || !s.canSplit ||
+        s.body != Body::Main)
+        return -1;
     const int reg = s.reg == Reg::On ? 0 : 1, prune = s.extraPruning ? 0 : 1;
     return ((((s.level * 3 + v) * 2 + int(s.log)) * 2 + reg) * 2 + prune) * 3 + d;
 }
@@ -93,6 +101,32 @@ inline constexpr NodeSettings kNoSplitLevel3{3, 1, false, Reg::StoreOnly, false,
 
 static_assert(GridIndex(kFindShortMateForPruning) < 0 && GridIndex(kFindShortMateForPruningB) < 0 &&
               GridIndex(kShortSearchLevel3Node) < 0 && GridIndex(kNoSplitLevel2) < 0 && GridIndex(kNoSplitLevel3) < 0);
+
+// The level-2-then-3 node of the prelude, one per VerifyHeuristics value and
+// quicker-mate class (11, the default of levels 7 to 9, or the user's).
+constexpr NodeSettings Level2Then3Node(int8_t verify, bool explicitQm) {
+    return NodeSettings{2, verify, false, Reg::On, false, explicitQm ? kExplicitDepth : int16_t(11), true,
+                        Body::Level2Then3};
+}
+
+// ------------------------------------------------------------ derived members
+// What a node calls besides itself; all keep VerifyHeuristics and depth.
+
+// The level-3 retry of levels 0 to 2 after a failed reply search in a
+// knight-tour line: the same settings at level 3.
+constexpr NodeSettings RetryOf(const NodeSettings& s) {
+    if (s == kNoSplitLevel2) return kNoSplitLevel3;
+    NodeSettings r = s;
+    r.level = kLevelRetry;
+    r.body = Body::Main;
+    return r;
+}
+// The reply search of the level-2-then-3 node, and the queen-capture
+// pre-search of levels 7 to 9: level 2 without log or extra pruning.
+constexpr NodeSettings Level2Of(const NodeSettings& s) {
+    return NodeSettings{2, s.verify, false, Reg::On, false, s.qmDepth};
+}
+constexpr NodeSettings PreSearchOf(const NodeSettings& s) { return Level2Then3Node(s.verify, s.qmDepth == kExplicitDepth); }
 
 // ------------------------------------------------------------ loop members
 

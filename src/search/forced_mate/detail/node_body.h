@@ -1,0 +1,386 @@
+#pragma once
+// The body of the forced-mate node FindForcedMate<S>: one function over the
+// node's settings, with the members told apart at compile time. Included by
+// the files that instantiate the members (node_cells_*.cpp, bounded_node.cpp).
+//
+// Stages: hand-over, leaf tests, register lookup, repetition flags,
+// progress, quick search, level step (knight tour, queen-capture
+// pre-search), candidates, white-move analysis, split, serial loop.
+// The node answers 1 only for a mate it has proven itself or that a proven
+// search (register entry, quick search, pre-search, split) handed it; it
+// stores only what it proved over every reply.
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
+#include "platform/clock.h"
+#include "search/forced_mate/contact_check_probe.h"
+#include "search/forced_mate/detail/first_move_loop_body.h"
+#include "search/forced_mate/detail/move_proof.h"
+#include "search/forced_mate/generators.h"
+#include "search/forced_mate/node.h"
+#include "search/forced_mate/node_split.h"
+#include "search/forced_mate/services.h"
+#include "search/forced_mate/worker_dispatch.h"
+#include "search/mate_search.h"
+#include "search/problem_link.h"
+#include "search/quicker_mate.h"
+#include "search/reply_ordering.h"
+#include "search/solve_run.h"
+#include "search/temporary_register_link.h"
+#include "search/thread_split.h"
+#include "search/white_move_analysis.h"
+
+namespace ffm::detail {
+
+// The per-move policy of ProveWhiteMove for the node of settings S.
+template <NodeSettings S>
+struct NodeStep {
+    static constexpr bool kChecksOnly = S.level == 0;
+    // The pruning test's short node keeps the progress panel as it was.
+    static constexpr bool kPublish = S.qmDepth != 0;
+    uint16_t bound;
+    bool knightTour;
+
+    void LogMove(TChessboard& b, const TMove& move) {
+        if constexpr (S.log) LogMoveToMovesLogger(b, move, true);
+    }
+    int Order(TChessboard& d, int count, TMove* list) {
+        if constexpr (S.verify == 1 && S.log) return OrderBlackRepliesLogging(d, count, list);
+        else if constexpr (S.verify == 1) return OrderBlackReplies(d, static_cast<uint8_t>(count), list);
+        else if constexpr (S.log) return OrderBlackRepliesLoggingNoVerify(d, count, list);
+        else return OrderBlackRepliesNoVerify(d, count, list);
+    }
+    uint8_t SearchReply(TChessboard& node, TChessboard& d, TChessboard& reply) {
+        uint16_t child = static_cast<uint16_t>(bound - 1);
+        if constexpr (S.extraPruning) {
+            // A queen move with few black figures left inside is searched short.
+            if (d.m_aBoard[d.m_LastMove.m_byTo] == WHITE_QUEEN && CountInnerBlackFiguresOutsideDlfuList(node) < 3 &&
+                child > 4)
+                child = 4;
+        }
+        constexpr NodeSettings kFirst = S.body == Body::Level2Then3 ? Level2Of(S) : S;
+        uint8_t answer = FindForcedMate<kFirst>(reply, child);
+        if constexpr (S.level <= 2) {
+            if (answer == 0 && knightTour) {
+                // The level-3 node keys its register entries by level 3.
+                TSearchContext& ctx = *node.m_pSearchContext;
+                const int8_t level = ctx.m_chFFMLevel;
+                ctx.m_chFFMLevel = kLevelRetry;
+                reply.m_nHeurParams = ComputeHeurParams(reply);
+                answer = FindForcedMate<RetryOf(kFirst)>(reply, child);
+                ctx.m_chFFMLevel = level;
+            }
+        }
+        return answer;
+    }
+    int8_t FullMateSearch(TChessboard& reply) {
+        if constexpr (S.log) return FindMateLogging(reply, true);
+        else return FindMate(reply, true);
+    }
+};
+
+// The mask of the quick searches, put back on every way out.
+template <NodeSettings S>
+class TQuickSearchMask {
+public:
+    explicit TQuickSearchMask(TChessboard& node)
+        : m_Node(node), m_nMask(node.m_nHeuristics), m_nParams(node.m_nHeurParams) {
+        TSearchContext& ctx = *node.m_pSearchContext;
+        if constexpr (S.verify == 0) {
+            node.m_nHeuristics = 0;
+        } else {
+            node.m_nHeuristics &= ~uint32_t(SH_FINDFORCEDMATE);
+            if (ctx.m_bFFMCustom) node.m_nHeuristics &= ~uint32_t(SH_ASSERTBLACKKINGSURROUNDED);
+            if constexpr (S.verify == -1) EdgeStep(ctx);
+        }
+        node.m_nHeurParams = ComputeHeurParams(node);
+    }
+    ~TQuickSearchMask() {
+        m_Node.m_nHeuristics = m_nMask;
+        m_Node.m_nHeurParams = m_nParams;
+        if (m_bStrictSuspended) m_Node.m_pSearchContext->m_bKeepKingOnEdgeStrict = true;
+    }
+    TQuickSearchMask(const TQuickSearchMask&) = delete;
+    TQuickSearchMask& operator=(const TQuickSearchMask&) = delete;
+
+private:
+    // The edge rule of the -1 nodes: with the king to be kept on the edge,
+    // some material mates more easily by surrounding the king instead.
+    void EdgeStep(TSearchContext& ctx) {
+        TChessboard& n = m_Node;
+        if ((n.m_nHeuristics & SH_KEEPKINGONTHEEDGE) == 0) return;
+        const uint8_t* c = n.m_aPieceCounts;
+        const int figures = c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];
+        bool swap;
+        if (ctx.m_bKeepKingOnEdgeStrict) {
+            ctx.m_bKeepKingOnEdgeStrict = false;
+            m_bStrictSuspended = true;
+            swap = figures == 2 && c[PC_WQ] == 1 && c[PC_WB] == 1;
+        } else {
+            const int kings = std::max(std::abs(int(n.m_byWhiteKingFile) - n.m_byBlackKingFile),
+                                       std::abs(int(n.m_byWhiteKingRank) - n.m_byBlackKingRank));
+            swap = c[PC_WQ] == 0 && c[PC_WR] <= 1 && kings >= 3 && figures >= 4;
+        }
+        if (swap) n.m_nHeuristics = (n.m_nHeuristics & ~uint32_t(SH_KEEPKINGONTHEEDGE)) | SH_ASSERTBLACKKINGSURROUNDED;
+    }
+
+    TChessboard& m_Node;
+    uint32_t m_nMask, m_nParams;
+    bool m_bStrictSuspended = false;
+};
+
+// The quick search of half-moves v (1 to 18; an even v runs the odd member
+// below it): whether it mates.
+inline bool QuickSearchUpTo(TChessboard& node, uint16_t v) {
+    static bool (*const kByDepth[])(TChessboard&) = {LookForQuickerMate1,  LookForQuickerMate3,  LookForQuickerMate5,
+                                                     LookForQuickerMate7,  LookForQuickerMate9,  LookForQuickerMate11,
+                                                     LookForQuickerMate13, LookForQuickerMate15, LookForQuickerMate17};
+    if (v == 0 || v > 18) return false;
+    return kByDepth[(v - 1) / 2](node);
+}
+
+// White in check by a lone black queen that White wins.
+inline bool WhiteCanWinCheckingQueen(TChessboard& node) {
+    const int8_t checker = node.m_chWhiteChecker;
+    if (checker < 0 || checker > 63 || node.m_aBoard[checker] != BLACK_QUEEN) return false;
+    const uint8_t file = FileOf(uint8_t(checker)), rank = RankOf(uint8_t(checker));
+    uint8_t list[64];
+    uint8_t n = node.ListWhiteAttackersOfSquareFlagged(file, rank, list);
+    if (node.m_nHeuristics & SH_SWEEPINGWHITEROOK) node.KeepOnlyWhiteRookSquares(list, n);
+    if (n == 0) return false;
+    const uint8_t cheapest = node.PickLeastValuablePieceSquare(n, list);
+    if (cheapest == NO_SQUARE) return false;
+    const uint8_t kind = node.m_aBoard[cheapest] & 0x4E;
+    if (kind != WHITE_QUEEN && kind != WHITE_KING) return true;  // worth less than the queen
+    uint8_t defender = 0;
+    const bool defended = n == 1 ? node.FindBlackCapturerWithSquareLifted(file, rank, &defender, cheapest)
+                                 : node.FindBlackNonKingPieceCapturingOnSquare(file, rank, &defender);
+    if (defended) return false;
+    if (n > 1) return true;
+    const int dist = std::max(std::abs(int(file) - node.m_byBlackKingFile), std::abs(int(rank) - node.m_byBlackKingRank));
+    return dist >= 2;
+}
+
+// The depth-9 probes beyond 9 half-moves left: the half-moves credited to
+// the mate found, or 0.
+inline uint16_t DepthNineProbes(TChessboard& node, bool repeats) {
+    const uint16_t left = node.m_shPliesLeft;
+    const TChessboard* parent = node.m_pParent;
+    const TChessboard* grand = parent != nullptr ? parent->m_pParent : nullptr;
+    bool thirteen = repeats;
+    if (!thirteen && node.m_aPieceCounts[PC_BQ] == 0 && left != node.m_shPliesTotal && grand != nullptr &&
+        parent->m_LastMove.m_byTo < 64)
+        thirteen = (grand->m_aBoard[parent->m_LastMove.m_byTo] & 0x0C) == 0x0C &&
+                   (grand->m_aBoard[parent->m_LastMove.m_byTo] & 0x80) != 0;
+    if (!thirteen) thirteen = WhiteCanWinCheckingQueen(node);
+    if (thirteen) return LookForQuickerMate13(node) ? 13 : 0;
+    bool eleven = node.m_chWhiteChecker >= 0;
+    if (!eleven && left + 2 == node.m_shPliesTotal && node.m_LastMove.m_byTo < 64 &&
+        node.m_aBoard[node.m_LastMove.m_byTo] == BLACK_KING) {
+        const uint8_t from = node.m_LastMove.m_byFrom, to = node.m_LastMove.m_byTo;
+        const bool corner = from == 0 || from == 7 || from == 56 || from == 63;
+        const bool offEdge = FileOf(to) != 0 && FileOf(to) != 7 && RankOf(to) != 0 && RankOf(to) != 7;
+        eleven = corner && offEdge;
+    }
+    if (eleven) return LookForQuickerMate11(node) ? 11 : 0;
+    if (LookForQuickerMate9(node)) return 9;
+    return left >= 16 && ProbeRookOrQueenContactCheck(node) ? 11 : 0;
+}
+
+// The quick search before the candidates: the half-moves within which it
+// proved a mate (the stored length is the smaller of this and the half-moves
+// left), or 0. Never credits more than the node's budget allows.
+template <NodeSettings S>
+uint16_t QuickSearch(TChessboard& node, uint16_t budget, bool repeats) {
+    if constexpr (S.qmDepth == 0 || S.body == Body::Level2Then3) {
+        return 0;
+    } else {
+        const uint16_t left = node.m_shPliesLeft;
+        TQuickSearchMask<S> mask(node);
+        if constexpr (S.qmDepth == kExplicitDepth) {
+            const int16_t setting = node.m_pProblem != nullptr
+                                        ? ProblemSearchSettings(node.m_pProblem).m_shLookForQuickerMateDepth
+                                        : int16_t(-1);
+            if (setting >= 0) {
+                // The user's depth, within what the node may search.
+                const uint16_t v = std::min<uint16_t>({uint16_t(setting), left, budget});
+                return QuickSearchUpTo(node, v) ? v : 0;
+            }
+        }
+        if (budget <= 15) {
+            const uint16_t v = std::min<uint16_t>({uint16_t(budget - 2), left, 11});
+            return QuickSearchUpTo(node, v) ? v : 0;
+        }
+        if (left == 11) return LookForQuickerMate11(node) ? 11 : 0;
+        if constexpr (S.qmDepth == 7) {
+            return LookForQuickerMate7(node) ? std::min<uint16_t>(left, 7) : 0;
+        } else if constexpr (S.qmDepth == 11) {
+            return LookForQuickerMate11(node) ? std::min<uint16_t>(left, 11) : 0;
+        } else if constexpr (S.qmDepth == kExplicitDepth) {
+            // The deepening reaches every half-move left; a smaller budget
+            // caps it at the longest fixed member within it.
+            if (budget >= left) return LookForQuickerMateByDeepening(node) ? left : 0;
+            return QuickSearchUpTo(node, budget) ? budget : 0;
+        } else {
+            if (left <= 9) return LookForQuickerMate9(node) ? left : 0;
+            return DepthNineProbes(node, repeats);
+        }
+    }
+}
+
+// Whether the node shares its candidates out among threads: an unbounded
+// node below the root, deep enough, within the thread levels, with at
+// least two candidates, and not inside a probe, an ordering, an analysis,
+// an additional-moves line or the zugzwang-triangle heuristic.
+inline bool MaySplit(const TChessboard& node, uint16_t bound, uint8_t handOver, uint8_t count) {
+    const TSearchContext& ctx = *node.m_pSearchContext;
+    if (bound <= 16383 || handOver != 0 || count < 2 || node.m_pParent == nullptr) return false;
+    const uint16_t left = node.m_shPliesLeft;
+    if (left < 13 && !(left == 11 && (node.m_shSearchFlags & 0x20) != 0)) return false;
+    const TProblemSearchSettings settings = ProblemSearchSettings(node.m_pProblem);
+    const int played = (int(node.m_shPliesTotal) - int(left)) / 2;
+    const int levels = settings.m_byThreadLevels + (settings.m_bSolvingFromCurrentPosition ? 1 : 0);
+    if (played > levels - 1) return false;
+    if (ctx.m_byQuickerMateNesting != 0 || ctx.m_byShortMateNesting != 0 || ctx.m_byReplyOrderingNesting != 0 ||
+        ctx.m_byWhiteMoveAnalysisNesting != 0)
+        return false;
+    if (ctx.m_shAdditionalMovesPly >= 0) return false;
+    return (node.m_nHeuristics & SH_ZUGZWANGTRIANGLES) == 0;
+}
+
+}  // namespace ffm::detail
+
+namespace ffm {
+
+template <NodeSettings S>
+uint8_t FindForcedMate(TChessboard& node, uint16_t bound) {
+    TSearchContext& ctx = *node.m_pSearchContext;
+    // Where this node's moves come from: 0 generate, 1 and 2 a saved list,
+    // 3 the split's shared array (this node is a worker's entry node).
+    const uint8_t handOver = ctx.m_byHandOverState;
+    ctx.m_byHandOverState = 0;
+    if constexpr (S.body == Body::Level2Then3) bound = kWorkerBound;  // never limits
+    const uint16_t left = node.m_shPliesLeft;
+    const uint16_t budget = static_cast<uint16_t>(2 * bound - 1);
+    if (left == 0) return 0;
+
+    // Leaf test: mate in one, or mate in two within three half-moves.
+    if (left <= 3 || budget <= 3) {
+        const uint16_t m = std::min(left, budget);
+        uint8_t answer;
+        if (m != 3) answer = IsMateInOne(node) ? 1 : 0;
+        else if (IsMateInOne(node)) answer = 1;
+        else if (left <= 3) answer = IsMateInTwo(node) ? 1 : 0;
+        else {
+            TChessboard* copy = PrepareChild(node);
+            if (copy == nullptr) return 0;
+            copy->m_shPliesLeft = 3;
+            copy->m_pParent = node.m_pParent;
+            answer = IsMateInTwo(*copy) ? 1 : 0;
+        }
+        if constexpr (S.log) LogResultToMovesLogger(node, budget < left ? 252 : answer);
+        return answer;
+    }
+
+    if constexpr (S.reg == Reg::On) {
+        if (node.m_shPliesTotal > 9 && (node.m_pParent == nullptr || CanUseSquaresAsKey(node))) {
+            const bool forcedMate = (node.m_nHeuristics & SH_FINDFORCEDMATE) != 0;
+            const uint16_t n = std::min(left, budget);
+            const uint8_t answer = TemporaryRegisterFind(node, n, n);
+            if (answer == REG_MATE) return 1;
+            if (answer == REG_NO_MATE) return 0;
+            // A doubtful no-mate holds only while the heuristics stay.
+            if (answer == REG_DOUBTFUL && node.m_byPass < 2 && forcedMate) return 0;
+        }
+    }
+
+    const int played = node.m_shPliesTotal - left;
+    const TChessboard* grand = node.m_pParent != nullptr ? node.m_pParent->m_pParent : nullptr;
+    const bool relaxBy2 = left >= 13 && IsRepetitionExceptCapturedBlackPawn(node);
+    const bool relaxBy1 = !relaxBy2 && left >= 13 && played >= 6 && grand != nullptr &&
+                          IsRepetitionExceptCapturedBlackPawn(*grand);
+
+    if constexpr (S.qmDepth == 9 || S.qmDepth == 7) {
+        if (left % 32 == 11 && (left == 11 || played >= 11)) {
+            if (const TProgressTextCallback callback = g_pfnProgressTextCallback.load(std::memory_order_acquire))
+                callback(&node, nullptr);
+            ctx.m_llLastProgressTick = platform::GetTickCount64();
+        }
+    }
+    if (const uint16_t h = detail::QuickSearch<S>(node, budget, relaxBy1 || relaxBy2)) {
+        if constexpr (S.reg != Reg::Off) StoreProvenPositionWithin(node, h);
+        return 1;
+    }
+
+    bool knightTour = false;
+    if constexpr (S.level <= 2) knightTour = IsCheckingKnightTourRepetition(node, kKnightTourPairs);
+    if constexpr (S.level >= 7 && S.body == Body::Main) {
+        if (detail::Level2Then3PreludeApplies<LoopDeps>(node) && FindForcedMate<PreSearchOf(S)>(node, bound) != 0) return 1;
+    }
+
+    TMove candidates[kCandidateListRoom];
+    uint8_t count = 0;
+    TSplitMoveArray* shared = handOver == 3 ? ctx.m_pSplitMoveArray : nullptr;
+    if (shared != nullptr) {
+        count = shared->m_byCount;
+        std::copy(shared->m_aMoves, shared->m_aMoves + count, candidates);
+    } else if ((handOver == 1 || handOver == 2) && ctx.m_pResumeMoves != nullptr) {
+        count = ctx.m_byResumeMoveCount;
+        std::copy(ctx.m_pResumeMoves, ctx.m_pResumeMoves + count, candidates);
+    } else {
+        const uint8_t type = static_cast<uint8_t>(S.level + (relaxBy2 ? 2 : relaxBy1 ? 1 : 0));
+        count = S.verify == 1 ? GenerateFFMCandidates(node, type, candidates, knightTour)
+                              : GenerateFFMCandidatesNoVerify(node, type, candidates, knightTour);
+        if constexpr (S.log) {
+            if (count == 0) ctx.m_nDoubtfulReason = SH_FINDFORCEDMATE;
+        }
+    }
+    // A worker's entry node keeps the shared list as the split handed it:
+    // the indexes of the array must name the same moves in every worker.
+    if (S.qmDepth != 0 && shared == nullptr && std::min(budget, left) >= 13) {
+        bool mateFound = false, retry = false;
+        uint8_t marked = 0;
+        count = AnalyseWhiteMoves(node, count, candidates, &mateFound, &marked, false, &retry);
+        if (mateFound) return 1;
+    }
+
+    // Only the members of the grid split: the worker runs the member its
+    // record names, and the level-2-then-3 node is none of them.
+    if constexpr (GridIndex(S) >= 0) {
+        if (detail::MaySplit(node, bound, handOver, count)) {
+            const uint8_t split = FindForcedMateSplit(node, count, candidates, S);
+            if (split != kSplitThreadsFailed) return split;
+        }
+    }
+
+    constexpr bool kPublish = S.qmDepth != 0;
+    if constexpr (kPublish) {
+        ctx.m_aPlyMoveCount[left] = count;
+        ctx.m_apPlyMoves[left] = candidates;
+    }
+    [[maybe_unused]] detail::TPublishedList published(ctx, left, kPublish);
+
+    detail::NodeStep<S> step{bound, knightTour};
+    uint8_t i = shared != nullptr ? shared->TakeNextMoveIndex() : 0;
+    while (i < count) {
+        // At a worker's entry node a reorder would only shuffle its own copy.
+        switch (RunStateGate(node, shared != nullptr ? nullptr : candidates, count, i)) {
+        case Gate::Return0: return 0;
+        case Gate::Return1: return 1;
+        case Gate::Play: break;
+        }
+        if constexpr (kPublish) ctx.m_aPlyMoveIndex[left] = ctx.m_aPlyMoveIndex2[left] = i;
+        if (detail::ProveWhiteMove(node, candidates[i], step)) {
+            if constexpr (S.reg != Reg::Off) StoreProvenPosition(node, bound);
+            if constexpr (S.log) LogResultToMovesLogger(ctx.m_pPlyStack[left], 1);
+            return 1;
+        }
+        i = shared != nullptr ? shared->TakeNextMoveIndex() : uint8_t(i + 1);
+    }
+    if constexpr (S.log) LogResultToMovesLogger(node, 255);
+    return 0;
+}
+
+}  // namespace ffm

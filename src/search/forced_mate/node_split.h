@@ -1,0 +1,28 @@
+#pragma once
+// The thread split of the forced-mate node: the node's candidates shared
+// out among worker threads, each with its own copy of the position and its
+// own clone of the search context, running the node member that split (the
+// worker records carry its settings) on the split's shared array.
+//
+// Answers 1 when a worker proved a mate, 0 when every candidate was searched
+// without one or this thread was told to stop, and kSplitThreadsFailed when
+// no worker could be set up or a worker's search failed, so that the node
+// searches its list alone. A worker that proves a mate, a stop for the
+// splitting thread and a give-up of its own context cancel the other
+// workers through their contexts (never through the problem's run state),
+// and through them every split below.
+#include <cstdint>
+
+#include "core/chessboard.h"
+#include "search/forced_mate/settings.h"
+
+namespace ffm {
+
+uint8_t FindForcedMateSplit(TChessboard& node, uint8_t count, const TMove* moves, const NodeSettings& settings);
+
+// For tests: called with each worker's index before its thread starts; a
+// false answer makes the split fail there (as a failed thread would).
+using TFFMSplitStartHook = bool (*)(unsigned index);
+void SetFFMSplitStartHook(TFFMSplitStartHook hook);
+
+}  // namespace ffm

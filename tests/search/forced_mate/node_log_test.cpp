@@ -1,0 +1,80 @@
+// The moves log of the forced-mate node: the lines of a logged member on a
+// mate in three, and that logging changes neither answers nor stores.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/search_context.h"
+#include "search/forced_mate/node.h"
+#include "search/special_heuristics.h"
+#include "../moves_log_fixture.h"
+#include "../search_test_support.h"
+
+namespace {
+
+using ffm::NodeSettings;
+using ffm::Reg;
+
+constexpr NodeSettings kLogged{0, 1, true, Reg::On, false, 9};
+constexpr NodeSettings kSilent{0, 1, false, Reg::On, false, 9};
+
+// A mate in three by checks, Qc2-c6+ first.
+constexpr const char* kMateInThree = "k7/8/8/8/8/7K/2Q5/1B6 w";
+
+class NodeLog : public MovesLogDirectory {
+protected:
+    struct Run {
+        uint8_t answer;
+        uint32_t stored;
+        uint8_t rootEntry;
+    };
+    // The node with bound 3 on the position, in a search 11 half-moves
+    // long (so that proven positions are stored), with a register of its own.
+    template <NodeSettings S>
+    Run Search(const char* fen) {
+        FakeProblem problem;
+        TAggregatedTemporaryChessboardRegister& reg = problem.EnableRegister();
+        TestPosition pos(fen, 5);
+        TChessboard& b = pos.Board();
+        b.m_pProblem = problem.AsProblem();
+        b.m_shPliesTotal = 11;
+        b.m_byPass = 2;
+        b.m_nHeuristics = 0;
+        b.m_nHeurParams = ComputeHeurParams(b);
+        Run run{ffm::FindForcedMate<S>(b, 3), reg.GetElementsIn(), 0};
+        run.rootEntry = reg.Find(5, b, b.m_nHeuristics, b.m_nHeurParams);
+        if (b.m_pSearchContext->m_pMovesLog != nullptr) m_Log = Log(*b.m_pSearchContext, 0);
+        return run;
+    }
+    std::string m_Log;
+};
+
+TEST_F(NodeLog, LoggingChangesNoAnswerAndNoStore) {
+    for (const char* fen : {kMateInThree, "7k/8/6K1/8/8/8/8/5Q2 w", "k7/8/1Q6/8/8/8/8/7K w"}) {
+        SCOPED_TRACE(fen);
+        const Run silent = Search<kSilent>(fen);
+        const Run logged = Search<kLogged>(fen);
+        EXPECT_EQ(logged.answer, silent.answer);
+        EXPECT_EQ(logged.stored, silent.stored);
+        EXPECT_EQ(logged.rootEntry, silent.rootEntry);
+    }
+}
+
+TEST_F(NodeLog, TheLinesOfAMateInThree) {
+    const Run run = Search<kLogged>(kMateInThree);
+    ASSERT_EQ(run.answer, 1);
+    // Per White move its line, per reply its line and the answer of the
+    // node below (a leaf here); the mate line once every reply is answered.
+    const std::string w(7, '\t'), b(8, '\t');
+    EXPECT_EQ(m_Log, std::string(52, '-') + "\n" +                              //
+                         w + "4.Qc2-a2 y0900200000c00\n" +                      //
+                         b + "4 ... Ka8-b7 y0900200006000\n" + b + "4 ...no mate\n" +  //
+                         w + "4.Qc2-a4 y0008A00000c00\n" +                      //
+                         b + "4 ... Ka8-b7 y0008A00006000\n" + b + "4 ...no mate\n" +  //
+                         w + "4.Qc2-c6 y0008000A00c00\n" +                      //
+                         b + "4 ... Ka8-a7 y0008000A03000\n" + b + "4 ...mate\n" +     //
+                         b + "4 ... Ka8-b8 y0008000A00o00\n" + b + "4 ...mate\n" +     //
+                         w + "4.mate\n");
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+// The forced-mate node on real positions with the heuristics mask cleared:
+// every mate it claims is a mate by the brute force (soundness), and level 0
+// finds every mate that White forces with checks alone (completeness).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
+#include "search/forced_mate/node.h"
+#include "search/special_heuristics.h"
+#include "../search_test_support.h"
+
+namespace {
+
+using ffm::NodeSettings;
+using ffm::Reg;
+
+// Brute force over checks: White mates within `depth` half-moves playing
+// only checking moves. Runs on slots far below the searches' own.
+bool ChecksOnlyMate(TChessboard& b, int depth) {
+    TMove moves[256];
+    uint8_t n = 0;
+    if (b.m_chWhiteChecker >= 0) {
+        n = b.GenerateWhiteCheckEvasions(moves);
+    } else {
+        for (uint8_t s = 0; s < 64; ++s)
+            if (b.m_aBoard[s] & COLOUR_WHITE) n += b.GenerateWhitePieceMoves(s, moves + n);
+    }
+    for (uint8_t i = 0; i < n; ++i) {
+        TChessboard* child = PrepareChild(b);
+        if (child->MakeWhiteMove(moves[i]) == MOVE_REFUSED || child->m_chBlackChecker < 0) continue;
+        TMove replies[256];
+        const uint8_t r = child->GenerateBlackCheckEvasions(replies);
+        bool any = false, all = true;
+        for (uint8_t j = 0; j < r && all; ++j) {
+            TChessboard* reply = PrepareChild(*child);
+            if (reply->MakeBlackMove(replies[j], false) == MOVE_REFUSED) continue;
+            any = true;
+            all = depth >= 3 && ChecksOnlyMate(*reply, depth - 2);
+        }
+        if (!any || all) return true;
+    }
+    return false;
+}
+
+bool OracleChecksOnly(const TChessboard& board, int depth) {
+    TChessboard copy = board;
+    copy.m_shPliesLeft = static_cast<uint16_t>(depth + 2);
+    if (copy.m_shPliesTotal < copy.m_shPliesLeft) copy.m_shPliesTotal = copy.m_shPliesLeft;
+    return ChecksOnlyMate(copy, depth);
+}
+
+// The node members a first-move loop calls at each tested level.
+template <int Level, int8_t V>
+constexpr NodeSettings kCell{int8_t(Level), V, false, Reg::On, false, ffm::DefaultDepth(Level)};
+
+using TNode = uint8_t (*)(TChessboard&, uint16_t);
+struct Member {
+    int level;
+    int8_t verify;
+    TNode node;
+};
+const Member kMembers[] = {
+    {0, 1, &ffm::FindForcedMate<kCell<0, 1>>},   {0, -1, &ffm::FindForcedMate<kCell<0, -1>>},
+    {3, 1, &ffm::FindForcedMate<kCell<3, 1>>},   {3, 0, &ffm::FindForcedMate<kCell<3, 0>>},
+    {9, 1, &ffm::FindForcedMate<kCell<9, 1>>},   {9, -1, &ffm::FindForcedMate<kCell<9, -1>>},
+};
+
+struct Fixture {
+    const char* fen;
+    int moves;
+    bool mate;    // White mates within the moves (the brute force agrees)
+    bool checks;  // ... with checks alone
+    const char* about;
+};
+
+// Mates in 2 to 4 with checking and quiet keys, stalemate traps and
+// positions where only a longer mate exists.
+const Fixture kFixtures[] = {
+    {"4k3/8/8/8/1P6/8/8/R3K2R w", 2, true, false, "two rooks, quiet keys"},
+    {"8/8/8/8/5R2/6k1/8/4K2R w", 2, true, false, "castling is the only key"},
+    {"8/1K3P1k/8/8/8/6R1/8/8 w", 2, true, false, "f8=R: the queen would stalemate"},
+    {"6Q1/5P2/1K5k/8/8/8/6N1/8 w", 2, true, false, "knight promotion with check"},
+    {"8/2P5/B7/2k5/8/8/2BQ4/4K3 w", 2, true, false, "knight promotion"},
+    {"6k1/8/5RK1/2pP4/8/8/8/8 w - c6", 2, true, false, "en-passant key"},
+    {"K3k2r/2Q5/8/8/8/8/8/6R1 w", 2, true, false, "Black's castling is a defence"},
+    {"k7/8/1Q6/8/8/8/8/7K w", 2, false, false, "Qc7 stalemates: no mate"},
+    {"7k/8/6K1/8/8/8/8/5Q2 w", 2, true, true, "Qf7 stalemates, Qf8 mates"},
+    {"6k1/5ppp/8/8/8/8/8/R5K1 w", 2, true, true, "back-rank mate at once"},
+    {"8/3P4/Q5K1/4B3/7k/8/8/Q7 w", 2, true, true, "checking key"},
+    {"k6K/8/8/8/8/3Q4/3b4/B7 w", 2, true, true, "checking key past a pinned bishop"},
+    {"8/1P6/2R5/1k6/2N5/2K5/8/8 w", 3, true, false, "four keys, one a knight promotion"},
+    {"8/1P6/2R5/1k6/2N5/2K5/8/8 w", 2, false, false, "the mate in three is no mate in two"},
+    {"8/P7/8/2K5/3B4/1Q6/7k/8 w", 3, true, false, "rook promotion"},
+    {"2k5/8/8/2Kp4/8/6Q1/8/8 w", 3, true, false, "queen and king, quiet key"},
+    {"8/8/2Q5/8/8/8/k7/4K2R w", 3, true, false, "quiet key, castling in the line"},
+    {"7k/5Q2/6K1/8/8/8/8/8 w", 3, true, true, "queen and king: most checks stalemate"},
+    {"k7/8/8/8/8/7K/2Q5/1B6 w", 3, true, true, "checks all the way"},
+    {"8/8/8/8/1R6/6k1/2p5/R3K2R w", 3, true, true, "checks, Black promotes in between"},
+    {"5k2/1P3P2/6K1/8/8/8/8/8 w", 3, true, true, "checking promotions"},
+    {"r5k1/5ppp/8/8/8/8/5PPP/1R4K1 w", 3, false, false, "a defended back rank"},
+    {"7k/8/8/8/5K2/8/8/6R1 w", 4, true, false, "king and rook, quiet key"},
+    {"7k/8/8/8/5K2/8/8/6R1 w", 3, false, false, "no mate in three"},
+    {"8/8/8/8/8/8/k7/2K4R w", 4, true, false, "king and rook, two keys"},
+};
+
+struct NodeRoot {
+    NodeRoot(const char* fen, int moves) : pos(fen, uint16_t(2 * moves - 1)) {
+        fake.m_Settings.m_shLookForQuickerMateDepth = -1;
+        TChessboard& b = pos.Board();
+        b.m_pProblem = fake.AsProblem();
+        b.m_nHeuristics = 0;
+        b.m_nHeurParams = ComputeHeurParams(b);
+        b.m_byPass = 1;
+    }
+    FakeProblem fake;
+    TestPosition pos;
+};
+
+// Bound n gives the node exactly the half-moves of a mate in n (its own
+// candidate loop decides); the loop's bound lets the quick searches decide.
+TEST(ForcedMateNode, FixturesAreSoundAndLevelZeroFindsEveryCheckingMate) {
+    for (const Fixture& f : kFixtures) {
+        const int plies = 2 * f.moves - 1;
+        NodeRoot probe(f.fen, f.moves);
+        const bool mate = OracleWhiteMates(probe.pos.Board(), plies);
+        const bool checks = OracleChecksOnly(probe.pos.Board(), plies);
+        ASSERT_EQ(mate, f.mate) << f.fen << ": table entry is wrong";
+        ASSERT_EQ(checks, f.checks) << f.fen << ": table entry is wrong";
+        for (const Member& m : kMembers) {
+            for (uint16_t bound : {uint16_t(f.moves), ffm::kReplyBound}) {
+                SCOPED_TRACE(std::string(f.fen) + " #" + std::to_string(f.moves) + " (" + f.about + ") level " +
+                             std::to_string(m.level) + " VH " + std::to_string(m.verify) + " bound " +
+                             std::to_string(bound));
+                NodeRoot root(f.fen, f.moves);
+                root.pos.Board().m_pSearchContext->m_chFFMLevel = int8_t(m.level);
+                const uint8_t answer = m.node(root.pos.Board(), bound);
+                if (answer != 0) {
+                    EXPECT_TRUE(mate) << "claimed a mate the brute force refutes";
+                }
+                if (m.level == 0 && checks) {
+                    EXPECT_EQ(answer, 1) << "missed a mate by checks alone";
+                }
+                if (bound == ffm::kReplyBound) {
+                    EXPECT_EQ(answer, mate ? 1 : 0) << "the quick search decides";
+                }
+            }
+        }
+    }
+}
+
+// The same on seeded random positions with few men: mates in two and three.
+TEST(ForcedMateNode, RandomPositionsAreSoundAndLevelZeroComplete) {
+    std::mt19937 rng(2026);
+    TestPosition pos;
+    int tested = 0, claimed = 0, checking = 0;
+    while (tested < 3000) {
+        const int moves = 2 + tested % 2;
+        const int plies = 2 * moves - 1;
+        if (!pos.Randomize(rng, 4, uint16_t(plies))) continue;
+        ++tested;
+        TChessboard& b = pos.Board();
+        b.m_nHeuristics = 0;
+        b.m_nHeurParams = ComputeHeurParams(b);
+        b.m_byPass = 1;
+        const bool mate = OracleWhiteMates(b, plies);
+        const bool checks = OracleChecksOnly(b, plies);
+        checking += checks;
+        for (const Member& m : kMembers) {
+            b.m_pSearchContext->m_chFFMLevel = int8_t(m.level);
+            const uint8_t answer = m.node(b, uint16_t(moves));
+            claimed += answer;
+            ASSERT_TRUE(answer == 0 || mate) << pos.Fen() << " level " << m.level << " VH " << int(m.verify);
+            if (m.level == 0 && checks) {
+                ASSERT_EQ(answer, 1) << pos.Fen();
+            }
+        }
+    }
+    std::printf("positions %d, mates by checks %d, claims %d\n", tested, checking, claimed);
+    EXPECT_GT(checking, 20);
+    EXPECT_GT(claimed, 100);
+}
+
+}  // namespace
+
+namespace {
+
+// The node answers for min(half-moves left, 2 x bound - 1): a depth the user
+// sets for the quick search never lets a longer mate count within a smaller
+// bound. King and rook mate in four (7 half-moves), not in three.
+TEST(ForcedMateNode, TheUsersQuickSearchDepthStaysWithinTheBound) {
+    constexpr NodeSettings kExplicit{3, 1, false, Reg::On, false, ffm::kExplicitDepth};
+    struct Case {
+        int16_t depth;
+        uint16_t bound;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {7, 3, 0},   // 5 half-moves allowed: no mate
+        {7, 4, 1},   // 7 allowed: the quick search proves it
+        {17, 3, 0},  // a deep setting changes nothing
+        {0, 4, 0},   // no quick search; level 3 has no quiet king move
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("depth " + std::to_string(c.depth) + " bound " + std::to_string(c.bound));
+        NodeRoot root("7k/8/8/8/5K2/8/8/6R1 w", 4);
+        root.fake.m_Settings.m_shLookForQuickerMateDepth = c.depth;
+        root.pos.Board().m_pSearchContext->m_chFFMLevel = 3;
+        EXPECT_EQ(ffm::FindForcedMate<kExplicit>(root.pos.Board(), c.bound), c.expected);
+    }
+}
+
+}  // namespace
+
+#include "search/thread_split.h"
+
+namespace {
+
+// A worker's entry node searches exactly the moves of its split's shared
+// array, taking each index once, whatever its own candidates would be.
+TEST(ForcedMateNode, AWorkersEntryNodeSearchesTheSharedMoves) {
+    // No quick search (the user's depth 0), so only the moves searched decide.
+    constexpr NodeSettings kExplicit{0, 1, false, Reg::On, false, ffm::kExplicitDepth};
+    constexpr const char* kFen = "k7/8/8/8/8/7K/2Q5/1B6 w";  // mate in three by checks, Qc6+ first
+    struct Case {
+        std::vector<const char*> moves;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {{"c2a2", "c2c6"}, 1},
+        {{"c2a2", "c2a4"}, 0},  // checks that fail, though the position mates
+    };
+    for (const Case& c : cases) {
+        NodeRoot root(kFen, 3);
+        root.fake.m_Settings.m_shLookForQuickerMateDepth = 0;
+        TChessboard& b = root.pos.Board();
+        TSearchContext& ctx = *b.m_pSearchContext;
+        TSplitMoveArray shared;
+        for (const char* text : c.moves)
+            for (const TMove& m : LegalMoves(b))
+                if (MoveText(m) == text) shared.m_aMoves[shared.m_byCount++] = m;
+        ASSERT_EQ(shared.m_byCount, c.moves.size());
+        ctx.m_byHandOverState = 3;
+        ctx.m_pSplitMoveArray = &shared;
+        EXPECT_EQ(ffm::FindForcedMate<kExplicit>(b, ffm::kWorkerBound), c.expected) << c.moves[1];
+        EXPECT_EQ(ctx.m_byHandOverState, 0) << "the hand-over is taken once";
+        EXPECT_EQ(shared.m_byNextIndex, shared.m_byCount) << "every index taken";
+    }
+    // Its own candidates prove the mate.
+    NodeRoot root(kFen, 3);
+    root.fake.m_Settings.m_shLookForQuickerMateDepth = 0;
+    EXPECT_EQ(ffm::FindForcedMate<kExplicit>(root.pos.Board(), ffm::kWorkerBound), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The quick searches run under a mask of their own (VerifyHeuristics 0: none;
+// -1: the king-on-the-edge rule relaxed); the node's mask, parameter word and
+// strict edge flag are its own again afterwards.
+TEST(ForcedMateNode, TheQuickSearchMaskIsPutBack) {
+    const TNode nodes[] = {&ffm::FindForcedMate<kCell<3, 1>>, &ffm::FindForcedMate<kCell<3, 0>>,
+                           &ffm::FindForcedMate<kCell<3, -1>>};
+    // Queen and bishop: the -1 node swaps the edge rule for the surrounded king.
+    for (const char* fen : {"k7/8/8/8/8/7K/2Q5/1B6 w", "7k/8/8/8/5K2/8/8/6R1 w"}) {
+        for (TNode node : nodes) {
+            SCOPED_TRACE(fen);
+            NodeRoot root(fen, 3);
+            TChessboard& b = root.pos.Board();
+            b.m_nHeuristics = SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE;
+            b.m_nHeurParams = ComputeHeurParams(b);
+            b.m_pSearchContext->m_bKeepKingOnEdgeStrict = true;
+            const uint32_t mask = b.m_nHeuristics, params = b.m_nHeurParams;
+            node(b, ffm::kReplyBound);
+            EXPECT_EQ(b.m_nHeuristics, mask);
+            EXPECT_EQ(b.m_nHeurParams, params);
+            EXPECT_TRUE(b.m_pSearchContext->m_bKeepKingOnEdgeStrict);
+        }
+    }
+}
+
+}  // namespace
