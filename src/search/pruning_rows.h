@@ -1,0 +1,69 @@
+#pragma once
+// The rows of the pruning test (search/pruning_test.h) and the frame they
+// run in. Each row is one test at the top level of the routine, run in a
+// fixed order; a row passes (the next row runs), keeps (the test returns 0
+// at once) or cuts with a verdict and the reason the recording twin stores.
+#include <algorithm>
+#include <cstdint>
+
+#include "core/chessboard.h"
+#include "core/search_context.h"
+
+// What a row hands back to the frame.
+struct TRowOutcome {
+    enum TKind : uint8_t { Pass, Keep, Cut };
+    TKind m_Kind = Pass;
+    int8_t m_chVerdict = 0;
+    int32_t m_nReason = 0;
+    bool m_bRecordsReason = true;  // false: m_nPruneReason keeps its value
+};
+
+constexpr TRowOutcome RowPasses() { return {}; }
+constexpr TRowOutcome RowKeeps() { return {TRowOutcome::Keep, 0, 0, false}; }
+constexpr TRowOutcome DoubtfulCut(int32_t reason) { return {TRowOutcome::Cut, 1, reason, true}; }
+
+// State of one run of the pruning test, shared by its rows.
+struct TPruneFrame {
+    TChessboard& m_Board;
+    TMove* m_pBlackReply;
+    // Set when a short mate probe of a row answered "doubtful"; turns the
+    // final keep into the uncertain keep.
+    bool m_bProbeUncertain = false;
+
+    // Marks the reply with a flag bit (0x20 or 0x80); the promotion kind
+    // in the low five bits is never touched.
+    void Mark(uint8_t bit) const {
+        if (m_pBlackReply != nullptr) m_pBlackReply->m_byPromotion |= uint8_t(bit & 0xE0);
+    }
+    TSearchContext& Context() const { return *m_Board.m_pSearchContext; }
+};
+
+// White's moves left: (half-moves left + 1) / 2.
+inline int WhiteMovesLeft(const TChessboard& b) { return (b.m_shPliesLeft + 1) / 2; }
+// Bits 3-4 of the board flags: 0 on the edge .. 3 on a centre square.
+inline int BlackKingEdgeDistance(const TChessboard& b) { return (b.m_shBoardFlags & BF_EDGE_DISTANCE) >> 3; }
+inline int KingsDistance(const TChessboard& b) {
+    const int df = int(b.m_byWhiteKingFile) - b.m_byBlackKingFile, dr = int(b.m_byWhiteKingRank) - b.m_byBlackKingRank;
+    return std::max(df < 0 ? -df : df, dr < 0 ? -dr : dr);
+}
+
+// --- rows (each in the file named) ------------------------------------------
+// Row 1, SH_3MOVESTOMATE (pruning_short_rows.cpp).
+TRowOutcome ThreeMovesToMateRow(TPruneFrame& frame);
+// Row 12, SH_KEEPKINGNEARCORNER (pruning_short_rows.cpp).
+TRowOutcome KeepKingNearCornerRow(TPruneFrame& frame);
+// Row 11, SH_AREKINGSNEAR (pruning_short_rows.cpp).
+TRowOutcome AreKingsNearRow(TPruneFrame& frame);
+// Row 23, the material tests (pruning_material.cpp).
+TRowOutcome MaterialRow(TPruneFrame& frame);
+
+// The material tests' own judgement, before the frame weighs it: 0 none,
+// 1 doubtful, 2 "no mate"; *code gets the negative reason code of a cut.
+// Every verdict here is an estimate (tests compare it with a plain search).
+int8_t EstimateMaterialVerdict(TChessboard& board, int32_t* code);
+
+// Helpers of the rows, TChessboard methods by name.
+// GetWhitePawnPromotionDistance: White's fewest pawn moves to promote, 2
+// more behind a black pawn on the file that no neighbouring black pawn can
+// clear; 0xFFFF without a white pawn.
+uint16_t GetWhitePawnPromotionDistance(const TChessboard& board);

@@ -1,0 +1,279 @@
+// The pruning test: its frame (nesting, the check test, the order of rows,
+// the reason record of the twin), the rows with their verdict tables, and
+// the material estimates against a brute-force search.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
+#include "search/pruning_rows.h"
+#include "search/pruning_test.h"
+#include "search_test_support.h"
+
+namespace {
+
+// A mask bit that switches no row on: the position counts as one searched
+// with heuristics, so the material estimates are judged.
+constexpr uint32_t kNoRowBit = SH_FINDFORCEDMATE;
+
+struct Verdicts {
+    int8_t plain;
+    int8_t twin;
+    int32_t reason;  // m_nPruneReason after the twin (77 when left alone)
+    uint8_t nesting;
+};
+
+Verdicts Judge(TChessboard& b, TMove* reply = nullptr) {
+    TSearchContext& ctx = *b.m_pSearchContext;
+    ctx.m_nDoubtfulReason = 77;
+    Verdicts v{};
+    v.plain = PruneBySpecialHeuristics(b, reply);
+    v.twin = PruneBySpecialHeuristicsRecordingReason(b, reply);
+    v.reason = ctx.m_nDoubtfulReason;
+    v.nesting = ctx.m_byPruningNesting;
+    return v;
+}
+
+// ---------------------------------------------------------------- frame
+
+TEST(PruningFrame, CheckTestCutsOnlyAMatedWhiteWhateverTheMask) {
+    struct Case {
+        const char* about;
+        const char* fen;  // Black to move
+        const char* reply;
+        bool mated;
+    };
+    const Case kCases[] = {
+        {"back-rank mate by a rook", "7k/8/8/8/8/8/r5PP/7K b", "a2a1", true},
+        {"double check, the king cannot move", "1r2k2b/8/8/8/3n4/8/P7/K7 b", "d4c2", true},
+        {"a check White answers by taking", "7k/8/8/8/8/8/r5PP/6RK b", "a2a1", false},
+        {"a check the king steps out of", "7k/8/8/8/8/8/r7/7K b", "a2a1", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.about);
+        for (const uint32_t mask : {0u, kNoRowBit}) {
+            TestPosition pos(c.fen, 6);
+            pos.Board().m_nHeuristics = mask;
+            TChessboard* after = PlayLine(pos.Board(), {c.reply});
+            const Verdicts v = Judge(*after);
+            // With heuristics a kept line may still meet a material estimate.
+            if (c.mated || mask == 0) {
+                EXPECT_EQ(v.plain, c.mated ? PRUNE_NO_MATE : PRUNE_KEEP);
+            }
+            EXPECT_EQ(v.plain == PRUNE_NO_MATE, c.mated);
+            EXPECT_EQ(v.twin, v.plain);
+            if (c.mated) {
+                EXPECT_EQ(v.reason, 77) << "the check test records no reason";
+            }
+            EXPECT_EQ(v.nesting, 0);
+        }
+    }
+}
+
+TEST(PruningFrame, WithoutMaskOrHalfMovesOnlyTheCheckAndMaterialRowsRun) {
+    // A black king in the centre: the near-corner row cuts when it runs.
+    TestPosition pos("8/8/8/3k4/8/8/7R/7K w", 3);
+    TChessboard& b = pos.Board();
+    b.m_pSearchContext->m_chNearCornerDistance = 1;
+    b.m_nHeuristics = SH_KEEPKINGNEARCORNER;
+    Verdicts v = Judge(b);
+    EXPECT_EQ(v.plain, PRUNE_DOUBTFUL);
+    EXPECT_EQ(v.twin, PRUNE_DOUBTFUL);
+    EXPECT_EQ(v.reason, int32_t(SH_KEEPKINGNEARCORNER));
+    EXPECT_EQ(v.nesting, 0);
+
+    b.m_nHeuristics = 0;
+    v = Judge(b);
+    EXPECT_EQ(v.twin, PRUNE_KEEP);
+    EXPECT_EQ(v.reason, 77) << "a keep records nothing";
+
+    // No half-move left: rows 4 to 22 are skipped, the material tests run
+    // (a white queen against a bare king gives them nothing).
+    TestPosition queen("8/8/8/3k4/8/8/7Q/7K w", 1);
+    queen.Board().m_shPliesLeft = 0;
+    queen.Board().m_nHeuristics = SH_KEEPKINGNEARCORNER;
+    queen.Board().m_pSearchContext->m_chNearCornerDistance = 1;
+    EXPECT_EQ(Judge(queen.Board()).plain, PRUNE_KEEP);
+}
+
+TEST(PruningFrame, WindowCopiesWithoutAContextAreKept) {
+    TestPosition pos("7k/8/8/8/8/8/r5PP/7K b", 6);
+    TChessboard copy = *PlayLine(pos.Board(), {"a2a1"});
+    copy.m_pSearchContext = nullptr;
+    EXPECT_EQ(PruneBySpecialHeuristics(copy), PRUNE_KEEP);
+}
+
+// ---------------------------------------------------------------- rows
+
+TEST(PruningRows, KeepKingNearCorner) {
+    struct Case {
+        int8_t limit;
+        const char* fen;  // black king placed, White mates in one only where said
+        int8_t verdict;
+    };
+    const Case kCases[] = {
+        // A queen: the material estimates have nothing to say.
+        {2, "8/8/8/8/7Q/8/1k6/7K w", PRUNE_KEEP},       // b2: 1 + 1
+        {2, "8/8/8/8/7Q/8/2k5/7K w", PRUNE_DOUBTFUL},   // c2: 2 + 1
+        {2, "8/8/8/8/7Q/k7/8/7K w", PRUNE_KEEP},        // a3: 0 + 2
+        {-1, "8/8/8/8/7Q/8/1k6/7K w", PRUNE_KEEP},      // b2: max 1
+        {-1, "8/8/8/8/7Q/8/2k5/7K w", PRUNE_DOUBTFUL},  // c2: max 2
+        {-1, "k7/8/8/8/7Q/8/8/7K w", PRUNE_KEEP},       // a8
+        {0, "k7/8/8/8/7Q/8/8/7K w", PRUNE_KEEP},        // only corners pass
+        {0, "1k6/8/8/8/7Q/8/8/7K w", PRUNE_DOUBTFUL},
+        {1, "4k3/8/4K3/8/8/8/8/Q7 w", PRUNE_KEEP},      // too far, but Qa8 mates
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.fen) + " limit " + std::to_string(c.limit));
+        TestPosition pos(c.fen, 3);
+        pos.Board().m_pSearchContext->m_chNearCornerDistance = c.limit;
+        pos.Board().m_nHeuristics = SH_KEEPKINGNEARCORNER;
+        const Verdicts v = Judge(pos.Board());
+        EXPECT_EQ(v.plain, c.verdict);
+        EXPECT_EQ(v.reason, c.verdict > 0 ? int32_t(SH_KEEPKINGNEARCORNER) : 77);
+    }
+}
+
+TEST(PruningRows, ThreeMovesToMate) {
+    struct Case {
+        const char* about;
+        const char* fen;  // Black to move, five half-moves left after the reply
+        const char* reply;
+        int8_t verdict;
+    };
+    const Case kCases[] = {
+        {"five half-moves, lone rook, free king before and after", "7R/8/8/8/4k3/8/8/1K6 b", "e4d3", PRUNE_DOUBTFUL},
+        {"the same with a white pawn on the fifth rank", "7R/8/8/P7/4k3/8/8/1K6 b", "e4d3", PRUNE_KEEP},
+        {"king on the edge, far from White's king, no pawn", "8/k7/8/8/8/8/7R/7K b", "a7a8", PRUNE_DOUBTFUL},
+        {"the same, pawn six moves from queening", "8/k7/8/8/8/8/6PR/7K b", "a7a8", PRUNE_DOUBTFUL},
+        {"the same, pawn two moves from queening", "8/k7/6P1/8/8/8/7R/7K b", "a7a8", PRUNE_KEEP},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, 6);
+        pos.Board().m_nHeuristics = SH_3MOVESTOMATE;
+        TChessboard* after = PlayLine(pos.Board(), {c.reply});
+        const Verdicts v = Judge(*after);
+        EXPECT_EQ(v.plain, c.verdict);
+        EXPECT_EQ(v.reason, c.verdict > 0 ? int32_t(SH_3MOVESTOMATE) : 77);
+        // Without its bit the row does not run.
+        after->m_nHeuristics = 0;
+        EXPECT_EQ(PruneBySpecialHeuristics(*after), PRUNE_KEEP);
+    }
+}
+
+TEST(PruningRows, WhitePawnPromotionDistance) {
+    struct Case {
+        const char* fen;
+        uint16_t distance;
+    };
+    const Case kCases[] = {
+        {"7k/8/8/8/8/8/8/K7 w", 0xFFFF},
+        {"7k/2P5/8/8/8/8/8/K7 w", 1},
+        {"7k/8/2p5/8/8/8/2P5/K7 w", 8},  // blocked on its file, no black pawn beside
+        {"7k/8/2p5/1p6/8/8/2P5/K7 w", 6},  // the neighbour can clear the file
+        {"7k/8/2p5/8/8/8/2P2P2/K7 w", 6},  // the nearest pawn counts
+    };
+    for (const Case& c : kCases) {
+        TestPosition pos(c.fen, 3);
+        EXPECT_EQ(GetWhitePawnPromotionDistance(pos.Board()), c.distance) << c.fen;
+    }
+}
+
+TEST(PruningRows, AreKingsNear) {
+    struct Case {
+        const char* about;
+        const char* fen;  // White to move, three half-moves left
+        int8_t verdict;
+    };
+    const Case kCases[] = {
+        {"queen against king and rook on the edge, no mate in one", "4k3/8/8/8/8/2Q5/r7/7K w", PRUNE_DOUBTFUL},
+        {"rook beside the king and a mate in one", "4kr2/3ppp2/8/8/8/8/8/2Q4K w", PRUNE_KEEP},
+        {"kings near enough", "4k3/8/8/4K3/8/2Q5/r7/8 w", PRUNE_KEEP},
+        {"two queens", "4k3/8/8/8/8/2Q5/r7/Q6K w", PRUNE_KEEP},
+        {"queen and a pawn promoting now", "4k3/1P6/8/8/8/2Q5/r7/7K w", PRUNE_KEEP},
+        {"a far king with flights off the edge", "8/8/8/3k4/8/8/8/R6K w", PRUNE_DOUBTFUL},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, 3);
+        pos.Board().m_nHeuristics = SH_AREKINGSNEAR;
+        const Verdicts v = Judge(pos.Board());
+        EXPECT_EQ(v.plain, c.verdict);
+        EXPECT_EQ(v.reason, c.verdict > 0 ? int32_t(SH_AREKINGSNEAR) : 77);
+    }
+}
+
+// ---------------------------------------------------------------- material
+
+TEST(PruningMaterial, EstimatesAreDoubtfulAndNeverTakenWithoutHeuristics) {
+    struct Case {
+        const char* about;
+        const char* fen;  // White to move, three half-moves left
+        int8_t estimate;  // the tests' own judgement
+        int32_t code;
+    };
+    const Case kCases[] = {
+        {"lone rook, king in the centre, White's king four away", "8/8/8/3k3K/8/8/8/R7 w", 2, -2},
+        {"the same with a black pawn by the king", "8/8/3p4/3k3K/8/8/8/R7 w", 0, 0},
+        {"the same with a white pawn near promotion", "8/1P6/8/3k3K/8/8/8/R7 w", 0, 0},
+        {"lone bishop, free king off the edge", "8/8/8/3k4/8/8/8/B6K w", 2, -3},
+        {"queen: no material estimate", "8/8/8/3k4/8/8/8/Q6K w", 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, 3);
+        TChessboard& b = pos.Board();
+        b.m_nHeuristics = kNoRowBit;
+        int32_t code = 0;
+        EXPECT_EQ(EstimateMaterialVerdict(b, &code), c.estimate);
+        EXPECT_EQ(code, c.code);
+        const Verdicts v = Judge(b);
+        // An estimate is a doubtful cut with its code, never a proven "no mate".
+        EXPECT_EQ(v.plain, c.estimate ? PRUNE_DOUBTFUL : PRUNE_KEEP);
+        EXPECT_EQ(v.reason, c.estimate ? c.code : 77);
+        b.m_nHeuristics = 0;
+        b.m_shPliesTotal = 11;
+        EXPECT_EQ(Judge(b).plain, PRUNE_KEEP) << "a pass without heuristics takes no estimate";
+    }
+}
+
+// The material estimates against the plain search on random small endings:
+// a "no mate" estimate is often right but not always, so the pruning test
+// must never turn one into a proven "no mate", and without heuristics it
+// cuts only when White is checkmated.
+TEST(PruningMaterial, NoMateVerdictsAgainstBruteForce) {
+    std::mt19937 rng(2027);
+    int cases = 0, estimatedNoMate = 0, estimateWrong = 0;
+    while (cases < 400) {
+        TestPosition pos;
+        const uint16_t plies = (cases % 2) ? 3 : 5;
+        if (!pos.Randomize(rng, 1 + cases % 3, plies)) continue;
+        ++cases;
+        TChessboard& b = pos.Board();
+        b.m_shPliesTotal = 11;
+        const bool mate = OracleWhiteMates(b, plies);
+        b.m_nHeuristics = kNoRowBit;
+        int32_t code = 0;
+        if (EstimateMaterialVerdict(b, &code) == 2) {
+            ++estimatedNoMate;
+            estimateWrong += mate;
+        }
+        const int8_t withHeuristics = PruneBySpecialHeuristics(b);
+        b.m_nHeuristics = 0;
+        const int8_t without = PruneBySpecialHeuristics(b);
+        SCOPED_TRACE(pos.Fen());
+        if (mate) {
+            EXPECT_NE(withHeuristics, PRUNE_NO_MATE);
+            EXPECT_EQ(without, PRUNE_KEEP);
+        }
+        EXPECT_TRUE(without == PRUNE_KEEP || without == PRUNE_NO_MATE);
+    }
+    std::printf("material estimates: %d of %d positions judged \"no mate\", %d of them wrongly\n", estimatedNoMate,
+                cases, estimateWrong);
+    EXPECT_GT(estimatedNoMate, 0) << "the endings never reached a material estimate";
+}
+
+}  // namespace
