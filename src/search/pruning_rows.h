@@ -54,6 +54,12 @@ TRowOutcome ThreeMovesToMateRow(TPruneFrame& frame);
 TRowOutcome KeepKingNearCornerRow(TPruneFrame& frame);
 // Row 11, SH_AREKINGSNEAR (pruning_short_rows.cpp).
 TRowOutcome AreKingsNearRow(TPruneFrame& frame);
+// Rows 19 to 22: main diagonal, sea-snake, sweeping rook, one-colour play
+// (pruning_line_rows.cpp). Row 19 also needs SH_KEEPKINGONTHEEDGE.
+TRowOutcome MainDiagonalRow(TPruneFrame& frame);
+TRowOutcome SeaSnakeRow(TPruneFrame& frame);
+TRowOutcome SweepingRookRow(TPruneFrame& frame);
+TRowOutcome OneColourRow(TPruneFrame& frame);
 // Row 23, the material tests (pruning_material.cpp).
 TRowOutcome MaterialRow(TPruneFrame& frame);
 
@@ -63,6 +69,9 @@ TRowOutcome MaterialRow(TPruneFrame& frame);
 int8_t EstimateMaterialVerdict(TChessboard& board, int32_t* code);
 
 // Helpers of the rows, TChessboard methods by name.
+// The mate-in-two ladder: a mate in one with one half-move left, in two with
+// three, else in two on a copy cut to three half-moves.
+bool IsMateInTwoLadder(TChessboard& board);
 // GetWhitePawnPromotionDistance: White's fewest pawn moves to promote, 2
 // more behind a black pawn on the file that no neighbouring black pawn can
 // clear; 0xFFFF without a white pawn.

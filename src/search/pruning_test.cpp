@@ -13,8 +13,7 @@ namespace {
 // SH_DONTLETPROMOTEDFIGUREMOVE, SH_KEYLINE, SH_KEYDIAGONAL,
 // SH_DONTLETBLACKQUEENCHECKTWICE, SH_DONTLOSEANYFIGURES, SH_KEEPKINGONTHEEDGE,
 // SH_KEEPKINGWITHINEXTEDGE, SH_ASSERTBLACKKINGSURROUNDED, SH_CAPTUREKNIGHT,
-// SH_KEYWHITEFIGURE, SH_REDUCTIONTOGLOBREGPOS, SH_DONTLEAVEMAINDIAGONAL,
-// SH_SEASNAKE, SH_SWEEPINGWHITEROOK, SH_ONECOLORPLAYPOSSIBLE tests):
+// SH_KEYWHITEFIGURE, SH_REDUCTIONTOGLOBREGPOS tests):
 // stand-ins until their rows land: each passes, which only prunes less.
 struct TRow {
     uint32_t m_nBits;
@@ -23,6 +22,10 @@ struct TRow {
 constexpr TRow kHeuristicRows[] = {
     {SH_AREKINGSNEAR, &AreKingsNearRow},                  // row 11
     {SH_KEEPKINGNEARCORNER, &KeepKingNearCornerRow},      // row 12
+    {SH_DONTLEAVEMAINDIAGONAL, &MainDiagonalRow},         // row 19
+    {SH_SEASNAKE, &SeaSnakeRow},                          // row 20
+    {SH_SWEEPINGWHITEROOK, &SweepingRookRow},             // row 21
+    {SH_ONECOLORPLAYPOSSIBLE, &OneColourRow},             // row 22
 };
 
 TRowOutcome RunRows(TPruneFrame& f) {

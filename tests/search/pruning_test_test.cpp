@@ -3,7 +3,9 @@
 // the material estimates against a brute-force search.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+#include <vector>
 #include <string>
 
 #include "core/search_context.h"
@@ -204,6 +206,68 @@ TEST(PruningRows, AreKingsNear) {
         EXPECT_EQ(v.plain, c.verdict);
         EXPECT_EQ(v.reason, c.verdict > 0 ? int32_t(SH_AREKINGSNEAR) : 77);
     }
+}
+
+// Rows judged on a line of black moves: each case plays the line from a
+// Black-to-move position and judges the position after the last reply.
+struct LineCase {
+    const char* about;
+    const char* fen;
+    std::vector<const char*> line;
+    bool cut;
+};
+
+void CheckLineRow(uint32_t bit, const LineCase& c, const std::function<void(TChessboard&)>& adjust = {}) {
+    SCOPED_TRACE(c.about);
+    TestPosition pos(c.fen, 8);
+    TChessboard* after = PlayLine(pos.Board(), c.line);
+    after->m_nHeuristics = bit;
+    if (adjust) adjust(*after);
+    const Verdicts v = Judge(*after);
+    if (c.cut) {
+        EXPECT_EQ(v.plain, PRUNE_DOUBTFUL);
+        EXPECT_EQ(v.reason, int32_t(bit));
+    } else {
+        EXPECT_NE(v.reason, int32_t(bit));
+    }
+}
+
+TEST(PruningRows, SeaSnakeQueen) {
+    const LineCase kCases[] = {
+        {"the queen escapes to a square White does not attack", "k2q4/8/8/8/8/8/7Q/K7 b", {"d8d5"}, true},
+        {"the queen goes where White takes it", "k2q4/8/8/8/8/8/7Q/K7 b", {"d8d6"}, false},
+        {"a king move", "k2q4/8/8/8/8/8/7Q/K7 b", {"a8b7"}, false},
+    };
+    for (const LineCase& c : kCases) CheckLineRow(SH_SEASNAKE, c);
+    // Inside a short mate search the row keeps every line, before any
+    // later row or the material tests.
+    CheckLineRow(SH_SEASNAKE, {"inside a short search", "k2q4/8/8/8/8/8/7Q/K7 b", {"d8d5"}, false},
+                 [](TChessboard& b) { b.m_pSearchContext->m_byShortMateNesting = 1; });
+    TestPosition pos("k2q4/8/8/8/8/8/7R/K7 b", 8);
+    TChessboard* after = PlayLine(pos.Board(), {"a8b8"});
+    after->m_nHeuristics = SH_SEASNAKE;
+    after->m_pSearchContext->m_byQuickerMateNesting = 1;
+    EXPECT_EQ(PruneBySpecialHeuristics(*after), PRUNE_KEEP) << "the material estimate does not run";
+}
+
+TEST(PruningRows, SweepingRookBishop) {
+    const LineCase kCases[] = {
+        {"the bishop leaves its diagonals to a safe square", "7k/8/8/8/K7/8/8/1b3R2 b", {"b1e4", "a4a5", "e4b7"}, true},
+        {"the bishop comes back to its diagonal", "7k/8/8/8/K7/8/8/1b3R2 b", {"b1e4", "a4a5", "e4c2"}, false},
+        {"the bishop on the king's colour", "6k1/8/8/8/K7/8/8/1b3R2 b", {"b1e4", "a4a5", "e4b7"}, false},
+        {"White can take the bishop where it went", "7k/8/8/8/K7/8/8/1bR5 b", {"b1e4", "a4a5", "e4c6"}, false},
+    };
+    for (const LineCase& c : kCases) CheckLineRow(SH_SWEEPINGWHITEROOK, c);
+}
+
+TEST(PruningRows, PromotedPieceInOneColourPlay) {
+    auto oneColour = [](TChessboard& b) { b.m_byOneColorPlay = 1; };
+    const LineCase kCases[] = {
+        {"the promoted queen leaves the first rank", "k7/8/8/8/8/7K/1p5Q/8 b", {"b2b1q", "h3g3", "b1b5"}, true},
+        {"a queen that was no pawn", "k7/8/8/8/8/7K/7Q/1q6 b", {"a8a7", "h3g3", "b1b5"}, false},
+    };
+    for (const LineCase& c : kCases) CheckLineRow(SH_ONECOLORPLAYPOSSIBLE, c, oneColour);
+    CheckLineRow(SH_ONECOLORPLAYPOSSIBLE, {"no one-colour mode", "k7/8/8/8/8/7K/1p5Q/8 b", {"b2b1q", "h3g3", "b1b5"}, false});
 }
 
 // ---------------------------------------------------------------- material
