@@ -52,6 +52,12 @@ inline int KingsDistance(const TChessboard& b) {
 TRowOutcome ThreeMovesToMateRow(TPruneFrame& frame);
 // Row 12, SH_KEEPKINGNEARCORNER (pruning_short_rows.cpp).
 TRowOutcome KeepKingNearCornerRow(TPruneFrame& frame);
+// Rows 8 (SH_KEYLINE, then SH_KEYDIAGONAL) and 9,
+// SH_DONTLETBLACKQUEENCHECKTWICE (pruning_piece_rows.cpp).
+TRowOutcome KeyLineRow(TPruneFrame& frame);
+TRowOutcome BlackQueenCheckTwiceRow(TPruneFrame& frame);
+bool IsQueenPawnMateNetOnH7(const TChessboard& board);
+bool HasBlackQueenCheckedFourTimes(const TChessboard& board);
 // Row 11, SH_AREKINGSNEAR (pruning_short_rows.cpp).
 TRowOutcome AreKingsNearRow(TPruneFrame& frame);
 // Rows 19 to 22: main diagonal, sea-snake, sweeping rook, one-colour play

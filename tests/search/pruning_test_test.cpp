@@ -8,6 +8,7 @@
 #include <vector>
 #include <string>
 
+#include "core/problem_access.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/pruning_rows.h"
@@ -268,6 +269,62 @@ TEST(PruningRows, PromotedPieceInOneColourPlay) {
     };
     for (const LineCase& c : kCases) CheckLineRow(SH_ONECOLORPLAYPOSSIBLE, c, oneColour);
     CheckLineRow(SH_ONECOLORPLAYPOSSIBLE, {"no one-colour mode", "k7/8/8/8/8/7K/1p5Q/8 b", {"b2b1q", "h3g3", "b1b5"}, false});
+}
+
+TEST(PruningRows, KeyLineAndKeyDiagonal) {
+    // The problem's key line (file d) and key diagonal (a1-h8), through the
+    // problem reader a test may install.
+    TProblemAccess& access = GetProblemAccess();
+    const TProblemAccess saved = access;
+    access.m_pfnKeyLines = [](const TChessProblem*) {
+        TKeyLines lines;
+        lines.m_byFile = 3;
+        lines.m_aDiagonal[0] = 0;
+        lines.m_aDiagonal[1] = 63;
+        return lines;
+    };
+    FakeProblem problem;
+    struct Case {
+        const char* about;
+        const char* fen;
+        const char* reply;
+        int32_t reason;  // 0: no cut of this row
+    };
+    const Case kCases[] = {
+        {"a rook along the key line", "3rk3/8/8/8/8/8/8/4K2Q b", "d8d4", SH_KEYLINE},
+        {"a rook onto the key line", "4k3/8/8/8/2r5/8/8/4K2Q b", "c4d4", 0},
+        {"a queen along the key diagonal", "4k3/8/8/8/8/2q5/7K/7Q b", "c3e5", SH_KEYDIAGONAL},
+        {"a bishop along the key diagonal", "4k3/8/8/8/8/8/1b5K/7Q b", "b2f6", SH_KEYDIAGONAL},
+        {"a knight", "4k3/8/8/8/3n4/8/7K/7Q b", "d4c6", 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, 6);
+        pos.Board().m_pProblem = problem.AsProblem();
+        TChessboard* after = PlayLine(pos.Board(), {c.reply});
+        after->m_nHeuristics = SH_KEYLINE | SH_KEYDIAGONAL;
+        const Verdicts v = Judge(*after);
+        if (c.reason != 0) {
+            EXPECT_EQ(v.plain, PRUNE_DOUBTFUL);
+            EXPECT_EQ(v.reason, c.reason);
+        } else {
+            EXPECT_NE(v.reason, int32_t(SH_KEYLINE));
+            EXPECT_NE(v.reason, int32_t(SH_KEYDIAGONAL));
+        }
+        // Outside a problem there is no key line.
+        after->m_pProblem = nullptr;
+        EXPECT_NE(Judge(*after).reason, c.reason ? c.reason : -1);
+    }
+    access = saved;
+}
+
+TEST(PruningRows, BlackQueenChecksTwice) {
+    const LineCase kCases[] = {
+        {"a second check from a new square", "1Q6/8/7k/8/4q3/8/8/K7 b", {"e4e1", "a1a2", "e1e6"}, true},
+        {"the checking queen can be won", "1Q6/8/7k/5P2/4q3/8/8/K7 b", {"e4e1", "a1a2", "e1e6"}, false},
+        {"the first queen move gave no check", "1Q6/8/7k/8/4q3/8/8/K7 b", {"e4e3", "a1a2", "e3e6"}, false},
+    };
+    for (const LineCase& c : kCases) CheckLineRow(SH_DONTLETBLACKQUEENCHECKTWICE, c);
 }
 
 // ---------------------------------------------------------------- material
