@@ -60,6 +60,16 @@ bool IsQueenPawnMateNetOnH7(const TChessboard& board);
 bool HasBlackQueenCheckedFourTimes(const TChessboard& board);
 // Row 11, SH_AREKINGSNEAR (pruning_short_rows.cpp).
 TRowOutcome AreKingsNearRow(TPruneFrame& frame);
+// Rows 16, SH_CAPTUREKNIGHT, and 17, SH_KEYWHITEFIGURE
+// (pruning_figure_rows.cpp).
+TRowOutcome CaptureKnightRow(TPruneFrame& frame);
+TRowOutcome KeyWhiteFigureRow(TPruneFrame& frame);
+// TChessboard::IsCaptureByLineFigureRefuted: the line figure on `a` taking on
+// `to` is refuted (illegal, or Black's retake from `c` leaves no mate in one).
+bool IsCaptureByLineFigureRefuted(TChessboard& board, uint8_t a, uint8_t to, uint8_t c);
+// TChessboard::HasForcedMateByChecks: checks, each leaving Black one reply
+// at most, mate within min(half-moves left, limit).
+bool HasForcedMateByChecks(TChessboard& board, int limit);
 // Rows 19 to 22: main diagonal, sea-snake, sweeping rook, one-colour play
 // (pruning_line_rows.cpp). Row 19 also needs SH_KEEPKINGONTHEEDGE.
 TRowOutcome MainDiagonalRow(TPruneFrame& frame);

@@ -11,8 +11,8 @@ namespace {
 // whose bits are all clear in the mask passes at once.
 // TODO(SH_SAVEQUEEN/ROOK, SH_DONTLETFIGUREUNBLOCK, SH_DONTLETPROMOTEDQUEENMOVE,
 // SH_DONTLETPROMOTEDFIGUREMOVE, SH_DONTLOSEANYFIGURES, SH_KEEPKINGONTHEEDGE,
-// SH_KEEPKINGWITHINEXTEDGE, SH_ASSERTBLACKKINGSURROUNDED, SH_CAPTUREKNIGHT,
-// SH_KEYWHITEFIGURE, SH_REDUCTIONTOGLOBREGPOS tests):
+// SH_KEEPKINGWITHINEXTEDGE, SH_ASSERTBLACKKINGSURROUNDED,
+// SH_REDUCTIONTOGLOBREGPOS tests):
 // stand-ins until their rows land: each passes, which only prunes less.
 struct TRow {
     uint32_t m_nBits;
@@ -23,6 +23,8 @@ constexpr TRow kHeuristicRows[] = {
     {SH_DONTLETBLACKQUEENCHECKTWICE, &BlackQueenCheckTwiceRow},  // row 9
     {SH_AREKINGSNEAR, &AreKingsNearRow},                  // row 11
     {SH_KEEPKINGNEARCORNER, &KeepKingNearCornerRow},      // row 12
+    {SH_CAPTUREKNIGHT, &CaptureKnightRow},                // row 16
+    {SH_KEYWHITEFIGURE, &KeyWhiteFigureRow},              // row 17
     {SH_DONTLEAVEMAINDIAGONAL, &MainDiagonalRow},         // row 19
     {SH_SEASNAKE, &SeaSnakeRow},                          // row 20
     {SH_SWEEPINGWHITEROOK, &SweepingRookRow},             // row 21

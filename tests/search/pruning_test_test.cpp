@@ -327,6 +327,49 @@ TEST(PruningRows, BlackQueenChecksTwice) {
     for (const LineCase& c : kCases) CheckLineRow(SH_DONTLETBLACKQUEENCHECKTWICE, c);
 }
 
+TEST(PruningRows, CaptureKnight) {
+    struct Case {
+        const char* about;
+        const char* fen;  // White to move, three half-moves left
+        bool cut;
+    };
+    const Case kLoneKnight[] = {
+        {"a lone knight far from both kings", "1k6/8/8/8/4n3/8/8/R6K w", true},
+        {"a black pawn anywhere", "1k6/7p/8/8/4n3/8/8/R6K w", false},
+        {"the knight near the edge", "1k6/8/8/6n1/8/8/8/R6K w", false},
+        {"the rook on the knight's rank", "1k6/8/8/8/R3n3/8/8/7K w", false},
+    };
+    for (const Case& c : kLoneKnight) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, 3);
+        pos.Board().m_nHeuristics = SH_CAPTUREKNIGHT;
+        const Verdicts v = Judge(pos.Board());
+        EXPECT_EQ(v.reason == int32_t(SH_CAPTUREKNIGHT), c.cut);
+        if (c.cut) {
+            EXPECT_EQ(v.plain, PRUNE_DOUBTFUL);
+        }
+    }
+    // The traced form follows the knight back to the line's start.
+    auto traced = [](TChessboard& b) { b.m_pSearchContext->m_bCaptureKnightTraced = true; };
+    const LineCase kTraced[] = {
+        {"the knight crosses to the other side out of reach", "k7/8/8/8/3n4/8/8/1R5K b", {"d4e6"}, true},
+        {"the knight stays on its side", "k7/8/8/8/3n4/8/8/1R5K b", {"d4b5"}, false},
+        {"White can take the knight", "k7/8/8/8/3n4/8/8/4R2K b", {"d4e6"}, false},
+    };
+    for (const LineCase& c : kTraced) CheckLineRow(SH_CAPTUREKNIGHT, c, traced);
+}
+
+TEST(PruningRows, KeyWhiteFigure) {
+    // The white bishop on c3 acts along the diagonal towards the black king.
+    auto line = [](TChessboard& b) { b.m_pSearchContext->m_byKeyWhiteFigureLineSquare = 18; };
+    const LineCase kCases[] = {
+        {"Black takes the line figure", "7k/8/8/8/4n3/2B5/R7/K7 b", {"e4c3"}, true},
+        {"an unprotected blocker", "7k/8/8/8/4n3/2B5/8/K7 b", {"e4f6"}, false},
+        {"a protected blocker the figure cannot take", "7k/4p3/8/8/4n3/2B5/8/K7 b", {"e4f6"}, true},
+    };
+    for (const LineCase& c : kCases) CheckLineRow(SH_KEYWHITEFIGURE, c, line);
+}
+
 // ---------------------------------------------------------------- material
 
 TEST(PruningMaterial, EstimatesAreDoubtfulAndNeverTakenWithoutHeuristics) {
