@@ -52,6 +52,13 @@ inline int KingsDistance(const TChessboard& b) {
 TRowOutcome ThreeMovesToMateRow(TPruneFrame& frame);
 // Row 12, SH_KEEPKINGNEARCORNER (pruning_short_rows.cpp).
 TRowOutcome KeepKingNearCornerRow(TPruneFrame& frame);
+// Rows 6, SH_DONTLETPROMOTEDQUEENMOVE, and 7, SH_DONTLETPROMOTEDFIGUREMOVE
+// (pruning_promoted_rows.cpp); a promoted queen's cuts record 0x800 in both.
+TRowOutcome PromotedQueenMoveRow(TPruneFrame& frame);
+TRowOutcome PromotedFigureMoveRow(TPruneFrame& frame);
+// TChessboard::HasWhiteCheckWithoutParry: a white check that only a king
+// move answers, with more than one of min(half-moves left, limit).
+bool HasWhiteCheckWithoutParry(TChessboard& board, int limit);
 // Rows 8 (SH_KEYLINE, then SH_KEYDIAGONAL) and 9,
 // SH_DONTLETBLACKQUEENCHECKTWICE (pruning_piece_rows.cpp).
 TRowOutcome KeyLineRow(TPruneFrame& frame);
@@ -85,6 +92,8 @@ TRowOutcome MaterialRow(TPruneFrame& frame);
 int8_t EstimateMaterialVerdict(TChessboard& board, int32_t* code);
 
 // Helpers of the rows, TChessboard methods by name.
+// TChessboard::HasWhitePawnPromotingNow (pruning_short_rows.cpp).
+bool HasWhitePawnPromotingNow(const TChessboard& board);
 // The mate-in-two ladder: a mate in one with one half-move left, in two with
 // three, else in two on a copy cut to three half-moves.
 bool IsMateInTwoLadder(TChessboard& board);

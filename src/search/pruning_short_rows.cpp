@@ -76,15 +76,6 @@ bool HeavyAndMinorCut(TChessboard& b, int minor) {
 
 bool IsCornerSquare(uint8_t s) { return s == 0 || s == 7 || s == 56 || s == 63; }
 
-// TODO(HasWhitePawnPromotingNow): stand-in until the confinement tests'
-// promotion-now test lands: any white pawn on the seventh rank counts, which
-// only lets more lines pass.
-bool HasWhitePawnPromotingNow(const TChessboard& b) {
-    for (int s = 48; s < 56; ++s)
-        if (b.m_aBoard[s] == WHITE_PAWN) return true;
-    return false;
-}
-
 // TChessboard::CanWhitePromoteAgainstLoneKing.
 bool CanWhitePromoteAgainstLoneKing(const TChessboard& b) {
     const uint8_t* n = b.m_aPieceCounts;
@@ -103,6 +94,15 @@ bool CanWhitePromoteAgainstLoneKing(const TChessboard& b) {
 }
 
 }  // namespace
+
+// TODO(HasWhitePawnPromotingNow): stand-in until the confinement tests'
+// promotion-now test lands: any white pawn on the seventh rank counts, which
+// only lets more lines pass.
+bool HasWhitePawnPromotingNow(const TChessboard& b) {
+    for (int s = 48; s < 56; ++s)
+        if (b.m_aBoard[s] == WHITE_PAWN) return true;
+    return false;
+}
 
 uint16_t GetWhitePawnPromotionDistance(const TChessboard& b) {
     uint16_t best = 0xFFFF;

@@ -9,8 +9,7 @@ namespace {
 
 // Rows 4 to 22: the tests of single heuristics, in the order they run. A row
 // whose bits are all clear in the mask passes at once.
-// TODO(SH_SAVEQUEEN/ROOK, SH_DONTLETFIGUREUNBLOCK, SH_DONTLETPROMOTEDQUEENMOVE,
-// SH_DONTLETPROMOTEDFIGUREMOVE, SH_DONTLOSEANYFIGURES, SH_KEEPKINGONTHEEDGE,
+// TODO(SH_SAVEQUEEN/ROOK, SH_DONTLETFIGUREUNBLOCK, SH_DONTLOSEANYFIGURES, SH_KEEPKINGONTHEEDGE,
 // SH_KEEPKINGWITHINEXTEDGE, SH_ASSERTBLACKKINGSURROUNDED,
 // SH_REDUCTIONTOGLOBREGPOS tests):
 // stand-ins until their rows land: each passes, which only prunes less.
@@ -19,6 +18,8 @@ struct TRow {
     TRowOutcome (*m_pTest)(TPruneFrame&);
 };
 constexpr TRow kHeuristicRows[] = {
+    {SH_DONTLETPROMOTEDQUEENMOVE, &PromotedQueenMoveRow},    // row 6
+    {SH_DONTLETPROMOTEDFIGUREMOVE, &PromotedFigureMoveRow},  // row 7
     {SH_KEYLINE | SH_KEYDIAGONAL, &KeyLineRow},           // row 8
     {SH_DONTLETBLACKQUEENCHECKTWICE, &BlackQueenCheckTwiceRow},  // row 9
     {SH_AREKINGSNEAR, &AreKingsNearRow},                  // row 11

@@ -370,6 +370,40 @@ TEST(PruningRows, KeyWhiteFigure) {
     for (const LineCase& c : kCases) CheckLineRow(SH_KEYWHITEFIGURE, c, line);
 }
 
+TEST(PruningRows, PromotedPieceMoves) {
+    struct Case {
+        const char* about;
+        uint32_t bit;
+        LineCase line;
+        int32_t reason;  // 0: no cut of these rows
+    };
+    const Case kCases[] = {
+        {"a promoted knight moves out of reach", SH_DONTLETPROMOTEDFIGUREMOVE,
+         {"", "k7/8/8/8/8/8/1p5K/6R1 b", {"b2b1n", "h2h3", "b1d2"}, true}, SH_DONTLETPROMOTEDFIGUREMOVE},
+        {"a promoted knight moves where White takes it", SH_DONTLETPROMOTEDFIGUREMOVE,
+         {"", "k7/8/8/8/8/8/1p4R1/7K b", {"b2b1n", "h1h2", "b1d2"}, false}, 0},
+        {"a promoted queen moves away", SH_DONTLETPROMOTEDQUEENMOVE,
+         {"", "k7/8/8/8/8/8/1p5K/6R1 b", {"b2b1q", "h2h3", "b1b5"}, true}, SH_DONTLETPROMOTEDQUEENMOVE},
+        {"the figure row records a queen as a queen", SH_DONTLETPROMOTEDFIGUREMOVE,
+         {"", "k7/8/8/8/8/8/1p5K/6R1 b", {"b2b1q", "h2h3", "b1b5"}, true}, SH_DONTLETPROMOTEDQUEENMOVE},
+        {"the promotion itself", SH_DONTLETPROMOTEDQUEENMOVE, {"", "k7/8/8/8/8/8/1p5K/6R1 b", {"b2b1q"}, false}, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.line.fen, 8);
+        TChessboard* after = PlayLine(pos.Board(), c.line.line);
+        after->m_nHeuristics = c.bit;
+        const Verdicts v = Judge(*after);
+        if (c.reason != 0) {
+            EXPECT_EQ(v.plain, PRUNE_DOUBTFUL);
+            EXPECT_EQ(v.reason, c.reason);
+        } else {
+            EXPECT_NE(v.reason, int32_t(SH_DONTLETPROMOTEDQUEENMOVE));
+            EXPECT_NE(v.reason, int32_t(SH_DONTLETPROMOTEDFIGUREMOVE));
+        }
+    }
+}
+
 // ---------------------------------------------------------------- material
 
 TEST(PruningMaterial, EstimatesAreDoubtfulAndNeverTakenWithoutHeuristics) {
