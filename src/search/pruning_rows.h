@@ -65,6 +65,11 @@ TRowOutcome KeyLineRow(TPruneFrame& frame);
 TRowOutcome BlackQueenCheckTwiceRow(TPruneFrame& frame);
 bool IsQueenPawnMateNetOnH7(const TChessboard& board);
 bool HasBlackQueenCheckedFourTimes(const TChessboard& board);
+// Row 10, SH_DONTLOSEANYFIGURES (pruning_material_loss_rows.cpp), and the
+// quicker-mate searches it runs with the black king held on the edge.
+TRowOutcome DontLoseAnyFiguresRow(TPruneFrame& frame);
+bool LookForQuickerMate11OnEdge(TChessboard& board);
+bool LookForQuickerMate9OnEdge(TChessboard& board);
 // Row 11, SH_AREKINGSNEAR (pruning_short_rows.cpp).
 TRowOutcome AreKingsNearRow(TPruneFrame& frame);
 // Rows 16, SH_CAPTUREKNIGHT, and 17, SH_KEYWHITEFIGURE

@@ -404,6 +404,30 @@ TEST(PruningRows, PromotedPieceMoves) {
     }
 }
 
+TEST(PruningRows, DontLoseAnyFigures) {
+    const LineCase kCases[] = {
+        {"Black wins a white knight, the king has room", "k7/8/8/8/3n4/8/2N4R/7K b", {"d4c2"}, true},
+        {"a reply that captures nothing", "k7/8/8/8/3n4/8/2N4R/7K b", {"d4e6"}, false},
+        {"a recapture where White has just taken", "k7/8/8/4p3/3n4/8/2N4R/7K b", {"a8b8", "c2d4", "e5d4"}, false},
+    };
+    for (const LineCase& c : kCases) CheckLineRow(SH_DONTLOSEANYFIGURES, c);
+}
+
+TEST(PruningRows, EdgeQuickerMatePutsEverythingBack) {
+    TestPosition pos("k7/8/1K6/8/8/8/8/7R w", 5);
+    TChessboard& b = pos.Board();
+    TSearchContext& ctx = *b.m_pSearchContext;
+    ctx.m_bKeepKingOnEdgeStrict = true;
+    b.m_shBoardFlags |= BF_EDGE_BREACH;
+    const TChessboard before = b;
+    EXPECT_TRUE(LookForQuickerMate9OnEdge(b));
+    EXPECT_EQ(b.m_nHeuristics, before.m_nHeuristics);
+    EXPECT_EQ(b.m_nHeurParams, before.m_nHeurParams);
+    EXPECT_EQ(b.m_shBoardFlags, before.m_shBoardFlags);
+    EXPECT_TRUE(ctx.m_bKeepKingOnEdgeStrict);
+    EXPECT_FALSE(ctx.m_bKeepKingOnEdgeInclCorner);
+}
+
 // ---------------------------------------------------------------- material
 
 TEST(PruningMaterial, EstimatesAreDoubtfulAndNeverTakenWithoutHeuristics) {
