@@ -94,22 +94,13 @@ bool IsCaptureByLineFigureRefuted(TChessboard& b, uint8_t a, uint8_t to, uint8_t
 bool HasForcedMateByChecks(TChessboard& b, int limit) {
     const int d = std::min<int>(b.m_shPliesLeft, limit);
     if (d <= 1) return false;
-    TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t count = ffm::GenerateWhiteChecks(b, checks);
-    for (uint8_t i = 0; i < count; ++i) {
-        TChessboard* child = PrepareChild(b);
-        if (child == nullptr) return false;
-        TMove check = checks[i];
-        if (child->MakeWhiteMove(check) == MOVE_REFUSED) continue;
+    return AnyWhiteCheck(b, [d](TChessboard& child) {
         TMove reply{};
-        const uint8_t answer = FindOnlyBlackReplyWithKingConfined(*child, &reply, NO_SQUARE);
-        if (answer == 0) continue;
-        if (answer >= 2) return true;
-        TChessboard* next = PrepareChild(*child);
-        if (next == nullptr) continue;
-        if (next->MakeBlackMove(reply, false) == MOVE_MADE && HasForcedMateByChecks(*next, d - 2)) return true;
-    }
-    return false;
+        const uint8_t answer = FindOnlyBlackReplyWithKingConfined(child, &reply, NO_SQUARE);
+        if (answer != 1) return answer >= 2;
+        TChessboard* next = PrepareChild(child);
+        return next != nullptr && next->MakeBlackMove(reply, false) == MOVE_MADE && HasForcedMateByChecks(*next, d - 2);
+    });
 }
 
 TRowOutcome CaptureKnightRow(TPruneFrame& f) {

@@ -143,22 +143,16 @@ bool NearItsKing(const TChessboard& b, uint8_t s) { return KingDistance(s, b.Bla
 
 bool HasWhiteCheckWithoutParry(TChessboard& b, int limit) {
     if (std::min<int>(b.m_shPliesLeft, limit) <= 1) return false;
-    TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t count = ffm::GenerateWhiteChecks(b, checks);
-    for (uint8_t i = 0; i < count; ++i) {
-        TChessboard* child = PrepareChild(b);
-        if (child == nullptr) return false;
-        TMove check = checks[i];
-        if (child->MakeWhiteMove(check) == MOVE_REFUSED || child->m_chBlackChecker < 0) continue;
+    return AnyWhiteCheck(b, [](TChessboard& child) {
+        if (child.m_chBlackChecker < 0) return false;
         // Parried by a capture or an interposition: a legal move of a man
         // other than the king.
         TMove replies[MAX_MOVES];
-        const uint8_t n = CollectLegalMoves(*child, replies);
-        bool parried = false;
-        for (uint8_t j = 0; j < n && !parried; ++j) parried = child->m_aBoard[replies[j].m_byFrom] != BLACK_KING;
-        if (!parried) return true;
-    }
-    return false;
+        const uint8_t n = CollectLegalMoves(child, replies);
+        for (uint8_t j = 0; j < n; ++j)
+            if (child.m_aBoard[replies[j].m_byFrom] != BLACK_KING) return false;
+        return true;
+    });
 }
 
 TRowOutcome PromotedQueenMoveRow(TPruneFrame& f) {

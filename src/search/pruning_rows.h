@@ -8,6 +8,8 @@
 
 #include "core/chessboard.h"
 #include "core/search_context.h"
+#include "search/forced_mate/services.h"
+#include "search/mate_search.h"
 
 // What a row hands back to the frame.
 struct TRowOutcome {
@@ -45,6 +47,21 @@ inline int BlackKingEdgeDistance(const TChessboard& b) { return (b.m_shBoardFlag
 inline int KingsDistance(const TChessboard& b) {
     const int df = int(b.m_byWhiteKingFile) - b.m_byBlackKingFile, dr = int(b.m_byWhiteKingRank) - b.m_byBlackKingRank;
     return std::max(df < 0 ? -df : df, dr < 0 ? -dr : dr);
+}
+
+// Plays each of White's checks on the next ply slot; true as soon as `test`
+// holds on the position after an accepted check.
+template <typename Test>
+bool AnyWhiteCheck(TChessboard& b, Test&& test) {
+    TMove checks[NODE_MOVE_LIST_SIZE];
+    const uint8_t count = ffm::GenerateWhiteChecks(b, checks);
+    for (uint8_t i = 0; i < count; ++i) {
+        TChessboard* child = PrepareChild(b);
+        if (child == nullptr) return false;
+        TMove check = checks[i];
+        if (child->MakeWhiteMove(check) != MOVE_REFUSED && test(*child)) return true;
+    }
+    return false;
 }
 
 // --- rows (each in the file named) ------------------------------------------

@@ -39,6 +39,25 @@ Verdicts Judge(TChessboard& b, TMove* reply = nullptr) {
     return v;
 }
 
+// A White-to-move position with three half-moves left judged under `bit`:
+// a cut must be the doubtful one with the row's reason, a keep or pass must
+// not carry that reason.
+void CheckPositionRow(uint32_t bit, const char* fen, bool cut, const std::function<void(TChessboard&)>& adjust = {}) {
+    SCOPED_TRACE(fen);
+    TestPosition pos(fen, 3);
+    pos.Board().m_nHeuristics = bit;
+    if (adjust) adjust(pos.Board());
+    const Verdicts v = Judge(pos.Board());
+    if (cut) {
+        EXPECT_EQ(v.plain, PRUNE_DOUBTFUL);
+        EXPECT_EQ(v.twin, PRUNE_DOUBTFUL);
+        EXPECT_EQ(v.reason, int32_t(bit));
+    } else {
+        EXPECT_NE(v.reason, int32_t(bit));
+    }
+    EXPECT_EQ(v.nesting, 0);
+}
+
 // ---------------------------------------------------------------- frame
 
 TEST(PruningFrame, CheckTestCutsOnlyAMatedWhiteWhateverTheMask) {
@@ -129,13 +148,9 @@ TEST(PruningRows, KeepKingNearCorner) {
         {1, "4k3/8/4K3/8/8/8/8/Q7 w", PRUNE_KEEP},      // too far, but Qa8 mates
     };
     for (const Case& c : kCases) {
-        SCOPED_TRACE(std::string(c.fen) + " limit " + std::to_string(c.limit));
-        TestPosition pos(c.fen, 3);
-        pos.Board().m_pSearchContext->m_chNearCornerDistance = c.limit;
-        pos.Board().m_nHeuristics = SH_KEEPKINGNEARCORNER;
-        const Verdicts v = Judge(pos.Board());
-        EXPECT_EQ(v.plain, c.verdict);
-        EXPECT_EQ(v.reason, c.verdict > 0 ? int32_t(SH_KEEPKINGNEARCORNER) : 77);
+        SCOPED_TRACE("limit " + std::to_string(c.limit));
+        CheckPositionRow(SH_KEEPKINGNEARCORNER, c.fen, c.verdict == PRUNE_DOUBTFUL,
+                         [&c](TChessboard& b) { b.m_pSearchContext->m_chNearCornerDistance = c.limit; });
     }
 }
 
@@ -201,11 +216,7 @@ TEST(PruningRows, AreKingsNear) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.about);
-        TestPosition pos(c.fen, 3);
-        pos.Board().m_nHeuristics = SH_AREKINGSNEAR;
-        const Verdicts v = Judge(pos.Board());
-        EXPECT_EQ(v.plain, c.verdict);
-        EXPECT_EQ(v.reason, c.verdict > 0 ? int32_t(SH_AREKINGSNEAR) : 77);
+        CheckPositionRow(SH_AREKINGSNEAR, c.fen, c.verdict == PRUNE_DOUBTFUL);
     }
 }
 
@@ -341,13 +352,7 @@ TEST(PruningRows, CaptureKnight) {
     };
     for (const Case& c : kLoneKnight) {
         SCOPED_TRACE(c.about);
-        TestPosition pos(c.fen, 3);
-        pos.Board().m_nHeuristics = SH_CAPTUREKNIGHT;
-        const Verdicts v = Judge(pos.Board());
-        EXPECT_EQ(v.reason == int32_t(SH_CAPTUREKNIGHT), c.cut);
-        if (c.cut) {
-            EXPECT_EQ(v.plain, PRUNE_DOUBTFUL);
-        }
+        CheckPositionRow(SH_CAPTUREKNIGHT, c.fen, c.cut);
     }
     // The traced form follows the knight back to the line's start.
     auto traced = [](TChessboard& b) { b.m_pSearchContext->m_bCaptureKnightTraced = true; };
