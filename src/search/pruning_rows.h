@@ -89,6 +89,12 @@ bool LookForQuickerMate11OnEdge(TChessboard& board);
 bool LookForQuickerMate9OnEdge(TChessboard& board);
 // Row 11, SH_AREKINGSNEAR (pruning_short_rows.cpp).
 TRowOutcome AreKingsNearRow(TPruneFrame& frame);
+// Row 13, SH_KEEPKINGONTHEEDGE (pruning_edge_rows.cpp).
+TRowOutcome KeepKingOnTheEdgeRow(TPruneFrame& frame);
+// TChessboard::DoesFigureBearOnBlackKingZone: the bishop, rook, queen or
+// knight on the square (either colour) stands by the black king's zone or
+// reaches a square next to the king along a clear line.
+bool DoesFigureBearOnBlackKingZone(const TChessboard& board, uint8_t square);
 // Rows 16, SH_CAPTUREKNIGHT, and 17, SH_KEYWHITEFIGURE
 // (pruning_figure_rows.cpp).
 TRowOutcome CaptureKnightRow(TPruneFrame& frame);

@@ -433,6 +433,51 @@ TEST(PruningRows, EdgeQuickerMatePutsEverythingBack) {
     EXPECT_FALSE(ctx.m_bKeepKingOnEdgeInclCorner);
 }
 
+TEST(PruningRows, FigureBearingOnTheBlackKingZone) {
+    struct Case {
+        const char* fen;  // black king on d8, the figure on `square`
+        const char* square;
+        bool bears;
+    };
+    const Case kCases[] = {
+        {"3k4/8/8/8/3R4/8/8/K7 w", "d4", true},    // open file up to d7
+        {"3k4/8/3p4/8/3R4/8/8/K7 w", "d4", false},  // a man on d6 first
+        {"3k4/8/8/8/5R2/8/8/K7 w", "f4", false},   // two files off, no line
+        {"3k4/8/8/8/8/B7/8/K7 w", "a3", true},     // diagonal to e7
+        {"3k4/8/8/2p5/8/B7/8/K7 w", "a3", false},  // blocked on c5
+        {"3k4/8/8/8/8/8/8/K6B w", "h1", false},    // file and rank distances 4 and 7
+        {"3k4/8/8/6N1/8/8/8/K7 w", "g5", false},   // three and three
+        {"3k4/8/6N1/8/8/8/8/K7 w", "g6", true},    // three and two
+        {"3k4/8/6n1/8/8/8/8/K7 w", "g6", true},    // colour does not matter
+        {"3k4/8/8/3p4/8/8/8/K2Q4 w", "d1", false},  // queen blocked on its file, no diagonal
+        {"3k4/8/8/3p4/8/8/8/K6Q w", "h1", false},  // nor here
+        {"3k4/8/8/8/8/8/8/K2Q4 w", "d1", true},    // open file up to d7
+    };
+    for (const Case& c : kCases) {
+        TestPosition pos(c.fen, 3);
+        const uint8_t sq = uint8_t((c.square[0] - 'a') + 8 * (c.square[1] - '1'));
+        EXPECT_EQ(DoesFigureBearOnBlackKingZone(pos.Board(), sq), c.bears) << c.fen << " " << c.square;
+    }
+}
+
+TEST(PruningRows, KeepKingOnTheEdge) {
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/8/8/7k/8/8/8/R6K w", false);  // on the edge
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/8/8/3k4/8/8/8/R6K w", true);  // in the centre
+    // On g7: excused with "incl.b2/b7/g2/g7", and without it only when the
+    // king stood on the edge two half-moves earlier.
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/6k1/8/8/8/8/8/R6K w", false,
+                     [](TChessboard& b) { b.m_pSearchContext->m_bKeepKingOnEdgeInclCorner = true; });
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/6k1/8/8/8/8/8/R6K w", true);
+    CheckLineRow(SH_KEEPKINGONTHEEDGE, {"back from the edge", "7k/8/8/8/8/8/8/R6K b", {"h8g8", "a1a2", "g8g7"}, false});
+    CheckLineRow(SH_KEEPKINGONTHEEDGE,
+                 {"White has just taken a knight", "6k1/8/8/8/8/8/n7/R6K b", {"g8h8", "a1a2", "h8g7"}, false});
+    CheckLineRow(SH_KEEPKINGONTHEEDGE,
+                 {"the king walks to the centre", "6k1/8/8/8/8/8/n7/R6K b", {"g8f8", "a1b1", "f8e7"}, true});
+    // The strict form is not built yet: it lets the king go.
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/8/8/3k4/8/8/8/R6K w", false,
+                     [](TChessboard& b) { b.m_pSearchContext->m_bKeepKingOnEdgeStrict = true; });
+}
+
 // ---------------------------------------------------------------- material
 
 TEST(PruningMaterial, EstimatesAreDoubtfulAndNeverTakenWithoutHeuristics) {

@@ -1,0 +1,334 @@
+// Row 13 of the pruning test, SH_KEEPKINGONTHEEDGE in its edge form: the
+// black king off the edge ends the line unless White mates quickly, the
+// dynamic relaxation lifts the heuristic, or the king stands in a strong
+// white net; with the main figure bearing test of the confinement rows.
+#include <cstdlib>
+
+#include "core/geometry.h"
+#include "core/special_heuristic.h"
+#include "search/forced_mate/services.h"
+#include "search/mate_probes.h"
+#include "search/mate_search.h"
+#include "search/pruning_rows.h"
+
+namespace {
+
+int WhiteFigures(const TChessboard& b) {
+    return b.m_aPieceCounts[PC_WQ] + b.m_aPieceCounts[PC_WR] + b.m_aPieceCounts[PC_WB] + b.m_aPieceCounts[PC_WN];
+}
+int BlackFigures(const TChessboard& b) {
+    return b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR] + b.m_aPieceCounts[PC_BB] + b.m_aPieceCounts[PC_BN];
+}
+bool IsCornerNeighbour(uint8_t s) {
+    const int f = s & 7, r = s >> 3;
+    return (f == 1 || f == 6) && (r == 1 || r == 6);
+}
+bool IsAttackedByWhite(const TChessboard& b, uint8_t s) { return b.IsSquareAttackedByWhite(s & 7, s >> 3); }
+
+// The black man White's last move took (0 when none).
+uint8_t WhitesLastCapture(const TChessboard& p0) {
+    const TChessboard* p1 = p0.m_pParent;
+    const TChessboard* p2 = p1 != nullptr ? p1->m_pParent : nullptr;
+    if (p2 == nullptr) return NO_PIECE;
+    const uint8_t taken = p2->m_aBoard[p1->m_LastMove.m_byTo];
+    return (taken & COLOUR_BLACK) ? taken : uint8_t(NO_PIECE);
+}
+
+// TODO(m_byStartWhiteFigures, m_byStartBlackFigures, m_byStartWhitePawns,
+// m_byStartBlackPawns): the start material is read from the line's first
+// position until the problem link gives the problem's own counts.
+const TChessboard& StartBoard(const TChessboard& b) {
+    const TChessboard* root = b.m_pSearchContext->m_pLineRootBoard;
+    return root != nullptr ? *root : b;
+}
+
+// The captured-material balance: black figures lost minus white ones lost,
+// pawns too when the relaxation counts them.
+int CapturedBalance(const TChessboard& b, int blackFiguresNow, bool countPawns) {
+    const TChessboard& s = StartBoard(b);
+    int balance = (WhiteFigures(b) - WhiteFigures(s)) - (blackFiguresNow - BlackFigures(s));
+    if (countPawns)
+        balance += (b.m_aPieceCounts[PC_WP] - s.m_aPieceCounts[PC_WP]) + (s.m_aPieceCounts[PC_BP] - b.m_aPieceCounts[PC_BP]);
+    return balance;
+}
+
+// TChessboard::HasRealBlackFigure: Black has a figure that is not a queen
+// promoted on the reply just played.
+bool HasRealBlackFigure(const TChessboard& b) {
+    const int figures = BlackFigures(b);
+    if (figures != 1) return figures > 1;
+    return b.m_shPliesLeft == b.m_shPliesTotal || b.m_LastMove.PromotionKind() == 0;
+}
+
+// TChessboard::HasAdvancedWhitePawn.
+bool HasAdvancedWhitePawn(TChessboard& b) {
+    if (b.m_aPieceCounts[PC_WP] == 0) return false;
+    if (b.HasWhitePawnThreateningPromotion() != 0) return true;
+    if (BlackFigures(b) != 0) return false;
+    const int kf = b.m_byBlackKingFile, kr = b.m_byBlackKingRank;
+    for (int s = 8; s < 56; ++s) {
+        if (b.m_aBoard[s] != WHITE_PAWN) continue;
+        const int f = s & 7, r = s >> 3;
+        if (!(kr < r || 7 - r < std::abs(kf - f))) continue;
+        bool blocked = false;
+        for (int q = r + 1; q < 8 && !blocked; ++q)
+            for (int g = std::max(f - 1, 0); g <= std::min(f + 1, 7); ++g)
+                blocked |= (b.m_aBoard[SquareOf(unsigned(g), unsigned(q))] & COLOUR_BLACK) != 0;
+        if (!blocked) return true;
+    }
+    return false;
+}
+
+// The queen net: at least three white heavy pieces, enough of them (and of
+// the minor pieces) bearing on the black king's zone.
+bool IsQueenNet(const TChessboard& b) {
+    const uint8_t* n = b.m_aPieceCounts;
+    if (n[PC_WQ] == 0 || n[PC_WQ] + n[PC_WR] < 3) return false;
+    int heavy = 0, minor = 0;
+    for (uint8_t s = 0; s < 64; ++s) {
+        const uint8_t c = b.m_aBoard[s];
+        if (!(c & COLOUR_WHITE) || !DoesFigureBearOnBlackKingZone(b, s)) continue;
+        const uint8_t kind = c & KIND_MASK;
+        heavy += kind == KIND_QUEEN || kind == KIND_ROOK;
+        minor += kind == KIND_BISHOP || kind == KIND_KNIGHT;
+    }
+    return heavy >= 3 || (heavy == 2 && minor >= 2);
+}
+
+// TChessboard::HasWhitePieceOnForeignLineToBlackKing: a knight, a bishop on
+// the king's file or rank, or a rook on its diagonal, with a clear line.
+bool HasWhitePieceOnForeignLineToBlackKing(const TChessboard& b) {
+    const uint8_t k = b.BlackKingSquare();
+    for (uint8_t s = 0; s < 64; ++s) {
+        const uint8_t c = b.m_aBoard[s];
+        const bool straight = (s & 7) == (k & 7) || (s >> 3) == (k >> 3);
+        const bool foreign = c == WHITE_KNIGHT || (c == WHITE_BISHOP && straight) ||
+                             (c == WHITE_ROOK && !straight && AreSquaresAligned(s, k));
+        if (foreign && ffm::IsLineToBlackKingClear(b, s)) return true;
+    }
+    return false;
+}
+
+// TChessboard::HasSafeContactCheckFrom for a white queen.
+bool HasSafeContactCheckFrom(TChessboard& b, uint8_t q) {
+    const uint8_t k = b.BlackKingSquare();
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            if (df == 0 && dr == 0) continue;
+            for (int f = (q & 7) + df, r = (q >> 3) + dr; f >= 0 && f < 8 && r >= 0 && r < 8; f += df, r += dr) {
+                const uint8_t t = SquareOf(unsigned(f), unsigned(r));
+                const uint8_t c = b.m_aBoard[t];
+                if (c & COLOUR_WHITE) break;
+                if (KingDistance(t, k) == 1) {
+                    TMove move{q, t, 0, 0};
+                    if (b.FilterLegalWhiteMoves(&move, 1) == 1) {
+                        b.m_aBoard[q] = NO_PIECE;
+                        uint8_t capturer = 0;
+                        const bool safe = b.IsSquareAttackedByWhiteScan(t & 7, t >> 3) &&
+                                          !b.FindBlackNonKingPieceCapturingOnSquare(t & 7, t >> 3, &capturer);
+                        b.m_aBoard[q] = WHITE_QUEEN;
+                        if (safe) return true;
+                    }
+                }
+                if (c != NO_PIECE) break;
+            }
+        }
+    return false;
+}
+
+bool HasSafeQueenContactCheck(TChessboard& b) {
+    if (b.m_aPieceCounts[PC_WQ] == 0) return false;
+    for (uint8_t s = 0; s < 64; ++s)
+        if (b.m_aBoard[s] == WHITE_QUEEN && HasSafeContactCheckFrom(b, s)) return true;
+    return false;
+}
+
+// The five-step wide probe of the confinement rows.
+bool FiveStepWideProbe(TChessboard& b) {
+    const int h = b.m_shPliesLeft;
+    if (h <= 1) return IsMateInOne(b);
+    if (h <= 3) return IsMateInTwo(b);
+    TChessboard* probe = &b;
+    if (h > 5) {
+        probe = PrepareChild(b);
+        if (probe == nullptr) return true;  // no room to look: keep the line
+        probe->m_shPliesLeft = 5;
+        probe->m_pParent = b.m_pParent;
+    }
+    return FindMateIn2Or3WithTempRegisterAllMoves(*probe);
+}
+
+// Whether the black king is out of its zone (V) and on a corner neighbour (K).
+struct TZone {
+    bool m_bOut = false;
+    bool m_bCornerNeighbour = false;
+};
+
+TZone JudgeZone(TChessboard& b, bool sweepingRook) {
+    const TSearchContext& ctx = *b.m_pSearchContext;
+    const uint8_t k = b.BlackKingSquare();
+    const int e = BlackKingEdgeDistance(b);
+    const uint8_t taken = WhitesLastCapture(b);
+    TZone z;
+    if (e > 0 && !(taken != NO_PIECE && taken != BLACK_PAWN)) {
+        if (!ctx.m_bKeepKingOnEdgeInclCorner && (b.m_shSearchFlags & 0x2)) {
+            z.m_bOut = true;
+        } else {
+            z.m_bCornerNeighbour = IsCornerNeighbour(k);
+            if (!z.m_bCornerNeighbour) {
+                z.m_bOut = true;
+            } else if (!ctx.m_bKeepKingOnEdgeInclCorner) {
+                const TChessboard* p2 = b.m_pParent != nullptr ? b.m_pParent->m_pParent : nullptr;
+                if (b.m_aPieceCounts[PC_WQ] == 0)
+                    z.m_bOut = !(p2 != nullptr && BlackKingEdgeDistance(*p2) == 0);
+                else
+                    z.m_bOut = !IsQueenNet(b);
+            }
+        }
+    }
+    const TChessboard* owner = ctx.m_pOwnerBoard;
+    if (!z.m_bOut && owner != nullptr && (owner->m_nHeuristics & SH_KEYWHITEFIGURE) && ctx.m_bKeyWhiteFigureIsRook &&
+        ctx.m_byKeyWhiteFigureSquare < 64 && b.m_shPliesLeft > b.m_shPliesTotal / 2) {
+        const int kf = ctx.m_byKeyWhiteFigureSquare & 7, kr = ctx.m_byKeyWhiteFigureSquare >> 3;
+        const bool onRookEdge = (b.m_byBlackKingFile == kf && (kf == 0 || kf == 7)) ||
+                                (b.m_byBlackKingRank == kr && (kr == 0 || kr == 7));
+        // TODO(FindCheckForcingRepetition): stand-in until it lands: a king
+        // on the edge counts as held there by a repeating check.
+        z.m_bOut = !onRookEdge && taken == NO_PIECE && e != 0;
+    }
+    const TChessboard* root = ctx.m_pLineRootBoard;
+    if (!z.m_bOut && sweepingRook && root != nullptr && BlackKingEdgeDistance(*root) == 0 && e == 0 &&
+        taken == NO_PIECE) {
+        const int rf = root->m_byBlackKingFile, rr = root->m_byBlackKingRank;
+        const bool sameFile = b.m_byBlackKingFile == rf && (rf == 0 || rf == 7);
+        const bool sameRank = b.m_byBlackKingRank == rr && (rr == 0 || rr == 7);
+        z.m_bOut = !sameFile && !sameRank;
+    }
+    return z;
+}
+
+TRowOutcome EdgeForm(TPruneFrame& f) {
+    TChessboard& b = f.m_Board;
+    const TSearchContext& ctx = f.Context();
+    const bool swr = (b.m_nHeuristics & SH_SWEEPINGWHITEROOK) != 0;
+    const int e = BlackKingEdgeDistance(b);
+    if (e == 0 && !swr && !ctx.m_bKeyWhiteFigureIsRook) return RowPasses();
+    if (swr && !HasRealBlackFigure(b) && WhiteFigures(b) >= 1) return RowPasses();
+    if (!ctx.m_bEdgeRelaxExtEdgeOnly) {
+        // m_byEdgeRelaxCaptures is the "on figure(s) captured" count C.
+        if (ctx.m_byEdgeRelaxCaptures > 0) {
+            int blackNow = BlackFigures(b);
+            const uint8_t t = b.m_LastMove.m_byTo;
+            if (b.m_LastMove.PromotionKind() != 0 && IsAttackedByWhite(b, t) && !b.IsSquareAttackedByBlack(t & 7, t >> 3))
+                --blackNow;  // the new piece is lost at once
+            if (CapturedBalance(b, blackNow, ctx.m_bEdgeRelaxCountPawns) >= ctx.m_byEdgeRelaxCaptures) return RowPasses();
+        }
+        if (ctx.m_bEdgeRelaxOnAdvancedPawn && HasAdvancedWhitePawn(b)) return RowPasses();
+    }
+    if (BlackFigures(b) == 0 && WhiteFigures(b) >= 1 && CapturedBalance(b, 0, false) > 0 && e == 1) {
+        bool open = false;
+        const int kf = b.m_byBlackKingFile, kr = b.m_byBlackKingRank;
+        for (int g = kf - 1; g <= kf + 1; ++g)
+            for (int r = kr - 1; r <= kr + 1; ++r) {
+                if (g < 1 || g > 6 || r < 1 || r > 6 || (g == kf && r == kr)) continue;
+                const uint8_t s = SquareOf(unsigned(g), unsigned(r));
+                if (!(b.m_aBoard[s] & COLOUR_BLACK) && !IsAttackedByWhite(b, s)) open = true;
+            }
+        // TODO(CanWhiteKeepBlackKingOnEdge): stand-in until it lands: White
+        // is taken to hold the king, so the line passes.
+        if (open && b.m_shPliesLeft >= 7 && WhiteFigures(b) >= 2) return RowPasses();
+    }
+    const TZone z = JudgeZone(b, swr);
+    const uint8_t* n = b.m_aPieceCounts;
+    if (z.m_bOut && n[PC_BQ] == 1 && BlackFigures(b) <= 2 && (n[PC_WQ] || n[PC_WR])) {
+        uint8_t q = 0;
+        while (b.m_aBoard[q] != BLACK_QUEEN) ++q;
+        if (IsAttackedByWhite(b, q)) return RowPasses();
+    }
+    if (!z.m_bOut) return RowPasses();
+    // TODO(m_shDeferDeadlinePlies, deferral of the edge check): stand-in until
+    // the context holds the deadline and the make-move sets it: a deferred
+    // or deferrable king is let pass.
+    if (b.m_shBoardFlags & BF_EDGE_BREACH) return RowPasses();
+    if (ctx.m_shEdgeRelaxDeferMoves > 0 && ctx.m_byEdgeRelaxCaptures > 0 && !ctx.m_bEdgeRelaxExtEdgeOnly) return RowPasses();
+    if (WhiteFigures(b) >= 2 && (z.m_bCornerNeighbour || b.CountBlackKingFlightsUpToTwo() <= 1 ||
+                                 HasWhitePieceOnForeignLineToBlackKing(b) || HasSafeQueenContactCheck(b)) &&
+        IsMateInOneThorough(b))
+        return RowKeeps();
+    if (n[PC_WQ] + n[PC_WR] + (KingsDistance(b) == 2 ? 1 : 0) < 3) return DoubtfulCut(SH_KEEPKINGONTHEEDGE);
+    if (b.CountBlackKingFlightsUpToTwo() > 1) return DoubtfulCut(SH_KEEPKINGONTHEEDGE);
+    return FiveStepWideProbe(b) ? RowKeeps() : DoubtfulCut(SH_KEEPKINGONTHEEDGE);
+}
+
+}  // namespace
+
+bool DoesFigureBearOnBlackKingZone(const TChessboard& b, uint8_t s) {
+    const int kf = b.m_byBlackKingFile, kr = b.m_byBlackKingRank;
+    const int df = kf - (s & 7), dr = kr - (s >> 3);
+    const int adf = std::abs(df), adr = std::abs(dr), dist = std::max(adf, adr);
+    const uint8_t kind = b.m_aBoard[s] & KIND_MASK;
+    const int sf = df > 0 ? 1 : (df < 0 ? -1 : 0), sr = dr > 0 ? 1 : (dr < 0 ? -1 : 0);
+    auto occupied = [&](int f, int r) { return b.m_aBoard[SquareOf(unsigned(f), unsigned(r))] != NO_PIECE; };
+    // The walk of the bishop: diagonally towards the king until a square
+    // next to it, or a man in the way.
+    auto diagonalWalk = [&] {
+        if (std::abs(adf - adr) > 2) return false;
+        const int stepF = sf != 0 ? sf : 1, stepR = sr != 0 ? sr : 1;
+        for (int f = (s & 7) + stepF, r = (s >> 3) + stepR; f >= 0 && f < 8 && r >= 0 && r < 8; f += stepF, r += stepR) {
+            if (std::max(std::abs(kf - f), std::abs(kr - r)) <= 1) return true;
+            if (occupied(f, r)) return false;
+        }
+        return false;
+    };
+    switch (kind) {
+    case KIND_BISHOP:
+        return dist <= 2 || diagonalWalk();
+    case KIND_ROOK:
+        if (dist <= 1) return true;
+        if (adf <= 1) {
+            for (int r = (s >> 3) + sr; r >= 0 && r < 8; r += sr) {
+                if (std::abs(kr - r) <= 1) return true;
+                if (occupied(s & 7, r)) return false;
+            }
+            return false;
+        }
+        if (adr <= 1) {
+            for (int f = (s & 7) + sf; f >= 0 && f < 8; f += sf) {
+                if (std::abs(kf - f) <= 1) return true;
+                if (occupied(f, s >> 3)) return false;
+            }
+        }
+        return false;
+    case KIND_QUEEN: {
+        if (dist <= 2) return true;
+        if (adf <= 1) {
+            const int target = kr - sr;  // the king's rank one step towards the queen
+            bool clear = true;
+            for (int r = (s >> 3) + sr; r != target && clear; r += sr) clear = !occupied(s & 7, r);
+            if (clear) return true;
+        }
+        if (adr <= 1) {
+            const int target = kf - sf;
+            bool clear = true;
+            for (int f = (s & 7) + sf; f != target && clear; f += sf) clear = !occupied(f, s >> 3);
+            if (clear) return true;
+        }
+        return diagonalWalk();
+    }
+    case KIND_KNIGHT:
+        return dist <= 3 && adf + adr <= 5;
+    default:
+        return false;
+    }
+}
+
+TRowOutcome KeepKingOnTheEdgeRow(TPruneFrame& f) {
+    TChessboard& b = f.m_Board;
+    const TSearchContext& ctx = f.Context();
+    const bool strict = ctx.m_bKeepKingOnEdgeStrict && !(b.m_shBoardFlags & 0x8000) &&
+                        !((b.m_nHeuristics & SH_FINDFORCEDMATE) && ctx.m_bFFMCustom);
+    // TODO(SH_KEEPKINGONTHEEDGE strict form): stand-in until the strict form
+    // lands: the strict heuristic passes every reply.
+    if (strict) return RowPasses();
+    return EdgeForm(f);
+}
