@@ -1,11 +1,14 @@
-// Row 13 of the pruning test, SH_KEEPKINGONTHEEDGE in its edge form: the
-// black king off the edge ends the line unless White mates quickly, the
-// dynamic relaxation lifts the heuristic, or the king stands in a strong
-// white net; with the main figure bearing test of the confinement rows.
+// Rows 13 and 14 of the pruning test, the black-king confinement tests:
+// SH_KEEPKINGONTHEEDGE in its edge form (the king off the edge ends the line
+// unless White mates quickly, the dynamic relaxation lifts the heuristic, or
+// the king stands in a strong white net) and SH_KEEPKINGWITHINEXTEDGE (the
+// king kept within the two outer rings); with the figure-bearing test.
 #include <cstdlib>
 
 #include "core/geometry.h"
+#include "core/lifted_piece.h"
 #include "core/special_heuristic.h"
+#include "search/forced_mate/predicate_stand_ins.h"
 #include "search/forced_mate/services.h"
 #include "search/mate_probes.h"
 #include "search/mate_search.h"
@@ -156,6 +159,91 @@ bool FiveStepWideProbe(TChessboard& b) {
         probe->m_pParent = b.m_pParent;
     }
     return FindMateIn2Or3WithTempRegisterAllMoves(*probe);
+}
+
+// The three-step probe: a mate in one, else in two on a copy of three
+// half-moves at most.
+bool ThreeStepProbe(TChessboard& b) {
+    if (b.m_shPliesLeft <= 1) return IsMateInOne(b);
+    TChessboard* probe = &b;
+    if (b.m_shPliesLeft > 3) {
+        probe = PrepareChild(b);
+        if (probe == nullptr) return true;  // no room to look: keep the line
+        probe->m_shPliesLeft = 3;
+        probe->m_pParent = b.m_pParent;
+    }
+    return FindMateIn2WithTempRegister(*probe);
+}
+
+// The recapture exemption: White's last capture answered no capture of
+// Black's just before (or came in the first moves of the search).
+bool IsRecaptureExempt(const TChessboard& p0) {
+    const TChessboard* p1 = p0.m_pParent;
+    const TChessboard* p2 = p1 != nullptr ? p1->m_pParent : nullptr;
+    if (p2 == nullptr) return false;
+    const uint8_t square = p1->m_LastMove.m_byTo;
+    const uint8_t taken = p2->m_aBoard[square];
+    if (!(taken & COLOUR_BLACK)) return false;
+    const TChessboard* p3 = p2->m_pParent;
+    const TChessboard* p4 = p3 != nullptr ? p3->m_pParent : nullptr;
+    if (taken == BLACK_PAWN && p4 != nullptr && p4->m_aBoard[square] == BLACK_PAWN) return false;
+    if (p0.m_shPliesTotal - p0.m_shPliesLeft <= 2) return true;
+    return p3 == nullptr || p3->m_aBoard[p2->m_LastMove.m_byTo] == NO_PIECE || p2->m_LastMove.IsPass();
+}
+
+bool TouchesRootBlackKingSquare(const TChessboard& b) {
+    const TChessboard* root = b.m_pSearchContext->m_pLineRootBoard;
+    if (root == nullptr) return false;
+    const uint8_t k = root->BlackKingSquare();
+    return b.m_LastMove.m_byFrom == k || b.m_LastMove.m_byTo == k;
+}
+
+// The interposition rule: the reply blocked a check with a man only the
+// king defends, which White cannot take where it stands next to the king.
+bool IsExcusedInterposition(TChessboard& b) {
+    const TChessboard* p1 = b.m_pParent;
+    const uint8_t t = b.m_LastMove.m_byTo;
+    if (p1 == nullptr || p1->m_chBlackChecker < 0 || p1->m_chBlackChecker == 64) return false;
+    const uint8_t checker = uint8_t(p1->m_chBlackChecker);
+    if (t == checker || b.IsSquareAttackedByBlackExceptKing(t & 7, t >> 3)) return false;
+    if (KingDistance(t, b.BlackKingSquare()) != 1) return true;
+    const TLiftedPiece lifted(b, checker);
+    uint8_t attacker = 0;
+    return !b.FindWhitePieceAttackingSquare(t & 7, t >> 3, &attacker);
+}
+
+bool IsInnerCorner(uint8_t s) {
+    const int f = s & 7, r = s >> 3;
+    return (f == 2 || f == 5) && (r == 2 || r == 5);
+}
+
+// TChessboard::CountBlackKingTwoStepEscapes: free squares two steps from the
+// king reached through a free neighbour.
+uint8_t CountBlackKingTwoStepEscapes(TChessboard& b) {
+    const uint8_t k = b.BlackKingSquare();
+    const int kf = k & 7, kr = k >> 3;
+    auto isFree = [&](int f, int r) {
+        if (f < 0 || f > 7 || r < 0 || r > 7) return false;
+        const uint8_t s = SquareOf(unsigned(f), unsigned(r));
+        return !(b.m_aBoard[s] & COLOUR_BLACK) && !b.IsSquareAttackedByWhite(uint8_t(f), uint8_t(r));
+    };
+    b.m_aBoard[k] = NO_PIECE;
+    bool near[5][5] = {};
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr)
+            if ((df || dr) && isFree(kf + df, kr + dr)) near[df + 2][dr + 2] = true;
+    uint8_t count = 0;
+    for (int df = -2; df <= 2; ++df)
+        for (int dr = -2; dr <= 2; ++dr) {
+            if (std::max(std::abs(df), std::abs(dr)) != 2 || !isFree(kf + df, kr + dr)) continue;
+            bool linked = false;
+            for (int nf = -1; nf <= 1 && !linked; ++nf)
+                for (int nr = -1; nr <= 1 && !linked; ++nr)
+                    linked = near[nf + 2][nr + 2] && std::abs(df - nf) <= 1 && std::abs(dr - nr) <= 1;
+            count += linked;
+        }
+    b.m_aBoard[k] = BLACK_KING;
+    return count;
 }
 
 // Whether the black king is out of its zone (V) and on a corner neighbour (K).
@@ -320,6 +408,85 @@ bool DoesFigureBearOnBlackKingZone(const TChessboard& b, uint8_t s) {
     default:
         return false;
     }
+}
+
+TRowOutcome KeepKingWithinExtendedEdgeRow(TPruneFrame& f) {
+    TChessboard& b = f.m_Board;
+    const TSearchContext& ctx = f.Context();
+    const uint8_t* n = b.m_aPieceCounts;
+    const int e = BlackKingEdgeDistance(b);
+    const uint8_t k = b.BlackKingSquare(), t = b.m_LastMove.m_byTo;
+    constexpr int32_t kBit = SH_KEEPKINGWITHINEXTEDGE;
+    if ((b.m_nHeuristics & SH_SWEEPINGWHITEROOK) && !HasRealBlackFigure(b) && WhiteFigures(b) >= 1) return RowPasses();
+    if (ctx.m_bExtEdgeStrict) {
+        if (b.m_aBoard[t] == BLACK_KING) {
+            if (e == 0 || TouchesRootBlackKingSquare(b) || IsRecaptureExempt(b)) return RowPasses();
+            if (IsMateInOne(b)) return RowKeeps();
+            bool mate;
+            if (n[PC_WQ] == 0 && !HasWhitePawnPromotingNow(b))
+                mate = ThreeStepProbe(b);
+            else if (BlackFigures(b) != 0)
+                // TODO(IsMateInTwoByCheckSingleReply): stand-in until the
+                // check-reply probe lands: a mate is assumed, the line kept.
+                mate = true;
+            else
+                mate = FiveStepWideProbe(b);
+            return mate ? RowKeeps() : DoubtfulCut(kBit);
+        }
+        const TChessboard* root = ctx.m_pLineRootBoard;
+        if (e == 0 || (root != nullptr && root->BlackKingSquare() == k)) return RowPasses();
+        if (IsExcusedInterposition(b) || IsLastMovedPieceHanging(b)) return RowPasses();
+        return IsMateInOne(b) ? RowKeeps() : DoubtfulCut(kBit);
+    }
+    if (e <= 1) return RowPasses();
+    if (b.m_pParent != nullptr && b.m_pParent->m_LastMove.PromotionKind() == KIND_QUEEN) return RowPasses();
+    const uint8_t c = ctx.m_byEdgeRelaxCaptures;
+    if (c > 0) {
+        int balance = CapturedBalance(b, BlackFigures(b), ctx.m_bEdgeRelaxCountPawns);
+        if (balance == c - 1) {
+            uint8_t target = NO_SQUARE;
+            if (BlackFigures(b) == 1) {
+                target = 0;
+                while (!((b.m_aBoard[target] & COLOUR_BLACK) && (b.m_aBoard[target] & KIND_MASK) >= KIND_BISHOP)) ++target;
+            } else if (b.m_LastMove.PromotionKind() != 0) {
+                target = t;
+            }
+            if (target < 64) {
+                if (IsAttackedByWhite(b, target)) {
+                    balance += !b.IsSquareAttackedByBlack(target & 7, target >> 3);
+                } else if (BlackFigures(b) == 1 && n[PC_WQ] == 1) {
+                    // TODO(CanLoneWhiteQueenWinBlackFigure): stand-in until
+                    // the queen fork lands: the figure counts as won.
+                    balance += 1;
+                }
+            }
+            if (balance < c && b.HasWhitePawnThreateningPromotion() != 0) balance += 1;
+        }
+        if (balance >= c) return RowPasses();
+    }
+    if (ctx.m_bEdgeRelaxOnAdvancedPawn && HasAdvancedWhitePawn(b)) return RowPasses();
+    if (BlackFigures(b) == 0 && WhiteFigures(b) >= 1 && IsInnerCorner(k)) return RowPasses();
+    // TODO(m_shDeferDeadlinePlies, deferral of the edge check): a deferred
+    // king is let pass until the context holds the deadline.
+    if (b.m_shBoardFlags & BF_EDGE_BREACH) return RowPasses();
+    if (ctx.m_bKeepKingOnEdgeInclCorner && IsInnerCorner(k)) return RowPasses();
+    if (!(b.m_shSearchFlags & 0x2)) {
+        const TChessboard* p2 = b.m_pParent != nullptr ? b.m_pParent->m_pParent : nullptr;
+        if (n[PC_WQ] != 0 ? IsQueenNet(b) : (IsInnerCorner(k) && p2 != nullptr && BlackKingEdgeDistance(*p2) <= 1))
+            return RowPasses();
+    }
+    // TODO(IsLastMovedWhitePieceSafe): stand-in until the core predicate
+    // lands: a black man that has just moved counts as safe, so the line
+    // passes.
+    if (b.m_aBoard[t] != BLACK_KING) return RowPasses();
+    if (CountBlackKingTwoStepEscapes(b) == 0) return RowPasses();
+    if (IsMateInOne(b)) return RowKeeps();
+    // TODO(m_byRootFreeBlackFigureTotal): taken as 0 until the context has it.
+    if (n[PC_WQ] + n[PC_WR] >= 2 && (n[PC_WB] + n[PC_WN] > 0 || KingsDistance(b) <= 2) && FiveStepWideProbe(b))
+        return RowKeeps();
+    if (ctx.m_shEdgeRelaxDeferMoves == 0 || c == 0) return DoubtfulCut(kBit);
+    // TODO(deferral of the edge check): stand-in, the line passes.
+    return RowPasses();
 }
 
 TRowOutcome KeepKingOnTheEdgeRow(TPruneFrame& f) {

@@ -91,6 +91,8 @@ bool LookForQuickerMate9OnEdge(TChessboard& board);
 TRowOutcome AreKingsNearRow(TPruneFrame& frame);
 // Row 13, SH_KEEPKINGONTHEEDGE (pruning_edge_rows.cpp).
 TRowOutcome KeepKingOnTheEdgeRow(TPruneFrame& frame);
+// Row 14, SH_KEEPKINGWITHINEXTEDGE (pruning_edge_rows.cpp).
+TRowOutcome KeepKingWithinExtendedEdgeRow(TPruneFrame& frame);
 // TChessboard::DoesFigureBearOnBlackKingZone: the bishop, rook, queen or
 // knight on the square (either colour) stands by the black king's zone or
 // reaches a square next to the king along a clear line.

@@ -9,8 +9,7 @@ namespace {
 
 // Rows 4 to 22: the tests of single heuristics, in the order they run. A row
 // whose bits are all clear in the mask passes at once.
-// TODO(SH_SAVEQUEEN/ROOK, SH_DONTLETFIGUREUNBLOCK,
-// SH_KEEPKINGWITHINEXTEDGE, SH_ASSERTBLACKKINGSURROUNDED,
+// TODO(SH_SAVEQUEEN/ROOK, SH_DONTLETFIGUREUNBLOCK, SH_ASSERTBLACKKINGSURROUNDED,
 // SH_REDUCTIONTOGLOBREGPOS tests):
 // stand-ins until their rows land: each passes, which only prunes less.
 struct TRow {
@@ -26,6 +25,7 @@ constexpr TRow kHeuristicRows[] = {
     {SH_AREKINGSNEAR, &AreKingsNearRow},                  // row 11
     {SH_KEEPKINGNEARCORNER, &KeepKingNearCornerRow},      // row 12
     {SH_KEEPKINGONTHEEDGE, &KeepKingOnTheEdgeRow},        // row 13
+    {SH_KEEPKINGWITHINEXTEDGE, &KeepKingWithinExtendedEdgeRow},  // row 14
     {SH_CAPTUREKNIGHT, &CaptureKnightRow},                // row 16
     {SH_KEYWHITEFIGURE, &KeyWhiteFigureRow},              // row 17
     {SH_DONTLEAVEMAINDIAGONAL, &MainDiagonalRow},         // row 19

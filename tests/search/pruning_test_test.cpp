@@ -478,6 +478,20 @@ TEST(PruningRows, KeepKingOnTheEdge) {
                      [](TChessboard& b) { b.m_pSearchContext->m_bKeepKingOnEdgeStrict = true; });
 }
 
+TEST(PruningRows, KeepKingWithinExtendedEdge) {
+    const LineCase kPlain[] = {
+        {"the king steps two rings in", "8/8/8/3k4/8/8/7R/7K b", {"d5c4"}, true},
+        {"the king stays in the outer rings", "8/8/2k5/8/8/8/7R/7K b", {"c6b5"}, false},
+    };
+    for (const LineCase& c : kPlain) CheckLineRow(SH_KEEPKINGWITHINEXTEDGE, c);
+    auto strict = [](TChessboard& b) { b.m_pSearchContext->m_bExtEdgeStrict = true; };
+    const LineCase kStrict[] = {
+        {"a king move that stays off the edge", "8/7R/8/8/8/3k4/8/7K b", {"d3c3", "h7g7", "c3b2"}, true},
+        {"a king move onto the edge", "8/7R/8/8/8/8/3k4/7K b", {"d2c2", "h7g7", "c2b1"}, false},
+    };
+    for (const LineCase& c : kStrict) CheckLineRow(SH_KEEPKINGWITHINEXTEDGE, c, strict);
+}
+
 // ---------------------------------------------------------------- material
 
 TEST(PruningMaterial, EstimatesAreDoubtfulAndNeverTakenWithoutHeuristics) {
