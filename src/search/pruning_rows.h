@@ -87,6 +87,8 @@ bool HasBlackQueenCheckedFourTimes(const TChessboard& board);
 TRowOutcome DontLoseAnyFiguresRow(TPruneFrame& frame);
 bool LookForQuickerMate11OnEdge(TChessboard& board);
 bool LookForQuickerMate9OnEdge(TChessboard& board);
+// Row 15, SH_ASSERTBLACKKINGSURROUNDED (pruning_short_rows.cpp).
+TRowOutcome AssertBlackKingSurroundedRow(TPruneFrame& frame);
 // Row 11, SH_AREKINGSNEAR (pruning_short_rows.cpp).
 TRowOutcome AreKingsNearRow(TPruneFrame& frame);
 // Row 13, SH_KEEPKINGONTHEEDGE (pruning_edge_rows.cpp).

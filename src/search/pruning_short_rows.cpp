@@ -1,6 +1,7 @@
 // Rows of the pruning test that judge from counts and distances, with at
 // most a mate-in-one probe: three moves to mate (row 1), kings near
-// (row 11) and king near a corner (row 12).
+// (row 11), king near a corner (row 12) and the strict form of the black
+// king kept surrounded (row 15).
 #include "core/analysis_node_predicates.h"
 #include "core/geometry.h"
 #include "core/special_heuristic.h"
@@ -177,5 +178,17 @@ TRowOutcome KeepKingNearCornerRow(TPruneFrame& f) {
     const bool tooFar = q > 0 ? df + dr > q : std::max(df, dr) > -q;
     // A mate in one only prevents the cut; the next row still runs.
     if (tooFar && !IsMateInOne(b)) return DoubtfulCut(SH_KEEPKINGNEARCORNER);
+    return RowPasses();
+}
+
+TRowOutcome AssertBlackKingSurroundedRow(TPruneFrame& f) {
+    TChessboard& b = f.m_Board;
+    const TSearchContext& ctx = f.Context();
+    if ((b.m_nHeuristics & SH_FINDFORCEDMATE) && ctx.m_bFFMCustom) return RowPasses();
+    // TODO(SH_ASSERTBLACKKINGSURROUNDED reduced and general forms): stand-in
+    // until the escape-square count and its resources land: only the strict
+    // form judges, the others pass.
+    if (!ctx.m_bAssertBKSStrict) return RowPasses();
+    if (CountBlackKingFlightsKingLifted(b) >= 3 && !IsMateInOne(b)) return DoubtfulCut(SH_ASSERTBLACKKINGSURROUNDED);
     return RowPasses();
 }

@@ -9,8 +9,8 @@ namespace {
 
 // Rows 4 to 22: the tests of single heuristics, in the order they run. A row
 // whose bits are all clear in the mask passes at once.
-// TODO(SH_SAVEQUEEN/ROOK, SH_DONTLETFIGUREUNBLOCK, SH_ASSERTBLACKKINGSURROUNDED,
-// SH_REDUCTIONTOGLOBREGPOS tests):
+// TODO(SH_SAVEQUEEN/ROOK, SH_DONTLETFIGUREUNBLOCK, SH_REDUCTIONTOGLOBREGPOS
+// tests):
 // stand-ins until their rows land: each passes, which only prunes less.
 struct TRow {
     uint32_t m_nBits;
@@ -26,6 +26,7 @@ constexpr TRow kHeuristicRows[] = {
     {SH_KEEPKINGNEARCORNER, &KeepKingNearCornerRow},      // row 12
     {SH_KEEPKINGONTHEEDGE, &KeepKingOnTheEdgeRow},        // row 13
     {SH_KEEPKINGWITHINEXTEDGE, &KeepKingWithinExtendedEdgeRow},  // row 14
+    {SH_ASSERTBLACKKINGSURROUNDED, &AssertBlackKingSurroundedRow},  // row 15
     {SH_CAPTUREKNIGHT, &CaptureKnightRow},                // row 16
     {SH_KEYWHITEFIGURE, &KeyWhiteFigureRow},              // row 17
     {SH_DONTLEAVEMAINDIAGONAL, &MainDiagonalRow},         // row 19

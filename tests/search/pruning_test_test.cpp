@@ -492,6 +492,18 @@ TEST(PruningRows, KeepKingWithinExtendedEdge) {
     for (const LineCase& c : kStrict) CheckLineRow(SH_KEEPKINGWITHINEXTEDGE, c, strict);
 }
 
+TEST(PruningRows, AssertBlackKingSurroundedStrict) {
+    auto strict = [](TChessboard& b) { b.m_pSearchContext->m_bAssertBKSStrict = true; };
+    CheckPositionRow(SH_ASSERTBLACKKINGSURROUNDED, "8/8/8/3k4/8/8/8/Q6K w", true, strict);   // a free king
+    CheckPositionRow(SH_ASSERTBLACKKINGSURROUNDED, "k7/8/8/8/8/8/8/1Q5K w", false, strict);  // two flights
+    CheckPositionRow(SH_ASSERTBLACKKINGSURROUNDED, "8/8/8/3k4/8/8/8/Q6K w", false,
+                     [&](TChessboard& b) {
+                         strict(b);
+                         b.m_nHeuristics |= SH_FINDFORCEDMATE;
+                         b.m_pSearchContext->m_bFFMCustom = true;
+                     });
+}
+
 // ---------------------------------------------------------------- material
 
 TEST(PruningMaterial, EstimatesAreDoubtfulAndNeverTakenWithoutHeuristics) {
