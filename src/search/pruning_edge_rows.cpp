@@ -10,11 +10,15 @@
 #include "core/special_heuristic.h"
 #include "search/forced_mate/predicate_stand_ins.h"
 #include "search/forced_mate/services.h"
+#include "search/forced_mate/trial_moves.h"
 #include "search/mate_probes.h"
 #include "search/mate_search.h"
 #include "search/pruning_rows.h"
+#include "search/quicker_mate.h"
 
 namespace {
+
+using forced_mate::CountBlackKingFlightsKingLifted;
 
 int WhiteFigures(const TChessboard& b) {
     return b.m_aPieceCounts[PC_WQ] + b.m_aPieceCounts[PC_WR] + b.m_aPieceCounts[PC_WB] + b.m_aPieceCounts[PC_WN];
@@ -177,7 +181,7 @@ bool ThreeStepProbe(TChessboard& b) {
 
 // The recapture exemption: White's last capture answered no capture of
 // Black's just before (or came in the first moves of the search).
-bool IsRecaptureExempt(const TChessboard& p0) {
+bool IsRecaptureExempt(const TChessboard& p0, bool seaSnakeClause) {
     const TChessboard* p1 = p0.m_pParent;
     const TChessboard* p2 = p1 != nullptr ? p1->m_pParent : nullptr;
     if (p2 == nullptr) return false;
@@ -188,7 +192,26 @@ bool IsRecaptureExempt(const TChessboard& p0) {
     const TChessboard* p4 = p3 != nullptr ? p3->m_pParent : nullptr;
     if (taken == BLACK_PAWN && p4 != nullptr && p4->m_aBoard[square] == BLACK_PAWN) return false;
     if (p0.m_shPliesTotal - p0.m_shPliesLeft <= 2) return true;
-    return p3 == nullptr || p3->m_aBoard[p2->m_LastMove.m_byTo] == NO_PIECE || p2->m_LastMove.IsPass();
+    if (p3 == nullptr || p3->m_aBoard[p2->m_LastMove.m_byTo] == NO_PIECE || p2->m_LastMove.IsPass()) return true;
+    // Under the sea-snake clause Black taking a pawn does not start an exchange.
+    return seaSnakeClause && (p0.m_nHeuristics & SH_SEASNAKE) && (p3->m_aBoard[p2->m_LastMove.m_byTo] & KIND_MASK) < 4;
+}
+
+// TChessboard::IsBackAndForthMove: the last move undoes the same side's
+// move two half-moves earlier.
+bool IsBackAndForthMove(const TChessboard& b) {
+    const TChessboard* g = b.m_pParent != nullptr ? b.m_pParent->m_pParent : nullptr;
+    return g != nullptr && g->m_LastMove.m_byTo == b.m_LastMove.m_byFrom && g->m_LastMove.m_byFrom == b.m_LastMove.m_byTo;
+}
+
+// TChessboard::DidCaptureLeaveNoMobileBlackFigure, on P1: White's last move
+// took a black figure and the figures Black has left cannot step.
+bool DidCaptureLeaveNoMobileBlackFigure(const TChessboard& p1) {
+    const TChessboard* p2 = p1.m_pParent;
+    if (p2 == nullptr) return false;
+    const uint8_t taken = p2->m_aBoard[p1.m_LastMove.m_byTo];
+    if (!(taken & COLOUR_BLACK) || (taken & KIND_MASK) < KIND_BISHOP) return false;
+    return BlackFigures(p1) == 0 || AreBlackFiguresHemmedIn(p1);
 }
 
 bool TouchesRootBlackKingSquare(const TChessboard& b) {
@@ -420,7 +443,7 @@ TRowOutcome KeepKingWithinExtendedEdgeRow(TPruneFrame& f) {
     if ((b.m_nHeuristics & SH_SWEEPINGWHITEROOK) && !HasRealBlackFigure(b) && WhiteFigures(b) >= 1) return RowPasses();
     if (ctx.m_bExtEdgeStrict) {
         if (b.m_aBoard[t] == BLACK_KING) {
-            if (e == 0 || TouchesRootBlackKingSquare(b) || IsRecaptureExempt(b)) return RowPasses();
+            if (e == 0 || TouchesRootBlackKingSquare(b) || IsRecaptureExempt(b, false)) return RowPasses();
             if (IsMateInOne(b)) return RowKeeps();
             bool mate;
             if (n[PC_WQ] == 0 && !HasWhitePawnPromotingNow(b))
@@ -489,13 +512,103 @@ TRowOutcome KeepKingWithinExtendedEdgeRow(TPruneFrame& f) {
     return RowPasses();
 }
 
+namespace {
+
+constexpr int32_t kEdgeBit = SH_KEEPKINGONTHEEDGE;
+
+// The strict form, a black king move: cut unless White mates quickly or an
+// exception applies.
+TRowOutcome StrictKingMove(TPruneFrame& f) {
+    TChessboard& b = f.m_Board;
+    const TSearchContext& ctx = f.Context();
+    const uint8_t* n = b.m_aPieceCounts;
+    const uint8_t from = b.m_LastMove.m_byFrom, k = b.BlackKingSquare();
+    const int e = BlackKingEdgeDistance(b);
+    const TChessboard* root = ctx.m_pLineRootBoard;
+    if (ctx.m_bKeepKingOnEdgeAlmostStrict && TouchesRootBlackKingSquare(b)) return RowPasses();
+    if (root != nullptr && k == root->BlackKingSquare() && IsBackAndForthMove(b) && b.m_pParent != nullptr &&
+        IsBackAndForthMove(*b.m_pParent))
+        return RowPasses();
+    if (IsRecaptureExempt(b, true)) return RowPasses();
+    if ((b.m_nHeuristics & SH_SWEEPINGWHITEROOK) && ctx.m_byQuickerMateNesting != 0 && b.m_byBlackKingRank != 0 &&
+        n[PC_WQ] != 0 && e <= 1)
+        return RowPasses();
+    // The king left an eighth-rank square above a white pawn.
+    if ((from >> 3) == 7 && b.m_aBoard[from - 8] == WHITE_PAWN && !b.IsSquareAttackedByBlackExceptKing(from & 7, 7) &&
+        (IsAttackedByWhite(b, from) || (BlackFigures(b) <= 1 && b.CanWhiteMoveToGuardSquare(from & 7, 7) != 0)))
+        return RowPasses();
+    // TODO(m_byRootWhiteHeavyPieces, m_byRootWhiteMinorPieces): read from the
+    // line's first position until the heuristic choice gives the context them.
+    const TChessboard& start = StartBoard(b);
+    if (ctx.m_byRootBlackHeavyPieces >= 1 && n[PC_BQ] + n[PC_BR] == 0 && n[PC_BB] + n[PC_BN] <= 1 &&
+        n[PC_WQ] + n[PC_WR] >= start.m_aPieceCounts[PC_WQ] + start.m_aPieceCounts[PC_WR] &&
+        n[PC_WB] + n[PC_WN] >= start.m_aPieceCounts[PC_WB] + start.m_aPieceCounts[PC_WN]) {
+        if (e == 0) return RowPasses();
+        return IsMateInOne(b) ? RowKeeps() : DoubtfulCut(kEdgeBit);
+    }
+    if (IsMateInOne(b)) return RowKeeps();
+    // TODO(HasCheckingWhitePromotion, the eighth-rank trap, the nine-step
+    // probe): stand-ins until the probes land: a white pawn on the seventh
+    // rank, or a black man beside a trapped king on the eighth rank, keeps
+    // the line.
+    if (b.m_shPliesLeft > 1 && n[PC_WP] != 0 && HasWhitePawnPromotingNow(b)) return RowKeeps();
+    if (b.m_byBlackKingRank == 7 && b.m_aBoard[k - 8] == WHITE_PAWN && CountBlackKingFlightsKingLifted(b) == 0) {
+        for (const int df : {-1, 1}) {
+            const int g = (k & 7) + df;
+            if (g >= 0 && g < 8 && (b.m_aBoard[SquareOf(unsigned(g), 7)] & COLOUR_BLACK)) return RowKeeps();
+        }
+    }
+    if (n[PC_WQ] == 0 && !HasWhitePawnPromotingNow(b)) {
+        if (ThreeStepProbe(b)) return RowKeeps();
+        if (b.m_shPliesLeft < 5 || n[PC_WR] == 0 || n[PC_BQ] || n[PC_BR]) return DoubtfulCut(kEdgeBit);
+        // TODO(IsMateAfterCheckWithSingleReply): stand-in, the line is kept.
+        return RowKeeps();
+    }
+    if (BlackFigures(b) == 0 || (e == 0 && KingsDistance(b) == 2))
+        // TODO(IsMateInTwoFast): the wide probe finds every mate it would.
+        return FiveStepWideProbe(b) ? RowKeeps() : DoubtfulCut(kEdgeBit);
+    // TODO(IsMateInTwoByCheckSingleReply): stand-in, the line is kept.
+    return RowKeeps();
+}
+
+// The strict form with "allow exc", another black man moved after the king
+// left its first square.
+TRowOutcome StrictOtherMove(TPruneFrame& f) {
+    TChessboard& b = f.m_Board;
+    const TSearchContext& ctx = f.Context();
+    const uint8_t from = b.m_LastMove.m_byFrom, t = b.m_LastMove.m_byTo;
+    const TChessboard* root = ctx.m_pLineRootBoard;
+    if (!ctx.m_bKeepKingOnEdgeAlmostStrict) return RowPasses();
+    if (root != nullptr && b.BlackKingSquare() == root->BlackKingSquare()) return RowPasses();
+    // TODO(IsExceptionalBlackPawnPush): stand-in until it lands: every
+    // straight pawn push is excused.
+    if (b.m_aBoard[t] == BLACK_PAWN && (from & 7) == (t & 7)) return RowPasses();
+    if (b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) {
+        // TODO(IsLastMovedWhitePieceSafe): the moved man counts as safe.
+        for (const uint8_t s : b.m_aDLFUBoardSquares)
+            if (s == t) return RowPasses();
+    }
+    if (IsExcusedInterposition(b)) return RowPasses();
+    if (IsMateInOne(b)) return RowKeeps();
+    int probe = -1;
+    if (b.m_pParent != nullptr && DidCaptureLeaveNoMobileBlackFigure(*b.m_pParent)) {
+        if (LookForQuickerMate13(b)) return RowKeeps();
+        probe = 0;
+    }
+    // TODO(CanWhiteWinMaterialNearBlackKing): stand-in, a promotion passes.
+    if (b.m_LastMove.PromotionKind() != 0) return RowPasses();
+    if (probe == 0) return DoubtfulCut(kEdgeBit);
+    if (b.m_aPieceCounts[PC_WQ] == 0 || BlackKingEdgeDistance(b) != 0 || KingsDistance(b) > 2) return DoubtfulCut(kEdgeBit);
+    return IsMateInOneThorough(b) ? RowKeeps() : DoubtfulCut(kEdgeBit);
+}
+
+}  // namespace
+
 TRowOutcome KeepKingOnTheEdgeRow(TPruneFrame& f) {
     TChessboard& b = f.m_Board;
     const TSearchContext& ctx = f.Context();
     const bool strict = ctx.m_bKeepKingOnEdgeStrict && !(b.m_shBoardFlags & 0x8000) &&
                         !((b.m_nHeuristics & SH_FINDFORCEDMATE) && ctx.m_bFFMCustom);
-    // TODO(SH_KEEPKINGONTHEEDGE strict form): stand-in until the strict form
-    // lands: the strict heuristic passes every reply.
-    if (strict) return RowPasses();
-    return EdgeForm(f);
+    if (!strict) return EdgeForm(f);
+    return b.m_aBoard[b.m_LastMove.m_byTo] == BLACK_KING ? StrictKingMove(f) : StrictOtherMove(f);
 }

@@ -61,6 +61,8 @@ bool IsFilledByBlackMan(const TChessboard& b, int f, int r) {
     return (c & COLOUR_BLACK) && c != BLACK_KING;
 }
 
+}  // namespace
+
 // TChessboard::AreBlackFiguresHemmedIn: every black figure has each of its
 // one-step targets filled with a black man (off the board counts as filled).
 bool AreBlackFiguresHemmedIn(const TChessboard& b) {
@@ -86,6 +88,8 @@ bool AreBlackFiguresHemmedIn(const TChessboard& b) {
     }
     return true;
 }
+
+namespace {
 
 // TChessboard::HasBlackQueenNoSafeSquare: every square the queen reaches
 // (up to and including a white man) is covered by a white pawn, or attacked

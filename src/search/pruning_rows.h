@@ -124,6 +124,8 @@ TRowOutcome MaterialRow(TPruneFrame& frame);
 int8_t EstimateMaterialVerdict(TChessboard& board, int32_t* code);
 
 // Helpers of the rows, TChessboard methods by name.
+// TChessboard::AreBlackFiguresHemmedIn (pruning_material.cpp).
+bool AreBlackFiguresHemmedIn(const TChessboard& board);
 // TChessboard::HasWhitePawnPromotingNow (pruning_short_rows.cpp).
 bool HasWhitePawnPromotingNow(const TChessboard& board);
 // The mate-in-two ladder: a mate in one with one half-move left, in two with

@@ -229,9 +229,10 @@ struct LineCase {
     bool cut;
 };
 
-void CheckLineRow(uint32_t bit, const LineCase& c, const std::function<void(TChessboard&)>& adjust = {}) {
+void CheckLineRow(uint32_t bit, const LineCase& c, const std::function<void(TChessboard&)>& adjust = {},
+                  uint16_t plies = 8) {
     SCOPED_TRACE(c.about);
-    TestPosition pos(c.fen, 8);
+    TestPosition pos(c.fen, plies);
     TChessboard* after = PlayLine(pos.Board(), c.line);
     after->m_nHeuristics = bit;
     if (adjust) adjust(*after);
@@ -473,9 +474,23 @@ TEST(PruningRows, KeepKingOnTheEdge) {
                  {"White has just taken a knight", "6k1/8/8/8/8/8/n7/R6K b", {"g8h8", "a1a2", "h8g7"}, false});
     CheckLineRow(SH_KEEPKINGONTHEEDGE,
                  {"the king walks to the centre", "6k1/8/8/8/8/8/n7/R6K b", {"g8f8", "a1b1", "f8e7"}, true});
-    // The strict form is not built yet: it lets the king go.
-    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/8/8/3k4/8/8/8/R6K w", false,
-                     [](TChessboard& b) { b.m_pSearchContext->m_bKeepKingOnEdgeStrict = true; });
+}
+
+TEST(PruningRows, KeepKingOnTheEdgeStrict) {
+    auto strict = [](TChessboard& b) { b.m_pSearchContext->m_bKeepKingOnEdgeStrict = true; };
+    auto almost = [](TChessboard& b) {
+        b.m_pSearchContext->m_bKeepKingOnEdgeStrict = true;
+        b.m_pSearchContext->m_bKeepKingOnEdgeAlmostStrict = true;
+    };
+    // Three half-moves left after the reply.
+    CheckLineRow(SH_KEEPKINGONTHEEDGE, {"a king move, no quick mate", "6k1/p7/8/8/8/8/1R6/K7 b", {"g8h8"}, true}, strict, 4);
+    CheckLineRow(SH_KEEPKINGONTHEEDGE, {"a pawn move", "6k1/p7/8/8/8/8/1R6/K7 b", {"a7a6"}, false}, strict, 4);
+    CheckLineRow(SH_KEEPKINGONTHEEDGE, {"allow exc: the king leaves its first square", "6k1/p7/8/8/8/8/1R6/K7 b",
+                                        {"g8h8"}, false},
+                 almost, 4);
+    CheckLineRow(SH_KEEPKINGONTHEEDGE, {"allow exc: a rook move once the king has left", "6k1/r7/8/8/8/8/1R6/K7 b",
+                                        {"g8h8", "a1b1", "a7a6"}, true},
+                 almost, 6);
 }
 
 TEST(PruningRows, KeepKingWithinExtendedEdge) {
