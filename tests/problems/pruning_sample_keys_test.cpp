@@ -51,15 +51,16 @@ TEST(PruningRowSampleKeys, NoSingleRowChangesTheKeysOfTheSampleFile) {
         SCOPED_TRACE("problem " + std::to_string(id));
         std::set<std::string> stored;
         for (const TMove& m : problem.m_vAnswers) stored.insert(Text(m));
+        for (const bool strict : {false, true})
         for (const PruningRowBit& row : kPruningRowBits) {
-            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(std::string(row.name) + (strict ? " strict" : ""));
             // A board of our own with a search context, on the problem's line.
             TChessboard board{true};
             TSearchContext* context = board.m_pSearchContext;
             board = *problem.GetRootBoard();
             board.m_pSearchContext = context;
             board.m_pProblem = nullptr;
-            context->m_chNearCornerDistance = 1;
+            SetPruningQualifiers(*context, strict);
             board.m_nHeuristics = row.bit;
             board.m_byPass = 1;
             for (const std::string& key : SearchedKeys(board))

@@ -30,8 +30,9 @@ std::set<std::string> KeySet(const char* keys) {
 }
 
 TEST(PruningRowKeys, NoSingleRowChangesTheKeysOfTheMateSearchTable) {
+    for (const bool strict : {false, true})
     for (const PruningRowBit& row : kPruningRowBits) {
-        SCOPED_TRACE(row.name);
+        SCOPED_TRACE(std::string(row.name) + (strict ? " strict" : ""));
         for (const ProblemCase& c : kProblems) {
             SCOPED_TRACE(std::string(c.fen) + "  #" + std::to_string(c.moves));
             const std::set<std::string> expected = KeySet(c.keys);
@@ -40,7 +41,7 @@ TEST(PruningRowKeys, NoSingleRowChangesTheKeysOfTheMateSearchTable) {
             TestPosition pos(c.fen, static_cast<uint16_t>(2 * c.moves - 1));
             TChessboard& b = pos.Board();
             b.m_pProblem = problem.AsProblem();
-            b.m_pSearchContext->m_chNearCornerDistance = 1;
+            SetPruningQualifiers(*b.m_pSearchContext, strict);
             b.m_nHeuristics = row.bit;
             b.m_byPass = 1;
             for (const std::string& key : SearchKeys(b))

@@ -3,6 +3,8 @@
 // bit, in the order they run, for the tests that switch one row on at a time.
 #include <cstdint>
 
+#include "core/search_context.h"
+
 #include "core/special_heuristic.h"
 
 struct PruningRowBit {
@@ -34,3 +36,15 @@ inline constexpr PruningRowBit kPruningRowBits[] = {
     {"SH_SWEEPINGWHITEROOK", SH_SWEEPINGWHITEROOK},
     {"SH_ONECOLORPLAYPOSSIBLE", SH_ONECOLORPLAYPOSSIBLE},
 };
+
+// The rows' qualifiers in the search context: the plain forms, then the
+// strict ones.
+inline void SetPruningQualifiers(TSearchContext& ctx, bool strict) {
+    ctx.m_chNearCornerDistance = 1;
+    ctx.m_bKeepKingOnEdgeStrict = strict;
+    ctx.m_bKeepKingOnEdgeAlmostStrict = strict;
+    ctx.m_bExtEdgeStrict = strict;
+    ctx.m_bAssertBKSStrict = strict;
+    ctx.m_bCaptureKnightTraced = strict;
+    ctx.m_bDontLetPromotedStrict = strict;
+}
