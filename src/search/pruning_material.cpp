@@ -7,6 +7,7 @@
 #include "core/analysis_node_predicates.h"
 #include "core/detail/probes.h"
 #include "core/detail/side_traits.h"
+#include "core/special_heuristic.h"
 #include "search/forced_mate/trial_moves.h"
 #include "search/pruning_rows.h"
 
@@ -193,6 +194,34 @@ int8_t EstimateMaterialVerdict(TChessboard& b, int32_t* code) {
     if (HasBlackQueenNoSafeSquare(b, q)) return 0;
     if (!b.IsSquareAttackedByWhite(q & 7, q >> 3)) return cut(1, -13);
     return 0;
+}
+
+// TChessboard::HasBlackPawnNextToBlackKing.
+bool HasBlackPawnNextToBlackKing(const TChessboard& b) {
+    return CountInBlackKingBox(b, 1, b.m_byBlackKingRank - 1, [](uint8_t c) { return c == BLACK_PAWN; }) != 0;
+}
+
+namespace {
+
+// TODO(DoesGlobalRegisterDenyMateAfterReduction): stand-in until the
+// reduction to a global-register position type lands: the register denies
+// nothing, so the reduction row never cuts.
+bool DoesGlobalRegisterDenyMateAfterReduction(TChessboard&) { return false; }
+
+}  // namespace
+
+TRowOutcome ReductionRow(TPruneFrame& f) {
+    TChessboard& b = f.m_Board;
+    const uint8_t* n = b.m_aPieceCounts;
+    const int figures = n[PC_WQ] + n[PC_BQ] + n[PC_WR] + n[PC_BR] + n[PC_WB] + n[PC_BB] + n[PC_WN] + n[PC_BN];
+    if (b.m_shPliesLeft < 18 || n[PC_BP] > 3 || figures > 4 || n[PC_WN] > 1 || HasBlackPawnNextToBlackKing(b))
+        return RowPasses();
+    // The reduction changes the board: it runs on the record and the record
+    // is put back whole.
+    const TChessboard saved = b;
+    const bool denied = DoesGlobalRegisterDenyMateAfterReduction(b);
+    b = saved;
+    return denied ? DoubtfulCut(SH_REDUCTIONTOGLOBREGPOS) : RowPasses();
 }
 
 TRowOutcome MaterialRow(TPruneFrame& f) {

@@ -115,7 +115,10 @@ TRowOutcome MainDiagonalRow(TPruneFrame& frame);
 TRowOutcome SeaSnakeRow(TPruneFrame& frame);
 TRowOutcome SweepingRookRow(TPruneFrame& frame);
 TRowOutcome OneColourRow(TPruneFrame& frame);
-// Row 23, the material tests (pruning_material.cpp).
+// Row 18, SH_REDUCTIONTOGLOBREGPOS or SH_ZUGZWANGTRIANGLES, and row 23, the
+// material tests (pruning_material.cpp).
+TRowOutcome ReductionRow(TPruneFrame& frame);
+bool HasBlackPawnNextToBlackKing(const TChessboard& board);
 TRowOutcome MaterialRow(TPruneFrame& frame);
 
 // The material tests' own judgement, before the frame weighs it: 0 none,

@@ -9,8 +9,7 @@ namespace {
 
 // Rows 4 to 22: the tests of single heuristics, in the order they run. A row
 // whose bits are all clear in the mask passes at once.
-// TODO(SH_SAVEQUEEN/ROOK, SH_DONTLETFIGUREUNBLOCK, SH_REDUCTIONTOGLOBREGPOS
-// tests):
+// TODO(SH_SAVEQUEEN/ROOK, SH_DONTLETFIGUREUNBLOCK tests):
 // stand-ins until their rows land: each passes, which only prunes less.
 struct TRow {
     uint32_t m_nBits;
@@ -29,6 +28,7 @@ constexpr TRow kHeuristicRows[] = {
     {SH_ASSERTBLACKKINGSURROUNDED, &AssertBlackKingSurroundedRow},  // row 15
     {SH_CAPTUREKNIGHT, &CaptureKnightRow},                // row 16
     {SH_KEYWHITEFIGURE, &KeyWhiteFigureRow},              // row 17
+    {SH_REDUCTIONTOGLOBREGPOS | SH_ZUGZWANGTRIANGLES, &ReductionRow},  // row 18
     {SH_DONTLEAVEMAINDIAGONAL, &MainDiagonalRow},         // row 19
     {SH_SEASNAKE, &SeaSnakeRow},                          // row 20
     {SH_SWEEPINGWHITEROOK, &SweepingRookRow},             // row 21
