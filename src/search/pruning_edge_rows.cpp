@@ -269,6 +269,32 @@ uint8_t CountBlackKingTwoStepEscapes(TChessboard& b) {
     return count;
 }
 
+// The deadline of a deferred edge check: the make-move set the deferred bit
+// when it played a marked reply; the king must be back by the deadline.
+TRowOutcome DeadlineCheck(const TChessboard& b, int32_t bit) {
+    return b.m_shPliesLeft < b.m_pSearchContext->m_shDeferCheckDeadline ? DoubtfulCut(bit) : RowPasses();
+}
+
+// The deferral: the cut of a king out of its zone is put off for D moves,
+// unless nothing Black has left could change the balance.
+TRowOutcome DeferEdgeCheck(TPruneFrame& f, int32_t bit) {
+    TChessboard& b = f.m_Board;
+    TSearchContext& ctx = f.Context();
+    const int d = ctx.m_shEdgeRelaxDeferMoves;  // "defer check" ... "moves"
+    if (ctx.m_bSkipDeferIfNoBalanceChange && BlackFigures(b) == 0 &&
+        (!ctx.m_bEdgeRelaxCountPawns || b.m_aPieceCounts[PC_BP] == 0)) {
+        if (b.m_aPieceCounts[PC_WP] == 0) return DoubtfulCut(bit);
+        const uint8_t pawn = b.FindLastWhitePawnSquare();
+        if (pawn < 64 && (pawn >> 3) < 7 - d) return DoubtfulCut(bit);
+    }
+    if (f.m_pBlackReply != nullptr) {
+        f.Mark(0x20);
+        const int deadline = b.m_shPliesLeft - 2 * d;
+        ctx.m_shDeferCheckDeadline = int16_t(deadline > 0 ? deadline : 1);
+    }
+    return RowPasses();
+}
+
 // Whether the black king is out of its zone (V) and on a corner neighbour (K).
 struct TZone {
     bool m_bOut = false;
@@ -357,11 +383,9 @@ TRowOutcome EdgeForm(TPruneFrame& f) {
         if (IsAttackedByWhite(b, q)) return RowPasses();
     }
     if (!z.m_bOut) return RowPasses();
-    // TODO(m_shDeferDeadlinePlies, deferral of the edge check): stand-in until
-    // the context holds the deadline and the make-move sets it: a deferred
-    // or deferrable king is let pass.
-    if (b.m_shBoardFlags & BF_EDGE_BREACH) return RowPasses();
-    if (ctx.m_shEdgeRelaxDeferMoves > 0 && ctx.m_byEdgeRelaxCaptures > 0 && !ctx.m_bEdgeRelaxExtEdgeOnly) return RowPasses();
+    if (b.m_shBoardFlags & BF_EDGE_BREACH) return DeadlineCheck(b, SH_KEEPKINGONTHEEDGE);
+    if (ctx.m_shEdgeRelaxDeferMoves > 0 && ctx.m_byEdgeRelaxCaptures > 0 && !ctx.m_bEdgeRelaxExtEdgeOnly)
+        return DeferEdgeCheck(f, SH_KEEPKINGONTHEEDGE);
     if (WhiteFigures(b) >= 2 && (z.m_bCornerNeighbour || b.CountBlackKingFlightsUpToTwo() <= 1 ||
                                  HasWhitePieceOnForeignLineToBlackKing(b) || HasSafeQueenContactCheck(b)) &&
         IsMateInOneThorough(b))
@@ -489,9 +513,7 @@ TRowOutcome KeepKingWithinExtendedEdgeRow(TPruneFrame& f) {
     }
     if (ctx.m_bEdgeRelaxOnAdvancedPawn && HasAdvancedWhitePawn(b)) return RowPasses();
     if (BlackFigures(b) == 0 && WhiteFigures(b) >= 1 && IsInnerCorner(k)) return RowPasses();
-    // TODO(m_shDeferDeadlinePlies, deferral of the edge check): a deferred
-    // king is let pass until the context holds the deadline.
-    if (b.m_shBoardFlags & BF_EDGE_BREACH) return RowPasses();
+    if (b.m_shBoardFlags & BF_EDGE_BREACH) return DeadlineCheck(b, kBit);
     if (ctx.m_bKeepKingOnEdgeInclCorner && IsInnerCorner(k)) return RowPasses();
     if (!(b.m_shSearchFlags & 0x2)) {
         const TChessboard* p2 = b.m_pParent != nullptr ? b.m_pParent->m_pParent : nullptr;
@@ -508,8 +530,7 @@ TRowOutcome KeepKingWithinExtendedEdgeRow(TPruneFrame& f) {
     if (n[PC_WQ] + n[PC_WR] >= 2 && (n[PC_WB] + n[PC_WN] > 0 || KingsDistance(b) <= 2) && FiveStepWideProbe(b))
         return RowKeeps();
     if (ctx.m_shEdgeRelaxDeferMoves == 0 || c == 0) return DoubtfulCut(kBit);
-    // TODO(deferral of the edge check): stand-in, the line passes.
-    return RowPasses();
+    return DeferEdgeCheck(f, kBit);
 }
 
 namespace {

@@ -519,6 +519,53 @@ TEST(PruningRows, AssertBlackKingSurroundedStrict) {
                      });
 }
 
+TEST(PruningRows, DeferredEdgeCheck) {
+    struct Case {
+        const char* about;
+        const char* fen;  // Black to move; the king steps into the centre
+        uint16_t plies;   // half-moves before the reply
+        bool skipIfNoBalanceChange;
+        bool withReply;
+        int8_t verdict;
+        bool marked;
+        int16_t deadline;  // written deadline, 77 when left alone
+    };
+    // A queen: the material estimates have nothing to say.
+    const Case kCases[] = {
+        {"D = 3 with 11 half-moves left", "8/8/3k4/8/8/8/8/6QK b", 12, false, true, PRUNE_KEEP, true, 5},
+        {"D = 3 with 5 half-moves left", "8/8/3k4/8/8/8/8/6QK b", 6, false, true, PRUNE_KEEP, true, 1},
+        {"no reply to mark", "8/8/3k4/8/8/8/8/6QK b", 12, false, false, PRUNE_KEEP, false, 77},
+        {"nothing to win, the pawn too far back", "8/8/3k4/8/P7/8/8/6QK b", 12, true, true, PRUNE_DOUBTFUL, false, 77},
+        {"nothing to win, the pawn far enough", "8/8/3k4/P7/8/8/8/6QK b", 12, true, true, PRUNE_KEEP, true, 5},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, c.plies);
+        TChessboard* after = PlayLine(pos.Board(), {"d6d5"});
+        after->m_nHeuristics = SH_KEEPKINGWITHINEXTEDGE;
+        TSearchContext& ctx = *after->m_pSearchContext;
+        ctx.m_byEdgeRelaxCaptures = 1;
+        ctx.m_shEdgeRelaxDeferMoves = 3;
+        ctx.m_bSkipDeferIfNoBalanceChange = c.skipIfNoBalanceChange;
+        ctx.m_shDeferCheckDeadline = 77;
+        TMove reply = after->m_LastMove;
+        reply.m_byPromotion = 0;
+        EXPECT_EQ(PruneBySpecialHeuristics(*after, c.withReply ? &reply : nullptr), c.verdict);
+        EXPECT_EQ((reply.m_byPromotion & 0x20) != 0, c.marked);
+        EXPECT_EQ(reply.PromotionKind(), 0);
+        EXPECT_EQ(ctx.m_shDeferCheckDeadline, c.deadline);
+    }
+    // A deferred king must be back by the deadline.
+    for (const auto& [left, verdict] : {std::pair{5, PRUNE_KEEP}, std::pair{3, PRUNE_DOUBTFUL}}) {
+        TestPosition pos("8/8/3k4/8/8/8/8/6QK b", uint16_t(left + 1));
+        TChessboard* after = PlayLine(pos.Board(), {"d6d5"});
+        after->m_nHeuristics = SH_KEEPKINGWITHINEXTEDGE;
+        after->m_shBoardFlags |= BF_EDGE_BREACH;
+        after->m_pSearchContext->m_shDeferCheckDeadline = 5;
+        EXPECT_EQ(PruneBySpecialHeuristics(*after), verdict) << left << " half-moves left";
+    }
+}
+
 // ---------------------------------------------------------------- material
 
 TEST(PruningMaterial, EstimatesAreDoubtfulAndNeverTakenWithoutHeuristics) {
