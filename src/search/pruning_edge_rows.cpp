@@ -5,6 +5,7 @@
 // king kept within the two outer rings); with the figure-bearing test.
 #include <cstdlib>
 
+#include "core/detail/probes.h"
 #include "core/geometry.h"
 #include "core/lifted_piece.h"
 #include "core/special_heuristic.h"
@@ -378,9 +379,8 @@ TRowOutcome EdgeForm(TPruneFrame& f) {
     const TZone z = JudgeZone(b, swr);
     const uint8_t* n = b.m_aPieceCounts;
     if (z.m_bOut && n[PC_BQ] == 1 && BlackFigures(b) <= 2 && (n[PC_WQ] || n[PC_WR])) {
-        uint8_t q = 0;
-        while (b.m_aBoard[q] != BLACK_QUEEN) ++q;
-        if (IsAttackedByWhite(b, q)) return RowPasses();
+        const uint8_t q = FirstSquareWith(b, [](uint8_t c) { return c == BLACK_QUEEN; });
+        if (q < 64 && IsAttackedByWhite(b, q)) return RowPasses();
     }
     if (!z.m_bOut) return RowPasses();
     if (b.m_shBoardFlags & BF_EDGE_BREACH) return DeadlineCheck(b, SH_KEEPKINGONTHEEDGE);
@@ -492,10 +492,9 @@ TRowOutcome KeepKingWithinExtendedEdgeRow(TPruneFrame& f) {
         int balance = CapturedBalance(b, BlackFigures(b), ctx.m_bEdgeRelaxCountPawns);
         if (balance == c - 1) {
             uint8_t target = NO_SQUARE;
-            if (BlackFigures(b) == 1) {
-                target = 0;
-                while (!((b.m_aBoard[target] & COLOUR_BLACK) && (b.m_aBoard[target] & KIND_MASK) >= KIND_BISHOP)) ++target;
-            } else if (b.m_LastMove.PromotionKind() != 0) {
+            if (BlackFigures(b) == 1)
+                target = FirstSquareWith(b, core::detail::IsBlackFigure);
+            else if (b.m_LastMove.PromotionKind() != 0) {
                 target = t;
             }
             if (target < 64) {

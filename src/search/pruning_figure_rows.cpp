@@ -55,8 +55,8 @@ bool LoneKnightIsFree(const TChessboard& b) {
     const bool kingsInLine = (k & 7) == (w & 7) || (k >> 3) == (w >> 3);
     if (BlackKingEdgeDistance(b) == 0 && KingDistance(k, w) == 2 && kingsInLine) return false;
     if (n[PC_BN] == 0 || n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN] > 1) return false;
-    uint8_t knight = 0;
-    while (b.m_aBoard[knight] != BLACK_KNIGHT) ++knight;
+    const uint8_t knight = FirstSquareWith(b, [](uint8_t c) { return c == BLACK_KNIGHT; });
+    if (knight > 63) return false;
     if (n[PC_WR] != 0) {
         const uint8_t r = b.m_aWhiteRookSquares[0];
         if ((r & 7) == (knight & 7) || (r >> 3) == (knight >> 3)) return false;

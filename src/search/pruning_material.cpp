@@ -182,8 +182,8 @@ int8_t EstimateMaterialVerdict(TChessboard& b, int32_t* code) {
     }
     // H. Lone queen against a queen.
     if (n[PC_WQ] != 1 || n[PC_WN] || n[PC_WB] || n[PC_BQ] == 0 || kd < 4) return 0;
-    uint8_t q = 0;
-    while (b.m_aBoard[q] != BLACK_QUEEN) ++q;
+    const uint8_t q = FirstSquareWith(b, [](uint8_t c) { return c == BLACK_QUEEN; });
+    if (q > 63) return 0;
     const uint8_t k = b.BlackKingSquare();
     const uint8_t flights = CountBlackKingFlightsKingLifted(b);
     if (KingDistance(q, k) == 1) {

@@ -1,6 +1,7 @@
 // Row 10 of the pruning test, SH_DONTLOSEANYFIGURES: a black reply that wins
 // a white figure (or, by the qualifier, a pawn) refutes the line unless
 // White mates quickly anyway or keeps the black king boxed in.
+#include "core/detail/probes.h"
 #include "core/geometry.h"
 #include "core/special_heuristic.h"
 #include "search/forced_mate/trial_moves.h"
@@ -107,9 +108,8 @@ TRowOutcome DontLoseAnyFiguresRow(TPruneFrame& f) {
         probe = true;
         mate = LookForQuickerMate9OnEdge(b);
     } else if (BlackFigures(b) == 1) {
-        uint8_t x = 0;
-        while (!((b.m_aBoard[x] & COLOUR_BLACK) && IsFigure(b.m_aBoard[x]))) ++x;
-        if (CanWhiteTakeOn(b, x)) {
+        const uint8_t x = FirstSquareWith(b, core::detail::IsBlackFigure);
+        if (x < 64 && CanWhiteTakeOn(b, x)) {
             probe = true;
             mate = LookForQuickerMate9OnEdge(b);
         }

@@ -49,6 +49,15 @@ inline int KingsDistance(const TChessboard& b) {
     return std::max(df < 0 ? -df : df, dr < 0 ? -dr : dr);
 }
 
+// The first square, a1 to h8, whose man satisfies `is`; NO_SQUARE when none
+// (the piece counts are not trusted to match the board).
+template <typename Is>
+uint8_t FirstSquareWith(const TChessboard& b, Is&& is) {
+    for (uint8_t s = 0; s < 64; ++s)
+        if (is(b.m_aBoard[s])) return s;
+    return NO_SQUARE;
+}
+
 // Plays each of White's checks on the next ply slot; true as soon as `test`
 // holds on the position after an accepted check.
 template <typename Test>

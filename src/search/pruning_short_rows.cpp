@@ -157,9 +157,8 @@ TRowOutcome AreKingsNearRow(TPruneFrame& f) {
     }
     const bool loneRook = n[PC_BR] == 1 && n[PC_BQ] == 0 && n[PC_BB] == 0 && n[PC_BN] == 0;
     if (n[PC_WQ] && loneRook && onEdge) {
-        uint8_t rook = 0;
-        while (b.m_aBoard[rook] != BLACK_ROOK) ++rook;
-        const bool rookByKing = KingDistance(rook, k) <= 1;
+        const uint8_t rook = FirstSquareWith(b, [](uint8_t c) { return c == BLACK_ROOK; });
+        const bool rookByKing = rook < 64 && KingDistance(rook, k) <= 1;
         if (corner) {
             if (rookByKing) return RowPasses();
         } else {
