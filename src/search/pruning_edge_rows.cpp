@@ -156,28 +156,16 @@ bool FiveStepWideProbe(TChessboard& b) {
     const int h = b.m_shPliesLeft;
     if (h <= 1) return IsMateInOne(b);
     if (h <= 3) return IsMateInTwo(b);
-    TChessboard* probe = &b;
-    if (h > 5) {
-        probe = PrepareChild(b);
-        if (probe == nullptr) return true;  // no room to look: keep the line
-        probe->m_shPliesLeft = 5;
-        probe->m_pParent = b.m_pParent;
-    }
-    return FindMateIn2Or3WithTempRegisterAllMoves(*probe);
+    TChessboard* probe = ShortProbeBoard(b, 5);
+    return probe == nullptr || FindMateIn2Or3WithTempRegisterAllMoves(*probe);  // no room: keep the line
 }
 
 // The three-step probe: a mate in one, else in two on a copy of three
 // half-moves at most.
 bool ThreeStepProbe(TChessboard& b) {
     if (b.m_shPliesLeft <= 1) return IsMateInOne(b);
-    TChessboard* probe = &b;
-    if (b.m_shPliesLeft > 3) {
-        probe = PrepareChild(b);
-        if (probe == nullptr) return true;  // no room to look: keep the line
-        probe->m_shPliesLeft = 3;
-        probe->m_pParent = b.m_pParent;
-    }
-    return FindMateIn2WithTempRegister(*probe);
+    TChessboard* probe = ShortProbeBoard(b, 3);
+    return probe == nullptr || FindMateIn2WithTempRegister(*probe);  // no room: keep the line
 }
 
 // The recapture exemption: White's last capture answered no capture of

@@ -40,14 +40,9 @@ bool IsLastMoveByPromotedBlackPiece(const TChessboard& b) {
 
 bool IsMateInTwoLadder(TChessboard& b) {
     if (b.m_shPliesLeft <= 1) return IsMateInOne(b);
-    if (b.m_shPliesLeft <= 3) return IsMateInTwo(b);
-    // A copy in the slot below, cut to three half-moves: a longer mate does
-    // not save the line.
-    TChessboard* copy = PrepareChild(b);
-    if (copy == nullptr) return true;  // no room to look: keep the line
-    copy->m_shPliesLeft = 3;
-    copy->m_pParent = b.m_pParent;
-    return IsMateInTwo(*copy);
+    // A longer mate than in two does not save the line.
+    TChessboard* probe = ShortProbeBoard(b, 3);
+    return probe == nullptr || IsMateInTwo(*probe);  // no room: keep the line
 }
 
 TRowOutcome MainDiagonalRow(TPruneFrame& f) {

@@ -72,13 +72,8 @@ bool PromotionLadderFindsMate(TChessboard& b) {
     const bool inCheck = b.m_chWhiteChecker >= 0;
     if (m <= 1) return IsMateInOne(b);
     if (m <= 3) return inCheck ? IsMateInTwo(b) : FindMateIn2WithTempRegisterWide(b);
-    TChessboard* probe = &b;
-    if (m > 5) {
-        probe = PrepareChild(b);
-        if (probe == nullptr) return true;  // no room to look: keep the line
-        probe->m_shPliesLeft = 5;
-        probe->m_pParent = b.m_pParent;
-    }
+    TChessboard* probe = ShortProbeBoard(b, 5);
+    if (probe == nullptr) return true;  // no room to look: keep the line
     return inCheck ? FindMateIn2Or3WithTempRegisterAllMoves(*probe) : FindMateIn2Or3WithTempRegister(*probe);
 }
 

@@ -58,6 +58,18 @@ uint8_t FirstSquareWith(const TChessboard& b, Is&& is) {
     return NO_SQUARE;
 }
 
+// Where a short probe runs: the position itself when it has at most
+// `plies` half-moves left, else a copy in the slot below cut to `plies` (its
+// parent the position's own); null when no slot is left.
+inline TChessboard* ShortProbeBoard(TChessboard& b, uint16_t plies) {
+    if (b.m_shPliesLeft <= plies) return &b;
+    TChessboard* copy = PrepareChild(b);
+    if (copy == nullptr) return nullptr;
+    copy->m_shPliesLeft = plies;
+    copy->m_pParent = b.m_pParent;
+    return copy;
+}
+
 // Plays each of White's checks on the next ply slot; true as soon as `test`
 // holds on the position after an accepted check.
 template <typename Test>

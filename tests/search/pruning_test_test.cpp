@@ -58,6 +58,20 @@ void CheckPositionRow(uint32_t bit, const char* fen, bool cut, const std::functi
     EXPECT_EQ(v.nesting, 0);
 }
 
+struct PositionCase {
+    const char* about;
+    const char* fen;  // White to move, three half-moves left
+    bool cut;
+};
+
+template <size_t N>
+void CheckPositionRows(uint32_t bit, const PositionCase (&cases)[N]) {
+    for (const PositionCase& c : cases) {
+        SCOPED_TRACE(c.about);
+        CheckPositionRow(bit, c.fen, c.cut);
+    }
+}
+
 // ---------------------------------------------------------------- frame
 
 TEST(PruningFrame, CheckTestCutsOnlyAMatedWhiteWhateverTheMask) {
@@ -201,23 +215,15 @@ TEST(PruningRows, WhitePawnPromotionDistance) {
 }
 
 TEST(PruningRows, AreKingsNear) {
-    struct Case {
-        const char* about;
-        const char* fen;  // White to move, three half-moves left
-        int8_t verdict;
+    const PositionCase kCases[] = {
+        {"queen against king and rook on the edge, no mate in one", "4k3/8/8/8/8/2Q5/r7/7K w", true},
+        {"rook beside the king and a mate in one", "4kr2/3ppp2/8/8/8/8/8/2Q4K w", false},
+        {"kings near enough", "4k3/8/8/4K3/8/2Q5/r7/8 w", false},
+        {"two queens", "4k3/8/8/8/8/2Q5/r7/Q6K w", false},
+        {"queen and a pawn promoting now", "4k3/1P6/8/8/8/2Q5/r7/7K w", false},
+        {"a far king with flights off the edge", "8/8/8/3k4/8/8/8/R6K w", true},
     };
-    const Case kCases[] = {
-        {"queen against king and rook on the edge, no mate in one", "4k3/8/8/8/8/2Q5/r7/7K w", PRUNE_DOUBTFUL},
-        {"rook beside the king and a mate in one", "4kr2/3ppp2/8/8/8/8/8/2Q4K w", PRUNE_KEEP},
-        {"kings near enough", "4k3/8/8/4K3/8/2Q5/r7/8 w", PRUNE_KEEP},
-        {"two queens", "4k3/8/8/8/8/2Q5/r7/Q6K w", PRUNE_KEEP},
-        {"queen and a pawn promoting now", "4k3/1P6/8/8/8/2Q5/r7/7K w", PRUNE_KEEP},
-        {"a far king with flights off the edge", "8/8/8/3k4/8/8/8/R6K w", PRUNE_DOUBTFUL},
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.about);
-        CheckPositionRow(SH_AREKINGSNEAR, c.fen, c.verdict == PRUNE_DOUBTFUL);
-    }
+    CheckPositionRows(SH_AREKINGSNEAR, kCases);
 }
 
 // Rows judged on a line of black moves: each case plays the line from a
@@ -340,21 +346,13 @@ TEST(PruningRows, BlackQueenChecksTwice) {
 }
 
 TEST(PruningRows, CaptureKnight) {
-    struct Case {
-        const char* about;
-        const char* fen;  // White to move, three half-moves left
-        bool cut;
-    };
-    const Case kLoneKnight[] = {
+    const PositionCase kLoneKnight[] = {
         {"a lone knight far from both kings", "1k6/8/8/8/4n3/8/8/R6K w", true},
         {"a black pawn anywhere", "1k6/7p/8/8/4n3/8/8/R6K w", false},
         {"the knight near the edge", "1k6/8/8/6n1/8/8/8/R6K w", false},
         {"the rook on the knight's rank", "1k6/8/8/8/R3n3/8/8/7K w", false},
     };
-    for (const Case& c : kLoneKnight) {
-        SCOPED_TRACE(c.about);
-        CheckPositionRow(SH_CAPTUREKNIGHT, c.fen, c.cut);
-    }
+    CheckPositionRows(SH_CAPTUREKNIGHT, kLoneKnight);
     // The traced form follows the knight back to the line's start.
     auto traced = [](TChessboard& b) { b.m_pSearchContext->m_bCaptureKnightTraced = true; };
     const LineCase kTraced[] = {
