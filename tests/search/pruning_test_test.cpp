@@ -249,6 +249,8 @@ void CheckLineRow(uint32_t bit, const LineCase& c, const std::function<void(TChe
     } else {
         EXPECT_NE(v.reason, int32_t(bit));
     }
+    EXPECT_EQ(v.twin, v.plain);
+    EXPECT_EQ(v.nesting, 0);
 }
 
 TEST(PruningRows, SeaSnakeQueen) {
