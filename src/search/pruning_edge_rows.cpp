@@ -556,9 +556,8 @@ TRowOutcome StrictKingMove(TPruneFrame& f) {
     }
     if (IsMateInOne(b)) return RowKeeps();
     // TODO(HasCheckingWhitePromotion, the eighth-rank trap, the nine-step
-    // probe): stand-ins until the probes land: a white pawn on the seventh
-    // rank, or a black man beside a trapped king on the eighth rank, keeps
-    // the line.
+    // probe): stand-ins until the probes land: a pawn promoting now, or a
+    // black man beside a trapped king on the eighth rank, keeps the line.
     if (b.m_shPliesLeft > 1 && n[PC_WP] != 0 && HasWhitePawnPromotingNow(b)) return RowKeeps();
     if (b.m_byBlackKingRank == 7 && b.m_aBoard[k - 8] == WHITE_PAWN && CountBlackKingFlightsKingLifted(b) == 0) {
         for (const int df : {-1, 1}) {

@@ -45,7 +45,7 @@ constexpr bool kSkipPromotionShortcuts = false;
 constexpr uint8_t kRootFreeBlackFigureTotal = 0;
 
 // TChessboard::HasWhitePromotionOrPromotedQueen.
-bool HasWhitePromotionOrPromotedQueen(const TChessboard& b) {
+bool HasWhitePromotionOrPromotedQueen(TChessboard& b) {
     if (b.m_aPieceCounts[PC_WQ] != 0 && (b.m_shBoardFlags & BF_WHITE_QUEEN_PROMOTED)) return true;
     return HasWhitePawnPromotingNow(b);
 }

@@ -151,7 +151,9 @@ int8_t EstimateMaterialVerdict(TChessboard& board, int32_t* code);
 // TChessboard::AreBlackFiguresHemmedIn (pruning_material.cpp).
 bool AreBlackFiguresHemmedIn(const TChessboard& board);
 // TChessboard::HasWhitePawnPromotingNow (pruning_short_rows.cpp).
-bool HasWhitePawnPromotingNow(const TChessboard& board);
+// A white pawn on the seventh rank promotes now onto a square Black does not
+// hold (or, capturing, one a second white pawn backs up).
+bool HasWhitePawnPromotingNow(TChessboard& board);
 // The mate-in-two ladder: a mate in one with one half-move left, in two with
 // three, else in two on a copy cut to three half-moves.
 bool IsMateInTwoLadder(TChessboard& board);

@@ -2,8 +2,11 @@
 // most a mate-in-one probe: three moves to mate (row 1), kings near
 // (row 11), king near a corner (row 12) and the strict form of the black
 // king kept surrounded (row 15).
+#include <cstdlib>
+
 #include "core/analysis_node_predicates.h"
 #include "core/geometry.h"
+#include "core/lifted_piece.h"
 #include "core/special_heuristic.h"
 #include "search/forced_mate/trial_moves.h"
 #include "search/mate_search.h"
@@ -96,12 +99,83 @@ bool CanWhitePromoteAgainstLoneKing(const TChessboard& b) {
 
 }  // namespace
 
-// TODO(HasWhitePawnPromotingNow): stand-in until the confinement tests'
-// promotion-now test lands: any white pawn on the seventh rank counts, which
-// only lets more lines pass.
-bool HasWhitePawnPromotingNow(const TChessboard& b) {
-    for (int s = 48; s < 56; ++s)
-        if (b.m_aBoard[s] == WHITE_PAWN) return true;
+namespace {
+
+// Black holds the square: with a black check by another piece only the king
+// counts (it must take on the square); otherwise the king beside an
+// unguarded square, or any other black man that can capture there.
+bool DoesBlackHoldSquare(TChessboard& b, uint8_t t) {
+    const uint8_t k = b.BlackKingSquare();
+    const bool kingBeside = KingDistance(k, t) == 1;
+    if (b.m_chBlackChecker >= 0 && b.m_chBlackChecker != int8_t(t))
+        return kingBeside && !b.IsAttackedByWhiteWithSquareLifted(t & 7, t >> 3, k);
+    uint8_t capturer = 0;
+    return (kingBeside && !b.IsSquareAttackedByWhite(t & 7, t >> 3)) ||
+           b.FindBlackNonKingPieceCapturingOnSquare(t & 7, t >> 3, &capturer);
+}
+
+// The pawn on s may go to t without exposing its king.
+bool DoesPinAllowPawnMove(const TChessboard& b, uint8_t s, uint8_t t) {
+    const uint8_t k = b.WhiteKingSquare();
+    if (!AreSquaresAligned(s, k)) return true;
+    const int mf = (t & 7) - (s & 7), mr = (t >> 3) - (s >> 3);
+    const int lf = (s & 7) - (k & 7), lr = (s >> 3) - (k >> 3);
+    if (mf * lr == mr * lf) return true;  // along the line to the king
+    return !b.IsPinnedToWhiteKing(s & 7, s >> 3);
+}
+
+// A capture onto t by the pawn on s that Black could answer still works when
+// the pawn on the other side also takes on t and, with both pawns lifted,
+// at most one black man can capture there.
+bool IsPromotionCaptureBackedUp(TChessboard& b, uint8_t s, uint8_t t) {
+    const int second = s == t - 9 ? t - 7 : t - 9;
+    if (std::abs((second & 7) - (t & 7)) != 1 || b.m_aBoard[second] != WHITE_PAWN) return false;
+    const TLiftedPiece lifted(b, uint8_t(second));
+    uint8_t list[32];
+    return b.ListBlackPiecesCapturingOnSquareWithXRay(t & 7, t >> 3, list) <= 1;
+}
+
+bool HasWorkingPromotion(TChessboard& b, uint8_t s) {
+    const int f = s & 7;
+    if (b.m_chWhiteChecker >= 0) {
+        const int c = b.m_chWhiteChecker;
+        if (c == 64 || c < 56 || !((f > 0 && c == s + 7) || (f < 7 && c == s + 9))) return false;
+        bool held;
+        {
+            const TLiftedPiece lifted(b, s);
+            held = DoesBlackHoldSquare(b, uint8_t(c));
+        }
+        return !held && DoesPinAllowPawnMove(b, s, uint8_t(c));
+    }
+    struct TTry {
+        uint8_t m_byTarget;
+        bool m_bCapture;
+    };
+    TTry tries[3];
+    int n = 0;
+    if (b.m_aBoard[s + 8] == NO_PIECE) tries[n++] = {uint8_t(s + 8), false};
+    auto takeable = [&](int t) { return (b.m_aBoard[t] & COLOUR_BLACK) && b.m_aBoard[t] != BLACK_KING; };
+    if (f > 0 && takeable(s + 7)) tries[n++] = {uint8_t(s + 7), true};
+    if (f < 7 && takeable(s + 9)) tries[n++] = {uint8_t(s + 9), true};
+    for (int i = 0; i < n; ++i) {
+        const uint8_t t = tries[i].m_byTarget;
+        bool held, backedUp = false;
+        {
+            const TLiftedPiece lifted(b, s);
+            held = DoesBlackHoldSquare(b, t);
+            if (held && tries[i].m_bCapture) backedUp = IsPromotionCaptureBackedUp(b, s, t);
+        }
+        if (!held && DoesPinAllowPawnMove(b, s, t)) return true;
+        if (held && backedUp) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool HasWhitePawnPromotingNow(TChessboard& b) {
+    for (uint8_t s = 48; s < 56; ++s)
+        if (b.m_aBoard[s] == WHITE_PAWN && HasWorkingPromotion(b, s)) return true;
     return false;
 }
 

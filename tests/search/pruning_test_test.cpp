@@ -3,6 +3,7 @@
 // the material estimates against a brute-force search.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
@@ -211,6 +212,27 @@ TEST(PruningRows, WhitePawnPromotionDistance) {
     for (const Case& c : kCases) {
         TestPosition pos(c.fen, 3);
         EXPECT_EQ(GetWhitePawnPromotionDistance(pos.Board()), c.distance) << c.fen;
+    }
+}
+
+TEST(PruningRows, WhitePawnPromotingNow) {
+    struct Case {
+        const char* about;
+        const char* fen;
+        bool promotes;
+    };
+    const Case kCases[] = {
+        {"the push is held, the capture of the knight is not", "n7/1Pk5/8/8/8/8/8/K7 w", true},
+        {"the push is held, nothing to take", "8/1Pk5/8/8/8/8/8/K7 w", false},
+        {"a defended capture backed by a second pawn", "2r3k1/1P1Pn3/8/8/8/8/8/K7 w", true},
+        {"a defended capture without a second pawn", "2r1k3/1P2n3/8/8/8/8/8/K7 w", false},
+        {"a free push", "7k/1P6/8/8/8/8/8/K7 w", true},
+    };
+    for (const Case& c : kCases) {
+        TestPosition pos(c.fen, 3);
+        const TChessboard before = pos.Board();
+        EXPECT_EQ(HasWhitePawnPromotingNow(pos.Board()), c.promotes) << c.about;
+        EXPECT_EQ(std::memcmp(before.m_aBoard, pos.Board().m_aBoard, 64), 0) << "the lifted pawns are back";
     }
 }
 
