@@ -7,6 +7,7 @@
 
 #include "core/detail/probes.h"
 #include "core/geometry.h"
+#include "core/legal_moves.h"
 #include "core/lifted_piece.h"
 #include "core/special_heuristic.h"
 #include "search/forced_mate/predicate_stand_ins.h"
@@ -148,6 +149,29 @@ bool HasSafeQueenContactCheck(TChessboard& b) {
     if (b.m_aPieceCounts[PC_WQ] == 0) return false;
     for (uint8_t s = 0; s < 64; ++s)
         if (b.m_aBoard[s] == WHITE_QUEEN && HasSafeContactCheckFrom(b, s)) return true;
+    return false;
+}
+
+// TChessboard::CanWhiteKeepBlackKingOnEdge: some legal white move leaves the
+// black king no free inner neighbour (files b-g, ranks 2-7).
+bool CanWhiteKeepBlackKingOnEdge(TChessboard& b) {
+    TMove moves[MAX_MOVES];
+    const uint8_t count = CollectLegalMoves(b, moves);
+    for (uint8_t i = 0; i < count; ++i) {
+        TChessboard* child = PrepareChild(b);
+        if (child == nullptr) return false;
+        TMove move = moves[i];
+        if (child->MakeWhiteMove(move) == MOVE_REFUSED) continue;
+        const int kf = child->m_byBlackKingFile, kr = child->m_byBlackKingRank;
+        bool free = false;
+        for (int g = std::max(kf - 1, 1); g <= std::min(kf + 1, 6) && !free; ++g)
+            for (int r = std::max(kr - 1, 1); r <= std::min(kr + 1, 6) && !free; ++r) {
+                const uint8_t q = SquareOf(unsigned(g), unsigned(r));
+                free = q != child->BlackKingSquare() && !(child->m_aBoard[q] & COLOUR_BLACK) &&
+                       !child->IsSquareAttackedByWhite(uint8_t(g), uint8_t(r));
+            }
+        if (!free) return true;
+    }
     return false;
 }
 
@@ -360,9 +384,7 @@ TRowOutcome EdgeForm(TPruneFrame& f) {
                 const uint8_t s = SquareOf(unsigned(g), unsigned(r));
                 if (!(b.m_aBoard[s] & COLOUR_BLACK) && !IsAttackedByWhite(b, s)) open = true;
             }
-        // TODO(CanWhiteKeepBlackKingOnEdge): stand-in until it lands: White
-        // is taken to hold the king, so the line passes.
-        if (open && b.m_shPliesLeft >= 7 && WhiteFigures(b) >= 2) return RowPasses();
+        if (open && b.m_shPliesLeft >= 7 && WhiteFigures(b) >= 2 && CanWhiteKeepBlackKingOnEdge(b)) return RowPasses();
     }
     const TZone z = JudgeZone(b, swr);
     const uint8_t* n = b.m_aPieceCounts;

@@ -11,6 +11,7 @@
 #include "search/forced_mate/trial_moves.h"
 #include "search/mate_search.h"
 #include "search/pruning_rows.h"
+#include "search/white_captures.h"
 
 namespace {
 
@@ -80,21 +81,37 @@ bool HeavyAndMinorCut(TChessboard& b, int minor) {
 
 bool IsCornerSquare(uint8_t s) { return s == 0 || s == 7 || s == 56 || s == 63; }
 
+// TChessboard::IsPawnRaceWonAgainstLoneKing: against a bare king, White
+// with two figures queens a pawn in the moves left.
+bool IsPawnRaceWonAgainstLoneKing(const TChessboard& b) {
+    const uint8_t* n = b.m_aPieceCounts;
+    if (n[PC_WP] == 0 || n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN] < 2) return false;
+    if (n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN] + n[PC_BP] != 0) return false;
+    const int m = (b.m_shPliesLeft + 1) / 2;
+    for (int s = 8; s < 56; ++s)
+        if (b.m_aBoard[s] == WHITE_PAWN && 7 - (s >> 3) <= m) return true;
+    return false;
+}
+
 // TChessboard::CanWhitePromoteAgainstLoneKing.
-bool CanWhitePromoteAgainstLoneKing(const TChessboard& b) {
+bool CanWhitePromoteAgainstLoneKing(TChessboard& b) {
     const uint8_t* n = b.m_aPieceCounts;
     if (n[PC_WP] == 0 || n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN] < 2) return false;
     const int blackMen = n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN] + n[PC_BP];
-    if (blackMen == 0) {
-        const int m = WhiteMovesLeft(b);
-        for (int s = 8; s < 56; ++s)
-            if (b.m_aBoard[s] == WHITE_PAWN && 7 - (s >> 3) <= m) return true;
-        return false;
+    if (blackMen == 0) return IsPawnRaceWonAgainstLoneKing(b);
+    if (blackMen != 1) return false;
+    // White takes Black's last man and then wins the race.
+    for (uint8_t s = 0; s < 64; ++s) {
+        if (!(b.m_aBoard[s] & COLOUR_WHITE)) continue;
+        TMove captures[8];
+        const uint8_t n = GenerateWhitePieceCaptures(b, s, captures);
+        for (uint8_t i = 0; i < n; ++i) {
+            TChessboard* child = PrepareChild(b);
+            if (child == nullptr) return false;
+            if (child->MakeWhiteMove(captures[i]) != MOVE_REFUSED && IsPawnRaceWonAgainstLoneKing(*child)) return true;
+        }
     }
-    // TODO(IsPawnRaceWonAgainstLoneKing): stand-in until the pawn race after
-    // winning Black's last man lands: the race counts as won, so the line
-    // passes.
-    return blackMen == 1;
+    return false;
 }
 
 }  // namespace

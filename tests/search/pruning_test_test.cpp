@@ -244,6 +244,9 @@ TEST(PruningRows, AreKingsNear) {
         {"two queens", "4k3/8/8/8/8/2Q5/r7/Q6K w", false},
         {"queen and a pawn promoting now", "4k3/1P6/8/8/8/2Q5/r7/7K w", false},
         {"a far king with flights off the edge", "8/8/8/3k4/8/8/8/R6K w", true},
+        {"two knights and a pawn that queens in time", "4k3/8/P7/8/8/8/8/NN5K w", false},
+        {"two knights and a pawn too far back", "4k3/8/8/8/8/P7/8/NN5K w", true},
+        {"the pawn queens after White takes Black's last man", "4k3/P7/8/8/8/8/2n5/NN5K w", false},
     };
     CheckPositionRows(SH_AREKINGSNEAR, kCases);
 }
