@@ -175,6 +175,28 @@ bool CanWhiteKeepBlackKingOnEdge(TChessboard& b) {
     return false;
 }
 
+// TChessboard::IsLastMovedWhitePieceSafe with White to move: White can win
+// the black man that has just moved (not a king, not by a capture).
+bool IsLastMovedWhitePieceSafe(TChessboard& b) {
+    const TChessboard* p = b.m_pParent;
+    const uint8_t t = b.m_LastMove.m_byTo;
+    if (p == nullptr || b.m_aBoard[t] == BLACK_KING || p->m_aBoard[t] != NO_PIECE) return false;
+    const int8_t checker = b.m_chWhiteChecker;
+    if (checker == 64) return !b.IsSquareAttackedByBlack(t & 7, t >> 3);
+    if (checker >= 0 && checker != int8_t(t)) {
+        const uint8_t c = uint8_t(checker);
+        uint8_t taker = 0;
+        return b.FindWhitePieceAttackingSquare(c & 7, c >> 3, &taker) && !b.IsSquareAttackedByBlack(c & 7, c >> 3);
+    }
+    const bool kingTakes = KingDistance(b.WhiteKingSquare(), t) == 1;
+    uint8_t taker = 0;
+    const bool pieceTakes = b.FindWhiteNonKingPieceCapturingOnSquare(t & 7, t >> 3, &taker);
+    if (b.IsSquareAttackedByBlackExceptKing(t & 7, t >> 3)) return false;
+    const bool blackKingDefends = KingDistance(b.BlackKingSquare(), t) == 1;
+    if (pieceTakes) return true;
+    return kingTakes && !blackKingDefends;
+}
+
 // The five-step wide probe of the confinement rows.
 bool FiveStepWideProbe(TChessboard& b) {
     const int h = b.m_shPliesLeft;
@@ -529,10 +551,7 @@ TRowOutcome KeepKingWithinExtendedEdgeRow(TPruneFrame& f) {
         if (n[PC_WQ] != 0 ? IsQueenNet(b) : (IsInnerCorner(k) && p2 != nullptr && BlackKingEdgeDistance(*p2) <= 1))
             return RowPasses();
     }
-    // TODO(IsLastMovedWhitePieceSafe): stand-in until the core predicate
-    // lands: a black man that has just moved counts as safe, so the line
-    // passes.
-    if (b.m_aBoard[t] != BLACK_KING) return RowPasses();
+    if (b.m_aBoard[t] != BLACK_KING && IsLastMovedWhitePieceSafe(b)) return RowPasses();
     if (CountBlackKingTwoStepEscapes(b) == 0) return RowPasses();
     if (IsMateInOne(b)) return RowKeeps();
     // TODO(m_byRootFreeBlackFigureTotal): taken as 0 until the context has it.
@@ -613,9 +632,8 @@ TRowOutcome StrictOtherMove(TPruneFrame& f) {
     // straight pawn push is excused.
     if (b.m_aBoard[t] == BLACK_PAWN && (from & 7) == (t & 7)) return RowPasses();
     if (b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) {
-        // TODO(IsLastMovedWhitePieceSafe): the moved man counts as safe.
         for (const uint8_t s : b.m_aDLFUBoardSquares)
-            if (s == t) return RowPasses();
+            if (s == t && IsLastMovedWhitePieceSafe(b)) return RowPasses();
     }
     if (IsExcusedInterposition(b)) return RowPasses();
     if (IsMateInOne(b)) return RowKeeps();

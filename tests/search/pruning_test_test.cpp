@@ -522,6 +522,8 @@ TEST(PruningRows, KeepKingWithinExtendedEdge) {
     const LineCase kPlain[] = {
         {"the king steps two rings in", "8/8/8/3k4/8/8/7R/7K b", {"d5c4"}, true},
         {"the king stays in the outer rings", "8/8/2k5/8/8/8/7R/7K b", {"c6b5"}, false},
+        {"a pawn move while the king is in the centre", "8/7p/8/3k4/8/8/R7/6K1 b", {"h7h6"}, true},
+        {"a pawn move White can win", "8/7p/8/3k4/8/8/7R/6K1 b", {"h7h6"}, false},
     };
     for (const LineCase& c : kPlain) CheckLineRow(SH_KEEPKINGWITHINEXTEDGE, c);
     auto strict = [](TChessboard& b) { b.m_pSearchContext->m_bExtEdgeStrict = true; };
