@@ -22,6 +22,11 @@ const std::set<uint8_t>* ProblemSeaSnakeSquares(const TChessProblem* problem) {
     return problem && a.m_pfnSeaSnakeSquares ? a.m_pfnSeaSnakeSquares(problem) : nullptr;
 }
 
+TKeyLines ProblemKeyLines(const TChessProblem* problem) {
+    const TProblemAccess& a = GetProblemAccess();
+    return problem && a.m_pfnKeyLines ? a.m_pfnKeyLines(problem) : TKeyLines{};
+}
+
 bool IsProblemStoppingWorker(const TChessProblem* problem, int16_t worker, bool countSkip) {
     const TProblemAccess& a = GetProblemAccess();
     if (!problem || !a.m_pfnRunStateLocked) return false;

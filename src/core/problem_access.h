@@ -34,6 +34,13 @@ struct TSolutionReporting {
     const std::wstring* m_pDescription = nullptr;
 };
 
+// The key line and key diagonal of the heuristics SH_KEYLINE and
+// SH_KEYDIAGONAL (TChessProblem::m_byKeyLineFile, m_aKeyDiagonalSquares).
+struct TKeyLines {
+    uint8_t m_byFile = 0xFF;          // 0..7 = a..h; 255 none
+    uint8_t m_aDiagonal[2] = {0xFF, 0xFF};  // end squares; 64+ none
+};
+
 struct TProblemAccess {
     const TZugzwangIndicationMap* (*m_pfnZugzwangIndications)(const TChessProblem*) = nullptr;
     // m_setSelectedFirstMoves (TMove as its 32-bit value).
@@ -45,6 +52,7 @@ struct TProblemAccess {
     // m_shSearchPlies, the running copy of the stipulation.
     int16_t (*m_pfnSearchPlies)(const TChessProblem*) = nullptr;
     TSolutionReporting (*m_pfnSolutionReporting)(const TChessProblem*) = nullptr;
+    TKeyLines (*m_pfnKeyLines)(const TChessProblem*) = nullptr;
     void (*m_pfnSetStopRelaxHeuristics)(TChessProblem*) = nullptr;
     // The heuristics prompt of the root analysis: asks the user when the
     // setting PromptHeuristics or a one-shot request of the window says so
@@ -62,6 +70,7 @@ TProblemAccess& GetProblemAccess();
 const TZugzwangIndicationMap* ProblemZugzwangIndications(const TChessProblem* problem);
 const std::set<uint32_t>* ProblemSelectedFirstMoves(const TChessProblem* problem);
 const std::set<uint8_t>* ProblemSeaSnakeSquares(const TChessProblem* problem);
+TKeyLines ProblemKeyLines(const TChessProblem* problem);
 // A stop (3 or more) or, with skips, a skip (2) addressed to all threads or
 // to `worker`, read under the run-state spin flag.
 bool IsProblemStoppingWorker(const TChessProblem* problem, int16_t worker, bool countSkip);

@@ -31,6 +31,7 @@
 #include "registers/register_commands.h"
 #include "registers/temporary_register.h"
 #include "search/forced_mate/services.h"
+#include "search/pruning_test.h"
 
 namespace {
 
@@ -256,10 +257,16 @@ bool TMainWindow::RunAdvancedCommand(int id) {
             inputs.m_shKeyDiagonal = uint16_t(p->m_aKeyDiagonalSquares);
             inputs.m_bSafeMode = p->m_bSafeMode;
         }
-        TChessboard position = *shown;
+        // The test's trial positions go into a context of the copy's own,
+        // never into one a running search may be using.
+        TChessboard position{true};
+        TSearchContext* context = position.m_pSearchContext;
+        position = *shown;
+        position.m_pSearchContext = context;
         // TODO(IsMateDoubtful): stand-in until the node's doubtfulness test
         // lands: a position with Black to move is never doubtful.
-        const bool doubtful = (position.m_shPliesLeft & 1) ? ffm::PruneBySpecialHeuristics(position) != 0 : false;
+        const bool doubtful = (position.m_shPliesLeft & 1) ? PruneBySpecialHeuristics(position) != 0 : false;
+        position.FreeSearchContext();
         m_pPort->ShowMessage(this, QStringLiteral("IsMateDoubtful"),
                              Q(HeuristicsText(*shown, true, inputs) + " " + (doubtful ? "Doubtful" : "No")),
                              TBoxKind::Information);

@@ -103,6 +103,15 @@ void InstallProblemServices() {
         access.m_pfnSelectedFirstMoves = [](const TChessProblem* p) { return &p->m_setSelectedFirstMoves; };
         access.m_pfnSeaSnakeSquares = [](const TChessProblem* p) { return &p->m_setSeaSnakeSquares; };
         access.m_pfnWhiteKingRegionCache = [](const TChessProblem* p) { return &p->m_WhiteKingRegionCache; };
+        access.m_pfnKeyLines = [](const TChessProblem* p) {
+            TKeyLines lines;
+            lines.m_byFile = p->m_byKeyLineFile;
+            if (p->m_aKeyDiagonalSquares >= 0) {
+                lines.m_aDiagonal[0] = uint8_t(p->m_aKeyDiagonalSquares & 0xFF);
+                lines.m_aDiagonal[1] = uint8_t(p->m_aKeyDiagonalSquares >> 8);
+            }
+            return lines;
+        };
         access.m_pfnRunStateLocked = [](const TChessProblem* p, int16_t* thread) {
             auto* problem = const_cast<TChessProblem*>(p);
             TRunStateGuard guard(problem->m_byRunStateLock);

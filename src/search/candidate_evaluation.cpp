@@ -16,6 +16,7 @@
 #include "search/global_register_link.h"
 #include "search/mate_search.h"
 #include "search/node_context.h"
+#include "search/pruning_test.h"
 #include "search/repetition.h"
 #include "search/special_heuristics.h"
 #include "search/temporary_register_link.h"
@@ -270,7 +271,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
             }
         }
         if (!settled) {
-            if (IsEvenDistanceRepetition(R) || (n.m_byPass <= 1 && ffm::PruneBySpecialHeuristics(R) != 0)) {
+            if (IsEvenDistanceRepetition(R) || (n.m_byPass <= 1 && PruneBySpecialHeuristics(R) != 0)) {
                 info.m_bReplyRepeatsOrIsPruned = true;
                 info.m_bCheckingReplyByFigure = info.m_bCheckingReply = true;
                 ++info.m_byActiveFigureReplies;

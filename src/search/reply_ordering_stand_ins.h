@@ -10,13 +10,15 @@
 #include "core/detail/pending_services.h"
 #include "core/detail/rules.h"
 #include "core/detail/stand_ins.h"
+#include "search/pruning_test.h"
 
 namespace ordering_pending {
 
-// TODO(PruneBySpecialHeuristics, PruneBySpecialHeuristicsRecordingReason):
-// stand-ins until the pruning test lands: every reply is kept (code 0).
-inline int8_t PruneBySpecialHeuristics(TChessboard&, const TMove&) { return 0; }
-inline int8_t PruneBySpecialHeuristicsRecordingReason(TChessboard&, const TMove&) { return 0; }
+// The pruning test on the position after the reply; it may mark the reply.
+inline int8_t PruneBySpecialHeuristics(TChessboard& b, TMove& reply) { return ::PruneBySpecialHeuristics(b, &reply); }
+inline int8_t PruneBySpecialHeuristicsRecordingReason(TChessboard& b, TMove& reply) {
+    return ::PruneBySpecialHeuristicsRecordingReason(b, &reply);
+}
 
 // TODO(LogMoveToMovesLogger): stand-in until the moves log lands: no line.
 inline void LogMoveToMovesLogger(TChessboard&, const TMove&, bool) {}

@@ -16,6 +16,7 @@
 #include "search/forced_mate/services.h"
 #include "search/mate_search.h"
 #include "search/node_context.h"
+#include "search/pruning_test.h"
 #include "search/special_heuristics.h"
 #include "search/white_move_analysis.h"
 #include "search/white_move_analysis_frame.h"
@@ -384,7 +385,7 @@ bool SearchKingMarchLinesBlack(TChessboard& p, int d, TMoveNodes& nodes, const T
         uint8_t result;
         TChessboard* a = PlayOnChild<Side::Black>(p, moves[i], result);
         if (result == MOVE_REFUSED) continue;
-        if (IsEscape(result) || ffm::PruneBySpecialHeuristics(*a) != 0) return false;
+        if (IsEscape(result) || PruneBySpecialHeuristics(*a) != 0) return false;
         if (IsAnsweredByMate(*a, d)) continue;
         nodes.push_back(std::make_unique<TMoveNode>(TMoveNode{moves[i], {}}));
         if (SearchKingMarchLines(*a, d - 1, nodes.back()->children, ref, true, queenSafety && n == 1)) continue;

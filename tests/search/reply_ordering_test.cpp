@@ -98,6 +98,7 @@ TEST(ReplyOrderingFrame, ReplyThatMatesWhite) {
     EXPECT_EQ(OrderBlackRepliesReporting(node, 3, copy.data()), 3);
     // In short mode the check probe does not run.
     TestPosition shortNode("r6k/8/8/8/8/8/6PP/7K b", 10);
+    shortNode.Board().m_byPass = 2;  // in pass 1 the pruning test would cut Ra8-a1
     replies = Replies({"Kh8-g8", "Ra8-a1", "Kh8-h7"});
     EXPECT_EQ(OrderBlackReplies(shortNode.Board(), 3, replies.data()), 3);
 }

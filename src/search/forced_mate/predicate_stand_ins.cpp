@@ -233,12 +233,6 @@ bool HasWhiteMoveForcingOnlyReply(TChessboard&, uint8_t) {
     return false;
 }
 
-uint8_t PruneBySpecialHeuristics(TChessboard&, const TMove*) {
-    // TODO(PruneBySpecialHeuristics): stand-in until the special-heuristics
-    // pruning test lands; 0 keeps every position.
-    return 0;
-}
-
 uint8_t TestMateAfterRelocatingPiece(TChessboard&, uint8_t, uint8_t, uint8_t, uint8_t) {
     // TODO(TestMateAfterRelocatingPiece): stand-in until the special
     // heuristics' predicates land; no mate claimed.

@@ -53,7 +53,6 @@ uint8_t FindOnlyBlackReplyWithKingConfined(TChessboard& board, TMove* outReply, 
 // ---------------------------------------------------------------- judgements
 uint8_t CountBlackPiecesWithMoveAvoidingMateInOne(TChessboard& board);
 bool HasWhiteMoveForcingOnlyReply(TChessboard& board, uint8_t depth);
-uint8_t PruneBySpecialHeuristics(TChessboard& board, const TMove* whiteMove);
 uint8_t TestMateAfterRelocatingPiece(TChessboard& board, uint8_t fromFile, uint8_t fromRank, uint8_t toFile,
                                      uint8_t toRank);
 

@@ -5,6 +5,7 @@
 #include "search/forced_mate/quick_mate_solvers.h"
 #include "search/forced_mate/trial_moves.h"
 #include "search/mate_search.h"
+#include "search/pruning_test.h"
 #include "search/forced_mate/services.h"
 
 using namespace forced_mate;

@@ -114,12 +114,6 @@ bool HasBlackFigureThatCanMove(TChessboard& b) { return ::HasBlackFigureThatCanM
 // moved piece counts as safe, so no budget is taken off.
 uint8_t IsLastMovedWhitePieceSafe(TChessboard&) { return 0; }
 
-// ------------------------------------------------------------ heuristics
-
-// TODO(PruneBySpecialHeuristics): stand-in until the heuristics' pruning
-// test lands: nothing is cut.
-uint32_t PruneBySpecialHeuristics(TChessboard&) { return 0; }
-
 // ------------------------------------------------------------ searches
 
 // TODO(OrderBlackRepliesReducedB): stand-in until the reduced member of the

@@ -52,10 +52,6 @@ bool HasBlackFigureThatCanMove(TChessboard& board);
 // 1 when the white piece that just moved stands en prise (attacked, not guarded).
 uint8_t IsLastMovedWhitePieceSafe(TChessboard& board);
 
-// ------------------------------------------------------------ heuristics
-// 0 keeps the position; non-zero cuts it.
-uint32_t PruneBySpecialHeuristics(TChessboard& board);
-
 // ------------------------------------------------------------ searches
 // The reply ordering's reduced member: the new count, or negative to give
 // up the White move that led to the position (the other members are the

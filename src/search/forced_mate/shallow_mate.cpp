@@ -9,6 +9,7 @@
 #include "search/forced_mate/services.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"
+#include "search/pruning_test.h"
 #include "search/quicker_mate.h"
 #include "search/temporary_register_link.h"
 

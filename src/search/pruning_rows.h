@@ -1,0 +1,163 @@
+#pragma once
+// The rows of the pruning test (search/pruning_test.h) and the frame they
+// run in. Each row is one test at the top level of the routine, run in a
+// fixed order; a row passes (the next row runs), keeps (the test returns 0
+// at once) or cuts with a verdict and the reason the recording twin stores.
+#include <algorithm>
+#include <cstdint>
+
+#include "core/chessboard.h"
+#include "core/search_context.h"
+#include "search/forced_mate/services.h"
+#include "search/mate_search.h"
+
+// What a row hands back to the frame.
+struct TRowOutcome {
+    enum TKind : uint8_t { Pass, Keep, Cut };
+    TKind m_Kind = Pass;
+    int8_t m_chVerdict = 0;
+    int32_t m_nReason = 0;
+    bool m_bRecordsReason = true;  // false: m_nPruneReason keeps its value
+};
+
+constexpr TRowOutcome RowPasses() { return {}; }
+constexpr TRowOutcome RowKeeps() { return {TRowOutcome::Keep, 0, 0, false}; }
+constexpr TRowOutcome DoubtfulCut(int32_t reason) { return {TRowOutcome::Cut, 1, reason, true}; }
+
+// State of one run of the pruning test, shared by its rows.
+struct TPruneFrame {
+    TChessboard& m_Board;
+    TMove* m_pBlackReply;
+    // Set when a short mate probe of a row answered "doubtful"; turns the
+    // final keep into the uncertain keep.
+    bool m_bProbeUncertain = false;
+
+    // Marks the reply with a flag bit (0x20 or 0x80); the promotion kind
+    // in the low five bits is never touched.
+    void Mark(uint8_t bit) const {
+        if (m_pBlackReply != nullptr) m_pBlackReply->m_byPromotion |= uint8_t(bit & 0xE0);
+    }
+    TSearchContext& Context() const { return *m_Board.m_pSearchContext; }
+};
+
+// White's moves left: (half-moves left + 1) / 2.
+inline int WhiteMovesLeft(const TChessboard& b) { return (b.m_shPliesLeft + 1) / 2; }
+// Bits 3-4 of the board flags: 0 on the edge .. 3 on a centre square.
+inline int BlackKingEdgeDistance(const TChessboard& b) { return (b.m_shBoardFlags & BF_EDGE_DISTANCE) >> 3; }
+inline int KingsDistance(const TChessboard& b) {
+    const int df = int(b.m_byWhiteKingFile) - b.m_byBlackKingFile, dr = int(b.m_byWhiteKingRank) - b.m_byBlackKingRank;
+    return std::max(df < 0 ? -df : df, dr < 0 ? -dr : dr);
+}
+
+// The first square, a1 to h8, whose man satisfies `is`; NO_SQUARE when none
+// (the piece counts are not trusted to match the board).
+template <typename Is>
+uint8_t FirstSquareWith(const TChessboard& b, Is&& is) {
+    for (uint8_t s = 0; s < 64; ++s)
+        if (is(b.m_aBoard[s])) return s;
+    return NO_SQUARE;
+}
+
+// Where a short probe runs: the position itself when it has at most
+// `plies` half-moves left, else a copy in the slot below cut to `plies` (its
+// parent the position's own); null when no slot is left.
+inline TChessboard* ShortProbeBoard(TChessboard& b, uint16_t plies) {
+    if (b.m_shPliesLeft <= plies) return &b;
+    TChessboard* copy = PrepareChild(b);
+    if (copy == nullptr) return nullptr;
+    copy->m_shPliesLeft = plies;
+    copy->m_pParent = b.m_pParent;
+    return copy;
+}
+
+// Plays each of White's checks on the next ply slot; true as soon as `test`
+// holds on the position after an accepted check.
+template <typename Test>
+bool AnyWhiteCheck(TChessboard& b, Test&& test) {
+    TMove checks[NODE_MOVE_LIST_SIZE];
+    const uint8_t count = ffm::GenerateWhiteChecks(b, checks);
+    for (uint8_t i = 0; i < count; ++i) {
+        TChessboard* child = PrepareChild(b);
+        if (child == nullptr) return false;
+        TMove check = checks[i];
+        if (child->MakeWhiteMove(check) != MOVE_REFUSED && test(*child)) return true;
+    }
+    return false;
+}
+
+// --- rows (each in the file named) ------------------------------------------
+// Row 1, SH_3MOVESTOMATE (pruning_short_rows.cpp).
+TRowOutcome ThreeMovesToMateRow(TPruneFrame& frame);
+// Row 12, SH_KEEPKINGNEARCORNER (pruning_short_rows.cpp).
+TRowOutcome KeepKingNearCornerRow(TPruneFrame& frame);
+// Rows 6, SH_DONTLETPROMOTEDQUEENMOVE, and 7, SH_DONTLETPROMOTEDFIGUREMOVE
+// (pruning_promoted_rows.cpp); a promoted queen's cuts record 0x800 in both.
+TRowOutcome PromotedQueenMoveRow(TPruneFrame& frame);
+TRowOutcome PromotedFigureMoveRow(TPruneFrame& frame);
+// TChessboard::HasWhiteCheckWithoutParry: a white check that only a king
+// move answers, with more than one of min(half-moves left, limit).
+bool HasWhiteCheckWithoutParry(TChessboard& board, int limit);
+// Rows 8 (SH_KEYLINE, then SH_KEYDIAGONAL) and 9,
+// SH_DONTLETBLACKQUEENCHECKTWICE (pruning_piece_rows.cpp).
+TRowOutcome KeyLineRow(TPruneFrame& frame);
+TRowOutcome BlackQueenCheckTwiceRow(TPruneFrame& frame);
+bool IsQueenPawnMateNetOnH7(const TChessboard& board);
+bool HasBlackQueenCheckedFourTimes(const TChessboard& board);
+// Row 10, SH_DONTLOSEANYFIGURES (pruning_material_loss_rows.cpp), and the
+// quicker-mate searches it runs with the black king held on the edge.
+TRowOutcome DontLoseAnyFiguresRow(TPruneFrame& frame);
+bool LookForQuickerMate11OnEdge(TChessboard& board);
+bool LookForQuickerMate9OnEdge(TChessboard& board);
+// Row 15, SH_ASSERTBLACKKINGSURROUNDED (pruning_short_rows.cpp).
+TRowOutcome AssertBlackKingSurroundedRow(TPruneFrame& frame);
+// Row 11, SH_AREKINGSNEAR (pruning_short_rows.cpp).
+TRowOutcome AreKingsNearRow(TPruneFrame& frame);
+// Row 13, SH_KEEPKINGONTHEEDGE (pruning_edge_rows.cpp).
+TRowOutcome KeepKingOnTheEdgeRow(TPruneFrame& frame);
+// Row 14, SH_KEEPKINGWITHINEXTEDGE (pruning_edge_rows.cpp).
+TRowOutcome KeepKingWithinExtendedEdgeRow(TPruneFrame& frame);
+// TChessboard::DoesFigureBearOnBlackKingZone: the bishop, rook, queen or
+// knight on the square (either colour) stands by the black king's zone or
+// reaches a square next to the king along a clear line.
+bool DoesFigureBearOnBlackKingZone(const TChessboard& board, uint8_t square);
+// Rows 16, SH_CAPTUREKNIGHT, and 17, SH_KEYWHITEFIGURE
+// (pruning_figure_rows.cpp).
+TRowOutcome CaptureKnightRow(TPruneFrame& frame);
+TRowOutcome KeyWhiteFigureRow(TPruneFrame& frame);
+// TChessboard::IsCaptureByLineFigureRefuted: the line figure on `a` taking on
+// `to` is refuted (illegal, or Black's retake from `c` leaves no mate in one).
+bool IsCaptureByLineFigureRefuted(TChessboard& board, uint8_t a, uint8_t to, uint8_t c);
+// TChessboard::HasForcedMateByChecks: checks, each leaving Black one reply
+// at most, mate within min(half-moves left, limit).
+bool HasForcedMateByChecks(TChessboard& board, int limit);
+// Rows 19 to 22: main diagonal, sea-snake, sweeping rook, one-colour play
+// (pruning_line_rows.cpp). Row 19 also needs SH_KEEPKINGONTHEEDGE.
+TRowOutcome MainDiagonalRow(TPruneFrame& frame);
+TRowOutcome SeaSnakeRow(TPruneFrame& frame);
+TRowOutcome SweepingRookRow(TPruneFrame& frame);
+TRowOutcome OneColourRow(TPruneFrame& frame);
+// Row 18, SH_REDUCTIONTOGLOBREGPOS or SH_ZUGZWANGTRIANGLES, and row 23, the
+// material tests (pruning_material.cpp).
+TRowOutcome ReductionRow(TPruneFrame& frame);
+bool HasBlackPawnNextToBlackKing(const TChessboard& board);
+TRowOutcome MaterialRow(TPruneFrame& frame);
+
+// The material tests' own judgement, before the frame weighs it: 0 none,
+// 1 doubtful, 2 "no mate"; *code gets the negative reason code of a cut.
+// Every verdict here is an estimate (tests compare it with a plain search).
+int8_t EstimateMaterialVerdict(TChessboard& board, int32_t* code);
+
+// Helpers of the rows, TChessboard methods by name.
+// TChessboard::AreBlackFiguresHemmedIn (pruning_material.cpp).
+bool AreBlackFiguresHemmedIn(const TChessboard& board);
+// TChessboard::HasWhitePawnPromotingNow (pruning_short_rows.cpp).
+// A white pawn on the seventh rank promotes now onto a square Black does not
+// hold (or, capturing, one a second white pawn backs up).
+bool HasWhitePawnPromotingNow(TChessboard& board);
+// The mate-in-two ladder: a mate in one with one half-move left, in two with
+// three, else in two on a copy cut to three half-moves.
+bool IsMateInTwoLadder(TChessboard& board);
+// GetWhitePawnPromotionDistance: White's fewest pawn moves to promote, 2
+// more behind a black pawn on the file that no neighbouring black pawn can
+// clear; 0xFFFF without a white pawn.
+uint16_t GetWhitePawnPromotionDistance(const TChessboard& board);

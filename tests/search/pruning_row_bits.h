@@ -1,0 +1,50 @@
+#pragma once
+// The mask bits of the pruning test's rows, one entry per row that has a
+// bit, in the order they run, for the tests that switch one row on at a time.
+#include <cstdint>
+
+#include "core/search_context.h"
+
+#include "core/special_heuristic.h"
+
+struct PruningRowBit {
+    const char* name;
+    uint32_t bit;
+};
+
+inline constexpr PruningRowBit kPruningRowBits[] = {
+    {"SH_3MOVESTOMATE", SH_3MOVESTOMATE},
+    {"SH_SAVEQUEEN/ROOK", SH_SAVEQUEENROOK},
+    {"SH_DONTLETFIGUREUNBLOCK", SH_DONTLETFIGUREUNBLOCK},
+    {"SH_DONTLETPROMOTEDQUEENMOVE", SH_DONTLETPROMOTEDQUEENMOVE},
+    {"SH_DONTLETPROMOTEDFIGUREMOVE", SH_DONTLETPROMOTEDFIGUREMOVE},
+    {"SH_KEYLINE", SH_KEYLINE},
+    {"SH_KEYDIAGONAL", SH_KEYDIAGONAL},
+    {"SH_DONTLETBLACKQUEENCHECKTWICE", SH_DONTLETBLACKQUEENCHECKTWICE},
+    {"SH_DONTLOSEANYFIGURES", SH_DONTLOSEANYFIGURES},
+    {"SH_AREKINGSNEAR", SH_AREKINGSNEAR},
+    {"SH_KEEPKINGNEARCORNER", SH_KEEPKINGNEARCORNER},
+    {"SH_KEEPKINGONTHEEDGE", SH_KEEPKINGONTHEEDGE},
+    {"SH_KEEPKINGWITHINEXTEDGE", SH_KEEPKINGWITHINEXTEDGE},
+    {"SH_ASSERTBLACKKINGSURROUNDED", SH_ASSERTBLACKKINGSURROUNDED},
+    {"SH_CAPTUREKNIGHT", SH_CAPTUREKNIGHT},
+    {"SH_KEYWHITEFIGURE", SH_KEYWHITEFIGURE},
+    {"SH_REDUCTIONTOGLOBREGPOS", SH_REDUCTIONTOGLOBREGPOS},
+    {"SH_ZUGZWANGTRIANGLES", SH_ZUGZWANGTRIANGLES},
+    {"SH_DONTLEAVEMAINDIAGONAL", SH_DONTLEAVEMAINDIAGONAL},
+    {"SH_SEASNAKE", SH_SEASNAKE},
+    {"SH_SWEEPINGWHITEROOK", SH_SWEEPINGWHITEROOK},
+    {"SH_ONECOLORPLAYPOSSIBLE", SH_ONECOLORPLAYPOSSIBLE},
+};
+
+// The rows' qualifiers in the search context: the plain forms, then the
+// strict ones.
+inline void SetPruningQualifiers(TSearchContext& ctx, bool strict) {
+    ctx.m_chNearCornerDistance = 1;
+    ctx.m_bKeepKingOnEdgeStrict = strict;
+    ctx.m_bKeepKingOnEdgeAlmostStrict = strict;
+    ctx.m_bExtEdgeStrict = strict;
+    ctx.m_bAssertBKSStrict = strict;
+    ctx.m_bCaptureKnightTraced = strict;
+    ctx.m_bDontLetPromotedStrict = strict;
+}
