@@ -354,8 +354,6 @@ public:
     uint64_t m_ullRunStartTick = 0;
     uint64_t m_ullPassStartTick = 0;
     std::array<uint64_t, 256> m_aRelaxationStepTicks{};
-    int64_t m_llRelaxationRunStamp = 0;
-    int64_t m_llRelaxationStartStamp = 0;
     uint32_t m_nLastAutoSaveTick = 0;
 
     // Registers (created on first use)

@@ -353,6 +353,7 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     problem.m_llPositionCount = 0;
     problem.m_fProgressPercent = 0.0f;
     const uint64_t startTick = platform::GetTickCount64();
+    problem.m_ullRunStartTick = startTick;  // time stamps of the relaxation older than this are stale
     const uint64_t promptAtStart = promptMs;
 
     TSolveFlagsGuard flags(problem);
