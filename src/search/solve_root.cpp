@@ -143,6 +143,10 @@ TPassPlan StartPasses(TChessboard& root, uint64_t startTick) {
 bool NextPass(TChessboard& root, TPassPlan& plan, uint16_t plies, bool wanted, bool doubtful) {
     TSearchContext& c = *root.m_pSearchContext;
     if (root.m_byPass >= 2 || plies <= 1 || !wanted) return false;
+    // Depths and lists the last pass left in the ply slots belong to its
+    // mask; the next pass starts from clean slots, as a run does.
+    c.ClearPlyArrays();
+    std::fill(std::begin(c.m_aSlotDepth), std::end(c.m_aSlotDepth), uint16_t(0));
     if (root.m_nHeuristics != 0) {
         const uint8_t step = TryRelaxSpecialHeuristics(root);
         if (step != RELAX_NOTHING) {

@@ -156,8 +156,9 @@ int SolveSingleThread(TChessboard& root, uint16_t plies, TMoveList& keyMoves, co
     bool stopped = false;
     int found = 0;
     for (;;) {
-        // Keys found in an earlier pass are real: they are not searched again.
-        std::vector<TMove> passMoves = moves;
+        // The list of a later pass follows its mask; keys found in an earlier
+        // pass are real and not searched again.
+        std::vector<TMove> passMoves = root.m_byPass == 1 && plan.m_bySteps == 0 ? moves : solve_root::BuildRootMoveList(root);
         passMoves.resize(RemoveListedMoves(root, uint8_t(std::min<size_t>(passMoves.size(), 255)), passMoves.data(),
                                            keyMoves.m_vMoves));
         bool doubtful = false;
