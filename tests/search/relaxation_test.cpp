@@ -521,4 +521,44 @@ TEST(SolvePasses, HeuristicsNeverChangeTheKeys) {
     EXPECT_EQ(checked, 120);
 }
 
+// The same with the problem's register and searches deep enough to store:
+// what a pass under heuristics leaves in the register never takes a key
+// away from a later pass.
+TEST(SolvePasses, RegisterEntriesOfHeuristicPassesKeepTheKeys) {
+    const uint32_t kMasks[] = {
+        SH_ONECOLORPLAYPOSSIBLE | SH_AREKINGSNEAR,
+        SH_SWEEPINGWHITEROOK | SH_ASSERTBLACKKINGSURROUNDED | SH_DONTRECEDEBLACKKING | SH_DONTLOSEANYFIGURES,
+    };
+    FakeProblem problem;
+    problem.EnableRegister();
+    std::mt19937 rng(2502);
+    int checked = 0, mates = 0;
+    for (int n = 0; n < 8000 && checked < 300; ++n) {
+        TestPosition pos;
+        if (!pos.Randomize(rng, 3, 5)) continue;
+        TChessboard& b = pos.Board();
+        std::vector<std::string> oracle = OracleKeys(b, 5);
+        std::sort(oracle.begin(), oracle.end());
+        mates += !oracle.empty();
+        problem.m_pRegister->Clear(0, false);
+        b.m_pProblem = problem.AsProblem();
+        b.m_shPliesTotal = 11;  // a search of more than 9 half-moves stores
+        const uint32_t mask = kMasks[checked % 2];
+        SetMask(b, mask);
+        b.m_byOneColorPlay = mask & SH_ONECOLORPLAYPOSSIBLE ? 1 : 0;
+        TMoveList keys;
+        TSolveArgs args;
+        args.m_bySolveMode = 2;
+        SolveSingleThread(b, 5, keys, args);
+        b.m_pProblem = nullptr;
+        std::vector<std::string> found;
+        for (const TMove& m : keys.m_vMoves) found.push_back(MoveText(m));
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, oracle) << pos.Fen() << " mask " << std::hex << mask;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 300);
+    EXPECT_GT(mates, 10);
+}
+
 }  // namespace
