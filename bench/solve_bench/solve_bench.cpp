@@ -13,10 +13,12 @@
 // problem's temporary register (compare the positions); --no-scheduler runs
 // without the scheduler levels; --stack adds the deepest stack any search
 // thread used, in all and per half-move of the stipulation.
-// --heuristics=off solves every problem without special heuristics (one
-// exact pass); --heuristics=on (the default) with the problem's own mask;
-// --heuristics=MASK (hex) with that mask, relaxed pass by pass. The line
-// shows the passes each problem ran.
+// Without --heuristics every problem runs as quorvel-solve runs it;
+// --heuristics=off without special heuristics (one exact pass);
+// --heuristics=on under a mask of the pruning heuristics (SWEEPINGWHITEROOK,
+// KEEPKINGONTHEEDGE, ASSERTBLACKKINGSURROUNDED, DONTRECEDEBLACKKING,
+// DONTLOSEANYFIGURES, AREKINGSNEAR, 3MOVESTOMATE), relaxed pass by pass;
+// --heuristics=MASK (hex) under that mask. The line shows the passes run.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -26,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "core/special_heuristic.h"
 #include "platform/system_info.h"
 #include "platform/thread.h"
 #include "problems/chess_problem.h"
@@ -50,8 +53,16 @@ void MeasureStack(const TChessboard&) {
     }
 }
 
-// Special heuristics of the runs: -1 the problem's own, else this mask.
+// Special heuristics of the runs: -1 as the program chooses, else this mask,
+// put on the root when each pass of the driver starts (the driver clears
+// the root's mask when it sets the root up).
 int64_t g_llHeuristics = -1;
+constexpr uint32_t kPruningHeuristics = SH_SWEEPINGWHITEROOK | SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED |
+                                        SH_DONTRECEDEBLACKKING | SH_DONTLOSEANYFIGURES | SH_AREKINGSNEAR |
+                                        SH_3MOVESTOMATE;
+void ApplyBenchHeuristics(TChessProblem* problem) {
+    problem->m_pRootBoard->m_nHeuristics = uint32_t(g_llHeuristics);
+}
 
 struct TRun {
     bool ok = false;  // no engine error
@@ -71,9 +82,7 @@ TRun Solve(TChessProblem& problem, const TThreadLayout& layout, bool scheduler) 
     // Every search thread at the calling thread's priority: the bench
     // compares the engine's threads, not the system's share for them.
     problem.m_nThreadPriority = 0;
-    TChessboard& root = *problem.m_pRootBoard;
-    const uint32_t ownMask = root.m_nHeuristics;
-    if (g_llHeuristics >= 0) root.m_nHeuristics = uint32_t(g_llHeuristics);
+    problem.m_pfnPassStarting = g_llHeuristics >= 0 ? &ApplyBenchHeuristics : nullptr;
     TMoveList keys;
     uint64_t promptMs = 0;
     TDbRecord rec;
@@ -84,7 +93,7 @@ TRun Solve(TChessProblem& problem, const TThreadLayout& layout, bool scheduler) 
     } catch (const std::exception& e) {
         run.error = e.what();
     }
-    root.m_nHeuristics = ownMask;
+    problem.m_pfnPassStarting = nullptr;
     run.positions = problem.m_llPositionCount.load();
     run.passes = problem.m_nPassesStarted.load();
     run.keys = keys.m_vMoves;
@@ -132,7 +141,7 @@ int main(int argc, char** argv) {
             if (value == "off")
                 g_llHeuristics = 0;
             else if (value == "on")
-                g_llHeuristics = -1;
+                g_llHeuristics = kPruningHeuristics;
             else if (!value.empty() && *end == 0 && mask <= 0xFFFFFFFFul)
                 g_llHeuristics = int64_t(mask);
             else {
