@@ -489,67 +489,33 @@ TEST(SolvePasses, AMateMissedUnderHeuristicsIsFoundByALaterPass) {
     EXPECT_TRUE(noPass2.pass2Skipped) << "the result tells that pass 2 was left out";
 }
 
-// Brute-force differential: with pass 2 allowed, every heuristic mask ends
-// with exactly the keys of the oracle.
-TEST(SolvePasses, HeuristicsNeverChangeTheKeys) {
-    const uint32_t kMasks[] = {
-        SH_ONECOLORPLAYPOSSIBLE | SH_KEYLINE,
-        SH_SWEEPINGWHITEROOK | SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED | SH_DONTRECEDEBLACKKING,
-        SH_DONTLOSEANYFIGURES | SH_SAVEQUEENROOK | SH_AREKINGSNEAR | SH_3MOVESTOMATE,
-    };
-    std::mt19937 rng(2501);
-    int checked = 0;
-    for (int n = 0; n < 4000 && checked < 120; ++n) {
-        TestPosition pos;
-        if (!pos.Randomize(rng, 3, 3)) continue;
-        TChessboard& b = pos.Board();
-        std::vector<std::string> oracle = OracleKeys(b, 3);
-        std::sort(oracle.begin(), oracle.end());
-        const uint32_t mask = kMasks[checked % 3];
-        SetMask(b, mask);
-        b.m_byOneColorPlay = mask & SH_ONECOLORPLAYPOSSIBLE ? 1 : 0;
-        TMoveList keys;
-        TSolveArgs args;
-        args.m_bySolveMode = 2;
-        SolveSingleThread(b, 3, keys, args);
-        std::vector<std::string> found;
-        for (const TMove& m : keys.m_vMoves) found.push_back(MoveText(m));
-        std::sort(found.begin(), found.end());
-        EXPECT_EQ(found, oracle) << pos.Fen() << " mask " << std::hex << mask;
-        ++checked;
-    }
-    EXPECT_EQ(checked, 120);
-}
-
-// The same with the problem's register and searches deep enough to store:
-// what a pass under heuristics leaves in the register never takes a key
-// away from a later pass.
-TEST(SolvePasses, RegisterEntriesOfHeuristicPassesKeepTheKeys) {
-    const uint32_t kMasks[] = {
-        SH_ONECOLORPLAYPOSSIBLE | SH_AREKINGSNEAR,
-        SH_SWEEPINGWHITEROOK | SH_ASSERTBLACKKINGSURROUNDED | SH_DONTRECEDEBLACKKING | SH_DONTLOSEANYFIGURES,
-    };
-    FakeProblem problem;
-    problem.EnableRegister();
-    std::mt19937 rng(2502);
+// Solves `count` seeded random positions (White mates within `plies` or
+// not), each under the next of `masks`, asking for all solutions, and
+// compares the keys with the brute-force oracle. With a problem its
+// register is attached, emptied before each position. Returns the mates.
+int CompareKeysWithOracle(uint32_t seed, uint16_t plies, const std::vector<uint32_t>& masks, int count,
+                          FakeProblem* problem) {
+    std::mt19937 rng(seed);
     int checked = 0, mates = 0;
-    for (int n = 0; n < 8000 && checked < 300; ++n) {
+    for (int n = 0; n < 40 * count && checked < count; ++n) {
         TestPosition pos;
-        if (!pos.Randomize(rng, 3, 5)) continue;
+        if (!pos.Randomize(rng, 3, plies)) continue;
         TChessboard& b = pos.Board();
-        std::vector<std::string> oracle = OracleKeys(b, 5);
+        std::vector<std::string> oracle = OracleKeys(b, plies);
         std::sort(oracle.begin(), oracle.end());
         mates += !oracle.empty();
-        problem.m_pRegister->Clear(0, false);
-        b.m_pProblem = problem.AsProblem();
-        b.m_shPliesTotal = 11;  // a search of more than 9 half-moves stores
-        const uint32_t mask = kMasks[checked % 2];
+        if (problem != nullptr) {
+            problem->m_pRegister->Clear(0, false);
+            b.m_pProblem = problem->AsProblem();
+            b.m_shPliesTotal = 11;  // a search of more than 9 half-moves stores
+        }
+        const uint32_t mask = masks[checked % masks.size()];
         SetMask(b, mask);
         b.m_byOneColorPlay = mask & SH_ONECOLORPLAYPOSSIBLE ? 1 : 0;
         TMoveList keys;
         TSolveArgs args;
         args.m_bySolveMode = 2;
-        SolveSingleThread(b, 5, keys, args);
+        SolveSingleThread(b, plies, keys, args);
         b.m_pProblem = nullptr;
         std::vector<std::string> found;
         for (const TMove& m : keys.m_vMoves) found.push_back(MoveText(m));
@@ -557,7 +523,33 @@ TEST(SolvePasses, RegisterEntriesOfHeuristicPassesKeepTheKeys) {
         EXPECT_EQ(found, oracle) << pos.Fen() << " mask " << std::hex << mask;
         ++checked;
     }
-    EXPECT_EQ(checked, 300);
+    EXPECT_EQ(checked, count);
+    return mates;
+}
+
+// Brute-force differential: with pass 2 allowed, every heuristic mask ends
+// with exactly the keys of the oracle.
+TEST(SolvePasses, HeuristicsNeverChangeTheKeys) {
+    const int mates = CompareKeysWithOracle(
+        2501, 3,
+        {SH_ONECOLORPLAYPOSSIBLE | SH_KEYLINE,
+         SH_SWEEPINGWHITEROOK | SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED | SH_DONTRECEDEBLACKKING,
+         SH_DONTLOSEANYFIGURES | SH_SAVEQUEENROOK | SH_AREKINGSNEAR | SH_3MOVESTOMATE},
+        400, nullptr);
+    EXPECT_GT(mates, 5);
+}
+
+// The same with the problem's register and searches deep enough to store:
+// what a pass under heuristics leaves in the register never takes a key
+// away from a later pass.
+TEST(SolvePasses, RegisterEntriesOfHeuristicPassesKeepTheKeys) {
+    FakeProblem problem;
+    problem.EnableRegister();
+    const int mates = CompareKeysWithOracle(
+        2502, 5,
+        {SH_ONECOLORPLAYPOSSIBLE | SH_AREKINGSNEAR,
+         SH_SWEEPINGWHITEROOK | SH_ASSERTBLACKKINGSURROUNDED | SH_DONTRECEDEBLACKKING | SH_DONTLOSEANYFIGURES},
+        300, &problem);
     EXPECT_GT(mates, 10);
 }
 
