@@ -275,11 +275,7 @@ int SolveMultithreaded(TMultiThreadChessboard& root, uint16_t plies, TMoveList& 
     int found = 0;
     bool stopped = false;
     for (;;) {
-        // The list of a later pass follows its mask; keys found in an earlier
-        // pass are real and not searched again.
-        root.m_vRootMoves = root.m_byPass == 1 && plan.m_bySteps == 0 ? moves : solve_root::BuildRootMoveList(root);
-        root.m_vRootMoves.resize(RemoveListedMoves(root, uint8_t(std::min<size_t>(root.m_vRootMoves.size(), 255)),
-                                                   root.m_vRootMoves.data(), keyMoves.m_vMoves));
+        root.m_vRootMoves = solve_root::PassRootMoves(root, plan, moves, keyMoves.m_vMoves);
         TKeyMoveRun run(root, problem, plies, allSolutions, args.m_bLogMoves, &watch,
                         static_cast<uint8_t>(std::max<unsigned>(threads & 0xFF, 1)));
         run.result.assign(root.m_vRootMoves.size(), -1);

@@ -140,6 +140,13 @@ TPassPlan StartPasses(TChessboard& root, uint64_t startTick) {
     return plan;
 }
 
+std::vector<TMove> PassRootMoves(TChessboard& root, const TPassPlan& plan, const std::vector<TMove>& first,
+                                 const std::vector<TMove>& keys) {
+    std::vector<TMove> moves = plan.m_bySteps == 0 && root.m_byPass == 1 ? first : BuildRootMoveList(root);
+    moves.resize(RemoveListedMoves(root, uint8_t(std::min<size_t>(moves.size(), 255)), moves.data(), keys));
+    return moves;
+}
+
 bool NextPass(TChessboard& root, TPassPlan& plan, uint16_t plies, bool wanted, bool doubtful) {
     TSearchContext& c = *root.m_pSearchContext;
     if (root.m_byPass >= 2 || plies <= 1 || !wanted) return false;

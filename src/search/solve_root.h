@@ -127,6 +127,12 @@ void ResetRootContext(TSearchContext& context);
 // that pass 1 starts at `startTick`.
 TPassPlan StartPasses(TChessboard& root, uint64_t startTick);
 
+// The root moves of the coming pass: `first` for the first pass, a new list
+// for a later one (its order follows the relaxed mask), less the keys
+// already found (they are real, and not searched again).
+std::vector<TMove> PassRootMoves(TChessboard& root, const TPassPlan& plan, const std::vector<TMove>& first,
+                                 const std::vector<TMove>& keys);
+
 // After a pass: true when another pass runs, with the root's mask and pass
 // number set for it. `wanted`: all solutions are wanted or none was found;
 // `doubtful`: some first move was refuted only by a cut, a repetition or an

@@ -156,11 +156,7 @@ int SolveSingleThread(TChessboard& root, uint16_t plies, TMoveList& keyMoves, co
     bool stopped = false;
     int found = 0;
     for (;;) {
-        // The list of a later pass follows its mask; keys found in an earlier
-        // pass are real and not searched again.
-        std::vector<TMove> passMoves = root.m_byPass == 1 && plan.m_bySteps == 0 ? moves : solve_root::BuildRootMoveList(root);
-        passMoves.resize(RemoveListedMoves(root, uint8_t(std::min<size_t>(passMoves.size(), 255)), passMoves.data(),
-                                           keyMoves.m_vMoves));
+        std::vector<TMove> passMoves = solve_root::PassRootMoves(root, plan, moves, keyMoves.m_vMoves);
         bool doubtful = false;
         size_t searched = 0;
         for (size_t i = 0; i < passMoves.size(); ++i) {
