@@ -279,6 +279,21 @@ TEST(TryRelaxSpecialHeuristics, ForcedMateCycles) {
     }
 }
 
+// Three white figures: the time-dependent step applies.
+constexpr const char* kThreeFiguresFen = "4k3/8/8/8/8/8/8/RB2K2N w";
+
+// A run of `problem` that started (and whose pass started) at `tick`, with
+// the forced-mate heuristic at "#1" and `limit` level steps.
+TSearchContext& StartForcedMateRun(TChessboard& b, FakeProblem& problem, uint64_t tick, int8_t limit) {
+    problem.m_ullRunStartTick = problem.m_ullPassStartTick = tick;
+    b.m_pProblem = problem.AsProblem();
+    TSearchContext& c = Ctx(b);
+    c.m_chFFMLevel = c.m_chFFMBaseLevel = 3;
+    c.m_chFFMLevelLimit = limit;
+    c.m_chVerifyHeuristics = 0;
+    return c;
+}
+
 std::vector<std::string> g_AppLog;
 void CaptureAppLog(const std::string& line) { g_AppLog.push_back(line); }
 
@@ -307,14 +322,9 @@ TEST(TryRelaxSpecialHeuristics, TimeDependentStepAtTheLimit) {
         g_AppLog.clear();
         platform::ManualClock clock(10000);
         FakeProblem problem;
-        problem.m_ullRunStartTick = problem.m_ullPassStartTick = 10000;
-        TestPosition pos("4k3/8/8/8/8/8/8/RB2K2N w", 5);  // three white figures
+        TestPosition pos(kThreeFiguresFen, 5);
         TChessboard& b = pos.Board();
-        b.m_pProblem = problem.AsProblem();
-        TSearchContext& c = Ctx(b);
-        c.m_chFFMLevel = c.m_chFFMBaseLevel = 3;
-        c.m_chFFMLevelLimit = 0;
-        c.m_chVerifyHeuristics = 0;
+        TSearchContext& c = StartForcedMateRun(b, problem, 10000, 0);
         SetMask(b, SH_FINDFORCEDMATE);
         clock.Advance(k.ms);
         EXPECT_EQ(TryRelaxSpecialHeuristics(b), k.result);
@@ -338,15 +348,10 @@ TEST(TryRelaxSpecialHeuristics, TimeDependentStepAtTheLimit) {
 TEST(CountRemainingRelaxations, CountsAndRestoresEverythingItTouched) {
     platform::ManualClock clock(5000);
     FakeProblem problem;
-    problem.m_ullRunStartTick = problem.m_ullPassStartTick = 5000;
     problem.m_aRelaxationStepTicks[3] = 77;
-    TestPosition pos("4k3/8/8/8/8/8/8/RB2K2N w", 5);
+    TestPosition pos(kThreeFiguresFen, 5);
     TChessboard& b = pos.Board();
-    b.m_pProblem = problem.AsProblem();
-    TSearchContext& c = Ctx(b);
-    c.m_chFFMLevel = c.m_chFFMBaseLevel = 3;
-    c.m_chFFMLevelLimit = 1;
-    c.m_chVerifyHeuristics = 0;
+    TSearchContext& c = StartForcedMateRun(b, problem, 5000, 1);
     c.m_bKeepKingOnEdgeStrict = true;
     b.m_byOneColorPlay = 1;
     const uint32_t mask =
