@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -14,6 +16,7 @@
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "platform/clock.h"
+#include "platform/paths.h"
 #include "search/relaxation.h"
 #include "search/search_hooks.h"
 #include "search/solve_run.h"
@@ -228,6 +231,34 @@ TEST(TryRelaxSpecialHeuristics, SeaSnakeWithoutMovedPiecesTurnsSafeModeOn) {
     EXPECT_EQ(TryRelaxSpecialHeuristics(pos.Board()), RELAX_STEP);
     EXPECT_TRUE(problem.m_Settings.m_bSafeMode);
     pos.Board().m_pProblem = nullptr;
+}
+
+// The relaxation log: one line before and one after each step, tags six
+// characters wide, the worker and the heuristics text.
+TEST(TryRelaxSpecialHeuristics, LogLinesBeforeAndAfterTheStep) {
+    const std::filesystem::path saved = platform::GetStartupDirectory();
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "quorvel_relaxation_log_test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    platform::SetStartupDirectory(dir);
+    g_bTryRelaxSpecialHeuristicsLog.store(true);
+    TestPosition pos(kRookFen, 5);
+    Ctx(pos.Board()).m_shWorkerId = 3;
+    SetMask(pos.Board(), SH_SWEEPINGWHITEROOK | SH_KEYLINE);
+    TryRelaxSpecialHeuristics(pos.Board());
+    g_bTryRelaxSpecialHeuristicsLog.store(false);
+    platform::SetStartupDirectory(saved);
+
+    std::ifstream in(dir / "TryRelaxSpecialHeuristics.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u);
+    // "2026-12-17 21:30:00 BEFORE th=3 ..."
+    EXPECT_EQ(lines[0].substr(19, 12), " BEFORE th=3");
+    EXPECT_EQ(lines[1].substr(19, 12), " AFTER  th=3");
+    EXPECT_NE(lines[0].find("SH_SWEEPINGWHITEROOK"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1].find("SH_SWEEPINGWHITEROOK"), std::string::npos) << lines[1];
+    std::filesystem::remove_all(dir);
 }
 
 // ------------------------------------------------------------ forced mate
