@@ -90,15 +90,47 @@ uint8_t IsQueenAgainstPawnWallPattern(const TChessboard&) { return 0; }
 // never keeps the time-dependent step from running.
 uint8_t CountWhiteFiguresNearBlackKing(const TChessboard&) { return 8; }
 
-// Row K3 and row U: the edge analyses of the relaxation.
-// TODO(strict-to-plain analysis): stand-in until the position tests of the
-// relaxation land: STRICT goes, nothing replaces it.
+// The black king in a corner, or on an edge square next to the corner of
+// its quarter while that corner holds a black man.
+bool IncludesCorner(const TChessboard& b) {
+    static constexpr uint8_t kEdge[8] = {0, 1, 2, 3, 3, 2, 1, 0};
+    const uint8_t f = b.m_byBlackKingFile, r = b.m_byBlackKingRank;
+    if (BlackKingInCorner(b)) return true;
+    if (std::min(kEdge[f], kEdge[r]) != 0 || std::max(kEdge[f], kEdge[r]) != 1) return false;
+    const uint8_t corner = SquareOf(f > 3 ? 7 : 0, r > 3 ? 7 : 0);
+    return (b.m_aBoard[corner] & COLOUR_BLACK) != 0;
+}
+
+// TODO(IsBlackKingEscapeBlocked): stand-in until the chessboard core's test
+// lands: not blocked, so the strict-to-plain analysis keeps the plain edge.
+bool IsBlackKingEscapeBlocked(const TChessboard&) { return false; }
+
+// Row K3, the strict-to-plain analysis: the plain edge stays, unless a
+// black king walled in by two heavy pieces and a bishop is better held by
+// the surround assertion.
 uint8_t RelaxStrictEdgeToPlain(TChessboard& b, TSearchContextData& c) {
     c.m_bKeepKingOnEdgeStrict = false;
-    c.m_bKeepKingOnEdgeAlmostStrict = false;
-    SetMask(b, b.m_nHeuristics);
+    const uint8_t* pc = b.m_aPieceCounts;
+    uint32_t mask = b.m_nHeuristics;
+    const uint32_t toSurround = (mask & ~uint32_t(SH_KEEPKINGONTHEEDGE)) | SH_ASSERTBLACKKINGSURROUNDED;
+    if (c.m_byRootMobileBlackPieces > 1) {
+        if (!(b.m_shSearchFlags & 0x2) && pc[PC_WR] + pc[PC_WQ] == 2 && pc[PC_WB] > 0 &&
+            !b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank))
+            mask = toSurround;
+        else if (IsBlackKingEscapeBlocked(b)) {
+            // Queen and knight alone: the assertion waits until the edge goes.
+            if (pc[PC_WP] + pc[PC_WR] + pc[PC_WB] == 0 && pc[PC_WQ] > 0 && pc[PC_WN] > 0) {
+                c.m_bEdgeToAssertBKSLater = true;
+                c.m_bKeepKingOnEdgeInclCorner = IncludesCorner(b);
+            } else {
+                mask = toSurround;
+            }
+        }
+    }
+    SetMask(b, mask);
     return RELAX_STEP;
 }
+// Row U.
 // TODO(edge replacement analysis): stand-in: the edge heuristic goes without
 // a replacement (a weaker mask, so the run stays exact).
 uint8_t ReplaceEdgeHeuristic(TChessboard& b) { return MaskLeft(b); }

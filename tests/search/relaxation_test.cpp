@@ -98,6 +98,12 @@ TEST(TryRelaxSpecialHeuristics, OneStepPerRowInTableOrder) {
         {"K3: strict edge with the king on the edge", kRookFen, SH_KEEPKINGONTHEEDGE,
          [](TChessboard&, TSearchContext& c) { c.m_bKeepKingOnEdgeStrict = true; }, SH_KEEPKINGONTHEEDGE, RELAX_STEP,
          [](TChessboard&, TSearchContext& c) { EXPECT_FALSE(c.m_bKeepKingOnEdgeStrict); }},
+        {"K3: two heavy pieces and a bishop wall the king in", "4k3/2K4R/3B4/8/8/8/8/7R w", SH_KEEPKINGONTHEEDGE,
+         [](TChessboard&, TSearchContext& c) {
+             c.m_bKeepKingOnEdgeStrict = true;
+             c.m_byRootMobileBlackPieces = 2;
+         },
+         SH_ASSERTBLACKKINGSURROUNDED, RELAX_STEP, None},
         {"M returns 1 even when it empties the mask", kRookFen, SH_KEYWHITEFIGURE, None, 0, RELAX_STEP, None},
         {"N", kRookFen, SH_DONTLETBLACKQUEENCHECKTWICE | SH_DONTLOSEANYFIGURES,
          [](TChessboard&, TSearchContext& c) { c.m_bBlackQueenCheckCounted = true; }, SH_DONTLOSEANYFIGURES,
