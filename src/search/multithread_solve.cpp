@@ -86,6 +86,7 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
     TChessboard& board = own.board;
     TSearchContext& ctx = *board.m_pSearchContext;
     ctx.ResetPositionData(true);
+    solve_root::InheritPassState(ctx, *run.root.m_pSearchContext);
     ctx.m_shWorkerId = worker;
     ctx.m_byMaxThreadsPerSplit = run.maxThreadsPerSplit;
     ctx.m_nStartHeuristics = board.m_nHeuristics;

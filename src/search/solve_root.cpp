@@ -125,6 +125,32 @@ void ResetRootContext(TSearchContext& context) {
     context.m_bRunPass2 = pass2;
 }
 
+void InheritPassState(TSearchContextData& w, const TSearchContextData& r) {
+    w.m_chFFMLevel = r.m_chFFMLevel;
+    w.m_chFFMBaseLevel = r.m_chFFMBaseLevel;
+    w.m_chFFMLevelLimit = r.m_chFFMLevelLimit;
+    w.m_chFFMCustomLimit = r.m_chFFMCustomLimit;
+    w.m_bFFMCustom = r.m_bFFMCustom;
+    w.m_bFFMPreliminary = r.m_bFFMPreliminary;
+    w.m_nSavedHeuristics = r.m_nSavedHeuristics;
+    w.m_chVerifyHeuristics = r.m_chVerifyHeuristics;
+    w.m_bKeepKingOnEdgeStrict = r.m_bKeepKingOnEdgeStrict;
+    w.m_bKeepKingOnEdgeAlmostStrict = r.m_bKeepKingOnEdgeAlmostStrict;
+    w.m_bKeepKingOnEdgeInclCorner = r.m_bKeepKingOnEdgeInclCorner;
+    w.m_bExtEdgeStrict = r.m_bExtEdgeStrict;
+    w.m_bAssertBKSStrict = r.m_bAssertBKSStrict;
+    w.m_byDLFUCount = r.m_byDLFUCount;
+    std::copy(std::begin(r.m_aDLFUSquares), std::end(r.m_aDLFUSquares), w.m_aDLFUSquares);
+    w.m_bDLFUPerBoard = r.m_bDLFUPerBoard;
+    w.m_bApplyDLFUDynamically = r.m_bApplyDLFUDynamically;
+    w.m_bDLFUSetByAnalysis = r.m_bDLFUSetByAnalysis;
+    w.m_bDLFUJustRelaxed = r.m_bDLFUJustRelaxed;
+    w.m_bHeuristicsFallback = r.m_bHeuristicsFallback;
+    w.m_bySubPassLetterIndex = r.m_bySubPassLetterIndex;
+    w.m_byRelaxationSlot = r.m_byRelaxationSlot;
+    w.m_nPassHeuristics = r.m_nPassHeuristics;
+}
+
 TPassPlan StartPasses(TChessboard& root, uint64_t startTick) {
     TSearchContext& c = *root.m_pSearchContext;
     c.m_bSwapDLFUAndKeyFigure = false;

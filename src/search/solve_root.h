@@ -13,6 +13,7 @@
 #include "platform/thread.h"
 
 class TSearchContext;
+struct TSearchContextData;
 
 namespace solve_root {
 
@@ -121,6 +122,11 @@ struct TPassPlan {
 // Resets the root's position data for a run; the user's pass settings
 // ("Let relax heuristics", "Let program run pass 2") outlive it.
 void ResetRootContext(TSearchContext& context);
+
+// A key-move thread's context takes the pass state of the root's: the
+// qualifiers and forced-mate level the relaxation steps change, the list of
+// SH_DONTLETFIGUREUNBLOCK squares, and the pass letter.
+void InheritPassState(TSearchContextData& worker, const TSearchContextData& root);
 
 // Before the first pass: the dry run counts the passes to expect, the
 // -Preliminary switch applies, the pass mask is kept, and the problem learns
