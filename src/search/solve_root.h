@@ -134,8 +134,9 @@ void InheritPassState(TSearchContextData& worker, const TSearchContextData& root
 TPassPlan StartPasses(TChessboard& root, uint64_t startTick);
 
 // The root moves of the coming pass: `first` for the first pass, a new list
-// for a later one (its order follows the relaxed mask), less the keys
-// already found (they are real, and not searched again).
+// for a later one (the first mask may have kept moves out of `first`, as
+// one-colour play keeps the moves to the other colour's squares), less the
+// keys already found (they are real, and not searched again).
 std::vector<TMove> PassRootMoves(TChessboard& root, const TPassPlan& plan, const std::vector<TMove>& first,
                                  const std::vector<TMove>& keys);
 
