@@ -69,9 +69,15 @@ uint8_t LiftedBlackKingFlights(TChessboard& b) {
 // TODO(IsBlackKingWalledIn): stand-in until the king and edge pattern tests
 // land: no wall, so SH_KEYWHITEFIGURE goes later, by its own row.
 bool IsBlackKingWalledIn(const TChessboard&) { return false; }
-// TODO(IsLoneQueenAgainstBlockedFigures): stand-in until the position tests
-// of the relaxation land: the level rises one step at a time.
-bool IsLoneQueenAgainstBlockedFigures(const TChessboard&) { return false; }
+// A lone white queen (no pawn about to promote) against a king on the edge
+// whose figures are all on the list the choice made: "#1+" cannot help, the
+// level goes straight to "#2".
+bool IsLoneQueenAgainstBlockedFigures(TChessboard& b, const TSearchContextData& c) {
+    const uint8_t* pc = b.m_aPieceCounts;
+    if (pc[PC_WQ] != 1 || pc[PC_WR] + pc[PC_WB] + pc[PC_WN] != 0 || !BlackKingOnEdge(b)) return false;
+    if (pc[PC_BQ] + pc[PC_BR] + pc[PC_BB] + pc[PC_BN] != c.m_byDLFUChosenFigures) return false;
+    return b.HasWhitePawnThreateningPromotion() == 0;
+}
 // TODO(AnalyseForcedMateMaterial, ApplyForcedMateAnalysis): stand-in until the
 // material analysis lands: no new level cycle.
 uint8_t AnalyseForcedMateMaterial(const TChessboard&, int, int, uint8_t) { return 0; }
@@ -175,7 +181,7 @@ uint8_t RelaxForcedMate(TChessboard& b, TSearchContextData& c, uint8_t slot) {
     const int limit = c.m_bFFMCustom ? c.m_chFFMCustomLimit : c.m_chFFMLevelLimit;
     if (c.m_chFFMLevel - c.m_chFFMBaseLevel < limit) {
         ++c.m_chFFMLevel;
-        if (c.m_chFFMLevel == kForcedMateLevelMateIn1Plus && IsLoneQueenAgainstBlockedFigures(b))
+        if (c.m_chFFMLevel == kForcedMateLevelMateIn1Plus && IsLoneQueenAgainstBlockedFigures(b, c))
             c.m_chFFMLevel = kForcedMateLevelMateIn2;
         SetMask(b, b.m_nHeuristics);
         return MaskLeft(b);

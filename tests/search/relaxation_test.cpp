@@ -283,6 +283,17 @@ TEST(TryRelaxSpecialHeuristics, ForcedMateCycles) {
         EXPECT_EQ(TryRelaxSpecialHeuristics(pos.Board()), RELAX_STEP);  // no problem: no time stamps, the cycle ends
         EXPECT_EQ(pos.Board().m_nHeuristics, uint32_t(SH_KEYLINE));
     }
+    for (const uint8_t chosen : {0, 1}) {
+        SCOPED_TRACE("a lone queen against listed figures skips #1+");
+        TestPosition pos("r3k3/8/8/8/8/8/8/Q3K3 w", 5);
+        TSearchContext& c = Ctx(pos.Board());
+        c.m_chFFMLevel = c.m_chFFMBaseLevel = 3;
+        c.m_chFFMLevelLimit = 1;
+        c.m_byDLFUChosenFigures = chosen;  // the black rook is the list's only figure
+        SetMask(pos.Board(), SH_FINDFORCEDMATE);
+        EXPECT_EQ(TryRelaxSpecialHeuristics(pos.Board()), RELAX_STEP);
+        EXPECT_EQ(c.m_chFFMLevel, chosen == 1 ? 5 : 4);
+    }
     {
         SCOPED_TRACE("custom: two cycles");
         TestPosition pos(kRookFen, 5);
