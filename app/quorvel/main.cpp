@@ -16,6 +16,7 @@
 #include "problems/program_options.h"
 #include "problems/solving_driver.h"
 #include "registers/auto_save.h"
+#include "search/relaxation.h"
 #include "tablebase/lichess_settings.h"
 
 int main(int argc, char** argv) {
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     StartRegisterPreallocation(options, !secondInstance);
 
     SetGuiLogPath(platform::GetStartupDirectory() / "chessGUI.log");
+    g_pfnRelaxationAppLog.store(&WriteGuiLog);
     const std::string module = platform::GetExecutablePath().string();
     WriteGuiLog("Program opened (" + module + ")");
 

@@ -13,6 +13,12 @@
 // problem's temporary register (compare the positions); --no-scheduler runs
 // without the scheduler levels; --stack adds the deepest stack any search
 // thread used, in all and per half-move of the stipulation.
+// Without --heuristics every problem runs as quorvel-solve runs it;
+// --heuristics=off without special heuristics (one exact pass);
+// --heuristics=on under a mask of the pruning heuristics (SWEEPINGWHITEROOK,
+// KEEPKINGONTHEEDGE, ASSERTBLACKKINGSURROUNDED, DONTRECEDEBLACKKING,
+// DONTLOSEANYFIGURES, AREKINGSNEAR, 3MOVESTOMATE), relaxed pass by pass;
+// --heuristics=MASK (hex) under that mask. The line shows the passes run.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -22,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "core/special_heuristic.h"
 #include "platform/system_info.h"
 #include "platform/thread.h"
 #include "problems/chess_problem.h"
@@ -46,10 +53,22 @@ void MeasureStack(const TChessboard&) {
     }
 }
 
+// Special heuristics of the runs: -1 as the program chooses, else this mask,
+// put on the root when each pass of the driver starts (the driver clears
+// the root's mask when it sets the root up).
+int64_t g_llHeuristics = -1;
+constexpr uint32_t kPruningHeuristics = SH_SWEEPINGWHITEROOK | SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED |
+                                        SH_DONTRECEDEBLACKKING | SH_DONTLOSEANYFIGURES | SH_AREKINGSNEAR |
+                                        SH_3MOVESTOMATE;
+void ApplyBenchHeuristics(TChessProblem* problem) {
+    problem->m_pRootBoard->m_nHeuristics = uint32_t(g_llHeuristics);
+}
+
 struct TRun {
     bool ok = false;  // no engine error
     uint64_t ms = 0;
     int64_t positions = 0;
+    int32_t passes = 0;
     std::vector<TMove> keys;
     std::string error;
 };
@@ -63,6 +82,7 @@ TRun Solve(TChessProblem& problem, const TThreadLayout& layout, bool scheduler) 
     // Every search thread at the calling thread's priority: the bench
     // compares the engine's threads, not the system's share for them.
     problem.m_nThreadPriority = 0;
+    problem.m_pfnPassStarting = g_llHeuristics >= 0 ? &ApplyBenchHeuristics : nullptr;
     TMoveList keys;
     uint64_t promptMs = 0;
     TDbRecord rec;
@@ -73,7 +93,9 @@ TRun Solve(TChessProblem& problem, const TThreadLayout& layout, bool scheduler) 
     } catch (const std::exception& e) {
         run.error = e.what();
     }
+    problem.m_pfnPassStarting = nullptr;
     run.positions = problem.m_llPositionCount.load();
+    run.passes = problem.m_nPassesStarted.load();
     run.keys = keys.m_vMoves;
     return run;
 }
@@ -110,6 +132,22 @@ int main(int argc, char** argv) {
         if (arg == "--stack") {
             stack = true;
             g_pfnPositionCountedHook = &MeasureStack;
+            continue;
+        }
+        if (arg.rfind("--heuristics=", 0) == 0) {
+            const std::string value = arg.substr(13);
+            char* end = nullptr;
+            const unsigned long mask = std::strtoul(value.c_str(), &end, 16);
+            if (value == "off")
+                g_llHeuristics = 0;
+            else if (value == "on")
+                g_llHeuristics = kPruningHeuristics;
+            else if (!value.empty() && *end == 0 && mask <= 0xFFFFFFFFul)
+                g_llHeuristics = int64_t(mask);
+            else {
+                std::fprintf(stderr, "solve_bench: bad heuristics: %s\n", value.c_str());
+                return 2;
+            }
             continue;
         }
         if (arg == "--no-scheduler") {
@@ -170,11 +208,13 @@ int main(int argc, char** argv) {
         std::printf("%-6s %-5s %10s %10s %8s %14s %14s %10s  %s\n", "id", "task", "sec 1", "sec N", "speed-up",
                     "positions 1", "positions N", "peak RSS", "keys");
     else
-        std::printf("%-6s %-5s %12s %16s %10s  %s\n", "id", "task", "seconds", "positions", "peak RSS", "keys");
+        std::printf("%-6s %-5s %12s %16s %6s %10s  %s\n", "id", "task", "seconds", "positions", "passes", "peak RSS",
+                    "keys");
 
     uint64_t totalMs1 = 0, totalMsN = 0;
     int64_t totalPositions1 = 0, totalPositionsN = 0;
     int met = 0, missed = 0, errorsCount = 0, differ = 0;
+    int64_t totalPasses = 0;
     for (auto& [id, problem] : collection.m_mapProblems) {
         if (!ids.empty() && std::find(ids.begin(), ids.end(), id) == ids.end()) continue;
         g_nDeepestStack = 0;
@@ -193,6 +233,7 @@ int main(int argc, char** argv) {
         if (!same) ++differ;
         totalMs1 += a.ms;
         totalPositions1 += a.positions;
+        totalPasses += a.passes;
         totalMsN += b.ms;
         totalPositionsN += b.positions;
         const std::string keysText =
@@ -206,8 +247,8 @@ int main(int argc, char** argv) {
                         static_cast<long long>(b.positions), rss.c_str(), ok ? "match" : "MISMATCH",
                         same ? "" : " DIFFER", keysText.c_str());
         } else {
-            std::printf("%-6u %-5s %12s %16lld %10s  %s %s\n", id, problem.StipulationText().c_str(),
-                        FormatSolveSeconds(a.ms).c_str(), static_cast<long long>(a.positions), rss.c_str(),
+            std::printf("%-6u %-5s %12s %16lld %6d %10s  %s %s\n", id, problem.StipulationText().c_str(),
+                        FormatSolveSeconds(a.ms).c_str(), static_cast<long long>(a.positions), a.passes, rss.c_str(),
                         ok ? "match" : "MISMATCH", keysText.c_str());
         }
         if (stack)
@@ -222,8 +263,9 @@ int main(int argc, char** argv) {
                     static_cast<long long>(totalPositions1), threads, FormatSolveSeconds(totalMsN).c_str(),
                     static_cast<long long>(totalPositionsN));
     else
-        std::printf("total: %d match, %d mismatch, %d errors, %s sec., %lld positions\n", met, missed, errorsCount,
-                    FormatSolveSeconds(totalMs1).c_str(), static_cast<long long>(totalPositions1));
+        std::printf("total: %d match, %d mismatch, %d errors, %s sec., %lld positions, %lld passes\n", met, missed,
+                    errorsCount, FormatSolveSeconds(totalMs1).c_str(), static_cast<long long>(totalPositions1),
+                    static_cast<long long>(totalPasses));
     std::printf("peak RSS %s; temporary register budget %s\n", Mib(platform::GetPeakProcessMemoryUsed()).c_str(),
                 Mib(platform::GetTotalPhysicalMemory() / 5).c_str());
     return missed == 0 && errorsCount == 0 && differ == 0 ? 0 : 1;

@@ -221,7 +221,7 @@ struct TSearchContextData {
     bool m_bExtEdgeStrict = false;
     bool m_bAssertBKSStrict = false;
     int8_t m_chNearCornerDistance = 0;  // squares when positive, king moves when negative
-    uint8_t m_byEdgeRelaxCaptures = 0;  // 0 off
+    uint8_t m_byEdgeRelaxCaptures = 0;  // 0 off (alias m_byExtEdgeC)
     bool m_bEdgeRelaxCountPawns = false;
     bool m_bEdgeRelaxExtEdgeOnly = false;
     bool m_bEdgeRelaxOnAdvancedPawn = false;
@@ -237,11 +237,18 @@ struct TSearchContextData {
     uint8_t m_bySeaSnakePendulumSquare1 = 0xFF;
     uint8_t m_bySeaSnakeApproachSquare = 0xFF;
     uint8_t m_bySeaSnakeTurnBackSquare = 0xFF;
+    // The count the sea-snake analysis stores with its squares.
+    int8_t m_chSeaSnakeCount = 0;
+    // SH_SAVEQUEEN/ROOK: non-zero the deferred form, 0 the immediate one.
+    uint8_t m_bySaveQueenRookMode = 1;
     bool m_bSeaSnakeSelected = false;
     bool m_bSeaSnakeFromStart = false;
-    bool m_bLetRelaxHeuristics = false;
+    // Relaxation pass by pass, and a last pass without heuristics; both on
+    // unless the user switches them off, so that a run ends exact (aliases
+    // m_bRelaxHeuristics; m_bRunPassWithoutHeuristics).
+    bool m_bLetRelaxHeuristics = true;
     bool m_bHeuristicsFallback = true;  // aliases m_bHeurFallback, m_bEnableHeurFallback
-    bool m_bRunPass2 = false;
+    bool m_bRunPass2 = true;
     // Up to four squares from the lowest byte, 0xFF ends (aliases
     // m_nSingleQueenTargets, m_nSingleQueenMatingSquares).
     uint32_t m_nSingleQueenMateSquares = 0xFFFFFFFF;
@@ -330,7 +337,7 @@ struct TSearchContextData {
     // examines, read by the excused-reply solvers (0..7).
     uint8_t m_byDLFUTestIndex = 0;
     int16_t m_shDLFUListPly = 0;  // aliases m_shDLFUPlies, m_shDLFUOpenedPly
-    uint8_t m_byDLFUMinorCount = 0;
+    uint8_t m_byDLFUMinorCount = 0;  // alias m_byDLFUMinorFigures
     TSmallSquareList m_PredefinedDLFUSquares{};
     uint8_t m_byDLFUSetAsideHeavyCount = 0;
     uint8_t m_aDLFUHeldFigureCounts[4] = {};  // queens, rooks, bishops, knights
@@ -382,6 +389,28 @@ struct TSearchContextData {
     // Runs of FindMateBlackToMoveDontLetKingMoveFirst under way.
     uint8_t m_byDontLetKingMoveRuns = 0;
     uint8_t m_aRootFreeBlackFigures[4] = {};  // per kind: queens, rooks, bishops, knights
+
+    // ---------------------------------------------------- relaxation state
+    // Facts the automatic choice leaves for the relaxation steps.
+    bool m_bEdgeKingHadFlight = false;
+    bool m_bBlackQueenCheckCounted = false;
+    bool m_bPromotedQueenTestPassed = false;
+    bool m_bDLFUFiguresChosen = false;
+    uint8_t m_byRootMobileBlackPieces = 0;
+    // Flags one step leaves for a later one.
+    bool m_bEdgeToAssertBKSLater = false;
+    bool m_bSwapDLFUAndKeyFigure = false;
+    bool m_bDLFUParked = false;
+    // SH_DONTLETFIGUREUNBLOCK list bookkeeping of the steps.
+    uint8_t m_byDLFUPrevCount = 0;
+    uint8_t m_byDLFUDropFirstCount = 0;
+    uint8_t m_aDLFUDropFirstSquares[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    uint8_t m_byDLFUChosenFigures = 0;
+    int8_t m_byDLFUOtherFigures = 0;  // read signed
+    // Black pieces the sea-snake re-analysis collected; only emptiness is read.
+    TSmallSquareList m_SeaSnakeMovedBlackPieces{};
+    // The mask a pass starts with.
+    uint32_t m_nPassHeuristics = 0;
 
     // Sea-snake analysis: square lists and the king route.
     TSquareList m_FrozenBlackPieces{};

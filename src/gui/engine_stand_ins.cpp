@@ -12,17 +12,6 @@
 
 std::atomic<bool> HeuristicsDialogFirst{false};
 
-int8_t TryRelaxSpecialHeuristics(TChessboard&) {
-    // TODO(TryRelaxSpecialHeuristics): stand-in until the relaxation of the
-    // special heuristics lands: nothing is left to relax.
-    return 0;
-}
-
-uint32_t CountRemainingRelaxations(TChessboard&, bool) {
-    // TODO(CountRemainingRelaxations): stand-in until the relaxation lands.
-    return 0;
-}
-
 uint32_t SolveCopyOfProblem(TChessboard&) {
     // TODO(SolveCopyOfProblem): stand-in until the automatic choice of the
     // special heuristics lands: none, so the search is exact.

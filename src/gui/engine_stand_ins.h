@@ -16,10 +16,6 @@ class TChessProblem;
 // root analysis shows the heuristics dialog and clears it.
 extern std::atomic<bool> HeuristicsDialogFirst;
 
-// TryRelaxSpecialHeuristics: one relaxation step; 0 when nothing is left.
-int8_t TryRelaxSpecialHeuristics(TChessboard& board);
-// TChessboard::CountRemainingRelaxations: the steps left.
-uint32_t CountRemainingRelaxations(TChessboard& board, bool withTimeSteps);
 // SolveCopyOfProblem: the special-heuristics mask the engine would choose.
 uint32_t SolveCopyOfProblem(TChessboard& board);
 // TChessProblem::RestoreHeuristicsSnapshot: false when the problem keeps none.

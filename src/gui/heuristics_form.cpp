@@ -17,6 +17,7 @@
 #include "problems/move_notation.h"
 #include "problems/program_options.h"
 #include "search/quicker_mate.h"
+#include "search/relaxation.h"
 #include "search/solve_run.h"
 #include "search/special_heuristics.h"
 
@@ -215,7 +216,7 @@ struct THeuristicsSnapshot::TState {
     bool m_bSafeMode = false;
     std::set<uint32_t> m_setSeaSnakeAfterMoves;
     std::map<uint32_t, std::pair<std::array<uint8_t, 64>, TSmallSquareList>> m_mapZugzwang;
-    int64_t m_llRunStamp = 0, m_llStartStamp = 0;
+    uint64_t m_ullRunStartTick = 0, m_ullPassStartTick = 0;
 };
 
 void THeuristicsSnapshot::Capture(const TChessboard& position) {
@@ -234,8 +235,8 @@ void THeuristicsSnapshot::Capture(const TChessboard& position) {
         s->m_bSafeMode = p->m_bSafeMode;
         s->m_setSeaSnakeAfterMoves = p->m_setSeaSnakeAfterMoves;
         s->m_mapZugzwang = p->m_mapZugzwangIndications;
-        s->m_llRunStamp = p->m_llRelaxationRunStamp;
-        s->m_llStartStamp = p->m_llRelaxationStartStamp;
+        s->m_ullRunStartTick = p->m_ullRunStartTick;
+        s->m_ullPassStartTick = p->m_ullPassStartTick;
     }
     m_pState = s;
     m_bValid = true;
@@ -263,8 +264,8 @@ bool THeuristicsSnapshot::ApplyTo(TChessboard& position) const {
         p->m_bSafeMode = s.m_bSafeMode;
         p->m_setSeaSnakeAfterMoves = s.m_setSeaSnakeAfterMoves;
         p->m_mapZugzwangIndications = s.m_mapZugzwang;
-        p->m_llRelaxationRunStamp = s.m_llRunStamp;
-        p->m_llRelaxationStartStamp = s.m_llStartStamp;
+        p->m_ullRunStartTick = s.m_ullRunStartTick;
+        p->m_ullPassStartTick = s.m_ullPassStartTick;
     }
     return true;
 }
@@ -712,15 +713,16 @@ std::string HeuristicsRelaxationPath(TChessboard& position, std::vector<std::str
     std::string path = "Pass 1: " + text();
     char letter = 'a';
     if (TChessProblem* p = position.m_pProblem) {
-        p->m_llRelaxationRunStamp = p->m_llRelaxationStartStamp = int64_t(platform::GetTickCount64());
+        p->m_ullRunStartTick = p->m_ullPassStartTick = platform::GetTickCount64();
     }
     bool timed = false;
     for (;;) {
-        const int8_t r = TryRelaxSpecialHeuristics(position);
-        if (r == 0) break;
+        const uint8_t r = TryRelaxSpecialHeuristics(position);
+        if (r == RELAX_NOTHING) break;
         ++letter;
-        timed = timed || r < 0;
-        path += std::string("\n\nPass 1") + letter + (r < 0 ? "*" : "") + ": " + text();
+        const bool timedStep = (r & 0x80) != 0;
+        timed = timed || timedStep;
+        path += std::string("\n\nPass 1") + letter + (timedStep ? "*" : "") + ": " + text();
     }
     if (timed)
         path += "\n\n* time-dependent relaxation (non-deterministic) - possible, but actually occurs only if all previous "

@@ -732,6 +732,20 @@ void TMainWindow::RefreshProgress() {
     m_pSurface->update();
 }
 
+// Why a search without a solution may not be the last word: the user kept
+// the passes from relaxing the heuristics or from running without them.
+static QString NoSolutionNotes(const TChessboard& root) {
+    const TSearchContext* c = root.m_pSearchContext;
+    if (c == nullptr) return QString();
+    QString notes;
+    if (!c->m_bLetRelaxHeuristics) notes += Tr(texts::NoSolutionNote) + Tr(texts::OnlyOnePassNote);
+    if (!c->m_bRunPass2) {
+        if (notes.isEmpty()) notes += Tr(texts::NoSolutionNote);
+        notes += Tr(texts::Pass2SkippedNote);
+    }
+    return notes;
+}
+
 void TMainWindow::OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, bool stopped, QString error) {
     std::unique_ptr<TRun> run = std::move(m_pRun);
     run->m_thread.join();  // it has posted its end: the join is immediate
@@ -758,7 +772,8 @@ void TMainWindow::OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, b
             SetStatusText(QString::fromStdString(text));
             if (keys.empty() && !stopped) {
                 m_pPort->ShowMessage(this, Tr(texts::MateSearchResult),
-                                     Tr(texts::NotFoundSolutions) + QString::number(root.m_shPliesLeft / 2 + 1),
+                                     Tr(texts::NotFoundSolutions) + QString::number(root.m_shPliesLeft / 2 + 1) +
+                                         NoSolutionNotes(root),
                                      TBoxKind::Information);
             } else if (keys.size() >= 2) {
                 m_pPort->ShowMessage(this, Tr(texts::MateSearchResult),

@@ -27,6 +27,7 @@
 #include "registers/temporary_register.h"
 #include "search/mate_search.h"
 #include "search/problem_link.h"
+#include "search/relaxation.h"
 #include "search/scheduler.h"
 #include "search/solve_run.h"
 #include "search/special_heuristics.h"
@@ -228,7 +229,8 @@ void SearchMateByDepths(TChessProblem& problem, TChessboard& position, TChessboa
         context.m_byRelaxationSlot = 0;
         if (!expectedPassesSet && depth >= 8) {
             expectedPassesSet = true;
-            const int64_t a = CountRemainingRelaxations(position, true), b = CountRemainingRelaxations(position, false);
+            const int64_t a = int64_t(CountRemainingRelaxations(position, true).m_ullSteps),
+                          b = int64_t(CountRemainingRelaxations(position, false).m_ullSteps);
             problem.m_llExpectedPasses = b + 1 + (a + 1) * int64_t(depths.size() - 1) + (context.m_bRunPass2 ? 1 : 0);
         }
         if (!PromptHeuristicsAtRoot(position)) break;

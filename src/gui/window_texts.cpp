@@ -79,6 +79,14 @@ const TText StopSearchToNavigate{"Trwa szukanie mata. Czy chcesz przerwać to za
                                  "Триває пошук мату. Бажаєте зупинити це завдання?"};
 const TText NotFoundSolutions{"Nie znaleziono żadnych rozwiązań dla #", "Not found any solutions for #",
                               "Не знайдено жодного розв'язку для #"};
+const TText NoSolutionNote{"\n\nUwaga:\n", "\n\nNote:\n", "\n\nПримітка:\n"};
+const TText OnlyOnePassNote{
+    "\t* był tylko jeden przebieg z heurystykami (rozluźnianie heurystyk wyłączono na życzenie użytkownika)\n",
+    "\t* there was only one pass with heuristcs (relaxation of heuristics was switched off by user's request)\n",
+    "\t* був лише один прохід з евристиками (послаблення евристик вимкнено на вимогу користувача)\n"};
+const TText Pass2SkippedNote{"\t* przebieg bez heurystyk pominięto (na życzenie użytkownika)\n",
+                             "\t* pass without heuristics has been skipped (on user's request)\n",
+                             "\t* прохід без евристик пропущено (на вимогу користувача)\n"};
 const TText MoreThanOneSolution{"Znaleziono więcej niż jedno rozwiązanie: %1", "More than one solution found: %1",
                                 "Знайдено більше одного розв'язку: %1"};
 const TText MateSearchResult{"Wynik szukania mata", "Mate search result", "Результат пошуку мату"};

@@ -36,6 +36,8 @@ extern const TText ToolUnavailableWhileSolving;
 extern const TText LastProblemNewOne;
 extern const TText NavigationCaption, StopSearchToNavigate;
 extern const TText NotFoundSolutions, MoreThanOneSolution, MateSearchResult;
+// Notes after "Not found any solutions for #n" when the user shortened the passes.
+extern const TText NoSolutionNote, OnlyOnePassNote, Pass2SkippedNote;
 extern const TText SolutionsFoundSoFar;
 extern const TText NoMoreMovesStipulation;  // "No more moves can be made because of stipulation #%d"
 extern const TText ErrorSavingFile;

@@ -1,7 +1,8 @@
 #pragma once
 // Values the heuristics texts and the parameter word read beside the board
-// and its search context: fields of the problem record (which lies above
-// this library) and qualifiers the search context does not hold yet.
+// and its search context: fields of the problem record, which lies above
+// this library. Every qualifier of a heuristic lives in the search context,
+// so that it reaches the parameter word (and the register keys).
 #include <cstdint>
 
 struct THeuristicsInputs {
@@ -11,14 +12,4 @@ struct THeuristicsInputs {
     bool m_bSafeMode = false;
     // alias m_bSolvingFromCurrentPosition
     bool m_bSearchFromCurrentPosition = false;
-
-    // --- qualifiers that the search context lacks so far
-    // TODO(TSearchContext m_chSeaSnakeCount, m_byExtEdgeC, m_bySaveQueenRookMode,
-    // m_ZugzwangTriangle queen and black rook squares): passed in here until
-    // the heuristics that set them give the context these fields.
-    int8_t m_chSeaSnakeCount = 0;
-    uint8_t m_byExtEdgeC = 0;
-    uint8_t m_bySaveQueenRookMode = 0;
-    uint8_t m_byZugzwangTriangleQueenSquare = 0xFF;
-    uint8_t m_byZugzwangTriangleRookSquare = 0xFF;
 };

@@ -77,12 +77,12 @@ uint32_t ComputeHeurParamsFromInputs(const TChessboard& board, const THeuristics
     }
     if (mask & SH_ONECOLORPLAYPOSSIBLE) v = v * 4 + (board.m_byOneColorPlay & 3u);
     if (mask & SH_ZUGZWANGTRIANGLES)
-        v = (v * 64 + Signed(static_cast<int8_t>(in.m_byZugzwangTriangleQueenSquare))) * 64 +
-            Signed(static_cast<int8_t>(in.m_byZugzwangTriangleRookSquare));
+        v = (v * 64 + Signed(static_cast<int8_t>(c.m_ZugzwangTriangle.m_aZugzwangTriangle[3]))) * 64 +
+            Signed(static_cast<int8_t>(c.m_ZugzwangTriangle.m_aZugzwangRookSquares[0]));
     if (mask & SH_KEEPKINGWITHINEXTEDGE)
-        v = v * 16 + 8 * (in.m_byExtEdgeC != 0) + 4 * (c.m_bKeepKingOnEdgeInclCorner ? 1u : 0u) +
+        v = v * 16 + 8 * (c.m_byEdgeRelaxCaptures != 0) + 4 * (c.m_bKeepKingOnEdgeInclCorner ? 1u : 0u) +
             2 * (c.m_bExtEdgeStrict ? 1u : 0u) + ((flags & 0x100) ? 1u : 0u);
-    if (mask & SH_SAVEQUEENROOK) v = v * 4 + 2 * (in.m_bySaveQueenRookMode != 0) + ((flags & 0x20) ? 1u : 0u);
+    if (mask & SH_SAVEQUEENROOK) v = v * 4 + 2 * (c.m_bySaveQueenRookMode != 0) + ((flags & 0x20) ? 1u : 0u);
     if (mask & SH_DONTLOSEANYFIGURES) v = v * 4 + c.m_byDontLoseAnyFiguresMode;  // alias m_byDontLoseFiguresMode
     if (mask & SH_ASSERTBLACKKINGSURROUNDED) v = v * 2 + (c.m_bAssertBKSStrict ? 1u : 0u);
     // m_byCaptureKnightMode = m_byCaptureKnightQualifier.

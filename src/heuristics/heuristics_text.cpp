@@ -174,7 +174,7 @@ std::string SpecialHeuristicQualifiers(uint32_t bit, const TChessboard* board, c
     }
     case SH_SEASNAKE:
         t = SquareToText(c.m_bySeaSnakeApproachSquare) + "," + SquareToText(c.m_bySeaSnakeTurnBackSquare);
-        if (in.m_chSeaSnakeCount > 0) t += "," + std::to_string(in.m_chSeaSnakeCount);
+        if (c.m_chSeaSnakeCount > 0) t += "," + std::to_string(c.m_chSeaSnakeCount);
         break;
     default:
         break;

@@ -657,6 +657,16 @@ TProblemSearchSettings ProblemSearchSettings(const TChessProblem* problem) {
     return s;
 }
 
+TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* problem) {
+    TRelaxationProblemFields f;
+    if (!problem) return f;
+    f.m_pRunStartTick = &problem->m_ullRunStartTick;
+    f.m_pPassStartTick = &problem->m_ullPassStartTick;
+    f.m_pStepTicks = problem->m_aRelaxationStepTicks.data();
+    f.m_pSafeMode = &problem->m_bSafeMode;
+    return f;
+}
+
 int64_t ProblemSecondPositionCount(const TChessProblem* problem) {
     return problem ? problem->m_llSecondPositionCount.load(std::memory_order_relaxed) : 0;
 }

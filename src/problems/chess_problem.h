@@ -352,12 +352,11 @@ public:
     TLevelCountMarks m_LevelCountMarks;
     std::atomic<float> m_fProgressPercent{0.0f};
     std::atomic<int64_t> m_llExpectedPasses{0};
+    std::atomic<int32_t> m_nPassesStarted{0};  // passes of heuristics run since the solve began
     std::set<std::pair<uint32_t, uint32_t>> m_setTimedRelaxations;  // under m_cs
     uint64_t m_ullRunStartTick = 0;
     uint64_t m_ullPassStartTick = 0;
     std::array<uint64_t, 256> m_aRelaxationStepTicks{};
-    int64_t m_llRelaxationRunStamp = 0;
-    int64_t m_llRelaxationStartStamp = 0;
     uint32_t m_nLastAutoSaveTick = 0;
 
     // Registers (created on first use)

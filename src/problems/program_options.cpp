@@ -11,6 +11,7 @@
 #include "registers/register_pool.h"
 #include "registers/register_settings.h"
 #include "registers/temporary_register.h"
+#include "search/relaxation.h"
 #include "tablebase/lichess_settings.h"
 
 namespace {
@@ -231,6 +232,7 @@ void ApplyOptionsToEngine(const TProgramOptions& o) {
     s.m_nMaxMemRatioForTempReg = o.MaxMemRatioForTempReg.load();
     s.m_nMaxMemRatioForPrecalculatedData = o.MaxMemRatioForPrecalculatedData.load();
     GetRegisterServices().m_bCheckTempRegCoherency = o.CheckTempRegCoherency.load();
+    g_bTryRelaxSpecialHeuristicsLog.store(o.TryRelaxSpecialHeuristicsLog.load());
 }
 
 void ApplyOptionsToProblem(const TProgramOptions& o, TChessProblem& p, bool specialRun) {

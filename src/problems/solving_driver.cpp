@@ -66,6 +66,7 @@ void ProblemPassStarting(TChessProblem* problem, uint64_t tick, int64_t expected
     if (problem == nullptr) return;
     problem->m_ullPassStartTick = tick;
     problem->m_llExpectedPasses.store(expectedPasses, std::memory_order_relaxed);
+    problem->m_nPassesStarted.fetch_add(1, std::memory_order_relaxed);
 }
 
 void ProblemAddKeyMove(TChessProblem* problem, const TMove& move, const std::string& text) {
@@ -353,6 +354,8 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     problem.m_llPositionCount = 0;
     problem.m_fProgressPercent = 0.0f;
     const uint64_t startTick = platform::GetTickCount64();
+    problem.m_ullRunStartTick = startTick;  // time stamps of the relaxation older than this are stale
+    problem.m_nPassesStarted = 0;
     const uint64_t promptAtStart = promptMs;
 
     TSolveFlagsGuard flags(problem);

@@ -22,6 +22,7 @@
 #include "search/moves_log.h"
 #include "search/node_members.h"
 #include "search/problem_link.h"
+#include "search/relaxation.h"
 #include "search/solve_root.h"
 
 namespace {
@@ -51,6 +52,7 @@ struct TKeyMoveRun {
     std::vector<size_t> current;           // per thread: the index it searches, kNone
     std::vector<TSearchContext*> contexts;  // per thread, while it runs
     bool stopped = false;
+    bool doubtful = false;  // some "no mate" of the pass rests on a cut or an estimate
     std::exception_ptr error;
 
     // The searches of the threads working on moves after `index` are given up
@@ -74,13 +76,6 @@ struct TKeyMoveBoard {
     TKeyMoveBoard& operator=(const TKeyMoveBoard&) = delete;
 };
 
-// TODO(TryRelaxSpecialHeuristics): one pass with the mask the problem gives
-// until the relaxation of special heuristics lands (as the single-thread
-// run): the relaxation answers "nothing left to relax". With later passes
-// the threads also mark the last key move handed out from pass 2 on
-// (m_bLastKeyMoveHandedOut).
-uint8_t TryRelaxSpecialHeuristics(TChessboard&) { return 0; }
-
 // SolveKeyMoveWorker and SolveKeyMoveWorkerLogging: takes root moves until
 // none is left, the run stops, or (one solution) a key before them is known.
 template <bool Logging>
@@ -91,6 +86,7 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
     TChessboard& board = own.board;
     TSearchContext& ctx = *board.m_pSearchContext;
     ctx.ResetPositionData(true);
+    solve_root::InheritPassState(ctx, *run.root.m_pSearchContext);
     ctx.m_shWorkerId = worker;
     ctx.m_byMaxThreadsPerSplit = run.maxThreadsPerSplit;
     ctx.m_nStartHeuristics = board.m_nHeuristics;
@@ -136,7 +132,7 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
                                 ffm::ForcedMateProvesKeyMove(board, move);
         TChessboard* child = PrepareChild(board);
         if (child == nullptr) break;
-        bool mate = false;
+        bool mate = false, doubtful = false;
         bool made = child->MakeWhiteMove(move) != MOVE_REFUSED;
         if (made) {
             ctx.m_LineKeyMove = move;
@@ -144,12 +140,15 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
             if constexpr (Logging) LogMoveToMovesLogger(*child, nullptr, true);
             run.watch->SetLine(*child);
             ProblemAddPositionCount(problem, 1);
+            int8_t answer;
             if (forcedMate)
-                mate = true;
+                answer = NODE_MATE;
             else if (run.plies == 1)
-                mate = solve_root::IsMateAfterWhiteMove(*child);
+                answer = solve_root::IsMateAfterWhiteMove(*child) ? NODE_MATE : NODE_NO_MATE;
             else
-                mate = (Logging ? FindMateBlackToMoveLogging(*child) : FindMateBlackToMove(*child)) == NODE_MATE;
+                answer = Logging ? FindMateBlackToMoveLogging(*child) : FindMateBlackToMove(*child);
+            mate = answer == NODE_MATE;
+            doubtful = !mate && answer != NODE_NO_MATE;
             if (ctx.m_bClearStopWhenDone) {
                 // A node stopped this key move for this thread only.
                 ProblemClearRunState(problem);
@@ -176,6 +175,7 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
                 // comes after the end of the run, as on one thread.
                 if (mate && run.allSolutions && IsStopForThread(problem, RUNSTATE_ALL_THREADS)) mate = false;
                 run.result[i] = mate ? 1 : 0;
+                run.doubtful = run.doubtful || doubtful;
                 ++run.searched;
                 if (mate && run.allSolutions) {
                     // Under the run's lock: the stop rules see the keys one by one.
@@ -194,9 +194,7 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
             break;
         }
     }
-    // The pass of this thread is over.
-    if (TryRelaxSpecialHeuristics(board) == 255)
-        ProblemAddTimedRelaxation(problem, board.m_nHeuristics, board.m_nHeurParams);
+    // The pass of this thread is over; the run relaxes the root's mask.
     const TProgressTextCallback callback = g_pfnProgressTextCallback.load(std::memory_order_acquire);
     if (callback != nullptr) callback(nullptr, ctx.m_pPlyStack);
 }
@@ -255,15 +253,15 @@ int SolveMultithreaded(TMultiThreadChessboard& root, uint16_t plies, TMoveList& 
         return 0;
     }
     const solve_root::TRunPlies runPlies(root, plies);
+    const solve_root::TRunMask runMask(root);
     TSearchContext& context = *root.m_pSearchContext;
-    context.ResetPositionData(true);
+    solve_root::ResetRootContext(context);
     context.m_pLineRootBoard = &root;
 
     const unsigned threads = static_cast<unsigned>(std::max<int16_t>(root.GetThreadCount(), 1));
     const uint64_t startTick = platform::GetTickCount64();
-    root.m_vRootMoves = solve_root::BuildRootMoveList(root);
-    root.m_byPass = 1;
-    ProblemPassStarting(problem, startTick, 1);
+    const std::vector<TMove> moves = solve_root::BuildRootMoveList(root);
+    solve_root::TPassPlan plan = solve_root::StartPasses(root, startTick);
     ProblemSetProgressPercent(problem, 0.0f);
 
     // Material that cannot force a mate needs no search.
@@ -272,47 +270,58 @@ int SolveMultithreaded(TMultiThreadChessboard& root, uint16_t plies, TMoveList& 
         return 0;
     }
 
+    const bool allSolutions =
+        args.m_bySolveMode == 0 ? ProblemWantsAllSolutions(problem) : (args.m_bySolveMode & 2) != 0;
     solve_root::TRunWatch watch(problem, SolvingTimeLimit.load(std::memory_order_acquire), startTick);
-    TKeyMoveRun run(root, problem, plies,
-                    args.m_bySolveMode == 0 ? ProblemWantsAllSolutions(problem) : (args.m_bySolveMode & 2) != 0,
-                    args.m_bLogMoves, &watch, static_cast<uint8_t>(std::max<unsigned>(threads & 0xFF, 1)));
-    run.result.assign(root.m_vRootMoves.size(), -1);
-    run.current.assign(threads, kNone);
-    run.contexts.assign(threads, nullptr);
-
-    {
-        std::vector<platform::Thread> pool;
-        pool.reserve(threads);
-        const TProblemSearchSettings settings = ProblemSearchSettings(problem);
-        for (unsigned t = 0; t < threads; ++t) {
-            try {
-                pool.emplace_back([&run, t] { KeyMoveThreadProc(&run, t); }, platform::StackSizeForPlies(plies),
-                                  ThreadNiceOffset(settings.m_nThreadPriority));
-            } catch (const std::exception&) {
-                break;  // the threads started share the moves
+    int found = 0;
+    bool stopped = false;
+    for (;;) {
+        root.m_vRootMoves = solve_root::PassRootMoves(root, plan, moves, keyMoves.m_vMoves);
+        TKeyMoveRun run(root, problem, plies, allSolutions, args.m_bLogMoves, &watch,
+                        static_cast<uint8_t>(std::max<unsigned>(threads & 0xFF, 1)));
+        run.result.assign(root.m_vRootMoves.size(), -1);
+        run.current.assign(threads, kNone);
+        run.contexts.assign(threads, nullptr);
+        {
+            std::vector<platform::Thread> pool;
+            pool.reserve(threads);
+            const TProblemSearchSettings settings = ProblemSearchSettings(problem);
+            for (unsigned t = 0; t < threads; ++t) {
+                try {
+                    pool.emplace_back([&run, t] { KeyMoveThreadProc(&run, t); }, platform::StackSizeForPlies(plies),
+                                      ThreadNiceOffset(settings.m_nThreadPriority));
+                } catch (const std::exception&) {
+                    break;  // the threads started share the moves
+                }
+            }
+            if (pool.empty()) KeyMoveThreadProc(&run, 0);
+            for (platform::Thread& thread : pool) thread.join();
+        }
+        if (run.error) {
+            watch.Finish();
+            std::rethrow_exception(run.error);
+        }
+        for (size_t i = 0; i < run.result.size(); ++i) {
+            if (run.result[i] != 1) continue;
+            const TMove key = root.m_vRootMoves[i];
+            keyMoves.Push(key);
+            ++found;
+            if (!run.allSolutions) {
+                // The first key is reported once it is known to be the first.
+                ProblemAddKeyMove(problem, key, FormatMoveOnBoard(root, key));
+                break;
             }
         }
-        if (pool.empty()) KeyMoveThreadProc(&run, 0);
-        for (platform::Thread& thread : pool) thread.join();
+        stopped = run.stopped;
+        if (stopped || watch.Hit()) break;
+        if (!solve_root::NextPass(root, plan, plies, allSolutions || found == 0, run.doubtful)) break;
+        ProblemPassStarting(problem, platform::GetTickCount64(), plan.m_llExpectedPasses);
+        ProblemSetProgressPercent(problem, 0.0f);
     }
     watch.Finish();
-    if (run.error) std::rethrow_exception(run.error);
-
-    int found = 0;
-    for (size_t i = 0; i < run.result.size(); ++i) {
-        if (run.result[i] != 1) continue;
-        const TMove key = root.m_vRootMoves[i];
-        keyMoves.Push(key);
-        ++found;
-        if (!run.allSolutions) {
-            // The first key is reported once it is known to be the first.
-            ProblemAddKeyMove(problem, key, FormatMoveOnBoard(root, key));
-            break;
-        }
-    }
-    const bool stopped = run.stopped;
     if (args.m_pbTimeLimitHit) *args.m_pbTimeLimitHit = watch.Hit();
     if (args.m_pbStopped) *args.m_pbStopped = stopped;
+    if (args.m_pbPass2Skipped) *args.m_pbPass2Skipped = plan.m_bPass2Skipped;
     if (found > 0) return found;
     return stopped ? -1 : 0;
 }

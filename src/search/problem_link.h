@@ -87,6 +87,16 @@ void ProblemClearRunState(TChessProblem* problem);
 // ReleaseWorkerId gives it back when the worker ends.
 int16_t ProblemAllocateWorkerId(TChessProblem* problem);
 void ProblemReleaseWorkerId(TChessProblem* problem, int16_t id);
+// The problem's fields that the relaxation steps read and write (all null
+// without a problem): the run and pass start ticks, the 256 time-stamp slots
+// of the time-dependent step, and the safe mode that a step may set.
+struct TRelaxationProblemFields {
+    uint64_t* m_pRunStartTick = nullptr;
+    uint64_t* m_pPassStartTick = nullptr;
+    uint64_t* m_pStepTicks = nullptr;  // m_aRelaxationStepTicks
+    bool* m_pSafeMode = nullptr;
+};
+TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* problem);
 
 // --- helpers of the search ---------------------------------------------------
 

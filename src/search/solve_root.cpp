@@ -1,8 +1,12 @@
 #include "search/solve_root.h"
 
+#include <algorithm>
+
 #include "core/legal_moves.h"
+#include "core/search_context.h"
 #include "platform/clock.h"
 #include "search/problem_link.h"
+#include "search/relaxation.h"
 #include "search/root_analysis.h"
 #include "search/search_hooks.h"
 #include "search/solve_run.h"
@@ -112,6 +116,94 @@ bool IsMateAfterWhiteMove(TChessboard& child) {
     if (!child.IsSquareAttackedByWhite(child.m_byBlackKingFile, child.m_byBlackKingRank)) return false;
     TMove replies[MAX_MOVES];
     return CollectLegalBlackMoves(child, replies) == 0;
+}
+
+void ResetRootContext(TSearchContext& context) {
+    const bool relax = context.m_bLetRelaxHeuristics, pass2 = context.m_bRunPass2;
+    context.ResetPositionData(true);
+    context.m_bLetRelaxHeuristics = relax;
+    context.m_bRunPass2 = pass2;
+}
+
+void InheritPassState(TSearchContextData& w, const TSearchContextData& r) {
+    w.m_chFFMLevel = r.m_chFFMLevel;
+    w.m_chFFMBaseLevel = r.m_chFFMBaseLevel;
+    w.m_chFFMLevelLimit = r.m_chFFMLevelLimit;
+    w.m_chFFMCustomLimit = r.m_chFFMCustomLimit;
+    w.m_bFFMCustom = r.m_bFFMCustom;
+    w.m_bFFMPreliminary = r.m_bFFMPreliminary;
+    w.m_nSavedHeuristics = r.m_nSavedHeuristics;
+    w.m_chVerifyHeuristics = r.m_chVerifyHeuristics;
+    w.m_bKeepKingOnEdgeStrict = r.m_bKeepKingOnEdgeStrict;
+    w.m_bKeepKingOnEdgeAlmostStrict = r.m_bKeepKingOnEdgeAlmostStrict;
+    w.m_bKeepKingOnEdgeInclCorner = r.m_bKeepKingOnEdgeInclCorner;
+    w.m_bExtEdgeStrict = r.m_bExtEdgeStrict;
+    w.m_bAssertBKSStrict = r.m_bAssertBKSStrict;
+    w.m_byDLFUCount = r.m_byDLFUCount;
+    std::copy(std::begin(r.m_aDLFUSquares), std::end(r.m_aDLFUSquares), w.m_aDLFUSquares);
+    w.m_bDLFUPerBoard = r.m_bDLFUPerBoard;
+    w.m_bApplyDLFUDynamically = r.m_bApplyDLFUDynamically;
+    w.m_bDLFUSetByAnalysis = r.m_bDLFUSetByAnalysis;
+    w.m_bDLFUJustRelaxed = r.m_bDLFUJustRelaxed;
+    w.m_bHeuristicsFallback = r.m_bHeuristicsFallback;
+    w.m_bySubPassLetterIndex = r.m_bySubPassLetterIndex;
+    w.m_byRelaxationSlot = r.m_byRelaxationSlot;
+    w.m_nPassHeuristics = r.m_nPassHeuristics;
+}
+
+TPassPlan StartPasses(TChessboard& root, uint64_t startTick) {
+    TSearchContext& c = *root.m_pSearchContext;
+    c.m_bSwapDLFUAndKeyFigure = false;
+    c.m_bySubPassLetterIndex = 0;
+    TPassPlan plan;
+    plan.m_llExpectedPasses =
+        std::max<int64_t>(1, ExpectedPassCount(CountRemainingRelaxations(root, false), root.m_nHeuristics,
+                                               c.m_bRunPass2));
+    SwitchPreliminaryFFMToExtEdge(root);
+    c.m_nPassHeuristics = root.m_nHeuristics;
+    root.m_byPass = 1;
+    ProblemPassStarting(root.m_pProblem, startTick, plan.m_llExpectedPasses);
+    return plan;
+}
+
+std::vector<TMove> PassRootMoves(TChessboard& root, const TPassPlan& plan, const std::vector<TMove>& first,
+                                 const std::vector<TMove>& keys) {
+    std::vector<TMove> moves = plan.m_bySteps == 0 && root.m_byPass == 1 ? first : BuildRootMoveList(root);
+    moves.resize(RemoveListedMoves(root, uint8_t(std::min<size_t>(moves.size(), 255)), moves.data(), keys));
+    return moves;
+}
+
+bool NextPass(TChessboard& root, TPassPlan& plan, uint16_t plies, bool wanted, bool doubtful) {
+    TSearchContext& c = *root.m_pSearchContext;
+    if (root.m_byPass >= 2 || plies <= 1 || !wanted) return false;
+    // Depths and lists the last pass left in the ply slots belong to its
+    // mask; the next pass starts from clean slots, as a run does.
+    c.ClearPlyArrays();
+    std::fill(std::begin(c.m_aSlotDepth), std::end(c.m_aSlotDepth), uint16_t(0));
+    if (root.m_nHeuristics != 0) {
+        const uint8_t step = TryRelaxSpecialHeuristics(root);
+        if (step != RELAX_NOTHING) {
+            if (step & 0x80) ++plan.m_llExpectedPasses;
+            ++plan.m_bySteps;
+            // Pass 1, then 1b, 1c, ...
+            c.m_bySubPassLetterIndex = uint8_t(plan.m_bySteps + 1);
+            c.m_nPassHeuristics = root.m_nHeuristics;
+            return true;
+        }
+    } else if (!doubtful) {
+        // A pass without heuristics whose every "no mate" is proven is exact.
+        return false;
+    }
+    root.m_nHeuristics = 0;
+    root.m_nHeurParams = 0;
+    root.m_byPass = 2;
+    c.m_nPassHeuristics = 0;
+    c.m_bySubPassLetterIndex = 0;
+    if (!c.m_bRunPass2) {
+        plan.m_bPass2Skipped = true;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace solve_root

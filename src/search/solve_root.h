@@ -13,6 +13,7 @@
 #include "platform/thread.h"
 
 class TSearchContext;
+struct TSearchContextData;
 
 namespace solve_root {
 
@@ -72,6 +73,28 @@ private:
     uint16_t m_shSaved;
 };
 
+// The passes relax the root's mask: the problem's own comes back after the
+// run, so that the next run (or the mirror pass) starts from it again.
+class TRunMask {
+public:
+    explicit TRunMask(TChessboard& root)
+        : m_Root(root), m_nMask(root.m_nHeuristics), m_nParams(root.m_nHeurParams), m_byPass(root.m_byPass),
+          m_byOneColorPlay(root.m_byOneColorPlay) {}
+    ~TRunMask() {
+        m_Root.m_nHeuristics = m_nMask;
+        m_Root.m_nHeurParams = m_nParams;
+        m_Root.m_byPass = m_byPass;
+        m_Root.m_byOneColorPlay = m_byOneColorPlay;
+    }
+    TRunMask(const TRunMask&) = delete;
+    TRunMask& operator=(const TRunMask&) = delete;
+
+private:
+    TChessboard& m_Root;
+    uint32_t m_nMask, m_nParams;
+    uint8_t m_byPass, m_byOneColorPlay;
+};
+
 // White's first moves of `root`, ordered by the move-ordering keys.
 std::vector<TMove> BuildRootMoveList(TChessboard& root);
 
@@ -86,5 +109,43 @@ uint8_t ServeRootSkipRequest(TChessProblem* problem, int16_t worker);
 
 // Does the white move that led to `child` (no half-move left) mate?
 bool IsMateAfterWhiteMove(TChessboard& child);
+
+// ------------------------------------------------------------ passes
+
+// Where a run stands in its passes.
+struct TPassPlan {
+    int64_t m_llExpectedPasses = 1;
+    uint8_t m_bySteps = 0;  // relaxation steps taken
+    bool m_bPass2Skipped = false;
+};
+
+// Resets the root's position data for a run; the user's pass settings
+// ("Let relax heuristics", "Let program run pass 2") outlive it.
+void ResetRootContext(TSearchContext& context);
+
+// A key-move thread's context takes the pass state of the root's: the
+// qualifiers and forced-mate level the relaxation steps change, the list of
+// SH_DONTLETFIGUREUNBLOCK squares, and the pass letter.
+void InheritPassState(TSearchContextData& worker, const TSearchContextData& root);
+
+// Before the first pass: the dry run counts the passes to expect, the
+// -Preliminary switch applies, the pass mask is kept, and the problem learns
+// that pass 1 starts at `startTick`.
+TPassPlan StartPasses(TChessboard& root, uint64_t startTick);
+
+// The root moves of the coming pass: `first` for the first pass, a new list
+// for a later one (the first mask may have kept moves out of `first`, as
+// one-colour play keeps the moves to the other colour's squares), less the
+// keys already found (they are real, and not searched again).
+std::vector<TMove> PassRootMoves(TChessboard& root, const TPassPlan& plan, const std::vector<TMove>& first,
+                                 const std::vector<TMove>& keys);
+
+// After a pass: true when another pass runs, with the root's mask and pass
+// number set for it. `wanted`: all solutions are wanted or none was found;
+// `doubtful`: some first move was refuted only by a cut, a repetition or an
+// unproven entry. A pass under heuristics is followed by one relaxation
+// step; when nothing is left to relax (or a pass without heuristics left a
+// doubtful verdict) pass 2 follows, unless the user switched it off.
+bool NextPass(TChessboard& root, TPassPlan& plan, uint16_t plies, bool wanted, bool doubtful);
 
 }  // namespace solve_root

@@ -19,6 +19,7 @@
 #include "search/moves_log.h"
 #include "search/node_members.h"
 #include "search/problem_link.h"
+#include "search/relaxation.h"
 #include "search/search_hooks.h"
 #include "search/solve_root.h"
 
@@ -123,7 +124,7 @@ int SolveSingleThread(TChessboard& root, uint16_t plies, TMoveList& keyMoves, co
     if (args.m_pbStopped) *args.m_pbStopped = false;
 
     solve_root::TRootSolveCount running;
-    context->ResetPositionData(true);
+    solve_root::ResetRootContext(*context);
     context->m_shWorkerId = ROOT_WORKER;
     context->m_byMaxThreadsPerSplit = 1;
     context->m_nStartHeuristics = root.m_nHeuristics;
@@ -132,16 +133,17 @@ int SolveSingleThread(TChessboard& root, uint16_t plies, TMoveList& keyMoves, co
     context->m_llLastProgressTick = startTick;
 
     const solve_root::TRunPlies runPlies(root, plies);
+    const solve_root::TRunMask runMask(root);
 
     const bool allSolutions =
         args.m_bySolveMode == 0 ? ProblemWantsAllSolutions(problem) : (args.m_bySolveMode & 2) != 0;
 
     std::vector<TMove> moves = solve_root::BuildRootMoveList(root);
 
-    // TODO(TryRelaxSpecialHeuristics): one pass with the mask the problem
-    // gives until the relaxation of special heuristics lands.
-    root.m_byPass = 1;
-    ProblemPassStarting(problem, startTick, 1);
+    // The passes: the first under the mask the choice (or the user) gave,
+    // then one relaxation step after each pass that leaves work to do, and a
+    // last pass without heuristics when that is allowed.
+    solve_root::TPassPlan plan = solve_root::StartPasses(root, startTick);
     ProblemSetProgressPercent(problem, 0.0f);
 
     // Material that cannot force a mate needs no search.
@@ -152,66 +154,79 @@ int SolveSingleThread(TChessboard& root, uint16_t plies, TMoveList& keyMoves, co
 
     solve_root::TRunWatch watch(problem, SolvingTimeLimit.load(std::memory_order_acquire), startTick);
     bool stopped = false;
-    size_t searched = 0;
     int found = 0;
-    for (size_t i = 0; i < moves.size(); ++i) {
-        if (!solve_root::WaitWhilePaused(problem, ROOT_WORKER)) {
-            stopped = true;
-            break;
-        }
-        // A pass with the forced-mate heuristic ("First run FindForcedMate")
-        // tries the forcing lines first; the full search follows when they
-        // prove nothing. The loop plays the move itself, in the child's slot.
-        const bool forcedMate = plies > 1 && (root.m_nHeuristics & SH_FINDFORCEDMATE) != 0 &&
-                                ffm::ForcedMateProvesKeyMove(root, moves[i]);
-        TChessboard* child = PrepareChild(root);
-        if (child == nullptr) break;
-        TMove move = moves[i];
-        if (child->MakeWhiteMove(move) == MOVE_REFUSED) continue;
-        context->m_LineKeyMove = move;
-        // The line's first move opens the moves log with the pass line.
-        if (args.m_bLogMoves) LogMoveToMovesLogger(*child, nullptr, true);
-        watch.SetLine(*child);
-        ProblemAddPositionCount(problem, 1);
-
-        bool mate;
-        if (forcedMate)
-            mate = true;
-        else if (plies == 1)
-            mate = solve_root::IsMateAfterWhiteMove(*child);
-        else  // SolveSingleThreadLogging: the logging twin of the node (LogMoves)
-            mate = (args.m_bLogMoves ? FindMateBlackToMoveLogging(*child) : FindMateBlackToMove(*child)) == NODE_MATE;
-
-        if (solve_root::IsRootSkipPending(problem, plies, ROOT_WORKER)) {
-            // The move's search was abandoned: no mate proves nothing, a mate
-            // found before the request stands. Unless skipped, the move is
-            // swapped with the next (mode 1) or searched again last.
-            const uint8_t mode = solve_root::ServeRootSkipRequest(problem, ROOT_WORKER);
-            if (!mate && mode != 0 && i + 1 < moves.size()) {
-                if (mode == 1) {
-                    std::swap(moves[i], moves[i + 1]);
-                } else {
-                    moves.erase(moves.begin() + static_cast<std::ptrdiff_t>(i));
-                    moves.push_back(move);
-                }
-                --i;  // the move now at i comes next
+    for (;;) {
+        std::vector<TMove> passMoves = solve_root::PassRootMoves(root, plan, moves, keyMoves.m_vMoves);
+        bool doubtful = false;
+        size_t searched = 0;
+        for (size_t i = 0; i < passMoves.size(); ++i) {
+            if (!solve_root::WaitWhilePaused(problem, ROOT_WORKER)) {
+                stopped = true;
+                break;
             }
-            if (!mate) continue;
+            // A pass with the forced-mate heuristic ("First run FindForcedMate")
+            // tries the forcing lines first; the full search follows when they
+            // prove nothing. The loop plays the move itself, in the child's slot.
+            const bool forcedMate = plies > 1 && (root.m_nHeuristics & SH_FINDFORCEDMATE) != 0 &&
+                                    ffm::ForcedMateProvesKeyMove(root, passMoves[i]);
+            TChessboard* child = PrepareChild(root);
+            if (child == nullptr) break;
+            TMove move = passMoves[i];
+            if (child->MakeWhiteMove(move) == MOVE_REFUSED) continue;
+            context->m_LineKeyMove = move;
+            // The line's first move opens the moves log with the pass line.
+            if (args.m_bLogMoves) LogMoveToMovesLogger(*child, nullptr, true);
+            watch.SetLine(*child);
+            ProblemAddPositionCount(problem, 1);
+
+            int8_t answer;
+            if (forcedMate)
+                answer = NODE_MATE;
+            else if (plies == 1)
+                answer = solve_root::IsMateAfterWhiteMove(*child) ? NODE_MATE : NODE_NO_MATE;
+            else  // SolveSingleThreadLogging: the logging twin of the node (LogMoves)
+                answer = args.m_bLogMoves ? FindMateBlackToMoveLogging(*child) : FindMateBlackToMove(*child);
+            const bool mate = answer == NODE_MATE;
+
+            if (solve_root::IsRootSkipPending(problem, plies, ROOT_WORKER)) {
+                // The move's search was abandoned: no mate proves nothing, a mate
+                // found before the request stands. Unless skipped, the move is
+                // swapped with the next (mode 1) or searched again last.
+                const uint8_t mode = solve_root::ServeRootSkipRequest(problem, ROOT_WORKER);
+                if (!mate && mode != 0 && i + 1 < passMoves.size()) {
+                    if (mode == 1) {
+                        std::swap(passMoves[i], passMoves[i + 1]);
+                    } else {
+                        passMoves.erase(passMoves.begin() + static_cast<std::ptrdiff_t>(i));
+                        passMoves.push_back(move);
+                    }
+                    --i;  // the move now at i comes next
+                }
+                if (!mate) continue;
+            }
+            if (mate) {
+                ++found;
+                keyMoves.Push(passMoves[i]);
+                ProblemAddKeyMove(problem, passMoves[i], FormatMoveOnBoard(root, passMoves[i]));
+            } else if (answer != NODE_NO_MATE) {
+                doubtful = true;  // a cut, a repetition or a doubtful entry decided it
+            }
+            ++searched;
+            ProblemSetProgressPercent(problem,
+                                      100.0f * float(searched) / float(std::max<size_t>(passMoves.size(), 1)));
+            if (IsStopForThread(problem, ROOT_WORKER)) {
+                stopped = true;
+                break;
+            }
+            if (mate && !allSolutions) break;
         }
-        if (mate) {
-            ++found;
-            keyMoves.Push(moves[i]);
-            ProblemAddKeyMove(problem, moves[i], FormatMoveOnBoard(root, moves[i]));
-        }
-        ++searched;
-        ProblemSetProgressPercent(problem, 100.0f * float(searched) / float(std::max<size_t>(moves.size(), 1)));
-        if (IsStopForThread(problem, ROOT_WORKER)) {
-            stopped = true;
-            break;
-        }
-        if (mate && !allSolutions) break;
+        if (stopped || watch.Hit()) break;
+        if (!solve_root::NextPass(root, plan, plies, allSolutions || found == 0, doubtful)) break;
+        ProblemPassStarting(problem, platform::GetTickCount64(), plan.m_llExpectedPasses);
+        ProblemSetProgressPercent(problem, 0.0f);
     }
     watch.Finish();
+    if (args.m_pbPass2Skipped) *args.m_pbPass2Skipped = plan.m_bPass2Skipped;
 
     if (args.m_pbTimeLimitHit) *args.m_pbTimeLimitHit = watch.Hit();
     if (args.m_pbStopped) *args.m_pbStopped = stopped;

@@ -78,6 +78,9 @@ struct TSolveArgs {
     bool* m_pbStopped = nullptr;
     // The logging twins of the drivers (the LogMoves setting).
     bool m_bLogMoves = false;
+    // Out: the run ended after its passes with heuristics because the last
+    // pass, without them, is switched off ("Let program run pass 2").
+    bool* m_pbPass2Skipped = nullptr;
     // Out: a thread count the engine asks the driver to run with instead
     // (0: none). No rule of the engine asks for one yet.
     uint8_t* m_pbyRequestedThreads = nullptr;

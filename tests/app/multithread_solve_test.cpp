@@ -9,6 +9,8 @@
 // (the sanitizer builds run it), the slow one every problem on 16 threads.
 #include <gtest/gtest.h>
 
+#include "core/special_heuristic.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <future>
@@ -104,6 +106,27 @@ const MultiKey kMultiKey[] = {
     {"8/P7/8/2K5/3B4/1Q6/7k/8 w - - 0 1", 3, {"a7-a8R", "Qb3-e3", "Qb3-g8"}},
     {"8/8/8/8/8/8/k7/2K4R w - - 0 1", 4, {"Kc1-c2", "Rh1-h3"}},
 };
+
+// A mask under which the first pass misses the mate (play kept to the light
+// squares keeps the rook off a1); the key threads relax it pass by pass as
+// one thread does.
+void StartUnderOneColourPlay(TChessProblem* problem) {
+    TChessboard& root = *problem->m_pRootBoard;
+    root.m_nHeuristics = SH_ONECOLORPLAYPOSSIBLE | SH_AREKINGSNEAR;
+    root.m_byOneColorPlay = uint8_t((root.m_byOneColorPlay & ~3u) | 1u);
+}
+
+TEST(MultiThreadedSolve, PassesRelaxTheMaskAsOnOneThread) {
+    auto problem = ProblemFromFen("8/8/8/8/7K/8/R7/7k w - - 0 1", 2);
+    problem->m_nOptions = OPT_NOMIRROR;
+    problem->m_pfnPassStarting = &StartUnderOneColourPlay;
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(SolveWith(*problem, threads).keys, std::set<std::string>{"Kh4-g3"});
+        ExpectAllThreadsJoined();
+    }
+    problem->m_pfnPassStarting = nullptr;
+}
 
 TEST(MultiThreadedSolve, OneSolutionIsTheFirstKeyAsOneThreadFindsIt) {
     for (const MultiKey& c : kMultiKey) {

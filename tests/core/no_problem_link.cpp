@@ -14,6 +14,7 @@ bool ProblemSetRunState(TChessProblem*, uint8_t, int16_t) { return true; }
 TReorderRequest ProblemReorderRequest(const TChessProblem*) { return TReorderRequest{}; }
 void ProblemAddPositionCount(TChessProblem*, int64_t) {}
 TProblemSearchSettings ProblemSearchSettings(const TChessProblem*) { return TProblemSearchSettings{}; }
+TRelaxationProblemFields ProblemRelaxationFields(TChessProblem*) { return TRelaxationProblemFields{}; }
 bool ProblemIsKeyMoveToStop(const TChessProblem*, const TMove&) { return false; }
 int64_t ProblemSecondPositionCount(const TChessProblem*) { return 0; }
 TProblemProgress ProblemProgress(const TChessProblem*) { return TProblemProgress{}; }

@@ -41,6 +41,7 @@ TReorderRequest ProblemReorderRequest(const TChessProblem*) {
     return r;
 }
 TProblemSearchSettings ProblemSearchSettings(const TChessProblem*) { return TProblemSearchSettings{}; }
+TRelaxationProblemFields ProblemRelaxationFields(TChessProblem*) { return TRelaxationProblemFields{}; }
 bool ProblemRequestRunState(TChessProblem*, uint8_t, int16_t) { return false; }
 bool ProblemSetRunState(TChessProblem*, uint8_t, int16_t) { return false; }
 void ProblemAddPositionCount(TChessProblem*, int64_t) {}

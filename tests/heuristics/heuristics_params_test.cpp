@@ -86,25 +86,23 @@ TEST(ComputeHeurParams, WordsOfMasksAndQualifiers) {
          },
          33},
         {"zugzwang triangle squares", SH_ZUGZWANGTRIANGLES,
-         [](TChessboard&, TSearchContext&, THeuristicsInputs& in) {
-             in.m_byZugzwangTriangleQueenSquare = 10;
-             in.m_byZugzwangTriangleRookSquare = 20;
+         [](TChessboard&, TSearchContext& c, THeuristicsInputs&) {
+             c.m_ZugzwangTriangle.m_aZugzwangTriangle[3] = 10;  // queen square
+             c.m_ZugzwangTriangle.m_aZugzwangRookSquares[0] = 20;
          },
          660},
         {"extended edge, every field", SH_KEEPKINGWITHINEXTEDGE,
-         [](TChessboard& b, TSearchContext& c, THeuristicsInputs& in) {
-             in.m_byExtEdgeC = 1;
+         [](TChessboard& b, TSearchContext& c, THeuristicsInputs&) {
+             c.m_byEdgeRelaxCaptures = 1;
              c.m_bKeepKingOnEdgeInclCorner = true;
              c.m_bExtEdgeStrict = true;
              b.m_shBoardFlags = 0x100;
          },
          15},
         {"save queen/rook with the deadline running", SH_SAVEQUEENROOK,
-         [](TChessboard& b, TSearchContext&, THeuristicsInputs& in) {
-             in.m_bySaveQueenRookMode = 1;
-             b.m_shBoardFlags = 0x20;
-         },
-         3},
+         [](TChessboard& b, TSearchContext&, THeuristicsInputs&) { b.m_shBoardFlags = 0x20; }, 3},
+        {"save queen/rook, immediate form", SH_SAVEQUEENROOK,
+         [](TChessboard&, TSearchContext& c, THeuristicsInputs&) { c.m_bySaveQueenRookMode = 0; }, 0},
         {"don't lose figures mode 2, surrounded strict, capture knight",
          SH_DONTLOSEANYFIGURES | SH_ASSERTBLACKKINGSURROUNDED | SH_CAPTUREKNIGHT,
          [](TChessboard&, TSearchContext& c, THeuristicsInputs&) {
@@ -206,6 +204,35 @@ TEST(ComputeHeurParams, DlfuReferenceBoardFromTheCurrentPosition) {
     EXPECT_EQ(ComputeHeurParamsFromInputs(child, in), ((8u | 2u) * 2)) << "top of the parent chain: 3 counted men";
     root.FreeSearchContext();
     other.FreeSearchContext();
+}
+
+// Two settings of a qualifier never share a sub-register key: flipping a
+// qualifier that the context holds changes the word of its heuristic.
+TEST(ComputeHeurParams, EveryContextQualifierReachesTheKey) {
+    struct Flip {
+        const char* about;
+        uint32_t mask;
+        std::function<void(TSearchContext&)> change;
+    };
+    const Flip kFlips[] = {
+        {"extended edge C", SH_KEEPKINGWITHINEXTEDGE, [](TSearchContext& c) { c.m_byEdgeRelaxCaptures = 2; }},
+        {"save queen/rook mode", SH_SAVEQUEENROOK, [](TSearchContext& c) { c.m_bySaveQueenRookMode = 0; }},
+        {"triangle queen square", SH_ZUGZWANGTRIANGLES,
+         [](TSearchContext& c) { c.m_ZugzwangTriangle.m_aZugzwangTriangle[3] = 12; }},
+        {"triangle rook square", SH_ZUGZWANGTRIANGLES,
+         [](TSearchContext& c) { c.m_ZugzwangTriangle.m_aZugzwangRookSquares[0] = 30; }},
+    };
+    for (const Flip& f : kFlips) {
+        SCOPED_TRACE(f.about);
+        TChessboard b{true};
+        SetSideToMove(b, SetUpFromFenBoard(b, kFen).m_bWhiteToMove, 3);
+        b.m_nHeuristics = f.mask;
+        const THeuristicsInputs in;
+        const uint32_t before = ComputeHeurParamsFromInputs(b, in);
+        f.change(*b.m_pSearchContext);
+        EXPECT_NE(HeuristicsKey(f.mask, ComputeHeurParamsFromInputs(b, in)), HeuristicsKey(f.mask, before));
+        b.FreeSearchContext();
+    }
 }
 
 }  // namespace

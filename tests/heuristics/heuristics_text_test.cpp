@@ -239,10 +239,10 @@ TEST(HeuristicsText, MasksWithTheirQualifiers) {
          "SH_KEEPKINGNEARCORNER(1M)"},
         {"sea snake empty", SH_SEASNAKE, none, false, "SH_SEASNAKE(,)"},
         {"sea snake full", SH_SEASNAKE,
-         [](Board& x, THeuristicsInputs& in) {
+         [](Board& x, THeuristicsInputs&) {
              x.Ctx().m_bySeaSnakeApproachSquare = 27;
              x.Ctx().m_bySeaSnakeTurnBackSquare = 44;
-             in.m_chSeaSnakeCount = 3;
+             x.Ctx().m_chSeaSnakeCount = 3;
          },
          false, "SH_SEASNAKE(D4,E6,3)"},
     };

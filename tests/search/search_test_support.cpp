@@ -59,6 +59,16 @@ TProblemSearchSettings ProblemSearchSettings(const TChessProblem* p) {
     return p ? Fake(p).m_Settings : TProblemSearchSettings{};
 }
 bool ProblemIsKeyMoveToStop(const TChessProblem*, const TMove&) { return false; }
+TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* p) {
+    TRelaxationProblemFields r;
+    if (!p) return r;
+    FakeProblem& f = Fake(p);
+    r.m_pRunStartTick = &f.m_ullRunStartTick;
+    r.m_pPassStartTick = &f.m_ullPassStartTick;
+    r.m_pStepTicks = f.m_aRelaxationStepTicks.data();
+    r.m_pSafeMode = &f.m_Settings.m_bSafeMode;
+    return r;
+}
 int64_t ProblemSecondPositionCount(const TChessProblem* p) { return p ? Fake(p).m_llSecondPositionCount.load() : 0; }
 void ProblemClearRunState(TChessProblem* p) {
     FakeProblem& f = Fake(p);

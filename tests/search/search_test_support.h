@@ -3,6 +3,7 @@
 // record behind the search's problem link, random legal positions and a
 // brute-force mate oracle that plays every move through the core's
 // generators and make-moves.
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <chrono>
@@ -28,6 +29,10 @@ struct FakeProblem {
     std::atomic<int64_t> m_llPositionCount{0};
     std::atomic<int64_t> m_llSecondPositionCount{0};
     TProblemSearchSettings m_Settings{};
+    // The relaxation's tick fields.
+    uint64_t m_ullRunStartTick = 0;
+    uint64_t m_ullPassStartTick = 0;
+    std::array<uint64_t, 256> m_aRelaxationStepTicks{};
     // Called after each counted position (a test can post a request there).
     std::function<void(FakeProblem&)> m_OnPositionCounted;
     // Called each time a search reads the pending skip/reorder request.
