@@ -32,8 +32,13 @@ int OrderBlackRepliesLoggingNoVerify(TChessboard& board, int count, TMove* repli
 int OrderBlackRepliesReporting(TChessboard& board, int count, TMove* replies);         //  -    1       yes
 int OrderBlackRepliesLoggingReporting(TChessboard& board, int count, TMove* replies);  //  yes  1       yes
 
-// The reduced ordering of the plain searches: negative = no verdict.
-int OrderBlackRepliesReduced(TChessboard& board, uint8_t count, TMove* replies);
+// The reduced members: the same routine in quick and short mode whatever
+// the node, without the listed-figure rule, the check, register and flight
+// probes, the check penalty and the verification of the kept replies.
+//                                                                                 moves log  pruning test
+int OrderBlackRepliesReduced(TChessboard& board, int count, TMove* replies);         //  -    forced-mate swap, surrounded king
+int OrderBlackRepliesReducedB(TChessboard& board, int count, TMove* replies);        //  -    heuristics' test, checking-promotion probe
+int OrderBlackRepliesReducedLogging(TChessboard& board, int count, TMove* replies);  //  yes  as ReducedB, recording the reason
 
 // The probe that stands for SH_ASSERTBLACKKINGSURROUNDED in the members
 // without heuristic verification, on the position after a black reply: cut

@@ -18,15 +18,6 @@ namespace ordering_pending {
 inline int8_t PruneBySpecialHeuristics(TChessboard&, const TMove&) { return 0; }
 inline int8_t PruneBySpecialHeuristicsRecordingReason(TChessboard&, const TMove&) { return 0; }
 
-// TODO(LogMoveToMovesLogger): stand-in until the moves log lands: no line.
-inline void LogMoveToMovesLogger(TChessboard&, const TMove&, bool) {}
-
-// TODO(SetRootMoveExclusion, MoveRootMoveToFront, m_pfnReportSolutionsFound):
-// stand-ins until the problem link exposes the excluded-root-move list and
-// the report callback: nothing is recorded or reported.
-inline void ReportRefutingReply(TChessboard&, const TMove&) {}
-inline void MoveRootMoveToFront(TChessboard&, const TMove&) {}
-
 // TODO(ListCapturableBlackFigures, ListCapturableBlackPawns,
 // ClassifyCapturableBlackPawns): stand-ins until the candidate expansion's
 // predicates land: nothing listed.

@@ -21,6 +21,7 @@
 struct TReplyAnalysis {
     // --- the member and the modes ---
     bool m_bVerify = true;       // VerifyHeuristics 1 (else 0 or -1)
+    bool m_bReduced = false;     // the plain searches' member: no listed-figure rule
     uint32_t m_nEntryMask = 0;   // the node's mask before a forced-mate swap
     bool m_bQuick = false;       // fewer than 8 half-moves left, or nested
     bool m_bShort = false;       // fewer than 14 half-moves left, or nested
@@ -78,7 +79,9 @@ struct TReplyAnalysis {
 
 // Modes and once-per-call quantities of the node (the reply board's slot is
 // used as scratch). `entryMask`: the node's mask as the caller gave it.
-void AnalyseReplyOrderingCall(TChessboard& node, bool verify, uint32_t entryMask, TReplyAnalysis& a);
+// `reduced`: quick and short mode whatever the node (the plain searches).
+void AnalyseReplyOrderingCall(TChessboard& node, bool verify, uint32_t entryMask, TReplyAnalysis& a,
+                              bool reduced = false);
 // The once-per-sweep quantities; also clears the sweep's state (second-sweep
 // flag excepted).
 void AnalyseReplyOrderingSweep(TChessboard& node, TReplyAnalysis& a);
@@ -129,3 +132,16 @@ void ScorePromotionSquare(const TReplyAnalysis& a, TReplyScore& s);
 void ScoreSpecialHeuristics(const TReplyAnalysis& a, TReplyScore& s);  // H1 to H5
 void ScoreMainDiagonal(const TReplyAnalysis& a, TReplyScore& s);      // H6
 void ScoreCaptures(const TReplyAnalysis& a, TReplyScore& s);          // K1 to K6
+
+// Where the reply lands, in this order: a capture on a square White cannot
+// safely contest beside an edge king, a step beside the own king, the
+// promotion (true when it goes on to the check rule, which the ordering
+// applies since its probe may settle the node), and for all but king
+// replies the running flagged pawn.
+void ScoreSafeCaptureSquare(const TReplyAnalysis& a, TReplyScore& s);
+void ScoreStepBesideKing(const TReplyAnalysis& a, TReplyScore& s);
+bool ScorePromotion(const TReplyAnalysis& a, TReplyScore& s);
+// The check rule's case: White in check, at least 13 half-moves left at the
+// node, at most two flights for the white king.
+bool IsCheckingPromotionProbeCase(const TReplyScore& s);
+void ScoreRunningFlaggedPawn(const TReplyAnalysis& a, TReplyScore& s);

@@ -301,4 +301,92 @@ TEST_P(MembersOnFixtures, CoincideInASecondPassWithoutHeuristicsAndKeepEveryLega
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, MembersOnFixtures, ::testing::ValuesIn(FixtureFens()));
 
+// ------------------------------------------------------------ the reduced members
+
+std::vector<int8_t> Keys(const TMove* moves, int n) {
+    std::vector<int8_t> out;
+    for (int i = 0; i < n; ++i) out.push_back(moves[i].m_chScore);
+    return out;
+}
+
+class ReducedOnFixtures : public ::testing::TestWithParam<std::string> {};
+
+// Without the pruning test (a second pass) and without the forced-mate
+// swap, the three reduced members are one routine: same result, same
+// order, same keys, at any depth and under masks whose rules run there.
+TEST_P(ReducedOnFixtures, MembersCoincideInASecondPassWithoutForcedMate) {
+    const uint32_t masks[] = {0, SH_KEEPKINGONTHEEDGE,
+                              SH_ASSERTBLACKKINGSURROUNDED | SH_DONTLOSEANYFIGURES | SH_SWEEPINGWHITEROOK};
+    for (const uint16_t plies : {6, 14, 30}) {
+        for (const uint32_t mask : masks) {
+            TestPosition pos(GetParam(), plies);
+            TChessboard& node = pos.Board();
+            node.m_byPass = 2;
+            node.m_nHeuristics = mask;
+            std::vector<TMove> generated(256);
+            const int count = node.GenerateBlackMoveList(generated.data());
+            std::vector<TMove> reduced(generated.begin(), generated.begin() + count);
+            const int expected = OrderBlackRepliesReduced(node, count, reduced.data());
+            for (const Member member : {&OrderBlackRepliesReducedB, &OrderBlackRepliesReducedLogging}) {
+                std::vector<TMove> other(generated.begin(), generated.begin() + count);
+                const int r = member(node, count, other.data());
+                ASSERT_EQ(r, expected) << GetParam() << " plies " << plies << " mask " << mask;
+                EXPECT_EQ(Texts(other.data(), count), Texts(reduced.data(), count)) << GetParam() << " plies " << plies;
+                EXPECT_EQ(Keys(other.data(), count), Keys(reduced.data(), count)) << GetParam() << " plies " << plies;
+            }
+            EXPECT_EQ(node.m_nHeuristics, mask);
+            EXPECT_EQ(node.m_pSearchContext->m_byReplyOrderingNesting, 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ReducedOnFixtures, ::testing::ValuesIn(FixtureFens()));
+
+TEST(ReducedReplyOrdering, NoCheckProbeEvenFarFromTheHorizon) {
+    // Ra8-a1 mates White; the full ordering says so, the reduced members
+    // only score the reply (forward).
+    TestPosition pos("r6k/8/8/8/8/8/6PP/7K b", 30);
+    for (const Member member : {&OrderBlackRepliesReduced, &OrderBlackRepliesReducedB}) {
+        std::vector<TMove> replies = Replies({"Kh8-g8", "Ra8-a2", "Ra8-a1"});
+        EXPECT_EQ(member(pos.Board(), 3, replies.data()), 3);
+        EXPECT_EQ(MoveText(replies[0]), MoveText(Reply("Ra8-a1")));
+    }
+    std::vector<TMove> replies = Replies({"Kh8-g8", "Ra8-a2", "Ra8-a1"});
+    EXPECT_EQ(OrderBlackReplies(pos.Board(), 3, replies.data()), -2);
+}
+
+TEST(ReducedReplyOrdering, CheckingPromotionAgainstABoxedInKing) {
+    // a2-a1Q checks the white king, who has no flight: from 13 half-moves
+    // left the promotion comes 2 further forward (in the members with the
+    // pruning test after a short mate search that finds no mate for White).
+    auto keyOfPromotion = [](Member member, uint16_t plies) {
+        TestPosition pos("4k3/8/8/8/8/8/p4RPP/7K b", plies);
+        pos.Board().m_byPass = 1;
+        std::vector<TMove> all = AllReplies(pos.Board());
+        const int n = member(pos.Board(), int(all.size()), all.data());
+        EXPECT_EQ(n, int(all.size()));
+        for (const TMove& m : all)
+            if (m.PromotionKind() == KIND_QUEEN) return int(m.m_chScore);
+        ADD_FAILURE() << "no queen promotion";
+        return 0;
+    };
+    for (const Member member : {&OrderBlackRepliesReduced, &OrderBlackRepliesReducedB}) {
+        EXPECT_EQ(keyOfPromotion(member, 14), keyOfPromotion(member, 12) - 2);
+        EXPECT_EQ(keyOfPromotion(member, 14), keyOfPromotion(&OrderBlackRepliesReduced, 14));
+    }
+}
+
+TEST(ReducedReplyOrdering, ForcedMateMaskIsTheCallersAgainAfterTheCall) {
+    const uint32_t mask = SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE;
+    for (const Member member : {&OrderBlackRepliesReduced, &OrderBlackRepliesReducedB}) {
+        TestPosition pos("r6k/8/8/8/8/8/6PP/7K b", 16);
+        pos.Board().m_nHeuristics = mask;
+        pos.Board().m_nHeurParams = 777;
+        std::vector<TMove> replies = Replies({"Kh8-g8", "Ra8-a2"});
+        EXPECT_EQ(member(pos.Board(), 2, replies.data()), 2);
+        EXPECT_EQ(pos.Board().m_nHeuristics, mask);
+        EXPECT_EQ(pos.Board().m_nHeurParams, 777u);
+    }
+}
+
 }  // namespace

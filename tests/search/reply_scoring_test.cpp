@@ -355,3 +355,71 @@ TEST(ReplyScoring, Captures) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ where the reply lands
+
+namespace {
+std::function<void(TChessboard&)> SearchFlags(uint16_t bits) {
+    return [bits](TChessboard& b) { b.m_shSearchFlags |= bits; };
+}
+}  // namespace
+
+TEST(ReplyScoring, SafeCaptureSquareBesideAnEdgeKing) {
+    const struct {
+        const char* name;
+        const char* fen;
+        uint16_t plies;
+        const char* reply;
+        uint16_t flags;
+        int major;
+    } cases[] = {
+        {"a capture White cannot contest", "4k3/8/3n4/8/2P5/8/7P/7K b", 16, "Nd6:c4", 0x2, -3},
+        {"White retakes safely", "4k3/8/3n4/8/2P5/1P6/7P/7K b", 16, "Nd6:c4", 0x2, 0},
+        {"search flag 0x2 clear", "4k3/8/3n4/8/2P5/8/7P/7K b", 16, "Nd6:c4", 0, 0},
+        {"short mode", "4k3/8/3n4/8/2P5/8/7P/7K b", 12, "Nd6:c4", 0x2, 0},
+        {"a quiet reply", "4k3/8/3n4/8/2P5/8/7P/7K b", 16, "Nd6-b5", 0x2, 0},
+        {"a white rook stays and a pawn was taken", "4k3/8/3n4/8/2P5/8/7P/R6K b", 16, "Nd6:c4", 0x2, 0},
+        {"the king not on the edge", "8/4k3/3n4/8/2P5/8/7P/7K b", 16, "Nd6:c4", 0x2, 0},
+    };
+    for (const auto& c : cases) {
+        const Scored s = ScoreWith({c.name, c.fen, c.plies, c.reply, 0, 0}, ScoreSafeCaptureSquare, true,
+                                   SearchFlags(c.flags));
+        EXPECT_EQ(s.major, c.major) << c.name;
+        EXPECT_EQ(s.minor, 0) << c.name;
+    }
+}
+
+TEST(ReplyScoring, StepBesideTheOwnKing) {
+    ExpectRule(
+        {
+            {"short mode: always", "4k3/8/2n5/8/8/8/8/7K b", 10, "Nc6-d8", 0, 1},
+            {"full mode, the king keeps its flights and Black has more", "4k3/8/2n5/8/8/8/8/7K b", 16, "Nc6-d8", 0, 0},
+            {"full mode, White has more material", "4k3/8/2n5/8/8/8/8/R6K b", 16, "Nc6-d8", 0, 1},
+            {"a capture beside the king", "3Rk3/8/2n5/8/8/8/7P/7K b", 10, "Nc6:d8", 0, 0},
+            {"from a square beside the king", "4k3/3n4/8/8/8/8/8/7K b", 10, "Nd7-f8", 0, 0},
+            {"the king itself", "4k3/8/8/8/8/8/8/7K b", 10, "Ke8-d8", 0, 0},
+        },
+        ScoreStepBesideKing);
+}
+
+TEST(ReplyScoring, Promotions) {
+    auto promotion = [](TReplyAnalysis& a, TReplyScore& s) { ScorePromotion(a, s); };
+    ExpectRule(
+        {
+            // White's king wins the new queen: the 2 comes back, 1 for the queen.
+            {"a queen White's king takes", "7k/8/8/8/8/b7/1p6/2K5 b", 16, "b2-b1Q", 0, -1},
+            // White could have taken the pawn before it moved.
+            {"the pawn was White's already", "7k/8/8/8/8/8/1p6/2K5 b", 16, "b2-b1Q", 0, -3},
+            {"a queen that stays, 19 half-moves left", "7k/8/8/8/8/8/1p6/7K b", 20, "b2-b1Q", -6, -4},
+            {"a queen that stays, White has two figures", "7k/8/8/8/8/8/1p6/5NRK b", 16, "b2-b1Q", -4, -2},
+            {"short mode: the listed-queen rule always applies", "7k/8/8/8/8/8/1p6/7K b", 10, "b2-b1Q", -9, -2,
+             SH_DONTLETPROMOTEDQUEENMOVE},
+            {"SH_SAVEQUEEN/ROOK", "7k/8/8/8/8/8/1p6/7K b", 10, "b2-b1Q", -13, -2, SH_SAVEQUEENROOK},
+            {"a knight on a light board (quick mode: no promotable pawn)", "7k/8/8/8/8/8/1p6/7K b", 6, "b2-b1N", -3, -2},
+            {"a knight with a promotable pawn", "7k/8/8/8/8/8/1p6/7K b", 10, "b2-b1N", -2, -2},
+            {"a rook under SH_DONTLETPROMOTEDFIGUREMOVE", "7k/8/8/8/8/8/1p6/7K b", 10, "b2-b1R", -3, -4,
+             SH_DONTLETPROMOTEDFIGUREMOVE},
+            {"no promotion", "7k/8/8/8/8/8/1p6/7K b", 10, "Kh8-g8", 0, 0},
+        },
+        promotion);
+}

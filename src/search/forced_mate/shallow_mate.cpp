@@ -10,6 +10,7 @@
 #include "search/mate_search.h"
 #include "search/move_lists.h"
 #include "search/quicker_mate.h"
+#include "search/reply_ordering.h"
 #include "search/temporary_register_link.h"
 
 namespace ffm {
