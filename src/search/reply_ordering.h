@@ -47,3 +47,11 @@ int OrderBlackRepliesReducedLogging(TChessboard& board, int count, TMove* replie
 // leaves the heuristic's bit in the context for the moves log.
 bool PruneByAssertBlackKingSurrounded(TChessboard& board);
 bool PruneByAssertBlackKingSurroundedRecordingReason(TChessboard& board);
+
+// The short mate searches of the special-heuristics pruning test, White to
+// move: a mate in at most n moves (2n - 1 half-moves, never more than the
+// board has left), for n = 1 just the mate in one. The checks-only twin
+// plays only checks from 5 half-moves of budget on. A stop gives false and
+// stores nothing; mates found go into the temporary register.
+bool FindShortMateForPruning(TChessboard& board, uint16_t n);
+bool FindShortMateForPruningB(TChessboard& board, uint16_t n);

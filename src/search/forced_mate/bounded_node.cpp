@@ -44,13 +44,15 @@ struct NodeStep {
                 child = 4;
         }
         uint8_t answer = FindForcedMate<S>(reply, child);
-        if constexpr (S == kNoSplitLevel2) {
+        if constexpr (S == kNoSplitLevel2 || S == kFindShortMateForPruningB) {
             if (answer == 0 && knightTour) {
+                // A knight tour of checks: the reply again at level 3.
+                constexpr NodeSettings kRetry = S == kNoSplitLevel2 ? kNoSplitLevel3 : kShortSearchLevel3Node;
                 TSearchContext& ctx = *node.m_pSearchContext;
                 const int8_t level = ctx.m_chFFMLevel;
                 ctx.m_chFFMLevel = kLevelRetry;
                 reply.m_nHeurParams = ComputeHeurParams(reply);
-                answer = FindForcedMate<kNoSplitLevel3>(reply, child);
+                answer = FindForcedMate<kRetry>(reply, child);
                 ctx.m_chFFMLevel = level;
             }
         }
@@ -90,7 +92,7 @@ uint16_t QuickSearch(TChessboard& node, uint16_t budget) {
 
 template <NodeSettings S>
 uint8_t BoundedNode(TChessboard& node, uint16_t bound) {
-    static_assert(!S.canSplit || S.qmDepth == 0, "a member of the grid splits; its body is the node's own");
+    static_assert(GridIndex(S) < 0, "a member of the grid splits; its body is the node's own");
     TSearchContext& ctx = *node.m_pSearchContext;
     const uint16_t left = node.m_shPliesLeft;
     const uint16_t budget = static_cast<uint16_t>(2 * bound - 1);
@@ -140,7 +142,8 @@ uint8_t BoundedNode(TChessboard& node, uint16_t bound) {
         }
     }
 
-    const bool knightTour = S == kNoSplitLevel2 && IsCheckingKnightTourRepetition(node, kKnightTourPairs);
+    const bool knightTour = (S == kNoSplitLevel2 || S == kFindShortMateForPruningB) &&
+                            IsCheckingKnightTourRepetition(node, kKnightTourPairs);
     const uint8_t type = static_cast<uint8_t>(S.level + (relaxBy2 ? 2 : relaxBy1 ? 1 : 0));
     TMove candidates[kCandidateListRoom];
     uint8_t count = S.verify == 1 ? GenerateFFMCandidates(node, type, candidates, knightTour)
@@ -173,6 +176,8 @@ uint8_t BoundedNode(TChessboard& node, uint16_t bound) {
     return 0;
 }
 
+template uint8_t BoundedNode<kFindShortMateForPruning>(TChessboard&, uint16_t);
+template uint8_t BoundedNode<kFindShortMateForPruningB>(TChessboard&, uint16_t);
 template uint8_t BoundedNode<kShortSearchLevel3Node>(TChessboard&, uint16_t);
 template uint8_t BoundedNode<kNoSplitLevel2>(TChessboard&, uint16_t);
 template uint8_t BoundedNode<kNoSplitLevel3>(TChessboard&, uint16_t);

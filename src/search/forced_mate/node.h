@@ -17,7 +17,8 @@
 namespace ffm {
 
 constexpr bool IsBoundedMember(const NodeSettings& s) {
-    return s == kShortSearchLevel3Node || s == kNoSplitLevel2 || s == kNoSplitLevel3;
+    return s == kFindShortMateForPruning || s == kFindShortMateForPruningB || s == kShortSearchLevel3Node ||
+           s == kNoSplitLevel2 || s == kNoSplitLevel3;
 }
 
 // The members of bounded_node.cpp.
