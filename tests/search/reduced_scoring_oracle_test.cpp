@@ -1,0 +1,246 @@
+// The reduced ordering's scores against an independent reading of the
+// reduced scoring's steps, on seeded random positions. The oracle holds the
+// steps whose rules the ordering has so far: the check rules, the line pin
+// of a strong Black, the promotion square, the surrounded king without
+// figure losses, the sweeping rook, the capture values with the captured
+// white pawn, the step beside the own king and the promotions. Positions
+// where the ordering makes its second sweep are left out (their checks
+// score by the second-sweep rule alone).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/detail/probes.h"
+#include "core/perft.h"
+#include "core/detail/rules.h"
+#include "core/special_heuristic.h"
+#include "search/reply_ordering.h"
+#include "search/reply_scoring.h"
+#include "search_test_support.h"
+
+using namespace core::detail;
+
+namespace {
+
+struct Oracle {
+    TChessboard& N;  // Black to move
+    TChessboard& R;  // the reply played
+    const TReplyAnalysis& a;
+    TMove move;
+    int M = 0, m = 0;
+
+    int Rank(uint8_t code) const {
+        static constexpr int kOrder[32] = {0, 5, 1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 2};
+        const int v = kOrder[code & KIND_MASK];
+        const uint8_t* pc = N.m_aPieceCounts;
+        return v == 2 && pc[PC_WQ] + pc[PC_BQ] + pc[PC_WR] + pc[PC_BR] == 0 ? 3 : v;
+    }
+    int WhiteFigures(const TChessboard& b) const {
+        const uint8_t* pc = b.m_aPieceCounts;
+        return pc[PC_WQ] + pc[PC_WR] + pc[PC_WB] + pc[PC_WN];
+    }
+    int Material(const TChessboard& b, bool white) const {
+        const uint8_t* pc = b.m_aPieceCounts;
+        return white ? 3 * (pc[PC_WN] + pc[PC_WB]) + 9 * pc[PC_WQ] + 5 * pc[PC_WR] + pc[PC_WP]
+                     : 3 * (pc[PC_BN] + pc[PC_BB]) + 9 * pc[PC_BQ] + 5 * pc[PC_BR] + pc[PC_BP];
+    }
+    // Pieces strictly between two squares on a line, and the first of them.
+    int Between(const TChessboard& b, int from, int to, int* first) const {
+        const int df = SignOf((to & 7) - (from & 7)), dr = SignOf((to >> 3) - (from >> 3));
+        int n = 0;
+        *first = -1;
+        for (int q = from + 8 * dr + df; q != to; q += 8 * dr + df)
+            if (b.m_aBoard[q] && n++ == 0) *first = q;
+        return n;
+    }
+    uint8_t FlightsLifted(TChessboard& b) const {
+        return WithSquareEmptied(b, b.BlackKingSquare(), [&] { return b.CountBlackKingFlightSquares(); });
+    }
+
+    void Score() {
+        const int f = move.m_byFrom, t = move.m_byTo;
+        const uint8_t P = N.m_aBoard[f];
+        const uint8_t X = move.IsPass() ? 0 : uint8_t(N.m_aBoard[t] & KIND_MASK);
+        const uint32_t mask = N.m_nHeuristics;
+        const bool check = R.m_chWhiteChecker >= 0;
+        const uint8_t W = R.WhiteKingSquare(), K = R.BlackKingSquare();
+        const uint8_t kind = move.PromotionKind();
+
+        // 1. A check. (Where the two readings name the predicates apart,
+        // "the moved piece can be won" and "White takes on t with check",
+        // the oracle asks the ordering's.)
+        if (check) {
+            if (kind == KIND_KNIGHT) {
+                m -= 2;
+            } else if (N.m_shSearchFlags & 0x2) {
+                M -= 3;
+                if (P == BLACK_QUEEN) m -= 1;
+            } else if (N.m_shPliesLeft >= 20 && R.CanSideToMoveWinLastMovedPiece()) {
+                const bool takes = R.HasWhiteCheckingCaptureOnSquare(uint8_t(t));
+                if (N.m_chBlackChecker >= 0 && Material(N, false) > Material(N, true) && takes) m += 1;
+                else m += Rank(P) - 5 + (takes ? 1 : 0);
+            } else {
+                m -= 6;
+            }
+            const int checker = R.m_chWhiteChecker == 64 ? t : R.m_chWhiteChecker;
+            const bool stop = KingDistance(uint8_t(t), W) <= 1 && !R.IsSquareAttackedByBlack(FileOf(t), RankOf(t));
+            if (checker != t && !stop && WhiteFigures(N) < 3) {
+                if (X) m -= Rank(X);
+                const uint8_t q = R.FindWhiteQueenOrRookSquare();
+                if (q < 64 && R.DoesPieceAttackSquare(q, uint8_t(t))) M -= Rank(N.m_aBoard[q]);
+            }
+        }
+        // 2. A strong Black's line piece on the white king's line.
+        const uint8_t onT = R.m_aBoard[t];
+        if (a.m_bBlackStrength && (onT & COLOUR_BLACK) && (onT & (KIND_BISHOP | KIND_ROOK)) && !(onT & KIND_KNIGHT)) {
+            const int dF = (W & 7) - (f & 7), dR = (W >> 3) - (f >> 3);
+            const bool straight = (P & KIND_ROOK) && (dF == 0 || dR == 0);
+            const bool diagonal = (P & KIND_BISHOP) && dF != 0 && std::abs(dF) == std::abs(dR);
+            bool blocked = false;
+            int first;
+            if ((straight || diagonal) && Between(N, f, W, &first) == 1) {
+                const uint8_t man = N.m_aBoard[first];
+                const bool slider = straight ? (man & 0x48) == 0x48 : (man & 0x44) == 0x44;
+                blocked = (man & COLOUR_WHITE) && man != WHITE_PAWN && !slider &&
+                          !N.CanWhiteCaptureOnSquare(FileOf(f), RankOf(f));
+            }
+            const uint8_t n = blocked ? 0 : R.TestLastMoveLineToWhiteKingA();
+            if (n != 0) {
+                const bool pawn = Between(R, t, W, &first) == 1 && R.m_aBoard[first] == WHITE_PAWN;
+                const bool stuck = pawn && !N.CanWhitePawnPromoteSafely(int8_t(FileOf(first)), int8_t(RankOf(first)));
+                const bool won = R.IsSquareAttackedByWhite(FileOf(t), RankOf(t)) &&
+                                 !R.IsSquareAttackedByBlackExceptKing(FileOf(t), RankOf(t));
+                if (!stuck && !won) M -= pawn ? (n < 2 ? 1 : 2) : (n < 2 ? 2 : 5);
+            }
+        }
+        // 3. Leaving the first rank below a black pawn.
+        if (f < 8 && N.m_aBoard[f + 8] == BLACK_PAWN && !(t < 8 && N.m_aBoard[t + 8] == BLACK_PAWN)) m -= 7;
+        // 4. The surrounded king without figure losses.
+        if ((mask & SH_DONTLOSEANYFIGURES) && (mask & SH_ASSERTBLACKKINGSURROUNDED)) {
+            if (P == BLACK_KING) {
+                const int before = FlightsLifted(N), after = FlightsLifted(R);
+                m -= after > before ? 2 : after == before ? 1 : 0;
+            } else if (R.HasBlackPieceUsableTarget(uint8_t(t))) {
+                // The second fall only with the first, as the ordering reads it.
+                m -= 2;
+                if (R.DoesBlackPieceAttackWhitePieceNearBlackKing(uint8_t(t))) m -= 2;
+            }
+            if (X && KingDistance(uint8_t(t), K) <= 2) M -= 2;
+        }
+        // 6. The sweeping rook.
+        if ((mask & SH_SWEEPINGWHITEROOK) && P != BLACK_KING) {
+            if (P == BLACK_PAWN) {
+                if (!check && !X) {
+                    if (f - t == 16) {
+                        M += 7;
+                    } else if (t >= 8) {
+                        M += 5;
+                    } else {
+                        uint8_t list[40], defender;
+                        const uint8_t n = R.ListWhitePiecesCapturingOnSquare(FileOf(t), RankOf(t), list);
+                        bool rook = false;
+                        for (uint8_t i = 0; i < n; ++i) rook |= N.m_aBoard[list[i] & 63] == WHITE_ROOK;
+                        if (rook && !R.FindBlackNonKingPieceCapturingOnSquareAlt(FileOf(t), RankOf(t), &defender)) M += 5;
+                        else M -= kind == KIND_QUEEN ? 2 : 1;
+                    }
+                }
+            } else {
+                const uint8_t bk = N.BlackKingSquare();
+                if (t != bk && (FileOf(t) == FileOf(bk) || RankOf(t) == RankOf(bk)) && IsPathClear(N, t, bk)) M += 3;
+            }
+        }
+        // 8. Captures.
+        if (X) {
+            M -= Rank(X);
+            if (X == KIND_PAWN) {
+                if (RankOf(t) != 6) {
+                    if (!(N.m_shSearchFlags & 0x2)) m += 3;
+                }
+                // (the seventh-rank promotion test is left to the rule tables)
+                if (WhiteFigures(N) == 0) {
+                    if (a.m_byFreeWhitePawn < 64 && RankOf(a.m_byFreeWhitePawn) == RankOf(t)) M -= 1;
+                    else m -= 1;
+                }
+            }
+        }
+        // 9. A step beside the own king.
+        const uint8_t nk = N.BlackKingSquare();
+        if (P != BLACK_KING && KingDistance(uint8_t(t), nk) <= 1 && KingDistance(uint8_t(f), nk) > 1 &&
+            (N.m_aBoard[t] == NO_PIECE || t == f))
+            m += 1;
+        // 10. Promotions.
+        if (kind) {
+            m -= 2;
+            const int figures = WhiteFigures(N);
+            if (kind != KIND_QUEEN) {
+                M -= Rank(kind);
+                if (mask & SH_DONTLETPROMOTEDFIGUREMOVE) m -= 2;
+            } else {
+                M -= 4;
+                if ((N.m_shSearchFlags & 0x2) || figures < 2) M -= 2;
+                if (N.m_shPliesLeft >= 19) m -= 2;
+                if (mask & (SH_DONTLETPROMOTEDFIGUREMOVE | SH_DONTLETPROMOTEDQUEENMOVE)) M -= figures < 3 ? 3 : 1;
+                if (mask & SH_SAVEQUEENROOK) M -= 7;
+            }
+            if (check && N.m_shPliesLeft >= 13 && R.CountWhiteKingFlightSquares() < 3) m -= 2;
+        }
+    }
+};
+
+bool SeventhRankPawnCapture(const TChessboard& node, const TMove& move) {
+    return (node.m_aBoard[move.m_byTo] & KIND_MASK) == KIND_PAWN && RankOf(move.m_byTo) == 6;
+}
+
+TEST(ReducedScoringOracle, TheOrderingScoresAsTheStepsSay) {
+    const uint32_t masks[] = {0, SH_ASSERTBLACKKINGSURROUNDED | SH_DONTLOSEANYFIGURES, SH_SWEEPINGWHITEROOK,
+                              SH_DONTLETPROMOTEDQUEENMOVE | SH_SAVEQUEENROOK, SH_DONTLETPROMOTEDFIGUREMOVE,
+                              SH_DONTLETFIGUREUNBLOCK};
+    const uint16_t depths[] = {6, 14, 22, 30};
+    std::mt19937 rng(20261217);
+    int positions = 0, compared = 0;
+    while (positions < 300) {
+        TestPosition p;
+        if (!p.Randomize(rng, 12, 31)) continue;
+        std::vector<TMove> moves = LegalMoves(p.Board());
+        if (moves.empty()) continue;
+        TMove m = moves[std::uniform_int_distribution<size_t>(0, moves.size() - 1)(rng)];
+        const std::string fen = FenBoardOf(*[&] {
+            TChessboard* child = PrepareChild(p.Board());
+            child->MakeWhiteMove(m);
+            return child;
+        }()) + " b";
+        TestPosition pos(fen, depths[positions % 4]);
+        TChessboard& node = pos.Board();
+        node.m_nHeuristics = masks[positions % 6];
+        node.m_byPass = uint8_t(1 + positions % 2);
+        node.m_shSearchFlags |= (positions % 5 == 0) ? 0x2 : 0;
+        std::vector<TMove> replies = LegalMoves(node);
+        if (replies.size() < 2 || node.AreAllListedMovesByOnePiece(replies.data(), uint8_t(replies.size()))) continue;
+        ++positions;
+        std::vector<TMove> ordered = replies;
+        const int n = OrderBlackRepliesReduced(node, int(ordered.size()), ordered.data());
+        if (n != int(replies.size())) continue;  // an escape
+        TReplyAnalysis a;
+        AnalyseReplyOrderingCall(node, false, node.m_nHeuristics, a, true);
+        AnalyseReplyOrderingSweep(node, a);
+        for (const TMove& reply : ordered) {
+            if (SeventhRankPawnCapture(node, reply)) continue;
+            TChessboard* r = PrepareChild(node);
+            TMove played = reply;
+            ASSERT_EQ(r->MakeBlackMove(played, false), MOVE_MADE);
+            Oracle o{node, *r, a, reply};
+            o.Score();
+            const int expected = std::clamp(4 * o.M + o.m, -128, 126);
+            EXPECT_EQ(reply.m_chScore, expected) << fen << " plies " << node.m_shPliesLeft << " mask "
+                                                 << node.m_nHeuristics << " " << MoveText(reply);
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 2000);
+}
+
+}  // namespace
