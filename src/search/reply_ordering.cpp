@@ -394,6 +394,9 @@ int OrderBlackRepliesT(TChessboard& node, int count, TMove* replies) {
                 s.m_shMinor -= 2;
             }
             ScoreRunningFlaggedPawn(a, s);
+            ScoreEdgeRule(a, s);
+            ScoreMaterialAtStake(a, s);
+            ScoreClosingRules(a, s);
             // The king rules count the king's replies of the sweep.
             if (s.m_byMoved == BLACK_KING) ++a.m_byKingReplies;
             replies[i].m_chScore = ReplyScoreByte(s.m_shMajor, s.m_shMinor);

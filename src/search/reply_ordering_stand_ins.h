@@ -59,6 +59,12 @@ inline uint8_t CountBlackPawnsOnLowRanks(const TChessboard& b, bool threeRanks) 
     return n;
 }
 
+// TODO(PinnedPieceLossNearWhiteKingA, PinnedPieceLossNearWhiteKingB):
+// stand-ins until the king-neighbourhood material tests land: no white
+// piece next to the white king is about to be lost.
+inline uint8_t PinnedPieceLossNearWhiteKingA(TChessboard&) { return 0; }
+inline uint8_t PinnedPieceLossNearWhiteKingB(TChessboard&) { return 0; }
+
 // TODO(HasSafeNonRepeatingWhiteMove): the core's stand-in ("no such move shown").
 inline bool HasSafeNonRepeatingWhiteMove(TChessboard& b) { return core::detail::HasSafeNonRepeatingWhiteMove(b, 255, 0); }
 

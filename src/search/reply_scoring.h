@@ -145,3 +145,13 @@ bool ScorePromotion(const TReplyAnalysis& a, TReplyScore& s);
 // node, at most two flights for the white king.
 bool IsCheckingPromotionProbeCase(const TReplyScore& s);
 void ScoreRunningFlaggedPawn(const TReplyAnalysis& a, TReplyScore& s);
+
+// The last stage, for every reply: the edge rule of the king-confinement
+// heuristics; the material at stake (Black's hanging single figure, else far
+// from the leaves what White can win); the closing rules (forced-mate
+// probes, pinned white pieces, no safe white move, the material search's
+// replies; in the second pass the last heavy piece, checks White cannot
+// simply take, and pawns running home while White's lone heavy piece hangs).
+void ScoreEdgeRule(const TReplyAnalysis& a, TReplyScore& s);
+void ScoreMaterialAtStake(const TReplyAnalysis& a, TReplyScore& s);
+void ScoreClosingRules(const TReplyAnalysis& a, TReplyScore& s);

@@ -3,7 +3,8 @@
 // steps whose rules the ordering has so far: the check rules, the line pin
 // of a strong Black, the promotion square, the surrounded king without
 // figure losses, the sweeping rook, the capture values with the captured
-// white pawn, the step beside the own king and the promotions. Positions
+// white pawn, the step beside the own king, the promotions, the edge rule
+// and the second pass's rules. Positions
 // where the ordering makes its second sweep are left out (their checks
 // score by the second-sweep rule alone).
 #include <gtest/gtest.h>
@@ -187,6 +188,40 @@ struct Oracle {
                 if (mask & SH_SAVEQUEENROOK) M -= 7;
             }
             if (check && N.m_shPliesLeft >= 13 && R.CountWhiteKingFlightSquares() < 3) m -= 2;
+        }
+        // 17. A piece stepping away from beside a king kept on (or near) the edge.
+        if ((mask & (SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE)) && KingDistance(uint8_t(f), K) == 1) {
+            static constexpr int kEdge[8] = {0, 1, 2, 3, 3, 2, 1, 0};
+            const int edgeF = std::min(kEdge[f & 7], kEdge[f >> 3]);
+            const int before = (N.m_shBoardFlags & 0x18) >> 3;
+            if (mask & SH_KEEPKINGONTHEEDGE) M -= before == 0 && edgeF == 1 ? 1 : 0;
+            else M -= before == 1 && edgeF == 2 ? 1 : 0;
+        }
+        // 18. The second pass.
+        if (N.m_byPass == 2) {
+            if ((X & KIND_ROOK) && R.m_aPieceCounts[PC_WR] + R.m_aPieceCounts[PC_WQ] == 0) M -= 2;
+            int men = 2;
+            for (const uint8_t c : N.m_aPieceCounts) men += c;
+            if (check && men >= 8) {
+                const int checker = R.m_chWhiteChecker;
+                const bool kingTakes = KingDistance(W, uint8_t(t)) <= 1 &&
+                                       !R.IsSquareAttackedByBlackIgnoringSquare(FileOf(t), RankOf(t), W);
+                uint8_t taker;
+                bool takes = kingTakes;
+                if (checker == t && !takes) {
+                    takes = R.FindWhiteNonKingPieceCapturingOnSquare(FileOf(t), RankOf(t), &taker);
+                    // En passant against a pawn's double step.
+                    if (!takes && P == BLACK_PAWN && f - t == 16) {
+                        for (const int side : {-1, 1}) {
+                            const int c = t + side;
+                            if ((t & 7) + side < 0 || (t & 7) + side > 7 || R.m_aBoard[c] != WHITE_PAWN) continue;
+                            takes |= !R.DoesWhiteMoveExposeKing(TMove{uint8_t(c), uint8_t(t + 8), 0, 0});
+                        }
+                    }
+                }
+                if (!takes) m -= 6;
+            }
+            if (a.m_bLoneHeavyCapturable && P == BLACK_PAWN && t <= 15 && !(X & KIND_ROOK)) M += 1;
         }
     }
 };

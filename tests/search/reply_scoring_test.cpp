@@ -423,3 +423,67 @@ TEST(ReplyScoring, Promotions) {
         },
         promotion);
 }
+
+// ------------------------------------------------------------ the last stage
+
+TEST(ReplyScoring, EdgeRule) {
+    ExpectRule(
+        {
+            {"a piece leaves a square beside the edge king", "4k3/3r4/8/8/8/8/8/4K3 b", 10, "Rd7-d5", -1, 0,
+             SH_KEEPKINGONTHEEDGE},
+            {"both bits: the edge form alone", "4k3/3r4/8/8/8/8/8/4K3 b", 10, "Rd7-d5", -1, 0,
+             SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE},
+            {"the king leaves the edge itself", "4k3/8/8/8/8/8/8/4K3 b", 10, "Ke8-e7", 0, 0, SH_KEEPKINGONTHEEDGE},
+            {"no confinement heuristic", "4k3/3r4/8/8/8/8/8/4K3 b", 10, "Rd7-d5", 0, 0},
+            {"within the extended edge", "8/4k3/3r4/8/8/8/8/4K3 b", 10, "Rd6-d3", -1, 0, SH_KEEPKINGWITHINEXTEDGE},
+            {"within the extended edge, the king on the edge", "4k3/3r4/8/8/8/8/8/4K3 b", 10, "Rd7-d5", 0, 0,
+             SH_KEEPKINGWITHINEXTEDGE},
+        },
+        ScoreEdgeRule);
+}
+
+TEST(ReplyScoring, HangingSingleFigure) {
+    auto hanging = [](const char* square) {
+        return [square](TReplyAnalysis& a, TReplyScore&) {
+            a.m_bySingleFigure = Sq(square);
+            a.m_bySingleFigureHang = 2;
+        };
+    };
+    ExpectRule(
+        {
+            {"the rook goes where nothing attacks it", "k7/8/8/8/3r4/8/8/3R3K b", 10, "Rd4-b4", -3, 0, 0, hanging("d4")},
+            {"to a square only a white pawn attacks", "k7/8/8/8/3r4/2P5/8/3R3K b", 10, "Rd4-b4", 0, 0, 0,
+             hanging("d4")},
+            {"to a square a knight attacks and Black defends", "k7/8/8/p7/3r4/8/N7/3R3K b", 10, "Rd4-b4", -2, 0, 0,
+             hanging("d4")},
+            {"a knight left hanging, still undefended", "k7/8/8/8/3n4/8/8/3R3K b", 10, "Ka8-b8", 0, 0, 0,
+             hanging("d4")},
+            {"not hanging", "k7/8/8/8/3r4/8/8/3R3K b", 10, "Rd4-b4", 0, 0},
+        },
+        ScoreMaterialAtStake);
+}
+
+TEST(ReplyScoring, ClosingRules) {
+    auto secondPass = [](TReplyAnalysis&, TReplyScore& s) { s.m_pNode->m_byPass = 2; };
+    auto loneHeavy = [](TReplyAnalysis& a, TReplyScore& s) {
+        s.m_pNode->m_byPass = 2;
+        a.m_bLoneHeavyCapturable = true;
+    };
+    ExpectRule(
+        {
+            {"pass 2: White's last heavy piece taken", "k7/8/8/8/3r4/8/3Q3P/7K b", 10, "Rd4:d2", -2, 0, 0, secondPass},
+            {"pass 1: no second-pass rule", "k7/8/8/8/3r4/8/3Q3P/7K b", 10, "Rd4:d2", 0, 0},
+            {"pass 2, 8 men: a check nothing takes", "k7/ppp5/8/8/4n3/8/6PP/7K b", 10, "Ne4-f2", 0, -6, 0, secondPass},
+            {"pass 2, 8 men: a check a pawn takes", "k7/ppp5/8/8/4n3/8/6PP/7K b", 10, "Ne4-g3", 0, 0, 0, secondPass},
+            {"pass 2, 7 men: checks change nothing", "k7/pp6/8/8/4n3/8/6PP/7K b", 10, "Ne4-f2", 0, 0, 0, secondPass},
+            {"pass 2: a pawn runs home while White's lone heavy piece hangs", "k7/8/8/8/8/1p6/8/4Q2K b", 10, "b3-b2",
+             1, 0, 0, loneHeavy},
+            {"forced mate, 17 left: White mates in one after the reply", "k7/6p1/1K6/8/8/8/8/7R b", 17, "g7-g6", 6,
+             0, SH_FINDFORCEDMATE},
+            {"forced mate, 14 left: only the check count", "k7/6p1/1K6/8/8/8/8/7R b", 14, "g7-g6", 0, 0,
+             SH_FINDFORCEDMATE},
+            {"forced mate, no white check after the reply", "k7/8/8/8/8/8/p7/K7 b", 14, "Ka8-b7", -1, 0,
+             SH_FINDFORCEDMATE},
+        },
+        ScoreClosingRules);
+}
