@@ -59,6 +59,12 @@ inline uint8_t CountBlackPawnsOnLowRanks(const TChessboard& b, bool threeRanks) 
     return n;
 }
 
+// TODO(ListReachersOfBackRankSquareA, ListReachersOfBackRankSquareB):
+// stand-ins until the back-rank capture tests land: no black guard listed,
+// so no promotion stop is excused by White taking a single guard.
+inline uint8_t ListReachersOfBackRankSquareA(TChessboard&, uint8_t, uint8_t, uint8_t*) { return 0; }
+inline uint8_t ListReachersOfBackRankSquareB(TChessboard&, uint8_t, uint8_t, uint8_t*) { return 0; }
+
 // TODO(PinnedPieceLossNearWhiteKingA, PinnedPieceLossNearWhiteKingB):
 // stand-ins until the king-neighbourhood material tests land: no white
 // piece next to the white king is about to be lost.

@@ -152,6 +152,14 @@ void ScoreRunningFlaggedPawn(const TReplyAnalysis& a, TReplyScore& s);
 // probes, pinned white pieces, no safe white move, the material search's
 // replies; in the second pass the last heavy piece, checks White cannot
 // simply take, and pawns running home while White's lone heavy piece hangs).
+// White's seventh-rank pawns: a reply that stops the node's promotion comes
+// forward, one that lets a pawn promote at once goes back.
+void ScorePromotionThreat(const TReplyAnalysis& a, TReplyScore& s);
+// (TChessboard::FindSafelyPromotingWhitePawn) The first white pawn of the
+// seventh rank that promotes at once by a legal move to a piece Black cannot
+// simply take back (the guarded form answers a check by promoting only when
+// the black king is near); 255 none. White to move; the board is unchanged.
+uint8_t FindSafelyPromotingWhitePawn(TChessboard& board, bool guarded);
 void ScoreEdgeRule(const TReplyAnalysis& a, TReplyScore& s);
 void ScoreMaterialAtStake(const TReplyAnalysis& a, TReplyScore& s);
 void ScoreClosingRules(const TReplyAnalysis& a, TReplyScore& s);

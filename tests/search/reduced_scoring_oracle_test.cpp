@@ -3,7 +3,8 @@
 // steps whose rules the ordering has so far: the check rules, the line pin
 // of a strong Black, the promotion square, the surrounded king without
 // figure losses, the sweeping rook, the capture values with the captured
-// white pawn, the step beside the own king, the promotions, the edge rule
+// white pawn, the step beside the own king, the promotions, the node's
+// promoting pawn, the edge rule
 // and the second pass's rules. Positions
 // where the ordering makes its second sweep are left out (their checks
 // score by the second-sweep rule alone).
@@ -188,6 +189,27 @@ struct Oracle {
                 if (mask & SH_SAVEQUEENROOK) M -= 7;
             }
             if (check && N.m_shPliesLeft >= 13 && R.CountWhiteKingFlightSquares() < 3) m -= 2;
+        }
+        // 16. The node's promoting pawn Q: a reply that stops it. (The
+        // check that only delays the promotion, and the single guard White
+        // takes with check, as the ordering reads them; no guard is listed
+        // yet.)
+        const int Q = a.m_byWhitePromotionPawn;
+        if (Q != 0 && FindSafelyPromotingWhitePawn(R, false) == NO_SQUARE) {
+            const int c = R.m_chWhiteChecker;
+            const bool delayed = t != Q && R.m_aBoard[Q + 8] == NO_PIECE && c >= 0 && c != 64 &&
+                                 !R.IsPinnedToWhiteKing(FileOf(Q), RankOf(Q)) &&
+                                 R.HasWhiteCheckingCaptureOnSquare(uint8_t(c)) &&
+                                 FindSafelyPromotingWhitePawn(R, true) != NO_SQUARE;
+            if (!delayed) {
+                const int figures = WhiteFigures(N);
+                M -= 5;
+                if ((N.m_shSearchFlags & 0x2) || figures < 2) M -= 2;
+                if (N.m_shPliesLeft >= 19) m -= 2;
+                if (mask & (SH_DONTLETPROMOTEDFIGUREMOVE | SH_DONTLETPROMOTEDQUEENMOVE)) M -= figures < 3 ? 3 : 1;
+                if (mask & SH_SAVEQUEENROOK) M -= 7;
+                if (R.m_aPieceCounts[PC_WQ] == 0) M -= 1;
+            }
         }
         // 17. A piece stepping away from beside a king kept on (or near) the edge.
         if ((mask & (SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE)) && KingDistance(uint8_t(f), K) == 1) {

@@ -487,3 +487,45 @@ TEST(ReplyScoring, ClosingRules) {
         },
         ScoreClosingRules);
 }
+
+TEST(ReplyScoring, SafelyPromotingWhitePawn) {
+    const struct {
+        const char* name;
+        const char* fen;  // White to move
+        const char* plain;  // the pawn found, "" none
+        const char* guarded;
+    } cases[] = {
+        {"a free push", "k7/6P1/8/8/8/8/8/K7 w", "g7", "g7"},
+        {"the rook retakes on g8 and on h8, no second pawn", "r6b/6P1/8/8/8/k7/8/K7 w", "", ""},
+        {"a capture Black answers once, a second pawn retakes", "2r5/1P1Pn3/8/8/8/8/k7/7K w", "b7", "b7"},
+        {"a capture Black answers twice", "2r5/nP1Pn3/8/8/8/8/k7/7K w", "", ""},
+        {"in check from e8: the pawn takes the checker", "4r3/3P4/8/8/8/8/k7/4K3 w", "d7", "d7"},
+        {"in check from below the eighth rank", "8/3P4/8/8/4r3/8/k7/4K3 w", "", "d7"},
+        {"pinned along the king's rank", "8/K2P3r/8/8/8/8/k7/8 w", "", ""},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, 9);
+        const std::string before = pos.Fen();
+        EXPECT_EQ(FindSafelyPromotingWhitePawn(pos.Board(), false), *c.plain ? Sq(c.plain) : NO_SQUARE) << c.name;
+        EXPECT_EQ(FindSafelyPromotingWhitePawn(pos.Board(), true), *c.guarded ? Sq(c.guarded) : NO_SQUARE) << c.name;
+        EXPECT_EQ(pos.Fen(), before) << c.name;
+    }
+}
+
+TEST(ReplyScoring, PromotionThreat) {
+    auto promotionPawn = [](TReplyAnalysis& a, TReplyScore&) { a.m_byWhitePromotionPawn = Sq("b7"); };
+    ExpectRule(
+        {
+            {"the promotion square blocked, two white figures and a queen", "8/1P1n4/8/8/4k3/8/8/Q1B4K b", 10,
+             "Nd7-b8", -5, 0, 0, promotionPawn},
+            {"blocked, White without figures", "8/1P1n4/8/8/4k3/8/8/7K b", 10, "Nd7-b8", -8, 0, 0, promotionPawn},
+            {"blocked, 19 half-moves left", "8/1P1n4/8/8/4k3/8/8/7K b", 20, "Nd7-b8", -8, -2, 0, promotionPawn},
+            {"blocked, SH_SAVEQUEEN/ROOK", "8/1P1n4/8/8/4k3/8/8/Q1B4K b", 10, "Nd7-b8", -12, 0, SH_SAVEQUEENROOK,
+             promotionPawn},
+            {"the pawn still promotes", "8/1P6/3n4/8/4k3/8/8/7K b", 10, "Nd6-f5", 0, 0, 0, promotionPawn},
+            {"no promotion pawn: the reply lets one promote", "r7/6P1/8/8/8/8/k7/7K b", 10, "Ra8-a3", 2, 0},
+            {"the same with a white queen", "r7/6P1/8/8/8/8/k7/6QK b", 10, "Ra8-a3", 1, 0},
+            {"the same in quick mode", "r7/6P1/8/8/8/8/k7/7K b", 6, "Ra8-a3", 0, 0},
+        },
+        ScorePromotionThreat);
+}
