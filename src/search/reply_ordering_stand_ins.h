@@ -65,6 +65,12 @@ inline uint8_t CountBlackPawnsOnLowRanks(const TChessboard& b, bool threeRanks) 
 inline uint8_t ListReachersOfBackRankSquareA(TChessboard&, uint8_t, uint8_t, uint8_t*) { return 0; }
 inline uint8_t ListReachersOfBackRankSquareB(TChessboard&, uint8_t, uint8_t, uint8_t*) { return 0; }
 
+// TODO(RateWinnableBlackPiecesNearSquare, CanWhiteQueenCheckGuardingSquare):
+// stand-ins until the line-coverage tests land: no black piece counted near
+// the promotion square, and White's queen taken to hold the pawn (no bonus).
+inline int RateWinnableBlackPiecesNearSquare(TChessboard&, uint8_t) { return 0; }
+inline bool CanWhiteQueenCheckGuardingSquare(TChessboard&, uint8_t) { return true; }
+
 // TODO(PinnedPieceLossNearWhiteKingA, PinnedPieceLossNearWhiteKingB):
 // stand-ins until the king-neighbourhood material tests land: no white
 // piece next to the white king is about to be lost.

@@ -152,6 +152,11 @@ void ScoreRunningFlaggedPawn(const TReplyAnalysis& a, TReplyScore& s);
 // probes, pinned white pieces, no safe white move, the material search's
 // replies; in the second pass the last heavy piece, checks White cannot
 // simply take, and pawns running home while White's lone heavy piece hangs).
+// A reply by a black pawn: one that can still run to the first rank comes
+// forward (blocked, free, on the second rank before a free promotion
+// square), then the pawn leaving the king's side, the double step, the long
+// diagonal and the answer to a white king move.
+void ScorePawnReply(const TReplyAnalysis& a, TReplyScore& s);
 // White's seventh-rank pawns: a reply that stops the node's promotion comes
 // forward, one that lets a pawn promote at once goes back.
 void ScorePromotionThreat(const TReplyAnalysis& a, TReplyScore& s);

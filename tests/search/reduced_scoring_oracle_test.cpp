@@ -3,7 +3,8 @@
 // steps whose rules the ordering has so far: the check rules, the line pin
 // of a strong Black, the promotion square, the surrounded king without
 // figure losses, the sweeping rook, the capture values with the captured
-// white pawn, the step beside the own king, the promotions, the node's
+// white pawn, the step beside the own king, the promotions, the pawn moves,
+// the node's
 // promoting pawn, the edge rule
 // and the second pass's rules. Positions
 // where the ordering makes its second sweep are left out (their checks
@@ -189,6 +190,53 @@ struct Oracle {
                 if (mask & SH_SAVEQUEENROOK) M -= 7;
             }
             if (check && N.m_shPliesLeft >= 13 && R.CountWhiteKingFlightSquares() < 3) m -= 2;
+        }
+        // 11. Pawn moves. (On the second rank before a free promotion
+        // square the ordering follows the pawn rules: a promotion square that
+        // White covers and Black does not cover again takes no fall at all.)
+        if (P == BLACK_PAWN) {
+            const int rank = t >> 3, file = t & 7;
+            if (R.m_shPliesLeft / 2 >= rank + 1 && rank != 0) {
+                bool blocked = false;
+                for (int k = rank - 1; k >= 0 && !blocked; --k) {
+                    const uint8_t man = R.m_aBoard[k * 8 + file];
+                    blocked = (man & COLOUR_WHITE) || man == BLACK_PAWN;
+                }
+                const uint8_t* pc = N.m_aPieceCounts;
+                const int black = pc[PC_BQ] + pc[PC_BR] + pc[PC_BB] + pc[PC_BN];
+                if (blocked) {
+                    if (WhiteFigures(N) + black < 3) m += 4;
+                } else if (N.m_shSearchFlags & 0x2) {
+                    M -= 1;
+                    if (f - t == 16) m -= 1;
+                    if (rank == 1) m -= 2;
+                } else {
+                    m -= rank <= 2 ? 2 : 1;
+                    if (rank == 1 && N.m_aBoard[t - 8] == NO_PIECE) {
+                        const bool wa = R.IsSquareAttackedByWhite(uint8_t(file), 1);
+                        const bool hanging = wa && !R.IsSquareAttackedByBlack(uint8_t(file), 1);
+                        const bool g = R.IsAttackedByWhiteWithSquareLifted(uint8_t(file), 0, uint8_t(t));
+                        const bool freeForWhite = g && !R.IsSquareAttackedByBlackIgnoringSquare(uint8_t(file), 0, uint8_t(t));
+                        if (!hanging && !freeForWhite) {
+                            m -= pc[PC_BQ] ? 3 : 6;
+                            if (wa || g) m += 1;
+                        }
+                    }
+                }
+            }
+            const uint8_t nk = N.BlackKingSquare();
+            if (KingDistance(uint8_t(f), nk) == 1 && KingDistance(uint8_t(t), nk) > 1 &&
+                !R.IsSquareAttackedByWhite(FileOf(f), RankOf(f))) {
+                M -= 1;
+                if (!N.HasBlackKingFlightFromSquare(FileOf(nk), RankOf(nk))) M -= 1;
+            }
+            if (f - t == 16 && N.m_byPass < 2) m += 2;  // (no SafeMode here)
+            if ((N.m_shSearchFlags & 0x200) && file == rank) M -= 1;
+            const uint8_t last = N.m_LastMove.m_byTo;
+            const uint8_t* pc = N.m_aPieceCounts;
+            if (last < 64 && N.m_aBoard[last] == WHITE_KING && WhiteFigures(N) >= 3 &&
+                pc[PC_BQ] + pc[PC_BR] + pc[PC_BB] + pc[PC_BN] >= 3)
+                m += 1;
         }
         // 16. The node's promoting pawn Q: a reply that stops it. (The
         // check that only delays the promotion, and the single guard White

@@ -529,3 +529,19 @@ TEST(ReplyScoring, PromotionThreat) {
         },
         ScorePromotionThreat);
 }
+
+TEST(ReplyScoring, PawnReplies) {
+    auto flag2 = [](TReplyAnalysis&, TReplyScore& s) { s.m_pNode->m_shSearchFlags |= 0x2; };
+    ExpectRule(
+        {
+            {"blocked by a white pawn, few figures", "k7/8/8/8/3p4/8/3P4/7K b", 10, "d4-d3", 0, 4},
+            {"free, on the third rank", "k7/8/8/8/3p4/8/8/7K b", 10, "d4-d3", 0, -2},
+            {"too far from the first rank", "k7/8/8/8/3p4/8/8/7K b", 4, "d4-d3", 0, 0},
+            {"to the second rank before a free square", "k7/8/8/8/8/3p4/8/7K b", 10, "d3-d2", 0, -8},
+            {"the same with a black queen", "k7/8/8/8/8/q2p4/8/7K b", 10, "d3-d2", 0, -5},
+            {"search flag 0x2: a double step", "k7/3p4/8/8/8/8/8/7K b", 12, "d7-d5", -1, 1, 0, flag2},
+            {"a pawn leaves the king's side", "k7/p7/8/8/8/8/8/7K b", 6, "a7-a6", -1, 0},
+            {"not a pawn", "k7/8/8/8/3n4/8/8/7K b", 10, "Nd4-e2", 0, 0},
+        },
+        ScorePawnReply);
+}
