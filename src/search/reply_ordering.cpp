@@ -394,7 +394,6 @@ int OrderBlackRepliesT(TChessboard& node, int count, TMove* replies) {
                 s.m_shMinor -= 2;
             }
             ScoreRunningFlaggedPawn(a, s);
-            ScoreKingReply(a, s);
             ScorePawnReply(a, s);
             ScorePromotionThreat(a, s);
             ScoreEdgeRule(a, s);

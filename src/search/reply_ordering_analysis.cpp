@@ -178,7 +178,15 @@ uint8_t FindWhitePromotionPawn(TChessboard& b) {
 }
 
 // B2: the king-edge value from the black king's distance to the edge.
-int8_t KingEdgeValue(const TChessboard& b) { return reply_scoring::KingEdgeValueOf(b, b.m_shSearchFlags); }
+int8_t KingEdgeValue(const TChessboard& b) {
+    const int d = (b.m_shBoardFlags & BF_EDGE_DISTANCE) >> 3;
+    if (d > 0) return int8_t(1 - d);
+    const int f = b.m_byBlackKingFile, r = b.m_byBlackKingRank;
+    const bool corner = (f == 0 || f == 7) && (r == 0 || r == 7);
+    if (b.m_shSearchFlags & SF_FEW_BLACK_KING_NEIGHBOURS) return corner ? 3 : 1;
+    if (b.m_shSearchFlags & 0x2) return corner ? 20 : 12;
+    return corner ? 8 : 4;
+}
 
 // B5: what Black wins of White's single figure within three half-moves.
 void AnalyseSingleWhiteFigure(TChessboard& b, TReplyAnalysis& a) {
@@ -202,16 +210,6 @@ void AnalyseSingleWhiteFigure(TChessboard& b, TReplyAnalysis& a) {
 }
 
 }  // namespace
-
-int8_t reply_scoring::KingEdgeValueOf(const TChessboard& b, uint16_t searchFlags) {
-    const int d = (b.m_shBoardFlags & BF_EDGE_DISTANCE) >> 3;
-    if (d > 0) return int8_t(1 - d);
-    const int f = b.m_byBlackKingFile, r = b.m_byBlackKingRank;
-    const bool corner = (f == 0 || f == 7) && (r == 0 || r == 7);
-    if (searchFlags & SF_FEW_BLACK_KING_NEIGHBOURS) return corner ? 3 : 1;
-    if (searchFlags & 0x2) return corner ? 20 : 12;
-    return corner ? 8 : 4;
-}
 
 void AnalyseReplyOrderingCall(TChessboard& node, bool verify, uint32_t entryMask, TReplyAnalysis& a, bool reduced) {
     const TSearchContext& ctx = *node.m_pSearchContext;

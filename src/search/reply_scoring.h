@@ -152,12 +152,6 @@ void ScoreRunningFlaggedPawn(const TReplyAnalysis& a, TReplyScore& s);
 // probes, pinned white pieces, no safe white move, the material search's
 // replies; in the second pass the last heavy piece, checks White cannot
 // simply take, and pawns running home while White's lone heavy piece hangs).
-// A reply by the black king: the last white pawn's approach, the
-// confinement heuristics, flights under SH_ASSERTBLACKKINGSURROUNDED, the
-// chase of a lone white pawn or else the change of the king-edge value, and
-// outside short mode SH_SAVEQUEEN/ROOK, the beside-king capture and the
-// second pass's flights.
-void ScoreKingReply(const TReplyAnalysis& a, TReplyScore& s);
 // A reply by a black pawn: one that can still run to the first rank comes
 // forward (blocked, free, on the second rank before a free promotion
 // square), then the pawn leaving the king's side, the double step, the long

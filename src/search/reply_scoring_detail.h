@@ -32,10 +32,6 @@ inline uint8_t WhiteFigureCount(const TChessboard& b) {
 
 inline TSearchContext& Context(const TChessboard& b) { return *b.m_pSearchContext; }
 
-// The king-edge value of the board's black king, the row chosen by the
-// node's search flags: off the edge 1 - distance, on it more in a corner.
-int8_t KingEdgeValueOf(const TChessboard& b, uint16_t searchFlags);
-
 // The pawn scans' legality test for a move of the pawn on p to t: off its
 // king's lines, or moving along the king's file, or not pinned.
 bool IsPawnMoveLegal(const TChessboard& b, int p, int t, bool black);

@@ -545,30 +545,3 @@ TEST(ReplyScoring, PawnReplies) {
         },
         ScorePawnReply);
 }
-
-TEST(ReplyScoring, KingReplies) {
-    const struct {
-        const char* name;
-        const char* fen;
-        uint16_t plies;
-        const char* reply;
-        uint32_t mask;
-        uint16_t flags;
-        int major, minor;
-    } cases[] = {
-        {"flag 0x2: off the edge, -12 moved to -20", "4k3/8/8/8/8/8/P7/K7 b", 10, "Ke8-e7", 0, 0x2, 0, -20},
-        {"the same taking a rook", "4k3/4R3/8/8/8/8/P7/K7 b", 10, "Ke8:e7", 0, 0x2, 0, -20},
-        {"plain: towards the edge", "8/8/3k4/8/8/8/P7/K7 b", 6, "Kd6-d7", 0, 0, 0, 1},
-        {"SH_ASSERTBLACKKINGSURROUNDED: no gain on an inner square", "8/8/3k4/8/8/8/P7/K7 b", 6, "Kd6-d7",
-         SH_ASSERTBLACKKINGSURROUNDED, 0, 0, 0},
-        {"SH_KEEPKINGONTHEEDGE: the king leaves the edge", "4k3/8/8/8/8/8/P7/K7 b", 6, "Ke8-e7",
-         SH_KEEPKINGONTHEEDGE, 0, 0, -7 - 4},
-        {"the lone white pawn taken, two bishops left", "8/8/8/8/8/2k5/2P5/K5BB b", 10, "Kc3:c2", 0, 0x400, -1, 0},
-    };
-    for (const auto& c : cases) {
-        const Scored s = ScoreWith({c.name, c.fen, c.plies, c.reply, 0, 0, c.mask}, ScoreKingReply, true,
-                                   SearchFlags(c.flags));
-        EXPECT_EQ(s.major, c.major) << c.name;
-        EXPECT_EQ(s.minor, c.minor) << c.name;
-    }
-}
