@@ -144,6 +144,10 @@ void InstallProblemServices() {
             return p->TakeRootMoveForReanalysis(m);
         };
         nodes.m_pfnIsExcludedRootMove = [](TChessProblem* p, const TMove& m) { return p->IsExcludedRootMove(m); };
+        nodes.m_pfnMoveRootMoveToFront = [](TChessProblem* p, const TMove& m) { p->MoveRootMoveToFront(m); };
+        nodes.m_pfnReportRefutingMove = [](TChessProblem* p, const TMove& m, const char* text) {
+            p->ReportRefutingMove(m, text);
+        };
         TLichessProblemServices& lichess = GetLichessProblemServices();
         lichess.m_pfnWriteFEN = [](const TChessboard& board, int moveNumber) {
             std::string fen;
@@ -488,6 +492,23 @@ bool TChessProblem::TakeRootMoveForReanalysis(const TMove& move) {
         return true;
     }
     return false;
+}
+
+void TChessProblem::MoveRootMoveToFront(const TMove& move) {
+    std::lock_guard<platform::CriticalSection> lock(m_cs);
+    for (const TMove& m : m_vExcludedRootMoves)
+        if (TMove::IsSameMove(m, move)) return;
+    m_vExcludedRootMoveFlags.resize(m_vExcludedRootMoves.size(), 0);
+    m_vExcludedRootMoves.insert(m_vExcludedRootMoves.begin(), move);
+    m_vExcludedRootMoveFlags.insert(m_vExcludedRootMoveFlags.begin(), 0);
+}
+
+void TChessProblem::ReportRefutingMove(const TMove& move, const char* text) {
+    SetRootMoveExclusion(move, 0);
+    // Load the callback once: the refutation search installs it at its start
+    // and takes it away at its end, while solving threads report.
+    const auto callback = std::atomic_ref(m_pfnSolutionFound).load(std::memory_order_acquire);
+    if (callback != nullptr) callback(move.AsUInt32(), text, GetId(), GetDescription());
 }
 
 bool TChessProblem::IsExcludedRootMove(const TMove& move) {

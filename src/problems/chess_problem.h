@@ -166,6 +166,12 @@ public:
     void SetRootMoveExclusion(const TMove& move, uint8_t flag);
     bool TakeRootMoveForReanalysis(const TMove& move);
     bool IsExcludedRootMove(const TMove& move);
+    // Puts a move not yet listed first, with a clear flag; a listed move
+    // stays where it is.
+    void MoveRootMoveToFront(const TMove& move);
+    // A refutation found without special heuristics: listed with a clear
+    // flag, then handed to the report callback (m_pfnSolutionFound) if any.
+    void ReportRefutingMove(const TMove& move, const char* text);
     // A position after a black reply on which the forced-mate probe of the
     // root's candidate expansion succeeded, with its value (InsertPositionIntoMap).
     void InsertPositionIntoMap(const TChessboard& position, uint16_t value);

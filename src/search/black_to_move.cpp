@@ -46,15 +46,6 @@ namespace {
 // TODO(HasSafeNonRepeatingMoveOfWhitePiece): stand-in until the heuristics'
 // safety tests land: no queen square is recorded.
 bool HasSafeNonRepeatingMoveOfWhitePiece(TChessboard&, uint8_t) { return false; }
-// TODO(OrderBlackRepliesLogging, OrderBlackRepliesReporting,
-// OrderBlackRepliesLoggingReporting, OrderBlackRepliesReducedB,
-// OrderBlackRepliesReducedLogging): stand-ins until those members of the
-// reply ordering land: the ordering of the level-0 node (same verdicts).
-int OrderBlackRepliesLogging(TChessboard& b, uint8_t n, TMove* r) { return OrderBlackReplies(b, n, r); }
-int OrderBlackRepliesReporting(TChessboard& b, uint8_t n, TMove* r) { return OrderBlackReplies(b, n, r); }
-int OrderBlackRepliesLoggingReporting(TChessboard& b, uint8_t n, TMove* r) { return OrderBlackReplies(b, n, r); }
-int OrderBlackRepliesReducedB(TChessboard& b, uint8_t n, TMove* r) { return OrderBlackReplies(b, n, r); }
-int OrderBlackRepliesReducedLogging(TChessboard& b, uint8_t n, TMove* r) { return OrderBlackReplies(b, n, r); }
 
 // The reply ordering of each family.
 template <uint8_t Level, bool Log>

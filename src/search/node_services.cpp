@@ -104,6 +104,14 @@ bool IsExcludedRootMove(TChessProblem* problem, const TMove& move) {
     return problem != nullptr && listed != nullptr && listed(problem, move);
 }
 
+void MoveRootMoveToFront(TChessProblem* problem, const TMove& move) {
+    if (problem != nullptr && Services().m_pfnMoveRootMoveToFront) Services().m_pfnMoveRootMoveToFront(problem, move);
+}
+
+void ReportRefutingMove(TChessProblem* problem, const TMove& move, const char* text) {
+    if (problem != nullptr && Services().m_pfnReportRefutingMove) Services().m_pfnReportRefutingMove(problem, move, text);
+}
+
 void StoreRootMoveResults(TChessProblem* problem, const TRootMoveList& list) {
     if (problem != nullptr && Services().m_pfnStoreRootMoveResults) Services().m_pfnStoreRootMoveResults(problem, list);
 }

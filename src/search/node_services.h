@@ -32,6 +32,10 @@ struct TNodeProblemServices {
     void (*m_pfnSetRootMoveExclusion)(TChessProblem*, const TMove&, uint8_t flag) = nullptr;
     bool (*m_pfnTakeRootMoveForReanalysis)(TChessProblem*, const TMove&) = nullptr;
     bool (*m_pfnIsExcludedRootMove)(TChessProblem*, const TMove&) = nullptr;
+    // TChessProblem::MoveRootMoveToFront, and the report step of the
+    // reporting reply orderings (TChessProblem::ReportRefutingMove).
+    void (*m_pfnMoveRootMoveToFront)(TChessProblem*, const TMove&) = nullptr;
+    void (*m_pfnReportRefutingMove)(TChessProblem*, const TMove&, const char* text) = nullptr;
     // TRootMoveList::StoreResultsInProblem.
     void (*m_pfnStoreRootMoveResults)(TChessProblem*, const TRootMoveList&) = nullptr;
 };
@@ -69,6 +73,10 @@ void RecordPositionCost(TChessProblem* problem, const TChessboard& board, uint32
 void SetRootMoveExclusion(TChessProblem* problem, const TMove& move, uint8_t flag);
 bool TakeRootMoveForReanalysis(TChessProblem* problem, const TMove& move);
 bool IsExcludedRootMove(TChessProblem* problem, const TMove& move);
+void MoveRootMoveToFront(TChessProblem* problem, const TMove& move);
+// The move listed with a clear flag, then handed with its text to the
+// problem's report callback when one is installed.
+void ReportRefutingMove(TChessProblem* problem, const TMove& move, const char* text);
 void StoreRootMoveResults(TChessProblem* problem, const TRootMoveList& list);
 
 // ------------------------------------------------------------ driver pieces

@@ -12,7 +12,9 @@
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "global_register/register_cache.h"
+#include "search/moves_log.h"
 #include "search/node_context.h"
+#include "search/node_services.h"
 #include "search/problem_link.h"
 #include "search/reply_ordering_probes.h"
 #include "search/reply_ordering_stand_ins.h"
@@ -27,8 +29,15 @@ namespace {
 
 struct TOrderingMember {
     bool logging;
-    bool verify;     // VerifyHeuristics 1; else 0 or -1 (read from the context)
+    // VerifyHeuristics 1: the pruning test of the heuristics and the
+    // short-mate probe on checking promotions; else (0 or -1, read from the
+    // context) the forced-mate swap of the mask and the surrounded-king probe.
+    bool verify;
     bool reporting;  // refuting replies are reported and the ordering goes on
+    // The plain searches' cheap form: quick and short mode always, no rule
+    // for the listed figures, no check, register or flight probes, no check
+    // penalty and no verification of the kept replies.
+    bool reduced = false;
 };
 
 constexpr TOrderingMember kOrderBlackReplies{false, true, false};
@@ -37,6 +46,10 @@ constexpr TOrderingMember kNoVerify{false, false, false};
 constexpr TOrderingMember kLoggingNoVerify{true, false, false};
 constexpr TOrderingMember kReporting{false, true, true};
 constexpr TOrderingMember kLoggingReporting{true, true, true};
+constexpr TOrderingMember kReduced{false, false, false, true};
+constexpr TOrderingMember kReducedB{false, true, false, true};
+constexpr TOrderingMember kReducedLogging{true, true, false, true};
+static_assert(!(kReducedLogging.reporting || kReducedB.reporting), "no reduced member reports");
 
 constexpr int8_t kDropped = 127;
 constexpr uint32_t kNoSecondSearchMask =
@@ -92,6 +105,14 @@ void CarryRepetitionDepth(TChessboard& node) {
     ctx.m_aSlotDepth[left + 1] = ctx.m_aSlotDepth[left];
 }
 
+// The report step: the reply goes into the problem's excluded-root-move
+// list and, with its text, to the report callback.
+void ReportRefutingReply(TChessboard& node, const TMove& move) {
+    char text[16];
+    move.Format(text, node.m_aBoard[move.m_byFrom], node.m_aBoard[move.m_byTo] != NO_PIECE);
+    ReportRefutingMove(node.m_pProblem, move, text);
+}
+
 // Verdicts decided without special heuristics are reported by the
 // reporting members (the gate): a second pass or an empty mask.
 bool ReportGate(const TChessboard& node) { return node.m_byPass >= 2 || node.m_nHeuristics == 0; }
@@ -102,10 +123,11 @@ bool ReportGate(const TChessboard& node) { return node.m_byPass >= 2 || node.m_n
 template <const TOrderingMember& M>
 int Refutation(TChessboard& node, TChessboard& reply, const TMove& move, int verdict) {
     if constexpr (M.reporting) {
-        if (ReportGate(node)) pending::ReportRefutingReply(node, move);
+        if (ReportGate(node)) ReportRefutingReply(node, move);
+        if constexpr (M.logging) LogMoveToMovesLogger(reply, &move, true);
         return 0;
     } else {
-        if constexpr (M.logging) pending::LogMoveToMovesLogger(reply, move, true);
+        if constexpr (M.logging) LogMoveToMovesLogger(reply, &move, true);
         return verdict;
     }
 }
@@ -203,7 +225,7 @@ int VerifyKeptReplies(TChessboard& node, int n, TMove* replies) {
     // A code ends the ordering; the reporting members carry a repetition's
     // depth and go on.
     auto verdict = [&](TChessboard& reply, const TMove& move, uint8_t code, bool first) -> int {
-        if constexpr (M.logging && !M.reporting) pending::LogMoveToMovesLogger(reply, move, true);
+        if constexpr (M.logging) LogMoveToMovesLogger(reply, &move, true);
         if (code == 3) {
             if (first && IsReorderPending(node)) return -3;
             CarryRepetitionDepth(node);
@@ -271,7 +293,7 @@ int OrderBlackRepliesT(TChessboard& node, int count, TMove* replies) {
     if (ctx.m_byKeyWhiteFigureSquare < 128) ctx.m_byKeyWhiteFigureLineSquare = keyLine[0];
 
     TReplyAnalysis a;
-    AnalyseReplyOrderingCall(node, M.verify, scope.EntryMask(), a);
+    AnalyseReplyOrderingCall(node, M.verify, scope.EntryMask(), a, M.reduced);
     // The surrounded-king probe of the forced-mate members.
     const bool surroundProbe = !M.verify && scope.Swapped() && ctx.m_chVerifyHeuristics == -1 && !ctx.m_bFFMCustom;
 
@@ -294,7 +316,7 @@ int OrderBlackRepliesT(TChessboard& node, int count, TMove* replies) {
             const TRepetition rep = ProbeRepetition(node, reply, repetition);
             if constexpr (M.reporting) {
                 if ((rep == TRepetition::Marked || rep == TRepetition::Verdict) && ReportGate(node))
-                    pending::ReportRefutingReply(node, replies[i]);
+                    ReportRefutingReply(node, replies[i]);
             }
             if (rep == TRepetition::Verdict) return -3;
             if (rep == TRepetition::ScoreFirst) {
@@ -313,7 +335,7 @@ int OrderBlackRepliesT(TChessboard& node, int count, TMove* replies) {
             if (!a.m_bQuick) {
                 if (!a.m_bShort) {
                     if (const int v = ProbeRegister(node, reply)) {
-                        if constexpr (M.reporting) pending::MoveRootMoveToFront(node, replies[i]);
+                        if constexpr (M.reporting) MoveRootMoveToFront(node.m_pProblem, replies[i]);
                         return v;
                     }
                 }
@@ -328,17 +350,20 @@ int OrderBlackRepliesT(TChessboard& node, int count, TMove* replies) {
                                        : pending::PruneBySpecialHeuristics(reply, replies[i]);
                     if (pruned > 0) {
                         if constexpr (M.reporting) {
-                            if (ReportGate(node)) pending::ReportRefutingReply(node, replies[i]);
+                            if (ReportGate(node)) ReportRefutingReply(node, replies[i]);
+                            if constexpr (M.logging) LogMoveToMovesLogger(reply, &replies[i], true);
                             if (pruned == 3) CarryRepetitionDepth(node);
                         } else {
-                            if constexpr (M.logging) pending::LogMoveToMovesLogger(reply, replies[i], true);
+                            if constexpr (M.logging) LogMoveToMovesLogger(reply, &replies[i], true);
                             if (pruned == 3) CarryRepetitionDepth(node);
                             return -pruned;
                         }
                     }
                 } else if (surroundProbe) {
-                    if (ProbeSurroundedKing(reply, replies[i], scope.EntryMask(), scope.EntryParams(), M.logging))
+                    if (ProbeSurroundedKing(reply, replies[i], scope.EntryMask(), scope.EntryParams(), M.logging)) {
+                        if constexpr (M.logging) LogMoveToMovesLogger(reply, &replies[i], true);
                         return -1;
+                    }
                 }
             }
             if (repetition.m_bSeen) continue;
@@ -347,6 +372,33 @@ int OrderBlackRepliesT(TChessboard& node, int count, TMove* replies) {
                 if (pruned < 0) s.m_shMajor = s.m_shMinor = -2;
             }
             ScoreReplyFirstPhase(a, s);
+            ScoreSafeCaptureSquare(a, s);
+            ScoreStepBesideKing(a, s);
+            if (ScorePromotion(a, s) && IsCheckingPromotionProbeCase(s)) {
+                // A checking promotion against a boxed-in white king: with
+                // the pruning test, a short mate search first decides
+                // whether the promotion refutes.
+                uint8_t c = 0;
+                if constexpr (M.verify) {
+                    if (node.m_byPass < 2) c = reply.FindShortMateIterative(2, 2, true);
+                }
+                if (c != 0) {
+                    if constexpr (M.reporting) {
+                        if (ReportGate(node)) ReportRefutingReply(node, replies[i]);
+                        if (c == 3) CarryRepetitionDepth(node);
+                    } else {
+                        if (c == 3) CarryRepetitionDepth(node);
+                        return -int(c);
+                    }
+                }
+                s.m_shMinor -= 2;
+            }
+            ScoreRunningFlaggedPawn(a, s);
+            ScorePawnReply(a, s);
+            ScorePromotionThreat(a, s);
+            ScoreEdgeRule(a, s);
+            ScoreMaterialAtStake(a, s);
+            ScoreClosingRules(a, s);
             // The king rules count the king's replies of the sweep.
             if (s.m_byMoved == BLACK_KING) ++a.m_byKingReplies;
             replies[i].m_chScore = ReplyScoreByte(s.m_shMajor, s.m_shMinor);
@@ -394,7 +446,7 @@ int OrderBlackRepliesT(TChessboard& node, int count, TMove* replies) {
     int n = count;
     while (n > 0 && replies[n - 1].m_chScore == kDropped) --n;
     if (n == 0) return 0;
-    if constexpr (M.verify) return VerifyKeptReplies<M>(node, n, replies);
+    if constexpr (M.verify && !M.reduced) return VerifyKeptReplies<M>(node, n, replies);
     return n;
 }
 
@@ -419,8 +471,12 @@ int OrderBlackRepliesLoggingReporting(TChessboard& board, int count, TMove* repl
     return OrderBlackRepliesT<kLoggingReporting>(board, count, replies);
 }
 
-int OrderBlackRepliesReduced(TChessboard&, uint8_t count, TMove*) {
-    // TODO(OrderBlackRepliesReduced): stand-in until the reduced ordering
-    // lands: every reply, in generation order.
-    return count;
+int OrderBlackRepliesReduced(TChessboard& board, int count, TMove* replies) {
+    return OrderBlackRepliesT<kReduced>(board, count, replies);
+}
+int OrderBlackRepliesReducedB(TChessboard& board, int count, TMove* replies) {
+    return OrderBlackRepliesT<kReducedB>(board, count, replies);
+}
+int OrderBlackRepliesReducedLogging(TChessboard& board, int count, TMove* replies) {
+    return OrderBlackRepliesT<kReducedLogging>(board, count, replies);
 }

@@ -32,8 +32,13 @@ int OrderBlackRepliesLoggingNoVerify(TChessboard& board, int count, TMove* repli
 int OrderBlackRepliesReporting(TChessboard& board, int count, TMove* replies);         //  -    1       yes
 int OrderBlackRepliesLoggingReporting(TChessboard& board, int count, TMove* replies);  //  yes  1       yes
 
-// The reduced ordering of the plain searches: negative = no verdict.
-int OrderBlackRepliesReduced(TChessboard& board, uint8_t count, TMove* replies);
+// The reduced members: the same routine in quick and short mode whatever
+// the node, without the listed-figure rule, the check, register and flight
+// probes, the check penalty and the verification of the kept replies.
+//                                                                                 moves log  pruning test
+int OrderBlackRepliesReduced(TChessboard& board, int count, TMove* replies);         //  -    forced-mate swap, surrounded king
+int OrderBlackRepliesReducedB(TChessboard& board, int count, TMove* replies);        //  -    heuristics' test, checking-promotion probe
+int OrderBlackRepliesReducedLogging(TChessboard& board, int count, TMove* replies);  //  yes  as ReducedB, recording the reason
 
 // The probe that stands for SH_ASSERTBLACKKINGSURROUNDED in the members
 // without heuristic verification, on the position after a black reply: cut
@@ -42,3 +47,11 @@ int OrderBlackRepliesReduced(TChessboard& board, uint8_t count, TMove* replies);
 // leaves the heuristic's bit in the context for the moves log.
 bool PruneByAssertBlackKingSurrounded(TChessboard& board);
 bool PruneByAssertBlackKingSurroundedRecordingReason(TChessboard& board);
+
+// The short mate searches of the special-heuristics pruning test, White to
+// move: a mate in at most n moves (2n - 1 half-moves, never more than the
+// board has left), for n = 1 just the mate in one. The checks-only twin
+// plays only checks from 5 half-moves of budget on. A stop gives false and
+// stores nothing; mates found go into the temporary register.
+bool FindShortMateForPruning(TChessboard& board, uint16_t n);
+bool FindShortMateForPruningB(TChessboard& board, uint16_t n);

@@ -211,17 +211,18 @@ void AnalyseSingleWhiteFigure(TChessboard& b, TReplyAnalysis& a) {
 
 }  // namespace
 
-void AnalyseReplyOrderingCall(TChessboard& node, bool verify, uint32_t entryMask, TReplyAnalysis& a) {
+void AnalyseReplyOrderingCall(TChessboard& node, bool verify, uint32_t entryMask, TReplyAnalysis& a, bool reduced) {
     const TSearchContext& ctx = *node.m_pSearchContext;
     a.m_bVerify = verify;
+    a.m_bReduced = reduced;
     a.m_nEntryMask = entryMask;
     const int left = node.m_shPliesLeft;
-    a.m_byCapturableFigureCount = left > 33 ? pending::ListCapturableBlackFigures(node, a.m_aCapturableFigures,
+    a.m_byCapturableFigureCount = left > 33 && !reduced ? pending::ListCapturableBlackFigures(node, a.m_aCapturableFigures,
                                                                                    a.m_aCapturableFigureFlags)
                                             : 0;
     a.m_bNested = ctx.m_byShortMateNesting > 0 || ctx.m_byWhiteMoveAnalysisNesting > 0;
-    a.m_bQuick = left < 8 || a.m_bNested;
-    a.m_bShort = left < 14 || a.m_bNested;
+    a.m_bQuick = reduced || left < 8 || a.m_bNested;
+    a.m_bShort = reduced || left < 14 || a.m_bNested;
     a.m_byWhiteFigures = WhiteFigures(node);
     a.m_byBlackFigures = BlackFigures(node);
     if (!a.m_bShort && (node.m_nHeuristics & SH_KEEPKINGWITHINEXTEDGE)) a.m_chStepsToCentre = node.BlackKingStepsToCentre();

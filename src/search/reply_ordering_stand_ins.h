@@ -20,15 +20,6 @@ inline int8_t PruneBySpecialHeuristicsRecordingReason(TChessboard& b, TMove& rep
     return ::PruneBySpecialHeuristicsRecordingReason(b, &reply);
 }
 
-// TODO(LogMoveToMovesLogger): stand-in until the moves log lands: no line.
-inline void LogMoveToMovesLogger(TChessboard&, const TMove&, bool) {}
-
-// TODO(SetRootMoveExclusion, MoveRootMoveToFront, m_pfnReportSolutionsFound):
-// stand-ins until the problem link exposes the excluded-root-move list and
-// the report callback: nothing is recorded or reported.
-inline void ReportRefutingReply(TChessboard&, const TMove&) {}
-inline void MoveRootMoveToFront(TChessboard&, const TMove&) {}
-
 // TODO(ListCapturableBlackFigures, ListCapturableBlackPawns,
 // ClassifyCapturableBlackPawns): stand-ins until the candidate expansion's
 // predicates land: nothing listed.
@@ -69,6 +60,24 @@ inline uint8_t CountBlackPawnsOnLowRanks(const TChessboard& b, bool threeRanks) 
     for (int s = 0; s < (threeRanks ? 24 : 16); ++s) n += b.m_aBoard[s] == BLACK_PAWN;
     return n;
 }
+
+// TODO(ListReachersOfBackRankSquareA, ListReachersOfBackRankSquareB):
+// stand-ins until the back-rank capture tests land: no black guard listed,
+// so no promotion stop is excused by White taking a single guard.
+inline uint8_t ListReachersOfBackRankSquareA(TChessboard&, uint8_t, uint8_t, uint8_t*) { return 0; }
+inline uint8_t ListReachersOfBackRankSquareB(TChessboard&, uint8_t, uint8_t, uint8_t*) { return 0; }
+
+// TODO(RateWinnableBlackPiecesNearSquare, CanWhiteQueenCheckGuardingSquare):
+// stand-ins until the line-coverage tests land: no black piece counted near
+// the promotion square, and White's queen taken to hold the pawn (no bonus).
+inline int RateWinnableBlackPiecesNearSquare(TChessboard&, uint8_t) { return 0; }
+inline bool CanWhiteQueenCheckGuardingSquare(TChessboard&, uint8_t) { return true; }
+
+// TODO(PinnedPieceLossNearWhiteKingA, PinnedPieceLossNearWhiteKingB):
+// stand-ins until the king-neighbourhood material tests land: no white
+// piece next to the white king is about to be lost.
+inline uint8_t PinnedPieceLossNearWhiteKingA(TChessboard&) { return 0; }
+inline uint8_t PinnedPieceLossNearWhiteKingB(TChessboard&) { return 0; }
 
 // TODO(HasSafeNonRepeatingWhiteMove): the core's stand-in ("no such move shown").
 inline bool HasSafeNonRepeatingWhiteMove(TChessboard& b) { return core::detail::HasSafeNonRepeatingWhiteMove(b, 255, 0); }

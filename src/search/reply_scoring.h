@@ -21,6 +21,7 @@
 struct TReplyAnalysis {
     // --- the member and the modes ---
     bool m_bVerify = true;       // VerifyHeuristics 1 (else 0 or -1)
+    bool m_bReduced = false;     // the plain searches' member: no listed-figure rule
     uint32_t m_nEntryMask = 0;   // the node's mask before a forced-mate swap
     bool m_bQuick = false;       // fewer than 8 half-moves left, or nested
     bool m_bShort = false;       // fewer than 14 half-moves left, or nested
@@ -78,7 +79,9 @@ struct TReplyAnalysis {
 
 // Modes and once-per-call quantities of the node (the reply board's slot is
 // used as scratch). `entryMask`: the node's mask as the caller gave it.
-void AnalyseReplyOrderingCall(TChessboard& node, bool verify, uint32_t entryMask, TReplyAnalysis& a);
+// `reduced`: quick and short mode whatever the node (the plain searches).
+void AnalyseReplyOrderingCall(TChessboard& node, bool verify, uint32_t entryMask, TReplyAnalysis& a,
+                              bool reduced = false);
 // The once-per-sweep quantities; also clears the sweep's state (second-sweep
 // flag excepted).
 void AnalyseReplyOrderingSweep(TChessboard& node, TReplyAnalysis& a);
@@ -129,3 +132,39 @@ void ScorePromotionSquare(const TReplyAnalysis& a, TReplyScore& s);
 void ScoreSpecialHeuristics(const TReplyAnalysis& a, TReplyScore& s);  // H1 to H5
 void ScoreMainDiagonal(const TReplyAnalysis& a, TReplyScore& s);      // H6
 void ScoreCaptures(const TReplyAnalysis& a, TReplyScore& s);          // K1 to K6
+
+// Where the reply lands, in this order: a capture on a square White cannot
+// safely contest beside an edge king, a step beside the own king, the
+// promotion (true when it goes on to the check rule, which the ordering
+// applies since its probe may settle the node), and for all but king
+// replies the running flagged pawn.
+void ScoreSafeCaptureSquare(const TReplyAnalysis& a, TReplyScore& s);
+void ScoreStepBesideKing(const TReplyAnalysis& a, TReplyScore& s);
+bool ScorePromotion(const TReplyAnalysis& a, TReplyScore& s);
+// The check rule's case: White in check, at least 13 half-moves left at the
+// node, at most two flights for the white king.
+bool IsCheckingPromotionProbeCase(const TReplyScore& s);
+void ScoreRunningFlaggedPawn(const TReplyAnalysis& a, TReplyScore& s);
+
+// The last stage, for every reply: the edge rule of the king-confinement
+// heuristics; the material at stake (Black's hanging single figure, else far
+// from the leaves what White can win); the closing rules (forced-mate
+// probes, pinned white pieces, no safe white move, the material search's
+// replies; in the second pass the last heavy piece, checks White cannot
+// simply take, and pawns running home while White's lone heavy piece hangs).
+// A reply by a black pawn: one that can still run to the first rank comes
+// forward (blocked, free, on the second rank before a free promotion
+// square), then the pawn leaving the king's side, the double step, the long
+// diagonal and the answer to a white king move.
+void ScorePawnReply(const TReplyAnalysis& a, TReplyScore& s);
+// White's seventh-rank pawns: a reply that stops the node's promotion comes
+// forward, one that lets a pawn promote at once goes back.
+void ScorePromotionThreat(const TReplyAnalysis& a, TReplyScore& s);
+// (TChessboard::FindSafelyPromotingWhitePawn) The first white pawn of the
+// seventh rank that promotes at once by a legal move to a piece Black cannot
+// simply take back (the guarded form answers a check by promoting only when
+// the black king is near); 255 none. White to move; the board is unchanged.
+uint8_t FindSafelyPromotingWhitePawn(TChessboard& board, bool guarded);
+void ScoreEdgeRule(const TReplyAnalysis& a, TReplyScore& s);
+void ScoreMaterialAtStake(const TReplyAnalysis& a, TReplyScore& s);
+void ScoreClosingRules(const TReplyAnalysis& a, TReplyScore& s);

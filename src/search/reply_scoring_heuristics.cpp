@@ -182,7 +182,7 @@ void ScoreSweepingRook(TReplyScore& s) {
 void ScoreSpecialHeuristics(const TReplyAnalysis& a, TReplyScore& s) {
     const uint32_t mask = s.m_pNode->m_nHeuristics;
     if (mask == 0) return;
-    ScoreListedFigures(a, s);
+    if (!a.m_bReduced) ScoreListedFigures(a, s);
     if ((mask & SH_DONTLOSEANYFIGURES) && (mask & SH_ASSERTBLACKKINGSURROUNDED)) ScoreKeptFigures(a, s);
     if (mask & SH_SEASNAKE) ScoreSeaSnake(s);
     if (mask & SH_KEEPKINGWITHINEXTEDGE) ScoreKingFromCentre(a, s);

@@ -5,6 +5,7 @@
 #include "search/candidate_expansion.h"
 #include "search/forced_mate/services.h"
 #include "search/mate_search.h"
+#include "search/reply_ordering.h"
 #include "search/temporary_register_link.h"
 
 using namespace core::detail;
@@ -44,7 +45,7 @@ bool FindMateWithTempRegisterT(TChessboard& p) {
         TChessboard* w = PlayOnChild<Side::White>(p, moves[i], made);
         if (!w) continue;
         TMove replies[kMoveRoom];
-        const int n = ffm::OrderBlackRepliesReducedB(*w, w->GenerateBlackMoveList(replies), replies);
+        const int n = OrderBlackRepliesReducedB(*w, w->GenerateBlackMoveList(replies), replies);
         if (n < 0) {
             uncertain = true;
             continue;

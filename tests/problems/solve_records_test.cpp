@@ -3,7 +3,10 @@
 // the solve records and the heuristic clauses.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/candidate_evaluation.h"
 #include "core/search_context.h"
@@ -13,6 +16,7 @@
 #include "problems/problem_types.h"
 #include "search/node_services.h"
 #include "search/problem_link.h"
+#include "search/reply_ordering.h"
 #include "board_fixture.h"
 
 namespace {
@@ -71,6 +75,66 @@ TEST(RootMoveExclusions, FlagsFollowTheRecordRules) {
     EXPECT_FALSE(problem.IsExcludedRootMove(b)) << "and out of the list";
     EXPECT_FALSE(problem.TakeRootMoveForReanalysis(b));
     EXPECT_EQ(problem.m_vExcludedRootMoves.size(), problem.m_vExcludedRootMoveFlags.size());
+}
+
+TEST(RootMoveExclusions, FrontInsertionKeepsAListedMove) {
+    TChessProblem problem;
+    const TMove a = MoveOf("e7", "e8"), b = MoveOf("d7", "d8");
+    problem.SetRootMoveExclusion(a, 1);
+    problem.MoveRootMoveToFront(b);
+    problem.MoveRootMoveToFront(a);  // listed: stays where it is, flag and all
+    ASSERT_EQ(problem.m_vExcludedRootMoves.size(), 2u);
+    EXPECT_TRUE(TMove::IsSameMove(problem.m_vExcludedRootMoves[0], b));
+    EXPECT_EQ(problem.m_vExcludedRootMoveFlags[0], 0);
+    EXPECT_TRUE(problem.TakeRootMoveForReanalysis(a));
+}
+
+// Two level-1 loops of one problem report the same refutation while the
+// root loop reads the list and the refutation search installs and removes
+// the callback: one entry, every call through a live callback.
+TEST(RootMoveExclusions, TwoThreadsReportIntoOneProblem) {
+    TChessProblem problem;
+    static std::atomic<int> calls{0};
+    calls = 0;
+    using Callback = decltype(problem.m_pfnSolutionFound);
+    const Callback callback = [](uint32_t, const char* text, uint32_t id, const std::wstring&) {
+        EXPECT_EQ(id, 31u);
+        EXPECT_NE(text[0], 0);
+        calls.fetch_add(1);
+    };
+    problem.m_nId = 31;
+    std::atomic_ref(problem.m_pfnSolutionFound).store(callback);
+    constexpr int kRounds = 200;
+    std::atomic<bool> done{false};
+    auto worker = [&] {
+        TBoardFixture f("r6k/8/8/8/8/8/6PP/7K b");
+        SetSideToMove(f.board, false, 30);
+        f.board.m_pProblem = &problem;
+        f.board.m_byPass = 2;
+        for (int i = 0; i < kRounds; ++i) {
+            TMove replies[256];
+            const int n = f.board.GenerateBlackMoveList(replies);
+            EXPECT_GT(OrderBlackRepliesReporting(f.board, n, replies), 0);
+        }
+    };
+    std::thread first(worker), second(worker);
+    std::thread root([&] {
+        const TMove refutation = MoveOf("a8", "a1");
+        while (!done.load()) {
+            problem.TakeRootMoveForReanalysis(refutation);
+            problem.IsExcludedRootMove(refutation);
+            std::atomic_ref(problem.m_pfnSolutionFound).store(nullptr);
+            std::atomic_ref(problem.m_pfnSolutionFound).store(callback);
+        }
+    });
+    first.join();
+    second.join();
+    done = true;
+    root.join();
+    ASSERT_EQ(problem.m_vExcludedRootMoves.size(), 1u);
+    EXPECT_TRUE(TMove::IsSameMove(problem.m_vExcludedRootMoves[0], MoveOf("a8", "a1")));
+    EXPECT_EQ(problem.m_vExcludedRootMoveFlags.size(), 1u);
+    EXPECT_GT(calls.load(), 0);
 }
 
 TEST(PositionCosts, RecordedCostsCountOnlyWhereStored) {

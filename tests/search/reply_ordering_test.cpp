@@ -15,6 +15,7 @@
 #include "search/reply_ordering.h"
 #include "search/reply_scoring.h"
 #include "search/temporary_register_link.h"
+#include "moves_log_fixture.h"
 #include "search_test_support.h"
 
 namespace {
@@ -301,5 +302,196 @@ TEST_P(MembersOnFixtures, CoincideInASecondPassWithoutHeuristicsAndKeepEveryLega
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, MembersOnFixtures, ::testing::ValuesIn(FixtureFens()));
+
+// ------------------------------------------------------------ the reduced members
+
+std::vector<int8_t> Keys(const TMove* moves, int n) {
+    std::vector<int8_t> out;
+    for (int i = 0; i < n; ++i) out.push_back(moves[i].m_chScore);
+    return out;
+}
+
+class ReducedOnFixtures : public ::testing::TestWithParam<std::string> {};
+
+// Without the pruning test (a second pass) and without the forced-mate
+// swap, the three reduced members are one routine: same result, same
+// order, same keys, at any depth and under masks whose rules run there.
+TEST_P(ReducedOnFixtures, MembersCoincideInASecondPassWithoutForcedMate) {
+    const uint32_t masks[] = {0, SH_KEEPKINGONTHEEDGE,
+                              SH_ASSERTBLACKKINGSURROUNDED | SH_DONTLOSEANYFIGURES | SH_SWEEPINGWHITEROOK};
+    for (const uint16_t plies : {6, 14, 30}) {
+        for (const uint32_t mask : masks) {
+            TestPosition pos(GetParam(), plies);
+            TChessboard& node = pos.Board();
+            node.m_byPass = 2;
+            node.m_nHeuristics = mask;
+            std::vector<TMove> generated(256);
+            const int count = node.GenerateBlackMoveList(generated.data());
+            std::vector<TMove> reduced(generated.begin(), generated.begin() + count);
+            const int expected = OrderBlackRepliesReduced(node, count, reduced.data());
+            for (const Member member : {&OrderBlackRepliesReducedB, &OrderBlackRepliesReducedLogging}) {
+                std::vector<TMove> other(generated.begin(), generated.begin() + count);
+                const int r = member(node, count, other.data());
+                ASSERT_EQ(r, expected) << GetParam() << " plies " << plies << " mask " << mask;
+                EXPECT_EQ(Texts(other.data(), count), Texts(reduced.data(), count)) << GetParam() << " plies " << plies;
+                EXPECT_EQ(Keys(other.data(), count), Keys(reduced.data(), count)) << GetParam() << " plies " << plies;
+            }
+            EXPECT_EQ(node.m_nHeuristics, mask);
+            EXPECT_EQ(node.m_pSearchContext->m_byReplyOrderingNesting, 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ReducedOnFixtures, ::testing::ValuesIn(FixtureFens()));
+
+TEST(ReducedReplyOrdering, NoCheckProbeEvenFarFromTheHorizon) {
+    // Ra8-a1 mates White; the full ordering says so, the reduced members
+    // only score the reply (forward).
+    TestPosition pos("r6k/8/8/8/8/8/6PP/7K b", 30);
+    for (const Member member : {&OrderBlackRepliesReduced, &OrderBlackRepliesReducedB}) {
+        std::vector<TMove> replies = Replies({"Kh8-g8", "Ra8-a2", "Ra8-a1"});
+        EXPECT_EQ(member(pos.Board(), 3, replies.data()), 3);
+        EXPECT_EQ(MoveText(replies[0]), MoveText(Reply("Ra8-a1")));
+    }
+    std::vector<TMove> replies = Replies({"Kh8-g8", "Ra8-a2", "Ra8-a1"});
+    EXPECT_EQ(OrderBlackReplies(pos.Board(), 3, replies.data()), -2);
+}
+
+TEST(ReducedReplyOrdering, CheckingPromotionAgainstABoxedInKing) {
+    // a2-a1Q checks the white king, who has no flight: from 13 half-moves
+    // left the promotion comes 2 further forward (in the members with the
+    // pruning test after a short mate search that finds no mate for White).
+    auto keyOfPromotion = [](Member member, uint16_t plies) {
+        TestPosition pos("4k3/8/8/8/8/8/p4RPP/7K b", plies);
+        pos.Board().m_byPass = 1;
+        std::vector<TMove> all = AllReplies(pos.Board());
+        const int n = member(pos.Board(), int(all.size()), all.data());
+        EXPECT_EQ(n, int(all.size()));
+        for (const TMove& m : all)
+            if (m.PromotionKind() == KIND_QUEEN) return int(m.m_chScore);
+        ADD_FAILURE() << "no queen promotion";
+        return 0;
+    };
+    for (const Member member : {&OrderBlackRepliesReduced, &OrderBlackRepliesReducedB}) {
+        EXPECT_EQ(keyOfPromotion(member, 14), keyOfPromotion(member, 12) - 2);
+        EXPECT_EQ(keyOfPromotion(member, 14), keyOfPromotion(&OrderBlackRepliesReduced, 14));
+    }
+}
+
+TEST(ReducedReplyOrdering, ForcedMateMaskIsTheCallersAgainAfterTheCall) {
+    const uint32_t mask = SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE;
+    for (const Member member : {&OrderBlackRepliesReduced, &OrderBlackRepliesReducedB}) {
+        TestPosition pos("r6k/8/8/8/8/8/6PP/7K b", 16);
+        pos.Board().m_nHeuristics = mask;
+        pos.Board().m_nHeurParams = 777;
+        std::vector<TMove> replies = Replies({"Kh8-g8", "Ra8-a2"});
+        EXPECT_EQ(member(pos.Board(), 2, replies.data()), 2);
+        EXPECT_EQ(pos.Board().m_nHeuristics, mask);
+        EXPECT_EQ(pos.Board().m_nHeurParams, 777u);
+    }
+}
+
+// ------------------------------------------------------------ logging and reporting
+
+// The moves log never changes what an ordering does: each logging member
+// gives its silent twin's result, order and keys, with the log written (a
+// problem's positions) or gated (a pruning probe running).
+class LoggingMembers : public MovesLogDirectory {
+protected:
+    FakeProblem m_Problem;
+};
+
+TEST_F(LoggingMembers, EqualTheirSilentTwins) {
+    const std::pair<Member, Member> twins[] = {
+        {&OrderBlackReplies, &OrderBlackRepliesLogging},
+        {&OrderBlackRepliesNoVerify, &OrderBlackRepliesLoggingNoVerify},
+        {&OrderBlackRepliesReporting, &OrderBlackRepliesLoggingReporting},
+        {&OrderBlackRepliesReducedB, &OrderBlackRepliesReducedLogging},
+    };
+    const uint32_t masks[] = {0, SH_FINDFORCEDMATE | SH_ASSERTBLACKKINGSURROUNDED, SH_KEEPKINGONTHEEDGE};
+    const std::vector<std::string> fens = FixtureFens();
+    for (size_t f = 0; f < fens.size(); f += 3) {
+        for (const uint16_t plies : {6, 16, 30}) {
+            for (const uint8_t pass : {1, 2}) {
+                for (const uint32_t mask : masks) {
+                    for (const bool gated : {false, true}) {
+                        TestPosition pos(fens[f], plies);
+                        TChessboard& node = pos.Board();
+                        node.m_pProblem = m_Problem.AsProblem();
+                        node.m_byPass = pass;
+                        node.m_nHeuristics = mask;
+                        node.m_pSearchContext->m_chVerifyHeuristics = -1;
+                        node.m_pSearchContext->m_byPruningNesting = gated ? 1 : 0;
+                        std::vector<TMove> generated(256);
+                        const int count = node.GenerateBlackMoveList(generated.data());
+                        for (const auto& [silent, logging] : twins) {
+                            std::vector<TMove> a(generated.begin(), generated.begin() + count), b = a;
+                            const int ra = silent(node, count, a.data());
+                            const int rb = logging(node, count, b.data());
+                            ASSERT_EQ(ra, rb) << fens[f] << " plies " << plies << " pass " << int(pass) << " mask " << mask;
+                            EXPECT_EQ(Texts(a.data(), count), Texts(b.data(), count)) << fens[f];
+                            EXPECT_EQ(Keys(a.data(), count), Keys(b.data(), count)) << fens[f];
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A reply that mates White, far from the horizon: the plain logging member
+// writes its line and ends with "no mate"; the reporting one writes a line
+// after each report and goes on.
+TEST_F(LoggingMembers, RefutingCheckLinesAndReports) {
+    static std::vector<std::string> reported;
+    GetNodeProblemServices().m_pfnReportRefutingMove = [](TChessProblem*, const TMove& m, const char*) {
+        reported.push_back(MoveText(m));
+    };
+    // The move lines of the reply (the first line of a pass is a rule).
+    auto lines = [](const std::string& log) {
+        long n = 0;
+        for (size_t at = log.find("Ra8-a1"); at != std::string::npos; at = log.find("Ra8-a1", at + 1)) ++n;
+        return n;
+    };
+    const struct {
+        Member member;
+        uint8_t pass;
+        uint32_t mask;
+        int result;
+        bool reports;
+    } cases[] = {
+        {&OrderBlackRepliesLogging, 2, 0, -2, false},
+        {&OrderBlackRepliesLoggingReporting, 2, 0, 3, true},
+        // Found under the heuristics: nothing reported, the lines written.
+        {&OrderBlackRepliesLoggingReporting, 1, SH_ZUGZWANG, 3, false},
+    };
+    long reportingLines = -1;
+    for (const auto& c : cases) {
+        reported.clear();
+        TestPosition pos("r6k/8/8/8/8/8/6PP/7K b", 30);
+        TChessboard& node = pos.Board();
+        node.m_pProblem = m_Problem.AsProblem();
+        node.m_byPass = c.pass;
+        node.m_nHeuristics = c.mask;
+        std::vector<TMove> replies = Replies({"Kh8-g8", "Ra8-a2", "Ra8-a1"});
+        EXPECT_EQ(c.member(node, 3, replies.data()), c.result);
+        const std::string log = Log(*node.m_pSearchContext, 0);
+        if (c.member == &OrderBlackRepliesLogging) {
+            EXPECT_EQ(lines(log), 1) << log;
+        } else {
+            EXPECT_GE(lines(log), 1) << log;
+            if (reportingLines < 0) reportingLines = lines(log);
+            EXPECT_EQ(lines(log), reportingLines) << "the same places, reported or not";
+        }
+        if (c.reports) {
+            EXPECT_EQ(long(reported.size()), lines(log)) << "one line after each report";
+            for (const std::string& m : reported) EXPECT_EQ(m, MoveText(Reply("Ra8-a1")));
+        } else {
+            EXPECT_TRUE(reported.empty());
+        }
+        node.m_pSearchContext->ResetPositionData(true);
+        std::filesystem::remove(m_Dir / "MovesLogger_problem7_thread0.log");
+    }
+}
 
 }  // namespace

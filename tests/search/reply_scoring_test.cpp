@@ -355,3 +355,193 @@ TEST(ReplyScoring, Captures) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ where the reply lands
+
+namespace {
+std::function<void(TChessboard&)> SearchFlags(uint16_t bits) {
+    return [bits](TChessboard& b) { b.m_shSearchFlags |= bits; };
+}
+}  // namespace
+
+TEST(ReplyScoring, SafeCaptureSquareBesideAnEdgeKing) {
+    const struct {
+        const char* name;
+        const char* fen;
+        uint16_t plies;
+        const char* reply;
+        uint16_t flags;
+        int major;
+    } cases[] = {
+        {"a capture White cannot contest", "4k3/8/3n4/8/2P5/8/7P/7K b", 16, "Nd6:c4", 0x2, -3},
+        {"White retakes safely", "4k3/8/3n4/8/2P5/1P6/7P/7K b", 16, "Nd6:c4", 0x2, 0},
+        {"search flag 0x2 clear", "4k3/8/3n4/8/2P5/8/7P/7K b", 16, "Nd6:c4", 0, 0},
+        {"short mode", "4k3/8/3n4/8/2P5/8/7P/7K b", 12, "Nd6:c4", 0x2, 0},
+        {"a quiet reply", "4k3/8/3n4/8/2P5/8/7P/7K b", 16, "Nd6-b5", 0x2, 0},
+        {"a white rook stays and a pawn was taken", "4k3/8/3n4/8/2P5/8/7P/R6K b", 16, "Nd6:c4", 0x2, 0},
+        {"the king not on the edge", "8/4k3/3n4/8/2P5/8/7P/7K b", 16, "Nd6:c4", 0x2, 0},
+    };
+    for (const auto& c : cases) {
+        const Scored s = ScoreWith({c.name, c.fen, c.plies, c.reply, 0, 0}, ScoreSafeCaptureSquare, true,
+                                   SearchFlags(c.flags));
+        EXPECT_EQ(s.major, c.major) << c.name;
+        EXPECT_EQ(s.minor, 0) << c.name;
+    }
+}
+
+TEST(ReplyScoring, StepBesideTheOwnKing) {
+    ExpectRule(
+        {
+            {"short mode: always", "4k3/8/2n5/8/8/8/8/7K b", 10, "Nc6-d8", 0, 1},
+            {"full mode, the king keeps its flights and Black has more", "4k3/8/2n5/8/8/8/8/7K b", 16, "Nc6-d8", 0, 0},
+            {"full mode, White has more material", "4k3/8/2n5/8/8/8/8/R6K b", 16, "Nc6-d8", 0, 1},
+            {"a capture beside the king", "3Rk3/8/2n5/8/8/8/7P/7K b", 10, "Nc6:d8", 0, 0},
+            {"from a square beside the king", "4k3/3n4/8/8/8/8/8/7K b", 10, "Nd7-f8", 0, 0},
+            {"the king itself", "4k3/8/8/8/8/8/8/7K b", 10, "Ke8-d8", 0, 0},
+        },
+        ScoreStepBesideKing);
+}
+
+TEST(ReplyScoring, Promotions) {
+    auto promotion = [](TReplyAnalysis& a, TReplyScore& s) { ScorePromotion(a, s); };
+    ExpectRule(
+        {
+            // White's king wins the new queen: the 2 comes back, 1 for the queen.
+            {"a queen White's king takes", "7k/8/8/8/8/b7/1p6/2K5 b", 16, "b2-b1Q", 0, -1},
+            // White could have taken the pawn before it moved.
+            {"the pawn was White's already", "7k/8/8/8/8/8/1p6/2K5 b", 16, "b2-b1Q", 0, -3},
+            {"a queen that stays, 19 half-moves left", "7k/8/8/8/8/8/1p6/7K b", 20, "b2-b1Q", -6, -4},
+            {"a queen that stays, White has two figures", "7k/8/8/8/8/8/1p6/5NRK b", 16, "b2-b1Q", -4, -2},
+            {"short mode: the listed-queen rule always applies", "7k/8/8/8/8/8/1p6/7K b", 10, "b2-b1Q", -9, -2,
+             SH_DONTLETPROMOTEDQUEENMOVE},
+            {"SH_SAVEQUEEN/ROOK", "7k/8/8/8/8/8/1p6/7K b", 10, "b2-b1Q", -13, -2, SH_SAVEQUEENROOK},
+            {"a knight on a light board (quick mode: no promotable pawn)", "7k/8/8/8/8/8/1p6/7K b", 6, "b2-b1N", -3, -2},
+            {"a knight with a promotable pawn", "7k/8/8/8/8/8/1p6/7K b", 10, "b2-b1N", -2, -2},
+            {"a rook under SH_DONTLETPROMOTEDFIGUREMOVE", "7k/8/8/8/8/8/1p6/7K b", 10, "b2-b1R", -3, -4,
+             SH_DONTLETPROMOTEDFIGUREMOVE},
+            {"no promotion", "7k/8/8/8/8/8/1p6/7K b", 10, "Kh8-g8", 0, 0},
+        },
+        promotion);
+}
+
+// ------------------------------------------------------------ the last stage
+
+TEST(ReplyScoring, EdgeRule) {
+    ExpectRule(
+        {
+            {"a piece leaves a square beside the edge king", "4k3/3r4/8/8/8/8/8/4K3 b", 10, "Rd7-d5", -1, 0,
+             SH_KEEPKINGONTHEEDGE},
+            {"both bits: the edge form alone", "4k3/3r4/8/8/8/8/8/4K3 b", 10, "Rd7-d5", -1, 0,
+             SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE},
+            {"the king leaves the edge itself", "4k3/8/8/8/8/8/8/4K3 b", 10, "Ke8-e7", 0, 0, SH_KEEPKINGONTHEEDGE},
+            {"no confinement heuristic", "4k3/3r4/8/8/8/8/8/4K3 b", 10, "Rd7-d5", 0, 0},
+            {"within the extended edge", "8/4k3/3r4/8/8/8/8/4K3 b", 10, "Rd6-d3", -1, 0, SH_KEEPKINGWITHINEXTEDGE},
+            {"within the extended edge, the king on the edge", "4k3/3r4/8/8/8/8/8/4K3 b", 10, "Rd7-d5", 0, 0,
+             SH_KEEPKINGWITHINEXTEDGE},
+        },
+        ScoreEdgeRule);
+}
+
+TEST(ReplyScoring, HangingSingleFigure) {
+    auto hanging = [](const char* square) {
+        return [square](TReplyAnalysis& a, TReplyScore&) {
+            a.m_bySingleFigure = Sq(square);
+            a.m_bySingleFigureHang = 2;
+        };
+    };
+    ExpectRule(
+        {
+            {"the rook goes where nothing attacks it", "k7/8/8/8/3r4/8/8/3R3K b", 10, "Rd4-b4", -3, 0, 0, hanging("d4")},
+            {"to a square only a white pawn attacks", "k7/8/8/8/3r4/2P5/8/3R3K b", 10, "Rd4-b4", 0, 0, 0,
+             hanging("d4")},
+            {"to a square a knight attacks and Black defends", "k7/8/8/p7/3r4/8/N7/3R3K b", 10, "Rd4-b4", -2, 0, 0,
+             hanging("d4")},
+            {"a knight left hanging, still undefended", "k7/8/8/8/3n4/8/8/3R3K b", 10, "Ka8-b8", 0, 0, 0,
+             hanging("d4")},
+            {"not hanging", "k7/8/8/8/3r4/8/8/3R3K b", 10, "Rd4-b4", 0, 0},
+        },
+        ScoreMaterialAtStake);
+}
+
+TEST(ReplyScoring, ClosingRules) {
+    auto secondPass = [](TReplyAnalysis&, TReplyScore& s) { s.m_pNode->m_byPass = 2; };
+    auto loneHeavy = [](TReplyAnalysis& a, TReplyScore& s) {
+        s.m_pNode->m_byPass = 2;
+        a.m_bLoneHeavyCapturable = true;
+    };
+    ExpectRule(
+        {
+            {"pass 2: White's last heavy piece taken", "k7/8/8/8/3r4/8/3Q3P/7K b", 10, "Rd4:d2", -2, 0, 0, secondPass},
+            {"pass 1: no second-pass rule", "k7/8/8/8/3r4/8/3Q3P/7K b", 10, "Rd4:d2", 0, 0},
+            {"pass 2, 8 men: a check nothing takes", "k7/ppp5/8/8/4n3/8/6PP/7K b", 10, "Ne4-f2", 0, -6, 0, secondPass},
+            {"pass 2, 8 men: a check a pawn takes", "k7/ppp5/8/8/4n3/8/6PP/7K b", 10, "Ne4-g3", 0, 0, 0, secondPass},
+            {"pass 2, 7 men: checks change nothing", "k7/pp6/8/8/4n3/8/6PP/7K b", 10, "Ne4-f2", 0, 0, 0, secondPass},
+            {"pass 2: a pawn runs home while White's lone heavy piece hangs", "k7/8/8/8/8/1p6/8/4Q2K b", 10, "b3-b2",
+             1, 0, 0, loneHeavy},
+            {"forced mate, 17 left: White mates in one after the reply", "k7/6p1/1K6/8/8/8/8/7R b", 17, "g7-g6", 6,
+             0, SH_FINDFORCEDMATE},
+            {"forced mate, 14 left: only the check count", "k7/6p1/1K6/8/8/8/8/7R b", 14, "g7-g6", 0, 0,
+             SH_FINDFORCEDMATE},
+            {"forced mate, no white check after the reply", "k7/8/8/8/8/8/p7/K7 b", 14, "Ka8-b7", -1, 0,
+             SH_FINDFORCEDMATE},
+        },
+        ScoreClosingRules);
+}
+
+TEST(ReplyScoring, SafelyPromotingWhitePawn) {
+    const struct {
+        const char* name;
+        const char* fen;  // White to move
+        const char* plain;  // the pawn found, "" none
+        const char* guarded;
+    } cases[] = {
+        {"a free push", "k7/6P1/8/8/8/8/8/K7 w", "g7", "g7"},
+        {"the rook retakes on g8 and on h8, no second pawn", "r6b/6P1/8/8/8/k7/8/K7 w", "", ""},
+        {"a capture Black answers once, a second pawn retakes", "2r5/1P1Pn3/8/8/8/8/k7/7K w", "b7", "b7"},
+        {"a capture Black answers twice", "2r5/nP1Pn3/8/8/8/8/k7/7K w", "", ""},
+        {"in check from e8: the pawn takes the checker", "4r3/3P4/8/8/8/8/k7/4K3 w", "d7", "d7"},
+        {"in check from below the eighth rank", "8/3P4/8/8/4r3/8/k7/4K3 w", "", "d7"},
+        {"pinned along the king's rank", "8/K2P3r/8/8/8/8/k7/8 w", "", ""},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, 9);
+        const std::string before = pos.Fen();
+        EXPECT_EQ(FindSafelyPromotingWhitePawn(pos.Board(), false), *c.plain ? Sq(c.plain) : NO_SQUARE) << c.name;
+        EXPECT_EQ(FindSafelyPromotingWhitePawn(pos.Board(), true), *c.guarded ? Sq(c.guarded) : NO_SQUARE) << c.name;
+        EXPECT_EQ(pos.Fen(), before) << c.name;
+    }
+}
+
+TEST(ReplyScoring, PromotionThreat) {
+    auto promotionPawn = [](TReplyAnalysis& a, TReplyScore&) { a.m_byWhitePromotionPawn = Sq("b7"); };
+    ExpectRule(
+        {
+            {"the promotion square blocked, two white figures and a queen", "8/1P1n4/8/8/4k3/8/8/Q1B4K b", 10,
+             "Nd7-b8", -5, 0, 0, promotionPawn},
+            {"blocked, White without figures", "8/1P1n4/8/8/4k3/8/8/7K b", 10, "Nd7-b8", -8, 0, 0, promotionPawn},
+            {"blocked, 19 half-moves left", "8/1P1n4/8/8/4k3/8/8/7K b", 20, "Nd7-b8", -8, -2, 0, promotionPawn},
+            {"blocked, SH_SAVEQUEEN/ROOK", "8/1P1n4/8/8/4k3/8/8/Q1B4K b", 10, "Nd7-b8", -12, 0, SH_SAVEQUEENROOK,
+             promotionPawn},
+            {"the pawn still promotes", "8/1P6/3n4/8/4k3/8/8/7K b", 10, "Nd6-f5", 0, 0, 0, promotionPawn},
+            {"no promotion pawn: the reply lets one promote", "r7/6P1/8/8/8/8/k7/7K b", 10, "Ra8-a3", 2, 0},
+            {"the same with a white queen", "r7/6P1/8/8/8/8/k7/6QK b", 10, "Ra8-a3", 1, 0},
+            {"the same in quick mode", "r7/6P1/8/8/8/8/k7/7K b", 6, "Ra8-a3", 0, 0},
+        },
+        ScorePromotionThreat);
+}
+
+TEST(ReplyScoring, PawnReplies) {
+    auto flag2 = [](TReplyAnalysis&, TReplyScore& s) { s.m_pNode->m_shSearchFlags |= 0x2; };
+    ExpectRule(
+        {
+            {"blocked by a white pawn, few figures", "k7/8/8/8/3p4/8/3P4/7K b", 10, "d4-d3", 0, 4},
+            {"free, on the third rank", "k7/8/8/8/3p4/8/8/7K b", 10, "d4-d3", 0, -2},
+            {"too far from the first rank", "k7/8/8/8/3p4/8/8/7K b", 4, "d4-d3", 0, 0},
+            {"to the second rank before a free square", "k7/8/8/8/8/3p4/8/7K b", 10, "d3-d2", 0, -8},
+            {"the same with a black queen", "k7/8/8/8/8/q2p4/8/7K b", 10, "d3-d2", 0, -5},
+            {"search flag 0x2: a double step", "k7/3p4/8/8/8/8/8/7K b", 12, "d7-d5", -1, 1, 0, flag2},
+            {"a pawn leaves the king's side", "k7/p7/8/8/8/8/8/7K b", 6, "a7-a6", -1, 0},
+            {"not a pawn", "k7/8/8/8/3n4/8/8/7K b", 10, "Nd4-e2", 0, 0},
+        },
+        ScorePawnReply);
+}

@@ -1,4 +1,6 @@
-// The forced-mate node members outside the grid: the level-3 node of the
+// The forced-mate node members outside the grid: the pruning test's short
+// mate searches (level 3 with the quick pre-search; level 0, checks only,
+// with the extra pruning test), the level-3 node of the
 // pruning test's short searches (register lookup and store, extra pruning
 // test, no quick search), the refutation searches of the candidate
 // expansion at levels 2 and 3 (store only, quick search capped at 7, never
@@ -7,6 +9,8 @@
 
 namespace ffm {
 
+template uint8_t FindForcedMate<kFindShortMateForPruning>(TChessboard&, uint16_t);
+template uint8_t FindForcedMate<kFindShortMateForPruningB>(TChessboard&, uint16_t);
 template uint8_t FindForcedMate<kShortSearchLevel3Node>(TChessboard&, uint16_t);
 template uint8_t FindForcedMate<kNoSplitLevel2>(TChessboard&, uint16_t);
 template uint8_t FindForcedMate<kNoSplitLevel3>(TChessboard&, uint16_t);

@@ -116,10 +116,6 @@ uint8_t IsLastMovedWhitePieceSafe(TChessboard&) { return 0; }
 
 // ------------------------------------------------------------ searches
 
-// TODO(OrderBlackRepliesReducedB): stand-in until the reduced member of the
-// reply ordering lands: the replies in generation order.
-int OrderBlackRepliesReducedB(TChessboard&, int count, TMove*) { return count; }
-
 bool FindMateIn2Or3WithTempRegisterAllMoves(TChessboard& board) { return ::FindMateIn2Or3WithTempRegisterAllMoves(board); }
 bool FindMateIn3WithTempRegister(TChessboard& board) { return ::FindMateIn3WithTempRegister(board); }
 

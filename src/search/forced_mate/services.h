@@ -53,10 +53,6 @@ bool HasBlackFigureThatCanMove(TChessboard& board);
 uint8_t IsLastMovedWhitePieceSafe(TChessboard& board);
 
 // ------------------------------------------------------------ searches
-// The reply ordering's reduced member: the new count, or negative to give
-// up the White move that led to the position (the other members are the
-// reply ordering's own, search/reply_ordering.h).
-int OrderBlackRepliesReducedB(TChessboard& board, int count, TMove* replies);
 bool FindMateIn2Or3WithTempRegisterAllMoves(TChessboard& board);
 bool FindMateIn3WithTempRegister(TChessboard& board);
 

@@ -11,6 +11,7 @@
 #include "search/move_lists.h"
 #include "search/pruning_test.h"
 #include "search/quicker_mate.h"
+#include "search/reply_ordering.h"
 #include "search/temporary_register_link.h"
 
 namespace ffm {

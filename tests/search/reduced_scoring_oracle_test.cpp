@@ -1,0 +1,351 @@
+// The reduced ordering's scores against an independent reading of the
+// reduced scoring's steps, on seeded random positions. The oracle holds the
+// steps whose rules the ordering has so far: the check rules, the line pin
+// of a strong Black, the promotion square, the surrounded king without
+// figure losses, the sweeping rook, the capture values with the captured
+// white pawn, the step beside the own king, the promotions, the pawn moves,
+// the node's
+// promoting pawn, the edge rule
+// and the second pass's rules. Positions
+// where the ordering makes its second sweep are left out (their checks
+// score by the second-sweep rule alone).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/detail/probes.h"
+#include "core/perft.h"
+#include "core/detail/rules.h"
+#include "core/special_heuristic.h"
+#include "search/reply_ordering.h"
+#include "search/reply_scoring.h"
+#include "search_test_support.h"
+
+using namespace core::detail;
+
+namespace {
+
+struct Oracle {
+    TChessboard& N;  // Black to move
+    TChessboard& R;  // the reply played
+    const TReplyAnalysis& a;
+    TMove move;
+    int M = 0, m = 0;
+
+    int Rank(uint8_t code) const {
+        static constexpr int kOrder[32] = {0, 5, 1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 2};
+        const int v = kOrder[code & KIND_MASK];
+        const uint8_t* pc = N.m_aPieceCounts;
+        return v == 2 && pc[PC_WQ] + pc[PC_BQ] + pc[PC_WR] + pc[PC_BR] == 0 ? 3 : v;
+    }
+    int WhiteFigures(const TChessboard& b) const {
+        const uint8_t* pc = b.m_aPieceCounts;
+        return pc[PC_WQ] + pc[PC_WR] + pc[PC_WB] + pc[PC_WN];
+    }
+    int Material(const TChessboard& b, bool white) const {
+        const uint8_t* pc = b.m_aPieceCounts;
+        return white ? 3 * (pc[PC_WN] + pc[PC_WB]) + 9 * pc[PC_WQ] + 5 * pc[PC_WR] + pc[PC_WP]
+                     : 3 * (pc[PC_BN] + pc[PC_BB]) + 9 * pc[PC_BQ] + 5 * pc[PC_BR] + pc[PC_BP];
+    }
+    // Pieces strictly between two squares on a line, and the first of them.
+    int Between(const TChessboard& b, int from, int to, int* first) const {
+        const int df = SignOf((to & 7) - (from & 7)), dr = SignOf((to >> 3) - (from >> 3));
+        int n = 0;
+        *first = -1;
+        for (int q = from + 8 * dr + df; q != to; q += 8 * dr + df)
+            if (b.m_aBoard[q] && n++ == 0) *first = q;
+        return n;
+    }
+    uint8_t FlightsLifted(TChessboard& b) const {
+        return WithSquareEmptied(b, b.BlackKingSquare(), [&] { return b.CountBlackKingFlightSquares(); });
+    }
+
+    void Score() {
+        const int f = move.m_byFrom, t = move.m_byTo;
+        const uint8_t P = N.m_aBoard[f];
+        const uint8_t X = move.IsPass() ? 0 : uint8_t(N.m_aBoard[t] & KIND_MASK);
+        const uint32_t mask = N.m_nHeuristics;
+        const bool check = R.m_chWhiteChecker >= 0;
+        const uint8_t W = R.WhiteKingSquare(), K = R.BlackKingSquare();
+        const uint8_t kind = move.PromotionKind();
+
+        // 1. A check. (Where the two readings name the predicates apart,
+        // "the moved piece can be won" and "White takes on t with check",
+        // the oracle asks the ordering's.)
+        if (check) {
+            if (kind == KIND_KNIGHT) {
+                m -= 2;
+            } else if (N.m_shSearchFlags & 0x2) {
+                M -= 3;
+                if (P == BLACK_QUEEN) m -= 1;
+            } else if (N.m_shPliesLeft >= 20 && R.CanSideToMoveWinLastMovedPiece()) {
+                const bool takes = R.HasWhiteCheckingCaptureOnSquare(uint8_t(t));
+                if (N.m_chBlackChecker >= 0 && Material(N, false) > Material(N, true) && takes) m += 1;
+                else m += Rank(P) - 5 + (takes ? 1 : 0);
+            } else {
+                m -= 6;
+            }
+            const int checker = R.m_chWhiteChecker == 64 ? t : R.m_chWhiteChecker;
+            const bool stop = KingDistance(uint8_t(t), W) <= 1 && !R.IsSquareAttackedByBlack(FileOf(t), RankOf(t));
+            if (checker != t && !stop && WhiteFigures(N) < 3) {
+                if (X) m -= Rank(X);
+                const uint8_t q = R.FindWhiteQueenOrRookSquare();
+                if (q < 64 && R.DoesPieceAttackSquare(q, uint8_t(t))) M -= Rank(N.m_aBoard[q]);
+            }
+        }
+        // 2. A strong Black's line piece on the white king's line.
+        const uint8_t onT = R.m_aBoard[t];
+        if (a.m_bBlackStrength && (onT & COLOUR_BLACK) && (onT & (KIND_BISHOP | KIND_ROOK)) && !(onT & KIND_KNIGHT)) {
+            const int dF = (W & 7) - (f & 7), dR = (W >> 3) - (f >> 3);
+            const bool straight = (P & KIND_ROOK) && (dF == 0 || dR == 0);
+            const bool diagonal = (P & KIND_BISHOP) && dF != 0 && std::abs(dF) == std::abs(dR);
+            bool blocked = false;
+            int first;
+            if ((straight || diagonal) && Between(N, f, W, &first) == 1) {
+                const uint8_t man = N.m_aBoard[first];
+                const bool slider = straight ? (man & 0x48) == 0x48 : (man & 0x44) == 0x44;
+                blocked = (man & COLOUR_WHITE) && man != WHITE_PAWN && !slider &&
+                          !N.CanWhiteCaptureOnSquare(FileOf(f), RankOf(f));
+            }
+            const uint8_t n = blocked ? 0 : R.TestLastMoveLineToWhiteKingA();
+            if (n != 0) {
+                const bool pawn = Between(R, t, W, &first) == 1 && R.m_aBoard[first] == WHITE_PAWN;
+                const bool stuck = pawn && !N.CanWhitePawnPromoteSafely(int8_t(FileOf(first)), int8_t(RankOf(first)));
+                const bool won = R.IsSquareAttackedByWhite(FileOf(t), RankOf(t)) &&
+                                 !R.IsSquareAttackedByBlackExceptKing(FileOf(t), RankOf(t));
+                if (!stuck && !won) M -= pawn ? (n < 2 ? 1 : 2) : (n < 2 ? 2 : 5);
+            }
+        }
+        // 3. Leaving the first rank below a black pawn.
+        if (f < 8 && N.m_aBoard[f + 8] == BLACK_PAWN && !(t < 8 && N.m_aBoard[t + 8] == BLACK_PAWN)) m -= 7;
+        // 4. The surrounded king without figure losses.
+        if ((mask & SH_DONTLOSEANYFIGURES) && (mask & SH_ASSERTBLACKKINGSURROUNDED)) {
+            if (P == BLACK_KING) {
+                const int before = FlightsLifted(N), after = FlightsLifted(R);
+                m -= after > before ? 2 : after == before ? 1 : 0;
+            } else if (R.HasBlackPieceUsableTarget(uint8_t(t))) {
+                // The second fall only with the first, as the ordering reads it.
+                m -= 2;
+                if (R.DoesBlackPieceAttackWhitePieceNearBlackKing(uint8_t(t))) m -= 2;
+            }
+            if (X && KingDistance(uint8_t(t), K) <= 2) M -= 2;
+        }
+        // 6. The sweeping rook.
+        if ((mask & SH_SWEEPINGWHITEROOK) && P != BLACK_KING) {
+            if (P == BLACK_PAWN) {
+                if (!check && !X) {
+                    if (f - t == 16) {
+                        M += 7;
+                    } else if (t >= 8) {
+                        M += 5;
+                    } else {
+                        uint8_t list[40], defender;
+                        const uint8_t n = R.ListWhitePiecesCapturingOnSquare(FileOf(t), RankOf(t), list);
+                        bool rook = false;
+                        for (uint8_t i = 0; i < n; ++i) rook |= N.m_aBoard[list[i] & 63] == WHITE_ROOK;
+                        if (rook && !R.FindBlackNonKingPieceCapturingOnSquareAlt(FileOf(t), RankOf(t), &defender)) M += 5;
+                        else M -= kind == KIND_QUEEN ? 2 : 1;
+                    }
+                }
+            } else {
+                const uint8_t bk = N.BlackKingSquare();
+                if (t != bk && (FileOf(t) == FileOf(bk) || RankOf(t) == RankOf(bk)) && IsPathClear(N, t, bk)) M += 3;
+            }
+        }
+        // 8. Captures.
+        if (X) {
+            M -= Rank(X);
+            if (X == KIND_PAWN) {
+                if (RankOf(t) != 6) {
+                    if (!(N.m_shSearchFlags & 0x2)) m += 3;
+                }
+                // (the seventh-rank promotion test is left to the rule tables)
+                if (WhiteFigures(N) == 0) {
+                    if (a.m_byFreeWhitePawn < 64 && RankOf(a.m_byFreeWhitePawn) == RankOf(t)) M -= 1;
+                    else m -= 1;
+                }
+            }
+        }
+        // 9. A step beside the own king.
+        const uint8_t nk = N.BlackKingSquare();
+        if (P != BLACK_KING && KingDistance(uint8_t(t), nk) <= 1 && KingDistance(uint8_t(f), nk) > 1 &&
+            (N.m_aBoard[t] == NO_PIECE || t == f))
+            m += 1;
+        // 10. Promotions.
+        if (kind) {
+            m -= 2;
+            const int figures = WhiteFigures(N);
+            if (kind != KIND_QUEEN) {
+                M -= Rank(kind);
+                if (mask & SH_DONTLETPROMOTEDFIGUREMOVE) m -= 2;
+            } else {
+                M -= 4;
+                if ((N.m_shSearchFlags & 0x2) || figures < 2) M -= 2;
+                if (N.m_shPliesLeft >= 19) m -= 2;
+                if (mask & (SH_DONTLETPROMOTEDFIGUREMOVE | SH_DONTLETPROMOTEDQUEENMOVE)) M -= figures < 3 ? 3 : 1;
+                if (mask & SH_SAVEQUEENROOK) M -= 7;
+            }
+            if (check && N.m_shPliesLeft >= 13 && R.CountWhiteKingFlightSquares() < 3) m -= 2;
+        }
+        // 11. Pawn moves. (On the second rank before a free promotion
+        // square the ordering follows the pawn rules: a promotion square that
+        // White covers and Black does not cover again takes no fall at all.)
+        if (P == BLACK_PAWN) {
+            const int rank = t >> 3, file = t & 7;
+            if (R.m_shPliesLeft / 2 >= rank + 1 && rank != 0) {
+                bool blocked = false;
+                for (int k = rank - 1; k >= 0 && !blocked; --k) {
+                    const uint8_t man = R.m_aBoard[k * 8 + file];
+                    blocked = (man & COLOUR_WHITE) || man == BLACK_PAWN;
+                }
+                const uint8_t* pc = N.m_aPieceCounts;
+                const int black = pc[PC_BQ] + pc[PC_BR] + pc[PC_BB] + pc[PC_BN];
+                if (blocked) {
+                    if (WhiteFigures(N) + black < 3) m += 4;
+                } else if (N.m_shSearchFlags & 0x2) {
+                    M -= 1;
+                    if (f - t == 16) m -= 1;
+                    if (rank == 1) m -= 2;
+                } else {
+                    m -= rank <= 2 ? 2 : 1;
+                    if (rank == 1 && N.m_aBoard[t - 8] == NO_PIECE) {
+                        const bool wa = R.IsSquareAttackedByWhite(uint8_t(file), 1);
+                        const bool hanging = wa && !R.IsSquareAttackedByBlack(uint8_t(file), 1);
+                        const bool g = R.IsAttackedByWhiteWithSquareLifted(uint8_t(file), 0, uint8_t(t));
+                        const bool freeForWhite = g && !R.IsSquareAttackedByBlackIgnoringSquare(uint8_t(file), 0, uint8_t(t));
+                        if (!hanging && !freeForWhite) {
+                            m -= pc[PC_BQ] ? 3 : 6;
+                            if (wa || g) m += 1;
+                        }
+                    }
+                }
+            }
+            const uint8_t nk = N.BlackKingSquare();
+            if (KingDistance(uint8_t(f), nk) == 1 && KingDistance(uint8_t(t), nk) > 1 &&
+                !R.IsSquareAttackedByWhite(FileOf(f), RankOf(f))) {
+                M -= 1;
+                if (!N.HasBlackKingFlightFromSquare(FileOf(nk), RankOf(nk))) M -= 1;
+            }
+            if (f - t == 16 && N.m_byPass < 2) m += 2;  // (no SafeMode here)
+            if ((N.m_shSearchFlags & 0x200) && file == rank) M -= 1;
+            const uint8_t last = N.m_LastMove.m_byTo;
+            const uint8_t* pc = N.m_aPieceCounts;
+            if (last < 64 && N.m_aBoard[last] == WHITE_KING && WhiteFigures(N) >= 3 &&
+                pc[PC_BQ] + pc[PC_BR] + pc[PC_BB] + pc[PC_BN] >= 3)
+                m += 1;
+        }
+        // 16. The node's promoting pawn Q: a reply that stops it. (The
+        // check that only delays the promotion, and the single guard White
+        // takes with check, as the ordering reads them; no guard is listed
+        // yet.)
+        const int Q = a.m_byWhitePromotionPawn;
+        if (Q != 0 && FindSafelyPromotingWhitePawn(R, false) == NO_SQUARE) {
+            const int c = R.m_chWhiteChecker;
+            const bool delayed = t != Q && R.m_aBoard[Q + 8] == NO_PIECE && c >= 0 && c != 64 &&
+                                 !R.IsPinnedToWhiteKing(FileOf(Q), RankOf(Q)) &&
+                                 R.HasWhiteCheckingCaptureOnSquare(uint8_t(c)) &&
+                                 FindSafelyPromotingWhitePawn(R, true) != NO_SQUARE;
+            if (!delayed) {
+                const int figures = WhiteFigures(N);
+                M -= 5;
+                if ((N.m_shSearchFlags & 0x2) || figures < 2) M -= 2;
+                if (N.m_shPliesLeft >= 19) m -= 2;
+                if (mask & (SH_DONTLETPROMOTEDFIGUREMOVE | SH_DONTLETPROMOTEDQUEENMOVE)) M -= figures < 3 ? 3 : 1;
+                if (mask & SH_SAVEQUEENROOK) M -= 7;
+                if (R.m_aPieceCounts[PC_WQ] == 0) M -= 1;
+            }
+        }
+        // 17. A piece stepping away from beside a king kept on (or near) the edge.
+        if ((mask & (SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE)) && KingDistance(uint8_t(f), K) == 1) {
+            static constexpr int kEdge[8] = {0, 1, 2, 3, 3, 2, 1, 0};
+            const int edgeF = std::min(kEdge[f & 7], kEdge[f >> 3]);
+            const int before = (N.m_shBoardFlags & 0x18) >> 3;
+            if (mask & SH_KEEPKINGONTHEEDGE) M -= before == 0 && edgeF == 1 ? 1 : 0;
+            else M -= before == 1 && edgeF == 2 ? 1 : 0;
+        }
+        // 18. The second pass.
+        if (N.m_byPass == 2) {
+            if ((X & KIND_ROOK) && R.m_aPieceCounts[PC_WR] + R.m_aPieceCounts[PC_WQ] == 0) M -= 2;
+            int men = 2;
+            for (const uint8_t c : N.m_aPieceCounts) men += c;
+            if (check && men >= 8) {
+                const int checker = R.m_chWhiteChecker;
+                const bool kingTakes = KingDistance(W, uint8_t(t)) <= 1 &&
+                                       !R.IsSquareAttackedByBlackIgnoringSquare(FileOf(t), RankOf(t), W);
+                uint8_t taker;
+                bool takes = kingTakes;
+                if (checker == t && !takes) {
+                    takes = R.FindWhiteNonKingPieceCapturingOnSquare(FileOf(t), RankOf(t), &taker);
+                    // En passant against a pawn's double step.
+                    if (!takes && P == BLACK_PAWN && f - t == 16) {
+                        for (const int side : {-1, 1}) {
+                            const int c = t + side;
+                            if ((t & 7) + side < 0 || (t & 7) + side > 7 || R.m_aBoard[c] != WHITE_PAWN) continue;
+                            takes |= !R.DoesWhiteMoveExposeKing(TMove{uint8_t(c), uint8_t(t + 8), 0, 0});
+                        }
+                    }
+                }
+                if (!takes) m -= 6;
+            }
+            if (a.m_bLoneHeavyCapturable && P == BLACK_PAWN && t <= 15 && !(X & KIND_ROOK)) M += 1;
+        }
+    }
+};
+
+bool SeventhRankPawnCapture(const TChessboard& node, const TMove& move) {
+    return (node.m_aBoard[move.m_byTo] & KIND_MASK) == KIND_PAWN && RankOf(move.m_byTo) == 6;
+}
+
+TEST(ReducedScoringOracle, TheOrderingScoresAsTheStepsSay) {
+    const uint32_t masks[] = {0, SH_ASSERTBLACKKINGSURROUNDED | SH_DONTLOSEANYFIGURES, SH_SWEEPINGWHITEROOK,
+                              SH_DONTLETPROMOTEDQUEENMOVE | SH_SAVEQUEENROOK, SH_DONTLETPROMOTEDFIGUREMOVE,
+                              SH_DONTLETFIGUREUNBLOCK};
+    const uint16_t depths[] = {6, 14, 22, 30};
+    std::mt19937 rng(20261217);
+    int positions = 0, compared = 0;
+    while (positions < 300) {
+        TestPosition p;
+        if (!p.Randomize(rng, 12, 31)) continue;
+        std::vector<TMove> moves = LegalMoves(p.Board());
+        if (moves.empty()) continue;
+        TMove m = moves[std::uniform_int_distribution<size_t>(0, moves.size() - 1)(rng)];
+        const std::string fen = FenBoardOf(*[&] {
+            TChessboard* child = PrepareChild(p.Board());
+            child->MakeWhiteMove(m);
+            return child;
+        }()) + " b";
+        TestPosition pos(fen, depths[positions % 4]);
+        TChessboard& node = pos.Board();
+        node.m_nHeuristics = masks[positions % 6];
+        node.m_byPass = uint8_t(1 + positions % 2);
+        node.m_shSearchFlags |= (positions % 5 == 0) ? 0x2 : 0;
+        std::vector<TMove> replies = LegalMoves(node);
+        if (replies.size() < 2 || node.AreAllListedMovesByOnePiece(replies.data(), uint8_t(replies.size()))) continue;
+        ++positions;
+        std::vector<TMove> ordered = replies;
+        const int n = OrderBlackRepliesReduced(node, int(ordered.size()), ordered.data());
+        if (n != int(replies.size())) continue;  // an escape
+        TReplyAnalysis a;
+        AnalyseReplyOrderingCall(node, false, node.m_nHeuristics, a, true);
+        AnalyseReplyOrderingSweep(node, a);
+        for (const TMove& reply : ordered) {
+            if (SeventhRankPawnCapture(node, reply)) continue;
+            TChessboard* r = PrepareChild(node);
+            TMove played = reply;
+            ASSERT_EQ(r->MakeBlackMove(played, false), MOVE_MADE);
+            Oracle o{node, *r, a, reply};
+            o.Score();
+            const int expected = std::clamp(4 * o.M + o.m, -128, 126);
+            EXPECT_EQ(reply.m_chScore, expected) << fen << " plies " << node.m_shPliesLeft << " mask "
+                                                 << node.m_nHeuristics << " " << MoveText(reply);
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 2000);
+}
+
+}  // namespace
