@@ -48,9 +48,6 @@ bool IsPawnPathAttackedByBlack(const TChessboard&, uint8_t, uint8_t) { return tr
 // TODO(AreBlackFiguresListedExceptRookByKing): stand-in until the position
 // analysis primitives land: no.
 bool AreBlackFiguresListedExceptRookByKing(const TChessboard&) { return false; }
-// TODO(KeepsWhitePieceThreatAfterBlackMove): stand-in until the
-// candidate-analysis predicates land: no.
-bool KeepsWhitePieceThreatAfterBlackMove(TChessboard&, uint8_t, const TMove&) { return false; }
 // White to move: mate in two, asked with three half-moves whatever the
 // position's own horizon (the temporary register keys the answer by them).
 bool IsMateInTwoWithinThreePlies(TChessboard& b) {
@@ -89,9 +86,6 @@ int16_t FindForcingWinDepth(TChessboard&, TMove* move, int) {
 // TODO(IsLastWhiteCaptureSafeNearKing): stand-in until the position analysis
 // primitives land: no.
 bool IsLastWhiteCaptureSafeNearKing(TChessboard&) { return false; }
-// TODO(HasBlackPawnNextToKingWithUsefulMove): stand-in until the
-// candidate-analysis predicates land: no.
-bool HasBlackPawnNextToKingWithUsefulMove(TChessboard&) { return false; }
 
 // The squares next to the black king that a walk from x tests (rule 8):
 // along x's file towards the king's rank and past it, then along x's rank
@@ -484,9 +478,18 @@ void TChain::Rules21To28() {
 }
 
 void TChain::Rule29() {
-    // TODO(IsAuxDLFUSquareNearUnattacked, IsDLFUSquareInAuxList,
-    // IsPieceFromRecentBlackPawn): the aux-square rule waits for the
-    // context's list of black pieces beside the king.
+    // Moves that take or hem in the pieces beside the black king come first.
+    const TSearchContext* ctx = N.m_pSearchContext;
+    if (ctx && ctx->m_lstAuxSquares.m_byCount != 0 && info.m_byCapturesOfMovedPiece == 0) {
+        const auto lower = [&](int upTo, int step, int num, int den) { S = S <= upTo ? std::max(0, S - step) : S * num / den; };
+        if (captured == NO_PIECE) {
+            if (info.m_bGivesCheck && mover == WHITE_QUEEN && IsAuxDLFUSquareNearUnattacked(N, to)) lower(4, 1, 3, 4);
+        } else if (IsDLFUSquareInAuxList(N, to) || (!IsKind(captured, KIND_PAWN) && (mask & SH_DONTLETPROMOTEDFIGUREMOVE) &&
+                                                    N.IsPieceFromRecentBlackPawn(to))) {
+            if (info.m_bGivesCheck) lower(3, 2, 2, 3);
+            else lower(4, 1, 3, 4);
+        }
+    }
     if ((mask & SH_KEEPKINGWITHINEXTEDGE) && c[PC_WR] == 2 && c[PC_WQ] == 0 && c[PC_WB] + c[PC_WN] < 2 &&
         MoverKind() == KIND_ROOK) {
         const uint8_t a = IsSquareAwayFromBlackKingAlongEdge(N, from), b = IsSquareFarFromBlackKingAlongEdge(*A, to);
