@@ -18,6 +18,7 @@
 #include "search/mate_search.h"
 #include "search/white_move_analysis.h"
 #include "search/white_move_analysis_deep.h"
+#include "search/white_move_analysis_rook_capture.h"
 
 using namespace core::detail;
 
@@ -68,9 +69,6 @@ bool IsMateInTwoAfterBlackMove(TChessboard& b, const TMove& m) {
 // TODO(IsFileBelowEmptyAndUnguarded): stand-in until the chessboard core's
 // routine lands: no.
 bool IsFileBelowEmptyAndUnguarded(const TChessboard&, uint8_t) { return false; }
-// TODO(FindSafeRookPawnCaptureOnFile): stand-in until the pattern predicates
-// land: none.
-uint8_t FindSafeRookPawnCaptureOnFile(TChessboard&, uint8_t) { return 0; }
 // TODO(IsIsolatedWhitePawnBelow): stand-in until the chessboard core's
 // routine lands: no.
 bool IsIsolatedWhitePawnBelow(const TChessboard&, uint8_t) { return false; }
@@ -862,9 +860,7 @@ void ComputeDeepPathFeatures(TAnalysisFrame& f, TDeepPathFeatures& d, uint8_t pr
         if (last.m_byTo == before.m_byFrom && last.m_byFrom == before.m_byTo) d.wRookShuttle = FindWhiteRookShuttle(b);
     }
     if (mask & SH_SWEEPINGWHITEROOK) {
-        // TODO(FindSweepingRookPawnCapture): the rook's target pawn waits for
-        // its filter; none until then.
-        d.byRookLiftSquare = 0;
+        d.byRookLiftSquare = FindSweepingRookPawnCapture(b);
         d.bVulnerableBlackFigure = HasVulnerableBlackFigure(b);
     }
     if ((mask & SH_AREKINGSNEAR) && (mask & SH_ONECOLORPLAYPOSSIBLE)) {
