@@ -24,6 +24,9 @@ TEST(SweepingRookPawnCapture, TargetPawn) {
         {"a pawn a pawn defends is passed over for the other", "7k/8/1p6/p7/8/8/8/R6K w", Square("b6")},
         {"the second pawn about to promote", "7k/8/8/8/3R4/8/pp6/7K w", 0},
         {"the lift square is guarded", "7k/8/8/2p5/8/8/4n3/R6K w", 0},
+        {"a loose pawn on b3 makes no danger", "7k/8/8/p7/8/1p6/8/R6K w", -Square("a5")},
+        {"a guarded pawn on b3 makes every capture dangerous", "7k/8/8/p7/2p5/1p6/8/R6K w", 0},
+        {"a dangerous capture that mates is taken", "kr6/1p6/8/p7/2p5/1p6/8/R6K w", -Square("a5")},
         {"no black pawn", "7k/8/8/8/8/8/8/R6K w", 0},
         {"no white rook", "7k/8/8/p7/8/8/8/B6K w", 0},
     };
