@@ -5,6 +5,7 @@
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/geometry.h"
+#include "core/search_context.h"
 
 using namespace core::detail;
 
@@ -51,11 +52,25 @@ int WhiteStraightSliderAt(const TChessboard& b, int f, int r) {
 
 }  // namespace
 
-bool CanWhitePieceGiveCheck(TChessboard& b, uint8_t square) {
+namespace {
+
+// The checker on `to` is not simply lost: no black man but the king attacks
+// it, and next to the black king White guards it.
+bool IsCheckerSafe(const TChessboard& after, uint8_t to) {
+    if (after.IsSquareAttackedByBlackExceptKing(FileOf(to), RankOf(to))) return false;
+    return KingDistance(to, after.BlackKingSquare()) != 1 || after.IsSquareAttackedByWhite(FileOf(to), RankOf(to));
+}
+
+// The checking moves of the white piece on `square` (direct checks of its
+// kind, castling for the king, discovered checks except along the piece's
+// own kind of line), each made on the next ply slot: true at the first that
+// `accept` takes. With Black to move Black passes first.
+template <class Accept>
+bool AnyCheckingMoveOfPiece(TChessboard& b, uint8_t square, Accept&& accept) {
     if (!b.IsWhiteToMove()) {
         if (b.m_chBlackChecker >= 0) return false;
         TChessboard* pass = PlayBlackPass(b);
-        return pass != nullptr && CanWhitePieceGiveCheck(*pass, square);
+        return pass != nullptr && AnyCheckingMoveOfPiece(*pass, square, accept);
     }
     const uint8_t code = b.m_aBoard[square];
     if (!IsWhite(code)) return false;
@@ -72,8 +87,86 @@ bool CanWhitePieceGiveCheck(TChessboard& b, uint8_t square) {
         TChessboard* after = PlayOnChild<Side::White>(b, moves[i], made);
         if (!after || after->m_chBlackChecker < 0) continue;
         const bool direct = after->DoesPieceAttackSquare(king, moves[i].m_byTo);
-        if (direct || kind == KIND_KING || !ownLine) return true;
+        if ((direct || kind == KIND_KING || !ownLine) && accept(*after, moves[i])) return true;
     }
+    return false;
+}
+
+}  // namespace
+
+bool CanWhitePieceGiveCheck(TChessboard& b, uint8_t square) {
+    return AnyCheckingMoveOfPiece(b, square, [](TChessboard&, const TMove&) { return true; });
+}
+
+bool EvaluateMovesOnCopies(TChessboard& b, uint8_t square) {
+    return AnyCheckingMoveOfPiece(b, square, [](TChessboard& after, const TMove& m) { return IsCheckerSafe(after, m.m_byTo); });
+}
+
+bool KeepsWhitePieceThreatAfterBlackMove(TChessboard& b, uint8_t square, TMove move) {
+    uint8_t made;
+    TChessboard* after = PlayOnChild<Side::Black>(b, move, made);
+    return after != nullptr && IsWhite(after->m_aBoard[square]) && EvaluateMovesOnCopies(*after, square);
+}
+
+bool HasUsefulMoveForBlackPiece(TChessboard& b, uint8_t square) {
+    if (b.IsWhiteToMove()) {
+        if (b.m_chWhiteChecker < 0) {
+            TChessboard* pass = PlayWhitePass(b);
+            return pass != nullptr && HasUsefulMoveForBlackPiece(*pass, square);
+        }
+        TMove evasions[kTrialMoveRoom];
+        const uint8_t n = b.GenerateWhiteCheckEvasions(evasions);
+        for (uint8_t i = 0; i < n; ++i) {
+            uint8_t made;
+            TChessboard* after = PlayOnChild<Side::White>(b, evasions[i], made);
+            if (after && IsBlack(after->m_aBoard[square]) && HasUsefulMoveForBlackPiece(*after, square)) return true;
+        }
+        return false;
+    }
+    return b.HasUsefulBlackPieceMove(square, false);
+}
+
+bool HasBlackPawnNextToKingWithUsefulMove(TChessboard& b) {
+    const int kf = b.m_byBlackKingFile, kr = b.m_byBlackKingRank;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = kf + df, r = kr + dr;
+            if ((df == 0 && dr == 0) || !OnBoard(f, r) || At(b, f, r) != BLACK_PAWN) continue;
+            if (HasUsefulMoveForBlackPiece(b, uint8_t(r * 8 + f))) return true;
+        }
+    return false;
+}
+
+namespace {
+
+// The first of the listed SH_DONTLETFIGUREUNBLOCK figures whose board square
+// `match` takes and whose context square is in the context's aux list, -1
+// none.
+template <class Match>
+int FindAuxDLFUSlot(const TChessboard& b, Match&& match) {
+    const TSearchContext* ctx = b.m_pSearchContext;
+    if (!ctx) return -1;
+    for (uint8_t i = 0; i < ctx->m_byDLFUCount && i < 8; ++i) {
+        const uint8_t own = b.m_aDLFUBoardSquares[i];
+        if (own != 0xFF && match(own) && ctx->m_lstAuxSquares.Contains(ctx->m_aDLFUSquares[i])) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool IsAuxDLFUSquareNearUnattacked(const TChessboard& b, uint8_t square) {
+    return FindAuxDLFUSlot(b, [&](uint8_t own) {
+               return KingDistance(own, square) <= 1 && !b.IsSquareAttackedByBlack(FileOf(own), RankOf(own));
+           }) >= 0;
+}
+
+bool IsDLFUSquareInAuxList(const TChessboard& b, uint8_t square) {
+    // Only the first slot on the square counts.
+    const TSearchContext* ctx = b.m_pSearchContext;
+    if (!ctx) return false;
+    for (uint8_t i = 0; i < ctx->m_byDLFUCount && i < 8; ++i)
+        if (b.m_aDLFUBoardSquares[i] == square) return ctx->m_lstAuxSquares.Contains(ctx->m_aDLFUSquares[i]);
     return false;
 }
 
@@ -83,8 +176,7 @@ bool KeepsSquareAttackedAfterCheck(TChessboard& b, uint8_t target, const TMove& 
     if (!after) return false;
     const uint8_t to = move.m_byTo;
     if (!after->IsSquareAttackedByWhite(FileOf(target), RankOf(target))) return false;
-    if (after->IsSquareAttackedByBlackExceptKing(FileOf(to), RankOf(to))) return false;
-    if (KingDistance(to, after->BlackKingSquare()) == 1 && !after->IsSquareAttackedByWhite(FileOf(to), RankOf(to))) return false;
+    if (!IsCheckerSafe(*after, to)) return false;
     TMove evasions[kTrialMoveRoom];
     const uint8_t n = after->GenerateBlackCheckEvasions(evasions);
     const uint8_t piece = after->m_aBoard[to];

@@ -2,7 +2,8 @@
 // Position tests the white-move analysis applies to a candidate and the
 // position around it: can a white piece check next move, safe checking
 // captures, black pieces that can come next to their king, white rook lines
-// through a square, a white pawn promoting beside the white king.
+// through a square, a white pawn promoting beside the white king, black
+// pawns beside their king with a useful move.
 //
 // Each is the TChessboard routine of the same name, written as a free
 // function on the position. The position is left as it was; trial moves go
@@ -16,6 +17,26 @@
 // for a queen, a bishop on a diagonal and a rook on a rank or file. With
 // Black to move Black passes first (false when Black is in check).
 bool CanWhitePieceGiveCheck(TChessboard& board, uint8_t square);
+// The same checking moves, true for the first after which the checker is not
+// simply lost (no black man but the king takes it; next to the king White
+// guards it). The analysis only asks with the flag 0, so it takes none.
+bool EvaluateMovesOnCopies(TChessboard& board, uint8_t square);
+// Black to move: after Black's move the square still holds a white piece
+// that can give a safe check next (false for a refused move).
+bool KeepsWhitePieceThreatAfterBlackMove(TChessboard& board, uint8_t square, TMove move);
+// The black piece on the square has a useful move (an escape, or one that
+// keeps the man and leaves White no mate in one). White to move passes
+// first, or in check plays each evasion: true after any of them.
+bool HasUsefulMoveForBlackPiece(TChessboard& board, uint8_t square);
+// A black pawn next to the black king has a useful move.
+bool HasBlackPawnNextToKingWithUsefulMove(TChessboard& board);
+// A listed SH_DONTLETFIGUREUNBLOCK figure whose context square is in the
+// context's aux list stands within a king step of the square, unattacked by
+// Black.
+bool IsAuxDLFUSquareNearUnattacked(const TChessboard& board, uint8_t square);
+// The first listed SH_DONTLETFIGUREUNBLOCK figure standing on the square has
+// its context square in the context's aux list.
+bool IsDLFUSquareInAuxList(const TChessboard& board, uint8_t square);
 // White to move: a legal checking capture that Black cannot answer by taking
 // the capturer; true for the first one when `target` is -1 or the capture
 // lands on it, or when the capture keeps `target` attacked through every

@@ -434,6 +434,8 @@ public:
     // The black piece on the square began the line as a black pawn (this
     // position is the one before White's move).
     bool IsPieceFromPromotedBlackPawn(uint8_t square) const;
+    // The same trace bounded to the last move and six earlier ones of its side.
+    bool IsPieceFromRecentBlackPawn(uint8_t square) const;
     // Two black pawns that can still make the rook pawn on p a win.
     bool HasBlackPawnPairInReach(uint8_t p) const;
     // Black pawns in the 5 x 5 box around the black king.

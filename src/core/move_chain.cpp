@@ -14,14 +14,19 @@ uint8_t TChessboard::TraceSquareBackToRoot(uint8_t square) const {
     return s;
 }
 
-bool TChessboard::IsPieceFromPromotedBlackPawn(uint8_t square) const {
+namespace {
+
+// Follows the piece on `square` back over the moves of the side that made
+// the board's last move (the board's own, then every second board up the
+// chain), at most `earlier` moves beyond the board's own: true when one of
+// them started from a square that held a black pawn.
+bool TracesBackToBlackPawn(const TChessboard& b, uint8_t square, int earlier) {
     // At the first board of the search the line goes on only when the search
     // runs from a position of the played line.
-    if (m_shPliesLeft == m_shPliesTotal && (!m_pParent || !IsSolvingFromCurrentPosition(*this))) return false;
-    // Back over the moves of the side that made this board's last move: this
-    // board's own, then that of every second board up the chain.
+    if (b.m_shPliesLeft == b.m_shPliesTotal && (!b.m_pParent || !IsSolvingFromCurrentPosition(b))) return false;
     uint8_t followed = square;
-    for (const TChessboard* p = this; p && p->m_pParent; p = p->m_pParent->m_pParent) {
+    int moves = 0;
+    for (const TChessboard* p = &b; p && p->m_pParent && moves <= earlier; p = p->m_pParent->m_pParent, ++moves) {
         const TMove& move = p->m_LastMove;
         if (move.m_byTo != followed) continue;
         followed = move.m_byFrom;
@@ -29,6 +34,14 @@ bool TChessboard::IsPieceFromPromotedBlackPawn(uint8_t square) const {
     }
     return false;
 }
+
+}  // namespace
+
+bool TChessboard::IsPieceFromPromotedBlackPawn(uint8_t square) const {
+    return TracesBackToBlackPawn(*this, square, PLY_STACK_SLOTS);
+}
+
+bool TChessboard::IsPieceFromRecentBlackPawn(uint8_t square) const { return TracesBackToBlackPawn(*this, square, 6); }
 
 bool TChessboard::WasQueenPromotedRecently() const {
     if (m_aPieceCounts[PC_WQ] == 0 || (m_pSearchContext && m_pSearchContext->m_bStartPromotionThreat)) return false;

@@ -339,6 +339,9 @@ struct TSearchContextData {
     int16_t m_shDLFUListPly = 0;  // aliases m_shDLFUPlies, m_shDLFUOpenedPly
     uint8_t m_byDLFUMinorCount = 0;  // alias m_byDLFUMinorFigures
     TSmallSquareList m_PredefinedDLFUSquares{};
+    // Black pieces next to the black king, filled when the special
+    // heuristics are chosen; read by the candidate analysis.
+    TSmallSquareList m_lstAuxSquares{};
     uint8_t m_byDLFUSetAsideHeavyCount = 0;
     uint8_t m_aDLFUHeldFigureCounts[4] = {};  // queens, rooks, bishops, knights
     uint8_t m_byDLFUCandidateCount = 0;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/candidate_analysis_predicates.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/geometry.h"
@@ -199,9 +200,13 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
     } else if (c->m_aPieceCounts[PC_WQ] >= 4 && capture && (n.m_aBoard[to] & KIND_MASK) >= KIND_ROOK &&
                (n.m_aBoard[to] & KIND_MASK) <= KIND_QUEEN) {
         d = uint8_t(capped(cp - 1));
+    } else if (capture && (n.m_aBoard[to] & KIND_MASK) != KIND_PAWN &&
+               KingDistance(n.WhiteKingSquare(), n.BlackKingSquare()) == 2 && CountWhiteFigures(n) <= 2 && n.m_pSearchContext && n.m_pSearchContext->m_lstAuxSquares.m_byCount != 0 &&
+               IsDLFUSquareInAuxList(n, to) && !c->CanBlackCaptureOnSquare(FileOf(to), RankOf(to))) {
+        // A listed piece beside the black king taken for good: the replies
+        // get the long test.
+        d = uint8_t(capped(cp - 1));
     } else if (bQuick) {
-        // TODO(IsDLFUSquareInAuxList): the aux-square capture rule waits for
-        // the context's list of pieces beside the black king.
         d = promotionThreat ? 3 : 1;
     } else if (np >= 62) {
         d = lastCapture ? 7 : 5;

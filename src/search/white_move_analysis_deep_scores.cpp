@@ -18,6 +18,7 @@
 #include "search/mate_search.h"
 #include "search/white_move_analysis.h"
 #include "search/white_move_analysis_deep.h"
+#include "search/white_move_analysis_rook_capture.h"
 
 using namespace core::detail;
 
@@ -48,9 +49,6 @@ bool IsPawnPathAttackedByBlack(const TChessboard&, uint8_t, uint8_t) { return tr
 // TODO(AreBlackFiguresListedExceptRookByKing): stand-in until the position
 // analysis primitives land: no.
 bool AreBlackFiguresListedExceptRookByKing(const TChessboard&) { return false; }
-// TODO(KeepsWhitePieceThreatAfterBlackMove): stand-in until the
-// candidate-analysis predicates land: no.
-bool KeepsWhitePieceThreatAfterBlackMove(TChessboard&, uint8_t, const TMove&) { return false; }
 // White to move: mate in two, asked with three half-moves whatever the
 // position's own horizon (the temporary register keys the answer by them).
 bool IsMateInTwoWithinThreePlies(TChessboard& b) {
@@ -71,9 +69,6 @@ bool IsMateInTwoAfterBlackMove(TChessboard& b, const TMove& m) {
 // TODO(IsFileBelowEmptyAndUnguarded): stand-in until the chessboard core's
 // routine lands: no.
 bool IsFileBelowEmptyAndUnguarded(const TChessboard&, uint8_t) { return false; }
-// TODO(FindSafeRookPawnCaptureOnFile): stand-in until the pattern predicates
-// land: none.
-uint8_t FindSafeRookPawnCaptureOnFile(TChessboard&, uint8_t) { return 0; }
 // TODO(IsIsolatedWhitePawnBelow): stand-in until the chessboard core's
 // routine lands: no.
 bool IsIsolatedWhitePawnBelow(const TChessboard&, uint8_t) { return false; }
@@ -89,9 +84,6 @@ int16_t FindForcingWinDepth(TChessboard&, TMove* move, int) {
 // TODO(IsLastWhiteCaptureSafeNearKing): stand-in until the position analysis
 // primitives land: no.
 bool IsLastWhiteCaptureSafeNearKing(TChessboard&) { return false; }
-// TODO(HasBlackPawnNextToKingWithUsefulMove): stand-in until the
-// candidate-analysis predicates land: no.
-bool HasBlackPawnNextToKingWithUsefulMove(TChessboard&) { return false; }
 
 // The squares next to the black king that a walk from x tests (rule 8):
 // along x's file towards the king's rank and past it, then along x's rank
@@ -484,9 +476,18 @@ void TChain::Rules21To28() {
 }
 
 void TChain::Rule29() {
-    // TODO(IsAuxDLFUSquareNearUnattacked, IsDLFUSquareInAuxList,
-    // IsPieceFromRecentBlackPawn): the aux-square rule waits for the
-    // context's list of black pieces beside the king.
+    // Moves that take or hem in the pieces beside the black king come first.
+    const TSearchContext* ctx = N.m_pSearchContext;
+    if (ctx && ctx->m_lstAuxSquares.m_byCount != 0 && info.m_byCapturesOfMovedPiece == 0) {
+        const auto lower = [&](int upTo, int step, int num, int den) { S = S <= upTo ? std::max(0, S - step) : S * num / den; };
+        if (captured == NO_PIECE) {
+            if (info.m_bGivesCheck && mover == WHITE_QUEEN && IsAuxDLFUSquareNearUnattacked(N, to)) lower(4, 1, 3, 4);
+        } else if (IsDLFUSquareInAuxList(N, to) || (!IsKind(captured, KIND_PAWN) && (mask & SH_DONTLETPROMOTEDFIGUREMOVE) &&
+                                                    N.IsPieceFromRecentBlackPawn(to))) {
+            if (info.m_bGivesCheck) lower(3, 2, 2, 3);
+            else lower(4, 1, 3, 4);
+        }
+    }
     if ((mask & SH_KEEPKINGWITHINEXTEDGE) && c[PC_WR] == 2 && c[PC_WQ] == 0 && c[PC_WB] + c[PC_WN] < 2 &&
         MoverKind() == KIND_ROOK) {
         const uint8_t a = IsSquareAwayFromBlackKingAlongEdge(N, from), b = IsSquareFarFromBlackKingAlongEdge(*A, to);
@@ -859,9 +860,7 @@ void ComputeDeepPathFeatures(TAnalysisFrame& f, TDeepPathFeatures& d, uint8_t pr
         if (last.m_byTo == before.m_byFrom && last.m_byFrom == before.m_byTo) d.wRookShuttle = FindWhiteRookShuttle(b);
     }
     if (mask & SH_SWEEPINGWHITEROOK) {
-        // TODO(FindSweepingRookPawnCapture): the rook's target pawn waits for
-        // its filter; none until then.
-        d.byRookLiftSquare = 0;
+        d.byRookLiftSquare = FindSweepingRookPawnCapture(b);
         d.bVulnerableBlackFigure = HasVulnerableBlackFigure(b);
     }
     if ((mask & SH_AREKINGSNEAR) && (mask & SH_ONECOLORPLAYPOSSIBLE)) {

@@ -34,13 +34,6 @@ int Abs(int v) { return v < 0 ? -v : v; }
 // until the special heuristics land: no march pattern is seen.
 bool CanWhiteKingMarchToBlackKing(TChessboard&, bool) { return false; }
 bool CanForceWhiteKingMarch(TChessboard&, bool) { return false; }
-// TODO(CountMobileBlackPieces): stand-in until the reach predicates land:
-// every black piece counts as mobile.
-uint8_t CountMobileBlackPieces(TChessboard& b, bool, bool) {
-    uint8_t n = 0;
-    for (const uint8_t code : b.m_aBoard) n += (code & COLOUR_BLACK) && code != BLACK_KING;
-    return n;
-}
 
 // ---------------------------------------------------------------- step 5
 
@@ -197,7 +190,7 @@ int8_t QueenEndingState(TAnalysisFrame& f) {
     if (figures >= 1 && (figures >= 2 || c[PC_BQ] + c[PC_BR] > 0)) {
         const uint8_t* unlisted = b.m_pSearchContext->m_aRootFreeBlackFigures;
         const bool any = unlisted[0] | unlisted[1] | unlisted[2] | unlisted[3];
-        return (any && CountMobileBlackPieces(b, false, false) < 2 && FindAdvancingBlackPawn(b) != NO_SQUARE) ? int8_t(-1)
+        return (any && b.CountMobileBlackPieces(false) < 2 && FindAdvancingBlackPawn(b) != NO_SQUARE) ? int8_t(-1)
                                                                                                             : int8_t(0);
     }
     const int around = b.CountBlackPiecesAroundSquare(b.m_byBlackKingFile, b.m_byBlackKingRank);

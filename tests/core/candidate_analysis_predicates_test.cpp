@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/candidate_analysis_predicates.h"
+#include "core/search_context.h"
 #include "predicate_test_util.h"
 #include "test_boards.h"
 
@@ -127,6 +128,72 @@ TEST(CandidateAnalysisPredicates, PawnPromotesBesideWhiteKing) {
         {"a black piece beyond the promotion square", "r3b3/5PK1/8/8/8/8/8/k7 w", false},
     };
     ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return CanWhitePawnPromoteBesideKing(b); });
+}
+
+TEST(CandidateAnalysisPredicates, WhitePieceThreatAfterBlackMove) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* reply;
+        const char* square;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"the queen checks safely from d4 after the king's step", "7k/8/8/8/8/8/8/K2Q4 b", "Kh8-g8", "d1", true},
+        {"the reply takes the queen", "3r3k/8/8/8/8/8/8/K2Q4 b", "Rd8:d1", "d1", false},
+        {"every check lands on a square Black guards", "1r5k/6pp/8/8/8/8/8/Q6K b", "h7-h6", "a1", false},
+        {"the rook gives up the guard of a8", "1r5k/6pp/8/8/8/8/8/Q6K b", "Rb8-b7", "a1", true},
+        {"a refused reply", "1r5k/6pp/8/8/8/8/8/Q6K b", "g7-g6", "a1", false},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        const TMove reply = ParsedMove(c.reply, false);
+        EXPECT_EQ(Unchanged(t.board, [&] { return KeepsWhitePieceThreatAfterBlackMove(t.board, Sq(c.square), reply); }, c.name),
+                  c.expected)
+            << c.name;
+    }
+}
+
+TEST(CandidateAnalysisPredicates, BlackPawnNextToKingWithUsefulMove) {
+    const NamedCase cases[] = {
+        {"a pawn beside the king with a free push", "7k/6p1/8/8/8/8/8/K7 b", true},
+        {"the pawn is blocked", "7k/6p1/6P1/8/8/8/8/K7 b", false},
+        {"both pushes lose the pawn", "7k/7p/8/8/8/8/4B3/K1B5 b", false},
+        {"the double step is safe", "7k/7p/8/8/8/8/8/K1B5 b", true},
+        {"a free pawn two squares from the king does not count", "7k/8/6p1/8/8/8/8/K7 b", false},
+        {"White to move passes first", "7k/6p1/8/8/8/8/8/K7 w", true},
+    };
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return HasBlackPawnNextToKingWithUsefulMove(b); });
+}
+
+TEST(CandidateAnalysisPredicates, AuxListedFigures) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* aux;  // the context's aux square
+        char test;        // N near and unattacked, L on the square and in the list
+        const char* square;
+        bool expected;
+    };
+    const char* lone = "7k/8/8/4n3/8/8/8/K2Q4 w";
+    const char* guarded = "7k/8/3p4/4n3/8/8/8/K2Q4 w";
+    const Case cases[] = {
+        {"an unguarded listed figure a king step away", lone, "e5", 'N', "d4", true},
+        {"the figure guarded by a pawn", guarded, "e5", 'N', "d4", false},
+        {"two king steps away", lone, "e5", 'N', "c3", false},
+        {"listed but not in the aux list", lone, "a8", 'N', "d4", false},
+        {"the figure's own square in the aux list", guarded, "e5", 'L', "e5", true},
+        {"a square with no listed figure", lone, "e5", 'L', "d4", false},
+        {"its square not in the aux list", lone, "a8", 'L', "e5", false},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        ListFigures(t.board, {"e5"});
+        t.board.m_pSearchContext->m_lstAuxSquares.AddUnique(Sq(c.aux));
+        const uint8_t s = Sq(c.square);
+        EXPECT_EQ(c.test == 'N' ? IsAuxDLFUSquareNearUnattacked(t.board, s) : IsDLFUSquareInAuxList(t.board, s), c.expected)
+            << c.name;
+    }
 }
 
 }  // namespace

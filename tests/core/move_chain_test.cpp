@@ -44,10 +44,16 @@ TEST(MoveChain, PromotedPiecesAndRecentQueens) {
         const char* name;
         const char* fen;
         const char* line;
-        char test;  // P promoted black piece on the square, Q recent queen
+        char test;  // P promoted black piece on the square, R the same within seven black moves, Q recent queen
         const char* square;
         bool expected;
     };
+    // A black queen promoted on d1 and shuffled between d1 and c2 while a
+    // white rook shuffles too.
+    const char* kShuffle = "7K/8/8/8/8/R7/3p4/4k3 w";
+    const char* kFiveBack = "Ra3-a4 d2-d1Q Ra4-a3 Qd1-c2 Ra3-a4 Qc2-d1 Ra4-a3 Qd1-c2 Ra3-a4 Qc2-d1";
+    const char* kEightBack =
+        "Ra3-a4 d2-d1Q Ra4-a3 Qd1-c2 Ra3-a4 Qc2-d1 Ra4-a3 Qd1-c2 Ra3-a4 Qc2-d1 Ra4-a3 Qd1-c2 Ra3-a4 Qc2-d1 Ra4-a3 Qd1-c2";
     const Case cases[] = {
         {"a black queen promoted on d1 in the line", "4k3/8/8/8/8/8/3p4/K6R w", "Rh1-h2 d2-d1Q", 'P', "d1", true},
         {"a black queen on the board from the start", "4k3/8/8/8/8/8/K7/3q3R w", "Rh1-h2 Qd1-d2", 'P', "d2", false},
@@ -57,13 +63,18 @@ TEST(MoveChain, PromotedPiecesAndRecentQueens) {
          "e7-e8Q Ka1-a2 Kh1-g1", 'Q', nullptr, false},
         {"four half-moves back counts", "8/4P3/8/8/8/8/8/k6K w", "e7-e8Q Ka1-a2 Kh1-g1 Ka2-a1", 'Q', nullptr, true},
         {"a rook promotion does not count", "8/4P3/8/8/8/8/8/k6K w", "e7-e8R Ka1-a2", 'Q', nullptr, false},
+        {"promoted five black moves back: recent", kShuffle, kFiveBack, 'R', "d1", true},
+        {"promoted eight black moves back: not recent", kShuffle, kEightBack, 'R', "c2", false},
+        {"eight back still counts without the bound", kShuffle, kEightBack, 'P', "c2", true},
     };
     for (const Case& c : cases) {
-        TestBoard t(c.fen);
+        TestBoard t(c.fen, 20);
         TChessboard* b = PlayLineText(t.board, c.line);
         ASSERT_NE(b, nullptr) << c.name;
         const bool answer = Unchanged(*b, [&] {
-            return c.test == 'P' ? b->IsPieceFromPromotedBlackPawn(Sq(c.square)) : b->WasQueenPromotedRecently();
+            if (c.test == 'P') return b->IsPieceFromPromotedBlackPawn(Sq(c.square));
+            if (c.test == 'R') return b->IsPieceFromRecentBlackPawn(Sq(c.square));
+            return b->WasQueenPromotedRecently();
         });
         EXPECT_EQ(answer, c.expected) << c.name;
     }
