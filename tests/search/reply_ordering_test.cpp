@@ -346,8 +346,10 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ReducedOnFixtures, ::testing::ValuesIn(Fixtur
 
 TEST(ReducedReplyOrdering, NoCheckProbeEvenFarFromTheHorizon) {
     // Ra8-a1 mates White; the full ordering says so, the reduced members
-    // only score the reply (forward).
+    // only score the reply (forward). In the last pass, where the pruning
+    // probe of ReducedB does not run.
     TestPosition pos("r6k/8/8/8/8/8/6PP/7K b", 30);
+    pos.Board().m_byPass = 2;
     for (const Member member : {&OrderBlackRepliesReduced, &OrderBlackRepliesReducedB}) {
         std::vector<TMove> replies = Replies({"Kh8-g8", "Ra8-a2", "Ra8-a1"});
         EXPECT_EQ(member(pos.Board(), 3, replies.data()), 3);
@@ -459,11 +461,12 @@ TEST_F(LoggingMembers, RefutingCheckLinesAndReports) {
         uint32_t mask;
         int result;
         bool reports;
+        long pruningLines;  // the first pass's pruning probe cuts the mating reply and says so
     } cases[] = {
-        {&OrderBlackRepliesLogging, 2, 0, -2, false},
-        {&OrderBlackRepliesLoggingReporting, 2, 0, 3, true},
+        {&OrderBlackRepliesLogging, 2, 0, -2, false, 0},
+        {&OrderBlackRepliesLoggingReporting, 2, 0, 3, true, 0},
         // Found under the heuristics: nothing reported, the lines written.
-        {&OrderBlackRepliesLoggingReporting, 1, SH_ZUGZWANG, 3, false},
+        {&OrderBlackRepliesLoggingReporting, 1, SH_ZUGZWANG, 3, false, 1},
     };
     long reportingLines = -1;
     for (const auto& c : cases) {
@@ -481,7 +484,7 @@ TEST_F(LoggingMembers, RefutingCheckLinesAndReports) {
         } else {
             EXPECT_GE(lines(log), 1) << log;
             if (reportingLines < 0) reportingLines = lines(log);
-            EXPECT_EQ(lines(log), reportingLines) << "the same places, reported or not";
+            EXPECT_EQ(lines(log), reportingLines + c.pruningLines) << "the same places, reported or not";
         }
         if (c.reports) {
             EXPECT_EQ(long(reported.size()), lines(log)) << "one line after each report";
