@@ -1814,6 +1814,20 @@ public:
     // by Black (the king stays on its square).
     uint8_t CountWhiteKingFlightSquares() const;
     bool HasWhiteKingUnattackedNeighbour() const;
+
+    // --- unstoppable white pawns (core/unstoppable_pawn.cpp) ---
+    // The pawn on `square` promotes whatever Black does: a race in White's
+    // moves left against no free black figure (the twin: at most one), then
+    // the rules for a lone black knight and for opposed pawns.
+    bool CanWhitePawnPromote(uint8_t square);
+    bool CanWhitePawnPromoteAgainstOneFigure(uint8_t square);
+    // Two white bishops on squares of different colours.
+    bool HasWhiteBishopPair() const;
+    // Black pawns ahead of a white pawn on its file (from rank + 1) and the
+    // neighbouring files (from rank + 2), up to the 7th rank.
+    uint8_t CountBlackPawnsAheadOfWhitePawn(uint8_t file, uint8_t rank) const {
+        return CountBlackPawnsAheadOnFileAndNeighbours(file, rank);
+    }
 };
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");
