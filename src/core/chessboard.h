@@ -1828,6 +1828,29 @@ public:
     uint8_t CountBlackPawnsAheadOfWhitePawn(uint8_t file, uint8_t rank) const {
         return CountBlackPawnsAheadOnFileAndNeighbours(file, rank);
     }
+
+    // --- white figures trapped by black pawns (core/trapped_pieces.cpp) ---
+    // Closed square: a blocked white pawn, or no black figure below the 7th
+    // rank with a black pawn guard that may take there. A line piece may
+    // pass a closed square but not stop on it.
+    bool IsSquareClosedByBlackPawns(uint8_t file, uint8_t rank) const;
+    // Guarded by a black pawn (or a black bishop diagonally below) that no
+    // white pawn, bishop or knight can drive off by taking on the square.
+    bool IsSquareSafelyGuardedByBlackPawn(uint8_t file, uint8_t rank);
+    // Trap tests of a white knight, rook and queen on `square`.
+    bool AreKnightSquaresGuardedByBlackPawns(uint8_t square);
+    bool IsWhiteLinePieceTrappedByBlackPawns(uint8_t square);
+    bool IsWhiteQueenTrappedByBlackPawns(uint8_t square);
+    // The trap test of the figure's kind (the bishop's is
+    // IsWhiteBishopTrappedAfterCaptures); false for other men.
+    bool IsWhiteFigureTrappedByBlackPawns(uint8_t square);
+    // Walls of the blocked-figure count: blocked white pawns, pawn-guarded
+    // squares and the edges (the bishop may bounce along an edge).
+    bool IsWhiteBishopBlocked(uint8_t square);
+    bool IsWhiteRookBlocked(uint8_t square);
+    // No white king, pawn or trapped figure bearing on the file in the box
+    // below (file, rank), and no pinned black man on the file.
+    bool AreWhiteFiguresBelowSquareUntrappedStrict(uint8_t file, uint8_t rank);
 };
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");

@@ -41,11 +41,6 @@ inline uint8_t CountSafeWhiteChecks(TChessboard&) { return 0; }
 // quiet moves and pawn captures.
 inline bool DoesPieceBearOnBlackKingZone(const TChessboard&, uint8_t /*square*/) { return true; }
 
-// TODO(IsWhiteBishopTrappedAfterCaptures, IsWhiteLinePieceTrappedByBlackPawns,
-// IsWhiteQueenTrappedByBlackPawns, AreKnightSquaresGuardedByBlackPawns):
-// stand-ins until the trap tests land; "not trapped".
-inline bool IsWhitePieceTrappedByBlackPawns(TChessboard&, uint8_t /*square*/) { return false; }
-
 // TODO(DoesMoveAttackSquare): stand-in until the white line-attack tests
 // land; exact: after the white move the moved piece (the new piece of a
 // promotion) attacks the square, or the move leaves the line of a white line
