@@ -150,7 +150,7 @@ void PassZero(TChessboard& b, TChoice& c) {
         case BLACK_QUEEN: {
             c.queens.AddUnique(uint8_t(s));
             bool blocked = IsHeavyFigureBlocked(b, s, true, c);
-            if (!blocked && !CanBlackPieceMoveSafely(b, uint8_t(s)) && b.CountQueenGuardedSquaresAroundSquare(uint8_t(s)) <= 1)
+            if (!blocked && !b.CanBlackPieceMoveSafely(uint8_t(s)) && b.CountQueenGuardedSquaresAroundSquare(uint8_t(s)) <= 1)
                 blocked = true;
             c.blocked[s] = blocked;
             c.freeQueens += !blocked;
@@ -161,7 +161,7 @@ void PassZero(TChessboard& b, TChoice& c) {
             if (c.blocked[s] || KeyFigureException(b, s)) break;
             ++c.examinedRooks;
             if (!b.IsBlackRookHemmedIn(FileOf(s), RankOf(s))) {
-                c.safeMove[s] = CanBlackPieceMoveSafely(b, uint8_t(s));
+                c.safeMove[s] = b.CanBlackPieceMoveSafely(uint8_t(s));
                 c.rooksWithSafeMove += c.safeMove[s];
             }
             break;

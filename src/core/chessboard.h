@@ -1851,6 +1851,16 @@ public:
     // No white king, pawn or trapped figure bearing on the file in the box
     // below (file, rank), and no pinned black man on the file.
     bool AreWhiteFiguresBelowSquareUntrappedStrict(uint8_t file, uint8_t rank);
+
+    // --- safe moves of a black piece (core/black_piece_safe_moves.cpp) ---
+    // Some move of the black piece on `square` leaves White no mate in one
+    // (a move the make-move rules an escape counts). White to move: after a
+    // white pass, or, in check, after every evasion (one that takes the
+    // piece answers false; none at all answers true). Uses the ply slots.
+    bool CanBlackPieceMoveSafely(uint8_t square);
+    // Black to move; `capturesOnly` leaves out moves to empty squares but
+    // en-passant captures.
+    bool HasBlackPieceMoveAvoidingMateInOne(uint8_t square, bool capturesOnly);
 };
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "core/analysis_node_predicates.h"
 #include "predicate_test_util.h"
 #include "test_boards.h"
 
@@ -27,6 +28,7 @@ Probe ProbeFor(const std::string& routine) {
     if (routine == "knight") return [](TChessboard& b, uint8_t s) { return b.AreKnightSquaresGuardedByBlackPawns(s); };
     if (routine == "rook") return [](TChessboard& b, uint8_t s) { return b.IsWhiteLinePieceTrappedByBlackPawns(s); };
     if (routine == "queen") return [](TChessboard& b, uint8_t s) { return b.IsWhiteQueenTrappedByBlackPawns(s); };
+    if (routine == "bishop") return [](TChessboard& b, uint8_t s) { return IsWhiteBishopTrappedAfterCaptures(b, s); };
     if (routine == "bishop wall") return [](TChessboard& b, uint8_t s) { return b.IsWhiteBishopBlocked(s); };
     if (routine == "rook wall") return [](TChessboard& b, uint8_t s) { return b.IsWhiteRookBlocked(s); };
     if (routine == "box") return [](TChessboard& b, uint8_t s) { return b.AreWhiteFiguresBelowSquareUntrappedStrict(FileOf(s), RankOf(s)); };
@@ -50,6 +52,8 @@ TEST(TrappedWhitePieces, EdgeCases) {
         {"queen: corner, neighbours closed and held", "queen", "7k/8/8/8/8/1p5K/BPp5/QN6 w", "a1", true},
         {"queen: bends off the edge to a free square", "queen", "7k/8/8/8/8/1p5K/BP6/QN6 w", "a1", false},
         {"bishop wall: four blocked pawns", "bishop wall", "k7/8/2p1p3/2P1P3/2pBp3/2P1P3/8/7K w", "d4", true},
+        {"bishop bouncing between b1 and a2 ends free", "bishop", "7k/8/8/8/1p6/1Pp5/2P5/1B5K w", "b1", false},
+        {"bishop wall: pawns and the edge", "bishop wall", "7k/8/8/8/1p6/1Pp5/2P5/1B5K w", "b1", true},
         {"bishop wall: open diagonals", "bishop wall", "k7/8/8/8/3B4/8/8/7K w", "d4", false},
         {"rook wall: blocked pawns and the edge", "rook wall", "k7/8/8/8/8/p7/P1p5/Rn5K w", "a1", true},
         {"rook wall: open file", "rook wall", "k7/8/8/8/8/8/8/R6K w", "a1", false},

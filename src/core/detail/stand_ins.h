@@ -86,11 +86,6 @@ inline uint8_t GetCheapestWhiteCapturerOnSquare(const TChessboard& b, uint8_t fi
     return s == NO_SQUARE ? 0 : b.m_aBoard[s];
 }
 
-// TODO(CanBlackPieceMoveSafely): stand-in until the reach and safety
-// predicates land: some move of the black piece, made on the next slot (after
-// a white pass when White is to move), leaves White no mate in one.
-bool CanBlackPieceMoveSafely(TChessboard& b, uint8_t square);
-
 // TODO(IsWhiteFigureImmobile): stand-in until the special heuristics land:
 // every target of the white figure is held by its own men.
 inline bool IsWhiteFigureImmobile(TChessboard& b, uint8_t square) { return b.IsWhitePieceSelfBlocked(square); }

@@ -102,21 +102,6 @@ bool IsLastMovedPieceHanging(const TChessboard& b) {
            PieceValueByKind[b.m_aBoard[cheapest] & KIND_MASK] < PieceValueByKind[code & KIND_MASK];
 }
 
-bool CanBlackPieceMoveSafely(TChessboard& b, uint8_t square) {
-    // TODO(CanBlackPieceMoveSafely): stand-in until the reach predicates
-    // land; each move of the piece is played and asked for a mate in one.
-    TMove moves[32];
-    const uint8_t n = b.GenerateBlackPieceMoves(square, moves);
-    for (uint8_t i = 0; i < n; ++i) {
-        TChessboard* child = PrepareChild(b);
-        if (child == nullptr) return true;  // nothing can be shown: the move counts as safe
-        const uint8_t made = child->MakeBlackMove(moves[i], false);
-        if (made == MOVE_REFUSED) continue;
-        if (made != MOVE_MADE || child->m_shPliesLeft == 0 || !IsMateInOne(*child)) return true;
-    }
-    return false;
-}
-
 bool IsSquareAttackedByBlackAfterMove(const TChessboard& board, uint8_t file, uint8_t rank, const TMove& move) {
     // TODO(IsSquareAttackedByBlackAfterMove): stand-in until the reach
     // predicates land; the white move is played on a copy of the record.

@@ -26,9 +26,6 @@ void SortSquaresByDistance(TSmallSquareList& list, uint8_t square);
 // ---------------------------------------------------------------- captures
 // The black piece that just moved can be taken by a cheaper white piece.
 bool IsLastMovedPieceHanging(const TChessboard& board);
-// Black to move: the black piece on the square has a move after which White
-// has no mate in one (an escape ruled by the make-move counts).
-bool CanBlackPieceMoveSafely(TChessboard& board, uint8_t square);
 // Plays the move on a copy, castling rook and e.p. included, and asks
 // whether Black attacks the square.
 bool IsSquareAttackedByBlackAfterMove(const TChessboard& board, uint8_t file, uint8_t rank, const TMove& move);
