@@ -1861,6 +1861,28 @@ public:
     // Black to move; `capturesOnly` leaves out moves to empty squares but
     // en-passant captures.
     bool HasBlackPieceMoveAvoidingMateInOne(uint8_t square, bool capturesOnly);
+
+    // --- Black's only defence (core/only_defence.cpp) ---
+    // Black to move; every reply is tried on the next ply slot. 1: exactly
+    // one reply escapes (written to `out`); 0: several do, a reply is ruled
+    // an escape by the make-move, or Black cannot move and is not in check;
+    // 2: none escapes. A reply escapes when, after it, White has no mate in
+    // one (...ToMateInOne); nor a mate by the depth left, capped at three
+    // moves (...Defence); nor a forcing line of depth 7 (...AgainstCheckLines,
+    // alias FindOnlyBlackDefenceStrict); nor the 7-ply plain mate (...Thorough).
+    uint8_t FindOnlyBlackReplyToMateInOne(TMove& out);
+    uint8_t FindOnlyBlackDefence(TMove& out);
+    uint8_t FindOnlyBlackDefenceAgainstCheckLines(TMove& out);
+    uint8_t FindOnlyBlackDefenceStrict(TMove& out) { return FindOnlyBlackDefenceAgainstCheckLines(out); }
+    uint8_t FindOnlyBlackDefenceThorough(TMove& out);
+    // 0 at once when the black king has more than one flight (two with a
+    // square excluded); replies onto `excluded` are left out. Without check
+    // every reply escapes; in check only interpositions are asked for a mate
+    // in one.
+    uint8_t FindOnlyBlackReplyWithKingConfined(TMove& out, uint8_t excluded);
+    // Every reply is mated within two moves (mate in one with one half-move
+    // left); true for a mate, false for a stalemate.
+    bool AreAllBlackRepliesMated();
 };
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");

@@ -90,12 +90,6 @@ inline uint8_t GetCheapestWhiteCapturerOnSquare(const TChessboard& b, uint8_t fi
 // every target of the white figure is held by its own men.
 inline bool IsWhiteFigureImmobile(TChessboard& b, uint8_t square) { return b.IsWhitePieceSelfBlocked(square); }
 
-// TODO(FindOnlyBlackDefence, FindOnlyBlackDefenceStrict): stand-ins until
-// the only-defence tests land: "several defences" (0), so no forcing line
-// is claimed.
-inline uint8_t FindOnlyBlackDefence(TChessboard&, TMove&) { return 0; }
-inline uint8_t FindOnlyBlackDefenceStrict(TChessboard&, TMove&) { return 0; }
-
 // TODO(IsBlackKingNearPromotingPawn): stand-in until the position analysis
 // primitives land: the black king on ranks 1-4 with a black pawn of ranks
 // 1-3 next to it, or two steps away on ranks 1-2 where Black guards it or

@@ -176,34 +176,6 @@ uint8_t FindShortMateIterative(TChessboard& b, uint16_t, uint16_t, bool mateInOn
     return IsMateWithinTwoMoves(b) ? 0 : 1;
 }
 
-uint8_t FindOnlyBlackReplyWithKingConfined(TChessboard& b, TMove* outReply, uint8_t excludedSquare) {
-    // TODO(FindOnlyBlackReplyWithKingConfined): stand-in until the reach
-    // predicates land; the confinement rule as they specify it.
-    const uint8_t k = b.BlackKingSquare();
-    if (CountBlackKingFlightsKingLifted(b) > (excludedSquare == NO_SQUARE ? 1 : 2)) return 0;
-    const bool inCheck = b.m_chBlackChecker >= 0;
-    TMove replies[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = GenerateBlackReplies(b, replies);
-    uint8_t escapes = 0;
-    bool played = false;
-    for (uint8_t i = 0; i < n; ++i) {
-        TChessboard* next = PrepareChild(b);
-        if (next == nullptr) return 0;
-        TMove reply = replies[i];
-        const uint8_t made = next->MakeBlackMove(reply, false);
-        if (made == MOVE_REFUSED) continue;
-        if (made != MOVE_MADE) return 0;
-        played = true;
-        const bool escape = !inCheck || reply.m_byTo == uint8_t(b.m_chBlackChecker) || reply.m_byFrom == k ||
-                            next->m_shPliesLeft == 0 || !IsMateInOne(*next);
-        if (!escape) continue;
-        if (++escapes > 1) return 0;
-        if (outReply) *outReply = replies[i];
-    }
-    if (!played && !inCheck) return 0;
-    return escapes == 1 ? 1 : 2;
-}
-
 // ---------------------------------------------------------------- judgements
 
 uint8_t CountBlackPiecesWithMoveAvoidingMateInOne(TChessboard&) {

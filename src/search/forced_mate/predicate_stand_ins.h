@@ -44,8 +44,6 @@ bool IsListedFigureFreed(const TChessboard& board, uint8_t i, uint8_t k);
 bool AreAllBlackRepliesMatedWithinTwo(TChessboard& board);
 // Non-zero when the black reply that led here escapes a mate in two.
 uint8_t FindShortMateIterative(TChessboard& board, uint16_t fromDepth, uint16_t toDepth, bool mateInOneFirst);
-// 0 not confined, 1 exactly one escaping reply (written out), 2 none.
-uint8_t FindOnlyBlackReplyWithKingConfined(TChessboard& board, TMove* outReply, uint8_t excludedSquare);
 
 // ---------------------------------------------------------------- judgements
 uint8_t CountBlackPiecesWithMoveAvoidingMateInOne(TChessboard& board);
