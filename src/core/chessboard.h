@@ -1883,6 +1883,14 @@ public:
     // Every reply is mated within two moves (mate in one with one half-move
     // left); true for a mate, false for a stalemate.
     bool AreAllBlackRepliesMated();
+
+    // --- winning the moved piece (core/hanging_piece.cpp) ---
+    // White to move after a black move: White wins the black piece that just
+    // moved (a cheaper capturer, or more capturers than defenders with the
+    // dearest capturer worth no more than the cheapest defender).
+    bool IsLastMovedPieceHanging() const;
+    // The code of the cheapest white man that can take on the square, 0 none.
+    uint8_t FindCheapestWhiteCapturerPiece(uint8_t file, uint8_t rank) const;
 };
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");

@@ -76,16 +76,6 @@ inline bool HasLegalBlackMove(TChessboard& b) {
     return copy && copy->MakeNullMove() && copy->GenerateLegalBlackMoves(moves) > 0;
 }
 
-// TODO(GetCheapestWhiteCapturerOnSquare): stand-in until the reach and
-// safety predicates land; exact: the code of the least valuable white man
-// but the king that can take on the square (pin-aware), 0 none.
-inline uint8_t GetCheapestWhiteCapturerOnSquare(const TChessboard& b, uint8_t file, uint8_t rank) {
-    uint8_t list[40];
-    const uint8_t n = b.ListWhitePiecesCapturingOnSquare(file, rank, list);
-    const uint8_t s = b.PickLeastValuablePieceSquare(n, list);
-    return s == NO_SQUARE ? 0 : b.m_aBoard[s];
-}
-
 // TODO(IsWhiteFigureImmobile): stand-in until the special heuristics land:
 // every target of the white figure is held by its own men.
 inline bool IsWhiteFigureImmobile(TChessboard& b, uint8_t square) { return b.IsWhitePieceSelfBlocked(square); }

@@ -89,19 +89,6 @@ void SortSquaresByDistance(TSmallSquareList& list, uint8_t square) {
 
 // ---------------------------------------------------------------- captures
 
-bool IsLastMovedPieceHanging(const TChessboard& b) {
-    // TODO(IsLastMovedPieceHanging): stand-in until the reach predicates
-    // land; a cheaper unpinned white man can take the black piece.
-    if (b.m_pParent == nullptr || b.m_LastMove.IsPass()) return false;
-    const uint8_t t = b.m_LastMove.m_byTo, code = b.m_aBoard[t];
-    if (!(code & COLOUR_BLACK) || (code & KIND_MASK) == KIND_KING) return false;
-    uint8_t list[32];
-    const uint8_t n = b.ListWhiteNonKingCapturersMarkPinned(FileOf(t), RankOf(t), list);
-    const uint8_t cheapest = b.PickLeastValuablePieceSquare(n, list);
-    return cheapest != NO_SQUARE &&
-           PieceValueByKind[b.m_aBoard[cheapest] & KIND_MASK] < PieceValueByKind[code & KIND_MASK];
-}
-
 bool IsSquareAttackedByBlackAfterMove(const TChessboard& board, uint8_t file, uint8_t rank, const TMove& move) {
     // TODO(IsSquareAttackedByBlackAfterMove): stand-in until the reach
     // predicates land; the white move is played on a copy of the record.

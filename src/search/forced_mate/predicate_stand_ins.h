@@ -24,8 +24,6 @@ bool HasSingleBlockerToBlackKing(const TChessboard& board, uint8_t square);
 void SortSquaresByDistance(TSmallSquareList& list, uint8_t square);
 
 // ---------------------------------------------------------------- captures
-// The black piece that just moved can be taken by a cheaper white piece.
-bool IsLastMovedPieceHanging(const TChessboard& board);
 // Plays the move on a copy, castling rook and e.p. included, and asks
 // whether Black attacks the square.
 bool IsSquareAttackedByBlackAfterMove(const TChessboard& board, uint8_t file, uint8_t rank, const TMove& move);
