@@ -1891,6 +1891,28 @@ public:
     bool IsLastMovedPieceHanging() const;
     // The code of the cheapest white man that can take on the square, 0 none.
     uint8_t FindCheapestWhiteCapturerPiece(uint8_t file, uint8_t rank) const;
+
+    // --- king-zone counts of the heuristic choice (core/king_zone_patterns.cpp) ---
+    // White pawns in the box below the black king (files kf-2..kf+2; ranks
+    // from kr-2, or the 2nd rank with the king on the 5th, up to kr+1, within
+    // ranks 2 to 7).
+    uint8_t CountWhitePawnsBelowBlackKing() const;
+    uint8_t CountBlackPawnsNextToBlackKing() const;
+    // Squares two king steps from the black king, not Black's, not attacked by White.
+    uint8_t CountFreeSquaresTwoStepsFromBlackKing() const;
+    // 7th-rank white pawns with the square ahead free, or a black man to take.
+    uint8_t CountWhitePawnsReadyToPromote() const;
+    // Distinct black rooks bearing on the white king's neighbours.
+    uint8_t CountBlackRooksNearWhiteKing() const;
+    // Neighbours of the black king that a white rook sees along a rank or file.
+    uint8_t CountBlackKingNeighboursOnWhiteRookLines() const;
+    // White men but pawns (bishops, rooks and queens only) that take next to
+    // the black king, unpinned; the list is cleared first and returned.
+    TSmallSquareList& ListWhitePiecesAttackingBlackKingZone(TSmallSquareList& list) const;
+    TSmallSquareList& ListWhiteLinePiecesAttackingBlackKingZone(TSmallSquareList& list) const;
+    // Black takes one of the listed white pieces (the king only where White
+    // does not cover it).
+    bool CanBlackCaptureListedPiece(const TSmallSquareList& list) const;
 };
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");
