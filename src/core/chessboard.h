@@ -1913,6 +1913,10 @@ public:
     // Black takes one of the listed white pieces (the king only where White
     // does not cover it).
     bool CanBlackCaptureListedPiece(const TSmallSquareList& list) const;
+    // With SH_DONTLETFIGUREUNBLOCK on: drops the list entries standing on
+    // either square of the pair (null: the sea-snake squares while
+    // SH_SEASNAKE is on); an emptied list clears the heuristic.
+    void RemoveDontLetFigureUnblockSquaresAt(const uint8_t* pair);
 };
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");

@@ -10,6 +10,8 @@
 #include "core/detail/rules.h"
 #include "core/detail/side_traits.h"
 #include "core/geometry.h"
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
 
 using namespace core::detail;
 
@@ -125,4 +127,19 @@ bool TChessboard::CanBlackCaptureListedPiece(const TSmallSquareList& list) const
         if (KingDistance(s, BlackKingSquare()) == 1 && !IsSquareAttackedByWhite(FileOf(s), RankOf(s))) return true;
     }
     return false;
+}
+
+void TChessboard::RemoveDontLetFigureUnblockSquaresAt(const uint8_t* pair) {
+    if (!(m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) || !m_pSearchContext) return;
+    TSearchContext& c = *m_pSearchContext;
+    if (!pair) {
+        if (!(m_nHeuristics & SH_SEASNAKE)) return;
+        pair = c.m_aSeaSnakeSquares;
+    }
+    for (uint8_t i = 0; i < c.m_byDLFUCount && i < 8;) {
+        const uint8_t s = m_aDLFUBoardSquares[i];
+        if (s != NO_SQUARE && (s == pair[0] || s == pair[1])) RemoveDontLetFigureUnblockSquare(i);
+        else ++i;
+    }
+    if (!c.m_byDLFUCount) m_nHeuristics &= ~uint32_t(SH_DONTLETFIGUREUNBLOCK);
 }

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
 #include "predicate_test_util.h"
 #include "test_boards.h"
 
@@ -61,6 +63,46 @@ TEST(KingZonePatterns, BlackCapturesAListedPiece) {
     EXPECT_TRUE(t.board.CanBlackCaptureListedPiece(list));
     TestBoard covered("7k/6Q1/8/8/8/8/8/K5R1 b", 9);
     EXPECT_FALSE(covered.board.CanBlackCaptureListedPiece(list));
+}
+
+// The list entries on the pair's squares go; an emptied list clears the
+// heuristic; a null pair means the sea-snake squares only under SH_SEASNAKE.
+TEST(KingZonePatterns, RemoveListedSquaresAtPair) {
+    struct Case {
+        const char* name;
+        std::string listed;  // board squares of the entries
+        bool seaSnake;
+        bool nullPair;
+        std::string kept;
+        bool bitLeft;
+    } cases[] = {
+        {"two consecutive entries on the pair", "c3 d4 e5", false, false, "e5", true},
+        {"a single entry removed clears the bit", "d4", false, false, "", false},
+        {"null pair without the sea snake", "c3 d4", false, true, "c3 d4", true},
+        {"null pair takes the sea-snake squares", "c3 d4 e5", true, true, "e5", true},
+    };
+    for (const Case& c : cases) {
+        TestBoard t("k7/8/8/8/8/8/8/7K w", 9);
+        TSearchContext& ctx = *t.board.m_pSearchContext;
+        ctx.m_byDLFUCount = 0;
+        for (size_t at = 0; at < c.listed.size(); at += 3) {
+            const uint8_t s = Sq(c.listed.substr(at, 2).c_str());
+            ctx.m_aDLFUSquares[ctx.m_byDLFUCount] = ctx.m_aDLFUOriginSquares[ctx.m_byDLFUCount] = s;
+            t.board.m_aDLFUBoardSquares[ctx.m_byDLFUCount++] = s;
+        }
+        t.board.m_nHeuristics = uint32_t(SH_DONTLETFIGUREUNBLOCK) | (c.seaSnake ? uint32_t(SH_SEASNAKE) : 0u);
+        ctx.m_aSeaSnakeSquares[0] = Sq("c3");
+        ctx.m_aSeaSnakeSquares[1] = Sq("d4");
+        const uint8_t pair[2] = {Sq("c3"), Sq("d4")};
+        t.board.RemoveDontLetFigureUnblockSquaresAt(c.nullPair ? nullptr : pair);
+        std::string kept;
+        for (int i = 0; i < ctx.m_byDLFUCount; ++i) {
+            if (!kept.empty()) kept += ' ';
+            kept += std::string{char('a' + (t.board.m_aDLFUBoardSquares[i] & 7)), char('1' + (t.board.m_aDLFUBoardSquares[i] >> 3))};
+        }
+        EXPECT_EQ(kept, c.kept) << c.name;
+        EXPECT_EQ((t.board.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) != 0, c.bitLeft) << c.name;
+    }
 }
 
 }  // namespace
