@@ -386,7 +386,13 @@ bool IsDiagonalClearDownRight(const TChessboard& b, int f, int r, int n) { retur
 bool IsDiagonalClearUpLeft(const TChessboard& b, int f, int r, int n) { return IsDiagonalClear(b, f, r, -1, 1, n); }
 bool IsDiagonalClearDownLeft(const TChessboard& b, int f, int r, int n) { return IsDiagonalClear(b, f, r, -1, -1, n); }
 
-bool IsWhiteBishopTrappedAfterCaptures(TChessboard& b, uint8_t s) {
+namespace {
+
+// `depth` bounds the walk along the edge: a bishop can bounce between two
+// edge squares (b1 and a2) for ever; one that went round that long counts
+// as free.
+bool IsBishopTrappedAfterCaptures(TChessboard& b, uint8_t s, int depth) {
+    if (depth > 16) return false;
     const int sf = FileOf(s), sr = RankOf(s);
     static constexpr int kDirs[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
     for (const auto& d : kDirs) {
@@ -420,12 +426,16 @@ bool IsWhiteBishopTrappedAfterCaptures(TChessboard& b, uint8_t s) {
         b.LiftPiece(n);
         b.LiftPiece(s);
         b.SetPiece(n, WHITE_BISHOP);
-        const bool trapped = IsWhiteBishopTrappedAfterCaptures(b, n);
+        const bool trapped = IsBishopTrappedAfterCaptures(b, n, depth + 1);
         b = saved;
         if (!trapped) return false;
     }
     return true;
 }
+
+}  // namespace
+
+bool IsWhiteBishopTrappedAfterCaptures(TChessboard& b, uint8_t s) { return IsBishopTrappedAfterCaptures(b, s, 0); }
 
 bool CanBishopReachBlackKingBox(const TChessboard& b, uint8_t bishop, uint8_t king) {
     const int bf = FileOf(bishop), br = RankOf(bishop), kf = FileOf(king), kr = RankOf(king);

@@ -12,10 +12,6 @@ using namespace core::detail;
 
 namespace {
 
-// TODO(IsLastMovedPieceHanging): stand-in until the hanging-piece test
-// lands: no reply is set aside as hanging, so more replies stay defences.
-bool IsLastMovedPieceHanging(const TChessboard&) { return false; }
-
 enum class TMen { NonPawns, Figures, All };
 // What a move must do for its piece to count.
 enum class TUse {
@@ -183,7 +179,7 @@ bool TChessboard::FindSingleBlackDefence(TMove& out) {
         }
         if (!child) continue;
         if (IsEscape(result)) return false;
-        if (IsMateInOne(*child) || IsMatedWithinPliesLeft(*child) || IsLastMovedPieceHanging(*child)) continue;
+        if (IsMateInOne(*child) || IsMatedWithinPliesLeft(*child) || child->IsLastMovedPieceHanging()) continue;
         out = move;
         if (++found == 2) return false;
     }

@@ -150,7 +150,7 @@ void PassZero(TChessboard& b, TChoice& c) {
         case BLACK_QUEEN: {
             c.queens.AddUnique(uint8_t(s));
             bool blocked = IsHeavyFigureBlocked(b, s, true, c);
-            if (!blocked && !CanBlackPieceMoveSafely(b, uint8_t(s)) && b.CountQueenGuardedSquaresAroundSquare(uint8_t(s)) <= 1)
+            if (!blocked && !b.CanBlackPieceMoveSafely(uint8_t(s)) && b.CountQueenGuardedSquaresAroundSquare(uint8_t(s)) <= 1)
                 blocked = true;
             c.blocked[s] = blocked;
             c.freeQueens += !blocked;
@@ -161,7 +161,7 @@ void PassZero(TChessboard& b, TChoice& c) {
             if (c.blocked[s] || KeyFigureException(b, s)) break;
             ++c.examinedRooks;
             if (!b.IsBlackRookHemmedIn(FileOf(s), RankOf(s))) {
-                c.safeMove[s] = CanBlackPieceMoveSafely(b, uint8_t(s));
+                c.safeMove[s] = b.CanBlackPieceMoveSafely(uint8_t(s));
                 c.rooksWithSafeMove += c.safeMove[s];
             }
             break;
@@ -264,8 +264,8 @@ void ExtendForForcingLine(TChessboard& b, TChoice& c) {
         TChessboard* child = PlayOnChild<Side::White>(b, forcing, result);
         if (child) {
             TMove defence{};
-            const uint8_t found = child->m_chBlackChecker >= 0 ? FindOnlyBlackDefence(*child, defence)
-                                                               : FindOnlyBlackDefenceStrict(*child, defence);
+            const uint8_t found = child->m_chBlackChecker >= 0 ? child->FindOnlyBlackDefence(defence)
+                                                               : child->FindOnlyBlackDefenceStrict(defence);
             if (found == 1 && child->m_aBoard[defence.m_byFrom] != BLACK_KING) spared = defence.m_byFrom;
         }
     }
@@ -422,10 +422,10 @@ bool TChessboard::FindWhiteForcingLineMove(TMove& out) {
         TMove defence{};
         bool qualifies;
         if (c->m_chBlackChecker < 0) {
-            const uint8_t found = FindOnlyBlackDefenceStrict(*c, defence);
+            const uint8_t found = c->FindOnlyBlackDefenceStrict(defence);
             qualifies = found == 2 || (found == 1 && c->m_aBoard[defence.m_byFrom] == BLACK_KING);
         } else {
-            const uint8_t found = FindOnlyBlackDefence(*c, defence);
+            const uint8_t found = c->FindOnlyBlackDefence(defence);
             qualifies = found == 2;
             if (found == 1) {
                 TChessboard* d = PrepareChild(*c);

@@ -338,7 +338,7 @@ bool AreAllBlackRepliesPunished(TChessboard& b) {
         made = true;
         if ((taken & COLOUR_WHITE) && (taken & KIND_MASK) > KIND_PAWN) return false;
         const bool figure = a->m_aBoard[replies[i].m_byTo] >= 0x84;
-        if ((figure && pending::IsLastMovedPieceHanging(*a)) || a->HasWhitePawnPromotingInTime()) continue;
+        if ((figure && a->IsLastMovedPieceHanging()) || a->HasWhitePawnPromotingInTime()) continue;
         // TODO(ListWhiteHeavyPieceMovesToFile): the pawn case needs the heavy
         // pieces' moves to the file; until they land the reply is not punished.
         return false;
@@ -477,7 +477,7 @@ bool DoesWhiteKeepMaterialGain(TChessboard& b, uint8_t depth, uint8_t edge) {
         const int threshold = PromotionGain(m, 1) + e + 2;
         if (CanWhiteWinMaterial(*a, depth, int16_t(threshold), 0, edge)) continue;
         // A second, deeper look when the reply left its piece hanging.
-        const bool retry = depth + 4 < b.m_shPliesLeft && pending::IsLastMovedPieceHanging(*a) &&
+        const bool retry = depth + 4 < b.m_shPliesLeft && a->IsLastMovedPieceHanging() &&
                            (a->m_chWhiteChecker >= 0 || a->HasBlackPieceUsableTarget(m.m_byTo));
         if (retry && CanWhiteWinMaterial(*a, uint16_t(depth + 2), int16_t(threshold), 0, 255)) continue;
         return false;

@@ -1974,6 +1974,109 @@ public:
     // by Black (the king stays on its square).
     uint8_t CountWhiteKingFlightSquares() const;
     bool HasWhiteKingUnattackedNeighbour() const;
+
+    // --- unstoppable white pawns (core/unstoppable_pawn.cpp) ---
+    // The pawn on `square` promotes whatever Black does: a race in White's
+    // moves left against no free black figure (the twin: at most one), then
+    // the rules for a lone black knight and for opposed pawns.
+    bool CanWhitePawnPromote(uint8_t square);
+    bool CanWhitePawnPromoteAgainstOneFigure(uint8_t square);
+    // Two white bishops on squares of different colours.
+    bool HasWhiteBishopPair() const;
+    // Black pawns ahead of a white pawn on its file (from rank + 1) and the
+    // neighbouring files (from rank + 2), up to the 7th rank.
+    uint8_t CountBlackPawnsAheadOfWhitePawn(uint8_t file, uint8_t rank) const {
+        return CountBlackPawnsAheadOnFileAndNeighbours(file, rank);
+    }
+
+    // --- white figures trapped by black pawns (core/trapped_pieces.cpp) ---
+    // Closed square: a blocked white pawn, or no black figure below the 7th
+    // rank with a black pawn guard that may take there. A line piece may
+    // pass a closed square but not stop on it.
+    bool IsSquareClosedByBlackPawns(uint8_t file, uint8_t rank) const;
+    // Guarded by a black pawn (or a black bishop diagonally below) that no
+    // white pawn, bishop or knight can drive off by taking on the square.
+    bool IsSquareSafelyGuardedByBlackPawn(uint8_t file, uint8_t rank);
+    // Trap tests of a white knight, rook and queen on `square`.
+    bool AreKnightSquaresGuardedByBlackPawns(uint8_t square);
+    bool IsWhiteLinePieceTrappedByBlackPawns(uint8_t square);
+    bool IsWhiteQueenTrappedByBlackPawns(uint8_t square);
+    // The trap test of the figure's kind (the bishop's is
+    // IsWhiteBishopTrappedAfterCaptures); false for other men.
+    bool IsWhiteFigureTrappedByBlackPawns(uint8_t square);
+    // Walls of the blocked-figure count: blocked white pawns, pawn-guarded
+    // squares and the edges (the bishop may bounce along an edge).
+    bool IsWhiteBishopBlocked(uint8_t square);
+    bool IsWhiteRookBlocked(uint8_t square);
+    // No white king, pawn or trapped figure bearing on the file in the box
+    // below (file, rank), and no pinned black man on the file.
+    bool AreWhiteFiguresBelowSquareUntrappedStrict(uint8_t file, uint8_t rank);
+
+    // --- safe moves of a black piece (core/black_piece_safe_moves.cpp) ---
+    // Some move of the black piece on `square` leaves White no mate in one
+    // (a move the make-move rules an escape counts). White to move: after a
+    // white pass, or, in check, after every evasion (one that takes the
+    // piece answers false; none at all answers true). Uses the ply slots.
+    bool CanBlackPieceMoveSafely(uint8_t square);
+    // Black to move; `capturesOnly` leaves out moves to empty squares but
+    // en-passant captures.
+    bool HasBlackPieceMoveAvoidingMateInOne(uint8_t square, bool capturesOnly);
+
+    // --- Black's only defence (core/only_defence.cpp) ---
+    // Black to move; every reply is tried on the next ply slot. 1: exactly
+    // one reply escapes (written to `out`); 0: several do, a reply is ruled
+    // an escape by the make-move, or Black cannot move and is not in check;
+    // 2: none escapes. A reply escapes when, after it, White has no mate in
+    // one (...ToMateInOne); nor a mate by the depth left, capped at three
+    // moves (...Defence); nor a forcing line of depth 7 (...AgainstCheckLines,
+    // alias FindOnlyBlackDefenceStrict); nor the 7-ply plain mate (...Thorough).
+    uint8_t FindOnlyBlackReplyToMateInOne(TMove& out);
+    uint8_t FindOnlyBlackDefence(TMove& out);
+    uint8_t FindOnlyBlackDefenceAgainstCheckLines(TMove& out);
+    uint8_t FindOnlyBlackDefenceStrict(TMove& out) { return FindOnlyBlackDefenceAgainstCheckLines(out); }
+    uint8_t FindOnlyBlackDefenceThorough(TMove& out);
+    // 0 at once when the black king has more than one flight (two with a
+    // square excluded); replies onto `excluded` are left out. Without check
+    // every reply escapes; in check only interpositions are asked for a mate
+    // in one.
+    uint8_t FindOnlyBlackReplyWithKingConfined(TMove& out, uint8_t excluded);
+    // Every reply is mated within two moves (mate in one with one half-move
+    // left); true for a mate, false for a stalemate.
+    bool AreAllBlackRepliesMated();
+
+    // --- winning the moved piece (core/hanging_piece.cpp) ---
+    // White to move after a black move: White wins the black piece that just
+    // moved (a cheaper capturer, or more capturers than defenders with the
+    // dearest capturer worth no more than the cheapest defender).
+    bool IsLastMovedPieceHanging() const;
+    // The code of the cheapest white man that can take on the square, 0 none.
+    uint8_t FindCheapestWhiteCapturerPiece(uint8_t file, uint8_t rank) const;
+
+    // --- king-zone counts of the heuristic choice (core/king_zone_patterns.cpp) ---
+    // White pawns in the box below the black king (files kf-2..kf+2; ranks
+    // from kr-2, or the 2nd rank with the king on the 5th, up to kr+1, within
+    // ranks 2 to 7).
+    uint8_t CountWhitePawnsBelowBlackKing() const;
+    uint8_t CountBlackPawnsNextToBlackKing() const;
+    // Squares two king steps from the black king, not Black's, not attacked by White.
+    uint8_t CountFreeSquaresTwoStepsFromBlackKing() const;
+    // 7th-rank white pawns with the square ahead free, or a black man to take.
+    uint8_t CountWhitePawnsReadyToPromote() const;
+    // Distinct black rooks bearing on the white king's neighbours.
+    uint8_t CountBlackRooksNearWhiteKing() const;
+    // Neighbours of the black king that a white rook sees along a rank or file.
+    uint8_t CountBlackKingNeighboursOnWhiteRookLines() const;
+    // White men but pawns (bishops, rooks and queens only) that take next to
+    // the black king, unpinned; the list is cleared first and returned.
+    TSmallSquareList& ListWhitePiecesAttackingBlackKingZone(TSmallSquareList& list) const;
+    TSmallSquareList& ListWhiteLinePiecesAttackingBlackKingZone(TSmallSquareList& list) const;
+    // Black takes one of the listed white pieces (the king only where White
+    // does not cover it).
+    bool CanBlackCaptureListedPiece(const TSmallSquareList& list) const;
+    // With SH_DONTLETFIGUREUNBLOCK on: drops the list entries standing on
+    // either square of the pair (null: the sea-snake squares while
+    // SH_SEASNAKE is on); an emptied list clears the heuristic.
+    void RemoveDontLetFigureUnblockSquaresAt(const uint8_t* pair);
 };
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");

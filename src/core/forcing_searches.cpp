@@ -186,7 +186,7 @@ uint8_t TChessboard::CountTrappedWhitePieces(uint8_t* out) {
     for (int s = 0; s < 64; ++s) {
         const uint8_t code = m_aBoard[s];
         if (code != WHITE_BISHOP && code != WHITE_ROOK && code != WHITE_QUEEN && code != WHITE_KNIGHT) continue;
-        if (!IsWhitePieceTrappedByBlackPawns(*this, uint8_t(s))) continue;
+        if (!IsWhiteFigureTrappedByBlackPawns(uint8_t(s))) continue;
         if (out) out[n] = uint8_t(s);
         ++n;
     }

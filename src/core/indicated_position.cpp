@@ -165,7 +165,7 @@ bool TChessboard::CanReachIndicatedPosition(uint16_t budget, const uint8_t* indi
         }
         if (child->m_chBlackChecker >= 0 && !child->CanBlackEscapeCheck()) return true;
         if (child->m_shPliesLeft > 1 && !child->HasBlackKingFlightFromSquare(child->m_byBlackKingFile, child->m_byBlackKingRank) &&
-            pending::AreAllBlackRepliesMated(*child))
+            child->AreAllBlackRepliesMated())
             return true;
     }
     return false;

@@ -30,7 +30,7 @@ bool IsHeavyCapturer(uint8_t code) {
 template <bool Rook>
 bool OnlyHeavyRetakes(TChessboard& b, int x) {
     const uint8_t f = FileOf(x), r = RankOf(x);
-    return b.IsSquareAttackedByBlackExceptKing(f, r) && IsHeavyCapturer<Rook>(GetCheapestWhiteCapturerOnSquare(b, f, r));
+    return b.IsSquareAttackedByBlackExceptKing(f, r) && IsHeavyCapturer<Rook>(b.FindCheapestWhiteCapturerPiece(f, r));
 }
 
 template <bool Rook, int Depth>

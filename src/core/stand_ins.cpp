@@ -11,21 +11,6 @@
 
 namespace core::detail {
 
-bool CanBlackPieceMoveSafely(TChessboard& b, uint8_t square) {
-    if (b.IsWhiteToMove()) {
-        TChessboard* copy = PrepareChild(b);
-        return copy && copy->MakeNullMove() && CanBlackPieceMoveSafely(*copy, square);
-    }
-    TMove moves[32];
-    const uint8_t n = b.GenerateBlackPieceMoves(square, moves);
-    for (int i = 0; i < n; ++i) {
-        uint8_t result;
-        TChessboard* child = PlayOnChild<Side::Black>(b, moves[i], result);
-        if (child && (IsEscape(result) || !IsMateInOne(*child))) return true;
-    }
-    return false;
-}
-
 bool IsBlackKingNearPromotingPawn(const TChessboard& b) {
     const int k = b.BlackKingSquare();
     if ((k >> 3) > 3) return false;

@@ -191,7 +191,7 @@ void TChessboard::ListWhiteKingSquaresForMatingMove(TSquareList& out, const TMov
         q->SetPiece(i, WHITE_KING);
         TChessboard* child = PrepareChild(*q);
         TMove played = move;
-        if (child && child->MakeWhiteMove(played) && pending::AreAllBlackRepliesMated(*child)) out.AddUnique(i);
+        if (child && child->MakeWhiteMove(played) && child->AreAllBlackRepliesMated()) out.AddUnique(i);
         q->LiftPiece(i);
     }
     q->SetPiece(wk, WHITE_KING);

@@ -42,22 +42,6 @@ bool IsNewPieceUntakeable(const TChessboard& b, uint8_t to) {
     return KingDistance(to, b.BlackKingSquare()) != 1 || b.IsSquareAttackedByWhite(FileOf(to), RankOf(to));
 }
 
-// TODO(CanWhitePawnPromote): stand-in until the unstoppable-pawn test
-// lands: only its first rule, a pawn on the 7th rank with the square ahead
-// (or a black man to take beside it) free of black guards; races count as
-// lost.
-bool CanWhitePawnPromote(const TChessboard& b, uint8_t pawn) {
-    const int f = FileOf(pawn), r = RankOf(pawn);
-    if (r != 6) return false;
-    if (!b.m_aBoard[pawn + 8] && !b.IsSquareAttackedByBlack(uint8_t(f), 7)) return true;
-    for (int df : {-1, 1}) {
-        const int tf = f + df;
-        if (tf < 0 || tf > 7) continue;
-        if ((b.m_aBoard[SquareOf(tf, 7)] & COLOUR_BLACK) && !b.IsSquareAttackedByBlack(uint8_t(tf), 7)) return true;
-    }
-    return false;
-}
-
 // A promoting pawn counts as away from the black king when it is more than
 // two files off, or above the king's rank, or level with it two files off
 // and either on the 7th rank or with the square ahead of the midway file
@@ -90,7 +74,7 @@ bool TChessboard::HasPromotingWhitePawn(uint8_t* awayFlag) {
     if (awayFlag) *awayFlag = 1;
     bool found = false;
     for (uint8_t s = 0; s < 64; ++s) {
-        if (m_aBoard[s] != WHITE_PAWN || !CanWhitePawnPromote(*this, s)) continue;
+        if (m_aBoard[s] != WHITE_PAWN || !CanWhitePawnPromote(s)) continue;
         if (!awayFlag) return true;
         if (IsPawnAwayFromBlackKing(*this, s)) {
             *awayFlag = 0;

@@ -50,7 +50,7 @@ bool ForcingInCheckAllowed(TChessboard& b) {
     const TChessboard* twoBack = b.m_pParent ? b.m_pParent->m_pParent : nullptr;
     if (twoBack == nullptr || twoBack->m_chWhiteChecker < 0) return true;
     const uint8_t checker = uint8_t(b.m_chWhiteChecker);
-    return checker == b.m_LastMove.m_byTo && b.m_aBoard[checker] != BLACK_PAWN && pending::IsLastMovedPieceHanging(b) &&
+    return checker == b.m_LastMove.m_byTo && b.m_aBoard[checker] != BLACK_PAWN && b.IsLastMovedPieceHanging() &&
            !pending::AreAllWhiteMovesToSquareStalemating(b, checker);
 }
 

@@ -75,7 +75,6 @@ bool HasLegalBlackMove(TChessboard& board) {
 }
 
 uint8_t FindWhitePieceEnPrise(TChessboard& board) { return ::FindWhitePieceEnPrise(board); }
-bool IsLastMovedPieceHanging(TChessboard&) { return true; }
 bool AreAllWhiteMovesToSquareStalemating(TChessboard& board, uint8_t square) {
     return ::AreAllWhiteMovesToSquareStalemating(board, square);
 }

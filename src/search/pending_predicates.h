@@ -22,8 +22,6 @@ bool HasLegalBlackMove(TChessboard& board);
 // The core's FindWhitePieceEnPrise (kept here for the callers' namespace).
 uint8_t FindWhitePieceEnPrise(TChessboard& board);
 // TODO(TestBlackPromotionsAgainstWhitePiece): stand-in answers true, so a
-// TODO(IsLastMovedPieceHanging): stand-in true (the forcing stage runs).
-bool IsLastMovedPieceHanging(TChessboard& board);
 // The core's AreAllWhiteMovesToSquareStalemating.
 bool AreAllWhiteMovesToSquareStalemating(TChessboard& board, uint8_t square);
 // TODO(DoesBlackFigureGuardKingZone): stand-in true (the capture is kept).

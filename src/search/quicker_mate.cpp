@@ -318,10 +318,9 @@ uint16_t QuickerMateAutomaticDepth(const TChessboard& b, bool* pbGiveUp) {
         bool pawnOnSeventh = false;
         for (unsigned s = 48; s < 56 && !pawnOnSeventh; ++s) pawnOnSeventh = b.m_aBoard[s] == WHITE_PAWN;
         if (pawnOnSeventh) {
-            // TODO(IsWhiteBishopTrappedAfterCaptures, IsWhiteLinePieceTrappedByBlackPawns,
-            // IsWhiteQueenTrappedByBlackPawns, AreKnightSquaresGuardedByBlackPawns):
-            // no figure counts as trapped until those tests land.
-            const int trapped = 0;
+            // The trap tests move a bishop on the record and put it back.
+            TChessboard probe = b;
+            const int trapped = probe.CountTrappedWhitePieces(nullptr);
             if (figures - trapped <= 1) d += 2;
         }
     }

@@ -239,15 +239,18 @@ TEST(WhiteKingTargets, KingSquaresForMatingMove) {
     const struct {
         const char* name;
         const char* fen;
+        uint16_t plies;
         const char* expected;
     } cases[] = {
         // Rh1-h8 mates with the king on a6 or b6; h2..h7 lie between.
-        {"White to move", "k7/8/8/8/8/8/8/4K2R w", "a6 b6"},
-        {"Black to move passes first", "k7/8/8/8/8/8/8/4K2R b", "a6 b6"},
-        {"Black to move in check", "k7/8/8/8/8/8/8/R3K2R b", ""},
+        {"White to move", "k7/8/8/8/8/8/8/4K2R w", 3, "a6 b6"},
+        {"Black to move passes first", "k7/8/8/8/8/8/8/4K2R b", 4, "a6 b6"},
+        {"Black to move in check", "k7/8/8/8/8/8/8/R3K2R b", 4, ""},
+        // With moves to spare a mate in two after the check counts as well.
+        {"mate within two after the check", "k7/8/8/8/8/8/8/4K2R w", 9, "a6 b6 c6 c7 c8"},
     };
     for (const auto& c : cases) {
-        TestBoard t(c.fen);
+        TestBoard t(c.fen, c.plies);
         const TChessboard before = t.board;
         TSquareList out{};
         out.AddUnique(Sq("e4"));  // emptied first

@@ -73,9 +73,6 @@ inline bool CanWinBlackMinorPiece(TChessboard&, uint8_t) { return false; }
 // TODO(DoesPromotionThreatSurviveAllBlackReplies): stand-in until the
 // position analysis primitives land: no threat survives.
 inline bool DoesPromotionThreatSurviveAllBlackReplies(TChessboard&) { return false; }
-// TODO(IsLastMovedPieceHanging): stand-in until the reach predicates land:
-// the piece is not hanging.
-inline bool IsLastMovedPieceHanging(TChessboard&) { return false; }
 // TODO(FindUnstoppableBlackPawn): the chessboard core's routine, written
 // here from its contract until it lands.
 inline uint8_t FindUnstoppableBlackPawn(TChessboard& b) {

@@ -44,9 +44,6 @@ inline uint8_t CollectStrongBlackReplies(TChessboard&, uint8_t count, TMove*) { 
 // until the attack predicates land: no win is found.
 inline bool CanQueenWinRookOrMate(TChessboard&, uint16_t) { return false; }
 inline bool FindQueenMoveWinningRookOrMate(TChessboard&, uint16_t) { return false; }
-// TODO(AreAllBlackRepliesMated): stand-in until the reach predicates land:
-// only replies mated in one count (a short mate search proves more).
-inline bool AreAllBlackRepliesMated(TChessboard& b) { return b.AreAllBlackRepliesMatedInOne(); }
 // TODO(FindMateIn2WithTempRegister): the mate-in-two test of the search
 // (which probes the temporary register) answers the same question.
 inline bool FindMateIn2WithTempRegister(TChessboard& b) { return IsMateInTwo(b); }

@@ -41,11 +41,6 @@ inline uint8_t CountSafeWhiteChecks(TChessboard&) { return 0; }
 // quiet moves and pawn captures.
 inline bool DoesPieceBearOnBlackKingZone(const TChessboard&, uint8_t /*square*/) { return true; }
 
-// TODO(IsWhiteBishopTrappedAfterCaptures, IsWhiteLinePieceTrappedByBlackPawns,
-// IsWhiteQueenTrappedByBlackPawns, AreKnightSquaresGuardedByBlackPawns):
-// stand-ins until the trap tests land; "not trapped".
-inline bool IsWhitePieceTrappedByBlackPawns(TChessboard&, uint8_t /*square*/) { return false; }
-
 // TODO(DoesMoveAttackSquare): stand-in until the white line-attack tests
 // land; exact: after the white move the moved piece (the new piece of a
 // promotion) attacks the square, or the move leaves the line of a white line
@@ -81,30 +76,9 @@ inline bool HasLegalBlackMove(TChessboard& b) {
     return copy && copy->MakeNullMove() && copy->GenerateLegalBlackMoves(moves) > 0;
 }
 
-// TODO(GetCheapestWhiteCapturerOnSquare): stand-in until the reach and
-// safety predicates land; exact: the code of the least valuable white man
-// but the king that can take on the square (pin-aware), 0 none.
-inline uint8_t GetCheapestWhiteCapturerOnSquare(const TChessboard& b, uint8_t file, uint8_t rank) {
-    uint8_t list[40];
-    const uint8_t n = b.ListWhitePiecesCapturingOnSquare(file, rank, list);
-    const uint8_t s = b.PickLeastValuablePieceSquare(n, list);
-    return s == NO_SQUARE ? 0 : b.m_aBoard[s];
-}
-
-// TODO(CanBlackPieceMoveSafely): stand-in until the reach and safety
-// predicates land: some move of the black piece, made on the next slot (after
-// a white pass when White is to move), leaves White no mate in one.
-bool CanBlackPieceMoveSafely(TChessboard& b, uint8_t square);
-
 // TODO(IsWhiteFigureImmobile): stand-in until the special heuristics land:
 // every target of the white figure is held by its own men.
 inline bool IsWhiteFigureImmobile(TChessboard& b, uint8_t square) { return b.IsWhitePieceSelfBlocked(square); }
-
-// TODO(FindOnlyBlackDefence, FindOnlyBlackDefenceStrict): stand-ins until
-// the only-defence tests land: "several defences" (0), so no forcing line
-// is claimed.
-inline uint8_t FindOnlyBlackDefence(TChessboard&, TMove&) { return 0; }
-inline uint8_t FindOnlyBlackDefenceStrict(TChessboard&, TMove&) { return 0; }
 
 // TODO(IsBlackKingNearPromotingPawn): stand-in until the position analysis
 // primitives land: the black king on ranks 1-4 with a black pawn of ranks

@@ -44,7 +44,7 @@ bool FindOnlyEscapingBlackReply(TChessboard& b, TMove* out) {
 bool HasNoWhiteMoveConfiningBlackKing(TChessboard& b) {
     if (b.m_shPliesLeft == 0) return true;
     return PlayEachWhiteMove(b, [](const TMove&, TChessboard& child, uint8_t) {
-        if (CountBlackKingFlightsKingLifted(child) != 0 && CanBlackPieceMoveSafely(child, child.BlackKingSquare()))
+        if (CountBlackKingFlightsKingLifted(child) != 0 && child.CanBlackPieceMoveSafely(child.BlackKingSquare()))
             return true;
         return child.ClassifyLastWhiteMove(true) != 0;
     });

@@ -180,7 +180,7 @@ bool ChecksWithSingleRepliesT(TChessboard& b, int budget) {
         TMove played = checks[i];
         if (!c->MakeWhiteMove(played)) continue;
         TMove reply{};
-        const uint8_t g = FindOnlyBlackReplyWithKingConfined(*c, &reply, NO_SQUARE);
+        const uint8_t g = c->FindOnlyBlackReplyWithKingConfined(reply, NO_SQUARE);
         if (g == 0) continue;
         if (g == 2) return true;
         if (Safe && !mayTake && reply.m_byTo == checks[i].m_byTo) continue;

@@ -89,34 +89,6 @@ void SortSquaresByDistance(TSmallSquareList& list, uint8_t square) {
 
 // ---------------------------------------------------------------- captures
 
-bool IsLastMovedPieceHanging(const TChessboard& b) {
-    // TODO(IsLastMovedPieceHanging): stand-in until the reach predicates
-    // land; a cheaper unpinned white man can take the black piece.
-    if (b.m_pParent == nullptr || b.m_LastMove.IsPass()) return false;
-    const uint8_t t = b.m_LastMove.m_byTo, code = b.m_aBoard[t];
-    if (!(code & COLOUR_BLACK) || (code & KIND_MASK) == KIND_KING) return false;
-    uint8_t list[32];
-    const uint8_t n = b.ListWhiteNonKingCapturersMarkPinned(FileOf(t), RankOf(t), list);
-    const uint8_t cheapest = b.PickLeastValuablePieceSquare(n, list);
-    return cheapest != NO_SQUARE &&
-           PieceValueByKind[b.m_aBoard[cheapest] & KIND_MASK] < PieceValueByKind[code & KIND_MASK];
-}
-
-bool CanBlackPieceMoveSafely(TChessboard& b, uint8_t square) {
-    // TODO(CanBlackPieceMoveSafely): stand-in until the reach predicates
-    // land; each move of the piece is played and asked for a mate in one.
-    TMove moves[32];
-    const uint8_t n = b.GenerateBlackPieceMoves(square, moves);
-    for (uint8_t i = 0; i < n; ++i) {
-        TChessboard* child = PrepareChild(b);
-        if (child == nullptr) return true;  // nothing can be shown: the move counts as safe
-        const uint8_t made = child->MakeBlackMove(moves[i], false);
-        if (made == MOVE_REFUSED) continue;
-        if (made != MOVE_MADE || child->m_shPliesLeft == 0 || !IsMateInOne(*child)) return true;
-    }
-    return false;
-}
-
 bool IsSquareAttackedByBlackAfterMove(const TChessboard& board, uint8_t file, uint8_t rank, const TMove& move) {
     // TODO(IsSquareAttackedByBlackAfterMove): stand-in until the reach
     // predicates land; the white move is played on a copy of the record.
@@ -189,34 +161,6 @@ uint8_t FindShortMateIterative(TChessboard& b, uint16_t, uint16_t, bool mateInOn
     // the pre-test) or in two, else the reply escapes (1).
     if (mateInOneFirst && b.m_shPliesLeft > 0 && IsMateInOne(b)) return 0;
     return IsMateWithinTwoMoves(b) ? 0 : 1;
-}
-
-uint8_t FindOnlyBlackReplyWithKingConfined(TChessboard& b, TMove* outReply, uint8_t excludedSquare) {
-    // TODO(FindOnlyBlackReplyWithKingConfined): stand-in until the reach
-    // predicates land; the confinement rule as they specify it.
-    const uint8_t k = b.BlackKingSquare();
-    if (CountBlackKingFlightsKingLifted(b) > (excludedSquare == NO_SQUARE ? 1 : 2)) return 0;
-    const bool inCheck = b.m_chBlackChecker >= 0;
-    TMove replies[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = GenerateBlackReplies(b, replies);
-    uint8_t escapes = 0;
-    bool played = false;
-    for (uint8_t i = 0; i < n; ++i) {
-        TChessboard* next = PrepareChild(b);
-        if (next == nullptr) return 0;
-        TMove reply = replies[i];
-        const uint8_t made = next->MakeBlackMove(reply, false);
-        if (made == MOVE_REFUSED) continue;
-        if (made != MOVE_MADE) return 0;
-        played = true;
-        const bool escape = !inCheck || reply.m_byTo == uint8_t(b.m_chBlackChecker) || reply.m_byFrom == k ||
-                            next->m_shPliesLeft == 0 || !IsMateInOne(*next);
-        if (!escape) continue;
-        if (++escapes > 1) return 0;
-        if (outReply) *outReply = replies[i];
-    }
-    if (!played && !inCheck) return 0;
-    return escapes == 1 ? 1 : 2;
 }
 
 // ---------------------------------------------------------------- judgements

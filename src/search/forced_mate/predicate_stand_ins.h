@@ -24,11 +24,6 @@ bool HasSingleBlockerToBlackKing(const TChessboard& board, uint8_t square);
 void SortSquaresByDistance(TSmallSquareList& list, uint8_t square);
 
 // ---------------------------------------------------------------- captures
-// The black piece that just moved can be taken by a cheaper white piece.
-bool IsLastMovedPieceHanging(const TChessboard& board);
-// Black to move: the black piece on the square has a move after which White
-// has no mate in one (an escape ruled by the make-move counts).
-bool CanBlackPieceMoveSafely(TChessboard& board, uint8_t square);
 // Plays the move on a copy, castling rook and e.p. included, and asks
 // whether Black attacks the square.
 bool IsSquareAttackedByBlackAfterMove(const TChessboard& board, uint8_t file, uint8_t rank, const TMove& move);
@@ -47,8 +42,6 @@ bool IsListedFigureFreed(const TChessboard& board, uint8_t i, uint8_t k);
 bool AreAllBlackRepliesMatedWithinTwo(TChessboard& board);
 // Non-zero when the black reply that led here escapes a mate in two.
 uint8_t FindShortMateIterative(TChessboard& board, uint16_t fromDepth, uint16_t toDepth, bool mateInOneFirst);
-// 0 not confined, 1 exactly one escaping reply (written out), 2 none.
-uint8_t FindOnlyBlackReplyWithKingConfined(TChessboard& board, TMove* outReply, uint8_t excludedSquare);
 
 // ---------------------------------------------------------------- judgements
 uint8_t CountBlackPiecesWithMoveAvoidingMateInOne(TChessboard& board);

@@ -19,7 +19,7 @@ bool HasUnrefutedMoveOfBlackPiece(TChessboard& b, uint8_t square, uint8_t) {
     return !PlayEachBlackMoveOf(b, moves, n, [pawn](const TMove&, TChessboard& child, uint8_t made) {
         if (made != MOVE_MADE) return false;
         return (!pawn && ffm::IsLastMovedWhitePieceSafe(child) != 0) || child.TestBlackQueenOnVacatedDiagonal() != 0 ||
-               (!pawn && IsLastMovedPieceHanging(child)) || IsMateInOne(child);
+               (!pawn && child.IsLastMovedPieceHanging()) || IsMateInOne(child);
     });
 }
 

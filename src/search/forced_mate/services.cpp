@@ -52,12 +52,11 @@ uint8_t AppendWhitePawnAdvancesWithThreat(int, TChessboard&, uint8_t count, TMov
 
 // ------------------------------------------------------------ position tests
 
-// TODO(IsLastMovedPieceHanging, TestBlackPromotionsAgainstWhitePiece):
-// stand-ins until the predicates land.
-bool IsLastMovedPieceHanging(TChessboard&) { return false; }
 bool AreAllWhiteMovesToSquareStalemating(TChessboard& board, uint8_t square) {
     return ::AreAllWhiteMovesToSquareStalemating(board, square);
 }
+// TODO(TestBlackPromotionsAgainstWhitePiece): stand-in until the predicate
+// lands.
 bool TestBlackPromotionsAgainstWhitePiece(TChessboard&, uint8_t) { return false; }
 
 bool HasBlackExactlyOneLegalMove(TChessboard& board) { return board.HasBlackExactlyOneLegalMove(); }

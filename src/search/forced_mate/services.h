@@ -35,7 +35,6 @@ uint8_t AppendCapturesNearBlackKing(TChessboard& board, uint8_t count, TMove* li
 uint8_t AppendWhitePawnAdvancesWithThreat(int type, TChessboard& board, uint8_t count, TMove* list);
 
 // ------------------------------------------------------------ position tests
-bool IsLastMovedPieceHanging(TChessboard& board);
 bool AreAllWhiteMovesToSquareStalemating(TChessboard& board, uint8_t square);
 bool HasBlackExactlyOneLegalMove(TChessboard& board);
 bool IsLineToBlackKingClear(const TChessboard& board, uint8_t square);

@@ -55,7 +55,7 @@ struct GeneratorServices {
     static uint8_t TwoQueenCaptures(TChessboard& b, uint8_t c, TMove* l) { return AppendQuietCapturesOfQueenOrChecker(b, c, l); }
     static uint8_t NearKingCaptures(TChessboard& b, uint8_t c, TMove* l) { return AppendCapturesNearBlackKing(b, c, l); }
     static uint8_t SeventhRankPawns(TChessboard& b, uint8_t c, TMove* l) { return AppendWhitePawnMovesFromSeventhRank(b, c, l); }
-    static bool LastMovedPieceHanging(TChessboard& b) { return IsLastMovedPieceHanging(b); }
+    static bool LastMovedPieceHanging(TChessboard& b) { return b.IsLastMovedPieceHanging(); }
     static bool AllMovesToSquareStalemate(TChessboard& b, uint8_t s) { return AreAllWhiteMovesToSquareStalemating(b, s); }
     // Visits the sort indications stored under `key`, in their order, until
     // the visitor returns true.

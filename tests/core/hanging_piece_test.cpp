@@ -1,0 +1,40 @@
+// Winning the black piece that just moved, and the cheapest white capturer.
+#include <gtest/gtest.h>
+
+#include "predicate_test_util.h"
+#include "test_boards.h"
+
+namespace {
+
+struct HangingCase {
+    const char* name;
+    const char* fen;  // Black to move
+    const char* move;
+    bool hanging;
+};
+
+TEST(HangingPiece, LastMovedBlackPiece) {
+    const HangingCase cases[] = {
+        {"a knight that took a rook", "k7/8/5n2/3R4/4P3/8/8/7K b", "Nf6:d5", false},
+        {"a rook a pawn attacks, defended twice", "k2q4/8/5n2/r7/4P3/8/8/7K b", "Ra5-d5", true},
+        {"a bishop next to the white king, pinned pawn defends", "8/8/8/4k3/5b2/2p5/8/B3K3 b", "Bf4-d2", false},
+        {"a queen a rook attacks, defended twice", "k7/8/4pn2/q7/8/8/8/3R3K b", "Qa5-d5", true},
+        {"a rook two rooks attack, one defender", "k2r4/8/8/r6R/8/8/8/3R3K b", "Ra5-d5", true},
+        {"a rook two rooks attack, two defenders", "k2r4/8/5n2/r6R/8/8/8/3R3K b", "Ra5-d5", false},
+        {"nobody attacks it", "k7/8/8/r7/8/8/8/7K b", "Ra5-d5", false},
+    };
+    for (const HangingCase& c : cases) {
+        TestBoard t(c.fen, 8);
+        TChessboard* after = Play(t.board, c.move);
+        ASSERT_NE(after, nullptr) << c.name;
+        EXPECT_EQ(Unchanged(*after, [&] { return after->IsLastMovedPieceHanging(); }, c.name), c.hanging) << c.name;
+    }
+}
+
+TEST(HangingPiece, CheapestWhiteCapturer) {
+    TestBoard t("k7/8/8/3q4/8/2N5/8/3Q3K w", 9);
+    EXPECT_EQ(t.board.FindCheapestWhiteCapturerPiece(F("d5"), R("d5")), WHITE_KNIGHT);
+    EXPECT_EQ(t.board.FindCheapestWhiteCapturerPiece(F("a5"), R("a5")), 0);
+}
+
+}  // namespace
