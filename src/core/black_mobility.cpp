@@ -108,7 +108,7 @@ bool HasSafeMoveT(TChessboard& b, uint8_t s, bool capturesOnly) {
         if (!c) continue;
         if (IsEscape(result)) return true;
         if constexpr (G == TGrade::Useful) {
-            if (LosesMovedMan(*c) || core::pending::IsLastMovedPieceHanging(*c) || IsMateInOne(*c)) continue;
+            if (LosesMovedMan(*c) || c->IsLastMovedPieceHanging() || IsMateInOne(*c)) continue;
             return true;
         } else if constexpr (G == TGrade::Safe) {
             if (LosesMovedMan(*c) || IsMateInOne(*c)) continue;
@@ -123,7 +123,7 @@ bool HasSafeMoveT(TChessboard& b, uint8_t s, bool capturesOnly) {
                 return confinable == 0;
             };
             if (LosesMovedMan(*c) && !cannotConfine()) continue;
-            if (core::pending::IsLastMovedPieceHanging(*c) && !cannotConfine()) continue;
+            if (c->IsLastMovedPieceHanging() && !cannotConfine()) continue;
             if (IsMateInOne(*c)) continue;
             return true;
         }
@@ -232,7 +232,7 @@ bool TChessboard::CanNoWhiteMoveConfineBlackKing() {
         if (!c) continue;
         const uint8_t k = c->BlackKingSquare();
         const uint8_t flights = WithSquareEmptied(*c, k, [&] { return c->CountBlackKingFlightSquares(); });
-        if ((flights == 0 || !CanBlackPieceMoveSafely(*c, k)) && c->ClassifyLastWhiteMove(true) == 0) return false;
+        if ((flights == 0 || !c->CanBlackPieceMoveSafely(k)) && c->ClassifyLastWhiteMove(true) == 0) return false;
     }
     return true;
 }

@@ -130,7 +130,7 @@ void TChessboard::ListUntrappedWhiteFigures(TSquareList& list) {
     for (uint8_t code : {uint8_t(WHITE_QUEEN), uint8_t(WHITE_ROOK)}) {
         const uint8_t n = WhiteSquaresOf(*this, code, squares);
         for (int i = 0; i < n; ++i)
-            if (!IsWhitePieceTrappedByBlackPawns(*this, squares[i])) list.AddUnique(squares[i]);
+            if (!IsWhiteFigureTrappedByBlackPawns(squares[i])) list.AddUnique(squares[i]);
         if (list.m_byCount) return;
     }
     uint8_t n = WhiteSquaresOf(*this, WHITE_BISHOP, squares);
@@ -138,5 +138,5 @@ void TChessboard::ListUntrappedWhiteFigures(TSquareList& list) {
         if (!IsWhiteBishopTrappedAfterCaptures(*this, squares[i])) list.AddUnique(squares[i]);
     n = WhiteSquaresOf(*this, WHITE_KNIGHT, squares);
     for (int i = 0; i < n; ++i)
-        if (!IsWhitePieceTrappedByBlackPawns(*this, squares[i])) list.AddUnique(squares[i]);
+        if (!IsWhiteFigureTrappedByBlackPawns(squares[i])) list.AddUnique(squares[i]);
 }

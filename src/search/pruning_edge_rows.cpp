@@ -514,7 +514,7 @@ TRowOutcome KeepKingWithinExtendedEdgeRow(TPruneFrame& f) {
         }
         const TChessboard* root = ctx.m_pLineRootBoard;
         if (e == 0 || (root != nullptr && root->BlackKingSquare() == k)) return RowPasses();
-        if (IsExcusedInterposition(b) || IsLastMovedPieceHanging(b)) return RowPasses();
+        if (IsExcusedInterposition(b) || b.IsLastMovedPieceHanging()) return RowPasses();
         return IsMateInOne(b) ? RowKeeps() : DoubtfulCut(kBit);
     }
     if (e <= 1) return RowPasses();

@@ -96,7 +96,7 @@ bool HasForcedMateByChecks(TChessboard& b, int limit) {
     if (d <= 1) return false;
     return AnyWhiteCheck(b, [d](TChessboard& child) {
         TMove reply{};
-        const uint8_t answer = FindOnlyBlackReplyWithKingConfined(child, &reply, NO_SQUARE);
+        const uint8_t answer = child.FindOnlyBlackReplyWithKingConfined(reply, NO_SQUARE);
         if (answer != 1) return answer >= 2;
         TChessboard* next = PrepareChild(child);
         return next != nullptr && next->MakeBlackMove(reply, false) == MOVE_MADE && HasForcedMateByChecks(*next, d - 2);
