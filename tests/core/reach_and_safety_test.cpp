@@ -357,7 +357,8 @@ TEST(WhitePromotionPaths, PawnsPromotingInTimeAndAwayFromTheKing) {
     };
     const AwayCase away[] = {
         {"no white pawn: the flag untouched", "7k/8/8/8/8/8/8/K7 w", false, 7},
-        {"no pawn promotes", "7k/8/P7/8/8/8/8/K7 w", false, 1},
+        {"no pawn promotes: the king stands in front", "1k6/8/P7/8/8/8/8/K7 w", false, 1},
+        {"a lone pawn outside the king's square promotes", "7k/8/P7/8/8/8/8/K7 w", true, 0},
         {"more than two files off the king", "7k/P7/8/8/8/8/8/K7 w", true, 0},
         {"two files off on the king's rank and the 7th", "8/5P1k/8/8/8/8/8/K7 w", true, 0},
         {"below the king, two files off: near", "2k5/4P3/8/8/8/8/8/K7 w", true, 1},
