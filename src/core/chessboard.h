@@ -515,6 +515,8 @@ public:
     bool CanWhiteFigureCaptureOnSquare(uint8_t file, uint8_t rank) const;
     bool IsEdgeSquareGuardedOnlyByBlackKnight(uint8_t square) const;
     uint8_t IsLoneWhiteHeavyPieceEnPrise();
+    // Also IsLastMovedWhitePieceSafe: true when the man that made the last
+    // move can be won by the side now to move.
     bool CanSideToMoveWinLastMovedPiece();
     bool CanWhiteWinLastMovedPiece();
     bool CanBlackWinLastMovedWhitePiece();
@@ -1907,6 +1909,16 @@ public:
     // by Black (the king stays on its square).
     uint8_t CountWhiteKingFlightSquares() const;
     bool HasWhiteKingUnattackedNeighbour() const;
+
+    // --- usable black moves (core/usable_black_moves.cpp) ---
+    // Black has a move the make-move accepts that a special heuristic rules
+    // an escape, or after which White has no immediate success: no mate in
+    // one, no win of the moved man (CanSideToMoveWinLastMovedPiece), no
+    // queen on the vacated diagonal. After a white pass made while White
+    // was in check any legal move counts. With White to move, asked after a
+    // white pass (false when no pass can be made). The record is unchanged.
+    bool HasLegalBlackMove();
+
 };
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");
