@@ -1919,6 +1919,12 @@ public:
     // white pass (false when no pass can be made). The record is unchanged.
     bool HasLegalBlackMove();
 
+    // --- black pawns against the white king (core/black_pawn_escape.cpp) ---
+    // With the white king imagined on the square: a black pawn on the second
+    // or third rank has its square ahead empty and not attacked by White.
+    // The record is put back.
+    bool DoesBlackPawnEscapeKingOnSquare(uint8_t square);
+
 };
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");
