@@ -1925,6 +1925,16 @@ public:
     // The record is put back.
     bool DoesBlackPawnEscapeKingOnSquare(uint8_t square);
 
+    // --- Black's answers to a threat on a square (core/black_guard_answers.cpp) ---
+    // A move bringing another black piece to guard the square is ruled an
+    // escape or leaves White no mate in one. With White to move, asked
+    // after a white pass; White in check or no slot: true (nothing won).
+    bool CanBlackGuardSquareWithoutMateInOne(uint8_t square);
+    // The lowest black pawn (the next one when the lowest is on `file`)
+    // stands below the fourth rank, and some first-rank square next to a
+    // black pawn on the second rank can be taken on by a black man but the
+    // king.
+    bool HasBlackCaptureOntoFirstRank(uint8_t file) const;
 };
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");

@@ -97,7 +97,9 @@ bool DidCaptureLeaveBlackFiguresImmobile(TChessboard& b) { return ::DidCaptureLe
 
 bool HasBlackFigureThatCanMove(TChessboard& b) { return ::HasBlackFigureThatCanMove(b); }
 
-uint8_t IsLastMovedWhitePieceSafe(TChessboard& board) { return board.CanSideToMoveWinLastMovedPiece() ? 1 : 0; }
+// TODO(IsLastMovedWhitePieceSafe): stand-in until the predicate lands: the
+// moved piece counts as safe, so no budget is taken off.
+uint8_t IsLastMovedWhitePieceSafe(TChessboard&) { return 0; }
 
 // ------------------------------------------------------------ heuristics
 
