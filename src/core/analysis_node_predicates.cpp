@@ -775,7 +775,7 @@ uint8_t* FindWhiteKingRoute(TChessboard& b, uint8_t* out) {
         return 0;
     });
     for (int s = 0; s < 64; ++s)
-        if (allowed[s] && KingDistance(uint8_t(s), bk) > 1 && pending::DoesBlackPawnEscapeKingOnSquare(b, uint8_t(s))) allowed[s] = false;
+        if (allowed[s] && KingDistance(uint8_t(s), bk) > 1 && b.DoesBlackPawnEscapeKingOnSquare(uint8_t(s))) allowed[s] = false;
     const uint8_t mode = (b.m_nHeuristics & SH_ONECOLORPLAYPOSSIBLE) ? uint8_t(b.m_byOneColorPlay & 3) : uint8_t(0);
     if (mode == 1 || mode == 2)
         for (int s = 0; s < 64; ++s)

@@ -520,6 +520,8 @@ public:
     bool CanWhiteFigureCaptureOnSquare(uint8_t file, uint8_t rank) const;
     bool IsEdgeSquareGuardedOnlyByBlackKnight(uint8_t square) const;
     uint8_t IsLoneWhiteHeavyPieceEnPrise();
+    // Also IsLastMovedWhitePieceSafe: true when the man that made the last
+    // move can be won by the side now to move.
     bool CanSideToMoveWinLastMovedPiece();
     bool CanWhiteWinLastMovedPiece();
     bool CanBlackWinLastMovedWhitePiece();
@@ -2077,6 +2079,31 @@ public:
     // either square of the pair (null: the sea-snake squares while
     // SH_SEASNAKE is on); an emptied list clears the heuristic.
     void RemoveDontLetFigureUnblockSquaresAt(const uint8_t* pair);
+    // --- usable black moves (core/usable_black_moves.cpp) ---
+    // Black has a move the make-move accepts that a special heuristic rules
+    // an escape, or after which White has no immediate success: no mate in
+    // one, no win of the moved man (CanSideToMoveWinLastMovedPiece), no
+    // queen on the vacated diagonal. After a white pass made while White
+    // was in check any legal move counts. With White to move, asked after a
+    // white pass (false when no pass can be made). The record is unchanged.
+    bool HasLegalBlackMove();
+
+    // --- black pawns against the white king (core/black_pawn_escape.cpp) ---
+    // With the white king imagined on the square: a black pawn on the second
+    // or third rank has its square ahead empty and not attacked by White.
+    // The record is put back.
+    bool DoesBlackPawnEscapeKingOnSquare(uint8_t square);
+
+    // --- Black's answers to a threat on a square (core/black_guard_answers.cpp) ---
+    // A move bringing another black piece to guard the square is ruled an
+    // escape or leaves White no mate in one. With White to move, asked
+    // after a white pass; White in check or no slot: true (nothing won).
+    bool CanBlackGuardSquareWithoutMateInOne(uint8_t square);
+    // The lowest black pawn (the next one when the lowest is on `file`)
+    // stands below the fourth rank, and some first-rank square next to a
+    // black pawn on the second rank can be taken on by a black man but the
+    // king.
+    bool HasBlackCaptureOntoFirstRank(uint8_t file) const;
 };
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");

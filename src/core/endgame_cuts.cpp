@@ -7,6 +7,7 @@
 
 #include "core/chessboard.h"
 #include "core/global_register_finders.h"
+#include "core/mate_search_calls.h"
 #include "core/detail/pending_services.h"
 #include "core/detail/rules.h"
 #include "core/search_context.h"
@@ -88,7 +89,7 @@ bool TChessboard::HasWhiteStalematingMove() {
                                                : GenerateWhiteCapturesOnSquare(moves, list[0]);
             } else {
                 for (uint8_t s = 0; s < 64 && count < kMoveRoom - 32; ++s)
-                    if (m_aBoard[s] & COLOUR_WHITE) count += pending::GenerateWhitePieceCaptures(*this, s, moves + count);
+                    if (m_aBoard[s] & COLOUR_WHITE) count += ::GenerateWhitePieceCaptures(*this, s, moves + count);
             }
             if (AnyStalemates(*this, moves, count)) return true;
             // Each qualifying square's pin moves replace the previous ones:

@@ -36,6 +36,10 @@ int8_t FindMateForMoveOrdering(TChessboard& board, uint8_t flag);
 // search/threat_tests.h, search/forcing_appenders.h).
 // Fixed-horizon mate search of 7 half-moves.
 bool FindMatePlainDeep(TChessboard& board);
+// The captures of black men by the white piece on the square, en passant
+// included (search/white_captures.h; TChessboard::GenerateWhitePieceCaptures).
+// Mostly pseudo-legal: the caller plays each with MakeWhiteMove.
+uint8_t GenerateWhitePieceCaptures(const TChessboard& board, uint8_t square, TMove* out);
 // A white pawn's moves for the discovered checks (those staying on the black
 // king's line left out).
 uint8_t GenerateWhitePawnMovesFrom(const TChessboard& board, uint8_t file, uint8_t rank, TMove* out);

@@ -36,21 +36,6 @@ int PromotionTargets(const TChessboard& b, int p, int* out) {
     return n;
 }
 
-// TODO(GenerateWhitePieceCaptures): stand-in until the candidate generators
-// land: the piece's moves that take a black man (en passant included), in
-// the generator's order.
-uint8_t GenerateWhitePieceCaptures(const TChessboard& b, uint8_t square, TMove* out) {
-    TMove moves[64];
-    const uint8_t n = b.GenerateWhitePieceMoves(square, moves);
-    uint8_t k = 0;
-    for (int i = 0; i < n; ++i) {
-        const int t = moves[i].m_byTo;
-        const bool enPassant = b.m_aBoard[square] == WHITE_PAWN && (t & 7) != (square & 7) && !b.m_aBoard[t];
-        if ((b.m_aBoard[t] & COLOUR_BLACK) || enPassant) out[k++] = moves[i];
-    }
-    return k;
-}
-
 // Side S's non-king men that take on the square under the pin rule, as
 // moves; a pawn reaching the last rank takes as a knight.
 template <Side S>

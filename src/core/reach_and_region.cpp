@@ -357,9 +357,7 @@ void TChessboard::FillKingApproachMap(int8_t* map, const TSquareList& frontier) 
                         pass = flights != 0;
                     }
                     m_aBoard[bk] = BLACK_KING;
-                    // TODO(DoesBlackPawnEscapeKingOnSquare): stand-in until the
-                    // pawn predicates land: no pawn escapes, the square stays.
-                    if (pass) continue;
+                    if (pass || DoesBlackPawnEscapeKingOnSquare(n)) continue;
                 }
                 map[n] = int8_t(map[q] + 1);
                 if (!IsSquareAttackedByBlackExceptKing(uint8_t(f), uint8_t(r))) next.AddUnique(n);

@@ -29,15 +29,6 @@ bool IsMateInOneSweepingRook(TChessboard& b) { return IsMateInOneThoroughSweepin
 // land: Black can (the rook test then claims no win).
 bool CanBlackOccupySquareSafely(TChessboard&, uint8_t /*square*/) { return true; }
 
-// TODO(CanBlackGuardSquareWithoutMateInOne): stand-in until the white-move
-// analysis lands: Black can (no win is claimed on its account).
-bool CanBlackGuardSquareWithoutMateInOne(TChessboard&, uint8_t /*square*/) { return true; }
-
-// TODO(HasBlackCaptureOntoFirstRank): stand-in until the white-move
-// analysis lands: Black has one, so the rook test never answers early on
-// its account.
-bool HasBlackCaptureOntoFirstRank(const TChessboard&, uint8_t /*file*/) { return true; }
-
 // White could win a black queen standing now: the white king takes it
 // undefended, or another white piece takes it; in check from elsewhere only
 // the king's capture counts.
@@ -132,7 +123,7 @@ TQuick QuickRookVerdict(TChessboard& b, uint8_t p) {
     if (pieces == 1 && (b.m_aBoard[piece] & COLOUR_BLACK) &&
         !b.IsSquareAttackedByBlack(FileOf(uint8_t(piece)), RankOf(uint8_t(piece))))
         return TQuick::Win;
-    return HasBlackCaptureOntoFirstRank(b, uint8_t(pf)) ? TQuick::Simulate : TQuick::Win;
+    return b.HasBlackCaptureOntoFirstRank(uint8_t(pf)) ? TQuick::Simulate : TQuick::Win;
 }
 
 // The white rook on p checks the black king along a clear file or rank.
@@ -152,7 +143,7 @@ bool HasForcingThreatAfterCapture(TChessboard& w) {
         if (!e) continue;
         const uint8_t t = threats[i].m_byTo;
         if (CanBlackOccupySquareSafely(*e, t) || !e->AreAllBlackRepliesMatedInOne() ||
-            CanBlackGuardSquareWithoutMateInOne(*e, t))
+            e->CanBlackGuardSquareWithoutMateInOne(t))
             continue;
         if (e->m_chBlackChecker < 0 && !e->IsMateInOneSweepingRookAfterBlackPass()) continue;
         const TSearchContext* ctx = e->m_pSearchContext;

@@ -69,10 +69,7 @@ uint8_t FilterCapturesNearBlackKing(TChessboard& board, TMove* list, uint8_t cou
 }
 
 
-bool HasLegalBlackMove(TChessboard& board) {
-    TMove moves[NODE_MOVE_LIST_SIZE];
-    return board.GenerateLegalBlackMoves(moves) > 0;
-}
+bool HasLegalBlackMove(TChessboard& board) { return board.HasLegalBlackMove(); }
 
 uint8_t FindWhitePieceEnPrise(TChessboard& board) { return ::FindWhitePieceEnPrise(board); }
 bool AreAllWhiteMovesToSquareStalemating(TChessboard& board, uint8_t square) {

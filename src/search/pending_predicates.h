@@ -17,7 +17,7 @@ uint8_t AppendKingApproachMoves(TChessboard& board, TMove* list, uint8_t count);
 // TODO(FilterCapturesNearBlackKing): stand-in keeps every capture of a
 // black bishop, rook, queen or knight, near the king or not.
 uint8_t FilterCapturesNearBlackKing(TChessboard& board, TMove* list, uint8_t count);
-// TODO(HasLegalBlackMove): counted with the core's legal list.
+// The core's TChessboard::HasLegalBlackMove (kept here for the callers' namespace).
 bool HasLegalBlackMove(TChessboard& board);
 // The core's FindWhitePieceEnPrise (kept here for the callers' namespace).
 uint8_t FindWhitePieceEnPrise(TChessboard& board);

@@ -64,9 +64,6 @@ inline bool HasOtherBlackPieceToGuardSquare(TChessboard& b, uint8_t file, uint8_
     return false;
 }
 
-// TODO(DoesBlackPawnEscapeKingOnSquare): stand-in until the position
-// analysis primitives land: no black pawn escapes the king.
-inline bool DoesBlackPawnEscapeKingOnSquare(TChessboard&, uint8_t) { return false; }
 // TODO(CanWinBlackMinorPiece): stand-in until the position analysis
 // primitives land: the piece is not won.
 inline bool CanWinBlackMinorPiece(TChessboard&, uint8_t) { return false; }

@@ -78,20 +78,6 @@ inline bool IsSquareCoveredByBlackAfterMove(TChessboard&, uint8_t, const TMove&)
 
 // ---------------------------------------------------------------- generators
 
-// TODO(GenerateWhitePieceCaptures): the piece's moves onto black pieces, en
-// passant included.
-inline uint8_t GenerateWhitePieceCaptures(const TChessboard& b, uint8_t square, TMove* out) {
-    TMove all[64];
-    const uint8_t n = b.GenerateWhitePieceMoves(square, all);
-    uint8_t k = 0;
-    for (uint8_t i = 0; i < n; ++i) {
-        const TMove& m = all[i];
-        const bool enPassant = b.m_aBoard[square] == WHITE_PAWN && (m.m_byFrom & 7) != (m.m_byTo & 7);
-        if ((b.m_aBoard[m.m_byTo] & COLOUR_BLACK) || enPassant) out[k++] = m;
-    }
-    return k;
-}
-
 // ---------------------------------------------------------------- global register
 
 

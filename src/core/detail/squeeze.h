@@ -20,7 +20,7 @@ inline bool SqueezesBlack(TChessboard& c, uint8_t captured, uint8_t t) {
     const bool figure = (captured & COLOUR_BLACK) && (captured & KIND_MASK) >= KIND_BISHOP;
     const bool pawn = captured == BLACK_PAWN && c.TestBlackPromotionsAgainstWhitePiece(t);
     const uint8_t paid = figure || pawn ? 1 : 0;
-    return flights <= paid && FindWhitePieceEnPrise(c) == NO_SQUARE && HasLegalBlackMove(c) == (flights != 0);
+    return flights <= paid && FindWhitePieceEnPrise(c) == NO_SQUARE && c.HasLegalBlackMove() == (flights != 0);
 }
 
 }  // namespace core::detail

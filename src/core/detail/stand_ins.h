@@ -67,15 +67,6 @@ inline bool IsPathClearWithSquareLifted(const TChessboard& b, uint8_t lifted, ui
     return true;
 }
 
-// TODO(HasLegalBlackMove): stand-in until the reach and safety predicates
-// land; Black (after a white pass when White is to move) has a legal move.
-inline bool HasLegalBlackMove(TChessboard& b) {
-    TMove moves[256];
-    if (!b.IsWhiteToMove()) return b.GenerateLegalBlackMoves(moves) > 0;
-    TChessboard* copy = PrepareChild(b);
-    return copy && copy->MakeNullMove() && copy->GenerateLegalBlackMoves(moves) > 0;
-}
-
 // TODO(IsWhiteFigureImmobile): stand-in until the special heuristics land:
 // every target of the white figure is held by its own men.
 inline bool IsWhiteFigureImmobile(TChessboard& b, uint8_t square) { return b.IsWhitePieceSelfBlocked(square); }

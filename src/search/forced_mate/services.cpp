@@ -76,20 +76,7 @@ bool IsLineToBlackKingClear(const TChessboard& board, uint8_t square) {
 
 uint8_t FindWhitePieceEnPrise(TChessboard& board) { return ::FindWhitePieceEnPrise(board); }
 
-// TODO(HasLegalBlackMove): stand-in until the predicate lands: some legal
-// black move after which White has no mate in one.
-bool HasLegalBlackMove(TChessboard& board) {
-    TMove moves[MAX_MOVES];
-    const uint8_t n = CollectLegalBlackMoves(board, moves);
-    for (uint8_t i = 0; i < n; ++i) {
-        TChessboard* child = PrepareChild(board);
-        if (child == nullptr) return false;
-        const uint8_t made = child->MakeBlackMove(moves[i], true);
-        if (made == MOVE_REFUSED) continue;
-        if (made != MOVE_MADE || child->m_shPliesLeft == 0 || !IsMateInOne(*child)) return true;
-    }
-    return false;
-}
+bool HasLegalBlackMove(TChessboard& board) { return board.HasLegalBlackMove(); }
 
 bool CanPieceMakeMove(const TChessboard& board, const TMove& move) { return board.CanPieceMakeMove(move); }
 
