@@ -57,11 +57,15 @@ TEST(RegisterStress, ConcurrentStoresLookupsRehashAndCleanup) {
     auto maxNoMate = std::make_unique<std::atomic<uint16_t>[]>(kPositions);
     auto maxDoubtful = std::make_unique<std::atomic<uint16_t>[]>(kPositions);
     std::atomic<int> unsound{0}, workersLeft{kThreads};
+    // The workers start once the cleaner has begun, so that its rounds
+    // overlap their stores however the threads are scheduled.
+    std::atomic<bool> cleanerStarted{false};
 
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             std::mt19937 rng(100 + t);
+            while (!cleanerStarted.load()) std::this_thread::yield();
             for (int op = 0; op < kOpsPerThread; ++op) {
                 const uint64_t i = rng() % kPositions;
                 const uint16_t n = uint16_t(1 + rng() % 15);
@@ -95,14 +99,15 @@ TEST(RegisterStress, ConcurrentStoresLookupsRehashAndCleanup) {
     int rounds = 0;
     std::thread cleaner([&] {
         uint32_t count = 0x400;
-        while (workersLeft.load() > 0) {
+        do {
             ++rounds;
+            cleanerStarted.store(true);
             count = count == 0x400 ? 0x800 : 0x400;
             reg.SetBucketCount(count, true);  // rehash under the exclusive lock
             reg.RemoveNMovers(3);
             reg.RemoveAllDoubtful();
             std::this_thread::yield();
-        }
+        } while (workersLeft.load() > 0);
     });
     for (auto& th : threads) th.join();
     cleaner.join();
