@@ -55,10 +55,8 @@ bool WhiteMatesShortly(TChessboard& c) {
     if (left <= 3) return IsMateInTwo(c);
     if (left <= 5) return FindMateIn2Or3WithTempRegisterAllMoves(c);
     // Capped at a mate in three: a copy with 5 half-moves left, same parent.
-    TChessboard* cut = PrepareChild(c);
+    TChessboard* cut = PrepareCappedCopy(c, 5);
     if (!cut) return false;
-    cut->m_pParent = c.m_pParent;
-    cut->m_shPliesLeft = 5;
     return FindMateIn2Or3WithTempRegisterAllMoves(*cut);
 }
 

@@ -19,13 +19,7 @@ bool HasWhiteMoveForcingOnlyReply(TChessboard&, uint8_t /*depth*/) { return fals
 // The trial position copied into the slot its own half-moves index, with the
 // position under test as parent and `cap` half-moves left: a deep position
 // searched no deeper than the cap.
-TChessboard* CappedCopy(TChessboard& trial, uint16_t cap) {
-    TChessboard* copy = PrepareChild(trial);
-    if (!copy) return nullptr;
-    copy->m_shPliesLeft = cap;
-    copy->m_pParent = trial.m_pParent;
-    return copy;
-}
+TChessboard* CappedCopy(TChessboard& trial, uint16_t cap) { return PrepareCappedCopy(trial, cap); }
 
 // White mates after the reply within the depth the half-moves left allow,
 // never deeper than three moves (the mate in one has already failed).

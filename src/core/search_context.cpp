@@ -117,3 +117,15 @@ TChessboard* PrepareChild(const TChessboard& parent) {
     child->m_pParent = const_cast<TChessboard*>(&parent);
     return child;
 }
+
+TChessboard* PrepareCappedCopy(const TChessboard& board, uint16_t plies, TChessboard* parent) {
+    TChessboard* copy = PrepareChild(board);
+    if (copy == nullptr) return nullptr;
+    copy->m_shPliesLeft = plies;
+    copy->m_pParent = parent;
+    return copy;
+}
+
+TChessboard* PrepareCappedCopy(const TChessboard& board, uint16_t plies) {
+    return PrepareCappedCopy(board, plies, board.m_pParent);
+}

@@ -549,3 +549,8 @@ extern std::atomic<void (*)(TSearchContext*, TSearchContext*)> ContextReleaseHoo
 // Returns null (the move is then "not made") when the parent has no context,
 // no half-move left, or the slot would lie outside the 600 slots.
 TChessboard* PrepareChild(const TChessboard& parent);
+// A copy of `board` in its next slot cut to `plies` half-moves left, whose
+// parent is `parent` (by default board's own parent, so that a short test on
+// it sees the caller's line); null without a slot.
+TChessboard* PrepareCappedCopy(const TChessboard& board, uint16_t plies);
+TChessboard* PrepareCappedCopy(const TChessboard& board, uint16_t plies, TChessboard* parent);

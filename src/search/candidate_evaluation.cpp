@@ -99,15 +99,9 @@ bool PromotionSquareSeesBlackKing(TChessboard& c, int p) {
     return WithSquareEmptied(c, uint8_t(p), [&] { return IsPathClear(c, q, k); });
 }
 
-// A copy of `r` in the slot below it with `plies` half-moves left and r's
-// parent, for a test at another depth; null without a slot.
-TChessboard* CopyAtDepth(TChessboard& r, uint16_t plies) {
-    TChessboard* copy = PrepareChild(r);
-    if (!copy) return nullptr;
-    copy->m_shPliesLeft = plies;
-    copy->m_pParent = r.m_pParent;
-    return copy;
-}
+// A copy of `r` with `plies` half-moves left and r's parent, for a test at
+// another depth; null without a slot.
+TChessboard* CopyAtDepth(TChessboard& r, uint16_t plies) { return PrepareCappedCopy(r, plies); }
 
 struct TEvaluationMember {
     bool listCounts;  // m_byActiveFigureReplies counts every qualifying reply

@@ -25,11 +25,7 @@ namespace {
 // A copy of `pass` in the next slot, cut to `plies` half-moves, whose parent
 // is the position before the pass: the short tests then see the caller's line.
 TChessboard* CappedCopy(TChessboard& pass, uint16_t plies, TChessboard* parent) {
-    TChessboard* copy = PrepareChild(pass);
-    if (copy == nullptr) return nullptr;
-    copy->m_shPliesLeft = plies;
-    copy->m_pParent = parent;
-    return copy;
+    return PrepareCappedCopy(pass, plies, parent);
 }
 
 template <PassTest T>

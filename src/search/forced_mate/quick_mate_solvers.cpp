@@ -305,14 +305,6 @@ uint8_t FindMateInTwoNearKing(TChessboard& board) { return QuickSolveT<kTwoNearK
 uint8_t FindMateInTwoByCheckNearKing(TChessboard& board) { return CheckSingleReplyT<true>(board); }
 uint8_t FindMateInThreeNearKing(TChessboard& board) { return QuickSolveT<kThreeNearKing>(board); }
 
-TChessboard* PrepareCappedCopy(TChessboard& board, uint16_t cap) {
-    TChessboard* copy = PrepareChild(board);
-    if (copy == nullptr) return nullptr;
-    copy->m_shPliesLeft = cap;
-    copy->m_pParent = board.m_pParent;
-    return copy;
-}
-
 bool IsMateWithinTwoMoves(TChessboard& b) {
     if (b.m_shPliesLeft == 0) return false;
     if (b.m_shPliesLeft == 1) return IsMateInOne(b);

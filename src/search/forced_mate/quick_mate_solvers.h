@@ -50,9 +50,6 @@ bool FindMateInFourByChecksAndCaptures(TChessboard& board);
 bool IsMateInTwoFast(TChessboard& board);
 bool FindMateInTwoQuick(TChessboard& board);
 
-// A capped copy: the position copied whole into its next ply slot with `cap`
-// half-moves left and the position's own parent (null without a slot).
-TChessboard* PrepareCappedCopy(TChessboard& board, uint16_t cap);
 // Mate within two moves by the half-moves left: IsMateInOne for one,
 // IsMateInTwo for two or three, IsMateInTwo on a copy capped at 3 for more.
 bool IsMateWithinTwoMoves(TChessboard& board);
