@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/chess_exception.h"
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
 #include "platform/clock.h"
 #include "problems/position_text.h"
 #include "problems/problem_file.h"
@@ -21,6 +23,7 @@
 #include "quorvel_version.h"
 #include "solve/solve_cli.h"
 #include "search/solve_run.h"
+#include "search/special_heuristics.h"
 
 namespace {
 
@@ -41,6 +44,8 @@ const char* const USAGE =
     "options: --threads N  threads to solve with, laid out as on a machine with N cores\n"
     "                      (default: this machine's; a THREADS clause of the file wins otherwise)\n"
     "         --quick      with --all: each solve ends after 64 seconds\n"
+    "         --forced-mate LEVEL  each pass first tries the forcing lines of forced-mate\n"
+    "                      level LEVEL (0 checks only, 2 \"CheckOnly\" ... 9 \"#5\")\n"
     "         --quiet      no progress lines on standard error\n"
     "         --version, --self-check, --help\n"
     "exit status: 0 every stored answer met, 1 a stored answer not met, 2 bad input\n";
@@ -52,6 +57,7 @@ struct TOptions {
     bool m_bFen = false;
     int m_nMoves = 0;
     int m_nThreads = 0;  // 0: as the problem says (its THREADS clause)
+    int m_nForcedMateLevel = -1;  // -1: the problem's own heuristics
     bool m_bAll = false;
     bool m_bQuick = false;
     bool m_bQuiet = false;
@@ -98,6 +104,10 @@ TOptions ParseArguments(int argc, char** argv) {
             const char* v = value("--threads");
             if (!ParseNumber(v, 1, 255, n)) throw TUsageError{std::string("bad number of threads: ") + v};
             o.m_nThreads = int(n);
+        } else if (arg == "--forced-mate") {
+            const char* v = value("--forced-mate");
+            if (!ParseNumber(v, 0, 9, n)) throw TUsageError{std::string("bad forced-mate level: ") + v};
+            o.m_nForcedMateLevel = int(n);
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw TUsageError{"unknown option: " + arg};
         } else if (o.m_sFile.empty() && !o.m_bFen) {
@@ -130,9 +140,32 @@ void ProgressToStderr(TChessboard* board, const void* key) {
     ConsoleProgressCallback(board, key);
 }
 
+// --forced-mate LEVEL, or -1.
+int g_nForcedMateLevel = -1;
+
+// --forced-mate LEVEL: what the heuristics dialog sets for "First run
+// FindForcedMate" at that level, without level steps. Given the root of
+// each run, after the solve has cleared its mask.
+void ApplyForcedMateLevel(TChessProblem& problem, int level) {
+    if (level < 0 || problem.m_pRootBoard == nullptr) return;
+    TChessboard& root = *problem.m_pRootBoard;
+    if (root.m_pSearchContext == nullptr) {
+        root.m_pSearchContext = new TSearchContext(&root);
+        root.m_pSearchContext->m_pOwnerBoard = &root;
+    }
+    TSearchContext& c = *root.m_pSearchContext;
+    c.m_chFFMLevel = c.m_chFFMBaseLevel = int8_t(level);
+    c.m_chFFMLevelLimit = 0;
+    root.m_nHeuristics |= SH_FINDFORCEDMATE;
+    root.m_nHeurParams = ComputeHeurParams(root);
+}
+
 // SolveProblem installs the console callback at each pass and then lets the
 // problem's listener put its own in place.
-void OnPassStarting(TChessProblem*) { SetProgressTextCallback(ProgressToStderr); }
+void OnPassStarting(TChessProblem* problem) {
+    SetProgressTextCallback(ProgressToStderr);
+    if (problem != nullptr) ApplyForcedMateLevel(*problem, g_nForcedMateLevel);
+}
 
 void WipeProgressLine() {
     if (!g_bProgressShown) return;
@@ -304,6 +337,7 @@ int RunSolveCli(int argc, char** argv, FILE* out, FILE* err) {
     }
     try {
         const TOptions o = ParseArguments(argc, argv);
+        g_nForcedMateLevel = o.m_nForcedMateLevel;
         // The window's options.ini: the same memory budgets and auto-save period.
         LoadOptionsForRun([](const std::string& w) { std::fprintf(g_pErr, "quorvel-solve: %s\n", w.c_str()); });
         // The register's pools fill in advance while the first problem is

@@ -17,6 +17,7 @@
 #include "core/search_context.h"
 #include "platform/spin_lock.h"
 #include "platform/system_info.h"
+#include "search/solve_root.h"
 #include "search/solve_run.h"
 
 // The start position of a problem solved with several threads: the root
@@ -34,6 +35,8 @@ public:
         m_pSearchContext = nullptr;
         m_pSearchContext = new TSearchContext(this);
         m_pSearchContext->m_pOwnerBoard = this;
+        // The run keeps the forced-mate settings given the problem's root.
+        if (root.m_pSearchContext != nullptr) solve_root::CopyForcedMateSettings(*m_pSearchContext, *root.m_pSearchContext);
     }
     ~TMultiThreadChessboard() { FreeSearchContext(); }
     TMultiThreadChessboard(const TMultiThreadChessboard&) = delete;

@@ -118,11 +118,43 @@ bool IsMateAfterWhiteMove(TChessboard& child) {
     return CollectLegalBlackMoves(child, replies) == 0;
 }
 
+namespace {
+
+struct TForcedMateSettings {
+    int8_t level, limit, customLimit, verify;
+    bool custom, preliminary, kingZoneCaptures;
+};
+
+TForcedMateSettings ForcedMateSettingsOf(const TSearchContextData& c) {
+    // A run starts its relaxation at the base level, whatever level the
+    // last run's relaxation reached.
+    return {c.m_chFFMBaseLevel, c.m_chFFMLevelLimit, c.m_chFFMCustomLimit, c.m_chVerifyHeuristics,
+            c.m_bFFMCustom,     c.m_bFFMPreliminary, c.m_bFFMAddKingZoneCaptures};
+}
+
+void SetForcedMateSettings(TSearchContextData& c, const TForcedMateSettings& s) {
+    c.m_chFFMLevel = c.m_chFFMBaseLevel = s.level;
+    c.m_chFFMLevelLimit = s.limit;
+    c.m_chFFMCustomLimit = s.customLimit;
+    c.m_chVerifyHeuristics = s.verify;
+    c.m_bFFMCustom = s.custom;
+    c.m_bFFMPreliminary = s.preliminary;
+    c.m_bFFMAddKingZoneCaptures = s.kingZoneCaptures;
+}
+
+}  // namespace
+
+void CopyForcedMateSettings(TSearchContextData& dst, const TSearchContextData& src) {
+    SetForcedMateSettings(dst, ForcedMateSettingsOf(src));
+}
+
 void ResetRootContext(TSearchContext& context) {
     const bool relax = context.m_bLetRelaxHeuristics, pass2 = context.m_bRunPass2;
+    const TForcedMateSettings forcedMate = ForcedMateSettingsOf(context);
     context.ResetPositionData(true);
     context.m_bLetRelaxHeuristics = relax;
     context.m_bRunPass2 = pass2;
+    SetForcedMateSettings(context, forcedMate);
 }
 
 void InheritPassState(TSearchContextData& w, const TSearchContextData& r) {

@@ -120,8 +120,13 @@ struct TPassPlan {
 };
 
 // Resets the root's position data for a run; the user's pass settings
-// ("Let relax heuristics", "Let program run pass 2") outlive it.
+// ("Let relax heuristics", "Let program run pass 2") and forced-mate
+// settings (CopyForcedMateSettings) outlive it.
 void ResetRootContext(TSearchContext& context);
+// The forced-mate settings the heuristics dialog or choice gives a run: base
+// level (the run starts there), level limit, custom limit, "-Custom",
+// "-Preliminary", king-zone captures and VerifyHeuristics.
+void CopyForcedMateSettings(TSearchContextData& dst, const TSearchContextData& src);
 
 // A key-move thread's context takes the pass state of the root's: the
 // qualifiers and forced-mate level the relaxation steps change, the list of

@@ -4,11 +4,15 @@
 
 #include <cstdio>
 #include <future>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/solve_test_support.h"
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
 #include "platform/clock.h"
+#include "search/search_hooks.h"
 #include "solve/solve_cli.h"
 
 namespace {
@@ -61,6 +65,69 @@ TEST(SolveCliInProcess, ProgressGoesToStandardErrorUnlessQuiet) {
         std::fclose(out);
         std::fclose(err);
     }
+}
+
+}  // namespace
+
+// --forced-mate LEVEL reaches every pass of the run at that level (the pass
+// loop starts from it instead of resetting it), and the keys stay those of
+// the plain run.
+namespace {
+
+struct LevelSeen {
+    static inline std::set<int> s_levels;
+    static inline bool s_flag = false;
+    static void Hook(const TChessboard& board) {
+        if (board.m_pSearchContext == nullptr) return;
+        s_levels.insert(board.m_pSearchContext->m_chFFMLevel);
+        s_flag = s_flag || (board.m_nHeuristics & SH_FINDFORCEDMATE) != 0;
+    }
+};
+
+struct CliRun {
+    int status;
+    std::string out;
+};
+
+CliRun RunCli(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    const int status = RunSolveCli(int(argv.size()), argv.data(), out, err);
+    CliRun run{status, ReadAll(out)};
+    std::fclose(out);
+    std::fclose(err);
+    // The seconds differ from run to run.
+    run.out = run.out.substr(0, run.out.rfind(" ("));
+    return run;
+}
+
+TEST(SolveCliInProcess, TheForcedMateLevelReachesThePasses) {
+    struct Case {
+        const char* level;  // nullptr: no option
+        std::set<int> levels;
+        bool flag;
+    };
+    const Case cases[] = {{nullptr, {0}, false}, {"0", {0}, true}, {"4", {4}, true}, {"9", {9}, true}};
+    std::string plain;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level ? c.level : "none");
+        LevelSeen::s_levels.clear();
+        LevelSeen::s_flag = false;
+        g_pfnPositionCountedHook = &LevelSeen::Hook;
+        std::vector<std::string> args = {"quorvel-solve", "--fen", "7k/8/8/8/5K2/8/8/6R1 w - - 0 1", "--moves", "4",
+                                         "--threads", "1", "--quiet"};
+        if (c.level) args.insert(args.end(), {"--forced-mate", c.level});
+        const CliRun run = RunCli(args);
+        g_pfnPositionCountedHook = nullptr;
+        EXPECT_EQ(run.status, 0);
+        if (plain.empty()) plain = run.out;
+        EXPECT_EQ(run.out, plain);
+        EXPECT_EQ(LevelSeen::s_levels, c.levels);
+        EXPECT_EQ(LevelSeen::s_flag, c.flag);
+    }
+    EXPECT_NE(plain.find("Kf4-"), std::string::npos) << plain;
 }
 
 }  // namespace

@@ -140,6 +140,7 @@ TEST_F(SolveCli, BadInputGivesStatusTwoAndOneLine) {
         {"--fen " + Quote("kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1"), "quorvel-solve: --fen needs --moves N"},
         {"--fen " + Quote("6k1/8/8/8/8/8/8/K5R1 w - - 0 1") + " --moves 1", "quorvel-solve: "},
         {file + " --threads 0", "quorvel-solve: bad number of threads: 0"},
+        {file + " --forced-mate 10", "quorvel-solve: bad forced-mate level: 10"},
         {file + " --frobnicate", "quorvel-solve: unknown option: --frobnicate"},
         {"/dev/zero", "quorvel-solve: Not a regular file: /dev/zero"},
         {"fifo.cp", "quorvel-solve: Not a regular file: fifo.cp"},

@@ -9,16 +9,16 @@
 
 namespace ffm {
 
-template uint8_t FindForcedMate<kFindShortMateForPruning>(TChessboard&, uint16_t);
-template uint8_t FindForcedMate<kFindShortMateForPruningB>(TChessboard&, uint16_t);
-template uint8_t FindForcedMate<kShortSearchLevel3Node>(TChessboard&, uint16_t);
-template uint8_t FindForcedMate<kNoSplitLevel2>(TChessboard&, uint16_t);
-template uint8_t FindForcedMate<kNoSplitLevel3>(TChessboard&, uint16_t);
-template uint8_t FindForcedMate<Level2Then3Node(1, false)>(TChessboard&, uint16_t);
-template uint8_t FindForcedMate<Level2Then3Node(1, true)>(TChessboard&, uint16_t);
-template uint8_t FindForcedMate<Level2Then3Node(0, false)>(TChessboard&, uint16_t);
-template uint8_t FindForcedMate<Level2Then3Node(0, true)>(TChessboard&, uint16_t);
-template uint8_t FindForcedMate<Level2Then3Node(-1, false)>(TChessboard&, uint16_t);
-template uint8_t FindForcedMate<Level2Then3Node(-1, true)>(TChessboard&, uint16_t);
+template uint8_t CompiledNode<kFindShortMateForPruning>(TChessboard&, uint16_t);
+template uint8_t CompiledNode<kFindShortMateForPruningB>(TChessboard&, uint16_t);
+template uint8_t CompiledNode<kShortSearchLevel3Node>(TChessboard&, uint16_t);
+template uint8_t CompiledNode<kNoSplitLevel2>(TChessboard&, uint16_t);
+template uint8_t CompiledNode<kNoSplitLevel3>(TChessboard&, uint16_t);
+template uint8_t CompiledNode<Level2Then3Node(1, false)>(TChessboard&, uint16_t);
+template uint8_t CompiledNode<Level2Then3Node(1, true)>(TChessboard&, uint16_t);
+template uint8_t CompiledNode<Level2Then3Node(0, false)>(TChessboard&, uint16_t);
+template uint8_t CompiledNode<Level2Then3Node(0, true)>(TChessboard&, uint16_t);
+template uint8_t CompiledNode<Level2Then3Node(-1, false)>(TChessboard&, uint16_t);
+template uint8_t CompiledNode<Level2Then3Node(-1, true)>(TChessboard&, uint16_t);
 
 }  // namespace ffm

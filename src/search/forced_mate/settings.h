@@ -112,6 +112,10 @@ constexpr NodeSettings Level2Then3Node(int8_t verify, bool explicitQm) {
 // ------------------------------------------------------------ derived members
 // What a node calls besides itself; all keep VerifyHeuristics and depth.
 
+// The member that answers each reply: the node itself, or the level-2 node
+// for the level-2-then-3 body.
+constexpr NodeSettings FirstOf(const NodeSettings& s);
+
 // The level-3 retry of levels 0 to 2 after a failed reply search in a
 // knight-tour line: the same settings at level 3.
 constexpr NodeSettings RetryOf(const NodeSettings& s) {
@@ -127,6 +131,7 @@ constexpr NodeSettings Level2Of(const NodeSettings& s) {
     return NodeSettings{2, s.verify, false, Reg::On, false, s.qmDepth};
 }
 constexpr NodeSettings PreSearchOf(const NodeSettings& s) { return Level2Then3Node(s.verify, s.qmDepth == kExplicitDepth); }
+constexpr NodeSettings FirstOf(const NodeSettings& s) { return s.body == Body::Level2Then3 ? Level2Of(s) : s; }
 
 // ------------------------------------------------------------ loop members
 
@@ -165,6 +170,55 @@ constexpr int8_t ChooseVerifyGroup(int8_t verify, bool preliminary, bool custom)
     if (verify == 1 || preliminary || custom) return 1;
     return verify == 0 ? 0 : -1;
 }
+
+// ------------------------------------------------------------ compiled members
+// The members a solve can reach get compiled instances: the loops' reply
+// nodes (register on, no extra pruning test, the level's default depth or
+// the user's), the level-2 node of the prelude and its level-3 retry (depth
+// 11, no log), and the members outside the grid. Their calls and split
+// copies stay inside this set. Every other grid cell runs the shared
+// instance, which reads the same settings at run time.
+constexpr bool IsOffGridMember(const NodeSettings& s) {
+    if (s == kFindShortMateForPruning || s == kFindShortMateForPruningB || s == kShortSearchLevel3Node ||
+        s == kNoSplitLevel2 || s == kNoSplitLevel3)
+        return true;
+    for (const int8_t v : kVerifyByIndex)
+        if (s == Level2Then3Node(v, false) || s == Level2Then3Node(v, true)) return true;
+    return false;
+}
+// The main nodes: the members the first-move loops call for their replies
+// (12 per level).
+constexpr bool IsMainNode(const NodeSettings& s) {
+    return GridIndex(s) >= 0 && s.reg == Reg::On && !s.extraPruning &&
+           (s.qmDepth == kExplicitDepth || s.qmDepth == DefaultDepth(s.level));
+}
+constexpr bool IsCompiledMember(const NodeSettings& s) {
+    if (GridIndex(s) < 0) return IsOffGridMember(s);
+    if (IsMainNode(s)) return true;
+    return s.reg == Reg::On && !s.extraPruning && !s.log && s.qmDepth == 11 && (s.level == 2 || s.level == kLevelRetry);
+}
+
+// What a compiled member calls is compiled too.
+constexpr bool CallsStayCompiled(const NodeSettings& s) {
+    if (!IsCompiledMember(FirstOf(s))) return false;
+    if (s.level <= 2 && !IsCompiledMember(RetryOf(FirstOf(s)))) return false;
+    return s.level < 7 || s.body != Body::Main || IsCompiledMember(PreSearchOf(s));
+}
+constexpr bool CompiledMembersClosed() {
+    for (int i = 0; i < kGridSize; ++i)
+        if (IsCompiledMember(GridSettings(i)) && !CallsStayCompiled(GridSettings(i))) return false;
+    for (const NodeSettings& s : {kFindShortMateForPruning, kFindShortMateForPruningB, kShortSearchLevel3Node,
+                                  kNoSplitLevel2, kNoSplitLevel3})
+        if (!CallsStayCompiled(s)) return false;
+    for (const int8_t v : kVerifyByIndex)
+        if (!CallsStayCompiled(Level2Then3Node(v, false)) || !CallsStayCompiled(Level2Then3Node(v, true))) return false;
+    for (int i = 0; i < kLoopMembers; ++i) {
+        const LoopSettings l = LoopAt(i);
+        if (!IsCompiledMember(ReplyNode(l)) || (HasRetry(l.level) && !IsCompiledMember(RetryNode(l)))) return false;
+    }
+    return true;
+}
+static_assert(CompiledMembersClosed(), "a solve never leaves the compiled members");
 
 // ------------------------------------------------------------ texts
 

@@ -17,6 +17,10 @@ using ffm::Reg;
 
 constexpr NodeSettings kLogged{0, 1, true, Reg::On, false, 9};
 constexpr NodeSettings kSilent{0, 1, false, Reg::On, false, 9};
+// The register-free members write the same lines (their mating-line tree is
+// the mate line of each proven move) and store nothing of their own.
+constexpr NodeSettings kLoggedNoRegister{0, 1, true, Reg::Off, false, 9};
+constexpr NodeSettings kSilentNoRegister{0, 1, false, Reg::Off, false, 9};
 
 // A mate in three by checks, Qc2-c6+ first.
 constexpr const char* kMateInThree = "k7/8/8/8/8/7K/2Q5/1B6 w";
@@ -57,12 +61,24 @@ TEST_F(NodeLog, LoggingChangesNoAnswerAndNoStore) {
         EXPECT_EQ(logged.answer, silent.answer);
         EXPECT_EQ(logged.stored, silent.stored);
         EXPECT_EQ(logged.rootEntry, silent.rootEntry);
+        // The searches it calls store as before; the node's own stores go.
+        const Run freeSilent = Search<kSilentNoRegister>(fen);
+        const Run freeLogged = Search<kLoggedNoRegister>(fen);
+        for (const Run& free : {freeSilent, freeLogged}) {
+            EXPECT_EQ(free.answer, silent.answer);
+            EXPECT_LE(free.stored, silent.stored);
+        }
+        EXPECT_EQ(freeLogged.stored, freeSilent.stored);
     }
 }
 
 TEST_F(NodeLog, TheLinesOfAMateInThree) {
     const Run run = Search<kLogged>(kMateInThree);
     ASSERT_EQ(run.answer, 1);
+    const std::string withRegister = m_Log;
+    std::filesystem::remove(m_Dir / "MovesLogger_problem7_thread0.log");
+    ASSERT_EQ(Search<kLoggedNoRegister>(kMateInThree).answer, 1);
+    EXPECT_EQ(m_Log, withRegister) << "the register-free member";
     // Per White move its line, per reply its line and the answer of the
     // node below (a leaf here); the mate line once every reply is answered.
     const std::string w(7, '\t'), b(8, '\t');

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <random>
+#include <tuple>
 #include <string>
 
 #include "core/search_context.h"
@@ -279,6 +280,146 @@ TEST(ForcedMateNode, TheQuickSearchMaskIsPutBack) {
             EXPECT_EQ(b.m_nHeuristics, mask);
             EXPECT_EQ(b.m_nHeurParams, params);
             EXPECT_TRUE(b.m_pSearchContext->m_bKeepKingOnEdgeStrict);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every level x register on and off x VerifyHeuristics, called by settings
+// as a worker's dispatch calls them: sound on the #2/#3 fixtures, level 0
+// complete on the checking mates, and the shared run-time instance answers
+// as the compiled one wherever there is one.
+TEST(ForcedMateNode, EveryLevelRegisterAndVerifySettingSolvesTheFixtures) {
+    int compared = 0;
+    for (const Fixture& f : kFixtures) {
+        if (f.moves > 3) continue;
+        for (int level = 0; level < ffm::kLevels; ++level) {
+            for (const Reg reg : {Reg::On, Reg::Off}) {
+                for (const int8_t verify : ffm::kVerifyByIndex) {
+                    const NodeSettings s{int8_t(level), verify, false, reg, false, ffm::DefaultDepth(level)};
+                    for (uint16_t bound : {uint16_t(f.moves), ffm::kReplyBound}) {
+                        SCOPED_TRACE(std::string(f.fen) + " #" + std::to_string(f.moves) + " level " +
+                                     std::to_string(level) + (reg == Reg::On ? " register" : " no register") +
+                                     " VH " + std::to_string(verify) + " bound " + std::to_string(bound));
+                        NodeRoot root(f.fen, f.moves);
+                        root.pos.Board().m_pSearchContext->m_chFFMLevel = int8_t(level);
+                        const uint8_t answer = ffm::FindForcedMateBySettings(s, root.pos.Board(), bound);
+                        if (answer != 0) {
+                            EXPECT_TRUE(f.mate) << "claimed a mate the brute force refutes";
+                        }
+                        if (level == 0 && f.checks) {
+                            EXPECT_EQ(answer, 1) << "missed a mate by checks alone";
+                        }
+                        if (bound == ffm::kReplyBound) {
+                            EXPECT_EQ(answer, f.mate ? 1 : 0) << "the quick search decides";
+                        }
+                        if (ffm::IsCompiledMember(s)) {
+                            NodeRoot again(f.fen, f.moves);
+                            again.pos.Board().m_pSearchContext->m_chFFMLevel = int8_t(level);
+                            EXPECT_EQ(ffm::FindForcedMateShared(s, again.pos.Board(), bound), answer);
+                            ++compared;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 500);
+}
+
+}  // namespace
+
+#include <map>
+#include <mutex>
+
+#include "search/forced_mate/first_move_loop.h"
+
+namespace {
+
+// Counts the node members entered, by settings.
+struct EntryCounter {
+    static inline std::mutex s_mutex;
+    static inline std::map<std::tuple<int, int, bool, int, bool, int, int>, int> s_counts;
+    static void Hook(const NodeSettings& s) {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        ++s_counts[{s.level, s.verify, s.log, int(s.reg), s.extraPruning, s.qmDepth, int(s.body)}];
+    }
+    static int Of(const NodeSettings& s) {
+        const auto it = s_counts.find({s.level, s.verify, s.log, int(s.reg), s.extraPruning, s.qmDepth, int(s.body)});
+        return it == s_counts.end() ? 0 : it->second;
+    }
+};
+
+// A level-7 pass whose key takes Black's queen with check: with the heuristics fallback
+// each reply's level-7 node first runs the level-2-then-3 node, whose
+// replies the level-2 member of depth 11 answers; without it neither runs.
+TEST(ForcedMateNode, TheLevelSevenFallbackEntersTheLevelTwoMember) {
+    for (const bool fallback : {true, false}) {
+        SCOPED_TRACE(fallback ? "fallback" : "no fallback");
+        NodeRoot root("k7/8/8/3q4/8/8/8/K2Q4 w", 4);
+        TChessboard& b = root.pos.Board();
+        b.m_pSearchContext->m_chFFMLevel = 7;
+        b.m_pSearchContext->m_bHeuristicsFallback = fallback;
+        TMove key{};
+        for (const TMove& m : LegalMoves(b))
+            if (MoveText(m) == "d1d5") key = m;
+        ASSERT_EQ(MoveText(key), "d1d5");
+        EntryCounter::s_counts.clear();
+        ffm::g_pfnNodeEntryHook = &EntryCounter::Hook;
+        ffm::ForcedMateProvesKeyMove(b, key);
+        ffm::g_pfnNodeEntryHook = nullptr;
+        const NodeSettings level7{7, 1, false, Reg::On, false, 11};
+        const NodeSettings level2{2, 1, false, Reg::On, false, 11};
+        EXPECT_GT(EntryCounter::Of(level7), 0);
+        EXPECT_EQ(EntryCounter::Of(ffm::Level2Then3Node(1, false)) > 0, fallback);
+        EXPECT_EQ(EntryCounter::Of(level2) > 0, fallback);
+    }
+}
+
+}  // namespace
+
+#include "registers/temporary_register.h"
+
+namespace {
+
+// The register policy across levels: the register members store what they
+// prove and answer from an entry; the register-free ones do neither. A
+// planted mate entry for a position without mate shows the lookup. The
+// user's quick-search depth 0 keeps the quick searches, which use the
+// register themselves, out of it.
+struct RegisterRoot {
+    RegisterRoot(const char* fen, int level) : reg(problem.EnableRegister()), pos(fen, 5) {
+        problem.m_Settings.m_shLookForQuickerMateDepth = 0;
+        TChessboard& b = pos.Board();
+        b.m_pProblem = problem.AsProblem();
+        b.m_pSearchContext->m_chFFMLevel = int8_t(level);
+        b.m_shPliesTotal = 11;  // long enough a search to store
+        b.m_byPass = 2;
+        b.m_nHeuristics = 0;
+        b.m_nHeurParams = ComputeHeurParams(b);
+    }
+    FakeProblem problem;
+    TAggregatedTemporaryChessboardRegister& reg;
+    TestPosition pos;
+};
+
+TEST(ForcedMateNode, OnlyTheRegisterMembersLookUpAndStore) {
+    // Levels whose own candidates prove the mate without a quick search
+    // (level 3's do not).
+    for (const int level : {0, 1, 5, 7, 9}) {
+        for (const Reg reg : {Reg::On, Reg::Off}) {
+            SCOPED_TRACE("level " + std::to_string(level) + (reg == Reg::On ? " register" : " no register"));
+            const NodeSettings s{int8_t(level), 1, false, reg, false, ffm::kExplicitDepth};
+            RegisterRoot mate("k7/8/8/8/8/7K/2Q5/1B6 w", level);  // mate in three by checks
+            TChessboard& b = mate.pos.Board();
+            EXPECT_EQ(ffm::FindForcedMateBySettings(s, b, ffm::kReplyBound), 1);
+            EXPECT_EQ(mate.reg.Find(5, b, b.m_nHeuristics, b.m_nHeurParams) == 1, reg == Reg::On);
+            RegisterRoot none("k7/8/1Q6/8/8/8/8/7K w", level);  // no mate in three
+            none.reg.Insert(5, none.pos.Board(), true);
+            EXPECT_EQ(ffm::FindForcedMateBySettings(s, none.pos.Board(), ffm::kReplyBound), reg == Reg::On ? 1 : 0);
         }
     }
 }

@@ -205,6 +205,72 @@ TEST(WorkerDispatch, ValuesWithoutAMemberGiveTheirTextAndNoMate) {
     }
 }
 
+// Every tuple of the six settings, those with a member and those without:
+// the member of the tuple, or the text of the first value without one
+// (level, then VerifyHeuristics, then depth) and no mate from the worker.
+TEST(WorkerDispatch, EveryTupleReachesItsMemberOrItsText) {
+    Split split(1);
+    TMultithreadingLevelParamFFM& r = split.records[0];
+    int members = 0, refused = 0;
+    for (const int8_t level : {int8_t(-1), int8_t(0), int8_t(1), int8_t(2), int8_t(3), int8_t(4), int8_t(5), int8_t(6),
+                               int8_t(7), int8_t(8), int8_t(9), int8_t(10)})
+        for (const int8_t verify : {int8_t(-2), int8_t(-1), int8_t(0), int8_t(1), int8_t(2)})
+            for (const bool log : {false, true})
+                for (const bool reg : {false, true})
+                    for (const bool prune : {false, true})
+                        for (const int16_t depth : {int16_t(-9), int16_t(0), int16_t(3), int16_t(9), int16_t(11),
+                                                    int16_t(kExplicitDepth)}) {
+                            r.m_chFFMLevel = level;
+                            r.m_chVerifyHeuristics = verify;
+                            r.m_bMovesLogger = log;
+                            r.m_bUseTemporaryRegister = reg;
+                            r.m_bExtraPruningTest = prune;
+                            r.m_shLookForQuickerMateDepth = depth;
+                            r.m_bSearchFailed = false;
+                            r.m_chResult = kWorkerNoResult;
+                            RecordingNodes::Reset(1);
+                            const char* text = level < 0 || level >= kLevels ? kNoImplementationLevelText
+                                               : VerifyIndex(verify) < 0     ? kNoImplementationVerifyText
+                                               : DepthIndex(depth) < 0       ? kNoImplementationDepthText
+                                                                             : nullptr;
+                            const std::string tuple = std::to_string(level) + "/" + std::to_string(verify) + "/" +
+                                                      std::to_string(log) + "/" + std::to_string(reg) + "/" +
+                                                      std::to_string(prune) + "/" + std::to_string(depth);
+                            if (text != nullptr) {
+                                ++refused;
+                                try {
+                                    DispatchWorkerRecord<RecordingNodes>(r);
+                                    ADD_FAILURE() << tuple << ": no exception";
+                                } catch (const ChessException& e) {
+                                    EXPECT_EQ(e.m_sMessage, text) << tuple;
+                                }
+                            }
+                            RunReleased(r);
+                            if (text != nullptr) {
+                                EXPECT_EQ(r.m_chResult.load(), 0) << tuple;
+                                EXPECT_TRUE(r.m_bSearchFailed) << tuple;
+                                EXPECT_TRUE(RecordingNodes::s_calls.empty()) << tuple;
+                                continue;
+                            }
+                            ++members;
+                            const NodeSettings want{level, verify, log, reg ? Reg::On : Reg::Off, prune, depth};
+                            ASSERT_EQ(RecordingNodes::s_calls.size(), 1u) << tuple;
+                            EXPECT_TRUE(RecordingNodes::s_calls[0].settings == want) << tuple;
+                            EXPECT_EQ(r.m_chResult.load(), 1) << tuple;
+                            // The member's split writes the same tuple back.
+                            TMultithreadingLevelParamFFM copy;
+                            WriteNodeSettings(copy, want);
+                            EXPECT_EQ(copy.m_chFFMLevel, level);
+                            EXPECT_EQ(copy.m_chVerifyHeuristics, verify);
+                            EXPECT_EQ(copy.m_bMovesLogger, log);
+                            EXPECT_EQ(copy.m_bUseTemporaryRegister, reg);
+                            EXPECT_EQ(copy.m_bExtraPruningTest, prune);
+                            EXPECT_EQ(copy.m_shLookForQuickerMateDepth, depth);
+                        }
+    EXPECT_EQ(members, kGridSize);
+    EXPECT_EQ(refused, 12 * 5 * 2 * 2 * 2 * 6 - kGridSize);
+}
+
 TEST(WorkerDispatch, TheShortSearchesSettingsNeverReachTheDispatch) {
     // The splits of the pruning test's short searches write depths 3 and 0,
     // which no dispatcher serves; their bound never lets them split.

@@ -19,8 +19,8 @@ namespace detail {
 
 template <LoopSettings L, class Deps>
 struct LoopStep {
-    static constexpr bool kChecksOnly = L.level == 0;
-    static constexpr bool kPublish = true;
+    static constexpr bool ChecksOnly() { return L.level == 0; }
+    static constexpr bool Publish() { return true; }
     bool knightTour;
 
     void LogMove(TChessboard& b, const TMove& move) {

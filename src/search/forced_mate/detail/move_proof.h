@@ -10,8 +10,8 @@
 // the walk goes on with the next reply, so a move counts as proven only
 // when every reply is answered.
 //
-// The Step policy gives: kChecksOnly (level 0: only checks are played),
-// kPublish (write the progress-panel entries), LogMove(board, move),
+// The Step policy gives: ChecksOnly() (level 0: only checks are played),
+// Publish() (write the progress-panel entries), LogMove(board, move),
 // Order(position after the move, count, list), SearchReply(position, position
 // after the move, reply position) -> byte, FullMateSearch(reply position) ->
 // signed byte.
@@ -105,7 +105,7 @@ bool ProveWhiteMove(TChessboard& position, const TMove& move, Step& step) {
     TMove made = move;
     if (afterMove->MakeWhiteMove(made) == MOVE_REFUSED) return false;
     TChessboard& d = *afterMove;
-    if constexpr (Step::kChecksOnly) {
+    if (step.ChecksOnly()) {
         if (d.m_chBlackChecker < 0) return false;
     }
     step.LogMove(d, move);
@@ -122,8 +122,8 @@ bool ProveWhiteMove(TChessboard& position, const TMove& move, Step& step) {
     }
     TSearchContext& ctx = *position.m_pSearchContext;
     const uint16_t slot = d.m_shPliesLeft;
-    [[maybe_unused]] TPublishedList published(ctx, slot, Step::kPublish);
-    if constexpr (Step::kPublish) {
+    [[maybe_unused]] TPublishedList published(ctx, slot, step.Publish());
+    if (step.Publish()) {
         ctx.m_aPlyMoveCount[slot] = static_cast<uint8_t>(count);
         ctx.m_apPlyMoves[slot] = replies;
     }
@@ -135,7 +135,7 @@ bool ProveWhiteMove(TChessboard& position, const TMove& move, Step& step) {
         if (result == MOVE_REFUSED) continue;
         if (result != MOVE_MADE) return false;  // the heuristics rule the reply an escape
         ++repliesMade;
-        if constexpr (Step::kPublish) ctx.m_aPlyMoveIndex[slot] = ctx.m_aPlyMoveIndex2[slot] = static_cast<uint8_t>(i);
+        if (step.Publish()) ctx.m_aPlyMoveIndex[slot] = ctx.m_aPlyMoveIndex2[slot] = static_cast<uint8_t>(i);
         step.LogMove(*reply, replies[i]);
         if (IsPositionRepeated(*reply)) return false;  // Black escapes by repeating
         const uint8_t answer = step.SearchReply(position, d, *reply);

@@ -1,7 +1,9 @@
 #pragma once
-// The body of the forced-mate node FindForcedMate<S>: one function over the
-// node's settings, with the members told apart at compile time. Included by
-// the files that instantiate the members (node_cells_*.cpp, bounded_node.cpp).
+// The body of the forced-mate node: one function over the node's settings.
+// A compiled member (CompiledNode<S>) reads them as constants, so every
+// switch folds away; the shared instance reads them at run time. Included by
+// the files that instantiate the members (node_cells_*.cpp, bounded_node.cpp,
+// node_shared.cpp).
 //
 // Stages: hand-over, leaf tests, register lookup, repetition flags,
 // progress, quick search, level step (knight tour, queen-capture
@@ -34,66 +36,94 @@
 
 namespace ffm::detail {
 
-// The per-move policy of ProveWhiteMove for the node of settings S.
+// The members a node calls besides itself, fixed at compile time: the reply
+// search (the level-2 node for the level-2-then-3 body), its level-3 retry
+// and the queen-capture pre-search.
 template <NodeSettings S>
+struct FixedCell {
+    static constexpr NodeSettings settings = S;
+    static uint8_t First(TChessboard& b, uint16_t bound) { return FindForcedMate<FirstOf(S)>(b, bound); }
+    static uint8_t Retry(TChessboard& b, uint16_t bound) {
+        if constexpr (S.level <= 2) return FindForcedMate<RetryOf(FirstOf(S))>(b, bound);
+        else return 0;
+    }
+    static uint8_t PreSearch(TChessboard& b, uint16_t bound) {
+        if constexpr (S.level >= 7 && S.body == Body::Main) return FindForcedMate<PreSearchOf(S)>(b, bound);
+        else return 0;
+    }
+};
+
+// The same, with the settings read at run time: the shared instance of the
+// members no solve reaches.
+struct RuntimeCell {
+    NodeSettings settings;
+    uint8_t First(TChessboard& b, uint16_t bound) const { return FindForcedMateBySettings(FirstOf(settings), b, bound); }
+    uint8_t Retry(TChessboard& b, uint16_t bound) const {
+        return FindForcedMateBySettings(RetryOf(FirstOf(settings)), b, bound);
+    }
+    uint8_t PreSearch(TChessboard& b, uint16_t bound) const {
+        return FindForcedMateBySettings(PreSearchOf(settings), b, bound);
+    }
+};
+
+// The per-move policy of ProveWhiteMove for the node of a cell.
+template <class Cell>
 struct NodeStep {
-    static constexpr bool kChecksOnly = S.level == 0;
-    // The pruning test's short node keeps the progress panel as it was.
-    static constexpr bool kPublish = S.qmDepth != 0;
+    const Cell& cell;
     uint16_t bound;
     bool knightTour;
 
+    bool ChecksOnly() const { return cell.settings.level == 0; }
+    // The pruning test's short node keeps the progress panel as it was.
+    bool Publish() const { return cell.settings.qmDepth != 0; }
     void LogMove(TChessboard& b, const TMove& move) {
-        if constexpr (S.log) LogMoveToMovesLogger(b, move, true);
+        if (cell.settings.log) LogMoveToMovesLogger(b, move, true);
     }
     int Order(TChessboard& d, int count, TMove* list) {
-        if constexpr (S.verify == 1 && S.log) return OrderBlackRepliesLogging(d, count, list);
-        else if constexpr (S.verify == 1) return OrderBlackReplies(d, static_cast<uint8_t>(count), list);
-        else if constexpr (S.log) return OrderBlackRepliesLoggingNoVerify(d, count, list);
-        else return OrderBlackRepliesNoVerify(d, count, list);
+        const NodeSettings& S = cell.settings;
+        if (S.verify == 1 && S.log) return OrderBlackRepliesLogging(d, count, list);
+        if (S.verify == 1) return OrderBlackReplies(d, static_cast<uint8_t>(count), list);
+        if (S.log) return OrderBlackRepliesLoggingNoVerify(d, count, list);
+        return OrderBlackRepliesNoVerify(d, count, list);
     }
     uint8_t SearchReply(TChessboard& node, TChessboard& d, TChessboard& reply) {
+        const NodeSettings& S = cell.settings;
         uint16_t child = static_cast<uint16_t>(bound - 1);
-        if constexpr (S.extraPruning) {
+        if (S.extraPruning) {
             // A queen move with few black figures left inside is searched short.
             if (d.m_aBoard[d.m_LastMove.m_byTo] == WHITE_QUEEN && CountInnerBlackFiguresOutsideDlfuList(node) < 3 &&
                 child > 4)
                 child = 4;
         }
-        constexpr NodeSettings kFirst = S.body == Body::Level2Then3 ? Level2Of(S) : S;
-        uint8_t answer = FindForcedMate<kFirst>(reply, child);
-        if constexpr (S.level <= 2) {
-            if (answer == 0 && knightTour) {
-                // The level-3 node keys its register entries by level 3.
-                TSearchContext& ctx = *node.m_pSearchContext;
-                const int8_t level = ctx.m_chFFMLevel;
-                ctx.m_chFFMLevel = kLevelRetry;
-                reply.m_nHeurParams = ComputeHeurParams(reply);
-                answer = FindForcedMate<RetryOf(kFirst)>(reply, child);
-                ctx.m_chFFMLevel = level;
-            }
+        uint8_t answer = cell.First(reply, child);
+        if (S.level <= 2 && answer == 0 && knightTour) {
+            // The level-3 node keys its register entries by level 3.
+            TSearchContext& ctx = *node.m_pSearchContext;
+            const int8_t level = ctx.m_chFFMLevel;
+            ctx.m_chFFMLevel = kLevelRetry;
+            reply.m_nHeurParams = ComputeHeurParams(reply);
+            answer = cell.Retry(reply, child);
+            ctx.m_chFFMLevel = level;
         }
         return answer;
     }
     int8_t FullMateSearch(TChessboard& reply) {
-        if constexpr (S.log) return FindMateLogging(reply, true);
-        else return FindMate(reply, true);
+        return cell.settings.log ? FindMateLogging(reply, true) : FindMate(reply, true);
     }
 };
 
 // The mask of the quick searches, put back on every way out.
-template <NodeSettings S>
 class TQuickSearchMask {
 public:
-    explicit TQuickSearchMask(TChessboard& node)
+    TQuickSearchMask(TChessboard& node, int8_t verify)
         : m_Node(node), m_nMask(node.m_nHeuristics), m_nParams(node.m_nHeurParams) {
         TSearchContext& ctx = *node.m_pSearchContext;
-        if constexpr (S.verify == 0) {
+        if (verify == 0) {
             node.m_nHeuristics = 0;
         } else {
             node.m_nHeuristics &= ~uint32_t(SH_FINDFORCEDMATE);
             if (ctx.m_bFFMCustom) node.m_nHeuristics &= ~uint32_t(SH_ASSERTBLACKKINGSURROUNDED);
-            if constexpr (S.verify == -1) EdgeStep(ctx);
+            if (verify == -1) EdgeStep(ctx);
         }
         node.m_nHeurParams = ComputeHeurParams(node);
     }
@@ -192,14 +222,13 @@ inline uint16_t DepthNineProbes(TChessboard& node, bool repeats) {
 // The quick search before the candidates: the half-moves within which it
 // proved a mate (the stored length is the smaller of this and the half-moves
 // left), or 0. Never credits more than the node's budget allows.
-template <NodeSettings S>
-uint16_t QuickSearch(TChessboard& node, uint16_t budget, bool repeats) {
-    if constexpr (S.qmDepth == 0 || S.body == Body::Level2Then3) {
+inline uint16_t QuickSearch(const NodeSettings& S, TChessboard& node, uint16_t budget, bool repeats) {
+    if (S.qmDepth == 0 || S.body == Body::Level2Then3) {
         return 0;
     } else {
         const uint16_t left = node.m_shPliesLeft;
-        TQuickSearchMask<S> mask(node);
-        if constexpr (S.qmDepth == kExplicitDepth) {
+        TQuickSearchMask mask(node, S.verify);
+        if (S.qmDepth == kExplicitDepth) {
             const int16_t setting = node.m_pProblem != nullptr
                                         ? ProblemSearchSettings(node.m_pProblem).m_shLookForQuickerMateDepth
                                         : int16_t(-1);
@@ -214,11 +243,11 @@ uint16_t QuickSearch(TChessboard& node, uint16_t budget, bool repeats) {
             return QuickSearchUpTo(node, v) ? v : 0;
         }
         if (left == 11) return LookForQuickerMate11(node) ? 11 : 0;
-        if constexpr (S.qmDepth == 7) {
+        if (S.qmDepth == 7) {
             return LookForQuickerMate7(node) ? std::min<uint16_t>(left, 7) : 0;
-        } else if constexpr (S.qmDepth == 11) {
+        } else if (S.qmDepth == 11) {
             return LookForQuickerMate11(node) ? std::min<uint16_t>(left, 11) : 0;
-        } else if constexpr (S.qmDepth == kExplicitDepth) {
+        } else if (S.qmDepth == kExplicitDepth) {
             // The deepening reaches every half-move left; a smaller budget
             // caps it at the longest fixed member within it.
             if (budget >= left) return LookForQuickerMateByDeepening(node) ? left : 0;
@@ -252,16 +281,18 @@ inline bool MaySplit(const TChessboard& node, uint16_t bound, uint8_t handOver, 
 
 }  // namespace ffm::detail
 
-namespace ffm {
+namespace ffm::detail {
 
-template <NodeSettings S>
-uint8_t FindForcedMate(TChessboard& node, uint16_t bound) {
+template <class Cell>
+uint8_t NodeBody(TChessboard& node, uint16_t bound, const Cell& cell) {
+    const NodeSettings& S = cell.settings;
+    if (const TNodeEntryHook hook = g_pfnNodeEntryHook.load(std::memory_order_relaxed)) hook(S);
     TSearchContext& ctx = *node.m_pSearchContext;
     // Where this node's moves come from: 0 generate, 1 and 2 a saved list,
     // 3 the split's shared array (this node is a worker's entry node).
     const uint8_t handOver = ctx.m_byHandOverState;
     ctx.m_byHandOverState = 0;
-    if constexpr (S.body == Body::Level2Then3) bound = kWorkerBound;  // never limits
+    if (S.body == Body::Level2Then3) bound = kWorkerBound;  // never limits
     const uint16_t left = node.m_shPliesLeft;
     const uint16_t budget = static_cast<uint16_t>(2 * bound - 1);
     if (left == 0) return 0;
@@ -280,11 +311,11 @@ uint8_t FindForcedMate(TChessboard& node, uint16_t bound) {
             copy->m_pParent = node.m_pParent;
             answer = IsMateInTwo(*copy) ? 1 : 0;
         }
-        if constexpr (S.log) LogResultToMovesLogger(node, budget < left ? 252 : answer);
+        if (S.log) LogResultToMovesLogger(node, budget < left ? 252 : answer);
         return answer;
     }
 
-    if constexpr (S.reg == Reg::On) {
+    if (S.reg == Reg::On) {
         if (node.m_shPliesTotal > 9 && (node.m_pParent == nullptr || CanUseSquaresAsKey(node))) {
             const bool forcedMate = (node.m_nHeuristics & SH_FINDFORCEDMATE) != 0;
             const uint16_t n = std::min(left, budget);
@@ -302,22 +333,22 @@ uint8_t FindForcedMate(TChessboard& node, uint16_t bound) {
     const bool relaxBy1 = !relaxBy2 && left >= 13 && played >= 6 && grand != nullptr &&
                           IsRepetitionExceptCapturedBlackPawn(*grand);
 
-    if constexpr (S.qmDepth == 9 || S.qmDepth == 7) {
+    if (S.qmDepth == 9 || S.qmDepth == 7) {
         if (left % 32 == 11 && (left == 11 || played >= 11)) {
             if (const TProgressTextCallback callback = g_pfnProgressTextCallback.load(std::memory_order_acquire))
                 callback(&node, nullptr);
             ctx.m_llLastProgressTick = platform::GetTickCount64();
         }
     }
-    if (const uint16_t h = detail::QuickSearch<S>(node, budget, relaxBy1 || relaxBy2)) {
-        if constexpr (S.reg != Reg::Off) StoreProvenPositionWithin(node, h);
+    if (const uint16_t h = QuickSearch(S, node, budget, relaxBy1 || relaxBy2)) {
+        if (S.reg != Reg::Off) StoreProvenPositionWithin(node, h);
         return 1;
     }
 
     bool knightTour = false;
-    if constexpr (S.level <= 2) knightTour = IsCheckingKnightTourRepetition(node, kKnightTourPairs);
-    if constexpr (S.level >= 7 && S.body == Body::Main) {
-        if (detail::Level2Then3PreludeApplies<LoopDeps>(node) && FindForcedMate<PreSearchOf(S)>(node, bound) != 0) return 1;
+    if (S.level <= 2) knightTour = IsCheckingKnightTourRepetition(node, kKnightTourPairs);
+    if (S.level >= 7 && S.body == Body::Main) {
+        if (Level2Then3PreludeApplies<LoopDeps>(node) && cell.PreSearch(node, bound) != 0) return 1;
     }
 
     TMove candidates[kCandidateListRoom];
@@ -333,7 +364,7 @@ uint8_t FindForcedMate(TChessboard& node, uint16_t bound) {
         const uint8_t type = static_cast<uint8_t>(S.level + (relaxBy2 ? 2 : relaxBy1 ? 1 : 0));
         count = S.verify == 1 ? GenerateFFMCandidates(node, type, candidates, knightTour)
                               : GenerateFFMCandidatesNoVerify(node, type, candidates, knightTour);
-        if constexpr (S.log) {
+        if (S.log) {
             if (count == 0) ctx.m_nDoubtfulReason = SH_FINDFORCEDMATE;
         }
     }
@@ -348,21 +379,21 @@ uint8_t FindForcedMate(TChessboard& node, uint16_t bound) {
 
     // Only the members of the grid split: the worker runs the member its
     // record names, and the level-2-then-3 node is none of them.
-    if constexpr (GridIndex(S) >= 0) {
-        if (detail::MaySplit(node, bound, handOver, count)) {
+    if (GridIndex(S) >= 0) {
+        if (MaySplit(node, bound, handOver, count)) {
             const uint8_t split = FindForcedMateSplit(node, count, candidates, S);
             if (split != kSplitThreadsFailed) return split;
         }
     }
 
-    constexpr bool kPublish = S.qmDepth != 0;
-    if constexpr (kPublish) {
+    const bool publish = S.qmDepth != 0;
+    if (publish) {
         ctx.m_aPlyMoveCount[left] = count;
         ctx.m_apPlyMoves[left] = candidates;
     }
-    [[maybe_unused]] detail::TPublishedList published(ctx, left, kPublish);
+    [[maybe_unused]] TPublishedList published(ctx, left, publish);
 
-    detail::NodeStep<S> step{bound, knightTour};
+    NodeStep<Cell> step{cell, bound, knightTour};
     uint8_t i = shared != nullptr ? shared->TakeNextMoveIndex() : 0;
     while (i < count) {
         // At a worker's entry node a reorder would only shuffle its own copy.
@@ -371,16 +402,26 @@ uint8_t FindForcedMate(TChessboard& node, uint16_t bound) {
         case Gate::Return1: return 1;
         case Gate::Play: break;
         }
-        if constexpr (kPublish) ctx.m_aPlyMoveIndex[left] = ctx.m_aPlyMoveIndex2[left] = i;
-        if (detail::ProveWhiteMove(node, candidates[i], step)) {
-            if constexpr (S.reg != Reg::Off) StoreProvenPosition(node, bound);
-            if constexpr (S.log) LogResultToMovesLogger(ctx.m_pPlyStack[left], 1);
+        if (publish) ctx.m_aPlyMoveIndex[left] = ctx.m_aPlyMoveIndex2[left] = i;
+        if (ProveWhiteMove(node, candidates[i], step)) {
+            if (S.reg != Reg::Off) StoreProvenPosition(node, bound);
+            if (S.log) LogResultToMovesLogger(ctx.m_pPlyStack[left], 1);
             return 1;
         }
         i = shared != nullptr ? shared->TakeNextMoveIndex() : uint8_t(i + 1);
     }
-    if constexpr (S.log) LogResultToMovesLogger(node, 255);
+    if (S.log) LogResultToMovesLogger(node, 255);
     return 0;
+}
+
+}  // namespace ffm::detail
+
+namespace ffm {
+
+template <NodeSettings S>
+uint8_t CompiledNode(TChessboard& node, uint16_t bound) {
+    static_assert(IsCompiledMember(S), "a member no solve reaches runs in the shared instance");
+    return detail::NodeBody(node, bound, detail::FixedCell<S>{});
 }
 
 }  // namespace ffm

@@ -21,8 +21,6 @@ struct ForcedMateNodes {
     }
 };
 
-using TNodeCell = uint8_t (*)(TChessboard&, uint16_t);
-
 namespace detail {
 template <class Nodes, size_t... I>
 constexpr std::array<TNodeCell, kGridSize> MakeNodeGrid(std::index_sequence<I...>) {
