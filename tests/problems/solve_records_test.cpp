@@ -131,10 +131,25 @@ TEST(RootMoveExclusions, TwoThreadsReportIntoOneProblem) {
     second.join();
     done = true;
     root.join();
+    // The root loop may take the entry for reanalysis after the last report
+    // (its last round can run after the workers end): never two entries,
+    // and the flags stay in step with the list.
+    ASSERT_LE(problem.m_vExcludedRootMoves.size(), 1u);
+    if (!problem.m_vExcludedRootMoves.empty()) {
+        EXPECT_TRUE(TMove::IsSameMove(problem.m_vExcludedRootMoves[0], MoveOf("a8", "a1")));
+    }
+    EXPECT_EQ(problem.m_vExcludedRootMoveFlags.size(), problem.m_vExcludedRootMoves.size());
+    EXPECT_GT(calls.load(), 0);
+    // One more report with nobody taking it leaves exactly the one entry.
+    TBoardFixture f("r6k/8/8/8/8/8/6PP/7K b");
+    SetSideToMove(f.board, false, 30);
+    f.board.m_pProblem = &problem;
+    f.board.m_byPass = 2;
+    TMove replies[256];
+    const int n = f.board.GenerateBlackMoveList(replies);
+    EXPECT_GT(OrderBlackRepliesReporting(f.board, n, replies), 0);
     ASSERT_EQ(problem.m_vExcludedRootMoves.size(), 1u);
     EXPECT_TRUE(TMove::IsSameMove(problem.m_vExcludedRootMoves[0], MoveOf("a8", "a1")));
-    EXPECT_EQ(problem.m_vExcludedRootMoveFlags.size(), 1u);
-    EXPECT_GT(calls.load(), 0);
 }
 
 TEST(PositionCosts, RecordedCostsCountOnlyWhereStored) {
