@@ -139,8 +139,12 @@ TEST(RootMoveExclusions, TwoThreadsReportIntoOneProblem) {
         EXPECT_TRUE(TMove::IsSameMove(problem.m_vExcludedRootMoves[0], MoveOf("a8", "a1")));
     }
     EXPECT_EQ(problem.m_vExcludedRootMoveFlags.size(), problem.m_vExcludedRootMoves.size());
-    EXPECT_GT(calls.load(), 0);
-    // One more report with nobody taking it leaves exactly the one entry.
+    // One more report with nobody taking it or swapping the callback: one
+    // entry, and the callback hears of it (during the race every report may
+    // have met a removed callback).
+    problem.m_vExcludedRootMoves.clear();
+    problem.m_vExcludedRootMoveFlags.clear();
+    calls = 0;
     TBoardFixture f("r6k/8/8/8/8/8/6PP/7K b");
     SetSideToMove(f.board, false, 30);
     f.board.m_pProblem = &problem;
@@ -150,6 +154,7 @@ TEST(RootMoveExclusions, TwoThreadsReportIntoOneProblem) {
     EXPECT_GT(OrderBlackRepliesReporting(f.board, n, replies), 0);
     ASSERT_EQ(problem.m_vExcludedRootMoves.size(), 1u);
     EXPECT_TRUE(TMove::IsSameMove(problem.m_vExcludedRootMoves[0], MoveOf("a8", "a1")));
+    EXPECT_GT(calls.load(), 0);
 }
 
 TEST(PositionCosts, RecordedCostsCountOnlyWhereStored) {
