@@ -103,6 +103,9 @@ void InstallProblemServices() {
         access.m_pfnSelectedFirstMoves = [](const TChessProblem* p) { return &p->m_setSelectedFirstMoves; };
         access.m_pfnSeaSnakeSquares = [](const TChessProblem* p) { return &p->m_setSeaSnakeSquares; };
         access.m_pfnWhiteKingRegionCache = [](const TChessProblem* p) { return &p->m_WhiteKingRegionCache; };
+        access.m_pfnInsertPositionIntoMap = [](TChessProblem* p, const TChessboard& position, uint16_t value) {
+            p->InsertPositionIntoMap(position, value);
+        };
         access.m_pfnKeyLines = [](const TChessProblem* p) {
             TKeyLines lines;
             lines.m_byFile = p->m_byKeyLineFile;
