@@ -11,6 +11,9 @@
 // White to move: White has a move that mates at once. Works on the next ply
 // slot of the position's context; the position is unchanged.
 bool IsMateInOne(TChessboard& board);
+// The same for the SH_SWEEPINGWHITEROOK flavour; the mating move is left in
+// the context's m_LastMateMove.
+bool IsMateInOneSweepingRook(TChessboard& board);
 // The same, every white move made in full (checks answered only by replies
 // that allow a mate in one count with two or more half-moves left).
 bool IsMateInOneThorough(TChessboard& board);

@@ -60,6 +60,9 @@ struct TProblemAccess {
     int (*m_pfnPromptHeuristics)(TChessProblem*, TChessboard* root) = nullptr;
     // The problem's white-king region cache (shared by its search threads).
     TWhiteKingRegionCache* (*m_pfnWhiteKingRegionCache)(const TChessProblem*) = nullptr;
+    // Records a position whose forced mate the root's candidate evaluation
+    // proved, with its value (TChessProblem::InsertPositionIntoMap).
+    void (*m_pfnInsertPositionIntoMap)(TChessProblem*, const TChessboard&, uint16_t) = nullptr;
 };
 
 // Installed once by the problem record's library before any search runs;

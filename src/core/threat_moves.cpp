@@ -20,11 +20,6 @@ bool IsMateInOneThoroughSweepingRook(TChessboard& board);
 
 namespace {
 
-// TODO(IsMateInOneSweepingRook): stand-in until the white-move analysis
-// lands: the search's thorough test, which also leaves the mating move in
-// m_nMateMove; a mate it finds is a mate.
-bool IsMateInOneSweepingRook(TChessboard& b) { return IsMateInOneThoroughSweepingRook(b); }
-
 // TODO(CanBlackOccupySquareSafely): stand-in until the special heuristics
 // land: Black can (the rook test then claims no win).
 bool CanBlackOccupySquareSafely(TChessboard&, uint8_t /*square*/) { return true; }

@@ -16,6 +16,7 @@
 #include "global_register/precalc_settings.h"
 #include "global_register/register_cache.h"
 #include "platform/system_info.h"
+#include "search/move_hints.h"
 #include "search/move_timing.h"
 #include "search/node_services.h"
 #include "heuristics/heuristics_text.h"
@@ -26,6 +27,7 @@
 #include "search/temporary_register_link.h"
 
 #include "problems/position_text.h"
+#include "problems/sort_indication_matching.h"
 #include "registers/solved_problems_db.h"
 #include "problems/text_encoding.h"
 #include "registers/auto_save.h"
@@ -103,6 +105,12 @@ void InstallProblemServices() {
         access.m_pfnSelectedFirstMoves = [](const TChessProblem* p) { return &p->m_setSelectedFirstMoves; };
         access.m_pfnSeaSnakeSquares = [](const TChessProblem* p) { return &p->m_setSeaSnakeSquares; };
         access.m_pfnWhiteKingRegionCache = [](const TChessProblem* p) { return &p->m_WhiteKingRegionCache; };
+        access.m_pfnInsertPositionIntoMap = [](TChessProblem* p, const TChessboard& position, uint16_t value) {
+            p->InsertPositionIntoMap(position, value);
+        };
+        SetIndicationMatcher([](const TChessProblem* p, int16_t key, const TChessboard& after) {
+            return MatchStoredIndication(p->m_mapSortIndications, key, after);
+        });
         access.m_pfnKeyLines = [](const TChessProblem* p) {
             TKeyLines lines;
             lines.m_byFile = p->m_byKeyLineFile;

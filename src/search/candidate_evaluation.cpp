@@ -7,12 +7,16 @@
 #include <cstring>
 
 #include "core/candidate_analysis_predicates.h"
+#include "core/white_analysis_primitives.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/geometry.h"
+#include "core/problem_access.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/candidate_expansion.h"
+#include "search/forced_mate/node.h"
+#include "search/forced_mate/quick_mate_solvers.h"
 #include "search/forced_mate/services.h"
 #include "search/global_register_link.h"
 #include "search/mate_search.h"
@@ -36,10 +40,8 @@ struct PlainMates {
 };
 struct SweepMates {
     static bool Thorough(TChessboard& b) { return IsMateInOneThoroughSweepingRook(b); }
-    // TODO(IsMateInOneSweepingRook, IsMateInTwoExhaustive): stand-ins until
-    // those members land: the plain tests answer the same question.
-    static bool One(TChessboard& b) { return IsMateInOne(b); }
-    static bool Two(TChessboard& b) { return IsMateInTwo(b); }
+    static bool One(TChessboard& b) { return IsMateInOneSweepingRook(b); }
+    static bool Two(TChessboard& b) { return IsMateInTwoExhaustive(b); }
     static bool Search(TChessboard& b) { return FindMateWithoutRegisterLookup(b, true) == NODE_MATE; }
 };
 
@@ -107,6 +109,68 @@ struct TEvaluationMember {
     bool listCounts;  // m_byActiveFigureReplies counts every qualifying reply
     bool forSolve;    // the solve drivers' depth rule, no reply-safety test
 };
+
+int CountMenOnBoard(const TChessboard& b) {
+    int n = 0;
+    for (uint8_t s = 0; s < 64; ++s) n += b.m_aBoard[s] != NO_PIECE;
+    return n;
+}
+
+// Black pieces other than the king on the squares next to the black king.
+int CountBlackPiecesBesideKing(const TChessboard& b) {
+    const uint8_t king = b.BlackKingSquare();
+    int n = 0;
+    for (uint8_t s = 0; s < 64; ++s)
+        if (s != king && b.m_aBoard[s] != NO_PIECE && (b.m_aBoard[s] & COLOUR_BLACK) && KingDistance(s, king) == 1) ++n;
+    return n;
+}
+
+// Two open replies in a crowded position: a reply that takes a white figure
+// while White has few figures left to play with may still lose to a forced
+// mate; each such mate closes that reply. Returns the open replies left.
+// The king-reply case (both replies steps of the black king) waits for the
+// expansion test it asks.
+int LookCloserAtTwoReplies(TChessboard& n, TChessboard& c, TCandidateMoveInfo& info, const TMove (&open)[2]) {
+    int k = 2;
+    if (!(n.m_shBoardFlags & 0x4) || (n.m_shSearchFlags & 0x2) || CountMenOnBoard(n) < 12 || CountBlackPiecesBesideKing(c) < 2)
+        return k;
+    const bool takes[2] = {IsWhiteFigure(c.m_aBoard[open[0].m_byTo]), IsWhiteFigure(c.m_aBoard[open[1].m_byTo])};
+    if (!takes[0] && !takes[1]) {
+        // TODO(HasWhiteCandidateMoveForExpansion): the answer to two king
+        // steps (m_bKingReplyAnswered) stays unset until that test lands.
+        return k;
+    }
+    const int active = CountWhiteFigures(n) - n.CountBlockedWhiteFigures() -
+                       (n.HasBlackPawnBlockedByWhiteFigureOnSecondRank() ? 1 : 0);
+    if (active > 2) return k;
+    const bool deep = n.m_shPliesLeft > 29;
+    const bool top = n.m_shPliesLeft == n.m_shPliesTotal;
+    const uint32_t mask = n.m_nHeuristics;
+    for (int i = 0; i < 2; ++i) {
+        if (!takes[i]) continue;
+        const TMove& r = open[i];
+        const uint8_t moved = c.m_aBoard[r.m_byFrom];
+        TChessboard* rp = PrepareChild(c);
+        if (!rp) break;
+        TMove rm = r;
+        const uint8_t made = rp->MakeBlackMove(rm, false);
+        if (made == MOVE_REFUSED || static_cast<int8_t>(made) < 0) continue;
+        if (ffm::FindForcedMateNoSplitLevel2(*rp, deep ? 8 : 6) != 1) continue;
+        if (top && n.m_pProblem && GetProblemAccess().m_pfnInsertPositionIntoMap)
+            GetProblemAccess().m_pfnInsertPositionIntoMap(n.m_pProblem, *rp, deep ? 15 : 11);
+        --k;
+        if (k == 1 && TMove::IsSameMove(info.m_LastOpenReply, r)) info.m_LastOpenReply = open[1 - i];
+        --info.m_byFigureCaptureReplies;
+        if (moved == BLACK_PAWN) {
+            --info.m_byPawnReplies;
+            if ((mask & SH_DONTLETFIGUREUNBLOCK) && n.IsSquareHitFromListedSquare(r.m_byFrom)) --info.m_byDLFUPawnReplies;
+        } else if (moved == BLACK_KING) {
+            --info.m_byKingReplies;
+            if (IsEdge(r.m_byTo) && !IsCorner(r.m_byFrom)) --info.m_byKingToEdgeReplies;
+        }
+    }
+    return k;
+}
 
 template <class Mates, TEvaluationMember M>
 int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool bCountUnpinned,
@@ -208,9 +272,11 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
         d = 3;
     } else if (total >= 21 && !info.m_bGivesCheck && count <= 10) {
         d = kFullDepth;
+    } else if (total >= 23 && KingDistance(n.WhiteKingSquare(), n.BlackKingSquare()) == 2 &&
+               n.m_aPieceCounts[PC_WQ] + n.m_aPieceCounts[PC_BQ] == 0 && n.m_aPieceCounts[PC_WR] >= 2 &&
+               EvaluateWhiteMajorPieces(n) >= 2) {
+        d = 7;
     } else {
-        // TODO(EvaluateWhiteMajorPieces): the two-rooks rule for depth 7 waits
-        // for that count; depth 3 stands.
         d = 3;
     }
     if constexpr (M.forSolve) {
@@ -233,6 +299,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
 
     // 9.-11. The reply loop.
     int k = 0;
+    TMove openReplies[2]{};
     bool allMated = true;
     info.m_bPromotionKept = true;
     const int nbk = n.BlackKingSquare();
@@ -342,6 +409,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
                 ++info.m_bySafePromotionReplies;
         }
         info.m_LastOpenReply = r;
+        if (k <= 2) openReplies[k - 1] = r;
         const int16_t z = R.ScoreBlackKingZone();
         if (z < info.m_shLowestZoneScore) info.m_shLowestZoneScore = z;
         if (r.m_byTo == to && z < info.m_shLowestZoneScoreOnTarget) info.m_shLowestZoneScoreOnTarget = z;
@@ -394,18 +462,18 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
                                   c->TryBlackKingMoveTo(FileOf(r.m_byTo), RankOf(r.m_byTo)) != 0;
             if (!pawnRetakes && !kingEdge) info.m_bMaterialOffered = true;
         }
-        // TODO(TestReplyUnderDontLetFigureUnblock): the single-reply test
-        // answers only the escape verdict of the black make-move until then.
         if (!capture) {
             TChessboard* rp = PrepareChild(*c);
             TMove rm = r;
-            info.m_bSingleReplyTest = rp && static_cast<int8_t>(rp->MakeBlackMove(rm, false)) < 0;
+            const uint8_t made = rp ? rp->MakeBlackMove(rm, false) : MOVE_REFUSED;
+            info.m_bSingleReplyTest =
+                static_cast<int8_t>(made) < 0 || (made != MOVE_REFUSED && TestReplyUnderDontLetFigureUnblock(*rp));
         }
     } else if (k == 2 && bQuick) {
         return Restart<Mates, M>(n, info, bCountUnpinned, bCheckReplySafety);
+    } else if (k == 2) {
+        k = LookCloserAtTwoReplies(n, *c, info, openReplies);
     }
-    // TODO(FindForcedMateNoSplitLevel2, ChooseDontLetFigureUnblockSquaresAfterBlackMove):
-    // the closer look at two open replies waits for those routines.
 
     // 14. Closing.
     if (info.m_bMaterialOffered && info.m_byCapturesOfMovedPiece == 0 && info.m_byFarCapturesOfMovedPiece == 0 &&

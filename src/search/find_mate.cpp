@@ -244,8 +244,8 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
         if constexpr (S.level == 2) AddSecondPositionCount(problem, 1);
     }
     if (r == 1) {
-        // TODO(IsMateInOneSweepingRook): the register-free member uses the
-        // sweeping-rook test; the plain test answers the same question.
+        // The register-free members leave their mating move in m_LastMateMove.
+        if constexpr (!S.registerLookup) return IsMateInOneSweepingRook(board) ? NODE_MATE : NODE_NO_MATE;
         return IsMateInOne(board) ? NODE_MATE : NODE_NO_MATE;
     }
 

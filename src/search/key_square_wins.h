@@ -23,6 +23,9 @@ uint16_t FirstWinningDepth(TChessboard& board, TMove* move, TKeySquareSearch sea
 uint16_t FindKeySquareWinDepth(TChessboard& board, TMove* move);
 uint16_t FindKeySquareWinAltDepth(TChessboard& board, TMove* move);
 uint16_t FindKeySquareWinExtendedDepth(TChessboard& board, TMove* move);
+// The same with the plain search over the depths 1..deepest (0 none, also
+// for deepest 0): the forcing line towards the target of the deep path.
+uint16_t FindForcingWinDepth(TChessboard& board, TMove* move, int deepest);
 
 // When exactly one black piece can take on the square and it is a black
 // pawn Black does not protect: that pawn's square; otherwise 0.

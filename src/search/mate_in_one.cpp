@@ -190,9 +190,38 @@ struct ThoroughStoringTester : WholeMoveTests<ThoroughStoringTester> {
     }
 };
 
+// The fast test that also reports the mating move in m_LastMateMove (the
+// sweeping-rook flavour: its callers play the move they were shown).
+struct FastReportingTester {
+    static bool Report(TChessboard& b, bool mate, uint8_t from, uint8_t to, uint8_t kind) {
+        if (mate && b.m_pSearchContext) b.m_pSearchContext->m_LastMateMove = TMove{from, to, kind, 0};
+        return mate;
+    }
+    static bool Copy(TChessboard& b, uint8_t from, uint8_t to, uint8_t kind) {
+        return Report(b, FastTester::Copy(b, from, to, kind), from, to, kind);
+    }
+    static bool Force(TChessboard& b, uint8_t from, uint8_t to, uint8_t kind) {
+        return Report(b, FastTester::Force(b, from, to, kind), from, to, kind);
+    }
+    static bool Rook(TChessboard& b, int ff, int fr, int tf, int tr) {
+        return Report(b, FastTester::Rook(b, ff, fr, tf, tr), SquareOf(ff, fr), SquareOf(tf, tr), 0);
+    }
+    static bool Bishop(TChessboard& b, int ff, int fr, int tf, int tr) {
+        return Report(b, FastTester::Bishop(b, ff, fr, tf, tr), SquareOf(ff, fr), SquareOf(tf, tr), 0);
+    }
+    static bool Knight(TChessboard& b, int ff, int fr, int tf, int tr) {
+        return Report(b, FastTester::Knight(b, ff, fr, tf, tr), SquareOf(ff, fr), SquareOf(tf, tr), 0);
+    }
+    static bool Castle(TChessboard& b, uint8_t target) {
+        return Report(b, FastTester::Castle(b, target), SquareOf(4, 0), target, 0);
+    }
+};
+
 }  // namespace
 
 bool IsMateInOne(TChessboard& board) { return MateInOneT<FastTester>(board); }
+
+bool IsMateInOneSweepingRook(TChessboard& board) { return MateInOneT<FastReportingTester>(board); }
 
 bool IsMateInOneThoroughSweepingRook(TChessboard& board) { return MateInOneT<ThoroughStoringTester>(board); }
 

@@ -66,6 +66,9 @@ bool WasBlackKingDrivenToEdge(TChessboard& board);
 // ------------------------------------------------------------ leaves
 
 bool IsMateInOne(TChessboard& board);
+// The same test for the SH_SWEEPINGWHITEROOK flavour: on a mate the mating
+// move is left in the search context's m_LastMateMove.
+bool IsMateInOneSweepingRook(TChessboard& board);
 // Free squares around the black king (approximate, see the definition);
 // preconditions: king on b2..g7, piece squares tracked.
 uint8_t ClassifyBlackKingFlights(const TChessboard& board, bool* pbTwoOnDiagonal, bool* pbThreeOnRank);

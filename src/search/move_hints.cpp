@@ -6,6 +6,14 @@
 
 namespace {
 std::atomic<TMoveHintsReader> g_Reader{nullptr};
+std::atomic<TIndicationMatcher> g_IndicationMatcher{nullptr};
+}
+
+void SetIndicationMatcher(TIndicationMatcher matcher) { g_IndicationMatcher.store(matcher); }
+
+bool MatchStoredIndication(const TChessProblem* problem, int16_t key, const TChessboard& after) {
+    const TIndicationMatcher matcher = g_IndicationMatcher.load();
+    return problem && matcher && matcher(problem, key, after);
 }
 
 void SetMoveHintsReader(TMoveHintsReader reader) { g_Reader.store(reader); }

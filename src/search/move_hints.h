@@ -47,6 +47,14 @@ void SetMoveHintsReader(TMoveHintsReader reader);
 // Null without a problem, a reader or hints.
 const TMoveHints* ProblemMoveHints(const TChessProblem* problem);
 
+// MatchStoredIndication: the problem's sort indications of the moves before
+// `key` match the line leading to `after` (the position after White's
+// move). The problem record installs the matcher; without one (or without a
+// problem) no indication matches.
+using TIndicationMatcher = bool (*)(const TChessProblem* problem, int16_t key, const TChessboard& after);
+void SetIndicationMatcher(TIndicationMatcher matcher);
+bool MatchStoredIndication(const TChessProblem* problem, int16_t key, const TChessboard& after);
+
 // The hints stored for the move number, or null.
 const std::vector<TMoveHint>* FindMoveHintsForDepth(const TMoveHints& hints, int16_t moveNumber);
 // Alphabetic characters of the text.

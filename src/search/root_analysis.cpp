@@ -6,6 +6,7 @@
 #include "core/analysis_node_predicates.h"
 #include "core/detail/probes.h"
 #include "core/problem_access.h"
+#include "core/white_analysis_primitives.h"
 #include "core/search_context.h"
 #include "search/global_register_link.h"
 #include "search/problem_link.h"
@@ -127,6 +128,9 @@ uint8_t AnalyseRootWhiteMoves(TChessboard& root, uint8_t count, TMove* moves) {
     // heuristics lands with the heuristics; until then the root keeps the
     // mask the problem gives, and its search flags.
     PromptForHeuristics(root);
+    // The black pieces beside the black king, for the tests of the listed
+    // figures taken beside it (the automatic choice will fill it too).
+    ListBlackPiecesNextToBlackKing(root, ctx.m_lstAuxSquares);
 
     // The tablebase's answer: the first moves it shows not to mate in time go.
     if (white_move_analysis::IsProbeGateOpen(root)) {

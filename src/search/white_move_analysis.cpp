@@ -67,9 +67,7 @@ bool CapturedByMove(const TChessboard& node, const TChessboard& after, const TMo
     return after.m_aBoard[m.m_byTo] == WHITE_PAWN && FileOf(m.m_byFrom) != FileOf(m.m_byTo);
 }
 
-bool HintMatches(const TMoveHint& h, const TChessboard& node, TChessboard& after, const TMove& m,
-                 const TMoveHints& hints) {
-    (void)hints;
+bool HintMatches(const TMoveHint& h, const TChessboard& node, TChessboard& after, const TMove& m, int16_t key) {
     if (h.m_chTo != int8_t(m.m_byTo)) return false;
     if (h.m_chFrom != -1 && h.m_chFrom != int8_t(m.m_byFrom)) return false;
     if (h.m_chCapture != -1 && h.m_chCapture != (CapturedByMove(node, after, m) ? 1 : 0)) return false;
@@ -77,9 +75,7 @@ bool HintMatches(const TMoveHint& h, const TChessboard& node, TChessboard& after
     const int level = after.m_chBlackChecker == -1 ? 0 : after.m_chBlackChecker == SEVERAL_SQUARES ? 2 : 1;
     if (level < h.m_byCheckLevel) return false;
     if (h.m_byPromotion != 0 && h.m_byPromotion != m.PromotionKind()) return false;
-    // TODO(MatchStoredIndication): an indication hint matches nothing until
-    // the stored indications land.
-    if (h.m_bIndication) return false;
+    if (h.m_bIndication && !MatchStoredIndication(node.m_pProblem, key, after)) return false;
     if (!h.m_vMoves.empty() && h.m_shLineLength >= 2 &&
         !DoesLineMatchStoredMoves(h.m_vMoves, node, 2 * h.m_shLineLength - 2))
         return false;
@@ -97,7 +93,7 @@ THintVerdict MatchHints(const TAnalysisFrame& f, TChessboard& after, const TMove
         const std::vector<TMoveHint>* list = FindMoveHintsForDepth(hints, key);
         if (list)
             for (const TMoveHint& h : *list) {
-                if (!HintMatches(h, f.board, after, m, hints)) continue;
+                if (!HintMatches(h, f.board, after, m, key)) continue;
                 if (h.m_bLast) return THintVerdict::Last;
                 if (h.m_sPattern.empty()) return THintVerdict::First;
                 letters = CountLetters(h.m_sPattern);

@@ -9,6 +9,7 @@
 #include "core/analysis_node_predicates.h"
 #include "core/candidate_analysis_predicates.h"
 #include "core/deep_path_predicates.h"
+#include "core/white_analysis_primitives.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/geometry.h"
@@ -27,6 +28,8 @@ namespace white_move_analysis {
 namespace {
 
 int Abs(int v) { return v < 0 ? -v : v; }
+bool IsOnLongDiagonal(uint8_t s) { return FileOf(s) == RankOf(s) || FileOf(s) + RankOf(s) == 7; }
+int SquareColour(uint8_t s) { return (FileOf(s) + RankOf(s)) & 1; }
 
 int PieceValue(uint8_t code) { return Value(code); }
 int PieceOrder(uint8_t code) { return ReducedValueOfKind(code); }
@@ -34,21 +37,6 @@ int PieceOrder(uint8_t code) { return ReducedValueOfKind(code); }
 bool IsKind(uint8_t code, uint8_t kind) { return code != NO_PIECE && (code & KIND_MASK) == kind; }
 bool IsBlackKingOnEdge(const TChessboard& b) { return (b.m_shBoardFlags & BF_EDGE_DISTANCE) == 0; }
 
-// TODO(MaxBlackKingFlightsAfterReplies): stand-in until the position
-// analysis primitives land: the king-step-only case never applies.
-uint8_t MaxBlackKingFlightsAfterReplies(TChessboard&) { return 255; }
-// TODO(FindBlackPiecePinnedBy): stand-in until the pattern predicates land:
-// no pinned piece, so the queen rule leaves S alone.
-uint8_t FindBlackPiecePinnedBy(TChessboard&, uint8_t) { return 0; }
-// TODO(IsNearDLFUSquare): stand-in until the position analysis primitives
-// land: never near.
-bool IsNearDLFUSquare(const TChessboard&, uint8_t) { return false; }
-// TODO(IsPawnPathAttackedByBlack): stand-in until the candidate generators
-// land: the path counts as attacked (no extra halving).
-bool IsPawnPathAttackedByBlack(const TChessboard&, uint8_t, uint8_t) { return true; }
-// TODO(AreBlackFiguresListedExceptRookByKing): stand-in until the position
-// analysis primitives land: no.
-bool AreBlackFiguresListedExceptRookByKing(const TChessboard&) { return false; }
 // White to move: mate in two, asked with three half-moves whatever the
 // position's own horizon (the temporary register keys the answer by them).
 bool IsMateInTwoWithinThreePlies(TChessboard& b) {
@@ -66,25 +54,6 @@ bool IsMateInTwoAfterBlackMove(TChessboard& b, const TMove& m) {
     TChessboard* after = PlayOnChild<Side::Black>(b, m, made);
     return after && !IsEscape(made) && IsMateInTwoWithinThreePlies(*after);
 }
-// TODO(IsFileBelowEmptyAndUnguarded): stand-in until the chessboard core's
-// routine lands: no.
-bool IsFileBelowEmptyAndUnguarded(const TChessboard&, uint8_t) { return false; }
-// TODO(IsIsolatedWhitePawnBelow): stand-in until the chessboard core's
-// routine lands: no.
-bool IsIsolatedWhitePawnBelow(const TChessboard&, uint8_t) { return false; }
-// TODO(HasBlackPawnAboveOnFile): stand-in until the candidate generators
-// land: a black pawn stands above (the smaller division).
-bool HasBlackPawnAboveOnFile(const TChessboard&, uint8_t) { return true; }
-// TODO(FindForcingWinDepth): stand-in until the position analysis
-// primitives land: no forcing line towards the key-search target.
-int16_t FindForcingWinDepth(TChessboard&, TMove* move, int) {
-    *move = TMove{};
-    return 0;
-}
-// TODO(IsLastWhiteCaptureSafeNearKing): stand-in until the position analysis
-// primitives land: no.
-bool IsLastWhiteCaptureSafeNearKing(TChessboard&) { return false; }
-
 // The squares next to the black king that a walk from x tests (rule 8):
 // along x's file towards the king's rank and past it, then along x's rank
 // towards the king's file, each up to the first occupied square or the
@@ -519,7 +488,7 @@ void TChain::SweepingRook() {
         return;
     }
     if (captured == BLACK_PAWN) {
-        if (IsIsolatedWhitePawnBelow(N, to) && c[PC_BP] >= 2) {
+        if (IsIsolatedWhitePawnBelow(N, FileOf(to), RankOf(to)) && c[PC_BP] >= 2) {
             S *= 2;
         } else {
             int firstPawn = 64;
@@ -527,7 +496,7 @@ void TChain::SweepingRook() {
                 if (A->m_aBoard[s] == BLACK_PAWN) firstPawn = s;
             const bool leave = (firstPawn < 16 && A->m_chBlackChecker < 0 && !A->ThreatensMateInOne()) ||
                                A->IsLastMovedWhitePieceEnPrise();
-            if (!leave) S = (to >= 32 && HasBlackPawnAboveOnFile(*A, to)) ? S / 6 : S / 10;
+            if (!leave) S = (to >= 32 && HasBlackPawnAboveOnFile(*A, FileOf(to), RankOf(to))) ? S / 6 : S / 10;
         }
     }
     // The common tests.
@@ -542,8 +511,12 @@ void TChain::SweepingRook() {
             N.IsSquareAttackedByBlack(FileOf(piece), RankOf(piece)))
             S *= 4;
     }
-    // TODO(CountBlackPawnMoves): test (2), the last black figure attacking
-    // the rook, waits for the count of Black's pawn moves.
+    // (2) The black figure that moved last attacks the rook: each pawn move
+    // Black gains counts against it.
+    if (const uint8_t last = FindLastMovedBlackFigureSquare(N);
+        last != NO_SQUARE && last != to && A->DoesPieceAttackSquare(to, last) &&
+        !A->IsBlackPieceFrozenByPin(FileOf(last), RankOf(last)))
+        S = S + A->CountLegalBlackPawnMoves() - info.m_byPawnReplies + 1;
     if (kr == 0) return;
     if (RankOf(to) == 0 && !info.m_bMaterialOffered && CanFileMoveAttackFigureNextToBlackKing(*A, to)) S /= 2;
     if (FileOf(to) != kf && RankOf(to) != kr && FileOf(from) != FileOf(to) && d.byRookLiftSquare >= 0 &&
@@ -696,8 +669,16 @@ void TChain::Rule32() {
             S = std::max(S / 6, 1);
     }
     if (MoverKind() == KIND_KING && !info.m_bCheckingReply && CanWhitePawnPromoteBesideKing(*A)) S /= 2;
-    // TODO(HasWhiteHeavyPieceBehindOnLine): the long-diagonal bishop case
-    // waits for the position analysis primitives.
+    if (mover == WHITE_BISHOP && IsOnLongDiagonal(to) && SquareColour(to) == SquareColour(N.BlackKingSquare()) &&
+        CanWhitePieceReachBlackKingZone(*A, FileOf(to), RankOf(to)) && !HasWhiteHeavyPieceBehindOnLine(*A, FileOf(to), RankOf(to)) &&
+        (IsBlackFigure(captured) ||
+         (!IsOnLongDiagonal(from) && !CanWhitePieceReachBlackKingZone(N, FileOf(from), RankOf(from)))) &&
+        !N.ExceedsBlackKingFlightLimit(0)) {
+        bool possible = false;
+        const bool mate = ThreatTest(possible);
+        if (!possible || (!mate && !IsBlackFigure(captured))) return;
+        if (!BlackCanTake(to) || AreAllBlackRepliesMatedWithinThree(*A, to)) S = std::max(mate ? S / 3 : S / 2, 1);
+    }
 }
 
 void TChain::Rules34To44() {
@@ -735,8 +716,15 @@ void TChain::Rules34To44() {
             }
         }
     }
-    // 36. TODO(IsBishopsVersusRookPawnsEnding): waits for the special
-    // heuristics' ending test.
+    // 36.
+    if (mover == WHITE_BISHOP && RankOf(to) == 0 &&
+        ((mask & SH_KEEPKINGNEARCORNER) || N.m_shPliesLeft == N.m_shPliesTotal) && IsBishopsVersusRookPawnsEnding(N)) {
+        uint8_t pawn = 0;
+        while (N.m_aBoard[pawn] != BLACK_PAWN) ++pawn;
+        uint8_t attackers[64];
+        if (FileOf(to) == FileOf(pawn) && N.ListWhiteAttackersOfSquareWithXRay(FileOf(to), RankOf(to), attackers) > 2)
+            S /= 2;
+    }
     // 37.
     if ((!(mask & SH_FINDFORCEDMATE) || N.m_chWhiteChecker >= 0) && A->m_chBlackChecker < 0 && f.nWhiteFigures > 3 &&
         c[PC_WR] + c[PC_WQ]) {
@@ -896,7 +884,7 @@ void ComputeDeepPathFeatures(TAnalysisFrame& f, TDeepPathFeatures& d, uint8_t pr
     if (b.m_shPliesLeft >= 23 && d.bKeySearch) {
         const int surplus = std::max(0, c[PC_BP] - c[PC_WP]);
         const int depth = std::clamp((b.m_shPliesLeft - 4 * surplus - 11) / 2, 0, 9);
-        d.shThreatDepth = FindForcingWinDepth(b, &d.ThreatMove, depth);
+        d.shThreatDepth = int16_t(FindForcingWinDepth(b, &d.ThreatMove, depth));
         if (d.shThreatDepth == 0) {
             context.m_chKeyTargetGuard = int8_t(FindLoneUnprotectedPawnGuard(b, uint8_t(context.m_chKeySearchTarget)));
             if (context.m_chKeyTargetGuard > 0) {

@@ -1,6 +1,7 @@
 // The key-square searches by depth and the lone pawn guarding a square.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "core/search_context.h"
@@ -55,6 +56,45 @@ TEST(KeySquareWins, FirstWinningDepth) {
             EXPECT_TRUE(TMove::IsSameMove(move, b.m_pSearchContext->m_KeySearchMove)) << c.name;
         } else {
             EXPECT_TRUE(TMove::IsSameMove(move, TMove{})) << c.name << ": the out move is cleared";
+        }
+    }
+}
+
+TEST(KeySquareWins, Searches) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        int target;
+        TKeySquareSearch search;
+        int depth;
+        const char* move;  // the first move found; null: no win
+    };
+    // The knight on f6 guards d5; taking it frees the square unless Black
+    // covers it again with the rook (a quiet defence).
+    const char* guard = "7k/6p1/r4n2/6B1/8/8/8/3R2K1 w";
+    const Case cases[] = {
+        {"a quiet move onto a free target", "7k/8/8/8/8/8/8/KR6 w", 33, &FindKeySquareWin, 1, "b1-b5"},
+        {"the target is guarded", guard, 35, &FindKeySquareWin, 1, nullptr},
+        {"a mate wins too", "7k/8/6K1/8/8/8/8/1R6 w", 24, &FindKeySquareWin, 1, "b1-b8"},
+        {"the rook's quiet cover refutes the capture of the guard", guard, 35, &FindKeySquareWin, 2, nullptr},
+        {"the alternative search leaves quiet defences out", guard, 35, &FindKeySquareWinAlt, 2, "g5-f6"},
+        {"the extended search counts a target left open", guard, 35, &FindKeySquareWinExtended, 1, "g5-f6"},
+        {"no target, no search", "7k/8/8/8/8/8/8/KR6 w", -1, &FindKeySquareWin, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        TestPosition pos(c.fen, 9);
+        TChessboard& b = pos.Board();
+        b.m_pSearchContext->m_chKeySearchTarget = int8_t(c.target);
+        b.m_pSearchContext->m_KeySearchMove = TMove{};
+        const TChessboard before = b;
+        const bool won = c.search(b, c.depth);
+        EXPECT_EQ(won, c.move != nullptr) << c.name;
+        EXPECT_EQ(std::memcmp(&before, &b, sizeof b), 0) << c.name << ": the position changed";
+        if (won && c.move) {
+            const auto square = [](const char* t) { return uint8_t((t[0] - 'a') + 8 * (t[1] - '1')); };
+            const TMove& found = b.m_pSearchContext->m_KeySearchMove;
+            EXPECT_EQ(found.m_byFrom, square(c.move)) << c.name;
+            EXPECT_EQ(found.m_byTo, square(c.move + 3)) << c.name;
         }
     }
 }

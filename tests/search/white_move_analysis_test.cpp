@@ -157,6 +157,42 @@ TEST(AnalyseWhiteMoves, StoredHintsKeyTheirMoves) {
     EXPECT_EQ(run.moves[1].m_chScore, -127);
 }
 
+// An indication hint keys its move only while the problem's stored
+// indications match the line; the key of the hint's list is passed on.
+TEST(AnalyseWhiteMoves, IndicationHintsAskTheStoredIndications) {
+    static TMoveHints hints;
+    hints = TMoveHints{};
+    TMoveHint indicated;
+    indicated.m_chTo = int8_t(M("e1e2").m_byTo);
+    indicated.m_bIndication = true;
+    hints.m_mapHints[0] = {indicated};
+    hints.m_bHintsForAllMoves = true;
+    static std::vector<int16_t> asked;
+    static bool matches;
+    SetMoveHintsReader([](const TChessProblem*) -> const TMoveHints* { return &hints; });
+    SetIndicationMatcher([](const TChessProblem*, int16_t key, const TChessboard&) {
+        asked.push_back(key);
+        return matches;
+    });
+    for (const bool match : {false, true}) {
+        matches = match;
+        asked.clear();
+        FakeProblem problem;
+        TestPosition pos("7k/PP6/8/8/8/8/3P4/4K3 w", 9);
+        TChessboard& b = pos.Board();
+        b.m_pProblem = problem.AsProblem();
+        const AnalysisRun run = Analyse(b, {M("d2d3"), M("d2d4"), M("e1f1"), M("e1e2")});
+        b.m_pProblem = nullptr;
+        EXPECT_EQ(run.result, 4);
+        EXPECT_FALSE(asked.empty());
+        for (const int16_t key : asked) EXPECT_EQ(key, 0);
+        const bool first = run.moves[0].m_byTo == M("e1e2").m_byTo && run.moves[0].m_chScore == -128;
+        EXPECT_EQ(first, match) << (match ? "a matching indication" : "no matching indication");
+    }
+    SetIndicationMatcher(nullptr);
+    SetMoveHintsReader(nullptr);
+}
+
 // ---------------------------------------------------------------- keys
 
 // The score the analysis gives `move` among all White's moves.
