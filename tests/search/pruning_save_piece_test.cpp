@@ -195,6 +195,25 @@ TEST(PruningSaveQueenRook, KingRecaptureThenPromotion) {
     }
 }
 
+TEST(PruningSaveQueenRook, SeventhRankPawnStopped) {
+    struct Case {
+        const char* about;
+        const char* fen;  // Black to move, the white pawn on e7
+        bool stopped;
+    };
+    const Case kCases[] = {
+        {"the square ahead is taken", "4n2k/4P3/8/8/8/8/8/K7 b", true},
+        {"the king takes the pawn", "3k4/4P3/8/8/8/8/8/K7 b", true},
+        {"three pawns abreast", "7k/3PPP2/8/8/8/8/8/K7 b", false},
+        {"nothing stands in the way", "k7/4P3/8/8/8/8/8/K7 b", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, 6);
+        EXPECT_EQ(CanBlackStopSeventhRankPawn(pos.Board(), 52), c.stopped);
+    }
+}
+
 TEST(PruningSaveQueenRook, NearlyMovelessBlack) {
     struct Case {
         const char* about;
