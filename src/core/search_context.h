@@ -241,6 +241,9 @@ struct TSearchContextData {
     int8_t m_chSeaSnakeCount = 0;
     // SH_SAVEQUEEN/ROOK: non-zero the deferred form, 0 the immediate one.
     uint8_t m_bySaveQueenRookMode = 1;
+    // The immediate form also keeps the white bishop that blockades Black's
+    // pawns.
+    bool m_bBishopBlockadesPawns = false;
     bool m_bSeaSnakeSelected = false;
     bool m_bSeaSnakeFromStart = false;
     // Relaxation pass by pass, and a last pass without heuristics; both on
@@ -284,7 +287,11 @@ struct TSearchContextData {
     bool m_bRootPromotionThreat = false;
     uint16_t m_shWhiteMaterialAtStart = 0;
     uint16_t m_shBlackMaterialAtStart = 0;
+    // SH_SAVEQUEEN/ROOK's deadline: the half-moves-left value by which White
+    // has a queen again (alias m_shSavePieceDeadline), or with
+    // m_bSavePieceWasRook a rook or a queen.
     int16_t m_shSaveQueenRookDeadline = 0;
+    bool m_bSavePieceWasRook = false;
     int16_t m_shDeferCheckMoves = 0;
     int16_t m_shDeferCheckDeadline = 0;
     TSquareList m_StaticPieceSquares{};

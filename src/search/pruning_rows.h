@@ -85,11 +85,46 @@ bool AnyWhiteCheck(TChessboard& b, Test&& test) {
     return false;
 }
 
+// FindShortMateForPruningB's answer read as a signed byte: above 0 a mate,
+// 0 none, below 0 undecided (doubtful or stopped) (pruning_short_mates.cpp).
+int8_t FindShortMateForPruningBAnswer(TChessboard& board, uint16_t n);
+
 // --- rows (each in the file named) ------------------------------------------
 // Row 1, SH_3MOVESTOMATE (pruning_short_rows.cpp).
 TRowOutcome ThreeMovesToMateRow(TPruneFrame& frame);
 // Row 12, SH_KEEPKINGNEARCORNER (pruning_short_rows.cpp).
 TRowOutcome KeepKingNearCornerRow(TPruneFrame& frame);
+// Row 4, SH_SAVEQUEEN/ROOK, immediate or deferred by the context's
+// m_bySaveQueenRookMode (pruning_save_piece_rows.cpp).
+TRowOutcome SaveQueenRookRow(TPruneFrame& frame);
+// White retakes on the reply's square into a position the registers prove
+// lost for Black (at most 7 men, 2 or more half-moves left).
+bool HasRecaptureMatingByRegisters(TChessboard& board);
+// The temporary register holds a mate for the position at its half-moves
+// left, under the nodes' lookup rules.
+bool IsMateStoredInTemporaryRegister(TChessboard& board);
+// Black to move: 1 with one legal move or mated, 2 with two pawn moves and
+// the king held on the edge, else 0 (stalemate included).
+uint8_t IsBlackNearlyMoveless(TChessboard& board);
+// White's retake of a lost rook or queen, its check evasion, or its pass
+// (as the position allows) leaves Black nearly moveless: that answer, or 0.
+uint8_t CanWhiteLeaveBlackNearlyMoveless(TChessboard& board);
+// White's moves to a new queen Black cannot stop, 1..7, 255 none: by its
+// pawns (captures one level deep when allowed), or after the white king
+// retakes on `target`.
+uint8_t EstimateWhitePromotionMoves(TChessboard& board, bool captures);
+uint8_t EstimateKingRecaptureThenPromotion(TChessboard& board, uint8_t target);
+// White to move, a white pawn on s on the sixth rank: can Black stop each of
+// its advances to the seventh?
+bool CanBlackStopSixthRankPawn(TChessboard& board, uint8_t s);
+// Black to move, a white pawn just arrived on s on the seventh rank.
+bool CanBlackStopSeventhRankPawn(TChessboard& board, uint8_t s);
+// White to move after a black check: every white answer leaves the pawn on
+// s to be taken.
+bool DoesEveryWhiteAnswerLosePawn(TChessboard& board, uint8_t s);
+// Black to move: a black check after which every white answer leaves a
+// black piece able to take on or guard `square`.
+bool CanBlackGuardSquareWithTempoCheck(TChessboard& board, uint8_t square);
 // Rows 6, SH_DONTLETPROMOTEDQUEENMOVE, and 7, SH_DONTLETPROMOTEDFIGUREMOVE
 // (pruning_promoted_rows.cpp); a promoted queen's cuts record 0x800 in both.
 TRowOutcome PromotedQueenMoveRow(TPruneFrame& frame);

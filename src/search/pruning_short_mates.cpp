@@ -14,3 +14,8 @@ bool FindShortMateForPruningB(TChessboard& board, uint16_t n) {
     if (n == 0) return false;
     return ffm::FindForcedMate<ffm::kFindShortMateForPruningB>(board, n) != 0;
 }
+
+int8_t FindShortMateForPruningBAnswer(TChessboard& board, uint16_t n) {
+    if (n == 0) return 0;
+    return static_cast<int8_t>(ffm::FindForcedMate<ffm::kFindShortMateForPruningB>(board, n));
+}

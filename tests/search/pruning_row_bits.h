@@ -47,4 +47,6 @@ inline void SetPruningQualifiers(TSearchContext& ctx, bool strict) {
     ctx.m_bAssertBKSStrict = strict;
     ctx.m_bCaptureKnightTraced = strict;
     ctx.m_bDontLetPromotedStrict = strict;
+    // The save-queen row's immediate form goes with the strict ones.
+    ctx.m_bySaveQueenRookMode = strict ? 0 : 1;
 }
