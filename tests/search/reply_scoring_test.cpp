@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
@@ -364,6 +365,41 @@ std::function<void(TChessboard&)> SearchFlags(uint16_t bits) {
 }
 }  // namespace
 
+TEST(ReplyScoring, HeavyCaptures) {
+    // The capture rules of the first phase fill in the captured value; the
+    // scores are those of the heavy-capture rules alone.
+    auto rule = [](TReplyAnalysis& a, TReplyScore& s) {
+        ScoreCaptures(a, s);
+        s.m_shMajor = s.m_shMinor = 0;
+        ScoreHeavyCapture(a, s);
+    };
+    auto flag100 = [](TReplyAnalysis&, TReplyScore& s) { s.m_pNode->m_shSearchFlags |= 0x100; };
+    const uint32_t ffm = SH_FINDFORCEDMATE, surrounded = SH_ASSERTBLACKKINGSURROUNDED;
+    ExpectRule(
+        {
+            {"forced mate: the queen taken, no pawn to promote", "k7/1p6/8/8/3q4/8/3Q4/KN6 b", 10, "Qd4:d2", -11, 0, ffm},
+            {"forced mate: the queen taken, g7 promotes; it was White's only heavy piece",
+             "k7/6P1/8/8/3q4/8/3Q4/K7 b", 10, "Qd4:d2", 0, -6, ffm},
+            {"forced mate: the last rook taken, a white pawn left", "k7/8/8/8/3r4/8/3R3P/K7 b", 10, "Rd4:d2", -7, 0,
+             ffm},
+            {"forced mate: the last rook taken, a knight left", "k7/1p6/8/8/3r4/8/3R4/KN6 b", 10, "Rd4:d2", -11, 0, ffm},
+            {"forced mate: a rook taken while White keeps its queen", "k7/8/8/8/3r4/8/3R4/K1Q5 b", 10, "Rd4:d2", 0,
+             -2, ffm},
+            {"White's only heavy piece, no mask", "k7/1p6/8/8/3r4/8/3R4/KN6 b", 10, "Rd4:d2", -11, -2},
+            {"Black keeps more material", "k3q3/8/8/8/3r4/8/3R4/K1R5 b", 10, "Rd4:d2", -2, -2},
+            {"a knight taken on a light board, no black heavy piece", "k7/8/8/8/4n3/8/3B3P/K7 b", 10, "Ne4:d2", 0,
+             0},
+            {"the same next to a surrounded king", "8/8/8/8/4n3/2k5/3B3P/K7 b", 10, "Ne4:d2", -5, 0, surrounded},
+            {"next to a surrounded king while g7 promotes", "8/6P1/8/8/4n3/2k5/3B4/K7 b", 10, "Ne4:d2", 0, 0,
+             surrounded},
+            {"captured value 2, search flag 0x100: the material won counts", "k7/8/8/8/4n3/8/3B4/K6R b", 10,
+             "Ne4:d2", -2, 0, 0, flag100},
+            {"captured value 2 without the flag", "k7/8/8/8/4n3/8/3B4/K6R b", 10, "Ne4:d2", 0, 0},
+            {"a pawn taken: nothing here", "k7/8/8/8/4n3/8/3P3P/K7 b", 10, "Ne4:d2", 0, 0},
+        },
+        rule);
+}
+
 TEST(ReplyScoring, SafeCaptureSquareBesideAnEdgeKing) {
     const struct {
         const char* name;
@@ -544,4 +580,78 @@ TEST(ReplyScoring, PawnReplies) {
             {"not a pawn", "k7/8/8/8/3n4/8/8/7K b", 10, "Nd4-e2", 0, 0},
         },
         ScorePawnReply);
+}
+TEST(ReplyScoring, KingReplies) {
+    const struct {
+        const char* name;
+        const char* fen;
+        uint16_t plies;
+        const char* reply;
+        uint32_t mask;
+        uint16_t flags;
+        int major, minor;
+    } cases[] = {
+        {"flag 0x2: off the edge, -12 moved to -20", "4k3/8/8/8/8/8/P7/K7 b", 10, "Ke8-e7", 0, 0x2, 0, -20},
+        {"the same taking a rook", "4k3/4R3/8/8/8/8/P7/K7 b", 10, "Ke8:e7", 0, 0x2, 0, -20},
+        {"plain: towards the edge", "8/8/3k4/8/8/8/P7/K7 b", 6, "Kd6-d7", 0, 0, 0, 1},
+        {"SH_ASSERTBLACKKINGSURROUNDED: no gain on an inner square", "8/8/3k4/8/8/8/P7/K7 b", 6, "Kd6-d7",
+         SH_ASSERTBLACKKINGSURROUNDED, 0, 0, 0},
+        {"SH_KEEPKINGONTHEEDGE: the king leaves the edge", "4k3/8/8/8/8/8/P7/K7 b", 6, "Ke8-e7",
+         SH_KEEPKINGONTHEEDGE, 0, 0, -7 - 4},
+        {"the lone white pawn taken, two bishops left", "8/8/8/8/8/2k5/2P5/K5BB b", 10, "Kc3:c2", 0, 0x400, -1, 0},
+    };
+    for (const auto& c : cases) {
+        const Scored s = ScoreWith({c.name, c.fen, c.plies, c.reply, 0, 0, c.mask}, ScoreKingReply, true,
+                                   SearchFlags(c.flags));
+        EXPECT_EQ(s.major, c.major) << c.name;
+        EXPECT_EQ(s.minor, c.minor) << c.name;
+    }
+}
+
+Tweak Pawns(std::initializer_list<const char*> capturable, std::initializer_list<const char*> flagged) {
+    std::vector<uint8_t> c, f;
+    for (const char* s : capturable) c.push_back(Sq(s));
+    for (const char* s : flagged) f.push_back(Sq(s));
+    return [c, f](TReplyAnalysis& a, TReplyScore&) {
+        a.m_CapturablePawns.Clear();
+        a.m_FlaggedPawns.Clear();
+        for (const uint8_t s : c) a.m_CapturablePawns.AddUnique(s);
+        for (const uint8_t s : f) a.m_FlaggedPawns.AddUnique(s);
+    };
+}
+
+TEST(ReplyScoring, KingNeighbourhood) {
+    auto scan = [](TReplyAnalysis& a, TReplyScore& s) {
+        int edgeChange = 0;
+        ScoreKingNeighbourhood(a, s, edgeChange);
+    };
+    ExpectRule(
+        {
+            {"a loose white knight beside the new square", "8/8/3k4/8/5N2/8/8/7K b", 10, "Kd6-e5", -1, 0},
+            {"the knight defended by a pawn", "8/8/3k4/8/5N2/6P1/8/7K b", 10, "Kd6-e5", 0, 0},
+            {"a white runner Black cannot stop", "8/8/3k4/5P2/8/8/7K/r7 b", 10, "Kd6-e5", -1, 0},
+            {"the runner with a white pawn further up its file", "8/5P2/3k4/5P2/8/8/7K/r7 b", 10, "Kd6-e5", 0, -1},
+            {"a rook left attacked twice and defended once", "1B2n3/2r5/3k4/8/8/8/8/2R4K b", 10, "Kd6-e5", 3, 0},
+            {"a listed pawn White can no longer take, White keeps a rook", "8/8/8/2p1k3/8/8/8/2R4K b", 10,
+             "Ke5-d4", 0, 1, 0, Pawns({"c5"}, {})},
+            {"the king steps in front of its pawn", "7K/8/8/3p4/8/2kN4/8/8 b", 10, "Kc3-d4", 0, 2},
+            {"the same with the white king near the file low", "8/8/8/3p4/8/2kN4/4K3/8 b", 10, "Kc3-d4", 0, 0},
+            {"a free pawn beside the new square, White without a heavy piece", "7K/8/8/3p4/4k3/8/8/N7 b", 10,
+             "Ke4-d4", 0, -4},
+        },
+        scan);
+}
+
+TEST(ReplyScoring, KingPawnDistances) {
+    ExpectRule(
+        {
+            {"next to a flagged second-rank pawn and the square below it", "7K/8/8/8/8/8/3p1k2/8 b", 10, "Kf2-e2",
+             0, -10, 0, Pawns({}, {"d2"})},
+            {"the same towards a capturable pawn, White with a rook", "7K/8/8/8/8/8/3p1k2/R7 b", 10, "Kf2-e2", 0, -5,
+             0, Pawns({"d2"}, {})},
+            {"the same without a white rook or queen", "7K/8/8/8/8/8/3p1k2/8 b", 10, "Kf2-e2", 0, -2, 0,
+             Pawns({"d2"}, {})},
+            {"empty lists", "7K/8/8/8/8/8/3p1k2/8 b", 10, "Kf2-e2", 0, 0},
+        },
+        ScoreKingPawnDistances);
 }
