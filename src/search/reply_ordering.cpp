@@ -396,6 +396,7 @@ int OrderBlackRepliesT(TChessboard& node, int count, TMove* replies) {
             }
             ScoreKingReply(a, s);
             ScoreRunningFlaggedPawn(a, s);
+            ScoreCapturablePawnsAgain(a, s);
             ScorePawnReply(a, s);
             ScorePromotionThreat(a, s);
             ScoreEdgeRule(a, s);

@@ -171,6 +171,10 @@ void ScoreKingReply(const TReplyAnalysis& a, TReplyScore& s);
 void ScoreKingNeighbourhood(const TReplyAnalysis& a, TReplyScore& s, int& edgeChange);
 // The king's weighted distances to the flagged and the capturable pawns.
 void ScoreKingPawnDistances(const TReplyAnalysis& a, TReplyScore& s);
+// The capturable black pawns classified again after the reply: the change
+// of each capture code, a piece that blocks or frees such a pawn, and one
+// that newly guards the promotion square in front of a second-rank pawn.
+void ScoreCapturablePawnsAgain(const TReplyAnalysis& a, TReplyScore& s);
 // A reply by a black pawn: one that can still run to the first rank comes
 // forward (blocked, free, on the second rank before a free promotion
 // square), then the pawn leaving the king's side, the double step, the long

@@ -655,3 +655,31 @@ TEST(ReplyScoring, KingPawnDistances) {
         },
         ScoreKingPawnDistances);
 }
+
+TEST(ReplyScoring, CapturablePawnsAgain) {
+    // The pawn lists with their old codes, and the strict-capture flag.
+    auto listed = [](const char* square, uint8_t code, bool strict) {
+        return [=](TReplyAnalysis& a, TReplyScore&) {
+            a.m_CapturablePawns.Clear();
+            a.m_CapturablePawns.AddUnique(Sq(square));
+            a.m_aPawnCodes[0] = code;
+            a.m_bCodesValid = true;
+            a.m_bStrictCapture = strict;
+        };
+    };
+    ExpectRule(
+        {
+            {"a piece steps in front of a pawn the bishop still wins", "k7/5B2/8/3p4/8/1n6/8/7K b", 10, "Nb3-d4", 0,
+             2, 0, listed("d5", 2, false)},
+            {"the pawn steps out of reach", "k7/5B2/8/3p4/8/8/8/7K b", 10, "d5-d4", 0, -4, 0, listed("d5", 2, false)},
+            {"the pawn promotes: its entry is skipped", "k7/8/8/8/8/8/3p4/7K b", 10, "d2-d1Q", 0, 0, 0,
+             listed("d2", 1, false)},
+            {"a defended pawn White can take, codes not strict", "k7/5B2/2p5/3p4/8/8/8/7K b", 10, "Ka8-b8", 0, 2, 0,
+             listed("d5", 0, false)},
+            {"the same with strict captures", "k7/5B2/2p5/3p4/8/8/8/7K b", 10, "Ka8-b8", 0, 0, 0,
+             listed("d5", 0, true)},
+            {"codes not valid: nothing", "k7/5B2/8/3p4/8/8/8/7K b", 10, "d5-d4", 0, 0, 0,
+             [](TReplyAnalysis& a, TReplyScore&) { a.m_CapturablePawns.AddUnique(Sq("d5")); }},
+        },
+        ScoreCapturablePawnsAgain);
+}
