@@ -398,6 +398,7 @@ int OrderBlackRepliesT(TChessboard& node, int count, TMove* replies) {
             ScoreRunningFlaggedPawn(a, s);
             ScoreCapturablePawnsAgain(a, s);
             ScorePawnReply(a, s);
+            ScorePieceReply(a, s);
             ScorePromotionThreat(a, s);
             ScoreEdgeRule(a, s);
             ScoreMaterialAtStake(a, s);

@@ -175,6 +175,9 @@ void ScoreKingPawnDistances(const TReplyAnalysis& a, TReplyScore& s);
 // of each capture code, a piece that blocks or frees such a pawn, and one
 // that newly guards the promotion square in front of a second-rank pawn.
 void ScoreCapturablePawnsAgain(const TReplyAnalysis& a, TReplyScore& s);
+// A piece reply (not a pawn): the bonus for standing below a pawn White
+// could take, then the rules of black bishops and knights.
+void ScorePieceReply(TReplyAnalysis& a, TReplyScore& s);
 // A reply by a black pawn: one that can still run to the first rank comes
 // forward (blocked, free, on the second rank before a free promotion
 // square), then the pawn leaving the king's side, the double step, the long
@@ -191,3 +194,14 @@ uint8_t FindSafelyPromotingWhitePawn(TChessboard& board, bool guarded);
 void ScoreEdgeRule(const TReplyAnalysis& a, TReplyScore& s);
 void ScoreMaterialAtStake(const TReplyAnalysis& a, TReplyScore& s);
 void ScoreClosingRules(const TReplyAnalysis& a, TReplyScore& s);
+
+namespace reply_scoring {
+// (TChessboard::FindLoneWhiteFigureSquare) White's single queen; without
+// queens its single rook; without rooks its single bishop or knight; 255
+// otherwise.
+uint8_t FindLoneWhiteFigureSquare(const TChessboard& b);
+// (TChessboard::CountSliderSquaresNearSquare) The squares within one king
+// step of `a` (itself included) that the line piece on `s` covers along the
+// lines that lead towards `a`, each line ending at its first man.
+uint8_t CountSliderSquaresNearSquare(const TChessboard& b, uint8_t a, uint8_t s);
+}  // namespace reply_scoring

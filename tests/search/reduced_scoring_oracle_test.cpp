@@ -3,7 +3,7 @@
 // steps whose rules the ordering has so far: the check rules, the line pin
 // of a strong Black, the promotion square, the surrounded king without
 // figure losses, the sweeping rook, the capture values with the captured
-// white pawn and the heavy captures, the step beside the own king, the promotions, the pawn and king moves,
+// white pawn and the heavy captures, the step beside the own king, the promotions, the pawn, king, knight and bishop moves,
 // the node's
 // promoting pawn, the edge rule
 // and the second pass's rules. Positions
@@ -312,6 +312,38 @@ struct Oracle {
                 }
                 const bool inner = (t & 7) >= 1 && (t & 7) <= 6 && (t >> 3) >= 1 && (t >> 3) <= 6;
                 if (!(d >= 0 && (mask & SH_ASSERTBLACKKINGSURROUNDED) && inner)) m += d;
+            }
+        }
+        // 13. Knights and bishops.
+        if (P == BLACK_KNIGHT) {
+            static constexpr int kC[8] = {3, 2, 1, 0, 0, 1, 2, 3};
+            auto ring = [&](int sq) { return std::max(kC[sq & 7], kC[sq >> 3]); };
+            if ((X == 0 || X == KIND_PAWN) && !check) {
+                m += ring(t) - ring(f);
+                if (N.m_shSearchFlags & 0x2) m -= (KingDistance(uint8_t(f), N.BlackKingSquare()) - KingDistance(uint8_t(t), N.BlackKingSquare())) / 2;
+            }
+            if (WhiteFigures(N) < 3 && N.m_aPieceCounts[PC_BQ] + N.m_aPieceCounts[PC_BR] + N.m_aPieceCounts[PC_BB] +
+                                               N.m_aPieceCounts[PC_BN] >= 2) {
+                for (const int df : {-2, -1, 1, 2})
+                    for (const int dr : {-2, -1, 1, 2}) {
+                        if (std::abs(df) == std::abs(dr)) continue;
+                        const int jf = (t & 7) + df, jr = (t >> 3) + dr;
+                        if (jf < 0 || jf > 7 || jr < 0 || jr > 7) continue;
+                        const uint8_t q = R.m_aBoard[jr * 8 + jf];
+                        if (q == WHITE_BISHOP || q == WHITE_ROOK || q == WHITE_QUEEN) m -= 1;
+                    }
+            }
+        }
+        if (P == BLACK_BISHOP) {
+            // (no key diagonal and no search flag 0x10 among the cases)
+            static constexpr int kEnds[4][3] = {{0, 3, 24}, {7, 4, 31}, {56, 32, 59}, {63, 60, 39}};
+            for (int sq = 0; sq < 64; ++sq) {
+                if (N.m_aBoard[sq] != WHITE_KNIGHT) continue;
+                for (const auto& e : kEnds) {
+                    if (e[0] != sq) continue;
+                    if (t == e[1] || t == e[2]) M -= 2;
+                    if (f == e[1] || f == e[2]) M += 2;
+                }
             }
         }
         // 16. The node's promoting pawn Q: a reply that stops it. (The

@@ -683,3 +683,55 @@ TEST(ReplyScoring, CapturablePawnsAgain) {
         },
         ScoreCapturablePawnsAgain);
 }
+
+TEST(ReplyScoring, BishopAndKnightReplies) {
+    ExpectRule(
+        {
+            {"a bishop onto an end of a cornered knight's exit diagonal", "k6K/8/8/8/8/5b2/8/N7 b", 10, "Bf3-d1", -2,
+             0},
+            {"from one end to the other", "k6K/8/8/8/8/8/8/N2b4 b", 10, "Bd1-a4", 0, 0},
+            {"a bishop en prise", "k6K/8/8/8/8/5b2/8/7R b", 10, "Bf3-d1", 2, 0},
+            {"a knight towards the centre", "k6K/8/8/8/8/8/8/1n6 b", 10, "Nb1-c3", 0, -2},
+            {"a checking knight: no placement", "k6K/8/8/8/5n2/8/8/8 b", 10, "Nf4-g6", 0, 0},
+            {"a knight forking rook and queen", "k6K/8/8/1R3Q2/8/8/4n3/b7 b", 10, "Ne2-d4", 0, -4},
+            {"a piece below a pawn White could take", "k6K/8/8/3p4/8/1n6/8/8 b", 10, "Nb3-d4", 0, -1, 0,
+             Pawns({"d5"}, {})},
+        },
+        ScorePieceReply);
+}
+
+TEST(ReplyScoring, SliderCoverNearSquareAndLoneFigure) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* near;
+        const char* slider;
+        int count;
+    } cases[] = {
+        {"a rook on the king's file: the square below it and the king", "4k3/8/8/8/8/8/8/4r2K b", "e8", "e1", 2},
+        {"a rook beside the zone covers along its rank and file", "k7/8/8/8/8/8/8/r5K1 b", "g1", "a1", 2},
+        {"a bishop's diagonal into the zone, stopped by a pawn", "k7/8/8/2b5/8/8/5P2/6K1 b", "g1", "c5", 1},
+        {"a queen whose diagonal passes beside the zone", "k7/8/q7/8/8/8/8/6K1 b", "g1", "a6", 1},
+        {"a rook on no line of the zone", "k7/8/8/r7/8/8/8/6K1 b", "g1", "a5", 0},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, 10);
+        EXPECT_EQ(reply_scoring::CountSliderSquaresNearSquare(pos.Board(), Sq(c.near), Sq(c.slider)), c.count)
+            << c.name;
+    }
+    const struct {
+        const char* fen;
+        const char* square;
+    } lone[] = {
+        {"k7/8/8/8/8/8/8/Q2R3K b", "a1"},
+        {"k7/8/8/8/8/8/8/B2R3K b", "d1"},
+        {"k7/8/8/8/8/8/8/R2R3K b", ""},
+        {"k7/8/8/8/8/8/8/1N5K b", "b1"},
+        {"k7/8/8/8/8/8/8/BN5K b", ""},
+    };
+    for (const auto& c : lone) {
+        TestPosition pos(c.fen, 10);
+        EXPECT_EQ(reply_scoring::FindLoneWhiteFigureSquare(pos.Board()), *c.square ? Sq(c.square) : NO_SQUARE)
+            << c.fen;
+    }
+}
