@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
+#include "core/detail/effective_count.h"
 #include "core/detail/rules.h"
 #include "core/special_heuristic.h"
 #include "search/reply_ordering_stand_ins.h"
@@ -80,24 +81,6 @@ int ScoreEdgeChange(const TReplyAnalysis& a, TReplyScore& s) {
         return f;
     }
     return 0;
-}
-
-// A flagged square list's count without the pinned entries (bit 6), and
-// without an entry behind a pinned one that acts through it (bit 7).
-uint8_t EffectiveCount(const uint8_t* list, uint8_t n) {
-    uint8_t count = n;
-    bool carry = false;
-    for (uint8_t i = 0; i < n; ++i) {
-        if (carry) {
-            if (list[i - 1] & 0x80) --count;
-            else carry = false;
-        }
-        if (list[i] & 0x40) {
-            --count;
-            if (list[i] & 0x80) carry = true;
-        }
-    }
-    return count;
 }
 
 bool IsBlackPawnPinned(const TChessboard& b, uint8_t n) { return !IsPawnMoveLegal(b, n, n - 8, true); }
@@ -244,7 +227,9 @@ private:
         const uint8_t nw = r_.ListWhiteAttackersOfSquareFlagged(FileOf(m), RankOf(m), white);
         if (nw == 0) return;
         const uint8_t nb = r_.ListBlackPiecesCapturingOnSquareMarkPinned(FileOf(m), RankOf(m), black);
-        if (EffectiveCount(white, nw) > EffectiveCount(black, nb)) s_.m_shMajor += int16_t(ReducedValue(p, node_, a_, true));
+        // The counts are compared as unsigned bytes.
+        if (uint8_t(EffectiveAttackerCount(white, nw)) > uint8_t(EffectiveAttackerCount(black, nb)))
+            s_.m_shMajor += int16_t(ReducedValue(p, node_, a_, true));
     }
 
     const TReplyAnalysis& a_;
