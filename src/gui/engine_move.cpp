@@ -60,22 +60,6 @@ int32_t CaptureGain(TChessboard& board) {
 
 }  // namespace
 
-int EffectiveAttackerCount(const uint8_t* entries, uint8_t count) {
-    int n = count;
-    bool behindPinned = false;
-    for (uint8_t i = 0; i < count; ++i) {
-        if (behindPinned && i > 0) {
-            if (entries[i - 1] & 0x80) --n;
-            else behindPinned = false;
-        }
-        if (entries[i] & 0x40) {
-            --n;
-            if (entries[i] & 0x80) behindPinned = true;
-        }
-    }
-    return n;
-}
-
 bool AreAllPiecesSafe(const TChessboard& board, uint8_t colour) {
     const bool white = colour == COLOUR_WHITE;
     for (uint8_t sq = 0; sq < 64; ++sq) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/chessboard.h"
+#include "core/detail/effective_count.h"
 
 // ChooseEngineMove: sets the board's pass to 2 and appends the best move of
 // the side to move to `list` (unless it refuses it); nothing without a move.
@@ -19,6 +20,3 @@ int32_t WhiteCaptureGain(TChessboard& board);
 int32_t BlackCaptureGain(TChessboard& board);
 // TChessboard::AreAllPiecesSafe: no piece of `colour` (0x40, 0x80) can be won.
 bool AreAllPiecesSafe(const TChessboard& board, uint8_t colour);
-// The attackers of a list that really take part: pinned ones and those
-// behind them on the same line do not count.
-int EffectiveAttackerCount(const uint8_t* entries, uint8_t count);

@@ -372,6 +372,7 @@ int OrderBlackRepliesT(TChessboard& node, int count, TMove* replies) {
                 if (pruned < 0) s.m_shMajor = s.m_shMinor = -2;
             }
             ScoreReplyFirstPhase(a, s);
+            ScoreHeavyCapture(a, s);
             ScoreSafeCaptureSquare(a, s);
             ScoreStepBesideKing(a, s);
             if (ScorePromotion(a, s) && IsCheckingPromotionProbeCase(s)) {
@@ -393,8 +394,11 @@ int OrderBlackRepliesT(TChessboard& node, int count, TMove* replies) {
                 }
                 s.m_shMinor -= 2;
             }
+            ScoreKingReply(a, s);
             ScoreRunningFlaggedPawn(a, s);
+            ScoreCapturablePawnsAgain(a, s);
             ScorePawnReply(a, s);
+            ScorePieceReply(a, s);
             ScorePromotionThreat(a, s);
             ScoreEdgeRule(a, s);
             ScoreMaterialAtStake(a, s);

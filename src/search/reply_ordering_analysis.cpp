@@ -120,15 +120,20 @@ void AnalyseSingleFigure(TChessboard& b, TReplyAnalysis& a) {
 }
 
 // A3.1: White's captures of black pawns count only strictly.
-bool IsStrictCapture(TChessboard& b, const TReplyAnalysis& a) {
+bool IsStrictCapture(TChessboard& b, const TReplyAnalysis&) { return reply_scoring::IsStrictCaptureBoard(b); }
+
+}  // namespace
+
+bool reply_scoring::IsStrictCaptureBoard(TChessboard& b) {
     const uint8_t* pc = b.m_aPieceCounts;
-    const int white = a.m_byWhiteFigures;
+    const int white = WhiteFigureCount(b);
+    const int blackFigures = pc[PC_BQ] + pc[PC_BR] + pc[PC_BB] + pc[PC_BN];
     if (white == 1) return true;
     if (white == 2) {
         const int extra = pc[PC_BQ] + pc[PC_BR] >= 2 ? 1 : 0;
-        if ((pc[PC_WQ] == 0 && pc[PC_WR] == 0) || a.m_byBlackFigures + extra >= 4) return true;
+        if ((pc[PC_WQ] == 0 && pc[PC_WR] == 0) || blackFigures + extra >= 4) return true;
     }
-    if ((b.m_nHeuristics & SH_KEEPKINGONTHEEDGE) && a.m_byBlackFigures > 0 && pending::CountBlackPawnsOnLowRanks(b, true) >= 3)
+    if ((b.m_nHeuristics & SH_KEEPKINGONTHEEDGE) && blackFigures > 0 && pending::CountBlackPawnsOnLowRanks(b, true) >= 3)
         return true;
     const int black = 3 * (pc[PC_BN] + pc[PC_BB]) + 9 * pc[PC_BQ] + 5 * pc[PC_BR];
     const int whiteWeight = 3 * (pc[PC_WN] + pc[PC_WB]) + 9 * pc[PC_WQ] + 5 * pc[PC_WR];
@@ -138,6 +143,8 @@ bool IsStrictCapture(TChessboard& b, const TReplyAnalysis& a) {
     const uint8_t bk = b.BlackKingSquare();
     return WithSquareEmptied(b, bk, [&] { return b.CountBlackKingFlightSquares(); }) >= 3;
 }
+
+namespace {
 
 // B3: the first white pawn of the seventh rank with a safe, legal promotion.
 uint8_t FindWhitePromotionPawn(TChessboard& b) {
@@ -178,15 +185,7 @@ uint8_t FindWhitePromotionPawn(TChessboard& b) {
 }
 
 // B2: the king-edge value from the black king's distance to the edge.
-int8_t KingEdgeValue(const TChessboard& b) {
-    const int d = (b.m_shBoardFlags & BF_EDGE_DISTANCE) >> 3;
-    if (d > 0) return int8_t(1 - d);
-    const int f = b.m_byBlackKingFile, r = b.m_byBlackKingRank;
-    const bool corner = (f == 0 || f == 7) && (r == 0 || r == 7);
-    if (b.m_shSearchFlags & SF_FEW_BLACK_KING_NEIGHBOURS) return corner ? 3 : 1;
-    if (b.m_shSearchFlags & 0x2) return corner ? 20 : 12;
-    return corner ? 8 : 4;
-}
+int8_t KingEdgeValue(const TChessboard& b) { return reply_scoring::KingEdgeValueOf(b, b.m_shSearchFlags); }
 
 // B5: what Black wins of White's single figure within three half-moves.
 void AnalyseSingleWhiteFigure(TChessboard& b, TReplyAnalysis& a) {
@@ -210,6 +209,16 @@ void AnalyseSingleWhiteFigure(TChessboard& b, TReplyAnalysis& a) {
 }
 
 }  // namespace
+
+int8_t reply_scoring::KingEdgeValueOf(const TChessboard& b, uint16_t searchFlags) {
+    const int d = (b.m_shBoardFlags & BF_EDGE_DISTANCE) >> 3;
+    if (d > 0) return int8_t(1 - d);
+    const int f = b.m_byBlackKingFile, r = b.m_byBlackKingRank;
+    const bool corner = (f == 0 || f == 7) && (r == 0 || r == 7);
+    if (searchFlags & SF_FEW_BLACK_KING_NEIGHBOURS) return corner ? 3 : 1;
+    if (searchFlags & 0x2) return corner ? 20 : 12;
+    return corner ? 8 : 4;
+}
 
 void AnalyseReplyOrderingCall(TChessboard& node, bool verify, uint32_t entryMask, TReplyAnalysis& a, bool reduced) {
     const TSearchContext& ctx = *node.m_pSearchContext;

@@ -53,6 +53,15 @@ inline uint8_t FindMostAdvancedFreeWhitePawn(const TChessboard& b) {
     return NO_SQUARE;
 }
 
+// TODO(AnalyzeSeventhRankWhitePawns): stand-in until the chessboard core
+// rates White's seventh-rank pawns: nothing taken off Black's material.
+inline int16_t AnalyzeSeventhRankWhitePawns(TChessboard&) { return 0; }
+
+// TODO(IsWhitePieceLostOnSquare): stand-in until the trapped-piece test
+// lands (it needs CanWhitePieceEscapeToSafeSquare): White's lone figure is
+// never taken as lost.
+inline bool IsWhitePieceLostOnSquare(TChessboard&, uint8_t) { return false; }
+
 // TODO(CountBlackPawnsOnLowRanks): black pawns on the first three ranks
 // (flag set) or the first two.
 inline uint8_t CountBlackPawnsOnLowRanks(const TChessboard& b, bool threeRanks) {

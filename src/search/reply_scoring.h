@@ -133,6 +133,11 @@ void ScoreSpecialHeuristics(const TReplyAnalysis& a, TReplyScore& s);  // H1 to 
 void ScoreMainDiagonal(const TReplyAnalysis& a, TReplyScore& s);      // H6
 void ScoreCaptures(const TReplyAnalysis& a, TReplyScore& s);          // K1 to K6
 
+// Captures of captured value 2 or more: White's queen or last heavy piece
+// taken, the material balance after the capture, and the material won when
+// no white pawn promotes back at once.
+void ScoreHeavyCapture(const TReplyAnalysis& a, TReplyScore& s);
+
 // Where the reply lands, in this order: a capture on a square White cannot
 // safely contest beside an edge king, a step beside the own king, the
 // promotion (true when it goes on to the check rule, which the ordering
@@ -152,6 +157,27 @@ void ScoreRunningFlaggedPawn(const TReplyAnalysis& a, TReplyScore& s);
 // probes, pinned white pieces, no safe white move, the material search's
 // replies; in the second pass the last heavy piece, checks White cannot
 // simply take, and pawns running home while White's lone heavy piece hangs).
+// A reply by the black king: the last white pawn's approach, the
+// confinement heuristics, flights under SH_ASSERTBLACKKINGSURROUNDED, the
+// chase of a lone white pawn or else the change of the king-edge value with
+// the squares around the king and its distance to the pawns White can win,
+// and outside short mode SH_SAVEQUEEN/ROOK, the beside-king capture and the
+// second pass's flights.
+void ScoreKingReply(const TReplyAnalysis& a, TReplyScore& s);
+// Around the king's new square: loose white pieces and black pawns whose
+// fate the step changes; around its old square: black figures it abandons.
+// `edgeChange`: what the edge rule added to the minor score, taken back
+// when a second-rank pawn is lost.
+void ScoreKingNeighbourhood(const TReplyAnalysis& a, TReplyScore& s, int& edgeChange);
+// The king's weighted distances to the flagged and the capturable pawns.
+void ScoreKingPawnDistances(const TReplyAnalysis& a, TReplyScore& s);
+// The capturable black pawns classified again after the reply: the change
+// of each capture code, a piece that blocks or frees such a pawn, and one
+// that newly guards the promotion square in front of a second-rank pawn.
+void ScoreCapturablePawnsAgain(const TReplyAnalysis& a, TReplyScore& s);
+// A piece reply (not a pawn): the bonus for standing below a pawn White
+// could take, then the rules of black bishops and knights.
+void ScorePieceReply(TReplyAnalysis& a, TReplyScore& s);
 // A reply by a black pawn: one that can still run to the first rank comes
 // forward (blocked, free, on the second rank before a free promotion
 // square), then the pawn leaving the king's side, the double step, the long
@@ -168,3 +194,14 @@ uint8_t FindSafelyPromotingWhitePawn(TChessboard& board, bool guarded);
 void ScoreEdgeRule(const TReplyAnalysis& a, TReplyScore& s);
 void ScoreMaterialAtStake(const TReplyAnalysis& a, TReplyScore& s);
 void ScoreClosingRules(const TReplyAnalysis& a, TReplyScore& s);
+
+namespace reply_scoring {
+// (TChessboard::FindLoneWhiteFigureSquare) White's single queen; without
+// queens its single rook; without rooks its single bishop or knight; 255
+// otherwise.
+uint8_t FindLoneWhiteFigureSquare(const TChessboard& b);
+// (TChessboard::CountSliderSquaresNearSquare) The squares within one king
+// step of `a` (itself included) that the line piece on `s` covers along the
+// lines that lead towards `a`, each line ending at its first man.
+uint8_t CountSliderSquaresNearSquare(const TChessboard& b, uint8_t a, uint8_t s);
+}  // namespace reply_scoring

@@ -32,6 +32,25 @@ inline uint8_t WhiteFigureCount(const TChessboard& b) {
 
 inline TSearchContext& Context(const TChessboard& b) { return *b.m_pSearchContext; }
 
+// Material of one colour: 3 per minor piece, 9 per queen, 5 per rook, 1 per
+// pawn, each product formed in eight bits as the rules compare it.
+inline uint16_t Material(const TChessboard& b, bool white) {
+    const uint8_t* pc = b.m_aPieceCounts;
+    const uint8_t n = white ? pc[PC_WN] : pc[PC_BN], bi = white ? pc[PC_WB] : pc[PC_BB];
+    const uint8_t q = white ? pc[PC_WQ] : pc[PC_BQ], r = white ? pc[PC_WR] : pc[PC_BR];
+    const uint8_t p = white ? pc[PC_WP] : pc[PC_BP];
+    return uint16_t(uint8_t(3 * (n + bi)) + uint8_t(9 * q) + uint8_t(5 * r) + p);
+}
+
+// The strict-capture condition on a board: White's captures of black
+// pawns count only when White is short of figures or Black's figures are
+// neither many nor active.
+bool IsStrictCaptureBoard(TChessboard& b);
+
+// The king-edge value of the board's black king, the row chosen by the
+// node's search flags: off the edge 1 - distance, on it more in a corner.
+int8_t KingEdgeValueOf(const TChessboard& b, uint16_t searchFlags);
+
 // The pawn scans' legality test for a move of the pawn on p to t: off its
 // king's lines, or moving along the king's file, or not pinned.
 bool IsPawnMoveLegal(const TChessboard& b, int p, int t, bool black);

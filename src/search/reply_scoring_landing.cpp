@@ -18,16 +18,6 @@ namespace {
 
 bool KingOnEdge(const TChessboard& b) { return (b.m_shBoardFlags & BF_EDGE_DISTANCE) == 0; }
 
-// Material of one colour: each product formed in eight bits, the sums
-// compared as unsigned 16-bit numbers.
-uint16_t Material(const TChessboard& b, bool white) {
-    const uint8_t* pc = b.m_aPieceCounts;
-    const uint8_t n = white ? pc[PC_WN] : pc[PC_BN], bi = white ? pc[PC_WB] : pc[PC_BB];
-    const uint8_t q = white ? pc[PC_WQ] : pc[PC_BQ], r = white ? pc[PC_WR] : pc[PC_BR];
-    const uint8_t p = white ? pc[PC_WP] : pc[PC_BP];
-    return uint16_t(uint8_t(3 * (n + bi)) + uint8_t(9 * q) + uint8_t(5 * r) + p);
-}
-
 }  // namespace
 
 void ScoreSafeCaptureSquare(const TReplyAnalysis& a, TReplyScore& s) {

@@ -138,3 +138,38 @@ void ScorePawnReply(const TReplyAnalysis& a, TReplyScore& s) {
     if (last < 64 && node.m_aBoard[last] == WHITE_KING && a.m_byWhiteFigures >= 3 && a.m_byBlackFigures >= 3)
         s.m_shMinor += 1;
 }
+
+void ScoreCapturablePawnsAgain(const TReplyAnalysis& a, TReplyScore& s) {
+    if (a.m_CapturablePawns.m_byCount == 0 || !a.m_bCodesValid) return;
+    TChessboard& node = *s.m_pNode;
+    TChessboard& r = *s.m_pReply;
+    const bool pawnMoved = s.m_byMoved == BLACK_PAWN;
+    // With strict captures a capture that loses the capturer is none.
+    auto strict = [&](int code) { return code == 1 && a.m_bStrictCapture ? 0 : code; };
+    for (uint8_t i = 0; i < a.m_CapturablePawns.m_byCount; ++i) {
+        const uint8_t p = a.m_CapturablePawns.m_aSquares[i];
+        uint8_t sq = p;
+        if (From(s) == p) {
+            sq = To(s);
+            if (RankOf(sq) == 0) continue;  // promoted
+        }
+        const uint8_t f = FileOf(sq), rk = RankOf(sq);
+        const int t = strict(r.CanWhiteCaptureOnSquare(f, rk) ? (r.CanWhiteOccupySquareSafely(f, rk) ? 2 : 1) : 0);
+        s.m_shMinor += int16_t(2 * (t - strict(a.m_aPawnCodes[i])));
+        if (pawnMoved) continue;
+        // A piece that blocks the pawn, or frees it.
+        const uint8_t front = uint8_t(sq - 8);
+        const bool emptyBefore = node.m_aBoard[front] == NO_PIECE, emptyAfter = r.m_aBoard[front] == NO_PIECE;
+        s.m_shMinor += int16_t(2 * (int(emptyBefore) - int(emptyAfter)));
+        if (t != 0 || rk != 1 || !emptyBefore || !emptyAfter) continue;
+        if (r.m_shPliesLeft <= 24 && Material(r, true) <= Material(r, false)) continue;
+        bool diagonalFree = true;
+        for (const int side : {-1, 1})
+            if (OnBoard(f + side, 0) && (node.m_aBoard[SquareOf(f + side, 0)] & COLOUR_WHITE)) diagonalFree = false;
+        if (!diagonalFree) continue;
+        // The reply newly guards the promotion square White could take on.
+        if (node.CanWhiteCaptureOnSquareWithPieceLifted(f, 0, sq) && !node.CanBlackCaptureOnSquareWithSquareLifted(f, 0, sq) &&
+            r.CanBlackCaptureOnSquare(f, 0))
+            s.m_shMinor -= 2;
+    }
+}

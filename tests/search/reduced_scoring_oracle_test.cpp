@@ -3,7 +3,7 @@
 // steps whose rules the ordering has so far: the check rules, the line pin
 // of a strong Black, the promotion square, the surrounded king without
 // figure losses, the sweeping rook, the capture values with the captured
-// white pawn, the step beside the own king, the promotions, the pawn moves,
+// white pawn and the heavy captures, the step beside the own king, the promotions, the pawn, king, knight and bishop moves,
 // the node's
 // promoting pawn, the edge rule
 // and the second pass's rules. Positions
@@ -169,6 +169,28 @@ struct Oracle {
                     else m -= 1;
                 }
             }
+            // Heavy captures (no forced-mate mask among the cases). The
+            // promotion test is the ordering's.
+            const uint8_t* pc = N.m_aPieceCounts;
+            const bool promotes = FindSafelyPromotingWhitePawn(R, false) < 64;
+            if (Rank(X) >= 3) {
+                if (pc[PC_WR] + pc[PC_WQ] == 1) {
+                    m -= 2;
+                    if (pc[PC_WP] == 0 && pc[PC_WB] + pc[PC_WN] <= 1) M -= 11;
+                } else if (pc[PC_BR] + pc[PC_BQ] != 0) {
+                    m -= 2;
+                    if (Material(R, true) < Material(R, false)) M -= 2;
+                }
+            }
+            if (Rank(X) >= 2) {
+                const bool strongBlack = (mask & SH_ASSERTBLACKKINGSURROUNDED) &&
+                                         pc[PC_BQ] + pc[PC_BR] + pc[PC_BB] + pc[PC_BN] >= 4 &&
+                                         N.WhiteFigureMaterial() < N.BlackFigureMaterial();
+                if (((N.m_shSearchFlags & 0x100) || strongBlack) && !promotes) M -= Rank(X);
+                if ((mask & SH_ASSERTBLACKKINGSURROUNDED) && WhiteFigures(N) < 4 &&
+                    KingDistance(uint8_t(t), N.BlackKingSquare()) <= 2 && !promotes)
+                    M -= 5;
+            }
         }
         // 9. A step beside the own king.
         const uint8_t nk = N.BlackKingSquare();
@@ -237,6 +259,92 @@ struct Oracle {
             if (last < 64 && N.m_aBoard[last] == WHITE_KING && WhiteFigures(N) >= 3 &&
                 pc[PC_BQ] + pc[PC_BR] + pc[PC_BB] + pc[PC_BN] >= 3)
                 m += 1;
+        }
+        // 12. King moves.
+        if (P == BLACK_KING) {
+            static constexpr int kE[8] = {0, 1, 2, 3, 3, 2, 1, 0};
+            const uint8_t old = N.BlackKingSquare();
+            if ((N.m_shBoardFlags & 0x800) && a.m_byLastWhitePawn < 64) {
+                const uint8_t lp = a.m_byLastWhitePawn;
+                M += int8_t(R.BlackKingApproachScore(int8_t(lp & 7), int8_t(lp >> 3))) - int8_t(a.m_byLastWhitePawnApproach);
+            }
+            const int oldSum = kE[old & 7] + kE[old >> 3];
+            if (mask & SH_KEEPKINGONTHEEDGE) {
+                if ((R.m_shBoardFlags & 0x18) != 0) m -= oldSum + 4;
+            } else if ((mask & SH_KEEPKINGWITHINEXTEDGE) &&
+                       std::min(kE[t & 7], kE[t >> 3]) > std::min(kE[old & 7], kE[old >> 3])) {
+                m -= oldSum + 2;
+            }
+            const uint8_t* pc = N.m_aPieceCounts;
+            if ((N.m_shSearchFlags & 0x400) && pc[PC_WP] == 1 && pc[PC_WR] + pc[PC_WQ] == 0) {
+                int pawn = 0;
+                while (N.m_aBoard[pawn] != WHITE_PAWN) ++pawn;
+                if (t == pawn) {
+                    M -= pc[PC_WB] + pc[PC_WN] < 2 ? 3 : 1;
+                } else {
+                    auto g = [&](int sq) {
+                        const int dx = std::abs((sq & 7) - (pawn & 7)), dy = std::abs((sq >> 3) - ((pawn >> 3) + 1));
+                        return 2 * std::max(dx, dy) + std::min(dx, dy);
+                    };
+                    m += int8_t(g(t) - g(f));
+                }
+            } else {
+                auto edgeValue = [&](const TChessboard& b) {
+                    const int d = (b.m_shBoardFlags & 0x18) >> 3;
+                    if (d > 0) return 1 - d;
+                    const int kf = b.m_byBlackKingFile, kr = b.m_byBlackKingRank;
+                    const bool corner = (kf == 0 || kf == 7) && (kr == 0 || kr == 7);
+                    if (N.m_shSearchFlags & 0x8) return corner ? 3 : 1;
+                    if (N.m_shSearchFlags & 0x2) return corner ? 20 : 12;
+                    return corner ? 8 : 4;
+                };
+                int d = edgeValue(R) - edgeValue(N);
+                // With Black's pawns to win the reduced (quick) scoring
+                // leaves the edge alone.
+                if (!(N.m_shSearchFlags & 0x8) && a.m_bPawnCapture) d = 0;
+                else if (!(N.m_shSearchFlags & 0x8) && (N.m_shSearchFlags & 0x2)) {
+                    if (d == 0) {
+                        if ((R.m_shBoardFlags & 0x18) == 0 && pc[PC_WR] + pc[PC_WQ] < 2) M -= 2;
+                    } else {
+                        d += 8 * ((d / 4 > 0) - (d / 4 < 0));
+                    }
+                    if (d > 0 && X && Rank(X) >= 2) d = 0;
+                }
+                const bool inner = (t & 7) >= 1 && (t & 7) <= 6 && (t >> 3) >= 1 && (t >> 3) <= 6;
+                if (!(d >= 0 && (mask & SH_ASSERTBLACKKINGSURROUNDED) && inner)) m += d;
+            }
+        }
+        // 13. Knights and bishops.
+        if (P == BLACK_KNIGHT) {
+            static constexpr int kC[8] = {3, 2, 1, 0, 0, 1, 2, 3};
+            auto ring = [&](int sq) { return std::max(kC[sq & 7], kC[sq >> 3]); };
+            if ((X == 0 || X == KIND_PAWN) && !check) {
+                m += ring(t) - ring(f);
+                if (N.m_shSearchFlags & 0x2) m -= (KingDistance(uint8_t(f), N.BlackKingSquare()) - KingDistance(uint8_t(t), N.BlackKingSquare())) / 2;
+            }
+            if (WhiteFigures(N) < 3 && N.m_aPieceCounts[PC_BQ] + N.m_aPieceCounts[PC_BR] + N.m_aPieceCounts[PC_BB] +
+                                               N.m_aPieceCounts[PC_BN] >= 2) {
+                for (const int df : {-2, -1, 1, 2})
+                    for (const int dr : {-2, -1, 1, 2}) {
+                        if (std::abs(df) == std::abs(dr)) continue;
+                        const int jf = (t & 7) + df, jr = (t >> 3) + dr;
+                        if (jf < 0 || jf > 7 || jr < 0 || jr > 7) continue;
+                        const uint8_t q = R.m_aBoard[jr * 8 + jf];
+                        if (q == WHITE_BISHOP || q == WHITE_ROOK || q == WHITE_QUEEN) m -= 1;
+                    }
+            }
+        }
+        if (P == BLACK_BISHOP) {
+            // (no key diagonal and no search flag 0x10 among the cases)
+            static constexpr int kEnds[4][3] = {{0, 3, 24}, {7, 4, 31}, {56, 32, 59}, {63, 60, 39}};
+            for (int sq = 0; sq < 64; ++sq) {
+                if (N.m_aBoard[sq] != WHITE_KNIGHT) continue;
+                for (const auto& e : kEnds) {
+                    if (e[0] != sq) continue;
+                    if (t == e[1] || t == e[2]) M -= 2;
+                    if (f == e[1] || f == e[2]) M += 2;
+                }
+            }
         }
         // 16. The node's promoting pawn Q: a reply that stops it. (The
         // check that only delays the promotion, and the single guard White

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
@@ -364,6 +365,41 @@ std::function<void(TChessboard&)> SearchFlags(uint16_t bits) {
 }
 }  // namespace
 
+TEST(ReplyScoring, HeavyCaptures) {
+    // The capture rules of the first phase fill in the captured value; the
+    // scores are those of the heavy-capture rules alone.
+    auto rule = [](TReplyAnalysis& a, TReplyScore& s) {
+        ScoreCaptures(a, s);
+        s.m_shMajor = s.m_shMinor = 0;
+        ScoreHeavyCapture(a, s);
+    };
+    auto flag100 = [](TReplyAnalysis&, TReplyScore& s) { s.m_pNode->m_shSearchFlags |= 0x100; };
+    const uint32_t ffm = SH_FINDFORCEDMATE, surrounded = SH_ASSERTBLACKKINGSURROUNDED;
+    ExpectRule(
+        {
+            {"forced mate: the queen taken, no pawn to promote", "k7/1p6/8/8/3q4/8/3Q4/KN6 b", 10, "Qd4:d2", -11, 0, ffm},
+            {"forced mate: the queen taken, g7 promotes; it was White's only heavy piece",
+             "k7/6P1/8/8/3q4/8/3Q4/K7 b", 10, "Qd4:d2", 0, -6, ffm},
+            {"forced mate: the last rook taken, a white pawn left", "k7/8/8/8/3r4/8/3R3P/K7 b", 10, "Rd4:d2", -7, 0,
+             ffm},
+            {"forced mate: the last rook taken, a knight left", "k7/1p6/8/8/3r4/8/3R4/KN6 b", 10, "Rd4:d2", -11, 0, ffm},
+            {"forced mate: a rook taken while White keeps its queen", "k7/8/8/8/3r4/8/3R4/K1Q5 b", 10, "Rd4:d2", 0,
+             -2, ffm},
+            {"White's only heavy piece, no mask", "k7/1p6/8/8/3r4/8/3R4/KN6 b", 10, "Rd4:d2", -11, -2},
+            {"Black keeps more material", "k3q3/8/8/8/3r4/8/3R4/K1R5 b", 10, "Rd4:d2", -2, -2},
+            {"a knight taken on a light board, no black heavy piece", "k7/8/8/8/4n3/8/3B3P/K7 b", 10, "Ne4:d2", 0,
+             0},
+            {"the same next to a surrounded king", "8/8/8/8/4n3/2k5/3B3P/K7 b", 10, "Ne4:d2", -5, 0, surrounded},
+            {"next to a surrounded king while g7 promotes", "8/6P1/8/8/4n3/2k5/3B4/K7 b", 10, "Ne4:d2", 0, 0,
+             surrounded},
+            {"captured value 2, search flag 0x100: the material won counts", "k7/8/8/8/4n3/8/3B4/K6R b", 10,
+             "Ne4:d2", -2, 0, 0, flag100},
+            {"captured value 2 without the flag", "k7/8/8/8/4n3/8/3B4/K6R b", 10, "Ne4:d2", 0, 0},
+            {"a pawn taken: nothing here", "k7/8/8/8/4n3/8/3P3P/K7 b", 10, "Ne4:d2", 0, 0},
+        },
+        rule);
+}
+
 TEST(ReplyScoring, SafeCaptureSquareBesideAnEdgeKing) {
     const struct {
         const char* name;
@@ -544,4 +580,158 @@ TEST(ReplyScoring, PawnReplies) {
             {"not a pawn", "k7/8/8/8/3n4/8/8/7K b", 10, "Nd4-e2", 0, 0},
         },
         ScorePawnReply);
+}
+TEST(ReplyScoring, KingReplies) {
+    const struct {
+        const char* name;
+        const char* fen;
+        uint16_t plies;
+        const char* reply;
+        uint32_t mask;
+        uint16_t flags;
+        int major, minor;
+    } cases[] = {
+        {"flag 0x2: off the edge, -12 moved to -20", "4k3/8/8/8/8/8/P7/K7 b", 10, "Ke8-e7", 0, 0x2, 0, -20},
+        {"the same taking a rook", "4k3/4R3/8/8/8/8/P7/K7 b", 10, "Ke8:e7", 0, 0x2, 0, -20},
+        {"plain: towards the edge", "8/8/3k4/8/8/8/P7/K7 b", 6, "Kd6-d7", 0, 0, 0, 1},
+        {"SH_ASSERTBLACKKINGSURROUNDED: no gain on an inner square", "8/8/3k4/8/8/8/P7/K7 b", 6, "Kd6-d7",
+         SH_ASSERTBLACKKINGSURROUNDED, 0, 0, 0},
+        {"SH_KEEPKINGONTHEEDGE: the king leaves the edge", "4k3/8/8/8/8/8/P7/K7 b", 6, "Ke8-e7",
+         SH_KEEPKINGONTHEEDGE, 0, 0, -7 - 4},
+        {"the lone white pawn taken, two bishops left", "8/8/8/8/8/2k5/2P5/K5BB b", 10, "Kc3:c2", 0, 0x400, -1, 0},
+    };
+    for (const auto& c : cases) {
+        const Scored s = ScoreWith({c.name, c.fen, c.plies, c.reply, 0, 0, c.mask}, ScoreKingReply, true,
+                                   SearchFlags(c.flags));
+        EXPECT_EQ(s.major, c.major) << c.name;
+        EXPECT_EQ(s.minor, c.minor) << c.name;
+    }
+}
+
+Tweak Pawns(std::initializer_list<const char*> capturable, std::initializer_list<const char*> flagged) {
+    std::vector<uint8_t> c, f;
+    for (const char* s : capturable) c.push_back(Sq(s));
+    for (const char* s : flagged) f.push_back(Sq(s));
+    return [c, f](TReplyAnalysis& a, TReplyScore&) {
+        a.m_CapturablePawns.Clear();
+        a.m_FlaggedPawns.Clear();
+        for (const uint8_t s : c) a.m_CapturablePawns.AddUnique(s);
+        for (const uint8_t s : f) a.m_FlaggedPawns.AddUnique(s);
+    };
+}
+
+TEST(ReplyScoring, KingNeighbourhood) {
+    auto scan = [](TReplyAnalysis& a, TReplyScore& s) {
+        int edgeChange = 0;
+        ScoreKingNeighbourhood(a, s, edgeChange);
+    };
+    ExpectRule(
+        {
+            {"a loose white knight beside the new square", "8/8/3k4/8/5N2/8/8/7K b", 10, "Kd6-e5", -1, 0},
+            {"the knight defended by a pawn", "8/8/3k4/8/5N2/6P1/8/7K b", 10, "Kd6-e5", 0, 0},
+            {"a white runner Black cannot stop", "8/8/3k4/5P2/8/8/7K/r7 b", 10, "Kd6-e5", -1, 0},
+            {"the runner with a white pawn further up its file", "8/5P2/3k4/5P2/8/8/7K/r7 b", 10, "Kd6-e5", 0, -1},
+            {"a rook left attacked twice and defended once", "1B2n3/2r5/3k4/8/8/8/8/2R4K b", 10, "Kd6-e5", 3, 0},
+            {"a listed pawn White can no longer take, White keeps a rook", "8/8/8/2p1k3/8/8/8/2R4K b", 10,
+             "Ke5-d4", 0, 1, 0, Pawns({"c5"}, {})},
+            {"the king steps in front of its pawn", "7K/8/8/3p4/8/2kN4/8/8 b", 10, "Kc3-d4", 0, 2},
+            {"the same with the white king near the file low", "8/8/8/3p4/8/2kN4/4K3/8 b", 10, "Kc3-d4", 0, 0},
+            {"a free pawn beside the new square, White without a heavy piece", "7K/8/8/3p4/4k3/8/8/N7 b", 10,
+             "Ke4-d4", 0, -4},
+        },
+        scan);
+}
+
+TEST(ReplyScoring, KingPawnDistances) {
+    ExpectRule(
+        {
+            {"next to a flagged second-rank pawn and the square below it", "7K/8/8/8/8/8/3p1k2/8 b", 10, "Kf2-e2",
+             0, -10, 0, Pawns({}, {"d2"})},
+            {"the same towards a capturable pawn, White with a rook", "7K/8/8/8/8/8/3p1k2/R7 b", 10, "Kf2-e2", 0, -5,
+             0, Pawns({"d2"}, {})},
+            {"the same without a white rook or queen", "7K/8/8/8/8/8/3p1k2/8 b", 10, "Kf2-e2", 0, -2, 0,
+             Pawns({"d2"}, {})},
+            {"empty lists", "7K/8/8/8/8/8/3p1k2/8 b", 10, "Kf2-e2", 0, 0},
+        },
+        ScoreKingPawnDistances);
+}
+
+TEST(ReplyScoring, CapturablePawnsAgain) {
+    // The pawn lists with their old codes, and the strict-capture flag.
+    auto listed = [](const char* square, uint8_t code, bool strict) {
+        return [=](TReplyAnalysis& a, TReplyScore&) {
+            a.m_CapturablePawns.Clear();
+            a.m_CapturablePawns.AddUnique(Sq(square));
+            a.m_aPawnCodes[0] = code;
+            a.m_bCodesValid = true;
+            a.m_bStrictCapture = strict;
+        };
+    };
+    ExpectRule(
+        {
+            {"a piece steps in front of a pawn the bishop still wins", "k7/5B2/8/3p4/8/1n6/8/7K b", 10, "Nb3-d4", 0,
+             2, 0, listed("d5", 2, false)},
+            {"the pawn steps out of reach", "k7/5B2/8/3p4/8/8/8/7K b", 10, "d5-d4", 0, -4, 0, listed("d5", 2, false)},
+            {"the pawn promotes: its entry is skipped", "k7/8/8/8/8/8/3p4/7K b", 10, "d2-d1Q", 0, 0, 0,
+             listed("d2", 1, false)},
+            {"a defended pawn White can take, codes not strict", "k7/5B2/2p5/3p4/8/8/8/7K b", 10, "Ka8-b8", 0, 2, 0,
+             listed("d5", 0, false)},
+            {"the same with strict captures", "k7/5B2/2p5/3p4/8/8/8/7K b", 10, "Ka8-b8", 0, 0, 0,
+             listed("d5", 0, true)},
+            {"codes not valid: nothing", "k7/5B2/8/3p4/8/8/8/7K b", 10, "d5-d4", 0, 0, 0,
+             [](TReplyAnalysis& a, TReplyScore&) { a.m_CapturablePawns.AddUnique(Sq("d5")); }},
+        },
+        ScoreCapturablePawnsAgain);
+}
+
+TEST(ReplyScoring, BishopAndKnightReplies) {
+    ExpectRule(
+        {
+            {"a bishop onto an end of a cornered knight's exit diagonal", "k6K/8/8/8/8/5b2/8/N7 b", 10, "Bf3-d1", -2,
+             0},
+            {"from one end to the other", "k6K/8/8/8/8/8/8/N2b4 b", 10, "Bd1-a4", 0, 0},
+            {"a bishop en prise", "k6K/8/8/8/8/5b2/8/7R b", 10, "Bf3-d1", 2, 0},
+            {"a knight towards the centre", "k6K/8/8/8/8/8/8/1n6 b", 10, "Nb1-c3", 0, -2},
+            {"a checking knight: no placement", "k6K/8/8/8/5n2/8/8/8 b", 10, "Nf4-g6", 0, 0},
+            {"a knight forking rook and queen", "k6K/8/8/1R3Q2/8/8/4n3/b7 b", 10, "Ne2-d4", 0, -4},
+            {"a piece below a pawn White could take", "k6K/8/8/3p4/8/1n6/8/8 b", 10, "Nb3-d4", 0, -1, 0,
+             Pawns({"d5"}, {})},
+        },
+        ScorePieceReply);
+}
+
+TEST(ReplyScoring, SliderCoverNearSquareAndLoneFigure) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* near;
+        const char* slider;
+        int count;
+    } cases[] = {
+        {"a rook on the king's file: the square below it and the king", "4k3/8/8/8/8/8/8/4r2K b", "e8", "e1", 2},
+        {"a rook beside the zone covers along its rank and file", "k7/8/8/8/8/8/8/r5K1 b", "g1", "a1", 2},
+        {"a bishop's diagonal into the zone, stopped by a pawn", "k7/8/8/2b5/8/8/5P2/6K1 b", "g1", "c5", 1},
+        {"a queen whose diagonal passes beside the zone", "k7/8/q7/8/8/8/8/6K1 b", "g1", "a6", 1},
+        {"a rook on no line of the zone", "k7/8/8/r7/8/8/8/6K1 b", "g1", "a5", 0},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, 10);
+        EXPECT_EQ(reply_scoring::CountSliderSquaresNearSquare(pos.Board(), Sq(c.near), Sq(c.slider)), c.count)
+            << c.name;
+    }
+    const struct {
+        const char* fen;
+        const char* square;
+    } lone[] = {
+        {"k7/8/8/8/8/8/8/Q2R3K b", "a1"},
+        {"k7/8/8/8/8/8/8/B2R3K b", "d1"},
+        {"k7/8/8/8/8/8/8/R2R3K b", ""},
+        {"k7/8/8/8/8/8/8/1N5K b", "b1"},
+        {"k7/8/8/8/8/8/8/BN5K b", ""},
+    };
+    for (const auto& c : lone) {
+        TestPosition pos(c.fen, 10);
+        EXPECT_EQ(reply_scoring::FindLoneWhiteFigureSquare(pos.Board()), *c.square ? Sq(c.square) : NO_SQUARE)
+            << c.fen;
+    }
 }

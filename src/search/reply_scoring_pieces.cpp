@@ -1,0 +1,196 @@
+// Replies of black bishops and knights, after the blocking bonus every
+// piece reply gets: bishops by the squares they open or leave (en prise,
+// the key diagonal, White's pieces on their diagonals, the exits of a
+// cornered white knight, the king zones they cover), knights by how central
+// they stand, the white figures they fork and whether they are lost.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "core/chessboard.h"
+#include "core/detail/rules.h"
+#include "core/problem_access.h"
+#include "core/special_heuristic.h"
+#include "search/reply_ordering_stand_ins.h"
+#include "search/reply_scoring.h"
+#include "search/reply_scoring_detail.h"
+
+using namespace core::detail;
+using namespace reply_scoring;
+namespace pending = ordering_pending;
+
+namespace {
+
+constexpr int kCentreDistance[8] = {3, 2, 1, 0, 0, 1, 2, 3};
+int Ring(uint8_t s) { return std::max(kCentreDistance[FileOf(s)], kCentreDistance[RankOf(s)]); }
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+// The ends of the diagonal that covers both exits of a knight in a corner.
+bool CornerKnightDiagonalEnds(uint8_t knight, uint8_t ends[2]) {
+    static constexpr struct {
+        uint8_t corner, a, b;
+    } kCorners[] = {{0, 3, 24}, {7, 4, 31}, {56, 32, 59}, {63, 60, 39}};
+    for (const auto& c : kCorners)
+        if (c.corner == knight) {
+            ends[0] = c.a;
+            ends[1] = c.b;
+            return true;
+        }
+    return false;
+}
+
+// The node's white knights: the tracked squares, else a scan from a1.
+uint8_t WhiteKnights(const TChessboard& b, uint8_t out[10]) {
+    const uint8_t count = b.m_aPieceCounts[PC_WN];
+    if (b.m_bPieceSquaresTracked) {
+        const uint8_t n = std::min<uint8_t>(count, 2);
+        for (uint8_t i = 0; i < n; ++i) out[i] = b.m_aWhiteKnightSquares[i];
+        return n;
+    }
+    uint8_t n = 0;
+    for (int s = 0; s < 64 && n < count && n < 10; ++s)
+        if (b.m_aBoard[s] == WHITE_KNIGHT) out[n++] = uint8_t(s);
+    return n;
+}
+
+// A line piece's cover of a king's zone; the node's value is cached per
+// from-square for the sweep.
+int ZoneCover(TReplyAnalysis& a, int cache, const TChessboard& node, const TChessboard& r, uint8_t nodeKing,
+              uint8_t replyKing, const TReplyScore& s, int& before) {
+    uint8_t& c = a.m_aSquareCaches[cache][From(s)];
+    if (c == NO_SQUARE) c = CountSliderSquaresNearSquare(node, nodeKing, From(s));
+    before = c;
+    return CountSliderSquaresNearSquare(r, replyKing, To(s));
+}
+
+void ScoreBishopReply(TReplyAnalysis& a, TReplyScore& s) {
+    TChessboard& node = *s.m_pNode;
+    TChessboard& r = *s.m_pReply;
+    const uint8_t t = To(s), f = From(s);
+    bool enPrise = false;
+    if (!(node.m_shSearchFlags & 0x2) && !a.m_bQuick && !s.m_bDiscoveredCheck &&
+        r.IsSquareAttackedByWhite(FileOf(t), RankOf(t)) && !r.IsSquareAttackedByBlack(FileOf(t), RankOf(t))) {
+        if (s.m_chHeuristicAdjust < 0) s.m_shMinor += 1;
+        else s.m_shMajor += 2;
+        enPrise = true;
+    }
+    if ((node.m_nHeuristics & SH_KEYDIAGONAL) && !enPrise) {
+        const TKeyLines lines = ProblemKeyLines(node.m_pProblem);
+        if (lines.m_aDiagonal[0] < 64 && lines.m_aDiagonal[1] < 64 && IsSquareOnKeyDiagonal(node, t, lines.m_aDiagonal))
+            s.m_shMajor -= 3;
+    }
+    if (node.m_shSearchFlags & 0x10) {
+        if (Captures(s)) {
+            s.m_shMajor -= 2;
+        } else {
+            const uint8_t w = r.FindWhitePieceOnDiagonals(t);
+            if (w < 64 && node.FindWhitePieceOnDiagonals(f) >= 64) {
+                s.m_shMajor -= 1;
+                if (node.m_aBoard[w] == WHITE_PAWN && w + 8 < 64 && node.m_aBoard[w + 8] != NO_PIECE) s.m_shMajor -= 2;
+            }
+        }
+    }
+    uint8_t knights[10];
+    const uint8_t nk = WhiteKnights(node, knights);
+    for (uint8_t i = 0; i < nk; ++i) {
+        uint8_t ends[2];
+        if (!CornerKnightDiagonalEnds(knights[i], ends)) continue;
+        if (t == ends[0] || t == ends[1]) s.m_shMajor -= 2;
+        if (f == ends[0] || f == ends[1]) s.m_shMajor += 2;
+    }
+    if (!a.m_bShort && Material(node, false) > Material(node, true)) {
+        int before = 0, extra = 0;
+        int after = ZoneCover(a, 0, node, r, node.WhiteKingSquare(), r.WhiteKingSquare(), s, before);
+        if (a.m_nWhiteLineFigures >= 3) {
+            after += ZoneCover(a, 1, node, r, node.BlackKingSquare(), r.BlackKingSquare(), s, extra);
+            before += extra;
+        }
+        s.m_shMinor -= int16_t((after - before) / 2);
+    }
+}
+
+void ScoreKnightReply(const TReplyAnalysis& a, TReplyScore& s) {
+    TChessboard& node = *s.m_pNode;
+    TChessboard& r = *s.m_pReply;
+    const uint8_t t = To(s), f = From(s);
+    if ((s.m_byCapturedKind & KIND_MASK) <= 2 && r.m_chWhiteChecker == -1 && !a.m_bEnPriseMemoFlag) {
+        s.m_shMinor += int16_t(Ring(t) - Ring(f));
+        if (node.m_shSearchFlags & 0x2) {
+            const uint8_t k = node.BlackKingSquare();
+            s.m_shMinor -= int16_t((KingDistance(f, k) - KingDistance(t, k)) / 2);
+        }
+        if (!a.m_bShort && r.CanSideToMoveWinLastMovedPiece() && r.HasWhiteCheckingCaptureOnSquare(t)) s.m_shMinor += 1;
+    }
+    if (a.m_byWhiteFigures <= 2 && a.m_byBlackFigures >= 2) {
+        static constexpr int kJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
+        for (const auto& j : kJumps) {
+            const int jf = FileOf(t) + j[0], jr = RankOf(t) + j[1];
+            if (!OnBoard(jf, jr)) continue;
+            const uint8_t p = r.m_aBoard[SquareOf(jf, jr)];
+            if (p == WHITE_BISHOP || p == WHITE_ROOK || p == WHITE_QUEEN) s.m_shMinor -= 1;
+        }
+    }
+    if (!a.m_bShort && a.m_byNodeFlights >= 3 && r.IsLastMovedPieceHanging()) {
+        const bool loneFigureLost = Material(r, false) >= Material(r, true) &&
+                                    pending::IsWhitePieceLostOnSquare(r, FindLoneWhiteFigureSquare(r));
+        if (!loneFigureLost) s.m_shMinor += int16_t(1 + (r.CanSideToMoveWinLastMovedPiece() ? 1 : 0));
+    }
+}
+
+}  // namespace
+
+uint8_t reply_scoring::FindLoneWhiteFigureSquare(const TChessboard& b) {
+    const uint8_t* pc = b.m_aPieceCounts;
+    uint8_t code = 0, tracked = NO_SQUARE;
+    if (pc[PC_WQ] == 1) {
+        code = WHITE_QUEEN;
+        tracked = b.m_byWhiteQueenSquare;
+    } else if (pc[PC_WQ] == 0 && pc[PC_WR] == 1) {
+        code = WHITE_ROOK;
+        tracked = b.m_aWhiteRookSquares[0];
+    } else if (pc[PC_WQ] + pc[PC_WR] == 0 && pc[PC_WB] + pc[PC_WN] == 1) {
+        code = pc[PC_WB] ? WHITE_BISHOP : WHITE_KNIGHT;
+        tracked = pc[PC_WB] ? b.m_aWhiteBishopSquares[0] : b.m_aWhiteKnightSquares[0];
+    } else {
+        return NO_SQUARE;
+    }
+    if (b.m_bPieceSquaresTracked) return tracked;
+    const int s = FirstSquareHolding(b, code);
+    return s < 0 ? NO_SQUARE : uint8_t(s);
+}
+
+uint8_t reply_scoring::CountSliderSquaresNearSquare(const TChessboard& b, uint8_t a, uint8_t s) {
+    const uint8_t piece = b.m_aBoard[s];
+    const int df = FileOf(a) - FileOf(s), dr = RankOf(a) - RankOf(s);
+    uint64_t seen = 0;
+    auto walk = [&](int sf, int sr) {
+        if (sf == 0 && sr == 0) {
+            if (KingDistance(s, a) <= 1) seen |= uint64_t(1) << s;
+            return;
+        }
+        for (int f = FileOf(s) + sf, r = RankOf(s) + sr; OnBoard(f, r); f += sf, r += sr) {
+            const uint8_t q = uint8_t(SquareOf(f, r));
+            if (KingDistance(q, a) <= 1) seen |= uint64_t(1) << q;
+            if (b.m_aBoard[q] != NO_PIECE) break;
+        }
+    };
+    if (piece & KIND_ROOK) {
+        if (std::abs(df) <= 1) walk(0, Sign(dr));
+        if (std::abs(dr) <= 1) walk(Sign(df), 0);
+    }
+    if (piece & KIND_BISHOP) {
+        if (std::abs(dr - df) <= 2) walk(df != 0 ? Sign(df) : Sign(dr), dr != 0 ? Sign(dr) : Sign(df));
+        if (std::abs(dr + df) <= 2) walk(df != 0 ? Sign(df) : -Sign(dr), dr != 0 ? Sign(dr) : -Sign(df));
+    }
+    int n = 0;
+    for (; seen; seen &= seen - 1) ++n;
+    return uint8_t(n);
+}
+
+void ScorePieceReply(TReplyAnalysis& a, TReplyScore& s) {
+    if (s.m_byMoved == BLACK_PAWN) return;
+    // Blocking bonus: the piece now stands below a pawn White could take.
+    if (RankOf(To(s)) < 7 && a.m_CapturablePawns.Contains(uint8_t(To(s) + 8))) s.m_shMinor += 1;
+    if (s.m_byMoved == BLACK_BISHOP) ScoreBishopReply(a, s);
+    else if (s.m_byMoved == BLACK_KNIGHT) ScoreKnightReply(a, s);
+}
