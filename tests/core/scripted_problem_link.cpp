@@ -48,7 +48,6 @@ bool ProblemLowerStopOf(TChessProblem*, int16_t) { return false; }
 void ProblemAddPositionCount(TChessProblem*, int64_t) {}
 bool ProblemIsKeyMoveToStop(const TChessProblem*, const TMove&) { return false; }
 void ProblemClearRunState(TChessProblem*) {}
-bool ProblemLowerStopOf(TChessProblem*, int16_t) { return false; }
 int64_t ProblemSecondPositionCount(const TChessProblem*) { return 0; }
 // Worker ids of the thread splits: distinct, above the key-move threads' range.
 int16_t ProblemAllocateWorkerId(TChessProblem*) {
