@@ -207,6 +207,9 @@ struct TSquareList {
 };
 static_assert(sizeof(TSquareList) == 65);
 
+// Equal counts and every square of `a` in `b`.
+bool AreSquareListsEqualAsSets(const TSmallSquareList& a, const TSmallSquareList& b);
+
 // The 64 squares of a position (the layout of the registers' keys).
 struct TPositionSquares {
     uint8_t m_aSquares[64];
@@ -440,8 +443,36 @@ public:
     bool HasBlackPawnPairInReach(uint8_t p) const;
     // Black pawns in the 5 x 5 box around the black king.
     uint8_t CountBlackPawnsNearBlackKing() const;
+    // Sets SH_SINGLEQUEENMATE when the single-queen pattern holds (variant
+    // in m_chSingleQueenMode, mating squares in m_nSingleQueenMateSquares).
     bool TrySetSingleQueenMateHeuristic();
+    // Black's figures walled in, White's men behind defended black pawns,
+    // one white queen free (strict: black pawns by the path rule).
     bool IsSingleQueenMatePattern(bool strict) const;
+    // The same, also for a White without a queen that promotes one at once.
+    bool IsSingleQueenMatePatternAfterPromotion(bool strict);
+    // A black pawn arriving on the square is stopped on its file before the
+    // first rank, also after taking any white man on its way.
+    bool IsArrivingBlackPawnStopped(uint8_t file, uint8_t rank) const;
+    // The white pawn's promotion from `from` to a queen on `to` is pin-legal
+    // and Black cannot win the queen at once (or a second pawn takes back).
+    bool IsSafeQueenPromotion(uint8_t from, uint8_t to);
+
+    // --- sea-snake finder and its forcing lines ---
+    // Black to move has a reply that mates or escapes (heuristics off).
+    bool CanBlackMateInOne();
+    // Fills the context's m_SeaSnakeBishopPawns.
+    void ListPawnsBesideEntombedBishops();
+    // Keeps, in order, the black replies that are made normally and are not
+    // mated by the short tests; returns their count.
+    uint8_t KeepBlackRepliesEscapingMate(TMove* moves, uint8_t count);
+    // A white check mates, or leaves Black one escaping reply, from -> to.
+    bool HasWhiteCheckForcingReply(uint8_t from, uint8_t to);
+    // Black can contest the file above (file, rank); the man on `except`
+    // and the context's m_SnakeIgnoredSquares do not count.
+    bool IsFileAboveContestedByBlack(uint8_t file, uint8_t rank, uint8_t except) const;
+    // White forces mate or a queen Black cannot win within four moves.
+    bool CanWhiteForceMateOrQueen();
     void ListStaticPieceSquares(TSquareList& first, TSquareList& second) const;
     uint8_t ListWhiteMovesWithoutRepetitionReply(TMove* moves);
     void AddWhitePromotedPiece(const TMove& move);
@@ -804,8 +835,9 @@ public:
     // --- small position tests (core/small_position_tests.cpp) ---
     bool ShouldAssertBlackKingSurrounded();
     bool AreWhitePiecesBlockedByBlackPawns() const;
-    // Every black piece but the king is immobile (strict: also no piece
-    // could become mobile by a capture next to it).
+    // Every black man but the king is walled in by its own men (strict, alias
+    // AreAllBlackFiguresBlockedStrict: a pawn may walk and take as long as it
+    // is stopped before the first rank).
     bool AreAllBlackFiguresBlocked(bool strict) const;
     bool CanWhitePawnLegallyCaptureOn(uint8_t square) const;
     bool TestBlackQueenOnVacatedDiagonal();

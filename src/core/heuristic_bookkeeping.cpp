@@ -200,24 +200,10 @@ void BlackSingleQueenSetUp(TChessboard& b, bool replyCaptured) {
 
 // ------------------------------------------------------------ stand-ins
 
-bool TChessboard::TrySetSingleQueenMateHeuristic() {
-    // TODO(TrySetSingleQueenMateHeuristic): stand-in until the single-queen
-    // mate heuristic lands: the pattern is never recognised, so the set-up
-    // adds no heuristic (the search stays exact) and leaves the single-queen
-    // state of the context as it is.
-    return false;
-}
-
-bool TChessboard::IsSingleQueenMatePattern(bool /*strict*/) const {
-    // TODO(IsSingleQueenMatePattern): stand-in until the single-queen mate
-    // heuristic lands: no custom register type is looked for.
-    return false;
-}
-
 void TChessboard::ListStaticPieceSquares(TSquareList& first, TSquareList& second) const {
-    // TODO(ListStaticPieceSquares): stand-in until the single-queen mate
-    // heuristic lands (only reached once TrySetSingleQueenMateHeuristic can
-    // succeed): no square is held static.
+    // TODO(ListStaticPieceSquares): stand-in until the static-piece lists
+    // land: no square is held static, so no king move is refused and the
+    // global register keeps its plain position types (slower, exact).
     first.Clear();
     second.Clear();
 }

@@ -37,6 +37,8 @@ int8_t FindMateForMoveOrdering(TChessboard& board, uint8_t flag);
 // Short searches and candidate appenders of the search that the position
 // predicates ask (search/mate_search.h, search/mate_probes.h,
 // search/threat_tests.h, search/forcing_appenders.h).
+// The plain mate search within the half-moves left (search/mate_search.h).
+bool FindMatePlain(TChessboard& board);
 // Fixed-horizon mate search of 7 half-moves.
 bool FindMatePlainDeep(TChessboard& board);
 // The captures of black men by the white piece on the square, en passant

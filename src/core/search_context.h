@@ -419,6 +419,8 @@ struct TSearchContextData {
     int8_t m_byDLFUOtherFigures = 0;  // read signed
     // Black pieces the sea-snake re-analysis collected; only emptiness is read.
     TSmallSquareList m_SeaSnakeMovedBlackPieces{};
+    // Black pawns beside black bishops walled in by their own men.
+    TSmallSquareList m_SeaSnakeBishopPawns{};
     // The mask a pass starts with.
     uint32_t m_nPassHeuristics = 0;
 

@@ -252,9 +252,3 @@ bool IsDrawablePieceCode(uint8_t code) {
            kind == KIND_KNIGHT;
 }
 
-bool TChessboard::AreAllBlackFiguresBlocked(bool /*strict*/) const {
-    // TODO(AreAllBlackFiguresBlocked, AreAllBlackFiguresBlockedStrict): stand-in
-    // until the blocking predicates land: "not blocked", so the single-queen
-    // pattern is never seen and no custom register type is used.
-    return false;
-}
