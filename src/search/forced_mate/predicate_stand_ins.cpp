@@ -153,8 +153,14 @@ bool AreAllBlackRepliesMatedWithinTwo(TChessboard& b) {
     return AllRepliesLose(b, [](TChessboard& next) { return IsMateWithinTwoMoves(next); });
 }
 
-uint8_t FindShortMateIterative(TChessboard& b, uint16_t fromDepth, uint16_t toDepth, bool mateInOneFirst) {
-    return b.FindShortMateIterative(fromDepth, toDepth, mateInOneFirst);
+uint8_t FindShortMateIterative(TChessboard& b, uint16_t, uint16_t, bool mateInOneFirst) {
+    // TODO(FindMateFromStart): stand-in until the compact mate search lands.
+    // The board's own FindShortMateIterative rests on a stand-in of that
+    // search that answers 0, which reads as "mated" and would let a reply
+    // count as answered unseen; here 0 only when White mates in one (with
+    // the pre-test) or in two, else the reply escapes (1).
+    if (mateInOneFirst && b.m_shPliesLeft > 0 && IsMateInOne(b)) return 0;
+    return IsMateWithinTwoMoves(b) ? 0 : 1;
 }
 
 // ---------------------------------------------------------------- judgements
