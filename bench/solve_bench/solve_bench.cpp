@@ -53,17 +53,12 @@ void MeasureStack(const TChessboard&) {
     }
 }
 
-// Special heuristics of the runs: -1 as the program chooses, else this mask,
-// put on the root when each pass of the driver starts (the driver clears
-// the root's mask when it sets the root up).
+// Special heuristics of the runs: -1 as the program chooses, else this mask
+// as the problem's fixed mask.
 int64_t g_llHeuristics = -1;
 constexpr uint32_t kPruningHeuristics = SH_SWEEPINGWHITEROOK | SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED |
                                         SH_DONTRECEDEBLACKKING | SH_DONTLOSEANYFIGURES | SH_AREKINGSNEAR |
                                         SH_3MOVESTOMATE;
-void ApplyBenchHeuristics(TChessProblem* problem) {
-    problem->m_pRootBoard->m_nHeuristics = uint32_t(g_llHeuristics);
-}
-
 struct TRun {
     bool ok = false;  // no engine error
     uint64_t ms = 0;
@@ -82,7 +77,7 @@ TRun Solve(TChessProblem& problem, const TThreadLayout& layout, bool scheduler) 
     // Every search thread at the calling thread's priority: the bench
     // compares the engine's threads, not the system's share for them.
     problem.m_nThreadPriority = 0;
-    problem.m_pfnPassStarting = g_llHeuristics >= 0 ? &ApplyBenchHeuristics : nullptr;
+    problem.m_llFixedHeuristics = g_llHeuristics;
     TMoveList keys;
     uint64_t promptMs = 0;
     TDbRecord rec;
@@ -93,7 +88,6 @@ TRun Solve(TChessProblem& problem, const TThreadLayout& layout, bool scheduler) 
     } catch (const std::exception& e) {
         run.error = e.what();
     }
-    problem.m_pfnPassStarting = nullptr;
     run.positions = problem.m_llPositionCount.load();
     run.passes = problem.m_nPassesStarted.load();
     run.keys = keys.m_vMoves;

@@ -22,6 +22,9 @@ bool IsMateInTwo(TChessboard& board);
 // The recursive mate search within m_shPliesLeft half-moves: 1 mate, 0 none,
 // other values when stopped or doubtful.
 int8_t FindMate(TChessboard& board, bool bProbeRegisters);
+// The compact mate search with a budget of half-moves (search/compact_mate_search.h):
+// 0 not refuted, 1 refuted, 2 refuted for certain, 3 repetition or stop.
+uint8_t FindMateFromStart(TChessboard& board, uint16_t budget);
 // The quicker-mate search from the position with its own depth rules.
 bool LookForQuickerMate(TChessboard& board);
 // TChessboard::ComputeHeurParams: the parameter word of the position's mask.

@@ -318,6 +318,8 @@ struct TSearchContextData {
     uint8_t m_byQuickerMatePreSearch = 0;   // marks a quicker-mate pre-search
     TChessboard* m_pShortMateStartBoard = nullptr;  // alias m_pShortMateEntryBoard
     int16_t m_shShortMateDepth = 0;
+    int16_t m_shCompactSearchBudget = 0;  // budget of the compact search's current node
+    uint8_t m_byLastTrialDepth = 0;       // depth of the automatic choice's latest trial search
     // The capture log, indexed by the capture count before it is raised
     // (aliases m_aWhiteCaptureCodes, m_aBlackCaptureCodes).
     uint8_t m_aWhiteCapturedPieces[4] = {};

@@ -21,10 +21,6 @@ using namespace core::detail;
 
 namespace {
 
-// TODO(FindMateFromStart): stand-in until the compact mate search lands;
-// finds nothing (0), so the iterative search reports no short mate.
-uint8_t FindMateFromStart(TChessboard&, uint16_t /*budget*/) { return 0; }
-
 // TODO(m_bBestDefenceSearch): the problem's flag is not reachable from the
 // core yet; read as clear, so the best-defence thread searches as deep as
 // the solver (slower, never less exact).

@@ -241,6 +241,7 @@ void TChessProblem::AssignDefinitionFrom(const TChessProblem& o) {
     m_byThreadCount = o.m_byThreadCount;
     m_byThreadLevels = o.m_byThreadLevels;
     m_bSafeMode = o.m_bSafeMode;
+    m_llFixedHeuristics = o.m_llFixedHeuristics;
     m_shLookForQuickerMateDepth = o.m_shLookForQuickerMateDepth;
     m_nThreadPriority = o.m_nThreadPriority;
     m_bCurrentPositionSearch = o.m_bCurrentPositionSearch.load();
@@ -693,6 +694,8 @@ TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* problem) {
     f.m_pPassStartTick = &problem->m_ullPassStartTick;
     f.m_pStepTicks = problem->m_aRelaxationStepTicks.data();
     f.m_pSafeMode = &problem->m_bSafeMode;
+    f.m_pLookForQuickerMateDepth = &problem->m_shLookForQuickerMateDepth;
+    f.m_pfnApplyHeuristicClauses = [](TChessProblem* p, TChessboard& board) { p->ApplyHeuristicClauses(board); };
     return f;
 }
 

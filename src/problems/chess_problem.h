@@ -300,6 +300,10 @@ public:
     std::atomic<uint8_t> m_byWorkerIdsLock{0};
     bool m_bSafeMode = false;
     bool m_bSafeModeCopy = false;
+    // Special heuristics of a solve: -1 the automatic choice (then the
+    // header's clauses), else this mask as given (a run without heuristics
+    // is 0).
+    int64_t m_llFixedHeuristics = -1;
     int16_t m_shLookForQuickerMateDepth = -1;  // half-moves, -1 automatic
     bool m_bLookForQuickerMate = true;
     bool m_bQuickerMateCapInLoops = false;

@@ -26,6 +26,7 @@
 #include "search/multithread_solve.h"
 #include "search/problem_link.h"
 #include "search/scheduler.h"
+#include "search/special_heuristics.h"
 #include "search/solve_run.h"
 #include "tablebase/lichess_cache.h"
 #include "tablebase/lichess_query.h"
@@ -421,6 +422,11 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
         args.m_pbTimeLimitHit = &passTimeLimit;
         args.m_pbStopped = &stopped;
         args.m_bLogMoves = ProgramOptions().LogMoves.load();
+        if (problem.m_llFixedHeuristics >= 0) {
+            root.m_nHeuristics = uint32_t(problem.m_llFixedHeuristics);
+            root.m_nHeurParams = ComputeHeurParams(root);
+        }
+        args.m_bChooseHeuristics = problem.m_llFixedHeuristics < 0;
         if (problem.m_byThreadCount > 1) {
             TMultiThreadChessboard& start = problem.PrepareMultiThreadRoot(ownThreads);
             if (problem.m_byEngineThreads != 0) start.SetThreadCount(problem.m_byEngineThreads);

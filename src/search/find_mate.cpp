@@ -64,23 +64,6 @@ constexpr uint32_t kRestrictedGenerators =
 constexpr uint32_t kKingConfinement =
     SH_ASSERTBLACKKINGSURROUNDED | SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGWITHINEXTEDGE | SH_KEEPKINGONTHEEDGE;
 
-// Repetition of the position after White's move (child, Black to move):
-// the depth e of an equal earlier position of the line, or 0.
-uint16_t RepeatedDepth(const TChessboard& child, int searchPlies) {
-    // Walk back over reversible half-moves only (no pawn move, no capture).
-    const TChessboard* pos = &child;
-    int reversible = 0;
-    while (pos->m_pParent != nullptr && IsReversibleStep(*pos)) {
-        ++reversible;
-        pos = pos->m_pParent;
-        if (reversible >= 4 && (reversible & 1) == 0) {
-            const uint16_t e = pos->m_shPliesLeft;
-            if (e > 0 && e <= searchPlies && IsSameForRepetition(*pos, child)) return e;
-        }
-    }
-    return 0;
-}
-
 // The board E itself repeats a position 4 half-moves before it.
 bool RepeatsFourBack(const TChessboard& e, int searchPlies) {
     const TChessboard* pos = &e;
@@ -103,7 +86,7 @@ const TChessboard* LineBoardWithDepth(const TChessboard& child, uint16_t e) {
 bool CutByRepetition(TChessboard& node, const TChessboard& child, bool pass1, bool quickerMateProbe) {
     TSearchContext& ctx = Context(node);
     const int r = node.m_shPliesLeft;
-    const uint16_t e = RepeatedDepth(child, SearchPlies(node));
+    const uint16_t e = RepeatedLineDepth(child, SearchPlies(node));
     if (e == 0) return false;
     bool cut;
     if (pass1) {
@@ -520,11 +503,7 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
                 ++doubtful;
                 continue;
             }
-            if ((child->m_nHeuristics & SH_DONTLOSEANYFIGURES) && board.m_pParent != nullptr) {
-                const uint8_t taken = board.m_pParent->m_aBoard[board.m_LastMove.m_byTo];
-                const uint8_t kind = taken & KIND_MASK;
-                if ((taken & COLOUR_WHITE) && kind != KIND_PAWN && kind != KIND_KING) child->m_shBoardFlags |= 0x2000;
-            }
+            MarkLostWhiteFigure(board, *child);
             ctx.m_aPlyMoveIndex[r] = i;
             ctx.m_aPlyMoveIndex2[r] = i;
 

@@ -269,8 +269,15 @@ TChessboard* MakeBlackPassOnCopy(const TChessboard& board) {
     return pass;
 }
 
-uint32_t FilterWhiteMove(TChessboard& n, TChessboard& c) {
-    if (n.m_byPass != 1 || !(c.m_nHeuristics & kFilteredHeuristics)) return 0;
+void MarkLostWhiteFigure(const TChessboard& node, TChessboard& child) {
+    if (!(child.m_nHeuristics & SH_DONTLOSEANYFIGURES) || node.m_pParent == nullptr) return;
+    const uint8_t taken = node.m_pParent->m_aBoard[node.m_LastMove.m_byTo];
+    const uint8_t kind = taken & KIND_MASK;
+    if ((taken & COLOUR_WHITE) && kind != KIND_PAWN && kind != KIND_KING) child.m_shBoardFlags |= 0x2000;
+}
+
+uint32_t FilterWhiteMove(TChessboard& n, TChessboard& c, bool anyPass) {
+    if ((n.m_byPass != 1 && !anyPass) || !(c.m_nHeuristics & kFilteredHeuristics)) return 0;
     const TSearchContext& ctx = *c.m_pSearchContext;
     const TMove& m = c.m_LastMove;
     const uint8_t* pc = c.m_aPieceCounts;

@@ -20,7 +20,12 @@ constexpr uint32_t kFilteredHeuristics = 0x20808a6;
 // `node` (White to move) and `child` (after White's move). 0 when the move
 // passes, else the bit of the heuristic whose test cut it (the reason the
 // logging members print). May clear SH_SWEEPINGWHITEROOK on the child.
-uint32_t FilterWhiteMove(TChessboard& node, TChessboard& child);
+// `anyPass` lets the filters run outside pass 1 too (the compact search,
+// where each needs only its own bit).
+uint32_t FilterWhiteMove(TChessboard& node, TChessboard& child, bool anyPass = false);
+// Under SH_DONTLOSEANYFIGURES: marks the child (board flag 0x2000) when the
+// black move that led to `node` took a white figure.
+void MarkLostWhiteFigure(const TChessboard& node, TChessboard& child);
 
 // Black passes on a copy of `board` (Black to move) in the next ply slot:
 // from = to = the black king's square, one half-move less, the slot's depth

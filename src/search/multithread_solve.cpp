@@ -260,6 +260,7 @@ int SolveMultithreaded(TMultiThreadChessboard& root, uint16_t plies, TMoveList& 
 
     const unsigned threads = static_cast<unsigned>(std::max<int16_t>(root.GetThreadCount(), 1));
     const uint64_t startTick = platform::GetTickCount64();
+    if (args.m_bChooseHeuristics) solve_root::ChooseRootHeuristics(root);
     const std::vector<TMove> moves = solve_root::BuildRootMoveList(root);
     solve_root::TPassPlan plan = solve_root::StartPasses(root, startTick);
     ProblemSetProgressPercent(problem, 0.0f);

@@ -87,7 +87,7 @@ void ProblemClearRunState(TChessProblem* problem);
 // ReleaseWorkerId gives it back when the worker ends.
 int16_t ProblemAllocateWorkerId(TChessProblem* problem);
 void ProblemReleaseWorkerId(TChessProblem* problem, int16_t id);
-// The problem's fields that the relaxation steps read and write (all null
+// The problem's fields that the relaxation steps and the choice read and write (all null
 // without a problem): the run and pass start ticks, the 256 time-stamp slots
 // of the time-dependent step, and the safe mode that a step may set.
 struct TRelaxationProblemFields {
@@ -95,6 +95,11 @@ struct TRelaxationProblemFields {
     uint64_t* m_pPassStartTick = nullptr;
     uint64_t* m_pStepTicks = nullptr;  // m_aRelaxationStepTicks
     bool* m_pSafeMode = nullptr;
+    // Written and called by the automatic choice at the start of a solve:
+    // the quicker-mate depth (-1 automatic) and the header's heuristic
+    // clauses applied to the start board (TChessProblem::ApplyHeuristicClauses).
+    int16_t* m_pLookForQuickerMateDepth = nullptr;
+    void (*m_pfnApplyHeuristicClauses)(TChessProblem* problem, TChessboard& board) = nullptr;
 };
 TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* problem);
 

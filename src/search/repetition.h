@@ -33,4 +33,21 @@ inline bool IsSameForRepetition(const TChessboard& a, const TChessboard& b) {
            RealCastlingRights(a, false) == RealCastlingRights(b, false);
 }
 
+// Repetition of `child`'s position on its line: the half-moves left e of an
+// equal earlier position 4, 6, ... half-moves back, walking over reversible
+// half-moves only, with 0 < e <= searchPlies; 0 when there is none.
+inline uint16_t RepeatedLineDepth(const TChessboard& child, int searchPlies) {
+    const TChessboard* pos = &child;
+    int reversible = 0;
+    while (pos->m_pParent != nullptr && IsReversibleStep(*pos)) {
+        ++reversible;
+        pos = pos->m_pParent;
+        if (reversible >= 4 && (reversible & 1) == 0) {
+            const uint16_t e = pos->m_shPliesLeft;
+            if (e > 0 && e <= searchPlies && IsSameForRepetition(*pos, child)) return e;
+        }
+    }
+    return 0;
+}
+
 }  // namespace node_support

@@ -5,6 +5,7 @@
 #include "core/legal_moves.h"
 #include "core/search_context.h"
 #include "platform/clock.h"
+#include "search/heuristics_choice.h"
 #include "search/problem_link.h"
 #include "search/relaxation.h"
 #include "search/root_analysis.h"
@@ -91,6 +92,16 @@ std::vector<TMove> BuildRootMoveList(TChessboard& root) {
     // cost more than it saves.
     if (root.m_shPliesLeft > 3) count = AnalyseRootWhiteMoves(root, count, legal);
     return std::vector<TMove>(legal, legal + count);
+}
+
+void ChooseRootHeuristics(TChessboard& root) {
+    TMove legal[MAX_MOVES];
+    const uint8_t count = CollectLegalWhiteMoves(root, legal);
+    // Every candidate under one key: the root analysis keys none apart yet.
+    TRootMoveKeyMap candidates;
+    if (count > 0) candidates[0].assign(legal, legal + count);
+    root.m_shSearchFlags = int16_t(uint16_t(root.m_shSearchFlags) | ChooseSpecialHeuristics(root, count, candidates));
+    root.m_pSearchContext->m_nStartHeuristics = root.m_nHeuristics;
 }
 
 bool WaitWhilePaused(const TChessProblem* problem, int16_t worker) {

@@ -97,6 +97,10 @@ private:
 
 // White's first moves of `root`, ordered by the move-ordering keys.
 std::vector<TMove> BuildRootMoveList(TChessboard& root);
+// Once per run, before the root list and any search thread: the automatic
+// choice of special heuristics on the root (its mask, parameters, search
+// flags and the context's qualifiers).
+void ChooseRootHeuristics(TChessboard& root);
 
 // Waits while the run is paused for `worker`; false when it was stopped.
 bool WaitWhilePaused(const TChessProblem* problem, int16_t worker);

@@ -138,6 +138,7 @@ int SolveSingleThread(TChessboard& root, uint16_t plies, TMoveList& keyMoves, co
     const bool allSolutions =
         args.m_bySolveMode == 0 ? ProblemWantsAllSolutions(problem) : (args.m_bySolveMode & 2) != 0;
 
+    if (args.m_bChooseHeuristics) solve_root::ChooseRootHeuristics(root);
     std::vector<TMove> moves = solve_root::BuildRootMoveList(root);
 
     // The passes: the first under the mask the choice (or the user) gave,

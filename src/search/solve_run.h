@@ -84,6 +84,10 @@ struct TSolveArgs {
     // Out: a thread count the engine asks the driver to run with instead
     // (0: none). No rule of the engine asks for one yet.
     uint8_t* m_pbyRequestedThreads = nullptr;
+    // The automatic choice of special heuristics sets the root's mask before
+    // the first pass (the solving driver asks for it unless the problem fixes
+    // a mask); off, the root keeps the mask it has.
+    bool m_bChooseHeuristics = false;
 };
 
 // Single-thread solve of `root` (White to move) for a mate within `plies`

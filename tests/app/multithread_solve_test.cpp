@@ -120,6 +120,7 @@ TEST(MultiThreadedSolve, PassesRelaxTheMaskAsOnOneThread) {
     auto problem = ProblemFromFen("8/8/8/8/7K/8/R7/7k w - - 0 1", 2);
     problem->m_nOptions = OPT_NOMIRROR;
     problem->m_pfnPassStarting = &StartUnderOneColourPlay;
+    problem->m_llFixedHeuristics = SH_ONECOLORPLAYPOSSIBLE | SH_AREKINGSNEAR;  // not the automatic choice
     for (const unsigned threads : {1u, 4u}) {
         SCOPED_TRACE(threads);
         EXPECT_EQ(SolveWith(*problem, threads).keys, std::set<std::string>{"Kh4-g3"});

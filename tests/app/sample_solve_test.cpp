@@ -3,9 +3,9 @@
 // with the options of its header. With ALLSOLUTIONS the keys found are
 // exactly the stored answers; otherwise the run stops at its first key,
 // which must be one of them. The #8 and #9 endings are left to scripts/run.
-// Each problem is solved without special heuristics and again under a mask
-// that prunes hard: the passes relax it down to the exact last pass, so the
-// keys are the same.
+// Each problem is solved without special heuristics, under the mask the
+// automatic choice gives it, and under a mask that prunes hard: the passes
+// relax each mask down to the exact last pass, so the keys are the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,22 +30,18 @@ namespace {
 
 using solve_test::SortedMoveTexts;
 
-// The mask each pass of the run starts from (the run clears the problem's
-// own when it sets up the root).
-uint32_t g_nRunMask = 0;
-void SetRunMask(TChessProblem* problem) { problem->m_pRootBoard->m_nHeuristics = g_nRunMask; }
-
 TEST(QUORVEL_SAMPLE_SUITE, KeysMeetTheStoredAnswers) {
     TProblemCollection collection;
     const auto errors =
         LoadProblemFile(std::filesystem::path(QUORVEL_SOURCE_DIR) / "sample_problems.cp", collection);
     ASSERT_TRUE(errors.empty()) << errors[0].Text();
     g_pConsoleProgressStream = nullptr;  // no progress lines between the test's own
-    const uint32_t kMasks[] = {0, SH_SWEEPINGWHITEROOK | SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED |
+    // -1: the automatic choice.
+    const int64_t kMasks[] = {0, -1, SH_SWEEPINGWHITEROOK | SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED |
                                       SH_DONTRECEDEBLACKKING | SH_DONTLOSEANYFIGURES | SH_AREKINGSNEAR |
                                       SH_3MOVESTOMATE};
     int solved = 0;
-    for (const uint32_t mask : kMasks)
+    for (const int64_t mask : kMasks)
     for (auto& [id, problem] : collection.m_mapProblems) {
         const int n = (problem.m_shPlies + 1) / 2;
         if (problem.m_byType != PROBLEM_DIRECT_MATE || n < QUORVEL_SAMPLE_MIN_MOVES || n > QUORVEL_SAMPLE_MAX_MOVES)
@@ -53,10 +49,9 @@ TEST(QUORVEL_SAMPLE_SUITE, KeysMeetTheStoredAnswers) {
         SCOPED_TRACE("problem " + std::to_string(id) + " #" + std::to_string(n) + " heuristics " +
                      std::to_string(mask));
         bool timeLimitHit = false;
-        g_nRunMask = mask;
-        problem.m_pfnPassStarting = &SetRunMask;
+        problem.m_llFixedHeuristics = mask;
         const std::vector<TMove> keys = solve_test::SolveForKeys(problem, timeLimitHit);
-        problem.m_pfnPassStarting = nullptr;
+        problem.m_llFixedHeuristics = -1;
         EXPECT_FALSE(timeLimitHit);
         const TChessboard& root = *problem.m_pRootBoard;
         const std::vector<TMove>& stored = problem.m_vAnswers;

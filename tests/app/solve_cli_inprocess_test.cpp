@@ -59,7 +59,7 @@ TEST(SolveCliInProcess, ProgressGoesToStandardErrorUnlessQuiet) {
         if (quiet) {
             EXPECT_EQ(messages, "");
         } else {
-            EXPECT_EQ(messages.rfind("Pass 1, 00000000 ", 0), 0u) << messages;
+            EXPECT_EQ(messages.rfind("Pass 1, 00200000 ", 0), 0u) << messages;  // the chosen SH_3MOVESTOMATE
             EXPECT_NE(messages.find('\r'), std::string::npos);
         }
         std::fclose(out);

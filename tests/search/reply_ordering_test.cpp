@@ -363,8 +363,10 @@ TEST(ReducedReplyOrdering, CheckingPromotionAgainstABoxedInKing) {
     // a2-a1Q checks the white king, who has no flight: from 13 half-moves
     // left the promotion comes 2 further forward (in the members with the
     // pruning test after a short mate search that finds no mate for White).
+    // The knight's block on b1 keeps that search from refuting the line
+    // (with the rook's block alone a1Q+ Rf1 Qxf1 mates White).
     auto keyOfPromotion = [](Member member, uint16_t plies) {
-        TestPosition pos("4k3/8/8/8/8/8/p4RPP/7K b", plies);
+        TestPosition pos("4k3/8/8/8/8/8/p2N1RPP/7K b", plies);
         pos.Board().m_byPass = 1;
         std::vector<TMove> all = AllReplies(pos.Board());
         const int n = member(pos.Board(), int(all.size()), all.data());
@@ -466,7 +468,8 @@ TEST_F(LoggingMembers, RefutingCheckLinesAndReports) {
         {&OrderBlackRepliesLogging, 2, 0, -2, false, 0},
         {&OrderBlackRepliesLoggingReporting, 2, 0, 3, true, 0},
         // Found under the heuristics: nothing reported, the lines written.
-        {&OrderBlackRepliesLoggingReporting, 1, SH_ZUGZWANG, 3, false, 1},
+        // The short-mate extension then shows the refutation too.
+        {&OrderBlackRepliesLoggingReporting, 1, SH_ZUGZWANG, 3, false, 2},
     };
     long reportingLines = -1;
     for (const auto& c : cases) {

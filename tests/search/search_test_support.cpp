@@ -67,6 +67,10 @@ TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* p) {
     r.m_pPassStartTick = &f.m_ullPassStartTick;
     r.m_pStepTicks = f.m_aRelaxationStepTicks.data();
     r.m_pSafeMode = &f.m_Settings.m_bSafeMode;
+    r.m_pLookForQuickerMateDepth = &f.m_Settings.m_shLookForQuickerMateDepth;
+    r.m_pfnApplyHeuristicClauses = [](TChessProblem* problem, TChessboard& board) {
+        if (Fake(problem).m_ApplyClauses) Fake(problem).m_ApplyClauses(board);
+    };
     return r;
 }
 int64_t ProblemSecondPositionCount(const TChessProblem* p) { return p ? Fake(p).m_llSecondPositionCount.load() : 0; }

@@ -33,6 +33,8 @@ struct FakeProblem {
     uint64_t m_ullRunStartTick = 0;
     uint64_t m_ullPassStartTick = 0;
     std::array<uint64_t, 256> m_aRelaxationStepTicks{};
+    // The problem's heuristic clauses as the automatic choice applies them.
+    std::function<void(TChessboard&)> m_ApplyClauses;
     // Called after each counted position (a test can post a request there).
     std::function<void(FakeProblem&)> m_OnPositionCounted;
     // Called each time a search reads the pending skip/reorder request.

@@ -1,0 +1,156 @@
+// The automatic choice of special heuristics for the start position: reset
+// of the context's qualifiers, the root counts, the fixed rule lists and the
+// closing steps. The rules that need pattern tests not built yet are left
+// out behind one stand-in below: leaving a heuristic out prunes less (each
+// pass is only slower), never changes the keys.
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
+#include "search/heuristics_choice.h"
+#include "search/problem_link.h"
+#include "search/special_heuristics.h"
+
+namespace {
+
+int WhiteMaterial(const uint8_t* n) {
+    return 9 * n[PC_WQ] + 5 * n[PC_WR] + 3 * (n[PC_WB] + n[PC_WN]) + n[PC_WP];
+}
+int BlackMaterial(const uint8_t* n) {
+    return 9 * n[PC_BQ] + 5 * n[PC_BR] + 3 * (n[PC_BB] + n[PC_BN]) + n[PC_BP];
+}
+
+// Step 1: the per-solve state of the context, as a fresh solve needs it.
+void ResetChoiceState(TChessboard& b, TSearchContext& ctx) {
+    ctx.m_pLineRootBoard = &b;
+    ctx.ClearPlyArrays();
+    ctx.m_byMainDiagonalSquare = 0xFF;
+    ctx.m_chVerifyHeuristics = -1;
+    // The strict form is the default form of the edge heuristic.
+    ctx.m_bKeepKingOnEdgeStrict = true;
+    ctx.m_bKeepKingOnEdgeAlmostStrict = false;
+    ctx.m_bExtEdgeStrict = false;
+    ctx.m_bAssertBKSStrict = false;
+    ctx.m_chNearCornerDistance = 0;
+    ctx.m_bKeepKingOnEdgeInclCorner = false;
+    ctx.m_byDontLoseAnyFiguresMode = 0;
+    ctx.m_byEdgeRelaxCaptures = 0;
+    ctx.m_bEdgeRelaxCountPawns = false;
+    ctx.m_bEdgeRelaxOnAdvancedPawn = false;
+    ctx.m_bDLFUHasBlackPawn = false;
+    ctx.m_bDLFUListAtRoot = false;
+    ctx.m_bApplyDLFUDynamically = true;
+    ctx.m_bySaveQueenRookMode = 1;
+    // The relaxation starts afresh.
+    ctx.m_byRelaxationSlot = 0;
+    ctx.m_bSwapDLFUAndKeyFigure = false;
+    ctx.m_bDLFUParked = false;
+    ctx.m_chSeaSnakeCount = 0;
+    ctx.m_nSingleQueenMateSquares = 0xFFFFFFFF;
+    ctx.m_StaticPieceSquares = TSquareList{};
+    ctx.m_byAbandonCount = 0;
+    ctx.m_bFFMCustom = false;
+    ctx.m_bFFMPreliminary = false;
+}
+
+// Step 14: the candidate first moves whose key lies in [0, largest / 5].
+bool HasLeadingCandidates(const TRootMoveKeyMap& map) {
+    const int32_t largest = map.rbegin()->first;
+    for (const auto& [key, moves] : map)
+        if (key >= 0 && key <= largest / 5 && !moves.empty()) return true;
+    return false;
+}
+
+// Closing of every return: the header's clauses (a header mask is used as
+// the file gives it), the parameters.
+void ApplyClausesAndParams(TChessboard& b) {
+    const TRelaxationProblemFields f = ProblemRelaxationFields(b.m_pProblem);
+    if (f.m_pfnApplyHeuristicClauses) f.m_pfnApplyHeuristicClauses(b.m_pProblem, b);
+    b.m_nHeurParams = ComputeHeurParams(b);
+}
+
+}  // namespace
+
+uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap& moveMap) {
+    TSearchContext& ctx = *b.m_pSearchContext;
+    const bool globalRegisterAtEntry = (b.m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND) != 0;
+
+    // 1. Reset.
+    if (int16_t* depth = ProblemRelaxationFields(b.m_pProblem).m_pLookForQuickerMateDepth) *depth = -1;
+    ResetChoiceState(b, ctx);
+
+    // 2.-4. Root facts.
+    const uint8_t* n = b.m_aPieceCounts;
+    ctx.m_bRootPromotionThreat = n[PC_WP] > 0 && b.HasWhitePawnThreateningPromotion() != 0;
+    ctx.m_byRootBlackHeavyPieces = uint8_t(n[PC_BQ] + n[PC_BR]);
+    uint8_t figures = 0, pawns = 0, whiteFigures = 0, whitePawns = 0;
+    b.CountFiguresAndPawns(figures, pawns, whiteFigures, whitePawns);
+    const int men = figures + pawns;
+    const int blackFiguresWithKing = figures - whiteFigures;
+
+    // 5. Start mask: nothing of an earlier solve survives.
+    // TODO(IsQueenVersusRookAndPawnsOnEdge): SH_REDUCTIONTOGLOBREGPOS waits
+    // for the material pattern tests; the mask starts empty.
+    b.m_nHeuristics = 0;
+
+    // 6. Flights, mobility, material.
+    ctx.m_byRootMobileBlackPieces = b.CountMobileBlackPieces(true);
+    const int whiteMaterial = WhiteMaterial(n), blackMaterial = BlackMaterial(n);
+
+    // 9. Single queen (the test sets its bit itself).
+    if (b.TrySetSingleQueenMateHeuristic()) b.ListStaticPieceSquares(ctx.m_StaticPieceSquares, ctx.m_StaticPieceSquares);
+
+    // TODO(ChooseSpecialHeuristics pattern rules): the main diagonal, the
+    // sea snake, the material classes, the forced-mate level, the material
+    // decisions, the king confinement and the closing pattern steps wait for
+    // their pattern tests (king and edge, material and pawn, king march,
+    // key figure, forced exchange, safe mode). Until then none of those
+    // heuristics is chosen: pass 1 prunes less, the keys stay the same.
+
+    // 11. Always.
+    b.m_nHeuristics |= SH_3MOVESTOMATE;
+    const bool loneBishop = n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN] + n[PC_WP] == 1 && n[PC_WB] == 1;
+    uint16_t w = loneBishop ? 0x0080 : 0;
+
+    // 12. Few men.
+    if (men <= 7) {
+        ApplyClausesAndParams(b);
+        return uint16_t(w | (globalRegisterAtEntry ? SF_GLOBAL_REGISTER_AT_HAND : 0));
+    }
+
+    // 13. Larger material: the flags of the search.
+    bool fewNeighbours = false;
+    if (men <= 12 || whiteFigures + whitePawns <= 6 || blackFiguresWithKing <= 2 || whiteFigures <= 2)
+        fewNeighbours = b.HasBlackKingFewOwnNeighbours();
+    const int wf = n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN];
+    if (fewNeighbours && (wf == 0 || b.CountBlackKingFlightSquares() > 1)) w |= 0x0008;
+    if (figures >= 12) w |= 0x0020;
+    if (n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN] + n[PC_BP] == 0) w |= 0x0400;
+    // 13.4 Capture relaxation of the edge heuristics.
+    const int blackFigures = n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN];
+    if (n[PC_WQ] == 1 && wf == 1 && n[PC_BR] == 1 && blackFigures == 1) {
+        ctx.m_byEdgeRelaxCaptures = 1;
+        ctx.m_shEdgeRelaxDeferMoves = 0;
+    } else if (n[PC_WQ] == 1 && n[PC_WB] + n[PC_WN] + n[PC_WR] == 0 && n[PC_BR] == 1 && n[PC_BB] + n[PC_BN] > 0 &&
+               n[PC_BQ] == 0) {
+        ctx.m_byEdgeRelaxCaptures = uint8_t(n[PC_BB] + n[PC_BN] + 1);
+        ctx.m_shEdgeRelaxDeferMoves = 0;
+    }
+
+    // 14. The caller's candidate moves.
+    if (moveMap.empty()) {
+        ApplyClausesAndParams(b);
+        return w;
+    }
+    if (HasLeadingCandidates(moveMap) || (blackMaterial >= 15 && whiteMaterial * 3 / 2 <= blackMaterial)) w |= 0x0001;
+
+    // 17.4
+    if (ctx.m_byRootMobileBlackPieces == 0 && wf >= 2 && n[PC_WQ] + n[PC_WR] >= 1) w |= 0x4000;
+    // 17.22-17.25. The predefined texts and the override list are not read
+    // yet (TODO(ApplyPredefinedAdditionalHeuristics)); seeding the register
+    // with known mates is left to the solving driver.
+    ApplyClausesAndParams(b);
+    if (globalRegisterAtEntry) w |= SF_GLOBAL_REGISTER_AT_HAND;
+    return w;
+}

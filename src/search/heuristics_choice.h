@@ -1,0 +1,56 @@
+#pragma once
+// The automatic choice of special heuristics for the start position of a
+// solve, and the trial searches by which it keeps a heuristic that could cut
+// the solution away only when a short mate search under it still succeeds.
+//
+// The choice runs once per solve on the solving thread, before any search
+// thread starts, on the start position's own search context. It starts from
+// an empty mask, always adds SH_3MOVESTOMATE (so pass 1 never runs with mask
+// 0), applies the problem's heuristic clauses and returns the search-flag
+// word the caller stores in m_shSearchFlags. The relaxation then weakens the
+// mask pass by pass down to 0, so a chosen heuristic may make a pass miss a
+// mate, never change the keys of the last pass.
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "core/chessboard.h"
+
+// (mask, parameter word) -> (largest trial depth tried, mate-search result
+// non-zero at that depth). Ordered by the mask, then the parameter word,
+// both as signed 32-bit values. Lives for one choice.
+using TTrialCache = std::map<std::pair<int32_t, int32_t>, std::pair<uint8_t, bool>>;
+// A one-byte trial result kept by the choice: 0xFF not yet computed.
+constexpr uint8_t kTrialNotRun = 0xFF;
+
+// Candidate first moves of the root by the key the root analysis gave them.
+using TRootMoveKeyMap = std::map<int32_t, std::vector<TMove>>;
+
+// TChessboard::ChooseSpecialHeuristics: sets m_nHeuristics, m_nHeurParams,
+// the context's qualifiers and the problem's safe mode; returns the search
+// flags. `candidateCount` is not read.
+uint16_t ChooseSpecialHeuristics(TChessboard& start, uint8_t candidateCount, const TRootMoveKeyMap& moveMap);
+
+// ------------------------------------------------------------ trials
+// All leave the position, its context and the problem as they found them,
+// except the cache, the cache byte and the context's m_byLastTrialDepth.
+
+// 1 success (no budget of the short mate search refuted White), 0 failure.
+// depth 0 chooses the depth from the material and the half-moves left.
+uint8_t TrialSearch(TChessboard& board, TTrialCache* cache, uint8_t depth);
+// The trial under mask `mask` with the problem's safe mode on.
+uint8_t TryHeuristicsTrial(TChessboard& board, uint32_t mask, TTrialCache* cache, uint8_t depth);
+// a | b first: 1 when it succeeds; else with b = 0 the answer 0; else 0 when
+// b alone succeeds (a is to blame), 0xFF when b alone fails too.
+uint8_t TryHeuristicsPairTrial(TChessboard& board, uint32_t a, uint32_t b, TTrialCache* cache);
+// SH_KEEPKINGONTHEEDGE in the given form (plus SH_DONTLETPROMOTEDQUEENMOVE
+// when `promoted`).
+uint8_t TryEdgeTrial(TChessboard& board, bool strict, bool almostStrict, bool promoted, TTrialCache* cache);
+// The strict and almost strict edge alone at depth 6, without the key-figure
+// rule and with the one-colour bits as they are.
+uint8_t TryEdgeTrialDepth6(TChessboard& board, TTrialCache* cache);
+// The cached forms: a byte other than kTrialNotRun answers at once.
+uint8_t TryStrictEdgeTrialCached(TChessboard& board, bool strict, bool almostStrict, uint8_t& cacheByte,
+                                 TTrialCache* cache);
+uint8_t TryMaskTrialCached(TChessboard& board, uint32_t unusedMask, uint8_t& cacheByte, TTrialCache* cache);

@@ -1,0 +1,168 @@
+// The automatic choice of special heuristics and its trial searches: the
+// returned search flags, the reset of an earlier solve's state, the header's
+// clauses, and trials that leave the position as they found it.
+#include <gtest/gtest.h>
+
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
+#include "search/heuristics_choice.h"
+#include "search/special_heuristics.h"
+#include "search_test_support.h"
+
+namespace {
+
+void SetMask(TChessboard& b, uint32_t mask) {
+    b.m_nHeuristics = mask;
+    b.m_nHeurParams = ComputeHeurParams(b);
+}
+
+TRootMoveKeyMap OneCandidate(const TChessboard&) {
+    TRootMoveKeyMap map;
+    map[0].push_back(TMove{SquareOf(4, 0), SquareOf(4, 1), 0, 0});
+    return map;
+}
+
+struct ChoiceCase {
+    const char* name;
+    const char* fen;
+    bool withCandidates;
+    uint16_t expectedFlags;
+};
+
+TEST(ChooseSpecialHeuristics, SearchFlagsByMaterialAndCandidates) {
+    const ChoiceCase kCases[] = {
+        {"few men, a lone white bishop", "4k3/8/8/8/8/8/8/2B1K3 w", true, 0x0080},
+        {"few men, a rook", "4k3/8/8/8/8/8/8/R3K3 w", true, 0},
+        {"8 men, Black has only its king, no candidates", "4k3/8/8/8/8/8/PPPPPP2/4K3 w", false, 0x0400},
+        {"8 men, Black has only its king", "4k3/8/8/8/8/8/PPPPPP2/4K3 w", true, 0x0401},
+        {"12 figures", "rnb1kbnr/8/8/8/8/8/8/RNB1KBNR w", true, 0x0021},
+    };
+    for (const ChoiceCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 7);
+        TChessboard& b = pos.Board();
+        const TRootMoveKeyMap map = c.withCandidates ? OneCandidate(b) : TRootMoveKeyMap{};
+        EXPECT_EQ(ChooseSpecialHeuristics(b, 1, map) & ~0x0008, c.expectedFlags);
+        EXPECT_TRUE(b.m_nHeuristics & SH_3MOVESTOMATE);
+        EXPECT_EQ(b.m_nHeurParams, ComputeHeurParams(b));
+    }
+}
+
+// A start position used by an earlier solve gets the result of a fresh one.
+TEST(ChooseSpecialHeuristics, NothingOfAnEarlierSolveSurvives) {
+    TestPosition fresh("4k3/8/8/8/8/8/PPPPPP2/4K3 w", 7), used("4k3/8/8/8/8/8/PPPPPP2/4K3 w", 7);
+    TChessboard& b = used.Board();
+    TSearchContext& ctx = *b.m_pSearchContext;
+    SetMask(b, SH_SWEEPINGWHITEROOK | SH_KEEPKINGONTHEEDGE);
+    ctx.m_bKeepKingOnEdgeStrict = false;
+    ctx.m_bKeepKingOnEdgeAlmostStrict = true;
+    ctx.m_chVerifyHeuristics = 1;
+    ctx.m_byRelaxationSlot = 7;
+    ctx.m_byAbandonCount = 2;
+    const TRootMoveKeyMap map = OneCandidate(b);
+    EXPECT_EQ(ChooseSpecialHeuristics(b, 1, map), ChooseSpecialHeuristics(fresh.Board(), 1, map));
+    EXPECT_EQ(b.m_nHeuristics, fresh.Board().m_nHeuristics);
+    EXPECT_TRUE(ctx.m_bKeepKingOnEdgeStrict);
+    EXPECT_FALSE(ctx.m_bKeepKingOnEdgeAlmostStrict);
+    EXPECT_EQ(ctx.m_chVerifyHeuristics, -1);
+    EXPECT_EQ(ctx.m_byRelaxationSlot, 0);
+    EXPECT_EQ(ctx.m_byAbandonCount, 0);
+}
+
+// The header's clauses come last (a header mask is used as given), for few
+// men and many alike; the quicker-mate depth goes back to automatic.
+TEST(ChooseSpecialHeuristics, AppliesTheHeaderClausesLast) {
+    for (const char* fen : {"4k3/8/8/8/8/8/8/R3K3 w", "4k3/8/8/8/8/8/PPPPPP2/4K3 w"}) {
+        SCOPED_TRACE(fen);
+        FakeProblem problem;
+        problem.m_Settings.m_shLookForQuickerMateDepth = 9;
+        problem.m_ApplyClauses = [](TChessboard& b) {
+            b.m_nHeuristics = (b.m_nHeuristics & ~uint32_t(SH_3MOVESTOMATE)) | SH_DONTLOSEANYFIGURES;
+        };
+        TestPosition pos(fen, 7);
+        TChessboard& b = pos.Board();
+        b.m_pProblem = problem.AsProblem();
+        ChooseSpecialHeuristics(b, 1, OneCandidate(b));
+        EXPECT_EQ(b.m_nHeuristics, uint32_t(SH_DONTLOSEANYFIGURES));
+        EXPECT_EQ(b.m_nHeurParams, ComputeHeurParams(b));
+        EXPECT_EQ(problem.m_Settings.m_shLookForQuickerMateDepth, -1);
+    }
+}
+
+TEST(ChooseSpecialHeuristics, KeepsTheGlobalRegisterFlag) {
+    for (const char* fen : {"4k3/8/8/8/8/8/8/R3K3 w", "4k3/8/8/8/8/8/PPPPPP2/4K3 w"}) {
+        SCOPED_TRACE(fen);
+        TestPosition pos(fen, 7);
+        TChessboard& b = pos.Board();
+        b.m_shSearchFlags = SF_GLOBAL_REGISTER_AT_HAND;
+        EXPECT_TRUE(ChooseSpecialHeuristics(b, 1, OneCandidate(b)) & SF_GLOBAL_REGISTER_AT_HAND);
+    }
+}
+
+// ------------------------------------------------------------ trials
+
+// A trial is a dry run: the mask, its parameters, the one-colour bits, the
+// edge qualifiers and the problem's safe mode come back as they were.
+TEST(TryHeuristicsTrial, RestoresEveryFieldItTouches) {
+    FakeProblem problem;
+    TestPosition pos("6k1/5ppp/8/8/8/8/8/R5K1 w", 5);
+    TChessboard& b = pos.Board();
+    b.m_pProblem = problem.AsProblem();
+    TSearchContext& ctx = *b.m_pSearchContext;
+    SetMask(b, SH_KEEPKINGWITHINEXTEDGE);
+    b.m_byOneColorPlay = 0x43;
+    ctx.m_bKeepKingOnEdgeStrict = true;
+    ctx.m_bKeepKingOnEdgeAlmostStrict = false;
+    const uint32_t params = b.m_nHeurParams;
+    TTrialCache cache;
+    const auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(b.m_nHeuristics, uint32_t(SH_KEEPKINGWITHINEXTEDGE));
+        EXPECT_EQ(b.m_nHeurParams, params);
+        EXPECT_EQ(b.m_byOneColorPlay, 0x43);
+        EXPECT_TRUE(ctx.m_bKeepKingOnEdgeStrict);
+        EXPECT_FALSE(ctx.m_bKeepKingOnEdgeAlmostStrict);
+        EXPECT_FALSE(problem.m_Settings.m_bSafeMode);
+    };
+    EXPECT_EQ(TryHeuristicsTrial(b, SH_DONTLOSEANYFIGURES, &cache, 0), 1);  // White mates at once
+    check("TryHeuristicsTrial");
+    EXPECT_EQ(TryEdgeTrial(b, false, true, true, &cache), 1);
+    check("TryEdgeTrial");
+    EXPECT_EQ(TryEdgeTrialDepth6(b, &cache), 1);
+    check("TryEdgeTrialDepth6");
+    EXPECT_EQ(TryHeuristicsPairTrial(b, SH_DONTLOSEANYFIGURES, 0, &cache), 1);
+    check("TryHeuristicsPairTrial");
+}
+
+// A cached result answers a request of the same or a smaller depth without
+// a search; a deeper request searches again and raises the stored depth.
+TEST(TrialSearch, CacheAnswersUpToItsDepth) {
+    TestPosition pos("6k1/5ppp/8/8/8/8/8/R5K1 w", 5);
+    TChessboard& b = pos.Board();
+    SetMask(b, SH_3MOVESTOMATE);
+    TTrialCache cache;
+    const std::pair<int32_t, int32_t> key{int32_t(b.m_nHeuristics), int32_t(b.m_nHeurParams)};
+    cache[key] = {6, true};  // a refutation at depth 6, which the position does not have
+    EXPECT_EQ(TrialSearch(b, &cache, 4), 0);
+    EXPECT_EQ(TrialSearch(b, &cache, 6), 0);
+    EXPECT_EQ(TrialSearch(b, &cache, 8), 1);
+    EXPECT_EQ(cache[key], std::make_pair(uint8_t(8), false));
+    EXPECT_EQ(b.m_pSearchContext->m_byLastTrialDepth, 8);
+}
+
+// With no second mask the pair trial answers 1 or 0, never 0xFF; a cached
+// byte answers without a trial.
+TEST(TryHeuristicsPairTrial, AnswersByTheMaskToBlame) {
+    TestPosition pos("7k/8/8/8/8/1q6/8/K7 w", 5);  // White has no move: every trial fails
+    TChessboard& b = pos.Board();
+    TTrialCache cache;
+    EXPECT_EQ(TryHeuristicsPairTrial(b, SH_DONTLOSEANYFIGURES, 0, &cache), 0);
+    EXPECT_EQ(TryHeuristicsPairTrial(b, SH_DONTLOSEANYFIGURES, SH_KEEPKINGONTHEEDGE, &cache), 0xFF);
+    uint8_t byte = 1;
+    EXPECT_EQ(TryStrictEdgeTrialCached(b, true, false, byte, &cache), 1);
+    byte = kTrialNotRun;
+    EXPECT_EQ(TryMaskTrialCached(b, 0, byte, &cache), 0);
+    EXPECT_EQ(byte, 0);
+}
+
+}  // namespace
