@@ -2079,6 +2079,19 @@ public:
     // either square of the pair (null: the sea-snake squares while
     // SH_SEASNAKE is on); an emptied list clears the heuristic.
     void RemoveDontLetFigureUnblockSquaresAt(const uint8_t* pair);
+    // (core/king_zone_threats.cpp) The first white piece that alone attacks
+    // a neighbour of the black king and that Black can take (the king only
+    // where White does not cover it, else with a second taker); a queen
+    // with a safe non-repeating check is passed over. The list is cleared
+    // and holds one square or none.
+    TSmallSquareList& FindCapturableLoneAttackerNearBlackKing(TSmallSquareList& list);
+    // The black king shut in by a white pawn wedge with the white king below,
+    // or by a guarded white bishop beside it backed by a pawn or the edge.
+    bool IsBlackKingWedgedIn();
+    // A quiet white move after which the black king has no flight, the moved
+    // piece stands where Black does not attack it, and White would mate in
+    // one if Black passed.
+    bool HasWhiteQuietMateThreat();
 
     // --- move trials and line tests (core/move_trials.cpp) ---
     // The move (either colour, castling rook and en-passant victim included)
@@ -2141,6 +2154,13 @@ public:
     // queen) not yet among list[0..count), whose figure Black cannot simply
     // take back and which keep a short mate threat, appended; the new count.
     uint8_t AppendWhiteCapturesWithMateThreat(uint8_t square, uint8_t count, TMove* list);
+
+    // --- FindForcedMate candidates by level (defined with the generators,
+    // search/ffm_generators.cpp) ---
+    // The type generator of the context's m_chFFMLevel (0 to 9; above: none),
+    // its verifying member when m_chVerifyHeuristics is 1 or m_bFFMCustom is
+    // set; the count written.
+    uint8_t GenerateFFMCandidatesForLevel(TMove* list, uint8_t flag);
     // --- usable black moves (core/usable_black_moves.cpp) ---
     // Black has a move the make-move accepts that a special heuristic rules
     // an escape, or after which White has no immediate success: no mate in
