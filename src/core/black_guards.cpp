@@ -97,7 +97,7 @@ bool TGuardTest::Pawn() const {
             const int q = c - 8 + df;
             if (df == 0 ? b.m_aBoard[q] != NO_PIECE : !IsWhite(b.m_aBoard[q])) continue;
             if (q == a || !PinAllows(q)) continue;
-            if (IsPathClearWithSquareLifted(b, uint8_t(c), uint8_t(q), uint8_t(a))) return true;
+            if (b.IsPathClearWithSquareLifted(uint8_t(c), uint8_t(q), uint8_t(a))) return true;
         }
     }
     return false;

@@ -2111,6 +2111,88 @@ public:
     // either square of the pair (null: the sea-snake squares while
     // SH_SEASNAKE is on); an emptied list clears the heuristic.
     void RemoveDontLetFigureUnblockSquaresAt(const uint8_t* pair);
+    // (core/king_zone_threats.cpp) The first white piece that alone attacks
+    // a neighbour of the black king and that Black can take (the king only
+    // where White does not cover it, else with a second taker); a queen
+    // with a safe non-repeating check is passed over. The list is cleared
+    // and holds one square or none.
+    TSmallSquareList& FindCapturableLoneAttackerNearBlackKing(TSmallSquareList& list);
+    // The black king shut in by a white pawn wedge with the white king below,
+    // or by a guarded white bishop beside it backed by a pawn or the edge.
+    bool IsBlackKingWedgedIn();
+    // A quiet white move after which the black king has no flight, the moved
+    // piece stands where Black does not attack it, and White would mate in
+    // one if Black passed.
+    bool HasWhiteQuietMateThreat();
+
+    // --- move trials and line tests (core/move_trials.cpp) ---
+    // The move (either colour, castling rook and en-passant victim included)
+    // played on the squares for the test; a black man but the king attacks
+    // the square? The squares are put back.
+    bool IsSquareAttackedByBlackAfterMove(uint8_t file, uint8_t rank, const TMove& move);
+    // `to` is a knight's jump from `from`, or on one of its lines with every
+    // square between empty, the lifted square counted as empty.
+    bool IsPathClearWithSquareLifted(uint8_t liftedFile, uint8_t liftedRank, uint8_t fromFile, uint8_t fromRank,
+                                     uint8_t toFile, uint8_t toRank) const;
+    bool IsPathClearWithSquareLifted(uint8_t lifted, uint8_t from, uint8_t to) const {
+        return IsPathClearWithSquareLifted(lifted & 7, lifted >> 3, from & 7, from >> 3, to & 7, to >> 3);
+    }
+    // The promotions from -> to whose new piece bears on the target from
+    // `to` (from emptied): a knight; else queen then rook (rank or file) or
+    // queen then bishop (diagonal). Score bytes untouched; the count written.
+    uint8_t MakeMovesAttackingSquare(uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank,
+                                     uint8_t targetFile, uint8_t targetRank, TMove out[2]) const;
+
+    // --- forcing check lines (core/forcing_check_lines.cpp) ---
+    // White to move: a chain of checks, each leaving Black one reply that
+    // does not lose at once, ends in a mate within min(half-moves left,
+    // depth) half-moves (callers pass 7; 1 tries nothing). Checks whose
+    // checking or discovering piece Black can simply take are skipped.
+    // ...WithoutParry asks FindOnlyBlackReplyToMateInOne of each check,
+    // ...ForcingOnlyReply FindOnlyBlackReplyWithKingConfined (none excluded).
+    // The Continue members first try a mate in one.
+    bool HasWhiteCheckWithoutParry(uint8_t depth);
+    bool ContinueWhiteCheckWithoutParry(uint8_t depth);
+    bool HasWhiteMoveForcingOnlyReply(uint8_t depth);
+    bool ContinueWhiteMoveForcingOnlyReply(uint8_t depth);
+
+    // --- mate by a given white move (the thorough mate-in-one's move test,
+    // defined with it in search/mate_in_one.cpp) ---
+    // White to move: the move, played on the next ply slot, checks and
+    // mates; or, with more than one half-move left, it is a double check or
+    // a check by a piece Black cannot take (IsSquareGuardedByBlack), and
+    // every reply is mated in one. The storing member writes from, to and
+    // promotion 0 to m_nMateMove on success only.
+    bool DoesWhiteMoveMateFromTo(uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank);
+    bool DoesWhiteMoveMateNoPromotion(uint8_t from, uint8_t to);
+    bool DoesWhiteMoveMate(uint8_t from, uint8_t to, uint8_t promotion);
+    bool DoesWhiteCastlingMate(uint8_t kingTarget);  // 6 short, 2 long
+    bool DoesWhiteMoveMateStoringMove(uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank);
+
+    // --- quicker-mate candidates (core/quicker_mate_candidates.cpp,
+    // core/threat_moves.cpp) ---
+    // After the white move every black reply is mated by the quicker-mate
+    // search capped at 13 half-moves (no reply: true exactly for a mate).
+    bool IsWhiteMoveForcingMateInAllReplies(const TMove& move);
+    // The square between kings two apart on one file or rank; 0 otherwise.
+    uint8_t FindSquareBetweenOpposedKings() const;
+    // Kings at most three apart: a white king step into opposition after
+    // which every reply is mated (as above).
+    bool HasWhiteKingOppositionMoveForcingMate();
+    // White's checks, mate-threatening moves and squeezes (the threat moves
+    // of ListWhiteThreatMoves, every check added); written from out[0].
+    uint8_t ListWhiteForcingMovesForQuickerMate(TMove* out);
+    // White's captures on the square (a pawn reaching the eighth rank as a
+    // queen) not yet among list[0..count), whose figure Black cannot simply
+    // take back and which keep a short mate threat, appended; the new count.
+    uint8_t AppendWhiteCapturesWithMateThreat(uint8_t square, uint8_t count, TMove* list);
+
+    // --- FindForcedMate candidates by level (defined with the generators,
+    // search/ffm_generators.cpp) ---
+    // The type generator of the context's m_chFFMLevel (0 to 9; above: none),
+    // its verifying member when m_chVerifyHeuristics is 1 or m_bFFMCustom is
+    // set; the count written.
+    uint8_t GenerateFFMCandidatesForLevel(TMove* list, uint8_t flag);
     // --- usable black moves (core/usable_black_moves.cpp) ---
     // Black has a move the make-move accepts that a special heuristic rules
     // an escape, or after which White has no immediate success: no mate in

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/chessboard.h"
+#include "core/detail/move_trial.h"
 #include "core/detail/pending_threat_services.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
@@ -30,22 +31,7 @@ bool CanWhiteTakeMoverOn(TChessboard& b, int from, int to) {
 
 bool TChessboard::IsSquareAttackedByBlackAfterMoveWithKing(uint8_t file, uint8_t rank, const TMove& move) {
     const TChessboard saved = *this;
-    const int from = move.m_byFrom, to = move.m_byTo;
-    const uint8_t mover = m_aBoard[from], taken = m_aBoard[to];
-    m_aBoard[from] = 0;
-    m_aBoard[to] = move.PromotionKind() ? uint8_t((mover & 0xC0) | move.PromotionKind()) : mover;
-    if ((mover & KIND_MASK) == KIND_KING && std::abs((to & 7) - (from & 7)) > 1) {
-        // The castling rook goes with the king.
-        switch (to) {
-        case 2: m_aBoard[0] = 0, m_aBoard[3] = WHITE_ROOK; break;
-        case 6: m_aBoard[7] = 0, m_aBoard[5] = WHITE_ROOK; break;
-        case 58: m_aBoard[56] = 0, m_aBoard[59] = BLACK_ROOK; break;
-        case 62: m_aBoard[63] = 0, m_aBoard[61] = BLACK_ROOK; break;
-        default: break;
-        }
-    } else if ((mover & KIND_MASK) == KIND_PAWN && (from & 7) != (to & 7) && !taken) {
-        m_aBoard[SquareOf(to & 7, from >> 3)] = 0;  // en passant
-    }
+    core::detail::PlayMoveOnSquares(*this, move);
     const bool attacked = IsSquareAttackedByBlack(file, rank);
     *this = saved;
     return attacked;

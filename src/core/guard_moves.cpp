@@ -114,7 +114,8 @@ void AddPawnGuards(TChessboard& b, int s, int target, TMoveWriter& w) {
     if (r != T::kPromotionFromRank) return;
     auto promote = [&](int to) {
         if (to == target || !legal(to)) return;
-        w.n = uint8_t(w.n + MakeMovesAttackingSquare(b, uint8_t(s), uint8_t(to), uint8_t(target), w.out + w.n));
+        w.n = uint8_t(w.n + b.MakeMovesAttackingSquare(uint8_t(s & 7), uint8_t(s >> 3), uint8_t(to & 7), uint8_t(to >> 3), uint8_t(target & 7),
+                                                      uint8_t(target >> 3), w.out + w.n));
     };
     if (!b.m_aBoard[s + step]) promote(s + step);
     for (const int side : {-1, 1})

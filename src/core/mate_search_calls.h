@@ -27,6 +27,8 @@ int8_t FindMate(TChessboard& board, bool bProbeRegisters);
 uint8_t FindMateFromStart(TChessboard& board, uint16_t budget);
 // The quicker-mate search from the position with its own depth rules.
 bool LookForQuickerMate(TChessboard& board);
+// The quicker-mate search capped at 13 half-moves.
+bool LookForQuickerMate13(TChessboard& board);
 // TChessboard::ComputeHeurParams: the parameter word of the position's mask.
 uint32_t ComputeHeurParams(const TChessboard& board);
 

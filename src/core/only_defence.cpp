@@ -11,11 +11,6 @@ using namespace core::detail;
 
 namespace {
 
-// TODO(HasWhiteMoveForcingOnlyReply): stand-in until the forcing check lines
-// land: no forcing move claimed, so a reply that escapes the mate tests
-// stays an escape.
-bool HasWhiteMoveForcingOnlyReply(TChessboard&, uint8_t /*depth*/) { return false; }
-
 // The trial position copied into the slot its own half-moves index, with the
 // position under test as parent and `cap` half-moves left: a deep position
 // searched no deeper than the cap.
@@ -45,7 +40,7 @@ bool IsEscapeAfterReply(TChessboard& trial) {
         if constexpr (D == Defence::Thorough)
             if (FindMatePlainDeep(trial)) return false;
         if constexpr (D != Defence::Plain)
-            if (HasWhiteMoveForcingOnlyReply(trial, 7)) return false;
+            if (trial.HasWhiteMoveForcingOnlyReply(7)) return false;
         return true;
     }
 }

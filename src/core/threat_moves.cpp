@@ -147,22 +147,31 @@ bool HasForcingThreatAfterCapture(TChessboard& w) {
     return false;
 }
 
-}  // namespace
-
-uint8_t TChessboard::ListWhiteThreatMoves(TMove* out) {
+// White's moves that threaten mate or squeeze Black; with `checks` every
+// checking move as well.
+uint8_t ListThreatMoves(TChessboard& b, TMove* out, bool checks) {
     TMove moves[kMoveRoom];
-    const uint8_t n = GenerateWhiteMoveList(moves);
+    const uint8_t n = b.GenerateWhiteMoveList(moves);
     uint8_t written = 0;
     for (int i = 0; i < n; ++i) {
-        const uint8_t t = moves[i].m_byTo, captured = m_aBoard[t];
+        const uint8_t t = moves[i].m_byTo, captured = b.m_aBoard[t];
         uint8_t result;
-        TChessboard* c = PlayOnChild<Side::White>(*this, moves[i], result);
+        TChessboard* c = PlayOnChild<Side::White>(b, moves[i], result);
         if (!c) continue;
-        const bool threat = c->m_chBlackChecker < 0 && ThreatensMate(*this, *c, captured, t);
+        if (c->m_chBlackChecker >= 0 && checks) {
+            out[written++] = moves[i];
+            continue;
+        }
+        const bool threat = c->m_chBlackChecker < 0 && ThreatensMate(b, *c, captured, t);
         if (threat || SqueezesBlack(*c, captured, t)) out[written++] = moves[i];
     }
     return written;
 }
+
+}  // namespace
+
+uint8_t TChessboard::ListWhiteThreatMoves(TMove* out) { return ListThreatMoves(*this, out, false); }
+uint8_t TChessboard::ListWhiteForcingMovesForQuickerMate(TMove* out) { return ListThreatMoves(*this, out, true); }
 
 bool TChessboard::HasSafeWhiteThreatMove() {
     TMove moves[kMoveRoom];

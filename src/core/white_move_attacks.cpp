@@ -104,7 +104,7 @@ bool PromotionReachesTarget(TChessboard& b, int s, int t) {
         const int p = SquareOf(sf + side, 7);
         const bool possible = side == 0 ? b.m_aBoard[p] == NO_PIECE : IsBlack(b.m_aBoard[p]);
         if (!possible || p == t || !IsWhitePieceFreeToCapture(b, s, p)) continue;
-        if (pending::IsPathClearWithSquareLifted(b, uint8_t(p), uint8_t(t), uint8_t(s))) return true;
+        if (b.IsPathClearWithSquareLifted(uint8_t(s), uint8_t(p), uint8_t(t))) return true;
     }
     return false;
 }

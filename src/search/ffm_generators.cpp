@@ -200,6 +200,14 @@ uint8_t GenerateFFMCandidatesType8(TChessboard& b, TMove* l, uint8_t f) { return
 uint8_t GenerateFFMCandidatesType9NoVerify(TChessboard& b, TMove* l, uint8_t f) { return GenerateT<9, false, false>(b, l, f); }
 uint8_t GenerateFFMCandidatesType9(TChessboard& b, TMove* l, uint8_t f) { return GenerateT<9, true, false>(b, l, f); }
 
+// The compact search's candidates: the type member of the context's level.
+uint8_t TChessboard::GenerateFFMCandidatesForLevel(TMove* list, uint8_t flag) {
+    const TSearchContext& ctx = *m_pSearchContext;
+    const int level = ctx.m_chFFMLevel;
+    if (level < 0 || level > 9) return 0;
+    return DispatchType(*this, ctx.m_chVerifyHeuristics == 1 || ctx.m_bFFMCustom, uint8_t(level), list, flag);
+}
+
 uint8_t GenerateFFMOrderingCandidates(TChessboard& b, TMove* list, uint8_t flag) {
     const TSearchContext& ctx = *b.m_pSearchContext;
     const int level = ctx.m_chFFMLevel;

@@ -182,6 +182,36 @@ TEST(FfmGenerators, OrderingLevelsStopAtTheFirstStageThatFinds) {
     EXPECT_EQ(GenerateFFMOrderingCandidates(b, out, 0), 0);
 }
 
+TEST(FfmGenerators, CandidatesForLevelPickTheTypeMember) {
+    TestPosition pos("4k3/8/4K3/8/8/8/1Q6/7R w", 7);
+    TChessboard& b = pos.Board();
+    TSearchContext& ctx = *b.m_pSearchContext;
+    TMove out[kCandidateListRoom], expected[kCandidateListRoom];
+    struct Case {
+        const char* why;
+        int8_t level;
+        int8_t verifyHeuristics;
+        bool custom;
+        bool verifyMember;
+    } cases[] = {
+        {"no verification: the no-verify member", 3, 0, false, false},
+        {"VerifyHeuristics 1: the verify member", 3, 1, false, true},
+        {"a custom level verifies though VerifyHeuristics is 0", 3, 0, true, true},
+        {"level 0 has one member", 0, 1, false, false},
+        {"level 9", 9, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ctx.m_chFFMLevel = c.level, ctx.m_chVerifyHeuristics = c.verifyHeuristics, ctx.m_bFFMCustom = c.custom;
+        const uint8_t n = b.GenerateFFMCandidatesForLevel(out, 0);
+        const uint8_t m = c.verifyMember ? GenerateFFMCandidates(b, uint8_t(c.level), expected, 0)
+                                         : GenerateFFMCandidatesNoVerify(b, uint8_t(c.level), expected, 0);
+        EXPECT_EQ(Texts(out, n), Texts(expected, m));
+    }
+    ctx.m_chFFMLevel = 10;
+    EXPECT_EQ(b.GenerateFFMCandidatesForLevel(out, 0), 0) << "no member above level 9";
+}
+
 // ------------------------------------------------------------ small tests
 
 TEST(SmallTests, SortWalledInAndInnerSquares) {

@@ -185,3 +185,59 @@ TEST(IsMateInOne, PreFilterPositionsAgreeWithBruteForce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mate by one given white move: checks only, the single check followed only
+// when Black cannot take the checker, the mating move stored on success.
+TEST(DoesWhiteMoveMate, Cases) {
+    struct Case {
+        const char* why;
+        const char* fen;
+        uint16_t plies;
+        const char* from;
+        const char* to;
+        bool mate;
+    };
+    const char* ladder = "6k1/5pp1/8/5K2/8/8/8/RR6 w";  // Rb8+ Kh7 Rh1#
+    const Case cases[] = {
+        {"an immediate mate", "6k1/5ppp/8/8/8/8/8/R5K1 w", 1, "a1", "a8", true},
+        {"a quiet move never counts", "6k1/5ppp/8/8/8/8/8/R5K1 w", 3, "a1", "a7", false},
+        {"one half-move left: the check that mates next move is not enough", ladder, 1, "b1", "b8", false},
+        {"three half-moves: every reply is mated in one", ladder, 3, "b1", "b8", true},
+        {"a checker Black can take is not followed", "6k1/5pp1/2n5/5K2/8/8/8/RR6 w", 3, "b1", "b8", false},
+    };
+    auto sq = [](const char* s) { return uint8_t(SquareOf(unsigned(s[0] - 'a'), unsigned(s[1] - '1'))); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TestPosition pos(c.fen, c.plies);
+        TChessboard& b = pos.Board();
+        const uint8_t from = sq(c.from), to = sq(c.to);
+        EXPECT_EQ(b.DoesWhiteMoveMateNoPromotion(from, to), c.mate);
+        EXPECT_EQ(b.DoesWhiteMoveMate(from, to, 0), c.mate);
+        EXPECT_EQ(b.DoesWhiteMoveMateFromTo(FileOf(from), RankOf(from), FileOf(to), RankOf(to)), c.mate);
+        TMove& stored = b.m_pSearchContext->m_nMateMove;
+        stored = TMove{63, 63, 7, 0};
+        EXPECT_EQ(b.DoesWhiteMoveMateStoringMove(FileOf(from), RankOf(from), FileOf(to), RankOf(to)), c.mate);
+        if (c.mate) {
+            EXPECT_EQ(stored.m_byFrom, from);
+            EXPECT_EQ(stored.m_byTo, to);
+            EXPECT_EQ(stored.m_byPromotion, 0);
+        } else {
+            EXPECT_EQ(stored.m_byFrom, 63) << "left untouched on failure";
+        }
+    }
+}
+
+TEST(DoesWhiteMoveMate, PromotionAndCastling) {
+    TestPosition promo("k7/2P5/1K6/8/8/8/8/8 w", 1);
+    EXPECT_TRUE(promo.Board().DoesWhiteMoveMate(SquareOf(2, 6), SquareOf(2, 7), KIND_QUEEN));
+    EXPECT_FALSE(promo.Board().DoesWhiteMoveMate(SquareOf(2, 6), SquareOf(2, 7), KIND_BISHOP));
+    // 0-0: the rook on f1 checks along the first rank; d2 is the knight's.
+    TestPosition castle("8/8/8/8/8/5N2/1pp5/2k1K2R w K", 1);
+    ASSERT_TRUE(OracleWhiteMates(castle.Board(), 1));
+    EXPECT_TRUE(castle.Board().DoesWhiteCastlingMate(6));
+    EXPECT_FALSE(castle.Board().DoesWhiteCastlingMate(2)) << "no long castling";
+}
+
+}  // namespace

@@ -61,17 +61,6 @@ inline bool HasWhiteMoveToSquare(TChessboard& b, uint8_t file, uint8_t rank) {
     return b.IsAttackedByWhiteWithSquareLifted(file, rank, SquareOf(file, rank));
 }
 
-// TODO(IsPathClearWithSquareLifted): stand-in until the reach predicates
-// land; the rule in full: a knight jump, or an empty line between the two
-// squares with the piece on `lifted` counted as empty.
-inline bool IsPathClearWithSquareLifted(TChessboard& b, uint8_t from, uint8_t to, uint8_t lifted) {
-    const int df = (to & 7) - (from & 7), dr = (to >> 3) - (from >> 3);
-    const int adf = df < 0 ? -df : df, adr = dr < 0 ? -dr : dr;
-    if (adf * adr == 2) return true;
-    if (from == to || !(df == 0 || dr == 0 || adf == adr)) return false;
-    return core::detail::WithSquareEmptied(b, lifted, [&] { return core::detail::IsPathClear(b, from, to); });
-}
-
 // TODO(DoesMoveAttackSquare): stand-in until the reach predicates land: the
 // moved piece attacks the square after the move. Asked only for White's
 // answers to a check, so castling never comes up.

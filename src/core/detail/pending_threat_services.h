@@ -17,28 +17,6 @@ namespace core::detail {
 
 // Kept once with the other stand-ins of routines not built yet.
 
-// TODO(MakeMovesAttackingSquare): the promotion writer of the move-trial
-// predicates, written here until it lands: the promotions from -> to whose
-// new piece attacks the target from `to` (knight; else queen and rook on a
-// line, queen and bishop on a diagonal, the way clear with `from` emptied).
-inline uint8_t MakeMovesAttackingSquare(TChessboard& b, uint8_t from, uint8_t to, uint8_t target, TMove* out) {
-    const int tf = to & 7, tr = to >> 3, gf = target & 7, gr = target >> 3;
-    const int adf = std::abs(gf - tf), adr = std::abs(gr - tr);
-    auto write = [&](uint8_t first, uint8_t second) {
-        out[0].m_byFrom = from, out[0].m_byTo = to, out[0].m_byPromotion = first;
-        if (!second) return uint8_t(1);
-        out[1].m_byFrom = from, out[1].m_byTo = to, out[1].m_byPromotion = second;
-        return uint8_t(2);
-    };
-    if (adf * adr == 2) return write(KIND_KNIGHT, 0);
-    const bool straight = adf == 0 || adr == 0, diagonal = adf == adr;
-    if ((!straight && !diagonal) || to == target) return 0;
-    const bool clear = WithSquareEmptied(b, from, [&] { return IsPathClear(b, to, target); });
-    if (!clear) return 0;
-    return straight ? write(KIND_QUEEN, KIND_ROOK) : write(KIND_QUEEN, KIND_BISHOP);
-}
-
-
 // TODO(FindWhiteNonKingPieceReachingSquare): the first white capturer but
 // the king, a pinned one marked +64, until the single-piece reach lands.
 inline bool FindWhiteNonKingPieceReachingSquare(const TChessboard& b, uint8_t file, uint8_t rank, uint8_t* out) {

@@ -54,19 +54,6 @@ inline bool DoesMoveAttackSquare(TChessboard& b, const TMove& m, uint8_t square)
     return b.DoesPieceAttackSquare(square, m.m_byTo);
 }
 
-// TODO(IsPathClearWithSquareLifted): stand-in until the move-trial tests
-// land; exact: `to` is a knight's jump from `from`, or on one line with it
-// and every square between empty, `lifted` counting as empty.
-inline bool IsPathClearWithSquareLifted(const TChessboard& b, uint8_t lifted, uint8_t from, uint8_t to) {
-    const int df = (to & 7) - (from & 7), dr = (to >> 3) - (from >> 3);
-    if (std::abs(df) * std::abs(dr) == 2) return true;
-    if (from == to || !AreSquaresAligned(from, to)) return false;
-    const int step = SignOf(dr) * 8 + SignOf(df);
-    for (int s = from + step; s != to; s += step)
-        if (b.m_aBoard[s] && s != lifted) return false;
-    return true;
-}
-
 // TODO(IsWhiteFigureImmobile): stand-in until the special heuristics land:
 // every target of the white figure is held by its own men.
 inline bool IsWhiteFigureImmobile(TChessboard& b, uint8_t square) { return b.IsWhitePieceSelfBlocked(square); }

@@ -34,7 +34,7 @@ bool FindOnlyEscapingBlackReply(TChessboard& b, TMove* out) {
     uint8_t escapes = 0;
     const bool walked = PlayEachBlackReply(b, [&](const TMove& reply, TChessboard& child, uint8_t made) {
         if (made != MOVE_MADE) return false;
-        if (IsMateInOne(child) || ShortMateAfterReply(child) || HasWhiteMoveForcingOnlyReply(child, 7)) return true;
+        if (IsMateInOne(child) || ShortMateAfterReply(child) || child.HasWhiteMoveForcingOnlyReply(7)) return true;
         *out = reply;
         return ++escapes < 2;
     });

@@ -136,7 +136,7 @@ bool IsSafeCheckToFollow(TChessboard& b, const TMove& m, bool* mayTake) {
     const uint8_t c = FindDiscoveredCheckerForWhiteMove(b, m);
     bool capturable;
     if (c != NO_SQUARE) {
-        capturable = IsSquareAttackedByBlackAfterMove(b, FileOf(c), RankOf(c), m);
+        capturable = b.IsSquareAttackedByBlackAfterMove(FileOf(c), RankOf(c), m);
     } else {
         const uint8_t mover = b.m_aBoard[from];
         b.LiftPiece(from);

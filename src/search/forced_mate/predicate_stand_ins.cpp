@@ -89,27 +89,6 @@ void SortSquaresByDistance(TSmallSquareList& list, uint8_t square) {
 
 // ---------------------------------------------------------------- captures
 
-bool IsSquareAttackedByBlackAfterMove(const TChessboard& board, uint8_t file, uint8_t rank, const TMove& move) {
-    // TODO(IsSquareAttackedByBlackAfterMove): stand-in until the reach
-    // predicates land; the white move is played on a copy of the record.
-    TChessboard b = board;
-    const uint8_t mover = b.m_aBoard[move.m_byFrom], taken = b.m_aBoard[move.m_byTo];
-    b.m_aBoard[move.m_byFrom] = NO_PIECE;
-    if (mover == WHITE_KING && KingDistance(move.m_byFrom, move.m_byTo) == 2) {
-        const bool shortSide = FileOf(move.m_byTo) == 6;
-        b.m_aBoard[shortSide ? 7 : 0] = NO_PIECE;
-        b.m_aBoard[shortSide ? 5 : 3] = WHITE_ROOK;
-    } else if (mover == WHITE_PAWN && taken == NO_PIECE && FileOf(move.m_byFrom) != FileOf(move.m_byTo)) {
-        b.m_aBoard[SquareOf(FileOf(move.m_byTo), RankOf(move.m_byFrom))] = NO_PIECE;
-    }
-    b.m_aBoard[move.m_byTo] = move.PromotionKind() ? uint8_t(COLOUR_WHITE | move.PromotionKind()) : mover;
-    if (mover == WHITE_KING) {
-        b.m_byWhiteKingFile = FileOf(move.m_byTo);
-        b.m_byWhiteKingRank = RankOf(move.m_byTo);
-    }
-    return b.IsSquareAttackedByBlack(file, rank);
-}
-
 uint8_t FindCheapestCapturerForSquare(const TChessboard& b, uint8_t count, const uint8_t* list, uint8_t) {
     // TODO(FindCheapestCapturerForSquare): stand-in until the reach
     // predicates land; pinned capturers are left out too, so fewer squares
@@ -169,12 +148,6 @@ uint8_t CountBlackPiecesWithMoveAvoidingMateInOne(TChessboard&) {
     // TODO(CountBlackPiecesWithMoveAvoidingMateInOne): stand-in until the
     // attack predicates land; Black is granted a defence.
     return 1;
-}
-
-bool HasWhiteMoveForcingOnlyReply(TChessboard&, uint8_t) {
-    // TODO(HasWhiteMoveForcingOnlyReply): stand-in until the reach
-    // predicates land; no forcing move claimed.
-    return false;
 }
 
 uint8_t TestMateAfterRelocatingPiece(TChessboard&, uint8_t, uint8_t, uint8_t, uint8_t) {

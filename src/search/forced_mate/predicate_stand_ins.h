@@ -24,9 +24,6 @@ bool HasSingleBlockerToBlackKing(const TChessboard& board, uint8_t square);
 void SortSquaresByDistance(TSmallSquareList& list, uint8_t square);
 
 // ---------------------------------------------------------------- captures
-// Plays the move on a copy, castling rook and e.p. included, and asks
-// whether Black attacks the square.
-bool IsSquareAttackedByBlackAfterMove(const TChessboard& board, uint8_t file, uint8_t rank, const TMove& move);
 // The cheapest listed capturer (first of equal values), marked entries
 // skipped; 255 none.
 uint8_t FindCheapestCapturerForSquare(const TChessboard& board, uint8_t count, const uint8_t* list,
@@ -45,7 +42,6 @@ uint8_t FindShortMateIterative(TChessboard& board, uint16_t fromDepth, uint16_t 
 
 // ---------------------------------------------------------------- judgements
 uint8_t CountBlackPiecesWithMoveAvoidingMateInOne(TChessboard& board);
-bool HasWhiteMoveForcingOnlyReply(TChessboard& board, uint8_t depth);
 uint8_t TestMateAfterRelocatingPiece(TChessboard& board, uint8_t fromFile, uint8_t fromRank, uint8_t toFile,
                                      uint8_t toRank);
 

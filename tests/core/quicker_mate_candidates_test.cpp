@@ -1,0 +1,77 @@
+// Quicker-mate candidates: kings in opposition, the all-replies test (mate
+// against stalemate) and the candidate lists.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "predicate_test_util.h"
+#include "test_boards.h"
+
+namespace {
+
+TEST(QuickerMateCandidates, SquareBetweenOpposedKings) {
+    const struct {
+        const char* fen;
+        const char* expected;  // null: 0
+    } cases[] = {
+        {"8/8/8/8/8/4k3/8/4K3 w", "e2"},
+        {"8/8/8/8/8/8/8/4K1k1 w", "f1"},
+        {"8/8/8/8/8/5k2/8/4K3 w", nullptr},  // a knight's jump apart
+        {"8/8/8/8/4k3/8/8/4K3 w", nullptr},  // three ranks apart
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen, 9);
+        EXPECT_EQ(t.board.FindSquareBetweenOpposedKings(), c.expected ? Sq(c.expected) : 0) << c.fen;
+    }
+}
+
+TEST(QuickerMateCandidates, MoveForcingMateInAllReplies) {
+    const struct {
+        const char* why;
+        const char* fen;
+        const char* move;
+        bool expected;
+    } cases[] = {
+        {"a mating move: Black in check without a reply", "6k1/5ppp/8/8/8/8/8/R5K1 w", "Ra1-a8", true},
+        {"a stalemating move", "k7/8/1Q6/8/8/8/8/7K w", "Qb6-c7", false},
+        {"every reply mated next move", "6k1/5pp1/8/5K2/8/8/8/RR6 w", "Rb1-b8", true},
+        {"a lone knight never mates", "4k3/8/8/8/8/8/8/N3K3 w", "Na1-b3", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen, 15);
+        const TMove m = ParsedMove(c.move);
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsWhiteMoveForcingMateInAllReplies(m); }), c.expected)
+            << c.why;
+    }
+    // Kings four squares apart: no opposition step is tried.
+    TestBoard far("4k3/8/8/8/4K3/8/8/8 w", 15);
+    EXPECT_FALSE(far.board.HasWhiteKingOppositionMoveForcingMate());
+}
+
+TEST(QuickerMateCandidates, CandidateLists) {
+    TestBoard t("6k1/5ppp/8/8/8/8/8/R5K1 w", 19);
+    TMove out[256];
+    const uint8_t n = Unchanged(t.board, [&] { return t.board.ListWhiteForcingMovesForQuickerMate(out); });
+    EXPECT_NE(MovesAsText(out, n).find("a1-a8"), std::string::npos) << "a check is always a candidate";
+    // Captures on a5 that keep the back-rank threat, unless Black takes back.
+    const struct {
+        const char* why;
+        const char* fen;
+        uint8_t given;  // entries already listed (Ra1:a5 first)
+        uint8_t expected;
+    } cases[] = {
+        {"the rook takes and threatens Ra8#", "6k1/5ppp/8/n7/8/8/8/R5K1 w", 0, 1},
+        {"already listed: not appended twice", "6k1/5ppp/8/n7/8/8/8/R5K1 w", 1, 1},
+        {"a pawn on b6 takes the rook back", "6k1/5ppp/1p6/n7/8/8/8/R5K1 w", 0, 0},
+    };
+    for (const auto& c : cases) {
+        TestBoard b(c.fen, 23);
+        TMove list[8]{};
+        list[0] = TMove{Sq("a1"), Sq("a5"), 0, 0};
+        EXPECT_EQ(Unchanged(b.board, [&] { return b.board.AppendWhiteCapturesWithMateThreat(Sq("a5"), c.given, list); }),
+                  c.expected)
+            << c.why;
+    }
+}
+
+}  // namespace
