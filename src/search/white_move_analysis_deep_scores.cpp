@@ -37,9 +37,6 @@ bool IsBlackKingOnEdge(const TChessboard& b) { return (b.m_shBoardFlags & BF_EDG
 // TODO(MaxBlackKingFlightsAfterReplies): stand-in until the position
 // analysis primitives land: the king-step-only case never applies.
 uint8_t MaxBlackKingFlightsAfterReplies(TChessboard&) { return 255; }
-// TODO(FindBlackPiecePinnedBy): stand-in until the pattern predicates land:
-// no pinned piece, so the queen rule leaves S alone.
-uint8_t FindBlackPiecePinnedBy(TChessboard&, uint8_t) { return 0; }
 // TODO(IsNearDLFUSquare): stand-in until the position analysis primitives
 // land: never near.
 bool IsNearDLFUSquare(const TChessboard&, uint8_t) { return false; }
@@ -218,7 +215,7 @@ void TChain::QueenRule() {
                                          [&](uint8_t q) { return !N.CanBlackCaptureOnSquare(FileOf(q), RankOf(q)); });
         if (s == NO_SQUARE) return;
     }
-    const uint8_t P = FindBlackPiecePinnedBy(*A, to);
+    const uint8_t P = A->FindBlackPiecePinnedBy(to);
     if (P == 0) return;
     bool walk = true;
     if (KingDistance(P, K) == 1) {
@@ -378,7 +375,7 @@ void TChain::KeySearchQueen() {
     const uint8_t bk = N.BlackKingSquare();
     const bool check = info.m_bGivesCheck;
     if (!check) {
-        if (to == target && FindBlackPiecePinnedBy(*A, to) != 0) S -= 5;
+        if (to == target && A->FindBlackPiecePinnedBy(to) != 0) S -= 5;
         if (A->HasBlackCheckNotRefutedByCapture()) S += std::max(S, 3);
     } else if (IsBlackKingOnEdge(N) && info.m_byKingReplies &&
                ((FileOf(to) == FileOf(bk) && FileOf(bk) != 0 && FileOf(bk) != 7) ||

@@ -72,12 +72,4 @@ inline bool IsPathClearWithSquareLifted(TChessboard& b, uint8_t from, uint8_t to
     return core::detail::WithSquareEmptied(b, lifted, [&] { return core::detail::IsPathClear(b, from, to); });
 }
 
-// TODO(DoesMoveAttackSquare): stand-in until the reach predicates land: the
-// moved piece attacks the square after the move. Asked only for White's
-// answers to a check, so castling never comes up.
-inline bool DoesMoveAttackSquare(TChessboard& b, const TMove& m, uint8_t square) {
-    TTemporaryPieceMove move(b, m.m_byFrom, m.m_byTo, m.PromotionKind());
-    return b.DoesPieceAttackSquare(square, m.m_byTo);
-}
-
 }  // namespace core::ordering_pending
