@@ -86,6 +86,9 @@ bool TChessboard::DoesMoveAttackSquare(const TMove& move, uint8_t target) const 
         }
     }
     if (kind == KIND_KING) {
+        // A king step guards the squares next to its new square (the guard
+        // generators list such steps when White is in check).
+        if (std::abs((T & 7) - (F & 7)) <= 1 && KingDistance(uint8_t(T), uint8_t(A)) == 1) return true;
         if (std::abs((T & 7) - (F & 7)) == 2) {
             const int rook = (T & 7) == 2 ? 3 : 5;
             if ((A & 7) == rook && (A >> 3) > 0) {
