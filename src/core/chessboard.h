@@ -2085,6 +2085,88 @@ public:
     bool IsLastMovedPieceHanging() const;
     // The code of the cheapest white man that can take on the square, 0 none.
     uint8_t FindCheapestWhiteCapturerPiece(uint8_t file, uint8_t rank) const;
+    // A white pawn stepping from (ff, fr) to the eighth rank: out[0] 1 when
+    // the step is worth making, out[1] the material White gains (8: a queen
+    // for a pawn). The pawn's square is emptied for the test and refilled.
+    void EvaluateWhitePromotionGain(uint8_t* out, uint8_t ff, uint8_t fr, uint8_t tf, uint8_t tr);
+
+    // --- pins on the black king, line attacks, pawn answers (core/pin_lines.cpp) ---
+    // The black man a white slider on `square` pins to its king so that it
+    // cannot move at all (not a pawn, not a piece sliding along the line);
+    // 0 none.
+    uint8_t FindBlackPiecePinnedBy(uint8_t square) const;
+    // A black man on the square would be pinned to its king.
+    bool IsSquareOnBlackKingPinLine(uint8_t square) const;
+    // After the white move the moved piece (a promotion's new piece, the
+    // castled rook) attacks `target`, or the move uncovers a white slider
+    // onto it (not for a queen). The moved piece's square counts as empty.
+    bool DoesMoveAttackSquare(const TMove& move, uint8_t target) const;
+    // Moves of the white pawn that answer a single check (capture of the
+    // checker, interposition, en passant of a checking pawn); 0 in double check.
+    uint8_t GenerateWhitePawnCheckEvasions(uint8_t file, uint8_t rank, TMove* out) const;
+    // Legal queen promotions (at most 3) of the white pawn on the seventh
+    // rank (alias GenerateQueenPromotionsOfPawn).
+    uint8_t GenerateWhitePawnQueenPromotions(TMove* out, uint8_t square) const;
+    uint8_t GenerateQueenPromotionsOfPawn(TMove* out, uint8_t square) const {
+        return GenerateWhitePawnQueenPromotions(out, square);
+    }
+
+    // --- one-step and waiting moves of a black piece (core/black_one_steps.cpp) ---
+    // The black piece on (file, rank) has a pin-legal step of the shape onto
+    // a square without a black man (a check on its king is not looked at).
+    bool CanBlackRookStepLegally(uint8_t file, uint8_t rank) const;
+    bool CanBlackBishopStepLegally(uint8_t file, uint8_t rank) const;
+    bool CanBlackKnightMoveLegally(uint8_t file, uint8_t rank) const;
+    // With a step from (file, rank) to (toFile, toRank) known: another step
+    // from the square, or one on from the target (never back onto the square).
+    bool HasBlackRookSecondStep(uint8_t file, uint8_t rank, uint8_t toFile, uint8_t toRank) const;
+    bool HasBlackBishopSecondStep(uint8_t file, uint8_t rank, uint8_t toFile, uint8_t toRank) const;
+    bool HasBlackQueenSecondStep(uint8_t file, uint8_t rank, uint8_t toFile, uint8_t toRank) const;
+    // The piece can keep stepping (king: a flight; pawn: any move, en passant
+    // when it does not expose the king; knight: a jump). The queen test
+    // takes only its first step.
+    bool CanBlackPieceMakeWaitingMoves(uint8_t file, uint8_t rank);
+    bool CanBlackRookMakeWaitingMoves(uint8_t file, uint8_t rank) const;
+    bool CanBlackBishopMakeWaitingMoves(uint8_t file, uint8_t rank) const;
+    bool CanBlackQueenMakeWaitingMoves(uint8_t file, uint8_t rank) const;
+
+    // --- single-piece reach and checks (core/single_piece_reach.cpp) ---
+    // The first white man but the king that can take on the square (pawns,
+    // knights, diagonals, lines), +64 when pinned off that capture; the
+    // capture scan's first-marked answer.
+    bool FindWhiteNonKingPieceReachingSquare(uint8_t file, uint8_t rank, uint8_t* out) const {
+        return FindWhiteNonKingPieceCapturingOnSquareAlt(file, rank, out);
+    }
+    // The black queen on the square has a pin-legal move onto a square that
+    // sees the white king along a clear line (and, for the safe twin, where
+    // White cannot take it, the queen lifted).
+    bool CanBlackQueenGiveCheck(uint8_t square);
+    bool CanBlackQueenGiveSafeCheck(uint8_t square);
+
+    // --- White moves that attack a first-rank square (core/first_rank_attacks.cpp) ---
+    // White's moves after which a white piece attacks the first-rank square
+    // of file tf (the moved piece or a slider it uncovers; rank must be 0);
+    // at most 248, the count returned.
+    uint8_t ListWhiteMovesAttackingSquare(uint8_t tf, uint8_t rank, TMove* out);
+    // One of those moves (or of GenerateWhiteMovesToGuardSquare) lands where
+    // Black cannot take the moved piece.
+    bool HasSafeWhiteMoveAttackingSquare(uint8_t file);
+    bool HasSafeWhiteMoveToGuardSquare(uint8_t file);
+
+    // --- safe black moves after a pass (core/safe_black_moves_after_pass.cpp) ---
+    // Black has a safe move (one the make-move rules an escape, or after
+    // which White neither wins the moved piece, nor takes a lone queen on
+    // the vacated diagonal, nor mates in one); White to move: after a pass.
+    bool HasSafeBlackMove();
+    // Black to move: one of the moves of the black piece on the square is safe.
+    bool HasSafeBlackMoveOfPiece(uint8_t square);
+    // 1 when a black figure (not king, not pawn) has a legal move, its square
+    // noted in the context's m_byMobileBlackFigureSquare; White to move:
+    // after a pass.
+    uint8_t FindLegallyMobileBlackFigure();
+    // Every white king move (with Black to move: after a black pass) still
+    // leaves Black a check White cannot answer by a capture.
+    bool AreWhiteKingMovesAnsweredByCheck();
 
     // --- king-zone counts of the heuristic choice (core/king_zone_patterns.cpp) ---
     // White pawns in the box below the black king (files kf-2..kf+2; ranks
@@ -2222,6 +2304,9 @@ public:
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");
 
+// Orders the list by king distance from the square, then by file plus rank
+// distance, nearest first (stable); a square listed twice stays once.
+void SortSquaresByDistance(TSmallSquareList& list, uint8_t square);
 // Writes the move's from and to squares into out[0], out[1]; returns out.
 uint8_t* CopyMoveFromTo(uint8_t* out, const TMove& move);
 // The first listed square nearest to `square` in king steps (the list is

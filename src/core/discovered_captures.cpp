@@ -197,7 +197,7 @@ uint8_t TChessboard::EvaluateWhiteCaptureOnSquare(uint8_t file, uint8_t rank) {
             return 0;
         if (IsSquareCapturableByWhitePawn(int8_t(a), int8_t(b))) return 0;
         uint8_t reacher;
-        if (FindWhiteNonKingPieceReachingSquare(*this, file, rank, &reacher) && reacher < 64) {
+        if (FindWhiteNonKingPieceReachingSquare(file, rank, &reacher) && reacher < 64) {
             const uint8_t* c = m_aPieceCounts;
             if (m_aBoard[SquareOf(a, b)] != BLACK_PAWN || c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] != 1) return 0;
             bool pawnRetakes = false;

@@ -248,7 +248,7 @@ uint8_t TChessboard::GenerateWhiteMovesToGuardSquare(uint8_t file, uint8_t rank,
             TMove moves[32];
             const uint8_t n = FilterLegalWhiteMoves(moves, GenerateWhitePieceMoves(uint8_t(s), moves));
             for (uint8_t i = 0; i < n; ++i)
-                if (DoesMoveAttackSquare(*this, moves[i], uint8_t(target))) out[w.n++] = moves[i];
+                if (DoesMoveAttackSquare(moves[i], uint8_t(target))) out[w.n++] = moves[i];
             continue;
         }
         AddOwnGuards<Side::White>(*this, s, target, w);

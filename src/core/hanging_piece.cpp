@@ -6,6 +6,7 @@
 
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
+#include "core/detail/rules.h"
 #include "core/geometry.h"
 
 using namespace core::detail;
@@ -52,4 +53,34 @@ uint8_t TChessboard::FindCheapestWhiteCapturerPiece(uint8_t file, uint8_t rank) 
     const uint8_t n = ListWhitePiecesCapturingOnSquare(file, rank, list);
     const uint8_t s = PickLeastValuablePieceSquare(n, list);
     return s == NO_SQUARE ? 0 : m_aBoard[s];
+}
+
+void TChessboard::EvaluateWhitePromotionGain(uint8_t* out, uint8_t ff, uint8_t fr, uint8_t tf, uint8_t tr) {
+    const uint8_t from = SquareOf(ff, fr), to = SquareOf(tf, tr);
+    out[0] = out[1] = 0;
+    if (m_chWhiteChecker >= 0 && m_chWhiteChecker != int8_t(to)) return;
+    if (!IsMovePinLegal<Side::White>(*this, from, to)) return;
+    WithSquareEmptied(*this, from, [&] {
+        uint8_t capturer = NO_SQUARE;
+        const int a = FindBlackNonKingPieceCapturingOnSquare(tf, tr, &capturer) ? 1 : 0;
+        const int k = IsNextToBlackKing(*this, to) ? 1 : 0;
+        // Nobody takes the new queen: a queen for a pawn.
+        if (a == 0 && (k == 0 || IsSquareAttackedByWhite(tf, tr))) {
+            out[0] = 1, out[1] = 8;
+            return 0;
+        }
+        uint8_t guards[40];
+        const uint8_t g = ListWhitePiecesCapturingOnSquare(tf, tr, guards);
+        if (a + k == 1) {
+            if (g == 0 && !IsNextToWhiteKing(*this, to)) return 0;
+            // A covered queen: the king cannot take it; a piece takes it and is taken back.
+            out[0] = 1, out[1] = a == 0 ? 8 : uint8_t(Value(m_aBoard[capturer]) - 1);
+            return 0;
+        }
+        const uint8_t cheapest = g ? PickLeastValuablePieceSquare(g, guards) : NO_SQUARE;
+        if (cheapest == NO_SQUARE) return 0;
+        const int u = Value(m_aBoard[cheapest]), w = Value(m_aBoard[capturer]);
+        if (u < w) out[0] = 1, out[1] = uint8_t(w - u - 1);
+        return 0;
+    });
 }

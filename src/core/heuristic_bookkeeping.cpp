@@ -207,10 +207,3 @@ void TChessboard::ListStaticPieceSquares(TSquareList& first, TSquareList& second
     first.Clear();
     second.Clear();
 }
-
-uint8_t TChessboard::ListWhiteMovesWithoutRepetitionReply(TMove*) {
-    // TODO(ListWhiteMovesWithoutRepetitionReply): stand-in until the
-    // heuristics' repetition tests land: no such move is claimed, so
-    // SH_KEYWHITEFIGURE is dropped (a wider, slower but exact search).
-    return 0;
-}

@@ -71,7 +71,7 @@ void ForEachBlackStepOffLine(TChessboard& b, int file, int rank, int dx, int dy,
 }  // namespace
 
 bool TChessboard::CanBlackPieceMoveOffLine(uint8_t file, uint8_t rank, int8_t dx, int8_t dy) {
-    if (m_aBoard[SquareOf(file, rank)] == BLACK_KNIGHT) return CanBlackKnightMoveLegally(*this, file, rank);
+    if (m_aBoard[SquareOf(file, rank)] == BLACK_KNIGHT) return CanBlackKnightMoveLegally(file, rank);
     bool found = false;
     ForEachBlackStepOffLine(*this, file, rank, dx, dy, false, [&](int, int) { return found = true; });
     return found;

@@ -10,17 +10,6 @@
 
 using namespace core::detail;
 
-namespace {
-
-// TODO(HasSafeWhiteMoveAttackingSquare): stand-in until the reach
-// predicates land; "White has one", so no black promotion is claimed.
-bool HasSafeWhiteMoveAttackingSquare(const TChessboard&, uint8_t) { return true; }
-// TODO(HasSafeWhiteMoveGuardingSquare): stand-in until the reach
-// predicates land; the same conservative answer.
-bool HasSafeWhiteMoveGuardingSquare(const TChessboard&, uint8_t) { return true; }
-
-}  // namespace
-
 bool TChessboard::AreAllWhitePawnsOnOneRookFile() const {
     int file = -1;
     for (int s = 8; s < 56; ++s) {
@@ -101,8 +90,8 @@ bool TChessboard::CanBlackPawnPromoteNow() {
         if (CanWhiteCaptureOnSquare(FileOf(s), RankOf(s))) continue;
         if (CanWhiteTakeOnPromotionSquare(FileOf(s), uint8_t(s))) continue;
         LiftPiece(uint8_t(s));
-        const bool stopped = IsSquareAttackedByBlack(FileOf(q), 0) ? HasSafeWhiteMoveAttackingSquare(*this, uint8_t(q))
-                                                                   : HasSafeWhiteMoveGuardingSquare(*this, uint8_t(q));
+        const bool stopped = IsSquareAttackedByBlack(FileOf(q), 0) ? HasSafeWhiteMoveAttackingSquare(uint8_t(q))
+                                                                   : HasSafeWhiteMoveToGuardSquare(uint8_t(q));
         SetPiece(uint8_t(s), BLACK_PAWN);
         if (!stopped) return true;
     }

@@ -11,19 +11,14 @@
 #include "core/chessboard.h"
 #include "core/detail/check_lists.h"
 #include "core/detail/probes.h"
+#include "core/detail/repetition.h"
 #include "core/detail/rules.h"
 #include "core/geometry.h"
 #include "core/problem_access.h"
 
 using namespace core::detail;
 
-namespace {
-
-// The new position repeats an earlier one of the line: four or more
-// reversible half-moves back, an even number of them, the same squares and
-// (with the black king and a rook at home) the same black castling rights,
-// the earlier position inside the running search.
-bool RepeatsEarlierPosition(const TChessboard& n) {
+bool core::detail::RepeatsEarlierPosition(const TChessboard& n) {
     const TChessboard* e = &n;
     auto stepBack = [&](int halfMoves) {
         for (int k = 0; k < halfMoves; ++k) {
@@ -42,6 +37,8 @@ bool RepeatsEarlierPosition(const TChessboard& n) {
         if (!stepBack(2)) return false;
     }
 }
+
+namespace {
 
 bool IsDroppedKingStep(const TChessboard& b, const TMove& m) { return IsKingStep(b, m) && !IsUncoveringKingStep(b, m); }
 

@@ -204,7 +204,7 @@ uint8_t TChessboard::CanWhiteMoveToGuardSquare(uint8_t file, uint8_t rank) {
             TMove moves[32];
             const uint8_t n = FilterLegalWhiteMoves(moves, GenerateWhitePieceMoves(uint8_t(s), moves));
             for (int i = 0; i < n; ++i)
-                if (DoesMoveAttackSquare(*this, moves[i], uint8_t(t))) return 1;
+                if (DoesMoveAttackSquare(moves[i], uint8_t(t))) return 1;
             continue;
         }
         if (PieceGuards(*this, s, t)) return 1;

@@ -178,7 +178,7 @@ bool TChessboard::HasWhiteMoveAttackingSquare(uint8_t file, uint8_t rank) {
             TMove moves[32];
             const uint8_t n = FilterLegalWhiteMoves(moves, GenerateWhitePieceMoves(uint8_t(s), moves));
             for (uint8_t i = 0; i < n; ++i)
-                if (pending::DoesMoveAttackSquare(*this, moves[i], uint8_t(t))) return true;
+                if (DoesMoveAttackSquare(moves[i], uint8_t(t))) return true;
             continue;
         }
         bool found = false;

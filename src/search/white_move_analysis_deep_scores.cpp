@@ -187,7 +187,7 @@ void TChain::QueenRule() {
                                          [&](uint8_t q) { return !N.CanBlackCaptureOnSquare(FileOf(q), RankOf(q)); });
         if (s == NO_SQUARE) return;
     }
-    const uint8_t P = FindBlackPiecePinnedBy(*A, to);
+    const uint8_t P = A->FindBlackPiecePinnedBy(to);
     if (P == 0) return;
     bool walk = true;
     if (KingDistance(P, K) == 1) {
@@ -347,7 +347,7 @@ void TChain::KeySearchQueen() {
     const uint8_t bk = N.BlackKingSquare();
     const bool check = info.m_bGivesCheck;
     if (!check) {
-        if (to == target && FindBlackPiecePinnedBy(*A, to) != 0) S -= 5;
+        if (to == target && A->FindBlackPiecePinnedBy(to) != 0) S -= 5;
         if (A->HasBlackCheckNotRefutedByCapture()) S += std::max(S, 3);
     } else if (IsBlackKingOnEdge(N) && info.m_byKingReplies &&
                ((FileOf(to) == FileOf(bk) && FileOf(bk) != 0 && FileOf(bk) != 7) ||

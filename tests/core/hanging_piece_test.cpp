@@ -37,4 +37,29 @@ TEST(HangingPiece, CheapestWhiteCapturer) {
     EXPECT_EQ(t.board.FindCheapestWhiteCapturerPiece(F("a5"), R("a5")), 0);
 }
 
+TEST(HangingPiece, WhitePromotionGain) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        int safe, gain;
+    } cases[] = {
+        {"nobody near the promotion square", "8/P7/8/8/8/8/8/k6K w", 1, 8},
+        {"only the black king attacks, a knight covers", "8/PkN5/8/8/8/8/8/7K w", 1, 8},
+        {"a rook attacks, nothing covers", "7r/P7/8/8/8/8/6K1/k7 w", 0, 0},
+        {"a rook attacks, a rook covers through the pawn's square", "7r/P7/8/8/8/3k4/6K1/R7 w", 1, 4},
+        {"rook and king attack, a knight covers", "8/PkN5/8/8/8/8/7K/r7 w", 1, 1},
+        {"White in check from elsewhere", "8/PkN5/8/8/8/8/8/r6K w", 0, 0},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        uint8_t out[2] = {0xEE, 0xEE};
+        Unchanged(t.board, [&] {
+            t.board.EvaluateWhitePromotionGain(out, F("a7"), R("a7"), F("a8"), R("a8"));
+            return 0;
+        }, c.name);
+        EXPECT_EQ(out[0], c.safe) << c.name;
+        EXPECT_EQ(out[1], c.gain) << c.name;
+    }
+}
+
 }  // namespace

@@ -61,12 +61,6 @@ inline bool HasWhiteMoveToSquare(TChessboard& b, uint8_t file, uint8_t rank) {
     return b.IsAttackedByWhiteWithSquareLifted(file, rank, SquareOf(file, rank));
 }
 
-// TODO(DoesMoveAttackSquare): stand-in until the reach predicates land: the
-// moved piece attacks the square after the move. Asked only for White's
-// answers to a check, so castling never comes up.
-inline bool DoesMoveAttackSquare(TChessboard& b, const TMove& m, uint8_t square) {
-    TTemporaryPieceMove move(b, m.m_byFrom, m.m_byTo, m.PromotionKind());
-    return b.DoesPieceAttackSquare(square, m.m_byTo);
 }
 
 }  // namespace core::ordering_pending

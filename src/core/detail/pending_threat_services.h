@@ -17,22 +17,6 @@ namespace core::detail {
 
 // Kept once with the other stand-ins of routines not built yet.
 
-// TODO(FindWhiteNonKingPieceReachingSquare): the first white capturer but
-// the king, a pinned one marked +64, until the single-piece reach lands.
-inline bool FindWhiteNonKingPieceReachingSquare(const TChessboard& b, uint8_t file, uint8_t rank, uint8_t* out) {
-    return b.FindWhiteNonKingPieceCapturingOnSquareAlt(file, rank, out);
-}
-
-// TODO(CanBlackKnightMoveLegally): the knight is not pinned and has a jump
-// onto a square without a black man, until the one-step tests land.
-inline bool CanBlackKnightMoveLegally(const TChessboard& b, uint8_t file, uint8_t rank) {
-    if (b.IsPinnedToBlackKing(file, rank)) return false;
-    const int t = SquareOf(file, rank);
-    const uint8_t cls = KnightJumpRowIndex[t];
-    for (int i = 0; i < KnightJumpCounts[cls]; ++i)
-        if (!(b.m_aBoard[t + KnightJumpRows[cls][i]] & COLOUR_BLACK)) return true;
-    return false;
-}
 
 // TODO(CanBlackParryDoubleAttackAfterWhiteMove): stand-in until the
 // double-attack test lands: Black parries, so no double attack is claimed.

@@ -41,17 +41,6 @@ inline uint8_t CountSafeWhiteChecks(TChessboard&) { return 0; }
 // quiet moves and pawn captures.
 inline bool DoesPieceBearOnBlackKingZone(const TChessboard&, uint8_t /*square*/) { return true; }
 
-// TODO(DoesMoveAttackSquare): stand-in until the white line-attack tests
-// land; exact: after the white move the moved piece (the new piece of a
-// promotion) attacks the square, or the move leaves the line of a white line
-// piece behind it that then sees the square.
-inline bool DoesMoveAttackSquare(TChessboard& b, const TMove& m, uint8_t square) {
-    const int f = m.m_byFrom, t = m.m_byTo;
-    const int lf = (square & 7) - (f & 7), lr = (square >> 3) - (f >> 3);
-    const int mf = (t & 7) - (f & 7), mr = (t >> 3) - (f >> 3);
-    if (mf * lr != mr * lf && b.DoesMoveUncoverWhiteLineToSquare(m, square)) return true;
-    TTemporaryPieceMove move(b, m.m_byFrom, m.m_byTo, m.PromotionKind());
-    return b.DoesPieceAttackSquare(square, m.m_byTo);
 }
 
 // TODO(IsWhiteFigureImmobile): stand-in until the special heuristics land:

@@ -63,29 +63,6 @@ bool HasSingleBlockerToBlackKing(const TChessboard& b, uint8_t square) {
     return men == 1;
 }
 
-void SortSquaresByDistance(TSmallSquareList& list, uint8_t square) {
-    // TODO(SortSquaresByDistance): stand-in until the reach predicates land;
-    // a stable insertion sort by (king distance, file + rank distance).
-    auto key = [square](uint8_t s) {
-        const int df = int(FileOf(s)) - int(FileOf(square)), dr = int(RankOf(s)) - int(RankOf(square));
-        const int adf = df < 0 ? -df : df, adr = dr < 0 ? -dr : dr;
-        return (adf > adr ? adf : adr) * 16 + adf + adr;
-    };
-    uint8_t n = 0;
-    for (uint8_t i = 0; i < list.m_byCount && i < 23; ++i) {
-        const uint8_t s = list.m_aSquares[i];
-        bool seen = false;
-        for (uint8_t j = 0; j < n && !seen; ++j) seen = list.m_aSquares[j] == s;
-        if (seen) continue;
-        uint8_t at = n++;
-        while (at > 0 && key(list.m_aSquares[at - 1]) > key(s)) {
-            list.m_aSquares[at] = list.m_aSquares[at - 1];
-            --at;
-        }
-        list.m_aSquares[at] = s;
-    }
-    list.m_byCount = n;
-}
 
 // ---------------------------------------------------------------- captures
 

@@ -19,9 +19,6 @@ uint8_t ListBlackPawnMovesToSquare(const TChessboard& board, uint8_t file, uint8
 // The white slider on the square lines up with the black king with exactly
 // one man between.
 bool HasSingleBlockerToBlackKing(const TChessboard& board, uint8_t square);
-// Orders the list (count in byte 23) by king distance from the square, then
-// by file plus rank distance, nearest first; a square listed twice stays once.
-void SortSquaresByDistance(TSmallSquareList& list, uint8_t square);
 
 // ---------------------------------------------------------------- captures
 // The cheapest listed capturer (first of equal values), marked entries

@@ -1,0 +1,45 @@
+// A white check after which every black reply must go back, without a
+// repetition of the line.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/search_context.h"
+
+#include "predicate_test_util.h"
+#include "test_boards.h"
+
+namespace {
+
+TEST(ReturningChecks, CheckForcingRepliesBack) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* line;  // ends with Black's move
+        const char* check;  // the accepted check, "" none
+    } cases[] = {
+        // Rh8+ lets the king go to a7 (not back), Ra1+ only back to b8.
+        {"the first check whose every reply goes back", "1k6/8/2K5/8/8/8/8/7R b", "Kb8-a8", "h1-a1"},
+        // The same check, but going back recreates the line's first position.
+        {"going back repeats the line", "1k6/8/2K5/8/8/8/8/R7 w", "Ra1-h1 Kb8-a8", ""},
+        // The knight covers a7 and the pawn closes the a-file: Nc7+ lets the
+        // king out to a7, Rh8 mates.
+        {"a mating check is accepted", "1k6/8/2K5/1N6/8/8/P7/7R b", "Kb8-a8", "h1-h8"},
+        {"no check at all", "1k6/8/2K5/8/8/8/8/8 b", "Kb8-a8", ""},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        TChessboard* p = PlayLineText(t.board, c.line);
+        ASSERT_NE(p, nullptr) << c.name;
+        TChessboard* stack = p->m_pSearchContext->m_pPlyStack;
+        const TChessboard below0 = stack[p->m_shPliesLeft], below1 = stack[p->m_shPliesLeft - 1];
+        TMove out[1] = {};
+        const uint8_t n = Unchanged(*p, [&] { return p->ListWhiteMovesWithoutRepetitionReply(out); }, c.name);
+        EXPECT_EQ(MoveOrder(out, n), c.check) << c.name;
+        // The two ply slots below the position come back as they were.
+        EXPECT_EQ(std::memcmp(&below0, &stack[p->m_shPliesLeft], sizeof(TChessboard)), 0) << c.name;
+        EXPECT_EQ(std::memcmp(&below1, &stack[p->m_shPliesLeft - 1], sizeof(TChessboard)), 0) << c.name;
+    }
+}
+
+}  // namespace
