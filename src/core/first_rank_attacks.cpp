@@ -81,7 +81,8 @@ uint8_t TChessboard::ListWhiteMovesAttackingSquare(uint8_t tf, uint8_t /*rank: a
                     const bool ok = to == s + 8 ? !m_aBoard[to] : (m_aBoard[to] & COLOUR_BLACK) != 0;
                     if (!ok || !PinLegal(*this, s, to)) continue;
                     TMove promotions[2];
-                    const uint8_t n = MakeMovesAttackingSquare(*this, uint8_t(s), uint8_t(to), uint8_t(t), promotions);
+                    const uint8_t n = MakeMovesAttackingSquare(uint8_t(s & 7), uint8_t(s >> 3), uint8_t(to & 7), uint8_t(to >> 3),
+                                                               uint8_t(t & 7), uint8_t(t >> 3), promotions);
                     for (uint8_t i = 0; i < n; ++i) w.Add(s, to, promotions[i].m_byPromotion);
                 }
             }

@@ -61,6 +61,4 @@ inline bool HasWhiteMoveToSquare(TChessboard& b, uint8_t file, uint8_t rank) {
     return b.IsAttackedByWhiteWithSquareLifted(file, rank, SquareOf(file, rank));
 }
 
-}
-
 }  // namespace core::ordering_pending

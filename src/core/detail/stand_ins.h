@@ -41,7 +41,6 @@ inline uint8_t CountSafeWhiteChecks(TChessboard&) { return 0; }
 // quiet moves and pawn captures.
 inline bool DoesPieceBearOnBlackKingZone(const TChessboard&, uint8_t /*square*/) { return true; }
 
-}
 
 // TODO(IsWhiteFigureImmobile): stand-in until the special heuristics land:
 // every target of the white figure is held by its own men.
