@@ -146,9 +146,8 @@ int g_nForcedMateLevel = -1;
 // --forced-mate LEVEL: what the heuristics dialog sets for "First run
 // FindForcedMate" at that level, without level steps. Given the root of
 // each run, after the solve has cleared its mask.
-void ApplyForcedMateLevel(TChessProblem& problem, int level) {
-    if (level < 0 || problem.m_pRootBoard == nullptr) return;
-    TChessboard& root = *problem.m_pRootBoard;
+void ApplyForcedMateLevel(TChessboard& root, int level) {
+    if (level < 0) return;
     if (root.m_pSearchContext == nullptr) {
         root.m_pSearchContext = new TSearchContext(&root);
         root.m_pSearchContext->m_pOwnerBoard = &root;
@@ -162,9 +161,13 @@ void ApplyForcedMateLevel(TChessProblem& problem, int level) {
 
 // SolveProblem installs the console callback at each pass and then lets the
 // problem's listener put its own in place.
+// The automatic choice sets the forced-mate fields afresh: the level asked
+// for on the command line is applied after it, as the dialog's would be.
+void OnHeuristicsChosen(TChessProblem*, TChessboard& board) { ApplyForcedMateLevel(board, g_nForcedMateLevel); }
+
 void OnPassStarting(TChessProblem* problem) {
     SetProgressTextCallback(ProgressToStderr);
-    if (problem != nullptr) ApplyForcedMateLevel(*problem, g_nForcedMateLevel);
+    if (problem != nullptr && problem->m_pRootBoard != nullptr) ApplyForcedMateLevel(*problem->m_pRootBoard, g_nForcedMateLevel);
 }
 
 void WipeProgressLine() {
@@ -204,6 +207,7 @@ void ApplyThreads(TChessProblem& problem, int threads) {
 bool SolveAndPrint(TChessProblem& problem, int threads) {
     ApplyThreads(problem, threads);
     problem.m_pfnPassStarting = OnPassStarting;
+    problem.m_pfnHeuristicsChosen = OnHeuristicsChosen;
     TMoveList keys;
     uint64_t elapsed = 0, promptMs = 0;
     TDbRecord rec;
@@ -309,6 +313,7 @@ int RunAll(const TOptions& o) {
     for (auto& [id, p] : collection.m_mapProblems) {
         ApplyThreads(p, o.m_nThreads);
         p.m_pfnPassStarting = OnPassStarting;
+        p.m_pfnHeuristicsChosen = OnHeuristicsChosen;
     }
     const TRegressionSummary s = RunRegressionTest(collection, true, o.m_bQuick, [](const std::string& line) {
         WipeProgressLine();

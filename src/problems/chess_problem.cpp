@@ -695,7 +695,10 @@ TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* problem) {
     f.m_pStepTicks = problem->m_aRelaxationStepTicks.data();
     f.m_pSafeMode = &problem->m_bSafeMode;
     f.m_pLookForQuickerMateDepth = &problem->m_shLookForQuickerMateDepth;
-    f.m_pfnApplyHeuristicClauses = [](TChessProblem* p, TChessboard& board) { p->ApplyHeuristicClauses(board); };
+    f.m_pfnApplyHeuristicClauses = [](TChessProblem* p, TChessboard& board) {
+        p->ApplyHeuristicClauses(board);
+        if (p->m_pfnHeuristicsChosen) p->m_pfnHeuristicsChosen(p, board);
+    };
     return f;
 }
 

@@ -384,6 +384,9 @@ public:
     void (*m_pfnRefutationFound)(uint32_t, const char*, uint32_t, const std::wstring&) = nullptr;
     int (*m_pfnHeuristicsPrompt)(TChessboard*, uint8_t, void*) = nullptr;  // 1 = OK
     void (*m_pfnPassStarting)(TChessProblem*) = nullptr;
+    // After the automatic choice of heuristics (and the header clauses), as
+    // the user's own adjustments come last.
+    void (*m_pfnHeuristicsChosen)(TChessProblem*, TChessboard&) = nullptr;
     void (*m_pfnRootBoardReplaced)(TChessProblem*) = nullptr;
 
     // The problem's own lock (timed relaxations, excluded root moves, key moves).
