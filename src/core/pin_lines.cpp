@@ -71,6 +71,19 @@ bool TChessboard::IsSquareOnBlackKingPinLine(uint8_t square) const {
     return (m_aBoard[x] & mask) == mask;
 }
 
+namespace {
+
+// `to` lies on the ray that runs from `target` through `from`.
+bool StaysOnRayFromTarget(int target, int from, int to) {
+    const int df = (from & 7) - (target & 7), dr = (from >> 3) - (target >> 3);
+    const int tf = (to & 7) - (target & 7), tr = (to >> 3) - (target >> 3);
+    if (to == target || !(df == 0 || dr == 0 || std::abs(df) == std::abs(dr))) return false;
+    if (!(tf == 0 || tr == 0 || std::abs(tf) == std::abs(tr))) return false;
+    return SignOf(df) == SignOf(tf) && SignOf(dr) == SignOf(tr);
+}
+
+}  // namespace
+
 bool TChessboard::DoesMoveAttackSquare(const TMove& move, uint8_t target) const {
     const int F = move.m_byFrom, T = move.m_byTo, A = target;
     const uint8_t code = m_aBoard[F];
@@ -107,8 +120,9 @@ bool TChessboard::DoesMoveAttackSquare(const TMove& move, uint8_t target) const 
         return true;
     }
     if ((code & KIND_MASK) == KIND_QUEEN) return false;
-    // A move along the line towards the target still blocks it.
-    if (IsSquareBetween(uint8_t(T), uint8_t(F), uint8_t(A))) return false;
+    // A move along the line, towards the target or back towards the piece
+    // behind, still blocks it.
+    if (StaysOnRayFromTarget(A, F, T)) return false;
     return DoesMoveUncoverWhiteLineToSquare(move, target);
 }
 

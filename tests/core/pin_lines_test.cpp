@@ -68,6 +68,8 @@ TEST(PinLines, MoveAttacksSquare) {
         {"knight uncovers a rook", "k7/8/8/8/N7/8/8/R6K w", M("a4", "c5"), "a7", true},
         {"a queen uncovers nothing", "k7/8/8/8/Q7/8/8/R6K w", M("a4", "e4"), "a7", false},
         {"moving along the line still blocks", "k7/8/8/8/8/8/P7/R6K w", M("a2", "a3"), "a7", false},
+        {"stepping back towards the rook still blocks", "k7/8/8/8/8/8/8/R3K3 w", M("e1", "d1"), "g1", false},
+        {"stepping off the line uncovers the rook", "k7/8/8/8/8/8/8/R3K3 w", M("e1", "e2"), "g1", true},
     };
     for (const AttackCase& c : cases) {
         TestBoard t(c.fen);
