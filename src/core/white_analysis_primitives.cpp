@@ -65,11 +65,6 @@ uint8_t MaxBlackKingFlightsAfterReplies(TChessboard& board) {
     return most;
 }
 
-uint8_t FindBlackPiecePinnedBy(const TChessboard& board, uint8_t square) {
-    const uint8_t pinned = board.FindBlackPiecePinnedByWhitePiece(square);
-    return pinned != 0 && board.m_aBoard[pinned] != BLACK_PAWN ? pinned : 0;
-}
-
 bool IsNearDLFUSquare(const TChessboard& board, uint8_t square) {
     if (!(board.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK)) return false;
     const uint8_t n = ListedCount(board);

@@ -16,9 +16,6 @@
 // king lifted) after any legal black reply, the pass of one-colour play
 // included; 9 at once when a reply escapes the search. 0 without replies.
 uint8_t MaxBlackKingFlightsAfterReplies(TChessboard& board);
-// The black figure (not a pawn) that the white line piece on `square` pins
-// against the black king; 0 when none.
-uint8_t FindBlackPiecePinnedBy(const TChessboard& board, uint8_t square);
 // Under SH_DONTLETFIGUREUNBLOCK: `square` is within one king step of one of
 // the position's listed squares.
 bool IsNearDLFUSquare(const TChessboard& board, uint8_t square);

@@ -46,7 +46,7 @@ TEST(WhiteAnalysisPrimitives, FindBlackPiecePinnedBy) {
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         const int expected = c.expected ? Sq(c.expected) : 0;
-        EXPECT_EQ(Unchanged(t.board, [&] { return FindBlackPiecePinnedBy(t.board, Sq(c.pinner)); }, c.name), expected)
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.FindBlackPiecePinnedBy(Sq(c.pinner)); }, c.name), expected)
             << c.name;
     }
 }
