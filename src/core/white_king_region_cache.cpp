@@ -195,9 +195,10 @@ TWhiteKingRegionCache::TEntryPtr TWhiteKingRegionCache::Get(TChessboard& board, 
     const uint8_t target = board.m_pSearchContext ? board.m_pSearchContext->m_SeaSnake.m_byKingTarget : NO_SQUARE;
     ComputeWhiteKingRegion(board, *grown, target);
     std::lock_guard<std::mutex> guard(m_Lock);
-    auto& slot = m_mapEntries[key];
-    // A replacement stored meanwhile wins; ours still answers this caller.
-    if (slot == cached) slot = grown;
+    // A replacement stored meanwhile wins, and an entry cleared meanwhile
+    // stays cleared (never an empty slot); ours still answers this caller.
+    const auto it = m_mapEntries.find(key);
+    if (it != m_mapEntries.end() && it->second == cached) it->second = grown;
     return grown;
 }
 
