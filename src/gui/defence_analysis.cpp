@@ -1,5 +1,7 @@
 #include "gui/defence_analysis.h"
 
+#include "search/node_services.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -104,10 +106,11 @@ bool QuickerMateWithin(TChessboard& board, int cap) {
     return kMembers[index](board);
 }
 
-// TODO(FindWhiteMoveWithStoredMate): stand-in until the core's lookup of a
-// White move with a stored mate lands: none is found, so the register
-// routine stays undecided and the caller searches.
-bool FindWhiteMoveWithStoredMate(TChessboard&, uint16_t) { return false; }
+// A White move whose mate within `depth` half-moves the registers prove.
+bool FindWhiteMoveWithStoredMate(TChessboard& board, uint16_t depth) {
+    const TMove move = FindKnownMatingMove(board, depth);
+    return move.m_byFrom != move.m_byTo;
+}
 
 }  // namespace
 

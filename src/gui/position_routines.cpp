@@ -1,5 +1,7 @@
 #include "gui/position_routines.h"
 
+#include "search/node_services.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +46,11 @@ bool IsStoredMateInTemporaryRegister(TChessboard& board) {
     if (reg == nullptr) return false;
     TOneColourBishopMarker marker(board);
     return reg->Find(board.m_shPliesLeft, board, board.m_nHeuristics, board.m_nHeurParams) == 1;
+}
+
+uint8_t FindKeyMovesInTemporaryRegister(TChessboard& board, TMove* out) {
+    if (!FitsSolvedProblemsDatabase(board) || !IsStoredMateInTemporaryRegister(board)) return 0;
+    return ListKnownMatingMoves(board, 0, out, 255);
 }
 
 uint8_t ListBlackPawnsWithSafeMoves(TChessboard& board, TSmallSquareList& list) {

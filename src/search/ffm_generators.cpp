@@ -36,12 +36,6 @@ constexpr TAppender kFirstForcingStage[2][7] = {
     {&AppendFirstForcingWhiteMove, &AppendFirstForcingWhiteMoveThoroughCapped, &AppendFirstForcingWhiteMoveShortPlain,
      &AppendFirstForcingWhiteMoveCappedDeep, &AppendFirstForcingWhiteMovePlainDeep, &AppendFirstForcingWhiteMoveDeep,
      &AppendFirstForcingWhiteMoveQuickerDeep}};
-constexpr TAppender kPawnAdvanceStage[7] = {
-    &AppendPawnAdvancesKeepingMateInOneThreat, &AppendPawnAdvancesKeepingThoroughThreat,
-    &AppendPawnAdvancesKeepingShortThreat,    &AppendPawnAdvancesKeepingCappedThreat,
-    &AppendPawnAdvancesKeepingPlainThreat,    &AppendPawnAdvancesKeepingDeepThreat,
-    &AppendPawnAdvancesKeepingQuickerThreat};
-
 // S4 step 4 of types 1 and 2: the forcing moves in check, unless White was
 // in check two half-moves back too and the checker is no hanging piece
 // that has just moved.
@@ -113,11 +107,11 @@ uint8_t GenerateT(TChessboard& b, TMove* list, uint8_t flag) {
         const int row = (T == 5 && NearTheRoot(b)) ? 3 : T - 3;
         n = (O ? kFirstForcingStage[V][row] : kForcingStage[V][row])(b, n, list);
         QUORVEL_STAGE_RETURNS;
-        n = pending::AppendWhiteDiscoveredCheckMoves(b, list, n);
+        n = AppendWhiteDiscoveredCheckMoves(b, n, list);
         QUORVEL_STAGE_RETURNS;
         n = AppendCapturesOfLoneBlackQueen(b, n, list);
         QUORVEL_STAGE_RETURNS;
-        if (PreviousMoveTookQueen(b)) n = kPawnAdvanceStage[T - 3](b, n, list);
+        if (PreviousMoveTookQueen(b)) n = AppendPawnAdvancesKeepingThreatOfType(T, b, n, list);
         QUORVEL_STAGE_RETURNS;
     }
 #undef QUORVEL_STAGE_RETURNS

@@ -10,40 +10,6 @@
 
 namespace pending {
 
-namespace {
-
-// The move is accepted by the make-move on a scratch copy; `check` (when
-// given) gets whether it checks.
-bool Playable(TChessboard& board, TMove move, bool* check = nullptr) {
-    TChessboard* child = PrepareChild(board);
-    if (child == nullptr || child->MakeWhiteMove(move) == MOVE_REFUSED) return false;
-    if (check) *check = child->m_chBlackChecker >= 0;
-    return true;
-}
-
-// Appends the playable white moves that `keep` accepts and that are not
-// among the first `count`.
-template <class Keep>
-uint8_t AppendPlayable(TChessboard& board, TMove* list, uint8_t count, Keep&& keep) {
-    TMove moves[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = node_support::GenerateAllWhiteMoves(board, moves);
-    const uint8_t listed = count;
-    for (uint8_t i = 0; i < n; ++i) {
-        bool check = false;
-        if (IsListed(list, listed, moves[i]) || !keep(moves[i]) || !Playable(board, moves[i], &check)) continue;
-        if (!keep(moves[i], check)) continue;
-        list[count++] = moves[i];
-    }
-    return count;
-}
-
-struct TAny {
-    bool operator()(const TMove&) const { return true; }
-    bool operator()(const TMove&, bool) const { return true; }
-};
-
-}  // namespace
-
 bool IsListed(const TMove* list, uint8_t count, const TMove& move) {
     for (uint8_t i = 0; i < count; ++i)
         if (TMove::IsSameMove(list[i], move)) return true;
@@ -68,7 +34,6 @@ uint8_t FilterCapturesNearBlackKing(TChessboard& board, TMove* list, uint8_t cou
     return kept;
 }
 
-
 bool HasLegalBlackMove(TChessboard& board) { return board.HasLegalBlackMove(); }
 
 uint8_t FindWhitePieceEnPrise(TChessboard& board) { return ::FindWhitePieceEnPrise(board); }
@@ -77,27 +42,6 @@ bool AreAllWhiteMovesToSquareStalemating(TChessboard& board, uint8_t square) {
 }
 bool DoesBlackFigureGuardKingZone(TChessboard&, uint8_t) { return true; }
 bool HasSingleBlackDefence(TChessboard&) { return true; }
-
-namespace {
-template <int Rank>
-struct TPawnOnRank : TAny {
-    const TChessboard* b;
-    using TAny::operator();
-    bool operator()(const TMove& m) const { return b->m_aBoard[m.m_byFrom] == WHITE_PAWN && RankOf(m.m_byFrom) == Rank; }
-};
-}  // namespace
-
-
-
-
-uint8_t AppendWhiteDiscoveredCheckMoves(TChessboard& board, TMove* list, uint8_t count) {
-    struct TChecks : TAny {
-        using TAny::operator();
-        bool operator()(const TMove&, bool check) const { return check; }
-    };
-    return AppendPlayable(board, list, count, TChecks{});
-}
-
 
 bool CanBlackFigureBeReleased(TChessboard& board, uint8_t square) {
     const uint8_t kind = board.m_aBoard[square] & KIND_MASK;

@@ -30,9 +30,6 @@ bool DoesBlackFigureGuardKingZone(TChessboard& board, uint8_t square);
 bool HasSingleBlackDefence(TChessboard& board);
 // TODO(AppendWhitePawnMovesFromSixthRank): stand-in appends every legal
 // TODO(AppendWhiteEvasionsWithCheckOrPromotionThreat): stand-in appends
-// TODO(AppendWhiteDiscoveredCheckMoves): stand-in appends every legal
-// checking move not yet listed.
-uint8_t AppendWhiteDiscoveredCheckMoves(TChessboard& board, TMove* list, uint8_t count);
 // TODO(CanBlackFigureBeReleased): a black piece next to the figure in one
 // of its directions, with the square beyond on the board, has a legal move.
 bool CanBlackFigureBeReleased(TChessboard& board, uint8_t square);
