@@ -82,6 +82,8 @@ struct TIndicationEntry {
 using TIndicationSource = uint8_t (*)(const TChessProblem* problem, int16_t moveNumber, TIndicationEntry* out,
                                       uint8_t room);
 void SetIndicationSource(TIndicationSource source);
+// The installed source's entries (none without a source or a problem).
+uint8_t ReadIndicationEntries(const TChessProblem* problem, int16_t moveNumber, TIndicationEntry* out, uint8_t room);
 uint8_t AppendIndicatedMove(TChessboard& b, uint8_t n, TMove* list);
 
 // ---- small services of the forced-mate search

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/legal_moves.h"
+#include "core/problem_access.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "platform/clock.h"
@@ -84,10 +85,9 @@ bool IsKnightWon(TChessboard& child, uint8_t t) {
              !child.IsSquareAttackedByWhite(uint8_t(tf), uint8_t(tr)));
 }
 
-// TODO(TChessProblem::m_bBestDefenceSearch): stand-in until the problem
-// link carries the flag: the window's best-defence search, which must see
-// every move, does not run the nested deepening yet.
-bool IsBestDefenceSearch(const TChessProblem*) { return false; }
+// The window's best-defence search must see every move: no register
+// shortcut below the nested root.
+bool IsBestDefenceSearch(const TChessProblem* p) { return IsProblemBestDefenceSearch(p); }
 
 // The register shortcuts below the nested root; 254 nothing known.
 int8_t RegisterShortcut(TChessboard& board, TMoveTree* node) {
