@@ -1,5 +1,7 @@
 #include "search/nested_deepening.h"
 
+#include "search/solve_run.h"
+
 #include <algorithm>
 
 #include "core/legal_moves.h"
@@ -140,9 +142,11 @@ int8_t NestedSearchWhiteToMove(TChessboard& board, uint16_t d, TMove* out, bool 
     } else if (d >= 11 && board.m_shPliesLeft >= 11) {
         count = AnalyseWhiteMoves(board, count, moves, nullptr, nullptr, false, nullptr);
     }
-    // TODO(g_pfnProgressTextCallback): the progress report every sixth
-    // half-move (d > 5) joins as in the white node, once the callback lives
-    // outside the solve run.
+    // Progress every sixth half-move of the deeper iterations.
+    if ((board.m_shPliesLeft - 5) % 6 == 0 && d > 5 && g_pfnProgressTextCallback.load(std::memory_order_acquire)) {
+        ReportNodeProgress(board);
+        ctx.m_llLastProgressTick = platform::GetTickCount64();
+    }
     for (uint8_t i = 0; i < count; ++i) {
         if (CheckRunState(board, moves, count, i) == RunCheck::End) return 0;
         TChessboard* child = PrepareChild(board);
