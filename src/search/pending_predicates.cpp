@@ -7,6 +7,8 @@
 #include "core/search_context.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"
+#include "search/mate_probes.h"
+#include "search/forced_mate/generators.h"
 
 namespace pending {
 
@@ -20,8 +22,12 @@ uint8_t AppendKingApproachMoves(TChessboard& board, TMove* list, uint8_t count) 
     TMove steps[8];
     const uint8_t n = board.GenerateWhiteKingMoves(board.m_byWhiteKingFile, board.m_byWhiteKingRank, steps);
     const uint8_t listed = count, bk = board.BlackKingSquare();
-    for (uint8_t i = 0; i < n; ++i)
-        if (KingDistance(steps[i].m_byTo, bk) == 2 && !IsListed(list, listed, steps[i])) list[count++] = steps[i];
+    for (uint8_t i = 0; i < n; ++i) {
+        const uint8_t to = steps[i].m_byTo;
+        if (KingDistance(to, bk) == 2 && !(board.m_aBoard[to] & COLOUR_WHITE) &&
+            !board.IsSquareAttackedByBlack(FileOf(to), RankOf(to)) && !IsListed(list, listed, steps[i]))
+            list[count++] = steps[i];
+    }
     return count;
 }
 
@@ -40,8 +46,36 @@ uint8_t FindWhitePieceEnPrise(TChessboard& board) { return ::FindWhitePieceEnPri
 bool AreAllWhiteMovesToSquareStalemating(TChessboard& board, uint8_t square) {
     return ::AreAllWhiteMovesToSquareStalemating(board, square);
 }
-bool DoesBlackFigureGuardKingZone(TChessboard&, uint8_t) { return true; }
-bool HasSingleBlackDefence(TChessboard&) { return true; }
+bool DoesBlackFigureGuardKingZone(const TChessboard& board, uint8_t square) {
+    return ffm::CanBlackPieceReachKingZone(board, int8_t(FileOf(square)), int8_t(RankOf(square)));
+}
+
+bool HasSingleBlackDefence(TChessboard& board, TMove* defence) {
+    TMove replies[NODE_MOVE_LIST_SIZE];
+    const uint8_t n = node_support::GenerateBlackReplies(board, replies);
+    uint8_t defences = 0;
+    for (uint8_t i = 0; i < n; ++i) {
+        TChessboard* next = PrepareChild(board);
+        if (next == nullptr) return false;
+        const uint8_t made = next->MakeBlackMove(replies[i], false);
+        if (made == MOVE_REFUSED) continue;
+        if (made != MOVE_MADE) return false;  // ruled an escape
+        if (IsMateInOne(*next)) continue;
+        const uint16_t left = next->m_shPliesLeft;
+        bool answered = false;
+        if (left <= 1) {
+            answered = false;  // the mate in one was asked above
+        } else if (left <= 3) {
+            answered = IsMateInTwo(*next);
+        } else if (TChessboard* copy = PrepareCappedCopy(*next, 5)) {
+            answered = FindMateIn2Or3WithTempRegisterAllMoves(*copy);
+        }
+        if (answered || next->HasWhiteMoveForcingOnlyReply(7)) continue;
+        if (defence) *defence = replies[i];
+        if (++defences > 1) return false;
+    }
+    return defences == 1;
+}
 
 bool CanBlackFigureBeReleased(TChessboard& board, uint8_t square) {
     const uint8_t kind = board.m_aBoard[square] & KIND_MASK;

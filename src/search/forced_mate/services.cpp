@@ -70,13 +70,13 @@ uint8_t AppendWhitePawnAdvancesWithThreat(int type, TChessboard& b, uint8_t coun
 bool AreAllWhiteMovesToSquareStalemating(TChessboard& board, uint8_t square) {
     return ::AreAllWhiteMovesToSquareStalemating(board, square);
 }
-// TODO(TestBlackPromotionsAgainstWhitePiece): stand-in until the predicate
-// lands.
-bool TestBlackPromotionsAgainstWhitePiece(TChessboard&, uint8_t) { return false; }
+bool TestBlackPromotionsAgainstWhitePiece(TChessboard& board, uint8_t square) {
+    return board.TestBlackPromotionsAgainstWhitePiece(square);
+}
 
 bool HasBlackExactlyOneLegalMove(TChessboard& board) { return board.HasBlackExactlyOneLegalMove(); }
 
-// TODO(IsLineToBlackKingClear): stand-in until the predicate lands (the
+// Only the line between the square and the black king must be clear (the
 // search's routine of that name also asks for a white slider beyond the
 // square, which these callers do not mean).
 bool IsLineToBlackKingClear(const TChessboard& board, uint8_t square) {
@@ -111,9 +111,9 @@ bool DidCaptureLeaveBlackFiguresImmobile(TChessboard& b) { return ::DidCaptureLe
 
 bool HasBlackFigureThatCanMove(TChessboard& b) { return ::HasBlackFigureThatCanMove(b); }
 
-// TODO(IsLastMovedWhitePieceSafe): stand-in until the predicate lands: the
-// moved piece counts as safe, so no budget is taken off.
-uint8_t IsLastMovedWhitePieceSafe(TChessboard&) { return 0; }
+// 1 when the side to move can win the man that made the last move (with
+// Black to move the mirror question for White's man).
+uint8_t IsLastMovedWhitePieceSafe(TChessboard& board) { return board.CanSideToMoveWinLastMovedPiece() ? 1 : 0; }
 
 // ------------------------------------------------------------ searches
 
