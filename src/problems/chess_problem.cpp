@@ -3,7 +3,7 @@
 // Lock order: m_cs before the run-state flag; the run-state flag is a leaf.
 #include "problems/chess_problem.h"
 
-#include "search/ffm_generators.h"
+#include "search/indication_source.h"
 
 #include <algorithm>
 #include <cctype>

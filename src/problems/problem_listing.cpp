@@ -25,6 +25,10 @@ TProblemListing ParseProblemListingText(const std::string& text) {
     TProblemListing out;
     std::string rest = text;
     std::smatch m;
+    // A problem text of our own that failed to read (braces, piece lists, a
+    // FEN) is no heading: its error must stand.
+    static const std::regex kProblemText(R"([{}]|\b(?:white|black)\s*:|(?:[1-8pnbrqk]+/){7})", std::regex::icase);
+    if (std::regex_search(rest, kProblemText)) return out;
     static const std::regex kStipulation(R"((?:#|\bmate?\s+in\b|\bmatt\s+in\b|\bmat\s+w\b)\s*(\d{1,3}))",
                                          std::regex::icase);
     if (!std::regex_search(rest, m, kStipulation)) return out;

@@ -20,7 +20,8 @@ struct TProblemListing {
 
 // Reads `text` (UTF-8). The stipulation is required: "#n", "Mate in n",
 // "Matt in n" or "Mat w n" (n from 1 to 299); without it nothing is
-// recognised.
+// recognised. Nor is a text with braces, piece lists ("White:") or a FEN:
+// that is a problem text of this program's own that failed to read.
 TProblemListing ParseProblemListingText(const std::string& text);
 
 // Sets the problem's stipulation (mate in n), its description (source, year

@@ -29,6 +29,8 @@ TEST(ProblemListing, ReadsSourceYearDistinctionAndStipulation) {
         {"Die Schwalbe 1995, 2. Preis", false, 0, "", 0, "", 0},   // no stipulation
         {"Mate in 0", false, 0, "", 0, "", 0},
         {"#300", false, 0, "", 0, "", 0},
+        {"#2\n{broken}\nWhite: Ke1 Kd1\nBlack: Ke8", false, 0, "", 0, "", 0},  // a problem text
+        {"Die Welt 1950 #2 k7/8/1K6/8/8/8/8/7R", false, 0, "", 0, "", 0},    // with a FEN
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -9,14 +9,16 @@
 namespace {
 
 TEST(KnownMatingMove, FoundOnlyInLongSearchesAndFirstInGenerationOrder) {
-    // Rg1-g8 and Rh1-h8 both mate; g1 comes before h1.
+    // Rg1-g8 and Rh1-h8 both mate; g1 comes before h1, and Rg1-g2 (Kb8
+    // Rh8 mate, known from the mate-in-one test after the only reply) comes
+    // before Rg1-g8.
     const char* fen = "k7/8/1K6/8/8/8/8/6RR w";
     const struct {
         uint16_t plies;
         const char* expected;  // "" for the null move
     } cases[] = {
         {9, ""},          // nine half-moves in all: not looked for
-        {11, "g1g8"},
+        {11, "g1g2"},
     };
     for (const auto& c : cases) {
         TestPosition pos(fen, c.plies);
@@ -61,7 +63,9 @@ TEST(KnownMatingMove, EveryListedMoveReallyMatesInTime) {
             EXPECT_TRUE(OracleBlackLoses(*child, c.plies - 1)) << MoveText(found[i]);
         }
         const TMove first = FindKnownMatingMove(pos.Board());
-        if (n > 0) EXPECT_EQ(MoveText(first), MoveText(found[0]));
+        if (n > 0) {
+            EXPECT_EQ(MoveText(first), MoveText(found[0]));
+        }
         // A smaller depth never lists more.
         TMove shorter[255];
         EXPECT_LE(ListKnownMatingMoves(pos.Board(), 3, shorter, 255), n);

@@ -22,7 +22,9 @@ TEST(SingleBlackDefence, CountsRepliesThatHoldOffAQuickMate) {
         TestPosition pos(c.fen, c.plies);
         TMove defence{0, 0, 0, 0};
         EXPECT_EQ(pending::HasSingleBlackDefence(pos.Board(), &defence), c.single) << c.fen;
-        if (c.single) EXPECT_EQ(MoveText(defence), c.defence) << c.fen;
+        if (c.single) {
+            EXPECT_EQ(MoveText(defence), c.defence) << c.fen;
+        }
     }
 }
 

@@ -10,7 +10,7 @@
 #include "search/forced_mate/pass_tests.h"
 #include "search/forced_mate/services.h"
 #include "search/forced_mate/threat_filters.h"
-#include "search/ffm_generators.h"
+#include "search/indication_source.h"
 
 namespace ffm {
 
