@@ -268,7 +268,7 @@ TMove PresentDefenceFromTemporaryRegister(TChessboard& board, const std::functio
                 if (reg && slot->m_shPliesTotal > 9 && (slot->m_shPliesLeft > 2 || quicker) &&
                     FitsSolvedProblemsDatabase(*slot)) {
                     TOneColourBishopMarker marker(*slot);
-                    const uint8_t a =
+                    const uint8_t a = marker.Blocked() ? uint8_t(254) :
                         quicker ? reg->FindWithLongerMate(slot->m_shPliesLeft,
                                                           uint16_t(slot->m_shPliesLeft + 2 * context->m_shQuickerMateExtraMoves),
                                                           *slot, slot->m_nHeuristics, slot->m_nHeurParams)
@@ -356,7 +356,7 @@ uint8_t FindDefenceInTemporaryRegister(TChessboard& board, TMoveTextList& list, 
             {
                 TOneColourBishopMarker marker(*slot);
                 uint16_t mate = 0, noMate = 0;
-                if (ReadTemporaryRegisterBounds(*slot, &mate, &noMate)) {
+                if (!marker.Blocked() && ReadTemporaryRegisterBounds(*slot, &mate, &noMate)) {
                     if (mate > 0 && mate <= left) length = mate;
                     else if (noMate >= left) length = 0;
                 }

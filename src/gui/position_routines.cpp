@@ -45,6 +45,7 @@ bool IsStoredMateInTemporaryRegister(TChessboard& board) {
     TAggregatedTemporaryChessboardRegister* reg = p ? p->m_TemporaryRegister.get() : nullptr;
     if (reg == nullptr) return false;
     TOneColourBishopMarker marker(board);
+    if (marker.Blocked()) return false;
     return reg->Find(board.m_shPliesLeft, board, board.m_nHeuristics, board.m_nHeurParams) == 1;
 }
 
