@@ -207,22 +207,4 @@ uint64_t Perft(TChessboard& board, int depth, bool verify) {
     return PerftNode(board, depth, verify);
 }
 
-std::string FenBoardOf(const TChessboard& board) {
-    std::string s;
-    for (int r = 7; r >= 0; --r) {
-        int empty = 0;
-        for (int f = 0; f < 8; ++f) {
-            const uint8_t c = board.m_aBoard[r * 8 + f];
-            if (!c) {
-                ++empty;
-                continue;
-            }
-            if (empty) s += char('0' + empty);
-            empty = 0;
-            s += char(LetterByPieceCode[c]);
-        }
-        if (empty) s += char('0' + empty);
-        if (r) s += '/';
-    }
-    return s;
-}
+std::string FenBoardOf(const TChessboard& board) { return FenBoardText(board.m_aBoard); }

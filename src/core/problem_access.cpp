@@ -27,6 +27,11 @@ TKeyLines ProblemKeyLines(const TChessProblem* problem) {
     return problem && a.m_pfnKeyLines ? a.m_pfnKeyLines(problem) : TKeyLines{};
 }
 
+bool IsProblemBestDefenceSearch(const TChessProblem* problem) {
+    const TProblemAccess& a = GetProblemAccess();
+    return problem && a.m_pfnBestDefenceSearch && a.m_pfnBestDefenceSearch(problem);
+}
+
 bool IsProblemStoppingWorker(const TChessProblem* problem, int16_t worker, bool countSkip) {
     const TProblemAccess& a = GetProblemAccess();
     if (!problem || !a.m_pfnRunStateLocked) return false;

@@ -63,6 +63,8 @@ struct TProblemAccess {
     // Records a position whose forced mate the root's candidate evaluation
     // proved, with its value (TChessProblem::InsertPositionIntoMap).
     void (*m_pfnInsertPositionIntoMap)(TChessProblem*, const TChessboard&, uint16_t) = nullptr;
+    // m_bBestDefenceSearch: the window's search of Black's best defence runs.
+    bool (*m_pfnBestDefenceSearch)(const TChessProblem*) = nullptr;
 };
 
 // Installed once by the problem record's library before any search runs;
@@ -74,6 +76,8 @@ const TZugzwangIndicationMap* ProblemZugzwangIndications(const TChessProblem* pr
 const std::set<uint32_t>* ProblemSelectedFirstMoves(const TChessProblem* problem);
 const std::set<uint8_t>* ProblemSeaSnakeSquares(const TChessProblem* problem);
 TKeyLines ProblemKeyLines(const TChessProblem* problem);
+// The problem's best-defence search runs (false outside a problem).
+bool IsProblemBestDefenceSearch(const TChessProblem* problem);
 // A stop (3 or more) or, with skips, a skip (2) addressed to all threads or
 // to `worker`, read under the run-state spin flag.
 bool IsProblemStoppingWorker(const TChessProblem* problem, int16_t worker, bool countSkip);

@@ -14,6 +14,7 @@
 #include "core/detail/side_traits.h"
 #include "core/lifted_piece.h"
 #include "core/mate_search_calls.h"
+#include "core/problem_access.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 
@@ -21,10 +22,7 @@ using namespace core::detail;
 
 namespace {
 
-// TODO(m_bBestDefenceSearch): the problem's flag is not reachable from the
-// core yet; read as clear, so the best-defence thread searches as deep as
-// the solver (slower, never less exact).
-bool IsBestDefenceSearch(const TChessboard&) { return false; }
+bool IsBestDefenceSearch(const TChessboard& b) { return IsProblemBestDefenceSearch(b.m_pProblem); }
 
 // The reply ordering's check-answer test under its other name.
 bool CanWhiteParryCheckWithoutKing(TChessboard& b) { return b.CanWhiteEscapeCheck(); }

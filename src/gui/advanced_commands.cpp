@@ -31,6 +31,7 @@
 #include "registers/register_commands.h"
 #include "registers/temporary_register.h"
 #include "search/forced_mate/services.h"
+#include "search/move_filters.h"
 #include "search/pruning_test.h"
 
 namespace {
@@ -232,12 +233,10 @@ bool TMainWindow::RunAdvancedCommand(int id) {
         TChessboard start = *p->m_pRootBoard;
         start.m_pSearchContext = nullptr;
         TSquareList S{}, C{};
-        // TODO(CheckSetupPositionLegality): stand-in until the set-up check
-        // lands: a position with a pawn on its promotion rank takes its
-        // material code as its type.
-        const uint64_t type = pawn != NO_SQUARE ? GetMaterialCode(start) : GetPosTypeCode(start, S, C);
+        std::string illegal;
+        const uint64_t type = pawn != NO_SQUARE ? CheckSetupPositionLegality(start, &illegal) : GetPosTypeCode(start, S, C);
         if (type == 0) {
-            ShowInfo(Tr(kPieceCount));
+            ShowInfo(illegal.empty() ? Tr(kPieceCount) : Q(illegal));
             return true;
         }
         const int result = RegisterTools().GeneratePrecalcData(*p, pawn != NO_SQUARE);
@@ -263,9 +262,8 @@ bool TMainWindow::RunAdvancedCommand(int id) {
         TSearchContext* context = position.m_pSearchContext;
         position = *shown;
         position.m_pSearchContext = context;
-        // TODO(IsMateDoubtful): stand-in until the node's doubtfulness test
-        // lands: a position with Black to move is never doubtful.
-        const bool doubtful = (position.m_shPliesLeft & 1) ? PruneBySpecialHeuristics(position) != 0 : false;
+        const bool doubtful =
+            (position.m_shPliesLeft & 1) ? PruneBySpecialHeuristics(position) != 0 : IsMateDoubtful(position);
         position.FreeSearchContext();
         m_pPort->ShowMessage(this, QStringLiteral("IsMateDoubtful"),
                              Q(HeuristicsText(*shown, true, inputs) + " " + (doubtful ? "Doubtful" : "No")),

@@ -19,6 +19,7 @@
 #include "problems/diagram_recognition.h"
 #include "problems/fen_list_check.h"
 #include "problems/position_text.h"
+#include "problems/problem_listing.h"
 #include "problems/position_transforms.h"
 #include "problems/problem_file.h"
 #include "problems/program_options.h"
@@ -287,10 +288,20 @@ void TMainWindow::PasteFromClipboard(bool mirrored) {
             } else if (text.size() < 64 && id.FromAlphanum6(text.c_str()) && (id.Decode(squares), true)) {
                 std::memcpy(root->m_aBoard, squares, 64);
             } else {
-                // TODO(ParseProblemListingText): a problem heading copied from
-                // an outside source is not read yet; such a text fails here.
-                ParseProblemDefinition(root, description, DropLeadingProblemNumber(text), 1);
-                squaresOnly = false;
+                const TChessboard before = *root;  // a definition that fails part-way
+                try {
+                    ParseProblemDefinition(root, description, DropLeadingProblemNumber(text), 1);
+                    squaresOnly = false;
+                } catch (...) {
+                    // A heading copied from an outside source sets the
+                    // stipulation, description and tag; the squares stay.
+                    const TProblemListing listing = ParseProblemListingText(text);
+                    if (!listing.m_bRecognised) throw;
+                    *root = before;
+                    ApplyProblemListing(*p, listing);
+                    squaresOnly = false;
+                    description.clear();
+                }
             }
         } else {
             TDiagramRecognizer recognizer;

@@ -1,5 +1,7 @@
 #include "gui/defence_analysis.h"
 
+#include "search/node_services.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -104,10 +106,11 @@ bool QuickerMateWithin(TChessboard& board, int cap) {
     return kMembers[index](board);
 }
 
-// TODO(FindWhiteMoveWithStoredMate): stand-in until the core's lookup of a
-// White move with a stored mate lands: none is found, so the register
-// routine stays undecided and the caller searches.
-bool FindWhiteMoveWithStoredMate(TChessboard&, uint16_t) { return false; }
+// A White move whose mate within `depth` half-moves the registers prove.
+bool FindWhiteMoveWithStoredMate(TChessboard& board, uint16_t depth) {
+    const TMove move = FindKnownMatingMove(board, depth);
+    return move.m_byFrom != move.m_byTo;
+}
 
 }  // namespace
 
@@ -265,7 +268,7 @@ TMove PresentDefenceFromTemporaryRegister(TChessboard& board, const std::functio
                 if (reg && slot->m_shPliesTotal > 9 && (slot->m_shPliesLeft > 2 || quicker) &&
                     FitsSolvedProblemsDatabase(*slot)) {
                     TOneColourBishopMarker marker(*slot);
-                    const uint8_t a =
+                    const uint8_t a = marker.Blocked() ? uint8_t(254) :
                         quicker ? reg->FindWithLongerMate(slot->m_shPliesLeft,
                                                           uint16_t(slot->m_shPliesLeft + 2 * context->m_shQuickerMateExtraMoves),
                                                           *slot, slot->m_nHeuristics, slot->m_nHeurParams)
@@ -353,7 +356,7 @@ uint8_t FindDefenceInTemporaryRegister(TChessboard& board, TMoveTextList& list, 
             {
                 TOneColourBishopMarker marker(*slot);
                 uint16_t mate = 0, noMate = 0;
-                if (ReadTemporaryRegisterBounds(*slot, &mate, &noMate)) {
+                if (!marker.Blocked() && ReadTemporaryRegisterBounds(*slot, &mate, &noMate)) {
                     if (mate > 0 && mate <= left) length = mate;
                     else if (noMate >= left) length = 0;
                 }

@@ -24,12 +24,6 @@ bool RestoreHeuristicsSnapshot(TChessProblem&, TChessboard&) {
     return false;
 }
 
-uint8_t FindKeyMovesInTemporaryRegister(TChessboard&, TMove*) {
-    // TODO(FindKeyMovesInTemporaryRegister): stand-in until the core's
-    // register lookup of key moves lands: none, the engine search finds them.
-    return 0;
-}
-
 bool PromptHeuristicsAtRoot(TChessboard& root) {
     // TODO(AnalyseRootWhiteMoves): the root analysis asks this itself once
     // it lands; until then the window's threads ask before the engine runs.

@@ -20,9 +20,6 @@ extern std::atomic<bool> HeuristicsDialogFirst;
 uint32_t SolveCopyOfProblem(TChessboard& board);
 // TChessProblem::RestoreHeuristicsSnapshot: false when the problem keeps none.
 bool RestoreHeuristicsSnapshot(TChessProblem& problem, TChessboard& board);
-// FindKeyMovesInTemporaryRegister: White's moves the temporary register
-// proves to mate within the board's half-moves; their number.
-uint8_t FindKeyMovesInTemporaryRegister(TChessboard& board, TMove* out);
 // The heuristics prompt of the root analysis: with the setting
 // PromptHeuristics or HeuristicsDialogFirst (cleared here) the problem's
 // prompt callback is asked; any answer but OK stops the run. False when the

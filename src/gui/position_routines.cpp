@@ -1,5 +1,7 @@
 #include "gui/position_routines.h"
 
+#include "search/node_services.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -43,7 +45,13 @@ bool IsStoredMateInTemporaryRegister(TChessboard& board) {
     TAggregatedTemporaryChessboardRegister* reg = p ? p->m_TemporaryRegister.get() : nullptr;
     if (reg == nullptr) return false;
     TOneColourBishopMarker marker(board);
+    if (marker.Blocked()) return false;
     return reg->Find(board.m_shPliesLeft, board, board.m_nHeuristics, board.m_nHeurParams) == 1;
+}
+
+uint8_t FindKeyMovesInTemporaryRegister(TChessboard& board, TMove* out) {
+    if (!FitsSolvedProblemsDatabase(board) || !IsStoredMateInTemporaryRegister(board)) return 0;
+    return ListKnownMatingMoves(board, 0, out, 255);
 }
 
 uint8_t ListBlackPawnsWithSafeMoves(TChessboard& board, TSmallSquareList& list) {

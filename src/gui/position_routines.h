@@ -21,6 +21,10 @@ bool FitsSolvedProblemsDatabase(const TChessboard& board);
 // half-moves left (under its heuristics); false for a position whose
 // squares hide an en-passant capture or castling right.
 bool IsStoredMateInTemporaryRegister(TChessboard& board);
+// White's moves (at most 255) that the registers prove to mate within the
+// board's half-moves, when the temporary register holds a mate for the board
+// and its squares tell the whole position; their number.
+uint8_t FindKeyMovesInTemporaryRegister(TChessboard& board, TMove* out);
 
 // TChessboard::ListBlackPawnsWithSafeMoves, Black to move (after one of
 // White's first moves): sets the mask (SH_ASSERTBLACKKINGSURROUNDED when the

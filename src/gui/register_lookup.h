@@ -6,21 +6,10 @@
 #include <cstdint>
 
 #include "core/chessboard.h"
+#include "search/temporary_register_link.h"
 
-// While it lives, a black bishop byte stands on the first empty square from
-// b1 (one-colour mode 1) or a1 (mode 2) in steps of two, as the registers
-// store such positions; nothing happens outside one-colour play.
-class TOneColourBishopMarker {
-public:
-    explicit TOneColourBishopMarker(TChessboard& board);
-    ~TOneColourBishopMarker();
-    TOneColourBishopMarker(const TOneColourBishopMarker&) = delete;
-    TOneColourBishopMarker& operator=(const TOneColourBishopMarker&) = delete;
-
-private:
-    TChessboard& m_board;
-    uint8_t m_bySquare = NO_SQUARE;
-};
+// The registers' one-colour marker (see TOneColourMarker).
+using TOneColourBishopMarker = TOneColourMarker;
 
 // The main table's bounds of the position in its problem's temporary
 // register (MovesMate, MovesNoMate); false when nothing is stored.

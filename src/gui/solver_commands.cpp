@@ -120,7 +120,9 @@ void TMainWindow::ShowOptionsDialog() {
     auto apply = [&, this](const TDialogForm& f) {
         bool threadsChanged = false;
         std::vector<TOptionsMessage> messages;
+        const uint32_t budgetBefore = o.TempRegBudgetMB.load();
         const bool ok = ApplyOptionsDialog(f, o, memory, threadsChanged, messages, language, reset);
+        if (o.TempRegBudgetMB.load() != budgetBefore) SetTempRegLimitsOfCollection(m_session.Collection());
         for (const TOptionsMessage& m : messages)
             m_pPort->ShowMessage(this, Tr(m.m_bWarning ? texts::Warning : texts::Information), Q(m.m_sText),
                                  TBoxKind::Information);

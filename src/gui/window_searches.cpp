@@ -10,6 +10,7 @@
 #include "gui/defence_analysis.h"
 #include "gui/engine_move.h"
 #include "gui/engine_stand_ins.h"
+#include "search/node_steps.h"
 #include "search/node_members.h"
 #include "gui/gui_log.h"
 #include "gui/position_routines.h"
@@ -118,9 +119,7 @@ std::set<uint16_t> BuildDepthSet(const TChessboard& position, int16_t storedShor
         depths.insert(depth);
     }
     // A position still in the context's queen-and-rook pattern skips 13.
-    const TSearchContext* ctx = position.m_pSearchContext;
-    const bool inPattern = ctx && ctx->m_bZugzwangTrianglePatternSet &&
-                           position.MatchesQueenRookPattern(reinterpret_cast<const uint8_t*>(&ctx->m_ZugzwangTriangle));
+    const bool inPattern = node_support::MatchesQueenRookPattern(position);
     if (q > 15 && (!snapshotApplied || storedShortestMate <= 0) && (position.m_shBoardFlags & 0x4) == 0 &&
         (position.m_nHeuristics & 0x10) == 0 && !inPattern)
         depths.insert(13);

@@ -3,6 +3,8 @@
 // Lock order: m_cs before the run-state flag; the run-state flag is a leaf.
 #include "problems/chess_problem.h"
 
+#include "search/indication_source.h"
+
 #include <algorithm>
 #include <cctype>
 #include <mutex>
@@ -108,6 +110,18 @@ void InstallProblemServices() {
         access.m_pfnInsertPositionIntoMap = [](TChessProblem* p, const TChessboard& position, uint16_t value) {
             p->InsertPositionIntoMap(position, value);
         };
+        SetIndicationSource([](const TChessProblem* p, int16_t number, TIndicationEntry* out, uint8_t room) -> uint8_t {
+            const auto it = p->m_mapSortIndications.find(number);
+            if (it == p->m_mapSortIndications.end()) return 0;
+            uint8_t n = 0;
+            for (const TSortIndication& s : it->second) {
+                if (n == room) break;
+                out[n++] = TIndicationEntry{s.m_byFromSquare, s.m_byToSquare, s.m_byPromotionKind, s.m_shMoveNumber,
+                                            s.m_pLine ? s.m_pLine->data() : nullptr,
+                                            s.m_pLine ? uint16_t(s.m_pLine->size()) : uint16_t(0)};
+            }
+            return n;
+        });
         SetIndicationMatcher([](const TChessProblem* p, int16_t key, const TChessboard& after) {
             return MatchStoredIndication(p->m_mapSortIndications, key, after);
         });
@@ -139,6 +153,7 @@ void InstallProblemServices() {
             return report;
         };
         access.m_pfnSetStopRelaxHeuristics = [](TChessProblem* p) { p->m_bStopRelaxHeuristics.store(true); };
+        access.m_pfnBestDefenceSearch = [](const TChessProblem* p) { return p->m_bBestDefenceSearch.load(); };
         TNodeProblemServices& nodes = GetNodeProblemServices();
         nodes.m_pfnProblemId = [](const TChessProblem* p) { return p->m_nId; };
         nodes.m_pfnSecondPositionCount = [](TChessProblem* p) { return &p->m_llSecondPositionCount; };

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "core/chess_exception.h"
+#include "core/global_register_finders.h"
 #include "problems/chess_problem.h"
+#include "problems/program_options.h"
 
 uint8_t String2Square(const std::string& text) {
     if (text.size() == 2) {
@@ -205,25 +207,9 @@ uint8_t EnPassantSquareOf(const TChessboard* board) {
 }  // namespace
 
 char* WriteFEN(const TChessboard* board, char* buffer, bool boardOnly, int moveNumber) {
-    char* p = buffer;
-    for (int rank = 7; rank >= 0; --rank) {
-        int empty = 0;
-        for (int file = 0; file < 8; ++file) {
-            const uint8_t code = board->m_aBoard[SquareOf(unsigned(file), unsigned(rank))];
-            if (!code) {
-                ++empty;
-                continue;
-            }
-            if (empty) *p++ = char('0' + empty), empty = 0;
-            const uint8_t kind = code & KIND_MASK;
-            char letter;
-            if (kind == KIND_PAWN && code != WHITE_PAWN && code != BLACK_PAWN) letter = ' ';
-            else letter = static_cast<char>(LetterByPieceCode[code]);
-            *p++ = letter;
-        }
-        if (empty) *p++ = char('0' + empty);
-        if (rank) *p++ = '/';
-    }
+    const std::string boardField = FenBoardText(board->m_aBoard);
+    std::memcpy(buffer, boardField.data(), boardField.size());
+    char* p = buffer + boardField.size();
     *p = '\0';
     if (boardOnly) return buffer;
 
@@ -289,11 +275,37 @@ void SetTaskDepthAndValidate(TChessboard* board, uint16_t plies, bool clearSearc
     }
 }
 
+uint64_t CheckSetupPositionLegality(const TChessboard& board, std::string* error) {
+    auto fail = [error](const char* text) -> uint64_t {
+        if (error) *error = text;
+        return 0;
+    };
+    int whiteKings = 0, blackKings = 0, promotionPawns = 0;
+    for (uint8_t sq = 0; sq < 64; ++sq) {
+        const uint8_t code = board.m_aBoard[sq];
+        if (code == WHITE_KING) ++whiteKings;
+        else if (code == BLACK_KING) ++blackKings;
+        else if (code == BLACK_PAWN && RankOf(sq) == 7) return fail("Black pawn cannot be located on 8th line");
+        else if (code == WHITE_PAWN && RankOf(sq) == 0) return fail("White pawn cannot be located on first line");
+        if ((code == WHITE_PAWN && RankOf(sq) == 7) || (code == BLACK_PAWN && RankOf(sq) == 0)) ++promotionPawns;
+    }
+    if (whiteKings != 1 || blackKings != 1) return fail("Improper number of kings");
+    if (promotionPawns != 1) return fail("Improper number of pawns on promotion square");
+    if (error) error->clear();
+    return GetMaterialCode(board);
+}
+
 const char* GetModelIdealMateText(int kind) {
-    // TODO(LanguageId): Polish and Ukrainian texts with the UI languages.
-    switch (kind) {
-    case 2: return " model mate";
-    case 3: return " ideal mate";
-    default: return "";
+    return GetModelIdealMateText(kind, ProgramOptions().LanguageId.load());
+}
+
+const char* GetModelIdealMateText(int kind, int language) {
+    if (kind != 2 && kind != 3) return "";
+    const bool ideal = kind == 3;
+    switch (language) {
+    case 0: return ideal ? " mat idealny" : " mat wzorowy";
+    case 2: return ideal ? " \u0456\u0434\u0435\u0430\u043b\u044c\u043d\u0438\u0439 \u043c\u0430\u0442"
+                         : " \u043c\u043e\u0434\u0435\u043b\u044c\u043d\u0438\u0439 \u043c\u0430\u0442";
+    default: return ideal ? " ideal mate" : " model mate";
     }
 }

@@ -78,4 +78,14 @@ void SetTaskDepthAndValidate(TChessboard* board, uint16_t plies, bool clearSearc
                              const TChessboard* lineRoot = nullptr);
 
 // " model mate" (2), " ideal mate" (3), else empty.
+// The position type of a set-up position that holds one pawn on its
+// promotion rank (a white pawn on the eighth rank or a black one on the
+// first), for the precalculation of its global-register data. 0 when the
+// position is not legal, with the reason in *error: "Black pawn cannot be
+// located on 8th line", "White pawn cannot be located on first line",
+// "Improper number of kings", "Improper number of pawns on promotion square".
+uint64_t CheckSetupPositionLegality(const TChessboard& board, std::string* error = nullptr);
+
 const char* GetModelIdealMateText(int kind);
+// The same in a given language (0 Polish, 2 Ukrainian, else English).
+const char* GetModelIdealMateText(int kind, int language);

@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "platform/system_info.h"
 #include "problems/chess_problem.h"
+#include "problems/problem_collection.h"
 #include "registers/register_pool.h"
 #include "registers/register_settings.h"
 #include "registers/temporary_register.h"
@@ -207,10 +208,14 @@ bool UpdateTempRegBudget(TProgramOptions& o, uint64_t physicalMemory) {
     if (budget == o.TempRegBudgetMB.load()) return false;
     o.TempRegBudgetMB = budget;
     // New registers take their limit from here.
-    // TODO(SetMemoryLimit of the collection's registers): registers made
-    // before the change keep their limit until the next solve sizes them.
     SetTemporaryRegisterBudget(uint64_t(budget) << 20);
     return true;
+}
+
+void SetTempRegLimitsOfCollection(TProblemCollection& collection) {
+    const uint64_t budget = GetTemporaryRegisterBudget(), physical = GetRegisterPhysicalMemory();
+    for (auto& [id, problem] : collection.m_mapProblems)
+        if (TAggregatedTemporaryChessboardRegister* r = problem.m_TemporaryRegister.get()) r->SetMemoryLimit(budget, physical);
 }
 
 void ApplyProcessorDefaults(TProgramOptions& o, uint32_t cores, uint32_t logical) {

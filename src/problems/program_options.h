@@ -11,6 +11,8 @@
 #include <mutex>
 #include <string>
 
+struct TProblemCollection;
+
 class TChessProblem;
 
 struct TProgramOptions {
@@ -88,8 +90,13 @@ bool SaveOptions(const TProgramOptions& options, const std::filesystem::path& pa
 // Writes one key of section "chess" (the language switch, dismissed warnings).
 bool WriteOption(const std::filesystem::path& path, const std::string& key, const std::string& value);
 
-// Recomputes TempRegBudgetMB; true (and the engine's budget updated) when it changed.
+// Recomputes TempRegBudgetMB; true (and the engine's budget updated) when it
+// changed. Registers made from then on take the new limit; those of the open
+// collection get it from SetTempRegLimitsOfCollection.
 bool UpdateTempRegBudget(TProgramOptions& options, uint64_t physicalMemory = 0);
+// Sets the memory limit of every problem's temporary register in id order
+// from the current budget (after a change of the memory ratio).
+void SetTempRegLimitsOfCollection(TProblemCollection& collection);
 
 // The start-up rule for thread defaults: with more than 7 cores, or more
 // than 5 cores and more than 11 logical processors, max(4, sqrt(cores))

@@ -285,7 +285,7 @@ void AppendTmpRegLoadLogLine(int16_t first, int16_t second, uint32_t keyLow, uin
         }
     }
     std::fprintf(g_pLoadLog, "%d,%d,%d,%d,%s\n", int(first), int(second), int(int32_t(keyLow)), int(int32_t(keyHigh)),
-                 RegisterBoardText(squares).c_str());
+                 FenBoardText(squares).c_str());
     ++g_nLoadLogLines;
     if ((g_nLoadLogLines & 0xFFFF) == 0) {
         std::fclose(g_pLoadLog);

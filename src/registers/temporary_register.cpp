@@ -55,36 +55,6 @@ void PostRegisterMessage(const char* caption, const std::string& text) {
 
 }  // namespace
 
-std::string RegisterBoardText(const uint8_t* squares) {
-    std::string s;
-    for (int rank = 7; rank >= 0; --rank) {
-        int empty = 0;
-        for (int file = 0; file < 8; ++file) {
-            const uint8_t c = squares[rank * 8 + file];
-            if (c == 0) {
-                ++empty;
-                continue;
-            }
-            if (empty) s += char('0' + empty), empty = 0;
-            char letter;
-            switch (c & 0x1F) {
-                case 1: letter = 'K'; break;
-                case 2: letter = (c == 0x42 || c == 0x82) ? 'P' : ' '; break;
-                case 4: letter = 'B'; break;
-                case 8: letter = 'R'; break;
-                case 12: letter = 'Q'; break;
-                case 16: letter = 'N'; break;
-                default: letter = 'E'; break;
-            }
-            if ((c & 0x80) && letter != ' ') letter = char(letter - 'A' + 'a');
-            s += letter;
-        }
-        if (empty) s += char('0' + empty);
-        if (rank) s += '/';
-    }
-    return s;
-}
-
 TStoreOutcome ApplyStore(uint16_t M, uint16_t NM, uint16_t n, bool bThereIsMate, bool repair) {
     if (bThereIsMate) {
         if (M == 0 || M > n) M = n;
@@ -190,7 +160,7 @@ void TTemporaryChessboardRegister<N>::InsertSquares(uint16_t n, const uint8_t* s
         return;
     }
     if (conflict.m_bConflict && GetRegisterServices().m_bCheckTempRegCoherency.load() && !m_bCoherencyReported.exchange(true)) {
-        std::string text = RegisterBoardText(squares);
+        std::string text = FenBoardText(squares);
         text += "\n\nnMoves=" + std::to_string(n) + ", bThereIsMate=" + (bThereIsMate ? "1" : "0");
         text += "\nMovesMate=" + std::to_string(conflict.MovesMate) + ", MovesNoMate=" + std::to_string(conflict.MovesNoMate);
         PostRegisterMessage("Error", text);

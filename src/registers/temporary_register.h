@@ -72,11 +72,6 @@ bool IsRegisterCleanupRunning();
 // is at most 8,192 MB, else 0x400000.
 uint32_t ChooseTempRegBucketCount(uint16_t plies, uint64_t budgetMB);
 
-// Board part of a FEN of the 64 squares (ranks 8 to 1). A square whose byte
-// has no known piece kind shows as 'E' (white bit) or 'e' (black bit).
-// TODO(GetFEN): stand-in until the core's FEN writer lands.
-std::string RegisterBoardText(const uint8_t* squares);
-
 // The answers of the lookups as pure functions of the stored bounds (M =
 // MovesMate, NM = MovesNoMate; all comparisons unsigned 16-bit).
 namespace RegisterAnswer {

@@ -116,12 +116,14 @@ uint8_t FindMateFromStart(TChessboard& board, uint16_t budget) {
         if (!edgeLoose && HasStoredMateBound(board, uint16_t(r), uint16_t(budget + 1))) return COMPACT_NOT_REFUTED;
     }
 
-    // 3. Candidates: every white move, keyed by the sort keys from budget 4 on.
-    // TODO(GenerateForcedMateCandidatesByLevel): the forced-mate level's
-    // restricted list waits for that generator; the full list refutes less
-    // (so a trial fails less often), never more.
+    // 3. Candidates: under SH_FINDFORCEDMATE (not in its preliminary run)
+    // and with budget enough for the level, only the level's forced-mate
+    // candidates, a restricted list; otherwise every white move. Keyed by
+    // the sort keys from budget 4 on.
     TMove moves[NODE_MOVE_LIST_SIZE];
-    uint8_t count = GenerateAllWhiteMoves(board, moves);
+    const bool restricted = (board.m_nHeuristics & SH_FINDFORCEDMATE) && !ctx.m_bFFMPreliminary &&
+                            int(budget) >= ctx.m_chFFMLevel - 2;
+    uint8_t count = restricted ? board.GenerateFFMCandidatesForLevel(moves, 0) : GenerateAllWhiteMoves(board, moves);
     if (budget > 3) count = board.AssignMoveSortKeys(count, moves);
     if (count == 0) return COMPACT_REFUTED_FOR_CERTAIN;
 
@@ -170,7 +172,8 @@ uint8_t FindMateFromStart(TChessboard& board, uint16_t budget) {
         StoreUnderHeuristics(board, uint16_t(r), false);
         return COMPACT_REFUTED;
     }
-    if (refutedChild) {
+    // A restricted list proves no refutation for certain.
+    if (refutedChild || restricted) {
         StoreUnderHeuristics(board, uint16_t(r), false);
         return COMPACT_REFUTED;
     }

@@ -36,12 +36,6 @@ constexpr TAppender kFirstForcingStage[2][7] = {
     {&AppendFirstForcingWhiteMove, &AppendFirstForcingWhiteMoveThoroughCapped, &AppendFirstForcingWhiteMoveShortPlain,
      &AppendFirstForcingWhiteMoveCappedDeep, &AppendFirstForcingWhiteMovePlainDeep, &AppendFirstForcingWhiteMoveDeep,
      &AppendFirstForcingWhiteMoveQuickerDeep}};
-constexpr TAppender kPawnAdvanceStage[7] = {
-    &AppendPawnAdvancesKeepingMateInOneThreat, &AppendPawnAdvancesKeepingThoroughThreat,
-    &AppendPawnAdvancesKeepingShortThreat,    &AppendPawnAdvancesKeepingCappedThreat,
-    &AppendPawnAdvancesKeepingPlainThreat,    &AppendPawnAdvancesKeepingDeepThreat,
-    &AppendPawnAdvancesKeepingQuickerThreat};
-
 // S4 step 4 of types 1 and 2: the forcing moves in check, unless White was
 // in check two half-moves back too and the checker is no hanging piece
 // that has just moved.
@@ -113,11 +107,11 @@ uint8_t GenerateT(TChessboard& b, TMove* list, uint8_t flag) {
         const int row = (T == 5 && NearTheRoot(b)) ? 3 : T - 3;
         n = (O ? kFirstForcingStage[V][row] : kForcingStage[V][row])(b, n, list);
         QUORVEL_STAGE_RETURNS;
-        n = pending::AppendWhiteDiscoveredCheckMoves(b, list, n);
+        n = AppendWhiteDiscoveredCheckMoves(b, n, list);
         QUORVEL_STAGE_RETURNS;
         n = AppendCapturesOfLoneBlackQueen(b, n, list);
         QUORVEL_STAGE_RETURNS;
-        if (PreviousMoveTookQueen(b)) n = kPawnAdvanceStage[T - 3](b, n, list);
+        if (PreviousMoveTookQueen(b)) n = AppendPawnAdvancesKeepingThreatOfType(T, b, n, list);
         QUORVEL_STAGE_RETURNS;
     }
 #undef QUORVEL_STAGE_RETURNS
@@ -239,16 +233,18 @@ uint8_t GenerateFFMOrderingCandidatesLevel9NoVerify(TChessboard& b, TMove* l, ui
 
 void SetIndicationSource(TIndicationSource source) { g_pfnIndicationSource.store(source); }
 
-uint8_t AppendIndicatedMove(TChessboard& b, uint8_t n, TMove* list) {
-    // TODO(m_IndicationMap): the problem record installs the source of its
-    // sort indications; until then no move is indicated.
+uint8_t ReadIndicationEntries(const TChessProblem* problem, int16_t moveNumber, TIndicationEntry* out, uint8_t room) {
     const TIndicationSource source = g_pfnIndicationSource.load();
-    if (source == nullptr || b.m_pSearchContext->m_byQuickerMateNesting != 0) return n;
+    return source != nullptr && problem != nullptr ? source(problem, moveNumber, out, room) : 0;
+}
+
+uint8_t AppendIndicatedMove(TChessboard& b, uint8_t n, TMove* list) {
+    if (b.m_pSearchContext->m_byQuickerMateNesting != 0) return n;
     const int16_t k = int16_t((b.m_shPliesTotal - b.m_shPliesLeft) / 2 + 1);
     TIndicationEntry entries[32];
     const TIndicationEntry* chosen = nullptr;
     for (int16_t number : {k, int16_t(0)}) {
-        const uint8_t count = source(b.m_pProblem, number, entries, 32);
+        const uint8_t count = ReadIndicationEntries(b.m_pProblem, number, entries, 32);
         for (uint8_t i = 0; i < count && chosen == nullptr; ++i) {
             if (b.m_pParent == nullptr) {
                 chosen = &entries[0];

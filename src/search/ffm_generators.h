@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "core/chessboard.h"
+#include "search/indication_source.h"
 
 class TChessProblem;
 
@@ -66,22 +67,6 @@ uint8_t GenerateFFMOrderingCandidatesLevel9(TChessboard& b, TMove* list, uint8_t
 uint8_t GenerateFFMOrderingCandidatesLevel9NoVerify(TChessboard& b, TMove* list, uint8_t flag);
 
 // ---- the indicated move (S8)
-// One sort indication of the problem as the search reads it: the move, its
-// own move number and, for one taken from a variant, the half-moves from the
-// start of the search up to where it applies.
-struct TIndicationEntry {
-    uint8_t m_byFrom;  // 255: names no from-square
-    uint8_t m_byTo;
-    uint8_t m_byPromotion;
-    int16_t m_shMoveNumber;
-    const TMove* m_pLine;  // null: written as text, no line
-    uint16_t m_shLineLength;
-};
-// Writes the entries filed under `moveNumber` (0: any move), in their order,
-// at most `room`; returns their number. Installed by the problem record.
-using TIndicationSource = uint8_t (*)(const TChessProblem* problem, int16_t moveNumber, TIndicationEntry* out,
-                                      uint8_t room);
-void SetIndicationSource(TIndicationSource source);
 uint8_t AppendIndicatedMove(TChessboard& b, uint8_t n, TMove* list);
 
 // ---- small services of the forced-mate search

@@ -23,6 +23,7 @@
 #include "search/mate_search.h"
 #include "search/move_filters.h"
 #include "search/move_lists.h"
+#include "search/solve_run.h"
 #include "search/moves_log.h"
 #include "search/node_context.h"
 #include "search/node_members.h"
@@ -243,8 +244,7 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
 
     // 5. Progress and the key-move stop.
     if (r % 16 == 9 && (r == 9 || played >= 9)) {
-        // TODO(g_pfnProgressTextCallback): the progress report joins the node
-        // once the solve run's callback can be reached without linking the run.
+        ReportNodeProgress(board);
         ctx.m_llLastProgressTick = platform::GetTickCount64();
         if (problem && ProblemIsKeyMoveToStop(problem, ctx.m_LineKeyMove)) {
             while (!ProblemRequestRunState(problem, RUNSTATE_STOP, worker)) {

@@ -388,6 +388,44 @@ uint8_t AppendCapturesOfLoneBlackQueen(TChessboard& p, uint8_t n, TMove* list) {
     return n;
 }
 
+uint8_t AppendWhiteDiscoveredCheckMoves(TChessboard& p, uint8_t n, TMove* list) {
+    if (p.m_chWhiteChecker >= 0) return n;
+    const uint8_t king = p.BlackKingSquare(), listed = n;
+    for (uint8_t s = 0; s < 64; ++s) {
+        const uint8_t code = p.m_aBoard[s];
+        if (!(code & COLOUR_WHITE) || !AreSquaresAligned(s, king)) continue;
+        const bool straight = FileOf(s) == FileOf(king) || RankOf(s) == RankOf(king);
+        if (!(code & (straight ? KIND_ROOK : KIND_BISHOP)) || (code & KIND_MASK) == KIND_KNIGHT ||
+            (code & KIND_MASK) == KIND_KING)
+            continue;
+        // The one man between must be White's.
+        const int df = SignOf(int(FileOf(king)) - int(FileOf(s))), dr = SignOf(int(RankOf(king)) - int(RankOf(s)));
+        uint8_t front = NO_SQUARE, men = 0;
+        for (int f = FileOf(s) + df, r = RankOf(s) + dr; SquareOf(f, r) != king; f += df, r += dr)
+            if (p.m_aBoard[SquareOf(f, r)] != NO_PIECE) front = SquareOf(f, r), ++men;
+        if (men != 1 || !(p.m_aBoard[front] & COLOUR_WHITE)) continue;
+        TMove moves[64];
+        const uint8_t k = p.GenerateWhitePieceMoves(front, moves);
+        for (uint8_t i = 0; i < k; ++i) {
+            TMove m = moves[i];
+            // A move along the line keeps it closed.
+            if (IsSquareBetween(m.m_byTo, s, king) || IsListed(list, listed, m) || IsListed(list + listed, uint8_t(n - listed), m))
+                continue;
+            if (Play(p, m) != nullptr && !Append(list, n, m)) return n;
+        }
+    }
+    return n;
+}
+
+uint8_t AppendPawnAdvancesKeepingThreatOfType(int type, TChessboard& p, uint8_t n, TMove* list) {
+    static constexpr uint8_t (*kMembers[7])(TChessboard&, uint8_t, TMove*) = {
+        &AppendPawnAdvancesKeepingMateInOneThreat, &AppendPawnAdvancesKeepingThoroughThreat,
+        &AppendPawnAdvancesKeepingShortThreat,    &AppendPawnAdvancesKeepingCappedThreat,
+        &AppendPawnAdvancesKeepingPlainThreat,    &AppendPawnAdvancesKeepingDeepThreat,
+        &AppendPawnAdvancesKeepingQuickerThreat};
+    return type >= 3 && type <= 9 ? kMembers[type - 3](p, n, list) : n;
+}
+
 uint8_t AppendPawnAdvancesKeepingMateInOneThreat(TChessboard& p, uint8_t n, TMove* l) {
     return PawnAdvancesT<&HasWhiteMateInOneThreat>(p, n, l);
 }

@@ -76,6 +76,12 @@ uint8_t AppendCapturesNearBlackKing(TChessboard& p, uint8_t n, TMove* list);
 // Black with one queen and no rook: White's captures of it not yet listed.
 uint8_t AppendCapturesOfLoneBlackQueen(TChessboard& p, uint8_t n, TMove* list);
 
+// ---- discovered checks (White not in check): for each white rook, bishop
+// or queen on a line with the black king with exactly one man between, and
+// that man White's, the moves of that man off the line that the make-move
+// accepts. Whatever they capture is kept (a candidate more costs time only).
+uint8_t AppendWhiteDiscoveredCheckMoves(TChessboard& p, uint8_t n, TMove* list);
+
 // ---- pawn advances from the 6th and 7th ranks (nothing with 3 or fewer
 // half-moves left) after which every black reply leaves White a move whose
 // threat test holds. One member per forced-mate level 3 to 9.
@@ -86,3 +92,6 @@ uint8_t AppendPawnAdvancesKeepingCappedThreat(TChessboard& p, uint8_t n, TMove* 
 uint8_t AppendPawnAdvancesKeepingPlainThreat(TChessboard& p, uint8_t n, TMove* list);
 uint8_t AppendPawnAdvancesKeepingDeepThreat(TChessboard& p, uint8_t n, TMove* list);
 uint8_t AppendPawnAdvancesKeepingQuickerThreat(TChessboard& p, uint8_t n, TMove* list);
+// The member of forced-mate level `type` (3 to 9); the count unchanged for
+// another type.
+uint8_t AppendPawnAdvancesKeepingThreatOfType(int type, TChessboard& p, uint8_t n, TMove* list);

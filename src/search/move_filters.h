@@ -23,6 +23,11 @@ constexpr uint32_t kFilteredHeuristics = 0x20808a6;
 // `anyPass` lets the filters run outside pass 1 too (the compact search,
 // where each needs only its own bit).
 uint32_t FilterWhiteMove(TChessboard& node, TChessboard& child, bool anyPass = false);
+// The doubtfulness of a mate from `position` (Black to move, after White's
+// move from its parent) under the active special heuristics: the node's
+// filters asked on a copy, as the window's doubtfulness box shows it. False
+// without a parent position (no White move to judge) or a search context.
+bool IsMateDoubtful(const TChessboard& position);
 // Under SH_DONTLOSEANYFIGURES: marks the child (board flag 0x2000) when the
 // black move that led to `node` took a white figure.
 void MarkLostWhiteFigure(const TChessboard& node, TChessboard& child);

@@ -1,8 +1,11 @@
 #include "search/nested_deepening.h"
 
+#include "search/solve_run.h"
+
 #include <algorithm>
 
 #include "core/legal_moves.h"
+#include "core/problem_access.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "platform/clock.h"
@@ -84,10 +87,9 @@ bool IsKnightWon(TChessboard& child, uint8_t t) {
              !child.IsSquareAttackedByWhite(uint8_t(tf), uint8_t(tr)));
 }
 
-// TODO(TChessProblem::m_bBestDefenceSearch): stand-in until the problem
-// link carries the flag: the window's best-defence search, which must see
-// every move, does not run the nested deepening yet.
-bool IsBestDefenceSearch(const TChessProblem*) { return false; }
+// The window's best-defence search must see every move: no register
+// shortcut below the nested root.
+bool IsBestDefenceSearch(const TChessProblem* p) { return IsProblemBestDefenceSearch(p); }
 
 // The register shortcuts below the nested root; 254 nothing known.
 int8_t RegisterShortcut(TChessboard& board, TMoveTree* node) {
@@ -140,9 +142,11 @@ int8_t NestedSearchWhiteToMove(TChessboard& board, uint16_t d, TMove* out, bool 
     } else if (d >= 11 && board.m_shPliesLeft >= 11) {
         count = AnalyseWhiteMoves(board, count, moves, nullptr, nullptr, false, nullptr);
     }
-    // TODO(g_pfnProgressTextCallback): the progress report every sixth
-    // half-move (d > 5) joins as in the white node, once the callback lives
-    // outside the solve run.
+    // Progress every sixth half-move of the deeper iterations.
+    if ((board.m_shPliesLeft - 5) % 6 == 0 && d > 5 && g_pfnProgressTextCallback.load(std::memory_order_acquire)) {
+        ReportNodeProgress(board);
+        ctx.m_llLastProgressTick = platform::GetTickCount64();
+    }
     for (uint8_t i = 0; i < count; ++i) {
         if (CheckRunState(board, moves, count, i) == RunCheck::End) return 0;
         TChessboard* child = PrepareChild(board);

@@ -1,5 +1,6 @@
 #include "search/node_services.h"
 
+#include "core/global_register_finders.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"
@@ -31,10 +32,42 @@ bool FindStoredCost(TChessProblem* problem, const TChessboard& board, uint32_t m
     return costs != nullptr && costs->Find(HeuristicsKey(mask, params), board.m_aBoard, count);
 }
 
-// TODO(AreAllBlackRepliesKnownMated): stand-in until the reach and safety
-// predicates land: undecided (255), so only a mate in one is a known mate.
-uint8_t AreAllBlackRepliesKnownMated(TChessboard&, uint16_t) { return 255; }
+// What is known of the position after a black reply (White to move) within
+// h half-moves without a search: 1 mated, 0 escapes, 255 nothing known.
+uint8_t KnownAfterReply(TChessboard& next, uint16_t h) {
+    if (h >= 1 && IsMateInOne(next)) return 1;
+    if (h >= 3 && IsMateInTwo(next)) return 1;
+    if (CanUseSquaresAsKey(next)) {
+        const uint8_t stored = TemporaryRegisterFind(next, h, h);
+        if (stored == REG_MATE) return 1;
+        if (stored == REG_NO_MATE) return 0;
+    }
+    // The global register's entries are exact: 2k - 1 for a mate in k.
+    uint16_t depth = 0;
+    if (core_registers::FindGlobalRegisterMateDepth(next, &depth) && depth != 0xFFFF)
+        return depth != 0 && depth <= h ? 1 : 0;
+    return 255;
+}
 }  // namespace
+
+uint8_t AreAllBlackRepliesKnownMated(TChessboard& board, uint16_t h) {
+    TMove replies[NODE_MOVE_LIST_SIZE];
+    const uint8_t n = node_support::GenerateBlackReplies(board, replies);
+    bool legal = false, unknown = false;
+    for (uint8_t i = 0; i < n; ++i) {
+        TChessboard* next = PrepareChild(board);
+        if (next == nullptr) return 255;
+        const uint8_t made = next->MakeBlackMove(replies[i], false);
+        if (made == MOVE_REFUSED) continue;
+        if (made != MOVE_MADE) return 0;  // the make-move rules an escape
+        legal = true;
+        const uint8_t known = KnownAfterReply(*next, h);
+        if (known == 0) return 0;
+        unknown |= known == 255;
+    }
+    if (!legal) return board.m_chBlackChecker >= 0 ? 1 : 0;  // mated, or stalemate
+    return unknown ? 255 : 1;
+}
 
 uint32_t ProblemIdOf(const TChessProblem* problem) {
     const auto reader = Services().m_pfnProblemId;
@@ -123,23 +156,29 @@ uint8_t CountFlaggedScoredMoves(const TChessboard&, uint8_t count, const TMove* 
     return n;
 }
 
-TMove FindKnownMatingMove(TChessboard& board) {
-    const TMove none{0, 0, 0, 0};
+uint8_t ListKnownMatingMoves(TChessboard& board, uint16_t depth, TMove* out, uint8_t room) {
     const TSearchContext& ctx = *board.m_pSearchContext;
-    const int r = board.m_shPliesLeft;
+    const int r = depth != 0 ? depth : board.m_shPliesLeft;
     if (board.m_shPliesTotal <= 9 ||
         !(r > 2 || (ctx.m_byQuickerMateNesting != 0 && ctx.m_shQuickerMateExtraMoves != 0)))
-        return none;
-    if (board.m_pParent != nullptr && !CanUseSquaresAsKey(board)) return none;
+        return 0;
+    if (board.m_pParent != nullptr && !CanUseSquaresAsKey(board)) return 0;
     TMove moves[NODE_MOVE_LIST_SIZE];
     const uint8_t count = node_support::GenerateAllWhiteMoves(board, moves);
-    for (uint8_t i = 0; i < count; ++i) {
+    uint8_t found = 0;
+    for (uint8_t i = 0; i < count && found < room; ++i) {
         TChessboard* child = PrepareChild(board);
         if (child == nullptr) break;
         TMove move = moves[i];
         if (child->MakeWhiteMove(move) == MOVE_REFUSED) continue;
         const bool mated = child->m_chBlackChecker >= 0 && !child->CanBlackEscapeCheck();
-        if (mated || AreAllBlackRepliesKnownMated(*child, static_cast<uint16_t>(r - 2)) == 1) return moves[i];
+        if (mated || AreAllBlackRepliesKnownMated(*child, static_cast<uint16_t>(r - 2)) == 1) out[found++] = moves[i];
     }
-    return none;
+    return found;
+}
+
+TMove FindKnownMatingMove(TChessboard& board, uint16_t depth) {
+    TMove move{0, 0, 0, 0};
+    ListKnownMatingMoves(board, depth, &move, 1);
+    return move;
 }

@@ -84,8 +84,16 @@ void StoreRootMoveResults(TChessProblem* problem, const TRootMoveList& list);
 // The moves among the first `count` whose promotion byte has bit 0x80 and
 // whose score is non-zero.
 uint8_t CountFlaggedScoredMoves(const TChessboard& board, uint8_t count, const TMove* moves);
-// A white move of the board whose mate is already known: mate in one, or
-// every black reply known mated within r - 2 half-moves by the temporary
-// register. The null move (from = to = 0) when there is none or the board
-// may not be looked up.
-TMove FindKnownMatingMove(TChessboard& board);
+// Black to move: 1 when every reply is known mated within h half-moves
+// without a search (mate in one or two, the temporary register, the global
+// register), 0 when a reply is known to escape, 255 when undecided.
+uint8_t AreAllBlackRepliesKnownMated(TChessboard& board, uint16_t h);
+// White's moves of the board whose mate within `depth` half-moves (0: its
+// half-moves left) is already known: mate at once, or every black reply
+// known mated within depth - 2. Only in searches of more than nine
+// half-moves with more than two left (or in a quicker-mate search with
+// additional moves), and not where the squares hide en passant or castling.
+// Up to `room` moves in generation order; the count.
+uint8_t ListKnownMatingMoves(TChessboard& board, uint16_t depth, TMove* out, uint8_t room);
+// The first of them; the null move (from = to = 0) when there is none.
+TMove FindKnownMatingMove(TChessboard& board, uint16_t depth = 0);

@@ -47,12 +47,12 @@ enum class PollResult { Go, Return0, Return1, StepBack };
 PollResult PollRunState(TChessboard& board, TMove* list, uint8_t& count, uint8_t& i, bool allowReorder,
                         bool whiteNode, bool sharedList = false);
 
-// TODO(TZugzwangTrianglePattern): stand-in until the zugzwang-triangle record
-// lands in the search context; the comparison with it is
-// TChessboard::MatchesQueenRookPattern. No position keeps the
-// queen-against-rook pattern meanwhile, so the nodes drop
-// SH_ZUGZWANGTRIANGLES below the first reply and never move the triangle
-// moves to the front.
-inline bool MatchesQueenRookPattern(const TChessboard&) { return false; }
+// The position keeps the queen-against-rook pattern the heuristic choice
+// stored in the context (false while none is stored).
+inline bool MatchesQueenRookPattern(const TChessboard& board) {
+    const TSearchContext* ctx = board.m_pSearchContext;
+    return ctx != nullptr && ctx->m_bZugzwangTrianglePatternSet &&
+           board.MatchesQueenRookPattern(reinterpret_cast<const uint8_t*>(&ctx->m_ZugzwangTriangle));
+}
 
 }  // namespace node_support

@@ -7,42 +7,10 @@
 #include "core/search_context.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"
+#include "search/mate_probes.h"
+#include "search/forced_mate/generators.h"
 
 namespace pending {
-
-namespace {
-
-// The move is accepted by the make-move on a scratch copy; `check` (when
-// given) gets whether it checks.
-bool Playable(TChessboard& board, TMove move, bool* check = nullptr) {
-    TChessboard* child = PrepareChild(board);
-    if (child == nullptr || child->MakeWhiteMove(move) == MOVE_REFUSED) return false;
-    if (check) *check = child->m_chBlackChecker >= 0;
-    return true;
-}
-
-// Appends the playable white moves that `keep` accepts and that are not
-// among the first `count`.
-template <class Keep>
-uint8_t AppendPlayable(TChessboard& board, TMove* list, uint8_t count, Keep&& keep) {
-    TMove moves[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = node_support::GenerateAllWhiteMoves(board, moves);
-    const uint8_t listed = count;
-    for (uint8_t i = 0; i < n; ++i) {
-        bool check = false;
-        if (IsListed(list, listed, moves[i]) || !keep(moves[i]) || !Playable(board, moves[i], &check)) continue;
-        if (!keep(moves[i], check)) continue;
-        list[count++] = moves[i];
-    }
-    return count;
-}
-
-struct TAny {
-    bool operator()(const TMove&) const { return true; }
-    bool operator()(const TMove&, bool) const { return true; }
-};
-
-}  // namespace
 
 bool IsListed(const TMove* list, uint8_t count, const TMove& move) {
     for (uint8_t i = 0; i < count; ++i)
@@ -54,8 +22,12 @@ uint8_t AppendKingApproachMoves(TChessboard& board, TMove* list, uint8_t count) 
     TMove steps[8];
     const uint8_t n = board.GenerateWhiteKingMoves(board.m_byWhiteKingFile, board.m_byWhiteKingRank, steps);
     const uint8_t listed = count, bk = board.BlackKingSquare();
-    for (uint8_t i = 0; i < n; ++i)
-        if (KingDistance(steps[i].m_byTo, bk) == 2 && !IsListed(list, listed, steps[i])) list[count++] = steps[i];
+    for (uint8_t i = 0; i < n; ++i) {
+        const uint8_t to = steps[i].m_byTo;
+        if (KingDistance(to, bk) == 2 && !(board.m_aBoard[to] & COLOUR_WHITE) &&
+            !board.IsSquareAttackedByBlack(FileOf(to), RankOf(to)) && !IsListed(list, listed, steps[i]))
+            list[count++] = steps[i];
+    }
     return count;
 }
 
@@ -68,36 +40,42 @@ uint8_t FilterCapturesNearBlackKing(TChessboard& board, TMove* list, uint8_t cou
     return kept;
 }
 
-
 bool HasLegalBlackMove(TChessboard& board) { return board.HasLegalBlackMove(); }
 
 uint8_t FindWhitePieceEnPrise(TChessboard& board) { return ::FindWhitePieceEnPrise(board); }
 bool AreAllWhiteMovesToSquareStalemating(TChessboard& board, uint8_t square) {
     return ::AreAllWhiteMovesToSquareStalemating(board, square);
 }
-bool DoesBlackFigureGuardKingZone(TChessboard&, uint8_t) { return true; }
-bool HasSingleBlackDefence(TChessboard&) { return true; }
-
-namespace {
-template <int Rank>
-struct TPawnOnRank : TAny {
-    const TChessboard* b;
-    using TAny::operator();
-    bool operator()(const TMove& m) const { return b->m_aBoard[m.m_byFrom] == WHITE_PAWN && RankOf(m.m_byFrom) == Rank; }
-};
-}  // namespace
-
-
-
-
-uint8_t AppendWhiteDiscoveredCheckMoves(TChessboard& board, TMove* list, uint8_t count) {
-    struct TChecks : TAny {
-        using TAny::operator();
-        bool operator()(const TMove&, bool check) const { return check; }
-    };
-    return AppendPlayable(board, list, count, TChecks{});
+bool DoesBlackFigureGuardKingZone(const TChessboard& board, uint8_t square) {
+    return ffm::CanBlackPieceReachKingZone(board, int8_t(FileOf(square)), int8_t(RankOf(square)));
 }
 
+bool HasSingleBlackDefence(TChessboard& board, TMove* defence) {
+    TMove replies[NODE_MOVE_LIST_SIZE];
+    const uint8_t n = node_support::GenerateBlackReplies(board, replies);
+    uint8_t defences = 0;
+    for (uint8_t i = 0; i < n; ++i) {
+        TChessboard* next = PrepareChild(board);
+        if (next == nullptr) return false;
+        const uint8_t made = next->MakeBlackMove(replies[i], false);
+        if (made == MOVE_REFUSED) continue;
+        if (made != MOVE_MADE) return false;  // ruled an escape
+        if (IsMateInOne(*next)) continue;
+        const uint16_t left = next->m_shPliesLeft;
+        bool answered = false;
+        if (left <= 1) {
+            answered = false;  // the mate in one was asked above
+        } else if (left <= 3) {
+            answered = IsMateInTwo(*next);
+        } else if (TChessboard* copy = PrepareCappedCopy(*next, 5)) {
+            answered = FindMateIn2Or3WithTempRegisterAllMoves(*copy);
+        }
+        if (answered || next->HasWhiteMoveForcingOnlyReply(7)) continue;
+        if (defence) *defence = replies[i];
+        if (++defences > 1) return false;
+    }
+    return defences == 1;
+}
 
 bool CanBlackFigureBeReleased(TChessboard& board, uint8_t square) {
     const uint8_t kind = board.m_aBoard[square] & KIND_MASK;

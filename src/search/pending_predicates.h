@@ -10,8 +10,7 @@
 
 namespace pending {
 
-// TODO(AppendKingApproachMoves): the core's routine, written here until the
-// core has it: king steps to squares neither White's nor attacked by Black
+// The white king's steps to squares neither White's nor attacked by Black
 // that end exactly two squares from the black king; listed moves skipped.
 uint8_t AppendKingApproachMoves(TChessboard& board, TMove* list, uint8_t count);
 // TODO(FilterCapturesNearBlackKing): stand-in keeps every capture of a
@@ -21,20 +20,22 @@ uint8_t FilterCapturesNearBlackKing(TChessboard& board, TMove* list, uint8_t cou
 bool HasLegalBlackMove(TChessboard& board);
 // The core's FindWhitePieceEnPrise (kept here for the callers' namespace).
 uint8_t FindWhitePieceEnPrise(TChessboard& board);
-// TODO(TestBlackPromotionsAgainstWhitePiece): stand-in answers true, so a
 // The core's AreAllWhiteMovesToSquareStalemating.
 bool AreAllWhiteMovesToSquareStalemating(TChessboard& board, uint8_t square);
-// TODO(DoesBlackFigureGuardKingZone): stand-in true (the capture is kept).
-bool DoesBlackFigureGuardKingZone(TChessboard& board, uint8_t square);
-// TODO(HasSingleBlackDefence): stand-in true (the threat test decides).
-bool HasSingleBlackDefence(TChessboard& board);
-// TODO(AppendWhitePawnMovesFromSixthRank): stand-in appends every legal
-// TODO(AppendWhiteEvasionsWithCheckOrPromotionThreat): stand-in appends
-// TODO(AppendWhiteDiscoveredCheckMoves): stand-in appends every legal
-// checking move not yet listed.
-uint8_t AppendWhiteDiscoveredCheckMoves(TChessboard& board, TMove* list, uint8_t count);
-// TODO(CanBlackFigureBeReleased): a black piece next to the figure in one
-// of its directions, with the square beyond on the board, has a legal move.
+// The black figure on the square covers a square next to the black king:
+// a knight at king distance at most 3 and not 3 away on both axes; a rook
+// or queen beside the king's file (rank) whose walk towards the king
+// reaches its zone before any man, or next to the king; a bishop or queen
+// on the king's file or rank within two squares, or whose diagonal walk
+// reaches the zone first.
+bool DoesBlackFigureGuardKingZone(const TChessboard& board, uint8_t square);
+// Black to move: exactly one reply holds off a quick mate (a reply after
+// which White mates in one, or that a short mate or a forcing line answers,
+// is no defence; a reply a special heuristic rules an escape ends the test
+// with false). The defence found goes to *defence when given.
+bool HasSingleBlackDefence(TChessboard& board, TMove* defence = nullptr);
+// A black piece next to the figure in one of its directions, with the
+// square beyond on the board, has a legal move.
 bool CanBlackFigureBeReleased(TChessboard& board, uint8_t square);
 
 // The move is one of the first `count` of the list (from, to, promotion kind).

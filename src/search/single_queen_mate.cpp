@@ -1,6 +1,8 @@
 // The two white-to-move nodes of the single-queen mate search, one body.
 #include "search/single_queen_mate.h"
 
+#include "search/solve_run.h"
+
 #include "core/detail/rules.h"
 #include "core/problem_access.h"
 #include "core/search_context.h"
@@ -128,8 +130,11 @@ int8_t SingleQueenNode(TChessboard& board, uint8_t flag) {
     }
     const uint8_t* pc = board.m_aPieceCounts;
     if (pc[PC_WQ] == 0 && pc[PC_WP] == 0) return NODE_DOUBTFUL;
-    // 6. TODO(g_pfnProgressTextCallback): the progress report joins the node
-    // with the solve run's callback, as in FindMate.
+    // 6. Progress.
+    if ((r & 15) == 9 && g_pfnProgressTextCallback.load(std::memory_order_acquire) != nullptr) {
+        ReportNodeProgress(board);
+        ctx.m_llLastProgressTick = platform::GetTickCount64();
+    }
 
     bool doubtful = false;
     unsigned phase = ctx.m_bySingleQueenMatePhase;

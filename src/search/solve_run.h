@@ -25,6 +25,11 @@
 using TProgressTextCallback = void (*)(TChessboard* board, const void* key);
 extern std::atomic<TProgressTextCallback> g_pfnProgressTextCallback;
 void SetProgressTextCallback(TProgressTextCallback callback);
+// A node's progress checkpoint: the callback, when one listens, with the board.
+inline void ReportNodeProgress(TChessboard& board) {
+    if (const TProgressTextCallback callback = g_pfnProgressTextCallback.load(std::memory_order_acquire))
+        callback(&board, nullptr);
+}
 
 // Solve drivers running now (raised for the run of each).
 extern std::atomic<int64_t> g_nRootSolveThreads;

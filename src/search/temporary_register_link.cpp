@@ -56,33 +56,26 @@ std::atomic<TProblemRegisterAccessor> g_pfnProblemRegisterAccessor{nullptr};
 // The register key has the 64 squares only: in one-colour play a black
 // bishop on the first empty square of s, s + 2, ... (s = mode & 1) keeps
 // those positions apart from the same squares searched normally.
-class TOneColourMarker {
-public:
-    explicit TOneColourMarker(TChessboard& board) : m_Board(board) {
-        const uint8_t mode = board.m_byOneColorPlay & 3;
-        if (mode != 1 && mode != 2) return;
-        for (unsigned s = mode & 1u; s < 64; s += 2) {
-            if (board.m_aBoard[s] == NO_PIECE) {
-                m_bySquare = static_cast<uint8_t>(s);
-                board.m_aBoard[s] = BLACK_BISHOP;
-                return;
-            }
-        }
-    }
-    ~TOneColourMarker() {
-        if (m_bySquare != NO_SQUARE) m_Board.m_aBoard[m_bySquare] = NO_PIECE;
-    }
-    TOneColourMarker(const TOneColourMarker&) = delete;
-    TOneColourMarker& operator=(const TOneColourMarker&) = delete;
-
-private:
-    TChessboard& m_Board;
-    uint8_t m_bySquare = NO_SQUARE;
-};
-
 const TTemporaryRegisterLink* Link() { return g_pTemporaryRegisterLink.load(std::memory_order_acquire); }
 
 }  // namespace
+
+TOneColourMarker::TOneColourMarker(TChessboard& board) : m_Board(board) {
+    const uint8_t mode = board.m_byOneColorPlay & 3;
+    if (mode != 1 && mode != 2) return;
+    for (unsigned s = mode & 1u; s < 64; s += 2) {
+        if (board.m_aBoard[s] == NO_PIECE) {
+            m_bySquare = static_cast<uint8_t>(s);
+            board.m_aBoard[s] = BLACK_BISHOP;
+            return;
+        }
+    }
+    m_bBlocked = true;
+}
+
+TOneColourMarker::~TOneColourMarker() {
+    if (m_bySquare != NO_SQUARE) m_Board.m_aBoard[m_bySquare] = NO_PIECE;
+}
 
 void SetProblemRegisterAccessor(TProblemRegisterAccessor accessor) {
     g_pfnProblemRegisterAccessor.store(accessor, std::memory_order_release);
@@ -102,6 +95,7 @@ uint8_t TemporaryRegisterFind(TChessboard& board, uint16_t pliesLeft, uint16_t m
     TAggregatedTemporaryChessboardRegister* reg = ProblemTemporaryRegister(board.m_pProblem);
     if (reg == nullptr) return REG_NOTHING;
     TOneColourMarker marker(board);
+    if (marker.Blocked()) return REG_NOTHING;
     if (maxPlies > pliesLeft)
         return reg->FindWithLongerMate(pliesLeft, maxPlies, board, board.m_nHeuristics, board.m_nHeurParams);
     return reg->Find(pliesLeft, board, board.m_nHeuristics, board.m_nHeurParams);
@@ -115,6 +109,7 @@ uint8_t TemporaryRegisterFindMain(TChessboard& board, uint16_t plies) {
     TAggregatedTemporaryChessboardRegister* reg = ProblemTemporaryRegister(board.m_pProblem);
     if (reg == nullptr) return REG_NOTHING;
     TOneColourMarker marker(board);
+    if (marker.Blocked()) return REG_NOTHING;
     const TChessboardRegisterItem key = TChessboardRegisterItem::FromSquares(board.m_aBoard);
     return reg->FindEntry(plies, key, key.GetHash());
 }
@@ -124,7 +119,7 @@ void TemporaryRegisterInsert(TChessboard& board, uint16_t plies, bool mate) {
     TAggregatedTemporaryChessboardRegister* reg = ProblemTemporaryRegister(board.m_pProblem);
     if (reg == nullptr) return;
     TOneColourMarker marker(board);
-    if (reg->RunStoreProtocol()) reg->Insert(plies, board, mate);
+    if (!marker.Blocked() && reg->RunStoreProtocol()) reg->Insert(plies, board, mate);
 }
 
 void TemporaryRegisterInsertDoubtful(TChessboard& board, uint16_t plies) {
@@ -132,5 +127,5 @@ void TemporaryRegisterInsertDoubtful(TChessboard& board, uint16_t plies) {
     TAggregatedTemporaryChessboardRegister* reg = ProblemTemporaryRegister(board.m_pProblem);
     if (reg == nullptr) return;
     TOneColourMarker marker(board);
-    if (reg->RunStoreProtocol()) reg->InsertDoubtful(plies, board, board.m_nHeuristics, board.m_nHeurParams);
+    if (!marker.Blocked() && reg->RunStoreProtocol()) reg->InsertDoubtful(plies, board, board.m_nHeuristics, board.m_nHeurParams);
 }

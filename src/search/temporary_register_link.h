@@ -32,6 +32,26 @@ bool MayStore(const TChessboard& board);
 // an allowance running (the caller checks CanUseSquaresAsKey).
 bool MayLookUpTemporaryRegister(const TChessboard& board);
 
+// One-colour play: while it lives, a black bishop byte stands on the first
+// empty square from b1 (mode 1) or a1 (mode 2) in steps of two, as the
+// registers key such positions; nothing happens outside one-colour play.
+// When every square of that colour is taken the key cannot be made (Blocked):
+// the position is then neither looked up nor stored, lest it share the key
+// of a position in normal play.
+class TOneColourMarker {
+public:
+    explicit TOneColourMarker(TChessboard& board);
+    ~TOneColourMarker();
+    TOneColourMarker(const TOneColourMarker&) = delete;
+    TOneColourMarker& operator=(const TOneColourMarker&) = delete;
+    bool Blocked() const { return m_bBlocked; }
+
+private:
+    TChessboard& m_Board;
+    uint8_t m_bySquare = 0xFF;
+    bool m_bBlocked = false;
+};
+
 // Lookup for `pliesLeft` (maxPlies > pliesLeft asks for a longer mate within
 // the allowance), main table and the sub-register of the board's heuristics
 // key. The one-colour marker is placed meanwhile.

@@ -3,10 +3,13 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/chess_exception.h"
+#include "core/global_register_finders.h"
 #include "problems/chess_problem.h"
 #include "problems/position_text.h"
+#include "problems/program_options.h"
 
 namespace {
 
@@ -178,10 +181,66 @@ TEST(SetTaskDepthAndValidate, TextsAndStartMaterial) {
 }
 
 TEST(GetModelIdealMateText, Kinds) {
-    EXPECT_STREQ(GetModelIdealMateText(2), " model mate");
-    EXPECT_STREQ(GetModelIdealMateText(3), " ideal mate");
-    EXPECT_STREQ(GetModelIdealMateText(0), "");
-    EXPECT_STREQ(GetModelIdealMateText(1), "");
+    EXPECT_STREQ(GetModelIdealMateText(2, 1), " model mate");
+    EXPECT_STREQ(GetModelIdealMateText(3, 1), " ideal mate");
+    EXPECT_STREQ(GetModelIdealMateText(0, 1), "");
+    EXPECT_STREQ(GetModelIdealMateText(1, 0), "");
+    EXPECT_STREQ(GetModelIdealMateText(2, 0), " mat wzorowy");
+    EXPECT_STREQ(GetModelIdealMateText(3, 0), " mat idealny");
+    EXPECT_STREQ(GetModelIdealMateText(3, 2), " \u0456\u0434\u0435\u0430\u043b\u044c\u043d\u0438\u0439 \u043c\u0430\u0442");
+    EXPECT_STREQ(GetModelIdealMateText(4, 2), "");
+    // Without an argument the program's current language decides.
+    const int saved = ProgramOptions().LanguageId.load();
+    ProgramOptions().LanguageId = 0;
+    EXPECT_STREQ(GetModelIdealMateText(2), " mat wzorowy");
+    ProgramOptions().LanguageId = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// Set-up positions for the precalculation: one pawn on its promotion rank.
+TEST(CheckSetupPositionLegality, ReasonsAndType) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint8_t, uint8_t>> men;  // square, code (kings included)
+        const char* error;                             // nullptr: legal
+    } cases[] = {
+        {"white pawn on the eighth", {{4, WHITE_KING}, {60, BLACK_KING}, {56, WHITE_PAWN}}, nullptr},
+        {"black pawn on the first", {{4, WHITE_KING}, {60, BLACK_KING}, {0, BLACK_PAWN}}, nullptr},
+        {"black pawn on the eighth", {{4, WHITE_KING}, {60, BLACK_KING}, {56, BLACK_PAWN}},
+         "Black pawn cannot be located on 8th line"},
+        {"white pawn on the first", {{4, WHITE_KING}, {60, BLACK_KING}, {0, WHITE_PAWN}},
+         "White pawn cannot be located on first line"},
+        {"two white kings", {{4, WHITE_KING}, {6, WHITE_KING}, {60, BLACK_KING}, {56, WHITE_PAWN}},
+         "Improper number of kings"},
+        {"no black king", {{4, WHITE_KING}, {56, WHITE_PAWN}}, "Improper number of kings"},
+        {"two promotion pawns", {{4, WHITE_KING}, {60, BLACK_KING}, {56, WHITE_PAWN}, {1, BLACK_PAWN}},
+         "Improper number of pawns on promotion square"},
+        {"none on its promotion rank", {{4, WHITE_KING}, {60, BLACK_KING}, {48, WHITE_PAWN}},
+         "Improper number of pawns on promotion square"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChessboard board(false);
+        std::memset(board.m_aBoard, 0, sizeof board.m_aBoard);
+        std::memset(board.m_aPieceCounts, 0, sizeof board.m_aPieceCounts);
+        for (auto [sq, code] : c.men) {
+            board.m_aBoard[sq] = code;
+            if ((code & KIND_MASK) != KIND_KING) ++board.m_aPieceCounts[PieceCountIndexOfKind(code & KIND_MASK) + ((code & COLOUR_BLACK) ? 1 : 0)];
+        }
+        std::string error = "stale";
+        const uint64_t type = CheckSetupPositionLegality(board, &error);
+        if (c.error == nullptr) {
+            EXPECT_NE(type, 0u);
+            EXPECT_EQ(type, GetMaterialCode(board));
+            EXPECT_EQ(error, "");
+        } else {
+            EXPECT_EQ(type, 0u);
+            EXPECT_EQ(error, c.error);
+        }
+    }
 }
 
 }  // namespace

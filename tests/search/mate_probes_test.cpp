@@ -148,6 +148,32 @@ TEST_F(MateProbes, OneColourPlayStoresUnderTheMarker) {
     EXPECT_EQ(b.m_aBoard[1], NO_PIECE) << "the marker is taken off again";
 }
 
+TEST_F(MateProbes, OneColourPlayWithoutAFreeSquareOfTheColourNeitherLooksUpNorStores) {
+    // Every square of b1's colour taken: no marked key can be made, and the
+    // plain key would be a position of normal play.
+    TChessboard& b = Position("7k/8/8/8/8/8/8/K7 w", 3);
+    b.m_byOneColorPlay = 1;
+    uint8_t saved[64];
+    std::memcpy(saved, b.m_aBoard, 64);
+    for (uint8_t s = 1; s < 64; s += 2)
+        if (b.m_aBoard[s] == NO_PIECE) b.m_aBoard[s] = WHITE_PAWN;
+    uint8_t filled[64];
+    std::memcpy(filled, b.m_aBoard, 64);
+    {
+        TOneColourMarker marker(b);
+        EXPECT_TRUE(marker.Blocked());
+    }
+    EXPECT_EQ(std::memcmp(filled, b.m_aBoard, 64), 0) << "nothing placed, nothing taken off";
+    TemporaryRegisterInsert(b, 3, true);
+    uint16_t m = 0, nm = 0;
+    EXPECT_FALSE(m_pReg->GetBounds(Key(b), &m, &nm)) << "not stored under the plain key";
+    b.m_byOneColorPlay = 0;
+    TemporaryRegisterInsert(b, 3, true);
+    b.m_byOneColorPlay = 1;
+    EXPECT_EQ(TemporaryRegisterFind(b, 3, 3), REG_NOTHING) << "the normal-play entry is not read";
+    std::memcpy(b.m_aBoard, saved, 64);
+}
+
 // Random positions: a true answer is a mate within the stored bound, the
 // all-moves member's false is no mate in two, and the extension finds mates
 // in three that are real.

@@ -130,4 +130,31 @@ TEST(MoveFilters, ASafeCaptureOfAFigureDropsTheSweepingRook) {
     EXPECT_NE(childMask & SH_SWEEPINGWHITEROOK, 0u);
 }
 
+TEST(MoveFilters, DoubtfulnessOfAShownPositionLeavesItAsItIs) {
+    // The window's question on a position after White's move: the filters of
+    // the node in any pass, the position itself untouched.
+    struct Case {
+        const char* about;
+        const char* move;
+        uint32_t mask;
+        bool doubtful;
+    } cases[] = {
+        {"the bishop leaves the king's diagonal", "d4e3", SH_DONTLEAVEMAINDIAGONAL | SH_KEEPKINGONTHEEDGE, true},
+        {"along the diagonal", "d4c3", SH_DONTLEAVEMAINDIAGONAL | SH_KEEPKINGONTHEEDGE, false},
+        {"no heuristic", "d4e3", 0, false},
+    };
+    for (const Case& c : cases) {
+        TestPosition pos("7k/8/8/8/3B4/8/8/6K1 w", 9);
+        TChessboard& node = pos.Board();
+        node.m_byPass = 3;
+        node.m_nHeuristics = c.mask;
+        node.m_pSearchContext->m_bKeepKingOnEdgeStrict = true;
+        TChessboard* child = PlayLine(node, {c.move});
+        const uint32_t maskBefore = child->m_nHeuristics;
+        EXPECT_EQ(IsMateDoubtful(*child), c.doubtful) << c.about;
+        EXPECT_EQ(child->m_nHeuristics, maskBefore) << c.about;
+        EXPECT_FALSE(IsMateDoubtful(node)) << "White to move: " << c.about;
+    }
+}
+
 }  // namespace

@@ -9,14 +9,16 @@
 namespace {
 
 TEST(KnownMatingMove, FoundOnlyInLongSearchesAndFirstInGenerationOrder) {
-    // Rg1-g8 and Rh1-h8 both mate; g1 comes before h1.
+    // Rg1-g8 and Rh1-h8 both mate; g1 comes before h1, and Rg1-g2 (Kb8
+    // Rh8 mate, known from the mate-in-one test after the only reply) comes
+    // before Rg1-g8.
     const char* fen = "k7/8/1K6/8/8/8/8/6RR w";
     const struct {
         uint16_t plies;
         const char* expected;  // "" for the null move
     } cases[] = {
         {9, ""},          // nine half-moves in all: not looked for
-        {11, "g1g8"},
+        {11, "g1g2"},
     };
     for (const auto& c : cases) {
         TestPosition pos(fen, c.plies);
@@ -34,6 +36,57 @@ TEST(KnownMatingMove, NoneWithoutAMateInOne) {
     TestPosition pos("k7/8/8/8/8/8/8/K6R w", 11);
     const TMove found = FindKnownMatingMove(pos.Board());
     EXPECT_EQ(found.m_byFrom | found.m_byTo, 0);
+}
+
+TEST(KnownMatingMove, EveryListedMoveReallyMatesInTime) {
+    // Each move the lists give must mate within the half-moves left by the
+    // brute-force oracle; the mate in two of the first case is found.
+    const struct {
+        const char* fen;
+        uint16_t plies;
+        bool someFound;
+    } cases[] = {
+        {"k7/8/2K5/8/8/8/8/1R6 w", 11, true},
+        {"k7/8/1K6/8/8/8/8/6RR w", 11, true},
+        {"7k/8/6K1/8/8/8/8/Q7 w", 11, true},
+        {"k7/8/8/8/8/8/8/K6R w", 11, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition pos(c.fen, c.plies);
+        TMove found[255];
+        const uint8_t n = ListKnownMatingMoves(pos.Board(), 0, found, 255);
+        EXPECT_EQ(n > 0, c.someFound);
+        for (uint8_t i = 0; i < n; ++i) {
+            TChessboard* child = PlayLine(pos.Board(), {MoveText(found[i]).c_str()});
+            ASSERT_NE(child, nullptr);
+            EXPECT_TRUE(OracleBlackLoses(*child, c.plies - 1)) << MoveText(found[i]);
+        }
+        const TMove first = FindKnownMatingMove(pos.Board());
+        if (n > 0) {
+            EXPECT_EQ(MoveText(first), MoveText(found[0]));
+        }
+        // A smaller depth never lists more.
+        TMove shorter[255];
+        EXPECT_LE(ListKnownMatingMoves(pos.Board(), 3, shorter, 255), n);
+    }
+}
+
+TEST(KnownMatedReplies, MateStalemateAndEscape) {
+    const struct {
+        const char* fen;
+        uint16_t plies;
+        uint8_t expected;
+    } cases[] = {
+        {"k7/1Q6/1K6/8/8/8/8/8 b", 10, 1},   // mated already
+        {"k7/2Q5/1K6/8/8/8/8/8 b", 10, 0},   // stalemate is no mate
+        {"k7/8/1K6/8/8/8/8/7R b", 10, 1},   // Kb8 Rh8#
+        {"k7/8/8/8/8/8/8/K6R b", 10, 255},   // nothing known without a search
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, c.plies);
+        EXPECT_EQ(AreAllBlackRepliesKnownMated(pos.Board(), uint16_t(c.plies - 1)), c.expected) << c.fen;
+    }
 }
 
 TEST(FlaggedScoredMoves, CountsOnlyFlaggedMovesWithAScore) {

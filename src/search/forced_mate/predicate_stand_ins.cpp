@@ -24,8 +24,8 @@ uint8_t LineKind(uint8_t a, uint8_t b) {
 // ---------------------------------------------------------------- moves
 
 uint8_t ListBlackPawnMovesToSquare(const TChessboard& b, uint8_t file, uint8_t rank, uint8_t* outPairs) {
-    // TODO(ListBlackPawnMovesToSquare): stand-in until the attack predicates
-    // land: pushes onto an empty square, captures of a white man, pins kept.
+    // Pushes onto an empty square, captures of a white man; a pinned pawn
+    // moves only along its pin line.
     const uint8_t target = SquareOf(file, rank);
     uint8_t n = 0;
     auto add = [&](int f, int r) {
@@ -66,18 +66,29 @@ bool HasSingleBlockerToBlackKing(const TChessboard& b, uint8_t square) {
 
 // ---------------------------------------------------------------- captures
 
-uint8_t FindCheapestCapturerForSquare(const TChessboard& b, uint8_t count, const uint8_t* list, uint8_t) {
-    // TODO(FindCheapestCapturerForSquare): stand-in until the reach
-    // predicates land; pinned capturers are left out too, so fewer squares
-    // count as lost to White.
-    return b.PickLeastValuablePieceSquare(count, list);
+uint8_t FindCheapestCapturerForSquare(const TChessboard& b, uint8_t count, const uint8_t* list, uint8_t reference) {
+    uint8_t best = NO_SQUARE, bestValue = 99;
+    for (uint8_t i = 0; i < count; ++i) {
+        const uint8_t entry = list[i], square = entry & 63;
+        if (entry & 0x80) continue;
+        if (entry & 0x40) {
+            // A pinned capturer counts only with a clear line to its own king
+            // and to the reference square.
+            const uint8_t code = b.m_aBoard[square];
+            const uint8_t king = (code & COLOUR_WHITE) ? b.WhiteKingSquare() : b.BlackKingSquare();
+            if (!AreSquaresAligned(square, king) || !EmptyBetween(b, square, king) ||
+                !AreSquaresAligned(square, reference) || !EmptyBetween(b, square, reference))
+                continue;
+        }
+        const uint8_t value = PieceValueByKind[b.m_aBoard[square] & KIND_MASK];
+        if (value < bestValue) best = square, bestValue = value;
+    }
+    return best;
 }
 
 // ---------------------------------------------------------------- listed figures
 
 bool IsListedFigureFreed(const TChessboard& b, uint8_t i, uint8_t k) {
-    // TODO(IsListedFigureFreed): stand-in until the chessboard core's
-    // predicate lands; the exit rule of the listed figures.
     const TSearchContext* ctx = b.m_pSearchContext;
     if (ctx == nullptr || i >= 8 || b.m_aDLFUBoardSquares[i] == NO_SQUARE) return false;
     const uint8_t p = b.m_aDLFUBoardSquares[i], code = b.m_aBoard[p];
@@ -104,17 +115,16 @@ bool IsListedFigureFreed(const TChessboard& b, uint8_t i, uint8_t k) {
 // ---------------------------------------------------------------- short mates
 
 bool AreAllBlackRepliesMatedWithinTwo(TChessboard& b) {
-    // TODO(AreAllBlackRepliesMatedWithinTwo): stand-in until the chessboard
-    // core's test lands; every reply must allow a mate within two moves.
+    // Every made reply must allow a mate within two moves (mate in one with
+    // one half-move left); no reply made counts only in check.
     return AllRepliesLose(b, [](TChessboard& next) { return IsMateWithinTwoMoves(next); });
 }
 
 uint8_t FindShortMateIterative(TChessboard& b, uint16_t, uint16_t, bool mateInOneFirst) {
-    // TODO(FindMateFromStart): stand-in until the compact mate search lands.
-    // The board's own FindShortMateIterative rests on a stand-in of that
-    // search that answers 0, which reads as "mated" and would let a reply
-    // count as answered unseen; here 0 only when White mates in one (with
-    // the pre-test) or in two, else the reply escapes (1).
+    // The board's FindShortMateIterative answers 0 also when its budget ran
+    // out, which here would count a reply as answered unseen (and a mate
+    // claimed that nobody proved): 0 only when White mates in one (with the
+    // pre-test) or in two, else the reply escapes (1).
     if (mateInOneFirst && b.m_shPliesLeft > 0 && IsMateInOne(b)) return 0;
     return IsMateWithinTwoMoves(b) ? 0 : 1;
 }

@@ -21,8 +21,9 @@ uint8_t ListBlackPawnMovesToSquare(const TChessboard& board, uint8_t file, uint8
 bool HasSingleBlockerToBlackKing(const TChessboard& board, uint8_t square);
 
 // ---------------------------------------------------------------- captures
-// The cheapest listed capturer (first of equal values), marked entries
-// skipped; 255 none.
+// The cheapest listed capturer (first of equal values), entries with bit 7
+// skipped, a pinned one (bit 6) only with a clear line to its own king and
+// to the reference square; 255 none.
 uint8_t FindCheapestCapturerForSquare(const TChessboard& board, uint8_t count, const uint8_t* list,
                                       uint8_t referenceSquare);
 

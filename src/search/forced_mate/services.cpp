@@ -1,5 +1,7 @@
 #include "search/forced_mate/services.h"
 
+#include "search/forcing_appenders.h"
+
 #include "search/candidate_expansion.h"
 
 #include "core/legal_moves.h"
@@ -30,38 +32,51 @@ uint8_t AppendWhiteEvasionsWithCheckOrPromotionThreat(TChessboard& board, uint8_
     return board.AppendWhiteEvasionsWithCheckOrPromotionThreat(count, list);
 }
 
-// TODO(AppendWhiteDiscoveredCheckMoves,
-// AppendSafeCapturesWithMateInOneThreat, AppendPawnMovesWithMateInOneThreat,
-// AppendSafeBishopMovesWithMateInOneThreat, AppendForcingWhiteMoves,
-// AppendForcingWhiteMovesNoVerify, AppendCapturesOfLoneBlackQueen,
-// AppendMateThreatsAndConfiningMoves, AppendQuietCapturesOfQueenOrChecker,
-// AppendCapturesNearBlackKing, AppendWhitePawnAdvancesWithThreatType3..9):
-// stand-ins until the candidate building blocks land: they add nothing, so
-// a level admits only what its other steps list.
-uint8_t AppendWhiteDiscoveredCheckMoves(TChessboard&, uint8_t count, TMove*) { return count; }
-uint8_t AppendSafeCapturesWithMateInOneThreat(TChessboard&, uint8_t count, TMove*) { return count; }
-uint8_t AppendPawnMovesWithMateInOneThreat(TChessboard&, uint8_t count, TMove*) { return count; }
-uint8_t AppendSafeBishopMovesWithMateInOneThreat(TChessboard&, uint8_t count, TMove*) { return count; }
-uint8_t AppendForcingWhiteMoves(TChessboard&, uint8_t count, TMove*) { return count; }
-uint8_t AppendForcingWhiteMovesNoVerify(TChessboard&, uint8_t count, TMove*) { return count; }
-uint8_t AppendCapturesOfLoneBlackQueen(TChessboard&, uint8_t count, TMove*) { return count; }
-uint8_t AppendMateThreatsAndConfiningMoves(TChessboard&, uint8_t count, TMove*) { return count; }
-uint8_t AppendQuietCapturesOfQueenOrChecker(TChessboard&, uint8_t count, TMove*) { return count; }
-uint8_t AppendCapturesNearBlackKing(TChessboard&, uint8_t count, TMove*) { return count; }
-uint8_t AppendWhitePawnAdvancesWithThreat(int, TChessboard&, uint8_t count, TMove*) { return count; }
+// The candidate building blocks of the forcing appenders.
+uint8_t AppendWhiteDiscoveredCheckMoves(TChessboard& b, uint8_t count, TMove* list) {
+    return ::AppendWhiteDiscoveredCheckMoves(b, count, list);
+}
+uint8_t AppendSafeCapturesWithMateInOneThreat(TChessboard& b, uint8_t count, TMove* list) {
+    return AppendSafeCapturesThreateningMateInOne(b, count, list);
+}
+uint8_t AppendPawnMovesWithMateInOneThreat(TChessboard& b, uint8_t count, TMove* list) {
+    return AppendPawnMovesThreateningMateInOne(b, count, list);
+}
+uint8_t AppendSafeBishopMovesWithMateInOneThreat(TChessboard& b, uint8_t count, TMove* list) {
+    return AppendBishopMovesThreateningMateInOne(b, count, list);
+}
+uint8_t AppendForcingWhiteMoves(TChessboard& b, uint8_t count, TMove* list) { return ::AppendForcingWhiteMoves(b, count, list); }
+uint8_t AppendForcingWhiteMovesNoVerify(TChessboard& b, uint8_t count, TMove* list) {
+    return ::AppendForcingWhiteMovesNoVerify(b, count, list);
+}
+uint8_t AppendCapturesOfLoneBlackQueen(TChessboard& b, uint8_t count, TMove* list) {
+    return ::AppendCapturesOfLoneBlackQueen(b, count, list);
+}
+uint8_t AppendMateThreatsAndConfiningMoves(TChessboard& b, uint8_t count, TMove* list) {
+    return ::AppendMateThreatsAndConfiningMoves(b, count, list);
+}
+uint8_t AppendQuietCapturesOfQueenOrChecker(TChessboard& b, uint8_t count, TMove* list) {
+    return ::AppendQuietCapturesOfQueenOrChecker(b, count, list);
+}
+uint8_t AppendCapturesNearBlackKing(TChessboard& b, uint8_t count, TMove* list) {
+    return ::AppendCapturesNearBlackKing(b, count, list);
+}
+uint8_t AppendWhitePawnAdvancesWithThreat(int type, TChessboard& b, uint8_t count, TMove* list) {
+    return AppendPawnAdvancesKeepingThreatOfType(type, b, count, list);
+}
 
 // ------------------------------------------------------------ position tests
 
 bool AreAllWhiteMovesToSquareStalemating(TChessboard& board, uint8_t square) {
     return ::AreAllWhiteMovesToSquareStalemating(board, square);
 }
-// TODO(TestBlackPromotionsAgainstWhitePiece): stand-in until the predicate
-// lands.
-bool TestBlackPromotionsAgainstWhitePiece(TChessboard&, uint8_t) { return false; }
+bool TestBlackPromotionsAgainstWhitePiece(TChessboard& board, uint8_t square) {
+    return board.TestBlackPromotionsAgainstWhitePiece(square);
+}
 
 bool HasBlackExactlyOneLegalMove(TChessboard& board) { return board.HasBlackExactlyOneLegalMove(); }
 
-// TODO(IsLineToBlackKingClear): stand-in until the predicate lands (the
+// Only the line between the square and the black king must be clear (the
 // search's routine of that name also asks for a white slider beyond the
 // square, which these callers do not mean).
 bool IsLineToBlackKingClear(const TChessboard& board, uint8_t square) {
@@ -96,9 +111,9 @@ bool DidCaptureLeaveBlackFiguresImmobile(TChessboard& b) { return ::DidCaptureLe
 
 bool HasBlackFigureThatCanMove(TChessboard& b) { return ::HasBlackFigureThatCanMove(b); }
 
-// TODO(IsLastMovedWhitePieceSafe): stand-in until the predicate lands: the
-// moved piece counts as safe, so no budget is taken off.
-uint8_t IsLastMovedWhitePieceSafe(TChessboard&) { return 0; }
+// 1 when the side to move can win the man that made the last move (with
+// Black to move the mirror question for White's man).
+uint8_t IsLastMovedWhitePieceSafe(TChessboard& board) { return board.CanSideToMoveWinLastMovedPiece() ? 1 : 0; }
 
 // ------------------------------------------------------------ searches
 

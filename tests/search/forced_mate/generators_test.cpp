@@ -272,9 +272,10 @@ TEST(FirstMoveGenerator, LevelZeroListsChecksThenTheAssignedThreat) {
     const TMove check{SquareOf(7, 0), SquareOf(7, 7), 0, 0};
     n = GenerateFFMFirstMoves(0, false, pos.Board(), list, check, false);
     EXPECT_EQ(n, 2) << "already listed: not twice";
-    // Levels 3 and up list no plain check; the assigned check is never added.
+    // Levels 3 and up list no plain check; the mate comes in once, by the
+    // confinement step (it leaves Black no move), not as the assigned move.
     n = GenerateFFMFirstMoves(3, true, pos.Board(), list, check, false);
-    EXPECT_EQ(std::count_if(list, list + n, [&](const TMove& m) { return TMove::IsSameMove(m, check); }), 0);
+    EXPECT_EQ(std::count_if(list, list + n, [&](const TMove& m) { return TMove::IsSameMove(m, check); }), 1);
 }
 
 TEST(FirstMoveGenerator, TheHintIsTheStoredMoveOfTheMoveNumber) {

@@ -32,9 +32,10 @@ struct PieceMoveCase {
 TEST(PruningReplyTests, MovesOfOneBlackPiece) {
     const PieceMoveCase kCases[] = {
         {"a knight without a move", "n6k/2p5/1p6/8/8/8/8/K7 b", "a8", false, 0},
-        {"every knight move hangs to a pawn (the count does not ask)", "1n5k/8/4P3/1P6/8/8/8/K7 b", "b8", false, 3},
-        {"one knight move is safe", "1n5k/8/8/1P6/8/8/8/K7 b", "b8", true, 3},
-        {"a pawn step a pawn could take still counts", "7k/p7/8/PP6/8/8/8/K7 b", "a7", true, 1},
+        // The count asks whether White wins the moved man, for pawns too.
+        {"every knight move hangs to a pawn", "1n5k/8/4P3/1P6/8/8/8/K7 b", "b8", false, 0},
+        {"one knight move is safe", "1n5k/8/8/1P6/8/8/8/K7 b", "b8", true, 1},
+        {"a pawn step a pawn could take: unrefuted, not counted", "7k/p7/8/PP6/8/8/8/K7 b", "a7", true, 0},
     };
     for (const PieceMoveCase& c : kCases) {
         SCOPED_TRACE(c.about);

@@ -355,3 +355,33 @@ TEST(QuickSolvers, AgreeWithBruteForce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CheapestCapturer, ValueOrderMarksAndPins) {
+    // White: Ke1, Qd1, Nd4, Bb2, Rc3; Black: Kh8. The target is e4.
+    TestPosition pos("7k/8/8/8/3N4/2R5/1B6/3QK3 w", 3);
+    const TChessboard& b = pos.Board();
+    const uint8_t d1 = 3, b2 = 9, c3 = 18, d4 = 27, e4 = 28;
+    const struct {
+        const char* about;
+        std::vector<uint8_t> list;
+        uint8_t expected;
+    } cases[] = {
+        {"the cheapest wins", {d1, c3, d4}, d4},
+        {"first of equal values", {b2, d4}, b2},
+        {"bit 7 skips an entry", {uint8_t(d4 | 0x80), d1}, d1},
+        {"nothing listed", {}, NO_SQUARE},
+        // Bit 6: the queen on d1 has a clear line to its king on e1 and to
+        // e4? d1-e4 is no line: skipped; the rook on c3 has neither.
+        {"a pinned entry without the lines", {uint8_t(d1 | 0x40), uint8_t(c3 | 0x40)}, NO_SQUARE},
+        {"a pinned bishop off its king's lines", {uint8_t(b2 | 0x40)}, NO_SQUARE},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FindCheapestCapturerForSquare(b, uint8_t(c.list.size()), c.list.data(), e4), c.expected) << c.about;
+    // The queen on d1: clear to e1 (next to it) and to d4? d2, d3 empty.
+    const uint8_t pinnedQueen = uint8_t(d1 | 0x40);
+    EXPECT_EQ(FindCheapestCapturerForSquare(b, 1, &pinnedQueen, d4), d1);
+}
+
+}  // namespace

@@ -126,8 +126,14 @@ TEST(BoundedNodes, TheShortSearchesLevelThreeNodeAsksTheRegister) {
         ScriptedRegister::s_answer = answer;
         ScriptedRegister::s_finds.clear();
         TestPosition pos(kMateInTwo, 11);
-        EXPECT_EQ(FindForcedMate<kShortSearchLevel3Node>(pos.Board(), 4), answer == REG_MATE ? 1 : 0);
-        EXPECT_EQ(ScriptedRegister::s_finds, std::vector<uint16_t>{7}) << "min(half-moves left, budget)";
+        // Without a stored mate the node searches its candidates and finds
+        // the mate in two itself.
+        EXPECT_EQ(FindForcedMate<kShortSearchLevel3Node>(pos.Board(), 4), 1);
+        ASSERT_FALSE(ScriptedRegister::s_finds.empty());
+        EXPECT_EQ(ScriptedRegister::s_finds.front(), 7) << "min(half-moves left, budget)";
+        if (answer == REG_MATE) {
+            EXPECT_EQ(ScriptedRegister::s_finds.size(), 1u) << "a stored mate ends the node";
+        }
     }
     ScriptedRegister::s_finds.clear();
     TestPosition shortSearch(kMateInTwo, 9);

@@ -10,6 +10,7 @@
 #include "search/forced_mate/pass_tests.h"
 #include "search/forced_mate/services.h"
 #include "search/forced_mate/threat_filters.h"
+#include "search/indication_source.h"
 
 namespace ffm {
 
@@ -60,9 +61,15 @@ struct GeneratorServices {
     // Visits the sort indications stored under `key`, in their order, until
     // the visitor returns true.
     template <class Visitor>
-    static void VisitSortHints(TChessProblem*, int16_t, Visitor&&) {
-        // TODO(sort indications): stand-in until the problem link exposes
-        // the problem's sort indications: no hint is stored.
+    static void VisitSortHints(TChessProblem* problem, int16_t key, Visitor&& visit) {
+        TIndicationEntry entries[32];
+        const uint8_t n = ReadIndicationEntries(problem, key, entries, 32);
+        for (uint8_t i = 0; i < n; ++i) {
+            const TIndicationEntry& e = entries[i];
+            const TSortHint hint{TMove{e.m_byFrom, e.m_byTo, uint8_t(e.m_byPromotion & KIND_MASK), 0}, e.m_shMoveNumber,
+                                 e.m_pLine != nullptr, e.m_pLine, e.m_shLineLength};
+            if (visit(hint)) return;
+        }
     }
 };
 
