@@ -4,6 +4,7 @@
 // half-moves. The tested position itself is never changed: every trial move
 // goes to the next ply slot.
 #include "core/chessboard.h"
+#include "core/detail/escape_count.h"
 #include "core/detail/probes.h"
 #include "core/mate_search_calls.h"
 #include "core/search_context.h"
@@ -45,25 +46,8 @@ uint8_t TChessboard::CountBlackPiecesWithMoveAvoidingMateInOne() {
         if (!pass || !pass->MakeWhiteNullMove()) return 1;
         return pass->CountBlackPiecesWithMoveAvoidingMateInOne();
     }
-    // Reached by a pass made while White was in check: the checker counts at
-    // once, any other piece as soon as it has a legal move.
-    const bool passInCheck = m_LastMove.m_byFrom == m_LastMove.m_byTo && m_pParent && m_pParent->m_chWhiteChecker >= 0;
-    const int checker = passInCheck ? m_pParent->m_chWhiteChecker : -1;
-    for (int s = 0; s < 64; ++s) {
-        if (!(m_aBoard[s] & COLOUR_BLACK) || m_aBoard[s] == BLACK_PAWN) continue;
-        if (s == checker) return 1;
-        TMove moves[64];
-        const uint8_t n = FilterLegalBlackMoves(moves, GenerateBlackPieceMoves(uint8_t(s), moves));
-        if (n == 0) continue;
-        if (passInCheck) return 1;
-        for (uint8_t i = 0; i < n; ++i) {
-            uint8_t result;
-            TChessboard* after = PlayOnChild<Side::Black>(*this, moves[i], result);
-            if (!after) continue;
-            if (IsEscape(result) || after->m_shPliesLeft == 0 || !IsMateInOne(*after)) return 1;
-        }
-    }
-    return 0;
+    return CountBlackPiecesEscaping(*this, TCheckerRule::CountsAtOnce,
+                                    [](TChessboard& after) { return after.m_shPliesLeft > 0 && IsMateInOne(after); });
 }
 
 bool TChessboard::AreOtherBlackRepliesMated(const TSeaSnakeRecord* state) {
