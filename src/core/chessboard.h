@@ -186,6 +186,10 @@ void SortMovesBySignedScore(TMove* moves, unsigned count);
 // The same by the key read unsigned (255, the refused mark, goes last).
 void SortMovesByUnsignedScore(TMove* moves, unsigned count);
 
+// The 4 bytes of the move followed by one byte, written to `destination`
+// (5 bytes); returns it.
+uint8_t* PackMoveAndByte(uint8_t* destination, const TMove* move, const uint8_t* byte);
+
 // ---------------------------------------------------------------- lists
 
 // 23 squares + count in the 24th byte. No capacity check (callers keep
@@ -1175,6 +1179,56 @@ public:
     // but the one on `except` that have a move; the second-rank pawns that
     // can promote next move (on the 64 squares given).
     bool DoesBlackPawnMoveThreatenWhiteFigure();
+
+    // --- escapes from short mates (core/short_mate_escapes.cpp) ---
+    // White to move: a mate in one with one half-move left, else a mate in
+    // two (on a copy cut to three half-moves when more are left).
+    bool IsShortMateAhead();
+    // Where the pendulum piece of the record stands: A, B, else the square
+    // it stepped to; 255 without a pattern or when it is gone.
+    uint8_t FindSeaSnakePieceSquare(const TSeaSnakeRecord& record) const;
+    // Black to move (White passes first when to move): some black piece but
+    // a pawn has a move that avoids a mate in one. 1 or 0.
+    uint8_t CountBlackPiecesWithMoveAvoidingMateInOne();
+    // Black to move: every reply but the quiet moves of the pendulum piece
+    // (the context's pattern under SH_SEASNAKE, else the state's) is met by
+    // a short mate or is a harmless pawn push.
+    bool AreOtherBlackRepliesMated(const TSeaSnakeRecord* state);
+    // Black to move after White answered blackMove: Black has a reply that
+    // avoids a short mate (taking blackMove back is not one).
+    bool HasBlackReplyAvoidingShortMate(TMove blackMove);
+    // White to move after blackMove: White forces a short mate. With a list
+    // every move is tried and the king steps that force it are added.
+    bool HasWhiteShortForcedMate(TMove blackMove, TSmallSquareList* kingSquares, const TSeaSnakeRecord* state);
+
+    // --- sea-snake candidate filters (core/sea_snake_candidate_filters.cpp) ---
+    // White to move: the white moves after which every black reply is met
+    // (a short mate; the Deep twin: the quicker-mate search), a reply going
+    // back onto its square with no black piece left to avoid the mate
+    // passing unmated, and one taking Black's last move back passing unless
+    // it repeats the line.
+    uint8_t ListWhiteMovesWithAllRepliesMated(TMove* out);
+    uint8_t ListWhiteMovesWithAllRepliesMatedDeep(TMove* out);
+    // The quiet, safe moves of the white piece on `square` that threaten a
+    // short mate, appended behind the first `count` moves (no duplicates);
+    // returns the new count.
+    uint8_t AppendSafeMateThreatsOfWhitePiece(uint8_t square, uint8_t count, TMove* list);
+    // A white king step (off the first rank) after which every black reply
+    // is mated, judged without SH_SEASNAKE.
+    bool HasWhiteKingStepForcingMate();
+
+    // --- the white king's plan against the sea snake (core/sea_snake_king_plan.cpp) ---
+    // Completes the record: B when unset (a safe square on A's lines, the
+    // exclusion lists aside), the king's target, the route map for it and
+    // the route from the route step to the target; A = 255 when no plan is
+    // found. `squares` is copied into the result.
+    TWhiteKingRouteMap& PlanSeaSnakeKingRoute(TWhiteKingRouteMap& out, TSeaSnakeRecord& record,
+                                              const TSmallSquareList* excluded1, const TSmallSquareList& excluded2,
+                                              const TSmallSquareList& squares,
+                                              const std::shared_ptr<TRouteStepMap>& steps);
+    // A square beside A or B the white king can walk to and hold, nearest
+    // to the king; 255 none.
+    uint8_t ChooseWhiteKingTargetNearSeaSnake(uint8_t a, uint8_t b, const TSeaSnakeRecord& record);
     uint8_t CountMobileBlackPawnsExcept(uint8_t except) const;
     static uint8_t CountBlackPawnsAbleToPromote(const uint8_t* squares);
     // A black pawn that runs through to promotion, and whether Black has one

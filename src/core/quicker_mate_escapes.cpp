@@ -2,6 +2,7 @@
 // quicker mate (the sea-snake generator's test), and has some black piece
 // but a pawn a move that avoids a mate in two?
 #include "core/chessboard.h"
+#include "core/detail/escape_count.h"
 #include "core/detail/probes.h"
 #include "core/mate_search_calls.h"
 #include "core/problem_calls.h"
@@ -53,34 +54,14 @@ uint8_t TChessboard::CountBlackPiecesWithMoveAvoidingMateInTwo() {
         if (!pass || !pass->MakeNullMove()) return 0;
         return pass->CountBlackPiecesWithMoveAvoidingMateInTwo();
     }
-    const bool passInCheck = m_LastMove.IsPass() && m_pParent && m_pParent->m_chWhiteChecker >= 0;
-    const int checker = passInCheck ? m_pParent->m_chWhiteChecker : -1;
-    for (int s = 0; s < 64; ++s) {
-        if (!(m_aBoard[s] & COLOUR_BLACK) || m_aBoard[s] == BLACK_PAWN || s == checker) continue;
-        TMove moves[64];
-        const uint8_t n = FilterLegalBlackMoves(moves, GenerateBlackPieceMoves(uint8_t(s), moves));
-        if (n == 0) continue;
-        if (passInCheck) return 1;
-        for (uint8_t i = 0; i < n; ++i) {
-            uint8_t result;
-            TChessboard* after = PlayOnChild<Side::Black>(*this, moves[i], result);
-            if (!after) continue;
-            if (IsEscape(result)) return 1;
-            bool mated;
-            if (after->m_shPliesLeft <= 1) {
-                mated = IsMateInOne(*after);
-            } else if (after->m_shPliesLeft <= 3) {
-                mated = IsMateInTwo(*after);
-            } else {
-                // Only a mate in two is looked for, on a copy cut to three
-                // half-moves in the free slot of that depth.
-                TChessboard& cut = m_pSearchContext->m_pPlyStack[4];
-                cut = *after;
-                cut.m_shPliesLeft = 3;
-                mated = IsMateInTwo(cut);
-            }
-            if (!mated) return 1;
-        }
-    }
-    return 0;
+    return CountBlackPiecesEscaping(*this, TCheckerRule::PassedOver, [this](TChessboard& after) {
+        if (after.m_shPliesLeft <= 1) return IsMateInOne(after);
+        if (after.m_shPliesLeft <= 3) return IsMateInTwo(after);
+        // Only a mate in two is looked for, on a copy cut to three
+        // half-moves in the free slot of that depth.
+        TChessboard& cut = m_pSearchContext->m_pPlyStack[4];
+        cut = after;
+        cut.m_shPliesLeft = 3;
+        return IsMateInTwo(cut);
+    });
 }

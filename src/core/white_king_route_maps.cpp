@@ -30,11 +30,15 @@ namespace {
 using TRung = bool (*)(TChessboard& afterReply, TSmallSquareList& continuations, TSeaSnakeRecord& record);
 
 // TODO(HasWhiteForcedMateAfterKingStepDeep, HasWhiteForcedMateAfterKingStepMid,
-// HasWhiteForcedMateWithinFive, HasWhiteShortForcedMate): stand-ins until the
-// forced-mate routines land: no forced mate is proven after the reply, so the
-// square counts as unsafe. The king's region only shrinks, and the sea-snake
-// generator then falls back to the plain moves.
+// HasWhiteForcedMateWithinFive): stand-ins until the forced-mate routines
+// land: no forced mate is proven after the reply, so the square counts as
+// unsafe. The king's region only shrinks, and the sea-snake generator then
+// falls back to the plain moves.
 bool NoForcedMateProven(TChessboard&, TSmallSquareList&, TSeaSnakeRecord&) { return false; }
+
+bool ShortForcedMate(TChessboard& afterReply, TSmallSquareList& continuations, TSeaSnakeRecord& record) {
+    return afterReply.HasWhiteShortForcedMate(afterReply.m_LastMove, &continuations, &record);
+}
 
 // TODO(HasWhitePieceDiagonallyBelowFreeToCapture, HasBlackPinOnWhitePiece,
 // DoesMoveAllowBlackPin): stand-in until the pawn-reply tests land: every
@@ -48,7 +52,7 @@ struct TSafetyInstance {
 };
 constexpr TSafetyInstance kInstanceA{NoForcedMateProven, NoForcedMateProven};
 constexpr TSafetyInstance kInstanceB{NoForcedMateProven, NoForcedMateProven};
-constexpr TSafetyInstance kInstanceC{NoForcedMateProven, NoForcedMateProven};
+constexpr TSafetyInstance kInstanceC{NoForcedMateProven, ShortForcedMate};
 
 // The record the tests work on: while White is to move, a white pass on the
 // next ply slot (the tests ask about Black's replies).
@@ -56,15 +60,6 @@ TChessboard* AfterWhitePasses(TChessboard& b) {
     if (!b.IsWhiteToMove()) return &b;
     TChessboard* pass = PlayWhitePass(b);
     return pass ? pass : nullptr;
-}
-
-// Where the pendulum piece stands now: A or B when it holds the piece, else
-// the square it stepped to; 255 without a pattern or when it is gone.
-uint8_t PendulumSquare(const TChessboard& b, const TSeaSnakeRecord& r) {
-    if (r.m_bySquare1 == NO_SQUARE) return NO_SQUARE;
-    if (b.m_aBoard[r.m_bySquare1] == r.m_byPiece) return r.m_bySquare1;
-    if (r.m_bySquare2 < 64 && b.m_aBoard[r.m_bySquare2] == r.m_byPiece) return r.m_bySquare2;
-    return b.FindAdjacentPieceOfCode(r);
 }
 
 bool IsBlackPawnAt(const TChessboard& b, int f, int r) {
@@ -98,7 +93,7 @@ bool AreRepliesAnswered(TChessboard& board, uint8_t file, uint8_t rank, TSeaSnak
     const uint8_t bk = b->BlackKingSquare();
     if (b->ListWhiteAttackersOfSquarePinFlagged(FileOf(bk), RankOf(bk), checkers) > 0)
         b->m_chBlackChecker = int8_t(checkers[0] & 63);
-    const uint8_t l = PendulumSquare(*b, record);
+    const uint8_t l = b->FindSeaSnakePieceSquare(record);
     const TRung rung = l != NO_SQUARE ? I.m_pfnWithSnakePiece : I.m_pfnWithoutSnakePiece;
     const TSquareList& stops = b->m_pSearchContext->m_SnakeStopSquares;
 

@@ -1,4 +1,5 @@
 // Mate in two and the plain fixed-horizon searches used outside the node machinery.
+#include "core/search_context.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"
 #include "search/reply_ordering.h"
@@ -57,7 +58,9 @@ bool MateInTwoOnCopy(TChessboard& board, TChessboard* parentForCopy) {
     return IsMateInTwo(*copy);
 }
 
-template <uint16_t Horizon>
+// The sea-snake generator's member (ReportsMove) asks no register first and
+// leaves the mating move in the context's m_nMateMove.
+template <uint16_t Horizon, bool ReportsMove = false>
 bool FindMatePlainT(TChessboard& b) {
     const uint16_t a = b.m_shPliesLeft;
     if constexpr (Horizon == 5) {
@@ -68,7 +71,7 @@ bool FindMatePlainT(TChessboard& b) {
         if (a < 7) return FindMatePlainT<5>(b);
     }
 
-    if (b.m_shPliesTotal > 9 && CanUseSquaresAsKey(b)) {
+    if (!ReportsMove && b.m_shPliesTotal > 9 && CanUseSquaresAsKey(b)) {
         // The main table only, under the horizon as key.
         const uint8_t answer = TemporaryRegisterFindMain(b, Horizon);
         if (answer == REG_MATE) return true;
@@ -117,6 +120,7 @@ bool FindMatePlainT(TChessboard& b) {
         if (refuted) continue;
         if (made || child->m_chBlackChecker >= 0) {
             if (MayStore(b)) TemporaryRegisterInsert(b, Horizon, true);
+            if constexpr (ReportsMove) b.m_pSearchContext->m_nMateMove = moves[i];
             return true;
         }
     }
@@ -128,3 +132,4 @@ bool FindMatePlainT(TChessboard& b) {
 
 bool FindMatePlain(TChessboard& board) { return FindMatePlainT<5>(board); }
 bool FindMatePlainDeep(TChessboard& board) { return FindMatePlainT<7>(board); }
+uint8_t FindMateWithReducedReplyOrdering(TChessboard& board) { return FindMatePlainT<7, true>(board) ? 1 : 0; }

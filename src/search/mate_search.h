@@ -86,6 +86,10 @@ uint8_t IsMateInTwoCompact(TChessboard& board, uint16_t budget);
 // Fixed-horizon searches: 5 half-moves (plain), 7 (deep).
 bool FindMatePlain(TChessboard& board);
 bool FindMatePlainDeep(TChessboard& board);
+// The 7-half-move member of the sea-snake generator (with fewer left, the
+// plain search): 1 when White mates, the mating move in the context's
+// m_nMateMove; no register lookup first, the verdict stored.
+uint8_t FindMateWithReducedReplyOrdering(TChessboard& board);
 
 // ------------------------------------------------------------ move tests
 // White to move, Black not in check. True when the move is accepted, checks

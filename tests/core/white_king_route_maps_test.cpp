@@ -224,4 +224,46 @@ TEST(WhiteKingRouteMaps, GetOrBuildPicksTheBuilderByKindAndStoresNothingWithoutA
     EXPECT_GE(entry->m_aAllowed[Sq("d2")], 1);
 }
 
+// The king's plan: the target chosen beside the pendulum (nearest to the
+// king, A's neighbours before B's), A and B swapped when the target stands
+// next to A, and nothing planned when every chooser fails.
+TEST(SeaSnakeKingPlan, TargetsAndSwaps) {
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* target;  // nullptr: no plan
+        const char* a;       // A after the plan
+    };
+    const TCase cases[] = {
+        {"no chooser finds a target", "k7/8/8/7r/8/8/8/4K3 w", nullptr, nullptr},
+        {"g1 beside A, nearest the king; A and B swap", "k7/p7/P1N5/8/8/8/7r/4K3 w", "g1", "h3"},
+        {"g1 taken: g2, attacked only while the rook stands on A", "k7/p7/P1N5/8/8/8/7r/4K1B1 w", "g2", "h3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBuilderProblem p;
+        TestBoard t(c.fen, 41);
+        t.board.m_pProblem = p.problem.AsProblem();
+        TSeaSnakeRecord record = Pattern(c.target ? "h2" : "h5", c.target ? "h3" : "h4", "a1");
+        record.m_byKingTarget = NO_SQUARE;
+        t.board.m_pSearchContext->m_SeaSnake = record;
+        TSmallSquareList given{};
+        given.AddUnique(Sq("d4"));
+        const TSmallSquareList none{};
+        TWhiteKingRouteMap plan;
+        t.board.PlanSeaSnakeKingRoute(plan, record, nullptr, none, given, std::make_shared<TRouteStepMap>());
+        ASSERT_EQ(plan.m_Squares.m_byCount, 1);
+        EXPECT_EQ(plan.m_Squares.m_aSquares[0], Sq("d4"));
+        if (!c.target) {
+            EXPECT_EQ(record.m_bySquare1, NO_SQUARE);
+            EXPECT_EQ(record.m_byKingTarget, NO_SQUARE);
+            for (const uint8_t v : plan.m_aSquareMap) EXPECT_EQ(v, 0xFE);
+            continue;
+        }
+        EXPECT_EQ(record.m_byKingTarget, Sq(c.target));
+        EXPECT_EQ(record.m_bySquare1, Sq(c.a));
+        EXPECT_EQ(plan.m_aSquareMap[Sq(c.target)], 1);
+    }
+}
+
 }  // namespace

@@ -35,13 +35,33 @@ bool QuickMateTest(TChessboard& b) {
     return copy != nullptr && FindMateInTwoQuick(*copy);
 }
 
+// The marked piece as the board's sea-snake record.
+TSeaSnakeRecord AsSnakeRecord(const TMarkedPiece* marked) {
+    TSeaSnakeRecord record{};
+    if (marked) {
+        record.m_bySquare1 = marked->m_bySquare;
+        record.m_bySquare2 = marked->m_bySecondSquare;
+        record.m_byPiece = marked->m_byPiece;
+    }
+    return record;
+}
+
+bool AreOtherBlackRepliesMated(TChessboard& h, const TMarkedPiece* marked) {
+    const TSeaSnakeRecord record = AsSnakeRecord(marked);
+    return h.AreOtherBlackRepliesMated(marked ? &record : nullptr);
+}
+
 // The king-safety copy an answer search asks about a checking pawn.
 template <AnswerCopy C>
 bool AskKingSafety(TChessboard& g, uint8_t square, const TMarkedPiece* marked, TSmallSquareList* squares) {
-    if constexpr (C == AnswerCopy::Second)
-        return IsSquareSafeForWhiteKingA(g, FileOf(square), RankOf(square), marked, squares, nullptr);
-    else
+    if constexpr (C == AnswerCopy::Second) {
+        TSeaSnakeRecord record = AsSnakeRecord(marked);
+        TSmallSquareList scratch{};
+        return g.IsSquareSafeForWhiteKingA(FileOf(square), RankOf(square), record, squares ? *squares : scratch,
+                                           nullptr) != 0;
+    } else {
         return IsSquareSafeForWhiteKingD(g, FileOf(square), RankOf(square), marked, squares, nullptr);
+    }
 }
 
 // A reply that checks with a pawn Black does not protect is settled when the
@@ -152,7 +172,7 @@ bool DefenceT(TChessboard& h, TMove previous) {
         // Back where Black's previous move came from: a defence only when a
         // black piece still has a move that avoids the mate.
         if (p <= 1) return true;
-        const uint8_t count = p == 3 ? CountBlackPiecesWithMoveAvoidingMateInOne(*g)
+        const uint8_t count = p == 3 ? g->CountBlackPiecesWithMoveAvoidingMateInOne()
                                      : g->CountBlackPiecesWithMoveAvoidingMateInTwo();
         if (count != 0) return true;
     }

@@ -131,28 +131,9 @@ uint8_t FindShortMateIterative(TChessboard& b, uint16_t, uint16_t, bool mateInOn
 
 // ---------------------------------------------------------------- judgements
 
-uint8_t CountBlackPiecesWithMoveAvoidingMateInOne(TChessboard&) {
-    // TODO(CountBlackPiecesWithMoveAvoidingMateInOne): stand-in until the
-    // attack predicates land; Black is granted a defence.
-    return 1;
-}
-
 uint8_t TestMateAfterRelocatingPiece(TChessboard&, uint8_t, uint8_t, uint8_t, uint8_t) {
     // TODO(TestMateAfterRelocatingPiece): stand-in until the special
     // heuristics' predicates land; no mate claimed.
     return 0;
 }
 
-bool AreOtherBlackRepliesMated(TChessboard&, const TMarkedPiece*) {
-    // TODO(AreOtherBlackRepliesMated): stand-in until the attack predicates
-    // land; no answer claimed.
-    return false;
-}
-
-bool IsSquareSafeForWhiteKingA(TChessboard&, uint8_t, uint8_t, const TMarkedPiece*, TSmallSquareList*,
-                               uint8_t* result) {
-    // TODO(IsSquareSafeForWhiteKingA): stand-in until the king-safety test
-    // of the reach predicates lands; no square claimed safe.
-    if (result) *result = 0;
-    return false;
-}

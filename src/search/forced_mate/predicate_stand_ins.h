@@ -39,12 +39,6 @@ bool AreAllBlackRepliesMatedWithinTwo(TChessboard& board);
 uint8_t FindShortMateIterative(TChessboard& board, uint16_t fromDepth, uint16_t toDepth, bool mateInOneFirst);
 
 // ---------------------------------------------------------------- judgements
-uint8_t CountBlackPiecesWithMoveAvoidingMateInOne(TChessboard& board);
 uint8_t TestMateAfterRelocatingPiece(TChessboard& board, uint8_t fromFile, uint8_t fromRank, uint8_t toFile,
                                      uint8_t toRank);
 
-// The sea-snake piece record handed through the king-safety recursion.
-struct TMarkedPiece;
-bool AreOtherBlackRepliesMated(TChessboard& board, const TMarkedPiece* marked);
-bool IsSquareSafeForWhiteKingA(TChessboard& board, uint8_t file, uint8_t rank, const TMarkedPiece* marked,
-                               TSmallSquareList* squares, uint8_t* result);

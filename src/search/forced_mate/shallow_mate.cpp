@@ -25,22 +25,6 @@ int KingDistance(uint8_t a, uint8_t b) {
     return std::max(std::abs(int(FileOf(a)) - int(FileOf(b))), std::abs(int(RankOf(a)) - int(RankOf(b))));
 }
 
-// The white piece on g after White's move (position c) cannot be taken.
-bool IsWhitePieceSafe(TChessboard& c, uint8_t g) {
-    const uint8_t k = c.BlackKingSquare();
-    if (c.m_chBlackChecker < 0 || c.m_chBlackChecker == int8_t(g)) {
-        if (KingDistance(g, k) == 1 && !c.IsSquareAttackedByWhite(FileOf(g), RankOf(g))) return false;
-        uint8_t from;
-        return !c.FindBlackNonKingPieceCapturingOnSquare(FileOf(g), RankOf(g), &from);
-    }
-    // A discovered check: the king alone may take, with its own square empty.
-    if (KingDistance(g, k) != 1) return true;
-    c.m_aBoard[k] = NO_PIECE;
-    const bool guarded = c.IsSquareAttackedByWhiteScan(FileOf(g), RankOf(g));
-    c.m_aBoard[k] = BLACK_KING;
-    return guarded;
-}
-
 // The extension t of White's move `m` from `b` (made on `c`).
 template <bool Extended>
 uint16_t Extension(TChessboard& b, TChessboard& c, const TMove& m, uint16_t a, bool promotionCaptured) {
@@ -166,6 +150,21 @@ bool IsMateThreatenedAfterBlackPass(TChessboard& current, TChessboard& ancestor)
         board = child;
     }
     return threat;
+}
+
+bool IsWhitePieceSafe(TChessboard& c, uint8_t g) {
+    const uint8_t k = c.BlackKingSquare();
+    if (c.m_chBlackChecker < 0 || c.m_chBlackChecker == int8_t(g)) {
+        if (KingDistance(g, k) == 1 && !c.IsSquareAttackedByWhite(FileOf(g), RankOf(g))) return false;
+        uint8_t from;
+        return !c.FindBlackNonKingPieceCapturingOnSquare(FileOf(g), RankOf(g), &from);
+    }
+    // A discovered check: the king alone may take, with its own square empty.
+    if (KingDistance(g, k) != 1) return true;
+    c.m_aBoard[k] = NO_PIECE;
+    const bool guarded = c.IsSquareAttackedByWhiteScan(FileOf(g), RankOf(g));
+    c.m_aBoard[k] = BLACK_KING;
+    return guarded;
 }
 
 }  // namespace ffm

@@ -13,6 +13,10 @@
 
 namespace ffm {
 
+// The white piece on g after White's move (position c) cannot be taken: by
+// any black piece, or, when another piece gives check, by the king alone.
+bool IsWhitePieceSafe(TChessboard& c, uint8_t g);
+
 // `followed`, `goal`: squares, negative for none.
 bool FindShallowMate(TChessboard& board, uint16_t budget, int8_t followed, int8_t goal);
 bool FindShallowMateExtended(TChessboard& board, uint16_t budget, int8_t followed, int8_t goal);
