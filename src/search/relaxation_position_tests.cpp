@@ -43,14 +43,6 @@ void SetMask(TChessboard& b, uint32_t mask) {
     b.m_nHeurParams = ComputeHeurParams(b);
 }
 
-uint8_t LiftedFlights(TChessboard& b) {
-    const uint8_t k = b.BlackKingSquare();
-    b.m_aBoard[k] = NO_PIECE;
-    const uint8_t n = b.CountBlackKingFlightSquares();
-    b.m_aBoard[k] = BLACK_KING;
-    return n;
-}
-
 // Black men next to the black king, and the number of its neighbours on the board.
 void CountNeighbours(const TChessboard& b, int& black, int& onBoard) {
     black = onBoard = 0;
@@ -88,6 +80,14 @@ void SetExtEdge(TChessboard& b, TSearchContextData& c) {
 
 }  // namespace
 
+uint8_t CountLiftedBlackKingFlights(TChessboard& b) {
+    const uint8_t k = b.BlackKingSquare();
+    b.m_aBoard[k] = NO_PIECE;
+    const uint8_t n = b.CountBlackKingFlightSquares();
+    b.m_aBoard[k] = BLACK_KING;
+    return n;
+}
+
 bool HoldsAlmostStrictException(TChessboard& b) {
     const uint8_t* pc = b.m_aPieceCounts;
     const uint8_t bk = b.BlackKingSquare();
@@ -110,7 +110,7 @@ bool HoldsAlmostStrictException(TChessboard& b) {
             HasSafeNonRepeatingMoveOfWhitePiece(b, FirstWhiteQueen(b)))
             return true;
     }
-    return KingOnEdge(b) && LiftedFlights(b) == 0 && pc[PC_WR] == 2 && pc[PC_WQ] + pc[PC_WB] + pc[PC_WN] >= 1 &&
+    return KingOnEdge(b) && CountLiftedBlackKingFlights(b) == 0 && pc[PC_WR] == 2 && pc[PC_WQ] + pc[PC_WB] + pc[PC_WN] >= 1 &&
            b.IsWhiteHeavyPieceAimedAtBlackKing() && b.CountBlackPiecesNearBlackKing() >= 7 &&
            !HasBlackLegalMoveAfterPass(b);
 }
@@ -127,7 +127,7 @@ bool IsBlackKingEscapeBlocked(TChessboard& b) {
         for (uint8_t s = 0; s < 64; ++s)
             if (b.m_aBoard[s] == BLACK_ROOK && KingDistance(s, bk) == 1) return false;
     }
-    return LiftedFlights(b) < 3;
+    return CountLiftedBlackKingFlights(b) < 3;
 }
 
 bool CanSomeWhitePawnPromote(TChessboard& b) {
@@ -163,7 +163,7 @@ bool ShouldReplaceEdgeByExtEdge(TChessboard& b) {
                       b.CountWhiteNonPawnsWithinThreeOfBlackKing() < 3;
     const bool heavy = pc[PC_WQ] + pc[PC_WR] > 0;
     if (near && (heavy || b.HasWhitePawnThreateningPromotion())) {
-        if (Material(pc, 0) > Material(pc, 1) || pc[PC_BQ] == 0 || LiftedFlights(b) < 2 ||
+        if (Material(pc, 0) > Material(pc, 1) || pc[PC_BQ] == 0 || CountLiftedBlackKingFlights(b) < 2 ||
             b.CountBlackKingSecondRingFreeSquares() < 4 || b.CountBlackPiecesAroundBlackKing() > 1)
             return true;
     }
@@ -216,7 +216,7 @@ uint8_t ReplaceEdgeHeuristic(TChessboard& b, TSearchContextData& c) {
         if (b.HasWhitePawnThreateningPromotionWithoutCheckTest()) {
             extStage = true;
         } else {
-            if (LiftedFlights(b) > 1 || pc[PC_WP] == 0) return maskLeft();
+            if (CountLiftedBlackKingFlights(b) > 1 || pc[PC_WP] == 0) return maskLeft();
             const int r0 = kr - 3 < 0 ? 0 : (kr - 3 == 2 ? 1 : kr - 3);
             int pawns = 0;
             for (int f = kf - 3; f <= kf + 3; ++f)
@@ -237,13 +237,13 @@ uint8_t ReplaceEdgeHeuristic(TChessboard& b, TSearchContextData& c) {
         }
     }
     auto ext = [&] { return (b.m_nHeuristics & SH_KEEPKINGWITHINEXTEDGE) != 0; };
-    if (!ext() && F >= 2 && LiftedFlights(b) <= 2 && Men(pc) > 4) {
+    if (!ext() && F >= 2 && CountLiftedBlackKingFlights(b) <= 2 && Men(pc) > 4) {
         const bool weak = F <= 2 && pc[PC_WQ] + pc[PC_WR] == 0 &&
                           (KingDistance(b.WhiteKingSquare(), b.BlackKingSquare()) > 2 ||
                            (pc[PC_WN] == 2 && pc[PC_WP] == 0));
         if (!weak) SetMask(b, b.m_nHeuristics | SH_ASSERTBLACKKINGSURROUNDED);
     }
     if (flag2 && d <= 1 && !(b.m_nHeuristics & SH_ASSERTBLACKKINGSURROUNDED)) SetExtEdge(b, c);
-    if (!ext() && LiftedFlights(b) <= 1) SetMask(b, b.m_nHeuristics | SH_ASSERTBLACKKINGSURROUNDED);
+    if (!ext() && CountLiftedBlackKingFlights(b) <= 1) SetMask(b, b.m_nHeuristics | SH_ASSERTBLACKKINGSURROUNDED);
     return maskLeft();
 }
