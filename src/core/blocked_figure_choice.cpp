@@ -469,7 +469,7 @@ uint8_t TChessboard::ChooseDontLetFigureUnblockSquares(uint8_t* out, bool forcin
         ctx->m_byUnblockedBlackFigures = uint8_t(Figures(*this, 1) - c.recorded);
         uint8_t immobile = 0;
         for (int s = 0; s < 64; ++s)
-            if (IsWhiteFigure(m_aBoard[s]) && IsWhiteFigureImmobile(*this, uint8_t(s))) ++immobile;
+            if (IsWhiteFigure(m_aBoard[s]) && IsWhiteFigureImmobile(uint8_t(s))) ++immobile;
         ctx->m_byImmobileWhiteFigures = immobile;
         ChooseDontLetFigureUnblockExtraSquares(c.out, c.n);
     }

@@ -2359,6 +2359,47 @@ public:
     // black pawn on the second rank can be taken on by a black man but the
     // king.
     bool HasBlackCaptureOntoFirstRank(uint8_t file) const;
+
+    // --- the black king's room under SH_ASSERTBLACKKINGSURROUNDED, promoted
+    // black figures (core/black_king_flight_predicates.cpp) ---
+    // Each test that lifts the king (or empties black men next to it) puts
+    // the board back before it answers. Flight lists hold up to 8 squares,
+    // files outer, ranks inner.
+    bool ExceedsBlackKingFreeSquareLimit(uint8_t limit);
+    // Flights beyond `limit` that White cannot be shown to take care of;
+    // 0 when every flight is ruled harmless. Mode 0 counts only; 1 and -1
+    // and any other value pick how hard the per-flight test is asked.
+    uint8_t CountEffectiveBlackKingFlights(uint8_t limit, int8_t mode);
+    // The same, edge flights weighing half.
+    uint8_t CountEffectiveBlackKingFlightsNearEdge(uint8_t limit, int8_t mode);
+    bool CanBlackKingEnterInnerSquares();
+    bool CanWhiteCaptureBlackKingNeighbour();
+    // The black figure on the square came from a promotion along the line
+    // played (the board after a black move).
+    bool IsPromotedBlackFigure(uint8_t square) const;
+    static bool IsCornerFlightCluster(const uint8_t* flights, uint8_t count);
+    bool IsFileCoveredByWhiteRookOrQueen(uint8_t file) const;
+    bool IsRankCoveredByWhiteRookOrQueen(uint8_t rank) const;
+    bool CanBlackFigureReachKingNeighbour() const;
+    bool DoesWhiteRookOrQueenFenceBlackKing();
+    uint8_t CountBlackKingSecondRingFreeSquaresUpTo3() const;
+    uint8_t CountFreeSquaresAroundEdgeHalf(uint8_t file, uint8_t rank);
+    // A white pawn on the 7th rank has the square ahead empty, away from the
+    // black king and not attacked by Black with the pawn lifted.
+    bool HasWhitePawnSafePromotionPush();
+    // A white rook or queen bears on the black king's lines: on a file or
+    // rank next to the king's, close by or with the way open to the king;
+    // a queen also close by or on an open diagonal way to it.
+    bool IsWhiteHeavyPieceAimedAtBlackKing() const;
+
+    // --- immobile white figures (core/immobile_white_figures.cpp) ---
+    // Every target held by its own men; for a knight, no target where it can
+    // go or whose man can make way.
+    bool IsWhiteFigureImmobile(uint8_t square);
+    uint8_t CountImmobileWhiteFigures();  // queens, rooks, bishops, knights
+    // Exactly a queen and a knight for White; fewer than three black men
+    // next to the black king.
+    bool IsQueenKnightAgainstOpenKing() const;
 };
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");

@@ -198,12 +198,3 @@ void BlackSingleQueenSetUp(TChessboard& b, bool replyCaptured) {
 
 }  // namespace core::detail
 
-// ------------------------------------------------------------ stand-ins
-
-void TChessboard::ListStaticPieceSquares(TSquareList& first, TSquareList& second) const {
-    // TODO(ListStaticPieceSquares): stand-in until the static-piece lists
-    // land: no square is held static, so no king move is refused and the
-    // global register keeps its plain position types (slower, exact).
-    first.Clear();
-    second.Clear();
-}

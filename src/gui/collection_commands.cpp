@@ -22,6 +22,7 @@
 #include "problems/problem_listing.h"
 #include "problems/position_transforms.h"
 #include "problems/problem_file.h"
+#include "problems/problem_heuristics.h"
 #include "problems/program_options.h"
 #include "problems/text_encoding.h"
 #include "problems/variants.h"
@@ -401,11 +402,9 @@ void TMainWindow::FindProblemCommand() {
     TSearchHooks hooks;
     hooks.m_nCurrentId = m_session.CurrentId();
     hooks.m_LogFolder = std::filesystem::current_path();
-    // TODO(AnalyseProblemHeuristics, RelaxProblemHeuristicsStep): the root
-    // analysis of a problem lands with the white-move analysis; until then
-    // no problem chooses a heuristic and only SafeMode-free criteria match.
     THeuristicsAnalyser analyser;
-    analyser.m_fnAnalyse = [](TChessProblem&, bool) { return THeuristicsAnswer{}; };
+    analyser.m_fnAnalyse = AnalyseProblemHeuristics;
+    analyser.m_fnRelaxStep = RelaxProblemHeuristicsStep;
     hooks.m_pAnalyser = &analyser;
     try {
         SearchProblems(m_session.Collection(), c, hooks, m_findResults);

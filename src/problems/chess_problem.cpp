@@ -2,6 +2,7 @@
 //
 // Lock order: m_cs before the run-state flag; the run-state flag is a leaf.
 #include "problems/chess_problem.h"
+#include "problems/program_options.h"
 
 #include "search/indication_source.h"
 
@@ -714,6 +715,7 @@ TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* problem) {
         p->ApplyHeuristicClauses(board);
         if (p->m_pfnHeuristicsChosen) p->m_pfnHeuristicsChosen(p, board);
     };
+    f.m_bUsePredefinedIndications = ProgramOptions().UsePredefinedIndications.load() != 0;
     return f;
 }
 

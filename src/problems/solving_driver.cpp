@@ -314,12 +314,6 @@ bool MirrorKeepsTheProblem(const TChessProblem& problem) {
     return rights == 0 && problem.m_byStartEnPassantSquare == NO_SQUARE;
 }
 
-void EnsureRootContext(TChessboard& root) {
-    if (root.m_pSearchContext != nullptr) return;
-    root.m_pSearchContext = new TSearchContext(&root);
-    root.m_pSearchContext->m_pOwnerBoard = &root;
-}
-
 // The tablebase answers kept for the problem (also those of positions the
 // search reached) are in memory for the run, and dropped after it.
 struct TLichessAnswersForRun {
@@ -330,6 +324,12 @@ struct TLichessAnswersForRun {
 };
 
 }  // namespace
+
+void EnsureRootContext(TChessboard& root) {
+    if (root.m_pSearchContext != nullptr) return;
+    root.m_pSearchContext = new TSearchContext(&root);
+    root.m_pSearchContext->m_pOwnerBoard = &root;
+}
 
 TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uint64_t& elapsedMs, bool dbLookup,
                        TDbRecord& rec, uint64_t& promptMs, int unused, bool regression,

@@ -44,6 +44,10 @@ inline std::atomic<bool> KeepAutoSaveOnce{false};
 // line is appended to RegressionTest.log. timeLimitHit tells that the run
 // ended at SolvingTimeLimit. Engine exceptions pass through after the
 // problem's flags are restored.
+// Gives the start board a search context of its own when it has none yet
+// (the solve run and the heuristics analysis search on it).
+void EnsureRootContext(TChessboard& root);
+
 // With dbLookup (and not `regression`) a start position solved before under
 // the same settings is answered from the solved-problems database (rec then
 // tells when it was stored; its date stays 0 otherwise), and a finished solve

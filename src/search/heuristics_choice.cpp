@@ -9,6 +9,7 @@
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_choice.h"
+#include "search/predefined_heuristics.h"
 #include "search/problem_link.h"
 #include "search/special_heuristics.h"
 
@@ -140,6 +141,7 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
 
     // 14. The caller's candidate moves.
     if (moveMap.empty()) {
+        if (ProblemRelaxationFields(b.m_pProblem).m_bUsePredefinedIndications) ApplyPredefinedAdditionalHeuristics(b);
         ApplyClausesAndParams(b);
         return w;
     }
@@ -147,9 +149,10 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
 
     // 17.4
     if (ctx.m_byRootMobileBlackPieces == 0 && wf >= 2 && n[PC_WQ] + n[PC_WR] >= 1) w |= 0x4000;
-    // 17.22-17.25. The predefined texts and the override list are not read
-    // yet (TODO(ApplyPredefinedAdditionalHeuristics)); seeding the register
-    // with known mates is left to the solving driver.
+    // 17.22-17.25. The built-in texts of known positions, when the user lets
+    // them be used; seeding the register with known mates is left to the
+    // solving driver.
+    if (ProblemRelaxationFields(b.m_pProblem).m_bUsePredefinedIndications) ApplyPredefinedAdditionalHeuristics(b);
     ApplyClausesAndParams(b);
     if (globalRegisterAtEntry) w |= SF_GLOBAL_REGISTER_AT_HAND;
     return w;

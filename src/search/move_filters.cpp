@@ -14,31 +14,6 @@
 
 namespace {
 
-// ---------------------------------------------------------------- stand-ins
-// The black-king flight predicates of the special heuristics are not built
-// yet; each stand-in gives the answer under which the filter cuts nothing it
-// would not cut anyway (exact, only slower).
-
-// TODO(ExceedsBlackKingFreeSquareLimit): stand-in until the black-king flight
-// predicates land: the limit is never exceeded.
-bool ExceedsBlackKingFreeSquareLimit(TChessboard&, uint8_t) { return false; }
-// TODO(CountEffectiveBlackKingFlights, CountEffectiveBlackKingFlightsNearEdge):
-// stand-ins until the flight predicates land: every flight counts as
-// harmless (0), so no move is cut for the black king's room.
-uint8_t CountEffectiveBlackKingFlights(TChessboard&, uint8_t, int8_t) { return 0; }
-uint8_t CountEffectiveBlackKingFlightsNearEdge(TChessboard&, uint8_t, int8_t) { return 0; }
-// TODO(CanBlackKingEnterInnerSquares): stand-in: no (the move passes).
-bool CanBlackKingEnterInnerSquares(TChessboard&) { return false; }
-// TODO(CanWhiteCaptureBlackKingNeighbour): stand-in: yes (no cut for its lack).
-bool CanWhiteCaptureBlackKingNeighbour(TChessboard&) { return true; }
-// TODO(IsPromotedBlackFigure): stand-in until the flight predicates land: no
-// figure counts as promoted, so only the start-position rule of
-// SH_DONTLETPROMOTEDQUEENMOVE cuts.
-bool IsPromotedBlackFigure(const TChessboard&, uint8_t) { return false; }
-// TODO(HasWhitePawnSafePromotionPush): stand-in until the analysis
-// primitives land: no safe push (it only picks the flight-count mode).
-bool HasWhitePawnSafePromotionPush(const TChessboard&) { return false; }
-
 // ---------------------------------------------------------------- helpers
 
 int WhiteFigures(const uint8_t* pc) { return pc[PC_WQ] + pc[PC_WR] + pc[PC_WB] + pc[PC_WN]; }
@@ -150,7 +125,7 @@ bool CutByLimitFlag(TChessboard& c, int n) {
     const uint8_t* pc = c.m_aPieceCounts;
     const int near = KingDistance(c.WhiteKingSquare(), c.BlackKingSquare()) <= 3 ? 1 : 0;
     if (pc[PC_WQ] + pc[PC_WR] > 0 && WhiteFigures(pc) + near >= 3)
-        return ExceedsBlackKingFreeSquareLimit(c, uint8_t(n));
+        return c.ExceedsBlackKingFreeSquareLimit(uint8_t(n));
     return c.ExceedsBlackKingFlightLimit(uint8_t(n));
 }
 
@@ -166,7 +141,7 @@ bool QueenWon(const TChessboard& n, const TChessboard& c) {
 // than a limit that grows with White's force.
 bool CutBySurroundedKing(TChessboard& n, TChessboard& c, const TMove& m) {
     const TSearchContext& ctx = *c.m_pSearchContext;
-    if (ctx.m_bAssertBKSStrict) return ExceedsBlackKingFreeSquareLimit(c, 2);
+    if (ctx.m_bAssertBKSStrict) return c.ExceedsBlackKingFreeSquareLimit(2);
     const uint8_t* pc = c.m_aPieceCounts;
     const uint8_t f = m.m_byFrom, t = m.m_byTo;
     const uint8_t captured = n.m_aBoard[t];
@@ -184,11 +159,11 @@ bool CutBySurroundedKing(TChessboard& n, TChessboard& c, const TMove& m) {
         if (heavy >= 2)
             q = true;
         else if (heavy == 1)
-            q = HasWhitePawnSafePromotionPush(c);
+            q = c.HasWhitePawnSafePromotionPush();
         else
             q = false;
         const int8_t mode = q ? 1 : 0;
-        const int e = CountEffectiveBlackKingFlights(c, uint8_t(lim), mode);
+        const int e = c.CountEffectiveBlackKingFlights(uint8_t(lim), mode);
         if (e <= lim || QueenWon(n, c)) return false;
         if (lim < 3 && e == lim + 1 && pc[PC_WR] > 0 && ((c.m_shBoardFlags & BF_EDGE_DISTANCE) >> 3) == 1) {
             // A rook that can close the king's line passes the move unless
@@ -207,7 +182,7 @@ bool CutBySurroundedKing(TChessboard& n, TChessboard& c, const TMove& m) {
                     if (s == rook || s == bk || (c.m_aBoard[s] & COLOUR_WHITE)) continue;
                     if (!IsLineClear(c.m_aBoard, rook, s) || !IsLineClear(c.m_aBoard, s, bk)) continue;
                     if (c.IsSquareAttackedByBlack(FileOf(s), RankOf(s))) continue;
-                    return CanBlackKingEnterInnerSquares(c);
+                    return c.CanBlackKingEnterInnerSquares();
                 }
             }
         }
@@ -215,12 +190,12 @@ bool CutBySurroundedKing(TChessboard& n, TChessboard& c, const TMove& m) {
         const uint8_t before = n.CountBlackKingFlightSquaresAround(n.m_byBlackKingFile, n.m_byBlackKingRank);
         if (e < before) return false;
         return pc[PC_WQ] == 0 || ((c.m_shBoardFlags & BF_EDGE_DISTANCE) >> 3) > 1 ||
-               !CanWhiteCaptureBlackKingNeighbour(c) || CountEffectiveBlackKingFlightsNearEdge(c, uint8_t(lim), mode) > lim;
+               !c.CanWhiteCaptureBlackKingNeighbour() || c.CountEffectiveBlackKingFlightsNearEdge(uint8_t(lim), mode) > lim;
     }
     if (c.m_chBlackChecker == SEVERAL_SQUARES) return false;  // double check
     const int lim = 3 + HeavyRaise(c) + (queenPromotion ? 1 : 0) + (figureTaken ? 1 : 0);
     if (c.m_shSearchFlags & 0x2) return CutByLimitFlag(c, lim);
-    if (lim >= CountEffectiveBlackKingFlights(c, uint8_t(lim), -2)) return false;
+    if (lim >= c.CountEffectiveBlackKingFlights(uint8_t(lim), -2)) return false;
     if (QueenWon(n, c)) return false;
     const uint8_t checker = uint8_t(c.m_chBlackChecker);
     const bool queenChecks = c.m_aBoard[checker] == WHITE_QUEEN;
@@ -249,11 +224,11 @@ uint32_t CutByPromotedFigures(TChessboard& n, TChessboard& c, const TMove& m) {
     const TChessboard* p = n.m_pParent;
     if ((mask & SH_DONTLETPROMOTEDQUEENMOVE) && mover == BLACK_QUEEN && p != nullptr &&
         p->m_aBoard[b.m_byFrom & 63] != BLACK_PAWN &&
-        (ProblemStartBlackQueens(c.m_pProblem) == 0 || IsPromotedBlackFigure(n, target)))
+        (ProblemStartBlackQueens(c.m_pProblem) == 0 || n.IsPromotedBlackFigure(target)))
         return SH_DONTLETPROMOTEDQUEENMOVE;
     const uint8_t kind = mover & KIND_MASK;
     if ((mask & SH_DONTLETPROMOTEDFIGUREMOVE) && (mover & COLOUR_BLACK) && kind != KIND_KING && kind != KIND_PAWN &&
-        IsPromotedBlackFigure(n, target))
+        n.IsPromotedBlackFigure(target))
         return SH_DONTLETPROMOTEDFIGUREMOVE;
     return 0;
 }

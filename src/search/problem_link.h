@@ -100,6 +100,9 @@ struct TRelaxationProblemFields {
     // clauses applied to the start board (TChessProblem::ApplyHeuristicClauses).
     int16_t* m_pLookForQuickerMateDepth = nullptr;
     void (*m_pfnApplyHeuristicClauses)(TChessProblem* problem, TChessboard& board) = nullptr;
+    // The built-in texts and tables of known positions may be applied
+    // (setting UsePredefinedIndications).
+    bool m_bUsePredefinedIndications = false;
 };
 TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* problem);
 

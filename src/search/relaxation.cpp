@@ -16,6 +16,7 @@
 #include "platform/paths.h"
 #include "platform/thread.h"
 #include "search/problem_link.h"
+#include "search/relaxation_position_tests.h"
 #include "search/special_heuristics.h"
 
 std::atomic<bool> g_bTryRelaxSpecialHeuristicsLog{false};
@@ -55,15 +56,6 @@ bool BlackKingInCorner(const TChessboard& b) {
 }
 bool BlackKingOnEdge(const TChessboard& b) { return ((b.m_shBoardFlags >> 3) & 3) == 0; }
 
-// The flight squares of the black king with its own square emptied.
-uint8_t LiftedBlackKingFlights(TChessboard& b) {
-    const uint8_t k = b.BlackKingSquare();
-    const uint8_t king = b.m_aBoard[k];
-    b.m_aBoard[k] = NO_PIECE;
-    const uint8_t n = b.CountBlackKingFlightSquares();
-    b.m_aBoard[k] = king;
-    return n;
-}
 
 // ---------------------------------------------------------------- pending tests
 // TODO(IsBlackKingWalledIn): stand-in until the king and edge pattern tests
@@ -81,15 +73,6 @@ bool IsLoneQueenAgainstBlockedFigures(TChessboard& b, const TSearchContextData& 
 // TODO(AnalyseForcedMateMaterial, ApplyForcedMateAnalysis): stand-in until the
 // material analysis lands: no new level cycle.
 uint8_t AnalyseForcedMateMaterial(const TChessboard&, int, int, uint8_t) { return 0; }
-// TODO(almost-strict exception tests): stand-in until the position tests of
-// the relaxation land: none holds, the strict edge is loosened by row K3.
-bool HoldsAlmostStrictException(const TChessboard&) { return false; }
-// TODO(CanWhitePawnPromote): stand-in: any white pawn may promote, so the
-// surround assertion never outlives SH_DONTLOSEANYFIGURES on that ground.
-bool CanSomeWhitePawnPromote(const TChessboard& b) { return b.m_aPieceCounts[PC_WP] > 0; }
-// TODO(HasMobileBlackPawnGuardedByFigure): stand-in: yes, so the ext-edge
-// exception of row V never skips the list's own step.
-bool HasMobileBlackPawnGuardedByFigure(const TChessboard&) { return true; }
 // TODO(IsQueenAgainstPawnWallPattern): stand-in: no pattern.
 uint8_t IsQueenAgainstPawnWallPattern(const TChessboard&) { return 0; }
 // TODO(CountWhiteFiguresNearBlackKing): stand-in: many, so the corner clause
@@ -106,10 +89,6 @@ bool IncludesCorner(const TChessboard& b) {
     const uint8_t corner = SquareOf(f > 3 ? 7 : 0, r > 3 ? 7 : 0);
     return (b.m_aBoard[corner] & COLOUR_BLACK) != 0;
 }
-
-// TODO(IsBlackKingEscapeBlocked): stand-in until the chessboard core's test
-// lands: not blocked, so the strict-to-plain analysis keeps the plain edge.
-bool IsBlackKingEscapeBlocked(const TChessboard&) { return false; }
 
 // Row K3, the strict-to-plain analysis: the plain edge stays, unless a
 // black king walled in by two heavy pieces and a bishop is better held by
@@ -136,10 +115,6 @@ uint8_t RelaxStrictEdgeToPlain(TChessboard& b, TSearchContextData& c) {
     SetMask(b, mask);
     return RELAX_STEP;
 }
-// Row U.
-// TODO(edge replacement analysis): stand-in: the edge heuristic goes without
-// a replacement (a weaker mask, so the run stays exact).
-uint8_t ReplaceEdgeHeuristic(TChessboard& b) { return MaskLeft(b); }
 
 // ---------------------------------------------------------------- the steps
 
@@ -194,7 +169,7 @@ uint8_t RelaxForcedMate(TChessboard& b, TSearchContextData& c, uint8_t slot) {
         return MaskLeft(b);
     }
     if (c.m_chVerifyHeuristics >= 1) {
-        const uint8_t code = AnalyseForcedMateMaterial(b, Material(b, 0), Material(b, 1), LiftedBlackKingFlights(b));
+        const uint8_t code = AnalyseForcedMateMaterial(b, Material(b, 0), Material(b, 1), CountLiftedBlackKingFlights(b));
         if (code != 0) {
             c.m_chVerifyHeuristics = -1;
             SetMask(b, b.m_nHeuristics);
@@ -342,7 +317,7 @@ uint8_t RelaxByTable(TChessboard& b, TSearchContextData& c, uint8_t slot, bool d
             SetMask(b, b.m_nHeuristics | SH_ASSERTBLACKKINGSURROUNDED);
             return RELAX_STEP;
         }
-        return ReplaceEdgeHeuristic(b);
+        return ReplaceEdgeHeuristic(b, c);
     }
     if (dlfuActive && !ExtEdgeExceptionHolds(b)) {                                          // V
         if (ReduceDontLetFigureUnblockToHeavyFigures(b))
@@ -358,7 +333,7 @@ uint8_t RelaxByTable(TChessboard& b, TSearchContextData& c, uint8_t slot, bool d
             return MaskLeft(b);
         }
         Clear(b, SH_KEEPKINGWITHINEXTEDGE);
-        if (LiftedBlackKingFlights(b) <= 1 || IsQueenAgainstPawnWallPattern(b) != 0)
+        if (CountLiftedBlackKingFlights(b) <= 1 || IsQueenAgainstPawnWallPattern(b) != 0)
             SetMask(b, b.m_nHeuristics | SH_ASSERTBLACKKINGSURROUNDED);
         return MaskLeft(b);
     }

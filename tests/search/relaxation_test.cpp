@@ -125,7 +125,8 @@ TEST(TryRelaxSpecialHeuristics, OneStepPerRowInTableOrder) {
          SH_DONTLOSEANYFIGURES | SH_ASSERTBLACKKINGSURROUNDED, RELAX_STEP,
          [](TChessboard&, TSearchContext& c) { EXPECT_FALSE(c.m_bAssertBKSStrict); }},
         {"S", kRookFen, SH_ASSERTBLACKKINGSURROUNDED | kNear, None, kNear, RELAX_STEP, None},
-        {"U", kRookFen, SH_KEEPKINGONTHEEDGE | kNear, None, kNear, RELAX_STEP, None},
+        // A rook against the bare king: the extended edge takes the edge's place.
+        {"U", kRookFen, SH_KEEPKINGONTHEEDGE | kNear, None, kNear | SH_KEEPKINGWITHINEXTEDGE, RELAX_STEP, None},
         {"U with the surround assertion left for later", kRookFen, SH_KEEPKINGONTHEEDGE,
          [](TChessboard&, TSearchContext& c) { c.m_bEdgeToAssertBKSLater = true; }, SH_ASSERTBLACKKINGSURROUNDED,
          RELAX_STEP, None},
@@ -409,10 +410,11 @@ TEST(CountRemainingRelaxations, CountsAndRestoresEverythingItTouched) {
 
     const TRelaxationCounts n = CountRemainingRelaxations(b, false);
     // A: #1+, then the time-dependent step (to #2+), then the end of the
-    // cycle; D; E; K3; U; X4; then Y empties the mask.
-    EXPECT_EQ(n.m_ullSteps, 8u);
+    // cycle; D; E; K3; U (the extended edge takes the edge's place); W; X4;
+    // then Y empties the mask.
+    EXPECT_EQ(n.m_ullSteps, 9u);
     EXPECT_EQ(n.m_ullTimedSteps, 1u);
-    EXPECT_EQ(ExpectedPassCount(n, mask, true), 9) << "pass 1, seven more with heuristics, pass 2";
+    EXPECT_EQ(ExpectedPassCount(n, mask, true), 10) << "pass 1, eight more with heuristics, pass 2";
 
     EXPECT_EQ(b.m_nHeuristics, mask);
     EXPECT_EQ(b.m_nHeurParams, params);

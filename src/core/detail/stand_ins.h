@@ -42,9 +42,6 @@ inline uint8_t CountSafeWhiteChecks(TChessboard&) { return 0; }
 inline bool DoesPieceBearOnBlackKingZone(const TChessboard&, uint8_t /*square*/) { return true; }
 
 
-// TODO(IsWhiteFigureImmobile): stand-in until the special heuristics land:
-// every target of the white figure is held by its own men.
-inline bool IsWhiteFigureImmobile(TChessboard& b, uint8_t square) { return b.IsWhitePieceSelfBlocked(square); }
 
 // TODO(IsBlackKingNearPromotingPawn): stand-in until the position analysis
 // primitives land: the black king on ranks 1-4 with a black pawn of ranks

@@ -4,6 +4,7 @@
 #include "search/forced_mate/trial_moves.h"
 
 #include "core/geometry.h"
+#include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"
@@ -51,15 +52,18 @@ uint8_t ListBlackPawnMovesToSquare(const TChessboard& b, uint8_t file, uint8_t r
 // ---------------------------------------------------------------- geometry
 
 bool HasSingleBlockerToBlackKing(const TChessboard& b, uint8_t square) {
-    // TODO(HasSingleBlockerToBlackKing): stand-in until the special
-    // heuristics' predicates land; a slider that moves along the line only.
     const uint8_t k = b.BlackKingSquare(), code = b.m_aBoard[square];
     const uint8_t kind = LineKind(square, k);
-    if (!(code & COLOUR_WHITE) || kind == 0 || (code & kind) != kind || (code & KIND_MASK) == KIND_KNIGHT) return false;
+    if (!(code & COLOUR_WHITE) || kind == 0 || (code & KIND_MASK) == KIND_KNIGHT || (code & kind) != kind) return false;
     const int df = SignOf(int(FileOf(k)) - int(FileOf(square))), dr = SignOf(int(RankOf(k)) - int(RankOf(square)));
     int men = 0;
-    for (int f = FileOf(square) + df, r = RankOf(square) + dr; SquareOf(f, r) != k; f += df, r += dr)
-        if (b.m_aBoard[SquareOf(f, r)] != NO_PIECE) ++men;
+    for (int f = FileOf(square) + df, r = RankOf(square) + dr; SquareOf(f, r) != k; f += df, r += dr) {
+        const uint8_t man = b.m_aBoard[SquareOf(f, r)];
+        if (man == NO_PIECE) continue;
+        // A black line piece of the same kind is pinned, not a blocker.
+        if (men == 0 && (man & COLOUR_BLACK) && (man & KIND_MASK) != KIND_KNIGHT && (man & kind) == kind) return false;
+        ++men;
+    }
     return men == 1;
 }
 
@@ -131,9 +135,35 @@ uint8_t FindShortMateIterative(TChessboard& b, uint16_t, uint16_t, bool mateInOn
 
 // ---------------------------------------------------------------- judgements
 
-uint8_t TestMateAfterRelocatingPiece(TChessboard&, uint8_t, uint8_t, uint8_t, uint8_t) {
-    // TODO(TestMateAfterRelocatingPiece): stand-in until the special
-    // heuristics' predicates land; no mate claimed.
-    return 0;
+uint8_t TestMateAfterRelocatingPiece(TChessboard& b, uint8_t fromFile, uint8_t fromRank, uint8_t toFile,
+                                     uint8_t toRank) {
+    const TChessboard saved = b;
+    struct TRestore {
+        TChessboard& board;
+        const TChessboard& saved;
+        ~TRestore() { board = saved; }
+    } restore{b, saved};
+    const uint8_t from = SquareOf(fromFile, fromRank), to = SquareOf(toFile, toRank);
+    if (from != to) {
+        const uint8_t code = b.m_aBoard[from];
+        b.m_aBoard[from] = NO_PIECE;
+        b.m_aBoard[to] = NO_PIECE;
+        b.SetPiece(to, code);
+        // The rebuild recounts the men and the tracked squares from the board.
+        if (!b.RebuildDerivedFields(false) || b.m_chBlackChecker >= 0) return 0;
+        b.m_nHeurParams = ComputeHeurParams(b);
+    }
+    // With Black to move Black passes first (not out of check).
+    TChessboard* w = &b;
+    if (!b.IsWhiteToMove()) {
+        if (b.m_chBlackChecker >= 0) return 0;
+        w = PrepareChild(b);
+        if (w == nullptr || !w->MakeBlackNullMove()) return 0;
+    }
+    if (b.m_chWhiteChecker == int8_t(to) && b.CanWhiteOccupySquareSafely(toFile, toRank)) return FindMatePlain(*w) ? 1 : 0;
+    if (w->m_shPliesLeft <= 1) return IsMateInOne(*w) ? 1 : 0;
+    TChessboard shortened = *w;
+    if (shortened.m_shPliesLeft > 3) shortened.m_shPliesLeft = 3;
+    return IsMateInTwo(shortened) ? 1 : 0;
 }
 

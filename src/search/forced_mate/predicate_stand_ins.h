@@ -39,6 +39,9 @@ bool AreAllBlackRepliesMatedWithinTwo(TChessboard& board);
 uint8_t FindShortMateIterative(TChessboard& board, uint16_t fromDepth, uint16_t toDepth, bool mateInOneFirst);
 
 // ---------------------------------------------------------------- judgements
+// 1 when White mates (the short tests, or the plain search when the moved
+// piece checks White from a square White can take safely) with the piece
+// moved by hand from one square to the other; the record is put back.
 uint8_t TestMateAfterRelocatingPiece(TChessboard& board, uint8_t fromFile, uint8_t fromRank, uint8_t toFile,
                                      uint8_t toRank);
 

@@ -1,0 +1,73 @@
+#include "problems/problem_heuristics.h"
+
+#include "core/search_context.h"
+#include "global_register/register_cache.h"
+#include "heuristics/heuristics_text.h"
+#include "problems/chess_problem.h"
+#include "problems/program_options.h"
+#include "problems/solving_driver.h"
+#include "registers/temporary_register.h"
+#include "search/problem_link.h"
+#include "search/relaxation.h"
+#include "search/solve_root.h"
+#include "search/special_heuristics.h"
+
+namespace {
+
+THeuristicsAnswer Describe(const TChessProblem& problem, const TChessboard& root) {
+    THeuristicsAnswer a;
+    const TSearchContext& c = *root.m_pSearchContext;
+    a.m_nMask = root.m_nHeuristics;
+    a.m_bSafeMode = problem.m_bSafeMode;
+    a.m_chVerify = c.m_chVerifyHeuristics;
+    a.m_byKing = c.m_bKeepKingOnEdgeStrict ? uint8_t(1 + (c.m_bKeepKingOnEdgeAlmostStrict ? 1 : 0)) : uint8_t(0);
+    a.m_sText = HeuristicsText(root, false, SearchHeuristicsInputs(root));
+    return a;
+}
+
+uint32_t BucketCountFor(uint16_t plies) {
+    if (plies < 15) return 0x4000;
+    if (plies < 23 || ProgramOptions().TempRegBudgetMB.load() <= 8192) return 0x80000;
+    return 0x400000;
+}
+
+}  // namespace
+
+THeuristicsAnswer AnalyseProblemHeuristics(TChessProblem& problem, bool release) {
+    TChessboard* root = problem.GetRootBoard();
+    if (root == nullptr) return {};
+    EnsureRootContext(*root);
+    // The choice reads the stipulation from the start position's half-moves.
+    const solve_root::TRunPlies plies(*root, problem.m_shPlies);
+    if (root->m_chBlackChecker >= 0) {
+        THeuristicsAnswer a = Describe(problem, *root);
+        a.m_nMask = 0;
+        a.m_bSafeMode = false;
+        return a;
+    }
+    problem.SetRunState(RUNSTATE_RUN, RUNSTATE_ALL_THREADS);
+    problem.TemporaryRegister().SetBucketCount(BucketCountFor(problem.m_shPlies), false);
+    problem.m_vKeyMoves.clear();
+    problem.m_pCurrentBoard = nullptr;
+    TSearchContext& context = *root->m_pSearchContext;
+    solve_root::ResetRootContext(context);
+    context.m_pLineRootBoard = root;
+    root->m_byPass = 1;
+    solve_root::ChooseRootHeuristics(*root);
+    if (release) {
+        problem.TemporaryRegister().Clear(0, true);
+        GetGlobalRegisterCache().UnloadAll(false);
+    }
+    return Describe(problem, *root);
+}
+
+THeuristicsAnswer RelaxProblemHeuristicsStep(TChessProblem& problem) {
+    TChessboard* root = problem.GetRootBoard();
+    if (root == nullptr || root->m_pSearchContext == nullptr) return {};
+    const solve_root::TRunPlies plies(*root, problem.m_shPlies);
+    const uint8_t result = TryRelaxSpecialHeuristics(*root);
+    if (result == RELAX_NOTHING) return {};
+    THeuristicsAnswer a = Describe(problem, *root);
+    a.m_bTimeDependent = (result & 0x80) != 0;
+    return a;
+}

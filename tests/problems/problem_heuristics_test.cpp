@@ -1,0 +1,44 @@
+// The heuristics the engine chooses for a problem's start position and the
+// relaxation steps after it, as the find-by-heuristics criteria ask them.
+#include <gtest/gtest.h>
+
+#include "app/solve_test_support.h"
+#include "core/search_context.h"
+#include "problems/problem_heuristics.h"
+#include "registers/temporary_register.h"
+
+namespace {
+
+TEST(ProblemHeuristics, ChoiceThenStepsDownToNothing) {
+    const char* fens[] = {
+        "8/8/8/8/4p3/2Pp3P/KRpp2Bp/2kb3Q w - - 0 1",
+        "4bQ1N/4pp2/3r1p1N/q4ppR/2BP1k1B/p4PR1/3P1b2/7K w - - 0 1",
+        "7Q/8/4P1p1/3P1pp1/1r4k1/1Bp2p2/1PK2P2/6N1 w - - 0 1",
+        "b7/3Q4/8/4K3/8/4P3/7p/6kN w - - 0 1",
+    };
+    int chosen = 0;
+    for (const char* fen : fens) {
+        auto problem = solve_test::ProblemFromFen(fen, 4);
+        const THeuristicsAnswer first = AnalyseProblemHeuristics(*problem, true);
+        chosen += first.m_nMask != 0;
+        TChessboard& root = *problem->GetRootBoard();
+        EXPECT_EQ(first.m_nMask, root.m_nHeuristics) << fen << ": the start position keeps the chosen mask";
+        EXPECT_EQ(problem->TemporaryRegister().GetElementsIn(), 0u) << fen << ": released";
+        // Every step weakens the mask until nothing is left.
+        uint32_t mask = first.m_nMask;
+        int steps = 0;
+        for (; mask != 0 && steps < 64; ++steps) {
+            const THeuristicsAnswer step = RelaxProblemHeuristicsStep(*problem);
+            EXPECT_EQ(step.m_nMask, root.m_nHeuristics) << fen;
+            if (step.m_nMask != 0) {
+                EXPECT_FALSE(step.m_sText.empty()) << fen;
+            }
+            mask = step.m_nMask;
+        }
+        EXPECT_EQ(mask, 0u) << fen << " after " << steps << " steps";
+        EXPECT_EQ(RelaxProblemHeuristicsStep(*problem).m_nMask, 0u) << fen;
+    }
+    EXPECT_GT(chosen, 0) << "the choice picks a heuristic for some of them";
+}
+
+}  // namespace
