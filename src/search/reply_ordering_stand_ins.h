@@ -76,6 +76,11 @@ inline uint8_t CountBlackPawnsOnLowRanks(const TChessboard& b, bool threeRanks) 
 inline uint8_t ListReachersOfBackRankSquareA(TChessboard&, uint8_t, uint8_t, uint8_t*) { return 0; }
 inline uint8_t ListReachersOfBackRankSquareB(TChessboard&, uint8_t, uint8_t, uint8_t*) { return 0; }
 
+// TODO(CanBlackDefendSquareAfterShift): stand-in until the defence test of
+// a square (CanBlackDefendPieceOnSquare) lands: no defence shown, so the
+// rook's capture next to the white king is judged by the exchange.
+inline bool CanBlackDefendSquareAfterShift(TChessboard&, uint8_t, uint8_t, uint8_t) { return false; }
+
 // TODO(RateWinnableBlackPiecesNearSquare, CanWhiteQueenCheckGuardingSquare):
 // stand-ins until the line-coverage tests land: no black piece counted near
 // the promotion square, and White's queen taken to hold the pawn (no bonus).

@@ -183,6 +183,12 @@ void ScorePieceReply(TReplyAnalysis& a, TReplyScore& s);
 // square), then the pawn leaving the king's side, the double step, the long
 // diagonal and the answer to a white king move.
 void ScorePawnReply(const TReplyAnalysis& a, TReplyScore& s);
+// White's lone queen: a reply whose piece attacks it (rook, bishop, knight
+// and pawn rows), a check on top, and a line opened onto it.
+void ScoreLoneQueenAttacks(const TReplyAnalysis& a, TReplyScore& s);
+// The pawn race (search flag 0x8): the most advanced free white pawn taken,
+// or Black's hold on its square and the square in front of it.
+void ScorePawnRace(const TReplyAnalysis& a, TReplyScore& s);
 // White's seventh-rank pawns: a reply that stops the node's promotion comes
 // forward, one that lets a pawn promote at once goes back.
 void ScorePromotionThreat(const TReplyAnalysis& a, TReplyScore& s);
@@ -204,4 +210,8 @@ uint8_t FindLoneWhiteFigureSquare(const TChessboard& b);
 // step of `a` (itself included) that the line piece on `s` covers along the
 // lines that lead towards `a`, each line ending at its first man.
 uint8_t CountSliderSquaresNearSquare(const TChessboard& b, uint8_t a, uint8_t s);
+// (TChessboard::CanWhitePieceMoveLegally) Not in check: the white piece
+// on the square has a legal move; in single check: it takes the checker or
+// blocks the check legally; in double check: false.
+bool CanWhitePieceMoveLegally(TChessboard& b, uint8_t square);
 }  // namespace reply_scoring
