@@ -81,17 +81,9 @@ inline uint8_t ListReachersOfBackRankSquareB(TChessboard&, uint8_t, uint8_t, uin
 // rook's capture next to the white king is judged by the exchange.
 inline bool CanBlackDefendSquareAfterShift(TChessboard&, uint8_t, uint8_t, uint8_t) { return false; }
 
-// TODO(RateWinnableBlackPiecesNearSquare, CanWhiteQueenCheckGuardingSquare):
-// stand-ins until the line-coverage tests land: no black piece counted near
-// the promotion square, and White's queen taken to hold the pawn (no bonus).
-inline int RateWinnableBlackPiecesNearSquare(TChessboard&, uint8_t) { return 0; }
+// TODO(CanWhiteQueenCheckGuardingSquare): stand-in until the queen check
+// test lands: White's queen taken to hold the pawn (no bonus).
 inline bool CanWhiteQueenCheckGuardingSquare(TChessboard&, uint8_t) { return true; }
-
-// TODO(PinnedPieceLossNearWhiteKingA, PinnedPieceLossNearWhiteKingB):
-// stand-ins until the king-neighbourhood material tests land: no white
-// piece next to the white king is about to be lost.
-inline uint8_t PinnedPieceLossNearWhiteKingA(TChessboard&) { return 0; }
-inline uint8_t PinnedPieceLossNearWhiteKingB(TChessboard&) { return 0; }
 
 // TODO(HasSafeNonRepeatingWhiteMove): the core's stand-in ("no such move shown").
 inline bool HasSafeNonRepeatingWhiteMove(TChessboard& b) { return core::detail::HasSafeNonRepeatingWhiteMove(b, 255, 0); }

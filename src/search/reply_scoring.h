@@ -164,6 +164,10 @@ void ScoreRunningFlaggedPawn(const TReplyAnalysis& a, TReplyScore& s);
 // and outside short mode SH_SAVEQUEEN/ROOK, the beside-king capture and the
 // second pass's flights.
 void ScoreKingReply(const TReplyAnalysis& a, TReplyScore& s);
+// Under SH_FINDFORCEDMATE (outside short mode): a king step after which
+// White has many safe checks, or one against a king with few flights, goes
+// back; one after which White has none comes forward.
+void ScoreSafeChecksAfterKingStep(const TReplyAnalysis& a, TReplyScore& s);
 // Around the king's new square: loose white pieces and black pawns whose
 // fate the step changes; around its old square: black figures it abandons.
 // `edgeChange`: what the edge rule added to the minor score, taken back

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
+#include "core/king_neighbourhood_material.h"
 #include "core/detail/rules.h"
 #include "core/special_heuristic.h"
 #include "search/problem_link.h"
@@ -50,7 +51,7 @@ void ScoreSecondRankRun(const TReplyAnalysis& a, TReplyScore& s) {
                                     (qf == 7 || !(node.m_aBoard[q + 1] & COLOUR_WHITE));
             const bool confined = node.m_nHeuristics & (SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE);
             if (!a.m_bShort && besideFree && (WhiteFigureCount(r) > 1 || !confined)) {
-                const int n = pending::RateWinnableBlackPiecesNearSquare(r, q);
+                const int n = RateWinnableBlackPiecesNearSquare(r, q);
                 if (n != 0) {
                     s.m_shMajor += int16_t(n - 1);
                     counted = true;

@@ -827,3 +827,15 @@ TEST(ReplyScoring, PawnRace) {
         },
         ScorePawnRace);
 }
+
+TEST(ReplyScoring, SafeChecksAfterKingStep) {
+    ExpectRule(
+        {
+            {"no white check at all", "4k3/8/8/8/8/8/P7/7K b", 16, "Ke8-d8", -3, 0, SH_FINDFORCEDMATE},
+            {"only an unsafe pawn check", "8/8/3k4/8/8/4P3/8/7K b", 16, "Kd6-d5", -1, 0, SH_FINDFORCEDMATE},
+            {"four safe rook checks", "k7/8/8/8/8/4K3/6R1/7R b", 16, "Ka8-b8", 4, 0, SH_FINDFORCEDMATE},
+            {"White in check: its safe checks counted", "3r4/8/8/3k4/8/8/8/3K4 b", 16, "Kd5-c5", 0, 0,
+             SH_FINDFORCEDMATE},
+        },
+        ScoreSafeChecksAfterKingStep);
+}
