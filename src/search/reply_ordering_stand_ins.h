@@ -20,39 +20,6 @@ inline int8_t PruneBySpecialHeuristicsRecordingReason(TChessboard& b, TMove& rep
     return ::PruneBySpecialHeuristicsRecordingReason(b, &reply);
 }
 
-// TODO(ListCapturableBlackFigures, ListCapturableBlackPawns,
-// ClassifyCapturableBlackPawns): stand-ins until the candidate expansion's
-// predicates land: nothing listed.
-inline uint8_t ListCapturableBlackFigures(TChessboard&, uint8_t*, uint8_t*) { return 0; }
-inline void ListCapturableBlackPawns(TChessboard&, TSmallSquareList& capturable, TSmallSquareList& flagged) {
-    capturable.Clear();
-    flagged.Clear();
-}
-inline void ClassifyCapturableBlackPawns(TChessboard& b, TSmallSquareList& capturable, uint8_t*,
-                                         TSmallSquareList& flagged) {
-    ListCapturableBlackPawns(b, capturable, flagged);
-}
-
-// TODO(FindMostAdvancedFreeWhitePawn): stand-in until the candidate
-// expansion lands; the rule in full: among White's most advanced pawns the
-// one with the least obstruction ahead on its file (a black man weighs 2, a
-// white one 1); 255 without a white pawn.
-inline uint8_t FindMostAdvancedFreeWhitePawn(const TChessboard& b) {
-    for (int rank = 6; rank >= 1; --rank) {
-        int best = -1, bestWeight = 99;
-        for (int file = 0; file < 8; ++file) {
-            const int s = SquareOf(file, rank);
-            if (b.m_aBoard[s] != WHITE_PAWN) continue;
-            int weight = 0;
-            for (int q = s + 8; q < 64; q += 8)
-                weight += (b.m_aBoard[q] & COLOUR_BLACK) ? 2 : (b.m_aBoard[q] ? 1 : 0);
-            if (weight < bestWeight) best = s, bestWeight = weight;
-        }
-        if (best >= 0) return uint8_t(best);
-    }
-    return NO_SQUARE;
-}
-
 // TODO(AnalyzeSeventhRankWhitePawns): stand-in until the chessboard core
 // rates White's seventh-rank pawns: nothing taken off Black's material.
 inline int16_t AnalyzeSeventhRankWhitePawns(TChessboard&) { return 0; }
@@ -87,10 +54,5 @@ inline bool CanWhiteQueenCheckGuardingSquare(TChessboard&, uint8_t) { return tru
 
 // TODO(HasSafeNonRepeatingWhiteMove): the core's stand-in ("no such move shown").
 inline bool HasSafeNonRepeatingWhiteMove(TChessboard& b) { return core::detail::HasSafeNonRepeatingWhiteMove(b, 255, 0); }
-
-// TODO(MeasureWhiteKingMarch): stand-in until the candidate expansion lands:
-// a route is assumed (0), so no reply is favoured for cutting it.
-inline uint8_t MeasureWhiteKingMarch(TChessboard&) { return 0; }
-
 
 }  // namespace ordering_pending

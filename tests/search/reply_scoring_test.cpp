@@ -637,7 +637,7 @@ TEST(ReplyScoring, KingNeighbourhood) {
             {"the king steps in front of its pawn", "7K/8/8/3p4/8/2kN4/8/8 b", 10, "Kc3-d4", 0, 2},
             {"the same with the white king near the file low", "8/8/8/3p4/8/2kN4/4K3/8 b", 10, "Kc3-d4", 0, 0},
             {"a free pawn beside the new square, White without a heavy piece", "7K/8/8/3p4/4k3/8/8/N7 b", 10,
-             "Ke4-d4", 0, -4},
+             "Ke4-d4", 0, -4, 0, Pawns({}, {})},
         },
         scan);
 }
@@ -651,7 +651,7 @@ TEST(ReplyScoring, KingPawnDistances) {
              0, Pawns({"d2"}, {})},
             {"the same without a white rook or queen", "7K/8/8/8/8/8/3p1k2/8 b", 10, "Kf2-e2", 0, -2, 0,
              Pawns({"d2"}, {})},
-            {"empty lists", "7K/8/8/8/8/8/3p1k2/8 b", 10, "Kf2-e2", 0, 0},
+            {"empty lists", "7K/8/8/8/8/8/3p1k2/8 b", 10, "Kf2-e2", 0, 0, 0, Pawns({}, {})},
         },
         ScoreKingPawnDistances);
 }
