@@ -22,6 +22,14 @@ namespace pending = ordering_pending;
 
 namespace {
 
+// (TChessboard::CountBlackPawnsOnLowRanks) Black pawns on the first three
+// ranks (`threeRanks`) or the first two.
+uint8_t CountBlackPawnsOnLowRanks(const TChessboard& b, bool threeRanks) {
+    uint8_t n = 0;
+    for (int s = 0; s < (threeRanks ? 24 : 16); ++s) n += b.m_aBoard[s] == BLACK_PAWN;
+    return n;
+}
+
 int Value(uint8_t code) { return PieceValueByKind[code & KIND_MASK]; }
 
 uint8_t WhiteFigures(const TChessboard& b) {
@@ -135,7 +143,7 @@ bool reply_scoring::IsStrictCaptureBoard(TChessboard& b) {
         const int extra = pc[PC_BQ] + pc[PC_BR] >= 2 ? 1 : 0;
         if ((pc[PC_WQ] == 0 && pc[PC_WR] == 0) || blackFigures + extra >= 4) return true;
     }
-    if ((b.m_nHeuristics & SH_KEEPKINGONTHEEDGE) && blackFigures > 0 && pending::CountBlackPawnsOnLowRanks(b, true) >= 3)
+    if ((b.m_nHeuristics & SH_KEEPKINGONTHEEDGE) && blackFigures > 0 && CountBlackPawnsOnLowRanks(b, true) >= 3)
         return true;
     const int black = 3 * (pc[PC_BN] + pc[PC_BB]) + 9 * pc[PC_BQ] + 5 * pc[PC_BR];
     const int whiteWeight = 3 * (pc[PC_WN] + pc[PC_WB]) + 9 * pc[PC_WQ] + 5 * pc[PC_WR];

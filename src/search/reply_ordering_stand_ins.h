@@ -24,25 +24,6 @@ inline int8_t PruneBySpecialHeuristicsRecordingReason(TChessboard& b, TMove& rep
 // rates White's seventh-rank pawns: nothing taken off Black's material.
 inline int16_t AnalyzeSeventhRankWhitePawns(TChessboard&) { return 0; }
 
-// TODO(IsWhitePieceLostOnSquare): stand-in until the trapped-piece test
-// lands (it needs CanWhitePieceEscapeToSafeSquare): White's lone figure is
-// never taken as lost.
-inline bool IsWhitePieceLostOnSquare(TChessboard&, uint8_t) { return false; }
-
-// TODO(CountBlackPawnsOnLowRanks): black pawns on the first three ranks
-// (flag set) or the first two.
-inline uint8_t CountBlackPawnsOnLowRanks(const TChessboard& b, bool threeRanks) {
-    uint8_t n = 0;
-    for (int s = 0; s < (threeRanks ? 24 : 16); ++s) n += b.m_aBoard[s] == BLACK_PAWN;
-    return n;
-}
-
-// TODO(ListReachersOfBackRankSquareA, ListReachersOfBackRankSquareB):
-// stand-ins until the back-rank capture tests land: no black guard listed,
-// so no promotion stop is excused by White taking a single guard.
-inline uint8_t ListReachersOfBackRankSquareA(TChessboard&, uint8_t, uint8_t, uint8_t*) { return 0; }
-inline uint8_t ListReachersOfBackRankSquareB(TChessboard&, uint8_t, uint8_t, uint8_t*) { return 0; }
-
 // TODO(CanBlackDefendSquareAfterShift): stand-in until the defence test of
 // a square (CanBlackDefendPieceOnSquare) lands: no defence shown, so the
 // rook's capture next to the white king is judged by the exchange.

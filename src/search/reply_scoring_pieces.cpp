@@ -11,6 +11,7 @@
 #include "core/detail/rules.h"
 #include "core/problem_access.h"
 #include "core/special_heuristic.h"
+#include "core/trapped_piece_tests.h"
 #include "search/reply_ordering_stand_ins.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
@@ -132,7 +133,7 @@ void ScoreKnightReply(const TReplyAnalysis& a, TReplyScore& s) {
     }
     if (!a.m_bShort && a.m_byNodeFlights >= 3 && r.IsLastMovedPieceHanging()) {
         const bool loneFigureLost = Material(r, false) >= Material(r, true) &&
-                                    pending::IsWhitePieceLostOnSquare(r, FindLoneWhiteFigureSquare(r));
+                                    IsWhitePieceLostOnSquare(r, FindLoneWhiteFigureSquare(r));
         if (!loneFigureLost) s.m_shMinor += int16_t(1 + (r.CanSideToMoveWinLastMovedPiece() ? 1 : 0));
     }
 }

@@ -1,5 +1,5 @@
-// White's safe checks and the material around the kings after a black
-// reply: one table per routine.
+// White's safe checks, the material around the kings and the trapped-piece
+// tests after a black reply: one table per routine.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -7,6 +7,7 @@
 
 #include "core/king_neighbourhood_material.h"
 #include "core/safe_checks.h"
+#include "core/trapped_piece_tests.h"
 #include "predicate_test_util.h"
 
 namespace {
@@ -149,6 +150,43 @@ TEST(KingNeighbourhoodMaterial, PinnedPieceLossNearWhiteKing) {
         EXPECT_EQ(Unchanged(*r, [&] { return int(PinnedPieceLossNearWhiteKingA(*r)); }, c.name), c.a) << c.name;
         EXPECT_EQ(Unchanged(*r, [&] { return int(PinnedPieceLossNearWhiteKingB(*r)); }, c.name), c.b) << c.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TrappedPieceTests, WhitePieceLost) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* square;  // "" none
+        bool expected;
+    } cases[] = {
+        {"no square", "7K/8/8/8/8/2k5/1p6/B7 w", "", false},
+        {"a rook next to the black king, guarded by a pawn", "4k3/3R4/2P5/8/8/8/8/K7 w", "d7", false},
+        {"a bishop whose only square the king guards", "7K/8/8/8/8/2k5/1p6/B7 w", "a1", true},
+        {"the same bishop takes the pawn freely", "k6K/8/8/8/8/8/1p6/B7 w", "a1", false},
+        {"a cornered bishop that can take a knight instead", "7K/8/8/8/8/2k5/1n6/B7 w", "a1", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        const uint8_t sq = *c.square ? Sq(c.square) : NO_SQUARE;
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsWhitePieceLostOnSquare(t.board, sq); }, c.name), c.expected)
+            << c.name;
+    }
+}
+
+TEST(TrappedPieceTests, BackRankReachersWithASquareEmptied) {
+    TestBoard t("r1B1k3/8/8/8/8/8/8/K7 w");
+    uint8_t out[40];
+    // The bishop on c8 is the only blocker of the rook's line to d8.
+    EXPECT_EQ(Unchanged(t.board, [&] { return ListReachersOfBackRankSquareA(t.board, Sq("d8"), Sq("c8"), out); }), 1);
+    EXPECT_EQ(out[0], Sq("a8"));
+    EXPECT_EQ(ListReachersOfBackRankSquareB(t.board, Sq("d8"), Sq("c8"), out), 1);
+    EXPECT_EQ(out[0], Sq("a8"));
+    EXPECT_EQ(ListReachersOfBackRankSquareA(t.board, Sq("d8"), Sq("h1"), out), 0);
+    EXPECT_EQ(ListReachersOfBackRankSquareB(t.board, Sq("d8"), Sq("h1"), out), 0);
 }
 
 }  // namespace
