@@ -29,10 +29,6 @@ inline int16_t AnalyzeSeventhRankWhitePawns(TChessboard&) { return 0; }
 // rook's capture next to the white king is judged by the exchange.
 inline bool CanBlackDefendSquareAfterShift(TChessboard&, uint8_t, uint8_t, uint8_t) { return false; }
 
-// TODO(CanWhiteQueenCheckGuardingSquare): stand-in until the queen check
-// test lands: White's queen taken to hold the pawn (no bonus).
-inline bool CanWhiteQueenCheckGuardingSquare(TChessboard&, uint8_t) { return true; }
-
 // TODO(HasSafeNonRepeatingWhiteMove): the core's stand-in ("no such move shown").
 inline bool HasSafeNonRepeatingWhiteMove(TChessboard& b) { return core::detail::HasSafeNonRepeatingWhiteMove(b, 255, 0); }
 

@@ -8,6 +8,7 @@
 #include "core/king_neighbourhood_material.h"
 #include "core/safe_checks.h"
 #include "core/trapped_piece_tests.h"
+#include "core/white_queen_guard_check.h"
 #include "predicate_test_util.h"
 
 namespace {
@@ -187,6 +188,28 @@ TEST(TrappedPieceTests, BackRankReachersWithASquareEmptied) {
     EXPECT_EQ(out[0], Sq("a8"));
     EXPECT_EQ(ListReachersOfBackRankSquareA(t.board, Sq("d8"), Sq("h1"), out), 0);
     EXPECT_EQ(ListReachersOfBackRankSquareB(t.board, Sq("d8"), Sq("h1"), out), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WhiteQueenGuardCheck, Table) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* square;
+        bool expected;
+    } cases[] = {
+        {"a safe queen check on the square itself", "k7/8/8/8/8/8/6Q1/7K w", "d5", true},
+        {"a knight takes on the square: Qg8+ guards it from afar", "k7/8/1n6/8/8/8/6Q1/7K w", "d5", true},
+        {"the black king next to the square", "k7/8/8/8/8/8/8/6KQ w", "b7", false},
+        {"two white queens", "k7/8/8/8/8/8/6Q1/6KQ w", "d5", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(CanWhiteQueenCheckGuardingSquare(t.board, Sq(c.square)), c.expected) << c.name;
+    }
 }
 
 }  // namespace
