@@ -11,6 +11,7 @@
 #include "core/detail/side_traits.h"
 #include "core/detail/stand_ins.h"
 #include "core/geometry.h"
+#include "core/safe_checks.h"
 #include "core/search_context.h"
 
 using namespace core::detail;

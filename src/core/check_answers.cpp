@@ -8,11 +8,18 @@
 
 #include "core/chessboard.h"
 #include "core/detail/free_to_capture.h"
-#include "core/detail/ordering_stand_ins.h"
 #include "core/detail/rules.h"
+#include "core/white_interposer.h"
 
 using namespace core::detail;
-namespace pending = core::ordering_pending;
+namespace {
+
+bool HasWhiteInterposer(const TChessboard& b, int file, int rank) {
+    uint8_t found[2];
+    return FindWhiteInterposer(b, int8_t(file), int8_t(rank), found) != 0;
+}
+
+}  // namespace
 
 namespace {
 
@@ -72,7 +79,7 @@ bool TChessboard::CanWhiteTakeOnSquareWithCheck(uint8_t file, uint8_t rank) {
     if (m_chWhiteChecker >= 0 && m_chWhiteChecker != t) return false;
 
     TMove checks[64];
-    const uint8_t nc = pending::ListWhiteCheckingMovesToSquare(*this, t, checks);
+    const uint8_t nc = ListWhiteCheckingMovesToSquare(*this, t, checks);
     uint8_t candidates[64];
     int n = 0;
     for (uint8_t i = 0; i < nc; ++i) {
@@ -175,7 +182,7 @@ bool TChessboard::CanWhiteEscapeCheck() {
     if (AreSquaresAligned(c, WhiteKingSquare())) {
         const int df = SignOf(cf - kf), dr = SignOf(cr - kr);
         for (int f = kf + df, r = kr + dr; f != cf || r != cr; f += df, r += dr)
-            if (pending::FindWhitePieceToInterpose(*this, uint8_t(f), uint8_t(r))) return true;
+            if (HasWhiteInterposer(*this, f, r)) return true;
     }
     if (cr == 4 && m_aBoard[c] == BLACK_PAWN && m_LastMove.m_byFrom == c + 16) {
         for (const int side : {-1, 1}) {
@@ -199,7 +206,7 @@ bool TChessboard::CanWhiteInterposeOnCheckLine() {
     if (KingDistance(c, k) <= 1 || !AreSquaresAligned(c, k)) return false;
     const int df = SignOf(FileOf(c) - FileOf(k)), dr = SignOf(RankOf(c) - RankOf(k));
     for (int f = FileOf(k) + df, r = RankOf(k) + dr; f != FileOf(c) || r != RankOf(c); f += df, r += dr)
-        if (pending::FindWhitePieceToInterpose(*this, uint8_t(f), uint8_t(r))) return true;
+        if (HasWhiteInterposer(*this, f, r)) return true;
     return false;
 }
 

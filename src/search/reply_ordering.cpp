@@ -399,6 +399,8 @@ int OrderBlackRepliesT(TChessboard& node, int count, TMove* replies) {
             ScoreCapturablePawnsAgain(a, s);
             ScorePawnReply(a, s);
             ScorePieceReply(a, s);
+            ScoreLoneQueenAttacks(a, s);
+            ScorePawnRace(a, s);
             ScorePromotionThreat(a, s);
             ScoreEdgeRule(a, s);
             ScoreMaterialAtStake(a, s);

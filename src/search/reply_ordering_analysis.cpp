@@ -7,8 +7,10 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
+#include "core/candidate_test_predicates.h"
 #include "core/detail/rules.h"
 #include "core/search_context.h"
+#include "core/pawn_analysis_predicates.h"
 #include "core/special_heuristic.h"
 #include "search/reply_ordering_stand_ins.h"
 #include "search/reply_scoring.h"
@@ -19,6 +21,14 @@ using reply_scoring::IsPawnMoveLegal;
 namespace pending = ordering_pending;
 
 namespace {
+
+// (TChessboard::CountBlackPawnsOnLowRanks) Black pawns on the first three
+// ranks (`threeRanks`) or the first two.
+uint8_t CountBlackPawnsOnLowRanks(const TChessboard& b, bool threeRanks) {
+    uint8_t n = 0;
+    for (int s = 0; s < (threeRanks ? 24 : 16); ++s) n += b.m_aBoard[s] == BLACK_PAWN;
+    return n;
+}
 
 int Value(uint8_t code) { return PieceValueByKind[code & KIND_MASK]; }
 
@@ -133,7 +143,7 @@ bool reply_scoring::IsStrictCaptureBoard(TChessboard& b) {
         const int extra = pc[PC_BQ] + pc[PC_BR] >= 2 ? 1 : 0;
         if ((pc[PC_WQ] == 0 && pc[PC_WR] == 0) || blackFigures + extra >= 4) return true;
     }
-    if ((b.m_nHeuristics & SH_KEEPKINGONTHEEDGE) && blackFigures > 0 && pending::CountBlackPawnsOnLowRanks(b, true) >= 3)
+    if ((b.m_nHeuristics & SH_KEEPKINGONTHEEDGE) && blackFigures > 0 && CountBlackPawnsOnLowRanks(b, true) >= 3)
         return true;
     const int black = 3 * (pc[PC_BN] + pc[PC_BB]) + 9 * pc[PC_BQ] + 5 * pc[PC_BR];
     const int whiteWeight = 3 * (pc[PC_WN] + pc[PC_WB]) + 9 * pc[PC_WQ] + 5 * pc[PC_WR];
@@ -202,7 +212,7 @@ void AnalyseSingleWhiteFigure(TChessboard& b, TReplyAnalysis& a) {
         takesAtOnce = kingNear && !b.IsAttackedByWhiteWithSquareLifted(ff, fr, bk);
     if (takesAtOnce) return;
     const uint8_t* pc = b.m_aPieceCounts;
-    if (pc[PC_BR] == 0 && pc[PC_BQ] == 0 && pending::FindMostAdvancedFreeWhitePawn(b) != NO_SQUARE) return;
+    if (pc[PC_BR] == 0 && pc[PC_BQ] == 0 && FindMostAdvancedFreeWhitePawn(b) != NO_SQUARE) return;
     const int16_t bound = int16_t(Value(b.m_aBoard[f]) - 1);
     a.m_bySingleWhiteFigureBalance = b.SearchMaterialBalance(3, bound, 0, a.m_aMaterialReplies);
     a.m_byMaterialReplyCount = a.m_bySingleWhiteFigureBalance;
@@ -226,7 +236,7 @@ void AnalyseReplyOrderingCall(TChessboard& node, bool verify, uint32_t entryMask
     a.m_bReduced = reduced;
     a.m_nEntryMask = entryMask;
     const int left = node.m_shPliesLeft;
-    a.m_byCapturableFigureCount = left > 33 && !reduced ? pending::ListCapturableBlackFigures(node, a.m_aCapturableFigures,
+    a.m_byCapturableFigureCount = left > 33 && !reduced ? ListCapturableBlackFigures(node, a.m_aCapturableFigures,
                                                                                    a.m_aCapturableFigureFlags)
                                             : 0;
     a.m_bNested = ctx.m_byShortMateNesting > 0 || ctx.m_byWhiteMoveAnalysisNesting > 0;
@@ -259,9 +269,9 @@ void AnalyseReplyOrderingCall(TChessboard& node, bool verify, uint32_t entryMask
     a.m_bStrictCapture = IsStrictCapture(node, a);
     if (!a.m_bQuick && !(node.m_nHeuristics & SH_FINDFORCEDMATE)) {
         if (a.m_bShort || a.m_byWhiteFigures > 2) {
-            pending::ListCapturableBlackPawns(node, a.m_CapturablePawns, a.m_FlaggedPawns);
+            ListCapturableBlackPawns(node, a.m_CapturablePawns, a.m_FlaggedPawns);
         } else {
-            pending::ClassifyCapturableBlackPawns(node, a.m_CapturablePawns, a.m_aPawnCodes, a.m_FlaggedPawns);
+            ClassifyCapturableBlackPawns(node, a.m_CapturablePawns, a.m_aPawnCodes, a.m_FlaggedPawns);
             a.m_bCodesValid = true;
             if (a.m_bStrictCapture)
                 for (uint8_t& code : a.m_aPawnCodes)
@@ -283,7 +293,7 @@ void AnalyseReplyOrderingSweep(TChessboard& node, TReplyAnalysis& a) {
     a.m_byFreeWhitePawn = NO_SQUARE;
     a.m_bFreePawnAttacked = a.m_bFreePawnStepAttacked = false;
     if ((node.m_shSearchFlags & SF_FEW_BLACK_KING_NEIGHBOURS) || a.m_byWhiteFigures == 0) {
-        const uint8_t w = pending::FindMostAdvancedFreeWhitePawn(node);
+        const uint8_t w = FindMostAdvancedFreeWhitePawn(node);
         a.m_byFreeWhitePawn = w;
         if (w < 56) {
             a.m_bFreePawnAttacked = node.IsSquareAttackedByBlack(FileOf(w), RankOf(w));

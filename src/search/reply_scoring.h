@@ -164,6 +164,10 @@ void ScoreRunningFlaggedPawn(const TReplyAnalysis& a, TReplyScore& s);
 // and outside short mode SH_SAVEQUEEN/ROOK, the beside-king capture and the
 // second pass's flights.
 void ScoreKingReply(const TReplyAnalysis& a, TReplyScore& s);
+// Under SH_FINDFORCEDMATE (outside short mode): a king step after which
+// White has many safe checks, or one against a king with few flights, goes
+// back; one after which White has none comes forward.
+void ScoreSafeChecksAfterKingStep(const TReplyAnalysis& a, TReplyScore& s);
 // Around the king's new square: loose white pieces and black pawns whose
 // fate the step changes; around its old square: black figures it abandons.
 // `edgeChange`: what the edge rule added to the minor score, taken back
@@ -183,6 +187,12 @@ void ScorePieceReply(TReplyAnalysis& a, TReplyScore& s);
 // square), then the pawn leaving the king's side, the double step, the long
 // diagonal and the answer to a white king move.
 void ScorePawnReply(const TReplyAnalysis& a, TReplyScore& s);
+// White's lone queen: a reply whose piece attacks it (rook, bishop, knight
+// and pawn rows), a check on top, and a line opened onto it.
+void ScoreLoneQueenAttacks(const TReplyAnalysis& a, TReplyScore& s);
+// The pawn race (search flag 0x8): the most advanced free white pawn taken,
+// or Black's hold on its square and the square in front of it.
+void ScorePawnRace(const TReplyAnalysis& a, TReplyScore& s);
 // White's seventh-rank pawns: a reply that stops the node's promotion comes
 // forward, one that lets a pawn promote at once goes back.
 void ScorePromotionThreat(const TReplyAnalysis& a, TReplyScore& s);
@@ -204,4 +214,8 @@ uint8_t FindLoneWhiteFigureSquare(const TChessboard& b);
 // step of `a` (itself included) that the line piece on `s` covers along the
 // lines that lead towards `a`, each line ending at its first man.
 uint8_t CountSliderSquaresNearSquare(const TChessboard& b, uint8_t a, uint8_t s);
+// (TChessboard::CanWhitePieceMoveLegally) Not in check: the white piece
+// on the square has a legal move; in single check: it takes the checker or
+// blocks the check legally; in double check: false.
+bool CanWhitePieceMoveLegally(TChessboard& b, uint8_t square);
 }  // namespace reply_scoring

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/chessboard.h"
+#include "core/king_neighbourhood_material.h"
 #include "core/detail/rules.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
@@ -139,8 +140,8 @@ void ScoreClosingRules(const TReplyAnalysis& a, TReplyScore& s) {
     if (!a.m_bShort) {
         if (mask & SH_FINDFORCEDMATE) ScoreForcedMateProbes(s);
         // A white piece pinned next to the white king is about to be lost.
-        if (pending::PinnedPieceLossNearWhiteKingA(r) != 0) {
-            const int c = pending::PinnedPieceLossNearWhiteKingB(r);
+        if (PinnedPieceLossNearWhiteKingA(r) != 0) {
+            const int c = PinnedPieceLossNearWhiteKingB(r);
             if (c == 0) s.m_shMinor -= 2;
             else s.m_shMajor -= c == 1 ? 1 : 2;
         }

@@ -30,6 +30,11 @@ inline uint8_t WhiteFigureCount(const TChessboard& b) {
     return uint8_t(pc[PC_WQ] + pc[PC_WR] + pc[PC_WB] + pc[PC_WN]);
 }
 
+inline uint8_t BlackFigureCount(const TChessboard& b) {
+    const uint8_t* pc = b.m_aPieceCounts;
+    return uint8_t(pc[PC_BQ] + pc[PC_BR] + pc[PC_BB] + pc[PC_BN]);
+}
+
 inline TSearchContext& Context(const TChessboard& b) { return *b.m_pSearchContext; }
 
 // Material of one colour: 3 per minor piece, 9 per queen, 5 per rook, 1 per

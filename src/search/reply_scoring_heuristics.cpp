@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/analysis_node_predicates.h"
 #include "core/chessboard.h"
 #include "core/detail/rules.h"
 #include "core/detail/stand_ins.h"
@@ -56,7 +57,7 @@ void ScoreListedFigures(const TReplyAnalysis& a, TReplyScore& s) {
     s.m_chHeuristicAdjust = int8_t(adjust);
     // The white king's march towards the black king.
     if ((node.m_shBoardFlags & BF_KING_MARCH) && !a.m_bShort) {
-        if (pending::MeasureWhiteKingMarch(r) >= 128) s.m_shMajor -= 4;
+        if (MeasureWhiteKingMarch(r) >= 128) s.m_shMajor -= 4;
         if (r.HasBlackPawnNearKingLostGuard()) s.m_shMajor += 2;
         const bool nearKingPawn =
             s.m_byMoved == BLACK_PAWN && KingDistance(from, node.BlackKingSquare()) <= 3;

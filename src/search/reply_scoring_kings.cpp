@@ -8,6 +8,8 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
+#include "core/king_neighbourhood_material.h"
+#include "core/safe_checks.h"
 #include "core/detail/effective_count.h"
 #include "core/detail/rules.h"
 #include "core/special_heuristic.h"
@@ -286,6 +288,32 @@ void ScoreKingPawnDistances(const TReplyAnalysis& a, TReplyScore& s) {
     }
 }
 
+void ScoreSafeChecksAfterKingStep(const TReplyAnalysis& a, TReplyScore& s) {
+    TChessboard& node = *s.m_pNode;
+    TChessboard& r = *s.m_pReply;
+    int16_t base = s.m_shMajor;
+    if (CountWhiteFiguresNextToBlackKing(r) > 513) base -= 1;
+    if (r.m_chWhiteChecker == -1) {
+        TMove checks[WHITE_CHECKS_ROOM];
+        uint8_t n = r.GenerateWhiteChecks(checks);
+        n = r.FilterLegalWhiteMoves(checks, n);
+        const uint8_t k = FilterSafeChecksInHandedOverList(r, checks, n, checks);
+        if (k >= 2 || (k == 1 && (node.m_aPieceCounts[PC_WQ] != 0 || r.CountBlackKingFlightsAfterMove(checks[0]) < 4))) {
+            const bool halved = r.m_aPieceCounts[PC_WR] + r.m_aPieceCounts[PC_WQ] == 0 &&
+                                s.m_byReplyFlights > a.m_byNodeFlights;
+            s.m_shMajor = int16_t(base + (halved ? k / 2 : k));
+            s.m_shMajor += BestCaptureInHandedOverList(r, checks, k, a.m_bPromotablePawnFound);
+        } else {
+            s.m_shMajor = int16_t(base - (r.CanWhitePawnGiveCheck() ? 1 : 3));
+        }
+    } else {
+        s.m_shMajor = int16_t(base + CountSafeWhiteChecks(r));
+    }
+    TMove pawnMoves[64];
+    if (r.AppendWhitePawnMovesFromSixthRank(0, pawnMoves) > 0) s.m_shMajor += 1;
+}
+
+
 void ScoreKingReply(const TReplyAnalysis& a, TReplyScore& s) {
     if (s.m_byMoved != BLACK_KING || s.m_bCentreDistance) return;
     TChessboard& node = *s.m_pNode;
@@ -329,10 +357,7 @@ void ScoreKingReply(const TReplyAnalysis& a, TReplyScore& s) {
         if (r.m_aPieceCounts[PC_BQ] == 0) s.m_shMinor -= 3;
         else s.m_shMajor -= 2;
     }
-    // TODO(FilterSafeChecksInHandedOverList, BestCaptureInHandedOverList,
-    // CountWhiteFiguresNextToBlackKing): White's safe checks after the king
-    // step under SH_FINDFORCEDMATE wait for these scans; until then the
-    // reply is scored without them (ordering only).
+    if (mask & SH_FINDFORCEDMATE) ScoreSafeChecksAfterKingStep(a, s);
     if (a.m_byNodeFlights >= 3 && s.m_byReplyFlights >= 3 && !a.m_bBesideKingCapture &&
         r.CanWhiteCaptureFigureBesideBlackKing())
         s.m_shMinor -= 1;

@@ -6,8 +6,10 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
+#include "core/king_neighbourhood_material.h"
 #include "core/detail/rules.h"
 #include "core/special_heuristic.h"
+#include "core/white_queen_guard_check.h"
 #include "search/problem_link.h"
 #include "search/reply_ordering_stand_ins.h"
 #include "search/reply_scoring.h"
@@ -50,7 +52,7 @@ void ScoreSecondRankRun(const TReplyAnalysis& a, TReplyScore& s) {
                                     (qf == 7 || !(node.m_aBoard[q + 1] & COLOUR_WHITE));
             const bool confined = node.m_nHeuristics & (SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE);
             if (!a.m_bShort && besideFree && (WhiteFigureCount(r) > 1 || !confined)) {
-                const int n = pending::RateWinnableBlackPiecesNearSquare(r, q);
+                const int n = RateWinnableBlackPiecesNearSquare(r, q);
                 if (n != 0) {
                     s.m_shMajor += int16_t(n - 1);
                     counted = true;
@@ -68,7 +70,7 @@ void ScoreSecondRankRun(const TReplyAnalysis& a, TReplyScore& s) {
     if (!defended) {
         // An unattacked pawn asks the queen only when Black does not guard it.
         const bool ask = attacked || !r.IsSquareAttackedByBlack(FileOf(t), RankOf(t));
-        if (ask && pending::CanWhiteQueenCheckGuardingSquare(r, t)) return;
+        if (ask && CanWhiteQueenCheckGuardingSquare(r, t)) return;
     }
     uint8_t reachers[40];
     const uint8_t n = r.ListBlackNonKingPiecesReachingSquare(qf, 0, reachers);

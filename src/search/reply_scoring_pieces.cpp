@@ -11,6 +11,7 @@
 #include "core/detail/rules.h"
 #include "core/problem_access.h"
 #include "core/special_heuristic.h"
+#include "core/trapped_piece_tests.h"
 #include "search/reply_ordering_stand_ins.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
@@ -132,9 +133,196 @@ void ScoreKnightReply(const TReplyAnalysis& a, TReplyScore& s) {
     }
     if (!a.m_bShort && a.m_byNodeFlights >= 3 && r.IsLastMovedPieceHanging()) {
         const bool loneFigureLost = Material(r, false) >= Material(r, true) &&
-                                    pending::IsWhitePieceLostOnSquare(r, FindLoneWhiteFigureSquare(r));
+                                    IsWhitePieceLostOnSquare(r, FindLoneWhiteFigureSquare(r));
         if (!loneFigureLost) s.m_shMinor += int16_t(1 + (r.CanSideToMoveWinLastMovedPiece() ? 1 : 0));
     }
+}
+
+int SignedMaterial(const TChessboard& b, bool white) { return int(Material(b, white)); }
+
+bool SharesLine(uint8_t a, uint8_t b) { return FileOf(a) == FileOf(b) || RankOf(a) == RankOf(b); }
+
+// A line piece's change of cover of the white king's zone (and, with three
+// white line figures or more, of the black king's): before minus after.
+int ZoneCoverLoss(TReplyAnalysis& a, const TReplyScore& s) {
+    const TChessboard& node = *s.m_pNode;
+    const TChessboard& r = *s.m_pReply;
+    int before = 0, extra = 0;
+    int after = ZoneCover(a, 0, node, r, node.WhiteKingSquare(), r.WhiteKingSquare(), s, before);
+    if (a.m_nWhiteLineFigures >= 3) {
+        after += ZoneCover(a, 1, node, r, node.BlackKingSquare(), r.BlackKingSquare(), s, extra);
+        before += extra;
+    }
+    return before - after;
+}
+
+// Whether the rook's new square is judged by the exchange on it: only when
+// Black is not so far ahead that losing the rook would not matter.
+bool RookJudgedByExchange(const TReplyAnalysis& a, const TReplyScore& s) {
+    if (a.m_bQuick || s.m_bDiscoveredCheck) return false;
+    TChessboard& r = *s.m_pReply;
+    const uint8_t c = s.m_byCapturedKind, t = To(s);
+    const int B = SignedMaterial(r, false), W = SignedMaterial(r, true);
+    if ((c == KIND_ROOK || c == KIND_QUEEN) && B - 5 >= W) return false;
+    if (c >= KIND_BISHOP) {
+        const uint8_t lost = r.CheckLastCaptureOnParent();
+        if (lost < 64 && r.m_aBoard[lost] >= 0x44) return false;
+        int v = 0;
+        const uint8_t wk = r.WhiteKingSquare();
+        if (!a.m_bShort && KingDistance(t, wk) == 1 && !r.IsSquareAttackedByBlackExceptKing(FileOf(t), RankOf(t)) &&
+            !r.IsSquareCoveredForBlackKing(FileOf(t), RankOf(t)) && pending::CanBlackDefendSquareAfterShift(r, t, wk, t))
+            v = 2;
+        if (B - 5 + v >= W && BlackFigureCount(r) >= 3) return false;
+    }
+    return true;
+}
+
+// The exchange on the rook's square; false hands over to the general rules.
+bool ScoreRookExchange(const TReplyAnalysis& a, TReplyScore& s, int16_t base) {
+    TChessboard& node = *s.m_pNode;
+    TChessboard& r = *s.m_pReply;
+    const uint8_t t = To(s), c = s.m_byCapturedKind;
+    uint8_t attackers[40], defenders[40];
+    const uint8_t n = r.ListWhiteAttackersOfSquareFlagged(FileOf(t), RankOf(t), attackers);
+    if (n == 0) return false;
+    if (Captures(s) && a.m_byPromotablePawn < 64 && n <= 1 && attackers[0] == node.WhiteKingSquare() &&
+        GivesCheck(s) && r.IsWhiteFirstRankPieceBeyondKingReach(a.m_byPromotablePawn))
+        return false;
+    const uint8_t d = r.ListBlackPiecesCapturingOnSquareMarkPinned(FileOf(t), RankOf(t), defenders);
+    if (d < n) {
+        const int B = SignedMaterial(r, false), W = SignedMaterial(r, true);
+        s.m_shMajor += (c == KIND_ROOK || c == KIND_QUEEN) && B >= W && B >= 15 ? 2 : 3;
+        if (GivesCheck(s)) s.m_shMajor += node.m_shPliesLeft > 11 ? 3 : 2;
+        s.m_shMinor = base;
+        return true;
+    }
+    const uint8_t cheapest = node.PickLeastValuablePieceSquare(n, attackers);
+    if (cheapest >= 64) return false;
+    const uint8_t taker = node.m_aBoard[cheapest];
+    if (taker == WHITE_PAWN) {
+        s.m_shMajor += 3;
+        s.m_shMinor = base;
+        return true;
+    }
+    if (taker != WHITE_BISHOP && taker != WHITE_KNIGHT) return false;
+    if (!Captures(s)) s.m_shMinor = int16_t(base + 2);
+    else s.m_shMinor = KingDistance(t, node.BlackKingSquare()) <= 1 ? int16_t(base - 1) : base;
+    if (node.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK)
+        for (const uint8_t sq : node.m_aDLFUBoardSquares)
+            if (sq == From(s)) {
+                s.m_shMajor += 1;
+                break;
+            }
+    return true;
+}
+
+void ScoreRookReply(TReplyAnalysis& a, TReplyScore& s, int16_t base) {
+    if (RookJudgedByExchange(a, s) && ScoreRookExchange(a, s, base)) return;
+    TChessboard& node = *s.m_pNode;
+    TChessboard& r = *s.m_pReply;
+    const uint8_t t = To(s), f = From(s);
+    s.m_shMinor = base;
+    if (node.m_shSearchFlags & 0x2) {
+        const uint8_t k = node.BlackKingSquare();
+        s.m_shMajor += int16_t(Sign(std::min(KingDistance(t, k), 3) - std::min(KingDistance(f, k), 3)));
+        return;
+    }
+    if ((node.m_nHeuristics & SH_KEYLINE) && FileOf(t) == ProblemKeyLines(node.m_pProblem).m_byFile) {
+        s.m_shMajor -= 3;
+        return;
+    }
+    const int mf = node.CountOrthogonalMobilityForBlack(f), mt = r.CountOrthogonalMobilityForBlack(t);
+    s.m_shMinor = int16_t(base - (mt - mf) / 4);
+    const uint8_t wk = node.WhiteKingSquare();
+    if (SharesLine(f, wk)) s.m_shMinor += 1;
+    if (SharesLine(t, wk)) s.m_shMinor -= 1;
+    if (r.HasUndefendedWhiteMinorOnRankOrFile(t)) s.m_shMinor -= 1;
+    if (node.m_aPieceCounts[PC_BQ] != 0) s.m_shMinor += int16_t(ZoneCoverLoss(a, s));
+}
+
+// A black pawn of the reply board one rank above q retakes there, unless it
+// is pinned off the diagonal to q.
+bool IsQueenSquarePawnGuarded(TChessboard& r, uint8_t q) {
+    const int f = FileOf(q), rank = RankOf(q);
+    if (rank >= 6 || r.m_aPieceCounts[PC_BP] == 0) return false;
+    const int kf = r.m_byBlackKingFile, kr = r.m_byBlackKingRank;
+    for (const int side : {-1, 1}) {
+        const int pf = f + side, pr = rank + 1;
+        if (pf < 0 || pf > 7 || r.m_aBoard[SquareOf(pf, pr)] != BLACK_PAWN) continue;
+        const int df = pf - kf, dr = pr - kr;
+        bool pinned = (df == 0 || dr == 0 || df == dr || df == -dr);
+        if (pinned && (pf == 0 || pf == 7)) pinned = kf == pf && (r.m_shBoardFlags & BF_EDGE_DISTANCE) == 0;
+        // The king on the diagonal through the pawn and q: a pin there does
+        // not stop the capture.
+        if (pinned) pinned = side < 0 ? df != -dr : df != dr;
+        if (pinned) pinned = r.IsPinnedToBlackKing(uint8_t(pf), uint8_t(pr));
+        if (!pinned) return true;
+    }
+    return false;
+}
+
+// Whether the queen can be lost on its arrival square q; true when that
+// ends the queen rules (scored or not), false to go on to the mobility.
+bool ScoreQueenLoss(const TReplyAnalysis& a, TReplyScore& s, int16_t base) {
+    if (a.m_bQuick) return false;
+    TChessboard& node = *s.m_pNode;
+    TChessboard& r = *s.m_pReply;
+    const uint8_t q = To(s), c = s.m_byCapturedKind;
+    uint8_t takers[40];
+    const uint8_t n = r.ListWhitePiecesCapturingOnSquareWithKing(FileOf(q), RankOf(q), takers);
+    if (n == 0) return false;
+    const int B = SignedMaterial(r, false), W = SignedMaterial(r, true);
+    if (c == KIND_QUEEN && B - 9 > W) return true;
+    if (c >= KIND_BISHOP) {
+        if (B - 9 > W && !IsQueenSquarePawnGuarded(r, q)) {
+            uint8_t attackers[40];
+            if (r.ListWhiteAttackersOfSquareFlagged(FileOf(q), RankOf(q), attackers) == 1 &&
+                r.IsSquareAttackedByBlackIgnoringSquare(FileOf(q), RankOf(q), attackers[0] & 63))
+                return true;
+        }
+        // Far enough ahead to give the queen for a figure.
+        if (B - 9 >= W + 5 && BlackFigureCount(r) >= 3 && WhiteFigureCount(r) <= 1) return true;
+    }
+    uint8_t defenders[40];
+    const uint8_t listed = r.ListBlackPiecesCapturingOnSquareMarkPinned(FileOf(q), RankOf(q), defenders);
+    int d = 0;
+    for (uint8_t i = 0; i < listed; ++i) d += defenders[i] < 64;
+    bool cheapTaker = false;
+    if (d != 0 && !(d == 1 && n > 1 && KingDistance(q, node.BlackKingSquare()) == 1)) {
+        cheapTaker = r.HasListedPieceCheaperThan(n, takers, 8);
+        if (!cheapTaker) return false;
+    }
+    const uint8_t* pc = node.m_aPieceCounts;
+    if (node.m_byPass == 2 && r.DidLastMoveTakeWhiteHeavyPiece() && pc[PC_BR] + pc[PC_BQ] > 1 &&
+        BlackFigureCount(node) > 2)
+        s.m_shMinor = int16_t(base + 6);
+    else if (c == KIND_QUEEN)
+        s.m_shMajor += (node.m_nHeuristics & SH_FINDFORCEDMATE) ? 1 : 4;
+    else
+        s.m_shMajor += 5;
+    if (!cheapTaker && GivesCheck(s)) {
+        if (node.m_shSearchFlags & 0x2) s.m_shMajor += 4;
+        else s.m_shMinor += 6;
+    }
+    return true;
+}
+
+void ScoreQueenReply(TReplyAnalysis& a, TReplyScore& s, int16_t base) {
+    s.m_shMinor = base;
+    if (ScoreQueenLoss(a, s, base) || Captures(s)) return;
+    const TChessboard& node = *s.m_pNode;
+    const TChessboard& r = *s.m_pReply;
+    const uint8_t f = From(s), q = To(s);
+    const int mf = node.CountDiagonalMobilityForBlack(f) + node.CountOrthogonalMobilityForBlack(f);
+    const int mt = r.CountDiagonalMobilityForBlack(q) + r.CountOrthogonalMobilityForBlack(q);
+    const int k = int8_t((mt - mf) / (mf <= 3 ? 4 : 6));
+    if (k != 0) {
+        if (mt > 10 && mf > 10) s.m_shMinor -= int16_t(k);
+        else s.m_shMajor -= int16_t(k);
+    } else if (mt > 2 * mf && mf < 5) {
+        s.m_shMajor -= 1;
+    }
+    s.m_shMinor += int16_t(ZoneCoverLoss(a, s));
 }
 
 }  // namespace
@@ -191,6 +379,9 @@ void ScorePieceReply(TReplyAnalysis& a, TReplyScore& s) {
     if (s.m_byMoved == BLACK_PAWN) return;
     // Blocking bonus: the piece now stands below a pawn White could take.
     if (RankOf(To(s)) < 7 && a.m_CapturablePawns.Contains(uint8_t(To(s) + 8))) s.m_shMinor += 1;
+    const int16_t base = s.m_shMinor;
     if (s.m_byMoved == BLACK_BISHOP) ScoreBishopReply(a, s);
     else if (s.m_byMoved == BLACK_KNIGHT) ScoreKnightReply(a, s);
+    else if (s.m_byMoved == BLACK_ROOK) ScoreRookReply(a, s, base);
+    else if (s.m_byMoved == BLACK_QUEEN) ScoreQueenReply(a, s, base);
 }

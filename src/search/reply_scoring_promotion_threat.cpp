@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
+#include "core/trapped_piece_tests.h"
 #include "core/detail/rules.h"
 #include "core/special_heuristic.h"
 #include "search/reply_ordering_stand_ins.h"
@@ -106,8 +107,8 @@ void ScorePromotionThreat(const TReplyAnalysis& a, TReplyScore& s) {
     const uint8_t promotion = uint8_t(56 + (P & 7));
     uint8_t guards[40];
     const uint8_t n = KingDistance(r.WhiteKingSquare(), promotion) == 1
-                          ? pending::ListReachersOfBackRankSquareA(r, promotion, uint8_t(P), guards)
-                          : pending::ListReachersOfBackRankSquareB(r, promotion, uint8_t(P), guards);
+                          ? ListReachersOfBackRankSquareA(r, promotion, uint8_t(P), guards)
+                          : ListReachersOfBackRankSquareB(r, promotion, uint8_t(P), guards);
     if (n == 1 && r.HasWhiteCheckingCaptureOnSquare(guards[0] & 63)) return;
     if (delayed) return;
     int d = (node.m_shSearchFlags & 0x2) || a.m_byWhiteFigures <= 1 ? -6 : -4;

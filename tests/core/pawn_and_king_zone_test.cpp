@@ -186,8 +186,9 @@ TEST(BlackKingZone, PerpetualCheck) {
 
 TEST(BlackKingZone, ZoneScoreAndKingSteps) {
     TestBoard t("4k3/R7/8/8/8/8/8/4K3 w");
-    // Two steps out: c7 and g7 (+1 each); next to the king: d7, e7, f7 (+2 each).
-    EXPECT_EQ(Unchanged(t.board, [&] { return int(t.board.ScoreBlackKingZone()); }), 8);
+    // One safe check (Ra8; Re7 hangs to the king); two steps out: c7 and g7
+    // (+1 each); next to the king: d7, e7, f7 (+2 each).
+    EXPECT_EQ(Unchanged(t.board, [&] { return int(t.board.ScoreBlackKingZone()); }), 9);
 
     TestBoard step("4K3/8/8/8/8/2n4R/3k4/8 b");
     EXPECT_EQ(Unchanged(step.board, [&] { return int(step.board.TryBlackKingMoveTo(F("e1"), R("e1"))); }), 3)

@@ -3,10 +3,10 @@
 // steps whose rules the ordering has so far: the check rules, the line pin
 // of a strong Black, the promotion square, the surrounded king without
 // figure losses, the sweeping rook, the capture values with the captured
-// white pawn and the heavy captures, the step beside the own king, the promotions, the pawn, king, knight and bishop moves,
-// the node's
-// promoting pawn, the edge rule
-// and the second pass's rules. Positions
+// white pawn and the heavy captures, the step beside the own king, the
+// promotions, the pawn, king, knight, bishop, rook and queen moves, the
+// attacks on a lone white queen, the pawn race, the node's promoting pawn,
+// the edge rule and the second pass's rules. Positions
 // where the ordering makes its second sweep are left out (their checks
 // score by the second-sweep rule alone).
 #include <gtest/gtest.h>
@@ -62,6 +62,41 @@ struct Oracle {
     }
     uint8_t FlightsLifted(TChessboard& b) const {
         return WithSquareEmptied(b, b.BlackKingSquare(), [&] { return b.CountBlackKingFlightSquares(); });
+    }
+
+    // Empty squares along the lines, and the first white man met.
+    static int Reach(const TChessboard& b, int s, bool diagonal) {
+        static constexpr int kStraight[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        static constexpr int kDiagonal[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+        int n = 0;
+        for (const auto& d : diagonal ? kDiagonal : kStraight)
+            for (int f = (s & 7) + d[0], r = (s >> 3) + d[1]; f >= 0 && f < 8 && r >= 0 && r < 8; f += d[0], r += d[1]) {
+                const uint8_t c = b.m_aBoard[r * 8 + f];
+                if (c == NO_PIECE) {
+                    ++n;
+                    continue;
+                }
+                n += (c & COLOUR_WHITE) != 0;
+                break;
+            }
+        return n;
+    }
+    // A white bishop or knight that White does not guard, first on a rank or
+    // file from s.
+    static bool LooseWhiteMinorOnLines(const TChessboard& b, int s) {
+        static constexpr int kStraight[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (const auto& d : kStraight)
+            for (int f = (s & 7) + d[0], r = (s >> 3) + d[1]; f >= 0 && f < 8 && r >= 0 && r < 8; f += d[0], r += d[1]) {
+                const uint8_t c = b.m_aBoard[r * 8 + f];
+                if (c == NO_PIECE) continue;
+                if ((c == WHITE_BISHOP || c == WHITE_KNIGHT) && !b.IsSquareAttackedByWhite(uint8_t(f), uint8_t(r)))
+                    return true;
+                break;
+            }
+        return false;
+    }
+    static bool Collinear(int x, int y, int z) {
+        return ((x >> 3) - (y >> 3)) * ((x & 7) - (z & 7)) == ((x >> 3) - (z >> 3)) * ((x & 7) - (y & 7));
     }
 
     void Score() {
@@ -346,7 +381,116 @@ struct Oracle {
                 }
             }
         }
-        // 16. The node's promoting pawn Q: a reply that stops it. (The
+        // 14. Rooks and queens: mobility, the white king's lines, the king
+        // zones.
+        const uint8_t* npc = N.m_aPieceCounts;
+        auto zoneLoss = [&]() {
+            const bool both = npc[PC_WB] + npc[PC_WR] + npc[PC_WQ] >= 3;
+            int before = reply_scoring::CountSliderSquaresNearSquare(N, N.WhiteKingSquare(), uint8_t(f));
+            int after = reply_scoring::CountSliderSquaresNearSquare(R, R.WhiteKingSquare(), uint8_t(t));
+            if (both) {
+                before += reply_scoring::CountSliderSquaresNearSquare(N, N.BlackKingSquare(), uint8_t(f));
+                after += reply_scoring::CountSliderSquaresNearSquare(R, R.BlackKingSquare(), uint8_t(t));
+            }
+            return before - after;
+        };
+        const uint8_t nwk = N.WhiteKingSquare();
+        auto sharesLine = [](int x, int y) { return (x & 7) == (y & 7) || (x >> 3) == (y >> 3); };
+        if (P == BLACK_ROOK) {
+            if (N.m_shSearchFlags & 0x2) {
+                const uint8_t bk = N.BlackKingSquare();
+                M += SignOf(std::min(KingDistance(uint8_t(t), bk), 3) - std::min(KingDistance(uint8_t(f), bk), 3));
+            } else {
+                m -= (Reach(R, t, false) - Reach(N, f, false)) / 4;
+                if (sharesLine(f, nwk)) m += 1;
+                if (sharesLine(t, nwk)) m -= 1;
+                if (LooseWhiteMinorOnLines(R, t)) m -= 1;
+                if (npc[PC_BQ]) m += zoneLoss();
+            }
+        }
+        if (P == BLACK_QUEEN && !X) {
+            const int mf = Reach(N, f, false) + Reach(N, f, true), mt = Reach(R, t, false) + Reach(R, t, true);
+            const int k = (mt - mf) / (mf <= 3 ? 4 : 6);
+            if (k != 0) (mt > 10 && mf > 10 ? m : M) -= k;
+            else if (mt > 2 * mf && mf < 5) M -= 1;
+            m += zoneLoss();
+        }
+        // 15. White's lone queen attacked (quick forms), then a line opened
+        // onto it.
+        if (R.m_aPieceCounts[PC_WQ] == 1) {
+            int Q = 0;
+            while (R.m_aBoard[Q] != WHITE_QUEEN) ++Q;
+            const bool flag2 = N.m_shSearchFlags & 0x2;
+            const int small = WhiteFigures(R) <= 2 ? 1 : 0;
+            auto onLine = [](int x, int y, bool straight, bool diagonal) {
+                const int df = (x & 7) - (y & 7), dr = (x >> 3) - (y >> 3);
+                return x != y && (((df == 0 || dr == 0) && straight) || ((df == dr || df == -dr) && diagonal));
+            };
+            auto pinnedAttacker = [&]() {
+                return onLine(t, K, true, true) && !Collinear(K, t, Q) && R.IsPinnedToBlackKing(FileOf(t), RankOf(t));
+            };
+            auto unsupported = [&]() {
+                const uint8_t* rpc = R.m_aPieceCounts;
+                return rpc[PC_WR] == 0 && rpc[PC_WB] + rpc[PC_WN] <= 1 && !R.HasWhitePieceSafeSquareOnRays(uint8_t(Q)) &&
+                       !R.HasWhitePawnThreateningPromotion();
+            };
+            const bool already = N.CanBlackCaptureOnSquare(FileOf(Q), RankOf(Q));
+            bool followUp = false;
+            if (P == BLACK_ROOK || P == BLACK_BISHOP) {
+                const bool straight = P == BLACK_ROOK;
+                if (onLine(t, Q, straight, !straight) && IsPathClear(R, t, Q) && !pinnedAttacker()) {
+                    const bool along = Collinear(f, t, Q) && onLine(f, t, straight, !straight);
+                    const bool opened = X && IsSquareBetween(uint8_t(t), uint8_t(f), uint8_t(Q));
+                    if (!along || opened) {
+                        m -= flag2 ? 4 : 2;
+                        followUp = true;
+                    } else if (X) {
+                        m -= flag2 ? 2 : 1;
+                        followUp = true;
+                    }
+                }
+            } else if (P == BLACK_KNIGHT) {
+                if (std::abs((t & 7) - (Q & 7)) * std::abs((t >> 3) - (Q >> 3)) == 2 && !pinnedAttacker()) {
+                    if (!already) (flag2 ? M : m) -= flag2 ? 1 : 2;
+                    if (check) M -= 3 + small;
+                }
+            } else if (P == BLACK_PAWN) {
+                if ((t >> 3) == (Q >> 3) + 1 && std::abs((t & 7) - (Q & 7)) == 1 && !pinnedAttacker()) {
+                    if (!already) (flag2 ? M : m) -= flag2 ? 1 : 2;
+                    followUp = true;
+                }
+            }
+            if (followUp && check) M -= 2 + small;
+            if (onLine(f, Q, true, true) && IsPathClear(R, f, Q) &&
+                !(R.TestLineFromLastMoveSource(FileOf(Q), RankOf(Q)) & 0x80) && unsupported())
+                M -= 7;
+        }
+        // 16. The pawn race.
+        const uint8_t wp = a.m_byFreeWhitePawn;
+        if ((N.m_shSearchFlags & 0x8) && wp < 64) {
+            if (R.m_aBoard[wp] != WHITE_PAWN) {
+                if (npc[PC_WP] == 1) M -= 10;
+                else if (wp >> 3 == 6 && !(f == wp + 8 && R.IsSquareAttackedByWhite(FileOf(wp), 6))) M -= 5;
+            } else if (wp < 56) {
+                const int front = wp + 8;
+                const int d = (P == BLACK_KING || P == BLACK_KNIGHT)
+                                  ? KingDistance(uint8_t(t), uint8_t(front)) - KingDistance(uint8_t(f), uint8_t(front))
+                                  : 0;
+                const int b0 = N.IsSquareAttackedByBlack(FileOf(wp), RankOf(wp));
+                const int b1 = N.IsSquareAttackedByBlack(FileOf(front), RankOf(front));
+                const int a0 = R.IsSquareAttackedByBlack(FileOf(wp), RankOf(wp));
+                int a1 = WithSquareEmptied(R, wp, [&] { return R.IsSquareAttackedByBlackExceptKing(FileOf(front), RankOf(front)); });
+                if (!a1 && KingDistance(K, uint8_t(front)) <= 1)
+                    a1 = (b1 && P != BLACK_KING) || check || !R.IsWhiteKingBesidePawnPath(FileOf(wp), RankOf(wp));
+                const int mm = d + 4 * (2 * (b1 - a1) + b0 - a0);
+                uint8_t list[40], reacher;
+                const uint8_t n = R.ListWhiteAttackersOfSquareFlagged(FileOf(t), RankOf(t), list);
+                const bool holds = n == 0 || (R.FindBlackPieceReachingSquare(FileOf(t), RankOf(t), &reacher) && n == 1 &&
+                                              KingDistance(uint8_t(t), nwk) == 1);
+                if (mm >= 0 || holds) m += mm;
+            }
+        }
+        // 17. The node's promoting pawn Q: a reply that stops it. (The
         // check that only delays the promotion, and the single guard White
         // takes with check, as the ordering reads them; no guard is listed
         // yet.)
@@ -367,7 +511,7 @@ struct Oracle {
                 if (R.m_aPieceCounts[PC_WQ] == 0) M -= 1;
             }
         }
-        // 17. A piece stepping away from beside a king kept on (or near) the edge.
+        // 18. A piece stepping away from beside a king kept on (or near) the edge.
         if ((mask & (SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE)) && KingDistance(uint8_t(f), K) == 1) {
             static constexpr int kEdge[8] = {0, 1, 2, 3, 3, 2, 1, 0};
             const int edgeF = std::min(kEdge[f & 7], kEdge[f >> 3]);
@@ -375,7 +519,7 @@ struct Oracle {
             if (mask & SH_KEEPKINGONTHEEDGE) M -= before == 0 && edgeF == 1 ? 1 : 0;
             else M -= before == 1 && edgeF == 2 ? 1 : 0;
         }
-        // 18. The second pass.
+        // 19. The second pass.
         if (N.m_byPass == 2) {
             if ((X & KIND_ROOK) && R.m_aPieceCounts[PC_WR] + R.m_aPieceCounts[PC_WQ] == 0) M -= 2;
             int men = 2;

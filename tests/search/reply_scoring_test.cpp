@@ -637,7 +637,7 @@ TEST(ReplyScoring, KingNeighbourhood) {
             {"the king steps in front of its pawn", "7K/8/8/3p4/8/2kN4/8/8 b", 10, "Kc3-d4", 0, 2},
             {"the same with the white king near the file low", "8/8/8/3p4/8/2kN4/4K3/8 b", 10, "Kc3-d4", 0, 0},
             {"a free pawn beside the new square, White without a heavy piece", "7K/8/8/3p4/4k3/8/8/N7 b", 10,
-             "Ke4-d4", 0, -4},
+             "Ke4-d4", 0, -4, 0, Pawns({}, {})},
         },
         scan);
 }
@@ -651,7 +651,7 @@ TEST(ReplyScoring, KingPawnDistances) {
              0, Pawns({"d2"}, {})},
             {"the same without a white rook or queen", "7K/8/8/8/8/8/3p1k2/8 b", 10, "Kf2-e2", 0, -2, 0,
              Pawns({"d2"}, {})},
-            {"empty lists", "7K/8/8/8/8/8/3p1k2/8 b", 10, "Kf2-e2", 0, 0},
+            {"empty lists", "7K/8/8/8/8/8/3p1k2/8 b", 10, "Kf2-e2", 0, 0, 0, Pawns({}, {})},
         },
         ScoreKingPawnDistances);
 }
@@ -734,4 +734,108 @@ TEST(ReplyScoring, SliderCoverNearSquareAndLoneFigure) {
         EXPECT_EQ(reply_scoring::FindLoneWhiteFigureSquare(pos.Board()), *c.square ? Sq(c.square) : NO_SQUARE)
             << c.fen;
     }
+}
+
+namespace {
+// Cases with the node's search flags set before the analysis.
+struct FlaggedCase {
+    const char* name;
+    const char* fen;
+    uint16_t plies;
+    const char* reply;
+    uint16_t flags;
+    int major, minor;
+};
+void ExpectFlagged(std::initializer_list<FlaggedCase> cases, const Rule& rule) {
+    for (const auto& c : cases) {
+        const Scored s = ScoreWith({c.name, c.fen, c.plies, c.reply, 0, 0}, rule, true, SearchFlags(c.flags));
+        EXPECT_EQ(s.major, c.major) << c.name;
+        EXPECT_EQ(s.minor, c.minor) << c.name;
+    }
+}
+}  // namespace
+
+TEST(ReplyScoring, RookReplies) {
+    ExpectFlagged(
+        {
+            {"attacked twice, defended once", "k2r4/8/2n5/8/8/1N6/5B2/7K b", 16, "Rd8-d4", 0, 3, 0},
+            {"the same onto a square on the white king's rank: check bonuses", "k2r4/8/2n5/8/7K/1N6/5B2/8 b", 16,
+             "Rd8-d4", 0, 6, 0},
+            {"quick mode: the general rules instead", "k2r4/8/2n5/8/8/1N6/5B2/7K b", 6, "Rd8-d4", 0, 0, 0},
+            {"as many defenders as attackers, a white pawn the cheapest", "k2r4/8/2n5/8/8/4P3/8/7K b", 16,
+             "Rd8-d4", 0, 3, 0},
+            {"a white bishop the cheapest, a quiet move", "k2r4/8/2n5/8/8/8/5B2/7K b", 16, "Rd8-d4", 0, 0, 2},
+            {"flag 0x2: from distance 2 to 4 of the black king", "k7/2r5/8/8/8/8/8/7K b", 16, "Rc7-c4", 0x2, 1, 0},
+            {"flag 0x2: from 5 to 4 changes nothing", "k4r2/8/8/8/8/8/8/7K b", 16, "Rf8-e8", 0x2, 0, 0},
+            {"an undefended white knight on the new rank", "k7/8/8/5N2/8/8/1r6/7K b", 16, "Rb2-b5", 0, 0, -1},
+        },
+        ScorePieceReply);
+}
+
+TEST(ReplyScoring, QueenReplies) {
+    ExpectFlagged(
+        {
+            {"a quiet move onto a square a white pawn attacks, defended once", "k2q4/8/2n5/8/8/4P3/8/7K b", 16,
+             "Qd8-d4", 0, 5, 0},
+            {"attacked only by king and queen, defended: on to the mobility", "k2q4/8/2n5/8/7Q/4K3/8/8 b", 16,
+             "Qd8-d4", 0, 0, -2},
+            {"an undefended checking queen", "k2q4/8/8/8/7K/4P3/8/8 b", 16, "Qd8-d4", 0, 5, 6},
+            {"the same with flag 0x2", "k2q4/8/8/8/7K/4P3/8/8 b", 16, "Qd8-d4", 0x2, 9, 0},
+            {"takes White's queen far ahead: nothing", "kr1q4/1r6/8/8/3Q4/4P3/8/7K b", 16, "Qd8:d4", 0, 0, 0},
+            {"takes White's queen, not ahead, undefended", "k2q4/8/8/8/3Q4/4P3/8/7K b", 16, "Qd8:d4", 0, 4, 0},
+        },
+        ScorePieceReply);
+}
+
+TEST(ReplyScoring, LoneQueenAttacks) {
+    ExpectFlagged(
+        {
+            {"a knight fork with check, quick mode", "k7/8/8/6Q1/3n4/8/8/4K3 b", 6, "Nd4-f3", 0, -4, -2},
+            {"the same outside quick mode: the queen cannot answer", "k7/8/8/6Q1/3n4/8/8/4K3 b", 16, "Nd4-f3", 0,
+             -4, -2},
+            {"a white pawn takes the knight: nothing outside quick mode", "k7/8/8/6Q1/3n4/8/6P1/4K3 b", 16,
+             "Nd4-f3", 0, 0, 0},
+            {"the same in quick mode: scored", "k7/8/8/6Q1/3n4/8/6P1/4K3 b", 6, "Nd4-f3", 0, -4, -2},
+            {"flag 0x2: a new attack costs a major point", "k7/8/8/6Q1/3n4/8/6P1/4K3 b", 6, "Nd4-f3", 0x2, -5, 0},
+            {"a pawn attack the queen can take back freely", "k7/8/8/4p3/8/3Q4/8/7K b", 16, "e5-e4", 0, 0, 0},
+            {"a defended pawn attack", "k3r3/8/8/4p3/8/3Q4/8/7K b", 16, "e5-e4", 0, 0, -2},
+            {"a rook along the queen's file, quick, quiet: no new attack", "k2r4/8/8/8/8/8/3Q4/7K b", 6, "Rd8-d6",
+             0, 0, 0},
+            {"the same capturing the piece between", "k2r4/8/3N4/8/8/8/3Q4/7K b", 6, "Rd8:d6", 0, 0, -2},
+            {"the same with flag 0x2", "k2r4/8/3N4/8/8/8/3Q4/7K b", 6, "Rd8:d6", 0x2, 0, -4},
+            {"outside quick mode the queen takes the rook for free", "k2r4/8/8/8/8/8/3Q4/7K b", 16, "Rd8-d6", 0, 0,
+             0},
+            {"the queen already attackable, a quiet move: nothing", "k2rn3/8/8/8/8/8/3Q4/7K b", 16, "Rd8-d6", 0,
+             0, 0},
+            {"a defended rook attacks the queen", "k3n3/8/1r6/8/8/8/3Q4/7K b", 16, "Rb6-d6", 0, 0, -2},
+            {"two white queens: no lone queen", "k3n3/8/1r6/8/8/8/3Q4/6QK b", 16, "Rb6-d6", 0, 0, 0},
+        },
+        ScoreLoneQueenAttacks);
+}
+
+TEST(ReplyScoring, PawnRace) {
+    ExpectFlagged(
+        {
+            {"White's only pawn taken", "k7/8/1n6/8/2P5/8/8/6RK b", 16, "Nb6:c4", 0x8, -10, 0},
+            {"the bit clear: nothing", "k7/8/1n6/8/2P5/8/8/6RK b", 16, "Nb6:c4", 0, 0, 0},
+            {"a guarded seventh-rank pawn taken from in front", "2r4k/2P5/N7/8/8/8/7P/7K b", 16, "Rc8:c7", 0x8, 0,
+             0},
+            {"the same taken from the side", "7k/r1P5/N7/8/8/8/7P/7K b", 16, "Ra7:c7", 0x8, -5, 0},
+            {"a safe bishop newly guards the square in front", "k7/8/8/3P4/8/8/8/4b2K b", 16, "Be1-b4", 0x8, 0, -8},
+            {"the same where White wins the bishop", "k7/8/8/3P4/8/3N4/8/4b2K b", 16, "Be1-b4", 0x8, 0, 0},
+            {"a knight a step away from the square in front", "k7/8/2n5/3P4/8/8/8/7K b", 16, "Nc6-a5", 0x8, 0, 2},
+        },
+        ScorePawnRace);
+}
+
+TEST(ReplyScoring, SafeChecksAfterKingStep) {
+    ExpectRule(
+        {
+            {"no white check at all", "4k3/8/8/8/8/8/P7/7K b", 16, "Ke8-d8", -3, 0, SH_FINDFORCEDMATE},
+            {"only an unsafe pawn check", "8/8/3k4/8/8/4P3/8/7K b", 16, "Kd6-d5", -1, 0, SH_FINDFORCEDMATE},
+            {"four safe rook checks", "k7/8/8/8/8/4K3/6R1/7R b", 16, "Ka8-b8", 4, 0, SH_FINDFORCEDMATE},
+            {"White in check: its safe checks counted", "3r4/8/8/3k4/8/8/8/3K4 b", 16, "Kd5-c5", 0, 0,
+             SH_FINDFORCEDMATE},
+        },
+        ScoreSafeChecksAfterKingStep);
 }

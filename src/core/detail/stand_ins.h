@@ -32,10 +32,6 @@ inline bool HasWhiteMoveWithUncapturablePiece(TChessboard&) { return false; }
 // predicates land; "no run shown".
 inline bool CanBlackPawnRunFromSquare(const TChessboard&, uint8_t /*file*/, uint8_t /*rank*/) { return false; }
 
-// TODO(CountSafeWhiteChecks): stand-in until the reply-ordering scoring
-// tests land; none counted.
-inline uint8_t CountSafeWhiteChecks(TChessboard&) { return 0; }
-
 // TODO(DoesPieceBearOnBlackKingZone): stand-in until the pruning test
 // lands; every figure counts as bearing, so the capture filter drops only
 // quiet moves and pawn captures.
