@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/thread.h"
+#include "search/heuristics_patterns.h"
 #include "search/problem_link.h"
 #include "search/special_heuristics.h"
 
@@ -66,9 +67,6 @@ uint8_t LiftedBlackKingFlights(TChessboard& b) {
 }
 
 // ---------------------------------------------------------------- pending tests
-// TODO(IsBlackKingWalledIn): stand-in until the king and edge pattern tests
-// land: no wall, so SH_KEYWHITEFIGURE goes later, by its own row.
-bool IsBlackKingWalledIn(const TChessboard&) { return false; }
 // A lone white queen (no pawn about to promote) against a king on the edge
 // whose figures are all on the list the choice made: "#1+" cannot help, the
 // level goes straight to "#2".
@@ -90,8 +88,6 @@ bool CanSomeWhitePawnPromote(const TChessboard& b) { return b.m_aPieceCounts[PC_
 // TODO(HasMobileBlackPawnGuardedByFigure): stand-in: yes, so the ext-edge
 // exception of row V never skips the list's own step.
 bool HasMobileBlackPawnGuardedByFigure(const TChessboard&) { return true; }
-// TODO(IsQueenAgainstPawnWallPattern): stand-in: no pattern.
-uint8_t IsQueenAgainstPawnWallPattern(const TChessboard&) { return 0; }
 // TODO(CountWhiteFiguresNearBlackKing): stand-in: many, so the corner clause
 // never keeps the time-dependent step from running.
 uint8_t CountWhiteFiguresNearBlackKing(const TChessboard&) { return 8; }
