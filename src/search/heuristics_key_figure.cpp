@@ -158,10 +158,11 @@ bool ChooseKeyWhiteFigure(TChessboard& b) {
         blocker = fallbackBlocker;
     }
     if (key == NO_SQUARE) return false;
-    b.m_nHeuristics |= SH_KEYWHITEFIGURE;
-    b.m_nHeurParams = ComputeHeurParams(b);
     ctx.m_byKeyWhiteFigureSquare = key;
     ctx.m_byKeyPinnedSquare = blocker;  // the blocker's square
     ctx.m_bKeyWhiteFigureIsRook = b.m_aBoard[key] == WHITE_ROOK;
+    // The parameter word carries the key square.
+    b.m_nHeuristics |= SH_KEYWHITEFIGURE;
+    b.m_nHeurParams = ComputeHeurParams(b);
     return true;
 }

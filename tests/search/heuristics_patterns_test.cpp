@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/search_context.h"
+#include "core/black_occupation.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_patterns.h"
 #include "search/special_heuristics.h"
@@ -161,6 +162,7 @@ TEST(HeuristicsPatterns, SweepingWhiteRook) {
         {"a white pawn (free until the pawn analysis says otherwise)", "8/8/8/8/P7/p7/2K5/k6R w", 15, false},
         {"rank 1 not clear with the king above it", "8/8/8/8/8/p7/k1K5/1N5R w", 15, false},
         {"two free line pieces", "8/8/8/8/8/p7/2K5/k3B2R w", 15, false},
+        {"lone rook, Black without a safe move", "8/8/8/8/8/8/p1K5/k6R w", 15, true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -362,6 +364,64 @@ TEST(HeuristicsPatterns, SwapEdgeForSurroundedKing) {
     TestPosition both("r3k3/8/8/8/8/8/8/R3K3 w", 9), held("4k3/8/8/8/8/8/8/R3K3 w", 9);
     EXPECT_FALSE(IsSquareHeldWithPromotionChance(both.Board(), Sq("a5")));
     EXPECT_FALSE(IsSquareHeldWithPromotionChance(held.Board(), Sq("a5")));
+}
+
+TEST(HeuristicsPatterns, KeyWhiteFigure) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* key;  // nullptr: none chosen
+        const char* blocker;
+    };
+    const Case kCases[] = {
+        {"rook behind a knight on the king's rank", "8/8/8/8/1k2n2R/8/8/K7 w", "h4", "e4"},
+        {"rook behind a bishop and a knight: two blockers", "8/8/8/8/1kn1b2R/8/8/K7 w", nullptr, nullptr},
+        {"bishop behind a knight", "8/8/8/5k2/8/3n4/8/KB6 w", "b1", "d3"},
+        {"bishop behind a knight while Black has a free rook", "7r/8/8/5k2/8/3n4/8/KB6 w", nullptr, nullptr},
+        {"a back-rank bishop shut in by its pawns, as the fallback", "8/8/8/8/8/7K/2p1p3/R2b2k1 w", "a1", "d1"},
+        {"a white queen on the board", "8/8/8/8/1k2n2R/8/8/K6Q w", nullptr, nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 9);
+        TChessboard& b = pos.Board();
+        const bool chosen = ChooseKeyWhiteFigure(b);
+        EXPECT_EQ(chosen, c.key != nullptr);
+        EXPECT_EQ((b.m_nHeuristics & SH_KEYWHITEFIGURE) != 0, c.key != nullptr);
+        if (!c.key || !chosen) continue;
+        EXPECT_EQ(b.m_pSearchContext->m_byKeyWhiteFigureSquare, Sq(c.key));
+        EXPECT_EQ(b.m_pSearchContext->m_byKeyPinnedSquare, Sq(c.blocker));
+        EXPECT_EQ(b.m_pSearchContext->m_bKeyWhiteFigureIsRook, b.m_aBoard[Sq(c.key)] == WHITE_ROOK);
+        EXPECT_EQ(b.m_nHeurParams, ComputeHeurParams(b));
+    }
+}
+
+TEST(HeuristicsPatterns, BlackOccupiesSquareSafely) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* square;
+        bool expected;
+    };
+    // The knight on d7 guards the back rank: leaving for e5 allows Ra8 mate,
+    // from b6 it can still take on a8.
+    const Case kCases[] = {
+        {"White to move: the knight's move allows a mate in one", "6k1/3n1ppp/8/8/8/8/8/R5K1 w", "e5", false},
+        {"White to move: the knight still guards", "6k1/3n1ppp/8/8/8/8/8/R5K1 w", "b6", true},
+        {"no black piece reaches the square", "6k1/3n1ppp/8/8/8/8/8/R5K1 w", "a5", false},
+        {"Black to move: mate in one after it", "6k1/3n1ppp/8/8/8/8/8/R5K1 b", "e5", false},
+        {"Black to move: safe", "6k1/3n1ppp/8/8/8/8/8/R5K1 b", "b6", true},
+        {"White in check: any black piece that takes there", "6k1/3n1ppp/8/8/8/8/8/R4rK1 w", "e5", true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 9);
+        uint8_t before[64];
+        std::memcpy(before, pos.Board().m_aBoard, 64);
+        const uint8_t sq = Sq(c.square);
+        EXPECT_EQ(CanBlackOccupySquareSafely(pos.Board(), FileOf(sq), RankOf(sq)), c.expected);
+        EXPECT_EQ(std::memcmp(before, pos.Board().m_aBoard, 64), 0);
+    }
 }
 
 }  // namespace
