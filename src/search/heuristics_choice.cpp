@@ -9,6 +9,7 @@
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_choice.h"
+#include "search/heuristics_patterns.h"
 #include "search/problem_link.h"
 #include "search/special_heuristics.h"
 
@@ -90,9 +91,7 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
     const int blackFiguresWithKing = figures - whiteFigures;
 
     // 5. Start mask: nothing of an earlier solve survives.
-    // TODO(IsQueenVersusRookAndPawnsOnEdge): SH_REDUCTIONTOGLOBREGPOS waits
-    // for the material pattern tests; the mask starts empty.
-    b.m_nHeuristics = 0;
+    b.m_nHeuristics = IsQueenVersusRookAndPawnsOnEdge(b) ? uint32_t(SH_REDUCTIONTOGLOBREGPOS) : 0u;
 
     // 6. Flights, mobility, material.
     ctx.m_byRootMobileBlackPieces = b.CountMobileBlackPieces(true);
@@ -147,6 +146,10 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
 
     // 17.4
     if (ctx.m_byRootMobileBlackPieces == 0 && wf >= 2 && n[PC_WQ] + n[PC_WR] >= 1) w |= 0x4000;
+    // The closing steps that rest on the pattern tests.
+    ApplyChoiceClosingPatterns(b);
+    ApplyChoiceSafeModeForSingleWhitePiece(b);
+
     // 17.22-17.25. The predefined texts and the override list are not read
     // yet (TODO(ApplyPredefinedAdditionalHeuristics)); seeding the register
     // with known mates is left to the solving driver.
