@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/chessboard.h"
+#include "search/heuristics_choice.h"
 
 // The black king's flights with its own square emptied, so that squares
 // attacked through the king's square count as attacked.
@@ -99,3 +100,10 @@ bool IsKeyFigureLineSecure(TChessboard& board, uint8_t keySquare, uint8_t blocke
 // Two white queens and rooks (counting rooks that reach it over one clear
 // corner) can come to the square.
 bool CanTwoWhiteHeavyPiecesReachSquare(TChessboard& board, uint8_t file, uint8_t rank);
+
+// ------------------------------------------------------------ list pruning
+// Checks the SH_DONTLETFIGUREUNBLOCK squares (all with index 0xFF, else the
+// one at `index`, the square just appended) by trials of the choice and
+// removes each whose trial fails; the bit goes with the last square.
+// Returns the number removed. `cache` is the choice's trial cache.
+uint8_t PruneDontLetFigureUnblockSquares(TChessboard& board, uint8_t index, TTrialCache* cache);

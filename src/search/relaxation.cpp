@@ -56,15 +56,6 @@ bool BlackKingInCorner(const TChessboard& b) {
 }
 bool BlackKingOnEdge(const TChessboard& b) { return ((b.m_shBoardFlags >> 3) & 3) == 0; }
 
-// The flight squares of the black king with its own square emptied.
-uint8_t LiftedBlackKingFlights(TChessboard& b) {
-    const uint8_t k = b.BlackKingSquare();
-    const uint8_t king = b.m_aBoard[k];
-    b.m_aBoard[k] = NO_PIECE;
-    const uint8_t n = b.CountBlackKingFlightSquares();
-    b.m_aBoard[k] = king;
-    return n;
-}
 
 // ---------------------------------------------------------------- pending tests
 // A lone white queen (no pawn about to promote) against a king on the edge
@@ -190,7 +181,7 @@ uint8_t RelaxForcedMate(TChessboard& b, TSearchContextData& c, uint8_t slot) {
         return MaskLeft(b);
     }
     if (c.m_chVerifyHeuristics >= 1) {
-        const uint8_t code = AnalyseForcedMateMaterial(b, Material(b, 0), Material(b, 1), LiftedBlackKingFlights(b));
+        const uint8_t code = AnalyseForcedMateMaterial(b, Material(b, 0), Material(b, 1), CountLiftedBlackKingFlights(b));
         if (code != 0) {
             c.m_chVerifyHeuristics = -1;
             SetMask(b, b.m_nHeuristics);
@@ -354,7 +345,7 @@ uint8_t RelaxByTable(TChessboard& b, TSearchContextData& c, uint8_t slot, bool d
             return MaskLeft(b);
         }
         Clear(b, SH_KEEPKINGWITHINEXTEDGE);
-        if (LiftedBlackKingFlights(b) <= 1 || IsQueenAgainstPawnWallPattern(b) != 0)
+        if (CountLiftedBlackKingFlights(b) <= 1 || IsQueenAgainstPawnWallPattern(b) != 0)
             SetMask(b, b.m_nHeuristics | SH_ASSERTBLACKKINGSURROUNDED);
         return MaskLeft(b);
     }

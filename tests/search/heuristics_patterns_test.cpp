@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "core/search_context.h"
 #include "core/black_occupation.h"
@@ -421,6 +422,59 @@ TEST(HeuristicsPatterns, BlackOccupiesSquareSafely) {
         const uint8_t sq = Sq(c.square);
         EXPECT_EQ(CanBlackOccupySquareSafely(pos.Board(), FileOf(sq), RankOf(sq)), c.expected);
         EXPECT_EQ(std::memcmp(before, pos.Board().m_aBoard, 64), 0);
+    }
+}
+
+// The list of SH_DONTLETFIGUREUNBLOCK squares checked by trials: each trial
+// runs on the list cut down to one square, and both copies of the list, the
+// count of other listed heavy pieces and the parameters come back.
+TEST(HeuristicsPatterns, PruneDontLetFigureUnblockSquares) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        std::vector<const char*> squares;
+        uint8_t index;
+        uint8_t removed;
+    };
+    const Case kCases[] = {
+        {"three squares, every one asked for", "6k1/5ppp/8/8/8/8/8/R5K1 w", {"f7", "g7", "h7"}, 0xFF, 0},
+        {"three squares, the last asked for", "6k1/5ppp/8/8/8/8/8/R5K1 w", {"f7", "g7", "h7"}, 2, 0},
+        {"a single square", "6k1/5ppp/8/8/8/8/8/R5K1 w", {"g7"}, 0xFF, 0},
+        {"an empty list", "6k1/5ppp/8/8/8/8/8/R5K1 w", {}, 0xFF, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FakeProblem problem;
+        TestPosition pos(c.fen, 3);
+        TChessboard& b = pos.Board();
+        b.m_pProblem = problem.AsProblem();
+        TSearchContext& ctx = *b.m_pSearchContext;
+        ctx.m_byDLFUCount = 0;
+        std::memset(ctx.m_aDLFUSquares, 0xFF, 8);
+        std::memset(b.m_aDLFUBoardSquares, 0xFF, 8);
+        for (const char* s : c.squares) {
+            ctx.m_aDLFUSquares[ctx.m_byDLFUCount] = Sq(s);
+            b.m_aDLFUBoardSquares[ctx.m_byDLFUCount++] = Sq(s);
+        }
+        b.m_nHeuristics = SH_DONTLETFIGUREUNBLOCK | SH_3MOVESTOMATE;
+        b.m_nHeurParams = ComputeHeurParams(b);
+        TTrialCache cache;
+        EXPECT_EQ(PruneDontLetFigureUnblockSquares(b, c.index, &cache), c.removed);
+        const size_t left = c.squares.size() - c.removed;
+        EXPECT_EQ(ctx.m_byDLFUCount, left);
+        if (ctx.m_byDLFUCount != left) continue;
+        for (size_t i = left; i < 8; ++i) {
+            EXPECT_EQ(ctx.m_aDLFUSquares[i], 0xFF);
+            EXPECT_EQ(b.m_aDLFUBoardSquares[i], 0xFF);
+        }
+        for (size_t i = 0; i < left; ++i) {
+            EXPECT_EQ(ctx.m_aDLFUSquares[i], Sq(c.squares[i]));
+            EXPECT_EQ(b.m_aDLFUBoardSquares[i], Sq(c.squares[i]));
+        }
+        EXPECT_TRUE(b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK);
+        EXPECT_EQ(ctx.m_byDLFUOtherFigures, 0);
+        EXPECT_EQ(b.m_nHeurParams, ComputeHeurParams(b));
+        EXPECT_FALSE(problem.m_Settings.m_bSafeMode);
     }
 }
 
