@@ -102,9 +102,10 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
 
     // TODO(ChooseSpecialHeuristics pattern rules): the main diagonal, the
     // sea snake, the material classes, the forced-mate level, the material
-    // decisions, the king confinement and the closing pattern steps wait for
-    // their pattern tests (king and edge, material and pawn, king march,
-    // key figure, forced exchange, safe mode). Until then none of those
+    // decisions, the king confinement, the forced-exchange steps and the
+    // list pruning of the closing steps wait for the predicates they ask
+    // (edge and surround tests of the king's neighbourhood, free listed
+    // figures, forced exchange, safe mode). Until then none of those
     // heuristics is chosen: pass 1 prunes less, the keys stay the same.
 
     // 11. Always.
