@@ -23,6 +23,52 @@ struct BoolCase {
     bool expected;
 };
 
+// Runs a table of (name, FEN, expected) through `test` on a position with
+// 9 half-moves left.
+template <class F, size_t N>
+void ExpectBoolCases(const BoolCase (&cases)[N], F test) {
+    for (const BoolCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 9);
+        EXPECT_EQ(bool(test(pos.Board())), c.expected);
+    }
+}
+
+// The same with the half-moves left given per case.
+struct PliesCase {
+    const char* name;
+    const char* fen;
+    uint16_t plies;
+    bool expected;
+};
+template <class F, size_t N>
+void ExpectPliesCases(const PliesCase (&cases)[N], F test) {
+    for (const PliesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, c.plies);
+        EXPECT_EQ(test(pos.Board()), c.expected);
+    }
+}
+
+// The same with a square argument; the board must come back unchanged.
+struct SquareCase {
+    const char* name;
+    const char* fen;
+    const char* square;
+    bool expected;
+};
+template <class F, size_t N>
+void ExpectSquareCases(const SquareCase (&cases)[N], F test) {
+    for (const SquareCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 9);
+        uint8_t before[64];
+        std::memcpy(before, pos.Board().m_aBoard, 64);
+        EXPECT_EQ(test(pos.Board(), Sq(c.square)), c.expected);
+        EXPECT_EQ(std::memcmp(before, pos.Board().m_aBoard, 64), 0);
+    }
+}
+
 TEST(HeuristicsPatterns, KingNearCornerDistance) {
     struct Case {
         const char* name;
@@ -55,21 +101,11 @@ TEST(HeuristicsPatterns, BlackKingWalledIn) {
         {"edge king, all five", "3rkb2/3ppp2/8/8/8/8/8/4K3 w", true},
         {"king in the open", "8/8/3ppp2/3pkp2/3ppp2/8/8/4K3 w", true},
     };
-    for (const BoolCase& c : kCases) {
-        SCOPED_TRACE(c.name);
-        TestPosition pos(c.fen, 9);
-        EXPECT_EQ(IsBlackKingWalledIn(pos.Board()), c.expected);
-    }
+    ExpectBoolCases(kCases, [](TChessboard& b) { return IsBlackKingWalledIn(b); });
 }
 
 TEST(HeuristicsPatterns, WhitePieceFreezesBlackPiece) {
-    struct Case {
-        const char* name;
-        const char* fen;
-        const char* square;
-        bool expected;
-    };
-    const Case kCases[] = {
+    const SquareCase kCases[] = {
         {"bishop pins a knight", "8/8/8/4k3/8/2n5/8/B3K3 w", "a1", true},
         {"bishop pins a rook", "8/8/8/4k3/8/2r5/8/B3K3 w", "a1", true},
         {"bishop and a bishop between", "8/8/8/4k3/8/2b5/8/B3K3 w", "a1", false},
@@ -82,21 +118,11 @@ TEST(HeuristicsPatterns, WhitePieceFreezesBlackPiece) {
         {"knight pins nothing", "8/8/8/4k3/8/2n5/8/N3K3 w", "a1", false},
         {"not aligned", "8/8/8/4k3/8/8/8/1B2K3 w", "b1", false},
     };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        TestPosition pos(c.fen, 9);
-        EXPECT_EQ(DoesWhitePieceFreezeBlackPiece(pos.Board(), Sq(c.square)), c.expected);
-    }
+    ExpectSquareCases(kCases, [](TChessboard& b, uint8_t sq) { return DoesWhitePieceFreezeBlackPiece(b, sq); });
 }
 
 TEST(HeuristicsPatterns, WhitePieceOnOpenLineToKing) {
-    struct Case {
-        const char* name;
-        const char* fen;
-        const char* square;
-        bool expected;
-    };
-    const Case kCases[] = {
+    const SquareCase kCases[] = {
         {"queen along the rank below the king", "4k3/Q7/8/8/8/8/8/4K3 w", "a7", true},
         {"queen blocked on the way", "4k3/Q1p5/8/8/8/8/8/4K3 w", "a7", false},
         {"rook passes the blocker", "4k3/R1p5/8/8/8/8/8/4K3 w", "a7", true},
@@ -105,11 +131,7 @@ TEST(HeuristicsPatterns, WhitePieceOnOpenLineToKing) {
         {"far off both lines", "4k3/8/8/8/8/2Q5/8/4K3 w", "c3", false},
         {"next to the king", "4k3/3Q4/8/8/8/8/8/4K3 w", "d7", true},
     };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        TestPosition pos(c.fen, 9);
-        EXPECT_EQ(IsWhitePieceOnOpenLineToKing(pos.Board(), Sq(c.square)), c.expected);
-    }
+    ExpectSquareCases(kCases, [](TChessboard& b, uint8_t sq) { return IsWhitePieceOnOpenLineToKing(b, sq); });
     // The filters keep the list order and empty the output first.
     TestPosition pos("4k3/Q1p5/8/8/8/8/1B6/3RK3 w", 9);
     TSmallSquareList in{}, out{};
@@ -150,13 +172,7 @@ TEST(HeuristicsPatterns, QueenAgainstPawnWall) {
 }
 
 TEST(HeuristicsPatterns, SweepingWhiteRook) {
-    struct Case {
-        const char* name;
-        const char* fen;
-        uint16_t plies;
-        bool expected;
-    };
-    const Case kCases[] = {
+    const PliesCase kCases[] = {
         {"too short a search", "8/8/8/8/8/p7/2K5/k6R w", 13, false},
         {"no white rook", "8/8/8/8/8/p7/2K5/k6B w", 15, false},
         {"no black pawn", "8/8/8/8/8/8/2K5/k6R w", 15, false},
@@ -165,11 +181,7 @@ TEST(HeuristicsPatterns, SweepingWhiteRook) {
         {"two free line pieces", "8/8/8/8/8/p7/2K5/k3B2R w", 15, false},
         {"lone rook, Black without a safe move", "8/8/8/8/8/8/p1K5/k6R w", 15, true},
     };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        TestPosition pos(c.fen, c.plies);
-        EXPECT_EQ(IsSweepingWhiteRookApplicable(pos.Board()), c.expected);
-    }
+    ExpectPliesCases(kCases, [](TChessboard& b) { return IsSweepingWhiteRookApplicable(b); });
 }
 
 TEST(HeuristicsPatterns, BlackKingNearFreeCornerSquare) {
@@ -182,11 +194,7 @@ TEST(HeuristicsPatterns, BlackKingNearFreeCornerSquare) {
         {"king off the edge", "8/8/8/8/8/8/1k6/4K3 w", false},
         {"king g8 towards h8", "6k1/8/8/8/8/8/8/4K3 w", true},
     };
-    for (const BoolCase& c : kCases) {
-        SCOPED_TRACE(c.name);
-        TestPosition pos(c.fen, 9);
-        EXPECT_EQ(IsBlackKingNearFreeCornerSquare(pos.Board()), c.expected);
-    }
+    ExpectBoolCases(kCases, [](TChessboard& b) { return IsBlackKingNearFreeCornerSquare(b); });
 }
 
 TEST(HeuristicsPatterns, SmallCountsAndDiagonals) {
@@ -198,11 +206,7 @@ TEST(HeuristicsPatterns, SmallCountsAndDiagonals) {
         {"queen on the long diagonal", "8/8/8/4k3/8/8/8/Q3K3 w", true},
         {"bishop elsewhere", "8/8/8/4k3/8/8/B7/4K3 w", false},
     };
-    for (const BoolCase& c : kCases) {
-        SCOPED_TRACE(c.name);
-        TestPosition pos(c.fen, 9);
-        EXPECT_EQ(IsWhiteDiagonalPieceOnBlackKingDiagonal(pos.Board()), c.expected);
-    }
+    ExpectBoolCases(kCases, [](TChessboard& b) { return IsWhiteDiagonalPieceOnBlackKingDiagonal(b); });
 }
 
 TEST(HeuristicsPatterns, ExtEdgeStrictAndFirstLevelMate) {
@@ -211,11 +215,7 @@ TEST(HeuristicsPatterns, ExtEdgeStrictAndFirstLevelMate) {
         {"no queen", "8/1k6/8/1R6/8/8/8/RBN1K3 w", false},
         {"king on the edge", "1k6/8/8/1Q6/8/8/8/RBN1K3 w", false},
     };
-    for (const BoolCase& c : kExt) {
-        SCOPED_TRACE(c.name);
-        TestPosition pos(c.fen, 9);
-        EXPECT_EQ(IsExtEdgeStrictApplicable(pos.Board()), c.expected);
-    }
+    ExpectBoolCases(kExt, [](TChessboard& b) { return IsExtEdgeStrictApplicable(b); });
     // The first forced-mate level needs Black at least as rich as White and
     // the king in the open with few flights.
     TestPosition edge("4k3/8/8/8/8/8/8/QR2K3 w", 21), poor("8/8/8/4k3/8/8/8/QR2K3 w", 21);
@@ -255,23 +255,13 @@ TEST(HeuristicsPatterns, MaterialTests) {
         {"a white pawn", "4k3/3p4/8/8/2b5/P7/r7/3QK3 w", false},
         {"no black pawn", "4k3/8/8/8/2b5/8/r7/3QK3 w", false},
     };
-    for (const BoolCase& c : kQueenVsRook) {
-        SCOPED_TRACE(c.name);
-        TestPosition pos(c.fen, 9);
-        EXPECT_EQ(IsQueenVersusRookAndPawnsOnEdge(pos.Board()), c.expected ? 1 : 0);
-    }
+    ExpectBoolCases(kQueenVsRook, [](TChessboard& b) { return IsQueenVersusRookAndPawnsOnEdge(b) != 0; });
     // Two knights need a long problem (at least 51 half-moves).
     TestPosition knightsShort("4k3/3p4/8/8/2nn4/8/r7/3QK3 w", 49), knightsLong("4k3/3p4/8/8/2nn4/8/r7/3QK3 w", 51);
     EXPECT_EQ(IsQueenVersusRookAndPawnsOnEdge(knightsShort.Board()), 0);
     EXPECT_EQ(IsQueenVersusRookAndPawnsOnEdge(knightsLong.Board()), 1);
 
-    struct PromoteCase {
-        const char* name;
-        const char* fen;
-        uint16_t plies;
-        bool expected;
-    };
-    const PromoteCase kPromote[] = {
+    const PliesCase kPromote[] = {
         {"7th rank, 11 half-moves", "4k3/p7/8/8/8/8/8/4K3 w", 11, false},
         {"7th rank, 13 half-moves", "4k3/p7/8/8/8/8/8/4K3 w", 13, true},
         {"2nd rank, 3 half-moves", "4k3/8/8/8/8/8/p7/4K3 w", 3, false},
@@ -279,11 +269,7 @@ TEST(HeuristicsPatterns, MaterialTests) {
         {"the most advanced pawn decides", "4k3/p7/8/8/8/8/7p/4K3 w", 5, true},
         {"no black pawn", "4k3/8/8/8/8/8/8/4K3 w", 99, false},
     };
-    for (const PromoteCase& c : kPromote) {
-        SCOPED_TRACE(c.name);
-        TestPosition pos(c.fen, c.plies);
-        EXPECT_EQ(CanFirstBlackPawnPromoteInTime(pos.Board()), c.expected);
-    }
+    ExpectPliesCases(kPromote, [](TChessboard& b) { return CanFirstBlackPawnPromoteInTime(b); });
 
     TestPosition kings("8/8/8/8/8/8/8/K6k w", 9);
     EXPECT_FALSE(IsMatingSquareFarFromWhiteKing(kings.Board(), 255));
