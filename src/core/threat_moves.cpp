@@ -4,6 +4,7 @@
 // a square with a mating check or a forcing follow-up. Trials go to the next
 // ply slots; the rook test imagines its capture on the record itself and
 // puts every byte back before it returns.
+#include "core/black_occupation.h"
 #include "core/chessboard.h"
 #include "core/detail/check_lists.h"
 #include "core/detail/probes.h"
@@ -19,10 +20,6 @@ using namespace core::detail;
 bool IsMateInOneThoroughSweepingRook(TChessboard& board);
 
 namespace {
-
-// TODO(CanBlackOccupySquareSafely): stand-in until the special heuristics
-// land: Black can (the rook test then claims no win).
-bool CanBlackOccupySquareSafely(TChessboard&, uint8_t /*square*/) { return true; }
 
 // White could win a black queen standing now: the white king takes it
 // undefended, or another white piece takes it; in check from elsewhere only
@@ -137,7 +134,7 @@ bool HasForcingThreatAfterCapture(TChessboard& w) {
         TChessboard* e = PlayOnChild<Side::White>(w, threats[i], result);
         if (!e) continue;
         const uint8_t t = threats[i].m_byTo;
-        if (CanBlackOccupySquareSafely(*e, t) || !e->AreAllBlackRepliesMatedInOne() ||
+        if (CanBlackOccupySquareSafely(*e, FileOf(t), RankOf(t)) || !e->AreAllBlackRepliesMatedInOne() ||
             e->CanBlackGuardSquareWithoutMateInOne(t))
             continue;
         if (e->m_chBlackChecker < 0 && !e->IsMateInOneSweepingRookAfterBlackPass()) continue;

@@ -16,6 +16,7 @@
 #include "problems/chess_problem.h"
 #include "problems/move_notation.h"
 #include "problems/program_options.h"
+#include "search/heuristics_patterns.h"
 #include "search/quicker_mate.h"
 #include "search/relaxation.h"
 #include "search/solve_run.h"
@@ -496,8 +497,8 @@ bool ApplySelection(const THeuristicsForm& f, TChessboard& position, std::vector
         c.m_bDLFUHasBlackPawn = false;
         for (int k = 0; k < c.m_byDLFUCount; ++k)
             if (reference.m_aBoard[c.m_aDLFUSquares[k]] == BLACK_PAWN) c.m_bDLFUHasBlackPawn = true;
-        // TODO(CanWhiteKingMarchToBlackKing, CanForceWhiteKingMarch): the
-        // king-march mark (board flag 0x4000) waits for the two pattern tests.
+        if (CanWhiteKingMarchToBlackKing(position, true) || CanForceWhiteKingMarch(position, 4))
+            position.m_shBoardFlags |= BF_KING_MARCH;
         c.m_bDLFUSquaresSet = true;
     } else {
         mask &= ~uint32_t(SH_DONTLETFIGUREUNBLOCK);

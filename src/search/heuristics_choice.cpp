@@ -9,6 +9,7 @@
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_choice.h"
+#include "search/heuristics_patterns.h"
 #include "search/predefined_heuristics.h"
 #include "search/problem_link.h"
 #include "search/special_heuristics.h"
@@ -91,9 +92,7 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
     const int blackFiguresWithKing = figures - whiteFigures;
 
     // 5. Start mask: nothing of an earlier solve survives.
-    // TODO(IsQueenVersusRookAndPawnsOnEdge): SH_REDUCTIONTOGLOBREGPOS waits
-    // for the material pattern tests; the mask starts empty.
-    b.m_nHeuristics = 0;
+    b.m_nHeuristics = IsQueenVersusRookAndPawnsOnEdge(b) ? uint32_t(SH_REDUCTIONTOGLOBREGPOS) : 0u;
 
     // 6. Flights, mobility, material.
     ctx.m_byRootMobileBlackPieces = b.CountMobileBlackPieces(true);
@@ -104,9 +103,10 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
 
     // TODO(ChooseSpecialHeuristics pattern rules): the main diagonal, the
     // sea snake, the material classes, the forced-mate level, the material
-    // decisions, the king confinement and the closing pattern steps wait for
-    // their pattern tests (king and edge, material and pawn, king march,
-    // key figure, forced exchange, safe mode). Until then none of those
+    // decisions, the king confinement, the forced-exchange steps and the
+    // list pruning of the closing steps wait for the predicates they ask
+    // (edge and surround tests of the king's neighbourhood, free listed
+    // figures, forced exchange, safe mode). Until then none of those
     // heuristics is chosen: pass 1 prunes less, the keys stay the same.
 
     // 11. Always.
@@ -149,6 +149,10 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
 
     // 17.4
     if (ctx.m_byRootMobileBlackPieces == 0 && wf >= 2 && n[PC_WQ] + n[PC_WR] >= 1) w |= 0x4000;
+    // The closing steps that rest on the pattern tests.
+    ApplyChoiceClosingPatterns(b);
+    ApplyChoiceSafeModeForSingleWhitePiece(b);
+
     // 17.22-17.25. The built-in texts of known positions, when the user lets
     // them be used; seeding the register with known mates is left to the
     // solving driver.

@@ -7,6 +7,7 @@
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_choice.h"
+#include "search/heuristics_patterns.h"
 #include "search/problem_link.h"
 #include "search/special_heuristics.h"
 
@@ -115,11 +116,8 @@ uint8_t TrialSearch(TChessboard& b, TTrialCache* cache, uint8_t depth) {
 uint8_t TryHeuristicsTrial(TChessboard& b, uint32_t mask, TTrialCache* cache, uint8_t depth) {
     const uint32_t savedMask = b.m_nHeuristics;
     uint32_t trial = mask;
-    // TODO(IsSweepingWhiteRookApplicable): read as "applies" until the king
-    // and edge pattern tests land, so at the root the key figure goes.
-    const bool sweepingRook = true;
     if ((mask & SH_KEEPKINGONTHEEDGE) && (savedMask & SH_KEYWHITEFIGURE) &&
-        (b.m_shPliesLeft != b.m_shPliesTotal || !sweepingRook))
+        (b.m_shPliesLeft != b.m_shPliesTotal || !IsSweepingWhiteRookApplicable(b)))
         trial |= SH_KEYWHITEFIGURE;
     const uint8_t oneColour = b.m_byOneColorPlay;
     b.m_byOneColorPlay &= uint8_t(~3u);

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/thread.h"
+#include "search/heuristics_patterns.h"
 #include "search/problem_link.h"
 #include "search/relaxation_position_tests.h"
 #include "search/special_heuristics.h"
@@ -58,9 +59,6 @@ bool BlackKingOnEdge(const TChessboard& b) { return ((b.m_shBoardFlags >> 3) & 3
 
 
 // ---------------------------------------------------------------- pending tests
-// TODO(IsBlackKingWalledIn): stand-in until the king and edge pattern tests
-// land: no wall, so SH_KEYWHITEFIGURE goes later, by its own row.
-bool IsBlackKingWalledIn(const TChessboard&) { return false; }
 // A lone white queen (no pawn about to promote) against a king on the edge
 // whose figures are all on the list the choice made: "#1+" cannot help, the
 // level goes straight to "#2".
@@ -73,8 +71,6 @@ bool IsLoneQueenAgainstBlockedFigures(TChessboard& b, const TSearchContextData& 
 // TODO(AnalyseForcedMateMaterial, ApplyForcedMateAnalysis): stand-in until the
 // material analysis lands: no new level cycle.
 uint8_t AnalyseForcedMateMaterial(const TChessboard&, int, int, uint8_t) { return 0; }
-// TODO(IsQueenAgainstPawnWallPattern): stand-in: no pattern.
-uint8_t IsQueenAgainstPawnWallPattern(const TChessboard&) { return 0; }
 // TODO(CountWhiteFiguresNearBlackKing): stand-in: many, so the corner clause
 // never keeps the time-dependent step from running.
 uint8_t CountWhiteFiguresNearBlackKing(const TChessboard&) { return 8; }

@@ -9,6 +9,7 @@
 using core::detail::OnBoard;
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "search/heuristics_patterns.h"
 #include "search/special_heuristics.h"
 
 namespace {
@@ -79,14 +80,6 @@ void SetExtEdge(TChessboard& b, TSearchContextData& c) {
 }
 
 }  // namespace
-
-uint8_t CountLiftedBlackKingFlights(TChessboard& b) {
-    const uint8_t k = b.BlackKingSquare();
-    b.m_aBoard[k] = NO_PIECE;
-    const uint8_t n = b.CountBlackKingFlightSquares();
-    b.m_aBoard[k] = BLACK_KING;
-    return n;
-}
 
 bool HoldsAlmostStrictException(TChessboard& b) {
     const uint8_t* pc = b.m_aPieceCounts;

@@ -10,8 +10,7 @@
 
 struct TSearchContextData;
 
-// The black king's flight squares with its own square emptied.
-uint8_t CountLiftedBlackKingFlights(TChessboard& board);
+// CountLiftedBlackKingFlights: search/heuristics_patterns.h.
 // Row K2: one of the six positions where the strict edge becomes almost strict.
 bool HoldsAlmostStrictException(TChessboard& board);
 // Row K3: the black king's way out is shut (fewer than three flights, the

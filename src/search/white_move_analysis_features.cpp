@@ -14,6 +14,7 @@
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/forced_mate/services.h"
+#include "search/heuristics_patterns.h"
 #include "search/mate_search.h"
 #include "search/node_context.h"
 #include "search/pruning_test.h"
@@ -28,12 +29,6 @@ namespace {
 
 int Abs(int v) { return v < 0 ? -v : v; }
 
-// ---------------------------------------------------------------- stand-ins
-
-// TODO(CanWhiteKingMarchToBlackKing, CanForceWhiteKingMarch): stand-ins
-// until the special heuristics land: no march pattern is seen.
-bool CanWhiteKingMarchToBlackKing(TChessboard&, bool) { return false; }
-bool CanForceWhiteKingMarch(TChessboard&, bool) { return false; }
 
 // ---------------------------------------------------------------- step 5
 
@@ -174,7 +169,7 @@ void SetUpKingMarch(TAnalysisFrame& f) {
         CollectKingMarchAvoidSquares(b);
         f.byWhiteKingMarch = MeasureWhiteKingMarch(b);
         if (f.pbDLFUChosen) *f.pbDLFUChosen = true;
-    } else if (CanForceWhiteKingMarch(b, true)) {
+    } else if (CanForceWhiteKingMarch(b, 1)) {
         ClearChosenDLFU(b, keySquareSet);
         f.bDLFUChosen = false;
     } else if (f.pbDLFUChosen) {

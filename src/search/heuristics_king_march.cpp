@@ -1,0 +1,106 @@
+// The white king's march to the black king: a static test of the position
+// and a forcing test that reaches such a position by checks, each answered
+// by a single defence. Trials use the ply slots below the board.
+#include "core/analysis_node_predicates.h"
+#include "core/geometry.h"
+#include "core/legal_moves.h"
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
+#include "search/heuristics_patterns.h"
+
+namespace {
+
+// TODO(CountStuckBlackFigures): stand-in until the capture and mobility
+// predicates land: none stuck, the other conditions decide. The march mark
+// only steers pass-1 heuristics, the exact pass never reads it.
+uint8_t CountStuckBlackFigures(const TChessboard&) { return 0; }
+
+// TODO(GenerateWhiteForcingMoves): stand-in: White's checks, a part of its
+// forcing moves, so the deeper forcing test finds fewer marches.
+uint8_t GenerateWhiteForcingMoves(const TChessboard& b, TMove* out) { return b.GenerateWhiteChecks(out); }
+
+// TODO(FindSingleBlackReply): stand-in: Black's only legal reply, a case of
+// the single reply that needs no mate search.
+bool FindSingleBlackReply(TChessboard& b, TMove& out) {
+    TMove moves[MAX_MOVES];
+    if (CollectLegalBlackMoves(b, moves) != 1) return false;
+    out = moves[0];
+    return true;
+}
+
+}  // namespace
+
+bool CanWhiteKingMarchToBlackKing(TChessboard& b, bool listFlag) {
+    const uint8_t* n = b.m_aPieceCounts;
+    const TSearchContext& ctx = *b.m_pSearchContext;
+    const bool listed = (b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) != 0;
+    if (n[PC_BQ] + n[PC_BR] == 0 || (listFlag && !listed)) return false;
+    const uint8_t wk = b.WhiteKingSquare(), bk = b.BlackKingSquare();
+    if (KingDistance(wk, bk) < 4) return false;
+    if (!b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank)) return false;
+    if (!b.HasWhiteCheckWithUncapturableChecker()) return false;
+    if (listed) {
+        // One listed black piece must still be able to move.
+        bool mobile = false;
+        for (int i = 0; i < ctx.m_byDLFUCount && i < 8 && !mobile; ++i) {
+            const uint8_t s = b.m_aDLFUBoardSquares[i];
+            mobile = s < 0x80 && (b.m_aBoard[s] & COLOUR_BLACK) && b.CanBlackPieceOnSquareMoveLegally(FileOf(s), RankOf(s));
+        }
+        if (!mobile) return false;
+    }
+    uint8_t blocked = b.CountBlockedWhiteFigures();
+    if (blocked == 0) blocked = b.HasBlackPawnBlockedByWhiteFigureOnSecondRank() ? 1 : 0;
+    if (n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN] - blocked > 2) return false;
+    if (CountStuckBlackFigures(b) > 1) return false;
+
+    uint8_t map[64];
+    for (uint8_t s = 0; s < 64; ++s) {
+        const uint8_t code = b.m_aBoard[s];
+        bool allowed;
+        if ((code & COLOUR_WHITE) && code != WHITE_KING) allowed = false;
+        else if (s == bk) allowed = true;
+        else {
+            bool avoided = false;
+            for (int i = 0; i < ctx.m_byWhiteKingAvoidCount && !avoided; ++i) avoided = ctx.m_aWhiteKingAvoidSquares[i] == s;
+            allowed = !avoided && (!b.IsSquareAttackedByBlackExceptKing(FileOf(s), RankOf(s)) ||
+                                   IsPromotionSquareCoveredByOneBlackPiece(b, s));
+        }
+        map[s] = allowed ? 1 : 0;
+    }
+    uint8_t path[64];
+    const int8_t length = b.FindPieceRoute(FileOf(wk), RankOf(wk), FileOf(bk), RankOf(bk), map, path, 0, nullptr, -1);
+    if (length < 2 || path[1] >= 64) return false;
+
+    --b.m_shPliesLeft;
+    const bool blackChecks = b.HasBlackCheckingMove();
+    ++b.m_shPliesLeft;
+    if (blackChecks) return false;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = b.m_byBlackKingFile + df, r = b.m_byBlackKingRank + dr;
+            if ((!df && !dr) || f < 0 || f > 7 || r < 0 || r > 7) continue;
+            const uint8_t s = SquareOf(unsigned(f), unsigned(r));
+            if (b.m_aBoard[s] == BLACK_PAWN && b.CanBlackPieceMoveSafely(s)) return false;
+        }
+    return true;
+}
+
+bool CanForceWhiteKingMarch(TChessboard& b, uint8_t depth) {
+    if (b.m_shPliesLeft <= 3) return false;
+    TMove moves[WHITE_CHECKS_ROOM];
+    const uint8_t count = depth <= 1 ? b.GenerateWhiteChecks(moves) : GenerateWhiteForcingMoves(b, moves);
+    for (int i = 0; i < count; ++i) {
+        TChessboard* afterWhite = PrepareChild(b);
+        if (!afterWhite || afterWhite->MakeWhiteMove(moves[i]) == MOVE_REFUSED) continue;
+        TMove defence{};
+        const bool single = depth <= 1 ? FindSingleBlackReply(*afterWhite, defence)
+                                       : afterWhite->FindSingleBlackDefence(defence);
+        if (!single) continue;
+        TChessboard* afterBlack = PrepareChild(*afterWhite);
+        if (!afterBlack || int8_t(afterBlack->MakeBlackMove(defence, false)) <= 0) continue;
+        if (CanWhiteKingMarchToBlackKing(*afterBlack, true) ||
+            (depth > 0 && CanForceWhiteKingMarch(*afterBlack, uint8_t(depth - 1))))
+            return true;
+    }
+    return false;
+}
