@@ -51,6 +51,7 @@ void ResetChoiceState(TChessboard& b, TSearchContext& ctx) {
     ctx.m_chSeaSnakeCount = 0;
     ctx.m_nSingleQueenMateSquares = 0xFFFFFFFF;
     ctx.m_StaticPieceSquares = TSquareList{};
+    ctx.m_FixedBlackPawnSquares = TSquareList{};
     ctx.m_byAbandonCount = 0;
     ctx.m_bFFMCustom = false;
     ctx.m_bFFMPreliminary = false;
@@ -99,7 +100,7 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
     const int whiteMaterial = WhiteMaterial(n), blackMaterial = BlackMaterial(n);
 
     // 9. Single queen (the test sets its bit itself).
-    if (b.TrySetSingleQueenMateHeuristic()) b.ListStaticPieceSquares(ctx.m_StaticPieceSquares, ctx.m_StaticPieceSquares);
+    if (b.TrySetSingleQueenMateHeuristic()) b.ListStaticPieceSquares(ctx.m_StaticPieceSquares, ctx.m_FixedBlackPawnSquares);
 
     // TODO(ChooseSpecialHeuristics pattern rules): the main diagonal, the
     // sea snake, the material classes, the forced-mate level, the material
