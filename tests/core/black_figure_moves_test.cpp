@@ -2,21 +2,10 @@
 // recorded, the key list put back on failure; and the rook exits test.
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "predicate_test_util.h"
 #include "test_boards.h"
 
 namespace {
-
-// The squares of a list in their order, e.g. "h8 d3".
-std::string SquareNames(const TSmallSquareList& list) {
-    std::string s;
-    for (unsigned i = 0; i < list.m_byCount; ++i)
-        s += std::string(s.empty() ? "" : " ") + char('a' + FileOf(list.m_aSquares[i])) +
-             char('1' + RankOf(list.m_aSquares[i]));
-    return s;
-}
 
 TEST(BlackFigureMoves, Cases) {
     struct Case {
@@ -48,8 +37,10 @@ TEST(BlackFigureMoves, Cases) {
         }, c.name);
         EXPECT_EQ(answer, c.expected) << c.name;
         EXPECT_EQ(level, c.level) << c.name;
-        EXPECT_EQ(SquareNames(keys), c.keys) << c.name;
-        if (c.captures) EXPECT_EQ(SquareNames(captures), c.captures) << c.name;
+        EXPECT_EQ(ListedSquares(keys), c.keys) << c.name;
+        if (c.captures) {
+            EXPECT_EQ(ListedSquares(captures), c.captures) << c.name;
+        }
     }
 }
 

@@ -2,21 +2,10 @@
 // recorded, the capture that frees it, and the rook on its promotion square.
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "predicate_test_util.h"
 #include "test_boards.h"
 
 namespace {
-
-// The squares of a list in their order, e.g. "h8 d3".
-std::string SquareNames(const TSmallSquareList& list) {
-    std::string s;
-    for (unsigned i = 0; i < list.m_byCount; ++i)
-        s += std::string(s.empty() ? "" : " ") + char('a' + FileOf(list.m_aSquares[i])) +
-             char('1' + RankOf(list.m_aSquares[i]));
-    return s;
-}
 
 TEST(BlackPawnHeld, Cases) {
     struct Case {
@@ -50,7 +39,7 @@ TEST(BlackPawnHeld, Cases) {
             return t.board.IsBlackPawnHeld(F(c.pawn), R(c.pawn), keys, blocks, rook, c.rookTest, false);
         }, c.name);
         EXPECT_EQ(held, c.expected) << c.name;
-        EXPECT_EQ(SquareNames(blocks), c.blocks) << c.name;
+        EXPECT_EQ(ListedSquares(blocks), c.blocks) << c.name;
         EXPECT_EQ(rook, c.rook ? Sq(c.rook) : NO_SQUARE) << c.name;
     }
 }
@@ -63,7 +52,7 @@ TEST(BlackPawnHeld, KeyedWhitePawnIsNotTrusted) {
     TSmallSquareList keys{}, blocks{};
     uint8_t rook = 0;
     EXPECT_TRUE(t.board.IsBlackPawnHeld(F("d4"), R("d4"), keys, blocks, rook, -1, false));
-    EXPECT_EQ(SquareNames(blocks), "c3");
+    EXPECT_EQ(ListedSquares(blocks), "c3");
     keys.AddUnique(Sq("c3"));
     blocks.Clear();
     EXPECT_FALSE(t.board.IsBlackPawnHeld(F("d4"), R("d4"), keys, blocks, rook, -1, false));
