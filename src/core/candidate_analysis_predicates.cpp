@@ -94,8 +94,60 @@ bool AnyCheckingMoveOfPiece(TChessboard& b, uint8_t square, Accept&& accept) {
 
 }  // namespace
 
+namespace {
+
+// The white line piece on `square` aims at the black king through exactly
+// one white man that can step out of the line and so give a discovered
+// check: a pawn on the king's file only by a capture (its push stays on the
+// file), the king only onto a free square off the line.
+bool CanNeighbourUnmaskCheck(TChessboard& b, uint8_t square) {
+    const uint8_t code = b.m_aBoard[square];
+    const uint8_t king = b.BlackKingSquare();
+    if (!IsWhite(code) || !AreSquaresAligned(square, king)) return false;
+    const bool straight = IsSameLine(square, king);
+    if (!(code & (straight ? KIND_ROOK : KIND_BISHOP)) || (code & KIND_KNIGHT)) return false;
+    const int df = SignOf(int(FileOf(square)) - int(FileOf(king))), dr = SignOf(int(RankOf(square)) - int(RankOf(king)));
+    int between = -1;
+    for (int f = FileOf(king) + df, r = RankOf(king) + dr; r * 8 + f != square; f += df, r += dr) {
+        if (At(b, f, r) == NO_PIECE) continue;
+        if (between >= 0) return false;  // two men: no single step uncovers the line
+        between = r * 8 + f;
+    }
+    if (between < 0 || !IsWhite(b.m_aBoard[between]) || !b.CanWhitePieceOnSquareMoveLegally(uint8_t(between)))
+        return false;
+    const int pf = between & 7, pr = between >> 3;
+    if (b.m_aBoard[between] == WHITE_PAWN && pf == FileOf(king)) {
+        for (int cf : {pf - 1, pf + 1}) {
+            if (!OnBoard(cf, pr + 1) || !IsBlack(At(b, cf, pr + 1))) continue;
+            if (IsMovePinLegal<Side::White>(b, between, (pr + 1) * 8 + cf)) return true;
+        }
+        return false;
+    }
+    if (b.m_aBoard[between] == WHITE_KING) {
+        return WithSquareEmptied(b, uint8_t(between), [&] {
+            for (int nf = -1; nf <= 1; ++nf)
+                for (int nr = -1; nr <= 1; ++nr) {
+                    if ((!nf && !nr) || (nf == df && nr == dr) || (nf == -df && nr == -dr)) continue;
+                    const int f = pf + nf, r = pr + nr;
+                    if (OnBoard(f, r) && !IsWhite(At(b, f, r)) && !b.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r)))
+                        return true;
+                }
+            return false;
+        });
+    }
+    return true;
+}
+
+}  // namespace
+
 bool CanWhitePieceGiveCheck(TChessboard& b, uint8_t square) {
-    return AnyCheckingMoveOfPiece(b, square, [](TChessboard&, const TMove&) { return true; });
+    if (!b.IsWhiteToMove()) {
+        if (b.m_chBlackChecker >= 0) return false;
+        TChessboard* pass = PlayBlackPass(b);
+        return pass != nullptr && CanWhitePieceGiveCheck(*pass, square);
+    }
+    return AnyCheckingMoveOfPiece(b, square, [](TChessboard&, const TMove&) { return true; }) ||
+           CanNeighbourUnmaskCheck(b, square);
 }
 
 bool EvaluateMovesOnCopies(TChessboard& b, uint8_t square) {

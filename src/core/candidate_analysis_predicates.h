@@ -14,8 +14,10 @@
 
 // The white piece on the square can give check with its next move: direct
 // checks of its kind (castling for the king), and discovered checks except
-// for a queen, a bishop on a diagonal and a rook on a rank or file. With
-// Black to move Black passes first (false when Black is in check).
+// for a queen, a bishop on a diagonal and a rook on a rank or file; or, for
+// a line piece aimed at the black king through one white man, by that man
+// stepping out of the line. With Black to move Black passes first (false
+// when Black is in check).
 bool CanWhitePieceGiveCheck(TChessboard& board, uint8_t square);
 // The same checking moves, true for the first after which the checker is not
 // simply lost (no black man but the king takes it; next to the king White

@@ -31,6 +31,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -176,6 +178,18 @@ struct TMove {
 };
 static_assert(sizeof(TMove) == 4);
 static_assert(std::is_trivially_copyable_v<TMove>);
+
+// Moves (as TMove::AsUInt32) ordered by from-square, to-square, promotion
+// kind; the score byte does not tell two moves apart.
+struct TIndicatedMoveOrder {
+    bool operator()(uint32_t a, uint32_t b) const {
+        const TMove x = TMove::FromUInt32(a), y = TMove::FromUInt32(b);
+        if (x.m_byFrom != y.m_byFrom) return x.m_byFrom < y.m_byFrom;
+        if (x.m_byTo != y.m_byTo) return x.m_byTo < y.m_byTo;
+        return x.PromotionKind() < y.PromotionKind();
+    }
+};
+using TIndicatedMoveSet = std::set<uint32_t, TIndicatedMoveOrder>;
 
 // qsort-style comparators over TMove arrays (ascending score).
 int CompareMoveScoresUnsigned(const void* a, const void* b);
@@ -2219,6 +2233,8 @@ public:
     bool HasSafeBlackMove();
     // Black to move: one of the moves of the black piece on the square is safe.
     bool HasSafeBlackMoveOfPiece(uint8_t square);
+    // Black to move: how many of the piece's moves are safe.
+    uint8_t CountSafeMovesOfBlackPiece(uint8_t square);
     // 1 when a black figure (not king, not pawn) has a legal move, its square
     // noted in the context's m_byMobileBlackFigureSquare; White to move:
     // after a pass.
@@ -2334,6 +2350,112 @@ public:
     // its verifying member when m_chVerifyHeuristics is 1 or m_bFFMCustom is
     // set; the count written.
     uint8_t GenerateFFMCandidatesForLevel(TMove* list, uint8_t flag);
+    // --- a white move toward an indicated position (core/move_toward_indication.cpp) ---
+    // Adds to `moves` a white move after which the indicated position is
+    // reached or can be forced within two (else four) half-moves; only when
+    // at most one piece of each side stands off its indicated square and the
+    // indication has no figure the position lacks. True when a move was
+    // chosen (also when it was already in the set).
+    bool FindWhiteMoveTowardIndicatedPosition(const uint8_t* indicated, const TSmallSquareList& pawns,
+                                              TIndicatedMoveSet& moves);
+
+    // --- a white piece's legal step (core/white_legal_steps.cpp) ---
+    // The white piece on `square` has a legal move (its own king's safety
+    // judged for the king; pins for the others; a check on White ignored).
+    bool CanWhitePieceOnSquareMoveLegally(uint8_t square);
+
+    // --- surrounded black king after a double check (core/surrounded_black_king.cpp) ---
+    // White to move: a double check leaves the black king at most two
+    // flights, and at most two again after each step it can make.
+    bool IsBlackKingSurroundedAfterDoubleCheck();
+
+    // --- mating captures, short-mate escapes, white king steps (core/mating_captures.cpp) ---
+    // White to move: a capture that cannot simply be taken back after which
+    // every black reply is mated (or Black is mated at once); written to
+    // the context's m_nMateMove.
+    bool FindWhiteCaptureForcingMate();
+    // Move the white king (on this record: board, king square, check state)
+    // to a neighbour at least two (one) king steps from (file, rank) where
+    // Black has no check White cannot answer by a capture, else to the first
+    // free unattacked neighbour; false, unchanged, when there is none. True
+    // at once when the king already stands that far away.
+    bool StepWhiteKingAwayFromSquare(uint8_t file, uint8_t rank);
+    bool StepWhiteKingOffSquare(uint8_t file, uint8_t rank);
+    // White to move: 1 when a move of a white figure (the SH_KEYWHITEFIGURE
+    // figure left out) leaves no black reply that escapes a short mate.
+    uint8_t HasWhiteFigureMoveForcingShortMate();
+    // Black to move: 1 when a reply escapes (the make-move rules it so, the
+    // pruning test cuts it, or White has no mate in two after it); with
+    // SH_FINDFORCEDMATE switched off for the scan.
+    uint8_t HasBlackReplyEscapingShortMate();
+    uint8_t ScanBlackRepliesForShortMateEscape();
+
+    // --- black figure moves answered by mate (core/black_figure_moves.cpp) ---
+    // Every move of the black piece on `square` is answered by mate, at once
+    // within the half-moves left or after a white capture against every
+    // reply (White to move: after a white pass). True appends the squares
+    // the mates start from to `keys` (or, for a piece without such moves,
+    // the white line piece pinning it) and raises `result` to the highest
+    // level met (1 mated at once, 2 after a capture); false leaves `keys` as
+    // it came. Sweeping-rook mates are noted in `captures` (the rook takes
+    // the moved piece) and `pawns` (a white pawn below could reach the
+    // square). `depth` is passed on unused.
+    bool TestBlackFigureMoves(uint8_t square, uint8_t depth, TSmallSquareList& keys, TSmallSquareList& captures,
+                              TSmallSquareList& pawns, uint8_t& result);
+    // The black rook's square joins `list`; 1 when no free neighbour asks the
+    // rook line tests, 0 when one finds the rook neither shut in nor
+    // confined, 2 when one found it confined.
+    uint8_t TestBlackRookExits(uint8_t file, uint8_t rank, TSmallSquareList& list, TSmallSquareList& reserved,
+                               TSmallSquareList& guards, TSquareList& further);
+
+    // --- squares a piece controls (core/controlled_squares.cpp) ---
+    // The squares the piece on `square` (either colour) attacks or defends:
+    // line pieces up to and including the first occupied square, a pinned
+    // piece only along its pin line. `list` is cleared first.
+    void ListSquaresControlledByPiece(uint8_t square, TSquareList& list) const;
+    // For each listed piece h, the squares both it and the piece on `square`
+    // control that a single man of the latter's side attacks, appended to
+    // map[h]. 1 when something was appended; 1 with the map cleared when h
+    // controls `square` itself; 0 for an empty list.
+    uint8_t MapSinglyGuardedSharedSquares(uint8_t square, const TSmallSquareList& list,
+                                          std::map<int8_t, TSmallSquareList>& map) const;
+
+    // --- a black pawn held on its way down (core/black_pawn_held.cpp) ---
+    // White holds the black pawn on (file, rank) (the square may be empty:
+    // an imagined pawn): something stops it, a white pawn it could take is
+    // guarded or useless to take, a white pawn is ready to take it, or (with
+    // rookTestSquare 0 or more) a white rook settles on its promotion square,
+    // its square written to rookSquare (0xFF otherwise). The squares of the
+    // holding white pawns are appended to `blocks`; `keys` are squares the
+    // caller has committed. firstStep ignores white pawns on the capture
+    // squares of the first step.
+    bool IsBlackPawnHeld(uint8_t file, uint8_t rank, const TSmallSquareList& keys, TSmallSquareList& blocks,
+                         uint8_t& rookSquare, int8_t rookTestSquare, bool firstStep);
+    // The white rook move from -> to leaves every black reply (pawn moves and
+    // the piece on `excluded` left out) quiet and answered by a white move
+    // that mates against every reply.
+    bool CanWhiteRookBlockPromotionSquare(uint8_t from, uint8_t to, int8_t excluded);
+
+    // --- tests of the sea-snake finder (core/sea_snake_finder_tests.cpp) ---
+    // The start position may hold a sea snake: long enough, not only heavy
+    // pieces, a white king that can move, a black king with little room,
+    // one or two mobile black figures and a white king march not stopped
+    // by checks.
+    bool IsSeaSnakeCandidatePosition();
+    // The safe moves of the black figure on `square` (White to move: after
+    // a pass; in check: 0 when some evasion leaves it none or takes it,
+    // else 1).
+    uint8_t CountSafeMovesOfNotedBlackFigure(uint8_t square);
+    // With the piece on `square` lifted and no special heuristics, White
+    // mates in one or two: 1 or 0; 255 when Black is in check or the piece
+    // screens a white slider from the black king (0 when it screens a black
+    // slider from the white king).
+    uint8_t DoesRemovingPieceAllowShortMate(uint8_t square);
+    // A square 4 or more king steps from the black king where the white king
+    // can triangulate on squares Black does not attack; 255 none or when the
+    // kings stand more than 3 apart.
+    uint8_t FindTriangulationSquare();
+
     // --- usable black moves (core/usable_black_moves.cpp) ---
     // Black has a move the make-move accepts that a special heuristic rules
     // an escape, or after which White has no immediate success: no mate in

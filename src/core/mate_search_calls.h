@@ -29,6 +29,16 @@ uint8_t FindMateFromStart(TChessboard& board, uint16_t budget);
 bool LookForQuickerMate(TChessboard& board);
 // The quicker-mate search capped at 13 half-moves.
 bool LookForQuickerMate13(TChessboard& board);
+// The short mate solvers of the forced-mate search
+// (search/forced_mate/quick_mate_solvers.h); each success leaves its first
+// move in the context's m_nFoundFirstMove.
+bool IsMateInTwoExhaustive(TChessboard& board);
+bool FindMateInThreeByChecks(TChessboard& board);
+bool FindMateInThreeByChecksAndCaptures(TChessboard& board);
+bool FindMateInFourByChecksAndCaptures(TChessboard& board);
+// TChessboard::PruneBySpecialHeuristics (search/pruning_test.h): non-zero
+// when a special heuristic cuts the black reply that led to the position.
+int8_t PruneBySpecialHeuristics(TChessboard& board, TMove* pBlackReply);
 // TChessboard::ComputeHeurParams: the parameter word of the position's mask.
 uint32_t ComputeHeurParams(const TChessboard& board);
 

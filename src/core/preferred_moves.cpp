@@ -5,26 +5,12 @@
 #include <utility>
 
 #include "core/chessboard.h"
-#include "core/detail/pending_services.h"
 #include "core/detail/rules.h"
 #include "core/mate_search_calls.h"
 #include "core/problem_access.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 
-namespace {
-
-// Moves ordered by from-square, to-square, promotion kind.
-struct TMoveOrder {
-    bool operator()(uint32_t a, uint32_t b) const {
-        const TMove x = TMove::FromUInt32(a), y = TMove::FromUInt32(b);
-        if (x.m_byFrom != y.m_byFrom) return x.m_byFrom < y.m_byFrom;
-        if (x.m_byTo != y.m_byTo) return x.m_byTo < y.m_byTo;
-        return x.PromotionKind() < y.PromotionKind();
-    }
-};
-
-}  // namespace
 
 uint8_t TChessboard::GetZugzwangTriangleMoves(TMove* out) {
     if (m_aPieceCounts[PC_WQ] != 1 || m_aPieceCounts[PC_BR] == 0) {
@@ -81,10 +67,9 @@ bool TChessboard::IsLastMoveInIndicationList() const {
 uint8_t TChessboard::CollectIndicatedMoves(uint32_t* out) {
     if (m_shPliesLeft <= 13) return 0;
     const TZugzwangIndicationMap* map = ProblemZugzwangIndications(m_pProblem);
-    std::set<uint32_t, TMoveOrder> found;
+    TIndicatedMoveSet found;
     if (map)
-        for (const auto& [key, entry] : *map)
-            core::pending::FindMoveTowardIndication(*this, entry.first.data(), entry.second, &found);
+        for (const auto& [key, entry] : *map) FindWhiteMoveTowardIndicatedPosition(entry.first.data(), entry.second, found);
     uint8_t n = 0;
     for (const uint32_t move : found) {
         if (n == 255) break;

@@ -44,6 +44,15 @@ bool TChessboard::HasSafeBlackMoveOfPiece(uint8_t square) {
     return false;
 }
 
+uint8_t TChessboard::CountSafeMovesOfBlackPiece(uint8_t square) {
+    TMove moves[kMoveRoom];
+    const uint8_t n = GenerateBlackPieceMoves(square, moves);
+    uint8_t safe = 0;
+    for (uint8_t i = 0; i < n; ++i)
+        if (IsSafeBlackMove(*this, moves[i])) ++safe;
+    return safe;
+}
+
 bool TChessboard::HasSafeBlackMove() {
     if (IsWhiteToMove()) {
         TChessboard* pass = PlayWhitePass(*this);

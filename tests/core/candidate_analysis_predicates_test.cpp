@@ -20,6 +20,13 @@ TEST(CandidateAnalysisPredicates, WhitePieceCanGiveCheck) {
         {"the king off its castling square", "8/5k2/8/8/8/8/8/3K3R w", "d1", false},
         {"Black to move passes first", "7k/8/8/8/7N/8/8/K7 b", "h4", true},
         {"an empty square", "7k/8/8/8/7N/8/8/K7 w", "d4", false},
+        // A line piece aimed at the king through one white man.
+        {"a rook behind one white knight on the king's file", "7k/8/8/8/7N/8/8/K6R w", "h1", true},
+        {"two men between the rook and the king", "7k/8/8/7N/7N/8/8/K6R w", "h1", false},
+        {"a pawn on the king's file only pushes", "7k/8/8/8/7P/8/8/K6R w", "h1", false},
+        {"a pawn on the king's file can take off the file", "7k/8/8/6n1/7P/8/8/K6R w", "h1", true},
+        {"the white king steps off the diagonal", "7k/8/8/8/3K4/8/8/B7 w", "a1", true},
+        {"the white king's squares off the file are all attacked", "k7/1r6/8/8/K7/8/8/R7 w", "a1", false},
     };
     ExpectTable(cases, [](TChessboard& b, const SquareCase& c) {
         const uint8_t s = Sq(c.square);

@@ -123,6 +123,37 @@ TEST(IndicatedPosition, CanReach) {
     EXPECT_TRUE(mate.board.CanReachIndicatedPosition(1, elsewhere.data(), none, false, false));
 }
 
+TEST(IndicatedPosition, WhiteMoveTowardIndication) {
+    const struct {
+        const char* name;
+        const char *position, *indicated;
+        bool expected;
+        const char* chosen;  // the move in the set, nullptr: none
+    } cases[] = {
+        {"one rook off its square: the move that reaches it", "k7/8/8/8/8/8/8/R6K w", "k7/R7/8/8/8/8/8/7K w", true,
+         "a1-a7"},
+        {"the indication has a second white queen", "k7/8/8/8/8/8/8/Q6K w", "k7/8/8/8/8/8/8/QQ5K w", false, nullptr},
+        {"two white pieces off their squares", "k7/8/8/8/8/8/8/RR5K w", "k7/RR6/8/8/8/8/8/7K w", false, nullptr},
+        {"two black pieces off their squares", "k7/8/8/8/8/8/pp6/R6K w", "k7/pp6/8/8/8/8/8/R6K w", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.position);
+        Squares i(c.indicated);
+        TSmallSquareList none{};
+        TIndicatedMoveSet set;
+        EXPECT_EQ(t.board.FindWhiteMoveTowardIndicatedPosition(i.data(), none, set), c.expected) << c.name;
+        std::string chosen;
+        for (const uint32_t m : set) {
+            const TMove move = TMove::FromUInt32(m);
+            chosen += MoveOrder(&move, 1);
+        }
+        EXPECT_EQ(chosen, c.chosen ? c.chosen : "") << c.name;
+        // Asked again, the move is not added twice and the answer stays.
+        EXPECT_EQ(t.board.FindWhiteMoveTowardIndicatedPosition(i.data(), none, set), c.expected) << c.name;
+        EXPECT_EQ(set.size(), c.chosen ? 1u : 0u) << c.name;
+    }
+}
+
 TEST(EndgameCuts, StalematingMove) {
     const BoardCase cases[] = {
         {"Qc1-c7 stalemates", "k7/8/1K6/8/8/8/8/2Q5 w", true},

@@ -69,6 +69,15 @@ inline void ListFigures(TChessboard& b, std::initializer_list<const char*> squar
     b.SetDontLetFigureUnblockSquares(n, s);
 }
 
+// The squares of a list in their order, e.g. "h8 d3".
+inline std::string ListedSquares(const TSmallSquareList& list) {
+    std::string s;
+    for (unsigned i = 0; i < list.m_byCount; ++i)
+        s += std::string(s.empty() ? "" : " ") + char('a' + FileOf(list.m_aSquares[i])) +
+             char('1' + RankOf(list.m_aSquares[i]));
+    return s;
+}
+
 // Table cases: a named position, optionally a square or a move of it, and
 // the answer expected.
 struct NamedCase {

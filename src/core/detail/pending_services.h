@@ -81,10 +81,25 @@ inline bool IsSquareCoveredByBlackAfterMove(TChessboard&, uint8_t, const TMove&)
 // ---------------------------------------------------------------- global register
 
 
-// ---------------------------------------------------------------- indications and routes
+// ---------------------------------------------------------------- sea-snake finder
 
-// TODO(FindMoveTowardIndication): stand-in until the reach predicates land:
-// no move is added.
-inline bool FindMoveTowardIndication(TChessboard&, const uint8_t*, const TSmallSquareList&, void*) { return false; }
+// TODO(HasRunningBlackPawn): stand-in until the heuristic chooser's pawn-run
+// test lands: any black pawn might run (exact without black pawns).
+inline bool HasRunningBlackPawn(const TChessboard& b) { return b.m_aPieceCounts[PC_BP] != 0; }
+// TODO(FindWhiteMoveMatingEveryReply): stand-in until the forced-mate search
+// routines land: no such move is found, so no rook blockade holds a pawn.
+inline bool FindWhiteMoveMatingEveryReply(TChessboard&, TMove&) { return false; }
+// TODO(CollectMateSupportingWhitePieces): stand-in until the chessboard
+// core lands it: no supporting white piece is recorded.
+inline uint8_t CollectMateSupportingWhitePieces(TChessboard&, TSmallSquareList&, const TMove&) { return 1; }
+// TODO(IsBlackRookShutIn, IsBlackRookConfined): stand-ins until the rook
+// confinement tests land: the rook is neither shut in nor confined.
+inline bool IsBlackRookShutIn(TChessboard&, uint8_t, uint8_t, TSmallSquareList&, TSmallSquareList&,
+                              TSmallSquareList&, TSquareList&) {
+    return false;
+}
+inline bool IsBlackRookConfined(TChessboard&, uint8_t, uint8_t, TSmallSquareList&, TSmallSquareList&) {
+    return false;
+}
 
 }  // namespace core::pending

@@ -1,0 +1,24 @@
+// The surrounded black king after a double check: which men can give it,
+// the flight counts after the check and after each king step.
+#include <gtest/gtest.h>
+
+#include "predicate_test_util.h"
+#include "test_boards.h"
+
+namespace {
+
+TEST(SurroundedBlackKing, AfterDoubleCheck) {
+    const NamedCase cases[] = {
+        // Nh6-f7 with the rook h1 behind: only g8 is left, and Kh7 is refused.
+        {"knight unmasks the rook: one flight left", "7k/8/5K1N/8/8/8/8/7R w", true},
+        {"a double check after which the king has three flights", "8/8/8/4k3/8/4N3/8/K3R3 w", false},
+        {"no double check at all, however cramped the king", "7k/8/6K1/8/8/8/8/7R w", false},
+        // The bishop leaves the rank with check: Kh7 is made and keeps two flights.
+        {"a bishop of the king's colour on the rank", "R2B3k/8/8/8/8/8/8/K7 w", true},
+        {"a bishop of the other colour on the rank masks nothing", "R3B2k/8/8/8/8/8/8/K7 w", false},
+        {"White in double check: nothing is tried", "4k3/8/8/8/8/3n4/8/r3K2R w", false},
+    };
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return b.IsBlackKingSurroundedAfterDoubleCheck(); });
+}
+
+}  // namespace
