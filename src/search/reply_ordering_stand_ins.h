@@ -88,9 +88,6 @@ inline bool CanWhiteQueenCheckGuardingSquare(TChessboard&, uint8_t) { return tru
 inline uint8_t PinnedPieceLossNearWhiteKingA(TChessboard&) { return 0; }
 inline uint8_t PinnedPieceLossNearWhiteKingB(TChessboard&) { return 0; }
 
-// TODO(HasSafeNonRepeatingWhiteMove): the core's stand-in ("no such move shown").
-inline bool HasSafeNonRepeatingWhiteMove(TChessboard& b) { return core::detail::HasSafeNonRepeatingWhiteMove(b, 255, 0); }
-
 // TODO(MeasureWhiteKingMarch): stand-in until the candidate expansion lands:
 // a route is assumed (0), so no reply is favoured for cutting it.
 inline uint8_t MeasureWhiteKingMarch(TChessboard&) { return 0; }

@@ -121,10 +121,23 @@ TEST(QueenWins, RepliesToKeySquareMove) {
     EXPECT_FALSE(after->AreBlackRepliesToKeySquareMoveAnswered());
 }
 
-TEST(QueenWins, IterativeSearchWithNoDepth) {
-    TestBoard t("k7/8/8/8/8/8/8/K2Q3r w");
-    TMove out{};
-    EXPECT_EQ(t.board.FindQueenWinIterative(&out, 0), 0);
+TEST(QueenWins, IterativeSearchDepths) {
+    const struct {
+        const char* name;
+        const char* fen;
+        uint16_t maxDepth;
+        uint16_t depth;
+    } cases[] = {
+        {"no depth", "k7/8/8/8/8/8/8/K2Q3r w", 0, 0},
+        {"a loose rook on the queen's rank", "k7/8/8/8/8/8/8/K2Q3r w", 2, 1},
+        {"no white queen", "k7/8/8/8/8/8/8/K6r w", 2, 0},
+        {"no black heavy piece left", "k7/8/8/8/8/8/8/K2Q4 w", 1, 1},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        TMove out{};
+        EXPECT_EQ(t.board.FindQueenWinIterative(&out, c.maxDepth), c.depth) << c.name;
+    }
 }
 
 }  // namespace
