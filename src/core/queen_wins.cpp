@@ -231,22 +231,14 @@ namespace {
 
 bool IsHeavyBlack(uint8_t code) { return code == BLACK_ROOK || code == BLACK_QUEEN; }
 
-// Plays Black's legal replies one by one; `fine(reply, moved, after)` judges
-// each. False at an escape, a reply it rejects, or when no reply is legal.
+// Black's legal replies (one at least) each pass `fine(reply, moved piece,
+// position after)`; an escape by the make-move's rules fails.
 template <class Fine>
 bool EveryBlackReplyIs(TChessboard& b, Fine&& fine) {
-    TMove replies[kMoveRoom];
-    const uint8_t n = b.GenerateBlackMoveList(replies);
-    bool made = false;
-    for (int i = 0; i < n; ++i) {
-        const uint8_t moved = b.m_aBoard[replies[i].m_byFrom];
-        uint8_t result;
-        TChessboard* after = PlayOnChild<Side::Black>(b, replies[i], result);
-        if (!after) continue;
-        if (IsEscape(result) || !fine(replies[i], moved, *after)) return false;
-        made = true;
-    }
-    return made;
+    return ForEachBlackReply(b, [&](TChessboard& after) {
+        const TMove& r = after.m_LastMove;
+        return fine(r, b.m_aBoard[r.m_byFrom], after);
+    }) == TReplies::AllPass;
 }
 
 }  // namespace

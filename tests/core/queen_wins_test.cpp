@@ -140,4 +140,24 @@ TEST(QueenWins, IterativeSearchDepths) {
     }
 }
 
+// Black to move: every reply a king move met by a mate in one (or a heavy
+// piece's move to a square White can take safely); stalemate is no answer.
+TEST(QueenWins, CorneredReplies) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool cornered;
+        bool heavyToSafeSquares;
+    } cases[] = {
+        {"the only king step walks into Ra1 mate", "k7/2K5/8/8/8/8/8/1R6 b", true, false},
+        {"a free pawn move spoils it", "k7/2K4p/8/8/8/8/8/1R6 b", false, false},
+        {"stalemate: no reply at all", "k7/2K5/1Q6/8/8/8/8/8 b", false, false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(t.board.AreAllBlackRepliesCornered(), c.cornered) << c.name;
+        EXPECT_EQ(t.board.AreAllBlackRepliesHeavyMovesToSafeSquares(), c.heavyToSafeSquares) << c.name;
+    }
+}
+
 }  // namespace
