@@ -56,7 +56,7 @@ TEST(MaterialBalance, PruningTestRestoresTheLineTest) {
     t.board.m_pSearchContext->m_pfnPositionTest = sentinel;
     EXPECT_FALSE(t.board.HasWhiteGainWithBlackKingZoneOverwhelmed());  // fewer than 5 half-moves
     t.board.m_shPliesLeft = t.board.m_shPliesTotal = 5;
-    t.board.HasWhiteGainWithBlackKingZoneOverwhelmed();
+    EXPECT_FALSE(t.board.HasWhiteGainWithBlackKingZoneOverwhelmed());  // nothing black to win
     EXPECT_EQ(t.board.m_pSearchContext->m_pfnPositionTest, +sentinel);
 }
 

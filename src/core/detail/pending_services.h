@@ -27,9 +27,6 @@ inline void EvaluateWhitePromotionMove(TChessboard&, uint8_t* flag, uint8_t* gai
 // TODO(GetWhiteImmediateCaptureValue): stand-in until the attack predicates
 // land: White wins nothing at once.
 inline uint8_t GetWhiteImmediateCaptureValue(TChessboard&) { return 0; }
-// TODO(SearchWhiteMaterialGain): stand-in until the attack predicates land:
-// "White has such a line", so the pruning test never cuts on its account.
-inline bool SearchWhiteMaterialGain(TChessboard&, uint8_t, int16_t) { return true; }
 
 // ---------------------------------------------------------------- black replies
 
