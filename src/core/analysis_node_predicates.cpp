@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/detail/analysis_pending.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/geometry.h"
@@ -15,7 +14,6 @@
 #include "core/square_lines.h"
 
 using namespace core::detail;
-namespace pending = core::pending;
 
 namespace {
 
@@ -141,12 +139,12 @@ uint8_t FindAdvancingBlackPawn(TChessboard& b) {
         if (IsOnLineWith(f, r, kf, kr) && f != kf && CanBePinnedAtEdge(f, r, kf, kr) &&
             b.IsPinnedToBlackKing(uint8_t(f), uint8_t(r)))
             continue;
-        if (r > 0 && pending::AreWhiteFiguresBelowSquareUntrapped(b, uint8_t(f), uint8_t(r - 1))) return uint8_t(s);
+        if (r > 0 && b.AreWhiteFiguresBelowSquareUntrapped(uint8_t(f), uint8_t(r - 1))) return uint8_t(s);
         for (const int side : {-1, 1}) {
             const int cf = f + side;
             if (r == 0 || !OnBoard(cf, r - 1)) continue;
             const uint8_t c = SquareOf(unsigned(cf), unsigned(r - 1));
-            if (b.m_aBoard[c] == WHITE_PAWN && pending::AreWhiteFiguresBelowSquareUntrapped(b, uint8_t(cf), uint8_t(r - 1)) &&
+            if (b.m_aBoard[c] == WHITE_PAWN && b.AreWhiteFiguresBelowSquareUntrapped(uint8_t(cf), uint8_t(r - 1)) &&
                 !b.IsSquareAttackedByWhite(uint8_t(cf), uint8_t(r - 1)))
                 return uint8_t(s);
         }
@@ -735,7 +733,7 @@ uint8_t MeasureMarch(TChessboard& b, bool strict) {
                 continue;
         }
         TMove guards[kMoveRoom];
-        uint8_t n = s == bk ? 0 : pending::ListBlackMovesToGuardSquare(b, FileOf(s), RankOf(s), guards);
+        uint8_t n = s == bk ? 0 : b.ListBlackMovesToGuardSquare(FileOf(s), RankOf(s), guards);
         n = RemoveMovesNearSquare(guards, n, bk, bk);
         if (n == 0) {
             allowed[s] = true;
@@ -746,7 +744,7 @@ uint8_t MeasureMarch(TChessboard& b, bool strict) {
         for (int i = 0; i < n && ok; ++i) {
             bool some = false;
             for (int p = 48; p < 56 && !some; ++p)
-                if (b.m_aBoard[p] == WHITE_PAWN) pawn = true, some = pending::DoesBlackMoveAllowPawnPromotion(b, guards[i], uint8_t(p));
+                if (b.m_aBoard[p] == WHITE_PAWN) pawn = true, some = DoesBlackMoveAllowPawnPromotion(b, guards[i], uint8_t(p));
             ok = some;
         }
         allowed[s] = pawn && ok;
@@ -761,6 +759,24 @@ uint8_t MeasureMarch(TChessboard& b, bool strict) {
 }  // namespace
 
 uint8_t FindWhiteKingMarchStepStrict(TChessboard& b) { return MeasureMarch(b, true); }
+
+bool DoesBlackMoveAllowPawnPromotion(TChessboard& b, const TMove& m, uint8_t pawn) {
+    if (pawn < 48 || pawn > 55 || b.m_aBoard[pawn] != WHITE_PAWN) return false;
+    const uint8_t q = uint8_t(pawn + 8), from = m.m_byFrom, to = m.m_byTo;
+    if (to == q || b.m_aBoard[q] != NO_PIECE) return false;
+    const uint8_t mover = b.m_aBoard[from], onTo = b.m_aBoard[to];
+    b.m_aBoard[from] = NO_PIECE;
+    b.m_aBoard[to] = NO_PIECE;
+    uint8_t guard;
+    bool allows = !b.FindBlackNonKingPieceCapturingOnSquare(FileOf(q), RankOf(q), &guard);
+    if (allows) {
+        const uint8_t king = mover == BLACK_KING ? to : b.BlackKingSquare();
+        allows = KingDistance(king, q) > 1 || b.IsSquareAttackedByWhite(FileOf(q), RankOf(q));
+    }
+    b.m_aBoard[to] = onTo;
+    b.m_aBoard[from] = mover;
+    return allows;
+}
 
 uint8_t* FindWhiteKingRoute(TChessboard& b, uint8_t* out) {
     out[0] = out[1] = NO_SQUARE;

@@ -115,6 +115,11 @@ uint8_t FindSquareUnattackedByBlackInBox(const TChessboard& board, uint8_t a, ui
 // (strict map first, then the relaxed one); 255 none.
 uint8_t MeasureWhiteKingMarch(TChessboard& board);
 uint8_t FindWhiteKingMarchStepStrict(TChessboard& board);
+// The black move takes its piece off the only guard of the promotion
+// square in front of the 7th-rank white pawn: with the mover lifted that
+// square is empty, no other black piece but the king covers it, and the
+// black king (on its new square when it moved) cannot take there.
+bool DoesBlackMoveAllowPawnPromotion(TChessboard& board, const TMove& move, uint8_t pawn);
 bool IsWhiteKingMarchThroughSquare(TChessboard& board, uint8_t square);
 bool FindWhiteMoveOpeningKingMarch(TChessboard& board, uint8_t square, TMove* out);
 // King-step route from `from` to `to` over the allowed squares within

@@ -11,6 +11,7 @@
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/detail/stand_ins.h"
+#include "core/pawn_analysis_predicates.h"
 #include "core/geometry.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"

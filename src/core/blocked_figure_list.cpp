@@ -204,7 +204,7 @@ bool TChessboard::CanBlackPawnPushUnblockListedFigure() {
     const TMove& blackMove = q->m_LastMove;
     if (g->m_aBoard[blackMove.m_byTo] && !blackMove.IsPass()) return false;
     if (m_LastMove.m_byTo == blackMove.m_byTo) return false;
-    if (HasSafeNonRepeatingWhiteMove(*this, NO_SQUARE, 0) || HasWhiteMoveWithUncapturablePiece(*this)) return false;
+    if (HasSafeNonRepeatingWhiteMove(NO_SQUARE, 0) || HasWhiteMoveWithUncapturablePiece()) return false;
     uint8_t key[2] = {NO_SQUARE, 0};
     if (m_nHeuristics & SH_KEYWHITEFIGURE) FindKeyWhiteFigureLine(*this, key);
     for (int i = 0; i < 64; ++i) {

@@ -22,10 +22,9 @@ namespace {
 
 int Abs(int v) { return v < 0 ? -v : v; }
 
-// TODO(DoesCaptureLeaveWhitePieceHanging): the primitive of the position
-// analysis stands in here until it lands: the capture is played on a copy of
-// the record (a pawn reaching the last rank becomes a queen) and Black's
-// chance of a white piece is asked there; 0 when there is none.
+// The white capture played on the record (a pawn reaching the last rank
+// becomes a queen): can Black then win a white figure? 0 when not; the
+// record is put back.
 uint8_t DoesCaptureLeaveWhitePieceHanging(TChessboard& b, uint8_t from, uint8_t to) {
     const TChessboard saved = b;
     const uint8_t code = b.m_aBoard[from];
@@ -702,11 +701,42 @@ uint8_t ListRaceCandidates(TChessboard& b, TMove* out) {
     return n;
 }
 
-// TODO(CanBlackPieceTakeSeventhRankPawn, CanSeventhRankPawnPromoteAfterReply):
-// stand-ins until the pawn tests of the chessboard core land: the reply may
-// take the pawn, so it is never passed over and the race is searched on.
-bool CanBlackPieceTakeSeventhRankPawn(const TChessboard&, uint8_t) { return true; }
-bool CanSeventhRankPawnPromoteAfterReply(const TChessboard&, uint8_t) { return true; }
+}  // namespace
+
+// The black piece on the square can take a white pawn of the 7th rank: the
+// king one step from a pawn White does not protect, a line piece along an
+// empty line while not pinned, a knight by a jump. Pawns never count.
+bool CanBlackPieceTakeSeventhRankPawn(const TChessboard& b, uint8_t square) {
+    const uint8_t code = b.m_aBoard[square];
+    if (!(code & COLOUR_BLACK) || code == BLACK_PAWN) return false;
+    const bool line = code == BLACK_BISHOP || code == BLACK_ROOK || code == BLACK_QUEEN;
+    if (line && b.IsPinnedToBlackKing(FileOf(square), RankOf(square))) return false;
+    for (uint8_t p = 48; p < 56; ++p) {
+        if (b.m_aBoard[p] != WHITE_PAWN || !b.DoesPieceAttackSquare(p, square)) continue;
+        if (code != BLACK_KING || !b.IsSquareAttackedByWhite(FileOf(p), RankOf(p))) return true;
+    }
+    return false;
+}
+
+// After the reply of the piece on the square (not a pawn), a white pawn of
+// the 7th rank has an empty promotion square that no black piece but the
+// king covers with the pawn lifted, and the black king cannot take there.
+bool CanSeventhRankPawnPromoteAfterReply(TChessboard& b, uint8_t square) {
+    if (b.m_aBoard[square] == BLACK_PAWN) return false;
+    for (uint8_t p = 48; p < 56; ++p) {
+        const uint8_t q = uint8_t(p + 8);
+        if (b.m_aBoard[p] != WHITE_PAWN || b.m_aBoard[q] != NO_PIECE) continue;
+        const bool free = WithSquareEmptied(b, p, [&] {
+            uint8_t guard;
+            return !b.FindBlackNonKingPieceCapturingOnSquare(FileOf(q), RankOf(q), &guard) &&
+                   (KingDistance(b.BlackKingSquare(), q) > 1 || b.IsSquareAttackedByWhite(FileOf(q), RankOf(q)));
+        });
+        if (free) return true;
+    }
+    return false;
+}
+
+namespace {
 
 uint8_t SearchPawnRace(TChessboard& b, uint16_t n, TMove* out, int16_t B) {
     TMove moves[kMoveRoom];

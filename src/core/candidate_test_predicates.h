@@ -58,6 +58,12 @@ bool CanWhiteWinMaterialLeavingNoFigures(TChessboard& board, uint16_t n, int16_t
 // without it 1 for a won position.
 uint8_t ListWhitePawnRaceMoves(TChessboard& board, uint16_t n, TMove* out, int16_t balance);
 
+// The black piece on the square (not a pawn) can take a white pawn of the
+// 7th rank; after that piece's reply a 7th-rank white pawn can promote
+// safely (no black guard but the king, which cannot take there).
+bool CanBlackPieceTakeSeventhRankPawn(const TChessboard& board, uint8_t square);
+bool CanSeventhRankPawnPromoteAfterReply(TChessboard& board, uint8_t square);
+
 // ---------------------------------------------------------------- scoring trials
 
 // Black to move: after every reply White still wins material worth what the

@@ -1061,6 +1061,14 @@ public:
     bool CanBlackPawnAttackSquareNextMove(uint8_t square) const;
     bool CanBlackPawnContestQueenKeySquare();
     bool AreAllBlackRepliesAnsweredByQueen(uint16_t depth);
+    // Every legal black reply (one at least) is a king move after which
+    // White mates in one, or a rook or queen move to a square White can
+    // occupy safely; an escape by the make-move's rules answers false.
+    bool AreAllBlackRepliesCornered();
+    // Every legal black reply (one at least) is a rook or queen move to a
+    // square no other black piece but the king covers (the mover lifted),
+    // attacked by two white pieces when it is next to the black king.
+    bool AreAllBlackRepliesHeavyMovesToSafeSquares();
     // White to move: the first depth up to maxDepth at which the queen wins
     // (its move to *out), 0 none.
     uint16_t FindQueenWinIterative(TMove* out, uint16_t maxDepth);
@@ -1487,6 +1495,9 @@ public:
     // Black's guard moves for the square that White cannot take on arrival
     // (the piece on `excluded` left out).
     uint8_t CollectSafeBlackMovesToGuardSquare(uint8_t file, uint8_t rank, TMove* out, uint8_t excluded);
+    // The same guard moves before the safety filter: moves of the black
+    // pieces that do not attack the square yet (frozen pieces left out).
+    uint8_t ListBlackMovesToGuardSquare(uint8_t file, uint8_t rank, TMove* out, uint8_t excluded = NO_SQUARE);
     uint8_t ListBlackMovesGuardingBothSquares(uint8_t a, uint8_t b, TMove* out);
     bool DoesWhiteKingStepMakeDoubleAttack(uint8_t file, uint8_t rank);
 
@@ -1582,6 +1593,15 @@ public:
     // check cannot pass: false.
     bool HasSafeNonRepeatingWhiteCheck();
     bool HasSafeNonRepeatingCheckOfWhitePiece(uint8_t square);
+    // A white move (of every piece with NO_SQUARE, else of the piece on the
+    // square) that repeats no position of the line and after which Black
+    // cannot take the moved piece. With Black to move: for the whole set the
+    // uncapturable-check test after a black pass, for one piece the same
+    // question after a pass without the repetition test. The flag is unused.
+    bool HasSafeNonRepeatingWhiteMove(uint8_t square, uint8_t flag);
+    bool HasSafeNonRepeatingMoveOfWhitePiece(uint8_t square, uint8_t flag = 0);
+    // The same without the repetition test (Black to move: after a pass).
+    bool HasWhiteMoveWithUncapturablePiece();
     // The safe checks of the position (written to moves) and of one piece
     // (counted); with Black to move after a black pass, 0 in check.
     uint8_t ListSafeWhiteChecks(TMove* moves);
@@ -1925,6 +1945,8 @@ public:
     uint8_t ListBlackDefendersOfBlackKingZone(TSmallSquareList& list) const;
     uint8_t ListBlackFigureDefendersOfBlackKingZone(TSmallSquareList& list) const;
     uint8_t CountBlackPawnsOnSecondRank() const;
+    // Black pawns on ranks 2 to n + 1.
+    uint8_t CountBlackPawnsUpToRank(uint8_t n) const;
     // Black's figures minus those the root's square choice recorded blocked.
     uint8_t CountBlackFiguresNotRecordedBlocked() const;
     // A rook on the square: 2 on the king's rank or file (within one file or
@@ -2118,6 +2140,11 @@ public:
     // No white king, pawn or trapped figure bearing on the file in the box
     // below (file, rank), and no pinned black man on the file.
     bool AreWhiteFiguresBelowSquareUntrappedStrict(uint8_t file, uint8_t rank);
+    // The same without the pinned-black-man rule.
+    bool AreWhiteFiguresBelowSquareUntrapped(uint8_t file, uint8_t rank);
+    // A black pawn thought on the square could run down its file: the
+    // strict test, whose box below is the pawn's way and its guards.
+    bool CanBlackPawnRunFromSquare(uint8_t file, uint8_t rank) { return AreWhiteFiguresBelowSquareUntrappedStrict(file, rank); }
 
     // --- safe moves of a black piece (core/black_piece_safe_moves.cpp) ---
     // Some move of the black piece on `square` leaves White no mate in one

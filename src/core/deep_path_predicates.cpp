@@ -40,19 +40,6 @@ uint8_t FirstSquareOf(const TChessboard& b, uint8_t code, const uint8_t* tracked
     return NO_SQUARE;
 }
 
-// TODO(CountWhiteRooksConfiningBlackKing): stand-in until the pattern
-// predicates land: the white rooks Black cannot take that stand on a file
-// or rank next to the black king's own.
-uint8_t CountWhiteRooksConfiningBlackKing(const TChessboard& b) {
-    uint8_t n = 0;
-    for (int s = 0; s < 64; ++s) {
-        if (b.m_aBoard[s] != WHITE_ROOK) continue;
-        const bool beside = Abs(FileOf(s) - int(b.m_byBlackKingFile)) == 1 || Abs(RankOf(s) - int(b.m_byBlackKingRank)) == 1;
-        if (beside && !b.IsSquareAttackedByBlack(FileOf(s), RankOf(s))) ++n;
-    }
-    return n;
-}
-
 // The rook cut of one axis. Main is the coordinate of the cut line (the rank
 // for FindRookCutRank), cross the other one.
 template <bool Rank>
@@ -249,7 +236,7 @@ bool HasTwoStepRouteViaKingDiagonal(const TChessboard& b, uint8_t from, uint8_t 
     return false;
 }
 
-bool IsTwoRooksVersusMinorEnding(const TChessboard& b) {
+bool IsTwoRooksVersusMinorEnding(TChessboard& b) {
     if (b.m_chWhiteChecker != -1 || b.m_chBlackChecker != -1) return false;
     if ((b.m_shBoardFlags & BF_EDGE_DISTANCE) != 0) return false;
     const int ef = EdgeDistanceTable[b.m_byBlackKingFile], er = EdgeDistanceTable[b.m_byBlackKingRank];
@@ -257,7 +244,7 @@ bool IsTwoRooksVersusMinorEnding(const TChessboard& b) {
     const uint8_t* c = b.m_aPieceCounts;
     if (c[PC_WR] != 2 || c[PC_WQ] != 0 || c[PC_WB] + c[PC_WN] != 1) return false;
     if (c[PC_BB] + c[PC_BN] != 1 || c[PC_BR] + c[PC_BQ] != 0) return false;
-    return CountWhiteRooksConfiningBlackKing(b) != 0;
+    return b.CountWhiteRooksCuttingOffBlackKing() != 0;
 }
 
 uint8_t FindRookCutRank(TChessboard& b, uint8_t* rook) { return FindRookCut<true>(b, rook); }

@@ -40,7 +40,7 @@ bool IsWhiteMovePlayableInPosition(const TChessboard& position, const TMove& mov
 bool HasTwoStepRouteViaKingDiagonal(const TChessboard& board, uint8_t from, uint8_t to);
 // Two rooks and a minor piece against a minor piece with the black king in
 // a corner zone and a rook holding it.
-bool IsTwoRooksVersusMinorEnding(const TChessboard& board);
+bool IsTwoRooksVersusMinorEnding(TChessboard& board);
 // The rank (file) a white rook cuts the black king off on: 0 or 7, the
 // king's own line when Black's minor piece stands on it, 0xFF none. `rook`
 // (in/out, 0xFF none) is a rook already used for the other line.

@@ -37,7 +37,7 @@ bool TChessboard::IsSquareAttackedByBlackAfterMoveWithKing(uint8_t file, uint8_t
     return attacked;
 }
 
-uint8_t TChessboard::CollectSafeBlackMovesToGuardSquare(uint8_t file, uint8_t rank, TMove* out, uint8_t excluded) {
+uint8_t TChessboard::ListBlackMovesToGuardSquare(uint8_t file, uint8_t rank, TMove* out, uint8_t excluded) {
     const int target = SquareOf(file, rank);
     uint8_t n = 0;
     for (int s = 0; s < 64; ++s) {
@@ -50,6 +50,11 @@ uint8_t TChessboard::CollectSafeBlackMovesToGuardSquare(uint8_t file, uint8_t ra
         if (DoesPieceAttackSquare(uint8_t(target), uint8_t(s))) continue;
         n = uint8_t(n + GenerateBlackPieceMovesToGuardSquare(uint8_t(s), uint8_t(target), out + n));
     }
+    return n;
+}
+
+uint8_t TChessboard::CollectSafeBlackMovesToGuardSquare(uint8_t file, uint8_t rank, TMove* out, uint8_t excluded) {
+    const uint8_t n = ListBlackMovesToGuardSquare(file, rank, out, excluded);
     uint8_t kept = 0;
     for (uint8_t i = 0; i < n; ++i)
         if (!CanWhiteTakeMoverOn(*this, out[i].m_byFrom, out[i].m_byTo)) out[kept++] = out[i];

@@ -4,13 +4,11 @@
 #include <algorithm>
 
 #include "core/chessboard.h"
-#include "core/detail/pending_services.h"
 #include "core/detail/rules.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 
 using namespace core::detail;
-namespace pending = core::pending;
 
 namespace {
 
@@ -32,11 +30,11 @@ void TChessboard::ChooseForcedMateCustomLimit() {
         KingDistance(WhiteKingSquare(), BlackKingSquare()) <= 3) {
         SwitchCustomLimitOn(ctx);
         if (ctx.m_chFFMCustomLimit < 3 && promotedRule && ctx.m_shBlackMaterialAtStart >= 25 &&
-            pending::CountBlackPawnsUpToRank(*this, 2) > 2)
+            CountBlackPawnsUpToRank(2) > 2)
             ctx.m_chFFMCustomLimit = 3;
         return;
     }
-    if (!(mask & SH_DONTLETBLACKQUEENCHECKTWICE) || !promotedRule || pending::CountBlackPawnsUpToRank(*this, 1) <= 2)
+    if (!(mask & SH_DONTLETBLACKQUEENCHECKTWICE) || !promotedRule || CountBlackPawnsUpToRank(1) <= 2)
         return;
     if (HasWhitePawnThreateningPromotion()) return;
     if (WithSquareEmptied(*this, BlackKingSquare(), [&] { return CountBlackKingFlightSquares(); }) > 1) return;

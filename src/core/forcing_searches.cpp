@@ -143,7 +143,7 @@ bool TChessboard::CanBlackAvoidUncapturableCheck(uint8_t budget) {
             ForEachBlackReply(*this, [&](TChessboard& after) { return !after.CanBlackAvoidUncapturableCheck(next); });
         return r == TReplies::SomeFail || (r == TReplies::NoneMade && m_chBlackChecker < 0);
     }
-    if (budget <= 1) return !HasSafeNonRepeatingWhiteMove(*this, NO_SQUARE, 0);
+    if (budget <= 1) return !HasSafeNonRepeatingWhiteMove(NO_SQUARE, 0);
     TMove checks[kMoveRoom];
     const uint8_t n = GenerateWhiteChecks(checks);
     for (int i = 0; i < n; ++i) {
@@ -194,7 +194,7 @@ uint8_t TChessboard::CountTrappedWhitePieces(uint8_t* out) {
 }
 
 bool TChessboard::HasSafeOrUncapturableWhiteMove() {
-    return HasSafeNonRepeatingWhiteMove(*this, NO_SQUARE, 0) || HasWhiteMoveWithUncapturablePiece(*this);
+    return HasSafeNonRepeatingWhiteMove(NO_SQUARE, 0) || HasWhiteMoveWithUncapturablePiece();
 }
 
 uint8_t TChessboard::GenerateLegalBlackMovesToSquare(uint8_t square, TMove* out) {

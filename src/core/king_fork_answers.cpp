@@ -4,13 +4,12 @@
 // line onto it. The move predicates never play the move: the mover still
 // stands on its from-square when they look at the board.
 #include <cstdlib>
+#include <utility>
 
 #include "core/chessboard.h"
-#include "core/detail/pending_services.h"
 #include "core/detail/rules.h"
 
 using namespace core::detail;
-namespace pending = core::pending;
 
 namespace {
 
@@ -126,9 +125,44 @@ bool TakesPromotingPawn(TChessboard& b, uint8_t a, uint8_t bsq) {
     if (KingDistance(b.WhiteKingSquare(), p) <= 1 && b.ListBlackPiecesCapturingOnSquareMarkPinned(f, r, entries) < 2)
         return false;
     TMove moves[kMoveRoom];
-    const uint8_t n = pending::GenerateBlackMovesOntoSquare(b, p, moves);
+    const uint8_t n = b.GenerateLegalBlackMovesToSquare(p, moves);
     for (uint8_t i = 0; i < n; ++i)
-        if (moves[i].m_byFrom == a || pending::IsSquareCoveredByBlackAfterMove(b, a, moves[i])) return true;
+        if (moves[i].m_byFrom == a || b.IsSquareAttackedByBlackAfterMoveWithKing(FileOf(a), RankOf(a), moves[i])) return true;
+    return false;
+}
+
+// Black's moves that bring a piece standing on neither square to guard one
+// of them where White cannot take it on arrival, kept when they guard the
+// other too: first those guarding a, then those guarding b (a move may come
+// twice).
+uint8_t GenerateBlackMovesGuardingSquarePair(TChessboard& b, uint8_t a, uint8_t c, TMove* out) {
+    uint8_t n = 0;
+    for (const auto& [first, second] : {std::pair{a, c}, std::pair{c, a}}) {
+        TMove moves[kMoveRoom];
+        const uint8_t k = b.CollectSafeBlackMovesToGuardSquare(FileOf(first), RankOf(first), moves, second);
+        for (uint8_t i = 0; i < k && n < 255; ++i)
+            if (b.DoesBlackMoveGuardSquare(second, moves[i])) out[n++] = moves[i];
+    }
+    return n;
+}
+
+// The black queen on a can go, along one of its lines and as its pin allows,
+// to a square from which it checks the white king over empty squares and
+// where White cannot take it.
+bool HasSafeBlackQueenCheck(TChessboard& b, uint8_t a) {
+    const uint8_t w = b.WhiteKingSquare();
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            if (!df && !dr) continue;
+            for (int f = FileOf(a) + df, r = RankOf(a) + dr; OnBoard(f, r); f += df, r += dr) {
+                const uint8_t x = SquareOf(f, r), code = b.m_aBoard[x];
+                if (code & COLOUR_BLACK) break;
+                if (x != w && AreSquaresAligned(x, w) && WithSquareEmptied(b, a, [&] { return IsPathClear(b, x, w); }) &&
+                    PinAllows(b, a, x) && !b.CanWhiteCaptureOnSquareWithPieceLifted(uint8_t(f), uint8_t(r), a))
+                    return true;
+                if (code) break;
+            }
+        }
     return false;
 }
 
@@ -206,15 +240,15 @@ bool TChessboard::CanBlackGuardSquarePair(uint8_t n, const uint8_t* squares) {
         const uint8_t s0 = figures[0], s1 = figures[1];
         return AnySafeLanding(*this, moves, GenerateBlackPieceMovesToGuardSquare(s0, s1, moves)) ||
                AnySafeLanding(*this, moves, GenerateBlackPieceMovesToGuardSquare(s1, s0, moves)) ||
-               AnySafeLanding(*this, moves, pending::GenerateBlackMovesGuardingSquarePair(*this, s0, s1, moves));
+               AnySafeLanding(*this, moves, GenerateBlackMovesGuardingSquarePair(*this, s0, s1, moves));
     }
     if (nf != 1) return false;
     const uint8_t a = figures[0], b = promotions[0];
     const bool queen = m_aBoard[a] == BLACK_QUEEN;
-    if (queen ? pending::HasSafeBlackQueenCheck(*this, a) : HasSafeCheckByFigure(*this, a)) return true;
+    if (queen ? HasSafeBlackQueenCheck(*this, a) : HasSafeCheckByFigure(*this, a)) return true;
     if (!queen && HasSafeDiscoveredCheck(*this, a)) return true;
     if (TakesPromotingPawn(*this, a, b)) return true;
-    if (AnySafeLanding(*this, moves, pending::GenerateBlackMovesGuardingSquarePair(*this, a, b, moves))) return true;
+    if (AnySafeLanding(*this, moves, GenerateBlackMovesGuardingSquarePair(*this, a, b, moves))) return true;
     const uint8_t n5 = GenerateBlackChecks(moves);
     const uint8_t wk = WhiteKingSquare();
     for (uint8_t i = 0; i < n5; ++i) {

@@ -107,10 +107,12 @@ uint8_t TChessboard::ListBlackFigureDefendersOfBlackKingZone(TSmallSquareList& l
     return list.m_byCount;
 }
 
-uint8_t TChessboard::CountBlackPawnsOnSecondRank() const {
-    uint8_t n = 0;
-    for (int s = 8; s < 16; ++s) n += m_aBoard[s] == BLACK_PAWN;
-    return n;
+uint8_t TChessboard::CountBlackPawnsOnSecondRank() const { return CountBlackPawnsUpToRank(1); }
+
+uint8_t TChessboard::CountBlackPawnsUpToRank(uint8_t n) const {
+    uint8_t count = 0;
+    for (int s = 8; s < 8 * (n + 1) && s < 64; ++s) count += m_aBoard[s] == BLACK_PAWN;
+    return count;
 }
 
 uint8_t TChessboard::CountBlackFiguresNotRecordedBlocked() const {

@@ -103,7 +103,7 @@ bool TChessboard::HasWhiteGainWithBlackKingZoneOverwhelmed() {
     auto& test = m_pSearchContext->m_pfnPositionTest;
     const auto saved = test;
     test = &TChessboard::IsBlackKingZoneOverwhelmed;
-    const bool gain = core::pending::SearchWhiteMaterialGain(*this, 3, 0);
+    const bool gain = SearchWhiteMaterialGainWithTest(3, 0) != 0;
     test = saved;
     return gain;
 }

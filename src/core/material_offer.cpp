@@ -137,11 +137,11 @@ void TChessboard::AssessMaterialOffer(TCandidateEvaluation& e, const TMove& move
                 Justify(e);
         } else {
             bool pawnRuns = false;
-            if (tr == 1 && !CanBlackPawnRunFromSquare(*this, tf, 1)) {
+            if (tr == 1 && !CanBlackPawnRunFromSquare(tf, 1)) {
                 int pf = -1;
                 if (tf > 0 && m_aBoard[SquareOf(tf - 1, 2)] == BLACK_PAWN) pf = tf - 1;
                 else if (tf < 7 && m_aBoard[SquareOf(tf + 1, 2)] == BLACK_PAWN) pf = tf + 1;
-                pawnRuns = pf >= 0 && CanBlackPawnRunFromSquare(*this, uint8_t(pf), 2);
+                pawnRuns = pf >= 0 && CanBlackPawnRunFromSquare(uint8_t(pf), 2);
             }
             if (pawnRuns) Justify(e);
             else if (!e.m_bSkipOfferTests && after && after->DoAllBlackCapturesAllowSafeCheck(c)) Justify(e);

@@ -4,7 +4,6 @@
 
 #include "core/analysis_node_predicates.h"
 #include "core/candidate_test_predicates.h"
-#include "core/detail/analysis_pending.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/detail/stand_ins.h"
@@ -12,7 +11,6 @@
 #include "core/square_lines.h"
 
 using namespace core::detail;
-namespace pending = core::pending;
 
 namespace {
 
@@ -43,13 +41,48 @@ bool IsDefendedByUnpinnedBlackPawn(const TChessboard& b, int f, int r) {
     return false;
 }
 
-// TODO(CanLineBeCleared): stand-in until the reach predicates land: the
-// line between the two squares is clear when every square between is empty.
-bool CanLineBeCleared(const TChessboard& b, uint8_t a, uint8_t c) { return IsPathClear(b, a, c); }
+bool CanLineBeCleared(const TChessboard& b, uint8_t a, uint8_t c) {
+    return b.CanLineBeCleared(FileOf(a), RankOf(a), FileOf(c), RankOf(c));
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------- running pawns
+
+bool IsBlackKingNearPromotingPawn(const TChessboard& b) {
+    const int k = b.BlackKingSquare();
+    if ((k >> 3) > 3) return false;
+    for (int s = 0; s < 24; ++s) {
+        if (b.m_aBoard[s] != BLACK_PAWN) continue;
+        const int d = KingDistance(uint8_t(s), uint8_t(k));
+        if (d <= 1) return true;
+        if (d == 2 && (s >> 3) <= 1 &&
+            (b.IsSquareAttackedByBlack(FileOf(s), RankOf(s)) || !b.IsSquareAttackedByWhite(FileOf(s), RankOf(s))))
+            return true;
+    }
+    return false;
+}
+
+uint8_t FindUnstoppableBlackPawn(TChessboard& b) {
+    int found = -1;
+    for (int s = 0; s < 32; ++s) {
+        if (b.m_aBoard[s] != BLACK_PAWN) continue;
+        const int f = s & 7, r = s >> 3;
+        if (found >= 0 && r > (found >> 3)) break;
+        if (r > 0 && b.m_aBoard[s - 8] == WHITE_QUEEN) return NO_SQUARE;
+        if ((f > 0 && r > 0 && b.m_aBoard[s - 9] == WHITE_PAWN) || (f < 7 && r > 0 && b.m_aBoard[s - 7] == WHITE_PAWN))
+            return NO_SQUARE;
+        bool stoppable = false;
+        for (int rr = 0; rr < r && !stoppable; ++rr)
+            for (int ff = f - 1; ff <= f + 1; ++ff)
+                if (ff >= 0 && ff < 8 && b.m_aBoard[rr * 8 + ff] == WHITE_PAWN) stoppable = true;
+        // The white king inside the pawn's square catches it.
+        if (stoppable || KingDistance(b.WhiteKingSquare(), uint8_t(f)) <= r + 1) continue;
+        if (r > 0 && b.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r - 1))) return NO_SQUARE;
+        if (found < 0) found = s;
+    }
+    return found < 0 ? NO_SQUARE : uint8_t(found);
+}
 
 uint8_t FindMostAdvancedFreeWhitePawn(TChessboard& b) {
     int top = -1;
@@ -159,6 +192,11 @@ bool HasSafeWhitePromotion(TChessboard& b) {
         }
     }
     return false;
+}
+
+bool DoesPromotionThreatSurviveAllBlackReplies(TChessboard& b) {
+    if (b.IsWhiteToMove()) return false;
+    return ForEachBlackReply(b, [](TChessboard& after) { return HasSafeWhitePromotion(after); }) == TReplies::AllPass;
 }
 
 uint8_t FindNearestLoosePawnForWhiteKing(TChessboard& b, TSquareList& list, uint8_t* blackKingCode) {
@@ -666,8 +704,6 @@ bool IsBlackPawnRaceUnanswered(TChessboard& b, uint8_t pawn) {
 // ---------------------------------------------------------------- seventh-rank pawns and blocked black pawns
 
 uint8_t EvaluateWhitePawnOnSeventh(TChessboard& b) {
-    // TODO(EvaluateWhitePawnOnSeventh): the chessboard core's routine,
-    // written here from its contract until it lands.
     uint8_t result = 255;
     for (int s = 48; s < 56; ++s) {
         if (b.m_aBoard[s] != WHITE_PAWN || b.m_aBoard[s + 8] != NO_PIECE) continue;
@@ -687,8 +723,6 @@ uint8_t EvaluateWhitePawnOnSeventh(TChessboard& b) {
 }
 
 void ListBlockedBlackPawnsFacingWhitePawns(TChessboard& b, TSmallSquareList& out) {
-    // TODO(ListBlockedBlackPawnsFacingWhitePawns): the chessboard core's
-    // routine, written here from its contract until it lands.
     out.Clear();
     for (int s = 16; s < 56; ++s) {
         if (b.m_aBoard[s] != BLACK_PAWN) continue;

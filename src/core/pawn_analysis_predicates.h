@@ -12,6 +12,15 @@
 #include "core/chessboard.h"
 
 uint8_t FindMostAdvancedFreeWhitePawn(TChessboard& board);
+// The first black pawn (lowest rank first) that neither a white pawn nor the
+// white king can catch; 255 when none, or when a white queen stands in
+// front of one, a white pawn can take one, or Black guards the square in
+// front of the runner.
+uint8_t FindUnstoppableBlackPawn(TChessboard& board);
+// The black king on ranks 1-4 with a black pawn of ranks 1-3 next to it, or
+// two steps away on ranks 1-2 where Black guards it or White does not
+// attack it.
+bool IsBlackKingNearPromotingPawn(const TChessboard& board);
 // Non-zero when White cannot stop the black pawn on its way down; `flag`
 // set when a single white piece that nothing backs up stops it.
 uint8_t TestBlackPawnRun(TChessboard& board, uint8_t file, uint8_t rank, bool* flag);
@@ -19,6 +28,10 @@ void ListCapturableBlackPawns(TChessboard& board, TSmallSquareList& accepted, TS
 void ClassifyCapturableBlackPawns(TChessboard& board, TSmallSquareList& accepted, uint8_t* codes,
                                   TSmallSquareList& flagged);
 bool HasSafeWhitePromotion(TChessboard& board);
+// Black to move: every legal reply (one at least) leaves White a safe
+// promotion; false at the first reply that stops it or that the make-move
+// rules an escape.
+bool DoesPromotionThreatSurviveAllBlackReplies(TChessboard& board);
 uint8_t FindNearestLoosePawnForWhiteKing(TChessboard& board, TSquareList& list, uint8_t* blackKingCode);
 uint8_t FindFarthestLooseWhitePawn(const TChessboard& board, TSquareList& list);
 // 0, 1 or 255.

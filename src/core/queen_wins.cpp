@@ -5,16 +5,16 @@
 // said otherwise.
 #include "core/chessboard.h"
 #include "core/detail/pending_services.h"
+#include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/mate_search_calls.h"
+#include "core/problem_calls.h"
 #include "core/search_context.h"
 
 using namespace core::detail;
 namespace pending = core::pending;
 
 namespace {
-
-constexpr int kMoveRoom = 256;
 
 bool InCheck(const TChessboard& b) { return b.m_chBlackChecker >= 0; }
 
@@ -94,10 +94,10 @@ bool TChessboard::TestSafeQueenOrConfinedBlackKing() {
     const bool doubleCheck = m_chBlackChecker == 64;
     const uint8_t n = WithSquareEmptied(*this, bk, [&] { return CountBlackKingFlightSquares(); });
     if (n > 0) {
-        if (IsCornerSquare(bk) && KingDistance(WhiteKingSquare(), bk) == 2 && pending::AreAllBlackRepliesCornered(*this))
+        if (IsCornerSquare(bk) && KingDistance(WhiteKingSquare(), bk) == 2 && AreAllBlackRepliesCornered())
             return true;
     } else if ((doubleCheck || !CanBlackTake(*this, uint8_t(m_chBlackChecker))) &&
-               pending::AreAllBlackRepliesHeavyMovesToSafeSquares(*this)) {
+               AreAllBlackRepliesHeavyMovesToSafeSquares()) {
         // A double check cannot be ended by a capture.
         return true;
     }
@@ -171,6 +171,39 @@ bool TChessboard::CanBlackPawnContestQueenKeySquare() {
     return !ThreatensMateInOne();
 }
 
+namespace {
+
+// White (with a queen) wins Black's last heavy piece or mates within `depth`
+// white moves: at the last move no black queen and at most one rook that
+// White can occupy safely, or a mate in one; before that a white move after
+// which every black reply is answered the same way one move shorter.
+// NoteMove leaves the winning move in the context's m_nQueenSearchMove.
+template <bool NoteMove>
+bool QueenWinsRookOrMates(TChessboard& b, uint16_t depth) {
+    if (b.m_aPieceCounts[PC_WQ] == 0 || IsRunStateForPosition(b)) return false;
+    if (depth <= 1) {
+        if (b.m_aPieceCounts[PC_BQ] == 0 && b.m_aPieceCounts[PC_BR] == 0) return true;
+        if (b.m_aPieceCounts[PC_BQ] == 0 && b.m_aPieceCounts[PC_BR] == 1) {
+            const int rook = FirstSquareHolding(b, BLACK_ROOK);
+            if (rook >= 0 && b.CanWhiteOccupySquareSafely(FileOf(uint8_t(rook)), RankOf(uint8_t(rook)))) return true;
+        }
+        return IsMateInOne(b);
+    }
+    TMove moves[kMoveRoom];
+    uint8_t count = b.GenerateWhiteMoveList(moves);
+    if (depth > 3) count = b.AssignCheckingMoveSortKeys(moves, count);
+    for (uint8_t i = 0; i < count; ++i) {
+        uint8_t result;
+        TChessboard* a = PlayOnChild<Side::White>(b, moves[i], result);
+        if (!a || !a->AreAllBlackRepliesAnsweredByQueen(uint16_t(depth - 1))) continue;
+        if constexpr (NoteMove) b.m_pSearchContext->m_nQueenSearchMove = moves[i];
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool TChessboard::AreAllBlackRepliesAnsweredByQueen(uint16_t depth) {
     TMove moves[kMoveRoom];
     uint8_t n = GenerateBlackMoveList(moves);
@@ -180,16 +213,51 @@ bool TChessboard::AreAllBlackRepliesAnsweredByQueen(uint16_t depth) {
     }
     return EveryReplyHolds(*this, moves, n, [&](TChessboard& child, const TMove&) {
         return !(depth <= 2 && child.IsStrongBlackReply()) &&
-               pending::CanQueenWinRookOrMate(child, uint16_t(depth - 1));
+               QueenWinsRookOrMates<false>(child, uint16_t(depth - 1));
     });
 }
 
 uint16_t TChessboard::FindQueenWinIterative(TMove* out, uint16_t maxDepth) {
     for (uint16_t d = 1; d <= maxDepth; ++d) {
-        if (pending::FindQueenMoveWinningRookOrMate(*this, d)) {
+        if (QueenWinsRookOrMates<true>(*this, d)) {
             *out = m_pSearchContext->m_nQueenSearchMove;
             return d;
         }
     }
     return 0;
+}
+
+namespace {
+
+bool IsHeavyBlack(uint8_t code) { return code == BLACK_ROOK || code == BLACK_QUEEN; }
+
+// Black's legal replies (one at least) each pass `fine(reply, moved piece,
+// position after)`; an escape by the make-move's rules fails.
+template <class Fine>
+bool EveryBlackReplyIs(TChessboard& b, Fine&& fine) {
+    return ForEachBlackReply(b, [&](TChessboard& after) {
+        const TMove& r = after.m_LastMove;
+        return fine(r, b.m_aBoard[r.m_byFrom], after);
+    }) == TReplies::AllPass;
+}
+
+}  // namespace
+
+bool TChessboard::AreAllBlackRepliesCornered() {
+    return EveryBlackReplyIs(*this, [](const TMove& r, uint8_t moved, TChessboard& after) {
+        if (moved == BLACK_KING) return IsMateInOne(after);
+        return IsHeavyBlack(moved) && after.CanWhiteOccupySquareSafely(FileOf(r.m_byTo), RankOf(r.m_byTo));
+    });
+}
+
+bool TChessboard::AreAllBlackRepliesHeavyMovesToSafeSquares() {
+    return EveryBlackReplyIs(*this, [](const TMove& r, uint8_t moved, TChessboard& after) {
+        if (!IsHeavyBlack(moved)) return false;
+        const uint8_t t = r.m_byTo, tf = FileOf(t), tr = RankOf(t);
+        const bool covered = WithSquareEmptied(after, t, [&] { return after.IsSquareAttackedByBlackExceptKing(tf, tr); });
+        if (covered) return false;
+        if (KingDistance(after.BlackKingSquare(), t) > 1) return true;
+        uint8_t attackers[24];
+        return after.ListWhiteAttackersOfSquareFlagged(tf, tr, attackers) >= 2;
+    });
 }

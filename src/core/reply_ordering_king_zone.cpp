@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/detail/pending_services.h"
 #include "core/detail/rules.h"
 
 using namespace core::detail;
@@ -21,6 +20,34 @@ bool AnyNeighbour(int f, int r, Visit&& visit) {
         for (int dr = -1; dr <= 1; ++dr)
             if ((df || dr) && OnBoard(f + df, r + dr) && visit(f + df, r + dr)) return true;
     return false;
+}
+
+// The white king stepping to s would attack two or more targets: loose
+// black figures more than a step from its present square, and empty
+// promotion squares in front of white pawns held by a single black piece.
+// With exactly two, the fork holds unless Black answers the pair.
+bool IsWhiteKingForkSquare(TChessboard& b, uint8_t s) {
+    const uint8_t wk = b.WhiteKingSquare();
+    uint8_t targets[8];
+    uint8_t n = 0;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = FileOf(s) + df, r = RankOf(s) + dr;
+            if ((!df && !dr) || !OnBoard(f, r)) continue;
+            const uint8_t t = SquareOf(f, r), code = b.m_aBoard[t];
+            if (code >= BLACK_BISHOP) {
+                if (KingDistance(t, wk) > 1 &&
+                    !WithSquareEmptied(b, wk, [&] { return b.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r)); }))
+                    targets[n++] = t;
+            } else if (code == NO_PIECE && r == 7 && b.m_aBoard[t - 8] == WHITE_PAWN) {
+                uint8_t list[40];
+                if (WithSquareEmptied(b, wk, [&] { return b.ListBlackPiecesCapturingOnSquareWithXRay(uint8_t(f), 7, list); }) == 1)
+                    targets[n++] = t;
+            }
+        }
+    if (n < 2) return false;
+    if (n > 2) return true;
+    return !b.TestSquarePairAfterWhiteMove(2, targets, TMove{wk, s, 0, 0});
 }
 
 }  // namespace
@@ -66,7 +93,7 @@ bool TChessboard::HasWhiteKingFlightSquareFiltered() {
         const uint8_t s = SquareOf(f, r);
         if (m_aBoard[s] & COLOUR_WHITE) return false;
         const bool attacked = WithSquareEmptied(*this, wk, [&] { return IsSquareAttackedByBlack(uint8_t(f), uint8_t(r)); });
-        return !attacked && core::pending::IsWhiteKingForkSquare(*this, s);
+        return !attacked && IsWhiteKingForkSquare(*this, s);
     });
 }
 

@@ -136,3 +136,61 @@ uint8_t TChessboard::ListWhiteFiguresWithUncapturableCheck(TSmallSquareList& lis
     }
     return list.m_byCount;
 }
+
+// ------------------------------------------------------------ safe moves
+// The same questions for any white move, not only checks: a move worth
+// playing in a quiet line keeps its piece and does not go round in circles.
+
+namespace {
+
+// White's moves of the whole position (square NO_SQUARE) or of one piece;
+// in check the evasions (of that piece).
+uint8_t MoveCandidates(const TChessboard& b, uint8_t square, TMove* out) {
+    if (square == NO_SQUARE || b.m_chWhiteChecker >= 0) {
+        uint8_t n = b.GenerateWhiteMoveList(out);
+        if (square == NO_SQUARE) return n;
+        uint8_t kept = 0;
+        for (int i = 0; i < n; ++i)
+            if (out[i].m_byFrom == square) out[kept++] = out[i];
+        return kept;
+    }
+    if (square >= 64 || !(b.m_aBoard[square] & COLOUR_WHITE)) return 0;
+    return b.GenerateWhitePieceMoves(square, out);
+}
+
+// Plays each candidate on the next ply slot; true at the first that is made,
+// repeats nothing (when asked) and leaves its piece where Black cannot take it.
+template <TRepetition R>
+bool HasSafeMoveT(TChessboard& b, uint8_t square) {
+    TMove candidates[kMoveRoom];
+    const uint8_t n = MoveCandidates(b, square, candidates);
+    for (int i = 0; i < n; ++i) {
+        uint8_t result;
+        TChessboard* child = PlayOnChild<Side::White>(b, candidates[i], result);
+        if (!child) continue;
+        if (R == TRepetition::Excluded && RepeatsEarlierPosition(*child)) continue;
+        if (!IsWhiteCheckerTaken(*child, candidates[i].m_byTo)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool TChessboard::HasSafeNonRepeatingWhiteMove(uint8_t square, uint8_t /*flag*/) {
+    if (!IsWhiteToMove()) {
+        // After a black pass the line holds a null move: no repetition test.
+        if (square == NO_SQUARE) return HasWhiteCheckWithUncapturableChecker() != 0;
+        TChessboard* w = PassForWhite(*this);
+        return w && HasSafeMoveT<TRepetition::Ignored>(*w, square);
+    }
+    return HasSafeMoveT<TRepetition::Excluded>(*this, square);
+}
+
+bool TChessboard::HasSafeNonRepeatingMoveOfWhitePiece(uint8_t square, uint8_t flag) {
+    return HasSafeNonRepeatingWhiteMove(square, flag);
+}
+
+bool TChessboard::HasWhiteMoveWithUncapturablePiece() {
+    TChessboard* w = PassForWhite(*this);
+    return w && HasSafeMoveT<TRepetition::Ignored>(*w, NO_SQUARE);
+}

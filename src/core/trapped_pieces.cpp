@@ -242,26 +242,40 @@ bool TChessboard::IsWhiteRookBlocked(uint8_t square) {
 
 bool TChessboard::IsWhiteBishopBlocked(uint8_t square) { return IsBishopBlocked(*this, square, 0); }
 
-bool TChessboard::AreWhiteFiguresBelowSquareUntrappedStrict(uint8_t file, uint8_t rank) {
+// The box below (file, rank) holds no white king or pawn and no trapped
+// white figure that bears on the file; the strict test also refuses a
+// pinned black man on the file.
+namespace {
+bool AreFiguresBelowUntrapped(TChessboard& b, uint8_t file, uint8_t rank, bool strict) {
     const uint8_t q = SquareOf(file, rank);
-    if (rank == 0) return KingDistance(WhiteKingSquare(), q) >= 2;
-    const int bk = BlackKingSquare();
+    if (rank == 0) return KingDistance(b.WhiteKingSquare(), q) >= 2;
+    const int bk = b.BlackKingSquare();
     for (int r = rank - 1; r >= 0; --r)
         for (int f = file - 1; f <= file + 1; ++f) {
             if (f < 0 || f > 7) continue;
-            const uint8_t s = SquareOf(unsigned(f), unsigned(r)), code = m_aBoard[s];
+            const uint8_t s = SquareOf(unsigned(f), unsigned(r)), code = b.m_aBoard[s];
             if (!code) continue;
             if (code & COLOUR_BLACK) {
+                if (!strict) continue;
                 // A pinned black man on the file cannot stop what comes up it.
                 if (code != BLACK_KING && f == file && FileOf(bk) != f && AreSquaresAligned(s, uint8_t(bk)) &&
-                    IsPinnedToBlackKing(uint8_t(f), uint8_t(r)))
+                    b.IsPinnedToBlackKing(uint8_t(f), uint8_t(r)))
                     return false;
                 continue;
             }
             if (code == WHITE_KING || code == WHITE_PAWN) return false;
             bool bears = f == file;
-            for (int t = 0; t < rank && !bears; ++t) bears = DoesPieceAttackSquare(SquareOf(file, unsigned(t)), s);
-            if (bears && IsWhiteFigureTrappedByBlackPawns(s)) return false;
+            for (int t = 0; t < rank && !bears; ++t) bears = b.DoesPieceAttackSquare(SquareOf(file, unsigned(t)), s);
+            if (bears && b.IsWhiteFigureTrappedByBlackPawns(s)) return false;
         }
     return true;
+}
+}  // namespace
+
+bool TChessboard::AreWhiteFiguresBelowSquareUntrappedStrict(uint8_t file, uint8_t rank) {
+    return AreFiguresBelowUntrapped(*this, file, rank, true);
+}
+
+bool TChessboard::AreWhiteFiguresBelowSquareUntrapped(uint8_t file, uint8_t rank) {
+    return AreFiguresBelowUntrapped(*this, file, rank, false);
 }

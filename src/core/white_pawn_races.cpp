@@ -93,7 +93,7 @@ bool CanBlackBishopStopPawn(TChessboard& b, uint8_t bishop, uint8_t file, uint8_
             if (b.m_aBoard[front] != NO_PIECE || b.m_aBoard[promotion] != NO_PIECE) return true;
             if (promotion == b.BlackKingSquare() || b.IsSquareAttackedByBlackExceptKing(file, 7)) return true;
             if (KingDistance(promotion, b.BlackKingSquare()) == 1 && !b.IsSquareAttackedByWhite(file, 7)) return true;
-            return pending::HasOtherBlackPieceToGuardSquare(b, file, 7);
+            return b.HasOtherBlackPieceToGuardSquare(file, 7);
         }
     }
     if (FileOf(bishop) == file && RankOf(bishop) > rank) return true;

@@ -38,15 +38,6 @@ using namespace node_support;
 
 namespace {
 
-// ---------------------------------------------------------------- stand-ins
-// Predicates the black nodes ask; until they land each gives the answer
-// that keeps the search plain: no heuristic state is entered and nothing is
-// taken as proven.
-
-// TODO(HasSafeNonRepeatingMoveOfWhitePiece): stand-in until the heuristics'
-// safety tests land: no queen square is recorded.
-bool HasSafeNonRepeatingMoveOfWhitePiece(TChessboard&, uint8_t) { return false; }
-
 // The reply ordering of each family.
 template <uint8_t Level, bool Log>
 int OrderReplies(TChessboard& board, uint8_t count, TMove* replies) {
@@ -97,7 +88,7 @@ void NoteQueenAgainstRook(TChessboard& board) {
     // Black passes: the copy in the next slot, one half-move less.
     TChessboard* pass = MakeBlackPassOnCopy(board);
     if (pass == nullptr) return;
-    if (HasSafeNonRepeatingMoveOfWhitePiece(*pass, q)) ctx.m_byTriangleQueenSquare = q;
+    if (pass->HasSafeNonRepeatingMoveOfWhitePiece(q)) ctx.m_byTriangleQueenSquare = q;
 }
 
 // One-colour play: with one bishop each on squares of opposite colours, no

@@ -198,10 +198,11 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
     // 1. Facts of the node.
     const bool lastCapture =
         n.m_pParent && !n.m_LastMove.IsPass() && n.m_pParent->m_aBoard[n.m_LastMove.m_byTo] != NO_PIECE;
-    // TODO(CanWhiteOccupySquareSafely, HasSafeNonRepeatingMoveOfWhitePiece,
-    // CanWhitePieceCaptureBlackFigure, CountImmobileWhiteFigures): the
-    // sweeping-rook targets, the figures en prise to the rook, the harassed
-    // checking queen and the watched pawn's stop stay unset until those land.
+    // TODO(CountImmobileWhiteFigures, ListBlackReachersWithSquareLifted,
+    // m_wSweepingRookPair): the sweeping-rook targets, the figures en prise
+    // to the rook, the harassed checking queen (whose few-figures test counts
+    // the immobile ones) and the watched pawn's stop stay unset until those
+    // land.
     const bool capture = !move.IsPass() && n.m_aBoard[to] != NO_PIECE;
 
     // 2. The candidate on slot n.

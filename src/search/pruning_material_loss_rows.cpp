@@ -120,9 +120,8 @@ TRowOutcome DontLoseAnyFiguresRow(TPruneFrame& f) {
     const bool boxedIn = !HasBlackKingFlight(b) && WhiteFigures(b) >= 1 &&
                          (n[PC_WR] || n[PC_WQ] || n[PC_WB] + n[PC_WN] > 1 || n[PC_WP] > 1);
     if (!boxedIn) {
-        // TODO(HasSafeNonRepeatingWhiteMove): its stand-in answers "none",
-        // which would cut every line here; the clause waits for it.
-        if (CountBlackKingFlightsKingLifted(b) > 1 || WhiteFigures(b) <= 1) return DoubtfulCut(SH_DONTLOSEANYFIGURES);
+        if (CountBlackKingFlightsKingLifted(b) > 1 || WhiteFigures(b) <= 1 || !b.HasSafeNonRepeatingWhiteMove(NO_SQUARE, 0))
+            return DoubtfulCut(SH_DONTLOSEANYFIGURES);
     }
     f.Mark(0x80);
     return RowPasses();

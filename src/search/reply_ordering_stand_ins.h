@@ -29,7 +29,5 @@ inline int16_t AnalyzeSeventhRankWhitePawns(TChessboard&) { return 0; }
 // rook's capture next to the white king is judged by the exchange.
 inline bool CanBlackDefendSquareAfterShift(TChessboard&, uint8_t, uint8_t, uint8_t) { return false; }
 
-// TODO(HasSafeNonRepeatingWhiteMove): the core's stand-in ("no such move shown").
-inline bool HasSafeNonRepeatingWhiteMove(TChessboard& b) { return core::detail::HasSafeNonRepeatingWhiteMove(b, 255, 0); }
 
 }  // namespace ordering_pending

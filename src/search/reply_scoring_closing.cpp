@@ -146,7 +146,7 @@ void ScoreClosingRules(const TReplyAnalysis& a, TReplyScore& s) {
             else s.m_shMajor -= c == 1 ? 1 : 2;
         }
         if (node.m_shPliesLeft > 19 && (mask & SH_FINDFORCEDMATE) && Context(node).m_chFFMLevel < 3 &&
-            s.m_byMoved != BLACK_KING && !pending::HasSafeNonRepeatingWhiteMove(r) &&
+            s.m_byMoved != BLACK_KING && !r.HasSafeNonRepeatingWhiteMove(NO_SQUARE, 0) &&
             !r.CanWhiteOccupySquareSafely(FileOf(To(s)), RankOf(To(s))))
             s.m_shMinor -= 14;
         for (uint8_t i = 0; i < a.m_byMaterialReplyCount; ++i)

@@ -150,7 +150,7 @@ void ScorePromotablePawn(TReplyAnalysis& a, TReplyScore& s) {
         }
     }
     // P2: no safe white move.
-    if (!a.m_bShort && a.m_byNodeFlights > 1 && !pending::HasSafeNonRepeatingWhiteMove(r)) {
+    if (!a.m_bShort && a.m_byNodeFlights > 1 && !r.HasSafeNonRepeatingWhiteMove(NO_SQUARE, 0)) {
         s.m_shMajor -= 1;
         a.m_bPromotablePawnFlag = true;
     }

@@ -6,8 +6,6 @@
 #include <optional>
 
 #include "core/analysis_node_predicates.h"
-#include "core/detail/analysis_pending.h"
-#include "core/detail/pending_services.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/search_context.h"
@@ -230,7 +228,7 @@ bool HasSettlingSixthRankPawn(TChessboard& b) {
             TChessboard* after = PlayOnChild<Side::White>(b, TMove{uint8_t(s), uint8_t(below), 0, 0}, made);
             if (!after) continue;
             if (after->IsSquareAttackedByBlack(FileOf(uint8_t(T)), RankOf(uint8_t(T)))) continue;
-            if (core::pending::HasOtherBlackPieceToGuardSquare(*after, FileOf(uint8_t(T)), RankOf(uint8_t(T)))) continue;
+            if (after->HasOtherBlackPieceToGuardSquare(FileOf(uint8_t(T)), RankOf(uint8_t(T)))) continue;
             if (after->HasBlackCheckingMove()) continue;
             return true;
         }

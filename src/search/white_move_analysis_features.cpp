@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/analysis_node_predicates.h"
-#include "core/detail/analysis_pending.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/search_context.h"
@@ -23,7 +22,6 @@
 #include "search/white_move_analysis_frame.h"
 
 using namespace core::detail;
-namespace pending = core::pending;
 
 namespace {
 
@@ -410,7 +408,7 @@ void CollectBlackReachSquares(TChessboard& p, const TMoveNodes& nodes, TSquareLi
                 }
                 if (!add && KingDistance(uint8_t(j), bk) > 3) {
                     TMove guards[kMoveRoom];
-                    const uint8_t g = pending::ListBlackMovesToGuardSquare(*c, FileOf(j), RankOf(j), guards);
+                    const uint8_t g = c->ListBlackMovesToGuardSquare(FileOf(j), RankOf(j), guards);
                     for (int k = 0; k < g && !add; ++k) {
                         const uint8_t s = guards[k].m_byFrom;
                         add = s != bk && !(c->m_aBoard[s] == BLACK_PAWN && KingDistance(s, bk) > 2);

@@ -163,7 +163,7 @@ void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
     const bool oneColour = (b.m_byOneColorPlay & 3) != 0;
     // Queen-ending values (hand-over of the path decision, and F1).
     if (f.chQueenEndingState != 0) {
-        x.byRunnerPawn = pending::FindUnstoppableBlackPawn(b);
+        x.byRunnerPawn = FindUnstoppableBlackPawn(b);
         if (x.byRunnerPawn < 64) {
             x.bRunnerUnguarded = !b.IsSquareAttackedByBlackExceptKing(FileOf(x.byRunnerPawn), RankOf(x.byRunnerPawn));
             x.bQueenWinsRunawayPawn = QueenWinsRunawayPawn(b, x);
@@ -394,12 +394,12 @@ void TestCaptures(TCandidate& c) {
             }
             if (c.pawnCaptureFlag) Add(c.fine, 1);
             if (c.mover == WHITE_PAWN) {
-                if (c.tr >= 1 && (pending::AreWhiteFiguresBelowSquareUntrapped(N, c.tf, uint8_t(c.tr - 1)) ||
-                                  pending::AreWhiteFiguresBelowSquareUntrapped(N, c.ff, uint8_t(c.tr - 1)))) {
+                if (c.tr >= 1 && (N.AreWhiteFiguresBelowSquareUntrapped(c.tf, uint8_t(c.tr - 1)) ||
+                                  N.AreWhiteFiguresBelowSquareUntrapped(c.ff, uint8_t(c.tr - 1)))) {
                     c.captureValue = c.tr <= 2 ? uint8_t(F + 2) : uint8_t(c.captureValue + 1);
                     if (N.m_aBoard[SquareOf(c.ff, c.tr)] != BLACK_PAWN && x.bPawnEndingPromotion) Add(c.coarse, -4);
                 }
-            } else if (pending::AreWhiteFiguresBelowSquareUntrapped(N, c.tf, c.tr)) {
+            } else if (N.AreWhiteFiguresBelowSquareUntrapped(c.tf, c.tr)) {
                 const TChessboard saved = A;
                 const bool instead = CanWhiteTakeLoneBlackFigureInstead(N, c.m);
                 A = saved;
@@ -408,7 +408,7 @@ void TestCaptures(TCandidate& c) {
                     if (c.tr <= 2) {
                         ++c.captureValue;
                         if (c.f.nWhiteFigures != 0 && c.moveClass == 0 && !A.IsSquareAttackedByBlack(c.tf, c.tr) &&
-                            pending::HasOtherBlackPieceToGuardSquare(A, c.tf, c.tr))
+                            A.HasOtherBlackPieceToGuardSquare(c.tf, c.tr))
                             c.captureValue = uint8_t(F + 4);
                     }
                 }
@@ -429,7 +429,7 @@ void TestCaptures(TCandidate& c) {
                 if (!lost && queen >= 0 && (now == WHITE_QUEEN || !BlackCanTake(A, uint8_t(queen))))
                     c.fine = int8_t(c.startFine - 2);
             }
-            if (x.byPromotingPawn != 0 && c.m.PromotionKind() == 0 && pending::DoesPromotionThreatSurviveAllBlackReplies(A))
+            if (x.byPromotingPawn != 0 && c.m.PromotionKind() == 0 && DoesPromotionThreatSurviveAllBlackReplies(A))
                 Add(c.coarse, -2);
             if (c.f.nBlackFigures == 1) Add(c.fine, -2);
         }
@@ -1037,13 +1037,13 @@ void TestPawnRaces(TCandidate& c) {
                 const uint8_t t = SquareOf(unsigned(cf), unsigned(r - 1));
                 if (!(A.m_aBoard[t] & COLOUR_WHITE) || A.m_aBoard[t] == WHITE_KING) continue;
                 if (IsPinnedOffLine<Side::Black>(A, f, r, side, -1)) continue;
-                if (!pending::AreWhiteFiguresBelowSquareUntrapped(A, uint8_t(cf), uint8_t(r - 1))) continue;
+                if (!A.AreWhiteFiguresBelowSquareUntrapped(uint8_t(cf), uint8_t(r - 1))) continue;
                 if (IsBoxAttackedByWhite(A, uint8_t(cf), uint8_t(cf), uint8_t(r - 1), runner)) continue;
                 s = side < 0 ? (r < 2 ? 4 : 3) : (r < 2 ? 3 : 2);
             }
             if (!s && A.m_aBoard[runner - 8] == NO_PIECE &&
                 !DoesWhiteControlSquareInBoxWithout(A, uint8_t(f), uint8_t(f), uint8_t(r - 1), runner) &&
-                pending::AreWhiteFiguresBelowSquareUntrapped(A, uint8_t(f), uint8_t(r - 1)))
+                A.AreWhiteFiguresBelowSquareUntrapped(uint8_t(f), uint8_t(r - 1)))
                 s = r < 2 ? 3 : 2;
         }
         if (s >= 3 && !c.Checks() && r == 1) {
@@ -1059,7 +1059,7 @@ void TestPawnRaces(TCandidate& c) {
         }
         if (s > 0) {
             if (c.Checks() && A.IsSquareAttackedByWhite(uint8_t(f), uint8_t(r)) && !A.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r)) &&
-                !pending::HasOtherBlackPieceToGuardSquare(A, uint8_t(f), uint8_t(r))) {
+                !A.HasOtherBlackPieceToGuardSquare(uint8_t(f), uint8_t(r))) {
             } else if (r < 3) {
                 Add(c.coarse, s);
             } else {
@@ -1103,7 +1103,7 @@ void TestPawnRaces(TCandidate& c) {
             }
             const int d = mval - int(x.bAdvancingPawnHeld);
             if (!(d < 0 && c.Checks() && !A.IsSquareAttackedByBlack(uint8_t(f), 0) && A.IsSquareAttackedByWhite(uint8_t(f), 0) &&
-                  !pending::HasOtherBlackPieceToGuardSquare(A, uint8_t(f), 0))) {
+                  !A.HasOtherBlackPieceToGuardSquare(uint8_t(f), 0))) {
                 Add(c.coarse, -d);
                 const uint8_t* ac = A.m_aPieceCounts;
                 if (ac[PC_BQ] + ac[PC_BR] + ac[PC_BB] + ac[PC_BN] == 0 && (c.f.nWhiteFigures > 1 || x.byLeadingWhitePawn < 64))

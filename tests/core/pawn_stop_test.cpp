@@ -175,4 +175,24 @@ TEST(KingFork, PairAfterWhiteMoveRestoresThePosition) {
     }
 }
 
+// A free white-king square counts only when the king would fork from it:
+// three loose knights around e4, or just one.
+TEST(KingFork, FilteredFlightNeedsAFork) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"three loose knights around the free square", "7k/8/8/3n1n2/8/3K1n2/8/8 w", true},
+        {"one knight only", "7k/8/8/5n2/8/3K4/8/8 w", false},
+        {"the knights defended by their king", "8/8/4k3/3n1n2/8/3K1n2/8/8 w", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        const TChessboard before = t.board;
+        EXPECT_EQ(t.board.HasWhiteKingFlightSquareFiltered(), c.expected) << c.name;
+        EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0) << c.name;
+    }
+}
+
 }  // namespace

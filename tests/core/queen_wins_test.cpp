@@ -56,7 +56,7 @@ TEST(MaterialBalance, PruningTestRestoresTheLineTest) {
     t.board.m_pSearchContext->m_pfnPositionTest = sentinel;
     EXPECT_FALSE(t.board.HasWhiteGainWithBlackKingZoneOverwhelmed());  // fewer than 5 half-moves
     t.board.m_shPliesLeft = t.board.m_shPliesTotal = 5;
-    t.board.HasWhiteGainWithBlackKingZoneOverwhelmed();
+    EXPECT_FALSE(t.board.HasWhiteGainWithBlackKingZoneOverwhelmed());  // nothing black to win
     EXPECT_EQ(t.board.m_pSearchContext->m_pfnPositionTest, +sentinel);
 }
 
@@ -121,10 +121,43 @@ TEST(QueenWins, RepliesToKeySquareMove) {
     EXPECT_FALSE(after->AreBlackRepliesToKeySquareMoveAnswered());
 }
 
-TEST(QueenWins, IterativeSearchWithNoDepth) {
-    TestBoard t("k7/8/8/8/8/8/8/K2Q3r w");
-    TMove out{};
-    EXPECT_EQ(t.board.FindQueenWinIterative(&out, 0), 0);
+TEST(QueenWins, IterativeSearchDepths) {
+    const struct {
+        const char* name;
+        const char* fen;
+        uint16_t maxDepth;
+        uint16_t depth;
+    } cases[] = {
+        {"no depth", "k7/8/8/8/8/8/8/K2Q3r w", 0, 0},
+        {"a loose rook on the queen's rank", "k7/8/8/8/8/8/8/K2Q3r w", 2, 1},
+        {"no white queen", "k7/8/8/8/8/8/8/K6r w", 2, 0},
+        {"no black heavy piece left", "k7/8/8/8/8/8/8/K2Q4 w", 1, 1},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        TMove out{};
+        EXPECT_EQ(t.board.FindQueenWinIterative(&out, c.maxDepth), c.depth) << c.name;
+    }
+}
+
+// Black to move: every reply a king move met by a mate in one (or a heavy
+// piece's move to a square White can take safely); stalemate is no answer.
+TEST(QueenWins, CorneredReplies) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool cornered;
+        bool heavyToSafeSquares;
+    } cases[] = {
+        {"the only king step walks into Ra1 mate", "k7/2K5/8/8/8/8/8/1R6 b", true, false},
+        {"a free pawn move spoils it", "k7/2K4p/8/8/8/8/8/1R6 b", false, false},
+        {"stalemate: no reply at all", "k7/2K5/1Q6/8/8/8/8/8 b", false, false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(t.board.AreAllBlackRepliesCornered(), c.cornered) << c.name;
+        EXPECT_EQ(t.board.AreAllBlackRepliesHeavyMovesToSafeSquares(), c.heavyToSafeSquares) << c.name;
+    }
 }
 
 }  // namespace

@@ -261,6 +261,44 @@ TEST(SafeWhiteChecks, RepetitionsAndTheSideToMove) {
     }
 }
 
+// Any white move, not only checks: the piece must survive on its square
+// and the position must be new to the line (the uncapturable twin skips
+// that test).
+TEST(SafeWhiteMoves, SafetyRepetitionAndTheSideToMove) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* line;   // played from the root
+        const char* piece;  // "" for every white piece
+        bool safe;          // HasSafeNonRepeatingWhiteMove
+        bool uncapturable;  // HasWhiteMoveWithUncapturablePiece (rows for every piece)
+    };
+    const Case cases[] = {
+        {"a free rook", "7k/8/8/8/8/8/P7/R1K5 w", "", "a1", true, true},
+        {"boxed king, both knight jumps covered", "5r1k/8/8/8/8/1q6/8/K6N w", "", "", false, false},
+        {"the boxed king itself has no move", "5r1k/8/8/8/8/1q6/8/K6N w", "", "a1", false, false},
+        {"the double step beside a black pawn is taken en passant", "7k/8/8/8/3p4/1q6/4P3/K7 w", "", "", false, false},
+        {"without that pawn the double step is safe", "7k/8/8/8/8/1q6/4P3/K7 w", "", "e2", true, true},
+        {"the rook's only move recreates the position four half-moves back", "7k/8/8/8/8/8/P7/R1K5 w",
+         "Ra1-b1 Kh8-g8 Rb1-a1 Kg8-h8", "a1", false, true},
+        {"Black to move: the uncapturable check after a pass", "7k/8/8/8/8/8/7P/R1K5 b", "", "", true, true},
+        {"Black to move: the piece's moves after a pass", "7k/8/8/8/8/8/7P/R1K5 b", "", "h2", true, true},
+        {"Black to move in check cannot pass", "R6k/8/8/8/8/8/7P/2K5 b", "", "h2", false, false},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        TChessboard* p = PlayLineText(t.board, c.line);
+        ASSERT_NE(p, nullptr) << c.name;
+        const uint8_t square = *c.piece ? Sq(c.piece) : NO_SQUARE;
+        EXPECT_EQ(Unchanged(*p, [&] { return p->HasSafeNonRepeatingWhiteMove(square, 0); }), c.safe) << c.name;
+        if (*c.piece) {
+            EXPECT_EQ(p->HasSafeNonRepeatingMoveOfWhitePiece(square), c.safe) << c.name;
+        } else {
+            EXPECT_EQ(Unchanged(*p, [&] { return p->HasWhiteMoveWithUncapturablePiece(); }), c.uncapturable) << c.name;
+        }
+    }
+}
+
 TEST(SafeWhiteChecks, UncapturableCheckCounts) {
     TestBoard t("7k/8/8/8/8/8/8/K5Q1 w");
     EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountWhiteChecksWithUncapturableChecker(); }), 3);

@@ -32,6 +32,8 @@ Probe ProbeFor(const std::string& routine) {
     if (routine == "bishop wall") return [](TChessboard& b, uint8_t s) { return b.IsWhiteBishopBlocked(s); };
     if (routine == "rook wall") return [](TChessboard& b, uint8_t s) { return b.IsWhiteRookBlocked(s); };
     if (routine == "box") return [](TChessboard& b, uint8_t s) { return b.AreWhiteFiguresBelowSquareUntrappedStrict(FileOf(s), RankOf(s)); };
+    if (routine == "plain box") return [](TChessboard& b, uint8_t s) { return b.AreWhiteFiguresBelowSquareUntrapped(FileOf(s), RankOf(s)); };
+    if (routine == "pawn run") return [](TChessboard& b, uint8_t s) { return b.CanBlackPawnRunFromSquare(FileOf(s), RankOf(s)); };
     return nullptr;
 }
 
@@ -62,6 +64,14 @@ TEST(TrappedWhitePieces, EdgeCases) {
         {"box: a white pawn below", "box", "k7/8/8/8/8/8/3P4/7K w", "e5", false},
         {"box: a pinned black man on the file", "box", "8/8/1k6/8/8/4n3/5B2/7K w", "e5", false},
         {"box: the black man is free", "box", "8/8/1k6/8/8/4n3/8/5B1K w", "e5", true},
+        {"plain box: a pinned black man does not count", "plain box", "8/8/1k6/8/8/4n3/5B2/7K w", "e5", true},
+        {"plain box: a white pawn below", "plain box", "k7/8/8/8/8/8/3P4/7K w", "e5", false},
+        {"plain box: king next to the first-rank square", "plain box", "k7/8/8/8/8/8/5K2/8 w", "e1", false},
+        {"plain box: a trapped rook on the file", "plain box", "7k/8/8/8/8/2n5/p7/RN5K w", "a3", false},
+        {"plain box: a trapped rook off the file's squares", "plain box", "7k/8/8/8/8/2n5/p7/RN5K w", "c3", true},
+        {"pawn run: nothing below", "pawn run", "k7/8/8/8/8/8/8/7K w", "d3", true},
+        {"pawn run: the white king beside the path", "pawn run", "k7/8/8/8/8/8/2K5/8 w", "d3", false},
+        {"pawn run: a pinned black man on the file", "pawn run", "8/8/1k6/8/8/4n3/5B2/7K w", "e5", false},
     };
     for (const TrapCase& c : cases) {
         TestBoard t(c.fen, 9);

@@ -651,3 +651,106 @@ TEST(BlockadeStalemate, AnyBlackFigureSpoilsIt) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- running pawns and 7th-rank promotions
+
+TEST(RunningBlackPawns, UnstoppablePawnAndKingNearPromotingPawn) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* runner;  // FindUnstoppableBlackPawn
+        bool kingNear;       // IsBlackKingNearPromotingPawn
+    };
+    const Case cases[] = {
+        {"no black pawn", "k7/8/8/8/8/8/8/K7 w", "none", false},
+        {"a runner outside the white king's square", "k7/8/8/8/8/p7/8/7K w", "a3", false},
+        {"the white king inside the square", "k7/8/8/8/8/p7/8/2K5 w", "none", false},
+        {"a white pawn below on a neighbouring file", "k6K/8/8/8/3p4/8/2P5/8 w", "none", false},
+        {"no white pawn below", "k6K/8/8/8/3p4/8/8/8 w", "d4", false},
+        {"a white pawn can take it", "k7/8/8/8/8/p7/1P6/7K w", "none", false},
+        {"Black guards the square in front", "k7/8/8/8/8/p1n5/8/7K w", "none", false},
+        {"a white queen in front", "k7/8/8/8/8/p7/Q7/7K w", "none", false},
+        {"the lowest runner first", "k2K4/8/8/8/8/p7/7p/8 w", "h2", false},
+        {"black king next to its pawn", "8/8/8/8/8/3k4/3p4/K7 w", "d2", true},
+        {"black king too high", "8/8/8/3k4/8/8/3p4/K7 w", "d2", false},
+        {"two steps off, White attacks the pawn", "8/8/8/8/3k4/8/1p6/K7 w", "none", false},
+        {"two steps off, White does not attack it", "7K/8/8/8/3k4/8/1p6/8 w", "b2", true},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen, 9);
+        EXPECT_EQ(Name(Unchanged(t.board, [&] { return FindUnstoppableBlackPawn(t.board); }, c.name)), c.runner) << c.name;
+        EXPECT_EQ(IsBlackKingNearPromotingPawn(t.board), c.kingNear) << c.name;
+    }
+}
+
+TEST(SeventhRankPromotion, ThreatSurvivesEveryReply) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool survives;
+    };
+    const Case cases[] = {
+        {"only king replies, the king far away", "7k/1P6/8/8/8/8/8/K7 b", true},
+        {"the rook takes the pawn", "1r5k/1P6/8/8/8/8/8/K7 b", false},
+        {"asked with White to move", "7k/1P6/8/8/8/8/8/K7 w", false},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen, 8);
+        EXPECT_EQ(Unchanged(t.board, [&] { return DoesPromotionThreatSurviveAllBlackReplies(t.board); }, c.name), c.survives)
+            << c.name;
+    }
+}
+
+TEST(SeventhRankPromotion, BlackMoveGivesUpTheGuard) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool allows;
+    };
+    const Case cases[] = {
+        {"the only guard leaves the 8th rank", "r6k/2P5/8/8/8/8/8/K7 w", "a8", "a1", true},
+        {"a bishop still guards", "r6k/2P5/b7/8/8/8/8/K7 w", "a8", "a1", false},
+        {"the black king next to the square takes", "r7/2Pk4/8/8/8/8/8/K7 w", "a8", "a1", false},
+        {"the king steps away from the square", "8/2Pk4/8/8/8/8/8/K7 w", "d7", "e6", true},
+        {"the move lands on the promotion square", "r6k/2P5/8/8/8/8/8/K7 w", "a8", "c8", false},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen, 9);
+        const TMove m{Sq(c.from), Sq(c.to), 0, 0};
+        EXPECT_EQ(Unchanged(t.board, [&] { return DoesBlackMoveAllowPawnPromotion(t.board, m, Sq("c7")); }, c.name),
+                  c.allows)
+            << c.name;
+    }
+}
+
+TEST(SeventhRankPromotion, ReplyTakesOrAllowsThePawn) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* square;  // the replying black piece
+        bool takes;          // CanBlackPieceTakeSeventhRankPawn
+        bool promotes;       // CanSeventhRankPawnPromoteAfterReply
+    };
+    const Case cases[] = {
+        {"a knight jump", "7k/2P5/8/1n6/8/8/8/K7 w", "b5", true, true},
+        {"a rook along an empty rank", "7k/r1P5/8/8/8/8/8/K7 w", "a7", true, true},
+        {"a rook blocked", "7k/rNP5/8/8/8/8/8/K7 w", "a7", false, true},
+        {"a rook pinned to its king", "8/2P5/8/k1r4R/8/8/8/K7 w", "c5", false, true},
+        {"the same rook free also covers the queening square", "8/2P5/8/k1r5/8/8/8/K7 w", "c5", true, false},
+        {"the king next to an unprotected pawn", "8/2Pk4/8/8/8/8/8/K7 w", "d7", true, false},
+        {"the king next to a protected pawn", "8/2Pk4/1B6/8/8/8/8/K7 w", "d7", false, false},
+        {"a rook covers the queening square", "r6k/2P5/8/8/8/8/8/K7 w", "a8", false, false},
+        {"a pawn never counts", "7k/2P5/8/8/8/8/7p/K7 w", "h2", false, false},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen, 9);
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanBlackPieceTakeSeventhRankPawn(t.board, Sq(c.square)); }, c.name),
+                  c.takes)
+            << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanSeventhRankPawnPromoteAfterReply(t.board, Sq(c.square)); }, c.name),
+                  c.promotes)
+            << c.name;
+    }
+}

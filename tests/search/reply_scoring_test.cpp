@@ -163,7 +163,8 @@ TEST(ReplyScoring, PromotablePawn) {
              NodeFlights(0)},
             {"P1: Black guards it and no white pawn takes", "kr6/8/8/8/8/3N4/1p6/7K b", 16, "Ka8-a7", 1, 0, 0,
              NodeFlights(0)},
-            {"P2: no safe white move shown", "k7/8/8/8/8/3N4/1p6/7K b", 16, "Ka8-b7", 3, 0},
+            {"P2: the knight has safe moves", "k7/8/8/8/8/3N4/1p6/7K b", 16, "Ka8-b7", 4, 0},
+            {"P2: the boxed white king has no move", "k5r1/8/8/4b3/8/8/1p6/7K b", 16, "Ka8-b7", -1, 0},
             {"P3: a knight steps in front of the pawn", "k7/8/8/8/8/8/1p1n4/7K b", 16, "Nd2-b1", 1, 0, 0,
              NodeFlights(0)},
             {"P3: a white rook on a capture square", "k7/8/8/8/8/8/1p1n4/2R4K b", 16, "Nd2-b1", 0, 0, 0, NodeFlights(0)},
@@ -174,7 +175,7 @@ TEST(ReplyScoring, PromotablePawn) {
             {"the reply moves the pawn itself", "k7/8/8/8/8/3N4/1p6/7K b", 16, "b2-b1Q", 0, 0},
         },
         [](TReplyAnalysis& a, TReplyScore& s) { ScorePromotablePawn(a, s); });
-    const Scored s = ScoreWith({"P2 sets the flag", "k7/8/8/8/8/3N4/1p6/7K b", 16, "Ka8-b7", 0, 0},
+    const Scored s = ScoreWith({"P2 sets the flag", "k5r1/8/8/4b3/8/8/1p6/7K b", 16, "Ka8-b7", 0, 0},
                                [](TReplyAnalysis& a, TReplyScore& sc) { ScorePromotablePawn(a, sc); });
     EXPECT_TRUE(s.analysis.m_bPromotablePawnFlag);
 }

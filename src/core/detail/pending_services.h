@@ -27,23 +27,11 @@ inline void EvaluateWhitePromotionMove(TChessboard&, uint8_t* flag, uint8_t* gai
 // TODO(GetWhiteImmediateCaptureValue): stand-in until the attack predicates
 // land: White wins nothing at once.
 inline uint8_t GetWhiteImmediateCaptureValue(TChessboard&) { return 0; }
-// TODO(SearchWhiteMaterialGain): stand-in until the attack predicates land:
-// "White has such a line", so the pruning test never cuts on its account.
-inline bool SearchWhiteMaterialGain(TChessboard&, uint8_t, int16_t) { return true; }
 
 // ---------------------------------------------------------------- black replies
 
-// TODO(AreAllBlackRepliesCornered): stand-in until the attack predicates
-// land: "no".
-inline bool AreAllBlackRepliesCornered(TChessboard&) { return false; }
-// TODO(AreAllBlackRepliesHeavyMovesToSafeSquares): stand-in: "no".
-inline bool AreAllBlackRepliesHeavyMovesToSafeSquares(TChessboard&) { return false; }
 // TODO(CollectStrongBlackReplies): stand-in: every reply is kept.
 inline uint8_t CollectStrongBlackReplies(TChessboard&, uint8_t count, TMove*) { return count; }
-// TODO(CanQueenWinRookOrMate, FindQueenMoveWinningRookOrMate): stand-ins
-// until the attack predicates land: no win is found.
-inline bool CanQueenWinRookOrMate(TChessboard&, uint16_t) { return false; }
-inline bool FindQueenMoveWinningRookOrMate(TChessboard&, uint16_t) { return false; }
 // TODO(FindMateIn2WithTempRegister): the mate-in-two test of the search
 // (which probes the temporary register) answers the same question.
 inline bool FindMateIn2WithTempRegister(TChessboard& b) { return IsMateInTwo(b); }
@@ -52,29 +40,12 @@ inline bool FindMateIn2WithTempRegister(TChessboard& b) { return IsMateInTwo(b);
 
 // TODO(ListWhiteLinePiecesThroughSquare): stand-in: no entries.
 inline uint8_t ListWhiteLinePiecesThroughSquare(const TChessboard&, uint8_t, uint8_t*, uint8_t*) { return 0; }
-// TODO(IsWhiteKingForkSquare): stand-in until the attack predicates land: no fork.
-inline bool IsWhiteKingForkSquare(TChessboard&, uint8_t) { return false; }
-// TODO(CountBlackPawnsUpToRank): black pawns on ranks 2 to n + 1.
-inline uint8_t CountBlackPawnsUpToRank(const TChessboard& b, uint8_t n) {
-    uint8_t count = 0;
-    for (int s = 8; s < 8 * (n + 1) && s < 64; ++s)
-        if (b.m_aBoard[s] == BLACK_PAWN) ++count;
-    return count;
-}
 // TODO(ListWhiteMovesStoppingPawn): stand-in until the attack predicates
 // land: no stopping move is known.
 inline uint8_t ListWhiteMovesStoppingPawn(TChessboard&, uint8_t, uint8_t, uint8_t, uint8_t, TMove*) { return 0; }
 
 // ---------------------------------------------------------------- black guards and checks
 
-// TODO(GenerateBlackMovesGuardingSquarePair, GenerateBlackMovesOntoSquare):
-// stand-ins until the attack predicates land: no moves.
-inline uint8_t GenerateBlackMovesGuardingSquarePair(TChessboard&, uint8_t, uint8_t, TMove*) { return 0; }
-inline uint8_t GenerateBlackMovesOntoSquare(TChessboard&, uint8_t, TMove*) { return 0; }
-// TODO(HasSafeBlackQueenCheck, IsSquareCoveredByBlackAfterMove):
-// stand-ins: "no".
-inline bool HasSafeBlackQueenCheck(TChessboard&, uint8_t) { return false; }
-inline bool IsSquareCoveredByBlackAfterMove(TChessboard&, uint8_t, const TMove&) { return false; }
 
 // ---------------------------------------------------------------- generators
 

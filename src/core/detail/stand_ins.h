@@ -19,18 +19,7 @@ namespace core::detail {
 
 // Kept with the other stand-ins of routines not built yet.
 
-// TODO(HasSafeNonRepeatingWhiteMove): stand-in until the reach and safety
-// predicates land; "no such move shown".
-inline bool HasSafeNonRepeatingWhiteMove(TChessboard&, uint8_t /*255*/, uint8_t /*0*/) { return false; }
 
-// TODO(HasWhiteMoveWithUncapturablePiece): stand-in until the reach and
-// safety predicates land; "no such move shown".
-inline bool HasWhiteMoveWithUncapturablePiece(TChessboard&) { return false; }
-
-
-// TODO(CanBlackPawnRunFromSquare): stand-in until the reach and safety
-// predicates land; "no run shown".
-inline bool CanBlackPawnRunFromSquare(const TChessboard&, uint8_t /*file*/, uint8_t /*rank*/) { return false; }
 
 // TODO(DoesPieceBearOnBlackKingZone): stand-in until the pruning test
 // lands; every figure counts as bearing, so the capture filter drops only
@@ -39,11 +28,6 @@ inline bool DoesPieceBearOnBlackKingZone(const TChessboard&, uint8_t /*square*/)
 
 
 
-// TODO(IsBlackKingNearPromotingPawn): stand-in until the position analysis
-// primitives land: the black king on ranks 1-4 with a black pawn of ranks
-// 1-3 next to it, or two steps away on ranks 1-2 where Black guards it or
-// White does not attack it.
-bool IsBlackKingNearPromotingPawn(const TChessboard& b);
 
 
 }  // namespace core::detail
