@@ -122,6 +122,9 @@ bool IsMatedWithinPliesLeft(TChessboard& c) {
 uint8_t TChessboard::CountBlackPiecesWithMateFreeMove() {
     return CountBlackT(*this, {TMen::NonPawns, TUse::AvoidsMateInOne, 2, true, false}, nullptr);
 }
+uint8_t TChessboard::CountBlackPiecesWithMoveAvoidingMateInOne() {
+    return CountBlackT(*this, {TMen::NonPawns, TUse::AvoidsMateInOne, 1, true, false}, nullptr);
+}
 uint8_t TChessboard::CountAllBlackPiecesWithMateFreeMove() {
     return CountBlackT(*this, {TMen::NonPawns, TUse::AvoidsMateInOne, 127, true, false}, nullptr);
 }

@@ -10,12 +10,6 @@ using namespace core::detail;
 
 namespace {
 
-// TODO(CountBlackPiecesWithMoveAvoidingMateInOne): stand-in until the
-// forced-mate predicates are reachable from the core: some black piece is
-// counted, so a reply onto the square is never passed and the check is
-// rejected (SH_KEYWHITEFIGURE is then dropped: a wider but exact search).
-uint8_t CountBlackPiecesWithMoveAvoidingMateInOne(TChessboard&) { return 1; }
-
 // The check C (already made on p1) forces every black reply back: a reply
 // from U to V that repeats nothing, or one onto V after which no black piece
 // has a move avoiding the short mate. An escape or any other reply rejects.
@@ -36,7 +30,7 @@ bool ForcesRepliesBack(TChessboard& p1, uint8_t U, uint8_t V) {
         }
         if (p2->m_shPliesLeft == 1) return false;
         const uint8_t avoiding = (p2->m_nHeuristics & SH_SEASNAKE) ? p2->CountBlackPiecesWithMoveAvoidingMateInTwo()
-                                                                   : CountBlackPiecesWithMoveAvoidingMateInOne(*p2);
+                                                                   : p2->CountBlackPiecesWithMoveAvoidingMateInOne();
         if (avoiding > 0) return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // Small services of the search nodes: stored moves put in front of a
 // candidate list, and the checks that drive the black king back.
 #include "core/search_context.h"
+#include "core/special_heuristic.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"
 #include "search/repetition.h"
@@ -78,10 +79,11 @@ uint8_t ListWhiteMovesWithRepetitionReplies(TChessboard& board, TMove* out) {
             } else if (reply.m_byFrom == t && reply.m_byTo == f) {
                 rejected = RepeatsLine(*next);
             } else {
-                // TODO(CountBlackPiecesWithMoveAvoidingMateInOne): until the
-                // predicate lands every other reply rejects the check (the
-                // list of this generator is incomplete anyway).
-                rejected = true;
+                // A reply back onto f passes only when no black piece then
+                // has a move that avoids the short mate.
+                rejected = reply.m_byTo != f || next->m_shPliesLeft <= 1 ||
+                           ((next->m_nHeuristics & SH_SEASNAKE) ? next->CountBlackPiecesWithMoveAvoidingMateInTwo()
+                                                                : next->CountBlackPiecesWithMoveAvoidingMateInOne()) != 0;
             }
         }
         if (!rejected) out[kept++] = checks[i];

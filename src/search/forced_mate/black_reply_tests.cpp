@@ -26,7 +26,7 @@ bool ShortMateAfterReply(TChessboard& child) {
 
 uint8_t CountBlackDefencesAfterReturn(TChessboard& g) {
     return (g.m_nHeuristics & SH_SEASNAKE) ? g.CountBlackPiecesWithMoveAvoidingMateInTwo()
-                                           : CountBlackPiecesWithMoveAvoidingMateInOne(g);
+                                           : g.CountBlackPiecesWithMoveAvoidingMateInOne();
 }
 
 bool FindOnlyEscapingBlackReply(TChessboard& b, TMove* out) {

@@ -152,7 +152,7 @@ bool DefenceT(TChessboard& h, TMove previous) {
         // Back where Black's previous move came from: a defence only when a
         // black piece still has a move that avoids the mate.
         if (p <= 1) return true;
-        const uint8_t count = p == 3 ? CountBlackPiecesWithMoveAvoidingMateInOne(*g)
+        const uint8_t count = p == 3 ? g->CountBlackPiecesWithMoveAvoidingMateInOne()
                                      : g->CountBlackPiecesWithMoveAvoidingMateInTwo();
         if (count != 0) return true;
     }

@@ -121,12 +121,6 @@ uint8_t FindShortMateIterative(TChessboard& b, uint16_t, uint16_t, bool mateInOn
 
 // ---------------------------------------------------------------- judgements
 
-uint8_t CountBlackPiecesWithMoveAvoidingMateInOne(TChessboard&) {
-    // TODO(CountBlackPiecesWithMoveAvoidingMateInOne): stand-in until the
-    // attack predicates land; Black is granted a defence.
-    return 1;
-}
-
 uint8_t TestMateAfterRelocatingPiece(TChessboard&, uint8_t, uint8_t, uint8_t, uint8_t) {
     // TODO(TestMateAfterRelocatingPiece): stand-in until the special
     // heuristics' predicates land; no mate claimed.

@@ -38,7 +38,6 @@ bool AreAllBlackRepliesMatedWithinTwo(TChessboard& board);
 uint8_t FindShortMateIterative(TChessboard& board, uint16_t fromDepth, uint16_t toDepth, bool mateInOneFirst);
 
 // ---------------------------------------------------------------- judgements
-uint8_t CountBlackPiecesWithMoveAvoidingMateInOne(TChessboard& board);
 uint8_t TestMateAfterRelocatingPiece(TChessboard& board, uint8_t fromFile, uint8_t fromRank, uint8_t toFile,
                                      uint8_t toRank);
 
