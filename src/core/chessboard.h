@@ -1502,6 +1502,14 @@ public:
     // mate 1).
     uint8_t ClassifyBlackRepliesByRegisters(uint16_t bound);
 
+    // --- pins and king steps against a promotion (core/promotion_pins.cpp) ---
+    // 1 when the white move (played in place for the test) pins the black
+    // piece on `a` to its king on a line that `b` does not lie on.
+    uint8_t DoesWhiteMovePinBlackPieceOnSquare(const TMove& move, uint8_t a, uint8_t b);
+    // The white king between the square and a white line piece behind it:
+    // its steps off that line to squares Black does not attack; the count.
+    uint8_t ListWhiteKingStepsUncoveringLine(uint8_t file, uint8_t rank, TMove* out);
+
     // ================================================================
     // Reach, safety and mobility predicates: moves onto a square, pawn
     // paths, the SH_DONTLETFIGUREUNBLOCK list's additions and unblock test,
