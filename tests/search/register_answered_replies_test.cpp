@@ -5,30 +5,10 @@
 
 #include "core/global_register_finders.h"
 #include "core/search_context.h"
+#include "one_answer_cache.h"
 #include "search_test_support.h"
 
 namespace {
-
-// A global register that knows every position and answers one value.
-class OneAnswerCache : public TGlobalRegisterFinders {
-public:
-    uint16_t answer = 0xFFFF;
-    int uses = 0, finds = 0;
-    uint32_t MaxMemRatioForPrecalculatedData() const override { return 20; }
-    TGlobalRegister* FindGlobalRegisterForSearch(TChessboard&) override { return Take(); }
-    TGlobalRegister* FindGlobalRegister(TChessboard&) override { return Take(); }
-    void Release(TGlobalRegister*) override { --uses; }
-    TGlobalRegisterHolding Holding(const TGlobalRegister&) const override { return {true, false, false, 0}; }
-    const TGlobalRegister* FindMappedRegister(uint64_t) override { return nullptr; }
-    uint16_t IsMateByIndex(TGlobalRegister&, const TChessboard&) override { return answer; }
-
-private:
-    TGlobalRegister* Take() {
-        ++uses;
-        ++finds;
-        return reinterpret_cast<TGlobalRegister*>(this);
-    }
-};
 
 // A temporary register that answers one value to every lookup.
 struct OneAnswerRegister {
