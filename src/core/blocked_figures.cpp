@@ -32,24 +32,6 @@ bool CanPieceSeeSquareAndOwnKing(const TChessboard& b, int s, int a) {
            AreSquaresAligned(uint8_t(s), uint8_t(k)) && IsPathClear(b, s, k);
 }
 
-// The cheapest usable entry of a flagged list: x-ray entries never; a pinned
-// entry only when it sees `target` and its own king. 255 none.
-uint8_t FindCheapestListedPieceSquare(const TChessboard& b, uint8_t count, const uint8_t* list, int target) {
-    uint8_t best = 99, square = NO_SQUARE;
-    for (int i = 0; i < count; ++i) {
-        const uint8_t e = list[i];
-        if (e & 0x80) continue;
-        const int s = e & 63;
-        if ((e & 0x40) && (target < 0 || !CanPieceSeeSquareAndOwnKing(b, s, target))) continue;
-        const uint8_t v = Value(b.m_aBoard[s]);
-        if (v < best) {
-            best = v;
-            square = uint8_t(s);
-        }
-    }
-    return square;
-}
-
 // Rook (straight) or bishop (diagonal) moves on from (f, r); see the header.
 bool CanMoveOnAlongLines(const TChessboard& b, int f, int r, int o, bool anyFigure, bool diagonal,
                          TSmallSquareList& guards) {
@@ -150,13 +132,29 @@ bool WalkRay(const TChessboard& b, int o, int df, int dr, Visit&& visit) {
 
 }  // namespace
 
+uint8_t TChessboard::FindCheapestListedPieceSquare(uint8_t count, const uint8_t* list, int target) const {
+    uint8_t best = 99, square = NO_SQUARE;
+    for (int i = 0; i < count; ++i) {
+        const uint8_t e = list[i];
+        if (e & 0x80) continue;
+        const int s = e & 63;
+        if ((e & 0x40) && (target < 0 || !CanPieceSeeSquareAndOwnKing(*this, s, target))) continue;
+        const uint8_t v = Value(m_aBoard[s]);
+        if (v < best) {
+            best = v;
+            square = uint8_t(s);
+        }
+    }
+    return square;
+}
+
 bool TChessboard::CheckWhiteGuardOfSquare(uint8_t file, uint8_t rank, uint8_t ownFile, uint8_t ownRank,
                                           uint8_t& single, TSmallSquareList& guards) const {
     const int o = SquareOf(ownFile, ownRank);
     uint8_t attackers[kListRoom];
     const uint8_t n = ListWhiteAttackersOfSquareFlagged(file, rank, attackers);
     if (n == 0) return true;
-    const uint8_t guard = FindCheapestListedPieceSquare(*this, n, attackers, o);
+    const uint8_t guard = FindCheapestListedPieceSquare(n, attackers, o);
     if (guard == NO_SQUARE) return true;
     if (m_aBoard[guard] == WHITE_PAWN) {
         guards.AddUnique(guard);

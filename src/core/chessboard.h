@@ -1481,6 +1481,7 @@ public:
     // --- replies against short mates (core/quicker_mate_escapes.cpp) ---
     bool CanBlackReplyEscapeQuickerMate();  // Black to move
     uint8_t CountBlackPiecesWithMoveAvoidingMateInTwo();  // 0 or 1
+    // CountBlackPiecesWithMoveAvoidingMateInOne: core/short_mate_escapes.cpp.
 
     // --- moves to guard a square (core/guard_moves.cpp) ---
     // White's moves after which White covers the square (White to move; the
@@ -1526,6 +1527,69 @@ public:
     uint8_t FindKingPathTowards(uint8_t startFile, uint8_t startRank, uint8_t targetFile, uint8_t targetRank,
                                 const uint8_t* squareMap, uint8_t* path, int8_t depth, int8_t best,
                                 const TRouteStepMap* steps);
+
+    // --- king paths and distance maps (core/king_march_paths.cpp) ---
+    // Some square within one step of path[0..n-1], or two steps from one of
+    // path[0..n-2] with a common neighbour White does not hold and Black
+    // does not attack: the walk could have cut the corner.
+    bool DoesSquareShortcutKingPath(const uint8_t* path, uint8_t n, uint8_t s) const;
+    // Depth-first white-king walk from `a` (path[0..depth-1] so far) over
+    // squares Black does not attack (cache by square, 255 unknown) to next
+    // to `b`; on success the path ends with b. deadEnds: 0 for a square
+    // whose search failed, never entered again.
+    bool FindWhiteKingPathToSquare(uint8_t depth, uint8_t* path, uint8_t a, uint8_t b, uint8_t* attackCache,
+                                   uint8_t* deadEnds);
+    // First step of the white king's shortest march to the black king over
+    // squares Black cannot defend (nor come to defend); 255 none.
+    uint8_t FindWhiteKingFirstStepTowardsBlackKing();
+    // Black moves that bring a piece not yet attacking the square to cover
+    // it (pinned pieces left out); the number written.
+    uint8_t ListBlackMovesToCoverSquare(uint8_t file, uint8_t rank, TMove* out);
+    // Bishop moves from the frontier's squares (set to 0 in the map by the
+    // caller; others negative) to each square over squares White does not
+    // cover; `a` is never covered. The frontier is consumed.
+    void BuildBlackBishopDistanceMap(int8_t* distance, TSquareList& frontier, uint8_t a);
+
+    // --- black rook confinement (core/rook_confinement.cpp) ---
+    // D and T hold squares the caller reserves; L collects the squares the
+    // rook reaches, G the white guards the exit tests record.
+    // The rook on (f, r) gets out neither along its lines nor through one
+    // neighbouring square.
+    bool IsBlackRookShutIn(uint8_t f, uint8_t r, TSmallSquareList& L, const TSmallSquareList& D, TSmallSquareList& G,
+                           const TSquareList& T);
+    // Every square the rook can use along files and ranks lies within one
+    // file and one rank.
+    bool IsBlackRookConfined(uint8_t f, uint8_t r, TSmallSquareList& L, const TSmallSquareList& D);
+    // Some square on the rank or file through (x, y) where the rook on
+    // (rf, rr) could stand; on true G is as it came in.
+    bool HasBlackRookExitOnLines(uint8_t x, uint8_t y, uint8_t rf, uint8_t rr, TSmallSquareList& G);
+    // The rook on (rf, rr) may stand on (tf, tr): White's cheapest capturer
+    // there (those on D left out) is answered and no short mate follows.
+    bool CanBlackRookUseSquare(uint8_t tf, uint8_t tr, uint8_t rf, uint8_t rr, const TSmallSquareList& D);
+    // Black wins the white piece on (f, r): two free capturers, or no white
+    // guard of it that holds (the guard found goes to G).
+    bool CanBlackWinWhitePieceOnSquare(uint8_t f, uint8_t r, const TSmallSquareList& S, TSmallSquareList& G,
+                                       const TSquareList& T);
+    // The cheapest usable entry of a flagged capturer list (x-ray entries
+    // never, a pinned one only when it sees `target` and its own king; target
+    // negative: none); 255 none (core/blocked_figures.cpp).
+    uint8_t FindCheapestListedPieceSquare(uint8_t count, const uint8_t* list, int target) const;
+
+    // --- replies answered by stored knowledge (search/register_answered_replies.cpp) ---
+    // Black to move after a white first move: 1 every reply is answered by
+    // the temporary register, a short mate or the global register within
+    // `bound` half-moves (0: m_shPliesLeft - 1); 255 some reply undecided;
+    // 0 some reply escapes or is refuted by stored knowledge (stalemate 0,
+    // mate 1).
+    uint8_t ClassifyBlackRepliesByRegisters(uint16_t bound);
+
+    // --- pins and king steps against a promotion (core/promotion_pins.cpp) ---
+    // 1 when the white move (played in place for the test) pins the black
+    // piece on `a` to its king on a line that `b` does not lie on.
+    uint8_t DoesWhiteMovePinBlackPieceOnSquare(const TMove& move, uint8_t a, uint8_t b);
+    // The white king between the square and a white line piece behind it:
+    // its steps off that line to squares Black does not attack; the count.
+    uint8_t ListWhiteKingStepsUncoveringLine(uint8_t file, uint8_t rank, TMove* out);
 
     // ================================================================
     // Reach, safety and mobility predicates: moves onto a square, pawn

@@ -154,7 +154,7 @@ uint8_t TChessboard::ListWhiteAnswersToBlackPromotionInCheck(uint8_t pf, uint8_t
             if (keeps) add(c, checker);
         }
     }
-    n = uint8_t(n + ListWhiteKingStepsUncoveringLine(*this, gf, gr, out + n));
+    n = uint8_t(n + ListWhiteKingStepsUncoveringLine(gf, gr, out + n));
     for (uint8_t i = 0; i < n; ++i) out[i].m_chScore = kPlain;
     SortMovesBySignedScore(out, n);
     return n;
@@ -208,7 +208,7 @@ uint8_t TChessboard::ListWhiteAnswersToBlackPromotion(uint8_t pf, uint8_t pr, ui
             add(m, refutable ? kRefutable : kPlain);
             continue;
         }
-        if (DoesWhiteMovePinBlackPieceOnSquare(*this, m, uint8_t(p), uint8_t(g)) &&
+        if (DoesWhiteMovePinBlackPieceOnSquare(m, uint8_t(p), uint8_t(g)) &&
             !CanBlackKingRenewPromotionAfterPin(*this, m, uint8_t(p), uint8_t(g))) {
             const bool refutable =
                 strict && (CanBlackTakeMovedWhitePiece(m) ||

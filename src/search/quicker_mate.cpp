@@ -66,18 +66,6 @@ int Men(const TChessboard& b) {
     return n;
 }
 
-// The post-loop probes of the driver: queen promotions (cap 13 or less), a
-// lone queen against the king and forcing lines (cap 13 only).
-bool RunPostLoopProbes(TChessboard& board, uint16_t cap) {
-    // TODO(GenerateQueenPromotionsOfPawn, IsWhiteMoveForcingMateInAllReplies,
-    // GenerateChecksAndMateThreats and the other predicates of the probes):
-    // stand-in until those predicates land; the probes prove nothing, so the
-    // full search below decides (exact, only slower).
-    (void)board;
-    (void)cap;
-    return false;
-}
-
 // The cap of a member for this position; *pbGiveUp asks for false at once.
 uint16_t MemberCap(const TQuickerMateMember& m, const TChessboard& board, bool* pbGiveUp) {
     const int L = board.m_shPliesLeft;
@@ -221,7 +209,7 @@ bool QuickerMateT(TChessboard& board) {
     }
     // The probes run on the restored position, outside the counted loop.
     if constexpr (M.probes) {
-        if (!mate && cap <= 13) return RunPostLoopProbes(board, cap);
+        if (!mate && cap <= 13) return RunQuickerMatePostLoopProbes(board, cap);
     }
     return mate;
 }

@@ -64,6 +64,12 @@ bool LookForQuickerMateInLoop17(TChessboard& board);
 // m_shLookForQuickerMateDepth".
 bool LookForQuickerMateCapped(TChessboard& board, int cap);
 
+// The driver's post-loop probes (search/quicker_mate_probes.cpp), on the
+// position as the loop found it: queen promotions (cap 13 or less), a lone
+// queen against the king and forcing lines (cap 13 only); true for a mate
+// they prove within the half-moves left.
+bool RunQuickerMatePostLoopProbes(TChessboard& board, uint16_t cap);
+
 // The zugzwang replay with White passing (level 0 and level 2). When it
 // proves a mate and pMateMove is not null, the mating move is put there.
 bool LookForQuickerMateWithAdditionalMoves(TChessboard& board, TMove* pMateMove);

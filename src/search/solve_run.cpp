@@ -169,7 +169,7 @@ int SolveSingleThread(TChessboard& root, uint16_t plies, TMoveList& keyMoves, co
             // tries the forcing lines first; the full search follows when they
             // prove nothing. The loop plays the move itself, in the child's slot.
             const bool forcedMate = plies > 1 && (root.m_nHeuristics & SH_FINDFORCEDMATE) != 0 &&
-                                    ffm::ForcedMateProvesKeyMove(root, passMoves[i]);
+                                    ffm::ForcedMateProvesKeyMove(root, passMoves[i], args.m_bLogMoves);
             TChessboard* child = PrepareChild(root);
             if (child == nullptr) break;
             TMove move = passMoves[i];

@@ -2,6 +2,7 @@
 // the edge cases of the check handling and the kept-blocked list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -120,6 +121,9 @@ TEST(BlackMobilityAfterPass, CountsByClassAndUse) {
     };
     const Case cases[] = {
         {"White passes; the rook and the king decide", "7k/8/8/8/8/8/r7/6K1 w", 2, 1, 2, {"a2", "h8"}},
+        // Only the pawn's promotion keeps the rook from mating: pawns are
+        // not among the pieces.
+        {"only a pawn avoids the mate", "7k/5K2/8/8/8/8/p7/6R1 b", 0, 0, 1, {"a2"}},
         {"a pawn counts only among all men", "7k/8/8/8/8/p7/8/6K1 w", 1, 0, 2, {"a3", "h8"}},
         {"White in check: the checker counts at once", "7k/8/8/8/8/8/8/r5K1 w", 2, 1, 2, {"a1", "h8"}},
         {"the king's only flights are mated", "7k/5K2/8/8/8/8/8/6R1 b", 0, 0, 0, {}},
@@ -128,6 +132,9 @@ TEST(BlackMobilityAfterPass, CountsByClassAndUse) {
         TestBoard t(c.fen);
         TChessboard& b = t.board;
         EXPECT_EQ(Unchanged(b, [&] { return b.CountBlackPiecesWithMateFreeMove(); }), c.mateFreePieces) << c.name;
+        EXPECT_EQ(Unchanged(b, [&] { return b.CountBlackPiecesWithMoveAvoidingMateInOne(); }),
+                  std::min(c.mateFreePieces, 1))
+            << c.name;
         EXPECT_EQ(Unchanged(b, [&] { return b.CountLegallyMobileBlackFigures(); }), c.legalFigures) << c.name;
         TSmallSquareList list{};
         EXPECT_EQ(Unchanged(b, [&] { return b.ListBlackPiecesWithMateFreeMove(&list); }), c.mateFreeAll) << c.name;

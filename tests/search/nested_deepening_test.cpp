@@ -9,6 +9,7 @@
 #include "core/search_context.h"
 #include "search/nested_deepening.h"
 #include "search/proven_mates.h"
+#include "one_answer_cache.h"
 #include "search_test_support.h"
 
 namespace {
@@ -77,26 +78,6 @@ TEST(NestedDeepening, HonoursStopAndSkipRequests) {
         p.Board().m_pProblem = nullptr;
     }
 }
-
-// A global register that knows every position and answers one value.
-class OneAnswerCache : public TGlobalRegisterFinders {
-public:
-    uint16_t answer = 0xFFFF;
-    int uses = 0;
-    uint32_t MaxMemRatioForPrecalculatedData() const override { return 20; }
-    TGlobalRegister* FindGlobalRegisterForSearch(TChessboard&) override { return Take(); }
-    TGlobalRegister* FindGlobalRegister(TChessboard&) override { return Take(); }
-    void Release(TGlobalRegister*) override { --uses; }
-    TGlobalRegisterHolding Holding(const TGlobalRegister&) const override { return {true, false, false, 0}; }
-    const TGlobalRegister* FindMappedRegister(uint64_t) override { return nullptr; }
-    uint16_t IsMateByIndex(TGlobalRegister&, const TChessboard&) override { return answer; }
-
-private:
-    TGlobalRegister* Take() {
-        ++uses;
-        return reinterpret_cast<TGlobalRegister*>(this);
-    }
-};
 
 TEST(ProvenMates, GlobalRegisterValuesDecideTheReplies) {
     // Black to move, no mate in one after any reply: each position after a

@@ -25,22 +25,10 @@ inline bool CanBlackParryDoubleAttackAfterWhiteMove(TChessboard&, uint8_t /*coun
     return true;
 }
 
-// TODO(DoesWhiteMovePinBlackPieceOnSquare): stand-in until the pin tests
-// land: no pin shown.
-inline bool DoesWhiteMovePinBlackPieceOnSquare(TChessboard&, const TMove&, uint8_t /*a*/, uint8_t /*b*/) {
-    return false;
-}
-
 // TODO(CanBlackKingRenewPromotionAfterPin): stand-in until the pin tests
 // land: Black renews the threat, so a pin is never an answer.
 inline bool CanBlackKingRenewPromotionAfterPin(TChessboard&, const TMove&, uint8_t /*pawn*/, uint8_t /*square*/) {
     return true;
-}
-
-// TODO(ListWhiteKingStepsUncoveringLine): stand-in until the king-step
-// lists land: no step written.
-inline uint8_t ListWhiteKingStepsUncoveringLine(TChessboard&, uint8_t /*file*/, uint8_t /*rank*/, TMove*) {
-    return 0;
 }
 
 }  // namespace core::detail

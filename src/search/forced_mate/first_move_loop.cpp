@@ -43,11 +43,11 @@ uint8_t FindForcedMateAtRoot(TChessboard& root, int8_t verify, bool log) {
 
 uint8_t DispatchFirstMoveLoop(TChessboard& root, bool log) { return DispatchFirstMoveLoopT<LoopDeps>(root, log); }
 
-bool ForcedMateProvesKeyMove(TChessboard& root, const TMove& keyMove) {
+bool ForcedMateProvesKeyMove(TChessboard& root, const TMove& keyMove, bool logMoves) {
     TSearchContext& ctx = *root.m_pSearchContext;
     ctx.m_nAssignedFirstMove = keyMove;
     ctx.m_bResultCutBySkip = false;
-    const uint8_t result = DispatchFirstMoveLoopSilent(root);
+    const uint8_t result = logMoves ? FindForcedMateAtRootLogged(root) : DispatchFirstMoveLoopSilent(root);
     return !TakeResultCutBySkip(ctx) && result != 0;
 }
 

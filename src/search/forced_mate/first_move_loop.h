@@ -81,10 +81,13 @@ inline uint8_t FindForcedMateAtRootLoggedVerifyMinus1(TChessboard& b) { return F
 uint8_t DispatchFirstMoveLoop(TChessboard& root, bool log);
 inline uint8_t DispatchFirstMoveLoopSilent(TChessboard& b) { return DispatchFirstMoveLoop(b, false); }
 inline uint8_t DispatchFirstMoveLoopLogging(TChessboard& b) { return DispatchFirstMoveLoop(b, true); }
+// The logging root routine of the single-thread solve with moves logging.
+inline uint8_t FindForcedMateAtRootLogged(TChessboard& b) { return DispatchFirstMoveLoopLogging(b); }
 
 // The solve run's step for one key move of a pass with SH_FINDFORCEDMATE:
-// the assigned move set, the silent dispatch run; true only for a mate the
-// loop proved (a result a skip request cut short does not count).
-bool ForcedMateProvesKeyMove(TChessboard& root, const TMove& keyMove);
+// the assigned move set, the silent dispatch run (the logging one when the
+// run logs its moves); true only for a mate the loop proved (a result a skip
+// request cut short does not count).
+bool ForcedMateProvesKeyMove(TChessboard& root, const TMove& keyMove, bool logMoves = false);
 
 }  // namespace ffm
