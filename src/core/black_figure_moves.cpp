@@ -166,8 +166,8 @@ uint8_t TChessboard::TestBlackRookExits(uint8_t file, uint8_t rank, TSmallSquare
         const int f = file + d[0], r = rank + d[1];
         if (!OnBoard(f, r) || (m_aBoard[SquareOf(f, r)] & COLOUR_BLACK)) continue;
         // Both tests always ask about the rook's own square.
-        if (core::pending::IsBlackRookShutIn(*this, file, rank, list, reserved, guards, further)) continue;
-        if (!core::pending::IsBlackRookConfined(*this, file, rank, list, reserved)) return 0;
+        if (IsBlackRookShutIn(file, rank, list, reserved, guards, further)) continue;
+        if (!IsBlackRookConfined(file, rank, list, reserved)) return 0;
         answer = 2;
     }
     return answer;

@@ -7,6 +7,7 @@
 // free only costs search time, one wrongly called locked in could hide a
 // defence from the special heuristics.
 #include "core/chessboard.h"
+#include "core/mate_search_calls.h"
 #include "core/detail/probes.h"
 #include "core/geometry.h"
 
@@ -17,11 +18,10 @@ namespace {
 constexpr int kListRoom = 40;
 constexpr int kStraight[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};  // rank left, right; file down, up
 
-// TODO(TestMateAfterRelocatingPiece): stand-in until the special
-// heuristics' relocation mate test is reachable from the core: no short
-// mate, so the rook may use every square it can hold (never called locked
-// in on that account).
-bool IsShortMateAfterRelocatingPiece(TChessboard&, uint8_t /*from*/, uint8_t /*to*/) { return false; }
+// White mates by the short tests with the rook moved by hand to the square.
+bool IsShortMateAfterRelocatingPiece(TChessboard& b, uint8_t from, uint8_t to) {
+    return TestMateAfterRelocatingPiece(b, FileOf(from), RankOf(from), FileOf(to), RankOf(to)) != 0;
+}
 
 bool IsWhite(uint8_t code) { return (code & COLOUR_WHITE) != 0; }
 

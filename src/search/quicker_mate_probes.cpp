@@ -208,10 +208,7 @@ bool ProbeForcingLines(TChessboard& b) {
     }
     const bool queenCaptured = TookQueenLately(b);
     const int wf = WhiteFigures(b);
-    // TODO(CountImmobileWhiteFigures): stand-in until the heuristics'
-    // immobility test lands: every figure counts as mobile, so the
-    // single-reply lines are tried less often (exact).
-    const int immobile = 0;
+    const int immobile = b.CountImmobileWhiteFigures();
     const bool few = queenCaptured && (wf <= 2 || (wf == 3 && 3 - immobile -
                                                                    (b.HasBlackPawnBlockedByWhiteFigureOnSecondRank() ? 1 : 0) <=
                                                                2));

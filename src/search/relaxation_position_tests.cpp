@@ -18,9 +18,7 @@ namespace {
 // land: no safe move, so the queen case of the almost-strict test does not
 // hold (the strict edge then goes by the plain step).
 uint8_t CountSafeMovesOfWhitePiece(TChessboard&, uint8_t) { return 0; }
-// TODO(HasSafeNonRepeatingMoveOfWhitePiece): stand-in until the safety
-// predicates land: none, so the lone-rook case does not hold.
-bool HasSafeNonRepeatingMoveOfWhitePiece(TChessboard&, uint8_t) { return false; }
+bool HasSafeNonRepeatingMoveOfWhitePiece(TChessboard& b, uint8_t square) { return b.HasSafeNonRepeatingMoveOfWhitePiece(square); }
 
 int WhiteFigures(const uint8_t* pc) { return pc[PC_WQ] + pc[PC_WR] + pc[PC_WB] + pc[PC_WN]; }
 int BlackFigures(const uint8_t* pc) { return pc[PC_BQ] + pc[PC_BR] + pc[PC_BB] + pc[PC_BN]; }

@@ -63,14 +63,4 @@ inline bool FindWhiteMoveMatingEveryReply(TChessboard&, TMove&) { return false; 
 // TODO(CollectMateSupportingWhitePieces): stand-in until the chessboard
 // core lands it: no supporting white piece is recorded.
 inline uint8_t CollectMateSupportingWhitePieces(TChessboard&, TSmallSquareList&, const TMove&) { return 1; }
-// TODO(IsBlackRookShutIn, IsBlackRookConfined): stand-ins until the rook
-// confinement tests land: the rook is neither shut in nor confined.
-inline bool IsBlackRookShutIn(TChessboard&, uint8_t, uint8_t, TSmallSquareList&, TSmallSquareList&,
-                              TSmallSquareList&, TSquareList&) {
-    return false;
-}
-inline bool IsBlackRookConfined(TChessboard&, uint8_t, uint8_t, TSmallSquareList&, TSmallSquareList&) {
-    return false;
-}
-
 }  // namespace core::pending
