@@ -15,6 +15,7 @@
 #include "search/forced_mate/trial_moves.h"
 #include "search/mate_probes.h"
 #include "search/mate_search.h"
+#include "search/forced_mate/quick_mate_solvers.h"
 #include "search/pruning_rows.h"
 #include "search/quicker_mate.h"
 
@@ -204,6 +205,24 @@ bool FiveStepWideProbe(TChessboard& b) {
     if (h <= 3) return IsMateInTwo(b);
     TChessboard* probe = ShortProbeBoard(b, 5);
     return probe == nullptr || FindMateIn2Or3WithTempRegisterAllMoves(*probe);  // no room: keep the line
+}
+
+// The five-step probe: a mate in one, in two with three half-moves left,
+// else the register-backed quick search on a copy of five at most.
+bool FiveStepProbe(TChessboard& b) {
+    const int h = b.m_shPliesLeft;
+    if (h <= 1) return IsMateInOne(b);
+    if (h <= 3) return IsMateInTwo(b);
+    TChessboard* probe = ShortProbeBoard(b, 5);
+    return probe == nullptr || IsMateInTwoFast(*probe);  // no room: keep the line
+}
+
+// The check-reply probe: a mate in one, else a mate in two by a check that
+// leaves one reply, on a copy of three half-moves at most.
+bool CheckReplyProbe(TChessboard& b) {
+    if (b.m_shPliesLeft <= 1) return IsMateInOne(b);
+    TChessboard* probe = ShortProbeBoard(b, 3);
+    return probe == nullptr || IsMateInTwoByCheckSingleReply(*probe);  // no room: keep the line
 }
 
 // The three-step probe: a mate in one, else in two on a copy of three
@@ -505,11 +524,9 @@ TRowOutcome KeepKingWithinExtendedEdgeRow(TPruneFrame& f) {
             if (n[PC_WQ] == 0 && !HasWhitePawnPromotingNow(b))
                 mate = ThreeStepProbe(b);
             else if (BlackFigures(b) != 0)
-                // TODO(IsMateInTwoByCheckSingleReply): stand-in until the
-                // check-reply probe lands: a mate is assumed, the line kept.
-                mate = true;
+                mate = CheckReplyProbe(b);
             else
-                mate = FiveStepWideProbe(b);
+                mate = FiveStepProbe(b);
             return mate ? RowKeeps() : DoubtfulCut(kBit);
         }
         const TChessboard* root = ctx.m_pLineRootBoard;
@@ -613,10 +630,8 @@ TRowOutcome StrictKingMove(TPruneFrame& f) {
         return RowKeeps();
     }
     if (BlackFigures(b) == 0 || (e == 0 && KingsDistance(b) == 2))
-        // TODO(IsMateInTwoFast): the wide probe finds every mate it would.
-        return FiveStepWideProbe(b) ? RowKeeps() : DoubtfulCut(kEdgeBit);
-    // TODO(IsMateInTwoByCheckSingleReply): stand-in, the line is kept.
-    return RowKeeps();
+        return FiveStepProbe(b) ? RowKeeps() : DoubtfulCut(kEdgeBit);
+    return CheckReplyProbe(b) ? RowKeeps() : DoubtfulCut(kEdgeBit);
 }
 
 // The strict form with "allow exc", another black man moved after the king

@@ -510,6 +510,9 @@ TEST(PruningRows, KeepKingOnTheEdgeStrict) {
     // Three half-moves left after the reply.
     CheckLineRow(SH_KEEPKINGONTHEEDGE, {"a king move, no quick mate", "6k1/p7/8/8/8/8/1R6/K7 b", {"g8h8"}, true}, strict, 4);
     CheckLineRow(SH_KEEPKINGONTHEEDGE, {"a pawn move", "6k1/p7/8/8/8/8/1R6/K7 b", {"a7a6"}, false}, strict, 4);
+    // With a queen against a black figure the check-reply probe decides.
+    CheckLineRow(SH_KEEPKINGONTHEEDGE, {"a queen, no check leaving one reply", "6k1/8/8/8/8/8/nQ6/K7 b", {"g8f8"}, true},
+                 strict, 4);
     CheckLineRow(SH_KEEPKINGONTHEEDGE, {"allow exc: the king leaves its first square", "6k1/p7/8/8/8/8/1R6/K7 b",
                                         {"g8h8"}, false},
                  almost, 4);
