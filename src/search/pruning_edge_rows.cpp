@@ -198,39 +198,25 @@ bool IsLastMovedWhitePieceSafe(TChessboard& b) {
     return kingTakes && !blackKingDefends;
 }
 
-// The five-step wide probe of the confinement rows.
-bool FiveStepWideProbe(TChessboard& b) {
+// The probe ladders of the confinement rows: a mate in one, `onThree` with
+// three half-moves left, else `leaf` on a copy of `depth` half-moves at most
+// (no room for the copy keeps the line).
+bool ProbeLadder(TChessboard& b, uint16_t depth, bool (*onThree)(TChessboard&), bool (*leaf)(TChessboard&)) {
     const int h = b.m_shPliesLeft;
     if (h <= 1) return IsMateInOne(b);
-    if (h <= 3) return IsMateInTwo(b);
-    TChessboard* probe = ShortProbeBoard(b, 5);
-    return probe == nullptr || FindMateIn2Or3WithTempRegisterAllMoves(*probe);  // no room: keep the line
+    if (h <= 3) return onThree(b);
+    TChessboard* probe = ShortProbeBoard(b, depth);
+    return probe == nullptr || leaf(*probe);
 }
 
-// The five-step probe: a mate in one, in two with three half-moves left,
-// else the register-backed quick search on a copy of five at most.
-bool FiveStepProbe(TChessboard& b) {
-    const int h = b.m_shPliesLeft;
-    if (h <= 1) return IsMateInOne(b);
-    if (h <= 3) return IsMateInTwo(b);
-    TChessboard* probe = ShortProbeBoard(b, 5);
-    return probe == nullptr || IsMateInTwoFast(*probe);  // no room: keep the line
-}
-
-// The check-reply probe: a mate in one, else a mate in two by a check that
-// leaves one reply, on a copy of three half-moves at most.
-bool CheckReplyProbe(TChessboard& b) {
-    if (b.m_shPliesLeft <= 1) return IsMateInOne(b);
-    TChessboard* probe = ShortProbeBoard(b, 3);
-    return probe == nullptr || IsMateInTwoByCheckSingleReply(*probe);  // no room: keep the line
-}
-
-// The three-step probe: a mate in one, else in two on a copy of three
-// half-moves at most.
+bool FiveStepWideProbe(TChessboard& b) { return ProbeLadder(b, 5, IsMateInTwo, FindMateIn2Or3WithTempRegisterAllMoves); }
+bool FiveStepProbe(TChessboard& b) { return ProbeLadder(b, 5, IsMateInTwo, IsMateInTwoFast); }
 bool ThreeStepProbe(TChessboard& b) {
-    if (b.m_shPliesLeft <= 1) return IsMateInOne(b);
-    TChessboard* probe = ShortProbeBoard(b, 3);
-    return probe == nullptr || FindMateIn2WithTempRegister(*probe);  // no room: keep the line
+    return ProbeLadder(b, 3, FindMateIn2WithTempRegister, FindMateIn2WithTempRegister);
+}
+// A mate in two by a check that leaves one reply.
+bool CheckReplyProbe(TChessboard& b) {
+    return ProbeLadder(b, 3, IsMateInTwoByCheckSingleReply, IsMateInTwoByCheckSingleReply);
 }
 
 // The recapture exemption: White's last capture answered no capture of
