@@ -557,8 +557,8 @@ TRowOutcome KeepKingWithinExtendedEdgeRow(TPruneFrame& f) {
     if (b.m_aBoard[t] != BLACK_KING && IsLastMovedWhitePieceSafe(b)) return RowPasses();
     if (CountBlackKingTwoStepEscapes(b) == 0) return RowPasses();
     if (IsMateInOne(b)) return RowKeeps();
-    // TODO(m_byRootFreeBlackFigureTotal): taken as 0 until the context has it.
-    if (n[PC_WQ] + n[PC_WR] >= 2 && (n[PC_WB] + n[PC_WN] > 0 || KingsDistance(b) <= 2) && FiveStepWideProbe(b))
+    if (n[PC_WQ] + n[PC_WR] >= 2 && (n[PC_WB] + n[PC_WN] > 0 || KingsDistance(b) <= 2) &&
+        ctx.m_byUnblockedBlackFigures == 0 /* m_byRootFreeBlackFigureTotal */ && FiveStepWideProbe(b))
         return RowKeeps();
     if (ctx.m_shEdgeRelaxDeferMoves == 0 || c == 0) return DoubtfulCut(kBit);
     return DeferEdgeCheck(f, kBit);

@@ -433,6 +433,13 @@ TEST(PruningRows, PromotedPieceMoves) {
             EXPECT_NE(v.reason, int32_t(SH_DONTLETPROMOTEDFIGUREMOVE));
         }
     }
+    // With more than one black figure free at the root, a lone promoted
+    // queen may move.
+    TestPosition pos("k7/8/8/8/8/8/1p5K/6R1 b", 8);
+    TChessboard* after = PlayLine(pos.Board(), {"b2b1q", "h2h3", "b1b5"});
+    after->m_nHeuristics = SH_DONTLETPROMOTEDQUEENMOVE;
+    after->m_pSearchContext->m_byUnblockedBlackFigures = 2;
+    EXPECT_NE(Judge(*after).reason, int32_t(SH_DONTLETPROMOTEDQUEENMOVE));
 }
 
 TEST(PruningRows, DontLoseAnyFigures) {
