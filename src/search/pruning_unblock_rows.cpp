@@ -66,7 +66,10 @@ struct TUnblockRun {
 };
 
 // The black figures White has won since the start minus the white ones it
-// has lost (the start counts come from the line's first position).
+// has lost.
+// TODO(m_byStartWhiteFigures, m_byStartBlackFigures): the line's first
+// position stands in for the problem's start counts until the problem link
+// gives them.
 int FigureBalance(const TChessboard& b) {
     const TChessboard* root = b.m_pSearchContext->m_pLineRootBoard;
     const uint8_t* s = root != nullptr ? root->m_aPieceCounts : b.m_aPieceCounts;
