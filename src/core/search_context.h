@@ -348,6 +348,10 @@ struct TSearchContextData {
     int16_t m_shDLFUListPly = 0;  // aliases m_shDLFUPlies, m_shDLFUOpenedPly
     uint8_t m_byDLFUMinorCount = 0;  // alias m_byDLFUMinorFigures
     TSmallSquareList m_PredefinedDLFUSquares{};
+    // Root squares of listed figures kept with the list when it was chosen at
+    // the root; the pruning test asks whether a moved figure came from one.
+    TSmallSquareList m_DLFUProbeSquares{};
+    bool m_bDLFUProbeSquaresSet = false;
     // Black pieces next to the black king, filled when the special
     // heuristics are chosen; read by the candidate analysis.
     TSmallSquareList m_lstAuxSquares{};

@@ -15,10 +15,20 @@ using namespace core::detail;
 
 namespace {
 
-// TODO(IsListedBlackQueenStuck, IsListedBlackRookStuck, IsListedBlackBishopStuck):
-// stand-ins until the board core's stuck-figure walks land: no figure is
-// stuck, so every one counts as free.
-bool IsBlackFigureStuck(const TChessboard&, uint8_t /*square*/) { return false; }
+// A listed-figure walk finds no way out for the black queen, rook or bishop
+// on the square (the held walks, aliases IsListedBlackQueenStuck,
+// IsListedBlackRookStuck, IsListedBlackBishopStuck).
+bool IsBlackFigureStuck(TChessboard& b, uint8_t s) {
+    const uint8_t f = FileOf(s), r = RankOf(s);
+    TSmallSquareList visited{}, guards{};
+    uint8_t out = 0;
+    switch (b.m_aBoard[s]) {
+    case BLACK_QUEEN: return b.IsListedBlackQueenHeld(f, r, visited, guards);
+    case BLACK_ROOK: return b.IsListedBlackRookHeld(f, r, out, guards);
+    case BLACK_BISHOP: return b.IsListedBlackBishopHeld(f, r, out, guards, true);
+    default: return false;
+    }
+}
 
 // The black pawn on q, blocking a white pawn, stays: a black pawn beside
 // and above it retakes (pin allowing), a black bishop stands next to it

@@ -15,6 +15,7 @@
 #include "search/forced_mate/trial_moves.h"
 #include "search/mate_probes.h"
 #include "search/mate_search.h"
+#include "search/forced_mate/quick_mate_solvers.h"
 #include "search/pruning_rows.h"
 #include "search/quicker_mate.h"
 
@@ -197,21 +198,25 @@ bool IsLastMovedWhitePieceSafe(TChessboard& b) {
     return kingTakes && !blackKingDefends;
 }
 
-// The five-step wide probe of the confinement rows.
-bool FiveStepWideProbe(TChessboard& b) {
+// The probe ladders of the confinement rows: a mate in one, `onThree` with
+// three half-moves left, else `leaf` on a copy of `depth` half-moves at most
+// (no room for the copy keeps the line).
+bool ProbeLadder(TChessboard& b, uint16_t depth, bool (*onThree)(TChessboard&), bool (*leaf)(TChessboard&)) {
     const int h = b.m_shPliesLeft;
     if (h <= 1) return IsMateInOne(b);
-    if (h <= 3) return IsMateInTwo(b);
-    TChessboard* probe = ShortProbeBoard(b, 5);
-    return probe == nullptr || FindMateIn2Or3WithTempRegisterAllMoves(*probe);  // no room: keep the line
+    if (h <= 3) return onThree(b);
+    TChessboard* probe = ShortProbeBoard(b, depth);
+    return probe == nullptr || leaf(*probe);
 }
 
-// The three-step probe: a mate in one, else in two on a copy of three
-// half-moves at most.
+bool FiveStepWideProbe(TChessboard& b) { return ProbeLadder(b, 5, IsMateInTwo, FindMateIn2Or3WithTempRegisterAllMoves); }
+bool FiveStepProbe(TChessboard& b) { return ProbeLadder(b, 5, IsMateInTwo, IsMateInTwoFast); }
 bool ThreeStepProbe(TChessboard& b) {
-    if (b.m_shPliesLeft <= 1) return IsMateInOne(b);
-    TChessboard* probe = ShortProbeBoard(b, 3);
-    return probe == nullptr || FindMateIn2WithTempRegister(*probe);  // no room: keep the line
+    return ProbeLadder(b, 3, FindMateIn2WithTempRegister, FindMateIn2WithTempRegister);
+}
+// A mate in two by a check that leaves one reply.
+bool CheckReplyProbe(TChessboard& b) {
+    return ProbeLadder(b, 3, IsMateInTwoByCheckSingleReply, IsMateInTwoByCheckSingleReply);
 }
 
 // The recapture exemption: White's last capture answered no capture of
@@ -505,11 +510,9 @@ TRowOutcome KeepKingWithinExtendedEdgeRow(TPruneFrame& f) {
             if (n[PC_WQ] == 0 && !HasWhitePawnPromotingNow(b))
                 mate = ThreeStepProbe(b);
             else if (BlackFigures(b) != 0)
-                // TODO(IsMateInTwoByCheckSingleReply): stand-in until the
-                // check-reply probe lands: a mate is assumed, the line kept.
-                mate = true;
+                mate = CheckReplyProbe(b);
             else
-                mate = FiveStepWideProbe(b);
+                mate = FiveStepProbe(b);
             return mate ? RowKeeps() : DoubtfulCut(kBit);
         }
         const TChessboard* root = ctx.m_pLineRootBoard;
@@ -554,8 +557,8 @@ TRowOutcome KeepKingWithinExtendedEdgeRow(TPruneFrame& f) {
     if (b.m_aBoard[t] != BLACK_KING && IsLastMovedWhitePieceSafe(b)) return RowPasses();
     if (CountBlackKingTwoStepEscapes(b) == 0) return RowPasses();
     if (IsMateInOne(b)) return RowKeeps();
-    // TODO(m_byRootFreeBlackFigureTotal): taken as 0 until the context has it.
-    if (n[PC_WQ] + n[PC_WR] >= 2 && (n[PC_WB] + n[PC_WN] > 0 || KingsDistance(b) <= 2) && FiveStepWideProbe(b))
+    if (n[PC_WQ] + n[PC_WR] >= 2 && (n[PC_WB] + n[PC_WN] > 0 || KingsDistance(b) <= 2) &&
+        ctx.m_byUnblockedBlackFigures == 0 /* m_byRootFreeBlackFigureTotal */ && FiveStepWideProbe(b))
         return RowKeeps();
     if (ctx.m_shEdgeRelaxDeferMoves == 0 || c == 0) return DoubtfulCut(kBit);
     return DeferEdgeCheck(f, kBit);
@@ -613,10 +616,8 @@ TRowOutcome StrictKingMove(TPruneFrame& f) {
         return RowKeeps();
     }
     if (BlackFigures(b) == 0 || (e == 0 && KingsDistance(b) == 2))
-        // TODO(IsMateInTwoFast): the wide probe finds every mate it would.
-        return FiveStepWideProbe(b) ? RowKeeps() : DoubtfulCut(kEdgeBit);
-    // TODO(IsMateInTwoByCheckSingleReply): stand-in, the line is kept.
-    return RowKeeps();
+        return FiveStepProbe(b) ? RowKeeps() : DoubtfulCut(kEdgeBit);
+    return CheckReplyProbe(b) ? RowKeeps() : DoubtfulCut(kEdgeBit);
 }
 
 // The strict form with "allow exc", another black man moved after the king

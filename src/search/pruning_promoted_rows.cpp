@@ -38,11 +38,10 @@ uint8_t StartBlackQueens(const TChessboard& b) {
     return root != nullptr ? root->m_aPieceCounts[PC_BQ] : 0;
 }
 
-// TODO(m_bSkipPromotionShortcuts, m_byRootFreeBlackFigureTotal): stand-ins
-// until the heuristic choice gives the context these fields: the shortcuts
-// are taken and no black figure counts as freed at the root.
+
+// TODO(m_bSkipPromotionShortcuts): stand-in until the context has the
+// qualifier (nothing sets it yet): the shortcuts are taken.
 constexpr bool kSkipPromotionShortcuts = false;
-constexpr uint8_t kRootFreeBlackFigureTotal = 0;
 
 // TChessboard::HasWhitePromotionOrPromotedQueen.
 bool HasWhitePromotionOrPromotedQueen(TChessboard& b) {
@@ -113,7 +112,7 @@ TRowOutcome QueenProcedure(TPruneFrame& f) {
         if (FlightStep(b) == TFlightStep::Next && !WhiteLastMoveQueened(b)) return DoubtfulCut(kQueenReason);
         return PromotionLadderFindsMate(b) ? RowPasses() : DoubtfulCut(kQueenReason);
     }
-    if (BlackFigures(b) <= 1 && kRootFreeBlackFigureTotal > 1) return RowPasses();
+    if (BlackFigures(b) <= 1 && f.Context().m_byUnblockedBlackFigures > 1 /* m_byRootFreeBlackFigureTotal */) return RowPasses();
     if (attacked) return RowPasses();
     if (WhiteFigures(b) < 3 && !kSkipPromotionShortcuts && HasWhitePromotionOrPromotedQueen(b) &&
         IsThinEndingSafeForWhite(b))

@@ -85,19 +85,20 @@ bool IsFreeRun(const TChessboard& b, uint8_t s) {
 }
 
 // Black's queens and rooks, and its bishops, play no part in stopping a
-// pawn: none on the board, or under SH_DONTLETFIGUREUNBLOCK none that is
-// free to move.
-// TODO(CountFreedListedBlackQueens, CountFreedListedBlackRooks,
-// CountFreedListedBlackBishops): stand-ins until the listed-figure counts
-// land: under the heuristic every listed figure counts as freed, so the free
-// run is tried more often (a smaller estimate, fewer cuts).
-bool BlackHeavyPiecesIdle(const TChessboard& b) {
-    if (b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) return true;
-    return b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR] == 0;
+// pawn: none on the board, or under SH_DONTLETFIGUREUNBLOCK every one of them
+// a listed figure that is still held (the listed-figure counts, aliases
+// CountFreedListedBlackQueens/Rooks/Bishops).
+bool BlackHeavyPiecesIdle(TChessboard& b) {
+    const int heavy = b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR];
+    if (heavy == 0) return true;
+    if (!(b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK)) return false;
+    return heavy == b.CountHeldListedBlackQueens() + b.CountHeldListedBlackRooks();
 }
-bool BlackBishopsIdle(const TChessboard& b) {
-    if (b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) return true;
-    return b.m_aPieceCounts[PC_BB] == 0;
+bool BlackBishopsIdle(TChessboard& b) {
+    const int bishops = b.m_aPieceCounts[PC_BB];
+    if (bishops == 0) return true;
+    if (!(b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK)) return false;
+    return bishops == b.CountHeldListedBlackBishops();
 }
 
 // The pawn's own estimate (255 none) with White to move.

@@ -125,6 +125,35 @@ bool DoesEveryWhiteAnswerLosePawn(TChessboard& board, uint8_t s);
 // Black to move: a black check after which every white answer leaves a
 // black piece able to take on or guard `square`.
 bool CanBlackGuardSquareWithTempoCheck(TChessboard& board, uint8_t square);
+// Row 5, SH_DONTLETFIGUREUNBLOCK (pruning_unblock_rows.cpp), and its
+// TChessboard predicates by name.
+TRowOutcome DontLetFigureUnblockRow(TPruneFrame& frame);
+// White forces mate by quiet threats: a move leaving the black king no
+// flight and Black's rooks and queens no move threatens mate in one, Black
+// has one saving reply (or none), and the test holds again after it.
+bool CanWhiteForceMateByThreats(TChessboard& board);
+// Chains of checks, each leaving Black one reply that escapes a mate in
+// one: ...ByChecks from the position (limit 7; a capturable checker is tried
+// when White's queens make the capture cost Black), ...Within the same after
+// a mate-in-one test, ...Uncapturable never lets Black take the checker.
+bool CanWhiteForceMateByChecks(TChessboard& board);
+bool CanWhiteForceMateByChecksWithin(TChessboard& board, int limit);
+bool HasForcedMateByUncapturableChecks(TChessboard& board, int limit);
+// A white rook or queen on the square's file or rank (not both) with at
+// most one man between them.
+bool IsOnWhiteHeavyPieceLine(const TChessboard& board, uint8_t file, uint8_t rank);
+uint8_t CountWhiteQueensBearingOnBlackKing(const TChessboard& board);
+// Distinct white pieces that can capture on a neighbour square of the black
+// king, occupied or not.
+uint8_t CountWhitePiecesCapturingAroundBlackKing(const TChessboard& board);
+// Black to move: the given reply is Black's only move apart from quiet moves
+// of its rooks, bishops and queens (and pawn double steps); false in check.
+bool IsOnlyBlackMoveExceptQuietLineMoves(TChessboard& board, const TMove& reply);
+// A white capture on the square mates, or leaves every black reply mated in
+// one (stalemate excluded).
+bool IsMateInTwoByCaptureOnSquare(TChessboard& board, uint8_t square);
+bool CanWhiteSecurePromotionNearSquare(TChessboard& board, uint8_t square);
+bool HasRunawayWhitePawnAgainstLoneFigure(TChessboard& board, uint8_t square);
 // Rows 6, SH_DONTLETPROMOTEDQUEENMOVE, and 7, SH_DONTLETPROMOTEDFIGUREMOVE
 // (pruning_promoted_rows.cpp); a promoted queen's cuts record 0x800 in both.
 TRowOutcome PromotedQueenMoveRow(TPruneFrame& frame);

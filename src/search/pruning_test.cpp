@@ -9,14 +9,13 @@ namespace {
 
 // Rows 4 to 22: the tests of single heuristics, in the order they run. A row
 // whose bits are all clear in the mask passes at once.
-// TODO(SH_DONTLETFIGUREUNBLOCK test): stand-in until its row lands: it
-// passes, which only prunes less.
 struct TRow {
     uint32_t m_nBits;
     TRowOutcome (*m_pTest)(TPruneFrame&);
 };
 constexpr TRow kHeuristicRows[] = {
     {SH_SAVEQUEENROOK, &SaveQueenRookRow},                  // row 4
+    {SH_DONTLETFIGUREUNBLOCK, &DontLetFigureUnblockRow},    // row 5
     {SH_DONTLETPROMOTEDQUEENMOVE, &PromotedQueenMoveRow},    // row 6
     {SH_DONTLETPROMOTEDFIGUREMOVE, &PromotedFigureMoveRow},  // row 7
     {SH_KEYLINE | SH_KEYDIAGONAL, &KeyLineRow},           // row 8

@@ -373,10 +373,10 @@ void TChain::Rules21To28() {
         if (c[PC_WP] == 0 && c[PC_WR] == 1 && !info.m_bGivesCheck && !f.bSafeMode && p != 0 && f.nBlackFigures != 0 &&
             f.nWhiteFigures == 1) {
             const TChessboard* root = N.m_pSearchContext->m_pLineRootBoard;
-            // TODO(CountFreedListedBlackQueens, CountFreedListedBlackRooks,
-            // CountFreedListedBlackBishops, CountFreedListedBlackKnights):
-            // stand-ins until the position analysis primitives land: none freed.
-            const int figures = f.nBlackFigures;
+            // The listed figures still held do not count (the held counts,
+            // aliases CountFreedListedBlackQueens/Rooks/Bishops/Knights).
+            const int figures = f.nBlackFigures - N.CountHeldListedBlackQueens() - N.CountHeldListedBlackRooks() -
+                                N.CountHeldListedBlackBishops() - N.CountHeldListedBlackKnights();
             const bool pawnOrNothing = captured == NO_PIECE || captured == BLACK_PAWN;
             if (root && root->m_aPieceCounts[PC_WR] && (figures >= 2 || (figures == 1 && pawnOrNothing))) {
                 N.m_shSearchFlags = int16_t(N.m_shSearchFlags | 0x200);

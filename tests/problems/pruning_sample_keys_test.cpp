@@ -61,6 +61,7 @@ TEST(PruningRowSampleKeys, NoSingleRowChangesTheKeysOfTheSampleFile) {
             board.m_pSearchContext = context;
             board.m_pProblem = nullptr;
             SetPruningQualifiers(*context, strict);
+            if (row.bit == SH_DONTLETFIGUREUNBLOCK) ListBlackFiguresNearKing(board, strict);
             board.m_nHeuristics = row.bit;
             board.m_byPass = 1;
             for (const std::string& key : SearchedKeys(board))

@@ -42,6 +42,7 @@ TEST(PruningRowKeys, NoSingleRowChangesTheKeysOfTheMateSearchTable) {
             TChessboard& b = pos.Board();
             b.m_pProblem = problem.AsProblem();
             SetPruningQualifiers(*b.m_pSearchContext, strict);
+            if (row.bit == SH_DONTLETFIGUREUNBLOCK) ListBlackFiguresNearKing(b, strict);
             b.m_nHeuristics = row.bit;
             b.m_byPass = 1;
             for (const std::string& key : SearchKeys(b))

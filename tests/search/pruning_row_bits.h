@@ -50,3 +50,22 @@ inline void SetPruningQualifiers(TSearchContext& ctx, bool strict) {
     // The save-queen row's immediate form goes with the strict ones.
     ctx.m_bySaveQueenRookMode = strict ? 0 : 1;
 }
+
+// The SH_DONTLETFIGUREUNBLOCK list for a root position: the black figures
+// within two steps of the black king (at most 8), in the per-board form (the
+// figures followed from board to board) or the context's fixed squares.
+inline void ListBlackFiguresNearKing(TChessboard& root, bool perBoard) {
+    TSearchContext& ctx = *root.m_pSearchContext;
+    const uint8_t k = root.BlackKingSquare();
+    uint8_t n = 0;
+    for (uint8_t s = 0; s < 64 && n < 8; ++s) {
+        const uint8_t c = root.m_aBoard[s];
+        const int df = int(s & 7) - int(k & 7), dr = int(s >> 3) - int(k >> 3);
+        if (!(c & COLOUR_BLACK) || c == BLACK_KING || c == BLACK_PAWN || df * df > 4 || dr * dr > 4) continue;
+        ctx.m_aDLFUSquares[n] = root.m_aDLFUBoardSquares[n] = s;
+        ++n;
+    }
+    for (uint8_t i = n; i < 8; ++i) ctx.m_aDLFUSquares[i] = root.m_aDLFUBoardSquares[i] = NO_SQUARE;
+    ctx.m_byDLFUCount = n;
+    ctx.m_bDLFUPerBoard = perBoard;
+}

@@ -433,6 +433,13 @@ TEST(PruningRows, PromotedPieceMoves) {
             EXPECT_NE(v.reason, int32_t(SH_DONTLETPROMOTEDFIGUREMOVE));
         }
     }
+    // With more than one black figure free at the root, a lone promoted
+    // queen may move.
+    TestPosition pos("k7/8/8/8/8/8/1p5K/6R1 b", 8);
+    TChessboard* after = PlayLine(pos.Board(), {"b2b1q", "h2h3", "b1b5"});
+    after->m_nHeuristics = SH_DONTLETPROMOTEDQUEENMOVE;
+    after->m_pSearchContext->m_byUnblockedBlackFigures = 2;
+    EXPECT_NE(Judge(*after).reason, int32_t(SH_DONTLETPROMOTEDQUEENMOVE));
 }
 
 TEST(PruningRows, DontLoseAnyFigures) {
@@ -510,6 +517,9 @@ TEST(PruningRows, KeepKingOnTheEdgeStrict) {
     // Three half-moves left after the reply.
     CheckLineRow(SH_KEEPKINGONTHEEDGE, {"a king move, no quick mate", "6k1/p7/8/8/8/8/1R6/K7 b", {"g8h8"}, true}, strict, 4);
     CheckLineRow(SH_KEEPKINGONTHEEDGE, {"a pawn move", "6k1/p7/8/8/8/8/1R6/K7 b", {"a7a6"}, false}, strict, 4);
+    // With a queen against a black figure the check-reply probe decides.
+    CheckLineRow(SH_KEEPKINGONTHEEDGE, {"a queen, no check leaving one reply", "6k1/8/8/8/8/8/nQ6/K7 b", {"g8f8"}, true},
+                 strict, 4);
     CheckLineRow(SH_KEEPKINGONTHEEDGE, {"allow exc: the king leaves its first square", "6k1/p7/8/8/8/8/1R6/K7 b",
                                         {"g8h8"}, false},
                  almost, 4);
