@@ -146,11 +146,12 @@ TEST(ForcingSearches, UncapturableChecks) {
         EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanBlackAvoidUncapturableCheck(3); }), c.expected) << c.name;
     }
     TestBoard quiet("7k/8/8/8/8/8/8/R5K1 w");
-    EXPECT_TRUE(quiet.board.CanBlackAvoidUncapturableCheck(1)) << "the last step: no safe white move is shown";
-    EXPECT_TRUE(quiet.board.CanBlackAvoidUncapturableCheck(0)) << "a used-up budget does not wrap";
+    // The last step asks whether White has a safe move: the rook has.
+    EXPECT_FALSE(quiet.board.CanBlackAvoidUncapturableCheck(1)) << "the last step: White has a safe move";
+    EXPECT_FALSE(quiet.board.CanBlackAvoidUncapturableCheck(0)) << "a used-up budget does not wrap";
     uint8_t trapped[16];
     EXPECT_EQ(quiet.board.CountTrappedWhitePieces(trapped), 0);
-    EXPECT_FALSE(quiet.board.HasSafeOrUncapturableWhiteMove());
+    EXPECT_TRUE(quiet.board.HasSafeOrUncapturableWhiteMove());
 }
 
 TEST(ForcingSearches, SingleRefutationPositions) {
