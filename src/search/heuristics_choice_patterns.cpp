@@ -1,18 +1,17 @@
 // The closing pattern steps of the automatic choice of special heuristics
 // that rest on the king, edge, march and material pattern tests.
 #include "core/search_context.h"
+#include "core/material_counts.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_choice.h"
 #include "search/heuristics_patterns.h"
 #include "search/problem_link.h"
 #include "search/special_heuristics.h"
 
+using namespace material;
+
 namespace {
 
-int Material(const uint8_t* n, int colour) {
-    return 9 * n[PC_WQ + colour] + 5 * n[PC_WR + colour] + 3 * (n[PC_WB + colour] + n[PC_WN + colour]) +
-           n[PC_WP + colour];
-}
 
 }  // namespace
 

@@ -4,17 +4,16 @@
 #include <cstring>
 
 #include "core/search_context.h"
+#include "core/material_counts.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_choice.h"
 #include "search/heuristics_patterns.h"
 #include "search/special_heuristics.h"
 
+using namespace material;
+
 namespace {
 
-int Material(const uint8_t* n, int colour) {
-    return 9 * n[PC_WQ + colour] + 5 * n[PC_WR + colour] + 3 * (n[PC_WB + colour] + n[PC_WN + colour]) +
-           n[PC_WP + colour];
-}
 
 // Drops list position i from both copies; the freed last entry is 0xFF.
 void RemoveListedSquare(TChessboard& b, TSearchContext& ctx, int i) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/analysis_node_predicates.h"
+#include "core/material_counts.h"
 #include "core/geometry.h"
 #include "core/search_context.h"
 #include "search/heuristics_patterns.h"
@@ -12,14 +13,6 @@ namespace {
 bool OnBoard(int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; }
 uint8_t EdgeDistance(const TChessboard& b) { return uint8_t((b.m_shBoardFlags & BF_EDGE_DISTANCE) >> 3); }
 bool IsBlackMan(uint8_t code) { return (code & COLOUR_BLACK) != 0; }
-int WhiteFigureCount(const TChessboard& b) {
-    const uint8_t* n = b.m_aPieceCounts;
-    return n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN];
-}
-int BlackFigureCount(const TChessboard& b) {
-    const uint8_t* n = b.m_aPieceCounts;
-    return n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN];
-}
 uint8_t FirstSquareHolding(const TChessboard& b, uint8_t code) {
     for (uint8_t s = 0; s < 64; ++s)
         if (b.m_aBoard[s] == code) return s;
@@ -154,7 +147,7 @@ bool IsSweepingRookPreferred(TChessboard& b) {
 
 bool IsSameColourBishopsAgainstRookPawns(const TChessboard& b) {
     const uint8_t* n = b.m_aPieceCounts;
-    if (BlackFigureCount(b) > 0 || n[PC_WR] + n[PC_WQ] + n[PC_WN] + n[PC_WP] > 0 || n[PC_WB] == 0) return false;
+    if (material::BlackFigures(b) > 0 || n[PC_WR] + n[PC_WQ] + n[PC_WN] + n[PC_WP] > 0 || n[PC_WB] == 0) return false;
     if (n[PC_WB] >= 2) {
         // Two tracked bishops are always of both colours.
         if (b.m_bPieceSquaresTracked) return false;
@@ -182,7 +175,7 @@ uint8_t ChooseKingNearCornerDistance(const TChessboard& b) {
 }
 
 bool IsExtEdgeStrictApplicable(TChessboard& b) {
-    return b.m_aPieceCounts[PC_WQ] > 0 && WhiteFigureCount(b) >= 4 && EdgeDistance(b) == 1 &&
+    return b.m_aPieceCounts[PC_WQ] > 0 && material::WhiteFigures(b) >= 4 && EdgeDistance(b) == 1 &&
            CountLiftedBlackKingFlights(b) < 3;
 }
 
@@ -230,7 +223,7 @@ bool IsBlackHeavyPieceTied(TChessboard& b) {
 
 bool IsForcedMateAtFirstLevelIndicated(TChessboard& b, uint16_t w, uint16_t black, uint8_t flights) {
     if (EdgeDistance(b) == 0 || flights > 3 || black < w) return false;
-    const int figures = WhiteFigureCount(b);
+    const int figures = material::WhiteFigures(b);
     if (figures - b.CountBlockedWhiteFigures() > 2) return false;
     if (flights > 1) {
         int trapped = 0;
@@ -276,7 +269,7 @@ bool IsBlackKingNearFreeCornerSquare(const TChessboard& b) {
 }
 
 bool IsBlackKingFortified(const TChessboard& b, uint8_t) {
-    if (BlackFigureCount(b) + b.m_aPieceCounts[PC_BP] <= 8) return false;
+    if (material::BlackFigures(b) + b.m_aPieceCounts[PC_BP] <= 8) return false;
     const int kf = b.m_byBlackKingFile, kr = b.m_byBlackKingRank;
     int occupied = 0, inner = 0, black = 0, outerCounted = 0, innerCounted = 0;
     int above = 0, below = 0, left = 0, right = 0;
@@ -353,7 +346,7 @@ void FilterWhiteHeavyPieces(const TChessboard& b, TSmallSquareList& out, const T
 void ChooseAssertBKSStrict(TChessboard& b) {
     TSearchContext& ctx = *b.m_pSearchContext;
     const uint8_t flights = CountLiftedBlackKingFlights(b);
-    const int figures = WhiteFigureCount(b);
+    const int figures = material::WhiteFigures(b);
     if (flights == 0) {
         const uint8_t around = b.CountBlackPiecesAroundBlackKing();
         int limit;

@@ -5,21 +5,17 @@
 #include <cstdlib>
 
 #include "core/search_context.h"
+#include "core/material_counts.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_choice.h"
 #include "search/heuristics_patterns.h"
 #include "search/problem_link.h"
 #include "search/special_heuristics.h"
 
+using namespace material;
+
 namespace {
 
-int WhiteFigures(const uint8_t* n) { return n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN]; }
-int BlackFigures(const uint8_t* n) { return n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN]; }
-int Men(const uint8_t* n) {
-    int men = 2;
-    for (int i = PC_WQ; i <= PC_BP; ++i) men += n[i];
-    return men;
-}
 
 // The problem's safe mode switched on for the life of the object.
 class TSafeModeOn {

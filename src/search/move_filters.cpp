@@ -5,6 +5,7 @@
 // bk the black king; figures are queens, rooks, bishops and knights.
 #include "search/move_filters.h"
 
+#include "core/material_counts.h"
 #include "core/geometry.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
@@ -12,12 +13,12 @@
 #include "search/node_services.h"
 #include "search/special_heuristics.h"
 
+using namespace material;
+
 namespace {
 
 // ---------------------------------------------------------------- helpers
 
-int WhiteFigures(const uint8_t* pc) { return pc[PC_WQ] + pc[PC_WR] + pc[PC_WB] + pc[PC_WN]; }
-int BlackFigures(const uint8_t* pc) { return pc[PC_BQ] + pc[PC_BR] + pc[PC_BB] + pc[PC_BN]; }
 bool IsBlackFigure(uint8_t code) { return (code & COLOUR_BLACK) && (code & KIND_MASK) >= KIND_BISHOP; }
 bool IsEdgeSquare(uint8_t s) { return FileOf(s) == 0 || FileOf(s) == 7 || RankOf(s) == 0 || RankOf(s) == 7; }
 bool IsNextTo(uint8_t a, uint8_t b) { return a != b && KingDistance(a, b) == 1; }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/analysis_node_predicates.h"
+#include "core/material_counts.h"
 #include "core/detail/probes.h"
 #include "core/detail/side_traits.h"
 #include "core/special_heuristic.h"
@@ -44,14 +45,11 @@ uint8_t CountBlackPawnsAroundBlackKing(const TChessboard& b, int r) {
     return CountInBlackKingBox(b, r + 1, b.m_byBlackKingRank - (r + 1), [](uint8_t c) { return c == BLACK_PAWN; });
 }
 
-uint8_t BlackFigures(const TChessboard& b) {
-    return uint8_t(b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR] + b.m_aPieceCounts[PC_BB] + b.m_aPieceCounts[PC_BN]);
-}
 
 // TChessboard::CountBlackMenNextToBlackKing: black men other than the king
 // in the 3 x 3 box.
 uint8_t CountBlackMenNextToBlackKing(const TChessboard& b) {
-    if (BlackFigures(b) == 0 && b.m_aPieceCounts[PC_BP] == 0) return 0;
+    if (material::BlackFigures(b) == 0 && b.m_aPieceCounts[PC_BP] == 0) return 0;
     return CountInBlackKingBox(b, 1, b.m_byBlackKingRank - 1,
                                [](uint8_t c) { return (c & COLOUR_BLACK) && c != BLACK_KING; });
 }
@@ -134,7 +132,7 @@ int8_t EstimateMaterialVerdict(TChessboard& b, int32_t* code) {
     };
     bool nearPromotion = false;
     for (int s = 8; s < 56 && !nearPromotion; ++s) nearPromotion = b.m_aBoard[s] == WHITE_PAWN && (s >> 3) >= 7 - m;
-    const uint8_t blackFigures = BlackFigures(b);
+    const uint8_t blackFigures = material::BlackFigures(b);
 
     // A. Rook or nothing.
     bool toB = true;

@@ -2,6 +2,7 @@
 // a white figure (or, by the qualifier, a pawn) refutes the line unless
 // White mates quickly anyway or keeps the black king boxed in.
 #include "core/detail/probes.h"
+#include "core/material_counts.h"
 #include "core/geometry.h"
 #include "core/special_heuristic.h"
 #include "search/forced_mate/trial_moves.h"
@@ -9,6 +10,8 @@
 #include "search/pruning_rows.h"
 #include "search/quicker_mate.h"
 #include "search/special_heuristics.h"
+
+using namespace material;
 
 namespace {
 
@@ -18,12 +21,6 @@ using forced_mate::CountBlackKingFlightsKingLifted;
 // while the heuristic is on.
 constexpr uint16_t kWhiteTookFigure = 0x2000;
 
-int WhiteFigures(const TChessboard& b) {
-    return b.m_aPieceCounts[PC_WQ] + b.m_aPieceCounts[PC_WR] + b.m_aPieceCounts[PC_WB] + b.m_aPieceCounts[PC_WN];
-}
-int BlackFigures(const TChessboard& b) {
-    return b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR] + b.m_aPieceCounts[PC_BB] + b.m_aPieceCounts[PC_BN];
-}
 bool IsFigure(uint8_t code) { return (code & KIND_MASK) >= KIND_BISHOP; }
 
 bool HasBlackKingFlight(TChessboard& b) { return b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank); }

@@ -2,6 +2,7 @@
 // promoted on the line is taken as a refutation unless the piece went where
 // White wins it, White promotes too, or White mates soon.
 #include "core/geometry.h"
+#include "core/material_counts.h"
 #include "core/legal_moves.h"
 #include "core/special_heuristic.h"
 #include "search/forced_mate/services.h"
@@ -12,18 +13,14 @@
 #include "search/pruning_rows.h"
 #include "search/quicker_mate.h"
 
+using namespace material;
+
 namespace {
 
 using forced_mate::CountBlackKingFlightsKingLifted;
 
 constexpr int32_t kQueenReason = SH_DONTLETPROMOTEDQUEENMOVE;
 
-int WhiteFigures(const TChessboard& b) {
-    return b.m_aPieceCounts[PC_WQ] + b.m_aPieceCounts[PC_WR] + b.m_aPieceCounts[PC_WB] + b.m_aPieceCounts[PC_WN];
-}
-int BlackFigures(const TChessboard& b) {
-    return b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR] + b.m_aPieceCounts[PC_BB] + b.m_aPieceCounts[PC_BN];
-}
 bool IsAttackedByWhite(const TChessboard& b, uint8_t s) { return b.IsSquareAttackedByWhite(s & 7, s >> 3); }
 bool IsCorner(uint8_t s) { return s == 0 || s == 7 || s == 56 || s == 63; }
 

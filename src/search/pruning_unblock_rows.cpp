@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "core/analysis_node_predicates.h"
+#include "core/material_counts.h"
 #include "core/geometry.h"
 #include "core/legal_moves.h"
 #include "core/lifted_piece.h"
@@ -31,8 +32,6 @@ enum class TStep : uint8_t { Next, Keep, Cut };
 constexpr uint8_t kLineBits = 0x08;  // a rook or a queen
 
 bool IsCorner(uint8_t s) { return s == 0 || s == 7 || s == 56 || s == 63; }
-int WhiteFigureCount(const uint8_t* n) { return n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN]; }
-int BlackFigureCount(const uint8_t* n) { return n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN]; }
 bool AttackedByWhite(const TChessboard& b, uint8_t s) { return b.IsSquareAttackedByWhite(FileOf(s), RankOf(s)); }
 bool AttackedByBlack(const TChessboard& b, uint8_t s) { return b.IsSquareAttackedByBlack(FileOf(s), RankOf(s)); }
 
@@ -74,7 +73,7 @@ int FigureBalance(const TChessboard& b) {
     const TChessboard* root = b.m_pSearchContext->m_pLineRootBoard;
     const uint8_t* s = root != nullptr ? root->m_aPieceCounts : b.m_aPieceCounts;
     const uint8_t* n = b.m_aPieceCounts;
-    return int8_t(BlackFigureCount(s) - WhiteFigureCount(s) - BlackFigureCount(n) + WhiteFigureCount(n));
+    return int8_t(material::BlackFigures(s) - material::WhiteFigures(s) - material::BlackFigures(n) + material::WhiteFigures(n));
 }
 
 // Another listed figure stands more than a king step from its listed square.
@@ -249,7 +248,7 @@ TStep FallBack(const TUnblockRun& u) {
 uint8_t Evaluate(const TUnblockRun& u, uint8_t i) {
     TChessboard& b = u.m_P0;
     const int score = CountWhitePiecesCapturingAroundBlackKing(b) + (KingsDistance(b) <= 3 ? 1 : 0);
-    const int freeFigures = BlackFigureCount(b.m_aPieceCounts) - u.m_byCount;
+    const int freeFigures = material::BlackFigures(b.m_aPieceCounts) - u.m_byCount;
     if (b.HasWhiteMoveForcingOnlyReply(7)) return 1;
     return RunLadder(u, i, score >= 4 && freeFigures <= 1 ? TLadder::MateInThree : TLadder::MateInTwo);
 }
@@ -275,7 +274,7 @@ TStep OtherFigureBranch(const TUnblockRun& u, uint8_t i) {
     if (KingDistance(s, c) <= 1) return TStep::Next;
     if (BlocksKeyFigureLine(u)) return TStep::Next;
     const int balance0 = FigureBalance(b);
-    if (n[PC_WQ] > 0 && u.KingOnEdge() && WhiteFigureCount(n) > 1 &&
+    if (n[PC_WQ] > 0 && u.KingOnEdge() && material::WhiteFigures(n) > 1 &&
         n[PC_BQ] + n[PC_BR] == b.CountHeldListedBlackQueens() + b.CountHeldListedBlackRooks() && balance0 > 0) {
         // Every black heavy piece is still held: the figure is let go for the
         // other replies from the same position.
@@ -305,7 +304,7 @@ TStep OtherFigureBranch(const TUnblockRun& u, uint8_t i) {
         return ReadLadder(u, RunLadder(u, i, TLadder::Check), [&] { return FallBack(u); });
     };
     if (n[PC_WQ] > 0) {
-        if (v > 0 && WhiteFigureCount(n) > 1 && CountInnerFlights(b) <= 1 &&
+        if (v > 0 && material::WhiteFigures(n) > 1 && CountInnerFlights(b) <= 1 &&
             (m <= 1 || b.HasWhiteCheckWithUncapturableCheckerQuick()))
             return TStep::Next;
         if (u.KingOnEdge() && !big) {
@@ -535,8 +534,8 @@ TRowOutcome DontLetFigureUnblockRow(TPruneFrame& f) {
     TSearchContext& ctx = f.Context();
     const uint8_t* n = b.m_aPieceCounts;
     const uint8_t flights = CountBlackKingFlightsKingLifted(b);
-    if (ctx.m_bBishopBlockadesPawns && BlackFigureCount(n) <= 1 && flights <= 1) return RowPasses();
-    if (WhiteFigureCount(n) == 0) {
+    if (ctx.m_bBishopBlockadesPawns && material::BlackFigures(n) <= 1 && flights <= 1) return RowPasses();
+    if (material::WhiteFigures(n) == 0) {
         // Pawns alone cannot make up for a freed figure unless one is far on.
         const int8_t s = int8_t(b.FindLastWhitePawnSquare());
         if (s < 32) return DoubtfulCut(SH_DONTLETFIGUREUNBLOCK);

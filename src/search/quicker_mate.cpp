@@ -1,6 +1,7 @@
 // The quicker-mate search: one deepening loop behind every member.
 #include "search/quicker_mate.h"
 
+#include "core/material_counts.h"
 #include "core/chess_exception.h"
 #include "core/geometry.h"
 #include "core/search_context.h"
@@ -10,6 +11,8 @@
 #include "search/node_context.h"
 
 using namespace node_support;
+
+using namespace material;
 
 namespace {
 
@@ -52,19 +55,6 @@ constexpr TQuickerMateMember kInLoop1 = InLoop(1), kInLoop3 = InLoop(3), kInLoop
                              kInLoop9 = InLoop(9), kInLoop11 = InLoop(11), kInLoop13 = InLoop(13),
                              kInLoop15 = InLoop(15), kInLoop17 = InLoop(17);
 
-int WhiteFigures(const TChessboard& b) {
-    const uint8_t* pc = b.m_aPieceCounts;
-    return pc[PC_WQ] + pc[PC_WR] + pc[PC_WB] + pc[PC_WN];
-}
-int BlackFigures(const TChessboard& b) {
-    const uint8_t* pc = b.m_aPieceCounts;
-    return pc[PC_BQ] + pc[PC_BR] + pc[PC_BB] + pc[PC_BN];
-}
-int Men(const TChessboard& b) {
-    int n = 2;  // both kings
-    for (int i = 0; i < 10; ++i) n += b.m_aPieceCounts[i];
-    return n;
-}
 
 // The cap of a member for this position; *pbGiveUp asks for false at once.
 uint16_t MemberCap(const TQuickerMateMember& m, const TChessboard& board, bool* pbGiveUp) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/detail/probes.h"
+#include "core/material_counts.h"
 #include "core/lifted_piece.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
@@ -13,15 +14,10 @@
 
 using namespace core::detail;
 
+using namespace material;
+
 namespace {
 
-int WhiteFigures(const TChessboard& b) { return Figures(b, 0); }
-int BlackFigures(const TChessboard& b) { return Figures(b, 1); }
-int Men(const TChessboard& b) {
-    int n = 2;  // both kings
-    for (int i = 0; i < 10; ++i) n += b.m_aPieceCounts[i];
-    return n;
-}
 
 constexpr int kEdgeDistance[8] = {0, 1, 2, 3, 3, 2, 1, 0};
 int EdgeDistance(uint8_t s) { return std::min(kEdgeDistance[FileOf(s)], kEdgeDistance[RankOf(s)]); }

@@ -3,6 +3,7 @@
 // precalculated mates? Missing knowledge never refutes a reply (it stays
 // undecided); only a stored no-mate or an escape does.
 #include "core/global_register_finders.h"
+#include "core/material_counts.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
 #include "search/node_context.h"
@@ -10,15 +11,12 @@
 
 using namespace node_support;
 
+using namespace material;
+
 namespace {
 
 enum class TReply : uint8_t { Answered, Undecided, Refuted };
 
-int Men(const TChessboard& b) {
-    int n = 2;  // both kings
-    for (int i = 0; i < 10; ++i) n += b.m_aPieceCounts[i];
-    return n;
-}
 
 // The short mate within the bound: a mate in two at most, on a copy cut to
 // three half-moves when more are left.

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "core/mate_search_calls.h"
+#include "core/material_counts.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "heuristics/heuristics_text.h"
@@ -22,6 +23,8 @@
 
 std::atomic<bool> g_bTryRelaxSpecialHeuristicsLog{false};
 std::atomic<TApplicationLogHook> g_pfnRelaxationAppLog{nullptr};
+
+using namespace material;
 
 namespace {
 
@@ -42,15 +45,6 @@ void SetMask(TChessboard& b, uint32_t mask) {
 void Clear(TChessboard& b, uint32_t bits) { SetMask(b, b.m_nHeuristics & ~bits); }
 uint8_t MaskLeft(const TChessboard& b) { return b.m_nHeuristics != 0 ? RELAX_STEP : RELAX_NOTHING; }
 
-int WhiteFigures(const TChessboard& b) {
-    const uint8_t* c = b.m_aPieceCounts;
-    return c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];
-}
-int Material(const TChessboard& b, int colour) {
-    const uint8_t* c = b.m_aPieceCounts;
-    return 9 * c[PC_WQ + colour] + 5 * c[PC_WR + colour] + 3 * c[PC_WB + colour] + 3 * c[PC_WN + colour] +
-           c[PC_WP + colour];
-}
 bool BlackKingInCorner(const TChessboard& b) {
     return (b.m_byBlackKingFile == 0 || b.m_byBlackKingFile == 7) &&
            (b.m_byBlackKingRank == 0 || b.m_byBlackKingRank == 7);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/detail/side_traits.h"
+#include "core/material_counts.h"
 #include "core/geometry.h"
 
 using core::detail::OnBoard;
@@ -11,6 +12,8 @@ using core::detail::OnBoard;
 #include "core/special_heuristic.h"
 #include "search/heuristics_patterns.h"
 #include "search/special_heuristics.h"
+
+using namespace material;
 
 namespace {
 
@@ -20,17 +23,6 @@ namespace {
 uint8_t CountSafeMovesOfWhitePiece(TChessboard&, uint8_t) { return 0; }
 bool HasSafeNonRepeatingMoveOfWhitePiece(TChessboard& b, uint8_t square) { return b.HasSafeNonRepeatingMoveOfWhitePiece(square); }
 
-int WhiteFigures(const uint8_t* pc) { return pc[PC_WQ] + pc[PC_WR] + pc[PC_WB] + pc[PC_WN]; }
-int BlackFigures(const uint8_t* pc) { return pc[PC_BQ] + pc[PC_BR] + pc[PC_BB] + pc[PC_BN]; }
-int Men(const uint8_t* pc) {
-    int n = 2;
-    for (int i = 0; i <= PC_BP; ++i) n += pc[i];
-    return n;
-}
-int Material(const uint8_t* pc, int colour) {
-    return 9 * pc[PC_WQ + colour] + 5 * pc[PC_WR + colour] + 3 * pc[PC_WB + colour] + 3 * pc[PC_WN + colour] +
-           pc[PC_WP + colour];
-}
 bool KingOnEdge(const TChessboard& b) { return (b.m_shBoardFlags & BF_EDGE_DISTANCE) == 0; }
 bool KingInCorner(const TChessboard& b) {
     return (b.m_byBlackKingFile == 0 || b.m_byBlackKingFile == 7) && (b.m_byBlackKingRank == 0 || b.m_byBlackKingRank == 7);

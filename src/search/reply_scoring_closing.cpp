@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/chessboard.h"
+#include "core/material_counts.h"
 #include "core/king_neighbourhood_material.h"
 #include "core/detail/rules.h"
 #include "core/search_context.h"
@@ -22,17 +23,14 @@ using namespace core::detail;
 using namespace reply_scoring;
 namespace pending = ordering_pending;
 
+using namespace material;
+
 namespace {
 
 constexpr uint8_t kEdgeDistance[8] = {0, 1, 2, 3, 3, 2, 1, 0};
 
 uint8_t EdgeDistance(uint8_t square) { return std::min(kEdgeDistance[FileOf(square)], kEdgeDistance[RankOf(square)]); }
 
-int Men(const TChessboard& b) {
-    int n = 2;
-    for (const uint8_t c : b.m_aPieceCounts) n += c;
-    return n;
-}
 
 // Black's single figure, hanging on the node: does the reply save it?
 void ScoreHangingSingleFigure(const TReplyAnalysis& a, TReplyScore& s) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/chessboard.h"
+#include "core/material_counts.h"
 #include "core/detail/rules.h"
 #include "core/detail/side_traits.h"
 #include "core/geometry.h"
@@ -42,15 +43,8 @@ inline bool IsBlackFigure(uint8_t code) { return (code & COLOUR_BLACK) && (code 
 inline bool IsWhiteFigure(uint8_t code) { return (code & COLOUR_WHITE) && (code & KIND_MASK) >= KIND_BISHOP; }
 // Material (Q 9, R 5, B 3, N 3, P 1) and figures (queens, rooks, bishops,
 // knights) of one side; offset 0 White, 1 Black (the counts interleave).
-inline int Material(const TChessboard& b, uint8_t offset) {
-    const uint8_t* c = b.m_aPieceCounts;
-    return 9 * c[PC_WQ + offset] + 5 * c[PC_WR + offset] + 3 * (c[PC_WB + offset] + c[PC_WN + offset]) +
-           c[PC_WP + offset];
-}
-inline int Figures(const TChessboard& b, uint8_t offset) {
-    const uint8_t* c = b.m_aPieceCounts;
-    return c[PC_WQ + offset] + c[PC_WR + offset] + c[PC_WB + offset] + c[PC_WN + offset];
-}
+inline int Material(const TChessboard& b, uint8_t offset) { return material::Material(b.m_aPieceCounts, offset); }
+inline int Figures(const TChessboard& b, uint8_t offset) { return material::Figures(b.m_aPieceCounts, offset); }
 
 // The move played on the next ply slot of `b`: the child, or null when there
 // is no slot or the make-move refuses it; `result` gets the make-move's answer
