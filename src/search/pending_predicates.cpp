@@ -1,5 +1,7 @@
 #include "search/pending_predicates.h"
 
+#include <cstdlib>
+
 #include "core/analysis_node_predicates.h"
 #include "core/candidate_test_predicates.h"
 
@@ -32,10 +34,22 @@ uint8_t AppendKingApproachMoves(TChessboard& board, TMove* list, uint8_t count) 
 }
 
 uint8_t FilterCapturesNearBlackKing(TChessboard& board, TMove* list, uint8_t count) {
+    // "Near" is the window the near-king capture appender uses: a rook or
+    // queen up to three squares from the king on both axes, a bishop or
+    // knight up to two.
+    const uint8_t bk = board.BlackKingSquare();
     uint8_t kept = 0;
     for (uint8_t i = 0; i < count; ++i) {
-        const uint8_t kind = board.m_aBoard[list[i].m_byTo] & KIND_MASK;
-        if ((board.m_aBoard[list[i].m_byTo] & COLOUR_BLACK) && kind >= KIND_BISHOP) list[kept++] = list[i];
+        const uint8_t to = list[i].m_byTo;
+        const uint8_t man = board.m_aBoard[to];
+        if (!(man & COLOUR_BLACK)) continue;
+        const uint8_t kind = man & KIND_MASK;
+        const int dx = std::abs(int(FileOf(to)) - int(FileOf(bk)));
+        const int dy = std::abs(int(RankOf(to)) - int(RankOf(bk)));
+        const bool heavy = kind == KIND_ROOK || kind == KIND_QUEEN;
+        const bool minor = kind == KIND_BISHOP || kind == KIND_KNIGHT;
+        const int reach = heavy ? 3 : minor ? 2 : -1;
+        if (dx <= reach && dy <= reach) list[kept++] = list[i];
     }
     return kept;
 }

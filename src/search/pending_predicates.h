@@ -13,8 +13,9 @@ namespace pending {
 // The white king's steps to squares neither White's nor attacked by Black
 // that end exactly two squares from the black king; listed moves skipped.
 uint8_t AppendKingApproachMoves(TChessboard& board, TMove* list, uint8_t count);
-// TODO(FilterCapturesNearBlackKing): stand-in keeps every capture of a
-// black bishop, rook, queen or knight, near the king or not.
+// Keeps, in order, the captures of a black rook or queen at most three
+// squares from the black king (on both axes), or of a black bishop or
+// knight at most two; returns the new count.
 uint8_t FilterCapturesNearBlackKing(TChessboard& board, TMove* list, uint8_t count);
 // The core's TChessboard::HasLegalBlackMove (kept here for the callers' namespace).
 bool HasLegalBlackMove(TChessboard& board);

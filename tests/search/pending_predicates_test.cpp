@@ -1,8 +1,13 @@
 // The small predicates the candidate appenders call: the single defence and
-// the king's approach steps.
+// the king's approach steps, the near-king capture filter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "search/pending_predicates.h"
+#include "search/white_captures.h"
 #include "search_test_support.h"
 
 namespace {
@@ -38,6 +43,21 @@ TEST(KingApproachMoves, StepsToTwoSquaresAwayThatBlackDoesNotCover) {
     EXPECT_EQ(MoveText(list[0]), "d4e4");
     // A listed move is not added again.
     EXPECT_EQ(pending::AppendKingApproachMoves(pos.Board(), list, n), n);
+}
+
+TEST(CapturesNearBlackKing, KeepsFiguresInsideTheAppendersWindow) {
+    // Black Ke8: the rook on h5 (three files, three ranks away) and the
+    // bishop on c6 (two and two) are near; the knight on b5 (three files),
+    // the queen on a8 (four files) and the pawn on d7 are not.
+    TestPosition pos("q3k3/3p4/2b5/1n1Q3r/8/8/8/R5K1 w", 5);
+    TMove list[64];
+    const uint8_t all = GenerateAllWhitePieceCaptures(pos.Board(), list);
+    ASSERT_EQ(all, 5);
+    const uint8_t n = pending::FilterCapturesNearBlackKing(pos.Board(), list, all);
+    std::vector<std::string> kept;
+    for (uint8_t i = 0; i < n; ++i) kept.push_back(MoveText(list[i]));
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"d5c6", "d5h5"}));
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 #pragma once
-// Routines of other subsystems that the forced-mate search's short solvers
-// and predicates call, gathered in one place until their owners land them.
-// Each definition in the .cpp is marked TODO(<name>); where the routine is
-// a few lines of geometry it is written out exactly, otherwise it gives the
-// answer that claims nothing (no mate, no escape proven, no square safe), so
-// a caller may miss a mate but never invents one.
+// Small routines of other subsystems that the forced-mate search's short
+// solvers and predicates call: pawn moves to a square, the single-blocker
+// line, the cheapest capturer, the freed listed figure, the short mate
+// tests and the relocation judgement.
 #include <cstdint>
 
 #include "core/chessboard.h"

@@ -3,9 +3,11 @@
 // finds every mate that White forces with checks alone (completeness).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <tuple>
+#include <vector>
 #include <string>
 
 #include "core/search_context.h"
@@ -376,6 +378,55 @@ TEST(ForcedMateNode, TheLevelSevenFallbackEntersTheLevelTwoMember) {
         EXPECT_GT(EntryCounter::Of(level7), 0);
         EXPECT_EQ(EntryCounter::Of(ffm::Level2Then3Node(1, false)) > 0, fallback);
         EXPECT_EQ(EntryCounter::Of(level2) > 0, fallback);
+    }
+}
+
+// The level-3 retry of that level-2 member: the level-2-then-3 node tries
+// it after a failed reply search when the line to its node is a checking
+// knight tour (eight checking pairs with a capture and a knight move, back
+// in place up to the men Black lost). Hand-made records before the root
+// stand for the first seven pairs (the knight's checks); the eighth is the
+// key Qxd5+ and Ka7, the reply searched first, which bring back the
+// position of the oldest record.
+TEST(ForcedMateNode, TheLevelSevenFallbackRetriesAtLevelThreeInAKnightTour) {
+    for (const bool tour : {true, false}) {
+        SCOPED_TRACE(tour ? "knight tour before the root" : "no history");
+        NodeRoot root("k7/8/8/3q4/8/8/8/K2Q3N w", 4);
+        TChessboard& b = root.pos.Board();
+        b.m_pSearchContext->m_chFFMLevel = 7;
+        b.m_pSearchContext->m_bHeuristicsFallback = true;
+        TMove key{};
+        for (const TMove& m : LegalMoves(b))
+            if (MoveText(m) == "d1d5") key = m;
+        ASSERT_EQ(MoveText(key), "d1d5");
+        uint8_t afterKa7[64];
+        std::copy_n(PlayLine(b, {"d1d5", "a8a7"})->m_aBoard, 64, afterKa7);
+
+        std::vector<TChessboard> history(14, b);
+        if (tour) {
+            const TMove knightCheck{SquareOf(6, 2), SquareOf(7, 0), 0, 0};  // Ng3-h1+, the knight's square
+            const TMove kingStep{SquareOf(1, 6), SquareOf(0, 6), 0, 0};     // Kb7-a7, to an empty square
+            b.m_LastMove = kingStep;
+            for (size_t i = 0; i < history.size(); ++i) {
+                TChessboard& h = history[i];
+                h.m_pParent = i + 1 < history.size() ? &history[i + 1] : nullptr;
+                const bool afterWhite = i % 2 == 0;
+                h.m_LastMove = afterWhite ? knightCheck : kingStep;
+                h.m_chBlackChecker = afterWhite ? int8_t(SquareOf(0, 7)) : int8_t(-1);
+            }
+            std::copy_n(afterKa7, 64, history.back().m_aBoard);
+            b.m_pParent = &history.front();
+            b.m_shPliesTotal = uint16_t(b.m_shPliesLeft + 2 * 7);
+        }
+        ASSERT_EQ(PlayLine(b, {"d1d5", "a8a7"})->IsCheckingKnightTourRepetition(ffm::kKnightTourPairs), tour);
+        EntryCounter::s_counts.clear();
+        ffm::g_pfnNodeEntryHook = &EntryCounter::Hook;
+        ffm::ForcedMateProvesKeyMove(b, key);
+        ffm::g_pfnNodeEntryHook = nullptr;
+        b.m_pParent = nullptr;
+        const NodeSettings level2{2, 1, false, Reg::On, false, 11};
+        EXPECT_GT(EntryCounter::Of(level2), 0);
+        EXPECT_EQ(EntryCounter::Of(ffm::RetryOf(level2)) > 0, tour);
     }
 }
 
