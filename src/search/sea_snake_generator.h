@@ -94,6 +94,9 @@ uint8_t AppendWhitePawnAdvanceCandidates(TChessboard& board, const TSmallSquareL
                                          TMove* out, const TWhiteKingRegionEntry* region, uint8_t excluded);
 void SortWhitePawnCandidates(TChessboard& board, TMove* moves, uint8_t count);
 uint8_t CanPendulumPieceCheckWhiteKing(const TChessboard& board, uint8_t pendulum);
+// A white rook, bishop or queen on `from` goes along a clear line of its
+// kind to `to` (not held by White) and stays clear of pins.
+bool CanWhiteLinePieceMoveTo(const TChessboard& board, uint8_t from, uint8_t to);
 // Steps 8 to 10: the white pawn phase (only with a parent), the black-rook
 // route and the promotion follow-ups.
 TPhaseEnd RunPawnPhase(TChessboard& board, uint8_t pendulum, TMove* moves, TSavedLists& saved);

@@ -76,6 +76,17 @@ bool IsPawnCapture(const TChessboard& b, const TMove& m) {
 
 }  // namespace
 
+bool CanWhiteLinePieceMoveTo(const TChessboard& b, uint8_t from, uint8_t to) {
+    if (from > 63 || to > 63 || from == to || IsWhitePiece(b.m_aBoard[to])) return false;
+    const uint8_t code = b.m_aBoard[from];
+    const uint8_t kind = code & KIND_MASK;
+    if (!IsWhitePiece(code) || (kind != KIND_ROOK && kind != KIND_BISHOP && kind != KIND_QUEEN)) return false;
+    const int df = std::abs(int(FileOf(to)) - int(FileOf(from))), dr = std::abs(int(RankOf(to)) - int(RankOf(from)));
+    const bool straight = df == 0 || dr == 0, diagonal = df == dr;
+    if (!(straight && (kind & KIND_ROOK)) && !(diagonal && (kind & KIND_BISHOP))) return false;
+    return IsLineClear(b, from, to) && PassesWhitePinTest(b, from, to);
+}
+
 uint8_t MayWhitePieceCapturePendulum(const TChessboard& b, uint8_t p, uint8_t a) {
     const TSearchContext& ctx = Context(b);
     const uint8_t bk = b.BlackKingSquare();
@@ -565,8 +576,7 @@ TPhaseEnd PromotionFollowUps(TChessboard& b, TMove* moves) {
     // mate test is built; the special win is never claimed.
     const bool tookNow = TookPromotedPiece(b, 1);
     if (rs < 64 && t != rs && (tookNow || TookPromotedPiece(b, 3)) && b.m_aBoard[t] == rec.m_byReturnPiece &&
-        IsWhiteFigure(b.m_aBoard[t]) && AreSquaresAligned(t, rs) && IsLineClear(b, t, rs) &&
-        !IsWhitePiece(b.m_aBoard[rs]) && PassesWhitePinTest(b, t, rs)) {
+        CanWhiteLinePieceMoveTo(b, t, rs)) {
         if (ProbeWithMask(b, SH_SEASNAKE, 0, LookForQuickerMate11Probe)) return End(0, 1);
         moves[0] = TMove{t, rs, 0, 0};
         return End(1, 0);

@@ -106,11 +106,9 @@ TEST(SeaSnakeGenerator, BothEmptyPromotionSquaresGetQueenPromotions) {
     TMove moves[NODE_MOVE_LIST_SIZE];
     const TSeaSnakeResult r = Generate(b, moves);
     EXPECT_EQ(b.m_nHeuristics & SH_SEASNAKE, 0u);
-    if (r.m_byMate) {
-        EXPECT_EQ(r.m_byCount, 0);  // the 13-half-move probe found a mate
-    } else {
-        EXPECT_EQ(Texts(moves, r.m_byCount), (std::vector<std::string>{"a7a8q", "c7c8q"}));
-    }
+    // The black queen's checks keep White from mating within the probe.
+    EXPECT_EQ(r.m_byMate, 0);
+    EXPECT_EQ(Texts(moves, r.m_byCount), (std::vector<std::string>{"a7a8q", "c7c8q"}));
 }
 
 // Step 7.2: Black's last move left a target square. A capture by a knight
@@ -463,5 +461,56 @@ TEST(SeaSnakeOrdering, PawnCaptureByAPieceComesFirst) {
         else
             ScoreSeaSnakeCandidates(b, 3, list, Sq("g2"), Sq("g2"), NO_SQUARE, region);
         EXPECT_EQ(Texts(list, 3), (std::vector<std::string>{"a2b2", "h1g2", "h1g1"}));
+    }
+}
+
+// The capturing pawns follow the listed squares: a moved pawn is found on
+// its new square, a captured one drops out. A capture rated 1 and free of
+// pendulum checks is returned with the king's captures and no advances.
+TEST(SeaSnakePawnPhase, ListedPawnsAndAPlainCapture) {
+    struct Row {
+        const char* fen;
+        uint16_t plies;
+        std::vector<const char*> line;
+        const char* listed;
+        std::vector<std::string> expected;  // empty: the phase goes on
+    };
+    const Row rows[] = {
+        {"7b/8/8/4p3/3P4/R7/8/1K4k1 b", 10, {"g1g2"}, "d4", {"d4e5"}},
+        {"7b/8/8/4p3/8/R7/3P4/1K4k1 w", 11, {"d2d4", "g1g2"}, "d2", {"d4e5"}},
+        {"7b/8/8/4p3/3P4/R7/8/1K4k1 b", 10, {"e5d4"}, "d4", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fen);
+        TestPosition pos(row.fen, row.plies);
+        TChessboard& root = pos.Board();
+        SetRecord(root, BLACK_BISHOP, Sq("h8"), Sq("g7"));
+        TSearchContext& ctx = *root.m_pSearchContext;
+        ctx.m_ListedWhitePawns.Clear();
+        ctx.m_ListedWhitePawns.AddUnique(Sq(row.listed));
+        TChessboard* node = PlayLine(root, row.line);
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        TSavedLists saved;
+        const TPhaseEnd end = RunPawnPhase(*node, Sq("h8"), moves, saved);
+        EXPECT_EQ(end.m_bEnded, !row.expected.empty());
+        if (end.m_bEnded) {
+            EXPECT_EQ(Texts(moves, end.m_Result.m_byCount), row.expected);
+        }
+    }
+}
+
+TEST(SeaSnakePawnPhase, CanWhiteLinePieceMoveTo) {
+    struct Row {
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool expected;
+    };
+    for (const Row row : {Row{"k7/8/8/8/8/8/8/R6K w", "a1", "a7", true}, Row{"k7/8/8/8/8/8/8/R6K w", "a1", "b2", false},
+                          Row{"k7/8/8/8/8/8/8/Q6K w", "a1", "f6", true}, Row{"k7/8/8/8/8/8/P7/R6K w", "a1", "a7", false},
+                          Row{"k7/8/8/8/8/8/8/N6K w", "a1", "b3", false}}) {
+        SCOPED_TRACE(std::string(row.fen) + " " + row.from + row.to);
+        TestPosition pos(row.fen, 9);
+        EXPECT_EQ(CanWhiteLinePieceMoveTo(pos.Board(), Sq(row.from), Sq(row.to)), row.expected);
     }
 }
