@@ -149,33 +149,20 @@ TEST(SeaSnakeGenerator, KingTakesAnUncoveredPromotedPiece) {
     EXPECT_EQ(Texts(moves, r.m_byCount), std::vector<std::string>{"f1e1"});
 }
 
-// Step 12: the black pawns' free steps, a moved pawn staying where it went.
-TEST(SeaSnakeGenerator, BlackPawnFreeSteps) {
+// Step 12: the black pawns' free steps (a moved pawn staying where it went)
+// choose the probe depth; a black piece that escapes a mate in one asks for
+// the shortest probe whatever the steps.
+TEST(SeaSnakeGenerator, FallbackChoosesTheQuickerMateDepthByFreeSteps) {
     struct Row {
         const char* fen;
-        int steps;
+        int steps, depth;
     };
-    for (const Row row : {Row{"7k/5K1p/8/8/8/8/8/8 w", 6}, Row{"7k/5K1p/8/8/8/8/1p6/8 w", 7},
-                          Row{"7k/5K1p/8/8/8/p7/8/8 w", 8}, Row{"7k/5K1p/8/7p/8/8/8/8 w", 9},
-                          Row{"7k/5K1p/8/8/8/8/1p5B/8 w", 5}}) {
+    for (const Row row : {Row{"7k/5K1p/8/8/8/8/1p5B/8 w", 5, 13}, Row{"7k/5K1p/8/8/8/8/8/8 w", 6, 15},
+                          Row{"7k/5K1p/8/8/8/8/1p6/8 w", 7, 17}, Row{"7k/5K1p/8/8/8/p7/8/8 w", 8, 19},
+                          Row{"7k/5K1p/8/7p/8/8/8/8 w", 9, 19}, Row{"7k/7p/8/8/8/8/1p6/K7 w", 7, 13}}) {
         SCOPED_TRACE(row.fen);
         TestPosition pos(row.fen, 15);
         EXPECT_EQ(CountBlackPawnFreeSteps(pos.Board()), row.steps);
-    }
-}
-
-// Step 12: the probe depth by the free steps; a black piece that escapes a
-// mate in one asks for the shortest probe whatever the steps.
-TEST(SeaSnakeGenerator, FallbackChoosesTheQuickerMateDepth) {
-    struct Row {
-        const char* fen;
-        int depth;
-    };
-    for (const Row row : {Row{"7k/5K1p/8/8/8/8/1p5B/8 w", 13}, Row{"7k/5K1p/8/8/8/8/8/8 w", 15},
-                          Row{"7k/5K1p/8/8/8/8/1p6/8 w", 17}, Row{"7k/5K1p/8/8/8/p7/8/8 w", 19},
-                          Row{"7k/7p/8/8/8/8/1p6/K7 w", 13}}) {
-        SCOPED_TRACE(row.fen);
-        TestPosition pos(row.fen, 15);
         EXPECT_EQ(ChooseFallbackQuickerMateDepth(pos.Board()), row.depth);
     }
 }
