@@ -14,6 +14,7 @@
 // The lists are heuristic: a node that takes them treats its list as
 // incomplete. A reported mate is always one of the exact probes' mates.
 #include <cstdint>
+#include <map>
 
 #include "core/chessboard.h"
 
@@ -106,6 +107,16 @@ uint8_t HasShortMateByDepth(TChessboard& board);
 uint8_t IsPendulumSecondSquareUncovered(TChessboard& board);
 uint8_t AppendCheckingPawnCaptures(TChessboard& board, uint8_t count, TMove* moves);
 uint8_t AppendBlackPawnSquareCandidates(TChessboard& board, TMove* moves);
+// The guard map of the pattern: per white piece's square (in the position
+// where the pattern was found) the black pieces and the squares of theirs
+// that the white piece must keep covered.
+using TSeaSnakeGuardMap = std::map<uint8_t, std::map<uint8_t, TSmallSquareList>>;
+// Appends the moves of the guard map's white pieces after which every
+// listed square a black piece could move to stays attacked by White; the
+// squares are followed from the pattern's position (from its second move
+// after an introductory line).
+uint8_t AppendGuardMapCandidates(TChessboard& board, uint8_t count, TMove* moves, const TSeaSnakeGuardMap* guards,
+                                 bool intro);
 // Step 11: the ordered candidates, or (not ended) the closing fallback.
 TPhaseEnd RunKingPhase(TChessboard& board, uint8_t pendulum, TMove* moves, const TSavedLists& saved);
 

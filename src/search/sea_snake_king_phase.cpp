@@ -139,7 +139,51 @@ uint8_t AppendCheckingPawnCaptures(TChessboard& b, uint8_t count, TMove* moves) 
     return count;
 }
 
+uint8_t AppendGuardMapCandidates(TChessboard& b, uint8_t n, TMove* moves, const TSeaSnakeGuardMap* guards,
+                                 bool intro) {
+    if (guards == nullptr) return n;
+    auto trace = [&](uint8_t s) {
+        return intro ? b.TraceSquareForwardFromSecondMove(s) : b.TraceSquareThroughMoveChain(s);
+    };
+    for (const auto& [white, inner] : *guards) {
+        const uint8_t from = trace(white);
+        if (from > 63) continue;
+        TMove pieceMoves[64];
+        const uint8_t np = b.GenerateWhitePieceMoves(from, pieceMoves);
+        for (uint8_t i = 0; i < np; ++i) {
+            TChessboard* child = PrepareChild(b);
+            TMove played = pieceMoves[i];
+            if (child == nullptr || child->MakeWhiteMove(played) == MOVE_REFUSED) continue;
+            bool accepted = true;
+            for (auto it = inner.begin(); it != inner.end() && accepted; ++it) {
+                const uint8_t black = it->first;
+                if (trace(black) != black || !IsBlackPiece(child->m_aBoard[black])) continue;
+                TMove blackMoves[64];
+                const uint8_t nb = child->GenerateBlackPieceMoves(black, blackMoves);
+                const TSmallSquareList& squares = it->second;
+                for (uint8_t j = 0; j < squares.m_byCount && accepted; ++j) {
+                    const uint8_t q = squares.m_aSquares[j];
+                    bool target = false;
+                    for (uint8_t k = 0; k < nb && !target; ++k) target = blackMoves[k].m_byTo == q;
+                    uint8_t attacker = NO_SQUARE;
+                    if (target && !child->FindWhitePieceAttackingSquare(FileOf(q), RankOf(q), &attacker)) accepted = false;
+                }
+            }
+            if (accepted) AppendUnique(moves, n, pieceMoves[i]);
+        }
+    }
+    return n;
+}
+
 namespace {
+
+// The problem's guard map of the pattern, none when it has none.
+const TSeaSnakeGuardMap* ProblemSeaSnakeGuards(const TChessboard&) {
+    // TODO(ProblemSeaSnakeGuards): stand-in until the problem record keeps
+    // the guard map in this shape and the search can reach it; without it
+    // no guard candidates are added and no guard refreshes the route map.
+    return nullptr;
+}
 
 // Follows a released pawn that left its square along the line of play; 255
 // when the entry is given up.
@@ -279,8 +323,14 @@ void MaybeRefreshRouteMap(TChessboard& b) {
                    (p2 != nullptr && t < 64 && p2->m_aBoard[t] == BLACK_PAWN)) {
             refresh = true;
         }
-        // TODO(AppendGuardMapCandidates): the problem's guard map is not yet
-        // reachable from the search; without it no refresh follows a guard.
+        else if (const TSeaSnakeGuardMap* guards = ProblemSeaSnakeGuards(b); guards && !guards->empty() && t < 64) {
+            // The piece White moved last, followed back to the pattern's
+            // position (the second one after an introductory line).
+            uint8_t s = t;
+            for (const TChessboard* q = p1; q != nullptr && q->m_pParent != nullptr; q = q->m_pParent)
+                if (q->m_LastMove.m_byTo == s) s = q->m_LastMove.m_byFrom;
+            refresh = guards->count(s) != 0;
+        }
     } else {
         refresh = true;
         clearBit = m2;
@@ -463,6 +513,7 @@ TPhaseEnd KingCandidates(TChessboard& b, uint8_t p, TMove* moves, const TSavedLi
         t2 = (a < 64 && b.m_aBoard[a] == NO_PIECE) ? sqB : t2Next;
     // 8. The lists that join the king's moves.
     if (WasBlackPawnMove(b)) n = AppendCheckingPawnCaptures(b, n, moves);
+    if (b.m_shPliesLeft >= 14) n = AppendGuardMapCandidates(b, n, moves, ProblemSeaSnakeGuards(b), false);
     for (uint8_t i = 0; i < saved.m_byCaptures; ++i) AppendUnique(moves, n, saved.m_aCaptures[i]);
     for (uint8_t i = 0; i < saved.m_byFigureCaptures; ++i) AppendUnique(moves, n, saved.m_aFigureCaptures[i]);
     if (saved.m_bRookMove) AppendUnique(moves, n, saved.m_RookMove);
@@ -498,7 +549,15 @@ TPhaseEnd ParentRegionCandidates(TChessboard& b, TMove* moves) {
     const TSeaSnakeRecord& rec = ctx.m_SeaSnake;
     TWhiteKingRegionCache* cache = ProblemWhiteKingRegionCache(b);
     if (cache == nullptr || b.m_pParent == nullptr) return {};
+    // The lookup may grow the parent's region with searches of its own: the
+    // node and the quicker-mate bookkeeping are kept as they were.
+    const TChessboard node = b;
+    const int16_t skipped = ctx.m_shQuickerMateSkippedMoves, extra = ctx.m_shQuickerMateExtraMoves;
+    if (b.m_pParent->m_shPliesLeft > b.m_shPliesLeft + 1) ctx.m_shQuickerMateSkippedMoves = ctx.m_shQuickerMateExtraMoves = 0;
     const TWhiteKingRegionCache::TEntryPtr region = cache->Get(*b.m_pParent, rec.m_bySquare1, rec.m_bySquare2);
+    b = node;
+    ctx.m_shQuickerMateSkippedMoves = skipped;
+    ctx.m_shQuickerMateExtraMoves = extra;
     const uint8_t wk = b.WhiteKingSquare();
     if (!region || region->m_aAllowed[wk] == 0) return {};
     const TMove& last = b.m_LastMove;

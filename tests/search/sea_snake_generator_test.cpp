@@ -501,3 +501,27 @@ TEST(SeaSnakePawnPhase, CanWhiteLinePieceMoveTo) {
         EXPECT_EQ(CanWhiteLinePieceMoveTo(pos.Board(), Sq(row.from), Sq(row.to)), row.expected);
     }
 }
+
+// The guard map: an empty map adds nothing; a white piece's move that lets a
+// listed square of a black piece's moves go unguarded is left out; an entry
+// whose black piece has moved never rejects.
+TEST(SeaSnakeKingPhase, GuardMapCandidates) {
+    // The white rook on a1 guards a5, where the black knight on b7 could go.
+    TestPosition pos("7k/1n6/8/8/8/8/8/R6K w", 15);
+    TChessboard& b = pos.Board();
+    SetRecord(b, BLACK_BISHOP, NO_SQUARE, NO_SQUARE);
+    TMove moves[NODE_MOVE_LIST_SIZE];
+    TSeaSnakeGuardMap guards;
+    EXPECT_EQ(AppendGuardMapCandidates(b, 0, moves, &guards, false), 0);
+    TSmallSquareList squares{};
+    squares.Clear();
+    squares.AddUnique(Sq("a5"));
+    guards[Sq("a1")][Sq("b7")] = squares;
+    const uint8_t n = AppendGuardMapCandidates(b, 0, moves, &guards, false);
+    const std::vector<std::string> kept = Texts(moves, n);
+    // The rook's moves on the a-file but onto a5 itself (the knight takes it).
+    EXPECT_EQ(kept, (std::vector<std::string>{"a1a2", "a1a3", "a1a4", "a1a6", "a1a7", "a1a8"}));
+    guards.clear();
+    guards[Sq("a1")][Sq("c7")] = squares;  // no black piece there: nothing to guard
+    EXPECT_EQ(AppendGuardMapCandidates(b, 0, moves, &guards, false), 13);
+}
