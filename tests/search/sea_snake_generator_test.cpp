@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/chess_exception.h"
+#include "core/problem_access.h"
+#include "core/white_king_region_cache.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/mate_search.h"
@@ -524,4 +529,86 @@ TEST(SeaSnakeKingPhase, GuardMapCandidates) {
     guards.clear();
     guards[Sq("a1")][Sq("c7")] = squares;  // no black piece there: nothing to guard
     EXPECT_EQ(AppendGuardMapCandidates(b, 0, moves, &guards, false), 13);
+}
+
+// Random positions under a random pattern record, two half-moves into a
+// line: every candidate is one of White's moves, and a reported mate is a
+// mate the brute force finds. (A heuristic list may leave moves out, never
+// invent a mate.)
+TEST(SeaSnakeGenerator, CandidatesAreWhiteMovesAndMatesAreReal) {
+    // Every other position belongs to a problem with a region cache, so that
+    // the king phase builds and reads regions.
+    static TWhiteKingRegionCache* s_pCache = nullptr;
+    TWhiteKingRegionCache cache;
+    s_pCache = &cache;
+    TProblemAccess& access = GetProblemAccess();
+    const auto previous = access.m_pfnWhiteKingRegionCache;
+    access.m_pfnWhiteKingRegionCache = [](const TChessProblem*) { return s_pCache; };
+    FakeProblem problem;
+    std::mt19937 rng(2424);
+    TestPosition pos;
+    int tested = 0, mates = 0, lists = 0;
+    while (tested < 150) {
+        // Mostly short lines (the oracle checks every claimed mate), some
+        // long enough for the fallback's deeper probes.
+        if (!pos.Randomize(rng, 4, tested % 5 == 4 ? 17 : 9)) continue;
+        TChessboard& root = pos.Board();
+        std::vector<TMove> white = LegalMoves(root);
+        if (white.empty()) continue;
+        std::uniform_int_distribution<size_t> pick(0, white.size() - 1);
+        TChessboard* afterWhite = PrepareChild(root);
+        TMove first = white[pick(rng)];
+        if (!afterWhite->MakeWhiteMove(first)) continue;
+        std::vector<TMove> black = LegalMoves(*afterWhite);
+        if (black.empty()) continue;
+        std::uniform_int_distribution<size_t> pickBlack(0, black.size() - 1);
+        TChessboard* node = PrepareChild(*afterWhite);
+        TMove reply = black[pickBlack(rng)];
+        if (int8_t(node->MakeBlackMove(reply, false)) <= 0) continue;
+        ++tested;
+        // The record: a black figure's square as A, a neighbour as B.
+        uint8_t a = NO_SQUARE;
+        for (uint8_t s = 0; s < 64 && a == NO_SQUARE; ++s)
+            if (node->m_aBoard[s] >= BLACK_BISHOP && (node->m_aBoard[s] & COLOUR_BLACK)) a = s;
+        std::uniform_int_distribution<int> square(0, 63);
+        const uint8_t bSquare = a < 64 ? uint8_t(a < 56 ? a + 8 : a - 8) : uint8_t(square(rng));
+        TSearchContext& ctx = *node->m_pSearchContext;
+        ctx.m_SeaSnake = TSeaSnakeRecord{};
+        ctx.m_SeaSnake.m_byPiece = a < 64 ? node->m_aBoard[a] : uint8_t(BLACK_BISHOP);
+        ctx.m_SeaSnake.m_bySquare1 = a < 64 ? a : uint8_t(square(rng));
+        ctx.m_SeaSnake.m_bySquare2 = bSquare;
+        ctx.m_SeaSnake.m_byKingTarget = uint8_t(square(rng));
+        ctx.m_ListedWhitePawns.Clear();
+        for (uint8_t s = 8; s < 56; ++s)
+            if (node->m_aBoard[s] == WHITE_PAWN) ctx.m_ListedWhitePawns.AddUnique(s);
+        ctx.m_TargetSquares.Clear();
+        ctx.m_TargetSquares.AddUnique(tested % 5 == 0 ? reply.m_byFrom : uint8_t(square(rng)));
+        ctx.m_ReleasedWhitePawns.Clear();
+        node->m_nHeuristics = SH_SEASNAKE;
+        node->m_pProblem = tested % 2 ? problem.AsProblem() : nullptr;
+        cache.Clear();
+        node->m_shSearchFlags = int16_t(node->m_shSearchFlags & ~0x3000);
+        const TChessboard before = *node;
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        const TSeaSnakeResult r = Generate(*node, moves);
+        EXPECT_EQ(std::memcmp(node->m_aBoard, before.m_aBoard, 64), 0) << pos.Fen();
+        if (r.m_byMate) {
+            ++mates;
+            if (before.m_shPliesLeft <= 7) {
+                EXPECT_TRUE(OracleWhiteMates(before, before.m_shPliesLeft)) << pos.Fen();
+            }
+            continue;
+        }
+        lists += r.m_byCount > 0;
+        TMove all[NODE_MOVE_LIST_SIZE];
+        const uint8_t n = GenerateAllWhiteMovesOf(before, all);
+        for (uint8_t i = 0; i < r.m_byCount; ++i) {
+            bool listed = false;
+            for (uint8_t j = 0; j < n && !listed; ++j) listed = TMove::IsSameMove(all[j], moves[i]);
+            EXPECT_TRUE(listed) << pos.Fen() << " " << MoveText(moves[i]);
+        }
+    }
+    access.m_pfnWhiteKingRegionCache = previous;
+    std::printf("sea-snake generator: positions %d, mates %d, lists %d\n", tested, mates, lists);
+    EXPECT_GT(lists, 30);
 }
