@@ -218,7 +218,7 @@ bool IsFileAboveHeldForPawnCapture(const TChessboard& board, uint8_t s) {
     for (int r = RankOf(s) + 1; r <= 7; ++r) {
         const uint8_t q = SquareOf(f, r);
         if (IsBlackPiece(board.m_aBoard[q])) return false;
-        uint8_t capturers[32];
+        uint8_t capturers[64];
         const uint8_t n = board.IsSquareAttackedByWhite(f, uint8_t(r))
                               ? board.ListBlackNonKingPiecesCapturingOnSquare(f, uint8_t(r), capturers)
                               : board.ListBlackPiecesCapturingOnSquare(f, uint8_t(r), capturers);
@@ -253,7 +253,7 @@ bool IsSideOfPawnCaptureHeld(TChessboard& board, uint8_t s) {
 // Sub-step 3: every black capturer on s is frozen or a blocked pawn.
 bool AreCapturersOfSquareHeld(const TChessboard& board, uint8_t s) {
     const TSearchContext& ctx = Context(board);
-    uint8_t capturers[32];
+    uint8_t capturers[64];
     const uint8_t n = board.ListBlackPiecesCapturingOnSquare(FileOf(s), RankOf(s), capturers);
     for (uint8_t i = 0; i < n; ++i) {
         const uint8_t c = uint8_t(capturers[i] & 63);
@@ -317,7 +317,7 @@ uint8_t IsFileAboveOpenForBlack(const TChessboard& board, uint8_t file, uint8_t 
         const uint8_t q = SquareOf(file, r);
         // A black piece beyond the first square above opens the file.
         if (r > rank + 1 && IsBlackPiece(board.m_aBoard[q]) && q != s) return 1;
-        uint8_t capturers[32];
+        uint8_t capturers[64];
         const uint8_t n = board.ListBlackPiecesCapturingOnSquare(file, uint8_t(r), capturers);
         for (uint8_t i = 0; i < n; ++i) {
             const uint8_t c = uint8_t(capturers[i] & 63);

@@ -188,7 +188,7 @@ const TSeaSnakeGuardMap* ProblemSeaSnakeGuards(const TChessboard&) {
 // Follows a released pawn that left its square along the line of play; 255
 // when the entry is given up.
 uint8_t FollowReleasedPawn(const TChessboard& b, uint8_t s) {
-    TMove line[PLY_STACK_SLOTS];
+    TMove line[PLY_STACK_SLOTS + 4];
     int n = 0;
     line[n++] = b.m_LastMove;
     const TChessboard* pos = b.m_pParent;

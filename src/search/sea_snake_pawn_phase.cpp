@@ -113,7 +113,7 @@ namespace {
 // The captures on the pendulum square by the collected attackers (and, when
 // `kingSafety`, a king capture only onto a square safe for it).
 uint8_t AdmittedPendulumCaptures(TChessboard& b, uint8_t p, TMove* moves, bool kingSafety) {
-    uint8_t attackers[32];
+    uint8_t attackers[64];
     const uint8_t na = b.ListWhiteAttackersOfSquareFlagged(FileOf(p), RankOf(p), attackers);
     TSmallSquareList admitted{};
     admitted.Clear();
@@ -263,7 +263,7 @@ uint8_t AppendWhitePawnAdvanceCandidates(TChessboard& b, const TSmallSquareList&
         bool skip = false;
         for (const int nf : {f - 1, f + 1}) {
             if (!OnBoard(nf, r + 1) || KingDistance(SquareOf(nf, r + 1), b.BlackKingSquare()) != 1) continue;
-            uint8_t capturers[32];
+            uint8_t capturers[64];
             if (b.ListWhitePiecesCapturingOnSquareMarkPinned(uint8_t(nf), uint8_t(r + 1), capturers) < 2) skip = true;
         }
         if (skip) continue;
@@ -276,7 +276,7 @@ uint8_t AppendWhitePawnAdvanceCandidates(TChessboard& b, const TSmallSquareList&
                     bool supported = false;
                     for (int i = 0; i <= r + 1; ++i)
                         if (At(b, nf, i) == WHITE_PAWN) supported = true;
-                    uint8_t capturers[32];
+                    uint8_t capturers[64];
                     const uint8_t nc = b.ListBlackNonKingPiecesCapturingOnSquare(uint8_t(f), uint8_t(r + 1), capturers);
                     bool frozen = true;
                     for (uint8_t i = 0; i < nc; ++i)
@@ -293,7 +293,7 @@ uint8_t AppendWhitePawnAdvanceCandidates(TChessboard& b, const TSmallSquareList&
                 // figure covers.
                 TChessboard lifted = b;
                 lifted.m_aBoard[from] = NO_PIECE;
-                uint8_t capturers[32];
+                uint8_t capturers[64];
                 const uint8_t nc = lifted.ListBlackPiecesCapturingOnSquare(uint8_t(f), uint8_t(r + 1), capturers);
                 bool freeFigure = false;
                 for (uint8_t i = 0; i < nc; ++i) {
