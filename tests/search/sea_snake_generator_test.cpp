@@ -612,3 +612,41 @@ TEST(SeaSnakeGenerator, CandidatesAreWhiteMovesAndMatesAreReal) {
     std::printf("sea-snake generator: positions %d, mates %d, lists %d\n", tested, mates, lists);
     EXPECT_GT(lists, 30);
 }
+
+// The king phase: the route map is refreshed after a black pawn's move, never
+// at the root; T1 is T0 when the route step is T0 itself.
+TEST(SeaSnakeKingPhase, RouteMapRefreshAndKingTarget) {
+    static TWhiteKingRegionCache* s_pCache = nullptr;
+    TWhiteKingRegionCache cache;
+    s_pCache = &cache;
+    TProblemAccess& access = GetProblemAccess();
+    const auto previous = access.m_pfnWhiteKingRegionCache;
+    access.m_pfnWhiteKingRegionCache = [](const TChessProblem*) { return s_pCache; };
+    FakeProblem problem;
+    struct Row {
+        const char* fen;
+        std::vector<const char*> line;
+        bool refreshed;
+    };
+    const Row rows[] = {
+        {"7k/8/8/8/8/8/8/K7 w", {}, false},
+        {"7k/p7/8/8/8/8/8/K7 b", {"a7a6"}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fen);
+        cache.Clear();
+        TestPosition pos(row.fen, 16);
+        TChessboard& root = pos.Board();
+        root.m_pProblem = problem.AsProblem();
+        SetRecord(root, BLACK_BISHOP, NO_SQUARE, NO_SQUARE, Sq("d4"));
+        root.m_pSearchContext->m_SeaSnake.m_byKingTarget2 = Sq("d4");
+        TChessboard* node = PlayLine(root, row.line);
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        Generate(*node, moves);
+        EXPECT_EQ(cache.Size() > 0, row.refreshed);
+        if (!row.refreshed) {
+            EXPECT_EQ(node->m_pSearchContext->m_aKingTargetByMove[node->m_shPliesLeft / 2], Sq("d4"));
+        }
+    }
+    access.m_pfnWhiteKingRegionCache = previous;
+}
