@@ -50,6 +50,23 @@ std::vector<std::string> Texts(const TMove* moves, uint8_t n) {
     return out;
 }
 
+// A problem whose region cache the core reaches through the problem access.
+struct RegionCacheProblem {
+    FakeProblem problem;
+    TWhiteKingRegionCache cache;
+    decltype(TProblemAccess::m_pfnWhiteKingRegionCache) previous;
+    RegionCacheProblem() {
+        s_pCache = &cache;
+        previous = GetProblemAccess().m_pfnWhiteKingRegionCache;
+        GetProblemAccess().m_pfnWhiteKingRegionCache = [](const TChessProblem*) { return s_pCache; };
+    }
+    ~RegionCacheProblem() {
+        GetProblemAccess().m_pfnWhiteKingRegionCache = previous;
+        s_pCache = nullptr;
+    }
+    static inline TWhiteKingRegionCache* s_pCache = nullptr;
+};
+
 TSeaSnakeResult Generate(TChessboard& b, TMove* moves) {
     TSeaSnakeResult result;
     EXPECT_EQ(GenerateSeaSnakeCandidates(b, &result, moves), &result);
@@ -538,13 +555,9 @@ TEST(SeaSnakeKingPhase, GuardMapCandidates) {
 TEST(SeaSnakeGenerator, CandidatesAreWhiteMovesAndMatesAreReal) {
     // Every other position belongs to a problem with a region cache, so that
     // the king phase builds and reads regions.
-    static TWhiteKingRegionCache* s_pCache = nullptr;
-    TWhiteKingRegionCache cache;
-    s_pCache = &cache;
-    TProblemAccess& access = GetProblemAccess();
-    const auto previous = access.m_pfnWhiteKingRegionCache;
-    access.m_pfnWhiteKingRegionCache = [](const TChessProblem*) { return s_pCache; };
-    FakeProblem problem;
+    RegionCacheProblem withCache;
+    TWhiteKingRegionCache& cache = withCache.cache;
+    FakeProblem& problem = withCache.problem;
     std::mt19937 rng(2424);
     TestPosition pos;
     int tested = 0, mates = 0, lists = 0;
@@ -608,7 +621,6 @@ TEST(SeaSnakeGenerator, CandidatesAreWhiteMovesAndMatesAreReal) {
             EXPECT_TRUE(listed) << pos.Fen() << " " << MoveText(moves[i]);
         }
     }
-    access.m_pfnWhiteKingRegionCache = previous;
     std::printf("sea-snake generator: positions %d, mates %d, lists %d\n", tested, mates, lists);
     EXPECT_GT(lists, 30);
 }
@@ -616,13 +628,9 @@ TEST(SeaSnakeGenerator, CandidatesAreWhiteMovesAndMatesAreReal) {
 // The king phase: the route map is refreshed after a black pawn's move, never
 // at the root; T1 is T0 when the route step is T0 itself.
 TEST(SeaSnakeKingPhase, RouteMapRefreshAndKingTarget) {
-    static TWhiteKingRegionCache* s_pCache = nullptr;
-    TWhiteKingRegionCache cache;
-    s_pCache = &cache;
-    TProblemAccess& access = GetProblemAccess();
-    const auto previous = access.m_pfnWhiteKingRegionCache;
-    access.m_pfnWhiteKingRegionCache = [](const TChessProblem*) { return s_pCache; };
-    FakeProblem problem;
+    RegionCacheProblem withCache;
+    TWhiteKingRegionCache& cache = withCache.cache;
+    FakeProblem& problem = withCache.problem;
     struct Row {
         const char* fen;
         std::vector<const char*> line;
@@ -648,5 +656,4 @@ TEST(SeaSnakeKingPhase, RouteMapRefreshAndKingTarget) {
             EXPECT_EQ(node->m_pSearchContext->m_aKingTargetByMove[node->m_shPliesLeft / 2], Sq("d4"));
         }
     }
-    access.m_pfnWhiteKingRegionCache = previous;
 }
