@@ -657,3 +657,23 @@ TEST(SeaSnakeKingPhase, RouteMapRefreshAndKingTarget) {
         }
     }
 }
+
+// Equal best scores: the move after which Black has a check goes behind.
+TEST(SeaSnakeOrdering, TieBreakPutsMovesAllowingChecksBehind) {
+    int8_t region[64];
+    std::fill(region, region + 64, int8_t(1));
+    for (const bool covered : {false, true}) {
+        SCOPED_TRACE(covered);
+        // After Kh2 the knight checks from g4; after Kg1 it cannot.
+        TestPosition pos("k7/8/7n/8/8/8/8/7K w", 9);
+        TChessboard& b = pos.Board();
+        SetRecord(b, BLACK_BISHOP, NO_SQUARE, NO_SQUARE, Sq("g2"));
+        TMove list[2] = {TMove{Sq("h1"), Sq("h2"), 0, 0}, TMove{Sq("h1"), Sq("g1"), 0, 0}};
+        if (covered)
+            ScoreSeaSnakeCandidatesCovered(b, 2, list, Sq("g2"), Sq("g2"), NO_SQUARE, region);
+        else
+            ScoreSeaSnakeCandidates(b, 2, list, Sq("g2"), Sq("g2"), NO_SQUARE, region);
+        EXPECT_EQ(Texts(list, 2), (std::vector<std::string>{"h1g1", "h1h2"}));
+        EXPECT_EQ(list[1].m_chScore, list[0].m_chScore + 1);
+    }
+}
