@@ -68,6 +68,15 @@ bool IsReverse(const TMove& later, const TMove& earlier) {
            earlier.PromotionKind() == 0;
 }
 
+// Black's reply test after a white evasion (HasBlackReplyAfterRecapture when
+// the evasion took on Black's last target, else HasBlackReplyAfterEvasion).
+bool HasBlackReplyAfterWhiteEvasion(TChessboard&, bool /*recapture*/) {
+    // TODO(HasBlackReplyAfterRecapture, HasBlackReplyAfterEvasion): stand-in
+    // until Black's reply tests after a white evasion are built; Black is
+    // taken to hold, so no winning evasion is claimed.
+    return true;
+}
+
 }  // namespace
 
 uint8_t HasShortMateByDepth(TChessboard& b) {
@@ -78,12 +87,30 @@ uint8_t HasShortMateByDepth(TChessboard& b) {
     case 7: return ProbeWithMask(b, SH_SEASNAKE, 0, LookForQuickerMate7Probe) ? 1 : 0;
     case 9: return ProbeWithMask(b, SH_SEASNAKE, 0, LookForQuickerMate9Probe) ? 1 : 0;
     case 11: return ProbeWithMask(b, SH_SEASNAKE, 0, LookForQuickerMate11Probe) ? 1 : 0;
-    default:
-        // TODO(HasBlackReplyAfterRecapture, HasBlackReplyAfterEvasion):
-        // stand-in until Black's reply tests after a white evasion are
-        // built; Black is taken to hold, so no winning evasion is claimed.
-        return 0;
+    default: break;
     }
+    // White is in check: Black's last move came off a pin (or the piece now
+    // stands pinned), so an evasion may leave Black without a good reply.
+    const TChessboard* g = Ancestor(b, 2);
+    const TMove last = b.m_LastMove;
+    if (g == nullptr || last.m_byFrom > 63 || last.m_byTo > 63) return 0;
+    const uint8_t f = last.m_byFrom, t = last.m_byTo, gk = g->BlackKingSquare();
+    bool pinned = false;
+    if (AreSquaresAligned(f, gk)) {
+        const int df = int(FileOf(t)) - int(FileOf(f)), dr = int(RankOf(t)) - int(RankOf(f));
+        const int kf = int(FileOf(gk)) - int(FileOf(f)), kr = int(RankOf(gk)) - int(RankOf(f));
+        pinned = df * kr != dr * kf && g->IsPinnedToBlackKing(FileOf(f), RankOf(f));
+    }
+    if (!pinned && !b.IsBlackPieceFrozenByPin(FileOf(t), RankOf(t))) return 0;
+    TMove evasions[NODE_MOVE_LIST_SIZE];
+    const uint8_t n = b.GenerateWhiteCheckEvasions(evasions);
+    for (uint8_t i = 0; i < n; ++i) {
+        TChessboard* child = PrepareChild(b);
+        TMove e = evasions[i];
+        if (child == nullptr || child->MakeWhiteMove(e) == MOVE_REFUSED) continue;
+        if (!HasBlackReplyAfterWhiteEvasion(*child, e.m_byTo == t)) return 1;
+    }
+    return 0;
 }
 
 uint8_t IsPendulumSecondSquareUncovered(TChessboard& b) {
