@@ -15,7 +15,9 @@
 #include <mutex>
 #include <utility>
 
+#include "core/analysis_node_predicates.h"
 #include "core/geometry.h"
+#include "core/mate_search_calls.h"
 #include "core/special_heuristic.h"
 #include "platform/clock.h"
 #include "platform/spin_lock.h"
@@ -32,9 +34,11 @@
 #include "search/position_costs.h"
 #include "search/repetition.h"
 #include "search/scheduler.h"
+#include "search/sea_snake_generator.h"
 #include "search/special_heuristics.h"
 #include "search/temporary_register_link.h"
 #include "search/thread_split.h"
+#include "search/white_candidates.h"
 #include "search/white_move_analysis.h"
 
 using namespace node_support;
@@ -61,6 +65,61 @@ constexpr NodeSettings kGeneralLevel1{false, false, true, 1, false};
 // Heuristic bits that make the candidate generators of special heuristics run.
 constexpr uint32_t kRestrictedGenerators =
     SH_ZUGZWANG | SH_SEASNAKE | SH_KEYWHITEFIGURE | SH_ZUGZWANGTRIANGLES | SH_ONECOLORPLAYPOSSIBLE;
+enum class TRestrictedList { General, GeneralIncomplete, Listed, Mate };
+
+// White's previous move took a black pawn whose file is now free above the
+// capture square and a listed pawn runs through near it: the sea snake is
+// over.
+bool HasSeaSnakeEndedByPawnCapture(const TChessboard& board) {
+    const TChessboard* p1 = board.m_pParent;
+    const TChessboard* p2 = p1 ? p1->m_pParent : nullptr;
+    if (p2 == nullptr || board.m_chWhiteChecker >= 0) return false;
+    const uint8_t t = p1->m_LastMove.m_byTo;
+    if (t > 63 || p2->m_aBoard[t] != BLACK_PAWN) return false;
+    for (unsigned s = t + 8u; s < 64; s += 8)
+        if (board.m_aBoard[s] == BLACK_PAWN) return false;
+    return board.HasListedPawnFreeRunNearFile(t);
+}
+
+// The candidate lists of SH_SEASNAKE, SH_ZUGZWANG and SH_KEYWHITEFIGURE (in
+// that order of priority); General: the node makes its general list.
+TRestrictedList MakeRestrictedWhiteList(TChessboard& board, TMove* moves, uint8_t& count) {
+    const uint32_t mask = board.m_nHeuristics;
+    const int r = board.m_shPliesLeft;
+    auto clearBit = [&board](uint32_t bit) {
+        board.m_nHeuristics &= ~bit;
+        board.m_nHeurParams = ComputeHeurParams(board);
+    };
+    if (mask & SH_SEASNAKE) {
+        if (HasSeaSnakeEndedByPawnCapture(board)) {
+            clearBit(SH_SEASNAKE);
+            return TRestrictedList::General;
+        }
+        TSeaSnakeResult result;
+        GenerateSeaSnakeCandidates(board, &result, moves);
+        if (result.m_byMate) return TRestrictedList::Mate;
+        count = result.m_byCount;
+        return TRestrictedList::Listed;
+    }
+    if (mask & SH_ZUGZWANG) {
+        uint32_t indicated[NODE_MOVE_LIST_SIZE];
+        const uint8_t n = board.CollectIndicatedMoves(indicated);
+        for (uint8_t i = 0; i < n; ++i) moves[i] = TMove::FromUInt32(indicated[i]);
+        count = n;
+        if (n > 0 || r > 13) return TRestrictedList::Listed;
+        clearBit(SH_ZUGZWANG);
+        return TRestrictedList::General;
+    }
+    if (mask & SH_KEYWHITEFIGURE) {
+        uint8_t line[2] = {NO_SQUARE, 0};
+        if (r > 7) FindKeyWhiteFigureLine(board, line);
+        if (line[0] == NO_SQUARE) return TRestrictedList::GeneralIncomplete;
+        count = ListWhiteMovesWithRepetitionReplies(board, moves);
+        return TRestrictedList::Listed;
+    }
+    return TRestrictedList::General;  // SH_ONECOLORPLAYPOSSIBLE alone
+}
+
 // Heuristics that let shallow analysed nodes use the piece-by-piece list.
 constexpr uint32_t kKingConfinement =
     SH_ASSERTBLACKKINGSURROUNDED | SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGWITHINEXTEDGE | SH_KEEPKINGONTHEEDGE;
@@ -286,10 +345,6 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
         count = ctx.m_byResumeMoveCount;
         for (uint8_t i = 0; i < count; ++i) moves[i] = ctx.m_pResumeMoves[i];
     } else {
-        // TODO(GenerateSeaSnakeCandidates, CollectIndicatedMoves, FindKeyWhiteFigureLine):
-        // for the other kRestrictedGenerators the general list stands in for
-        // the heuristics' own lists; it holds every move, so it is complete.
-        (void)kRestrictedGenerators;
         // In one-colour play the position is not the game's (a black bishop
         // is off the board, Black may pass): no answer found here proves a
         // no-mate of the real position.
@@ -302,6 +357,15 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
                 doubtful = 1;
             else
                 count = GenerateAllWhiteMoves(board, moves);
+        }
+        // The other special heuristics' own lists; they may leave moves out,
+        // so a node that finds no mate in them is doubtful.
+        bool restricted = triangle;
+        if (!triangle && (mask & kRestrictedGenerators)) {
+            const TRestrictedList made = MakeRestrictedWhiteList(board, moves, count);
+            if (made == TRestrictedList::Mate) return NODE_MATE;
+            if (made != TRestrictedList::General) doubtful = 1;
+            restricted = made == TRestrictedList::Listed;
         }
         const bool light =
             r == 9 || r == 10 ||
@@ -317,9 +381,9 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
             else
                 incremental = true;
         }
-        if (!triangle && incremental) {
+        if (!restricted && incremental) {
             generate = GenerateNextWhitePieceMoves(board, moves, count, cursor);
-        } else if (!triangle) {
+        } else if (!restricted) {
             count = GenerateAllWhiteMoves(board, moves);
             if (!(mask & SH_USEBLOCKBLACKPAWNSLEVEL)) {
                 if (quick) {

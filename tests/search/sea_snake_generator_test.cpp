@@ -1,0 +1,679 @@
+// The sea-snake candidate generator: its shortcuts on hand-made sea-snake
+// records, the closing fallback, a stop request, and the edge cases of its
+// services (pawn phase, king phase, region questions, ordering).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/chess_exception.h"
+#include "core/problem_access.h"
+#include "core/white_king_region_cache.h"
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
+#include "search/mate_search.h"
+#include "search/sea_snake_generator.h"
+#include "search_test_support.h"
+
+using namespace sea_snake;
+
+namespace {
+
+constexpr uint8_t Sq(const char* s) { return uint8_t((s[1] - '1') * 8 + (s[0] - 'a')); }
+
+// A sea-snake record on the position: pendulum piece and squares.
+void SetRecord(TChessboard& b, uint8_t piece, uint8_t a, uint8_t bSquare, uint8_t target = NO_SQUARE) {
+    TSeaSnakeRecord& rec = b.m_pSearchContext->m_SeaSnake;
+    rec = TSeaSnakeRecord{};
+    rec.m_byPiece = piece;
+    rec.m_bySquare1 = a;
+    rec.m_bySquare2 = bSquare;
+    rec.m_byKingTarget = target;
+    b.m_nHeuristics |= SH_SEASNAKE;
+}
+
+// The white-to-move node after Black's move `black` from a root with Black
+// to move (plies counted at the root). The record is set on the context
+// before the move; the mask is the child's.
+TChessboard* AfterBlackMove(TestPosition& pos, const char* black, uint8_t piece, uint8_t a, uint8_t b) {
+    SetRecord(pos.Board(), piece, a, b);
+    return PlayLine(pos.Board(), {black});
+}
+
+std::vector<std::string> Texts(const TMove* moves, uint8_t n) {
+    std::vector<std::string> out;
+    for (uint8_t i = 0; i < n; ++i) out.push_back(MoveText(moves[i]));
+    return out;
+}
+
+// A problem whose region cache the core reaches through the problem access.
+struct RegionCacheProblem {
+    FakeProblem problem;
+    TWhiteKingRegionCache cache;
+    decltype(TProblemAccess::m_pfnWhiteKingRegionCache) previous;
+    RegionCacheProblem() {
+        s_pCache = &cache;
+        previous = GetProblemAccess().m_pfnWhiteKingRegionCache;
+        GetProblemAccess().m_pfnWhiteKingRegionCache = [](const TChessProblem*) { return s_pCache; };
+    }
+    ~RegionCacheProblem() {
+        GetProblemAccess().m_pfnWhiteKingRegionCache = previous;
+        s_pCache = nullptr;
+    }
+    static inline TWhiteKingRegionCache* s_pCache = nullptr;
+};
+
+TSeaSnakeResult Generate(TChessboard& b, TMove* moves) {
+    TSeaSnakeResult result;
+    EXPECT_EQ(GenerateSeaSnakeCandidates(b, &result, moves), &result);
+    return result;
+}
+
+}  // namespace
+
+// Step 1: with m_byMoveCount 0 and kind 0, five half-moves or fewer give
+// every white move and keep the mask; seven go through the steps (here to
+// the fallback, which clears the mask and gives every move below 14).
+TEST(SeaSnakeGenerator, FewHalfMovesLeftGiveEveryMoveAndKeepTheMask) {
+    struct Row {
+        uint16_t rootPlies;
+        bool keepsMask;
+    };
+    for (const Row row : {Row{6, true}, Row{8, false}}) {
+        SCOPED_TRACE(row.rootPlies);
+        TestPosition pos("k7/8/8/8/8/8/8/7K b", row.rootPlies);
+        TChessboard* node = AfterBlackMove(pos, "a8b8", BLACK_BISHOP, NO_SQUARE, NO_SQUARE);
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        const TSeaSnakeResult r = Generate(*node, moves);
+        EXPECT_EQ(r.m_byMate, 0);
+        EXPECT_EQ(r.m_byCount, 3);
+        EXPECT_EQ((node->m_nHeuristics & SH_SEASNAKE) != 0, row.keepsMask);
+    }
+}
+
+// Step 4: the pendulum bishop left A for a square off its line; Black still
+// has moves that avoid a mate in two, so the generator answers here (every
+// white move) and keeps the pattern, instead of going on to the fallback.
+TEST(SeaSnakeGenerator, PendulumThatLeftItsSquareIsAnsweredAtOnce) {
+    TestPosition pos("4k3/3b4/8/8/8/8/P7/6K1 b", 8);
+    TChessboard* node = AfterBlackMove(pos, "d7a4", BLACK_BISHOP, Sq("d7"), Sq("c8"));
+    TMove moves[NODE_MOVE_LIST_SIZE];
+    const TSeaSnakeResult r = Generate(*node, moves);
+    EXPECT_EQ(r.m_byMate, 0);
+    EXPECT_EQ(r.m_byCount, 6);  // king g1 five, pawn a2-a3 (a4 is the bishop's)
+    EXPECT_NE(node->m_nHeuristics & SH_SEASNAKE, 0u);
+}
+
+// Step 4.1: a mate in one after the pendulum left is reported with its move.
+TEST(SeaSnakeGenerator, PendulumGoneWithMateInOneReportsTheMate) {
+    TestPosition pos("2b4k/6pp/8/8/8/8/8/4R1K1 b", 8);
+    TChessboard* node = AfterBlackMove(pos, "c8f5", BLACK_BISHOP, Sq("c8"), Sq("b7"));
+    TMove moves[NODE_MOVE_LIST_SIZE];
+    const TSeaSnakeResult r = Generate(*node, moves);
+    EXPECT_EQ(r.m_byMate, 1);
+    EXPECT_EQ(r.m_byCount, 1);
+    EXPECT_EQ(MoveText(moves[0]), "e1e8");
+}
+
+// Step 5: both pendulum squares empty on the eighth rank with a white pawn
+// below and not covered: two queen promotions; the pattern is over.
+TEST(SeaSnakeGenerator, BothEmptyPromotionSquaresGetQueenPromotions) {
+    TestPosition pos("8/P1P5/8/8/4k3/8/4q3/7K w", 7);
+    TChessboard& b = pos.Board();
+    SetRecord(b, BLACK_ROOK, Sq("a8"), Sq("c8"));
+    TMove moves[NODE_MOVE_LIST_SIZE];
+    const TSeaSnakeResult r = Generate(b, moves);
+    EXPECT_EQ(b.m_nHeuristics & SH_SEASNAKE, 0u);
+    // The black queen's checks keep White from mating within the probe.
+    EXPECT_EQ(r.m_byMate, 0);
+    EXPECT_EQ(Texts(moves, r.m_byCount), (std::vector<std::string>{"a7a8q", "c7c8q"}));
+}
+
+// Step 7.2: Black's last move left a target square. A capture by a knight
+// qualifies at once (phase flag set, S released); one by the king is passed
+// over. Either way the captures are the candidates.
+TEST(SeaSnakeGenerator, CaptureAfterMoveFromTargetSquare) {
+    struct Row {
+        const char* fen;
+        const char* capture;
+        bool qualifies;
+    };
+    for (const Row row : {Row{"k7/3p4/8/1N6/8/8/8/7K b", "b5d6", true}, Row{"k7/3p4/8/4K3/8/8/8/8 b", "e5d6", false}}) {
+        SCOPED_TRACE(row.fen);
+        TestPosition pos(row.fen, 10);
+        TSearchContext& ctx = *pos.Board().m_pSearchContext;
+        ctx.m_TargetSquares.Clear();
+        ctx.m_TargetSquares.AddUnique(Sq("d7"));
+        ctx.m_ReleasedWhitePawns.Clear();
+        TChessboard* node = AfterBlackMove(pos, "d7d6", BLACK_BISHOP, NO_SQUARE, NO_SQUARE);
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        const TSeaSnakeResult r = Generate(*node, moves);
+        EXPECT_EQ(r.m_byMate, 0);
+        EXPECT_EQ(Texts(moves, r.m_byCount), std::vector<std::string>{row.capture});
+        EXPECT_EQ((node->m_shSearchFlags & 0x1000) != 0, row.qualifies);
+        EXPECT_EQ(ctx.m_ReleasedWhitePawns.Contains(Sq("d6")), row.qualifies);
+    }
+}
+
+// Step 7.1: Black promoted next to the white king on an uncovered square:
+// the king takes the new piece.
+TEST(SeaSnakeGenerator, KingTakesAnUncoveredPromotedPiece) {
+    TestPosition pos("k7/8/8/8/8/8/4p3/5K2 b", 10);
+    TChessboard* node = AfterBlackMove(pos, "e2e1q", BLACK_BISHOP, NO_SQUARE, NO_SQUARE);
+    ASSERT_EQ(node->m_chWhiteChecker, int8_t(Sq("e1")));
+    TMove moves[NODE_MOVE_LIST_SIZE];
+    const TSeaSnakeResult r = Generate(*node, moves);
+    EXPECT_EQ(r.m_byMate, 0);
+    EXPECT_EQ(Texts(moves, r.m_byCount), std::vector<std::string>{"f1e1"});
+}
+
+// Step 12: the black pawns' free steps (a moved pawn staying where it went)
+// choose the probe depth; a black piece that escapes a mate in one asks for
+// the shortest probe whatever the steps.
+TEST(SeaSnakeGenerator, FallbackChoosesTheQuickerMateDepthByFreeSteps) {
+    struct Row {
+        const char* fen;
+        int steps, depth;
+    };
+    for (const Row row : {Row{"7k/5K1p/8/8/8/8/1p5B/8 w", 5, 13}, Row{"7k/5K1p/8/8/8/8/8/8 w", 6, 15},
+                          Row{"7k/5K1p/8/8/8/8/1p6/8 w", 7, 17}, Row{"7k/5K1p/8/8/8/p7/8/8 w", 8, 19},
+                          Row{"7k/5K1p/8/7p/8/8/8/8 w", 9, 19}, Row{"7k/7p/8/8/8/8/1p6/K7 w", 7, 13}}) {
+        SCOPED_TRACE(row.fen);
+        TestPosition pos(row.fen, 15);
+        EXPECT_EQ(CountBlackPawnFreeSteps(pos.Board()), row.steps);
+        EXPECT_EQ(ChooseFallbackQuickerMateDepth(pos.Board()), row.depth);
+    }
+}
+
+// Step 12 with 7 free steps and 15 half-moves: only the 17-half-move probe
+// decides; no candidates, and the mask is cleared. Below 14: every move.
+TEST(SeaSnakeGenerator, ClosingFallback) {
+    {
+        TestPosition pos("7k/5K1p/8/8/8/8/1p6/8 w", 15);
+        pos.Board().m_nHeuristics |= SH_SEASNAKE;
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        const TSeaSnakeResult r = RunClosingFallback(pos.Board(), moves);
+        EXPECT_EQ(r.m_byCount, 0);
+        EXPECT_EQ(r.m_byMate, 0);
+        EXPECT_EQ(pos.Board().m_nHeuristics & SH_SEASNAKE, 0u);
+    }
+    {
+        TestPosition pos("7k/5K1p/8/8/8/8/1p6/8 w", 13);
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        const TSeaSnakeResult r = RunClosingFallback(pos.Board(), moves);
+        EXPECT_EQ(r.m_byCount, 8);  // every move of the king on f7, legal or not
+    }
+}
+
+// 11.3.3: a stop for all threads ends the king phase with (0, 0); one
+// addressed to another worker does not.
+TEST(SeaSnakeGenerator, StopRequestGivesNoCandidates) {
+    struct Row {
+        int16_t thread;
+        bool stops;
+    };
+    for (const Row row : {Row{RUNSTATE_ALL_THREADS, true}, Row{7, false}, Row{0, true}}) {
+        SCOPED_TRACE(row.thread);
+        FakeProblem problem;
+        problem.m_byRunState = RUNSTATE_STOP;
+        problem.m_shRunStateThread = row.thread;
+        TestPosition pos("k7/8/8/8/8/8/8/7K w", 9);
+        TChessboard& b = pos.Board();
+        b.m_pProblem = problem.AsProblem();
+        b.m_pSearchContext->m_shWorkerId = 0;
+        SetRecord(b, BLACK_BISHOP, NO_SQUARE, NO_SQUARE, Sq("g2"));
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        const TSeaSnakeResult r = Generate(b, moves);
+        EXPECT_EQ(r.m_byMate, 0);
+        if (row.stops)
+            EXPECT_EQ(r.m_byCount, 0);
+        else
+            EXPECT_EQ(r.m_byCount, 3);
+    }
+}
+
+TEST(SeaSnakeGenerator, ClearKeyFigureAndFfmHeuristics) {
+    TestPosition pos("k7/8/8/8/8/8/8/7K w", 9);
+    TChessboard& b = pos.Board();
+    b.m_nHeuristics = SH_KEYWHITEFIGURE | SH_FINDFORCEDMATE | SH_SEASNAKE;
+    ClearKeyFigureAndFfmHeuristics(b);
+    EXPECT_EQ(b.m_nHeuristics, uint32_t(SH_SEASNAKE));
+    ClearKeyFigureAndFfmHeuristics(b);
+    EXPECT_EQ(b.m_nHeuristics, uint32_t(SH_SEASNAKE));
+}
+
+// --- the pendulum and the white pawns ---
+
+TEST(SeaSnakePawnPhase, MayWhitePieceCapturePendulum) {
+    struct Row {
+        const char* fen;
+        const char* pendulum;
+        const char* attacker;
+        bool bound;
+        uint8_t expected;
+    };
+    for (const Row row : {
+             Row{"8/8/8/8/8/2k5/2b5/2K5 w", "c2", "c1", false, 0},   // next to the black king
+             Row{"k7/8/8/8/8/8/2b5/2K5 w", "c2", "c1", false, 1},    // the king takes an uncovered piece
+             Row{"k7/8/8/8/8/1p6/2b5/2K5 w", "c2", "c1", false, 0},  // covered by a pawn
+             Row{"k7/8/8/8/8/8/R1b5/2K5 w", "c2", "a2", false, 1},   // a free rook
+             Row{"4k3/8/8/8/8/4b3/8/4R2K w", "e3", "e1", true, 1},   // a bound rook on the king's file
+             Row{"4k3/8/8/4n3/8/4b3/8/4R2K w", "e3", "e1", true, 0}, // ... with two black pieces between
+             Row{"k7/8/8/8/8/8/R1b5/2K5 w", "c2", "a2", true, 0},    // a bound rook off the king's lines
+         }) {
+        SCOPED_TRACE(row.fen);
+        TestPosition pos(row.fen, 9);
+        SetRecord(pos.Board(), BLACK_BISHOP, Sq(row.pendulum), NO_SQUARE);
+        TSmallSquareList& bound = pos.Board().m_pSearchContext->m_BoundWhitePieces;
+        bound.Clear();
+        if (row.bound) bound.AddUnique(Sq(row.attacker));
+        EXPECT_EQ(MayWhitePieceCapturePendulum(pos.Board(), Sq(row.pendulum), Sq(row.attacker)), row.expected);
+    }
+}
+
+TEST(SeaSnakePawnPhase, PawnOnSeventhRankWritesFourPromotions) {
+    TestPosition pos("k7/6P1/8/8/8/8/8/K7 w", 9);
+    TChessboard& b = pos.Board();
+    SetRecord(b, BLACK_BISHOP, NO_SQUARE, NO_SQUARE);
+    TSmallSquareList list{};
+    list.Clear();
+    list.AddUnique(Sq("g7"));
+    TMove moves[16];
+    const uint8_t n = AppendWhitePawnAdvanceCandidates(b, list, NO_SQUARE, moves, nullptr, NO_SQUARE);
+    EXPECT_EQ(Texts(moves, n), (std::vector<std::string>{"g7g8q", "g7g8r", "g7g8b", "g7g8n"}));
+}
+
+TEST(SeaSnakePawnPhase, CaptureOntoThePendulumSquareNeverChecks) {
+    TestPosition pos("k7/8/8/8/8/2b5/1P6/7K w", 9);
+    TChessboard& b = pos.Board();
+    SetRecord(b, BLACK_BISHOP, Sq("c3"), NO_SQUARE);
+    uint8_t flag = 7;
+    EXPECT_EQ(DoesPawnCaptureAllowPendulumCheck(b, 1, 1, 2, 2, Sq("c3"), &flag, nullptr, NO_SQUARE), 0);
+    EXPECT_EQ(flag, 0);
+}
+
+TEST(SeaSnakePawnPhase, CanPendulumPieceCheckWhiteKing) {
+    struct Row {
+        const char* fen;
+        const char* pendulum;
+        uint8_t expected;
+    };
+    for (const Row row : {
+             Row{"k7/8/8/8/8/3q4/P7/KN6 w", "d3", 0},   // a queen is looked at on files and ranks only
+             Row{"k7/8/8/8/8/8/5r2/K7 w", "f2", 1},     // the rook reaches the king's rank
+             Row{"k7/8/8/8/8/8/1P3r2/K1N5 w", "f2", 0}, // ... both ways blocked by white pieces
+             Row{"k7/8/8/8/8/8/8/KN3r2 w", "f1", 1},    // one white piece between: a discovered line
+             Row{"k7/8/8/8/8/8/8/K2b4 w", "d1", 0},     // a bishop on the other colour
+             Row{"k7/8/8/2b5/8/8/8/K7 w", "c5", 1},     // a bishop meets the king's diagonal
+         }) {
+        SCOPED_TRACE(row.fen);
+        TestPosition pos(row.fen, 9);
+        EXPECT_EQ(CanPendulumPieceCheckWhiteKing(pos.Board(), Sq(row.pendulum)), row.expected);
+    }
+}
+
+TEST(SeaSnakePawnPhase, SortWhitePawnCandidatesPutsUnrecapturableCapturesFirst) {
+    // b4xc5 has no recapturer and open files (-15); e4xd5 is recaptured by
+    // c6 (0); the king move keeps 0.
+    TestPosition pos("k7/8/2p5/2pp4/1P2P3/8/8/7K w", 9);
+    TChessboard& b = pos.Board();
+    SetRecord(b, BLACK_BISHOP, NO_SQUARE, NO_SQUARE);
+    TMove moves[3] = {TMove{Sq("h1"), Sq("g1"), 0, 0}, TMove{Sq("e4"), Sq("d5"), 0, 0},
+                      TMove{Sq("b4"), Sq("c5"), 0, 0}};
+    SortWhitePawnCandidates(b, moves, 3);
+    EXPECT_EQ(MoveText(moves[0]), "b4c5");
+    EXPECT_LT(moves[0].m_chScore, moves[1].m_chScore);
+}
+
+// 8.7: White's checking piece goes back where it came from, score byte 1.
+TEST(SeaSnakePawnPhase, ReturnOfACheckingPieceIsTheOnlyCandidate) {
+    TestPosition pos("1k6/8/8/1p6/8/8/8/1R5K w", 9);
+    TChessboard& root = pos.Board();
+    SetRecord(root, BLACK_BISHOP, NO_SQUARE, NO_SQUARE);
+    root.m_pSearchContext->m_ListedWhitePawns.Clear();
+    TChessboard* node = PlayLine(root, {"b1b5", "b8a8"});
+    ASSERT_NE(node, nullptr);
+    TMove moves[NODE_MOVE_LIST_SIZE];
+    TSavedLists saved;
+    const TPhaseEnd end = RunPawnPhase(*node, NO_SQUARE, moves, saved);
+    ASSERT_TRUE(end.m_bEnded);
+    EXPECT_EQ(end.m_Result.m_byCount, 1);
+    EXPECT_EQ(MoveText(moves[0]), "b5b1");
+    EXPECT_EQ(moves[0].m_chScore, 1);
+    EXPECT_NE(node->m_shSearchFlags & 0x2000, 0);
+}
+
+// --- the king phase's services ---
+
+TEST(SeaSnakeKingPhase, ShortMateByDepthRestoresTheMask) {
+    TestPosition pos("6k1/5ppp/8/8/8/8/8/R5K1 w", 5);
+    TChessboard& b = pos.Board();
+    b.m_nHeuristics = SH_SEASNAKE;
+    const uint32_t params = b.m_nHeurParams;
+    EXPECT_EQ(HasShortMateByDepth(b), 1);
+    EXPECT_EQ(b.m_nHeuristics, uint32_t(SH_SEASNAKE));
+    EXPECT_EQ(b.m_nHeurParams, params);
+}
+
+TEST(SeaSnakeKingPhase, PendulumSecondSquareUncovered) {
+    struct Row {
+        const char* fen;
+        uint8_t expected;
+    };
+    // A = c8 holds the bishop; B = d7. Lifted, the bishop does not count.
+    for (const Row row : {Row{"2b5/8/8/8/8/8/8/k6K w", 1}, Row{"2b5/8/5n2/8/8/8/8/k6K w", 0}}) {
+        SCOPED_TRACE(row.fen);
+        TestPosition pos(row.fen, 9);
+        SetRecord(pos.Board(), BLACK_BISHOP, Sq("c8"), Sq("d7"));
+        EXPECT_EQ(IsPendulumSecondSquareUncovered(pos.Board()), row.expected);
+    }
+}
+
+TEST(SeaSnakeKingPhase, CheckingPawnCaptures) {
+    struct Row {
+        const char* fen;
+        const char* capture;  // nullptr: not appended
+    };
+    for (const Row row : {
+             // Rxh7 mates.
+             Row{"7k/7p/6K1/8/2B5/8/8/7R w", "h1h7"},
+             // Rxh7+ is answered only by Kxh7.
+             Row{"7k/7p/8/8/2B5/8/8/K6R w", nullptr},
+         }) {
+        SCOPED_TRACE(row.fen);
+        TestPosition pos(row.fen, 9);
+        SetRecord(pos.Board(), BLACK_BISHOP, NO_SQUARE, NO_SQUARE);
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        const uint8_t n = AppendCheckingPawnCaptures(pos.Board(), 0, moves);
+        if (row.capture)
+            EXPECT_EQ(Texts(moves, n), std::vector<std::string>{row.capture});
+        else
+            EXPECT_EQ(n, 0);
+    }
+}
+
+// --- the white king's region ---
+
+TEST(SeaSnakeRegion, LiftPendulumPieceOnlyLiftsAFigureUnderThePattern) {
+    struct Row {
+        uint32_t mask;
+        uint8_t piece;
+        bool lifted;
+    };
+    for (const Row row : {Row{SH_SEASNAKE, BLACK_BISHOP, true}, Row{0, BLACK_BISHOP, false},
+                          Row{SH_SEASNAKE, BLACK_PAWN, false}}) {
+        TestPosition pos("k7/8/8/8/8/8/2b5/7K w", 9);
+        TChessboard& b = pos.Board();
+        b.m_pSearchContext->m_SeaSnake.m_byPiece = row.piece;
+        b.m_pSearchContext->m_SeaSnake.m_bySquare1 = row.piece == BLACK_PAWN ? NO_SQUARE : Sq("c2");
+        b.m_pSearchContext->m_SeaSnake.m_bySquare2 = NO_SQUARE;
+        b.m_nHeuristics = row.mask;
+        const uint16_t out = LiftPendulumPiece(b);
+        EXPECT_EQ(out != NO_SQUARE, row.lifted);
+        EXPECT_EQ(b.m_aBoard[Sq("c2")] == NO_PIECE, row.lifted);
+        EXPECT_EQ(b.m_aPieceCounts[PC_BB], row.lifted ? 0 : 1);
+    }
+}
+
+TEST(SeaSnakeRegion, KingOnAnAttackedSquareIsCaught) {
+    TestPosition pos("k7/8/8/3p4/8/8/8/7K w", 9);
+    TChessboard& b = pos.Board();
+    SetRecord(b, BLACK_BISHOP, NO_SQUARE, NO_SQUARE);
+    const std::string before(reinterpret_cast<const char*>(b.m_aBoard), 64);
+    EXPECT_EQ(CanWhiteKingBeCaughtInRegion(b, 2, 3), 1);  // c4, next to d5
+    EXPECT_EQ(CanWhiteKingBeCaughtInRegion(b, 6, 5), 0);  // g6, free
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.m_aBoard), 64), before);
+    EXPECT_THROW(CanWhiteKingBeCaughtInRegion(b, 7, 0), ChessException);  // the white king's own square
+}
+
+TEST(SeaSnakeRegion, CountKingStepsInRegion) {
+    TestPosition pos("k7/8/8/8/8/8/8/K7 w", 9);
+    int8_t region[64];
+    std::fill(region, region + 64, int8_t(1));
+    EXPECT_EQ(CountKingStepsInRegion(pos.Board(), 0, 0, 4, 0, region), 4);
+    // A wall on the b-file with one gap at b8 ... the king next to a8 is attacked.
+    for (int r = 0; r < 7; ++r) region[Sq("b1") + 8 * r] = 0;
+    EXPECT_EQ(CountKingStepsInRegion(pos.Board(), 0, 0, 4, 0, region), 255);
+}
+
+// --- ordering ---
+
+TEST(SeaSnakeOrdering, SingleMoveListIsReturnedAsItIs) {
+    TestPosition pos("k7/8/8/8/8/8/8/7K w", 9);
+    TChessboard& b = pos.Board();
+    SetRecord(b, BLACK_BISHOP, NO_SQUARE, NO_SQUARE, Sq("g2"));
+    int8_t region[64];
+    std::fill(region, region + 64, int8_t(1));
+    TMove moves[1] = {TMove{Sq("h1"), Sq("g1"), 0, 0}};
+    EXPECT_EQ(ScoreSeaSnakeCandidatesCovered(b, 1, moves, Sq("g2"), Sq("g2"), NO_SQUARE, region), 1);
+    EXPECT_EQ(MoveText(moves[0]), "h1g1");
+}
+
+TEST(SeaSnakeOrdering, PawnCaptureByAPieceComesFirst) {
+    int8_t region[64];
+    std::fill(region, region + 64, int8_t(1));
+    for (const bool covered : {false, true}) {
+        SCOPED_TRACE(covered);
+        TestPosition pos("k7/8/8/8/8/8/Rp6/7K w", 9);
+        TChessboard& b = pos.Board();
+        SetRecord(b, BLACK_BISHOP, NO_SQUARE, NO_SQUARE, Sq("g2"));
+        // The king steps toward its target g2 score lowest but the rook's
+        // capture of the pawn.
+        TMove list[3] = {TMove{Sq("h1"), Sq("g2"), 0, 0}, TMove{Sq("h1"), Sq("g1"), 0, 0},
+                         TMove{Sq("a2"), Sq("b2"), 0, 0}};
+        if (covered)
+            ScoreSeaSnakeCandidatesCovered(b, 3, list, Sq("g2"), Sq("g2"), NO_SQUARE, region);
+        else
+            ScoreSeaSnakeCandidates(b, 3, list, Sq("g2"), Sq("g2"), NO_SQUARE, region);
+        EXPECT_EQ(Texts(list, 3), (std::vector<std::string>{"a2b2", "h1g2", "h1g1"}));
+    }
+}
+
+// The capturing pawns follow the listed squares: a moved pawn is found on
+// its new square, a captured one drops out. A capture rated 1 and free of
+// pendulum checks is returned with the king's captures and no advances.
+TEST(SeaSnakePawnPhase, ListedPawnsAndAPlainCapture) {
+    struct Row {
+        const char* fen;
+        uint16_t plies;
+        std::vector<const char*> line;
+        const char* listed;
+        std::vector<std::string> expected;  // empty: the phase goes on
+    };
+    const Row rows[] = {
+        {"7b/8/8/4p3/3P4/R7/8/1K4k1 b", 10, {"g1g2"}, "d4", {"d4e5"}},
+        {"7b/8/8/4p3/8/R7/3P4/1K4k1 w", 11, {"d2d4", "g1g2"}, "d2", {"d4e5"}},
+        {"7b/8/8/4p3/3P4/R7/8/1K4k1 b", 10, {"e5d4"}, "d4", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fen);
+        TestPosition pos(row.fen, row.plies);
+        TChessboard& root = pos.Board();
+        SetRecord(root, BLACK_BISHOP, Sq("h8"), Sq("g7"));
+        TSearchContext& ctx = *root.m_pSearchContext;
+        ctx.m_ListedWhitePawns.Clear();
+        ctx.m_ListedWhitePawns.AddUnique(Sq(row.listed));
+        TChessboard* node = PlayLine(root, row.line);
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        TSavedLists saved;
+        const TPhaseEnd end = RunPawnPhase(*node, Sq("h8"), moves, saved);
+        EXPECT_EQ(end.m_bEnded, !row.expected.empty());
+        if (end.m_bEnded) {
+            EXPECT_EQ(Texts(moves, end.m_Result.m_byCount), row.expected);
+        }
+    }
+}
+
+TEST(SeaSnakePawnPhase, CanWhiteLinePieceMoveTo) {
+    struct Row {
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool expected;
+    };
+    for (const Row row : {Row{"k7/8/8/8/8/8/8/R6K w", "a1", "a7", true}, Row{"k7/8/8/8/8/8/8/R6K w", "a1", "b2", false},
+                          Row{"k7/8/8/8/8/8/8/Q6K w", "a1", "f6", true}, Row{"k7/8/8/8/8/8/P7/R6K w", "a1", "a7", false},
+                          Row{"k7/8/8/8/8/8/8/N6K w", "a1", "b3", false}}) {
+        SCOPED_TRACE(std::string(row.fen) + " " + row.from + row.to);
+        TestPosition pos(row.fen, 9);
+        EXPECT_EQ(CanWhiteLinePieceMoveTo(pos.Board(), Sq(row.from), Sq(row.to)), row.expected);
+    }
+}
+
+// The guard map: an empty map adds nothing; a white piece's move that lets a
+// listed square of a black piece's moves go unguarded is left out; an entry
+// whose black piece has moved never rejects.
+TEST(SeaSnakeKingPhase, GuardMapCandidates) {
+    // The white rook on a1 guards a5, where the black knight on b7 could go.
+    TestPosition pos("7k/1n6/8/8/8/8/8/R6K w", 15);
+    TChessboard& b = pos.Board();
+    SetRecord(b, BLACK_BISHOP, NO_SQUARE, NO_SQUARE);
+    TMove moves[NODE_MOVE_LIST_SIZE];
+    TSeaSnakeGuardMap guards;
+    EXPECT_EQ(AppendGuardMapCandidates(b, 0, moves, &guards, false), 0);
+    TSmallSquareList squares{};
+    squares.Clear();
+    squares.AddUnique(Sq("a5"));
+    guards[Sq("a1")][Sq("b7")] = squares;
+    const uint8_t n = AppendGuardMapCandidates(b, 0, moves, &guards, false);
+    const std::vector<std::string> kept = Texts(moves, n);
+    // The rook's moves on the a-file but onto a5 itself (the knight takes it).
+    EXPECT_EQ(kept, (std::vector<std::string>{"a1a2", "a1a3", "a1a4", "a1a6", "a1a7", "a1a8"}));
+    guards.clear();
+    guards[Sq("a1")][Sq("c7")] = squares;  // no black piece there: nothing to guard
+    EXPECT_EQ(AppendGuardMapCandidates(b, 0, moves, &guards, false), 13);
+}
+
+// Random positions under a random pattern record, two half-moves into a
+// line: every candidate is one of White's moves, and a reported mate is a
+// mate the brute force finds. (A heuristic list may leave moves out, never
+// invent a mate.)
+TEST(SeaSnakeGenerator, CandidatesAreWhiteMovesAndMatesAreReal) {
+    // Every other position belongs to a problem with a region cache, so that
+    // the king phase builds and reads regions.
+    RegionCacheProblem withCache;
+    TWhiteKingRegionCache& cache = withCache.cache;
+    FakeProblem& problem = withCache.problem;
+    std::mt19937 rng(2424);
+    TestPosition pos;
+    int tested = 0, mates = 0, lists = 0;
+    while (tested < 150) {
+        // Mostly short lines (the oracle checks every claimed mate), some
+        // long enough for the fallback's deeper probes.
+        if (!pos.Randomize(rng, 4, tested % 5 == 4 ? 17 : 9)) continue;
+        TChessboard& root = pos.Board();
+        std::vector<TMove> white = LegalMoves(root);
+        if (white.empty()) continue;
+        std::uniform_int_distribution<size_t> pick(0, white.size() - 1);
+        TChessboard* afterWhite = PrepareChild(root);
+        TMove first = white[pick(rng)];
+        if (!afterWhite->MakeWhiteMove(first)) continue;
+        std::vector<TMove> black = LegalMoves(*afterWhite);
+        if (black.empty()) continue;
+        std::uniform_int_distribution<size_t> pickBlack(0, black.size() - 1);
+        TChessboard* node = PrepareChild(*afterWhite);
+        TMove reply = black[pickBlack(rng)];
+        if (int8_t(node->MakeBlackMove(reply, false)) <= 0) continue;
+        ++tested;
+        // The record: a black figure's square as A, a neighbour as B.
+        uint8_t a = NO_SQUARE;
+        for (uint8_t s = 0; s < 64 && a == NO_SQUARE; ++s)
+            if (node->m_aBoard[s] >= BLACK_BISHOP && (node->m_aBoard[s] & COLOUR_BLACK)) a = s;
+        std::uniform_int_distribution<int> square(0, 63);
+        const uint8_t bSquare = a < 64 ? uint8_t(a < 56 ? a + 8 : a - 8) : uint8_t(square(rng));
+        TSearchContext& ctx = *node->m_pSearchContext;
+        ctx.m_SeaSnake = TSeaSnakeRecord{};
+        ctx.m_SeaSnake.m_byPiece = a < 64 ? node->m_aBoard[a] : uint8_t(BLACK_BISHOP);
+        ctx.m_SeaSnake.m_bySquare1 = a < 64 ? a : uint8_t(square(rng));
+        ctx.m_SeaSnake.m_bySquare2 = bSquare;
+        ctx.m_SeaSnake.m_byKingTarget = uint8_t(square(rng));
+        ctx.m_ListedWhitePawns.Clear();
+        for (uint8_t s = 8; s < 56; ++s)
+            if (node->m_aBoard[s] == WHITE_PAWN) ctx.m_ListedWhitePawns.AddUnique(s);
+        ctx.m_TargetSquares.Clear();
+        ctx.m_TargetSquares.AddUnique(tested % 5 == 0 ? reply.m_byFrom : uint8_t(square(rng)));
+        ctx.m_ReleasedWhitePawns.Clear();
+        node->m_nHeuristics = SH_SEASNAKE;
+        node->m_pProblem = tested % 2 ? problem.AsProblem() : nullptr;
+        cache.Clear();
+        node->m_shSearchFlags = int16_t(node->m_shSearchFlags & ~0x3000);
+        const TChessboard before = *node;
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        const TSeaSnakeResult r = Generate(*node, moves);
+        EXPECT_EQ(std::memcmp(node->m_aBoard, before.m_aBoard, 64), 0) << pos.Fen();
+        if (r.m_byMate) {
+            ++mates;
+            if (before.m_shPliesLeft <= 7) {
+                EXPECT_TRUE(OracleWhiteMates(before, before.m_shPliesLeft)) << pos.Fen();
+            }
+            continue;
+        }
+        lists += r.m_byCount > 0;
+        TMove all[NODE_MOVE_LIST_SIZE];
+        const uint8_t n = GenerateAllWhiteMovesOf(before, all);
+        for (uint8_t i = 0; i < r.m_byCount; ++i) {
+            bool listed = false;
+            for (uint8_t j = 0; j < n && !listed; ++j) listed = TMove::IsSameMove(all[j], moves[i]);
+            EXPECT_TRUE(listed) << pos.Fen() << " " << MoveText(moves[i]);
+        }
+    }
+    std::printf("sea-snake generator: positions %d, mates %d, lists %d\n", tested, mates, lists);
+    EXPECT_GT(lists, 30);
+}
+
+// The king phase: the route map is refreshed after a black pawn's move, never
+// at the root; T1 is T0 when the route step is T0 itself.
+TEST(SeaSnakeKingPhase, RouteMapRefreshAndKingTarget) {
+    RegionCacheProblem withCache;
+    TWhiteKingRegionCache& cache = withCache.cache;
+    FakeProblem& problem = withCache.problem;
+    struct Row {
+        const char* fen;
+        std::vector<const char*> line;
+        bool refreshed;
+    };
+    const Row rows[] = {
+        {"7k/8/8/8/8/8/8/K7 w", {}, false},
+        {"7k/p7/8/8/8/8/8/K7 b", {"a7a6"}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fen);
+        cache.Clear();
+        TestPosition pos(row.fen, 16);
+        TChessboard& root = pos.Board();
+        root.m_pProblem = problem.AsProblem();
+        SetRecord(root, BLACK_BISHOP, NO_SQUARE, NO_SQUARE, Sq("d4"));
+        root.m_pSearchContext->m_SeaSnake.m_byKingTarget2 = Sq("d4");
+        TChessboard* node = PlayLine(root, row.line);
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        Generate(*node, moves);
+        EXPECT_EQ(cache.Size() > 0, row.refreshed);
+        if (!row.refreshed) {
+            EXPECT_EQ(node->m_pSearchContext->m_aKingTargetByMove[node->m_shPliesLeft / 2], Sq("d4"));
+        }
+    }
+}
+
+// Equal best scores: the move after which Black has a check goes behind.
+TEST(SeaSnakeOrdering, TieBreakPutsMovesAllowingChecksBehind) {
+    int8_t region[64];
+    std::fill(region, region + 64, int8_t(1));
+    for (const bool covered : {false, true}) {
+        SCOPED_TRACE(covered);
+        // After Kh2 the knight checks from g4; after Kg1 it cannot.
+        TestPosition pos("k7/8/7n/8/8/8/8/7K w", 9);
+        TChessboard& b = pos.Board();
+        SetRecord(b, BLACK_BISHOP, NO_SQUARE, NO_SQUARE, Sq("g2"));
+        TMove list[2] = {TMove{Sq("h1"), Sq("h2"), 0, 0}, TMove{Sq("h1"), Sq("g1"), 0, 0}};
+        if (covered)
+            ScoreSeaSnakeCandidatesCovered(b, 2, list, Sq("g2"), Sq("g2"), NO_SQUARE, region);
+        else
+            ScoreSeaSnakeCandidates(b, 2, list, Sq("g2"), Sq("g2"), NO_SQUARE, region);
+        EXPECT_EQ(Texts(list, 2), (std::vector<std::string>{"h1g1", "h1h2"}));
+        EXPECT_EQ(list[1].m_chScore, list[0].m_chScore + 1);
+    }
+}
