@@ -274,9 +274,8 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
             if (InCorner(b)) {
                 ctx.m_bKeepKingOnEdgeStrict = true;
                 if (n[PC_WB] == 2 && WhiteFigures(n) + P == 2 && b.m_bPieceSquaresTracked) {
-                    for (int i = 0; i < 2; ++i) {
-                        const uint8_t s = b.m_aWhiteBishopSquares[i];
-                        if (s >= 64) continue;
+                    for (uint8_t s = 0; s < 64; ++s) {
+                        if (b.m_aBoard[s] != WHITE_BISHOP) continue;
                         const bool longDiagonal = FileOf(s) == RankOf(s) || FileOf(s) + RankOf(s) == 7;
                         const bool throughKing =
                             std::abs(FileOf(s) - int(b.m_byBlackKingFile)) == std::abs(RankOf(s) - int(b.m_byBlackKingRank));
