@@ -15,6 +15,7 @@
 #include "search/mate_search.h"
 #include "search/heuristics_patterns.h"
 #include "search/problem_link.h"
+#include "search/pruning_rows.h"
 #include "search/special_heuristics.h"
 
 using namespace material;
@@ -38,11 +39,6 @@ bool IsWhiteMobilityDominant(TChessboard&) { return false; }
 // position never forces the safe mode.
 uint8_t HasWhiteFigureWithFreeMove(TChessboard&) { return 0; }
 
-uint8_t Edge(const TChessboard& b) { return uint8_t((b.m_shBoardFlags & BF_EDGE_DISTANCE) >> 3); }
-int KingsDistance(const TChessboard& b) {
-    return std::max(std::abs(int(b.m_byWhiteKingFile) - int(b.m_byBlackKingFile)),
-                    std::abs(int(b.m_byWhiteKingRank) - int(b.m_byBlackKingRank)));
-}
 void SetSafeMode(const TChessboard& b) {
     if (bool* safe = ProblemRelaxationFields(b.m_pProblem).m_pSafeMode) *safe = true;
 }
@@ -79,7 +75,7 @@ void ChooseForcedMateLevel(TChessboard& b, TChoiceState& st) {
     // The material analysis of the other forced-mate levels belongs to the
     // relaxation's analysis; it proposes none until it lands.
     ctx.m_bFFMPreliminary = (b.m_nHeuristics & SH_FINDFORCEDMATE) && ctx.m_chVerifyHeuristics == -1 &&
-                            b.m_shPliesLeft > 60 && Edge(b) < 2;
+                            b.m_shPliesLeft > 60 && BlackKingEdgeDistance(b) < 2;
 }
 
 // The material decisions (step 13.6).
@@ -151,9 +147,9 @@ void ApplyMaterialDecisions(TChessboard& b, TChoiceState& st) {
     }
     // 4. The receding king.
     if (st.m_nHeavy == 0 && n[PC_BR] + n[PC_BQ] == 0 && !b.HasPromotingWhitePawn() && KingsDistance(b) == 2 &&
-        Edge(b) != 0 && b.CountWhitePawnsNearBlackKing() < 4 && !st.m_bS1)
+        BlackKingEdgeDistance(b) != 0 && b.CountWhitePawnsNearBlackKing() < 4 && !st.m_bS1)
         mask |= SH_DONTRECEDEBLACKKING;
-    if (Edge(b) > 1 && b.IsQueenKnightAgainstOpenKing()) mask |= SH_DONTRECEDEBLACKKING;
+    if (BlackKingEdgeDistance(b) > 1 && b.IsQueenKnightAgainstOpenKing()) mask |= SH_DONTRECEDEBLACKKING;
     // 5. Black queen checks.
     if (n[PC_BQ] > 0 && n[PC_BQ] - fQ > 0) mask |= SH_DONTLETBLACKQUEENCHECKTWICE;
     if (n[PC_BQ] > 0 && !ConfirmQueenCheckTwiceHeuristic(b)) mask &= ~uint32_t(SH_DONTLETBLACKQUEENCHECKTWICE);
@@ -299,7 +295,7 @@ void ApplyAfterMoveMapRules(TChessboard& b, TChoiceState& st) {
             break;
         }
         if (r == 1) break;
-        if (!(ctx.m_bKeepKingOnEdgeStrict && Edge(b) == 0)) break;
+        if (!(ctx.m_bKeepKingOnEdgeStrict && BlackKingEdgeDistance(b) == 0)) break;
         ctx.m_bKeepKingOnEdgeStrict = false;
         ctx.m_bKeepKingOnEdgeAlmostStrict = false;
         b.m_nHeurParams = ComputeHeurParams(b);

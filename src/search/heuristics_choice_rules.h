@@ -12,6 +12,11 @@
 #include "core/chessboard.h"
 #include "search/heuristics_choice.h"
 
+// The black king stands on a1, h1, a8 or h8.
+inline bool IsBlackKingInCorner(const TChessboard& b) {
+    return (b.m_byBlackKingFile == 0 || b.m_byBlackKingFile == 7) && (b.m_byBlackKingRank == 0 || b.m_byBlackKingRank == 7);
+}
+
 // Working values of one choice (names as the rules use them).
 struct TChoiceState {
     TTrialCache m_TrialCache;

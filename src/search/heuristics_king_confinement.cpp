@@ -11,6 +11,7 @@
 #include "search/heuristics_choice_rules.h"
 #include "search/heuristics_patterns.h"
 #include "search/problem_link.h"
+#include "search/pruning_rows.h"
 #include "search/relaxation_position_tests.h"
 #include "search/special_heuristics.h"
 
@@ -37,14 +38,6 @@ void DropPinnedFromList(TChessboard&, TSmallSquareList&) {}
 
 using namespace material;
 
-uint8_t Edge(const TChessboard& b) { return uint8_t((b.m_shBoardFlags & BF_EDGE_DISTANCE) >> 3); }
-bool InCorner(const TChessboard& b) {
-    return (b.m_byBlackKingFile == 0 || b.m_byBlackKingFile == 7) && (b.m_byBlackKingRank == 0 || b.m_byBlackKingRank == 7);
-}
-int KingsDistance(const TChessboard& b) {
-    return std::max(std::abs(int(b.m_byWhiteKingFile) - int(b.m_byBlackKingFile)),
-                    std::abs(int(b.m_byWhiteKingRank) - int(b.m_byBlackKingRank)));
-}
 bool HasZugzwangPositions(const TChessboard& b) {
     return ProblemRelaxationFields(b.m_pProblem).m_bHasZugzwangPositions;
 }
@@ -161,7 +154,7 @@ void TConfiner::PhaseAFirstPattern() {
 }
 
 void TConfiner::PhaseA() {
-    if (Edge(b) == 0 || (st.m_bM && n[PC_BQ] != 0)) return;
+    if (BlackKingEdgeDistance(b) == 0 || (st.m_bM && n[PC_BQ] != 0)) return;
     const int K = st.m_nK;
     if (K < 2 || (K == 2 && CountFreeSecondRingSquares(b) < 4)) {
         TSmallSquareList l1{};
@@ -204,11 +197,11 @@ void TConfiner::PhaseA() {
 
 void TConfiner::PhaseB() {
     st.m_bT = IsBlackKingOpenOnOneSide(b);
-    if (Edge(b) != 0 && !st.m_bT) return;
+    if (BlackKingEdgeDistance(b) != 0 && !st.m_bT) return;
     if (st.m_nHeavy > 2 && b.IsWhiteHeavyPieceAimedAtBlackKing() && !HasBlackPawnShieldLow(b)) return;
     Set(SH_KEEPKINGONTHEEDGE);
     const int u = IsBlackFigureEnPrise(b) ? 1 : 0;
-    const bool strictCandidate = InCorner(b) || int(st.m_bP) + st.m_nWQ + n[PC_WR] != 0 ||
+    const bool strictCandidate = IsBlackKingInCorner(b) || int(st.m_bP) + st.m_nWQ + n[PC_WR] != 0 ||
                                  CountFreeBlackFigures(b) < u + 2 ||
                                  b.CountBlackPiecesWithMoveAvoidingMateInOne() < u + 2 || HasZugzwangPositions(b);
     if (strictCandidate) {
@@ -222,7 +215,7 @@ void TConfiner::PhaseB() {
     } else {
         ctx.m_bKeepKingOnEdgeStrict = false;
     }
-    if (Edge(b) == 0 || ctx.m_bKeepKingOnEdgeStrict) {
+    if (BlackKingEdgeDistance(b) == 0 || ctx.m_bKeepKingOnEdgeStrict) {
         Clear(SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED);
         if (!ctx.m_bKeepKingOnEdgeStrict && b.m_shPliesLeft > 8 && st.m_nK < 2 && !HasBlackFigureWithQuietEscape(b)) {
             ctx.m_bKeepKingOnEdgeStrict = true;
@@ -329,7 +322,7 @@ bool TConfiner::QueenNearKing() {
 void TConfiner::PhaseCSurround() {
     const int K = st.m_nK, F = st.m_nF;
     if (BM() + 1 < WM() || K > 4 || ctx.m_byRootMobileBlackPieces < 2 || b.CountBlackRooksNearWhiteKing() > 1) return;
-    if (Edge(b) != 0) {
+    if (BlackKingEdgeDistance(b) != 0) {
         if (!Has(SH_SINGLEQUEENMATE) && (!Has(SH_KEEPKINGONTHEEDGE) || st.m_bG)) {
             const bool keep = WhiteFigures(n) < 2 && n[PC_WB] + 1 + n[PC_WP] + n[PC_WN] + n[PC_WR] + n[PC_WQ] < 6 && K > 2;
             if (!keep) {
@@ -393,9 +386,9 @@ void TConfiner::PhaseCSurround() {
 bool TConfiner::PhaseCPass(int pass) {
     const int q7 = IsBlackKingFortified(b, 1) ? 1 : 0;
     const int K = st.m_nK;
-    if (Edge(b) != 0 && !b.HasPromotingWhitePawn()) PhaseCRoutes(q7);
+    if (BlackKingEdgeDistance(b) != 0 && !b.HasPromotingWhitePawn()) PhaseCRoutes(q7);
     // A knight and a queen against a crowd of black pieces far away.
-    if (Edge(b) != 0 && KingsDistance(b) >= 5 && st.m_nF == 2 && n[PC_WP] == 0 && !st.m_bS1 && n[PC_WN] == 1 &&
+    if (BlackKingEdgeDistance(b) != 0 && KingsDistance(b) >= 5 && st.m_nF == 2 && n[PC_WP] == 0 && !st.m_bS1 && n[PC_WN] == 1 &&
         n[PC_WQ] == 1 && BlackPiecesNextToKing(b) <= 1 && q7 == 0 && WM() * 3 / 2 < BM())
         Set(SH_DONTLOSEANYFIGURES);
     // The pawn guard: a lone heavy white piece must not let a pawn on the
@@ -419,7 +412,7 @@ bool TConfiner::PhaseCPass(int pass) {
         bool g = K > 0 || b.m_byBlackKingRank > 0 || b.CountBlackPawnsNearBlackKing() < 3;
         g = g && !st.m_bT && WhiteFigures(n) + BlackFigures(n) + 2 >= 7;
         g = g && !(WM() * 2 <= BM() && n[PC_WQ] + n[PC_WR] > 0 && n[PC_BQ] == b.CountHeldListedBlackQueens());
-        g = g && !(InCorner(b) && WhiteFigures(n) > 3 && b.CanBlackCaptureWhiteRookOrQueen() &&
+        g = g && !(IsBlackKingInCorner(b) && WhiteFigures(n) > 3 && b.CanBlackCaptureWhiteRookOrQueen() &&
                    CountWhiteFiguresNearBlackKing(b) < 2);
         g = g && CountFlightsAfterForcedExchange(b) != 0;
         if (g && WM() < BM()) {
@@ -439,7 +432,7 @@ bool TConfiner::PhaseCPass(int pass) {
         st.m_byTrialS = kTrialNotRun;
         if (!CachedStrictTrial()) {
             ctx.m_bKeepKingOnEdgeStrict = false;
-            if (Edge(b) != 0) {
+            if (BlackKingEdgeDistance(b) != 0) {
                 Clear(SH_KEEPKINGONTHEEDGE);
                 return pass <= 1;
             }
@@ -457,7 +450,7 @@ void TConfiner::PhaseD() {
         Set(SH_KEEPKINGONTHEEDGE);
     }
     if (Has(SH_ASSERTBLACKKINGSURROUNDED) && !b.IsQueenKnightAgainstOpenKing()) Clear(SH_DONTRECEDEBLACKKING);
-    if (Edge(b) == 0 && !InCorner(b) && Has(SH_KEEPKINGONTHEEDGE)) {
+    if (BlackKingEdgeDistance(b) == 0 && !IsBlackKingInCorner(b) && Has(SH_KEEPKINGONTHEEDGE)) {
         const int k = (Has(SH_KEYWHITEFIGURE) && n[PC_WQ] + n[PC_WR] == 0) ? 1 : 0;
         if (st.m_nF - k >= 4 && st.m_nK <= 2 && st.m_bG && !IsLoneBlackDefenderHeavy(b)) {
             bool goOn = true;
@@ -481,7 +474,7 @@ void TConfiner::PhaseD() {
 void TConfiner::PhaseF() {
     const uint32_t three = SH_ASSERTBLACKKINGSURROUNDED | SH_KEEPKINGWITHINEXTEDGE | SH_KEEPKINGONTHEEDGE;
     if (!(mask & three) && IsBlackKingSurroundable(b, 0)) Set(SH_ASSERTBLACKKINGSURROUNDED);
-    if (Edge(b) == 1 && !st.m_bS2) {
+    if (BlackKingEdgeDistance(b) == 1 && !st.m_bS2) {
         if (!(mask & three)) {
             if (n[PC_WQ] + n[PC_WR] > 0 && TryMaskTrialCached(b, SH_KEEPKINGWITHINEXTEDGE, st.m_byTrialX, &st.m_TrialCache))
                 Set(SH_KEEPKINGWITHINEXTEDGE);
@@ -527,11 +520,11 @@ void TConfiner::PhaseF() {
     // Edge strictness.
     if (Has(SH_KEEPKINGONTHEEDGE) && ctx.m_bKeepKingOnEdgeStrict && !CachedStrictTrial()) {
         ctx.m_bKeepKingOnEdgeStrict = false;
-        if (Edge(b) != 0) Clear(SH_KEEPKINGONTHEEDGE);
+        if (BlackKingEdgeDistance(b) != 0) Clear(SH_KEEPKINGONTHEEDGE);
     }
     while (Has(SH_KEEPKINGONTHEEDGE) && !ctx.m_bKeepKingOnEdgeStrict) {
         bool d = false;
-        if (Edge(b) == 0) {
+        if (BlackKingEdgeDistance(b) == 0) {
             // While the almost strict flag stands, its own cached trial answers.
             if (ctx.m_bKeepKingOnEdgeAlmostStrict && st.m_byTrialSA != kTrialNotRun) d = st.m_byTrialSA != 0;
             else d = TryStrictEdgeTrialCached(b, false, false, st.m_byTrialN, &st.m_TrialCache) != 0;

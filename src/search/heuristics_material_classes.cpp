@@ -11,6 +11,7 @@
 #include "search/heuristics_choice_rules.h"
 #include "search/heuristics_patterns.h"
 #include "search/problem_link.h"
+#include "search/pruning_rows.h"
 #include "search/special_heuristics.h"
 
 using namespace material;
@@ -23,14 +24,6 @@ namespace {
 bool FindWalledInBlackBishopRegion(TChessboard&, uint8_t) { return false; }
 
 bool OnBoard(int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; }
-uint8_t Edge(const TChessboard& b) { return uint8_t((b.m_shBoardFlags & BF_EDGE_DISTANCE) >> 3); }
-bool InCorner(const TChessboard& b) {
-    return (b.m_byBlackKingFile == 0 || b.m_byBlackKingFile == 7) && (b.m_byBlackKingRank == 0 || b.m_byBlackKingRank == 7);
-}
-int KingsDistance(const TChessboard& b) {
-    return std::max(std::abs(int(b.m_byWhiteKingFile) - int(b.m_byBlackKingFile)),
-                    std::abs(int(b.m_byWhiteKingRank) - int(b.m_byBlackKingRank)));
-}
 bool SquareIsLight(uint8_t s) { return (FileOf(s) + RankOf(s)) % 2 == 1; }
 uint8_t FirstSquareOf(const TChessboard& b, uint8_t code) {
     for (uint8_t s = 0; s < 64; ++s)
@@ -120,8 +113,8 @@ bool HasLightWhiteMaterial(TChessboard& b) {
 
 bool IsBlackKingLooselySurrounded(const TChessboard& b) {
     const int near = BlackMenInBox(b, 1, 0);
-    if (InCorner(b)) return near == 0;
-    if (Edge(b) == 0) return near < 2;
+    if (IsBlackKingInCorner(b)) return near == 0;
+    if (BlackKingEdgeDistance(b) == 0) return near < 2;
     return near < 4;
 }
 
@@ -172,7 +165,7 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
             } else if (knight && W == 2 && Bw + Nw == 1) {
                 set(SH_CAPTUREKNIGHT);
                 ctx.m_byCaptureKnightQualifier = 0;
-                if (Edge(b) == 0 && has(SH_KEEPKINGONTHEEDGE)) {
+                if (BlackKingEdgeDistance(b) == 0 && has(SH_KEEPKINGONTHEEDGE)) {
                     clear(SH_KEEPKINGONTHEEDGE);
                     set(SH_KEEPKINGWITHINEXTEDGE);
                 }
@@ -184,7 +177,7 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
             ctx.m_byEdgeRelaxCaptures = 1;
             ctx.m_shEdgeRelaxDeferMoves = 0;
         }
-        if (Edge(b) == 0 && Bb0 < 2 && CountLiftedBlackKingFlights(b) > 1) word |= 0x0004;
+        if (BlackKingEdgeDistance(b) == 0 && Bb0 < 2 && CountLiftedBlackKingFlights(b) > 1) word |= 0x0004;
         const int enPrise = IsBlackFigureEnPrise(b) ? 1 : 0;
         if (W == 2 && Bw + Nw == 2 && P - Bb0 + enPrise <= 0 && IsBlackKingLooselySurrounded(b) && !fewOwn) {
             word |= 0x0004;
@@ -235,7 +228,7 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
                 advanced = advanced || b.m_aBoard[SquareOf(f, 5)] == WHITE_PAWN || b.m_aBoard[SquareOf(f, 6)] == WHITE_PAWN;
             if (!advanced) {
                 bool except = false;
-                if (Edge(b) == 0 && W != 1) {
+                if (BlackKingEdgeDistance(b) == 0 && W != 1) {
                     const int m = std::min(7, (plies + 1) / 2);
                     bool pawnLow = false;
                     for (int r = 7 - m; r <= 6; ++r)
@@ -262,16 +255,16 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
         if (final && (Q + R == 0 || WhiteFigures(n) + P == 1)) {
             bool except = false;
             uint8_t away = 0;
-            if (W > 0 && b.HasPromotingWhitePawn(&away) && (!away || (W > 1 && Bb == 0 && (W != 2 || Edge(b) < 2))))
+            if (W > 0 && b.HasPromotingWhitePawn(&away) && (!away || (W > 1 && Bb == 0 && (W != 2 || BlackKingEdgeDistance(b) < 2))))
                 except = true;
-            if (!except && Edge(b) == 0 && W > 2 && Bb == 0 && BlackMenInBox(b, 2, 0) > 0 &&
+            if (!except && BlackKingEdgeDistance(b) == 0 && W > 2 && Bb == 0 && BlackMenInBox(b, 2, 0) > 0 &&
                 TryEdgeTrial(b, false, false, false, cache))
                 except = true;
             if (!except) set(SH_AREKINGSNEAR);
         }
-        if (Edge(b) == 0) {
+        if (BlackKingEdgeDistance(b) == 0) {
             set(SH_KEEPKINGONTHEEDGE);
-            if (InCorner(b)) {
+            if (IsBlackKingInCorner(b)) {
                 ctx.m_bKeepKingOnEdgeStrict = true;
                 if (n[PC_WB] == 2 && WhiteFigures(n) + P == 2 && b.m_bPieceSquaresTracked) {
                     for (uint8_t s = 0; s < 64; ++s) {
@@ -289,7 +282,7 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
             } else if (Q == 0 && R == 0) {
                 ctx.m_bKeepKingOnEdgeStrict = false;
             }
-        } else if (Edge(b) >= 2) {
+        } else if (BlackKingEdgeDistance(b) >= 2) {
             bool skip = false;
             for (uint8_t s = 0; s < 64 && !skip; ++s)
                 skip = b.m_aBoard[s] == WHITE_PAWN && b.CanWhitePawnPromote(s);
@@ -304,7 +297,7 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
                 skip = whitePawns > 2;
             }
             if (!skip) {
-                if (R > 0 && plies / 3 >= Edge(b) && Bb == 0 && !b.HasMobileBlackPawn()) set(SH_SAVEQUEENROOK);
+                if (R > 0 && plies / 3 >= BlackKingEdgeDistance(b) && Bb == 0 && !b.HasMobileBlackPawn()) set(SH_SAVEQUEENROOK);
                 else if (!fewOwn) set(SH_DONTLOSEANYFIGURES);
                 if (KingsDistance(b) == 2 && !fewOwn) {
                     // A black pawn beside the white king that Black does not
@@ -338,7 +331,7 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
     {
         const int c = CountLiftedBlackKingFlights(b);
         TSmallSquareList reach{};
-        if ((Edge(b) >= 1 && c <= 2) || (c == 3 && b.ListWhitePiecesReachingBlackKingZone(&reach) >= 4 && Bb == 0)) {
+        if ((BlackKingEdgeDistance(b) >= 1 && c <= 2) || (c == 3 && b.ListWhitePiecesReachingBlackKingZone(&reach) >= 4 && Bb == 0)) {
             if (W >= 3) {
                 set(SH_ASSERTBLACKKINGSURROUNDED);
             } else if (W == 2 && !(KingsDistance(b) > 2 || men <= 4)) {
@@ -364,7 +357,7 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
         set(SH_SAVEQUEENROOK);
     }
     if (final) {
-        if (Edge(b) == 1 && !has(SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED) &&
+        if (BlackKingEdgeDistance(b) == 1 && !has(SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED) &&
             (n[PC_WQ] + n[PC_WR] > 0 || Nw > 1))
             set(SH_KEEPKINGWITHINEXTEDGE);
         if (has(SH_DONTLETPROMOTEDQUEENMOVE) && DoesWhiteMateWithoutPromotingPawn(b)) ctx.m_bPromotedQueenTestPassed = true;
