@@ -25,6 +25,10 @@ namespace {
 // TODO(HasBlackFigureWithSafeMove): stand-in until the reach and safety
 // predicates land: none, so no forced-mate level is chosen.
 uint8_t HasBlackFigureWithSafeMove(TChessboard&) { return 0; }
+// TODO(AnalyseForcedMateMaterial, ApplyForcedMateAnalysis): stand-in until
+// the material and mate-depth analysis lands: no level proposed.
+uint16_t AnalyseForcedMateMaterial(TChessboard&, int, int, int) { return 0; }
+void ApplyForcedMateAnalysis(TChessboard&, uint16_t) {}
 // TODO(FindSeaSnake): stand-in until the sea-snake detection lands: none.
 bool FindSeaSnake(TChessboard&) { return false; }
 // TODO(FindSeaSnakeAlongForcedLine): stand-in: none found.
@@ -55,8 +59,9 @@ void ChooseForcedMateLevel(TChessboard& b, TChoiceState& st) {
     TSearchContext& ctx = *b.m_pSearchContext;
     const uint8_t* n = b.m_aPieceCounts;
     const int wm = st.m_nWhiteMaterial, bm = st.m_nBlackMaterial;
-    if (b.m_shPliesLeft >= 11 && ctx.m_byRootMobileBlackPieces != 0 && HasBlackFigureWithSafeMove(b) > 0 &&
-        IsForcedMateAtFirstLevelIndicated(b, uint16_t(wm), uint16_t(bm), uint8_t(st.m_nK))) {
+    if (b.m_shPliesLeft < 11 || ctx.m_byRootMobileBlackPieces == 0 || HasBlackFigureWithSafeMove(b) == 0) {
+        // no forced-mate level
+    } else if (IsForcedMateAtFirstLevelIndicated(b, uint16_t(wm), uint16_t(bm), uint8_t(st.m_nK))) {
         ctx.m_chVerifyHeuristics = 1;
         ctx.m_chFFMLevelLimit = 0;
         const int kd = KingsDistance(b), wf = WhiteFigures(n);
@@ -71,9 +76,15 @@ void ChooseForcedMateLevel(TChessboard& b, TChoiceState& st) {
         ctx.m_chFFMLevel = 3;
         ctx.m_chFFMBaseLevel = 3;
         b.m_nHeuristics |= SH_FINDFORCEDMATE;
+    } else if (const uint16_t v = AnalyseForcedMateMaterial(b, wm, bm, st.m_nK)) {
+        // A tied black heavy piece in a long problem: a forced line under the
+        // surround assertion that needs no listed figures keeps the mode off.
+        if (!(b.m_shPliesLeft > 23 && ctx.m_bApplyDLFUDynamically && IsBlackHeavyPieceTied(b) &&
+              ProbeSurroundedKingForcedLine(b, 5, true))) {
+            ApplyForcedMateAnalysis(b, v);
+            b.m_nHeuristics |= SH_FINDFORCEDMATE;
+        }
     }
-    // The material analysis of the other forced-mate levels belongs to the
-    // relaxation's analysis; it proposes none until it lands.
     ctx.m_bFFMPreliminary = (b.m_nHeuristics & SH_FINDFORCEDMATE) && ctx.m_chVerifyHeuristics == -1 &&
                             b.m_shPliesLeft > 60 && BlackKingEdgeDistance(b) < 2;
 }

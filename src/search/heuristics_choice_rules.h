@@ -104,6 +104,11 @@ uint8_t CountFlightsAfterForcedExchange(TChessboard& board);
 // ignores repeated queen checks does not prove a mate.
 bool ConfirmQueenCheckTwiceHeuristic(TChessboard& board);
 
+// A short forced line under the surrounded-king assertion (`depth` White
+// moves); at the top, true when the white-move analysis listed unblock
+// squares on it. The board comes back as it was.
+bool ProbeSurroundedKingForcedLine(TChessboard& board, uint16_t depth, bool top);
+
 // Small counts of the king-confinement rules.
 uint8_t CountFreeSecondRingSquares(const TChessboard& board);
 uint8_t CountBlackPawnsAroundBlackKing(const TChessboard& board);

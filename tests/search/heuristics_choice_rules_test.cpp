@@ -238,4 +238,43 @@ TEST(ChooseKingConfinement, PawnGuard) {
     EXPECT_TRUE(problem.m_Settings.m_bSafeMode);
 }
 
+// ------------------------------------------------------------ forced-line probe
+
+// The probe answers, and the board comes back with its mask, parameters and
+// the analysis flag as they were.
+TEST(ProbeSurroundedKingForcedLine, AnswersAndPutsTheBoardBack) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint32_t mask;
+        uint16_t depth;
+        bool expected;
+    };
+    const Case kCases[] = {
+        {"White mates in one at the top", "7k/8/6K1/8/8/8/8/R7 w", SH_3MOVESTOMATE, 5, true},
+        {"SH_KEYSQUARE in the mask: true without a search", "4k3/8/8/8/8/8/8/R3K3 w", SH_KEYSQUARE, 5, true},
+        {"a forced line without listed figures: false", "k7/8/2K5/8/8/8/8/7R w", SH_3MOVESTOMATE, 5, false},
+        {"depth 0: false", "4k3/8/8/8/8/8/8/R3K3 w", SH_3MOVESTOMATE, 0, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FakeProblem problem;
+        TestPosition pos(c.fen, 9);
+        TChessboard& b = pos.Board();
+        b.m_pProblem = problem.AsProblem();
+        SetMask(b, c.mask);
+        const uint32_t params = b.m_nHeurParams;
+        b.m_pSearchContext->m_bDLFUSetByAnalysis = false;
+        EXPECT_EQ(ProbeSurroundedKingForcedLine(b, c.depth, true), c.expected);
+        EXPECT_EQ(b.m_nHeuristics, c.mask);
+        EXPECT_EQ(b.m_nHeurParams, params);
+        EXPECT_FALSE(b.m_pSearchContext->m_bDLFUSetByAnalysis);
+    }
+    // The false answer of the forced line is the flag's: below the top the
+    // same line is found.
+    TestPosition pos("k7/8/2K5/8/8/8/8/7R w", 9);
+    SetMask(pos.Board(), SH_3MOVESTOMATE | SH_ASSERTBLACKKINGSURROUNDED);
+    EXPECT_TRUE(ProbeSurroundedKingForcedLine(pos.Board(), 5, false));
+}
+
 }  // namespace
