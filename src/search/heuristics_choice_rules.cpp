@@ -39,9 +39,25 @@ bool AreBlackPawnAdvancesCoveredByWhiteBishop(TChessboard&) { return false; }
 // TODO(IsWhiteMobilityDominant): stand-in: never; the promoted-queen test
 // then rests on the mate without the pawn alone.
 bool IsWhiteMobilityDominant(TChessboard&) { return false; }
-// TODO(HasWhiteFigureWithFreeMove): stand-in: 0, so a forced-exchange
-// position never forces the safe mode.
-uint8_t HasWhiteFigureWithFreeMove(TChessboard&) { return 0; }
+// A white figure (not the key figure) has a legal move after which Black
+// cannot win the moved piece: 1, else 0.
+uint8_t HasWhiteFigureWithFreeMove(TChessboard& b) {
+    const uint8_t key = b.m_pSearchContext->m_byKeyWhiteFigureSquare;
+    for (uint8_t s = 0; s < 64; ++s) {
+        const uint8_t code = b.m_aBoard[s];
+        if (code != WHITE_QUEEN && code != WHITE_ROOK && code != WHITE_BISHOP && code != WHITE_KNIGHT) continue;
+        if (s == key) continue;
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        const uint8_t n = b.GenerateWhitePieceMoves(s, moves);
+        for (int i = 0; i < n; ++i) {
+            TChessboard* child = PrepareChild(b);
+            if (!child) return 0;
+            TMove m = moves[i];
+            if (child->MakeWhiteMove(m) != MOVE_REFUSED && !child->CanBlackWinLastMovedWhitePiece()) return 1;
+        }
+    }
+    return 0;
+}
 
 void SetSafeMode(const TChessboard& b) {
     if (bool* safe = ProblemRelaxationFields(b.m_pProblem).m_pSafeMode) *safe = true;
