@@ -716,6 +716,7 @@ TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* problem) {
         if (p->m_pfnHeuristicsChosen) p->m_pfnHeuristicsChosen(p, board);
     };
     f.m_bUsePredefinedIndications = ProgramOptions().UsePredefinedIndications.load() != 0;
+    f.m_bHasZugzwangPositions = !problem->m_mapZugzwangIndications.empty();
     return f;
 }
 

@@ -9,6 +9,7 @@
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_choice.h"
+#include "search/heuristics_choice_rules.h"
 #include "search/heuristics_patterns.h"
 #include "search/predefined_heuristics.h"
 #include "search/problem_link.h"
@@ -90,7 +91,6 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
     uint8_t figures = 0, pawns = 0, whiteFigures = 0, whitePawns = 0;
     b.CountFiguresAndPawns(figures, pawns, whiteFigures, whitePawns);
     const int men = figures + pawns;
-    const int blackFiguresWithKing = figures - whiteFigures;
 
     // 5. Start mask: nothing of an earlier solve survives.
     b.m_nHeuristics = IsQueenVersusRookAndPawnsOnEdge(b) ? uint32_t(SH_REDUCTIONTOGLOBREGPOS) : 0u;
@@ -99,35 +99,36 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
     ctx.m_byRootMobileBlackPieces = b.CountMobileBlackPieces(true);
     const int whiteMaterial = WhiteMaterial(n), blackMaterial = BlackMaterial(n);
 
+    // 7.-8. The pattern rules: main diagonal, sea snake.
+    TChoiceState rules;
+    InitChoiceState(b, rules);
+    ChooseMainDiagonal(b, rules);
+    ChooseSeaSnake(b, rules);
+
     // 9. Single queen (the test sets its bit itself).
     if (b.TrySetSingleQueenMateHeuristic()) b.ListStaticPieceSquares(ctx.m_StaticPieceSquares, ctx.m_FixedBlackPawnSquares);
-
-    // TODO(ChooseSpecialHeuristics pattern rules): the main diagonal, the
-    // sea snake, the material classes, the forced-mate level, the material
-    // decisions, the king confinement, the forced-exchange steps and the
-    // list pruning of the closing steps wait for the predicates they ask
-    // (edge and surround tests of the king's neighbourhood, free listed
-    // figures, forced exchange, safe mode). Until then none of those
-    // heuristics is chosen: pass 1 prunes less, the keys stay the same.
+    // 10. The pattern rules: the queen-distance flag.
+    ChooseQueenDistanceFlag(b, rules);
 
     // 11. Always.
     b.m_nHeuristics |= SH_3MOVESTOMATE;
     const bool loneBishop = n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN] + n[PC_WP] == 1 && n[PC_WB] == 1;
     uint16_t w = loneBishop ? 0x0080 : 0;
 
-    // 12. Few men.
+    // 12. Few men: the material classes give the word.
     if (men <= 7) {
+        w |= ApplyFewMenRules(b, rules);
         ApplyClausesAndParams(b);
         return uint16_t(w | (globalRegisterAtEntry ? SF_GLOBAL_REGISTER_AT_HAND : 0));
     }
 
     // 13. Larger material: the flags of the search.
-    bool fewNeighbours = false;
-    if (men <= 12 || whiteFigures + whitePawns <= 6 || blackFiguresWithKing <= 2 || whiteFigures <= 2)
-        fewNeighbours = b.HasBlackKingFewOwnNeighbours();
+    // 13.1 The pattern rules: the material classes where the material allows.
+    const bool fewNeighbours = ClassifyLargerMaterial(b, rules, figures, whiteFigures, pawns, whitePawns);
     const int wf = n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN];
-    if (fewNeighbours && (wf == 0 || b.CountBlackKingFlightSquares() > 1)) w |= 0x0008;
+    if (fewNeighbours && (rules.m_nF == 0 || rules.m_nK > 1)) w |= 0x0008;
     if (figures >= 12) w |= 0x0020;
+    if (HasLightWhiteMaterial(b)) w |= 0x0100;
     if (n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN] + n[PC_BP] == 0) w |= 0x0400;
     // 13.4 Capture relaxation of the edge heuristics.
     const int blackFigures = n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN];
@@ -139,6 +140,9 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
         ctx.m_byEdgeRelaxCaptures = uint8_t(n[PC_BB] + n[PC_BN] + 1);
         ctx.m_shEdgeRelaxDeferMoves = 0;
     }
+    // 13.3, 13.5-13.8 The pattern rules: forced-mate level, material
+    // decisions, king confinement, the key figure's list.
+    ApplyLargerMaterialRules(b, rules);
 
     // 14. The caller's candidate moves.
     if (moveMap.empty()) {
@@ -147,11 +151,15 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
         return w;
     }
     if (HasLeadingCandidates(moveMap) || (blackMaterial >= 15 && whiteMaterial * 3 / 2 <= blackMaterial)) w |= 0x0001;
+    // 14.4-16 The pattern rules: king confinement phase F, the promoted pieces.
+    ApplyAfterMoveMapRules(b, rules);
 
     // 17.4
     if (ctx.m_byRootMobileBlackPieces == 0 && wf >= 2 && n[PC_WQ] + n[PC_WR] >= 1) w |= 0x4000;
     // The closing steps that rest on the pattern tests.
+    ApplyEarlyClosingRules(b, rules);
     ApplyChoiceClosingPatterns(b);
+    ApplyLateClosingRules(b, rules);
     ApplyChoiceSafeModeForSingleWhitePiece(b);
 
     // 17.22-17.25. The built-in texts of known positions, when the user lets

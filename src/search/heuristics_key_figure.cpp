@@ -7,15 +7,11 @@
 #include "core/black_occupation.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "search/heuristics_choice_rules.h"
 #include "search/heuristics_patterns.h"
 #include "search/special_heuristics.h"
 
 namespace {
-
-// TODO(HasBlackPawnShieldLow): stand-in until the position analysis
-// primitives land: no shield, so a key figure is only looked for where
-// Black has no free queen (and, for a rook, no free rook).
-bool HasBlackPawnShieldLow(const TChessboard&) { return false; }
 
 bool OnBoard(int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; }
 

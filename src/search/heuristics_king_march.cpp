@@ -7,6 +7,7 @@
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_patterns.h"
+#include "search/mate_search.h"
 
 namespace {
 
@@ -19,13 +20,27 @@ uint8_t CountStuckBlackFigures(const TChessboard&) { return 0; }
 // forcing moves, so the deeper forcing test finds fewer marches.
 uint8_t GenerateWhiteForcingMoves(const TChessboard& b, TMove* out) { return b.GenerateWhiteChecks(out); }
 
-// TODO(FindSingleBlackReply): stand-in: Black's only legal reply, a case of
-// the single reply that needs no mate search.
+// Black's single defence: with at most one flight for the lifted king,
+// exactly one reply that is not met by a mate in one (a reply out of a
+// check that does not take the checker or move the king counts only then).
 bool FindSingleBlackReply(TChessboard& b, TMove& out) {
+    if (CountLiftedBlackKingFlights(b) > 1) return false;
     TMove moves[MAX_MOVES];
-    if (CollectLegalBlackMoves(b, moves) != 1) return false;
-    out = moves[0];
-    return true;
+    const uint8_t count = CollectLegalBlackMoves(b, moves);
+    const bool inCheck = b.m_chBlackChecker != -1;
+    const uint8_t bk = b.BlackKingSquare();
+    int defences = 0;
+    for (int i = 0; i < count; ++i) {
+        TChessboard* child = PrepareChild(b);
+        if (!child) return false;
+        TMove m = moves[i];
+        const uint8_t made = child->MakeBlackMove(m, true);
+        if (made == MOVE_MADE_BLACK_ESCAPES) return false;
+        if (made == MOVE_REFUSED) continue;
+        const bool defence = !inCheck || m.m_byTo == uint8_t(b.m_chBlackChecker) || m.m_byFrom == bk || !IsMateInOne(*child);
+        if (defence && ++defences == 1) out = moves[i];
+    }
+    return defences == 1;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/analysis_node_predicates.h"
 #include "core/material_counts.h"
 #include "core/geometry.h"
+#include "core/legal_moves.h"
 #include "core/search_context.h"
 #include "search/heuristics_patterns.h"
 
@@ -34,17 +35,46 @@ int PiecesBetweenAndKing(const TChessboard& b, uint8_t from, uint8_t& blocker) {
     return count;
 }
 
-// TODO(CountUnblockedWhitePawns): stand-in until the material and mate-depth
-// analysis lands: every white pawn counts as free, so the sweeping rook is
-// never chosen while White has pawns.
-uint8_t CountUnblockedWhitePawns(const TChessboard& b) { return b.m_aPieceCounts[PC_WP]; }
-// TODO(CountRookEscapeSquares): stand-in until the capture and mobility
-// predicates land: one escape, so a rook beside its figures counts as tied
-// (a tied piece only keeps the forced-mate level off).
-uint8_t CountRookEscapeSquares(const TChessboard&, uint8_t) { return 1; }
-// TODO(ListSafeWhiteMoves): stand-in until the reach and safety predicates
-// land: none, so a king with one flight never gets the strict assertion.
-uint8_t ListSafeWhiteMoves(TChessboard&, TMove*, uint8_t) { return 0; }
+// White pawns that can still move: no pawn of either colour directly ahead,
+// or a black man diagonally ahead to take.
+uint8_t CountUnblockedWhitePawns(const TChessboard& b) {
+    uint8_t n = 0;
+    for (uint8_t s = 8; s < 56; ++s) {
+        if (b.m_aBoard[s] != WHITE_PAWN) continue;
+        const uint8_t ahead = b.m_aBoard[s + 8];
+        bool free = ahead != WHITE_PAWN && ahead != BLACK_PAWN;
+        for (int df : {-1, 1})
+            free = free || (OnBoard(FileOf(s) + df, RankOf(s) + 1) && IsBlackMan(b.m_aBoard[SquareOf(FileOf(s) + df, RankOf(s) + 1)]));
+        n += free;
+    }
+    return n;
+}
+// The orthogonal neighbour squares a black rook on `square` could step to:
+// empty, or holding a white man to take.
+uint8_t CountRookEscapeSquares(const TChessboard& b, uint8_t square) {
+    static constexpr int kDirs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    uint8_t n = 0;
+    for (const auto& d : kDirs) {
+        const int f = FileOf(square) + d[0], r = RankOf(square) + d[1];
+        if (OnBoard(f, r) && !IsBlackMan(b.m_aBoard[SquareOf(f, r)])) ++n;
+    }
+    return n;
+}
+// White's legal moves (none from `excluded`) after which Black cannot take
+// the moved piece.
+uint8_t ListSafeWhiteMoves(TChessboard& b, TMove* out, uint8_t excluded) {
+    TMove legal[256];
+    const uint8_t count = CollectLegalWhiteMoves(b, legal);
+    uint8_t n = 0;
+    for (int i = 0; i < count; ++i) {
+        if (legal[i].m_byFrom == excluded) continue;
+        TChessboard* child = PrepareChild(b);
+        TMove m = legal[i];
+        if (!child || child->MakeWhiteMove(m) == MOVE_REFUSED) continue;
+        if (!child->IsSquareAttackedByBlack(FileOf(m.m_byTo), RankOf(m.m_byTo))) out[n++] = legal[i];
+    }
+    return n;
+}
 
 }  // namespace
 

@@ -7,9 +7,23 @@
 
 namespace {
 
-// TODO(HasWhitePawnPromotionChance): stand-in until the reach and safety
-// predicates land: no pawn has a chance.
-bool HasWhitePawnPromotionChance(TChessboard&, uint8_t) { return false; }
+// The white pawn on `square` can promote: from the 7th rank onto a free or
+// black-held square Black does not cover, or, further back, when it is not
+// stopped in time (the pawn-race test of the reach predicates).
+bool HasWhitePawnPromotionChance(TChessboard& b, uint8_t square) {
+    const int f = FileOf(square), r = RankOf(square);
+    if (r == 6) {
+        if (b.m_aBoard[SquareOf(f, 7)] == NO_PIECE && !b.IsSquareAttackedByBlack(uint8_t(f), 7)) return true;
+        for (int df : {-1, 1}) {
+            const int g = f + df;
+            if (g < 0 || g > 7) continue;
+            const uint8_t code = b.m_aBoard[SquareOf(g, 7)];
+            if ((code & COLOUR_BLACK) && code != BLACK_KING && !b.IsSquareAttackedByBlack(uint8_t(g), 7)) return true;
+        }
+        return false;
+    }
+    return b.CanWhitePawnPromote(square);
+}
 
 }  // namespace
 

@@ -71,9 +71,8 @@ uint8_t ChooseTrialDepth(TChessboard& b) {
         }
     }
     if (h >= 25 && wf <= 1 && BlackFigures(n) == 0) return 8;
-    // TODO(HasBlackFigureEscapeAfterPass): read as "no escape" until the
-    // reach predicates land; the trial then searches to 6 (more thorough).
-    const bool figureEscapes = false;
+    // A black figure escapes mate in one after a white pass.
+    const bool figureEscapes = BlackFigures(n) > 0 && b.CountBlackFiguresWithMoveAvoidingMateInOne() > 0;
     if (h < 23 || n[PC_WQ] > 0 || (BlackFigures(n) > 0 && figureEscapes)) {
         const TSearchContext& ctx = *b.m_pSearchContext;
         if (h > 18 && (b.m_nHeuristics & SH_KEEPKINGONTHEEDGE) && ctx.m_bKeepKingOnEdgeStrict &&

@@ -103,6 +103,8 @@ struct TRelaxationProblemFields {
     // The built-in texts and tables of known positions may be applied
     // (setting UsePredefinedIndications).
     bool m_bUsePredefinedIndications = false;
+    // The heuristics dialog gave positions to return to (zugzwang).
+    bool m_bHasZugzwangPositions = false;
 };
 TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* problem);
 

@@ -124,9 +124,9 @@ uint8_t MergeMoveLists(const TChessboard&, TMove* dst, uint8_t dstCount, const T
 uint8_t AnalyseRootWhiteMoves(TChessboard& root, uint8_t count, TMove* moves) {
     TSearchContext& ctx = *root.m_pSearchContext;
     ++ctx.m_byWhiteMoveAnalysisNesting;
-    // TODO(ChooseSpecialHeuristics): the automatic choice of special
-    // heuristics lands with the heuristics; until then the root keeps the
-    // mask the problem gives, and its search flags.
+    // The solve drivers have run the automatic choice of special heuristics
+    // on this position just before (solve_root::ChooseRootHeuristics, unless
+    // the problem fixes the mask); the user may now review it.
     PromptForHeuristics(root);
     // The black pieces beside the black king, for the tests of the listed
     // figures taken beside it (the automatic choice will fill it too).

@@ -59,7 +59,9 @@ TEST(SolveCliInProcess, ProgressGoesToStandardErrorUnlessQuiet) {
         if (quiet) {
             EXPECT_EQ(messages, "");
         } else {
-            EXPECT_EQ(messages.rfind("Pass 1, 00200000 ", 0), 0u) << messages;  // the chosen SH_3MOVESTOMATE
+            // The pass and the chosen mask, which always holds SH_3MOVESTOMATE.
+            ASSERT_EQ(messages.rfind("Pass 1, ", 0), 0u) << messages;
+            EXPECT_TRUE(std::stoul(messages.substr(8, 8), nullptr, 16) & 0x00200000u) << messages;
             EXPECT_NE(messages.find('\r'), std::string::npos);
         }
         std::fclose(out);

@@ -29,8 +29,9 @@ TEST(ChooseSpecialHeuristics, ClosingPatternSteps) {
          SH_REDUCTIONTOGLOBREGPOS, 0, false},
         {"bishop against rook pawns: the king near the corner", "8/p7/p7/p2k4/p7/p7/8/4KB2 w",
          SH_KEEPKINGNEARCORNER | SH_DONTLETPROMOTEDQUEENMOVE, SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED,
-         true},  // a lone white bishop
-        {"a lone white rook: safe mode", "4k3/ppppp3/8/8/8/8/8/R3K3 w", 0, SH_REDUCTIONTOGLOBREGPOS, true},
+         false},  // a lone white bishop, but the black pawns are listed (SH_DONTLETFIGUREUNBLOCK)
+        {"a lone white rook against listed pawns: no safe mode", "4k3/ppppp3/8/8/8/8/8/R3K3 w", SH_DONTLETFIGUREUNBLOCK,
+         SH_REDUCTIONTOGLOBREGPOS, false},
         {"rook and pawn: no safe mode", "4k3/ppppp3/8/8/8/8/P7/R3K3 w", 0, 0, false},
     };
     for (const Case& c : kCases) {

@@ -31,10 +31,13 @@ struct ChoiceCase {
 
 TEST(ChooseSpecialHeuristics, SearchFlagsByMaterialAndCandidates) {
     const ChoiceCase kCases[] = {
-        {"few men, a lone white bishop", "4k3/8/8/8/8/8/8/2B1K3 w", true, 0x0080},
-        {"few men, a rook", "4k3/8/8/8/8/8/8/R3K3 w", true, 0},
-        {"8 men, Black has only its king, no candidates", "4k3/8/8/8/8/8/PPPPPP2/4K3 w", false, 0x0400},
-        {"8 men, Black has only its king", "4k3/8/8/8/8/8/PPPPPP2/4K3 w", true, 0x0401},
+        // Few men: the material-class word (always 0x0002; the bare king on
+        // the edge with flights 0x0004; light white material 0x0100; Black
+        // has only its king 0x0400), plus 0x0080 for a lone white bishop.
+        {"few men, a lone white bishop", "4k3/8/8/8/8/8/8/2B1K3 w", true, 0x0586},
+        {"few men, a rook", "4k3/8/8/8/8/8/8/R3K3 w", true, 0x0506},
+        {"8 men, Black has only its king, no candidates", "4k3/8/8/8/8/8/PPPPPP2/4K3 w", false, 0x0500},
+        {"8 men, Black has only its king", "4k3/8/8/8/8/8/PPPPPP2/4K3 w", true, 0x0501},
         {"12 figures", "rnb1kbnr/8/8/8/8/8/8/RNB1KBNR w", true, 0x0021},
     };
     for (const ChoiceCase& c : kCases) {
@@ -62,8 +65,9 @@ TEST(ChooseSpecialHeuristics, NothingOfAnEarlierSolveSurvives) {
     const TRootMoveKeyMap map = OneCandidate(b);
     EXPECT_EQ(ChooseSpecialHeuristics(b, 1, map), ChooseSpecialHeuristics(fresh.Board(), 1, map));
     EXPECT_EQ(b.m_nHeuristics, fresh.Board().m_nHeuristics);
-    EXPECT_TRUE(ctx.m_bKeepKingOnEdgeStrict);
-    EXPECT_FALSE(ctx.m_bKeepKingOnEdgeAlmostStrict);
+    const TSearchContext& freshCtx = *fresh.Board().m_pSearchContext;
+    EXPECT_EQ(ctx.m_bKeepKingOnEdgeStrict, freshCtx.m_bKeepKingOnEdgeStrict);
+    EXPECT_EQ(ctx.m_bKeepKingOnEdgeAlmostStrict, freshCtx.m_bKeepKingOnEdgeAlmostStrict);
     EXPECT_EQ(ctx.m_chVerifyHeuristics, -1);
     EXPECT_EQ(ctx.m_byRelaxationSlot, 0);
     EXPECT_EQ(ctx.m_byAbandonCount, 0);
@@ -76,9 +80,7 @@ TEST(ChooseSpecialHeuristics, AppliesTheHeaderClausesLast) {
         SCOPED_TRACE(fen);
         FakeProblem problem;
         problem.m_Settings.m_shLookForQuickerMateDepth = 9;
-        problem.m_ApplyClauses = [](TChessboard& b) {
-            b.m_nHeuristics = (b.m_nHeuristics & ~uint32_t(SH_3MOVESTOMATE)) | SH_DONTLOSEANYFIGURES;
-        };
+        problem.m_ApplyClauses = [](TChessboard& b) { b.m_nHeuristics = SH_DONTLOSEANYFIGURES; };
         TestPosition pos(fen, 7);
         TChessboard& b = pos.Board();
         b.m_pProblem = problem.AsProblem();

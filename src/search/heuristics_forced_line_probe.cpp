@@ -1,0 +1,100 @@
+// A short forced line under the surrounded-king assertion: White's moves as
+// the white-move analysis keeps and orders them, every black reply answered
+// down to the quicker-mate leaves. The choice asks it before it switches the
+// forced-mate mode on for a long problem with a tied black heavy piece.
+#include <algorithm>
+#include <cstring>
+
+#include "core/legal_moves.h"
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
+#include "search/heuristics_choice_rules.h"
+#include "search/mate_search.h"
+#include "search/problem_link.h"
+#include "search/quicker_mate.h"
+#include "search/repetition.h"
+#include "search/special_heuristics.h"
+#include "search/white_move_analysis.h"
+
+namespace {
+
+// What the probe may change on the board it starts from: the mask, its
+// parameters and the SH_DONTLETFIGUREUNBLOCK list the analysis may set.
+struct TProbeSnapshot {
+    uint32_t mask, params;
+    uint8_t boardSquares[8];
+    uint8_t count;
+    uint8_t squares[8];
+    explicit TProbeSnapshot(const TChessboard& b)
+        : mask(b.m_nHeuristics), params(b.m_nHeurParams), count(b.m_pSearchContext->m_byDLFUCount) {
+        std::memcpy(boardSquares, b.m_aDLFUBoardSquares, 8);
+        std::memcpy(squares, b.m_pSearchContext->m_aDLFUSquares, 8);
+    }
+    void Restore(TChessboard& b) const {
+        b.m_nHeuristics = mask;
+        b.m_nHeurParams = params;
+        std::memcpy(b.m_aDLFUBoardSquares, boardSquares, 8);
+        b.m_pSearchContext->m_byDLFUCount = count;
+        std::memcpy(b.m_pSearchContext->m_aDLFUSquares, squares, 8);
+    }
+};
+
+// Every black reply to the white move on `child` is answered (a mate when
+// Black has none and is in check).
+bool AreAllRepliesAnswered(TChessboard& child, uint16_t depth) {
+    TMove replies[NODE_MOVE_LIST_SIZE];
+    const uint8_t count = CollectLegalBlackMoves(child, replies);
+    const bool inCheck = child.m_chBlackChecker != -1;
+    const int searchPlies = ProblemSearchSettings(child.m_pProblem).m_shSearchPlies;
+    bool made = false;
+    for (int i = 0; i < count; ++i) {
+        TChessboard* next = PrepareChild(child);
+        if (!next) return false;
+        TMove reply = replies[i];
+        const uint8_t r = next->MakeBlackMove(reply, true);
+        if (r == MOVE_REFUSED) continue;
+        if (r == MOVE_MADE_BLACK_ESCAPES) return false;
+        made = true;
+        // Back in a position of the line with the same side to move: no progress.
+        if (node_support::RepeatedLineDepth(*next, searchPlies) != 0) return false;
+        if (!ProbeSurroundedKingForcedLine(*next, uint16_t(depth - 1), false)) return false;
+    }
+    return made || inCheck;
+}
+
+}  // namespace
+
+bool ProbeSurroundedKingForcedLine(TChessboard& b, uint16_t depth, bool top) {
+    TSearchContext& ctx = *b.m_pSearchContext;
+    if (top && IsMateInOne(b)) return true;
+    if (!top && LookForQuickerMate7(b)) return true;
+    const TProbeSnapshot snapshot(b);
+    const bool e = ctx.m_bDLFUSetByAnalysis;
+    // The top level's answer, with the board and the analysis flag put back.
+    auto finish = [&](bool answer) {
+        if (top) {
+            snapshot.Restore(b);
+            ctx.m_bDLFUSetByAnalysis = e;
+        }
+        return answer;
+    };
+    if (top) {
+        b.m_nHeuristics |= SH_ASSERTBLACKKINGSURROUNDED;
+        b.m_nHeurParams = ComputeHeurParams(b);
+    }
+    TMove moves[NODE_MOVE_LIST_SIZE];
+    uint8_t count = CollectLegalWhiteMoves(b, moves);
+    bool mate = false;
+    uint8_t marked = 0;
+    if (count > 0) count = AnalyseWhiteMoves(b, count, moves, &mate, &marked, false, nullptr);
+    if (b.m_nHeuristics & SH_KEYSQUARE) return finish(true);
+    if (depth == 0) return finish(false);
+    for (int i = 0; i < count; ++i) {
+        TChessboard* child = PrepareChild(b);
+        if (!child) break;
+        TMove m = moves[i];
+        if (child->MakeWhiteMove(m) == MOVE_REFUSED) continue;
+        if (AreAllRepliesAnswered(*child, depth)) return finish(top ? ctx.m_bDLFUSetByAnalysis : true);
+    }
+    return finish(false);
+}
