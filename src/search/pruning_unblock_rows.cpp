@@ -17,6 +17,7 @@
 #include "search/forced_mate/trial_moves.h"
 #include "search/mate_probes.h"
 #include "search/mate_search.h"
+#include "search/node_services.h"
 #include "search/move_lists.h"
 #include "search/pruning_rows.h"
 #include "search/reply_ordering.h"
@@ -66,14 +67,10 @@ struct TUnblockRun {
 
 // The black figures White has won since the start minus the white ones it
 // has lost.
-// TODO(m_byStartWhiteFigures, m_byStartBlackFigures): the line's first
-// position stands in for the problem's start counts until the problem link
-// gives them.
 int FigureBalance(const TChessboard& b) {
-    const TChessboard* root = b.m_pSearchContext->m_pLineRootBoard;
-    const uint8_t* s = root != nullptr ? root->m_aPieceCounts : b.m_aPieceCounts;
+    const TStartMaterial s = ProblemStartMaterial(b);
     const uint8_t* n = b.m_aPieceCounts;
-    return int8_t(material::BlackFigures(s) - material::WhiteFigures(s) - material::BlackFigures(n) + material::WhiteFigures(n));
+    return int8_t(s.m_byStartBlackFigures - s.m_byStartWhiteFigures - material::BlackFigures(n) + material::WhiteFigures(n));
 }
 
 // Another listed figure stands more than a king step from its listed square.
