@@ -1009,6 +1009,10 @@ public:
     uint8_t CountBlackPiecesNearBlackKing() const;  // the king not counted
     uint8_t CountWhitePawnsInWideBlackKingZone() const;
     bool DoesWhitePieceBearOnBlackKingZone(uint8_t file, uint8_t rank) const;
+    // The bishop, rook, queen or knight on the square (either colour) stands
+    // by the black king's zone or reaches a square next to the king along a
+    // clear line (core/king_zone_bearing.cpp; alias DoesPieceBearOnBlackKingZone).
+    bool DoesFigureBearOnBlackKingZone(uint8_t square) const;
     uint8_t CountAdvancedBlackPawns(uint8_t n) const;  // black pawns on ranks 2..n+1
 
     // --- White's safe captures (core/safe_captures.cpp) ---

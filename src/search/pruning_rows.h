@@ -180,10 +180,10 @@ TRowOutcome AreKingsNearRow(TPruneFrame& frame);
 TRowOutcome KeepKingOnTheEdgeRow(TPruneFrame& frame);
 // Row 14, SH_KEEPKINGWITHINEXTEDGE (pruning_edge_rows.cpp).
 TRowOutcome KeepKingWithinExtendedEdgeRow(TPruneFrame& frame);
-// TChessboard::DoesFigureBearOnBlackKingZone: the bishop, rook, queen or
-// knight on the square (either colour) stands by the black king's zone or
-// reaches a square next to the king along a clear line.
-bool DoesFigureBearOnBlackKingZone(const TChessboard& board, uint8_t square);
+// TChessboard::DoesFigureBearOnBlackKingZone (core/king_zone_bearing.cpp).
+inline bool DoesFigureBearOnBlackKingZone(const TChessboard& board, uint8_t square) {
+    return board.DoesFigureBearOnBlackKingZone(square);
+}
 // Rows 16, SH_CAPTUREKNIGHT, and 17, SH_KEYWHITEFIGURE
 // (pruning_figure_rows.cpp).
 TRowOutcome CaptureKnightRow(TPruneFrame& frame);
