@@ -98,23 +98,30 @@ uint8_t PromotionTargets(const TChessboard& b, uint8_t s, uint8_t* targets) {
     return n;
 }
 
-// A promotion now that bears on the black king, is safe and legal.
-bool HasPromotionBearingOnKing(TChessboard& b) {
+// `test` holds for some seventh-rank white pawn and one of its promotion
+// targets.
+template <typename Test>
+bool AnyPromotionTarget(TChessboard& b, Test&& test) {
     for (uint8_t s = 48; s < 56; ++s) {
         if (b.m_aBoard[s] != WHITE_PAWN) continue;
         uint8_t targets[3];
         const uint8_t n = PromotionTargets(b, s, targets);
-        for (uint8_t i = 0; i < n; ++i) {
-            const uint8_t q = targets[i];
-            bool fits;
-            {
-                const TLiftedPiece lifted(b, s);
-                fits = WouldQueenBear(b, q) && IsNewPieceSafe(b, q);
-            }
-            if (fits && IsWhitePawnMoveFreeOfPin(b, s, q)) return true;
-        }
+        for (uint8_t i = 0; i < n; ++i)
+            if (test(s, targets[i])) return true;
     }
     return false;
+}
+
+// A promotion now that bears on the black king, is safe and legal.
+bool HasPromotionBearingOnKing(TChessboard& b) {
+    return AnyPromotionTarget(b, [&](uint8_t s, uint8_t q) {
+        bool fits;
+        {
+            const TLiftedPiece lifted(b, s);
+            fits = WouldQueenBear(b, q) && IsNewPieceSafe(b, q);
+        }
+        return fits && IsWhitePawnMoveFreeOfPin(b, s, q);
+    });
 }
 
 // TChessboard::HasSafeWhitePromotion of the surround test (the pawn
@@ -123,33 +130,25 @@ bool HasSafeWhitePromotionForSurround(TChessboard& b) {
     const TChessboard* p1 = b.m_pParent;
     if (b.m_aPieceCounts[PC_WQ] != 0 && p1 != nullptr && p1->m_LastMove.PromotionKind() == KIND_QUEEN) return true;
     if (b.m_chWhiteChecker == 64) return false;
-    for (uint8_t s = 48; s < 56; ++s) {
-        if (b.m_aBoard[s] != WHITE_PAWN) continue;
-        uint8_t targets[3];
-        const uint8_t n = PromotionTargets(b, s, targets);
-        for (uint8_t i = 0; i < n; ++i) {
-            const uint8_t q = targets[i];
-            const bool capture = b.m_aBoard[q] != NO_PIECE;
-            bool safe, backedUp = false;
-            {
-                const TLiftedPiece lifted(b, s);
-                safe = IsNewPieceSafe(b, q);
-                if (!safe && capture && b.m_chWhiteChecker < 0 &&
-                    b.IsSquareCapturableByWhitePawn(int8_t(q & 7), int8_t(q >> 3))) {
-                    // A second pawn backs the capture up.
-                    const int second = s + 9 == q ? q - 7 : q - 9;
-                    if (std::abs((second & 7) - (q & 7)) == 1 && b.m_aBoard[second] == WHITE_PAWN) {
-                        const TLiftedPiece backer(b, uint8_t(second));
-                        uint8_t list[32];
-                        backedUp = b.ListBlackPiecesCapturingOnSquareWithXRay(q & 7, q >> 3, list) < 2;
-                    }
+    return AnyPromotionTarget(b, [&](uint8_t s, uint8_t q) {
+        const bool capture = b.m_aBoard[q] != NO_PIECE;
+        bool safe, backedUp = false;
+        {
+            const TLiftedPiece lifted(b, s);
+            safe = IsNewPieceSafe(b, q);
+            if (!safe && capture && b.m_chWhiteChecker < 0 &&
+                b.IsSquareCapturableByWhitePawn(int8_t(q & 7), int8_t(q >> 3))) {
+                // A second pawn backs the capture up.
+                const int second = s + 9 == q ? q - 7 : q - 9;
+                if (std::abs((second & 7) - (q & 7)) == 1 && b.m_aBoard[second] == WHITE_PAWN) {
+                    const TLiftedPiece backer(b, uint8_t(second));
+                    uint8_t list[32];
+                    backedUp = b.ListBlackPiecesCapturingOnSquareWithXRay(q & 7, q >> 3, list) < 2;
                 }
             }
-            if (safe && IsWhitePawnMoveFreeOfPin(b, s, q)) return true;
-            if (backedUp) return true;
         }
-    }
-    return false;
+        return (safe && IsWhitePawnMoveFreeOfPin(b, s, q)) || backedUp;
+    });
 }
 
 // TChessboard::HasPromotionAfterCapturingChecker: some capture of the lone
