@@ -1009,6 +1009,10 @@ public:
     uint8_t CountBlackPiecesNearBlackKing() const;  // the king not counted
     uint8_t CountWhitePawnsInWideBlackKingZone() const;
     bool DoesWhitePieceBearOnBlackKingZone(uint8_t file, uint8_t rank) const;
+    // The bishop, rook, queen or knight on the square (either colour) stands
+    // by the black king's zone or reaches a square next to the king along a
+    // clear line (core/king_zone_bearing.cpp; alias DoesPieceBearOnBlackKingZone).
+    bool DoesFigureBearOnBlackKingZone(uint8_t square) const;
     uint8_t CountAdvancedBlackPawns(uint8_t n) const;  // black pawns on ranks 2..n+1
 
     // --- White's safe captures (core/safe_captures.cpp) ---
@@ -1051,6 +1055,7 @@ public:
     uint8_t SearchMaterialBalance(uint8_t halfMoves, int16_t threshold, int16_t balance, TMove* out);
     // m_pfnPositionTest (alias m_pfnMaterialLineTest) of the pruning test.
     static bool IsBlackKingZoneOverwhelmed(TChessboard* position);
+    // Alias CanWhiteWinMaterialNearBlackKing.
     bool HasWhiteGainWithBlackKingZoneOverwhelmed();
 
     // --- queen wins and key squares (core/queen_wins.cpp); Black to move ---
@@ -1136,9 +1141,10 @@ public:
 
     // --- endgame cut tests of the pruning test (core/endgame_cuts.cpp) ---
     bool HasWhiteStalematingMove();
-    // Changes the record (lifts black pawns): the caller saves and restores it.
+    // Changes the record (lifts black pawns): the caller saves and restores it
+    // (alias DoesGlobalRegisterDenyMateAfterReduction).
     bool IsNoMateInReducedPosition();
-    bool IsBlackRookSafeFromMinorPieces() const;
+    bool IsBlackRookSafeFromMinorPieces() const;  // alias IsBlackRookFreeAndSafe
 
     // --- target squares of the white king (core/white_king_targets.cpp); 255 none ---
     uint8_t FindSafeSquareForBlackLinePiece(uint8_t s, const TSmallSquareList* ignored,
@@ -1953,6 +1959,10 @@ public:
     // 1 with the man's square in *out when White can put a piece on the
     // square (en passant included) that Black cannot take back, else 0.
     uint8_t FindWhitePieceToOccupySquareSafely(uint8_t file, uint8_t rank, uint8_t* out);
+    // Every such man in the same order, their squares in out (room for 64);
+    // the count.
+    uint8_t FindWhitePieceToOccupySquareSafelyB(uint8_t file, uint8_t rank, uint8_t* out);
+    uint8_t ListWhitePiecesOccupyingSquareSafely(uint8_t file, uint8_t rank, uint8_t* out, uint8_t limit);
 
     // --- white pawn promotion threats (core/promotion_threats.cpp) ---
     // White to move: a pawn promotes now, or on its next move, where Black

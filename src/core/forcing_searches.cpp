@@ -78,7 +78,7 @@ uint8_t TChessboard::KeepCapturesOfKingZoneFigures(TMove* moves, uint8_t count) 
     unsigned n = count;
     for (int i = int(n) - 1; i >= 0; --i) {
         const uint8_t t = moves[i].m_byTo;
-        if ((m_aBoard[t] & KIND_MASK) >= KIND_BISHOP && DoesPieceBearOnBlackKingZone(*this, t)) continue;
+        if ((m_aBoard[t] & KIND_MASK) >= KIND_BISHOP && DoesFigureBearOnBlackKingZone(t)) continue;
         std::copy(moves + i + 1, moves + n, moves + i);
         --n;
     }

@@ -36,6 +36,14 @@ bool UncoversCheck(TChessboard& b, int c, int d, bool ep) {
 }  // namespace
 
 uint8_t TChessboard::FindWhitePieceToOccupySquareSafely(uint8_t file, uint8_t rank, uint8_t* out) {
+    return ListWhitePiecesOccupyingSquareSafely(file, rank, out, 1);
+}
+
+uint8_t TChessboard::FindWhitePieceToOccupySquareSafelyB(uint8_t file, uint8_t rank, uint8_t* out) {
+    return ListWhitePiecesOccupyingSquareSafely(file, rank, out, 64);
+}
+
+uint8_t TChessboard::ListWhitePiecesOccupyingSquareSafely(uint8_t file, uint8_t rank, uint8_t* out, uint8_t limit) {
     const int t = SquareOf(file, rank), wk = WhiteKingSquare();
     if (m_chWhiteChecker >= 0 && m_chWhiteChecker != t) {
         if (!KingMayTake(*this, t)) return 0;
@@ -55,18 +63,19 @@ uint8_t TChessboard::FindWhitePieceToOccupySquareSafely(uint8_t file, uint8_t ra
             if ((side < 0 && file == 0) || (side > 0 && file == 7) || m_aBoard[p] != WHITE_PAWN) continue;
             if (!DoesWhiteMoveExposeKing(TMove{uint8_t(p), uint8_t(t + 8), 0, 0})) candidates[n++] = uint8_t(p);
         }
-    for (int i = 0; i < n; ++i) {
+    uint8_t found = 0;
+    for (int i = 0; i < n && found < limit; ++i) {
         const int c = candidates[i];
         const bool ep = m_aBoard[c] == WHITE_PAWN && RankOf(c) == rank;
         const int d = ep ? t + 8 : t;
         const uint8_t df = FileOf(d), dr = RankOf(d);
-        bool found;
+        bool safe;
         if (UncoversCheck(*this, c, d, ep)) {
             // Only the black king could take back.
-            found = !IsNextToBlackKing(*this, d) ||
+            safe = !IsNextToBlackKing(*this, d) ||
                     WithSquareEmptied(*this, uint8_t(c), [&] { return IsSquareAttackedByWhiteScan(df, dr); });
         } else {
-            found = WithSquareEmptied(*this, uint8_t(c), [&] {
+            safe = WithSquareEmptied(*this, uint8_t(c), [&] {
                 const auto test = [&] {
                     uint8_t square;
                     return !FindBlackNonKingPieceCapturingOnSquare(df, dr, &square) && !IsNextToBlackKing(*this, d);
@@ -74,10 +83,7 @@ uint8_t TChessboard::FindWhitePieceToOccupySquareSafely(uint8_t file, uint8_t ra
                 return ep ? WithSquareEmptied(*this, uint8_t(t), test) : test();
             });
         }
-        if (found) {
-            *out = uint8_t(c);
-            return 1;
-        }
+        if (safe) out[found++] = uint8_t(c);
     }
-    return 0;
+    return found;
 }

@@ -233,6 +233,9 @@ struct TSearchContextData {
     uint16_t m_shEdgeRelaxDeferMoves = 0;
     bool m_bKeepKingOnEdgeInclCorner = false;
     uint8_t m_byDontLoseAnyFiguresMode = 0;  // 0, 1, 2
+    // White non-pawn pieces SH_DONTLOSEANYFIGURES lets go before it looks
+    // at a capture (0 or 1).
+    uint8_t m_byDontLoseFiguresAllowance = 0;
     uint8_t m_bySeaSnakePendulumSquare2 = 0xFF;
     uint8_t m_bySeaSnakePendulumSquare1 = 0xFF;
     uint8_t m_bySeaSnakeApproachSquare = 0xFF;
@@ -284,6 +287,8 @@ struct TSearchContextData {
     bool m_bKeyWhiteFigureTestRunning = false;
     uint8_t m_byRootFreeBlackFigures = 0;
     uint8_t m_byRootBlackHeavyPieces = 0;
+    uint8_t m_byRootWhiteHeavyPieces = 0;  // queens + rooks of the solve's first board
+    uint8_t m_byRootWhiteMinorPieces = 0;  // bishops + knights
     bool m_bRootPromotionThreat = false;
     uint16_t m_shWhiteMaterialAtStart = 0;
     uint16_t m_shBlackMaterialAtStart = 0;
@@ -479,6 +484,9 @@ struct TSearchContextData {
     // m_ZugzwangTriangleMateMove).
     TMove m_LastMateMove{};
     uint8_t m_byMobileBlackFigureSquare = 0xFF;
+    // Every black reply at the start leaves a white pawn threatening to
+    // promote: the promotion shortcuts of the heuristics prove nothing then
+    // (alias m_bSkipPromotionShortcuts).
     bool m_bStartPromotionThreat = false;
     std::vector<TMove> m_vContextMoves;
     // Queen square of the queen-against-rook rule, taken at the first black

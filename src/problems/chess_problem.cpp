@@ -161,6 +161,10 @@ void InstallProblemServices() {
         nodes.m_pfnLevelCountMarks = [](TChessProblem* p) { return &p->m_LevelCountMarks; };
         nodes.m_pfnPositionCosts = [](TChessProblem* p) { return &p->m_mapPositionCosts; };
         nodes.m_pfnStartBlackQueens = [](const TChessProblem* p) { return p->m_byStartBlackQueens; };
+        nodes.m_pfnStartMaterial = [](const TChessProblem* p) {
+            return TStartMaterial{p->m_byStartWhiteFigures, p->m_byStartBlackFigures, p->m_byStartWhitePawns,
+                                  p->m_byStartBlackPawns};
+        };
         nodes.m_pfnSetRootMoveExclusion = [](TChessProblem* p, const TMove& m, uint8_t flag) {
             p->SetRootMoveExclusion(m, flag);
         };

@@ -88,6 +88,8 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
     const uint8_t* n = b.m_aPieceCounts;
     ctx.m_bRootPromotionThreat = n[PC_WP] > 0 && b.HasWhitePawnThreateningPromotion() != 0;
     ctx.m_byRootBlackHeavyPieces = uint8_t(n[PC_BQ] + n[PC_BR]);
+    ctx.m_byRootWhiteHeavyPieces = uint8_t(n[PC_WQ] + n[PC_WR]);
+    ctx.m_byRootWhiteMinorPieces = uint8_t(n[PC_WB] + n[PC_WN]);
     uint8_t figures = 0, pawns = 0, whiteFigures = 0, whitePawns = 0;
     b.CountFiguresAndPawns(figures, pawns, whiteFigures, whitePawns);
     const int men = figures + pawns;

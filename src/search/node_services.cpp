@@ -79,6 +79,15 @@ uint8_t ProblemStartBlackQueens(const TChessProblem* problem) {
     return problem != nullptr && reader != nullptr ? reader(problem) : 0;
 }
 
+TStartMaterial ProblemStartMaterial(const TChessboard& board) {
+    const auto reader = Services().m_pfnStartMaterial;
+    if (board.m_pProblem != nullptr && reader != nullptr) return reader(board.m_pProblem);
+    const TChessboard* root = board.m_pSearchContext != nullptr ? board.m_pSearchContext->m_pLineRootBoard : nullptr;
+    const uint8_t* n = (root != nullptr ? *root : board).m_aPieceCounts;
+    return {uint8_t(n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN] + 1), uint8_t(n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN] + 1),
+            n[PC_WP], n[PC_BP]};
+}
+
 void AddSecondPositionCount(TChessProblem* problem, int64_t count) {
     if (std::atomic<int64_t>* counter = SecondCounter(problem)) counter->fetch_add(count, std::memory_order_relaxed);
 }

@@ -19,6 +19,15 @@ class TPositionCosts;
 struct TLevelCountMarks;
 struct TRootMoveList;
 
+// The problem's start material: non-pawn men of each side, kings included,
+// and the pawns of each side.
+struct TStartMaterial {
+    uint8_t m_byStartWhiteFigures = 0;
+    uint8_t m_byStartBlackFigures = 0;
+    uint8_t m_byStartWhitePawns = 0;
+    uint8_t m_byStartBlackPawns = 0;
+};
+
 struct TNodeProblemServices {
     uint32_t (*m_pfnProblemId)(const TChessProblem*) = nullptr;
     // m_llSecondPositionCount (alias m_llLevelPositionCount).
@@ -27,6 +36,7 @@ struct TNodeProblemServices {
     TPositionCosts* (*m_pfnPositionCosts)(TChessProblem*) = nullptr;
     // Black queens of the run's start board (m_byStartBlackQueens).
     uint8_t (*m_pfnStartBlackQueens)(const TChessProblem*) = nullptr;
+    TStartMaterial (*m_pfnStartMaterial)(const TChessProblem*) = nullptr;
     // TChessProblem::SetRootMoveExclusion and TakeRootMoveForReanalysis; a
     // listed move (same from, to and promotion kind) is IsExcludedRootMove.
     void (*m_pfnSetRootMoveExclusion)(TChessProblem*, const TMove&, uint8_t flag) = nullptr;
@@ -46,6 +56,9 @@ TNodeProblemServices& GetNodeProblemServices();
 
 uint32_t ProblemIdOf(const TChessProblem* problem);
 uint8_t ProblemStartBlackQueens(const TChessProblem* problem);
+// The start material of the board's problem; for a position of no problem
+// that of the line's first board (else of the board itself).
+TStartMaterial ProblemStartMaterial(const TChessboard& board);
 // Atomic addition to m_llSecondPositionCount; the counter now.
 void AddSecondPositionCount(TChessProblem* problem, int64_t count);
 int64_t LoadSecondPositionCount(TChessProblem* problem);

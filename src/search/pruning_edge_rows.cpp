@@ -15,6 +15,7 @@
 #include "search/forced_mate/trial_moves.h"
 #include "search/mate_probes.h"
 #include "search/mate_search.h"
+#include "search/node_services.h"
 #include "search/forced_mate/quick_mate_solvers.h"
 #include "search/pruning_rows.h"
 #include "search/quicker_mate.h"
@@ -44,21 +45,14 @@ uint8_t WhitesLastCapture(const TChessboard& p0) {
     return (taken & COLOUR_BLACK) ? taken : uint8_t(NO_PIECE);
 }
 
-// TODO(m_byStartWhiteFigures, m_byStartBlackFigures, m_byStartWhitePawns,
-// m_byStartBlackPawns): the start material is read from the line's first
-// position until the problem link gives the problem's own counts.
-const TChessboard& StartBoard(const TChessboard& b) {
-    const TChessboard* root = b.m_pSearchContext->m_pLineRootBoard;
-    return root != nullptr ? *root : b;
-}
-
-// The captured-material balance: black figures lost minus white ones lost,
-// pawns too when the relaxation counts them.
+// The captured-material balance: black figures lost minus white ones lost
+// since the start, pawns too when the relaxation counts them (the kings in
+// the start counts cancel).
 int CapturedBalance(const TChessboard& b, int blackFiguresNow, bool countPawns) {
-    const TChessboard& s = StartBoard(b);
-    int balance = (WhiteFigures(b) - WhiteFigures(s)) - (blackFiguresNow - BlackFigures(s));
+    const TStartMaterial s = ProblemStartMaterial(b);
+    int balance = (WhiteFigures(b) + 1 - s.m_byStartWhiteFigures) - (blackFiguresNow + 1 - s.m_byStartBlackFigures);
     if (countPawns)
-        balance += (b.m_aPieceCounts[PC_WP] - s.m_aPieceCounts[PC_WP]) + (s.m_aPieceCounts[PC_BP] - b.m_aPieceCounts[PC_BP]);
+        balance += (b.m_aPieceCounts[PC_WP] - s.m_byStartWhitePawns) + (s.m_byStartBlackPawns - b.m_aPieceCounts[PC_BP]);
     return balance;
 }
 
@@ -211,9 +205,6 @@ bool ProbeLadder(TChessboard& b, uint16_t depth, bool (*onThree)(TChessboard&), 
 
 bool FiveStepWideProbe(TChessboard& b) { return ProbeLadder(b, 5, IsMateInTwo, FindMateIn2Or3WithTempRegisterAllMoves); }
 bool FiveStepProbe(TChessboard& b) { return ProbeLadder(b, 5, IsMateInTwo, IsMateInTwoFast); }
-bool ThreeStepProbe(TChessboard& b) {
-    return ProbeLadder(b, 3, FindMateIn2WithTempRegister, FindMateIn2WithTempRegister);
-}
 // A mate in two by a check that leaves one reply.
 bool CheckReplyProbe(TChessboard& b) {
     return ProbeLadder(b, 3, IsMateInTwoByCheckSingleReply, IsMateInTwoByCheckSingleReply);
@@ -369,9 +360,9 @@ TZone JudgeZone(TChessboard& b, bool sweepingRook) {
         const int kf = ctx.m_byKeyWhiteFigureSquare & 7, kr = ctx.m_byKeyWhiteFigureSquare >> 3;
         const bool onRookEdge = (b.m_byBlackKingFile == kf && (kf == 0 || kf == 7)) ||
                                 (b.m_byBlackKingRank == kr && (kr == 0 || kr == 7));
-        // TODO(FindCheckForcingRepetition): stand-in until it lands: a king
-        // on the edge counts as held there by a repeating check.
-        z.m_bOut = !onRookEdge && taken == NO_PIECE && e != 0;
+        // On the edge a check that forces a repetition holds the king there.
+        TMove check{};
+        z.m_bOut = !onRookEdge && taken == NO_PIECE && !(e == 0 && FindCheckForcingRepetition(b, &check));
     }
     const TChessboard* root = ctx.m_pLineRootBoard;
     if (!z.m_bOut && sweepingRook && root != nullptr && BlackKingEdgeDistance(*root) == 0 && e == 0 &&
@@ -434,64 +425,8 @@ TRowOutcome EdgeForm(TPruneFrame& f) {
 
 }  // namespace
 
-bool DoesFigureBearOnBlackKingZone(const TChessboard& b, uint8_t s) {
-    const int kf = b.m_byBlackKingFile, kr = b.m_byBlackKingRank;
-    const int df = kf - (s & 7), dr = kr - (s >> 3);
-    const int adf = std::abs(df), adr = std::abs(dr), dist = std::max(adf, adr);
-    const uint8_t kind = b.m_aBoard[s] & KIND_MASK;
-    const int sf = df > 0 ? 1 : (df < 0 ? -1 : 0), sr = dr > 0 ? 1 : (dr < 0 ? -1 : 0);
-    auto occupied = [&](int f, int r) { return b.m_aBoard[SquareOf(unsigned(f), unsigned(r))] != NO_PIECE; };
-    // The walk of the bishop: diagonally towards the king until a square
-    // next to it, or a man in the way.
-    auto diagonalWalk = [&] {
-        if (std::abs(adf - adr) > 2) return false;
-        const int stepF = sf != 0 ? sf : 1, stepR = sr != 0 ? sr : 1;
-        for (int f = (s & 7) + stepF, r = (s >> 3) + stepR; f >= 0 && f < 8 && r >= 0 && r < 8; f += stepF, r += stepR) {
-            if (std::max(std::abs(kf - f), std::abs(kr - r)) <= 1) return true;
-            if (occupied(f, r)) return false;
-        }
-        return false;
-    };
-    switch (kind) {
-    case KIND_BISHOP:
-        return dist <= 2 || diagonalWalk();
-    case KIND_ROOK:
-        if (dist <= 1) return true;
-        if (adf <= 1) {
-            for (int r = (s >> 3) + sr; r >= 0 && r < 8; r += sr) {
-                if (std::abs(kr - r) <= 1) return true;
-                if (occupied(s & 7, r)) return false;
-            }
-            return false;
-        }
-        if (adr <= 1) {
-            for (int f = (s & 7) + sf; f >= 0 && f < 8; f += sf) {
-                if (std::abs(kf - f) <= 1) return true;
-                if (occupied(f, s >> 3)) return false;
-            }
-        }
-        return false;
-    case KIND_QUEEN: {
-        if (dist <= 2) return true;
-        if (adf <= 1) {
-            const int target = kr - sr;  // the king's rank one step towards the queen
-            bool clear = true;
-            for (int r = (s >> 3) + sr; r != target && clear; r += sr) clear = !occupied(s & 7, r);
-            if (clear) return true;
-        }
-        if (adr <= 1) {
-            const int target = kf - sf;
-            bool clear = true;
-            for (int f = (s & 7) + sf; f != target && clear; f += sf) clear = !occupied(f, s >> 3);
-            if (clear) return true;
-        }
-        return diagonalWalk();
-    }
-    case KIND_KNIGHT:
-        return dist <= 3 && adf + adr <= 5;
-    default:
-        return false;
-    }
+bool ThreeStepProbe(TChessboard& b) {
+    return ProbeLadder(b, 3, FindMateIn2WithTempRegister, FindMateIn2WithTempRegister);
 }
 
 TRowOutcome KeepKingWithinExtendedEdgeRow(TPruneFrame& f) {
@@ -536,9 +471,7 @@ TRowOutcome KeepKingWithinExtendedEdgeRow(TPruneFrame& f) {
                 if (IsAttackedByWhite(b, target)) {
                     balance += !b.IsSquareAttackedByBlack(target & 7, target >> 3);
                 } else if (BlackFigures(b) == 1 && n[PC_WQ] == 1) {
-                    // TODO(CanLoneWhiteQueenWinBlackFigure): stand-in until
-                    // the queen fork lands: the figure counts as won.
-                    balance += 1;
+                    balance += CanLoneWhiteQueenWinBlackFigure(b, target);
                 }
             }
             if (balance < c && b.HasWhitePawnThreateningPromotion() != 0) balance += 1;
@@ -589,31 +522,19 @@ TRowOutcome StrictKingMove(TPruneFrame& f) {
     if ((from >> 3) == 7 && b.m_aBoard[from - 8] == WHITE_PAWN && !b.IsSquareAttackedByBlackExceptKing(from & 7, 7) &&
         (IsAttackedByWhite(b, from) || (BlackFigures(b) <= 1 && b.CanWhiteMoveToGuardSquare(from & 7, 7) != 0)))
         return RowPasses();
-    // TODO(m_byRootWhiteHeavyPieces, m_byRootWhiteMinorPieces): read from the
-    // line's first position until the heuristic choice gives the context them.
-    const TChessboard& start = StartBoard(b);
     if (ctx.m_byRootBlackHeavyPieces >= 1 && n[PC_BQ] + n[PC_BR] == 0 && n[PC_BB] + n[PC_BN] <= 1 &&
-        n[PC_WQ] + n[PC_WR] >= start.m_aPieceCounts[PC_WQ] + start.m_aPieceCounts[PC_WR] &&
-        n[PC_WB] + n[PC_WN] >= start.m_aPieceCounts[PC_WB] + start.m_aPieceCounts[PC_WN]) {
+        n[PC_WQ] + n[PC_WR] >= ctx.m_byRootWhiteHeavyPieces && n[PC_WB] + n[PC_WN] >= ctx.m_byRootWhiteMinorPieces) {
         if (e == 0) return RowPasses();
         return IsMateInOne(b) ? RowKeeps() : DoubtfulCut(kEdgeBit);
     }
     if (IsMateInOne(b)) return RowKeeps();
-    // TODO(HasCheckingWhitePromotion, the eighth-rank trap, the nine-step
-    // probe): stand-ins until the probes land: a pawn promoting now, or a
-    // black man beside a trapped king on the eighth rank, keeps the line.
-    if (b.m_shPliesLeft > 1 && n[PC_WP] != 0 && HasWhitePawnPromotingNow(b)) return RowKeeps();
-    if (b.m_byBlackKingRank == 7 && b.m_aBoard[k - 8] == WHITE_PAWN && CountBlackKingFlightsKingLifted(b) == 0) {
-        for (const int df : {-1, 1}) {
-            const int g = (k & 7) + df;
-            if (g >= 0 && g < 8 && (b.m_aBoard[SquareOf(unsigned(g), 7)] & COLOUR_BLACK)) return RowKeeps();
-        }
-    }
+    if (b.m_shPliesLeft > 1 && HasCheckingWhitePromotion(b))
+        return NineStepProbe(b) ? RowKeeps() : DoubtfulCut(kEdgeBit);
+    if (IsEighthRankTrap(b)) return NineStepProbe(b) ? RowKeeps() : DoubtfulCut(kEdgeBit);
     if (n[PC_WQ] == 0 && !HasWhitePawnPromotingNow(b)) {
         if (ThreeStepProbe(b)) return RowKeeps();
         if (b.m_shPliesLeft < 5 || n[PC_WR] == 0 || n[PC_BQ] || n[PC_BR]) return DoubtfulCut(kEdgeBit);
-        // TODO(IsMateAfterCheckWithSingleReply): stand-in, the line is kept.
-        return RowKeeps();
+        return IsMateAfterCheckWithSingleReply(b) ? RowKeeps() : DoubtfulCut(kEdgeBit);
     }
     if (BlackFigures(b) == 0 || (e == 0 && KingsDistance(b) == 2))
         return FiveStepProbe(b) ? RowKeeps() : DoubtfulCut(kEdgeBit);
@@ -625,13 +546,11 @@ TRowOutcome StrictKingMove(TPruneFrame& f) {
 TRowOutcome StrictOtherMove(TPruneFrame& f) {
     TChessboard& b = f.m_Board;
     const TSearchContext& ctx = f.Context();
-    const uint8_t from = b.m_LastMove.m_byFrom, t = b.m_LastMove.m_byTo;
+    const uint8_t t = b.m_LastMove.m_byTo;
     const TChessboard* root = ctx.m_pLineRootBoard;
     if (!ctx.m_bKeepKingOnEdgeAlmostStrict) return RowPasses();
     if (root != nullptr && b.BlackKingSquare() == root->BlackKingSquare()) return RowPasses();
-    // TODO(IsExceptionalBlackPawnPush): stand-in until it lands: every
-    // straight pawn push is excused.
-    if (b.m_aBoard[t] == BLACK_PAWN && (from & 7) == (t & 7)) return RowPasses();
+    if (IsExceptionalBlackPawnPush(b)) return RowPasses();
     if (b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) {
         for (const uint8_t s : b.m_aDLFUBoardSquares)
             if (s == t && IsLastMovedWhitePieceSafe(b)) return RowPasses();
@@ -643,8 +562,8 @@ TRowOutcome StrictOtherMove(TPruneFrame& f) {
         if (LookForQuickerMate13(b)) return RowKeeps();
         probe = 0;
     }
-    // TODO(CanWhiteWinMaterialNearBlackKing): stand-in, a promotion passes.
-    if (b.m_LastMove.PromotionKind() != 0) return RowPasses();
+    // CanWhiteWinMaterialNearBlackKing.
+    if (b.m_LastMove.PromotionKind() != 0 && b.HasWhiteGainWithBlackKingZoneOverwhelmed()) return RowPasses();
     if (probe == 0) return DoubtfulCut(kEdgeBit);
     if (b.m_aPieceCounts[PC_WQ] == 0 || BlackKingEdgeDistance(b) != 0 || KingsDistance(b) > 2) return DoubtfulCut(kEdgeBit);
     return IsMateInOneThorough(b) ? RowKeeps() : DoubtfulCut(kEdgeBit);

@@ -114,9 +114,9 @@ bool HasBlackQueenNoSafeSquare(TChessboard& b, uint8_t q) {
     return true;
 }
 
-// TODO(IsBlackRookFreeAndSafe): stand-in until the core predicate lands: the
-// rook counts as hemmed in, so the two-minor-pieces estimate never cuts.
-bool IsBlackRookFreeAndSafe(const TChessboard&) { return false; }
+// TChessboard::IsBlackRookFreeAndSafe is the core's rook test against two
+// minor pieces.
+bool IsBlackRookFreeAndSafe(const TChessboard& b) { return b.IsBlackRookSafeFromMinorPieces(); }
 
 bool IsInCorner(uint8_t s) { return (s == 0 || s == 7 || s == 56 || s == 63); }
 
@@ -199,15 +199,6 @@ bool HasBlackPawnNextToBlackKing(const TChessboard& b) {
     return CountInBlackKingBox(b, 1, b.m_byBlackKingRank - 1, [](uint8_t c) { return c == BLACK_PAWN; }) != 0;
 }
 
-namespace {
-
-// TODO(DoesGlobalRegisterDenyMateAfterReduction): stand-in until the
-// reduction to a global-register position type lands: the register denies
-// nothing, so the reduction row never cuts.
-bool DoesGlobalRegisterDenyMateAfterReduction(TChessboard&) { return false; }
-
-}  // namespace
-
 TRowOutcome ReductionRow(TPruneFrame& f) {
     TChessboard& b = f.m_Board;
     const uint8_t* n = b.m_aPieceCounts;
@@ -217,7 +208,8 @@ TRowOutcome ReductionRow(TPruneFrame& f) {
     // The reduction changes the board: it runs on the record and the record
     // is put back whole.
     const TChessboard saved = b;
-    const bool denied = DoesGlobalRegisterDenyMateAfterReduction(b);
+    // DoesGlobalRegisterDenyMateAfterReduction.
+    const bool denied = b.IsNoMateInReducedPosition();
     b = saved;
     return denied ? DoubtfulCut(SH_REDUCTIONTOGLOBREGPOS) : RowPasses();
 }

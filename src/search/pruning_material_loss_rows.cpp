@@ -7,6 +7,7 @@
 #include "core/special_heuristic.h"
 #include "search/forced_mate/trial_moves.h"
 #include "search/mate_search.h"
+#include "search/node_services.h"
 #include "search/pruning_rows.h"
 #include "search/quicker_mate.h"
 #include "search/special_heuristics.h"
@@ -62,15 +63,6 @@ bool CanWhiteTakeOn(TChessboard& b, uint8_t x) {
     return kingTakes || b.FindWhiteNonKingPieceCapturingOnSquare(x & 7, x >> 3, &taker);
 }
 
-// White's non-pawn pieces at the start, king included.
-// TODO(m_byStartWhiteFigures, m_byDontLoseFiguresAllowance): read from the
-// line's first position and taken as 0 until the problem link and the
-// heuristic choice give them.
-int StartWhitePieces(const TChessboard& b) {
-    const TChessboard* root = b.m_pSearchContext->m_pLineRootBoard;
-    return root != nullptr ? WhiteFigures(*root) + 1 : WhiteFigures(b) + 1;
-}
-
 }  // namespace
 
 bool LookForQuickerMate11OnEdge(TChessboard& board) { return LookForQuickerMateOnEdge(board, &LookForQuickerMate11); }
@@ -85,10 +77,11 @@ TRowOutcome DontLoseAnyFiguresRow(TPruneFrame& f) {
     if (p1 == nullptr || !(p1->m_aBoard[s] & COLOUR_WHITE)) return RowPasses();
     const uint8_t captured = p1->m_aBoard[s];
     const uint8_t mode = f.Context().m_byDontLoseAnyFiguresMode;
-    constexpr int kAllowance = 0;
     // The start counts the king, the position's count does not: the first
     // figure lost is already judged.
-    if (mode == 0 && WhiteFigures(b) >= StartWhitePieces(b) - 1 - kAllowance) return RowPasses();
+    if (mode == 0 && WhiteFigures(b) >= ProblemStartMaterial(b).m_byStartWhiteFigures - 1 -
+                                            f.Context().m_byDontLoseFiguresAllowance)
+        return RowPasses();
     if (captured == WHITE_PAWN && !(mode == 1 || (mode >= 2 && (s >> 3) >= 5))) return RowPasses();
     const TChessboard* p2 = p1->m_pParent;
     if (p2 != nullptr && (p2->m_aBoard[s] & COLOUR_BLACK) && IsFigure(p2->m_aBoard[s])) return RowPasses();

@@ -36,9 +36,9 @@ uint8_t StartBlackQueens(const TChessboard& b) {
 }
 
 
-// TODO(m_bSkipPromotionShortcuts): stand-in until the context has the
-// qualifier (nothing sets it yet): the shortcuts are taken.
-constexpr bool kSkipPromotionShortcuts = false;
+// The promotion shortcuts prove nothing when the start already had a
+// promotion threat (m_bSkipPromotionShortcuts).
+bool SkipPromotionShortcuts(const TChessboard& b) { return b.m_pSearchContext->m_bStartPromotionThreat; }
 
 // TChessboard::HasWhitePromotionOrPromotedQueen.
 bool HasWhitePromotionOrPromotedQueen(TChessboard& b) {
@@ -111,7 +111,7 @@ TRowOutcome QueenProcedure(TPruneFrame& f) {
     }
     if (BlackFigures(b) <= 1 && f.Context().m_byUnblockedBlackFigures > 1 /* m_byRootFreeBlackFigureTotal */) return RowPasses();
     if (attacked) return RowPasses();
-    if (WhiteFigures(b) < 3 && !kSkipPromotionShortcuts && HasWhitePromotionOrPromotedQueen(b) &&
+    if (WhiteFigures(b) < 3 && !SkipPromotionShortcuts(b) && HasWhitePromotionOrPromotedQueen(b) &&
         IsThinEndingSafeForWhite(b))
         return RowPasses();
     if (IsMateInOne(b)) return RowPasses();
@@ -172,6 +172,6 @@ TRowOutcome PromotedFigureMoveRow(TPruneFrame& f) {
         if (ctx.m_bDontLetPromotedStrict || (ctx.m_nStartHeuristics & SH_SWEEPINGWHITEROOK)) f.Mark(0x80);
         return RowPasses();
     }
-    if (!kSkipPromotionShortcuts && HasWhitePromotionOrPromotedQueen(b)) return RowPasses();
+    if (!SkipPromotionShortcuts(b) && HasWhitePromotionOrPromotedQueen(b)) return RowPasses();
     return IsMateInOne(b) ? RowKeeps() : DoubtfulCut(SH_DONTLETPROMOTEDFIGUREMOVE);
 }

@@ -172,7 +172,7 @@ bool HasBlackQueenCheckedFourTimes(const TChessboard& board);
 TRowOutcome DontLoseAnyFiguresRow(TPruneFrame& frame);
 bool LookForQuickerMate11OnEdge(TChessboard& board);
 bool LookForQuickerMate9OnEdge(TChessboard& board);
-// Row 15, SH_ASSERTBLACKKINGSURROUNDED (pruning_short_rows.cpp).
+// Row 15, SH_ASSERTBLACKKINGSURROUNDED (pruning_surround_rows.cpp).
 TRowOutcome AssertBlackKingSurroundedRow(TPruneFrame& frame);
 // Row 11, SH_AREKINGSNEAR (pruning_short_rows.cpp).
 TRowOutcome AreKingsNearRow(TPruneFrame& frame);
@@ -180,10 +180,10 @@ TRowOutcome AreKingsNearRow(TPruneFrame& frame);
 TRowOutcome KeepKingOnTheEdgeRow(TPruneFrame& frame);
 // Row 14, SH_KEEPKINGWITHINEXTEDGE (pruning_edge_rows.cpp).
 TRowOutcome KeepKingWithinExtendedEdgeRow(TPruneFrame& frame);
-// TChessboard::DoesFigureBearOnBlackKingZone: the bishop, rook, queen or
-// knight on the square (either colour) stands by the black king's zone or
-// reaches a square next to the king along a clear line.
-bool DoesFigureBearOnBlackKingZone(const TChessboard& board, uint8_t square);
+// TChessboard::DoesFigureBearOnBlackKingZone (core/king_zone_bearing.cpp).
+inline bool DoesFigureBearOnBlackKingZone(const TChessboard& board, uint8_t square) {
+    return board.DoesFigureBearOnBlackKingZone(square);
+}
 // Rows 16, SH_CAPTUREKNIGHT, and 17, SH_KEYWHITEFIGURE
 // (pruning_figure_rows.cpp).
 TRowOutcome CaptureKnightRow(TPruneFrame& frame);
@@ -218,6 +218,54 @@ bool AreBlackFiguresHemmedIn(const TChessboard& board);
 // A white pawn on the seventh rank promotes now onto a square Black does not
 // hold (or, capturing, one a second white pawn backs up).
 bool HasWhitePawnPromotingNow(TChessboard& board);
+// TChessboard::HasWhitePawnPromotingNow for the pawn on the square alone.
+bool CanWhitePawnPromoteNow(TChessboard& board, uint8_t square);
+// The pin rule of the promotion tests: the white pawn on `from` may go to
+// `to` without exposing its king.
+bool IsWhitePawnMoveFreeOfPin(const TChessboard& board, uint8_t from, uint8_t to);
+// The three-step probe ladder: mate in one, FindMateIn2WithTempRegister
+// (on a copy cut to three half-moves when more are left).
+bool ThreeStepProbe(TChessboard& board);
+
+// The probes of the confinement rows and the services under them
+// (pruning_edge_probes.cpp), TChessboard methods by name.
+// The nine-step ladder: mate in one, in two, IsMateInTwoFast, then
+// FindMateInTwoQuick (on a copy cut to nine half-moves when more are left).
+bool NineStepProbe(TChessboard& board);
+// White to move: a white pawn promoting now to a queen Black cannot take
+// gives check or threatens mate in one.
+bool HasCheckingWhitePromotion(TChessboard& board);
+// The black king on the eighth rank above a white pawn, without flights, and
+// a black man beside it White attacks and can keep (pawn lifted in both).
+bool IsEighthRankTrap(TChessboard& board);
+// No black man attacks (file, eighth rank) with x-ray, or White can take the
+// only one; the second form with `square` emptied meanwhile.
+bool CanWhiteRemoveLoneAttackerOfBackRankSquare(TChessboard& board, uint8_t file);
+bool CanWhiteRemoveLoneAttackerOfBackRankSquareWithSquareLifted(TChessboard& board, uint8_t file, uint8_t square);
+// The only legal white check, after which the black king has at most one
+// flight (onto no white man) and flights plus pawn interpositions number at
+// most one.
+bool FindCheckWithSingleReply(TChessboard& board, TMove* out);
+// That check, Black's one reply, then a mate in two (one with one half-move).
+bool IsMateAfterCheckWithSingleReply(TChessboard& board);
+// Black to move: every legal reply is mated within two moves (stalemate is
+// no mate; an escape by the make-move refutes).
+bool AreAllBlackRepliesMatedShortly(TChessboard& board);
+// The black reply was a straight pawn push that White can stop or that
+// leaves a quick mate.
+bool IsExceptionalBlackPawnPush(TChessboard& board);
+// King steps from `from` to `to` over allowed squares (the target too);
+// 255 when it cannot be reached.
+uint8_t GetKingRouteLength(uint8_t from, uint8_t to, const bool* allowed);
+// An empty square a white man can move onto, or a black man White can take.
+bool CanWhiteOccupyOrCaptureOnSquare(TChessboard& board, uint8_t square);
+// A white check every legal black reply to which repeats an earlier
+// position of the line.
+bool FindCheckForcingRepetition(TChessboard& board, TMove* out);
+// White's lone queen wins the black figure on the square: by taking it, or
+// by a check that attacks it too.
+bool CanLoneWhiteQueenWinBlackFigure(TChessboard& board, uint8_t square);
+
 // The mate-in-two ladder: a mate in one with one half-move left, in two with
 // three, else in two on a copy cut to three half-moves.
 bool IsMateInTwoLadder(TChessboard& board);

@@ -188,15 +188,17 @@ uint8_t CanWhiteLeaveBlackNearlyMoveless(TChessboard& p0) {
     };
     if (p1 != nullptr && IsWhiteRookOrQueen(captured)) {
         if (p0.m_chWhiteChecker >= 0 && p0.m_chWhiteChecker != int8_t(target)) return 0;
-        // TODO(FindWhitePieceToOccupySquareSafelyB): stand-in until the list
-        // of safe occupiers lands: every legal capture on the square is
-        // tried, a superset that can only let more losses pass.
-        TMove captures[16];
-        const uint8_t n = p0.GenerateLegalWhiteCapturesOnSquare(target, captures);
-        for (uint8_t i = 0; i < n; ++i)
-            if (captures[i].PromotionKind() != 0)
-                captures[i].m_byPromotion = uint8_t((captures[i].m_byPromotion & ~KIND_MASK) | KIND_QUEEN);
-        return firstNearlyMoveless(captures, n);
+        // The men that take back safely; a pinned one is dropped by the
+        // legality filter, a pawn reaching the eighth rank becomes a queen.
+        uint8_t occupiers[64];
+        const uint8_t n = p0.FindWhitePieceToOccupySquareSafelyB(target & 7, target >> 3, occupiers);
+        TMove captures[64];
+        for (uint8_t i = 0; i < n; ++i) {
+            const uint8_t s = occupiers[i] & 63;
+            const bool promotes = p0.m_aBoard[s] == WHITE_PAWN && (target >> 3) == 7;
+            captures[i] = TMove{s, target, uint8_t(promotes ? KIND_QUEEN : 0), 0};
+        }
+        return firstNearlyMoveless(captures, p0.FilterLegalWhiteMoves(captures, n));
     }
     if (p0.m_chWhiteChecker >= 0) {
         TMove evasions[NODE_MOVE_LIST_SIZE];

@@ -190,6 +190,10 @@ bool HasWorkingPromotion(TChessboard& b, uint8_t s) {
 
 }  // namespace
 
+bool CanWhitePawnPromoteNow(TChessboard& b, uint8_t s) { return HasWorkingPromotion(b, s); }
+
+bool IsWhitePawnMoveFreeOfPin(const TChessboard& b, uint8_t s, uint8_t t) { return DoesPinAllowPawnMove(b, s, t); }
+
 bool HasWhitePawnPromotingNow(TChessboard& b) {
     for (uint8_t s = 48; s < 56; ++s)
         if (b.m_aBoard[s] == WHITE_PAWN && HasWorkingPromotion(b, s)) return true;
@@ -268,17 +272,5 @@ TRowOutcome KeepKingNearCornerRow(TPruneFrame& f) {
     const bool tooFar = q > 0 ? df + dr > q : std::max(df, dr) > -q;
     // A mate in one only prevents the cut; the next row still runs.
     if (tooFar && !IsMateInOne(b)) return DoubtfulCut(SH_KEEPKINGNEARCORNER);
-    return RowPasses();
-}
-
-TRowOutcome AssertBlackKingSurroundedRow(TPruneFrame& f) {
-    TChessboard& b = f.m_Board;
-    const TSearchContext& ctx = f.Context();
-    if ((b.m_nHeuristics & SH_FINDFORCEDMATE) && ctx.m_bFFMCustom) return RowPasses();
-    // TODO(SH_ASSERTBLACKKINGSURROUNDED reduced and general forms): stand-in
-    // until the escape-square count and its resources land: only the strict
-    // form judges, the others pass.
-    if (!ctx.m_bAssertBKSStrict) return RowPasses();
-    if (CountBlackKingFlightsKingLifted(b) >= 3 && !IsMateInOne(b)) return DoubtfulCut(SH_ASSERTBLACKKINGSURROUNDED);
     return RowPasses();
 }

@@ -17,6 +17,7 @@
 #include "search/forced_mate/trial_moves.h"
 #include "search/mate_probes.h"
 #include "search/mate_search.h"
+#include "search/node_services.h"
 #include "search/move_lists.h"
 #include "search/pruning_rows.h"
 #include "search/reply_ordering.h"
@@ -66,14 +67,10 @@ struct TUnblockRun {
 
 // The black figures White has won since the start minus the white ones it
 // has lost.
-// TODO(m_byStartWhiteFigures, m_byStartBlackFigures): the line's first
-// position stands in for the problem's start counts until the problem link
-// gives them.
 int FigureBalance(const TChessboard& b) {
-    const TChessboard* root = b.m_pSearchContext->m_pLineRootBoard;
-    const uint8_t* s = root != nullptr ? root->m_aPieceCounts : b.m_aPieceCounts;
+    const TStartMaterial s = ProblemStartMaterial(b);
     const uint8_t* n = b.m_aPieceCounts;
-    return int8_t(material::BlackFigures(s) - material::WhiteFigures(s) - material::BlackFigures(n) + material::WhiteFigures(n));
+    return int8_t(s.m_byStartBlackFigures - s.m_byStartWhiteFigures - material::BlackFigures(n) + material::WhiteFigures(n));
 }
 
 // Another listed figure stands more than a king step from its listed square.
@@ -521,13 +518,45 @@ bool IsMateInTwoByCaptureOnSquare(TChessboard& b, uint8_t square) {
     return false;
 }
 
-// TODO(CanWhiteSecurePromotionNearSquare): stand-in until the promotion
-// trial lands: no promotion is secured, so the reply is not marked.
-bool CanWhiteSecurePromotionNearSquare(TChessboard&, uint8_t) { return false; }
+// White takes on the square, and whatever Black takes back with, a white
+// pawn of the seventh rank promotes at once.
+bool CanWhiteSecurePromotionNearSquare(TChessboard& b, uint8_t square) {
+    if (b.m_shPliesLeft <= 2) return false;
+    bool seventh = false;
+    for (uint8_t s = 48; s < 56 && !seventh; ++s) seventh = b.m_aBoard[s] == WHITE_PAWN;
+    if (!seventh) return false;
+    TMove captures[16];
+    const uint8_t n = b.GenerateLegalWhiteCapturesOnSquare(square, captures);
+    for (uint8_t i = 0; i < n; ++i) {
+        TChessboard* c = PrepareChild(b);
+        if (c == nullptr) return false;
+        TMove capture = captures[i];
+        if (c->MakeWhiteMove(capture) == MOVE_REFUSED) continue;
+        TMove retakes[NODE_MOVE_LIST_SIZE];
+        const uint8_t m = c->ListBlackCapturesOfSquare(square, retakes);
+        bool secured = true;
+        for (uint8_t j = 0; j < m && secured; ++j) {
+            TChessboard* g = PrepareChild(*c);
+            if (g == nullptr) return false;
+            const uint8_t made = g->MakeBlackMove(retakes[j], false);
+            if (made == MOVE_REFUSED) continue;
+            secured = made == MOVE_MADE && HasWhitePawnPromotingNow(*g);
+        }
+        if (secured) return true;
+    }
+    return false;
+}
 
-// TODO(HasRunawayWhitePawnAgainstLoneFigure): stand-in until the pawn race
-// lands: no runaway pawn, so a capture of a white figure stays one.
-bool HasRunawayWhitePawnAgainstLoneFigure(TChessboard&, uint8_t) { return false; }
+// Pawns against at most one black figure: a white pawn Black cannot catch,
+// while no white pawn could take the figure on the square anyway.
+bool HasRunawayWhitePawnAgainstLoneFigure(TChessboard& b, uint8_t square) {
+    const uint8_t* n = b.m_aPieceCounts;
+    if (material::WhiteFigures(n) != 0 || material::BlackFigures(n) > 1) return false;
+    if (b.IsSquareCapturableByWhitePawn(int8_t(square & 7), int8_t(square >> 3))) return false;
+    for (uint8_t p = 8; p < 56; ++p)
+        if (b.m_aBoard[p] == WHITE_PAWN && IsWhitePassedPawnUnstoppable(b, p & 7, p >> 3)) return true;
+    return false;
+}
 
 TRowOutcome DontLetFigureUnblockRow(TPruneFrame& f) {
     TChessboard& b = f.m_Board;

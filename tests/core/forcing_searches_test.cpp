@@ -2,6 +2,8 @@
 // differential tests against brute force on the rules core.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <set>
 
 #include "core/legal_moves.h"
@@ -108,11 +110,12 @@ TEST(ForcingSearches, ListFilters) {
         const uint8_t n = Unchanged(t.board, [&] { return t.board.AppendWhiteKingMovesAtDistanceTwo(moves, 1); });
         EXPECT_EQ(MoveOrder(moves, n), "e1-d2 e1-e2 e1-f2") << "d2 was listed already";
     }
-    {
-        TestBoard capture("4k3/8/8/8/8/p1n5/8/RN2K3 w");
+    for (const auto& [fen, kept] : {std::pair{"8/8/3k4/8/8/p1n5/8/RN2K3 w", "b1-c3"},  // quiet moves and pawn captures go
+                                    std::pair{"4k3/8/8/8/8/p1n5/8/RN2K3 w", ""}}) {     // a knight far from its king goes too
+        TestBoard capture(fen);
         TMove caps[8] = {ParsedMove("Nb1-a3"), ParsedMove("Nb1-c3"), ParsedMove("Nb1-d2")};
         const uint8_t n = capture.board.KeepCapturesOfKingZoneFigures(caps, 3);
-        EXPECT_EQ(MoveOrder(caps, n), "b1-c3") << "quiet moves and pawn captures go";
+        EXPECT_EQ(MoveOrder(caps, n), kept) << fen;
     }
     {
         TestBoard t("4k3/4r3/8/8/8/8/4R3/4K3 w");

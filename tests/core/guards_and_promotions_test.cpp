@@ -69,18 +69,26 @@ TEST(SafeOccupationOracle, FoundPieceTakesSafely) {
         for (int t = 0; t < 64; ++t) {
             if (!(b.m_aBoard[t] & COLOUR_BLACK) || b.m_aBoard[t] == BLACK_KING) continue;
             uint8_t piece = NO_SQUARE;
-            if (!Unchanged(b, [&] { return b.FindWhitePieceToOccupySquareSafely(FileOf(t), RankOf(t), &piece); }))
-                continue;
-            ++found;
-            bool safe = false;
-            for (const TMove& m : LegalMoves(b)) {
-                if (m.m_byFrom != piece) continue;
-                const bool ep = IsEnPassant(b, m) && SquareOf(FileOf(m.m_byTo), RankOf(m.m_byFrom)) == t;
-                if (m.m_byTo != t && !ep) continue;
-                TChessboard* c = PlayLegal(b, m);
-                safe |= c && !CanTakeOn(*c, m.m_byTo);
+            const bool any = Unchanged(b, [&] { return b.FindWhitePieceToOccupySquareSafely(FileOf(t), RankOf(t), &piece); });
+            // The list form names the same first piece, and every piece it
+            // lists takes safely too.
+            uint8_t listed[64];
+            const uint8_t n = Unchanged(b, [&] { return b.FindWhitePieceToOccupySquareSafelyB(FileOf(t), RankOf(t), listed); });
+            EXPECT_EQ(n != 0, any) << "target " << t;
+            if (!any) continue;
+            EXPECT_EQ(listed[0], piece) << "target " << t;
+            found += n;
+            for (uint8_t i = 0; i < n; ++i) {
+                bool safe = false;
+                for (const TMove& m : LegalMoves(b)) {
+                    if (m.m_byFrom != listed[i]) continue;
+                    const bool ep = IsEnPassant(b, m) && SquareOf(FileOf(m.m_byTo), RankOf(m.m_byFrom)) == t;
+                    if (m.m_byTo != t && !ep) continue;
+                    TChessboard* c = PlayLegal(b, m);
+                    safe |= c && !CanTakeOn(*c, m.m_byTo);
+                }
+                EXPECT_TRUE(safe) << "target " << t << " piece " << int(listed[i]);
             }
-            EXPECT_TRUE(safe) << "target " << t << " piece " << int(piece);
         }
     });
     EXPECT_GT(found, 50);

@@ -51,16 +51,18 @@ TEST(PruningRowSampleKeys, NoSingleRowChangesTheKeysOfTheSampleFile) {
         SCOPED_TRACE("problem " + std::to_string(id));
         std::set<std::string> stored;
         for (const TMove& m : problem.m_vAnswers) stored.insert(Text(m));
-        for (const bool strict : {false, true})
+        for (const PruningForm form : kPruningForms)
         for (const PruningRowBit& row : kPruningRowBits) {
-            SCOPED_TRACE(std::string(row.name) + (strict ? " strict" : ""));
+            if (!HasForm(row, form)) continue;
+            const bool strict = form == PruningForm::Strict;
+            SCOPED_TRACE(std::string(row.name) + FormName(form));
             // A board of our own with a search context, on the problem's line.
             TChessboard board{true};
             TSearchContext* context = board.m_pSearchContext;
             board = *problem.GetRootBoard();
             board.m_pSearchContext = context;
             board.m_pProblem = nullptr;
-            SetPruningQualifiers(*context, strict);
+            SetPruningForm(board, form);
             if (row.bit == SH_DONTLETFIGUREUNBLOCK) ListBlackFiguresNearKing(board, strict);
             board.m_nHeuristics = row.bit;
             board.m_byPass = 1;

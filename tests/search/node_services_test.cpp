@@ -97,4 +97,28 @@ TEST(FlaggedScoredMoves, CountsOnlyFlaggedMovesWithAScore) {
     EXPECT_EQ(CountFlaggedScoredMoves(pos.Board(), 4, moves), 2);
 }
 
+TEST(StartMaterial, TheProblemsCountsElseTheLinesFirstBoard) {
+    TestPosition pos("k7/8/8/8/3n4/8/2N4R/7K b", 8);
+    TChessboard* after = PlayLine(pos.Board(), {"d4c2"});
+    // No problem: the line's first board, kings counted with the figures.
+    TStartMaterial m = ProblemStartMaterial(*after);
+    EXPECT_EQ(m.m_byStartWhiteFigures, 3);
+    EXPECT_EQ(m.m_byStartBlackFigures, 2);
+    EXPECT_EQ(m.m_byStartWhitePawns + m.m_byStartBlackPawns, 0);
+
+    // A problem's own counts win over the line's first board (a quicker-mate
+    // search starts its lines deeper than the problem does).
+    const TNodeProblemServices saved = GetNodeProblemServices();
+    GetNodeProblemServices().m_pfnStartMaterial = [](const TChessProblem*) { return TStartMaterial{5, 4, 3, 2}; };
+    alignas(8) unsigned char problem[8] = {};
+    after->m_pProblem = reinterpret_cast<TChessProblem*>(problem);
+    m = ProblemStartMaterial(*after);
+    after->m_pProblem = nullptr;
+    GetNodeProblemServices() = saved;
+    EXPECT_EQ(m.m_byStartWhiteFigures, 5);
+    EXPECT_EQ(m.m_byStartBlackFigures, 4);
+    EXPECT_EQ(m.m_byStartWhitePawns, 3);
+    EXPECT_EQ(m.m_byStartBlackPawns, 2);
+}
+
 }  // namespace

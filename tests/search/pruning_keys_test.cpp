@@ -30,9 +30,11 @@ std::set<std::string> KeySet(const char* keys) {
 }
 
 TEST(PruningRowKeys, NoSingleRowChangesTheKeysOfTheMateSearchTable) {
-    for (const bool strict : {false, true})
+    for (const PruningForm form : kPruningForms)
     for (const PruningRowBit& row : kPruningRowBits) {
-        SCOPED_TRACE(std::string(row.name) + (strict ? " strict" : ""));
+        if (!HasForm(row, form)) continue;
+        const bool strict = form == PruningForm::Strict;
+        SCOPED_TRACE(std::string(row.name) + FormName(form));
         for (const ProblemCase& c : kProblems) {
             SCOPED_TRACE(std::string(c.fen) + "  #" + std::to_string(c.moves));
             const std::set<std::string> expected = KeySet(c.keys);
@@ -41,7 +43,7 @@ TEST(PruningRowKeys, NoSingleRowChangesTheKeysOfTheMateSearchTable) {
             TestPosition pos(c.fen, static_cast<uint16_t>(2 * c.moves - 1));
             TChessboard& b = pos.Board();
             b.m_pProblem = problem.AsProblem();
-            SetPruningQualifiers(*b.m_pSearchContext, strict);
+            SetPruningForm(b, form);
             if (row.bit == SH_DONTLETFIGUREUNBLOCK) ListBlackFiguresNearKing(b, strict);
             b.m_nHeuristics = row.bit;
             b.m_byPass = 1;

@@ -51,6 +51,22 @@ inline void SetPruningQualifiers(TSearchContext& ctx, bool strict) {
     ctx.m_bySaveQueenRookMode = strict ? 0 : 1;
 }
 
+// The forms a row is tried in: plain, strict, and (for the surround row,
+// the only one that has it) the reduced form of search flag 0x2, which the
+// line keeps from its root.
+enum class PruningForm : uint8_t { Plain, Strict, Reduced };
+inline constexpr PruningForm kPruningForms[] = {PruningForm::Plain, PruningForm::Strict, PruningForm::Reduced};
+inline const char* FormName(PruningForm form) {
+    return form == PruningForm::Plain ? "" : form == PruningForm::Strict ? " strict" : " reduced";
+}
+inline bool HasForm(const PruningRowBit& row, PruningForm form) {
+    return form != PruningForm::Reduced || row.bit == SH_ASSERTBLACKKINGSURROUNDED;
+}
+inline void SetPruningForm(TChessboard& root, PruningForm form) {
+    SetPruningQualifiers(*root.m_pSearchContext, form == PruningForm::Strict);
+    if (form == PruningForm::Reduced) root.m_shSearchFlags = int16_t(root.m_shSearchFlags | 0x2);
+}
+
 // The SH_DONTLETFIGUREUNBLOCK list for a root position: the black figures
 // within two steps of the black king (at most 8), in the per-board form (the
 // figures followed from board to board) or the context's fixed squares.

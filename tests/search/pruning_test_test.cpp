@@ -449,6 +449,9 @@ TEST(PruningRows, DontLoseAnyFigures) {
         {"a recapture where White has just taken", "k7/8/8/4p3/3n4/8/2N4R/7K b", {"a8b8", "c2d4", "e5d4"}, false},
     };
     for (const LineCase& c : kCases) CheckLineRow(SH_DONTLOSEANYFIGURES, c);
+    // One figure may go when the allowance says so.
+    CheckLineRow(SH_DONTLOSEANYFIGURES, {"the allowed loss", "k7/8/8/8/3n4/8/2N4R/7K b", {"d4c2"}, false},
+                 [](TChessboard& b) { b.m_pSearchContext->m_byDontLoseFiguresAllowance = 1; });
 }
 
 TEST(PruningRows, EdgeQuickerMatePutsEverythingBack) {
@@ -517,6 +520,19 @@ TEST(PruningRows, KeepKingOnTheEdgeStrict) {
     // Three half-moves left after the reply.
     CheckLineRow(SH_KEEPKINGONTHEEDGE, {"a king move, no quick mate", "6k1/p7/8/8/8/8/1R6/K7 b", {"g8h8"}, true}, strict, 4);
     CheckLineRow(SH_KEEPKINGONTHEEDGE, {"a pawn move", "6k1/p7/8/8/8/8/1R6/K7 b", {"a7a6"}, false}, strict, 4);
+    // Black has lost its heavy pieces and White kept what it had at the
+    // root: a king move along the edge passes; with less than at the root
+    // the usual probes decide.
+    for (const uint8_t rootWhiteHeavy : {1, 2}) {
+        CheckLineRow(SH_KEEPKINGONTHEEDGE, {"Black's heavy pieces are gone", "6k1/p7/8/8/8/8/1R6/K7 b", {"g8h8"},
+                                            rootWhiteHeavy == 2},
+                     [&](TChessboard& b) {
+                         strict(b);
+                         b.m_pSearchContext->m_byRootBlackHeavyPieces = 1;
+                         b.m_pSearchContext->m_byRootWhiteHeavyPieces = rootWhiteHeavy;
+                     },
+                     4);
+    }
     // With a queen against a black figure the check-reply probe decides.
     CheckLineRow(SH_KEEPKINGONTHEEDGE, {"a queen, no check leaving one reply", "6k1/8/8/8/8/8/nQ6/K7 b", {"g8f8"}, true},
                  strict, 4);
@@ -544,16 +560,36 @@ TEST(PruningRows, KeepKingWithinExtendedEdge) {
     for (const LineCase& c : kStrict) CheckLineRow(SH_KEEPKINGWITHINEXTEDGE, c, strict);
 }
 
-TEST(PruningRows, AssertBlackKingSurroundedStrict) {
-    auto strict = [](TChessboard& b) { b.m_pSearchContext->m_bAssertBKSStrict = true; };
-    CheckPositionRow(SH_ASSERTBLACKKINGSURROUNDED, "8/8/8/3k4/8/8/8/Q6K w", true, strict);   // a free king
-    CheckPositionRow(SH_ASSERTBLACKKINGSURROUNDED, "k7/8/8/8/8/8/8/1Q5K w", false, strict);  // two flights
-    CheckPositionRow(SH_ASSERTBLACKKINGSURROUNDED, "8/8/8/3k4/8/8/8/Q6K w", false,
-                     [&](TChessboard& b) {
-                         strict(b);
-                         b.m_nHeuristics |= SH_FINDFORCEDMATE;
-                         b.m_pSearchContext->m_bFFMCustom = true;
-                     });
+TEST(PruningRows, AssertBlackKingSurrounded) {
+    using Adjust = std::function<void(TChessboard&)>;
+    const Adjust strict = [](TChessboard& b) { b.m_pSearchContext->m_bAssertBKSStrict = true; };
+    const Adjust reduced = [](TChessboard& b) { b.m_shSearchFlags = int16_t(b.m_shSearchFlags | 0x2); };
+    const Adjust bareKing = [](TChessboard& b) { b.m_shSearchFlags = int16_t(b.m_shSearchFlags | 0x2 | SF_BLACK_BARE_KING); };
+    const Adjust general = [](TChessboard&) {};
+    const Adjust custom = [&](TChessboard& b) {
+        strict(b);
+        b.m_nHeuristics |= SH_FINDFORCEDMATE;
+        b.m_pSearchContext->m_bFFMCustom = true;
+    };
+    const struct {
+        const char* about;
+        const char* fen;  // White to move, three half-moves left
+        const Adjust& adjust;
+        bool cut;
+    } kCases[] = {
+        {"strict: a free king", "8/8/8/3k4/8/8/8/Q6K w", strict, true},
+        {"strict: two flights", "k7/8/8/8/8/8/8/1Q5K w", strict, false},
+        {"strict: the custom forced-mate setting switches it off", "8/8/8/3k4/8/8/8/Q6K w", custom, false},
+        {"reduced: a free king", "8/8/8/3k4/8/8/8/Q6K w", reduced, true},
+        {"reduced: Black has only its king", "8/8/8/3k4/8/8/8/Q6K w", bareKing, false},
+        {"general: a free king", "8/8/8/3k4/8/8/8/Q6K w", general, true},
+        {"general: two flights", "k7/8/8/8/8/8/8/1Q5K w", general, false},
+        {"general: a safe promotion bears on the king", "8/P7/8/3k4/8/8/8/Q6K w", general, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.about);
+        CheckPositionRow(SH_ASSERTBLACKKINGSURROUNDED, c.fen, c.cut, c.adjust);
+    }
 }
 
 TEST(PruningRows, DeferredEdgeCheck) {

@@ -238,4 +238,36 @@ TEST(PruningUnblock, WhitePiecesCapturingAroundTheBlackKing) {
     EXPECT_EQ(CountWhitePiecesCapturingAroundBlackKing(far.Board()), 0);
 }
 
+TEST(PruningUnblock, PromotionAndPawnRaceResources) {
+    struct Case {
+        const char* about;
+        const char* fen;  // White to move
+        uint16_t plies;
+        const char* square;
+        bool holds;
+    };
+    const Case kSecured[] = {
+        {"the retake leaves the seventh-rank pawn free", "7k/1P6/8/4p3/3n4/8/8/3R3K w", 5, "d4", true},
+        {"no pawn on the seventh rank", "7k/8/1P6/4p3/3n4/8/8/3R3K w", 5, "d4", false},
+        {"Black holds the promotion square", "7k/1P6/2n5/4p3/3n4/8/8/3R3K w", 5, "d4", false},
+        {"no time left to promote", "7k/1P6/8/4p3/3n4/8/8/3R3K w", 1, "d4", false},
+    };
+    for (const Case& c : kSecured) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, c.plies);
+        EXPECT_EQ(CanWhiteSecurePromotionNearSquare(pos.Board(), Sq(c.square)), c.holds);
+    }
+    const Case kRunaway[] = {
+        {"a pawn the king cannot catch", "7k/8/8/8/8/8/P7/K7 w", 5, "e4", true},
+        {"White still has a figure", "7k/8/8/8/8/8/P7/K5N1 w", 5, "e4", false},
+        {"a white pawn could take on the square", "7k/8/8/8/8/8/P7/K7 w", 5, "b3", false},
+        {"the black king catches the pawn", "1k6/8/8/8/8/8/P7/K7 w", 5, "e4", false},
+    };
+    for (const Case& c : kRunaway) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, c.plies);
+        EXPECT_EQ(HasRunawayWhitePawnAgainstLoneFigure(pos.Board(), Sq(c.square)), c.holds);
+    }
+}
+
 }  // namespace
