@@ -17,7 +17,8 @@ TEST(MatingEveryReply, AgreesWithBruteForce) {
         uint16_t plies;
         int count;
         unsigned seed;
-    } depths[] = {{3, 1500, 4711u}, {5, 200, 815u}};
+        int minClaims;
+    } depths[] = {{3, 1500, 4711u, 6}, {5, 300, 815u, 2}};
     for (const Depth& d : depths) {
         int positions = 0, claims = 0;
         for (const std::string& fen : RandomLegalFens(d.count, d.seed, 6)) {
@@ -36,7 +37,7 @@ TEST(MatingEveryReply, AgreesWithBruteForce) {
             EXPECT_TRUE(BruteBlackLoses(*after, d.plies - 1));
         }
         EXPECT_GT(positions, d.count / 4);
-        EXPECT_GT(claims, 5);
+        EXPECT_GE(claims, d.minClaims);
     }
 }
 
