@@ -5,7 +5,9 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/detail/pending_threat_services.h"
+#include "core/detail/pending_services.h"
+#include "core/detail/stand_ins.h"
+#include "core/square_lines.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/lifted_piece.h"

@@ -120,7 +120,7 @@ bool TChessboard::TestBlackFigureMoves(uint8_t square, uint8_t depth, TSmallSqua
         if (p->MakeBlackMove(made, false) != MOVE_MADE) continue;
         if (IsMateInOneSweepingRook(*p)) {
             const TMove mate = ctx->m_LastMateMove;
-            core::pending::CollectMateSupportingWhitePieces(*p, keys, mate);
+            p->CollectMateSupportingWhitePieces(keys, mate);
             const uint8_t t = mate.m_byTo;
             if (t == m.m_byTo) captures.AddUnique(t);
             if (t >= 16 && (m_aBoard[t - 8] == WHITE_PAWN || m_aBoard[t - 16] == WHITE_PAWN)) pawns.AddUnique(t);

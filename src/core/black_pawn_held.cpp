@@ -176,7 +176,7 @@ bool TChessboard::CanWhiteRookBlockPromotionSquare(uint8_t from, uint8_t to, int
         if (IsEscape(result)) return false;
         if (!reply.IsPass() && after->m_aBoard[reply.m_byTo] != NO_PIECE) return false;
         TMove mate{};
-        if (!core::pending::FindWhiteMoveMatingEveryReply(*next, mate)) return false;
+        if (!next->FindWhiteMoveMatingEveryReply(mate)) return false;
     }
     return true;
 }

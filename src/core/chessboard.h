@@ -1113,6 +1113,8 @@ public:
     bool DoesMoveOpenBlackLineToSquare(const TMove& move, uint8_t a) const;
     bool DoesBlackMoveGuardSquare(uint8_t a, const TMove& move) const;
     bool CanBlackGuardSquarePair(uint8_t n, const uint8_t* squares);
+    // Alias CanBlackParryDoubleAttackAfterWhiteMove: can Black meet the
+    // double attack on the listed squares after the white move?
     bool TestSquarePairAfterWhiteMove(uint8_t n, const uint8_t* squares, const TMove& move);
 
     // --- preferred and indicated moves (core/preferred_moves.cpp) ---
@@ -1262,7 +1264,7 @@ public:
     // A black pawn that runs through to promotion, and whether Black has one
     // (pawns taken from a1 upward).
     bool IsBlackPawnUnstoppable(uint8_t square);
-    bool HasUnstoppableBlackPawn();
+    bool HasUnstoppableBlackPawn();  // alias HasRunningBlackPawn
 
     // --- single-queen mating squares (core/single_queen_mating_squares.cpp) ---
     // The lone white queen can mate the black king on (file, rank) from a
@@ -1517,6 +1519,20 @@ public:
     bool CanBlackTakeMovedWhitePiece(const TMove& move);
     // The caller lifts the black pawn around the call.
     bool DoesWhiteMoveCoverPromotionSquare(const TMove& move, uint8_t square);
+    // After a white move pinning the pawn on p (promoting on g), can the black
+    // king step beside g and renew the threat? (core/promotion_pin_renewal.cpp)
+    bool CanBlackKingRenewPromotionAfterPin(const TMove& move, uint8_t p, uint8_t g);
+
+    // --- short mates of the pawn and sea-snake tests ---
+    // White to move: a white move after which every black reply (but the
+    // take-back of Black's previous move) is mated at once, in two, or by the
+    // plain deep search; the move goes to `out`. (core/mating_every_reply.cpp)
+    bool FindWhiteMoveMatingEveryReply(TMove& out);
+    // Adds to `keys` the white pieces the mate `mate` rests on: the sole
+    // guards of the black king's flights and the pinners of black pieces
+    // that could take the mating piece. 0 when some flight has no single new
+    // guard. (core/mate_support.cpp)
+    uint8_t CollectMateSupportingWhitePieces(TSmallSquareList& keys, const TMove& mate);
 
     // --- piece routes (core/piece_route.cpp) ---
     // King steps over squareMap (0 closed, 255 open once the black pawns

@@ -8,7 +8,9 @@
 
 #include "core/chessboard.h"
 #include "core/detail/move_trial.h"
-#include "core/detail/pending_threat_services.h"
+#include "core/detail/pending_services.h"
+#include "core/detail/stand_ins.h"
+#include "core/square_lines.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/lifted_piece.h"
@@ -96,5 +98,5 @@ bool TChessboard::DoesWhiteKingStepMakeDoubleAttack(uint8_t file, uint8_t rank) 
     }
     if (n < 2) return false;
     if (n >= 4 || (n == 3 && m_aPieceCounts[PC_BQ] == 0)) return true;
-    return !CanBlackParryDoubleAttackAfterWhiteMove(*this, n, targets, TMove{wk, SquareOf(file, rank), 0, 0});
+    return !TestSquarePairAfterWhiteMove(n, targets, TMove{wk, SquareOf(file, rank), 0, 0});
 }

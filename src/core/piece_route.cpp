@@ -10,7 +10,9 @@
 #include <shared_mutex>
 
 #include "core/chessboard.h"
-#include "core/detail/pending_threat_services.h"
+#include "core/detail/pending_services.h"
+#include "core/detail/stand_ins.h"
+#include "core/square_lines.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/problem_calls.h"

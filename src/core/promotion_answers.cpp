@@ -5,7 +5,9 @@
 
 #include "core/chessboard.h"
 #include "core/detail/careful_mode.h"
-#include "core/detail/pending_threat_services.h"
+#include "core/detail/pending_services.h"
+#include "core/detail/stand_ins.h"
+#include "core/square_lines.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/lifted_piece.h"
@@ -209,7 +211,7 @@ uint8_t TChessboard::ListWhiteAnswersToBlackPromotion(uint8_t pf, uint8_t pr, ui
             continue;
         }
         if (DoesWhiteMovePinBlackPieceOnSquare(m, uint8_t(p), uint8_t(g)) &&
-            !CanBlackKingRenewPromotionAfterPin(*this, m, uint8_t(p), uint8_t(g))) {
+            !CanBlackKingRenewPromotionAfterPin(m, uint8_t(p), uint8_t(g))) {
             const bool refutable =
                 strict && (CanBlackTakeMovedWhitePiece(m) ||
                            WithPieceLifted(*this, uint8_t(p), [&] { return IsSquareContestedByBlack(*this, t, false); }));

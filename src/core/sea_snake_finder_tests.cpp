@@ -63,7 +63,7 @@ bool TChessboard::IsSeaSnakeCandidatePosition() {
     if (!HasMinorPieceOrPawn(*this)) return false;
     if (CountWhiteKingFlights() == 0) return false;
     if (!IsWhiteToMove() && !AreBlackKingFlightsNarrow(*this, m_chBlackChecker >= 0 ? 0 : 1)) return false;
-    if (core::pending::HasRunningBlackPawn(*this)) return false;
+    if (HasUnstoppableBlackPawn()) return false;
     const uint8_t mobile = CountAndNoteLegallyMobileBlackFigures();
     if (mobile != 1 && mobile != 2) return false;
     if (mobile == 1 && (!IsWhiteToMove() || m_chWhiteChecker < 0) && m_pSearchContext &&

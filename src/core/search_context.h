@@ -65,9 +65,13 @@ struct TZugzwangTrianglePattern {
     // The pinned rook's square, the square on the black king's file at the
     // rook's rank, the square on the rook's file at the king's rank.
     uint8_t m_aZugzwangRookSquares[3] = {0xFF, 0xFF, 0xFF};
+    // The depth of the additional-moves replay that stored the pattern (not
+    // read by the pattern test).
     uint8_t m_bySpare = 0;
     uint8_t m_aZugzwangBoard[64] = {};  // the position's squares
-    // Set to 1 by the heuristic choice when it stores the pattern.
+    // [0] mirrors the active flag (m_bZugzwangTrianglePatternSet of the
+    // context, which the nodes read); [1] the second flag, set while a
+    // replay runs and kept after a successful one.
     uint8_t m_aZugzwangFlags[2] = {0, 0};
 };
 static_assert(sizeof(TZugzwangTrianglePattern) == 74);
@@ -178,7 +182,9 @@ struct TSearchContextData {
     uint8_t m_byTrialSearchLevel = 0;
 
     // Half-moves left at which Black's pawn moves are refused while
-    // SH_USEBLOCKBLACKPAWNSLEVEL is set; -1 none. Aliases m_shBlockBlackPawnsLevel,
+    // SH_USEBLOCKBLACKPAWNSLEVEL is set: the replay depth while an
+    // additional-moves replay runs, else -1. Aliases m_shAdditionalMovesDepth,
+    // m_shBlockBlackPawnsLevel,
     // m_shAdditionalMovesPlies, m_shAdditionalMovesPliesLeft, m_shInsertedPassPly(ies),
     // m_shPassReplayPlies, m_shAdditionalMovesProbe, m_shAdditionalMovePlies.
     int16_t m_shAdditionalMovesPly = -1;
@@ -367,7 +373,9 @@ struct TSearchContextData {
     // SH_ZUGZWANGTRIANGLES: the pattern the heuristic choice stored.
     TZugzwangTrianglePattern m_ZugzwangTriangle{};
     // The queen-against-rook pattern is known, so nodes may move its moves
-    // to the front of the list.
+    // to the front of the list and keep SH_ZUGZWANGTRIANGLES while it holds
+    // (alias: the active flag of m_ZugzwangTriangle; set while the
+    // additional-moves replay searches with the pattern).
     bool m_bZugzwangTrianglePatternSet = false;
     // The sea-snake pattern (m_SeaSnake) and its kind, which picks the
     // king route map builder (alias m_bySeaSnakeLevel).
@@ -509,7 +517,6 @@ struct TSearchContextData {
     int16_t m_shQuickerMateSkippedMoves = 0;
     bool m_bQuickerMateLateLoneFigure = false;  // alias m_bQuickerMateSingleFigure
     int16_t m_shQuickerMateDepthLimit = 0;
-    int16_t m_shAdditionalMovesDepth = 0;
     int16_t m_shQuickerMateMoveCount = 0;  // full moves
     bool m_bQuickerMateCorrection = false;
     uint16_t m_shQuickerMatePlies = 0;

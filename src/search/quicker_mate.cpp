@@ -114,9 +114,9 @@ bool QuickerMateT(TChessboard& board) {
         if (!giveUp) {
             const uint32_t H = board.m_nHeuristics;
             const int16_t S = board.m_shSearchFlags;
-            // TODO(m_ZugzwangTriangle active flag): set only by the additional-
-            // moves replay, which is a stand-in; read as clear.
+            // No replay inside a replay (the pattern's active flag is set).
             bool skipAdditional = board.m_byPass > 1 || board.m_chWhiteChecker >= 0 ||
+                                  ctx.m_bZugzwangTrianglePatternSet ||
                                   ((S & 0x2) ? L <= 13 : L <= 11) || (H & SH_SWEEPINGWHITEROOK);
             const bool outermost = ctx.m_byQuickerMateNesting == 1;
             if (outermost) {
@@ -351,22 +351,4 @@ bool LookForQuickerMateCapped(TChessboard& board, int cap) {
     if (cap >= 1 && cap <= 19 && (cap & 1)) return kByCap[cap / 2](board);
     throw ChessException("Error: no implementation in FindMateMultithreadingLevelThreadProcFFM for "
                          "m_shLookForQuickerMateDepth");
-}
-
-bool LookForQuickerMateWithAdditionalMoves(TChessboard&, TMove*) {
-    // TODO(LookForQuickerMateWithAdditionalMoves): stand-in until the
-    // additional-moves replay lands: it proves nothing here.
-    return false;
-}
-
-bool LookForQuickerMateWithAdditionalMovesLevel2(TChessboard& board, TMove* pMateMove) {
-    // TODO(LookForQuickerMateWithAdditionalMovesLevel2): the level-2 twin of
-    // the stand-in above.
-    return LookForQuickerMateWithAdditionalMoves(board, pMateMove);
-}
-
-bool LookForQuickerMateWithAdditionalMovesLevel1(TChessboard& board, TMove*) {
-    // The level-1 member never hands out the mating move. TODO(LookForQuickerMateWithAdditionalMoves):
-    // its body with the level-1 searches lands with the level-0 body above.
-    return LookForQuickerMateWithAdditionalMoves(board, nullptr);
 }

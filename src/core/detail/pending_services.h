@@ -54,13 +54,4 @@ inline uint8_t ListWhiteMovesStoppingPawn(TChessboard&, uint8_t, uint8_t, uint8_
 
 // ---------------------------------------------------------------- sea-snake finder
 
-// TODO(HasRunningBlackPawn): stand-in until the heuristic chooser's pawn-run
-// test lands: any black pawn might run (exact without black pawns).
-inline bool HasRunningBlackPawn(const TChessboard& b) { return b.m_aPieceCounts[PC_BP] != 0; }
-// TODO(FindWhiteMoveMatingEveryReply): stand-in until the forced-mate search
-// routines land: no such move is found, so no rook blockade holds a pawn.
-inline bool FindWhiteMoveMatingEveryReply(TChessboard&, TMove&) { return false; }
-// TODO(CollectMateSupportingWhitePieces): stand-in until the chessboard
-// core lands it: no supporting white piece is recorded.
-inline uint8_t CollectMateSupportingWhitePieces(TChessboard&, TSmallSquareList&, const TMove&) { return 1; }
 }  // namespace core::pending
