@@ -170,7 +170,7 @@ bool RookJudgedByExchange(const TReplyAnalysis& a, const TReplyScore& s) {
         int v = 0;
         const uint8_t wk = r.WhiteKingSquare();
         if (!a.m_bShort && KingDistance(t, wk) == 1 && !r.IsSquareAttackedByBlackExceptKing(FileOf(t), RankOf(t)) &&
-            !r.IsSquareCoveredForBlackKing(FileOf(t), RankOf(t)) && pending::CanBlackDefendSquareAfterShift(r, t, wk, t))
+            !r.IsSquareCoveredForBlackKing(FileOf(t), RankOf(t)) && r.CanBlackDefendSquareAfterShift(t, wk, t))
             v = 2;
         if (B - 5 + v >= W && BlackFigureCount(r) >= 3) return false;
     }
