@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "core/chessboard.h"
-#include "core/detail/analysis_pending.h"
 #include "core/detail/probes.h"
 #include "core/detail/stand_ins.h"
 #include "core/mate_search_calls.h"

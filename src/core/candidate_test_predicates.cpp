@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/analysis_node_predicates.h"
-#include "core/detail/analysis_pending.h"
 #include "core/detail/pending_services.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"

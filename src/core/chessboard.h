@@ -1989,6 +1989,45 @@ public:
     // a checking move.
     uint8_t HasWhitePawnThreateningPromotionWithoutCheckTest();
 
+    // --- defences of a square (core/black_defence.cpp) ---
+    // Some black piece that does not guard the square yet can move so that
+    // it does (pins respected), or the black piece on it can step to a
+    // square where White cannot take it (the king only where White takes
+    // nothing, and not unless the square stays guarded by Black).
+    bool CanBlackDefendPieceOnSquare(uint8_t file, uint8_t rank);
+    // The same question for `asked` with the piece on `from` shifted to `to`
+    // for the call (legality ignored, whatever stood on `to` put back).
+    bool CanBlackDefendSquareAfterShift(uint8_t asked, uint8_t from, uint8_t to);
+    // Some white piece other than the one on the square has a legal move
+    // onto it (a white man standing there counts as absent).
+    bool HasWhiteMoveToSquare(uint8_t file, uint8_t rank);
+    // White to move: what a white pawn on the seventh rank wins by promoting
+    // at once: 9 when the queen stays, else what it takes (3, 5, 9), 1 when
+    // White guards the square it is taken on, 0 when no pawn can promote.
+    int16_t AnalyzeSeventhRankWhitePawns();
+    // A white pawn's move onto the last rank: flag 1 with the gain when it
+    // pays (8 for a queen kept, else the exchange on the square less the
+    // pawn), flag 0 and gain 0 otherwise or when the move is not legal.
+    void EvaluateWhitePromotionMove(uint8_t* flag, uint8_t* gain, uint8_t fromFile, uint8_t fromRank, uint8_t toFile,
+                                    uint8_t toRank);
+    // White to move: the value of the most valuable black piece White wins
+    // with one capture (taken legally, and not taken back or taken by a
+    // cheaper piece); in check only the king's captures and those of the
+    // checker count. 0 when none.
+    uint8_t GetWhiteImmediateCaptureValue();
+    // White to move wins the black piece on the square with one capture
+    // (the same test for that piece alone).
+    bool CanWinBlackMinorPiece(uint8_t square);
+    // Through the empty square: per line, a white bishop, rook or queen on
+    // one side (free to take along it) and a black figure on the other that
+    // it would win (a cheaper attacker, or no black defender but the king);
+    // the figures' squares into `pieces`, the attackers' into `attackers`.
+    uint8_t ListWhiteLinePiecesThroughSquare(uint8_t square, uint8_t* pieces, uint8_t* attackers);
+    // The black knight on `knight` gets onto the path of a white pawn whose
+    // next square is `square` before the pawn passes: jump by jump over safe
+    // squares that keep it as near, while the pawn steps on.
+    bool CanBlackPieceReachSquareInTime(uint8_t knight, uint8_t square);
+
     // --- a white move bringing a guard (core/guard_moves.cpp) ---
     // 1 when some white man other than the one on the square can make a move
     // after which a white man attacks the square or stands on it. Asked

@@ -17,20 +17,6 @@
 
 using namespace core::detail;
 
-namespace {
-
-// White could take the black piece that has just moved to `to` (the mover
-// still on `from`, lifted for the test).
-bool CanWhiteTakeMoverOn(TChessboard& b, int from, int to) {
-    TLiftedPiece mover(b, uint8_t(from));
-    const uint8_t tf = FileOf(uint8_t(to)), tr = RankOf(uint8_t(to));
-    uint8_t taker;
-    if (b.FindWhiteNonKingPieceCapturingOnSquare(tf, tr, &taker)) return true;
-    return IsNextToWhiteKing(b, to) && !b.IsSquareAttackedByBlack(tf, tr);
-}
-
-}  // namespace
-
 bool TChessboard::IsSquareAttackedByBlackAfterMoveWithKing(uint8_t file, uint8_t rank, const TMove& move) {
     const TChessboard saved = *this;
     core::detail::PlayMoveOnSquares(*this, move);
@@ -59,7 +45,7 @@ uint8_t TChessboard::CollectSafeBlackMovesToGuardSquare(uint8_t file, uint8_t ra
     const uint8_t n = ListBlackMovesToGuardSquare(file, rank, out, excluded);
     uint8_t kept = 0;
     for (uint8_t i = 0; i < n; ++i)
-        if (!CanWhiteTakeMoverOn(*this, out[i].m_byFrom, out[i].m_byTo)) out[kept++] = out[i];
+        if (!CanWhiteTakeBlackMoverOn(*this, out[i].m_byFrom, out[i].m_byTo)) out[kept++] = out[i];
     return kept;
 }
 

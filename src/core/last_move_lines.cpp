@@ -6,11 +6,10 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/detail/ordering_stand_ins.h"
+#include "core/lifted_piece.h"
 #include "core/detail/rules.h"
 
 using namespace core::detail;
-namespace pending = core::ordering_pending;
 
 namespace {
 
@@ -66,7 +65,7 @@ uint8_t TestLastMoveLineToWhiteKing(TChessboard& b) {
     const int d = KingDistance(uint8_t(p), uint8_t(wk));
     if (d <= 1 && n <= 1) return 1;
     if (d == 2 && n == 1) return b.CanWhiteMoveToGuardSquare(pf, pr) ? 1 : 2;
-    return pending::HasWhiteMoveToSquare(b, pf, pr) ? 1 : 2;
+    return b.HasWhiteMoveToSquare(pf, pr) ? 1 : 2;
 }
 
 bool SeesFrom(const TChessboard& b, uint8_t from, int s, bool straight, bool diagonal) {

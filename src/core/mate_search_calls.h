@@ -19,6 +19,10 @@ bool IsMateInOneSweepingRook(TChessboard& board);
 bool IsMateInOneThorough(TChessboard& board);
 // White to move with 2 or 3 half-moves left: White mates within two moves.
 bool IsMateInTwo(TChessboard& board);
+// White to move with at most 3 half-moves left: White mates within them by
+// a check, the temporary register probed first and a mate found stored
+// (search/mate_probes.h); a false proves nothing.
+bool FindMateIn2WithTempRegister(TChessboard& board);
 // The recursive mate search within m_shPliesLeft half-moves: 1 mate, 0 none,
 // other values when stopped or doubtful.
 int8_t FindMate(TChessboard& board, bool bProbeRegisters);

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "core/chessboard.h"
-#include "core/detail/pending_services.h"
 #include "core/detail/rules.h"
 #include "core/mate_search_calls.h"
 #include "core/search_context.h"
@@ -27,11 +26,11 @@ int WhitePromotionThreat(TChessboard& b) {
         for (const int side : {-1, 1}) {
             const int t = s + 8 + side;
             if ((side < 0 && f == 0) || (side > 0 && f == 7) || !(b.m_aBoard[t] & COLOUR_BLACK)) continue;
-            core::pending::EvaluateWhitePromotionMove(b, &flag, &gain, f, 6, uint8_t(f + side), 7);
+            b.EvaluateWhitePromotionMove(&flag, &gain, f, 6, uint8_t(f + side), 7);
             if (flag) d = std::max(d, gain + Value(b.m_aBoard[t]));
         }
         if (b.m_aBoard[s + 8] == NO_PIECE && d < 8) {
-            core::pending::EvaluateWhitePromotionMove(b, &flag, &gain, f, 6, f, 7);
+            b.EvaluateWhitePromotionMove(&flag, &gain, f, 6, f, 7);
             if (flag) d = std::max<int>(d, gain);
         }
         best = std::max(best, d);
@@ -79,7 +78,7 @@ uint8_t TChessboard::SearchMaterialBalance(uint8_t halfMoves, int16_t threshold,
         bool success = false;
         if (balance + gain >= threshold) {
             const int counter =
-                std::max(WhitePromotionThreat(*child), int(core::pending::GetWhiteImmediateCaptureValue(*child)));
+                std::max(WhitePromotionThreat(*child), int(child->GetWhiteImmediateCaptureValue()));
             success = balance + gain - counter >= threshold && !IsMateInOneThorough(*child);
         }
         if (!success && halfMoves > 1)

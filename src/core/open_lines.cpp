@@ -21,6 +21,7 @@ bool TChessboard::TestEachWhiteQueen() {
 }
 
 bool TChessboard::HasUndefendedWhiteMinorOnRankOrFile(uint8_t square) const {
+    if (m_aPieceCounts[PC_WB] + m_aPieceCounts[PC_WN] == 0) return false;
     static constexpr int kWalks[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     for (const auto& walk : kWalks) {
         const int s = FirstOccupied(*this, square & 7, square >> 3, walk[0], walk[1]);

@@ -1,4 +1,5 @@
 // Piece letters, the move text, move comparators and the small lists.
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -194,11 +195,19 @@ int CompareMoveScoresSigned(const void* a, const void* b) {
 }
 
 void SortMovesBySignedScore(TMove* moves, unsigned count) {
+    // Stable insertion: each move goes after every earlier one whose key is
+    // not above its own, found by halving (most moves are already in place).
     for (unsigned i = 1; i < count; ++i) {
         const TMove m = moves[i];
-        unsigned j = i;
-        for (; j > 0 && moves[j - 1].m_chScore > m.m_chScore; --j) moves[j] = moves[j - 1];
-        moves[j] = m;
+        if (moves[i - 1].m_chScore <= m.m_chScore) continue;
+        unsigned lo = 0, hi = i - 1;
+        while (lo < hi) {
+            const unsigned mid = (lo + hi) / 2;
+            if (moves[mid].m_chScore > m.m_chScore) hi = mid;
+            else lo = mid + 1;
+        }
+        std::copy_backward(moves + lo, moves + i, moves + i + 1);
+        moves[lo] = m;
     }
 }
 

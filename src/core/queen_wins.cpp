@@ -54,12 +54,12 @@ bool EveryReplyHolds(TChessboard& b, const TMove* moves, uint8_t n, Holds&& hold
 // to move.
 bool MateInTwoProbe(TChessboard& p) {
     if (p.m_shPliesLeft <= 1) return IsMateInOne(p);
-    if (p.m_shPliesLeft <= 3) return pending::FindMateIn2WithTempRegister(p);
+    if (p.m_shPliesLeft <= 3) return FindMateIn2WithTempRegister(p);
     TChessboard* copy = PrepareChild(p);
     if (!copy) return false;
     copy->m_pParent = p.m_pParent;
     copy->m_shPliesLeft = 3;
-    return pending::FindMateIn2WithTempRegister(*copy);
+    return FindMateIn2WithTempRegister(*copy);
 }
 
 }  // namespace

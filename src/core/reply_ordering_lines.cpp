@@ -7,7 +7,6 @@
 
 #include "core/chessboard.h"
 #include "core/square_lines.h"
-#include "core/detail/pending_services.h"
 #include "core/detail/rules.h"
 
 using namespace core::detail;
@@ -129,11 +128,11 @@ int8_t TChessboard::RateListedPieceStakes(uint8_t n, const uint8_t* squares, con
 }
 
 uint8_t TChessboard::ListWhiteLinesThroughVacatedSquares(uint8_t* list1, uint8_t* list2) {
-    uint8_t n = core::pending::ListWhiteLinePiecesThroughSquare(*this, m_LastMove.m_byFrom, list1, list2);
+    uint8_t n = ListWhiteLinePiecesThroughSquare(m_LastMove.m_byFrom, list1, list2);
     const uint8_t to = m_LastMove.m_byTo;
     const bool enPassant = m_pParent && to < 56 && m_aBoard[to] == BLACK_PAWN &&
                            FileOf(m_LastMove.m_byFrom) != FileOf(to) && m_pParent->m_aBoard[to] == NO_PIECE;
-    if (enPassant) n += core::pending::ListWhiteLinePiecesThroughSquare(*this, uint8_t(to + 8), list1 + n, list2 + n);
+    if (enPassant) n += ListWhiteLinePiecesThroughSquare(uint8_t(to + 8), list1 + n, list2 + n);
     return n;
 }
 

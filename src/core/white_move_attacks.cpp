@@ -6,11 +6,10 @@
 
 #include "core/chessboard.h"
 #include "core/detail/free_to_capture.h"
-#include "core/detail/ordering_stand_ins.h"
+#include "core/lifted_piece.h"
 #include "core/detail/rules.h"
 
 using namespace core::detail;
-namespace pending = core::ordering_pending;
 
 namespace {
 

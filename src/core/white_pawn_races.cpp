@@ -1,13 +1,11 @@
 // White pawn races of the white-move analysis: the unstoppable passed pawn,
 // the race after a pawn move, and the black bishop that may stop a pawn.
 #include "core/analysis_node_predicates.h"
-#include "core/detail/analysis_pending.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/geometry.h"
 
 using namespace core::detail;
-namespace pending = core::pending;
 
 namespace {
 
@@ -142,7 +140,7 @@ bool IsWhitePawnRaceWon(TChessboard& b, uint8_t fromRank, uint8_t toFile, uint8_
         const uint8_t front = SquareOf(toFile, toRank + 1u);
         if (b.m_aBoard[front] != NO_PIECE) return false;
         for (int s = 0; s < 64; ++s)
-            if (b.m_aBoard[s] == BLACK_KNIGHT && pending::CanBlackPieceReachSquareInTime(b, uint8_t(s), front)) return false;
+            if (b.m_aBoard[s] == BLACK_KNIGHT && b.CanBlackPieceReachSquareInTime(uint8_t(s), front)) return false;
     }
     const bool doubleStep = toRank - fromRank == 2;
     const int g = Abs(fromRank + (doubleStep ? 1 : 0) - 7);

@@ -304,6 +304,7 @@ void AnalyseReplyOrderingSweep(TChessboard& node, TReplyAnalysis& a) {
     a.m_chKingEdge = KingEdgeValue(node);
     a.m_nWhiteLineFigures = pc[PC_WR] + pc[PC_WB] + pc[PC_WQ];
     for (auto& cache : a.m_aSquareCaches) std::fill(std::begin(cache), std::end(cache), NO_SQUARE);
+    a.m_aNodeMobilityKnown[0] = a.m_aNodeMobilityKnown[1] = 0;
     a.m_byWhitePromotionPawn = FindWhitePromotionPawn(node);
     a.m_shWhiteWeight = uint16_t(3 * (pc[PC_WN] + pc[PC_WB]) + 9 * pc[PC_WQ] + 5 * pc[PC_WR] + pc[PC_WP]);
     a.m_shBlackWeight = uint16_t(3 * (pc[PC_BN] + pc[PC_BB]) + 9 * pc[PC_BQ] + 5 * pc[PC_BR] + pc[PC_BP]);

@@ -82,7 +82,12 @@ TRepetition ProbeRepetition(TChessboard& node, TChessboard& reply, TRepetitionSw
     // without special heuristics is the plain search and follows the rule of
     // the later passes (a repetition there cannot be stored as a proof, and
     // deep endgame lines are full of them).
-    const bool laterPass = node.m_byPass >= 2 || node_support::SafeMode(node) || node.m_nHeuristics == 0;
+    bool laterPass = node.m_byPass >= 2 || node.m_nHeuristics == 0;
+    if (!laterPass) {
+        // The settings are a copy of many problem fields: read once a sweep.
+        if (sweep.m_chSafeMode < 0) sweep.m_chSafeMode = node_support::SafeMode(node) ? 1 : 0;
+        laterPass = sweep.m_chSafeMode != 0;
+    }
     if (laterPass && node.m_shPliesLeft <= 13) return TRepetition::None;
     const TChessboard* match = FindRepeatedBoard(reply);
     if (match == nullptr || !Counts(*match, reply)) return TRepetition::None;

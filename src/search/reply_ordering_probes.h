@@ -14,6 +14,7 @@ namespace reply_ordering {
 struct TRepetitionSweep {
     bool m_bSeen = false;
     uint16_t m_shCandidate = 599;  // smallest depth of a marked repetition
+    int8_t m_chSafeMode = -1;      // the problem's safe mode, read at the first need
 };
 
 enum class TRepetition : uint8_t {

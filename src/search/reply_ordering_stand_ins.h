@@ -1,9 +1,5 @@
 #pragma once
-// Routines the reply ordering calls whose own work has not landed. The
-// answers keep the search exact: the pruning test cuts nothing, nothing is
-// logged or reported, and the position questions that only feed scores
-// answer by their plain rule where it is a few lines, else with the answer
-// that claims least. Remove an entry when its routine lands.
+// The pruning test as the reply ordering calls it (the reply by reference).
 #include <cstdint>
 
 #include "core/chessboard.h"
@@ -19,15 +15,5 @@ inline int8_t PruneBySpecialHeuristics(TChessboard& b, TMove& reply) { return ::
 inline int8_t PruneBySpecialHeuristicsRecordingReason(TChessboard& b, TMove& reply) {
     return ::PruneBySpecialHeuristicsRecordingReason(b, &reply);
 }
-
-// TODO(AnalyzeSeventhRankWhitePawns): stand-in until the chessboard core
-// rates White's seventh-rank pawns: nothing taken off Black's material.
-inline int16_t AnalyzeSeventhRankWhitePawns(TChessboard&) { return 0; }
-
-// TODO(CanBlackDefendSquareAfterShift): stand-in until the defence test of
-// a square (CanBlackDefendPieceOnSquare) lands: no defence shown, so the
-// rook's capture next to the white king is judged by the exchange.
-inline bool CanBlackDefendSquareAfterShift(TChessboard&, uint8_t, uint8_t, uint8_t) { return false; }
-
 
 }  // namespace ordering_pending

@@ -56,6 +56,10 @@ struct TReplyAnalysis {
     int8_t m_chKingEdge = 0;
     int m_nWhiteLineFigures = 0;
     uint8_t m_aSquareCaches[3][64] = {};
+    // A black line piece's reach from its square on the node (straight,
+    // diagonal), counted once for all its replies; a set bit marks a count.
+    uint64_t m_aNodeMobilityKnown[2] = {};
+    uint8_t m_aNodeMobility[2][64] = {};
     uint8_t m_byWhitePromotionPawn = 0;  // square, 0 none
     uint16_t m_shWhiteWeight = 0;
     uint16_t m_shBlackWeight = 0;

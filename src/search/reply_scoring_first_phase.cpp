@@ -228,6 +228,8 @@ void ScoreLinePins(const TReplyAnalysis& a, TReplyScore& s) {
     const uint8_t to = To(s);
     const uint8_t piece = r.m_aBoard[to];
     if (!(piece & COLOUR_BLACK) || !(piece & (KIND_BISHOP | KIND_ROOK)) || (piece & KIND_KNIGHT)) return;
+    // Both line tests answer 0 off the white king's lines: skip the unpin walk.
+    if (!AreSquaresAligned(to, r.WhiteKingSquare())) return;
     if (a.m_bBlackStrength) {
         if (!PassesUnpinTest(s)) return;
         const uint8_t k = r.TestLastMoveLineToWhiteKingA();

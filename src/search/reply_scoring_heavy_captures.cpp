@@ -52,7 +52,7 @@ void ScoreHeavyLoss(const TReplyAnalysis& a, TReplyScore& s) {
     if (pc[PC_BR] + pc[PC_BQ] == 0) return;
     s.m_shMinor -= 2;
     const int white = Material(r, true);
-    const int black = int(Material(r, false)) - pending::AnalyzeSeventhRankWhitePawns(r);
+    const int black = int(Material(r, false)) - r.AnalyzeSeventhRankWhitePawns();
     if (black > white) {
         s.m_shMajor -= 2;
         if (!a.m_bQuick && r.CanBlackPawnPromoteNow()) s.m_shMajor -= 1;

@@ -64,6 +64,18 @@ int ZoneCover(TReplyAnalysis& a, int cache, const TChessboard& node, const TChes
     return CountSliderSquaresNearSquare(r, replyKing, To(s));
 }
 
+// The reach of the black line piece on `square` of the node (the board
+// does not change during the call), counted at its first reply.
+int NodeMobility(TReplyAnalysis& a, const TChessboard& node, uint8_t square, bool diagonal) {
+    const uint64_t bit = uint64_t(1) << square;
+    uint8_t& count = a.m_aNodeMobility[diagonal][square];
+    if (!(a.m_aNodeMobilityKnown[diagonal] & bit)) {
+        count = diagonal ? node.CountDiagonalMobilityForBlack(square) : node.CountOrthogonalMobilityForBlack(square);
+        a.m_aNodeMobilityKnown[diagonal] |= bit;
+    }
+    return count;
+}
+
 void ScoreBishopReply(TReplyAnalysis& a, TReplyScore& s) {
     TChessboard& node = *s.m_pNode;
     TChessboard& r = *s.m_pReply;
@@ -170,7 +182,7 @@ bool RookJudgedByExchange(const TReplyAnalysis& a, const TReplyScore& s) {
         int v = 0;
         const uint8_t wk = r.WhiteKingSquare();
         if (!a.m_bShort && KingDistance(t, wk) == 1 && !r.IsSquareAttackedByBlackExceptKing(FileOf(t), RankOf(t)) &&
-            !r.IsSquareCoveredForBlackKing(FileOf(t), RankOf(t)) && pending::CanBlackDefendSquareAfterShift(r, t, wk, t))
+            !r.IsSquareCoveredForBlackKing(FileOf(t), RankOf(t)) && r.CanBlackDefendSquareAfterShift(t, wk, t))
             v = 2;
         if (B - 5 + v >= W && BlackFigureCount(r) >= 3) return false;
     }
@@ -231,7 +243,7 @@ void ScoreRookReply(TReplyAnalysis& a, TReplyScore& s, int16_t base) {
         s.m_shMajor -= 3;
         return;
     }
-    const int mf = node.CountOrthogonalMobilityForBlack(f), mt = r.CountOrthogonalMobilityForBlack(t);
+    const int mf = NodeMobility(a, node, f, false), mt = r.CountOrthogonalMobilityForBlack(t);
     s.m_shMinor = int16_t(base - (mt - mf) / 4);
     const uint8_t wk = node.WhiteKingSquare();
     if (SharesLine(f, wk)) s.m_shMinor += 1;
@@ -313,7 +325,7 @@ void ScoreQueenReply(TReplyAnalysis& a, TReplyScore& s, int16_t base) {
     const TChessboard& node = *s.m_pNode;
     const TChessboard& r = *s.m_pReply;
     const uint8_t f = From(s), q = To(s);
-    const int mf = node.CountDiagonalMobilityForBlack(f) + node.CountOrthogonalMobilityForBlack(f);
+    const int mf = NodeMobility(a, node, f, true) + NodeMobility(a, node, f, false);
     const int mt = r.CountDiagonalMobilityForBlack(q) + r.CountOrthogonalMobilityForBlack(q);
     const int k = int8_t((mt - mf) / (mf <= 3 ? 4 : 6));
     if (k != 0) {

@@ -11,7 +11,6 @@
 
 #include "core/analysis_node_predicates.h"
 #include "core/candidate_test_predicates.h"
-#include "core/detail/analysis_pending.h"
 #include "core/detail/pending_services.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
@@ -207,7 +206,7 @@ void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
     x.bWhitePawnPromotes = x.bWhitePromotionThreat || b.HasWhitePawnPromotingInTime();
     x.bPromotionOrMinorWin = x.bWhitePawnPromotes ||
                              (f.chQueenEndingState != 0 && x.byBlackMinorSquare < 64 &&
-                              (pending::CanWinBlackMinorPiece(b, x.byBlackMinorSquare) ||
+                              (b.CanWinBlackMinorPiece(x.byBlackMinorSquare) ||
                                WithPieceLifted(b, x.byBlackMinorSquare, [&] { return b.HasWhitePawnPromotingInTime(); })));
     x.bPawnEnding = f.nWhiteFigures == 0 && f.nBlackFigures == 0;
     x.bPawnEndingPromotion = x.bWhitePromotionThreat && x.bPawnEnding && HasSafeWhitePromotion(b);

@@ -26,6 +26,12 @@ TEST(LastMoveLines, PinAgainstTheWhiteKing) {
         // The pinned pawn could still push: the pin does not matter to it.
         {"a pawn pinned on its file, nothing to take", "7k/q7/8/8/8/4P3/8/4K3 b", "Qa7-e7", 0, 0},
         {"a pawn pinned on its file with a man to take", "7k/q7/8/8/3n4/4P3/8/4K3 b", "Qa7-e7", 1, 0},
+        // Beside the king, uncovered, reached by two black men: only a white
+        // man that could step onto its square keeps the grade at 1 (the king
+        // cannot: the pinner sees the square).
+        {"two black men reach the pinned knight, a pawn can push there", "3rb2k/8/8/8/8/3N4/3PK3/8 b", "Be8-b5", 1,
+         1},
+        {"the same without the pawn", "3rb2k/8/8/8/8/3N4/4K3/8 b", "Be8-b5", 2, 2},
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);

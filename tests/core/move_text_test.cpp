@@ -1,8 +1,11 @@
 // The move record: text form and parser, equality, comparators, letters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/chess_exception.h"
 #include "core/chessboard.h"
@@ -105,6 +108,28 @@ TEST(MoveRecord, EqualityAndComparators) {
     EXPECT_EQ(list[0].m_chScore, 5);
     EXPECT_EQ(list[1].m_chScore, 127);
     EXPECT_EQ(list[2].m_chScore, -1);
+}
+
+// The reply orderings rely on a stable sort: equal keys keep list order.
+TEST(MoveRecord, SignedSortIsStable) {
+    std::mt19937 random(29);
+    for (int round = 0; round < 200; ++round) {
+        const unsigned n = random() % 60;
+        std::vector<TMove> moves(n);
+        for (unsigned i = 0; i < n; ++i) {
+            // Few distinct keys, the extremes among them, so ties are common.
+            static constexpr int8_t kKeys[] = {-128, -3, 0, 0, 2, 5, 126, 127};
+            moves[i] = TMove{uint8_t(i), uint8_t(i), 0, kKeys[random() % 8]};
+        }
+        std::vector<TMove> expected = moves;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const TMove& a, const TMove& b) { return a.m_chScore < b.m_chScore; });
+        SortMovesBySignedScore(moves.data(), n);
+        for (unsigned i = 0; i < n; ++i) {
+            ASSERT_EQ(moves[i].m_byFrom, expected[i].m_byFrom) << "round " << round << " at " << i;
+            ASSERT_EQ(moves[i].m_chScore, expected[i].m_chScore);
+        }
+    }
 }
 
 TEST(Letters, TablesAndFigureLetters) {

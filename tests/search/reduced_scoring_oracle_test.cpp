@@ -214,7 +214,8 @@ struct Oracle {
                     if (pc[PC_WP] == 0 && pc[PC_WB] + pc[PC_WN] <= 1) M -= 11;
                 } else if (pc[PC_BR] + pc[PC_BQ] != 0) {
                     m -= 2;
-                    if (Material(R, true) < Material(R, false)) M -= 2;
+                    // What a seventh-rank pawn wins at once does not count as Black's.
+                    if (int(Material(R, true)) < int(Material(R, false)) - R.AnalyzeSeventhRankWhitePawns()) M -= 2;
                 }
             }
             if (Rank(X) >= 2) {

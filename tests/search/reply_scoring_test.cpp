@@ -388,6 +388,7 @@ TEST(ReplyScoring, HeavyCaptures) {
              -2, ffm},
             {"White's only heavy piece, no mask", "k7/1p6/8/8/3r4/8/3R4/KN6 b", 10, "Rd4:d2", -11, -2},
             {"Black keeps more material", "k3q3/8/8/8/3r4/8/3R4/K1R5 b", 10, "Rd4:d2", -2, -2},
+            {"Black is ahead only until g7 promotes", "k7/6P1/8/q7/3r4/8/3R4/2R4K b", 10, "Rd4:d2", 0, -2},
             {"a knight taken on a light board, no black heavy piece", "k7/8/8/8/4n3/8/3B3P/K7 b", 10, "Ne4:d2", 0,
              0},
             {"the same next to a surrounded king", "8/8/8/8/4n3/2k5/3B3P/K7 b", 10, "Ne4:d2", -5, 0, surrounded},
@@ -769,6 +770,12 @@ TEST(ReplyScoring, RookReplies) {
             {"flag 0x2: from distance 2 to 4 of the black king", "k7/2r5/8/8/8/8/8/7K b", 16, "Rc7-c4", 0x2, 1, 0},
             {"flag 0x2: from 5 to 4 changes nothing", "k4r2/8/8/8/8/8/8/7K b", 16, "Rf8-e8", 0x2, 0, 0},
             {"an undefended white knight on the new rank", "k7/8/8/5N2/8/8/1r6/7K b", 16, "Rb2-b5", 0, 0, -1},
+            // A knight taken beside the white king, Black 3 ahead: the rook
+            // is judged by the exchange unless Black could guard the square
+            // once the king has taken there (Nb4-d3).
+            {"beside the king, a black knight can come to guard", "k4r2/8/7B/8/1n6/1R5b/5N2/6K1 b", 16, "Rf8:f2", 0,
+             0, 0},
+            {"the same knight too far", "k4r1n/8/7B/8/8/1R5b/5N2/6K1 b", 16, "Rf8:f2", 0, 3, 0},
         },
         ScorePieceReply);
 }

@@ -20,6 +20,11 @@ namespace core::detail {
 // moves is 218; pseudo-legal lists stay below 256 in legal positions).
 constexpr int kMoveRoom = 256;
 
+// White could take the black piece that has just moved to `to` (the mover
+// still on `from`, lifted for the test): with a man other than the king, or
+// with the king where Black does not guard the square.
+bool CanWhiteTakeBlackMoverOn(TChessboard& b, uint8_t from, uint8_t to);
+
 inline bool IsBlackKingOnEdge(const TChessboard& b) { return (b.m_shBoardFlags & BF_EDGE_DISTANCE) == 0; }
 inline bool IsNextToBlackKing(const TChessboard& b, int s) { return KingDistance(uint8_t(s), b.BlackKingSquare()) == 1; }
 inline bool IsNextToWhiteKing(const TChessboard& b, int s) { return KingDistance(uint8_t(s), b.WhiteKingSquare()) == 1; }
