@@ -119,18 +119,18 @@ TEST(WhiteKingRouteMaps, SquareMapAndCacheEntry) {
         {"e3", 1},    // the target
         {"h4", 0},    // A
         {"h5", 0},    // B
-        {"e2", 0},    // the rook has replies no mate answers
+        {"e2", 1},    // the rook's swing aside, only f6-f5 moves: no white man takes on f5, no pin
         {"c6", 0},    // a white piece
     };
     for (const auto& e : expected) EXPECT_EQ(map.m_aSquareMap[Sq(e.square)], e.value) << e.square;
     EXPECT_EQ(map.m_byRouteLength, 0);
     EXPECT_EQ(map.m_Squares.m_byCount, 0);
     EXPECT_TRUE(steps->m_mapSteps.empty());
-    // The map is stored; the king's region is its own square, with no route.
+    // The map is stored; the king walks to the target over e2.
     const auto entry = p.cache.Get(t.board, record.m_bySquare1, record.m_bySquare2);
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->m_aAllowed[Sq("e3")], 1);
-    EXPECT_EQ(record.m_byKingTarget2, NO_SQUARE);
+    EXPECT_EQ(record.m_byKingTarget2, Sq("e2"));
 }
 
 TEST(WhiteKingRouteMaps, PawnGuardedSquareWithoutBlackPlay) {
