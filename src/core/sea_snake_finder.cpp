@@ -70,6 +70,16 @@ bool TookMan(const TChessboard& before, const TChessboard& after) {
     return c < a;
 }
 
+// The white move and Black's one pattern-keeping reply, each on the next
+// ply slot; null when either cannot be made.
+TChessboard* PlayMoveAndSingleReply(TChessboard& b, const TMove& move) {
+    uint8_t result;
+    TChessboard* after = PlayOnChild<Side::White>(b, move, result);
+    TMove reply{};
+    if (!after || !FindSingleSeaSnakeReply(*after, reply)) return nullptr;
+    return PlayOnChild<Side::Black>(*after, reply, result);
+}
+
 bool IsStoppedForAll(const TChessboard& b) { return IsProblemStoppingWorker(b.m_pProblem, -1, false); }
 
 // The analyses' lists the finder keeps for the chosen candidate.
@@ -344,11 +354,7 @@ uint8_t TChessboard::ListWhiteMovesWithSingleBlackReply(TMove* out) {
     const uint8_t n = GenerateWhiteMoveList(moves);
     uint8_t kept = 0;
     for (uint8_t i = 0; i < n && !IsStoppedForAll(*this); ++i) {
-        uint8_t result;
-        TChessboard* after = PlayOnChild<Side::White>(*this, moves[i], result);
-        TMove reply{};
-        if (!after || !FindSingleSeaSnakeReply(*after, reply)) continue;
-        TChessboard* next = PlayOnChild<Side::Black>(*after, reply, result);
+        TChessboard* next = PlayMoveAndSingleReply(*this, moves[i]);
         if (next && next->CountBlackPiecesWithMoveAvoidingMateInOne() == 1) out[kept++] = moves[i];
     }
     return kept;
@@ -358,11 +364,7 @@ bool TChessboard::FindSeaSnakeFallback() {
     TMove moves[kMoveRoom];
     const uint8_t n = ListWhiteMovesWithSingleBlackReply(moves);
     for (uint8_t i = 0; i < n && !IsStoppedForAll(*this); ++i) {
-        uint8_t result;
-        TChessboard* after = PlayOnChild<Side::White>(*this, moves[i], result);
-        TMove reply{};
-        if (!after || !FindSingleSeaSnakeReply(*after, reply)) continue;
-        TChessboard* next = PlayOnChild<Side::Black>(*after, reply, result);
+        TChessboard* next = PlayMoveAndSingleReply(*this, moves[i]);
         if (!next) continue;
         TMove white[kMoveRoom];
         const uint8_t w = next->GenerateWhiteMoveList(white);

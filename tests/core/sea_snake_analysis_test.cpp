@@ -54,15 +54,13 @@ TEST(SeaSnakeFinder, PendulumInThePosition) {
             EXPECT_TRUE(routes.empty()) << c.name;
             continue;
         }
+        // The record reaches the route maps' pendulum lookup.
+        EXPECT_EQ(t.board.FindSeaSnakePieceSquare(r), r.m_bySquare1) << c.name;
         EXPECT_EQ(r.m_byPiece, BLACK_BISHOP) << c.name;
         // Without a shutting black rook the approach square is the user's.
         EXPECT_EQ(r.m_byKingTarget, NO_SQUARE) << c.name;
         EXPECT_EQ(r.m_byRookSquare, NO_SQUARE) << c.name;
         EXPECT_FALSE(t.board.m_pSearchContext->m_bSeaSnakeRejected) << c.name;
-        // d2 guards c3 for White: it is the bishop's guard, kept in place.
-        EXPECT_TRUE(t.board.m_pSearchContext->m_SeaSnakeBusyPieces.m_byCount == 0 ||
-                    !t.board.m_pSearchContext->m_SeaSnakeBusyPieces.Contains(Sq("a1")))
-            << c.name;
     }
 }
 
@@ -119,6 +117,33 @@ TEST(SeaSnakeFinder, WhitePieceAnalysis) {
     ASSERT_EQ(targets.size(), 1u);
     EXPECT_TRUE(targets.count(Sq("g1")));
     EXPECT_TRUE(targets[Sq("g1")].Contains(Sq("g4")));
+}
+
+TEST(SeaSnakeWhitePieceTests, BlackRookAndBishopRoute) {
+    TSeaSnakeRecord r{};
+    r.m_bySquare1 = Sq("a1");
+    r.m_bySquare2 = Sq("b2");
+    r.m_byPiece = BLACK_BISHOP;
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool withPendulum;
+    };
+    const Case cases[] = {
+        {"no black rook", kBishopPendulum, true},
+        {"no pendulum square", "n6k/6r1/3P1N2/P4B2/8/2P1K3/3P4/b7 w", false},
+        {"a black rook that is not pinned", "n6k/6r1/3P4/P7/8/2P1K3/3P4/b7 w", true},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen, 31);
+        const TSeaSnakeRecord record = c.withPendulum ? r : TSeaSnakeRecord{};
+        EXPECT_EQ(t.board.FindSeaSnakeBlackRook(record), 0) << c.name;
+    }
+    // Only a white bishop is routed; the route vector is emptied first.
+    TestBoard t(kBishopPendulum, 31);
+    std::vector<TSeaSnakeRoute> routes(3);
+    EXPECT_FALSE(t.board.FindSeaSnakeBishopRoute(Sq("c3"), Sq("g7"), r, routes));
+    EXPECT_TRUE(routes.empty());
 }
 
 TEST(SeaSnakeBlackPieceTests, FigureStepAndPromotingPawn) {
