@@ -502,6 +502,11 @@ public:
     // The same after a white move that leaves Black one pattern-keeping reply.
     bool FindSeaSnakeFallback();
     uint8_t ListWhiteMovesWithSingleBlackReply(TMove* out);
+    // At the root under SH_SEASNAKE: the region cache entry of the context's
+    // pattern (the white king's safe squares), with, when the dialog's
+    // option is on, the pattern analysed again for the context's square
+    // list and the problem's target map.
+    void PrepareSeaSnakeRegionData();
     // Black's men sorted: tied down, stopped, or the one pendulum piece.
     TSeaSnakeRecord AnalyseSeaSnakeBlackPieces(TSeaSnakeRecord& out, uint8_t depth, TSmallSquareList& busy,
                                                TSquareList& figures, TSmallSquareList& second,

@@ -161,6 +161,42 @@ bool CollectSwingSquares(TChessboard& b, TSeaSnakeRecord& r) {
     return true;
 }
 
+// The pendulum as the black-piece analysis finds it with the white king on
+// its triangulation square; dropped when its other square holds a white man
+// or Black would be stalemated without it (the analysis lists then emptied).
+TSeaSnakeRecord AnalysePendulum(TChessboard& b, TSquareList& figures, TSmallSquareList& busy, TSmallSquareList& second,
+                                TSmallSquareList& pawnTests, TSmallSquareList& moved, TSmallSquareList& figureTests,
+                                int8_t& count) {
+    const uint8_t bk = b.BlackKingSquare();
+    TSeaSnakeRecord record{};
+    {
+        // The analysis runs with the white king on its triangulation square.
+        const uint8_t wk = b.WhiteKingSquare();
+        uint8_t t = NO_SQUARE;
+        if (b.IsWhiteToMove() && KingDistance(wk, bk) <= 2) t = b.FindTriangulationSquare();
+        const TChessboard saved = b;
+        if (t < 64) {
+            b.m_aBoard[wk] = NO_PIECE;
+            b.m_aBoard[t] = WHITE_KING;
+            b.m_byWhiteKingFile = FileOf(t);
+            b.m_byWhiteKingRank = RankOf(t);
+        }
+        if (!(t < 64 && b.IsSquareAttackedByWhite(FileOf(bk), RankOf(bk))))
+            b.AnalyseSeaSnakeBlackPieces(record, 9, busy, figures, second, pawnTests, moved, figureTests, count, false);
+        b = saved;
+    }
+    record.m_byPiece = record.m_bySquare1 < 64 ? b.m_aBoard[record.m_bySquare1] : 0;
+    if (record.m_bySquare1 < 64 &&
+        ((record.m_bySquare2 < 64 && (b.m_aBoard[record.m_bySquare2] & COLOUR_WHITE)) ||
+         b.IsBlackStalematedWithoutPiece(record.m_bySquare1)))
+        record.m_bySquare1 = record.m_bySquare2 = NO_SQUARE;
+    if (record.m_bySquare1 >= 64) {
+        second.Clear();
+        pawnTests.Clear();
+    }
+    return record;
+}
+
 }  // namespace
 
 void StoreSeaSnakeSquares(TSearchContext& ctx) {
@@ -189,32 +225,7 @@ TSeaSnakeRecord TChessboard::FindSeaSnake(TSeaSnakeRecord& out, std::vector<TSea
     TSquareList figures{};
     TSmallSquareList busy{}, second{}, pawnTests{}, moved{}, figureTests{};
     int8_t count = 0;
-    TSeaSnakeRecord record{};
-    {
-        // The analysis runs with the white king on its triangulation square.
-        const uint8_t wk = WhiteKingSquare();
-        uint8_t t = NO_SQUARE;
-        if (IsWhiteToMove() && KingDistance(wk, bk) <= 2) t = FindTriangulationSquare();
-        const TChessboard saved = *this;
-        if (t < 64) {
-            m_aBoard[wk] = NO_PIECE;
-            m_aBoard[t] = WHITE_KING;
-            m_byWhiteKingFile = FileOf(t);
-            m_byWhiteKingRank = RankOf(t);
-        }
-        if (!(t < 64 && IsSquareAttackedByWhite(FileOf(bk), RankOf(bk))))
-            AnalyseSeaSnakeBlackPieces(record, 9, busy, figures, second, pawnTests, moved, figureTests, count, false);
-        *this = saved;
-    }
-    record.m_byPiece = record.m_bySquare1 < 64 ? m_aBoard[record.m_bySquare1] : 0;
-    if (record.m_bySquare1 < 64 &&
-        ((record.m_bySquare2 < 64 && (m_aBoard[record.m_bySquare2] & COLOUR_WHITE)) ||
-         IsBlackStalematedWithoutPiece(record.m_bySquare1)))
-        record.m_bySquare1 = record.m_bySquare2 = NO_SQUARE;
-    if (record.m_bySquare1 >= 64) {
-        second.Clear();
-        pawnTests.Clear();
-    }
+    TSeaSnakeRecord record = AnalysePendulum(*this, figures, busy, second, pawnTests, moved, figureTests, count);
     std::map<uint8_t, TSmallSquareList> targets;
     if (record.m_bySquare1 < 64) {
         TSmallSquareList fixedPawns{};
@@ -347,6 +358,34 @@ bool TChessboard::FindSeaSnakeAlongForcedLine(uint8_t count, const TMove* moves)
     m_nHeuristics = savedMask;
     m_nHeurParams = savedParams;
     return found;
+}
+
+void TChessboard::PrepareSeaSnakeRegionData() {
+    TSearchContext* ctx = m_pSearchContext;
+    TWhiteKingRegionCache* cache = ProblemWhiteKingRegionCache(*this);
+    if (!ctx || !cache) return;
+    TSeaSnakeRecord& pattern = ctx->m_SeaSnake;
+    if (pattern.m_bySquare1 == NO_SQUARE || pattern.m_bySquare2 == NO_SQUARE) return;
+    if (cache->Get(*this, pattern.m_bySquare1, pattern.m_bySquare2)) return;
+    TSmallSquareList work{};
+    std::map<uint8_t, TSmallSquareList> targets;
+    const bool analyse = ctx->m_bSeaSnakeSelected;
+    if (analyse) {
+        TSquareList figures{};
+        TSmallSquareList busy{}, second{}, pawnTests{}, moved{}, figureTests{}, fixedPawns{};
+        int8_t count = 0;
+        TSeaSnakeRecord r = AnalysePendulum(*this, figures, busy, second, pawnTests, moved, figureTests, count);
+        std::vector<TSeaSnakeRoute> routes;
+        AnalyseSeaSnakeWhitePieces(r, busy, second, fixedPawns, targets, routes);
+        ctx->m_SeaSnakeSquares.Clear();
+        for (uint8_t i = 0; i < fixedPawns.m_byCount; ++i) ctx->m_SeaSnakeSquares.AddUnique(fixedPawns.m_aSquares[i]);
+    }
+    int8_t allowed[64];
+    for (uint8_t q = 0; q < 64; ++q)
+        allowed[q] = int8_t(!IsSquareAttackedByBlack(FileOf(q), RankOf(q)) &&
+                            IsSquareSafeForWhiteKingA(FileOf(q), RankOf(q), pattern, work, nullptr));
+    cache->Update(*this, allowed, pattern.m_bySquare1, pattern.m_bySquare2, pattern.m_byKingTarget, nullptr);
+    if (TSeaSnakeTargetMap* map = ProblemSeaSnakeData(m_pProblem).m_pTargets) *map = targets;
 }
 
 uint8_t TChessboard::ListWhiteMovesWithSingleBlackReply(TMove* out) {
