@@ -44,6 +44,7 @@ struct TCandidateEvaluation;  // core/candidate_evaluation.h
 struct TZugzwangTrianglePattern;  // core/search_context.h
 struct TWhiteKingRegionEntry;     // core/king_region.h
 struct TSeaSnakeRecord;           // core/search_context.h
+struct TSeaSnakeRoute;            // core/search_context.h
 struct TWhiteKingRouteMap;        // core/king_region.h
 struct TRouteStepMap;         // core/route_step_map.h
 class TGlobalRegister;        // the global register's store
@@ -232,6 +233,9 @@ static_assert(sizeof(TSquareList) == 65);
 
 // Equal counts and every square of `a` in `b`.
 bool AreSquareListsEqualAsSets(const TSmallSquareList& a, const TSmallSquareList& b);
+// The context's sea-snake qualifiers (pendulum, approach and turn-back
+// squares, region cache keys) from its record m_SeaSnake.
+void StoreSeaSnakeSquares(TSearchContext& ctx);
 
 // The 64 squares of a position (the layout of the registers' keys).
 struct TPositionSquares {
@@ -486,6 +490,47 @@ public:
     bool CanBlackMateInOne();
     // Fills the context's m_SeaSnakeBishopPawns.
     void ListPawnsBesideEntombedBishops();
+    // The sea snake of this position (empty record, pendulum 255, when
+    // none): a black piece swinging between two squares while the rest of
+    // Black is tied down. Found: the context's lists, the problem's target
+    // map and the region cache are updated. `routes` gets the king's route
+    // past a shutting black rook.
+    TSeaSnakeRecord FindSeaSnake(TSeaSnakeRecord& out, std::vector<TSeaSnakeRoute>& routes);
+    // The sea snake after one of White's `count` moves (or after Black's
+    // only defence to it); the chosen one goes to the context and problem.
+    bool FindSeaSnakeAlongForcedLine(uint8_t count, const TMove* moves);
+    // The same after a white move that leaves Black one pattern-keeping reply.
+    bool FindSeaSnakeFallback();
+    uint8_t ListWhiteMovesWithSingleBlackReply(TMove* out);
+    // At the root under SH_SEASNAKE: the region cache entry of the context's
+    // pattern (the white king's safe squares), with, when the dialog's
+    // option is on, the pattern analysed again for the context's square
+    // list and the problem's target map.
+    void PrepareSeaSnakeRegionData();
+    // Black's men sorted: tied down, stopped, or the one pendulum piece.
+    TSeaSnakeRecord AnalyseSeaSnakeBlackPieces(TSeaSnakeRecord& out, uint8_t depth, TSmallSquareList& busy,
+                                               TSquareList& figures, TSmallSquareList& second,
+                                               TSmallSquareList& pawnTests, TSmallSquareList& moved,
+                                               TSmallSquareList& figureTests, int8_t& count, bool secondPass);
+    bool HasBlackFigureStep(uint8_t square) const;
+    uint8_t FindPromotingWhitePawnNearBishop(uint8_t square) const;
+    bool AnalyseSeaSnakeBishop(uint8_t file, uint8_t rank, TSmallSquareList& squares, TSmallSquareList& busy,
+                               TSmallSquareList& second, TSquareList& figures);
+    bool IsBlackSquareGuardContested(uint8_t file, uint8_t rank, const TSmallSquareList& busy,
+                                     TSmallSquareList& guards, const TSquareList& figures);
+    bool IsPinnedToBlackKingBy(uint8_t file, uint8_t rank, uint8_t lineFile, uint8_t lineRank) const;
+    bool IsWhiteLinePieceFlanked(uint8_t file, uint8_t rank, uint8_t targetFile, uint8_t targetRank) const;
+    // White's pieces besides the king while it marches: own targets, fixed
+    // pawns, or the one bishop routed past a black rook.
+    bool AnalyseSeaSnakeWhitePieces(TSeaSnakeRecord& record, const TSmallSquareList& busy,
+                                    const TSmallSquareList& second, TSmallSquareList& fixedPawns,
+                                    std::map<uint8_t, TSmallSquareList>& targets, std::vector<TSeaSnakeRoute>& routes);
+    uint8_t FindSeaSnakeBlackRook(const TSeaSnakeRecord& record);
+    bool DoesBlackRookShutOutWhiteKing(uint8_t rook, uint8_t pendulum, uint8_t other);
+    bool FindSeaSnakeBishopRoute(uint8_t bishop, uint8_t rook, const TSeaSnakeRecord& record,
+                                 std::vector<TSeaSnakeRoute>& routes);
+    bool CanWhitePawnProgress(uint8_t square, uint8_t& flag);
+    bool IsBlackStalematedWithoutPiece(uint8_t square);
     // Keeps, in order, the black replies that are made normally and are not
     // mated by the short tests; returns their count.
     uint8_t KeepBlackRepliesEscapingMate(TMove* moves, uint8_t count);
@@ -1201,6 +1246,18 @@ public:
                                                                    const std::shared_ptr<TRouteStepMap>& steps);
     TWhiteKingRouteMap& BuildWhiteKingRouteMapWithSeaSnakeSquaresC(TWhiteKingRouteMap& out, TSeaSnakeRecord& record,
                                                                    const std::shared_ptr<TRouteStepMap>& steps);
+    // White to move after the black reply `reply`: White forces a mate,
+    // first by the mate tests of the half-moves left, then by a move after
+    // which every black reply is met (see HasWhiteShortForcedMate; the
+    // list, when given, gets the king steps that force it). Deep and Mid
+    // (the rungs of the deeper safety tests) test up to five half-moves
+    // with the three-move solver, WithinFive with the fast two-move solver
+    // and, above five, the four-move solver capped at nine half-moves.
+    bool HasWhiteForcedMateAfterKingStepDeep(TMove reply, TSmallSquareList* kingSquares,
+                                             const TSeaSnakeRecord* state);
+    bool HasWhiteForcedMateAfterKingStepMid(TMove reply, TSmallSquareList* kingSquares,
+                                            const TSeaSnakeRecord* state);
+    bool HasWhiteForcedMateWithinFive(TMove reply, TSmallSquareList* kingSquares, const TSeaSnakeRecord* state);
     // White has only pawns besides the king, and two of them on the sixth
     // rank beside the black king on the eighth run through unhindered.
     bool HasUnstoppableWhitePawnPair() const;
@@ -1209,6 +1266,15 @@ public:
     // but the one on `except` that have a move; the second-rank pawns that
     // can promote next move (on the 64 squares given).
     bool DoesBlackPawnMoveThreatenWhiteFigure();
+    // A black bishop, rook or queen pins a white piece to the white king.
+    bool HasBlackPinOnWhitePiece() const;
+    // A white piece other than the king diagonally below `square` can take
+    // there without uncovering a white slider on the black king.
+    bool HasWhitePieceDiagonallyBelowFreeToCapture(uint8_t square);
+    // After `move` (for the side to move; White's pawn answer to a pawn
+    // check played) Black pins a white piece; true too for a move a
+    // heuristic rules an escape.
+    bool DoesMoveAllowBlackPin(const TMove& move);
 
     // --- escapes from short mates (core/short_mate_escapes.cpp) ---
     // White to move: a mate in one with one half-move left, else a mate in

@@ -46,3 +46,8 @@ int ProblemSearchPliesOf(const TChessboard& board) {
     if (!board.m_pProblem) return board.m_shPliesTotal;
     return a.m_pfnSearchPlies ? a.m_pfnSearchPlies(board.m_pProblem) : MAX_PLIES;
 }
+
+TSeaSnakeProblemData ProblemSeaSnakeData(TChessProblem* problem) {
+    const TProblemAccess& a = GetProblemAccess();
+    return problem && a.m_pfnSeaSnakeData ? a.m_pfnSeaSnakeData(problem) : TSeaSnakeProblemData{};
+}

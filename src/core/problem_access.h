@@ -65,7 +65,22 @@ struct TProblemAccess {
     void (*m_pfnInsertPositionIntoMap)(TChessProblem*, const TChessboard&, uint16_t) = nullptr;
     // m_bBestDefenceSearch: the window's search of Black's best defence runs.
     bool (*m_pfnBestDefenceSearch)(const TChessProblem*) = nullptr;
+    // What the sea-snake finder keeps in the problem (TSeaSnakeProblemData).
+    struct TSeaSnakeProblemData (*m_pfnSeaSnakeData)(TChessProblem*) = nullptr;
 };
+
+// The sea-snake finder's part of the problem record: per white piece square
+// its target squares (m_mapSeaSnakeWhitePieceTargets), the white moves after
+// which the pattern was found (m_setSeaSnakeWhiteMoves, alias
+// m_setSeaSnakeAfterMoves: the dialog's "only after") and their saved copy.
+using TSeaSnakeTargetMap = std::map<uint8_t, TSmallSquareList>;
+struct TSeaSnakeProblemData {
+    TSeaSnakeTargetMap* m_pTargets = nullptr;
+    std::set<uint32_t>* m_pWhiteMoves = nullptr;
+    std::set<uint32_t>* m_pWhiteMovesSaved = nullptr;
+};
+// All null outside a problem.
+TSeaSnakeProblemData ProblemSeaSnakeData(TChessProblem* problem);
 
 // Installed once by the problem record's library before any search runs;
 // tests may put their own readers here.

@@ -1,10 +1,22 @@
-// Pieces of the sea-snake finder: Black's mate-in-one answer to a white
-// move, the black pawns beside entombed bishops, and the set comparison of
-// the analyses' square lists.
+// The sea-snake finder: the pattern in a position, after one of White's
+// moves along a forced line, and after a white move that leaves Black one
+// reply; with its pieces: Black's mate-in-one answer to a white move, the
+// black pawns beside entombed bishops, and the set comparison of the
+// analyses' square lists.
+#include <algorithm>
+#include <cstdlib>
+
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
+#include "core/detail/sea_snake_shape.h"
+#include "core/geometry.h"
+#include "core/lifted_piece.h"
+#include "core/mate_search_calls.h"
+#include "core/problem_access.h"
 #include "core/search_context.h"
+#include "core/special_heuristic.h"
+#include "core/white_king_region_cache.h"
 
 using namespace core::detail;
 
@@ -33,7 +45,379 @@ bool IsEntombedBlackBishop(const TChessboard& b, int f, int r) {
     return true;
 }
 
+// TODO(AnalyseWhiteKingRegion): stand-in until the white-king region
+// analysis lands: the finder leaves the region to the cache's own flood
+// fill (Update computes it from the king's square).
+void AnalyseWhiteKingRegion(TChessboard&, const TSeaSnakeRecord&) {}
+
+// TODO(IsWhiteKingExposedToChecks): stand-in until the check-exposure test
+// lands: the white king is never taken for exposed, so the forced-line finder
+// goes on to its own tests (each candidate still needs a full sea snake).
+bool IsWhiteKingExposedToChecks(TChessboard&) { return false; }
+
+// TODO(FindOnlyBlackDefenceDeep): stand-in until the deep defence finder
+// lands: the 7-ply plain mate form of the only-defence finder.
+uint8_t FindOnlyBlackDefenceDeep(TChessboard& b, TMove& out) { return b.FindOnlyBlackDefenceThorough(out); }
+
+// TODO(FindSingleSeaSnakeReply): stand-in until the single-reply test lands:
+// no reply is ever the single one, so the fallback finder finds nothing.
+bool FindSingleSeaSnakeReply(TChessboard&, TMove&) { return false; }
+
+// The move from `before` to `after` took a man (a pass takes none).
+bool TookMan(const TChessboard& before, const TChessboard& after) {
+    int a = 0, c = 0;
+    for (int i = 0; i < 10; ++i) a += before.m_aPieceCounts[i], c += after.m_aPieceCounts[i];
+    return c < a;
+}
+
+// The white move and Black's one pattern-keeping reply, each on the next
+// ply slot; null when either cannot be made.
+TChessboard* PlayMoveAndSingleReply(TChessboard& b, const TMove& move) {
+    uint8_t result;
+    TChessboard* after = PlayOnChild<Side::White>(b, move, result);
+    TMove reply{};
+    if (!after || !FindSingleSeaSnakeReply(*after, reply)) return nullptr;
+    return PlayOnChild<Side::Black>(*after, reply, result);
+}
+
+bool IsStoppedForAll(const TChessboard& b) { return IsProblemStoppingWorker(b.m_pProblem, -1, false); }
+
+// The analyses' lists the finder keeps for the chosen candidate.
+struct TSeaSnakeLists {
+    TSquareList m_Figures{};
+    TSmallSquareList m_Busy{};
+    TSmallSquareList m_PawnTests{};
+    TSmallSquareList m_FigureTests{};
+    std::map<uint8_t, TSmallSquareList> m_Targets;
+};
+
+TSeaSnakeLists ListsOf(const TSearchContext& ctx, const std::map<uint8_t, TSmallSquareList>& targets) {
+    return TSeaSnakeLists{ctx.m_SeaSnakeBlackFigureSquares, ctx.m_SeaSnakeBusyPieces, ctx.m_SeaSnakePawnTestSquares,
+                          ctx.m_SeaSnakeFigureTestSquares, targets};
+}
+
+bool SameTargets(const std::map<uint8_t, TSmallSquareList>& a, const std::map<uint8_t, TSmallSquareList>& b) {
+    if (a.size() != b.size()) return false;
+    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+        if (i->first != j->first || !AreSquareListsEqualAsSets(i->second, j->second)) return false;
+    return true;
+}
+
+bool SameFigures(const TSquareList& kept, const TSquareList& now) {
+    if (kept.m_byCount != now.m_byCount) return false;
+    for (uint8_t i = 0; i < kept.m_byCount; ++i)
+        if (!now.Contains(kept.m_aSquares[i])) return false;
+    return true;
+}
+
+// The leading route records that allow the routed piece's square.
+int RouteRunOf(const std::vector<TSeaSnakeRoute>& routes, uint8_t square) {
+    int run = 0;
+    for (const TSeaSnakeRoute& r : routes) {
+        if (r.m_BishopSquares.m_byCount != 0 && !r.m_BishopSquares.Contains(square)) break;
+        ++run;
+    }
+    return run;
+}
+
+// A bishop pendulum's swing squares, walked from its two squares; false
+// when they spread over more than two files and two ranks.
+bool CollectSwingSquares(TChessboard& b, TSeaSnakeRecord& r) {
+    TSmallSquareList list{};
+    list.AddUnique(r.m_bySquare1);
+    if (r.m_bySquare2 < 64) list.AddUnique(r.m_bySquare2);
+    constexpr int kDiagonal[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    int minF = 8, maxF = -1, minR = 8, maxR = -1;
+    auto spans = [&](uint8_t q) {
+        minF = std::min<int>(minF, FileOf(q)), maxF = std::max<int>(maxF, FileOf(q));
+        minR = std::min<int>(minR, RankOf(q)), maxR = std::max<int>(maxR, RankOf(q));
+        return maxF - minF > 2 && maxR - minR > 2;
+    };
+    for (uint8_t i = 0; i < list.m_byCount; ++i)
+        if (spans(list.m_aSquares[i])) return false;
+    const uint8_t bishop = r.m_bySquare1;
+    for (uint8_t i = 0; i < list.m_byCount; ++i) {
+        const uint8_t q = list.m_aSquares[i];
+        for (const auto& d : kDiagonal) {
+            const int f = FileOf(q) + d[0], rk = RankOf(q) + d[1];
+            if (!OnBoard(f, rk)) continue;
+            const uint8_t n = SquareOf(f, rk);
+            if (list.Contains(n) || (b.m_aBoard[n] & COLOUR_BLACK)) continue;
+            if (b.IsSquareCapturableByWhitePawn(int8_t(f), int8_t(rk))) continue;
+            const uint8_t t = r.m_byKingTarget2;
+            bool add = t >= 64 || KingDistance(n, t) > 1;
+            if (!add && b.m_aBoard[bishop] == BLACK_BISHOP) {
+                TLiftedPiece lifted(b, bishop);
+                add = b.IsSquareAttackedByBlack(uint8_t(f), uint8_t(rk));
+            }
+            if (!add) continue;
+            if (list.m_byCount == 23) break;
+            list.AddUnique(n);
+            if (spans(n)) return false;
+        }
+    }
+    r.m_SnakeSquares = list;
+    r.m_bUseSnakeSquareList = list.m_byCount > 3;
+    return true;
+}
+
+// The pendulum as the black-piece analysis finds it with the white king on
+// its triangulation square; dropped when its other square holds a white man
+// or Black would be stalemated without it (the analysis lists then emptied).
+TSeaSnakeRecord AnalysePendulum(TChessboard& b, TSquareList& figures, TSmallSquareList& busy, TSmallSquareList& second,
+                                TSmallSquareList& pawnTests, TSmallSquareList& moved, TSmallSquareList& figureTests,
+                                int8_t& count) {
+    const uint8_t bk = b.BlackKingSquare();
+    TSeaSnakeRecord record{};
+    {
+        // The analysis runs with the white king on its triangulation square.
+        const uint8_t wk = b.WhiteKingSquare();
+        uint8_t t = NO_SQUARE;
+        if (b.IsWhiteToMove() && KingDistance(wk, bk) <= 2) t = b.FindTriangulationSquare();
+        const TChessboard saved = b;
+        if (t < 64) {
+            b.m_aBoard[wk] = NO_PIECE;
+            b.m_aBoard[t] = WHITE_KING;
+            b.m_byWhiteKingFile = FileOf(t);
+            b.m_byWhiteKingRank = RankOf(t);
+        }
+        if (!(t < 64 && b.IsSquareAttackedByWhite(FileOf(bk), RankOf(bk))))
+            b.AnalyseSeaSnakeBlackPieces(record, 9, busy, figures, second, pawnTests, moved, figureTests, count, false);
+        b = saved;
+    }
+    record.m_byPiece = record.m_bySquare1 < 64 ? b.m_aBoard[record.m_bySquare1] : 0;
+    if (record.m_bySquare1 < 64 &&
+        ((record.m_bySquare2 < 64 && (b.m_aBoard[record.m_bySquare2] & COLOUR_WHITE)) ||
+         b.IsBlackStalematedWithoutPiece(record.m_bySquare1)))
+        record.m_bySquare1 = record.m_bySquare2 = NO_SQUARE;
+    if (record.m_bySquare1 >= 64) {
+        second.Clear();
+        pawnTests.Clear();
+    }
+    return record;
+}
+
 }  // namespace
+
+void StoreSeaSnakeSquares(TSearchContext& ctx) {
+    const TSeaSnakeRecord& r = ctx.m_SeaSnake;
+    ctx.m_bySeaSnakePendulumSquare1 = r.m_bySquare1;
+    ctx.m_bySeaSnakePendulumSquare2 = r.m_bySquare2;
+    ctx.m_bySeaSnakeApproachSquare = r.m_byKingTarget;
+    ctx.m_bySeaSnakeTurnBackSquare = r.m_byKingTarget2;
+    ctx.m_aSeaSnakeSquares[0] = r.m_bySquare1;
+    ctx.m_aSeaSnakeSquares[1] = r.m_bySquare2;
+}
+
+TSeaSnakeRecord TChessboard::FindSeaSnake(TSeaSnakeRecord& out, std::vector<TSeaSnakeRoute>& routes) {
+    out = TSeaSnakeRecord{};
+    TSearchContext* ctx = m_pSearchContext;
+    if (!ctx || (IsWhiteToMove() && m_chWhiteChecker >= 0) || !IsSeaSnakeCandidatePosition()) return out;
+    const uint8_t bk = BlackKingSquare();
+    if (!HasMobileBlackPawn() && CountLegallyMobileBlackFigures() <= 1) {
+        bool go = false;
+        if (WithSquareEmptied(*this, bk, [&] { return CountBlackKingFlightSquares(); }) == 0)
+            for (uint8_t k = 0; k < 64 && !go; ++k)
+                go = m_aBoard[k] == BLACK_ROOK && IsBlackPieceFrozenByPin(FileOf(k), RankOf(k));
+        if (!go && !HasUnstoppableWhitePawnPair()) return out;
+    }
+
+    TSquareList figures{};
+    TSmallSquareList busy{}, second{}, pawnTests{}, moved{}, figureTests{};
+    int8_t count = 0;
+    TSeaSnakeRecord record = AnalysePendulum(*this, figures, busy, second, pawnTests, moved, figureTests, count);
+    std::map<uint8_t, TSmallSquareList> targets;
+    if (record.m_bySquare1 < 64) {
+        TSmallSquareList fixedPawns{};
+        if (!AnalyseSeaSnakeWhitePieces(record, busy, second, fixedPawns, targets, routes)) {
+            record.m_bySquare1 = record.m_bySquare2 = NO_SQUARE;
+        } else if (record.m_byRookSquare >= 64) {
+            AnalyseWhiteKingRegion(*this, record);
+        } else {
+            record.m_byKingTarget = routes.size() >= 2 ? routes[routes.size() - 2].m_bySquare : NO_SQUARE;
+        }
+    }
+    if (record.m_bySquare1 < 64) {
+        ctx->m_SeaSnakeBlackFigureSquares = figures;
+        ctx->m_SeaSnakeBusyPieces = busy;
+        ctx->m_SeaSnakePawnTestSquares = pawnTests;
+        ctx->m_SeaSnakeFigureTestSquares = figureTests;
+        ctx->m_chSeaSnakeCount = count;
+        if (TSeaSnakeTargetMap* map = ProblemSeaSnakeData(m_pProblem).m_pTargets) *map = targets;
+        if (TWhiteKingRegionCache* cache = ProblemWhiteKingRegionCache(*this)) {
+            int8_t allowed[64];
+            for (uint8_t q = 0; q < 64; ++q)
+                allowed[q] = int8_t(!(m_aBoard[q] & COLOUR_WHITE) && !IsSquareAttackedByBlack(FileOf(q), RankOf(q)));
+            cache->Update(*this, allowed, record.m_bySquare1, record.m_bySquare2, record.m_byKingTarget, nullptr);
+        }
+        ListPawnsBesideEntombedBishops();
+        const uint8_t at = record.m_bySquare1 < 64 && m_aBoard[record.m_bySquare1] == record.m_byPiece
+                               ? record.m_bySquare1
+                           : record.m_bySquare2 < 64 && m_aBoard[record.m_bySquare2] == record.m_byPiece
+                               ? record.m_bySquare2
+                               : FindAdjacentPieceOfCode(record);
+        record.m_bQuickProbe = at < 64 && DoesRemovingPieceAllowShortMate(at) == 1;
+        record.m_bUnstoppablePawnPair = HasUnstoppableWhitePawnPair();
+        if (record.m_byPiece == BLACK_BISHOP && !record.m_bQuickProbe && !CollectSwingSquares(*this, record)) {
+            record.m_SnakeSquares.Clear();
+            record.m_bUseSnakeSquareList = false;
+        }
+    }
+    if (record.m_bySquare1 >= 64) ctx->m_bSeaSnakeRejected = true;
+    out = record;
+    return out;
+}
+
+bool TChessboard::FindSeaSnakeAlongForcedLine(uint8_t count, const TMove* moves) {
+    TSearchContext* ctx = m_pSearchContext;
+    if (!ctx || m_shPliesLeft <= 14 || !HasMinorPieceOrPawn(*this)) return false;
+    if (!IsWhiteToMove() && !AreBlackKingFlightsNarrow(*this, m_chBlackChecker >= 0 ? 0 : 1)) return false;
+    if (HasUnstoppableBlackPawn() || CountLegallyMobileBlackFigures() == 0 || IsWhiteKingExposedToChecks(*this))
+        return false;
+
+    const uint32_t savedMask = m_nHeuristics, savedParams = m_nHeurParams;
+    m_nHeuristics &= ~uint32_t(SH_DONTLETFIGUREUNBLOCK);
+    m_nHeurParams = ComputeHeurParams(*this);
+    TSeaSnakeProblemData data = ProblemSeaSnakeData(m_pProblem);
+    std::set<uint32_t> ownMoves;
+    std::set<uint32_t>& taken = data.m_pWhiteMoves ? *data.m_pWhiteMoves : ownMoves;
+
+    bool found = false;
+    TSeaSnakeLists kept;
+    int keptRun = 0;
+    const TChessboard* parent = m_pParent;
+    for (uint8_t i = 0; i < count && !IsStoppedForAll(*this); ++i) {
+        const TMove& m = moves[i];
+        // Taking back White's previous move when nothing was captured since.
+        if (parent && parent->m_pParent) {
+            const TMove& prev = parent->m_LastMove;
+            const bool quiet = !TookMan(*parent->m_pParent, *parent) && !TookMan(*parent, *this);
+            if (quiet && m.m_byFrom == prev.m_byTo && m.m_byTo == prev.m_byFrom && !m.m_byPromotion) continue;
+        }
+        uint8_t result;
+        TChessboard* after = PlayOnChild<Side::White>(*this, m, result);
+        if (!after || after->CanBlackMateInOne()) continue;
+        TSeaSnakeRecord record{};
+        std::vector<TSeaSnakeRoute> routes;
+        TChessboard* at = after;
+        if (after->m_chBlackChecker < 0) after->FindSeaSnake(record, routes);
+        if (record.m_bySquare1 >= 64) {
+            if (after->m_chBlackChecker < 0 && !after->ThreatensMateInOne()) continue;
+            TMove defence{};
+            const uint8_t only = after->m_shPliesLeft < 16 ? after->FindOnlyBlackDefence(defence)
+                                                           : FindOnlyBlackDefenceDeep(*after, defence);
+            if (only != 1) continue;
+            TChessboard* reply = PlayOnChild<Side::Black>(*after, defence, result);
+            if (!reply) continue;
+            reply->FindSeaSnake(record, routes);
+            at = reply;
+            if (record.m_bySquare1 >= 64) continue;
+        }
+        std::map<uint8_t, TSmallSquareList> targets = data.m_pTargets ? *data.m_pTargets : kept.m_Targets;
+        const TSeaSnakeLists now = ListsOf(*ctx, targets);
+        int run = 0;
+        if (record.m_byRoutedWhiteSquare < 64) {
+            uint8_t traced = record.m_byRoutedWhiteSquare;
+            if (at->m_shPliesLeft < ProblemSearchPliesOf(*at)) traced = at->TraceSquareForwardFromSecondMove(traced);
+            run = RouteRunOf(routes, traced);
+        }
+        if (found) {
+            if (record.m_byRookSquare >= 64) {
+                const bool same = SameFigures(kept.m_Figures, now.m_Figures) &&
+                                  AreSquareListsEqualAsSets(now.m_Busy, kept.m_Busy) &&
+                                  SameTargets(now.m_Targets, kept.m_Targets);
+                if (!same) {
+                    const uint8_t wk = WhiteKingSquare();
+                    if (!taken.empty()) {
+                        const TMove smallest = TMove::FromUInt32(*taken.begin());
+                        if (KingDistance(wk, m.m_byTo) < KingDistance(wk, smallest.m_byTo)) continue;
+                    }
+                    taken.clear();
+                }
+            } else {
+                if (run <= keptRun) continue;
+                taken.clear();
+            }
+        }
+        taken.insert(m.AsUInt32());
+        ctx->m_SeaSnake = record;
+        ctx->m_vSeaSnakeRoutes = routes;
+        kept = now;
+        keptRun = run;
+        found = true;
+    }
+    if (found) {
+        ctx->m_SeaSnakeBlackFigureSquares = kept.m_Figures;
+        ctx->m_SeaSnakeBusyPieces = kept.m_Busy;
+        ctx->m_SeaSnakePawnTestSquares = kept.m_PawnTests;
+        ctx->m_SeaSnakeFigureTestSquares = kept.m_FigureTests;
+        if (data.m_pTargets) *data.m_pTargets = kept.m_Targets;
+        ListPawnsBesideEntombedBishops();
+        StoreSeaSnakeSquares(*ctx);
+    }
+    m_nHeuristics = savedMask;
+    m_nHeurParams = savedParams;
+    return found;
+}
+
+void TChessboard::PrepareSeaSnakeRegionData() {
+    TSearchContext* ctx = m_pSearchContext;
+    TWhiteKingRegionCache* cache = ProblemWhiteKingRegionCache(*this);
+    if (!ctx || !cache) return;
+    TSeaSnakeRecord& pattern = ctx->m_SeaSnake;
+    if (pattern.m_bySquare1 == NO_SQUARE || pattern.m_bySquare2 == NO_SQUARE) return;
+    if (cache->Get(*this, pattern.m_bySquare1, pattern.m_bySquare2)) return;
+    TSmallSquareList work{};
+    std::map<uint8_t, TSmallSquareList> targets;
+    const bool analyse = ctx->m_bSeaSnakeSelected;
+    if (analyse) {
+        TSquareList figures{};
+        TSmallSquareList busy{}, second{}, pawnTests{}, moved{}, figureTests{}, fixedPawns{};
+        int8_t count = 0;
+        TSeaSnakeRecord r = AnalysePendulum(*this, figures, busy, second, pawnTests, moved, figureTests, count);
+        std::vector<TSeaSnakeRoute> routes;
+        AnalyseSeaSnakeWhitePieces(r, busy, second, fixedPawns, targets, routes);
+        ctx->m_SeaSnakeSquares.Clear();
+        for (uint8_t i = 0; i < fixedPawns.m_byCount; ++i) ctx->m_SeaSnakeSquares.AddUnique(fixedPawns.m_aSquares[i]);
+    }
+    int8_t allowed[64];
+    for (uint8_t q = 0; q < 64; ++q)
+        allowed[q] = int8_t(!IsSquareAttackedByBlack(FileOf(q), RankOf(q)) &&
+                            IsSquareSafeForWhiteKingA(FileOf(q), RankOf(q), pattern, work, nullptr));
+    cache->Update(*this, allowed, pattern.m_bySquare1, pattern.m_bySquare2, pattern.m_byKingTarget, nullptr);
+    if (TSeaSnakeTargetMap* map = ProblemSeaSnakeData(m_pProblem).m_pTargets) *map = targets;
+}
+
+uint8_t TChessboard::ListWhiteMovesWithSingleBlackReply(TMove* out) {
+    TMove moves[kMoveRoom];
+    const uint8_t n = GenerateWhiteMoveList(moves);
+    uint8_t kept = 0;
+    for (uint8_t i = 0; i < n && !IsStoppedForAll(*this); ++i) {
+        TChessboard* next = PlayMoveAndSingleReply(*this, moves[i]);
+        if (next && next->CountBlackPiecesWithMoveAvoidingMateInOne() == 1) out[kept++] = moves[i];
+    }
+    return kept;
+}
+
+bool TChessboard::FindSeaSnakeFallback() {
+    TMove moves[kMoveRoom];
+    const uint8_t n = ListWhiteMovesWithSingleBlackReply(moves);
+    for (uint8_t i = 0; i < n && !IsStoppedForAll(*this); ++i) {
+        TChessboard* next = PlayMoveAndSingleReply(*this, moves[i]);
+        if (!next) continue;
+        TMove white[kMoveRoom];
+        const uint8_t w = next->GenerateWhiteMoveList(white);
+        if (!next->FindSeaSnakeAlongForcedLine(w, white)) continue;
+        TSeaSnakeProblemData data = ProblemSeaSnakeData(m_pProblem);
+        if (data.m_pWhiteMoves) {
+            if (data.m_pWhiteMovesSaved) *data.m_pWhiteMovesSaved = *data.m_pWhiteMoves;
+            data.m_pWhiteMoves->clear();
+            data.m_pWhiteMoves->insert(moves[i].AsUInt32());
+        }
+        return true;
+    }
+    return false;
+}
 
 bool TChessboard::CanBlackMateInOne() {
     // The black make-move must not refuse or excuse a reply for a heuristic.

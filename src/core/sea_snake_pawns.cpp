@@ -1,7 +1,10 @@
 // Black pawn tests of the sea-snake position: whether a pawn move gives
-// Black play against a white figure, and how many black pawns can still
-// move or promote.
+// Black play against a white figure or a pin on a white piece, and how many
+// black pawns can still move or promote.
+#include <cstdlib>
+
 #include "core/chessboard.h"
+#include "core/detail/probes.h"
 #include "core/geometry.h"
 #include "core/pawn_pin_rule.h"
 #include "core/search_context.h"
@@ -71,4 +74,65 @@ bool TChessboard::DoesBlackPawnMoveThreatenWhiteFigure() {
         }
     }
     return (f > 0 && IsWhiteFigure(m_aBoard[t - 17])) || (f < 7 && IsWhiteFigure(m_aBoard[t - 15]));
+}
+
+using core::detail::Side;
+
+bool TChessboard::HasBlackPinOnWhitePiece() const {
+    const int wk = WhiteKingSquare();
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            if (df == 0 && dr == 0) continue;
+            const uint8_t slider = (df == 0 || dr == 0) ? 0x88 : 0x84;
+            bool screened = false;
+            for (int f = (wk & 7) + df, r = (wk >> 3) + dr; core::detail::OnBoard(f, r); f += df, r += dr) {
+                const uint8_t code = m_aBoard[SquareOf(f, r)];
+                if (!code) continue;
+                if (!screened && (code & COLOUR_WHITE)) {
+                    screened = true;
+                    continue;
+                }
+                if (screened && (code & slider) == slider) return true;
+                break;
+            }
+        }
+    return false;
+}
+
+bool TChessboard::HasWhitePieceDiagonallyBelowFreeToCapture(uint8_t square) {
+    const int f = FileOf(square), r = RankOf(square) - 1;
+    for (int side : {-1, 1}) {
+        if (!core::detail::OnBoard(f + side, r)) continue;
+        const uint8_t from = SquareOf(f + side, r);
+        const uint8_t code = m_aBoard[from];
+        if ((code & COLOUR_WHITE) && code != WHITE_KING && !core::detail::DoesWhiteMoveUncoverLine(*this, from, square))
+            return true;
+    }
+    return false;
+}
+
+bool TChessboard::DoesMoveAllowBlackPin(const TMove& move) {
+    uint8_t result;
+    TChessboard* after = IsWhiteToMove() ? core::detail::PlayOnChild<Side::White>(*this, move, result)
+                                         : core::detail::PlayOnChild<Side::Black>(*this, move, result);
+    if (!after) return false;
+    if (core::detail::IsEscape(result)) return true;
+    if (!after->IsWhiteToMove()) return after->HasBlackPinOnWhitePiece();
+    if (after->m_chWhiteChecker < 0) {
+        TChessboard* pass = core::detail::PlayWhitePass(*after);
+        return pass && pass->HasBlackPinOnWhitePiece();
+    }
+    const int checker = after->m_chWhiteChecker;
+    if (checker == 64 || after->m_aBoard[checker] != BLACK_PAWN ||
+        !after->IsSquareCapturableByWhitePawn(int8_t(FileOf(checker)), int8_t(RankOf(checker))))
+        return true;
+    // The pawn that takes the checker stands on the other square diagonally
+    // below it.
+    const int pf = 2 * FileOf(checker) - after->m_byWhiteKingFile, pr = after->m_byWhiteKingRank;
+    if (!core::detail::OnBoard(pf, pr)) return true;
+    const bool edgeLineLeavesBoard = (pf == 0 || pf == 7);
+    if (!edgeLineLeavesBoard && after->IsPinnedToWhiteKing(uint8_t(pf), uint8_t(pr))) return true;
+    TChessboard* taken = core::detail::PlayOnChild<Side::White>(
+        *after, TMove{SquareOf(pf, pr), uint8_t(checker), 0, 0}, result);
+    return taken && taken->HasBlackPinOnWhitePiece();
 }

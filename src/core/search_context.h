@@ -51,12 +51,27 @@ struct TSeaSnakeRecord {
     // Look the piece up among m_SnakeSquares instead of around A and B.
     bool m_bUseSnakeSquareList = false;
     TSmallSquareList m_SnakeSquares{};
-    uint8_t m_byRookSquare = 0xFF;
-    bool m_bUnstoppablePawnPair = false;
+    uint8_t m_byRookSquare = 0xFF;   // alias m_chBlackRookSquare (0xFF: none)
+    bool m_bUnstoppablePawnPair = false;  // alias m_bWhitePawnPair
     uint8_t m_byMoveCount = 0;
-    uint8_t m_byReturnSquare = 0xFF;
-    uint8_t m_byReturnPiece = 0;
+    uint8_t m_byReturnSquare = 0xFF;  // alias m_byBlackPawnGuardSquare
+    uint8_t m_byReturnPiece = 0;      // alias m_byBlackPawnGuardPiece
     uint8_t m_bySnakeMarchLength = 0;
+    // The finder's analysis of the white pieces and of the black pawns.
+    uint8_t m_byRoutedWhiteSquare = 0xFF;
+    bool m_bBlackPawnGuardChecked = false;
+};
+// The finder's names of the record's fields: m_bySquare1 is
+// m_byPendulumSquare, m_bySquare2 m_byPendulumOtherSquare, m_byKingTarget
+// m_bySeaSnakeApproachSquare, m_byKingTarget2 m_bySeaSnakeTurnBackSquare,
+// m_byPiece m_byPendulumPiece, m_bQuickProbe m_bMateWithoutPendulumPiece,
+// m_bUseSnakeSquareList m_bWideBishopSwing, m_SnakeSquares m_aSwingSquares.
+
+// One square of the white king's route to the pendulum square and the
+// squares the routed white bishop may stand on meanwhile (count 0: any).
+struct TSeaSnakeRoute {
+    uint8_t m_bySquare = 0xFF;
+    TSmallSquareList m_BishopSquares{};
 };
 
 struct TZugzwangTrianglePattern {
@@ -255,6 +270,9 @@ struct TSearchContextData {
     bool m_bBishopBlockadesPawns = false;
     bool m_bSeaSnakeSelected = false;
     bool m_bSeaSnakeFromStart = false;
+    // The "Sea snake" tick of the heuristics dialog: the choice looks for a
+    // sea snake along a forced line too.
+    bool m_bSeaSnakeOption = false;
     // Relaxation pass by pass, and a last pass without heuristics; both on
     // unless the user switches them off, so that a run ends exact (aliases
     // m_bRelaxHeuristics; m_bRunPassWithoutHeuristics).
@@ -477,6 +495,14 @@ struct TSearchContextData {
     // (aliases m_pSavedMoves, m_bySavedMoveCount).
     TMove* m_pAnalysisSavedMoves = nullptr;
     uint8_t m_byAnalysisSavedMoveCount = 0;
+    // The sea-snake finder's analysis lists, route and state.
+    TSquareList m_SeaSnakeBlackFigureSquares{};
+    TSmallSquareList m_SeaSnakeBusyPieces{};
+    TSmallSquareList m_SeaSnakePawnTestSquares{};
+    TSmallSquareList m_SeaSnakeFigureTestSquares{};
+    std::vector<TSeaSnakeRoute> m_vSeaSnakeRoutes;
+    bool m_bSeaSnakeReanalyse = false;
+    bool m_bSeaSnakeRejected = false;
     uint8_t m_aSeaSnakeSquares[2] = {0xFF, 0xFF};  // keys of the white-king region cache
     uint8_t m_bySeaSnakeKingTarget = 0xFF;
     uint8_t m_bySeaSnakeExtraMoves = 0;

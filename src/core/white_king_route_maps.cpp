@@ -29,30 +29,37 @@ namespace {
 
 using TRung = bool (*)(TChessboard& afterReply, TSmallSquareList& continuations, TSeaSnakeRecord& record);
 
-// TODO(HasWhiteForcedMateAfterKingStepDeep, HasWhiteForcedMateAfterKingStepMid,
-// HasWhiteForcedMateWithinFive): stand-ins until the forced-mate routines
-// land: no forced mate is proven after the reply, so the square counts as
-// unsafe. The king's region only shrinks, and the sea-snake generator then
-// falls back to the plain moves.
-bool NoForcedMateProven(TChessboard&, TSmallSquareList&, TSeaSnakeRecord&) { return false; }
+bool ForcedMateDeep(TChessboard& afterReply, TSmallSquareList& continuations, TSeaSnakeRecord& record) {
+    return afterReply.HasWhiteForcedMateAfterKingStepDeep(afterReply.m_LastMove, &continuations, &record);
+}
+
+bool ForcedMateMid(TChessboard& afterReply, TSmallSquareList& continuations, TSeaSnakeRecord& record) {
+    return afterReply.HasWhiteForcedMateAfterKingStepMid(afterReply.m_LastMove, &continuations, &record);
+}
+
+bool ForcedMateWithinFive(TChessboard& afterReply, TSmallSquareList& continuations, TSeaSnakeRecord& record) {
+    return afterReply.HasWhiteForcedMateWithinFive(afterReply.m_LastMove, &continuations, &record);
+}
 
 bool ShortForcedMate(TChessboard& afterReply, TSmallSquareList& continuations, TSeaSnakeRecord& record) {
     return afterReply.HasWhiteShortForcedMate(afterReply.m_LastMove, &continuations, &record);
 }
 
-// TODO(HasWhitePieceDiagonallyBelowFreeToCapture, HasBlackPinOnWhitePiece,
-// DoesMoveAllowBlackPin): stand-in until the pawn-reply tests land: every
-// black pawn reply is examined, as a reply that may give Black play.
-bool IsPawnReplyExamined(TChessboard&, const TMove&) { return true; }
+// A black pawn's reply matters only where a white piece could take it and
+// the reply gives Black a pin it does not have yet.
+bool IsPawnReplyExamined(TChessboard& b, const TMove& m) {
+    return b.HasWhitePieceDiagonallyBelowFreeToCapture(m.m_byTo) && !b.HasBlackPinOnWhitePiece() &&
+           b.DoesMoveAllowBlackPin(m);
+}
 
 // One instance of the safety test: the rungs its evaluation uses.
 struct TSafetyInstance {
     TRung m_pfnWithoutSnakePiece;
     TRung m_pfnWithSnakePiece;
 };
-constexpr TSafetyInstance kInstanceA{NoForcedMateProven, NoForcedMateProven};
-constexpr TSafetyInstance kInstanceB{NoForcedMateProven, NoForcedMateProven};
-constexpr TSafetyInstance kInstanceC{NoForcedMateProven, ShortForcedMate};
+constexpr TSafetyInstance kInstanceA{ForcedMateDeep, ForcedMateMid};
+constexpr TSafetyInstance kInstanceB{ForcedMateMid, ForcedMateWithinFive};
+constexpr TSafetyInstance kInstanceC{ForcedMateWithinFive, ShortForcedMate};
 
 // The record the tests work on: while White is to move, a white pass on the
 // next ply slot (the tests ask about Black's replies).

@@ -344,14 +344,17 @@ THeuristicsForm FillHeuristicsForm(TChessboard& position) {
         f.SetText(1371, MovesText(position, moves));
     }
     f.Check(1360, on(SH_SEASNAKE));
+    if (p != nullptr && !on(SH_SEASNAKE)) {
+        // With the heuristic off, look for a sea snake after White's moves.
+        std::vector<TMove> moves(256);
+        const uint8_t n = position.GenerateWhiteMoveList(moves.data());
+        position.FindSeaSnakeAlongForcedLine(n, moves.data());
+    }
     f.SetText(1362, SquareToText(c.m_bySeaSnakeApproachSquare));
     f.SetText(1366, SquareToText(c.m_bySeaSnakeTurnBackSquare));
     f.SetText(1375, SquareToText(c.m_bySeaSnakePendulumSquare1));
     f.SetText(1376, SquareToText(c.m_bySeaSnakePendulumSquare2));
     if (p != nullptr) {
-        // TODO(FindSeaSnakeAlongForcedLine): with the heuristic off the
-        // dialog looks for a sea snake along a forced line; until the
-        // finder lands the set of moves stays as the problem holds it.
         const std::vector<uint32_t> after(p->m_setSeaSnakeAfterMoves.begin(), p->m_setSeaSnakeAfterMoves.end());
         f.SetText(1377, MovesText(position, after));
         if (!on(SH_SEASNAKE) && !after.empty()) {

@@ -108,6 +108,10 @@ void InstallProblemServices() {
         access.m_pfnSelectedFirstMoves = [](const TChessProblem* p) { return &p->m_setSelectedFirstMoves; };
         access.m_pfnSeaSnakeSquares = [](const TChessProblem* p) { return &p->m_setSeaSnakeSquares; };
         access.m_pfnWhiteKingRegionCache = [](const TChessProblem* p) { return &p->m_WhiteKingRegionCache; };
+        access.m_pfnSeaSnakeData = [](TChessProblem* p) {
+            return TSeaSnakeProblemData{&p->m_mapSeaSnakeWhitePieceTargets, &p->m_setSeaSnakeAfterMoves,
+                                        &p->m_setSeaSnakeWhiteMovesSaved};
+        };
         access.m_pfnInsertPositionIntoMap = [](TChessProblem* p, const TChessboard& position, uint16_t value) {
             p->InsertPositionIntoMap(position, value);
         };

@@ -241,7 +241,9 @@ public:
     // (aliases m_mapZugzwangPositions, m_pZugzwangPositions).
     std::map<uint32_t, std::pair<std::array<uint8_t, 64>, TSmallSquareList>> m_mapZugzwangIndications;
     std::set<uint8_t> m_setSeaSnakeSquares;
-    std::set<uint32_t> m_setSeaSnakeAfterMoves;
+    std::set<uint32_t> m_setSeaSnakeAfterMoves;  // alias m_setSeaSnakeWhiteMoves
+    std::set<uint32_t> m_setSeaSnakeWhiteMovesSaved;
+    std::map<uint8_t, TSmallSquareList> m_mapSeaSnakeWhitePieceTargets;
     std::vector<std::string> m_vHeuristicsOverrides;
     uint8_t m_byKeyLineFile = 0xFF;
     int16_t m_aKeyDiagonalSquares = -1;

@@ -5,7 +5,9 @@
 // pass is only slower), never changes the keys.
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
+#include "core/chessboard.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_choice.h"
@@ -22,6 +24,25 @@ int WhiteMaterial(const uint8_t* n) {
 }
 int BlackMaterial(const uint8_t* n) {
     return 9 * n[PC_BQ] + 5 * n[PC_BR] + 3 * (n[PC_BB] + n[PC_BN]) + n[PC_BP];
+}
+
+// Step 1, the sea-snake part: the finder's work state of a former solve.
+void ResetSeaSnakeState(TSearchContext& ctx) {
+    ctx.m_SeaSnakeMovedBlackPieces.Clear();
+    ctx.m_bSeaSnakeReanalyse = false;
+    ctx.m_bSeaSnakeRejected = false;
+}
+
+// Step 8: a sea snake found in the start position switches its heuristic on.
+void ChooseSeaSnake(TChessboard& b, TSearchContext& ctx) {
+    TSeaSnakeRecord record{};
+    std::vector<TSeaSnakeRoute> routes;
+    b.FindSeaSnake(record, routes);
+    if (record.m_bySquare1 == NO_SQUARE) return;
+    b.m_nHeuristics |= SH_SEASNAKE;
+    ctx.m_SeaSnake = record;
+    ctx.m_vSeaSnakeRoutes = routes;
+    StoreSeaSnakeSquares(ctx);
 }
 
 // Step 1: the per-solve state of the context, as a fresh solve needs it.
@@ -50,6 +71,7 @@ void ResetChoiceState(TChessboard& b, TSearchContext& ctx) {
     ctx.m_bSwapDLFUAndKeyFigure = false;
     ctx.m_bDLFUParked = false;
     ctx.m_chSeaSnakeCount = 0;
+    ResetSeaSnakeState(ctx);
     ctx.m_nSingleQueenMateSquares = 0xFFFFFFFF;
     ctx.m_StaticPieceSquares = TSquareList{};
     ctx.m_FixedBlackPawnSquares = TSquareList{};
@@ -101,11 +123,12 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
     ctx.m_byRootMobileBlackPieces = b.CountMobileBlackPieces(true);
     const int whiteMaterial = WhiteMaterial(n), blackMaterial = BlackMaterial(n);
 
-    // 7.-8. The pattern rules: main diagonal, sea snake.
+    // 7. The pattern rules: main diagonal.
     TChoiceState rules;
     InitChoiceState(b, rules);
     ChooseMainDiagonal(b, rules);
-    ChooseSeaSnake(b, rules);
+    // 8. Sea snake: the pendulum and the king's squares go to the context.
+    ChooseSeaSnake(b, ctx);
 
     // 9. Single queen (the test sets its bit itself).
     if (b.TrySetSingleQueenMateHeuristic()) b.ListStaticPieceSquares(ctx.m_StaticPieceSquares, ctx.m_FixedBlackPawnSquares);

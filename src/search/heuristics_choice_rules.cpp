@@ -29,10 +29,15 @@ uint8_t HasBlackFigureWithSafeMove(TChessboard&) { return 0; }
 // the material and mate-depth analysis lands: no level proposed.
 uint16_t AnalyseForcedMateMaterial(TChessboard&, int, int, int) { return 0; }
 void ApplyForcedMateAnalysis(TChessboard&, uint16_t) {}
-// TODO(FindSeaSnake): stand-in until the sea-snake detection lands: none.
-bool FindSeaSnake(TChessboard&) { return false; }
-// TODO(FindSeaSnakeAlongForcedLine): stand-in: none found.
-bool FindSeaSnakeAlongForcedLine(TChessboard&) { return false; }
+// With the dialog's "Sea snake" tick and at least 17 half-moves left: a sea
+// snake after one of White's moves (and Black's only defence), else, beyond
+// 15 half-moves, after a move that leaves Black one reply.
+bool FindSeaSnakeAlongForcedLine(TChessboard& b) {
+    if (!b.m_pSearchContext->m_bSeaSnakeOption || b.m_shPliesLeft < 17) return false;
+    TMove moves[256];
+    const uint8_t n = b.GenerateWhiteMoveList(moves);
+    return b.FindSeaSnakeAlongForcedLine(n, moves) || (b.m_shPliesLeft > 15 && b.FindSeaSnakeFallback());
+}
 // TODO(AreBlackPawnAdvancesCoveredByWhiteBishop): stand-in: never, so the
 // bishop's pawn block adds no save-queen rule and no list.
 bool AreBlackPawnAdvancesCoveredByWhiteBishop(TChessboard&) { return false; }
@@ -236,10 +241,6 @@ void ChooseMainDiagonal(TChessboard& b, TChoiceState& st) {
     SetSafeMode(b);
 }
 
-void ChooseSeaSnake(TChessboard& b, TChoiceState&) {
-    if (FindSeaSnake(b)) b.m_nHeuristics |= SH_SEASNAKE;
-}
-
 void ChooseQueenDistanceFlag(TChessboard& b, TChoiceState& st) {
     const uint8_t* n = b.m_aPieceCounts;
     if (BlackFigures(n) == 0 && n[PC_BP] > 0 && ((st.m_nF == 1 && st.m_nWQ == 1) || (st.m_nF == 0 && st.m_bP)))
@@ -294,7 +295,7 @@ void ApplyAfterMoveMapRules(TChessboard& b, TChoiceState& st) {
     ChooseKingConfinementF(b, st);
 
     // Sea snake along a forced line.
-    st.m_bFound = !(mask & SH_SEASNAKE) && b.m_shPliesLeft >= 17 && FindSeaSnakeAlongForcedLine(b);
+    st.m_bFound = !(mask & SH_SEASNAKE) && FindSeaSnakeAlongForcedLine(b);
     if (mask & SH_DONTLETFIGUREUNBLOCK) PruneDontLetFigureUnblockSquares(b, 0xFF, &st.m_TrialCache);
     if ((mask & SH_SEASNAKE) || st.m_bFound) {
         mask &= ~uint32_t(SH_FINDFORCEDMATE);

@@ -53,8 +53,6 @@ void InitChoiceState(TChessboard& board, TChoiceState& state);
 // The main diagonal: a bishop or queen in the corner's diagonal that White
 // takes only by a bishop between it and the king.
 void ChooseMainDiagonal(TChessboard& board, TChoiceState& state);
-// The sea snake at the start; stays off until its detection lands.
-void ChooseSeaSnake(TChessboard& board, TChoiceState& state);
 // q1: a lone queen's (or promoting pawn's) mating square is far from the
 // white king.
 void ChooseQueenDistanceFlag(TChessboard& board, TChoiceState& state);

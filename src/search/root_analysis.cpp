@@ -8,6 +8,7 @@
 #include "core/problem_access.h"
 #include "core/white_analysis_primitives.h"
 #include "core/search_context.h"
+#include "core/special_heuristic.h"
 #include "search/global_register_link.h"
 #include "search/problem_link.h"
 #include "search/special_heuristics.h"
@@ -128,6 +129,8 @@ uint8_t AnalyseRootWhiteMoves(TChessboard& root, uint8_t count, TMove* moves) {
     // on this position just before (solve_root::ChooseRootHeuristics, unless
     // the problem fixes the mask); the user may now review it.
     PromptForHeuristics(root);
+    // The sea snake's king region, before any search asks the cache for it.
+    if (root.m_nHeuristics & SH_SEASNAKE) root.PrepareSeaSnakeRegionData();
     // The black pieces beside the black king, for the tests of the listed
     // figures taken beside it (the automatic choice will fill it too).
     ListBlackPiecesNextToBlackKing(root, ctx.m_lstAuxSquares);

@@ -9,6 +9,7 @@
 
 #include "core/king_region.h"
 #include "core/search_context.h"
+#include "core/special_heuristic.h"
 #include "core/white_king_region_cache.h"
 #include "fake_problem_access.h"
 #include "platform/clock.h"
@@ -119,18 +120,18 @@ TEST(WhiteKingRouteMaps, SquareMapAndCacheEntry) {
         {"e3", 1},    // the target
         {"h4", 0},    // A
         {"h5", 0},    // B
-        {"e2", 0},    // the rook has replies no mate answers
+        {"e2", 1},    // the rook's swing aside, only f6-f5 moves: no white man takes on f5, no pin
         {"c6", 0},    // a white piece
     };
     for (const auto& e : expected) EXPECT_EQ(map.m_aSquareMap[Sq(e.square)], e.value) << e.square;
     EXPECT_EQ(map.m_byRouteLength, 0);
     EXPECT_EQ(map.m_Squares.m_byCount, 0);
     EXPECT_TRUE(steps->m_mapSteps.empty());
-    // The map is stored; the king's region is its own square, with no route.
+    // The map is stored; the king walks to the target over e2.
     const auto entry = p.cache.Get(t.board, record.m_bySquare1, record.m_bySquare2);
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->m_aAllowed[Sq("e3")], 1);
-    EXPECT_EQ(record.m_byKingTarget2, NO_SQUARE);
+    EXPECT_EQ(record.m_byKingTarget2, Sq("e2"));
 }
 
 TEST(WhiteKingRouteMaps, PawnGuardedSquareWithoutBlackPlay) {
@@ -264,6 +265,43 @@ TEST(SeaSnakeKingPlan, TargetsAndSwaps) {
         EXPECT_EQ(record.m_bySquare1, Sq(c.a));
         EXPECT_EQ(plan.m_aSquareMap[Sq(c.target)], 1);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The root's region data: the cache entry of the context's pattern holds the
+// squares Black does not attack where the white king is safe; nothing is
+// stored without a pattern, and an existing entry is kept.
+TEST(SeaSnakeRegionData, CacheEntryOfTheRoot) {
+    TBuilderProblem p;
+    // The black bishop a1 swings to b2; the knights shut the black king in.
+    TestBoard t("n6k/8/3P1N2/P4N2/8/2P1K3/3P4/b7 w", 31);
+    t.board.m_pProblem = p.problem.AsProblem();
+    t.board.m_nHeuristics |= SH_SEASNAKE;
+    TSeaSnakeRecord& pattern = t.board.m_pSearchContext->m_SeaSnake;
+
+    t.board.PrepareSeaSnakeRegionData();
+    EXPECT_EQ(p.cache.Size(), 0u) << "no pattern, nothing stored";
+
+    pattern.m_bySquare1 = Sq("a1");
+    pattern.m_bySquare2 = Sq("b2");
+    pattern.m_byPiece = BLACK_BISHOP;
+    const TChessboard before = t.board;
+    t.board.PrepareSeaSnakeRegionData();
+    EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0) << "the root is restored";
+    const auto entry = p.cache.Get(t.board, Sq("a1"), Sq("b2"));
+    ASSERT_TRUE(entry);
+    EXPECT_LE(entry->m_aAllowed[Sq("b2")], 0) << "the bishop attacks b2";
+    EXPECT_LE(entry->m_aAllowed[Sq("g7")], 0) << "next to the black king";
+
+    // With the dialog's option the pattern is analysed again; the entry
+    // already there is kept.
+    t.board.m_pSearchContext->m_bSeaSnakeSelected = true;
+    t.board.PrepareSeaSnakeRegionData();
+    EXPECT_EQ(p.cache.Size(), 1u);
+    EXPECT_EQ(p.cache.Get(t.board, Sq("a1"), Sq("b2")), entry);
 }
 
 }  // namespace

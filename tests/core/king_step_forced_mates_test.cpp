@@ -1,0 +1,47 @@
+// The forced mates behind the white-king square safety tests: every mate
+// they claim after a black reply is a real mate within the half-moves left
+// (brute force on seeded random positions without black pawns, whose quiet
+// pushes the short tests treat as harmless rather than mated).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "brute_mate.h"
+#include "position_oracle.h"
+#include "test_boards.h"
+
+namespace {
+
+TEST(KingStepForcedMates, ClaimedMatesAreMates) {
+    // A reply no black move can take back or return to.
+    const TMove noReply{0xFF, 0xFF, 0, 0};
+    struct Rung {
+        const char* name;
+        bool (TChessboard::*test)(TMove, TSmallSquareList*, const TSeaSnakeRecord*);
+    };
+    const Rung rungs[] = {
+        {"deep", &TChessboard::HasWhiteForcedMateAfterKingStepDeep},
+        {"mid", &TChessboard::HasWhiteForcedMateAfterKingStepMid},
+        {"within five", &TChessboard::HasWhiteForcedMateWithinFive},
+    };
+    int positions = 0, claims = 0;
+    for (const std::string& fen : RandomLegalFens(600, 2417u, 5)) {
+        if (fen.compare(fen.size() - 2, 2, " w") != 0 || fen.find('p') != std::string::npos) continue;
+        for (const uint16_t plies : {3, 5}) {
+            TestBoard t(fen, plies);
+            t.board.m_shPliesLeft = plies;
+            ++positions;
+            for (const Rung& r : rungs) {
+                TSmallSquareList kingSquares{};
+                if (!(t.board.*r.test)(noReply, &kingSquares, nullptr)) continue;
+                ++claims;
+                SCOPED_TRACE(fen + " " + r.name + " plies " + std::to_string(plies));
+                EXPECT_TRUE(BruteWhiteMates(t.board, plies));
+            }
+        }
+    }
+    EXPECT_GT(positions, 100);
+    EXPECT_GT(claims, 10);
+}
+
+}  // namespace
