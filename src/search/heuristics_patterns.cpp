@@ -6,6 +6,7 @@
 #include "core/material_counts.h"
 #include "core/geometry.h"
 #include "core/search_context.h"
+#include "search/forced_mate_analysis.h"
 #include "search/heuristics_patterns.h"
 
 namespace {
@@ -34,10 +35,6 @@ int PiecesBetweenAndKing(const TChessboard& b, uint8_t from, uint8_t& blocker) {
     return count;
 }
 
-// TODO(CountUnblockedWhitePawns): stand-in until the material and mate-depth
-// analysis lands: every white pawn counts as free, so the sweeping rook is
-// never chosen while White has pawns.
-uint8_t CountUnblockedWhitePawns(const TChessboard& b) { return b.m_aPieceCounts[PC_WP]; }
 // TODO(CountRookEscapeSquares): stand-in until the capture and mobility
 // predicates land: one escape, so a rook beside its figures counts as tied
 // (a tied piece only keeps the forced-mate level off).
