@@ -12,6 +12,7 @@
 #include "search/heuristics_patterns.h"
 #include "search/predefined_heuristics.h"
 #include "search/problem_link.h"
+#include "search/safe_mode_decision.h"
 #include "search/special_heuristics.h"
 
 namespace {
@@ -73,6 +74,16 @@ void ApplyClausesAndParams(TChessboard& b) {
     b.m_nHeurParams = ComputeHeurParams(b);
 }
 
+// ---------------------------------------------------------------- safe mode
+// Steps 12.4 and 17.9: the safe-mode decision, unless safe mode is on. No
+// trial cache is kept yet, so the decision appends no figure to the list it
+// would have to prune by trials (nor sets the strict edge that would then
+// need the promoted-piece trial).
+void DecideChoiceSafeMode(TChessboard& b, bool seaSnakeFound) {
+    const bool* safe = ProblemRelaxationFields(b.m_pProblem).m_pSafeMode;
+    if (safe != nullptr && !*safe) DecideSafeMode(b, seaSnakeFound, nullptr);
+}
+
 }  // namespace
 
 uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap& moveMap) {
@@ -117,6 +128,7 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
 
     // 12. Few men.
     if (men <= 7) {
+        DecideChoiceSafeMode(b, false);
         ApplyClausesAndParams(b);
         return uint16_t(w | (globalRegisterAtEntry ? SF_GLOBAL_REGISTER_AT_HAND : 0));
     }
@@ -151,6 +163,7 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
     // 17.4
     if (ctx.m_byRootMobileBlackPieces == 0 && wf >= 2 && n[PC_WQ] + n[PC_WR] >= 1) w |= 0x4000;
     // The closing steps that rest on the pattern tests.
+    DecideChoiceSafeMode(b, false);
     ApplyChoiceClosingPatterns(b);
     ApplyChoiceSafeModeForSingleWhitePiece(b);
 
