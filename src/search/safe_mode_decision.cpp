@@ -46,15 +46,6 @@ bool OnBoardDlfuList(const TChessboard& b, uint8_t square) {
     return false;
 }
 
-// The black king's flights with its square emptied.
-uint8_t LiftedFlights(TChessboard& b) {
-    const uint8_t bk = b.BlackKingSquare();
-    b.m_aBoard[bk] = NO_PIECE;
-    const uint8_t n = b.CountBlackKingFlightSquares();
-    b.m_aBoard[bk] = BLACK_KING;
-    return n;
-}
-
 // A black pawn that can run: the square below it empty, no white man to take
 // on either side below, and two more black pawns behind it on its file before
 // any white pawn.
@@ -337,7 +328,7 @@ bool DecideSafeMode(TChessboard& b, bool seaSnake, TTrialCache* cache) {
                 }
             }
             // King rule.
-            if (q == 1 && active.m_aSquares[0] == wk && N == 1 && firstCode == BLACK_KING && LiftedFlights(b) == 1 &&
+            if (q == 1 && active.m_aSquares[0] == wk && N == 1 && firstCode == BLACK_KING && CountLiftedBlackKingFlights(b) == 1 &&
                 wf >= 3 && bf >= 3)
                 return safe();
         }
