@@ -327,7 +327,7 @@ bool PrefersThreatStartLevel(TChessboard& b) {
 void ApplyForcedMateAnalysis(TChessboard& b, uint16_t code) {
     TSearchContextData& c = *b.m_pSearchContext;
     const int L = code & 0xFF, H = code >> 8;
-    c.m_bFFMAddKingZoneCaptures = true;
+    c.m_bFFMAddKingZoneCaptures = true;  // m_bFFMAddCaptures: the captures near the black king
     c.m_chVerifyHeuristics = -1;
     int start = 2, limit = 0;
     if (L > 1) {
@@ -522,7 +522,7 @@ uint16_t ClassifyMaterialForForcedMate(TChessboard& b, int W, int B, uint8_t fli
             for (uint8_t s = 0; s < 64; ++s)
                 if (b.m_aBoard[s] == WHITE_ROOK && b.IsWhiteLinePieceTrappedByBlackPawns(s)) ++trappedRooks;
             if (pc[PC_WQ] + pc[PC_WR] - trappedRooks == 1 && b.CountWhiteNonPawnsWithinThreeOfBlackKing() < 3 &&
-                F + pc[PC_WP] > 3) {
+                F + pc[PC_WP] + 1 > 3) {  // men: the king counts
                 int trapped = 0;
                 for (uint8_t s = 0; s < 64; ++s) {
                     const uint8_t c = b.m_aBoard[s];
