@@ -12,12 +12,6 @@
 
 std::atomic<bool> HeuristicsDialogFirst{false};
 
-uint32_t SolveCopyOfProblem(TChessboard&) {
-    // TODO(SolveCopyOfProblem): stand-in until the automatic choice of the
-    // special heuristics lands: none, so the search is exact.
-    return 0;
-}
-
 bool RestoreHeuristicsSnapshot(TChessProblem&, TChessboard&) {
     // TODO(TChessProblem::RestoreHeuristicsSnapshot): stand-in until the
     // problem record keeps a snapshot: there is none.

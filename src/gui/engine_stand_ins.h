@@ -16,8 +16,6 @@ class TChessProblem;
 // root analysis shows the heuristics dialog and clears it.
 extern std::atomic<bool> HeuristicsDialogFirst;
 
-// SolveCopyOfProblem: the special-heuristics mask the engine would choose.
-uint32_t SolveCopyOfProblem(TChessboard& board);
 // TChessProblem::RestoreHeuristicsSnapshot: false when the problem keeps none.
 bool RestoreHeuristicsSnapshot(TChessProblem& problem, TChessboard& board);
 // The heuristics prompt of the root analysis: with the setting

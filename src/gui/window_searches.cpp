@@ -21,6 +21,7 @@
 #include "problems/mate_kinds.h"
 #include "problems/move_notation.h"
 #include "problems/position_text.h"
+#include "problems/problem_heuristics.h"
 #include "problems/program_options.h"
 #include "problems/solving_driver.h"
 #include "problems/variants.h"
@@ -516,7 +517,7 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
     p.m_pfnSolutionFound = p.m_pfnRefutationFound;
     if (verdict == DEFENCE_UNDECIDED && !single && !globalAnswered) {
         if (!RestoreHeuristicsSnapshot(p, board) && board.m_nHeuristics == 0) {
-            board.m_nHeuristics = SolveCopyOfProblem(board);
+            board.m_nHeuristics = SolveCopyOfProblem(p, *board.m_pSearchContext);
             board.m_nHeurParams = ComputeHeurParams(board);
         }
         do {

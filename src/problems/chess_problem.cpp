@@ -2,6 +2,7 @@
 //
 // Lock order: m_cs before the run-state flag; the run-state flag is a leaf.
 #include "problems/chess_problem.h"
+#include "problems/predefined_indications.h"
 #include "problems/program_options.h"
 
 #include "search/indication_source.h"
@@ -244,6 +245,9 @@ void TChessProblem::AssignDefinitionFrom(const TChessProblem& o) {
     m_mapVariants = o.m_mapVariants;
     m_mapSortIndications = o.m_mapSortIndications;
     m_setSortIndicationMoves = o.m_setSortIndicationMoves;
+    // Built-in indications point into the other problem's lines: the next
+    // solve adds this one's own.
+    RemovePredefinedSortIndications(*this);
     m_vExpectedSortWhiteMoves = o.m_vExpectedSortWhiteMoves;
     m_vAnswers = o.m_vAnswers;
     m_mapRequires = o.m_mapRequires;
@@ -285,6 +289,7 @@ void TChessProblem::Release() {
     m_mapVariants.clear();
     m_mapSortIndications.clear();
     m_setSortIndicationMoves.clear();
+    m_lstBuiltInLines.clear();
     m_mapRootMoveResults.clear();
     m_mapMoveResults.clear();
     m_setRootForcedMatePositions.clear();

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -223,6 +224,8 @@ public:
     TVariantMap m_mapVariants;
     TMoveIndications m_mapSortIndications;
     std::set<uint32_t> m_setSortIndicationMoves;  // TMove (from, to, promotion) as a key
+    // The built-in solution lines the built-in indications point into.
+    std::list<std::vector<TMove>> m_lstBuiltInLines;
     std::vector<TMove> m_vExpectedSortWhiteMoves;
     std::vector<TMove> m_vAnswers;                 // stored answers (key moves)
     std::map<int, std::string> m_mapRequires;      // REQUIRES clauses, in header order

@@ -640,7 +640,7 @@ void ProblemToText(const TChessboard* position, std::string& out, bool withVaria
     TMoveIndications written;
     for (const auto& [number, items] : p.m_mapSortIndications)
         for (const TSortIndication& item : items)
-            if (item.m_pLine == nullptr) written[number].push_back(item);
+            if (item.m_pLine == nullptr && !item.m_bBuiltIn) written[number].push_back(item);
     if (!written.empty()) meta += "//@SortIndications:" + SortIndicationsToText(written) + "\n";
     if (!p.m_vExpectedSortWhiteMoves.empty())
         meta += "//@EXPECTEDSORTWHITEMOVES:" + MoveListText(root, p.m_vExpectedSortWhiteMoves) + "\n";

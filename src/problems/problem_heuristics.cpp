@@ -71,3 +71,40 @@ THeuristicsAnswer RelaxProblemHeuristicsStep(TChessProblem& problem) {
     a.m_bTimeDependent = (result & 0x80) != 0;
     return a;
 }
+
+uint32_t SolveCopyOfProblem(TChessProblem& problem, const TSearchContextData& settings) {
+    const TChessboard* start = problem.GetRootBoard();
+    if (start == nullptr) return 0;
+    // What the choice writes into the problem belongs to a real solve.
+    const bool safeMode = problem.m_bSafeMode;
+    const int16_t quickerMateDepth = problem.m_shLookForQuickerMateDepth;
+    uint32_t mask = 0;
+    try {
+        TChessboard copy(true);
+        struct TFree {
+            TChessboard& board;
+            ~TFree() { board.FreeSearchContext(); }
+        } release{copy};
+        TSearchContext* context = copy.m_pSearchContext;
+        copy = *start;
+        copy.m_pSearchContext = context;
+        copy.m_pParent = nullptr;
+        CopyDataFrom(*context, settings);
+        context->m_pOwnerBoard = &copy;
+        context->m_bOwnsMovesLog = false;
+        const solve_root::TRunPlies plies(copy, problem.m_shPlies);
+        solve_root::ResetRootContext(*context);
+        context->m_pLineRootBoard = &copy;
+        copy.m_byPass = 1;
+        // Black in check cannot start a mate task: nothing is chosen.
+        if (copy.m_chBlackChecker < 0) {
+            solve_root::ChooseRootHeuristics(copy);
+            mask = copy.m_nHeuristics;
+        }
+    } catch (...) {
+        mask = 0;
+    }
+    problem.m_bSafeMode = safeMode;
+    problem.m_shLookForQuickerMateDepth = quickerMateDepth;
+    return mask;
+}

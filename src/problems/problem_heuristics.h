@@ -4,7 +4,10 @@
 // criteria compare, without solving.
 #include "problems/problem_search.h"
 
+#include <cstdint>
+
 class TChessProblem;
+struct TSearchContextData;
 
 // Prepares the problem as a solve would (run state, temporary register, key
 // moves, the current position back at the start), runs the automatic choice
@@ -16,3 +19,8 @@ class TChessProblem;
 THeuristicsAnswer AnalyseProblemHeuristics(TChessProblem& problem, bool release);
 // One relaxation step on the start position; mask 0 when nothing is left.
 THeuristicsAnswer RelaxProblemHeuristicsStep(TChessProblem& problem);
+// SolveCopyOfProblem: the mask the engine chooses for a copy of the
+// problem's start position under the given context settings (the dialog's
+// switches); the problem itself and its start board stay as they are.
+// 0 on any failure.
+uint32_t SolveCopyOfProblem(TChessProblem& problem, const TSearchContextData& settings);

@@ -50,6 +50,7 @@ struct TSortIndication {
     // The variant line (White's first move first) it belongs to, or null.
     const std::vector<TMove>* m_pLine = nullptr;
     bool m_bNeedEarlier = false;
+    bool m_bBuiltIn = false;        // from the built-in tables: not the problem's text
     std::string m_sRowPattern;      // FEN-row pattern after "@"
 };
 // Aliases elsewhere: m_SortIndications, m_IndicationMap.

@@ -1,6 +1,7 @@
 // The solving driver and the regression run, and the problem side of the
 // solve run (the functions search/solve_run.h declares for the problem).
 #include "problems/solving_driver.h"
+#include "problems/predefined_indications.h"
 
 #include "problems/program_options.h"
 
@@ -374,6 +375,10 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
         return keys;
     }
     const TLichessAnswersForRun lichessAnswers(root);
+    // Known problems' lines and moves are tried first when the user lets the
+    // built-in indications be used.
+    if (ProgramOptions().UsePredefinedIndications.load() != 0) ApplyPredefinedSortIndications(problem);
+    else RemovePredefinedSortIndications(problem);
     // A resumed run keeps the auto-save it was resumed from; any other run
     // retires this process's old auto-save so that it cannot be offered again.
     if (!KeepAutoSaveOnce.exchange(false)) RecoverAutoSave(true);

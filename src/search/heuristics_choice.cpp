@@ -15,6 +15,7 @@
 #include "search/heuristics_patterns.h"
 #include "search/predefined_heuristics.h"
 #include "search/problem_link.h"
+#include "search/safe_mode_decision.h"
 #include "search/special_heuristics.h"
 
 namespace {
@@ -96,6 +97,16 @@ void ApplyClausesAndParams(TChessboard& b) {
     b.m_nHeurParams = ComputeHeurParams(b);
 }
 
+// ---------------------------------------------------------------- safe mode
+// Steps 12.4 and 17.9: the safe-mode decision, unless safe mode is on. No
+// trial cache is kept yet, so the decision appends no figure to the list it
+// would have to prune by trials (nor sets the strict edge that would then
+// need the promoted-piece trial).
+void DecideChoiceSafeMode(TChessboard& b, bool seaSnakeFound) {
+    const bool* safe = ProblemRelaxationFields(b.m_pProblem).m_pSafeMode;
+    if (safe != nullptr && !*safe) DecideSafeMode(b, seaSnakeFound, nullptr);
+}
+
 }  // namespace
 
 uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap& moveMap) {
@@ -143,6 +154,7 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
     // 12. Few men: the material classes give the word.
     if (men <= 7) {
         w |= ApplyFewMenRules(b, rules);
+        DecideChoiceSafeMode(b, false);
         ApplyClausesAndParams(b);
         return uint16_t(w | (globalRegisterAtEntry ? SF_GLOBAL_REGISTER_AT_HAND : 0));
     }
@@ -183,6 +195,8 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
     if (ctx.m_byRootMobileBlackPieces == 0 && wf >= 2 && n[PC_WQ] + n[PC_WR] >= 1) w |= 0x4000;
     // The closing steps that rest on the pattern tests.
     ApplyEarlyClosingRules(b, rules);
+    // 17.9 The safe mode, with the sea snake found along a forced line.
+    DecideChoiceSafeMode(b, rules.m_bFound);
     ApplyChoiceClosingPatterns(b);
     ApplyLateClosingRules(b, rules);
     ApplyChoiceSafeModeForSingleWhitePiece(b);

@@ -12,6 +12,7 @@
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_choice_rules.h"
+#include "search/forced_mate_analysis.h"
 #include "search/mate_search.h"
 #include "search/heuristics_patterns.h"
 #include "search/problem_link.h"
@@ -25,10 +26,6 @@ namespace {
 // TODO(HasBlackFigureWithSafeMove): stand-in until the reach and safety
 // predicates land: none, so no forced-mate level is chosen.
 uint8_t HasBlackFigureWithSafeMove(TChessboard&) { return 0; }
-// TODO(AnalyseForcedMateMaterial, ApplyForcedMateAnalysis): stand-in until
-// the material and mate-depth analysis lands: no level proposed.
-uint16_t AnalyseForcedMateMaterial(TChessboard&, int, int, int) { return 0; }
-void ApplyForcedMateAnalysis(TChessboard&, uint16_t) {}
 // With the dialog's "Sea snake" tick and at least 17 half-moves left: a sea
 // snake after one of White's moves (and Black's only defence), else, beyond
 // 15 half-moves, after a move that leaves Black one reply.

@@ -7,6 +7,7 @@
 #include "core/geometry.h"
 #include "core/legal_moves.h"
 #include "core/search_context.h"
+#include "search/forced_mate_analysis.h"
 #include "search/heuristics_patterns.h"
 
 namespace {
@@ -35,20 +36,6 @@ int PiecesBetweenAndKing(const TChessboard& b, uint8_t from, uint8_t& blocker) {
     return count;
 }
 
-// White pawns that can still move: no pawn of either colour directly ahead,
-// or a black man diagonally ahead to take.
-uint8_t CountUnblockedWhitePawns(const TChessboard& b) {
-    uint8_t n = 0;
-    for (uint8_t s = 8; s < 56; ++s) {
-        if (b.m_aBoard[s] != WHITE_PAWN) continue;
-        const uint8_t ahead = b.m_aBoard[s + 8];
-        bool free = ahead != WHITE_PAWN && ahead != BLACK_PAWN;
-        for (int df : {-1, 1})
-            free = free || (OnBoard(FileOf(s) + df, RankOf(s) + 1) && IsBlackMan(b.m_aBoard[SquareOf(FileOf(s) + df, RankOf(s) + 1)]));
-        n += free;
-    }
-    return n;
-}
 // The orthogonal neighbour squares a black rook on `square` could step to:
 // empty, or holding a white man to take.
 uint8_t CountRookEscapeSquares(const TChessboard& b, uint8_t square) {

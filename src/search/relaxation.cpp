@@ -13,9 +13,11 @@
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "heuristics/heuristics_text.h"
+#include "search/heuristics_choice_rules.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/thread.h"
+#include "search/forced_mate_analysis.h"
 #include "search/heuristics_patterns.h"
 #include "search/problem_link.h"
 #include "search/relaxation_position_tests.h"
@@ -62,13 +64,6 @@ bool IsLoneQueenAgainstBlockedFigures(TChessboard& b, const TSearchContextData& 
     if (pc[PC_BQ] + pc[PC_BR] + pc[PC_BB] + pc[PC_BN] != c.m_byDLFUChosenFigures) return false;
     return b.HasWhitePawnThreateningPromotion() == 0;
 }
-// TODO(AnalyseForcedMateMaterial, ApplyForcedMateAnalysis): stand-in until the
-// material analysis lands: no new level cycle.
-uint8_t AnalyseForcedMateMaterial(const TChessboard&, int, int, uint8_t) { return 0; }
-// TODO(CountWhiteFiguresNearBlackKing): stand-in: many, so the corner clause
-// never keeps the time-dependent step from running.
-uint8_t CountWhiteFiguresNearBlackKing(const TChessboard&) { return 8; }
-
 // The black king in a corner, or on an edge square next to the corner of
 // its quarter while that corner holds a black man.
 bool IncludesCorner(const TChessboard& b) {
@@ -159,9 +154,9 @@ uint8_t RelaxForcedMate(TChessboard& b, TSearchContextData& c, uint8_t slot) {
         return MaskLeft(b);
     }
     if (c.m_chVerifyHeuristics >= 1) {
-        const uint8_t code = AnalyseForcedMateMaterial(b, Material(b, 0), Material(b, 1), CountLiftedBlackKingFlights(b));
+        const uint16_t code = AnalyseForcedMateMaterial(b, Material(b, 0), Material(b, 1), CountLiftedBlackKingFlights(b));
         if (code != 0) {
-            c.m_chVerifyHeuristics = -1;
+            ApplyForcedMateAnalysis(b, code);
             SetMask(b, b.m_nHeuristics);
             return MaskLeft(b);
         }

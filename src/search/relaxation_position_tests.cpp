@@ -17,10 +17,27 @@ using namespace material;
 
 namespace {
 
-// TODO(CountSafeMovesOfWhitePiece): stand-in until the safety predicates
-// land: no safe move, so the queen case of the almost-strict test does not
-// hold (the strict edge then goes by the plain step).
-uint8_t CountSafeMovesOfWhitePiece(TChessboard&, uint8_t) { return 0; }
+}  // namespace
+
+uint8_t CountSafeMovesOfWhitePiece(TChessboard& b, uint8_t square) {
+    if (square >= 64 || !(b.m_aBoard[square] & COLOUR_WHITE)) return 0;
+    TMove moves[256];
+    const uint8_t n = b.FilterLegalWhiteMoves(moves, b.GenerateWhitePieceMoves(square, moves));
+    uint8_t safe = 0;
+    for (uint8_t i = 0; i < n; ++i) {
+        TChessboard* child = PrepareChild(b);
+        if (child == nullptr || child->MakeWhiteMoveForGui(moves[i]) == 0) continue;
+        TMove replies[256];
+        const uint8_t m = child->GenerateLegalBlackMoves(replies);
+        bool taken = false;
+        for (uint8_t j = 0; j < m && !taken; ++j) taken = replies[j].m_byTo == moves[i].m_byTo;
+        safe += !taken;
+    }
+    return safe;
+}
+
+namespace {
+
 bool HasSafeNonRepeatingMoveOfWhitePiece(TChessboard& b, uint8_t square) { return b.HasSafeNonRepeatingMoveOfWhitePiece(square); }
 
 bool KingOnEdge(const TChessboard& b) { return (b.m_shBoardFlags & BF_EDGE_DISTANCE) == 0; }

@@ -31,3 +31,6 @@ bool TrySetExtEdgeInclCorner(TChessboard& board, TSearchContextData& context);
 // A white pass (on the next ply's record when White is to move) leaves
 // Black a legal move.
 bool HasBlackLegalMoveAfterPass(TChessboard& board);
+// Moves of the white piece on `square` (0xFF none: 0) after which Black
+// has no legal capture on its new square.
+uint8_t CountSafeMovesOfWhitePiece(TChessboard& board, uint8_t square);

@@ -303,8 +303,11 @@ TEST_F(ProblemFileOnDisk, SampleProblemsLoadSaveAndReloadToTheSameBytes) {
     EXPECT_TRUE(ReadProblemFileText(crlf, windows).empty());
     EXPECT_EQ(ProblemFileText(windows), bytes);
 
+    // An empty collection (the marker line alone), as the default file starts.
+    const fs::path empty = m_dir / "myChessProblems.cp";
+    Write(empty, "UTF-8\n");
     TProblemCollection mine;
-    EXPECT_TRUE(LoadProblemFile(fs::path(QUORVEL_SOURCE_DIR) / "myChessProblems.cp", mine).empty());
+    EXPECT_TRUE(LoadProblemFile(empty, mine).empty());
     EXPECT_TRUE(mine.m_mapProblems.empty());
 }
 

@@ -41,4 +41,25 @@ TEST(ProblemHeuristics, ChoiceThenStepsDownToNothing) {
     EXPECT_GT(chosen, 0) << "the choice picks a heuristic for some of them";
 }
 
+// The copy's choice is the one a solve of the problem makes, and the
+// problem (its start board, its safe mode) is left as it was.
+TEST(ProblemHeuristics, SolveCopyOfProblemLeavesTheProblemAlone) {
+    const char* fens[] = {
+        "8/8/8/8/4p3/2Pp3P/KRpp2Bp/2kb3Q w - - 0 1",
+        "b7/3Q4/8/4K3/8/4P3/7p/6kN w - - 0 1",
+    };
+    for (const char* fen : fens) {
+        auto problem = solve_test::ProblemFromFen(fen, 4);
+        TChessboard& root = *problem->GetRootBoard();
+        const TChessboard before = root;
+        TSearchContextData settings;
+        const uint32_t copyMask = SolveCopyOfProblem(*problem, settings);
+        EXPECT_EQ(root.m_nHeuristics, before.m_nHeuristics) << fen;
+        EXPECT_EQ(root.m_shSearchFlags, before.m_shSearchFlags) << fen;
+        EXPECT_FALSE(problem->m_bSafeMode) << fen;
+        EXPECT_EQ(problem->m_shLookForQuickerMateDepth, -1) << fen;
+        EXPECT_EQ(copyMask, AnalyseProblemHeuristics(*problem, true).m_nMask) << fen;
+    }
+}
+
 }  // namespace

@@ -28,6 +28,8 @@ TEST(RelaxationPositionTests, AlmostStrictException) {
         {"corner king with all but one neighbour its own", "kn6/p7/8/8/8/8/8/4K2R w", true},
         {"three men next to it, three figures in all", "3nkb2/4p3/8/8/8/8/8/R3K3 w", true},
         {"the same with a fourth figure", "3nkb2/4p3/8/8/8/8/8/R3K1N1 w", false},
+        {"a queen with safe moves and a rook at the king's box", "7k/1Q6/8/8/8/8/8/4K1R1 w", true},
+        {"the queen alone at the box", "7k/1Q6/8/8/8/8/8/4K3 w", false},
     };
     for (const Case& c : cases) {
         TestPosition p(c.fen, 5);

@@ -296,6 +296,27 @@ TEST(TryRelaxSpecialHeuristics, ForcedMateCycles) {
         EXPECT_EQ(c.m_chFFMLevel, chosen == 1 ? 5 : 4);
     }
     {
+        SCOPED_TRACE("verified: the material re-analysis starts a new cycle, once");
+        // Queen and three figures against a cornered king: three level steps
+        // from "#1".
+        TestPosition pos("7k/8/8/8/qrbb4/8/8/QRBNK3 w", 5);
+        TSearchContext& c = Ctx(pos.Board());
+        c.m_chFFMLevel = c.m_chFFMBaseLevel = 6;
+        c.m_chFFMLevelLimit = 0;
+        c.m_chVerifyHeuristics = 1;
+        SetMask(pos.Board(), SH_FINDFORCEDMATE);
+        EXPECT_EQ(TryRelaxSpecialHeuristics(pos.Board()), RELAX_STEP);
+        EXPECT_EQ(c.m_chFFMLevel, 3);
+        EXPECT_EQ(c.m_chFFMBaseLevel, 3);
+        EXPECT_EQ(c.m_chFFMLevelLimit, 3);
+        EXPECT_EQ(c.m_chVerifyHeuristics, -1);
+        EXPECT_EQ(TryRelaxSpecialHeuristics(pos.Board()), RELAX_STEP);
+        EXPECT_EQ(c.m_chFFMLevel, 4);
+        c.m_chFFMLevel = 6;  // the new cycle is spent: no second re-analysis
+        EXPECT_EQ(TryRelaxSpecialHeuristics(pos.Board()), RELAX_NOTHING);
+        EXPECT_EQ(pos.Board().m_nHeuristics, 0u);
+    }
+    {
         SCOPED_TRACE("custom: two cycles");
         TestPosition pos(kRookFen, 5);
         TSearchContext& c = Ctx(pos.Board());
