@@ -939,6 +939,10 @@ public:
     // --- move-list filters and short forcing searches (core/forcing_searches.cpp) ---
     uint8_t AppendWhiteKingMovesAtDistanceTwo(TMove* moves, uint8_t count) const;
     uint8_t KeepCapturesOfKingZoneFigures(TMove* moves, uint8_t count);
+    // The bishop, rook, queen or knight on `square` reaches the black king's
+    // neighbourhood: a knight jump or a free line ends next to the king (or
+    // on it), or a bishop or queen stands within two squares of it.
+    bool DoesPieceBearOnBlackKingZone(uint8_t square) const;
     uint8_t FilterPinnedWhiteMoves(TMove* moves, uint8_t count);
     bool DoAllBlackMovesAllowShortMate();
     // The squares of the positions after the single refutation of each

@@ -74,11 +74,37 @@ uint8_t TChessboard::AppendWhiteKingMovesAtDistanceTwo(TMove* moves, uint8_t cou
     return uint8_t(total);
 }
 
+bool TChessboard::DoesPieceBearOnBlackKingZone(uint8_t square) const {
+    const uint8_t kind = m_aBoard[square] & KIND_MASK;
+    const uint8_t bk = BlackKingSquare();
+    const int f = FileOf(square), r = RankOf(square);
+    if (kind == KIND_KNIGHT) {
+        const uint8_t row = KnightJumpRowIndex[square];
+        for (uint8_t i = 0; i < KnightJumpCounts[row]; ++i)
+            if (KingDistance(uint8_t(square + KnightJumpRows[row][i]), bk) <= 1) return true;
+        return false;
+    }
+    const bool straight = kind == KIND_ROOK || kind == KIND_QUEEN, diagonal = kind == KIND_BISHOP || kind == KIND_QUEEN;
+    if (!straight && !diagonal) return false;
+    if (diagonal && KingDistance(square, bk) <= 2) return true;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            if ((df == 0 && dr == 0) || ((df != 0 && dr != 0) ? !diagonal : !straight)) continue;
+            // The line's first man still counts: the piece guards or takes there.
+            for (int x = f + df, y = r + dr; OnBoard(x, y); x += df, y += dr) {
+                const uint8_t t = SquareOf(x, y);
+                if (KingDistance(t, bk) <= 1) return true;
+                if (m_aBoard[t] != NO_PIECE) break;
+            }
+        }
+    return false;
+}
+
 uint8_t TChessboard::KeepCapturesOfKingZoneFigures(TMove* moves, uint8_t count) {
     unsigned n = count;
     for (int i = int(n) - 1; i >= 0; --i) {
         const uint8_t t = moves[i].m_byTo;
-        if ((m_aBoard[t] & KIND_MASK) >= KIND_BISHOP && DoesPieceBearOnBlackKingZone(*this, t)) continue;
+        if ((m_aBoard[t] & KIND_MASK) >= KIND_BISHOP && DoesPieceBearOnBlackKingZone(t)) continue;
         std::copy(moves + i + 1, moves + n, moves + i);
         --n;
     }

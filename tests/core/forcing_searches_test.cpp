@@ -109,7 +109,7 @@ TEST(ForcingSearches, ListFilters) {
         EXPECT_EQ(MoveOrder(moves, n), "e1-d2 e1-e2 e1-f2") << "d2 was listed already";
     }
     {
-        TestBoard capture("4k3/8/8/8/8/p1n5/8/RN2K3 w");
+        TestBoard capture("8/8/8/8/4k3/p1n5/8/RN2K3 w");
         TMove caps[8] = {ParsedMove("Nb1-a3"), ParsedMove("Nb1-c3"), ParsedMove("Nb1-d2")};
         const uint8_t n = capture.board.KeepCapturesOfKingZoneFigures(caps, 3);
         EXPECT_EQ(MoveOrder(caps, n), "b1-c3") << "quiet moves and pawn captures go";
@@ -124,6 +124,30 @@ TEST(ForcingSearches, ListFilters) {
         EXPECT_EQ(MoveOrder(into, q.board.FilterPinnedWhiteMoves(into, 2)), "e1-f1 e1-d2") << "even into check";
         q.board.m_nHeuristics |= SH_SINGLEQUEENMATE;
         EXPECT_EQ(MoveOrder(into, q.board.FilterPinnedWhiteMoves(into, 2)), "e1-d2") << "the legality filter then";
+    }
+}
+
+TEST(ForcingSearches, PiecesBearingOnBlackKingZone) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* square;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"a knight jump next to the king", "8/8/8/8/4k3/2n5/8/4K3 w", "c3", true},
+        {"a knight far from the king", "4k3/8/8/8/8/2n5/8/4K3 w", "c3", false},
+        {"a bishop two squares away", "4k3/8/2b5/8/8/8/8/4K3 w", "c6", true},
+        {"a bishop's free diagonal to the king's side", "4k3/8/8/8/b7/8/8/4K3 w", "a4", true},
+        {"a bishop's diagonals miss the king", "4k3/8/8/8/8/8/8/2b1K3 w", "c1", false},
+        {"a rook's free file to the king's side", "4k3/8/8/8/8/8/8/3rK3 w", "d1", true},
+        {"a rook's file blocked on the way", "4k3/8/8/8/3P4/8/8/3rK3 w", "d1", false},
+        {"a rook two squares away off its lines", "4k3/8/2r5/8/8/8/8/4K3 w", "c6", false},
+        {"a pawn never bears", "4k3/3p4/8/8/8/8/8/4K3 w", "d7", false},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(t.board.DoesPieceBearOnBlackKingZone(Sq(c.square)), c.expected) << c.name;
     }
 }
 

@@ -21,10 +21,6 @@ namespace core::detail {
 
 
 
-// TODO(DoesPieceBearOnBlackKingZone): stand-in until the pruning test
-// lands; every figure counts as bearing, so the capture filter drops only
-// quiet moves and pawn captures.
-inline bool DoesPieceBearOnBlackKingZone(const TChessboard&, uint8_t /*square*/) { return true; }
 
 
 
