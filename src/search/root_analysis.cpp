@@ -65,15 +65,13 @@ int CountMen(const TChessboard& b) {
     return men;
 }
 
-// Lets the user confirm or change the heuristics of the root; a cancel stops
-// the run for all threads.
+}  // namespace
+
 void PromptForHeuristics(TChessboard& root) {
     const auto prompt = GetProblemAccess().m_pfnPromptHeuristics;
     if (!prompt || !root.m_pProblem) return;
     if (prompt(root.m_pProblem, &root) != 1) ProblemRequestRunState(root.m_pProblem, RUNSTATE_STOP, RUNSTATE_ALL_THREADS);
 }
-
-}  // namespace
 
 uint8_t CountBlackControlAroundBlackKing(const TChessboard& b) {
     return SumAroundBlackKing(b, 2, [&](uint8_t f, uint8_t r) {
@@ -121,13 +119,13 @@ uint8_t MergeMoveLists(const TChessboard&, TMove* dst, uint8_t dstCount, const T
     return n;
 }
 
-uint8_t AnalyseRootWhiteMoves(TChessboard& root, uint8_t count, TMove* moves) {
+uint8_t AnalyseRootWhiteMoves(TChessboard& root, uint8_t count, TMove* moves, bool askHeuristics) {
     TSearchContext& ctx = *root.m_pSearchContext;
     ++ctx.m_byWhiteMoveAnalysisNesting;
     // TODO(ChooseSpecialHeuristics): the automatic choice of special
     // heuristics lands with the heuristics; until then the root keeps the
     // mask the problem gives, and its search flags.
-    PromptForHeuristics(root);
+    if (askHeuristics) PromptForHeuristics(root);
     // The black pieces beside the black king, for the tests of the listed
     // figures taken beside it (the automatic choice will fill it too).
     ListBlackPiecesNextToBlackKing(root, ctx.m_lstAuxSquares);
