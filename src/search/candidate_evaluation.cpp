@@ -448,6 +448,8 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
         }
         if (mated) {
             if (r.m_byTo == to && toFar) ++info.m_byFarCapturesOfMovedPiece;
+            // (The sweeping rook's targets would be counted here against the
+            // context's rook pair, which no routine sets: the count stays 0.)
             continue;
         }
         // 11. An open reply.
@@ -497,6 +499,16 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
                 info.m_bCheckingReplyByFigure = true;
                 if (!M.forSolve && bCheckReplySafety && !info.m_bCheckingReplyUnsafe)
                     info.m_bCheckingReplyUnsafe = ffm::IsLastMovedWhitePieceSafe(R) != 0;
+            }
+        }
+        // A listed figure that leaves its square for one White cannot hold.
+        if (mask & SH_DONTLETFIGUREUNBLOCK) {
+            const uint8_t index = c->FindDontLetFigureUnblockIndex(r.m_byFrom);
+            if (index < 8) {
+                const uint8_t listed = ctx.m_aDLFUSquares[index];
+                const bool tested = ctx.m_bDLFUPerBoard ? KingDistance(r.m_byTo, listed) > 1 : r.m_byTo != listed;
+                if (tested && !R.CanWhiteOccupySquareSafely(FileOf(r.m_byTo), RankOf(r.m_byTo)))
+                    ++info.m_byDLFUFigureEscapes;
             }
         }
         const int checker = c->m_chBlackChecker;
