@@ -5,6 +5,7 @@
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/geometry.h"
+#include "core/legal_moves.h"
 #include "core/search_context.h"
 
 using namespace core::detail;
@@ -452,6 +453,19 @@ bool CanWhitePawnPromoteBesideKing(TChessboard& b) {
         if (b.ListBlackPiecesCapturingOnSquareWithXRay(FileOf(q), 7, list) != 1) continue;
         TMove guards[kTrialMoveRoom];
         if (b.CollectOtherBlackMovesToGuardSquare(FileOf(q), 7, guards, uint8_t(list[0] & 63)) == 0) return true;
+    }
+    return false;
+}
+
+bool HasWhiteCandidateMoveForExpansion(TChessboard& b, uint8_t square) {
+    if (b.m_shPliesLeft < 3) return false;
+    TMove moves[MAX_MOVES];
+    const uint8_t n = CollectLegalWhiteMoves(b, moves);
+    for (int i = 0; i < n; ++i) {
+        uint8_t made;
+        TChessboard* c = PlayOnChild<Side::White>(b, moves[i], made);
+        if (!c || made != MOVE_MADE) continue;
+        if (c->IsSquareAttackedByWhite(FileOf(square), RankOf(square)) && c->AreAllBlackRepliesMatedInOne()) return true;
     }
     return false;
 }

@@ -64,3 +64,8 @@ bool IsLineBetweenOnlyRooks(const TChessboard& board, uint8_t file1, uint8_t ran
 // The white king on the last two ranks has a pawn beside it that promotes
 // safely.
 bool CanWhitePawnPromoteBesideKing(TChessboard& board);
+// TChessboard::HasWhiteCandidateMoveForExpansion: White to move, one of
+// White's legal moves, played on a copy, covers `square` (the black king
+// cannot step there) and mates every black reply in one. False with fewer
+// than three half-moves left, where no such mate fits.
+bool HasWhiteCandidateMoveForExpansion(TChessboard& board, uint8_t square);

@@ -2,8 +2,10 @@
 #include "core/deep_path_predicates.h"
 
 #include "core/detail/free_to_capture.h"
+#include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/geometry.h"
+#include "core/legal_moves.h"
 
 using namespace core::detail;
 
@@ -259,4 +261,61 @@ uint8_t CountCutLinesReachedByMinorPiece(const TChessboard& b, uint8_t fileCode,
     const uint8_t s = FirstSquareOf(b, WHITE_KNIGHT, b.m_aWhiteKnightSquares);
     if (s == NO_SQUARE) return 0;
     return uint8_t((Abs(FileOf(s) - int(fileCode)) < 3) + (Abs(RankOf(s) - int(rankCode)) <= 2));
+}
+
+namespace {
+
+// No black piece takes White's queen (or White has none).
+bool IsWhiteQueenSafe(TChessboard& b) {
+    for (uint8_t s = 0; s < 64; ++s)
+        if (b.m_aBoard[s] == WHITE_QUEEN && b.IsSquareAttackedByBlack(FileOf(s), RankOf(s))) return false;
+    return true;
+}
+
+bool KeepOffWhite(TChessboard& b, int depth, bool kingsTwoApart);
+
+bool KeepOffBlack(TChessboard& b, int depth, bool kingsTwoApart) {
+    TMove moves[MAX_MOVES];
+    const uint8_t n = CollectLegalBlackMoves(b, moves);
+    for (int i = 0; i < n; ++i) {
+        const TMove& m = moves[i];
+        const bool kingStep = b.m_aBoard[m.m_byFrom] == BLACK_KING;
+        uint8_t made;
+        TChessboard* c = PlayOnChild<Side::Black>(b, m, made);
+        if (!c || made != MOVE_MADE) continue;
+        if (c->m_chWhiteChecker >= 0) {
+            // A check White cannot answer by taking the checker breaks the hold.
+            TMove answers[MAX_MOVES];
+            const uint8_t k = CollectLegalWhiteMoves(*c, answers);
+            bool taken = false;
+            for (int j = 0; j < k && !taken; ++j) taken = c->m_aBoard[answers[j].m_byTo] != NO_PIECE;
+            if (!taken) return false;
+        }
+        if (kingStep && !IsEdgeSquare(m.m_byTo) && !KeepOffWhite(*c, depth, kingsTwoApart)) return false;
+    }
+    return true;
+}
+
+bool KeepOffWhite(TChessboard& b, int depth, bool kingsTwoApart) {
+    const uint8_t bk = b.BlackKingSquare();
+    if (IsEdgeSquare(bk) && (!kingsTwoApart || KingDistance(bk, b.WhiteKingSquare()) == 2)) return true;
+    if (depth <= 0) return false;
+    TMove moves[MAX_MOVES];
+    const uint8_t n = CollectLegalWhiteMoves(b, moves);
+    for (int i = 0; i < n; ++i) {
+        const uint8_t taken = b.m_aBoard[moves[i].m_byTo] & KIND_MASK;
+        uint8_t made;
+        TChessboard* c = PlayOnChild<Side::White>(b, moves[i], made);
+        if (!c || made != MOVE_MADE || c->m_chBlackChecker >= 0) continue;
+        if ((taken == KIND_ROOK || taken == KIND_QUEEN) && IsWhiteQueenSafe(*c)) return true;
+        if (KeepOffBlack(*c, depth - 1, kingsTwoApart)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CanWhiteKeepBlackKingOffInnerSquares(TChessboard& board, int depth, bool kingsTwoApart) {
+    return board.IsWhiteToMove() ? KeepOffWhite(board, depth, kingsTwoApart)
+                                 : KeepOffBlack(board, depth, kingsTwoApart);
 }

@@ -49,3 +49,12 @@ uint8_t FindRookCutFile(TChessboard& board, uint8_t* rook);
 // How many of the two cut lines (file fileCode, rank rankCode) White's
 // bishop or knight reaches in one move: 0, 1 or 2.
 uint8_t CountCutLinesReachedByMinorPiece(const TChessboard& board, uint8_t fileCode, uint8_t rankCode);
+// TChessboard::CanWhiteKeepBlackKingOffInnerSquares: a short forced search
+// over `depth` White moves. White to move: the black king on the rim (with
+// `kingsTwoApart` also the kings exactly two squares apart) holds at once;
+// else a legal White move without check must lead to a Black position that
+// holds one level deeper, a capture of a black rook or queen that leaves
+// White's queen safe holding at once. Black to move: holds unless Black has
+// a check White cannot answer by a capture, or a legal black king step off
+// the rim escapes.
+bool CanWhiteKeepBlackKingOffInnerSquares(TChessboard& board, int depth, bool kingsTwoApart);

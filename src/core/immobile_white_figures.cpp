@@ -8,10 +8,36 @@ using core::detail::OnBoard;
 
 namespace {
 
-// TODO(IsWhitePieceStuck): stand-in until the safety predicates land: a white
-// piece on the knight's target can always make way, so the knight counts as
-// mobile (fewer figures are ruled immobile).
-bool IsWhitePieceStuck(const TChessboard&, uint8_t) { return false; }
+// A square next to a line piece (or a knight's target) that offers no way
+// out: off the board or held by a white man. A black man may be taken.
+bool IsClosedToWhite(const TChessboard& b, int f, int r) {
+    return !OnBoard(f, r) || (b.m_aBoard[SquareOf(f, r)] & COLOUR_WHITE) != 0;
+}
+
+// TChessboard::IsWhitePieceStuck: the white knight, bishop, rook or queen on
+// `s` has no first step: every knight target, or every neighbour along its
+// lines (orthogonal for the rook kind, diagonal for the bishop kind, both
+// for a queen), is off the board or holds a white man. Pawns and the king
+// are judged by their own tests.
+bool IsWhitePieceStuck(const TChessboard& b, uint8_t s) {
+    const uint8_t kind = b.m_aBoard[s] & KIND_MASK;
+    const int f = FileOf(s), r = RankOf(s);
+    if (kind == KIND_KNIGHT) {
+        const uint8_t row = KnightJumpRowIndex[s];
+        for (uint8_t i = 0; i < KnightJumpCounts[row]; ++i)
+            if (!(b.m_aBoard[s + KnightJumpRows[row][i]] & COLOUR_WHITE)) return false;
+        return true;
+    }
+    const bool straight = kind == KIND_ROOK || kind == KIND_QUEEN, diagonal = kind == KIND_BISHOP || kind == KIND_QUEEN;
+    if (!straight && !diagonal) return false;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            if (df == 0 && dr == 0) continue;
+            const bool isDiagonal = df != 0 && dr != 0;
+            if ((isDiagonal ? diagonal : straight) && !IsClosedToWhite(b, f + df, r + dr)) return false;
+        }
+    return true;
+}
 
 // A pawn on `pawn` pinned to its king only along the line to `target` still
 // takes there.

@@ -11,6 +11,7 @@
 #include "core/detail/rules.h"
 #include "core/detail/squeeze.h"
 #include "core/mate_search_calls.h"
+#include "core/rook_pawn_capture.h"
 #include "core/search_context.h"
 
 using namespace core::detail;
@@ -201,19 +202,25 @@ uint8_t TChessboard::FindWinningRookCaptureOfBlackPawnAbove(uint8_t square) {
         for (rook = 0; rook < 64 && m_aBoard[rook] != WHITE_ROOK; ++rook) {
         }
     if (rook >= 64) return 0;
-    const TImaginedRookCapture capture(*this, pawn, rook);
-    if (RookChecksKing(*this, pawn)) {
-        TChessboard* d = this;
-        if (IsWhiteToMove() && !(d = PlayWhitePass(*this))) return 0;
+    return IsRookCaptureOfPawnWinning(*this, pawn, rook) ? pawn : 0;
+}
+
+bool IsRookCaptureOfPawnWinning(TChessboard& b, uint8_t pawn, uint8_t rook) {
+    if (!b.IsWhiteToMove() && b.m_chBlackChecker >= 0) return true;
+    if (b.m_chWhiteChecker >= 0) return false;
+    const TImaginedRookCapture capture(b, pawn, rook);
+    if (RookChecksKing(b, pawn)) {
+        TChessboard* d = &b;
+        if (b.IsWhiteToMove() && !(d = PlayWhitePass(b))) return false;
         const int8_t saved = d->m_chBlackChecker;
         d->m_chBlackChecker = int8_t(pawn);
         const bool escapes = d->CanBlackEscapeCheck();
         d->m_chBlackChecker = saved;
-        return escapes ? 0 : pawn;
+        return !escapes;
     }
-    TChessboard* w = this;
-    if (!IsWhiteToMove() && !(w = PlayBlackPass(*this))) return 0;
-    return HasForcingThreatAfterCapture(*w) ? pawn : 0;
+    TChessboard* w = &b;
+    if (!b.IsWhiteToMove() && !(w = PlayBlackPass(b))) return false;
+    return HasForcingThreatAfterCapture(*w);
 }
 
 bool TChessboard::IsMateInOneSweepingRookAfterBlackPass() {

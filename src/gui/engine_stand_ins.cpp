@@ -10,23 +10,10 @@
 #include "search/problem_link.h"
 #include "search/solve_run.h"
 
-std::atomic<bool> HeuristicsDialogFirst{false};
 
 bool RestoreHeuristicsSnapshot(TChessProblem&, TChessboard&) {
     // TODO(TChessProblem::RestoreHeuristicsSnapshot): stand-in until the
     // problem record keeps a snapshot: there is none.
-    return false;
-}
-
-bool PromptHeuristicsAtRoot(TChessboard& root) {
-    // TODO(AnalyseRootWhiteMoves): the root analysis asks this itself once
-    // it lands; until then the window's threads ask before the engine runs.
-    TChessProblem* p = root.m_pProblem;
-    const bool asked = HeuristicsDialogFirst.exchange(false) || ProgramOptions().PromptHeuristics.load();
-    if (p == nullptr || !asked || p->m_pfnHeuristicsPrompt == nullptr) return true;
-    if (p->m_pfnHeuristicsPrompt(&root, 0, nullptr) == 1) return true;
-    p->m_bStopRequested = true;
-    p->StopAllThreads();
     return false;
 }
 

@@ -9,20 +9,12 @@
 #include <vector>
 
 #include "core/chessboard.h"
+#include "problems/program_options.h"  // HeuristicsDialogFirst
 
 class TChessProblem;
 
-// Set by the window's "select heuristics and solve" commands: the next
-// root analysis shows the heuristics dialog and clears it.
-extern std::atomic<bool> HeuristicsDialogFirst;
-
 // TChessProblem::RestoreHeuristicsSnapshot: false when the problem keeps none.
 bool RestoreHeuristicsSnapshot(TChessProblem& problem, TChessboard& board);
-// The heuristics prompt of the root analysis: with the setting
-// PromptHeuristics or HeuristicsDialogFirst (cleared here) the problem's
-// prompt callback is asked; any answer but OK stops the run. False when the
-// run was stopped.
-bool PromptHeuristicsAtRoot(TChessboard& root);
 
 // The problem's excluded root moves (here Black's refutations), under the
 // problem's lock.

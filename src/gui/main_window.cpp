@@ -665,8 +665,7 @@ void TMainWindow::StartSolving(bool allSolutions) {
                 // The dialog writes into the root's search context.
                 TChessboard& root = *p->m_pRootBoard;
                 if (root.m_pSearchContext == nullptr) root.m_pSearchContext = new TSearchContext(&root);
-                if (PromptHeuristicsAtRoot(root))
-                    SolveProblem(*p, keys, this, elapsed, false, rec, promptMs, 0, false, nullptr, timeLimitHit);
+                SolveProblem(*p, keys, this, elapsed, false, rec, promptMs, 0, false, nullptr, timeLimitHit);
             } catch (...) {
                 error = ExceptionText();
             }

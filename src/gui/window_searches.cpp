@@ -233,7 +233,6 @@ void SearchMateByDepths(TChessProblem& problem, TChessboard& position, TChessboa
                           b = int64_t(CountRemainingRelaxations(position, false).m_ullSteps);
             problem.m_llExpectedPasses = b + 1 + (a + 1) * int64_t(depths.size() - 1) + (context.m_bRunPass2 ? 1 : 0);
         }
-        if (!PromptHeuristicsAtRoot(position)) break;
         TMoveList keys;
         int result = 0;
         {
@@ -244,6 +243,8 @@ void SearchMateByDepths(TChessProblem& problem, TChessboard& position, TChessboa
             result = SolveSingleThread(position, depth, keys, args);
         }
         found = found || result > 0;
+        // The root analysis asked for the heuristics; a cancel stopped the run.
+        if (problem.m_bStopRequested.load()) break;
         if (depth <= 7) problem.m_llPositionCount = 0;
         (void)lastDepth;
         for (const TMove& key : keys.m_vMoves) {

@@ -89,6 +89,63 @@ TSolvedProblemsRegister& TChessProblem::SolvedProblemsRegister() {
 
 namespace {
 
+// The problem's sort indications as the white-move analysis reads its
+// stored move hints: the '~' mark sends a move last, '*' asks for a safe
+// target, a variant's line must have led to the position. Each thread
+// keeps the hints of the problem it last read and builds them again when
+// the indications were replaced (their lists moved, resized or re-keyed);
+// the search reads the indications without a lock, as they do not change
+// while it runs.
+const TMoveHints* ReadMoveHints(const TChessProblem* problem) {
+    const TMoveIndications& map = problem->m_mapSortIndications;
+    if (map.empty()) return nullptr;
+    struct TShape {
+        int16_t key;
+        const TSortIndication* data;
+        size_t size;
+    };
+    struct TCache {
+        const TChessProblem* problem = nullptr;
+        std::vector<TShape> shape;
+        TMoveHints hints;
+    };
+    thread_local TCache cache;
+    bool same = cache.problem == problem && cache.shape.size() == map.size();
+    size_t i = 0;
+    for (auto it = map.begin(); same && it != map.end(); ++it, ++i) {
+        const TShape& s = cache.shape[i];
+        same = s.key == it->first && s.data == it->second.data() && s.size == it->second.size();
+    }
+    if (same) return &cache.hints;
+    cache.problem = problem;
+    cache.shape.clear();
+    cache.hints = TMoveHints{};
+    for (const auto& [key, list] : map) {
+        cache.shape.push_back({key, list.data(), list.size()});
+        std::vector<TMoveHint>& hints = cache.hints.m_mapHints[key];
+        for (const TSortIndication& s : list) {
+            TMoveHint h;
+            h.m_byPiece = s.m_byPiece;
+            h.m_chFrom = s.m_byFromSquare < 64 ? int8_t(s.m_byFromSquare) : int8_t(-1);
+            h.m_chTo = s.m_byToSquare < 64 ? int8_t(s.m_byToSquare) : int8_t(-1);
+            h.m_chCapture = s.m_chCapture;
+            h.m_byCheckLevel = s.m_byCheckLevel;
+            h.m_byPromotion = s.m_byPromotionKind;
+            h.m_bLast = s.m_bLoose;
+            h.m_bSafeTarget = s.m_bSafe;
+            h.m_bIndication = s.m_bNeedEarlier;
+            if (s.m_pLine) {
+                h.m_vMoves = *s.m_pLine;
+                h.m_shLineLength = key;
+            }
+            h.m_sPattern = s.m_sRowPattern;
+            cache.hints.m_byHintMaxLetters = std::max(cache.hints.m_byHintMaxLetters, CountLetters(s.m_sRowPattern));
+            hints.push_back(std::move(h));
+        }
+    }
+    return &cache.hints;
+}
+
 // What the search and the registers ask of a problem, installed once: the
 // lower layers only hold hooks, so that they never include the problem record.
 void InstallProblemServices() {
@@ -128,6 +185,7 @@ void InstallProblemServices() {
             }
             return n;
         });
+        SetMoveHintsReader(&ReadMoveHints);
         SetIndicationMatcher([](const TChessProblem* p, int16_t key, const TChessboard& after) {
             return MatchStoredIndication(p->m_mapSortIndications, key, after);
         });
@@ -160,6 +218,15 @@ void InstallProblemServices() {
         };
         access.m_pfnSetStopRelaxHeuristics = [](TChessProblem* p) { p->m_bStopRelaxHeuristics.store(true); };
         access.m_pfnBestDefenceSearch = [](const TChessProblem* p) { return p->m_bBestDefenceSearch.load(); };
+        // The root analysis asks for the heuristics when the setting says so
+        // or the window requested it once; a cancel stops the run.
+        access.m_pfnPromptHeuristics = [](TChessProblem* p, TChessboard* root) {
+            const bool asked = HeuristicsDialogFirst.exchange(false) || ProgramOptions().PromptHeuristics.load();
+            if (!asked || p->m_pfnHeuristicsPrompt == nullptr) return 1;
+            if (p->m_pfnHeuristicsPrompt(root, 0, nullptr) == 1) return 1;
+            p->m_bStopRequested = true;
+            return 2;
+        };
         TNodeProblemServices& nodes = GetNodeProblemServices();
         nodes.m_pfnProblemId = [](const TChessProblem* p) { return p->m_nId; };
         nodes.m_pfnSecondPositionCount = [](TChessProblem* p) { return &p->m_llSecondPositionCount; };

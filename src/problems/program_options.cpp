@@ -155,6 +155,8 @@ const char* WarningText(int32_t language, bool logMoves) {
 
 }  // namespace
 
+std::atomic<bool> HeuristicsDialogFirst{false};
+
 TProgramOptions& ProgramOptions() {
     static TProgramOptions options;
     return options;

@@ -71,6 +71,10 @@ struct TProgramOptions {
 // The process-wide settings.
 TProgramOptions& ProgramOptions();
 
+// Set by the window's "select heuristics and solve" commands: the next
+// root analysis shows the heuristics dialog and clears it.
+extern std::atomic<bool> HeuristicsDialogFirst;
+
 // StartupDirectory + "/options.ini".
 std::filesystem::path GetOptionsIniPath();
 

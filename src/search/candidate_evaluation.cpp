@@ -3,9 +3,11 @@
 // share one body; they differ in the mate tests (the sweeping-rook flavour),
 // in how the active-figure replies are counted, and in the solve drivers'
 // depth rule.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/black_occupation.h"
 #include "core/candidate_analysis_predicates.h"
 #include "core/white_analysis_primitives.h"
 #include "core/detail/probes.h"
@@ -105,6 +107,38 @@ bool PromotionSquareSeesBlackKing(TChessboard& c, int p) {
 // another depth; null without a slot.
 TChessboard* CopyAtDepth(TChessboard& r, uint16_t plies) { return PrepareCappedCopy(r, plies); }
 
+// Under SH_SWEEPINGWHITEROOK, a black piece that went to `t` on the first
+// rank: White's first rook (in square order) stands on that rank with a
+// free way to it, is not pinned off the rank, and takes it for free: no
+// black piece guards `t` with the rook lifted (ListBlackReachersWithSquareLifted),
+// nor the black king unless White guards `t` with the rook lifted.
+bool IsTakenFreeByFirstRankRook(TChessboard& R, uint8_t t) {
+    uint8_t rook = 0;
+    while (rook < 64 && R.m_aBoard[rook] != WHITE_ROOK) ++rook;
+    if (rook >= 64 || RankOf(rook) != 0 || !IsPathClear(R, rook, t)) return false;
+    const uint8_t wk = R.WhiteKingSquare();
+    if (RankOf(wk) != 0 && AreSquaresAligned(rook, wk) && R.IsPinnedToWhiteKing(FileOf(rook), RankOf(rook))) return false;
+    uint8_t guard;
+    if (WithSquareEmptied(R, rook, [&] { return R.FindBlackNonKingPieceCapturingOnSquare(FileOf(t), RankOf(t), &guard); }))
+        return false;
+    return KingDistance(R.BlackKingSquare(), t) > 1 || R.IsAttackedByWhiteWithSquareLifted(FileOf(t), RankOf(t), rook);
+}
+
+// The checking queen (on q in C) is harassed by the reply that went to `t`
+// and attacks it there: Black cannot take the queen, `t` is guarded (by a
+// black piece other than the king, or beside the king with at most one
+// white attacker), and the queen has neither a safe move nor a black figure
+// to take while the reply freed a blocked figure.
+bool IsCheckingQueenHarassed(TChessboard& C, TChessboard& R, uint8_t q, uint8_t t) {
+    if (C.CanBlackCaptureOnSquare(FileOf(q), RankOf(q))) return false;
+    uint8_t guard, attackers[32];
+    const bool guarded = R.FindBlackNonKingPieceCapturingOnSquare(FileOf(t), RankOf(t), &guard) ||
+                         (KingDistance(t, R.BlackKingSquare()) <= 1 &&
+                          C.ListWhiteAttackersOfSquareFlagged(FileOf(t), RankOf(t), attackers) <= 1);
+    return guarded && !R.HasSafeNonRepeatingMoveOfWhitePiece(q) && !R.CanWhitePieceCaptureBlackFigure(q) &&
+           R.DidLastBlackMoveUnblockFigure();
+}
+
 struct TEvaluationMember {
     bool listCounts;  // m_byActiveFigureReplies counts every qualifying reply
     bool forSolve;    // the solve drivers' depth rule, no reply-safety test
@@ -136,8 +170,21 @@ int LookCloserAtTwoReplies(TChessboard& n, TChessboard& c, TCandidateMoveInfo& i
         return k;
     const bool takes[2] = {IsWhiteFigure(c.m_aBoard[open[0].m_byTo]), IsWhiteFigure(c.m_aBoard[open[1].m_byTo])};
     if (!takes[0] && !takes[1]) {
-        // TODO(HasWhiteCandidateMoveForExpansion): the answer to two king
-        // steps (m_bKingReplyAnswered) stays unset until that test lands.
+        // Two steps of the black king: when one of them frees a figure the
+        // heuristic keeps blocked, White must have an answer to it that also
+        // covers the other step's square.
+        const uint8_t king = c.BlackKingSquare();
+        if (open[0].m_byFrom != king || open[1].m_byFrom != king || (n.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK)) return k;
+        const uint8_t a = c.ChooseDontLetFigureUnblockSquaresAfterBlackMove(open[0]);
+        const uint8_t b = c.ChooseDontLetFigureUnblockSquaresAfterBlackMove(open[1]);
+        if (a == 0 && b == 0) return k;
+        const int first = b >= a ? 0 : 1;
+        TChessboard* rp = PrepareChild(c);
+        if (!rp) return k;
+        TMove rm = open[first];
+        const uint8_t made = rp->MakeBlackMove(rm, false);
+        if (made != MOVE_REFUSED && static_cast<int8_t>(made) >= 0)
+            info.m_bKingReplyAnswered = HasWhiteCandidateMoveForExpansion(*rp, open[1 - first].m_byTo);
         return k;
     }
     const int active = CountWhiteFigures(n) - n.CountBlockedWhiteFigures() -
@@ -198,11 +245,19 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
     // 1. Facts of the node.
     const bool lastCapture =
         n.m_pParent && !n.m_LastMove.IsPass() && n.m_pParent->m_aBoard[n.m_LastMove.m_byTo] != NO_PIECE;
-    // TODO(CountImmobileWhiteFigures, ListBlackReachersWithSquareLifted,
-    // m_wSweepingRookPair): the sweeping-rook targets, the figures en prise
-    // to the rook, the harassed checking queen (whose few-figures test counts
-    // the immobile ones) and the watched pawn's stop stay unset until those
-    // land.
+    const bool sweeping = (mask & SH_SWEEPINGWHITEROOK) != 0;
+    // Few white figures: at most two, or three of which at most two can
+    // move. Counted once, when a reply first asks.
+    int fewFigures = -1;
+    auto FewFigures = [&] {
+        if (fewFigures < 0) {
+            const int w = CountWhiteFigures(n);
+            fewFigures = w <= 2 || (w == 3 && 3 - n.CountImmobileWhiteFigures() -
+                                                      (n.HasBlackPawnBlockedByWhiteFigureOnSecondRank() ? 1 : 0) <=
+                                                  2);
+        }
+        return fewFigures != 0;
+    };
     const bool capture = !move.IsPass() && n.m_aBoard[to] != NO_PIECE;
 
     // 2. The candidate on slot n.
@@ -300,6 +355,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
 
     // 9.-11. The reply loop.
     int k = 0;
+    TSmallSquareList blockedPawns{};
     TMove openReplies[2]{};
     bool allMated = true;
     info.m_bPromotionKept = true;
@@ -392,6 +448,8 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
         }
         if (mated) {
             if (r.m_byTo == to && toFar) ++info.m_byFarCapturesOfMovedPiece;
+            // (The sweeping rook's targets would be counted here against the
+            // context's rook pair, which no routine sets: the count stays 0.)
             continue;
         }
         // 11. An open reply.
@@ -415,11 +473,8 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
         if (z < info.m_shLowestZoneScore) info.m_shLowestZoneScore = z;
         if (r.m_byTo == to && z < info.m_shLowestZoneScoreOnTarget) info.m_shLowestZoneScoreOnTarget = z;
         if (d == kFullDepth) {
-            if (moved == BLACK_PAWN && R.IsBlackPawnPathBlocked(r.m_byTo, true)) {
-                // (the blocked-pawn list of the closing scan is not kept yet)
-            } else {
-                d = 3;
-            }
+            if (moved == BLACK_PAWN && R.IsBlackPawnPathBlocked(r.m_byTo, true)) blockedPawns.AddUnique(r.m_byFrom);
+            else d = 3;
         }
         if (moved == BLACK_PAWN) {
             ++info.m_byPawnReplies;
@@ -429,6 +484,9 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
             ++info.m_byKingReplies;
             if (IsEdge(r.m_byTo) && !IsCorner(r.m_byFrom)) ++info.m_byKingToEdgeReplies;
         } else {
+            if (sweeping && RankOf(r.m_byTo) == 0 && n.m_aBoard[r.m_byFrom] != BLACK_PAWN &&
+                IsTakenFreeByFirstRankRook(R, r.m_byTo))
+                ++info.m_byFiguresEnPriseToRook;
             const bool counts = PieceValueByKind[taken & KIND_MASK] > 1 ||
                                 (!R.IsSquareCapturableByWhitePawn(int8_t(FileOf(r.m_byTo)), int8_t(RankOf(r.m_byTo))) &&
                                  (!R.IsSquareAttackedByWhite(FileOf(r.m_byTo), RankOf(r.m_byTo)) ||
@@ -443,10 +501,35 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
                     info.m_bCheckingReplyUnsafe = ffm::IsLastMovedWhitePieceSafe(R) != 0;
             }
         }
+        // A listed figure that leaves its square for one White cannot hold.
+        if (mask & SH_DONTLETFIGUREUNBLOCK) {
+            const uint8_t index = c->FindDontLetFigureUnblockIndex(r.m_byFrom);
+            if (index < 8) {
+                const uint8_t listed = ctx.m_aDLFUSquares[index];
+                const bool tested = ctx.m_bDLFUPerBoard ? KingDistance(r.m_byTo, listed) > 1 : r.m_byTo != listed;
+                if (tested && !R.CanWhiteOccupySquareSafely(FileOf(r.m_byTo), RankOf(r.m_byTo)))
+                    ++info.m_byDLFUFigureEscapes;
+            }
+        }
+        const int checker = c->m_chBlackChecker;
+        if (checker >= 0 && checker < 64 && c->m_aBoard[checker] == WHITE_QUEEN && !info.m_bCheckingQueenHarassed &&
+            r.m_byTo != checker && moved != BLACK_QUEEN && R.DoesPieceAttackSquare(r.m_byTo, uint8_t(checker)) &&
+            FewFigures() && IsCheckingQueenHarassed(*c, R, uint8_t(checker), r.m_byTo))
+            info.m_bCheckingQueenHarassed = true;
         if (IsWhiteFigure(taken)) ++info.m_byFigureCaptureReplies;
         const uint8_t watched = info.m_byWatchedPawnSquare;
-        if (watched != NO_SQUARE && watched < 64 && watched != from && r.m_byTo == watched)
-            info.m_bWatchedPawnCaptured = true;
+        if (watched != NO_SQUARE && watched < 64 && watched != from) {
+            if (r.m_byTo == watched) {
+                info.m_bWatchedPawnCaptured = true;
+            } else if (!info.m_bWatchedPawnStopped && moved == BLACK_KING && RankOf(watched) < 6) {
+                // The king steps next to the square in front of the pawn,
+                // which White does not guard. (On the seventh rank a capture
+                // promotion may still get through; that case is not marked.)
+                const uint8_t front = uint8_t(watched + 8);
+                if (KingDistance(r.m_byTo, front) <= 1 && !R.IsSquareAttackedByWhite(FileOf(front), RankOf(front)))
+                    info.m_bWatchedPawnStopped = true;
+            }
+        }
     }
 
     // 13. After the last reply.
@@ -481,8 +564,42 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
         c->IsLoneWhiteHeavyPieceEnPrise() <= 1)
         info.m_bMaterialOffered = false;
     if (allMated) return 0;
-    // TODO(CanBlackOccupySquareSafely): the pawn-move scan of full-depth
-    // candidates waits for that predicate.
+
+    // 15. Full depth: Black's pawn moves beside his king all lose to a mate
+    // in one while Black keeps a free move elsewhere.
+    if (d == kFullDepth && !info.m_bMaterialOffered && c->m_chBlackChecker < 0 &&
+        !CanBlackOccupySquareSafely(*c, FileOf(to), RankOf(to)) && !c->ThreatensMateInOne()) {
+        TMove legal[NODE_MOVE_LIST_SIZE];
+        std::copy(replies, replies + count, legal);
+        const uint8_t nLegal = c->FilterLegalBlackMoves(legal, count);
+        const uint8_t bk = c->BlackKingSquare();
+        bool refuted = true, freeMove = false;
+        for (uint8_t i = 0; i < nLegal && refuted; ++i) {
+            const TMove& r = legal[i];
+            const uint8_t piece = c->m_aBoard[r.m_byFrom];
+            if (piece == BLACK_PAWN) {
+                if (KingDistance(r.m_byFrom, bk) != 1 && KingDistance(r.m_byTo, bk) != 1) continue;
+                TChessboard* rp = PrepareChild(*c);
+                if (!rp) break;
+                TMove rm = r;
+                const uint8_t made = rp->MakeBlackMove(rm, false);
+                if (made == MOVE_REFUSED) continue;
+                refuted = static_cast<int8_t>(made) >= 0 && IsMateInOne(*rp);
+            } else if (piece == BLACK_KING || !c->IsBlackFigureBlocked(r.m_byFrom, true, true)) {
+                freeMove = true;
+            }
+        }
+        if (refuted && freeMove) {
+            info.m_bPawnMovesRefuted = true;
+            // The pawns standing above a blocked one are blocked too.
+            for (uint8_t i = 0; i < blockedPawns.m_byCount; ++i) {
+                const uint8_t above = uint8_t(blockedPawns.m_aSquares[i] + 8);
+                if (above < 64 && c->m_aBoard[above] == BLACK_PAWN && blockedPawns.m_byCount < 23)
+                    blockedPawns.AddUnique(above);
+            }
+            info.m_lstBlockedPawnSquares = blockedPawns;
+        }
+    }
     return int16_t(k);
 }
 

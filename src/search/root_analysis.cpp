@@ -66,15 +66,13 @@ int CountMen(const TChessboard& b) {
     return men;
 }
 
-// Lets the user confirm or change the heuristics of the root; a cancel stops
-// the run for all threads.
+}  // namespace
+
 void PromptForHeuristics(TChessboard& root) {
     const auto prompt = GetProblemAccess().m_pfnPromptHeuristics;
     if (!prompt || !root.m_pProblem) return;
     if (prompt(root.m_pProblem, &root) != 1) ProblemRequestRunState(root.m_pProblem, RUNSTATE_STOP, RUNSTATE_ALL_THREADS);
 }
-
-}  // namespace
 
 uint8_t CountBlackControlAroundBlackKing(const TChessboard& b) {
     return SumAroundBlackKing(b, 2, [&](uint8_t f, uint8_t r) {
@@ -122,13 +120,13 @@ uint8_t MergeMoveLists(const TChessboard&, TMove* dst, uint8_t dstCount, const T
     return n;
 }
 
-uint8_t AnalyseRootWhiteMoves(TChessboard& root, uint8_t count, TMove* moves) {
+uint8_t AnalyseRootWhiteMoves(TChessboard& root, uint8_t count, TMove* moves, bool askHeuristics) {
     TSearchContext& ctx = *root.m_pSearchContext;
     ++ctx.m_byWhiteMoveAnalysisNesting;
     // The solve drivers have run the automatic choice of special heuristics
     // on this position just before (solve_root::ChooseRootHeuristics, unless
     // the problem fixes the mask); the user may now review it.
-    PromptForHeuristics(root);
+    if (askHeuristics) PromptForHeuristics(root);
     // The sea snake's king region, before any search asks the cache for it.
     if (root.m_nHeuristics & SH_SEASNAKE) root.PrepareSeaSnakeRegionData();
     // The black pieces beside the black king, for the tests of the listed

@@ -16,8 +16,15 @@
 #include "core/chessboard.h"
 
 // Returns the new count; the list is reordered in place (the moves of the
-// list are legal first moves of `root`).
-uint8_t AnalyseRootWhiteMoves(TChessboard& root, uint8_t count, TMove* moves);
+// list are legal first moves of `root`). The heuristics prompt is asked at
+// the first analysis of a run only (`askHeuristics`): the lists of its later
+// passes are built without it.
+uint8_t AnalyseRootWhiteMoves(TChessboard& root, uint8_t count, TMove* moves, bool askHeuristics = true);
+// The root analysis' heuristics prompt: lets the user confirm or change the
+// heuristics of the root (when the problem asks for it); a cancel stops the
+// run for all threads. Short stipulations, which skip the analysis, ask it
+// alone.
+void PromptForHeuristics(TChessboard& root);
 
 // ---------------------------------------------------------------- pieces of the root analysis
 

@@ -84,13 +84,14 @@ void TRunWatch::Report() {
     callback(&line, nullptr);
 }
 
-std::vector<TMove> BuildRootMoveList(TChessboard& root) {
+std::vector<TMove> BuildRootMoveList(TChessboard& root, bool firstOfRun) {
     TMove legal[MAX_MOVES];
     uint8_t count = CollectLegalWhiteMoves(root, legal);
     count = root.AssignMoveSortKeys(count, legal);
     // Short stipulations keep the move-ordering keys: the analysis would
     // cost more than it saves.
-    if (root.m_shPliesLeft > 3) count = AnalyseRootWhiteMoves(root, count, legal);
+    if (root.m_shPliesLeft > 3) count = AnalyseRootWhiteMoves(root, count, legal, firstOfRun);
+    else if (firstOfRun) PromptForHeuristics(root);
     return std::vector<TMove>(legal, legal + count);
 }
 
@@ -211,7 +212,7 @@ TPassPlan StartPasses(TChessboard& root, uint64_t startTick) {
 
 std::vector<TMove> PassRootMoves(TChessboard& root, const TPassPlan& plan, const std::vector<TMove>& first,
                                  const std::vector<TMove>& keys) {
-    std::vector<TMove> moves = plan.m_bySteps == 0 && root.m_byPass == 1 ? first : BuildRootMoveList(root);
+    std::vector<TMove> moves = plan.m_bySteps == 0 && root.m_byPass == 1 ? first : BuildRootMoveList(root, false);
     moves.resize(RemoveListedMoves(root, uint8_t(std::min<size_t>(moves.size(), 255)), moves.data(), keys));
     return moves;
 }

@@ -96,7 +96,7 @@ private:
 };
 
 // White's first moves of `root`, ordered by the move-ordering keys.
-std::vector<TMove> BuildRootMoveList(TChessboard& root);
+std::vector<TMove> BuildRootMoveList(TChessboard& root, bool firstOfRun = true);
 // Once per run, before the root list and any search thread: the automatic
 // choice of special heuristics on the root (its mask, parameters, search
 // flags and the context's qualifiers).

@@ -683,8 +683,17 @@ void TChain::Rule32() {
 
 void TChain::Rules34To44() {
     const uint8_t bk = N.BlackKingSquare();
-    // 33. TODO(rectangle corner square): waits for the context's corner of
-    // the zugzwang rectangle.
+    // 33. The queen square of the zugzwang rectangle (the context's corner
+    // square): a quiet move onto one of its lines that threatens mate while
+    // the black king stays on the rim.
+    const uint8_t corner = N.m_pSearchContext ? N.m_pSearchContext->m_byTriangleQueenSquare : NO_SQUARE;
+    if ((N.m_shSearchFlags & 0x200) && corner < 64 && !info.m_bGivesCheck && IsEdgeSquare(bk) &&
+        AreSquaresAligned(to, corner)) {
+        uint8_t taker;
+        if (!A->FindBlackNonKingPieceCapturingOnSquare(FileOf(to), RankOf(to), &taker) && A->ThreatensMateInOne() &&
+            CanWhiteKeepBlackKingOffInnerSquares(*A, 2, KingDistance(A->WhiteKingSquare(), A->BlackKingSquare()) == 2))
+            S /= 2;
+    }
     // 34.
     if (f.bBishopBarrier) {
         const uint8_t q = N.m_byWhiteQueenSquare;
@@ -799,7 +808,17 @@ void TChain::Rules34To44() {
             }
         }
     }
-    // 42. TODO(bishops-against-pawns pattern): waits for the context's flag.
+    // 42. The bishops-against-pawns pattern of the heuristics choice.
+    if (N.m_pSearchContext && N.m_pSearchContext->m_bBishopBlockadesPawns) {
+        const uint8_t last = N.m_LastMove.m_byTo;
+        if (MoverKind() == KIND_BISHOP && captured == BLACK_PAWN && to == last && !N.m_LastMove.IsPass()) {
+            S /= 4;
+        } else if (from == N.WhiteKingSquare() && c[PC_WQ] == 0 && c[PC_WR] > 0) {
+            const uint8_t wk = N.WhiteKingSquare();
+            const bool facing = KingDistance(wk, bk) == 2 && (FileOf(wk) == FileOf(bk) || RankOf(wk) == RankOf(bk));
+            if (facing && KingDistance(to, A->BlackKingSquare()) == 2) S /= 2;
+        }
+    }
     // 43.
     S += info.m_bCheckingReply;
     // 44.

@@ -58,39 +58,6 @@ void ApplyPromotionFollowUp(TChessboard& b) {
     b.m_nHeurParams = ComputeHeurParams(b);
 }
 
-// Steps 3 and 4: the global register's reach for the position. True when
-// the tablebase step is to run.
-bool ProbeGlobalRegister(TChessboard& b) {
-    const uint32_t memoryRatio = GetGlobalRegisterSettings().m_nMaxMemRatioForPrecalculatedData.load();
-    const uint8_t* c = b.m_aPieceCounts;
-    bool onlyKings = true;
-    for (const uint8_t n : b.m_aPieceCounts) onlyKings = onlyKings && n == 0;
-    if (b.m_shPliesLeft >= 11 && memoryRatio != 0) {
-        if (onlyKings) {
-            SetSearchFlag(b, SF_GLOBAL_REGISTER_AT_HAND, false);
-            return true;
-        }
-        TGlobalRegisterAccessGuard found(FindGlobalRegisterForSearch(b));
-        if (TGlobalRegister* reg = found.Get()) {
-            const bool onDisk = reg->IsReadFromDisk() || (reg->GetPackedBuffer() && reg->GetPackedBuffer()->IsOnDisk());
-            if (onDisk && b.m_shPliesLeft < 13) {
-                SetSearchFlag(b, SF_GLOBAL_REGISTER_AT_HAND, false);
-                return true;
-            }
-            SetSearchFlag(b, SF_GLOBAL_REGISTER_AT_HAND, true);
-            return false;
-        }
-    }
-    if (b.m_shPliesLeft < 3 || (b.m_shPliesLeft <= 4 && c[PC_WQ] == 0)) {
-        SetSearchFlag(b, SF_GLOBAL_REGISTER_AT_HAND, false);
-        return true;
-    }
-    const TGlobalRegister* loaded = FindLoadedPositionType(b);
-    const bool inMemory = loaded && loaded->IsLoaded() && !loaded->IsReadFromDisk() && !loaded->IsPacked();
-    SetSearchFlag(b, SF_GLOBAL_REGISTER_AT_HAND, inMemory);
-    return !inMemory;
-}
-
 // Step 5: the tablebase's answer (asked in the background, read from the
 // client's map) shortens and rescores the list, or answers the node.
 bool ApplyTablebaseAnswer(TAnalysisFrame& f, int* answer) {
@@ -114,6 +81,37 @@ bool ApplyTablebaseAnswer(TAnalysisFrame& f, int* answer) {
 
 }  // namespace
 
+bool IsGlobalRegisterOutOfReach(TChessboard& b, bool mayProbe) {
+    const uint32_t memoryRatio = GetGlobalRegisterSettings().m_nMaxMemRatioForPrecalculatedData.load();
+    const uint8_t* c = b.m_aPieceCounts;
+    bool onlyKings = true;
+    for (const uint8_t n : b.m_aPieceCounts) onlyKings = onlyKings && n == 0;
+    if (b.m_shPliesLeft >= 11 && memoryRatio != 0) {
+        if (onlyKings) {
+            SetSearchFlag(b, SF_GLOBAL_REGISTER_AT_HAND, false);
+            return true;
+        }
+        TGlobalRegisterAccessGuard found(mayProbe ? FindGlobalRegisterForSearch(b) : nullptr);
+        if (TGlobalRegister* reg = found.Get()) {
+            const bool onDisk = reg->IsReadFromDisk() || (reg->GetPackedBuffer() && reg->GetPackedBuffer()->IsOnDisk());
+            if (onDisk && b.m_shPliesLeft < 13) {
+                SetSearchFlag(b, SF_GLOBAL_REGISTER_AT_HAND, false);
+                return true;
+            }
+            SetSearchFlag(b, SF_GLOBAL_REGISTER_AT_HAND, true);
+            return false;
+        }
+    }
+    if (b.m_shPliesLeft < 3 || (b.m_shPliesLeft <= 4 && c[PC_WQ] == 0)) {
+        SetSearchFlag(b, SF_GLOBAL_REGISTER_AT_HAND, false);
+        return true;
+    }
+    const TGlobalRegister* loaded = FindLoadedPositionType(b);
+    const bool inMemory = loaded && loaded->IsLoaded() && !loaded->IsReadFromDisk() && !loaded->IsPacked();
+    SetSearchFlag(b, SF_GLOBAL_REGISTER_AT_HAND, inMemory);
+    return !inMemory;
+}
+
 bool IsProbeGateOpen(const TChessboard& b) {
     const int played = (b.m_shPliesTotal - b.m_shPliesLeft) / 2;
     const int16_t levels = GetLichessSettings().m_shLichessLevels.load();
@@ -128,7 +126,7 @@ bool RunEarlyAnswers(TAnalysisFrame& f, int* answer) {
     TChessboard& b = f.board;
     ApplyPromotionFollowUp(b);
     if (!IsProbeGateOpen(b)) return false;
-    if (!ProbeGlobalRegister(b)) return false;
+    if (!IsGlobalRegisterOutOfReach(b, true)) return false;
     return ApplyTablebaseAnswer(f, answer);
 }
 

@@ -145,6 +145,12 @@ int8_t ScoreMainPathCandidate(TAnalysisFrame& frame, TMainPathFeatures& features
 bool RunEarlyAnswers(TAnalysisFrame& frame, int* answer);
 // The tablebase and register probes run for this node at all.
 bool IsProbeGateOpen(const TChessboard& board);
+// The global register's reach for the position: sets search flag 0x800 when
+// a register of its material answers (found for the search, or loaded in
+// memory) and returns false; true when the node must find its answer itself
+// (no register, one read from disk with few half-moves left, only kings).
+// Without `mayProbe` no register is looked for, only the loaded ones.
+bool IsGlobalRegisterOutOfReach(TChessboard& board, bool mayProbe);
 // After a capture in one of the last two moves with few pieces left: sets
 // search flag 0x2 when White has no promotion that settles the position.
 void TestPromotionRaceAfterCapture(TChessboard& board);

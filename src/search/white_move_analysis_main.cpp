@@ -20,6 +20,7 @@
 #include "core/special_heuristic.h"
 #include "core/square_lines.h"
 #include "search/line_predicates.h"
+#include "search/short_mate_deepening.h"
 #include "search/white_move_analysis_frame.h"
 
 using namespace core::detail;
@@ -249,8 +250,7 @@ void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
             x.bBlackKnightDefended = b.IsSquareAttackedByBlack(FileOf(knight), RankOf(knight));
             x.byRookAttackSquare = RookAttackSquare(b, uint8_t(knight));
         }
-        // TODO(FindMateInPlies): the short-mate deepening of SH_CAPTUREKNIGHT
-        // positions waits for that search of the position analysis.
+        x.bShortMateFound = RunShortMateDeepening(b, x.ShortMateKeyMove);
     }
     // F12: the key square of the king-and-pawn test.
     if (c[PC_WP] == 0 && f.nBlackFigures > 0 &&

@@ -3,6 +3,7 @@
 
 #include "core/detail/probes.h"
 #include "core/geometry.h"
+#include "core/rook_pawn_capture.h"
 #include "core/special_heuristic.h"
 #include "search/forced_mate/services.h"
 #include "search/mate_search.h"
@@ -85,39 +86,9 @@ bool IsCaptureDangerous(const TChessboard& b, uint8_t t) {
     return men > 0 && !loneHangingBlack && IsBlackPawnBreakthroughNear(b, uint8_t(tf));
 }
 
-// A dangerous capture may still be taken when it mates or wins at once. The
-// rook is put on `t` in place for the question and put back.
-bool IsDangerousCaptureAccepted(TChessboard& b, uint8_t r, uint8_t t) {
-    if (!b.IsWhiteToMove() && b.m_chBlackChecker >= 0) return true;
-    if (b.IsWhiteToMove() && b.m_chWhiteChecker >= 0) return false;
-    const uint8_t onR = b.m_aBoard[r], onT = b.m_aBoard[t], tracked = b.m_aWhiteRookSquares[0];
-    b.m_aBoard[t] = onR;
-    b.m_aBoard[r] = NO_PIECE;
-    b.m_aWhiteRookSquares[0] = t;
-    bool accepted = false;
-    const uint8_t k = b.BlackKingSquare();
-    if ((FileOf(k) == FileOf(t) || RankOf(k) == RankOf(t)) && IsBetweenEmpty(b, t, k)) {
-        // The rook on t checks: accepted when Black cannot get out of it.
-        TChessboard* black = b.IsWhiteToMove() ? PlayWhitePass(b) : &b;
-        if (black) {
-            const int8_t checker = black->m_chBlackChecker;
-            black->m_chBlackChecker = int8_t(t);
-            accepted = !black->CanBlackEscapeCheck();
-            black->m_chBlackChecker = checker;
-        }
-    }
-    // TODO(ListWhiteFollowUpMoves, CanBlackOccupySquareSafely,
-    // ThreatensSweepingRookMateAfterPass, HasBlackDefenceForSquare): stand-in
-    // until the pattern predicates land: a dangerous capture that does not
-    // check is not taken.
-    b.m_aBoard[r] = onR;
-    b.m_aBoard[t] = onT;
-    b.m_aWhiteRookSquares[0] = tracked;
-    return accepted;
-}
-
 bool IsCaptureSafe(TChessboard& b, uint8_t r, uint8_t t) {
-    return !IsCaptureDangerous(b, t) || IsDangerousCaptureAccepted(b, r, t);
+    // A dangerous capture is still taken when it mates or wins by force.
+    return !IsCaptureDangerous(b, t) || IsRookCaptureOfPawnWinning(b, t, r);
 }
 
 // Under SH_DONTLETFIGUREUNBLOCK the immediate capture must leave the reply

@@ -203,4 +203,26 @@ TEST(CandidateAnalysisPredicates, AuxListedFigures) {
     }
 }
 
+TEST(CandidateAnalysisPredicates, WhiteCandidateForExpansion) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint16_t plies;
+        const char* square;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"Qb7 mates and covers b8", "k7/7Q/1K6/8/8/8/8/8 w", 9, "b8", true},
+        {"bare kings have no answer", "k7/8/8/8/8/8/8/K7 w", 9, "b7", false},
+        {"no room for a mate in one", "k7/7Q/1K6/8/8/8/8/8 w", 1, "b8", false},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen, c.plies);
+        t.board.m_shPliesLeft = t.board.m_shPliesTotal = c.plies;
+        EXPECT_EQ(Unchanged(t.board, [&] { return HasWhiteCandidateMoveForExpansion(t.board, Sq(c.square)); }, c.name),
+                  c.expected)
+            << c.name;
+    }
+}
+
 }  // namespace

@@ -196,4 +196,30 @@ TEST(DeepPathPredicates, TwoRooksVersusMinorEnding) {
     }
 }
 
+// ---------------------------------------------------------------- keeping the black king on the rim
+
+TEST(DeepPathPredicates, KeepBlackKingOffInnerSquares) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        int depth;
+        bool twoApart;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"White to move, king on the rim", "k7/8/8/8/8/8/8/4K2Q w", 0, false, true},
+        {"on the rim, but the kings stand apart", "k7/8/8/8/8/8/8/4K2Q w", 0, true, false},
+        {"the kings two squares apart on the rim", "k7/8/1K6/8/8/8/8/7Q w", 0, true, true},
+        {"Black without a move stays on the rim", "k7/2Q5/8/8/8/8/8/4K3 b", 1, false, true},
+        {"a lone black king walks off the rim", "k7/8/8/8/8/8/8/4K3 b", 1, false, false},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanWhiteKeepBlackKingOffInnerSquares(t.board, c.depth, c.twoApart); },
+                            c.name),
+                  c.expected)
+            << c.name;
+    }
+}
+
 }  // namespace

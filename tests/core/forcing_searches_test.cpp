@@ -130,6 +130,30 @@ TEST(ForcingSearches, ListFilters) {
     }
 }
 
+TEST(ForcingSearches, PiecesBearingOnBlackKingZone) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* square;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"a knight jump next to the king", "8/8/8/8/4k3/2n5/8/4K3 w", "c3", true},
+        {"a knight far from the king", "4k3/8/8/8/8/2n5/8/4K3 w", "c3", false},
+        {"a bishop two squares away", "4k3/8/2b5/8/8/8/8/4K3 w", "c6", true},
+        {"a bishop's free diagonal to the king's side", "4k3/8/8/8/b7/8/8/4K3 w", "a4", true},
+        {"a bishop's diagonals miss the king", "4k3/8/8/8/8/8/8/2b1K3 w", "c1", false},
+        {"a rook's free file to the king's side", "4k3/8/8/8/8/8/8/3rK3 w", "d1", true},
+        {"a rook's file blocked on the way", "4k3/8/8/8/3P4/8/8/3rK3 w", "d1", false},
+        {"a rook two squares away off its lines", "4k3/8/2r5/8/8/8/8/4K3 w", "c6", false},
+        {"a pawn never bears", "4k3/3p4/8/8/8/8/8/4K3 w", "d7", false},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(t.board.DoesFigureBearOnBlackKingZone(Sq(c.square)), c.expected) << c.name;
+    }
+}
+
 TEST(ForcingSearches, UncapturableChecks) {
     struct Case {
         const char* name;

@@ -22,6 +22,8 @@ TEST(ImmobileWhiteFigures, FiguresAndKnightTargets) {
         {"an attacked target a bishop also covers", "kr6/8/8/3B4/8/3p4/2p5/N6K w", "a1", false},
         {"an attacked target the knight alone covers", "kr6/8/8/8/8/3p4/2p5/N6K w", "a1", true},
         {"a pawn on the target that can step away", "k7/8/8/8/p7/8/2P5/N6K w", "a1", false},
+        {"a rook shut in on the other target", "k7/8/8/8/1P6/PRPp4/1P6/N6K w", "a1", true},
+        {"the rook on the target can step away", "k7/8/8/8/8/PRPp4/1P6/N6K w", "a1", false},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
