@@ -6,7 +6,7 @@
 
 #include "core/chess_exception.h"
 #include "gui/board_surface.h"
-#include "gui/engine_stand_ins.h"
+#include "gui/analysis_problem_services.h"
 #include "gui/gui_bridge.h"
 #include "gui/gui_log.h"
 #include "gui/main_window.h"

@@ -9,7 +9,7 @@
 
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
-#include "gui/engine_stand_ins.h"
+#include "gui/analysis_problem_services.h"
 #include "gui/window_texts.h"
 #include "heuristics/heuristics_text.h"
 #include "platform/clock.h"

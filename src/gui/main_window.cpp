@@ -24,7 +24,7 @@
 #include "problems/problem_file.h"
 #include "problems/program_options.h"
 #include "problems/solving_driver.h"
-#include "gui/engine_stand_ins.h"
+#include "gui/analysis_problem_services.h"
 #include "problems/text_encoding.h"
 #include "registers/register_commands.h"
 #include "registers/register_settings.h"

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "core/chess_exception.h"
-#include "gui/engine_stand_ins.h"
+#include "gui/analysis_problem_services.h"
 #include "gui/entry_forms.h"
 #include "gui/form_dialog.h"
 #include "gui/gui_bridge.h"

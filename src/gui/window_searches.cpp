@@ -9,7 +9,7 @@
 #include "core/special_heuristic.h"
 #include "gui/defence_analysis.h"
 #include "gui/engine_move.h"
-#include "gui/engine_stand_ins.h"
+#include "gui/analysis_problem_services.h"
 #include "search/node_steps.h"
 #include "search/node_members.h"
 #include "gui/gui_log.h"

@@ -1,9 +1,7 @@
 #pragma once
-// The engine routines the window's analyses call that other issues build:
-// each answers conservatively (the search stays exact, only slower) and is
-// marked TODO with the routine it stands for. Also the two small problem
-// services the analyses share: the list of excluded root moves and the
-// window's one-shot request for the heuristics dialog.
+// Small problem services the window's analyses share: the problem's
+// heuristics snapshot, the list of excluded root moves, and the window's
+// one-shot request for the heuristics dialog.
 #include <atomic>
 #include <cstdint>
 #include <vector>

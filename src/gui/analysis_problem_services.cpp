@@ -1,4 +1,4 @@
-#include "gui/engine_stand_ins.h"
+#include "gui/analysis_problem_services.h"
 
 #include <mutex>
 
@@ -12,8 +12,9 @@
 
 
 bool RestoreHeuristicsSnapshot(TChessProblem&, TChessboard&) {
-    // TODO(TChessProblem::RestoreHeuristicsSnapshot): stand-in until the
-    // problem record keeps a snapshot: there is none.
+    // Nothing ever stores a heuristics snapshot in the problem record (the
+    // window remembers the prompt's choice itself), so there is none to
+    // apply.
     return false;
 }
 
