@@ -10,7 +10,7 @@
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/detail/side_traits.h"
-#include "core/detail/stand_ins.h"
+#include "core/detail/predicate_includes.h"
 #include "core/geometry.h"
 #include "core/square_lines.h"
 

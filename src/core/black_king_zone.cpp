@@ -9,7 +9,7 @@
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/detail/side_traits.h"
-#include "core/detail/stand_ins.h"
+#include "core/detail/predicate_includes.h"
 #include "core/geometry.h"
 #include "core/safe_checks.h"
 #include "core/search_context.h"

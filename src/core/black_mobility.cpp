@@ -7,7 +7,7 @@
 
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
-#include "core/detail/stand_ins.h"
+#include "core/detail/predicate_includes.h"
 #include "core/mate_search_calls.h"
 
 using namespace core::detail;

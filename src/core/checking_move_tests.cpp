@@ -7,7 +7,7 @@
 #include "core/chessboard.h"
 #include "core/detail/rules.h"
 #include "core/detail/side_traits.h"
-#include "core/detail/stand_ins.h"
+#include "core/detail/predicate_includes.h"
 #include "core/geometry.h"
 #include "core/mate_search_calls.h"
 

@@ -6,7 +6,7 @@
 #include "core/detail/check_lists.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
-#include "core/detail/stand_ins.h"
+#include "core/detail/predicate_includes.h"
 #include "core/detail/squeeze.h"
 #include "core/mate_search_calls.h"
 

@@ -10,7 +10,7 @@
 #include "core/detail/make_move_steps.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
-#include "core/detail/stand_ins.h"
+#include "core/detail/predicate_includes.h"
 #include "core/geometry.h"
 #include "core/search_context.h"
 

@@ -30,7 +30,7 @@ int8_t FindMate(TChessboard& board, bool bProbeRegisters);
 // 0 not refuted, 1 refuted, 2 refuted for certain, 3 repetition or stop.
 uint8_t FindMateFromStart(TChessboard& board, uint16_t budget);
 // 1 when White mates by the short tests with a piece moved by hand from one
-// square to the other (search/forced_mate/predicate_stand_ins.h); the
+// square to the other (search/forced_mate/gathered_services.h); the
 // record is put back.
 uint8_t TestMateAfterRelocatingPiece(TChessboard& board, uint8_t fromFile, uint8_t fromRank, uint8_t toFile,
                                      uint8_t toRank);

@@ -6,7 +6,7 @@
 #include "core/candidate_test_predicates.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
-#include "core/detail/stand_ins.h"
+#include "core/detail/predicate_includes.h"
 #include "core/geometry.h"
 #include "core/square_lines.h"
 

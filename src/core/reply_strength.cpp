@@ -10,7 +10,7 @@
 #include "core/square_lines.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
-#include "core/detail/stand_ins.h"
+#include "core/detail/predicate_includes.h"
 #include "core/mate_search_calls.h"
 #include "core/problem_calls.h"
 #include "core/search_context.h"

@@ -8,7 +8,7 @@
 #include "core/chessboard.h"
 #include "core/detail/pending_services.h"
 #include "core/detail/rules.h"
-#include "core/detail/stand_ins.h"
+#include "core/detail/predicate_includes.h"
 #include "core/mate_search_calls.h"
 #include "core/search_context.h"
 

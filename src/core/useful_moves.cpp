@@ -7,7 +7,7 @@
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "core/detail/side_traits.h"
-#include "core/detail/stand_ins.h"
+#include "core/detail/predicate_includes.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 

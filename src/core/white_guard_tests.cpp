@@ -6,7 +6,7 @@
 
 #include "core/chessboard.h"
 #include "core/detail/rules.h"
-#include "core/detail/stand_ins.h"
+#include "core/detail/predicate_includes.h"
 #include "core/geometry.h"
 
 using namespace core::detail;

@@ -10,7 +10,7 @@
 #include "core/legal_moves.h"
 #include "core/lifted_piece.h"
 #include "core/special_heuristic.h"
-#include "search/forced_mate/predicate_stand_ins.h"
+#include "search/forced_mate/gathered_services.h"
 #include "search/forced_mate/services.h"
 #include "search/forced_mate/trial_moves.h"
 #include "search/mate_probes.h"

@@ -6,7 +6,7 @@
 #include "core/analysis_node_predicates.h"
 #include "core/geometry.h"
 #include "core/special_heuristic.h"
-#include "search/forced_mate/predicate_stand_ins.h"
+#include "search/forced_mate/gathered_services.h"
 #include "search/forced_mate/services.h"
 #include "search/mate_search.h"
 #include "search/pruning_rows.h"

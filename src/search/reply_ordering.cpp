@@ -8,7 +8,7 @@
 
 #include "core/analysis_node_predicates.h"
 #include "core/detail/rules.h"
-#include "core/detail/stand_ins.h"
+#include "core/detail/predicate_includes.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "global_register/register_cache.h"
@@ -17,7 +17,7 @@
 #include "search/node_services.h"
 #include "search/problem_link.h"
 #include "search/reply_ordering_probes.h"
-#include "search/reply_ordering_stand_ins.h"
+#include "search/reply_ordering_pruning.h"
 #include "search/reply_scoring.h"
 
 using namespace core::detail;

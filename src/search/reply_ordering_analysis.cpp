@@ -12,7 +12,7 @@
 #include "core/search_context.h"
 #include "core/pawn_analysis_predicates.h"
 #include "core/special_heuristic.h"
-#include "search/reply_ordering_stand_ins.h"
+#include "search/reply_ordering_pruning.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
 

@@ -6,7 +6,7 @@
 
 #include "core/chessboard.h"
 #include "core/detail/rules.h"
-#include "search/reply_ordering_stand_ins.h"
+#include "search/reply_ordering_pruning.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
 

@@ -15,7 +15,7 @@
 #include "search/ffm_generators.h"
 #include "search/forcing_appenders.h"
 #include "search/mate_search.h"
-#include "search/reply_ordering_stand_ins.h"
+#include "search/reply_ordering_pruning.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
 

@@ -9,7 +9,7 @@
 #include "core/detail/rules.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
-#include "search/reply_ordering_stand_ins.h"
+#include "search/reply_ordering_pruning.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
 

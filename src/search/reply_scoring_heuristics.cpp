@@ -9,11 +9,11 @@
 #include "core/analysis_node_predicates.h"
 #include "core/chessboard.h"
 #include "core/detail/rules.h"
-#include "core/detail/stand_ins.h"
+#include "core/detail/predicate_includes.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "core/white_king_region_cache.h"
-#include "search/reply_ordering_stand_ins.h"
+#include "search/reply_ordering_pruning.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
 

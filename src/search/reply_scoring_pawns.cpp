@@ -11,7 +11,7 @@
 #include "core/special_heuristic.h"
 #include "core/white_queen_guard_check.h"
 #include "search/problem_link.h"
-#include "search/reply_ordering_stand_ins.h"
+#include "search/reply_ordering_pruning.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
 

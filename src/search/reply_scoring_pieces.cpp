@@ -12,7 +12,7 @@
 #include "core/problem_access.h"
 #include "core/special_heuristic.h"
 #include "core/trapped_piece_tests.h"
-#include "search/reply_ordering_stand_ins.h"
+#include "search/reply_ordering_pruning.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
 

@@ -8,7 +8,7 @@
 #include "core/trapped_piece_tests.h"
 #include "core/detail/rules.h"
 #include "core/special_heuristic.h"
-#include "search/reply_ordering_stand_ins.h"
+#include "search/reply_ordering_pruning.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
 

@@ -14,7 +14,7 @@
 #include "core/detail/pending_services.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
-#include "core/detail/stand_ins.h"
+#include "core/detail/predicate_includes.h"
 #include "core/pawn_analysis_predicates.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"

@@ -2,7 +2,7 @@
 
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
-#include "search/forced_mate/predicate_stand_ins.h"
+#include "search/forced_mate/gathered_services.h"
 #include "search/forced_mate/quick_mate_solvers.h"
 #include "search/forced_mate/trial_moves.h"
 #include "search/mate_search.h"

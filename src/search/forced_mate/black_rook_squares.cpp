@@ -1,7 +1,7 @@
 #include "search/forced_mate/black_rook_squares.h"
 
 #include "core/geometry.h"
-#include "search/forced_mate/predicate_stand_ins.h"
+#include "search/forced_mate/gathered_services.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "core/geometry.h"
 #include "core/search_context.h"
 #include "search/detail/check_scan.h"
-#include "search/forced_mate/predicate_stand_ins.h"
+#include "search/forced_mate/gathered_services.h"
 #include "search/mate_search.h"
 #include "search/forced_mate/services.h"
 

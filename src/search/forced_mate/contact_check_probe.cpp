@@ -2,7 +2,7 @@
 
 #include "core/geometry.h"
 #include "core/search_context.h"
-#include "search/forced_mate/predicate_stand_ins.h"
+#include "search/forced_mate/gathered_services.h"
 #include "search/mate_search.h"
 #include "search/forced_mate/trial_moves.h"
 #include "search/move_lists.h"

@@ -3,7 +3,7 @@
 // White, given what it did to listed figure k?
 #include "core/geometry.h"
 #include "core/search_context.h"
-#include "search/forced_mate/predicate_stand_ins.h"
+#include "search/forced_mate/gathered_services.h"
 #include "search/forced_mate/quick_mate_solvers.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "search/forced_mate/pruning_reply_tests.h"
 
 #include "core/search_context.h"
-#include "search/forced_mate/predicate_stand_ins.h"
+#include "search/forced_mate/gathered_services.h"
 #include "search/forced_mate/quick_mate_solvers.h"
 #include "search/forced_mate/trial_moves.h"
 #include "search/mate_search.h"

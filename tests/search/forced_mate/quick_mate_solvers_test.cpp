@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/search_context.h"
-#include "search/forced_mate/predicate_stand_ins.h"
+#include "search/forced_mate/gathered_services.h"
 #include "search/forced_mate/quick_mate_solvers.h"
 #include "search/forced_mate/quick_solver_register.h"
 #include "search/mate_search.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/search_context.h"
-#include "search/forced_mate/predicate_stand_ins.h"
+#include "search/forced_mate/gathered_services.h"
 #include "search/search_test_support.h"
 
 namespace {

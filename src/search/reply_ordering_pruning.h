@@ -5,7 +5,7 @@
 #include "core/chessboard.h"
 #include "core/detail/pending_services.h"
 #include "core/detail/rules.h"
-#include "core/detail/stand_ins.h"
+#include "core/detail/predicate_includes.h"
 #include "search/pruning_test.h"
 
 namespace ordering_pending {

@@ -1,4 +1,4 @@
-#include "search/forced_mate/predicate_stand_ins.h"
+#include "search/forced_mate/gathered_services.h"
 
 #include "search/forced_mate/quick_mate_solvers.h"
 #include "search/forced_mate/trial_moves.h"
