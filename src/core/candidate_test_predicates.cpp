@@ -21,19 +21,49 @@ namespace {
 
 int Abs(int v) { return v < 0 ? -v : v; }
 
-// The white capture played on the record (a pawn reaching the last rank
-// becomes a queen): can Black then win a white figure? 0 when not; the
-// record is put back.
-uint8_t DoesCaptureLeaveWhitePieceHanging(TChessboard& b, uint8_t from, uint8_t to) {
+// A white move played on the record (a pawn reaching the last rank becomes
+// a queen), counts and tracked squares kept, for the test `fn`; the record
+// is put back.
+template <class Fn>
+auto WithWhiteMoveOnRecord(TChessboard& b, uint8_t from, uint8_t to, Fn fn) {
     const TChessboard saved = b;
     const uint8_t code = b.m_aBoard[from];
     if (b.m_aBoard[to] != NO_PIECE) b.LiftPiece(to);
     b.LiftPiece(from);
     b.SetPiece(to, code == WHITE_PAWN && to >= 56 ? uint8_t(WHITE_QUEEN) : code);
     if (code == WHITE_KING) b.m_byWhiteKingFile = FileOf(to), b.m_byWhiteKingRank = RankOf(to);
-    const uint8_t hanging = FindWinnableWhitePiece(b) != NO_SQUARE;
+    const auto answer = fn();
     b = saved;
-    return hanging;
+    return answer;
+}
+
+// The white capture played on the record (a pawn reaching the last rank
+// becomes a queen): can Black then win a white figure? 0 when not; the
+// record is put back.
+uint8_t DoesCaptureLeaveWhitePieceHanging(TChessboard& b, uint8_t from, uint8_t to) {
+    return WithWhiteMoveOnRecord(b, from, to, [&] { return FindWinnableWhitePiece(b) != NO_SQUARE; });
+}
+
+// The pawn case of a black reply that is neither hanging nor outrun: the
+// white move before it took a black pawn far from the black king, and a
+// white pawn stands below the reply's square on its file. 1: a white heavy
+// piece's move onto the file makes that pawn unstoppable; 0: none does;
+// 255: the case does not apply.
+uint8_t DoesHeavyPieceFreePawnBelowReply(TChessboard& b, TChessboard& after, const TMove& reply) {
+    if (after.m_shPliesLeft < 3 || !b.m_pParent || b.m_pParent->m_aBoard[b.m_LastMove.m_byTo] != BLACK_PAWN)
+        return 255;
+    const uint8_t file = FileOf(reply.m_byTo);
+    int rank = RankOf(reply.m_byTo) - 1;
+    while (rank >= 1 && b.m_aBoard[SquareOf(file, unsigned(rank))] == NO_PIECE) --rank;
+    if (rank < 1 || b.m_aBoard[SquareOf(file, unsigned(rank))] != WHITE_PAWN) return 255;
+    if (Abs(int(FileOf(b.m_LastMove.m_byTo)) - int(b.m_byBlackKingFile)) < 2) return 255;
+    TMove moves[kMoveRoom];
+    const uint8_t n = ListWhiteHeavyPieceMovesToFile(after, file, moves);
+    for (uint8_t i = 0; i < n; ++i)
+        if (WithWhiteMoveOnRecord(after, moves[i].m_byFrom, moves[i].m_byTo,
+                                  [&] { return IsWhitePassedPawnUnstoppable(after, file, uint8_t(rank)); }))
+            return 1;
+    return 0;
 }
 
 // The black king has no flight (its own square counted as attacked).
@@ -323,6 +353,25 @@ bool IsAnyWhiteFigureEnPrise(TChessboard& b) {
     return false;
 }
 
+uint8_t ListWhiteHeavyPieceMovesToFile(const TChessboard& b, uint8_t file, TMove* out) {
+    if (Abs(int(b.m_byBlackKingFile) - int(file)) <= 1) return 0;
+    static constexpr int kSteps[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+    uint8_t n = 0;
+    for (int s = 0; s < 64; ++s) {
+        const uint8_t code = b.m_aBoard[s];
+        if (code != WHITE_QUEEN && code != WHITE_ROOK) continue;
+        for (int d = 0; d < (code == WHITE_QUEEN ? 8 : 4); ++d)
+            for (int f = FileOf(uint8_t(s)) + kSteps[d][0], r = RankOf(uint8_t(s)) + kSteps[d][1]; OnBoard(f, r);
+                 f += kSteps[d][0], r += kSteps[d][1]) {
+                const uint8_t to = SquareOf(unsigned(f), unsigned(r)), there = b.m_aBoard[to];
+                if (there & COLOUR_WHITE) break;
+                if (f == file) out[n++] = TMove{uint8_t(s), to, 0, 0};
+                if (there != NO_PIECE) break;
+            }
+    }
+    return n;
+}
+
 bool AreAllBlackRepliesPunished(TChessboard& b) {
     TMove replies[kMoveRoom];
     const uint8_t n = BlackReplies(b, replies);
@@ -337,9 +386,9 @@ bool AreAllBlackRepliesPunished(TChessboard& b) {
         if ((taken & COLOUR_WHITE) && (taken & KIND_MASK) > KIND_PAWN) return false;
         const bool figure = a->m_aBoard[replies[i].m_byTo] >= 0x84;
         if ((figure && a->IsLastMovedPieceHanging()) || a->HasWhitePawnPromotingInTime()) continue;
-        // TODO(ListWhiteHeavyPieceMovesToFile): the pawn case needs the heavy
-        // pieces' moves to the file; until they land the reply is not punished.
-        return false;
+        const uint8_t freed = DoesHeavyPieceFreePawnBelowReply(b, *a, replies[i]);
+        if (freed == 255) return false;
+        if (freed == 1) return true;
     }
     return made || b.m_chBlackChecker >= 0;
 }

@@ -4,7 +4,6 @@
 // apply these after each white move; all positions have Black to move unless
 // said otherwise.
 #include "core/chessboard.h"
-#include "core/detail/pending_services.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/mate_search_calls.h"
@@ -12,7 +11,6 @@
 #include "core/search_context.h"
 
 using namespace core::detail;
-namespace pending = core::pending;
 
 namespace {
 
@@ -208,7 +206,10 @@ bool TChessboard::AreAllBlackRepliesAnsweredByQueen(uint16_t depth) {
     TMove moves[kMoveRoom];
     uint8_t n = GenerateBlackMoveList(moves);
     if (depth > 2) {
-        n = pending::CollectStrongBlackReplies(*this, n, moves);
+        // CollectStrongBlackReplies: the queen proof shares the rook proof's
+        // reply sort. It drops only refused replies and gives up (255) at an
+        // escape or a strong reply, so the proof still answers every reply.
+        n = SortBlackRepliesUnlessStrong(n, moves);
         if (n == 255) return false;
     }
     return EveryReplyHolds(*this, moves, n, [&](TChessboard& child, const TMove&) {

@@ -2,8 +2,10 @@
 // key-square tests of the white-move analysis.
 #include <gtest/gtest.h>
 
+#include "core/detail/probes.h"
 #include "core/search_context.h"
 #include "board_cases.h"
+#include "position_oracle.h"
 #include "test_boards.h"
 
 namespace {
@@ -158,6 +160,51 @@ TEST(QueenWins, CorneredReplies) {
         EXPECT_EQ(t.board.AreAllBlackRepliesCornered(), c.cornered) << c.name;
         EXPECT_EQ(t.board.AreAllBlackRepliesHeavyMovesToSafeSquares(), c.heavyToSafeSquares) << c.name;
     }
+}
+
+// The queen proof three moves deep, with every legal black reply answered:
+// no reply sorting, no early give-up. Below that the proof examines every
+// reply anyway, so the real one may only claim less than this.
+bool QueenAnswersEveryReplyIn3(TChessboard& b) {
+    bool made = false;
+    for (const TMove& reply : LegalMoves(b)) {
+        uint8_t result;
+        TChessboard* child = core::detail::PlayOnChild<core::detail::Side::Black>(b, reply, result);
+        if (!child) continue;
+        if (core::detail::IsEscape(result)) return false;
+        made = true;
+        if (child->m_aPieceCounts[PC_WQ] == 0) return false;
+        bool answered = false;
+        for (const TMove& move : LegalMoves(*child)) {
+            TChessboard* grandchild = core::detail::PlayOnChild<core::detail::Side::White>(*child, move, result);
+            if (grandchild && grandchild->AreAllBlackRepliesAnsweredByQueen(1)) {
+                answered = true;
+                break;
+            }
+        }
+        if (!answered) return false;
+    }
+    return made || b.m_chBlackChecker >= 0;
+}
+
+// Sorting and pruning the replies must never let the proof claim a win that
+// some reply refutes.
+TEST(QueenWins, ReducedRepliesNeverClaimMore) {
+    int tested = 0, claimed = 0, full = 0;
+    for (const std::string& fen : RandomLegalFens(6000, 20261218u, 5)) {
+        if (fen.find('Q') == std::string::npos || fen.back() != 'b') continue;
+        ++tested;
+        TestBoard t(fen);
+        const bool reduced = t.board.AreAllBlackRepliesAnsweredByQueen(3);
+        const bool plain = QueenAnswersEveryReplyIn3(t.board);
+        claimed += reduced;
+        full += plain;
+        ASSERT_TRUE(!reduced || plain) << fen;
+    }
+    EXPECT_GT(tested, 300);
+    EXPECT_GT(claimed, 10) << "the fixture must reach proofs that hold";
+    RecordProperty("proofs", claimed);
+    RecordProperty("plain_proofs", full);
 }
 
 }  // namespace

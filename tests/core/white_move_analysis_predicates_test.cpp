@@ -381,6 +381,32 @@ TEST(BlackRepliesPunished, StalemateFalseMateTrue) {
     ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return AreAllBlackRepliesPunished(b); });
 }
 
+TEST(HeavyPieceMovesToFile, Table) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* file;  // a square on it
+        const char* moves;
+    } cases[] = {
+        {"a rook along its rank", "k7/8/8/8/8/8/8/K6R w", "d1", "h1-d1"},
+        {"a queen's rank and diagonal", "k7/8/8/8/8/8/8/KQ6 w", "d1", "b1-d1 b1-d3"},
+        {"a rook already on the file", "k7/8/8/8/8/8/8/K2R4 w", "d1",
+         "d1-d2 d1-d3 d1-d4 d1-d5 d1-d6 d1-d7 d1-d8"},
+        {"blocked by a white man", "k7/8/8/8/8/8/8/K4N1R w", "d1", ""},
+        {"a black man on the file is taken", "k7/8/8/8/8/8/8/K2n3R w", "d1", "h1-d1"},
+        {"a black man before the file stops the rook", "k7/8/8/8/8/8/8/K3n2R w", "d1", ""},
+        {"the black king on the next file", "3k4/8/8/8/8/8/8/K6R w", "c1", ""},
+        {"the black king on the file", "2k5/8/8/8/8/8/8/K6R w", "c1", ""},
+        {"no queen or rook", "k7/8/8/8/8/8/8/K6B w", "d1", ""},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        TMove out[64];
+        const uint8_t n = ListWhiteHeavyPieceMovesToFile(t.board, uint8_t(Sq(c.file) & 7), out);
+        EXPECT_EQ(MovesAsText(out, n), c.moves) << c.name;
+    }
+}
+
 TEST(SafeSquareRating, RimSquaresCountTwo) {
     const struct {
         const char* square;

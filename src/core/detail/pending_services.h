@@ -19,8 +19,6 @@ namespace core::pending {
 
 // ---------------------------------------------------------------- black replies
 
-// TODO(CollectStrongBlackReplies): stand-in: every reply is kept.
-inline uint8_t CollectStrongBlackReplies(TChessboard&, uint8_t count, TMove*) { return count; }
 // ---------------------------------------------------------------- lines and guards
 
 // TODO(ListWhiteMovesStoppingPawn): stand-in until the attack predicates
