@@ -368,6 +368,14 @@ TEST(PruningRows, BlackQueenChecksTwice) {
         {"a second check from a new square", "1Q6/8/7k/8/4q3/8/8/K7 b", {"e4e1", "a1a2", "e1e6"}, true},
         {"the checking queen can be won", "1Q6/8/7k/5P2/4q3/8/8/K7 b", {"e4e1", "a1a2", "e1e6"}, false},
         {"the first queen move gave no check", "1Q6/8/7k/8/4q3/8/8/K7 b", {"e4e3", "a1a2", "e3e6"}, false},
+        // Along the edge a queen may shuffle beside its old square; one step
+        // off the edge is a new check.
+        {"beside the old square along the edge", "1Q6/8/7k/K7/8/8/8/7q b", {"h1a1", "a5b4", "a1b1"}, false},
+        {"beside the old square off the edge", "1Q6/8/7k/K7/8/8/8/7q b", {"h1a1", "a5b4", "a1b2"}, true},
+        // The key's main line of a Loyd mate in 5 (1.Nd2 Qa1+ 2.Kb4 Qb2+ 3.Nb3):
+        // a heuristic pass cuts it here, so that mate waits for the bit's relaxation.
+        {"a mate in 5 whose solution lets the queen check twice",
+         "nB1b1r1n/1PPpQPpR/B2P1pp1/K3Rrk1/4p3/4N1P1/3N1P1P/7q b", {"h1a1", "a5b4", "a1b2"}, true},
     };
     for (const LineCase& c : kCases) CheckLineRow(SH_DONTLETBLACKQUEENCHECKTWICE, c);
 }
