@@ -9,6 +9,7 @@
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
+#include "core/detail/sea_snake_exposure.h"
 #include "core/detail/sea_snake_shape.h"
 #include "core/geometry.h"
 #include "core/lifted_piece.h"
@@ -50,18 +51,9 @@ bool IsEntombedBlackBishop(const TChessboard& b, int f, int r) {
 // fill (Update computes it from the king's square).
 void AnalyseWhiteKingRegion(TChessboard&, const TSeaSnakeRecord&) {}
 
-// TODO(IsWhiteKingExposedToChecks): stand-in until the check-exposure test
-// lands: the white king is never taken for exposed, so the forced-line finder
-// goes on to its own tests (each candidate still needs a full sea snake).
-bool IsWhiteKingExposedToChecks(TChessboard&) { return false; }
-
 // TODO(FindOnlyBlackDefenceDeep): stand-in until the deep defence finder
 // lands: the 7-ply plain mate form of the only-defence finder.
 uint8_t FindOnlyBlackDefenceDeep(TChessboard& b, TMove& out) { return b.FindOnlyBlackDefenceThorough(out); }
-
-// TODO(FindSingleSeaSnakeReply): stand-in until the single-reply test lands:
-// no reply is ever the single one, so the fallback finder finds nothing.
-bool FindSingleSeaSnakeReply(TChessboard&, TMove&) { return false; }
 
 // The move from `before` to `after` took a man (a pass takes none).
 bool TookMan(const TChessboard& before, const TChessboard& after) {
