@@ -10,6 +10,7 @@
 #include "core/legal_moves.h"
 #include "core/material_counts.h"
 #include "core/search_context.h"
+#include "core/side_mobility.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_choice_rules.h"
 #include "search/forced_mate_analysis.h"
@@ -38,9 +39,17 @@ bool FindSeaSnakeAlongForcedLine(TChessboard& b) {
 // TODO(AreBlackPawnAdvancesCoveredByWhiteBishop): stand-in: never, so the
 // bishop's pawn block adds no save-queen rule and no list.
 bool AreBlackPawnAdvancesCoveredByWhiteBishop(TChessboard&) { return false; }
-// TODO(IsWhiteMobilityDominant): stand-in: never; the promoted-queen test
-// then rests on the mate without the pawn alone.
-bool IsWhiteMobilityDominant(TChessboard&) { return false; }
+// White's men move far more freely than Black's, or White has heavy pieces
+// to spare against none.
+bool IsWhiteMobilityDominant(TChessboard& b) {
+    const uint8_t* n = b.m_aPieceCounts;
+    const int heavy = n[PC_WQ] + n[PC_WR], blackHeavy = n[PC_BR] + n[PC_BQ];
+    if (heavy >= 3 && blackHeavy == 0) return true;
+    const int a = SumWhiteMobility(b), bm = SumBlackMobility(b);
+    const bool edgeCase = a >= 4 * bm && heavy >= 2 && blackHeavy == 0 && BlackKingEdgeDistance(b) == 0;
+    if (!edgeCase && a < 5 * bm) return false;
+    return a > 20 && heavy + n[PC_WB] + n[PC_WN] > 2;
+}
 // A white figure (not the key figure) has a legal move after which Black
 // cannot win the moved piece: 1, else 0.
 uint8_t HasWhiteFigureWithFreeMove(TChessboard& b) {

@@ -18,10 +18,17 @@ using namespace material;
 
 namespace {
 
-// TODO(FindWalledInBlackBishopRegion): stand-in until the position analysis
-// primitives land: never walled in, so the separated-bishop mode of
-// one-colour play is not chosen.
-bool FindWalledInBlackBishopRegion(TChessboard&, uint8_t) { return false; }
+// The bishop's region closed by blocked black pawns: the bishop can never
+// take part, so one-colour play may leave it out.
+bool FindWalledInBlackBishopRegion(TChessboard& b, uint8_t bishop) {
+    uint8_t path[64];
+    TSmallSquareList pawns;
+    TSquareList region;
+    pawns.Clear();
+    region.Clear();
+    return TChessboard::CollectEnclosedBishopRegion(b.m_aBoard, FileOf(bishop), RankOf(bishop), path, 0, pawns,
+                                                    region);
+}
 
 bool OnBoard(int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; }
 bool SquareIsLight(uint8_t s) { return (FileOf(s) + RankOf(s)) % 2 == 1; }

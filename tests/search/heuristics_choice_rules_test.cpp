@@ -153,6 +153,11 @@ TEST(ClassifyMaterialForHeuristics, WordAndHeuristicsByMaterial) {
          SH_DONTLETPROMOTEDQUEENMOVE | SH_DONTLETPROMOTEDFIGUREMOVE},
         {"both promoted-piece rules: the figure one stays", "4k3/8/8/8/8/p7/8/4K1N1 w", 15, 0x0002,
          SH_DONTLETPROMOTEDFIGUREMOVE, SH_DONTLETPROMOTEDQUEENMOVE},
+        // The c8 bishop never gets past the blocked pawn chain.
+        {"black bishop walled in behind its blocked pawns", "2b5/8/8/1p1p1p1p/1P1P1P1P/8/R7/K6k w", 15, 0,
+         SH_ONECOLORPLAYPOSSIBLE, 0},
+        {"the same bishop with an open pawn chain", "2b5/8/8/1p1p1p1p/1P1P1P2/8/R7/K6k w", 15, 0, 0,
+         SH_ONECOLORPLAYPOSSIBLE},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -169,6 +174,9 @@ TEST(ClassifyMaterialForHeuristics, WordAndHeuristicsByMaterial) {
         EXPECT_EQ(b.m_nHeuristics & c.cleared, 0u);
         EXPECT_EQ(b.m_nHeurParams, ComputeHeurParams(b));
         EXPECT_FALSE(problem.m_Settings.m_bSafeMode);  // trials put it back
+        if (c.set & SH_ONECOLORPLAYPOSSIBLE) {
+            EXPECT_EQ(b.m_byOneColorPlay & 3, 3);
+        }
     }
 }
 
