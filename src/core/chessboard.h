@@ -2748,6 +2748,12 @@ public:
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");
 
+// The pendulum as the black-piece analysis finds it (the white king on its
+// triangulation square); no pendulum when it cannot swing freely.
+TSeaSnakeRecord AnalyseSeaSnakePendulum(TChessboard& b, TSquareList& figures, TSmallSquareList& busy,
+                                        TSmallSquareList& second, TSmallSquareList& pawnTests, TSmallSquareList& moved,
+                                        TSmallSquareList& figureTests, int8_t& count);
+
 // Orders the list by king distance from the square, then by file plus rank
 // distance, nearest first (stable); a square listed twice stays once.
 void SortSquaresByDistance(TSmallSquareList& list, uint8_t square);

@@ -153,10 +153,12 @@ bool CollectSwingSquares(TChessboard& b, TSeaSnakeRecord& r) {
     return true;
 }
 
+}  // namespace
+
 // The pendulum as the black-piece analysis finds it with the white king on
 // its triangulation square; dropped when its other square holds a white man
 // or Black would be stalemated without it (the analysis lists then emptied).
-TSeaSnakeRecord AnalysePendulum(TChessboard& b, TSquareList& figures, TSmallSquareList& busy, TSmallSquareList& second,
+TSeaSnakeRecord AnalyseSeaSnakePendulum(TChessboard& b, TSquareList& figures, TSmallSquareList& busy, TSmallSquareList& second,
                                 TSmallSquareList& pawnTests, TSmallSquareList& moved, TSmallSquareList& figureTests,
                                 int8_t& count) {
     const uint8_t bk = b.BlackKingSquare();
@@ -189,8 +191,6 @@ TSeaSnakeRecord AnalysePendulum(TChessboard& b, TSquareList& figures, TSmallSqua
     return record;
 }
 
-}  // namespace
-
 void StoreSeaSnakeSquares(TSearchContext& ctx) {
     const TSeaSnakeRecord& r = ctx.m_SeaSnake;
     ctx.m_bySeaSnakePendulumSquare1 = r.m_bySquare1;
@@ -217,7 +217,7 @@ TSeaSnakeRecord TChessboard::FindSeaSnake(TSeaSnakeRecord& out, std::vector<TSea
     TSquareList figures{};
     TSmallSquareList busy{}, second{}, pawnTests{}, moved{}, figureTests{};
     int8_t count = 0;
-    TSeaSnakeRecord record = AnalysePendulum(*this, figures, busy, second, pawnTests, moved, figureTests, count);
+    TSeaSnakeRecord record = AnalyseSeaSnakePendulum(*this, figures, busy, second, pawnTests, moved, figureTests, count);
     std::map<uint8_t, TSmallSquareList> targets;
     if (record.m_bySquare1 < 64) {
         TSmallSquareList fixedPawns{};
@@ -366,7 +366,7 @@ void TChessboard::PrepareSeaSnakeRegionData() {
         TSquareList figures{};
         TSmallSquareList busy{}, second{}, pawnTests{}, moved{}, figureTests{}, fixedPawns{};
         int8_t count = 0;
-        TSeaSnakeRecord r = AnalysePendulum(*this, figures, busy, second, pawnTests, moved, figureTests, count);
+        TSeaSnakeRecord r = AnalyseSeaSnakePendulum(*this, figures, busy, second, pawnTests, moved, figureTests, count);
         std::vector<TSeaSnakeRoute> routes;
         AnalyseSeaSnakeWhitePieces(r, busy, second, fixedPawns, targets, routes);
         ctx->m_SeaSnakeSquares.Clear();

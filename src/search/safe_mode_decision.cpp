@@ -1,6 +1,8 @@
 #include "search/safe_mode_decision.h"
 
 #include <cstdlib>
+#include <map>
+#include <vector>
 
 #include "core/detail/side_traits.h"
 #include "core/geometry.h"
@@ -67,13 +69,25 @@ bool HasRunningBlackPawnColumn(const TChessboard& b) {
     return false;
 }
 
-// TODO(AnalyseSeaSnakeBlackPieces, AnalyseSeaSnakeWhitePieces): stand-in
-// until the sea-snake analysis lands: no pendulum found, so the single
-// movable black figure does not make the problem safe by this rule.
-bool IsSingleBlackFigureSeaSnake(TChessboard&) { return false; }
-// TODO(MinBlackFigureMobility): stand-in until the mobility predicates land:
-// Black keeps a move, so the list does not grow by the movable figure.
-uint8_t MinBlackFigureMobility(const TChessboard& b) { return uint8_t(BlackFigures(b) + 1); }
+// The single movable black figure swings as a sea-snake pendulum that
+// White's men cannot stop. The figure-unblock rule is off for the test: it
+// would tie down the very figure that swings.
+bool IsSingleBlackFigureSeaSnake(TChessboard& b) {
+    const uint32_t mask = b.m_nHeuristics, params = b.m_nHeurParams;
+    b.m_nHeuristics &= ~uint32_t(SH_DONTLETFIGUREUNBLOCK);
+    b.m_nHeurParams = ComputeHeurParams(b);
+    TSquareList figures{};
+    TSmallSquareList busy{}, second{}, pawnTests{}, moved{}, figureTests{}, fixedPawns{};
+    int8_t count = 0;
+    TSeaSnakeRecord record = AnalyseSeaSnakePendulum(b, figures, busy, second, pawnTests, moved, figureTests, count);
+    b.m_nHeuristics = mask;
+    b.m_nHeurParams = params;
+    std::map<uint8_t, TSmallSquareList> targets;
+    std::vector<TSeaSnakeRoute> routes;
+    return b.AnalyseSeaSnakeWhitePieces(record, busy, second, fixedPawns, targets, routes);
+}
+// Black's fewest pieces with a usable move after a quiet White move.
+uint8_t MinBlackFigureMobility(TChessboard& b) { return b.MinBlackPiecesWithSafeMoveAfterWhiteMove(); }
 // TODO(CountMovableBlackMenNarrow, CountMovableBlackMenWide,
 // CountMovableBlackMenKeyTest, ListActiveWhiteMenKeyTest): stand-ins until
 // the mobility predicates land: the plain counts, with which the narrow and
