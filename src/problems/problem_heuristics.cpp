@@ -75,6 +75,12 @@ THeuristicsAnswer RelaxProblemHeuristicsStep(TChessProblem& problem) {
 uint32_t SolveCopyOfProblem(TChessProblem& problem, const TSearchContextData& settings) {
     const TChessboard* start = problem.GetRootBoard();
     if (start == nullptr) return 0;
+    // A start board not set up yet (no kings where the record says) has
+    // nothing to choose from.
+    const uint8_t whiteKing = start->WhiteKingSquare(), blackKing = start->BlackKingSquare();
+    if (whiteKing >= 64 || blackKing >= 64 || start->m_aBoard[whiteKing] != WHITE_KING ||
+        start->m_aBoard[blackKing] != BLACK_KING)
+        return 0;
     // What the choice writes into the problem belongs to a real solve.
     const bool safeMode = problem.m_bSafeMode;
     const int16_t quickerMateDepth = problem.m_shLookForQuickerMateDepth;
