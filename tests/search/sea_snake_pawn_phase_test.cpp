@@ -14,6 +14,7 @@
 #include "core/geometry.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "search/mate_search.h"
 #include "search/sea_snake_generator.h"
 #include "search_test_support.h"
 
@@ -26,9 +27,9 @@ constexpr uint8_t Sq(const char* s) { return uint8_t((s[1] - '1') * 8 + (s[0] - 
 // Runs `test` on the position and checks that the board and the mask are as
 // they were; a claimed mate must be one the oracle confirms.
 template <class Test>
-bool Checked(TChessboard& b, Test&& test) {
+auto Checked(TChessboard& b, Test&& test) {
     const TChessboard before = b;
-    const bool answer = test(b);
+    const auto answer = test(b);
     EXPECT_EQ(std::memcmp(b.m_aBoard, before.m_aBoard, 64), 0);
     EXPECT_EQ(b.m_nHeuristics, before.m_nHeuristics);
     EXPECT_EQ(b.m_nHeurParams, before.m_nHeurParams);
@@ -175,6 +176,40 @@ TEST(SeaSnakePawnPhase, FindSingleMovedBlackFigure) {
         } else {
             EXPECT_EQ(found & 0xFF, Sq(row.square));
             EXPECT_EQ(found >> 8, Sq(row.origin));
+        }
+    }
+}
+
+// Captures of a black figure that has just moved, with an unstoppable white
+// pawn pair: a capture is kept only when every black reply leaves White a
+// mate in one or a safe queen promotion.
+TEST(SeaSnakePawnPhase, FigureCapturesNeedAStrongAnswerToEveryReply) {
+    struct Row {
+        const char* name;
+        const char* fen;  // Black to move: the knight goes g4-e5, the rook takes
+        bool pawnPair;
+        uint8_t expected;
+    };
+    for (const Row row : {
+             Row{"c8=Q answers every reply", "7k/2P5/8/8/6n1/8/8/K3R3 b", true, 1},
+             Row{"the bishop keeps c8 covered after a king move", "7k/2P5/8/8/6n1/7b/8/K3R3 b", true, 0},
+             Row{"without the pair only mated replies count", "7k/2P5/8/8/6n1/8/8/K3R3 b", false, 0},
+         }) {
+        SCOPED_TRACE(row.name);
+        TestPosition pos(row.fen, 9);
+        TSeaSnakeRecord& rec = pos.Board().m_pSearchContext->m_SeaSnake;
+        rec = TSeaSnakeRecord{};
+        rec.m_byPiece = BLACK_ROOK;
+        rec.m_bUnstoppablePawnPair = row.pawnPair;
+        pos.Board().m_nHeuristics = SH_SEASNAKE;
+        TChessboard* node = PlayLine(pos.Board(), {"g4e5"});
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        TSavedLists saved;
+        const TPhaseEnd end = Checked(*node, [&](TChessboard& b) { return RunPawnPhase(b, NO_SQUARE, moves, saved); });
+        EXPECT_FALSE(end.m_bEnded);
+        EXPECT_EQ(saved.m_byFigureCaptures, row.expected);
+        if (saved.m_byFigureCaptures > 0) {
+            EXPECT_EQ(MoveText(saved.m_aFigureCaptures[0]), "e1e5");
         }
     }
 }
