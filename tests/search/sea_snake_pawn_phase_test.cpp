@@ -213,3 +213,39 @@ TEST(SeaSnakePawnPhase, FigureCapturesNeedAStrongAnswerToEveryReply) {
         }
     }
 }
+
+// The follow-ups of a promoted piece White took three half-moves back: with
+// the king back on the second rank beside the return square and a black
+// pawn about to promote, the probe's mate ends the phase as a mate.
+TEST(SeaSnakePawnPhase, ProbeAfterAnEarlierTakenPromotion) {
+    struct Row {
+        const char* name;
+        const char* fen;  // Black to move: b1=Q+, Kxb1, a6, Kc2, a5
+        const char* returnSquare;
+        bool mate;
+    };
+    for (const Row row : {
+             Row{"the king beside the return square", "7k/p7/8/5Q2/8/8/1pK3p1/3R4 b", "d1", true},
+             Row{"the return square two files away", "7k/p7/8/5Q2/8/8/1pK3p1/4R3 b", "e1", false},
+             Row{"no black pawn about to promote", "7k/p7/8/5Q2/8/6p1/1pK5/3R4 b", "d1", false},
+         }) {
+        SCOPED_TRACE(row.name);
+        TestPosition pos(row.fen, 15);
+        TSeaSnakeRecord& rec = pos.Board().m_pSearchContext->m_SeaSnake;
+        rec = TSeaSnakeRecord{};
+        rec.m_byPiece = BLACK_BISHOP;
+        rec.m_byMoveCount = 1;
+        rec.m_byReturnSquare = Sq(row.returnSquare);
+        rec.m_byReturnPiece = WHITE_ROOK;
+        pos.Board().m_nHeuristics = SH_SEASNAKE;
+        TChessboard* node = PlayLine(pos.Board(), {"b2b1q", "c2b1", "a7a6", "b1c2", "a6a5"});
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        TSavedLists saved;
+        const TPhaseEnd end = Checked(*node, [&](TChessboard& b) { return RunPawnPhase(b, NO_SQUARE, moves, saved); });
+        EXPECT_EQ(end.m_bEnded && end.m_Result.m_byMate == 1, row.mate);
+        if (row.mate) {
+            EXPECT_EQ(end.m_Result.m_byCount, 0);
+            EXPECT_TRUE(OracleWhiteMates(*node, 5));
+        }
+    }
+}
