@@ -245,3 +245,8 @@ TWhiteKingRegionCache* ProblemWhiteKingRegionCache(const TChessboard& board) {
     const TProblemAccess& a = GetProblemAccess();
     return board.m_pProblem && a.m_pfnWhiteKingRegionCache ? a.m_pfnWhiteKingRegionCache(board.m_pProblem) : nullptr;
 }
+
+TWhiteKingRouteMapBuilder WhiteKingRouteMapBuilderOfKind(int8_t kind) {
+    if (kind == 0) return &TChessboard::BuildWhiteKingRouteMapC;
+    return kind >= 2 ? &TChessboard::BuildWhiteKingRouteMapA : &TChessboard::BuildWhiteKingRouteMapB;
+}

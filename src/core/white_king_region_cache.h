@@ -64,5 +64,11 @@ void ComputeWhiteKingRegion(TChessboard& board, TWhiteKingRegionEntry& entry, ui
 void FloodWhiteKingRegion(const TChessboard& board, uint8_t* region, uint8_t& count, uint8_t file, uint8_t rank,
                           const int8_t* allowed, uint8_t* path, uint8_t depth);
 
+// The king route map builder GetOrBuild uses for the pattern's kind
+// (m_chSeaSnakeKind): C for 0, A for 2 or more, B for every other kind.
+using TWhiteKingRouteMapBuilder = TWhiteKingRouteMap& (TChessboard::*)(TWhiteKingRouteMap&, TSeaSnakeRecord&,
+                                                                       const std::shared_ptr<TRouteStepMap>&);
+TWhiteKingRouteMapBuilder WhiteKingRouteMapBuilderOfKind(int8_t kind);
+
 // The cache of the problem the board belongs to; none outside a problem.
 TWhiteKingRegionCache* ProblemWhiteKingRegionCache(const TChessboard& board);

@@ -351,14 +351,8 @@ TWhiteKingRegionCache::TEntryPtr TWhiteKingRegionCache::GetOrBuild(TChessboard& 
     TSearchContext& ctx = *board.m_pSearchContext;
     // The builder stores its map in this cache itself (built outside the
     // cache's lock); the record's route step tells whether a route exists.
-    using TBuilder = TWhiteKingRouteMap& (TChessboard::*)(TWhiteKingRouteMap&, TSeaSnakeRecord&,
-                                                          const std::shared_ptr<TRouteStepMap>&);
-    static constexpr TBuilder kByKind[3] = {&TChessboard::BuildWhiteKingRouteMapC,
-                                            &TChessboard::BuildWhiteKingRouteMapB,
-                                            &TChessboard::BuildWhiteKingRouteMapA};
-    const int kind = std::clamp<int>(ctx.m_chSeaSnakeKind, 0, 2);
     TWhiteKingRouteMap map;
-    (board.*kByKind[kind])(map, ctx.m_SeaSnake, std::make_shared<TRouteStepMap>());
+    (board.*WhiteKingRouteMapBuilderOfKind(ctx.m_chSeaSnakeKind))(map, ctx.m_SeaSnake, std::make_shared<TRouteStepMap>());
     if (ctx.m_SeaSnake.m_byKingTarget2 == NO_SQUARE) return nullptr;
     return Get(board, ctx.m_SeaSnake.m_bySquare1, ctx.m_SeaSnake.m_bySquare2);
 }

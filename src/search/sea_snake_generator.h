@@ -98,6 +98,21 @@ uint8_t CanPendulumPieceCheckWhiteKing(const TChessboard& board, uint8_t pendulu
 // A white rook, bishop or queen on `from` goes along a clear line of its
 // kind to `to` (not held by White) and stays clear of pins.
 bool CanWhiteLinePieceMoveTo(const TChessboard& board, uint8_t from, uint8_t to);
+// White to move after a black reply: White mates in one or promotes to a
+// queen Black cannot take at once.
+bool HasWhiteStrongAnswer(TChessboard& board);
+// The white king on the first rank has a step onto the second after which
+// every black reply is mated (within seven half-moves and those left),
+// searched with SH_SEASNAKE off.
+bool CanWhiteKingStepUpForMate(TChessboard& board);
+// White mates within `depth` half-moves (and those left) by the plain
+// search; the moves onto `square` (a black figure that moved) and onto its
+// `origin` are tried first (255: none).
+bool ProbeMateAfterPromotion(TChessboard& board, uint8_t depth, uint8_t square, uint8_t origin);
+// Follows the black figures over the last `moves` moves of the line up to
+// the board: square | origin << 8 of the only one that ends away from where
+// it started, 0xFFFF for none or several (a figure White took is dropped).
+uint16_t FindSingleMovedBlackFigure(const TChessboard& board, int moves);
 // Steps 8 to 10: the white pawn phase (only with a parent), the black-rook
 // route and the promotion follow-ups.
 TPhaseEnd RunPawnPhase(TChessboard& board, uint8_t pendulum, TMove* moves, TSavedLists& saved);
@@ -129,6 +144,16 @@ uint16_t LiftPendulumPiece(TChessboard& board);
 // ChessException for any other square.
 uint8_t CanWhiteKingBeCaughtInRegion(TChessboard& board, uint8_t f, uint8_t r);
 uint8_t CanWhiteKingTakePawnAfterPendulumMove(TChessboard& board, uint8_t f, uint8_t r);
+// A depth-first king walk from `from` (path[0]) over squares Black does not
+// attack to a square beside `to`, written to path[depth] on; `to` is written
+// after the last step. `attacked` memoises the attack test per square (255
+// untested, 1 attacked, 0 free; preset squares are never entered), `marks`
+// holds 255 for the squares not yet visited. 1 found, 0 none or stopped.
+uint8_t FindKingPathAvoidingAttacks(TChessboard& board, uint8_t depth, uint8_t* path, uint8_t from, uint8_t to,
+                                    uint8_t* attacked, uint8_t* marks);
+// King steps from (kf, kr) to (tf, tr) over the region's squares (above 0)
+// that Black does not attack: the first path found, not always the shortest;
+// 255 none.
 uint8_t CountKingStepsInRegion(TChessboard& board, uint8_t kf, uint8_t kr, uint8_t tf, uint8_t tr,
                                const int8_t* region);
 uint8_t CountKingRouteViaPawnSquare(TChessboard& board, uint8_t k, uint8_t s, uint8_t t);

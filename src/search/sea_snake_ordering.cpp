@@ -6,8 +6,6 @@
 // (can the king be caught on a square, how far a pawn is along the region)
 // are answered here too. Trial moves go to the next ply slots.
 #include <algorithm>
-#include <array>
-#include <deque>
 
 #include "core/chess_exception.h"
 #include "core/geometry.h"
@@ -167,36 +165,50 @@ uint8_t CanWhiteKingTakePawnAfterPendulumMove(TChessboard& b, uint8_t f, uint8_t
     return 1;
 }
 
+uint8_t FindKingPathAvoidingAttacks(TChessboard& b, uint8_t depth, uint8_t* path, uint8_t from, uint8_t to,
+                                    uint8_t* attacked, uint8_t* marks) {
+    if (depth >= 64 || from > 63 || to > 63) return 0;
+    if (b.m_pSearchContext != nullptr && node_support::IsStopFor(b.m_pProblem, Context(b).m_shWorkerId)) return 0;
+    if (from == to) return 1;
+    if (KingDistance(from, to) == 1) {
+        path[depth] = to;
+        return 1;
+    }
+    marks[from] = depth;
+    // The steps nearer the target first; the walk keeps the first path found.
+    uint8_t next[8];
+    int n = 0;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int x = FileOf(from) + df, y = RankOf(from) + dr;
+            if ((df != 0 || dr != 0) && OnBoard(x, y)) next[n++] = SquareOf(x, y);
+        }
+    std::stable_sort(next, next + n, [to](uint8_t a, uint8_t c) { return KingDistance(a, to) < KingDistance(c, to); });
+    for (int i = 0; i < n; ++i) {
+        const uint8_t s = next[i];
+        if (marks[s] != 255) continue;
+        if (attacked[s] == 255) attacked[s] = b.IsSquareAttackedByBlack(FileOf(s), RankOf(s)) ? 1 : 0;
+        if (attacked[s] != 0) continue;
+        path[depth] = s;
+        if (FindKingPathAvoidingAttacks(b, uint8_t(depth + 1), path, s, to, attacked, marks)) return 1;
+    }
+    path[depth] = NO_SQUARE;
+    return 0;
+}
+
 uint8_t CountKingStepsInRegion(TChessboard& b, uint8_t kf, uint8_t kr, uint8_t tf, uint8_t tr, const int8_t* region) {
-    // TODO(FindKingPathAvoidingAttacks): stand-in until the depth-first king
-    // path search is built; a breadth-first walk over the region's squares
-    // that Black does not attack gives the shortest such path instead of the
-    // first one found. It only orders candidates.
     const uint8_t from = SquareOf(kf, kr), to = SquareOf(tf, tr);
-    if (from == to) return 0;
-    std::array<uint8_t, 64> steps;
-    steps.fill(255);
-    steps[from] = 0;
-    std::deque<uint8_t> open{from};
+    uint8_t attacked[64], marks[64], path[64];
+    for (int s = 0; s < 64; ++s) attacked[s] = region[s] <= 0 ? 1 : 255;
+    std::fill(marks, marks + 64, uint8_t(255));
+    std::fill(path, path + 64, uint8_t(NO_SQUARE));
+    path[0] = from;
+    // The king's own square blocks no line it walks away along.
     TChessboard lifted = b;
     lifted.m_aBoard[b.WhiteKingSquare()] = NO_PIECE;
-    while (!open.empty()) {
-        const uint8_t s = open.front();
-        open.pop_front();
-        if (KingDistance(s, to) == 1) return uint8_t(steps[s] + 1);
-        if (node_support::IsStopFor(b.m_pProblem, Context(b).m_shWorkerId)) return 255;
-        for (int df = -1; df <= 1; ++df)
-            for (int dr = -1; dr <= 1; ++dr) {
-                const int x = FileOf(s) + df, y = RankOf(s) + dr;
-                if ((df == 0 && dr == 0) || !OnBoard(x, y)) continue;
-                const uint8_t t = SquareOf(x, y);
-                if (steps[t] != 255 || region[t] <= 0 || lifted.IsSquareAttackedByBlack(uint8_t(x), uint8_t(y)))
-                    continue;
-                steps[t] = uint8_t(steps[s] + 1);
-                open.push_back(t);
-            }
-    }
-    return 255;
+    if (!FindKingPathAvoidingAttacks(lifted, 1, path, from, to, attacked, marks)) return 255;
+    const uint8_t* end = std::find(path, path + 64, to);
+    return end == path + 64 ? 255 : uint8_t(end - path);
 }
 
 uint8_t CountKingRouteViaPawnSquare(TChessboard& b, uint8_t k, uint8_t s, uint8_t t) {

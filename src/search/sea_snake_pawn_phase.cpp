@@ -12,6 +12,7 @@
 #include "core/special_heuristic.h"
 #include "core/white_king_region_cache.h"
 #include "search/forced_mate/king_safety_answers.h"
+#include "search/forced_mate/safe_queen_promotion.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"
 #include "search/node_context.h"
@@ -389,6 +390,96 @@ uint8_t CanPendulumPieceCheckWhiteKing(const TChessboard& b, uint8_t p) {
 
 namespace {
 
+// Runs `probe` with SH_SEASNAKE off; the mask and its parameter word are put
+// back.
+template <class Probe>
+bool WithoutSeaSnake(TChessboard& b, Probe&& probe) {
+    const uint32_t heuristics = b.m_nHeuristics, params = b.m_nHeurParams;
+    b.m_nHeuristics &= ~uint32_t(SH_SEASNAKE);
+    b.m_nHeurParams = ComputeHeurParams(b);
+    const bool found = probe();
+    b.m_nHeuristics = heuristics;
+    b.m_nHeurParams = params;
+    return found;
+}
+
+// White to move mates within `plies` half-moves (and those left): the plain
+// search up to five, else only a mate in one.
+bool MatesWithin(TChessboard& b, int plies) {
+    if (b.m_shPliesLeft == 0 || plies < 1) return false;
+    return plies >= 5 ? FindMatePlain(b) : IsMateInOne(b);
+}
+
+// White's `first` move, played on the next slot, is answered by a mate
+// within `plies` half-moves in all (the move itself included) against every
+// black reply.
+bool ForcesMateAfter(TChessboard& b, TMove first, int plies) {
+    if (b.m_shPliesLeft < 3 || plies < 3) return false;
+    TChessboard* child = PrepareChild(b);
+    if (child == nullptr || child->MakeWhiteMove(first) == MOVE_REFUSED) return false;
+    return node_support::AllRepliesLose(*child, [plies](TChessboard& next) { return MatesWithin(next, plies - 2); });
+}
+
+}  // namespace
+
+bool HasWhiteStrongAnswer(TChessboard& b) { return FindMateOrSafeQueenPromotionLevel4(b); }
+
+bool CanWhiteKingStepUpForMate(TChessboard& b) {
+    const uint8_t wk = b.WhiteKingSquare();
+    if (wk > 63 || RankOf(wk) != 0) return false;
+    return WithoutSeaSnake(b, [&] {
+        TMove steps[16];
+        const uint8_t n = b.GenerateWhiteKingMoves(FileOf(wk), RankOf(wk), steps);
+        for (uint8_t i = 0; i < n; ++i)
+            if (RankOf(steps[i].m_byTo) == 1 && ForcesMateAfter(b, steps[i], 7)) return true;
+        return false;
+    });
+}
+
+bool ProbeMateAfterPromotion(TChessboard& b, uint8_t depth, uint8_t square, uint8_t origin) {
+    if (b.m_shPliesLeft == 0 || depth == 0) return false;
+    if (IsMateInOne(b)) return true;
+    TMove moves[NODE_MOVE_LIST_SIZE];
+    const uint8_t n = GenerateAllWhiteMovesOf(b, moves);
+    // Taking the figure, or standing where it came from, is tried first.
+    std::stable_partition(moves, moves + n, [&](const TMove& m) {
+        return (square < 64 && m.m_byTo == square) || (origin < 64 && m.m_byTo == origin);
+    });
+    for (uint8_t i = 0; i < n; ++i) {
+        if (IsStopRequested(b)) return false;
+        if (ForcesMateAfter(b, moves[i], depth)) return true;
+    }
+    return false;
+}
+
+uint16_t FindSingleMovedBlackFigure(const TChessboard& b, int moves) {
+    // Per square, where the black figure standing there started (255 none).
+    uint8_t origin[64];
+    std::fill(origin, origin + 64, uint8_t(NO_SQUARE));
+    for (int k = moves - 1; k >= 0; --k) {
+        const TChessboard* pos = Ancestor(b, k);
+        if (pos == nullptr || pos->m_pParent == nullptr) continue;
+        const uint8_t s = pos->m_LastMove.m_byFrom, d = pos->m_LastMove.m_byTo;
+        if (s > 63 || d > 63 || s == d) continue;
+        const uint8_t mover = pos->m_pParent->m_aBoard[s];
+        if (IsBlackFigure(mover)) {
+            origin[d] = origin[s] != NO_SQUARE ? origin[s] : s;
+            origin[s] = NO_SQUARE;
+        } else if (IsWhitePiece(mover)) {
+            origin[d] = NO_SQUARE;
+        }
+    }
+    uint16_t found = 0xFFFF;
+    for (uint8_t s = 0; s < 64; ++s) {
+        if (origin[s] == NO_SQUARE || origin[s] == s) continue;
+        if (found != 0xFFFF) return 0xFFFF;
+        found = uint16_t(s | (origin[s] << 8));
+    }
+    return found;
+}
+
+namespace {
+
 TPhaseEnd End(uint8_t count, uint8_t mate) { return {true, {count, mate}}; }
 
 TPhaseEnd MateInOneOr(TChessboard& b, TMove* moves, uint8_t slot, uint8_t count) {
@@ -509,10 +600,7 @@ void CollectFigureCaptures(TChessboard& b, TSavedLists& saved) {
             if (after == nullptr) break;
             const int8_t made = int8_t(after->MakeBlackMove(replies[j], false));
             if (made != 0) hadReply = true;
-            // TODO(HasWhiteStrongAnswer): stand-in until White's strong-answer
-            // test is built; every reply counts as answered, so only an
-            // escape drops the capture.
-            if (made < 0) dropped = true;
+            if (made < 0 || (made > 0 && !HasWhiteStrongAnswer(*after))) dropped = true;
         }
         if (!dropped && (hadReply || child->m_chBlackChecker >= 0))
             saved.m_aFigureCaptures[saved.m_byFigureCaptures++] = captures[i];
@@ -564,6 +652,14 @@ bool TookPromotedPiece(const TChessboard& b, int whitePly) {
     return afterBlack->m_LastMove.PromotionKind() != 0 && afterBlack->m_LastMove.m_byTo == afterWhite->m_LastMove.m_byTo;
 }
 
+// The white king on the first rank, a black pawn ready to promote, and a
+// king step off the rank that forces mate.
+bool IsSpecialWin(TChessboard& b) {
+    const uint8_t wk = b.WhiteKingSquare();
+    return wk < 64 && RankOf(wk) == 0 && TChessboard::CountBlackPawnsAbleToPromote(b.m_aBoard) > 0 &&
+           CanWhiteKingStepUpForMate(b);
+}
+
 // 10: the follow-ups after White took a promoted black piece.
 TPhaseEnd PromotionFollowUps(TChessboard& b, TMove* moves) {
     const TSeaSnakeRecord& rec = Context(b).m_SeaSnake;
@@ -572,18 +668,16 @@ TPhaseEnd PromotionFollowUps(TChessboard& b, TMove* moves) {
     const uint8_t t = p1->m_LastMove.m_byTo, f = p1->m_LastMove.m_byFrom;
     if (t > 63 || f > 63) return {};
     const uint8_t rs = rec.m_byReturnSquare;
-    // TODO(CanWhiteKingStepUpForMate): stand-in until the king's step-up
-    // mate test is built; the special win is never claimed.
     const bool tookNow = TookPromotedPiece(b, 1);
     if (rs < 64 && t != rs && (tookNow || TookPromotedPiece(b, 3)) && b.m_aBoard[t] == rec.m_byReturnPiece &&
         CanWhiteLinePieceMoveTo(b, t, rs)) {
-        if (ProbeWithMask(b, SH_SEASNAKE, 0, LookForQuickerMate11Probe)) return End(0, 1);
+        if (ProbeWithMask(b, SH_SEASNAKE, 0, LookForQuickerMate11Probe) || IsSpecialWin(b)) return End(0, 1);
         moves[0] = TMove{t, rs, 0, 0};
         return End(1, 0);
     }
     if (tookNow) {
         if (!IsWhiteFigure(b.m_aBoard[t])) return {};
-        if (ProbeWithMask(b, SH_SEASNAKE, 0, LookForQuickerMate11Probe)) return End(0, 1);
+        if (ProbeWithMask(b, SH_SEASNAKE, 0, LookForQuickerMate11Probe) || IsSpecialWin(b)) return End(0, 1);
         if (!AreSquaresAligned(t, f) || !IsLineClear(b, t, f)) return {};
         uint8_t target = f;
         const TChessboard* p3 = Ancestor(b, 3);
@@ -607,9 +701,17 @@ TPhaseEnd PromotionFollowUps(TChessboard& b, TMove* moves) {
                 moves[0] = TMove{u, w, 0, 0};
                 return End(1, 0);
             }
+            return {};
         }
-        // TODO(ProbeMateAfterPromotion): stand-in until the probe after a
-        // promotion is built; no mate is claimed here.
+        const uint8_t wk = b.WhiteKingSquare();
+        if (RankOf(wk) == 0) return IsSpecialWin(b) ? End(0, 1) : TPhaseEnd{};
+        if (RankOf(wk) != 1 || rs > 63 || std::abs(int(FileOf(wk)) - int(FileOf(rs))) != 1 ||
+            TChessboard::CountBlackPawnsAbleToPromote(b.m_aBoard) == 0 || b.m_aBoard[rs] != rec.m_byReturnPiece)
+            return {};
+        // The moves from Black's reply that led to N up to the node's own.
+        const uint16_t moved = FindSingleMovedBlackFigure(b, ply);
+        const uint8_t square = uint8_t(moved & 0xFF), origin = uint8_t(moved >> 8);
+        if (WithoutSeaSnake(b, [&] { return ProbeMateAfterPromotion(b, 7, square, origin); })) return End(0, 1);
         return {};
     }
     return {};

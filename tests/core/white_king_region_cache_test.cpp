@@ -275,3 +275,17 @@ TEST(WhiteKingRegionCache, ConcurrentGetAndUpdate) {
 }
 
 }  // namespace
+
+TEST(WhiteKingRegionCache, RouteMapBuilderOfKind) {
+    // Kind 0 is builder C and 2 or more builder A; any other kind, a
+    // negative one too, is builder B.
+    const struct {
+        int8_t kind;
+        TWhiteKingRouteMapBuilder builder;
+    } cases[] = {
+        {0, &TChessboard::BuildWhiteKingRouteMapC},    {1, &TChessboard::BuildWhiteKingRouteMapB},
+        {-1, &TChessboard::BuildWhiteKingRouteMapB},   {-128, &TChessboard::BuildWhiteKingRouteMapB},
+        {2, &TChessboard::BuildWhiteKingRouteMapA},    {127, &TChessboard::BuildWhiteKingRouteMapA},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(WhiteKingRouteMapBuilderOfKind(c.kind) == c.builder) << int(c.kind);
+}
