@@ -226,6 +226,22 @@ TEST(ForcedMateAnalysis, BlackPawnShield) {
         TestPosition p(c.fen, 15);
         EXPECT_EQ(TestBlackPawnShield(p.Board()), c.expected) << c.name;
     }
+    // Queen and rook against a cornered king whose rook can come to its
+    // rank: with the pawn shield the queen counts for nothing (4), without
+    // it Black's lead decides (2).
+    struct Score {
+        const char* name;
+        const char* fen;
+        uint8_t expected;
+    };
+    const Score scores[] = {
+        {"shielded", "7k/r4p2/6p1/8/8/8/b7/KQR5 w", 4},
+        {"the g-pawn moved on", "7k/r4p2/8/6p1/8/8/b7/KQR5 w", 2},
+    };
+    for (const Score& c : scores) {
+        TestPosition p(c.fen, 15);
+        EXPECT_EQ(ScoreMaterialForForcedMate(p.Board(), 14, 36, false), c.expected) << c.name;
+    }
 }
 
 }  // namespace
