@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
+#include <set>
 
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
@@ -127,6 +129,43 @@ TEST(DecideSafeMode, MovableBlackMenCounts) {
         EXPECT_EQ(listed.m_byCount, c.wide) << c.name;
         EXPECT_EQ(CountMovableBlackMenKeyTest(b), c.key) << c.name;
         EXPECT_EQ(std::memcmp(&before, &b, sizeof before), 0) << c.name;
+    }
+}
+
+// Random positions against the oracle: the narrow count lists the men with
+// a move after which White has no mate in one, the key test those with a
+// legal move (the plain list, White not in check), the wide one both.
+TEST(DecideSafeMode, MovableBlackMenOnRandomPositions) {
+    std::mt19937 rng(2512);
+    TestPosition pos;
+    int tested = 0;
+    while (tested < 400) {
+        if (!pos.Randomize(rng, 8, 15)) continue;
+        TChessboard& b = pos.Board();
+        if (b.m_chWhiteChecker >= 0) continue;
+        ++tested;
+        const TChessboard before = b;
+        TSmallSquareList narrow{}, wide{}, key{}, plain{};
+        CountMovableBlackMenNarrow(b, &narrow);
+        CountMovableBlackMenWide(b, &wide);
+        CountMovableBlackMenKeyTest(b, &key);
+        ListMovableBlackMen(b, plain);
+        ASSERT_EQ(std::memcmp(&before, &b, sizeof before), 0) << pos.Fen();
+
+        TChessboard* pass = PrepareChild(b);
+        ASSERT_TRUE(pass != nullptr && pass->MakeWhiteNullMove()) << pos.Fen();
+        std::set<uint8_t> legal, mateFree;
+        for (TMove m : LegalMoves(*pass)) {
+            legal.insert(m.m_byFrom);
+            TChessboard* child = PrepareChild(*pass);
+            ASSERT_NE(child->MakeBlackMoveForGui(m, true), 0) << pos.Fen();
+            if (!OracleWhiteMates(*child, 1)) mateFree.insert(m.m_byFrom);
+        }
+        auto asSet = [](const TSmallSquareList& l) { return std::set<uint8_t>(l.m_aSquares, l.m_aSquares + l.m_byCount); };
+        EXPECT_EQ(asSet(narrow), mateFree) << pos.Fen();
+        EXPECT_EQ(asSet(key), legal) << pos.Fen();
+        EXPECT_EQ(asSet(plain), legal) << pos.Fen();
+        for (const uint8_t s : legal) EXPECT_TRUE(wide.Contains(s)) << pos.Fen();
     }
 }
 
