@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/detail/probes.h"
 #include "core/detail/side_traits.h"
 #include "core/analysis_node_predicates.h"
 #include "core/geometry.h"
@@ -12,6 +13,8 @@
 #include "search/mate_search.h"
 
 using core::detail::OnBoard;
+using core::detail::PlayOnChild;
+using core::detail::Side;
 using namespace material;
 
 namespace {
@@ -185,13 +188,6 @@ bool CanRookReachBlackKingLine(const TChessboard& b, uint8_t square) {
     return FileWayFree(b, f, r, kr) || RankWayFree(b, r, f, kf);
 }
 
-// TODO(TestWhitePieceApproach): stand-in until the reach predicates land: no
-// approaching piece, so the count of the two-rook rule stays lower.
-bool TestWhitePieceApproach(TChessboard&, uint8_t) { return false; }
-// TODO(TestBlackPawnShield): stand-in until the attack predicates land: no
-// shield, so the cornered-king rule does not apply.
-bool TestBlackPawnShield(TChessboard&) { return false; }
-
 bool IsCorneredKingShieldedByRook(TChessboard& b) {
     const uint8_t* pc = b.m_aPieceCounts;
     if (!KingInCorner(b) || KingsDistance(b) < 4 || WhiteFigures(pc) > 3 || BlackFigures(pc) < 2 || pc[PC_BR] == 0)
@@ -253,6 +249,30 @@ uint8_t FallbackScore(TChessboard& b, int white, int black, bool rookWeak) {
 }
 
 }  // namespace
+
+bool TestWhitePieceApproach(TChessboard& b, uint8_t square) {
+    if (!b.IsWhiteToMove() || square >= 64 || !IsWhite(b.m_aBoard[square])) return false;
+    TMove moves[64];
+    const uint8_t n = b.FilterLegalWhiteMoves(moves, b.GenerateWhitePieceMoves(square, moves));
+    for (uint8_t i = 0; i < n; ++i) {
+        uint8_t result = MOVE_REFUSED;
+        TChessboard* child = PlayOnChild<Side::White>(b, moves[i], result);
+        if (child == nullptr) continue;
+        TSmallSquareList reach{};
+        reach.Clear();
+        child->ListWhitePiecesReachingBlackKingZone(&reach);
+        if (reach.Contains(moves[i].m_byTo)) return true;
+    }
+    return false;
+}
+
+bool TestBlackPawnShield(const TChessboard& b) {
+    if (!KingInCorner(b)) return false;
+    const int kf = b.m_byBlackKingFile, kr = b.m_byBlackKingRank;
+    const int df = kf == 0 ? 1 : -1, dr = kr == 0 ? 1 : -1;
+    return b.m_aBoard[SquareOf(kf + df, kr + 2 * dr)] == BLACK_PAWN &&
+           b.m_aBoard[SquareOf(kf + 2 * df, kr + dr)] == BLACK_PAWN;
+}
 
 uint8_t CountUnblockedWhitePawns(const TChessboard& b) {
     uint8_t n = 0;

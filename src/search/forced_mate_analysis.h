@@ -37,3 +37,11 @@ uint8_t CountDangerousBlackChecks(TChessboard& board);
 bool HasSafeWhiteRookNextToBlackKing(TChessboard& board);
 // White pawns with no pawn right ahead, or with a black man to take.
 uint8_t CountUnblockedWhitePawns(const TChessboard& board);
+// White to move: the white piece on `square` has a move (made as the search
+// makes it) after which it can take next to the black king (the king: comes
+// within two steps of it), as ListWhitePiecesReachingBlackKingZone counts.
+bool TestWhitePieceApproach(TChessboard& board, uint8_t square);
+// A cornered black king with black pawns on both squares a knight would
+// check it from: the pawns shut out the knight checks, so a rook on the
+// king's file or rank is all the shield it needs.
+bool TestBlackPawnShield(const TChessboard& board);

@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "core/detail/probes.h"
 #include "core/detail/side_traits.h"
 #include "core/geometry.h"
 #include "core/legal_moves.h"
@@ -16,6 +17,9 @@
 #include "search/special_heuristics.h"
 
 using core::detail::OnBoard;
+using core::detail::PlayOnChild;
+using core::detail::PlayWhitePass;
+using core::detail::Side;
 using namespace material;
 
 namespace {
@@ -88,18 +92,6 @@ bool IsSingleBlackFigureSeaSnake(TChessboard& b) {
 }
 // Black's fewest pieces with a usable move after a quiet White move.
 uint8_t MinBlackFigureMobility(TChessboard& b) { return b.MinBlackPiecesWithSafeMoveAfterWhiteMove(); }
-// TODO(CountMovableBlackMenNarrow, CountMovableBlackMenWide,
-// CountMovableBlackMenKeyTest, ListActiveWhiteMenKeyTest): stand-ins until
-// the mobility predicates land: the plain counts, with which the narrow and
-// the wide count never differ.
-uint8_t CountMovableBlackMenNarrow(TChessboard& b) {
-    TSmallSquareList l;
-    return ListMovableBlackMen(b, l);
-}
-uint8_t CountMovableBlackMenWide(TChessboard& b) { return CountMovableBlackMenNarrow(b); }
-uint8_t CountMovableBlackMenKeyTest(TChessboard& b) { return CountMovableBlackMenNarrow(b); }
-uint8_t ListActiveWhiteMenKeyTest(TChessboard& b, TSquareList& out) { return ListActiveWhiteMen(b, out); }
-
 // The key white rook on the black king's edge line: safe when at most one
 // man attacks the squares beside the king's corners.
 bool IsKeyEdgeRookUnopposed(TChessboard& b, const TSearchContextData& c, const TSquareList& active) {
@@ -144,6 +136,70 @@ uint8_t ListMovableBlackMen(TChessboard& b, TSmallSquareList& out) {
     TMove moves[256];
     const uint8_t n = at->GenerateLegalBlackMoves(moves);
     for (uint8_t i = 0; i < n; ++i) out.AddUnique(moves[i].m_byFrom);
+    return out.m_byCount;
+}
+
+namespace {
+
+// Black men (pawns and king among them) that pass `test` after a white pass.
+// The pass is made in check too: a black man giving check then counts at
+// once, since it could take the king.
+template <class Test>
+uint8_t CountBlackMenAfterPass(TChessboard& b, TSmallSquareList* out, Test test) {
+    if (out != nullptr) out->Clear();
+    TChessboard* at = &b;
+    if (b.IsWhiteToMove()) {
+        at = PlayWhitePass(b);
+        if (at == nullptr) return 0;
+    }
+    const bool inCheck = at != &b && b.m_chWhiteChecker >= 0;
+    const uint8_t wk = at->WhiteKingSquare();
+    uint8_t count = 0;
+    for (uint8_t s = 0; s < 64; ++s) {
+        if (!IsBlack(at->m_aBoard[s])) continue;
+        if (!((inCheck && at->DoesPieceAttackSquare(wk, s)) || test(*at, s))) continue;
+        ++count;
+        if (out != nullptr) out->AddUnique(s);
+    }
+    return count;
+}
+
+bool HasLegalBlackMove(TChessboard& b, uint8_t s) {
+    TMove moves[32];
+    return b.FilterLegalBlackMoves(moves, b.GenerateBlackPieceMoves(s, moves)) > 0;
+}
+
+}  // namespace
+
+uint8_t CountMovableBlackMenNarrow(TChessboard& b, TSmallSquareList* out) {
+    TSmallSquareList local{};
+    TSmallSquareList& list = out != nullptr ? *out : local;
+    list.Clear();
+    return b.ListBlackPiecesWithMateFreeMove(&list);
+}
+
+uint8_t CountMovableBlackMenWide(TChessboard& b, TSmallSquareList* out) {
+    return CountBlackMenAfterPass(b, out, [](TChessboard& at, uint8_t s) {
+        if (at.m_aBoard[s] == BLACK_KING) return HasLegalBlackMove(at, s);
+        TMove moves[32];
+        return at.GenerateBlackPieceMoves(s, moves) > 0;
+    });
+}
+
+uint8_t CountMovableBlackMenKeyTest(TChessboard& b, TSmallSquareList* out) {
+    return CountBlackMenAfterPass(b, out, HasLegalBlackMove);
+}
+
+uint8_t ListActiveWhiteMenKeyTest(TChessboard& b, TSquareList& out) {
+    out.Clear();
+    if (!b.IsWhiteToMove()) return 0;
+    TMove moves[256];
+    const uint8_t n = CollectLegalMoves(b, moves);
+    for (uint8_t i = 0; i < n; ++i) {
+        if (out.Contains(moves[i].m_byFrom)) continue;
+        uint8_t result = MOVE_REFUSED;
+        if (PlayOnChild<Side::White>(b, moves[i], result) != nullptr) out.AddUnique(moves[i].m_byFrom);
+    }
     return out.m_byCount;
 }
 

@@ -25,3 +25,15 @@ bool IsBishopRegionCoveredByWhitePawns(const TChessboard& board, uint8_t square,
 uint8_t ListMovableBlackMen(TChessboard& board, TSmallSquareList& out);
 // White men with a legal move; `out` lists them.
 uint8_t ListActiveWhiteMen(TChessboard& board, TSquareList& out);
+// Black men a test counts after a white pass (made in check too: the
+// checker then counts at once); `out`, when given, lists them.
+// Narrow: a move after which White has no mate in one.
+uint8_t CountMovableBlackMenNarrow(TChessboard& board, TSmallSquareList* out = nullptr);
+// Wide: a move at all, pins ignored (the king still needs a legal one): a
+// man frozen by a pin counts, as it may move once its king has.
+uint8_t CountMovableBlackMenWide(TChessboard& board, TSmallSquareList* out = nullptr);
+// Key test: a legal move.
+uint8_t CountMovableBlackMenKeyTest(TChessboard& board, TSmallSquareList* out = nullptr);
+// White men with a move the search's make-move accepts (not one a special
+// heuristic refuses); `out` lists them. Black to move: none.
+uint8_t ListActiveWhiteMenKeyTest(TChessboard& board, TSquareList& out);

@@ -2,6 +2,8 @@
 // and the small tests it rests on.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/search_context.h"
 #include "search/forced_mate_analysis.h"
 #include "search/relaxation_position_tests.h"
@@ -175,6 +177,70 @@ TEST(ForcedMateAnalysis, SafeMovesOfWhitePiece) {
     for (const Case& c : cases) {
         TestPosition p(c.fen, 5);
         EXPECT_EQ(CountSafeMovesOfWhitePiece(p.Board(), c.square), c.expected) << c.name;
+    }
+}
+
+TEST(ForcedMateAnalysis, WhitePieceApproach) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* piece;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"a rook one move from the king's rank", "7k/8/8/8/8/8/8/R3K3 w", "a1", true},
+        {"a knight two jumps away", "7k/8/8/8/8/8/8/N3K3 w", "a1", false},
+        {"a knight one jump away", "7k/8/8/3N4/8/8/8/4K3 w", "d5", true},
+        // The king counts once it comes within two steps.
+        {"a king three steps away", "7k/8/4K3/8/8/8/8/8 w", "e6", true},
+        {"a king far off", "7k/8/8/8/8/8/8/K7 w", "a1", false},
+        // Bd3 would see h7, but the bishop is pinned to its king.
+        {"a pinned bishop", "4r2k/8/8/8/8/8/4B3/4K3 w", "e2", false},
+        {"an empty square", "7k/8/8/8/8/8/8/R3K3 w", "b1", false},
+        {"Black to move", "7k/8/8/8/8/8/8/R3K3 b", "a1", false},
+    };
+    for (const Case& c : cases) {
+        TestPosition p(c.fen, 15);
+        TChessboard& b = p.Board();
+        const TChessboard before = b;
+        EXPECT_EQ(TestWhitePieceApproach(b, Sq(c.piece)), c.expected) << c.name;
+        EXPECT_EQ(std::memcmp(&before, &b, sizeof before), 0) << c.name;
+    }
+}
+
+TEST(ForcedMateAnalysis, BlackPawnShield) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"both knight-check squares of h8", "7k/5p2/6p1/8/8/8/8/4K3 w", true},
+        {"both knight-check squares of a8", "k7/2p5/1p6/8/8/8/8/4K3 w", true},
+        {"both knight-check squares of a1", "4K3/8/8/8/8/1p6/2p5/k7 w", true},
+        {"one of them only", "7k/8/6p1/8/8/8/8/4K3 w", false},
+        {"a white pawn on the other", "7k/5P2/6p1/8/8/8/8/4K3 w", false},
+        {"the king off the corner", "6k1/4p3/5p2/8/8/8/8/4K3 w", false},
+    };
+    for (const Case& c : cases) {
+        TestPosition p(c.fen, 15);
+        EXPECT_EQ(TestBlackPawnShield(p.Board()), c.expected) << c.name;
+    }
+    // Queen and rook against a cornered king whose rook can come to its
+    // rank: with the pawn shield the queen counts for nothing (4), without
+    // it Black's lead decides (2).
+    struct Score {
+        const char* name;
+        const char* fen;
+        uint8_t expected;
+    };
+    const Score scores[] = {
+        {"shielded", "7k/r4p2/6p1/8/8/8/b7/KQR5 w", 4},
+        {"the g-pawn moved on", "7k/r4p2/8/6p1/8/8/b7/KQR5 w", 2},
+    };
+    for (const Score& c : scores) {
+        TestPosition p(c.fen, 15);
+        EXPECT_EQ(ScoreMaterialForForcedMate(p.Board(), 14, 36, false), c.expected) << c.name;
     }
 }
 

@@ -1,7 +1,10 @@
 // The safe-mode decision of the automatic choice and its two small tests.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <random>
+#include <set>
 
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
@@ -40,6 +43,12 @@ TEST(DecideSafeMode, Table) {
          false},
         {"the column blocked by a white pawn", "4k3/p7/p7/p7/P7/8/1PPP4/R3K2R w", 15, SH_SEASNAKE, false, false, true},
         {"nothing special", quiet, 15, 0, false, false, false},
+        // The bishop c8 is Black's one movable man and White's king its only
+        // active one: a pendulum White cannot stop. Nothing else in the
+        // position asks for safe mode, as the same with a free white pawn shows.
+        {"a lone movable bishop against the lone active king", "k1b5/p1P5/P1P5/8/8/1p6/1P6/B6K w", 31, 0, false,
+         false, true},
+        {"the same with a white pawn to move", "k1b5/p1P5/P1P5/8/8/1p6/1P5P/B5K1 w", 31, 0, false, false, false},
         // Only the black king moves, with a flight, and White mates in two.
         {"a mate in two against the lone king", "7k/8/6K1/8/8/8/8/R7 w", 15, 0, false, false, true},
     };
@@ -91,6 +100,100 @@ TEST(DecideSafeMode, BishopRegionCoveredByWhitePawns) {
     for (const Case& c : cases) {
         TestPosition p(c.fen, 5);
         EXPECT_EQ(IsBishopRegionCoveredByWhitePawns(p.Board(), Sq(c.bishop)), c.expected) << c.name;
+    }
+}
+
+TEST(DecideSafeMode, MovableBlackMenCounts) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint8_t narrow, wide, key;
+    };
+    const Case cases[] = {
+        // The bishop a5 is pinned: only the wide count takes it. The pawn h5
+        // is blocked and counts nowhere.
+        {"a pinned bishop and a blocked pawn", "k7/8/8/b6p/7P/8/8/R5K1 w", 1, 2, 1},
+        // Kg8 walks into Ra8 mate: the narrow count leaves it out.
+        {"a king whose one move is mated", "7k/8/6K1/8/8/8/8/R7 w", 0, 1, 1},
+        // White in check by the pinned knight e5: it counts as the checker.
+        {"a checker frozen by a pin", "4k3/8/8/4n3/8/3K4/8/4R3 w", 2, 2, 2},
+        {"Black to move: no pass", "k7/8/8/b7/8/8/8/R5K1 b", 1, 2, 1},
+    };
+    for (const Case& c : cases) {
+        TestPosition p(c.fen, 15);
+        TChessboard& b = p.Board();
+        const TChessboard before = b;
+        TSmallSquareList listed{};
+        EXPECT_EQ(CountMovableBlackMenNarrow(b), c.narrow) << c.name;
+        EXPECT_EQ(CountMovableBlackMenWide(b, &listed), c.wide) << c.name;
+        EXPECT_EQ(listed.m_byCount, c.wide) << c.name;
+        EXPECT_EQ(CountMovableBlackMenKeyTest(b), c.key) << c.name;
+        EXPECT_EQ(std::memcmp(&before, &b, sizeof before), 0) << c.name;
+    }
+}
+
+// Random positions against the oracle: the narrow count lists the men with
+// a move after which White has no mate in one, the key test those with a
+// legal move (the plain list, White not in check), the wide one both.
+TEST(DecideSafeMode, MovableBlackMenOnRandomPositions) {
+    std::mt19937 rng(2512);
+    TestPosition pos;
+    int tested = 0;
+    while (tested < 400) {
+        if (!pos.Randomize(rng, 8, 15)) continue;
+        TChessboard& b = pos.Board();
+        if (b.m_chWhiteChecker >= 0) continue;
+        ++tested;
+        const TChessboard before = b;
+        TSmallSquareList narrow{}, wide{}, key{}, plain{};
+        CountMovableBlackMenNarrow(b, &narrow);
+        CountMovableBlackMenWide(b, &wide);
+        CountMovableBlackMenKeyTest(b, &key);
+        ListMovableBlackMen(b, plain);
+        ASSERT_EQ(std::memcmp(&before, &b, sizeof before), 0) << pos.Fen();
+
+        TChessboard* pass = PrepareChild(b);
+        ASSERT_TRUE(pass != nullptr && pass->MakeWhiteNullMove()) << pos.Fen();
+        std::set<uint8_t> legal, mateFree;
+        for (TMove m : LegalMoves(*pass)) {
+            legal.insert(m.m_byFrom);
+            TChessboard* child = PrepareChild(*pass);
+            ASSERT_NE(child->MakeBlackMoveForGui(m, true), 0) << pos.Fen();
+            if (!OracleWhiteMates(*child, 1)) mateFree.insert(m.m_byFrom);
+        }
+        auto asSet = [](const TSmallSquareList& l) { return std::set<uint8_t>(l.m_aSquares, l.m_aSquares + l.m_byCount); };
+        EXPECT_EQ(asSet(narrow), mateFree) << pos.Fen();
+        EXPECT_EQ(asSet(key), legal) << pos.Fen();
+        EXPECT_EQ(asSet(plain), legal) << pos.Fen();
+        for (const uint8_t s : legal) EXPECT_TRUE(wide.Contains(s)) << pos.Fen();
+    }
+}
+
+TEST(DecideSafeMode, ActiveWhiteMenKeyTest) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint8_t oneColourPlay;
+        uint8_t plain, key;
+    };
+    const Case cases[] = {
+        {"every legal move usable", "4k3/8/8/8/8/8/8/4KB2 w", 0, 2, 2},
+        // Dark squares only: the bishop f1 has none, the king has d2 and f2.
+        {"moves the one-colour play refuses", "4k3/8/8/8/8/8/8/4KB2 w", 2, 2, 1},
+        // In check only the evasions count: the bishop can neither block nor take a knight.
+        {"in check", "4k3/8/8/8/8/8/2n5/4KB2 w", 0, 1, 1},
+        {"Black to move", "4k3/8/8/8/8/8/8/4KB2 b", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TestPosition p(c.fen, 15);
+        TChessboard& b = p.Board();
+        b.m_byOneColorPlay = c.oneColourPlay;
+        const TChessboard before = b;
+        TSquareList plain{}, key{};
+        EXPECT_EQ(ListActiveWhiteMen(b, plain), c.plain) << c.name;
+        EXPECT_EQ(ListActiveWhiteMenKeyTest(b, key), c.key) << c.name;
+        for (uint8_t i = 0; i < key.m_byCount; ++i) EXPECT_TRUE(plain.Contains(key.m_aSquares[i])) << c.name;
+        EXPECT_EQ(std::memcmp(&before, &b, sizeof before), 0) << c.name;
     }
 }
 
