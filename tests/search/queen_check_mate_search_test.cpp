@@ -93,6 +93,45 @@ TEST(FindMateIgnoringRepeatedQueenChecks, RunOnCopyOverScratchRegister) {
     EXPECT_FALSE(ConfirmQueenCheckTwiceHeuristic(b));
 }
 
+// Black pawns a white bishop holds: the choice keeps the bishop at once and
+// lists Black's men (figures first, then pawns) as not to be unblocked.
+TEST(BishopPawnBlock, ClosingRuleOfTheChoice) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint32_t mask;  // before the rule
+        bool rule;
+        int listed;
+    };
+    const Case cases[] = {
+        {"three held pawns and a knight", "n6k/8/8/4p3/3p4/2p5/8/1B4K1 w", 0, true, 4},
+        {"the save-queen rule was there already", "n6k/8/8/4p3/3p4/2p5/8/1B4K1 w", SH_SAVEQUEENROOK, true, 0},
+        {"a free pawn", "n6k/8/8/8/3p4/2p4p/8/1B4K1 w", 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeProblem problem;
+        TestPosition pos(c.fen, 17);
+        TChessboard& b = pos.Board();
+        b.m_pProblem = problem.AsProblem();
+        TSearchContext& ctx = *b.m_pSearchContext;
+        b.m_nHeuristics = c.mask;
+        b.m_nHeurParams = ComputeHeurParams(b);
+        ctx.m_byDLFUCount = 0;
+        ctx.m_bySaveQueenRookMode = 1;
+        TChoiceState st;
+        ApplyLateClosingRules(b, st);
+        EXPECT_EQ(ctx.m_bBishopBlockadesPawns, c.rule);
+        EXPECT_EQ((b.m_nHeuristics & SH_SAVEQUEENROOK) != 0, c.rule || c.mask != 0);
+        EXPECT_EQ(ctx.m_bySaveQueenRookMode, c.listed > 0 ? 0 : 1);
+        EXPECT_EQ(ctx.m_byDLFUCount, c.listed);
+        if (c.listed > 0) {
+            EXPECT_EQ(ctx.m_aDLFUSquares[0], SquareOf(0, 7));  // the knight on a8 first
+            EXPECT_EQ(ctx.m_aDLFUSquares[1], SquareOf(2, 2));  // then the pawns from c3 on
+        }
+    }
+}
+
 // Every move listed checks, or threatens a mate in at most two after a black
 // pass; every check and every plain mate-in-one threat is listed.
 TEST(GenerateWhiteForcingMoves, ChecksAndThreatsOnRandomPositions) {
