@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/black_figure_freedom.h"
 #include "core/geometry.h"
 #include "core/legal_moves.h"
 #include "core/material_counts.h"
@@ -24,9 +25,6 @@ using namespace material;
 
 namespace {
 
-// TODO(HasBlackFigureWithSafeMove): stand-in until the reach and safety
-// predicates land: none, so no forced-mate level is chosen.
-uint8_t HasBlackFigureWithSafeMove(TChessboard&) { return 0; }
 // With the dialog's "Sea snake" tick and at least 17 half-moves left: a sea
 // snake after one of White's moves (and Black's only defence), else, beyond
 // 15 half-moves, after a move that leaves Black one reply.
@@ -36,9 +34,6 @@ bool FindSeaSnakeAlongForcedLine(TChessboard& b) {
     const uint8_t n = b.GenerateWhiteMoveList(moves);
     return b.FindSeaSnakeAlongForcedLine(n, moves) || (b.m_shPliesLeft > 15 && b.FindSeaSnakeFallback());
 }
-// TODO(AreBlackPawnAdvancesCoveredByWhiteBishop): stand-in: never, so the
-// bishop's pawn block adds no save-queen rule and no list.
-bool AreBlackPawnAdvancesCoveredByWhiteBishop(TChessboard&) { return false; }
 // White's men move far more freely than Black's, or White has heavy pieces
 // to spare against none.
 bool IsWhiteMobilityDominant(TChessboard& b) {
@@ -373,7 +368,19 @@ void ApplyLateClosingRules(TChessboard& b, TChoiceState& st) {
     TSearchContext& ctx = *b.m_pSearchContext;
     const uint8_t* n = b.m_aPieceCounts;
     uint32_t& mask = b.m_nHeuristics;
-    if (AreBlackPawnAdvancesCoveredByWhiteBishop(b) && !(mask & SH_SAVEQUEENROOK)) mask |= SH_SAVEQUEENROOK;
+    // Pawns held by a white bishop: the bishop must be kept at once, and
+    // Black's men stay where they are.
+    ctx.m_bBishopBlockadesPawns = AreBlackPawnAdvancesCoveredByWhiteBishop(b);
+    if (ctx.m_bBishopBlockadesPawns && !(mask & SH_SAVEQUEENROOK)) {
+        mask |= SH_SAVEQUEENROOK;
+        ctx.m_bySaveQueenRookMode = 0;
+        for (const bool pawns : {false, true})
+            for (uint8_t s = 0; s < 64; ++s) {
+                const uint8_t code = b.m_aBoard[s];
+                if ((code & COLOUR_BLACK) && code != BLACK_KING && (code == BLACK_PAWN) == pawns)
+                    b.AddDontLetFigureUnblockSquareUpdatingParams(s);
+            }
+    }
     if (mask & SH_DONTLETFIGUREUNBLOCK) {
         ctx.m_bDLFUHasBlackPawn = false;
         for (int i = 0; i < ctx.m_byDLFUCount && i < 8; ++i)

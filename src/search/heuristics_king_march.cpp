@@ -2,23 +2,16 @@
 // and a forcing test that reaches such a position by checks, each answered
 // by a single defence. Trials use the ply slots below the board.
 #include "core/analysis_node_predicates.h"
+#include "core/black_figure_freedom.h"
 #include "core/geometry.h"
 #include "core/legal_moves.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_patterns.h"
 #include "search/mate_search.h"
+#include "search/white_forcing_moves.h"
 
 namespace {
-
-// TODO(CountStuckBlackFigures): stand-in until the capture and mobility
-// predicates land: none stuck, the other conditions decide. The march mark
-// only steers pass-1 heuristics, the exact pass never reads it.
-uint8_t CountStuckBlackFigures(const TChessboard&) { return 0; }
-
-// TODO(GenerateWhiteForcingMoves): stand-in: White's checks, a part of its
-// forcing moves, so the deeper forcing test finds fewer marches.
-uint8_t GenerateWhiteForcingMoves(const TChessboard& b, TMove* out) { return b.GenerateWhiteChecks(out); }
 
 // Black's single defence: with at most one flight for the lifted king,
 // exactly one reply that is not met by a mate in one (a reply out of a
@@ -102,7 +95,7 @@ bool CanWhiteKingMarchToBlackKing(TChessboard& b, bool listFlag) {
 
 bool CanForceWhiteKingMarch(TChessboard& b, uint8_t depth) {
     if (b.m_shPliesLeft <= 3) return false;
-    TMove moves[WHITE_CHECKS_ROOM];
+    TMove moves[NODE_MOVE_LIST_SIZE];
     const uint8_t count = depth <= 1 ? b.GenerateWhiteChecks(moves) : GenerateWhiteForcingMoves(b, moves);
     for (int i = 0; i < count; ++i) {
         TChessboard* afterWhite = PrepareChild(b);

@@ -4,20 +4,118 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <cstring>
+
 #include "core/geometry.h"
 #include "core/material_counts.h"
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
+#include "registers/temporary_register.h"
 #include "search/heuristics_choice_rules.h"
 #include "search/heuristics_patterns.h"
+#include "search/mate_search.h"
+#include "search/move_lists.h"
 #include "search/problem_link.h"
+#include "search/pruning_rows.h"
+#include "search/queen_check_mate_search.h"
+#include "search/reply_ordering.h"
+#include "search/special_heuristics.h"
+#include "search/temporary_register_link.h"
 
 using namespace material;
 
 namespace {
 
-// TODO(FindMateIgnoringRepeatedQueenChecks): stand-in until the small mate
-// search with its own register lands: it is taken to find the mate, so the
-// choice drops the heuristic in the cases that would need the search.
-uint8_t FindMateIgnoringRepeatedQueenChecks(TChessboard&) { return 1; }
+bool IsStopForAll(const TChessProblem* problem) {
+    return ProblemRunState(problem) >= RUNSTATE_STOP && ProblemRunStateThread(problem) == RUNSTATE_ALL_THREADS;
+}
+
+// Black's reply on `child` moved the queen that gave the last check to a
+// square where it checks again.
+bool IsQueenCheckAgain(const TChessboard& child) {
+    const TChessboard* b = child.m_pParent;
+    const TChessboard* p = b ? b->m_pParent : nullptr;
+    if (!p || !p->m_pParent || p->m_chWhiteChecker < 0 || p->m_aBoard[p->m_LastMove.m_byTo] != BLACK_QUEEN) return false;
+    const uint8_t to = child.m_LastMove.m_byTo;
+    return child.m_aBoard[to] == BLACK_QUEEN && b->m_aBoard[child.m_LastMove.m_byFrom] == BLACK_QUEEN &&
+           (child.m_chWhiteChecker == int8_t(to) || child.m_chWhiteChecker == 64);
+}
+
+// A repeated queen check the search does not follow: the checks could go
+// on for ever without changing the outcome, so only a queen White can win,
+// a check near the king or a check pattern that matters is searched.
+bool IsIgnoredQueenCheck(TChessboard& child, uint8_t made) {
+    if (!IsQueenCheckAgain(child)) return false;
+    if (made != MOVE_MADE) return true;
+    TPruneFrame frame{child, nullptr};
+    return BlackQueenCheckTwiceRow(frame).m_Kind == TRowOutcome::Cut;
+}
+
+// White to move on `child` with r - 1 left: deepening by two half-moves
+// from one, then the full depth; true when some depth mates.
+bool MatesByDeepening(TChessboard& child) {
+    const uint16_t full = child.m_shPliesLeft;
+    for (uint16_t d = 1; d < full; d += 2) {
+        child.m_shPliesLeft = d;
+        const uint8_t answer = FindMateIgnoringRepeatedQueenChecks(child);
+        child.m_shPliesLeft = full;
+        if (answer == 1) return true;
+    }
+    return FindMateIgnoringRepeatedQueenChecks(child) == 1;
+}
+
+uint8_t WhiteNode(TChessboard& b) {
+    const uint16_t r = b.m_shPliesLeft;
+    if (MayLookUpTemporaryRegister(b) && CanUseSquaresAsKey(b)) {
+        // A doubtful entry proves nothing either way: the node searches on.
+        const uint8_t found = TemporaryRegisterFind(b, r, r);
+        if (found == REG_MATE || found == REG_LONGER_MATE) return 1;
+        if (found == REG_NO_MATE) return 0;
+    }
+    TMove moves[NODE_MOVE_LIST_SIZE];
+    const uint8_t n = node_support::GenerateAllWhiteMoves(b, moves);
+    for (uint8_t i = 0; i < n; ++i) {
+        TChessboard* child = PrepareChild(b);
+        if (!child) break;
+        if (child->MakeWhiteMove(moves[i]) == MOVE_REFUSED) continue;
+        if (FindMateIgnoringRepeatedQueenChecks(*child) == 1) {
+            if (MayStore(b)) TemporaryRegisterInsert(b, r, true);
+            return 1;
+        }
+    }
+    if (MayStore(b)) TemporaryRegisterInsertDoubtful(b, r);
+    return 0;
+}
+
+uint8_t BlackNode(TChessboard& b) {
+    const uint16_t r = b.m_shPliesLeft;
+    TMove replies[NODE_MOVE_LIST_SIZE];
+    int count = node_support::GenerateBlackReplies(b, replies);
+    const bool ordered = count >= 3 && r >= 4;
+    if (ordered) {
+        count = OrderBlackReplies(b, count, replies);
+        if (count < 0) return 0;
+    }
+    bool legal = false;
+    for (int i = 0; i < count; ++i) {
+        TChessboard* child = PrepareChild(b);
+        if (!child) return 0;
+        TMove reply = replies[i];
+        const uint8_t made = child->MakeBlackMove(reply, ordered && !reply.IsPass());
+        if (made == MOVE_REFUSED) continue;
+        legal = true;
+        if (IsIgnoredQueenCheck(*child, made)) continue;
+        if (made != MOVE_MADE) return 0;
+        if (r > 2 && MayLookUpTemporaryRegister(*child) && CanUseSquaresAsKey(*child)) {
+            const uint8_t found = TemporaryRegisterFind(*child, child->m_shPliesLeft, child->m_shPliesLeft);
+            if (found == REG_MATE || found == REG_LONGER_MATE) continue;
+            if (found == REG_NO_MATE || (found == REG_DOUBTFUL && b.m_byPass < 2)) return 0;
+        }
+        if (!MatesByDeepening(*child)) return 0;
+    }
+    // Stalemate is no mate.
+    return legal || b.m_chBlackChecker >= 0 ? 1 : 0;
+}
 
 bool SeesAlongLine(uint8_t a, uint8_t c) {
     const int df = std::abs(FileOf(a) - FileOf(c)), dr = std::abs(RankOf(a) - RankOf(c));
@@ -25,6 +123,48 @@ bool SeesAlongLine(uint8_t a, uint8_t c) {
 }
 
 }  // namespace
+
+uint8_t FindMateIgnoringRepeatedQueenChecks(TChessboard& b) {
+    if (IsStopForAll(b.m_pProblem)) return 0;
+    if (b.m_shPliesLeft == 1) return IsMateInOne(b) ? 1 : 0;
+    if (b.m_shPliesLeft == 0) return 0;
+    return b.IsWhiteToMove() ? WhiteNode(b) : BlackNode(b);
+}
+
+bool RunMateSearchIgnoringRepeatedQueenChecks(TChessboard& b) {
+    TSearchContext* ctx = b.m_pSearchContext;
+    if (!ctx || !ctx->m_pPlyStack) return false;
+    int men = 0;
+    for (uint8_t s = 0; s < 64; ++s) men += b.m_aBoard[s] != NO_PIECE;
+    const uint16_t plies = men < 7 ? 15 : 13;
+    TChessboard* copy = &ctx->m_pPlyStack[plies + 1];
+    // The copy's slot and those below it must not hold the board or its line.
+    if (b.m_shPliesLeft <= plies + 1 && !(&b < ctx->m_pPlyStack || &b >= ctx->m_pPlyStack + PLY_STACK_SLOTS))
+        return false;
+    // The search keeps its results, which ignore some defences, in a register
+    // of its own: the problem's data is swapped out meanwhile and comes back
+    // untouched. Without the swap nothing is searched.
+    TAggregatedTemporaryChessboardRegister local;
+    TAggregatedTemporaryChessboardRegister* own = ProblemTemporaryRegister(b.m_pProblem);
+    if (own) {
+        if (!local.SetBucketCount(0x4000, false) || !own->SwapContents(local)) return false;
+    }
+    std::memcpy(static_cast<void*>(copy), &b, sizeof(TChessboard));
+    copy->m_pParent = nullptr;
+    copy->m_shPliesLeft = plies;
+    copy->m_shPliesTotal = plies;
+    copy->m_nHeuristics = SH_KEEPKINGONTHEEDGE | 0x20000000u;
+    copy->m_nHeurParams = ComputeHeurParams(*copy);
+    TChessboard* lineRoot = ctx->m_pLineRootBoard;
+    const bool strict = ctx->m_bKeepKingOnEdgeStrict;
+    ctx->m_pLineRootBoard = copy;
+    ctx->m_bKeepKingOnEdgeStrict = true;
+    const uint8_t answer = FindMateIgnoringRepeatedQueenChecks(*copy);
+    ctx->m_bKeepKingOnEdgeStrict = strict;
+    ctx->m_pLineRootBoard = lineRoot;
+    if (own) own->SwapContents(local);
+    return answer == 1;
+}
 
 bool ConfirmQueenCheckTwiceHeuristic(TChessboard& b) {
     const uint8_t* n = b.m_aPieceCounts;
@@ -58,5 +198,5 @@ bool ConfirmQueenCheckTwiceHeuristic(TChessboard& b) {
             return true;
     }
     if (ProblemSearchSettings(b.m_pProblem).m_bSolvingFromCurrentPosition) return true;
-    return FindMateIgnoringRepeatedQueenChecks(b) != 1;
+    return !RunMateSearchIgnoringRepeatedQueenChecks(b);
 }
