@@ -142,13 +142,11 @@ bool RunMateSearchIgnoringRepeatedQueenChecks(TChessboard& b) {
     if (b.m_shPliesLeft <= plies + 1 && !(&b < ctx->m_pPlyStack || &b >= ctx->m_pPlyStack + PLY_STACK_SLOTS))
         return false;
     // The search keeps its results, which ignore some defences, in a register
-    // of its own: the problem's data is swapped out meanwhile and comes back
-    // untouched. Without the swap nothing is searched.
+    // of its own; the problem's register is left alone (an auto-save may be
+    // reading it). Without that register nothing is searched.
     TAggregatedTemporaryChessboardRegister local;
-    TAggregatedTemporaryChessboardRegister* own = ProblemTemporaryRegister(b.m_pProblem);
-    if (own) {
-        if (!local.SetBucketCount(0x4000, false) || !own->SwapContents(local)) return false;
-    }
+    if (!local.SetBucketCount(0x4000, false)) return false;
+    const TScopedTemporaryRegister scoped(local);
     std::memcpy(static_cast<void*>(copy), &b, sizeof(TChessboard));
     copy->m_pParent = nullptr;
     copy->m_shPliesLeft = plies;
@@ -162,7 +160,6 @@ bool RunMateSearchIgnoringRepeatedQueenChecks(TChessboard& b) {
     const uint8_t answer = FindMateIgnoringRepeatedQueenChecks(*copy);
     ctx->m_bKeepKingOnEdgeStrict = strict;
     ctx->m_pLineRootBoard = lineRoot;
-    if (own) own->SwapContents(local);
     return answer == 1;
 }
 

@@ -52,6 +52,7 @@ namespace {
 
 std::atomic<const TTemporaryRegisterLink*> g_pTemporaryRegisterLink{nullptr};
 std::atomic<TProblemRegisterAccessor> g_pfnProblemRegisterAccessor{nullptr};
+thread_local TAggregatedTemporaryChessboardRegister* t_pScopedRegister = nullptr;
 
 // The register key has the 64 squares only: in one-colour play a black
 // bishop on the first empty square of s, s + 2, ... (s = mode & 1) keeps
@@ -81,7 +82,15 @@ void SetProblemRegisterAccessor(TProblemRegisterAccessor accessor) {
     g_pfnProblemRegisterAccessor.store(accessor, std::memory_order_release);
 }
 
+TScopedTemporaryRegister::TScopedTemporaryRegister(TAggregatedTemporaryChessboardRegister& reg)
+    : m_pPrevious(t_pScopedRegister) {
+    t_pScopedRegister = &reg;
+}
+
+TScopedTemporaryRegister::~TScopedTemporaryRegister() { t_pScopedRegister = m_pPrevious; }
+
 TAggregatedTemporaryChessboardRegister* ProblemTemporaryRegister(TChessProblem* problem) {
+    if (t_pScopedRegister != nullptr) return t_pScopedRegister;
     const TProblemRegisterAccessor accessor = g_pfnProblemRegisterAccessor.load(std::memory_order_acquire);
     return problem != nullptr && accessor != nullptr ? accessor(problem) : nullptr;
 }

@@ -78,5 +78,20 @@ void SetTemporaryRegisterLink(const TTemporaryRegisterLink* link);
 // nothing up and store nothing.
 using TProblemRegisterAccessor = TAggregatedTemporaryChessboardRegister* (*)(TChessProblem* problem);
 void SetProblemRegisterAccessor(TProblemRegisterAccessor accessor);
+
+// While one lives, this thread's searches keep their results in `reg`
+// instead of the problem's register: a search whose answers ignore some
+// defences must not leave them where the solve (or an auto-save running
+// beside it) reads them, and the problem's register is never swapped out.
+class TScopedTemporaryRegister {
+public:
+    explicit TScopedTemporaryRegister(TAggregatedTemporaryChessboardRegister& reg);
+    ~TScopedTemporaryRegister();
+    TScopedTemporaryRegister(const TScopedTemporaryRegister&) = delete;
+    TScopedTemporaryRegister& operator=(const TScopedTemporaryRegister&) = delete;
+
+private:
+    TAggregatedTemporaryChessboardRegister* m_pPrevious;
+};
 // Null without a problem or without an installed accessor.
 TAggregatedTemporaryChessboardRegister* ProblemTemporaryRegister(TChessProblem* problem);
