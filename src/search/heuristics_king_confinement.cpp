@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/geometry.h"
+#include "core/king_confinement_predicates.h"
 #include "core/material_counts.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
@@ -17,24 +18,21 @@
 
 namespace {
 
-// TODO(HasBlackFigureWithQuietEscape): stand-in until the reach and safety
-// predicates land: a black figure always has a quiet escape, so the
-// almost strict edge is never chosen on its strength.
-bool HasBlackFigureWithQuietEscape(TChessboard&) { return true; }
-// TODO(CountBlackKingEscapeRoutes): stand-in: none, so the first edge
-// pattern asks for more white guards before it sets the edge.
-uint8_t CountBlackKingEscapeRoutes(TChessboard&) { return 0; }
-// TODO(CountBlackPiecesWithSafeReply): stand-in: many, so the guarded-square
-// pattern never sets the edge.
-uint8_t CountBlackPiecesWithSafeReply(TChessboard&) { return 3; }
-// TODO(HasWhiteMoveKeepingKingBoxed): stand-in: none, so the heavy-material
-// pattern never sets the edge.
-bool HasWhiteMoveKeepingKingBoxed(TChessboard&) { return false; }
-// TODO(IsBlackKingSurroundable): stand-in: never, so phase F adds no
-// surround assertion on its strength.
-bool IsBlackKingSurroundable(TChessboard&, uint8_t) { return false; }
-// TODO(DropPinnedFromList): stand-in: no white piece is dropped.
-void DropPinnedFromList(TChessboard&, TSmallSquareList&) {}
+// The choice's names for predicates its other callers know by other names.
+// A black figure has a move that does not lose it, White passing first.
+bool HasBlackFigureWithQuietEscape(TChessboard& b) { return b.HasBlackFigureWithNonLosingMove() != 0; }
+// 1 when the black king is wedged in (a pawn wedge with the white king below,
+// or a guarded white bishop beside it), the first edge pattern's count.
+uint8_t CountBlackKingEscapeRoutes(TChessboard& b) { return b.IsBlackKingWedgedIn() ? 1 : 0; }
+// Black pieces but pawns with a move that neither loses the piece nor lets
+// White mate at once, counted up to 3.
+uint8_t CountBlackPiecesWithSafeReply(TChessboard& b) { return b.CountBlackPiecesWithNonLosingMateFreeMove(); }
+// A quiet white move that keeps the black king without a flight and
+// threatens mate in one.
+bool HasWhiteMoveKeepingKingBoxed(TChessboard& b) { return b.HasWhiteQuietMateThreat(); }
+// A double check leaves the black king at most two flights wherever it goes;
+// the argument is not used.
+bool IsBlackKingSurroundable(TChessboard& b, uint8_t) { return b.IsBlackKingSurroundedAfterDoubleCheck(); }
 
 using namespace material;
 
