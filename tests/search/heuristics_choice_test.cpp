@@ -8,6 +8,7 @@
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_choice.h"
+#include "search/heuristics_choice_rules.h"
 #include "search/special_heuristics.h"
 #include "search_test_support.h"
 
@@ -141,6 +142,32 @@ TEST(ChooseSpecialHeuristics, RootFactsOfTheStartPosition) {
         ChooseSpecialHeuristics(b, 1, OneCandidate(b));
         EXPECT_EQ(b.m_pSearchContext->m_shRootWhitePawnsOnSeventh, c.pawnsOnSeventh);
         EXPECT_EQ((b.m_shBoardFlags & BF_WRONG_BISHOP) != 0, c.wrongBishop);
+    }
+}
+
+// The material classes mark a black king on the edge against little
+// material: at most ten men and one heavy piece in all (unless only Black
+// has figures), or White's king with a lone bishop or pawn.
+TEST(ClassifyMaterialForHeuristics, FewMenEdgeKing) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool fewMen;
+    };
+    const Case kCases[] = {
+        {"a lone rook", "4k3/8/8/8/8/8/8/R3K3 w", true},
+        {"two rooks", "4k3/8/8/8/8/8/8/RR2K3 w", false},
+        {"a lone rook, the king off the edge", "8/8/8/4k3/8/8/8/R3K3 w", false},
+        {"a pawn against a rook", "4k3/3r4/8/8/8/8/7P/4K3 w", true},
+        {"a bare white king against a rook", "4k3/3r4/8/8/8/8/8/4K3 w", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 7);
+        TChessboard& b = pos.Board();
+        TTrialCache cache;
+        ClassifyMaterialForHeuristics(b, true, false, &cache);
+        EXPECT_EQ(b.m_pSearchContext->m_bFewMenEdgeKing, c.fewMen);
     }
 }
 
