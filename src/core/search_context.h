@@ -239,6 +239,8 @@ struct TSearchContextData {
     bool m_bDLFUSquaresSet = false;
     bool m_bKeepKingOnEdgeStrict = false;
     bool m_bKeepKingOnEdgeAlmostStrict = false;
+    // The material classes' edge trial had to drop the strict form.
+    bool m_bKeepKingOnEdgeLoose = false;
     bool m_bExtEdgeStrict = false;
     bool m_bAssertBKSStrict = false;
     int8_t m_chNearCornerDistance = 0;  // squares when positive, king moves when negative
@@ -270,8 +272,9 @@ struct TSearchContextData {
     bool m_bBishopBlockadesPawns = false;
     bool m_bSeaSnakeSelected = false;
     bool m_bSeaSnakeFromStart = false;
-    // The "Sea snake" tick of the heuristics dialog: the choice looks for a
-    // sea snake along a forced line too.
+    // The "Sea snake" tick of the heuristics dialog, copied from the problem
+    // by the automatic choice: it looks for a sea snake along a forced line
+    // too.
     bool m_bSeaSnakeOption = false;
     // Relaxation pass by pass, and a last pass without heuristics; both on
     // unless the user switches them off, so that a run ends exact (aliases
@@ -314,6 +317,10 @@ struct TSearchContextData {
     uint8_t m_byRootWhiteHeavyPieces = 0;  // queens + rooks of the solve's first board
     uint8_t m_byRootWhiteMinorPieces = 0;  // bishops + knights
     bool m_bRootPromotionThreat = false;
+    uint8_t m_byRootImmobileWhiteFigures = 0;
+    bool m_bRootWhiteQueenTrapped = false;
+    uint16_t m_shRootWhitePawnsOnSeventh = 0;
+    // aliases m_shRootWhiteMaterial, m_shRootBlackMaterial
     uint16_t m_shWhiteMaterialAtStart = 0;
     uint16_t m_shBlackMaterialAtStart = 0;
     // SH_SAVEQUEEN/ROOK's deadline: the half-moves-left value by which White
@@ -441,6 +448,10 @@ struct TSearchContextData {
     // Facts the automatic choice leaves for the relaxation steps.
     bool m_bEdgeKingHadFlight = false;
     bool m_bBlackQueenCheckCounted = false;
+    // The black king on the edge against little material, and a trapped
+    // white queen that White is expected to give up (material classes).
+    bool m_bFewMenEdgeKing = false;
+    bool m_bQueenLossExpected = false;
     bool m_bPromotedQueenTestPassed = false;
     bool m_bDLFUFiguresChosen = false;
     uint8_t m_byRootMobileBlackPieces = 0;

@@ -216,6 +216,7 @@ struct THeuristicsSnapshot::TState {
     int16_t m_aKeyDiagonalSquares = -1;
     bool m_bSafeMode = false;
     std::set<uint32_t> m_setSeaSnakeAfterMoves;
+    bool m_bSeaSnakeOption = false;
     std::map<uint32_t, std::pair<std::array<uint8_t, 64>, TSmallSquareList>> m_mapZugzwang;
     uint64_t m_ullRunStartTick = 0, m_ullPassStartTick = 0;
 };
@@ -235,6 +236,7 @@ void THeuristicsSnapshot::Capture(const TChessboard& position) {
         s->m_aKeyDiagonalSquares = p->m_aKeyDiagonalSquares;
         s->m_bSafeMode = p->m_bSafeMode;
         s->m_setSeaSnakeAfterMoves = p->m_setSeaSnakeAfterMoves;
+        s->m_bSeaSnakeOption = p->m_bSeaSnakeOption;
         s->m_mapZugzwang = p->m_mapZugzwangIndications;
         s->m_ullRunStartTick = p->m_ullRunStartTick;
         s->m_ullPassStartTick = p->m_ullPassStartTick;
@@ -264,6 +266,7 @@ bool THeuristicsSnapshot::ApplyTo(TChessboard& position) const {
         p->m_aKeyDiagonalSquares = s.m_aKeyDiagonalSquares;
         p->m_bSafeMode = s.m_bSafeMode;
         p->m_setSeaSnakeAfterMoves = s.m_setSeaSnakeAfterMoves;
+        p->m_bSeaSnakeOption = s.m_bSeaSnakeOption;
         p->m_mapZugzwangIndications = s.m_mapZugzwang;
         p->m_ullRunStartTick = s.m_ullRunStartTick;
         p->m_ullPassStartTick = s.m_ullPassStartTick;
@@ -571,6 +574,8 @@ bool ApplySelection(const THeuristicsForm& f, TChessboard& position, std::vector
     const bool seaSnake = f.Checked(1360);
     if (p == nullptr || p->m_setSeaSnakeAfterMoves.empty()) SetBit(mask, SH_SEASNAKE, seaSnake);
     c.m_bSeaSnakeSelected = seaSnake;
+    // The next solve's choice reads the tick from the problem.
+    if (p) p->m_bSeaSnakeOption = seaSnake;
     if (seaSnake) {
         const uint8_t approach = ReadSquareField(f.Text(1362), "Sea snake - approach square", false, messages, language);
         const uint8_t turnBack = ReadSquareField(f.Text(1366), "Sea snake - turn back square", true, messages, language);

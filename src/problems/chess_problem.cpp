@@ -797,6 +797,7 @@ TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* problem) {
     };
     f.m_bUsePredefinedIndications = ProgramOptions().UsePredefinedIndications.load() != 0;
     f.m_bHasZugzwangPositions = !problem->m_mapZugzwangIndications.empty();
+    f.m_bSeaSnakeOption = problem->m_bSeaSnakeOption;
     return f;
 }
 

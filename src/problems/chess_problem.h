@@ -245,6 +245,9 @@ public:
     std::map<uint32_t, std::pair<std::array<uint8_t, 64>, TSmallSquareList>> m_mapZugzwangIndications;
     std::set<uint8_t> m_setSeaSnakeSquares;
     std::set<uint32_t> m_setSeaSnakeAfterMoves;  // alias m_setSeaSnakeWhiteMoves
+    // The heuristics dialog's "Sea snake" tick, which the automatic choice
+    // hands to the search context (m_bSeaSnakeOption).
+    bool m_bSeaSnakeOption = false;
     std::set<uint32_t> m_setSeaSnakeWhiteMovesSaved;
     std::map<uint8_t, TSmallSquareList> m_mapSeaSnakeWhitePieceTargets;
     std::vector<std::string> m_vHeuristicsOverrides;

@@ -8,15 +8,19 @@
 #include <vector>
 
 #include "core/chessboard.h"
+#include "core/detail/probes.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "registers/temporary_register.h"
 #include "search/heuristics_choice.h"
 #include "search/heuristics_choice_rules.h"
 #include "search/heuristics_patterns.h"
+#include "search/mate_search.h"
 #include "search/predefined_heuristics.h"
 #include "search/problem_link.h"
 #include "search/safe_mode_decision.h"
 #include "search/special_heuristics.h"
+#include "search/temporary_register_link.h"
 
 namespace {
 
@@ -55,6 +59,9 @@ void ResetChoiceState(TChessboard& b, TSearchContext& ctx) {
     // The strict form is the default form of the edge heuristic.
     ctx.m_bKeepKingOnEdgeStrict = true;
     ctx.m_bKeepKingOnEdgeAlmostStrict = false;
+    ctx.m_bKeepKingOnEdgeLoose = false;
+    ctx.m_bFewMenEdgeKing = false;
+    ctx.m_bQueenLossExpected = false;
     ctx.m_bExtEdgeStrict = false;
     ctx.m_bAssertBKSStrict = false;
     ctx.m_chNearCornerDistance = 0;
@@ -79,6 +86,9 @@ void ResetChoiceState(TChessboard& b, TSearchContext& ctx) {
     ctx.m_byAbandonCount = 0;
     ctx.m_bFFMCustom = false;
     ctx.m_bFFMPreliminary = false;
+    // The dialog's "Sea snake" tick is the user's, kept by the problem from
+    // one solve to the next.
+    if (b.m_pProblem) ctx.m_bSeaSnakeOption = ProblemRelaxationFields(b.m_pProblem).m_bSeaSnakeOption;
 }
 
 // Step 14: the candidate first moves whose key lies in [0, largest / 5].
@@ -107,7 +117,65 @@ void DecideChoiceSafeMode(TChessboard& b, bool seaSnakeFound) {
     if (safe != nullptr && !*safe) DecideSafeMode(b, seaSnakeFound, nullptr);
 }
 
+// The forced-mate qualifiers for promotion patterns (alias
+// AdjustForcedMateSettings), unless the level is verified or preliminary.
+void AdjustForcedMateSettings(TChessboard& b) {
+    const TSearchContext& ctx = *b.m_pSearchContext;
+    if ((b.m_nHeuristics & SH_FINDFORCEDMATE) && ctx.m_chVerifyHeuristics != 1 && !ctx.m_bFFMPreliminary)
+        b.ChooseForcedMateCustomLimit();
+}
+
+// The replies to `move` that White cannot answer with a mate in one (0 for
+// a mate at once), -1 for a stalemate, -2 when the move cannot be made.
+int32_t CountOpenReplies(TChessboard& root, const TMove& move) {
+    using namespace core::detail;
+    uint8_t made;
+    TChessboard* after = PlayOnChild<Side::White>(root, move, made);
+    if (!after || made != MOVE_MADE) return -2;
+    TMove replies[kMoveRoom];
+    const uint8_t n = after->GenerateLegalBlackMoves(replies);
+    if (n == 0) return after->m_chBlackChecker >= 0 ? 0 : -1;
+    if (after->m_shPliesLeft < 2) return n;  // no time left for a mate after the reply
+    int32_t open = 0;
+    for (int i = 0; i < n; ++i) {
+        uint8_t result;
+        TChessboard* next = PlayOnChild<Side::Black>(*after, replies[i], result);
+        if (!next) continue;  // refused: not a reply
+        if (result != MOVE_MADE || !IsMateInOne(*next)) ++open;
+    }
+    return open;
+}
+
 }  // namespace
+
+TRootMoveKeyMap KeyRootCandidates(TChessboard& root, const TMove* moves, uint8_t count) {
+    TRootMoveKeyMap map;
+    if (root.m_pSearchContext == nullptr) return map;
+    // The keys tell the position, not a mask a former solve left behind.
+    const uint32_t mask = root.m_nHeuristics, params = root.m_nHeurParams;
+    root.m_nHeuristics = 0;
+    root.m_nHeurParams = ComputeHeurParams(root);
+    for (int i = 0; i < count; ++i) {
+        const int32_t key = CountOpenReplies(root, moves[i]);
+        if (key != -2) map[key].push_back(moves[i]);
+    }
+    root.m_nHeuristics = mask;
+    root.m_nHeurParams = params;
+    return map;
+}
+
+void DropDoubtfulResultsForExactPass(TChessboard& b) {
+    const bool* safe = ProblemRelaxationFields(b.m_pProblem).m_pSafeMode;
+    if (b.m_byPass < 2 && !(safe != nullptr && *safe)) return;
+    if (TAggregatedTemporaryChessboardRegister* reg = ProblemTemporaryRegister(b.m_pProblem)) reg->RemoveDoubtful(0, 0);
+}
+
+void ClearEdgeForSeaSnakePawnPair(TChessboard& b) {
+    if ((b.m_nHeuristics & SH_SEASNAKE) && b.m_pSearchContext->m_SeaSnake.m_bUnstoppablePawnPair) {
+        b.m_nHeuristics &= ~uint32_t(SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE);
+        b.m_nHeurParams = ComputeHeurParams(b);
+    }
+}
 
 uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap& moveMap) {
     TSearchContext& ctx = *b.m_pSearchContext;
@@ -123,6 +191,9 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
     ctx.m_byRootBlackHeavyPieces = uint8_t(n[PC_BQ] + n[PC_BR]);
     ctx.m_byRootWhiteHeavyPieces = uint8_t(n[PC_WQ] + n[PC_WR]);
     ctx.m_byRootWhiteMinorPieces = uint8_t(n[PC_WB] + n[PC_WN]);
+    ctx.m_byRootImmobileWhiteFigures = b.CountImmobileWhiteFigures();
+    uint8_t exchange = 0;
+    ctx.m_bRootWhiteQueenTrapped = b.IsWhiteQueenTrapped(&exchange) != 0;
     uint8_t figures = 0, pawns = 0, whiteFigures = 0, whitePawns = 0;
     b.CountFiguresAndPawns(figures, pawns, whiteFigures, whitePawns);
     const int men = figures + pawns;
@@ -132,7 +203,9 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
 
     // 6. Flights, mobility, material.
     ctx.m_byRootMobileBlackPieces = b.CountMobileBlackPieces(true);
+    b.UpdateWrongBishopFlag();  // the bishop-colour mark from the start (UpdateBishopColourFlag)
     const int whiteMaterial = WhiteMaterial(n), blackMaterial = BlackMaterial(n);
+    ctx.m_shRootWhitePawnsOnSeventh = b.CountWhitePawnsOnSeventhRank();
 
     // 7. The pattern rules: main diagonal.
     TChoiceState rules;
@@ -195,10 +268,17 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
     if (ctx.m_byRootMobileBlackPieces == 0 && wf >= 2 && n[PC_WQ] + n[PC_WR] >= 1) w |= 0x4000;
     // The closing steps that rest on the pattern tests.
     ApplyEarlyClosingRules(b, rules);
+    // 17.8
+    AdjustForcedMateSettings(b);
     // 17.9 The safe mode, with the sea snake found along a forced line.
     DecideChoiceSafeMode(b, rules.m_bFound);
     ApplyChoiceClosingPatterns(b);
+    // 17.13
+    DropDoubtfulResultsForExactPass(b);
     ApplyLateClosingRules(b, rules);
+    // 17.20, 17.21
+    ClearEdgeForSeaSnakePawnPair(b);
+    ApplyChoiceAssertBKSStrict(b);
     ApplyChoiceSafeModeForSingleWhitePiece(b);
 
     // 17.22-17.25. The built-in texts of known positions, when the user lets

@@ -32,6 +32,19 @@ using TRootMoveKeyMap = std::map<int32_t, std::vector<TMove>>;
 // flags. `candidateCount` is not read.
 uint16_t ChooseSpecialHeuristics(TChessboard& start, uint8_t candidateCount, const TRootMoveKeyMap& moveMap);
 
+// The caller's map: each legal first move under the number of Black replies
+// after it that White cannot answer with a mate in one (0 for a mate at
+// once), a stalemating move under -1. The position is given back unchanged.
+TRootMoveKeyMap KeyRootCandidates(TChessboard& start, const TMove* moves, uint8_t count);
+
+// Closing steps of the choice:
+// an exact pass (pass 2 or safe mode) must not trust doubtful results kept
+// under mask 0, so the problem's register drops them;
+void DropDoubtfulResultsForExactPass(TChessboard& start);
+// a sea snake won by an unstoppable white pawn pair needs the black king
+// free to leave the edge.
+void ClearEdgeForSeaSnakePawnPair(TChessboard& start);
+
 // ------------------------------------------------------------ trials
 // All leave the position, its context and the problem as they found them,
 // except the cache, the cache byte and the context's m_byLastTrialDepth.

@@ -10,11 +10,6 @@
 
 using namespace material;
 
-namespace {
-
-
-}  // namespace
-
 void ApplyChoiceClosingPatterns(TChessboard& b) {
     TSearchContext& ctx = *b.m_pSearchContext;
     const uint8_t* n = b.m_aPieceCounts;
@@ -48,8 +43,11 @@ void ApplyChoiceClosingPatterns(TChessboard& b) {
         else mask &= ~uint32_t(SH_ASSERTBLACKKINGSURROUNDED);
     }
     b.m_nHeurParams = ComputeHeurParams(b);
+}
 
-    if ((mask & SH_ASSERTBLACKKINGSURROUNDED) && Material(n, 1) > Material(n, 0)) ChooseAssertBKSStrict(b);
+void ApplyChoiceAssertBKSStrict(TChessboard& b) {
+    const uint8_t* n = b.m_aPieceCounts;
+    if ((b.m_nHeuristics & SH_ASSERTBLACKKINGSURROUNDED) && Material(n, 1) > Material(n, 0)) ChooseAssertBKSStrict(b);
 }
 
 void ApplyChoiceSafeModeForSingleWhitePiece(TChessboard& b) {

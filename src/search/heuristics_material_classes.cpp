@@ -193,6 +193,7 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
             } else {
                 set(SH_DONTLOSEANYFIGURES);
             }
+            if (trapped) ctx.m_bQueenLossExpected = true;
         } else if (W == 3 && R == 1 && Bw == 2 && P == 0 && wm + 2 < bm && !fewOwn) {
             if (KingsDistance(b) > 4 && b.CountBlackPiecesNearBlackKing() == 0) set(SH_DONTLOSEANYFIGURES);
         }
@@ -349,6 +350,14 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
         }
     }
 
+    // The black king on the edge against little material (the start
+    // position's men, kings included).
+    if (BlackKingEdgeDistance(b) == 0) {
+        const int startMen = Men(n), startWhiteMen = 1 + WhiteFigures(n) + P;
+        const bool littleHeavy = Q + n[PC_BR] + n[PC_BQ] + R <= 1 && !(W == 0 && Bb0 > 0);
+        if ((startMen <= 10 && littleHeavy) || (startWhiteMen == 2 && (Bw > 0 || P > 0))) ctx.m_bFewMenEdgeKing = true;
+    }
+
     // Corrections.
     if (has(SH_ASSERTBLACKKINGSURROUNDED)) clear(SH_DONTRECEDEBLACKKING);
     if ((loneRook || has(SH_CAPTUREKNIGHT)) && n[PC_BP] == 0 && has(SH_KEEPKINGONTHEEDGE)) {
@@ -405,6 +414,7 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
             if (done) ctx.m_bKeepKingOnEdgeAlmostStrict = true;
         }
         if (!done) {
+            ctx.m_bKeepKingOnEdgeLoose = true;
             if (ctx.m_bKeepKingOnEdgeStrict) {
                 ctx.m_bKeepKingOnEdgeStrict = false;
                 done = TryEdgeTrial(b, false, ctx.m_bKeepKingOnEdgeAlmostStrict, false, cache) != 0;

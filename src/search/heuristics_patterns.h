@@ -83,8 +83,10 @@ bool IsSquareHeldWithPromotionChance(TChessboard& board, uint8_t square);
 // ------------------------------------------------------------ the choice
 // The closing steps of the automatic choice that rest on these tests: the
 // single queen's exclusions, the king-march mark, the sweeping rook, the
-// strict extended edge, the near-corner hold and the strict surround.
+// strict extended edge and the near-corner hold.
 void ApplyChoiceClosingPatterns(TChessboard& board);
+// The last of them: the strict surround when Black has more material.
+void ApplyChoiceAssertBKSStrict(TChessboard& board);
 // Safe mode for a lone white man, unless the problem has it on already.
 void ApplyChoiceSafeModeForSingleWhitePiece(TChessboard& board);
 

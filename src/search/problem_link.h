@@ -105,6 +105,8 @@ struct TRelaxationProblemFields {
     bool m_bUsePredefinedIndications = false;
     // The heuristics dialog gave positions to return to (zugzwang).
     bool m_bHasZugzwangPositions = false;
+    // The dialog's "Sea snake" tick.
+    bool m_bSeaSnakeOption = false;
 };
 TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* problem);
 

@@ -98,9 +98,7 @@ std::vector<TMove> BuildRootMoveList(TChessboard& root, bool firstOfRun) {
 void ChooseRootHeuristics(TChessboard& root) {
     TMove legal[MAX_MOVES];
     const uint8_t count = CollectLegalWhiteMoves(root, legal);
-    // Every candidate under one key: the root analysis keys none apart yet.
-    TRootMoveKeyMap candidates;
-    if (count > 0) candidates[0].assign(legal, legal + count);
+    const TRootMoveKeyMap candidates = KeyRootCandidates(root, legal, count);
     root.m_shSearchFlags = int16_t(uint16_t(root.m_shSearchFlags) | ChooseSpecialHeuristics(root, count, candidates));
     root.m_pSearchContext->m_nStartHeuristics = root.m_nHeuristics;
 }

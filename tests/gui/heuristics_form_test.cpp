@@ -127,6 +127,9 @@ TEST(HeuristicsSelection, EveryRuleOfTheCheck) {
          "", [](Prompted& p) { EXPECT_EQ(p.problem.m_aKeyDiagonalSquares, int16_t(0 | 63 << 8)); }},
         {"key diagonal a1-b3", [](auto& f) { f.Check(1320, true), f.SetText(1330, "A1"), f.SetText(1340, "B3"); },
          false, "Invalid field Key diagonal", NoCheck},
+        {"the sea snake tick goes to the problem for the next choice", [](auto& f) {
+             f.Check(1360, true), f.SetText(1362, "c3"), f.SetText(1375, "d4"), f.SetText(1376, "d5");
+         }, true, "", [](Prompted& p) { EXPECT_TRUE(p.problem.m_bSeaSnakeOption); }},
         {"sea snake with a bad move", [](auto& f) {
              f.Check(1360, true), f.SetText(1362, "c3"), f.SetText(1375, "d4"), f.SetText(1376, "d5"),
                  f.SetText(1377, "Re1-e9");
@@ -192,11 +195,13 @@ TEST(HeuristicsSelection, ARefusalPutsEverySettingBack) {
     THeuristicsForm form = FillHeuristicsForm(p.f.board);
     form.Check(1300, true);
     form.SetText(1310, "c");
+    form.Check(1360, true);
     form.Check(1600, true);
     form.SetText(1631, "9");  // refused in a late step
     std::vector<std::string> messages;
     EXPECT_FALSE(ValidateHeuristicsSelection(form, p.f.board, messages, 1));
     EXPECT_EQ(p.problem.m_byKeyLineFile, 0xFF) << "the key line of an earlier step is not left applied";
+    EXPECT_FALSE(p.problem.m_bSeaSnakeOption) << "nor the sea snake tick";
     EXPECT_EQ(p.f.board.m_nHeuristics, uint32_t(SH_AREKINGSNEAR));
 }
 

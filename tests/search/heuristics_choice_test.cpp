@@ -3,9 +3,12 @@
 // clauses, and trials that leave the position as they found it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_choice.h"
+#include "search/heuristics_choice_rules.h"
 #include "search/special_heuristics.h"
 #include "search_test_support.h"
 
@@ -98,6 +101,153 @@ TEST(ChooseSpecialHeuristics, KeepsTheGlobalRegisterFlag) {
         TChessboard& b = pos.Board();
         b.m_shSearchFlags = SF_GLOBAL_REGISTER_AT_HAND;
         EXPECT_TRUE(ChooseSpecialHeuristics(b, 1, OneCandidate(b)) & SF_GLOBAL_REGISTER_AT_HAND);
+    }
+}
+
+// The dialog's "Sea snake" tick is the problem's: each solve's choice hands
+// it to the search context.
+TEST(ChooseSpecialHeuristics, TakesTheSeaSnakeTickFromTheProblem) {
+    for (const bool tick : {true, false}) {
+        SCOPED_TRACE(tick);
+        FakeProblem problem;
+        problem.m_bSeaSnakeOption = tick;
+        TestPosition pos("4k3/8/8/8/8/8/PPPPPP2/4K3 w", 7);
+        TChessboard& b = pos.Board();
+        b.m_pProblem = problem.AsProblem();
+        b.m_pSearchContext->m_bSeaSnakeOption = !tick;
+        ChooseSpecialHeuristics(b, 1, OneCandidate(b));
+        EXPECT_EQ(b.m_pSearchContext->m_bSeaSnakeOption, tick);
+    }
+}
+
+// Facts of the start position the choice leaves in the context and on the
+// board: white pawns on the seventh rank, and the mark of a bishop of the
+// wrong colour for the rook pawn's corner.
+TEST(ChooseSpecialHeuristics, RootFactsOfTheStartPosition) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint16_t pawnsOnSeventh;
+        bool wrongBishop;
+    };
+    const Case kCases[] = {
+        {"light bishop, h-pawn: h8 is dark", "k7/8/8/8/8/8/7P/K4B2 w", 0, true},
+        {"dark bishop, h-pawn", "k7/8/8/8/8/8/7P/K1B5 w", 0, false},
+        {"two pawns on the seventh", "k7/1PP5/8/8/8/8/8/K4B2 w", 2, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 7);
+        TChessboard& b = pos.Board();
+        ChooseSpecialHeuristics(b, 1, OneCandidate(b));
+        EXPECT_EQ(b.m_pSearchContext->m_shRootWhitePawnsOnSeventh, c.pawnsOnSeventh);
+        EXPECT_EQ((b.m_shBoardFlags & BF_WRONG_BISHOP) != 0, c.wrongBishop);
+    }
+}
+
+// The material classes mark a black king on the edge against little
+// material: at most ten men and one heavy piece in all (unless only Black
+// has figures), or White's king with a lone bishop or pawn.
+TEST(ClassifyMaterialForHeuristics, FewMenEdgeKing) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool fewMen;
+    };
+    const Case kCases[] = {
+        {"a lone rook", "4k3/8/8/8/8/8/8/R3K3 w", true},
+        {"two rooks", "4k3/8/8/8/8/8/8/RR2K3 w", false},
+        {"a lone rook, the king off the edge", "8/8/8/4k3/8/8/8/R3K3 w", false},
+        {"a pawn against a rook", "4k3/3r4/8/8/8/8/7P/4K3 w", true},
+        {"a bare white king against a rook", "4k3/3r4/8/8/8/8/8/4K3 w", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 7);
+        TChessboard& b = pos.Board();
+        TTrialCache cache;
+        ClassifyMaterialForHeuristics(b, true, false, &cache);
+        EXPECT_EQ(b.m_pSearchContext->m_bFewMenEdgeKing, c.fewMen);
+    }
+}
+
+// ------------------------------------------------------------ candidate keys
+
+int32_t KeyOf(const TRootMoveKeyMap& map, uint8_t from, uint8_t to) {
+    for (const auto& [key, moves] : map)
+        for (const TMove& m : moves)
+            if (m.m_byFrom == from && m.m_byTo == to) return key;
+    return -99;
+}
+
+// Each first move goes under the Black replies that White cannot answer
+// with a mate in one: a mate at once under 0, a stalemate under -1. The
+// start position, its mask and parameters come back as they were.
+TEST(KeyRootCandidates, FilesMovesByTheRepliesTheyLeaveOpen) {
+    TestPosition pos("7k/5K2/8/6Q1/8/8/8/8 w", 3);
+    TChessboard& b = pos.Board();
+    SetMask(b, SH_KEEPKINGONTHEEDGE);
+    const TChessboard before = b;
+    const std::vector<TMove> legal = LegalMoves(b);
+    const TRootMoveKeyMap map = KeyRootCandidates(b, legal.data(), uint8_t(legal.size()));
+    EXPECT_EQ(KeyOf(map, SquareOf(6, 4), SquareOf(6, 6)), 0) << "Qg7 mates";
+    EXPECT_EQ(KeyOf(map, SquareOf(6, 4), SquareOf(7, 5)), 0) << "Qh6 mates";
+    EXPECT_EQ(KeyOf(map, SquareOf(6, 4), SquareOf(6, 5)), -1) << "Qg6 stalemates";
+    size_t filed = 0;
+    for (const auto& [key, moves] : map) filed += moves.size();
+    EXPECT_EQ(filed, legal.size());
+    EXPECT_GT(map.rbegin()->first, 0);
+    EXPECT_TRUE(std::equal(std::begin(b.m_aBoard), std::end(b.m_aBoard), std::begin(before.m_aBoard)));
+    EXPECT_EQ(b.m_nHeuristics, before.m_nHeuristics);
+    EXPECT_EQ(b.m_nHeurParams, before.m_nHeurParams);
+}
+
+// Search flag 0x0001: some first move leaves at most a fifth of the replies
+// the weakest one leaves.
+TEST(KeyRootCandidates, LeadingCandidateFlag) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool flag;
+    };
+    const Case kCases[] = {
+        {"a queen mates at once", "7k/5K2/8/6Q1/8/8/PPPPP3/8 w", true},
+        {"pawns against a bare king: no move stands out", "4k3/8/8/8/8/8/PPPPPP2/4K3 w", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 7);
+        TChessboard& b = pos.Board();
+        const std::vector<TMove> legal = LegalMoves(b);
+        const TRootMoveKeyMap map = KeyRootCandidates(b, legal.data(), uint8_t(legal.size()));
+        EXPECT_EQ((ChooseSpecialHeuristics(b, uint8_t(legal.size()), map) & 0x0001) != 0, c.flag);
+    }
+}
+
+// ------------------------------------------------------------ closing steps
+
+TEST(ClearEdgeForSeaSnakePawnPair, OnlyASeaSnakeWithThePawnPair) {
+    struct Case {
+        const char* name;
+        uint32_t mask;
+        bool pawnPair;
+        uint32_t kept;
+    };
+    constexpr uint32_t kEdges = SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE;
+    const Case kCases[] = {
+        {"sea snake with the pawn pair", SH_SEASNAKE | kEdges, true, SH_SEASNAKE},
+        {"sea snake without it", SH_SEASNAKE | kEdges, false, SH_SEASNAKE | kEdges},
+        {"the pawn pair without a sea snake", kEdges, true, kEdges},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos("4k3/8/3P1P2/8/8/8/8/4K3 w", 15);
+        TChessboard& b = pos.Board();
+        SetMask(b, c.mask);
+        b.m_pSearchContext->m_SeaSnake.m_bUnstoppablePawnPair = c.pawnPair;
+        ClearEdgeForSeaSnakePawnPair(b);
+        EXPECT_EQ(b.m_nHeuristics, c.kept);
+        EXPECT_EQ(b.m_nHeurParams, ComputeHeurParams(b));
     }
 }
 

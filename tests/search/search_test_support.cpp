@@ -71,6 +71,7 @@ TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* p) {
     r.m_pfnApplyHeuristicClauses = [](TChessProblem* problem, TChessboard& board) {
         if (Fake(problem).m_ApplyClauses) Fake(problem).m_ApplyClauses(board);
     };
+    r.m_bSeaSnakeOption = f.m_bSeaSnakeOption;
     return r;
 }
 int64_t ProblemSecondPositionCount(const TChessProblem* p) { return p ? Fake(p).m_llSecondPositionCount.load() : 0; }

@@ -35,6 +35,8 @@ struct FakeProblem {
     std::array<uint64_t, 256> m_aRelaxationStepTicks{};
     // The problem's heuristic clauses as the automatic choice applies them.
     std::function<void(TChessboard&)> m_ApplyClauses;
+    // The heuristics dialog's "Sea snake" tick.
+    bool m_bSeaSnakeOption = false;
     // Called after each counted position (a test can post a request there).
     std::function<void(FakeProblem&)> m_OnPositionCounted;
     // Called each time a search reads the pending skip/reorder request.
