@@ -64,7 +64,7 @@ void SearchMateByDepths(TChessProblem& problem, TChessboard& position, TChessboa
                         bool& found, TMoveList& solutions, std::string& text, int language);
 
 // The key moves of a position whose material the global register knows,
-// each with its mate length (18.111's register path). False (nothing
+// each with its mate length (the window's register path). False (nothing
 // decided) when the register or the material rules cannot answer a reply.
 struct TRegisterPath {
     std::vector<TMove> m_vKeys;  // the mates within the half-moves left

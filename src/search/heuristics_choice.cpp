@@ -233,14 +233,14 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
     }
 
     // 13. Larger material: the flags of the search.
-    // 13.1 The pattern rules: the material classes where the material allows.
+    // The pattern rules: the material classes where the material allows.
     const bool fewNeighbours = ClassifyLargerMaterial(b, rules, figures, whiteFigures, pawns, whitePawns);
     const int wf = n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN];
     if (fewNeighbours && (rules.m_nF == 0 || rules.m_nK > 1)) w |= 0x0008;
     if (figures >= 12) w |= 0x0020;
     if (HasLightWhiteMaterial(b)) w |= 0x0100;
     if (n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN] + n[PC_BP] == 0) w |= 0x0400;
-    // 13.4 Capture relaxation of the edge heuristics.
+    // Capture relaxation of the edge heuristics.
     const int blackFigures = n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN];
     if (n[PC_WQ] == 1 && wf == 1 && n[PC_BR] == 1 && blackFigures == 1) {
         ctx.m_byEdgeRelaxCaptures = 1;
@@ -250,7 +250,7 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
         ctx.m_byEdgeRelaxCaptures = uint8_t(n[PC_BB] + n[PC_BN] + 1);
         ctx.m_shEdgeRelaxDeferMoves = 0;
     }
-    // 13.3, 13.5-13.8 The pattern rules: forced-mate level, material
+    // The pattern rules: forced-mate level, material
     // decisions, king confinement, the key figure's list.
     ApplyLargerMaterialRules(b, rules);
 
@@ -261,27 +261,28 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
         return w;
     }
     if (HasLeadingCandidates(moveMap) || (blackMaterial >= 15 && whiteMaterial * 3 / 2 <= blackMaterial)) w |= 0x0001;
-    // 14.4-16 The pattern rules: king confinement phase F, the promoted pieces.
+    // The pattern rules: king confinement phase F, the promoted pieces.
     ApplyAfterMoveMapRules(b, rules);
 
-    // 17.4
+    // No mobile black piece against two white figures, one of them heavy.
     if (ctx.m_byRootMobileBlackPieces == 0 && wf >= 2 && n[PC_WQ] + n[PC_WR] >= 1) w |= 0x4000;
     // The closing steps that rest on the pattern tests.
     ApplyEarlyClosingRules(b, rules);
-    // 17.8
+    // The forced-mate level's limits for promotion patterns.
     AdjustForcedMateSettings(b);
-    // 17.9 The safe mode, with the sea snake found along a forced line.
+    // The safe mode, with the sea snake found along a forced line.
     DecideChoiceSafeMode(b, rules.m_bFound);
     ApplyChoiceClosingPatterns(b);
-    // 17.13
+    // An exact pass must not rest on doubtful mask-0 results.
     DropDoubtfulResultsForExactPass(b);
     ApplyLateClosingRules(b, rules);
-    // 17.20, 17.21
+    // The edge given up for a sea snake won by a pawn pair, then the strict
+    // surrounded-king test.
     ClearEdgeForSeaSnakePawnPair(b);
     ApplyChoiceAssertBKSStrict(b);
     ApplyChoiceSafeModeForSingleWhitePiece(b);
 
-    // 17.22-17.25. The built-in texts of known positions, when the user lets
+    // The built-in texts of known positions, when the user lets
     // them be used; seeding the register with known mates is left to the
     // solving driver.
     if (ProblemRelaxationFields(b.m_pProblem).m_bUsePredefinedIndications) ApplyPredefinedAdditionalHeuristics(b);

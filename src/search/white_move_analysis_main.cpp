@@ -602,7 +602,7 @@ void TestHangingAndLines(TCandidate& c) {
     }
 }
 
-// 14.140: the tests by moving piece.
+// The tests by moving piece.
 void TestByMovingPiece(TCandidate& c) {
     TChessboard& N = c.N;
     TChessboard& A = c.A;
@@ -784,7 +784,7 @@ void TestByMovingPiece(TCandidate& c) {
     }
 }
 
-// 14.141: T1 to T9.
+// Tests T1 to T9.
 void TestCommon(TCandidate& c) {
     TChessboard& N = c.N;
     TChessboard& A = c.A;
@@ -969,7 +969,7 @@ void TestLockedPawnKingWalk(TCandidate& c) {
     Add(c.fine, fine);
 }
 
-// 14.142: T10 to T15.
+// Tests T10 to T15.
 void TestPawnRaces(TCandidate& c) {
     TChessboard& N = c.N;
     TChessboard& A = c.A;
@@ -1192,7 +1192,7 @@ void TestPawnRaces(TCandidate& c) {
     }
 }
 
-// 14.143: tests 1 to 8.
+// The final tests, 1 to 8.
 // The first-rank rook between black pawns (test 4 of the final tests): the
 // white king walks up the rook's file or beside it towards the black king.
 void TestFirstRankRook(TCandidate& c) {
