@@ -6,7 +6,6 @@
 #include <set>
 
 #include "core/chessboard.h"
-#include "core/detail/pending_services.h"
 #include "core/detail/line_screens.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"

@@ -65,6 +65,66 @@ bool IsRunEmpty(const TChessboard& b, int a, int target, int df, int dr) {
     return true;
 }
 
+// Moving the white piece from `from` to `to` uncovers a black line piece on
+// the white king.
+bool ExposesWhiteKing(const TChessboard& b, uint8_t from, uint8_t to) {
+    const uint8_t k = b.WhiteKingSquare();
+    if (!AreSquaresAligned(from, k) || !b.IsPinnedToWhiteKing(FileOf(from), RankOf(from))) return false;
+    const int df = FileOf(from) - FileOf(k), dr = RankOf(from) - RankOf(k);
+    const int tf = FileOf(to) - FileOf(k), tr = RankOf(to) - RankOf(k);
+    return df * tr != dr * tf || SignOf(df) != SignOf(tf) || SignOf(dr) != SignOf(tr);
+}
+
+// A white rook or queen on `piece` takes control, in one move, of the line
+// (a file when `fileLine`, else a rank) up to its square on the black king's
+// cross line: from on the line, by taking or having behind it the single
+// man in the way; from elsewhere, by a straight move onto the line that
+// neither exposes its king nor lands where a black man other than the king
+// takes it.
+bool CanWhitePieceReachLineBesideKing(const TChessboard& b, bool fileLine, int line, int cross, uint8_t piece) {
+    auto square = [&](int onLine, int along) { return uint8_t(fileLine ? SquareOf(onLine, along) : SquareOf(along, onLine)); };
+    auto lineOf = [&](uint8_t s) { return fileLine ? FileOf(s) : RankOf(s); };
+    auto alongOf = [&](uint8_t s) { return fileLine ? RankOf(s) : FileOf(s); };
+    const uint8_t t0 = square(line, cross);
+    uint8_t scratch = 0;
+    if (lineOf(piece) == line) {
+        const int from = alongOf(piece), step = SignOf(cross - from);
+        if (step == 0) return false;
+        int men = 0;
+        uint8_t man = NO_SQUARE;
+        for (int i = from + step; i != cross; i += step)
+            if (b.m_aBoard[square(line, i)] != NO_PIECE) ++men, man = square(line, i);
+        if (men != 1) return false;
+        const uint8_t code = b.m_aBoard[man];
+        if (code & COLOUR_WHITE) return true;
+        return code != BLACK_KING && !ExposesWhiteKing(b, piece, man) &&
+               !b.FindBlackNonKingPieceCapturingOnSquare(FileOf(man), RankOf(man), &scratch);
+    }
+    const uint8_t q = square(line, alongOf(piece));
+    if ((b.m_aBoard[q] & COLOUR_WHITE) || b.m_aBoard[q] == BLACK_KING) return false;
+    if (!IsRunEmpty(b, piece, q, SignOf(FileOf(q) - FileOf(piece)), SignOf(RankOf(q) - RankOf(piece)))) return false;
+    if (q != t0 && !IsRunEmpty(b, q, t0, SignOf(FileOf(t0) - FileOf(q)), SignOf(RankOf(t0) - RankOf(q)))) return false;
+    return !ExposesWhiteKing(b, piece, q) && !b.FindBlackNonKingPieceCapturingOnSquare(FileOf(q), RankOf(q), &scratch);
+}
+
+// Step 2e's sealing piece: the first white rook or queen that can close the
+// line of three flights (the queen first when the piece squares are
+// tracked, else the rooks and then the queens from a1 upward); NO_SQUARE
+// when none can.
+uint8_t FindSealingPiece(const TChessboard& b, bool fileLine, int line, int cross) {
+    uint8_t pieces[32];
+    uint8_t n = 0;
+    if (b.m_bPieceSquaresTracked) {
+        if (b.m_aPieceCounts[PC_WQ] > 0) pieces[n++] = b.m_byWhiteQueenSquare;
+        for (int i = 0; i < b.m_aPieceCounts[PC_WR] && i < 2; ++i) pieces[n++] = b.m_aWhiteRookSquares[i];
+    } else {
+        n = ListWhiteHeavyPieces(b, true, true, pieces);
+    }
+    for (uint8_t i = 0; i < n; ++i)
+        if (CanWhitePieceReachLineBesideKing(b, fileLine, line, cross, pieces[i])) return pieces[i];
+    return NO_SQUARE;
+}
+
 // Flights of the lifted king: no black man, not attacked by White (x-ray
 // pieces count). Returns the number found; `edge` counts those on the edge.
 uint8_t FillFlights(const TChessboard& b, int kf, int kr, uint8_t* flights, uint8_t& edge) {
@@ -175,7 +235,10 @@ uint8_t CountEffectiveFlights(TChessboard& b, uint8_t n, int8_t mode) {
                     if (IsEdge(SquareOf(kf + df, kr + dr)) && allEdge) return 3;
                     const bool covered = isFile ? b.IsFileCoveredByWhiteRookOrQueen(uint8_t(kf + 2 * df))
                                                 : b.IsRankCoveredByWhiteRookOrQueen(uint8_t(kr + 2 * dr));
-                    if (covered || (pc[PC_WQ] > 0 && heavy >= 2 && !b.CanBlackFigureReachKingNeighbour())) return 3;
+                    if (covered) return 3;
+                    const uint8_t seal = isFile ? FindSealingPiece(b, true, kf + df, kr) : FindSealingPiece(b, false, kr + dr, kf);
+                    if (seal != NO_SQUARE && !b.CanBlackCaptureOtherWhiteHeavyPiece(seal)) return 3;
+                    if (pc[PC_WQ] > 0 && heavy >= 2 && !b.CanBlackFigureReachKingNeighbour()) return 3;
                 }
             }
             // Recount with the black men next to the king that White wins
@@ -485,4 +548,12 @@ bool TChessboard::IsWhiteHeavyPieceAimedAtBlackKing() const {
             return true;
     }
     return false;
+}
+
+bool TChessboard::CanWhitePieceReachFileBesideKing(uint8_t file, uint8_t kingRank, uint8_t square) const {
+    return CanWhitePieceReachLineBesideKing(*this, true, file, kingRank, square);
+}
+
+bool TChessboard::CanWhitePieceReachRankBesideKing(uint8_t kingFile, uint8_t rank, uint8_t square) const {
+    return CanWhitePieceReachLineBesideKing(*this, false, rank, kingFile, square);
 }

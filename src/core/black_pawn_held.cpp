@@ -4,7 +4,6 @@
 // promotion square. The pawn need not stand on its square (imagined pawns
 // are tested too); the board is left as found.
 #include "core/chessboard.h"
-#include "core/detail/pending_services.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/geometry.h"

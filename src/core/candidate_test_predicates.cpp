@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/analysis_node_predicates.h"
-#include "core/detail/pending_services.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/geometry.h"
@@ -15,7 +14,6 @@
 #include "core/square_lines.h"
 
 using namespace core::detail;
-namespace pending = core::pending;
 
 namespace {
 

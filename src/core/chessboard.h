@@ -1148,6 +1148,12 @@ public:
     uint8_t ListWhiteKingUnmaskingMoves(int8_t file, int8_t rank, TMove* out);
     bool DoesWhiteMovePinPieceOnSquare(const TMove& move, uint8_t a, uint8_t b);
     bool IsWhiteStopMoveRefuted(const TMove& move, uint8_t a, uint8_t b);
+    // White's moves that keep the black pawn off its promotion target, the
+    // key in m_chScore (0 a stop, 1 a stop whose piece Black takes for
+    // nothing while its material counts, 2 a check), sorted by key. In check
+    // only the king's answers.
+    uint8_t ListWhiteMovesStoppingPawn(uint8_t pawnFile, uint8_t pawnRank, uint8_t targetFile, uint8_t targetRank,
+                                       TMove* out);
     // 0, 1, 2 or 255.
     uint8_t EvaluateBlackPawnPromotionOnFile(int8_t file, int8_t flag);
     // The move (not made) uncovers a white slider on the black king; every
@@ -2724,6 +2730,10 @@ public:
     static bool IsCornerFlightCluster(const uint8_t* flights, uint8_t count);
     bool IsFileCoveredByWhiteRookOrQueen(uint8_t file) const;
     bool IsRankCoveredByWhiteRookOrQueen(uint8_t rank) const;
+    // The white rook or queen on `square` takes control of the file (rank)
+    // up to its square on the black king's rank (file) in one move.
+    bool CanWhitePieceReachFileBesideKing(uint8_t file, uint8_t kingRank, uint8_t square) const;
+    bool CanWhitePieceReachRankBesideKing(uint8_t kingFile, uint8_t rank, uint8_t square) const;
     bool CanBlackFigureReachKingNeighbour() const;
     bool DoesWhiteRookOrQueenFenceBlackKing();
     uint8_t CountBlackKingSecondRingFreeSquaresUpTo3() const;

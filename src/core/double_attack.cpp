@@ -8,7 +8,6 @@
 
 #include "core/chessboard.h"
 #include "core/detail/move_trial.h"
-#include "core/detail/pending_services.h"
 #include "core/detail/predicate_includes.h"
 #include "core/square_lines.h"
 #include "core/detail/probes.h"

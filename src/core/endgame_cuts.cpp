@@ -8,13 +8,11 @@
 #include "core/chessboard.h"
 #include "core/global_register_finders.h"
 #include "core/mate_search_calls.h"
-#include "core/detail/pending_services.h"
 #include "core/detail/rules.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 
 using namespace core::detail;
-namespace pending = core::pending;
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/detail/pending_services.h"
 #include "core/detail/predicate_includes.h"
 #include "core/square_lines.h"
 #include "core/detail/rules.h"

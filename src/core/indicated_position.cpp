@@ -5,12 +5,10 @@
 #include <algorithm>
 
 #include "core/chessboard.h"
-#include "core/detail/pending_services.h"
 #include "core/detail/rules.h"
 #include "core/mate_search_calls.h"
 
 using namespace core::detail;
-namespace pending = core::pending;
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/detail/pending_services.h"
 #include "core/detail/rules.h"
 
 using namespace core::detail;

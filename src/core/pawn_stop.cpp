@@ -1,19 +1,17 @@
 // Can White stop a black pawn on the second rank: the verdict of the reply
-// ordering and the white-move analysis, and the routines that qualify
-// White's stopping moves (a pin that keeps the pawn off its target, a stop
-// that fails, king steps that unmask a line onto the target).
+// ordering and the white-move analysis, White's stopping moves and the
+// routines that qualify them (a pin that keeps the pawn off its target, a
+// stop that fails, king steps that unmask a line onto the target).
 #include <algorithm>
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/detail/pending_services.h"
 #include "core/detail/rules.h"
 #include "core/lifted_piece.h"
 #include "core/problem_access.h"
 #include "core/special_heuristic.h"
 
 using namespace core::detail;
-namespace pending = core::pending;
 
 namespace {
 
@@ -151,11 +149,84 @@ bool TChessboard::IsWhiteStopMoveRefuted(const TMove& move, uint8_t a, uint8_t b
             if (result == MOVE_REFUSED) continue;
             if (static_cast<int8_t>(result) < 0) return true;
             TMove stops[kMoveRoom];
-            const uint8_t n = pending::ListWhiteMovesStoppingPawn(*d, FileOf(a), RankOf(a), FileOf(b), RankOf(b), stops);
+            const uint8_t n = d->ListWhiteMovesStoppingPawn(FileOf(a), RankOf(a), FileOf(b), RankOf(b), stops);
             if (n == 0 || (stops[0].m_chScore == 1 && stops[n - 1].m_chScore == 1)) return true;
         }
     }
     return false;
+}
+
+namespace {
+
+// The move (played for the test) takes the pawn on a, stands on the target t,
+// takes White's piece off t (a capture target) or, with the pawn gone from a,
+// covers t so that the new piece is taken at once. The king covers t only
+// where Black does not.
+bool DoesMoveStopPawn(TChessboard& b, const TMove& m, uint8_t a, uint8_t t) {
+    if (m.m_byTo == a || m.m_byTo == t || m.m_byFrom == t) return true;
+    const TTemporaryPieceMove played(b, m.m_byFrom, m.m_byTo, m.PromotionKind());
+    return WithSquareEmptied(b, a, [&] {
+        if (b.IsSquareAttackedByWhiteExceptKing(FileOf(t), RankOf(t))) return true;
+        return KingDistance(b.WhiteKingSquare(), t) == 1 && !b.IsSquareAttackedByBlack(FileOf(t), RankOf(t));
+    });
+}
+
+// After the move (played for the test) Black takes the moved piece for
+// nothing: it stands where Black attacks and White does not cover.
+bool IsMovedPieceEnPrise(TChessboard& b, const TMove& m) {
+    const TTemporaryPieceMove played(b, m.m_byFrom, m.m_byTo, m.PromotionKind());
+    const uint8_t f = FileOf(m.m_byTo), r = RankOf(m.m_byTo);
+    return b.IsSquareAttackedByBlack(f, r) && !b.IsSquareAttackedByWhite(f, r);
+}
+
+bool IsListed(const TMove* list, uint8_t n, const TMove& m) {
+    return std::any_of(list, list + n, [&](const TMove& x) { return TMove::IsSameMove(x, m); });
+}
+
+}  // namespace
+
+uint8_t TChessboard::ListWhiteMovesStoppingPawn(uint8_t pawnFile, uint8_t pawnRank, uint8_t targetFile,
+                                                uint8_t targetRank, TMove* out) {
+    const uint8_t a = SquareOf(pawnFile, pawnRank), t = SquareOf(targetFile, targetRank);
+    TMove moves[kMoveRoom];
+    uint8_t n = 0;
+    if (m_chWhiteChecker >= 0) {
+        // In check only the king's answers count: steps that cover or block
+        // the target, and steps that open a white line onto it.
+        const uint8_t legal = FilterLegalWhiteMoves(moves, GenerateWhiteCheckEvasions(moves));
+        const uint8_t k = WhiteKingSquare();
+        for (uint8_t i = 0; i < legal; ++i)
+            if (moves[i].m_byFrom == k && DoesMoveStopPawn(*this, moves[i], a, t))
+                out[n++] = TMove{moves[i].m_byFrom, moves[i].m_byTo, moves[i].m_byPromotion, 0};
+        TMove unmasking[8];
+        const uint8_t u = ListWhiteKingUnmaskingMoves(int8_t(targetFile), int8_t(targetRank), unmasking);
+        for (uint8_t i = 0; i < u; ++i)
+            if (IsListed(moves, legal, unmasking[i]) && !IsListed(out, n, unmasking[i])) out[n++] = unmasking[i];
+        return n;
+    }
+    const uint8_t legal = FilterLegalWhiteMoves(moves, GenerateWhiteMoveList(moves));
+    Gate gate = Gate::Skipped;
+    bool gateKnown = false;
+    for (uint8_t i = 0; i < legal; ++i) {
+        const TMove m = moves[i];
+        int8_t key = -1;
+        const bool stops = DoesMoveStopPawn(*this, m, a, t) ||
+                           (DoesWhiteMovePinPieceOnSquare(m, a, t) && !IsWhiteStopMoveRefuted(m, a, t));
+        if (stops) {
+            // A stop whose piece Black simply takes is only worth something
+            // while Black's material is too weak to matter (the gate fails).
+            key = 0;
+            if (m.m_byTo != a && IsMovedPieceEnPrise(*this, m)) {
+                if (!gateKnown) gate = MaterialGate(*this), gateKnown = true;
+                if (gate != Gate::Failed) key = 1;
+            }
+        } else if (DoesWhiteMoveGiveCheck(m)) {
+            key = 2;
+        }
+        if (key >= 0) out[n++] = TMove{m.m_byFrom, m.m_byTo, m.m_byPromotion, key};
+    }
+    std::stable_sort(out, out + n, [](const TMove& x, const TMove& y) { return x.m_chScore < y.m_chScore; });
+    return n;
 }
 
 uint8_t TChessboard::EvaluateBlackPawnPromotionOnFile(int8_t file, int8_t flag) {
@@ -188,7 +259,7 @@ uint8_t TChessboard::EvaluateBlackPawnPromotionOnFile(int8_t file, int8_t flag) 
     TMove lists[3][kMoveRoom];
     uint8_t counts[3] = {};
     for (int i = 0; i < t; ++i) {
-        counts[i] = pending::ListWhiteMovesStoppingPawn(*this, uint8_t(file), 1, FileOf(targets[i]), 0, lists[i]);
+        counts[i] = ListWhiteMovesStoppingPawn(uint8_t(file), 1, FileOf(targets[i]), 0, lists[i]);
         if (counts[i] == 0) return 0;
     }
     if (t == 0) return 1;

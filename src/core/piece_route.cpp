@@ -10,7 +10,6 @@
 #include <shared_mutex>
 
 #include "core/chessboard.h"
-#include "core/detail/pending_services.h"
 #include "core/detail/predicate_includes.h"
 #include "core/square_lines.h"
 #include "core/detail/probes.h"

@@ -6,7 +6,6 @@
 
 #include "core/chessboard.h"
 #include "core/detail/guard_candidates.h"
-#include "core/detail/pending_services.h"
 #include "core/square_lines.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"

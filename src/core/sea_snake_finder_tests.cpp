@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/detail/pending_services.h"
 #include "core/detail/line_screens.h"
 #include "core/detail/probes.h"
 #include "core/detail/sea_snake_shape.h"

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/detail/pending_services.h"
 #include "core/detail/rules.h"
 #include "core/geometry.h"
 #include "core/mate_search_calls.h"
@@ -13,7 +12,6 @@
 #include "core/special_heuristic.h"
 
 using namespace core::detail;
-namespace pending = core::pending;
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/detail/pending_services.h"
 #include "core/detail/rules.h"
 #include "core/mate_search_calls.h"
 #include "core/search_context.h"

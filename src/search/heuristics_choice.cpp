@@ -188,6 +188,7 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
     // 2.-4. Root facts.
     const uint8_t* n = b.m_aPieceCounts;
     ctx.m_bRootPromotionThreat = n[PC_WP] > 0 && b.HasWhitePawnThreateningPromotion() != 0;
+    ctx.m_bStartPromotionThreat = ctx.m_bRootPromotionThreat;
     ctx.m_byRootBlackHeavyPieces = uint8_t(n[PC_BQ] + n[PC_BR]);
     ctx.m_byRootWhiteHeavyPieces = uint8_t(n[PC_WQ] + n[PC_WR]);
     ctx.m_byRootWhiteMinorPieces = uint8_t(n[PC_WB] + n[PC_WN]);

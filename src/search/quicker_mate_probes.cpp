@@ -5,6 +5,7 @@
 // so the probes can only shorten a search, never change its answer.
 #include <algorithm>
 
+#include "core/analysis_node_predicates.h"
 #include "core/detail/probes.h"
 #include "core/material_counts.h"
 #include "core/lifted_piece.h"
@@ -87,10 +88,13 @@ bool AdmitLoneQueen(TChessboard& b) {
         const bool offEdge = EdgeDistance(bk) > 0;
         return (n <= 2 && offEdge) || (n <= 1 && !IsCorner(bk)) || (pc[PC_WP] == 0 && offEdge && n == 3);
     }
-    // TODO(FindFreeBlackPawnOnLowerRanks): stand-in until the white-move
-    // analysis' pawn test lands: no free pawn is found, so Black with
-    // further figures is never admitted (the probe is left out, exact).
-    return false;
+    // With more black figures: only when some were free at the root, at most
+    // one black man can move now, and a pawn of the lower ranks can run
+    // (FindFreeBlackPawnOnLowerRanks is the white-move analysis'
+    // FindAdvancingBlackPawn).
+    const uint8_t* free = b.m_pSearchContext->m_aRootFreeBlackFigures;
+    const bool anyFree = (free[0] | free[1] | free[2] | free[3]) != 0;
+    return anyFree && b.CountMobileBlackPieces(false) <= 1 && FindAdvancingBlackPawn(b) != NO_SQUARE;
 }
 
 // Probe B: a lone queen (and king) against the black king two squares from

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "core/chessboard.h"
-#include "core/detail/pending_services.h"
 #include "core/detail/rules.h"
 #include "core/detail/predicate_includes.h"
 #include "search/pruning_test.h"

@@ -11,7 +11,6 @@
 
 #include "core/analysis_node_predicates.h"
 #include "core/candidate_test_predicates.h"
-#include "core/detail/pending_services.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/detail/predicate_includes.h"
@@ -24,7 +23,6 @@
 #include "search/white_move_analysis_frame.h"
 
 using namespace core::detail;
-namespace pending = core::pending;
 
 namespace white_move_analysis {
 

@@ -45,6 +45,13 @@ TEST(BlackKingFlightPredicates, EffectiveFlightCounts) {
         // A black knight next to the king that White wins twice over is no
         // shelter: the rook behind it then covers the e-file flight.
         {"a doomed neighbour is taken off", "8/8/8/3k4/3n4/8/1B6/3R3K b", 6, 0, 5, 5},
+        // Four flights, three on the g-file: a rook that can close that file
+        // up to g5 in one move holds them as three.
+        {"a rook seals the file along its rank", "8/8/7p/7k/8/R7/8/K7 b", 3, 0, 3, 3},
+        {"the rook's way along its rank is blocked", "8/8/7p/7k/8/R2p4/8/K7 b", 3, 0, 4, 4},
+        {"a black knight takes the rook on arrival", "8/8/7p/7k/8/R7/4n3/K7 b", 3, 0, 4, 4},
+        {"a rook on the file takes the one black man", "8/8/8/7k/7p/8/6n1/K5R1 b", 3, 0, 3, 3},
+        {"the sealing rook while Black takes the other", "8/8/8/7k/7p/8/2p3n1/KR4R1 b", 3, 0, 4, 4},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
@@ -55,6 +62,32 @@ TEST(BlackKingFlightPredicates, EffectiveFlightCounts) {
                             c.name),
                   c.nearEdge)
             << c.name;
+    }
+}
+
+TEST(BlackKingFlightPredicates, HeavyPieceReachesLineBesideKing) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool fileLine;
+        int line, cross;  // the file (rank) and the black king's rank (file)
+        const char* piece;
+        bool expected;
+    } cases[] = {
+        {"a free rook steps along its rank onto the file", "4k3/8/8/8/8/2R5/8/K7 w", true, 3, 7, "c3", true},
+        {"the same rook pinned to its king", "4k3/8/8/4b3/8/2R5/8/K7 w", true, 3, 7, "c3", false},
+        {"a rook on the file behind an undefended black man", "4k3/8/8/8/3p4/8/8/K2R4 w", true, 3, 7, "d1", true},
+        {"the black man defended", "4k3/8/8/4p3/3p4/8/8/K2R4 w", true, 3, 7, "d1", false},
+        {"a rook on the file with nothing in the way", "4k3/8/8/8/8/8/8/K2R4 w", true, 3, 7, "d1", false},
+        {"the rank twin: up the h-file onto the 7th", "4k3/8/8/8/8/8/8/K6R w", false, 6, 4, "h1", true},
+        {"the rank twin: the arrival square taken by a knight", "4k3/8/5n2/8/8/8/8/K6R w", false, 6, 4, "h1", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        const bool got = c.fileLine
+                             ? t.board.CanWhitePieceReachFileBesideKing(uint8_t(c.line), uint8_t(c.cross), Sq(c.piece))
+                             : t.board.CanWhitePieceReachRankBesideKing(uint8_t(c.cross), uint8_t(c.line), Sq(c.piece));
+        EXPECT_EQ(got, c.expected) << c.name;
     }
 }
 

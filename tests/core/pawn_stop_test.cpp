@@ -56,9 +56,9 @@ TEST(PawnStop, MovePinsPieceOnSquare) {
 }
 
 TEST(PawnStop, StopMoveRefuted) {
-    // After White's move the king on c2 can step to c1 (next to b1) where no
-    // stopping move is known, so the stop fails.
-    const char* fen = "7K/7R/8/8/8/8/1pk5/8 w";
+    // After White's move the king on c2 can step to c1 (next to b1) where the
+    // knight on h1 has no stopping move, so the stop fails.
+    const char* fen = "7K/8/8/8/8/8/1pk5/7N w";
     TMove quiet{};
     quiet.ParseFullDescription("Kh8-g8", true);
     TestBoard deep(fen, 15);
@@ -74,6 +74,59 @@ TEST(PawnStop, StopMoveRefuted) {
     EXPECT_TRUE(pinned.board.IsWhiteStopMoveRefuted(illegal, Sq("b2"), Sq("b1")));
 }
 
+TEST(PawnStop, StoppingMoves) {
+    // Pawn b2, target b1. key: the move's key in the list, -1 not listed.
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* move;
+        int key;
+    } cases[] = {
+        {"a rook takes the pawn", "k7/1R6/8/8/8/8/1p6/7K w", "Rb7:b2", 0},
+        {"a rook covers the target through the pawn's square", "k7/1R6/8/8/8/8/1p6/7K w", "Rb7-b3", 0},
+        {"a rook move that neither stops nor checks", "k7/1R6/8/8/8/8/1p6/7K w", "Rb7-h7", -1},
+        {"a check that stops nothing", "k7/1R6/8/8/8/8/1p6/7K w", "Rb7-a7", 2},
+        {"a check that covers, taken by the king", "k7/1R6/8/8/8/8/1p6/7K w", "Rb7-b8", 1},
+        {"a rook blocks the push", "k7/8/8/8/8/8/1p6/R6K w", "Ra1-b1", 0},
+        {"a cover the black rook takes for nothing", "k2r4/8/8/8/8/8/1p6/4R2K w", "Re1-d1", 1},
+        {"a cover the pawn itself takes", "k2r4/8/8/8/8/8/1p6/4R2K w", "Re1-c1", 1},
+        {"a cover on a safe square", "k2r4/8/8/8/8/8/1p6/4R2K w", "Re1-f1", 0},
+        {"the same cover lost while Black's material is weak", "k2r4/8/8/8/8/8/1p6/4R1BK w", "Re1-d1", 0},
+        {"a knight far away", "k7/8/8/8/8/8/1p6/6NK w", "Ng1-f3", -1},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        const TChessboard before = t.board;
+        TMove out[256];
+        const uint8_t n = t.board.ListWhiteMovesStoppingPawn(1, 1, 1, 0, out);
+        TMove m{};
+        m.ParseFullDescription(c.move, true);
+        int key = -1;
+        for (uint8_t i = 0; i < n; ++i) {
+            if (TMove::IsSameMove(out[i], m)) key = out[i].m_chScore;
+            if (i > 0) {
+                EXPECT_LE(out[i - 1].m_chScore, out[i].m_chScore) << c.name << ": sorted by key";
+            }
+        }
+        EXPECT_EQ(key, c.key) << c.name;
+        EXPECT_EQ(std::memcmp(before.m_aBoard, t.board.m_aBoard, 64), 0) << c.name;
+        EXPECT_EQ(std::memcmp(before.m_aPieceCounts, t.board.m_aPieceCounts, 10), 0) << c.name;
+    }
+}
+
+TEST(PawnStop, StoppingMovesInCheck) {
+    // Only the king's answers: Kc2 covers b1; the interpositions of the rook
+    // and the other king steps are not listed.
+    TestBoard t("k7/8/8/8/6b1/8/1p3R2/3K4 w");
+    TMove out[256];
+    const uint8_t n = t.board.ListWhiteMovesStoppingPawn(1, 1, 1, 0, out);
+    EXPECT_EQ(MoveOrder(out, n), "d1-c2");
+    // A king step that opens the rook behind it onto the target.
+    TestBoard u("k1r5/8/8/8/8/8/1p6/2K4R w");
+    const uint8_t m = u.board.ListWhiteMovesStoppingPawn(1, 1, 1, 0, out);
+    EXPECT_NE(MoveOrder(out, m).find("c1-d2"), std::string::npos) << MoveOrder(out, m);
+}
+
 TEST(PawnStop, PromotionVerdict) {
     const struct {
         const char* name;
@@ -85,6 +138,8 @@ TEST(PawnStop, PromotionVerdict) {
         {"flag 0", "k7/8/8/8/8/8/1p6/7K w", 'b', 0, 1},
         {"no pawn on the file", "k7/8/8/8/8/8/1p6/7K w", 'c', 1, 1},
         {"a free pawn no move is known to stop", "k7/8/8/8/8/8/1p6/7K w", 'b', 1, 0},
+        {"a rook already on the promotion rank", "k7/8/8/8/8/8/1p6/R6K w", 'b', 1, 1},
+        {"only a cover Black takes, and checks", "k7/7R/8/8/8/8/1p6/7K w", 'b', 1, 2},
         {"a pawn pinned along the rank has no promotion", "7K/8/8/8/8/8/kp5R/8 w", 'b', 1, 1},
         {"a white piece Black takes on the promotion square", "7K/8/8/8/8/8/2k5/1N6 w", 'b', 1, 255},
     };

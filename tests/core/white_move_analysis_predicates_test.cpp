@@ -381,6 +381,28 @@ TEST(BlackRepliesPunished, StalemateFalseMateTrue) {
     ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return AreAllBlackRepliesPunished(b); });
 }
 
+TEST(BlackRepliesPunished, PawnCaseAfterPawnCapture) {
+    // White's rook has just taken a black pawn far from the black king; each
+    // king reply counts as punished only while a white pawn stands below it
+    // on its file (no heavy piece can reach a file next to the king).
+    const struct {
+        const char* name;
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"a white pawn below every reply", "7k/8/8/8/8/p7/6PP/R6K w", true},
+        {"the h-file reply has no white pawn below", "7k/8/8/8/8/p7/6P1/R6K w", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        TChessboard* after = Play(t.board, "Ra1:a3");
+        ASSERT_NE(after, nullptr) << c.name;
+        const TChessboard before = *after;
+        EXPECT_EQ(AreAllBlackRepliesPunished(*after), c.expected) << c.name;
+        EXPECT_EQ(std::memcmp(before.m_aBoard, after->m_aBoard, 64), 0) << c.name;
+    }
+}
+
 TEST(HeavyPieceMovesToFile, Table) {
     const struct {
         const char* name;
