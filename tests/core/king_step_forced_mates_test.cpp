@@ -44,4 +44,28 @@ TEST(KingStepForcedMates, ClaimedMatesAreMates) {
     EXPECT_GT(claims, 10);
 }
 
+// The deep rung's own clause, a capture (pawns included) after which every
+// black reply is mated, is the only difference from the mid rung without a
+// pattern record: wherever the deep rung alone claims a mate, the brute
+// force confirms it.
+TEST(KingStepForcedMates, DeepRungCaptureClause) {
+    const TMove noReply{0xFF, 0xFF, 0, 0};
+    int deepOnly = 0;
+    for (const std::string& fen : RandomLegalFens(1500, 4409u, 6)) {
+        if (fen.compare(fen.size() - 2, 2, " w") != 0) continue;
+        TestBoard t(fen, 5);
+        t.board.m_shPliesLeft = 5;
+        const bool mid = t.board.HasWhiteForcedMateAfterKingStepMid(noReply, nullptr, nullptr);
+        const bool deep = t.board.HasWhiteForcedMateAfterKingStepDeep(noReply, nullptr, nullptr);
+        if (mid) {
+            EXPECT_TRUE(deep) << fen;
+        }
+        if (!deep || mid) continue;
+        ++deepOnly;
+        SCOPED_TRACE(fen);
+        EXPECT_TRUE(BruteWhiteMates(t.board, 5));
+    }
+    EXPECT_GT(deepOnly, 0);
+}
+
 }  // namespace
