@@ -8,6 +8,7 @@
 
 #include "brute_mate.h"
 #include "position_oracle.h"
+#include "predicate_test_util.h"
 #include "test_boards.h"
 
 namespace {
@@ -66,6 +67,20 @@ TEST(KingStepForcedMates, DeepRungCaptureClause) {
         EXPECT_TRUE(BruteWhiteMates(t.board, 5));
     }
     EXPECT_GT(deepOnly, 0);
+
+    // Taking the black pawn leaves every reply mated, though Black's quiet
+    // replies after it are no checks: only the deep rung sees it.
+    for (const char* fen : {"K7/8/7R/8/2R5/2p5/4k3/6R1 w", "N7/1k6/4K3/7N/8/3p1R2/8/7Q w"}) {
+        TestBoard t(fen, 5);
+        t.board.m_shPliesLeft = 5;
+        TSmallSquareList kingSquares{};
+        EXPECT_TRUE(Unchanged(t.board, [&] {
+            return t.board.HasWhiteForcedMateAfterKingStepDeep(noReply, &kingSquares, nullptr);
+        }, fen)) << fen;
+        EXPECT_EQ(kingSquares.m_byCount, 0) << fen << ": no king step took part";
+        EXPECT_FALSE(t.board.HasWhiteForcedMateAfterKingStepMid(noReply, nullptr, nullptr)) << fen;
+        EXPECT_TRUE(BruteWhiteMates(t.board, 5)) << fen;
+    }
 }
 
 }  // namespace
