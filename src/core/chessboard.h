@@ -1259,6 +1259,8 @@ public:
     // (the rungs of the deeper safety tests) test up to five half-moves
     // with the three-move solver, WithinFive with the fast two-move solver
     // and, above five, the four-move solver capped at nine half-moves.
+    // Deep also takes a capture of any black man (whatever the reply took)
+    // after which every black reply, none excused, is mated within two.
     bool HasWhiteForcedMateAfterKingStepDeep(TMove reply, TSmallSquareList* kingSquares,
                                              const TSeaSnakeRecord* state);
     bool HasWhiteForcedMateAfterKingStepMid(TMove reply, TSmallSquareList* kingSquares,
@@ -2364,12 +2366,15 @@ public:
     // 2: none escapes. A reply escapes when, after it, White has no mate in
     // one (...ToMateInOne); nor a mate by the depth left, capped at three
     // moves (...Defence); nor a forcing line of depth 7 (...AgainstCheckLines,
-    // alias FindOnlyBlackDefenceStrict); nor the 7-ply plain mate (...Thorough).
+    // alias FindOnlyBlackDefenceStrict); nor the 7-ply plain mate (...Thorough);
+    // nor a white move that every black reply fails to meet (...Deep, for 16
+    // or more half-moves left).
     uint8_t FindOnlyBlackReplyToMateInOne(TMove& out);
     uint8_t FindOnlyBlackDefence(TMove& out);
     uint8_t FindOnlyBlackDefenceAgainstCheckLines(TMove& out);
     uint8_t FindOnlyBlackDefenceStrict(TMove& out) { return FindOnlyBlackDefenceAgainstCheckLines(out); }
     uint8_t FindOnlyBlackDefenceThorough(TMove& out);
+    uint8_t FindOnlyBlackDefenceDeep(TMove& out);
     // 0 at once when the black king has more than one flight (two with a
     // square excluded); replies onto `excluded` are left out. Without check
     // every reply escapes; in check only interpositions are asked for a mate

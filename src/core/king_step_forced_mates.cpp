@@ -4,7 +4,10 @@
 #include <algorithm>
 
 #include "core/chessboard.h"
+#include "core/detail/probes.h"
 #include "core/mate_search_calls.h"
+
+using namespace core::detail;
 
 namespace {
 
@@ -36,11 +39,40 @@ bool ForcedMateAfterReply(TChessboard& b, TMove reply, TSmallSquareList* kingSqu
     return b.HasWhiteShortForcedMate(reply, kingSquares, state);
 }
 
+// White takes a black man, pawns included and whatever Black's reply took,
+// after which every black reply is mated within two moves, none excused (no
+// pendulum swing, no harmless pawn push): the king stays safe wherever the
+// capture leaves it. A king capture's square joins the list; with a list
+// every capture is looked at, without one the first success answers.
+bool HasCaptureMatingEveryReply(TChessboard& b, TSmallSquareList* kingSquares) {
+    if (b.m_shPliesLeft < 3) return false;
+    const uint8_t king = b.WhiteKingSquare();
+    TMove moves[kMoveRoom];
+    const uint8_t n = b.GenerateWhiteMoveList(moves);
+    bool found = false;
+    for (uint8_t i = 0; i < n; ++i) {
+        const TMove& m = moves[i];
+        const bool enPassant = b.m_aBoard[m.m_byFrom] == WHITE_PAWN && FileOf(m.m_byFrom) != FileOf(m.m_byTo);
+        if (!(b.m_aBoard[m.m_byTo] & COLOUR_BLACK) && !enPassant) continue;
+        uint8_t result;
+        TChessboard* after = PlayOnChild<Side::White>(b, m, result);
+        if (!after || !after->AreAllBlackRepliesMated()) continue;
+        if (!kingSquares) return true;
+        found = true;
+        if (m.m_byFrom == king) kingSquares->AddUnique(m.m_byTo);
+    }
+    return found;
+}
+
 }  // namespace
 
 bool TChessboard::HasWhiteForcedMateAfterKingStepDeep(TMove reply, TSmallSquareList* kingSquares,
                                                       const TSeaSnakeRecord* state) {
-    return ForcedMateAfterReply<TMateReach::ThreeMoves>(*this, reply, kingSquares, state);
+    if (MatesByPliesLeft<TMateReach::ThreeMoves>(*this)) return true;
+    const bool byCapture = HasCaptureMatingEveryReply(*this, kingSquares);
+    if (byCapture && !kingSquares) return true;
+    // With a list the other moves still add their king steps.
+    return HasWhiteShortForcedMate(reply, kingSquares, state) || byCapture;
 }
 
 bool TChessboard::HasWhiteForcedMateAfterKingStepMid(TMove reply, TSmallSquareList* kingSquares,

@@ -29,7 +29,7 @@ bool IsMateByDepth(TChessboard& trial) {
 
 bool IsMatedInOne(TChessboard& trial) { return trial.m_shPliesLeft > 0 && IsMateInOne(trial); }
 
-enum class Defence { MateInOne, Plain, AgainstCheckLines, Thorough };
+enum class Defence { MateInOne, Plain, AgainstCheckLines, Thorough, Deep };
 
 template <Defence D>
 bool IsEscapeAfterReply(TChessboard& trial) {
@@ -37,10 +37,15 @@ bool IsEscapeAfterReply(TChessboard& trial) {
     if constexpr (D == Defence::MateInOne) return true;
     else {
         if (IsMateByDepth(trial)) return false;
-        if constexpr (D == Defence::Thorough)
+        if constexpr (D == Defence::Thorough || D == Defence::Deep)
             if (FindMatePlainDeep(trial)) return false;
         if constexpr (D != Defence::Plain)
             if (trial.HasWhiteMoveForcingOnlyReply(7)) return false;
+        // A quiet threat that no black reply meets answers the reply too.
+        if constexpr (D == Defence::Deep) {
+            TMove threat{};
+            if (trial.FindWhiteMoveMatingEveryReply(threat)) return false;
+        }
         return true;
     }
 }
@@ -82,6 +87,7 @@ uint8_t TChessboard::FindOnlyBlackDefenceAgainstCheckLines(TMove& out) {
     return FindOnlyDefenceT<Defence::AgainstCheckLines>(*this, out);
 }
 uint8_t TChessboard::FindOnlyBlackDefenceThorough(TMove& out) { return FindOnlyDefenceT<Defence::Thorough>(*this, out); }
+uint8_t TChessboard::FindOnlyBlackDefenceDeep(TMove& out) { return FindOnlyDefenceT<Defence::Deep>(*this, out); }
 
 uint8_t TChessboard::FindOnlyBlackReplyWithKingConfined(TMove& out, uint8_t excluded) {
     const uint8_t king = BlackKingSquare();

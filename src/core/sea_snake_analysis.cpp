@@ -9,6 +9,7 @@
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
+#include "core/detail/sea_snake_services.h"
 #include "core/geometry.h"
 #include "core/lifted_piece.h"
 #include "core/mate_search_calls.h"
@@ -40,16 +41,6 @@ bool CollectWhitePieceTargets(TChessboard& b, uint8_t square, TSmallSquareList& 
     }
     return targets.m_byCount > 0;
 }
-
-// TODO(CanListedBlackQueenMoveAgain): stand-in until the queen's neighbour
-// test lands: every free neighbour counts as a way out, so the queen goes to
-// the move test (a free queen is never taken for a pendulum).
-bool CanListedBlackQueenMoveAgain(TChessboard&, uint8_t, TSmallSquareList&) { return false; }
-
-// TODO(TestSeaSnakeBishopThreat): stand-in until the bishop threat test
-// lands: no threat is found, so the bishop keeps every contested square
-// (its swing looks wider and the pattern is found less often).
-bool TestSeaSnakeBishopThreat(TChessboard&) { return false; }
 
 // White mates at once: mate in one with one half-move left, else mate in
 // two on a copy capped at three half-moves.
@@ -107,6 +98,46 @@ void KeepDiagonalOf(TSmallSquareList& list, uint8_t keep) {
 }
 
 }  // namespace
+
+// White, to move after the bishop's try, has a quiet threat no black reply
+// meets: a move after which every reply is mated within two moves. Cut to
+// five half-moves, since shorter mates are the short tests' business and a
+// deeper look per tried square would cost more than the pattern is worth.
+// The threatening move is left in the context's m_nMateMove.
+bool core::detail::TestSeaSnakeBishopThreat(TChessboard& b) {
+    if (!b.IsWhiteToMove() || b.m_shPliesLeft < 5) return false;
+    TChessboard* probe = b.m_shPliesLeft > 5 ? PrepareCappedCopy(b, 5) : &b;
+    TMove threat{};
+    if (!probe || !probe->FindWhiteMoveMatingEveryReply(threat)) return false;
+    if (b.m_pSearchContext) b.m_pSearchContext->m_nMateMove = threat;
+    return true;
+}
+
+// The black queen on `queen` steps to its free neighbour `n`; true while the
+// step keeps her tied to her squares: a white guard free to take her holds
+// `n` (it joins `second`), the step lets White check or mate at once, or she
+// can stand on `n` (it joins her list) but has no further contested square
+// beyond it. False when she can move on again from `n`: she is free.
+bool core::detail::CanListedBlackQueenMoveAgain(TChessboard& b, uint8_t queen, uint8_t n, TSmallSquareList& list,
+                                                TSmallSquareList& busy, TSmallSquareList& second,
+                                                TSquareList& figures) {
+    if (b.m_aBoard[n] == WHITE_KING) return true;
+    if (!b.IsBlackSquareGuardContested(FileOf(n), RankOf(n), busy, second, figures)) return true;
+    TTemporaryPieceMove step(b, queen, n, 0);
+    const uint8_t bk = b.BlackKingSquare();
+    if (b.IsSquareAttackedByWhite(FileOf(bk), RankOf(bk)) || IsImmediateWhiteMate(b)) return true;
+    list.AddUnique(n);
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = FileOf(n) + df, r = RankOf(n) + dr;
+            if ((df == 0 && dr == 0) || !OnBoard(f, r)) continue;
+            const uint8_t m = SquareOf(f, r);
+            if (list.Contains(m) || (b.m_aBoard[m] & COLOUR_BLACK) || b.m_aBoard[m] == WHITE_KING) continue;
+            TSmallSquareList guards = second;  // a look ahead only: no guard is kept
+            if (b.IsBlackSquareGuardContested(uint8_t(f), uint8_t(r), busy, guards, figures)) return false;
+        }
+    return true;
+}
 
 bool TChessboard::HasBlackFigureStep(uint8_t square) const {
     const uint8_t code = m_aBoard[square];
@@ -238,7 +269,11 @@ bool TChessboard::AnalyseSeaSnakeBishop(uint8_t file, uint8_t rank, TSmallSquare
         const uint8_t bk = BlackKingSquare();
         if (IsSquareAttackedByWhite(FileOf(bk), RankOf(bk))) return true;
         if (IsImmediateWhiteMate(*this)) return true;
-        return TestSeaSnakeBishopThreat(*this);
+        // A threat counts only where the try opened it: the threatening move
+        // takes the bishop on q or goes to the square it left.
+        if (!m_pSearchContext || !TestSeaSnakeBishopThreat(*this)) return false;
+        const uint8_t to = m_pSearchContext->m_nMateMove.m_byTo;
+        return to == q || to == s;
     };
     for (const auto& d : kDiagonal) {
         for (int f = file + d[0], r = rank + d[1]; OnBoard(f, r); f += d[0], r += d[1]) {
@@ -413,7 +448,7 @@ TSeaSnakeRecord TChessboard::AnalyseSeaSnakeBlackPieces(TSeaSnakeRecord& out, ui
                         if ((df == 0 && dr == 0) || !OnBoard(nf, nr) || (m_aBoard[SquareOf(nf, nr)] & COLOUR_BLACK))
                             continue;
                         const TSmallSquareList savedSecond = second;
-                        if (!CanListedBlackQueenMoveAgain(*this, SquareOf(nf, nr), list)) {
+                        if (!CanListedBlackQueenMoveAgain(*this, s, SquareOf(nf, nr), list, busy, second, figures)) {
                             second = savedSecond;
                             free = false;
                         }

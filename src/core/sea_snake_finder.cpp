@@ -10,6 +10,7 @@
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/detail/sea_snake_exposure.h"
+#include "core/detail/sea_snake_services.h"
 #include "core/detail/sea_snake_shape.h"
 #include "core/geometry.h"
 #include "core/lifted_piece.h"
@@ -45,15 +46,6 @@ bool IsEntombedBlackBishop(const TChessboard& b, int f, int r) {
     }
     return true;
 }
-
-// TODO(AnalyseWhiteKingRegion): stand-in until the white-king region
-// analysis lands: the finder leaves the region to the cache's own flood
-// fill (Update computes it from the king's square).
-void AnalyseWhiteKingRegion(TChessboard&, const TSeaSnakeRecord&) {}
-
-// TODO(FindOnlyBlackDefenceDeep): stand-in until the deep defence finder
-// lands: the 7-ply plain mate form of the only-defence finder.
-uint8_t FindOnlyBlackDefenceDeep(TChessboard& b, TMove& out) { return b.FindOnlyBlackDefenceThorough(out); }
 
 // The move from `before` to `after` took a man (a pass takes none).
 bool TookMan(const TChessboard& before, const TChessboard& after) {
@@ -153,7 +145,44 @@ bool CollectSwingSquares(TChessboard& b, TSeaSnakeRecord& r) {
     return true;
 }
 
+// The white king may stand on `q` while the pendulum swings: Black does not
+// attack it and the square safety test accepts it.
+bool IsWhiteKingSquareSafe(TChessboard& b, TSeaSnakeRecord& pattern, uint8_t q) {
+    TSmallSquareList continuations{};
+    return !b.IsSquareAttackedByBlack(FileOf(q), RankOf(q)) &&
+           b.IsSquareSafeForWhiteKingA(FileOf(q), RankOf(q), pattern, continuations, nullptr);
+}
+
 }  // namespace
+
+// The white king's region for the pattern, grown step by step from its own
+// square over safe squares: only the squares the king reaches are asked,
+// since the safety test is costly. The region cache floods the result once
+// more and measures its paths.
+void core::detail::AnalyseWhiteKingRegion(TChessboard& b, const TSeaSnakeRecord& record, int8_t allowed[64]) {
+    TSeaSnakeRecord pattern = record;  // the safety test takes its record by reference
+    std::fill(allowed, allowed + 64, int8_t(0));
+    bool seen[64] = {};
+    uint8_t queue[64];
+    int head = 0, tail = 0;
+    const uint8_t king = b.WhiteKingSquare();
+    seen[king] = true;
+    queue[tail++] = king;
+    allowed[king] = int8_t(IsWhiteKingSquareSafe(b, pattern, king));
+    while (head < tail) {
+        const uint8_t s = queue[head++];
+        for (int df = -1; df <= 1; ++df)
+            for (int dr = -1; dr <= 1; ++dr) {
+                const int f = FileOf(s) + df, r = RankOf(s) + dr;
+                if ((df == 0 && dr == 0) || !OnBoard(f, r) || seen[SquareOf(f, r)]) continue;
+                const uint8_t n = SquareOf(f, r);
+                seen[n] = true;
+                if (!IsWhiteKingSquareSafe(b, pattern, n)) continue;
+                allowed[n] = 1;
+                queue[tail++] = n;
+            }
+    }
+}
 
 // The pendulum as the black-piece analysis finds it with the white king on
 // its triangulation square; dropped when its other square holds a white man
@@ -219,12 +248,21 @@ TSeaSnakeRecord TChessboard::FindSeaSnake(TSeaSnakeRecord& out, std::vector<TSea
     int8_t count = 0;
     TSeaSnakeRecord record = AnalyseSeaSnakePendulum(*this, figures, busy, second, pawnTests, moved, figureTests, count);
     std::map<uint8_t, TSmallSquareList> targets;
+    TWhiteKingRegionCache* cache = ProblemWhiteKingRegionCache(*this);
+    int8_t allowed[64];
+    bool regionFilled = false;
     if (record.m_bySquare1 < 64) {
         TSmallSquareList fixedPawns{};
         if (!AnalyseSeaSnakeWhitePieces(record, busy, second, fixedPawns, targets, routes)) {
             record.m_bySquare1 = record.m_bySquare2 = NO_SQUARE;
         } else if (record.m_byRookSquare >= 64) {
-            AnalyseWhiteKingRegion(*this, record);
+            // Worked out only where the cache would take it: no entry yet,
+            // or one computed too near the horizon.
+            if (cache) {
+                const auto entry = cache->Get(*this, record.m_bySquare1, record.m_bySquare2);
+                regionFilled = !entry || entry->m_bProvisional;
+            }
+            if (regionFilled) AnalyseWhiteKingRegion(*this, record, allowed);
         } else {
             record.m_byKingTarget = routes.size() >= 2 ? routes[routes.size() - 2].m_bySquare : NO_SQUARE;
         }
@@ -236,10 +274,11 @@ TSeaSnakeRecord TChessboard::FindSeaSnake(TSeaSnakeRecord& out, std::vector<TSea
         ctx->m_SeaSnakeFigureTestSquares = figureTests;
         ctx->m_chSeaSnakeCount = count;
         if (TSeaSnakeTargetMap* map = ProblemSeaSnakeData(m_pProblem).m_pTargets) *map = targets;
-        if (TWhiteKingRegionCache* cache = ProblemWhiteKingRegionCache(*this)) {
-            int8_t allowed[64];
-            for (uint8_t q = 0; q < 64; ++q)
-                allowed[q] = int8_t(!(m_aBoard[q] & COLOUR_WHITE) && !IsSquareAttackedByBlack(FileOf(q), RankOf(q)));
+        if (cache) {
+            if (!regionFilled)
+                for (uint8_t q = 0; q < 64; ++q)
+                    allowed[q] =
+                        int8_t(!(m_aBoard[q] & COLOUR_WHITE) && !IsSquareAttackedByBlack(FileOf(q), RankOf(q)));
             cache->Update(*this, allowed, record.m_bySquare1, record.m_bySquare2, record.m_byKingTarget, nullptr);
         }
         ListPawnsBesideEntombedBishops();
@@ -297,7 +336,7 @@ bool TChessboard::FindSeaSnakeAlongForcedLine(uint8_t count, const TMove* moves)
             if (after->m_chBlackChecker < 0 && !after->ThreatensMateInOne()) continue;
             TMove defence{};
             const uint8_t only = after->m_shPliesLeft < 16 ? after->FindOnlyBlackDefence(defence)
-                                                           : FindOnlyBlackDefenceDeep(*after, defence);
+                                                           : after->FindOnlyBlackDefenceDeep(defence);
             if (only != 1) continue;
             TChessboard* reply = PlayOnChild<Side::Black>(*after, defence, result);
             if (!reply) continue;
@@ -359,7 +398,6 @@ void TChessboard::PrepareSeaSnakeRegionData() {
     TSeaSnakeRecord& pattern = ctx->m_SeaSnake;
     if (pattern.m_bySquare1 == NO_SQUARE || pattern.m_bySquare2 == NO_SQUARE) return;
     if (cache->Get(*this, pattern.m_bySquare1, pattern.m_bySquare2)) return;
-    TSmallSquareList work{};
     std::map<uint8_t, TSmallSquareList> targets;
     const bool analyse = ctx->m_bSeaSnakeSelected;
     if (analyse) {
@@ -373,9 +411,7 @@ void TChessboard::PrepareSeaSnakeRegionData() {
         for (uint8_t i = 0; i < fixedPawns.m_byCount; ++i) ctx->m_SeaSnakeSquares.AddUnique(fixedPawns.m_aSquares[i]);
     }
     int8_t allowed[64];
-    for (uint8_t q = 0; q < 64; ++q)
-        allowed[q] = int8_t(!IsSquareAttackedByBlack(FileOf(q), RankOf(q)) &&
-                            IsSquareSafeForWhiteKingA(FileOf(q), RankOf(q), pattern, work, nullptr));
+    for (uint8_t q = 0; q < 64; ++q) allowed[q] = int8_t(IsWhiteKingSquareSafe(*this, pattern, q));
     cache->Update(*this, allowed, pattern.m_bySquare1, pattern.m_bySquare2, pattern.m_byKingTarget, nullptr);
     if (TSeaSnakeTargetMap* map = ProblemSeaSnakeData(m_pProblem).m_pTargets) *map = targets;
 }

@@ -34,4 +34,34 @@ TEST(OnlyDefenceOracle, ClaimedMatesAreMates) {
     EXPECT_GT(claims, 3);
 }
 
+// The deep form (its tests look past the half-moves left, so no brute force
+// at this depth) only ever answers more replies than the plain form: where
+// the plain form finds no escape, neither does it; where the plain form
+// finds one, the deep one finds that reply or none.
+TEST(OnlyDefenceOracle, DeepFormAnswersMoreReplies) {
+    int positions = 0, narrowed = 0;
+    for (const std::string& fen : RandomLegalFens(30, 2207u, 4)) {
+        if (fen.size() < 2 || fen.compare(fen.size() - 2, 2, " b") != 0) continue;
+        TestBoard t(fen, 16);
+        t.board.m_shPliesLeft = 16;
+        ++positions;
+        TMove plainMove{}, deepMove{};
+        const uint8_t plain = t.board.FindOnlyBlackDefence(plainMove);
+        const uint8_t deep = t.board.FindOnlyBlackDefenceDeep(deepMove);
+        SCOPED_TRACE(fen);
+        if (plain == 2) {
+            EXPECT_EQ(deep, 2);
+        }
+        if (plain == 1) {
+            EXPECT_NE(deep, 0);
+            if (deep == 1) {
+                EXPECT_EQ(deepMove.AsUInt32(), plainMove.AsUInt32());
+            }
+        }
+        narrowed += plain != deep;
+    }
+    EXPECT_GT(positions, 5);
+    EXPECT_GT(narrowed, 0);
+}
+
 }  // namespace

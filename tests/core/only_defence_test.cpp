@@ -14,7 +14,7 @@ struct DefenceCase {
     const char* fen;
     uint16_t plies;
     int toMateInOne;  // FindOnlyBlackReplyToMateInOne
-    int defence;      // FindOnlyBlackDefence (and its two extensions)
+    int defence;      // FindOnlyBlackDefence (and its extensions)
     int confined;     // FindOnlyBlackReplyWithKingConfined, no square excluded
     bool allMated;    // AreAllBlackRepliesMated
     const char* only; // the reply of a result 1 ("" none)
@@ -39,6 +39,7 @@ TEST(OnlyBlackDefence, ResultCodesAndTheSingleReply) {
             << c.name;
         EXPECT_EQ(t.board.FindOnlyBlackDefence(out), c.defence) << c.name;
         EXPECT_EQ(t.board.FindOnlyBlackDefenceAgainstCheckLines(out), c.defence) << c.name;
+        EXPECT_EQ(t.board.FindOnlyBlackDefenceDeep(out), c.defence) << c.name;
         EXPECT_EQ(t.board.FindOnlyBlackReplyWithKingConfined(out, NO_SQUARE), c.confined) << c.name;
         if (c.confined == 1) {
             EXPECT_EQ(MovesAsText(&out, 1), c.only) << c.name;

@@ -86,6 +86,8 @@ TEST(SeaSnakeFinder, BlackPieceAnalysis) {
     EXPECT_EQ(SquareName(rb.m_bySquare1), "a1");
 
     // The bishop walk from a1 keeps b2 and stops at the guarded pawn c3.
+    // White's d6-d7 threatens mate wherever the bishop stands: a threat the
+    // try did not open (not onto b2 or a1) closes no square.
     TSmallSquareList walk{};
     TSmallSquareList busy3{}, second3{};
     TSquareList figures3{};
