@@ -815,6 +815,14 @@ void ProblemReleaseWorkerId(TChessProblem* problem, int16_t id) {
     if (problem) problem->ReleaseWorkerId(id);
 }
 
+const TSeaSnakeGuardMap* ProblemSeaSnakeGuards(const TChessProblem* problem) {
+    return problem ? &problem->m_mapSeaSnakeGuards : nullptr;
+}
+
+bool ProblemHasSeaSnakeIntro(const TChessProblem* problem) {
+    return problem != nullptr && !problem->m_mapSeaSnakeIntro.empty();
+}
+
 bool ProblemIsKeyMoveToStop(const TChessProblem* problem, const TMove& keyMove) {
     return problem != nullptr && problem->m_pKeyMoveReport != nullptr && problem->m_pKeyMoveReport->Contains(keyMove);
 }
