@@ -398,6 +398,30 @@ TEST(SeaSnakeKingPhase, CheckingPawnCaptures) {
     }
 }
 
+// With 13 half-moves left and White in check from a black piece that now
+// stands pinned: Rxa5 mates, a winning evasion; with the white king on d8
+// the black king walks out and no evasion wins. The node is left as it was.
+TEST(SeaSnakeKingPhase, ShortMateByDepthTriesTheEvasionsOfAPinnedChecker) {
+    struct Row {
+        const char* fen;
+        uint8_t expected;
+    };
+    for (const Row row : {Row{"k7/2K5/8/8/1b6/8/8/1R6 w", 1}, Row{"k2K4/8/8/8/1b6/8/8/1R6 w", 0}}) {
+        SCOPED_TRACE(row.fen);
+        TestPosition pos(row.fen, 15);
+        SetRecord(pos.Board(), BLACK_BISHOP, NO_SQUARE, NO_SQUARE);
+        TChessboard* node = PlayLine(pos.Board(), {"b1a1", "b4a5"});
+        ASSERT_NE(node, nullptr);
+        ASSERT_GE(node->m_chWhiteChecker, 0);
+        const TChessboard before = *node;
+        EXPECT_EQ(HasShortMateByDepth(*node), row.expected);
+        EXPECT_EQ(std::memcmp(&before, node, sizeof before), 0);
+        if (row.expected) {
+            EXPECT_TRUE(OracleWhiteMates(before, 1));
+        }
+    }
+}
+
 // Black to move after a white move: does Black keep a reply that holds?
 // Stalemate holds; a mate does not; taking Black's last move back is no
 // defence. The position is given back unchanged.
