@@ -168,7 +168,8 @@ void InstallProblemServices() {
         access.m_pfnWhiteKingRegionCache = [](const TChessProblem* p) { return &p->m_WhiteKingRegionCache; };
         access.m_pfnSeaSnakeData = [](TChessProblem* p) {
             return TSeaSnakeProblemData{&p->m_mapSeaSnakeWhitePieceTargets, &p->m_setSeaSnakeAfterMoves,
-                                        &p->m_setSeaSnakeWhiteMovesSaved};
+                                        &p->m_setSeaSnakeWhiteMovesSaved, &p->m_mapSeaSnakeGuards,
+                                        &p->m_mapSeaSnakeIntro};
         };
         access.m_pfnInsertPositionIntoMap = [](TChessProblem* p, const TChessboard& position, uint16_t value) {
             p->InsertPositionIntoMap(position, value);

@@ -7,9 +7,9 @@
 // function accepts a null problem (a position searched outside any problem):
 // no run state, nothing counted, default settings.
 #include <cstdint>
-#include <map>
 
 #include "core/chessboard.h"
+#include "core/problem_access.h"
 
 class TChessProblem;
 
@@ -108,11 +108,9 @@ struct TRelaxationProblemFields {
     bool m_bHasZugzwangPositions = false;
 };
 TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* problem);
-// The sea-snake guard map (m_mapSeaSnakeGuards): per white piece's square,
-// in the position where the pattern was found, the black pieces it holds
-// and the squares of theirs that must stay attacked. Null without a
-// problem; the map may be empty (no guards). Only read during a search.
-using TSeaSnakeGuardMap = std::map<uint8_t, std::map<uint8_t, TSmallSquareList>>;
+// The sea-snake guard map (TSeaSnakeGuardMap, m_mapSeaSnakeGuards) for
+// the generator: null without a problem; the map may be empty (no guards).
+// Only read during a search.
 const TSeaSnakeGuardMap* ProblemSeaSnakeGuards(const TChessProblem* problem);
 // The pattern was found after an introductory forced line (m_mapSeaSnakeIntro
 // not empty): its squares are followed from the line's second position.
