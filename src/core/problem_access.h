@@ -74,10 +74,18 @@ struct TProblemAccess {
 // which the pattern was found (m_setSeaSnakeWhiteMoves, alias
 // m_setSeaSnakeAfterMoves: the dialog's "only after") and their saved copy.
 using TSeaSnakeTargetMap = std::map<uint8_t, TSmallSquareList>;
+// The guard map the sea-snake generator reads (m_mapSeaSnakeGuards): per
+// white piece's square, in the position where the pattern was found, the
+// black pieces it holds and the squares of theirs that must stay attacked.
+using TSeaSnakeGuardMap = std::map<uint8_t, std::map<uint8_t, TSmallSquareList>>;
 struct TSeaSnakeProblemData {
     TSeaSnakeTargetMap* m_pTargets = nullptr;
     std::set<uint32_t>* m_pWhiteMoves = nullptr;
     std::set<uint32_t>* m_pWhiteMovesSaved = nullptr;
+    // The finder's writes of the guard map and of the introductory-line
+    // map (not empty: the pattern was found after a forced line).
+    TSeaSnakeGuardMap* m_pGuards = nullptr;
+    std::map<uint32_t, uint8_t>* m_pIntro = nullptr;
 };
 // All null outside a problem.
 TSeaSnakeProblemData ProblemSeaSnakeData(TChessProblem* problem);

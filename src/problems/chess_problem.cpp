@@ -168,7 +168,8 @@ void InstallProblemServices() {
         access.m_pfnWhiteKingRegionCache = [](const TChessProblem* p) { return &p->m_WhiteKingRegionCache; };
         access.m_pfnSeaSnakeData = [](TChessProblem* p) {
             return TSeaSnakeProblemData{&p->m_mapSeaSnakeWhitePieceTargets, &p->m_setSeaSnakeAfterMoves,
-                                        &p->m_setSeaSnakeWhiteMovesSaved};
+                                        &p->m_setSeaSnakeWhiteMovesSaved, &p->m_mapSeaSnakeGuards,
+                                        &p->m_mapSeaSnakeIntro};
         };
         access.m_pfnInsertPositionIntoMap = [](TChessProblem* p, const TChessboard& position, uint16_t value) {
             p->InsertPositionIntoMap(position, value);
@@ -814,6 +815,14 @@ int16_t ProblemAllocateWorkerId(TChessProblem* problem) { return problem ? probl
 
 void ProblemReleaseWorkerId(TChessProblem* problem, int16_t id) {
     if (problem) problem->ReleaseWorkerId(id);
+}
+
+const TSeaSnakeGuardMap* ProblemSeaSnakeGuards(const TChessProblem* problem) {
+    return problem ? &problem->m_mapSeaSnakeGuards : nullptr;
+}
+
+bool ProblemHasSeaSnakeIntro(const TChessProblem* problem) {
+    return problem != nullptr && !problem->m_mapSeaSnakeIntro.empty();
 }
 
 bool ProblemIsKeyMoveToStop(const TChessProblem* problem, const TMove& keyMove) {

@@ -23,6 +23,7 @@
 #include "platform/spin_lock.h"
 #include "problems/problem_types.h"
 #include "search/position_costs.h"
+#include "search/problem_link.h"
 
 class TAggregatedTemporaryChessboardRegister;  // registers/temporary_register.h
 class TMultiThreadChessboard;                   // search/multithread_solve.h
@@ -348,7 +349,9 @@ public:
     // Positions (64 squares) with a 16-bit value; under m_cs.
     std::set<std::pair<std::array<uint8_t, 64>, uint16_t>> m_setRootForcedMatePositions;
     TPositionCosts m_mapPositionCosts;
-    std::map<uint8_t, std::vector<uint8_t>> m_mapSeaSnakeGuards;
+    // Filled by the sea-snake finder, read by the generator (see
+    // ProblemSeaSnakeGuards); the intro map is only tested for emptiness.
+    TSeaSnakeGuardMap m_mapSeaSnakeGuards;
     std::map<uint32_t, uint8_t> m_mapSeaSnakeIntro;
     std::set<uint8_t> m_SeaSnakeSquareSet;
     // Heuristics chosen per position (ClearHeuristicsPositionMap).

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/chessboard.h"
+#include "core/problem_access.h"
 
 class TChessProblem;
 
@@ -109,6 +110,13 @@ struct TRelaxationProblemFields {
     bool m_bSeaSnakeOption = false;
 };
 TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* problem);
+// The sea-snake guard map (TSeaSnakeGuardMap, m_mapSeaSnakeGuards) for
+// the generator: null without a problem; the map may be empty (no guards).
+// Only read during a search.
+const TSeaSnakeGuardMap* ProblemSeaSnakeGuards(const TChessProblem* problem);
+// The pattern was found after an introductory forced line (m_mapSeaSnakeIntro
+// not empty): its squares are followed from the line's second position.
+bool ProblemHasSeaSnakeIntro(const TChessProblem* problem);
 
 // --- helpers of the search ---------------------------------------------------
 

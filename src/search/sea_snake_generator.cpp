@@ -147,10 +147,10 @@ TPhaseEnd PendulumGone(TChessboard& board, TMove* moves) {
     if (ctx.m_SeaSnake.m_bQuickProbe &&
         ProbeWithMask(board, SH_SEASNAKE | SH_KEEPKINGONTHEEDGE, SH_ASSERTBLACKKINGSURROUNDED, LookForQuickerMateProbe))
         return {true, Ended(1, 1)};
-    // TODO(ListWhiteMovesTestingBlackReturns): stand-in until the list of
-    // white moves that test Black's returns is built; every white move
-    // keeps the list complete.
-    const uint8_t n = GenerateAllWhiteMovesOf(board, moves);
+    // ListWhiteMovesTestingBlackReturns: the white moves after which the
+    // pendulum's way back repeats nothing and every other reply meets a
+    // short mate.
+    const uint8_t n = board.ListWhiteMovesWithAllRepliesMated(moves);
     if (n > 0) return {true, Ended(n, 0)};
     ClearSeaSnake(board);
     return {true, Ended(GenerateWhiteCapturesOn(board, board.m_LastMove.m_byTo, moves), 0)};

@@ -17,6 +17,7 @@
 #include <map>
 
 #include "core/chessboard.h"
+#include "search/problem_link.h"
 
 struct TWhiteKingRegionEntry;
 
@@ -119,13 +120,14 @@ TPhaseEnd RunPawnPhase(TChessboard& board, uint8_t pendulum, TMove* moves, TSave
 
 // --- the king phase (sea_snake_king_phase.cpp) ---
 uint8_t HasShortMateByDepth(TChessboard& board);
+// Black to move after White evaded the check Black's move `blackMove` gave:
+// 1 when Black has a reply that holds (stalemate holds), 0 when White wins.
+// The recapture form is asked when the evasion took on blackMove's target.
+uint8_t HasBlackReplyAfterRecapture(TChessboard& board, const TMove& blackMove);
+uint8_t HasBlackReplyAfterEvasion(TChessboard& board, const TMove& blackMove);
 uint8_t IsPendulumSecondSquareUncovered(TChessboard& board);
 uint8_t AppendCheckingPawnCaptures(TChessboard& board, uint8_t count, TMove* moves);
 uint8_t AppendBlackPawnSquareCandidates(TChessboard& board, TMove* moves);
-// The guard map of the pattern: per white piece's square (in the position
-// where the pattern was found) the black pieces and the squares of theirs
-// that the white piece must keep covered.
-using TSeaSnakeGuardMap = std::map<uint8_t, std::map<uint8_t, TSmallSquareList>>;
 // Appends the moves of the guard map's white pieces after which every
 // listed square a black piece could move to stays attacked by White; the
 // squares are followed from the pattern's position (from its second move

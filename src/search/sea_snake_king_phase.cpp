@@ -68,16 +68,36 @@ bool IsReverse(const TMove& later, const TMove& earlier) {
            earlier.PromotionKind() == 0;
 }
 
-// Black's reply test after a white evasion (HasBlackReplyAfterRecapture when
-// the evasion took on Black's last target, else HasBlackReplyAfterEvasion).
-bool HasBlackReplyAfterWhiteEvasion(TChessboard&, bool /*recapture*/) {
-    // TODO(HasBlackReplyAfterRecapture, HasBlackReplyAfterEvasion): stand-in
-    // until Black's reply tests after a white evasion are built; Black is
-    // taken to hold, so no winning evasion is claimed.
-    return true;
+bool HasLegalBlackReply(TChessboard& pos) {
+    TMove moves[NODE_MOVE_LIST_SIZE];
+    const uint8_t n = node_support::GenerateBlackReplies(pos, moves);
+    return pos.FilterLegalBlackMoves(moves, n) != 0;
+}
+
+// Black to move after White's evasion of the check that `blackMove` gave.
+template <bool Recapture>
+uint8_t HasBlackReplyAfterWhiteEvasion(TChessboard& b, const TMove& blackMove) {
+    // Stalemate holds; the reply tests below would read "no reply" as lost.
+    if (b.m_chBlackChecker < 0 && !HasLegalBlackReply(b)) return 1;
+    if constexpr (Recapture) {
+        // With the checking figure taken back, only the pendulum's swing may
+        // be left to Black: lost when every other reply is mated.
+        const uint8_t taken = b.m_pParent != nullptr ? b.m_pParent->m_aBoard[b.m_LastMove.m_byTo] : uint8_t(NO_PIECE);
+        if ((taken & COLOUR_BLACK) && (taken & KIND_MASK) > KIND_PAWN &&
+            b.AreOtherBlackRepliesMated(&Context(b).m_SeaSnake))
+            return 0;
+    }
+    return b.HasBlackReplyAvoidingShortMate(blackMove) ? 1 : 0;
 }
 
 }  // namespace
+
+uint8_t HasBlackReplyAfterRecapture(TChessboard& b, const TMove& blackMove) {
+    return HasBlackReplyAfterWhiteEvasion<true>(b, blackMove);
+}
+uint8_t HasBlackReplyAfterEvasion(TChessboard& b, const TMove& blackMove) {
+    return HasBlackReplyAfterWhiteEvasion<false>(b, blackMove);
+}
 
 uint8_t HasShortMateByDepth(TChessboard& b) {
     switch (b.m_shPliesLeft) {
@@ -108,7 +128,9 @@ uint8_t HasShortMateByDepth(TChessboard& b) {
         TChessboard* child = PrepareChild(b);
         TMove e = evasions[i];
         if (child == nullptr || child->MakeWhiteMove(e) == MOVE_REFUSED) continue;
-        if (!HasBlackReplyAfterWhiteEvasion(*child, e.m_byTo == t)) return 1;
+        const uint8_t holds =
+            e.m_byTo == t ? HasBlackReplyAfterRecapture(*child, last) : HasBlackReplyAfterEvasion(*child, last);
+        if (holds == 0) return 1;
     }
     return 0;
 }
@@ -203,14 +225,6 @@ uint8_t AppendGuardMapCandidates(TChessboard& b, uint8_t n, TMove* moves, const 
 }
 
 namespace {
-
-// The problem's guard map of the pattern, none when it has none.
-const TSeaSnakeGuardMap* ProblemSeaSnakeGuards(const TChessboard&) {
-    // TODO(ProblemSeaSnakeGuards): stand-in until the problem record keeps
-    // the guard map in this shape and the search can reach it; without it
-    // no guard candidates are added and no guard refreshes the route map.
-    return nullptr;
-}
 
 // Follows a released pawn that left its square along the line of play; 255
 // when the entry is given up.
@@ -350,11 +364,15 @@ void MaybeRefreshRouteMap(TChessboard& b) {
                    (p2 != nullptr && t < 64 && p2->m_aBoard[t] == BLACK_PAWN)) {
             refresh = true;
         }
-        else if (const TSeaSnakeGuardMap* guards = ProblemSeaSnakeGuards(b); guards && !guards->empty() && t < 64) {
+        else if (const TSeaSnakeGuardMap* guards = ProblemSeaSnakeGuards(b.m_pProblem);
+                   guards && !guards->empty() && t < 64) {
             // The piece White moved last, followed back to the pattern's
             // position (the second one after an introductory line).
+            const bool intro = ProblemHasSeaSnakeIntro(b.m_pProblem);
             uint8_t s = t;
-            for (const TChessboard* q = p1; q != nullptr && q->m_pParent != nullptr; q = q->m_pParent)
+            for (const TChessboard* q = p1; q != nullptr && q->m_pParent != nullptr &&
+                                            (!intro || q->m_pParent->m_pParent != nullptr);
+                 q = q->m_pParent)
                 if (q->m_LastMove.m_byTo == s) s = q->m_LastMove.m_byFrom;
             refresh = guards->count(s) != 0;
         }
@@ -439,13 +457,9 @@ void AppendRookRule(TChessboard& b, TMove* moves, uint8_t& n) {
     for (uint8_t s = 0; s < 64 && rook == NO_SQUARE; ++s)
         if (b.m_aBoard[s] == (COLOUR_WHITE | KIND_ROOK)) rook = s;
     if (rook == NO_SQUARE) return;
-    if (rook < 7) {
-        // TODO(AppendRookManoeuvreMoves): stand-in until the rook
-        // manoeuvre's own tests are built; every move of the rook is offered.
-        TMove rookMoves[64];
-        const uint8_t nr = b.GenerateWhitePieceMoves(rook, rookMoves);
-        for (uint8_t i = 0; i < nr; ++i) AppendUnique(moves, n, rookMoves[i]);
-    }
+    // The rook manoeuvre (AppendRookManoeuvreMoves): a rook still on the
+    // first rank is lifted only where it goes safely and threatens mate.
+    if (rook < 7) n = b.AppendSafeMateThreatsOfWhitePiece(rook, n, moves);
     const uint8_t rs = rec.m_byReturnSquare;
     if (rs > 63 || rec.m_byReturnPiece != (COLOUR_WHITE | KIND_ROOK) || rs == rook || IsWhitePiece(b.m_aBoard[rs]))
         return;
@@ -540,7 +554,9 @@ TPhaseEnd KingCandidates(TChessboard& b, uint8_t p, TMove* moves, const TSavedLi
         t2 = (a < 64 && b.m_aBoard[a] == NO_PIECE) ? sqB : t2Next;
     // 8. The lists that join the king's moves.
     if (WasBlackPawnMove(b)) n = AppendCheckingPawnCaptures(b, n, moves);
-    if (b.m_shPliesLeft >= 14) n = AppendGuardMapCandidates(b, n, moves, ProblemSeaSnakeGuards(b), false);
+    if (b.m_shPliesLeft >= 14)
+        n = AppendGuardMapCandidates(b, n, moves, ProblemSeaSnakeGuards(b.m_pProblem),
+                                     ProblemHasSeaSnakeIntro(b.m_pProblem));
     for (uint8_t i = 0; i < saved.m_byCaptures; ++i) AppendUnique(moves, n, saved.m_aCaptures[i]);
     for (uint8_t i = 0; i < saved.m_byFigureCaptures; ++i) AppendUnique(moves, n, saved.m_aFigureCaptures[i]);
     if (saved.m_bRookMove) AppendUnique(moves, n, saved.m_RookMove);
@@ -590,10 +606,10 @@ TPhaseEnd ParentRegionCandidates(TChessboard& b, TMove* moves) {
     const TMove& last = b.m_LastMove;
     if (last.m_byFrom != last.m_byTo && b.m_pParent->m_aBoard[last.m_byTo] != NO_PIECE)
         b.m_shSearchFlags = int16_t(b.m_shSearchFlags | kMark);
-    // TODO(ListWhiteMovesTestingBlackReplies): stand-in until the list of
-    // white moves that test every black reply is built; every white move
-    // keeps the list complete.
-    const uint8_t n = GenerateAllWhiteMovesOf(b, moves);
+    // ListWhiteMovesTestingBlackReplies: the evasions that every black reply
+    // loses to (the quicker-mate search after each), a non-repeating return
+    // of Black's last move excepted.
+    const uint8_t n = b.ListWhiteMovesWithAllRepliesMatedDeep(moves);
     if (b.m_shPliesLeft <= 13) return End(n, 0);
     const uint8_t t0 = rec.m_byKingTarget;
     uint8_t t1 = ctx.m_aKingTargetByMove[(b.m_shPliesLeft / 2 + 1) % (PLY_STACK_SLOTS / 2)];

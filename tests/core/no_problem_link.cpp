@@ -16,6 +16,8 @@ void ProblemAddPositionCount(TChessProblem*, int64_t) {}
 TProblemSearchSettings ProblemSearchSettings(const TChessProblem*) { return TProblemSearchSettings{}; }
 TRelaxationProblemFields ProblemRelaxationFields(TChessProblem*) { return TRelaxationProblemFields{}; }
 bool ProblemIsKeyMoveToStop(const TChessProblem*, const TMove&) { return false; }
+const TSeaSnakeGuardMap* ProblemSeaSnakeGuards(const TChessProblem*) { return nullptr; }
+bool ProblemHasSeaSnakeIntro(const TChessProblem*) { return false; }
 int64_t ProblemSecondPositionCount(const TChessProblem*) { return 0; }
 TProblemProgress ProblemProgress(const TChessProblem*) { return TProblemProgress{}; }
 void ProblemSetProgressPercent(TChessProblem*, float) {}

@@ -47,6 +47,8 @@ bool ProblemSetRunState(TChessProblem*, uint8_t, int16_t) { return false; }
 bool ProblemLowerStopOf(TChessProblem*, int16_t) { return false; }
 void ProblemAddPositionCount(TChessProblem*, int64_t) {}
 bool ProblemIsKeyMoveToStop(const TChessProblem*, const TMove&) { return false; }
+const TSeaSnakeGuardMap* ProblemSeaSnakeGuards(const TChessProblem*) { return nullptr; }
+bool ProblemHasSeaSnakeIntro(const TChessProblem*) { return false; }
 void ProblemClearRunState(TChessProblem*) {}
 int64_t ProblemSecondPositionCount(const TChessProblem*) { return 0; }
 // Worker ids of the thread splits: distinct, above the key-move threads' range.

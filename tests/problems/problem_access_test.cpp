@@ -3,8 +3,31 @@
 
 #include "core/problem_access.h"
 #include "problems/chess_problem.h"
+#include "search/problem_link.h"
 
 namespace {
+
+// The sea-snake finder writes the guard map and the introductory-line map
+// through the problem data; the generator reads them through the link.
+TEST(ProblemAccess, SeaSnakeGuardsWrittenByTheFinderReachTheGenerator) {
+    TChessProblem p;
+    EXPECT_EQ(ProblemSeaSnakeGuards(nullptr), nullptr);
+    EXPECT_FALSE(ProblemHasSeaSnakeIntro(nullptr));
+    ASSERT_NE(ProblemSeaSnakeGuards(&p), nullptr);
+    EXPECT_TRUE(ProblemSeaSnakeGuards(&p)->empty());
+    EXPECT_FALSE(ProblemHasSeaSnakeIntro(&p));
+    const TSeaSnakeProblemData data = ProblemSeaSnakeData(&p);
+    ASSERT_NE(data.m_pGuards, nullptr);
+    ASSERT_NE(data.m_pIntro, nullptr);
+    TSmallSquareList squares{};
+    squares.AddUnique(33);
+    (*data.m_pGuards)[0][49] = squares;
+    (*data.m_pIntro)[1] = 1;
+    const TSeaSnakeGuardMap* guards = ProblemSeaSnakeGuards(&p);
+    ASSERT_EQ(guards->size(), 1u);
+    EXPECT_EQ(guards->at(0).at(49).m_aSquares[0], 33);
+    EXPECT_TRUE(ProblemHasSeaSnakeIntro(&p));
+}
 
 TEST(ProblemAccess, ReadersSeeTheRecord) {
     TChessProblem p;

@@ -96,16 +96,18 @@ TEST(SeaSnakeGenerator, FewHalfMovesLeftGiveEveryMoveAndKeepTheMask) {
 }
 
 // Step 4: the pendulum bishop left A for a square off its line; Black still
-// has moves that avoid a mate in two, so the generator answers here (every
-// white move) and keeps the pattern, instead of going on to the fallback.
+// has moves that avoid a mate in two, so the generator answers here instead
+// of going on to the fallback: no white move leaves Black only the way back
+// or mated replies, so the pattern is over and White's captures of the
+// bishop are the candidates.
 TEST(SeaSnakeGenerator, PendulumThatLeftItsSquareIsAnsweredAtOnce) {
-    TestPosition pos("4k3/3b4/8/8/8/8/P7/6K1 b", 8);
+    TestPosition pos("4k3/3b4/8/8/8/1P6/8/6K1 b", 8);
     TChessboard* node = AfterBlackMove(pos, "d7a4", BLACK_BISHOP, Sq("d7"), Sq("c8"));
     TMove moves[NODE_MOVE_LIST_SIZE];
     const TSeaSnakeResult r = Generate(*node, moves);
     EXPECT_EQ(r.m_byMate, 0);
-    EXPECT_EQ(r.m_byCount, 6);  // king g1 five, pawn a2-a3 (a4 is the bishop's)
-    EXPECT_NE(node->m_nHeuristics & SH_SEASNAKE, 0u);
+    EXPECT_EQ(Texts(moves, r.m_byCount), std::vector<std::string>{"b3a4"});
+    EXPECT_EQ(node->m_nHeuristics & SH_SEASNAKE, 0u);
 }
 
 // Step 4.1: a mate in one after the pendulum left is reported with its move.
@@ -396,6 +398,89 @@ TEST(SeaSnakeKingPhase, CheckingPawnCaptures) {
     }
 }
 
+// With 13 half-moves left and White in check from a black piece that now
+// stands pinned: Rxa5 mates, a winning evasion; with the white king on d8
+// the black king walks out and no evasion wins. The node is left as it was.
+TEST(SeaSnakeKingPhase, ShortMateByDepthTriesTheEvasionsOfAPinnedChecker) {
+    struct Row {
+        const char* fen;
+        uint8_t expected;
+    };
+    for (const Row row : {Row{"k7/2K5/8/8/1b6/8/8/1R6 w", 1}, Row{"k2K4/8/8/8/1b6/8/8/1R6 w", 0}}) {
+        SCOPED_TRACE(row.fen);
+        TestPosition pos(row.fen, 15);
+        SetRecord(pos.Board(), BLACK_BISHOP, NO_SQUARE, NO_SQUARE);
+        TChessboard* node = PlayLine(pos.Board(), {"b1a1", "b4a5"});
+        ASSERT_NE(node, nullptr);
+        ASSERT_GE(node->m_chWhiteChecker, 0);
+        const TChessboard before = *node;
+        EXPECT_EQ(HasShortMateByDepth(*node), row.expected);
+        EXPECT_EQ(std::memcmp(&before, node, sizeof before), 0);
+        if (row.expected) {
+            EXPECT_TRUE(OracleWhiteMates(before, 1));
+        }
+    }
+}
+
+// Black to move after a white move: does Black keep a reply that holds?
+// Stalemate holds; a mate does not; taking Black's last move back is no
+// defence. The position is given back unchanged.
+TEST(SeaSnakeKingPhase, BlackReplyAfterWhiteEvasion) {
+    struct Row {
+        const char* name;
+        const char* fen;
+        std::vector<const char*> line;  // White's move, played from the fen
+        TMove blackMove;
+        uint8_t evasion, recapture;
+    };
+    const TMove none{NO_SQUARE, NO_SQUARE, 0, 0};
+    const Row rows[] = {
+        {"stalemate holds", "k7/2Q5/1K6/8/8/8/8/8 b", {}, none, 1, 1},
+        {"mated", "k7/8/1K6/8/8/8/8/7R w", {"h1h8"}, none, 0, 0},
+        {"the knight blocks the file", "k7/8/1K6/8/8/8/8/6nR b", {}, none, 1, 1},
+        {"the way back does not count", "k7/8/1K6/8/8/8/8/6nR b", {}, TMove{Sq("h3"), Sq("g1"), 0, 0}, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestPosition pos(row.fen, 12);
+        SetRecord(pos.Board(), BLACK_BISHOP, Sq("c7"), Sq("d6"));
+        TChessboard* node = PlayLine(pos.Board(), row.line);
+        ASSERT_NE(node, nullptr);
+        const TChessboard before = *node;
+        EXPECT_EQ(HasBlackReplyAfterEvasion(*node, row.blackMove), row.evasion);
+        EXPECT_EQ(HasBlackReplyAfterRecapture(*node, row.blackMove), row.recapture);
+        EXPECT_EQ(std::memcmp(&before, node, sizeof before), 0);
+    }
+}
+
+// Seeded random positions: a "White wins" answer after a plain evasion means
+// every black reply but the way back meets a mate within two moves.
+TEST(SeaSnakeKingPhase, BlackReplyAfterEvasionAgreesWithTheOracle) {
+    std::mt19937 rng(2425);
+    TestPosition pos;
+    int tested = 0, claims = 0;
+    while (tested < 3000) {
+        if (!pos.Randomize(rng, 6, 7)) continue;
+        TChessboard& root = pos.Board();
+        std::vector<TMove> white = LegalMoves(root);
+        if (white.empty()) continue;
+        TChessboard* node = PrepareChild(root);
+        TMove first = white[std::uniform_int_distribution<size_t>(0, white.size() - 1)(rng)];
+        if (!node->MakeWhiteMove(first)) continue;
+        ++tested;
+        node->m_pSearchContext->m_SeaSnake = TSeaSnakeRecord{};
+        if (HasBlackReplyAfterEvasion(*node, TMove{NO_SQUARE, NO_SQUARE, 0, 0}) != 0) continue;
+        ++claims;
+        for (TMove reply : LegalMoves(*node)) {
+            TChessboard* after = PrepareChild(*node);
+            ASSERT_EQ(after->MakeBlackMove(reply, false), MOVE_MADE) << pos.Fen();
+            EXPECT_TRUE(OracleWhiteMates(*after, 3)) << pos.Fen() << " " << MoveText(first) << " " << MoveText(reply);
+        }
+    }
+    std::printf("reply after evasion: positions %d, White wins %d\n", tested, claims);
+    EXPECT_GT(claims, 5);
+}
+
 // --- the white king's region ---
 
 TEST(SeaSnakeRegion, LiftPendulumPieceOnlyLiftsAFigureUnderThePattern) {
@@ -635,15 +720,28 @@ TEST(SeaSnakeKingPhase, RouteMapRefreshAndKingTarget) {
         const char* fen;
         std::vector<const char*> line;
         bool refreshed;
+        uint8_t guard = NO_SQUARE;  // the guard map's one white piece
+        bool intro = false;
+        uint16_t plies = 16;
     };
+    // White's last move by a piece of the guard map refreshes it; after an
+    // introductory line the piece is followed back to the line's second
+    // position only.
     const Row rows[] = {
         {"7k/8/8/8/8/8/8/K7 w", {}, false},
         {"7k/p7/8/8/8/8/8/K7 b", {"a7a6"}, true},
+        {"7k/8/8/8/8/8/8/KR6 w", {"b1b2", "h8g8"}, false, NO_SQUARE, false, 10},
+        {"7k/8/8/8/8/8/8/KR6 w", {"b1b2", "h8g8"}, true, Sq("b1"), false, 10},
+        {"7k/8/8/8/8/8/8/KR6 w", {"b1b2", "h8g8"}, false, Sq("b1"), true, 10},
+        {"7k/8/8/8/8/8/8/KR6 w", {"b1b2", "h8g8"}, true, Sq("b2"), true, 10},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.fen);
+        SCOPED_TRACE(row.fen + std::to_string(row.guard) + (row.intro ? " intro" : ""));
+        problem.m_Guards.clear();
+        if (row.guard < 64) problem.m_Guards[row.guard][Sq("g8")] = TSmallSquareList{};
+        problem.m_bSeaSnakeIntro = row.intro;
         cache.Clear();
-        TestPosition pos(row.fen, 16);
+        TestPosition pos(row.fen, row.plies);
         TChessboard& root = pos.Board();
         root.m_pProblem = problem.AsProblem();
         SetRecord(root, BLACK_BISHOP, NO_SQUARE, NO_SQUARE, Sq("d4"));
@@ -652,7 +750,7 @@ TEST(SeaSnakeKingPhase, RouteMapRefreshAndKingTarget) {
         TMove moves[NODE_MOVE_LIST_SIZE];
         Generate(*node, moves);
         EXPECT_EQ(cache.Size() > 0, row.refreshed);
-        if (!row.refreshed) {
+        if (row.line.empty()) {
             EXPECT_EQ(node->m_pSearchContext->m_aKingTargetByMove[node->m_shPliesLeft / 2], Sq("d4"));
         }
     }

@@ -59,6 +59,8 @@ TProblemSearchSettings ProblemSearchSettings(const TChessProblem* p) {
     return p ? Fake(p).m_Settings : TProblemSearchSettings{};
 }
 bool ProblemIsKeyMoveToStop(const TChessProblem*, const TMove&) { return false; }
+const TSeaSnakeGuardMap* ProblemSeaSnakeGuards(const TChessProblem* p) { return p ? &Fake(p).m_Guards : nullptr; }
+bool ProblemHasSeaSnakeIntro(const TChessProblem* p) { return p != nullptr && Fake(p).m_bSeaSnakeIntro; }
 TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* p) {
     TRelaxationProblemFields r;
     if (!p) return r;

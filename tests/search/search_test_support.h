@@ -43,6 +43,9 @@ struct FakeProblem {
     std::function<void(FakeProblem&)> m_OnReorderRead;
     // The problem's temporary register, when the test gives it one.
     std::unique_ptr<TAggregatedTemporaryChessboardRegister> m_pRegister;
+    // The sea-snake guard map and intro flag the problem link hands out.
+    TSeaSnakeGuardMap m_Guards;
+    bool m_bSeaSnakeIntro = false;
     // Worker ids of the live split workers.
     std::mutex m_WorkerIdsLock;
     std::set<int16_t> m_WorkerIds;
