@@ -73,11 +73,35 @@ struct TSeaSnakeLists {
     TSmallSquareList m_PawnTests{};
     TSmallSquareList m_FigureTests{};
     std::map<uint8_t, TSmallSquareList> m_Targets;
+    TSeaSnakeGuardMap m_Guards;
 };
+
+// The guard map of a found pattern: per white piece (the king aside: its
+// walk has rules of its own), each black figure it holds and the squares of
+// that figure's moves the piece covers. Later moves of the piece are kept as
+// candidates only where those squares stay covered.
+TSeaSnakeGuardMap GuardsOf(const TChessboard& b) {
+    TSeaSnakeGuardMap guards;
+    TMove moves[kMoveRoom];
+    for (uint8_t f = 0; f < 64; ++f) {
+        const uint8_t code = b.m_aBoard[f];
+        if (!(code & COLOUR_BLACK) || code == BLACK_KING || code == BLACK_PAWN) continue;
+        const uint8_t n = b.GenerateBlackPieceMoves(f, moves);
+        for (uint8_t w = 0; w < 64; ++w) {
+            if (!(b.m_aBoard[w] & COLOUR_WHITE) || b.m_aBoard[w] == WHITE_KING) continue;
+            TSmallSquareList covered{};
+            for (uint8_t k = 0; k < n && covered.m_byCount < 23; ++k)
+                if (moves[k].m_byTo != w && b.DoesPieceAttackSquare(moves[k].m_byTo, w))
+                    covered.AddUnique(moves[k].m_byTo);
+            if (covered.m_byCount) guards[w][f] = covered;
+        }
+    }
+    return guards;
+}
 
 TSeaSnakeLists ListsOf(const TSearchContext& ctx, const std::map<uint8_t, TSmallSquareList>& targets) {
     return TSeaSnakeLists{ctx.m_SeaSnakeBlackFigureSquares, ctx.m_SeaSnakeBusyPieces, ctx.m_SeaSnakePawnTestSquares,
-                          ctx.m_SeaSnakeFigureTestSquares, targets};
+                          ctx.m_SeaSnakeFigureTestSquares, targets, {}};
 }
 
 bool SameTargets(const std::map<uint8_t, TSmallSquareList>& a, const std::map<uint8_t, TSmallSquareList>& b) {
@@ -273,7 +297,9 @@ TSeaSnakeRecord TChessboard::FindSeaSnake(TSeaSnakeRecord& out, std::vector<TSea
         ctx->m_SeaSnakePawnTestSquares = pawnTests;
         ctx->m_SeaSnakeFigureTestSquares = figureTests;
         ctx->m_chSeaSnakeCount = count;
-        if (TSeaSnakeTargetMap* map = ProblemSeaSnakeData(m_pProblem).m_pTargets) *map = targets;
+        const TSeaSnakeProblemData data = ProblemSeaSnakeData(m_pProblem);
+        if (data.m_pTargets) *data.m_pTargets = targets;
+        if (data.m_pGuards) *data.m_pGuards = GuardsOf(*this);
         if (cache) {
             if (!regionFilled)
                 for (uint8_t q = 0; q < 64; ++q)
@@ -345,7 +371,8 @@ bool TChessboard::FindSeaSnakeAlongForcedLine(uint8_t count, const TMove* moves)
             if (record.m_bySquare1 >= 64) continue;
         }
         std::map<uint8_t, TSmallSquareList> targets = data.m_pTargets ? *data.m_pTargets : kept.m_Targets;
-        const TSeaSnakeLists now = ListsOf(*ctx, targets);
+        TSeaSnakeLists now = ListsOf(*ctx, targets);
+        if (data.m_pGuards) now.m_Guards = *data.m_pGuards;
         int run = 0;
         if (record.m_byRoutedWhiteSquare < 64) {
             uint8_t traced = record.m_byRoutedWhiteSquare;
@@ -383,6 +410,7 @@ bool TChessboard::FindSeaSnakeAlongForcedLine(uint8_t count, const TMove* moves)
         ctx->m_SeaSnakePawnTestSquares = kept.m_PawnTests;
         ctx->m_SeaSnakeFigureTestSquares = kept.m_FigureTests;
         if (data.m_pTargets) *data.m_pTargets = kept.m_Targets;
+        if (data.m_pGuards) *data.m_pGuards = kept.m_Guards;
         ListPawnsBesideEntombedBishops();
         StoreSeaSnakeSquares(*ctx);
     }
@@ -442,8 +470,15 @@ bool TChessboard::FindSeaSnakeFallback() {
             data.m_pWhiteMoves->clear();
             data.m_pWhiteMoves->insert(moves[i].AsUInt32());
         }
+        // Found after an introductory line: the generator traces the guard
+        // map's squares from the line's second position.
+        if (data.m_pIntro) {
+            data.m_pIntro->clear();
+            data.m_pIntro->emplace(moves[i].AsUInt32(), uint8_t(1));
+        }
         return true;
     }
+    if (TSeaSnakeProblemData data = ProblemSeaSnakeData(m_pProblem); data.m_pIntro) data.m_pIntro->clear();
     return false;
 }
 

@@ -799,6 +799,9 @@ TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* problem) {
     f.m_bUsePredefinedIndications = ProgramOptions().UsePredefinedIndications.load() != 0;
     f.m_bHasZugzwangPositions = !problem->m_mapZugzwangIndications.empty();
     f.m_bSeaSnakeOption = problem->m_bSeaSnakeOption;
+    f.m_pKnownMatePositions = &problem->m_setKnownMatePositions;
+    f.m_bHeuristicsOverride =
+        !problem->m_vHeuristicsOverrides.empty() && !problem->m_vHeuristicsOverrides.front().empty();
     return f;
 }
 

@@ -177,6 +177,37 @@ void ClearEdgeForSeaSnakePawnPair(TChessboard& b) {
     }
 }
 
+void SeedRegisterWithKnownMates(TChessboard& b) {
+    const auto* known = ProblemRelaxationFields(b.m_pProblem).m_pKnownMatePositions;
+    TAggregatedTemporaryChessboardRegister* reg = ProblemTemporaryRegister(b.m_pProblem);
+    if (!known || known->empty() || !reg) return;
+    std::vector<TKnownMatePosition> mates;
+    mates.reserve(known->size());
+    for (const auto& [squares, moves] : *known) {
+        TKnownMatePosition k{};
+        std::copy(squares.begin(), squares.end(), k.m_aBoard);
+        k.m_shMoves = moves;
+        mates.push_back(k);
+    }
+    SeedTemporaryRegister(*reg, b, mates);
+}
+
+void DropSeaSnakeSquaresFromUnblockList(TChessboard& b, bool found) {
+    const TSeaSnakeRecord& r = b.m_pSearchContext->m_SeaSnake;
+    if (!(b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) || !((b.m_nHeuristics & SH_SEASNAKE) || found) || !r.m_bQuickProbe)
+        return;
+    const uint8_t pair[2] = {r.m_bySquare1, r.m_bySquare2};
+    b.RemoveDontLetFigureUnblockSquaresAt(pair);
+}
+
+bool ApplyHeuristicsOverride(TChessboard& b) {
+    if (!ProblemRelaxationFields(b.m_pProblem).m_bHeuristicsOverride) return false;
+    b.m_nHeuristics = 0;
+    b.m_nHeurParams = 0;
+    b.m_byPass = 2;
+    return true;
+}
+
 uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap& moveMap) {
     TSearchContext& ctx = *b.m_pSearchContext;
     const bool globalRegisterAtEntry = (b.m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND) != 0;
@@ -276,7 +307,9 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
     ApplyChoiceClosingPatterns(b);
     // An exact pass must not rest on doubtful mask-0 results.
     DropDoubtfulResultsForExactPass(b);
+    SeedRegisterWithKnownMates(b);
     ApplyLateClosingRules(b, rules);
+    DropSeaSnakeSquaresFromUnblockList(b, rules.m_bFound);
     // The edge given up for a sea snake won by a pawn pair, then the strict
     // surrounded-king test.
     ClearEdgeForSeaSnakePawnPair(b);
@@ -288,6 +321,7 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
     // solving driver.
     if (ProblemRelaxationFields(b.m_pProblem).m_bUsePredefinedIndications) ApplyPredefinedAdditionalHeuristics(b);
     ApplyClausesAndParams(b);
+    ApplyHeuristicsOverride(b);
     if (globalRegisterAtEntry) w |= SF_GLOBAL_REGISTER_AT_HAND;
     return w;
 }

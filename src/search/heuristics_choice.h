@@ -44,6 +44,14 @@ void DropDoubtfulResultsForExactPass(TChessboard& start);
 // a sea snake won by an unstoppable white pawn pair needs the black king
 // free to leave the edge.
 void ClearEdgeForSeaSnakePawnPair(TChessboard& start);
+// the problem's register learns the positions known to be mates;
+void SeedRegisterWithKnownMates(TChessboard& start);
+// a pattern that mates without its pendulum piece leaves the pendulum's
+// squares off the unblock list (`found`: found along a forced line);
+void DropSeaSnakeSquaresFromUnblockList(TChessboard& start, bool found);
+// the problem's override asks for no special heuristics at all: mask 0 from
+// pass 2 on. True when it applied.
+bool ApplyHeuristicsOverride(TChessboard& start);
 
 // ------------------------------------------------------------ trials
 // All leave the position, its context and the problem as they found them,

@@ -6,7 +6,10 @@
 // it are these free functions, defined by the problem record's library. Every
 // function accepts a null problem (a position searched outside any problem):
 // no run state, nothing counted, default settings.
+#include <array>
 #include <cstdint>
+#include <set>
+#include <utility>
 
 #include "core/chessboard.h"
 #include "core/problem_access.h"
@@ -108,6 +111,12 @@ struct TRelaxationProblemFields {
     bool m_bHasZugzwangPositions = false;
     // The dialog's "Sea snake" tick.
     bool m_bSeaSnakeOption = false;
+    // Positions known to be mates, with their half-moves: the choice seeds
+    // the problem's register with them (TChessProblem::SeedTempRegister).
+    const std::set<std::pair<std::array<uint8_t, 64>, uint16_t>>* m_pKnownMatePositions = nullptr;
+    // The problem's first heuristics override asks for a solve without
+    // special heuristics: the choice leaves mask 0 and starts at pass 2.
+    bool m_bHeuristicsOverride = false;
 };
 TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* problem);
 // The sea-snake guard map (TSeaSnakeGuardMap, m_mapSeaSnakeGuards) for

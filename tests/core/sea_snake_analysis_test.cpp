@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/problem_access.h"
 #include "core/search_context.h"
+#include "fake_problem_access.h"
 #include "predicate_test_util.h"
 #include "test_boards.h"
 
@@ -62,6 +64,45 @@ TEST(SeaSnakeFinder, PendulumInThePosition) {
         EXPECT_EQ(r.m_byRookSquare, NO_SQUARE) << c.name;
         EXPECT_FALSE(t.board.m_pSearchContext->m_bSeaSnakeRejected) << c.name;
     }
+}
+
+// The found pattern leaves the problem a guard map: per white piece, each
+// black figure it holds and the squares of the figure's moves it covers
+// (a8's knight: b6 under the a5 pawn, c7 under the d6 pawn; the bishop's
+// capture on c3 under the d2 pawn).
+TEST(SeaSnakeFinder, GuardMapOfTheFoundPattern) {
+    static TSeaSnakeTargetMap targets;
+    static TSeaSnakeGuardMap guards;
+    targets.clear();
+    guards.clear();
+    FakeProblemRecord problem;
+    GetProblemAccess().m_pfnSeaSnakeData = [](TChessProblem*) {
+        TSeaSnakeProblemData d;
+        d.m_pTargets = &targets;
+        d.m_pGuards = &guards;
+        return d;
+    };
+    TestBoard t(kBishopPendulum, 31);
+    t.board.m_pProblem = problem.AsProblem();
+    TSeaSnakeRecord r{};
+    std::vector<TSeaSnakeRoute> routes;
+    t.board.FindSeaSnake(r, routes);
+    ASSERT_EQ(SquareName(r.m_bySquare1), "a1");
+    for (const auto& [w, held] : guards) {
+        EXPECT_NE(t.board.m_aBoard[w], WHITE_KING);
+        for (const auto& [f, squares] : held)
+            for (uint8_t i = 0; i < squares.m_byCount; ++i)
+                EXPECT_TRUE(t.board.DoesPieceAttackSquare(squares.m_aSquares[i], w))
+                    << SquareName(w) << " " << SquareName(f) << " " << SquareName(squares.m_aSquares[i]);
+    }
+    ASSERT_TRUE(guards.count(Sq("a5")) && guards[Sq("a5")].count(Sq("a8")));
+    EXPECT_TRUE(guards[Sq("a5")][Sq("a8")].Contains(Sq("b6")));
+    ASSERT_TRUE(guards.count(Sq("d6")) && guards[Sq("d6")].count(Sq("a8")));
+    EXPECT_TRUE(guards[Sq("d6")][Sq("a8")].Contains(Sq("c7")));
+    ASSERT_TRUE(guards.count(Sq("d2")) && guards[Sq("d2")].count(Sq("a1")));
+    EXPECT_TRUE(guards[Sq("d2")][Sq("a1")].Contains(Sq("c3")));
+    EXPECT_FALSE(guards.count(Sq("e3"))) << "the king keeps no guard entry";
+    t.board.m_pProblem = nullptr;
 }
 
 TEST(SeaSnakeFinder, BlackPieceAnalysis) {

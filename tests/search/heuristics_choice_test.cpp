@@ -318,3 +318,75 @@ TEST(TryHeuristicsPairTrial, AnswersByTheMaskToBlame) {
 }
 
 }  // namespace
+
+// The closing steps that read the problem: its known mates seed its
+// register, and its override leaves no special heuristic at all.
+TEST(ChooseSpecialHeuristics, ProblemSeedsAndOverride) {
+    struct Case {
+        const char* name;
+        bool override;
+        bool knownMate;
+    };
+    const Case cases[] = {
+        {"plain choice", false, false},
+        {"a known mate is seeded", false, true},
+        {"the override empties the mask", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeProblem problem;
+        TAggregatedTemporaryChessboardRegister& reg = problem.EnableRegister();
+        problem.m_bHeuristicsOverride = c.override;
+        TestPosition mate("7k/8/6K1/8/8/8/8/R7 w", 1);
+        std::array<uint8_t, 64> squares{};
+        std::copy(mate.Board().m_aBoard, mate.Board().m_aBoard + 64, squares.begin());
+        if (c.knownMate) problem.m_KnownMates.insert({squares, uint16_t(3)});
+        TestPosition pos("4k3/8/8/8/8/8/PPPPPP2/4K3 w", 7);
+        TChessboard& b = pos.Board();
+        b.m_pProblem = problem.AsProblem();
+        ChooseSpecialHeuristics(b, 1, OneCandidate(b));
+        EXPECT_EQ(reg.Find(3, mate.Board(), 0, 0), c.knownMate ? 1 : 254);
+        if (c.override) {
+            EXPECT_EQ(b.m_nHeuristics, 0u);
+            EXPECT_EQ(b.m_nHeurParams, 0u);
+            EXPECT_EQ(b.m_byPass, 2);
+        } else {
+            EXPECT_NE(b.m_nHeuristics & SH_3MOVESTOMATE, 0u);
+        }
+        b.m_pProblem = nullptr;
+    }
+}
+
+// A sea snake that mates without its pendulum piece: the pendulum's squares
+// leave the unblock list, other entries stay; without that mark, or without
+// a sea snake, nothing changes.
+TEST(ChooseSpecialHeuristics, SeaSnakeSquaresLeaveTheUnblockList) {
+    struct Case {
+        const char* name;
+        bool quickProbe;
+        bool seaSnake;
+        bool found;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"selected sea snake", true, true, false, true},
+        {"found along a forced line", true, false, true, true},
+        {"mates only with the pendulum piece", false, true, false, false},
+        {"no sea snake", true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos("k7/8/8/8/8/1p6/1n4P1/b3K3 w", 15);
+        TChessboard& b = pos.Board();
+        const uint8_t listed[3] = {0, 9, 17};  // a1 b2 b3
+        b.m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK | (c.seaSnake ? SH_SEASNAKE : 0);
+        b.SetDontLetFigureUnblockSquares(3, listed);
+        TSeaSnakeRecord& r = b.m_pSearchContext->m_SeaSnake;
+        r.m_bySquare1 = 0;
+        r.m_bySquare2 = 9;
+        r.m_bQuickProbe = c.quickProbe;
+        DropSeaSnakeSquaresFromUnblockList(b, c.found);
+        EXPECT_EQ(b.IsDontLetFigureUnblockSquare(0), !c.dropped);
+        EXPECT_TRUE(b.IsDontLetFigureUnblockSquare(17));
+    }
+}

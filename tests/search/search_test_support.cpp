@@ -74,6 +74,8 @@ TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* p) {
         if (Fake(problem).m_ApplyClauses) Fake(problem).m_ApplyClauses(board);
     };
     r.m_bSeaSnakeOption = f.m_bSeaSnakeOption;
+    r.m_pKnownMatePositions = &f.m_KnownMates;
+    r.m_bHeuristicsOverride = f.m_bHeuristicsOverride;
     return r;
 }
 int64_t ProblemSecondPositionCount(const TChessProblem* p) { return p ? Fake(p).m_llSecondPositionCount.load() : 0; }

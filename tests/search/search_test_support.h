@@ -37,6 +37,9 @@ struct FakeProblem {
     std::function<void(TChessboard&)> m_ApplyClauses;
     // The heuristics dialog's "Sea snake" tick.
     bool m_bSeaSnakeOption = false;
+    // Known mate positions and the heuristics override the choice reads.
+    std::set<std::pair<std::array<uint8_t, 64>, uint16_t>> m_KnownMates;
+    bool m_bHeuristicsOverride = false;
     // Called after each counted position (a test can post a request there).
     std::function<void(FakeProblem&)> m_OnPositionCounted;
     // Called each time a search reads the pending skip/reorder request.
