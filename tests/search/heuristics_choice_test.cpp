@@ -379,7 +379,7 @@ TEST(ChooseSpecialHeuristics, SeaSnakeSquaresLeaveTheUnblockList) {
         TestPosition pos("k7/8/8/8/8/1p6/1n4P1/b3K3 w", 15);
         TChessboard& b = pos.Board();
         const uint8_t listed[3] = {0, 9, 17};  // a1 b2 b3
-        b.m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK | (c.seaSnake ? SH_SEASNAKE : 0);
+        b.m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK | (c.seaSnake ? uint32_t(SH_SEASNAKE) : 0u);
         b.SetDontLetFigureUnblockSquares(3, listed);
         TSeaSnakeRecord& r = b.m_pSearchContext->m_SeaSnake;
         r.m_bySquare1 = 0;
