@@ -314,12 +314,11 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
     // surrounded-king test.
     ClearEdgeForSeaSnakePawnPair(b);
     ApplyChoiceAssertBKSStrict(b);
-    ApplyChoiceSafeModeForSingleWhitePiece(b);
 
-    // The built-in texts of known positions, when the user lets
-    // them be used; seeding the register with known mates is left to the
-    // solving driver.
+    // The built-in texts of known positions, when the user lets them be
+    // used (they may set the safe mode the single-piece rule then reads).
     if (ProblemRelaxationFields(b.m_pProblem).m_bUsePredefinedIndications) ApplyPredefinedAdditionalHeuristics(b);
+    ApplyChoiceSafeModeForSingleWhitePiece(b);
     ApplyClausesAndParams(b);
     ApplyHeuristicsOverride(b);
     if (globalRegisterAtEntry) w |= SF_GLOBAL_REGISTER_AT_HAND;
