@@ -107,8 +107,8 @@ bool CanWhitePieceReachLineBesideKing(const TChessboard& b, bool fileLine, int l
     return !ExposesWhiteKing(b, piece, q) && !b.FindBlackNonKingPieceCapturingOnSquare(FileOf(q), RankOf(q), &scratch);
 }
 
-// Step 2e's sealing piece: the first white rook or queen that can close the
-// line of three flights (the queen first when the piece squares are
+// The sealing piece of a line of three flights: the first white rook or
+// queen that can close it (the queen first when the piece squares are
 // tracked, else the rooks and then the queens from a1 upward); NO_SQUARE
 // when none can.
 uint8_t FindSealingPiece(const TChessboard& b, bool fileLine, int line, int cross) {

@@ -259,7 +259,6 @@ bool TestWhitePieceApproach(TChessboard& b, uint8_t square) {
         TChessboard* child = PlayOnChild<Side::White>(b, moves[i], result);
         if (child == nullptr) continue;
         TSmallSquareList reach{};
-        reach.Clear();
         child->ListWhitePiecesReachingBlackKingZone(&reach);
         if (reach.Contains(moves[i].m_byTo)) return true;
     }

@@ -200,12 +200,11 @@ void DropSeaSnakeSquaresFromUnblockList(TChessboard& b, bool found) {
     b.RemoveDontLetFigureUnblockSquaresAt(pair);
 }
 
-bool ApplyHeuristicsOverride(TChessboard& b) {
-    if (!ProblemRelaxationFields(b.m_pProblem).m_bHeuristicsOverride) return false;
+void ApplyHeuristicsOverride(TChessboard& b) {
+    if (!ProblemRelaxationFields(b.m_pProblem).m_bHeuristicsOverride) return;
     b.m_nHeuristics = 0;
     b.m_nHeurParams = 0;
     b.m_byPass = 2;
-    return true;
 }
 
 uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap& moveMap) {

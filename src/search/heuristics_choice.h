@@ -50,8 +50,8 @@ void SeedRegisterWithKnownMates(TChessboard& start);
 // squares off the unblock list (`found`: found along a forced line);
 void DropSeaSnakeSquaresFromUnblockList(TChessboard& start, bool found);
 // the problem's override asks for no special heuristics at all: mask 0 from
-// pass 2 on. True when it applied.
-bool ApplyHeuristicsOverride(TChessboard& start);
+// pass 2 on.
+void ApplyHeuristicsOverride(TChessboard& start);
 
 // ------------------------------------------------------------ trials
 // All leave the position, its context and the problem as they found them,

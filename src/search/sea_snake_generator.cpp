@@ -42,16 +42,6 @@ void ClearSeaSnake(TChessboard& board) {
     board.m_nHeurParams = ComputeHeurParams(board);
 }
 
-bool ProbeWithMask(TChessboard& board, uint32_t clear, uint32_t set, bool (*probe)(TChessboard&)) {
-    const uint32_t heuristics = board.m_nHeuristics, params = board.m_nHeurParams;
-    board.m_nHeuristics = (heuristics & ~clear) | set;
-    board.m_nHeurParams = ComputeHeurParams(board);
-    const bool found = probe(board);
-    board.m_nHeuristics = heuristics;
-    board.m_nHeurParams = params;
-    return found;
-}
-
 namespace {
 
 // Free when off the king's lines, or moving along the line to the king.

@@ -17,6 +17,7 @@
 #include <map>
 
 #include "core/chessboard.h"
+#include "core/mate_search_calls.h"
 #include "search/problem_link.h"
 
 struct TWhiteKingRegionEntry;
@@ -72,9 +73,18 @@ uint8_t GenerateWhiteCapturesOn(const TChessboard& board, uint8_t square, TMove*
 uint8_t FindPendulumSquare(const TChessboard& board);
 // Clears SH_SEASNAKE for good (the node's subtree follows).
 void ClearSeaSnake(TChessboard& board);
-// Runs `probe` with the mask changed (bits cleared, bits set), then puts the
-// mask and parameter word back.
-bool ProbeWithMask(TChessboard& board, uint32_t clear, uint32_t set, bool (*probe)(TChessboard&));
+// Runs `probe(board)` with the mask changed (bits cleared, bits set), then
+// puts the mask and parameter word back.
+template <class Probe>
+bool ProbeWithMask(TChessboard& board, uint32_t clear, uint32_t set, Probe&& probe) {
+    const uint32_t heuristics = board.m_nHeuristics, params = board.m_nHeurParams;
+    board.m_nHeuristics = (heuristics & ~clear) | set;
+    board.m_nHeurParams = ComputeHeurParams(board);
+    const bool found = probe(board);
+    board.m_nHeuristics = heuristics;
+    board.m_nHeurParams = params;
+    return found;
+}
 // The pin rule of the pawn phase: a white piece on `from` may go to `to`
 // without uncovering its king (a piece off its king's lines is free; one on
 // a line may move along it).

@@ -390,19 +390,6 @@ uint8_t CanPendulumPieceCheckWhiteKing(const TChessboard& b, uint8_t p) {
 
 namespace {
 
-// Runs `probe` with SH_SEASNAKE off; the mask and its parameter word are put
-// back.
-template <class Probe>
-bool WithoutSeaSnake(TChessboard& b, Probe&& probe) {
-    const uint32_t heuristics = b.m_nHeuristics, params = b.m_nHeurParams;
-    b.m_nHeuristics &= ~uint32_t(SH_SEASNAKE);
-    b.m_nHeurParams = ComputeHeurParams(b);
-    const bool found = probe();
-    b.m_nHeuristics = heuristics;
-    b.m_nHeurParams = params;
-    return found;
-}
-
 // White to move mates within `plies` half-moves (and those left): the plain
 // search up to five, else only a mate in one.
 bool MatesWithin(TChessboard& b, int plies) {
@@ -427,11 +414,11 @@ bool HasWhiteStrongAnswer(TChessboard& b) { return FindMateOrSafeQueenPromotionL
 bool CanWhiteKingStepUpForMate(TChessboard& b) {
     const uint8_t wk = b.WhiteKingSquare();
     if (wk > 63 || RankOf(wk) != 0) return false;
-    return WithoutSeaSnake(b, [&] {
+    return ProbeWithMask(b, SH_SEASNAKE, 0, [wk](TChessboard& at) {
         TMove steps[16];
-        const uint8_t n = b.GenerateWhiteKingMoves(FileOf(wk), RankOf(wk), steps);
+        const uint8_t n = at.GenerateWhiteKingMoves(FileOf(wk), RankOf(wk), steps);
         for (uint8_t i = 0; i < n; ++i)
-            if (RankOf(steps[i].m_byTo) == 1 && ForcesMateAfter(b, steps[i], 7)) return true;
+            if (RankOf(steps[i].m_byTo) == 1 && ForcesMateAfter(at, steps[i], 7)) return true;
         return false;
     });
 }
@@ -711,7 +698,8 @@ TPhaseEnd PromotionFollowUps(TChessboard& b, TMove* moves) {
         // The moves from Black's reply that led to N up to the node's own.
         const uint16_t moved = FindSingleMovedBlackFigure(b, ply);
         const uint8_t square = uint8_t(moved & 0xFF), origin = uint8_t(moved >> 8);
-        if (WithoutSeaSnake(b, [&] { return ProbeMateAfterPromotion(b, 7, square, origin); })) return End(0, 1);
+        if (ProbeWithMask(b, SH_SEASNAKE, 0, [&](TChessboard& at) { return ProbeMateAfterPromotion(at, 7, square, origin); }))
+            return End(0, 1);
         return {};
     }
     return {};
