@@ -21,7 +21,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    platform::SetStartupDirectory(std::filesystem::current_path());
+    platform::UseProgramDirectories(platform::ChooseProgramDirectories(std::filesystem::current_path()));
     TQtUiPort port;
     const auto caption = [](const TText& t) { return QString::fromUtf8(SelectLanguageText(t)); };
 

@@ -60,7 +60,7 @@ std::filesystem::path TGlobalRegister::GetFileName(int form, bool bDetails, bool
 }
 
 std::filesystem::path TGlobalRegister::GetMaxMateCacheFileName() const {
-    return platform::GetStartupDirectory() / "MaxMateIndexesCache" / (GetPositionTypeFileForm(m_strType) + ".idx");
+    return platform::GetCacheDirectory() / "MaxMateIndexesCache" / (GetPositionTypeFileForm(m_strType) + ".idx");
 }
 
 std::filesystem::path MakePackedFileName(const std::filesystem::path& dataFile, bool bLzw) {

@@ -91,7 +91,7 @@ std::filesystem::path DefaultRegisterFile(const TChessProblem& p) {
     TChessboardId id;
     id.Encode(p.m_pRootBoard->m_aBoard);
     const std::string t = id.ToAlphanum6();
-    return platform::GetStartupDirectory() / "SavedTmpRegisterData" / (t + "." + LetterCaseToAlphanum5(t) + ".tmpReg");
+    return platform::GetCacheDirectory() / "SavedTmpRegisterData" / (t + "." + LetterCaseToAlphanum5(t) + ".tmpReg");
 }
 
 }  // namespace

@@ -199,7 +199,7 @@ void TMainWindow::UpdateMenuState() {
 void TMainWindow::RunCommand(int id) {
     switch (id) {
     case 120: OpenProblemFile(platform::GetStartupDirectory() / "myChessProblems.cp", true); break;
-    case 121: OpenProblemFile(platform::GetStartupDirectory() / "sample_problems.cp", false); break;
+    case 121: OpenProblemFile(platform::FindShippedFile("sample_problems.cp"), false); break;
     case 122: {
         const QString path = m_pPort->AskOpenFile(this, QStringLiteral("cp Files (*.cp)"));
         if (!path.isEmpty()) OpenProblemFile(path.toStdString(), false);

@@ -165,7 +165,7 @@ TProgramOptions& ProgramOptions() {
 std::filesystem::path GetOptionsIniPath() {
     static std::mutex mutex;  // the options-path mutex: callable from any thread
     std::lock_guard lock(mutex);
-    return platform::GetStartupDirectory() / "options.ini";
+    return platform::GetConfigDirectory() / "options.ini";
 }
 
 void LoadOptions(TProgramOptions& o, const std::filesystem::path& path, const TOptionsWarning& warn,

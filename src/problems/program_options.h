@@ -75,7 +75,8 @@ TProgramOptions& ProgramOptions();
 // root analysis shows the heuristics dialog and clears it.
 extern std::atomic<bool> HeuristicsDialogFirst;
 
-// StartupDirectory + "/options.ini".
+// options.ini in the settings folder (the start-up directory unless the
+// program chose the user's folders, platform/paths.h).
 std::filesystem::path GetOptionsIniPath();
 
 // Receives the two warnings LoadOptions may give (text in the current

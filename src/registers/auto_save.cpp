@@ -44,7 +44,7 @@ void KeepCurrentAsBackup() {
 }
 }  // namespace
 
-fs::path GetAutoSaveFolder() { return platform::ResolveProgramPath(".\\SavedTmpRegisterData"); }
+fs::path GetAutoSaveFolder() { return platform::ResolveCachePath(".\\SavedTmpRegisterData"); }
 fs::path GetAutoSavePendingPath() { return GetAutoSaveFolder() / "AutoSavePending.tmp"; }
 fs::path GetAutoSavePath() { return GetAutoSaveFolder() / "AutoSave.tmpReg"; }
 fs::path GetAutoSaveProblemPath() { return GetAutoSaveFolder() / "AutoSave.cp"; }

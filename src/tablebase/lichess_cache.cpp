@@ -166,7 +166,7 @@ void ClearLichessCache() {
 fs::path LichessCacheFilePath(const TChessboard& startBoard) {
     TChessboardId id;
     id.Encode(startBoard.m_aBoard);
-    return platform::ResolveProgramPath(GetLichessCacheFileName(id));
+    return platform::ResolveCachePath(GetLichessCacheFileName(id));
 }
 
 std::string EncodeLichessRecord(const std::string& key, const TLichessAnswer& answer) {

@@ -172,4 +172,46 @@ TEST_F(SolveCli, HelpVersionAndSelfCheck) {
     EXPECT_NE(r.out.find("self-check: ok"), std::string::npos);
 }
 
+// Started beside an options.ini the solver reads that one; anywhere else it
+// reads the user's settings folder, and it solves from a folder it cannot
+// write to.
+TEST_F(SolveCli, SettingsComeFromTheWorkingFolderOrTheUsersFolder) {
+    const std::string ini = "[chess]\nUseDataPackedForRandomAccess=0\nAskForGlobalRegisterRecompression=2\n";
+    const std::string warning = "AskForGlobalRegisterRecompression should not be greater";
+    const std::string collection = Quote((kFixtures / "solve.cp").string()) + " 1";
+
+    RunResult r = RunSolver(collection);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find(warning), std::string::npos);
+    for (const char* folder : {"user-config/quorvel", "user-data/quorvel", "user-cache/quorvel"})
+        EXPECT_TRUE(fs::is_directory(m_folder / folder)) << folder;
+
+    std::ofstream(m_folder / "user-config/quorvel/options.ini") << ini;
+    r = RunSolver(collection);
+    EXPECT_NE(r.err.find(warning), std::string::npos) << r.err;
+
+    const fs::path beside = m_folder / "beside";
+    fs::create_directory(beside);
+    std::ofstream(beside / "options.ini") << "[chess]\n";
+    fs::current_path(beside);
+    r = RunSolver(collection);
+    EXPECT_EQ(r.err.find(warning), std::string::npos) << "the user's settings were read beside an options.ini";
+
+    const fs::path readOnly = m_folder / "read-only";
+    fs::create_directory(readOnly);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+    fs::current_path(readOnly);
+    const std::string errFile = (m_folder / "stderr.txt").string();
+    FILE* pipe = ::popen((Quote(QUORVEL_SOLVE_BINARY) + " " + collection + " 2>" + Quote(errFile)).c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    fs::current_path(m_folder);
+    fs::permissions(readOnly, fs::perms::owner_all);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << solve_test::ReadFile(errFile);
+    EXPECT_EQ(WithoutSeconds(out), "1. #1 Back rank: Ra1-a8 (t sec.)\n");
+}
+
 }  // namespace

@@ -13,12 +13,15 @@
 #include <mutex>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <cstdlib>
 #include <stdlib.h>
 
 #include "problems/chess_problem.h"
@@ -85,13 +88,30 @@ protected:
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         m_folder = pattern;
         std::filesystem::current_path(m_folder);
+        // A solver started here without an options.ini keeps its files in
+        // the user's folders: make those the test's own.
+        for (const auto& [name, sub] : kUserFolders) {
+            const char* value = std::getenv(name);
+            m_savedEnvironment.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            ::setenv(name, (m_folder / sub).c_str(), 1);
+        }
     }
     void TearDown() override {
+        for (const auto& [name, value] : m_savedEnvironment) {
+            if (value) ::setenv(name, value->c_str(), 1);
+            else ::unsetenv(name);
+        }
+        m_savedEnvironment.clear();
         std::filesystem::current_path(m_previous);
         std::error_code ec;
         std::filesystem::remove_all(m_folder, ec);
     }
     std::filesystem::path m_previous, m_folder;
+
+private:
+    static constexpr std::pair<const char*, const char*> kUserFolders[] = {
+        {"XDG_CONFIG_HOME", "user-config"}, {"XDG_DATA_HOME", "user-data"}, {"XDG_CACHE_HOME", "user-cache"}};
+    std::vector<std::pair<const char*, std::optional<std::string>>> m_savedEnvironment;
 };
 
 // Every wait of these tests has this deadline: long enough for any machine,
