@@ -238,6 +238,9 @@ bool NextPass(TChessboard& root, TPassPlan& plan, uint16_t plies, bool wanted, b
     }
     root.m_nHeuristics = 0;
     root.m_nHeurParams = 0;
+    // One-colour play goes with its heuristic, as its relaxation step drops
+    // it: the separated black bishop would otherwise still be set aside.
+    root.m_byOneColorPlay = static_cast<uint8_t>(root.m_byOneColorPlay & ~3u);
     root.m_byPass = 2;
     c.m_nPassHeuristics = 0;
     c.m_bySubPassLetterIndex = 0;
