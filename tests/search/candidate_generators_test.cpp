@@ -255,3 +255,75 @@ TEST(SmallTests, LinePredicates) {
 }
 
 }  // namespace
+
+namespace {
+
+// ------------------------------------------------------------ the root's kept verdicts
+
+// On the line's root the verdicts of the mate-threat and confinement test
+// are kept for the pass; the list they give must be the one a fresh test
+// gives, on the first call and on the later ones, and once the root is
+// another position (a move made on it, another mask) they are made anew.
+TEST(MateThreatsAndConfinement, TheRootsKeptVerdictsGiveTheFreshList) {
+    const char* fens[] = {
+        "8/p7/k1pN1p2/P1P1pP2/3pp3/1PB1P3/4P3/R3K3 w",
+        "k7/8/1K6/8/8/8/8/7R w",
+        "7k/5Q2/6K1/8/8/8/8/8 w",
+        "4k3/8/4K3/8/8/8/8/R6R w",
+    };
+    for (const char* fen : fens) {
+        SCOPED_TRACE(fen);
+        TestPosition pos(fen, 7);
+        TChessboard& root = pos.Board();
+        TSearchContext& ctx = *root.m_pSearchContext;
+        auto fresh = [&]() {
+            TChessboard* saved = ctx.m_pLineRootBoard;
+            ctx.m_pLineRootBoard = nullptr;  // off the root: nothing kept
+            TMove list[256];
+            const uint8_t n = AppendMateThreatsAndConfiningMoves(root, 0, list);
+            ctx.m_pLineRootBoard = saved;
+            return Texts(list, n);
+        };
+        auto kept = [&]() {
+            TMove list[256];
+            const uint8_t n = AppendMateThreatsAndConfiningMoves(root, 0, list);
+            return Texts(list, n);
+        };
+        ctx.m_pLineRootBoard = &root;
+        ctx.m_RootMoveVerdicts.m_bValid = false;
+        const std::vector<std::string> expected = fresh();
+        EXPECT_EQ(kept(), expected) << "first call";
+        EXPECT_TRUE(ctx.m_RootMoveVerdicts.m_bValid);
+        EXPECT_EQ(kept(), expected) << "kept verdicts";
+        // The pass changes the mask: the verdicts are made again.
+        root.m_nHeuristics ^= 0x1;
+        EXPECT_EQ(kept(), fresh()) << "another mask";
+        root.m_nHeuristics ^= 0x1;
+    }
+}
+
+// A verdict kept for one root is never read for another position: the same
+// white moves with the black king a file aside give another list.
+TEST(MateThreatsAndConfinement, VerdictsKeptForOneRootAreNotReadForAnother) {
+    TestPosition pos("4k3/8/4K3/8/8/8/8/R6R w", 7);
+    TChessboard& root = pos.Board();
+    TSearchContext& ctx = *root.m_pSearchContext;
+    ctx.m_pLineRootBoard = &root;
+    ctx.m_RootMoveVerdicts.m_bValid = false;
+    auto listed = [&]() {
+        TMove list[256];
+        const uint8_t n = AppendMateThreatsAndConfiningMoves(root, 0, list);
+        return Texts(list, n);
+    };
+    const std::vector<std::string> before = listed();
+    TestPosition other("3k4/8/4K3/8/8/8/8/R6R w", 7);
+    TMove list[256];
+    other.Board().m_pSearchContext->m_pLineRootBoard = nullptr;
+    const std::vector<std::string> expected = Texts(list, AppendMateThreatsAndConfiningMoves(other.Board(), 0, list));
+    ASSERT_NE(before, expected) << "the fixture: the king's file changes the verdicts";
+    std::swap(root.m_aBoard[SquareOf(3, 7)], root.m_aBoard[SquareOf(4, 7)]);
+    ASSERT_TRUE(root.RebuildDerivedFields(true));
+    EXPECT_EQ(listed(), expected);
+}
+
+}  // namespace
