@@ -341,7 +341,9 @@ void TMainWindow::StartLoading(const std::filesystem::path& file, bool create) {
 void TMainWindow::FinishLoading(std::shared_ptr<TProblemCollection> collection, const QString& error,
                                 const std::filesystem::path& path) {
     if (m_loader.joinable()) m_loader.join();
-    if (m_messageFetch.joinable()) m_messageFetch.join();
+    // The message fetch is left running: a slow server must not hold the
+    // window up (its message is posted when it comes; the window joins it
+    // when it goes).
     if (!error.isEmpty()) ShowError(error, true);
     const size_t count = collection->m_mapProblems.size();
     m_session.AssignCollection(std::move(*collection));

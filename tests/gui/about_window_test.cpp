@@ -1,7 +1,9 @@
 // The About window (grabbed and probed, its links opened through the port,
 // closed by Escape) and the links of a description in the title bar.
 #include "gui/about_window.h"
+#include "gui/server_messages.h"
 #include "gui/window_fixture.h"
+#include "platform/test_http_server.h"
 
 namespace {
 
@@ -47,6 +49,30 @@ TEST_F(About, DescriptionReferencesOpenTheirRecords) {
     window->OpenDescriptionLink(QStringLiteral("javascript:alert(1)"));
     window->OpenDescriptionLink(QStringLiteral("file:///etc/passwd"));
     EXPECT_EQ(port->m_vOpenedUrls.size(), 1u) << "only web pages are opened";
+}
+
+}  // namespace
+
+namespace {
+
+// The message page is fetched while the file loads; a server that does not
+// answer yet holds up neither the loading nor the window, and its message
+// is shown once it comes.
+TEST_F(About, ASlowMessageServerDoesNotHoldTheWindowUp) {
+    platform_test::TestHttpServer server([](const std::string&) {
+        platform_test::TTestReply reply;
+        reply.m_sBody = "9;*;x;Late news\n";
+        reply.m_mode = platform_test::TTestReply::Mode::Hold;
+        return reply;
+    });
+    window->StartServerMessages(server.BaseUrl());
+    ASSERT_TRUE(server.WaitForHeld(1));
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    EXPECT_TRUE(window->IsReady()) << "ready while the server still holds its reply";
+    EXPECT_FALSE(port->WasShown(QStringLiteral("Late news")));
+    server.ReleaseHeld();
+    EXPECT_TRUE(WaitUntil([&] { return port->WasShown(QStringLiteral("Late news")); }));
+    EXPECT_EQ(ReadLastProcessedMessageId(), 9u);
 }
 
 }  // namespace

@@ -257,3 +257,35 @@ TEST(HeuristicsSnapshot, AppliesOnlyToTheSamePosition) {
 }
 
 }  // namespace
+
+// Each forced-mate level radio button by its label: what it gives when read,
+// and which one the fill ticks for a level the engine chose.
+TEST(HeuristicsSelection, ForcedMateLevelRadioButtons) {
+    struct LevelCase {
+        int control;
+        const char* label;
+        int level;
+    };
+    const LevelCase cases[] = {
+        {1601, "check+excps", 2}, {1602, "threat #1", 3}, {1603, "#1+", 4}, {1604, "#2", 5},
+        {1605, "#2+", 6},         {1611, "#3", 7},        {1612, "#4", 8},  {1614, "#5", 9},
+    };
+    for (const LevelCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        Prompted p;
+        THeuristicsForm form = FillHeuristicsForm(p.f.board);
+        for (const LevelCase& other : cases) form.Check(other.control, other.control == c.control);
+        form.Check(1600, true);
+        form.SetText(1631, "0");
+        form.SetText(1626, "");
+        std::vector<std::string> messages;
+        ASSERT_TRUE(ValidateHeuristicsSelection(form, p.f.board, messages, 1));
+        EXPECT_EQ(p.Context().m_chFFMLevel, c.level);
+
+        Prompted shown;
+        shown.f.board.m_nHeuristics = SH_FINDFORCEDMATE;
+        shown.Context().m_chFFMLevel = static_cast<int8_t>(c.level);
+        const THeuristicsForm filled = FillHeuristicsForm(shown.f.board);
+        for (const LevelCase& other : cases) EXPECT_EQ(filled.Checked(other.control), other.control == c.control) << other.label;
+    }
+}
