@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "gui/description_fit.h"
 #include "gui/description_links.h"
 #include "gui/main_window.h"
 #include "gui/progress_format.h"
@@ -115,32 +116,44 @@ void TBoardSurface::PaintTitleBar(QPainter& p) {
     p.setPen(Qt::black);
     p.drawText(kPrevious, Qt::AlignCenter, QStringLiteral("\u25C0"));
     p.drawText(kNext, Qt::AlignCenter, QStringLiteral("\u25B6"));
+    m_vDescriptionLinks.clear();
     if (problem == nullptr) return;
     const QString title = QString::number(problem->m_nId) + QStringLiteral(". ") + QString::fromStdString(problem->StipulationText());
-    p.drawText(QRect(31, 0, 200, 30), Qt::AlignVCenter | Qt::AlignLeft, title);
-    m_vDescriptionLinks.clear();
-    if (!m_window.IsDescriptionEditorOpen()) {
-        const QString description = QString::fromStdWString(problem->m_wsDescription);
+    p.drawText(QRect(31, 0, 609, 30), Qt::AlignVCenter | Qt::AlignLeft, title);
+    if (!m_window.IsDescriptionEditorOpen() && !problem->m_wsDescription.empty()) {
         const QFontMetrics fm(p.font());
+        const int idWidth = fm.horizontalAdvance(QString::number(problem->m_nId) + QLatin1Char('.'));
+        const int titleWidth = fm.horizontalAdvance(title);
+        // The band right of the title and its stipulation arrows; the text
+        // is fitted to it, keeping the references clickable.
+        const int bandLeft = (idWidth + titleWidth + 22) / 2, bandWidth = kWidth - bandLeft;
         std::vector<TDescriptionSegment> segments;
         if (!ParseSourceReferences(problem->m_wsDescription, segments, DefaultLinkHosts()))
             SplitAtFirstWebLink(problem->m_wsDescription, segments);
-        if (segments.empty() || fm.horizontalAdvance(description) > kDescription.width()) {
-            p.drawText(kDescription, Qt::AlignCenter, fm.elidedText(description, Qt::ElideRight, kDescription.width()));
+        const auto measure = [&fm](const std::wstring& t) { return fm.horizontalAdvance(QString::fromStdWString(t)); };
+        const QString text = QString::fromStdWString(
+            FitDescriptionToWidth(problem->m_wsDescription, measure, 558 - idWidth - titleWidth, segments));
+        const QRect band(bandLeft, 0, bandWidth, 30);
+        if (segments.empty()) {
+            p.drawText(band, Qt::AlignCenter, text);
         } else {
-            // References and links in blue and underlined, the rest as it is.
-            int x = kDescription.center().x() - fm.horizontalAdvance(description) / 2;
+            int x = bandLeft + (bandWidth - fm.horizontalAdvance(text) + 1) / 2;
+            p.drawText(QRect(x, 0, kWidth - x, 30), Qt::AlignVCenter | Qt::AlignLeft, text);
+            // The links drawn again in blue and underlined, at most five,
+            // none reaching under the next-problem button.
+            const int bottom = 15 + fm.height() / 2;
             for (const TDescriptionSegment& seg : segments) {
-                const QString text = QString::fromStdWString(seg.m_wsText);
-                const QRect r(x, kDescription.top(), fm.horizontalAdvance(text), kDescription.height());
-                p.setPen(seg.m_sUrl.empty() ? Qt::black : QColor(0, 0, 255));
-                p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, text);
-                if (!seg.m_sUrl.empty()) {
-                    const int y = r.center().y() + fm.ascent() / 2 + 1;
-                    p.drawLine(r.left(), y, r.right(), y);
+                const QString piece = QString::fromStdWString(seg.m_wsText);
+                const int w = fm.horizontalAdvance(piece);
+                if (!seg.m_sUrl.empty() && m_vDescriptionLinks.size() < 5) {
+                    const int right = std::min({x + w, kWidth, kNext.left()});
+                    const QRect r(QPoint(x, 15 - fm.height() / 2), QPoint(right - 1, bottom));
+                    p.setPen(QColor(0, 0, 255));
+                    p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+                    p.drawText(QRect(x, 0, kWidth - x, 30), Qt::AlignVCenter | Qt::AlignLeft, piece);
                     m_vDescriptionLinks.push_back({r, QString::fromStdString(seg.m_sUrl)});
                 }
-                x += r.width();
+                x += w;
             }
             p.setPen(Qt::black);
         }
@@ -376,11 +389,13 @@ void TBoardSurface::mouseReleaseEvent(QMouseEvent* event) {
         else m_window.StopSolving();
     } else if (kPrevious.contains(pt) || kNext.contains(pt)) {
         m_window.NavigateProblems(kPrevious.contains(pt) ? -1 : +1);
+    } else if (const auto link = std::find_if(m_vDescriptionLinks.begin(), m_vDescriptionLinks.end(),
+                                              [&](const TDescriptionLink& l) { return l.m_rect.contains(pt); });
+               link != m_vDescriptionLinks.end() && !s.IsSetupMode()) {
+        // A link may reach past the description's box, up to the next-problem button.
+        m_window.OpenDescriptionLink(link->m_sUrl);
     } else if (kDescription.contains(pt) && !s.IsSetupMode()) {
-        const auto link = std::find_if(m_vDescriptionLinks.begin(), m_vDescriptionLinks.end(),
-                                       [&](const TDescriptionLink& l) { return l.m_rect.contains(pt); });
-        if (link != m_vDescriptionLinks.end()) m_window.OpenDescriptionLink(link->m_sUrl);
-        else m_window.OpenDescriptionEditor();
+        m_window.OpenDescriptionEditor();
     } else if (!m_window.IsBusy() && !s.IsSetupMode() && kBack.contains(pt)) {
         m_window.TakeBackMove();
     } else if (!m_window.IsBusy() && !s.IsSetupMode() && kRedo.contains(pt)) {

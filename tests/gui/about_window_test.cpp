@@ -55,6 +55,28 @@ TEST_F(About, DescriptionReferencesOpenTheirRecords) {
 
 namespace {
 
+// A description too long for the title bar is shortened, yet its reference
+// stays a link that opens its record.
+TEST_F(About, ALongDescriptionKeepsItsLinks) {
+    Load("1 #2\n{Johann Friedrich Wilhelm Berger, Deutsche Schachzeitung 1890, a long source text, "
+         "P1234567 and http://example.org/problem}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    const QImage image = window->Surface()->Render();
+    SavePng(image, "title_bar_long_description");
+    const auto links = window->Surface()->DescriptionLinks();
+    ASSERT_EQ(links.size(), 2u);
+    for (const auto& [rect, url] : links) {
+        EXPECT_LT(rect.right(), TBoardSurface::kNext.left()) << url.toStdString();
+        EXPECT_GE(rect.left(), 31);
+        int blue = 0;
+        for (int x = rect.left(); x <= rect.right(); ++x) blue += image.pixelColor(x, rect.bottom()) == QColor(0, 0, 255);
+        EXPECT_GT(blue, rect.width() / 2) << "underlined in blue";
+    }
+    QTest::mouseClick(window->Surface(), Qt::LeftButton, {}, links[1].first.center());
+    ASSERT_EQ(port->m_vOpenedUrls.size(), 1u);
+    EXPECT_EQ(port->m_vOpenedUrls[0].toString(), QStringLiteral("http://example.org/problem"));
+}
+
 // The message page is fetched while the file loads; a server that does not
 // answer yet holds up neither the loading nor the window, and its message
 // is shown once it comes.
