@@ -26,7 +26,9 @@
 #include "problems/solving_driver.h"
 #include "gui/analysis_problem_services.h"
 #include "problems/text_encoding.h"
+#include "global_register/register_tools.h"
 #include "registers/register_commands.h"
+#include "registers/temporary_register.h"
 #include "registers/register_settings.h"
 #include "search/solve_run.h"
 
@@ -63,6 +65,8 @@ TMainWindow::TMainWindow(std::unique_ptr<TUiPort> port, QWidget* parent)
         m_pSurface->update();
     });
     m_clockTimer.setInterval(1000);
+    connect(&m_activityTimer, &QTimer::timeout, this, [this] { SetActivityIcon(1, (m_nActivityFrame + 1) & 7); });
+    SetActivityIcon(0, 0);
     // The progress panel is refreshed from the bridge a few times a second,
     // however often the engine reports.
     connect(&m_progressTimer, &QTimer::timeout, this, &TMainWindow::RefreshProgress);
@@ -285,6 +289,7 @@ void TMainWindow::RunCommand(int id) {
         StopSolving();
         break;
     case 143: PauseSolving(); break;
+    case 169: PauseSolving(true); break;
     case 144: ResumeSolving(); break;
     case 150: TakeBackMove(); break;
     case 151: RedoMove(); break;
@@ -679,6 +684,7 @@ void TMainWindow::StartSolving(bool allSolutions) {
         platform::StackSizeForPlies(plies));
     m_clockTimer.start();
     m_progressTimer.start();
+    UpdateActivityIndicator(1);
     UpdateMenuState();
     Repaint();
 }
@@ -694,41 +700,67 @@ void TMainWindow::StopSolving() {
     UpdateMenuState();
 }
 
-void TMainWindow::PauseSolving() {
+void TMainWindow::PauseSolving(bool oneThread) {
     if (!m_pRun || IsRunPaused()) return;
     TChessProblem* p = m_pRun->m_pProblem;
+    const bool onePaused = p->GetRunState() == RUN_STATE_PAUSED;
     // Thread first, state second: a worker reading the state sees its address.
     p->m_shRunStateThread = RUN_STATE_ALL_THREADS;
     p->m_byRunState = RUN_STATE_PAUSED;
-    m_clockTimer.stop();
+    if (oneThread && m_pBridge->PeekedThread() != -1) {
+        p->m_shRunStateThread = m_pBridge->PeekedWorkerId();
+    } else {
+        m_clockTimer.stop();
+        if (!onePaused) {
+            UpdateActivityIndicator(-1);
+            m_pRun->m_bPausedCounted = true;
+        }
+    }
     UpdateMenuState();
     Repaint();
 }
 
 void TMainWindow::ResumeSolving() {
-    if (!m_pRun || !IsRunPaused()) return;
+    if (!m_pRun || m_pRun->m_pProblem->GetRunState() != RUN_STATE_PAUSED) return;
+    const bool onlyOne = !IsRunPaused();
     m_pRun->m_pProblem->m_byRunState = RUN_STATE_RUNNING;
-    m_clockTimer.start();
+    if (!onlyOne) {
+        m_clockTimer.start();
+        UpdateActivityIndicator(2);
+        m_pRun->m_bPausedCounted = false;
+    }
     UpdateMenuState();
     Repaint();
 }
 
 void TMainWindow::RefreshProgress() {
     if (!m_pRun) return;
-    const TProgressSnapshot s = m_pBridge->Snapshot();
-    const TProblemProgress counters = ProblemProgress(m_pRun->m_pProblem);
-    const std::string header = m_pBridge->SolutionsText(m_pRun->m_nProblemId);
-    if (s.m_nSerial == m_nLastSerial && counters.m_llPositions == m_progress.m_llPositions && header == m_progress.m_sHeader)
+    TChessProblem* p = m_pRun->m_pProblem;
+    TProgressReport report = m_pBridge->Snapshot();
+    const TProblemProgress counters = ProblemProgress(p);
+    TProgressView v;
+    v.m_sHeader = m_pBridge->SolutionsText(m_pRun->m_nProblemId);
+    v.m_fPercent = counters.m_fPercent;
+    v.m_llPositions = counters.m_llPositions;
+    v.m_nRegisterEntries = counters.m_nRegisterEntries;
+    v.m_bRegisterCleaning = IsRegisterCleanupRunning();
+    v.m_nGlobalRegisterBytes = GetGlobalRegisterMemoryUsage();
+    v.m_sThreads = ProgressThreadsText(*p);
+    v.m_bSafeModeOn = p->m_bSafeMode && ProgramOptions().QuickMode;
+    v.m_bStopping = p->GetRunState() == RUN_STATE_STOP && p->GetRunStateThread() == RUN_STATE_ALL_THREADS;
+    v.m_bHidePercent = m_pRun->m_kind == TRunKind::BlackDefence;
+    const bool newReport = report.m_nSerial != m_nLastSerial;
+    if (!newReport && v.m_sHeader == m_progress.m_sHeader && v.m_llPositions == m_progress.m_llPositions &&
+        v.m_fPercent == m_progress.m_fPercent && v.m_nRegisterEntries == m_progress.m_nRegisterEntries &&
+        v.m_bRegisterCleaning == m_progress.m_bRegisterCleaning && v.m_sThreads == m_progress.m_sThreads &&
+        v.m_nGlobalRegisterBytes == m_progress.m_nGlobalRegisterBytes && v.m_bSafeModeOn == m_progress.m_bSafeModeOn &&
+        v.m_bStopping == m_progress.m_bStopping)
         return;
-    m_nLastSerial = s.m_nSerial;
-    m_progress.m_vLines = s.m_vLines;
-    m_progress.m_byPass = s.m_byPass;
-    m_progress.m_nHeuristics = s.m_nHeuristics;
-    m_progress.m_fPercent = counters.m_fPercent;
-    m_progress.m_llPositions = counters.m_llPositions;
-    m_progress.m_nRegisterEntries = counters.m_nRegisterEntries;
-    m_progress.m_sHeader = header;
-    if (!m_bStatusMode || m_sStatus.isEmpty()) m_bStatusMode = false;
+    m_nLastSerial = report.m_nSerial;
+    v.m_report = std::move(report);
+    m_progress = std::move(v);
+    // A report shown replaces the status text, whatever set it.
+    if (newReport || m_sStatus.isEmpty()) m_bStatusMode = false;
     ++m_nProgressRefreshes;
     m_pSurface->update();
 }
@@ -752,6 +784,7 @@ void TMainWindow::OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, b
     run->m_thread.join();  // it has posted its end: the join is immediate
     m_clockTimer.stop();
     m_progressTimer.stop();
+    EndRunActivity(run->m_bPausedCounted);
     m_pBridge->SetObservedProblem(nullptr);
     TChessProblem* p = run->m_pProblem;
     const bool current = m_session.CurrentId() == run->m_nProblemId;
