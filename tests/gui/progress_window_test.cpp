@@ -310,3 +310,18 @@ TEST_F(Progress, ThreadPeekCyclesWithSeveralThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Progress, RegisterCountUnderTheBoardAtRest) {
+    StartLongRun();
+    QImage image = window->Surface()->Render();
+    EXPECT_EQ(Count(image, TBoardSurface::kRegisterCount, QColor(0, 128, 0), 30), 0) << "not while the search runs";
+    ASSERT_TRUE(WaitUntil([&] { return window->Progress().m_nRegisterEntries > 0; }));
+    Stop();
+    image = window->Surface()->Render();
+    SavePng(image, "register_count");
+    EXPECT_GT(Count(image, TBoardSurface::kRegisterCount, QColor(0, 128, 0), 30), 5);
+}
+
+}  // namespace
