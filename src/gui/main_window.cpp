@@ -167,8 +167,10 @@ void TMainWindow::UpdateMenuState() {
         if (QAction* a = Action(id)) a->setEnabled(on);
     };
     set(123, IsCurrentProblemChanged() || m_filePath.empty());
-    set(208, idle && m_session.CanUndo());
-    set(209, idle && m_session.CanRedo());
+    // While a search runs only a step of the texts can be undone.
+    const bool textsOnly = IsSolving() && !m_bMoveShowing && !m_bRegressionRunning && m_bReady;
+    set(208, (idle && m_session.CanUndo()) || (textsOnly && m_session.CanUndoTextOnly()));
+    set(209, (idle && m_session.CanRedo()) || (textsOnly && m_session.CanRedoTextOnly()));
     for (int id : {137, 210, 211}) set(id, idle);
     set(150, idle && !m_session.IsAtStart());
     set(151, idle && !m_session.TakenBackMoves().empty());
@@ -265,10 +267,11 @@ void TMainWindow::RunCommand(int id) {
     case 129: close(); break;
     case 137: ToggleSetupMode(); break;
     case 208:
-        if (!IsBusy()) m_session.UndoPositionEdit();
-        break;
     case 209:
-        if (!IsBusy()) m_session.RedoPositionEdit();
+        if (!IsBusy() || (IsSolving() && !m_bMoveShowing && !m_bRegressionRunning)) {
+            if (id == 208) m_session.UndoPositionEdit(IsSolving());
+            else m_session.RedoPositionEdit(IsSolving());
+        }
         break;
     case 210:
     case 211: ChangeStipulationCommand(id == 210 ? 1 : -1); break;

@@ -325,3 +325,25 @@ TEST_F(Progress, RegisterCountUnderTheBoardAtRest) {
 }
 
 }  // namespace
+
+namespace {
+
+// A description edited before the run can be undone while it runs; the
+// position's edits wait for its end.
+TEST_F(Progress, TextStepsCanBeUndoneDuringARun) {
+    Load("1 #6\n{Long}\nr1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w - - 0 1\n");
+    window->Session().EditProblem([](TChessProblem& p) { p.m_wsDescription = L"Edited"; });
+    LeaveSetup();
+    window->RunCommand(140);
+    ASSERT_TRUE(window->IsSolving());
+    window->UpdateMenuState();
+    EXPECT_TRUE(window->Action(208)->isEnabled());
+    window->RunCommand(208);
+    EXPECT_EQ(window->Session().CurrentProblem()->m_wsDescription, L"Long");
+    window->UpdateMenuState();
+    EXPECT_FALSE(window->Action(208)->isEnabled()) << "nothing left to undo";
+    EXPECT_TRUE(window->Action(209)->isEnabled());
+    Stop();
+}
+
+}  // namespace
