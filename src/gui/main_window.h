@@ -156,6 +156,12 @@ public:
     // The window's activity icon: 0 at rest, 1 a search runs (animated), 2 paused.
     int ActivityState() const { return m_nActivityState; }
     int ActivityFrame() const { return m_nActivityFrame; }
+    // The window is being minimised (Ctrl held or not): with the setting
+    // MinimizeToTray 1, or 2 and more with Ctrl, it goes to the tray instead
+    // (told when the desktop has no tray). True when it went there.
+    bool MinimizeRequested(bool ctrl);
+    bool IsInTray() const { return m_pTray != nullptr; }
+    void ShowFromTray();
     void ResumeSolving();
     // True when the set-up mode was left with a valid position.
     bool ToggleSetupMode();
@@ -219,6 +225,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

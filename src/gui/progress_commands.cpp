@@ -1,6 +1,9 @@
 // The window's side of a running search's display: the thread peek and
 // the activity icon (window icon and tray), animated while searches run.
+#include <QApplication>
+#include <QEvent>
 #include <QIcon>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
@@ -9,6 +12,8 @@
 #include "gui/gui_bridge.h"
 #include "gui/main_window.h"
 #include "gui/side_panel.h"
+#include "gui/window_texts.h"
+#include "problems/program_options.h"
 #include "platform/system_info.h"
 #include "search/multithread_solve.h"
 
@@ -91,4 +96,50 @@ void TMainWindow::SetActivityIcon(int state, int frame) {
     icon.addPixmap(ActivityPixmap(32, state, frame));
     setWindowIcon(icon);
     if (m_pTray != nullptr) m_pTray->setIcon(icon);
+}
+
+// ------------------------------------------------------------------ tray
+
+void TMainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_pTray == nullptr)
+        MinimizeRequested(QApplication::queryKeyboardModifiers() & Qt::ControlModifier);
+}
+
+bool TMainWindow::MinimizeRequested(bool ctrl) {
+    const uint8_t setting = ProgramOptions().MinimizeToTray.load();
+    if (setting == 0 || (setting != 1 && !ctrl) || m_pTray != nullptr) return false;
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        // English only, as the program always had it; the window stays minimised.
+        m_pPort->ShowMessage(this, QString(), QStringLiteral("Unable to Set Tray Icon"), TBoxKind::Information);
+        return false;
+    }
+    m_pTray = new QSystemTrayIcon(windowIcon(), this);
+    auto* menu = new QMenu(this);
+    menu->addAction(QString::fromUtf8(SelectLanguageText({"Pokaż program", "Show program", "Показати програму"})), this,
+                    &TMainWindow::ShowFromTray);
+    menu->addAction(QString::fromUtf8(SelectLanguageText({"Zamknij program", "Close program", "Закрити програму"})), this,
+                    [this] {
+                        ShowFromTray();
+                        close();
+                    });
+    m_pTray->setContextMenu(menu);
+    // A left click opens the menu too.
+    connect(m_pTray, &QSystemTrayIcon::activated, this, [menu](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) menu->popup(QCursor::pos());
+    });
+    m_pTray->show();
+    hide();
+    return true;
+}
+
+void TMainWindow::ShowFromTray() {
+    if (m_pTray != nullptr) {
+        m_pTray->hide();
+        m_pTray->contextMenu()->deleteLater();
+        m_pTray->deleteLater();
+        m_pTray = nullptr;
+    }
+    showNormal();
+    show();
 }

@@ -4,6 +4,7 @@
 // item's heuristics list and the hovered line's position on the board, the
 // status text giving way to progress, the thread peek and the activity icon.
 #include <QCheckBox>
+#include <QSystemTrayIcon>
 
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
@@ -344,6 +345,34 @@ TEST_F(Progress, TextStepsCanBeUndoneDuringARun) {
     EXPECT_FALSE(window->Action(208)->isEnabled()) << "nothing left to undo";
     EXPECT_TRUE(window->Action(209)->isEnabled());
     Stop();
+}
+
+}  // namespace
+
+namespace {
+
+// MinimizeToTray: 0 never, 1 always, 2 or more only with Ctrl. Without a
+// tray (the offscreen platform has none) the user is told and the window
+// stays where it is.
+TEST_F(Progress, MinimizingToTheTrayFollowsTheSetting) {
+    const uint8_t saved = ProgramOptions().MinimizeToTray;
+    const struct {
+        uint8_t setting;
+        bool ctrl, tray;
+    } rows[] = {{0, false, false}, {0, true, false}, {1, false, true}, {2, false, false}, {2, true, true}, {5, true, true}};
+    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << int(r.setting) << " " << r.ctrl);
+        ProgramOptions().MinimizeToTray = r.setting;
+        port->m_vShown.clear();
+        const bool went = window->MinimizeRequested(r.ctrl);
+        EXPECT_EQ(went, r.tray && available);
+        EXPECT_EQ(port->WasShown(QStringLiteral("Unable to Set Tray Icon")), r.tray && !available);
+        EXPECT_EQ(window->IsInTray(), r.tray && available);
+        EXPECT_EQ(window->isVisible(), !(r.tray && available));
+        if (window->IsInTray()) window->ShowFromTray();
+    }
+    ProgramOptions().MinimizeToTray = saved;
 }
 
 }  // namespace
