@@ -16,6 +16,7 @@
 #include "gui/collection_texts.h"
 #include "gui/gui_bridge.h"
 #include "gui/gui_log.h"
+#include "problems/mate_kinds.h"
 #include "problems/move_notation.h"
 #include "gui/window_texts.h"
 #include "platform/atomic_file.h"
@@ -796,10 +797,21 @@ void TMainWindow::OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, b
         SetStatusText(QString());
         ShowError(error, true);
     } else {
-        const TChessboard& root = *p->m_pRootBoard;
-        const std::string moves = FormatSolutionMoves(root, keys, !stopped);
-        const std::string text = moves + " (" + FormatSolveSeconds(elapsedMs) + " sec.)";
-        const int mode = (p->m_bySearchMode & 2) || run->m_bAllSolutions ? 1 : 0;
+        TChessboard& root = *p->m_pRootBoard;
+        const int language = ProgramOptions().LanguageId;
+        // The key moves with their marks and kinds of mate, the time, and
+        // what the first key threatens.
+        std::string threat;
+        if (!keys.empty() && p->m_byType == PROBLEM_DIRECT_MATE) {
+            TMatingMovesMap threats;
+            if (FindThreatsAfterMove(root, keys.front(), threats)) FormatThreatsText(threat, threats, true, language);
+        }
+        const std::string moves = FormatSolutionMovesWithKinds(root, keys, !stopped);
+        const std::string text = moves + " (" + FormatSolveSeconds(elapsedMs) + " sec.)" + threat;
+        const int mode = p->m_bBruteForceRun && p->m_byHybridPhase != 0 ? 3
+                         : p->m_bBruteForceRun                         ? 2
+                         : (p->m_bySearchMode & 2) || run->m_bAllSolutions ? 1
+                                                                            : 0;
         if (!(stopped && keys.empty()))
             LogSolveResult(root, stopped ? "Engine stopped: " : "Engine has completed: ", text, mode);
         if (!current) {
@@ -813,8 +825,21 @@ void TMainWindow::OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, b
                                          NoSolutionNotes(root),
                                      TBoxKind::Information);
             } else if (keys.size() >= 2) {
-                m_pPort->ShowMessage(this, Tr(texts::MateSearchResult),
-                                     Tr(texts::MoreThanOneSolution).arg(keys.size()), TBoxKind::Information);
+                // The stop rule that ended the search, if one did.
+                static const TText kStoppedAtDual{"Szukanie rozwiązań zostało zatrzymane po wykryciu dualu.",
+                                                  "Search for solutions has been stopped after detection of dual.",
+                                                  "Пошук розв'язків зупинено після виявлення дуалі."};
+                static const TText kStoppedAt3{"Szukanie rozwiązań zostało zatrzymane po znalezieniu 3 rozwiązań",
+                                               "Search for solutions has been stopped after finding 3 solutions",
+                                               "Пошук розв'язків зупинено після знаходження 3 розв'язків"};
+                static const TText kStoppedAt4{"Szukanie rozwiązań zostało zatrzymane po znalezieniu 4 rozwiązań",
+                                               "Search for solutions has been stopped after finding 4 solutions",
+                                               "Пошук розв'язків зупинено після знаходження 4 розв'язків"};
+                const QString box = (p->m_nOptions & OPT_STOPONDUAL)    ? Tr(kStoppedAtDual)
+                                    : (p->m_nOptions & OPT_STOPON3SOL) ? Tr(kStoppedAt3)
+                                    : (p->m_nOptions & OPT_STOPON4SOL) ? Tr(kStoppedAt4)
+                                                                        : Tr(texts::MoreThanOneSolution).arg(keys.size());
+                m_pPort->ShowMessage(this, Tr(texts::MateSearchResult), box, TBoxKind::Information);
             }
             if (!keys.empty()) m_session.PlayKeyMove(keys.front());
             if (!keys.empty()) m_pBridge->Post([this] { ContinueMainVariant(); });

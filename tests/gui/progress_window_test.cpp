@@ -376,3 +376,28 @@ TEST_F(Progress, MinimizingToTheTrayFollowsTheSetting) {
 }
 
 }  // namespace
+
+namespace {
+
+// The result of a solve: the key with its mark and what it threatens, and
+// a stop rule that ended the search named in the result box.
+TEST_F(Progress, TheResultTellsTheThreatAndTheStopRule) {
+    // 1.Kf7 (or 1.Kg6), threatening 2.Rh1#.
+    Load("1 #2\n{Threat}\n7k/8/5K2/8/8/8/8/R7 w - - 0 1\n\n"
+         "2 #2 STOPONDUAL\n{Two keys}\n7k/8/5K2/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    window->RunCommand(140);
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    EXPECT_TRUE(window->StatusText().startsWith(QStringLiteral("Kf6-f7 ("))) << window->StatusText().toStdString();
+    EXPECT_TRUE(window->StatusText().endsWith(QStringLiteral(" sec.); threat: Ra1-h1 (#1)"))) << window->StatusText().toStdString();
+
+    window->Session().ShowProblemById(2, true);
+    window->RunCommand(141);
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    EXPECT_TRUE(port->WasShown(QStringLiteral("Search for solutions has been stopped after detection of dual.")))
+        << window->StatusText().toStdString();
+    EXPECT_FALSE(port->WasShown(QStringLiteral("More than one solution found: 2")));
+}
+
+}  // namespace
