@@ -337,6 +337,8 @@ TEST_F(Progress, TextStepsCanBeUndoneDuringARun) {
     LeaveSetup();
     window->RunCommand(140);
     ASSERT_TRUE(window->IsSolving());
+    // The run is under way (a stop given before the driver starts is not kept).
+    ASSERT_TRUE(WaitUntil([&] { return !window->Progress().m_report.m_vLines.empty(); }));
     window->UpdateMenuState();
     EXPECT_TRUE(window->Action(208)->isEnabled());
     window->RunCommand(208);
