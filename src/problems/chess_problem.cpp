@@ -522,10 +522,10 @@ void TChessProblem::ClearRunState() {
     m_byRunState.store(RUN_STATE_RUNNING, std::memory_order_release);
 }
 
-void TChessProblem::PauseAllThreads() {
+void TChessProblem::PauseThreads(int16_t thread) {
     TRunStateGuard guard(m_byRunStateLock);
     if (m_byRunState.load(std::memory_order_relaxed) >= RUN_STATE_STOP) return;
-    m_shRunStateThread.store(RUN_STATE_ALL_THREADS, std::memory_order_release);  // thread first: readers test state
+    m_shRunStateThread.store(thread, std::memory_order_release);  // thread first: readers test state
     m_byRunState.store(RUN_STATE_PAUSED, std::memory_order_release);
 }
 

@@ -142,9 +142,10 @@ public:
     // Back to running, unless a stop for all threads is pending.
     void ClearRunState();
     void StopAllThreads();
-    // The user's pause and resume for every thread: a pause never replaces
-    // a pending stop; a resume lowers only a pause.
-    void PauseAllThreads();
+    // The user's pause (of every thread, or of one worker) and resume: a
+    // pause never replaces a pending stop; a resume lowers only a pause.
+    void PauseThreads(int16_t thread);
+    void PauseAllThreads() { PauseThreads(RUN_STATE_ALL_THREADS); }
     void ResumeFromPause();
     // After a node served the skip request whose level and saved state it
     // read: puts the saved state back, but only while that request is still

@@ -393,6 +393,7 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     // built-in indications be used.
     if (ProgramOptions().UsePredefinedIndications.load() != 0) ApplyPredefinedSortIndications(problem);
     else RemovePredefinedSortIndications(problem);
+    AddVariantSortIndications(problem, ProgramOptions().UseMainVariantAsSortIndications.load());
     // A resumed run keeps the auto-save it was resumed from; any other run
     // retires this process's old auto-save so that it cannot be offered again.
     if (!KeepAutoSaveOnce.exchange(false)) RecoverAutoSave(true);
