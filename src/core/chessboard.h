@@ -679,8 +679,15 @@ public:
     uint8_t GenerateLegalBlackMoves(TMove* moves);
     // The black piece on the square has a legal move.
     bool CanBlackPieceOnSquareMoveLegally(uint8_t file, uint8_t rank);
-    // White's captures on the square, pin-legal (promotions once per piece:
-    // queen, knight, rook, bishop); the Tracked name is the same list.
+    // White's pseudo-legal captures of the man on `square` (no pin test; the
+    // king also next to a defended man): pawns from the a-file side first
+    // (on the last rank queen, knight, rook, bishop), the en-passant
+    // capture of a pawn that just double-stepped onto the square, knights,
+    // the first man of each diagonal (up-right, down-right, down-left,
+    // up-left) and line (right, left, up, down), the king last. The Tracked
+    // form reads the pieces from the tracked squares (valid only while they
+    // are): knights, queen, rooks, bishops. Only from, to and promotion are
+    // written.
     uint8_t GenerateWhiteCapturesOnSquare(TMove* moves, uint8_t square) const;
     uint8_t GenerateWhiteCapturesOnSquareTracked(TMove* moves, uint8_t square) const;
 
