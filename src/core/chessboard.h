@@ -677,7 +677,10 @@ public:
     uint8_t GenerateWhiteMoveList(TMove* moves) const;
     // The same black list through FilterLegalBlackMoves.
     uint8_t GenerateLegalBlackMoves(TMove* moves);
-    // The black piece on the square has a legal move.
+    // The black piece on the square can move, its pin respected and a check
+    // of its king not looked at (core/black_one_steps.cpp): the king by its
+    // flight squares, line pieces and knights by a step, a pawn by a push,
+    // a capture or en passant. False for an empty square or a white piece.
     bool CanBlackPieceOnSquareMoveLegally(uint8_t file, uint8_t rank);
     // White's pseudo-legal captures of the man on `square` (no pin test; the
     // king also next to a defended man): pawns from the a-file side first
@@ -790,7 +793,14 @@ public:
     bool HasKingConfinementHeuristic(bool includeSurround) const;
 
     // --- node numbering of the split search (core/node_numbering.cpp) ---
+    // The first worker id of the tree layout for a split at this position:
+    // B + (W - P) x F (see node_numbering.cpp). The splits take their ids
+    // from the problem's allocator instead.
     int32_t ComputeAnalysisNodeNumber() const;
+    // The worker `threadIndex` searches below this node: a split worker that
+    // this node's thread handed out here or deeper, directly or through its
+    // own workers (the problem's record of its worker ids). Key-move
+    // threads, -1 and this thread's own id are never in the subtree.
     bool IsStopMarkerInSubtree(int16_t threadIndex) const;
 
     // ================================================================

@@ -58,12 +58,6 @@ uint8_t TChessboard::GenerateLegalBlackMoves(TMove* moves) {
     return FilterLegalBlackMoves(moves, GenerateBlackMoveList(moves));
 }
 
-bool TChessboard::CanBlackPieceOnSquareMoveLegally(uint8_t file, uint8_t rank) {
-    TMove moves[64];
-    const uint8_t n = GenerateBlackPieceMoves(SquareOf(file, rank), moves);
-    return FilterLegalBlackMoves(moves, n) > 0;
-}
-
 namespace {
 
 // White's pseudo-legal captures onto t (no pin test; the king is listed next

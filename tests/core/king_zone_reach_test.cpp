@@ -131,6 +131,11 @@ TEST(MobileBlackFigure, PassesAndPins) {
     // The knight checking before White's pass counts though it is pinned.
     TestBoard check("4k3/8/8/4n3/8/3K4/8/4R3 w");
     EXPECT_TRUE(Unchanged(check.board, [&] { return check.board.HasLegallyMobileBlackFigure(); }));
+    // A checking pawn counts as well (it attacks the white king); the
+    // figure count leaves it out.
+    TestBoard pawnCheck("k7/8/8/8/8/8/1p6/K7 w");
+    EXPECT_EQ(pawnCheck.board.CountBlackPiecesWithSafeMove(), 2);
+    EXPECT_EQ(pawnCheck.board.CountBlackFiguresWithSafeMove(), 0);
     TestBoard pinned("4k3/8/8/4n3/8/2K5/8/4R3 b");
     EXPECT_FALSE(pinned.board.HasLegallyMobileBlackFigure());
     TestBoard pawnsOnly("4k3/4p3/8/8/8/8/8/K7 w");
