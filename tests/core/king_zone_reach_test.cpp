@@ -172,6 +172,29 @@ TEST(CheckingKnightTour, CaptureMakesTheCycle) {
     EXPECT_FALSE(p->IsCheckingKnightTourRepetition(2)) << "no capture in the cycle";
 }
 
+// White's moves after which Black stays bound: one legal reply left, or a
+// quiet move that threatens mate in one; a king step that threatens nothing
+// and leaves the king three flights is dropped.
+TEST(ForcingLineFilters, KeepsBlackBound) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* move;
+        bool kept;
+    } rows[] = {
+        {"one legal reply left", "7k/8/5K2/8/8/8/8/6R1 w", "g1-g2", true},
+        {"a quiet mate-in-one threat", "6k1/8/6K1/8/8/8/8/R7 w", "a1-a7", true},
+        {"a king step threatening nothing", "6k1/8/6K1/8/8/8/8/R7 w", "g6-f6", false},
+    };
+    for (const auto& r : rows) {
+        TestBoard t(r.fen);
+        TMove out[256];
+        const uint8_t n = Unchanged(t.board, [&] { return t.board.FilterWhiteMovesKeepingBlackBound(out); });
+        const std::string kept = " " + MovesAsText(out, n) + " ";
+        EXPECT_EQ(kept.find(std::string(" ") + r.move + " ") != std::string::npos, r.kept) << r.name << ": " << kept;
+    }
+}
+
 TEST(ForcingLineFilters, EdgeCases) {
     TestBoard rook("7k/8/8/8/8/8/1R6/K7 w");
     TMove out[256];
