@@ -179,6 +179,12 @@ TEST(SeaSnakeOrdering, ScoresOfEachRule) {
          {"h1g2"}, {-12}, {-12}},
         {"no M with the king next to T1", "7k/8/8/8/8/8/8/R6K w", {}, kNone, Sq("g3"), g1, a8, e2, "all", false,
          {"h1g2"}, {-6}, {-6}},
+        // A black pawn with an open file below, three king steps from e2 and
+        // five from e1 or d1 (the region walk's first path): the steps plus
+        // the offset; the uncovered instance only where they are fewer than
+        // from the king's own square.
+        {"a pawn ahead: its king steps", "k7/8/8/4p3/8/8/8/4K3 w", {}, kNone, kNone, kNone, kNone, kNone, "all",
+         false, {"e1e2", "e1d1"}, {-123, -20}, {-124, -122}},
     };
     for (const ScoreCase& c : cases) {
         for (const bool covered : {false, true}) {
