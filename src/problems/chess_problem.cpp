@@ -161,6 +161,9 @@ void InstallProblemServices() {
             layout.m_bBruteForce = p->m_bBruteForceRun.load();
             return layout;
         });
+        SetWorkerSubtreeTest([](const TChessProblem* p, int16_t worker, int16_t ancestor, uint16_t pliesLeft) {
+            return p->IsWorkerInSubtree(worker, ancestor, pliesLeft);
+        });
         TProblemAccess& access = GetProblemAccess();
         access.m_pfnZugzwangIndications = [](const TChessProblem* p) { return &p->m_mapZugzwangIndications; };
         access.m_pfnSelectedFirstMoves = [](const TChessProblem* p) { return &p->m_setSelectedFirstMoves; };
@@ -710,7 +713,7 @@ void TChessProblem::ApplyHeuristicClauses(TChessboard& board) {
 
 // ------------------------------------------------------------ threads
 
-int16_t TChessProblem::AllocateWorkerId() {
+int16_t TChessProblem::AllocateWorkerId(int16_t parent, uint16_t splitPlies) {
     static const int32_t base = [] {
         const int32_t logical = static_cast<int32_t>(platform::GetLogicalProcessorCount());
         return std::max<int32_t>(logical + logical / 2, 256);
@@ -724,6 +727,7 @@ int16_t TChessProblem::AllocateWorkerId() {
     if (id < INT16_MAX) {
         result = static_cast<int16_t>(id);
         m_setWorkerIds.insert(result);
+        m_mapWorkerOrigins[result] = TWorkerOrigin{parent, splitPlies};
     }
     platform::SpinUnlockByte(m_byWorkerIdsLock);
     return result;
@@ -732,7 +736,27 @@ int16_t TChessProblem::AllocateWorkerId() {
 void TChessProblem::ReleaseWorkerId(int16_t id) {
     platform::SpinLockByte(m_byWorkerIdsLock);
     m_setWorkerIds.erase(id);
+    m_mapWorkerOrigins.erase(id);
     platform::SpinUnlockByte(m_byWorkerIdsLock);
+}
+
+bool TChessProblem::IsWorkerInSubtree(int16_t worker, int16_t ancestor, uint16_t pliesLeft) const {
+    auto& lock = const_cast<std::atomic<uint8_t>&>(m_byWorkerIdsLock);
+    platform::SpinLockByte(lock);
+    bool found = false;
+    // Up the chain of splitting threads; every step is a live id, so the walk
+    // ends within the number of ids.
+    for (size_t steps = 0; steps <= m_mapWorkerOrigins.size(); ++steps) {
+        const auto it = m_mapWorkerOrigins.find(worker);
+        if (it == m_mapWorkerOrigins.end()) break;
+        if (it->second.m_shParent == ancestor) {
+            found = it->second.m_shSplitPlies <= pliesLeft;
+            break;
+        }
+        worker = it->second.m_shParent;
+    }
+    platform::SpinUnlockByte(lock);
+    return found;
 }
 
 TMultiThreadChessboard& TChessProblem::PrepareMultiThreadRoot(int16_t threads) {
@@ -848,7 +872,9 @@ void ProblemClearRunState(TChessProblem* problem) {
 }
 
 // A position of no problem has no worker ids: it is searched alone.
-int16_t ProblemAllocateWorkerId(TChessProblem* problem) { return problem ? problem->AllocateWorkerId() : -1; }
+int16_t ProblemAllocateWorkerId(TChessProblem* problem, int16_t parent, uint16_t splitPlies) {
+    return problem ? problem->AllocateWorkerId(parent, splitPlies) : -1;
+}
 
 void ProblemReleaseWorkerId(TChessProblem* problem, int16_t id) {
     if (problem) problem->ReleaseWorkerId(id);

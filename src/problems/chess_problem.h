@@ -214,9 +214,15 @@ public:
     // free one from max(L + L / 2, 256) on (L logical processors; 256 keeps
     // them apart from the key-move threads' 0..255), -1 when every id below
     // 32767 is taken (the id -1 addresses all threads and must never be
-    // handed out). ReleaseWorkerId gives an id back when its worker ends.
-    int16_t AllocateWorkerId();
+    // handed out). The id is recorded with the worker id of the thread that
+    // split (`parent`, -1 none) and the half-moves left at the split node.
+    // ReleaseWorkerId gives an id back when its worker ends.
+    int16_t AllocateWorkerId(int16_t parent = -1, uint16_t splitPlies = 0);
     void ReleaseWorkerId(int16_t id);
+    // `worker` is a live split worker that `ancestor` handed out at a node
+    // with at most `pliesLeft` half-moves left, directly or through workers
+    // of its own: it searches below the node of `ancestor` at that depth.
+    bool IsWorkerInSubtree(int16_t worker, int16_t ancestor, uint16_t pliesLeft) const;
     // The start board of a run with several threads, made for the run from
     // the root board (null before the first such run).
     TMultiThreadChessboard* GetMultiThreadRoot() const { return m_pMultiThreadRoot.get(); }
@@ -318,6 +324,11 @@ public:
     uint8_t m_byEngineThreads = 0;
     uint8_t m_byThreadLevels = 1;  // m (aliases m_byMultithreadingLevels, m_bySplitLevels)
     std::set<int16_t> m_setWorkerIds;
+    struct TWorkerOrigin {
+        int16_t m_shParent;
+        uint16_t m_shSplitPlies;
+    };
+    std::map<int16_t, TWorkerOrigin> m_mapWorkerOrigins;  // of the ids in m_setWorkerIds
     std::atomic<uint8_t> m_byWorkerIdsLock{0};
     bool m_bSafeMode = false;
     bool m_bSafeModeCopy = false;

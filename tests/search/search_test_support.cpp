@@ -99,7 +99,7 @@ void ProblemClearRunState(TChessProblem* p) {
     if (f.m_byRunState.load() == 3 && f.m_shRunStateThread.load() == -1) return;
     f.m_byRunState = 0;
 }
-int16_t ProblemAllocateWorkerId(TChessProblem* p) {
+int16_t ProblemAllocateWorkerId(TChessProblem* p, int16_t, uint16_t) {
     if (!p) return -1;
     FakeProblem& f = Fake(p);
     std::lock_guard<std::mutex> lock(f.m_WorkerIdsLock);

@@ -75,7 +75,7 @@ uint8_t FindForcedMateSplit(TChessboard& node, uint8_t count, const TMove* moves
         ResizeFFMThreadParams(records, n);
         for (unsigned i = 0; i < n; ++i) {
             TMultithreadingLevelParamFFM& rec = records[i];
-            rec.m_shWorkerId = ProblemAllocateWorkerId(problem);
+            rec.m_shWorkerId = ProblemAllocateWorkerId(problem, ctx.m_shWorkerId, node.m_shPliesLeft);
             if (rec.m_shWorkerId < 0) return kSplitThreadsFailed;
             rec.m_pBoardCopy = NewSplitWorkerBoard(node, rec.m_shWorkerId);
             TSearchContext& clone = *rec.m_pBoardCopy->m_pSearchContext;
