@@ -3,8 +3,6 @@
 // threat test.
 #include "search/forcing_appenders.h"
 
-#include <cstring>
-
 #include "core/geometry.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
@@ -303,59 +301,17 @@ uint8_t AddThreatMovesType8(TChessboard& p, uint8_t n, TMove* l) { return Forcin
 uint8_t AddThreatMovesType9NoVerify(TChessboard& p, uint8_t n, TMove* l) { return ForcingT<kThreat9NoVerify>(p, n, l); }
 uint8_t AddThreatMovesType9(TChessboard& p, uint8_t n, TMove* l) { return ForcingT<kThreat9>(p, n, l); }
 
-namespace {
-
-// The root's verdicts of the pass (TRootMoveVerdicts), or null off the root.
-TRootMoveVerdicts* RootVerdicts(TChessboard& p) {
-    TSearchContext* ctx = p.m_pSearchContext;
-    if (ctx == nullptr || &p != ctx->m_pLineRootBoard) return nullptr;
-    TRootMoveVerdicts& v = ctx->m_RootMoveVerdicts;
-    const bool same = v.m_bValid && std::memcmp(v.m_aSquares, p.m_aBoard, 64) == 0 && v.m_shPlies == p.m_shPliesLeft &&
-                      v.m_nHeuristics == p.m_nHeuristics && v.m_nHeurParams == p.m_nHeurParams &&
-                      v.m_byPass == p.m_byPass && v.m_byLetter == ctx->m_bySubPassLetterIndex &&
-                      v.m_chFFMLevel == ctx->m_chFFMLevel;
-    if (!same) {
-        std::memcpy(v.m_aSquares, p.m_aBoard, 64);
-        v.m_shPlies = p.m_shPliesLeft;
-        v.m_nHeuristics = p.m_nHeuristics;
-        v.m_nHeurParams = p.m_nHeurParams;
-        v.m_byPass = p.m_byPass;
-        v.m_byLetter = ctx->m_bySubPassLetterIndex;
-        v.m_chFFMLevel = ctx->m_chFFMLevel;
-        v.m_shCount = 0;
-        v.m_bValid = true;
-    }
-    return &v;
-}
-
-}  // namespace
-
 uint8_t AppendMateThreatsAndConfiningMoves(TChessboard& p, uint8_t n, TMove* list) {
     TMove moves[NODE_MOVE_LIST_SIZE];
     const uint8_t total = node_support::GenerateAllWhiteMoves(p, moves);
     const uint8_t listed = n;
-    // On the root each first move of the pass would ask the same searches
-    // again: their verdicts are kept.
-    TRootMoveVerdicts* kept = RootVerdicts(p);
     for (uint8_t i = 0; i < total; ++i) {
         TMove m = moves[i];
         if (IsListed(list, listed, m)) continue;
-        int known = -1;
-        if (kept != nullptr)
-            for (uint16_t k = 0; k < kept->m_shCount && known < 0; ++k)
-                if (TMove::IsSameMove(kept->m_aMoves[k], m)) known = kept->m_abPasses[k] ? 1 : 0;
-        bool passes;
-        if (known >= 0) {
-            passes = known == 1;
-        } else {
-            TChessboard* c = Play(p, m);
-            if (c == nullptr) continue;
-            passes = (candidate_predicates::HasSingleBlackDefence(*c) && ThreatensMateWithinDepth(*c)) || IsConfiningWhiteMove(*c);
-            if (kept != nullptr && kept->m_shCount < TRootMoveVerdicts::kRoom) {
-                kept->m_aMoves[kept->m_shCount] = m;
-                kept->m_abPasses[kept->m_shCount++] = passes;
-            }
-        }
+        TChessboard* c = Play(p, m);
+        if (c == nullptr) continue;
+        const bool passes = (candidate_predicates::HasSingleBlackDefence(*c) && ThreatensMateWithinDepth(*c)) ||
+                            IsConfiningWhiteMove(*c);
         if (passes && !Append(list, n, m)) break;
     }
     return n;
