@@ -34,7 +34,7 @@ FILE* g_pErr = stderr;
 
 constexpr int EXIT_ALL_MET = 0;
 constexpr int EXIT_ANSWER_NOT_MET = 1;
-constexpr int EXIT_BAD_INPUT = 2;
+constexpr int EXIT_BAD_INPUT = 2;  // also a regression log that could not be written
 
 const char* const USAGE =
     "usage: quorvel-solve FILE.cp [ID ...]       solve the named problems (all when none is named)\n"
@@ -48,7 +48,8 @@ const char* const USAGE =
     "                      level LEVEL (0 checks only, 2 \"CheckOnly\" ... 9 \"#5\")\n"
     "         --quiet      no progress lines on standard error\n"
     "         --version, --self-check, --help\n"
-    "exit status: 0 every stored answer met, 1 a stored answer not met, 2 bad input\n";
+    "exit status: 0 every stored answer met, 1 a stored answer not met, 2 bad input\n"
+    "             (or, with --all, RegressionTest.log could not be written)\n";
 
 struct TOptions {
     std::string m_sFile;
@@ -322,6 +323,11 @@ int RunAll(const TOptions& o) {
     });
     std::fprintf(g_pOut, "Solved: %d, failed: %d, skipped: %d (%s sec.)\n", s.m_nSolved, s.m_nFailed, s.m_nSkipped,
                 FormatSolveSeconds(s.m_ullElapsedMs).c_str());
+    std::fflush(g_pOut);
+    if (!s.m_sLogError.empty()) {
+        std::fprintf(g_pErr, "quorvel-solve: %s\n", s.m_sLogError.c_str());
+        return EXIT_BAD_INPUT;
+    }
     return s.m_nFailed > 0 ? EXIT_ANSWER_NOT_MET : EXIT_ALL_MET;
 }
 

@@ -166,6 +166,22 @@ bool LinkAsBackup(const fs::path& file, const fs::path& backup) {
 
 void SetCommitStepHook(TCommitStepHook hook) { g_pfnCommitStepHook.store(hook, std::memory_order_release); }
 
+void AppendFileBytes(const fs::path& path, std::string_view bytes) {
+    // O_NONBLOCK: a FIFO without reader refuses at once instead of waiting.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0) throw FileError("Cannot open", path, errno);
+    try {
+        WriteAll(fd, bytes.data(), bytes.size(), path);
+        struct stat st{};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fdatasync(fd) != 0)
+            throw FileError("Cannot sync", path, errno);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0) throw FileError("Cannot close", path, errno);
+}
+
 void KeepFileAsBackup(const fs::path& file, const fs::path& backup) {
     if (LinkAsBackup(file, backup)) return;
     // No links here: a copy, written as every file is.

@@ -64,6 +64,11 @@ private:
     std::filesystem::path m_temp;
 };
 
+// Appends `bytes` to `path` (created when missing) and syncs them: for logs,
+// which grow line by line (a kill may cut the last line, never an earlier
+// one). Throws FileError.
+void AppendFileBytes(const std::filesystem::path& path, std::string_view bytes);
+
 // Keeps `file` also under the name `backup`: a hard link, or a copy where
 // the file system refuses links. An earlier backup is replaced in one
 // rename, so a kill at any moment leaves one of them whole. Throws FileError.

@@ -1,6 +1,9 @@
 // The solving driver: texts of the results, the passes of SolveProblem, its
 // flags on every exit, and the regression run with its log.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -338,6 +341,75 @@ TEST_F(RegressionRun, ATimeLimitHitIsLogged) {
               "1. #5 Too long: Failed: expected Nf3-g5 found no solution (t sec.)\n"
               "Solving time limit hit: 1 seconds\n");
     EXPECT_EQ(s.m_nFailed, 1);
+}
+
+const char* const kThreeMatesInOne =
+    "UTF-8\n"
+    "1 #1 NOMIRROR\n//@Answers: Ra1-a8\n{One}\n6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\n\n"
+    "2 #1 NOMIRROR\n//@Answers: Ra1-a8\n{Two}\n6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\n\n"
+    "3 #1 NOMIRROR\n//@Answers: Ra1-a8\n{Three}\n6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\n";
+
+// The lines go to the end of the one log file: it is appended to, not
+// rewritten whole for every line (a rewrite renames a new file into place).
+TEST_F(RegressionRun, EveryLineIsAppendedToTheSameFile) {
+    TProblemCollection collection = CollectionFromText(kThreeMatesInOne);
+    std::vector<ino_t> inodes;
+    TRegressionHooks hooks;
+    hooks.m_fnKeepGoing = [&] {
+        struct stat st{};
+        if (::stat("RegressionTest.log", &st) == 0) inodes.push_back(st.st_ino);
+        return true;
+    };
+    const TRegressionSummary s = RunRegressionTest(collection, false, false, {}, hooks);
+    EXPECT_EQ(s.m_nSolved, 3);
+    EXPECT_EQ(WithoutSeconds(ReadFile("RegressionTest.log")),
+              "1. #1 One: OK (t sec.)\n2. #1 Two: OK (t sec.)\n3. #1 Three: OK (t sec.)\n");
+    struct stat last{};
+    ASSERT_EQ(::stat("RegressionTest.log", &last), 0);
+    inodes.push_back(last.st_ino);
+    ASSERT_GE(inodes.size(), 3u);
+    for (const ino_t inode : inodes) EXPECT_EQ(inode, inodes.front());
+}
+
+// A log that cannot be written is said once through the report and fails
+// the run; the problems are still solved. Either its name is taken by a
+// folder from the start (and so is the backup's, so it cannot be moved
+// aside), or the disk fills after the first line (/dev/full stands in).
+TEST_F(RegressionRun, ALogThatCannotBeWrittenIsReportedAndFailsTheRun) {
+    for (const bool fullLater : {false, true}) {
+        SCOPED_TRACE(fullLater ? "disk full after the first line" : "name taken by a folder");
+        std::filesystem::remove_all("RegressionTest.log");
+        std::filesystem::remove_all("RegressionTest.log.BAK");
+        if (!fullLater) {
+            std::filesystem::create_directory("RegressionTest.log");
+            std::filesystem::create_directories("RegressionTest.log.BAK/kept");
+        }
+        TProblemCollection collection = CollectionFromText(kThreeMatesInOne);
+        std::vector<std::string> reported;
+        TRegressionHooks hooks;
+        int problems = 0;
+        hooks.m_fnKeepGoing = [&] {
+            if (fullLater && ++problems == 2) {
+                std::filesystem::remove("RegressionTest.log");
+                std::filesystem::create_symlink("/dev/full", "RegressionTest.log");
+            }
+            return true;
+        };
+        const TRegressionSummary s = RunRegressionTest(
+            collection, false, false, [&](const std::string& line) { reported.push_back(line); }, hooks);
+        EXPECT_EQ(s.m_nSolved, 3);
+        EXPECT_NE(s.m_sLogError.find("RegressionTest.log"), std::string::npos) << s.m_sLogError;
+        const auto said = std::count_if(reported.begin(), reported.end(), [&](const std::string& line) {
+            return line == s.m_sLogError + "\n";
+        });
+        EXPECT_EQ(said, 1);
+        // Every result line still reaches the caller.
+        EXPECT_EQ(reported.size(), 4u);
+    }
+    std::filesystem::remove("RegressionTest.log");
+    // A run whose log is written says nothing of the kind.
+    TProblemCollection collection = CollectionFromText(kThreeMatesInOne);
+    EXPECT_EQ(RunRegressionTest(collection, false, false).m_sLogError, "");
 }
 
 TEST_F(RegressionRun, AnEngineErrorFailsTheProblemAndTheRunGoesOn) {
