@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "problems/solving_driver.h"
 #include "search/solve_run.h"
+#include "tablebase/lichess_cache.h"
 
 namespace {
 
@@ -258,6 +259,60 @@ TEST(SolveProblem, ElapsedTimeLeavesOutThePromptTime) {
     EXPECT_EQ(call.promptMs, 50u);
     EXPECT_EQ(call.elapsed, 0u);
     EXPECT_EQ(call.keys.size(), 1u);
+}
+
+// ------------------------------------------------------------ tablebase answers
+
+// An answer from outside only orders or shortens the search: a lying or
+// damaged answer in the problem's cache file (here: Qb1-b2 mates, every
+// other move draws) must not cost the one key of the #8, Qb1-f5; nor may
+// a true one. One thread and four, as both root loops apply it.
+class TablebaseAnswer : public solve_test::InTempDirectory {};
+
+TEST_F(TablebaseAnswer, AWrongAnswerNeverCostsTheKey) {
+    const char* const fen = "8/8/8/8/8/5k2/8/KQ6 w - - 0 1";
+    auto move = [](uint8_t from, uint8_t to, int8_t result, int16_t dtm) {
+        return TLichessMoveAnswer{from, to, 0, 0, result, dtm, 1};
+    };
+    constexpr uint8_t a1 = 0, a2 = 8, b1 = 1, b2 = 9, f5 = 37;
+    TLichessAnswer lie;
+    lie.m_chResult = LICHESS_WIN;
+    lie.m_shDtm = 3;
+    lie.m_byDtz = 1;
+    lie.m_vMoves = {move(b1, b2, LICHESS_LOSS, -2), move(b1, f5, LICHESS_DRAW, LICHESS_NO_DTM),
+                    move(a1, a2, LICHESS_DRAW, LICHESS_NO_DTM), move(a1, b2, LICHESS_DRAW, LICHESS_NO_DTM)};
+    lie.m_shMoveCount = int16_t(lie.m_vMoves.size());
+    TLichessAnswer truth = lie;
+    truth.m_shDtm = 15;
+    truth.m_vMoves = {move(b1, b2, LICHESS_DRAW, LICHESS_NO_DTM), move(b1, f5, LICHESS_LOSS, -14),
+                      move(a1, a2, LICHESS_LOSS, -18), move(a1, b2, LICHESS_LOSS, -16)};
+    struct Case {
+        const char* name;
+        const TLichessAnswer* answer;
+        uint8_t threads;
+    };
+    const Case cases[] = {{"lie, one thread", &lie, 1}, {"lie, four threads", &lie, 4},
+                          {"truth, one thread", &truth, 1}, {"truth, four threads", &truth, 4}};
+    FILE* const progress = g_pConsoleProgressStream.exchange(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto problem = ProblemFromFen(fen, 8);
+        problem->m_nOptions |= OPT_NOMIRROR;
+        ApplyRunThreadSettings(*problem, c.threads == 1 ? TThreadLayout{1, 1} : ProcessorThreadRule(c.threads, c.threads),
+                               true);
+        const TChessboard& start = *problem->m_pRootBoard;
+        std::filesystem::remove(LichessCacheFilePath(start));
+        std::string key;
+        GetFEN(&start, key, false, 64);
+        for (char& ch : key)
+            if (ch == ' ') ch = '_';
+        ASSERT_TRUE(AppendLichessCacheRecord(key, *c.answer, start));
+        bool hit = false;
+        const std::vector<TMove> keys = solve_test::SolveForKeys(*problem, hit);
+        EXPECT_FALSE(hit);
+        EXPECT_EQ(solve_test::SortedMoveTexts(start, keys), "Qb1-f5");
+    }
+    g_pConsoleProgressStream = progress;
 }
 
 // ------------------------------------------------------------ regression run
