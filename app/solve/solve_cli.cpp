@@ -239,6 +239,8 @@ std::string ExceptionText(std::exception_ptr e) {
 
 // One problem's failure of the engine or of its position: reported, and the
 // run goes on with the next problem.
+// The register and search data of each problem go once its line is out:
+// the memory of the run does not grow with the collection's length.
 int SolveEach(std::vector<TChessProblem*>& problems, int threads) {
     int status = EXIT_ALL_MET;
     for (TChessProblem* p : problems) {
@@ -249,6 +251,7 @@ int SolveEach(std::vector<TChessProblem*>& problems, int threads) {
             std::fprintf(g_pErr, "quorvel-solve: problem %u: %s\n", p->m_nId, ExceptionText(std::current_exception()).c_str());
             status = EXIT_BAD_INPUT;
         }
+        p->ReleaseSolveData();
     }
     return status;
 }

@@ -648,8 +648,9 @@ TRegressionSummary RunRegressionTest(TProblemCollection& collection, bool mirror
         }
         allMet ? ++summary.m_nSolved : ++summary.m_nFailed;
 
-        // Nothing of this problem's run may help the next one.
-        if (TAggregatedTemporaryChessboardRegister* reg = problem.m_TemporaryRegister.get()) reg->Clear(0, false);
+        // Nothing of this problem's run may help the next one, nor stay in
+        // memory while the collection goes on.
+        problem.ReleaseSolveData();
         GetGlobalRegisterCache().UnloadAll(true);
     }
     summary.m_ullElapsedMs = platform::GetTickCount64() - start;

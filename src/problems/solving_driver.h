@@ -134,6 +134,7 @@ struct TRegressionHooks {
 // SolveProblem with its result line; "quick" limits each solve to 64
 // seconds. The previous log is first moved to "RegressionTest.log.BAK";
 // the run's lines are then appended to a new one.
-// Between problems the temporary register is emptied.
+// Between problems the temporary register and the rest of a problem's solve
+// data are freed (TChessProblem::ReleaseSolveData).
 TRegressionSummary RunRegressionTest(TProblemCollection& collection, bool mirror, bool quick,
                                      const TRegressionReport& report = {}, const TRegressionHooks& hooks = {});

@@ -467,6 +467,33 @@ TEST_F(RegressionRun, ALogThatCannotBeWrittenIsReportedAndFailsTheRun) {
     EXPECT_EQ(RunRegressionTest(collection, false, false).m_sLogError, "");
 }
 
+// Before each problem of the run, the problems before it hold no register
+// and no search context any more: the run's memory does not grow with the
+// collection.
+TEST_F(RegressionRun, EachProblemsSolveDataGoesBeforeTheNext) {
+    TProblemCollection collection = CollectionFromText(kThreeMatesInOne);
+    std::vector<const TChessProblem*> done;
+    size_t checked = 0;
+    TRegressionHooks hooks;
+    hooks.m_fnAfterPass = [&](TChessProblem& problem, int, const std::vector<TMove>&) {
+        EXPECT_NE(problem.m_TemporaryRegister.get(), nullptr) << "the pass used a register";
+        done.push_back(&problem);
+    };
+    hooks.m_fnKeepGoing = [&] {
+        for (const TChessProblem* p : done) {
+            EXPECT_EQ(p->m_TemporaryRegister.get(), nullptr) << p->m_nId;
+            EXPECT_EQ(p->m_pRootBoard->m_pSearchContext, nullptr) << p->m_nId;
+            ++checked;
+        }
+        return true;
+    };
+    const TRegressionSummary s = RunRegressionTest(collection, false, false, {}, hooks);
+    EXPECT_EQ(s.m_nSolved, 3);
+    // Before problem 2 and its pass problem 1 was looked at, before problem
+    // 3 and its pass problems 1 and 2.
+    EXPECT_EQ(checked, 6u);
+}
+
 TEST_F(RegressionRun, AnEngineErrorFailsTheProblemAndTheRunGoesOn) {
     TProblemCollection collection = CollectionFromText(
         "UTF-8\n"
