@@ -16,6 +16,7 @@
 #include "app/solve_test_support.h"
 #include "core/chess_exception.h"
 #include "platform/clock.h"
+#include "platform/paths.h"
 #include "problems/solving_driver.h"
 #include "search/solve_run.h"
 #include "tablebase/lichess_cache.h"
@@ -267,7 +268,20 @@ TEST(SolveProblem, ElapsedTimeLeavesOutThePromptTime) {
 // damaged answer in the problem's cache file (here: Qb1-b2 mates, every
 // other move draws) must not cost the one key of the #8, Qb1-f5; nor may
 // a true one. One thread and four, as both root loops apply it.
-class TablebaseAnswer : public solve_test::InTempDirectory {};
+class TablebaseAnswer : public solve_test::InTempDirectory {
+protected:
+    // The cache files go under the start-up directory: the test's own folder.
+    void SetUp() override {
+        InTempDirectory::SetUp();
+        m_startup = platform::GetStartupDirectory();
+        platform::SetStartupDirectory(m_folder);
+    }
+    void TearDown() override {
+        platform::SetStartupDirectory(m_startup);
+        InTempDirectory::TearDown();
+    }
+    std::filesystem::path m_startup;
+};
 
 TEST_F(TablebaseAnswer, AWrongAnswerNeverCostsTheKey) {
     const char* const fen = "8/8/8/8/8/5k2/8/KQ6 w - - 0 1";
@@ -307,6 +321,7 @@ TEST_F(TablebaseAnswer, AWrongAnswerNeverCostsTheKey) {
         for (char& ch : key)
             if (ch == ' ') ch = '_';
         ASSERT_TRUE(AppendLichessCacheRecord(key, *c.answer, start));
+        ASSERT_EQ(LichessCacheFilePath(start).string().rfind(m_folder.string(), 0), 0u);
         bool hit = false;
         const std::vector<TMove> keys = solve_test::SolveForKeys(*problem, hit);
         EXPECT_FALSE(hit);
