@@ -234,7 +234,9 @@ void TCheckedWriter::write(std::string_view bytes) {
     written += bytes.size();
 }
 
-std::string RegisterFileCheck(std::string_view data) { return EncodeCheck(Crc32(0, data.data(), data.size()), data.size()); }
+std::string RegisterFileCheck(std::string_view data) {
+    return EncodeCheck(Crc32(0, data.data(), data.size()), data.size());
+}
 
 std::optional<std::string_view> RegisterFileData(std::string_view file) {
     if (file.size() < kRegisterFileCheckBytes) return file;
