@@ -29,6 +29,7 @@ class CriticalSection;
 
 class TScheduler;       // search scheduler (src/search)
 struct TSplitMoveArray;  // shared move array of a split (src/search)
+class TAggregatedTemporaryChessboardRegister;  // (src/registers)
 
 constexpr int PLY_STACK_SLOTS = 600;
 // Longest stipulation in half-moves that the ply stack can hold.
@@ -157,6 +158,11 @@ struct TSearchContextData {
     // m_byAbandoned, m_bySchedulerStops); non-zero forbids register stores.
     TSharedByte m_byAbandonCount = 0;
     uint8_t m_bySchedulerBlock = 0;  // keeps nodes from scheduling
+    // The register this context's searches (and the split workers and
+    // scheduler slots cloned from it) look up and store in, instead of the
+    // problem's: the exact proof of a key must not read what a pass under
+    // heuristics left there. Null: the problem's register.
+    TAggregatedTemporaryChessboardRegister* m_pRegisterOverride = nullptr;
     std::map<uint16_t, TScheduler*> m_mapSchedulers;  // under the context's critical section
 
     // Per-ply arrays, index r of the position whose list it is.
@@ -618,6 +624,7 @@ extern std::atomic<void (*)(TSearchContext*, TSearchContext*)> ContextReleaseHoo
 TChessboard* PrepareChild(const TChessboard& parent);
 // A copy of `board` in its next slot cut to `plies` half-moves left, whose
 // parent is `parent` (by default board's own parent, so that a short test on
-// it sees the caller's line); null without a slot.
+// it sees the caller's line); null without a slot, and null when `plies` is
+// not below board's own half-moves left (no cap: search the board itself).
 TChessboard* PrepareCappedCopy(const TChessboard& board, uint16_t plies);
 TChessboard* PrepareCappedCopy(const TChessboard& board, uint16_t plies, TChessboard* parent);

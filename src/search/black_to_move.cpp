@@ -355,7 +355,7 @@ int8_t FindMateBlackT(TChessboard& board) {
                             const int c = child->m_shPliesLeft;
                             int m = static_cast<int8_t>(TemporaryRegisterFind(*child, uint16_t(c), uint16_t(c)));
                             if (m >= 1 && c != 1) {
-                                TAggregatedTemporaryChessboardRegister* reg = ProblemTemporaryRegister(problem);
+                                TAggregatedTemporaryChessboardRegister* reg = TemporaryRegisterOf(*child);
                                 const int shortest = reg ? reg->FindShortestMate(uint16_t(c - 2), *child, mask, params) : 0;
                                 m = shortest >= 1 ? shortest : c;
                             }

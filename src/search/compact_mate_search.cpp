@@ -68,7 +68,7 @@ bool SkipBelowShortSearch(const TChessboard& board) {
 void StoreUnderHeuristics(TChessboard& b, uint16_t plies, bool mate) {
     if (!MayStore(b)) return;
     if (mate) {
-        TAggregatedTemporaryChessboardRegister* reg = ProblemTemporaryRegister(b.m_pProblem);
+        TAggregatedTemporaryChessboardRegister* reg = TemporaryRegisterOf(b);
         // The link's spies see no bound stores; the one-colour marker is not
         // needed for a mate bound that only this search reads back.
         if (reg != nullptr && reg->RunStoreProtocol())
@@ -81,7 +81,7 @@ void StoreUnderHeuristics(TChessboard& b, uint16_t plies, bool mate) {
 // A mate bound within `plies` stored by an earlier compact search under the
 // position's heuristics key.
 bool HasStoredMateBound(TChessboard& b, uint16_t r, uint16_t plies) {
-    TAggregatedTemporaryChessboardRegister* reg = ProblemTemporaryRegister(b.m_pProblem);
+    TAggregatedTemporaryChessboardRegister* reg = TemporaryRegisterOf(b);
     return reg != nullptr && reg->FindDoubtful(r, plies, b, b.m_nHeuristics, b.m_nHeurParams) == REG_MATE;
 }
 

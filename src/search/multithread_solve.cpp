@@ -18,6 +18,7 @@
 #include "platform/thread.h"
 #include "search/engine_threads.h"
 #include "search/forced_mate/first_move_loop.h"
+#include "search/key_proof.h"
 #include "search/mate_search.h"
 #include "search/moves_log.h"
 #include "search/node_members.h"
@@ -40,11 +41,13 @@ struct TKeyMoveRun {
     bool allSolutions;
     bool logMoves;
     solve_root::TRunWatch* watch;
+    TKeyProof* proof;
     uint8_t maxThreadsPerSplit;
 
     TKeyMoveRun(TMultiThreadChessboard& r, TChessProblem* p, uint16_t n, bool all, bool log, solve_root::TRunWatch* w,
-                uint8_t perSplit)
-        : root(r), problem(p), plies(n), allSolutions(all), logMoves(log), watch(w), maxThreadsPerSplit(perSplit) {}
+                TKeyProof* kp, uint8_t perSplit)
+        : root(r), problem(p), plies(n), allSolutions(all), logMoves(log), watch(w), proof(kp),
+          maxThreadsPerSplit(perSplit) {}
 
     size_t next = 0;        // next index of the root list to hand out
     size_t limit = kNone;   // one solution: the first key found so far; later moves are given up
@@ -150,6 +153,11 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
                 answer = Logging ? FindMateBlackToMoveLogging(*child) : FindMateBlackToMove(*child);
             mate = answer == NODE_MATE;
             doubtful = !mate && answer != NODE_NO_MATE;
+            if (mate && !run.proof->Confirm(board, move, run.plies)) {
+                // Not a key: the pass's verdict on the move is left open.
+                mate = false;
+                doubtful = true;
+            }
             if (ctx.m_bClearStopWhenDone) {
                 // A node stopped this key move for this thread only.
                 ProblemClearRunState(problem);
@@ -180,7 +188,7 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
                 ++run.searched;
                 if (mate && run.allSolutions) {
                     // Under the run's lock: the stop rules see the keys one by one.
-                    ProblemAddKeyMove(problem, move, FormatMoveOnBoard(board, move));
+                    ProblemAddKeyMove(problem, move, FormatMoveOnBoard(run.root, move));
                 } else if (mate) {
                     run.limit = i;
                     run.AbandonAfter(i);
@@ -276,11 +284,13 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
     const bool allSolutions =
         args.m_bySolveMode == 0 ? ProblemWantsAllSolutions(problem) : (args.m_bySolveMode & 2) != 0;
     solve_root::TRunWatch watch(problem, SolvingTimeLimit.load(std::memory_order_acquire), startTick);
+    TKeyProof proof;
     int found = 0;
     bool stopped = false;
     for (;;) {
+        proof.StartPass(root);
         root.m_vRootMoves = solve_root::PassRootMoves(root, plan, moves, keyMoves.m_vMoves);
-        TKeyMoveRun run(root, problem, plies, allSolutions, args.m_bLogMoves, &watch,
+        TKeyMoveRun run(root, problem, plies, allSolutions, args.m_bLogMoves, &watch, &proof,
                         static_cast<uint8_t>(std::max<unsigned>(threads & 0xFF, 1)));
         run.result.assign(root.m_vRootMoves.size(), -1);
         run.current.assign(threads, kNone);

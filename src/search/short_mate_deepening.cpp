@@ -52,7 +52,7 @@ uint32_t BucketCountFor(int rootTotal) {
 // After a pass without a mate its doubtful entries (kept in the
 // sub-registers) go, and the tables are sized again.
 void ResetTemporaryRegister(TChessboard& b) {
-    TAggregatedTemporaryChessboardRegister* reg = ProblemTemporaryRegister(b.m_pProblem);
+    TAggregatedTemporaryChessboardRegister* reg = TemporaryRegisterOf(b);
     if (reg == nullptr) return;
     reg->Clear(-1, false);
     reg->SetBucketCount(BucketCountFor(ProblemSearchPliesOf(b)), true);

@@ -115,7 +115,7 @@ bool IsRootSkipPending(const TChessProblem* problem, uint16_t plies, int16_t wor
 
 uint8_t ServeRootSkipRequest(TChessProblem* problem, int16_t worker) {
     const TReorderRequest request = ProblemReorderRequest(problem);
-    while (!ProblemSetRunState(problem, request.m_byPrevRunState, request.m_shPrevRunStateThread)) {
+    while (!ProblemRestoreAfterServedSkip(problem, request)) {
         if (IsStopForThread(problem, worker)) break;
         platform::SleepMs(1);
     }
@@ -238,6 +238,9 @@ bool NextPass(TChessboard& root, TPassPlan& plan, uint16_t plies, bool wanted, b
     }
     root.m_nHeuristics = 0;
     root.m_nHeurParams = 0;
+    // One-colour play goes with its heuristic, as its relaxation step drops
+    // it: the separated black bishop would otherwise still be set aside.
+    root.m_byOneColorPlay = static_cast<uint8_t>(root.m_byOneColorPlay & ~3u);
     root.m_byPass = 2;
     c.m_nPassHeuristics = 0;
     c.m_bySubPassLetterIndex = 0;

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/thread.h"
 #include "search/forced_mate/first_move_loop.h"
+#include "search/key_proof.h"
 #include "search/mate_search.h"
 #include "search/moves_log.h"
 #include "search/node_members.h"
@@ -155,9 +156,11 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
     }
 
     solve_root::TRunWatch watch(problem, SolvingTimeLimit.load(std::memory_order_acquire), startTick);
+    TKeyProof proof;
     bool stopped = false;
     int found = 0;
     for (;;) {
+        proof.StartPass(root);
         std::vector<TMove> passMoves = solve_root::PassRootMoves(root, plan, moves, keyMoves.m_vMoves);
         bool doubtful = false;
         size_t searched = 0;
@@ -188,7 +191,12 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
                 answer = solve_root::IsMateAfterWhiteMove(*child) ? NODE_MATE : NODE_NO_MATE;
             else  // SolveSingleThreadLogging: the logging twin of the node (LogMoves)
                 answer = args.m_bLogMoves ? FindMateBlackToMoveLogging(*child) : FindMateBlackToMove(*child);
-            const bool mate = answer == NODE_MATE;
+            bool mate = answer == NODE_MATE;
+            if (mate && !proof.Confirm(root, passMoves[i], plies)) {
+                // Not a key: the pass's verdict on the move is left open.
+                mate = false;
+                answer = NODE_DOUBTFUL;
+            }
 
             if (solve_root::IsRootSkipPending(problem, plies, ROOT_WORKER)) {
                 // The move's search was abandoned: no mate proves nothing, a mate

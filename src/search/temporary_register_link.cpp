@@ -95,13 +95,19 @@ TAggregatedTemporaryChessboardRegister* ProblemTemporaryRegister(TChessProblem* 
     return problem != nullptr && accessor != nullptr ? accessor(problem) : nullptr;
 }
 
+TAggregatedTemporaryChessboardRegister* TemporaryRegisterOf(const TChessboard& board) {
+    if (board.m_pSearchContext != nullptr && board.m_pSearchContext->m_pRegisterOverride != nullptr)
+        return board.m_pSearchContext->m_pRegisterOverride;
+    return ProblemTemporaryRegister(board.m_pProblem);
+}
+
 void SetTemporaryRegisterLink(const TTemporaryRegisterLink* link) {
     g_pTemporaryRegisterLink.store(link, std::memory_order_release);
 }
 
 uint8_t TemporaryRegisterFind(TChessboard& board, uint16_t pliesLeft, uint16_t maxPlies) {
     if (const TTemporaryRegisterLink* link = Link()) return link->m_pfnFind(board, pliesLeft, maxPlies);
-    TAggregatedTemporaryChessboardRegister* reg = ProblemTemporaryRegister(board.m_pProblem);
+    TAggregatedTemporaryChessboardRegister* reg = TemporaryRegisterOf(board);
     if (reg == nullptr) return REG_NOTHING;
     TOneColourMarker marker(board);
     if (marker.Blocked()) return REG_NOTHING;
@@ -115,7 +121,7 @@ uint8_t TemporaryRegisterFindMain(TChessboard& board, uint16_t plies) {
         const uint8_t answer = link->m_pfnFind(board, plies, plies);
         return answer == REG_MATE || answer == REG_NO_MATE ? answer : uint8_t{REG_NOTHING};
     }
-    TAggregatedTemporaryChessboardRegister* reg = ProblemTemporaryRegister(board.m_pProblem);
+    TAggregatedTemporaryChessboardRegister* reg = TemporaryRegisterOf(board);
     if (reg == nullptr) return REG_NOTHING;
     TOneColourMarker marker(board);
     if (marker.Blocked()) return REG_NOTHING;
@@ -125,7 +131,7 @@ uint8_t TemporaryRegisterFindMain(TChessboard& board, uint16_t plies) {
 
 void TemporaryRegisterInsert(TChessboard& board, uint16_t plies, bool mate) {
     if (const TTemporaryRegisterLink* link = Link()) return link->m_pfnInsert(board, plies, mate);
-    TAggregatedTemporaryChessboardRegister* reg = ProblemTemporaryRegister(board.m_pProblem);
+    TAggregatedTemporaryChessboardRegister* reg = TemporaryRegisterOf(board);
     if (reg == nullptr) return;
     TOneColourMarker marker(board);
     if (!marker.Blocked() && reg->RunStoreProtocol()) reg->Insert(plies, board, mate);
@@ -133,7 +139,7 @@ void TemporaryRegisterInsert(TChessboard& board, uint16_t plies, bool mate) {
 
 void TemporaryRegisterInsertDoubtful(TChessboard& board, uint16_t plies) {
     if (const TTemporaryRegisterLink* link = Link()) return link->m_pfnInsertDoubtful(board, plies);
-    TAggregatedTemporaryChessboardRegister* reg = ProblemTemporaryRegister(board.m_pProblem);
+    TAggregatedTemporaryChessboardRegister* reg = TemporaryRegisterOf(board);
     if (reg == nullptr) return;
     TOneColourMarker marker(board);
     if (!marker.Blocked() && reg->RunStoreProtocol()) reg->InsertDoubtful(plies, board, board.m_nHeuristics, board.m_nHeurParams);

@@ -95,3 +95,6 @@ private:
 };
 // Null without a problem or without an installed accessor.
 TAggregatedTemporaryChessboardRegister* ProblemTemporaryRegister(TChessProblem* problem);
+// The register a search on `board` uses: its context's override when set
+// (see TSearchContextData::m_pRegisterOverride), else the problem's.
+TAggregatedTemporaryChessboardRegister* TemporaryRegisterOf(const TChessboard& board);

@@ -1,0 +1,118 @@
+#include "search/key_proof.h"
+
+#include "core/search_context.h"
+#include "platform/clock.h"
+#include "registers/temporary_register.h"
+#include "search/mate_search.h"
+#include "search/problem_link.h"
+#include "search/solve_root.h"
+#include "search/solve_run.h"
+#include "search/temporary_register_link.h"
+
+TKeyProofTotals g_KeyProofTotals;
+
+namespace {
+
+// The proof's own copy of the root and its context.
+struct TProofBoard {
+    TChessboard board;
+    explicit TProofBoard(const TChessboard& root) : board(root) {
+        board.m_pSearchContext = nullptr;
+        board.m_pSearchContext = new TSearchContext(&board);
+        board.m_pSearchContext->m_pOwnerBoard = &board;
+    }
+    ~TProofBoard() { board.FreeSearchContext(); }
+    TProofBoard(const TProofBoard&) = delete;
+    TProofBoard& operator=(const TProofBoard&) = delete;
+};
+
+bool RegisterIsEmpty(const TChessboard& root) {
+    const TAggregatedTemporaryChessboardRegister* reg = TemporaryRegisterOf(root);
+    return reg == nullptr || reg->GetElementsIn() == 0;
+}
+
+}  // namespace
+
+TKeyProof::TKeyProof() = default;
+TKeyProof::~TKeyProof() = default;
+
+void TKeyProof::StartPass(const TChessboard& root) {
+    // Entries already in the register when the first pass starts (a resumed
+    // run, a solve before this one, the known mates the choice seeded, the
+    // trial searches of the choice and the analysis) may rest on heuristics.
+    if (m_bFirstPass && !RegisterIsEmpty(root)) m_bInexactSoFar = true;
+    m_bFirstPass = false;
+    if (root.m_nHeuristics != 0 || (root.m_byOneColorPlay & 3) != 0) m_bInexactSoFar = true;
+    m_bNeeded = m_bInexactSoFar;
+}
+
+TAggregatedTemporaryChessboardRegister& TKeyProof::Register(const TChessboard& root) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_pRegister) {
+        auto reg = std::make_unique<TAggregatedTemporaryChessboardRegister>();
+        const TAggregatedTemporaryChessboardRegister* main = ProblemTemporaryRegister(root.m_pProblem);
+        const uint32_t buckets = main != nullptr && main->GetBucketCountSetting() != 0 ? main->GetBucketCountSetting()
+                                                                                          : 0x4000;
+        reg->SetBucketCount(buckets, false);
+        // A quarter of the main register's room: the proofs search one first
+        // move each, and the run's own register keeps its budget.
+        if (main != nullptr && main->GetItemLimit() != 0)
+            reg->SetMemoryLimit(uint64_t(main->GetItemLimit()) * 96 / 4 * 100 / 73, UINT64_MAX);
+        m_pRegister = std::move(reg);
+    }
+    return *m_pRegister;
+}
+
+bool TKeyProof::Prove(const TChessboard& root, const TMove& move, uint16_t plies) {
+    const TSearchContext* rootContext = root.m_pSearchContext;
+    if (rootContext == nullptr || plies == 0) return false;
+    TAggregatedTemporaryChessboardRegister& reg = Register(root);
+    const uint64_t start = platform::GetTickCount64();
+    const int64_t positionsBefore = ProblemProgress(root.m_pProblem).m_llPositions;
+
+    TProofBoard proof(root);
+    TChessboard& board = proof.board;
+    TSearchContext& ctx = *board.m_pSearchContext;
+    ctx.ResetPositionData(true);
+    solve_root::InheritPassState(ctx, *rootContext);
+    // The settings of the last pass: no special heuristics, no one-colour
+    // play, pass 2.
+    board.m_nHeuristics = 0;
+    board.m_nHeurParams = 0;
+    board.m_byPass = 2;
+    board.m_byOneColorPlay = static_cast<uint8_t>(board.m_byOneColorPlay & ~3u);
+    board.m_shPliesLeft = plies;
+    ctx.m_nPassHeuristics = 0;
+    ctx.m_nStartHeuristics = 0;
+    ctx.m_bySubPassLetterIndex = 0;
+    ctx.m_shWorkerId = rootContext->m_shWorkerId;
+    ctx.m_byMaxThreadsPerSplit = rootContext->m_byMaxThreadsPerSplit;
+    ctx.m_pLineRootBoard = &board;
+    ctx.m_llLastProgressTick = start;
+    ctx.m_pRegisterOverride = &reg;
+
+    bool mate = false;
+    TChessboard* child = PrepareChild(board);
+    TMove played = move;
+    if (child != nullptr && child->MakeWhiteMove(played) != MOVE_REFUSED) {
+        ctx.m_LineKeyMove = move;
+        ProblemAddPositionCount(root.m_pProblem, 1);
+        const int8_t answer =
+            plies == 1 ? int8_t(solve_root::IsMateAfterWhiteMove(*child) ? NODE_MATE : NODE_NO_MATE) : FindMateBlackToMove(*child);
+        mate = answer == NODE_MATE;
+        if (ctx.m_bClearStopWhenDone) {
+            // A node stopped this search for this thread only.
+            ProblemClearRunState(root.m_pProblem);
+            ctx.m_bClearStopWhenDone = false;
+        }
+    }
+
+    g_KeyProofTotals.m_llProofs.fetch_add(1, std::memory_order_relaxed);
+    if (!mate) g_KeyProofTotals.m_llRefused.fetch_add(1, std::memory_order_relaxed);
+    // Other threads count into the same problem meanwhile: at one thread
+    // the figure is the proof's own.
+    g_KeyProofTotals.m_llPositions.fetch_add(ProblemProgress(root.m_pProblem).m_llPositions - positionsBefore,
+                                             std::memory_order_relaxed);
+    g_KeyProofTotals.m_llMs.fetch_add(int64_t(platform::GetTickCount64() - start), std::memory_order_relaxed);
+    return mate;
+}
