@@ -76,6 +76,11 @@ void TTemporaryRegisterSlot::reset() {
 
 void TSolvedProblemsRegisterDeleter::operator()(TSolvedProblemsRegister* reg) const { delete reg; }
 
+std::mutex& MadeOnUseLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 TAggregatedTemporaryChessboardRegister& TChessProblem::TemporaryRegister() {
     return m_TemporaryRegister.GetOrCreate(this);
 }
@@ -234,7 +239,7 @@ void InstallProblemServices() {
         TNodeProblemServices& nodes = GetNodeProblemServices();
         nodes.m_pfnProblemId = [](const TChessProblem* p) { return p->m_nId; };
         nodes.m_pfnSecondPositionCount = [](TChessProblem* p) { return &p->m_llSecondPositionCount; };
-        nodes.m_pfnLevelCountMarks = [](TChessProblem* p) { return &p->m_LevelCountMarks; };
+        nodes.m_pfnLevelCountMarks = [](TChessProblem* p) { return &p->m_LevelCountMarks.get(); };
         nodes.m_pfnPositionCosts = [](TChessProblem* p) { return &p->m_mapPositionCosts; };
         nodes.m_pfnStartBlackQueens = [](const TChessProblem* p) { return p->m_byStartBlackQueens; };
         nodes.m_pfnStartMaterial = [](const TChessProblem* p) {
@@ -348,6 +353,22 @@ void TChessProblem::AssignDefinitionFrom(const TChessProblem& o) {
 }
 
 void TChessProblem::TMultiThreadRootDeleter::operator()(TMultiThreadChessboard* board) const { delete board; }
+
+void TChessProblem::ReleaseSolveData() {
+    m_pMultiThreadRoot.reset();
+    m_TemporaryRegister.reset();
+    m_SolvedProblemsRegister.reset();
+    if (m_pRootBoard && m_pRootBoard->m_pSearchContext) m_pRootBoard->FreeSearchContext();
+    m_mapRootMoveResults.clear();
+    m_mapMoveResults.clear();
+    m_setRootForcedMatePositions.clear();
+    m_mapPositionCosts.Clear();
+    m_mapHeuristicsPositions.clear();
+    m_setTimedRelaxations.clear();
+    m_LevelCountMarks.reset();
+    m_aRelaxationStepTicks.reset();
+    m_WhiteKingRegionCache.Clear();
+}
 
 void TChessProblem::Release() {
     m_pMultiThreadRoot.reset();

@@ -70,6 +70,45 @@ private:
     std::atomic<TAggregatedTemporaryChessboardRegister*> m_pRegister{nullptr};
     std::mutex m_createLock;
 };
+// A part of the record that only a search uses, made at its first use, so
+// that the many unsolved problems of a collection do not each hold it. Read
+// lock-free once made; made once when threads ask for it at the same time.
+std::mutex& MadeOnUseLock();
+template <typename T>
+class TMadeOnUse {
+public:
+    TMadeOnUse() = default;
+    ~TMadeOnUse() { reset(); }
+    TMadeOnUse(const TMadeOnUse&) = delete;
+    TMadeOnUse& operator=(const TMadeOnUse&) = delete;
+
+    T& get() {
+        if (T* made = m_pValue.load(std::memory_order_acquire)) return *made;
+        std::lock_guard<std::mutex> lock(MadeOnUseLock());
+        if (T* made = m_pValue.load(std::memory_order_acquire)) return *made;
+        T* made = new T();
+        m_pValue.store(made, std::memory_order_release);
+        return *made;
+    }
+    // Frees it (a later use makes it afresh); no search may use it meanwhile.
+    void reset() { delete m_pValue.exchange(nullptr, std::memory_order_acq_rel); }
+
+private:
+    std::atomic<T*> m_pValue{nullptr};
+};
+
+// The time stamps of the relaxation steps (m_aRelaxationStepTicks), zero
+// until a step stores one.
+class TRelaxationStepTicks {
+public:
+    uint64_t& operator[](size_t step) { return m_Ticks.get()[step]; }
+    uint64_t* data() { return m_Ticks.get().data(); }
+    void reset() { m_Ticks.reset(); }
+
+private:
+    TMadeOnUse<std::array<uint64_t, 256>> m_Ticks;
+};
+
 struct TSolvedProblemsRegisterDeleter {
     void operator()(TSolvedProblemsRegister* reg) const;
 };
@@ -95,6 +134,12 @@ public:
 
     // Frees boards, registers and maps before the record goes.
     void Release();
+    // Frees what a finished solve leaves behind that the problem's definition
+    // does not need: the registers, the search contexts of its boards, the
+    // multi-thread start board and the maps of the run. A console run over a
+    // collection calls it after each problem, so that its memory does not
+    // grow with the collection's length; the next solve makes them afresh.
+    void ReleaseSolveData();
     // Takes over the definition of `other` as the copy constructor does;
     // the root board object stays the same (pointers to it stay valid).
     void AssignDefinitionFrom(const TChessProblem& other);
@@ -393,14 +438,14 @@ public:
     std::atomic<int64_t> m_llPositionCount{0};
     std::atomic<int64_t> m_llSecondPositionCount{0};  // alias m_llLevelPositionCount
     // m_allMoveEntryCount and m_allMoveStartCount.
-    TLevelCountMarks m_LevelCountMarks;
+    TMadeOnUse<TLevelCountMarks> m_LevelCountMarks;
     std::atomic<float> m_fProgressPercent{0.0f};
     std::atomic<int64_t> m_llExpectedPasses{0};
     std::atomic<int32_t> m_nPassesStarted{0};  // passes of heuristics run since the solve began
     std::set<std::pair<uint32_t, uint32_t>> m_setTimedRelaxations;  // under m_cs
     uint64_t m_ullRunStartTick = 0;
     uint64_t m_ullPassStartTick = 0;
-    std::array<uint64_t, 256> m_aRelaxationStepTicks{};
+    TRelaxationStepTicks m_aRelaxationStepTicks;
     uint32_t m_nLastAutoSaveTick = 0;
 
     // Registers (created on first use)
