@@ -550,6 +550,10 @@ TEST(PruningRows, KeepKingOnTheEdgeStrict) {
     CheckLineRow(SH_KEEPKINGONTHEEDGE, {"allow exc: a rook move once the king has left", "6k1/r7/8/8/8/8/1R6/K7 b",
                                         {"g8h8", "a1b1", "a7a6"}, true},
                  almost, 6);
+    // The pushed pawn stands on its own pawn: an excused push.
+    CheckLineRow(SH_KEEPKINGONTHEEDGE, {"allow exc: a pawn pushed onto its own pawn", "6k1/p7/8/p7/8/8/1R6/K7 b",
+                                        {"g8h8", "a1b1", "a7a6"}, false},
+                 almost, 6);
 }
 
 TEST(PruningRows, KeepKingWithinExtendedEdge) {
