@@ -519,6 +519,64 @@ TEST(PruningRows, KeepKingOnTheEdge) {
                  {"the king walks to the centre", "6k1/8/8/8/8/8/n7/R6K b", {"g8f8", "a1b1", "f8e7"}, true});
 }
 
+// The edge form's further rules: the key rook's edge line, the sweeping
+// rook's edge line of the first board, the relaxation by captures or an
+// advanced pawn, and the quick-mate steps once the king is out.
+TEST(PruningRows, KeepKingOnTheEdgeFurtherRules) {
+    auto keyRookOnA1 = [](TChessboard& b) {
+        TSearchContext& ctx = *b.m_pSearchContext;
+        ctx.m_pOwnerBoard = &b;
+        b.m_nHeuristics |= SH_KEYWHITEFIGURE;
+        ctx.m_bKeyWhiteFigureIsRook = true;
+        ctx.m_byKeyWhiteFigureSquare = 0;
+    };
+    // The key rook holds the a-file and the first rank: h5 is off its lines.
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/8/8/7k/8/8/8/R5K1 w", true, keyRookOnA1);
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/8/8/k7/8/P7/8/R5K1 w", false, keyRookOnA1);
+    // In the second half of the line the key rook no longer counts.
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/8/8/7k/8/8/8/R5K1 w", false, [&](TChessboard& b) {
+        keyRookOnA1(b);
+        b.m_shPliesTotal = 7;
+    });
+
+    // The sweeping rook: from g1 the king may walk along the first rank, not
+    // round the corner onto the h-file.
+    auto sweeping = [](TChessboard& b) { b.m_nHeuristics |= SH_SWEEPINGWHITEROOK; };
+    CheckLineRow(SH_KEEPKINGONTHEEDGE, {"round the corner", "n7/8/8/R7/8/4K3/8/6k1 b", {"g1h2"}, true}, sweeping);
+    CheckLineRow(SH_KEEPKINGONTHEEDGE, {"along its rank", "n7/8/8/R7/8/4K3/8/6k1 b", {"g1f1"}, false}, sweeping);
+
+    // Relaxation: White has won a knight (not with its last move), C = 1
+    // lets the king out; C = 2 asks for more.
+    const LineCase kWon{"a knight won", "8/8/8/3k4/8/8/n7/R6K b", {"d5d4", "a1a2", "d4d5", "a2a1", "d5d4"}, false};
+    CheckLineRow(SH_KEEPKINGONTHEEDGE, kWon, [](TChessboard& b) { b.m_pSearchContext->m_byEdgeRelaxCaptures = 1; });
+    CheckLineRow(SH_KEEPKINGONTHEEDGE, {kWon.about, kWon.fen, kWon.line, true},
+                 [](TChessboard& b) { b.m_pSearchContext->m_byEdgeRelaxCaptures = 2; });
+    CheckLineRow(SH_KEEPKINGONTHEEDGE, {kWon.about, kWon.fen, kWon.line, true},
+                 [](TChessboard& b) {
+                     b.m_pSearchContext->m_byEdgeRelaxCaptures = 1;
+                     b.m_pSearchContext->m_bEdgeRelaxExtEdgeOnly = true;
+                 });
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/P7/8/3k4/8/8/8/R6K w", false,
+                     [](TChessboard& b) { b.m_pSearchContext->m_bEdgeRelaxOnAdvancedPawn = true; });
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/P7/8/3k4/8/8/8/R6K w", true);
+
+    // Out of the zone: a contact check of the queen mates at once (Qb5);
+    // a lone queen with the kings two apart is cut; queen and rook with two
+    // flights are cut.
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "4Q3/7R/1k6/8/K7/8/8/8 w", false);
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/8/1k6/8/K7/8/8/4Q3 w", true);
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/8/1k6/8/K7/8/8/4Q2R w", true);
+    // Both cut although White mates in two: a lone queen two squares from
+    // the king, and queen and rooks against a king with two flights.
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/3P4/8/8/5Q2/3k4/1K6/8 w", true);
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/8/8/8/2Q1R3/6k1/8/R3K3 w", true);
+    // Queen and rook against a king with one flight: the probe finds the
+    // mate in two.
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/8/8/8/4Q3/6k1/8/4K2R w", false);
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/P7/8/2P2kP1/4R2K/8/2Q5/8 w", false);
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/8/1P2p3/7P/5Q1B/2k5/K5R1/8 w", false);
+}
+
 TEST(PruningRows, KeepKingOnTheEdgeStrict) {
     auto strict = [](TChessboard& b) { b.m_pSearchContext->m_bKeepKingOnEdgeStrict = true; };
     auto almost = [](TChessboard& b) {
