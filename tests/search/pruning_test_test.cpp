@@ -662,6 +662,46 @@ TEST(PruningRows, AssertBlackKingSurrounded) {
     }
 }
 
+// The general form's ways out before the final stage, each against the
+// same line without it (cut: White has no queen).
+TEST(PruningRows, AssertBlackKingSurroundedEscapes) {
+    const struct {
+        LineCase line;
+        uint16_t plies;  // before the line
+    } kCases[] = {
+        {{"the moved knight can be won", "1n6/8/8/4k3/8/8/8/2R4K b", {"b8c6"}, false}, 4},
+        {{"the moved knight is safe", "1n6/8/8/4k3/8/8/8/2R4K b", {"b8a6"}, true}, 4},
+        {{"White's last move took a rook", "8/8/8/4k3/8/8/r7/R6K b", {"e5e4", "a1a2", "e4e5"}, false}, 6},
+        {{"White's last move took a knight", "8/8/8/4k3/8/8/n7/R6K b", {"e5e4", "a1a2", "e4e5"}, true}, 6},
+        {{"the king took a pawn with one half-move left", "8/8/8/3k4/3P4/8/8/R6K b", {"d5d4"}, false}, 2},
+        {{"the king took a pawn with three half-moves left", "8/8/8/3k4/3P4/8/8/R6K b", {"d5d4"}, true}, 4},
+    };
+    for (const auto& c : kCases) CheckLineRow(SH_ASSERTBLACKKINGSURROUNDED, c.line, {}, c.plies);
+    // A lone king whose second ring the rook holds; the same king in the
+    // open is cut.
+    CheckPositionRow(SH_ASSERTBLACKKINGSURROUNDED, "8/8/8/8/3R4/8/1k6/7K w", false);
+    // The white king steps off the bishop's diagonal to c4 or d3 with check;
+    // with both squares covered by black pawns only steps farther off remain.
+    CheckPositionRow(SH_ASSERTBLACKKINGSURROUNDED, "8/8/8/4k3/8/2K5/8/B7 w", false);
+    CheckPositionRow(SH_ASSERTBLACKKINGSURROUNDED, "8/8/8/3pk3/4p3/2K5/8/B7 w", true);
+}
+
+// The final stage's last decision with a lone queen against no queen: the
+// queen Black lost one White move earlier excuses the king only when White
+// has just answered a check.
+TEST(PruningRows, AssertBlackKingSurroundedFinalDecision) {
+    const LineCase kCases[] = {
+        {"the queen taken, then a check answered", "q7/8/8/4k3/8/8/1r6/Q5K1 w", {"a1a8", "b2b1", "g1h2", "e5f5"}, false},
+        {"the queen taken, then a quiet move", "q7/8/8/4k3/8/8/1r6/Q5K1 w", {"a1a8", "b2b3", "g1h2", "e5f5"}, true},
+    };
+    for (const LineCase& c : kCases) CheckLineRow(SH_ASSERTBLACKKINGSURROUNDED, c, {}, 9);
+    // A white king step to two squares from the king on a4 takes its
+    // flights: the approach lets the line on, except under the sea snake.
+    CheckPositionRow(SH_ASSERTBLACKKINGSURROUNDED, "8/8/8/pPb5/k2K4/8/8/8 w", false);
+    CheckPositionRow(SH_ASSERTBLACKKINGSURROUNDED, "8/8/8/pPb5/k2K4/8/8/8 w", true,
+                     [](TChessboard& b) { b.m_nHeuristics |= SH_SEASNAKE; });
+}
+
 TEST(PruningRows, DeferredEdgeCheck) {
     struct Case {
         const char* about;
