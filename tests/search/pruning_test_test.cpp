@@ -702,6 +702,22 @@ TEST(PruningRows, AssertBlackKingSurroundedFinalDecision) {
                      [](TChessboard& b) { b.m_nHeuristics |= SH_SEASNAKE; });
 }
 
+// The main-diagonal piece (the bishop that stood on f6) leaves the black
+// king's diagonals: cut unless White takes it back at once.
+TEST(PruningRows, MainDiagonal) {
+    auto onF6 = [](TChessboard& b) {
+        b.m_nHeuristics |= SH_KEEPKINGONTHEEDGE;
+        b.m_pSearchContext->m_byMainDiagonalSquare = SquareOf(5, 5);
+        b.m_pSearchContext->m_bKeepKingOnEdgeStrict = true;
+    };
+    const LineCase kCases[] = {
+        {"off the diagonals, nobody takes it", "7k/8/5b2/8/8/8/8/R5K1 b", {"f6e7"}, true},
+        {"off the diagonals, the rook takes it", "7k/8/5b2/8/8/8/8/4R1K1 b", {"f6e7"}, false},
+        {"along the diagonal", "7k/8/5b2/8/8/8/8/R5K1 b", {"f6g7"}, false},
+    };
+    for (const LineCase& c : kCases) CheckLineRow(SH_DONTLEAVEMAINDIAGONAL, c, onF6, 4);
+}
+
 TEST(PruningRows, DeferredEdgeCheck) {
     struct Case {
         const char* about;
@@ -764,6 +780,15 @@ TEST(PruningMaterial, EstimatesAreDoubtfulAndNeverTakenWithoutHeuristics) {
         {"the same with a white pawn near promotion", "8/1P6/8/3k3K/8/8/8/R7 w", 0, 0},
         {"lone bishop, free king off the edge", "8/8/8/3k4/8/8/8/B6K w", 2, -3},
         {"queen: no material estimate", "8/8/8/3k4/8/8/8/Q6K w", 0, 0},
+        // Lone rook, the king one ring in: king distance + 2 x (ring - 1)
+        // against White's two moves.
+        {"lone rook, the kings two apart: just in reach", "8/8/8/8/8/8/2k1K3/R7 w", 0, 0},
+        {"lone rook, the kings three apart: out of reach", "8/8/8/8/8/8/2k2K2/R7 w", 2, -2},
+        // Bishop and knight: only a king off the edge is judged.
+        {"bishop and knight, the king one ring in and far", "8/6k1/8/8/8/8/8/KNB5 w", 2, -10},
+        {"bishop and knight, the king on the edge", "7k/8/8/8/8/8/8/KNB5 w", 0, 0},
+        // A lone bishop, a black pawn by the king, five flights.
+        {"lone bishop against a free king with a pawn", "8/8/3p4/3k4/8/8/8/B6K w", 1, -4},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.about);
