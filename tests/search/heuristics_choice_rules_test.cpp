@@ -13,6 +13,7 @@
 #include "core/special_heuristic.h"
 #include "search/heuristics_choice.h"
 #include "search/heuristics_choice_rules.h"
+#include "search/heuristics_patterns.h"
 #include "search/node_services.h"
 #include "search/special_heuristics.h"
 #include "search_test_support.h"
@@ -294,6 +295,58 @@ TEST(ClassifyMaterialForHeuristics, PromotedQueenTestOfFewMen) {
         ClassifyMaterialForHeuristics(b, true, false, &cache);
         EXPECT_EQ(b.m_pSearchContext->m_bPromotedQueenTestPassed, c.passed);
         b.m_pProblem = nullptr;
+    }
+}
+
+// White's mobility against Black's: three heavy pieces against none at
+// once, else five times Black's mobility with more than twenty squares and
+// three figures.
+TEST(ChoiceRulePredicates, WhiteMobilityDominant) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool expected;
+    };
+    const Case kCases[] = {
+        {"queen and two rooks against the bare king", "4k3/8/8/8/8/8/8/QRR1K3 w", true},
+        {"the same against a black rook", "r3k3/8/8/8/8/8/8/QRR1K3 w", false},
+        {"queen, bishop and knight against a cornered king", "7k/8/8/8/8/8/8/QBN1K3 w", true},
+        {"the same against a black queen", "q6k/8/8/8/8/8/8/QBN1K3 w", false},
+        {"only two figures", "7k/8/8/8/8/8/8/QB2K3 w", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 9);
+        EXPECT_EQ(IsWhiteMobilityDominant(pos.Board()), c.expected);
+    }
+}
+
+// White mates without the black a-pawn far from its king (Qb8 mates at
+// once), asked only with more than 13 half-moves and for a lone pawn on
+// the second rank.
+TEST(ChoiceRulePredicates, WhiteMatesWithoutPromotingPawn) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint16_t plies;
+        bool expected;
+    };
+    const Case kCases[] = {
+        {"the pawn on the second rank", "7k/8/6K1/8/8/8/p7/1Q6 w", 15, true},
+        {"thirteen half-moves", "7k/8/6K1/8/8/8/p7/1Q6 w", 13, false},
+        {"the pawn on the third rank", "7k/8/6K1/8/8/p7/8/1Q6 w", 15, false},
+        {"a second pawn on the second rank", "7k/8/6K1/8/8/8/p6p/1Q6 w", 15, false},
+        {"the pawn next to its king", "8/8/8/8/8/2K5/kp6/7Q w", 15, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, c.plies);
+        TChessboard& b = pos.Board();
+        SetMask(b, SH_DONTLETPROMOTEDQUEENMOVE);
+        const TChessboard before = b;
+        EXPECT_EQ(DoesWhiteMateWithoutPromotingPawn(b), c.expected);
+        EXPECT_TRUE(std::equal(std::begin(b.m_aBoard), std::end(b.m_aBoard), std::begin(before.m_aBoard)));
+        EXPECT_EQ(b.m_nHeuristics, before.m_nHeuristics);
     }
 }
 
