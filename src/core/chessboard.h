@@ -890,6 +890,17 @@ public:
                                            bool anyFigure, TSmallSquareList& guards) const;
     bool CanBishopMoveOnFromSquare(uint8_t file, uint8_t rank, uint8_t ownFile, uint8_t ownRank, bool anyFigure,
                                    TSmallSquareList& guards) const;
+    // The black diagonal piece on (file, rank) gets on along its diagonals
+    // (refFile, refRank the square whose neighbours do not count): the walk
+    // of CanBishopMoveOnFromSquare. On false the guards of the counted
+    // squares stay in `guards`.
+    bool CheckBlackDiagonalPieceLines(uint8_t file, uint8_t rank, uint8_t refFile, uint8_t refRank, bool anyFigure,
+                                      TSmallSquareList& guards) const;
+    // The black rook on (file, rank) has no open orthogonal neighbour (with
+    // `retest`, none but those its held test closes): IsBlackRookBlocked with
+    // `out` set to 1 first, so a rook without an open neighbour reports 1.
+    bool IsBlackRookBoxedIn(uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards, bool kingBlocks,
+                            bool retest);
     // Every knight jump on the board holds a black man (the king only with kingCounts).
     bool AreKnightSquaresAllBlack(uint8_t file, uint8_t rank, bool kingCounts) const;
     // With (file, rank) emptied, a neighbour holds no black man and White does not attack it.

@@ -89,6 +89,7 @@ TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* p) {
         if (Fake(problem).m_ApplyClauses) Fake(problem).m_ApplyClauses(board);
     };
     r.m_bSeaSnakeOption = f.m_bSeaSnakeOption;
+    r.m_bUsePredefinedIndications = f.m_bUsePredefinedIndications;
     r.m_pKnownMatePositions = &f.m_KnownMates;
     r.m_bHeuristicsOverride = f.m_bHeuristicsOverride;
     return r;
