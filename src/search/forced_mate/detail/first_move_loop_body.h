@@ -23,6 +23,9 @@ struct LoopStep {
     static constexpr bool Publish() { return true; }
     bool knightTour;
 
+    // The loop records the index of the reply, not of its one first move.
+    static void MoveTried(const TChessboard&) {}
+
     void LogMove(TChessboard& b, const TMove& move) {
         if constexpr (L.log) Deps::LogMove(b, move);
     }

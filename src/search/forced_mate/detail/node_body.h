@@ -72,10 +72,18 @@ struct NodeStep {
     const Cell& cell;
     uint16_t bound;
     bool knightTour;
+    uint8_t index = 0;  // of the candidate being proven
 
     bool ChecksOnly() const { return cell.settings.level == 0; }
     // The pruning test's short node keeps the progress panel as it was.
     bool Publish() const { return cell.settings.qmDepth != 0; }
+    // Only a candidate actually tried shows in the progress panel: one the
+    // make-move refuses, or a quiet one at level 0, leaves no index.
+    void MoveTried(const TChessboard& node) const {
+        if (!Publish()) return;
+        TSearchContext& ctx = *node.m_pSearchContext;
+        ctx.m_aPlyMoveIndex[node.m_shPliesLeft] = ctx.m_aPlyMoveIndex2[node.m_shPliesLeft] = index;
+    }
     void LogMove(TChessboard& b, const TMove& move) {
         if (cell.settings.log) LogMoveToMovesLogger(b, move, true);
     }
@@ -435,7 +443,7 @@ uint8_t NodeBody(TChessboard& node, uint16_t bound, const Cell& cell) {
         case Gate::Return1: return 1;
         case Gate::Play: break;
         }
-        if (publish) ctx.m_aPlyMoveIndex[left] = ctx.m_aPlyMoveIndex2[left] = i;
+        step.index = i;
         if (ProveWhiteMove(node, candidates[i], step)) {
             if (S.reg != Reg::Off) StoreProvenPosition(node, bound);
             if (S.log) LogResultToMovesLogger(ctx.m_pPlyStack[left], 1);
