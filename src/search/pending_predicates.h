@@ -1,9 +1,7 @@
 #pragma once
-// Predicates of other subsystems that the candidate generators and the mate
-// probes call, here until their owners build them. Each body is either the
-// routine itself where it is short and fully specified, or a stand-in with
-// the answer that keeps a candidate rather than dropping it (the search
-// stays exact, only slower). Each is marked with the routine it stands for.
+// Predicates of other subsystems that the candidate generators, the mate
+// probes and the reply scoring call, gathered in one namespace: each body is
+// the routine itself, or forwards to the routine of that name.
 #include <cstdint>
 
 #include "core/chessboard.h"

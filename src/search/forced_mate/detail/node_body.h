@@ -8,8 +8,11 @@
 // Stages: hand-over, leaf tests, register lookup, repetition flags,
 // progress, quick search, level step (knight tour, queen-capture
 // pre-search), candidates, white-move analysis, split, serial loop.
-// The node answers 1 only for a mate it has proven itself or that a proven
-// search (register entry, quick search, pre-search, split) handed it; it
+// The node answers 1 for a mate it has proven itself or that another search
+// (register entry, quick search, pre-search, split) proved, and also where
+// a skip request cut its line short; such a line leaves the context's skip
+// mark set (a split passes on its workers' marks), and then neither this
+// node nor any above it stores, nor does the key move count as proven. It
 // stores only what it proved over every reply.
 #include <algorithm>
 #include <cstdlib>
@@ -389,7 +392,7 @@ uint8_t NodeBody(TChessboard& node, uint16_t bound, const Cell& cell) {
     bool knightTour = false;
     if (S.level <= 2) knightTour = IsCheckingKnightTourRepetition(node, kKnightTourPairs);
     if (S.level >= 7 && S.body == Body::Main) {
-        if (Level2Then3PreludeApplies<LoopDeps>(node) && cell.PreSearch(node, bound) != 0) return 1;
+        if (QueenTakenFallbackApplies<LoopDeps>(node) && cell.PreSearch(node, bound) != 0) return 1;
     }
 
     TMove candidates[kCandidateListRoom];
