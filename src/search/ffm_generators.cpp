@@ -349,6 +349,6 @@ bool HasBlackFigureThatCanMove(TChessboard& b) {
     const uint8_t* c = b.m_aPieceCounts;
     if (c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] == 0) return false;
     for (uint8_t s = 0; s < 64; ++s)
-        if (IsBlackFigureCode(b.m_aBoard[s]) && b.CanBlackPieceOnSquareMoveLegally(FileOf(s), RankOf(s))) return true;
+        if (IsBlackFigureCode(b.m_aBoard[s]) && b.CanBlackPieceOnSquareMove(FileOf(s), RankOf(s))) return true;
     return false;
 }
