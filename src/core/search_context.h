@@ -181,6 +181,9 @@ struct TSearchContextData {
     // problem's: the exact proof of a key must not read what a pass under
     // heuristics left there. Null: the problem's register.
     TAggregatedTemporaryChessboardRegister* m_pRegisterOverride = nullptr;
+    // Set for the exact proof of a key (and its clones): answers from
+    // outside the search (the online tablebase) are not read there.
+    bool m_bExactProof = false;
     TRootFirstMoves m_RootFirstMoves;
     std::map<uint16_t, TScheduler*> m_mapSchedulers;  // under the context's critical section
 

@@ -1,5 +1,7 @@
 #include "search/key_proof.h"
 
+#include <algorithm>
+
 #include "core/search_context.h"
 #include "platform/clock.h"
 #include "registers/temporary_register.h"
@@ -51,8 +53,11 @@ TAggregatedTemporaryChessboardRegister& TKeyProof::Register(const TChessboard& r
     if (!m_pRegister) {
         auto reg = std::make_unique<TAggregatedTemporaryChessboardRegister>();
         const TAggregatedTemporaryChessboardRegister* main = ProblemTemporaryRegister(root.m_pProblem);
-        const uint32_t buckets = main != nullptr && main->GetBucketCountSetting() != 0 ? main->GetBucketCountSetting()
-                                                                                          : 0x4000;
+        // The register stores nothing below ten half-moves: a short proof
+        // needs no room, and a large table costs its clearing at every run.
+        uint32_t buckets = 0x400;
+        if (root.m_shPliesTotal > 9 && main != nullptr && main->GetBucketCountSetting() != 0)
+            buckets = std::min<uint32_t>(main->GetBucketCountSetting(), 0x80000);
         reg->SetBucketCount(buckets, false);
         // A quarter of the main register's room: the proofs search one first
         // move each, and the run's own register keeps its budget.
@@ -90,6 +95,7 @@ bool TKeyProof::Prove(const TChessboard& root, const TMove& move, uint16_t plies
     ctx.m_pLineRootBoard = &board;
     ctx.m_llLastProgressTick = start;
     ctx.m_pRegisterOverride = &reg;
+    ctx.m_bExactProof = true;
 
     bool mate = false;
     TChessboard* child = PrepareChild(board);

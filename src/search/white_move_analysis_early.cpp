@@ -113,6 +113,8 @@ bool IsGlobalRegisterOutOfReach(TChessboard& b, bool mayProbe) {
 }
 
 bool IsProbeGateOpen(const TChessboard& b) {
+    // The exact proof of a key takes no answer on trust.
+    if (b.m_pSearchContext != nullptr && b.m_pSearchContext->m_bExactProof) return false;
     const int played = (b.m_shPliesTotal - b.m_shPliesLeft) / 2;
     const int16_t levels = GetLichessSettings().m_shLichessLevels.load();
     const auto problemLevels = GetLichessProblemServices().m_pfnLichessLevels;

@@ -78,6 +78,10 @@ TEST(ProbeGate, MovesPlayedMenAndPliesLeft) {
         TChessboard* b = c.line.empty() ? &pos.Board() : PlayLine(pos.Board(), c.line);
         ASSERT_NE(b, nullptr) << c.name;
         EXPECT_EQ(white_move_analysis::IsProbeGateOpen(*b), c.open) << c.name;
+        // The exact proof of a key takes no answer from outside.
+        b->m_pSearchContext->m_bExactProof = true;
+        EXPECT_FALSE(white_move_analysis::IsProbeGateOpen(*b)) << c.name << ", exact proof";
+        b->m_pSearchContext->m_bExactProof = false;
         pos.Board().m_pProblem = nullptr;
     }
 }
