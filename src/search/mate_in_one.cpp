@@ -217,11 +217,35 @@ struct FastReportingTester {
     }
 };
 
+// One-colour play refuses White some moves (squares of the set-aside
+// bishop's colour, its region): the fast tests play quiet checks in place
+// and would let such a move mate. There every candidate is made in full.
+struct OneColourTester : WholeMoveTests<OneColourTester> {
+    static bool Move(TChessboard& b, TMove move) {
+        TChessboard* child = PrepareChild(b);
+        if (child == nullptr || !child->MakeWhiteMove(move) || child->m_chBlackChecker < 0) return false;
+        return !child->CanBlackEscapeCheck();
+    }
+};
+struct OneColourReportingTester : WholeMoveTests<OneColourReportingTester> {
+    static bool Move(TChessboard& b, TMove move) {
+        const bool mate = OneColourTester::Move(b, move);
+        if (mate && b.m_pSearchContext) b.m_pSearchContext->m_LastMateMove = move;
+        return mate;
+    }
+};
+
+bool InOneColourPlay(const TChessboard& b) { return (b.m_byOneColorPlay & 3) != 0; }
+
 }  // namespace
 
-bool IsMateInOne(TChessboard& board) { return MateInOneT<FastTester>(board); }
+bool IsMateInOne(TChessboard& board) {
+    return InOneColourPlay(board) ? MateInOneT<OneColourTester>(board) : MateInOneT<FastTester>(board);
+}
 
-bool IsMateInOneSweepingRook(TChessboard& board) { return MateInOneT<FastReportingTester>(board); }
+bool IsMateInOneSweepingRook(TChessboard& board) {
+    return InOneColourPlay(board) ? MateInOneT<OneColourReportingTester>(board) : MateInOneT<FastReportingTester>(board);
+}
 
 bool IsMateInOneThoroughSweepingRook(TChessboard& board) { return MateInOneT<ThoroughStoringTester>(board); }
 

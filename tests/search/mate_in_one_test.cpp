@@ -255,3 +255,34 @@ TEST(DoesWhiteMoveMate, PromotionAndCastling) {
 }
 
 }  // namespace
+
+namespace {
+
+// One-colour play with a separated black bishop set aside: White may not
+// play into the bishop's region. The quiet check Rh1-h8 would mate, but h8 is
+// the bishop's square: refused, it mates nothing there.
+TEST(IsMateInOne, OneColourPlayRefusesTheBishopsRegion) {
+    const struct {
+        const char* name;
+        uint8_t mode;
+        int regionSquare;  // -1 none
+        bool mate;
+    } cases[] = {
+        {"normal play", 0, -1, true},
+        {"separated bishop, h8 in its region", 3, 63, false},
+        {"separated bishop, region elsewhere", 3, 62 - 8, true},
+        {"separated bishop, no region", 3, -1, true},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos("4k3/1K2p3/4Pp2/5Pp1/6P1/8/8/7R w", 1);
+        TChessboard& b = pos.Board();
+        b.m_byOneColorPlay = c.mode;
+        TSearchContext& ctx = *b.m_pSearchContext;
+        ctx.m_EnclosedBishopRegion.Clear();
+        if (c.regionSquare >= 0) ctx.m_EnclosedBishopRegion.AddUnique(uint8_t(c.regionSquare));
+        EXPECT_EQ(IsMateInOne(b), c.mate) << c.name;
+        EXPECT_EQ(IsMateInOneSweepingRook(b), c.mate) << c.name;
+    }
+}
+
+}  // namespace
