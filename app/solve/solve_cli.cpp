@@ -241,7 +241,22 @@ std::string ExceptionText(std::exception_ptr e) {
 // run goes on with the next problem.
 // The register and search data of each problem go once its line is out:
 // the memory of the run does not grow with the collection's length.
+// The register's pools fill in advance, as at the window's start, but only
+// for a run that will use the register: it stores nothing for a line of
+// nine half-moves or fewer, and filling them costs more than a short solve.
+// The console never holds the window's instance lock: it takes the smaller
+// caps of a second instance.
+template <class Problems>
+void StartRegisterPreallocationFor(const Problems& problems) {
+    for (const TChessProblem* p : problems)
+        if (p->m_shPlies > 9) {
+            StartRegisterPreallocation(ProgramOptions(), false);
+            return;
+        }
+}
+
 int SolveEach(std::vector<TChessProblem*>& problems, int threads) {
+    StartRegisterPreallocationFor(problems);
     int status = EXIT_ALL_MET;
     for (TChessProblem* p : problems) {
         try {
@@ -314,6 +329,9 @@ int SolveFile(const TOptions& o) {
 
 int RunAll(const TOptions& o) {
     TProblemCollection collection = LoadOrThrow(o.m_sFile);
+    std::vector<const TChessProblem*> all;
+    for (const auto& [id, p] : collection.m_mapProblems) all.push_back(&p);
+    StartRegisterPreallocationFor(all);
     for (auto& [id, p] : collection.m_mapProblems) {
         ApplyThreads(p, o.m_nThreads);
         p.m_pfnPassStarting = OnPassStarting;
@@ -354,11 +372,6 @@ int RunSolveCli(int argc, char** argv, FILE* out, FILE* err) {
         g_nForcedMateLevel = o.m_nForcedMateLevel;
         // The window's options.ini: the same memory budgets and auto-save period.
         LoadOptionsForRun([](const std::string& w) { std::fprintf(g_pErr, "quorvel-solve: %s\n", w.c_str()); });
-        // The register's pools fill in advance while the first problem is
-        // read and set up, as at the window's start. The console never holds
-        // the window's instance lock: it takes the smaller caps of a second
-        // instance.
-        StartRegisterPreallocation(ProgramOptions(), false);
         g_pConsoleProgressStream = o.m_bQuiet ? nullptr : g_pErr;
         if (o.m_bFen) return SolveFen(o);
         if (o.m_bAll) return RunAll(o);

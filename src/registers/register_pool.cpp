@@ -414,6 +414,12 @@ void StartBucketVectorPreallocation(const TRegisterPreallocationLimits& limits) 
                        });
 }
 
+bool IsRegisterPreallocationStarted() {
+    auto& s = Stores();
+    std::lock_guard<std::mutex> g(s.m_ThreadsMutex);
+    return s.m_BlockFiller.m_Thread.joinable() || s.m_VectorFiller.m_Thread.joinable();
+}
+
 void StopRegisterPreallocation() {
     auto& s = Stores();
     std::lock_guard<std::mutex> g(s.m_ThreadsMutex);

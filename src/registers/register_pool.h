@@ -136,3 +136,5 @@ void StartBucketBlockPreallocation(const TRegisterPreallocationLimits& limits);
 void StartBucketVectorPreallocation(const TRegisterPreallocationLimits& limits);
 // Asks both threads to stop and joins them (also done at program exit).
 void StopRegisterPreallocation();
+// A pre-allocation thread was started and not yet joined.
+bool IsRegisterPreallocationStarted();

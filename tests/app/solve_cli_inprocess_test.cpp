@@ -181,3 +181,28 @@ TEST(SolveCliInProcess, TheForcedMateLevelReachesThePasses) {
 }
 
 }  // namespace
+
+#include "registers/register_pool.h"
+
+namespace {
+
+// The register's pools are filled in advance only for a run that uses the
+// register: it stores nothing for a line of nine half-moves or fewer, where
+// filling them would cost more than the solve.
+TEST(SolveCliInProcess, ThePoolsFillInAdvanceOnlyForARunThatStores) {
+    StopRegisterPreallocation();
+    ASSERT_FALSE(IsRegisterPreallocationStarted());
+    EXPECT_EQ(RunCli({"quorvel-solve", "--quiet", "--threads", "1", "--fen", "kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1",
+                      "--moves", "2"})
+                  .status,
+              0);
+    EXPECT_FALSE(IsRegisterPreallocationStarted()) << "a mate in two stores nothing";
+    EXPECT_EQ(RunCli({"quorvel-solve", "--quiet", "--threads", "1", "--fen", "7k/8/6K1/8/8/8/8/R7 w - - 0 1",
+                      "--moves", "6"})
+                  .status,
+              0);
+    EXPECT_TRUE(IsRegisterPreallocationStarted()) << "a mate in six uses the register";
+    StopRegisterPreallocation();
+}
+
+}  // namespace
