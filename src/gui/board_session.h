@@ -64,6 +64,12 @@ public:
     int PushViewedProblem(uint32_t id);
     bool HistoryBack();
     bool HistoryForward();
+    // Drops every entry of `id`; the position goes back by one for each
+    // entry dropped at or before it.
+    void RemoveFromHistory(uint32_t id);
+    // Empties the history (position -1): merging and removing problems
+    // start it afresh, so that it never names a problem that is gone.
+    void ClearHistory();
 
     // ------------------------------------------------ the shown position
     TChessboard* DisplayedBoard() { return m_pDisplayed; }
@@ -159,10 +165,19 @@ public:
     bool ShowMainVariantIfWanted();
 
     // ------------------------------------------------ change tracking
+    // The state the change test compares with: taken when a problem is
+    // shown from a file, saved or created. A new problem (never saved)
+    // reads as changed until the next snapshot of a stored problem.
     void SnapshotProblemState(bool newProblem);
     bool IsProblemChanged() const;
-    // Throws the unsaved changes away: a new problem that was never saved is
-    // dropped (true; another problem is shown), other edits are undone.
+    // The problem's own sort indications (not those a run adds from the
+    // built-in tables or from a variant) against the snapshot's.
+    bool AreSortIndicationsChanged(const TMoveIndications& indications) const;
+    // Throws the unsaved changes away. A new problem that was never saved is
+    // dropped with its history entries and the last problem is shown (true;
+    // when it was the only one, a default problem takes its place). A
+    // stored problem gets back what the snapshot holds (false): edits
+    // already saved stay, and so do edits that made no undo step.
     bool RevertProblemChanges();
 
 private:
@@ -185,13 +200,18 @@ private:
     std::vector<uint32_t> m_vViewed;
     int m_nViewedIndex = -1;
 
+    // Replaced whole by every snapshot, never merged.
     struct TChangeSnapshot {
         bool m_bNew = false;
-        int m_nType = -1;
-        uint16_t m_shPlies = 0;
+        int m_nType = -1;       // -1 for a new problem
+        int16_t m_shMoves = 0;  // (m_shPlies + 1) / 2
         std::wstring m_wsDescription;
         uint8_t m_aSquares[64] = {};
+        // A game's board after the moves played in it.
+        bool m_bHasCurrentBoard = false;
+        uint8_t m_aCurrentSquares[64] = {};
         std::set<std::wstring> m_setTags;
-        std::vector<std::pair<std::wstring, std::vector<std::string>>> m_vVariants;
+        TVariantMap m_mapVariants;
+        TMoveIndications m_mapSortIndications;
     } m_change;
 };
