@@ -109,6 +109,7 @@ void TMainWindow::MergeProblemFileCommand() {
         UndoMerge(open, r);
     }
     m_session.ShowProblemById(current, false);
+    m_session.ClearHistory();  // no entry may name a problem that went
     UpdateMenuState();
     Repaint();
 }
@@ -129,6 +130,7 @@ void TMainWindow::RemoveProblemsInFileCommand() {
         UndoRemove(open, r);
     }
     m_session.ShowProblemById(current, false);
+    m_session.ClearHistory();  // no entry may name a problem that went
     UpdateMenuState();
     Repaint();
 }
@@ -449,7 +451,7 @@ bool TMainWindow::ShowFindResults(bool first, bool previous, bool noSimilarNote)
         status = Tr(texts::ProblemOf) + QString::number(r.m_nIndex + 1) + Tr(texts::OfWord) + QString::number(count) +
                  Tr(texts::ThatMatch);
     }
-    if (ConfirmSaveChangedProblem(false) == 1) return false;
+    if (ConfirmSaveChangedProblem(false) != 0) return false;  // -1: a dropped new problem, the last one is shown
     m_session.ShowProblemById(*target, true);
     SetStatusText(status);
     UpdateMenuState();

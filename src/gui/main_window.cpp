@@ -300,20 +300,21 @@ void TMainWindow::RunCommand(int id) {
     case 145: NavigateProblems(+1); break;
     case 146: NavigateProblems(-1); break;
     case 147:
-        if (LeaveSolvedProblem()) m_session.NewProblem();
+        if (LeaveCurrentProblem()) m_session.NewProblem();
         break;
     case 159:
     case 160: {
         auto& map = m_session.Collection().m_mapProblems;
-        if (!LeaveSolvedProblem()) break;
-        if (!map.empty()) m_session.ShowProblemById(id == 159 ? map.begin()->first : map.rbegin()->first, true);
+        if (!map.empty() && LeaveCurrentProblem())
+            m_session.ShowProblemById(id == 159 ? map.begin()->first : map.rbegin()->first, true);
         break;
     }
     case 167:
-        if (LeaveSolvedProblem()) m_session.HistoryBack();
+        if (m_session.ViewedIndex() > 0 && LeaveCurrentProblem()) m_session.HistoryBack();
         break;
     case 168:
-        if (LeaveSolvedProblem()) m_session.HistoryForward();
+        if (m_session.ViewedIndex() + 1 < static_cast<int>(m_session.ViewedProblems().size()) && LeaveCurrentProblem())
+            m_session.HistoryForward();
         break;
     case 190: m_bRotated = !m_bRotated; break;
     case 192:
@@ -555,9 +556,18 @@ void TMainWindow::RedoMove() {
     Repaint();
 }
 
-void TMainWindow::NavigateProblems(int step) {
+bool TMainWindow::LeaveCurrentProblem() {
     CloseDescriptionEditor(false);
-    if (!LeaveSolvedProblem()) return;
+    // A dropped new problem (-1) ends the move too: the last problem is shown.
+    return LeaveSolvedProblem() && ConfirmSaveChangedProblem(false) == 0;
+}
+
+void TMainWindow::NavigateProblems(int step) {
+    if (!LeaveCurrentProblem()) {
+        UpdateMenuState();
+        Repaint();
+        return;
+    }
     if (!m_session.NavigateProblems(step) && step > 0 &&
         m_pPort->Ask(this, Tr(texts::Question), Tr(texts::LastProblemNewOne), {TAnswer::Yes, TAnswer::No}) == TAnswer::Yes)
         m_session.NewProblem();

@@ -266,6 +266,9 @@ private:
     // While a run goes on: offers to stop it and answers false (the problem
     // is left once the run has ended); otherwise true.
     bool LeaveSolvedProblem();
+    // Before another problem is shown: closes the description editor, offers
+    // to stop a run and asks about unsaved changes; false: stay.
+    bool LeaveCurrentProblem();
 
     std::unique_ptr<TUiPort> m_pPort;
     TGuiBridge* m_pBridge;

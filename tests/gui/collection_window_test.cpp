@@ -278,6 +278,99 @@ TEST_F(Collection, FindFirstNextAndNothingMore) {
     EXPECT_EQ(window->FindResults().m_setIds, (std::set<int32_t>{1, 2}));
 }
 
+// Every way to another problem asks about unsaved changes first: Cancel
+// stays with the edit, No moves on and throws the edit away (the file is
+// unchanged), Yes saves it.
+TEST_F(Collection, LeavingAnEditedProblemAsksFirst) {
+    struct Case {
+        const char* name;
+        int command;
+        std::vector<int> before;  // commands that set the history up
+        uint32_t from, to;
+    };
+    const Case cases[] = {
+        {"next", 145, {}, 1, 2},
+        {"previous", 146, {145}, 2, 1},
+        {"first", 159, {145}, 2, 1},
+        {"last", 160, {}, 1, 3},
+        {"back", 167, {145}, 2, 1},
+        {"forward", 168, {145, 167}, 1, 2},
+        {"new problem", 147, {}, 1, 4},
+    };
+    const QString question = QStringLiteral("There are changes in the current problem.\nDo you want to save them?");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(Records);
+        LeaveSetup();
+        for (int id : c.before) window->RunCommand(id);
+        ASSERT_EQ(window->Session().CurrentId(), c.from);
+        const std::string file = Slurp(dir / "problems.cp");
+        Problem(c.from).m_wsDescription = L"edited";
+        port->m_vShown.clear();
+
+        port->m_answers.push_back(TAnswer::Cancel);
+        window->RunCommand(c.command);
+        EXPECT_TRUE(port->WasShown(question));
+        EXPECT_EQ(window->Session().CurrentId(), c.from);
+        EXPECT_EQ(Problem(c.from).m_wsDescription, L"edited");
+
+        port->m_answers.push_back(TAnswer::No);
+        window->RunCommand(c.command);
+        EXPECT_EQ(window->Session().CurrentId(), c.to);
+        EXPECT_NE(Problem(c.from).m_wsDescription, L"edited");
+        EXPECT_EQ(Slurp(dir / "problems.cp"), file);
+    }
+    // Yes: the edit is in the file before the next problem is shown.
+    Load(Records);
+    LeaveSetup();
+    Problem(1).m_wsDescription = L"edited";
+    port->m_answers.push_back(TAnswer::Yes);
+    window->RunCommand(145);
+    EXPECT_EQ(window->Session().CurrentId(), 2u);
+    EXPECT_NE(Slurp(dir / "problems.cp").find("{edited}"), std::string::npos);
+    // Nothing changed: nothing is asked.
+    port->m_vShown.clear();
+    window->RunCommand(145);
+    EXPECT_EQ(window->Session().CurrentId(), 3u);
+    EXPECT_TRUE(port->m_vShown.empty());
+}
+
+// A new problem left with No is dropped: the last problem is shown, the
+// history no longer names it, and the command that asked stops.
+TEST_F(Collection, ANewProblemLeftWithNoIsDropped) {
+    Load(Records);
+    LeaveSetup();
+    window->RunCommand(147);
+    ASSERT_EQ(window->Session().CurrentId(), 4u);
+    port->m_answers.push_back(TAnswer::No);
+    window->RunCommand(159);  // to the first problem: stops after the drop
+    EXPECT_EQ(window->Session().Collection().m_mapProblems.count(4), 0u);
+    EXPECT_EQ(window->Session().CurrentId(), 3u);
+    const std::vector<uint32_t>& viewed = window->Session().ViewedProblems();
+    EXPECT_EQ(std::count(viewed.begin(), viewed.end(), 4u), 0);
+    EXPECT_EQ(viewed.at(size_t(window->Session().ViewedIndex())), 3u);
+    EXPECT_FALSE(window->IsCurrentProblemChanged());
+}
+
+// Removing problems by another file empties the history, so that back and
+// forward never stand on a problem that went.
+TEST_F(Collection, RemovedProblemsLeaveNoHistory) {
+    Load(Records);
+    LeaveSetup();
+    window->RunCommand(145);
+    window->RunCommand(145);  // history 1 2 3
+    const auto removal = Write("removal.cp", "1 #2\n{x}\n8/k5P1/2K5/8/8/8/8/8 w - - 0 1\n");
+    port->m_files.push_back(QString::fromStdString(removal.string()));
+    port->m_answers.push_back(TAnswer::Yes);
+    window->RunCommand(128);
+    ASSERT_EQ(Problem(3).m_wsDescription, L"Third");
+    ASSERT_EQ(window->Session().Collection().m_mapProblems.count(2), 0u);
+    EXPECT_TRUE(window->Session().ViewedProblems().empty());
+    EXPECT_FALSE(window->Action(167)->isEnabled());
+    window->RunCommand(167);
+    EXPECT_EQ(window->Session().CurrentId(), 3u);
+}
+
 TEST_F(Collection, OutsideDatabaseFenListAndLanguageOfTags) {
     Load(Records);
     window->RunCommand(232);
