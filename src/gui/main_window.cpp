@@ -184,7 +184,7 @@ void TMainWindow::UpdateMenuState() {
     set(677, idle && solvable);
     set(679, idle && solvable);
     set(171, idle);
-    set(223, IsSolving());
+    set(223, IsSolving() && !IsRegisterToolRunning());
     set(142, busy);
     set(143, IsSolving() && !paused);
     set(144, IsSolving() && paused);
@@ -192,7 +192,7 @@ void TMainWindow::UpdateMenuState() {
     set(146, !c.m_mapProblems.empty() && c.m_mapProblems.begin()->first != m_session.CurrentId());
     set(167, m_session.ViewedIndex() >= 1);
     set(168, m_session.ViewedIndex() + 1 < static_cast<int>(m_session.ViewedProblems().size()));
-    set(149, IsSolving());
+    set(149, IsSolving() && !IsRegisterToolRunning());
     for (int id : {177, 179, 194, 184, 215, 172, 173, 174, 175, 181, 182, 188, 189, 199, 205, 206}) set(id, idle);
     set(178, idle || (IsSolving() && paused));
     set(193, idle || (IsSolving() && paused));

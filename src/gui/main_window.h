@@ -107,6 +107,12 @@ public:
     void StartRegressionTest(bool quick);
     void StopRegressionTest();
     bool IsRegressionRunning() const { return m_bRegressionRunning.load(); }
+    // The long tools of the global register (172 generation, 188/206
+    // verification of the shown type, 189/199 the survey of the files on
+    // disk) run on a thread of their own as a run of the current problem:
+    // the window goes on, and Pause, Resume and Stop reach the tool.
+    void StartRegisterToolRun(int command);
+    bool IsRegisterToolRunning() const { return m_pRun && m_pRun->m_kind == TRunKind::RegisterTool; }
 
     // ---------------------------------------------------------------- side panel
     bool IsDetailsTab() const { return m_bDetailsTab; }
@@ -222,6 +228,7 @@ signals:
     void moveShown();
     void loadingFinished();
     void regressionFinished();
+    void registerToolFinished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -229,7 +236,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class TRunKind { StartPosition, CurrentPosition, BlackDefence, GameMove };
+    enum class TRunKind { StartPosition, CurrentPosition, BlackDefence, GameMove, RegisterTool };
     // A search running on its own thread; the window keeps it until the
     // thread has posted its end.
     struct TRun {
@@ -317,6 +324,16 @@ private:
     std::mutex m_regressionMutex;
     std::shared_ptr<TProblemCollection> m_pRegressionCollection;
     void OnRegressionFinished(const TRegressionSummary& summary);
+    // What a register tool's run ended with.
+    struct TRegisterToolOutcome {
+        int m_nResult = 0;    // the generation's 1, 0 or cancelled
+        std::string m_sText;  // the verification's and the survey's box
+        QString m_sError;
+    };
+    void OnRegisterToolFinished(int command, const TRegisterToolOutcome& outcome);
+    // Set while a register tool runs: its threads' questions then reach
+    // the user (the window never waits on such a run).
+    std::atomic<bool> m_bRegisterRunActive{false};
     platform::Thread m_messageFetch;
     QPointer<QWidget> m_pAbout;
     std::filesystem::path m_filePath;
