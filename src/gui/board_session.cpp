@@ -357,6 +357,21 @@ bool TBoardSession::ChangeStipulationLength(int delta) {
     return true;
 }
 
+bool TBoardSession::SetProblemType(uint8_t type) {
+    TChessProblem* p = CurrentProblem();
+    if (p == nullptr || (type != PROBLEM_DIRECT_MATE && type != PROBLEM_SELFMATE)) return false;
+    TakeBackAllMoves(false);
+    const uint8_t from = type == PROBLEM_DIRECT_MATE ? PROBLEM_SELFMATE : PROBLEM_DIRECT_MATE;
+    const bool change = p->m_byType == from;
+    if (change) {
+        if (type == PROBLEM_DIRECT_MATE) p->SetDirectMateLength(static_cast<uint16_t>(p->m_shPlies / 2));
+        else p->SetSelfmateLength(static_cast<uint16_t>((p->m_shPlies + 1) / 2));
+    }
+    p->m_byType = type;
+    ResetPlayRoot();
+    return change;
+}
+
 TUndoSnapshot TBoardSession::MakeSnapshot() const {
     TUndoSnapshot s;
     auto it = m_collection.m_mapProblems.find(m_nCurrentId);

@@ -115,6 +115,11 @@ public:
     void SetupMovePiece(uint8_t from, uint8_t to);
     // Stipulation +/- moves (clamped to mate in 1..300).
     bool ChangeStipulationLength(int delta);
+    // The problem-type commands: a selfmate of n moves becomes a direct mate
+    // of n moves (PROBLEM_DIRECT_MATE), a direct mate a selfmate
+    // (PROBLEM_SELFMATE); the moves made are taken back. True when the
+    // stipulation changed, so that what was searched for the old one is stale.
+    bool SetProblemType(uint8_t type);
 
     // ------------------------------------------------ edits of the problem record
     // One undo step, then `edit` on the current problem (texts, tags,

@@ -10,6 +10,7 @@
 
 #include "core/chess_exception.h"
 #include "core/chessboard_id.h"
+#include "global_register/register_cache.h"
 #include "gui/collection_texts.h"
 #include "gui/gui_log.h"
 #include "gui/main_window.h"
@@ -26,6 +27,7 @@
 #include "problems/program_options.h"
 #include "problems/text_encoding.h"
 #include "problems/variants.h"
+#include "registers/temporary_register.h"
 
 namespace {
 
@@ -513,6 +515,20 @@ void TMainWindow::TagCommand(bool remove) {
             g_setKnownTagNames.insert(tag);
         }
         break;
+    }
+    UpdateMenuState();
+    Repaint();
+}
+
+// ------------------------------------------------------------------ problem type
+
+void TMainWindow::SetProblemTypeCommand(uint8_t type) {
+    TChessProblem* p = m_session.CurrentProblem();
+    if (p == nullptr || IsBusy()) return;
+    if (m_session.SetProblemType(type)) {
+        // Positions searched and registers loaded for the old stipulation go.
+        if (p->m_TemporaryRegister) p->TemporaryRegister().Clear(0, false);
+        GetGlobalRegisterCache().UnloadAll(false);
     }
     UpdateMenuState();
     Repaint();

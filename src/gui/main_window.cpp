@@ -114,7 +114,8 @@ QAction* TMainWindow::Action(int id) const {
 // ------------------------------------------------------------------ menus
 
 void TMainWindow::BuildMenus() {
-    for (size_t i = 0; i < MenuTitles().size(); ++i) m_vMenus.push_back(menuBar()->addMenu(QString()));
+    for (size_t i = 0; i < MenuTitles().size(); ++i)
+        m_vMenus.push_back(int(i) == kProblemTypePopup ? m_vMenus[2]->addMenu(QString()) : menuBar()->addMenu(QString()));
     for (const TMenuCommand& c : MenuCommands()) {
         QAction* a = m_vMenus[c.m_nPopup]->addAction(QString());
         a->setData(c.m_nId);
@@ -198,6 +199,13 @@ void TMainWindow::UpdateMenuState() {
     set(193, idle || (IsSolving() && paused));
     const int nice = platform::GetProcessNice();
     for (int i = 0; i < 5; ++i) Action(200 + i)->setChecked(nice == platform::kPriorityClassNice[i]);
+    // Only direct mates are solved: the selfmate and helpmate items only show the type.
+    const TChessProblem* current = m_session.CurrentProblem();
+    Action(195)->setChecked(current != nullptr && current->m_byType == PROBLEM_DIRECT_MATE);
+    Action(196)->setChecked(current != nullptr && current->m_byType == PROBLEM_SELFMATE);
+    set(195, idle);
+    set(196, false);
+    set(197, false);
     Action(190)->setChecked(m_bRotated);
     Action(192)->setChecked(m_bProgressEnlarged);
     for (int i = 0; i < 3; ++i) Action(285 + i)->setChecked((language == 0 || language == 2 ? language : 1) == i);
@@ -316,6 +324,9 @@ void TMainWindow::RunCommand(int id) {
         if (m_session.ViewedIndex() + 1 < static_cast<int>(m_session.ViewedProblems().size()) && LeaveCurrentProblem())
             m_session.HistoryForward();
         break;
+    case 195:
+    case 196: SetProblemTypeCommand(id == 195 ? PROBLEM_DIRECT_MATE : PROBLEM_SELFMATE); break;
+    case 197: break;  // helpmates are not solved
     case 190: m_bRotated = !m_bRotated; break;
     case 192:
         m_bProgressEnlarged = !m_bProgressEnlarged;

@@ -221,6 +221,8 @@ public:
     void StopVariantAnimation() { m_bAnimationStop = true; }
     bool IsAnimatingVariant() const { return m_animationTimer.isActive(); }
     void EditLastMoveComment();
+    // The problem-type commands 195 and 196 (PROBLEM_DIRECT_MATE, PROBLEM_SELFMATE).
+    void SetProblemTypeCommand(uint8_t type);
 
 signals:
     void solveFinished();

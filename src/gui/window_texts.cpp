@@ -196,6 +196,8 @@ const std::vector<TText>& MenuTitles() {
         {"&Zaawansowane", "&Advanced", "&Додатково"},
         {"Priory&tet", "Priori&ty", "Пріори&тет"},
         {"Pomo&c", "&Help", "&Довідка"},
+        // Not on the bar: the first item of the Problem popup (kProblemTypePopup).
+        {"&Typ problemu", "Problem &type", "&Тип задачі"},
     };
     return titles;
 }
@@ -250,6 +252,10 @@ const std::vector<TMenuCommand>& MenuCommands() {
                   "Find position in YACPDB database (in default browser)",
                   "Знайти позицію в базі YACPDB (у браузері)"}, "", false},
 
+        {195, kProblemTypePopup, {"Dwu-,trzy-/wielochodówka", "Two-,Three-/Moremover", "Дво-,три-/багатоходівка"}, "",
+         true},
+        {196, kProblemTypePopup, {"Samomat", "Selfmate", "Самомат"}, "", true},
+        {197, kProblemTypePopup, {"Pomocniczy mat", "Helpmate", "Кооперативний мат"}, "", true},
         {140, 2, {"&Rozwiąż problem", "&Solve problem", "&Розв'язати задачу"}, "F5", false},
         {141, 2, {"Znajdź &wszystkie rozwiązania (prawy klawisz na przycisku Start)",
                   "Find &all solutions(right click on Start button)",

@@ -70,6 +70,8 @@ struct TMenuCommand {
     bool m_bCheckable;
 };
 const std::vector<TMenuCommand>& MenuCommands();
+// The popup of the problem types (195-197), shown inside the Problem popup.
+constexpr int kProblemTypePopup = 9;
 // Titles of the popups of the menu bar by position (the Language popup keeps
 // its three-language title).
 const std::vector<TText>& MenuTitles();

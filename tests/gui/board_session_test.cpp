@@ -342,6 +342,39 @@ TEST_F(Session, HistoryEntriesOfAGoneProblem) {
     }
 }
 
+// A selfmate of n moves (2n + 1 half-moves) and a direct mate of n moves
+// (2n - 1) become each other; the other command leaves the length alone.
+TEST_F(Session, ProblemTypeCommandsKeepTheNumberOfMoves) {
+    struct Case {
+        uint8_t type;
+        uint16_t plies;
+        uint8_t command;
+        uint16_t pliesAfter;
+        bool changed;
+        const char* text;
+    };
+    for (const Case& c : {Case{PROBLEM_SELFMATE, 5, PROBLEM_DIRECT_MATE, 3, true, "#2"},
+                          Case{PROBLEM_DIRECT_MATE, 3, PROBLEM_SELFMATE, 5, true, "s#2"},
+                          Case{PROBLEM_DIRECT_MATE, 5, PROBLEM_DIRECT_MATE, 5, false, "#3"},
+                          Case{PROBLEM_SELFMATE, 7, PROBLEM_SELFMATE, 7, false, "s#3"}}) {
+        SCOPED_TRACE(c.text);
+        TChessProblem& p = *s.CurrentProblem();
+        if (c.type == PROBLEM_SELFMATE) p.SetSelfmateLength(uint16_t((c.plies - 1) / 2));
+        else p.SetDirectMateLength(uint16_t((c.plies + 1) / 2));
+        ASSERT_EQ(p.m_shPlies, c.plies);
+        s.TakeBackAllMoves(true);
+        ASSERT_EQ(s.PlayMove(MoveOf("e2", "e4"), status), TBoardSession::TPlayResult::Made);
+        EXPECT_EQ(s.SetProblemType(c.command), c.changed);
+        EXPECT_EQ(p.m_byType, c.command);
+        EXPECT_EQ(p.m_shPlies, c.pliesAfter);
+        EXPECT_EQ(p.m_shSearchPlies.load(), c.pliesAfter);
+        EXPECT_EQ(p.StipulationText(), c.text);
+        EXPECT_TRUE(s.IsAtStart());
+        EXPECT_EQ(s.DisplayedBoard()->m_shPliesTotal, c.pliesAfter);
+        EXPECT_EQ(s.DisplayedBoard()->m_shPliesLeft, c.pliesAfter);
+    }
+}
+
 TEST(SessionAlone, TheOnlyNewProblemDroppedLeavesTheDefaultProblem) {
     TBoardSession fresh;
     fresh.AssignCollection(TProblemCollection{});

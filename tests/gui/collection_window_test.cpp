@@ -5,6 +5,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 
 #include "gui/board_painter.h"
@@ -369,6 +371,35 @@ TEST_F(Collection, RemovedProblemsLeaveNoHistory) {
     EXPECT_FALSE(window->Action(167)->isEnabled());
     window->RunCommand(167);
     EXPECT_EQ(window->Session().CurrentId(), 3u);
+}
+
+// The problem type in the first popup of the Problem menu: a selfmate of
+// the same number of moves and back; the type is a change to be saved.
+TEST_F(Collection, ProblemTypeCommands) {
+    Load(Records);
+    LeaveSetup();
+    QMenu* types = qobject_cast<QMenu*>(window->Action(195)->parent());
+    ASSERT_NE(types, nullptr);
+    EXPECT_EQ(types->title(), QStringLiteral("Problem &type"));
+    QMenu* problemMenu = window->menuBar()->actions().at(2)->menu();
+    ASSERT_NE(problemMenu, nullptr);
+    EXPECT_EQ(problemMenu->actions().first()->menu(), types);
+    EXPECT_TRUE(window->Action(195)->isChecked());
+    EXPECT_FALSE(window->Action(196)->isChecked());
+
+    window->RunCommand(196);
+    EXPECT_EQ(Problem(1).m_byType, PROBLEM_SELFMATE);
+    EXPECT_EQ(Problem(1).m_shPlies, 5);
+    EXPECT_TRUE(window->Action(196)->isChecked());
+    EXPECT_FALSE(window->Action(195)->isChecked());
+    EXPECT_TRUE(window->IsCurrentProblemChanged());
+    ASSERT_TRUE(window->SaveProblemFileCommand());
+    EXPECT_NE(Slurp(dir / "problems.cp").find("1 s#2\n"), std::string::npos);
+
+    window->RunCommand(195);
+    EXPECT_EQ(Problem(1).m_byType, PROBLEM_DIRECT_MATE);
+    EXPECT_EQ(Problem(1).m_shPlies, 3);
+    EXPECT_EQ(window->Session().DisplayedBoard()->m_shPliesLeft, 3);
 }
 
 TEST_F(Collection, OutsideDatabaseFenListAndLanguageOfTags) {
