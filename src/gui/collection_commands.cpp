@@ -646,27 +646,31 @@ void TMainWindow::RenameVariantCommand() {
     Repaint();
 }
 
-bool TMainWindow::CommentTarget(std::wstring** comment) {
+bool TMainWindow::CommentTarget(int k, std::wstring** comment) {
     TChessProblem* p = m_session.CurrentProblem();
     const TChessboard* shown = m_session.DisplayedBoard();
-    if (p == nullptr || shown->m_shPliesLeft >= shown->m_shPliesTotal) return false;
-    const int k = shown->m_shPliesTotal - shown->m_shPliesLeft - 1;
+    if (p == nullptr || k < 0) return false;
     const uint16_t m = CountMainVariantMovesPlayed(*p, *shown, m_session.TakenBackMoves());
     const TVariant* other = nullptr;
     const uint16_t v = FindVariantContainingLine(*p, *shown, m_session.TakenBackMoves(), &other);
     TVariant* target = nullptr;
     if (k < m) target = const_cast<TVariant*>(GetMainVariant(*p));
     else if (k < v) target = const_cast<TVariant*>(other);
-    if (target == nullptr) return false;
+    if (target == nullptr || size_t(k) >= target->m_vMoves.size()) return false;
     *comment = &target->m_vMoves[size_t(k)].m_wsComment;
     return true;
 }
 
-void TMainWindow::EditLastMoveComment() {
-    const TChessboard* shown = m_session.DisplayedBoard();
-    if (m_session.CurrentProblem() == nullptr || IsSolving() || shown->m_shPliesLeft >= shown->m_shPliesTotal) return;
+void TMainWindow::EditLastMoveComment() { EditMoveComment(-1); }
+
+void TMainWindow::EditMoveComment(int halfMove) {
+    if (m_session.CurrentProblem() == nullptr || IsSolving()) return;
+    const int made = m_session.MovesMade();
+    const int k = halfMove < 0 ? made - 1 : halfMove;
+    // Only a move on the list: played, or taken back and waiting for replay.
+    if (k < 0 || k >= made + static_cast<int>(m_session.TakenBackMoves().size())) return;
     std::wstring* comment = nullptr;
-    if (!CommentTarget(&comment)) {
+    if (!CommentTarget(k, &comment)) {
         m_pPort->ShowMessage(this, Tr(texts::Information), Tr(texts::CommentRefused), TBoxKind::Information);
         return;
     }
@@ -678,9 +682,10 @@ void TMainWindow::EditLastMoveComment() {
     std::erase(text, L']');
     if (text != *comment) {
         m_session.PushUndoSnapshot(true);
-        CommentTarget(&comment);  // the snapshot copied the variants: find the move again
+        CommentTarget(k, &comment);  // the snapshot copied the variants: find the move again
         *comment = text;
     }
     if (hadBracket) m_pPort->ShowMessage(this, Tr(texts::Information), Tr(texts::CommentNoBracket), TBoxKind::Information);
+    UpdateMenuState();
     Repaint();
 }

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QFileSystemWatcher>
@@ -14,6 +15,7 @@
 #include "core/search_context.h"
 #include "gui/board_surface.h"
 #include "gui/collection_texts.h"
+#include "gui/editor_geometry.h"
 #include "gui/gui_bridge.h"
 #include "gui/gui_log.h"
 #include "problems/mate_kinds.h"
@@ -206,6 +208,9 @@ void TMainWindow::UpdateMenuState() {
     set(195, idle);
     set(196, false);
     set(197, false);
+    // The remaining-moves box numbers the progress lines: shown while a search runs.
+    m_pSurface->RemainingMovesBox()->setToolTip(Tr(texts::RemainingMovesTip));
+    m_pSurface->RemainingMovesBox()->setVisible(IsSolving() && !IsRegisterToolRunning());
     Action(190)->setChecked(m_bRotated);
     Action(192)->setChecked(m_bProgressEnlarged);
     for (int i = 0; i < 3; ++i) Action(285 + i)->setChecked((language == 0 || language == 2 ? language : 1) == i);
@@ -263,7 +268,8 @@ void TMainWindow::RunCommand(int id) {
     case 161:
     case 162: TagCommand(id == 162); break;
     case 325: OpenDescriptionEditor(); break;
-    case 176: EditLastMoveComment(); break;
+    case 176:
+    case 290: EditLastMoveComment(); break;
     case 270:
     case 271: SaveMovesAsVariant(id == 270); break;
     case 274:
@@ -593,7 +599,10 @@ void TMainWindow::OpenDescriptionEditor() {
     if (m_pDescriptionEditor != nullptr || p == nullptr || IsSolving()) return;  // a run reads the texts
     m_wsSavedDescription = p->m_wsDescription;
     m_pDescriptionEditor = new QLineEdit(QString::fromStdWString(p->m_wsDescription), m_pSurface);
-    m_pDescriptionEditor->setGeometry(100, 3, 440, 24);
+    const TPanelRect band{TBoardSurface::kDescription.x(), TBoardSurface::kDescription.y(),
+                          TBoardSurface::kDescription.width(), TBoardSurface::kDescription.height()};
+    const TPanelRect box = DescriptionEditBoxRect(band);
+    m_pDescriptionEditor->setGeometry(box.m_nX, box.m_nY, box.m_nWidth, box.m_nHeight);
     connect(m_pDescriptionEditor, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (TChessProblem* q = m_session.CurrentProblem()) q->m_wsDescription = text.toStdWString();
     });

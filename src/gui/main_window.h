@@ -221,6 +221,10 @@ public:
     void StopVariantAnimation() { m_bAnimationStop = true; }
     bool IsAnimatingVariant() const { return m_animationTimer.isActive(); }
     void EditLastMoveComment();
+    // The comment of the move at that half-move of the line (0 the first;
+    // -1 the last move made), which must belong to a stored variant: the
+    // comment command of a move's context menu.
+    void EditMoveComment(int halfMove);
     // The problem-type commands 195 and 196 (PROBLEM_DIRECT_MATE, PROBLEM_SELFMATE).
     void SetProblemTypeCommand(uint8_t type);
 
@@ -344,7 +348,7 @@ private:
     int64_t m_nLastWrite = 0;
 
     // The comment of the last move made, in the variant the line follows.
-    bool CommentTarget(std::wstring** comment);
+    bool CommentTarget(int halfMove, std::wstring** comment);
     // Asks for another problem file (after the unsaved-changes question) and
     // reads it; false when cancelled or unreadable (told).
     bool ReadOtherProblemFile(TProblemCollection& other);

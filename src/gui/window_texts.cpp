@@ -183,6 +183,9 @@ const TText ThreadCompletedWithError{"Wątek zakończył pracę z błędem.", "A
 const TText BecauseOfError{" z powodu błędu: ", " because of the following error: ", " через помилку: "};
 const TText AnErrorHasOccurred{"Wystąpił błąd", "An error has occurred", "Сталася помилка"};
 const TText RefutationsFoundSoFar{"Dotąd znalezione obalenia: ", "Refutations found so far: ", "Знайдені спростування: "};
+const TText RemainingMovesTip{"Zaznacz, aby wyświetlać pozostałą ilość ruchów",
+                              "Check this box to display remaining number of moves (instead of ordinal numbering)",
+                              "Позначте, щоб показувати кількість ходів, що залишилися (замість порядкової нумерації)"};
 }  // namespace texts
 
 const std::vector<TText>& MenuTitles() {

@@ -402,6 +402,41 @@ TEST_F(Collection, ProblemTypeCommands) {
     EXPECT_EQ(window->Session().DisplayedBoard()->m_shPliesLeft, 3);
 }
 
+// A move's comment by its place in the line (the move's context menu): a
+// move of the main variant, a taken-back one too; a move of no variant is
+// refused. The description's box opens on the band the description fills.
+TEST_F(Collection, CommentOfAChosenMoveAndTheDescriptionBox) {
+    Load(Records);
+    LeaveSetup();
+    window->PlayUserMove(Sq("a1"), Sq("a6"));
+    window->PlayUserMove(Sq("b7"), Sq("a6"));
+    window->RunCommand(270);
+    window->RunCommand(150);  // b7:a6 taken back, still on the list
+    port->m_texts.push_back(QStringLiteral("only move"));
+    window->EditMoveComment(1);
+    EXPECT_EQ(GetMainVariant(Problem(1))->m_vMoves[1].m_wsComment, L"only move");
+    port->m_texts.push_back(QStringLiteral("key"));
+    window->RunCommand(290);  // the last move made
+    EXPECT_EQ(GetMainVariant(Problem(1))->m_vMoves[0].m_wsComment, L"key");
+    window->RunCommand(208);
+    EXPECT_TRUE(GetMainVariant(Problem(1))->m_vMoves[0].m_wsComment.empty());
+
+    window->Session().TakeBackAllMoves(true);
+    window->PlayUserMove(Sq("a1"), Sq("a5"));
+    port->m_vShown.clear();
+    window->EditMoveComment(0);
+    EXPECT_TRUE(port->WasShown(QStringLiteral("You can add comments only to moves that belong to a variant")));
+    window->EditMoveComment(5);  // no move there: nothing
+    EXPECT_EQ(port->m_vShown.size(), 1u);
+
+    window->RunCommand(325);
+    ASSERT_TRUE(window->IsDescriptionEditorOpen());
+    QLineEdit* editor = window->Surface()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->geometry(), TBoardSurface::kDescription);
+    window->CloseDescriptionEditor(true);
+}
+
 TEST_F(Collection, OutsideDatabaseFenListAndLanguageOfTags) {
     Load(Records);
     window->RunCommand(232);
