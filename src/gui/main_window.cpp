@@ -352,26 +352,29 @@ void TMainWindow::RunCommand(int id) {
 void TMainWindow::StartLoading(const std::filesystem::path& file, bool create) {
     m_bReady = false;
     Repaint();
-    m_loader = platform::Thread([this, file, create] {
+    const int language = ProgramOptions().LanguageId;
+    m_loader = platform::Thread([this, file, create, language] {
         auto collection = std::make_shared<TProblemCollection>();
-        QString error;
+        QString error, unread;
         try {
-            if (!file.empty()) LoadProblemFile(file, *collection, 0, create);
+            if (!file.empty())
+                unread = QString::fromStdString(FormatUnreadRecords(LoadProblemFile(file, *collection, 0, create), language));
         } catch (...) {
             error = ExceptionText();
             collection->m_mapProblems.clear();
         }
-        m_pBridge->Post([this, collection, error, file] { FinishLoading(collection, error, file); });
+        m_pBridge->Post([this, collection, error, unread, file] { FinishLoading(collection, error, unread, file); });
     });
 }
 
 void TMainWindow::FinishLoading(std::shared_ptr<TProblemCollection> collection, const QString& error,
-                                const std::filesystem::path& path) {
+                                const QString& unread, const std::filesystem::path& path) {
     if (m_loader.joinable()) m_loader.join();
     // The message fetch is left running: a slow server must not hold the
     // window up (its message is posted when it comes; the window joins it
     // when it goes).
     if (!error.isEmpty()) ShowError(error, true);
+    if (!unread.isEmpty()) ShowError(unread, true);
     const size_t count = collection->m_mapProblems.size();
     m_session.AssignCollection(std::move(*collection));
     if (error.isEmpty()) AssignFile(path);
@@ -423,8 +426,9 @@ bool TMainWindow::OpenProblemFile(const std::filesystem::path& path, bool create
     if (ConfirmSaveChangedProblem(false) != 0) return false;
     TProblemCollection collection;
     m_findResults.Clear();
+    std::vector<TProblemFileError> unread;
     try {
-        LoadProblemFile(path, collection, 0, create);
+        unread = LoadProblemFile(path, collection, 0, create);
     } catch (...) {
         ShowError(ExceptionText(), true);
         return false;
@@ -433,6 +437,7 @@ bool TMainWindow::OpenProblemFile(const std::filesystem::path& path, bool create
     const std::filesystem::path read = collection.m_wsFilePath.empty() ? path : collection.m_wsFilePath;
     m_session.AssignCollection(std::move(collection));
     AssignFile(read);
+    if (!unread.empty()) ShowError(QString::fromStdString(FormatUnreadRecords(unread, ProgramOptions().LanguageId)), true);
     SetStatusText(QString::fromStdString(FormatOpenedFileSummary(count, ProgramOptions().LanguageId)));
     UpdateMenuState();
     Repaint();
@@ -476,8 +481,9 @@ void TMainWindow::CheckFileWatch() {
     SetStatusText(Tr(texts::OpeningFile));
     m_findResults.Clear();
     TProblemCollection collection;
+    std::vector<TProblemFileError> unread;
     try {
-        LoadProblemFile(m_filePath, collection);
+        unread = LoadProblemFile(m_filePath, collection);
         if (collection.m_mapProblems.empty()) throw std::string("File cannot be empty.");
     } catch (...) {
         // The old problems stay open; they now differ from the file.
@@ -488,6 +494,7 @@ void TMainWindow::CheckFileWatch() {
     const size_t count = collection.m_mapProblems.size();
     m_session.AssignCollection(std::move(collection));
     m_nLastWrite = LastWriteOf(m_filePath);
+    if (!unread.empty()) ShowError(QString::fromStdString(FormatUnreadRecords(unread, ProgramOptions().LanguageId)), true);
     SetStatusText(Tr(texts::ProblemsInFile) + QString::number(count));
     UpdateMenuState();
     Repaint();

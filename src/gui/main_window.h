@@ -262,7 +262,9 @@ private:
     void PrepareProblemForRun(TChessProblem& p);
     void BuildMenus();
     void ApplyLanguageToMenus();
-    void FinishLoading(std::shared_ptr<TProblemCollection> collection, const QString& error, const std::filesystem::path& path);
+    // `unread`: the box about records of the file that could not be read.
+    void FinishLoading(std::shared_ptr<TProblemCollection> collection, const QString& error, const QString& unread,
+                       const std::filesystem::path& path);
     void AssignFile(const std::filesystem::path& path);
     void OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, bool stopped, QString error);
     void RefreshProgress();

@@ -9,6 +9,8 @@
 #include <QMenuBar>
 #include <QPainter>
 
+#include <chrono>
+
 #include "gui/board_painter.h"
 #include "gui/window_fixture.h"
 #include "problems/problem_file.h"
@@ -435,6 +437,58 @@ TEST_F(Collection, CommentOfAChosenMoveAndTheDescriptionBox) {
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->geometry(), TBoardSurface::kDescription);
     window->CloseDescriptionEditor(true);
+}
+
+// Records that cannot be read are told, at start-up, on File/Open and on a
+// reload, instead of vanishing from view; the others are shown.
+TEST_F(Collection, UnreadableRecordsAreTold) {
+    const std::string broken = std::string(Records) + "4 #2\n{bad letter}\n8/8/8/8/8/3k4/8/K1X5 w - - 0 1\n" +
+                               "5 #2\n{bad too}\n8/8/8/8/8/3k4/8/K1Y5 w - - 0 1\n";
+    port->m_vShown.clear();
+    Load(broken);
+    const auto told = [this](const QString& part) {
+        return std::count_if(port->m_vShown.begin(), port->m_vShown.end(), [&](const TScriptedUiPort::TShown& b) {
+            return b.m_sText.contains(part) && b.m_sText.contains(QStringLiteral("(and 1 more)"));
+        });
+    };
+    const QString first = QStringLiteral("Problem 4, line ");
+    EXPECT_EQ(told(first), 1);
+    EXPECT_EQ(window->Session().Collection().m_mapProblems.size(), 3u);
+
+    const auto other = Write("other.cp", broken);
+    window->OpenProblemFile(other, false);
+    EXPECT_EQ(told(first), 2);
+
+    // An outside change that breaks a record: told on the reload too.
+    const auto path = dir / "problems.cp";
+    window->OpenProblemFile(path, false);
+    ASSERT_EQ(told(first), 3);
+    std::ofstream(path) << "UTF-8\n" << broken;
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
+    port->m_answers.push_back(TAnswer::Yes);  // reload
+    EXPECT_TRUE(WaitUntil([&] {
+        window->CheckFileWatch();
+        return told(first) == 4;
+    }));
+}
+
+// A write-protected collection is not replaced: the save says why and the
+// file stays as it was.
+TEST_F(Collection, ReadOnlyCollectionIsNotReplaced) {
+    Load(Records);
+    LeaveSetup();
+    const auto path = dir / "problems.cp";
+    const std::string before = Slurp(path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    Problem(1).m_wsDescription = L"edited";
+    port->m_vShown.clear();
+    EXPECT_FALSE(window->SaveProblemFileCommand());
+    EXPECT_TRUE(port->WasShown(QStringLiteral("Cannot write to a read-only file '") + QString::fromStdString(path.string())));
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(Slurp(path), before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "problems.cp.BAK"));
+    EXPECT_TRUE(window->IsCurrentProblemChanged());
 }
 
 TEST_F(Collection, OutsideDatabaseFenListAndLanguageOfTags) {
