@@ -79,8 +79,14 @@ void TBoardSession::ResetPlayRoot() {
     m_pDisplayed = &m_playRoot;
 }
 
+void TBoardSession::RebuildTagNameSet() {
+    g_setKnownTagNames.clear();
+    for (const auto& [id, p] : m_collection.m_mapProblems) g_setKnownTagNames.insert(p.m_setTags.begin(), p.m_setTags.end());
+}
+
 void TBoardSession::AssignCollection(TProblemCollection&& collection) {
     m_collection = std::move(collection);
+    RebuildTagNameSet();
     m_mapTakenBack.clear();
     m_undo.clear();
     m_redo.clear();
@@ -506,7 +512,7 @@ bool TBoardSession::AreSortIndicationsChanged(const TMoveIndications& indication
 bool TBoardSession::IsProblemChanged() const {
     auto it = m_collection.m_mapProblems.find(m_nCurrentId);
     if (it == m_collection.m_mapProblems.end()) return false;
-    if (m_change.m_bNew) return true;
+    if (m_change.m_bNew || m_change.m_bMarked) return true;
     const TChessProblem& p = it->second;
     if (m_change.m_shMoves != (p.m_shPlies + 1) / 2 || m_change.m_nType != p.m_byType ||
         m_change.m_wsDescription != p.m_wsDescription ||
@@ -547,6 +553,7 @@ void TBoardSession::TranslateTags(int language) {
     }
     // The renamed main variant is no change either.
     m_change.m_mapVariants.LocalizeMainVariantName(language);
+    RebuildTagNameSet();
 }
 
 TBoardSession::TVariantPlayResult TBoardSession::PlayVariant(const TVariant& variant, bool takeBack) {

@@ -46,8 +46,8 @@ public:
     // ------------------------------------------------ collection and problem
     TProblemCollection& Collection() { return m_collection; }
     // Takes the problems over, empties history, taken-back lists and the
-    // undo stacks, and shows the first problem (a new problem with the two
-    // kings when there is none).
+    // undo stacks, makes the known tag names those of its problems, and shows
+    // the first problem (a new problem with the two kings when there is none).
     void AssignCollection(TProblemCollection&& collection);
     TChessProblem* CurrentProblem();
     uint32_t CurrentId() const { return m_nCurrentId; }
@@ -135,7 +135,8 @@ public:
     // played) when any move of it does not fit.
     bool PlayMoveText(const std::string& text);
     // Tags of every problem into `language`; the current problem's change
-    // snapshot follows, so a translation is no change.
+    // snapshot follows, so a translation is no change. The known tag names
+    // become those of the collection.
     void TranslateTags(int language);
 
     // ------------------------------------------------ variants
@@ -178,6 +179,9 @@ public:
     // The problem's own sort indications (not those a run adds from the
     // built-in tables or from a variant) against the snapshot's.
     bool AreSortIndicationsChanged(const TMoveIndications& indications) const;
+    // The problem counts as changed until the next snapshot (the file it
+    // came from was changed by another program and could not be read again).
+    void MarkProblemChanged() { m_change.m_bMarked = true; }
     // Throws the unsaved changes away. A new problem that was never saved is
     // dropped with its history entries and the last problem is shown (true;
     // when it was the only one, a default problem takes its place). A
@@ -187,6 +191,7 @@ public:
 
 private:
     void ResetPlayRoot();
+    void RebuildTagNameSet();
     TUndoSnapshot MakeSnapshot() const;
     void RestoreSnapshot(const TUndoSnapshot& s);
     // Undo and redo: restores the top of `source`, keeping the present state on `target`.
@@ -208,6 +213,7 @@ private:
     // Replaced whole by every snapshot, never merged.
     struct TChangeSnapshot {
         bool m_bNew = false;
+        bool m_bMarked = false;
         int m_nType = -1;       // -1 for a new problem
         int16_t m_shMoves = 0;  // (m_shPlies + 1) / 2
         std::wstring m_wsDescription;

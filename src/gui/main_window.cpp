@@ -13,6 +13,7 @@
 
 #include "core/chess_exception.h"
 #include "core/search_context.h"
+#include "global_register/register_cache.h"
 #include "gui/board_surface.h"
 #include "gui/collection_texts.h"
 #include "gui/editor_geometry.h"
@@ -20,6 +21,7 @@
 #include "gui/gui_log.h"
 #include "problems/mate_kinds.h"
 #include "problems/move_notation.h"
+#include "problems/collection_merge.h"
 #include "gui/window_texts.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
@@ -33,6 +35,7 @@
 #include "registers/register_commands.h"
 #include "registers/temporary_register.h"
 #include "registers/register_settings.h"
+#include "registers/temporary_register.h"
 #include "search/solve_run.h"
 
 namespace {
@@ -434,7 +437,10 @@ bool TMainWindow::OpenProblemFile(const std::filesystem::path& path, bool create
         return false;
     }
     const size_t count = collection.m_mapProblems.size();
-    const std::filesystem::path read = collection.m_wsFilePath.empty() ? path : collection.m_wsFilePath;
+    // A file without a readable problem leaves the default problem in an
+    // untitled collection: the next save asks where to write it.
+    const std::filesystem::path read =
+        count == 0 ? std::filesystem::path() : collection.m_wsFilePath.empty() ? path : collection.m_wsFilePath;
     m_session.AssignCollection(std::move(collection));
     AssignFile(read);
     if (!unread.empty()) ShowError(QString::fromStdString(FormatUnreadRecords(unread, ProgramOptions().LanguageId)), true);
@@ -445,6 +451,12 @@ bool TMainWindow::OpenProblemFile(const std::filesystem::path& path, bool create
 }
 
 bool TMainWindow::SaveProblemFileCommand() {
+    const std::string same = FindProblemWithSamePosition(m_session.Collection(), m_session.CurrentId());
+    if (!same.empty() && m_pPort->Ask(this, Tr(texts::Question),
+                                      Tr(texts::DuplicatePosition) + QString::fromStdString(same) +
+                                          Tr(texts::DuplicatePositionQuestion),
+                                      {TAnswer::Yes, TAnswer::No}) != TAnswer::Yes)
+        return true;  // declined: nothing written, and the command that asked goes on
     if (m_filePath.empty()) {
         const QString path = m_pPort->AskSaveFile(this, QStringLiteral("cp Files (*.cp)"));
         if (path.isEmpty()) return false;
@@ -458,6 +470,11 @@ bool TMainWindow::SaveProblemFileCommand() {
     }
     m_session.SnapshotProblemState(false);
     AssignFile(m_filePath);  // our own save is no outside change
+    // An open description box closes: its text is saved, so it is no undo step.
+    if (m_pDescriptionEditor != nullptr) {
+        if (const TChessProblem* p = m_session.CurrentProblem()) m_wsSavedDescription = p->m_wsDescription;
+        CloseDescriptionEditor(false);
+    }
     UpdateMenuState();
     Repaint();
     return true;
@@ -486,16 +503,19 @@ void TMainWindow::CheckFileWatch() {
         unread = LoadProblemFile(m_filePath, collection);
         if (collection.m_mapProblems.empty()) throw std::string("File cannot be empty.");
     } catch (...) {
-        // The old problems stay open; they now differ from the file.
+        // The old problems stay open; they now differ from the file, so
+        // leaving the shown one asks about saving it.
+        m_session.MarkProblemChanged();
         ShowError(ExceptionText(), true);
         SetStatusText(QString());
+        UpdateMenuState();
         return;
     }
     const size_t count = collection.m_mapProblems.size();
     m_session.AssignCollection(std::move(collection));
     m_nLastWrite = LastWriteOf(m_filePath);
     if (!unread.empty()) ShowError(QString::fromStdString(FormatUnreadRecords(unread, ProgramOptions().LanguageId)), true);
-    SetStatusText(Tr(texts::ProblemsInFile) + QString::number(count));
+    SetStatusText(QString::fromStdString(FormatOpenedFileSummary(count, ProgramOptions().LanguageId)));
     UpdateMenuState();
     Repaint();
 }
@@ -583,7 +603,16 @@ void TMainWindow::RedoMove() {
 bool TMainWindow::LeaveCurrentProblem() {
     CloseDescriptionEditor(false);
     // A dropped new problem (-1) ends the move too: the last problem is shown.
-    return LeaveSolvedProblem() && ConfirmSaveChangedProblem(false) == 0;
+    if (!LeaveSolvedProblem() || ConfirmSaveChangedProblem(false) != 0) return false;
+    m_nShowMainVariantState = 0;  // a paused main-variant run belongs to the problem left
+    // Leaving a problem gives its memory back: the positions searched and,
+    // when nothing else runs, every loaded register.
+    if (TChessProblem* p = m_session.CurrentProblem()) {
+        if (p->m_TemporaryRegister) p->TemporaryRegister().Clear(0, false);
+        p->ClearHeuristicsPositionMap();
+    }
+    if (!IsBusy()) GetGlobalRegisterCache().UnloadAll(false);
+    return true;
 }
 
 void TMainWindow::NavigateProblems(int step) {

@@ -16,6 +16,7 @@
 #include "problems/problem_file.h"
 #include "problems/text_encoding.h"
 #include "problems/variants.h"
+#include "registers/temporary_register.h"
 
 namespace {
 
@@ -489,6 +490,86 @@ TEST_F(Collection, ReadOnlyCollectionIsNotReplaced) {
     EXPECT_EQ(Slurp(path), before);
     EXPECT_FALSE(std::filesystem::exists(dir / "problems.cp.BAK"));
     EXPECT_TRUE(window->IsCurrentProblemChanged());
+}
+
+// A reload that fails keeps the old problems, which now differ from the
+// file: leaving the shown one asks about saving it.
+TEST_F(Collection, AFailedReloadLeavesTheProblemChanged) {
+    Load(Records);
+    LeaveSetup();
+    const auto path = dir / "problems.cp";
+    std::ofstream(path, std::ios::trunc) << "UTF-8\n";
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
+    port->m_answers.push_back(TAnswer::Yes);  // reload
+    ASSERT_TRUE(WaitUntil([&] {
+        window->CheckFileWatch();
+        return port->WasShown(QStringLiteral("File cannot be empty."));
+    }));
+    EXPECT_EQ(window->Session().Collection().m_mapProblems.size(), 3u);
+    EXPECT_TRUE(window->IsCurrentProblemChanged());
+    port->m_answers.push_back(TAnswer::Cancel);
+    window->RunCommand(145);
+    EXPECT_TRUE(port->WasShown(QStringLiteral("There are changes in the current problem.\nDo you want to save them?")));
+    EXPECT_EQ(window->Session().CurrentId(), 1u);
+}
+
+// Opening a file: the tag names known are those of its problems; a file
+// without a readable problem leaves the default problem, untitled.
+TEST_F(Collection, OpeningAFileStartsItsOwnTagNamesOrAnUntitledCollection) {
+    Load(Records);  // problem 2 carries "pendulum"
+    ASSERT_EQ(g_setKnownTagNames.count(L"pendulum"), 1u);
+    const auto other = Write("other.cp", "1 #2\n{x}\n8/8/8/8/8/3k4/8/K1Q5 w - - 0 1\n");
+    ASSERT_TRUE(window->OpenProblemFile(other, false));
+    EXPECT_EQ(g_setKnownTagNames.count(L"pendulum"), 0u);
+    LeaveSetup();
+    port->m_texts.push_back(QStringLiteral("pendulum"));
+    port->m_answers.push_back(TAnswer::Ok);
+    window->RunCommand(161);
+    EXPECT_TRUE(port->WasShown(QStringLiteral("Are you sure you want to create a new tag:\npendulum")));
+
+    port->m_answers.push_back(TAnswer::No);  // the new tag is not saved
+    const auto empty = Write("empty.cp", "");
+    ASSERT_TRUE(window->OpenProblemFile(empty, false));
+    EXPECT_TRUE(window->FilePath().empty());
+    ASSERT_EQ(window->Session().Collection().m_mapProblems.size(), 1u);
+    EXPECT_EQ(window->Session().CurrentId(), 1u);
+    EXPECT_TRUE(window->Session().IsSetupMode());
+    port->m_files.clear();  // the save asks for a file, and is cancelled
+    EXPECT_FALSE(window->SaveProblemFileCommand());
+    EXPECT_EQ(Slurp(empty), "UTF-8\n");
+}
+
+// Saving a problem whose position another problem of the file has asks
+// first; No writes nothing and counts as done.
+TEST_F(Collection, SavingADuplicatePositionAsksFirst) {
+    Load(Records);
+    LeaveSetup();
+    const std::string before = Slurp(dir / "problems.cp");
+    Show(3);
+    std::copy(std::begin(Problem(1).GetRootBoard()->m_aBoard), std::end(Problem(1).GetRootBoard()->m_aBoard),
+              Problem(3).GetRootBoard()->m_aBoard);
+    port->m_answers.push_back(TAnswer::No);
+    EXPECT_TRUE(window->SaveProblemFileCommand());
+    EXPECT_TRUE(port->WasShown(QStringLiteral("The same position already exists in this file as the following problem:\n"
+                                              "1. #2 Morphy\n\nDo you want to save changes anyway?")));
+    EXPECT_EQ(Slurp(dir / "problems.cp"), before);
+    port->m_answers.push_back(TAnswer::Yes);
+    EXPECT_TRUE(window->SaveProblemFileCommand());
+    EXPECT_NE(Slurp(dir / "problems.cp"), before);
+}
+
+// Moving to another problem gives the memory of the one left back: its
+// searched positions go.
+TEST_F(Collection, LeavingAProblemEmptiesItsTemporaryRegister) {
+    Load(Records);
+    LeaveSetup();
+    TAggregatedTemporaryChessboardRegister& reg = Problem(1).TemporaryRegister();
+    reg.SetBucketCount(0x4000, true);
+    reg.InsertLoaded(3, Problem(1).GetRootBoard()->m_aBoard, true);
+    ASSERT_GT(reg.GetElementsIn(), 0u);
+    window->RunCommand(145);
+    ASSERT_EQ(window->Session().CurrentId(), 2u);
+    EXPECT_EQ(reg.GetElementsIn(), 0u);
 }
 
 TEST_F(Collection, OutsideDatabaseFenListAndLanguageOfTags) {
