@@ -344,7 +344,7 @@ void TMainWindow::PasteFromClipboard(bool mirrored) {
         Repaint();
         return;
     }
-    m_session.ShowProblemById(p->m_nId, false);
+    m_session.ShowStartPosition();  // the paste stays an undoable, unsaved change
     if (fenNote) m_pPort->ShowMessage(this, Tr(texts::Information), Tr(texts::FenNoteStandardWay), TBoxKind::Information);
     UpdateMenuState();
     Repaint();
@@ -361,13 +361,11 @@ void TMainWindow::EditStartPositionCommand(int edit) {
     if (!m_session.IsAtStart() &&
         m_pPort->Ask(this, Tr(texts::Question), Tr(texts::StartPositionEdit), {TAnswer::Ok, TAnswer::Cancel}) != TAnswer::Ok)
         return;
-    const uint32_t id = m_session.CurrentId();
     m_session.EditStartPosition([edit](TChessProblem& p) {
         if (edit == 'R') MakeRotatedCopy(p);
         else if (edit == 'S') MakeColourSwappedCopy(p);
         else MakeShiftedCopy(p, edit);
     });
-    (void)id;
     UpdateMenuState();
     Repaint();
 }

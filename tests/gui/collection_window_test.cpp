@@ -221,6 +221,23 @@ TEST_F(Collection, ClipboardCopyAndPaste) {
     EXPECT_TRUE(port->WasShown(QStringLiteral("Operation failed")));
 }
 
+// A pasted position is an unsaved change (leaving the problem asks about
+// it) and one undo step takes it back.
+TEST_F(Collection, APastedPositionIsAChangeThatCanBeUndone) {
+    Load(Records);
+    LeaveSetup();
+    QGuiApplication::clipboard()->setText(QStringLiteral("8/8/8/8/8/3k4/8/K1Q5 w - - 0 1"));
+    window->RunCommand(133);
+    ASSERT_EQ(Problem(1).GetRootBoard()->m_aBoard[Sq("c1")], WHITE_QUEEN);
+    EXPECT_EQ(window->Session().DisplayedBoard()->m_aBoard[Sq("c1")], WHITE_QUEEN);
+    EXPECT_TRUE(window->IsCurrentProblemChanged());
+    EXPECT_TRUE(window->Action(208)->isEnabled());
+    window->RunCommand(208);
+    EXPECT_EQ(Problem(1).GetRootBoard()->m_aBoard[Sq("a1")], WHITE_ROOK);
+    EXPECT_EQ(Problem(1).GetRootBoard()->m_aBoard[Sq("c1")], NO_PIECE);
+    EXPECT_FALSE(window->IsCurrentProblemChanged());
+}
+
 TEST_F(Collection, PastedDiagramPictureBecomesTheStartPosition) {
     Load(Records);
     LeaveSetup();
