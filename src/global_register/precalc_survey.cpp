@@ -54,12 +54,13 @@ void SetSurveyPosition(TChessboard& board, const std::string& type) {
     board.RebuildDerivedFields(false);
 }
 
-// Verifies one type in batch mode; false when the user stopped it.
+// Verifies one type in batch mode; false when the user stopped it. The run
+// state is the caller's: the whole survey is one run, paused and stopped as
+// one (a stop between two types must end it, not be reset by the next).
 bool VerifyType(const std::string& type, TChessboard& shown, TRegisterJob& job) {
     g_bPrecalcVerificationBatch = true;
     if (job.m_fnLog) job.m_fnLog("Starting verification of precalculated data for position type " + type);
     if (job.m_fnMarkSolving) job.m_fnMarkSolving(true);
-    if (job.m_pRunState) job.m_pRunState->store(0);
     TGlobalRegisterCache& cache = GetGlobalRegisterCache();
     cache.MarkTypeInWork(type, true);
     VerifyPrecalcDataThreadProc(shown, job, 0);
@@ -109,6 +110,7 @@ void ShowPrecalcFilesStatus(bool verify, const TChessboard* start, TChessboard& 
             std::string type(size_t(k), 'Q');
             std::vector<std::string> missing;
             do {
+                if (job.RunState() == 3) return;  // stopped between two types
                 if (pawns && type.find_first_of("Pp") == std::string::npos) continue;
                 TChessboard position = shown;
                 SetSurveyPosition(position, type);

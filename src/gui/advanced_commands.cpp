@@ -63,26 +63,9 @@ const TText kRegressionQuestion{
     "позиції (крім позицій з можливістю рокіровки) ?"};
 const TText kNotEnoughMemory{"Za mało pamięci.", "Not enough memory.", "Недостатньо пам'яті."};
 const TText kRegressionDone{"Test regresyjny zakończony: ", "Regression test completed: ", "Регресійний тест завершено: "};
-const TText kVerifyQuestion{
-    "Czy sprawdzać poprawność danych?\n\n(znacznie spowolni to działanie - w razie wykrycia błędów zostaną utworzone "
-    "logi błędów)",
-    "Should correctness of data be verified?\n\n(it would slow down significantly - in case of error detection, error "
-    "logs will be created)",
-    "Перевіряти правильність даних?\n\n(це значно сповільнить роботу - у разі виявлення помилок буде створено журнали "
-    "помилок)"};
 const TText kOnlyAtStart{"Ta funkcja jest dostępna tylko w pozycji początkowej problemu.",
                          "This functionality is available only at the starting position of a problem.",
                          "Ця функція доступна лише в початковій позиції задачі."};
-const TText kOnePawn{"Obsługiwane są tylko pozycje z co najwyżej jednym pionem na polu promocji",
-                     "Only positions with maximum one pawn on promotion square are supported",
-                     "Підтримуються лише позиції з не більше ніж одним пішаком на полі перетворення"};
-const TText kPieceCount{
-    "Obsługiwane są tylko pozycje z 3 do 6 bierek (oraz pozycje zgodne z SH_SINGLEQUEENMATE)",
-    "Only positions with from 3 up to 6 pieces are handled (and positions consistent with SH_SINGLEQUEENMATE)",
-    "Обробляються лише позиції з 3-6 фігурами (і позиції, сумісні з SH_SINGLEQUEENMATE)"};
-const TText kSuccess{"Sukces", "Success", "Успіх"};
-const TText kFailure{"Niepowodzenie", "Failure", "Невдача"};
-const TText kCancelled{"Anulowano", "Cancelled", "Скасовано"};
 const TText kPriorityRefused{"System odmówił zmiany priorytetu procesu (podniesienie priorytetu wymaga uprawnień).",
                              "The system refused to change the priority of the process (raising it needs privileges).",
                              "Система відмовила змінити пріоритет процесу (підвищення потребує прав)."};
@@ -102,7 +85,7 @@ bool TMainWindow::RunAdvancedCommand(int id) {
     TChessboard* shown = m_session.DisplayedBoard();
     switch (id) {
     case 149:
-        if (m_pRun) m_pRun->m_pProblem->SkipAnalysedMove(RUN_STATE_ALL_THREADS, 599, 0, TMove{}, 1);
+        if (m_pRun && !IsRegisterToolRunning()) m_pRun->m_pProblem->SkipAnalysedMove(RUN_STATE_ALL_THREADS, 599, 0, TMove{}, 1);
         return true;
     case 178:
     case 193: {
@@ -185,12 +168,11 @@ bool TMainWindow::RunAdvancedCommand(int id) {
     case 184:
     case 215: StartRegressionTest(id == 215); return true;
     case 180: ShowInfo(Q(RegisterTools().GlobalRegisterStatus())); return true;
-    case 189: {
-        const TAnswer a = m_pPort->Ask(this, Tr(texts::Question), Tr(kVerifyQuestion), {TAnswer::Yes, TAnswer::No});
-        ShowInfo(Q(RegisterTools().VerifyPrecalcFilesOnDisk(a == TAnswer::Yes, nullptr)));
-        return true;
-    }
-    case 199: ShowInfo(Q(RegisterTools().VerifyPrecalcFilesOnDisk(true, shown))); return true;
+    case 172:
+    case 188:
+    case 189:
+    case 199:
+    case 206: StartRegisterToolRun(id); return true;
     case 173:
     case 174:
         if (p == nullptr || !m_session.IsAtStart()) {
@@ -227,33 +209,6 @@ bool TMainWindow::RunAdvancedCommand(int id) {
         m_session.EditStartPosition([&tool](TChessProblem& q) { tool(q); });
         Repaint();
         if (id != 205) ShowInfo(Q(RegisterTools().PositionInformation(*m_session.DisplayedBoard())));
-        return true;
-    }
-    case 188:
-    case 206: ShowInfo(Q(RegisterTools().VerifyPrecalcData(*shown, id == 206))); return true;
-    case 172: {
-        if (p == nullptr || IsBusy()) return true;
-        const uint8_t pawn = FindPawnOnPromotionRank(*p->m_pRootBoard);
-        if (pawn == SEVERAL_SQUARES) {
-            ShowInfo(Tr(kOnePawn));
-            return true;
-        }
-        TChessboard start = *p->m_pRootBoard;
-        start.m_pSearchContext = nullptr;
-        TSquareList S{}, C{};
-        std::string illegal;
-        const uint64_t type = pawn != NO_SQUARE ? CheckSetupPositionLegality(start, &illegal) : GetPosTypeCode(start, S, C);
-        if (type == 0) {
-            ShowInfo(illegal.empty() ? Tr(kPieceCount) : Q(illegal));
-            return true;
-        }
-        const int result = RegisterTools().GeneratePrecalcData(*p, pawn != NO_SQUARE);
-        if (result == 1) {
-            ShowInfo(Tr(kSuccess));
-            SetStatusText(QString());
-        } else {
-            SetStatusText(Tr(result == 0 ? kFailure : kCancelled));
-        }
         return true;
     }
     case 695: {

@@ -92,7 +92,8 @@ void TMainWindow::StartAnalysisRun(TRunKind kind, bool allSolutions) {
                     });
                     break;
                 case TRunKind::GameMove: outcome = RunGameMove(shown); break;
-                case TRunKind::StartPosition: break;
+                case TRunKind::StartPosition:
+                case TRunKind::RegisterTool: break;
                 }
             } catch (...) {
                 outcome = TRunOutcome{};

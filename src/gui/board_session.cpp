@@ -12,15 +12,28 @@
 #include "problems/program_options.h"
 #include "search/special_heuristics.h"
 #include "problems/position_text.h"
+#include "problems/predefined_indications.h"
 #include "problems/text_encoding.h"
 #include "problems/theme_tags.h"
 
 namespace {
 
-std::vector<std::string> VariantTexts(const TVariant& v) {
-    std::vector<std::string> texts;
-    for (const TVariantMove& m : v.m_vMoves) texts.push_back(m.m_sMoveText + "\x01" + WideToUtf8(m.m_wsComment));
-    return texts;
+// The indications the problem's text gives: those a run adds from the
+// built-in tables or from a variant are no edit (the file never holds them).
+TMoveIndications OwnSortIndications(const TMoveIndications& all) {
+    TMoveIndications own;
+    for (const auto& [number, items] : all)
+        for (const TSortIndication& s : items)
+            if (s.m_pLine == nullptr && !s.m_bBuiltIn) own[number].push_back(s);
+    return own;
+}
+
+bool SameSortIndication(const TSortIndication& a, const TSortIndication& b) {
+    return a.m_byPiece == b.m_byPiece && a.m_byFromSquare == b.m_byFromSquare && a.m_byToSquare == b.m_byToSquare &&
+           a.m_chCapture == b.m_chCapture && a.m_byCheckLevel == b.m_byCheckLevel &&
+           a.m_byPromotionKind == b.m_byPromotionKind && a.m_shMoveNumber == b.m_shMoveNumber &&
+           a.m_bLoose == b.m_bLoose && a.m_bSafe == b.m_bSafe && a.m_bNeedEarlier == b.m_bNeedEarlier &&
+           a.m_sRowPattern == b.m_sRowPattern;
 }
 
 // Black to move, not in check, without a legal move.
@@ -66,8 +79,14 @@ void TBoardSession::ResetPlayRoot() {
     m_pDisplayed = &m_playRoot;
 }
 
+void TBoardSession::RebuildTagNameSet() {
+    g_setKnownTagNames.clear();
+    for (const auto& [id, p] : m_collection.m_mapProblems) g_setKnownTagNames.insert(p.m_setTags.begin(), p.m_setTags.end());
+}
+
 void TBoardSession::AssignCollection(TProblemCollection&& collection) {
     m_collection = std::move(collection);
+    RebuildTagNameSet();
     m_mapTakenBack.clear();
     m_undo.clear();
     m_redo.clear();
@@ -95,6 +114,11 @@ bool TBoardSession::ShowProblemById(uint32_t id, bool recordHistory) {
     if (recordHistory) PushViewedProblem(id);
     ShowMainVariantIfWanted();
     return true;
+}
+
+void TBoardSession::ShowStartPosition() {
+    m_bSetupModeOff = true;
+    ResetPlayRoot();
 }
 
 bool TBoardSession::NavigateProblems(int step) {
@@ -135,6 +159,19 @@ int TBoardSession::PushViewedProblem(uint32_t id) {
     m_vViewed.push_back(id);
     m_nViewedIndex = static_cast<int>(m_vViewed.size()) - 1;
     return m_nViewedIndex;
+}
+
+void TBoardSession::RemoveFromHistory(uint32_t id) {
+    int dropped = 0;
+    for (int i = 0; i < static_cast<int>(m_vViewed.size()) && i <= m_nViewedIndex; ++i) dropped += m_vViewed[i] == id;
+    std::erase(m_vViewed, id);
+    m_nViewedIndex -= dropped;
+    if (m_vViewed.empty()) m_nViewedIndex = -1;
+}
+
+void TBoardSession::ClearHistory() {
+    m_vViewed.clear();
+    m_nViewedIndex = -1;
 }
 
 bool TBoardSession::HistoryBack() {
@@ -331,6 +368,21 @@ bool TBoardSession::ChangeStipulationLength(int delta) {
     return true;
 }
 
+bool TBoardSession::SetProblemType(uint8_t type) {
+    TChessProblem* p = CurrentProblem();
+    if (p == nullptr || (type != PROBLEM_DIRECT_MATE && type != PROBLEM_SELFMATE)) return false;
+    TakeBackAllMoves(false);
+    const uint8_t from = type == PROBLEM_DIRECT_MATE ? PROBLEM_SELFMATE : PROBLEM_DIRECT_MATE;
+    const bool change = p->m_byType == from;
+    if (change) {
+        if (type == PROBLEM_DIRECT_MATE) p->SetDirectMateLength(static_cast<uint16_t>(p->m_shPlies / 2));
+        else p->SetSelfmateLength(static_cast<uint16_t>((p->m_shPlies + 1) / 2));
+    }
+    p->m_byType = type;
+    ResetPlayRoot();
+    return change;
+}
+
 TUndoSnapshot TBoardSession::MakeSnapshot() const {
     TUndoSnapshot s;
     auto it = m_collection.m_mapProblems.find(m_nCurrentId);
@@ -438,29 +490,47 @@ void TBoardSession::SnapshotProblemState(bool newProblem) {
     const TChessProblem* p = CurrentProblem();
     if (p == nullptr) return;
     m_change.m_nType = p->m_byType;
-    m_change.m_shPlies = static_cast<uint16_t>((p->m_shPlies + 1) / 2);
+    m_change.m_shMoves = static_cast<int16_t>((p->m_shPlies + 1) / 2);
     m_change.m_wsDescription = p->m_wsDescription;
     std::copy(std::begin(p->m_pRootBoard->m_aBoard), std::end(p->m_pRootBoard->m_aBoard), m_change.m_aSquares);
+    if (p->m_byType == PROBLEM_GAME) {
+        m_change.m_bHasCurrentBoard = true;
+        std::copy(std::begin(m_pDisplayed->m_aBoard), std::end(m_pDisplayed->m_aBoard), m_change.m_aCurrentSquares);
+    }
     m_change.m_setTags = p->m_setTags;
-    for (const auto& [name, variant] : p->m_mapVariants) m_change.m_vVariants.emplace_back(name, VariantTexts(variant));
+    m_change.m_mapVariants = p->m_mapVariants;
+    m_change.m_mapSortIndications = OwnSortIndications(p->m_mapSortIndications);
+}
+
+bool TBoardSession::AreSortIndicationsChanged(const TMoveIndications& indications) const {
+    const TMoveIndications own = OwnSortIndications(indications);
+    const TMoveIndications& saved = m_change.m_mapSortIndications;
+    if (own.size() != saved.size()) return true;
+    for (auto a = own.begin(), b = saved.begin(); a != own.end(); ++a, ++b) {
+        if (a->second.size() != b->second.size()) return true;
+        for (size_t i = 0; i < a->second.size(); ++i)
+            if (!SameSortIndication(a->second[i], b->second[i])) return true;
+    }
+    return false;
 }
 
 bool TBoardSession::IsProblemChanged() const {
     auto it = m_collection.m_mapProblems.find(m_nCurrentId);
     if (it == m_collection.m_mapProblems.end()) return false;
-    if (m_change.m_bNew) return true;
+    if (m_change.m_bNew || m_change.m_bMarked) return true;
     const TChessProblem& p = it->second;
-    if (m_change.m_shPlies != (p.m_shPlies + 1) / 2 || m_change.m_nType != p.m_byType ||
+    if (m_change.m_shMoves != (p.m_shPlies + 1) / 2 || m_change.m_nType != p.m_byType ||
         m_change.m_wsDescription != p.m_wsDescription ||
-        !std::equal(std::begin(m_change.m_aSquares), std::end(m_change.m_aSquares), p.m_pRootBoard->m_aBoard) ||
-        m_change.m_vVariants.size() != p.m_mapVariants.size() || m_change.m_setTags != p.m_setTags)
+        !std::equal(std::begin(m_change.m_aSquares), std::end(m_change.m_aSquares), p.m_pRootBoard->m_aBoard))
         return true;
-    size_t i = 0;
-    for (const auto& [name, variant] : p.m_mapVariants) {
-        if (m_change.m_vVariants[i].first != name || m_change.m_vVariants[i].second != VariantTexts(variant)) return true;
-        ++i;
-    }
-    return false;
+    if (p.m_byType == PROBLEM_GAME && m_change.m_bHasCurrentBoard &&
+        !std::equal(std::begin(m_change.m_aCurrentSquares), std::end(m_change.m_aCurrentSquares), m_pDisplayed->m_aBoard))
+        return true;
+    if (m_change.m_mapVariants.size() != p.m_mapVariants.size() || AreSortIndicationsChanged(p.m_mapSortIndications))
+        return true;
+    for (auto a = p.m_mapVariants.begin(), b = m_change.m_mapVariants.begin(); a != p.m_mapVariants.end(); ++a, ++b)
+        if (a->first != b->first || !a->second.HasSameMoveTexts(b->second, true)) return true;
+    return m_change.m_setTags != p.m_setTags;
 }
 
 // ------------------------------------------------------------------ record edits
@@ -484,12 +554,11 @@ void TBoardSession::EditStartPosition(const std::function<void(TChessProblem&)>&
 void TBoardSession::TranslateTags(int language) {
     for (auto& [id, p] : m_collection.m_mapProblems) {
         TranslateProblemTags(p, language, g_setKnownTagNames, id == m_nCurrentId ? &m_change.m_setTags : nullptr);
-        const bool current = id == m_nCurrentId;
-        const bool changed = current && IsProblemChanged();
         p.m_mapVariants.LocalizeMainVariantName(language);
-        // The renamed main variant is no change either.
-        if (current && !changed) SnapshotProblemState(false);
     }
+    // The renamed main variant is no change either.
+    m_change.m_mapVariants.LocalizeMainVariantName(language);
+    RebuildTagNameSet();
 }
 
 TBoardSession::TVariantPlayResult TBoardSession::PlayVariant(const TVariant& variant, bool takeBack) {
@@ -533,15 +602,45 @@ bool TBoardSession::PlayMoveText(const std::string& text) {
 }
 
 bool TBoardSession::RevertProblemChanges() {
-    TakeBackAllMoves(true);
-    if (m_change.m_bNew && CurrentProblem() != nullptr && m_collection.m_mapProblems.size() > 1) {
-        m_collection.m_mapProblems.at(m_nCurrentId).Release();
-        m_collection.m_mapProblems.erase(m_nCurrentId);
-        ShowProblemById(m_collection.m_mapProblems.begin()->first, false);
+    TChessProblem* p = CurrentProblem();
+    if (p == nullptr) return false;
+    TakenBackList().clear();
+    m_undo.clear();
+    m_redo.clear();
+    if (m_change.m_bNew) {
+        const uint32_t dropped = m_nCurrentId;
+        RemoveFromHistory(dropped);
+        m_mapTakenBack.erase(dropped);
+        p->Release();
+        m_collection.m_mapProblems.erase(dropped);
+        if (m_collection.m_mapProblems.empty()) {
+            // The window always shows a problem: the default one, as an
+            // open of a file without problems leaves it.
+            NewProblem();
+            SnapshotProblemState(false);
+        } else {
+            ShowProblemById(m_collection.m_mapProblems.rbegin()->first, true);
+        }
         return true;
     }
-    while (UndoPositionEdit()) {
+    const TChangeSnapshot& s = m_change;
+    const uint16_t plies = s.m_nType == PROBLEM_GAME ? 255 : static_cast<uint16_t>(2 * s.m_shMoves - 1);
+    p->m_shPlies = plies;
+    p->m_shSearchPlies = plies;
+    p->m_byType = static_cast<uint8_t>(s.m_nType);
+    p->m_wsDescription = s.m_wsDescription;
+    p->m_setTags = s.m_setTags;
+    p->m_mapVariants = s.m_mapVariants;
+    p->m_mapSortIndications = s.m_mapSortIndications;
+    RemovePredefinedSortIndications(*p);  // also rebuilds the indicated moves
+    TChessboard* root = p->m_pRootBoard.get();
+    std::copy(std::begin(s.m_aSquares), std::end(s.m_aSquares), root->m_aBoard);
+    root->m_shPliesLeft = root->m_shPliesTotal = plies;
+    try {
+        root->ValidatePosition(true);
+    } catch (...) {
+        root->RebuildDerivedFields(true);  // the stored position was an unfinished set-up
     }
-    m_redo.clear();
+    ResetPlayRoot();
     return false;
 }

@@ -46,13 +46,17 @@ public:
     // ------------------------------------------------ collection and problem
     TProblemCollection& Collection() { return m_collection; }
     // Takes the problems over, empties history, taken-back lists and the
-    // undo stacks, and shows the first problem (a new problem with the two
-    // kings when there is none).
+    // undo stacks, makes the known tag names those of its problems, and shows
+    // the first problem (a new problem with the two kings when there is none).
     void AssignCollection(TProblemCollection&& collection);
     TChessProblem* CurrentProblem();
     uint32_t CurrentId() const { return m_nCurrentId; }
     // Shows the problem's start position; recordHistory pushes its id.
     bool ShowProblemById(uint32_t id, bool recordHistory);
+    // Shows the current problem's start position again after it was
+    // replaced in place: the undo steps and the change snapshot stay, so the
+    // replacement can be undone and counts as a change.
+    void ShowStartPosition();
     // Next (+1) or previous (-1) problem, wrapping at either end.
     bool NavigateProblems(int step);
     // A new problem with a white king on e1 and a black king on e8, id last + 1.
@@ -64,6 +68,12 @@ public:
     int PushViewedProblem(uint32_t id);
     bool HistoryBack();
     bool HistoryForward();
+    // Drops every entry of `id`; the position goes back by one for each
+    // entry dropped at or before it.
+    void RemoveFromHistory(uint32_t id);
+    // Empties the history (position -1): merging and removing problems
+    // start it afresh, so that it never names a problem that is gone.
+    void ClearHistory();
 
     // ------------------------------------------------ the shown position
     TChessboard* DisplayedBoard() { return m_pDisplayed; }
@@ -109,6 +119,11 @@ public:
     void SetupMovePiece(uint8_t from, uint8_t to);
     // Stipulation +/- moves (clamped to mate in 1..300).
     bool ChangeStipulationLength(int delta);
+    // The problem-type commands: a selfmate of n moves becomes a direct mate
+    // of n moves (PROBLEM_DIRECT_MATE), a direct mate a selfmate
+    // (PROBLEM_SELFMATE); the moves made are taken back. True when the
+    // stipulation changed, so that what was searched for the old one is stale.
+    bool SetProblemType(uint8_t type);
 
     // ------------------------------------------------ edits of the problem record
     // One undo step, then `edit` on the current problem (texts, tags,
@@ -124,7 +139,8 @@ public:
     // played) when any move of it does not fit.
     bool PlayMoveText(const std::string& text);
     // Tags of every problem into `language`; the current problem's change
-    // snapshot follows, so a translation is no change.
+    // snapshot follows, so a translation is no change. The known tag names
+    // become those of the collection.
     void TranslateTags(int language);
 
     // ------------------------------------------------ variants
@@ -159,14 +175,27 @@ public:
     bool ShowMainVariantIfWanted();
 
     // ------------------------------------------------ change tracking
+    // The state the change test compares with: taken when a problem is
+    // shown from a file, saved or created. A new problem (never saved)
+    // reads as changed until the next snapshot of a stored problem.
     void SnapshotProblemState(bool newProblem);
     bool IsProblemChanged() const;
-    // Throws the unsaved changes away: a new problem that was never saved is
-    // dropped (true; another problem is shown), other edits are undone.
+    // The problem's own sort indications (not those a run adds from the
+    // built-in tables or from a variant) against the snapshot's.
+    bool AreSortIndicationsChanged(const TMoveIndications& indications) const;
+    // The problem counts as changed until the next snapshot (the file it
+    // came from was changed by another program and could not be read again).
+    void MarkProblemChanged() { m_change.m_bMarked = true; }
+    // Throws the unsaved changes away. A new problem that was never saved is
+    // dropped with its history entries and the last problem is shown (true;
+    // when it was the only one, a default problem takes its place). A
+    // stored problem gets back what the snapshot holds (false): edits
+    // already saved stay, and so do edits that made no undo step.
     bool RevertProblemChanges();
 
 private:
     void ResetPlayRoot();
+    void RebuildTagNameSet();
     TUndoSnapshot MakeSnapshot() const;
     void RestoreSnapshot(const TUndoSnapshot& s);
     // Undo and redo: restores the top of `source`, keeping the present state on `target`.
@@ -185,13 +214,19 @@ private:
     std::vector<uint32_t> m_vViewed;
     int m_nViewedIndex = -1;
 
+    // Replaced whole by every snapshot, never merged.
     struct TChangeSnapshot {
         bool m_bNew = false;
-        int m_nType = -1;
-        uint16_t m_shPlies = 0;
+        bool m_bMarked = false;
+        int m_nType = -1;       // -1 for a new problem
+        int16_t m_shMoves = 0;  // (m_shPlies + 1) / 2
         std::wstring m_wsDescription;
         uint8_t m_aSquares[64] = {};
+        // A game's board after the moves played in it.
+        bool m_bHasCurrentBoard = false;
+        uint8_t m_aCurrentSquares[64] = {};
         std::set<std::wstring> m_setTags;
-        std::vector<std::pair<std::wstring, std::vector<std::string>>> m_vVariants;
+        TVariantMap m_mapVariants;
+        TMoveIndications m_mapSortIndications;
     } m_change;
 };

@@ -10,6 +10,7 @@
 
 #include "core/chess_exception.h"
 #include "core/chessboard_id.h"
+#include "global_register/register_cache.h"
 #include "gui/collection_texts.h"
 #include "gui/gui_log.h"
 #include "gui/main_window.h"
@@ -26,6 +27,7 @@
 #include "problems/program_options.h"
 #include "problems/text_encoding.h"
 #include "problems/variants.h"
+#include "registers/temporary_register.h"
 
 namespace {
 
@@ -109,6 +111,7 @@ void TMainWindow::MergeProblemFileCommand() {
         UndoMerge(open, r);
     }
     m_session.ShowProblemById(current, false);
+    m_session.ClearHistory();  // no entry may name a problem that went
     UpdateMenuState();
     Repaint();
 }
@@ -129,6 +132,7 @@ void TMainWindow::RemoveProblemsInFileCommand() {
         UndoRemove(open, r);
     }
     m_session.ShowProblemById(current, false);
+    m_session.ClearHistory();  // no entry may name a problem that went
     UpdateMenuState();
     Repaint();
 }
@@ -340,7 +344,7 @@ void TMainWindow::PasteFromClipboard(bool mirrored) {
         Repaint();
         return;
     }
-    m_session.ShowProblemById(p->m_nId, false);
+    m_session.ShowStartPosition();  // the paste stays an undoable, unsaved change
     if (fenNote) m_pPort->ShowMessage(this, Tr(texts::Information), Tr(texts::FenNoteStandardWay), TBoxKind::Information);
     UpdateMenuState();
     Repaint();
@@ -357,13 +361,11 @@ void TMainWindow::EditStartPositionCommand(int edit) {
     if (!m_session.IsAtStart() &&
         m_pPort->Ask(this, Tr(texts::Question), Tr(texts::StartPositionEdit), {TAnswer::Ok, TAnswer::Cancel}) != TAnswer::Ok)
         return;
-    const uint32_t id = m_session.CurrentId();
     m_session.EditStartPosition([edit](TChessProblem& p) {
         if (edit == 'R') MakeRotatedCopy(p);
         else if (edit == 'S') MakeColourSwappedCopy(p);
         else MakeShiftedCopy(p, edit);
     });
-    (void)id;
     UpdateMenuState();
     Repaint();
 }
@@ -449,7 +451,7 @@ bool TMainWindow::ShowFindResults(bool first, bool previous, bool noSimilarNote)
         status = Tr(texts::ProblemOf) + QString::number(r.m_nIndex + 1) + Tr(texts::OfWord) + QString::number(count) +
                  Tr(texts::ThatMatch);
     }
-    if (ConfirmSaveChangedProblem(false) == 1) return false;
+    if (ConfirmSaveChangedProblem(false) != 0) return false;  // -1: a dropped new problem, the last one is shown
     m_session.ShowProblemById(*target, true);
     SetStatusText(status);
     UpdateMenuState();
@@ -511,6 +513,20 @@ void TMainWindow::TagCommand(bool remove) {
             g_setKnownTagNames.insert(tag);
         }
         break;
+    }
+    UpdateMenuState();
+    Repaint();
+}
+
+// ------------------------------------------------------------------ problem type
+
+void TMainWindow::SetProblemTypeCommand(uint8_t type) {
+    TChessProblem* p = m_session.CurrentProblem();
+    if (p == nullptr || IsBusy()) return;
+    if (m_session.SetProblemType(type)) {
+        // Positions searched and registers loaded for the old stipulation go.
+        if (p->m_TemporaryRegister) p->TemporaryRegister().Clear(0, false);
+        GetGlobalRegisterCache().UnloadAll(false);
     }
     UpdateMenuState();
     Repaint();
@@ -628,27 +644,31 @@ void TMainWindow::RenameVariantCommand() {
     Repaint();
 }
 
-bool TMainWindow::CommentTarget(std::wstring** comment) {
+bool TMainWindow::CommentTarget(int k, std::wstring** comment) {
     TChessProblem* p = m_session.CurrentProblem();
     const TChessboard* shown = m_session.DisplayedBoard();
-    if (p == nullptr || shown->m_shPliesLeft >= shown->m_shPliesTotal) return false;
-    const int k = shown->m_shPliesTotal - shown->m_shPliesLeft - 1;
+    if (p == nullptr || k < 0) return false;
     const uint16_t m = CountMainVariantMovesPlayed(*p, *shown, m_session.TakenBackMoves());
     const TVariant* other = nullptr;
     const uint16_t v = FindVariantContainingLine(*p, *shown, m_session.TakenBackMoves(), &other);
     TVariant* target = nullptr;
     if (k < m) target = const_cast<TVariant*>(GetMainVariant(*p));
     else if (k < v) target = const_cast<TVariant*>(other);
-    if (target == nullptr) return false;
+    if (target == nullptr || size_t(k) >= target->m_vMoves.size()) return false;
     *comment = &target->m_vMoves[size_t(k)].m_wsComment;
     return true;
 }
 
-void TMainWindow::EditLastMoveComment() {
-    const TChessboard* shown = m_session.DisplayedBoard();
-    if (m_session.CurrentProblem() == nullptr || IsSolving() || shown->m_shPliesLeft >= shown->m_shPliesTotal) return;
+void TMainWindow::EditLastMoveComment() { EditMoveComment(-1); }
+
+void TMainWindow::EditMoveComment(int halfMove) {
+    if (m_session.CurrentProblem() == nullptr || IsSolving()) return;
+    const int made = m_session.MovesMade();
+    const int k = halfMove < 0 ? made - 1 : halfMove;
+    // Only a move on the list: played, or taken back and waiting for replay.
+    if (k < 0 || k >= made + static_cast<int>(m_session.TakenBackMoves().size())) return;
     std::wstring* comment = nullptr;
-    if (!CommentTarget(&comment)) {
+    if (!CommentTarget(k, &comment)) {
         m_pPort->ShowMessage(this, Tr(texts::Information), Tr(texts::CommentRefused), TBoxKind::Information);
         return;
     }
@@ -660,9 +680,10 @@ void TMainWindow::EditLastMoveComment() {
     std::erase(text, L']');
     if (text != *comment) {
         m_session.PushUndoSnapshot(true);
-        CommentTarget(&comment);  // the snapshot copied the variants: find the move again
+        CommentTarget(k, &comment);  // the snapshot copied the variants: find the move again
         *comment = text;
     }
     if (hadBracket) m_pPort->ShowMessage(this, Tr(texts::Information), Tr(texts::CommentNoBracket), TBoxKind::Information);
+    UpdateMenuState();
     Repaint();
 }

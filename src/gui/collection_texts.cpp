@@ -155,6 +155,22 @@ std::string AppendCollectionHint(const std::string& text, size_t problems, int l
     return text + SelectLanguageText(problems < 10 ? texts::HintFew : texts::HintMany, language);
 }
 
+std::string FormatUnreadRecords(const std::vector<TProblemFileError>& errors, int language) {
+    static const TText kHead{
+        "Nie można odczytać niektórych problemów z pliku; nie są pokazywane (zapis zachowuje je w pliku bez zmian):\n",
+        "Some problems of the file cannot be read and are not shown (a save keeps them in the file as they stand):\n",
+        "Деякі задачі файлу неможливо прочитати, їх не показано (збереження залишає їх у файлі без змін):\n"};
+    static const TText kMore{" (i jeszcze %1)", " (and %1 more)", " (і ще %1)"};
+    if (errors.empty()) return {};
+    std::string text = SelectLanguageText(kHead, language) + errors.front().Text();
+    if (errors.size() > 1) {
+        std::string more = SelectLanguageText(kMore, language);
+        more.replace(more.find("%1"), 2, std::to_string(errors.size() - 1));
+        text += more;
+    }
+    return text;
+}
+
 std::string FormatOpenedFileSummary(size_t problems, int language) {
     return AppendCollectionHint(std::string(SelectLanguageText(texts::SummaryStart, language)) +
                                     std::to_string(problems) + SelectLanguageText(texts::SummaryEnd, language),

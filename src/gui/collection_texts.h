@@ -4,9 +4,11 @@
 // and the summaries that the commands build from them. Qt-free.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "gui/window_texts.h"
 #include "problems/collection_merge.h"
+#include "problems/problem_file.h"
 
 namespace texts {
 extern const TText UnsavedChanges, SaveFailedInQuestion, SearchesWillStop, ReadErrorCaption, OpenErrorStatus;
@@ -25,6 +27,10 @@ extern const TText FenErrorOpening, NoFenFound, AllFenPresent;
 extern const TText OnlySimilarFound, FoundSimilar, FoundMatching, UseF3, ProblemOf, OfWord, ThatMatch, NoProblemFound,
     IllegalExpression, SearchFailed, HeuristicsPending, HeuristicsSlow;
 }  // namespace texts
+
+// The records of a file that could not be read, for the box shown after
+// the file was opened: the first error, and how many more there are.
+std::string FormatUnreadRecords(const std::vector<TProblemFileError>& errors, int language);
 
 // "The opened file contains n chess problem(s)" and its hint line.
 std::string FormatOpenedFileSummary(size_t problems, int language);

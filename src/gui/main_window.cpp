@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QFileSystemWatcher>
@@ -12,12 +13,15 @@
 
 #include "core/chess_exception.h"
 #include "core/search_context.h"
+#include "global_register/register_cache.h"
 #include "gui/board_surface.h"
 #include "gui/collection_texts.h"
+#include "gui/editor_geometry.h"
 #include "gui/gui_bridge.h"
 #include "gui/gui_log.h"
 #include "problems/mate_kinds.h"
 #include "problems/move_notation.h"
+#include "problems/collection_merge.h"
 #include "gui/window_texts.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
@@ -31,6 +35,7 @@
 #include "registers/register_commands.h"
 #include "registers/temporary_register.h"
 #include "registers/register_settings.h"
+#include "registers/temporary_register.h"
 #include "search/solve_run.h"
 
 namespace {
@@ -114,7 +119,8 @@ QAction* TMainWindow::Action(int id) const {
 // ------------------------------------------------------------------ menus
 
 void TMainWindow::BuildMenus() {
-    for (size_t i = 0; i < MenuTitles().size(); ++i) m_vMenus.push_back(menuBar()->addMenu(QString()));
+    for (size_t i = 0; i < MenuTitles().size(); ++i)
+        m_vMenus.push_back(int(i) == kProblemTypePopup ? m_vMenus[2]->addMenu(QString()) : menuBar()->addMenu(QString()));
     for (const TMenuCommand& c : MenuCommands()) {
         QAction* a = m_vMenus[c.m_nPopup]->addAction(QString());
         a->setData(c.m_nId);
@@ -184,7 +190,7 @@ void TMainWindow::UpdateMenuState() {
     set(677, idle && solvable);
     set(679, idle && solvable);
     set(171, idle);
-    set(223, IsSolving());
+    set(223, IsSolving() && !IsRegisterToolRunning());
     set(142, busy);
     set(143, IsSolving() && !paused);
     set(144, IsSolving() && paused);
@@ -192,12 +198,22 @@ void TMainWindow::UpdateMenuState() {
     set(146, !c.m_mapProblems.empty() && c.m_mapProblems.begin()->first != m_session.CurrentId());
     set(167, m_session.ViewedIndex() >= 1);
     set(168, m_session.ViewedIndex() + 1 < static_cast<int>(m_session.ViewedProblems().size()));
-    set(149, IsSolving());
+    set(149, IsSolving() && !IsRegisterToolRunning());
     for (int id : {177, 179, 194, 184, 215, 172, 173, 174, 175, 181, 182, 188, 189, 199, 205, 206}) set(id, idle);
     set(178, idle || (IsSolving() && paused));
     set(193, idle || (IsSolving() && paused));
     const int nice = platform::GetProcessNice();
     for (int i = 0; i < 5; ++i) Action(200 + i)->setChecked(nice == platform::kPriorityClassNice[i]);
+    // Only direct mates are solved: the selfmate and helpmate items only show the type.
+    const TChessProblem* current = m_session.CurrentProblem();
+    Action(195)->setChecked(current != nullptr && current->m_byType == PROBLEM_DIRECT_MATE);
+    Action(196)->setChecked(current != nullptr && current->m_byType == PROBLEM_SELFMATE);
+    set(195, idle);
+    set(196, false);
+    set(197, false);
+    // The remaining-moves box numbers the progress lines: shown while a search runs.
+    m_pSurface->RemainingMovesBox()->setToolTip(Tr(texts::RemainingMovesTip));
+    m_pSurface->RemainingMovesBox()->setVisible(IsSolving() && !IsRegisterToolRunning());
     Action(190)->setChecked(m_bRotated);
     Action(192)->setChecked(m_bProgressEnlarged);
     for (int i = 0; i < 3; ++i) Action(285 + i)->setChecked((language == 0 || language == 2 ? language : 1) == i);
@@ -255,7 +271,8 @@ void TMainWindow::RunCommand(int id) {
     case 161:
     case 162: TagCommand(id == 162); break;
     case 325: OpenDescriptionEditor(); break;
-    case 176: EditLastMoveComment(); break;
+    case 176:
+    case 290: EditLastMoveComment(); break;
     case 270:
     case 271: SaveMovesAsVariant(id == 270); break;
     case 274:
@@ -300,21 +317,25 @@ void TMainWindow::RunCommand(int id) {
     case 145: NavigateProblems(+1); break;
     case 146: NavigateProblems(-1); break;
     case 147:
-        if (LeaveSolvedProblem()) m_session.NewProblem();
+        if (LeaveCurrentProblem()) m_session.NewProblem();
         break;
     case 159:
     case 160: {
         auto& map = m_session.Collection().m_mapProblems;
-        if (!LeaveSolvedProblem()) break;
-        if (!map.empty()) m_session.ShowProblemById(id == 159 ? map.begin()->first : map.rbegin()->first, true);
+        if (!map.empty() && LeaveCurrentProblem())
+            m_session.ShowProblemById(id == 159 ? map.begin()->first : map.rbegin()->first, true);
         break;
     }
     case 167:
-        if (LeaveSolvedProblem()) m_session.HistoryBack();
+        if (m_session.ViewedIndex() > 0 && LeaveCurrentProblem()) m_session.HistoryBack();
         break;
     case 168:
-        if (LeaveSolvedProblem()) m_session.HistoryForward();
+        if (m_session.ViewedIndex() + 1 < static_cast<int>(m_session.ViewedProblems().size()) && LeaveCurrentProblem())
+            m_session.HistoryForward();
         break;
+    case 195:
+    case 196: SetProblemTypeCommand(id == 195 ? PROBLEM_DIRECT_MATE : PROBLEM_SELFMATE); break;
+    case 197: break;  // helpmates are not solved
     case 190: m_bRotated = !m_bRotated; break;
     case 192:
         m_bProgressEnlarged = !m_bProgressEnlarged;
@@ -334,26 +355,29 @@ void TMainWindow::RunCommand(int id) {
 void TMainWindow::StartLoading(const std::filesystem::path& file, bool create) {
     m_bReady = false;
     Repaint();
-    m_loader = platform::Thread([this, file, create] {
+    const int language = ProgramOptions().LanguageId;
+    m_loader = platform::Thread([this, file, create, language] {
         auto collection = std::make_shared<TProblemCollection>();
-        QString error;
+        QString error, unread;
         try {
-            if (!file.empty()) LoadProblemFile(file, *collection, 0, create);
+            if (!file.empty())
+                unread = QString::fromStdString(FormatUnreadRecords(LoadProblemFile(file, *collection, 0, create), language));
         } catch (...) {
             error = ExceptionText();
             collection->m_mapProblems.clear();
         }
-        m_pBridge->Post([this, collection, error, file] { FinishLoading(collection, error, file); });
+        m_pBridge->Post([this, collection, error, unread, file] { FinishLoading(collection, error, unread, file); });
     });
 }
 
 void TMainWindow::FinishLoading(std::shared_ptr<TProblemCollection> collection, const QString& error,
-                                const std::filesystem::path& path) {
+                                const QString& unread, const std::filesystem::path& path) {
     if (m_loader.joinable()) m_loader.join();
     // The message fetch is left running: a slow server must not hold the
     // window up (its message is posted when it comes; the window joins it
     // when it goes).
     if (!error.isEmpty()) ShowError(error, true);
+    if (!unread.isEmpty()) ShowError(unread, true);
     const size_t count = collection->m_mapProblems.size();
     m_session.AssignCollection(std::move(*collection));
     if (error.isEmpty()) AssignFile(path);
@@ -405,16 +429,21 @@ bool TMainWindow::OpenProblemFile(const std::filesystem::path& path, bool create
     if (ConfirmSaveChangedProblem(false) != 0) return false;
     TProblemCollection collection;
     m_findResults.Clear();
+    std::vector<TProblemFileError> unread;
     try {
-        LoadProblemFile(path, collection, 0, create);
+        unread = LoadProblemFile(path, collection, 0, create);
     } catch (...) {
         ShowError(ExceptionText(), true);
         return false;
     }
     const size_t count = collection.m_mapProblems.size();
-    const std::filesystem::path read = collection.m_wsFilePath.empty() ? path : collection.m_wsFilePath;
+    // A file without a readable problem leaves the default problem in an
+    // untitled collection: the next save asks where to write it.
+    const std::filesystem::path read =
+        count == 0 ? std::filesystem::path() : collection.m_wsFilePath.empty() ? path : collection.m_wsFilePath;
     m_session.AssignCollection(std::move(collection));
     AssignFile(read);
+    if (!unread.empty()) ShowError(QString::fromStdString(FormatUnreadRecords(unread, ProgramOptions().LanguageId)), true);
     SetStatusText(QString::fromStdString(FormatOpenedFileSummary(count, ProgramOptions().LanguageId)));
     UpdateMenuState();
     Repaint();
@@ -422,6 +451,12 @@ bool TMainWindow::OpenProblemFile(const std::filesystem::path& path, bool create
 }
 
 bool TMainWindow::SaveProblemFileCommand() {
+    const std::string same = FindProblemWithSamePosition(m_session.Collection(), m_session.CurrentId());
+    if (!same.empty() && m_pPort->Ask(this, Tr(texts::Question),
+                                      Tr(texts::DuplicatePosition) + QString::fromStdString(same) +
+                                          Tr(texts::DuplicatePositionQuestion),
+                                      {TAnswer::Yes, TAnswer::No}) != TAnswer::Yes)
+        return true;  // declined: nothing written, and the command that asked goes on
     if (m_filePath.empty()) {
         const QString path = m_pPort->AskSaveFile(this, QStringLiteral("cp Files (*.cp)"));
         if (path.isEmpty()) return false;
@@ -435,6 +470,11 @@ bool TMainWindow::SaveProblemFileCommand() {
     }
     m_session.SnapshotProblemState(false);
     AssignFile(m_filePath);  // our own save is no outside change
+    // An open description box closes: its text is saved, so it is no undo step.
+    if (m_pDescriptionEditor != nullptr) {
+        if (const TChessProblem* p = m_session.CurrentProblem()) m_wsSavedDescription = p->m_wsDescription;
+        CloseDescriptionEditor(false);
+    }
     UpdateMenuState();
     Repaint();
     return true;
@@ -458,19 +498,24 @@ void TMainWindow::CheckFileWatch() {
     SetStatusText(Tr(texts::OpeningFile));
     m_findResults.Clear();
     TProblemCollection collection;
+    std::vector<TProblemFileError> unread;
     try {
-        LoadProblemFile(m_filePath, collection);
+        unread = LoadProblemFile(m_filePath, collection);
         if (collection.m_mapProblems.empty()) throw std::string("File cannot be empty.");
     } catch (...) {
-        // The old problems stay open; they now differ from the file.
+        // The old problems stay open; they now differ from the file, so
+        // leaving the shown one asks about saving it.
+        m_session.MarkProblemChanged();
         ShowError(ExceptionText(), true);
         SetStatusText(QString());
+        UpdateMenuState();
         return;
     }
     const size_t count = collection.m_mapProblems.size();
     m_session.AssignCollection(std::move(collection));
     m_nLastWrite = LastWriteOf(m_filePath);
-    SetStatusText(Tr(texts::ProblemsInFile) + QString::number(count));
+    if (!unread.empty()) ShowError(QString::fromStdString(FormatUnreadRecords(unread, ProgramOptions().LanguageId)), true);
+    SetStatusText(QString::fromStdString(FormatOpenedFileSummary(count, ProgramOptions().LanguageId)));
     UpdateMenuState();
     Repaint();
 }
@@ -555,9 +600,27 @@ void TMainWindow::RedoMove() {
     Repaint();
 }
 
-void TMainWindow::NavigateProblems(int step) {
+bool TMainWindow::LeaveCurrentProblem() {
     CloseDescriptionEditor(false);
-    if (!LeaveSolvedProblem()) return;
+    // A dropped new problem (-1) ends the move too: the last problem is shown.
+    if (!LeaveSolvedProblem() || ConfirmSaveChangedProblem(false) != 0) return false;
+    m_nShowMainVariantState = 0;  // a paused main-variant run belongs to the problem left
+    // Leaving a problem gives its memory back: the positions searched and,
+    // when nothing else runs, every loaded register.
+    if (TChessProblem* p = m_session.CurrentProblem()) {
+        if (p->m_TemporaryRegister) p->TemporaryRegister().Clear(0, false);
+        p->ClearHeuristicsPositionMap();
+    }
+    if (!IsBusy()) GetGlobalRegisterCache().UnloadAll(false);
+    return true;
+}
+
+void TMainWindow::NavigateProblems(int step) {
+    if (!LeaveCurrentProblem()) {
+        UpdateMenuState();
+        Repaint();
+        return;
+    }
     if (!m_session.NavigateProblems(step) && step > 0 &&
         m_pPort->Ask(this, Tr(texts::Question), Tr(texts::LastProblemNewOne), {TAnswer::Yes, TAnswer::No}) == TAnswer::Yes)
         m_session.NewProblem();
@@ -572,7 +635,10 @@ void TMainWindow::OpenDescriptionEditor() {
     if (m_pDescriptionEditor != nullptr || p == nullptr || IsSolving()) return;  // a run reads the texts
     m_wsSavedDescription = p->m_wsDescription;
     m_pDescriptionEditor = new QLineEdit(QString::fromStdWString(p->m_wsDescription), m_pSurface);
-    m_pDescriptionEditor->setGeometry(100, 3, 440, 24);
+    const TPanelRect band{TBoardSurface::kDescription.x(), TBoardSurface::kDescription.y(),
+                          TBoardSurface::kDescription.width(), TBoardSurface::kDescription.height()};
+    const TPanelRect box = DescriptionEditBoxRect(band);
+    m_pDescriptionEditor->setGeometry(box.m_nX, box.m_nY, box.m_nWidth, box.m_nHeight);
     connect(m_pDescriptionEditor, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (TChessProblem* q = m_session.CurrentProblem()) q->m_wsDescription = text.toStdWString();
     });

@@ -107,6 +107,12 @@ public:
     void StartRegressionTest(bool quick);
     void StopRegressionTest();
     bool IsRegressionRunning() const { return m_bRegressionRunning.load(); }
+    // The long tools of the global register (172 generation, 188/206
+    // verification of the shown type, 189/199 the survey of the files on
+    // disk) run on a thread of their own as a run of the current problem:
+    // the window goes on, and Pause, Resume and Stop reach the tool.
+    void StartRegisterToolRun(int command);
+    bool IsRegisterToolRunning() const { return m_pRun && m_pRun->m_kind == TRunKind::RegisterTool; }
 
     // ---------------------------------------------------------------- side panel
     bool IsDetailsTab() const { return m_bDetailsTab; }
@@ -215,6 +221,12 @@ public:
     void StopVariantAnimation() { m_bAnimationStop = true; }
     bool IsAnimatingVariant() const { return m_animationTimer.isActive(); }
     void EditLastMoveComment();
+    // The comment of the move at that half-move of the line (0 the first;
+    // -1 the last move made), which must belong to a stored variant: the
+    // comment command of a move's context menu.
+    void EditMoveComment(int halfMove);
+    // The problem-type commands 195 and 196 (PROBLEM_DIRECT_MATE, PROBLEM_SELFMATE).
+    void SetProblemTypeCommand(uint8_t type);
 
 signals:
     void solveFinished();
@@ -222,6 +234,7 @@ signals:
     void moveShown();
     void loadingFinished();
     void regressionFinished();
+    void registerToolFinished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -229,7 +242,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class TRunKind { StartPosition, CurrentPosition, BlackDefence, GameMove };
+    enum class TRunKind { StartPosition, CurrentPosition, BlackDefence, GameMove, RegisterTool };
     // A search running on its own thread; the window keeps it until the
     // thread has posted its end.
     struct TRun {
@@ -249,7 +262,9 @@ private:
     void PrepareProblemForRun(TChessProblem& p);
     void BuildMenus();
     void ApplyLanguageToMenus();
-    void FinishLoading(std::shared_ptr<TProblemCollection> collection, const QString& error, const std::filesystem::path& path);
+    // `unread`: the box about records of the file that could not be read.
+    void FinishLoading(std::shared_ptr<TProblemCollection> collection, const QString& error, const QString& unread,
+                       const std::filesystem::path& path);
     void AssignFile(const std::filesystem::path& path);
     void OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, bool stopped, QString error);
     void RefreshProgress();
@@ -266,6 +281,9 @@ private:
     // While a run goes on: offers to stop it and answers false (the problem
     // is left once the run has ended); otherwise true.
     bool LeaveSolvedProblem();
+    // Before another problem is shown: closes the description editor, offers
+    // to stop a run and asks about unsaved changes; false: stay.
+    bool LeaveCurrentProblem();
 
     std::unique_ptr<TUiPort> m_pPort;
     TGuiBridge* m_pBridge;
@@ -314,6 +332,16 @@ private:
     std::mutex m_regressionMutex;
     std::shared_ptr<TProblemCollection> m_pRegressionCollection;
     void OnRegressionFinished(const TRegressionSummary& summary);
+    // What a register tool's run ended with.
+    struct TRegisterToolOutcome {
+        int m_nResult = 0;    // the generation's 1, 0 or cancelled
+        std::string m_sText;  // the verification's and the survey's box
+        QString m_sError;
+    };
+    void OnRegisterToolFinished(int command, const TRegisterToolOutcome& outcome);
+    // Set while a register tool runs: its threads' questions then reach
+    // the user (the window never waits on such a run).
+    std::atomic<bool> m_bRegisterRunActive{false};
     platform::Thread m_messageFetch;
     QPointer<QWidget> m_pAbout;
     std::filesystem::path m_filePath;
@@ -322,7 +350,7 @@ private:
     int64_t m_nLastWrite = 0;
 
     // The comment of the last move made, in the variant the line follows.
-    bool CommentTarget(std::wstring** comment);
+    bool CommentTarget(int halfMove, std::wstring** comment);
     // Asks for another problem file (after the unsaved-changes question) and
     // reads it; false when cancelled or unreadable (told).
     bool ReadOtherProblemFile(TProblemCollection& other);

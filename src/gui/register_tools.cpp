@@ -92,11 +92,10 @@ public:
         return boxes.Text().empty() ? text : boxes.Text();
     }
 
-    std::string VerifyPrecalcFilesOnDisk(bool checkValues, const TChessboard* resumeFrom) override {
+    std::string VerifyPrecalcFilesOnDisk(bool checkValues, const TChessboard* resumeFrom, TRegisterJob& job) override {
         // The survey speaks group by group with its own boxes and questions.
         TOwnedBoard shown(resumeFrom != nullptr ? *resumeFrom : NoCastlingRoot());
-        TRegisterJob job;
-        job.m_fnLog = [](const std::string& line) { WriteGuiLog(line); };
+        if (!job.m_fnLog) job.m_fnLog = [](const std::string& line) { WriteGuiLog(line); };
         ShowPrecalcFilesStatus(checkValues, resumeFrom, shown.board, job);
         return {};
     }
@@ -113,12 +112,16 @@ public:
         return text.empty() ? boxes.Text() : text;
     }
 
-    std::string VerifyPrecalcData(TChessboard& board, bool partial) override {
+    std::string VerifyPrecalcData(TChessboard& board, bool partial, TRegisterJob& runJob) override {
+        g_bPrecalcVerificationBatch = false;
         TOwnedBoard owned(board);
         const std::string type = GetPosTypeOfBoard(owned.board);
         std::string status;
-        TRegisterJob job;
-        job.m_fnStatusText = [&status](const std::string& text) { status = text; };
+        TRegisterJob job = runJob;
+        job.m_fnStatusText = [&status, &runJob](const std::string& text) {
+            status = text;
+            if (runJob.m_fnStatusText) runJob.m_fnStatusText(text);
+        };
         TCapturedBoxes boxes;
         TGlobalRegisterCache& cache = GetGlobalRegisterCache();
         cache.MarkTypeInWork(type, true);
@@ -144,21 +147,13 @@ public:
         });
     }
 
-    // The generation's levels run on worker threads while the window waits,
-    // as the verification does; the problem's run state carries a stop, and
-    // the register's questions reach the window through the prompt sink.
-    int GeneratePrecalcData(TChessProblem& problem, bool) override {
+    // The generation works on a copy of the start position (the problem's
+    // own board stays as the user set it up); the register's questions reach
+    // the window through the prompt sink.
+    int GeneratePrecalcData(TChessProblem& problem, TRegisterJob& job) override {
         TChessboard* root = problem.GetRootBoard();
         if (root == nullptr) return GENERATION_FAILED;
         TOwnedBoard owned(*root);
-        // The command starts a run of its own: a stop of the last run must
-        // not end it.
-        problem.LockRunState();
-        problem.m_shRunStateThread.store(RUN_STATE_ALL_THREADS);
-        problem.m_byRunState.store(RUN_STATE_RUNNING);
-        problem.UnlockRunState();
-        TRegisterJob job;
-        job.m_pRunState = &problem.m_byRunState;
         return PrecalculatePositionsOfType(owned.board, job);
     }
 
@@ -198,6 +193,16 @@ TRegisterTools& RegisterTools() {
 }
 
 void SetRegisterTools(TRegisterTools* tools) { g_pTools = tools; }
+
+TRegisterJob StartRegisterJob(TChessProblem& problem) {
+    problem.LockRunState();
+    problem.m_shRunStateThread.store(RUN_STATE_ALL_THREADS);
+    problem.m_byRunState.store(RUN_STATE_RUNNING);
+    problem.UnlockRunState();
+    TRegisterJob job;
+    job.m_pRunState = &problem.m_byRunState;
+    return job;
+}
 
 void SetStartPositionOfType(TChessProblem& problem, const TChessboard& board) {
     problem.SetStartPosition(board, CastlingRightsOnBoard(board), NO_SQUARE);

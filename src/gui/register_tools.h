@@ -8,28 +8,39 @@
 #include <string>
 
 #include "core/chessboard.h"
+#include "global_register/generator.h"
 #include "global_register/precalc_settings.h"
 
 class TChessProblem;
 
+// The long tools (the survey, the verification of a type, the generation)
+// run on a thread of the window's for the problem shown, as a search of it
+// would: the job carries the problem's run state, which the window's Pause,
+// Resume and Stop set, and passes the status texts on.
 class TRegisterTools {
 public:
     virtual ~TRegisterTools() = default;
     // Texts for an information box; empty when there is nothing more to
     // show (the register already spoke through its own boxes).
     virtual std::string GlobalRegisterStatus() = 0;
-    virtual std::string VerifyPrecalcFilesOnDisk(bool checkValues, const TChessboard* resumeFrom) = 0;
+    virtual std::string VerifyPrecalcFilesOnDisk(bool checkValues, const TChessboard* resumeFrom, TRegisterJob& job) = 0;
     virtual std::string ShowMaxMateOfType(TChessboard& board, bool backwards) = 0;
     virtual std::string PositionInformation(TChessboard& board) = 0;
-    virtual std::string VerifyPrecalcData(TChessboard& board, bool partial) = 0;
+    // The verification of one type asks its questions again: the survey's
+    // batch mode ends here.
+    virtual std::string VerifyPrecalcData(TChessboard& board, bool partial, TRegisterJob& job) = 0;
     // The start position of `problem` becomes the position of the type
     // with that index, or the next (+1) or previous (-1) one; false with a
     // message when it cannot (the problem is then left as it was).
     virtual bool PastePositionOfTypeByIndex(TChessProblem& problem, const std::string& index, std::string& message) = 0;
     virtual bool StepPositionOfType(TChessProblem& problem, int direction, std::string& message) = 0;
     // 1 success, 0 failure, anything else cancelled.
-    virtual int GeneratePrecalcData(TChessProblem& problem, bool promotionPawn) = 0;
+    virtual int GeneratePrecalcData(TChessProblem& problem, TRegisterJob& job) = 0;
 };
+
+// The job of a tool's run for `problem`: its run state starts at running
+// (a stop of an earlier run must not end this one) and is the job's.
+TRegisterJob StartRegisterJob(TChessProblem& problem);
 
 // A position of a register's type as the start of `problem`: such
 // positions hold no castling right and no en passant.

@@ -174,8 +174,9 @@ void TMainWindow::ShowAnalysisSettings() {
 
 TRegisterPromptSink TMainWindow::GlobalRegisterPromptSink() {
     // The window's own thread gets the boxes at once; another thread's
-    // message is posted, and its question is answered No, since a worker
-    // must never wait on a modal box.
+    // message is posted, and its question is answered No, since a search
+    // worker must never wait on a modal box; a register tool's question is
+    // asked, its thread waiting for the answer.
     TRegisterPromptSink sink;
     sink.m_fnShow = [this](const std::string& caption, const std::string& text, TPromptIcon icon) {
         if (QThread::currentThread() != thread()) {
@@ -188,11 +189,18 @@ TRegisterPromptSink TMainWindow::GlobalRegisterPromptSink() {
                                                               : TBoxKind::Warning);
     };
     sink.m_fnAsk = [this](const std::string& caption, const std::string& text, bool withCancel) {
-        if (QThread::currentThread() != thread()) return TPromptAnswer::No;
-        std::vector<TAnswer> buttons{TAnswer::Yes, TAnswer::No};
-        if (withCancel) buttons.push_back(TAnswer::Cancel);
-        const TAnswer a = m_pPort->Ask(this, Q(caption), Q(text), buttons);
-        return a == TAnswer::Yes ? TPromptAnswer::Yes : a == TAnswer::No ? TPromptAnswer::No : TPromptAnswer::Cancel;
+        const auto ask = [this, &caption, &text, withCancel] {
+            std::vector<TAnswer> buttons{TAnswer::Yes, TAnswer::No};
+            if (withCancel) buttons.push_back(TAnswer::Cancel);
+            const TAnswer a = m_pPort->Ask(this, Q(caption), Q(text), buttons);
+            return a == TAnswer::Yes ? TPromptAnswer::Yes : a == TAnswer::No ? TPromptAnswer::No : TPromptAnswer::Cancel;
+        };
+        if (QThread::currentThread() == thread()) return ask();
+        // A register tool's threads may wait for the answer: the window never
+        // waits on them. A closing window answers No.
+        TPromptAnswer answer = TPromptAnswer::No;
+        if (m_bRegisterRunActive) m_pBridge->Call([&answer, &ask] { answer = ask(); });
+        return answer;
     };
     return sink;
 }

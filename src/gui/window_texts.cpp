@@ -183,6 +183,9 @@ const TText ThreadCompletedWithError{"Wątek zakończył pracę z błędem.", "A
 const TText BecauseOfError{" z powodu błędu: ", " because of the following error: ", " через помилку: "};
 const TText AnErrorHasOccurred{"Wystąpił błąd", "An error has occurred", "Сталася помилка"};
 const TText RefutationsFoundSoFar{"Dotąd znalezione obalenia: ", "Refutations found so far: ", "Знайдені спростування: "};
+const TText RemainingMovesTip{"Zaznacz, aby wyświetlać pozostałą ilość ruchów",
+                              "Check this box to display remaining number of moves (instead of ordinal numbering)",
+                              "Позначте, щоб показувати кількість ходів, що залишилися (замість порядкової нумерації)"};
 }  // namespace texts
 
 const std::vector<TText>& MenuTitles() {
@@ -196,6 +199,8 @@ const std::vector<TText>& MenuTitles() {
         {"&Zaawansowane", "&Advanced", "&Додатково"},
         {"Priory&tet", "Priori&ty", "Пріори&тет"},
         {"Pomo&c", "&Help", "&Довідка"},
+        // Not on the bar: the first item of the Problem popup (kProblemTypePopup).
+        {"&Typ problemu", "Problem &type", "&Тип задачі"},
     };
     return titles;
 }
@@ -250,6 +255,10 @@ const std::vector<TMenuCommand>& MenuCommands() {
                   "Find position in YACPDB database (in default browser)",
                   "Знайти позицію в базі YACPDB (у браузері)"}, "", false},
 
+        {195, kProblemTypePopup, {"Dwu-,trzy-/wielochodówka", "Two-,Three-/Moremover", "Дво-,три-/багатоходівка"}, "",
+         true},
+        {196, kProblemTypePopup, {"Samomat", "Selfmate", "Самомат"}, "", true},
+        {197, kProblemTypePopup, {"Pomocniczy mat", "Helpmate", "Кооперативний мат"}, "", true},
         {140, 2, {"&Rozwiąż problem", "&Solve problem", "&Розв'язати задачу"}, "F5", false},
         {141, 2, {"Znajdź &wszystkie rozwiązania (prawy klawisz na przycisku Start)",
                   "Find &all solutions(right click on Start button)",

@@ -45,6 +45,7 @@ extern const TText LanguageDuringRegression;
 extern const TText PromotionCaption, PromotionQuestion;
 extern const TText SetupHelp, SetupHeading;
 extern const TText StopPending, OpeningFile;
+extern const TText RemainingMovesTip;  // the remaining-moves box
 extern const TText MovesMadeSoFar, PositionDetails;
 extern const TText StipulationToolUnavailable;
 extern const TText UnsavedCaption;
@@ -70,6 +71,8 @@ struct TMenuCommand {
     bool m_bCheckable;
 };
 const std::vector<TMenuCommand>& MenuCommands();
+// The popup of the problem types (195-197), shown inside the Problem popup.
+constexpr int kProblemTypePopup = 9;
 // Titles of the popups of the menu bar by position (the Language popup keeps
 // its three-language title).
 const std::vector<TText>& MenuTitles();

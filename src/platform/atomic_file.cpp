@@ -27,6 +27,17 @@ std::string Describe(const std::string& what, const fs::path& path, int errorNum
     return text;
 }
 
+// A file the user write-protected is never replaced: renaming over it would
+// succeed in a writable folder. Read-only means no write bit for anyone (as
+// the read-only attribute of other systems, so also for the superuser) or
+// no write access for this process.
+void RefuseReadOnlyTarget(const fs::path& target) {
+    struct stat st{};
+    if (::stat(target.c_str(), &st) != 0) return;  // a new file
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0)
+        throw FileError("Cannot write to a read-only file", target, EACCES);
+}
+
 fs::path FolderOf(const fs::path& target) {
     fs::path folder = target.parent_path();
     return folder.empty() ? fs::path(".") : folder;
@@ -241,6 +252,7 @@ AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept
 void AtomicFileWriter::open(const fs::path& target) {
     discard();
     if (target.empty() || !target.has_filename()) throw FileError("Not a file name", target, EINVAL);
+    RefuseReadOnlyTarget(target);
     m_target = target;
     m_nWritten = 0;
     RemoveStaleTemporaries(target);
@@ -263,6 +275,7 @@ void AtomicFileWriter::write(const void* data, size_t size) {
 void AtomicFileWriter::commit(const fs::path& backup) {
     if (m_nFd < 0) throw FileError("Commit of a file that is not open", m_target, EBADF);
     try {
+        RefuseReadOnlyTarget(m_target);  // protected while the bytes were written
         // A replaced file keeps its permissions.
         struct stat previous{};
         if (::stat(m_target.c_str(), &previous) == 0) ::fchmod(m_nFd, previous.st_mode & 07777);

@@ -29,8 +29,10 @@ private:
 
 // Writes `bytes` to `target` atomically. When `backup` is not empty and the
 // target exists, the previous target is kept under that name first (an
-// existing backup is replaced in one rename). Throws FileError; on failure
-// the previous target is intact and no temporary file remains.
+// existing backup is replaced in one rename). A read-only target (no write
+// permission bit, or no write access) is refused: "Cannot write to a
+// read-only file". Throws FileError; on failure the previous target is
+// intact and no temporary file remains.
 void WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes,
                      const std::filesystem::path& backup = {});
 

@@ -185,4 +185,29 @@ TEST_F(RegisterTools, SurveyListsMissingTypesAndVerifiesThePresentOnes) {
     EXPECT_TRUE(log.empty());
 }
 
+// The survey is one run: a stop during a type's verification ends it with
+// the "stopped by user" line and no further box; a stop standing before a
+// type (given between two verifications) ends it before that type.
+TEST_F(RegisterTools, SurveyStopsWithTheRun) {
+    WriteQueenData();
+    std::vector<std::string> log;
+    TRegisterJob job = Job();
+    job.m_fnLog = [&](const std::string& line) {
+        log.push_back(line);
+        if (line.rfind("Starting verification", 0) == 0) m_RunState = 3;
+    };
+    Board shown({{WHITE_KING, Sq("a1")}, {BLACK_KING, Sq("h8")}, {WHITE_QUEEN, Sq("d4")}});
+    ShowPrecalcFilesStatus(true, nullptr, shown.board, job);
+    EXPECT_EQ(log, (std::vector<std::string>{"Starting verification of precalculated data for position type Q",
+                                             "Verification of precalculated data for position type Q complete - all OK "
+                                             "but stopped by user."}));
+    EXPECT_TRUE(Prompts::Get().asked.empty());  // the missing R is never told
+    EXPECT_EQ(m_RunState.load(), 3);            // batch mode leaves the stop for the caller
+
+    log.clear();
+    ShowPrecalcFilesStatus(true, nullptr, shown.board, job);
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(Prompts::Get().asked.empty());
+}
+
 }  // namespace

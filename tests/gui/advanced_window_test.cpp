@@ -14,6 +14,8 @@
 #include "global_register/precalc_run.h"
 #include "global_register/register_cache.h"
 #include "gui/solver_dialogs.h"
+#include "gui/register_tools.h"
+#include "platform/clock.h"
 #include "gui/window_fixture.h"
 #include "registers/register_settings.h"
 #include "problems/position_text.h"
@@ -217,7 +219,8 @@ TEST_F(AdvancedCommands, PositionIdAndRefusals) {
 // The register's tools speak through the window's boxes: one box a command,
 // the register's own refusals included, and a refused paste keeps the board.
 TEST_F(AdvancedCommands, RegisterToolsSpeakThroughTheWindowsBoxes) {
-    Load("1 #2\n{Queen}\n7k/8/8/8/3Q4/8/8/K7 w - - 0 1\n");
+    Load("1 #2\n{Queen}\n7k/8/8/8/8/3Q4/8/K7 w - - 0 1\n");
+    ASSERT_EQ(window->Session().CurrentProblem()->m_wsDescription, L"Queen");
     LeaveSetup();
     const auto count = [this](const QString& part) {
         return std::count_if(port->m_vShown.begin(), port->m_vShown.end(),
@@ -288,6 +291,178 @@ TEST_F(AdvancedCommands, RegisterToolsChangeTheShownStartPosition) {
 
     GetGlobalRegisterCache().UnloadAll(false);
     GetGlobalRegisterSettings().m_nGlobalRegisterForceDiskAccess = 1;
+}
+
+// A register tool that holds its work until it is stopped or released,
+// recording what it was asked and the run states it saw. Every wait has a
+// deadline.
+class THeldRegisterTools final : public TRegisterTools {
+public:
+    std::atomic<bool> m_bEntered{false}, m_bRelease{false}, m_bAsk{false};
+    std::atomic<int> m_nState{-1}, m_nStateAtStart{-1};
+    std::atomic<bool> m_bAnswer{false};
+    // What the last call got.
+    std::atomic<bool> m_bCheckValues{false}, m_bResumed{false}, m_bPartial{false};
+
+    std::string GlobalRegisterStatus() override { return {}; }
+    std::string ShowMaxMateOfType(TChessboard&, bool) override { return {}; }
+    std::string PositionInformation(TChessboard&) override { return {}; }
+    bool PastePositionOfTypeByIndex(TChessProblem&, const std::string&, std::string&) override { return false; }
+    bool StepPositionOfType(TChessProblem&, int, std::string&) override { return false; }
+    std::string VerifyPrecalcFilesOnDisk(bool checkValues, const TChessboard* resumeFrom, TRegisterJob& job) override {
+        m_bCheckValues = checkValues;
+        m_bResumed = resumeFrom != nullptr;
+        return Hold(job) ? "survey stopped" : "survey done";
+    }
+    std::string VerifyPrecalcData(TChessboard&, bool partial, TRegisterJob& job) override {
+        m_bPartial = partial;
+        return Hold(job) ? "Cancelled" : "Complete";
+    }
+    int GeneratePrecalcData(TChessProblem&, TRegisterJob& job) override {
+        return Hold(job) ? GENERATION_CANCELLED : GENERATION_DONE;
+    }
+
+private:
+    // True when the run was stopped.
+    bool Hold(TRegisterJob& job) {
+        m_nStateAtStart = job.RunState();
+        if (m_bAsk) m_bAnswer = AskPrecalcQuestion("Question", "Go on from the tool's thread?");
+        m_bEntered = true;
+        const uint64_t deadline = platform::GetTickCount64() + kDeadlineMs;
+        while (!m_bRelease && job.RunState() != 3 && platform::GetTickCount64() < deadline) {
+            m_nState = job.RunState();
+            platform::SleepMs(1);
+        }
+        return job.RunState() == 3;
+    }
+};
+
+class RegisterToolRuns : public AdvancedCommands {
+protected:
+    void SetUp() override {
+        AdvancedCommands::SetUp();
+        SetRegisterTools(&tools);
+        Load("1 #2\n{Queen}\n7k/8/8/8/8/3Q4/8/K7 w - - 0 1\n");
+        ASSERT_EQ(window->Session().CurrentProblem()->m_wsDescription, L"Queen");
+        LeaveSetup();
+    }
+    void TearDown() override {
+        tools.m_bRelease = true;
+        if (window->IsRegisterToolRunning()) {
+            QSignalSpy finished(window.get(), &TMainWindow::registerToolFinished);
+            finished.wait(kDeadlineMs);
+        }
+        SetRegisterTools(nullptr);
+        AdvancedCommands::TearDown();
+    }
+    THeldRegisterTools tools;
+};
+
+// Each long tool runs while the window goes on: the command returns with
+// the tool still at work, the menus show a run, Pause and Resume reach the
+// tool through the run state, and Stop ends it.
+TEST_F(RegisterToolRuns, LongToolsRunOnTheirOwnThreadAndStop) {
+    struct Case {
+        int command;
+        QString shown;  // what the window tells when the stopped tool has ended
+    };
+    const Case cases[] = {{188, QStringLiteral("Cancelled")},
+                          {206, QStringLiteral("Cancelled")},
+                          {189, QStringLiteral("survey stopped")},
+                          {199, QStringLiteral("survey stopped")},
+                          {172, QString()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        tools.m_bEntered = false;
+        if (c.command == 189) port->m_answers.push_back(TAnswer::No);  // the survey without verification
+        port->m_vShown.clear();
+        window->RunCommand(c.command);
+        ASSERT_TRUE(window->IsRegisterToolRunning()) << "the window waited for the tool";
+        ASSERT_TRUE(WaitUntil([&] { return tools.m_bEntered.load(); }));
+        EXPECT_TRUE(window->IsBusy());
+        EXPECT_FALSE(window->Action(140)->isEnabled());
+        EXPECT_FALSE(window->Action(c.command)->isEnabled());
+        EXPECT_TRUE(window->Action(142)->isEnabled());
+        EXPECT_FALSE(window->Action(149)->isEnabled());  // no move to skip
+        EXPECT_EQ(window->ActivityState(), 1);
+
+        window->RunCommand(143);
+        EXPECT_TRUE(WaitUntil([&] { return tools.m_nState == RUN_STATE_PAUSED; }));
+        EXPECT_TRUE(window->Action(144)->isEnabled());
+        EXPECT_EQ(window->ActivityState(), 2);
+        window->RunCommand(144);
+        EXPECT_TRUE(WaitUntil([&] { return tools.m_nState == RUN_STATE_RUNNING; }));
+
+        QSignalSpy finished(window.get(), &TMainWindow::registerToolFinished);
+        window->RunCommand(142);
+        ASSERT_TRUE(finished.wait(kDeadlineMs));
+        EXPECT_FALSE(window->IsBusy());
+        EXPECT_EQ(window->ActivityState(), 0);
+        EXPECT_TRUE(window->Action(c.command)->isEnabled());
+        if (c.shown.isEmpty()) EXPECT_EQ(window->StatusText(), QStringLiteral("Cancelled"));
+        else EXPECT_TRUE(port->WasShown(c.shown));
+    }
+}
+
+TEST_F(RegisterToolRuns, WhatEachCommandAsksOf) {
+    struct Case {
+        int command;
+        TAnswer answer;  // to the survey's question
+        bool checkValues, resumed, partial;
+    };
+    for (const Case& c : {Case{189, TAnswer::Yes, true, false, false}, Case{189, TAnswer::No, false, false, false},
+                          Case{199, TAnswer::Ok, true, true, false}, Case{206, TAnswer::Ok, false, false, true},
+                          Case{188, TAnswer::Ok, false, false, false}}) {
+        SCOPED_TRACE(c.command);
+        tools.m_bRelease = true;
+        tools.m_bCheckValues = !c.checkValues;
+        tools.m_bResumed = !c.resumed;
+        tools.m_bPartial = !c.partial;
+        if (c.command == 189) port->m_answers.push_back(c.answer);
+        QSignalSpy finished(window.get(), &TMainWindow::registerToolFinished);
+        window->RunCommand(c.command);
+        ASSERT_TRUE(finished.wait(kDeadlineMs));
+        if (c.command == 188 || c.command == 206) {
+            EXPECT_EQ(tools.m_bPartial.load(), c.partial);
+            EXPECT_TRUE(port->WasShown(QStringLiteral("Complete")));
+        } else {
+            EXPECT_EQ(tools.m_bCheckValues.load(), c.checkValues);
+            EXPECT_EQ(tools.m_bResumed.load(), c.resumed);
+        }
+    }
+    // A finished generation says so; a stop left from an earlier run does
+    // not end the new one.
+    window->Session().CurrentProblem()->StopAllThreads();
+    QSignalSpy finished(window.get(), &TMainWindow::registerToolFinished);
+    window->RunCommand(172);
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    EXPECT_EQ(tools.m_nStateAtStart.load(), RUN_STATE_RUNNING);
+    EXPECT_TRUE(port->WasShown(QStringLiteral("Success")));
+}
+
+// The tool's thread may ask the user: the question reaches the window's
+// port and the answer comes back to the waiting thread.
+TEST_F(RegisterToolRuns, QuestionsOfTheToolsThreadReachTheUser) {
+    tools.m_bAsk = true;
+    tools.m_bRelease = true;
+    port->m_answers.push_back(TAnswer::Yes);
+    QSignalSpy finished(window.get(), &TMainWindow::registerToolFinished);
+    window->RunCommand(188);
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    EXPECT_TRUE(port->WasShown(QStringLiteral("Go on from the tool's thread?")));
+    EXPECT_TRUE(tools.m_bAnswer.load());
+}
+
+// Closing the window during a tool's run stops the tool and closes once it
+// has ended; the window never waits for it.
+TEST_F(RegisterToolRuns, ClosingStopsTheTool) {
+    window->RunCommand(172);
+    ASSERT_TRUE(WaitUntil([&] { return tools.m_bEntered.load(); }));
+    port->m_answers.push_back(TAnswer::Yes);  // quit although a search is pending
+    window->close();
+    EXPECT_TRUE(port->WasShown(QStringLiteral("Are you sure you want to quit?")));
+    EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
+    EXPECT_FALSE(window->IsRegisterToolRunning());
 }
 
 }  // namespace

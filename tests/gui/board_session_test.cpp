@@ -15,6 +15,7 @@
 #include "platform/temp_folder.h"
 #include "problems/problem_file.h"
 #include "problems/program_options.h"
+#include "problems/sort_indications.h"
 
 namespace {
 
@@ -161,6 +162,230 @@ TEST_F(Session, KeyMoveIsPlayedFromTheStart) {
     ASSERT_TRUE(s.NavigateProblems(+1));
     ASSERT_TRUE(s.PlayKeyMove(MoveOf("a1", "a6")));
     EXPECT_EQ(s.MoveTexts(), (std::vector<std::string>{"Ra6"}));
+}
+
+uint8_t Square(const char* name) { return MoveOf(name, name).m_byFrom; }
+
+// Every field the change test compares: an edit makes the problem changed,
+// putting the old value back by hand makes it unchanged again.
+TEST_F(Session, EachComparedFieldCountsAsAChange) {
+    ASSERT_TRUE(s.NavigateProblems(+1));  // Morphy, with a rook on a1
+    TChessProblem& p = *s.CurrentProblem();
+    TVariant v;
+    v.m_wsName = L"try";
+    v.m_vMoves.push_back({MoveOf("a1", "a6"), "Ra1-a6", L""});
+    p.m_mapVariants[L"try"] = v;
+    s.SnapshotProblemState(false);
+    struct Case {
+        const char* name;
+        std::function<void(TChessProblem&)> edit, undo;
+    };
+    const Case cases[] = {
+        {"stipulation", [](TChessProblem& q) { q.m_shPlies = 5; }, [](TChessProblem& q) { q.m_shPlies = 3; }},
+        {"type", [](TChessProblem& q) { q.m_byType = PROBLEM_SELFMATE; },
+         [](TChessProblem& q) { q.m_byType = PROBLEM_DIRECT_MATE; }},
+        {"description", [](TChessProblem& q) { q.m_wsDescription = L"x"; },
+         [](TChessProblem& q) { q.m_wsDescription = L"Morphy"; }},
+        {"square", [](TChessProblem& q) { q.m_pRootBoard->m_aBoard[Square("h1")] = WHITE_ROOK; },
+         [](TChessProblem& q) { q.m_pRootBoard->m_aBoard[Square("h1")] = NO_PIECE; }},
+        {"tag", [](TChessProblem& q) { q.m_setTags.insert(L"pendulum"); },
+         [](TChessProblem& q) { q.m_setTags.clear(); }},
+        {"variant name",
+         [](TChessProblem& q) {
+             TVariant w = q.m_mapVariants.at(L"try");
+             q.m_mapVariants.clear();
+             q.m_mapVariants[L"key"] = w;
+         },
+         [](TChessProblem& q) {
+             TVariant w = q.m_mapVariants.at(L"key");
+             q.m_mapVariants.clear();
+             q.m_mapVariants[L"try"] = w;
+         }},
+        {"move text", [](TChessProblem& q) { q.m_mapVariants.at(L"try").m_vMoves[0].m_sMoveText = "Ra6"; },
+         [](TChessProblem& q) { q.m_mapVariants.at(L"try").m_vMoves[0].m_sMoveText = "Ra1-a6"; }},
+        {"comment", [](TChessProblem& q) { q.m_mapVariants.at(L"try").m_vMoves[0].m_wsComment = L"!"; },
+         [](TChessProblem& q) { q.m_mapVariants.at(L"try").m_vMoves[0].m_wsComment.clear(); }},
+        {"sort indication", [](TChessProblem& q) { SetProblemSortIndications(q, "1.Ra1-a6"); },
+         [](TChessProblem& q) { SetProblemSortIndications(q, ""); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(s.IsProblemChanged());
+        c.edit(p);
+        EXPECT_TRUE(s.IsProblemChanged());
+        c.undo(p);
+        EXPECT_FALSE(s.IsProblemChanged());
+    }
+    // The same texts over other move records are no change; neither are the
+    // indications a run adds from the built-in tables.
+    p.m_mapVariants.at(L"try").m_vMoves[0].m_Move = MoveOf("a1", "a5");
+    EXPECT_FALSE(s.IsProblemChanged());
+    TSortIndication builtIn;
+    builtIn.m_bBuiltIn = true;
+    p.m_mapSortIndications[1].push_back(builtIn);
+    EXPECT_FALSE(s.IsProblemChanged());
+    EXPECT_FALSE(s.AreSortIndicationsChanged(p.m_mapSortIndications));
+}
+
+TEST_F(Session, SortIndicationsAreComparedItemByItem) {
+    TChessProblem& p = *s.CurrentProblem();
+    SetProblemSortIndications(p, "1.e2-e4, 2.Qd1-h5");
+    s.SnapshotProblemState(false);
+    TMoveIndications other = p.m_mapSortIndications;
+    EXPECT_FALSE(s.AreSortIndicationsChanged(other));
+    struct Case {
+        const char* text;
+        bool changed;
+    };
+    for (const Case& c : {Case{"1.e2-e4, 2.Qd1-h5", false}, Case{"1.e2-e4", true}, Case{"1.e2-e4, 2.Qd1-h5+", true},
+                          Case{"1.e2-e4, 1.Qd1-h5", true}, Case{"1.e2-e4, 2.Qd1-h5, 2.Bf1-c4", true}, Case{"", true}}) {
+        SCOPED_TRACE(c.text);
+        SetSortIndicationsFromText(other, c.text);
+        EXPECT_EQ(s.AreSortIndicationsChanged(other), c.changed);
+    }
+}
+
+// A revert puts back the snapshot: what was saved stays, later edits go,
+// whether or not they made an undo step.
+TEST_F(Session, RevertRestoresTheSavedStateNotTheStartOfTheVisit) {
+    s.EnterSetupMode();
+    s.SetupPlacePiece(Square("h4"), WHITE_QUEEN);  // edit A
+    s.SnapshotProblemState(false);                 // saved
+    s.SetupRemovePiece(Square("a2"));              // edit B, with an undo step
+    TChessProblem& p = *s.CurrentProblem();
+    p.m_wsDescription = L"retitled";               // edits without undo steps
+    SetProblemSortIndications(p, "1.Qh4-e7");
+    p.m_setTags.insert(L"miniature");
+    p.m_shPlies = 7;
+    ASSERT_TRUE(s.IsProblemChanged());
+
+    EXPECT_FALSE(s.RevertProblemChanges());
+    EXPECT_FALSE(s.IsProblemChanged());
+    EXPECT_EQ(p.m_pRootBoard->m_aBoard[Square("h4")], WHITE_QUEEN);
+    EXPECT_EQ(p.m_pRootBoard->m_aBoard[Square("a2")], WHITE_PAWN);
+    EXPECT_EQ(p.m_wsDescription, L"Start");
+    EXPECT_TRUE(p.m_mapSortIndications.empty());
+    EXPECT_TRUE(p.m_setSortIndicationMoves.empty());
+    EXPECT_TRUE(p.m_setTags.empty());
+    EXPECT_EQ(p.m_shPlies, 3);
+    EXPECT_EQ(p.m_shSearchPlies.load(), 3);
+    EXPECT_EQ(p.m_pRootBoard->m_shPliesTotal, 3);
+    EXPECT_EQ(s.DisplayedBoard()->m_aBoard[Square("h4")], WHITE_QUEEN);
+    EXPECT_FALSE(s.CanUndo());
+}
+
+TEST_F(Session, AGamesPlayedMovesAreItsChange) {
+    TProblemCollection c;
+    ReadProblemFileText("UTF-8\n1 game\n{Game}\nrnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1\n", c);
+    TBoardSession g;
+    g.AssignCollection(std::move(c));
+    std::string error;
+    g.LeaveSetupMode(error);
+    ASSERT_EQ(g.CurrentProblem()->m_byType, PROBLEM_GAME);
+    ASSERT_FALSE(g.IsProblemChanged());
+    ASSERT_EQ(g.PlayMove(MoveOf("e2", "e4"), status), TBoardSession::TPlayResult::Made);
+    EXPECT_TRUE(g.IsProblemChanged());
+    EXPECT_FALSE(g.RevertProblemChanges());
+    EXPECT_TRUE(g.IsAtStart());
+    EXPECT_FALSE(g.IsProblemChanged());
+    // A direct-mate problem's moves on the board are no edit.
+    ASSERT_EQ(s.PlayMove(MoveOf("e2", "e4"), status), TBoardSession::TPlayResult::Made);
+    EXPECT_FALSE(s.IsProblemChanged());
+}
+
+TEST_F(Session, DroppedNewProblemLeavesTheHistoryAndShowsTheLastProblem) {
+    ASSERT_TRUE(s.NavigateProblems(+1));
+    const uint32_t id = s.NewProblem();  // 4: history 1 2 4
+    ASSERT_TRUE(s.ShowProblemById(3, true));
+    ASSERT_TRUE(s.ShowProblemById(id, true));
+    s.SnapshotProblemState(true);  // still never saved
+    ASSERT_EQ(s.ViewedProblems(), (std::vector<uint32_t>{1, 2, id, 3, id}));
+    ASSERT_EQ(s.ViewedIndex(), 4);
+
+    EXPECT_TRUE(s.RevertProblemChanges());
+    EXPECT_EQ(s.Collection().m_mapProblems.count(id), 0u);
+    EXPECT_EQ(s.CurrentId(), 3u);  // the last problem, not the first
+    // Two entries at or before the position went; the last one shown is pushed.
+    EXPECT_EQ(s.ViewedProblems(), (std::vector<uint32_t>{1, 2, 3, 3}));
+    EXPECT_EQ(s.ViewedIndex(), 3);
+    EXPECT_FALSE(s.IsProblemChanged());
+}
+
+TEST_F(Session, HistoryEntriesOfAGoneProblem) {
+    struct Case {
+        std::vector<uint32_t> viewed;
+        int index;
+        uint32_t removed;
+        std::vector<uint32_t> left;
+        int indexAfter;
+    };
+    const Case cases[] = {
+        {{1, 2, 3}, 2, 2, {1, 3}, 1},        // before the position
+        {{1, 2, 3}, 0, 3, {1, 2}, 0},        // after it
+        {{1, 2, 1, 3}, 3, 1, {2, 3}, 1},     // twice
+        {{1, 2, 3}, 1, 2, {1, 3}, 0},        // the position's own entry: back to the one before
+        {{2}, 0, 2, {}, -1},                 // the only entry
+    };
+    for (const Case& c : cases) {
+        TBoardSession h;
+        TProblemCollection col;
+        ReadProblemFileText("UTF-8\n1 #2\n{a}\n4k3/8/8/8/8/8/8/R3K3 w - - 0 1\n\n2 #2\n{b}\n4k3/8/8/8/8/8/8/R3K3 w - - 0 1\n\n"
+                            "3 #2\n{c}\n4k3/8/8/8/8/8/8/R3K3 w - - 0 1\n",
+                            col);
+        h.AssignCollection(std::move(col));
+        h.ClearHistory();
+        for (uint32_t id : c.viewed) h.PushViewedProblem(id);
+        while (h.ViewedIndex() > c.index) ASSERT_TRUE(h.HistoryBack());
+        h.RemoveFromHistory(c.removed);
+        EXPECT_EQ(h.ViewedProblems(), c.left);
+        EXPECT_EQ(h.ViewedIndex(), c.indexAfter);
+    }
+}
+
+// A selfmate of n moves (2n + 1 half-moves) and a direct mate of n moves
+// (2n - 1) become each other; the other command leaves the length alone.
+TEST_F(Session, ProblemTypeCommandsKeepTheNumberOfMoves) {
+    struct Case {
+        uint8_t type;
+        uint16_t plies;
+        uint8_t command;
+        uint16_t pliesAfter;
+        bool changed;
+        const char* text;
+    };
+    for (const Case& c : {Case{PROBLEM_SELFMATE, 5, PROBLEM_DIRECT_MATE, 3, true, "#2"},
+                          Case{PROBLEM_DIRECT_MATE, 3, PROBLEM_SELFMATE, 5, true, "s#2"},
+                          Case{PROBLEM_DIRECT_MATE, 5, PROBLEM_DIRECT_MATE, 5, false, "#3"},
+                          Case{PROBLEM_SELFMATE, 7, PROBLEM_SELFMATE, 7, false, "s#3"}}) {
+        SCOPED_TRACE(c.text);
+        TChessProblem& p = *s.CurrentProblem();
+        if (c.type == PROBLEM_SELFMATE) p.SetSelfmateLength(uint16_t((c.plies - 1) / 2));
+        else p.SetDirectMateLength(uint16_t((c.plies + 1) / 2));
+        ASSERT_EQ(p.m_shPlies, c.plies);
+        s.TakeBackAllMoves(true);
+        ASSERT_EQ(s.PlayMove(MoveOf("e2", "e4"), status), TBoardSession::TPlayResult::Made);
+        EXPECT_EQ(s.SetProblemType(c.command), c.changed);
+        EXPECT_EQ(p.m_byType, c.command);
+        EXPECT_EQ(p.m_shPlies, c.pliesAfter);
+        EXPECT_EQ(p.m_shSearchPlies.load(), c.pliesAfter);
+        EXPECT_EQ(p.StipulationText(), c.text);
+        EXPECT_TRUE(s.IsAtStart());
+        EXPECT_EQ(s.DisplayedBoard()->m_shPliesTotal, c.pliesAfter);
+        EXPECT_EQ(s.DisplayedBoard()->m_shPliesLeft, c.pliesAfter);
+    }
+}
+
+TEST(SessionAlone, TheOnlyNewProblemDroppedLeavesTheDefaultProblem) {
+    TBoardSession fresh;
+    fresh.AssignCollection(TProblemCollection{});
+    fresh.SetupPlacePiece(MoveOf("d1", "d1").m_byFrom, WHITE_QUEEN);
+    ASSERT_TRUE(fresh.IsProblemChanged());
+    EXPECT_TRUE(fresh.RevertProblemChanges());
+    ASSERT_EQ(fresh.Collection().m_mapProblems.size(), 1u);
+    const TChessboard* b = fresh.DisplayedBoard();
+    EXPECT_EQ(b->m_aBoard[MoveOf("d1", "d1").m_byFrom], NO_PIECE);
+    EXPECT_EQ(b->m_aBoard[4], WHITE_KING);
+    EXPECT_FALSE(fresh.IsProblemChanged());
 }
 
 TEST(StartupChecks, ResumeOfferAndSecondInstanceNote) {

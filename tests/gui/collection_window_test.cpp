@@ -5,13 +5,18 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
+
+#include <chrono>
 
 #include "gui/board_painter.h"
 #include "gui/window_fixture.h"
 #include "problems/problem_file.h"
 #include "problems/text_encoding.h"
 #include "problems/variants.h"
+#include "registers/temporary_register.h"
 
 namespace {
 
@@ -216,6 +221,23 @@ TEST_F(Collection, ClipboardCopyAndPaste) {
     EXPECT_TRUE(port->WasShown(QStringLiteral("Operation failed")));
 }
 
+// A pasted position is an unsaved change (leaving the problem asks about
+// it) and one undo step takes it back.
+TEST_F(Collection, APastedPositionIsAChangeThatCanBeUndone) {
+    Load(Records);
+    LeaveSetup();
+    QGuiApplication::clipboard()->setText(QStringLiteral("8/8/8/8/8/3k4/8/K1Q5 w - - 0 1"));
+    window->RunCommand(133);
+    ASSERT_EQ(Problem(1).GetRootBoard()->m_aBoard[Sq("c1")], WHITE_QUEEN);
+    EXPECT_EQ(window->Session().DisplayedBoard()->m_aBoard[Sq("c1")], WHITE_QUEEN);
+    EXPECT_TRUE(window->IsCurrentProblemChanged());
+    EXPECT_TRUE(window->Action(208)->isEnabled());
+    window->RunCommand(208);
+    EXPECT_EQ(Problem(1).GetRootBoard()->m_aBoard[Sq("a1")], WHITE_ROOK);
+    EXPECT_EQ(Problem(1).GetRootBoard()->m_aBoard[Sq("c1")], NO_PIECE);
+    EXPECT_FALSE(window->IsCurrentProblemChanged());
+}
+
 TEST_F(Collection, PastedDiagramPictureBecomesTheStartPosition) {
     Load(Records);
     LeaveSetup();
@@ -276,6 +298,295 @@ TEST_F(Collection, FindFirstNextAndNothingMore) {
     window->RunCommand(156);
     EXPECT_TRUE(port->WasShown(QStringLiteral("Improper number of moves\n\nmax = 300")));
     EXPECT_EQ(window->FindResults().m_setIds, (std::set<int32_t>{1, 2}));
+}
+
+// Every way to another problem asks about unsaved changes first: Cancel
+// stays with the edit, No moves on and throws the edit away (the file is
+// unchanged), Yes saves it.
+TEST_F(Collection, LeavingAnEditedProblemAsksFirst) {
+    struct Case {
+        const char* name;
+        int command;
+        std::vector<int> before;  // commands that set the history up
+        uint32_t from, to;
+    };
+    const Case cases[] = {
+        {"next", 145, {}, 1, 2},
+        {"previous", 146, {145}, 2, 1},
+        {"first", 159, {145}, 2, 1},
+        {"last", 160, {}, 1, 3},
+        {"back", 167, {145}, 2, 1},
+        {"forward", 168, {145, 167}, 1, 2},
+        {"new problem", 147, {}, 1, 4},
+    };
+    const QString question = QStringLiteral("There are changes in the current problem.\nDo you want to save them?");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(Records);
+        LeaveSetup();
+        for (int id : c.before) window->RunCommand(id);
+        ASSERT_EQ(window->Session().CurrentId(), c.from);
+        const std::string file = Slurp(dir / "problems.cp");
+        Problem(c.from).m_wsDescription = L"edited";
+        port->m_vShown.clear();
+
+        port->m_answers.push_back(TAnswer::Cancel);
+        window->RunCommand(c.command);
+        EXPECT_TRUE(port->WasShown(question));
+        EXPECT_EQ(window->Session().CurrentId(), c.from);
+        EXPECT_EQ(Problem(c.from).m_wsDescription, L"edited");
+
+        port->m_answers.push_back(TAnswer::No);
+        window->RunCommand(c.command);
+        EXPECT_EQ(window->Session().CurrentId(), c.to);
+        EXPECT_NE(Problem(c.from).m_wsDescription, L"edited");
+        EXPECT_EQ(Slurp(dir / "problems.cp"), file);
+    }
+    // Yes: the edit is in the file before the next problem is shown.
+    Load(Records);
+    LeaveSetup();
+    Problem(1).m_wsDescription = L"edited";
+    port->m_answers.push_back(TAnswer::Yes);
+    window->RunCommand(145);
+    EXPECT_EQ(window->Session().CurrentId(), 2u);
+    EXPECT_NE(Slurp(dir / "problems.cp").find("{edited}"), std::string::npos);
+    // Nothing changed: nothing is asked.
+    port->m_vShown.clear();
+    window->RunCommand(145);
+    EXPECT_EQ(window->Session().CurrentId(), 3u);
+    EXPECT_TRUE(port->m_vShown.empty());
+}
+
+// A new problem left with No is dropped: the last problem is shown, the
+// history no longer names it, and the command that asked stops.
+TEST_F(Collection, ANewProblemLeftWithNoIsDropped) {
+    Load(Records);
+    LeaveSetup();
+    window->RunCommand(147);
+    ASSERT_EQ(window->Session().CurrentId(), 4u);
+    port->m_answers.push_back(TAnswer::No);
+    window->RunCommand(159);  // to the first problem: stops after the drop
+    EXPECT_EQ(window->Session().Collection().m_mapProblems.count(4), 0u);
+    EXPECT_EQ(window->Session().CurrentId(), 3u);
+    const std::vector<uint32_t>& viewed = window->Session().ViewedProblems();
+    EXPECT_EQ(std::count(viewed.begin(), viewed.end(), 4u), 0);
+    EXPECT_EQ(viewed.at(size_t(window->Session().ViewedIndex())), 3u);
+    EXPECT_FALSE(window->IsCurrentProblemChanged());
+}
+
+// Removing problems by another file empties the history, so that back and
+// forward never stand on a problem that went.
+TEST_F(Collection, RemovedProblemsLeaveNoHistory) {
+    Load(Records);
+    LeaveSetup();
+    window->RunCommand(145);
+    window->RunCommand(145);  // history 1 2 3
+    const auto removal = Write("removal.cp", "1 #2\n{x}\n8/k5P1/2K5/8/8/8/8/8 w - - 0 1\n");
+    port->m_files.push_back(QString::fromStdString(removal.string()));
+    port->m_answers.push_back(TAnswer::Yes);
+    window->RunCommand(128);
+    ASSERT_EQ(Problem(3).m_wsDescription, L"Third");
+    ASSERT_EQ(window->Session().Collection().m_mapProblems.count(2), 0u);
+    EXPECT_TRUE(window->Session().ViewedProblems().empty());
+    EXPECT_FALSE(window->Action(167)->isEnabled());
+    window->RunCommand(167);
+    EXPECT_EQ(window->Session().CurrentId(), 3u);
+}
+
+// The problem type in the first popup of the Problem menu: a selfmate of
+// the same number of moves and back; the type is a change to be saved.
+TEST_F(Collection, ProblemTypeCommands) {
+    Load(Records);
+    LeaveSetup();
+    QMenu* types = qobject_cast<QMenu*>(window->Action(195)->parent());
+    ASSERT_NE(types, nullptr);
+    EXPECT_EQ(types->title(), QStringLiteral("Problem &type"));
+    QMenu* problemMenu = window->menuBar()->actions().at(2)->menu();
+    ASSERT_NE(problemMenu, nullptr);
+    EXPECT_EQ(problemMenu->actions().first()->menu(), types);
+    EXPECT_TRUE(window->Action(195)->isChecked());
+    EXPECT_FALSE(window->Action(196)->isChecked());
+
+    window->RunCommand(196);
+    EXPECT_EQ(Problem(1).m_byType, PROBLEM_SELFMATE);
+    EXPECT_EQ(Problem(1).m_shPlies, 5);
+    EXPECT_TRUE(window->Action(196)->isChecked());
+    EXPECT_FALSE(window->Action(195)->isChecked());
+    EXPECT_TRUE(window->IsCurrentProblemChanged());
+    ASSERT_TRUE(window->SaveProblemFileCommand());
+    EXPECT_NE(Slurp(dir / "problems.cp").find("1 s#2\n"), std::string::npos);
+
+    window->RunCommand(195);
+    EXPECT_EQ(Problem(1).m_byType, PROBLEM_DIRECT_MATE);
+    EXPECT_EQ(Problem(1).m_shPlies, 3);
+    EXPECT_EQ(window->Session().DisplayedBoard()->m_shPliesLeft, 3);
+}
+
+// A move's comment by its place in the line (the move's context menu): a
+// move of the main variant, a taken-back one too; a move of no variant is
+// refused. The description's box opens on the band the description fills.
+TEST_F(Collection, CommentOfAChosenMoveAndTheDescriptionBox) {
+    Load(Records);
+    LeaveSetup();
+    window->PlayUserMove(Sq("a1"), Sq("a6"));
+    window->PlayUserMove(Sq("b7"), Sq("a6"));
+    window->RunCommand(270);
+    window->RunCommand(150);  // b7:a6 taken back, still on the list
+    port->m_texts.push_back(QStringLiteral("only move"));
+    window->EditMoveComment(1);
+    EXPECT_EQ(GetMainVariant(Problem(1))->m_vMoves[1].m_wsComment, L"only move");
+    port->m_texts.push_back(QStringLiteral("key"));
+    window->RunCommand(290);  // the last move made
+    EXPECT_EQ(GetMainVariant(Problem(1))->m_vMoves[0].m_wsComment, L"key");
+    window->RunCommand(208);
+    EXPECT_TRUE(GetMainVariant(Problem(1))->m_vMoves[0].m_wsComment.empty());
+
+    window->Session().TakeBackAllMoves(true);
+    window->PlayUserMove(Sq("a1"), Sq("a5"));
+    port->m_vShown.clear();
+    window->EditMoveComment(0);
+    EXPECT_TRUE(port->WasShown(QStringLiteral("You can add comments only to moves that belong to a variant")));
+    window->EditMoveComment(5);  // no move there: nothing
+    EXPECT_EQ(port->m_vShown.size(), 1u);
+
+    window->RunCommand(325);
+    ASSERT_TRUE(window->IsDescriptionEditorOpen());
+    QLineEdit* editor = window->Surface()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->geometry(), TBoardSurface::kDescription);
+    window->CloseDescriptionEditor(true);
+}
+
+// Records that cannot be read are told, at start-up, on File/Open and on a
+// reload, instead of vanishing from view; the others are shown.
+TEST_F(Collection, UnreadableRecordsAreTold) {
+    const std::string broken = std::string(Records) + "4 #2\n{bad letter}\n8/8/8/8/8/3k4/8/K1X5 w - - 0 1\n" +
+                               "5 #2\n{bad too}\n8/8/8/8/8/3k4/8/K1Y5 w - - 0 1\n";
+    port->m_vShown.clear();
+    Load(broken);
+    const auto told = [this](const QString& part) {
+        return std::count_if(port->m_vShown.begin(), port->m_vShown.end(), [&](const TScriptedUiPort::TShown& b) {
+            return b.m_sText.contains(part) && b.m_sText.contains(QStringLiteral("(and 1 more)"));
+        });
+    };
+    const QString first = QStringLiteral("Problem 4, line ");
+    EXPECT_EQ(told(first), 1);
+    EXPECT_EQ(window->Session().Collection().m_mapProblems.size(), 3u);
+
+    const auto other = Write("other.cp", broken);
+    window->OpenProblemFile(other, false);
+    EXPECT_EQ(told(first), 2);
+
+    // An outside change that breaks a record: told on the reload too.
+    const auto path = dir / "problems.cp";
+    window->OpenProblemFile(path, false);
+    ASSERT_EQ(told(first), 3);
+    std::ofstream(path) << "UTF-8\n" << broken;
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
+    port->m_answers.push_back(TAnswer::Yes);  // reload
+    EXPECT_TRUE(WaitUntil([&] {
+        window->CheckFileWatch();
+        return told(first) == 4;
+    }));
+}
+
+// A write-protected collection is not replaced: the save says why and the
+// file stays as it was.
+TEST_F(Collection, ReadOnlyCollectionIsNotReplaced) {
+    Load(Records);
+    LeaveSetup();
+    const auto path = dir / "problems.cp";
+    const std::string before = Slurp(path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    Problem(1).m_wsDescription = L"edited";
+    port->m_vShown.clear();
+    EXPECT_FALSE(window->SaveProblemFileCommand());
+    EXPECT_TRUE(port->WasShown(QStringLiteral("Cannot write to a read-only file '") + QString::fromStdString(path.string())));
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(Slurp(path), before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "problems.cp.BAK"));
+    EXPECT_TRUE(window->IsCurrentProblemChanged());
+}
+
+// A reload that fails keeps the old problems, which now differ from the
+// file: leaving the shown one asks about saving it.
+TEST_F(Collection, AFailedReloadLeavesTheProblemChanged) {
+    Load(Records);
+    LeaveSetup();
+    const auto path = dir / "problems.cp";
+    std::ofstream(path, std::ios::trunc) << "UTF-8\n";
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
+    port->m_answers.push_back(TAnswer::Yes);  // reload
+    ASSERT_TRUE(WaitUntil([&] {
+        window->CheckFileWatch();
+        return port->WasShown(QStringLiteral("File cannot be empty."));
+    }));
+    EXPECT_EQ(window->Session().Collection().m_mapProblems.size(), 3u);
+    EXPECT_TRUE(window->IsCurrentProblemChanged());
+    port->m_answers.push_back(TAnswer::Cancel);
+    window->RunCommand(145);
+    EXPECT_TRUE(port->WasShown(QStringLiteral("There are changes in the current problem.\nDo you want to save them?")));
+    EXPECT_EQ(window->Session().CurrentId(), 1u);
+}
+
+// Opening a file: the tag names known are those of its problems; a file
+// without a readable problem leaves the default problem, untitled.
+TEST_F(Collection, OpeningAFileStartsItsOwnTagNamesOrAnUntitledCollection) {
+    Load(Records);  // problem 2 carries "pendulum"
+    ASSERT_EQ(g_setKnownTagNames.count(L"pendulum"), 1u);
+    const auto other = Write("other.cp", "1 #2\n{x}\n8/8/8/8/8/3k4/8/K1Q5 w - - 0 1\n");
+    ASSERT_TRUE(window->OpenProblemFile(other, false));
+    EXPECT_EQ(g_setKnownTagNames.count(L"pendulum"), 0u);
+    LeaveSetup();
+    port->m_texts.push_back(QStringLiteral("pendulum"));
+    port->m_answers.push_back(TAnswer::Ok);
+    window->RunCommand(161);
+    EXPECT_TRUE(port->WasShown(QStringLiteral("Are you sure you want to create a new tag:\npendulum")));
+
+    port->m_answers.push_back(TAnswer::No);  // the new tag is not saved
+    const auto empty = Write("empty.cp", "");
+    ASSERT_TRUE(window->OpenProblemFile(empty, false));
+    EXPECT_TRUE(window->FilePath().empty());
+    ASSERT_EQ(window->Session().Collection().m_mapProblems.size(), 1u);
+    EXPECT_EQ(window->Session().CurrentId(), 1u);
+    EXPECT_TRUE(window->Session().IsSetupMode());
+    port->m_files.clear();  // the save asks for a file, and is cancelled
+    EXPECT_FALSE(window->SaveProblemFileCommand());
+    EXPECT_EQ(Slurp(empty), "UTF-8\n");
+}
+
+// Saving a problem whose position another problem of the file has asks
+// first; No writes nothing and counts as done.
+TEST_F(Collection, SavingADuplicatePositionAsksFirst) {
+    Load(Records);
+    LeaveSetup();
+    const std::string before = Slurp(dir / "problems.cp");
+    Show(3);
+    std::copy(std::begin(Problem(1).GetRootBoard()->m_aBoard), std::end(Problem(1).GetRootBoard()->m_aBoard),
+              Problem(3).GetRootBoard()->m_aBoard);
+    port->m_answers.push_back(TAnswer::No);
+    EXPECT_TRUE(window->SaveProblemFileCommand());
+    EXPECT_TRUE(port->WasShown(QStringLiteral("The same position already exists in this file as the following problem:\n"
+                                              "1. #2 Morphy\n\nDo you want to save changes anyway?")));
+    EXPECT_EQ(Slurp(dir / "problems.cp"), before);
+    port->m_answers.push_back(TAnswer::Yes);
+    EXPECT_TRUE(window->SaveProblemFileCommand());
+    EXPECT_NE(Slurp(dir / "problems.cp"), before);
+}
+
+// Moving to another problem gives the memory of the one left back: its
+// searched positions go.
+TEST_F(Collection, LeavingAProblemEmptiesItsTemporaryRegister) {
+    Load(Records);
+    LeaveSetup();
+    TAggregatedTemporaryChessboardRegister& reg = Problem(1).TemporaryRegister();
+    reg.SetBucketCount(0x4000, true);
+    reg.InsertLoaded(3, Problem(1).GetRootBoard()->m_aBoard, true);
+    ASSERT_GT(reg.GetElementsIn(), 0u);
+    window->RunCommand(145);
+    ASSERT_EQ(window->Session().CurrentId(), 2u);
+    EXPECT_EQ(reg.GetElementsIn(), 0u);
 }
 
 TEST_F(Collection, OutsideDatabaseFenListAndLanguageOfTags) {

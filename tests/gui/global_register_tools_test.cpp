@@ -160,6 +160,31 @@ TEST_F(WindowRegisterTools, LongestMatesAskThroughTheWindowBeforeStartingOver) {
     EXPECT_EQ(RegisterTools().ShowMaxMateOfType(shown.board, false), "#10 (1/" + std::to_string(k) + ")");
 }
 
+// After a survey with verification (batch mode: no questions), the
+// verification of one type asks its questions again, so that faults it
+// finds can be repaired.
+TEST_F(WindowRegisterTools, VerificationOfATypeAfterASurveyAsksAgain) {
+    WriteQueenData();
+    Board q({{WHITE_KING, Sq("a1")}, {BLACK_KING, Sq("h8")}, {WHITE_QUEEN, Sq("d4")}});
+    TChessProblem problem;
+    StartFrom(problem, q.board);
+    TRegisterJob job = StartRegisterJob(problem);
+    job.m_fnLog = [](const std::string&) {};
+    m_Answer = TPromptAnswer::No;  // the survey's box of missing types: look no further
+    RegisterTools().VerifyPrecalcFilesOnDisk(true, nullptr, job);
+    ASSERT_EQ(m_vQuestions.size(), 1u);
+    EXPECT_EQ(m_vQuestions[0].rfind("List of missing precalculated data", 0), 0u) << m_vQuestions[0];
+
+    m_vQuestions.clear();
+    m_Answer = TPromptAnswer::Cancel;  // go on with unpacked data; fix: ask at the first fault
+    job = StartRegisterJob(problem);
+    const std::string text = RegisterTools().VerifyPrecalcData(q.board, false, job);
+    EXPECT_EQ(text, "Complete (0 fault(s) found, 0 fixable, 0 fixed)");
+    EXPECT_NE(std::find(m_vQuestions.begin(), m_vQuestions.end(),
+                        "Should program try to fix data, in case an error is encountered?\n\nNote: select CANCEL to ask later"),
+              m_vQuestions.end());
+}
+
 }  // namespace
 
 namespace {
@@ -184,13 +209,16 @@ TEST_F(WindowRegisterTools, GenerationWritesTheTypesDataFromTheProblem) {
     TChessProblem problem;
     StartFrom(problem, q.board);
     problem.SetRunState(RUN_STATE_STOP, RUN_STATE_ALL_THREADS);
-    EXPECT_EQ(RegisterTools().GeneratePrecalcData(problem, false), int(GENERATION_DONE));
+    TRegisterJob job = StartRegisterJob(problem);
+    EXPECT_EQ(RegisterTools().GeneratePrecalcData(problem, job), int(GENERATION_DONE));
     EXPECT_EQ(ReadBytes(Precalc("Q.precalc")), expected);
+    EXPECT_EQ(std::memcmp(problem.GetRootBoard()->m_aBoard, q.board.m_aBoard, 64), 0);
 
     // The file exists now: a No to the register's question cancels.
     answer = TPromptAnswer::No;
     questions.clear();
-    EXPECT_EQ(RegisterTools().GeneratePrecalcData(problem, false), int(GENERATION_CANCELLED));
+    job = StartRegisterJob(problem);
+    EXPECT_EQ(RegisterTools().GeneratePrecalcData(problem, job), int(GENERATION_CANCELLED));
     EXPECT_FALSE(questions.empty());
     EXPECT_EQ(ReadBytes(Precalc("Q.precalc")), expected);
 }

@@ -6,6 +6,7 @@
 // probes, never whole-image comparisons (font versions differ).
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -241,6 +242,25 @@ TEST_F(Window, StopPauseAndResumeFollowTheRunState) {
     EXPECT_FALSE(window->IsSolving());
     EXPECT_FALSE(port->WasShown(QStringLiteral("Not found any solutions")));  // a stop shows no result box
     EXPECT_TRUE(window->Action(140)->isEnabled());
+}
+
+// The remaining-moves box (which numbers the progress line) shows only
+// while a search runs, with its tooltip.
+TEST_F(Window, RemainingMovesBoxShowsWhileASearchRuns) {
+    Load("1 #6\n{Long}\nr1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w - - 0 1\n");
+    LeaveSetup();
+    QCheckBox* box = window->Surface()->RemainingMovesBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(box->toolTip(),
+              QStringLiteral("Check this box to display remaining number of moves (instead of ordinal numbering)"));
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    window->RunCommand(140);
+    EXPECT_TRUE(box->isVisible());
+    SavePng(window->grab().toImage(), "remaining_moves_box");
+    window->RunCommand(142);
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    EXPECT_FALSE(box->isVisible());
 }
 
 TEST_F(Window, OutsideChangeOfTheFileIsOfferedForReload) {

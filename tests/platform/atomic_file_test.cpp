@@ -156,6 +156,54 @@ TEST(AtomicFile, FailuresThrowAndLeaveNothingBehind) {
     EXPECT_EQ(dir.Entries(), (Entries{"folder", "x.cp"}));
 }
 
+// A write-protected file is never replaced, also where the folder would
+// let a rename through: the write says why, the file, its backup and the
+// folder stay as they were. Write permission for anyone is enough.
+TEST(AtomicFile, ReadOnlyTargetIsRefused) {
+    struct Case {
+        mode_t mode;
+        bool written;
+    };
+    for (const Case& c : {Case{0644, true}, Case{0444, false}, Case{0400, false}, Case{0464, true}, Case{0200, true}}) {
+        SCOPED_TRACE(c.mode);
+        TempFolder dir;
+        const auto target = dir / "coll.cp";
+        WriteFileAtomic(target, "old");
+        WriteFileAtomic(target, "older", dir / "coll.cp.BAK");  // a backup from before
+        ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+        const Entries before = dir.Entries();
+        if (c.written) {
+            WriteFileAtomic(target, "new", dir / "coll.cp.BAK");
+            ::chmod(target.c_str(), 0644);
+            EXPECT_EQ(ReadFileBytes(target), "new");
+            continue;
+        }
+        try {
+            WriteFileAtomic(target, "new", dir / "coll.cp.BAK");
+            ADD_FAILURE() << "replaced";
+        } catch (const FileError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Cannot write to a read-only file '" + target.string() + "'", 0), 0u)
+                << e.what();
+        }
+        ::chmod(target.c_str(), 0644);
+        EXPECT_EQ(ReadFileBytes(target), "older");
+        EXPECT_EQ(ReadFileBytes(dir / "coll.cp.BAK"), "old");
+        EXPECT_EQ(dir.Entries(), before);
+    }
+    // Protected while a streamed write goes on: the commit refuses and
+    // leaves no temporary.
+    TempFolder dir;
+    const auto target = dir / "big.precalc";
+    WriteFileAtomic(target, "old");
+    AtomicFileWriter writer(target);
+    writer.write("new");
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    EXPECT_THROW(writer.commit(dir / "big.precalc.BAK"), FileError);
+    ::chmod(target.c_str(), 0644);
+    EXPECT_EQ(ReadFileBytes(target), "old");
+    EXPECT_EQ(dir.Entries(), Entries{"big.precalc"});
+}
+
 TEST(AtomicFile, StreamedWriterCommitsOrDiscards) {
     TempFolder dir;
     const auto target = dir / "big.precalc";
