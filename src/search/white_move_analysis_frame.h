@@ -145,6 +145,9 @@ int8_t ScoreMainPathCandidate(TAnalysisFrame& frame, TMainPathFeatures& features
 bool RunEarlyAnswers(TAnalysisFrame& frame, int* answer);
 // The tablebase and register probes run for this node at all.
 bool IsProbeGateOpen(const TChessboard& board);
+// The program's or the problem's settings let a search of `board`'s run read
+// the tablebase's answers at all.
+bool AreTablebaseAnswersInUse(const TChessboard& board);
 // The global register's reach for the position: sets search flag 0x800 when
 // a register of its material answers (found for the search, or loaded in
 // memory) and returns false; true when the node must find its answer itself
