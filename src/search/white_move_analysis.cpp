@@ -113,9 +113,11 @@ bool MatchesExpectedMove(const TAnalysisFrame& f, const TMove& m) {
            (h.m_chExpectedKingSquare == 0xFF || h.m_chExpectedKingSquare == b.BlackKingSquare());
 }
 
+}  // namespace
+
 // ------------------------------------------------------------ path decision
 
-bool ChooseDeepPath(TAnalysisFrame& f) {
+bool white_move_analysis::ChooseDeepPath(TAnalysisFrame& f) {
     TChessboard& b = f.board;
     const uint8_t* c = b.m_aPieceCounts;
     const uint32_t mask = b.m_nHeuristics;
@@ -127,9 +129,10 @@ bool ChooseDeepPath(TAnalysisFrame& f) {
     const uint8_t bk = b.BlackKingSquare();
     auto flights = [&] { return int(WithSquareEmptied(b, bk, [&] { return b.CountBlackKingFlightSquares(); })); };
     const int adjacent = b.CountBlackPiecesAroundSquare(b.m_byBlackKingFile, b.m_byBlackKingRank);
-    const int16_t sf = b.m_shSearchFlags;
 
     for (int attempt = 0; attempt < 2; ++attempt) {
+        // Read on every attempt: the retry below clears flag 0x4.
+        const int16_t sf = b.m_shSearchFlags;
         // Step 2: the rule loop; `false` below means "go to step 3".
         const int verdict = [&]() -> int {  // 1 deep, 0 step 3
             if (((sf & 0x2) && (sf & 0x4) && f.nWhiteQueens == 0) || f.nWhiteFigures == 0 ||
@@ -172,7 +175,9 @@ bool ChooseDeepPath(TAnalysisFrame& f) {
             return flights() < t ? 1 : 0;
         }();
         if (verdict == 1) return true;
-        // Step 3: a retry after Black promoted to a heavy piece.
+        // Black has just promoted to a rook or queen that White cannot take:
+        // the promotion-race flags no longer describe the position, so the
+        // rules run once more without flag 0x4.
         if (attempt == 0 && b.m_pParent && (b.m_LastMove.m_byPromotion & 0x8) && (sf & 0x2) && (sf & 0x4) &&
             R + Q == 0 && !b.IsSquareAttackedByWhite(FileOf(b.m_LastMove.m_byTo), RankOf(b.m_LastMove.m_byTo))) {
             b.m_shSearchFlags = int16_t(b.m_shSearchFlags & ~0x4);
@@ -201,6 +206,8 @@ bool ChooseDeepPath(TAnalysisFrame& f) {
     }
     return false;
 }
+
+namespace {
 
 // ------------------------------------------------------------ deep path
 
@@ -261,11 +268,11 @@ int RunDeepPath(TAnalysisFrame& f) {
     TMove* moves = f.pMoves;
     const int count = f.nCount;
 
-    // Features computed once.
+    // Features computed once. The promotion scan: the first pawn that can
+    // promote safely (in check only by taking the checker).
     uint8_t promotionPawn = NO_SQUARE;
-    if (b.m_chWhiteChecker < 0)
-        for (int p = 48; p < 56 && promotionPawn == NO_SQUARE; ++p)
-            if (b.m_aBoard[p] == WHITE_PAWN && b.CanWhitePawnOnSeventhRankPromote(uint8_t(p))) promotionPawn = uint8_t(p);
+    for (int p = 48; p < 56 && promotionPawn == NO_SQUARE; ++p)
+        if (b.CanPawnPromoteSafelyFromSeventhRank(uint8_t(p))) promotionPawn = uint8_t(p);
     ctx.m_pAnalysisSavedMoves = moves;
     ctx.m_byAnalysisSavedMoveCount = uint8_t(count);
     const bool uncapturableCheck = HasCandidateCheckWithUncapturableChecker(b);
