@@ -425,7 +425,7 @@ int RunDeepPath(TAnalysisFrame& f) {
         for (int i = 0; i < count; ++i) SetKey(moves[i], ShiftDeepPathKey(Key(moves[i])));
     const int kept = count - dropped;
     SortMovesByUnsignedScore(moves, unsigned(count));
-    auto finish = [&]() -> int { return (mask & SH_SKIPWORSTWHITEMOVES) && f.MayDropUnproven() ? CutWorstMoves(uint8_t(kept)) : kept; };
+    auto finish = [&]() -> int { return (mask & SH_SKIPWORSTWHITEMOVES) ? CutWorstMoves(uint8_t(kept)) : kept; };
     if (kept < 2) return finish();
 
     // 10. Front rules.
@@ -564,7 +564,7 @@ uint8_t RunMainPath(TAnalysisFrame& f) {
     if (f.byHintLevel && !f.bHintApplied && !f.bLichessScores && count)
         for (int i = 0; i < count; ++i) moves[i].m_chScore = ShiftMainPathKey(moves[i].m_chScore);
     SortMovesBySignedScore(moves, unsigned(count));
-    if ((b.m_nHeuristics & SH_SKIPWORSTWHITEMOVES) && f.MayDropUnproven()) kept = CutWorstMoves(uint8_t(kept));
+    if (b.m_nHeuristics & SH_SKIPWORSTWHITEMOVES) kept = CutWorstMoves(uint8_t(kept));
     return uint8_t(kept);
 }
 

@@ -10,14 +10,17 @@
 // position tests (keys read signed: 127 dropped, 126 repetition, 125 no mate
 // or last, -127 register mate, -128 first). A kept candidate never carries
 // the drop mark of its path, so the returned count always covers it.
-// A key changes only the order: nothing here proves a mate or a no-mate, and
-// outside pass 1 under heuristics no candidate but a refused one is dropped.
+// A key changes only the order. Candidates are left out only where a
+// heuristic of the mask asks for it (SH_SKIPWORSTWHITEMOVES, the key figure
+// leaving its line in pass 1 outside safe mode) and where the tablebase
+// answers; a pruning may miss a mate, never invent one.
 #include <cstdint>
 
 #include "core/chessboard.h"
 
-// Returns the count to search. mateFound (alias pnAnswer) is never set by
-// the phases built so far; markedCount (pbyMarkedMoves) counts the deep
+// Returns the count to search. mateFound (alias pnAnswer) is set when the
+// tablebase answers the node (a mate within the half-moves left; the list is
+// then the tablebase's); markedCount (pbyMarkedMoves) counts the deep
 // path's candidates with at most one open reply; light (bNearHorizon) is the
 // caller's closeness to its horizon; retryWithoutDLFU (pbDLFUChosen) is set
 // when the analysis itself switched SH_DONTLETFIGUREUNBLOCK on. Pointers may

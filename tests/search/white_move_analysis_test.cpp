@@ -38,7 +38,7 @@ AnalysisRun Analyse(TChessboard& b, std::vector<TMove> moves) {
     bool mate = true;
     const uint8_t nesting = b.m_pSearchContext->m_byWhiteMoveAnalysisNesting;
     run.result = AnalyseWhiteMoves(b, uint8_t(moves.size()), run.moves.data(), &mate, &run.marked, false, nullptr);
-    EXPECT_FALSE(mate) << "no phase built so far proves a mate";
+    EXPECT_FALSE(mate) << "these positions are too big for the tablebase step";
     EXPECT_EQ(b.m_pSearchContext->m_byWhiteMoveAnalysisNesting, nesting) << "nesting not restored";
     return run;
 }
@@ -79,19 +79,33 @@ TEST(AnalyseWhiteMoves, SkipWorstMovesCut) {
     const struct { int kept, result; } cases[] = {{0, 0}, {24, 24}, {25, 25}, {30, 25}, {31, 25}, {40, 32}, {200, 160}};
     for (const auto& c : cases) EXPECT_EQ(CutWorstMoves(uint8_t(c.kept)), c.result) << c.kept;
 
-    // Under the heuristic in pass 1 the list is cut; in pass 2 or safe mode
-    // nothing unproven is dropped.
-    TestPosition pos("4k3/8/8/8/8/8/8/R2QK2R w", 9);
-    TChessboard& b = pos.Board();
-    b.m_nHeuristics = SH_SKIPWORSTWHITEMOVES | SH_CAPTUREKNIGHT;  // the knight rule keeps the main path
-    const std::vector<TMove> moves = AllMoves(b);
-    int legal = 0;
-    for (const TMove& m : moves) legal += Accepted(b, m);
-    ASSERT_GE(legal, 30);
-    b.m_byPass = 1;
-    EXPECT_EQ(Analyse(b, moves).result, CutWorstMoves(uint8_t(legal)));
-    b.m_byPass = 2;
-    EXPECT_EQ(Analyse(b, moves).result, legal);
+    // The heuristic cuts the list in every pass and in safe mode (it only
+    // leaves candidates out); without it the whole list is searched. The
+    // knight rule keeps the main path, the two rooks the deep path.
+    FakeProblem problem;
+    const struct { const char* fen; uint32_t mask; uint8_t pass; bool safe; bool cut; } runs[] = {
+        {"4k3/8/8/8/8/8/8/R2QK2R w", SH_SKIPWORSTWHITEMOVES | SH_CAPTUREKNIGHT, 1, false, true},
+        {"4k3/8/8/8/8/8/8/R2QK2R w", SH_SKIPWORSTWHITEMOVES | SH_CAPTUREKNIGHT, 2, false, true},
+        {"4k3/8/8/8/8/8/8/R2QK2R w", SH_SKIPWORSTWHITEMOVES | SH_CAPTUREKNIGHT, 1, true, true},
+        {"4k3/8/8/8/8/8/8/R2QK2R w", SH_CAPTUREKNIGHT, 1, false, false},
+        {"4k3/8/8/8/8/8/8/R2QK2R w", SH_SKIPWORSTWHITEMOVES, 2, true, true},
+        {"4k3/8/8/8/8/8/8/R2QK2R w", 0, 2, false, false},
+    };
+    for (const auto& c : runs) {
+        TestPosition pos(c.fen, 9);
+        TChessboard& b = pos.Board();
+        b.m_nHeuristics = c.mask;
+        b.m_byPass = c.pass;
+        problem.m_Settings.m_bSafeMode = c.safe;
+        b.m_pProblem = problem.AsProblem();
+        const std::vector<TMove> moves = AllMoves(b);
+        int legal = 0;
+        for (const TMove& m : moves) legal += Accepted(b, m);
+        ASSERT_GE(legal, 30);
+        EXPECT_EQ(Analyse(b, moves).result, c.cut ? CutWorstMoves(uint8_t(legal)) : legal)
+            << std::hex << c.mask << " pass " << int(c.pass) << " safe " << c.safe;
+        b.m_pProblem = nullptr;
+    }
 }
 
 TEST(AnalyseWhiteMoves, StopForAllThreadsReturnsTheListUnsorted) {
