@@ -692,6 +692,84 @@ TEST(ScoringMeasures, DistanceKeysAndStepChange) {
     for (const auto& s : steps) EXPECT_EQ(WhiteKingStepsChange(s.after, s.before), s.change) << int(s.after) << "/" << int(s.before);
 }
 
+// ---------------------------------------------------------------- material-gain searches
+
+TEST(MaterialSearches, BlackKingCounterplay) {
+    const struct {
+        const char* name;
+        const char* fen;  // Black to move
+        int value;
+    } cases[] = {
+        {"an undefended rook next to the king", "7K/8/8/8/8/8/1R6/k7 b", 5},
+        {"the rook defended by a knight", "7K/8/8/8/8/3N4/1R6/k7 b", 0},
+        {"the more valuable of two, found first", "7K/8/8/5N2/4k3/3R4/8/8 b", 5},
+        {"the more valuable of two, found last", "7K/8/8/5R2/4k3/3N4/8/8 b", 5},
+        {"the bishop behind the king on the rook's file", "2R4K/8/8/8/8/8/2k5/2B5 b", 0},
+        {"the same bishop without the rook", "7K/8/8/8/8/8/2k5/2B5 b", 3},
+        {"in check from a knight, the pawn is still taken", "7K/8/8/8/8/2N5/1P6/k7 b", 1},
+        {"nothing next to the king", "7K/8/8/8/8/8/8/k1R5 b", 0},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen, 8);
+        EXPECT_EQ(int(Unchanged(t.board, [&] { return TestBlackKingAfterMove(t.board); }, c.name)), c.value) << c.name;
+    }
+}
+
+// The last white half-move of the searches: a capture that the black king
+// takes back wins nothing; a queen promotion gains 8 in the list search and
+// 6 in the yes/no search; with a black figure left the list search wants 11.
+TEST(MaterialSearches, LastWhiteHalfMove) {
+    const struct {
+        const char* name;
+        const char* fen;
+        int16_t target;
+        const char* listed;  // moves of ListWhiteMovesWinningMaterial(1, target), sorted
+        bool canWin;         // CanWhiteWinMaterial(1, target, 0, 255)
+    } cases[] = {
+        {"the king takes the rook back", "k7/1b6/8/8/8/8/8/1R4K1 w", 3, "", false},
+        {"the knight guards the rook", "k7/1b6/8/2N5/8/8/8/1R4K1 w", 3, "b1-b7 c5-b7", true},
+        {"a queen promotion, target 7", "7k/P7/8/8/8/8/8/K7 w", 7, "a7-a8Q", false},
+        {"a queen promotion, target 6", "7k/P7/8/8/8/8/8/K7 w", 6, "a7-a8Q", true},
+        {"a rook taken, a black knight left", "k7/8/8/8/8/8/1r5n/1Q4K1 w", 5, "", true},
+        {"a rook taken, nothing left", "k7/8/8/8/8/8/1r6/1Q4K1 w", 5, "b1-b2", true},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen, 9);
+        TMove out[64];
+        const uint8_t n = Unchanged(t.board, [&] { return ListWhiteMovesWinningMaterial(t.board, 1, c.target, 0, out); }, c.name);
+        EXPECT_EQ(MovesAsText(out, n), c.listed) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanWhiteWinMaterial(t.board, 1, c.target, 0, 255); }, c.name), c.canWin)
+            << c.name;
+    }
+}
+
+TEST(MaterialSearches, WinBlackFigure) {
+    const NamedCase cases[] = {
+        {"an undefended knight under a rook", "4k3/8/8/3n4/8/8/8/K2R4 w", true},
+        {"a defended knight under a rook", "4k3/8/2p5/3n4/8/8/8/K2R4 w", false},
+        {"double check, the king takes a loose knight", "4r2k/8/8/8/1b6/8/8/3nK3 w", true},
+        {"double check, nothing to take", "4r2k/8/8/8/1b6/8/8/4K3 w", false},
+        {"double check, a rook attacks a checker", "4r2k/8/8/8/Rb6/8/8/4K3 w", false},
+        {"single check, the checking knight taken", "4k3/8/8/8/8/5n2/8/4K2B w", true},
+        {"the only plain attacker, the black king beside", "8/8/8/4k3/3n4/8/3R4/3Q3K w", false},
+        {"the same, the black king away", "k7/8/8/8/3n4/8/3R4/3Q3K w", true},
+    };
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return CanWhiteWinBlackFigure(b); });
+}
+
+TEST(MaterialSearches, SafeTakeOnOwnColour) {
+    const struct {
+        const char* name;
+        uint8_t mode;
+        bool expected;
+    } cases[] = {{"no one-colour mode", 0, true}, {"mode 1 keeps d5", 1, true}, {"mode 2 skips d5", 2, false}};
+    for (const auto& c : cases) {
+        TestBoard t("4k3/8/8/3n4/8/8/8/K2R4 w");
+        t.board.m_byOneColorPlay = c.mode;
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanWhiteSafelyTakeOnOwnColour(t.board); }, c.name), c.expected) << c.name;
+    }
+}
+
 TEST(BlockadeStalemate, AnyBlackFigureSpoilsIt) {
     TestBoard t("7k/8/8/8/8/8/5n2/K7 w");
     const uint8_t capturer = Sq("a1");
