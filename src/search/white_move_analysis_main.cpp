@@ -87,11 +87,12 @@ void ComputePawnRoutes(TAnalysisFrame& f, TMainPathFeatures& x) {
         }
 }
 
-// The length of the white king's walk to the black king (255 none).
+// The length of the white king's walk to the black king (255 none: the
+// route's byte is 0 or, read signed, negative).
 int GetWhiteKingWalkDistance(TChessboard& b) {
     uint8_t route[2];
     const uint8_t length = FindWhiteKingRoute(b, route)[1];
-    return length == 0 || length == NO_SQUARE ? 255 : length;
+    return int8_t(length) <= 0 ? 255 : length;
 }
 bool Has(const TSmallSquareList& l, uint8_t s) { return l.Contains(s); }
 
