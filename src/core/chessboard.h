@@ -976,7 +976,8 @@ public:
     // capture promotion that is legal and that Black cannot take back (a
     // capture square may be held by a second white pawn against a single
     // taker); in check only the capture of a single checker on the eighth rank.
-    bool CanPawnPromoteSafelyFromSeventhRank(uint8_t square);
+    // `capturesOnly` leaves the push out.
+    bool CanPawnPromoteSafelyFromSeventhRank(uint8_t square, bool capturesOnly = false);
     bool DoAllBlackRepliesAllowWhitePromotion();
     bool HasWhitePromotionThreatWithPieceLifted(uint8_t square);
     bool IsWhiteKingBesidePawnPath(uint8_t file, uint8_t rank) const;

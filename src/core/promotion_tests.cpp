@@ -276,7 +276,7 @@ uint8_t TChessboard::FindPromotableBlackPawnOnSecondRank() const {
     return NO_SQUARE;
 }
 
-bool TChessboard::CanPawnPromoteSafelyFromSeventhRank(uint8_t square) {
+bool TChessboard::CanPawnPromoteSafelyFromSeventhRank(uint8_t square, bool capturesOnly) {
     const int p = square;
     if (p < 48 || p > 55 || m_aBoard[p] != WHITE_PAWN) return false;
     const int checker = m_chWhiteChecker;
@@ -290,7 +290,7 @@ bool TChessboard::CanPawnPromoteSafelyFromSeventhRank(uint8_t square) {
         return ((f > 0 && checker == p + 7) || (f < 7 && checker == p + 9)) && safeOn(checker) &&
                IsMovePinLegal<Side::White>(*this, p, checker);
     }
-    if (!m_aBoard[p + 8] && safeOn(p + 8) && IsMovePinLegal<Side::White>(*this, p, p + 8)) return true;
+    if (!capturesOnly && !m_aBoard[p + 8] && safeOn(p + 8) && IsMovePinLegal<Side::White>(*this, p, p + 8)) return true;
     for (const int side : {-1, 1}) {
         if (f + side < 0 || f + side > 7) continue;
         const int t = p + 8 + side;

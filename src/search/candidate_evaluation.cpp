@@ -524,11 +524,11 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
             } else if (!info.m_bWatchedPawnStopped && moved == BLACK_KING && watched < 56) {
                 // The king steps next to the square in front of the pawn,
                 // which White does not guard. On the seventh rank the pawn
-                // may still get through by a safe capture promotion (the
-                // push cannot be safe with the king beside its square).
+                // may still get through by a safe capture promotion; the
+                // push counts for nothing with the king beside its square.
                 const uint8_t front = uint8_t(watched + 8);
                 if (KingDistance(r.m_byTo, front) <= 1 && !R.IsSquareAttackedByWhite(FileOf(front), RankOf(front)) &&
-                    (RankOf(watched) < 6 || !R.CanPawnPromoteSafelyFromSeventhRank(watched)))
+                    (RankOf(watched) < 6 || !R.CanPawnPromoteSafelyFromSeventhRank(watched, true)))
                     info.m_bWatchedPawnStopped = true;
             }
         }

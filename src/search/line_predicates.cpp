@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "core/search_context.h"
-#include "search/pending_predicates.h"
+#include "search/generator_predicates.h"
 
 namespace {
 

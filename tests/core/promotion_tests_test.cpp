@@ -153,6 +153,11 @@ TEST(PromotionTests, SeventhRankRuleForOnePawn) {
                   c.expected)
             << c.name;
     }
+    // Captures only: the free push no longer counts, the capture does.
+    TestBoard push("7k/P7/8/8/8/8/8/K7 w");
+    EXPECT_FALSE(push.board.CanPawnPromoteSafelyFromSeventhRank(Sq("a7"), true));
+    TestBoard capture("1n5k/P7/8/8/8/8/8/K7 w");
+    EXPECT_TRUE(capture.board.CanPawnPromoteSafelyFromSeventhRank(Sq("a7"), true));
 }
 
 TEST(PromotionTests, ThreatWithPieceLiftedAndKingBesidePath) {

@@ -228,6 +228,24 @@ TEST(AnalysisKeys, SweepingRookHeuristicMarksDownTheStackCapture) {
     EXPECT_EQ(ScoreOf(b, M("e5d4")), plain + 12);
 }
 
+// After a queen promotion, a move that keeps White's material gain earns
+// four coarse points; the problem's option leaves that follow-up out.
+TEST(AnalysisKeys, QueenPromotionFollowUpAndTheProblemOption) {
+    int keys[2] = {};
+    for (const bool off : {false, true}) {
+        FakeProblem problem;
+        problem.m_Settings.m_bNoPromotionFollowUp = off;
+        TestPosition pos("k7/4P3/8/8/8/8/r7/4K3 w", 15);
+        TChessboard* b = PlayLine(pos.Board(), {"e7e8q", "a8b7"});
+        ASSERT_NE(b, nullptr);
+        b->m_pProblem = problem.AsProblem();
+        b->m_nHeuristics = SH_CAPTUREKNIGHT;  // the main path
+        keys[off] = ScoreOf(*b, M("e8f7"));
+        b->m_pProblem = nullptr;
+    }
+    EXPECT_EQ(keys[1] - keys[0], 16);
+}
+
 TEST(AnalysisKeys, DeepPathKeyNeverDropsAKeptCandidate) {
     const struct { int score, key; } cases[] = {{0, 0},   {5, 5},     {252, 252}, {253, 253}, {254, 253},
                                                 {300, 253}, {-1, 253}, {-2, 254},  {-3, 253},  {-4, 0}, {-300, 0}};
@@ -308,6 +326,30 @@ TEST(CandidateEvaluation, CodesOnRealPositions) {
         EXPECT_TRUE(info.m_pAfterMove->m_LastMove.IsPass());
         EXPECT_EQ(info.m_pAfterMove->m_shPliesLeft, b.m_shPliesLeft - 1);
         EXPECT_EQ(std::memcmp(info.m_pAfterMove->m_aBoard, b.m_aBoard, 64), 0);
+    }
+}
+
+// The watched pawn of the deep path on the seventh rank: a black king
+// reply beside the square in front of it stops it, unless the pawn can
+// still promote safely by a capture.
+TEST(CandidateEvaluation, WatchedSeventhRankPawn) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool stopped;
+    } cases[] = {
+        // Ke6-f7 stands beside g8; the other king moves do not.
+        {"nothing to take", "8/6P1/4k3/8/8/8/R7/K7 w", true},
+        {"the pawn takes the knight on h8", "7n/6P1/4k3/8/8/8/R7/K7 w", false},
+        {"the knight on h8 guarded", "7n/6P1/4k3/8/8/7r/R7/K7 w", true},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, 9);
+        TCandidateMoveInfo info(M("a1b1"));
+        info.m_byWatchedPawnSquare = M("g7g8").m_byFrom;
+        EvaluateWhiteCandidateMove(pos.Board(), info, 1, false, 0, false);
+        EXPECT_FALSE(info.m_bWatchedPawnCaptured) << c.name;
+        EXPECT_EQ(info.m_bWatchedPawnStopped, c.stopped) << c.name;
     }
 }
 
