@@ -624,6 +624,7 @@ extern std::atomic<void (*)(TSearchContext*, TSearchContext*)> ContextReleaseHoo
 TChessboard* PrepareChild(const TChessboard& parent);
 // A copy of `board` in its next slot cut to `plies` half-moves left, whose
 // parent is `parent` (by default board's own parent, so that a short test on
-// it sees the caller's line); null without a slot.
+// it sees the caller's line); null without a slot, and null when `plies` is
+// not below board's own half-moves left (no cap: search the board itself).
 TChessboard* PrepareCappedCopy(const TChessboard& board, uint16_t plies);
 TChessboard* PrepareCappedCopy(const TChessboard& board, uint16_t plies, TChessboard* parent);

@@ -694,10 +694,7 @@ void TMainWindow::StopSolving() {
 
 void TMainWindow::PauseSolving() {
     if (!m_pRun || IsRunPaused()) return;
-    TChessProblem* p = m_pRun->m_pProblem;
-    // Thread first, state second: a worker reading the state sees its address.
-    p->m_shRunStateThread = RUN_STATE_ALL_THREADS;
-    p->m_byRunState = RUN_STATE_PAUSED;
+    m_pRun->m_pProblem->PauseAllThreads();
     m_clockTimer.stop();
     UpdateMenuState();
     Repaint();
@@ -705,7 +702,7 @@ void TMainWindow::PauseSolving() {
 
 void TMainWindow::ResumeSolving() {
     if (!m_pRun || !IsRunPaused()) return;
-    m_pRun->m_pProblem->m_byRunState = RUN_STATE_RUNNING;
+    m_pRun->m_pProblem->ResumeFromPause();
     m_clockTimer.start();
     UpdateMenuState();
     Repaint();

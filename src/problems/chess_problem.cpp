@@ -523,6 +523,35 @@ void TChessProblem::ClearRunState() {
     m_byRunState.store(RUN_STATE_RUNNING, std::memory_order_release);
 }
 
+void TChessProblem::PauseAllThreads() {
+    TRunStateGuard guard(m_byRunStateLock);
+    if (m_byRunState.load(std::memory_order_relaxed) >= RUN_STATE_STOP) return;
+    m_shRunStateThread.store(RUN_STATE_ALL_THREADS, std::memory_order_release);  // thread first: readers test state
+    m_byRunState.store(RUN_STATE_PAUSED, std::memory_order_release);
+}
+
+void TChessProblem::ResumeFromPause() {
+    TRunStateGuard guard(m_byRunStateLock);
+    if (m_byRunState.load(std::memory_order_relaxed) == RUN_STATE_PAUSED)
+        m_byRunState.store(RUN_STATE_RUNNING, std::memory_order_release);
+}
+
+bool TChessProblem::RestoreAfterServedSkip(int16_t level, uint8_t prevState, int16_t prevThread) {
+    TRunStateGuard guard(m_byRunStateLock);
+    const uint8_t state = m_byRunState.load(std::memory_order_relaxed);
+    if (state > RUN_STATE_SKIP) return false;
+    // Running again with the same request recorded: a stop for another
+    // thread replaced the request and was lowered since; the state the
+    // request saved comes back all the same.
+    const bool pending = state == RUN_STATE_SKIP || state == RUN_STATE_RUNNING;
+    if (pending && static_cast<int16_t>(m_shReorderLevel) == level && m_byPrevRunState == prevState &&
+        m_shPrevRunStateThread == prevThread) {
+        m_shRunStateThread.store(prevThread, std::memory_order_release);
+        m_byRunState.store(prevState, std::memory_order_release);
+    }
+    return true;
+}
+
 void TChessProblem::StopAllThreads() {
     TRunStateGuard guard(m_byRunStateLock);
     m_shRunStateThread.store(RUN_STATE_ALL_THREADS, std::memory_order_release);
@@ -733,6 +762,11 @@ bool ProblemRequestRunState(TChessProblem* problem, uint8_t state, int16_t threa
 
 bool ProblemSetRunState(TChessProblem* problem, uint8_t state, int16_t thread) {
     return problem && problem->SetRunState(state, thread);
+}
+
+bool ProblemRestoreAfterServedSkip(TChessProblem* problem, const TReorderRequest& served) {
+    return problem == nullptr ||
+           problem->RestoreAfterServedSkip(served.m_shReorderLevel, served.m_byPrevRunState, served.m_shPrevRunStateThread);
 }
 
 bool ProblemLowerStopOf(TChessProblem* problem, int16_t worker) {

@@ -142,6 +142,17 @@ public:
     // Back to running, unless a stop for all threads is pending.
     void ClearRunState();
     void StopAllThreads();
+    // The user's pause and resume for every thread: a pause never replaces
+    // a pending stop; a resume lowers only a pause.
+    void PauseAllThreads();
+    void ResumeFromPause();
+    // After a node served the skip request whose level and saved state it
+    // read: puts the saved state back, but only while that request is still
+    // the pending one (a pause or another request posted meanwhile stays;
+    // a stop for another thread that replaced it and was lowered is no
+    // obstacle).
+    // False while a stop is pending (the caller waits or gives up).
+    bool RestoreAfterServedSkip(int16_t level, uint8_t prevState, int16_t prevThread);
     // Posts a skip/reorder request (state 2) for `thread`; the previous
     // state is kept in the Prev pair for the node that serves it. A level
     // of 599 stands for the top level, (m_shPlies + 1) / 2.

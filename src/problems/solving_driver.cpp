@@ -73,10 +73,24 @@ void ProblemPassStarting(TChessProblem* problem, uint64_t tick, int64_t expected
 
 void ProblemAddKeyMove(TChessProblem* problem, const TMove& move, const std::string& text) {
     if (problem == nullptr) return;
+    TMove key = move;
+    std::string keyText = text;
+    if (problem->m_abMirrorFlags[0] && !problem->m_bMirroredForTest && problem->m_pRootBoard != nullptr) {
+        // The mirror pass searches the start board mirrored in place: its
+        // keys are the problem's keys mirrored, and are listed (and told) as
+        // moves of the start board. The piece and the capture are the same on
+        // the mirrored squares.
+        key = MirrorMoves({move}).front();
+        const TChessboard& mirrored = *problem->m_pRootBoard;
+        const uint8_t piece = mirrored.m_aBoard[move.m_byFrom & 63];
+        const bool capture = (mirrored.m_aBoard[move.m_byTo & 63] != NO_PIECE && move.m_byFrom != move.m_byTo) ||
+                             ((piece & KIND_MASK) == KIND_PAWN && FileOf(move.m_byFrom) != FileOf(move.m_byTo));
+        keyText = key.ToText(piece, capture);
+    }
     // The record applies the stop rules of STOPONDUAL, STOPON3SOL and
     // STOPON4SOL; a key move already listed triggers none and is not shown.
-    if (problem->AddKeyMove(move) && problem->m_pfnSolutionFound)
-        problem->m_pfnSolutionFound(move.AsUInt32(), text.c_str(), problem->m_nId, problem->m_wsDescription);
+    if (problem->AddKeyMove(key) && problem->m_pfnSolutionFound)
+        problem->m_pfnSolutionFound(key.AsUInt32(), keyText.c_str(), problem->m_nId, problem->m_wsDescription);
 }
 
 bool ProblemAddTimedRelaxation(TChessProblem* problem, uint32_t mask, uint32_t params) {

@@ -76,6 +76,8 @@ bool HasSingleBlackDefence(TChessboard& board, TMove* defence) {
             answered = false;  // the mate in one was asked above
         } else if (left <= 3) {
             answered = IsMateInTwo(*next);
+        } else if (left <= 5) {
+            answered = FindMateIn2Or3WithTempRegisterAllMoves(*next);
         } else if (TChessboard* copy = PrepareCappedCopy(*next, 5)) {
             answered = FindMateIn2Or3WithTempRegisterAllMoves(*copy);
         }

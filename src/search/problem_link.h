@@ -81,6 +81,10 @@ bool ProblemSetRunState(TChessProblem* problem, uint8_t state, int16_t thread);
 bool ProblemLowerStopOf(TChessProblem* problem, int16_t worker);
 // The pending skip/reorder request, read under the run-state flag.
 TReorderRequest ProblemReorderRequest(const TChessProblem* problem);
+// TChessProblem::RestoreAfterServedSkip for a request read with
+// ProblemReorderRequest: the check and the restore under one hold of the
+// run-state flag, so that a pause the user gives meanwhile is not lost.
+bool ProblemRestoreAfterServedSkip(TChessProblem* problem, const TReorderRequest& served);
 // Atomic increment of m_llPositionCount.
 void ProblemAddPositionCount(TChessProblem* problem, int64_t count);
 TProblemSearchSettings ProblemSearchSettings(const TChessProblem* problem);

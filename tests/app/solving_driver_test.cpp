@@ -186,6 +186,26 @@ TEST(SolveProblem, PassesFollowTheMirrorOptionsAndKeysAreStartBoardMoves) {
     }
 }
 
+// The mirror pass searches the start board mirrored: the keys it finds are
+// listed and told as moves of the start board (once), never as the mirrored
+// board's moves (a rook on h1 where the problem has none).
+std::vector<std::string> g_ToldKeys;
+void NoteToldKey(uint32_t, const char* text, uint32_t, const std::wstring&) { g_ToldKeys.push_back(text); }
+
+TEST(SolveProblem, TheMirrorPassTellsTheKeysOfTheStartBoard) {
+    for (uint32_t options : {uint32_t(0), uint32_t(OPT_ALLSOLUTIONS), uint32_t(OPT_MIRRORONLY)}) {
+        SCOPED_TRACE(options);
+        auto p = ProblemFromFen("kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", 2);
+        p->m_nOptions = options;
+        g_ToldKeys.clear();
+        p->m_pfnSolutionFound = NoteToldKey;
+        Solve(*p);
+        EXPECT_EQ(g_ToldKeys, std::vector<std::string>{"Ra1-a6"});
+        ASSERT_EQ(p->m_vKeyMoves.size(), 1u);
+        EXPECT_EQ(FormatMoveListText(*p->m_pRootBoard, p->m_vKeyMoves), "Ra1-a6");
+    }
+}
+
 TEST(SolveProblem, ClearsAnEarlierStopAndRestoresTheFlags) {
     auto p = ProblemFromFen("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1);
     p->m_nOptions = OPT_NOMIRROR;

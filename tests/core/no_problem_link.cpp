@@ -11,6 +11,7 @@ uint8_t ProblemRunState(const TChessProblem*) { return RUNSTATE_RUN; }
 int16_t ProblemRunStateThread(const TChessProblem*) { return 0; }
 bool ProblemRequestRunState(TChessProblem*, uint8_t, int16_t) { return true; }
 bool ProblemSetRunState(TChessProblem*, uint8_t, int16_t) { return true; }
+bool ProblemRestoreAfterServedSkip(TChessProblem*, const TReorderRequest&) { return true; }
 TReorderRequest ProblemReorderRequest(const TChessProblem*) { return TReorderRequest{}; }
 void ProblemAddPositionCount(TChessProblem*, int64_t) {}
 TProblemSearchSettings ProblemSearchSettings(const TChessProblem*) { return TProblemSearchSettings{}; }

@@ -44,6 +44,7 @@ TProblemSearchSettings ProblemSearchSettings(const TChessProblem*) { return TPro
 TRelaxationProblemFields ProblemRelaxationFields(TChessProblem*) { return TRelaxationProblemFields{}; }
 bool ProblemRequestRunState(TChessProblem*, uint8_t, int16_t) { return false; }
 bool ProblemSetRunState(TChessProblem*, uint8_t, int16_t) { return false; }
+bool ProblemRestoreAfterServedSkip(TChessProblem*, const TReorderRequest&) { return false; }
 bool ProblemLowerStopOf(TChessProblem*, int16_t) { return false; }
 void ProblemAddPositionCount(TChessProblem*, int64_t) {}
 bool ProblemIsKeyMoveToStop(const TChessProblem*, const TMove&) { return false; }

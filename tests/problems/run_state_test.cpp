@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "problems/chess_problem.h"
+#include "search/problem_link.h"
 
 namespace {
 
@@ -95,6 +96,61 @@ TEST(ProblemRunState, SkipKeepsThePreviousStateAndMapsTheTopLevel) {
     ASSERT_TRUE(p.SkipAnalysedMove(2, 7, 0, TMove{12, 28, 0, 0}, 5));
     EXPECT_EQ(p.m_shReorderLevel, 7);
     EXPECT_EQ(p.m_nReorderMove.m_byTo, 0);  // a count takes no target
+}
+
+// A node that served a skip puts the saved state back, unless the user
+// paused (or another request came) since it read the request: the restore
+// checks and writes under one hold of the lock.
+TEST(ProblemRunState, RestoreAfterAServedSkipKeepsWhatCameMeanwhile) {
+    const struct {
+        const char* name;
+        int meanwhile;  // 0 nothing, 1 pause, 2 another skip, 3 stop for all, 4 a stop for thread 5 come and gone
+        bool result;
+        uint8_t endState;
+        int16_t endThread;
+    } cases[] = {
+        {"nothing came: the saved pause for thread 4 is back", 0, true, 1, 4},
+        {"the user paused every thread", 1, true, 1, -1},
+        {"another skip request is pending", 2, true, 2, 6},
+        {"a stop for all waits for the caller", 3, false, 3, -1},
+        {"a stop for another thread came and was lowered", 4, true, 1, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChessProblem p;
+        p.SetDirectMateLength(5);
+        ASSERT_TRUE(p.SetRunState(1, 4));
+        ASSERT_TRUE(p.SkipAnalysedMove(2, 3, 1, TMove{}, 1));
+        const int16_t level = int16_t(p.m_shReorderLevel);
+        const uint8_t prevState = p.m_byPrevRunState;
+        const int16_t prevThread = p.m_shPrevRunStateThread;
+        if (c.meanwhile == 1) p.PauseAllThreads();
+        if (c.meanwhile == 2) {
+            ASSERT_TRUE(p.SkipAnalysedMove(6, 7, 1, TMove{}, 1));
+        }
+        if (c.meanwhile == 3) p.StopAllThreads();
+        if (c.meanwhile == 4) {
+            ASSERT_TRUE(p.PassStopTo(5));
+            ASSERT_TRUE(ProblemLowerStopOf(&p, 5));
+        }
+        EXPECT_EQ(p.RestoreAfterServedSkip(level, prevState, prevThread), c.result);
+        EXPECT_EQ(p.GetRunState(), c.endState);
+        EXPECT_EQ(p.GetRunStateThread(), c.endThread);
+    }
+}
+
+TEST(ProblemRunState, PauseNeverReplacesAStopAndResumeLowersOnlyAPause) {
+    TChessProblem p;
+    p.PauseAllThreads();
+    EXPECT_EQ(p.GetRunState(), RUN_STATE_PAUSED);
+    EXPECT_EQ(p.GetRunStateThread(), RUN_STATE_ALL_THREADS);
+    p.ResumeFromPause();
+    EXPECT_EQ(p.GetRunState(), RUN_STATE_RUNNING);
+    p.StopAllThreads();
+    p.PauseAllThreads();
+    EXPECT_EQ(p.GetRunState(), RUN_STATE_STOP);
+    p.ResumeFromPause();
+    EXPECT_EQ(p.GetRunState(), RUN_STATE_STOP);
 }
 
 // Search threads hammer the protocol while one raises a stop for all; from
