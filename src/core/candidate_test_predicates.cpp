@@ -232,28 +232,6 @@ bool CanWhiteSafelyTakeOnOwnColour(TChessboard& b) {
     return false;
 }
 
-uint8_t GetBishopDistanceToBlackKing(TChessboard& b, uint8_t bishop, uint8_t lifted) {
-    const TChessboard saved = b;
-    if (lifted < 64 && (b.m_aBoard[lifted] & COLOUR_WHITE)) b.LiftPiece(lifted);
-    uint8_t best = 0xFF;
-    const int colour = (FileOf(bishop) + RankOf(bishop)) & 1;
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            const int f = b.m_byBlackKingFile + df, r = b.m_byBlackKingRank + dr;
-            if ((!df && !dr) || !OnBoard(f, r) || ((f + r) & 1) != colour) continue;
-            const uint8_t s = SquareOf(unsigned(f), unsigned(r));
-            if (b.m_aBoard[s] & COLOUR_BLACK) continue;
-            uint8_t map[64];
-            for (uint8_t& v : map) v = 0xFF;
-            // The black bishop's walk is White's bishop walk with the colours
-            // the other way round: count it from the target back to the bishop.
-            FillBishopDistances(b, map, s, bishop);
-            if (map[bishop] < best) best = map[bishop];
-        }
-    b = saved;
-    return best;
-}
-
 uint8_t ListCapturableBlackFigures(TChessboard& b, uint8_t* squares, uint8_t* flags) {
     uint8_t n = 0;
     for (int s = 0; s < 64; ++s) {

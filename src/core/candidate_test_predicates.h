@@ -20,10 +20,6 @@ uint8_t FindWhitePieceEnPrise(TChessboard& board);
 uint8_t FindWinnableWhitePiece(TChessboard& board);
 bool CanWhiteWinBlackFigure(TChessboard& board);
 bool CanWhiteSafelyTakeOnOwnColour(TChessboard& board);
-// Fewest bishop moves from the black bishop on `bishop` to a free square of
-// its colour next to the black king, the white piece on `lifted` taken off;
-// 255 none.
-uint8_t GetBishopDistanceToBlackKing(TChessboard& board, uint8_t bishop, uint8_t lifted);
 // Black figures White can take, with a flag: the capture wins material.
 uint8_t ListCapturableBlackFigures(TChessboard& board, uint8_t* squares, uint8_t* flags);
 bool CanBlackReplyCoverFigure(TChessboard& board, uint8_t square);

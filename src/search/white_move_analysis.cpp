@@ -236,7 +236,8 @@ bool LeavesKeyFigureLine(const TAnalysisFrame& f, const TMove& m) {
     if (s > 63 || m.m_byFrom != s) return false;
     const TChessboard& b = f.board;
     const int dx = int(b.m_byBlackKingFile) - FileOf(s), dy = int(b.m_byBlackKingRank) - RankOf(s);
-    const bool orthogonal = f.aKeyFigure[1] != 0;
+    // The figure's kind (m_bKeyFigureOrthogonal), not the line's flag.
+    const bool orthogonal = b.m_pSearchContext->m_bKeyWhiteFigureIsRook;
     if (orthogonal ? (dx != 0 && dy != 0) : std::abs(dx) != std::abs(dy)) return false;
     const int mx = SignOf(FileOf(m.m_byTo) - FileOf(s)), my = SignOf(RankOf(m.m_byTo) - RankOf(s));
     if (mx * SignOf(dy) == my * SignOf(dx)) return false;
@@ -322,7 +323,7 @@ int RunDeepPath(TAnalysisFrame& f) {
     for (int i = 0; i < count; ++i) {
         TMove& m = moves[i];
         // 1. The key-figure rule (no evaluation).
-        if (f.MayDropUnproven() && LeavesKeyFigureLine(f, m)) {
+        if (LeavesKeyFigureLine(f, m)) {
             bool hinted = false;
             if (f.bHintsForMove) {
                 uint8_t made;
@@ -332,8 +333,14 @@ int RunDeepPath(TAnalysisFrame& f) {
                          MatchHints(f, *after, m, letters) != THintVerdict::None;
             }
             if (!hinted) {
-                SetKey(m, 255);
-                ++dropped;
+                // At the root the move stays counted, behind the ordinary
+                // keys up to 126: a first move is never dropped unsearched.
+                if (f.AtRoot()) {
+                    SetKey(m, 127);
+                } else {
+                    SetKey(m, 255);
+                    ++dropped;
+                }
                 continue;
             }
         }

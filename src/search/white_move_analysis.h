@@ -12,8 +12,8 @@
 // the drop mark of its path, so the returned count always covers it.
 // A key changes only the order. Candidates are left out only where a
 // heuristic of the mask asks for it (SH_SKIPWORSTWHITEMOVES, the key figure
-// leaving its line in pass 1 outside safe mode) and where the tablebase
-// answers; a pruning may miss a mate, never invent one.
+// leaving its line below the root) and where the tablebase answers; a
+// pruning may miss a mate, never invent one.
 #include <cstdint>
 
 #include "core/chessboard.h"

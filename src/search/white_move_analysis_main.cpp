@@ -18,6 +18,7 @@
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "core/square_lines.h"
+#include "search/forced_mate/king_route.h"
 #include "search/line_predicates.h"
 #include "search/node_context.h"
 #include "search/short_mate_deepening.h"
@@ -168,6 +169,32 @@ bool QueenWinsRunawayPawn(TChessboard& b, const TMainPathFeatures& x) {
 }
 
 }  // namespace
+
+uint8_t GetBishopDistanceToBlackKing(TChessboard& b, uint8_t bishop, uint8_t lifted) {
+    if (bishop > 63) return NO_SQUARE;
+    const TChessboard saved = b;
+    if (lifted < 64 && (b.m_aBoard[lifted] & COLOUR_WHITE)) b.LiftPiece(lifted);
+    uint8_t best = NO_SQUARE;
+    const int colour = (FileOf(bishop) + RankOf(bishop)) & 1;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = b.m_byBlackKingFile + df, r = b.m_byBlackKingRank + dr;
+            if ((!df && !dr) || !OnBoard(f, r) || ((f + r) & 1) != colour) continue;
+            const uint8_t s = SquareOf(unsigned(f), unsigned(r));
+            if (b.m_aBoard[s] & COLOUR_BLACK) continue;
+            // From the king's neighbour back to the bishop.
+            int8_t distance[64];
+            std::fill(std::begin(distance), std::end(distance), int8_t(-1));
+            distance[s] = 0;
+            TSquareList frontier;
+            frontier.Clear();
+            frontier.AddUnique(s);
+            SpreadBlackBishopDistances(b, distance, frontier, bishop);
+            if (distance[bishop] >= 0 && uint8_t(distance[bishop]) < best) best = uint8_t(distance[bishop]);
+        }
+    b = saved;
+    return best;
+}
 
 void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
     TChessboard& b = f.board;

@@ -885,11 +885,13 @@ TEST(ScoringPredicates, BlockadeStalemate) {
         TestBoard t(c.fen);
         std::vector<uint8_t> list;
         for (const char* q : c.capturers) list.push_back(Sq(q));
-        EXPECT_EQ(Unchanged(t.board, [&] { return DoesBlockadeStalemate(t.board, F(c.pawn), R(c.pawn), list.data(), uint8_t(list.size())); }, c.name),
+        const uint8_t n = uint8_t(list.size());
+        EXPECT_EQ(Unchanged(t.board, [&] { return DoesBlockadeStalemate(t.board, F(c.pawn), R(c.pawn), list.data(), n); }, c.name),
                   c.expected)
             << c.name;
-        if (list.size() == 1)
+        if (n == 1) {
             EXPECT_EQ(DoesSingleBlockadeStalemate(t.board, F(c.pawn), R(c.pawn), list[0]), c.expected) << c.name;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The main path's node features.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "core/search_context.h"
@@ -149,6 +150,36 @@ TEST(MainPathFeatures, PromotingPawn) {
     for (const auto& c : cases) {
         Node n(c.fen, 15);
         EXPECT_EQ(n.x.byPromotingPawn == 0 ? std::string("none") : Name(n.x.byPromotingPawn), c.pawn) << c.name;
+    }
+}
+
+// The black bishop's moves to a free square of its colour next to its king.
+TEST(MainPathFeatures, BishopDistanceToBlackKing) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* lifted;
+        int moves;
+    } cases[] = {
+        {"an open board", "7k/8/8/8/8/8/8/K4b2 w", "c3", 2},
+        {"the light neighbour holds a black piece", "k7/1n6/8/8/8/8/8/5b1K w", "c3", 255},
+        {"a white knight stands on both short routes", "7k/8/8/8/8/8/4N3/K4b2 w", "c3", 3},
+        {"the same knight lifted", "7k/8/8/8/8/8/4N3/K4b2 w", "e2", 2},
+        {"one step from the king", "7k/8/5b2/8/8/8/8/K7 w", "c3", 1},
+        {"the bishop stands on the only free square of its colour", "7k/6b1/8/8/8/8/8/K7 w", "c3", 255},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, 17);
+        TChessboard& b = pos.Board();
+        const TChessboard before = b;
+        const uint8_t bishop = [&] {
+            for (uint8_t s = 0; s < 64; ++s)
+                if (b.m_aBoard[s] == BLACK_BISHOP) return s;
+            return NO_SQUARE;
+        }();
+        const uint8_t lifted = uint8_t((c.lifted[1] - '1') * 8 + (c.lifted[0] - 'a'));
+        EXPECT_EQ(int(GetBishopDistanceToBlackKing(b, bishop, lifted)), c.moves) << c.name;
+        EXPECT_EQ(std::memcmp(&before, &b, sizeof b), 0) << c.name;
     }
 }
 

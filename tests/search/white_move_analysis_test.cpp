@@ -139,6 +139,41 @@ TEST(AnalyseWhiteMoves, SafeModeRepetitionStaysKeptBehindTheOthers) {
     }
 }
 
+// The key white figure's move off its line to the black king: dropped
+// unsearched below the root (in safe mode too), kept behind the ordinary
+// keys at the root; moves along the line stay.
+TEST(AnalyseWhiteMoves, KeyFigureLeavingItsLine) {
+    FakeProblem problem;
+    for (const bool root : {true, false})
+        for (const bool safe : {false, true}) {
+            TestPosition pos("4k3/4n3/8/8/8/8/8/4R1KR w", 9);
+            TChessboard& b = pos.Board();
+            b.m_nHeuristics = SH_KEYWHITEFIGURE;
+            b.m_pSearchContext->m_byKeyWhiteFigureSquare = M("e1e2").m_byFrom;
+            b.m_pSearchContext->m_bKeyWhiteFigureIsRook = true;
+            if (!root) b.m_shPliesTotal = uint16_t(b.m_shPliesLeft + 2);
+            problem.m_Settings.m_bSafeMode = safe;
+            b.m_pProblem = problem.AsProblem();
+            const std::vector<TMove> moves = AllMoves(b);
+            int legal = 0, offLine = 0;
+            for (const TMove& m : moves) {
+                legal += Accepted(b, m);
+                offLine += m.m_byFrom == M("e1e2").m_byFrom && FileOf(m.m_byTo) != 4;
+            }
+            ASSERT_EQ(offLine, 5);
+            const AnalysisRun run = Analyse(b, moves);
+            b.m_pProblem = nullptr;
+            ASSERT_EQ(b.m_pSearchContext->m_bAnalyseDeepPath, 1) << "two rooks take the deep path";
+            EXPECT_EQ(run.result, root ? legal : legal - offLine) << root << safe;
+            for (const TMove& m : run.moves) {
+                if (m.m_byFrom != M("e1e2").m_byFrom) continue;
+                const uint8_t key = uint8_t(m.m_chScore);
+                if (FileOf(m.m_byTo) != 4) EXPECT_EQ(key, root ? 127 : 255) << MoveText(m) << root << safe;
+                else EXPECT_LT(key, 127) << MoveText(m) << root << safe;
+            }
+        }
+}
+
 // A hint with no pattern puts its move first (-128); one whose two-letter
 // pattern matches the seventh rank comes next (-128 + level 3 - 2).
 TEST(AnalyseWhiteMoves, StoredHintsKeyTheirMoves) {
