@@ -35,6 +35,12 @@ uint8_t ShiftDeepPathKey(uint8_t key) { return key == 0 || key == 255 ? key : ui
 
 int8_t ShiftMainPathKey(int8_t key) { return key == -128 || key == 127 ? key : int8_t(key - 1); }
 
+uint8_t FindSafelyPromotingPawn(TChessboard& b) {
+    for (uint8_t p = 48; p < 56; ++p)
+        if (b.CanPawnPromoteSafelyFromSeventhRank(p)) return p;
+    return NO_SQUARE;
+}
+
 uint8_t CutWorstMoves(uint8_t kept) {
     if (kept < 25) return kept;
     const int cut = 4 * kept / 5;
@@ -269,11 +275,8 @@ int RunDeepPath(TAnalysisFrame& f) {
     TMove* moves = f.pMoves;
     const int count = f.nCount;
 
-    // Features computed once. The promotion scan: the first pawn that can
-    // promote safely (in check only by taking the checker).
-    uint8_t promotionPawn = NO_SQUARE;
-    for (int p = 48; p < 56 && promotionPawn == NO_SQUARE; ++p)
-        if (b.CanPawnPromoteSafelyFromSeventhRank(uint8_t(p))) promotionPawn = uint8_t(p);
+    // Features computed once.
+    const uint8_t promotionPawn = FindSafelyPromotingPawn(b);
     ctx.m_pAnalysisSavedMoves = moves;
     ctx.m_byAnalysisSavedMoveCount = uint8_t(count);
     const bool uncapturableCheck = HasCandidateCheckWithUncapturableChecker(b);

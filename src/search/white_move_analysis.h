@@ -28,7 +28,7 @@
 uint8_t AnalyseWhiteMoves(TChessboard& board, uint8_t count, TMove* moves, bool* mateFound, uint8_t* markedCount,
                           bool light, bool* retryWithoutDLFU);
 
-// The key-byte rules shared by both paths, exposed for their tests.
+// The rules shared by both paths, exposed for their tests.
 namespace white_move_analysis {
 // Deep path: the running score S' as the unsigned key of a kept candidate
 // (never the drop mark 255).
@@ -39,4 +39,8 @@ uint8_t ShiftDeepPathKey(uint8_t key);
 int8_t ShiftMainPathKey(int8_t key);
 // The count returned for `kept` candidates under SH_SKIPWORSTWHITEMOVES.
 uint8_t CutWorstMoves(uint8_t kept);
+// The first white pawn of the seventh rank (a7 to h7) that promotes safely
+// by the seventh-rank rule (in check only by taking the checker); 255 none.
+// The deep path's promotion scan and the main path's promoting pawn.
+uint8_t FindSafelyPromotingPawn(TChessboard& board);
 }  // namespace white_move_analysis

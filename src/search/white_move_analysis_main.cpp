@@ -22,6 +22,7 @@
 #include "search/line_predicates.h"
 #include "search/node_context.h"
 #include "search/short_mate_deepening.h"
+#include "search/white_move_analysis.h"
 #include "search/white_move_analysis_frame.h"
 
 using namespace core::detail;
@@ -392,8 +393,8 @@ void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
         }
     // Step 19.
     x.bWhiteWinsBlackFigure = !oneColour && CanWhiteWinBlackFigure(b);
-    for (int s = 48; s < 56 && x.byPromotingPawn == 0; ++s)
-        if (b.CanPawnPromoteSafelyFromSeventhRank(uint8_t(s))) x.byPromotingPawn = uint8_t(s);
+    const uint8_t promoting = FindSafelyPromotingPawn(b);
+    x.byPromotingPawn = promoting < 64 ? promoting : 0;
     if (oneColour) x.bOwnColourTake = CanWhiteSafelyTakeOnOwnColour(b);
 }
 

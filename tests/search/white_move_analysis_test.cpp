@@ -291,6 +291,23 @@ TEST(AnalysisKeys, DeepPathKeyNeverDropsAKeptCandidate) {
     for (const auto& c : mainShifts) EXPECT_EQ(ShiftMainPathKey(int8_t(c.key)), c.shifted) << c.key;
 }
 
+// The promotion scan of both paths: a blocked pawn does not count, a safe
+// capture of the checker does, and the first pawn from a7 that passes wins.
+TEST(AnalysisKeys, PromotionScan) {
+    const struct { const char* fen; const char* pawn; } cases[] = {
+        {"n6k/P7/8/8/8/8/8/K7 w", "none"},
+        {"1r5k/P7/8/8/8/8/8/1K6 w", "a7"},
+        {"1r5k/P7/8/8/8/8/8/K6r w", "none"},
+        {"n7/P6P/8/8/8/8/8/K3k3 w", "h7"},
+        {"7k/P6P/8/8/8/8/8/K7 w", "a7"},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, 9);
+        const uint8_t s = FindSafelyPromotingPawn(pos.Board());
+        EXPECT_EQ(s > 63 ? std::string("none") : MoveText(TMove{s, s, 0, 0}).substr(0, 2), c.pawn) << c.fen;
+    }
+}
+
 // Whatever path runs and whatever the keys, every candidate the make-move
 // accepts stands within the returned count, and nothing else does.
 TEST(AnalyseWhiteMoves, EveryAcceptedCandidateIsSearched) {
