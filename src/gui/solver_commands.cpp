@@ -104,6 +104,7 @@ int TMainWindow::RunHeuristicsPrompt(TChessboard& position) {
     m_nPromptTotalMs += platform::GetTickCount64() - start;
     if (!shown || !accepted) return 2;
     m_remembered.Capture(position);
+    if (position.m_pProblem != nullptr) StoreHeuristicsSnapshot(*position.m_pProblem, m_remembered);
     return 1;
 }
 

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "core/search_context.h"
-#include "search/generator_predicates.h"
 
 namespace {
 

@@ -30,7 +30,7 @@ bool ProblemLowerStopOf(TChessProblem*, int16_t) { return false; }
 void ProblemClearRunState(TChessProblem*) {}
 // Worker ids of the thread splits: distinct, from the first id above the
 // key-move threads' range.
-int16_t ProblemAllocateWorkerId(TChessProblem*) {
+int16_t ProblemAllocateWorkerId(TChessProblem*, int16_t, uint16_t) {
     static std::atomic<int16_t> next{256};
     return next.fetch_add(1);
 }

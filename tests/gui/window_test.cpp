@@ -279,8 +279,13 @@ TEST(Bridge, ProgressReachesTheWindowAtMostOncePerPeriod) {
     platform::ManualClock clock(1000);
     TGuiBridge bridge;
     TChessProblem problem;
-    TChessboard board(false);
-    board.SetStandardStartPosition();
+    // A position below its line's root (a root's reports are not held back).
+    TChessboard root(false);
+    root.SetStandardStartPosition();
+    root.m_shPliesTotal = root.m_shPliesLeft = 3;
+    TChessboard board(root);
+    board.m_shPliesLeft = 2;
+    board.m_pParent = &root;
     board.m_pProblem = &problem;
     bridge.SetObservedProblem(&problem);
     for (int i = 0; i < 10000; ++i) TGuiBridge::ProgressCallback(&board, nullptr);

@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/search_context.h"
 #include "problems/chess_problem.h"
+#include "search/forced_mate/run_state.h"
 #include "search/problem_link.h"
 
 namespace {
@@ -151,6 +153,44 @@ TEST(ProblemRunState, PauseNeverReplacesAStopAndResumeLowersOnlyAPause) {
     EXPECT_EQ(p.GetRunState(), RUN_STATE_STOP);
     p.ResumeFromPause();
     EXPECT_EQ(p.GetRunState(), RUN_STATE_STOP);
+}
+
+// A served skip request is withdrawn by a node when it is meant for all
+// threads, for the node's thread, or for a worker that thread started at or
+// below the node; a request for any other thread stays posted.
+TEST(ProblemRunState, ServedSkipWithdrawnOnlyForTheNodesSubtree) {
+    TChessProblem p;
+    p.SetDirectMateLength(8);  // 15 half-moves
+    const int16_t child = p.AllocateWorkerId(1, 13);
+    const int16_t deeper = p.AllocateWorkerId(child, 9);
+    const int16_t other = p.AllocateWorkerId(2, 13);
+    struct Row {
+        const char* name;
+        int16_t addressed;
+        bool withdrawn;
+    };
+    const Row rows[] = {
+        {"all threads", -1, true},
+        {"the node's own thread", 1, true},
+        {"a worker the node's thread started here", child, true},
+        {"a worker of that worker", deeper, true},
+        {"another key-move thread", 70, false},
+        {"another thread's worker", other, false},
+    };
+    for (const Row& r : rows) {
+        TChessboard node{true};
+        node.m_pProblem = &p;
+        node.m_shPliesLeft = 13;
+        node.m_pSearchContext->m_shWorkerId = 1;
+        node.m_pSearchContext->m_bResultCutBySkip = false;
+        ASSERT_TRUE(p.SetRunState(0, -1));
+        ASSERT_TRUE(p.SkipAnalysedMove(r.addressed, 7, 0, TMove{12, 28, 0, 0}, 0));
+        ffm::WithdrawServedRequest(node);
+        EXPECT_EQ(p.GetRunState(), r.withdrawn ? 0 : 2) << r.name;
+        EXPECT_EQ(node.m_pSearchContext->m_bResultCutBySkip, r.withdrawn) << r.name;
+        node.m_pProblem = nullptr;
+        node.FreeSearchContext();
+    }
 }
 
 // Search threads hammer the protocol while one raises a stop for all; from

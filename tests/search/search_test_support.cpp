@@ -89,6 +89,7 @@ TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* p) {
         if (Fake(problem).m_ApplyClauses) Fake(problem).m_ApplyClauses(board);
     };
     r.m_bSeaSnakeOption = f.m_bSeaSnakeOption;
+    r.m_bUsePredefinedIndications = f.m_bUsePredefinedIndications;
     r.m_pKnownMatePositions = &f.m_KnownMates;
     r.m_bHeuristicsOverride = f.m_bHeuristicsOverride;
     return r;
@@ -99,7 +100,7 @@ void ProblemClearRunState(TChessProblem* p) {
     if (f.m_byRunState.load() == 3 && f.m_shRunStateThread.load() == -1) return;
     f.m_byRunState = 0;
 }
-int16_t ProblemAllocateWorkerId(TChessProblem* p) {
+int16_t ProblemAllocateWorkerId(TChessProblem* p, int16_t, uint16_t) {
     if (!p) return -1;
     FakeProblem& f = Fake(p);
     std::lock_guard<std::mutex> lock(f.m_WorkerIdsLock);

@@ -1,8 +1,7 @@
 #pragma once
 // Routines of neighbouring subsystems that the forced-mate pass calls, under
-// the names the pass knows them by; each entry forwards to the routine or
-// answers with plain means. A forced-mate pass may miss a mate, it never
-// invents one.
+// the names the pass knows them by. Each entry forwards to the routine of
+// the board or of the search, or (a few short tests) answers itself.
 //
 // Move-list services take (position, count, list) and return the new count,
 // appending behind the entries listed and passing over moves already there.

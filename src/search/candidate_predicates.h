@@ -1,13 +1,14 @@
 #pragma once
-// Small predicates and move-list filters that the forcing candidate
-// generators and the mate probes share: the king's approach steps, the
-// captures near the black king, a black figure guarding the king's zone,
-// the single black defence and the release of a blocked black figure.
+// Small predicates that the candidate generators, the forcing appenders, the
+// threat tests and the mate probes share: the single black defence, the
+// king's approach steps, the near-king capture filter and the king-zone
+// guard of a black figure; three forward to the core under the callers'
+// namespace.
 #include <cstdint>
 
 #include "core/chessboard.h"
 
-namespace generator_predicates {
+namespace candidate_predicates {
 
 // The white king's steps to squares neither White's nor attacked by Black
 // that end exactly two squares from the black king; listed moves skipped.
@@ -16,6 +17,12 @@ uint8_t AppendKingApproachMoves(TChessboard& board, TMove* list, uint8_t count);
 // squares from the black king (on both axes), or of a black bishop or
 // knight at most two; returns the new count.
 uint8_t FilterCapturesNearBlackKing(TChessboard& board, TMove* list, uint8_t count);
+// The core's TChessboard::HasLegalBlackMove (kept here for the callers' namespace).
+bool HasLegalBlackMove(TChessboard& board);
+// The core's FindWhitePieceEnPrise (kept here for the callers' namespace).
+uint8_t FindWhitePieceEnPrise(TChessboard& board);
+// The core's AreAllWhiteMovesToSquareStalemating.
+bool AreAllWhiteMovesToSquareStalemating(TChessboard& board, uint8_t square);
 // The black figure on the square covers a square next to the black king:
 // a knight at king distance at most 3 and not 3 away on both axes; a rook
 // or queen beside the king's file (rank) whose walk towards the king
@@ -35,4 +42,4 @@ bool CanBlackFigureBeReleased(TChessboard& board, uint8_t square);
 // The move is one of the first `count` of the list (from, to, promotion kind).
 bool IsListed(const TMove* list, uint8_t count, const TMove& move);
 
-}  // namespace generator_predicates
+}  // namespace candidate_predicates

@@ -1,4 +1,4 @@
-#include "search/generator_predicates.h"
+#include "search/candidate_predicates.h"
 
 #include <cstdlib>
 
@@ -12,7 +12,7 @@
 #include "search/mate_probes.h"
 #include "search/forced_mate/generators.h"
 
-namespace generator_predicates {
+namespace candidate_predicates {
 
 bool IsListed(const TMove* list, uint8_t count, const TMove& move) {
     for (uint8_t i = 0; i < count; ++i)
@@ -54,7 +54,12 @@ uint8_t FilterCapturesNearBlackKing(TChessboard& board, TMove* list, uint8_t cou
     return kept;
 }
 
+bool HasLegalBlackMove(TChessboard& board) { return board.HasLegalBlackMove(); }
 
+uint8_t FindWhitePieceEnPrise(TChessboard& board) { return ::FindWhitePieceEnPrise(board); }
+bool AreAllWhiteMovesToSquareStalemating(TChessboard& board, uint8_t square) {
+    return ::AreAllWhiteMovesToSquareStalemating(board, square);
+}
 bool DoesBlackFigureGuardKingZone(const TChessboard& board, uint8_t square) {
     return ffm::CanBlackPieceReachKingZone(board, int8_t(FileOf(square)), int8_t(RankOf(square)));
 }
@@ -114,4 +119,4 @@ bool CanBlackFigureBeReleased(TChessboard& board, uint8_t square) {
     return false;
 }
 
-}  // namespace generator_predicates
+}  // namespace candidate_predicates
