@@ -1000,6 +1000,12 @@ public:
     bool CanBlackPawnOnSecondRankPromote(uint8_t square) const;
     uint8_t FindPromotableBlackPawnOnSecondRank() const;  // 255 none
     bool FindSafeSeventhRankPromotion();
+    // The seventh-rank rule for the white pawn on `square` alone: a push or
+    // capture promotion that is legal and that Black cannot take back (a
+    // capture square may be held by a second white pawn against a single
+    // taker); in check only the capture of a single checker on the eighth rank.
+    // `capturesOnly` leaves the push out.
+    bool CanPawnPromoteSafelyFromSeventhRank(uint8_t square, bool capturesOnly = false);
     bool DoAllBlackRepliesAllowWhitePromotion();
     bool HasWhitePromotionThreatWithPieceLifted(uint8_t square);
     bool IsWhiteKingBesidePawnPath(uint8_t file, uint8_t rank) const;
