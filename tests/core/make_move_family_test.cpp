@@ -129,6 +129,122 @@ TEST(MaterialVerdicts, WrongBishopBitFollowsThePawnCaptures) {
     EXPECT_FALSE(back->m_shBoardFlags & BF_WRONG_BISHOP);
 }
 
+// The minor-piece classification of Black's reply, with the line already
+// classified: each material case and its verdict (255 escape, 1 the reply
+// stands).
+TEST(MaterialVerdicts, ClassificationOfTheReply) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* white;
+        const char* black;
+        uint8_t expected;
+    } cases[] = {
+        {"the bare white king", "k7/8/8/8/8/8/8/4K3 w", "Ke1-e2", "Ka8-b8", MOVE_MADE_BLACK_ESCAPES},
+        {"lone knight, the king off the rook files", "1k6/8/8/8/8/8/8/4K1N1 w", "Ke1-e2", "Kb8-c8",
+         MOVE_MADE_BLACK_ESCAPES},
+        {"lone knight, the king on a rook file before its own pawn", "8/k7/p7/8/8/8/8/4K1N1 w", "Ke1-e2",
+         "Ka7-a8", MOVE_MADE},
+        {"lone knight, the king on the rook file, its pawn far from it", "8/p7/8/k7/8/8/8/4K1N1 w", "Ke1-e2",
+         "Ka5-a4", MOVE_MADE},
+        {"lone knight, the king leaves the rook file", "8/k7/p7/8/8/8/8/4K1N1 w", "Ke1-e2", "Ka7-b8",
+         MOVE_MADE_BLACK_ESCAPES},
+        {"lone knight, two figures, the box too open", "1b1k4/8/8/8/8/8/8/4K1Nb w", "Ke1-e2", "Kd8-c8",
+         MOVE_MADE_BLACK_ESCAPES},
+        {"lone knight, two figures, the white king near", "1b1k4/8/4K3/8/8/8/8/6Nb w", "Ng1-f3", "Kd8-c8",
+         MOVE_MADE},
+        {"lone bishop, no black man next to the king", "k7/8/8/8/8/8/8/4KB2 w", "Ke1-e2", "Ka8-b8",
+         MOVE_MADE_BLACK_ESCAPES},
+        {"lone bishop, the king in the corner beside a pawn", "1k6/p7/8/8/8/8/8/4KB2 w", "Ke1-e2", "Kb8-a8",
+         MOVE_MADE},
+        {"two knights and a pawn: no verdict", "k7/8/8/8/8/8/4P3/2NNK3 w", "Ke1-f1", "Ka8-b8", MOVE_MADE},
+        {"two knights against pawns", "k7/p7/8/8/8/8/8/2NNK3 w", "Ke1-e2", "Ka8-b8", MOVE_MADE},
+        {"two knights against a queen, the king off the edge", "8/8/3k4/8/8/8/q7/2NNK3 w", "Ke1-f1", "Kd6-d5",
+         MOVE_MADE_BLACK_ESCAPES},
+        {"two knights against a bishop and a rook", "8/8/3k4/8/8/8/b6r/2NNK3 w", "Ke1-f1", "Kd6-d5", MOVE_MADE},
+        {"two knights against a bishop", "8/8/3k4/8/8/8/b7/2NNK3 w", "Ke1-f1", "Kd6-d5", MOVE_MADE},
+        {"knight and bishop: no verdict", "8/8/3k4/8/8/8/8/2NBK3 w", "Ke1-f1", "Kd6-d5", MOVE_MADE},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        t.board.m_shBoardFlags |= BF_MINOR_CLASSIFIED;
+        TChessboard* child = nullptr;
+        EXPECT_EQ(ReplyAfterWhite(t.board, c.white, c.black, Member::Search, &child), c.expected) << c.name;
+        // The window's member never rules a verdict.
+        EXPECT_EQ(ReplyAfterWhite(t.board, c.white, c.black, Member::Gui), MOVE_MADE) << c.name;
+    }
+}
+
+// White's capture into a king-and-knights ending against Black's last men.
+TEST(MaterialVerdicts, KnightEndingRefusals) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* move;
+        uint16_t plies;
+        uint8_t expected;
+    } cases[] = {
+        {"queens only, the king in the corner, check", "7k/8/6n1/4N3/8/8/q7/4K1N1 w", "Ne5:g6", 9, MOVE_MADE},
+        {"queens only, the king in the corner, no check", "7k/8/2n5/4N3/8/8/q7/4K1N1 w", "Ne5:c6", 9,
+         MOVE_REFUSED},
+        {"queens only, off the corner, not mated", "6k1/8/6n1/4N3/8/8/q7/4K1N1 w", "Ne5:g6", 9, MOVE_REFUSED},
+        {"rooks only, the corner walled in", "6rk/6rr/6n1/4N3/8/8/8/4K1N1 w", "Ne5:g6", 9, MOVE_MADE},
+        {"rooks only, the corner with a flight", "6rk/6r1/6n1/4N3/8/8/8/4K1N1 w", "Ne5:g6", 9, MOVE_REFUSED},
+        {"one black bishop left", "7k/8/2n5/4N3/8/8/b7/4K1N1 w", "Ne5:c6", 9, MOVE_MADE},
+        {"the bare king with one half-move left", "7k/5n2/6K1/4N3/8/8/8/8 w", "Ne5:f7", 1, MOVE_MADE},
+        {"the bare king with three half-moves left", "7k/5n2/6K1/4N3/8/8/8/8 w", "Ne5:f7", 3, MOVE_REFUSED},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen, c.plies);
+        ASSERT_EQ(t.board.m_shPliesLeft, c.plies) << c.name;
+        EXPECT_EQ(Play(t.board, c.move, Member::Search), c.expected) << c.name;
+        // The generator refuses the same captures; the window's members none.
+        EXPECT_EQ(Play(t.board, c.move, Member::Generator), c.expected) << c.name;
+        EXPECT_EQ(Play(t.board, c.move, Member::Gui), MOVE_MADE) << c.name;
+    }
+}
+
+// Bit 0x8 of the search flags: Black took a White figure and White is left
+// with pawns and at most one minor piece while few black men guard the king.
+TEST(MaterialVerdicts, FewBlackKingNeighboursAfterTakingAFigure) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool flag;
+    } cases[] = {
+        {"the knight taken", "4k1r1/8/8/8/8/8/4P1N1/4K3 b", true},
+        {"a pawn taken", "4k1r1/8/8/8/8/8/4N1P1/4K3 b", false},
+        {"two black men beside the king", "3bk1r1/4b3/8/8/8/8/4P1N1/4K3 b", false},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        TChessboard* child = nullptr;
+        ASSERT_NE(Play(t.board, "Rg8:g2", Member::Search, &child), MOVE_REFUSED) << c.name;
+        EXPECT_EQ((child->m_shSearchFlags & SF_FEW_BLACK_KING_NEIGHBOURS) != 0, c.flag) << c.name;
+    }
+}
+
+// The count of promoted black pieces: raised by Black's promotion, lowered
+// when White takes the promoted piece, not when White takes another.
+TEST(MaterialVerdicts, PromotedBlackPieceCount) {
+    TestBoard t("4k3/8/8/8/8/r7/p7/1R2K3 b");
+    TChessboard* promoted = nullptr;
+    ASSERT_EQ(Play(t.board, "a2-a1Q", Member::Search, &promoted), MOVE_MADE);
+    EXPECT_EQ(promoted->m_shBoardFlags & BF_PROMOTED_BLACK_COUNT, 1);
+    TChessboard* taken = nullptr;
+    ASSERT_EQ(Play(*promoted, "Rb1:a1", Member::Search, &taken), MOVE_MADE);
+    EXPECT_EQ(taken->m_shBoardFlags & BF_PROMOTED_BLACK_COUNT, 0);
+    // The rook on a3 stood there from the start.
+    TestBoard other("4k3/8/8/8/8/r7/p7/1R2K3 b");
+    ASSERT_EQ(Play(other.board, "a2-a1Q", Member::Search, &promoted), MOVE_MADE);
+    TChessboard* afterBlack = nullptr;
+    ASSERT_EQ(Play(*promoted, "Ke1-d2", Member::Search, &afterBlack), MOVE_MADE);
+    ASSERT_EQ(Play(*afterBlack, "Ra3-b3", Member::Search, &taken), MOVE_MADE);
+    TChessboard* rookTaken = nullptr;
+    ASSERT_EQ(Play(*taken, "Rb1:b3", Member::Search, &rookTaken), MOVE_MADE);
+    EXPECT_EQ(rookTaken->m_shBoardFlags & BF_PROMOTED_BLACK_COUNT, 1);
+}
+
 // ---------------------------------------------------------------- members
 
 TEST(MakeMoveMembers, WhiteMembersOnAHopelessCapture) {
