@@ -686,8 +686,9 @@ class FakeCache : public TGlobalRegisterFinders {
 public:
     std::map<uint64_t, TGlobalRegisterHolding> registers;
     int finderCalls = 0, releases = 0;
+    uint32_t ratio = 20;
 
-    uint32_t MaxMemRatioForPrecalculatedData() const override { return 20; }
+    uint32_t MaxMemRatioForPrecalculatedData() const override { return ratio; }
     TGlobalRegister* FindGlobalRegisterForSearch(TChessboard& b) override { return Find(b); }
     TGlobalRegister* FindGlobalRegister(TChessboard& b) override { return Find(b); }
     void Release(TGlobalRegister*) override { ++releases; }
@@ -743,6 +744,46 @@ TEST_F(RegisterFlag, DecisionByHalfMovesAndHolding) {
     cache.registers[kRooks] = byIndex;
     EXPECT_TRUE(FlagAfterCapture(false, 14));  // 13 left: worth a lookup even from disk
     EXPECT_EQ(cache.finderCalls, cache.releases) << "every found register is given back";
+}
+
+// The finder of a quicker-mate search with extra moves trusts any register
+// it finds; a zero memory ratio only probes what is loaded; the probe asks
+// for 3 half-moves, or 5 without a white queen.
+TEST_F(RegisterFlag, QuickerMateFinderRatioAndProbeLimits) {
+    const TGlobalRegisterHolding inMemory{true, false, false, 0};
+    const TGlobalRegisterHolding byIndex{true, true, false, 0};
+    struct Row {
+        const char* name;
+        TGlobalRegisterHolding holding;
+        uint16_t plies;  // before White's capture
+        bool quickerMate;
+        uint32_t ratio;
+        bool flag;
+        bool finderCalled;
+    } rows[] = {
+        {"quicker mate, read index by index", byIndex, 11, true, 20, true, true},
+        {"normal search, read index by index", byIndex, 11, false, 20, false, false},
+        {"quicker mate, no memory for registers: the probe", byIndex, 13, true, 0, false, false},
+        {"no memory for registers, one held plainly", inMemory, 13, false, 0, true, false},
+        {"two half-moves left", inMemory, 3, false, 20, false, false},
+        {"four half-moves left without a queen", inMemory, 5, false, 20, false, false},
+        {"six half-moves left without a queen", inMemory, 7, false, 20, true, false},
+    };
+    for (const Row& r : rows) {
+        cache.registers.clear();
+        cache.registers[kRook] = r.holding;
+        cache.ratio = r.ratio;
+        cache.finderCalls = cache.releases = 0;
+        TestBoard t("4k3/8/8/8/8/8/8/n2RK3 w", r.plies);
+        TSearchContext& ctx = *t.board.m_pSearchContext;
+        ctx.m_byQuickerMateNesting = r.quickerMate ? 1 : 0;
+        ctx.m_shQuickerMateExtraMoves = r.quickerMate ? 2 : 0;
+        TChessboard* child = nullptr;
+        ASSERT_EQ(Play(t.board, "Rd1:a1", Member::Search, &child), MOVE_MADE) << r.name;
+        EXPECT_EQ((child->m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND) != 0, r.flag) << r.name;
+        EXPECT_EQ(cache.finderCalls > 0, r.finderCalled) << r.name;
+        EXPECT_EQ(cache.finderCalls, cache.releases) << r.name;
+    }
 }
 
 TEST_F(RegisterFlag, CaptureToBareKingsClearsAndQuietMoveKeeps) {
