@@ -473,6 +473,12 @@ public:
     // Sets SH_SINGLEQUEENMATE when the single-queen pattern holds (variant
     // in m_chSingleQueenMode, mating squares in m_nSingleQueenMateSquares).
     bool TrySetSingleQueenMateHeuristic();
+    // The same for the position the window shows: its strict test does not
+    // ask for 8 half-moves left.
+    bool TrySetSingleQueenMateHeuristicForWindow();
+    // The strict pattern test (also after an immediate promotion) without
+    // the search's 8 half-moves.
+    bool TestSingleQueenMateVariantOne();
     // Black's figures walled in, White's men behind defended black pawns,
     // one white queen free (strict: black pawns by the path rule).
     bool IsSingleQueenMatePattern(bool strict) const;
