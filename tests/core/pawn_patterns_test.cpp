@@ -19,6 +19,15 @@ TEST(PawnRace, NoWhitePawnPromotesInTime) {
         {"second-rank pawn, four moves, king far away", "7k/8/8/8/8/8/P7/K7 w", 7, true},
         {"second-rank pawn, four moves, king near its path", "1k6/8/8/8/8/8/P7/K7 w", 7, false},
         {"no white pawn", "7k/8/8/8/8/8/8/K7 w", 9, true},
+        // The king above the pawn: a = king rank - pawn rank - 1 moves.
+        {"king three ranks above, three moves", "4k3/8/8/8/4P3/8/8/K7 w", 5, false},
+        {"king three ranks above, two moves", "4k3/8/8/8/4P3/8/8/K7 w", 3, true},
+        {"a second-rank pawn needs one move less", "8/8/4k3/8/8/8/4P3/K7 w", 3, false},
+        // The king on the pawn's rank or below: r - king rank + 3 moves.
+        {"king below, four moves", "8/8/8/8/8/4P3/4k3/K7 w", 7, false},
+        {"king below, three moves", "8/8/8/8/8/4P3/4k3/K7 w", 5, true},
+        {"king below, the last half-move", "8/8/8/4P3/8/4k3/8/K7 w", 1, false},
+        {"king below, two moves", "8/8/8/4P3/8/4k3/8/K7 w", 3, true},
     };
     for (const RaceCase& c : cases) {
         TestBoard t(c.fen);
@@ -38,6 +47,18 @@ TEST(KingAndPawn, DrawnEndings) {
         {"king in front of the pawn", "8/8/8/4k3/4P3/8/8/K7 w", true},
         {"king on the eighth rank two squares ahead", "4k3/8/4P3/8/8/8/8/K7 w", false},
         {"rook pawn with the king in front", "7k/8/8/8/8/8/7P/K7 w", true},
+        {"rook pawn, the king two files away", "4k3/8/8/8/8/8/7P/K7 w", false},
+        {"the king far from the square in front", "k7/8/8/8/4P3/8/8/K7 w", false},
+        // The king beside the pawn (d4 or d5), g = f, the file beyond the pawn.
+        {"king on the pawn's rank, White far from g", "8/8/8/8/3kP3/8/8/K7 w", true},
+        {"king on the pawn's rank, White near the pawn's rank", "8/8/8/8/3kP3/5K2/8/8 w", false},
+        {"king on the pawn's rank, White two ranks below", "8/8/8/8/3kP3/8/5K2/8 w", true},
+        {"king on the pawn's rank, White next to r + 2", "8/5K2/8/8/3kP3/8/8/8 w", false},
+        {"king beside the square in front, White far", "8/8/8/3k4/4P3/8/8/K7 b", true},
+        {"king beside the square in front, White by r + 1", "8/8/8/3k4/4PK2/8/8/8 b", false},
+        {"king beside the square in front, White well above", "5K2/8/8/3k4/4P3/8/8/8 b", true},
+        {"White two ranks above the pawn, a file away", "8/8/5K2/3k4/4P3/8/8/8 b", false},
+        {"White two ranks above the pawn, far from g", "8/8/3K4/8/3kP3/8/8/8 w", false},
     };
     for (const PatternCase& c : drawn) {
         TestBoard t(c.fen);
@@ -47,6 +68,9 @@ TEST(KingAndPawn, DrawnEndings) {
         {"h-pawn, light bishop, king in the dark corner", "7k/8/8/8/8/8/7P/K2B4 w", true},
         {"h-pawn, dark bishop", "7k/8/8/8/8/8/7P/K1B5 w", false},
         {"not a rook pawn", "7k/8/8/8/8/8/6P1/K2B4 w", false},
+        {"the king two files from the pawn", "8/8/4k3/8/8/8/7P/K2B4 w", false},
+        {"the king nearer g7 than White's by more than one", "8/8/6k1/8/8/8/7P/K2B4 w", true},
+        {"White's king as near g7", "8/4K3/6k1/8/8/8/7P/3B4 w", false},
     };
     for (const PatternCase& c : bishop) {
         TestBoard t(c.fen);
