@@ -241,6 +241,8 @@ TEST(KingFork, PairAfterWhiteMoveRestoresThePosition) {
     } cases[] = {
         {"the king steps next to both targets", "8/2P5/3Kn3/8/8/8/8/7k w", "Kd6-d7", true},
         {"the king's step uncovers a check on the black king", "8/8/8/8/R1K4k/8/8/8 w", "Kc4-c5", false},
+        // Two tracked rooks keep their order (a1 before h1) after a rook's trial.
+        {"a rook's move with two rooks tracked", "6k1/2P5/3Kn3/8/8/8/8/R6R w", "Ra1-a2", false},
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
