@@ -116,6 +116,21 @@ TEST(PawnStructure, Scans) {
     EXPECT_FALSE(high.board.IsBlackKingNearOwnAdvancedPawn());
     TestBoard near("8/8/8/8/4k3/8/3p4/K7 w");
     EXPECT_TRUE(near.board.IsBlackKingNearOwnAdvancedPawn());
+    // Two steps from a second-rank pawn: Black covers it or White does not.
+    const struct {
+        const char* name;
+        const char* fen;
+        bool expected;
+    } twoSteps[] = {
+        {"White does not attack the pawn", "8/8/8/8/4k3/8/2p5/K7 w", true},
+        {"White attacks it, Black does not cover it", "8/8/8/8/4k3/8/2p5/1K6 w", false},
+        {"White attacks it, a black rook covers it", "2r5/8/8/8/4k3/8/2p5/1K6 w", true},
+        {"a third-rank pawn two steps away does not count", "8/8/8/8/4k3/2p5/8/K7 w", false},
+    };
+    for (const auto& c : twoSteps) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(t.board.IsBlackKingNearOwnAdvancedPawn(), c.expected) << c.name;
+    }
 }
 
 TEST(PawnStructure, WhiteKingStepReleasingABlackPawn) {

@@ -37,6 +37,10 @@ TEST(MaterialBalance, SearchTable) {
         {"Black mated fails", "k7/1Q6/1K6/8/8/8/8/8 b", 1, 4, 0, 0, ""},
         {"an en-passant capture gains nothing", "k7/8/8/8/3pP3/8/7P/7K b - e3", 1, 1, 0, 0, ""},
         {"White without a legal move: Black succeeds", "7k/8/8/8/8/1q6/8/K7 w", 2, 50, 0, 1, ""},
+        // White's counter-threats on the position after the capture.
+        {"a white pawn about to promote outweighs the rook", "k7/6P1/8/8/8/8/4R2q/K7 b", 1, 4, 0, 0, ""},
+        {"the same rook without the pawn", "k7/8/8/8/8/8/P3R2q/K7 b", 1, 4, 0, 1, "h2-e2"},
+        {"a knight retakes the queen", "k7/8/8/8/8/3N4/P7/K3R2q b", 1, 4, 0, 0, ""},
     };
     for (const BalanceCase& c : cases) {
         TestBoard t(c.fen);
