@@ -178,4 +178,32 @@ TEST(PromotionRaces, Table) {
     EXPECT_FALSE(covered.board.CanWhitePawnPromoteSafely(0, 6));
 }
 
+// A black pawn whose race the last move changed: the knight's step to d1
+// shuts the rook g1 off b1, on the path of the pawn b3 that a4 covers.
+TEST(PromotionRaces, BlackPawnRunning) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* move;
+        const char* pawn;
+        bool expected;
+    } cases[] = {
+        {"the knight blocks the rook's way to b1", "7k/8/8/8/p6K/1p2n3/8/6R1 b", "Ne3-d1", "b3", true},
+        {"a king move changes nothing", "7k/8/8/8/p6K/1p2n3/8/6R1 b", "Kh8-h7", "b3", false},
+        {"the pawn neither takeable nor covered", "7k/8/8/8/7K/1p2n3/8/6R1 b", "Ne3-d1", "b3", false},
+        {"its path not empty", "7k/8/8/8/p6K/1p2n3/8/1N4R1 b", "Ne3-d1", "b3", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        TChessboard* p = Play(t.board, c.move);
+        ASSERT_NE(p, nullptr) << c.name;
+        EXPECT_EQ(p->IsBlackPawnRunning(Sq(c.pawn)), c.expected) << c.name;
+        TSmallSquareList listed{};
+        listed.AddUnique(Sq("a4"));  // a pawn whose race did not change
+        EXPECT_FALSE(p->HasListedRunningBlackPawn(listed)) << c.name;
+        listed.AddUnique(Sq(c.pawn));
+        EXPECT_EQ(p->HasListedRunningBlackPawn(listed), c.expected) << c.name;
+    }
+}
+
 }  // namespace
