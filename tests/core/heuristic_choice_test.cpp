@@ -194,6 +194,14 @@ TEST(DontLetFigureUnblockChoice, SquaresAndSummary) {
     EXPECT_EQ(rook.board.m_pSearchContext->m_byBlockedFigureCount, 1);
     EXPECT_EQ(rook.board.m_pSearchContext->m_byBlockedBlackRooks, 1);
 
+    // A bishop whose one diagonal neighbour holds a white pawn that another
+    // white pawn guards from below: that way is shut, and the bishop listed.
+    TestBoard walled("b6k/1P6/2P5/8/8/8/8/K7 w");
+    ASSERT_EQ(walled.board.ChooseDontLetFigureUnblockSquares(out, false), 1);
+    EXPECT_EQ(out[0], Sq("a8"));
+    TestBoard takes("b6k/1P6/8/8/8/8/8/K7 w");
+    EXPECT_EQ(takes.board.ChooseDontLetFigureUnblockSquares(out, false), 0) << "the bishop takes the lone pawn";
+
     // After an illegal black move: 0, and the list stays as it was.
     TestBoard after("rn5k/p7/8/8/8/8/8/K5R1 b");
     ListFigures(after.board, {"b8"});

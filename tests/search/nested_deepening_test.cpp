@@ -238,6 +238,43 @@ TEST(NestedDeepening, StoreConditionsAndDepths) {
     SetTemporaryRegisterLink(nullptr);
 }
 
+// Below the nested root a loaded global register answers for the position:
+// a mate within the half-moves left proves it (a register marker goes into
+// the tree), a longer one or none refutes it; "not generated" proves
+// nothing either way and the node searches as without a register.
+TEST(NestedDeepening, GlobalRegisterAnswersBelowTheRoot) {
+    OneAnswerCache cache;
+    SetGlobalRegisterFinders(&cache);
+    const struct {
+        uint16_t value;
+        int8_t expected;
+        bool marker;
+    } rows[] = {
+        {3, 1, true},       // a mate in three half-moves, three left
+        {5, 0, false},      // too long
+        {0, 0, false},      // no mate
+        {0xFFFF, 1, false}, // not generated: the search finds Rh1-h8
+    };
+    for (const auto& r : rows) {
+        TestPosition p("k7/8/1K6/8/8/8/8/7R w", 3);
+        p.Board().m_shPliesTotal = 5;
+        p.Board().m_shSearchFlags |= SF_GLOBAL_REGISTER_AT_HAND;
+        cache.answer = r.value;
+        TMoveTree node;
+        EXPECT_EQ(NestedSearchWhiteToMove(p.Board(), 3, nullptr, false, &node), r.expected) << r.value;
+        const bool marker = !node.m_vChildren.empty() && TMoveTree::IsRegisterMarker(node.m_vChildren[0]->m_Move);
+        EXPECT_EQ(marker, r.marker) << r.value;
+        EXPECT_EQ(cache.uses, 0) << "every register found is released";
+    }
+    // At the nested root the register does not answer for the root itself:
+    // Rh1-h8 mates whatever it says of the positions below.
+    TestPosition root("k7/8/1K6/8/8/8/8/7R w", 3);
+    root.Board().m_shSearchFlags |= SF_GLOBAL_REGISTER_AT_HAND;
+    cache.answer = 0;
+    EXPECT_EQ(NestedSearchWhiteToMove(root.Board(), 3, nullptr, false, nullptr), 1);
+    SetGlobalRegisterFinders(nullptr);
+}
+
 TEST(ProvenMates, GlobalRegisterValuesDecideTheReplies) {
     // Black to move, no mate in one after any reply: each position after a
     // reply is settled by the register's value alone.
