@@ -224,6 +224,76 @@ TEST(HeuristicsPatterns, ExtEdgeStrictAndFirstLevelMate) {
     EXPECT_FALSE(IsForcedMateAtFirstLevelIndicated(poor.Board(), 14, 20, 4));
 }
 
+// The first forced-mate level: one or two free white figures, or a white
+// pawn near the king, against an open king.
+TEST(HeuristicsPatterns, FirstLevelMateIndicated) {
+    const struct {
+        const char* name;
+        const char* fen;
+        uint16_t white, black;
+        uint8_t flights;
+        bool expected;
+    } kCases[] = {
+        {"two figures, Black richer", "8/8/8/4k3/8/8/8/QR2K3 w", 14, 20, 0, true},
+        {"equal material", "8/8/8/4k3/8/8/8/QR2K3 w", 14, 14, 0, true},
+        {"three free figures", "8/8/8/4k3/8/8/8/QRB1K3 w", 17, 20, 0, false},
+        {"one figure, no pawn near", "8/8/8/4k3/8/8/8/Q3K3 w", 9, 20, 0, false},
+        {"one figure and a pawn beside the king", "8/8/8/4k3/4P3/8/8/Q3K3 w", 10, 20, 0, true},
+        {"three flights", "8/8/8/4k3/8/8/8/QR2K3 w", 14, 20, 3, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 21);
+        EXPECT_EQ(IsForcedMateAtFirstLevelIndicated(pos.Board(), c.white, c.black, c.flights), c.expected);
+    }
+}
+
+// The rook that sweeps along the first rank is preferred unless it already
+// stands there against a king without a flight and only pawns on its own
+// and the king's files.
+TEST(HeuristicsPatterns, SweepingRookPreferred) {
+    const BoolCase kCases[] = {
+        {"no white rook", "4k3/8/8/8/8/8/8/4K3 w", false},
+        {"rook above the first rank", "4k3/8/8/8/8/8/R7/4K3 w", true},
+        {"rook on the first rank, king above it", "8/4k3/8/8/8/8/8/R3K3 w", true},
+        {"king on the first rank with a flight", "8/8/8/8/8/8/8/R3K2k w", true},
+        {"boxed king, pawns on the rook's and the king's files", "8/8/8/8/8/p7/4N1np/R3K2k w", false},
+        {"boxed king, a pawn on another file", "8/8/8/1p6/8/p7/4N1np/R3K2k w", true},
+    };
+    ExpectBoolCases(kCases, [](TChessboard& b) { return IsSweepingRookPreferred(b); });
+}
+
+// A black rook with a figure beside it and one square to step to is tied,
+// unless Black has three heavy pieces of which two move freely.
+TEST(HeuristicsPatterns, BlackRookAndHeavyPieceTied) {
+    const SquareCase kRook[] = {
+        {"no figure beside it", "r3k3/8/8/8/8/8/8/4K3 w", "a8", false},
+        {"a knight beside, one step free", "rn2k3/8/8/8/8/8/8/4K3 w", "a8", true},
+        {"two steps free", "r3k3/1n6/8/8/8/8/8/4K3 w", "a8", false},
+        {"three heavy pieces, two rooks free", "rn2k3/8/8/8/3q3r/8/7r/4K3 w", "a8", false},
+        {"three heavy pieces, one of them free", "rn2k3/8/8/7p/3q2pr/7p/8/4K3 w", "a8", true},
+        {"three heavy pieces, another rook beside it", "rr2k3/8/8/8/3q4/8/7r/4K3 w", "a8", true},
+    };
+    ExpectSquareCases(kRook, [](TChessboard& b, uint8_t sq) { return IsBlackRookTied(b, sq); });
+    const BoolCase kHeavy[] = {
+        {"no black heavy piece", "4k3/8/8/8/8/8/8/4K3 w", false},
+        {"a tied rook", "rn2k3/8/8/8/8/8/8/4K3 w", true},
+        {"a free rook", "r3k3/8/8/8/8/8/8/4K3 w", false},
+    };
+    ExpectBoolCases(kHeavy, [](TChessboard& b) { return IsBlackHeavyPieceTied(b); });
+}
+
+// More than eight black men and a crowded box around the king; the count
+// of men is the first gate.
+TEST(HeuristicsPatterns, BlackKingFortified) {
+    const BoolCase kCases[] = {
+        {"nine men around the king", "2bqkbn1/2ppppp1/8/8/8/8/8/4K3 w", true},
+        {"eight men around the king", "2bqkbn1/3pppp1/8/8/8/8/8/4K3 w", false},
+        {"the king stepped out of its camp", "rnbq1bnr/pppppppp/8/4k3/8/8/8/4K3 w", false},
+    };
+    ExpectBoolCases(kCases, [](TChessboard& b) { return IsBlackKingFortified(b, 1); });
+}
+
 TEST(HeuristicsPatterns, KingMarchNeedsHeavyBlackPieceDistanceAndFlight) {
     struct Case {
         const char* name;
