@@ -453,6 +453,44 @@ TEST(HeuristicsPatterns, KeyWhiteFigure) {
     }
 }
 
+// Two heavy white pieces reach d4: rooks along a clear line or round one
+// corner of their rectangle that Black does not attack; queens count at once.
+TEST(HeuristicsPatterns, TwoWhiteHeavyPiecesReachSquare) {
+    const BoolCase kCases[] = {
+        {"two queens, no rook", "7k/8/8/8/8/8/8/Q2Q3K w", true},
+        {"one queen, no rook", "7k/8/8/8/8/8/8/Q6K w", false},
+        {"rooks on both lines of the square", "7k/8/8/8/R7/8/8/3R3K w", true},
+        {"one rook", "7k/8/8/8/R7/8/8/7K w", false},
+        {"a rook blocked on the rank", "7k/8/8/8/R1P5/8/8/3R3K w", false},
+        {"queen and a rook on the file", "7k/8/8/8/8/8/8/Q2R3K w", true},
+        {"round the first corner", "7k/8/8/8/8/8/1R6/3R3K w", true},
+        {"first corner attacked, the second free", "7k/8/2n5/8/8/8/1R6/3R3K w", true},
+        {"both corners attacked", "7k/8/2n5/8/4n3/8/1R6/3R3K w", false},
+    };
+    ExpectBoolCases(kCases, [](TChessboard& b) { return CanTwoWhiteHeavyPiecesReachSquare(b, 3, 3); });
+}
+
+// The key figure's line holds only when Black cannot put a piece on the
+// figure's square without allowing a mate in one, and, with two heavy white
+// pieces, when the squares beside the line next to the king are covered.
+TEST(HeuristicsPatterns, KeyFigureLineSecure) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool expected;
+    } kCases[] = {
+        {"nothing takes the rook", "8/8/8/8/1k2n2R/8/8/K7 w", true},
+        {"a black rook takes the key rook", "7r/8/8/8/1k2n2R/8/8/K7 w", false},
+        {"two heavy pieces reach b3 beside the line", "8/8/8/8/1k2n2R/8/8/K1R5 w", false},
+        {"b3 covered by a black knight", "8/8/8/n7/1k2n2R/8/8/K1R5 w", true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 9);
+        EXPECT_EQ(IsKeyFigureLineSecure(pos.Board(), Sq("h4"), Sq("e4")), c.expected);
+    }
+}
+
 TEST(HeuristicsPatterns, BlackOccupiesSquareSafely) {
     struct Case {
         const char* name;
