@@ -114,6 +114,48 @@ TEST(FindForcedExchangePosition, NoneAndTheMaskComesBack) {
     }
 }
 
+// The rook pinned on the a-file takes the pinning queen, the king takes
+// back: the exchange position has the king in the corner with three flights.
+// Each counter-case breaks one step of the exchange.
+TEST(FindForcedExchangePosition, RookTakesTheQueenAndTheKingTakesBack) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool found;
+    } kCases[] = {
+        {"the exchange", "q7/1k6/8/8/8/2p5/R1p5/K7 w", true},
+        {"White's top figure worth the queen", "q7/1k6/8/8/8/2p5/Q1p5/K7 w", false},
+        {"a black rook besides the queen still lets it go", "q6r/1k6/8/8/8/2p5/R1p5/K7 w", true},
+        {"two black rooks worth more than the queen", "q5rr/1k6/8/8/8/2p5/R1p5/K7 w", false},
+        {"the rook is the key white figure", "q7/1k6/8/8/8/2p5/R1p5/K7 w", false},
+        {"nothing takes the rook back", "q7/2k5/8/8/8/2p5/R1p5/K7 w", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 9);
+        TChessboard& b = pos.Board();
+        uint32_t mask = SH_KEEPKINGONTHEEDGE | SH_3MOVESTOMATE;
+        if (std::string(c.name) == "the rook is the key white figure") {
+            mask |= SH_KEYWHITEFIGURE;
+            b.m_pSearchContext->m_byKeyWhiteFigureSquare = Sq("a2");
+        }
+        SetMask(b, mask);
+        const uint32_t params = b.m_nHeurParams;
+        uint8_t before[64];
+        std::memcpy(before, b.m_aBoard, 64);
+        const TChessboard* after = FindForcedExchangePosition(b);
+        EXPECT_EQ(after != nullptr, c.found);
+        EXPECT_EQ(b.m_nHeuristics, mask);
+        EXPECT_EQ(b.m_nHeurParams, params);
+        EXPECT_EQ(std::memcmp(before, b.m_aBoard, 64), 0);
+        if (!after) continue;
+        EXPECT_EQ(after->m_aBoard[Sq("a8")], BLACK_KING);
+        EXPECT_EQ(after->m_aBoard[Sq("a2")], NO_PIECE);
+        EXPECT_EQ(after->m_nHeuristics, 0u) << "the exchange is played without heuristics";
+        EXPECT_EQ(CountFlightsAfterForcedExchange(b), 3);
+    }
+}
+
 // ------------------------------------------------------------ queen checks
 
 TEST(ConfirmQueenCheckTwiceHeuristic, AnswersBeforeTheSearch) {
