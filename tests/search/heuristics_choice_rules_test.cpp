@@ -81,6 +81,15 @@ TEST(CanWhitePieceAttackBlackKingNeighbour, ByPieceKind) {
         {"king far off", "7k/8/8/8/8/8/8/K7 w", "a1", false},
         {"knight steps off and uncovers the rook", "6k1/8/8/8/8/8/6N1/4K1R1 w", "g2", true},
         {"in check: only the moved piece counts", "7k/8/8/8/8/8/8/Rr2K3 w", "a1", false},
+        // Castling brings the rook under a neighbour square on its file.
+        {"short castling, the rook under f6", "8/6k1/8/8/8/8/8/4K2R w", "e1", true},
+        {"long castling, the rook under d6", "8/2k5/8/8/8/8/8/R3K3 w", "e1", true},
+        {"the rook not in its corner", "8/6k1/8/8/8/8/7R/4K3 w", "e1", false},
+        {"g1 attacked", "8/b5k1/8/8/8/8/8/4K2R w", "e1", false},
+        {"f1 attacked", "8/6k1/b7/8/8/8/8/4K2R w", "e1", false},
+        {"a man between king and rook", "8/6k1/8/8/8/8/8/4KN1R w", "e1", false},
+        {"the rook's file blocked", "8/6k1/8/8/8/5P2/8/4K2R w", "e1", false},
+        {"the king off e1", "8/6k1/8/8/8/8/8/3K3R w", "d1", false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
