@@ -535,6 +535,11 @@ TEST(HeuristicsPatterns, PruneDontLetFigureUnblockSquares) {
         {"three squares, the last asked for", "6k1/5ppp/8/8/8/8/8/R5K1 w", {"f7", "g7", "h7"}, 2, 0},
         {"a single square", "6k1/5ppp/8/8/8/8/8/R5K1 w", {"g7"}, 0xFF, 0},
         {"an empty list", "6k1/5ppp/8/8/8/8/8/R5K1 w", {}, 0xFF, 0},
+        // Without a mate every trial fails: the squares go, the bit with
+        // the last of them; a single index is the only one tried.
+        {"no mate: a single square goes with the bit", "6k1/5ppp/8/8/8/8/8/B5K1 w", {"g7"}, 0xFF, 1},
+        {"no mate: every square goes", "6k1/5ppp/8/8/8/8/8/B5K1 w", {"f7", "g7", "h7"}, 0xFF, 3},
+        {"no mate: the last asked for goes alone", "6k1/5ppp/8/8/8/8/8/B5K1 w", {"f7", "g7", "h7"}, 2, 1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -565,7 +570,8 @@ TEST(HeuristicsPatterns, PruneDontLetFigureUnblockSquares) {
             EXPECT_EQ(ctx.m_aDLFUSquares[i], Sq(c.squares[i]));
             EXPECT_EQ(b.m_aDLFUBoardSquares[i], Sq(c.squares[i]));
         }
-        EXPECT_TRUE(b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK);
+        // An empty list is left alone; removing its last square clears the bit.
+        EXPECT_EQ((b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) != 0, left > 0 || c.squares.empty());
         EXPECT_EQ(ctx.m_byDLFUOtherFigures, 0);
         EXPECT_EQ(b.m_nHeurParams, ComputeHeurParams(b));
         EXPECT_FALSE(problem.m_Settings.m_bSafeMode);
