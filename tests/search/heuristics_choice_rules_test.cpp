@@ -494,7 +494,10 @@ TEST(ProbeSurroundedKingForcedLine, AnswersAndPutsTheBoardBack) {
         SetMask(b, c.mask);
         const uint32_t params = b.m_nHeurParams;
         b.m_pSearchContext->m_bDLFUSetByAnalysis = false;
+        std::vector<unsigned char> before(sizeof(TChessboard));
+        std::memcpy(before.data(), static_cast<const void*>(&b), before.size());
         EXPECT_EQ(ProbeSurroundedKingForcedLine(b, c.depth, true), c.expected);
+        EXPECT_EQ(std::memcmp(before.data(), static_cast<const void*>(&b), before.size()), 0) << "the whole record";
         EXPECT_EQ(b.m_nHeuristics, c.mask);
         EXPECT_EQ(b.m_nHeurParams, params);
         EXPECT_FALSE(b.m_pSearchContext->m_bDLFUSetByAnalysis);
