@@ -421,6 +421,14 @@ TEST(HeuristicsPatterns, SwapEdgeForSurroundedKing) {
     TestPosition both("r3k3/8/8/8/8/8/8/R3K3 w", 9), held("4k3/8/8/8/8/8/8/R3K3 w", 9);
     EXPECT_FALSE(IsSquareHeldWithPromotionChance(both.Board(), Sq("a5")));
     EXPECT_FALSE(IsSquareHeldWithPromotionChance(held.Board(), Sq("a5")));
+    const BoolCase kHeld[] = {
+        {"held, a pawn on the 7th with a free square ahead", "7k/1P6/8/8/8/8/8/R3K3 w", true},
+        {"held, the pawn blocked by a black knight", "1n5k/1P6/8/8/8/8/8/R3K3 w", false},
+        {"held, the pawn takes beside its blocked square", "1Nn4k/1P6/8/8/8/8/8/R3K3 w", true},
+        {"Black has two figures", "5bnk/1P6/8/8/8/8/8/R3K3 w", false},
+        {"the square ahead covered by Black", "3r3k/1P6/8/8/8/8/8/R3K3 w", false},
+    };
+    ExpectBoolCases(kHeld, [](TChessboard& b) { return IsSquareHeldWithPromotionChance(b, Sq("a5")); });
 }
 
 TEST(HeuristicsPatterns, KeyWhiteFigure) {
