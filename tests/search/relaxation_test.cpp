@@ -158,7 +158,7 @@ TEST(TryRelaxSpecialHeuristics, OneStepPerRowInTableOrder) {
         // square: the extended edge goes before the unblock list.
         {"V gives way to W for the bare king", kRookFen, SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGWITHINEXTEDGE,
          [](TChessboard&, TSearchContext& c) { c.m_byDLFUCount = 0; }, SH_DONTLETFIGUREUNBLOCK, RELAX_STEP, None},
-        {"V for a king with a rook", "r3k3/8/8/8/8/8/8/R3K3 w", SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGWITHINEXTEDGE,
+        {"V for a king with a rook", "4k3/8/8/7r/8/8/8/R3K3 w", SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGWITHINEXTEDGE,
          [](TChessboard&, TSearchContext& c) { c.m_byDLFUCount = 0; }, SH_KEEPKINGWITHINEXTEDGE, RELAX_STEP, None},
         {"W loosens the strict form first", kRookFen, SH_KEEPKINGWITHINEXTEDGE,
          [](TChessboard&, TSearchContext& c) { c.m_bExtEdgeStrict = true; }, SH_KEEPKINGWITHINEXTEDGE, RELAX_STEP,
