@@ -109,4 +109,147 @@ TEST(PruningRowRules, UncapturableChecksSkipADoubleCheckWhoseDiscovererBlackAtta
     }
 }
 
+// ---------------------------------------------------------------- one row at a time
+
+// The outcome of one row on the position after the line (Black to move at
+// the start, its last move the reply judged).
+struct RowResult {
+    TRowOutcome::TKind kind;
+    int32_t reason;
+    uint8_t mark;
+};
+
+RowResult RunRow(TRowOutcome (*row)(TPruneFrame&), TChessboard& after) {
+    TMove reply = after.m_LastMove;
+    reply.m_byPromotion &= KIND_MASK;
+    TPruneFrame frame{after, &reply};
+    const TRowOutcome o = row(frame);
+    return {o.m_Kind, o.m_Kind == TRowOutcome::Cut ? o.m_nReason : 0, uint8_t(reply.m_byPromotion & 0xE0)};
+}
+
+struct RowCase {
+    const char* about;
+    const char* fen;  // Black to move
+    std::vector<const char*> line;
+    TRowOutcome::TKind kind;
+    std::function<void(TChessboard&)> adjust = {};
+};
+
+void CheckRowCases(TRowOutcome (*row)(TPruneFrame&), uint32_t bit, uint16_t plies, const std::vector<RowCase>& cases) {
+    for (const RowCase& c : cases) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, plies);
+        TChessboard* after = PlayLine(pos.Board(), c.line);
+        ASSERT_NE(after, nullptr);
+        after->m_nHeuristics = bit;
+        if (c.adjust) c.adjust(*after);
+        const RowResult r = RunRow(row, *after);
+        EXPECT_EQ(int(r.kind), int(c.kind));
+        if (r.kind == TRowOutcome::Cut) {
+            EXPECT_EQ(r.reason, int32_t(bit));
+        }
+        EXPECT_EQ(after->m_pSearchContext->m_byPruningNesting, 0);
+    }
+}
+
+constexpr TRowOutcome::TKind kPass = TRowOutcome::Pass, kKeep = TRowOutcome::Keep, kCut = TRowOutcome::Cut;
+
+TEST(PruningRowRules, ThreeMovesToMateGroups) {
+    // The outermost quicker-mate search started on the position after the
+    // reply; its parent Q is the root, whose total depth the case sets.
+    auto quickerMateRoot = [](int16_t total) {
+        return [total](TChessboard& b) {
+            b.m_pSearchContext->m_pQuickerMateRootBoard = &b;
+            b.m_pParent->m_shPliesTotal = total;
+        };
+    };
+    // Five half-moves after the reply: group 1 with a heavy piece, the black
+    // king one step off the edge with every flight free before and after,
+    // and the kings three apart (group 2 then keeps the line).
+    CheckRowCases(&ThreeMovesToMateRow, SH_3MOVESTOMATE, 6,
+                  {
+                      {"a rook, edge distance 1, eight flights", "8/4k3/8/8/6K1/8/8/R7 b", {"e7d7"}, kCut},
+                      {"a queen, edge distance 1, eight flights", "8/4k3/8/8/6K1/8/8/Q7 b", {"e7d7"}, kPass},
+                  });
+    // Seven half-moves after the reply (group 2, off the edge): a lone rook,
+    // the black king in the centre four from White's king.
+    CheckRowCases(&ThreeMovesToMateRow, SH_3MOVESTOMATE, 8,
+                  {
+                      {"a lone rook against a free king in the centre", "8/8/3k4/8/8/8/8/R6K b", {"d6d5"}, kCut},
+                      {"the quicker-mate search started five half-moves from the root", "8/8/3k4/8/8/8/8/R6K b",
+                       {"d6d5"}, kPass, quickerMateRoot(13)},
+                      {"the quicker-mate search started six half-moves from the root", "8/8/3k4/8/8/8/8/R6K b",
+                       {"d6d5"}, kCut, quickerMateRoot(14)},
+                  });
+    // Group 2 on the edge: the outer search's start rules again, two more
+    // half-moves of room there.
+    CheckRowCases(&ThreeMovesToMateRow, SH_3MOVESTOMATE, 6,
+                  {
+                      {"king on the edge, far from White's king", "8/k7/8/8/8/8/7R/7K b", {"a7a8"}, kCut},
+                      {"the outer search within seven half-moves of its start", "8/k7/8/8/8/8/7R/7K b", {"a7a8"},
+                       kPass, quickerMateRoot(12)},
+                      {"the outer search further from its start", "8/k7/8/8/8/8/7R/7K b", {"a7a8"}, kCut,
+                       quickerMateRoot(14)},
+                  });
+    // Three half-moves after the reply, a rook and a bishop (group 3): cut
+    // while at most one black man stands within two squares of the king.
+    CheckRowCases(&ThreeMovesToMateRow, SH_3MOVESTOMATE, 4,
+                  {
+                      {"no black man near the king", "8/8/3k4/8/8/8/8/RB5K b", {"d6d5"}, kCut},
+                      {"one black pawn two squares off", "8/2p5/3k4/8/8/8/8/RB5K b", {"d6d5"}, kCut},
+                      {"two black pawns two squares off", "8/2p1p3/3k4/8/8/8/8/RB5K b", {"d6d5"}, kPass},
+                  });
+}
+
+TEST(PruningRowRules, LostPawnCountsByTheQualifier) {
+    // A black knight takes a white pawn; White keeps a bishop and a knight
+    // (no rook or queen: no quicker-mate probe), the black king in the
+    // corner has three flights: a judged capture is cut.
+    auto mode = [](uint8_t m) { return [m](TChessboard& b) { b.m_pSearchContext->m_byDontLoseAnyFiguresMode = m; }; };
+    CheckRowCases(&DontLoseAnyFiguresRow, SH_DONTLOSEANYFIGURES, 4,
+                  {
+                      {"a pawn on the sixth rank, before promotion only", "k7/2n5/4P3/8/8/7N/8/B6K b", {"c7e6"}, kCut,
+                       mode(2)},
+                      {"a pawn on the fifth rank, before promotion only", "k7/2n5/8/3P4/8/7N/8/B6K b", {"c7d5"}, kPass,
+                       mode(2)},
+                      {"a pawn on the fifth rank, all pawns", "k7/2n5/8/3P4/8/7N/8/B6K b", {"c7d5"}, kCut, mode(1)},
+                      {"a pawn, figures only", "k7/2n5/4P3/8/8/7N/8/B6K b", {"c7e6"}, kPass, mode(0)},
+                  });
+}
+
+TEST(PruningRowRules, OneColourMateInOneOnlyPreventsTheCut) {
+    auto oneColour = [](TChessboard& b) { b.m_byOneColorPlay = 1; };
+    CheckRowCases(&OneColourRow, SH_ONECOLORPLAYPOSSIBLE, 8,
+                  {
+                      {"the promoted knight leaves the first rank, Rg8 mates", "k7/8/1K6/8/8/8/1p6/7R b",
+                       {"b2b1n", "h1g1", "b1c3"}, kPass, oneColour},
+                      {"the same with no mate in one", "k7/8/8/1K6/8/8/1p6/7R b", {"b2b1n", "h1g1", "b1c3"}, kCut,
+                       oneColour},
+                  });
+}
+
+TEST(PruningRowRules, LoneKnightForm) {
+    // White to move: the lone-knight form of the capture-knight row.
+    struct Case {
+        const char* about;
+        const char* fen;
+        bool cut;
+    };
+    const Case kCases[] = {
+        {"a lone knight far from both kings", "1k6/8/8/8/4n3/8/8/R6K w", true},
+        {"the black king in a corner", "k7/8/8/8/4n3/8/8/R6K w", false},
+        {"the kings two apart on the edge rank", "1k1K4/8/8/8/4n3/8/8/R7 w", false},
+        {"White has a second figure", "1k6/8/8/8/4n3/8/8/RB5K w", false},
+        {"the knight near White's king", "1k6/8/8/8/4n3/8/5K2/R7 w", false},
+        {"the knight two ranks from the black king", "1k6/8/4n3/8/8/8/8/R6K w", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, 3);
+        pos.Board().m_nHeuristics = SH_CAPTUREKNIGHT;
+        TPruneFrame frame{pos.Board(), nullptr};
+        EXPECT_EQ(CaptureKnightRow(frame).m_Kind == TRowOutcome::Cut, c.cut);
+    }
+}
+
 }  // namespace
