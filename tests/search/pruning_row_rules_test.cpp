@@ -228,6 +228,18 @@ TEST(PruningRowRules, OneColourMateInOneOnlyPreventsTheCut) {
                   });
 }
 
+TEST(PruningRowRules, PromotedFigureMoveGates) {
+    CheckRowCases(&PromotedFigureMoveRow, SH_DONTLETPROMOTEDFIGUREMOVE, 8,
+                  {
+                      {"the promoted knight takes a pawn where White retakes", "k7/8/8/8/8/8/1p1P2RK/8 b",
+                       {"b2b1n", "h2h3", "b1d2"}, kPass},
+                      {"the promoted knight goes next to its king, White with one figure", "8/8/8/8/8/2k5/1p5K/6R1 b",
+                       {"b2b1n", "h2h3", "b1d2"}, kCut},
+                      {"the same, White with two figures", "B7/8/8/8/8/2k5/1p5K/6R1 b", {"b2b1n", "h2h3", "b1d2"},
+                       kPass},
+                  });
+}
+
 TEST(PruningRowRules, LoneKnightForm) {
     // White to move: the lone-knight form of the capture-knight row.
     struct Case {
