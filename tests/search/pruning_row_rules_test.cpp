@@ -240,6 +240,31 @@ TEST(PruningRowRules, PromotedFigureMoveGates) {
                   });
 }
 
+TEST(PruningRowRules, KingsNearPawnRectangle) {
+    // The black king on a5 (the edge, above the second rank), White's king
+    // far away: a white pawn below it on files a-b with three white pieces
+    // reaching its zone lets the line go on.
+    struct Case {
+        const char* about;
+        const char* fen;  // White to move
+        uint8_t reaching;
+        TRowOutcome::TKind kind;
+    };
+    const Case kCases[] = {
+        {"a pawn on b3 and two rooks reach the zone", "8/8/7R/k7/7R/1P6/8/7K w", 3, kPass},
+        {"a pawn on b3 and one rook", "8/8/8/k7/7R/1P6/8/7K w", 2, kCut},
+        {"three pieces without the pawn (Rh5 mates)", "8/8/7R/k7/7R/2N5/8/7K w", 3, kKeep},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, 3);
+        pos.Board().m_nHeuristics = SH_AREKINGSNEAR;
+        ASSERT_EQ(pos.Board().ListWhitePiecesReachingBlackKingZone(nullptr), c.reaching);
+        TPruneFrame frame{pos.Board(), nullptr};
+        EXPECT_EQ(int(AreKingsNearRow(frame).m_Kind), int(c.kind));
+    }
+}
+
 TEST(PruningRowRules, LoneKnightForm) {
     // White to move: the lone-knight form of the capture-knight row.
     struct Case {
