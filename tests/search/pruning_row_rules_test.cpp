@@ -265,6 +265,33 @@ TEST(PruningRowRules, KingsNearPawnRectangle) {
     }
 }
 
+TEST(PruningRowRules, QueenCheckTwiceWithTheKingsClose) {
+    // Qe1+ Ka2 Qe6+: a second check from a new square. With the kings two
+    // apart the cut also needs White in check four half-moves before, which
+    // this short line has not.
+    CheckRowCases(&BlackQueenCheckTwiceRow, SH_DONTLETBLACKQUEENCHECKTWICE, 6,
+                  {
+                      {"the kings far apart", "1Q6/8/7k/4q3/8/8/8/K7 b", {"e5e1", "a1a2", "e1e6"}, kCut},
+                      {"the kings two apart", "1Q6/8/8/4q3/8/2k5/8/K7 b", {"e5e1", "a1a2", "e1e6"}, kPass},
+                  });
+}
+
+TEST(PruningRowRules, MainDiagonalPieceTakesABishop) {
+    // The main-diagonal piece is the bishop of f6; a white bishop on e5 (on
+    // the black king's diagonal) is taken where the rook of e1 retakes.
+    auto onF6 = [](TChessboard& b) {
+        b.m_nHeuristics |= SH_KEEPKINGONTHEEDGE;
+        b.m_pSearchContext->m_byMainDiagonalSquare = SquareOf(5, 5);
+        b.m_pSearchContext->m_bKeepKingOnEdgeStrict = true;
+    };
+    CheckRowCases(&MainDiagonalRow, SH_DONTLEAVEMAINDIAGONAL, 4,
+                  {
+                      {"the main-diagonal bishop takes it", "7k/8/5b2/4B3/8/8/8/4R1K1 b", {"f6e5"}, kPass, onF6},
+                      {"the same where White cannot retake", "7k/8/5b2/4B3/8/8/8/R5K1 b", {"f6e5"}, kCut, onF6},
+                      {"another black man takes it", "7k/3n4/5b2/4B3/8/8/8/4R1K1 b", {"d7e5"}, kCut, onF6},
+                  });
+}
+
 TEST(PruningRowRules, LoneKnightForm) {
     // White to move: the lone-knight form of the capture-knight row.
     struct Case {
