@@ -292,6 +292,138 @@ TEST(PruningRowRules, MainDiagonalPieceTakesABishop) {
                   });
 }
 
+// ---------------------------------------------------------------- shared blocks of the edge rows
+
+TEST(PruningRowRules, CapturedMaterialBalance) {
+    struct Case {
+        const char* about;
+        const char* start;  // the line's first board
+        const char* now;    // White to move
+        bool countPawns;
+        int balance;
+    };
+    const Case kCases[] = {
+        {"nothing taken", "r3k3/p7/8/8/8/8/P7/N3K3 w", "r3k3/p7/8/8/8/8/P7/N3K3 w", false, 0},
+        {"a white knight for a black rook", "r3k3/p7/8/8/8/8/P7/N3K3 w", "4k3/p7/8/8/8/8/P7/4K3 w", false, 0},
+        {"two black bishops", "2b1kb2/8/8/8/8/8/8/4K2R w", "4k3/8/8/8/8/8/8/4K2R w", false, 2},
+        {"a black pawn, pawns not counted", "4k3/p7/8/8/8/8/8/4K2R w", "4k3/8/8/8/8/8/8/4K2R w", false, 0},
+        {"a black pawn, pawns counted", "4k3/p7/8/8/8/8/8/4K2R w", "4k3/8/8/8/8/8/8/4K2R w", true, 1},
+        {"a white pawn made a queen, pawns counted", "6k1/4P3/8/8/8/8/8/4K3 w", "4Q1k1/8/8/8/8/8/8/4K3 w", true,
+         0},
+        {"a white pawn made a queen, pawns not counted", "6k1/4P3/8/8/8/8/8/4K3 w", "4Q1k1/8/8/8/8/8/8/4K3 w",
+         false, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.about);
+        TestPosition start(c.start, 5), now(c.now, 3);
+        now.Board().m_pSearchContext->m_pLineRootBoard = &start.Board();
+        const uint8_t* n = now.Board().m_aPieceCounts;
+        const int blackFigures = n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN];
+        EXPECT_EQ(CapturedMaterialBalance(now.Board(), blackFigures, c.countPawns), c.balance);
+    }
+}
+
+TEST(PruningRowRules, RealBlackFigure) {
+    struct Case {
+        const char* about;
+        const char* fen;  // Black to move
+        std::vector<const char*> line;
+        bool real;
+    };
+    const Case kCases[] = {
+        {"a black knight", "4k3/8/8/3n4/8/8/8/4K2R b", {"e8d8"}, true},
+        {"a knight and a bishop", "4k3/8/8/3nb3/8/8/8/4K2R b", {"e8d8"}, true},
+        {"no black figure", "4k3/p7/8/8/8/8/8/4K2R b", {"e8d8"}, false},
+        {"a queen Black has just promoted", "4k3/8/8/8/8/8/1p6/4K2R b", {"b2b1q"}, false},
+        {"a promoted queen besides a rook", "4k2r/8/8/8/8/8/1p6/4K2R b", {"b2b1q"}, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, 6);
+        EXPECT_EQ(HasRealBlackFigure(*PlayLine(pos.Board(), c.line)), c.real);
+    }
+    // On the first board of the search the last move is not Black's.
+    TestPosition first("4k3/8/8/8/8/8/8/1q2K2R w", 5);
+    first.Board().m_LastMove = TMove{9, 1, KIND_QUEEN, 0};
+    EXPECT_TRUE(HasRealBlackFigure(first.Board()));
+}
+
+TEST(PruningRowRules, AdvancedWhitePawn) {
+    struct Case {
+        const char* about;
+        const char* fen;  // White to move
+        bool advanced;
+    };
+    const Case kCases[] = {
+        {"no white pawn", "k7/8/8/8/8/8/8/4K2R w", false},
+        {"a seventh-rank pawn promoting now", "k7/6P1/8/8/8/8/8/4K3 w", true},
+        {"a fifth-rank pawn, the king in front of it", "4k3/8/8/4P3/8/8/8/4K3 w", false},
+        {"a fifth-rank pawn, the king outside its square", "8/k7/8/4P3/8/8/8/4K3 w", true},
+        {"the same pawn, the king beside it below its rank", "8/8/8/4P3/3k4/8/8/4K3 w", true},
+        {"a black pawn ahead on the next file", "8/k4p2/8/4P3/8/8/8/4K3 w", false},
+        {"Black has a figure", "8/k7/8/4P3/8/8/8/n3K3 w", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, 3);
+        EXPECT_EQ(HasAdvancedWhitePawn(pos.Board()), c.advanced);
+    }
+}
+
+TEST(PruningRowRules, QueenNet) {
+    // The black king on d5; the white queen on c3, rooks bearing on its zone
+    // from e1 and h6, not from h1; a knight on f3 and a bishop on e7 bear.
+    struct Case {
+        const char* about;
+        const char* fen;
+        bool net;
+    };
+    const Case kCases[] = {
+        {"queen and two rooks bearing", "8/8/7R/3k4/8/2Q5/8/K3R3 w", true},
+        {"two heavy pieces bearing and two minor pieces", "8/4B3/8/3k4/8/2Q2N2/8/K3R2R w", true},
+        {"two heavy pieces bearing and one minor piece", "8/8/8/3k4/8/2Q2N2/8/K3R2R w", false},
+        {"three heavy pieces without a queen", "8/8/7R/3k4/8/2R5/8/K3R3 w", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, 3);
+        EXPECT_EQ(IsQueenNet(pos.Board()), c.net);
+    }
+}
+
+TEST(PruningRowRules, RecaptureExemption) {
+    struct Case {
+        const char* about;
+        const char* fen;  // the line's first board
+        std::vector<const char*> line;  // ends with the black reply
+        bool seaSnake;                  // SH_SEASNAKE in the mask (the clause is asked both ways)
+        bool exempt, exemptWithClause;
+    };
+    const Case kCases[] = {
+        {"White's last move took nothing", "k7/8/8/3n4/8/8/8/3RK3 b", {"a8b8", "e1e2", "b8a8"}, false, false, false},
+        {"White took a knight after a quiet black move", "k7/8/8/3n4/8/8/8/3RK3 b", {"a8b8", "d1d5", "b8a8"}, false,
+         true, true},
+        {"White took back after Black took a knight", "k7/8/8/3n4/8/4N3/8/4R1K1 b", {"d5e3", "e1e3", "a8b8"}, true,
+         false, false},
+        {"Black took a pawn before, without the sea snake", "k7/8/8/3n4/8/4P3/8/4R1K1 b", {"d5e3", "e1e3", "a8b8"},
+         false, false, false},
+        {"Black took a pawn before, with the sea snake", "k7/8/8/3n4/8/4P3/8/4R1K1 b", {"d5e3", "e1e3", "a8b8"},
+         true, false, true},
+        {"a black pawn that stood on the square since before", "k7/8/8/3p4/8/8/8/3RK3 w",
+         {"e1f1", "a8b8", "d1d5", "b8a8"}, false, false, false},
+        {"a black pawn that has just arrived there", "k7/8/3p4/8/8/8/8/3RK3 w", {"e1f1", "d6d5", "d1d5", "a8b8"},
+         false, true, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, 9);
+        TChessboard* after = PlayLine(pos.Board(), c.line);
+        after->m_nHeuristics = c.seaSnake ? uint32_t(SH_SEASNAKE) : 0u;
+        EXPECT_EQ(IsRecaptureExempt(*after, false), c.exempt);
+        EXPECT_EQ(IsRecaptureExempt(*after, true), c.exemptWithClause);
+    }
+}
+
 TEST(PruningRowRules, LoneKnightForm) {
     // White to move: the lone-knight form of the capture-knight row.
     struct Case {
