@@ -232,28 +232,6 @@ bool CanWhiteSafelyTakeOnOwnColour(TChessboard& b) {
     return false;
 }
 
-uint8_t GetBishopDistanceToBlackKing(TChessboard& b, uint8_t bishop, uint8_t lifted) {
-    const TChessboard saved = b;
-    if (lifted < 64 && (b.m_aBoard[lifted] & COLOUR_WHITE)) b.LiftPiece(lifted);
-    uint8_t best = 0xFF;
-    const int colour = (FileOf(bishop) + RankOf(bishop)) & 1;
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            const int f = b.m_byBlackKingFile + df, r = b.m_byBlackKingRank + dr;
-            if ((!df && !dr) || !OnBoard(f, r) || ((f + r) & 1) != colour) continue;
-            const uint8_t s = SquareOf(unsigned(f), unsigned(r));
-            if (b.m_aBoard[s] & COLOUR_BLACK) continue;
-            uint8_t map[64];
-            for (uint8_t& v : map) v = 0xFF;
-            // The black bishop's walk is White's bishop walk with the colours
-            // the other way round: count it from the target back to the bishop.
-            FillBishopDistances(b, map, s, bishop);
-            if (map[bishop] < best) best = map[bishop];
-        }
-    b = saved;
-    return best;
-}
-
 uint8_t ListCapturableBlackFigures(TChessboard& b, uint8_t* squares, uint8_t* flags) {
     uint8_t n = 0;
     for (int s = 0; s < 64; ++s) {
@@ -422,6 +400,21 @@ uint8_t CountBlackPawnsAboutToPromote(const TChessboard& b) {
     return n;
 }
 
+uint8_t TestBlackKingAfterMove(TChessboard& b) {
+    const uint8_t k = b.BlackKingSquare();
+    if (k > 63) return 0;
+    uint8_t best = 0;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = b.m_byBlackKingFile + df, r = b.m_byBlackKingRank + dr;
+            if ((df == 0 && dr == 0) || !OnBoard(f, r)) continue;
+            const uint8_t code = b.m_aBoard[SquareOf(unsigned(f), unsigned(r))];
+            if (!(code & COLOUR_WHITE) || Value(code) <= best) continue;
+            if (!b.IsAttackedByWhiteWithSquareLifted(uint8_t(f), uint8_t(r), k)) best = Value(code);
+        }
+    return best;
+}
+
 namespace {
 
 uint8_t PromotionGain(const TMove& m, int whiteOffset) {
@@ -451,7 +444,7 @@ uint8_t SearchMaterial(TChessboard& b, uint16_t n, int16_t T, int16_t B, TMove* 
             const int g = Value(captured) + PromotionGain(moves[i], rules == TMaterialRules::Edge ? 3 : 1);
             bool win = false;
             if (B + g >= T) {
-                const int v = B + g - CountBlackPawnsAboutToPromote(*a);
+                const int v = B + g - std::max(CountBlackPawnsAboutToPromote(*a), TestBlackKingAfterMove(*a));
                 const int figures = a->m_aPieceCounts[PC_BQ] + a->m_aPieceCounts[PC_BR] + a->m_aPieceCounts[PC_BB] +
                                     a->m_aPieceCounts[PC_BN];
                 win = v >= T && (rules == TMaterialRules::NoFigures ? figures == 0 : m6 || figures == 0 || v >= 11);

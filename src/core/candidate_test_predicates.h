@@ -20,10 +20,6 @@ uint8_t FindWhitePieceEnPrise(TChessboard& board);
 uint8_t FindWinnableWhitePiece(TChessboard& board);
 bool CanWhiteWinBlackFigure(TChessboard& board);
 bool CanWhiteSafelyTakeOnOwnColour(TChessboard& board);
-// Fewest bishop moves from the black bishop on `bishop` to a free square of
-// its colour next to the black king, the white piece on `lifted` taken off;
-// 255 none.
-uint8_t GetBishopDistanceToBlackKing(TChessboard& board, uint8_t bishop, uint8_t lifted);
 // Black figures White can take, with a flag: the capture wins material.
 uint8_t ListCapturableBlackFigures(TChessboard& board, uint8_t* squares, uint8_t* flags);
 bool CanBlackReplyCoverFigure(TChessboard& board, uint8_t square);
@@ -97,6 +93,15 @@ bool HasUnguardedWhitePromotionStep(TChessboard& board);
 bool ArePawnsFarViaNeighbour(TChessboard& board, const TSmallSquareList& pawns, const TMove& move);
 // Black pawns on the 2nd rank that can advance or capture to the 1st rank.
 uint8_t CountBlackPawnsAboutToPromote(const TChessboard& board);
+// Black to move after White's move: the black king's counterplay, the value
+// of the most valuable white piece the king can take at once (a neighbour
+// that White does not attack once the king has left its square; in check as
+// out of it, since a king capture is an evasion only on such a square); 0
+// when the king takes nothing. The material searches subtract it, with the
+// pawns about to promote, from White's gain. Only its contract is given
+// (the counterplay "from the black king's escapes and the check state"):
+// taking back a piece is the counterplay those escapes can win at once.
+uint8_t TestBlackKingAfterMove(TChessboard& board);
 
 // ---------------------------------------------------------------- flights and after-move tests
 

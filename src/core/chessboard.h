@@ -469,6 +469,12 @@ public:
     // Sets SH_SINGLEQUEENMATE when the single-queen pattern holds (variant
     // in m_chSingleQueenMode, mating squares in m_nSingleQueenMateSquares).
     bool TrySetSingleQueenMateHeuristic();
+    // The same for the position the window shows: its strict test does not
+    // ask for 8 half-moves left.
+    bool TrySetSingleQueenMateHeuristicForWindow();
+    // The strict pattern test (also after an immediate promotion) without
+    // the search's 8 half-moves.
+    bool TestSingleQueenMateVariantOne();
     // Black's figures walled in, White's men behind defended black pawns,
     // one white queen free (strict: black pawns by the path rule).
     bool IsSingleQueenMatePattern(bool strict) const;
@@ -996,6 +1002,12 @@ public:
     bool CanBlackPawnOnSecondRankPromote(uint8_t square) const;
     uint8_t FindPromotableBlackPawnOnSecondRank() const;  // 255 none
     bool FindSafeSeventhRankPromotion();
+    // The seventh-rank rule for the white pawn on `square` alone: a push or
+    // capture promotion that is legal and that Black cannot take back (a
+    // capture square may be held by a second white pawn against a single
+    // taker); in check only the capture of a single checker on the eighth rank.
+    // `capturesOnly` leaves the push out.
+    bool CanPawnPromoteSafelyFromSeventhRank(uint8_t square, bool capturesOnly = false);
     bool DoAllBlackRepliesAllowWhitePromotion();
     bool HasWhitePromotionThreatWithPieceLifted(uint8_t square);
     bool IsWhiteKingBesidePawnPath(uint8_t file, uint8_t rank) const;

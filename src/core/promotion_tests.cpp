@@ -276,43 +276,47 @@ uint8_t TChessboard::FindPromotableBlackPawnOnSecondRank() const {
     return NO_SQUARE;
 }
 
-bool TChessboard::FindSafeSeventhRankPromotion() {
+bool TChessboard::CanPawnPromoteSafelyFromSeventhRank(uint8_t square, bool capturesOnly) {
+    const int p = square;
+    if (p < 48 || p > 55 || m_aBoard[p] != WHITE_PAWN) return false;
     const int checker = m_chWhiteChecker;
-    auto safeOn = [&](int p, int t) {
+    auto safeOn = [&](int t) {
         return !WithSquareEmptied(*this, uint8_t(p), [&] { return CanBlackCaptureOnSquare(FileOf(t), RankOf(t)); });
     };
-    for (int p = 48; p < 56; ++p) {
-        if (m_aBoard[p] != WHITE_PAWN) continue;
-        const int f = p & 7;
-        if (checker >= 0) {
-            if (checker == SEVERAL_SQUARES || (checker >> 3) != 7) continue;
-            if (((f > 0 && checker == p + 7) || (f < 7 && checker == p + 9)) && safeOn(p, checker) &&
-                IsMovePinLegal<Side::White>(*this, p, checker))
-                return true;
+    const int f = p & 7;
+    if (checker >= 0) {
+        // In check only the capture of a single checker on the eighth rank.
+        if (checker == SEVERAL_SQUARES || (checker >> 3) != 7) return false;
+        return ((f > 0 && checker == p + 7) || (f < 7 && checker == p + 9)) && safeOn(checker) &&
+               IsMovePinLegal<Side::White>(*this, p, checker);
+    }
+    if (!capturesOnly && !m_aBoard[p + 8] && safeOn(p + 8) && IsMovePinLegal<Side::White>(*this, p, p + 8)) return true;
+    for (const int side : {-1, 1}) {
+        if (f + side < 0 || f + side > 7) continue;
+        const int t = p + 8 + side;
+        if (!(m_aBoard[t] & COLOUR_BLACK)) continue;
+        if (safeOn(t)) {
+            if (IsMovePinLegal<Side::White>(*this, p, t)) return true;
             continue;
         }
-        if (!m_aBoard[p + 8] && safeOn(p, p + 8) && IsMovePinLegal<Side::White>(*this, p, p + 8)) return true;
-        for (const int side : {-1, 1}) {
-            if (f + side < 0 || f + side > 7) continue;
-            const int t = p + 8 + side;
-            if (!(m_aBoard[t] & COLOUR_BLACK)) continue;
-            if (safeOn(p, t)) {
-                if (IsMovePinLegal<Side::White>(*this, p, t)) return true;
-                continue;
-            }
-            // Guarded once, but a second white pawn takes again.
-            const int second = p + 2 * side;
-            const bool retaken = WithSquareEmptied(*this, uint8_t(p), [&] {
-                if (!IsSquareCapturableByWhitePawn(int8_t(FileOf(t)), int8_t(RankOf(t)))) return false;
-                if (f + 2 * side < 0 || f + 2 * side > 7 || m_aBoard[second] != WHITE_PAWN) return false;
-                return WithSquareEmptied(*this, uint8_t(second), [&] {
-                    uint8_t list[kListRoom];
-                    return ListBlackPiecesCapturingOnSquareWithXRay(FileOf(t), RankOf(t), list) < 2;
-                });
+        // Guarded once, but a second white pawn takes again.
+        const int second = p + 2 * side;
+        const bool retaken = WithSquareEmptied(*this, uint8_t(p), [&] {
+            if (!IsSquareCapturableByWhitePawn(int8_t(FileOf(t)), int8_t(RankOf(t)))) return false;
+            if (f + 2 * side < 0 || f + 2 * side > 7 || m_aBoard[second] != WHITE_PAWN) return false;
+            return WithSquareEmptied(*this, uint8_t(second), [&] {
+                uint8_t list[kListRoom];
+                return ListBlackPiecesCapturingOnSquareWithXRay(FileOf(t), RankOf(t), list) < 2;
             });
-            if (retaken) return true;
-        }
+        });
+        if (retaken) return true;
     }
+    return false;
+}
+
+bool TChessboard::FindSafeSeventhRankPromotion() {
+    for (uint8_t p = 48; p < 56; ++p)
+        if (CanPawnPromoteSafelyFromSeventhRank(p)) return true;
     return false;
 }
 

@@ -345,6 +345,7 @@ void TChessProblem::AssignDefinitionFrom(const TChessProblem& o) {
     m_byThreadCount = o.m_byThreadCount;
     m_byThreadLevels = o.m_byThreadLevels;
     m_bSafeMode = o.m_bSafeMode;
+    m_bNoPromotionFollowUp = o.m_bNoPromotionFollowUp;
     m_llFixedHeuristics = o.m_llFixedHeuristics;
     m_shLookForQuickerMateDepth = o.m_shLookForQuickerMateDepth;
     m_nThreadPriority = o.m_nThreadPriority;
@@ -845,6 +846,7 @@ TProblemSearchSettings ProblemSearchSettings(const TChessProblem* problem) {
     TProblemSearchSettings s;
     if (!problem) return s;
     s.m_bSafeMode = problem->m_bSafeMode;
+    s.m_bNoPromotionFollowUp = problem->m_bNoPromotionFollowUp;
     // The best-defence analysis measures position costs.
     s.m_bPositionCostMode = problem->m_bPositionCostMode || problem->m_bBestDefenceSearch.load(std::memory_order_acquire);
     s.m_bSolvingFromCurrentPosition = problem->m_bCurrentPositionSearch.load(std::memory_order_acquire);

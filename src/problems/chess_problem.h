@@ -377,6 +377,8 @@ public:
     std::atomic<uint8_t> m_byWorkerIdsLock{0};
     bool m_bSafeMode = false;
     bool m_bSafeModeCopy = false;
+    // The white-move analysis scores no queen-promotion follow-up.
+    bool m_bNoPromotionFollowUp = false;
     // Special heuristics of a solve: -1 the automatic choice (then the
     // header's clauses), else this mask as given (a run without heuristics
     // is 0).

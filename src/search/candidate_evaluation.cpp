@@ -285,7 +285,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
         info.m_bMaterialOffered = c->IsLoneWhiteHeavyPieceEnPrise() != 0;
         if (RankOf(to) == 6)
             for (int p = 48; p < 56 && !promotionThreat; ++p)
-                promotionThreat = c->m_aBoard[p] == WHITE_PAWN && c->CanWhitePawnOnSeventhRankPromote(uint8_t(p));
+                promotionThreat = c->CanPawnPromoteSafelyFromSeventhRank(uint8_t(p));
     } else {
         n.AssessMaterialOffer(info, move, *c);
     }
@@ -521,12 +521,14 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
         if (watched != NO_SQUARE && watched < 64 && watched != from) {
             if (r.m_byTo == watched) {
                 info.m_bWatchedPawnCaptured = true;
-            } else if (!info.m_bWatchedPawnStopped && moved == BLACK_KING && RankOf(watched) < 6) {
+            } else if (!info.m_bWatchedPawnStopped && moved == BLACK_KING && watched < 56) {
                 // The king steps next to the square in front of the pawn,
-                // which White does not guard. (On the seventh rank a capture
-                // promotion may still get through; that case is not marked.)
+                // which White does not guard. On the seventh rank the pawn
+                // may still get through by a safe capture promotion; the
+                // push counts for nothing with the king beside its square.
                 const uint8_t front = uint8_t(watched + 8);
-                if (KingDistance(r.m_byTo, front) <= 1 && !R.IsSquareAttackedByWhite(FileOf(front), RankOf(front)))
+                if (KingDistance(r.m_byTo, front) <= 1 && !R.IsSquareAttackedByWhite(FileOf(front), RankOf(front)) &&
+                    (RankOf(watched) < 6 || !R.CanPawnPromoteSafelyFromSeventhRank(watched, true)))
                     info.m_bWatchedPawnStopped = true;
             }
         }

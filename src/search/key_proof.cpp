@@ -10,6 +10,7 @@
 #include "search/solve_root.h"
 #include "search/solve_run.h"
 #include "search/temporary_register_link.h"
+#include "search/white_move_analysis_frame.h"
 
 TKeyProofTotals g_KeyProofTotals;
 
@@ -45,6 +46,8 @@ void TKeyProof::StartPass(const TChessboard& root) {
     if (m_bFirstPass && !RegisterIsEmpty(root)) m_bInexactSoFar = true;
     m_bFirstPass = false;
     if (root.m_nHeuristics != 0 || (root.m_byOneColorPlay & 3) != 0) m_bInexactSoFar = true;
+    // A pass that may read the tablebase's answers takes them on trust.
+    if (root.m_byPass < 2 && white_move_analysis::AreTablebaseAnswersInUse(root)) m_bInexactSoFar = true;
     m_bNeeded = m_bInexactSoFar;
 }
 

@@ -37,6 +37,9 @@ inline int SearchPlies(const TChessboard& board) {
 inline bool SafeMode(const TChessboard& board) {
     return board.m_pProblem != nullptr && ProblemSearchSettings(board.m_pProblem).m_bSafeMode;
 }
+inline bool NoPromotionFollowUp(const TChessboard& board) {
+    return board.m_pProblem != nullptr && ProblemSearchSettings(board.m_pProblem).m_bNoPromotionFollowUp;
+}
 // Positions this thread has counted into its problems; the quicker-mate
 // searches take their own share off the problem's counter again.
 inline int64_t& PositionTally() {

@@ -61,6 +61,9 @@ struct TProblemSearchSettings {
     // (m_bSolveRunActive and m_bExtraSplitAllowed).
     bool m_bExtraSplitAllowed = false;
     uint8_t m_bySchedulerBlock = 0;   // non-zero keeps the nodes from scheduling
+    // The white-move analysis leaves out its bonus for keeping the material
+    // after a queen promotion.
+    bool m_bNoPromotionFollowUp = false;
 };
 
 // --- defined by the problem record (src/problems) ---------------------------

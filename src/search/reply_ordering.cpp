@@ -3,6 +3,7 @@
 // second sweep), the drop of refused replies and the verification of the
 // kept ones. One body serves every member; the settings are compile-time.
 #include "search/reply_ordering.h"
+#include "search/pruning_test.h"
 
 #include <algorithm>
 
@@ -17,13 +18,11 @@
 #include "search/node_services.h"
 #include "search/problem_link.h"
 #include "search/reply_ordering_probes.h"
-#include "search/reply_ordering_pruning.h"
 #include "search/reply_scoring.h"
 
 using namespace core::detail;
 using namespace reply_ordering;
 using node_support::Context;
-namespace pending = ordering_pending;
 
 namespace {
 
@@ -346,8 +345,8 @@ int OrderBlackRepliesT(TChessboard& node, int count, TMove* replies) {
             int8_t pruned = 0;
             if (node.m_byPass <= 1) {
                 if constexpr (M.verify) {
-                    pruned = M.logging ? pending::PruneBySpecialHeuristicsRecordingReason(reply, replies[i])
-                                       : pending::PruneBySpecialHeuristics(reply, replies[i]);
+                    pruned = M.logging ? ::PruneBySpecialHeuristicsRecordingReason(reply, &replies[i])
+                                       : ::PruneBySpecialHeuristics(reply, &replies[i]);
                     if (pruned > 0) {
                         if constexpr (M.reporting) {
                             if (ReportGate(node)) ReportRefutingReply(node, replies[i]);

@@ -12,13 +12,11 @@
 #include "core/search_context.h"
 #include "core/pawn_analysis_predicates.h"
 #include "core/special_heuristic.h"
-#include "search/reply_ordering_pruning.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
 
 using namespace core::detail;
 using reply_scoring::IsPawnMoveLegal;
-namespace pending = ordering_pending;
 
 namespace {
 

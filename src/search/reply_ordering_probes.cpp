@@ -78,11 +78,10 @@ bool CanTakeCheckingPawnEnPassant(const TChessboard& r, uint8_t c) {
 
 TRepetition ProbeRepetition(TChessboard& node, TChessboard& reply, TRepetitionSweep& sweep) {
     TSearchContext& ctx = Context(node);
-    // The verdict at once belongs to a heuristic first pass; a first pass
-    // without special heuristics is the plain search and follows the rule of
-    // the later passes (a repetition there cannot be stored as a proof, and
-    // deep endgame lines are full of them).
-    bool laterPass = node.m_byPass >= 2 || node.m_nHeuristics == 0;
+    // The verdict at once belongs to the first pass outside safe mode,
+    // whatever its heuristics; later passes and safe mode decide by the
+    // repetition's distance.
+    bool laterPass = node.m_byPass >= 2;
     if (!laterPass) {
         // The settings are a copy of many problem fields: read once a sweep.
         if (sweep.m_chSafeMode < 0) sweep.m_chSafeMode = node_support::SafeMode(node) ? 1 : 0;

@@ -6,13 +6,11 @@
 
 #include "core/chessboard.h"
 #include "core/detail/rules.h"
-#include "search/reply_ordering_pruning.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
 
 using namespace core::detail;
 using namespace reply_scoring;
-namespace pending = ordering_pending;
 
 namespace {
 

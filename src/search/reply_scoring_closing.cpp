@@ -15,13 +15,11 @@
 #include "search/ffm_generators.h"
 #include "search/forcing_appenders.h"
 #include "search/mate_search.h"
-#include "search/reply_ordering_pruning.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
 
 using namespace core::detail;
 using namespace reply_scoring;
-namespace pending = ordering_pending;
 
 using namespace material;
 

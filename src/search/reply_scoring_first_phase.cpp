@@ -9,13 +9,11 @@
 #include "core/detail/rules.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
-#include "search/reply_ordering_pruning.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
 
 using namespace core::detail;
 using namespace reply_scoring;
-namespace pending = ordering_pending;
 
 namespace reply_scoring {
 

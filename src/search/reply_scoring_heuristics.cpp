@@ -13,13 +13,11 @@
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "core/white_king_region_cache.h"
-#include "search/reply_ordering_pruning.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
 
 using namespace core::detail;
 using namespace reply_scoring;
-namespace pending = ordering_pending;
 
 namespace {
 

@@ -11,13 +11,11 @@
 #include "core/special_heuristic.h"
 #include "core/white_queen_guard_check.h"
 #include "search/problem_link.h"
-#include "search/reply_ordering_pruning.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
 
 using namespace core::detail;
 using namespace reply_scoring;
-namespace pending = ordering_pending;
 
 namespace {
 

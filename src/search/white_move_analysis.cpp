@@ -35,6 +35,12 @@ uint8_t ShiftDeepPathKey(uint8_t key) { return key == 0 || key == 255 ? key : ui
 
 int8_t ShiftMainPathKey(int8_t key) { return key == -128 || key == 127 ? key : int8_t(key - 1); }
 
+uint8_t FindSafelyPromotingPawn(TChessboard& b) {
+    for (uint8_t p = 48; p < 56; ++p)
+        if (b.CanPawnPromoteSafelyFromSeventhRank(p)) return p;
+    return NO_SQUARE;
+}
+
 uint8_t CutWorstMoves(uint8_t kept) {
     if (kept < 25) return kept;
     const int cut = 4 * kept / 5;
@@ -113,9 +119,11 @@ bool MatchesExpectedMove(const TAnalysisFrame& f, const TMove& m) {
            (h.m_chExpectedKingSquare == 0xFF || h.m_chExpectedKingSquare == b.BlackKingSquare());
 }
 
+}  // namespace
+
 // ------------------------------------------------------------ path decision
 
-bool ChooseDeepPath(TAnalysisFrame& f) {
+bool white_move_analysis::ChooseDeepPath(TAnalysisFrame& f) {
     TChessboard& b = f.board;
     const uint8_t* c = b.m_aPieceCounts;
     const uint32_t mask = b.m_nHeuristics;
@@ -127,9 +135,10 @@ bool ChooseDeepPath(TAnalysisFrame& f) {
     const uint8_t bk = b.BlackKingSquare();
     auto flights = [&] { return int(WithSquareEmptied(b, bk, [&] { return b.CountBlackKingFlightSquares(); })); };
     const int adjacent = b.CountBlackPiecesAroundSquare(b.m_byBlackKingFile, b.m_byBlackKingRank);
-    const int16_t sf = b.m_shSearchFlags;
 
     for (int attempt = 0; attempt < 2; ++attempt) {
+        // Read on every attempt: the retry below clears flag 0x4.
+        const int16_t sf = b.m_shSearchFlags;
         // Step 2: the rule loop; `false` below means "go to step 3".
         const int verdict = [&]() -> int {  // 1 deep, 0 step 3
             if (((sf & 0x2) && (sf & 0x4) && f.nWhiteQueens == 0) || f.nWhiteFigures == 0 ||
@@ -172,7 +181,9 @@ bool ChooseDeepPath(TAnalysisFrame& f) {
             return flights() < t ? 1 : 0;
         }();
         if (verdict == 1) return true;
-        // Step 3: a retry after Black promoted to a heavy piece.
+        // Black has just promoted to a rook or queen that White cannot take:
+        // the promotion-race flags no longer describe the position, so the
+        // rules run once more without flag 0x4.
         if (attempt == 0 && b.m_pParent && (b.m_LastMove.m_byPromotion & 0x8) && (sf & 0x2) && (sf & 0x4) &&
             R + Q == 0 && !b.IsSquareAttackedByWhite(FileOf(b.m_LastMove.m_byTo), RankOf(b.m_LastMove.m_byTo))) {
             b.m_shSearchFlags = int16_t(b.m_shSearchFlags & ~0x4);
@@ -202,6 +213,8 @@ bool ChooseDeepPath(TAnalysisFrame& f) {
     return false;
 }
 
+namespace {
+
 // ------------------------------------------------------------ deep path
 
 bool IsCheckingMove(const TChessboard& b, const TMove& m) { return b.DoesWhiteMoveGiveCheck(m); }
@@ -229,7 +242,8 @@ bool LeavesKeyFigureLine(const TAnalysisFrame& f, const TMove& m) {
     if (s > 63 || m.m_byFrom != s) return false;
     const TChessboard& b = f.board;
     const int dx = int(b.m_byBlackKingFile) - FileOf(s), dy = int(b.m_byBlackKingRank) - RankOf(s);
-    const bool orthogonal = f.aKeyFigure[1] != 0;
+    // The figure's kind (m_bKeyFigureOrthogonal), not the line's flag.
+    const bool orthogonal = b.m_pSearchContext->m_bKeyWhiteFigureIsRook;
     if (orthogonal ? (dx != 0 && dy != 0) : std::abs(dx) != std::abs(dy)) return false;
     const int mx = SignOf(FileOf(m.m_byTo) - FileOf(s)), my = SignOf(RankOf(m.m_byTo) - RankOf(s));
     if (mx * SignOf(dy) == my * SignOf(dx)) return false;
@@ -262,10 +276,7 @@ int RunDeepPath(TAnalysisFrame& f) {
     const int count = f.nCount;
 
     // Features computed once.
-    uint8_t promotionPawn = NO_SQUARE;
-    if (b.m_chWhiteChecker < 0)
-        for (int p = 48; p < 56 && promotionPawn == NO_SQUARE; ++p)
-            if (b.m_aBoard[p] == WHITE_PAWN && b.CanWhitePawnOnSeventhRankPromote(uint8_t(p))) promotionPawn = uint8_t(p);
+    const uint8_t promotionPawn = FindSafelyPromotingPawn(b);
     ctx.m_pAnalysisSavedMoves = moves;
     ctx.m_byAnalysisSavedMoveCount = uint8_t(count);
     const bool uncapturableCheck = HasCandidateCheckWithUncapturableChecker(b);
@@ -315,7 +326,7 @@ int RunDeepPath(TAnalysisFrame& f) {
     for (int i = 0; i < count; ++i) {
         TMove& m = moves[i];
         // 1. The key-figure rule (no evaluation).
-        if (f.MayDropUnproven() && LeavesKeyFigureLine(f, m)) {
+        if (LeavesKeyFigureLine(f, m)) {
             bool hinted = false;
             if (f.bHintsForMove) {
                 uint8_t made;
@@ -325,8 +336,14 @@ int RunDeepPath(TAnalysisFrame& f) {
                          MatchHints(f, *after, m, letters) != THintVerdict::None;
             }
             if (!hinted) {
-                SetKey(m, 255);
-                ++dropped;
+                // At the root the move stays counted, behind the ordinary
+                // keys up to 126: a first move is never dropped unsearched.
+                if (f.AtRoot()) {
+                    SetKey(m, 127);
+                } else {
+                    SetKey(m, 255);
+                    ++dropped;
+                }
                 continue;
             }
         }
@@ -418,7 +435,7 @@ int RunDeepPath(TAnalysisFrame& f) {
         for (int i = 0; i < count; ++i) SetKey(moves[i], ShiftDeepPathKey(Key(moves[i])));
     const int kept = count - dropped;
     SortMovesByUnsignedScore(moves, unsigned(count));
-    auto finish = [&]() -> int { return (mask & SH_SKIPWORSTWHITEMOVES) && f.MayDropUnproven() ? CutWorstMoves(uint8_t(kept)) : kept; };
+    auto finish = [&]() -> int { return (mask & SH_SKIPWORSTWHITEMOVES) ? CutWorstMoves(uint8_t(kept)) : kept; };
     if (kept < 2) return finish();
 
     // 10. Front rules.
@@ -557,7 +574,7 @@ uint8_t RunMainPath(TAnalysisFrame& f) {
     if (f.byHintLevel && !f.bHintApplied && !f.bLichessScores && count)
         for (int i = 0; i < count; ++i) moves[i].m_chScore = ShiftMainPathKey(moves[i].m_chScore);
     SortMovesBySignedScore(moves, unsigned(count));
-    if ((b.m_nHeuristics & SH_SKIPWORSTWHITEMOVES) && f.MayDropUnproven()) kept = CutWorstMoves(uint8_t(kept));
+    if (b.m_nHeuristics & SH_SKIPWORSTWHITEMOVES) kept = CutWorstMoves(uint8_t(kept));
     return uint8_t(kept);
 }
 

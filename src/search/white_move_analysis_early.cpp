@@ -112,13 +112,26 @@ bool IsGlobalRegisterOutOfReach(TChessboard& b, bool mayProbe) {
     return !inMemory;
 }
 
+namespace {
+int16_t ProblemTablebaseLevels(const TChessboard& b) {
+    const auto problemLevels = GetLichessProblemServices().m_pfnLichessLevels;
+    return problemLevels && b.m_pProblem ? problemLevels(b.m_pProblem) : int16_t(-1);
+}
+}  // namespace
+
+bool AreTablebaseAnswersInUse(const TChessboard& b) {
+    return GetLichessSettings().m_shLichessLevels.load() > 0 || ProblemTablebaseLevels(b) > 0;
+}
+
 bool IsProbeGateOpen(const TChessboard& b) {
-    // The exact proof of a key takes no answer on trust.
+    // The exact proof of a key takes no answer on trust, and neither does
+    // the last pass: an answer from outside may shorten the passes under
+    // heuristics, never the search that stands for them all.
     if (b.m_pSearchContext != nullptr && b.m_pSearchContext->m_bExactProof) return false;
+    if (b.m_byPass >= 2) return false;
     const int played = (b.m_shPliesTotal - b.m_shPliesLeft) / 2;
     const int16_t levels = GetLichessSettings().m_shLichessLevels.load();
-    const auto problemLevels = GetLichessProblemServices().m_pfnLichessLevels;
-    const int16_t own = problemLevels && b.m_pProblem ? problemLevels(b.m_pProblem) : int16_t(-1);
+    const int16_t own = ProblemTablebaseLevels(b);
     if (!(played < levels || (own > 0 && played < own))) return false;
     if (CountMen(b) > 7) return false;
     return b.m_shPliesLeft >= 2 * played + 13;

@@ -50,8 +50,6 @@ struct TAnalysisFrame {
         if (pbyMarkedMoves) ++*pbyMarkedMoves;
     }
     bool AtRoot() const { return board.m_shPliesLeft == board.m_shPliesTotal; }
-    // Drops that rest on no proof happen only in pass 1 outside safe mode.
-    bool MayDropUnproven() const { return !bSafeMode && board.m_byPass < 2; }
 };
 
 // Node features of the main path that the per-candidate tests read (255:
@@ -68,6 +66,15 @@ struct TMainPathFeatures {
     uint8_t byLeadingWhitePawn = NO_SQUARE;
     bool bTwoKnightsEnding = false;
     TSmallSquareList CapturableBlackPawns{}, FlaggedBlackPawns{}, AllListedBlackPawns{};
+    // The black pawns to watch in a pawn ending, and whether White's single
+    // figure catches both of two such pawns.
+    TSmallSquareList PawnsToWatch{};
+    bool bCatchBothPawns = false;
+    // Per square, non-zero where White's single figure catches the black
+    // pawn there in time (the square is settled); per white knight square,
+    // the knight's verdict on the black pawns.
+    uint8_t aPawnKnightVerdict[64] = {};
+    uint8_t aKnightPawnVerdict[64] = {};
     uint8_t byAdvancingBlackPawn = NO_SQUARE;
     int8_t chAdvancingPawnFile = -1, chAdvancingPawnRank = -1;
     bool bAdvancingPawnRunsFree = false;
@@ -145,6 +152,9 @@ int8_t ScoreMainPathCandidate(TAnalysisFrame& frame, TMainPathFeatures& features
 bool RunEarlyAnswers(TAnalysisFrame& frame, int* answer);
 // The tablebase and register probes run for this node at all.
 bool IsProbeGateOpen(const TChessboard& board);
+// The program's or the problem's settings let a search of `board`'s run read
+// the tablebase's answers at all.
+bool AreTablebaseAnswersInUse(const TChessboard& board);
 // The global register's reach for the position: sets search flag 0x800 when
 // a register of its material answers (found for the search, or loaded in
 // memory) and returns false; true when the node must find its answer itself
@@ -167,6 +177,15 @@ bool IsCheckedKingDrivenToEdge(TChessboard& board);
 uint16_t ProbeNoMoveTable(TChessboard& board);
 // Key figure, move number, hints, the march, material and the ending plans.
 void ComputeNodeFeatures(TAnalysisFrame& frame);
+// Fewest bishop moves from the black bishop on `bishop` to a free square of
+// its colour next to the black king, the white piece on `lifted` (if any)
+// taken off; 255 none. The walk avoids the squares where White would win
+// the bishop.
+uint8_t GetBishopDistanceToBlackKing(TChessboard& board, uint8_t bishop, uint8_t lifted);
+// The path decision after the node features: true for the deep path. May
+// clear search flag 0x4 (the retry after a black heavy promotion) and fills
+// `chLockedPawns` when its rules get that far.
+bool ChooseDeepPath(TAnalysisFrame& frame);
 // Step 5 of the node features may run only as the outermost analysis of
 // its context and outside the quicker-mate and short-mate searches.
 bool IsMarchSetUpNestingOpen(const TChessboard& board);

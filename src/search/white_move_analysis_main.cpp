@@ -18,8 +18,11 @@
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "core/square_lines.h"
+#include "search/forced_mate/king_route.h"
 #include "search/line_predicates.h"
+#include "search/node_context.h"
 #include "search/short_mate_deepening.h"
+#include "search/white_move_analysis.h"
 #include "search/white_move_analysis_frame.h"
 
 using namespace core::detail;
@@ -86,11 +89,12 @@ void ComputePawnRoutes(TAnalysisFrame& f, TMainPathFeatures& x) {
         }
 }
 
-// The length of the white king's walk to the black king (255 none).
+// The length of the white king's walk to the black king (255 none: the
+// route's byte is 0 or, read signed, negative).
 int GetWhiteKingWalkDistance(TChessboard& b) {
     uint8_t route[2];
     const uint8_t length = FindWhiteKingRoute(b, route)[1];
-    return length == 0 || length == NO_SQUARE ? 255 : length;
+    return int8_t(length) <= 0 ? 255 : length;
 }
 bool Has(const TSmallSquareList& l, uint8_t s) { return l.Contains(s); }
 
@@ -128,6 +132,20 @@ bool BlackCanTake(TChessboard& a, uint8_t s) {
     return kingNext && !a.IsAttackedByWhiteWithSquareLifted(f, r, a.BlackKingSquare());
 }
 
+// White to move: the black pawn on s has just double-stepped and a white
+// pawn beside it takes it en passant without exposing its king.
+bool CanTakeDoubleStepPawnEnPassant(const TChessboard& b, uint8_t s) {
+    if (!b.m_pParent || b.m_aBoard[s] != BLACK_PAWN || RankOf(s) != 4 || b.m_LastMove.m_byTo != s ||
+        b.m_LastMove.m_byFrom != s + 16)
+        return false;
+    for (const int side : {-1, 1}) {
+        const int f = FileOf(s) + side;
+        if (!OnBoard(f, 4) || b.m_aBoard[SquareOf(unsigned(f), 4)] != WHITE_PAWN) continue;
+        if (!b.DoesWhiteMoveExposeKing(TMove{SquareOf(unsigned(f), 4), uint8_t(s + 8), 0, 0})) return true;
+    }
+    return false;
+}
+
 uint8_t FirstFigure(const TChessboard& b, uint8_t code) {
     const int s = FirstSquareHolding(b, code);
     return s < 0 ? NO_SQUARE : uint8_t(s);
@@ -152,6 +170,32 @@ bool QueenWinsRunawayPawn(TChessboard& b, const TMainPathFeatures& x) {
 }
 
 }  // namespace
+
+uint8_t GetBishopDistanceToBlackKing(TChessboard& b, uint8_t bishop, uint8_t lifted) {
+    if (bishop > 63) return NO_SQUARE;
+    const TChessboard saved = b;
+    if (lifted < 64 && (b.m_aBoard[lifted] & COLOUR_WHITE)) b.LiftPiece(lifted);
+    uint8_t best = NO_SQUARE;
+    const int colour = (FileOf(bishop) + RankOf(bishop)) & 1;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = b.m_byBlackKingFile + df, r = b.m_byBlackKingRank + dr;
+            if ((!df && !dr) || !OnBoard(f, r) || ((f + r) & 1) != colour) continue;
+            const uint8_t s = SquareOf(unsigned(f), unsigned(r));
+            if (b.m_aBoard[s] & COLOUR_BLACK) continue;
+            // From the king's neighbour back to the bishop.
+            int8_t distance[64];
+            std::fill(std::begin(distance), std::end(distance), int8_t(-1));
+            distance[s] = 0;
+            TSquareList frontier;
+            frontier.Clear();
+            frontier.AddUnique(s);
+            SpreadBlackBishopDistances(b, distance, frontier, bishop);
+            if (distance[bishop] >= 0 && uint8_t(distance[bishop]) < best) best = uint8_t(distance[bishop]);
+        }
+    b = saved;
+    return best;
+}
 
 void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
     TChessboard& b = f.board;
@@ -237,6 +281,19 @@ void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
                      FindRookBarrierFiles(b, x.aRookVsPawnsFiles);
     x.AllListedBlackPawns = x.CapturableBlackPawns;
     x.AllListedBlackPawns.Merge(x.FlaggedBlackPawns);
+    // The pawns to watch; with one white figure in a pawn-ending plan,
+    // whether it catches both of two black pawns.
+    ListBlackPawnsToWatch(b, x.AllListedBlackPawns, x.PawnsToWatch);
+    if (f.chPawnEndingClass != 0 && f.nWhiteFigures == 1 && c[PC_BP] >= 2 && CanWhiteCatchBothBlackPawns(b, x.PawnsToWatch))
+        x.bCatchBothPawns = true;
+    // F10: the watched pawns White's single figure catches in time. The
+    // advancing pawn's byte stays 0 unless it is watched and caught.
+    if (x.byAdvancingBlackPawn < 64) x.aPawnKnightVerdict[x.byAdvancingBlackPawn] = 0;
+    const uint8_t figure = f.nWhiteFigures == 1 ? b.FindFirstWhiteFigure() : NO_SQUARE;
+    for (int i = 0; i < x.PawnsToWatch.m_byCount; ++i) {
+        const uint8_t s = x.PawnsToWatch.m_aSquares[i];
+        x.aPawnKnightVerdict[s] = figure < 64 && CanWhitePieceCatchBlackPawn(b, s, figure, 3) ? 1 : 0;
+    }
     x.chRookFileBetweenPawns = f.chPawnEndingClass != 0 ? FindRookFileBetweenBlackPawns(b, x.AllListedBlackPawns) : 0;
     x.bBlackPawnsFar = f.chLockedPawns == 0 && (x.byAdvancingBlackPawn < 64 || x.AllListedBlackPawns.m_byCount) &&
                        AreBlackPawnsFarFromWhiteKing(b, x.AllListedBlackPawns) != 0;
@@ -282,6 +339,15 @@ void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
         uint8_t route[2];
         x.chKingsNearValue = int8_t(FindWhiteKingRoute(b, route)[1]);
     }
+    // F15: the knights' verdicts on the black pawns; a knight that gets
+    // ahead of them means the advancing pawn does not run free after all.
+    if (c[PC_WN] && c[PC_WR] + c[PC_WQ] == 0 && (x.byAdvancingBlackPawn < 64 || x.AllListedBlackPawns.m_byCount))
+        for (int s = 0; s < 64; ++s) {
+            if (b.m_aBoard[s] != WHITE_KNIGHT) continue;
+            x.aKnightPawnVerdict[s] =
+                GetKnightVerdictOnPawns(b, uint8_t(s), x.byAdvancingBlackPawn, x.CapturableBlackPawns, x.FlaggedBlackPawns);
+            if (x.aKnightPawnVerdict[s] != 0) x.bAdvancingPawnRunsFree = false;
+        }
     // F16: the material searches.
     if (b.m_shPliesLeft >= 13 && !oneColour) {
         if (f.nBlackFigures >= 2 || c[PC_BR] + c[PC_BQ] > 0)
@@ -309,7 +375,7 @@ void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
                                                                                 : uint8_t(x.nBlackKingEdgeDistance + 1);
     const bool L = f.chQueenEndingState != 0;
     x.bQueenChase = L && !x.bWhitePawnPromotes && !x.bWhitePromotionThreat && x.nWhiteKingStepsBefore >= 5 &&
-                    x.nWhiteKingStepsBefore != 255 && x.chBishopTrapBefore == 255;
+                    x.chBishopTrapBefore == 255;
     x.bScoreKingSteps = (L && !x.bWhitePawnPromotes && !x.bWhitePromotionThreat && x.nWhiteKingStepsBefore <= 4 &&
                          x.chBishopTrapBefore == 255) ||
                         (b.m_byOneColorPlay & 3) == 1 || (b.m_byOneColorPlay & 3) == 2;
@@ -320,14 +386,15 @@ void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
             const bool kingTakes = KingDistance(wk, s) == 1 && !IsSquareAttackedByBlackIgnoringSquare(b, s, wk);
             uint8_t g;
             if (b.m_chWhiteChecker < 0 || b.m_chWhiteChecker == s)
-                x.bWhitePawnTakesListedPawn = kingTakes || b.FindWhiteNonKingPieceCapturingOnSquare(FileOf(s), RankOf(s), &g);
+                x.bWhitePawnTakesListedPawn = kingTakes || b.FindWhiteNonKingPieceCapturingOnSquare(FileOf(s), RankOf(s), &g) ||
+                                              CanTakeDoubleStepPawnEnPassant(b, s);
             else
                 x.bWhitePawnTakesListedPawn = kingTakes;
         }
     // Step 19.
     x.bWhiteWinsBlackFigure = !oneColour && CanWhiteWinBlackFigure(b);
-    for (int s = 48; s < 56 && x.byPromotingPawn == 0; ++s)
-        if (b.m_aBoard[s] == WHITE_PAWN && b.CanWhitePawnOnSeventhRankPromote(uint8_t(s))) x.byPromotingPawn = uint8_t(s);
+    const uint8_t promoting = FindSafelyPromotingPawn(b);
+    x.byPromotingPawn = promoting < 64 ? promoting : 0;
     if (oneColour) x.bOwnColourTake = CanWhiteSafelyTakeOnOwnColour(b);
 }
 
@@ -647,7 +714,8 @@ void TestByMovingPiece(TCandidate& c) {
             return;
         }
         // K4.
-        const bool settled = x.byAdvancingBlackPawn == NO_SQUARE || !x.bNoFigureStopsPawn;
+        const bool pawnSettled = x.byAdvancingBlackPawn < 64 && x.aPawnKnightVerdict[x.byAdvancingBlackPawn] != 0;
+        const bool settled = x.byAdvancingBlackPawn == NO_SQUARE || !x.bNoFigureStopsPawn || pawnSettled;
         if (!settled || c.f.chLockedPawns != 0 || c.f.bRookPawnPattern) return;
         const int d = WhiteKingStepsChange(c.stepsAfter, x.nWhiteKingStepsBefore);
         if (x.bScoreKingSteps) {
@@ -672,7 +740,7 @@ void TestByMovingPiece(TCandidate& c) {
             if (counts) a = Ak - 1, s = Sk - 2;
         }
         int coarse = 0, fine = 0;
-        const bool pawnUnsettled = x.byAdvancingBlackPawn == NO_SQUARE;
+        const bool pawnUnsettled = !pawnSettled;
         bool formOne = x.chCheckingPiece >= 0x88;
         if (!formOne && pawnUnsettled) {
             if (x.bBlackKingLonely || c.f.chPawnEndingClass != 0) formOne = true;
@@ -706,7 +774,7 @@ void TestByMovingPiece(TCandidate& c) {
             Add(c.fine, -SignOf(d));
         }
         if (cnt[PC_WR] + cnt[PC_WQ] == 0 && (x.byAdvancingBlackPawn < 64 || x.AllListedBlackPawns.m_byCount))
-            Add(c.fine, 3 * (int(GetKnightVerdictOnPawns(N, c.from, x.byAdvancingBlackPawn, x.CapturableBlackPawns, x.FlaggedBlackPawns)) -
+            Add(c.fine, 3 * (int(x.aKnightPawnVerdict[c.from]) -
                              int(GetKnightVerdictOnPawns(A, c.to, x.byAdvancingBlackPawn, x.CapturableBlackPawns, x.FlaggedBlackPawns))));
         if (x.bAdvancingPawnRunsFree && KingDistance(c.from, x.byAdvancingBlackPawn) > 3)
             Add(c.coarse, KingDistance(c.to, x.byAdvancingBlackPawn) - KingDistance(c.from, x.byAdvancingBlackPawn));
@@ -1268,9 +1336,9 @@ void TestFinal(TCandidate& c) {
     if (listed(x.PawnRaceMoves, x.nPawnRaceMoves)) Add(c.coarse, -5);
     if (listed(x.BigGainMoves, x.nBigGainMoves)) Add(c.coarse, int(c.captureValue) - int(c.moveClass) - 9);
     if (listed(x.AnyGainMoves, x.nAnyGainMoves)) Add(c.coarse, -2);
-    // The problem's m_bNoPromotionFollowUp is not read by the search (it has
-    // no reader yet): the follow-up test always runs.
-    if (!(N.m_byOneColorPlay & 3) && !x.bWhiteWinsBlackFigure && c.m.PromotionKind() != KIND_QUEEN) {
+    // The queen follow-up, unless the problem turns it off.
+    if (!(N.m_byOneColorPlay & 3) && !x.bWhiteWinsBlackFigure && !node_support::NoPromotionFollowUp(N) &&
+        c.m.PromotionKind() != KIND_QUEEN) {
         if (N.m_pParent && N.m_pParent->m_LastMove.PromotionKind() == KIND_QUEEN) {
             if (DoesWhiteKeepMaterialGain(A, x.chAfterPromotionGain, x.nBlackKingEdgeDistance)) Add(c.coarse, -4);
         } else if (DoesWhiteKeepMaterialGain(A, 1, x.nBlackKingEdgeDistance)) {
@@ -1290,6 +1358,20 @@ void TestFinal(TCandidate& c) {
         int C2 = after.nWinnablePawns, N2 = before.nWinnablePawns;
         int C3 = after.nLooseKingDistance, N3 = before.nLooseKingDistance;
         int C4 = after.nUndefendedKingDistance, N4 = before.nUndefendedKingDistance;
+        // The king steps next to a watched pawn that the single figure
+        // catches from there: one capturer and one winnable pawn fewer, and
+        // the distances count as before the move.
+        if (c.mover == WHITE_KING) {
+            const uint8_t figure = N.FindFirstWhiteFigure();
+            for (int i = 0; i < x.PawnsToWatch.m_byCount; ++i) {
+                const uint8_t s = x.PawnsToWatch.m_aSquares[i];
+                if (KingDistance(s, c.to) != 1 || !x.aPawnKnightVerdict[s]) continue;
+                if (figure > 63 || !CanWhitePieceCatchBlackPawn(A, s, figure, 2)) continue;
+                --R, --C2;
+                C3 = std::max(C3, N3), C4 = std::max(C4, N4);
+                break;
+            }
+        }
         const int p = int(A.m_aPieceCounts[PC_BP]) - int(N.m_aPieceCounts[PC_BP]);
         if (R0 + p > 3) R0 = 3 - p;
         R = std::min(R, 3);
@@ -1321,7 +1403,12 @@ void TestFinal(TCandidate& c) {
                  2 * (before.nWinnableLowPawns - after.nWinnableLowPawns) + (before.nAttackedLowPawns - after.nAttackedLowPawns);
             if (c.captured == BLACK_PAWN && c.tr <= 2 && Has(x.AllListedBlackPawns, c.to)) v -= 11;
         }
-        Add(c.coarse, k);
+        // Whether the single figure still catches both watched pawns.
+        const uint8_t* ac = A.m_aPieceCounts;
+        const bool f1 = ac[PC_WQ] + ac[PC_WR] + ac[PC_WB] + ac[PC_WN] == 1;
+        int a = f1 && A.m_aPieceCounts[PC_BP] >= 2 && CanWhiteCatchBothBlackPawns(A, x.PawnsToWatch) ? 1 : 0;
+        if (x.bCatchBothPawns && a == 0 && c.captured == BLACK_PAWN) a = 1;
+        Add(c.coarse, k + 4 * (int(x.bCatchBothPawns) - a));
         Add(c.fine, v);
     }
     if (x.chRookFileBetweenPawns != 0) TestFirstRankRook(c);

@@ -126,6 +126,40 @@ TEST(PromotionTests, SeventhRankRule) {
     ExpectTable(replies, [](TChessboard& b, const NamedCase&) { return b.DoAllBlackRepliesAllowWhitePromotion(); });
 }
 
+// The same rule for one pawn: the promotion scans of the white-move
+// analysis take the first pawn that passes it.
+TEST(PromotionTests, SeventhRankRuleForOnePawn) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* pawn;
+        bool expected;
+    } cases[] = {
+        {"a free push", "7k/P7/8/8/8/8/8/K7 w", "a7", true},
+        {"blocked, nothing to take", "n6k/P7/8/8/8/8/8/K7 w", "a7", false},
+        {"blocked, the other pawn is free", "n6k/P1P5/8/8/8/8/8/K7 w", "c7", true},
+        {"blocked, a capture promotion instead", "1nn4k/P1P5/8/8/8/8/8/K7 w", "c7", true},
+        {"blocked, the capture square guarded", "1nn4k/2P5/2n5/8/8/8/8/K7 w", "c7", false},
+        {"in check, taking the checker", "1r5k/P7/8/8/8/8/8/1K6 w", "a7", true},
+        {"in check, the checker guarded", "1r5k/P2n4/8/8/8/8/8/1K6 w", "a7", false},
+        {"in check from another rank, the safe push does not count", "7k/P7/8/8/8/8/8/K6r w", "a7", false},
+        {"a guarded capture square, a second pawn retakes", "1r6/P1Pn4/8/8/8/8/8/k3K3 w", "a7", true},
+        {"pinned on the rank", "8/KP5r/8/8/8/8/8/4k3 w", "b7", false},
+        {"no pawn there", "7k/P7/8/8/8/8/8/K7 w", "b7", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanPawnPromoteSafelyFromSeventhRank(Sq(c.pawn)); }, c.name),
+                  c.expected)
+            << c.name;
+    }
+    // Captures only: the free push no longer counts, the capture does.
+    TestBoard push("7k/P7/8/8/8/8/8/K7 w");
+    EXPECT_FALSE(push.board.CanPawnPromoteSafelyFromSeventhRank(Sq("a7"), true));
+    TestBoard capture("1n5k/P7/8/8/8/8/8/K7 w");
+    EXPECT_TRUE(capture.board.CanPawnPromoteSafelyFromSeventhRank(Sq("a7"), true));
+}
+
 TEST(PromotionTests, ThreatWithPieceLiftedAndKingBesidePath) {
     TestBoard t("4k3/1P6/8/8/8/8/8/r3K3 w");
     const int8_t check = t.board.m_chWhiteChecker;

@@ -692,6 +692,244 @@ TEST(ScoringMeasures, DistanceKeysAndStepChange) {
     for (const auto& s : steps) EXPECT_EQ(WhiteKingStepsChange(s.after, s.before), s.change) << int(s.after) << "/" << int(s.before);
 }
 
+// ---------------------------------------------------------------- material-gain searches
+
+TEST(MaterialSearches, BlackKingCounterplay) {
+    const struct {
+        const char* name;
+        const char* fen;  // Black to move
+        int value;
+    } cases[] = {
+        {"an undefended rook next to the king", "7K/8/8/8/8/8/1R6/k7 b", 5},
+        {"the rook defended by a knight", "7K/8/8/8/8/3N4/1R6/k7 b", 0},
+        {"the more valuable of two, found first", "7K/8/8/5N2/4k3/3R4/8/8 b", 5},
+        {"the more valuable of two, found last", "7K/8/8/5R2/4k3/3N4/8/8 b", 5},
+        {"the bishop behind the king on the rook's file", "2R4K/8/8/8/8/8/2k5/2B5 b", 0},
+        {"the same bishop without the rook", "7K/8/8/8/8/8/2k5/2B5 b", 3},
+        {"in check from a knight, the pawn is still taken", "7K/8/8/8/8/2N5/1P6/k7 b", 1},
+        {"nothing next to the king", "7K/8/8/8/8/8/8/k1R5 b", 0},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen, 8);
+        EXPECT_EQ(int(Unchanged(t.board, [&] { return TestBlackKingAfterMove(t.board); }, c.name)), c.value) << c.name;
+    }
+}
+
+// The last white half-move of the searches: a capture that the black king
+// takes back wins nothing; a queen promotion gains 8 in the list search and
+// 6 in the yes/no search; with a black figure left the list search wants 11.
+TEST(MaterialSearches, LastWhiteHalfMove) {
+    const struct {
+        const char* name;
+        const char* fen;
+        int16_t target;
+        const char* listed;  // moves of ListWhiteMovesWinningMaterial(1, target), sorted
+        bool canWin;         // CanWhiteWinMaterial(1, target, 0, 255)
+    } cases[] = {
+        {"the king takes the rook back", "k7/1b6/8/8/8/8/8/1R4K1 w", 3, "", false},
+        {"the knight guards the rook", "k7/1b6/8/2N5/8/8/8/1R4K1 w", 3, "b1-b7 c5-b7", true},
+        {"a queen promotion, target 7", "7k/P7/8/8/8/8/8/K7 w", 7, "a7-a8Q", false},
+        {"a queen promotion, target 6", "7k/P7/8/8/8/8/8/K7 w", 6, "a7-a8Q", true},
+        {"a rook taken, a black knight left", "k7/8/8/8/8/8/1r5n/1Q4K1 w", 5, "", true},
+        {"a rook taken, nothing left", "k7/8/8/8/8/8/1r6/1Q4K1 w", 5, "b1-b2", true},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen, 9);
+        TMove out[64];
+        const uint8_t n = Unchanged(t.board, [&] { return ListWhiteMovesWinningMaterial(t.board, 1, c.target, 0, out); }, c.name);
+        EXPECT_EQ(MovesAsText(out, n), c.listed) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanWhiteWinMaterial(t.board, 1, c.target, 0, 255); }, c.name), c.canWin)
+            << c.name;
+    }
+}
+
+TEST(MaterialSearches, WinBlackFigure) {
+    const NamedCase cases[] = {
+        {"an undefended knight under a rook", "4k3/8/8/3n4/8/8/8/K2R4 w", true},
+        {"a defended knight under a rook", "4k3/8/2p5/3n4/8/8/8/K2R4 w", false},
+        {"double check, the king takes a loose knight", "4r2k/8/8/8/1b6/8/8/3nK3 w", true},
+        {"double check, nothing to take", "4r2k/8/8/8/1b6/8/8/4K3 w", false},
+        {"double check, a rook attacks a checker", "4r2k/8/8/8/Rb6/8/8/4K3 w", false},
+        {"single check, the checking knight taken", "4k3/8/8/8/8/5n2/8/4K2B w", true},
+        {"the only plain attacker, the black king beside", "8/8/8/4k3/3n4/8/3R4/3Q3K w", false},
+        {"the same, the black king away", "k7/8/8/8/3n4/8/3R4/3Q3K w", true},
+    };
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return CanWhiteWinBlackFigure(b); });
+}
+
+TEST(MaterialSearches, SafeTakeOnOwnColour) {
+    const struct {
+        const char* name;
+        uint8_t mode;
+        bool expected;
+    } cases[] = {{"no one-colour mode", 0, true}, {"mode 1 keeps d5", 1, true}, {"mode 2 skips d5", 2, false}};
+    for (const auto& c : cases) {
+        TestBoard t("4k3/8/8/3n4/8/8/8/K2R4 w");
+        t.board.m_byOneColorPlay = c.mode;
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanWhiteSafelyTakeOnOwnColour(t.board); }, c.name), c.expected) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------- candidate scoring predicates
+
+TEST(ScoringPredicates, FileBelowAndTheBlackKingsReach) {
+    const SquareCase empty[] = {
+        {"nothing below", "7k/8/8/8/8/8/8/K7 w", "c5", true},
+        {"a black pawn below", "7k/8/8/8/8/2p5/8/K7 w", "c5", false},
+        {"a piece on the first rank", "7k/8/8/8/8/8/8/K1R5 w", "c5", false},
+    };
+    ExpectTable(empty, [](TChessboard& b, const SquareCase& c) { return IsFileEmptyBelow(b, Sq(c.square)); });
+    const SquareCase attacked[] = {
+        {"a rook along the rank below", "7k/8/8/8/2p5/R7/8/K7 w", "c4", true},
+        {"a rook behind the piece on its file", "2R4k/8/8/8/2p5/8/8/K7 w", "c4", true},
+        {"nothing bears on the file", "7k/8/8/8/2p5/8/8/7K w", "c4", false},
+    };
+    ExpectTable(attacked, [](TChessboard& b, const SquareCase& c) { return IsFileBelowAttackedByWhite(b, Sq(c.square)); });
+    const SquareCase reach[] = {
+        {"next to the king", "8/8/8/4k3/8/8/8/K7 w", "d4", true},
+        {"three away", "8/8/8/4k3/8/8/8/K7 w", "b5", false},
+        {"two away, a free square between", "8/8/8/4k3/8/8/8/K7 w", "c5", true},
+        {"two away, every square between covered", "8/8/8/4k3/8/8/8/K2R4 w", "c5", false},
+        {"two away, covered through the king's own square", "3B4/8/8/R3k3/8/8/7B/K7 b", "g5", false},
+        {"the same without the rook", "3B4/8/8/4k3/8/8/7B/K7 b", "g5", true},
+    };
+    ExpectTable(reach, [](TChessboard& b, const SquareCase& c) { return CanBlackKingReachSquare(b, Sq(c.square)); });
+}
+
+TEST(ScoringPredicates, NeighbourTests) {
+    const SquareCase next[] = {
+        {"a black knight beside", "7k/8/8/3n4/8/8/8/K7 w", "e4", true},
+        {"a black pawn is no figure", "7k/8/8/3p4/8/8/8/K7 w", "e4", false},
+        {"the black king is no figure", "8/8/8/3k4/8/8/8/K7 w", "e4", false},
+        {"a knight two squares away", "7k/8/3n4/8/8/8/8/K7 w", "e4", false},
+    };
+    ExpectTable(next, [](TChessboard& b, const SquareCase& c) { return IsNextToBlackFigure(b, F(c.square), R(c.square)) > 0; });
+    // The squares next to both e4 and e6 are d5, e5 and f5.
+    const NamedCase common[] = {
+        {"all three free", "7k/8/8/8/8/8/8/K7 w", false},
+        {"covered by a rook and a knight, one held by White", "7k/6n1/8/r3N3/8/8/8/K7 w", true},
+        {"a white knight Black does not attack", "7k/1b4n1/8/4N3/8/8/8/K7 w", true},
+        {"one of them free", "7k/6n1/8/4N3/8/8/8/K7 w", false},
+    };
+    ExpectTable(common, [](TChessboard& b, const NamedCase&) {
+        int counter = 2;
+        IncrementIfNoSafeCommonNeighbour(b, counter, F("e4"), R("e4"), F("e6"), R("e6"));
+        return counter == 3;
+    });
+}
+
+TEST(ScoringPredicates, CheckerOfTheBlackKing) {
+    const struct {
+        const char* name;
+        const char* fen;  // Black to move
+        const char* finder;  // FindWhiteCheckerOfBlackKing
+    } cases[] = {
+        {"a pawn below on the left", "8/8/8/4k3/3P4/8/8/K7 b", "d4"},
+        {"a pawn beside the king does not check", "8/8/8/3Pk3/8/8/8/K7 b", "none"},
+        {"a king on the third rank", "8/8/8/8/8/4k3/3P4/K7 b", "d2"},
+        {"a bishop on the diagonal", "8/8/8/4k3/8/8/1B6/K7 b", "b2"},
+        {"a rook on the diagonal does not check", "8/8/8/4k3/8/8/1R6/K7 b", "none"},
+        {"a queen on the file behind an empty line", "4Q3/8/8/4k3/8/8/8/K7 b", "e8"},
+        {"a rook screened by a black piece", "4R3/4n3/8/4k3/8/8/8/K7 b", "none"},
+        {"a knight jump", "8/8/8/4k3/8/3N4/8/K7 b", "d3"},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen, 8);
+        EXPECT_EQ(Name(FindWhiteCheckerOfBlackKing(t.board)), c.finder) << c.name;
+    }
+    // Double check: the last move's destination when there is a parent,
+    // else the search of the board; a single check is the record's own.
+    TestBoard two("4R3/8/8/4k3/8/3N4/8/K7 b", 8);
+    ASSERT_EQ(two.board.m_chBlackChecker, SEVERAL_SQUARES);
+    EXPECT_EQ(Name(GetBlackCheckerSquare(two.board)), "e8");
+    TestBoard line("4R3/8/8/8/8/3N4/8/K3k3 w", 9);
+    TChessboard* after = Play(line.board, "Nd3-c5");
+    ASSERT_NE(after, nullptr);
+    after->m_chBlackChecker = SEVERAL_SQUARES;
+    EXPECT_EQ(Name(GetBlackCheckerSquare(*after)), "c5");
+    TestBoard one("8/8/8/4k3/8/3N4/8/K7 b", 8);
+    EXPECT_EQ(Name(GetBlackCheckerSquare(one.board)), "d3");
+}
+
+TEST(ScoringPredicates, WhiteFigureEnPrise) {
+    const NamedCase cases[] = {
+        {"a loose knight next to the black king", "8/8/8/3Nk3/8/8/8/K7 b", true},
+        {"the knight guarded", "B7/8/8/3Nk3/8/8/8/K7 b", false},
+        {"a rook attacked by a black knight", "8/8/2n5/8/3R4/8/8/K3k3 b", true},
+        {"a white pawn is no figure", "8/8/8/3Pk3/8/8/8/K7 b", false},
+        {"in check: only the king's capture counts", "8/8/2n5/8/3R4/8/8/K2Qk3 b", false},
+        {"in check: the king takes a loose figure", "8/8/8/8/8/8/4N3/K2Rk3 b", true},
+        {"in check: the guard is the checker behind the king", "8/8/8/8/8/8/8/1KRkN3 b", false},
+    };
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return IsAnyWhiteFigureEnPrise(b); });
+}
+
+TEST(ScoringPredicates, BlockadeStalemate) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* pawn;
+        std::vector<const char*> capturers;
+        bool expected;
+    } cases[] = {
+        {"the king in front boxes the corner king in", "8/8/8/8/8/8/1p6/k1K5 w", "b2", {"c1"}, true},
+        {"a knight in front leaves flights", "8/8/8/8/8/8/1p1N4/k6K w", "b2", {"d2"}, false},
+        {"one of two capturers leaves a flight", "8/8/8/8/8/8/1p1N4/k1K5 w", "b2", {"c1", "d2"}, false},
+        {"a black figure", "8/8/8/8/8/8/1p3n2/k1K5 w", "b2", {"c1"}, false},
+        {"the square in front occupied", "8/8/8/8/8/2K5/p7/k7 w", "a2", {"c3"}, false},
+        {"another pawn free to move", "8/8/8/8/7p/8/1p6/k1K5 w", "b2", {"c1"}, false},
+        {"another pawn stuck", "8/8/8/8/7p/7P/1p6/k1K5 w", "b2", {"c1"}, true},
+        {"another pawn right in front of the capturer", "8/8/8/8/8/8/1pp5/k1K5 w", "b2", {"c1"}, false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        std::vector<uint8_t> list;
+        for (const char* q : c.capturers) list.push_back(Sq(q));
+        const uint8_t n = uint8_t(list.size());
+        EXPECT_EQ(Unchanged(t.board, [&] { return DoesBlockadeStalemate(t.board, F(c.pawn), R(c.pawn), list.data(), n); }, c.name),
+                  c.expected)
+            << c.name;
+        if (n == 1) {
+            EXPECT_EQ(DoesSingleBlockadeStalemate(t.board, F(c.pawn), R(c.pawn), list[0]), c.expected) << c.name;
+        }
+    }
+}
+
+TEST(ScoringPredicates, WhitePawnsBelowAboveAndBeside) {
+    const SquareCase passed[] = {
+        {"a passed pawn below", "7k/8/8/8/8/8/3P4/K7 w", "d5", true},
+        {"a black pawn in between", "7k/8/8/8/3p4/8/3P4/K7 w", "d5", false},
+        {"the pawn faces a black pawn beside", "7k/4p3/8/8/8/8/3P4/K7 w", "d5", false},
+        {"a passed pawn under a blocked one", "7k/2p5/8/8/3P4/8/3P4/K7 w", "d5", false},
+        {"rank one is not looked at", "7k/8/8/8/8/8/8/K2R4 w", "d5", false},
+        {"a piece between does not stop the walk", "7k/8/8/8/3N4/8/3P4/K7 w", "d5", true},
+    };
+    ExpectTable(passed, [](TChessboard& b, const SquareCase& c) { return HasPassedWhitePawnBelow(b, Sq(c.square)); });
+    const SquareCase above[] = {
+        {"an unstoppable pawn above", "7k/8/P7/8/8/8/8/K7 w", "h3", true},
+        {"the pawn on the same rank", "7k/8/P7/8/8/8/8/K7 w", "h6", false},
+        {"the black king in its square", "1k6/8/P7/8/8/8/8/K7 w", "h3", false},
+    };
+    ExpectTable(above, [](TChessboard& b, const SquareCase& c) { return HasUnstoppablePawnAbove(b, Sq(c.square)); });
+    const SquareCase farther[] = {
+        {"the other pawn's queening square is farther", "k7/8/8/P6P/8/8/8/7K w", "a5", true},
+        {"the other pawn's queening square is nearer", "7k/8/8/P6P/8/8/8/K7 w", "a5", false},
+        {"a single pawn", "k7/8/8/P7/8/8/8/7K w", "a5", false},
+        {"the other pawn on another rank", "k7/8/8/P7/7P/8/8/7K w", "a5", false},
+    };
+    ExpectTable(farther, [](TChessboard& b, const SquareCase& c) { return HasFartherUnstoppablePawnOnRank(b, Sq(c.square)); });
+}
+
+TEST(ScoringPredicates, BlackPawnRaceUnanswered) {
+    const SquareCase cases[] = {
+        {"no white pawn", "7k/8/8/8/8/p7/8/7K w", "a3", true},
+        {"an unstoppable white pawn ahead in the race", "k7/6P1/8/8/8/p7/8/4K3 w", "a3", false},
+        {"the white pawn too slow", "7k/8/8/8/6P1/p7/8/4K3 w", "a3", true},
+        {"the white pawn stoppable", "6k1/6P1/8/8/8/p7/8/4K3 w", "a3", true},
+    };
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return IsBlackPawnRaceUnanswered(b, Sq(c.square)); });
+}
+
 TEST(BlockadeStalemate, AnyBlackFigureSpoilsIt) {
     TestBoard t("7k/8/8/8/8/8/5n2/K7 w");
     const uint8_t capturer = Sq("a1");

@@ -1,6 +1,6 @@
 // The reduced ordering's scores against an independent reading of the
-// reduced scoring's steps, on seeded random positions. The oracle holds the
-// steps whose rules the ordering has so far: the check rules, the line pin
+// reduced scoring's steps, on seeded random positions. The oracle reads
+// these steps again: the check rules, the line pin
 // of a strong Black, the promotion square, the surrounded king without
 // figure losses, the sweeping rook, the capture values with the captured
 // white pawn and the heavy captures, the step beside the own king, the

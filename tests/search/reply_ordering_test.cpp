@@ -122,13 +122,18 @@ struct RepetitionLine {
     uint16_t ReplySlotDepth() const { return node->m_pSearchContext->m_aSlotDepth[node->m_shPliesLeft]; }
 };
 
-TEST(ReplyOrderingRepetition, FirstHeuristicPassGivesTheVerdictAtOnce) {
-    RepetitionLine line(21, false, 1, SH_ZUGZWANG);
-    std::vector<TMove> replies = Replies({"Kb8-c8", "Kb8-a8", "Kb8-b7"});
-    for (TMove& m : replies) m.m_chScore = 55;
-    EXPECT_EQ(OrderBlackReplies(*line.node, 3, replies.data()), -3);
-    EXPECT_GE(line.ReplySlotDepth(), 21);
-    EXPECT_EQ(replies[2].m_chScore, 55);  // the ordering ended at the repetition
+TEST(ReplyOrderingRepetition, FirstPassGivesTheVerdictAtOnce) {
+    // With or without special heuristics, and also with 13 or fewer
+    // half-moves left, the first pass outside safe mode ends at once.
+    const struct { uint16_t plies; uint32_t mask; } cases[] = {{21, SH_ZUGZWANG}, {21, 0}, {15, 0}};
+    for (const auto& c : cases) {
+        RepetitionLine line(c.plies, false, 1, c.mask);
+        std::vector<TMove> replies = Replies({"Kb8-c8", "Kb8-a8", "Kb8-b7"});
+        for (TMove& m : replies) m.m_chScore = 55;
+        EXPECT_EQ(OrderBlackReplies(*line.node, 3, replies.data()), -3) << c.plies << " " << c.mask;
+        EXPECT_GE(line.ReplySlotDepth(), c.plies);
+        EXPECT_EQ(replies[2].m_chScore, 55);  // the ordering ended at the repetition
+    }
 }
 
 TEST(ReplyOrderingRepetition, LaterPassScoresFarRepetitionsFirstAndMarksNearOnes) {
@@ -154,9 +159,9 @@ TEST(ReplyOrderingRepetition, LaterPassScoresFarRepetitionsFirstAndMarksNearOnes
         EXPECT_EQ(replies[4].m_chScore, 55);
     }
     {
-        // A first pass without special heuristics takes the later-pass rule:
-        // with 13 or fewer half-moves left no repetition is looked for.
-        RepetitionLine line(15, false, 1, 0);
+        // A later pass with 13 or fewer half-moves left looks for no
+        // repetition.
+        RepetitionLine line(15, false, 2, 0);
         std::vector<TMove> replies = Replies({"Kb8-c8", "Kb8-a8"});
         EXPECT_EQ(OrderBlackReplies(*line.node, 2, replies.data()), 2);
     }

@@ -78,10 +78,15 @@ TEST(ProbeGate, MovesPlayedMenAndPliesLeft) {
         TChessboard* b = c.line.empty() ? &pos.Board() : PlayLine(pos.Board(), c.line);
         ASSERT_NE(b, nullptr) << c.name;
         EXPECT_EQ(white_move_analysis::IsProbeGateOpen(*b), c.open) << c.name;
-        // The exact proof of a key takes no answer from outside.
+        // Neither the exact proof of a key nor the last pass takes an
+        // answer from outside.
         b->m_pSearchContext->m_bExactProof = true;
         EXPECT_FALSE(white_move_analysis::IsProbeGateOpen(*b)) << c.name << ", exact proof";
         b->m_pSearchContext->m_bExactProof = false;
+        const uint8_t pass = b->m_byPass;
+        b->m_byPass = 2;
+        EXPECT_FALSE(white_move_analysis::IsProbeGateOpen(*b)) << c.name << ", pass 2";
+        b->m_byPass = pass;
         pos.Board().m_pProblem = nullptr;
     }
 }

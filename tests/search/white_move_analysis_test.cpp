@@ -38,7 +38,7 @@ AnalysisRun Analyse(TChessboard& b, std::vector<TMove> moves) {
     bool mate = true;
     const uint8_t nesting = b.m_pSearchContext->m_byWhiteMoveAnalysisNesting;
     run.result = AnalyseWhiteMoves(b, uint8_t(moves.size()), run.moves.data(), &mate, &run.marked, false, nullptr);
-    EXPECT_FALSE(mate) << "no phase built so far proves a mate";
+    EXPECT_FALSE(mate) << "these positions are too big for the tablebase step";
     EXPECT_EQ(b.m_pSearchContext->m_byWhiteMoveAnalysisNesting, nesting) << "nesting not restored";
     return run;
 }
@@ -79,19 +79,33 @@ TEST(AnalyseWhiteMoves, SkipWorstMovesCut) {
     const struct { int kept, result; } cases[] = {{0, 0}, {24, 24}, {25, 25}, {30, 25}, {31, 25}, {40, 32}, {200, 160}};
     for (const auto& c : cases) EXPECT_EQ(CutWorstMoves(uint8_t(c.kept)), c.result) << c.kept;
 
-    // Under the heuristic in pass 1 the list is cut; in pass 2 or safe mode
-    // nothing unproven is dropped.
-    TestPosition pos("4k3/8/8/8/8/8/8/R2QK2R w", 9);
-    TChessboard& b = pos.Board();
-    b.m_nHeuristics = SH_SKIPWORSTWHITEMOVES | SH_CAPTUREKNIGHT;  // the knight rule keeps the main path
-    const std::vector<TMove> moves = AllMoves(b);
-    int legal = 0;
-    for (const TMove& m : moves) legal += Accepted(b, m);
-    ASSERT_GE(legal, 30);
-    b.m_byPass = 1;
-    EXPECT_EQ(Analyse(b, moves).result, CutWorstMoves(uint8_t(legal)));
-    b.m_byPass = 2;
-    EXPECT_EQ(Analyse(b, moves).result, legal);
+    // The heuristic cuts the list in every pass and in safe mode (it only
+    // leaves candidates out); without it the whole list is searched. The
+    // knight rule keeps the main path, the two rooks the deep path.
+    FakeProblem problem;
+    const struct { const char* fen; uint32_t mask; uint8_t pass; bool safe; bool cut; } runs[] = {
+        {"4k3/8/8/8/8/8/8/R2QK2R w", SH_SKIPWORSTWHITEMOVES | SH_CAPTUREKNIGHT, 1, false, true},
+        {"4k3/8/8/8/8/8/8/R2QK2R w", SH_SKIPWORSTWHITEMOVES | SH_CAPTUREKNIGHT, 2, false, true},
+        {"4k3/8/8/8/8/8/8/R2QK2R w", SH_SKIPWORSTWHITEMOVES | SH_CAPTUREKNIGHT, 1, true, true},
+        {"4k3/8/8/8/8/8/8/R2QK2R w", SH_CAPTUREKNIGHT, 1, false, false},
+        {"4k3/8/8/8/8/8/8/R2QK2R w", SH_SKIPWORSTWHITEMOVES, 2, true, true},
+        {"4k3/8/8/8/8/8/8/R2QK2R w", 0, 2, false, false},
+    };
+    for (const auto& c : runs) {
+        TestPosition pos(c.fen, 9);
+        TChessboard& b = pos.Board();
+        b.m_nHeuristics = c.mask;
+        b.m_byPass = c.pass;
+        problem.m_Settings.m_bSafeMode = c.safe;
+        b.m_pProblem = problem.AsProblem();
+        const std::vector<TMove> moves = AllMoves(b);
+        int legal = 0;
+        for (const TMove& m : moves) legal += Accepted(b, m);
+        ASSERT_GE(legal, 30);
+        EXPECT_EQ(Analyse(b, moves).result, c.cut ? CutWorstMoves(uint8_t(legal)) : legal)
+            << std::hex << c.mask << " pass " << int(c.pass) << " safe " << c.safe;
+        b.m_pProblem = nullptr;
+    }
 }
 
 TEST(AnalyseWhiteMoves, StopForAllThreadsReturnsTheListUnsorted) {
@@ -123,6 +137,41 @@ TEST(AnalyseWhiteMoves, SafeModeRepetitionStaysKeptBehindTheOthers) {
         const bool repeats = run.moves[2].m_byTo == M("e1d1").m_byTo && run.moves[2].m_chScore == 126;
         EXPECT_EQ(repeats, pass == 2) << "safe mode (pass 2) alone marks the repetition";
     }
+}
+
+// The key white figure's move off its line to the black king: dropped
+// unsearched below the root (in safe mode too), kept behind the ordinary
+// keys at the root; moves along the line stay.
+TEST(AnalyseWhiteMoves, KeyFigureLeavingItsLine) {
+    FakeProblem problem;
+    for (const bool root : {true, false})
+        for (const bool safe : {false, true}) {
+            TestPosition pos("4k3/4n3/8/8/8/8/8/4R1KR w", 9);
+            TChessboard& b = pos.Board();
+            b.m_nHeuristics = SH_KEYWHITEFIGURE;
+            b.m_pSearchContext->m_byKeyWhiteFigureSquare = M("e1e2").m_byFrom;
+            b.m_pSearchContext->m_bKeyWhiteFigureIsRook = true;
+            if (!root) b.m_shPliesTotal = uint16_t(b.m_shPliesLeft + 2);
+            problem.m_Settings.m_bSafeMode = safe;
+            b.m_pProblem = problem.AsProblem();
+            const std::vector<TMove> moves = AllMoves(b);
+            int legal = 0, offLine = 0;
+            for (const TMove& m : moves) {
+                legal += Accepted(b, m);
+                offLine += m.m_byFrom == M("e1e2").m_byFrom && FileOf(m.m_byTo) != 4;
+            }
+            ASSERT_EQ(offLine, 5);
+            const AnalysisRun run = Analyse(b, moves);
+            b.m_pProblem = nullptr;
+            ASSERT_EQ(b.m_pSearchContext->m_bAnalyseDeepPath, 1) << "two rooks take the deep path";
+            EXPECT_EQ(run.result, root ? legal : legal - offLine) << root << safe;
+            for (const TMove& m : run.moves) {
+                if (m.m_byFrom != M("e1e2").m_byFrom) continue;
+                const uint8_t key = uint8_t(m.m_chScore);
+                if (FileOf(m.m_byTo) != 4) EXPECT_EQ(key, root ? 127 : 255) << MoveText(m) << root << safe;
+                else EXPECT_LT(key, 127) << MoveText(m) << root << safe;
+            }
+        }
 }
 
 // A hint with no pattern puts its move first (-128); one whose two-letter
@@ -214,6 +263,24 @@ TEST(AnalysisKeys, SweepingRookHeuristicMarksDownTheStackCapture) {
     EXPECT_EQ(ScoreOf(b, M("e5d4")), plain + 12);
 }
 
+// After a queen promotion, a move that keeps White's material gain earns
+// four coarse points; the problem's option leaves that follow-up out.
+TEST(AnalysisKeys, QueenPromotionFollowUpAndTheProblemOption) {
+    int keys[2] = {};
+    for (const bool off : {false, true}) {
+        FakeProblem problem;
+        problem.m_Settings.m_bNoPromotionFollowUp = off;
+        TestPosition pos("k7/4P3/8/8/8/8/r7/4K3 w", 15);
+        TChessboard* b = PlayLine(pos.Board(), {"e7e8q", "a8b7"});
+        ASSERT_NE(b, nullptr);
+        b->m_pProblem = problem.AsProblem();
+        b->m_nHeuristics = SH_CAPTUREKNIGHT;  // the main path
+        keys[off] = ScoreOf(*b, M("e8f7"));
+        b->m_pProblem = nullptr;
+    }
+    EXPECT_EQ(keys[1] - keys[0], 16);
+}
+
 TEST(AnalysisKeys, DeepPathKeyNeverDropsAKeptCandidate) {
     const struct { int score, key; } cases[] = {{0, 0},   {5, 5},     {252, 252}, {253, 253}, {254, 253},
                                                 {300, 253}, {-1, 253}, {-2, 254},  {-3, 253},  {-4, 0}, {-300, 0}};
@@ -222,6 +289,23 @@ TEST(AnalysisKeys, DeepPathKeyNeverDropsAKeptCandidate) {
     for (const auto& c : shifts) EXPECT_EQ(ShiftDeepPathKey(uint8_t(c.key)), c.shifted) << c.key;
     const struct { int key, shifted; } mainShifts[] = {{-128, -128}, {-127, -128}, {0, -1}, {126, 125}, {127, 127}};
     for (const auto& c : mainShifts) EXPECT_EQ(ShiftMainPathKey(int8_t(c.key)), c.shifted) << c.key;
+}
+
+// The promotion scan of both paths: a blocked pawn does not count, a safe
+// capture of the checker does, and the first pawn from a7 that passes wins.
+TEST(AnalysisKeys, PromotionScan) {
+    const struct { const char* fen; const char* pawn; } cases[] = {
+        {"n6k/P7/8/8/8/8/8/K7 w", "none"},
+        {"1r5k/P7/8/8/8/8/8/1K6 w", "a7"},
+        {"1r5k/P7/8/8/8/8/8/K6r w", "none"},
+        {"n7/P6P/8/8/8/8/8/K3k3 w", "h7"},
+        {"7k/P6P/8/8/8/8/8/K7 w", "a7"},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, 9);
+        const uint8_t s = FindSafelyPromotingPawn(pos.Board());
+        EXPECT_EQ(s > 63 ? std::string("none") : MoveText(TMove{s, s, 0, 0}).substr(0, 2), c.pawn) << c.fen;
+    }
 }
 
 // Whatever path runs and whatever the keys, every candidate the make-move
@@ -294,6 +378,30 @@ TEST(CandidateEvaluation, CodesOnRealPositions) {
         EXPECT_TRUE(info.m_pAfterMove->m_LastMove.IsPass());
         EXPECT_EQ(info.m_pAfterMove->m_shPliesLeft, b.m_shPliesLeft - 1);
         EXPECT_EQ(std::memcmp(info.m_pAfterMove->m_aBoard, b.m_aBoard, 64), 0);
+    }
+}
+
+// The watched pawn of the deep path on the seventh rank: a black king
+// reply beside the square in front of it stops it, unless the pawn can
+// still promote safely by a capture.
+TEST(CandidateEvaluation, WatchedSeventhRankPawn) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool stopped;
+    } cases[] = {
+        // Ke6-f7 stands beside g8; the other king moves do not.
+        {"nothing to take", "8/6P1/4k3/8/8/8/R7/K7 w", true},
+        {"the pawn takes the knight on h8", "7n/6P1/4k3/8/8/8/R7/K7 w", false},
+        {"the knight on h8 guarded", "7n/6P1/4k3/8/8/7r/R7/K7 w", true},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, 9);
+        TCandidateMoveInfo info(M("a1b1"));
+        info.m_byWatchedPawnSquare = M("g7g8").m_byFrom;
+        EvaluateWhiteCandidateMove(pos.Board(), info, 1, false, 0, false);
+        EXPECT_FALSE(info.m_bWatchedPawnCaptured) << c.name;
+        EXPECT_EQ(info.m_bWatchedPawnStopped, c.stopped) << c.name;
     }
 }
 
