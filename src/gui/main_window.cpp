@@ -653,6 +653,7 @@ void TMainWindow::StartSolving(bool allSolutions) {
     m_pRun->m_nProblemId = p->m_nId;
     m_pRun->m_pProblem = p;
     m_pRun->m_bAllSolutions = allSolutions;
+    m_pRun->m_pSearched = std::make_shared<TAnalysisLine>(*p->m_pRootBoard, std::vector<TMove>{});
     const uint32_t plies = p->m_shPlies;
     m_pRun->m_thread = platform::Thread(
         [this, p] {
@@ -715,7 +716,7 @@ void TMainWindow::RefreshProgress() {
     if (!m_pRun) return;
     const TProgressSnapshot s = m_pBridge->Snapshot();
     const TProblemProgress counters = ProblemProgress(m_pRun->m_pProblem);
-    const std::string header = m_pBridge->SolutionsText(m_pRun->m_nProblemId);
+    const std::string header = ReportedKeysText();
     if (s.m_nSerial == m_nLastSerial && counters.m_llPositions == m_progress.m_llPositions && header == m_progress.m_sHeader)
         return;
     m_nLastSerial = s.m_nSerial;
@@ -729,6 +730,21 @@ void TMainWindow::RefreshProgress() {
     if (!m_bStatusMode || m_sStatus.isEmpty()) m_bStatusMode = false;
     ++m_nProgressRefreshes;
     m_pSurface->update();
+}
+
+std::string TMainWindow::ReportedKeysText() const {
+    bool refutations = false;
+    const std::vector<uint32_t> reported = m_pBridge->SolutionMoves(m_pRun->m_nProblemId, refutations);
+    if (reported.empty() || !m_pRun->m_pSearched) return std::string();
+    // Only a move of the position searched is shown, in that position's
+    // notation: a report about another board never reads as a key here.
+    TChessboard& searched = m_pRun->m_pSearched->Shown();
+    std::vector<TMove> moves;
+    for (uint32_t m : reported)
+        if (TryGeneratedMove(searched, TMove::FromUInt32(m)) != nullptr) moves.push_back(TMove::FromUInt32(m));
+    if (moves.empty()) return std::string();
+    return SelectLanguageText(refutations ? texts::RefutationsFoundSoFar : texts::SolutionsFoundSoFar) +
+           FormatSolutionMoves(searched, moves, false);
 }
 
 // Why a search without a solution may not be the last word: the user kept
@@ -760,15 +776,24 @@ void TMainWindow::OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, b
     } else {
         const TChessboard& root = *p->m_pRootBoard;
         const std::string moves = FormatSolutionMoves(root, keys, !stopped);
-        const std::string text = moves + " (" + FormatSolveSeconds(elapsedMs) + " sec.)";
+        const std::string seconds = " (" + FormatSolveSeconds(elapsedMs) + " sec.)";
+        const std::string text = moves + seconds;
         const int mode = (p->m_bySearchMode & 2) || run->m_bAllSolutions ? 1 : 0;
         if (!(stopped && keys.empty()))
             LogSolveResult(root, stopped ? "Engine stopped: " : "Engine has completed: ", text, mode);
         if (!current) {
             const QString caption = QStringLiteral("Thread solving problem %1 has completed successfully.").arg(run->m_nProblemId);
-            m_pPort->ShowMessage(this, caption, QString::fromStdString(text), TBoxKind::Information);
+            const QString shown = stopped ? (keys.empty() ? Tr(texts::SearchStoppedNoKey) + QString::fromStdString(seconds)
+                                                          : Tr(texts::SearchStoppedKeysSoFar) + QString::fromStdString(text))
+                                          : QString::fromStdString(text);
+            m_pPort->ShowMessage(this, caption, shown, TBoxKind::Information);
         } else {
-            SetStatusText(QString::fromStdString(text));
+            // A search that did not run to its end says so: its keys are
+            // only those found until then.
+            if (m_bPromptCancelled) SetStatusText(Tr(texts::SearchCancelledInDialog));
+            else if (stopped && keys.empty()) SetStatusText(Tr(texts::SearchStoppedNoKey) + QString::fromStdString(seconds));
+            else if (stopped) SetStatusText(Tr(texts::SearchStoppedKeysSoFar) + QString::fromStdString(text));
+            else SetStatusText(QString::fromStdString(text));
             if (keys.empty() && !stopped) {
                 m_pPort->ShowMessage(this, Tr(texts::MateSearchResult),
                                      Tr(texts::NotFoundSolutions) + QString::number(root.m_shPliesLeft / 2 + 1) +

@@ -231,8 +231,14 @@ private:
         TChessProblem* m_pProblem = nullptr;
         bool m_bAllSolutions = false;
         TRunKind m_kind = TRunKind::StartPosition;
+        // A copy of the position searched, taken before the run starts: the
+        // moves the engine reports are written (and checked) on it.
+        std::shared_ptr<TAnalysisLine> m_pSearched;
         platform::Thread m_thread;
     };
+    // "Solutions found so far: " with the reported moves that are legal in
+    // the position searched, written there; empty when there is none.
+    std::string ReportedKeysText() const;
     void StartAnalysisRun(TRunKind kind, bool allSolutions);
     void OnAnalysisFinished(TRunKind kind, TRunOutcome outcome);
     void PlayMoveOnShownBoard(const TMove& move, std::function<void()> then);
@@ -282,6 +288,7 @@ private:
     std::mutex m_promptMutex;
     THeuristicsSnapshot m_remembered;
     std::atomic<uint64_t> m_nPromptTotalMs{0};
+    std::atomic<bool> m_bPromptCancelled{false};  // the run's heuristics dialog was cancelled
     bool m_bClosePending = false;
     bool m_bChangedAtRunStart = false;
     int m_nClockSeconds = 0;

@@ -183,6 +183,15 @@ const TText ThreadCompletedWithError{"Wątek zakończył pracę z błędem.", "A
 const TText BecauseOfError{" z powodu błędu: ", " because of the following error: ", " через помилку: "};
 const TText AnErrorHasOccurred{"Wystąpił błąd", "An error has occurred", "Сталася помилка"};
 const TText RefutationsFoundSoFar{"Dotąd znalezione obalenia: ", "Refutations found so far: ", "Знайдені спростування: "};
+const TText SearchStoppedKeysSoFar{"Szukanie przerwane przez użytkownika - rozwiązania znalezione do tej chwili: ",
+                                   "Search stopped by user - solutions found until then: ",
+                                   "Пошук зупинено користувачем - розв'язки, знайдені до того часу: "};
+const TText SearchStoppedNoKey{"Szukanie przerwane przez użytkownika przed znalezieniem rozwiązania",
+                               "Search stopped by user before any solution was found",
+                               "Пошук зупинено користувачем до того, як знайдено розв'язок"};
+const TText SearchCancelledInDialog{"Szukanie anulowane w oknie wyboru heurystyk",
+                                    "Search cancelled in the heuristics selection dialog",
+                                    "Пошук скасовано у вікні вибору евристик"};
 }  // namespace texts
 
 const std::vector<TText>& MenuTitles() {

@@ -58,6 +58,10 @@ extern const TText NoDataInTemporaryRegister;
 extern const TText WaitText, GameThreadCompleted, NoMoveFoundOfProblem, MoveMadeOfProblem;
 extern const TText ThreadCompletedWithError, BecauseOfError, AnErrorHasOccurred;
 extern const TText RefutationsFoundSoFar;
+// A start-position search that did not run to its end: stopped by the user
+// (with the keys found until then, or none), or cancelled in the
+// heuristics dialog.
+extern const TText SearchStoppedKeysSoFar, SearchStoppedNoKey, SearchCancelledInDialog;
 }  // namespace texts
 
 // One command of the menus: its id, popup position in the menu bar, texts

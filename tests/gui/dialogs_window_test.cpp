@@ -88,6 +88,7 @@ TEST_F(Dialogs, CancelInTheHeuristicsDialogStopsTheRun) {
     EXPECT_EQ(FormsShown(TFormKind::Heuristics), 1u);
     EXPECT_TRUE(window->Session().IsAtStart()) << "the stopped run played no key";
     EXPECT_FALSE(port->WasShown(QStringLiteral("Not found any solutions")));
+    EXPECT_EQ(window->StatusText(), QStringLiteral("Search cancelled in the heuristics selection dialog"));
 }
 
 TEST_F(Dialogs, OptionsRefuseThenApplyAndSave) {

@@ -30,6 +30,9 @@
 
 namespace {
 
+// Two keys, f5-f6 and f7-f8Q.
+const char* const kTwoKeys = "3rN1r1/1P1k1P1R/2p1b3/B1PN1P2/K5pb/3Q4/8/8 w - - 0 1";
+
 TEST_F(Window, StartupScreenUntilTheFileIsLoaded) {
     EXPECT_FALSE(window->IsReady());
     const QImage image = window->Surface()->Render();
@@ -241,6 +244,79 @@ TEST_F(Window, StopPauseAndResumeFollowTheRunState) {
     EXPECT_FALSE(window->IsSolving());
     EXPECT_FALSE(port->WasShown(QStringLiteral("Not found any solutions")));  // a stop shows no result box
     EXPECT_TRUE(window->Action(140)->isEnabled());
+    // The status line says that the search did not run to its end.
+    EXPECT_TRUE(window->StatusText().startsWith(QStringLiteral("Search stopped by user before any solution was found (")))
+        << window->StatusText().toStdString();
+}
+
+// A search stopped after it found a key tells that its keys are only those
+// found until then: it must not read like a search that ran to its end.
+TEST_F(Window, StoppedSearchWithAKeySaysSo) {
+    Load("33 #2 ALLSOLUTIONS\n{Two keys}\n" + std::string(kTwoKeys) + "\n");
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    TGuiBridge* bridge = TGuiBridge::Instance();
+    // The user stops the search at the moment its first key is reported.
+    bridge->SetSolutionHook([this, bridge](uint32_t) {
+        bridge->Call([this] {
+            if (window->IsSolving()) window->StopSolving();
+        });
+    });
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    window->RunCommand(141);
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    bridge->SetSolutionHook(nullptr);
+    const QString status = window->StatusText();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Search stopped by user - solutions found until then: "))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral(" sec.)"))) << status.toStdString();
+    std::ifstream log(dir / "chessGUI.log");
+    std::stringstream logText;
+    logText << log.rdbuf();
+    EXPECT_NE(logText.str().find("Engine stopped: "), std::string::npos) << logText.str();
+}
+
+// The solve the window starts takes the thread count of the threads box.
+TEST_F(Window, SolveTakesTheThreadsOfTheBox) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    TProgramOptions& o = ProgramOptions();
+    const uint32_t before = o.EngineThreadCount, levels = o.MultithreadingLevels;
+    o.EngineThreadCount = 2;
+    o.MultithreadingLevels = 1;
+    window->ClickThreadsBox(true);
+    ASSERT_EQ(o.EngineThreadCount.load(), 3u);
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    window->RunCommand(140);
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    TChessProblem* p = window->Session().CurrentProblem();
+    EXPECT_EQ(p->m_byThreadCount, 3);
+    EXPECT_NE(p->GetMultiThreadRoot(), nullptr) << "the run went through the threads' start board";
+    EXPECT_EQ(p->m_byThreads, 0) << "nothing of the run's choice reaches the problem's own THREADS clause";
+    EXPECT_TRUE(window->StatusText().startsWith(QStringLiteral("Ra1-a6"))) << window->StatusText().toStdString();
+    o.EngineThreadCount = before;
+    o.MultithreadingLevels = levels;
+}
+
+// "Solutions found so far" lists only reported moves that can be played in
+// the position searched, in that position's notation.
+TEST_F(Window, SolutionsSoFarShowOnlyMovesOfTheSearchedPosition) {
+    Load("1 #6\n{Long}\nr1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w - - 0 1\n");
+    LeaveSetup();
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    window->RunCommand(140);
+    ASSERT_TRUE(window->IsSolving());
+    const uint32_t id = window->Session().CurrentId();
+    const auto move = [](const char* from, const char* to) {
+        return TMove{SquareOf(from[0] - 'a', from[1] - '1'), SquareOf(to[0] - 'a', to[1] - '1'), 0, 0}.AsUInt32();
+    };
+    // b3 is empty: a report about another board; the knight's jump is a move here.
+    TGuiBridge::SolutionFound(move("b3", "d2"), "Nb3-d2", id, L"");
+    TGuiBridge::SolutionFound(move("f3", "g5"), "Nf3-g5", id, L"");
+    ASSERT_TRUE(WaitUntil([&] { return !window->Progress().m_sHeader.empty(); }));
+    EXPECT_EQ(window->Progress().m_sHeader, "Solutions found so far: Nf3-g5");
+    window->RunCommand(142);
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
 }
 
 TEST_F(Window, OutsideChangeOfTheFileIsOfferedForReload) {
