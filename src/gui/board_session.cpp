@@ -95,6 +95,11 @@ bool TBoardSession::ShowProblemById(uint32_t id, bool recordHistory) {
     return true;
 }
 
+void TBoardSession::ShowEditedStartPosition() {
+    m_bSetupModeOff = true;
+    ResetPlayRoot();
+}
+
 bool TBoardSession::NavigateProblems(int step) {
     auto& map = m_collection.m_mapProblems;
     if (map.empty()) return false;

@@ -53,6 +53,9 @@ public:
     uint32_t CurrentId() const { return m_nCurrentId; }
     // Shows the problem's start position; recordHistory pushes its id.
     bool ShowProblemById(uint32_t id, bool recordHistory);
+    // Shows the current problem's start position again after its record
+    // was edited in place (a paste): the undo steps and the change snapshot stay.
+    void ShowEditedStartPosition();
     // Next (+1) or previous (-1) problem, wrapping at either end.
     bool NavigateProblems(int step);
     // A new problem with a white king on e1 and a black king on e8, id last + 1.

@@ -154,6 +154,12 @@ void TMainWindow::SetLanguage(int languageId) {
 void TMainWindow::UpdateMenuState() {
     const int language = ProgramOptions().LanguageId;
     if (language != m_nAppliedLanguage) ApplyLanguageToMenus();
+    // The status line speaks of the problem it was written for: another
+    // problem shown starts with an empty one.
+    if (m_session.CurrentId() != m_nStatusProblemId && !IsSolving()) {
+        m_nStatusProblemId = m_session.CurrentId();
+        if (m_bStatusMode) m_sStatus.clear();
+    }
     const TChessboard* board = m_session.DisplayedBoard();
     const bool busy = IsBusy();
     const bool idle = !busy && m_bReady;
@@ -207,7 +213,7 @@ void TMainWindow::RunCommand(int id) {
     }
     case 123: SaveProblemFileCommand(); break;
     case 124: {
-        const QString path = m_pPort->AskSaveFile(this, QStringLiteral("cp Files (*.cp)"));
+        const QString path = AskCollectionSavePath();
         if (path.isEmpty()) break;
         m_filePath = path.toStdString();
         if (SaveProblemFileCommand()) AssignFile(m_filePath);
@@ -329,7 +335,11 @@ void TMainWindow::StartLoading(const std::filesystem::path& file, bool create) {
         auto collection = std::make_shared<TProblemCollection>();
         QString error;
         try {
-            if (!file.empty()) LoadProblemFile(file, *collection, 0, create);
+            // A default file that does not exist yet is written by the first
+            // save: until then there is nothing in it to keep.
+            std::error_code ec;
+            if (create && !file.empty() && !std::filesystem::exists(file, ec)) collection->m_wsFilePath = file;
+            else if (!file.empty()) LoadProblemFile(file, *collection, 0, create);
         } catch (...) {
             error = ExceptionText();
             collection->m_mapProblems.clear();
@@ -412,7 +422,7 @@ bool TMainWindow::OpenProblemFile(const std::filesystem::path& path, bool create
 
 bool TMainWindow::SaveProblemFileCommand() {
     if (m_filePath.empty()) {
-        const QString path = m_pPort->AskSaveFile(this, QStringLiteral("cp Files (*.cp)"));
+        const QString path = AskCollectionSavePath();
         if (path.isEmpty()) return false;
         m_filePath = path.toStdString();
     }
@@ -427,6 +437,10 @@ bool TMainWindow::SaveProblemFileCommand() {
     UpdateMenuState();
     Repaint();
     return true;
+}
+
+QString TMainWindow::AskCollectionSavePath() {
+    return WithDefaultSuffix(m_pPort->AskSaveFile(this, QStringLiteral("CP Files (*.cp)")), QStringLiteral("cp"));
 }
 
 void TMainWindow::CheckFileWatch() {
@@ -480,6 +494,7 @@ void TMainWindow::ShowError(const QString& text, bool anErrorOccurred) {
 
 void TMainWindow::SetStatusText(const QString& text) {
     m_sStatus = text;
+    m_nStatusProblemId = m_session.CurrentId();
     m_bStatusMode = true;
     m_pSurface->update();
 }

@@ -255,6 +255,9 @@ private:
     void ShowInfo(const QString& text);
     void ShowError(const QString& text, bool anErrorOccurred = false);
     void UpdateTitle();
+    // The save dialog of a collection file; a name without an extension gets
+    // ".cp", so that the file is listed by the open dialog. Empty when cancelled.
+    QString AskCollectionSavePath();
     // While a run goes on: offers to stop it and answers false (the problem
     // is left once the run has ended); otherwise true.
     bool LeaveSolvedProblem();
@@ -270,6 +273,7 @@ private:
     bool m_bSolveWhenReady = false;
     std::filesystem::path m_resumeRegisterFile;
     QString m_sStatus, m_sStatusPrefix;
+    uint32_t m_nStatusProblemId = 0;  // the problem shown when the status text was set
     bool m_bStatusMode = true;
     bool m_bRotated = false;
     bool m_bProgressEnlarged = false;

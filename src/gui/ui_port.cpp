@@ -2,9 +2,11 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include "gui/find_dialog.h"
 #include "gui/form_dialog.h"
@@ -50,8 +52,19 @@ QString TQtUiPort::AskOpenFile(QWidget* owner, const QString& filter) {
     return QFileDialog::getOpenFileName(owner, QString(), QString(), filter);
 }
 
+QString WithDefaultSuffix(const QString& path, const QString& suffix) {
+    if (path.isEmpty() || suffix.isEmpty() || !QFileInfo(path).suffix().isEmpty()) return path;
+    return path + QLatin1Char('.') + suffix;
+}
+
 QString TQtUiPort::AskSaveFile(QWidget* owner, const QString& filter) {
-    return QFileDialog::getSaveFileName(owner, QString(), QString(), filter);
+    QFileDialog dialog(owner, QString(), QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // "CP Files (*.cp)": a name typed without an extension gets ".cp".
+    const QRegularExpressionMatch one = QRegularExpression(QStringLiteral("^[^(]*\\(\\*\\.(\\w+)\\)$")).match(filter);
+    if (one.hasMatch()) dialog.setDefaultSuffix(one.captured(1));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().front();
 }
 
 QString TQtUiPort::AskText(QWidget* owner, const QString& caption, const QString& prompt, const QStringList& items,

@@ -27,7 +27,8 @@ public:
     virtual TAnswer Ask(QWidget* owner, const QString& caption, const QString& text, std::vector<TAnswer> buttons) = 0;
     // Index into `choices`, -1 when cancelled.
     virtual int Choose(QWidget* owner, const QString& caption, const QString& text, const QStringList& choices) = 0;
-    // Empty when cancelled.
+    // Empty when cancelled. A save dialog whose filter names one extension
+    // gives it to a name typed without one.
     virtual QString AskOpenFile(QWidget* owner, const QString& filter) = 0;
     virtual QString AskSaveFile(QWidget* owner, const QString& filter) = 0;
     // An entry box with a drop-down list (the tag and variant-name boxes):
@@ -44,6 +45,10 @@ public:
     // the user cancelled.
     virtual bool EditForm(QWidget* owner, TFormKind kind, TDialogForm& form, const TFormActions& actions) = 0;
 };
+
+// A chosen file name without an extension gets `suffix` (as a save dialog
+// with a default extension gives it); a name with one is kept.
+QString WithDefaultSuffix(const QString& path, const QString& suffix);
 
 // Qt's dialogs.
 class TQtUiPort : public TUiPort {

@@ -216,6 +216,63 @@ TEST_F(Collection, ClipboardCopyAndPaste) {
     EXPECT_TRUE(port->WasShown(QStringLiteral("Operation failed")));
 }
 
+TEST(SaveDialog, ANameWithoutExtensionGetsTheDefaultOne) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/tmp/mycopy2", "/tmp/mycopy2.cp"}, {"/tmp/mycopy2.cp", "/tmp/mycopy2.cp"},
+        {"/tmp/notes.txt", "/tmp/notes.txt"}, {"/tmp/v1.d/name", "/tmp/v1.d/name.cp"}, {"", ""}};
+    for (const auto& [typed, saved] : cases)
+        EXPECT_EQ(WithDefaultSuffix(QString::fromUtf8(typed), QStringLiteral("cp")), QString::fromUtf8(saved)) << typed;
+}
+
+// Save as and New file write a .cp file when the name is typed without one,
+// so that the Open dialog (which lists *.cp) finds it again.
+TEST_F(Collection, SaveAsAndNewFileAddTheCollectionExtension) {
+    Load(Records);
+    port->m_files.push_back(QString::fromStdString((dir / "mycopy2").string()));
+    window->RunCommand(124);
+    EXPECT_TRUE(std::filesystem::exists(dir / "mycopy2.cp"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "mycopy2"));
+    EXPECT_EQ(window->FilePath(), dir / "mycopy2.cp");
+    port->m_files.push_back(QString::fromStdString((dir / "fresh").string()));
+    window->RunCommand(125);
+    EXPECT_EQ(window->FilePath(), dir / "fresh.cp");
+}
+
+// Started without a file, the window shows a new problem in the default
+// collection and writes that file only when something is saved.
+TEST_F(Collection, DefaultFileIsWrittenByTheFirstSaveOnly) {
+    const auto path = dir / "myChessProblems.cp";
+    QSignalSpy loaded(window.get(), &TMainWindow::loadingFinished);
+    window->StartLoading(path, true);
+    ASSERT_TRUE(loaded.wait(kDeadlineMs));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(window->FilePath(), path);
+    EXPECT_FALSE(port->WasShown(QStringLiteral("Error opening file")));
+    ASSERT_EQ(window->Session().Collection().m_mapProblems.size(), 1u) << "the new problem is shown";
+    ASSERT_TRUE(window->SaveProblemFileCommand());
+    EXPECT_NE(Slurp(path).find("4k3/8/8/8/8/8/8/4K3"), std::string::npos) << Slurp(path);
+}
+
+// A paste over a composed position is one undo step and an unsaved change.
+TEST_F(Collection, PasteIsUndoneAndRedoneAndCountsAsAChange) {
+    Load(Records);
+    LeaveSetup();
+    QGuiApplication::clipboard()->setText(QStringLiteral("8/8/8/8/8/4k3/8/K1R5 w - - 0 1"));
+    window->RunCommand(133);
+    EXPECT_EQ(Problem(1).GetRootBoard()->m_aBoard[Sq("c1")], WHITE_ROOK);
+    EXPECT_TRUE(window->Action(208)->isEnabled()) << "Undo follows the paste";
+    EXPECT_TRUE(window->IsCurrentProblemChanged());
+    EXPECT_TRUE(window->Action(123)->isEnabled()) << "and Save";
+    window->RunCommand(208);
+    EXPECT_EQ(Problem(1).GetRootBoard()->m_aBoard[Sq("a1")], WHITE_ROOK);
+    EXPECT_EQ(Problem(1).GetRootBoard()->m_aBoard[Sq("c1")], NO_PIECE);
+    EXPECT_EQ(At("a1"), WHITE_ROOK) << "the board shows the restored position";
+    EXPECT_FALSE(window->IsCurrentProblemChanged());
+    ASSERT_TRUE(window->Action(209)->isEnabled());
+    window->RunCommand(209);
+    EXPECT_EQ(Problem(1).GetRootBoard()->m_aBoard[Sq("c1")], WHITE_ROOK);
+}
+
 TEST_F(Collection, PastedDiagramPictureBecomesTheStartPosition) {
     Load(Records);
     LeaveSetup();

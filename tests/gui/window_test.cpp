@@ -275,6 +275,26 @@ TEST_F(Window, StoppedSearchWithAKeySaysSo) {
     EXPECT_NE(logText.str().find("Engine stopped: "), std::string::npos) << logText.str();
 }
 
+// The result of one problem is not left in the status line of another.
+TEST_F(Window, AnotherProblemStartsWithAnEmptyStatusLine) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n2 #2\n{Second}\n8/k5P1/2K5/8/8/8/8/8 w - - 0 1\n");
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    window->RunCommand(140);
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    ASSERT_TRUE(window->StatusText().startsWith(QStringLiteral("Ra1-a6"))) << window->StatusText().toStdString();
+    for (int command : {145, 146, 160}) {  // next, previous, last
+        window->SetStatusText(QStringLiteral("Ra1-a6 (0.01 sec.)"));
+        window->RunCommand(command);
+        EXPECT_TRUE(window->StatusText().isEmpty()) << command << ": " << window->StatusText().toStdString();
+    }
+    // A status written for the problem just shown stays.
+    window->SetStatusText(QStringLiteral("for problem 2"));
+    window->UpdateMenuState();
+    EXPECT_EQ(window->StatusText(), QStringLiteral("for problem 2"));
+}
+
 // The solve the window starts takes the thread count of the threads box.
 TEST_F(Window, SolveTakesTheThreadsOfTheBox) {
     Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
