@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "core/chess_exception.h"
@@ -24,6 +25,7 @@
 #include "problems/problem_file.h"
 #include "problems/program_options.h"
 #include "problems/solving_driver.h"
+#include "problems/variants.h"
 #include "gui/analysis_problem_services.h"
 #include "problems/text_encoding.h"
 #include "registers/register_commands.h"
@@ -51,8 +53,17 @@ TMainWindow::TMainWindow(std::unique_ptr<TUiPort> port, QWidget* parent)
       m_pSurface(nullptr),
       m_pWatcher(new QFileSystemWatcher(this)) {
     // Made here, not in the list above: the surface reads members declared after it.
+    // Above it, the rows a menu bar too wide for the window wraps into.
+    auto* central = new QWidget(this);
+    m_pMenuRows = new QVBoxLayout(central);
+    m_pMenuRows->setContentsMargins(0, 0, 0, 0);
+    m_pMenuRows->setSpacing(0);
     m_pSurface = new TBoardSurface(*this);
-    setCentralWidget(m_pSurface);
+    m_pMenuRows->addWidget(m_pSurface);
+    setCentralWidget(central);
+    // The window is as large as its surface: the board is drawn at fixed
+    // places, so the window does not resize.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     setWindowTitle(Tr(texts::ProgramTitle));
     BuildMenus();
     qApp->installEventFilter(this);
@@ -139,6 +150,47 @@ void TMainWindow::ApplyLanguageToMenus() {
     for (const TMenuCommand& c : MenuCommands())
         m_mapActions[c.m_nId]->setText(QString::fromUtf8(SelectLanguageText(c.m_text, language)));
     m_nAppliedLanguage = language;
+    WrapMenuBar();
+}
+
+void TMainWindow::WrapMenuBar() {
+    // As a menu bar that wraps: the menus that do not fit the window's width
+    // go to a second row (and a third), in their order, so that every menu
+    // stays in view in every language.
+    const int width = TBoardSurface::kWidth;
+    std::vector<QMenuBar*> rows{menuBar()};
+    rows.insert(rows.end(), m_vExtraMenuRows.begin(), m_vExtraMenuRows.end());
+    for (QMenuBar* row : rows)
+        for (QMenu* m : m_vMenus) row->removeAction(m->menuAction());
+    size_t next = 0;
+    for (size_t r = 0; next < m_vMenus.size(); ++r) {
+        if (r == rows.size()) {
+            auto* row = new QMenuBar(centralWidget());
+            m_pMenuRows->insertWidget(int(r) - 1, row);
+            m_vExtraMenuRows.push_back(row);
+            rows.push_back(row);
+        }
+        QMenuBar* row = rows[r];
+        row->resize(width, row->sizeHint().height());
+        for (size_t i = next; i < m_vMenus.size(); ++i) row->addAction(m_vMenus[i]->menuAction());
+        size_t fit = next;
+        for (size_t i = next; i < m_vMenus.size(); ++i) {
+            const QRect g = row->actionGeometry(m_vMenus[i]->menuAction());
+            if (g.isEmpty() || g.right() >= width) break;
+            fit = i + 1;
+        }
+        fit = std::max(fit, next + 1);
+        for (size_t i = fit; i < m_vMenus.size(); ++i) row->removeAction(m_vMenus[i]->menuAction());
+        next = fit;
+    }
+    for (QMenuBar* row : m_vExtraMenuRows) row->setVisible(!row->actions().isEmpty());
+}
+
+std::vector<QMenuBar*> TMainWindow::MenuRows() const {
+    std::vector<QMenuBar*> rows{menuBar()};
+    for (QMenuBar* row : m_vExtraMenuRows)
+        if (!row->actions().isEmpty()) rows.push_back(row);
+    return rows;
 }
 
 void TMainWindow::SetLanguage(int languageId) {
@@ -160,41 +212,68 @@ void TMainWindow::UpdateMenuState() {
         m_nStatusProblemId = m_session.CurrentId();
         if (m_bStatusMode) m_sStatus.clear();
     }
+    // The states the items follow: B a search of the problem, the regression
+    // test or a found move being shown; R the main-variant run; P the
+    // variant presentation; S the run paused for all threads; W White to
+    // move; L half-moves left; M moves made; N not at the start position
+    // and Y moves to replay (both only while nothing runs).
     const TChessboard* board = m_session.DisplayedBoard();
-    const bool busy = IsBusy();
-    const bool idle = !busy && m_bReady;
-    const bool white = board->IsWhiteToMove();
-    const bool paused = IsRunPaused();
+    const bool B = IsBusy();
+    const int R = m_nShowMainVariantState;
+    const int P = IsAnimatingVariant() ? 1 : 0;
+    const bool idle = !B && R == 0 && P == 0 && m_bReady;
+    const bool S = IsRunPaused();
+    const bool W = board->IsWhiteToMove();
+    const int L = board->m_shPliesLeft;
+    const bool M = board->m_shPliesLeft < board->m_shPliesTotal;
+    const bool N = !B && !m_session.IsAtStart();
+    const bool Y = !B && !m_session.TakenBackMoves().empty();
+    const TChessProblem* problem = m_session.CurrentProblem();
+    const bool variants = problem != nullptr && !problem->m_mapVariants.empty();
     const auto set = [this](int id, bool on) {
         if (QAction* a = Action(id)) a->setEnabled(on);
     };
-    set(123, IsCurrentProblemChanged() || m_filePath.empty());
+    set(123, IsCurrentProblemChanged());
     set(208, idle && m_session.CanUndo());
     set(209, idle && m_session.CanRedo());
-    for (int id : {137, 210, 211}) set(id, idle);
-    set(150, idle && !m_session.IsAtStart());
-    set(151, idle && !m_session.TakenBackMoves().empty());
-    // From the start position White moves; elsewhere either side, while
-    // half-moves are left.
-    const bool solvable = m_session.IsAtStart() ? white : board->m_shPliesLeft > 0;
-    set(140, idle && solvable);
-    set(141, idle && solvable);
-    set(164, idle && solvable);
-    set(677, idle && solvable);
-    set(679, idle && solvable);
-    set(171, idle);
-    set(223, IsSolving());
-    set(142, busy);
-    set(143, IsSolving() && !paused);
-    set(144, IsSolving() && paused);
+    for (int id : {137, 210, 211, 212, 213}) set(id, idle);
+    for (int id : {135, 136, 150}) set(id, idle && N);
+    set(151, idle && Y);
+    set(214, variants);
+    set(216, variants);
+    // With Black to move the Solve items look for Black's best defence.
+    const bool black = !W && L > 0;
+    Action(140)->setText(QString::fromUtf8(SelectLanguageText(SolveCommandText(false, black), language)));
+    Action(141)->setText(QString::fromUtf8(SelectLanguageText(SolveCommandText(true, black), language)));
+    set(140, idle && (W || black));
+    set(141, idle && (W ? !N : black));
+    for (int id : {677, 679}) set(id, idle && W);
+    for (int id : {288, 234}) set(id, idle && W && !M);
+    set(164, idle && L > 0);
+    set(176, idle && M);
+    set(223, B && !M);
+    const bool running = B || R != 0 || P != 0;
+    set(142, running);
+    set(143, running && !S && R < 2 && P < 2);
+    set(144, (S || R == 2 || P == 2) && running);
+    set(157, !m_findResults.m_setIds.empty());
+    set(158, !m_findResults.m_setIds.empty());
     TProblemCollection& c = m_session.Collection();
     set(146, !c.m_mapProblems.empty() && c.m_mapProblems.begin()->first != m_session.CurrentId());
     set(167, m_session.ViewedIndex() >= 1);
     set(168, m_session.ViewedIndex() + 1 < static_cast<int>(m_session.ViewedProblems().size()));
-    set(149, IsSolving());
+    set(171, idle);
+    set(149, B);
     for (int id : {177, 179, 194, 184, 215, 172, 173, 174, 175, 181, 182, 188, 189, 199, 205, 206}) set(id, idle);
-    set(178, idle || (IsSolving() && paused));
-    set(193, idle || (IsSolving() && paused));
+    set(178, idle || (S && R == 0 && P == 0));
+    set(193, idle || (S && R == 0 && P == 0));
+    set(270, !B && M && P == 0);
+    set(271, !B && M && P == 0);
+    const bool mainVariant = problem != nullptr && HasMainVariant(*problem, language);
+    set(274, !B && P == 0 && mainVariant);
+    set(275, !B && P == 0 && mainVariant);
+    set(278, P != 0);
+    for (int id : {276, 277, 280}) set(id, !B && variants && P == 0);
     const int nice = platform::GetProcessNice();
     for (int i = 0; i < 5; ++i) Action(200 + i)->setChecked(nice == platform::kPriorityClassNice[i]);
     Action(190)->setChecked(m_bRotated);

@@ -27,6 +27,8 @@ class QAction;
 class QFileSystemWatcher;
 class QLineEdit;
 class QMenu;
+class QMenuBar;
+class QVBoxLayout;
 class TBoardSurface;
 class TGuiBridge;
 
@@ -75,6 +77,9 @@ public:
     TBoardSurface* Surface() const { return m_pSurface; }
     TUiPort& Port() { return *m_pPort; }
     QAction* Action(int id) const;
+    // The rows of the menu bar: the window's own, then the rows the menus
+    // that do not fit its width wrap into.
+    std::vector<QMenuBar*> MenuRows() const;
     // Runs a menu command by its id.
     void RunCommand(int id);
     void UpdateMenuState();
@@ -247,6 +252,7 @@ private:
     void PrepareProblemForRun(TChessProblem& p);
     void BuildMenus();
     void ApplyLanguageToMenus();
+    void WrapMenuBar();
     void FinishLoading(std::shared_ptr<TProblemCollection> collection, const QString& error, const std::filesystem::path& path);
     void AssignFile(const std::filesystem::path& path);
     void OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, bool stopped, QString error);
@@ -268,6 +274,8 @@ private:
     TBoardSurface* m_pSurface;
     std::map<int, QAction*> m_mapActions;
     std::vector<QMenu*> m_vMenus;
+    QVBoxLayout* m_pMenuRows = nullptr;  // the wrapped menu rows above the surface
+    std::vector<QMenuBar*> m_vExtraMenuRows;
     int m_nAppliedLanguage = -1;
     bool m_bReady = false;
     bool m_bSolveWhenReady = false;

@@ -74,6 +74,10 @@ struct TMenuCommand {
     bool m_bCheckable;
 };
 const std::vector<TMenuCommand>& MenuCommands();
-// Titles of the popups of the menu bar by position (the Language popup keeps
+// Titles of the popups of the menu bar by position: File, Position,
+// Problem, View, Variant, Advanced, Priority, Help, Language (which keeps
 // its three-language title).
 const std::vector<TText>& MenuTitles();
+// The texts of the two Solve items: for White's mate, or for Black's best
+// defence when Black is to move in the shown position.
+const TText& SolveCommandText(bool allSolutions, bool blackToMove);

@@ -146,6 +146,92 @@ TEST_F(Window, MenusInThreeLanguagesWrittenBack) {
     EXPECT_FALSE(window->Action(285)->isChecked());
 }
 
+// Every menu stays in view in every language: the menus that do not fit
+// the window's width wrap into a second row; the window keeps its width.
+TEST_F(Window, EveryMenuInViewInEveryLanguage) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    int wrapped = 0;
+    for (int language : {1, 0, 2}) {
+        window->RunCommand(285 + language);
+        QTest::qWait(20);
+        SavePng(window->grab().toImage(), "menu_bar_language_" + std::to_string(language));
+        int menus = 0;
+        const std::vector<QMenuBar*> rows = window->MenuRows();
+        wrapped += rows.size() > 1;
+        for (QMenuBar* row : rows) {
+            EXPECT_TRUE(row->isVisible()) << language;
+            for (QAction* a : row->actions()) {
+                const QRect g = row->actionGeometry(a);
+                EXPECT_FALSE(g.isEmpty()) << a->text().toStdString() << " in language " << language;
+                EXPECT_LE(g.right(), row->width()) << a->text().toStdString();
+                EXPECT_LE(row->width(), TBoardSurface::kWidth + 2);
+                ++menus;
+            }
+        }
+        EXPECT_EQ(menus, 9) << "every menu once, language " << language;
+        EXPECT_EQ(window->width(), TBoardSurface::kWidth) << language;
+    }
+    std::printf("menu rows wrapped in %d languages\n", wrapped);
+}
+
+// The menu items follow the state of the window: what is shown, what runs,
+// what the problem holds.
+TEST_F(Window, MenuItemsFollowTheState) {
+    Load("1 #3\n{Start}\n" + std::string(kStartArray) + "\n");
+    LeaveSetup();
+    struct TExpect {
+        int m_nId;
+        bool m_bEnabled;
+    };
+    const auto check = [&](const char* state, std::initializer_list<TExpect> expected) {
+        window->UpdateMenuState();
+        for (const TExpect& e : expected)
+            EXPECT_EQ(window->Action(e.m_nId)->isEnabled(), e.m_bEnabled) << state << ": item " << e.m_nId;
+    };
+    check("start position", {{140, true},  {141, true},  {677, true},  {164, true},  {150, false}, {151, false},
+                             {135, false}, {176, false}, {270, false}, {223, false}, {142, false}, {143, false},
+                             {144, false}, {149, false}, {157, false}, {158, false}, {214, false}, {274, false},
+                             {278, false}, {276, false}, {137, true},  {212, true},  {171, true},  {123, false}});
+    EXPECT_EQ(window->Action(140)->text(), QStringLiteral("&Solve problem"));
+    Drag("e2", "e4");
+    check("Black to move", {{140, true}, {141, true}, {677, false}, {679, false}, {150, true}, {135, true},
+                            {176, true}, {270, true}, {151, false}});
+    EXPECT_EQ(window->Action(140)->text(), QStringLiteral("Find best defence for &black"));
+    EXPECT_TRUE(window->Action(141)->text().startsWith(QStringLiteral("Find best defence for black - more &thorough")));
+    Drag("e7", "e5");
+    check("White to move in the line", {{140, true}, {141, false}, {677, true}});
+    window->TakeBackMove();
+    check("a move to replay", {{151, true}, {140, true}});
+    window->RunCommand(270);  // the moves as the main variant
+    check("with a main variant", {{214, true}, {274, true}, {276, true}, {280, true}, {278, false}});
+
+    window->Session().TakeBackAllMoves(true);
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    window->RunCommand(140);
+    ASSERT_TRUE(window->IsSolving());
+    check("solving", {{140, false}, {141, false}, {142, true}, {143, true}, {144, false}, {149, true},
+                      {223, true},  {171, false}, {137, false}, {208, false}, {270, false}, {274, false},
+                      {276, false}, {178, false}, {184, false}, {164, false}});
+    window->RunCommand(143);
+    check("paused", {{143, false}, {144, true}, {142, true}, {178, true}, {193, true}});
+    window->RunCommand(142);
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    check("after the stop", {{140, true}, {142, false}, {149, false}, {223, false}});
+}
+
+// The window is as large as its fixed surface and keeps that size.
+TEST_F(Window, WindowKeepsTheSizeOfItsSurface) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    QTest::qWait(20);
+    const QSize before = window->size();
+    window->resize(1000, 900);
+    QTest::qWait(20);
+    EXPECT_EQ(window->size(), before);
+    EXPECT_EQ(window->Surface()->width(), TBoardSurface::kWidth);
+    EXPECT_EQ(window->width(), TBoardSurface::kWidth);
+    EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "the window manager offers no resizing";
+}
+
 TEST_F(Window, ShortcutsBlockedWhileTheEditorIsOpen) {
     Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
     LeaveSetup();
