@@ -37,6 +37,7 @@ void TMainWindow::PrepareProblemForRun(TChessProblem& p) {
     }
     m_nPromptTotalMs = 0;
     m_bPromptCancelled = false;
+    m_runStateTimer.start();
     TGuiBridge::SolutionFound(0, nullptr, p.m_nId, p.m_wsDescription);
     m_pBridge->SetObservedProblem(&p);
     SetProgressTextCallback(&TGuiBridge::ProgressCallback);

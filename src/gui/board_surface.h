@@ -28,7 +28,10 @@ public:
     static constexpr QRect kDescription{100, 0, 440, 30};
     static constexpr QRect kMovesTab{440, 40, 185, 18};
     static constexpr QRect kDetailsTab{440, 60, 185, 18};
-    static constexpr QRect kThreadsBox{500, 95, 28, 30};
+    static constexpr QRect kTagsButton{498, 93, 33, 33};
+    static constexpr QRect kOptionsButton{532, 95, 26, 28};
+    static constexpr QRect kThreadsBox{562, 93, 28, 33};
+    static constexpr QRect kSaveButton{590, 90, 33, 36};
     static constexpr QRect kStipulationUp{84, 2, 12, 12};
     static constexpr QRect kStipulationDown{84, 16, 12, 12};
 
@@ -51,6 +54,8 @@ public:
 
     // The whole surface rendered into an image (tests and screenshots).
     QImage Render();
+    // The problem number of the title as painted last (the problem selector's place).
+    QRect ProblemNumberRect() const { return m_problemNumberRect; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -66,6 +71,11 @@ private:
     void PaintButtons(QPainter& p);
     void PaintProgressPanel(QPainter& p);
     void ClearDrag();
+    // The right mouse button: the menus and the commands of each place.
+    void HandleRightButton(QPoint pt, Qt::KeyboardModifiers modifiers);
+    // The tags, options, threads and save buttons beside the moves.
+    void PaintToolButtons(QPainter& p);
+    QRect m_problemNumberRect{31, 0, 20, 30};
 
     TMainWindow& m_window;
     int m_nDragSource = -1;

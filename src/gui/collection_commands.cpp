@@ -343,6 +343,7 @@ void TMainWindow::PasteFromClipboard(bool mirrored) {
     // The paste is one undo step and an unsaved change: showing the new
     // position must keep both (showing the problem afresh would drop them).
     m_session.ShowEditedStartPosition();
+    ShowPrecalculatedMateInfo();
     if (fenNote) m_pPort->ShowMessage(this, Tr(texts::Information), Tr(texts::FenNoteStandardWay), TBoxKind::Information);
     UpdateMenuState();
     Repaint();
@@ -631,10 +632,14 @@ void TMainWindow::RenameVariantCommand() {
 }
 
 bool TMainWindow::CommentTarget(std::wstring** comment) {
+    const TChessboard* shown = m_session.DisplayedBoard();
+    return CommentTargetAt(shown->m_shPliesTotal - shown->m_shPliesLeft - 1, comment);
+}
+
+bool TMainWindow::CommentTargetAt(int k, std::wstring** comment) {
     TChessProblem* p = m_session.CurrentProblem();
     const TChessboard* shown = m_session.DisplayedBoard();
-    if (p == nullptr || shown->m_shPliesLeft >= shown->m_shPliesTotal) return false;
-    const int k = shown->m_shPliesTotal - shown->m_shPliesLeft - 1;
+    if (p == nullptr || k < 0 || k >= shown->m_shPliesTotal - shown->m_shPliesLeft) return false;
     const uint16_t m = CountMainVariantMovesPlayed(*p, *shown, m_session.TakenBackMoves());
     const TVariant* other = nullptr;
     const uint16_t v = FindVariantContainingLine(*p, *shown, m_session.TakenBackMoves(), &other);
@@ -648,9 +653,14 @@ bool TMainWindow::CommentTarget(std::wstring** comment) {
 
 void TMainWindow::EditLastMoveComment() {
     const TChessboard* shown = m_session.DisplayedBoard();
+    EditMoveComment(shown->m_shPliesTotal - shown->m_shPliesLeft - 1);
+}
+
+void TMainWindow::EditMoveComment(int k) {
+    const TChessboard* shown = m_session.DisplayedBoard();
     if (m_session.CurrentProblem() == nullptr || IsSolving() || shown->m_shPliesLeft >= shown->m_shPliesTotal) return;
     std::wstring* comment = nullptr;
-    if (!CommentTarget(&comment)) {
+    if (!CommentTargetAt(k, &comment)) {
         m_pPort->ShowMessage(this, Tr(texts::Information), Tr(texts::CommentRefused), TBoxKind::Information);
         return;
     }
@@ -662,7 +672,7 @@ void TMainWindow::EditLastMoveComment() {
     std::erase(text, L']');
     if (text != *comment) {
         m_session.PushUndoSnapshot(true);
-        CommentTarget(&comment);  // the snapshot copied the variants: find the move again
+        CommentTargetAt(k, &comment);  // the snapshot copied the variants: find the move again
         *comment = text;
     }
     if (hadBracket) m_pPort->ShowMessage(this, Tr(texts::Information), Tr(texts::CommentNoBracket), TBoxKind::Information);

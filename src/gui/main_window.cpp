@@ -74,6 +74,8 @@ TMainWindow::TMainWindow(std::unique_ptr<TUiPort> port, QWidget* parent)
         m_pSurface->update();
     });
     m_clockTimer.setInterval(1000);
+    connect(&m_runStateTimer, &QTimer::timeout, this, &TMainWindow::KeepRequestedRunState);
+    m_runStateTimer.setInterval(50);
     // The progress panel is refreshed from the bridge a few times a second,
     // however often the engine reports.
     connect(&m_progressTimer, &QTimer::timeout, this, &TMainWindow::RefreshProgress);
@@ -353,6 +355,10 @@ void TMainWindow::RunCommand(int id) {
         break;
     case 210:
     case 211: ChangeStipulationCommand(id == 210 ? 1 : -1); break;
+    case 212:
+    case 213: ChangeStipulationCommand(id == 212 ? 10 : -10); break;
+    case 154:
+    case 155: OpenProblemSelector(id == 155); break;
     case 140: StartSolving(false); break;
     case 141: StartSolving(true); break;
     case 164: ShowMainVariantCommand(QApplication::keyboardModifiers() & Qt::ShiftModifier); break;
@@ -595,6 +601,7 @@ bool TMainWindow::ToggleSetupMode() {
         SetStatusText(QString());
     } else {
         m_session.EnterSetupMode();
+        ShowPrecalculatedMateInfo();
     }
     UpdateMenuState();
     Repaint();
@@ -780,6 +787,7 @@ void TMainWindow::StopSolving() {
     m_nShowMainVariantState = 0;
     if (!m_pRun) return;
     TChessProblem* p = m_pRun->m_pProblem;
+    m_pRun->m_bStopWanted = true;
     p->m_bStopRequested = true;
     p->StopAllThreads();
     m_clockTimer.stop();
@@ -790,6 +798,7 @@ void TMainWindow::StopSolving() {
 void TMainWindow::PauseSolving() {
     if (!m_pRun || IsRunPaused()) return;
     TChessProblem* p = m_pRun->m_pProblem;
+    m_pRun->m_bPauseWanted = true;
     // Thread first, state second: a worker reading the state sees its address.
     p->m_shRunStateThread = RUN_STATE_ALL_THREADS;
     p->m_byRunState = RUN_STATE_PAUSED;
@@ -800,10 +809,28 @@ void TMainWindow::PauseSolving() {
 
 void TMainWindow::ResumeSolving() {
     if (!m_pRun || !IsRunPaused()) return;
+    m_pRun->m_bPauseWanted = false;
     m_pRun->m_pProblem->m_byRunState = RUN_STATE_RUNNING;
     m_clockTimer.start();
     UpdateMenuState();
     Repaint();
+}
+
+void TMainWindow::KeepRequestedRunState() {
+    if (!m_pRun) {
+        m_runStateTimer.stop();
+        return;
+    }
+    TChessProblem* p = m_pRun->m_pProblem;
+    if (m_pRun->m_bStopWanted) {
+        if (p->GetRunState() != RUN_STATE_STOP || !p->m_bStopRequested) {
+            p->m_bStopRequested = true;
+            p->StopAllThreads();
+        }
+    } else if (m_pRun->m_bPauseWanted && p->GetRunState() == RUN_STATE_RUNNING) {
+        p->m_shRunStateThread = RUN_STATE_ALL_THREADS;
+        p->m_byRunState = RUN_STATE_PAUSED;
+    }
 }
 
 void TMainWindow::RefreshProgress() {

@@ -215,6 +215,32 @@ public:
     void StopVariantAnimation() { m_bAnimationStop = true; }
     bool IsAnimatingVariant() const { return m_animationTimer.isActive(); }
     void EditLastMoveComment();
+    void EditMoveComment(int halfMove);
+
+    // ---------------------------------------------------------------- right mouse button
+    // The popup menus: of the progress panel (for the line's half-move h, 1
+    // its first), the main-variant marker, a move of the list, a link of the
+    // description and the variants that branch at a move.
+    void ShowProgressPanelMenu(QPoint globalPos, int halfMove);
+    void ShowVariantMarkerMenu(QPoint globalPos);
+    void ShowCommentMenu(int halfMove, QPoint globalPos);
+    void ShowLinkMenu(const QString& url, QPoint globalPos);
+    void ShowVariantMenu(int halfMove, const std::vector<std::wstring>& names, QPoint globalPos);
+    // Skip (mode 0, count moves; below 1 the move is asked), swap with the
+    // next move (1) or put last (2) in the analysis of a running search.
+    void SkipAnalysedMoveCommand(uint16_t level, int16_t thread, uint8_t mode, int8_t count);
+    // The set-up mode's removal of a piece, with the material line.
+    void RemoveSetupPiece(uint8_t square);
+    // The material of the shown position and what the precalculated data
+    // say of it, in the status line.
+    void ShowPrecalculatedMateInfo();
+    // The problem selector over the problem number: its number typed or
+    // chosen (list mode: numbers with stipulations and descriptions).
+    void OpenProblemSelector(bool listMode);
+    void CloseProblemSelector();
+    bool IsProblemSelectorOpen() const { return m_pSelector != nullptr; }
+    // Shows the problem with that id (recorded in the history).
+    void NavigateToProblem(uint32_t id);
 
 signals:
     void solveFinished();
@@ -236,6 +262,7 @@ private:
         TChessProblem* m_pProblem = nullptr;
         bool m_bAllSolutions = false;
         TRunKind m_kind = TRunKind::StartPosition;
+        bool m_bStopWanted = false, m_bPauseWanted = false;
         // A copy of the position searched, taken before the run starts: the
         // moves the engine reports are written (and checked) on it.
         std::shared_ptr<TAnalysisLine> m_pSearched;
@@ -305,6 +332,11 @@ private:
     bool m_bChangedAtRunStart = false;
     int m_nClockSeconds = 0;
     QTimer m_clockTimer, m_progressTimer, m_watchTimer;
+    // While a run goes on: a stop or pause the user asked for is asserted
+    // again until the run's state holds it (the run resets its state when
+    // it starts, which would lose a stop made at that moment).
+    QTimer m_runStateTimer;
+    void KeepRequestedRunState();
 
     platform::Thread m_loader;
     platform::Thread m_regression;
@@ -324,6 +356,8 @@ private:
 
     // The comment of the last move made, in the variant the line follows.
     bool CommentTarget(std::wstring** comment);
+    // The same for half-move k of the line (0 = White's first).
+    bool CommentTargetAt(int k, std::wstring** comment);
     // Asks for another problem file (after the unsaved-changes question) and
     // reads it; false when cancelled or unreadable (told).
     bool ReadOtherProblemFile(TProblemCollection& other);
@@ -334,6 +368,9 @@ private:
     bool m_bAnimationStop = false;
     uint32_t m_nAnimatedProblem = 0;
 
+    // The position of the line the progress panel shows (on the run's copy).
+    TChessboard* AnalysedLinePosition();
+    class QComboBox* m_pSelector = nullptr;
     QLineEdit* m_pDescriptionEditor = nullptr;
     std::wstring m_wsSavedDescription;
 };

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -106,6 +107,31 @@ bool TQtUiPort::EditForm(QWidget* owner, TFormKind kind, TDialogForm& form, cons
     if (d->exec() != QDialog::Accepted) return false;
     form = d->Read();
     return true;
+}
+
+int TQtUiPort::PopupMenu(QWidget* owner, QPoint globalPos, const std::vector<TPopupItem>& items) {
+    QMenu menu(owner);
+    for (const TPopupItem& item : items) {
+        if (item.m_nId == 0) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* a = menu.addAction(item.m_sText);
+        a->setData(item.m_nId);
+        a->setEnabled(item.m_bEnabled);
+    }
+    const QAction* chosen = menu.exec(globalPos);
+    return chosen != nullptr ? chosen->data().toInt() : -1;
+}
+
+int TScriptedUiPort::PopupMenu(QWidget*, QPoint, const std::vector<TPopupItem>& items) {
+    m_vPopups.push_back(items);
+    if (m_popupChoices.empty()) return -1;
+    const int id = m_popupChoices.front();
+    m_popupChoices.pop_front();
+    for (const TPopupItem& item : items)
+        if (item.m_nId == id && item.m_bEnabled) return id;
+    return -1;
 }
 
 bool TScriptedUiPort::EditForm(QWidget*, TFormKind kind, TDialogForm& form, const TFormActions& actions) {

@@ -335,6 +335,31 @@ TEST_F(Window, StopPauseAndResumeFollowTheRunState) {
         << window->StatusText().toStdString();
 }
 
+// A stop or a pause asked for the moment a search starts is kept: the run
+// resets its state when it begins, and must not lose the user's request.
+TEST_F(Window, StopOrPauseAtTheStartOfASearchIsKept) {
+    Load("1 #6\n{Long}\nr1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w - - 0 1\n");
+    LeaveSetup();
+    TChessProblem* p = window->Session().CurrentProblem();
+    for (int run = 0; run < 5; ++run) {
+        QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+        window->StartSolving(run % 2 == 1);
+        window->StopSolving();
+        ASSERT_TRUE(finished.wait(kDeadlineMs)) << "run " << run << ": the stop was lost";
+    }
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    window->StartSolving(false);
+    window->PauseSolving();
+    // However the run began, it holds still: its position count stops moving.
+    ASSERT_TRUE(WaitUntil([&] {
+        const int64_t before = p->m_llPositionCount.load();
+        QTest::qWait(300);
+        return window->IsRunPaused() && p->m_llPositionCount.load() == before;
+    }));
+    window->StopSolving();
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+}
+
 // A search stopped after it found a key tells that its keys are only those
 // found until then: it must not read like a search that ran to its end.
 TEST_F(Window, StoppedSearchWithAKeySaysSo) {
