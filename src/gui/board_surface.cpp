@@ -291,7 +291,10 @@ void TBoardSurface::PaintProgressPanel(QPainter& p) {
     p.fillRect(QRect(0, 470, kWidth, panel.bottom() - 469), Qt::white);
     p.setPen(Qt::black);
     if (m_window.IsStatusMode()) {
+        p.save();
+        p.setFont(FitFontToRect(p.font(), panel, m_window.StatusText()));
         p.drawText(panel, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, m_window.StatusText());
+        p.restore();
         return;
     }
     const TProgressView& v = m_window.Progress();
@@ -306,6 +309,20 @@ void TBoardSurface::PaintProgressPanel(QPainter& p) {
     }
     text += QStringLiteral(" %1% %2").arg(double(v.m_fPercent), 0, 'f', 1).arg(v.m_llPositions);
     p.drawText(panel, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+}
+
+QFont TBoardSurface::FitFontToRect(const QFont& font, const QRect& rect, const QString& text) {
+    // Smaller type rather than lines cut off, down to a size still read.
+    QFont fitted = font;
+    int size = fitted.pixelSize() > 0 ? fitted.pixelSize() : QFontMetrics(fitted).height() - 2;
+    for (; size > 8; --size) {
+        fitted.setPixelSize(size);
+        if (QFontMetrics(fitted).boundingRect(rect, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text).height() <=
+            rect.height())
+            break;
+    }
+    fitted.setPixelSize(size);
+    return fitted;
 }
 
 void TBoardSurface::PaintToolButtons(QPainter& p) {

@@ -54,6 +54,9 @@ public:
 
     // The whole surface rendered into an image (tests and screenshots).
     QImage Render();
+    // The largest size of `font`, not below 8 pixels, at which `text`
+    // wrapped into `rect` stays inside it (the status line).
+    static QFont FitFontToRect(const QFont& font, const QRect& rect, const QString& text);
     // The problem number of the title as painted last (the problem selector's place).
     QRect ProblemNumberRect() const { return m_problemNumberRect; }
 

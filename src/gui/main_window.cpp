@@ -868,6 +868,19 @@ std::string TMainWindow::ReportedKeysText() const {
            FormatSolutionMoves(searched, moves, false);
 }
 
+// What a finished search says against the answer stored with the problem:
+// the same keys, or the stored ones (nothing when none is stored).
+QString TMainWindow::StoredAnswerNote(const TChessProblem& p, const std::vector<TMove>& keys) const {
+    if (p.m_vAnswers.empty() || p.m_pRootBoard == nullptr) return QString();
+    const auto contains = [](const std::vector<TMove>& list, const TMove& m) {
+        return std::any_of(list.begin(), list.end(), [&](const TMove& k) { return TMove::IsSameMove(k, m); });
+    };
+    bool same = keys.size() == p.m_vAnswers.size();
+    for (const TMove& k : keys) same = same && contains(p.m_vAnswers, k);
+    if (same) return Tr(texts::AgreesWithStoredAnswer);
+    return Tr(texts::StoredAnswerIs) + QString::fromStdString(FormatSolutionMoves(*p.m_pRootBoard, p.m_vAnswers, true));
+}
+
 // Why a search without a solution may not be the last word: the user kept
 // the passes from relaxing the heuristics or from running without them.
 static QString NoSolutionNotes(const TChessboard& root) {
@@ -914,7 +927,7 @@ void TMainWindow::OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, b
             if (m_bPromptCancelled) SetStatusText(Tr(texts::SearchCancelledInDialog));
             else if (stopped && keys.empty()) SetStatusText(Tr(texts::SearchStoppedNoKey) + QString::fromStdString(seconds));
             else if (stopped) SetStatusText(Tr(texts::SearchStoppedKeysSoFar) + QString::fromStdString(text));
-            else SetStatusText(QString::fromStdString(text));
+            else SetStatusText(QString::fromStdString(text) + StoredAnswerNote(*p, keys));
             if (keys.empty() && !stopped) {
                 m_pPort->ShowMessage(this, Tr(texts::MateSearchResult),
                                      Tr(texts::NotFoundSolutions) + QString::number(root.m_shPliesLeft / 2 + 1) +

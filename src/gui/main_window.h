@@ -271,6 +271,7 @@ private:
     // "Solutions found so far: " with the reported moves that are legal in
     // the position searched, written there; empty when there is none.
     std::string ReportedKeysText() const;
+    QString StoredAnswerNote(const TChessProblem& p, const std::vector<TMove>& keys) const;
     void StartAnalysisRun(TRunKind kind, bool allSolutions);
     void OnAnalysisFinished(TRunKind kind, TRunOutcome outcome);
     void PlayMoveOnShownBoard(const TMove& move, std::function<void()> then);

@@ -189,6 +189,9 @@ const TText SearchStoppedKeysSoFar{"Szukanie przerwane przez użytkownika - rozw
 const TText SearchStoppedNoKey{"Szukanie przerwane przez użytkownika przed znalezieniem rozwiązania",
                                "Search stopped by user before any solution was found",
                                "Пошук зупинено користувачем до того, як знайдено розв'язок"};
+const TText AgreesWithStoredAnswer{" - zgodne z zapisanym rozwiązaniem", " - as the stored solution",
+                                   " - збігається із збереженим розв'язком"};
+const TText StoredAnswerIs{" - zapisane rozwiązanie: ", " - stored solution: ", " - збережений розв'язок: "};
 const TText SearchCancelledInDialog{"Szukanie anulowane w oknie wyboru heurystyk",
                                     "Search cancelled in the heuristics selection dialog",
                                     "Пошук скасовано у вікні вибору евристик"};

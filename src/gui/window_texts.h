@@ -62,6 +62,9 @@ extern const TText RefutationsFoundSoFar;
 // (with the keys found until then, or none), or cancelled in the
 // heuristics dialog.
 extern const TText SearchStoppedKeysSoFar, SearchStoppedNoKey, SearchCancelledInDialog;
+// After a finished search of a problem with a stored answer: it agrees, or
+// the stored keys follow.
+extern const TText AgreesWithStoredAnswer, StoredAnswerIs;
 }  // namespace texts
 
 // One command of the menus: its id, popup position in the menu bar, texts

@@ -25,6 +25,7 @@
 #include "platform/paths.h"
 #include "platform/temp_folder.h"
 #include "problems/program_options.h"
+#include "gui/collection_texts.h"
 
 #include "gui/window_fixture.h"
 
@@ -284,6 +285,8 @@ TEST_F(Window, SolvesASampleMateInTwoWithTheEngine) {
     ASSERT_TRUE(finished.wait(kDeadlineMs));
     EXPECT_FALSE(window->IsSolving());
     EXPECT_TRUE(window->StatusText().startsWith(QStringLiteral("Qa7-h7 (")));
+    EXPECT_TRUE(window->StatusText().endsWith(QStringLiteral(" sec.) - as the stored solution")))
+        << window->StatusText().toStdString();
     EXPECT_EQ(window->Session().MoveTexts(), (std::vector<std::string>{"Qh7"}));
     std::ifstream log(dir / "chessGUI.log");
     std::stringstream logText;
@@ -332,6 +335,43 @@ TEST_F(Window, StopPauseAndResumeFollowTheRunState) {
     EXPECT_TRUE(window->Action(140)->isEnabled());
     // The status line says that the search did not run to its end.
     EXPECT_TRUE(window->StatusText().startsWith(QStringLiteral("Search stopped by user before any solution was found (")))
+        << window->StatusText().toStdString();
+}
+
+// The status line is never cut: a long text is written smaller until its
+// lines fit the panel under the board.
+TEST_F(Window, StatusLineFitsThePanel) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    const QString text = QString::fromStdString(FormatOpenedFileSummary(1, 1));
+    window->SetStatusText(text);
+    const QRect panel = window->Surface()->ProgressRect();
+    const QFont normal = window->Surface()->font();
+    const QFont fitted = TBoardSurface::FitFontToRect(normal, panel, text);
+    EXPECT_LE(QFontMetrics(fitted).boundingRect(panel, Qt::TextWordWrap, text).height(), panel.height());
+    EXPECT_GE(fitted.pixelSize(), 8);
+    // Only a text that does not fit is made smaller.
+    EXPECT_GT(TBoardSurface::FitFontToRect(normal, panel, QStringLiteral("Qa7-h7 (0.01 sec.)")).pixelSize(),
+              fitted.pixelSize());
+    const QImage image = window->Surface()->Render();
+    SavePng(image, "status_two_lines");
+    // Ink on the panel's last line: the second line of the text is drawn.
+    int ink = 0;
+    for (int y = panel.top() + panel.height() / 2; y <= panel.bottom(); ++y)
+        for (int x = panel.left(); x < panel.right(); ++x) ink += image.pixelColor(x, y).lightness() < 100;
+    EXPECT_GT(ink, 40);
+}
+
+// A finished search tells where its keys differ from the answer stored
+// with the problem.
+TEST_F(Window, ResultNamesAStoredAnswerThatDiffers) {
+    Load("1 #2\n//@Answers: Ra1-a5\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    window->RunCommand(140);
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    EXPECT_TRUE(window->StatusText().startsWith(QStringLiteral("Ra1-a6 (")));
+    EXPECT_TRUE(window->StatusText().endsWith(QStringLiteral(" - stored solution: Ra1-a5")))
         << window->StatusText().toStdString();
 }
 
