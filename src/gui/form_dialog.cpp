@@ -171,6 +171,9 @@ TFormDialog::TFormDialog(QWidget* owner, const QString& caption, const std::vect
         scroll->setMinimumSize(std::min(wanted.width() + bar + 4, room.width()), std::min(wanted.height() + bar + 4, room.height()));
         outer->addWidget(scroll, 1);
     } else {
+        // As wide as the fields ask: a narrower dialog would wrap the
+        // captions into more lines than their rows were measured for.
+        content->setMinimumWidth(wanted.width());
         outer->addWidget(content, 1);
     }
     m_pExtraButtons = new QWidget(this);

@@ -4,6 +4,12 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include "gui/form_dialog.h"
+#include "gui/options_form.h"
+#include "gui/solver_dialogs.h"
 
 #include "gui/window_fixture.h"
 #include "problems/chess_problem.h"
@@ -270,6 +276,69 @@ TEST_F(RightButton, ToolButtonsAreDrawnAndTheSaveButtonSaves) {
     QTest::mouseClick(window->Surface(), Qt::LeftButton, {}, TBoardSurface::kOptionsButton.center());
     ASSERT_FALSE(port->m_vForms.empty());
     EXPECT_EQ(port->m_vForms.back().first, TFormKind::Options);
+}
+
+}  // namespace
+
+namespace {
+
+// On a real X server, as a person sees it: the whole screen grabbed with the
+// window in Polish (its menu bar in two rows), a popup menu of the right
+// button, the problem list and the heuristics dialog. Only under Xvfb.
+TEST_F(RightButton, ScreensOnARealXServer) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs a real X server";
+    Load(Records);
+    LeaveSetup();
+    window->move(40, 30);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto screen = [] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); };
+    window->RunCommand(285);  // Polish
+    QTest::qWait(100);
+    SavePng(screen(), "x11_window_polish");
+    ASSERT_EQ(window->MenuRows().size(), 2u) << "the Polish menu bar wraps";
+    // Alt+a opens the Variant menu, Alt+w the View menu: one key each.
+    window->RunCommand(286);
+    QTest::qWait(50);
+
+    // A real popup of the main-variant marker, grabbed while it is open.
+    TQtUiPort qt;
+    QRect popup;
+    QTimer::singleShot(300, [&] {
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            popup = menu->geometry();
+            SavePng(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "x11_popup_menu");
+            menu->close();
+        }
+    });
+    const QPoint at = window->Surface()->mapToGlobal(QPoint(610, 140));
+    qt.PopupMenu(window.get(), at, {{274, QStringLiteral("Show main variant"), false}, {276, QStringLiteral("Show variant..."), true}});
+    EXPECT_FALSE(popup.isEmpty()) << "the menu opened";
+    EXPECT_LE((popup.topLeft() - at).manhattanLength(), 30) << "at the pointer";
+
+    // The problem list under the title.
+    window->RunCommand(155);
+    QTest::qWait(200);
+    SavePng(screen(), "x11_problem_list");
+    window->CloseProblemSelector();
+
+    // The heuristics dialog fits the screen with OK in view.
+    auto dialog = MakeSolverDialog(window.get(), TFormKind::Heuristics, 1);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    QTest::qWait(100);
+    SavePng(screen(), "x11_heuristics_dialog");
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(available.contains(dialog->frameGeometry())) << dialog->frameGeometry().height();
+    dialog->hide();
+    auto options = MakeSolverDialog(window.get(), TFormKind::Options, 1);
+    TProgramOptions o;
+    options->Write(FillOptionsForm(o, uint64_t(16) << 30, 1));
+    options->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(options.get()));
+    QTest::qWait(100);
+    SavePng(screen(), "x11_options_dialog");
+    options->hide();
 }
 
 }  // namespace
