@@ -451,6 +451,11 @@ void TBoardSurface::mouseReleaseEvent(QMouseEvent* event) {
     }
     if (event->button() != Qt::LeftButton) return;
     ClearDrag();
+    // The progress panel grows or shrinks with a click.
+    if (source < 0 && ProgressRect().contains(pt)) {
+        m_window.RunCommand(192);
+        return;
+    }
     if (source < 0 && HandleSidePanelClick(pt)) {
         m_window.UpdateMenuState();
         update();

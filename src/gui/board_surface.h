@@ -57,10 +57,15 @@ public:
     // The largest size of `font`, not below 8 pixels, at which `text`
     // wrapped into `rect` stays inside it (the status line).
     static QFont FitFontToRect(const QFont& font, const QRect& rect, const QString& text);
+    // The hint of the area under a point (rich text, every part escaped),
+    // empty when it has none now; `area` gets the area's rectangle.
+    QString HintAt(QPoint pt, QRect* area = nullptr);
     // The problem number of the title as painted last (the problem selector's place).
     QRect ProblemNumberRect() const { return m_problemNumberRect; }
 
 protected:
+    // The hints of the painted areas.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QToolTip>
 
 #include "gui/form_dialog.h"
 #include "gui/options_form.h"
@@ -281,6 +282,50 @@ TEST_F(RightButton, ToolButtonsAreDrawnAndTheSaveButtonSaves) {
 }  // namespace
 
 namespace {
+
+// The hints of the painted areas, in the window's language and state.
+TEST_F(RightButton, HintsOfThePaintedAreas) {
+    Load(Records);
+    LeaveSetup();
+    const auto hint = [this](QPoint pt) { return window->Surface()->HintAt(pt); };
+    window->Surface()->Render();
+    // Qt asks the surface, which shows the hint.
+    const QPoint options = TBoardSurface::kOptionsButton.center();
+    QHelpEvent help(QEvent::ToolTip, options, window->Surface()->mapToGlobal(options));
+    QApplication::sendEvent(window->Surface(), &help);
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("Program options"))) << QToolTip::text().toStdString();
+    EXPECT_TRUE(hint(TBoardSurface::kOptionsButton.center()).contains(QStringLiteral("Program options")));
+    EXPECT_TRUE(hint(TBoardSurface::kOptionsButton.center()).contains(QStringLiteral("Opcje programu")));
+    EXPECT_TRUE(hint(TBoardSurface::kTagsButton.center()).contains(QStringLiteral("Tags: miniature")));
+    EXPECT_TRUE(hint(TBoardSurface::kSaveButton.center()).isEmpty()) << "nothing to save";
+    window->RunCommand(285);
+    EXPECT_EQ(hint(TBoardSurface::kOptionsButton.center()), QStringLiteral("<qt>Opcje programu</qt>")) << "no title in Polish";
+    window->RunCommand(286);
+    EXPECT_FALSE(hint(TBoardSurface::kThreadsBox.center()).isEmpty());
+    Load("1 #6\n{Long}\nr1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w - - 0 1\n");
+    LeaveSetup();
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    window->RunCommand(140);
+    EXPECT_TRUE(hint(TBoardSurface::kThreadsBox.center()).isEmpty()) << "no threads hint while solving";
+    EXPECT_FALSE(hint(TBoardSurface::kStartStop.center()).isEmpty());
+    window->RunCommand(142);
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+}
+
+// A click on the progress panel makes it larger, another one smaller again;
+// the window follows.
+TEST_F(RightButton, AClickOnTheProgressPanelTogglesItsSize) {
+    Load(Records);
+    LeaveSetup();
+    QTest::qWait(20);
+    const int height = window->height();
+    QTest::mouseClick(window->Surface(), Qt::LeftButton, {}, window->Surface()->ProgressRect().center());
+    EXPECT_TRUE(window->IsProgressEnlarged());
+    QTest::qWait(20);
+    EXPECT_EQ(window->height(), height + TBoardSurface::kEnlargedExtra);
+    QTest::mouseClick(window->Surface(), Qt::LeftButton, {}, window->Surface()->ProgressRect().center());
+    EXPECT_FALSE(window->IsProgressEnlarged());
+}
 
 // On a real X server, as a person sees it: the whole screen grabbed with the
 // window in Polish (its menu bar in two rows), a popup menu of the right

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -65,6 +66,73 @@ TEST(MenuTitles, SolveItemsForBlacksDefence) {
     EXPECT_STREQ(SelectLanguageText(SolveCommandText(false, true), 1), "Find best defence for &black");
     EXPECT_STREQ(SelectLanguageText(SolveCommandText(true, true), 1),
                  "Find best defence for black - more &thorough search\tright mouseclick");
+}
+
+}  // namespace
+
+#include "gui/window_tooltips.h"
+
+namespace {
+
+// Code points of a UTF-8 text.
+size_t CodePoints(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+TEST(Tooltips, PolishBaseTextTitledInEnglishAndUkrainian) {
+    const TTipState rest;
+    const TTip polish = TooltipFor(TTipArea::Options, rest, 0);
+    EXPECT_EQ(polish.m_sText, "Opcje programu");
+    EXPECT_TRUE(polish.m_sTitle.empty()) << "no title in Polish";
+    const TTip english = TooltipFor(TTipArea::Options, rest, 1);
+    EXPECT_EQ(english.m_sText, "Opcje programu") << "the base text in every language";
+    EXPECT_EQ(english.m_sTitle, "Program options");
+    EXPECT_FALSE(TooltipFor(TTipArea::Options, rest, 2).m_sTitle.empty());
+}
+
+TEST(Tooltips, SwitchedOnAndOffByTheState) {
+    struct TCase {
+        TTipArea area;
+        std::function<void(TTipState&)> state;
+        bool shown;
+    };
+    const TCase cases[] = {
+        {TTipArea::Threads, [](TTipState&) {}, true},
+        {TTipArea::Threads, [](TTipState& s) { s.m_bSearching = true; }, false},
+        {TTipArea::Stipulation, [](TTipState& s) { s.m_bSearching = true; }, false},
+        {TTipArea::SetupToggle, [](TTipState& s) { s.m_bSearching = true; }, false},
+        {TTipArea::ProgressPanel, [](TTipState& s) { s.m_bSearching = true; }, false},
+        {TTipArea::MainVariantMarker, [](TTipState& s) { s.m_bSearching = true; }, false},
+        {TTipArea::BackMove, [](TTipState&) {}, false},
+        {TTipArea::BackMove, [](TTipState& s) { s.m_bAtStart = false; }, true},
+        {TTipArea::BackMove, [](TTipState& s) { s.m_bAtStart = false, s.m_bSearching = true; }, false},
+        {TTipArea::RedoMove, [](TTipState&) {}, false},
+        {TTipArea::RedoMove, [](TTipState& s) { s.m_bReplayable = true; }, true},
+        {TTipArea::Save, [](TTipState&) {}, false},
+        {TTipArea::Save, [](TTipState& s) { s.m_bChanged = true; }, true},
+        {TTipArea::Options, [](TTipState& s) { s.m_bSearching = true; }, true},
+        {TTipArea::StartStop, [](TTipState& s) { s.m_bSearching = true; }, true},
+    };
+    for (const TCase& c : cases) {
+        TTipState s;
+        c.state(s);
+        EXPECT_EQ(!TooltipFor(c.area, s, 1).m_sText.empty(), c.shown) << int(c.area);
+    }
+}
+
+TEST(Tooltips, TagsListTheProblemsTagsAndTitlesStayShort) {
+    TTipState s;
+    EXPECT_EQ(TooltipFor(TTipArea::Tags, s, 1).m_sText, "Tags");
+    s.m_vTags = {"miniature", "zugzwang"};
+    EXPECT_EQ(TooltipFor(TTipArea::Tags, s, 1).m_sText, "Tags: miniature, zugzwang");
+    EXPECT_EQ(TooltipFor(TTipArea::Tags, s, 0).m_sText, "Tagi: miniature, zugzwang");
+    // A title holds at most 99 characters.
+    TTipState all;
+    all.m_bAtStart = false, all.m_bReplayable = true, all.m_bChanged = true;
+    for (int a = 0; a <= int(TTipArea::MainVariantMarker); ++a)
+        for (int language : {1, 2}) EXPECT_LT(CodePoints(TooltipFor(TTipArea(a), all, language).m_sTitle), 100u) << a;
 }
 
 }  // namespace
