@@ -497,7 +497,9 @@ void TBoardSurface::mouseReleaseEvent(QMouseEvent* event) {
             s.SetupPlacePiece(static_cast<uint8_t>(sq), m_byPalettePiece);
             m_window.ShowPrecalculatedMateInfo();
         } else if (sq >= 0 && sq == source && m_byPalettePiece == 0) {
-            m_byPalettePiece = s.DisplayedBoard()->m_aBoard[sq];  // a click picks the piece for the palette
+            // A click picks the piece for the palette; it counts as an edit step.
+            s.PushUndoSnapshot(true);
+            m_byPalettePiece = s.DisplayedBoard()->m_aBoard[sq];
         }
     } else if (source >= 0 && sq >= 0 && sq != source) {
         m_window.PlayUserMove(static_cast<uint8_t>(source), static_cast<uint8_t>(sq));

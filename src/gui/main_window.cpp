@@ -529,7 +529,8 @@ QString TMainWindow::AskCollectionSavePath() {
 }
 
 void TMainWindow::CheckFileWatch() {
-    if (!m_bWatchSignalled || IsSolving() || m_filePath.empty()) return;
+    // Not while a search, the regression test or a move being shown reads the problems.
+    if (!m_bWatchSignalled || IsBusy() || m_filePath.empty()) return;
     m_bWatchSignalled = false;
     const QString path = QString::fromStdString(m_filePath.string());
     // An editor that saves by renaming replaces the file the watch was on.

@@ -67,6 +67,26 @@ TEST_F(RightButton, RemovesAPieceInTheSetupMode) {
     EXPECT_EQ(At("b6"), WHITE_PAWN);
 }
 
+// A click on a piece without a palette piece chosen makes it the palette's,
+// and counts as an edit step.
+TEST_F(RightButton, ClickOnAPiecePicksItForThePalette) {
+    Load(Records);
+    ASSERT_TRUE(window->Session().IsSetupMode());
+    ASSERT_FALSE(window->Session().CanUndo());
+    QTest::mouseClick(window->Surface(), Qt::LeftButton, {}, SquareOnSurface("a1").center());
+    EXPECT_EQ(window->Surface()->PalettePiece(), WHITE_ROOK);
+    EXPECT_TRUE(window->Session().CanUndo());
+}
+
+// After Black's move the status line tells what is known of the position.
+TEST_F(RightButton, StatusAfterBlacksMove) {
+    Load("1 #3\n{Queen}\nk7/8/1K6/8/8/8/8/6Q1 w - - 0 1\n");
+    LeaveSetup();
+    window->PlayUserMove(Sq("g1"), Sq("f1"));
+    window->PlayUserMove(Sq("a8"), Sq("b8"));
+    EXPECT_EQ(window->StatusText(), QStringLiteral("#1 in current position"));
+}
+
 // Ten moves back and forward, the stipulation by ten.
 TEST_F(RightButton, TenMovesBackAndForwardAndTheStipulationByTen) {
     Load("1 #8\n{Start}\n" + std::string(kStartArray) + "\n");
