@@ -371,6 +371,7 @@ void TMainWindow::RunCommand(int id) {
     case 170: ShowOptionsDialog(); break;
     case 223: ShowAnalysisSettings(); break;
     case 185: ShowAboutWindow(); break;
+    case 165: ShowInfo(Tr(texts::ThreadsHelp)); break;
     case 142:
         StopRegressionTest();
         StopSolving();

@@ -192,6 +192,21 @@ const TText SearchStoppedNoKey{"Szukanie przerwane przez użytkownika przed znal
 const TText AgreesWithStoredAnswer{" - zgodne z zapisanym rozwiązaniem", " - as the stored solution",
                                    " - збігається із збереженим розв'язком"};
 const TText StoredAnswerIs{" - zapisane rozwiązanie: ", " - stored solution: ", " - збережений розв'язок: "};
+const TText ThreadsHelp{
+    "Kliknij przycisk z ikoną wątków u dołu, aby zmniejszyć liczbę wątków silnika, albo u góry, aby ją zwiększyć. "
+    "Liczba wątków jest pomarańczowa, gdy przekracza liczbę rdzeni procesora, czerwona, gdy przekracza liczbę rdzeni "
+    "i procesorów logicznych razem, a zielona, gdy jest mniejsza; wtedy lepszym narzędziem jest koligacja procesorów "
+    "(menu \"Priorytet\").\n\nOtwórz okno Opcje, aby zmienić także liczbę poziomów wielowątkowości (domyślnie "
+    "równolegle analizowane są tylko różne możliwości pierwszego ruchu, chyba że procesor ma co najmniej 6 rdzeni - "
+    "wtedy domyślnie wybierane są dwa poziomy wielowątkowości)",
+    "Click the button with the thread icon at its bottom to decrease number of engine threads or at its top in order "
+    "to increase number of engine threads.\n\nOpen Options dialog box to be able to change also number of levels of "
+    "multithreading (by default only various possibilities of the first move are analyzed in parallel, unless your "
+    "processor has at least 6 cores - in such case two levels of multithreading are selected by default)",
+    "Клацніть кнопку з піктограмою потоків унизу, щоб зменшити кількість потоків рушія, або вгорі, щоб її "
+    "збільшити.\n\nВідкрийте вікно Параметри, щоб змінити також кількість рівнів багатопотоковості (типово "
+    "паралельно аналізуються лише різні можливості першого ходу, якщо процесор не має щонайменше 6 ядер - тоді "
+    "типово вибираються два рівні багатопотоковості)"};
 const TText SearchCancelledInDialog{"Szukanie anulowane w oknie wyboru heurystyk",
                                     "Search cancelled in the heuristics selection dialog",
                                     "Пошук скасовано у вікні вибору евристик"};
@@ -421,6 +436,7 @@ const std::vector<TMenuCommand>& MenuCommands() {
         {203, 6, {"Poniżej &normalnego (zalecane)", "&Below normal (recommended)", "&Нижче звичайного (рекомендовано)"},
          "", true},
         {204, 6, {"&Niski", "&Low", "&Низький"}, "", true},
+        {165, 7, {"&Wątki...", "&Threads...", "&Потоки..."}, "", false},
         {185, 7, {"&O programie", "&About", "&Про програму"}, "", false},
     };
     return commands;

@@ -65,6 +65,7 @@ extern const TText SearchStoppedKeysSoFar, SearchStoppedNoKey, SearchCancelledIn
 // After a finished search of a problem with a stored answer: it agrees, or
 // the stored keys follow.
 extern const TText AgreesWithStoredAnswer, StoredAnswerIs;
+extern const TText ThreadsHelp;  // the help of the threads button (Help menu)
 }  // namespace texts
 
 // One command of the menus: its id, popup position in the menu bar, texts

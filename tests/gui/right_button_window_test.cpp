@@ -78,6 +78,12 @@ TEST_F(RightButton, ClickOnAPiecePicksItForThePalette) {
     EXPECT_TRUE(window->Session().CanUndo());
 }
 
+TEST_F(RightButton, ThreadsHelpFromTheHelpMenu) {
+    Load(Records);
+    window->RunCommand(165);
+    EXPECT_TRUE(port->WasShown(QStringLiteral("Click the button with the thread icon at its bottom to decrease")));
+}
+
 // After Black's move the status line tells what is known of the position.
 TEST_F(RightButton, StatusAfterBlacksMove) {
     Load("1 #3\n{Queen}\nk7/8/1K6/8/8/8/8/6Q1 w - - 0 1\n");

@@ -51,7 +51,7 @@ TEST(MenuTitles, PopupsInTheirOrderAndOneLanguageTitleForAll) {
     for (int language : {0, 2}) EXPECT_STREQ(SelectLanguageText(MenuTitles().back(), language), "&Language/Język/Mова");
     // The Help popup holds About, the Language popup the three languages.
     for (const TMenuCommand& c : MenuCommands()) {
-        if (c.m_nId == 185) {
+        if (c.m_nId == 185 || c.m_nId == 165) {
             EXPECT_EQ(c.m_nPopup, 7);
         } else if (c.m_nId >= 285 && c.m_nId <= 287) {
             EXPECT_EQ(c.m_nPopup, 8);
