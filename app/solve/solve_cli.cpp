@@ -34,7 +34,7 @@ FILE* g_pErr = stderr;
 
 constexpr int EXIT_ALL_MET = 0;
 constexpr int EXIT_ANSWER_NOT_MET = 1;
-constexpr int EXIT_BAD_INPUT = 2;
+constexpr int EXIT_BAD_INPUT = 2;  // also a regression log that could not be written
 
 const char* const USAGE =
     "usage: quorvel-solve FILE.cp [ID ...]       solve the named problems (all when none is named)\n"
@@ -48,7 +48,8 @@ const char* const USAGE =
     "                      level LEVEL (0 checks only, 2 \"CheckOnly\" ... 9 \"#5\")\n"
     "         --quiet      no progress lines on standard error\n"
     "         --version, --self-check, --help\n"
-    "exit status: 0 every stored answer met, 1 a stored answer not met, 2 bad input\n";
+    "exit status: 0 every stored answer met, 1 a stored answer not met, 2 bad input\n"
+    "             (or, with --all, RegressionTest.log could not be written)\n";
 
 struct TOptions {
     std::string m_sFile;
@@ -238,6 +239,8 @@ std::string ExceptionText(std::exception_ptr e) {
 
 // One problem's failure of the engine or of its position: reported, and the
 // run goes on with the next problem.
+// The register and search data of each problem go once its line is out:
+// the memory of the run does not grow with the collection's length.
 int SolveEach(std::vector<TChessProblem*>& problems, int threads) {
     int status = EXIT_ALL_MET;
     for (TChessProblem* p : problems) {
@@ -248,6 +251,7 @@ int SolveEach(std::vector<TChessProblem*>& problems, int threads) {
             std::fprintf(g_pErr, "quorvel-solve: problem %u: %s\n", p->m_nId, ExceptionText(std::current_exception()).c_str());
             status = EXIT_BAD_INPUT;
         }
+        p->ReleaseSolveData();
     }
     return status;
 }
@@ -322,6 +326,11 @@ int RunAll(const TOptions& o) {
     });
     std::fprintf(g_pOut, "Solved: %d, failed: %d, skipped: %d (%s sec.)\n", s.m_nSolved, s.m_nFailed, s.m_nSkipped,
                 FormatSolveSeconds(s.m_ullElapsedMs).c_str());
+    std::fflush(g_pOut);
+    if (!s.m_sLogError.empty()) {
+        std::fprintf(g_pErr, "quorvel-solve: %s\n", s.m_sLogError.c_str());
+        return EXIT_BAD_INPUT;
+    }
     return s.m_nFailed > 0 ? EXIT_ANSWER_NOT_MET : EXIT_ALL_MET;
 }
 

@@ -19,6 +19,12 @@
 // KEEPKINGONTHEEDGE, ASSERTBLACKKINGSURROUNDED, DONTRECEDEBLACKKING,
 // DONTLOSEANYFIGURES, AREKINGSNEAR, 3MOVESTOMATE), relaxed pass by pass;
 // --heuristics=MASK (hex) under that mask. The line shows the passes run.
+// --forced-mate=L runs every pass with "First run FindForcedMate" at level L
+// (as quorvel-solve --forced-mate L); --all-keys asks every problem for all
+// its keys; --published solves the published problems of
+// tests/data/published.tsv (every key asked, their key sets as the answers).
+// One thread: the columns "proofs" give the exact proofs of keys found under
+// heuristics (run/refused), their positions and time, part of the totals.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -28,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include "app/published_problems.h"
+#include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "platform/system_info.h"
 #include "platform/thread.h"
@@ -36,7 +44,10 @@
 #include "problems/solving_driver.h"
 #include "problems/text_encoding.h"
 #include "registers/temporary_register.h"
+#include "problems/position_text.h"
 #include "search/engine_threads.h"
+#include "search/key_proof.h"
+#include "search/special_heuristics.h"
 #include "search/problem_link.h"
 #include "search/search_hooks.h"
 #include "search/solve_run.h"
@@ -59,6 +70,51 @@ int64_t g_llHeuristics = -1;
 constexpr uint32_t kPruningHeuristics = SH_SWEEPINGWHITEROOK | SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED |
                                         SH_DONTRECEDEBLACKKING | SH_DONTLOSEANYFIGURES | SH_AREKINGSNEAR |
                                         SH_3MOVESTOMATE;
+// --forced-mate=L, or -1; applied after the choice and at each pass start,
+// as the console applies it.
+int g_nForcedMate = -1;
+void ApplyForcedMate(TChessboard& root) {
+    if (g_nForcedMate < 0 || root.m_pSearchContext == nullptr) return;
+    TSearchContext& c = *root.m_pSearchContext;
+    c.m_chFFMLevel = c.m_chFFMBaseLevel = int8_t(g_nForcedMate);
+    c.m_chFFMLevelLimit = 0;
+    root.m_nHeuristics |= SH_FINDFORCEDMATE;
+    root.m_nHeurParams = ComputeHeurParams(root);
+}
+void OnHeuristicsChosen(TChessProblem*, TChessboard& board) { ApplyForcedMate(board); }
+void OnPassStarting(TChessProblem* problem) {
+    if (problem != nullptr && problem->m_pRootBoard != nullptr) ApplyForcedMate(*problem->m_pRootBoard);
+}
+bool g_bAllKeys = false;
+
+// The published problems as a collection: every key wanted, the published
+// key set as the stored answer.
+bool LoadPublished(TProblemCollection& collection) {
+    std::string error;
+    const std::vector<published::PublishedProblem> all = published::ReadPublished(&error);
+    if (all.empty()) {
+        std::fprintf(stderr, "solve_bench: %s\n", error.c_str());
+        return false;
+    }
+    uint32_t id = 0;
+    for (const published::PublishedProblem& p : all) {
+        TChessProblem& problem = collection.m_mapProblems[++id];
+        problem.m_nId = id;
+        problem.SetDirectMateLength(uint16_t(p.moves));
+        TChessboard board(false);
+        TFenRecord record;
+        ReadFENOrThrow(&board, p.fen, record);
+        const uint8_t denied = record.m_bCastlingGiven
+                                   ? static_cast<uint8_t>(PositionalCastlingRights(record.m_aBoard) & ~record.m_byCastling)
+                                   : uint8_t(0);
+        problem.SetStartPosition(board, denied, record.m_byEnPassant);
+        problem.m_nOptions |= OPT_ALLSOLUTIONS | OPT_NOMIRROR;
+        problem.m_vAnswers = p.keys;
+        problem.m_wsDescription = std::wstring(p.id.begin(), p.id.end());
+    }
+    return true;
+}
+
 struct TRun {
     bool ok = false;  // no engine error
     uint64_t ms = 0;
@@ -66,6 +122,7 @@ struct TRun {
     int32_t passes = 0;
     std::vector<TMove> keys;
     std::string error;
+    int64_t proofs = 0, refused = 0, proofPositions = 0, proofMs = 0;
 };
 
 TRun Solve(TChessProblem& problem, const TThreadLayout& layout, bool scheduler) {
@@ -78,6 +135,11 @@ TRun Solve(TChessProblem& problem, const TThreadLayout& layout, bool scheduler) 
     // compares the engine's threads, not the system's share for them.
     problem.m_nThreadPriority = 0;
     problem.m_llFixedHeuristics = g_llHeuristics;
+    problem.m_pfnHeuristicsChosen = OnHeuristicsChosen;
+    problem.m_pfnPassStarting = OnPassStarting;
+    if (g_bAllKeys) problem.m_nOptions |= OPT_ALLSOLUTIONS;
+    const int64_t proofs = g_KeyProofTotals.m_llProofs.load(), refused = g_KeyProofTotals.m_llRefused.load();
+    const int64_t proofPositions = g_KeyProofTotals.m_llPositions.load(), proofMs = g_KeyProofTotals.m_llMs.load();
     TMoveList keys;
     uint64_t promptMs = 0;
     TDbRecord rec;
@@ -90,6 +152,10 @@ TRun Solve(TChessProblem& problem, const TThreadLayout& layout, bool scheduler) 
     }
     run.positions = problem.m_llPositionCount.load();
     run.passes = problem.m_nPassesStarted.load();
+    run.proofs = g_KeyProofTotals.m_llProofs.load() - proofs;
+    run.refused = g_KeyProofTotals.m_llRefused.load() - refused;
+    run.proofPositions = g_KeyProofTotals.m_llPositions.load() - proofPositions;
+    run.proofMs = g_KeyProofTotals.m_llMs.load() - proofMs;
     run.keys = keys.m_vMoves;
     return run;
 }
@@ -117,6 +183,7 @@ int main(int argc, char** argv) {
     std::optional<TThreadLayout> layout;
     bool scheduler = true;
     bool stack = false;
+    bool published = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--register=on" || arg == "--register=off") {
@@ -142,6 +209,24 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "solve_bench: bad heuristics: %s\n", value.c_str());
                 return 2;
             }
+            continue;
+        }
+        if (arg.rfind("--forced-mate=", 0) == 0) {
+            char* end = nullptr;
+            const long level = std::strtol(arg.c_str() + 14, &end, 10);
+            if (*end != 0 || level < 0 || level > 9) {
+                std::fprintf(stderr, "solve_bench: bad forced-mate level: %s\n", arg.c_str());
+                return 2;
+            }
+            g_nForcedMate = int(level);
+            continue;
+        }
+        if (arg == "--all-keys") {
+            g_bAllKeys = true;
+            continue;
+        }
+        if (arg == "--published") {
+            published = true;
             continue;
         }
         if (arg == "--no-scheduler") {
@@ -178,7 +263,8 @@ int main(int argc, char** argv) {
 
     TProblemCollection collection;
     try {
-        const auto errors = LoadProblemFile(file, collection);
+        if (published && !LoadPublished(collection)) return 2;
+        const auto errors = published ? std::vector<TProblemFileError>{} : LoadProblemFile(file, collection);
         for (const auto& e : errors) std::fprintf(stderr, "solve_bench: %s\n", e.Text().c_str());
     } catch (const std::wstring& e) {
         std::fprintf(stderr, "solve_bench: %s\n", WideToUtf8(e).c_str());
@@ -202,13 +288,14 @@ int main(int argc, char** argv) {
         std::printf("%-6s %-5s %10s %10s %8s %14s %14s %10s  %s\n", "id", "task", "sec 1", "sec N", "speed-up",
                     "positions 1", "positions N", "peak RSS", "keys");
     else
-        std::printf("%-6s %-5s %12s %16s %6s %10s  %s\n", "id", "task", "seconds", "positions", "passes", "peak RSS",
-                    "keys");
+        std::printf("%-6s %-5s %12s %16s %6s %10s %8s %12s %9s  %s\n", "id", "task", "seconds", "positions", "passes",
+                    "peak RSS", "proofs", "proof pos.", "proof s", "keys");
 
     uint64_t totalMs1 = 0, totalMsN = 0;
     int64_t totalPositions1 = 0, totalPositionsN = 0;
     int met = 0, missed = 0, errorsCount = 0, differ = 0;
     int64_t totalPasses = 0;
+    int64_t totalProofs = 0, totalRefused = 0, totalProofPositions = 0, totalProofMs = 0;
     for (auto& [id, problem] : collection.m_mapProblems) {
         if (!ids.empty() && std::find(ids.begin(), ids.end(), id) == ids.end()) continue;
         g_nDeepestStack = 0;
@@ -228,6 +315,10 @@ int main(int argc, char** argv) {
         totalMs1 += a.ms;
         totalPositions1 += a.positions;
         totalPasses += a.passes;
+        totalProofs += a.proofs;
+        totalRefused += a.refused;
+        totalProofPositions += a.proofPositions;
+        totalProofMs += a.proofMs;
         totalMsN += b.ms;
         totalPositionsN += b.positions;
         const std::string keysText =
@@ -241,9 +332,11 @@ int main(int argc, char** argv) {
                         static_cast<long long>(b.positions), rss.c_str(), ok ? "match" : "MISMATCH",
                         same ? "" : " DIFFER", keysText.c_str());
         } else {
-            std::printf("%-6u %-5s %12s %16lld %6d %10s  %s %s\n", id, problem.StipulationText().c_str(),
+            const std::string proofs = std::to_string(a.proofs) + "/" + std::to_string(a.refused);
+            std::printf("%-6u %-5s %12s %16lld %6d %10s %8s %12lld %9s  %s %s\n", id, problem.StipulationText().c_str(),
                         FormatSolveSeconds(a.ms).c_str(), static_cast<long long>(a.positions), a.passes, rss.c_str(),
-                        ok ? "match" : "MISMATCH", keysText.c_str());
+                        proofs.c_str(), static_cast<long long>(a.proofPositions),
+                        FormatSolveSeconds(uint64_t(a.proofMs)).c_str(), ok ? "match" : "MISMATCH", keysText.c_str());
         }
         if (stack)
             std::printf("       stack: %zu bytes deepest, %zu per half-move of the stipulation\n", g_nDeepestStack.load(),
@@ -257,9 +350,12 @@ int main(int argc, char** argv) {
                     static_cast<long long>(totalPositions1), threads, FormatSolveSeconds(totalMsN).c_str(),
                     static_cast<long long>(totalPositionsN));
     else
-        std::printf("total: %d match, %d mismatch, %d errors, %s sec., %lld positions, %lld passes\n", met, missed,
-                    errorsCount, FormatSolveSeconds(totalMs1).c_str(), static_cast<long long>(totalPositions1),
-                    static_cast<long long>(totalPasses));
+        std::printf("total: %d match, %d mismatch, %d errors, %s sec., %lld positions, %lld passes; "
+                    "key proofs %lld (%lld refused), %lld positions, %s sec.\n",
+                    met, missed, errorsCount, FormatSolveSeconds(totalMs1).c_str(),
+                    static_cast<long long>(totalPositions1), static_cast<long long>(totalPasses),
+                    static_cast<long long>(totalProofs), static_cast<long long>(totalRefused),
+                    static_cast<long long>(totalProofPositions), FormatSolveSeconds(uint64_t(totalProofMs)).c_str());
     std::printf("peak RSS %s; temporary register budget %s\n", Mib(platform::GetPeakProcessMemoryUsed()).c_str(),
                 Mib(platform::GetTotalPhysicalMemory() / 5).c_str());
     return missed == 0 && errorsCount == 0 && differ == 0 ? 0 : 1;

@@ -1,10 +1,12 @@
 // One-step moves of a black piece and whether a line piece can keep
 // stepping (a second step after the first), which is what a piece needs to
-// wait out a zugzwang. Only the board and the pin rule are read; a step
-// that leaves the black king in check still counts.
+// wait out a zugzwang, and whether a black piece can move at all. Only the
+// board and the pin rule are read; a step that leaves the black king in
+// check still counts.
 #include "core/chessboard.h"
 #include "core/detail/rules.h"
 #include "core/geometry.h"
+#include "core/pawn_pin_rule.h"
 
 using namespace core::detail;
 
@@ -67,7 +69,41 @@ bool CanKeepStepping(const TChessboard& b, int file, int rank, const Step (&step
     return false;
 }
 
+// The black pawn on s: a push, a capture toward the a-file, then toward the
+// h-file, then en passant after White's double step beside it, each unless
+// a pin holds the pawn on its line to the king.
+bool CanBlackPawnMove(const TChessboard& b, int s) {
+    const int f = s & 7, r = s >> 3;
+    if (r == 0) return false;
+    const auto unpinned = [&](int to) { return !IsBlackPawnPinnedForMove(b, uint8_t(s), uint8_t(to)); };
+    if (!b.m_aBoard[s - 8] && unpinned(s - 8)) return true;
+    if (f > 0 && (b.m_aBoard[s - 9] & COLOUR_WHITE) && unpinned(s - 9)) return true;
+    if (f < 7 && (b.m_aBoard[s - 7] & COLOUR_WHITE) && unpinned(s - 7)) return true;
+    if (r != 3) return false;
+    const TMove& last = b.m_LastMove;
+    for (const int df : {-1, 1}) {
+        if (f + df < 0 || f + df > 7) continue;
+        const int beside = s + df;
+        if (b.m_aBoard[beside] != WHITE_PAWN || last.m_byTo != beside || last.m_byFrom != beside - 16) continue;
+        if (unpinned(beside - 8) && !b.DoesBlackEnPassantExposeKing(TMove{uint8_t(s), uint8_t(beside - 8), 0, 0}))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool TChessboard::CanBlackPieceOnSquareMoveLegally(uint8_t file, uint8_t rank) {
+    switch (m_aBoard[SquareOf(file, rank)]) {
+    case BLACK_KING: return HasBlackKingFlightFromSquare(file, rank);
+    case BLACK_ROOK: return CanBlackRookStepLegally(file, rank);
+    case BLACK_BISHOP: return CanBlackBishopStepLegally(file, rank);
+    case BLACK_QUEEN: return CanBlackRookStepLegally(file, rank) || CanBlackBishopStepLegally(file, rank);
+    case BLACK_KNIGHT: return CanBlackKnightMoveLegally(file, rank);
+    case BLACK_PAWN: return CanBlackPawnMove(*this, SquareOf(file, rank));
+    default: return false;
+    }
+}
 
 bool TChessboard::CanBlackRookStepLegally(uint8_t file, uint8_t rank) const {
     return FirstOpenStep(*this, file, rank, kOrthogonal) >= 0;

@@ -182,6 +182,11 @@ bool TChessboard::CanBishopMoveOnFromSquare(uint8_t file, uint8_t rank, uint8_t 
     return CanMoveOnAlongLines(*this, file, rank, SquareOf(ownFile, ownRank), anyFigure, true, guards);
 }
 
+bool TChessboard::CheckBlackDiagonalPieceLines(uint8_t file, uint8_t rank, uint8_t refFile, uint8_t refRank,
+                                               bool anyFigure, TSmallSquareList& guards) const {
+    return CanMoveOnAlongLines(*this, file, rank, SquareOf(refFile, refRank), anyFigure, true, guards);
+}
+
 bool TChessboard::AreKnightSquaresAllBlack(uint8_t file, uint8_t rank, bool kingCounts) const {
     static constexpr int kJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
     for (const auto& j : kJumps) {
@@ -246,6 +251,12 @@ bool TChessboard::IsBlackRookBlocked(uint8_t file, uint8_t rank, uint8_t& out, T
     static constexpr int kNeighbours[4][2] = {{-1, 0}, {0, -1}, {0, 1}, {1, 0}};
     return AreNeighboursShutOrHeld(*this, file, rank, kNeighbours, guards, kingBlocks, checkHeld,
                                    [&] { return IsListedBlackRookHeld(file, rank, out, guards); });
+}
+
+bool TChessboard::IsBlackRookBoxedIn(uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards,
+                                     bool kingBlocks, bool retest) {
+    out = 1;
+    return IsBlackRookBlocked(file, rank, out, guards, kingBlocks, retest);
 }
 
 bool TChessboard::IsBlackBishopBlocked(uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards,

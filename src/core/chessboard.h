@@ -677,10 +677,20 @@ public:
     uint8_t GenerateWhiteMoveList(TMove* moves) const;
     // The same black list through FilterLegalBlackMoves.
     uint8_t GenerateLegalBlackMoves(TMove* moves);
-    // The black piece on the square has a legal move.
+    // The black piece on the square can move, its pin respected and a check
+    // of its king not looked at (core/black_one_steps.cpp): the king by its
+    // flight squares, line pieces and knights by a step, a pawn by a push,
+    // a capture or en passant. False for an empty square or a white piece.
     bool CanBlackPieceOnSquareMoveLegally(uint8_t file, uint8_t rank);
-    // White's captures on the square, pin-legal (promotions once per piece:
-    // queen, knight, rook, bishop); the Tracked name is the same list.
+    // White's pseudo-legal captures of the man on `square` (no pin test; the
+    // king also next to a defended man): pawns from the a-file side first
+    // (on the last rank queen, knight, rook, bishop), the en-passant
+    // capture of a pawn that just double-stepped onto the square, knights,
+    // the first man of each diagonal (up-right, down-right, down-left,
+    // up-left) and line (right, left, up, down), the king last. The Tracked
+    // form reads the pieces from the tracked squares (valid only while they
+    // are): knights, queen, rooks, bishops. Only from, to and promotion are
+    // written.
     uint8_t GenerateWhiteCapturesOnSquare(TMove* moves, uint8_t square) const;
     uint8_t GenerateWhiteCapturesOnSquareTracked(TMove* moves, uint8_t square) const;
 
@@ -783,7 +793,14 @@ public:
     bool HasKingConfinementHeuristic(bool includeSurround) const;
 
     // --- node numbering of the split search (core/node_numbering.cpp) ---
+    // The first worker id of the tree layout for a split at this position:
+    // B + (W - P) x F (see node_numbering.cpp). The splits take their ids
+    // from the problem's allocator instead.
     int32_t ComputeAnalysisNodeNumber() const;
+    // The worker `threadIndex` searches below this node: a split worker that
+    // this node's thread handed out here or deeper, directly or through its
+    // own workers (the problem's record of its worker ids). Key-move
+    // threads, -1 and this thread's own id are never in the subtree.
     bool IsStopMarkerInSubtree(int16_t threadIndex) const;
 
     // ================================================================
@@ -873,6 +890,17 @@ public:
                                            bool anyFigure, TSmallSquareList& guards) const;
     bool CanBishopMoveOnFromSquare(uint8_t file, uint8_t rank, uint8_t ownFile, uint8_t ownRank, bool anyFigure,
                                    TSmallSquareList& guards) const;
+    // The black diagonal piece on (file, rank) gets on along its diagonals
+    // (refFile, refRank the square whose neighbours do not count): the walk
+    // of CanBishopMoveOnFromSquare. On false the guards of the counted
+    // squares stay in `guards`.
+    bool CheckBlackDiagonalPieceLines(uint8_t file, uint8_t rank, uint8_t refFile, uint8_t refRank, bool anyFigure,
+                                      TSmallSquareList& guards) const;
+    // The black rook on (file, rank) has no open orthogonal neighbour (with
+    // `retest`, none but those its held test closes): IsBlackRookBlocked with
+    // `out` set to 1 first, so a rook without an open neighbour reports 1.
+    bool IsBlackRookBoxedIn(uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards, bool kingBlocks,
+                            bool retest);
     // Every knight jump on the board holds a black man (the king only with kingCounts).
     bool AreKnightSquaresAllBlack(uint8_t file, uint8_t rank, bool kingCounts) const;
     // With (file, rank) emptied, a neighbour holds no black man and White does not attack it.

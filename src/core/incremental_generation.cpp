@@ -1,5 +1,7 @@
 // White's moves handed out one piece at a time, Black's move list in the
 // order the short searches build it, and White's captures onto one square.
+#include <cstdlib>
+
 #include "core/chess_exception.h"
 #include "core/chessboard.h"
 #include "core/detail/rules.h"
@@ -56,32 +58,87 @@ uint8_t TChessboard::GenerateLegalBlackMoves(TMove* moves) {
     return FilterLegalBlackMoves(moves, GenerateBlackMoveList(moves));
 }
 
-bool TChessboard::CanBlackPieceOnSquareMoveLegally(uint8_t file, uint8_t rank) {
-    TMove moves[64];
-    const uint8_t n = GenerateBlackPieceMoves(SquareOf(file, rank), moves);
-    return FilterLegalBlackMoves(moves, n) > 0;
-}
+namespace {
 
-uint8_t TChessboard::GenerateWhiteCapturesOnSquare(TMove* moves, uint8_t square) const {
+// White's pseudo-legal captures onto t (no pin test; the king is listed next
+// to a defended target too): pawns, en passant, then the pieces in the order
+// of the scanning form or, with Tracked, of the tracked squares. Only from,
+// to and promotion are written.
+template <bool Tracked>
+uint8_t WhiteCapturesOnSquare(const TChessboard& b, TMove* moves, uint8_t t) {
+    const int f = FileOf(t), r = RankOf(t);
     uint8_t n = 0;
-    auto add = [&](int from, uint8_t promotion) {
-        moves[n++] = TMove{static_cast<uint8_t>(from), square, promotion, 0};
+    const auto add = [&](int from, int to, uint8_t promotion) {
+        moves[n].m_byFrom = static_cast<uint8_t>(from);
+        moves[n].m_byTo = static_cast<uint8_t>(to);
+        moves[n].m_byPromotion = promotion;
+        ++n;
     };
-    uint8_t entries[40];
-    const uint8_t count = ListWhitePiecesCapturingOnSquareWithKing(FileOf(square), RankOf(square), entries);
-    for (int i = 0; i < count; ++i) {
-        const int from = entries[i];
-        if (m_aBoard[from] == WHITE_PAWN && square >= 56) {
-            for (const uint8_t kind : {KIND_QUEEN, KIND_KNIGHT, KIND_ROOK, KIND_BISHOP}) add(from, kind);
-        } else {
-            add(from, 0);
+    if (r >= 2 && b.m_aPieceCounts[PC_WP]) {
+        for (const int df : {-1, 1}) {
+            if (!OnBoard(f + df, r - 1) || b.m_aBoard[SquareOf(f + df, r - 1)] != WHITE_PAWN) continue;
+            const int from = SquareOf(f + df, r - 1);
+            if (r == 7)
+                for (const uint8_t kind : {KIND_QUEEN, KIND_KNIGHT, KIND_ROOK, KIND_BISHOP}) add(from, t, kind);
+            else
+                add(from, t, 0);
         }
     }
+    // En passant: the pawn on t has just come from t + 16; the capture lands
+    // on the square behind it.
+    if (r == 4 && b.m_aBoard[t] == BLACK_PAWN && b.m_pParent && b.m_LastMove.m_byTo == t &&
+        b.m_LastMove.m_byFrom == t + 16) {
+        for (const int df : {-1, 1})
+            if (OnBoard(f + df, r) && b.m_aBoard[t + df] == WHITE_PAWN) add(t + df, t + 8, 0);
+    }
+    // A tracked line piece takes when nothing stands between it and t.
+    const auto lineTakes = [&](uint8_t s, bool straight, bool diagonal) {
+        if (s > 63 || s == t) return false;
+        return IsOnSliderLine(int(s & 7) - f, int(s >> 3) - r, straight, diagonal) && IsPathClear(b, s, t);
+    };
+    const int knights = b.m_aPieceCounts[PC_WN];
+    if constexpr (Tracked) {
+        for (int i = 0; i < knights && i < 2; ++i) {
+            const uint8_t s = b.m_aWhiteKnightSquares[i];
+            if (s > 63) continue;
+            const int adf = std::abs(int(s & 7) - f), adr = std::abs(int(s >> 3) - r);
+            if (adf * adr == 2) add(s, t, 0);
+        }
+        if (b.m_aPieceCounts[PC_WQ] && lineTakes(b.m_byWhiteQueenSquare, true, true)) add(b.m_byWhiteQueenSquare, t, 0);
+        for (int i = 0; i < b.m_aPieceCounts[PC_WR] && i < 2; ++i)
+            if (lineTakes(b.m_aWhiteRookSquares[i], true, false)) add(b.m_aWhiteRookSquares[i], t, 0);
+        for (int i = 0; i < b.m_aPieceCounts[PC_WB] && i < 2; ++i)
+            if (lineTakes(b.m_aWhiteBishopSquares[i], false, true)) add(b.m_aWhiteBishopSquares[i], t, 0);
+    } else {
+        if (knights) {
+            const uint8_t cls = KnightJumpRowIndex[t];
+            for (int i = 0; i < KnightJumpCounts[cls]; ++i) {
+                const int s = t + KnightJumpRows[cls][i];
+                if (b.m_aBoard[s] == WHITE_KNIGHT) add(s, t, 0);
+            }
+        }
+        // The first man on each ray, taken when it moves along that ray.
+        const auto rays = [&](const int (&dirs)[4][2], uint8_t mask) {
+            for (const auto& d : dirs) {
+                const int s = FirstOccupied(b, f, r, d[0], d[1]);
+                if (s >= 0 && (b.m_aBoard[s] & mask) == mask) add(s, t, 0);
+            }
+        };
+        static constexpr int kDiagonals[4][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};  // UR DR DL UL
+        static constexpr int kLines[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};         // right left up down
+        if (HasDiagonalSliders<Side::White>(b)) rays(kDiagonals, WHITE_BISHOP);
+        if (HasStraightSliders<Side::White>(b)) rays(kLines, WHITE_ROOK);
+    }
+    if (IsAdjacentOrSame(b.m_byWhiteKingFile, b.m_byWhiteKingRank, f, r)) add(b.WhiteKingSquare(), t, 0);
     return n;
 }
 
+}  // namespace
+
+uint8_t TChessboard::GenerateWhiteCapturesOnSquare(TMove* moves, uint8_t square) const {
+    return WhiteCapturesOnSquare<false>(*this, moves, square);
+}
+
 uint8_t TChessboard::GenerateWhiteCapturesOnSquareTracked(TMove* moves, uint8_t square) const {
-    // The capturer scan reads White's knights from the tracked squares
-    // while they are valid, so one body serves both names.
-    return GenerateWhiteCapturesOnSquare(moves, square);
+    return WhiteCapturesOnSquare<true>(*this, moves, square);
 }

@@ -23,8 +23,10 @@ struct TWhiteKingRegionEntry {
     uint8_t m_aRegion[64];       // the squares the flood fill reached, in the order found
     uint8_t m_byRegionCount = 0;
     bool m_bProvisional = false;  // computed with fewer than 9 half-moves left
-    // The route-step map of the king-path search (alias squareSet); filled
-    // before the entry is stored and only read afterwards.
+    // The route-step map of the king-path search (alias squareSet), shared
+    // with its builder: the fallback build may still add steps after the
+    // entry is stored, so readers hold the map's lock shared and writers
+    // exclusively.
     std::shared_ptr<const TRouteStepMap> m_pSquareSet;
 
     TWhiteKingRegionEntry() {

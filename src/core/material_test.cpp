@@ -75,7 +75,11 @@ uint8_t TChessboard::IsMatePossibleWithMaterial() {
         const uint16_t m = m_shPliesLeft;
         if (m == 0) return 255;
         if (m == 1) return mateInOne();
-        if (m <= 3) return IsMateInTwoForMaterialTest() ? 1 : 0;
+        // Two half-moves hold a mate in one but not the mate in two asked
+        // for (the make-moves refuse a move with none left): without a mate
+        // in one the material decides nothing, rather than "no mate".
+        if (m == 2) return IsMateInOneForMaterialTest() ? 1 : 255;
+        if (m == 3) return IsMateInTwoForMaterialTest() ? 1 : 0;
         if (m >= PLY_STACK_SLOTS || m_pSearchContext == nullptr) return 255;
         // The next ply's slot holds a copy with three half-moves left.
         TChessboard& copy = m_pSearchContext->m_pPlyStack[m];

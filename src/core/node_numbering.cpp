@@ -1,5 +1,5 @@
-// Worker ids of the split search laid out as a tree: the first id a split at
-// a position hands out, and whether an id lies in that split's range.
+// Worker ids of the split search: the first id of the tree layout for a split
+// at a position, and whether a worker id belongs to a node's subtree.
 #include <atomic>
 
 #include "core/chessboard.h"
@@ -9,6 +9,7 @@
 namespace {
 
 std::atomic<TSplitLayoutReader> g_splitLayoutReader{nullptr};
+std::atomic<TWorkerSubtreeTest> g_workerSubtreeTest{nullptr};
 
 uint16_t MovesPlayed(const TChessboard& b) {
     return static_cast<uint16_t>((int32_t(b.m_shPliesTotal) - int32_t(b.m_shPliesLeft)) / 2);
@@ -26,6 +27,7 @@ uint32_t Spread(const TSplitLayout& layout, uint32_t base) {
 }  // namespace
 
 void SetSplitLayoutReader(TSplitLayoutReader reader) { g_splitLayoutReader.store(reader); }
+void SetWorkerSubtreeTest(TWorkerSubtreeTest test) { g_workerSubtreeTest.store(test); }
 
 TSplitLayout ReadSplitLayout(const TChessProblem* problem) {
     const TSplitLayoutReader reader = g_splitLayoutReader.load();
@@ -49,12 +51,13 @@ int32_t TChessboard::ComputeAnalysisNodeNumber() const {
 }
 
 bool TChessboard::IsStopMarkerInSubtree(int16_t threadIndex) const {
-    const TSplitLayout layout = ReadSplitLayout(m_pProblem);
-    if (int(MovesPlayed(*this)) >= int(layout.m_byThreadLevels)) return false;
-    const int16_t node = static_cast<int16_t>(ComputeAnalysisNodeNumber());
-    const uint16_t range = layout.m_byThreads > 1 && layout.m_bHasRootBoard
-                               ? static_cast<uint16_t>(layout.m_nPrevThreadCount)
-                               : uint16_t(0);
-    const int16_t last = static_cast<int16_t>(static_cast<uint16_t>(node) + range);
-    return node <= threadIndex && threadIndex <= last;
+    // The ids come from the problem's allocator, not from the layout of
+    // ComputeAnalysisNodeNumber: a range N .. N + R would match key-move
+    // threads and other threads' workers by coincidence, and a node would
+    // withdraw a request meant for them. The problem records which thread
+    // handed out each live id at which depth.
+    if (m_pProblem == nullptr || m_pSearchContext == nullptr || threadIndex < 0) return false;
+    const TWorkerSubtreeTest test = g_workerSubtreeTest.load();
+    const int16_t own = m_pSearchContext->m_shWorkerId;
+    return test != nullptr && threadIndex != own && test(m_pProblem, threadIndex, own, m_shPliesLeft);
 }

@@ -52,11 +52,13 @@ uint8_t CountWithSafeMove(TChessboard& b) {
     uint8_t count = 0;
     for (int s = 0; s < 64; ++s) {
         const uint8_t code = b.m_aBoard[s];
-        if (!(code & COLOUR_BLACK) || code == BLACK_PAWN) continue;
-        if (FiguresOnly && code == BLACK_KING) continue;
+        if (!(code & COLOUR_BLACK)) continue;
+        const bool figure = code != BLACK_PAWN && code != BLACK_KING;
+        if (FiguresOnly && !figure) continue;
         if (s == checker) {
-            ++count;
+            ++count;  // a checking pawn too: it attacks the white king
         } else {
+            if (code == BLACK_PAWN) continue;
             if (FiguresOnly && IsHeldByList(b, s)) continue;
             if (HasSafeMove(b, s)) ++count;
         }

@@ -119,6 +119,11 @@ TChessboard* PrepareChild(const TChessboard& parent) {
 }
 
 TChessboard* PrepareCappedCopy(const TChessboard& board, uint16_t plies, TChessboard* parent) {
+    // The copy's children take slot `plies` and below: at the board's own
+    // half-moves or more they would overwrite the copy or the line above it
+    // (a copy that is its own parent sends every walk up the line round in
+    // a circle). Such a cap cuts nothing: search the board itself.
+    if (plies >= board.m_shPliesLeft) return nullptr;
     TChessboard* copy = PrepareChild(board);
     if (copy == nullptr) return nullptr;
     copy->m_shPliesLeft = plies;

@@ -128,6 +128,24 @@ private:
     std::atomic<uint8_t> m_byValue;
 };
 
+// The forcing lines' first-move list on the line's root, as far as its
+// steps do not depend on the first move the solve run assigns: the run
+// hands the generator the same root once for every first move of a pass.
+// Valid while the root's squares, depth, mask and pass and the generator's
+// level and settings are those it was made for.
+struct TRootFirstMoves {
+    static constexpr int kRoom = 256;
+    uint8_t m_aSquares[64] = {};
+    uint16_t m_shPlies = 0;
+    uint32_t m_nHeuristics = 0, m_nHeurParams = 0;
+    uint8_t m_byPass = 0, m_byLetter = 0;
+    int8_t m_chLevel = 0;
+    bool m_bVerify = false, m_bKnightTour = false, m_bAddKingZoneCaptures = false;
+    bool m_bValid = false;
+    uint8_t m_byCount = 0;
+    TMove m_aMoves[kRoom] = {};
+};
+
 // Everything of a context except the ply stack and the critical section:
 // what CopyDataFrom copies and Clone duplicates.
 struct TSearchContextData {
@@ -163,6 +181,7 @@ struct TSearchContextData {
     // problem's: the exact proof of a key must not read what a pass under
     // heuristics left there. Null: the problem's register.
     TAggregatedTemporaryChessboardRegister* m_pRegisterOverride = nullptr;
+    TRootFirstMoves m_RootFirstMoves;
     std::map<uint16_t, TScheduler*> m_mapSchedulers;  // under the context's critical section
 
     // Per-ply arrays, index r of the position whose list it is.
@@ -624,6 +643,7 @@ extern std::atomic<void (*)(TSearchContext*, TSearchContext*)> ContextReleaseHoo
 TChessboard* PrepareChild(const TChessboard& parent);
 // A copy of `board` in its next slot cut to `plies` half-moves left, whose
 // parent is `parent` (by default board's own parent, so that a short test on
-// it sees the caller's line); null without a slot.
+// it sees the caller's line); null without a slot, and null when `plies` is
+// not below board's own half-moves left (no cap: search the board itself).
 TChessboard* PrepareCappedCopy(const TChessboard& board, uint16_t plies);
 TChessboard* PrepareCappedCopy(const TChessboard& board, uint16_t plies, TChessboard* parent);

@@ -19,6 +19,14 @@ using TSplitLayoutReader = TSplitLayout (*)(const TChessProblem* problem);
 
 // Installed once by the problem record's library (before any search runs).
 void SetSplitLayoutReader(TSplitLayoutReader reader);
+
+// Whether the split worker `worker` was handed out by the thread `ancestor`
+// at a node with at most `pliesLeft` half-moves left, directly or through
+// workers of its own (TChessProblem::IsWorkerInSubtree). Installed with the
+// reader; without one no id is in any subtree.
+using TWorkerSubtreeTest = bool (*)(const TChessProblem* problem, int16_t worker, int16_t ancestor,
+                                    uint16_t pliesLeft);
+void SetWorkerSubtreeTest(TWorkerSubtreeTest test);
 // The layout of `problem`: the installed reader's answer, or the default
 // single-thread layout for a null problem or with no reader installed.
 TSplitLayout ReadSplitLayout(const TChessProblem* problem);

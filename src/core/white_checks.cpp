@@ -197,7 +197,9 @@ void KingChecks(const TChessboard& b, int s, int k, TCheckList& l) {
 }
 
 // Pseudo-legal pawn moves in generation order (pushes, double step, then
-// per side the capture and the en-passant capture), whatever the check state.
+// per side the capture and the en-passant capture), whatever the check state:
+// in check a push may still block the check and uncover one, so the list is
+// not cut to the captures of the checker.
 uint8_t PawnMovesFrom(const TChessboard& b, int s, TMove* out) {
     static constexpr uint8_t kPromotions[4] = {KIND_QUEEN, KIND_ROOK, KIND_BISHOP, KIND_KNIGHT};
     uint8_t n = 0;

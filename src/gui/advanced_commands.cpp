@@ -16,6 +16,7 @@
 #include "gui/gui_bridge.h"
 #include "gui/gui_log.h"
 #include "gui/main_window.h"
+#include "gui/solver_dialogs.h"
 #include "gui/position_routines.h"
 #include "gui/register_tools.h"
 #include "gui/window_searches.h"
@@ -110,14 +111,21 @@ bool TMainWindow::RunAdvancedCommand(int id) {
             ShowInfo(Tr(kSavePending));
             return true;
         }
+        // The size and the packing; a size that is no number above 0 is
+        // told and the dialog stays open.
         const TSaveRegisterDialogTexts texts = SaveRegisterDialogTexts();
-        const QString size = m_pPort->AskText(this, Q(texts.m_sCaption), Q(texts.m_sSizeLabel), {}, Q(texts.m_sInitialEntry));
-        std::string message, caption;
-        if (size.isNull()) return true;
-        if (!AcceptSaveRegisterDialog(size.toStdString(), texts.m_bInitialCompress, &message, &caption)) {
+        TDialogForm form;
+        form.SetText(kSaveRegisterSize, texts.m_sInitialEntry);
+        form.Check(kSaveRegisterCompress, texts.m_bInitialCompress);
+        TFormActions actions;
+        actions.m_fnAccept = [this](const TDialogForm& f) {
+            std::string message, caption;
+            if (AcceptSaveRegisterDialog(f.Text(kSaveRegisterSize), f.Checked(kSaveRegisterCompress), &message, &caption))
+                return true;
             m_pPort->ShowMessage(this, Q(caption), Q(message), TBoxKind::Information);
-            return true;
-        }
+            return false;
+        };
+        if (!m_pPort->EditForm(this, TFormKind::SaveRegister, form, actions)) return true;
         std::filesystem::path path = DefaultRegisterFile(*p);
         if (id == 193) {
             const QString chosen = m_pPort->AskSaveFile(this, QStringLiteral("tmpReg Files (*.tmpReg)"));

@@ -1,5 +1,6 @@
 #include "gui/analysis_problem_services.h"
 
+#include <map>
 #include <mutex>
 
 #include "core/search_context.h"
@@ -11,11 +12,33 @@
 #include "search/solve_run.h"
 
 
-bool RestoreHeuristicsSnapshot(TChessProblem&, TChessboard&) {
-    // Nothing ever stores a heuristics snapshot in the problem record (the
-    // window remembers the prompt's choice itself), so there is none to
-    // apply.
-    return false;
+namespace {
+
+std::mutex& SnapshotMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::map<uint32_t, THeuristicsSnapshot>& Snapshots() {
+    static std::map<uint32_t, THeuristicsSnapshot> snapshots;
+    return snapshots;
+}
+
+}  // namespace
+
+void StoreHeuristicsSnapshot(const TChessProblem& problem, const THeuristicsSnapshot& snapshot) {
+    std::lock_guard lock(SnapshotMutex());
+    Snapshots()[problem.m_nId] = snapshot;
+}
+
+bool RestoreHeuristicsSnapshot(TChessProblem& problem, TChessboard& board) {
+    THeuristicsSnapshot snapshot;
+    {
+        std::lock_guard lock(SnapshotMutex());
+        const auto it = Snapshots().find(problem.m_nId);
+        if (it == Snapshots().end()) return false;
+        snapshot = it->second;
+    }
+    return snapshot.IsValid() && snapshot.ApplyTo(board);
 }
 
 void ClearExcludedRootMoves(TChessProblem& problem) {

@@ -109,6 +109,7 @@ void TMainWindow::StartAnalysisRun(TRunKind kind, bool allSolutions) {
         m_clockTimer.start();
         m_progressTimer.start();
     }
+    UpdateActivityIndicator(1);
     UpdateMenuState();
     Repaint();
 }
@@ -118,6 +119,7 @@ void TMainWindow::OnAnalysisFinished(TRunKind kind, TRunOutcome outcome) {
     run->m_thread.join();  // it has posted its end: the join is immediate
     m_clockTimer.stop();
     m_progressTimer.stop();
+    EndRunActivity(run->m_bPausedCounted);
     m_pBridge->SetObservedProblem(nullptr);
     if (!outcome.m_sError.empty()) {
         m_nShowMainVariantState = 0;

@@ -98,7 +98,7 @@ void PaintBoard(QPainter& p, const TChessboard& board, const TBoardLook& look) {
     for (unsigned sq = 0; sq < 64; ++sq) {
         const QRect r = SquareRect(sq, look);
         p.fillRect(r, SquareColour(sq) ? kLightSquare : kDarkSquare);
-        PaintPiece(p, r, board.m_aBoard[sq]);
+        PaintPiece(p, r, look.m_pSquares != nullptr ? look.m_pSquares[sq] : board.m_aBoard[sq]);
     }
     const QColor mark = look.m_bSetupMode ? kSetupTarget : (look.m_bIllegalTarget ? kIllegalTarget : kLegalTarget);
     if (look.m_nDragSource >= 0) Frame(p, SquareRect(look.m_nDragSource, look), look.m_bSetupMode ? kSetupTarget : kLegalTarget, 3);

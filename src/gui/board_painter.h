@@ -20,6 +20,8 @@ struct TBoardLook {
     bool m_bIllegalTarget = false;
     int m_nHighlighted = -1;      // square framed while a move is shown
     QPoint m_origin{0, 0};        // top-left corner of a8 (h1 rotated)
+    // 64 squares shown instead of the board's (a hovered progress line).
+    const uint8_t* m_pSquares = nullptr;
 };
 
 inline const QColor kLightSquare{240, 217, 181};

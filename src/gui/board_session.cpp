@@ -6,6 +6,7 @@
 #include "core/legal_moves.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "core/variant_map_equality.h"
 #include "gui/gui_log.h"
 #include "gui/register_lookup.h"
 #include "gui/window_texts.h"
@@ -118,6 +119,7 @@ bool TBoardSession::ShowProblemById(uint32_t id, bool recordHistory) {
     ResetPlayRoot();
     SnapshotProblemState(false);
     if (recordHistory) PushViewedProblem(id);
+    ShowMainVariantIfWanted();
     return true;
 }
 
@@ -379,6 +381,18 @@ void TBoardSession::PushUndoSnapshot(bool clearRedo) {
     m_undo.push_back(MakeSnapshot());
 }
 
+namespace {
+
+// Same names (as UTF-16 text) in the same order and equal variants.
+bool VariantsEqual(const TVariantMap& a, const TVariantMap& b) {
+    if (a.size() != b.size()) return false;
+    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+        if (!AreUtf16CodeUnitsEqual(i->first, j->first) || !i->second.Equals(j->second)) return false;
+    return true;
+}
+
+}  // namespace
+
 void TBoardSession::RestoreSnapshot(const TUndoSnapshot& s) {
     TChessProblem* p = CurrentProblem();
     TakeBackAllMoves(true);
@@ -390,21 +404,61 @@ void TBoardSession::RestoreSnapshot(const TUndoSnapshot& s) {
     root->RebuildDerivedFields(true);
     p->m_wsDescription = s.m_wsDescription;
     p->m_setTags = s.m_setTags;
+    const bool variantsChanged = !VariantsEqual(p->m_mapVariants, s.m_mapVariants);
     p->m_mapVariants = s.m_mapVariants;
     ResetPlayRoot();
+    // Other variants came back: the main variant is offered again.
+    if (variantsChanged) ShowMainVariantIfWanted();
 }
 
-bool TBoardSession::StepPositionEdit(std::deque<TUndoSnapshot>& source, std::deque<TUndoSnapshot>& target) {
+bool TBoardSession::IsTextOnlyStep(const std::deque<TUndoSnapshot>& stack) const {
+    auto it = m_collection.m_mapProblems.find(m_nCurrentId);
+    if (stack.empty() || it == m_collection.m_mapProblems.end() || !it->second.m_pRootBoard) return false;
+    const TChessProblem& p = it->second;
+    const TUndoSnapshot& s = stack.back();
+    if (s.m_shPlies / 2 + 1 != (p.m_shPlies + 1) / 2) return false;
+    if (!std::equal(std::begin(s.m_aSquares), std::end(s.m_aSquares), p.m_pRootBoard->m_aBoard)) return false;
+    const bool tagsDiffer = s.m_setTags.size() != p.m_setTags.size() ||
+                            !std::equal(s.m_setTags.begin(), s.m_setTags.end(), p.m_setTags.begin());
+    return (s.m_wsDescription != p.m_wsDescription || tagsDiffer) &&
+           VariantsEqual(s.m_mapVariants, p.m_mapVariants);
+}
+
+bool TBoardSession::StepPositionEdit(std::deque<TUndoSnapshot>& source, std::deque<TUndoSnapshot>& target,
+                                     bool searching) {
     if (source.empty() || CurrentProblem() == nullptr) return false;
+    if (searching && !IsTextOnlyStep(source)) return false;
     target.push_back(MakeSnapshot());
-    RestoreSnapshot(source.back());
+    if (searching) {
+        // The search reads the board: only the texts go back.
+        TChessProblem* p = CurrentProblem();
+        p->m_wsDescription = source.back().m_wsDescription;
+        p->m_setTags = source.back().m_setTags;
+    } else {
+        RestoreSnapshot(source.back());
+    }
     source.pop_back();
     return true;
 }
 
-bool TBoardSession::UndoPositionEdit() { return StepPositionEdit(m_undo, m_redo); }
+bool TBoardSession::UndoPositionEdit(bool searching) { return StepPositionEdit(m_undo, m_redo, searching); }
 
-bool TBoardSession::RedoPositionEdit() { return StepPositionEdit(m_redo, m_undo); }
+bool TBoardSession::RedoPositionEdit(bool searching) { return StepPositionEdit(m_redo, m_undo, searching); }
+
+bool TBoardSession::ShowMainVariantIfWanted() {
+    TChessProblem* p = CurrentProblem();
+    if (!ProgramOptions().ShowMainVariant.load() || p == nullptr || !IsAtStart() || !TakenBackMoves().empty())
+        return false;
+    const TVariant* main = GetMainVariant(*p);
+    if (main == nullptr || main->m_vMoves.empty()) return false;
+    TChessboard check = m_playRoot;
+    check.m_pSearchContext = nullptr;
+    if (!check.RebuildDerivedFields(false)) return false;
+    const bool setupOff = m_bSetupModeOff;
+    const bool played = PlayVariant(*main, true).m_result == TVariantPlay::Played;
+    m_bSetupModeOff = setupOff;
+    return played;
+}
 
 void TBoardSession::SnapshotProblemState(bool newProblem) {
     m_change = TChangeSnapshot{};

@@ -149,10 +149,21 @@ public:
 
     // ------------------------------------------------ undo of position edits
     void PushUndoSnapshot(bool clearRedo);
-    bool UndoPositionEdit();
-    bool RedoPositionEdit();
+    // Undo and redo of an edit. While a search of the problem runs
+    // (`searching`) only a step that changes nothing but the description or
+    // the tags is taken, and the board is left as it is.
+    bool UndoPositionEdit(bool searching = false);
+    bool RedoPositionEdit(bool searching = false);
     bool CanUndo() const { return !m_undo.empty(); }
     bool CanRedo() const { return !m_redo.empty(); }
+    // The top step differs from the current problem in its description or
+    // tags only (same stipulation, squares and variants).
+    bool CanUndoTextOnly() const { return IsTextOnlyStep(m_undo); }
+    bool CanRedoTextOnly() const { return IsTextOnlyStep(m_redo); }
+    // The setting ShowMainVariant: with the start position of a valid
+    // problem shown and nothing waiting to be replayed, the main variant
+    // becomes the list of moves to replay (the board stays at the start).
+    bool ShowMainVariantIfWanted();
 
     // ------------------------------------------------ change tracking
     void SnapshotProblemState(bool newProblem);
@@ -166,7 +177,8 @@ private:
     TUndoSnapshot MakeSnapshot() const;
     void RestoreSnapshot(const TUndoSnapshot& s);
     // Undo and redo: restores the top of `source`, keeping the present state on `target`.
-    bool StepPositionEdit(std::deque<TUndoSnapshot>& source, std::deque<TUndoSnapshot>& target);
+    bool StepPositionEdit(std::deque<TUndoSnapshot>& source, std::deque<TUndoSnapshot>& target, bool searching);
+    bool IsTextOnlyStep(const std::deque<TUndoSnapshot>& stack) const;
     TTakenBackList& TakenBackList();
     void EditStartSquares();
 

@@ -1,10 +1,12 @@
 #include "gui/board_surface.h"
 
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <cmath>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "gui/description_fit.h"
 #include "gui/description_links.h"
 #include "gui/main_window.h"
 #include "gui/progress_format.h"
@@ -13,6 +15,7 @@
 #include "problems/program_options.h"
 #include "problems/variants.h"
 #include "platform/system_info.h"
+#include "registers/temporary_register.h"
 
 namespace {
 
@@ -42,8 +45,14 @@ void DrawDashedFrame(QPainter& p, const QRect& r) {
 
 TBoardSurface::TBoardSurface(TMainWindow& window) : QWidget(&window), m_window(window) {
     setMouseTracking(true);
+    m_pRemainingMoves = new QCheckBox(this);
+    m_pRemainingMoves->setObjectName(QStringLiteral("c502"));
+    m_pRemainingMoves->setGeometry(kRemainingMovesBox);
+    connect(m_pRemainingMoves, &QCheckBox::toggled, this, [this] { update(); });
     UpdateSize();
 }
+
+bool TBoardSurface::IsRemainingMovesNumbering() const { return m_pRemainingMoves->isChecked(); }
 
 void TBoardSurface::UpdateSize() {
     setFixedSize(kWidth, kHeight + (m_window.IsProgressEnlarged() ? kEnlargedExtra : 0));
@@ -62,6 +71,7 @@ TBoardLook TBoardSurface::Look() const {
     look.m_bIllegalTarget = m_bIllegalTarget;
     look.m_origin = kBoardRect.topLeft();
     look.m_nHighlighted = m_window.HighlightedSquare();
+    if (m_nHoveredLine >= 0) look.m_pSquares = m_aHoveredPosition.data();
     return look;
 }
 
@@ -96,7 +106,9 @@ void TBoardSurface::PaintAll(QPainter& p) {
     }
     PaintSidePanel(p);
     PaintProgressPanel(p);
+    PaintThreadPeek(p);
     PaintButtons(p);
+    PaintRegisterCount(p);
     if (m_window.Session().IsSetupMode() && !m_window.IsSolving()) DrawDashedFrame(p, kBoardRect);
 }
 
@@ -117,33 +129,45 @@ void TBoardSurface::PaintTitleBar(QPainter& p) {
     p.setPen(Qt::black);
     p.drawText(kPrevious, Qt::AlignCenter, QStringLiteral("\u25C0"));
     p.drawText(kNext, Qt::AlignCenter, QStringLiteral("\u25B6"));
+    m_vDescriptionLinks.clear();
     if (problem == nullptr) return;
     const QString title = QString::number(problem->m_nId) + QStringLiteral(". ") + QString::fromStdString(problem->StipulationText());
-    p.drawText(QRect(31, 0, 200, 30), Qt::AlignVCenter | Qt::AlignLeft, title);
+    p.drawText(QRect(31, 0, 609, 30), Qt::AlignVCenter | Qt::AlignLeft, title);
     m_problemNumberRect = QRect(31, 0, QFontMetrics(p.font()).horizontalAdvance(QString::number(problem->m_nId)) + 1, 30);
-    m_vDescriptionLinks.clear();
-    if (!m_window.IsDescriptionEditorOpen()) {
-        const QString description = QString::fromStdWString(problem->m_wsDescription);
+    if (!m_window.IsDescriptionEditorOpen() && !problem->m_wsDescription.empty()) {
         const QFontMetrics fm(p.font());
+        const int idWidth = fm.horizontalAdvance(QString::number(problem->m_nId) + QLatin1Char('.'));
+        const int titleWidth = fm.horizontalAdvance(title);
+        // The band right of the title and its stipulation arrows; the text
+        // is fitted to it, keeping the references clickable.
+        const int bandLeft = (idWidth + titleWidth + 22) / 2, bandWidth = kWidth - bandLeft;
         std::vector<TDescriptionSegment> segments;
         if (!ParseSourceReferences(problem->m_wsDescription, segments, DefaultLinkHosts()))
             SplitAtFirstWebLink(problem->m_wsDescription, segments);
-        if (segments.empty() || fm.horizontalAdvance(description) > kDescription.width()) {
-            p.drawText(kDescription, Qt::AlignCenter, fm.elidedText(description, Qt::ElideRight, kDescription.width()));
+        const auto measure = [&fm](const std::wstring& t) { return fm.horizontalAdvance(QString::fromStdWString(t)); };
+        const QString text = QString::fromStdWString(
+            FitDescriptionToWidth(problem->m_wsDescription, measure, 558 - idWidth - titleWidth, segments));
+        const QRect band(bandLeft, 0, bandWidth, 30);
+        if (segments.empty()) {
+            p.drawText(band, Qt::AlignCenter, text);
         } else {
-            // References and links in blue and underlined, the rest as it is.
-            int x = kDescription.center().x() - fm.horizontalAdvance(description) / 2;
+            int x = bandLeft + (bandWidth - fm.horizontalAdvance(text) + 1) / 2;
+            p.drawText(QRect(x, 0, kWidth - x, 30), Qt::AlignVCenter | Qt::AlignLeft, text);
+            // The links drawn again in blue and underlined, at most five,
+            // none reaching under the next-problem button.
+            const int bottom = 15 + fm.height() / 2;
             for (const TDescriptionSegment& seg : segments) {
-                const QString text = QString::fromStdWString(seg.m_wsText);
-                const QRect r(x, kDescription.top(), fm.horizontalAdvance(text), kDescription.height());
-                p.setPen(seg.m_sUrl.empty() ? Qt::black : QColor(0, 0, 255));
-                p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, text);
-                if (!seg.m_sUrl.empty()) {
-                    const int y = r.center().y() + fm.ascent() / 2 + 1;
-                    p.drawLine(r.left(), y, r.right(), y);
+                const QString piece = QString::fromStdWString(seg.m_wsText);
+                const int w = fm.horizontalAdvance(piece);
+                if (!seg.m_sUrl.empty() && m_vDescriptionLinks.size() < 5) {
+                    const int right = std::min({x + w, kWidth, kNext.left()});
+                    const QRect r(QPoint(x, 15 - fm.height() / 2), QPoint(right - 1, bottom));
+                    p.setPen(QColor(0, 0, 255));
+                    p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+                    p.drawText(QRect(x, 0, kWidth - x, 30), Qt::AlignVCenter | Qt::AlignLeft, piece);
                     m_vDescriptionLinks.push_back({r, QString::fromStdString(seg.m_sUrl)});
                 }
-                x += r.width();
+                x += w;
             }
             p.setPen(Qt::black);
         }
@@ -290,6 +314,7 @@ void TBoardSurface::PaintProgressPanel(QPainter& p) {
     const QRect panel = ProgressRect();
     p.fillRect(QRect(0, 470, kWidth, panel.bottom() - 469), Qt::white);
     p.setPen(Qt::black);
+    m_progressLayout = TProgressPanelLayout{};
     if (m_window.IsStatusMode()) {
         p.save();
         p.setFont(FitFontToRect(p.font(), panel, m_window.StatusText()));
@@ -297,18 +322,95 @@ void TBoardSurface::PaintProgressPanel(QPainter& p) {
         p.restore();
         return;
     }
+    const QFontMetrics fm(p.font());
+    const auto measure = [&fm](const std::string& text, int wrapWidth) {
+        const QString t = QString::fromStdString(text);
+        if (wrapWidth <= 0) return TTextSize{fm.horizontalAdvance(t), fm.height()};
+        const QRect r = fm.boundingRect(QRect(0, 0, wrapWidth, 10000), Qt::TextWordWrap, t);
+        return TTextSize{r.width(), r.height()};
+    };
     const TProgressView& v = m_window.Progress();
-    QString text;
-    if (!v.m_sHeader.empty()) text += QString::fromStdString(v.m_sHeader) + QStringLiteral("... ");
-    text += QStringLiteral("Pass %1").arg(v.m_byPass);
-    if (v.m_nHeuristics != 0) text += QStringLiteral(" SH(%1h)").arg(v.m_nHeuristics, 0, 16);
-    text += QStringLiteral(" TR=") + QString::fromStdString(FormatTempRegisterSize(v.m_nRegisterEntries));
-    for (size_t i = 0; i < v.m_vLines.size(); ++i) {
-        if (i % 2 == 0) text += QStringLiteral(" %1.").arg(i / 2 + 1);
-        text += QStringLiteral(" ") + QString::fromStdString(v.m_vLines[i]);
+    if (m_nHoveredLine >= int(v.m_report.m_vLines.size())) m_nHoveredLine = -1;
+    m_progressLayout = LayoutProgressPanel(v, panel.width(), panel.height(), measure, m_bShowHeuristicsList,
+                                           m_nHoveredLine, IsRemainingMovesNumbering());
+    p.save();
+    p.setClipRect(panel);
+    for (const TPanelItem& item : m_progressLayout.m_vItems) {
+        const QRect r(panel.left() + item.m_rect.m_nX, panel.top() + item.m_rect.m_nY, item.m_rect.m_nWidth,
+                      item.m_rect.m_nHeight);
+        if (item.m_bYellow) p.fillRect(r, QColor(255, 255, 0));
+        p.setPen(QColor(item.m_colour.r, item.m_colour.g, item.m_colour.b));
+        p.drawText(r, item.m_bWrapped ? Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop : Qt::AlignLeft | Qt::AlignVCenter,
+                   QString::fromStdString(item.m_sText));
     }
-    text += QStringLiteral(" %1% %2").arg(double(v.m_fPercent), 0, 'f', 1).arg(v.m_llPositions);
-    p.drawText(panel, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+    p.restore();
+}
+
+void TBoardSurface::PaintThreadPeek(QPainter& p) {
+    if (!m_window.IsThreadPeekShown()) return;
+    // An eye over a small arrow pair: up and down change the thread.
+    const QRect icon = kThreadPeekIcon;
+    p.fillRect(icon, QColor(230, 230, 230));
+    p.setPen(QColor(60, 60, 60));
+    p.drawLine(icon.left() + 1, icon.top() + 3, icon.left() + 4, icon.top());
+    p.drawLine(icon.left() + 5, icon.top(), icon.left() + 8, icon.top() + 3);
+    p.drawLine(icon.left() + 1, icon.bottom() - 3, icon.left() + 4, icon.bottom());
+    p.drawLine(icon.left() + 5, icon.bottom(), icon.left() + 8, icon.bottom() - 3);
+    p.fillRect(QRect(icon.left() + 3, icon.top() + 4, 4, 3), QColor(0, 0, 160));
+    const int16_t peeked = m_window.PeekedThread();
+    QFont font = p.font();
+    if (peeked < 10) font.setBold(true);
+    p.save();
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(kThreadPeekLabel, Qt::AlignLeft | Qt::AlignVCenter,
+               peeked == -1 ? QStringLiteral("A") : QString::number(peeked));
+    p.restore();
+}
+
+void TBoardSurface::PaintRegisterCount(QPainter& p) {
+    TChessProblem* problem = m_window.Session().CurrentProblem();
+    if (problem == nullptr || m_window.IsSolving()) return;
+    const TAggregatedTemporaryChessboardRegister* reg = problem->m_TemporaryRegister.get();
+    const std::string count = reg != nullptr ? FormatRegisterCount(reg->GetElementsIn()) : std::string();
+    if (count.empty()) return;
+    p.setPen(QColor(0, 128, 0));
+    p.drawText(kRegisterCount, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(count));
+}
+
+bool TBoardSurface::TrackProgressPanelHover(QPoint pt) {
+    const QRect panel = ProgressRect();
+    const bool listBefore = m_bShowHeuristicsList;
+    const int lineBefore = m_nHoveredLine;
+    if (!panel.contains(pt)) {
+        m_bShowHeuristicsList = false;
+        m_nHoveredLine = -1;
+        if (lineBefore != -1 || listBefore) update();
+        return false;
+    }
+    const int x = pt.x() - panel.left(), y = pt.y() - panel.top();
+    if (m_progressLayout.m_passItem.Contains(x, y) && m_progressLayout.m_passItem.m_nWidth > 0) {
+        m_nHoveredLine = -1;
+        m_bShowHeuristicsList = m_window.Progress().m_report.m_nHeuristics != 0;
+        if (lineBefore != -1 || listBefore != m_bShowHeuristicsList) update();
+        return false;
+    }
+    m_bShowHeuristicsList = false;
+    m_nHoveredLine = -1;
+    const auto& rects = m_progressLayout.m_vLineRects;
+    const auto& lines = m_window.Progress().m_report.m_vLines;
+    bool positionChanged = false;
+    for (size_t i = 0; i < rects.size() && i < lines.size(); ++i) {
+        if (rects[i].m_nWidth == 0 || !rects[i].Contains(x, y)) continue;
+        m_nHoveredLine = int(i);
+        if (m_aHoveredPosition != lines[i].m_aSquares) {
+            m_aHoveredPosition = lines[i].m_aSquares;
+            positionChanged = true;
+        }
+        break;
+    }
+    if (m_nHoveredLine != lineBefore || listBefore || positionChanged) update();
+    return true;
 }
 
 QFont TBoardSurface::FitFontToRect(const QFont& font, const QRect& rect, const QString& text) {
@@ -431,7 +533,10 @@ void TBoardSurface::mousePressEvent(QMouseEvent* event) {
 }
 
 void TBoardSurface::mouseMoveEvent(QMouseEvent* event) {
-    if (m_nDragSource < 0) return;
+    if (m_nDragSource < 0) {
+        if (m_window.IsReady()) TrackProgressPanelHover(event->position().toPoint());
+        return;
+    }
     const int sq = SquareAt(event->position().toPoint(), Look());
     if (sq == m_nHovered) return;
     m_nHovered = sq;
@@ -473,15 +578,17 @@ void TBoardSurface::mouseReleaseEvent(QMouseEvent* event) {
         m_window.TagCommand(false);
     } else if (m_problemNumberRect.contains(pt)) {
         m_window.OpenProblemSelector(false);
+    } else if (const auto link = std::find_if(m_vDescriptionLinks.begin(), m_vDescriptionLinks.end(),
+                                              [&](const TDescriptionLink& l) { return l.m_rect.contains(pt); });
+               link != m_vDescriptionLinks.end() && !s.IsSetupMode()) {
+        // A link may reach past the description's box, up to the next-problem button.
+        m_window.OpenDescriptionLink(link->m_sUrl);
     } else if (kOptionsButton.contains(pt)) {
         m_window.ShowOptionsDialog();
     } else if (kSaveButton.contains(pt) && m_window.IsCurrentProblemChanged()) {
         m_window.SaveProblemFileCommand();
     } else if (kDescription.contains(pt) && !s.IsSetupMode()) {
-        const auto link = std::find_if(m_vDescriptionLinks.begin(), m_vDescriptionLinks.end(),
-                                       [&](const TDescriptionLink& l) { return l.m_rect.contains(pt); });
-        if (link != m_vDescriptionLinks.end()) m_window.OpenDescriptionLink(link->m_sUrl);
-        else m_window.OpenDescriptionEditor();
+        m_window.OpenDescriptionEditor();
     } else if (!m_window.IsBusy() && !s.IsSetupMode() && kBack.contains(pt)) {
         m_window.TakeBackMove();
     } else if (!m_window.IsBusy() && !s.IsSetupMode() && kRedo.contains(pt)) {
@@ -517,6 +624,10 @@ bool TBoardSurface::HandleSidePanelClick(QPoint pt) {
     if (s.IsSetupMode()) return false;
     if (kMovesTab.contains(pt) || kDetailsTab.contains(pt)) {
         m_window.SetDetailsTab(kDetailsTab.contains(pt));
+        return true;
+    }
+    if (kThreadPeek.contains(pt) && m_window.IsThreadPeekShown()) {
+        m_window.ClickThreadPeek(pt.y() < kThreadPeek.top() + kThreadPeek.height() / 2);
         return true;
     }
     if (kThreadsBox.contains(pt)) {

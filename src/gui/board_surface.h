@@ -6,8 +6,13 @@
 // window's state and turns clicks and drags into the window's commands.
 #include <QWidget>
 
+#include <array>
+
 #include "gui/board_painter.h"
+#include "gui/progress_panel.h"
 #include "gui/side_panel.h"
+
+class QCheckBox;
 
 class TMainWindow;
 
@@ -34,6 +39,13 @@ public:
     static constexpr QRect kSaveButton{590, 90, 33, 36};
     static constexpr QRect kStipulationUp{84, 2, 12, 12};
     static constexpr QRect kStipulationDown{84, 16, 12, 12};
+    // The thread-peek icon and its label right of the progress panel, and
+    // the check box that numbers the analysed line by half-moves left.
+    static constexpr QRect kThreadPeekIcon{610, 480, 10, 11};
+    static constexpr QRect kThreadPeekLabel{620, 477, 25, 20};
+    static constexpr QRect kThreadPeek{610, 477, 30, 20};
+    static constexpr QRect kRemainingMovesBox{610, 494, 9, 10};
+    static constexpr QRect kRegisterCount{1, 492, 100, 16};
 
     explicit TBoardSurface(TMainWindow& window);
     void UpdateSize();
@@ -63,6 +75,18 @@ public:
     // The problem number of the title as painted last (the problem selector's place).
     QRect ProblemNumberRect() const { return m_problemNumberRect; }
 
+    // The progress panel as the last paint laid it out (relative to the
+    // panel), and the mouse over it: the hovered line (-1 none), whose
+    // position the board shows meanwhile, and the heuristics list shown
+    // while the pointer is over the pass item.
+    const TProgressPanelLayout& ProgressLayout() const { return m_progressLayout; }
+    int HoveredProgressLine() const { return m_nHoveredLine; }
+    bool IsHeuristicsListShown() const { return m_bShowHeuristicsList; }
+    // True when the point lies in the panel outside the pass item.
+    bool TrackProgressPanelHover(QPoint pt);
+    bool IsRemainingMovesNumbering() const;
+    QCheckBox* RemainingMovesBox() const { return m_pRemainingMoves; }
+
 protected:
     // The hints of the painted areas.
     bool event(QEvent* event) override;
@@ -78,6 +102,8 @@ private:
     void PaintSidePanel(QPainter& p);
     void PaintButtons(QPainter& p);
     void PaintProgressPanel(QPainter& p);
+    void PaintThreadPeek(QPainter& p);
+    void PaintRegisterCount(QPainter& p);
     void ClearDrag();
     // The right mouse button: the menus and the commands of each place.
     void HandleRightButton(QPoint pt, Qt::KeyboardModifiers modifiers);
@@ -100,6 +126,11 @@ private:
         QString m_sUrl;
     };
     std::vector<TDescriptionLink> m_vDescriptionLinks;
+    TProgressPanelLayout m_progressLayout;
+    int m_nHoveredLine = -1;
+    bool m_bShowHeuristicsList = false;
+    std::array<uint8_t, 64> m_aHoveredPosition{};
+    QCheckBox* m_pRemainingMoves = nullptr;
     // A click in the side panel or on its tools; true when it was one.
     bool HandleSidePanelClick(QPoint pt);
 };

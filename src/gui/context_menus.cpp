@@ -66,27 +66,15 @@ QString VariantMenuItemText(const std::wstring& name, const std::string& label) 
 
 // ------------------------------------------------------------------ progress panel
 
-TChessboard* TMainWindow::AnalysedLinePosition() {
-    if (!m_pRun || !m_pRun->m_pSearched) return nullptr;
-    // The line the panel shows, played again on the window's copy of the
-    // position searched (the search's own boards change all the time).
-    TChessboard* b = &m_pRun->m_pSearched->Shown();
-    for (const std::string& text : m_progress.m_vLines) {
-        TChessboard* next = MakeMove(*b, text);
-        if (next == nullptr) break;
-        b = next;
-    }
-    return b;
-}
-
-void TMainWindow::ShowProgressPanelMenu(QPoint globalPos, int halfMove) {
+void TMainWindow::ShowProgressPanelMenu(QPoint globalPos, const TProgressLine& line) {
     if (!m_pRun) return;
     TChessProblem* p = m_pRun->m_pProblem;
+    const int h = line.m_shHalfMove;
     const bool manual = ProgramOptions().EnableManualEngineControl.load();
     // Reordering needs a move below the first one of the line, and none of
     // the moves the scheduler switches between.
     const int s = p->m_byRunSchedulerLevels;
-    const bool reorder = manual && halfMove != 1 && !(s > 0 && (halfMove % 2) == 1 && halfMove <= 2 * s + 1);
+    const bool reorder = manual && h != 1 && !(s > 0 && (h % 2) == 1 && h <= 2 * s + 1);
     const std::vector<TPopupItem> items = {
         {250, Tr(kCopyPosition), true},   {251, Tr(kCopyPositionFen), true}, {0, {}, true},
         {257, Tr(kShiftToLast), reorder}, {256, Tr(kSwapWithNext), reorder}, {258, Tr(kSkipFive), manual},
@@ -94,22 +82,26 @@ void TMainWindow::ShowProgressPanelMenu(QPoint globalPos, int halfMove) {
     };
     const int chosen = m_pPort->PopupMenu(this, globalPos, items);
     if (chosen < 0 || !m_pRun) return;
-    // The level of the move: its moves left, the top level for the line's first move.
-    const TChessboard& searched = m_pRun->m_pSearched->Shown();
-    const uint16_t level = halfMove <= 1 ? 599 : uint16_t((searched.m_shPliesTotal - (halfMove - 1) + 1) / 2);
-    const int16_t thread = RUN_STATE_ALL_THREADS;
+    const uint16_t level = line.m_shPlySlot;
+    const int16_t thread = line.m_shWorkerId;
     switch (chosen) {
     case 250:
     case 251: {
-        TChessboard* position = AnalysedLinePosition();
-        if (position == nullptr) return;
+        // The position after the line's move: the searched position's
+        // record with the line's squares, so many half-moves further.
+        TChessboard position = m_pRun->m_pSearched->Start();
+        position.m_pParent = nullptr;
+        position.m_pSearchContext = nullptr;
+        position.m_pProblem = p;
+        std::copy(line.m_aSquares.begin(), line.m_aSquares.end(), position.m_aBoard);
+        const int made = h - (position.m_shPliesTotal - position.m_shPliesLeft);
+        position.m_shPliesLeft = uint16_t(std::max(0, position.m_shPliesLeft - made));
+        position.RebuildDerivedFields(true);
         std::string text;
         if (chosen == 251) {
-            GetFEN(position, text, false);
+            GetFEN(&position, text, false);
         } else {
-            TChessboard copy = *position;
-            copy.m_pProblem = p;
-            ProblemToText(&copy, text, true, 1, true);
+            ProblemToText(&position, text, true, 1, true);
             text = std::to_string(p->m_nId) + " " + text;
         }
         QGuiApplication::clipboard()->setText(QString::fromStdString(text));
@@ -273,8 +265,12 @@ void TBoardSurface::HandleRightButton(QPoint pt, Qt::KeyboardModifiers modifiers
     TBoardSession& s = m_window.Session();
     const bool solving = m_window.IsSolving();
     // The places in their order; the first that applies acts.
-    if (solving && ProgressRect().contains(pt)) {
-        m_window.ShowProgressPanelMenu(global, 1);
+    if (solving && TrackProgressPanelHover(pt) && m_nHoveredLine >= 0) {
+        const auto& lines = m_window.Progress().m_report.m_vLines;
+        if (size_t(m_nHoveredLine) < lines.size()) {
+            const TProgressLine line = lines[size_t(m_nHoveredLine)];
+            m_window.ShowProgressPanelMenu(global, line);
+        }
         return;
     }
     if (m_problemNumberRect.contains(pt)) {
@@ -288,7 +284,7 @@ void TBoardSurface::HandleRightButton(QPoint pt, Qt::KeyboardModifiers modifiers
             if (modifiers & Qt::ControlModifier) HeuristicsDialogFirst = true;
             m_window.StartSolving(true);
         } else {
-            m_window.PauseSolving();
+            m_window.PauseSolving((modifiers & Qt::ControlModifier) != 0);
         }
         return;
     }

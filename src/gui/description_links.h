@@ -11,7 +11,8 @@
 struct TDescriptionSegment {
     std::wstring m_wsText;     // the piece of the description
     std::string m_sUrl;        // empty for plain text
-    std::wstring m_wsDisplay;  // a shortened form the painting may set
+    // The text before the title bar abbreviated it (empty: not abbreviated).
+    std::wstring m_wsLongForm;
 };
 
 // The web servers of the six services (scheme and host): YACPDB, the PDB,

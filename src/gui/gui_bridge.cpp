@@ -7,6 +7,12 @@
 #include <algorithm>
 
 #include "core/chessboard.h"
+#include "core/search_context.h"
+#include "gui/position_routines.h"
+#include "heuristics/heuristics_text.h"
+#include "platform/clock.h"
+#include "search/multithread_solve.h"
+#include "search/special_heuristics.h"
 #include "problems/move_notation.h"
 #include "gui/window_texts.h"
 #include "problems/chess_problem.h"
@@ -18,7 +24,10 @@ std::atomic<TGuiBridge*> g_pBridge{nullptr};
 
 TGuiBridge* TGuiBridge::Instance() { return g_pBridge.load(); }
 
-TGuiBridge::TGuiBridge(QObject* parent) : QObject(parent) { g_pBridge = this; }
+TGuiBridge::TGuiBridge(QObject* parent) : QObject(parent) {
+    m_nLastUpdateTick = int64_t(platform::GetTickCount64()) - 3600;  // the first report is shown at once
+    g_pBridge = this;
+}
 
 TGuiBridge::~TGuiBridge() {
     TGuiBridge* self = this;
@@ -65,14 +74,46 @@ bool TGuiBridge::Call(std::function<void()> fn) {
 
 void TGuiBridge::Close() { m_pClosing->store(true); }
 
+namespace {
+
+// How long reports are held back after one is shown, and how far into the
+// past a change of the shown problem or thread puts the last one.
+constexpr int64_t kPeriodMs = 500, kLongAgoMs = 3600;
+
+// The key of the thread a context belongs to: a scheduler slot or a split
+// worker reports for the thread whose context it was cloned from.
+uint64_t ThreadKey(const TSearchContext* ctx) {
+    uint64_t key = reinterpret_cast<uintptr_t>(ctx->m_pPlyStack);
+    for (const TSearchContext* c = ctx; c->m_pParentContext != nullptr; c = c->m_pParentContext)
+        key = reinterpret_cast<uintptr_t>(c->m_pParentPlyStack);
+    return key;
+}
+
+bool IsLineRoot(const TChessboard& board) { return board.m_shPliesLeft == board.m_shPliesTotal; }
+
+}  // namespace
+
 void TGuiBridge::SetObservedProblem(const TChessProblem* problem) {
     std::lock_guard lock(m_mutex);
     m_pObserved = problem;
     m_snapshot.m_vLines.clear();
-    m_throttle.Reset();
+    m_lines.Clear();
+    m_shPeekedThread = -1;
+    m_nLastUpdateTick = int64_t(platform::GetTickCount64()) - kLongAgoMs;
 }
 
-TProgressSnapshot TGuiBridge::Snapshot() const {
+void TGuiBridge::SetPeekedThread(int16_t line) {
+    std::lock_guard lock(m_mutex);
+    m_shPeekedThread = line;
+    m_nLastUpdateTick = int64_t(platform::GetTickCount64()) - kLongAgoMs;
+}
+
+int16_t TGuiBridge::ThreadLine(const void* key) const {
+    std::lock_guard lock(m_mutex);
+    return m_lines.LineOf(reinterpret_cast<uintptr_t>(key));
+}
+
+TProgressReport TGuiBridge::Snapshot() const {
     std::lock_guard lock(m_mutex);
     return m_snapshot;
 }
@@ -95,24 +136,81 @@ void TGuiBridge::SetSolutionHook(std::function<void(uint32_t)> hook) {
     m_fnSolutionHook = std::move(hook);
 }
 
-void TGuiBridge::ProgressCallback(TChessboard* board, const void*) {
-    if (TGuiBridge* b = Instance(); b != nullptr && board != nullptr) b->OnProgress(board);
+void TGuiBridge::ProgressCallback(TChessboard* board, const void* key) {
+    TGuiBridge* b = Instance();
+    if (b == nullptr) return;
+    if (board != nullptr) b->OnProgress(board);
+    else b->OnThreadEnded(key);
+}
+
+void TGuiBridge::OnThreadEnded(const void* key) {
+    std::lock_guard lock(m_mutex);
+    m_lines.Erase(reinterpret_cast<uintptr_t>(key));
 }
 
 void TGuiBridge::OnProgress(TChessboard* board) {
     m_nReports.fetch_add(1, std::memory_order_relaxed);
-    if (board->m_pProblem == nullptr || board->m_pProblem != m_pObserved.load()) return;
+    const TChessProblem* problem = board->m_pProblem;
+    if (problem == nullptr || problem != m_pObserved.load()) return;
     std::lock_guard lock(m_mutex);
-    if (!m_throttle.Pass()) return;
+    const int64_t now = int64_t(platform::GetTickCount64());
+    const int16_t peeked = m_shPeekedThread.load();
+    if (peeked == -1 && now - m_nLastUpdateTick < kPeriodMs) return;
+
+    const TSearchContext* ctx = board->m_pSearchContext;
+    const int16_t worker = ctx != nullptr ? ctx->m_shWorkerId : 0;
+    const uint64_t key = ctx != nullptr ? ThreadKey(ctx) : 0;
+    // Lines of the threads: with several multithreading levels one per
+    // worker id beyond the first level's, else in the order of first reports.
+    const int levels = problem->m_byThreadLevels;
+    int startThreads = 0;
+    if (problem->m_byThreadCount > 1 && problem->m_pMultiThreadRoot != nullptr)
+        startThreads = problem->m_pMultiThreadRoot->GetThreadCount();
+    const int base = ProgressLineBase(levels, ctx != nullptr ? ctx->m_byMaxThreadsPerSplit : 1, startThreads);
+    bool single = false;
+    if (!IsLineRoot(*board)) m_lines.Report(key, worker, levels, base, single);
+    if (peeked != -1) {
+        if (m_lines.LineOf(key) != peeked) return;
+        m_shPeekedWorkerId = worker;
+    }
+    if (now < m_nLastUpdateTick + kPeriodMs) return;
+    // A report from a line's root (a new first move) does not hold back the
+    // report of the line that follows it.
+    if (!IsLineRoot(*board)) m_nLastUpdateTick = now;
+
     // Copy the line now: the boards belong to the search.
-    std::vector<std::string> lines;
-    for (const TChessboard* b = board; b != nullptr && b->m_pParent != nullptr && b->m_shPliesLeft < b->m_shPliesTotal;
-         b = b->m_pParent)
-        lines.push_back(FormatLastMove(*b));
+    std::vector<TProgressLine> lines;
+    const uint16_t total = problem->m_pRootBoard != nullptr ? problem->m_pRootBoard->m_shPliesTotal : board->m_shPliesTotal;
+    for (const TChessboard* b = board; b != nullptr && b->m_pParent != nullptr && !IsLineRoot(*b); b = b->m_pParent) {
+        TProgressLine line;
+        line.m_sMove = FormatLastMove(*b);
+        line.m_shPlySlot = uint16_t(b->m_shPliesLeft + 1);
+        line.m_shHalfMove = uint16_t(std::max(1, total - b->m_shPliesLeft));
+        line.m_shWorkerId = b->m_pSearchContext != nullptr ? b->m_pSearchContext->m_shWorkerId : worker;
+        std::copy(std::begin(b->m_aBoard), std::end(b->m_aBoard), line.m_aSquares.begin());
+        lines.push_back(std::move(line));
+    }
     std::reverse(lines.begin(), lines.end());
     m_snapshot.m_vLines = std::move(lines);
     m_snapshot.m_byPass = board->m_byPass;
-    m_snapshot.m_nHeuristics = board->m_nHeuristics;
+    // Inside a quicker-mate pre-search the board's own mask says little:
+    // the mask of the line above the pre-search is shown.
+    const bool preSearch = ctx != nullptr && ctx->m_byQuickerMateNesting != 0;
+    m_snapshot.m_nHeuristics = preSearch && board->m_pParent != nullptr && board->m_pParent->m_pParent != nullptr
+                                   ? GetReportedHeuristicsMask(*board->m_pParent->m_pParent)
+                                   : board->m_nHeuristics;
+    m_snapshot.m_vHeuristics.clear();
+    const THeuristicsInputs inputs = SearchHeuristicsInputs(*board);
+    std::set<uint32_t> bits;
+    SpecialHeuristicBitSet(m_snapshot.m_nHeuristics, bits);
+    for (uint32_t bit : bits)
+        m_snapshot.m_vHeuristics.push_back(
+            {bit, HeuristicEntryText(bit, SpecialHeuristicQualifiers(bit, board, inputs),
+                                     ctx != nullptr ? ctx->m_shCaptureKnightParameter : 0, SpecialHeuristicName(bit))});
+    m_snapshot.m_byRelaxationStep = ctx != nullptr ? ctx->m_byRelaxationSlot : 0;
+    m_snapshot.m_bFFMPreliminary = ctx != nullptr && ctx->m_bFFMPreliminary;
+    m_snapshot.m_bFFMCustom = ctx != nullptr && ctx->m_bFFMCustom;
+    m_snapshot.m_chVerifyHeuristics = ctx != nullptr ? ctx->m_chVerifyHeuristics : 1;
     ++m_snapshot.m_nSerial;
 }
 

@@ -15,18 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "gui/progress_format.h"
+#include "gui/progress_panel.h"
 
 class TChessProblem;
 class TChessboard;
-
-// The line a search thread reported last.
-struct TProgressSnapshot {
-    uint64_t m_nSerial = 0;       // raised with every accepted report
-    std::vector<std::string> m_vLines;  // moves of the analysed line, first move first
-    uint8_t m_byPass = 0;
-    uint32_t m_nHeuristics = 0;
-};
 
 class TGuiBridge : public QObject {
     Q_OBJECT
@@ -45,9 +37,17 @@ public:
     // The window is going: waiting calls return false and new ones refuse.
     void Close();
 
-    // The problem whose progress is shown (null: none).
+    // The problem whose progress is shown (null: none). Its thread lines
+    // start afresh and the next report is shown at once.
     void SetObservedProblem(const TChessProblem* problem);
-    TProgressSnapshot Snapshot() const;
+    TProgressReport Snapshot() const;
+    // The thread whose reports alone are shown (-1: all, shown as "A"),
+    // and the worker id it reported last (what Pause addresses).
+    void SetPeekedThread(int16_t line);
+    int16_t PeekedThread() const { return m_shPeekedThread.load(); }
+    int16_t PeekedWorkerId() const { return m_shPeekedWorkerId.load(); }
+    // The line number of a thread by the key of its ply stack (0 none).
+    int16_t ThreadLine(const void* key) const;
     // Reports the engine made and the ones let through.
     uint64_t ReportCount() const { return m_nReports.load(); }
 
@@ -73,13 +73,18 @@ public:
 
 private:
     void OnProgress(TChessboard* board);
+    void OnThreadEnded(const void* key);
     void OnSolution(uint32_t move, const char* text, uint32_t problemId, bool refutation);
 
     std::shared_ptr<std::atomic<bool>> m_pClosing = std::make_shared<std::atomic<bool>>(false);
     mutable std::mutex m_mutex;  // guards the snapshot, the throttle and the solutions
     std::atomic<const TChessProblem*> m_pObserved{nullptr};
-    TProgressSnapshot m_snapshot;
-    TProgressThrottle m_throttle{500};
+    TProgressReport m_snapshot;
+    TProgressLineMap m_lines;
+    // The tick of the last report shown from below a line's root; set into
+    // the past when the shown problem or the peeked thread changes.
+    int64_t m_nLastUpdateTick = 0;
+    std::atomic<int16_t> m_shPeekedThread{-1}, m_shPeekedWorkerId{-1};
     std::atomic<uint64_t> m_nReports{0};
     struct TReported {
         std::set<uint32_t> m_setKeys;  // from, to and promotion kind

@@ -113,7 +113,7 @@ constexpr TBitControl kSimpleBits[] = {
     {1090, SH_DONTLEAVEMAINDIAGONAL},
 };
 // The forced-mate levels 2..9 by their radio buttons.
-constexpr int kLevelControls[8] = {1601, 1603, 1602, 1604, 1605, 1611, 1612, 1614};
+constexpr int kLevelControls[8] = {1601, 1602, 1603, 1604, 1605, 1611, 1612, 1614};
 
 bool IsDigits(const std::string& s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });

@@ -17,6 +17,7 @@
 #include "gui/collection_texts.h"
 #include "gui/gui_bridge.h"
 #include "gui/gui_log.h"
+#include "problems/mate_kinds.h"
 #include "problems/move_notation.h"
 #include "gui/window_texts.h"
 #include "platform/atomic_file.h"
@@ -28,7 +29,9 @@
 #include "problems/variants.h"
 #include "gui/analysis_problem_services.h"
 #include "problems/text_encoding.h"
+#include "global_register/register_tools.h"
 #include "registers/register_commands.h"
+#include "registers/temporary_register.h"
 #include "registers/register_settings.h"
 #include "search/solve_run.h"
 
@@ -76,6 +79,8 @@ TMainWindow::TMainWindow(std::unique_ptr<TUiPort> port, QWidget* parent)
     m_clockTimer.setInterval(1000);
     connect(&m_runStateTimer, &QTimer::timeout, this, &TMainWindow::KeepRequestedRunState);
     m_runStateTimer.setInterval(50);
+    connect(&m_activityTimer, &QTimer::timeout, this, [this] { SetActivityIcon(1, (m_nActivityFrame + 1) & 7); });
+    SetActivityIcon(0, 0);
     // The progress panel is refreshed from the bridge a few times a second,
     // however often the engine reports.
     connect(&m_progressTimer, &QTimer::timeout, this, &TMainWindow::RefreshProgress);
@@ -236,8 +241,10 @@ void TMainWindow::UpdateMenuState() {
         if (QAction* a = Action(id)) a->setEnabled(on);
     };
     set(123, IsCurrentProblemChanged());
-    set(208, idle && m_session.CanUndo());
-    set(209, idle && m_session.CanRedo());
+    // While a search runs only a step of the texts can be undone.
+    const bool textsOnly = IsSolving() && !m_bMoveShowing && !m_bRegressionRunning && m_bReady;
+    set(208, (idle && m_session.CanUndo()) || (textsOnly && m_session.CanUndoTextOnly()));
+    set(209, (idle && m_session.CanRedo()) || (textsOnly && m_session.CanRedoTextOnly()));
     for (int id : {137, 210, 211, 212, 213}) set(id, idle);
     for (int id : {135, 136, 150}) set(id, idle && N);
     set(151, idle && Y);
@@ -348,10 +355,11 @@ void TMainWindow::RunCommand(int id) {
     case 129: close(); break;
     case 137: ToggleSetupMode(); break;
     case 208:
-        if (!IsBusy()) m_session.UndoPositionEdit();
-        break;
     case 209:
-        if (!IsBusy()) m_session.RedoPositionEdit();
+        if (!IsBusy() || (IsSolving() && !m_bMoveShowing && !m_bRegressionRunning)) {
+            if (id == 208) m_session.UndoPositionEdit(IsSolving());
+            else m_session.RedoPositionEdit(IsSolving());
+        }
         break;
     case 210:
     case 211: ChangeStipulationCommand(id == 210 ? 1 : -1); break;
@@ -377,6 +385,7 @@ void TMainWindow::RunCommand(int id) {
         StopSolving();
         break;
     case 143: PauseSolving(); break;
+    case 169: PauseSolving(true); break;
     case 144: ResumeSolving(); break;
     case 150: TakeBackMove(); break;
     case 151: RedoMove(); break;
@@ -437,7 +446,9 @@ void TMainWindow::StartLoading(const std::filesystem::path& file, bool create) {
 void TMainWindow::FinishLoading(std::shared_ptr<TProblemCollection> collection, const QString& error,
                                 const std::filesystem::path& path) {
     if (m_loader.joinable()) m_loader.join();
-    if (m_messageFetch.joinable()) m_messageFetch.join();
+    // The message fetch is left running: a slow server must not hold the
+    // window up (its message is posted when it comes; the window joins it
+    // when it goes).
     if (!error.isEmpty()) ShowError(error, true);
     const size_t count = collection->m_mapProblems.size();
     m_session.AssignCollection(std::move(*collection));
@@ -781,6 +792,7 @@ void TMainWindow::StartSolving(bool allSolutions) {
         platform::StackSizeForPlies(plies));
     m_clockTimer.start();
     m_progressTimer.start();
+    UpdateActivityIndicator(1);
     UpdateMenuState();
     Repaint();
 }
@@ -797,23 +809,34 @@ void TMainWindow::StopSolving() {
     UpdateMenuState();
 }
 
-void TMainWindow::PauseSolving() {
+void TMainWindow::PauseSolving(bool oneThread) {
     if (!m_pRun || IsRunPaused()) return;
     TChessProblem* p = m_pRun->m_pProblem;
-    m_pRun->m_bPauseWanted = true;
-    // Thread first, state second: a worker reading the state sees its address.
-    p->m_shRunStateThread = RUN_STATE_ALL_THREADS;
-    p->m_byRunState = RUN_STATE_PAUSED;
-    m_clockTimer.stop();
+    const bool onePaused = p->GetRunState() == RUN_STATE_PAUSED;
+    const bool peeked = oneThread && m_pBridge->PeekedThread() != -1;
+    p->PauseThreads(peeked ? m_pBridge->PeekedWorkerId() : int16_t(RUN_STATE_ALL_THREADS));
+    if (!peeked) {
+        m_pRun->m_bPauseWanted = true;
+        m_clockTimer.stop();
+        if (!onePaused) {
+            UpdateActivityIndicator(-1);
+            m_pRun->m_bPausedCounted = true;
+        }
+    }
     UpdateMenuState();
     Repaint();
 }
 
 void TMainWindow::ResumeSolving() {
-    if (!m_pRun || !IsRunPaused()) return;
+    if (!m_pRun || m_pRun->m_pProblem->GetRunState() != RUN_STATE_PAUSED) return;
+    const bool onlyOne = !IsRunPaused();
     m_pRun->m_bPauseWanted = false;
-    m_pRun->m_pProblem->m_byRunState = RUN_STATE_RUNNING;
-    m_clockTimer.start();
+    m_pRun->m_pProblem->ResumeFromPause();
+    if (!onlyOne) {
+        m_clockTimer.start();
+        UpdateActivityIndicator(2);
+        m_pRun->m_bPausedCounted = false;
+    }
     UpdateMenuState();
     Repaint();
 }
@@ -830,27 +853,38 @@ void TMainWindow::KeepRequestedRunState() {
             p->StopAllThreads();
         }
     } else if (m_pRun->m_bPauseWanted && p->GetRunState() == RUN_STATE_RUNNING) {
-        p->m_shRunStateThread = RUN_STATE_ALL_THREADS;
-        p->m_byRunState = RUN_STATE_PAUSED;
+        p->PauseThreads(RUN_STATE_ALL_THREADS);
     }
 }
 
 void TMainWindow::RefreshProgress() {
     if (!m_pRun) return;
-    const TProgressSnapshot s = m_pBridge->Snapshot();
-    const TProblemProgress counters = ProblemProgress(m_pRun->m_pProblem);
-    const std::string header = ReportedKeysText();
-    if (s.m_nSerial == m_nLastSerial && counters.m_llPositions == m_progress.m_llPositions && header == m_progress.m_sHeader)
+    TChessProblem* p = m_pRun->m_pProblem;
+    TProgressReport report = m_pBridge->Snapshot();
+    const TProblemProgress counters = ProblemProgress(p);
+    TProgressView v;
+    v.m_sHeader = ReportedKeysText();
+    v.m_fPercent = counters.m_fPercent;
+    v.m_llPositions = counters.m_llPositions;
+    v.m_nRegisterEntries = counters.m_nRegisterEntries;
+    v.m_bRegisterCleaning = IsRegisterCleanupRunning();
+    v.m_nGlobalRegisterBytes = GetGlobalRegisterMemoryUsage();
+    v.m_sThreads = ProgressThreadsText(*p);
+    v.m_bSafeModeOn = p->m_bSafeMode && ProgramOptions().QuickMode;
+    v.m_bStopping = p->GetRunState() == RUN_STATE_STOP && p->GetRunStateThread() == RUN_STATE_ALL_THREADS;
+    v.m_bHidePercent = m_pRun->m_kind == TRunKind::BlackDefence;
+    const bool newReport = report.m_nSerial != m_nLastSerial;
+    if (!newReport && v.m_sHeader == m_progress.m_sHeader && v.m_llPositions == m_progress.m_llPositions &&
+        v.m_fPercent == m_progress.m_fPercent && v.m_nRegisterEntries == m_progress.m_nRegisterEntries &&
+        v.m_bRegisterCleaning == m_progress.m_bRegisterCleaning && v.m_sThreads == m_progress.m_sThreads &&
+        v.m_nGlobalRegisterBytes == m_progress.m_nGlobalRegisterBytes && v.m_bSafeModeOn == m_progress.m_bSafeModeOn &&
+        v.m_bStopping == m_progress.m_bStopping)
         return;
-    m_nLastSerial = s.m_nSerial;
-    m_progress.m_vLines = s.m_vLines;
-    m_progress.m_byPass = s.m_byPass;
-    m_progress.m_nHeuristics = s.m_nHeuristics;
-    m_progress.m_fPercent = counters.m_fPercent;
-    m_progress.m_llPositions = counters.m_llPositions;
-    m_progress.m_nRegisterEntries = counters.m_nRegisterEntries;
-    m_progress.m_sHeader = header;
-    if (!m_bStatusMode || m_sStatus.isEmpty()) m_bStatusMode = false;
+    m_nLastSerial = report.m_nSerial;
+    v.m_report = std::move(report);
+    m_progress = std::move(v);
+    // A report shown replaces the status text, whatever set it.
+    if (newReport || m_sStatus.isEmpty()) m_bStatusMode = false;
     ++m_nProgressRefreshes;
     m_pSurface->update();
 }
@@ -902,6 +936,7 @@ void TMainWindow::OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, b
     run->m_thread.join();  // it has posted its end: the join is immediate
     m_clockTimer.stop();
     m_progressTimer.stop();
+    EndRunActivity(run->m_bPausedCounted);
     m_pBridge->SetObservedProblem(nullptr);
     TChessProblem* p = run->m_pProblem;
     const bool current = m_session.CurrentId() == run->m_nProblemId;
@@ -910,11 +945,22 @@ void TMainWindow::OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, b
         SetStatusText(QString());
         ShowError(error, true);
     } else {
-        const TChessboard& root = *p->m_pRootBoard;
-        const std::string moves = FormatSolutionMoves(root, keys, !stopped);
+        TChessboard& root = *p->m_pRootBoard;
+        const int language = ProgramOptions().LanguageId;
+        // The key moves with their marks and kinds of mate, the time, and
+        // what the first key threatens.
+        std::string threat;
+        if (!keys.empty() && p->m_byType == PROBLEM_DIRECT_MATE) {
+            TMatingMovesMap threats;
+            if (FindThreatsAfterMove(root, keys.front(), threats)) FormatThreatsText(threat, threats, true, language);
+        }
+        const std::string moves = FormatSolutionMovesWithKinds(root, keys, !stopped);
         const std::string seconds = " (" + FormatSolveSeconds(elapsedMs) + " sec.)";
-        const std::string text = moves + seconds;
-        const int mode = (p->m_bySearchMode & 2) || run->m_bAllSolutions ? 1 : 0;
+        const std::string text = moves + seconds + threat;
+        const int mode = p->m_bBruteForceRun && p->m_byHybridPhase != 0 ? 3
+                         : p->m_bBruteForceRun                         ? 2
+                         : (p->m_bySearchMode & 2) || run->m_bAllSolutions ? 1
+                                                                            : 0;
         if (!(stopped && keys.empty()))
             LogSolveResult(root, stopped ? "Engine stopped: " : "Engine has completed: ", text, mode);
         if (!current) {
@@ -936,8 +982,21 @@ void TMainWindow::OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, b
                                          NoSolutionNotes(root),
                                      TBoxKind::Information);
             } else if (keys.size() >= 2) {
-                m_pPort->ShowMessage(this, Tr(texts::MateSearchResult),
-                                     Tr(texts::MoreThanOneSolution).arg(keys.size()), TBoxKind::Information);
+                // The stop rule that ended the search, if one did.
+                static const TText kStoppedAtDual{"Szukanie rozwiązań zostało zatrzymane po wykryciu dualu.",
+                                                  "Search for solutions has been stopped after detection of dual.",
+                                                  "Пошук розв'язків зупинено після виявлення дуалі."};
+                static const TText kStoppedAt3{"Szukanie rozwiązań zostało zatrzymane po znalezieniu 3 rozwiązań",
+                                               "Search for solutions has been stopped after finding 3 solutions",
+                                               "Пошук розв'язків зупинено після знаходження 3 розв'язків"};
+                static const TText kStoppedAt4{"Szukanie rozwiązań zostało zatrzymane po znalezieniu 4 rozwiązań",
+                                               "Search for solutions has been stopped after finding 4 solutions",
+                                               "Пошук розв'язків зупинено після знаходження 4 розв'язків"};
+                const QString box = (p->m_nOptions & OPT_STOPONDUAL)    ? Tr(kStoppedAtDual)
+                                    : (p->m_nOptions & OPT_STOPON3SOL) ? Tr(kStoppedAt3)
+                                    : (p->m_nOptions & OPT_STOPON4SOL) ? Tr(kStoppedAt4)
+                                                                        : Tr(texts::MoreThanOneSolution).arg(keys.size());
+                m_pPort->ShowMessage(this, Tr(texts::MateSearchResult), box, TBoxKind::Information);
             }
             if (!keys.empty()) m_session.PlayKeyMove(keys.front());
             if (!keys.empty()) m_pBridge->Post([this] { ContinueMainVariant(); });

@@ -16,6 +16,7 @@
 
 #include "gui/board_session.h"
 #include "gui/heuristics_form.h"
+#include "gui/progress_panel.h"
 #include "gui/register_tools.h"
 #include "gui/ui_port.h"
 #include "gui/window_searches.h"
@@ -31,18 +32,6 @@ class QMenuBar;
 class QVBoxLayout;
 class TBoardSurface;
 class TGuiBridge;
-
-// What the progress panel shows, refreshed by a timer from the bridge and
-// the problem's counters.
-struct TProgressView {
-    std::string m_sHeader;  // solutions found so far
-    std::vector<std::string> m_vLines;
-    uint8_t m_byPass = 0;
-    uint32_t m_nHeuristics = 0;
-    float m_fPercent = 0;
-    int64_t m_llPositions = 0;
-    uint64_t m_nRegisterEntries = 0;
-};
 
 class TMainWindow : public QMainWindow {
     Q_OBJECT
@@ -161,7 +150,23 @@ public:
     void PostMessageBox(const QString& caption, const QString& text);
     // Milliseconds the heuristics dialog stayed open during the last run.
     uint64_t PromptTimeTotalMs() const { return m_nPromptTotalMs.load(); }
-    void PauseSolving();
+    // Pauses the run; `oneThread` with a peeked thread pauses only the
+    // worker that thread reported last, and the clock goes on.
+    void PauseSolving(bool oneThread = false);
+    // The thread-peek icon (shown while a run has several threads): the
+    // progress panel follows one thread, cycled up or down, or all ("A").
+    bool IsThreadPeekShown() const;
+    int16_t PeekedThread() const;
+    void ClickThreadPeek(bool upperHalf);
+    // The window's activity icon: 0 at rest, 1 a search runs (animated), 2 paused.
+    int ActivityState() const { return m_nActivityState; }
+    int ActivityFrame() const { return m_nActivityFrame; }
+    // The window is being minimised (Ctrl held or not): with the setting
+    // MinimizeToTray 1, or 2 and more with Ctrl, it goes to the tray instead
+    // (told when the desktop has no tray). True when it went there.
+    bool MinimizeRequested(bool ctrl);
+    bool IsInTray() const { return m_pTray != nullptr; }
+    void ShowFromTray();
     void ResumeSolving();
     // True when the set-up mode was left with a valid position.
     bool ToggleSetupMode();
@@ -218,10 +223,10 @@ public:
     void EditMoveComment(int halfMove);
 
     // ---------------------------------------------------------------- right mouse button
-    // The popup menus: of the progress panel (for the line's half-move h, 1
-    // its first), the main-variant marker, a move of the list, a link of the
-    // description and the variants that branch at a move.
-    void ShowProgressPanelMenu(QPoint globalPos, int halfMove);
+    // The popup menus: of the progress panel (for one of its lines), the
+    // main-variant marker, a move of the list, a link of the description
+    // and the variants that branch at a move.
+    void ShowProgressPanelMenu(QPoint globalPos, const TProgressLine& line);
     void ShowVariantMarkerMenu(QPoint globalPos);
     void ShowCommentMenu(int halfMove, QPoint globalPos);
     void ShowLinkMenu(const QString& url, QPoint globalPos);
@@ -251,6 +256,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -266,6 +272,8 @@ private:
         // A copy of the position searched, taken before the run starts: the
         // moves the engine reports are written (and checked) on it.
         std::shared_ptr<TAnalysisLine> m_pSearched;
+        // Paused for all threads: the activity icon counts it as paused.
+        bool m_bPausedCounted = false;
         platform::Thread m_thread;
     };
     // "Solutions found so far: " with the reported moves that are legal in
@@ -285,6 +293,12 @@ private:
     void AssignFile(const std::filesystem::path& path);
     void OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, bool stopped, QString error);
     void RefreshProgress();
+    // The counters of running and paused searches behind the window's icon:
+    // 1 a search starts, 2 a paused one resumes, 0 one ends, -1 one pauses.
+    void UpdateActivityIndicator(int code);
+    void SetActivityIcon(int state, int frame);
+    // The end of a run for the icon; `pausedCounted` when it ended paused.
+    void EndRunActivity(bool pausedCounted);
     void Repaint();
     void ShowInfo(const QString& text);
     void ShowError(const QString& text, bool anErrorOccurred = false);
@@ -338,6 +352,10 @@ private:
     // it starts, which would lose a stop made at that moment).
     QTimer m_runStateTimer;
     void KeepRequestedRunState();
+    int m_nRunningSearches = 0, m_nPausedSearches = 0;
+    int m_nActivityState = -1, m_nActivityFrame = 0;
+    QTimer m_activityTimer;
+    class QSystemTrayIcon* m_pTray = nullptr;  // while the window is hidden in the tray
 
     platform::Thread m_loader;
     platform::Thread m_regression;
@@ -369,8 +387,6 @@ private:
     bool m_bAnimationStop = false;
     uint32_t m_nAnimatedProblem = 0;
 
-    // The position of the line the progress panel shows (on the run's copy).
-    TChessboard* AnalysedLinePosition();
     class QComboBox* m_pSelector = nullptr;
     QLineEdit* m_pDescriptionEditor = nullptr;
     std::wstring m_wsSavedDescription;

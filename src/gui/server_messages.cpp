@@ -52,8 +52,10 @@ std::mutex& IdLock() {
 
 uint32_t ProcessServerMessages(const std::string& line, uint32_t storedId, const TShowServerMessage& show) {
     if (line.size() > kMaxLine || !IsValidUtf8(line)) return 0;
+    // Every ";" separates two fields, so a trailing one adds an empty fifth.
+    if (std::count(line.begin(), line.end(), ';') != 3) return 0;
     std::vector<std::string> fields = Split(line, ';');
-    if (fields.size() != 4) return 0;
+    fields.resize(4);
     for (int i = 0; i < 3; ++i) fields[i] = TrimString(fields[i]);
     const long id = std::strtol(fields[0].c_str(), nullptr, 10);
     if (id <= 0 || uint32_t(id) <= storedId) return 0;

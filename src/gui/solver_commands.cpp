@@ -105,6 +105,7 @@ int TMainWindow::RunHeuristicsPrompt(TChessboard& position) {
     if (shown && !accepted) m_bPromptCancelled = true;
     if (!shown || !accepted) return 2;
     m_remembered.Capture(position);
+    if (position.m_pProblem != nullptr) StoreHeuristicsSnapshot(*position.m_pProblem, m_remembered);
     return 1;
 }
 

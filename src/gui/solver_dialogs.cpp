@@ -2,6 +2,7 @@
 
 #include "gui/form_dialog.h"
 #include "gui/window_texts.h"
+#include "registers/register_commands.h"
 
 namespace {
 
@@ -299,6 +300,14 @@ std::unique_ptr<TFormDialog> MakeSolverDialog(QWidget* owner, TFormKind kind, in
                                                     std::vector<TControlSpec>{{1009, K::Edit, "", 0, "", 1023}}, 1);
         dialog->setMinimumWidth(320);
         return dialog;
+    }
+    case TFormKind::SaveRegister: {
+        const TSaveRegisterDialogTexts t = SaveRegisterDialogTexts();
+        const std::string size = t.m_sSizeLabel + " (" + t.m_sUnit + ")";
+        return std::make_unique<TFormDialog>(owner, QString::fromStdString(t.m_sCaption),
+                                             std::vector<TControlSpec>{{kSaveRegisterSize, K::Edit, size.c_str(), 0, "", 1023},
+                                                                       {kSaveRegisterCompress, K::Check, t.m_sCompress.c_str()}},
+                                             1);
     }
     }
     return nullptr;

@@ -14,7 +14,10 @@
 class QWidget;
 class TFormDialog;
 
-enum class TFormKind { Heuristics, Options, SortIndications, EnterMove };
+enum class TFormKind { Heuristics, Options, SortIndications, EnterMove, SaveRegister };
+// The controls of the temporary register's save dialog: the size limit in
+// MB and the "Compress data" box.
+constexpr int kSaveRegisterSize = 1001, kSaveRegisterCompress = 1002;
 
 // What a dialog does besides showing its form: OK asks the acceptor (true
 // closes it); each extra button gets the form as shown and closes the

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -41,17 +42,23 @@ void SyncFolder(const fs::path& folder) {
     }
 }
 
-// Creates "<name>.<pid>.<random>.quorvel-tmp" next to the target, exclusively.
-int CreateTemporary(const fs::path& target, fs::path& tempPath) {
+// "<name>.<pid>.<random>.quorvel-tmp" next to the target.
+fs::path TemporaryCandidate(const fs::path& target) {
     thread_local std::mt19937_64 random{std::random_device{}() ^
                                         static_cast<uint64_t>(::getpid()) << 32};
+    char middle[48];
+    std::snprintf(middle, sizeof middle, ".%ld.%016llx", static_cast<long>(::getpid()),
+                  static_cast<unsigned long long>(random()));
+    fs::path candidate = target;
+    candidate += middle;
+    candidate += kTemporarySuffix;
+    return candidate;
+}
+
+// Creates a temporary of the target, exclusively.
+int CreateTemporary(const fs::path& target, fs::path& tempPath) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char middle[48];
-        std::snprintf(middle, sizeof middle, ".%ld.%016llx", static_cast<long>(::getpid()),
-                      static_cast<unsigned long long>(random()));
-        fs::path candidate = target;
-        candidate += middle;
-        candidate += kTemporarySuffix;
+        fs::path candidate = TemporaryCandidate(target);
         int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             tempPath = std::move(candidate);
@@ -127,7 +134,76 @@ void Rename(const fs::path& from, const fs::path& to) {
     }
 }
 
+std::atomic<TCommitStepHook> g_pfnCommitStepHook{nullptr};
+void CommitStep(const char* point) {
+    if (const TCommitStepHook hook = g_pfnCommitStepHook.load(std::memory_order_acquire)) hook(point);
+}
+
+// Makes `backup` a second name of `file`: a hard link under a temporary name
+// of the backup, then renamed over it, so the earlier backup stays whole
+// until the new one has replaced it. False when no link could be made (the
+// file system refuses them, or the folder is missing).
+bool LinkAsBackup(const fs::path& file, const fs::path& backup) {
+    RemoveStaleTemporaries(backup);
+    fs::path link;
+    for (int attempt = 0; link.empty(); ++attempt) {
+        fs::path candidate = TemporaryCandidate(backup);
+        if (::link(file.c_str(), candidate.c_str()) == 0) link = std::move(candidate);
+        else if (errno != EEXIST || attempt >= 100) return false;
+    }
+    CommitStep("backup linked");
+    try {
+        Rename(link, backup);
+    } catch (...) {
+        ::unlink(link.c_str());
+        throw;
+    }
+    CommitStep("backup replaced");
+    return true;
+}
+
 }  // namespace
+
+void SetCommitStepHook(TCommitStepHook hook) { g_pfnCommitStepHook.store(hook, std::memory_order_release); }
+
+void AppendFileBytes(const fs::path& path, std::string_view bytes) {
+    // O_NONBLOCK: a FIFO without reader refuses at once instead of waiting.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0) throw FileError("Cannot open", path, errno);
+    try {
+        WriteAll(fd, bytes.data(), bytes.size(), path);
+        struct stat st{};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fdatasync(fd) != 0)
+            throw FileError("Cannot sync", path, errno);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0) throw FileError("Cannot close", path, errno);
+}
+
+void KeepFileAsBackup(const fs::path& file, const fs::path& backup) {
+    if (LinkAsBackup(file, backup)) return;
+    // No links here: a copy, written as every file is.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw FileError("Cannot open", file, errno);
+    try {
+        AtomicFileWriter copy(backup);
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) throw FileError("Cannot read", file, errno);
+            if (got == 0) break;
+            copy.write(buffer, size_t(got));
+        }
+        copy.commit();
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+}
 
 FileError::FileError(const std::string& what, const fs::path& path, int errorNumber)
     : std::runtime_error(Describe(what, path, errorNumber)), m_path(path), m_nErrno(errorNumber) {}
@@ -202,12 +278,10 @@ void AtomicFileWriter::commit(const fs::path& backup) {
                 // Keep the previous file as the backup by a hard link, so the
                 // target never goes missing between the two renames. Where
                 // links are refused, fall back to renaming it.
-                if (::unlink(backup.c_str()) != 0 && errno != ENOENT) {
-                    throw FileError("Cannot remove the old backup", backup, errno);
-                }
-                if (::link(m_target.c_str(), backup.c_str()) != 0) {
+                if (!LinkAsBackup(m_target, backup)) {
                     Rename(m_target, backup);
                     targetMovedToBackup = true;
+                    CommitStep("target moved to backup");
                 }
             }
         }

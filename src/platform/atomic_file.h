@@ -29,8 +29,8 @@ private:
 
 // Writes `bytes` to `target` atomically. When `backup` is not empty and the
 // target exists, the previous target is kept under that name first (an
-// existing backup is replaced). Throws FileError; on failure the previous
-// target is intact and no temporary file remains.
+// existing backup is replaced in one rename). Throws FileError; on failure
+// the previous target is intact and no temporary file remains.
 void WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes,
                      const std::filesystem::path& backup = {});
 
@@ -63,6 +63,22 @@ private:
     std::filesystem::path m_target;
     std::filesystem::path m_temp;
 };
+
+// Appends `bytes` to `path` (created when missing) and syncs them: for logs,
+// which grow line by line (a kill may cut the last line, never an earlier
+// one). Throws FileError.
+void AppendFileBytes(const std::filesystem::path& path, std::string_view bytes);
+
+// Keeps `file` also under the name `backup`: a hard link, or a copy where
+// the file system refuses links. An earlier backup is replaced in one
+// rename, so a kill at any moment leaves one of them whole. Throws FileError.
+void KeepFileAsBackup(const std::filesystem::path& file, const std::filesystem::path& backup);
+
+// Test hook: called at each point between the steps of a commit that keeps a
+// backup, with the point's name; the files then stand as a kill at that
+// moment would leave them. Null (the default): none.
+using TCommitStepHook = void (*)(const char* point);
+void SetCommitStepHook(TCommitStepHook hook);
 
 // The fixed end of every temporary file's name.
 inline constexpr std::string_view kTemporarySuffix = ".quorvel-tmp";

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <new>
@@ -51,6 +52,37 @@ std::string SchemeOf(const std::string& url) {
     return {};
 }
 
+// The host of an address: behind the scheme and any "user@", before the
+// port and the path; an IPv6 literal keeps its brackets.
+std::string HostOf(const std::string& url) {
+    const size_t start = url.find("://");
+    if (start == std::string::npos) return {};
+    std::string authority = url.substr(start + 3, url.find_first_of("/?#", start + 3) - (start + 3));
+    if (const size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+    if (!authority.empty() && authority.front() == '[') return authority.substr(0, authority.find(']') + 1);
+    return authority.substr(0, authority.find(':'));
+}
+
+// This computer: "localhost", [::1], or 127.x.y.z written in full.
+bool IsLoopbackHost(std::string host) {
+    for (char& c : host) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (host == "localhost" || host == "[::1]") return true;
+    int parts = 0;
+    size_t pos = 0;
+    int first = -1;
+    while (pos <= host.size()) {
+        const size_t dot = std::min(host.find('.', pos), host.size());
+        const std::string part = host.substr(pos, dot - pos);
+        if (part.empty() || part.size() > 3) return false;
+        for (char c : part)
+            if (c < '0' || c > '9') return false;
+        if (std::stoi(part) > 255) return false;
+        if (parts++ == 0) first = std::stoi(part);
+        pos = dot + 1;
+    }
+    return parts == 4 && first == 127;
+}
+
 bool IsSafeObjectName(const std::string& name) {
     for (unsigned char c : name)
         if (c <= ' ' || c >= 0x7F || c == '#' || c == '\\') return false;
@@ -81,6 +113,12 @@ THttpReply HTTPConnect::Get(const std::string& objectName) const {
     const std::string scheme = SchemeOf(options.m_sBaseUrl);
     if (scheme.empty()) {
         reply.m_sError = "unsupported server address: " + options.m_sBaseUrl;
+        return reply;
+    }
+    // Plain text could be read and answered by anyone on the way.
+    if (scheme == "http" && !IsLoopbackHost(HostOf(options.m_sBaseUrl))) {
+        reply.m_sError = "refused server address " + options.m_sBaseUrl +
+                         ": only https:// is allowed, except to this computer";
         return reply;
     }
     if (!IsSafeObjectName(objectName)) {

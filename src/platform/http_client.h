@@ -5,9 +5,10 @@
 // Every request gets its own transfer, so any thread may ask at any time.
 // Only the scheme of the configured address is allowed: an "https://"
 // address is never answered over plain HTTP, and certificates and host
-// names are checked. Redirects are not followed, the body is capped, and a
-// request ends at its timeout, so a server that never answers cannot hold
-// the caller for long.
+// names are checked. Plain "http://" is refused except to this computer
+// (localhost, 127.x.y.z, [::1]), where nobody on the way can read or answer.
+// Redirects are not followed, the body is capped, and a request ends at its
+// timeout, so a server that never answers cannot hold the caller for long.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>

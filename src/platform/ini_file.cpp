@@ -89,10 +89,14 @@ struct IniText {
     std::string eol = "\n";
 };
 
-// Missing or unreadable files read as empty: callers get their defaults.
+// A missing file reads as empty; one that cannot be read, or is no regular
+// file of a sane size, reads as none: callers get their defaults and a write
+// does not replace it.
 std::optional<std::string> ReadIfPresent(const fs::path& path) {
     try {
-        return ReadFileBytes(path);
+        std::string bytes;
+        if (ReadRegularFile(path, kMaxIniFileBytes, bytes)) return std::nullopt;
+        return bytes;
     } catch (const FileError& e) {
         if (e.error_number() == ENOENT || e.error_number() == ENOTDIR) return std::string();
         return std::nullopt;

@@ -3,12 +3,18 @@
 // same names, in UTF-8: sections and keys match without regard to letter
 // case, values are kept exactly, a write keeps every other line and comment.
 // A missing file reads as empty; a write creates it (through the atomic writer).
+// Only a regular file of at most kMaxIniFileBytes is read: anything else (a
+// device, a FIFO, a folder, a huge file) reads as unreadable, giving the
+// defaults, and is never written over.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
 namespace platform {
+
+// An options file is a few KiB; far larger is not one.
+inline constexpr size_t kMaxIniFileBytes = size_t{1} << 20;
 
 // The number in the value's leading decimal digits, an optional sign first
 // ("12abc" gives 12, "-1" gives -1, an empty or non-numeric value gives 0),

@@ -14,6 +14,12 @@
 
 namespace platform {
 
+namespace {
+std::atomic<uint32_t> g_nRunningThreads{0};
+}  // namespace
+
+uint32_t RunningThreadCount() { return g_nRunningThreads.load(std::memory_order_relaxed); }
+
 struct Thread::State {
     std::function<void()> body;
     int niceOffset = 0;
@@ -33,12 +39,14 @@ void* Thread::Run(void* argument) {
     delete owner;
     state->id.store(CurrentThreadId(), std::memory_order_release);
     if (state->niceOffset != 0) AdjustCurrentThreadNice(state->niceOffset);
+    g_nRunningThreads.fetch_add(1, std::memory_order_relaxed);
     try {
         state->body();
     } catch (...) {
         state->error = std::current_exception();
     }
     state->body = nullptr;  // drop captured resources on this thread, before "finished"
+    g_nRunningThreads.fetch_sub(1, std::memory_order_relaxed);
     {
         std::lock_guard<std::mutex> lock(state->mutex);
         state->finished.store(true, std::memory_order_release);

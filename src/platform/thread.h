@@ -50,6 +50,10 @@ private:
     std::shared_ptr<State> m_pState;
 };
 
+// Threads started by Thread whose body is running now (for bounds that
+// tests and benches check).
+uint32_t RunningThreadCount();
+
 // An id of the calling thread, never 0 (the kernel's thread id).
 uint64_t CurrentThreadId();
 

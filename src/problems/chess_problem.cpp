@@ -76,6 +76,11 @@ void TTemporaryRegisterSlot::reset() {
 
 void TSolvedProblemsRegisterDeleter::operator()(TSolvedProblemsRegister* reg) const { delete reg; }
 
+std::mutex& MadeOnUseLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 TAggregatedTemporaryChessboardRegister& TChessProblem::TemporaryRegister() {
     return m_TemporaryRegister.GetOrCreate(this);
 }
@@ -161,6 +166,9 @@ void InstallProblemServices() {
             layout.m_bBruteForce = p->m_bBruteForceRun.load();
             return layout;
         });
+        SetWorkerSubtreeTest([](const TChessProblem* p, int16_t worker, int16_t ancestor, uint16_t pliesLeft) {
+            return p->IsWorkerInSubtree(worker, ancestor, pliesLeft);
+        });
         TProblemAccess& access = GetProblemAccess();
         access.m_pfnZugzwangIndications = [](const TChessProblem* p) { return &p->m_mapZugzwangIndications; };
         access.m_pfnSelectedFirstMoves = [](const TChessProblem* p) { return &p->m_setSelectedFirstMoves; };
@@ -231,7 +239,7 @@ void InstallProblemServices() {
         TNodeProblemServices& nodes = GetNodeProblemServices();
         nodes.m_pfnProblemId = [](const TChessProblem* p) { return p->m_nId; };
         nodes.m_pfnSecondPositionCount = [](TChessProblem* p) { return &p->m_llSecondPositionCount; };
-        nodes.m_pfnLevelCountMarks = [](TChessProblem* p) { return &p->m_LevelCountMarks; };
+        nodes.m_pfnLevelCountMarks = [](TChessProblem* p) { return &p->m_LevelCountMarks.get(); };
         nodes.m_pfnPositionCosts = [](TChessProblem* p) { return &p->m_mapPositionCosts; };
         nodes.m_pfnStartBlackQueens = [](const TChessProblem* p) { return p->m_byStartBlackQueens; };
         nodes.m_pfnStartMaterial = [](const TChessProblem* p) {
@@ -345,6 +353,22 @@ void TChessProblem::AssignDefinitionFrom(const TChessProblem& o) {
 }
 
 void TChessProblem::TMultiThreadRootDeleter::operator()(TMultiThreadChessboard* board) const { delete board; }
+
+void TChessProblem::ReleaseSolveData() {
+    m_pMultiThreadRoot.reset();
+    m_TemporaryRegister.reset();
+    m_SolvedProblemsRegister.reset();
+    if (m_pRootBoard && m_pRootBoard->m_pSearchContext) m_pRootBoard->FreeSearchContext();
+    m_mapRootMoveResults.clear();
+    m_mapMoveResults.clear();
+    m_setRootForcedMatePositions.clear();
+    m_mapPositionCosts.Clear();
+    m_mapHeuristicsPositions.clear();
+    m_setTimedRelaxations.clear();
+    m_LevelCountMarks.reset();
+    m_aRelaxationStepTicks.reset();
+    m_WhiteKingRegionCache.Clear();
+}
 
 void TChessProblem::Release() {
     m_pMultiThreadRoot.reset();
@@ -522,6 +546,35 @@ void TChessProblem::ClearRunState() {
     m_byRunState.store(RUN_STATE_RUNNING, std::memory_order_release);
 }
 
+void TChessProblem::PauseThreads(int16_t thread) {
+    TRunStateGuard guard(m_byRunStateLock);
+    if (m_byRunState.load(std::memory_order_relaxed) >= RUN_STATE_STOP) return;
+    m_shRunStateThread.store(thread, std::memory_order_release);  // thread first: readers test state
+    m_byRunState.store(RUN_STATE_PAUSED, std::memory_order_release);
+}
+
+void TChessProblem::ResumeFromPause() {
+    TRunStateGuard guard(m_byRunStateLock);
+    if (m_byRunState.load(std::memory_order_relaxed) == RUN_STATE_PAUSED)
+        m_byRunState.store(RUN_STATE_RUNNING, std::memory_order_release);
+}
+
+bool TChessProblem::RestoreAfterServedSkip(int16_t level, uint8_t prevState, int16_t prevThread) {
+    TRunStateGuard guard(m_byRunStateLock);
+    const uint8_t state = m_byRunState.load(std::memory_order_relaxed);
+    if (state > RUN_STATE_SKIP) return false;
+    // Running again with the same request recorded: a stop for another
+    // thread replaced the request and was lowered since; the state the
+    // request saved comes back all the same.
+    const bool pending = state == RUN_STATE_SKIP || state == RUN_STATE_RUNNING;
+    if (pending && static_cast<int16_t>(m_shReorderLevel) == level && m_byPrevRunState == prevState &&
+        m_shPrevRunStateThread == prevThread) {
+        m_shRunStateThread.store(prevThread, std::memory_order_release);
+        m_byRunState.store(prevState, std::memory_order_release);
+    }
+    return true;
+}
+
 void TChessProblem::StopAllThreads() {
     TRunStateGuard guard(m_byRunStateLock);
     m_shRunStateThread.store(RUN_STATE_ALL_THREADS, std::memory_order_release);
@@ -681,7 +734,7 @@ void TChessProblem::ApplyHeuristicClauses(TChessboard& board) {
 
 // ------------------------------------------------------------ threads
 
-int16_t TChessProblem::AllocateWorkerId() {
+int16_t TChessProblem::AllocateWorkerId(int16_t parent, uint16_t splitPlies) {
     static const int32_t base = [] {
         const int32_t logical = static_cast<int32_t>(platform::GetLogicalProcessorCount());
         return std::max<int32_t>(logical + logical / 2, 256);
@@ -695,6 +748,7 @@ int16_t TChessProblem::AllocateWorkerId() {
     if (id < INT16_MAX) {
         result = static_cast<int16_t>(id);
         m_setWorkerIds.insert(result);
+        m_mapWorkerOrigins[result] = TWorkerOrigin{parent, splitPlies};
     }
     platform::SpinUnlockByte(m_byWorkerIdsLock);
     return result;
@@ -703,7 +757,27 @@ int16_t TChessProblem::AllocateWorkerId() {
 void TChessProblem::ReleaseWorkerId(int16_t id) {
     platform::SpinLockByte(m_byWorkerIdsLock);
     m_setWorkerIds.erase(id);
+    m_mapWorkerOrigins.erase(id);
     platform::SpinUnlockByte(m_byWorkerIdsLock);
+}
+
+bool TChessProblem::IsWorkerInSubtree(int16_t worker, int16_t ancestor, uint16_t pliesLeft) const {
+    auto& lock = const_cast<std::atomic<uint8_t>&>(m_byWorkerIdsLock);
+    platform::SpinLockByte(lock);
+    bool found = false;
+    // Up the chain of splitting threads; every step is a live id, so the walk
+    // ends within the number of ids.
+    for (size_t steps = 0; steps <= m_mapWorkerOrigins.size(); ++steps) {
+        const auto it = m_mapWorkerOrigins.find(worker);
+        if (it == m_mapWorkerOrigins.end()) break;
+        if (it->second.m_shParent == ancestor) {
+            found = it->second.m_shSplitPlies <= pliesLeft;
+            break;
+        }
+        worker = it->second.m_shParent;
+    }
+    platform::SpinUnlockByte(lock);
+    return found;
 }
 
 TMultiThreadChessboard& TChessProblem::PrepareMultiThreadRoot(int16_t threads) {
@@ -732,6 +806,11 @@ bool ProblemRequestRunState(TChessProblem* problem, uint8_t state, int16_t threa
 
 bool ProblemSetRunState(TChessProblem* problem, uint8_t state, int16_t thread) {
     return problem && problem->SetRunState(state, thread);
+}
+
+bool ProblemRestoreAfterServedSkip(TChessProblem* problem, const TReorderRequest& served) {
+    return problem == nullptr ||
+           problem->RestoreAfterServedSkip(served.m_shReorderLevel, served.m_byPrevRunState, served.m_shPrevRunStateThread);
 }
 
 bool ProblemLowerStopOf(TChessProblem* problem, int16_t worker) {
@@ -814,7 +893,9 @@ void ProblemClearRunState(TChessProblem* problem) {
 }
 
 // A position of no problem has no worker ids: it is searched alone.
-int16_t ProblemAllocateWorkerId(TChessProblem* problem) { return problem ? problem->AllocateWorkerId() : -1; }
+int16_t ProblemAllocateWorkerId(TChessProblem* problem, int16_t parent, uint16_t splitPlies) {
+    return problem ? problem->AllocateWorkerId(parent, splitPlies) : -1;
+}
 
 void ProblemReleaseWorkerId(TChessProblem* problem, int16_t id) {
     if (problem) problem->ReleaseWorkerId(id);

@@ -70,6 +70,45 @@ private:
     std::atomic<TAggregatedTemporaryChessboardRegister*> m_pRegister{nullptr};
     std::mutex m_createLock;
 };
+// A part of the record that only a search uses, made at its first use, so
+// that the many unsolved problems of a collection do not each hold it. Read
+// lock-free once made; made once when threads ask for it at the same time.
+std::mutex& MadeOnUseLock();
+template <typename T>
+class TMadeOnUse {
+public:
+    TMadeOnUse() = default;
+    ~TMadeOnUse() { reset(); }
+    TMadeOnUse(const TMadeOnUse&) = delete;
+    TMadeOnUse& operator=(const TMadeOnUse&) = delete;
+
+    T& get() {
+        if (T* made = m_pValue.load(std::memory_order_acquire)) return *made;
+        std::lock_guard<std::mutex> lock(MadeOnUseLock());
+        if (T* made = m_pValue.load(std::memory_order_acquire)) return *made;
+        T* made = new T();
+        m_pValue.store(made, std::memory_order_release);
+        return *made;
+    }
+    // Frees it (a later use makes it afresh); no search may use it meanwhile.
+    void reset() { delete m_pValue.exchange(nullptr, std::memory_order_acq_rel); }
+
+private:
+    std::atomic<T*> m_pValue{nullptr};
+};
+
+// The time stamps of the relaxation steps (m_aRelaxationStepTicks), zero
+// until a step stores one.
+class TRelaxationStepTicks {
+public:
+    uint64_t& operator[](size_t step) { return m_Ticks.get()[step]; }
+    uint64_t* data() { return m_Ticks.get().data(); }
+    void reset() { m_Ticks.reset(); }
+
+private:
+    TMadeOnUse<std::array<uint64_t, 256>> m_Ticks;
+};
+
 struct TSolvedProblemsRegisterDeleter {
     void operator()(TSolvedProblemsRegister* reg) const;
 };
@@ -95,6 +134,12 @@ public:
 
     // Frees boards, registers and maps before the record goes.
     void Release();
+    // Frees what a finished solve leaves behind that the problem's definition
+    // does not need: the registers, the search contexts of its boards, the
+    // multi-thread start board and the maps of the run. A console run over a
+    // collection calls it after each problem, so that its memory does not
+    // grow with the collection's length; the next solve makes them afresh.
+    void ReleaseSolveData();
     // Takes over the definition of `other` as the copy constructor does;
     // the root board object stays the same (pointers to it stay valid).
     void AssignDefinitionFrom(const TChessProblem& other);
@@ -142,6 +187,18 @@ public:
     // Back to running, unless a stop for all threads is pending.
     void ClearRunState();
     void StopAllThreads();
+    // The user's pause (of every thread, or of one worker) and resume: a
+    // pause never replaces a pending stop; a resume lowers only a pause.
+    void PauseThreads(int16_t thread);
+    void PauseAllThreads() { PauseThreads(RUN_STATE_ALL_THREADS); }
+    void ResumeFromPause();
+    // After a node served the skip request whose level and saved state it
+    // read: puts the saved state back, but only while that request is still
+    // the pending one (a pause or another request posted meanwhile stays;
+    // a stop for another thread that replaced it and was lowered is no
+    // obstacle).
+    // False while a stop is pending (the caller waits or gives up).
+    bool RestoreAfterServedSkip(int16_t level, uint8_t prevState, int16_t prevThread);
     // Posts a skip/reorder request (state 2) for `thread`; the previous
     // state is kept in the Prev pair for the node that serves it. A level
     // of 599 stands for the top level, (m_shPlies + 1) / 2.
@@ -202,9 +259,15 @@ public:
     // free one from max(L + L / 2, 256) on (L logical processors; 256 keeps
     // them apart from the key-move threads' 0..255), -1 when every id below
     // 32767 is taken (the id -1 addresses all threads and must never be
-    // handed out). ReleaseWorkerId gives an id back when its worker ends.
-    int16_t AllocateWorkerId();
+    // handed out). The id is recorded with the worker id of the thread that
+    // split (`parent`, -1 none) and the half-moves left at the split node.
+    // ReleaseWorkerId gives an id back when its worker ends.
+    int16_t AllocateWorkerId(int16_t parent = -1, uint16_t splitPlies = 0);
     void ReleaseWorkerId(int16_t id);
+    // `worker` is a live split worker that `ancestor` handed out at a node
+    // with at most `pliesLeft` half-moves left, directly or through workers
+    // of its own: it searches below the node of `ancestor` at that depth.
+    bool IsWorkerInSubtree(int16_t worker, int16_t ancestor, uint16_t pliesLeft) const;
     // The start board of a run with several threads, made for the run from
     // the root board (null before the first such run).
     TMultiThreadChessboard* GetMultiThreadRoot() const { return m_pMultiThreadRoot.get(); }
@@ -306,6 +369,11 @@ public:
     uint8_t m_byEngineThreads = 0;
     uint8_t m_byThreadLevels = 1;  // m (aliases m_byMultithreadingLevels, m_bySplitLevels)
     std::set<int16_t> m_setWorkerIds;
+    struct TWorkerOrigin {
+        int16_t m_shParent;
+        uint16_t m_shSplitPlies;
+    };
+    std::map<int16_t, TWorkerOrigin> m_mapWorkerOrigins;  // of the ids in m_setWorkerIds
     std::atomic<uint8_t> m_byWorkerIdsLock{0};
     bool m_bSafeMode = false;
     bool m_bSafeModeCopy = false;
@@ -370,14 +438,14 @@ public:
     std::atomic<int64_t> m_llPositionCount{0};
     std::atomic<int64_t> m_llSecondPositionCount{0};  // alias m_llLevelPositionCount
     // m_allMoveEntryCount and m_allMoveStartCount.
-    TLevelCountMarks m_LevelCountMarks;
+    TMadeOnUse<TLevelCountMarks> m_LevelCountMarks;
     std::atomic<float> m_fProgressPercent{0.0f};
     std::atomic<int64_t> m_llExpectedPasses{0};
     std::atomic<int32_t> m_nPassesStarted{0};  // passes of heuristics run since the solve began
     std::set<std::pair<uint32_t, uint32_t>> m_setTimedRelaxations;  // under m_cs
     uint64_t m_ullRunStartTick = 0;
     uint64_t m_ullPassStartTick = 0;
-    std::array<uint64_t, 256> m_aRelaxationStepTicks{};
+    TRelaxationStepTicks m_aRelaxationStepTicks;
     uint32_t m_nLastAutoSaveTick = 0;
 
     // Registers (created on first use)

@@ -6,6 +6,7 @@
 #include "core/chessboard.h"
 #include "problems/chess_problem.h"
 #include "problems/sort_indications.h"
+#include "problems/variants.h"
 #include "search/predefined_heuristics.h"
 #include "search/predefined_solutions.h"
 
@@ -94,6 +95,35 @@ uint16_t ApplyPredefinedSortIndications(TChessProblem& p) {
     }
     RebuildIndicatedMoves(p);
     return lines;
+}
+
+uint16_t AddVariantSortIndications(TChessProblem& p, uint8_t mode) {
+    if (mode == 0) return 0;
+    std::vector<const TVariant*> chosen;
+    if (mode == 1) {
+        if (const TVariant* main = GetMainVariant(p)) chosen.push_back(main);
+    } else {
+        for (const auto& [name, variant] : p.m_mapVariants) chosen.push_back(&variant);
+    }
+    uint16_t taken = 0;
+    for (const TVariant* v : chosen) {
+        if (v->m_vMoves.empty()) continue;
+        std::vector<TMove>& line = p.m_lstBuiltInLines.emplace_back();
+        for (const TVariantMove& m : v->m_vMoves) line.push_back(m.m_Move);
+        for (size_t i = 0; i < line.size(); i += 2) {
+            TSortIndication s;
+            s.m_byFromSquare = line[i].m_byFrom;
+            s.m_byToSquare = line[i].m_byTo;
+            s.m_byPromotionKind = line[i].PromotionKind();
+            s.m_shMoveNumber = int16_t(i / 2 + 1);
+            s.m_pLine = &line;
+            s.m_bBuiltIn = true;
+            p.m_mapSortIndications[s.m_shMoveNumber].push_back(s);
+        }
+        ++taken;
+    }
+    RebuildIndicatedMoves(p);
+    return taken;
 }
 
 bool HasPredefinedIndications(const TChessProblem& p, std::string* placement) {

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <sstream>
 
@@ -44,6 +42,10 @@ constexpr int32_t QUICK_TIME_LIMIT_SECONDS = 64;
 // The caller of the running regression run hears every line of the log.
 const TRegressionReport* g_pRegressionObserver = nullptr;
 
+// Appends are serialised; the first failure of a run is kept for its summary.
+std::mutex g_logMutex;
+std::string g_sLogError;
+
 }  // namespace
 
 // ------------------------------------------------------------ problem side of the solve run
@@ -73,10 +75,24 @@ void ProblemPassStarting(TChessProblem* problem, uint64_t tick, int64_t expected
 
 void ProblemAddKeyMove(TChessProblem* problem, const TMove& move, const std::string& text) {
     if (problem == nullptr) return;
+    TMove key = move;
+    std::string keyText = text;
+    if (problem->m_abMirrorFlags[0] && !problem->m_bMirroredForTest && problem->m_pRootBoard != nullptr) {
+        // The mirror pass searches the start board mirrored in place: its
+        // keys are the problem's keys mirrored, and are listed (and told) as
+        // moves of the start board. The piece and the capture are the same on
+        // the mirrored squares.
+        key = MirrorMoves({move}).front();
+        const TChessboard& mirrored = *problem->m_pRootBoard;
+        const uint8_t piece = mirrored.m_aBoard[move.m_byFrom & 63];
+        const bool capture = (mirrored.m_aBoard[move.m_byTo & 63] != NO_PIECE && move.m_byFrom != move.m_byTo) ||
+                             ((piece & KIND_MASK) == KIND_PAWN && FileOf(move.m_byFrom) != FileOf(move.m_byTo));
+        keyText = key.ToText(piece, capture);
+    }
     // The record applies the stop rules of STOPONDUAL, STOPON3SOL and
     // STOPON4SOL; a key move already listed triggers none and is not shown.
-    if (problem->AddKeyMove(move) && problem->m_pfnSolutionFound)
-        problem->m_pfnSolutionFound(move.AsUInt32(), text.c_str(), problem->m_nId, problem->m_wsDescription);
+    if (problem->AddKeyMove(key) && problem->m_pfnSolutionFound)
+        problem->m_pfnSolutionFound(key.AsUInt32(), keyText.c_str(), problem->m_nId, problem->m_wsDescription);
 }
 
 bool ProblemAddTimedRelaxation(TChessProblem* problem, uint32_t mask, uint32_t params) {
@@ -195,22 +211,28 @@ std::string RegressionResultLine(const TChessProblem& problem, const TChessboard
     return line;
 }
 
-void AppendRegressionLog(const std::string& text) {
-    // The log is small; rewriting it whole keeps every write atomic.
-    static std::mutex mutex;
-    std::lock_guard<std::mutex> lock(mutex);
-    std::string bytes;
+bool AppendRegressionLog(const std::string& text) {
+    bool written = true, firstFailure = false;
+    std::string error;
     {
-        std::ifstream in(REGRESSION_LOG, std::ios::binary);
-        if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::lock_guard<std::mutex> lock(g_logMutex);
+        try {
+            platform::AppendFileBytes(REGRESSION_LOG, text);
+        } catch (const platform::FileError& e) {
+            written = false;
+            if (g_sLogError.empty()) {
+                g_sLogError = e.what();
+                firstFailure = true;
+            }
+            error = g_sLogError;
+        }
     }
-    bytes += text;
-    try {
-        platform::WriteFileAtomic(REGRESSION_LOG, bytes);
-    } catch (const platform::FileError&) {
-        // A log that cannot be written is skipped, as a log that cannot be opened.
+    if (g_pRegressionObserver != nullptr && *g_pRegressionObserver) {
+        (*g_pRegressionObserver)(text);
+        // Said once: the user must not take a missing log for a clean run.
+        if (firstFailure) (*g_pRegressionObserver)(error + "\n");
     }
-    if (g_pRegressionObserver != nullptr && *g_pRegressionObserver) (*g_pRegressionObserver)(text);
+    return written;
 }
 
 // ------------------------------------------------------------ SolveProblem
@@ -379,6 +401,7 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     // built-in indications be used.
     if (ProgramOptions().UsePredefinedIndications.load() != 0) ApplyPredefinedSortIndications(problem);
     else RemovePredefinedSortIndications(problem);
+    AddVariantSortIndications(problem, ProgramOptions().UseMainVariantAsSortIndications.load());
     // A resumed run keeps the auto-save it was resumed from; any other run
     // retires this process's old auto-save so that it cannot be offered again.
     if (!KeepAutoSaveOnce.exchange(false)) RecoverAutoSave(true);
@@ -585,6 +608,10 @@ TRegressionSummary RunRegressionTest(TProblemCollection& collection, bool mirror
     TRegressionSummary summary;
     const uint64_t start = platform::GetTickCount64();
     {
+        std::lock_guard<std::mutex> lock(g_logMutex);
+        g_sLogError.clear();
+    }
+    {
         std::error_code ec;
         if (std::filesystem::exists(REGRESSION_LOG, ec))
             std::filesystem::rename(REGRESSION_LOG, REGRESSION_LOG_BACKUP, ec);
@@ -638,10 +665,15 @@ TRegressionSummary RunRegressionTest(TProblemCollection& collection, bool mirror
         }
         allMet ? ++summary.m_nSolved : ++summary.m_nFailed;
 
-        // Nothing of this problem's run may help the next one.
-        if (TAggregatedTemporaryChessboardRegister* reg = problem.m_TemporaryRegister.get()) reg->Clear(0, false);
+        // Nothing of this problem's run may help the next one, nor stay in
+        // memory while the collection goes on.
+        problem.ReleaseSolveData();
         GetGlobalRegisterCache().UnloadAll(true);
     }
     summary.m_ullElapsedMs = platform::GetTickCount64() - start;
+    {
+        std::lock_guard<std::mutex> lock(g_logMutex);
+        summary.m_sLogError = g_sLogError;
+    }
     return summary;
 }

@@ -96,9 +96,11 @@ std::string RegressionResultLine(const TChessProblem& problem, const TChessboard
                                  const std::vector<TMove>& keys, const std::vector<TMove>& answers,
                                  uint64_t elapsedMs);
 
-// Appends one line to RegressionTest.log in the current directory through
-// the atomic writer; a log that cannot be written is skipped silently.
-void AppendRegressionLog(const std::string& text);
+// Appends one line to the end of RegressionTest.log in the current
+// directory (synced; never a rewrite of the whole log). False when it could
+// not be written: the first failure of a regression run is kept for its
+// summary and said once, after the line, to the run's report.
+bool AppendRegressionLog(const std::string& text);
 
 // ------------------------------------------------------------ regression run
 
@@ -107,6 +109,9 @@ struct TRegressionSummary {
     int m_nFailed = 0;   // some pass did not, or the engine threw
     int m_nSkipped = 0;  // a requirement clause was not met
     uint64_t m_ullElapsedMs = 0;
+    // Why RegressionTest.log could not be written (the first failure of the
+    // run); empty when every line was written. Such a run has failed.
+    std::string m_sLogError;
 };
 
 // What the regression run tells its caller, line by line (the log's lines,
@@ -127,7 +132,9 @@ struct TRegressionHooks {
 // mirrored start board, NOMIRROR, MIRRORONLY and the castling and en-passant
 // rule of SolveProblem honoured, each through
 // SolveProblem with its result line; "quick" limits each solve to 64
-// seconds. The previous log is first moved to "RegressionTest.log.BAK".
-// Between problems the temporary register is emptied.
+// seconds. The previous log is first moved to "RegressionTest.log.BAK";
+// the run's lines are then appended to a new one.
+// Between problems the temporary register and the rest of a problem's solve
+// data are freed (TChessProblem::ReleaseSolveData).
 TRegressionSummary RunRegressionTest(TProblemCollection& collection, bool mirror, bool quick,
                                      const TRegressionReport& report = {}, const TRegressionHooks& hooks = {});

@@ -31,16 +31,17 @@ bool IsRegularFile(const fs::path& p) {
 }
 
 // Keeps the current auto-save as the backup without a moment in which
-// "AutoSave.tmpReg" is missing: the backup is a second name of the same file
-// (a copy where links are refused), and the new file then replaces the
-// current one in a single rename.
+// "AutoSave.tmpReg" or its backup is missing: the backup becomes a second
+// name of the same file (a copy where links are refused) in one rename, and
+// the new file then replaces the current one in a single rename.
 void KeepCurrentAsBackup() {
-    const fs::path current = GetAutoSavePath(), backup = GetAutoSaveBackupPath();
+    const fs::path current = GetAutoSavePath();
     if (!IsRegularFile(current)) return;
-    std::error_code ec;
-    fs::remove(backup, ec);
-    fs::create_hard_link(current, backup, ec);
-    if (ec) fs::copy_file(current, backup, fs::copy_options::overwrite_existing, ec);
+    try {
+        platform::KeepFileAsBackup(current, GetAutoSaveBackupPath());
+    } catch (const std::exception&) {
+        // No backup this time; the earlier one, if any, stays whole.
+    }
 }
 }  // namespace
 
@@ -125,6 +126,9 @@ bool WriteAutoSaveDescription(const TAutoSaveProblemInfo& problem, const fs::pat
 }
 
 bool AutoSaveTemporaryRegister(TAggregatedTemporaryChessboardRegister& reg, const TAutoSaveProblemInfo& problem) {
+    // A fresh start-up folder has none yet (no installer makes it here).
+    std::error_code ec;
+    fs::create_directories(GetAutoSaveFolder(), ec);
     const fs::path pending = GetAutoSavePendingPath();
     if (SaveTemporaryRegisterFile(reg, problem.m_shPlies, pending, true, true) == kSaveFailed) return false;
     KeepCurrentAsBackup();
@@ -147,8 +151,7 @@ bool RecoverAutoSave(bool bCheckProcess) {
         }
         if (pid != platform::GetCurrentProcessId()) return false;
     }
-    std::error_code ec;
-    fs::remove(GetAutoSaveBackupPath(), ec);
+    // The rename replaces the old backup at once: there is no moment without one.
     return platform::RenameWithRetry(current, GetAutoSaveBackupPath(), kRenameRetries) == 0;
 }
 

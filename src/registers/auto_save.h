@@ -2,7 +2,8 @@
 // Periodic auto-save of a problem's temporary register, so that a run cut off
 // by a crash or a shutdown can be resumed.
 //
-// Files, in <start-up directory>/SavedTmpRegisterData (not created here):
+// Files, in <start-up directory>/SavedTmpRegisterData (made by the first
+// auto-save when missing):
 //   "AutoSavePending.tmp"   the register file while it is being written
 //   "AutoSave.tmpReg"       the latest complete auto-save
 //   "AutoSave.tmpReg.BAK"   the previous one (and the retired one)

@@ -8,6 +8,7 @@
 #include "registers/register_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -45,10 +46,18 @@ void PostFileMessage(const TRegisterText& caption, const std::string& text) {
         std::fprintf(stderr, "%s: %s\n", RegisterText(caption), text.c_str());
 }
 
+// The atomic writer, keeping the CRC and the count of what went through.
+struct TCheckedWriter {
+    platform::AtomicFileWriter& writer;
+    uint32_t crc = 0;
+    uint64_t written = 0;
+    void write(std::string_view bytes);
+};
+
 // Buffered output to the atomic writer.
 class TFileSink final : public TRegisterImageSink {
 public:
-    explicit TFileSink(platform::AtomicFileWriter& writer) : m_rWriter(writer) { m_sBuffer.reserve(kFlushBytes); }
+    explicit TFileSink(TCheckedWriter& writer) : m_rWriter(writer) { m_sBuffer.reserve(kFlushBytes); }
     bool Put(const void* data, size_t size) override {
         m_sBuffer.append(static_cast<const char*>(data), size);
         if (m_sBuffer.size() >= kFlushBytes) Flush();
@@ -62,7 +71,7 @@ public:
 
 private:
     static constexpr size_t kFlushBytes = 1 << 20;
-    platform::AtomicFileWriter& m_rWriter;
+    TCheckedWriter& m_rWriter;
     std::string m_sBuffer;
 };
 
@@ -161,6 +170,83 @@ bool IsPackedRegisterImageTag(const uint8_t* t) {
     return false;
 }
 
+// ---------------------------------------------------------------- check
+
+namespace {
+
+constexpr char kCheckTag[4] = {'Q', 'V', 'c', 'k'};
+
+// CRC-32 (the reflected polynomial 0xEDB88320, as zlib's), continued from `crc`.
+uint32_t Crc32(uint32_t crc, const void* data, size_t size) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    const auto* p = static_cast<const uint8_t*>(data);
+    crc = ~crc;
+    for (size_t i = 0; i < size; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+// The CRC of the first `length` bytes of the stream, read from its start.
+uint32_t StreamCrc32(std::istream& in, uint64_t length) {
+    in.clear();
+    in.seekg(0);
+    std::vector<char> buffer(size_t(1) << 20);
+    uint32_t crc = 0;
+    while (length > 0) {
+        in.read(buffer.data(), std::streamsize(std::min<uint64_t>(length, buffer.size())));
+        const auto got = in.gcount();
+        if (got <= 0) break;
+        crc = Crc32(crc, buffer.data(), size_t(got));
+        length -= uint64_t(got);
+    }
+    return crc;
+}
+
+std::string EncodeCheck(uint32_t crc, uint64_t length) {
+    std::string check(kRegisterFileCheckBytes, '\0');
+    for (int i = 0; i < 4; ++i) check[size_t(i)] = char(crc >> (8 * i));
+    for (int i = 0; i < 8; ++i) check[size_t(4 + i)] = char(length >> (8 * i));
+    std::memcpy(check.data() + 12, kCheckTag, 4);
+    return check;
+}
+
+// The CRC a check holds when it is one for `length` bytes of data.
+std::optional<uint32_t> DecodeCheck(const uint8_t* check, uint64_t length) {
+    if (std::memcmp(check + 12, kCheckTag, 4) != 0) return std::nullopt;
+    uint64_t stated = 0;
+    for (int i = 7; i >= 0; --i) stated = (stated << 8) | check[4 + i];
+    if (stated != length) return std::nullopt;
+    return uint32_t(check[0]) | uint32_t(check[1]) << 8 | uint32_t(check[2]) << 16 | uint32_t(check[3]) << 24;
+}
+
+}  // namespace
+
+void TCheckedWriter::write(std::string_view bytes) {
+    writer.write(bytes);
+    crc = Crc32(crc, bytes.data(), bytes.size());
+    written += bytes.size();
+}
+
+std::string RegisterFileCheck(std::string_view data) {
+    return EncodeCheck(Crc32(0, data.data(), data.size()), data.size());
+}
+
+std::optional<std::string_view> RegisterFileData(std::string_view file) {
+    if (file.size() < kRegisterFileCheckBytes) return file;
+    const uint64_t length = file.size() - kRegisterFileCheckBytes;
+    const auto crc = DecodeCheck(reinterpret_cast<const uint8_t*>(file.data()) + length, length);
+    if (!crc) return file;
+    if (*crc != Crc32(0, file.data(), size_t(length))) return std::nullopt;
+    return file.substr(0, size_t(length));
+}
+
 // ---------------------------------------------------------------- writer
 
 bool TAggregatedTemporaryChessboardRegister::SaveExact(TRegisterImageSink& sink, uint64_t limit, uint64_t& count, int16_t pass) {
@@ -207,6 +293,7 @@ uint8_t SaveTemporaryRegisterFile(TAggregatedTemporaryChessboardRegister& reg, u
         if (!bSilent) PostFileMessage(kCaptionInformation, RegisterText(kTextOpenFailed) + path.string());
         return kSaveFailed;
     }
+    TCheckedWriter checked{writer};
     try {
         bool written = false;
         if (bCompress && !IsRegisterImagePackerAvailable()) {
@@ -231,7 +318,7 @@ uint8_t SaveTemporaryRegisterFile(TAggregatedTemporaryChessboardRegister& reg, u
                         if (!bSilent) PostFileMessage(kCaptionWarning, RegisterText(kTextCompressionSkipped));
                     } else {
                         try {
-                            writer.write(*packed);
+                            checked.write(*packed);
                         } catch (const std::exception&) {
                             throw ChessException("Error writing");
                         }
@@ -241,10 +328,12 @@ uint8_t SaveTemporaryRegisterFile(TAggregatedTemporaryChessboardRegister& reg, u
             }
         }
         if (!written) {
-            TFileSink file(writer);
+            TFileSink file(checked);
             cut = SaveAllPasses(reg, file, limit, plies);
             file.Flush();
         }
+        // An empty file stays empty: it holds nothing to guard.
+        if (checked.written != 0) writer.write(EncodeCheck(checked.crc, checked.written));
     } catch (const std::exception&) {
         writer.discard();
         if (!bSilent) PostFileMessage(kCaptionInformation, RegisterText(kTextWriteFailed) + path.string());
@@ -297,30 +386,56 @@ void AppendTmpRegLoadLogLine(int16_t first, int16_t second, uint32_t keyLow, uin
 
 bool TAggregatedTemporaryChessboardRegister::Load(std::istream& file, uint32_t bucketCount, uint64_t fileLength,
                                                   TTmpRegLoadStatistics* statistics, bool bLogToFile) {
-    // A count of 0 keeps the tables as they are (sizing to 0 would drop them).
-    if (bucketCount != 0) SetBucketCount(bucketCount, true);
     TTmpRegLoadStatistics own;
     TTmpRegLoadStatistics& st = statistics ? *statistics : own;
 
+    // The data end where the file's check begins; a file without one is
+    // read to its end.
+    uint64_t dataLength = fileLength != 0 ? fileLength : UINT64_MAX;
+    if (fileLength >= kRegisterFileCheckBytes) {
+        const uint64_t length = fileLength - kRegisterFileCheckBytes;
+        uint8_t check[kRegisterFileCheckBytes];
+        file.seekg(std::streamoff(length));
+        file.read(reinterpret_cast<char*>(check), sizeof check);
+        if (file.gcount() == std::streamsize(sizeof check)) {
+            if (const std::optional<uint32_t> crc = DecodeCheck(check, length)) {
+                if (StreamCrc32(file, length) != *crc)
+                    throw ChessException("The file is damaged (its checksum does not match): nothing was loaded.");
+                dataLength = length;
+            }
+        }
+        file.clear();
+        file.seekg(0);
+    }
+    // Only now, so that a refused file leaves the register as it was. A
+    // count of 0 keeps the tables as they are (sizing to 0 would drop them).
+    if (bucketCount != 0) SetBucketCount(bucketCount, true);
+    uint64_t left = dataLength;
+    auto readFile = [&](char* dst, uint64_t n) -> size_t {
+        file.read(dst, std::streamsize(std::min(n, left)));
+        const size_t got = size_t(file.gcount());
+        left -= got;
+        return got;
+    };
+
     uint8_t tag[4];
-    file.read(reinterpret_cast<char*>(tag), 4);
-    if (file.gcount() < 4) throw ChessException("Error - data file is empty.");
+    if (readFile(reinterpret_cast<char*>(tag), 4) < 4) throw ChessException("Error - data file is empty.");
 
     std::string image;
     const bool packed = IsPackedRegisterImageTag(tag);
     if (packed) {
+        const uint64_t packedLength = dataLength == UINT64_MAX ? fileLength : dataLength;
         std::string whole;
         try {
-            whole.resize(size_t(fileLength) + 16);
+            whole.resize(size_t(packedLength) + 16);
         } catch (const std::exception&) {
             throw ChessException("Error allocating memory");
         }
         std::memcpy(whole.data(), tag, 4);
-        const uint64_t rest = fileLength >= 4 ? fileLength - 4 : 0;
-        file.read(whole.data() + 4, std::streamsize(rest));
-        if (uint64_t(file.gcount()) < rest) throw ChessException("Error reading file");
+        const uint64_t rest = packedLength >= 4 ? packedLength - 4 : 0;
+        if (readFile(whole.data() + 4, rest) < rest) throw ChessException("Error reading file");
         std::optional<std::string> unpacked =
-            UnpackRegisterImage(reinterpret_cast<const uint8_t*>(whole.data()), size_t(fileLength));
+            UnpackRegisterImage(reinterpret_cast<const uint8_t*>(whole.data()), size_t(packedLength));
         if (!unpacked) throw ChessException("An error occurred during LZ4 decompression.");
         image = std::move(*unpacked);
         if (bLogToFile) {
@@ -332,6 +447,7 @@ bool TAggregatedTemporaryChessboardRegister::Load(std::istream& file, uint32_t b
     } else {
         file.clear();
         file.seekg(0);
+        left = dataLength;
     }
     size_t imagePos = 0;
     auto read = [&](uint8_t* dst, size_t n) -> size_t {
@@ -341,8 +457,7 @@ bool TAggregatedTemporaryChessboardRegister::Load(std::istream& file, uint32_t b
             imagePos += k;
             return k;
         }
-        file.read(reinterpret_cast<char*>(dst), std::streamsize(n));
-        return size_t(file.gcount());
+        return readFile(reinterpret_cast<char*>(dst), n);
     };
 
     bool valid = true;

@@ -10,11 +10,18 @@
 // every pass has a section of the main register and of every sub-register.
 // A packed file is the whole image packed by the program's packer and starts
 // with one of the tags "LZ4 ", "lz4 ", "LZ4e", "lz4e".
+//
+// Every non-empty file the writer makes ends in a check of 16 bytes: the
+// CRC-32 of the bytes before it (u32), their count (u64) and the tag "QVck".
+// A file without one was written before the check existed and loads as it
+// always did; a file whose check does not match is refused before anything
+// of it is taken.
 #include <cstdint>
 #include <filesystem>
 #include <istream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "registers/temporary_register.h"
 
@@ -28,7 +35,7 @@ struct TTmpRegLoadStatistics {
     uint16_t minValue = 0xFFFF;
     uint16_t maxValue = 0;
     // Bytes at the end of the data that make no whole item: a file cut short
-    // (the format has no count or checksum, so this is the only sign of it).
+    // (in a file without the check, the only sign of it).
     uint64_t trailingBytes = 0;
     // Records with a square byte of no known piece kind (loaded all the same).
     uint64_t invalidPositions = 0;
@@ -51,6 +58,13 @@ std::optional<std::string> UnpackRegisterImage(const uint8_t* data, size_t size)
 // True when the first four bytes are one of the tags of a packed file.
 bool IsPackedRegisterImageTag(const uint8_t* first4);
 
+constexpr size_t kRegisterFileCheckBytes = 16;
+// The check the writer puts behind `data`.
+std::string RegisterFileCheck(std::string_view data);
+// The bytes of a whole file before its check when the check matches, the
+// whole file when it carries none; none when its check does not match.
+std::optional<std::string_view> RegisterFileData(std::string_view file);
+
 // Result of SaveTemporaryRegisterFile.
 constexpr uint8_t kSaveFailed = 0, kSaveWritten = 1, kSaveWrittenUnpacked = 255;
 
@@ -65,7 +79,8 @@ uint8_t SaveTemporaryRegisterFile(TAggregatedTemporaryChessboardRegister& reg, u
 
 // Reads the file at `path` into the register (LoadTemporaryRegisterFile of the
 // window does this with its messages around it). Throws ChessException with
-// the reader's texts, or platform::FileError when the file cannot be opened.
+// the reader's texts (a file whose check does not match: before anything is
+// stored), or platform::FileError when the file cannot be opened.
 bool LoadTemporaryRegisterFromPath(TAggregatedTemporaryChessboardRegister& reg, const std::filesystem::path& path, uint32_t bucketCount,
                                    TTmpRegLoadStatistics* statistics);
 

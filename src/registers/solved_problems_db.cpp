@@ -5,6 +5,7 @@
 // file's path. Nothing takes them the other way round.
 #include "registers/solved_problems_db.h"
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -23,6 +24,8 @@ const TRegisterText kInsertIncoherent{"Sprzeczna informacja w TChessboardRegiste
 const TRegisterText kInsertDefenceIncoherent{"Sprzeczna informacja w TChessboardRegister::InsertDefence()",
                                              "Incoherent information in TChessboardRegister::Insert()",
                                              "Incoherent information in TChessboardRegister::Insert()"};
+
+const TRegisterText kCaptionError{"Błąd", "Error", "Помилка"};
 
 // A .cspdb written elsewhere is never more than a few MiB; anything far
 // larger is not one of ours and is not read into memory.
@@ -57,6 +60,13 @@ void WriteU32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
+void PostDbMessage(const std::string& text) {
+    if (auto post = GetRegisterServices().m_pfnPostMessage.load())
+        post(RegisterText(kCaptionError), text);
+    else
+        std::fprintf(stderr, "%s: %s\n", RegisterText(kCaptionError), text.c_str());
+}
+
 // Keeps bPruneRedundant cleared for a load, whatever leaves it.
 class TPruneOff {
 public:
@@ -81,6 +91,16 @@ void EncodeSolvedRecord(uint8_t* out, const uint8_t* squares, uint16_t n, uint32
     WriteU32(out + 68, word);
     out[72] = result ? 1 : 0;
     out[73] = out[74] = out[75] = 0;
+}
+
+size_t FirstDamagedSolvedRecord(std::string_view bytes) {
+    const size_t whole = bytes.size() / kSolvedRecordBytes;
+    for (size_t i = 0; i < whole; ++i) {
+        const auto* r = reinterpret_cast<const uint8_t*>(bytes.data()) + i * kSolvedRecordBytes;
+        // As EncodeSolvedRecord writes every record.
+        if (ReadU16(r + 66) != kSolvedRecordTag || r[72] > 1 || r[73] != 0 || r[74] != 0 || r[75] != 0) return i;
+    }
+    return whole;
 }
 
 std::string TSolvedDbLoadReport::Text() const {
@@ -235,7 +255,19 @@ void TSolvedProblemsRegister::Store(uint16_t n, const uint8_t* squares, bool res
 
 bool TSolvedProblemsRegister::LoadSolvedPositions() {
     if (m_bNoFiles) return false;
-    CSharedSpinLockExclusiveGuard guard(m_Lock);
+    bool clean = false;
+    std::string damage;
+    {
+        CSharedSpinLockExclusiveGuard guard(m_Lock);
+        clean = LoadSolvedRecords();
+        if (m_LoadReport.m_bDamaged) damage = m_LoadReport.m_sError;
+    }
+    // Said with no lock held.
+    if (!damage.empty()) PostDbMessage(damage);
+    return clean;
+}
+
+bool TSolvedProblemsRegister::LoadSolvedRecords() {
     ClearMap();
     m_LoadReport = {};
     std::string bytes;
@@ -247,9 +279,15 @@ bool TSolvedProblemsRegister::LoadSolvedPositions() {
     } catch (const platform::FileError&) {
         return false;  // a missing file is an empty database
     }
+    const size_t whole = bytes.size() / kSolvedRecordBytes;
+    if (const size_t bad = FirstDamagedSolvedRecord(bytes); bad < whole) {
+        m_LoadReport.m_bDamaged = true;
+        m_LoadReport.m_sError = "The database file is damaged (record " + std::to_string(bad + 1) +
+                                ") and was not read: " + m_CspdbPath.string();
+        return false;
+    }
     TPruneOff pruneOff(m_bPruneRedundant);
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-    const size_t whole = bytes.size() / kSolvedRecordBytes;
     for (size_t i = 0; i < whole; ++i, p += kSolvedRecordBytes) {
         const uint16_t moves = ReadU16(p + 64);
         const uint32_t word = ReadU32(p + 68);

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/chessboard_id.h"
@@ -48,6 +49,9 @@ struct TSolvedDbLoadReport {
     uint32_t m_nContradictory = 0;  // records that contradicted an earlier one: skipped
     uint32_t m_nTrailingBytes = 0;  // an incomplete last record
     std::string m_sError;           // the file could not be read at all
+    // A record of the file is damaged (tag, result or pad bytes not as the
+    // program writes them): nothing of it was taken, and m_sError says so.
+    bool m_bDamaged = false;
     // One line per problem found, empty after a clean load.
     std::string Text() const;
 };
@@ -95,6 +99,8 @@ public:
     bool HasSolutionOfLength(uint16_t plies);
     bool IsLengthSettled(uint16_t plies);
 
+    // Reads the .cspdb file. A damaged file is refused whole: the database
+    // stays empty and the message (also in the load report) is posted.
     bool LoadSolvedPositions();
     bool SaveSolvedPositions();
     bool LoadCpdb();
@@ -112,6 +118,7 @@ private:
     void Store(uint16_t n, const uint8_t* squares, bool result, const uint32_t* word, bool bSave, bool whiteToMove);
     uint8_t Walk(uint16_t n, const uint8_t* squares, uint32_t* word, bool whiteToMove);
     void SetPaths();
+    bool LoadSolvedRecords();  // under the lock held exclusively
 
     TChessboardId m_Id;
     std::filesystem::path m_CspdbPath, m_CpdbPath;
@@ -123,3 +130,7 @@ private:
 
 // One .cspdb record as written.
 void EncodeSolvedRecord(uint8_t* out, const uint8_t* squares, uint16_t n, uint32_t word, bool result);
+// The index of the first whole record of a .cspdb image that the program
+// could not have written (another tag, a result above 1, a pad byte not
+// zero), or the number of whole records when there is none.
+size_t FirstDamagedSolvedRecord(std::string_view bytes);

@@ -9,7 +9,7 @@
 #include "core/geometry.h"
 #include "core/search_context.h"
 #include "search/forcing_appenders.h"
-#include "search/pending_predicates.h"
+#include "search/candidate_predicates.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ bool ForcingInCheckAllowed(TChessboard& b) {
     if (twoBack == nullptr || twoBack->m_chWhiteChecker < 0) return true;
     const uint8_t checker = uint8_t(b.m_chWhiteChecker);
     return checker == b.m_LastMove.m_byTo && b.m_aBoard[checker] != BLACK_PAWN && b.IsLastMovedPieceHanging() &&
-           !pending::AreAllWhiteMovesToSquareStalemating(b, checker);
+           !candidate_predicates::AreAllWhiteMovesToSquareStalemating(b, checker);
 }
 
 // White's previous move took a queen.
@@ -257,7 +257,7 @@ uint8_t AppendIndicatedMove(TChessboard& b, uint8_t n, TMove* list) {
     // The chosen entry is not replaced by another when its move is rejected.
     if (chosen == nullptr || chosen->m_byFrom == NO_SQUARE || chosen->m_byFrom == chosen->m_byTo) return n;
     const TMove m{chosen->m_byFrom, chosen->m_byTo, uint8_t(chosen->m_byPromotion & KIND_MASK), 0};
-    if (pending::IsListed(list, n, m) || !b.CanPieceMakeMove(m) || n >= kCandidateListRoom - 1) return n;
+    if (candidate_predicates::IsListed(list, n, m) || !b.CanPieceMakeMove(m) || n >= kCandidateListRoom - 1) return n;
     list[n++] = m;
     return n;
 }
@@ -333,7 +333,7 @@ bool AreAllBlackFiguresWalledIn(TChessboard& b) {
                                                 : ((kind & KIND_BISHOP) ? held(kDiagonal, 4) : true) &&
                                                       ((kind & KIND_ROOK) ? held(kStraight, 4) : true);
         if (!walled) return false;
-        if (kind != KIND_KNIGHT && pending::CanBlackFigureBeReleased(b, s)) return false;
+        if (kind != KIND_KNIGHT && candidate_predicates::CanBlackFigureBeReleased(b, s)) return false;
     }
     return true;
 }
@@ -349,6 +349,6 @@ bool HasBlackFigureThatCanMove(TChessboard& b) {
     const uint8_t* c = b.m_aPieceCounts;
     if (c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] == 0) return false;
     for (uint8_t s = 0; s < 64; ++s)
-        if (IsBlackFigureCode(b.m_aBoard[s]) && b.CanBlackPieceOnSquareMoveLegally(FileOf(s), RankOf(s))) return true;
+        if (IsBlackFigureCode(b.m_aBoard[s]) && b.CanBlackPieceOnSquareMove(FileOf(s), RankOf(s))) return true;
     return false;
 }

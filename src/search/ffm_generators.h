@@ -80,6 +80,9 @@ uint8_t CountInnerBlackFiguresOutsideDlfuList(const TChessboard& b);
 // The last move took a black figure and Black's remaining figures are all
 // walled in (or none is left).
 bool DidCaptureLeaveBlackFiguresImmobile(TChessboard& b);
+// Black has a bishop, rook, queen or knight with a first step free of its
+// own men; pins do not count (the full mate search after an open reply
+// wants the figure truly stuck, not merely pinned for now).
 bool HasBlackFigureThatCanMove(TChessboard& b);
 // Adds the inner squares (b2..g7) holding exactly `code`, once each.
 void CollectInnerSquaresOfPieceCode(const uint8_t* squares, TSquareList& list, uint8_t code);

@@ -7,11 +7,11 @@
 #include "core/search_context.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"
-#include "search/pending_predicates.h"
+#include "search/candidate_predicates.h"
 #include "search/threat_tests.h"
 #include "search/white_captures.h"
 
-using pending::IsListed;
+using candidate_predicates::IsListed;
 
 namespace {
 
@@ -310,7 +310,8 @@ uint8_t AppendMateThreatsAndConfiningMoves(TChessboard& p, uint8_t n, TMove* lis
         if (IsListed(list, listed, m)) continue;
         TChessboard* c = Play(p, m);
         if (c == nullptr) continue;
-        const bool passes = (pending::HasSingleBlackDefence(*c) && ThreatensMateWithinDepth(*c)) || IsConfiningWhiteMove(*c);
+        const bool passes = (candidate_predicates::HasSingleBlackDefence(*c) && ThreatensMateWithinDepth(*c)) ||
+                            IsConfiningWhiteMove(*c);
         if (passes && !Append(list, n, m)) break;
     }
     return n;
@@ -353,7 +354,7 @@ uint8_t AppendCapturesNearBlackKing(TChessboard& p, uint8_t n, TMove* list) {
                 if (p.m_shPliesLeft < 5) continue;
                 justMoved = true;
             }
-            if (!pending::DoesBlackFigureGuardKingZone(p, s)) continue;
+            if (!candidate_predicates::DoesBlackFigureGuardKingZone(p, s)) continue;
             if (p.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r))) continue;  // defended
             TMove captures[64];
             const uint8_t nc = p.m_bPieceSquaresTracked ? p.GenerateWhiteCapturesOnSquareTracked(captures, s)

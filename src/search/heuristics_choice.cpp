@@ -1,8 +1,6 @@
 // The automatic choice of special heuristics for the start position: reset
 // of the context's qualifiers, the root counts, the fixed rule lists and the
-// closing steps. The rules that need pattern tests not built yet are left
-// out behind one stand-in below: leaving a heuristic out prunes less (each
-// pass is only slower), never changes the keys.
+// closing steps, for few men, for an empty candidate map and for the rest.
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -73,6 +71,11 @@ void ResetChoiceState(TChessboard& b, TSearchContext& ctx) {
     ctx.m_bDLFUHasBlackPawn = false;
     ctx.m_bDLFUListAtRoot = false;
     ctx.m_bApplyDLFUDynamically = true;
+    ctx.m_bDLFUSetByAnalysis = false;
+    ctx.m_bBishopBlockadesPawns = false;
+    // The separated black bishop's lists belong to the solve that found it.
+    ctx.m_EnclosedBishopWall = TSmallSquareList{};
+    ctx.m_EnclosedBishopRegion = TSquareList{};
     ctx.m_bySaveQueenRookMode = 1;
     // The relaxation starts afresh.
     ctx.m_byRelaxationSlot = 0;
@@ -99,22 +102,19 @@ bool HasLeadingCandidates(const TRootMoveKeyMap& map) {
     return false;
 }
 
-// Closing of every return: the header's clauses (a header mask is used as
-// the file gives it), the parameters.
+// Closing of every return: the header's clauses, then the parameters. The
+// clauses are the user's word on the mask, so they come after every rule and
+// the built-in texts (nothing chosen later can undo one), and they apply to
+// every position, not only to those the material classes look at.
 void ApplyClausesAndParams(TChessboard& b) {
     const TRelaxationProblemFields f = ProblemRelaxationFields(b.m_pProblem);
     if (f.m_pfnApplyHeuristicClauses) f.m_pfnApplyHeuristicClauses(b.m_pProblem, b);
     b.m_nHeurParams = ComputeHeurParams(b);
 }
 
-// ---------------------------------------------------------------- safe mode
-// Steps 12.4 and 17.9: the safe-mode decision, unless safe mode is on. No
-// trial cache is kept yet, so the decision appends no figure to the list it
-// would have to prune by trials (nor sets the strict edge that would then
-// need the promoted-piece trial).
-void DecideChoiceSafeMode(TChessboard& b, bool seaSnakeFound) {
-    const bool* safe = ProblemRelaxationFields(b.m_pProblem).m_pSafeMode;
-    if (safe != nullptr && !*safe) DecideSafeMode(b, seaSnakeFound, nullptr);
+// The built-in texts of known positions, when the user lets them be used.
+void ApplyPredefinedTexts(TChessboard& b) {
+    if (ProblemRelaxationFields(b.m_pProblem).m_bUsePredefinedIndications) ApplyPredefinedAdditionalHeuristics(b);
 }
 
 // The forced-mate qualifiers for promotion patterns (alias
@@ -200,6 +200,22 @@ void DropSeaSnakeSquaresFromUnblockList(TChessboard& b, bool found) {
     b.RemoveDontLetFigureUnblockSquaresAt(pair);
 }
 
+void DecideSafeModeForChoice(TChessboard& b, bool seaSnakeFound, TTrialCache* cache) {
+    const bool* safe = ProblemRelaxationFields(b.m_pProblem).m_pSafeMode;
+    if (safe == nullptr || *safe) return;
+    constexpr uint32_t kPromoted = SH_DONTLETPROMOTEDQUEENMOVE | SH_DONTLETPROMOTEDFIGUREMOVE;
+    const bool edgeBefore = (b.m_nHeuristics & SH_KEEPKINGONTHEEDGE) != 0;
+    DecideSafeMode(b, seaSnakeFound, cache);
+    if (cache == nullptr || edgeBefore || !(b.m_nHeuristics & SH_KEEPKINGONTHEEDGE) || !(b.m_nHeuristics & kPromoted))
+        return;
+    const uint32_t promoted =
+        (b.m_nHeuristics & SH_DONTLETPROMOTEDFIGUREMOVE) ? SH_DONTLETPROMOTEDFIGUREMOVE : SH_DONTLETPROMOTEDQUEENMOVE;
+    if (TryHeuristicsTrial(b, promoted | SH_KEEPKINGONTHEEDGE, cache, 0) == 0) {
+        b.m_nHeuristics &= ~kPromoted;
+        b.m_nHeurParams = ComputeHeurParams(b);
+    }
+}
+
 void ApplyHeuristicsOverride(TChessboard& b) {
     if (!ProblemRelaxationFields(b.m_pProblem).m_bHeuristicsOverride) return;
     b.m_nHeuristics = 0;
@@ -255,11 +271,14 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
     const bool loneBishop = n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN] + n[PC_WP] == 1 && n[PC_WB] == 1;
     uint16_t w = loneBishop ? 0x0080 : 0;
 
-    // 12. Few men: the material classes give the word.
+    // 12. Few men: the material classes give the word; the built-in texts
+    // and the problem's override apply here as well.
     if (men <= 7) {
         w |= ApplyFewMenRules(b, rules);
-        DecideChoiceSafeMode(b, false);
+        DecideSafeModeForChoice(b, false, nullptr);
+        ApplyPredefinedTexts(b);
         ApplyClausesAndParams(b);
+        ApplyHeuristicsOverride(b);
         return uint16_t(w | (globalRegisterAtEntry ? SF_GLOBAL_REGISTER_AT_HAND : 0));
     }
 
@@ -271,9 +290,10 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
     if (figures >= 12) w |= 0x0020;
     if (HasLightWhiteMaterial(b)) w |= 0x0100;
     if (n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN] + n[PC_BP] == 0) w |= 0x0400;
-    // Capture relaxation of the edge heuristics.
+    // Capture relaxation of the edge heuristics: a trapped white queen does
+    // not count as White's one queen here.
     const int blackFigures = n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN];
-    if (n[PC_WQ] == 1 && wf == 1 && n[PC_BR] == 1 && blackFigures == 1) {
+    if (rules.m_nWQ == 1 && rules.m_nF == 1 && n[PC_BR] == 1 && blackFigures == 1) {
         ctx.m_byEdgeRelaxCaptures = 1;
         ctx.m_shEdgeRelaxDeferMoves = 0;
     } else if (n[PC_WQ] == 1 && n[PC_WB] + n[PC_WN] + n[PC_WR] == 0 && n[PC_BR] == 1 && n[PC_BB] + n[PC_BN] > 0 &&
@@ -285,9 +305,9 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
     // decisions, king confinement, the key figure's list.
     ApplyLargerMaterialRules(b, rules);
 
-    // 14. The caller's candidate moves.
+    // 14. The caller's candidate moves. Without any, the choice ends here:
+    // no built-in texts, no override, no global-register flag.
     if (moveMap.empty()) {
-        if (ProblemRelaxationFields(b.m_pProblem).m_bUsePredefinedIndications) ApplyPredefinedAdditionalHeuristics(b);
         ApplyClausesAndParams(b);
         return w;
     }
@@ -297,13 +317,15 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
 
     // No mobile black piece against two white figures, one of them heavy.
     if (ctx.m_byRootMobileBlackPieces == 0 && wf >= 2 && n[PC_WQ] + n[PC_WR] >= 1) w |= 0x4000;
-    // The closing steps that rest on the pattern tests.
+    // The closing steps that rest on the pattern tests; the king march and
+    // the sweeping rook come before the safe mode, which reads the latter.
     ApplyEarlyClosingRules(b, rules);
+    ApplyChoiceKingMarchAndSweepingRook(b);
     // The forced-mate level's limits for promotion patterns.
     AdjustForcedMateSettings(b);
     // The safe mode, with the sea snake found along a forced line.
-    DecideChoiceSafeMode(b, rules.m_bFound);
-    ApplyChoiceClosingPatterns(b);
+    DecideSafeModeForChoice(b, rules.m_bFound, &rules.m_TrialCache);
+    ApplyChoiceExtEdgeAndCorner(b);
     // An exact pass must not rest on doubtful mask-0 results.
     DropDoubtfulResultsForExactPass(b);
     SeedRegisterWithKnownMates(b);
@@ -314,9 +336,9 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
     ClearEdgeForSeaSnakePawnPair(b);
     ApplyChoiceAssertBKSStrict(b);
 
-    // The built-in texts of known positions, when the user lets them be
-    // used (they may set the safe mode the single-piece rule then reads).
-    if (ProblemRelaxationFields(b.m_pProblem).m_bUsePredefinedIndications) ApplyPredefinedAdditionalHeuristics(b);
+    // The built-in texts (they may set the safe mode the single-piece rule
+    // then reads).
+    ApplyPredefinedTexts(b);
     ApplyChoiceSafeModeForSingleWhitePiece(b);
     ApplyClausesAndParams(b);
     ApplyHeuristicsOverride(b);

@@ -7,9 +7,10 @@
 // thread starts, on the start position's own search context. It starts from
 // an empty mask, always adds SH_3MOVESTOMATE (so pass 1 never runs with mask
 // 0), applies the problem's heuristic clauses and returns the search-flag
-// word the caller stores in m_shSearchFlags. The relaxation then weakens the
-// mask pass by pass down to 0, so a chosen heuristic may make a pass miss a
-// mate, never change the keys of the last pass.
+// word the caller stores in m_shSearchFlags. A chosen heuristic may make a
+// pass miss a mate; a key found under it is proved again without heuristics
+// before it counts, and the relaxation weakens the mask pass by pass down
+// to 0.
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -49,6 +50,13 @@ void SeedRegisterWithKnownMates(TChessboard& start);
 // a pattern that mates without its pendulum piece leaves the pendulum's
 // squares off the unblock list (`found`: found along a forced line);
 void DropSeaSnakeSquaresFromUnblockList(TChessboard& start, bool found);
+// the safe-mode decision, unless safe mode is on: few men ask it without a
+// trial cache; larger positions give it the choice's cache, so that it may
+// grow the unblock list by the one movable black figure and, when the list
+// keeps that figure, switch to the strict edge. An edge chosen so afresh must
+// still let White mate under the promoted-piece heuristic, or that heuristic
+// goes;
+void DecideSafeModeForChoice(TChessboard& start, bool seaSnakeFound, TTrialCache* cache);
 // the problem's override asks for no special heuristics at all: mask 0 from
 // pass 2 on.
 void ApplyHeuristicsOverride(TChessboard& start);

@@ -10,13 +10,10 @@
 
 using namespace material;
 
-void ApplyChoiceClosingPatterns(TChessboard& b) {
+void ApplyChoiceKingMarchAndSweepingRook(TChessboard& b) {
     TSearchContext& ctx = *b.m_pSearchContext;
     const uint8_t* n = b.m_aPieceCounts;
     uint32_t& mask = b.m_nHeuristics;
-
-    // A single queen mating alone needs none of the reduction or the edge.
-    if (mask & SH_SINGLEQUEENMATE) mask &= ~uint32_t(SH_REDUCTIONTOGLOBREGPOS | SH_KEEPKINGONTHEEDGE);
 
     if (CanWhiteKingMarchToBlackKing(b, true) || CanForceWhiteKingMarch(b, 1)) b.m_shBoardFlags |= BF_KING_MARCH;
 
@@ -30,6 +27,13 @@ void ApplyChoiceClosingPatterns(TChessboard& b) {
             else mask &= ~uint32_t(SH_SWEEPINGWHITEROOK);
         }
     }
+    b.m_nHeurParams = ComputeHeurParams(b);
+}
+
+void ApplyChoiceExtEdgeAndCorner(TChessboard& b) {
+    TSearchContext& ctx = *b.m_pSearchContext;
+    const uint8_t* n = b.m_aPieceCounts;
+    uint32_t& mask = b.m_nHeuristics;
 
     if ((mask & SH_KEEPKINGWITHINEXTEDGE) && IsExtEdgeStrictApplicable(b)) ctx.m_bExtEdgeStrict = true;
 

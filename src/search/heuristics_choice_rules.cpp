@@ -23,6 +23,18 @@
 
 using namespace material;
 
+bool IsWhiteMobilityDominant(TChessboard& b) {
+    const uint8_t* n = b.m_aPieceCounts;
+    const int heavy = n[PC_WQ] + n[PC_WR], blackHeavy = n[PC_BR] + n[PC_BQ];
+    if (heavy >= 3 && blackHeavy == 0) return true;
+    const int a = SumWhiteMobility(b), bm = SumBlackMobility(b);
+    const bool edgeCase = a >= 4 * bm && heavy >= 2 && blackHeavy == 0 && BlackKingEdgeDistance(b) == 0;
+    if (!edgeCase && a < 5 * bm) return false;
+    return a > 20 && heavy + n[PC_WB] + n[PC_WN] > 2;
+}
+
+bool PassesPromotedQueenTest(TChessboard& b) { return IsWhiteMobilityDominant(b) || DoesWhiteMateWithoutPromotingPawn(b); }
+
 namespace {
 
 // With the dialog's "Sea snake" tick and at least 17 half-moves left: a sea
@@ -34,17 +46,7 @@ bool FindSeaSnakeAlongForcedLine(TChessboard& b) {
     const uint8_t n = b.GenerateWhiteMoveList(moves);
     return b.FindSeaSnakeAlongForcedLine(n, moves) || (b.m_shPliesLeft > 15 && b.FindSeaSnakeFallback());
 }
-// White's men move far more freely than Black's, or White has heavy pieces
-// to spare against none.
-bool IsWhiteMobilityDominant(TChessboard& b) {
-    const uint8_t* n = b.m_aPieceCounts;
-    const int heavy = n[PC_WQ] + n[PC_WR], blackHeavy = n[PC_BR] + n[PC_BQ];
-    if (heavy >= 3 && blackHeavy == 0) return true;
-    const int a = SumWhiteMobility(b), bm = SumBlackMobility(b);
-    const bool edgeCase = a >= 4 * bm && heavy >= 2 && blackHeavy == 0 && BlackKingEdgeDistance(b) == 0;
-    if (!edgeCase && a < 5 * bm) return false;
-    return a > 20 && heavy + n[PC_WB] + n[PC_WN] > 2;
-}
+
 // A white figure (not the key figure) has a legal move after which Black
 // cannot win the moved piece: 1, else 0.
 uint8_t HasWhiteFigureWithFreeMove(TChessboard& b) {
@@ -336,8 +338,7 @@ void ApplyAfterMoveMapRules(TChessboard& b, TChoiceState& st) {
             ctx.m_bDLFUFiguresChosen = true;
         if (st.m_nWhiteMaterial > st.m_nBlackMaterial) ctx.m_bDLFUFiguresChosen = true;
     }
-    if ((mask & SH_DONTLETPROMOTEDQUEENMOVE) && (IsWhiteMobilityDominant(b) || DoesWhiteMateWithoutPromotingPawn(b)))
-        ctx.m_bPromotedQueenTestPassed = true;
+    if ((mask & SH_DONTLETPROMOTEDQUEENMOVE) && PassesPromotedQueenTest(b)) ctx.m_bPromotedQueenTestPassed = true;
     if ((mask & SH_DONTLETPROMOTEDFIGUREMOVE) && st.m_nF == 1 && n[PC_WN] == 1 && n[PC_WP] == 0) {
         mask &= ~uint32_t(SH_DONTLETPROMOTEDFIGUREMOVE);
         mask |= SH_DONTLETPROMOTEDQUEENMOVE;

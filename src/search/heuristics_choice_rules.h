@@ -6,7 +6,8 @@
 // Every rule only adds or removes bits of the start position's mask and
 // sets qualifiers; a bit that could cut the solution away is kept only when
 // a trial search under it succeeds. A pass under the chosen mask may miss a
-// mate; the relaxation takes the mask down to 0, so the keys never change.
+// mate, and a key it finds is proved again without heuristics before it is
+// reported; the relaxation takes the mask down to 0 for the passes after.
 #include <cstdint>
 
 #include "core/chessboard.h"
@@ -79,6 +80,13 @@ void ApplyLateClosingRules(TChessboard& board, TChoiceState& state);
 void ChooseKingConfinementAtoD(TChessboard& board, TChoiceState& state);
 void ChooseKingConfinementF(TChessboard& board, TChoiceState& state);
 void ChooseKingConfinementH(TChessboard& board, const TChoiceState& state);
+
+// White's men move far more freely than Black's, or White has heavy pieces
+// to spare against none.
+bool IsWhiteMobilityDominant(TChessboard& board);
+// The promoted-queen test: White dominates in mobility, or still mates
+// without the black pawn that would promote.
+bool PassesPromotedQueenTest(TChessboard& board);
 
 // ------------------------------------------------------------ material classes
 // Sets a large share of the mask from material classes; returns the

@@ -10,6 +10,7 @@
 #include "core/special_heuristic.h"
 #include "search/heuristics_choice_rules.h"
 #include "search/heuristics_patterns.h"
+#include "search/node_services.h"
 #include "search/problem_link.h"
 #include "search/pruning_rows.h"
 #include "search/special_heuristics.h"
@@ -19,11 +20,10 @@ using namespace material;
 namespace {
 
 // The bishop's region closed by blocked black pawns: the bishop can never
-// take part, so one-colour play may leave it out.
-bool FindWalledInBlackBishopRegion(TChessboard& b, uint8_t bishop) {
+// take part, so one-colour play may leave it out. `pawns` and `region` get
+// the wall and the squares behind it (both emptied first).
+bool FindWalledInBlackBishopRegion(TChessboard& b, uint8_t bishop, TSmallSquareList& pawns, TSquareList& region) {
     uint8_t path[64];
-    TSmallSquareList pawns;
-    TSquareList region;
     pawns.Clear();
     region.Clear();
     return TChessboard::CollectEnclosedBishopRegion(b.m_aBoard, FileOf(bishop), RankOf(bishop), path, 0, pawns,
@@ -215,9 +215,16 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
                         if (c != BLACK_PAWN) walled = false;
                         break;
                     }
-                if (walled && free >= 3 && free <= 11 && FindWalledInBlackBishopRegion(b, bishop)) {
+                TSmallSquareList pawns;
+                TSquareList region;
+                if (walled && free >= 3 && free <= 11 && FindWalledInBlackBishopRegion(b, bishop, pawns, region)) {
+                    // The bishop leaves the board at White's first move; White
+                    // may then neither use its region nor touch its wall, or a
+                    // line it could never have had would open.
                     set(SH_ONECOLORPLAYPOSSIBLE);
                     b.m_byOneColorPlay |= 3;
+                    ctx.m_EnclosedBishopWall = pawns;
+                    ctx.m_EnclosedBishopRegion = region;
                 }
             }
             if (!has(SH_ONECOLORPLAYPOSSIBLE) && Bw == 1) {
@@ -350,10 +357,13 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
         }
     }
 
-    // The black king on the edge against little material (the start
-    // position's men, kings included).
+    // The black king on the edge against little material: the men of the
+    // problem's start position, kings included (a solve from a later
+    // position of the game still counts those).
     if (BlackKingEdgeDistance(b) == 0) {
-        const int startMen = Men(n), startWhiteMen = 1 + WhiteFigures(n) + P;
+        const TStartMaterial start = ProblemStartMaterial(b);
+        const int startWhiteMen = start.m_byStartWhiteFigures + start.m_byStartWhitePawns;
+        const int startMen = startWhiteMen + start.m_byStartBlackFigures + start.m_byStartBlackPawns;
         const bool littleHeavy = Q + n[PC_BR] + n[PC_BQ] + R <= 1 && !(W == 0 && Bb0 > 0);
         if ((startMen <= 10 && littleHeavy) || (startWhiteMen == 2 && (Bw > 0 || P > 0))) ctx.m_bFewMenEdgeKing = true;
     }
@@ -376,7 +386,7 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
         if (BlackKingEdgeDistance(b) == 1 && !has(SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED) &&
             (n[PC_WQ] + n[PC_WR] > 0 || Nw > 1))
             set(SH_KEEPKINGWITHINEXTEDGE);
-        if (has(SH_DONTLETPROMOTEDQUEENMOVE) && DoesWhiteMateWithoutPromotingPawn(b)) ctx.m_bPromotedQueenTestPassed = true;
+        if (has(SH_DONTLETPROMOTEDQUEENMOVE) && PassesPromotedQueenTest(b)) ctx.m_bPromotedQueenTestPassed = true;
     }
 
     // Two white knights alone: Black's figures stay where they are.

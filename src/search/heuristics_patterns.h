@@ -81,10 +81,12 @@ bool SwapEdgeForSurroundedKing(TChessboard& board);
 bool IsSquareHeldWithPromotionChance(TChessboard& board, uint8_t square);
 
 // ------------------------------------------------------------ the choice
-// The closing steps of the automatic choice that rest on these tests: the
-// single queen's exclusions, the king-march mark, the sweeping rook, the
-// strict extended edge and the near-corner hold.
-void ApplyChoiceClosingPatterns(TChessboard& board);
+// The closing steps of the automatic choice that rest on these tests. Before
+// the safe-mode decision (which reads the sweeping rook): the king-march mark
+// and the sweeping rook. After it: the strict extended edge and the
+// near-corner hold.
+void ApplyChoiceKingMarchAndSweepingRook(TChessboard& board);
+void ApplyChoiceExtEdgeAndCorner(TChessboard& board);
 // The last of them: the strict surround when Black has more material.
 void ApplyChoiceAssertBKSStrict(TChessboard& board);
 // Safe mode for a lone white man, unless the problem has it on already.

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "core/search_context.h"
-#include "search/pending_predicates.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "core/search_context.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"
-#include "search/pending_predicates.h"
+#include "search/candidate_predicates.h"
 #include "search/temporary_register_link.h"
 #include "search/white_captures.h"
 
@@ -137,13 +137,13 @@ bool ProbeT(TChessboard& board) {
 uint8_t BuildWideMateProbeList(TChessboard& board, TMove* out) {
     uint8_t n = board.GenerateWhiteChecks(out);
     if (KingDistance(board.WhiteKingSquare(), board.BlackKingSquare()) <= 3)
-        n = pending::AppendKingApproachMoves(board, out, n);
+        n = candidate_predicates::AppendKingApproachMoves(board, out, n);
     TMove captures[NODE_MOVE_LIST_SIZE];
     uint8_t nc = GenerateAllWhitePieceCaptures(board, captures);
-    nc = pending::FilterCapturesNearBlackKing(board, captures, nc);
+    nc = candidate_predicates::FilterCapturesNearBlackKing(board, captures, nc);
     const uint8_t listed = n;
     for (uint8_t i = 0; i < nc; ++i)
-        if (!pending::IsListed(out, listed, captures[i])) out[n++] = captures[i];
+        if (!candidate_predicates::IsListed(out, listed, captures[i])) out[n++] = captures[i];
     return n;
 }
 

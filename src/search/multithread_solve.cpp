@@ -25,6 +25,7 @@
 #include "search/problem_link.h"
 #include "search/relaxation.h"
 #include "search/solve_root.h"
+#include "search/tablebase_keys.h"
 
 namespace {
 
@@ -245,7 +246,8 @@ uint8_t ThreadCountRequest(const TChessboard& root, uint16_t plies) {
 
 uint32_t RunningKeyMoveThreads() { return g_nKeyMoveThreads.load(std::memory_order_relaxed); }
 
-int SolveMultithreaded(TMultiThreadChessboard& root, uint16_t plies, TMoveList& keyMoves, const TSolveArgs& args) {
+static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, TMoveList& keyMoves,
+                                 const TSolveArgs& args) {
     if (root.m_pSearchContext == nullptr) throw ChessException("The solve run needs a position that owns a search context");
     if ((plies & 1) == 0 || plies > MAX_PLIES)
         throw ChessException("The solve run needs White to move and at most 599 half-moves");
@@ -335,4 +337,9 @@ int SolveMultithreaded(TMultiThreadChessboard& root, uint16_t plies, TMoveList& 
     if (args.m_pbPass2Skipped) *args.m_pbPass2Skipped = plan.m_bPass2Skipped;
     if (found > 0) return found;
     return stopped ? -1 : 0;
+}
+
+int SolveMultithreaded(TMultiThreadChessboard& root, uint16_t plies, TMoveList& keyMoves, const TSolveArgs& args) {
+    return RunWithTablebaseFallback(args,
+                                    [&](const TSolveArgs& a) { return SolveMultithreadedRun(root, plies, keyMoves, a); });
 }

@@ -57,7 +57,7 @@ RunCheck CheckRunState(TChessboard& board, TMove* list, uint8_t count, uint8_t& 
                 ctx.m_aPlyMoveCount[board.m_shPliesLeft] = count;
                 ctx.m_apPlyMoves[board.m_shPliesLeft] = list;
             }
-            while (!ProblemSetRunState(problem, req.m_byPrevRunState, req.m_shPrevRunStateThread)) {
+            while (!ProblemRestoreAfterServedSkip(problem, req)) {
                 if (IsStopFor(problem, worker) || LoadPause(ctx) >= 2) return RunCheck::End;
                 platform::YieldThread();
             }

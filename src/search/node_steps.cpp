@@ -61,7 +61,7 @@ PollResult PollRunState(TChessboard& board, TMove* list, uint8_t& count, uint8_t
                 ctx.m_apPlyMoves[r] = list;
                 result = PollResult::StepBack;
             }
-            while (!ProblemSetRunState(problem, req.m_byPrevRunState, req.m_shPrevRunStateThread)) {
+            while (!ProblemRestoreAfterServedSkip(problem, req)) {
                 if (IsStopFor(problem, worker) || LoadPause(ctx) >= 2) return PollResult::Return0;
                 platform::YieldThread();
             }

@@ -78,6 +78,10 @@ bool ProblemSetRunState(TChessProblem* problem, uint8_t state, int16_t thread);
 bool ProblemLowerStopOf(TChessProblem* problem, int16_t worker);
 // The pending skip/reorder request, read under the run-state flag.
 TReorderRequest ProblemReorderRequest(const TChessProblem* problem);
+// TChessProblem::RestoreAfterServedSkip for a request read with
+// ProblemReorderRequest: the check and the restore under one hold of the
+// run-state flag, so that a pause the user gives meanwhile is not lost.
+bool ProblemRestoreAfterServedSkip(TChessProblem* problem, const TReorderRequest& served);
 // Atomic increment of m_llPositionCount.
 void ProblemAddPositionCount(TChessProblem* problem, int64_t count);
 TProblemSearchSettings ProblemSearchSettings(const TChessProblem* problem);
@@ -87,9 +91,11 @@ bool ProblemIsKeyMoveToStop(const TChessProblem* problem, const TMove& keyMove);
 // threads is pending.
 void ProblemClearRunState(TChessProblem* problem);
 // TChessProblem::AllocateWorkerId: a worker id that no live worker of the
-// problem holds, -1 when none is left (the caller then searches alone);
-// ReleaseWorkerId gives it back when the worker ends.
-int16_t ProblemAllocateWorkerId(TChessProblem* problem);
+// problem holds, -1 when none is left (the caller then searches alone),
+// recorded as handed out by the thread `parent` at a split node with
+// `splitPlies` half-moves left; ReleaseWorkerId gives it back when the
+// worker ends.
+int16_t ProblemAllocateWorkerId(TChessProblem* problem, int16_t parent, uint16_t splitPlies);
 void ProblemReleaseWorkerId(TChessProblem* problem, int16_t id);
 // The problem's fields that the relaxation steps and the choice read and write (all null
 // without a problem): the run and pass start ticks, the 256 time-stamp slots

@@ -53,8 +53,7 @@ bool BlackKingInCorner(const TChessboard& b) {
 }
 bool BlackKingOnEdge(const TChessboard& b) { return ((b.m_shBoardFlags >> 3) & 3) == 0; }
 
-
-// ---------------------------------------------------------------- pending tests
+// ---------------------------------------------------------------- position tests
 // A lone white queen (no pawn about to promote) against a king on the edge
 // whose figures are all on the list the choice made: "#1+" cannot help, the
 // level goes straight to "#2".

@@ -15,10 +15,6 @@ using core::detail::OnBoard;
 
 using namespace material;
 
-namespace {
-
-}  // namespace
-
 uint8_t CountSafeMovesOfWhitePiece(TChessboard& b, uint8_t square) {
     if (square >= 64 || !(b.m_aBoard[square] & COLOUR_WHITE)) return 0;
     TMove moves[256];

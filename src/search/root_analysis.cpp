@@ -126,18 +126,19 @@ uint8_t AnalyseRootWhiteMoves(TChessboard& root, uint8_t count, TMove* moves, bo
     // The solve drivers have run the automatic choice of special heuristics
     // on this position just before (solve_root::ChooseRootHeuristics, unless
     // the problem fixes the mask); the user may now review it.
-    if (askHeuristics) PromptForHeuristics(root);
+    if (askHeuristics && !IsTablebaseFallbackRun()) PromptForHeuristics(root);
     // The sea snake's king region, before any search asks the cache for it.
     if (root.m_nHeuristics & SH_SEASNAKE) root.PrepareSeaSnakeRegionData();
     // The black pieces beside the black king, for the tests of the listed
     // figures taken beside it (the automatic choice will fill it too).
     ListBlackPiecesNextToBlackKing(root, ctx.m_lstAuxSquares);
 
-    // The tablebase's answer: the first moves it shows not to mate in time go.
+    // The tablebase's answer: the first moves it shows not to mate in time go
+    // (searched after all when the others give no mate).
     if (white_move_analysis::IsProbeGateOpen(root)) {
         if (const std::optional<TLichessAnswer> entry = FindLichessCacheEntry(root)) {
             TLichessMoveMap map;
-            if (GroupLichessMovesByMateKey(&*entry, map, root)) count = FilterRootMovesByLichessKeys(root, moves, count, map);
+            if (GroupLichessMovesByMateKey(&*entry, map, root)) count = ApplyRootTablebaseFilter(root, moves, count, map);
         }
     }
     // The registers: a proven mate leads, a proven no-mate goes.

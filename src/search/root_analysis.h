@@ -6,7 +6,9 @@
 //
 // Exactness: a first move leaves the list only when the tablebase or the
 // global register proves that it does not mate in time (a register entry
-// that was not generated proves nothing); a move the registers prove to
+// that was not generated proves nothing; the tablebase's answer comes from
+// outside, so a run whose list it shortened searches the moves it took out
+// when the others give no mate, RunWithTablebaseFallback); a move the registers prove to
 // mate goes to the front, and the root loop still searches it. Moves the
 // white-move analysis would drop on a heuristic ground stay, at the end:
 // the root list serves every pass, the last of them without heuristics.

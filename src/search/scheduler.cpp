@@ -33,6 +33,11 @@ constexpr uint32_t kPollMs = 10;
 std::atomic<uint32_t> SchedulerThreadLimit{DefaultSchedulerThreadLimit()};
 
 uint32_t SchedulerThreadCount() { return g_nSchedulerThreads.load(std::memory_order_relaxed); }
+
+uint32_t SchedulerSlotThreadBound(uint32_t runThreads) {
+    return std::min(SchedulerThreadLimit.load(std::memory_order_relaxed),
+                    kSlotThreadsPerRunThread * std::max(runThreads, 1u));
+}
 uint64_t SchedulerJobsStarted() { return g_nSchedulerJobs.load(std::memory_order_relaxed); }
 
 struct TScheduler::TSlot {
@@ -145,27 +150,32 @@ int TScheduler::StartMoveInSlot(TChessboard& child, uint8_t moveIndex, uint8_t, 
     if (childSlot >= PLY_STACK_SLOTS) return 0;
     if (slot.m_pBoard == nullptr) {
         // A slot used for the first time gets its position, context and thread.
-        if (g_nSchedulerThreads.load(std::memory_order_relaxed) >= SchedulerThreadLimit.load(std::memory_order_relaxed))
-            return 0;
+        const TProblemSearchSettings settings = ProblemSearchSettings(m_Node.m_pProblem);
+        // The thread is counted before it exists, so that the nodes of all
+        // threads starting slots at once never pass the bound together.
+        const uint32_t bound =
+            SchedulerSlotThreadBound(ThreadLayoutPower({settings.m_byThreadCount, settings.m_byThreadLevels}));
+        uint32_t alive = g_nSchedulerThreads.load(std::memory_order_relaxed);
+        do {
+            if (alive >= bound) return 0;
+        } while (!g_nSchedulerThreads.compare_exchange_weak(alive, alive + 1, std::memory_order_relaxed));
         const TChessboard& owner = m_Context.m_pOwnerBoard != nullptr ? *m_Context.m_pOwnerBoard : m_Node;
         TChessboard* board = nullptr;
         try {
             board = new TChessboard(owner);
             board->m_pSearchContext = nullptr;
             board->m_pSearchContext = m_Context.Clone(board);
-            const TProblemSearchSettings settings = ProblemSearchSettings(m_Node.m_pProblem);
-            g_nSchedulerThreads.fetch_add(1, std::memory_order_relaxed);
             slot.m_pBoard = board;
             try {
                 slot.m_Thread = platform::Thread([this, p = &slot] { SchedulerThreadProc(this, p); },
                                                  platform::StackSizeForPlies(m_Node.m_shPliesTotal),
                                                  ThreadNiceOffset(settings.m_nThreadPriority));
             } catch (...) {
-                g_nSchedulerThreads.fetch_sub(1, std::memory_order_relaxed);
                 slot.m_pBoard = nullptr;
                 throw;
             }
         } catch (const std::exception&) {
+            g_nSchedulerThreads.fetch_sub(1, std::memory_order_relaxed);
             if (board != nullptr) {
                 board->FreeSearchContext();
                 delete board;

@@ -34,6 +34,15 @@ class TSearchContext;
 // Upper bound of the slot threads alive at once, over all schedulers
 // (floor(physical memory in MiB) * 20 / 100 unless the options set it).
 extern std::atomic<uint32_t> SchedulerThreadLimit;
+// Slot threads alive at once per thread of the run. A scheduler runs one
+// slot at a time and parks the others, so threads beyond this would only
+// wait, each with its stack and search context: a move that finds no slot
+// thread waits for a slot of its scheduler to end, or is searched in place.
+constexpr uint32_t kSlotThreadsPerRunThread = 8;
+// The bound of the slot threads of a run of `runThreads` search threads
+// (n + n^2 + ... + n^m of its layout, ThreadLayoutPower): SchedulerThreadLimit,
+// at most kSlotThreadsPerRunThread x runThreads.
+uint32_t SchedulerSlotThreadBound(uint32_t runThreads);
 // Slot threads alive now (shown after "+" by the progress panel), and the
 // moves handed to slots so far.
 uint32_t SchedulerThreadCount();

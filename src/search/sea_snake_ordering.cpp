@@ -25,7 +25,14 @@ namespace sea_snake {
 namespace {
 
 bool OnBoard(int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; }
-int Dist(uint8_t a, uint8_t b) { return a < 64 && b < 64 ? KingDistance(a, b) : 0; }
+// A target's pull on a move's landing square: its distance, and 0 for every
+// move while the target is unset (255), so that an unset target orders
+// nothing (the distance to 255 taken as a square would favour high ranks and
+// overflow the score byte).
+int Pull(uint8_t to, uint8_t target) { return target < 64 ? KingDistance(to, target) : 0; }
+// Closeness tests: an unset square is near no square.
+constexpr int kNotNear = 8;  // beyond every distance on the board
+int Distance(uint8_t a, uint8_t b) { return a < 64 && b < 64 ? KingDistance(a, b) : kNotNear; }
 bool InRegion(const int8_t* region, uint8_t s) { return region != nullptr && s < 64 && region[s] > 0; }
 
 void RegionRouteMap(const int8_t* region, uint8_t out[64]) {
@@ -404,15 +411,15 @@ uint8_t ScoreCandidates(const TScoreTable& table, TChessboard& b, uint8_t n, TMo
     for (uint8_t i = 0; i < n; ++i) {
         TMove& mv = moves[i];
         const uint8_t from = mv.m_byFrom, to = mv.m_byTo, mover = b.m_aBoard[from];
-        int score = Dist(to, t0) + 8 * Dist(to, t1);
+        int score = Pull(to, t0) + 8 * Pull(to, t1);
         auto finish = [&](int value) { mv.m_chScore = int8_t(std::clamp(value, -128, 127)); };
         bool done = false;
         if (InRegion(region, to)) {
             score -= 20;
             const bool triangle = (to == t2 || to == m) && to < 64 && (!table.kingOnlyOnTriangle || mover == WHITE_KING);
             if (triangle) {
-                const int d2 = Dist(to, rec.m_bySquare2);
-                if (d2 < 2 || (d2 == 2 && Dist(to, t1) < 2)) {
+                const int d2 = Distance(to, rec.m_bySquare2);
+                if (d2 < 2 || (d2 == 2 && Distance(to, t1) < 2)) {
                     bool applies = true;
                     if (table.pawnRace && pawnSquare < 64) {
                         const uint8_t via = CountKingRouteViaPawnSquare(b, from, pawnSquare, t1);

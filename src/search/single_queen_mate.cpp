@@ -61,7 +61,7 @@ bool ServeRunState(TChessboard& board, TMove* moves, uint8_t count, int& i) {
         }
         ctx.m_aPlyMoveCount[board.m_shPliesLeft] = count;
         ctx.m_apPlyMoves[board.m_shPliesLeft] = moves;
-        ProblemSetRunState(problem, req.m_byPrevRunState, req.m_shPrevRunStateThread);
+        ProblemRestoreAfterServedSkip(problem, req);
     }
     return true;
 }

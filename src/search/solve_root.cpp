@@ -115,7 +115,7 @@ bool IsRootSkipPending(const TChessProblem* problem, uint16_t plies, int16_t wor
 
 uint8_t ServeRootSkipRequest(TChessProblem* problem, int16_t worker) {
     const TReorderRequest request = ProblemReorderRequest(problem);
-    while (!ProblemSetRunState(problem, request.m_byPrevRunState, request.m_shPrevRunStateThread)) {
+    while (!ProblemRestoreAfterServedSkip(problem, request)) {
         if (IsStopForThread(problem, worker)) break;
         platform::SleepMs(1);
     }

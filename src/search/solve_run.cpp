@@ -23,6 +23,7 @@
 #include "search/relaxation.h"
 #include "search/search_hooks.h"
 #include "search/solve_root.h"
+#include "search/tablebase_keys.h"
 
 std::atomic<int32_t> SolvingTimeLimit{-1};
 std::atomic<FILE*> g_pConsoleProgressStream{stdout};
@@ -115,7 +116,7 @@ constexpr int16_t ROOT_WORKER = 0;
 
 }  // namespace
 
-int SolveSingleThread(TChessboard& root, uint16_t plies, TMoveList& keyMoves, const TSolveArgs& args) {
+static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& keyMoves, const TSolveArgs& args) {
     TSearchContext* context = root.m_pSearchContext;
     if (context == nullptr) throw ChessException("The solve run needs a position that owns a search context");
     if ((plies & 1) == 0 || plies > MAX_PLIES)
@@ -241,4 +242,9 @@ int SolveSingleThread(TChessboard& root, uint16_t plies, TMoveList& keyMoves, co
     if (args.m_pbStopped) *args.m_pbStopped = stopped;
     if (found > 0) return found;
     return stopped ? -1 : 0;
+}
+
+int SolveSingleThread(TChessboard& root, uint16_t plies, TMoveList& keyMoves, const TSolveArgs& args) {
+    return RunWithTablebaseFallback(args,
+                                    [&](const TSolveArgs& a) { return SolveSingleThreadRun(root, plies, keyMoves, a); });
 }

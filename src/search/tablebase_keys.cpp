@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "search/solve_run.h"
+
 namespace {
 
 // Keys whose moves a filter keeps: a mate in time, a win of unknown length,
@@ -24,17 +26,25 @@ TMoveSet SupportedMoves(const TChessboard& position, const TLichessMoveMap& map)
     return keep;
 }
 
-uint8_t RemoveUnsupported(TMove* moves, uint8_t count, const TMoveSet& keep, bool rescore) {
+uint8_t RemoveUnsupported(TMove* moves, uint8_t count, const TMoveSet& keep, bool rescore, bool invert = false) {
     uint8_t n = 0;
     for (int i = 0; i < count; ++i) {
         const TMove* found = FindInSet(keep, moves[i]);
-        if (!found) continue;
+        if ((found == nullptr) != invert) continue;
         TMove m = moves[i];
-        if (rescore) m.m_chScore = found->m_chScore;
+        if (rescore && found) m.m_chScore = found->m_chScore;
         moves[n++] = m;
     }
     return n;
 }
+
+// The fallback of the runs on this thread: whether the filter took moves
+// out, and whether this is the run over those moves.
+struct TFallbackRun {
+    bool m_bSecond = false;
+    bool m_bCut = false;
+};
+thread_local TFallbackRun* t_pFallbackRun = nullptr;
 
 }  // namespace
 
@@ -107,4 +117,41 @@ uint8_t FilterRootMovesByLichessKeys(const TChessboard& position, TMove* moves, 
     const TMoveSet keep = SupportedMoves(position, map);
     if (keep.empty()) return count;
     return RemoveUnsupported(moves, count, keep, false);
+}
+
+uint8_t ApplyRootTablebaseFilter(const TChessboard& position, TMove* moves, uint8_t count, const TLichessMoveMap& map) {
+    const TMoveSet keep = SupportedMoves(position, map);
+    if (keep.empty()) return count;
+    TFallbackRun* const run = t_pFallbackRun;
+    if (run != nullptr && run->m_bSecond) return RemoveUnsupported(moves, count, keep, false, true);
+    const uint8_t kept = RemoveUnsupported(moves, count, keep, false);
+    if (run != nullptr && kept < count) run->m_bCut = true;
+    return kept;
+}
+
+bool IsTablebaseFallbackRun() { return t_pFallbackRun != nullptr && t_pFallbackRun->m_bSecond; }
+
+int RunWithTablebaseFallback(const TSolveArgs& args, const std::function<int(const TSolveArgs&)>& run) {
+    TFallbackRun state;
+    struct TScope {
+        TFallbackRun* saved;
+        explicit TScope(TFallbackRun* now) : saved(t_pFallbackRun) { t_pFallbackRun = now; }
+        ~TScope() { t_pFallbackRun = saved; }
+    } scope(&state);
+    // The flags of the first run decide; the caller's pointers get the last run's.
+    bool hit = false, stopped = false;
+    uint8_t requested = 0;
+    TSolveArgs own = args;
+    own.m_pbTimeLimitHit = &hit;
+    own.m_pbStopped = &stopped;
+    if (args.m_pbyRequestedThreads) own.m_pbyRequestedThreads = &requested;
+    int result = run(own);
+    if (result == 0 && state.m_bCut && !hit && !stopped && requested == 0) {
+        state.m_bSecond = true;
+        result = run(own);
+    }
+    if (args.m_pbTimeLimitHit) *args.m_pbTimeLimitHit = hit;
+    if (args.m_pbStopped) *args.m_pbStopped = stopped;
+    if (args.m_pbyRequestedThreads) *args.m_pbyRequestedThreads = requested;
+    return result;
 }

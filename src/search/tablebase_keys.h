@@ -8,11 +8,14 @@
 // length; 0 a draw; 0x8001 (-32767) a loss of unknown length; 0x8000
 // (-32768) no result; other negative values losing distances.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 
 #include "core/chessboard.h"
 #include "tablebase/lichess_answer.h"
+
+struct TSolveArgs;
 
 constexpr int16_t LICHESS_KEY_WIN = 0x7FFF;
 constexpr int16_t LICHESS_KEY_NONE = int16_t(0x8000);
@@ -54,3 +57,21 @@ uint8_t SelectLichessWinningMoves(const TChessboard& position, TMove* moves, uin
 // 1 .. plies left; candidates outside it removed (order kept) unless the
 // union is empty.
 uint8_t FilterRootMovesByLichessKeys(const TChessboard& position, TMove* moves, uint8_t count, const TLichessMoveMap& map);
+
+// ---------------------------------------------------------------- fallback
+// An answer from outside (a server, a cache file) may be wrong: it only
+// orders or shortens a run, never costs it a key.
+//
+// Runs `run` (a whole solve run on this thread, which builds its root
+// lists) with the root filter on. When the filter took first moves out and
+// the run found no mate, was not stopped and did not reach its time limit,
+// `run` goes once more over the first moves the filter took out (the filter
+// then keeps only those), so that the whole list has been searched. The
+// result is the last run's; `args`'s flags are set as the runs set them.
+int RunWithTablebaseFallback(const TSolveArgs& args, const std::function<int(const TSolveArgs&)>& run);
+// The root analysis' use of the answer: FilterRootMovesByLichessKeys, or in
+// the second run of RunWithTablebaseFallback the moves it would take out.
+uint8_t ApplyRootTablebaseFilter(const TChessboard& position, TMove* moves, uint8_t count, const TLichessMoveMap& map);
+// The second run of RunWithTablebaseFallback is under way on this thread
+// (the heuristics prompt of the first run is not shown again).
+bool IsTablebaseFallbackRun();

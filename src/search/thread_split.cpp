@@ -254,7 +254,7 @@ int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* mo
             workers.m_vRecords.push_back(std::make_unique<TMultithreadingLevelThreadParam>());
             TMultithreadingLevelThreadParam& rec = *workers.m_vRecords.back();
             rec.m_pProblem = problem;
-            rec.m_shWorkerId = ProblemAllocateWorkerId(problem);
+            rec.m_shWorkerId = ProblemAllocateWorkerId(problem, worker, board.m_shPliesLeft);
             if (rec.m_shWorkerId < 0) return SPLIT_NOT_SPLIT;
             rec.m_pBoardCopy = NewSplitWorkerBoard(board, rec.m_shWorkerId);
             g_nLiveWorkers.fetch_add(1, std::memory_order_relaxed);

@@ -6,7 +6,7 @@
 #include "core/search_context.h"
 #include "search/mate_probes.h"
 #include "search/mate_search.h"
-#include "search/pending_predicates.h"
+#include "search/candidate_predicates.h"
 #include "search/quicker_mate.h"
 
 namespace {
@@ -167,6 +167,6 @@ bool IsConfiningWhiteMove(TChessboard& c) {
         if (captured == BLACK_PAWN && c.TestBlackPromotionsAgainstWhitePiece(c.m_LastMove.m_byTo)) w = 1;
     }
     if (t > w) return false;
-    if (pending::FindWhitePieceEnPrise(c) != NO_SQUARE) return false;
-    return pending::HasLegalBlackMove(c) == (t != 0);
+    if (candidate_predicates::FindWhitePieceEnPrise(c) != NO_SQUARE) return false;
+    return candidate_predicates::HasLegalBlackMove(c) == (t != 0);
 }

@@ -1,5 +1,6 @@
 #include "tablebase/lichess_cache.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <string_view>
@@ -97,6 +98,75 @@ bool IsKeyAcceptable(const std::string& key) {
     for (char& c : fen)
         if (c == '_') c = ' ';
     return isValid(fen);
+}
+
+// Men of one side by kind: king, queen, rook, bishop, knight, pawn.
+struct TSideMaterial {
+    int count[6] = {};
+};
+struct TMaterial {
+    TSideMaterial side[2];  // White, Black
+};
+
+int KindIndexOfLetter(char lower) {
+    switch (lower) {
+        case 'k': return 0;
+        case 'q': return 1;
+        case 'r': return 2;
+        case 'b': return 3;
+        case 'n': return 4;
+        case 'p': return 5;
+        default: return -1;
+    }
+}
+
+// The material of a key's board part; none for a letter of no piece.
+std::optional<TMaterial> MaterialOfKey(const std::string& key) {
+    TMaterial m;
+    for (const char c : key) {
+        if (c == '_') break;
+        if (c == '/' || (c >= '1' && c <= '8')) continue;
+        const bool white = c >= 'A' && c <= 'Z';
+        const int kind = KindIndexOfLetter(white ? char(c - 'A' + 'a') : c);
+        if (kind < 0) return std::nullopt;
+        ++m.side[white ? 0 : 1].count[kind];
+    }
+    return m;
+}
+
+TMaterial MaterialOfBoard(const TChessboard& board) {
+    TMaterial m;
+    for (const uint8_t code : board.m_aBoard) {
+        int kind = -1;
+        switch (code & KIND_MASK) {
+            case KIND_KING: kind = 0; break;
+            case KIND_QUEEN: kind = 1; break;
+            case KIND_ROOK: kind = 2; break;
+            case KIND_BISHOP: kind = 3; break;
+            case KIND_KNIGHT: kind = 4; break;
+            case KIND_PAWN: kind = 5; break;
+        }
+        if (code != NO_PIECE && kind >= 0) ++m.side[(code & COLOUR_BLACK) ? 1 : 0].count[kind];
+    }
+    return m;
+}
+
+// Can the key's position arise from the start by play? Men are only taken,
+// and a pawn may become a queen, rook, bishop or knight: the pieces a side
+// has beyond the start's are no more than the pawns it has lost (so it has
+// no pawn more either), and its king stays.
+bool CanArise(const std::string& key, const TMaterial& start) {
+    const std::optional<TMaterial> m = MaterialOfKey(key);
+    if (!m) return false;
+    for (int s = 0; s < 2; ++s) {
+        const TSideMaterial& now = m->side[s];
+        const TSideMaterial& was = start.side[s];
+        if (now.count[0] != was.count[0]) return false;
+        int promoted = 0;
+        for (int kind = 1; kind <= 4; ++kind) promoted += std::max(0, now.count[kind] - was.count[kind]);
+        if (promoted > was.count[5] - now.count[5]) return false;
+    }
+    return true;
 }
 
 // Entries compared as the duplicate warning does (the reserved byte and the
@@ -235,8 +305,11 @@ bool AppendLichessCacheRecord(const std::string& key, const TLichessAnswer& answ
     return AppendLichessCacheRecord(key, answer, LichessCacheFilePath(startBoard));
 }
 
-TLichessLoadResult ReadLichessCacheFile(void* owner, const fs::path& file, bool validate) {
+TLichessLoadResult ReadLichessCacheFile(void* owner, const fs::path& file, bool validate,
+                                        const TChessboard* startBoard) {
     TLichessLoadResult result;
+    const std::optional<TMaterial> start =
+        startBoard ? std::optional<TMaterial>(MaterialOfBoard(*startBoard)) : std::nullopt;
     std::vector<TLichessMessage> messages;
     const std::string path = file.string();
     {
@@ -267,6 +340,17 @@ TLichessLoadResult ReadLichessCacheFile(void* owner, const fs::path& file, bool 
                 messages.push_back({owner, "Error", "Error reading file " + path});
                 break;
             }
+            if (start && !CanArise(key, *start)) {
+                // Another problem's record, or a damaged one: this record
+                // alone is refused; the records around it are whole.
+                result.m_bRejected = true;
+                messages.push_back({owner, "Error",
+                                    "Error reading file " + path + "\n\nA record for a position that cannot arise "
+                                    "from the problem's start was refused: " + key});
+                pos += length;
+                result.m_nBytesUsed = pos;
+                continue;
+            }
             if (warnDuplicates) {
                 if (const auto it = map.find(key); it != map.end()) {
                     messages.push_back({owner, "Warning",
@@ -286,7 +370,7 @@ TLichessLoadResult ReadLichessCacheFile(void* owner, const fs::path& file, bool 
 }
 
 bool LoadLichessCacheFile(void* owner, const TChessboard& startBoard, bool validate) {
-    const TLichessLoadResult r = ReadLichessCacheFile(owner, LichessCacheFilePath(startBoard), validate);
+    const TLichessLoadResult r = ReadLichessCacheFile(owner, LichessCacheFilePath(startBoard), validate, &startBoard);
     return r.m_bOpened && !r.m_bRejected;
 }
 

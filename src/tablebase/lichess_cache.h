@@ -81,11 +81,16 @@ struct TLichessLoadResult {
 // Reads the cache file into the map. With `validate` every key must be a
 // FEN the program accepts and every answer well formed. A refused or cut
 // record ends the load with "Error reading file <path>" (caption "Error");
-// the records before it stay in the map. With WarningOnLichessDataRepetition
-// a key met twice gives "Duplicate entry ..." (caption "Warning"). Messages
-// go to the sink with `owner`. A missing file is not an error.
-TLichessLoadResult ReadLichessCacheFile(void* owner, const std::filesystem::path& file, bool validate);
-// True when the whole file was read without a refused record.
+// the records before it stay in the map. With `startBoard`, a record whose
+// position cannot arise from it by play (its material says so) is refused
+// alone, with the same message and the key, and the load goes on. With
+// WarningOnLichessDataRepetition a key met twice gives "Duplicate entry ..."
+// (caption "Warning"). Messages go to the sink with `owner`. A missing file
+// is not an error.
+TLichessLoadResult ReadLichessCacheFile(void* owner, const std::filesystem::path& file, bool validate,
+                                        const TChessboard* startBoard = nullptr);
+// The start board's file, each record checked against the start board. True
+// when the whole file was read without a refused record.
 bool LoadLichessCacheFile(void* owner, const TChessboard& startBoard, bool validate);
 
 // --------------------------------------------------------------- messages

@@ -137,4 +137,27 @@ TEST(ForcedMatePass, QuietKeysNeedAHigherLevelAndTheProvenRootIsStored) {
     }
 }
 
+// Castling problems: the forcing lines' first-move generator asks, for
+// every reply of every candidate, for a mate within three moves; with five
+// half-moves left that search once ran on a capped copy that was its own
+// parent, and the mate in one's castling test walked that line forever.
+// Every level keeps the plain run's key.
+TEST(ForcedMatePass, CastlingProblemsKeepTheirKeyAtEveryLevel) {
+    const char* fens[] = {
+        "8/p7/k1pN1p2/P1P1pP2/3pp3/1PB1P3/4P3/R3K3 w Q - 0 1",
+        "b7/NkB5/pP2p3/pP1p4/P2P4/8/2N5/R3K3 w Q - 0 1",
+    };
+    for (const char* fen : fens) {
+        for (int8_t level : {int8_t(0), int8_t(3)}) {
+            SCOPED_TRACE(std::string(fen) + " level " + std::to_string(level));
+            auto problem = ForcedMateProblem(fen, 4, level);
+            problem->m_bySolutionMode = 2;
+            TChessboard& root = *problem->m_pRootBoard;
+            TMoveList keys;
+            SolveSingleThread(root, problem->m_shPlies, keys);
+            EXPECT_EQ(SortedMoveTexts(root, keys.m_vMoves), "0-0-0");
+        }
+    }
+}
+
 }  // namespace

@@ -21,11 +21,14 @@
 
 #include "app/solve_test_support.h"
 #include "platform/clock.h"
+#include "platform/system_info.h"
+#include "platform/thread.h"
 #include "problems/solving_driver.h"
 #include "registers/temporary_register.h"
 #include "search/engine_threads.h"
 #include "search/multithread_solve.h"
 #include "search/scheduler.h"
+#include "search/search_hooks.h"
 #include "search/thread_split.h"
 
 #ifndef QUORVEL_SAMPLE_MAX_MOVES
@@ -178,6 +181,48 @@ TEST(MultiThreadedSolve, StopFromAHookEndsASixteenThreadSolvePromptly) {
     EXPECT_GT(workersAtStop.load(), 0u) << "split workers were running";
     EXPECT_LT(gate.CountedAfterRelease(), 20000) << "each thread ends at its next polls";
     ExpectAllThreadsJoined();
+}
+
+// A scheduler runs one slot at a time and parks the others: threads that
+// would only wait for a slot are not made. Counted at every position of a
+// long solve (the KRK #16, stopped after a fixed number of positions), the
+// live threads stay within the run's bound: its search threads, its slot
+// threads, an extra split's workers and the run's watch.
+std::atomic<uint32_t> g_nPeakThreads{0};
+std::atomic<uint64_t> g_nPositionsSeen{0};
+TChessProblem* g_pStopAfterPositions = nullptr;
+constexpr uint64_t kPositionsBeforeStop = 150000;
+
+void WatchThreadCount(const TChessboard&) {
+    const uint32_t now = platform::RunningThreadCount();
+    uint32_t peak = g_nPeakThreads.load(std::memory_order_relaxed);
+    while (now > peak && !g_nPeakThreads.compare_exchange_weak(peak, now)) {
+    }
+    if (g_nPositionsSeen.fetch_add(1) + 1 == kPositionsBeforeStop) g_pStopAfterPositions->StopAllThreads();
+}
+
+TEST(MultiThreadedSolve, ALongSolveKeepsItsThreadsWithinTheBound) {
+    FILE* const progress = g_pConsoleProgressStream.exchange(nullptr);
+    for (const unsigned threads : {1u, 8u}) {
+        SCOPED_TRACE(threads);
+        auto problem = ProblemFromFen("8/8/8/8/8/2k5/8/KR6 w - - 0 1", 16);
+        problem->m_nOptions = OPT_NOMIRROR;
+        g_nPeakThreads = 0;
+        g_nPositionsSeen = 0;
+        g_pStopAfterPositions = problem.get();
+        g_pfnPositionCountedHook = WatchThreadCount;
+        SolveWith(*problem, threads);
+        g_pfnPositionCountedHook = nullptr;
+        const TThreadLayout layout = threads == 1 ? TThreadLayout{1, 1} : ProcessorThreadRule(threads, threads);
+        const uint32_t search = ThreadLayoutPower(layout);
+        const uint32_t bound = search * (1 + kSlotThreadsPerRunThread) + platform::GetLogicalProcessorCount() + 1;
+        EXPECT_GE(g_nPositionsSeen.load(), kPositionsBeforeStop) << "the solve ran long enough";
+        EXPECT_GT(SchedulerJobsStarted(), 0u) << "the scheduler was at work";
+        EXPECT_LE(g_nPeakThreads.load(), bound);
+        EXPECT_GT(g_nPeakThreads.load(), search) << "slot threads ran beside the search threads";
+        ExpectAllThreadsJoined();
+    }
+    g_pConsoleProgressStream = progress;
 }
 
 // The time limit on a manual clock while every thread is held: 999 ms in,

@@ -2,7 +2,11 @@
 // the search's hooks make its timed output deterministic.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <set>
 #include <string>
@@ -67,6 +71,50 @@ TEST(SolveCliInProcess, ProgressGoesToStandardErrorUnlessQuiet) {
         std::fclose(out);
         std::fclose(err);
     }
+}
+
+// Solving problem k, the problems before it hold no register and no search
+// context any more: the console's memory does not grow with the length of
+// the collection. Looked at from the search's position hook.
+struct SolvedBefore {
+    static inline std::vector<const TChessProblem*> s_problems;
+    static inline size_t s_checked = 0;
+    static void Hook(const TChessboard& board) {
+        if (board.m_pProblem == nullptr) return;
+        if (s_problems.empty() || s_problems.back() != board.m_pProblem) {
+            for (const TChessProblem* p : s_problems) {
+                EXPECT_EQ(p->m_TemporaryRegister.get(), nullptr) << p->m_nId;
+                EXPECT_EQ(p->m_pRootBoard->m_pSearchContext, nullptr) << p->m_nId;
+                ++s_checked;
+            }
+            s_problems.push_back(board.m_pProblem);
+        }
+    }
+};
+
+TEST(SolveCliInProcess, ASolvedProblemKeepsNoRegisterWhileTheNextIsSolved) {
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("quorvel-solve-three-" + std::to_string(::getpid()) + ".cp")).string();
+    {
+        std::ofstream out(file);
+        for (int i = 1; i <= 3; ++i) out << i << " #2 NOMIRROR\n{p" << i << "}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n\n";
+    }
+    std::vector<std::string> args = {"quorvel-solve", "--quiet", "--threads", "1", file};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    SolvedBefore::s_problems.clear();
+    SolvedBefore::s_checked = 0;
+    g_pfnPositionCountedHook = &SolvedBefore::Hook;
+    const int status = RunSolveCli(int(argv.size()), argv.data(), out, err);
+    g_pfnPositionCountedHook = nullptr;
+    std::fclose(out);
+    std::fclose(err);
+    std::filesystem::remove(file);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(SolvedBefore::s_problems.size(), 3u);
+    EXPECT_EQ(SolvedBefore::s_checked, 3u) << "problem 1, then problems 1 and 2";
 }
 
 }  // namespace

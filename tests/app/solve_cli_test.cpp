@@ -118,6 +118,18 @@ TEST_F(SolveCli, RegressionRunWritesTheLogAndFailsOnAWrongAnswer) {
     EXPECT_EQ(WithoutSeconds(r.out), expectedLog + "Solved: 2, failed: 1, skipped: 1 (t sec.)\n");
 }
 
+// A regression log that cannot be written (its name and the backup's taken
+// by folders) is said on standard error and fails the run.
+TEST_F(SolveCli, ARegressionLogThatCannotBeWrittenFailsTheRun) {
+    fs::create_directory("RegressionTest.log");
+    fs::create_directories("RegressionTest.log.BAK/kept");
+    const RunResult r = RunSolver("--all --quiet " + Quote((kFixtures / "solve.cp").string()));
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err.rfind("quorvel-solve: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("RegressionTest.log"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Solved: "), std::string::npos) << r.out;
+}
+
 TEST_F(SolveCli, BadInputGivesStatusTwoAndOneLine) {
     const std::string file = Quote((kFixtures / "solve.cp").string());
     // Input that is no collection: a device, a FIFO without writer, a

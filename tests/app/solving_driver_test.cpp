@@ -1,6 +1,9 @@
 // The solving driver: texts of the results, the passes of SolveProblem, its
 // flags on every exit, and the regression run with its log.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -13,8 +16,10 @@
 #include "app/solve_test_support.h"
 #include "core/chess_exception.h"
 #include "platform/clock.h"
+#include "platform/paths.h"
 #include "problems/solving_driver.h"
 #include "search/solve_run.h"
+#include "tablebase/lichess_cache.h"
 
 namespace {
 
@@ -186,6 +191,26 @@ TEST(SolveProblem, PassesFollowTheMirrorOptionsAndKeysAreStartBoardMoves) {
     }
 }
 
+// The mirror pass searches the start board mirrored: the keys it finds are
+// listed and told as moves of the start board (once), never as the mirrored
+// board's moves (a rook on h1 where the problem has none).
+std::vector<std::string> g_ToldKeys;
+void NoteToldKey(uint32_t, const char* text, uint32_t, const std::wstring&) { g_ToldKeys.push_back(text); }
+
+TEST(SolveProblem, TheMirrorPassTellsTheKeysOfTheStartBoard) {
+    for (uint32_t options : {uint32_t(0), uint32_t(OPT_ALLSOLUTIONS), uint32_t(OPT_MIRRORONLY)}) {
+        SCOPED_TRACE(options);
+        auto p = ProblemFromFen("kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", 2);
+        p->m_nOptions = options;
+        g_ToldKeys.clear();
+        p->m_pfnSolutionFound = NoteToldKey;
+        Solve(*p);
+        EXPECT_EQ(g_ToldKeys, std::vector<std::string>{"Ra1-a6"});
+        ASSERT_EQ(p->m_vKeyMoves.size(), 1u);
+        EXPECT_EQ(FormatMoveListText(*p->m_pRootBoard, p->m_vKeyMoves), "Ra1-a6");
+    }
+}
+
 TEST(SolveProblem, ClearsAnEarlierStopAndRestoresTheFlags) {
     auto p = ProblemFromFen("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1);
     p->m_nOptions = OPT_NOMIRROR;
@@ -255,6 +280,74 @@ TEST(SolveProblem, ElapsedTimeLeavesOutThePromptTime) {
     EXPECT_EQ(call.promptMs, 50u);
     EXPECT_EQ(call.elapsed, 0u);
     EXPECT_EQ(call.keys.size(), 1u);
+}
+
+// ------------------------------------------------------------ tablebase answers
+
+// An answer from outside only orders or shortens the search: a lying or
+// damaged answer in the problem's cache file (here: Qb1-b2 mates, every
+// other move draws) must not cost the one key of the #8, Qb1-f5; nor may
+// a true one. One thread and four, as both root loops apply it.
+class TablebaseAnswer : public solve_test::InTempDirectory {
+protected:
+    // The cache files go under the start-up directory: the test's own folder.
+    void SetUp() override {
+        InTempDirectory::SetUp();
+        m_startup = platform::GetStartupDirectory();
+        platform::SetStartupDirectory(m_folder);
+    }
+    void TearDown() override {
+        platform::SetStartupDirectory(m_startup);
+        InTempDirectory::TearDown();
+    }
+    std::filesystem::path m_startup;
+};
+
+TEST_F(TablebaseAnswer, AWrongAnswerNeverCostsTheKey) {
+    const char* const fen = "8/8/8/8/8/5k2/8/KQ6 w - - 0 1";
+    auto move = [](uint8_t from, uint8_t to, int8_t result, int16_t dtm) {
+        return TLichessMoveAnswer{from, to, 0, 0, result, dtm, 1};
+    };
+    constexpr uint8_t a1 = 0, a2 = 8, b1 = 1, b2 = 9, f5 = 37;
+    TLichessAnswer lie;
+    lie.m_chResult = LICHESS_WIN;
+    lie.m_shDtm = 3;
+    lie.m_byDtz = 1;
+    lie.m_vMoves = {move(b1, b2, LICHESS_LOSS, -2), move(b1, f5, LICHESS_DRAW, LICHESS_NO_DTM),
+                    move(a1, a2, LICHESS_DRAW, LICHESS_NO_DTM), move(a1, b2, LICHESS_DRAW, LICHESS_NO_DTM)};
+    lie.m_shMoveCount = int16_t(lie.m_vMoves.size());
+    TLichessAnswer truth = lie;
+    truth.m_shDtm = 15;
+    truth.m_vMoves = {move(b1, b2, LICHESS_DRAW, LICHESS_NO_DTM), move(b1, f5, LICHESS_LOSS, -14),
+                      move(a1, a2, LICHESS_LOSS, -18), move(a1, b2, LICHESS_LOSS, -16)};
+    struct Case {
+        const char* name;
+        const TLichessAnswer* answer;
+        uint8_t threads;
+    };
+    const Case cases[] = {{"lie, one thread", &lie, 1}, {"lie, four threads", &lie, 4},
+                          {"truth, one thread", &truth, 1}, {"truth, four threads", &truth, 4}};
+    FILE* const progress = g_pConsoleProgressStream.exchange(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto problem = ProblemFromFen(fen, 8);
+        problem->m_nOptions |= OPT_NOMIRROR;
+        ApplyRunThreadSettings(*problem, c.threads == 1 ? TThreadLayout{1, 1} : ProcessorThreadRule(c.threads, c.threads),
+                               true);
+        const TChessboard& start = *problem->m_pRootBoard;
+        std::filesystem::remove(LichessCacheFilePath(start));
+        std::string key;
+        GetFEN(&start, key, false, 64);
+        for (char& ch : key)
+            if (ch == ' ') ch = '_';
+        ASSERT_TRUE(AppendLichessCacheRecord(key, *c.answer, start));
+        ASSERT_EQ(LichessCacheFilePath(start).string().rfind(m_folder.string(), 0), 0u);
+        bool hit = false;
+        const std::vector<TMove> keys = solve_test::SolveForKeys(*problem, hit);
+        EXPECT_FALSE(hit);
+        EXPECT_EQ(solve_test::SortedMoveTexts(start, keys), "Qb1-f5");
+    }
+    g_pConsoleProgressStream = progress;
 }
 
 // ------------------------------------------------------------ regression run
@@ -338,6 +431,102 @@ TEST_F(RegressionRun, ATimeLimitHitIsLogged) {
               "1. #5 Too long: Failed: expected Nf3-g5 found no solution (t sec.)\n"
               "Solving time limit hit: 1 seconds\n");
     EXPECT_EQ(s.m_nFailed, 1);
+}
+
+const char* const kThreeMatesInOne =
+    "UTF-8\n"
+    "1 #1 NOMIRROR\n//@Answers: Ra1-a8\n{One}\n6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\n\n"
+    "2 #1 NOMIRROR\n//@Answers: Ra1-a8\n{Two}\n6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\n\n"
+    "3 #1 NOMIRROR\n//@Answers: Ra1-a8\n{Three}\n6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\n";
+
+// The lines go to the end of the one log file: it is appended to, not
+// rewritten whole for every line (a rewrite renames a new file into place).
+TEST_F(RegressionRun, EveryLineIsAppendedToTheSameFile) {
+    TProblemCollection collection = CollectionFromText(kThreeMatesInOne);
+    std::vector<ino_t> inodes;
+    TRegressionHooks hooks;
+    hooks.m_fnKeepGoing = [&] {
+        struct stat st{};
+        if (::stat("RegressionTest.log", &st) == 0) inodes.push_back(st.st_ino);
+        return true;
+    };
+    const TRegressionSummary s = RunRegressionTest(collection, false, false, {}, hooks);
+    EXPECT_EQ(s.m_nSolved, 3);
+    EXPECT_EQ(WithoutSeconds(ReadFile("RegressionTest.log")),
+              "1. #1 One: OK (t sec.)\n2. #1 Two: OK (t sec.)\n3. #1 Three: OK (t sec.)\n");
+    struct stat last{};
+    ASSERT_EQ(::stat("RegressionTest.log", &last), 0);
+    inodes.push_back(last.st_ino);
+    ASSERT_GE(inodes.size(), 3u);
+    for (const ino_t inode : inodes) EXPECT_EQ(inode, inodes.front());
+}
+
+// A log that cannot be written is said once through the report and fails
+// the run; the problems are still solved. Either its name is taken by a
+// folder from the start (and so is the backup's, so it cannot be moved
+// aside), or the disk fills after the first line (/dev/full stands in).
+TEST_F(RegressionRun, ALogThatCannotBeWrittenIsReportedAndFailsTheRun) {
+    for (const bool fullLater : {false, true}) {
+        SCOPED_TRACE(fullLater ? "disk full after the first line" : "name taken by a folder");
+        std::filesystem::remove_all("RegressionTest.log");
+        std::filesystem::remove_all("RegressionTest.log.BAK");
+        if (!fullLater) {
+            std::filesystem::create_directory("RegressionTest.log");
+            std::filesystem::create_directories("RegressionTest.log.BAK/kept");
+        }
+        TProblemCollection collection = CollectionFromText(kThreeMatesInOne);
+        std::vector<std::string> reported;
+        TRegressionHooks hooks;
+        int problems = 0;
+        hooks.m_fnKeepGoing = [&] {
+            if (fullLater && ++problems == 2) {
+                std::filesystem::remove("RegressionTest.log");
+                std::filesystem::create_symlink("/dev/full", "RegressionTest.log");
+            }
+            return true;
+        };
+        const TRegressionSummary s = RunRegressionTest(
+            collection, false, false, [&](const std::string& line) { reported.push_back(line); }, hooks);
+        EXPECT_EQ(s.m_nSolved, 3);
+        EXPECT_NE(s.m_sLogError.find("RegressionTest.log"), std::string::npos) << s.m_sLogError;
+        const auto said = std::count_if(reported.begin(), reported.end(), [&](const std::string& line) {
+            return line == s.m_sLogError + "\n";
+        });
+        EXPECT_EQ(said, 1);
+        // Every result line still reaches the caller.
+        EXPECT_EQ(reported.size(), 4u);
+    }
+    std::filesystem::remove("RegressionTest.log");
+    // A run whose log is written says nothing of the kind.
+    TProblemCollection collection = CollectionFromText(kThreeMatesInOne);
+    EXPECT_EQ(RunRegressionTest(collection, false, false).m_sLogError, "");
+}
+
+// Before each problem of the run, the problems before it hold no register
+// and no search context any more: the run's memory does not grow with the
+// collection.
+TEST_F(RegressionRun, EachProblemsSolveDataGoesBeforeTheNext) {
+    TProblemCollection collection = CollectionFromText(kThreeMatesInOne);
+    std::vector<const TChessProblem*> done;
+    size_t checked = 0;
+    TRegressionHooks hooks;
+    hooks.m_fnAfterPass = [&](TChessProblem& problem, int, const std::vector<TMove>&) {
+        EXPECT_NE(problem.m_TemporaryRegister.get(), nullptr) << "the pass used a register";
+        done.push_back(&problem);
+    };
+    hooks.m_fnKeepGoing = [&] {
+        for (const TChessProblem* p : done) {
+            EXPECT_EQ(p->m_TemporaryRegister.get(), nullptr) << p->m_nId;
+            EXPECT_EQ(p->m_pRootBoard->m_pSearchContext, nullptr) << p->m_nId;
+            ++checked;
+        }
+        return true;
+    };
+    const TRegressionSummary s = RunRegressionTest(collection, false, false, {}, hooks);
+    EXPECT_EQ(s.m_nSolved, 3);
+    // Before problem 2 and its pass problem 1 was looked at, before problem
+    // 3 and its pass problems 1 and 2.
+    EXPECT_EQ(checked, 6u);
 }
 
 TEST_F(RegressionRun, AnEngineErrorFailsTheProblemAndTheRunGoesOn) {

@@ -45,6 +45,26 @@ TEST(BlockadeTests, ListedFiguresAndWalledInKnights) {
     ExpectTable(secondRank, [](TChessboard& b, const NamedCase&) { return b.HasBlackPawnBlockedByWhiteFigureOnSecondRank(); });
 }
 
+// Two distinct black pawns ahead of a white pawn: one near enough on a
+// neighbouring file, one far enough up toward the b-file (the pawn on the
+// a-file) or the g-file; spare white men (beyond two) widen the reach.
+TEST(BlockadeTests, BlackPawnPairAheadOfSquare) {
+    const SquareCase cases[] = {
+        {"b3 beside, b4 above the a-pawn", "k7/8/8/8/1p6/1p6/P7/K7 w", "a2", true},
+        {"one pawn is no pair", "k7/8/8/8/1p6/8/P7/K7 w", "a2", false},
+        {"the second pawn a file off the b-file", "k7/8/8/2p5/8/1p6/P7/K7 w", "a2", false},
+        {"spare white men reach it", "k7/8/8/2p5/8/1p6/P7/KNBR4 w", "a2", true},
+        {"the first pawn two files off", "k7/8/8/8/2p5/2p5/P7/K7 w", "a2", false},
+        {"away from the a-file the g-file counts", "k7/8/8/8/6p1/3p4/4P3/K7 w", "e2", true},
+        {"away from the a-file the b-file does not", "k7/8/8/8/1p6/3p4/4P3/K7 w", "e2", false},
+        {"pawns level with the square are not ahead", "k7/8/8/8/8/8/Pp6/7K w", "a2", false},
+    };
+    for (const SquareCase& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(t.board.HasBlackPawnPairAheadOfSquare(Sq(c.square)), c.expected) << c.name;
+    }
+}
+
 TEST(BlockadeTests, TrappedWhiteQueen) {
     struct Case {
         const char* name;

@@ -195,4 +195,69 @@ TEST(HeldFigures, KnightFlightHelpers) {
     EXPECT_TRUE(Unchanged(flights.board, [&] { return flights.board.HasWhiteKingFlightSquare(); }));
 }
 
+// The black bishop walks its diagonals (its own square the reference, so
+// the squares next to it do not count): a white piece worth taking ends the
+// test, three squares each guarded by a single white man let it get on, and
+// on a false answer the guards the walk met stay in the list.
+TEST(BlackLinePieceTests, CheckBlackDiagonalPieceLines) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* bishop;
+        bool anyFigure, expected;
+        TSmallSquareList guardsAfter;
+    };
+    const Case cases[] = {
+        {"a white queen to take behind two guarded squares", "b6k/8/8/8/4Q3/8/7K/8 w", "a8", false, true, ListOf({})},
+        {"three squares guarded by one rook each", "b6k/8/8/8/8/5p2/7K/2RRR3 w", "a8", false, true, ListOf({})},
+        {"only two such squares before its own pawn", "b6k/8/8/8/4p3/8/7K/2RR4 w", "a8", false, false, ListOf({})},
+        {"a knight held by a pawn: not a figure to take", "b6k/8/8/3N4/4P3/8/7K/2R5 w", "a8", false, false,
+         ListOf({"e4"})},
+        {"the same knight when any figure will do", "b6k/8/8/3N4/4P3/8/7K/2R5 w", "a8", true, true, ListOf({})},
+        {"walled in by its own pawn", "b6k/1p6/8/8/8/8/7K/8 w", "a8", true, false, ListOf({})},
+        // A pawn guards c6; rooks guard b5, a4 and g6 singly.
+        {"the third single guard on the other diagonal: the list comes back", "4b2k/8/8/3P4/8/8/8/RR2K1R1 w", "e8",
+         false, true, ListOf({})},
+        {"two single guards: the pawn's guard stays listed", "4b2k/8/6p1/3P4/8/8/8/RR2K3 w", "e8", false, false,
+         ListOf({"d5"})},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        TSmallSquareList guards{};
+        const uint8_t f = FileOf(Sq(c.bishop)), r = RankOf(Sq(c.bishop));
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CheckBlackDiagonalPieceLines(f, r, f, r, c.anyFigure, guards); }),
+                  c.expected)
+            << c.name;
+        EXPECT_TRUE(SameList(guards, c.guardsAfter)) << c.name;
+    }
+}
+
+// The black rook on a8 with its pawn on a7: the neighbour b8 decides. Out is
+// 1 whenever the answer is true.
+TEST(BlackLinePieceTests, IsBlackRookBoxedIn) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool kingBlocks, retest, expected;
+    };
+    const Case cases[] = {
+        {"its own king on b8, and the king blocks", "rk6/p7/8/8/8/8/8/K7 w", true, false, true},
+        {"its own king on b8 that does not block", "rk6/p7/8/8/8/8/8/K7 w", false, false, false},
+        {"b8 open, no retest", "r1n4k/p7/8/4B3/8/8/8/K7 w", true, false, false},
+        {"b8 open but guarded for good: the retest holds it", "r1n4k/p7/8/4B3/8/8/8/K7 w", true, true, true},
+        {"b8 open and free: the retest lets it out", "r1n4k/p7/8/8/8/8/8/K7 w", true, true, false},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        TSmallSquareList guards{};
+        uint8_t out = 7;
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsBlackRookBoxedIn(0, 7, out, guards, c.kingBlocks, c.retest); }),
+                  c.expected)
+            << c.name;
+        if (c.expected) {
+            EXPECT_EQ(out, 1) << c.name;
+        }
+    }
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 // forcing-line filters: their edge cases.
 #include <gtest/gtest.h>
 
+#include <utility>
+
+#include "brute_mate.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "predicate_test_util.h"
@@ -131,6 +134,11 @@ TEST(MobileBlackFigure, PassesAndPins) {
     // The knight checking before White's pass counts though it is pinned.
     TestBoard check("4k3/8/8/4n3/8/3K4/8/4R3 w");
     EXPECT_TRUE(Unchanged(check.board, [&] { return check.board.HasLegallyMobileBlackFigure(); }));
+    // A checking pawn counts as well (it attacks the white king); the
+    // figure count leaves it out.
+    TestBoard pawnCheck("k7/8/8/8/8/8/1p6/K7 w");
+    EXPECT_EQ(pawnCheck.board.CountBlackPiecesWithSafeMove(), 2);
+    EXPECT_EQ(pawnCheck.board.CountBlackFiguresWithSafeMove(), 0);
     TestBoard pinned("4k3/8/8/4n3/8/2K5/8/4R3 b");
     EXPECT_FALSE(pinned.board.HasLegallyMobileBlackFigure());
     TestBoard pawnsOnly("4k3/4p3/8/8/8/8/8/K7 w");
@@ -165,6 +173,61 @@ TEST(CheckingKnightTour, CaptureMakesTheCycle) {
     p = PlayLine(quiet.board, {"Nf7-h6", "Kg8-h8", "Nh6-f7", "Kh8-g8"});
     ASSERT_NE(p, nullptr);
     EXPECT_FALSE(p->IsCheckingKnightTourRepetition(2)) << "no capture in the cycle";
+}
+
+// White's moves after which Black stays bound: one legal reply left, or a
+// quiet move that threatens mate in one; a king step that threatens nothing
+// and leaves the king three flights is dropped.
+TEST(ForcingLineFilters, KeepsBlackBound) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* move;
+        bool kept;
+    } rows[] = {
+        {"one legal reply left", "7k/8/5K2/8/8/8/8/6R1 w", "g1-g2", true},
+        {"a quiet mate-in-one threat", "6k1/8/6K1/8/8/8/8/R7 w", "a1-a7", true},
+        {"a king step threatening nothing", "6k1/8/6K1/8/8/8/8/R7 w", "g6-f6", false},
+    };
+    for (const auto& r : rows) {
+        TestBoard t(r.fen);
+        TMove out[256];
+        const uint8_t n = Unchanged(t.board, [&] { return t.board.FilterWhiteMovesKeepingBlackBound(out); });
+        const std::string kept = " " + MovesAsText(out, n) + " ";
+        EXPECT_EQ(kept.find(std::string(" ") + r.move + " ") != std::string::npos, r.kept) << r.name << ": " << kept;
+    }
+}
+
+// Black's single defence is searched by the half-moves left after the reply:
+// none with one, a mate in two with two or three, never deeper than a mate
+// in three.
+TEST(ForcingLineFilters, SingleDefenceSearchesByTheHalfMovesLeft) {
+    // Kf7, Rc4 against Kh7: Kh8 meets Rh4 mate; Kh6 holds off a mate in one,
+    // not a mate in two.
+    for (const auto& [plies, expected] : {std::pair{uint16_t(2), 1}, {uint16_t(4), 0}}) {
+        TestBoard t("8/5K1k/8/8/2R5/8/8/8 b", 2);
+        t.board.m_shPliesLeft = plies;
+        TMove defence{};
+        EXPECT_EQ(t.board.FindSingleBlackReplyWithoutMate(defence), expected) << plies;
+        if (expected) {
+            EXPECT_EQ(MovesAsText(&defence, 1), "h7-h6");
+        }
+    }
+    // Rd6, Kf6 against Kf8: after Ke8 the short probe finds the mate; after
+    // Kg8 White mates in three only with a quiet second move, which the probe
+    // (a mate in two, or in three through a check) does not see. However
+    // many half-moves are left the search stays that probe: Kg8 defends.
+    for (const uint16_t plies : {uint16_t(6), uint16_t(10), uint16_t(16)}) {
+        TestBoard t("5k2/8/3R1K2/8/8/8/8/8 b", 2);
+        t.board.m_shPliesLeft = plies;
+        TMove defence{};
+        EXPECT_EQ(t.board.FindSingleBlackReplyWithoutMate(defence), 1) << plies;
+        EXPECT_EQ(MovesAsText(&defence, 1), "f8-g8") << plies;
+    }
+    TestBoard t("5k2/8/3R1K2/8/8/8/8/8 b", 10);
+    TChessboard* g8 = Play(t.board, "Kf8-g8");
+    ASSERT_NE(g8, nullptr);
+    EXPECT_TRUE(BruteWhiteMates(*g8, 5)) << "a deeper search would find a mate";
 }
 
 TEST(ForcingLineFilters, EdgeCases) {

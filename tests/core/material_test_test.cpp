@@ -2,6 +2,8 @@
 // searches behind it.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "core/chessboard.h"
 #include "fen_case_name.h"
 #include "test_boards.h"
@@ -77,6 +79,21 @@ TEST(MaterialTest, NoHalfMoveLeftDecidesNothing) {
         t.board.m_shPliesLeft = 0;
         EXPECT_EQ(t.board.IsMatePossibleWithMaterial(), 255) << fen;
     }
+}
+
+TEST(MaterialTest, TwoHalfMovesFindAMateInOneAndRefuseNoOther) {
+    // Bd4+ Rg7 Bxg7 mates in two, not in one: with two half-moves left the
+    // search cannot hold it, so the material decides nothing (never 0).
+    const char* inTwo = "6rk/5K1p/8/8/8/4B3/8/8 w";
+    for (const auto& [plies, expected] : {std::pair{uint16_t(2), 255}, {uint16_t(3), 1}, {uint16_t(9), 1}}) {
+        TestBoard t(inTwo, 3);
+        t.board.m_shPliesLeft = plies;
+        EXPECT_EQ(t.board.IsMatePossibleWithMaterial(), expected) << plies;
+    }
+    // A mate in one fits in two half-moves.
+    TestBoard one("7k/5K1p/8/8/8/4B3/8/r7 w", 3);
+    one.board.m_shPliesLeft = 2;
+    EXPECT_EQ(one.board.IsMatePossibleWithMaterial(), 1);
 }
 
 TEST(MaterialTest, MateInOneRecordsTheMatingMove) {

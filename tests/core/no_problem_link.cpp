@@ -11,6 +11,7 @@ uint8_t ProblemRunState(const TChessProblem*) { return RUNSTATE_RUN; }
 int16_t ProblemRunStateThread(const TChessProblem*) { return 0; }
 bool ProblemRequestRunState(TChessProblem*, uint8_t, int16_t) { return true; }
 bool ProblemSetRunState(TChessProblem*, uint8_t, int16_t) { return true; }
+bool ProblemRestoreAfterServedSkip(TChessProblem*, const TReorderRequest&) { return true; }
 TReorderRequest ProblemReorderRequest(const TChessProblem*) { return TReorderRequest{}; }
 void ProblemAddPositionCount(TChessProblem*, int64_t) {}
 TProblemSearchSettings ProblemSearchSettings(const TChessProblem*) { return TProblemSearchSettings{}; }
@@ -29,7 +30,7 @@ bool ProblemLowerStopOf(TChessProblem*, int16_t) { return false; }
 void ProblemClearRunState(TChessProblem*) {}
 // Worker ids of the thread splits: distinct, from the first id above the
 // key-move threads' range.
-int16_t ProblemAllocateWorkerId(TChessProblem*) {
+int16_t ProblemAllocateWorkerId(TChessProblem*, int16_t, uint16_t) {
     static std::atomic<int16_t> next{256};
     return next.fetch_add(1);
 }

@@ -1,5 +1,5 @@
-// Worker ids of the split search: node numbers and the id range test, with
-// the problem's thread layout given by a test reader.
+// Worker ids of the split search: node numbers with the problem's thread
+// layout given by a test reader, and the subtree test of worker ids.
 #include <gtest/gtest.h>
 
 #include "core/search_context.h"
@@ -61,22 +61,44 @@ TEST_F(NodeNumbering, NodeNumberTable) {
     }
 }
 
-TEST_F(NodeNumbering, StopMarkerRange) {
-    // Single-thread solve: the range is the node number alone.
-    Set({"", {3, 1, true, 0, false}, 4, 2, 7, 0});
-    EXPECT_FALSE(t.board.IsStopMarkerInSubtree(11));
-    EXPECT_TRUE(t.board.IsStopMarkerInSubtree(12));
-    EXPECT_FALSE(t.board.IsStopMarkerInSubtree(13));
-    // Several threads: N .. N + R with R the start board's previous count,
-    // not N .. N + F - 1.
+// The subtree test asks the problem's record of worker ids (a test record
+// here): the node's own worker id and depth go with the asked id, and the
+// id layout of the node numbers plays no part.
+struct SubtreeQuery {
+    int16_t worker, ancestor;
+    uint16_t plies;
+};
+SubtreeQuery g_query;
+int g_queries = 0;
+bool SubtreeOfWorker300(const TChessProblem*, int16_t worker, int16_t ancestor, uint16_t plies) {
+    g_query = {worker, ancestor, plies};
+    ++g_queries;
+    return worker == 300;
+}
+
+TEST_F(NodeNumbering, SubtreeTestAsksTheProblemsWorkerRecord) {
+    SetWorkerSubtreeTest(&SubtreeOfWorker300);
+    // Four key-move threads, B = F = 4: the layout would hand worker 2 the
+    // ids 12 .. 18 at n = 0.
     Set({"", {3, 4, true, 6, false}, 4, 2, 7, 0});
-    EXPECT_FALSE(t.board.IsStopMarkerInSubtree(11));
-    EXPECT_TRUE(t.board.IsStopMarkerInSubtree(12));
-    EXPECT_TRUE(t.board.IsStopMarkerInSubtree(18));
-    EXPECT_FALSE(t.board.IsStopMarkerInSubtree(19));
-    // Below the split levels nothing is in the range, not even N.
-    Set({"", {1, 4, true, 6, false}, 4, 2, 5, 0});
-    EXPECT_FALSE(t.board.IsStopMarkerInSubtree(12));
+    g_queries = 0;
+    EXPECT_TRUE(t.board.IsStopMarkerInSubtree(300));
+    EXPECT_EQ(g_query.worker, 300);
+    EXPECT_EQ(g_query.ancestor, 2);
+    EXPECT_EQ(g_query.plies, 7);
+    for (const int16_t inLayoutRange : {12, 15, 18}) EXPECT_FALSE(t.board.IsStopMarkerInSubtree(inLayoutRange));
+    // All threads and the node's own id are the callers' cases, never asked.
+    const int asked = g_queries;
+    EXPECT_FALSE(t.board.IsStopMarkerInSubtree(-1));
+    EXPECT_FALSE(t.board.IsStopMarkerInSubtree(2));
+    EXPECT_EQ(g_queries, asked);
+    // Below the split levels a worker may still be below the node (an
+    // extra split): the record decides there too.
+    Set({"", {1, 4, true, 6, false}, 4, 2, 1, 0});
+    EXPECT_TRUE(t.board.IsStopMarkerInSubtree(300));
+    EXPECT_EQ(g_query.plies, 1);
+    SetWorkerSubtreeTest(nullptr);
+    EXPECT_FALSE(t.board.IsStopMarkerInSubtree(300)) << "no record: no subtree";
 }
 
 TEST(NodeNumberingWithoutProblem, SingleThreadLayout) {
@@ -84,7 +106,9 @@ TEST(NodeNumberingWithoutProblem, SingleThreadLayout) {
     t.board.m_pSearchContext->m_byMaxThreadsPerSplit = 4;
     t.board.m_pSearchContext->m_shWorkerId = 2;
     EXPECT_EQ(t.board.ComputeAnalysisNodeNumber(), 12);
-    EXPECT_FALSE(t.board.IsStopMarkerInSubtree(12));
+    SetWorkerSubtreeTest(&SubtreeOfWorker300);
+    EXPECT_FALSE(t.board.IsStopMarkerInSubtree(300)) << "a position of no problem has no workers";
+    SetWorkerSubtreeTest(nullptr);
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ TProblemSearchSettings ProblemSearchSettings(const TChessProblem*) { return TPro
 TRelaxationProblemFields ProblemRelaxationFields(TChessProblem*) { return TRelaxationProblemFields{}; }
 bool ProblemRequestRunState(TChessProblem*, uint8_t, int16_t) { return false; }
 bool ProblemSetRunState(TChessProblem*, uint8_t, int16_t) { return false; }
+bool ProblemRestoreAfterServedSkip(TChessProblem*, const TReorderRequest&) { return false; }
 bool ProblemLowerStopOf(TChessProblem*, int16_t) { return false; }
 void ProblemAddPositionCount(TChessProblem*, int64_t) {}
 bool ProblemIsKeyMoveToStop(const TChessProblem*, const TMove&) { return false; }
@@ -52,7 +53,7 @@ bool ProblemHasSeaSnakeIntro(const TChessProblem*) { return false; }
 void ProblemClearRunState(TChessProblem*) {}
 int64_t ProblemSecondPositionCount(const TChessProblem*) { return 0; }
 // Worker ids of the thread splits: distinct, above the key-move threads' range.
-int16_t ProblemAllocateWorkerId(TChessProblem*) {
+int16_t ProblemAllocateWorkerId(TChessProblem*, int16_t, uint16_t) {
     static std::atomic<int16_t> next{256};
     return next.fetch_add(1);
 }

@@ -138,6 +138,31 @@ TEST(SearchContext, ChildSlotIsChecked) {
     EXPECT_EQ(p->m_shPliesLeft, 0);
 }
 
+TEST(SearchContext, CappedCopyOnlyCutsBelowTheBoardsOwnDepth) {
+    // A capped copy sits in the board's child slot and its children in the
+    // slots below its cap: a cap at or above the board's own half-moves
+    // would make the copy its own parent (a line walk then never ends) or
+    // overwrite the line above it.
+    TestBoard t("4k3/8/8/8/8/8/8/R3K3 w", 7);
+    TChessboard parent;
+    const struct {
+        uint16_t left, cap;
+        bool made;
+    } cases[] = {{7, 5, true}, {7, 6, true}, {7, 7, false}, {5, 5, false}, {4, 5, false}, {6, 1, true}, {1, 0, true}};
+    for (const auto& c : cases) {
+        t.board.m_shPliesLeft = c.left;
+        for (TChessboard* given : {static_cast<TChessboard*>(nullptr), &parent}) {
+            TChessboard* copy = given ? PrepareCappedCopy(t.board, c.cap, given) : PrepareCappedCopy(t.board, c.cap);
+            EXPECT_EQ(copy != nullptr, c.made) << c.left << " left, cap " << c.cap;
+            if (copy == nullptr) continue;
+            EXPECT_EQ(copy, &t.board.m_pSearchContext->m_pPlyStack[c.left]);
+            EXPECT_EQ(copy->m_shPliesLeft, c.cap);
+            EXPECT_EQ(copy->m_pParent, given ? given : t.board.m_pParent);
+            EXPECT_NE(copy->m_pParent, copy);
+        }
+    }
+}
+
 TEST(SearchContext, CloneCopiesStackAndDoesNotOwnTheLog) {
     TChessboard board(true);
     TSearchContext& c = *board.m_pSearchContext;

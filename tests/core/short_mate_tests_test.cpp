@@ -74,6 +74,16 @@ TEST(ShortMateTests, MateInTwoByCaptureOnSquare) {
     EXPECT_FALSE(t.board.HasWhiteMateInTwoByCaptureOnSquare(Sq("d4")));
 }
 
+TEST(ShortMateTests, MateByEnPassantCaptureOfACheckingPawn) {
+    // ...d7-d5+ checks Ke4; Kxd5 is refused (Bg8 guards d5), but e5xd6 e.p.
+    // takes the checker and uncovers Bb2 onto the cornered king: mate.
+    TestBoard t("6bk/3p3p/8/4P3/4K3/8/1B6/8 b");
+    TChessboard* after = Play(t.board, "d7-d5");
+    ASSERT_NE(after, nullptr);
+    ASSERT_EQ(after->m_chWhiteChecker, Sq("d5"));
+    EXPECT_TRUE(after->HasWhiteMateInTwoByCaptureOnSquare(Sq("d5")));
+}
+
 TEST(ShortMateTests, EdgeProbeReplyTestOnMateAndStalemate) {
     TestBoard mate("k7/1Q6/1K6/8/8/8/8/8 b");
     EXPECT_TRUE(mate.board.AreAllBlackRepliesHeldOnEdge(1, false));

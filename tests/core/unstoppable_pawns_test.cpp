@@ -20,6 +20,11 @@ TEST(UnstoppablePawns, BlackPawn) {
         {"a piece blocks the path", "7K/8/8/8/3p4/3B4/8/k7 w", "d4", false},
         {"a white pawn beside the path takes it", "7K/8/8/8/3p4/8/4P3/k7 w", "d4", false},
         {"a pawn pair nobody can stop", "7K/8/8/8/8/6N1/2pp4/k7 w", "d2", true},
+        // The knight on f2 covers d3 and d1.
+        {"the white king on the path, its square free", "7k/8/8/8/3p4/8/3K1n2/8 w", "d4", false},
+        {"in check the king on the path does not stop it", "7k/8/8/b7/3p4/8/3K1n2/8 w", "d4", true},
+        {"in check the king beside a free square does", "7k/8/8/b7/3p4/8/3K4/8 w", "d4", false},
+        {"in check a rook that could take on the path does not count", "k7/8/8/b7/3p4/7R/3K1n2/8 w", "d4", true},
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);

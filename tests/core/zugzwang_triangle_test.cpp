@@ -54,8 +54,8 @@ TEST(ZugzwangTriangle, FlightWithQueenOnPutsEverythingBack) {
 }
 
 TEST(ZugzwangTriangle, TriangleMoveKeepsPattern) {
-    // No position keeps the stored pattern until its test lands: the first
-    // reply breaks it and must be mated quickly.
+    // With no pattern stored every reply breaks it: the first reply must
+    // then be mated quickly.
     TestBoard mates("k7/8/1K6/8/8/8/8/7R w");
     TMove quiet{};
     quiet.ParseFullDescription("Rh1-h2", true);

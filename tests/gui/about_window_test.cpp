@@ -3,7 +3,9 @@
 #include <QTimer>
 
 #include "gui/about_window.h"
+#include "gui/server_messages.h"
 #include "gui/window_fixture.h"
+#include "platform/test_http_server.h"
 
 namespace {
 
@@ -73,6 +75,52 @@ TEST_F(About, DescriptionReferencesOpenTheirRecords) {
     window->OpenDescriptionLink(QStringLiteral("javascript:alert(1)"));
     window->OpenDescriptionLink(QStringLiteral("file:///etc/passwd"));
     EXPECT_EQ(port->m_vOpenedUrls.size(), 1u) << "only web pages are opened";
+}
+
+}  // namespace
+
+namespace {
+
+// A description too long for the title bar is shortened, yet its reference
+// stays a link that opens its record.
+TEST_F(About, ALongDescriptionKeepsItsLinks) {
+    Load("1 #2\n{Johann Friedrich Wilhelm Berger, Deutsche Schachzeitung 1890, a long source text, "
+         "P1234567 and http://example.org/problem}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    const QImage image = window->Surface()->Render();
+    SavePng(image, "title_bar_long_description");
+    const auto links = window->Surface()->DescriptionLinks();
+    ASSERT_EQ(links.size(), 2u);
+    for (const auto& [rect, url] : links) {
+        EXPECT_LT(rect.right(), TBoardSurface::kNext.left()) << url.toStdString();
+        EXPECT_GE(rect.left(), 31);
+        int blue = 0;
+        for (int x = rect.left(); x <= rect.right(); ++x) blue += image.pixelColor(x, rect.bottom()) == QColor(0, 0, 255);
+        EXPECT_GT(blue, rect.width() / 2) << "underlined in blue";
+    }
+    QTest::mouseClick(window->Surface(), Qt::LeftButton, {}, links[1].first.center());
+    ASSERT_EQ(port->m_vOpenedUrls.size(), 1u);
+    EXPECT_EQ(port->m_vOpenedUrls[0].toString(), QStringLiteral("http://example.org/problem"));
+}
+
+// The message page is fetched while the file loads; a server that does not
+// answer yet holds up neither the loading nor the window, and its message
+// is shown once it comes.
+TEST_F(About, ASlowMessageServerDoesNotHoldTheWindowUp) {
+    platform_test::TestHttpServer server([](const std::string&) {
+        platform_test::TTestReply reply;
+        reply.m_sBody = "9;*;x;Late news\n";
+        reply.m_mode = platform_test::TTestReply::Mode::Hold;
+        return reply;
+    });
+    window->StartServerMessages(server.BaseUrl());
+    ASSERT_TRUE(server.WaitForHeld(1));
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    EXPECT_TRUE(window->IsReady()) << "ready while the server still holds its reply";
+    EXPECT_FALSE(port->WasShown(QStringLiteral("Late news")));
+    server.ReleaseHeld();
+    EXPECT_TRUE(WaitUntil([&] { return port->WasShown(QStringLiteral("Late news")); }));
+    EXPECT_EQ(ReadLastProcessedMessageId(), 9u);
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include "global_register/position_type.h"
 #include "global_register/precalc_run.h"
 #include "global_register/register_cache.h"
+#include "gui/solver_dialogs.h"
 #include "gui/window_fixture.h"
+#include "registers/register_settings.h"
 #include "problems/position_text.h"
 
 namespace {
@@ -115,17 +117,22 @@ TEST_F(AdvancedCommands, RegressionCancelledOrStopped) {
     EXPECT_FALSE(window->IsBusy());
 }
 
+// The save dialog's answer: a size in MB (the packing box left as it is).
+std::function<void(TDialogForm&)> SaveSize(const char* size) {
+    return [size](TDialogForm& f) { f.SetText(kSaveRegisterSize, size); };
+}
+
 TEST_F(AdvancedCommands, TemporaryRegisterSavedAskedBeforeOverwriteAndRead) {
     Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
     LeaveSetup();
     const auto folder = dir / "SavedTmpRegisterData";
     // The file dialog cancelled: nothing is saved or read.
-    port->m_texts.push_back(QStringLiteral("100"));
+    port->m_formEdits.push_back(SaveSize("100"));
     window->RunCommand(193);
     window->RunCommand(194);
     EXPECT_FALSE(std::filesystem::exists(folder));
 
-    port->m_texts.push_back(QStringLiteral("100"));
+    port->m_formEdits.push_back(SaveSize("100"));
     window->RunCommand(178);
     ASSERT_TRUE(std::filesystem::exists(folder));
     ASSERT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
@@ -134,7 +141,7 @@ TEST_F(AdvancedCommands, TemporaryRegisterSavedAskedBeforeOverwriteAndRead) {
     const auto written = std::filesystem::last_write_time(saved);
 
     // The default file exists: Cancel keeps it.
-    port->m_texts.push_back(QStringLiteral("100"));
+    port->m_formEdits.push_back(SaveSize("100"));
     port->m_answers.push_back(TAnswer::Cancel);
     const size_t shown = port->m_vShown.size();
     window->RunCommand(178);
@@ -145,6 +152,38 @@ TEST_F(AdvancedCommands, TemporaryRegisterSavedAskedBeforeOverwriteAndRead) {
     window->RunCommand(179);
     EXPECT_TRUE(WaitUntil([&] { return port->m_vShown.size() > shown + 1; }));
     EXPECT_EQ(window->StatusText(), QString());
+}
+
+// A size that is no number above 0 is told and the dialog stays open for
+// another; the packing choice is the dialog's and reaches the save.
+TEST_F(AdvancedCommands, SaveDialogKeepsABadSizeOpenAndOffersPacking) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    port->m_formEdits.push_back(SaveSize("0"));
+    port->m_formEdits.push_back(SaveSize("abc"));
+    port->m_formEdits.push_back([](TDialogForm& f) {
+        f.SetText(kSaveRegisterSize, " 12 ");
+        f.Check(kSaveRegisterCompress, false);
+    });
+    window->RunCommand(178);
+    ASSERT_FALSE(port->m_vForms.empty());
+    const auto& [kind, shown] = port->m_vForms.back();
+    EXPECT_EQ(kind, TFormKind::SaveRegister);
+    EXPECT_EQ(shown.Text(kSaveRegisterSize), "32");
+    EXPECT_TRUE(shown.Checked(kSaveRegisterCompress)) << "packing is offered ticked";
+    int invalid = 0;
+    for (const auto& m : port->m_vShown) invalid += m.m_sText == QStringLiteral("Invalid value");
+    EXPECT_EQ(invalid, 2);
+    EXPECT_TRUE(port->m_formEdits.empty()) << "the third answer was taken";
+    EXPECT_EQ(GetRegisterSettings().m_nSaveDialogMB.load(), 12u);
+    EXPECT_FALSE(GetRegisterSettings().m_bSaveDialogCompress.load());
+    EXPECT_TRUE(std::filesystem::exists(dir / "SavedTmpRegisterData"));
+
+    // Cancel saves nothing.
+    std::filesystem::remove_all(dir / "SavedTmpRegisterData");
+    window->RunCommand(178);
+    EXPECT_FALSE(std::filesystem::exists(dir / "SavedTmpRegisterData"));
+    GetRegisterSettings().m_bSaveDialogCompress = true;
 }
 
 TEST_F(AdvancedCommands, PositionIdAndRefusals) {

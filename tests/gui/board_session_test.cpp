@@ -14,6 +14,7 @@
 #include "platform/ini_file.h"
 #include "platform/temp_folder.h"
 #include "problems/problem_file.h"
+#include "problems/program_options.h"
 
 namespace {
 
@@ -220,6 +221,77 @@ TEST(SessionStatus, WhiteMovesTellThreatsMatesAndStalemate) {
         ASSERT_EQ(after->MakeWhiteMoveForGui(move), MOVE_MADE) << r.fen;
         EXPECT_EQ(WhiteMoveStatus(*after), r.status) << r.fen;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The texts of a problem can be undone while it is searched; nothing else.
+TEST_F(Session, TextOnlyStepsWhileSearching) {
+    TChessProblem& p = *s.CurrentProblem();
+    EXPECT_FALSE(s.CanUndoTextOnly()) << "an empty stack";
+    s.EditProblem([](TChessProblem& q) { q.m_wsDescription = L"First"; });
+    s.EditProblem([](TChessProblem& q) { q.m_setTags.insert(L"miniature"); });
+    EXPECT_TRUE(s.CanUndoTextOnly());
+    EXPECT_TRUE(s.UndoPositionEdit(true));
+    EXPECT_TRUE(p.m_setTags.empty());
+    EXPECT_TRUE(s.CanRedoTextOnly());
+    EXPECT_TRUE(s.UndoPositionEdit(true));
+    EXPECT_EQ(p.m_wsDescription, L"Start");
+    EXPECT_TRUE(s.RedoPositionEdit(true));
+    EXPECT_EQ(p.m_wsDescription, L"First");
+
+    s.EnterSetupMode();
+    s.SetupRemovePiece(MoveOf("a2", "a2").m_byFrom);
+    EXPECT_FALSE(s.CanUndoTextOnly()) << "the squares differ";
+    EXPECT_FALSE(s.UndoPositionEdit(true));
+    EXPECT_EQ(p.m_pRootBoard->m_aBoard[MoveOf("a2", "a2").m_byFrom], NO_PIECE);
+    EXPECT_TRUE(s.UndoPositionEdit(false));
+    EXPECT_EQ(p.m_pRootBoard->m_aBoard[MoveOf("a2", "a2").m_byFrom], WHITE_PAWN);
+
+    EXPECT_TRUE(s.ChangeStipulationLength(+1));
+    s.EditProblem([](TChessProblem& q) { q.m_wsDescription = L"Longer"; });
+    EXPECT_TRUE(s.UndoPositionEdit(true)) << "the text step on top";
+    EXPECT_FALSE(s.CanUndoTextOnly()) << "the stipulation differs";
+    s.EditProblem([](TChessProblem& q) {
+        q.m_wsDescription = L"With a variant";
+        q.m_mapVariants[L"Main variant"].m_wsName = L"Main variant";
+    });
+    EXPECT_FALSE(s.CanUndoTextOnly()) << "the variants differ";
+}
+
+const char* const kWithMainVariant =
+    "UTF-8\n1 #2\n{Start}\nrnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1\n\n"
+    "2 #2\n//!VARIANTS\n//!{Main variant}Ra1-a6 b7:a6 b6-b7\n//!ENDVARIANTS\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n";
+
+// With ShowMainVariant the main variant waits to be replayed whenever its
+// problem is shown at the start, and comes back when an undo brings the
+// variants back.
+TEST(SessionMainVariant, OfferedWhenShownAndAfterUndo) {
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        ProgramOptions().ShowMainVariant = on;
+        TBoardSession s;
+        TProblemCollection c;
+        ReadProblemFileText(kWithMainVariant, c);
+        s.AssignCollection(std::move(c));
+        EXPECT_TRUE(s.TakenBackMoves().empty()) << "the first problem has none";
+        ASSERT_TRUE(s.ShowProblemById(2, true));
+        EXPECT_TRUE(s.IsAtStart()) << "the board stays at the start";
+        EXPECT_EQ(s.TakenBackMoves().size(), on ? 3u : 0u);
+        if (!on) continue;
+        std::string error;
+        EXPECT_TRUE(s.RedoMove(error));
+        EXPECT_EQ(s.MoveTexts().size(), 1u);
+
+        s.TakeBackAllMoves(true);
+        s.EditProblem([](TChessProblem& q) { q.m_mapVariants.clear(); });
+        EXPECT_TRUE(s.TakenBackMoves().empty());
+        ASSERT_TRUE(s.UndoPositionEdit());
+        EXPECT_EQ(s.TakenBackMoves().size(), 3u) << "the variants came back with the undo";
+    }
+    ProgramOptions().ShowMainVariant = true;
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ std::unique_ptr<TFormDialog> FilledDialog(TFormKind kind, int language) {
     case TFormKind::Heuristics: dialog->Write(FillHeuristicsForm(f.board)); break;
     case TFormKind::Options: dialog->Write(FillOptionsForm(options, uint64_t(16) << 30, language)); break;
     case TFormKind::SortIndications: dialog->Write(FillSortIndicationsForm(problem)); break;
-    case TFormKind::EnterMove: break;
+    case TFormKind::EnterMove:
+    case TFormKind::SaveRegister: break;
     }
     return dialog;
 }

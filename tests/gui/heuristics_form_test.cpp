@@ -1,6 +1,7 @@
 // The heuristics dialog as values: what the form shows for a position, and
 // every rule of the check that writes a selection back, one case each.
 #include "gui/heuristics_form.h"
+#include "gui/analysis_problem_services.h"
 
 #include <gtest/gtest.h>
 
@@ -215,8 +216,9 @@ TEST(HeuristicsSelection, UnblockChosenByTheEngineWithoutSquares) {
         c.edit(form);
         std::vector<std::string> messages;
         EXPECT_EQ(ValidateHeuristicsSelection(form, p.f.board, messages, 1), c.accepted);
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ((p.f.board.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) != 0, form.Checked(1120));
+        }
         EXPECT_EQ(p.Context().m_byDLFUCount, 0);
     }
 }
@@ -286,6 +288,63 @@ TEST(HeuristicsSnapshot, AppliesOnlyToTheSamePosition) {
     EXPECT_TRUE(s.ApplyTo(p.f.board));
     EXPECT_EQ(p.f.board.m_nHeuristics, uint32_t(SH_AREKINGSNEAR));
     EXPECT_EQ(p.problem.m_byKeyLineFile, 3);
+}
+
+// The dialog's last choice for a position is kept per problem and given
+// back to a later search of that same position only.
+TEST(HeuristicsSnapshot, KeptPerProblemForItsPosition) {
+    Prompted p;
+    p.problem.m_nId = 41;
+    p.f.board.m_nHeuristics = SH_AREKINGSNEAR;
+    THeuristicsSnapshot s;
+    s.Capture(p.f.board);
+    EXPECT_FALSE(RestoreHeuristicsSnapshot(p.problem, p.f.board)) << "nothing kept yet";
+    StoreHeuristicsSnapshot(p.problem, s);
+    p.f.board.m_nHeuristics = 0;
+    EXPECT_TRUE(RestoreHeuristicsSnapshot(p.problem, p.f.board));
+    EXPECT_EQ(p.f.board.m_nHeuristics, uint32_t(SH_AREKINGSNEAR));
+
+    TBoardFixture other("4k3/8/8/8/8/8/8/4K2R w - - 0 1");
+    other.board.m_pProblem = &p.problem;
+    EXPECT_FALSE(RestoreHeuristicsSnapshot(p.problem, other.board)) << "another position of the problem";
+    other.board.m_pProblem = nullptr;
+    TChessProblem second;
+    second.m_nId = 42;
+    p.f.board.m_nHeuristics = 0;
+    EXPECT_FALSE(RestoreHeuristicsSnapshot(second, p.f.board)) << "another problem";
+    EXPECT_EQ(p.f.board.m_nHeuristics, 0u);
+}
+
+// Each forced-mate level radio button by its label: what it gives when read,
+// and which one the fill ticks for a level the engine chose.
+TEST(HeuristicsSelection, ForcedMateLevelRadioButtons) {
+    struct LevelCase {
+        int control;
+        const char* label;
+        int level;
+    };
+    const LevelCase cases[] = {
+        {1601, "check+excps", 2}, {1602, "threat #1", 3}, {1603, "#1+", 4}, {1604, "#2", 5},
+        {1605, "#2+", 6},         {1611, "#3", 7},        {1612, "#4", 8},  {1614, "#5", 9},
+    };
+    for (const LevelCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        Prompted p;
+        THeuristicsForm form = FillHeuristicsForm(p.f.board);
+        for (const LevelCase& other : cases) form.Check(other.control, other.control == c.control);
+        form.Check(1600, true);
+        form.SetText(1631, "0");
+        form.SetText(1626, "");
+        std::vector<std::string> messages;
+        ASSERT_TRUE(ValidateHeuristicsSelection(form, p.f.board, messages, 1));
+        EXPECT_EQ(p.Context().m_chFFMLevel, c.level);
+
+        Prompted shown;
+        shown.f.board.m_nHeuristics = SH_FINDFORCEDMATE;
+        shown.Context().m_chFFMLevel = static_cast<int8_t>(c.level);
+        const THeuristicsForm filled = FillHeuristicsForm(shown.f.board);
+        for (const LevelCase& other : cases) EXPECT_EQ(filled.Checked(other.control), other.control == c.control) << other.label;
+    }
 }
 
 }  // namespace

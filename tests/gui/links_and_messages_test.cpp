@@ -73,6 +73,7 @@ TEST(ServerMessages, FiltersAndMalformedLines) {
         {"5; 7.7 ;x;text", 0},        {"5;8;x;text", 0},    {"5;7.7.1;x;text", 5}, {"5;8.0;x;text", 5},
         {"5;any;x;text", 5},          {"5;ALL;x;text", 5},  {"5;*;x;text;more", 0}, {"5;*;x", 0},
         {"1;*;x;already seen", 0},    {"5;7.7.0.1;x;t", 0}, {"5;*;x;\xff\xfe", 0},
+        {"5;*;x;text;", 0},           {"5;*;x;text ; ", 0}, {"5;*;x;", 5},
     };
     for (const Row& r : rows) EXPECT_EQ(ProcessServerMessages(r.line, 2, {}), r.id) << r.line;
     EXPECT_EQ(ReadServerMessages("//5;*;x;never\n", 2, {}), 0u);

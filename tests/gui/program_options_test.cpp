@@ -106,3 +106,24 @@ TEST(ProgramOptions, BudgetFollowsTheRatio) {
 }
 
 }  // namespace
+
+namespace {
+
+// LetAnalyzeTheSameMoveInTwoThreads has no dialog control and no rule of
+// the engine reads it: it is only carried from the file back into the
+// file, as read.
+TEST(ProgramOptions, SettingsCarriedWithoutAnEffectOfTheirOwn) {
+    platform_test::TempFolder dir;
+    const auto path = dir / "options.ini";
+    platform::WriteFileAtomic(path, "[chess]\nLetAnalyzeTheSameMoveInTwoThreads=0\n");
+    TProgramOptions o;
+    LoadOptions(o, path, {}, k16GiB);
+    EXPECT_FALSE(o.LetAnalyzeTheSameMoveInTwoThreads);
+    ASSERT_TRUE(SaveOptions(o, path));
+    EXPECT_NE(ReadAll(path).find("LetAnalyzeTheSameMoveInTwoThreads=0"), std::string::npos);
+    TProgramOptions defaults;
+    LoadOptions(defaults, dir / "missing.ini", {}, k16GiB);
+    EXPECT_TRUE(defaults.LetAnalyzeTheSameMoveInTwoThreads);
+}
+
+}  // namespace

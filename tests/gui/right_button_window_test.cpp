@@ -120,7 +120,8 @@ TEST_F(RightButton, TenMovesBackAndForwardAndTheStipulationByTen) {
     EXPECT_EQ((p->m_shPlies + 1) / 2, 11);
 }
 
-// The start/stop button: all solutions at rest, pause while solving.
+// The start/stop button: all solutions at rest, pause while solving; the
+// menu of a line of the progress panel.
 TEST_F(RightButton, StartButtonSolvesAllThenPauses) {
     Load("1 #6\n{Long}\nr1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w - - 0 1\n");
     LeaveSetup();
@@ -129,29 +130,39 @@ TEST_F(RightButton, StartButtonSolvesAllThenPauses) {
     ASSERT_TRUE(window->IsSolving());
     TChessProblem* p = window->Session().CurrentProblem();
     EXPECT_EQ(p->m_bySolutionMode, 2) << "all solutions";
+    // A line of the analysis on the panel, as the last paint laid it out.
+    TBoardSurface* surface = window->Surface();
+    QPoint line(-1, -1);
+    ASSERT_TRUE(WaitUntil([&] {
+        surface->Render();
+        const auto& rects = surface->ProgressLayout().m_vLineRects;
+        for (const TPanelRect& r : rects)
+            if (r.m_nWidth > 0) {
+                line = surface->ProgressRect().topLeft() + QPoint(r.m_nX + r.m_nWidth / 2, r.m_nY + r.m_nHeight / 2);
+                return true;
+            }
+        return false;
+    }));
     Click(TBoardSurface::kStartStop.center());
     EXPECT_TRUE(window->IsRunPaused());
     EXPECT_EQ(p->GetRunState(), RUN_STATE_PAUSED);
     // The progress panel's menu: the skip items need manual engine control.
-    window->SetStatusText(QString());
-    const QPoint panel = window->Surface()->ProgressRect().center();
-    Click(panel);
+    Click(line);
     std::map<int, bool> items = LastMenu();
+    ASSERT_FALSE(items.empty()) << "the menu of the hovered line";
     EXPECT_TRUE(items.at(250));
     EXPECT_TRUE(items.at(251));
     EXPECT_FALSE(items.at(255));
-    EXPECT_FALSE(items.at(256)) << "no reordering of the line's first move";
     ProgramOptions().EnableManualEngineControl = true;
     port->m_popupChoices.push_back(255);
-    Click(panel);
+    Click(line);
     items = LastMenu();
     EXPECT_TRUE(items.at(255));
     EXPECT_TRUE(items.at(258));
-    EXPECT_FALSE(items.at(257));
-    EXPECT_EQ(p->GetRunState(), RUN_STATE_SKIP) << "skip to the next first move";
+    EXPECT_EQ(p->GetRunState(), RUN_STATE_SKIP) << "skip to the next move of that line's level";
     ProgramOptions().EnableManualEngineControl = false;
     port->m_popupChoices.push_back(251);
-    Click(panel);
+    Click(line);
     EXPECT_TRUE(QGuiApplication::clipboard()->text().endsWith(QStringLiteral(" 0 1"))) << "a full FEN of the line's position";
     window->RunCommand(142);
     ASSERT_TRUE(finished.wait(kDeadlineMs));

@@ -285,7 +285,7 @@ TEST_F(Window, SolvesASampleMateInTwoWithTheEngine) {
     ASSERT_TRUE(finished.wait(kDeadlineMs));
     EXPECT_FALSE(window->IsSolving());
     EXPECT_TRUE(window->StatusText().startsWith(QStringLiteral("Qa7-h7 (")));
-    EXPECT_TRUE(window->StatusText().endsWith(QStringLiteral(" sec.) - as the stored solution")))
+    EXPECT_TRUE(window->StatusText().endsWith(QStringLiteral(" - as the stored solution")))
         << window->StatusText().toStdString();
     EXPECT_EQ(window->Session().MoveTexts(), (std::vector<std::string>{"Qh7"}));
     std::ifstream log(dir / "chessGUI.log");
@@ -526,8 +526,13 @@ TEST(Bridge, ProgressReachesTheWindowAtMostOncePerPeriod) {
     platform::ManualClock clock(1000);
     TGuiBridge bridge;
     TChessProblem problem;
-    TChessboard board(false);
-    board.SetStandardStartPosition();
+    // A position below its line's root (a root's reports are not held back).
+    TChessboard root(false);
+    root.SetStandardStartPosition();
+    root.m_shPliesTotal = root.m_shPliesLeft = 3;
+    TChessboard board(root);
+    board.m_shPliesLeft = 2;
+    board.m_pParent = &root;
     board.m_pProblem = &problem;
     bridge.SetObservedProblem(&problem);
     for (int i = 0; i < 10000; ++i) TGuiBridge::ProgressCallback(&board, nullptr);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/temp_folder.h"
@@ -45,6 +46,42 @@ TEST(AtomicFile, KeepsPreviousFileAsBackup) {
     EXPECT_EQ(ReadFileBytes(backup), "two");
     EXPECT_EQ(ReadFileBytes(target), "three");
     EXPECT_EQ(dir.Entries(), (Entries{"x.cp", "x.cp.BAK"}));
+}
+
+// A kill at any point of a commit with a backup leaves the target whole (old
+// or new) and a backup whole (the one before or the previous target): the
+// hook looks at the folder at every point between the steps.
+struct TBackupWatch {
+    std::filesystem::path target, backup;
+    std::vector<std::string> seen;
+};
+TBackupWatch* g_pBackupWatch = nullptr;
+
+void CheckFilesAtCommitStep(const char* point) {
+    TBackupWatch& w = *g_pBackupWatch;
+    w.seen.push_back(point);
+    SCOPED_TRACE(point);
+    std::string target, backup;
+    ASSERT_NO_THROW(backup = ReadFileBytes(w.backup)) << "no backup at this point";
+    EXPECT_TRUE(backup == "first" || backup == "second") << backup;
+    ASSERT_NO_THROW(target = ReadFileBytes(w.target)) << "no target at this point";
+    EXPECT_TRUE(target == "second" || target == "third") << target;
+}
+
+TEST(AtomicFile, KillDuringCommitNeverLosesTheBackup) {
+    TempFolder dir;
+    TBackupWatch watch{dir / "db.cspdb", dir / "db.cspdb.BAK", {}};
+    WriteFileAtomic(watch.target, "first");
+    WriteFileAtomic(watch.target, "second", watch.backup);
+    g_pBackupWatch = &watch;
+    SetCommitStepHook(CheckFilesAtCommitStep);
+    WriteFileAtomic(watch.target, "third", watch.backup);
+    SetCommitStepHook(nullptr);
+    g_pBackupWatch = nullptr;
+    EXPECT_FALSE(watch.seen.empty());
+    EXPECT_EQ(ReadFileBytes(watch.target), "third");
+    EXPECT_EQ(ReadFileBytes(watch.backup), "second");
+    EXPECT_EQ(dir.Entries(), (Entries{"db.cspdb", "db.cspdb.BAK"}));
 }
 
 TEST(AtomicFile, ReplacedFileKeepsItsPermissions) {

@@ -81,6 +81,50 @@ TEST(HttpClient, RefusesAddressesAndPathsThatCouldChangeTheRequest) {
     EXPECT_EQ(server.RequestCount(), 0u);
 }
 
+// Plain HTTP carries no proof of who answers: it is allowed to this computer
+// only (the loopback addresses and "localhost"); any other host is refused
+// before anything is sent, whatever the address tries to hide it behind.
+TEST(HttpClient, PlainHttpOnlyToThisComputer) {
+    TestHttpServer server([](const std::string&) {
+        TTestReply r;
+        r.m_sBody = "here";
+        return r;
+    });
+    const std::string port = std::to_string(server.Port());
+    struct Case {
+        std::string base;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:" + port + "/", true},
+        {"HTTP://127.0.0.1:" + port + "/tb/", true},
+        {"http://localhost:" + port + "/", true},
+        {"http://LocalHost:" + port, true},
+        {"http://user@127.0.0.1:" + port + "/", true},
+        {"http://tablebase.example/", false},
+        {"http://127.0.0.1@tablebase.example/", false},
+        {"http://127.0.0.1.tablebase.example:" + port + "/", false},
+        {"http://localhost.tablebase.example:" + port + "/", false},
+        {"http://127.0.0.256:" + port + "/", false},
+        {"http://127.1:" + port + "/", false},
+        {"http://[::2]:" + port + "/", false},
+        {"http://192.168.1.1:" + port + "/", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        THttpOptions o = LocalOptions(server, 2000);
+        o.m_sBaseUrl = c.base;
+        HTTPConnect client(o);
+        const size_t before = server.RequestCount();
+        const THttpReply reply = client.Get("x");
+        EXPECT_EQ(reply.m_bOk, c.allowed) << reply.m_sError;
+        EXPECT_EQ(server.RequestCount(), before + (c.allowed ? 1 : 0));
+        if (!c.allowed) {
+            EXPECT_NE(reply.m_sError.find("https://"), std::string::npos) << reply.m_sError;
+        }
+    }
+}
+
 TEST(HttpClient, HttpsAddressIsNeverAnsweredInPlainText) {
     TestHttpServer server([](const std::string&) { return TTestReply{}; });
     THttpOptions o = LocalOptions(server, 3000);

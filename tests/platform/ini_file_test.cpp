@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "platform/atomic_file.h"
 #include "platform/temp_folder.h"
 
@@ -187,6 +189,38 @@ TEST_F(IniFile, RefusesWhatCannotBeStoredAndLeavesFileAlone) {
         EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, m_path));
     }
     EXPECT_EQ(ReadFileBytes(m_path), kOptions);
+}
+
+// Only a regular file of at most kMaxIniFileBytes is read: a device, a FIFO
+// or a huge file must neither hang the start nor fill the memory, and gives
+// the defaults; a write never replaces what could not be read.
+TEST_F(IniFile, ReadsOnlyRegularFilesOfBoundedSize) {
+    const std::string head = "[chess]\nLanguageId=2\n";
+    const auto huge = m_dir / "huge.ini";
+    WriteFileAtomic(huge, head + "; " + std::string(kMaxIniFileBytes, 'x') + "\n");
+    const auto justFits = m_dir / "fits.ini";
+    WriteFileAtomic(justFits, head + std::string(kMaxIniFileBytes - head.size(), ';'));
+    const auto fifo = m_dir / "fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto zero = m_dir / "zero.ini";
+    std::filesystem::create_symlink("/dev/zero", zero);
+    const auto folder = m_dir / "folder.ini";
+    std::filesystem::create_directory(folder);
+    struct Case {
+        std::filesystem::path path;
+        int32_t expected;
+    };
+    const Case cases[] = {{huge, 1}, {fifo, 1}, {zero, 1}, {folder, 1}, {justFits, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.filename().string());
+        EXPECT_EQ(GetPrivateProfileInt("chess", "LanguageId", 1, c.path), c.expected);
+        EXPECT_EQ(GetPrivateProfileString("chess", "LanguageId", "d", c.path), c.expected == 2 ? "2" : "d");
+    }
+    const auto hugeSize = std::filesystem::file_size(huge);
+    EXPECT_FALSE(WritePrivateProfileString("chess", "LanguageId", "0", huge));
+    EXPECT_EQ(std::filesystem::file_size(huge), hugeSize);
+    EXPECT_FALSE(WritePrivateProfileString("chess", "LanguageId", "0", fifo));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST_F(IniFile, ConcurrentWritersLoseNoKey) {

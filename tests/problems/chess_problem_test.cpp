@@ -178,6 +178,39 @@ TEST(ChessProblem, WorkerIdsAreDistinctBoundedAndGivenBack) {
     EXPECT_EQ(problem.AllocateWorkerId(), base + 100);
 }
 
+TEST(ChessProblem, WorkerSubtreeFollowsTheSplittingThreads) {
+    TChessProblem problem;
+    // Key-move thread 1 splits at 13 half-moves left into a and b; a splits
+    // again at 11 into c; key-move thread 2 splits at 13 into d.
+    const int16_t a = problem.AllocateWorkerId(1, 13), b = problem.AllocateWorkerId(1, 13);
+    const int16_t c = problem.AllocateWorkerId(a, 11), d = problem.AllocateWorkerId(2, 13);
+    struct Row {
+        const char* name;
+        int16_t worker, ancestor;
+        uint16_t plies;
+        bool expected;
+    };
+    const Row rows[] = {
+        {"handed out at this node", a, 1, 13, true},
+        {"handed out below this node", a, 1, 15, true},
+        {"handed out above this node", a, 1, 11, false},
+        {"through a worker of its own", c, 1, 13, true},
+        {"the worker's own split", c, a, 11, true},
+        {"a sibling is no descendant", b, a, 11, false},
+        {"another key-move thread's worker", d, 1, 13, false},
+        {"a descendant's worker is not the ancestor's parent", a, c, 11, false},
+        {"a key-move thread is never handed out", 2, 1, 13, false},
+        {"the parent itself", 1, 1, 13, false},
+    };
+    for (const Row& r : rows) EXPECT_EQ(problem.IsWorkerInSubtree(r.worker, r.ancestor, r.plies), r.expected) << r.name;
+    problem.ReleaseWorkerId(a);
+    EXPECT_FALSE(problem.IsWorkerInSubtree(a, 1, 13)) << "a released id belongs to no subtree";
+    // An id handed out again is recorded afresh.
+    EXPECT_EQ(problem.AllocateWorkerId(2, 15), a);
+    EXPECT_FALSE(problem.IsWorkerInSubtree(a, 1, 13));
+    EXPECT_TRUE(problem.IsWorkerInSubtree(a, 2, 15));
+}
+
 TEST(ChessProblem, WorkerIdsOfThreadsRacingForThemAreDistinct) {
     TChessProblem problem;
     std::vector<std::vector<int16_t>> taken(8);

@@ -97,3 +97,41 @@ TEST(PredefinedIndications, EveryBuiltInTextReads) {
 }
 
 }  // namespace
+
+namespace {
+
+// UseMainVariantAsSortIndications: 0 none, 1 the main variant's White
+// moves along its line, 2 every variant's; dropped with the built-in ones.
+TEST(PredefinedIndications, VariantsAsIndications) {
+    TProblemCollection c;
+    ReadProblemFileText("UTF-8\n1 #2\n//!VARIANTS\n//!{Main variant}Ra1-a6 b7:a6 b6-b7\n//!{Other}Ra1-a2 a7-a6 Ra2:a6\n"
+                        "//!ENDVARIANTS\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n",
+                        c);
+    ASSERT_EQ(c.m_mapProblems.size(), 1u);
+    TChessProblem& p = c.m_mapProblems.begin()->second;
+    const struct {
+        uint8_t mode;
+        uint16_t variants;
+        size_t indications;
+    } rows[] = {{0, 0, 0}, {1, 1, 2}, {2, 2, 4}, {7, 2, 4}};
+    for (const auto& r : rows) {
+        RemovePredefinedSortIndications(p);
+        EXPECT_EQ(AddVariantSortIndications(p, r.mode), r.variants) << int(r.mode);
+        EXPECT_EQ(CountIndications(p), r.indications) << int(r.mode);
+    }
+    RemovePredefinedSortIndications(p);
+    ASSERT_EQ(AddVariantSortIndications(p, 1), 1);
+    const TSortIndication& key = p.m_mapSortIndications.at(1).at(0);
+    EXPECT_EQ(key.m_byFromSquare, Sq("a1"));
+    EXPECT_EQ(key.m_byToSquare, Sq("a6"));
+    ASSERT_NE(key.m_pLine, nullptr);
+    EXPECT_EQ(key.m_pLine->size(), 3u);
+    const TSortIndication& second = p.m_mapSortIndications.at(2).at(0);
+    EXPECT_EQ(second.m_byFromSquare, Sq("b6"));
+    EXPECT_EQ(second.m_pLine, key.m_pLine) << "White's second move follows the same line";
+    EXPECT_TRUE(p.m_setSortIndicationMoves.count(TMove{Sq("a1"), Sq("a6"), 0, 0}.AsUInt32()));
+    RemovePredefinedSortIndications(p);
+    EXPECT_EQ(CountIndications(p), 0u);
+}
+
+}  // namespace

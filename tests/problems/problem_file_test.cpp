@@ -1,5 +1,6 @@
 // The .cp file: reading, writing, bad records, encodings and safe saving.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <filesystem>
 #include <fstream>
@@ -168,6 +169,24 @@ TEST(ProblemFile, AKeptRecordOutlivesTheProblemBeforeIt) {
     EXPECT_EQ(ProblemFileText(collection), "UTF-8\n\n// notes on problem 5\n" + record + AfterBadRecord);
     collection.m_mapProblems.erase(9);
     EXPECT_EQ(ProblemFileText(collection), "UTF-8\n\n// notes on problem 5\n" + record);
+}
+
+// A loaded record holds its definition only: what a search uses is made
+// when the problem is solved, so a long collection costs a few kilobytes a
+// record, not the memory of a search for each. Counted on the heap (an
+// allocator that does not say what it holds skips the test).
+TEST(ProblemFile, ALoadedRecordTakesAFewKilobytes) {
+    constexpr size_t kRecords = 2000;
+    std::string text = "UTF-8\n";
+    for (size_t i = 1; i <= kRecords; ++i)
+        text += std::to_string(i) + " #1\n{p" + std::to_string(i) + "}\nk7/8/1K6/8/8/8/8/7R w - - 0 1\n\n";
+    const size_t before = mallinfo2().uordblks;
+    TProblemCollection collection;
+    ASSERT_TRUE(ReadProblemFileText(text, collection).empty());
+    ASSERT_EQ(collection.m_mapProblems.size(), kRecords);
+    const size_t after = mallinfo2().uordblks;
+    if (after <= before) GTEST_SKIP() << "the allocator does not report the bytes it holds";
+    EXPECT_LT((after - before) / kRecords, size_t(4096)) << "bytes a record";
 }
 
 TEST(ProblemFile, TruncatedFileAndStrayText) {

@@ -9,7 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/search_context.h"
 #include "problems/chess_problem.h"
+#include "search/forced_mate/run_state.h"
+#include "search/problem_link.h"
 
 namespace {
 
@@ -95,6 +98,99 @@ TEST(ProblemRunState, SkipKeepsThePreviousStateAndMapsTheTopLevel) {
     ASSERT_TRUE(p.SkipAnalysedMove(2, 7, 0, TMove{12, 28, 0, 0}, 5));
     EXPECT_EQ(p.m_shReorderLevel, 7);
     EXPECT_EQ(p.m_nReorderMove.m_byTo, 0);  // a count takes no target
+}
+
+// A node that served a skip puts the saved state back, unless the user
+// paused (or another request came) since it read the request: the restore
+// checks and writes under one hold of the lock.
+TEST(ProblemRunState, RestoreAfterAServedSkipKeepsWhatCameMeanwhile) {
+    const struct {
+        const char* name;
+        int meanwhile;  // 0 nothing, 1 pause, 2 another skip, 3 stop for all, 4 a stop for thread 5 come and gone
+        bool result;
+        uint8_t endState;
+        int16_t endThread;
+    } cases[] = {
+        {"nothing came: the saved pause for thread 4 is back", 0, true, 1, 4},
+        {"the user paused every thread", 1, true, 1, -1},
+        {"another skip request is pending", 2, true, 2, 6},
+        {"a stop for all waits for the caller", 3, false, 3, -1},
+        {"a stop for another thread came and was lowered", 4, true, 1, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChessProblem p;
+        p.SetDirectMateLength(5);
+        ASSERT_TRUE(p.SetRunState(1, 4));
+        ASSERT_TRUE(p.SkipAnalysedMove(2, 3, 1, TMove{}, 1));
+        const int16_t level = int16_t(p.m_shReorderLevel);
+        const uint8_t prevState = p.m_byPrevRunState;
+        const int16_t prevThread = p.m_shPrevRunStateThread;
+        if (c.meanwhile == 1) p.PauseAllThreads();
+        if (c.meanwhile == 2) {
+            ASSERT_TRUE(p.SkipAnalysedMove(6, 7, 1, TMove{}, 1));
+        }
+        if (c.meanwhile == 3) p.StopAllThreads();
+        if (c.meanwhile == 4) {
+            ASSERT_TRUE(p.PassStopTo(5));
+            ASSERT_TRUE(ProblemLowerStopOf(&p, 5));
+        }
+        EXPECT_EQ(p.RestoreAfterServedSkip(level, prevState, prevThread), c.result);
+        EXPECT_EQ(p.GetRunState(), c.endState);
+        EXPECT_EQ(p.GetRunStateThread(), c.endThread);
+    }
+}
+
+TEST(ProblemRunState, PauseNeverReplacesAStopAndResumeLowersOnlyAPause) {
+    TChessProblem p;
+    p.PauseAllThreads();
+    EXPECT_EQ(p.GetRunState(), RUN_STATE_PAUSED);
+    EXPECT_EQ(p.GetRunStateThread(), RUN_STATE_ALL_THREADS);
+    p.ResumeFromPause();
+    EXPECT_EQ(p.GetRunState(), RUN_STATE_RUNNING);
+    p.StopAllThreads();
+    p.PauseAllThreads();
+    EXPECT_EQ(p.GetRunState(), RUN_STATE_STOP);
+    p.ResumeFromPause();
+    EXPECT_EQ(p.GetRunState(), RUN_STATE_STOP);
+}
+
+// A served skip request is withdrawn by a node when it is meant for all
+// threads, for the node's thread, or for a worker that thread started at or
+// below the node; a request for any other thread stays posted.
+TEST(ProblemRunState, ServedSkipWithdrawnOnlyForTheNodesSubtree) {
+    TChessProblem p;
+    p.SetDirectMateLength(8);  // 15 half-moves
+    const int16_t child = p.AllocateWorkerId(1, 13);
+    const int16_t deeper = p.AllocateWorkerId(child, 9);
+    const int16_t other = p.AllocateWorkerId(2, 13);
+    struct Row {
+        const char* name;
+        int16_t addressed;
+        bool withdrawn;
+    };
+    const Row rows[] = {
+        {"all threads", -1, true},
+        {"the node's own thread", 1, true},
+        {"a worker the node's thread started here", child, true},
+        {"a worker of that worker", deeper, true},
+        {"another key-move thread", 70, false},
+        {"another thread's worker", other, false},
+    };
+    for (const Row& r : rows) {
+        TChessboard node{true};
+        node.m_pProblem = &p;
+        node.m_shPliesLeft = 13;
+        node.m_pSearchContext->m_shWorkerId = 1;
+        node.m_pSearchContext->m_bResultCutBySkip = false;
+        ASSERT_TRUE(p.SetRunState(0, -1));
+        ASSERT_TRUE(p.SkipAnalysedMove(r.addressed, 7, 0, TMove{12, 28, 0, 0}, 0));
+        ffm::WithdrawServedRequest(node);
+        EXPECT_EQ(p.GetRunState(), r.withdrawn ? 0 : 2) << r.name;
+        EXPECT_EQ(node.m_pSearchContext->m_bResultCutBySkip, r.withdrawn) << r.name;
+        node.m_pProblem = nullptr;
+        node.FreeSearchContext();
+    }
 }
 
 // Search threads hammer the protocol while one raises a stop for all; from

@@ -2,6 +2,7 @@
 // retirement of an auto-save, and the trigger inside the cleanup.
 #include <gtest/gtest.h>
 
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/process.h"
@@ -148,10 +149,47 @@ TEST_F(AutoSave, FailedSaveLeavesEverythingAsItWas) {
     EXPECT_FALSE(AutoSaveTemporaryRegister(reg, other));
     EXPECT_EQ(ReadText(GetAutoSavePath()), file);
     EXPECT_EQ(ReadText(GetAutoSaveDescriptionPath()), ini);
-    // No folder at all: nothing is created.
+}
+
+// A fresh start-up folder has no auto-save folder yet: the first auto-save
+// makes it.
+TEST_F(AutoSave, FirstAutoSaveCreatesTheFolder) {
     std::filesystem::remove_all(GetAutoSaveFolder());
-    EXPECT_FALSE(AutoSaveTemporaryRegister(reg, MateInThree()));
-    EXPECT_FALSE(std::filesystem::exists(GetAutoSaveFolder()));
+    reg.InsertNoMate(5, TestKey(1), false);
+    ASSERT_TRUE(AutoSaveTemporaryRegister(reg, MateInThree()));
+    EXPECT_TRUE(std::filesystem::is_regular_file(GetAutoSavePath()));
+    EXPECT_TRUE(AutoSaveMatchesProblem(ReadAutoSaveDescription(GetAutoSaveDescriptionPath()), MateInThree()));
+}
+
+// A kill at any point while the previous auto-save becomes the backup
+// leaves both files whole: the hook looks at them between the steps.
+std::string g_sFirstSave, g_sSecondSave;
+int g_nStepsSeen = 0;
+void CheckAutoSaveFilesAtStep(const char* point) {
+    ++g_nStepsSeen;
+    SCOPED_TRACE(point);
+    std::string current, backup;
+    ASSERT_NO_THROW(current = ReadText(GetAutoSavePath())) << "no auto-save at this point";
+    ASSERT_NO_THROW(backup = ReadText(GetAutoSaveBackupPath())) << "no backup at this point";
+    EXPECT_EQ(current, g_sSecondSave);
+    EXPECT_TRUE(backup == g_sFirstSave || backup == g_sSecondSave);
+}
+
+TEST_F(AutoSave, KillWhileKeepingTheBackupLosesNeitherFile) {
+    reg.InsertNoMate(5, TestKey(1), false);
+    ASSERT_TRUE(AutoSaveTemporaryRegister(reg, MateInThree()));
+    g_sFirstSave = ReadText(GetAutoSavePath());
+    reg.InsertNoMate(5, TestKey(2), false);
+    ASSERT_TRUE(AutoSaveTemporaryRegister(reg, MateInThree()));
+    g_sSecondSave = ReadText(GetAutoSavePath());
+    g_nStepsSeen = 0;
+    platform::SetCommitStepHook(CheckAutoSaveFilesAtStep);
+    reg.InsertNoMate(5, TestKey(3), false);
+    const bool saved = AutoSaveTemporaryRegister(reg, MateInThree());
+    platform::SetCommitStepHook(nullptr);
+    ASSERT_TRUE(saved);
+    EXPECT_GT(g_nStepsSeen, 0);
+    EXPECT_EQ(ReadText(GetAutoSaveBackupPath()), g_sSecondSave);
 }
 
 TEST_F(AutoSave, RecoverRetiresOnlyOwnAutoSave) {

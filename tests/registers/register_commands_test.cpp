@@ -147,6 +147,23 @@ TEST_F(RegisterCommands, LoadFailuresAreShownEvenWhenSilent) {
     EXPECT_TRUE(r.m_bShown);
     EXPECT_EQ(r.m_sText, "Error opening file " + missing.string());
 
+    // A file whose check fails: said, nothing taken, the register as it was.
+    reg.InsertNoMate(5, TestKey(1), false);
+    reg.InsertNoMate(3, TestKey(2), true);
+    const auto saved = dir.Path() / "saved.tmpReg";
+    ASSERT_EQ(SaveTemporaryRegisterFile(reg, 5, saved, false, true), kSaveWritten);
+    TAggregatedTemporaryChessboardRegister other;
+    other.SetBucketCount(0x4000, false);
+    other.InsertNoMate(7, TestKey(3), false);
+    std::string bytes = platform::ReadFileBytes(saved);
+    bytes[20] = char(bytes[20] ^ 1);
+    const TRegisterLoadReport damaged = LoadTemporaryRegisterFile(other, 9, File(bytes), true);
+    EXPECT_FALSE(damaged.m_bLoaded);
+    EXPECT_TRUE(damaged.m_bShown);
+    EXPECT_NE(damaged.m_sText.find("damaged"), std::string::npos) << damaged.m_sText;
+    EXPECT_EQ(other.GetElementsIn(), 1u);
+    EXPECT_EQ(other.GetBucketCountSetting(), 0x4000u);
+
     // A solve in progress: the command does nothing (the table must not be
     // resized under the search).
     GetRegisterServices().m_pfnIsBeingSolved = [](const TChessProblem*) { return true; };

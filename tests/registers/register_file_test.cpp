@@ -2,6 +2,8 @@
 // limit, the merge rules of the reader, and damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -43,10 +45,21 @@ protected:
         GetRegisterSettings().m_nSaveDialogMB = 10;
         GetRegisterSettings().m_nLanguageId = 1;
     }
-    std::string Save(uint16_t plies, bool compress = false, bool silent = true, uint8_t expected = kSaveWritten) {
+    // The whole file the writer makes.
+    std::string SaveFile(uint16_t plies, bool compress = false, bool silent = true, uint8_t expected = kSaveWritten) {
         const auto path = dir.Path() / "r.tmpReg";
         EXPECT_EQ(SaveTemporaryRegisterFile(reg, plies, path, compress, silent, &cutPass), expected);
         return platform::ReadFileBytes(path);
+    }
+    // The file's data: what comes before its check (which must be there
+    // and match, unless the file is empty).
+    std::string Save(uint16_t plies, bool compress = false, bool silent = true, uint8_t expected = kSaveWritten) {
+        const std::string file = SaveFile(plies, compress, silent, expected);
+        if (file.empty()) return file;
+        EXPECT_GE(file.size(), kRegisterFileCheckBytes);
+        const std::string data = file.substr(0, file.size() - std::min(file.size(), kRegisterFileCheckBytes));
+        EXPECT_EQ(file, data + RegisterFileCheck(data)) << "the file ends in its check";
+        return data;
     }
     static bool Load(TAggregatedTemporaryChessboardRegister& into, const std::string& image, TTmpRegLoadStatistics* st,
                      uint32_t buckets = kBuckets) {
@@ -355,6 +368,60 @@ TEST_F(RegisterFile, ReaderEdgeCases) {
     EXPECT_THROW(Load(reg, std::string("lz4e"), &st), ChessException);
 }
 
+// The check of a file: the CRC-32 of the data, their length and the tag.
+TEST_F(RegisterFile, CheckLayout) {
+    // The CRC-32 of "123456789" is CBF43926.
+    EXPECT_EQ(RegisterFileCheck("123456789"),
+              std::string("\x26\x39\xF4\xCB\x09\0\0\0\0\0\0\0QVck", 16));
+    EXPECT_EQ(RegisterFileCheck(""), std::string("\0\0\0\0\0\0\0\0\0\0\0\0QVck", 16));
+    const std::string file = std::string("data") + RegisterFileCheck("data");
+    EXPECT_EQ(RegisterFileData(file), std::optional<std::string_view>("data"));
+    EXPECT_EQ(RegisterFileData("no check here"), std::optional<std::string_view>("no check here"));
+    std::string flipped = file;
+    flipped[1] ^= 0x10;
+    EXPECT_EQ(RegisterFileData(flipped), std::nullopt);
+}
+
+// One flipped bit anywhere in the data of a saved file, packed or not, is
+// refused with a clear message before a single record is taken; the same
+// data without the check (a file of an earlier version) loads as it always
+// did.
+TEST_F(RegisterFile, AFileWhoseCheckFailsIsRefusedWhole) {
+    for (uint64_t id = 0; id < 300; ++id) reg.InsertNoMate(uint16_t(2 * (id % 4) + 1), TestKey(id), id % 2 == 0);
+    reg.InsertDoubtfulBoundSquares(5, TestKey(1000).m_aBoard, K1, P1, true);
+    for (const bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "packed" : "unpacked");
+        const std::string file = SaveFile(7, packed);
+        ASSERT_GT(file.size(), 200 + kRegisterFileCheckBytes);
+        const size_t dataSize = file.size() - kRegisterFileCheckBytes;
+        TTmpRegLoadStatistics whole;
+        TAggregatedTemporaryChessboardRegister good;
+        Load(good, file, &whole);
+        EXPECT_EQ(whole.total, 301u);
+        EXPECT_EQ(whole.trailingBytes, 0u);
+        for (const size_t at : {size_t(5), size_t(62), dataSize / 2, dataSize - 1, dataSize}) {
+            SCOPED_TRACE(at);
+            std::string damaged = file;
+            damaged[at] = char(damaged[at] ^ 4);
+            TAggregatedTemporaryChessboardRegister r;
+            TTmpRegLoadStatistics st;
+            try {
+                Load(r, damaged, &st);
+                ADD_FAILURE() << "a damaged file loaded";
+            } catch (const ChessException& e) {
+                EXPECT_NE(std::string(e.what()).find("damaged"), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(r.GetElementsIn(), 0u);
+            EXPECT_EQ(st.total, 0u);
+        }
+        TAggregatedTemporaryChessboardRegister old;
+        TTmpRegLoadStatistics st;
+        Load(old, file.substr(0, dataSize), &st);
+        EXPECT_EQ(st.total, whole.total);
+        EXPECT_EQ(old.GetElementsIn(), good.GetElementsIn());
+    }
+}
+
 // A file cut anywhere loads every whole record and reports the cut.
 TEST_F(RegisterFile, TruncatedFileLoadsWhatIsWhole) {
     for (uint64_t id = 0; id < 40; ++id) reg.InsertNoMate(uint16_t(2 * (id % 4) + 1), TestKey(id), id % 2 == 0);
@@ -385,11 +452,13 @@ TEST_F(RegisterFile, TruncatedFileLoadsWhatIsWhole) {
 TEST_F(RegisterFile, FuzzedFilesNeverCrash) {
     for (uint64_t id = 0; id < 60; ++id) reg.InsertNoMate(uint16_t(2 * (id % 5) + 1), TestKey(id), id % 3 != 0);
     for (uint64_t id = 200; id < 220; ++id) reg.InsertDoubtfulBoundSquares(5, TestKey(id).m_aBoard, id % 2 ? K1 : K2, P1, id % 4 < 2);
-    const std::string image = Save(9);
+    // The data alone (a file of an earlier version) and the whole file with
+    // its check, packed.
+    const std::string images[] = {Save(9), SaveFile(9, true)};
     // A fixed number of seeded cases: every machine runs the same ones.
     std::mt19937_64 rng(2024);
     for (int run = 0; run < 10000; ++run) {
-        std::string damaged = image;
+        std::string damaged = images[run % 2];
         const int edits = int(rng() % 8) + 1;
         for (int e = 0; e < edits && !damaged.empty(); ++e) {
             switch (rng() % 5) {
@@ -405,7 +474,8 @@ TEST_F(RegisterFile, FuzzedFilesNeverCrash) {
         try {
             Load(r, damaged, &st, 64);
         } catch (const ChessException&) {
-            // Empty data or a packed tag made by the damage: reported, not a crash.
+            // Empty data, a packed tag made by the damage or a failed check:
+            // reported, not a crash.
         }
     }
 }

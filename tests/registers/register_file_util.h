@@ -38,11 +38,15 @@ private:
     std::filesystem::path m_path, m_previous;
 };
 
-// The unpacked image of a file's bytes: packed files (auto-saves among them)
-// are unpacked, others returned as they are; "" for a damaged packed file.
+// The unpacked image of a file's bytes (without the file's check): packed
+// files (auto-saves among them) are unpacked, others returned as they are;
+// "" for a damaged file.
 inline std::string UnpackedImage(const std::string& file) {
-    if (file.size() < 4 || !IsPackedRegisterImageTag(reinterpret_cast<const uint8_t*>(file.data()))) return file;
-    return UnpackRegisterImage(reinterpret_cast<const uint8_t*>(file.data()), file.size()).value_or("");
+    const std::optional<std::string_view> data = RegisterFileData(file);
+    if (!data) return "";
+    const std::string bytes(*data);
+    if (bytes.size() < 4 || !IsPackedRegisterImageTag(reinterpret_cast<const uint8_t*>(bytes.data()))) return bytes;
+    return UnpackRegisterImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()).value_or("");
 }
 
 inline void AppendHeader(std::string& image, uint64_t key) {

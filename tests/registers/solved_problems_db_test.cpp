@@ -178,6 +178,46 @@ TEST_F(SolvedDb, DamagedFilesLoadWhatIsWholeAndReportTheRest) {
     EXPECT_EQ(db.GetElementsIn(), 0u);
 }
 
+// The program writes every record with tag 991, result 0 or 1 and three
+// zero bytes: a record with anything else there is damage, and a damaged
+// file is refused whole (its other records cannot be trusted either), with
+// a message, so that the window's searches start without it.
+std::vector<std::string> g_vPosted;
+TEST_F(SolvedDb, ADamagedRecordRefusesTheWholeFileWithAMessage) {
+    const std::string golden = Fixture("solved_three_records.cspdb");
+    struct Case {
+        const char* name;
+        size_t offset;  // in the second record
+        uint8_t value;
+    };
+    const Case cases[] = {
+        {"tag overwritten", 66, 0xFF}, {"tag's high byte", 67, 0x04}, {"result neither 0 nor 1", 72, 2},
+        {"first pad byte", 73, 1},     {"last pad byte", 75, 0x80},
+    };
+    GetRegisterServices().m_pfnPostMessage = [](const char*, const std::string& text) { g_vPosted.push_back(text); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_vPosted.clear();
+        std::string bytes = golden;
+        bytes[kSolvedRecordBytes + c.offset] = char(c.value);
+        WriteCspdb(bytes);
+        EXPECT_FALSE(db.LoadSolvedPositions());
+        EXPECT_EQ(db.GetElementsIn(), 0u);
+        EXPECT_EQ(db.LastLoadReport().m_nLoaded, 0u);
+        const std::string error = db.LastLoadReport().m_sError;
+        EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+        EXPECT_NE(error.find(db.CspdbPath().filename().string()), std::string::npos) << error;
+        ASSERT_EQ(g_vPosted.size(), 1u);
+        EXPECT_EQ(g_vPosted[0], error);
+        EXPECT_TRUE(db.m_Lock.IsFree());
+    }
+    GetRegisterServices().m_pfnPostMessage = nullptr;
+    // The undamaged file still loads whole.
+    WriteCspdb(golden);
+    EXPECT_TRUE(db.LoadSolvedPositions());
+    EXPECT_EQ(db.GetElementsIn(), 3u);
+}
+
 TEST_F(SolvedDb, SaveStopsAtTheRecordCapAndKeepsThePreviousFileAsBackup) {
     db.Insert(5, kQ.data(), true, nullptr, true);
     const std::string previous = CspdbBytes();

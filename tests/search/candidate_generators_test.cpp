@@ -255,3 +255,4 @@ TEST(SmallTests, LinePredicates) {
 }
 
 }  // namespace
+

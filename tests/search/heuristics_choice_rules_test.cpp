@@ -4,12 +4,17 @@
 // confinement, each leaving the board as it found it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_choice.h"
 #include "search/heuristics_choice_rules.h"
+#include "search/heuristics_patterns.h"
+#include "search/node_services.h"
 #include "search/special_heuristics.h"
 #include "search_test_support.h"
 
@@ -177,6 +182,171 @@ TEST(ClassifyMaterialForHeuristics, WordAndHeuristicsByMaterial) {
         if (c.set & SH_ONECOLORPLAYPOSSIBLE) {
             EXPECT_EQ(b.m_byOneColorPlay & 3, 3);
         }
+    }
+}
+
+std::string SquaresText(const uint8_t* squares, uint8_t count) {
+    std::vector<std::string> names;
+    for (uint8_t i = 0; i < count; ++i) names.push_back({char('a' + FileOf(squares[i])), char('1' + RankOf(squares[i]))});
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& n : names) text += (text.empty() ? "" : " ") + n;
+    return text;
+}
+
+// The c8 bishop is walled in behind its blocked pawns: one-colour play
+// leaves it out, and White's make-move then keeps off its region, the
+// squares between, and the wall.
+TEST(ClassifyMaterialForHeuristics, SeparatedBishopListsRefuseWhiteMoves) {
+    FakeProblem problem;
+    TestPosition pos("2b5/8/8/1p1p1p1p/1P1P1P1P/8/R7/K6k w", 15);
+    TChessboard& b = pos.Board();
+    b.m_pProblem = problem.AsProblem();
+    SetMask(b, 0);
+    TTrialCache cache;
+    ClassifyMaterialForHeuristics(b, true, false, &cache);
+    ASSERT_EQ(b.m_byOneColorPlay & 3, 3);
+    const TSearchContext& ctx = *b.m_pSearchContext;
+    EXPECT_EQ(SquaresText(ctx.m_EnclosedBishopWall.m_aSquares, ctx.m_EnclosedBishopWall.m_byCount), "b5 d5 f5 h5");
+    EXPECT_EQ(SquaresText(ctx.m_EnclosedBishopRegion.m_aSquares, ctx.m_EnclosedBishopRegion.m_byCount),
+              "a6 a8 b7 c6 c8 d7 e6 e8 f7 g6 g8 h7");
+    struct Move {
+        const char* name;
+        uint8_t from, to;
+        bool made;
+    };
+    const Move kMoves[] = {
+        {"onto a region square", Sq("a2"), Sq("a6"), false},
+        {"through a region square", Sq("a2"), Sq("a8"), false},
+        {"short of the region", Sq("a2"), Sq("a5"), true},
+        {"along its own rank", Sq("a2"), Sq("g2"), true},
+    };
+    for (const Move& m : kMoves) {
+        SCOPED_TRACE(m.name);
+        TChessboard* child = PrepareChild(b);
+        ASSERT_NE(child, nullptr);
+        TMove move{m.from, m.to, 0, 0};
+        EXPECT_EQ(child->MakeWhiteMove(move) != MOVE_REFUSED, m.made);
+        if (m.made) {
+            EXPECT_EQ(child->m_aPieceCounts[PC_BB], 0) << "the bishop leaves at White's first move";
+        }
+    }
+    b.m_pProblem = nullptr;
+}
+
+// A black king on the edge against little material is judged by the men of
+// the problem's start position, not by those left in a later position of
+// the game that is solved from there.
+TEST(ClassifyMaterialForHeuristics, FewMenEdgeKingCountsTheStartMen) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        TStartMaterial start;  // figures with the king, then pawns, of each side
+        bool fewMen;
+    };
+    constexpr const char* kRook = "4k3/8/8/8/8/8/8/R3K3 w";
+    constexpr const char* kPawn = "4k3/8/8/8/8/8/P7/4K3 w";
+    const Case kCases[] = {
+        {"the start had as few men", kRook, {2, 1, 0, 0}, true},
+        {"the start had eleven men", kRook, {2, 1, 4, 4}, false},
+        {"White started with king and pawn among many", kPawn, {1, 1, 1, 8}, true},
+        {"White started with king and two pawns", kPawn, {1, 1, 2, 8}, false},
+    };
+    const TNodeProblemServices saved = GetNodeProblemServices();
+    static TStartMaterial s_Start;
+    GetNodeProblemServices().m_pfnStartMaterial = [](const TChessProblem*) { return s_Start; };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        s_Start = c.start;
+        FakeProblem problem;
+        TestPosition pos(c.fen, 7);
+        TChessboard& b = pos.Board();
+        b.m_pProblem = problem.AsProblem();
+        TTrialCache cache;
+        ClassifyMaterialForHeuristics(b, true, false, &cache);
+        EXPECT_EQ(b.m_pSearchContext->m_bFewMenEdgeKing, c.fewMen);
+        b.m_pProblem = nullptr;
+    }
+    GetNodeProblemServices() = saved;
+}
+
+// With few men the promoted-queen test passes when White dominates in
+// mobility (three heavy pieces against none) even where the plain mate
+// search without the black pawn is not asked (13 half-moves or fewer).
+TEST(ClassifyMaterialForHeuristics, PromotedQueenTestOfFewMen) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool passed;
+    };
+    const Case kCases[] = {
+        {"queen and two rooks against a pawn", "4k3/8/8/8/8/3p4/8/QRR1K3 w", true},
+        {"a lone queen against a pawn", "4k3/8/8/8/8/3p4/8/Q3K3 w", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FakeProblem problem;
+        TestPosition pos(c.fen, 11);
+        TChessboard& b = pos.Board();
+        b.m_pProblem = problem.AsProblem();
+        SetMask(b, 0);
+        b.m_pSearchContext->m_bPromotedQueenTestPassed = false;
+        TTrialCache cache;
+        ClassifyMaterialForHeuristics(b, true, false, &cache);
+        EXPECT_EQ(b.m_pSearchContext->m_bPromotedQueenTestPassed, c.passed);
+        b.m_pProblem = nullptr;
+    }
+}
+
+// White's mobility against Black's: three heavy pieces against none at
+// once, else five times Black's mobility with more than twenty squares and
+// three figures.
+TEST(ChoiceRulePredicates, WhiteMobilityDominant) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool expected;
+    };
+    const Case kCases[] = {
+        {"queen and two rooks against the bare king", "4k3/8/8/8/8/8/8/QRR1K3 w", true},
+        {"the same against a black rook", "r3k3/8/8/8/8/8/8/QRR1K3 w", false},
+        {"queen, bishop and knight against a cornered king", "7k/8/8/8/8/8/8/QBN1K3 w", true},
+        {"the same against a black queen", "q6k/8/8/8/8/8/8/QBN1K3 w", false},
+        {"only two figures", "7k/8/8/8/8/8/8/QB2K3 w", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 9);
+        EXPECT_EQ(IsWhiteMobilityDominant(pos.Board()), c.expected);
+    }
+}
+
+// White mates without the black a-pawn far from its king (Qb8 mates at
+// once), asked only with more than 13 half-moves and for a lone pawn on
+// the second rank.
+TEST(ChoiceRulePredicates, WhiteMatesWithoutPromotingPawn) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint16_t plies;
+        bool expected;
+    };
+    const Case kCases[] = {
+        {"the pawn on the second rank", "7k/8/6K1/8/8/8/p7/1Q6 w", 15, true},
+        {"thirteen half-moves", "7k/8/6K1/8/8/8/p7/1Q6 w", 13, false},
+        {"the pawn on the third rank", "7k/8/6K1/8/8/p7/8/1Q6 w", 15, false},
+        {"a second pawn on the second rank", "7k/8/6K1/8/8/8/p6p/1Q6 w", 15, false},
+        {"the pawn next to its king", "8/8/8/8/8/2K5/kp6/7Q w", 15, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, c.plies);
+        TChessboard& b = pos.Board();
+        SetMask(b, SH_DONTLETPROMOTEDQUEENMOVE);
+        const TChessboard before = b;
+        EXPECT_EQ(DoesWhiteMateWithoutPromotingPawn(b), c.expected);
+        EXPECT_TRUE(std::equal(std::begin(b.m_aBoard), std::end(b.m_aBoard), std::begin(before.m_aBoard)));
+        EXPECT_EQ(b.m_nHeuristics, before.m_nHeuristics);
     }
 }
 

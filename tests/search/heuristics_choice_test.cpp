@@ -54,26 +54,165 @@ TEST(ChooseSpecialHeuristics, SearchFlagsByMaterialAndCandidates) {
     }
 }
 
-// A start position used by an earlier solve gets the result of a fresh one.
+// A start position used by an earlier solve gets the result of a fresh one,
+// for few men and many alike: the mask and every qualifier a former solve
+// (its choice or its root analysis) left in the context.
 TEST(ChooseSpecialHeuristics, NothingOfAnEarlierSolveSurvives) {
-    TestPosition fresh("4k3/8/8/8/8/8/PPPPPP2/4K3 w", 7), used("4k3/8/8/8/8/8/PPPPPP2/4K3 w", 7);
-    TChessboard& b = used.Board();
-    TSearchContext& ctx = *b.m_pSearchContext;
-    SetMask(b, SH_SWEEPINGWHITEROOK | SH_KEEPKINGONTHEEDGE);
-    ctx.m_bKeepKingOnEdgeStrict = false;
-    ctx.m_bKeepKingOnEdgeAlmostStrict = true;
-    ctx.m_chVerifyHeuristics = 1;
-    ctx.m_byRelaxationSlot = 7;
-    ctx.m_byAbandonCount = 2;
-    const TRootMoveKeyMap map = OneCandidate(b);
-    EXPECT_EQ(ChooseSpecialHeuristics(b, 1, map), ChooseSpecialHeuristics(fresh.Board(), 1, map));
-    EXPECT_EQ(b.m_nHeuristics, fresh.Board().m_nHeuristics);
-    const TSearchContext& freshCtx = *fresh.Board().m_pSearchContext;
-    EXPECT_EQ(ctx.m_bKeepKingOnEdgeStrict, freshCtx.m_bKeepKingOnEdgeStrict);
-    EXPECT_EQ(ctx.m_bKeepKingOnEdgeAlmostStrict, freshCtx.m_bKeepKingOnEdgeAlmostStrict);
-    EXPECT_EQ(ctx.m_chVerifyHeuristics, -1);
-    EXPECT_EQ(ctx.m_byRelaxationSlot, 0);
-    EXPECT_EQ(ctx.m_byAbandonCount, 0);
+    for (const char* fen : {"4k3/8/8/8/8/8/8/R3K3 w", "4k3/8/8/8/8/8/PPPPPP2/4K3 w"}) {
+        SCOPED_TRACE(fen);
+        TestPosition fresh(fen, 7), used(fen, 7);
+        TChessboard& b = used.Board();
+        TSearchContext& ctx = *b.m_pSearchContext;
+        SetMask(b, SH_SWEEPINGWHITEROOK | SH_KEEPKINGONTHEEDGE);
+        ctx.m_bKeepKingOnEdgeStrict = false;
+        ctx.m_bKeepKingOnEdgeAlmostStrict = true;
+        ctx.m_chVerifyHeuristics = 1;
+        ctx.m_byRelaxationSlot = 7;
+        ctx.m_byAbandonCount = 2;
+        ctx.m_bDLFUSetByAnalysis = true;
+        ctx.m_bBishopBlockadesPawns = true;
+        ctx.m_EnclosedBishopWall.AddUnique(SquareOf(1, 4));
+        ctx.m_EnclosedBishopRegion.AddUnique(SquareOf(0, 5));
+        const TRootMoveKeyMap map = OneCandidate(b);
+        EXPECT_EQ(ChooseSpecialHeuristics(b, 1, map), ChooseSpecialHeuristics(fresh.Board(), 1, map));
+        EXPECT_EQ(b.m_nHeuristics, fresh.Board().m_nHeuristics);
+        const TSearchContext& freshCtx = *fresh.Board().m_pSearchContext;
+        EXPECT_EQ(ctx.m_bKeepKingOnEdgeStrict, freshCtx.m_bKeepKingOnEdgeStrict);
+        EXPECT_EQ(ctx.m_bKeepKingOnEdgeAlmostStrict, freshCtx.m_bKeepKingOnEdgeAlmostStrict);
+        EXPECT_EQ(ctx.m_chVerifyHeuristics, -1);
+        EXPECT_EQ(ctx.m_byRelaxationSlot, 0);
+        EXPECT_EQ(ctx.m_byAbandonCount, 0);
+        EXPECT_FALSE(ctx.m_bDLFUSetByAnalysis);
+        EXPECT_FALSE(ctx.m_bBishopBlockadesPawns);
+        EXPECT_EQ(ctx.m_EnclosedBishopWall.m_byCount, 0);
+        EXPECT_EQ(ctx.m_EnclosedBishopRegion.m_byCount, 0);
+    }
+}
+
+// The built-in texts and the problem's override on each way out of the
+// choice: few men take both; with eight men or more an empty candidate map
+// ends the choice before either, a full one takes both. The texts set the
+// quicker-mate depth (a mate in 4 gives 7 half-moves), the choice's reset
+// leaves -1.
+TEST(ChooseSpecialHeuristics, BuiltInTextsAndOverrideByWayOut) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool candidates, texts, override;
+        int16_t depth;  // quicker-mate depth afterwards
+        bool emptied;   // mask 0 and pass 2
+    };
+    constexpr const char* kFew = "8/8/8/8/6R1/2B2p1K/5b2/7k w";             // 6 men, text "LFQMDepth(#4)"
+    constexpr const char* kMany = "8/3p4/1KBpk3/3p4/P4P2/5P2/1NPPNP2/8 w";  // 16 men, the same text
+    const Case kCases[] = {
+        {"few men, texts allowed", kFew, true, true, false, 7, false},
+        {"few men, texts not allowed", kFew, true, false, false, -1, false},
+        {"few men, the override", kFew, true, false, true, -1, true},
+        {"many men, no candidates: no texts", kMany, false, true, false, -1, false},
+        {"many men, no candidates: no override", kMany, false, false, true, -1, false},
+        {"many men, texts allowed", kMany, true, true, false, 7, false},
+        {"many men, the override", kMany, true, false, true, -1, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FakeProblem problem;
+        problem.m_bUsePredefinedIndications = c.texts;
+        problem.m_bHeuristicsOverride = c.override;
+        TestPosition pos(c.fen, 7);
+        TChessboard& b = pos.Board();
+        b.m_pProblem = problem.AsProblem();
+        b.m_byPass = 1;
+        ChooseSpecialHeuristics(b, 1, c.candidates ? OneCandidate(b) : TRootMoveKeyMap{});
+        EXPECT_EQ(problem.m_Settings.m_shLookForQuickerMateDepth, c.depth);
+        EXPECT_EQ(b.m_nHeuristics == 0, c.emptied);
+        EXPECT_EQ(b.m_byPass, c.emptied ? 2 : 1);
+        b.m_pProblem = nullptr;
+    }
+}
+
+// A sweeping white rook is chosen before the safe-mode decision, which
+// solves such a problem in safe mode.
+TEST(ChooseSpecialHeuristics, SweepingRookSolvesInSafeMode) {
+    FakeProblem problem;
+    TestPosition pos("8/8/8/p1p1p3/P1P1P3/7R/p1K5/k7 w", 15);
+    TChessboard& b = pos.Board();
+    b.m_pProblem = problem.AsProblem();
+    ChooseSpecialHeuristics(b, 1, OneCandidate(b));
+    EXPECT_NE(b.m_nHeuristics & SH_SWEEPINGWHITEROOK, 0u);
+    EXPECT_TRUE(problem.m_Settings.m_bSafeMode);
+    b.m_pProblem = nullptr;
+}
+
+// Black's men are pinned or walled in but for the knight on h1, and White
+// is behind in material: the safe-mode decision lists the knight, and the
+// trial with the choice's cache keeps it there (White mates with Nb6 while
+// it stands), so the edge is held in its strict and almost strict form.
+TEST(ChooseSpecialHeuristics, SafeModeDecisionGrowsTheListByTrial) {
+    FakeProblem problem;
+    TestPosition pos("k7/brPN4/8/2pB4/2p5/2p5/2P3K1/R6n w", 15);
+    TChessboard& b = pos.Board();
+    b.m_pProblem = problem.AsProblem();
+    const std::vector<TMove> legal = LegalMoves(b);
+    ChooseSpecialHeuristics(b, uint8_t(legal.size()), KeyRootCandidates(b, legal.data(), uint8_t(legal.size())));
+    const TSearchContext& ctx = *b.m_pSearchContext;
+    EXPECT_TRUE(b.IsDontLetFigureUnblockSquare(SquareOf(7, 0)));
+    EXPECT_NE(b.m_nHeuristics & SH_KEEPKINGONTHEEDGE, 0u);
+    EXPECT_TRUE(ctx.m_bKeepKingOnEdgeStrict);
+    EXPECT_TRUE(ctx.m_bKeepKingOnEdgeAlmostStrict);
+    EXPECT_FALSE(problem.m_Settings.m_bSafeMode);
+    b.m_pProblem = nullptr;
+}
+
+// The same decision as a step of its own: without a cache the knight is
+// listed and nothing else changes; with one the edge is chosen afresh and
+// the promoted-piece heuristic, which a trial under it and the edge does not
+// refute, stays.
+TEST(DecideSafeModeForChoice, EdgeChosenByTheListTrial) {
+    for (const bool withCache : {false, true}) {
+        SCOPED_TRACE(withCache);
+        FakeProblem problem;
+        TestPosition pos("k7/br6/8/2pBB3/2p5/2p5/2P4P/R5Kn w", 15);
+        TChessboard& b = pos.Board();
+        b.m_pProblem = problem.AsProblem();
+        const uint8_t listed[2] = {SquareOf(0, 6), SquareOf(1, 6)};  // a7 b7
+        b.m_nHeuristics = SH_DONTLETFIGUREUNBLOCK | SH_DONTLETPROMOTEDQUEENMOVE;
+        b.SetDontLetFigureUnblockSquares(2, listed);
+        b.m_nHeurParams = ComputeHeurParams(b);
+        TSearchContext& ctx = *b.m_pSearchContext;
+        ctx.m_bKeepKingOnEdgeStrict = false;
+        ctx.m_bKeepKingOnEdgeAlmostStrict = false;
+        TTrialCache cache;
+        DecideSafeModeForChoice(b, false, withCache ? &cache : nullptr);
+        EXPECT_TRUE(b.IsDontLetFigureUnblockSquare(SquareOf(7, 0)));
+        const uint32_t expected = SH_DONTLETFIGUREUNBLOCK | SH_DONTLETPROMOTEDQUEENMOVE |
+                                  (withCache ? uint32_t(SH_KEEPKINGONTHEEDGE) : 0u);
+        EXPECT_EQ(b.m_nHeuristics, expected);
+        EXPECT_EQ(ctx.m_bKeepKingOnEdgeStrict, withCache);
+        EXPECT_EQ(ctx.m_bKeepKingOnEdgeAlmostStrict, withCache);
+        EXPECT_EQ(b.m_nHeurParams, ComputeHeurParams(b));
+        b.m_pProblem = nullptr;
+    }
+}
+
+// The capture relaxation of the edge counts a trapped white queen out:
+// White's one figure must be a queen that can move.
+TEST(ChooseSpecialHeuristics, CaptureRelaxationWantsAFreeQueen) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint8_t captures;
+    };
+    const Case kCases[] = {
+        {"the queen boxed in and attacked by a protected pawn", "1r2k3/6pp/8/8/8/8/Pp4PP/QK6 w", 0},
+        {"the same queen with room", "1r2k3/6pp/8/8/8/8/P5PP/QK6 w", 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 7);
+        TChessboard& b = pos.Board();
+        ChooseSpecialHeuristics(b, 1, OneCandidate(b));
+        EXPECT_EQ(b.m_pSearchContext->m_byEdgeRelaxCaptures, c.captures);
+    }
 }
 
 // The header's clauses come last (a header mask is used as given), for few
@@ -390,3 +529,4 @@ TEST(ChooseSpecialHeuristics, SeaSnakeSquaresLeaveTheUnblockList) {
         EXPECT_TRUE(b.IsDontLetFigureUnblockSquare(17));
     }
 }
+

@@ -107,14 +107,28 @@ TEST(ClassifyBlackKingFlights, CountsAndShapes) {
         {"8/8/8/3k4/8/8/8/K7 w", 8, -1, -1},
         {"8/8/8/3k4/8/8/8/K3R3 w", 5, -1, -1},  // the e-file: e4, e5, e6 covered
         {"8/8/8/3k4/8/3K4/8/8 w", 5, -1, -1},   // c4, d4, e4 covered by the king
+        // Kb4, Rh4 and Ng6 leave the rank above the king; Nb7 takes d6
+        // instead of e5; Kb5, Rh5 and Ng3 leave the rank below.
+        {"8/8/6N1/3k4/1K5R/8/8/8 w", 3, -1, 1},
+        {"8/1N6/8/3k4/1K5R/8/8/8 w", 3, -1, 0},
+        {"8/8/8/1K5R/3k4/6N1/8/8 w", 3, -1, 1},
+        // Two left: c6 and e6 on one rank, or c5 and d6 touching diagonally.
+        {"8/1N6/6N1/3k4/1K5R/8/8/8 w", 2, 0, -1},
+        {"3N4/8/6N1/3k4/7R/8/8/K7 w", 2, 1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
         TestPosition pos(c.fen, 1);
-        bool two = false, three = false;
-        bool* pTwo = &two;
-        bool* pThree = &three;
-        EXPECT_EQ(ClassifyBlackKingFlights(pos.Board(), pTwo, pThree), c.flights);
+        // Each flag starts both ways: a written flag has its answer, an
+        // unwritten one keeps what it had.
+        for (const bool start : {false, true}) {
+            bool two = start, three = start;
+            bool* pTwo = &two;
+            bool* pThree = &three;
+            EXPECT_EQ(ClassifyBlackKingFlights(pos.Board(), pTwo, pThree), c.flights);
+            EXPECT_EQ(two, c.twoOnDiagonal < 0 ? start : c.twoOnDiagonal == 1);
+            EXPECT_EQ(three, c.threeOnRank < 0 ? start : c.threeOnRank == 1);
+        }
     }
 }
 

@@ -110,6 +110,12 @@ TEST(PruningSaveQueenRook, DeferredFormJudgesTheLoss) {
     o = JudgeReply("k7/8/1K6/8/8/7q/8/2R4Q b", "h3h1", 1);
     EXPECT_EQ(o.verdict, PRUNE_KEEP);
     EXPECT_EQ(o.reason, 77);
+
+    // With three flights (d8, f8, e7) the tail judges without a mate
+    // search, although Rg8 would mate at once: no pawn, so a cut.
+    o = JudgeReply("4k3/3p1p2/8/6R1/7B/7K/r7/Q7 b", "a2a1", 1);
+    EXPECT_EQ(o.verdict, PRUNE_DOUBTFUL);
+    EXPECT_EQ(o.reason, kReason);
 }
 
 TEST(PruningSaveQueenRook, DeferredDeadline) {

@@ -519,6 +519,64 @@ TEST(PruningRows, KeepKingOnTheEdge) {
                  {"the king walks to the centre", "6k1/8/8/8/8/8/n7/R6K b", {"g8f8", "a1b1", "f8e7"}, true});
 }
 
+// The edge form's further rules: the key rook's edge line, the sweeping
+// rook's edge line of the first board, the relaxation by captures or an
+// advanced pawn, and the quick-mate steps once the king is out.
+TEST(PruningRows, KeepKingOnTheEdgeFurtherRules) {
+    auto keyRookOnA1 = [](TChessboard& b) {
+        TSearchContext& ctx = *b.m_pSearchContext;
+        ctx.m_pOwnerBoard = &b;
+        b.m_nHeuristics |= SH_KEYWHITEFIGURE;
+        ctx.m_bKeyWhiteFigureIsRook = true;
+        ctx.m_byKeyWhiteFigureSquare = 0;
+    };
+    // The key rook holds the a-file and the first rank: h5 is off its lines.
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/8/8/7k/8/8/8/R5K1 w", true, keyRookOnA1);
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/8/8/k7/8/P7/8/R5K1 w", false, keyRookOnA1);
+    // In the second half of the line the key rook no longer counts.
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/8/8/7k/8/8/8/R5K1 w", false, [&](TChessboard& b) {
+        keyRookOnA1(b);
+        b.m_shPliesTotal = 7;
+    });
+
+    // The sweeping rook: from g1 the king may walk along the first rank, not
+    // round the corner onto the h-file.
+    auto sweeping = [](TChessboard& b) { b.m_nHeuristics |= SH_SWEEPINGWHITEROOK; };
+    CheckLineRow(SH_KEEPKINGONTHEEDGE, {"round the corner", "n7/8/8/R7/8/4K3/8/6k1 b", {"g1h2"}, true}, sweeping);
+    CheckLineRow(SH_KEEPKINGONTHEEDGE, {"along its rank", "n7/8/8/R7/8/4K3/8/6k1 b", {"g1f1"}, false}, sweeping);
+
+    // Relaxation: White has won a knight (not with its last move), C = 1
+    // lets the king out; C = 2 asks for more.
+    const LineCase kWon{"a knight won", "8/8/8/3k4/8/8/n7/R6K b", {"d5d4", "a1a2", "d4d5", "a2a1", "d5d4"}, false};
+    CheckLineRow(SH_KEEPKINGONTHEEDGE, kWon, [](TChessboard& b) { b.m_pSearchContext->m_byEdgeRelaxCaptures = 1; });
+    CheckLineRow(SH_KEEPKINGONTHEEDGE, {kWon.about, kWon.fen, kWon.line, true},
+                 [](TChessboard& b) { b.m_pSearchContext->m_byEdgeRelaxCaptures = 2; });
+    CheckLineRow(SH_KEEPKINGONTHEEDGE, {kWon.about, kWon.fen, kWon.line, true},
+                 [](TChessboard& b) {
+                     b.m_pSearchContext->m_byEdgeRelaxCaptures = 1;
+                     b.m_pSearchContext->m_bEdgeRelaxExtEdgeOnly = true;
+                 });
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/P7/8/3k4/8/8/8/R6K w", false,
+                     [](TChessboard& b) { b.m_pSearchContext->m_bEdgeRelaxOnAdvancedPawn = true; });
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/P7/8/3k4/8/8/8/R6K w", true);
+
+    // Out of the zone: a contact check of the queen mates at once (Qb5);
+    // a lone queen with the kings two apart is cut; queen and rook with two
+    // flights are cut.
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "4Q3/7R/1k6/8/K7/8/8/8 w", false);
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/8/1k6/8/K7/8/8/4Q3 w", true);
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/8/1k6/8/K7/8/8/4Q2R w", true);
+    // Both cut although White mates in two: a lone queen two squares from
+    // the king, and queen and rooks against a king with two flights.
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/3P4/8/8/5Q2/3k4/1K6/8 w", true);
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/8/8/8/2Q1R3/6k1/8/R3K3 w", true);
+    // Queen and rook against a king with one flight: the probe finds the
+    // mate in two.
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/8/8/8/4Q3/6k1/8/4K2R w", false);
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/P7/8/2P2kP1/4R2K/8/2Q5/8 w", false);
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/8/1P2p3/7P/5Q1B/2k5/K5R1/8 w", false);
+}
+
 TEST(PruningRows, KeepKingOnTheEdgeStrict) {
     auto strict = [](TChessboard& b) { b.m_pSearchContext->m_bKeepKingOnEdgeStrict = true; };
     auto almost = [](TChessboard& b) {
@@ -549,6 +607,10 @@ TEST(PruningRows, KeepKingOnTheEdgeStrict) {
                  almost, 4);
     CheckLineRow(SH_KEEPKINGONTHEEDGE, {"allow exc: a rook move once the king has left", "6k1/r7/8/8/8/8/1R6/K7 b",
                                         {"g8h8", "a1b1", "a7a6"}, true},
+                 almost, 6);
+    // The pushed pawn stands on its own pawn: an excused push.
+    CheckLineRow(SH_KEEPKINGONTHEEDGE, {"allow exc: a pawn pushed onto its own pawn", "6k1/p7/8/p7/8/8/1R6/K7 b",
+                                        {"g8h8", "a1b1", "a7a6"}, false},
                  almost, 6);
 }
 
@@ -598,6 +660,62 @@ TEST(PruningRows, AssertBlackKingSurrounded) {
         SCOPED_TRACE(c.about);
         CheckPositionRow(SH_ASSERTBLACKKINGSURROUNDED, c.fen, c.cut, c.adjust);
     }
+}
+
+// The general form's ways out before the final stage, each against the
+// same line without it (cut: White has no queen).
+TEST(PruningRows, AssertBlackKingSurroundedEscapes) {
+    const struct {
+        LineCase line;
+        uint16_t plies;  // before the line
+    } kCases[] = {
+        {{"the moved knight can be won", "1n6/8/8/4k3/8/8/8/2R4K b", {"b8c6"}, false}, 4},
+        {{"the moved knight is safe", "1n6/8/8/4k3/8/8/8/2R4K b", {"b8a6"}, true}, 4},
+        {{"White's last move took a rook", "8/8/8/4k3/8/8/r7/R6K b", {"e5e4", "a1a2", "e4e5"}, false}, 6},
+        {{"White's last move took a knight", "8/8/8/4k3/8/8/n7/R6K b", {"e5e4", "a1a2", "e4e5"}, true}, 6},
+        {{"the king took a pawn with one half-move left", "8/8/8/3k4/3P4/8/8/R6K b", {"d5d4"}, false}, 2},
+        {{"the king took a pawn with three half-moves left", "8/8/8/3k4/3P4/8/8/R6K b", {"d5d4"}, true}, 4},
+    };
+    for (const auto& c : kCases) CheckLineRow(SH_ASSERTBLACKKINGSURROUNDED, c.line, {}, c.plies);
+    // A lone king whose second ring the rook holds; the same king in the
+    // open is cut.
+    CheckPositionRow(SH_ASSERTBLACKKINGSURROUNDED, "8/8/8/8/3R4/8/1k6/7K w", false);
+    // The white king steps off the bishop's diagonal to c4 or d3 with check;
+    // with both squares covered by black pawns only steps farther off remain.
+    CheckPositionRow(SH_ASSERTBLACKKINGSURROUNDED, "8/8/8/4k3/8/2K5/8/B7 w", false);
+    CheckPositionRow(SH_ASSERTBLACKKINGSURROUNDED, "8/8/8/3pk3/4p3/2K5/8/B7 w", true);
+}
+
+// The final stage's last decision with a lone queen against no queen: the
+// queen Black lost one White move earlier excuses the king only when White
+// has just answered a check.
+TEST(PruningRows, AssertBlackKingSurroundedFinalDecision) {
+    const LineCase kCases[] = {
+        {"the queen taken, then a check answered", "q7/8/8/4k3/8/8/1r6/Q5K1 w", {"a1a8", "b2b1", "g1h2", "e5f5"}, false},
+        {"the queen taken, then a quiet move", "q7/8/8/4k3/8/8/1r6/Q5K1 w", {"a1a8", "b2b3", "g1h2", "e5f5"}, true},
+    };
+    for (const LineCase& c : kCases) CheckLineRow(SH_ASSERTBLACKKINGSURROUNDED, c, {}, 9);
+    // A white king step to two squares from the king on a4 takes its
+    // flights: the approach lets the line on, except under the sea snake.
+    CheckPositionRow(SH_ASSERTBLACKKINGSURROUNDED, "8/8/8/pPb5/k2K4/8/8/8 w", false);
+    CheckPositionRow(SH_ASSERTBLACKKINGSURROUNDED, "8/8/8/pPb5/k2K4/8/8/8 w", true,
+                     [](TChessboard& b) { b.m_nHeuristics |= SH_SEASNAKE; });
+}
+
+// The main-diagonal piece (the bishop that stood on f6) leaves the black
+// king's diagonals: cut unless White takes it back at once.
+TEST(PruningRows, MainDiagonal) {
+    auto onF6 = [](TChessboard& b) {
+        b.m_nHeuristics |= SH_KEEPKINGONTHEEDGE;
+        b.m_pSearchContext->m_byMainDiagonalSquare = SquareOf(5, 5);
+        b.m_pSearchContext->m_bKeepKingOnEdgeStrict = true;
+    };
+    const LineCase kCases[] = {
+        {"off the diagonals, nobody takes it", "7k/8/5b2/8/8/8/8/R5K1 b", {"f6e7"}, true},
+        {"off the diagonals, the rook takes it", "7k/8/5b2/8/8/8/8/4R1K1 b", {"f6e7"}, false},
+        {"along the diagonal", "7k/8/5b2/8/8/8/8/R5K1 b", {"f6g7"}, false},
+    };
+    for (const LineCase& c : kCases) CheckLineRow(SH_DONTLEAVEMAINDIAGONAL, c, onF6, 4);
 }
 
 TEST(PruningRows, DeferredEdgeCheck) {
@@ -662,6 +780,15 @@ TEST(PruningMaterial, EstimatesAreDoubtfulAndNeverTakenWithoutHeuristics) {
         {"the same with a white pawn near promotion", "8/1P6/8/3k3K/8/8/8/R7 w", 0, 0},
         {"lone bishop, free king off the edge", "8/8/8/3k4/8/8/8/B6K w", 2, -3},
         {"queen: no material estimate", "8/8/8/3k4/8/8/8/Q6K w", 0, 0},
+        // Lone rook, the king one ring in: king distance + 2 x (ring - 1)
+        // against White's two moves.
+        {"lone rook, the kings two apart: just in reach", "8/8/8/8/8/8/2k1K3/R7 w", 0, 0},
+        {"lone rook, the kings three apart: out of reach", "8/8/8/8/8/8/2k2K2/R7 w", 2, -2},
+        // Bishop and knight: only a king off the edge is judged.
+        {"bishop and knight, the king one ring in and far", "8/6k1/8/8/8/8/8/KNB5 w", 2, -10},
+        {"bishop and knight, the king on the edge", "7k/8/8/8/8/8/8/KNB5 w", 0, 0},
+        // A lone bishop, a black pawn by the king, five flights.
+        {"lone bishop against a free king with a pawn", "8/8/3p4/3k4/8/8/8/B6K w", 1, -4},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.about);

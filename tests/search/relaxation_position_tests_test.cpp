@@ -30,6 +30,10 @@ TEST(RelaxationPositionTests, AlmostStrictException) {
         {"the same with a fourth figure", "3nkb2/4p3/8/8/8/8/8/R3K1N1 w", false},
         {"a queen with safe moves and a rook at the king's box", "7k/1Q6/8/8/8/8/8/4K1R1 w", true},
         {"the queen alone at the box", "7k/1Q6/8/8/8/8/8/4K3 w", false},
+        // Kc7 and the queen on f1 leave the cornered king a7 and nothing
+        // beyond it.
+        {"a lone queen two steps off, one flight and no way on", "k7/2K5/8/8/8/8/8/nn3Q2 w", true},
+        {"the same queen on e1: a6 is open beyond a7", "k7/2K5/8/8/8/8/8/nn2Q3 w", false},
     };
     for (const Case& c : cases) {
         TestPosition p(c.fen, 5);
@@ -99,20 +103,29 @@ TEST(RelaxationPositionTests, EdgeReplacement) {
     struct Case {
         const char* name;
         const char* fen;
+        bool fewMen;  // search flag 0x2
         uint32_t mask, expectedMask;
         uint8_t result;
     };
     const Case cases[] = {
-        {"a rook: the extended edge", "4k3/8/8/8/8/8/8/R3K3 w", 0, SH_KEEPKINGWITHINEXTEDGE, 1},
+        {"a rook: the extended edge", "4k3/8/8/8/8/8/8/R3K3 w", false, 0, SH_KEEPKINGWITHINEXTEDGE, 1},
         // King and pawns: five pawns in the box, the second rank included,
         // and one flight.
-        {"pawns round a king on the edge", "5K2/8/7k/5P2/5PP1/4P3/4P3/8 w", 0, SH_ASSERTBLACKKINGSURROUNDED, 1},
-        {"four pawns are not enough", "5K2/8/7k/5P2/5PP1/4P3/8/8 w", 0, 0, 0},
-        {"other bits stay", "5K2/8/7k/5P2/5PP1/4P3/8/8 w", SH_AREKINGSNEAR, SH_AREKINGSNEAR, 1},
+        {"pawns round a king on the edge", "5K2/8/7k/5P2/5PP1/4P3/4P3/8 w", false, 0, SH_ASSERTBLACKKINGSURROUNDED, 1},
+        {"four pawns are not enough", "5K2/8/7k/5P2/5PP1/4P3/8/8 w", false, 0, 0, 0},
+        {"other bits stay", "5K2/8/7k/5P2/5PP1/4P3/8/8 w", false, SH_AREKINGSNEAR, SH_AREKINGSNEAR, 1},
+        // With few men queen and rook on both sides do not take the extended
+        // edge; the king with two flights is surrounded instead.
+        {"few men, queen and rook each: surrounded", "q3k2r/3ppp2/8/8/8/8/8/QR2K3 w", true, 0,
+         SH_ASSERTBLACKKINGSURROUNDED, 1},
+        {"few men, a rook: the extended edge", "4k3/8/8/8/8/8/8/R3K3 w", true, 0, SH_KEEPKINGWITHINEXTEDGE, 1},
+        {"few men, two bishops and no surround: the extended edge after all", "4k3/8/8/8/8/8/8/2B1KB2 w", true, 0,
+         SH_KEEPKINGWITHINEXTEDGE, 1},
     };
     for (const Case& c : cases) {
         TestPosition p(c.fen, 5);
         TChessboard& b = p.Board();
+        if (c.fewMen) b.m_shSearchFlags |= 0x2;
         SetMask(b, c.mask);
         EXPECT_EQ(ReplaceEdgeHeuristic(b, *b.m_pSearchContext), c.result) << c.name;
         EXPECT_EQ(b.m_nHeuristics, c.expectedMask) << c.name;

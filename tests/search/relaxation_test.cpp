@@ -17,6 +17,7 @@
 #include "core/special_heuristic.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "search/key_proof.h"
 #include "search/relaxation.h"
 #include "search/search_hooks.h"
 #include "search/solve_run.h"
@@ -507,8 +508,10 @@ TEST(DontLetFigureUnblockList, DropAndReduce) {
 constexpr const char* kZugzwangFen = "8/8/8/8/7K/8/R7/7k w";
 
 std::set<std::pair<int, int>> g_Passes;  // (pass, relaxation letter index) of the positions counted
+// The exact proof of a key (searched on a register of its own) is no pass.
 void NotePass(const TChessboard& b) {
-    if (b.m_pSearchContext != nullptr) g_Passes.insert({b.m_byPass, b.m_pSearchContext->m_bySubPassLetterIndex});
+    if (b.m_pSearchContext != nullptr && b.m_pSearchContext->m_pRegisterOverride == nullptr)
+        g_Passes.insert({b.m_byPass, b.m_pSearchContext->m_bySubPassLetterIndex});
 }
 
 struct PassRun {
@@ -555,8 +558,10 @@ TEST(SolvePasses, AMateMissedUnderHeuristicsIsFoundByALaterPass) {
     EXPECT_TRUE(toPass2.passes.count({2, 0})) << "the last pass runs without heuristics";
     EXPECT_EQ(toPass2.maskAfter, uint32_t(SH_ONECOLORPLAYPOSSIBLE)) << "the problem's mask comes back";
 
+    const int64_t proofsBefore = g_KeyProofTotals.m_llProofs.load();
     const PassRun inPass1b = SolveWith(SH_ONECOLORPLAYPOSSIBLE | SH_AREKINGSNEAR, true, true);
     EXPECT_EQ(inPass1b.keys, plain);
+    EXPECT_EQ(g_KeyProofTotals.m_llProofs.load(), proofsBefore + 1) << "the key of a pass under heuristics is proven";
     EXPECT_TRUE(inPass1b.passes.count({1, 2})) << "pass 1b found it";
     EXPECT_FALSE(inPass1b.passes.count({2, 0})) << "one solution: no pass after the key";
 

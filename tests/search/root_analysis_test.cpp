@@ -13,6 +13,7 @@
 #include "core/global_register_finders.h"
 #include "core/search_context.h"
 #include "search/root_analysis.h"
+#include "search/solve_run.h"
 #include "search/tablebase_keys.h"
 #include "search/white_move_analysis.h"
 #include "search/white_move_analysis_frame.h"
@@ -135,6 +136,63 @@ TEST(TablebaseKeys, CandidateFilterKeepsWhatTheAnswerSupports) {
             EXPECT_EQ(Texts(moves, n, false), c.kept) << c.name << (root ? " (root)" : "");
         }
     }
+}
+
+// The fallback of a run whose root list the answer shortened: a second run
+// over the first moves the answer took out, only when the first found no
+// mate on its own terms (not stopped, not timed out, no thread request).
+TEST(TablebaseKeys, AShortenedRunThatFindsNoMateSearchesTheRest) {
+    TestPosition pos("7k/8/8/8/8/8/8/K7 w", 5);
+    TLichessMoveMap supportsA;
+    InsertMoveIntoSet(supportsA[3], M("a1a2"));
+    InsertMoveIntoSet(supportsA[0], M("b1b2"));
+    TLichessMoveMap supportsAll;
+    for (const char* m : {"a1a2", "b1b2", "c1c2"}) InsertMoveIntoSet(supportsAll[5], M(m));
+    struct Case {
+        const char* name;
+        const TLichessMoveMap* map;
+        int result;
+        bool stopped, hit;
+        uint8_t requested;
+        std::vector<std::string> lists;  // the root list of each run
+    };
+    const Case cases[] = {
+        {"no mate among the kept: the rest", &supportsA, 0, false, false, 0, {"a1a2", "b1b2 c1c2"}},
+        {"a mate among the kept", &supportsA, 1, false, false, 0, {"a1a2"}},
+        {"stopped", &supportsA, -1, true, false, 0, {"a1a2"}},
+        {"stopped after its passes", &supportsA, 0, true, false, 0, {"a1a2"}},
+        {"time limit", &supportsA, 0, false, true, 0, {"a1a2"}},
+        {"threads asked for", &supportsA, 0, false, false, 8, {"a1a2"}},
+        {"nothing taken out", &supportsAll, 0, false, false, 0, {"a1a2 b1b2 c1c2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lists;
+        bool stopped = false, hit = false;
+        uint8_t requested = 0;
+        TSolveArgs args;
+        args.m_pbStopped = &stopped;
+        args.m_pbTimeLimitHit = &hit;
+        args.m_pbyRequestedThreads = &requested;
+        const int result = RunWithTablebaseFallback(args, [&](const TSolveArgs& a) {
+            EXPECT_EQ(IsTablebaseFallbackRun(), !lists.empty());
+            TMove moves[] = {M("a1a2"), M("b1b2"), M("c1c2")};
+            lists.push_back(Texts(moves, ApplyRootTablebaseFilter(pos.Board(), moves, 3, *c.map), false));
+            *a.m_pbStopped = c.stopped;
+            *a.m_pbTimeLimitHit = c.hit;
+            *a.m_pbyRequestedThreads = c.requested;
+            return c.result;
+        });
+        EXPECT_EQ(lists, c.lists);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(stopped, c.stopped);
+        EXPECT_EQ(hit, c.hit);
+        EXPECT_EQ(requested, c.requested);
+    }
+    // Outside a run the filter is the plain one.
+    TMove moves[] = {M("a1a2"), M("b1b2"), M("c1c2")};
+    EXPECT_EQ(Texts(moves, ApplyRootTablebaseFilter(pos.Board(), moves, 3, supportsA), false), "a1a2");
+    EXPECT_FALSE(IsTablebaseFallbackRun());
 }
 
 TEST(TablebaseKeys, WinningMovesLeadShortestFirst) {

@@ -90,3 +90,126 @@ TEST(SeaSnakeOrdering, KingPathGivesUpOnAStopRequest) {
     std::fill(region, region + 64, int8_t(1));
     EXPECT_EQ(CountKingStepsInRegion(b, 0, 0, 4, 0, region), 255);
 }
+
+namespace {
+
+constexpr uint8_t kNone = NO_SQUARE;
+
+// One scoring question: a position (after a line of moves), the pendulum
+// record, the targets T1, T0, T2, the region (every square, none, or the
+// listed ones), the candidate moves and each move's score from both
+// instances.
+struct ScoreCase {
+    const char* name;
+    const char* fen;
+    std::vector<const char*> line;
+    uint8_t square1, square2;  // of the pendulum record
+    uint8_t t1, t0, t2;
+    const char* region;  // "all", "none" or squares "e2 f1"
+    bool phaseFlag;      // m_shSearchFlags 0x1000
+    std::vector<const char*> moves;
+    std::vector<int> uncovered, covered;  // score of each move, in `moves` order
+};
+
+void FillRegion(const char* spec, int8_t* region) {
+    const std::string text = spec;
+    std::fill(region, region + 64, int8_t(text == "all" ? 1 : 0));
+    if (text == "all" || text == "none") return;
+    for (size_t i = 0; i + 1 < text.size(); i += 3) region[Sq(text.c_str() + i)] = 1;
+}
+
+TMove ParseMove(const char* text) {
+    return TMove{Sq(text), Sq(text + 2), 0, 0};
+}
+
+int ScoreOf(const TMove* moves, uint8_t n, const char* text) {
+    for (uint8_t i = 0; i < n; ++i)
+        if (MoveText(moves[i]) == text) return moves[i].m_chScore;
+    ADD_FAILURE() << text << " lost";
+    return 999;
+}
+
+}  // namespace
+
+// Base = dist(D, T0) + 8 dist(D, T1), 20 off inside the region; the fixed
+// scores of each instance; the triangle squares T2 and M; pendulum captures;
+// king captures of black pawns. No region cache: no pawn-race test.
+TEST(SeaSnakeOrdering, ScoresOfEachRule) {
+    const uint8_t a1 = Sq("a1"), e1 = Sq("e1"), f1 = Sq("f1"), g1 = Sq("g1"), e2 = Sq("e2"), a8 = Sq("a8");
+    const ScoreCase cases[] = {
+        {"base: distances to T0 and T1, region 20 off", "k7/8/8/8/8/8/8/7K w", {}, kNone, kNone, e1, a1, kNone,
+         "a1 b1 c1 d1 e1 f1 g1 h2", false, {"h1g1", "h1g2", "h1h2"}, {2, 22, 11}, {2, 22, 11}},
+        {"an unset T1 pulls no move", "k7/8/8/8/8/8/8/7K w", {}, kNone, kNone, kNone, a1, kNone,
+         "a1 b1 c1 d1 e1 f1 g1 h2", false, {"h1g1", "h1g2", "h1h2"}, {-14, 6, -13}, {-14, 6, -13}},
+        {"unset T0 and T1 pull no move", "k7/8/8/8/8/8/8/7K w", {}, kNone, kNone, kNone, kNone, kNone,
+         "a1 b1 c1 d1 e1 f1 g1 h2", false, {"h1g1", "h1g2", "h1h2"}, {-20, 0, -20}, {-20, 0, -20}},
+        {"pawn move", "k7/8/8/8/8/8/P7/7K w", {}, kNone, kNone, kNone, kNone, kNone, "all", false, {"a2a3"},
+         {-127}, {-128}},
+        {"a piece that moved last time repeats", "7k/8/8/8/8/8/8/R6K w", {"a1a2", "h8g8"}, kNone, kNone, kNone,
+         kNone, kNone, "all", false, {"a2a5", "h1h2"}, {-124, -20}, {-125, -20}},
+        {"after two king moves every piece repeats", "7k/8/8/8/8/8/8/R6K w", {"h1g1", "h8g8", "g1h1", "g8h8"}, kNone,
+         kNone, kNone, kNone, kNone, "all", false, {"a1a5"}, {-124}, {-125}},
+        {"a piece that did not move last keeps its score", "7k/8/8/8/8/8/8/R6K w", {"h1g1", "h8g8"}, kNone, kNone,
+         kNone, kNone, kNone, "all", false, {"a1a5"}, {-20}, {-20}},
+        {"taking the pendulum piece", "k7/8/8/3b4/8/8/7K/3R4 w", {}, Sq("d5"), kNone, kNone, kNone, kNone, "none",
+         false, {"d1d5"}, {-80}, {-80}},
+        {"taking the pendulum piece on T2", "k7/8/8/3b4/8/8/7K/3R4 w", {}, Sq("d5"), kNone, kNone, kNone, Sq("d5"),
+         "none", false, {"d1d5"}, {-10}, {-10}},
+        {"the king takes a pawn with the file below open", "k7/8/8/8/8/7K/6p1/8 w", {}, kNone, kNone, kNone, a1,
+         kNone, "all", false, {"h3g2"}, {-127}, {-128}},
+        {"the king takes a pawn outside the region: base score", "k7/8/8/8/8/7K/6p1/8 w", {}, kNone, kNone, kNone,
+         a1, kNone, "none", false, {"h3g2"}, {6}, {6}},
+        {"sea-snake phase: a pawn not above T0 is no capture", "k7/8/8/8/8/7K/6p1/8 w", {}, kNone, kNone, kNone, a1,
+         kNone, "all", true, {"h3g2"}, {-14}, {-14}},
+        {"sea-snake phase: a pawn diagonally above T0 is", "k7/8/8/8/8/7K/6p1/8 w", {}, kNone, kNone, kNone, f1,
+         kNone, "all", true, {"h3g2"}, {-127}, {-128}},
+        {"T2 next to the pendulum's second square: manoeuvre", "7k/8/8/8/8/8/8/R6K w", {}, kNone, Sq("f3"), kNone,
+         kNone, Sq("g2"), "all", false, {"h1g2"}, {-127}, {-128}},
+        {"no second pendulum square: T2 is no manoeuvre", "7k/8/8/8/8/8/8/R6K w", {}, kNone, kNone, kNone, kNone,
+         Sq("g2"), "all", false, {"h1g2"}, {-90}, {-90}},
+        {"T2 two from the second square and next to T1", "7k/8/8/8/8/8/8/R6K w", {}, kNone, Sq("g4"), Sq("g1"),
+         kNone, Sq("g2"), "all", false, {"h1g2"}, {-127}, {-128}},
+        {"T2 two from the second square, T1 farther", "7k/8/8/8/8/8/8/R6K w", {}, kNone, Sq("g4"), Sq("a1"), kNone,
+         Sq("g2"), "all", false, {"h1g2"}, {-42}, {-42}},
+        {"a piece onto T2: manoeuvre only where any mover counts", "7k/8/8/8/8/8/8/R6K w", {}, kNone, Sq("b3"),
+         kNone, kNone, Sq("a2"), "all", false, {"a1a2"}, {-20}, {-128}},
+        {"manoeuvre square M beside the king", "7k/8/8/8/8/8/8/R6K w", {}, kNone, Sq("g3"), f1, a8, e2, "all",
+         false, {"h1g2"}, {-127}, {-128}},
+        {"no M while T0 is unset", "7k/8/8/8/8/8/8/R6K w", {}, kNone, Sq("g3"), f1, kNone, e2, "all", false,
+         {"h1g2"}, {-12}, {-12}},
+        {"no M with the king next to T1", "7k/8/8/8/8/8/8/R6K w", {}, kNone, Sq("g3"), g1, a8, e2, "all", false,
+         {"h1g2"}, {-6}, {-6}},
+        // A black pawn with an open file below, three king steps from e2 and
+        // five from e1 or d1 (the region walk's first path): the steps plus
+        // the offset; the uncovered instance only where they are fewer than
+        // from the king's own square.
+        {"a pawn ahead: its king steps", "k7/8/8/4p3/8/8/8/4K3 w", {}, kNone, kNone, kNone, kNone, kNone, "all",
+         false, {"e1e2", "e1d1"}, {-123, -20}, {-124, -122}},
+    };
+    for (const ScoreCase& c : cases) {
+        for (const bool covered : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (covered ? " (covered)" : " (uncovered)"));
+            TestPosition pos(c.fen, 9);
+            TChessboard* b = PlayLine(pos.Board(), c.line);
+            ASSERT_NE(b, nullptr);
+            TSeaSnakeRecord& rec = b->m_pSearchContext->m_SeaSnake;
+            rec = TSeaSnakeRecord{};
+            rec.m_byPiece = BLACK_BISHOP;
+            rec.m_bySquare1 = c.square1;
+            rec.m_bySquare2 = c.square2;
+            rec.m_byKingTarget = c.t0;
+            if (c.phaseFlag) b->m_shSearchFlags = int16_t(b->m_shSearchFlags | 0x1000);
+            int8_t region[64];
+            FillRegion(c.region, region);
+            TMove moves[8];
+            const uint8_t n = uint8_t(c.moves.size());
+            for (uint8_t i = 0; i < n; ++i) moves[i] = ParseMove(c.moves[i]);
+            const uint8_t got = covered ? ScoreSeaSnakeCandidatesCovered(*b, n, moves, c.t1, c.t0, c.t2, region)
+                                        : ScoreSeaSnakeCandidates(*b, n, moves, c.t1, c.t0, c.t2, region);
+            EXPECT_EQ(got, n);
+            const std::vector<int>& expected = covered ? c.covered : c.uncovered;
+            for (uint8_t i = 0; i < n; ++i) EXPECT_EQ(ScoreOf(moves, n, c.moves[i]), expected[i]) << c.moves[i];
+            for (uint8_t i = 1; i < n; ++i) EXPECT_LE(moves[i - 1].m_chScore, moves[i].m_chScore) << "sorted";
+        }
+    }
+}

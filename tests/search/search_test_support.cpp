@@ -43,6 +43,21 @@ bool ProblemLowerStopOf(TChessProblem* p, int16_t worker) {
     f.m_byRunState = 0;
     return true;
 }
+// As the record: the saved state comes back only while the served request
+// is still the pending one (its level and saved state unchanged).
+bool ProblemRestoreAfterServedSkip(TChessProblem* p, const TReorderRequest& served) {
+    if (!p) return true;
+    FakeProblem& f = Fake(p);
+    const uint8_t state = f.m_byRunState.load();
+    if (state > 2) return false;
+    if ((state == 2 || state == 0) && f.m_Reorder.m_shReorderLevel == served.m_shReorderLevel &&
+        f.m_Reorder.m_byPrevRunState == served.m_byPrevRunState &&
+        f.m_Reorder.m_shPrevRunStateThread == served.m_shPrevRunStateThread) {
+        f.m_shRunStateThread = served.m_shPrevRunStateThread;
+        f.m_byRunState = served.m_byPrevRunState;
+    }
+    return true;
+}
 TReorderRequest ProblemReorderRequest(const TChessProblem* p) {
     if (!p) return TReorderRequest{};
     FakeProblem& f = Fake(p);
@@ -74,6 +89,7 @@ TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* p) {
         if (Fake(problem).m_ApplyClauses) Fake(problem).m_ApplyClauses(board);
     };
     r.m_bSeaSnakeOption = f.m_bSeaSnakeOption;
+    r.m_bUsePredefinedIndications = f.m_bUsePredefinedIndications;
     r.m_pKnownMatePositions = &f.m_KnownMates;
     r.m_bHeuristicsOverride = f.m_bHeuristicsOverride;
     return r;
@@ -84,7 +100,7 @@ void ProblemClearRunState(TChessProblem* p) {
     if (f.m_byRunState.load() == 3 && f.m_shRunStateThread.load() == -1) return;
     f.m_byRunState = 0;
 }
-int16_t ProblemAllocateWorkerId(TChessProblem* p) {
+int16_t ProblemAllocateWorkerId(TChessProblem* p, int16_t, uint16_t) {
     if (!p) return -1;
     FakeProblem& f = Fake(p);
     std::lock_guard<std::mutex> lock(f.m_WorkerIdsLock);

@@ -37,6 +37,8 @@ struct FakeProblem {
     std::function<void(TChessboard&)> m_ApplyClauses;
     // The heuristics dialog's "Sea snake" tick.
     bool m_bSeaSnakeOption = false;
+    // The setting that lets the choice apply the built-in texts.
+    bool m_bUsePredefinedIndications = false;
     // Known mate positions and the heuristics override the choice reads.
     std::set<std::pair<std::array<uint8_t, 64>, uint16_t>> m_KnownMates;
     bool m_bHeuristicsOverride = false;

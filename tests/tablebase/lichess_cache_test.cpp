@@ -53,7 +53,8 @@ TEST_F(LichessCache, FileIsNamedAfterTheStartPosition) {
 }
 
 TEST_F(LichessCache, AppendedRecordsLoadBack) {
-    const TChessboard start = BoardOf(kWinFen);
+    // A start position from which all three recorded positions can arise.
+    const TChessboard start = BoardOf("4k3/8/4K3/8/8/8/8/6BQ w - - 0 1");
     const fs::path path = LichessCacheFilePath(start);
     const std::vector<std::pair<std::string, TLichessAnswer>> records = {
         {kWinKey, AnswerWithMoves(1, 1, 1, 4)},
@@ -70,6 +71,48 @@ TEST_F(LichessCache, AppendedRecordsLoadBack) {
     ASSERT_TRUE(LoadLichessCacheFile(nullptr, start, true));
     for (const auto& [key, answer] : records) EXPECT_EQ(FindLichessCacheEntry(key), answer) << key;
     EXPECT_TRUE(m_messages.Take().empty());
+}
+
+// A problem's file holds answers for positions that can arise from its
+// start position: one whose material could not (more of a kind than the
+// start and its pawns' promotions give, more pawns, another side's men) is
+// someone else's record or a damaged one, and is refused with a message;
+// the records after it still load.
+TEST_F(LichessCache, RecordsOfPositionsThatCannotAriseFromTheStartAreRefused) {
+    const TChessboard start = BoardOf("4k3/8/4K3/8/8/8/P7/7R w - - 0 1");
+    const fs::path path = LichessCacheFilePath(start);
+    const TLichessAnswer answer = AnswerWithMoves(1, 3, 1, 2);
+    struct Case {
+        const char* key;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"4k3/8/4K3/8/8/8/P7/7R_w_-_-_0_64", true},   // the start itself
+        {"4k3/8/4K3/8/8/8/P7/7R_b_-_-_0_64", true},   // the other side to move
+        {"4k3/8/4K3/8/8/8/8/7R_w_-_-_0_64", true},    // the pawn taken
+        {"4k3/8/4K3/8/8/8/8/Q6R_w_-_-_0_64", true},   // the pawn promoted
+        {"4k3/8/4K3/8/8/8/P7/Q6R_w_-_-_0_64", false}, // a queen beside the pawn
+        {"4k3/8/4K3/8/8/8/P7/7Q_w_-_-_0_64", false},  // a queen instead of the rook
+        {"4k3/8/4K3/8/8/8/PP6/7R_w_-_-_0_64", false}, // a pawn more
+        {"4k3/8/4K3/8/8/8/P7/6RR_b_-_-_0_64", false}, // a rook more
+        {"4k3/4p3/4K3/8/8/8/P7/7R_w_-_-_0_64", false},// a black pawn
+        {"8/8/8/4k2b/8/8/8/4K3_w_-_-_0_64", false},   // another problem's
+    };
+    std::string bytes;
+    for (const Case& c : cases) bytes += EncodeLichessRecord(c.key, answer);
+    WriteBytes(path, bytes);
+    EXPECT_FALSE(LoadLichessCacheFile(nullptr, start, true));
+    size_t refused = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(FindLichessCacheEntry(c.key).has_value(), c.taken);
+        refused += !c.taken;
+    }
+    const auto messages = m_messages.Take();
+    ASSERT_EQ(messages.size(), refused);
+    EXPECT_EQ(messages[0].m_sCaption, "Error");
+    EXPECT_EQ(messages[0].m_sText.rfind("Error reading file " + path.string(), 0), 0u) << messages[0].m_sText;
+    EXPECT_NE(messages[0].m_sText.find("4k3/8/4K3/8/8/8/P7/Q6R_w_-_-_0_64"), std::string::npos) << messages[0].m_sText;
 }
 
 TEST_F(LichessCache, LookupIgnoresTheMoveNumberOnly) {

@@ -14,8 +14,9 @@
 // register and the loop returns 1; otherwise 0.
 //
 // Results of the dispatchers: 1 mate, 0 none (also a level above 9, a stop,
-// an abandon). A 1 that a skip request produced leaves the context's
-// m_bResultCutBySkip set: it proves nothing (TakeResultCutBySkip).
+// an abandon). A 1 that a skip request produced, here or in a split worker
+// below, leaves the context's m_bResultCutBySkip set: it proves nothing
+// (TakeResultCutBySkip).
 #include <cstdint>
 
 #include "core/chessboard.h"

@@ -75,7 +75,7 @@ uint8_t FindForcedMateSplit(TChessboard& node, uint8_t count, const TMove* moves
         ResizeFFMThreadParams(records, n);
         for (unsigned i = 0; i < n; ++i) {
             TMultithreadingLevelParamFFM& rec = records[i];
-            rec.m_shWorkerId = ProblemAllocateWorkerId(problem);
+            rec.m_shWorkerId = ProblemAllocateWorkerId(problem, ctx.m_shWorkerId, node.m_shPliesLeft);
             if (rec.m_shWorkerId < 0) return kSplitThreadsFailed;
             rec.m_pBoardCopy = NewSplitWorkerBoard(node, rec.m_shWorkerId);
             TSearchContext& clone = *rec.m_pBoardCopy->m_pSearchContext;
@@ -118,6 +118,10 @@ uint8_t FindForcedMateSplit(TChessboard& node, uint8_t count, const TMove* moves
     }
     CancelFFMWorkers(records);
     WaitForFFMWorkers(records);
+    // A worker's skip cut its line short: what the split answers proves
+    // nothing either, so the lines above this node store nothing.
+    for (const TMultithreadingLevelParamFFM& rec : records)
+        if (rec.m_chState.load() == kWorkerDone && rec.m_bResultCutBySkip) ctx.m_bResultCutBySkip = true;
     if (const TProgressTextCallback callback = g_pfnProgressTextCallback.load(std::memory_order_acquire))
         for (TMultithreadingLevelParamFFM& rec : records)
             if (rec.m_pBoardCopy != nullptr) callback(nullptr, rec.m_pBoardCopy->m_pSearchContext->m_pPlyStack);

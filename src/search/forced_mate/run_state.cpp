@@ -40,7 +40,7 @@ Gate Serve(TChessboard& node, TMove* list, uint8_t count, uint8_t& index) {
         ctx.m_apPlyMoves[node.m_shPliesLeft] = list;
     }
     // A stop for another thread refuses the restore until it is lowered.
-    while (!ProblemSetRunState(problem, request.m_byPrevRunState, request.m_shPrevRunStateThread)) {
+    while (!ProblemRestoreAfterServedSkip(problem, request)) {
         if (IsStopFor(problem, ctx.m_shWorkerId) || LoadPause(ctx) >= 2) return Gate::Return0;
         platform::YieldThread();
     }
@@ -75,7 +75,9 @@ void WithdrawServedRequest(TChessboard& node) {
     if (static_cast<uint16_t>(request.m_shReorderLevel) >= node.m_shPliesLeft) return;
     // The searches below returned early for it: their answer proves nothing.
     Context(node).m_bResultCutBySkip = true;
-    ProblemSetRunState(problem, request.m_byPrevRunState, request.m_shPrevRunStateThread);
+    // Restored only while that request is still pending: a pause given
+    // since the reads above stays.
+    ProblemRestoreAfterServedSkip(problem, request);
 }
 
 bool TakeResultCutBySkip(TSearchContext& context) {

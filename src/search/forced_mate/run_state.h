@@ -9,7 +9,8 @@
 // left): a search below it returns at once, 1 when directly below (so the
 // move above counts as answered), 0 when deeper. Such a 1 proves nothing, so
 // it marks the context (m_bResultCutBySkip): no store follows and the search
-// that started the line reads the mark with TakeResultCutBySkip.
+// that started the line reads the mark with TakeResultCutBySkip. A split
+// hands the marks of its workers on to the splitting thread's context.
 #include <cstdint>
 
 #include "core/chessboard.h"

@@ -1,10 +1,7 @@
 #pragma once
 // Routines of neighbouring subsystems that the forced-mate pass calls, under
-// the names their specifications give. Where the routine exists elsewhere the
-// entry forwards to it; where it has not landed yet the entry is a stand-in
-// (see the TODO beside its definition). A stand-in either answers exactly
-// with plain means or gives an answer that only makes the pass find fewer
-// mates: a forced-mate pass may miss a mate, it never invents one.
+// the names the pass knows them by. Each entry forwards to the routine of
+// the board or of the search, or (a few short tests) answers itself.
 //
 // Move-list services take (position, count, list) and return the new count,
 // appending behind the entries listed and passing over moves already there.

@@ -125,12 +125,18 @@ constexpr NodeSettings RetryOf(const NodeSettings& s) {
     r.body = Body::Main;
     return r;
 }
-// The reply search of the level-2-then-3 node, and the queen-capture
-// pre-search of levels 7 to 9: level 2 without log or extra pruning.
+// The reply search of the level-2-then-3 node: level 2 without log or
+// extra pruning.
 constexpr NodeSettings Level2Of(const NodeSettings& s) {
     return NodeSettings{2, s.verify, false, Reg::On, false, s.qmDepth};
 }
-constexpr NodeSettings PreSearchOf(const NodeSettings& s) { return Level2Then3Node(s.verify, s.qmDepth == kExplicitDepth); }
+// The queen-capture pre-search of the nodes of levels 7 to 9, called on the
+// node's own position with its own bound: the plain level-2 member of the
+// node's VerifyHeuristics, register use and depth, without log or extra
+// pruning.
+constexpr NodeSettings PreSearchOf(const NodeSettings& s) {
+    return NodeSettings{2, s.verify, false, s.reg, false, s.qmDepth};
+}
 constexpr NodeSettings FirstOf(const NodeSettings& s) { return s.body == Body::Level2Then3 ? Level2Of(s) : s; }
 
 // ------------------------------------------------------------ loop members

@@ -8,8 +8,8 @@
 // State byte, written only by atomic exchange: 0xFF waiting for the
 // release, 0xFE cancelled before it (the worker leaves at once), 1 released
 // (the FindMate worker writes 2 once running), 0 done. A worker stores its
-// depth, then exchanges its result, then the state, so a reader that sees
-// state 0 sees both. Release and destruction run on the splitting thread
+// depth (the forced-mate worker also its skip mark), then exchanges its
+// result, then the state, so a reader that sees state 0 sees them all. Release and destruction run on the splitting thread
 // only, once every worker is done or, cancelled, has ended.
 #include <atomic>
 #include <cstdint>
@@ -49,6 +49,10 @@ struct TMultithreadingLevelParamFFM {
     // The worker's search ended in an exception (its result is 0): the
     // split can tell a failed search from one that found no mate.
     bool m_bSearchFailed = false;
+    // A skip request cut a line of the worker's search short, so a 1 it
+    // answers proves nothing (its context's m_bResultCutBySkip). Plain
+    // store, published by the exchanges after it, like the depth.
+    bool m_bResultCutBySkip = false;
 };
 
 struct TMultithreadingLevelThreadParam {

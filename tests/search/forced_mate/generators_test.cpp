@@ -278,6 +278,65 @@ TEST(FirstMoveGenerator, LevelZeroListsChecksThenTheAssignedThreat) {
     EXPECT_EQ(std::count_if(list, list + n, [&](const TMove& m) { return TMove::IsSameMove(m, check); }), 1);
 }
 
+// On the line's root the list of the steps that do not look at the assigned
+// move is kept for the pass: with it, every assigned move gets the list a
+// fresh generation gives, at every level; a root that changed (another mask,
+// other squares) gets its own list again.
+TEST(FirstMoveGenerator, TheRootsKeptListIsTheFreshList) {
+    const char* fens[] = {
+        "8/p7/k1pN1p2/P1P1pP2/3pp3/1PB1P3/4P3/R3K3 w",
+        "4k3/8/4K3/8/8/8/8/R6R w",
+        kQuiet,
+    };
+    for (const char* fen : fens) {
+        // One root for every level: a list kept at one level is not read at another.
+        TestPosition pos(fen, 7);
+        TChessboard& root = pos.Board();
+        TSearchContext& ctx = *root.m_pSearchContext;
+        ctx.m_RootFirstMoves.m_bValid = false;
+        auto generate = [&](int level, const TMove& assigned, bool onRoot, bool verify = true) {
+            ctx.m_pLineRootBoard = onRoot ? &root : nullptr;
+            TMove list[kCandidateListRoom];
+            const uint8_t n = GenerateFFMFirstMoves(level, verify, root, list, assigned, false);
+            ctx.m_pLineRootBoard = &root;
+            return Texts(list, n);
+        };
+        for (int level : {0, 2, 3, 7, 1, 0}) {
+            SCOPED_TRACE(std::string(fen) + " level " + std::to_string(level));
+            for (const TMove& m : LegalMoves(root))
+                EXPECT_EQ(generate(level, m, true), generate(level, m, false)) << MoveText(m);
+            EXPECT_TRUE(ctx.m_RootFirstMoves.m_bValid);
+        }
+        // The other VerifyHeuristics group, and a pass under another mask.
+        const TMove first = LegalMoves(root).front();
+        for (bool verify : {false, true, false})
+            EXPECT_EQ(generate(3, first, true, verify), generate(3, first, false, verify)) << "verify " << verify;
+        for (int level : {3, 7}) {
+            root.m_nHeuristics ^= 0x1;
+            EXPECT_EQ(generate(level, first, true), generate(level, first, false)) << "another mask";
+        }
+    }
+}
+
+TEST(FirstMoveGenerator, AListKeptForOneRootIsNotReadForAnother) {
+    // The same white men with the black king a file aside: another list.
+    TestPosition pos("4k3/8/4K3/8/8/8/8/R6R w", 7);
+    TChessboard& root = pos.Board();
+    root.m_pSearchContext->m_pLineRootBoard = &root;
+    root.m_pSearchContext->m_RootFirstMoves.m_bValid = false;
+    TMove list[kCandidateListRoom];
+    const TMove quiet = MoveOf("e6f6");
+    const std::vector<std::string> before = Texts(list, GenerateFFMFirstMoves(3, true, root, list, quiet, false));
+    TestPosition other("3k4/8/4K3/8/8/8/8/R6R w", 7);
+    other.Board().m_pSearchContext->m_pLineRootBoard = nullptr;
+    const std::vector<std::string> expected =
+        Texts(list, GenerateFFMFirstMoves(3, true, other.Board(), list, quiet, false));
+    ASSERT_NE(before, expected) << "the fixture: the king's file changes the list";
+    std::swap(root.m_aBoard[SquareOf(3, 7)], root.m_aBoard[SquareOf(4, 7)]);
+    ASSERT_TRUE(root.RebuildDerivedFields(true));
+    EXPECT_EQ(Texts(list, GenerateFFMFirstMoves(3, true, root, list, quiet, false)), expected);
+}
+
 TEST(FirstMoveGenerator, TheHintIsTheStoredMoveOfTheMoveNumber) {
     auto hint = [](int16_t number, const char* move, std::vector<TMove>* variant = nullptr) {
         TSortHint h{MoveOf(move), number, variant != nullptr, variant ? variant->data() : nullptr,

@@ -64,4 +64,36 @@ TEST(MemberCatalogue, CompiledAreTheMembersASolveReaches) {
     }
 }
 
+// What a member calls besides itself keeps its VerifyHeuristics and depth:
+// the queen-capture pre-search of levels 7 to 9 is the plain level-2
+// member with the caller's register use too, without log or extra pruning;
+// the level-3 retry keeps every other setting.
+TEST(MemberCatalogue, TheCalleesOfAMemberFollowItsSettings) {
+    const struct {
+        const char* name;
+        NodeSettings s;
+        NodeSettings preSearch;
+    } cases[] = {
+        {"a main node of level 7", {7, 1, false, Reg::On, false, 11}, {2, 1, false, Reg::On, false, 11}},
+        {"logged, user's depth, level 9", {9, 0, true, Reg::On, false, kExplicitDepth},
+         {2, 0, false, Reg::On, false, kExplicitDepth}},
+        {"register-free, VerifyHeuristics -1, level 7", {7, -1, false, Reg::Off, false, 11},
+         {2, -1, false, Reg::Off, false, 11}},
+        {"register-free at depth 9, logged, pruning, level 8", {8, 1, true, Reg::Off, true, 9},
+         {2, 1, false, Reg::Off, false, 9}},
+        {"depth 9 with the register, level 9", {9, 0, false, Reg::On, true, 9}, {2, 0, false, Reg::On, false, 9}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(PreSearchOf(c.s) == c.preSearch) << testing::PrintToString(Key(PreSearchOf(c.s)));
+        EXPECT_GE(GridIndex(PreSearchOf(c.s)), 0) << "a member of the grid, which may split";
+        NodeSettings retry = c.s;
+        retry.level = 3;
+        EXPECT_TRUE(RetryOf(c.s) == retry);
+        EXPECT_TRUE(FirstOf(c.s) == c.s) << "the reply search is the member itself";
+    }
+    // The level-2-then-3 node answers its replies with the level-2 member.
+    EXPECT_TRUE(FirstOf(Level2Then3Node(-1, true)) == (NodeSettings{2, -1, false, Reg::On, false, kExplicitDepth}));
+}
+
 }  // namespace

@@ -32,13 +32,14 @@ protected:
         uint32_t stored;
         uint8_t rootEntry;
     };
-    // The node with bound 3 on the position, in a search 11 half-moves
-    // long (so that proven positions are stored), with a register of its own.
+    // The node with bound 3 on the position (5 half-moves left unless
+    // given), in a search 11 half-moves long (so that proven positions are
+    // stored), with a register of its own.
     template <NodeSettings S>
-    Run Search(const char* fen) {
+    Run Search(const char* fen, uint16_t plies = 5) {
         FakeProblem problem;
         TAggregatedTemporaryChessboardRegister& reg = problem.EnableRegister();
-        TestPosition pos(fen, 5);
+        TestPosition pos(fen, plies);
         TChessboard& b = pos.Board();
         b.m_pProblem = problem.AsProblem();
         b.m_shPliesTotal = 11;
@@ -46,7 +47,7 @@ protected:
         b.m_nHeuristics = 0;
         b.m_nHeurParams = ComputeHeurParams(b);
         Run run{ffm::FindForcedMate<S>(b, 3), reg.GetElementsIn(), 0};
-        run.rootEntry = reg.Find(5, b, b.m_nHeuristics, b.m_nHeurParams);
+        run.rootEntry = reg.Find(plies, b, b.m_nHeuristics, b.m_nHeurParams);
         if (b.m_pSearchContext->m_pMovesLog != nullptr) m_Log = Log(*b.m_pSearchContext, 0);
         return run;
     }
@@ -91,6 +92,22 @@ TEST_F(NodeLog, TheLinesOfAMateInThree) {
                          b + "4 ... Ka8-a7 y0008000A03000\n" + b + "4 ...mate\n" +     //
                          b + "4 ... Ka8-b8 y0008000A00o00\n" + b + "4 ...mate\n" +     //
                          w + "4.mate\n");
+}
+
+// With more half-moves left than the bound allows, a leaf that finds no
+// mate says the bound ended its line; a leaf that mates says mate.
+TEST_F(NodeLog, ALeafCutByTheBoundLogsTheEndOfTheDepthOnlyWithoutAMate) {
+    ASSERT_EQ(Search<kLogged>(kMateInThree, 7).answer, 1);
+    const std::string w(5, '\t'), b(6, '\t');
+    EXPECT_EQ(m_Log, std::string(52, '-') + "\n" +                                                 //
+                         w + "3.Qc2-a2 y0900200000c00\n" +                                         //
+                         b + "3 ... Ka8-b7 y0900200006000\n" + b + "3 ...end of FindForcedMate depth\n" +  //
+                         w + "3.Qc2-a4 y0008A00000c00\n" +                                         //
+                         b + "3 ... Ka8-b7 y0008A00006000\n" + b + "3 ...end of FindForcedMate depth\n" +  //
+                         w + "3.Qc2-c6 y0008000A00c00\n" +                                         //
+                         b + "3 ... Ka8-a7 y0008000A03000\n" + b + "3 ...mate\n" +                //
+                         b + "3 ... Ka8-b8 y0008000A00o00\n" + b + "3 ...mate\n" +                //
+                         w + "3.mate\n");
 }
 
 }  // namespace

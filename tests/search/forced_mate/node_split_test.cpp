@@ -5,6 +5,13 @@
 // hold, and a stop for the splitting thread ends its workers.
 #include "node_split_fixture.h"
 
+#include <string>
+#include <vector>
+
+#include "search/forced_mate/first_move_loop.h"
+#include "search/forced_mate/run_state.h"
+#include "search/temporary_register_link.h"
+
 namespace {
 
 using namespace split_test;
@@ -67,6 +74,122 @@ TEST_F(NodeSplit, AStopForTheSplittingThreadEndsItsWorkers) {
     // gave its worker id back.
     std::lock_guard<std::mutex> lock(node.problem.m_WorkerIdsLock);
     EXPECT_TRUE(node.problem.m_WorkerIds.empty());
+}
+
+// ------------------------------------------------------------ skips served in a worker
+
+// Every split hands its first worker a skip request at `s_level` (half-moves
+// left), posted before the workers are released; the other workers are held
+// at their first move (their pause byte 1, read at the entry node's
+// register lookup), so the first worker gets a move to serve it at.
+struct FirstWorkerSkips {
+    static inline FakeProblem* s_problem = nullptr;
+    static inline int16_t s_level = 0;
+    static inline const TSearchContext* s_splitting = nullptr;
+    static inline std::atomic<int> s_worker{-1};
+    static inline std::mutex s_lock;
+    static inline std::vector<std::string> s_mates;  // squares of each position stored as a mate
+
+    static bool Start(unsigned index) {
+        g_starts.fetch_add(1);
+        if (index == 0 && s_problem != nullptr) {
+            FakeProblem& p = *s_problem;
+            std::lock_guard<std::mutex> lock(p.m_WorkerIdsLock);
+            s_worker = *p.m_WorkerIds.begin();
+            p.m_Reorder.m_shReorderLevel = s_level;
+            p.m_Reorder.m_byReorderMode = 0;
+            p.m_Reorder.m_byPrevRunState = RUNSTATE_RUN;
+            p.m_Reorder.m_shPrevRunStateThread = -1;
+            p.m_shRunStateThread = int16_t(s_worker.load());
+            p.m_byRunState = RUNSTATE_SKIP;
+        }
+        return true;
+    }
+    static uint8_t Find(TChessboard& b, uint16_t, uint16_t) {
+        TSearchContext& ctx = *b.m_pSearchContext;
+        // Raised, so that a worker cancelled meanwhile stays cancelled.
+        if (&ctx != s_splitting && ctx.m_shWorkerId != s_worker.load() && ctx.m_byPause == 0) ctx.m_byPause.Raise();
+        return REG_NOTHING;
+    }
+    static void Insert(TChessboard& b, uint16_t, bool mate) {
+        std::lock_guard<std::mutex> lock(s_lock);
+        if (mate) s_mates.emplace_back(reinterpret_cast<const char*>(b.m_aBoard), 64);
+    }
+    static void InsertDoubtful(TChessboard&, uint16_t) {}
+    static constexpr TTemporaryRegisterLink kLink{&Find, &Insert, &InsertDoubtful};
+
+    FirstWorkerSkips(FakeProblem& problem, int16_t level, const TSearchContext& splitting) {
+        s_problem = &problem;
+        s_level = level;
+        s_splitting = &splitting;
+        s_worker = -1;
+        s_mates.clear();
+        SetTemporaryRegisterLink(&kLink);
+        ffm::SetFFMSplitStartHook(&Start);
+    }
+    ~FirstWorkerSkips() {
+        ffm::SetFFMSplitStartHook(&CountingStart);
+        SetTemporaryRegisterLink(nullptr);
+        s_problem = nullptr;
+    }
+};
+
+// A skip request one level above a node makes the node answer 1: the move
+// above counts as answered, but nothing is proven, and the search that
+// started the line must learn so, also when a split worker served it.
+TEST_F(NodeSplit, ASkipServedInAWorkerReachesTheSplittingNodeUnproven) {
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads == 1 ? "served by the node itself" : "served by a worker of its split");
+        SplitNode node(kLevel0Cases[3], threads, 0);  // no mate without the skip
+        TSearchContext& ctx = *node.node->m_pSearchContext;
+        const int16_t level = int16_t(node.node->m_shPliesLeft + 1);
+        FirstWorkerSkips skips(node.problem, level, ctx);
+        if (threads == 1) {
+            node.problem.m_Reorder.m_shReorderLevel = level;
+            node.problem.m_Reorder.m_byPrevRunState = RUNSTATE_RUN;
+            node.problem.m_Reorder.m_shPrevRunStateThread = -1;
+            node.problem.m_shRunStateThread = ctx.m_shWorkerId;
+            node.problem.m_byRunState = RUNSTATE_SKIP;
+        }
+        g_starts = 0;
+        EXPECT_EQ(ffm::FindForcedMate<kLevel0>(*node.node, ffm::kReplyBound), 1);
+        EXPECT_EQ(g_starts.load() > 0, threads > 1);
+        EXPECT_TRUE(ffm::TakeResultCutBySkip(ctx)) << "the 1 is marked as cut short";
+    }
+}
+
+// King and rook do not mate here within 15 half-moves by checks. When the
+// first worker of every reply's split skips that reply's line, each reply
+// comes back "answered": the key move must still not be proven, and the
+// root must not go into the temporary register as a mate.
+TEST_F(NodeSplit, AKeyMoveThatSkipsInSplitWorkersAnsweredIsNeitherProvenNorStored) {
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads == 1 ? "serial" : "four threads per split");
+        FakeProblem problem;
+        problem.m_Settings.m_shLookForQuickerMateDepth = 0;
+        problem.m_Settings.m_byThreadLevels = 2;
+        TestPosition root("8/8/8/8/8/2k5/8/4K2R w", 15);
+        TChessboard& b = root.Board();
+        b.m_pProblem = problem.AsProblem();
+        b.m_nHeuristics = 0;
+        b.m_nHeurParams = ComputeHeurParams(b);
+        b.m_byPass = 2;
+        TSearchContext& ctx = *b.m_pSearchContext;
+        ctx.m_byMaxThreadsPerSplit = uint8_t(threads);
+        ctx.m_chFFMLevel = 0;
+        ctx.m_chVerifyHeuristics = 1;
+        // The level of the position after the key move: the splitting nodes
+        // sit one below it.
+        FirstWorkerSkips skips(problem, int16_t(b.m_shPliesLeft - 1), ctx);
+        TMove key{};
+        for (const TMove& m : LegalMoves(b))
+            if (MoveText(m) == "h1h3") key = m;
+        g_starts = 0;
+        EXPECT_FALSE(ffm::ForcedMateProvesKeyMove(b, key));
+        EXPECT_EQ(g_starts.load() > 0, threads > 1);
+        const std::string squares(reinterpret_cast<const char*>(b.m_aBoard), 64);
+        for (const std::string& stored : FirstWorkerSkips::s_mates) EXPECT_NE(stored, squares) << "the root stored as a mate";
+    }
 }
 
 }  // namespace

@@ -258,6 +258,50 @@ TEST(ForcedMateNode, AWorkersEntryNodeSearchesTheSharedMoves) {
     EXPECT_EQ(ffm::FindForcedMate<kExplicit>(root.pos.Board(), ffm::kWorkerBound), 1);
 }
 
+// The progress panel's index of the candidate being searched: written once
+// the move is made, so a move the make-move refuses leaves none, and at
+// level 0 only once it checks. The list comes in as a split's shared array.
+TEST(ForcedMateNode, OnlyACandidateTriedLeavesItsIndex) {
+    // Bh2 is pinned: Bg3 is refused. Qc1-c8 checks; Qc1-c2 does not.
+    constexpr const char* kFen = "k6r/8/8/8/8/8/7B/2Q4K w";
+    constexpr NodeSettings kLevel0{0, 1, false, Reg::On, false, ffm::kExplicitDepth};
+    constexpr NodeSettings kLevel1{1, 1, false, Reg::On, false, ffm::kExplicitDepth};
+    const TMove check{SquareOf(2, 0), SquareOf(2, 7), 0, 0}, quiet{SquareOf(2, 0), SquareOf(2, 1), 0, 0},
+        refused{SquareOf(7, 1), SquareOf(6, 2), 0, 0};
+    struct Case {
+        const char* name;
+        bool level0;
+        TMove second;
+        uint8_t index;
+    };
+    const Case cases[] = {
+        {"level 0, a quiet move second: the check's index stays", true, quiet, 0},
+        {"level 1, a refused move second: the check's index stays", false, refused, 0},
+        {"level 1, a quiet move second: its index", false, quiet, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NodeRoot root(kFen, 3);
+        root.fake.m_Settings.m_shLookForQuickerMateDepth = 0;
+        TChessboard& b = root.pos.Board();
+        TSearchContext& ctx = *b.m_pSearchContext;
+        ctx.m_chFFMLevel = c.level0 ? 0 : 1;
+        TSplitMoveArray shared;
+        shared.m_aMoves[0] = check;
+        shared.m_aMoves[1] = c.second;
+        shared.m_byCount = 2;
+        ctx.m_byHandOverState = 3;
+        ctx.m_pSplitMoveArray = &shared;
+        ctx.m_aPlyMoveIndex[b.m_shPliesLeft] = ctx.m_aPlyMoveIndex2[b.m_shPliesLeft] = 0xFF;
+        EXPECT_EQ(c.level0 ? ffm::FindForcedMate<kLevel0>(b, ffm::kWorkerBound)
+                           : ffm::FindForcedMate<kLevel1>(b, ffm::kWorkerBound),
+                  0)
+            << "no mate in three";
+        EXPECT_EQ(ctx.m_aPlyMoveIndex[b.m_shPliesLeft], c.index);
+        EXPECT_EQ(ctx.m_aPlyMoveIndex2[b.m_shPliesLeft], c.index);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -355,9 +399,11 @@ struct EntryCounter {
     }
 };
 
-// A level-7 pass whose key takes Black's queen with check: with the heuristics fallback
-// each reply's level-7 node first runs the level-2-then-3 node, whose
-// replies the level-2 member of depth 11 answers; without it neither runs.
+// A level-7 pass whose key takes Black's queen with check: with the
+// heuristics fallback each reply's level-7 node first searches its own
+// position with the plain level-2 member of its settings (depth 11, no log);
+// without it that member never runs. The level-2-then-3 node belongs to the
+// first-move loop alone, after a queen taken before the root.
 TEST(ForcedMateNode, TheLevelSevenFallbackEntersTheLevelTwoMember) {
     for (const bool fallback : {true, false}) {
         SCOPED_TRACE(fallback ? "fallback" : "no fallback");
@@ -376,14 +422,13 @@ TEST(ForcedMateNode, TheLevelSevenFallbackEntersTheLevelTwoMember) {
         const NodeSettings level7{7, 1, false, Reg::On, false, 11};
         const NodeSettings level2{2, 1, false, Reg::On, false, 11};
         EXPECT_GT(EntryCounter::Of(level7), 0);
-        EXPECT_EQ(EntryCounter::Of(ffm::Level2Then3Node(1, false)) > 0, fallback);
+        EXPECT_EQ(EntryCounter::Of(ffm::Level2Then3Node(1, false)), 0);
         EXPECT_EQ(EntryCounter::Of(level2) > 0, fallback);
     }
 }
 
-// The level-3 retry of that level-2 member: the level-2-then-3 node tries
-// it after a failed reply search when the line to its node is a checking
-// knight tour (eight checking pairs with a capture and a knight move, back
+// The level-3 retry of that level-2 member: it tries a failed reply again
+// at level 3 when the line to its node is a checking knight tour (eight checking pairs with a capture and a knight move, back
 // in place up to the men Black lost). Hand-made records before the root
 // stand for the first seven pairs (the knight's checks); the eighth is the
 // key Qxd5+ and Ka7, the reply searched first, which bring back the
@@ -427,6 +472,27 @@ TEST(ForcedMateNode, TheLevelSevenFallbackRetriesAtLevelThreeInAKnightTour) {
         const NodeSettings level2{2, 1, false, Reg::On, false, 11};
         EXPECT_GT(EntryCounter::Of(level2), 0);
         EXPECT_EQ(EntryCounter::Of(ffm::RetryOf(level2)) > 0, tour);
+    }
+}
+
+// The pre-search runs within the node's own bound: after Rf1xf2 (the black
+// queen) and Kc3-d3, White mates in four by checks, not in three, so the
+// level-7 node bounded to three moves answers no mate, to four mate.
+TEST(ForcedMateNode, TheQueenCapturePreSearchKeepsTheNodesBound) {
+    for (const uint16_t bound : {uint16_t(3), uint16_t(4)}) {
+        SCOPED_TRACE("bound " + std::to_string(bound));
+        NodeRoot root("8/8/4Q3/8/8/2k5/5qK1/5R2 w", 5);
+        TChessboard& g = root.pos.Board();
+        g.m_pSearchContext->m_chFFMLevel = 7;
+        g.m_pSearchContext->m_bHeuristicsFallback = true;
+        TChessboard* node = PlayLine(g, {"f1f2", "c3d3"});
+        ASSERT_FALSE(OracleWhiteMates(*node, 5));
+        EntryCounter::s_counts.clear();
+        ffm::g_pfnNodeEntryHook = &EntryCounter::Hook;
+        const uint8_t answer = ffm::FindForcedMate<NodeSettings{7, 1, false, Reg::On, false, 11}>(*node, bound);
+        ffm::g_pfnNodeEntryHook = nullptr;
+        EXPECT_EQ(answer, bound == 4 ? 1 : 0);
+        EXPECT_GT(EntryCounter::Of(NodeSettings{2, 1, false, Reg::On, false, 11}), 0) << "the pre-search ran";
     }
 }
 

@@ -23,6 +23,9 @@ struct LoopStep {
     static constexpr bool Publish() { return true; }
     bool knightTour;
 
+    // The loop records the index of the reply, not of its one first move.
+    static void MoveTried(const TChessboard&) {}
+
     void LogMove(TChessboard& b, const TMove& move) {
         if constexpr (L.log) Deps::LogMove(b, move);
     }
@@ -48,9 +51,10 @@ struct LoopStep {
 };
 
 // Levels 7 to 9: White's previous move took a black queen that was no
-// promoted pawn, and the heuristics fallback is on.
+// promoted pawn, and the heuristics fallback is on (the loop's
+// level-2-then-3 prelude, the node's level-2 pre-search).
 template <class Deps>
-bool Level2Then3PreludeApplies(const TChessboard& root) {
+bool QueenTakenFallbackApplies(const TChessboard& root) {
     const TChessboard* parent = root.m_pParent;
     const TChessboard* grand = parent != nullptr ? parent->m_pParent : nullptr;
     if (grand == nullptr) return false;
@@ -72,7 +76,7 @@ uint8_t FindForcedMateFirstMoves(TChessboard& root, uint16_t) {
     bool knightTour = false;
     if constexpr (HasRetry(L.level)) knightTour = Deps::KnightTourRepetition(root);
     if constexpr (HasLevel2Then3Prelude(L.level)) {
-        if (detail::Level2Then3PreludeApplies<Deps>(root) &&
+        if (detail::QueenTakenFallbackApplies<Deps>(root) &&
             Deps::template Level2Then3<L.verify, L.explicitQm>(root, kRootBound) != 0)
             return 1;
     }

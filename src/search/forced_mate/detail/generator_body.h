@@ -2,7 +2,10 @@
 // The one body of the forced-mate generators, over the level, the
 // VerifyHeuristics group, the purpose and the services it calls (tests put
 // recording services in place of GeneratorServices).
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "core/chessboard.h"
 #include "core/search_context.h"
@@ -169,10 +172,9 @@ uint8_t ThreatFilterStep(TChessboard& pos, uint8_t count, TMove* list, bool knig
     }
 }
 
-}  // namespace detail
-
-template <int L, bool Verify, Purpose P, class Svc = GeneratorServices>
-uint8_t GenerateFFM(TChessboard& pos, TMove* list, const TMove* assigned, bool knightTour) {
+// The steps before the assigned move's (1 to 10): they do not look at it.
+template <int L, bool Verify, Purpose P, class Svc>
+uint8_t StepsBeforeTheAssignedMove(TChessboard& pos, TMove* list, bool knightTour) {
     constexpr uint16_t S = StepsOfLevel(L, P);
     uint8_t c = 0;
     if constexpr ((S & kStepChecks) != 0) {
@@ -211,6 +213,61 @@ uint8_t GenerateFFM(TChessboard& pos, TMove* list, const TMove* assigned, bool k
             c = Svc::QueenCaptureFollowUp(L, pos, c, list);
     }
     if constexpr ((S & kStepMateThreatsAndConfinement) != 0) c = Svc::MateThreatsAndConfinement(pos, c, list);
+    return c;
+}
+
+// The list of those steps on the root of the line, kept for the pass (see
+// TRootFirstMoves): null off the root. Filled or found for this level,
+// VerifyHeuristics group and knight-tour flag.
+inline TRootFirstMoves* KeptRootFirstMoves(TChessboard& pos, int level, bool verify, bool knightTour) {
+    TSearchContext* ctx = pos.m_pSearchContext;
+    if (ctx == nullptr || &pos != ctx->m_pLineRootBoard) return nullptr;
+    TRootFirstMoves& k = ctx->m_RootFirstMoves;
+    const bool same = k.m_bValid && std::memcmp(k.m_aSquares, pos.m_aBoard, 64) == 0 && k.m_shPlies == pos.m_shPliesLeft &&
+                      k.m_nHeuristics == pos.m_nHeuristics && k.m_nHeurParams == pos.m_nHeurParams &&
+                      k.m_byPass == pos.m_byPass && k.m_byLetter == ctx->m_bySubPassLetterIndex &&
+                      k.m_chLevel == level && k.m_bVerify == verify && k.m_bKnightTour == knightTour &&
+                      k.m_bAddKingZoneCaptures == ctx->m_bFFMAddKingZoneCaptures;
+    if (!same) {
+        std::memcpy(k.m_aSquares, pos.m_aBoard, 64);
+        k.m_shPlies = pos.m_shPliesLeft;
+        k.m_nHeuristics = pos.m_nHeuristics;
+        k.m_nHeurParams = pos.m_nHeurParams;
+        k.m_byPass = pos.m_byPass;
+        k.m_byLetter = ctx->m_bySubPassLetterIndex;
+        k.m_chLevel = int8_t(level);
+        k.m_bVerify = verify;
+        k.m_bKnightTour = knightTour;
+        k.m_bAddKingZoneCaptures = ctx->m_bFFMAddKingZoneCaptures;
+        k.m_bValid = false;
+        k.m_byCount = 0;
+    }
+    return &k;
+}
+
+}  // namespace detail
+
+template <int L, bool Verify, Purpose P, class Svc = GeneratorServices>
+uint8_t GenerateFFM(TChessboard& pos, TMove* list, const TMove* assigned, bool knightTour) {
+    constexpr uint16_t S = StepsOfLevel(L, P);
+    uint8_t c = 0;
+    // The solve run hands the first-move list the same root once for every
+    // first move of a pass: the steps that do not depend on that move run
+    // once, their list is kept.
+    TRootFirstMoves* kept = nullptr;
+    if constexpr (P == Purpose::FirstMoves && std::is_same_v<Svc, GeneratorServices>)
+        kept = detail::KeptRootFirstMoves(pos, L, Verify, knightTour);
+    if (kept != nullptr && kept->m_bValid) {
+        c = kept->m_byCount;
+        std::copy(kept->m_aMoves, kept->m_aMoves + c, list);
+    } else {
+        c = detail::StepsBeforeTheAssignedMove<L, Verify, P, Svc>(pos, list, knightTour);
+        if (kept != nullptr) {
+            std::copy(list, list + c, kept->m_aMoves);
+            kept->m_byCount = c;
+            kept->m_bValid = true;
+        }
+    }
     if constexpr ((S & kStepAssignedMove) != 0) {
         if (assigned != nullptr && c < kCandidateListRoom - 1 && !detail::IsListed(list, c, *assigned) &&
             detail::AssignedMoveThreatens(pos, *assigned))

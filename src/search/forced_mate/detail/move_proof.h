@@ -11,7 +11,9 @@
 // when every reply is answered.
 //
 // The Step policy gives: ChecksOnly() (level 0: only checks are played),
-// Publish() (write the progress-panel entries), LogMove(board, move),
+// Publish() (write the progress-panel entries), MoveTried(position) (the
+// move is made and, at level 0, checks: the node records its index),
+// LogMove(board, move),
 // Order(position after the move, count, list), SearchReply(position, position
 // after the move, reply position) -> byte, FullMateSearch(reply position) ->
 // signed byte.
@@ -108,6 +110,7 @@ bool ProveWhiteMove(TChessboard& position, const TMove& move, Step& step) {
     if (step.ChecksOnly()) {
         if (d.m_chBlackChecker < 0) return false;
     }
+    step.MoveTried(position);
     step.LogMove(d, move);
     if (IsPositionRepeated(d)) return false;
 

@@ -8,8 +8,11 @@
 // Stages: hand-over, leaf tests, register lookup, repetition flags,
 // progress, quick search, level step (knight tour, queen-capture
 // pre-search), candidates, white-move analysis, split, serial loop.
-// The node answers 1 only for a mate it has proven itself or that a proven
-// search (register entry, quick search, pre-search, split) handed it; it
+// The node answers 1 for a mate it has proven itself or that another search
+// (register entry, quick search, pre-search, split) proved, and also where
+// a skip request cut its line short; such a line leaves the context's skip
+// mark set (a split passes on its workers' marks), and then neither this
+// node nor any above it stores, nor does the key move count as proven. It
 // stores only what it proved over every reply.
 #include <algorithm>
 #include <cstdlib>
@@ -72,10 +75,18 @@ struct NodeStep {
     const Cell& cell;
     uint16_t bound;
     bool knightTour;
+    uint8_t index = 0;  // of the candidate being proven
 
     bool ChecksOnly() const { return cell.settings.level == 0; }
     // The pruning test's short node keeps the progress panel as it was.
     bool Publish() const { return cell.settings.qmDepth != 0; }
+    // Only a candidate actually tried shows in the progress panel: one the
+    // make-move refuses, or a quiet one at level 0, leaves no index.
+    void MoveTried(const TChessboard& node) const {
+        if (!Publish()) return;
+        TSearchContext& ctx = *node.m_pSearchContext;
+        ctx.m_aPlyMoveIndex[node.m_shPliesLeft] = ctx.m_aPlyMoveIndex2[node.m_shPliesLeft] = index;
+    }
     void LogMove(TChessboard& b, const TMove& move) {
         if (cell.settings.log) LogMoveToMovesLogger(b, move, true);
     }
@@ -171,7 +182,10 @@ inline bool QuickSearchUpTo(TChessboard& node, uint16_t v) {
     return kByDepth[(v - 1) / 2](node);
 }
 
-// White in check by a lone black queen that White wins.
+// White in check by a lone black queen that White wins: its cheapest
+// attacker (pinned and x-ray attackers passed over) is worth less than the
+// queen, or is a queen or the king that no black piece but the king can
+// take back and, alone, stands clear of the black king.
 inline bool WhiteCanWinCheckingQueen(TChessboard& node) {
     const int8_t checker = node.m_chWhiteChecker;
     if (checker < 0 || checker > 63 || node.m_aBoard[checker] != BLACK_QUEEN) return false;
@@ -182,8 +196,7 @@ inline bool WhiteCanWinCheckingQueen(TChessboard& node) {
     if (n == 0) return false;
     const uint8_t cheapest = node.PickLeastValuablePieceSquare(n, list);
     if (cheapest == NO_SQUARE) return false;
-    const uint8_t kind = node.m_aBoard[cheapest] & 0x4E;
-    if (kind != WHITE_QUEEN && kind != WHITE_KING) return true;  // worth less than the queen
+    if (PieceValueByKind[node.m_aBoard[cheapest] & KIND_MASK] < PieceValueByKind[BLACK_QUEEN & KIND_MASK]) return true;
     uint8_t defender = 0;
     const bool defended = n == 1 ? node.FindBlackCapturerWithSquareLifted(file, rank, &defender, cheapest)
                                  : node.FindBlackNonKingPieceCapturingOnSquare(file, rank, &defender);
@@ -193,70 +206,100 @@ inline bool WhiteCanWinCheckingQueen(TChessboard& node) {
     return dist >= 2;
 }
 
-// The depth-9 probes beyond 9 half-moves left: the half-moves credited to
-// the mate found, or 0.
-inline uint16_t DepthNineProbes(TChessboard& node, bool repeats) {
+// The depth-9 selection beyond 9 half-moves left: the cap of the quick
+// search, 13 (a repeated line, a queen White just took, a checking queen
+// White wins), 11 (White in check, or the black king just left a corner
+// two half-moves into the search) or 9 (then the contact probe).
+inline uint16_t DepthNineCap(TChessboard& node, bool repeats) {
     const uint16_t left = node.m_shPliesLeft;
     const TChessboard* parent = node.m_pParent;
     const TChessboard* grand = parent != nullptr ? parent->m_pParent : nullptr;
-    bool thirteen = repeats;
-    if (!thirteen && node.m_aPieceCounts[PC_BQ] == 0 && left != node.m_shPliesTotal && grand != nullptr &&
-        parent->m_LastMove.m_byTo < 64)
-        thirteen = (grand->m_aBoard[parent->m_LastMove.m_byTo] & 0x0C) == 0x0C &&
-                   (grand->m_aBoard[parent->m_LastMove.m_byTo] & 0x80) != 0;
-    if (!thirteen) thirteen = WhiteCanWinCheckingQueen(node);
-    if (thirteen) return LookForQuickerMate13(node) ? 13 : 0;
-    bool eleven = node.m_chWhiteChecker >= 0;
-    if (!eleven && left + 2 == node.m_shPliesTotal && node.m_LastMove.m_byTo < 64 &&
+    if (repeats) return 13;
+    if (node.m_aPieceCounts[PC_BQ] == 0 && left != node.m_shPliesTotal && grand != nullptr &&
+        parent->m_LastMove.m_byTo < 64 && (grand->m_aBoard[parent->m_LastMove.m_byTo] & 0x0C) == 0x0C &&
+        (grand->m_aBoard[parent->m_LastMove.m_byTo] & 0x80) != 0)
+        return 13;
+    if (WhiteCanWinCheckingQueen(node)) return 13;
+    if (node.m_chWhiteChecker >= 0) return 11;
+    if (left + 2 == node.m_shPliesTotal && node.m_LastMove.m_byTo < 64 &&
         node.m_aBoard[node.m_LastMove.m_byTo] == BLACK_KING) {
         const uint8_t from = node.m_LastMove.m_byFrom, to = node.m_LastMove.m_byTo;
         const bool corner = from == 0 || from == 7 || from == 56 || from == 63;
         const bool offEdge = FileOf(to) != 0 && FileOf(to) != 7 && RankOf(to) != 0 && RankOf(to) != 7;
-        eleven = corner && offEdge;
+        if (corner && offEdge) return 11;
     }
-    if (eleven) return LookForQuickerMate11(node) ? 11 : 0;
-    if (LookForQuickerMate9(node)) return 9;
-    return left >= 16 && ProbeRookOrQueenContactCheck(node) ? 11 : 0;
+    return 9;
 }
 
-// The quick search before the candidates: the half-moves within which it
-// proved a mate (the stored length is the smaller of this and the half-moves
-// left), or 0. Never credits more than the node's budget allows.
-inline uint16_t QuickSearch(const NodeSettings& S, TChessboard& node, uint16_t budget, bool repeats) {
-    if (S.qmDepth == 0 || S.body == Body::Level2Then3) {
-        return 0;
-    } else {
-        const uint16_t left = node.m_shPliesLeft;
-        TQuickSearchMask mask(node, S.verify);
-        if (S.qmDepth == kExplicitDepth) {
-            const int16_t setting = node.m_pProblem != nullptr
-                                        ? ProblemSearchSettings(node.m_pProblem).m_shLookForQuickerMateDepth
-                                        : int16_t(-1);
-            if (setting >= 0) {
-                // The user's depth, within what the node may search.
-                const uint16_t v = std::min<uint16_t>({uint16_t(setting), left, budget});
-                return QuickSearchUpTo(node, v) ? v : 0;
-            }
-        }
-        if (budget <= 15) {
-            const uint16_t v = std::min<uint16_t>({uint16_t(budget - 2), left, 11});
-            return QuickSearchUpTo(node, v) ? v : 0;
-        }
-        if (left == 11) return LookForQuickerMate11(node) ? 11 : 0;
-        if (S.qmDepth == 7) {
-            return LookForQuickerMate7(node) ? std::min<uint16_t>(left, 7) : 0;
-        } else if (S.qmDepth == 11) {
-            return LookForQuickerMate11(node) ? std::min<uint16_t>(left, 11) : 0;
-        } else if (S.qmDepth == kExplicitDepth) {
-            // The deepening reaches every half-move left; a smaller budget
-            // caps it at the longest fixed member within it.
-            if (budget >= left) return LookForQuickerMateByDeepening(node) ? left : 0;
-            return QuickSearchUpTo(node, budget) ? budget : 0;
-        } else {
-            if (left <= 9) return LookForQuickerMate9(node) ? left : 0;
-            return DepthNineProbes(node, repeats);
+// The depth-9 probes: the half-moves credited to the mate found, or 0.
+inline uint16_t DepthNineProbes(TChessboard& node, bool repeats) {
+    const uint16_t cap = DepthNineCap(node, repeats);
+    if (cap != 9) return QuickSearchUpTo(node, cap) ? cap : 0;
+    if (LookForQuickerMate9(node)) return 9;
+    return node.m_shPliesLeft >= 16 && ProbeRookOrQueenContactCheck(node) ? 11 : 0;
+}
+
+// The quick search a node runs before its candidates: none; the search up
+// to v half-moves (QuickSearchUpTo), a mate found there stored for `credit`
+// half-moves; the deepening search over every half-move left; or the
+// depth-9 selection.
+struct TQuickSearchChoice {
+    enum class Kind : uint8_t { None, UpTo, Deepening, DepthNine };
+    Kind kind = Kind::None;
+    uint16_t v = 0;
+    uint16_t credit = 0;
+    constexpr bool operator==(const TQuickSearchChoice&) const = default;
+};
+
+inline TQuickSearchChoice ChooseQuickSearch(const NodeSettings& S, const TChessboard& node, uint16_t budget) {
+    using Kind = TQuickSearchChoice::Kind;
+    const auto upTo = [](uint16_t v, uint16_t credit) {
+        return v == 0 || v > 18 ? TQuickSearchChoice{} : TQuickSearchChoice{Kind::UpTo, v, credit};
+    };
+    if (S.qmDepth == 0 || S.body == Body::Level2Then3) return {};
+    const uint16_t left = node.m_shPliesLeft;
+    if (S.qmDepth == kExplicitDepth) {
+        const int16_t setting =
+            node.m_pProblem != nullptr ? ProblemSearchSettings(node.m_pProblem).m_shLookForQuickerMateDepth : int16_t(-1);
+        if (setting >= 0) {
+            // The user's depth, within what the node may search.
+            const uint16_t v = std::min<uint16_t>({uint16_t(setting), left, budget});
+            return upTo(v, v);
         }
     }
+    if (budget <= 15) {
+        const uint16_t v = std::min<uint16_t>({uint16_t(budget - 2), left, 11});
+        return upTo(v, v);
+    }
+    if (left == 11) return upTo(11, 11);
+    if (S.qmDepth == 7) return upTo(7, std::min<uint16_t>(left, 7));
+    if (S.qmDepth == 11) return upTo(11, std::min<uint16_t>(left, 11));
+    if (S.qmDepth == kExplicitDepth) {
+        // The deepening reaches every half-move left; a smaller budget
+        // caps it at the longest fixed member within it.
+        if (budget >= left) return {Kind::Deepening, 0, left};
+        return upTo(budget, budget);
+    }
+    if (left <= 9) return upTo(9, left);
+    return {Kind::DepthNine, 0, 0};
+}
+
+// The quick search before the candidates, under its own mask: the
+// half-moves within which it proved a mate (the stored length is the
+// smaller of this and the half-moves left), or 0. Never credits more than
+// the node's budget allows.
+inline uint16_t QuickSearch(const NodeSettings& S, TChessboard& node, uint16_t budget, bool repeats) {
+    using Kind = TQuickSearchChoice::Kind;
+    const TQuickSearchChoice choice = ChooseQuickSearch(S, node, budget);
+    if (choice.kind == Kind::None) return 0;
+    TQuickSearchMask mask(node, S.verify);
+    switch (choice.kind) {
+    case Kind::UpTo: return QuickSearchUpTo(node, choice.v) ? choice.credit : 0;
+    case Kind::Deepening: return LookForQuickerMateByDeepening(node) ? choice.credit : 0;
+    case Kind::DepthNine: return DepthNineProbes(node, repeats);
+    case Kind::None: break;
+    }
+    return 0;
 }
 
 // Whether the node shares its candidates out among threads: an unbounded
@@ -311,7 +354,8 @@ uint8_t NodeBody(TChessboard& node, uint16_t bound, const Cell& cell) {
             copy->m_pParent = node.m_pParent;
             answer = IsMateInTwo(*copy) ? 1 : 0;
         }
-        if (S.log) LogResultToMovesLogger(node, budget < left ? 252 : answer);
+        // 252: the bound, not the board, ended a line without a mate.
+        if (S.log) LogResultToMovesLogger(node, answer == 0 && budget < left ? 252 : answer);
         return answer;
     }
 
@@ -348,7 +392,7 @@ uint8_t NodeBody(TChessboard& node, uint16_t bound, const Cell& cell) {
     bool knightTour = false;
     if (S.level <= 2) knightTour = IsCheckingKnightTourRepetition(node, kKnightTourPairs);
     if (S.level >= 7 && S.body == Body::Main) {
-        if (Level2Then3PreludeApplies<LoopDeps>(node) && cell.PreSearch(node, bound) != 0) return 1;
+        if (QueenTakenFallbackApplies<LoopDeps>(node) && cell.PreSearch(node, bound) != 0) return 1;
     }
 
     TMove candidates[kCandidateListRoom];
@@ -402,7 +446,7 @@ uint8_t NodeBody(TChessboard& node, uint16_t bound, const Cell& cell) {
         case Gate::Return1: return 1;
         case Gate::Play: break;
         }
-        if (publish) ctx.m_aPlyMoveIndex[left] = ctx.m_aPlyMoveIndex2[left] = i;
+        step.index = i;
         if (ProveWhiteMove(node, candidates[i], step)) {
             if (S.reg != Reg::Off) StoreProvenPosition(node, bound);
             if (S.log) LogResultToMovesLogger(ctx.m_pPlyStack[left], 1);

@@ -94,6 +94,7 @@ void RunWorker(TMultithreadingLevelParamFFM& record) {
         ctx.m_bClearStopWhenDone = false;
     }
     record.m_shResultDepth = static_cast<int16_t>(ctx.m_aSlotDepth[node.m_shPliesLeft + 1]);
+    record.m_bResultCutBySkip = ctx.m_bResultCutBySkip;
     record.m_chResult.exchange(result);
     record.m_chState.exchange(kWorkerDone);
     record.m_chState.notify_all();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "search/pending_predicates.h"
+#include "search/candidate_predicates.h"
 #include "search/white_captures.h"
 #include "search_test_support.h"
 
@@ -26,7 +26,7 @@ TEST(SingleBlackDefence, CountsRepliesThatHoldOffAQuickMate) {
     for (const auto& c : cases) {
         TestPosition pos(c.fen, c.plies);
         TMove defence{0, 0, 0, 0};
-        EXPECT_EQ(pending::HasSingleBlackDefence(pos.Board(), &defence), c.single) << c.fen;
+        EXPECT_EQ(candidate_predicates::HasSingleBlackDefence(pos.Board(), &defence), c.single) << c.fen;
         if (c.single) {
             EXPECT_EQ(MoveText(defence), c.defence) << c.fen;
         }
@@ -38,11 +38,11 @@ TEST(KingApproachMoves, StepsToTwoSquaresAwayThatBlackDoesNotCover) {
     // the steps two squares away from f6 (e4, d5) the rook takes d5.
     TestPosition pos("8/8/5k2/7r/3K4/8/8/8 w", 5);
     TMove list[16];
-    const uint8_t n = pending::AppendKingApproachMoves(pos.Board(), list, 0);
+    const uint8_t n = candidate_predicates::AppendKingApproachMoves(pos.Board(), list, 0);
     ASSERT_EQ(n, 1);
     EXPECT_EQ(MoveText(list[0]), "d4e4");
     // A listed move is not added again.
-    EXPECT_EQ(pending::AppendKingApproachMoves(pos.Board(), list, n), n);
+    EXPECT_EQ(candidate_predicates::AppendKingApproachMoves(pos.Board(), list, n), n);
 }
 
 TEST(CapturesNearBlackKing, KeepsFiguresInsideTheAppendersWindow) {
@@ -53,7 +53,7 @@ TEST(CapturesNearBlackKing, KeepsFiguresInsideTheAppendersWindow) {
     TMove list[64];
     const uint8_t all = GenerateAllWhitePieceCaptures(pos.Board(), list);
     ASSERT_EQ(all, 5);
-    const uint8_t n = pending::FilterCapturesNearBlackKing(pos.Board(), list, all);
+    const uint8_t n = candidate_predicates::FilterCapturesNearBlackKing(pos.Board(), list, all);
     std::vector<std::string> kept;
     for (uint8_t i = 0; i < n; ++i) kept.push_back(MoveText(list[i]));
     std::sort(kept.begin(), kept.end());

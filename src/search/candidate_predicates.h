@@ -1,14 +1,14 @@
 #pragma once
-// Predicates of other subsystems that the candidate generators and the mate
-// probes call, here until their owners build them. Each body is either the
-// routine itself where it is short and fully specified, or a stand-in with
-// the answer that keeps a candidate rather than dropping it (the search
-// stays exact, only slower). Each is marked with the routine it stands for.
+// Small predicates that the candidate generators, the forcing appenders, the
+// threat tests and the mate probes share: the single black defence, the
+// king's approach steps, the near-king capture filter and the king-zone
+// guard of a black figure; three forward to the core under the callers'
+// namespace.
 #include <cstdint>
 
 #include "core/chessboard.h"
 
-namespace pending {
+namespace candidate_predicates {
 
 // The white king's steps to squares neither White's nor attacked by Black
 // that end exactly two squares from the black king; listed moves skipped.
@@ -42,4 +42,4 @@ bool CanBlackFigureBeReleased(TChessboard& board, uint8_t square);
 // The move is one of the first `count` of the list (from, to, promotion kind).
 bool IsListed(const TMove* list, uint8_t count, const TMove& move);
 
-}  // namespace pending
+}  // namespace candidate_predicates

@@ -1,4 +1,4 @@
-#include "search/pending_predicates.h"
+#include "search/candidate_predicates.h"
 
 #include <cstdlib>
 
@@ -12,7 +12,7 @@
 #include "search/mate_probes.h"
 #include "search/forced_mate/generators.h"
 
-namespace pending {
+namespace candidate_predicates {
 
 bool IsListed(const TMove* list, uint8_t count, const TMove& move) {
     for (uint8_t i = 0; i < count; ++i)
@@ -81,6 +81,8 @@ bool HasSingleBlackDefence(TChessboard& board, TMove* defence) {
             answered = false;  // the mate in one was asked above
         } else if (left <= 3) {
             answered = IsMateInTwo(*next);
+        } else if (left <= 5) {
+            answered = FindMateIn2Or3WithTempRegisterAllMoves(*next);
         } else if (TChessboard* copy = PrepareCappedCopy(*next, 5)) {
             answered = FindMateIn2Or3WithTempRegisterAllMoves(*copy);
         }
@@ -117,4 +119,4 @@ bool CanBlackFigureBeReleased(TChessboard& board, uint8_t square) {
     return false;
 }
 
-}  // namespace pending
+}  // namespace candidate_predicates

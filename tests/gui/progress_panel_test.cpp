@@ -1,0 +1,244 @@
+// The progress panel without Qt: the texts of its items, the colours of the
+// heuristics list, the flow layout (measured at 6 pixels a character and 14
+// a row), the numbering of the analysed line and the lines of the threads.
+#include "gui/progress_panel.h"
+
+#include <gtest/gtest.h>
+
+#include "core/special_heuristic.h"
+
+namespace {
+
+TTextSize Measure(const std::string& text, int wrapWidth) {
+    const int w = int(text.size()) * 6;
+    if (wrapWidth <= 0 || w <= wrapWidth) return {w, 14};
+    const int rows = (w + wrapWidth - 1) / wrapWidth;
+    return {wrapWidth, rows * 14};
+}
+
+TProgressView View() {
+    TProgressView v;
+    v.m_report.m_byPass = 1;
+    v.m_nRegisterEntries = 1000000;
+    return v;
+}
+
+TProgressLine Line(const char* move, uint16_t slot, uint16_t halfMove) {
+    TProgressLine l;
+    l.m_sMove = move;
+    l.m_shPlySlot = slot;
+    l.m_shHalfMove = halfMove;
+    return l;
+}
+
+const TPanelItem* Find(const TProgressPanelLayout& l, const std::string& text) {
+    for (const TPanelItem& i : l.m_vItems)
+        if (i.m_sText == text) return &i;
+    return nullptr;
+}
+
+TEST(ProgressPanelTexts, PassItem) {
+    struct Row {
+        uint8_t pass, step;
+        uint32_t mask;
+        bool safe;
+        const char* text;
+    } rows[] = {
+        {1, 0, 0, false, "Pass 1 "},
+        {1, 1, 0, false, "Pass 1b "},  // the first relaxation step
+        {0, 2, 0, false, "Pass 0c "},
+        {2, 1, 0, false, "Pass 2 "},   // no letter from pass 2 on
+        {1, 0, 0x204, false, "Pass 1 SH(204h) "},
+        {1, 0, 0x80000000, true, "Pass 1 SH(80000000h) Safe mode ON "},
+    };
+    for (const Row& r : rows) {
+        TProgressView v = View();
+        v.m_report.m_byPass = r.pass;
+        v.m_report.m_byRelaxationStep = r.step;
+        v.m_report.m_nHeuristics = r.mask;
+        v.m_bSafeModeOn = r.safe;
+        EXPECT_EQ(PassItemText(v), r.text);
+    }
+}
+
+TEST(ProgressPanelTexts, MemoryAndThreadsItem) {
+    TProgressView v = View();
+    EXPECT_EQ(MemoryItemText(v), "TR=125MB");
+    v.m_nRegisterEntries = 8000000;
+    EXPECT_EQ(MemoryItemText(v), "TR=1.0GB");
+    v.m_bRegisterCleaning = true;
+    v.m_nGlobalRegisterBytes = 3u << 20;
+    v.m_sThreads = ThreadsItemText(4, {2, 4}, 3);
+    EXPECT_EQ(MemoryItemText(v), "TR=1.0GB cleaning GR=3MB Thrds=4*2*4+3");
+    EXPECT_EQ(ThreadsItemText(1, {}, 0), "1");
+}
+
+TEST(ProgressPanelTexts, HeuristicEntries) {
+    EXPECT_EQ(HeuristicEntryText(SH_KEEPKINGONTHEEDGE, "STRICT", 0, "SH_KEEPKINGONTHEEDGE"), "SH_DONTLETKINGMOVE");
+    EXPECT_EQ(HeuristicEntryText(SH_KEEPKINGONTHEEDGE, "strict", 0, "SH_KEEPKINGONTHEEDGE"), "SH_DONTLETKINGMOVE");
+    EXPECT_EQ(HeuristicEntryText(SH_KEEPKINGONTHEEDGE, "ALMOST_STRICT", 0, "SH_KEEPKINGONTHEEDGE"),
+              "SH_DONTLETKINGMOVE(excptns)");
+    EXPECT_EQ(HeuristicEntryText(SH_KEEPKINGONTHEEDGE, "", 0, "SH_KEEPKINGONTHEEDGE"), "SH_KEEPKINGONTHEEDGE");
+    EXPECT_EQ(HeuristicEntryText(SH_CAPTUREKNIGHT, "", 12, "SH_CAPTUREKNIGHT"), "SH_CAPTUREKNIGHT(12)");
+    EXPECT_EQ(HeuristicEntryText(SH_CAPTUREKNIGHT, "B4", 12, "SH_CAPTUREKNIGHT"), "SH_CAPTUREKNIGHT(B4, 12)");
+    EXPECT_EQ(HeuristicEntryText(SH_KEYLINE, "", 12, "SH_KEYLINE"), "SH_KEYLINE") << "only the knight capture has it";
+}
+
+TEST(ProgressPanelTexts, HeuristicColours) {
+    const TRgb orange{255, 69, 0}, grey{200, 200, 200}, pale{200, 200, 255}, blue{0, 0, 255};
+    struct Row {
+        const char* name;
+        uint32_t mask;
+        bool preliminary, custom;
+        int8_t verify;
+        uint32_t bit;
+        TRgb colour;
+    } rows[] = {
+        {"no forced mate", SH_KEYLINE, false, false, 0, SH_KEYLINE, blue},
+        {"preliminary: the forced mate", SH_FINDFORCEDMATE | SH_KEYLINE, true, false, 1, SH_FINDFORCEDMATE, orange},
+        {"preliminary: the extended edge", SH_FINDFORCEDMATE | SH_KEEPKINGWITHINEXTEDGE, true, false, 1,
+         SH_KEEPKINGWITHINEXTEDGE, orange},
+        {"preliminary: another bit", SH_FINDFORCEDMATE | SH_KEYLINE, true, false, 0, SH_KEYLINE, blue},
+        {"not verified: others grey", SH_FINDFORCEDMATE | SH_KEYLINE, false, false, 0, SH_KEYLINE, grey},
+        {"not verified: the forced mate itself", SH_FINDFORCEDMATE, false, false, 0, SH_FINDFORCEDMATE, blue},
+        {"partly verified: others pale", SH_FINDFORCEDMATE | SH_KEYLINE, false, false, -1, SH_KEYLINE, pale},
+        {"partly verified, custom", SH_FINDFORCEDMATE | SH_KEYLINE, false, true, -1, SH_KEYLINE, blue},
+        {"verified", SH_FINDFORCEDMATE | SH_KEYLINE, false, false, 1, SH_KEYLINE, blue},
+    };
+    for (const Row& r : rows) {
+        TProgressReport rep;
+        rep.m_nHeuristics = r.mask;
+        rep.m_bFFMPreliminary = r.preliminary;
+        rep.m_bFFMCustom = r.custom;
+        rep.m_chVerifyHeuristics = r.verify;
+        EXPECT_EQ(HeuristicColour(rep, r.bit), r.colour) << r.name;
+    }
+}
+
+TEST(ProgressPanelLayout, HeaderAndPassItemPlaces) {
+    TProgressView v = View();
+    TProgressPanelLayout l = LayoutProgressPanel(v, 555, 32, Measure, false, -1, false);
+    EXPECT_EQ(l.m_passItem.m_nX, 0) << "an empty solutions text starts with the pass item";
+    EXPECT_EQ(l.m_passItem.m_nY, 0);
+    const TPanelItem* memory = Find(l, "TR=125MB");
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(memory->m_colour, (TRgb{128, 128, 128}));
+    EXPECT_EQ(memory->m_rect.m_nX, l.m_passItem.m_nWidth + 5) << "5 pixels between items";
+
+    v.m_sHeader = "Solutions found so far: Ra1-a6";
+    l = LayoutProgressPanel(v, 555, 32, Measure, false, -1, false);
+    EXPECT_EQ(l.m_passItem.m_nY, 0) << "after a one-row header on its row";
+    EXPECT_EQ(l.m_passItem.m_nX, int(v.m_sHeader.size() + 4) * 6 + 5);
+
+    v.m_sHeader = std::string(120, 'x');  // two rows
+    l = LayoutProgressPanel(v, 555, 60, Measure, false, -1, false);
+    EXPECT_EQ(l.m_passItem.m_nX, 0);
+    EXPECT_GE(l.m_passItem.m_nY, 28) << "below a header of two rows";
+}
+
+TEST(ProgressPanelLayout, HeuristicsListOnlyWhileShownAndNotEmpty) {
+    TProgressView v = View();
+    v.m_report.m_nHeuristics = SH_KEYLINE;
+    v.m_report.m_vHeuristics = {{SH_KEYLINE, "SH_KEYLINE(E)"}};
+    TProgressPanelLayout l = LayoutProgressPanel(v, 555, 32, Measure, false, -1, false);
+    EXPECT_EQ(Find(l, "SH_KEYLINE(E)"), nullptr);
+    EXPECT_FALSE(l.m_vItems[0].m_bYellow);
+    l = LayoutProgressPanel(v, 555, 32, Measure, true, -1, false);
+    ASSERT_NE(Find(l, "SH_KEYLINE(E)"), nullptr);
+    EXPECT_EQ(Find(l, "SH_KEYLINE(E)")->m_colour, (TRgb{0, 0, 255}));
+    EXPECT_TRUE(Find(l, PassItemText(v))->m_bYellow) << "the pass item is yellow while its list shows";
+    v.m_report.m_nHeuristics = 0;
+    l = LayoutProgressPanel(v, 555, 32, Measure, true, -1, false);
+    EXPECT_EQ(Find(l, "SH_KEYLINE(E)"), nullptr) << "an empty mask shows no list";
+    EXPECT_FALSE(Find(l, PassItemText(v))->m_bYellow);
+}
+
+TEST(ProgressPanelLayout, LinesNumberedByMoveOrBySlot) {
+    TProgressView v = View();
+    // A search from the shown position after 1.e4 e5: White's moves are
+    // the problem's moves 2 and 3, made in slots 5 and 3.
+    v.m_report.m_vLines = {Line("Ng1-f3", 5, 3), Line("Nb8-c6", 4, 4), Line("Bf1-b5", 3, 5)};
+    TProgressPanelLayout l = LayoutProgressPanel(v, 555, 32, Measure, false, 1, false);
+    EXPECT_NE(Find(l, "2."), nullptr);
+    EXPECT_NE(Find(l, "3."), nullptr);
+    EXPECT_EQ(Find(l, "1."), nullptr);
+    EXPECT_TRUE(Find(l, "Nb8-c6")->m_bYellow) << "the hovered line";
+    EXPECT_FALSE(Find(l, "Ng1-f3")->m_bYellow);
+    const TPanelItem* two = Find(l, "2.");
+    EXPECT_EQ(l.m_vLineRects[0].m_nX, two->m_rect.m_nX) << "an even line's place starts at its number";
+    l = LayoutProgressPanel(v, 555, 32, Measure, false, -1, true);
+    EXPECT_NE(Find(l, "5."), nullptr);
+    EXPECT_NE(Find(l, "3."), nullptr);
+    EXPECT_EQ(Find(l, "2."), nullptr);
+}
+
+TEST(ProgressPanelLayout, ItemsWrapAndWhatFallsBelowIsLeftOut) {
+    TProgressView v = View();
+    for (int i = 0; i < 40; ++i) v.m_report.m_vLines.push_back(Line("Qd1-h5", uint16_t(60 - i), uint16_t(i + 1)));
+    v.m_fPercent = 12.5f;
+    v.m_llPositions = 4711;
+    const TProgressPanelLayout l = LayoutProgressPanel(v, 300, 32, Measure, false, -1, false);
+    int rows = 0, lastY = -1;
+    for (const TPanelItem& i : l.m_vItems) {
+        EXPECT_LE(i.m_rect.m_nX + i.m_rect.m_nWidth, 300) << i.m_sText;
+        EXPECT_LE(i.m_rect.m_nY + i.m_rect.m_nHeight, 32) << i.m_sText;
+        if (i.m_rect.m_nY != lastY) ++rows, lastY = i.m_rect.m_nY;
+    }
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(l.m_vLineRects.back().m_nWidth, 0) << "the last line is not drawn";
+    EXPECT_EQ(Find(l, "12.5%"), nullptr) << "nor anything after it";
+    size_t drawn = 0;
+    while (drawn < l.m_vLineRects.size() && l.m_vLineRects[drawn].m_nWidth > 0) ++drawn;
+    for (size_t i = drawn; i < l.m_vLineRects.size(); ++i) EXPECT_EQ(l.m_vLineRects[i].m_nWidth, 0) << i;
+    EXPECT_GT(drawn, 2u);
+}
+
+TEST(ProgressPanelLayout, PercentGreenUnlessBlacksDefenceAndNothingWhileStopping) {
+    TProgressView v = View();
+    v.m_fPercent = 12.5f;
+    v.m_llPositions = 4711;
+    TProgressPanelLayout l = LayoutProgressPanel(v, 555, 32, Measure, false, -1, false);
+    ASSERT_NE(Find(l, "12.5%"), nullptr);
+    EXPECT_EQ(Find(l, "12.5%")->m_colour, (TRgb{0, 128, 0}));
+    EXPECT_EQ(Find(l, "4711")->m_colour, (TRgb{0, 0, 0}));
+    v.m_bHidePercent = true;
+    l = LayoutProgressPanel(v, 555, 32, Measure, false, -1, false);
+    EXPECT_EQ(Find(l, "12.5%"), nullptr);
+    EXPECT_EQ(Find(l, "4711"), nullptr);
+    v.m_bStopping = true;
+    EXPECT_TRUE(LayoutProgressPanel(v, 555, 32, Measure, false, -1, false).m_vItems.empty());
+}
+
+TEST(ProgressThreadLines, OneLevelInTheOrderOfFirstReports) {
+    TProgressLineMap map;
+    bool single = false;
+    EXPECT_EQ(map.Report(0xA0, 0, 1, 1, single), 1);
+    EXPECT_EQ(map.Report(0xB0, 0, 1, 1, single), 2);
+    EXPECT_TRUE(single) << "the map held one entry before";
+    EXPECT_EQ(map.Report(0xA0, 0, 1, 1, single), 1) << "a known thread keeps its line";
+    EXPECT_EQ(map.Report(0xC0, 0, 1, 1, single), 3);
+    EXPECT_FALSE(single);
+    map.Erase(0xB0);
+    EXPECT_EQ(map.LineOf(0xB0), 0);
+}
+
+TEST(ProgressThreadLines, SeveralLevelsByWorkerId) {
+    TProgressLineMap map;
+    bool single = false;
+    // Four workers a split, two levels: worker ids 4.. are the second level's.
+    EXPECT_EQ(map.Report(0xA0, 4, 2, 4, single), 1);
+    EXPECT_EQ(map.Report(0xB0, 6, 2, 4, single), 3);
+    EXPECT_EQ(map.Report(0xC0, 2, 2, 4, single), 0) << "a first-level worker has no line";
+    EXPECT_EQ(map.Report(0xA0, 5, 2, 4, single), 2) << "the thread now works for another worker";
+    EXPECT_EQ(map.Size(), 2u);
+}
+
+TEST(ProgressThreadLines, FirstLineBase) {
+    struct Row {
+        int levels, cap, start, base;
+    } rows[] = {{1, 4, 0, 4}, {2, 4, 0, 4}, {3, 4, 0, 20}, {3, 4, 2, 12}, {4, 3, 0, 48}, {3, 100, 0, 6500}};
+    for (const Row& r : rows)
+        EXPECT_EQ(ProgressLineBase(r.levels, r.cap, r.start), r.base) << r.levels << " " << r.cap << " " << r.start;
+}
+
+}  // namespace

@@ -1,0 +1,361 @@
+// The choices of the forced-mate node that its settings and the position
+// make before any search answers: which quick search runs and under which
+// mask, the depth-9 selection, the bound of a reply's search (the extra
+// pruning cap, the level-3 retry) and the gates of the full mate search
+// after a reply the node left open.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
+#include "search/forced_mate/detail/node_body.h"
+#include "search/special_heuristics.h"
+#include "../search_test_support.h"
+
+namespace {
+
+using ffm::Body;
+using ffm::NodeSettings;
+using ffm::Reg;
+using ffm::detail::TQuickSearchChoice;
+using Kind = TQuickSearchChoice::Kind;
+
+constexpr NodeSettings Depth(int16_t qmDepth) { return NodeSettings{4, 1, false, Reg::On, false, qmDepth}; }
+
+// ------------------------------------------------------------ the quick search
+
+TEST(QuickSearchChoice, FollowsTheDepthTheBudgetAndTheHalfMovesLeft) {
+    struct Case {
+        const char* name;
+        NodeSettings settings;
+        int16_t problemDepth;  // the user's setting, read by the 0x7fff members only
+        uint16_t left, bound;
+        TQuickSearchChoice expected;
+    };
+    const NodeSettings d9 = Depth(9), d11 = Depth(11), dx = Depth(ffm::kExplicitDepth), d7 = ffm::kNoSplitLevel3;
+    const Case cases[] = {
+        {"depth 9, 11 left: cap 11", d9, -1, 11, 0x7fff, {Kind::UpTo, 11, 11}},
+        {"depth 9, 9 left: cap 9", d9, -1, 9, 0x7fff, {Kind::UpTo, 9, 9}},
+        {"depth 9, 7 left: cap 9 credited 7", d9, -1, 7, 0x7fff, {Kind::UpTo, 9, 7}},
+        {"depth 9, 13 left: the depth-9 selection", d9, -1, 13, 0x7fff, {Kind::DepthNine, 0, 0}},
+        {"depth 9, 10 left: the depth-9 selection", d9, -1, 10, 0x7fff, {Kind::DepthNine, 0, 0}},
+        {"depth 9 reads no user setting", d9, 3, 13, 0x7fff, {Kind::DepthNine, 0, 0}},
+        {"budget 7, 9 left: cap 5", d9, -1, 9, 4, {Kind::UpTo, 5, 5}},
+        {"budget 5, 9 left: cap 3", d9, -1, 9, 3, {Kind::UpTo, 3, 3}},
+        {"budget 15, 13 left: cap 11", d9, -1, 13, 8, {Kind::UpTo, 11, 11}},
+        {"budget 15, 9 left: cap 9", d9, -1, 9, 8, {Kind::UpTo, 9, 9}},
+        {"budget 17 is no small budget", d9, -1, 13, 9, {Kind::DepthNine, 0, 0}},
+        {"depth 11, 13 left: cap 11", d11, -1, 13, 0x7fff, {Kind::UpTo, 11, 11}},
+        {"depth 11, 7 left: cap 11 credited 7", d11, -1, 7, 0x7fff, {Kind::UpTo, 11, 7}},
+        {"depth 11, budget 7: cap 5", d11, -1, 13, 4, {Kind::UpTo, 5, 5}},
+        {"user's depth automatic, 13 left: deepening", dx, -1, 13, 0x7fff, {Kind::Deepening, 0, 13}},
+        {"user's depth automatic, 11 left: cap 11", dx, -1, 11, 0x7fff, {Kind::UpTo, 11, 11}},
+        {"user's depth automatic, budget 17 below 21 left", dx, -1, 21, 9, {Kind::UpTo, 17, 17}},
+        {"user's depth automatic, budget 15", dx, -1, 13, 8, {Kind::UpTo, 11, 11}},
+        {"user's depth 0: none", dx, 0, 13, 0x7fff, {}},
+        {"user's depth 2: cap 1", dx, 2, 13, 0x7fff, {Kind::UpTo, 2, 2}},
+        {"user's depth 25, 21 left: none", dx, 25, 21, 0x7fff, {}},
+        {"user's depth 25, 15 left: cap 15", dx, 25, 15, 0x7fff, {Kind::UpTo, 15, 15}},
+        {"user's depth 7 within budget 5", dx, 7, 13, 3, {Kind::UpTo, 5, 5}},
+        {"user's depth before the small budget", dx, 13, 13, 8, {Kind::UpTo, 13, 13}},
+        {"the refutation search: cap 7", d7, -1, 13, 0x7fff, {Kind::UpTo, 7, 7}},
+        {"the refutation search, 11 left: cap 11", d7, -1, 11, 0x7fff, {Kind::UpTo, 11, 11}},
+        {"the refutation search, 5 left: cap 7 credited 5", d7, -1, 5, 0x7fff, {Kind::UpTo, 7, 5}},
+        {"the pruning test's short node: none", ffm::kFindShortMateForPruningB, -1, 13, 0x7fff, {}},
+        {"the level-2-then-3 node: none", ffm::Level2Then3Node(1, false), -1, 13, 0x7fff, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeProblem problem;
+        problem.m_Settings.m_shLookForQuickerMateDepth = c.problemDepth;
+        TestPosition pos("7k/8/8/8/5K2/8/8/6R1 w", 21);
+        TChessboard& b = pos.Board();
+        b.m_pProblem = problem.AsProblem();
+        b.m_shPliesLeft = c.left;
+        b.m_shPliesTotal = 21;
+        const uint16_t budget = uint16_t(2 * c.bound - 1);
+        EXPECT_TRUE(ffm::detail::ChooseQuickSearch(c.settings, b, budget) == c.expected);
+    }
+}
+
+// ------------------------------------------------------------ the depth-9 selection
+
+struct CapCase {
+    const char* name;
+    const char* fen;
+    std::vector<const char*> line;  // played from the position first (15 half-moves left)
+    uint32_t mask;
+    bool repeats;
+    uint16_t cap;
+    uint16_t extraTotal = 0;  // half-moves played before the position
+};
+
+TEST(DepthNineSelection, PicksTheCapByTheFirstRuleThatHolds) {
+    const CapCase cases[] = {
+        {"a repeated line", "7k/8/8/8/5K2/8/8/6R1 w", {}, 0, true, 13},
+        {"White just took Black's last queen", "k7/8/8/3q4/8/8/8/K2Q4 w", {"d1d5", "a8a7"}, 0, false, 13},
+        {"White just took a rook", "k7/8/8/3r4/8/8/8/K2Q4 w", {"d1d5", "a8a7"}, 0, false, 9},
+        {"a checking queen a pawn wins", "k7/8/8/8/8/4q3/3P4/4K3 w", {}, 0, false, 13},
+        {"a checking queen only the king attacks, its king beside it", "8/8/8/8/8/5k2/4q3/R3K3 w", {}, 0, false, 11},
+        {"a checking queen only the king attacks, its king away", "k7/8/8/8/8/8/4q3/1R2K3 w", {}, 0, false, 13},
+        {"two queens attack the checking queen, its king beside it", "8/8/8/1Q6/8/5k2/4q3/3QK3 w", {}, 0, false, 13},
+        {"a checking queen a knight wins", "k7/8/8/8/4q3/8/5N2/4K3 w", {}, 0, false, 13},
+        {"the sweeping rook keeps only rooks: the knight goes", "k7/8/8/8/4q3/8/5N2/4K3 w", {},
+         SH_SWEEPINGWHITEROOK, false, 11},
+        {"a rook attacks the checking queen", "k7/8/8/8/8/2q5/8/K1R5 w", {}, 0, false, 13},
+        {"a pinned rook attacks the checking queen", "k7/8/8/8/8/2q5/8/K1R4r w", {}, 0, false, 11},
+        {"a check by a rook", "k7/8/8/8/8/8/8/K6r w", {}, 0, false, 11},
+        {"the black king out of the corner at the root's reply", "7K/7R/8/8/8/8/8/k7 w", {"h7h6", "a1b2"}, 0, false, 11},
+        {"the same a move deeper", "7K/7R/8/8/8/8/8/k7 w", {"h7h6", "a1b2"}, 0, false, 9, 2},
+        {"the king to the edge", "7K/7R/8/8/8/8/8/k7 w", {"h7h6", "a1b1"}, 0, false, 9},
+        {"none of them", "7k/8/8/8/5K2/8/8/6R1 w", {}, 0, false, 9},
+    };
+    for (const CapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 15);
+        TChessboard& root = pos.Board();
+        root.m_shPliesTotal = uint16_t(root.m_shPliesTotal + c.extraTotal);
+        root.m_nHeuristics = c.mask;
+        TChessboard* node = c.line.empty() ? &root : PlayLine(root, c.line);
+        node->m_nHeuristics = c.mask;
+        EXPECT_EQ(ffm::detail::DepthNineCap(*node, c.repeats), c.cap);
+    }
+}
+
+// ------------------------------------------------------------ the mask of the quick search
+
+TEST(QuickSearchMask, FollowsVerifyHeuristicsAndIsPutBack) {
+    constexpr uint32_t kBase = SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED | SH_SAVEQUEENROOK;
+    constexpr uint32_t kEdge = SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE | SH_SAVEQUEENROOK;
+    constexpr uint32_t kSwapped = SH_ASSERTBLACKKINGSURROUNDED | SH_SAVEQUEENROOK;
+    struct Case {
+        const char* name;
+        const char* fen;
+        int8_t verify;
+        uint32_t mask;
+        bool custom, strict;
+        uint32_t during;
+        bool strictDuring;
+    };
+    const Case cases[] = {
+        {"1: without the forced-mate bit", "7k/8/8/8/5K2/8/8/6R1 w", 1, kBase, false, true,
+         kBase & ~uint32_t(SH_FINDFORCEDMATE), true},
+        {"1, custom: without the surrounded king too", "7k/8/8/8/5K2/8/8/6R1 w", 1, kBase, true, true,
+         kBase & ~uint32_t(SH_FINDFORCEDMATE | SH_ASSERTBLACKKINGSURROUNDED), true},
+        {"0: empty", "7k/8/8/8/5K2/8/8/6R1 w", 0, kBase, false, true, 0, true},
+        {"-1, strict, queen and bishop: the edge rule swapped", "k7/8/8/8/8/7K/2Q5/1B6 w", -1, kEdge, false, true,
+         kSwapped, false},
+        {"-1, strict, queen and rook: kept, strictness off", "k7/8/8/8/8/7K/2Q5/1R6 w", -1, kEdge, false, true,
+         kEdge & ~uint32_t(SH_FINDFORCEDMATE), false},
+        {"-1, strict, queen, bishop and knight: kept", "k7/8/8/8/8/7K/2Q5/1B4N1 w", -1, kEdge, false, true,
+         kEdge & ~uint32_t(SH_FINDFORCEDMATE), false},
+        {"-1, four light figures and a rook, kings 3 apart: swapped", "k7/8/8/3K4/8/8/8/1RBBN3 w", -1, kEdge, false,
+         false, kSwapped, false},
+        {"-1, the same, kings 2 apart: kept", "k7/8/2K5/8/8/8/8/1RBBN3 w", -1, kEdge, false, false,
+         kEdge & ~uint32_t(SH_FINDFORCEDMATE), false},
+        {"-1, the same with two rooks: kept", "k7/8/8/3K4/8/8/8/1RRBN3 w", -1, kEdge, false, false,
+         kEdge & ~uint32_t(SH_FINDFORCEDMATE), false},
+        {"-1, a queen among four: kept", "k7/8/8/3K4/8/8/8/1QBBN3 w", -1, kEdge, false, false,
+         kEdge & ~uint32_t(SH_FINDFORCEDMATE), false},
+        {"-1, three figures: kept", "k7/8/8/3K4/8/8/8/1RBB4 w", -1, kEdge, false, false,
+         kEdge & ~uint32_t(SH_FINDFORCEDMATE), false},
+        {"-1 without the edge rule: strictness untouched", "k7/8/8/8/8/7K/2Q5/1B6 w", -1,
+         SH_FINDFORCEDMATE | SH_SAVEQUEENROOK, false, true, SH_SAVEQUEENROOK, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 13);
+        TChessboard& b = pos.Board();
+        TSearchContext& ctx = *b.m_pSearchContext;
+        b.m_nHeuristics = c.mask;
+        b.m_nHeurParams = ComputeHeurParams(b);
+        ctx.m_bFFMCustom = c.custom;
+        ctx.m_bKeepKingOnEdgeStrict = c.strict;
+        const uint32_t params = b.m_nHeurParams;
+        {
+            ffm::detail::TQuickSearchMask mask(b, c.verify);
+            EXPECT_EQ(b.m_nHeuristics, c.during);
+            EXPECT_EQ(b.m_nHeurParams, ComputeHeurParams(b)) << "the parameter word of the changed mask";
+            EXPECT_EQ(ctx.m_bKeepKingOnEdgeStrict, c.strictDuring);
+        }
+        EXPECT_EQ(b.m_nHeuristics, c.mask);
+        EXPECT_EQ(b.m_nHeurParams, params);
+        EXPECT_EQ(ctx.m_bKeepKingOnEdgeStrict, c.strict);
+    }
+}
+
+// ------------------------------------------------------------ the bound of a reply's search
+
+// The node's own member and its level-3 retry as doubles: the bounds they
+// were called with, and the level byte the retry saw.
+struct SpyCell {
+    NodeSettings settings;
+    uint8_t firstAnswer = 0;
+    mutable std::vector<uint16_t> firstBounds, retryBounds;
+    mutable int8_t retryLevel = -1;
+    uint8_t First(TChessboard&, uint16_t bound) const {
+        firstBounds.push_back(bound);
+        return firstAnswer;
+    }
+    uint8_t Retry(TChessboard& b, uint16_t bound) const {
+        retryBounds.push_back(bound);
+        retryLevel = b.m_pSearchContext->m_chFFMLevel;
+        return 0;
+    }
+};
+
+TEST(ReplySearch, TheExtraPruningTestCapsTheBoundAfterAQueenMove) {
+    // Two black figures inside the board's edge, or three.
+    constexpr const char* kTwoInside = "k7/8/8/2nn4/8/8/8/K2Q4 w";
+    constexpr const char* kThreeInside = "k7/8/4n3/2nn4/8/8/8/K2Q4 w";
+    constexpr const char* kTwoInsideRook = "k7/8/8/2nn4/8/8/8/K2R4 w";
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool pruning;
+        uint16_t bound, child;
+    };
+    const Case cases[] = {
+        {"a queen move, two inside: 4", kTwoInside, true, 6, 4},
+        {"bound 5 gives 4 without the cap", kTwoInside, true, 5, 4},
+        {"bound 4 gives 3: never raised", kTwoInside, true, 4, 3},
+        {"an unbounded node: 4", kTwoInside, true, 0x7fff, 4},
+        {"three inside: no cap", kThreeInside, true, 6, 5},
+        {"a rook move: no cap", kTwoInsideRook, true, 6, 5},
+        {"members without the test: no cap", kTwoInside, false, 6, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 13);
+        TChessboard& node = pos.Board();
+        TChessboard* d = PlayLine(node, {"d1d2"});
+        TChessboard* reply = PlayLine(*d, {"a8b8"});
+        SpyCell cell{NodeSettings{4, 1, false, Reg::On, c.pruning, 9}, 1, {}, {}};
+        ffm::detail::NodeStep<SpyCell> step{cell, c.bound, false};
+        EXPECT_EQ(step.SearchReply(node, *d, *reply), 1);
+        EXPECT_EQ(cell.firstBounds, std::vector<uint16_t>{c.child});
+        EXPECT_TRUE(cell.retryBounds.empty());
+    }
+}
+
+TEST(ReplySearch, LevelsZeroToTwoRetryAFailedReplyAtLevelThreeInAKnightTour) {
+    struct Case {
+        const char* name;
+        int8_t level;
+        bool knightTour;
+        uint8_t firstAnswer;
+        bool retried;
+    };
+    const Case cases[] = {
+        {"level 2, knight tour, reply open: retried", 2, true, 0, true},
+        {"level 0 as well", 0, true, 0, true},
+        {"no knight tour: not retried", 2, false, 0, false},
+        {"reply answered: not retried", 2, true, 1, false},
+        {"level 3 has no retry", 3, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos("k7/8/8/2nn4/8/8/8/K2Q4 w", 13);
+        TChessboard& node = pos.Board();
+        node.m_pSearchContext->m_chFFMLevel = c.level;
+        TChessboard* d = PlayLine(node, {"d1d2"});
+        TChessboard* reply = PlayLine(*d, {"a8b8"});
+        SpyCell cell{NodeSettings{c.level, 1, false, Reg::On, true, 9}, c.firstAnswer, {}, {}};
+        ffm::detail::NodeStep<SpyCell> step{cell, 6, c.knightTour};
+        step.SearchReply(node, *d, *reply);
+        EXPECT_EQ(cell.retryBounds, c.retried ? std::vector<uint16_t>{4} : std::vector<uint16_t>{})
+            << "the retry gets the reply's bound";
+        if (c.retried) {
+            EXPECT_EQ(cell.retryLevel, ffm::kLevelRetry) << "under the level byte 3";
+        }
+        EXPECT_EQ(node.m_pSearchContext->m_chFFMLevel, c.level) << "the level byte is put back";
+    }
+}
+
+// ------------------------------------------------------------ the full mate search after an open reply
+
+// The full mate search as a double: the mask and the DLFU count of each
+// call, answers from the case.
+struct FullSearchSpy {
+    int8_t answers[2] = {0, 0};
+    std::vector<uint32_t> masks;
+    std::vector<uint8_t> listed;
+    int8_t FullMateSearch(TChessboard& reply) {
+        masks.push_back(reply.m_nHeuristics);
+        listed.push_back(reply.m_pSearchContext->m_byDLFUCount);
+        return answers[masks.size() - 1];
+    }
+};
+
+TEST(FullSearchAfterAnOpenReply, RunsOnlyWhenWhitesForceOutweighsBlacksLastFigures) {
+    // Qd1xd7+ takes Black's last queen in each; the reply follows.
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* reply;
+        uint16_t rootLeft;
+        uint32_t mask;
+        int8_t answers[2];
+        size_t searches;
+        bool skipWorst;  // the first search skips White's worst moves
+        int added;       // squares added to the DLFU list for the second search
+    };
+    constexpr const char* kForce = "4k3/3q4/8/8/8/5NR1/1B5R/2KQ4 w";  // two rooks, bishop, knight
+    constexpr uint32_t kEdge = SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE;
+    const Case cases[] = {
+        {"enough force, Black without figures", kForce, "e8d7", 11, SH_FINDFORCEDMATE, {1, 0}, 1, false, 0},
+        {"a first search without a mate and no king confinement: no second", kForce, "e8d7", 11,
+         SH_FINDFORCEDMATE, {0, 1}, 1, false, 0},
+        {"the king confinement allows a second search", kForce, "e8d7", 11, kEdge, {0, 1}, 2, false, 0},
+        {"15 half-moves and two rooks: White's worst moves skipped", kForce, "e8d7", 15, SH_FINDFORCEDMATE, {0, 0},
+         1, true, 0},
+        {"13 half-moves: not skipped", kForce, "e8d7", 13, SH_FINDFORCEDMATE, {0, 0}, 1, false, 0},
+        {"one half-move after the reply: none", kForce, "e8d7", 3, SH_FINDFORCEDMATE, {1, 1}, 0, false, 0},
+        {"a bishop and two knights, no rook or queen: none", "4k3/3q4/8/8/8/5N2/1B6/2KQ2N1 w", "e8d7", 11, SH_FINDFORCEDMATE, {1, 1}, 0,
+         false, 0},
+        {"queen and rook, kings 3 apart", "4k3/3q4/8/2K5/8/8/8/3Q3R w", "e8f8", 11, SH_FINDFORCEDMATE, {1, 1}, 1,
+         false, 0},
+        {"queen and rook, kings 4 apart: none", "4k3/3q4/8/8/2K5/8/8/3Q3R w", "e8f8", 11, SH_FINDFORCEDMATE, {1, 1},
+         0, false, 0},
+        {"queen and two knights, kings far apart", "4k3/3q4/8/8/8/8/N7/N1KQ4 w", "e8f8", 11, SH_FINDFORCEDMATE,
+         {1, 1}, 1, false, 0},
+        {"a black bishop that can move: none", "4k3/3q4/8/8/8/5NR1/1B5R/2KQ3b w", "e8d7", 11, SH_FINDFORCEDMATE,
+         {1, 1}, 0, false, 0},
+        {"a black bishop walled in", "4k2b/3q2p1/8/8/8/5NR1/1B5R/2KQ4 w", "e8d7", 11, kEdge, {0, 1}, 2, false, 1},
+        {"a pinned black knight still counts as mobile", "4k3/3q4/2n5/8/B7/5NR1/7R/2KQ4 w", "e8d7", 11,
+         SH_FINDFORCEDMATE, {1, 1}, 0, false, 0},
+        {"two black knights: none", "4k2n/3q4/2n5/8/8/5NR1/7R/2KQ4 w", "e8d7", 11, SH_FINDFORCEDMATE, {1, 1}, 0,
+         false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, c.rootLeft);
+        TChessboard& root = pos.Board();
+        root.m_nHeuristics = c.mask;
+        root.m_nHeurParams = ComputeHeurParams(root);
+        TChessboard* afterMove = PlayLine(root, {"d1d7"});
+        TChessboard* reply = PlayLine(*afterMove, {c.reply});
+        const uint32_t entryMask = reply->m_nHeuristics;
+        const uint8_t listedBefore = root.m_pSearchContext->m_byDLFUCount;
+        FullSearchSpy spy{{c.answers[0], c.answers[1]}, {}, {}};
+        const bool proven = ffm::detail::FullSearchProvesReply(spy, root, *afterMove, *reply);
+        ASSERT_EQ(spy.masks.size(), c.searches);
+        EXPECT_EQ(proven, c.searches > 0 && c.answers[c.searches - 1] > 0);
+        if (c.searches > 0) {
+            const uint32_t first =
+                (entryMask & ~uint32_t(SH_FINDFORCEDMATE)) | (c.skipWorst ? uint32_t(SH_SKIPWORSTWHITEMOVES) : 0u);
+            EXPECT_EQ(spy.masks[0], first);
+            EXPECT_EQ(spy.listed[0], listedBefore);
+        }
+        if (c.searches > 1) {
+            EXPECT_EQ(spy.masks[1] & ~uint32_t(SH_DONTLETFIGUREUNBLOCK),
+                      (spy.masks[0] & ~uint32_t(0x80044)) | SH_SAVEQUEENROOK | SH_DONTLETPROMOTEDFIGUREMOVE);
+            EXPECT_EQ(spy.listed[1], listedBefore + c.added);
+        }
+        EXPECT_EQ(root.m_pSearchContext->m_byDLFUCount, listedBefore) << "the list as it was";
+    }
+}
+
+}  // namespace
