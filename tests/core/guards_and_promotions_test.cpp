@@ -213,6 +213,45 @@ TEST(GuardMoves, EdgeCases) {
     ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.CanWhiteMoveToGuardSquare(F(c.square), R(c.square)); });
 }
 
+// One rule at a time: each position has a single way to bring a guard (or,
+// for the 0 rows, loses it by one condition), so a rule left out or a
+// condition flipped changes the answer.
+TEST(GuardMoves, EachRuleOnItsOwn) {
+    const SquareCase cases[] = {
+        {"pawn takes towards the target two files away", "7k/8/8/8/3n4/2P5/8/K7 w", "e5", true},
+        {"nothing to take on the way", "7k/8/8/8/8/2P5/8/K7 w", "e5", false},
+        {"pawn takes off its file to guard the square ahead", "7k/8/8/8/4n3/3P4/8/K7 w", "d5", true},
+        {"nothing to take beside the square ahead", "7k/8/8/8/8/3P4/8/K7 w", "d5", false},
+        {"double step blocked on the fourth rank", "k7/8/8/8/4n3/8/4P3/K7 w", "d5", false},
+        {"promotion square sees the target down the file", "k7/6P1/8/8/8/8/8/K7 w", "g3", true},
+        {"that file blocked", "k7/6P1/8/6p1/8/8/8/K7 w", "g3", false},
+        {"the promotion square itself is not counted", "k7/6P1/8/8/8/8/8/K7 w", "g8", false},
+        {"knight jump to a square a jump from the target", "k7/8/8/8/8/8/1N6/K7 w", "e5", true},
+        {"that knight pinned", "k6b/8/8/8/8/8/1N6/K7 w", "e5", false},
+        {"bishop lands on the target's diagonal", "k7/8/8/8/8/8/8/B6K w", "b8", true},
+        {"that diagonal blocked before the target", "k7/2p5/8/8/8/8/8/B6K w", "b8", false},
+        {"queen lands on the target's diagonal", "k7/8/8/8/8/8/8/Q6K w", "b3", true},
+        {"rook takes the one black man between it and the target", "7k/8/8/8/n7/8/8/R6K w", "a7", true},
+        {"two men between rook and target", "7k/8/8/p7/n7/8/8/R6K w", "a7", false},
+        {"rook turns on the target's file", "7k/8/8/8/8/p7/8/R6K w", "c5", true},
+        {"rook turns on the target's rank", "7k/8/8/8/8/2p5/8/R6K w", "c5", true},
+        {"both rook routes blocked", "7k/8/8/8/8/p1p5/8/R6K w", "c5", false},
+        {"short castling: the rook on f1 sees a1 over e1", "7k/8/8/8/8/8/1r6/4K2R w", "a1", true},
+        {"short castling through an attacked f1", "5r1k/8/8/8/8/8/1r6/4K2R w", "a1", false},
+        {"rook steps off the bishop's diagonal", "7k/8/8/8/1p6/4p3/1R6/B6K w", "e5", true},
+        {"no bishop behind that rook", "7k/8/8/8/1p6/4p3/1R6/7K w", "e5", false},
+        {"bishop steps off the rook's file", "7k/8/8/8/8/B7/8/R6K w", "a6", true},
+        {"pawn takes off the rook's file", "7k/8/8/8/3n4/4P3/8/4R2K w", "e6", true},
+        {"a push keeps the pawn on the rook's file", "7k/8/8/8/8/4P3/8/4R2K w", "e6", false},
+        {"in check: the knight's interposing move guards", "r6k/8/8/8/8/2N5/8/K7 w", "b4", true},
+        {"in check: a guard by a move that leaves the check", "r6k/8/8/8/8/2N5/8/K7 w", "d6", false},
+        {"pawn pinned from below pushes towards its king", "4K3/7r/8/8/4P3/8/8/k3r3 w", "d6", true},
+        {"pawn takes its pinner on the king's left", "7k/8/8/8/8/2b5/3P4/4K3 w", "d4", true},
+        {"pawn takes its pinner on the king's right", "7k/8/8/8/8/6b1/5P2/4K3 w", "f4", true},
+    };
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.CanWhiteMoveToGuardSquare(F(c.square), R(c.square)); });
+}
+
 TEST(GuardMoves, CastlingLostInTheLine) {
     TestBoard t("5r1k/8/8/8/2n5/6n1/8/R3K3 w");
     TChessboard* p = PlayLine(t.board, {"Ke1-d1", "Kh8-h7", "Kd1-e1", "Kh7-h8"});
