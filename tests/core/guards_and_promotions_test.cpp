@@ -166,6 +166,67 @@ TEST(AttackScans, RaysAndEnPassantExposure) {
     EXPECT_FALSE(lifted.board.IsSquareAttackedByBlackNonKingIgnoringSquare(2, 0, Sq("c2")));
 }
 
+TEST(AttackScans, EnPassantExposureByEachStep) {
+    const MoveCase cases[] = {
+        {"the capturing pawn pinned on its king's file", "3r3k/8/8/3Pp3/8/8/8/3K4 w - e6", "d5:e6", true},
+        {"the diagonal through the taken pawn blocked", "7b/8/8/3Pp3/8/2N5/1K6/7k w - e6", "d5:e6", false},
+        {"a queen behind the taken pawn on the diagonal", "7q/8/8/3Pp3/8/8/1K6/7k w - e6", "d5:e6", true},
+        {"a rook behind the taken pawn on the diagonal", "7r/8/8/3Pp3/8/8/1K6/7k w - e6", "d5:e6", false},
+        {"a bishop on the rank does not count", "7k/8/8/K2Pp2b/8/8/8/8 w - e6", "d5:e6", false},
+        {"the rank blocked between king and pawns", "7k/8/8/KN1Pp2r/8/8/8/8 w - e6", "d5:e6", false},
+        {"another man before the rook on the rank", "7k/8/8/K2Pp1nr/8/8/8/8 w - e6", "d5:e6", false},
+        {"the capturing pawn beyond the taken one", "7k/8/8/K3pP1r/8/8/8/8 w - e6", "f5:e6", true},
+    };
+    for (const MoveCase& c : cases) {
+        TestBoard b(c.fen);
+        EXPECT_EQ(Unchanged(b.board, [&] { return b.board.DoesWhiteMoveExposeKing(ParsedMove(c.move)); }), c.expected)
+            << c.name;
+    }
+}
+
+TEST(AttackScans, RayTestsStopAtTheFirstMan) {
+    // From d4: a white bishop up-right, a white rook up, a white rook behind
+    // a black knight downwards, a white queen to the left, a black rook to
+    // the right.
+    TestBoard t("1k6/3R4/5B2/8/Q2K3r/8/3n4/3R4 w");
+    struct Case {
+        const char* name;
+        int df, dr;
+        bool rookOrQueen, bishopOrQueen;
+    };
+    const Case cases[] = {
+        {"a bishop first", 1, 1, false, true},
+        {"a black man before the rook", 0, -1, false, false},
+        {"a queen first", -1, 0, true, true},
+        {"a black rook", 1, 0, false, false},
+        {"a rook first", 0, 1, true, false},
+        {"nothing up to the edge", -1, -1, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(t.board.IsWhiteRookOrQueenOnRay(3, 3, c.df, c.dr), c.rookOrQueen) << c.name;
+        EXPECT_EQ(t.board.IsWhiteBishopOrQueenOnRay(3, 3, c.df, c.dr), c.bishopOrQueen) << c.name;
+    }
+    EXPECT_FALSE(t.board.IsWhiteRookOrQueenOnRay(0, 3, -1, 0)) << "from the edge outward";
+}
+
+TEST(AttackScans, TheScanReadsTheBoardNotTheTrackedSquares) {
+    TestBoard t("k7/8/8/8/8/8/8/K6R w");
+    ASSERT_TRUE(t.board.m_bPieceSquaresTracked);
+    t.board.m_aWhiteRookSquares[0] = Sq("a8");  // stale on purpose
+    EXPECT_TRUE(t.board.IsSquareAttackedByWhiteScan(7, 4));
+    EXPECT_FALSE(t.board.IsSquareAttackedByWhite(7, 4)) << "the tracked test believes the stale square";
+}
+
+TEST(LegalWhiteCaptures, DoubleCheckLeavesOnlyTheKing) {
+    // The pawn on d2 checks; with the rook on e8 as well only the king may
+    // take it, without the rook the queen on g5 may too.
+    TestBoard twice("k3r3/8/8/6Q1/8/8/3p4/4K3 w");
+    TestBoard once("k7/8/8/6Q1/8/8/3p4/4K3 w");
+    TMove out[16];
+    EXPECT_EQ(MoveOrder(out, twice.board.GenerateLegalWhiteCapturesOnSquare(Sq("d2"), out)), "e1-d2");
+    EXPECT_EQ(MoveOrder(out, once.board.GenerateLegalWhiteCapturesOnSquare(Sq("d2"), out)), "e1-d2 g5-d2");
+}
+
 TEST(SafeOccupation, EdgeCases) {
     struct Case {
         const char* name;
