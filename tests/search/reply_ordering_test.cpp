@@ -14,6 +14,7 @@
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/reply_ordering.h"
+#include "search/reply_ordering_probes.h"
 #include "search/reply_scoring.h"
 #include "search/temporary_register_link.h"
 #include "moves_log_fixture.h"
@@ -164,6 +165,125 @@ TEST(ReplyOrderingRepetition, LaterPassScoresFarRepetitionsFirstAndMarksNearOnes
         RepetitionLine line(15, false, 2, 0);
         std::vector<TMove> replies = Replies({"Kb8-c8", "Kb8-a8"});
         EXPECT_EQ(OrderBlackReplies(*line.node, 2, replies.data()), 2);
+    }
+}
+
+// ------------------------------------------------------------ the searches after the sort
+
+TEST(ReplyOrderingVerification, WhichKeptRepliesTheShortMateSearchTries) {
+    using reply_ordering::IsVerificationCandidate;
+    const struct {
+        const char* name;
+        const char* fen;  // the node, Black to move
+        const char* reply;
+        uint32_t mask;
+        bool light;
+        bool listTarget;  // the reply's to-square is a listed square of the reply board
+        bool expected;
+    } cases[] = {
+        {"a quiet king move on a light line", "k7/8/8/8/8/8/8/R6K b", "Ka8-b8", 0, true, false, true},
+        {"the same move otherwise", "k7/8/8/8/8/8/8/R6K b", "Ka8-b8", 0, false, false, false},
+        {"a promotion", "k7/8/8/8/8/8/1p6/7K b", "b2-b1Q", 0, false, false, true},
+        {"takes a white knight", "k7/8/8/8/8/8/1r6/1N4RK b", "Rb2:b1", 0, false, false, true},
+        {"takes a white bishop", "k7/8/8/8/8/8/1r6/1B4RK b", "Rb2:b1", 0, false, false, true},
+        {"takes a white pawn", "k7/8/8/8/8/1P6/1r6/6RK b", "Rb2:b3", 0, false, false, false},
+        // The pawn's evaluation answers non-zero when nothing of White's
+        // stops the pawn on its way to the first rank.
+        {"a pawn step nothing stops", "k7/8/8/3p4/8/8/8/7K b", "d5-d4", 0, false, false, true},
+        {"a pawn step a white rook on its file stops", "k7/8/8/3p4/8/8/8/3R3K b", "d5-d4", 0, false, false, false},
+        {"a rook step", "k7/8/8/3r4/8/8/8/7K b", "Rd5-d4", 0, false, false, false},
+        {"a move to a listed square", "k7/8/8/3r4/8/8/8/7K b", "Rd5-d4", SH_DONTLETFIGUREUNBLOCK, false, true, true},
+        {"the listed square without the heuristic", "k7/8/8/3r4/8/8/8/7K b", "Rd5-d4", 0, false, true, false},
+        {"a king with room to walk, the king to stay surrounded", "8/8/8/3k4/8/8/8/R6K b", "Kd5-d6",
+         SH_ASSERTBLACKKINGSURROUNDED, false, false, true},
+        {"the same without that heuristic", "8/8/8/3k4/8/8/8/R6K b", "Kd5-d6", 0, false, false, false},
+        {"a king boxed in the corner", "1k6/7R/8/8/8/8/8/2R4K b", "Kb8-a8", SH_ASSERTBLACKKINGSURROUNDED, false,
+         false, false},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, 20);
+        TChessboard& node = pos.Board();
+        node.m_nHeuristics = c.mask;
+        const TMove move = Reply(c.reply);
+        TChessboard* reply = PrepareChild(node);
+        TMove played = move;
+        ++node.m_pSearchContext->m_byReplyOrderingNesting;
+        ASSERT_EQ(reply->MakeBlackMove(played, false), MOVE_MADE) << c.name;
+        --node.m_pSearchContext->m_byReplyOrderingNesting;
+        if (c.listTarget) {
+            node.m_pSearchContext->m_byDLFUCount = 1;
+            reply->m_aDLFUBoardSquares[0] = move.m_byTo;
+        }
+        EXPECT_EQ(IsVerificationCandidate(node, *reply, move, c.light), c.expected) << c.name;
+    }
+}
+
+TEST(ReplyOrderingVerification, LightLinesForTheSecondSearch) {
+    using reply_ordering::IsLightMaterialLine;
+    const struct {
+        const char* name;
+        const char* fen;  // the root, White to move
+        std::vector<const char*> line;  // ends with Black to move
+        bool pawnAware;
+        int played;  // half-moves of the search played, when not the line's
+        bool expected;
+    } cases[] = {
+        {"early, no heavy piece on either side", "k7/8/8/8/8/8/8/1B5K w", {"h1g1", "a8a7", "g1h1"}, false, 0,
+         true},
+        {"eight half-moves played", "k7/8/8/8/8/8/8/1B5K w", {"h1g1", "a8a7", "g1h1"}, false, 8, true},
+        {"nine half-moves played", "k7/8/8/8/8/8/8/1B5K w", {"h1g1", "a8a7", "g1h1"}, false, 9, false},
+        {"early with a white rook", "k7/8/8/8/8/8/8/1R5K w", {"h1g1", "a8a7", "g1h1"}, false, 0, false},
+        {"early, one black rook and few minor pieces", "k7/8/8/8/8/8/r7/1B5K w", {"h1g1", "a8b8", "g1h1"}, false, 0,
+         true},
+        {"the black reply before took a knight", "k7/8/8/8/8/7K/1r6/1N4R1 w", {"g1g4", "b2b1", "g4g5"}, false, 0,
+         true},
+        {"it took a pawn", "k7/8/8/8/8/1P6/1r6/6RK w", {"g1f1", "b2b3", "f1f2"}, false, 0, false},
+        {"it took a pawn next to a king with room, pawns counted", "8/8/8/8/3k4/1P6/1r6/6RK w",
+         {"g1f1", "b2b3", "f1f2"}, true, 0, true},
+        {"the same, pawns not counted", "8/8/8/8/3k4/1P6/1r6/6RK w", {"g1f1", "b2b3", "f1f2"}, false, 0,
+         false},
+        {"a pawn taken next to a king without room, pawns counted", "kn6/3Q4/1P6/8/8/8/1r6/6RK w",
+         {"g1f1", "b2b6", "f1f2"}, true, 0, false},
+        {"a pawn taken far from the black king, pawns counted", "k7/8/8/8/8/1P6/1r6/6RK w", {"g1f1", "b2b3", "f1f2"},
+         true, 0, false},
+        {"the black reply before promoted", "k7/8/8/8/8/8/1p6/6RK w", {"g1f1", "b2b1q", "h1h2"}, false, 0, true},
+        {"a knight taken two replies back, White answered with check", "k7/8/8/8/8/7K/1r6/1N4R1 w",
+         {"g1g4", "b2b1", "g4g8", "a8a7", "h3h4"}, false, 0, true},
+        {"the same capture, White answered quietly", "k7/8/8/8/8/7K/1r6/1N4R1 w",
+         {"g1g4", "b2b1", "g4g5", "a8a7", "h3h4"}, false, 0, false},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, 30);
+        TChessboard* node = PlayLine(pos.Board(), c.line);
+        ASSERT_FALSE(node->IsWhiteToMove()) << c.name;
+        if (c.played) node->m_shPliesTotal = uint16_t(node->m_shPliesLeft + c.played);
+        EXPECT_EQ(IsLightMaterialLine(*node, c.pawnAware), c.expected) << c.name;
+    }
+}
+
+TEST(ReplyOrderingVerification, RecentMaterialChangeDeepInAShortLine) {
+    using reply_ordering::IsRecentMaterialChange;
+    const struct {
+        const char* name;
+        const char* fen;  // the root, White to move
+        std::vector<const char*> line;
+        bool expected;
+    } cases[] = {
+        {"one figure left after a figure was taken", "k7/8/8/8/8/8/1n5K/1R6 w", {"b1b2", "a8a7", "h2h3"}, true},
+        {"one figure left after a promotion", "k7/8/8/8/8/7K/1p6/8 w", {"h3h4", "b2b1q", "h4h5"}, true},
+        {"two figures", "k7/8/8/8/8/7K/1r6/1N6 w", {"h3h4", "a8a7", "h4h5"}, false},
+        {"two figures left after a figure was taken", "k7/8/8/8/8/8/1n5K/1R4N1 w", {"b1b2", "a8a7", "h2h3"}, false},
+        {"one figure, nothing taken", "k7/8/8/8/8/7K/1r6/8 w", {"h3h4", "a8a7", "h4h5"}, false},
+        {"one figure, only a pawn taken", "k7/8/8/8/8/8/1p5K/1R6 w", {"b1b2", "a8a7", "h2h3"}, false},
+        {"the figure taken nine moves back", "k7/8/8/8/8/8/1n5K/1R6 w",
+         {"b1b2", "a8a7", "h2h3", "a7a8", "h3h2", "a8a7", "h2h3", "a7a8", "h3h2"}, true},
+        {"the figure taken eleven moves back", "k7/8/8/8/8/8/1n5K/1R6 w",
+         {"b1b2", "a8a7", "h2h3", "a7a8", "h3h2", "a8a7", "h2h3", "a7a8", "h3h2", "a8a7", "h2h3"}, false},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, 30);
+        TChessboard* node = PlayLine(pos.Board(), c.line);
+        EXPECT_EQ(IsRecentMaterialChange(*node), c.expected) << c.name;
     }
 }
 
