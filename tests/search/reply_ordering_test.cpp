@@ -106,6 +106,43 @@ TEST(ReplyOrderingFrame, ReplyThatMatesWhite) {
     EXPECT_EQ(OrderBlackReplies(shortNode.Board(), 3, replies.data()), 3);
 }
 
+TEST(ReplyOrderingFrame, SecondSweepAfterRepliesOfOnePiece) {
+    // A second sweep scores every checking reply 15 lower on the major
+    // score (60 on the byte): the checking reply shows how many sweeps ran.
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* piece;  // the square whose replies are handed in
+        const char* check;  // the one checking reply among them
+        bool secondSweep;
+    } cases[] = {
+        {"a knight away from its king", "k7/8/8/8/4n3/8/8/7K b", "e4", "Ne4-g3", true},
+        {"a knight beside its king on a square White does not attack", "k7/1n1K4/8/8/8/8/8/8 b", "b7", "Nb7-c5",
+         false},
+        {"a knight beside its king on a square White attacks", "k7/1n6/2K5/8/8/8/8/8 b", "b7", "Nb7-a5", true},
+        {"king replies only", "r2k3K/8/8/8/8/8/8/8 b", "d8", "Kd8-d7", false},
+        {"Black in check, a knight away from its king interposes", "k7/4K3/8/8/1n2B3/8/8/8 b", "b4", "Nb4-d5", false},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, 10);
+        TChessboard& node = pos.Board();
+        node.m_byPass = 2;  // no pruning test
+        const uint8_t from = SquareOf(uint8_t(c.piece[0] - 'a'), uint8_t(c.piece[1] - '1'));
+        std::vector<TMove> replies;
+        for (const TMove& m : AllReplies(node))
+            if (m.m_byFrom == from) replies.push_back(m);
+        ASSERT_GE(replies.size(), 2u) << c.name;
+        const int n = OrderBlackReplies(node, int(replies.size()), replies.data());
+        EXPECT_EQ(n, int(replies.size())) << c.name;
+        const TMove check = Reply(c.check);
+        const auto it = std::find_if(replies.begin(), replies.end(),
+                                     [&](const TMove& m) { return TMove::IsSameMove(m, check); });
+        ASSERT_NE(it, replies.end()) << c.name;
+        if (c.secondSweep) EXPECT_LE(it->m_chScore, -50) << c.name;
+        else EXPECT_GT(it->m_chScore, -50) << c.name;
+    }
+}
+
 // ------------------------------------------------------------ repetitions
 
 // A line from "k7/8/8/8/8/8/5R2/7K w" that comes back to it with the reply
