@@ -872,6 +872,13 @@ TEST(ReplyScoring, LoneQueenAttacks) {
              "Bc3-d4", 0, 0, 0},
             {"a bishop onto the queen's diagonal from another one, quick", "k7/8/1b3Q2/8/8/8/8/7K b", 6, "Bb6-d4", 0,
              0, -2},
+            {"the same bishop pinned to its king on the edge file", "k7/8/1b6/8/8/8/3Q4/R6K b", 6, "Bb6-a5", 0, 0, 0},
+            {"the same bishop not pinned", "k7/8/1b6/8/8/8/3Q4/7K b", 6, "Bb6-a5", 0, 0, -2},
+            {"a pinned queen cannot take the rook: scored", "7k/1r6/b7/8/8/8/1N2Q3/5K2 b", 16, "Rb7:b2", 0, 0,
+             -1},
+            {"a knight attack on a queen shut in by its own men", "k4r2/8/8/8/8/3n4/6PP/6KQ b", 16, "Nd3-f2", 0, -7,
+             -2},
+            {"the same while White keeps a rook", "k4r2/8/8/8/1R6/3n4/6PP/6KQ b", 16, "Nd3-f2", 0, 0, -2},
         },
         ScoreLoneQueenAttacks);
 }
