@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <set>
 #include <string>
@@ -141,6 +142,87 @@ TEST(ReplyOrderingFrame, SecondSweepAfterRepliesOfOnePiece) {
         if (c.secondSweep) EXPECT_LE(it->m_chScore, -50) << c.name;
         else EXPECT_GT(it->m_chScore, -50) << c.name;
     }
+}
+
+TEST(ReplyOrderingFrame, CheckPenaltyWhenEveryReplyKeepsTheKingBoxedIn) {
+    // Black in check with two flights (f8, h8). From 17 half-moves on, when
+    // no handed-in reply leaves the king two flights, a reply after which
+    // White has no check Black cannot take comes 5 earlier; with 16
+    // half-moves nothing changes (no other rule tells 16 from 18 half-moves
+    // for these replies).
+    const char* checked = "6k1/8/7K/3B4/8/8/P7/8 b";
+    const struct {
+        const char* name;
+        const char* fen;
+        std::vector<const char*> replies;
+        int expected;  // for Kg8-h8
+    } cases[] = {
+        {"the only reply leaves no flight", checked, {"Kg8-h8"}, 5},
+        {"another reply leaves two flights", checked, {"Kg8-h8", "Kg8-f8"}, 0},
+        {"the same box with Black not in check", "6k1/8/4p2K/3B4/8/8/P7/8 b", {"Kg8-h8"}, 0},
+    };
+    for (const auto& c : cases) {
+        const char* fen = c.fen;
+        int8_t score[2] = {0, 0};
+        for (int deep = 0; deep < 2; ++deep) {
+            TestPosition pos(fen, deep ? 18 : 16);
+            TChessboard& node = pos.Board();
+            node.m_byPass = 2;
+            std::vector<TMove> replies;
+            for (const char* text : c.replies) replies.push_back(Reply(text));
+            const int n = int(replies.size());
+            ASSERT_EQ(OrderBlackRepliesNoVerify(node, n, replies.data()), n) << c.name;
+            for (const TMove& m : replies)
+                if (TMove::IsSameMove(m, Reply("Kg8-h8"))) score[deep] = m.m_chScore;
+        }
+        EXPECT_EQ(score[0] - score[1], c.expected) << c.name;
+    }
+}
+
+// A register that knows one position: the board after the watched reply.
+struct OneAnswerRegister {
+    static inline uint8_t s_aWatched[64] = {};
+    static inline uint8_t s_byAnswer = REG_NOTHING;
+    static uint8_t Find(TChessboard& b, uint16_t, uint16_t) {
+        return std::memcmp(b.m_aBoard, s_aWatched, 64) == 0 ? s_byAnswer : uint8_t(REG_NOTHING);
+    }
+    static void Insert(TChessboard&, uint16_t, bool) {}
+    static void InsertDoubtful(TChessboard&, uint16_t) {}
+};
+
+TEST(ReplyOrderingFrame, RegisterProbeOfEachReply) {
+    const TTemporaryRegisterLink link{&OneAnswerRegister::Find, &OneAnswerRegister::Insert,
+                                      &OneAnswerRegister::InsertDoubtful};
+    SetTemporaryRegisterLink(&link);
+    const struct {
+        const char* name;
+        uint8_t answer;
+        uint16_t plies;
+        uint8_t pass;
+        uint16_t pliesTotal;  // 0: the root's
+        int expected;
+    } cases[] = {
+        {"no mate in the register", REG_NO_MATE, 16, 1, 0, -2},
+        {"doubtful in the first pass", REG_DOUBTFUL, 16, 1, 0, -1},
+        {"doubtful in a later pass: searched", REG_DOUBTFUL, 16, 2, 0, 2},
+        {"a mate: searched", REG_MATE, 16, 1, 0, 2},
+        {"short mode: no lookup", REG_NO_MATE, 12, 1, 0, 2},
+        {"nine half-moves in all: no lookup", REG_NO_MATE, 16, 1, 9, 2},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos("k7/8/8/8/8/8/8/R6K b", c.plies);
+        TChessboard& node = pos.Board();
+        node.m_byPass = c.pass;
+        if (c.pliesTotal) node.m_shPliesTotal = c.pliesTotal;
+        TMove watched = Reply("Ka8-b7");
+        TChessboard* after = PrepareChild(node);
+        ASSERT_EQ(after->MakeBlackMove(watched, false), MOVE_MADE);
+        std::memcpy(OneAnswerRegister::s_aWatched, after->m_aBoard, 64);
+        OneAnswerRegister::s_byAnswer = c.answer;
+        std::vector<TMove> replies = Replies({"Ka8-b8", "Ka8-b7"});
+        EXPECT_EQ(OrderBlackRepliesNoVerify(node, 2, replies.data()), c.expected) << c.name;
+    }
+    SetTemporaryRegisterLink(nullptr);
 }
 
 // ------------------------------------------------------------ repetitions
