@@ -179,6 +179,38 @@ TEST(ReplyOrderingFrame, CheckPenaltyWhenEveryReplyKeepsTheKingBoxedIn) {
     }
 }
 
+TEST(ReplyOrderingFrame, RookRepliesNextToTheWhiteKingAfterTheSweeps) {
+    // The black rook stands beside its king on a square White does not
+    // attack, so one sweep; from 12 half-moves on its replies that end next
+    // to the white king (h3, beside the king on h2) come 9 earlier. With 10
+    // half-moves nothing changes.
+    const struct {
+        const char* name;
+        std::vector<const char*> replies;
+        const char* reply;
+        int expected;  // score with 10 half-moves minus score with 12
+    } cases[] = {
+        {"rook replies only: beside the white king", {"Rb3-h3", "Rb3-c3", "Rb3-b5"}, "Rb3-h3", 9},
+        {"rook replies only: elsewhere", {"Rb3-h3", "Rb3-c3", "Rb3-b5"}, "Rb3-c3", 0},
+        {"a king reply among them", {"Rb3-h3", "Rb3-c3", "Ka2-a1"}, "Rb3-h3", 0},
+    };
+    for (const auto& c : cases) {
+        int8_t score[2] = {0, 0};
+        for (int deep = 0; deep < 2; ++deep) {
+            TestPosition pos("8/8/8/8/8/1r6/k6K/5b2 b", deep ? 12 : 10);
+            TChessboard& node = pos.Board();
+            node.m_byPass = 2;
+            std::vector<TMove> replies;
+            for (const char* text : c.replies) replies.push_back(Reply(text));
+            const int n = int(replies.size());
+            ASSERT_EQ(OrderBlackRepliesNoVerify(node, n, replies.data()), n) << c.name;
+            for (const TMove& m : replies)
+                if (TMove::IsSameMove(m, Reply(c.reply))) score[deep] = m.m_chScore;
+        }
+        EXPECT_EQ(score[0] - score[1], c.expected) << c.name;
+    }
+}
+
 // A register that knows one position: the board after the watched reply.
 struct OneAnswerRegister {
     static inline uint8_t s_aWatched[64] = {};
