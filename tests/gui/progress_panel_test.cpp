@@ -396,6 +396,7 @@ TEST(SearchSlotReader, ObservedContextAndTheSplitWorkersParent) {
     TSearchSlotInfo info;
     EXPECT_FALSE(ReadObservedSearchSlot(5, info));
     TFakeContext parent(2, 2);
+    parent.ctx.m_aPlyMoveIndex2[3] = 9;
     {
         // A worker split at r = 3: it keeps copies of the slots above.
         TFakeContext worker(0, 0xFF);
