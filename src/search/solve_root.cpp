@@ -54,8 +54,15 @@ TRunWatch::TRunWatch(TChessProblem* problem, int32_t limitSeconds, uint64_t star
 }
 
 void TRunWatch::SetLine(const TChessboard& child) {
+    // Taken here, on the searching thread: the watch thread reports from
+    // these copies and never reads the context itself.
+    const TWatchReport facts =
+        child.m_pSearchContext != nullptr ? MakeWatchReport(*child.m_pSearchContext) : TWatchReport{};
     std::lock_guard<std::mutex> lock(m_mutex);
     m_Line = child;
+    m_LineFacts = facts;
+    m_LineContext = child.m_pSearchContext;
+    m_Line.m_pSearchContext = nullptr;
     m_bHasLine = true;
 }
 
@@ -70,18 +77,19 @@ void TRunWatch::Finish() {
 
 void TRunWatch::ForgetLine(const TSearchContext* context) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_bHasLine && m_Line.m_pSearchContext == context) m_bHasLine = false;
+    if (m_bHasLine && m_LineContext == context) m_bHasLine = false;
 }
 
 void TRunWatch::Report() {
     const TProgressTextCallback callback = g_pfnProgressTextCallback.load(std::memory_order_acquire);
     if (callback == nullptr) return;
-    // Held during the callback: the line points into its thread's records,
+    // Held during the callback: the line's parent is its thread's root,
     // which ForgetLine keeps alive until then.
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_bHasLine) return;
     TChessboard line = m_Line;
-    callback(&line, nullptr);
+    const TWatchReport facts = m_LineFacts;
+    callback(&line, &facts);
 }
 
 std::vector<TMove> BuildRootMoveList(TChessboard& root, bool firstOfRun) {

@@ -11,6 +11,7 @@
 
 #include "core/chessboard.h"
 #include "platform/thread.h"
+#include "search/solve_run.h"
 
 class TSearchContext;
 struct TSearchContextData;
@@ -52,7 +53,9 @@ private:
     std::condition_variable m_doneCv;
     std::atomic<bool> m_bHit{false};
     std::mutex m_mutex;
-    TChessboard m_Line{false};
+    TChessboard m_Line{false};  // a copy without its search context
+    TWatchReport m_LineFacts;   // what the report shows of that context
+    const TSearchContext* m_LineContext = nullptr;  // only compared, never read
     bool m_bHasLine = false;
     platform::Thread m_thread;  // last: starts once the fields above exist
 };

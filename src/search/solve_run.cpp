@@ -64,7 +64,27 @@ TMove LastMoveText(const TChessboard& board, std::string& out) {
 
 // ------------------------------------------------------------ progress line
 
-std::string BuildConsoleProgressLine(const TChessboard& board, size_t width) {
+TWatchReport MakeWatchReport(const TSearchContext& context) {
+    TWatchReport r;
+    r.m_nThreadKey = ProgressThreadKey(context);
+    r.m_shWorkerId = context.m_shWorkerId;
+    r.m_byMaxThreadsPerSplit = context.m_byMaxThreadsPerSplit;
+    r.m_bySubPassLetterIndex = context.m_bySubPassLetterIndex;
+    r.m_byRelaxationSlot = context.m_byRelaxationSlot;
+    r.m_chVerifyHeuristics = context.m_chVerifyHeuristics;
+    r.m_bFFMPreliminary = context.m_bFFMPreliminary;
+    r.m_bFFMCustom = context.m_bFFMCustom;
+    return r;
+}
+
+uint64_t ProgressThreadKey(const TSearchContext& context) {
+    uint64_t key = reinterpret_cast<uintptr_t>(context.m_pPlyStack);
+    for (const TSearchContext* c = &context; c->m_pParentContext != nullptr; c = c->m_pParentContext)
+        key = reinterpret_cast<uintptr_t>(c->m_pParentPlyStack);
+    return key;
+}
+
+std::string BuildConsoleProgressLine(const TChessboard& board, size_t width, const TWatchReport* watch) {
     // The moves of the line, root first: walk up the parents of the search
     // context's line (the records before the line root carry no search move).
     const TChessboard* lineRoot =
@@ -82,8 +102,10 @@ std::string BuildConsoleProgressLine(const TChessboard& board, size_t width) {
     const TProblemProgress progress = ProblemProgress(board.m_pProblem);
     // The relaxation letter: a pass after relaxation steps carries 'a', 'b', ...
     std::string letter;
-    if (board.m_pSearchContext != nullptr && board.m_pSearchContext->m_bySubPassLetterIndex != 0)
-        letter = static_cast<char>('a' + (board.m_pSearchContext->m_bySubPassLetterIndex - 1) % 26);
+    const uint8_t letterIndex = board.m_pSearchContext != nullptr ? board.m_pSearchContext->m_bySubPassLetterIndex
+                                : watch != nullptr                ? watch->m_bySubPassLetterIndex
+                                                                  : 0;
+    if (letterIndex != 0) letter = static_cast<char>('a' + (letterIndex - 1) % 26);
     char head[96];
     std::snprintf(head, sizeof head, "Pass %d%s, %08" PRIX32 " %" PRIu32 "/%" PRIu32 " ", int(board.m_byPass),
                   letter.c_str(), board.m_nHeuristics, progress.m_nRegisterEntries, progress.m_nDoubtfulEntries);
@@ -98,11 +120,10 @@ std::string BuildConsoleProgressLine(const TChessboard& board, size_t width) {
 }
 
 void ConsoleProgressCallback(TChessboard* board, const void* key) {
-    (void)key;
     if (board == nullptr) return;  // a thread's end: nothing to print
     FILE* stream = g_pConsoleProgressStream.load(std::memory_order_acquire);
     if (stream == nullptr) return;
-    const std::string line = BuildConsoleProgressLine(*board) + '\r';
+    const std::string line = BuildConsoleProgressLine(*board, 79, static_cast<const TWatchReport*>(key)) + '\r';
     // Written as it is: move texts and descriptions never act as a format.
     std::fputs(line.c_str(), stream);
     std::fflush(stream);
