@@ -9,6 +9,7 @@
 #include "search/problem_link.h"
 #include "search/solve_root.h"
 #include "search/solve_run.h"
+#include "search/solve_stages.h"
 #include "search/temporary_register_link.h"
 #include "search/white_move_analysis_frame.h"
 
@@ -54,6 +55,7 @@ void TKeyProof::StartPass(const TChessboard& root) {
 TAggregatedTemporaryChessboardRegister& TKeyProof::Register(const TChessboard& root) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_pRegister) {
+        TStageClock clock(STAGE_REGISTER);
         auto reg = std::make_unique<TAggregatedTemporaryChessboardRegister>();
         const TAggregatedTemporaryChessboardRegister* main = ProblemTemporaryRegister(root.m_pProblem);
         // The register stores nothing below ten half-moves: a short proof
@@ -76,6 +78,7 @@ bool TKeyProof::Prove(const TChessboard& root, const TMove& move, uint16_t plies
     if (rootContext == nullptr || plies == 0) return false;
     TAggregatedTemporaryChessboardRegister& reg = Register(root);
     const uint64_t start = platform::GetTickCount64();
+    TStageClock clock(STAGE_PROOFS);
     const int64_t positionsBefore = ProblemProgress(root.m_pProblem).m_llPositions;
 
     TProofBoard proof(root);

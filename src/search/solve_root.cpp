@@ -11,6 +11,7 @@
 #include "search/root_analysis.h"
 #include "search/search_hooks.h"
 #include "search/solve_run.h"
+#include "search/solve_stages.h"
 #include "search/thread_split.h"
 
 namespace solve_root {
@@ -31,6 +32,8 @@ TRootSolveCount::~TRootSolveCount() {
 TRunWatch::TRunWatch(TChessProblem* problem, int32_t limitSeconds, uint64_t startTick) {
     const uint64_t deadline =
         limitSeconds >= 0 && problem != nullptr ? startTick + uint64_t(limitSeconds) * 1000 : UINT64_MAX;
+    TStageClock clock(STAGE_THREAD_START);
+    g_SolveStages.m_llThreadsStarted.fetch_add(1, std::memory_order_relaxed);
     m_thread = platform::Thread([this, problem, deadline, startTick] {
         uint64_t lastReport = startTick;
         while (!m_bDone.load(std::memory_order_acquire)) {
@@ -85,6 +88,7 @@ void TRunWatch::Report() {
 }
 
 std::vector<TMove> BuildRootMoveList(TChessboard& root, bool firstOfRun) {
+    TStageClock clock(STAGE_ANALYSIS);
     TMove legal[MAX_MOVES];
     uint8_t count = CollectLegalWhiteMoves(root, legal);
     count = root.AssignMoveSortKeys(count, legal);
@@ -96,6 +100,7 @@ std::vector<TMove> BuildRootMoveList(TChessboard& root, bool firstOfRun) {
 }
 
 void ChooseRootHeuristics(TChessboard& root) {
+    TStageClock clock(STAGE_CHOICE);
     TMove legal[MAX_MOVES];
     const uint8_t count = CollectLegalWhiteMoves(root, legal);
     const TRootMoveKeyMap candidates = KeyRootCandidates(root, legal, count);

@@ -23,6 +23,7 @@
 #include "search/relaxation.h"
 #include "search/search_hooks.h"
 #include "search/solve_root.h"
+#include "search/solve_stages.h"
 #include "search/tablebase_keys.h"
 
 std::atomic<int32_t> SolvingTimeLimit{-1};
@@ -162,6 +163,7 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
     for (;;) {
         proof.StartPass(root);
         std::vector<TMove> passMoves = solve_root::PassRootMoves(root, plan, moves, keyMoves.m_vMoves);
+        const int64_t passStart = StageClockNs();
         bool doubtful = false;
         size_t searched = 0;
         for (size_t i = 0; i < passMoves.size(); ++i) {
@@ -230,6 +232,7 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
             }
             if (mate && !allSolutions) break;
         }
+        AddStageNs(STAGE_PASSES, StageClockNs() - passStart);
         if (stopped || watch.Hit()) break;
         if (!solve_root::NextPass(root, plan, plies, allSolutions || found == 0, doubtful)) break;
         ProblemPassStarting(problem, platform::GetTickCount64(), plan.m_llExpectedPasses);

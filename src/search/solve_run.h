@@ -71,6 +71,8 @@ TMove LastMoveText(const TChessboard& board, std::string& out);
 
 // ------------------------------------------------------------ the solve run
 
+class TKeyMoveThreadPool;
+
 struct TSolveArgs {
     // The root's half-moves differ from the depth asked for (searching a
     // position of a line that is not the problem's start).
@@ -93,6 +95,9 @@ struct TSolveArgs {
     // the first pass (the solving driver asks for it unless the problem fixes
     // a mask); off, the root keeps the mask it has.
     bool m_bChooseHeuristics = false;
+    // The key-move threads of the whole solve (null: the multi-threaded run
+    // keeps its own for its passes).
+    TKeyMoveThreadPool* m_pKeyMoveThreads = nullptr;
 };
 
 // Single-thread solve of `root` (White to move) for a mate within `plies`
