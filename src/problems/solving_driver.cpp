@@ -446,6 +446,8 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     bool resultTaken = false, interrupted = false;
     // One set of key-move threads serves every pass of the solve.
     TKeyMoveThreadPool keyMoveThreads;
+    // The mirror pass's choice reads the first pass's candidate keys.
+    solve_root::TRootCandidateKeys rootCandidates;
     for (int pass : passes) {
         const bool mirrorHere = pass == 1 && !regression;
         TMirroredRoot mirrored(problem, mirrorHere);
@@ -461,6 +463,7 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
         args.m_pbStopped = &stopped;
         args.m_bLogMoves = ProgramOptions().LogMoves.load();
         args.m_pKeyMoveThreads = &keyMoveThreads;
+        args.m_pRootCandidates = &rootCandidates;
         if (problem.m_llFixedHeuristics >= 0) {
             root.m_nHeuristics = uint32_t(problem.m_llFixedHeuristics);
             root.m_nHeurParams = ComputeHeurParams(root);

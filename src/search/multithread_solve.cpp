@@ -374,7 +374,7 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
 
     const unsigned threads = static_cast<unsigned>(std::max<int16_t>(root.GetThreadCount(), 1));
     const uint64_t startTick = platform::GetTickCount64();
-    if (args.m_bChooseHeuristics) solve_root::ChooseRootHeuristics(root);
+    if (args.m_bChooseHeuristics) solve_root::ChooseRootHeuristics(root, args.m_pRootCandidates);
     const std::vector<TMove> moves = solve_root::BuildRootMoveList(root);
     solve_root::TPassPlan plan = solve_root::StartPasses(root, startTick);
     ProblemSetProgressPercent(problem, 0.0f);

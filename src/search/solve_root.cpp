@@ -99,11 +99,23 @@ std::vector<TMove> BuildRootMoveList(TChessboard& root, bool firstOfRun) {
     return std::vector<TMove>(legal, legal + count);
 }
 
-void ChooseRootHeuristics(TChessboard& root) {
+void ChooseRootHeuristics(TChessboard& root, TRootCandidateKeys* keys) {
     TStageClock clock(STAGE_CHOICE);
     TMove legal[MAX_MOVES];
     const uint8_t count = CollectLegalWhiteMoves(root, legal);
-    const TRootMoveKeyMap candidates = KeyRootCandidates(root, legal, count);
+    // Counting the keys plays every first move and replies to it: about a
+    // mate in two's search, spent only where the choice reads them.
+    uint8_t figures = 0, pawns = 0, whiteFigures = 0, whitePawns = 0;
+    root.CountFiguresAndPawns(figures, pawns, whiteFigures, whitePawns);
+    TRootCandidateSummary candidates;
+    if (figures + pawns > 7) {
+        if (keys != nullptr && keys->m_bCounted) {
+            candidates = keys->m_Summary;
+        } else {
+            candidates = SummariseRootCandidates(root, legal, count);
+            if (keys != nullptr) *keys = TRootCandidateKeys{true, candidates};
+        }
+    }
     root.m_shSearchFlags = int16_t(uint16_t(root.m_shSearchFlags) | ChooseSpecialHeuristics(root, count, candidates));
     root.m_pSearchContext->m_nStartHeuristics = root.m_nHeuristics;
 }

@@ -141,7 +141,7 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
     const bool allSolutions =
         args.m_bySolveMode == 0 ? ProblemWantsAllSolutions(problem) : (args.m_bySolveMode & 2) != 0;
 
-    if (args.m_bChooseHeuristics) solve_root::ChooseRootHeuristics(root);
+    if (args.m_bChooseHeuristics) solve_root::ChooseRootHeuristics(root, args.m_pRootCandidates);
     std::vector<TMove> moves = solve_root::BuildRootMoveList(root);
 
     // The passes: the first under the mask the choice (or the user) gave,

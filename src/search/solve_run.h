@@ -72,6 +72,9 @@ TMove LastMoveText(const TChessboard& board, std::string& out);
 // ------------------------------------------------------------ the solve run
 
 class TKeyMoveThreadPool;
+namespace solve_root {
+struct TRootCandidateKeys;
+}
 
 struct TSolveArgs {
     // The root's half-moves differ from the depth asked for (searching a
@@ -98,6 +101,9 @@ struct TSolveArgs {
     // The key-move threads of the whole solve (null: the multi-threaded run
     // keeps its own for its passes).
     TKeyMoveThreadPool* m_pKeyMoveThreads = nullptr;
+    // The choice's candidate keys shared by the solve's runs, its mirror
+    // pass among them (null: counted by this run).
+    solve_root::TRootCandidateKeys* m_pRootCandidates = nullptr;
 };
 
 // Single-thread solve of `root` (White to move) for a mate within `plies`
