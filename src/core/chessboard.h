@@ -122,10 +122,6 @@ extern const uint8_t PieceCodeByLetter[256];
 extern const uint8_t LetterByPieceCode[256];
 void BuildPieceLetterTables();  // kept for the named entry point; tables are constant
 
-// The board field of a FEN text (ranks 8 to 1) of 64 square bytes: the one
-// writer of positions, registers and messages. A pawn byte that carries
-// extra bits shows as ' '; a byte with no known piece kind as 'E' or 'e'.
-std::string FenBoardText(const uint8_t* squares);
 
 // Piece values by kind (code & 0x1F): K 10, P 1, B 3, R 5, Q 9, N 3, else 0.
 extern const uint8_t PieceValueByKind[32];
@@ -473,6 +469,12 @@ public:
     // Sets SH_SINGLEQUEENMATE when the single-queen pattern holds (variant
     // in m_chSingleQueenMode, mating squares in m_nSingleQueenMateSquares).
     bool TrySetSingleQueenMateHeuristic();
+    // The same for the position the window shows: its strict test does not
+    // ask for 8 half-moves left.
+    bool TrySetSingleQueenMateHeuristicForWindow();
+    // The strict pattern test (also after an immediate promotion) without
+    // the search's 8 half-moves.
+    bool TestSingleQueenMateVariantOne();
     // Black's figures walled in, White's men behind defended black pawns,
     // one white queen free (strict: black pawns by the path rule).
     bool IsSingleQueenMatePattern(bool strict) const;

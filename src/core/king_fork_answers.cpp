@@ -8,6 +8,7 @@
 
 #include "core/chessboard.h"
 #include "core/detail/rules.h"
+#include "core/detail/trial_placement.h"
 
 using namespace core::detail;
 
@@ -260,17 +261,14 @@ bool TChessboard::CanBlackGuardSquarePair(uint8_t n, const uint8_t* squares) {
 
 bool TChessboard::TestSquarePairAfterWhiteMove(uint8_t n, const uint8_t* squares, const TMove& move) {
     const uint8_t from = move.m_byFrom, to = move.m_byTo;
-    const uint8_t mover = m_aBoard[from], captured = m_aBoard[to];
     const bool kingMove = from == WhiteKingSquare();
     const int8_t checker = m_chWhiteChecker;
     if (kingMove) m_chWhiteChecker = -1;
-    LiftPiece(from);
-    if (captured) LiftPiece(to);
-    SetPiece(to, mover);
-    const bool result = !IsSquareAttackedByWhite(m_byBlackKingFile, m_byBlackKingRank) && CanBlackGuardSquarePair(n, squares);
-    LiftPiece(to);
-    SetPiece(from, mover);
-    if (captured) SetPiece(to, captured);
+    bool result;
+    {
+        const TTrialPlacement trial(*this, from, to, m_aBoard[from]);
+        result = !IsSquareAttackedByWhite(m_byBlackKingFile, m_byBlackKingRank) && CanBlackGuardSquarePair(n, squares);
+    }
     if (kingMove) m_chWhiteChecker = checker;
     return result;
 }

@@ -124,9 +124,11 @@ bool TChessboard::IsWhiteStopMoveRefuted(const TMove& move, uint8_t a, uint8_t b
     if (m_shPliesLeft <= 13 || KingDistance(a, k) != 1 || KingDistance(b, k) > 1) return false;
     if (MaterialGate(*this) == Gate::Failed) return false;
     const uint8_t from = move.m_byFrom, to = move.m_byTo;
+    // An en-passant capture asks the test of its own move, which looks
+    // between the taken pawn and the king: the test by the last move's
+    // square does not, and would call a blocked diagonal a discovered check.
     const bool enPassant = m_aBoard[from] == WHITE_PAWN && FileOf(from) != FileOf(to) && m_aBoard[to] == NO_PIECE;
-    if (enPassant ? DoesWhiteEnPassantUncoverCheck(FileOf(from), RankOf(from)) : DoesWhiteMoveUncoverCheck(move))
-        return false;
+    if (enPassant ? DoesWhiteMoveDiscoverCheck(move) : DoesWhiteMoveUncoverCheck(move)) return false;
     TChessboard* c = PrepareChild(*this);
     if (!c) return false;
     TMove played = move;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/fen_text.h"
 #include "core/legal_moves.h"
 #include "core/search_context.h"
 
@@ -206,5 +207,3 @@ uint64_t Perft(TChessboard& board, int depth, bool verify) {
     if (depth < 0) return 0;
     return PerftNode(board, depth, verify);
 }
-
-std::string FenBoardOf(const TChessboard& board) { return FenBoardText(board.m_aBoard); }

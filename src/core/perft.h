@@ -29,6 +29,3 @@ uint64_t Perft(TChessboard& board, int depth, bool verify = PERFT_VERIFY_BY_DEFA
 // equal a full rebuild of a copy, and the legal list equals the moves that a
 // brute-force test finds legal.
 void VerifyPerftNode(TChessboard& board);
-
-// The 64 squares as the board field of a FEN text (for messages).
-std::string FenBoardOf(const TChessboard& board);

@@ -70,27 +70,6 @@ const uint8_t LetterByPieceCode[256] = {TABLE_64(kLetterByCode, 0), TABLE_64(kLe
 
 void BuildPieceLetterTables() {}
 
-std::string FenBoardText(const uint8_t* squares) {
-    std::string s;
-    s.reserve(72);
-    for (int rank = 7; rank >= 0; --rank) {
-        int empty = 0;
-        for (int file = 0; file < 8; ++file) {
-            const uint8_t code = squares[rank * 8 + file];
-            if (!code) {
-                ++empty;
-                continue;
-            }
-            if (empty) s += char('0' + empty), empty = 0;
-            const bool markedPawn = (code & KIND_MASK) == KIND_PAWN && code != WHITE_PAWN && code != BLACK_PAWN;
-            s += markedPawn ? ' ' : char(LetterByPieceCode[code]);
-        }
-        if (empty) s += char('0' + empty);
-        if (rank) s += '/';
-    }
-    return s;
-}
-
 const uint8_t PieceValueByKind[32] = {0, 10, 1, 0, 3, 0, 0, 0, 5, 0, 0, 0, 9, 0, 0, 0, 3};
 
 uint8_t FigureLetterToCode(char letter) {

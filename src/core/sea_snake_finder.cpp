@@ -128,47 +128,6 @@ int RouteRunOf(const std::vector<TSeaSnakeRoute>& routes, uint8_t square) {
     return run;
 }
 
-// A bishop pendulum's swing squares, walked from its two squares; false
-// when they spread over more than two files and two ranks.
-bool CollectSwingSquares(TChessboard& b, TSeaSnakeRecord& r) {
-    TSmallSquareList list{};
-    list.AddUnique(r.m_bySquare1);
-    if (r.m_bySquare2 < 64) list.AddUnique(r.m_bySquare2);
-    constexpr int kDiagonal[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-    int minF = 8, maxF = -1, minR = 8, maxR = -1;
-    auto spans = [&](uint8_t q) {
-        minF = std::min<int>(minF, FileOf(q)), maxF = std::max<int>(maxF, FileOf(q));
-        minR = std::min<int>(minR, RankOf(q)), maxR = std::max<int>(maxR, RankOf(q));
-        return maxF - minF > 2 && maxR - minR > 2;
-    };
-    for (uint8_t i = 0; i < list.m_byCount; ++i)
-        if (spans(list.m_aSquares[i])) return false;
-    const uint8_t bishop = r.m_bySquare1;
-    for (uint8_t i = 0; i < list.m_byCount; ++i) {
-        const uint8_t q = list.m_aSquares[i];
-        for (const auto& d : kDiagonal) {
-            const int f = FileOf(q) + d[0], rk = RankOf(q) + d[1];
-            if (!OnBoard(f, rk)) continue;
-            const uint8_t n = SquareOf(f, rk);
-            if (list.Contains(n) || (b.m_aBoard[n] & COLOUR_BLACK)) continue;
-            if (b.IsSquareCapturableByWhitePawn(int8_t(f), int8_t(rk))) continue;
-            const uint8_t t = r.m_byKingTarget2;
-            bool add = t >= 64 || KingDistance(n, t) > 1;
-            if (!add && b.m_aBoard[bishop] == BLACK_BISHOP) {
-                TLiftedPiece lifted(b, bishop);
-                add = b.IsSquareAttackedByBlack(uint8_t(f), uint8_t(rk));
-            }
-            if (!add) continue;
-            if (list.m_byCount == 23) break;
-            list.AddUnique(n);
-            if (spans(n)) return false;
-        }
-    }
-    r.m_SnakeSquares = list;
-    r.m_bUseSnakeSquareList = list.m_byCount > 3;
-    return true;
-}
-
 // The white king may stand on `q` while the pendulum swings: Black does not
 // attack it and the square safety test accepts it.
 bool IsWhiteKingSquareSafe(TChessboard& b, TSeaSnakeRecord& pattern, uint8_t q) {
@@ -206,6 +165,45 @@ void core::detail::AnalyseWhiteKingRegion(TChessboard& b, const TSeaSnakeRecord&
                 queue[tail++] = n;
             }
     }
+}
+
+bool core::detail::CollectSwingSquares(TChessboard& b, TSeaSnakeRecord& r) {
+    TSmallSquareList list{};
+    list.AddUnique(r.m_bySquare1);
+    if (r.m_bySquare2 < 64) list.AddUnique(r.m_bySquare2);
+    constexpr int kDiagonal[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    int minF = 8, maxF = -1, minR = 8, maxR = -1;
+    auto spans = [&](uint8_t q) {
+        minF = std::min<int>(minF, FileOf(q)), maxF = std::max<int>(maxF, FileOf(q));
+        minR = std::min<int>(minR, RankOf(q)), maxR = std::max<int>(maxR, RankOf(q));
+        return maxF - minF >= 2 && maxR - minR >= 2;  // more than two files and more than two ranks
+    };
+    for (uint8_t i = 0; i < list.m_byCount; ++i)
+        if (spans(list.m_aSquares[i])) return false;
+    const uint8_t bishop = r.m_bySquare1;
+    for (uint8_t i = 0; i < list.m_byCount; ++i) {
+        const uint8_t q = list.m_aSquares[i];
+        for (const auto& d : kDiagonal) {
+            const int f = FileOf(q) + d[0], rk = RankOf(q) + d[1];
+            if (!OnBoard(f, rk)) continue;
+            const uint8_t n = SquareOf(f, rk);
+            if (list.Contains(n) || (b.m_aBoard[n] & COLOUR_BLACK)) continue;
+            if (b.IsSquareCapturableByWhitePawn(int8_t(f), int8_t(rk))) continue;
+            const uint8_t t = r.m_byKingTarget2;
+            bool add = t >= 64 || KingDistance(n, t) > 1;
+            if (!add && b.m_aBoard[bishop] == BLACK_BISHOP) {
+                TLiftedPiece lifted(b, bishop);
+                add = b.IsSquareAttackedByBlack(uint8_t(f), uint8_t(rk));
+            }
+            if (!add) continue;
+            if (list.m_byCount == 23) break;
+            list.AddUnique(n);
+            if (spans(n)) return false;
+        }
+    }
+    r.m_SnakeSquares = list;
+    r.m_bUseSnakeSquareList = list.m_byCount > 3;
+    return true;
 }
 
 // The pendulum as the black-piece analysis finds it with the white king on

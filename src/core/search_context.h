@@ -590,6 +590,9 @@ struct TSearchContextData {
     // Resets the per-position data to the values above; with keepBoards
     // false also the owner and line-root pointers.
     void ResetPositionData(bool keepBoards);
+    // The reset of the thread that solves from the window's current
+    // position: the solver's reset with the owner fields kept.
+    void ResetPositionDataForWindow() { ResetPositionData(true); }
     // Per-ply counts 0, lists null, both index arrays 0xFF; drops the
     // per-reply vectors.
     void ClearPlyArrays();

@@ -207,45 +207,69 @@ bool TChessboard::IsSingleQueenMatePattern(bool strict) const {
     return HoldsSingleQueenPattern(*const_cast<TChessboard*>(this), strict);
 }
 
-bool TChessboard::IsSingleQueenMatePatternAfterPromotion(bool strict) {
-    const uint8_t* n = m_aPieceCounts;
-    if (m_shPliesLeft < 8 || n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN] < 2) return false;
-    if (n[PC_WQ] == 1) return HoldsSingleQueenPattern(*this, strict);
-    if (n[PC_WQ] == 0 && IsWhiteToMove()) {
-        if (HasGoodSeventhRankPromotion(*this)) return HoldsSingleQueenPattern(*this, strict);
-        if (m_chWhiteChecker >= 0) {
-            if (HasPromotableWhitePawnOnSeventhRank()) return HoldsSingleQueenPattern(*this, strict);
-        } else if (HasSafeSixthRankRun(*this)) {
-            return HoldsSingleQueenPattern(*this, strict);
+namespace {
+
+// The pattern test, also for a White without a queen that promotes one at
+// once. The search asks for at least 8 half-moves left; the window's test of
+// the position it shows does not.
+bool PatternAfterPromotion(TChessboard& b, bool strict, bool askPlies) {
+    const uint8_t* n = b.m_aPieceCounts;
+    if ((askPlies && b.m_shPliesLeft < 8) || n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN] < 2) return false;
+    if (n[PC_WQ] == 1) return HoldsSingleQueenPattern(b, strict);
+    if (n[PC_WQ] == 0 && b.IsWhiteToMove()) {
+        if (HasGoodSeventhRankPromotion(b)) return HoldsSingleQueenPattern(b, strict);
+        if (b.m_chWhiteChecker >= 0) {
+            if (b.HasPromotableWhitePawnOnSeventhRank()) return HoldsSingleQueenPattern(b, strict);
+        } else if (HasSafeSixthRankRun(b)) {
+            return HoldsSingleQueenPattern(b, strict);
         }
     }
     // A lone white pawn and no figure: the pawn is the coming queen.
-    if (n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN] == 0 && n[PC_WP] == 1) return HoldsSingleQueenPattern(*this, strict);
+    if (n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN] == 0 && n[PC_WP] == 1) return HoldsSingleQueenPattern(b, strict);
     return false;
 }
 
-bool TChessboard::TrySetSingleQueenMateHeuristic() {
-    TSearchContext* ctx = m_pSearchContext;
+// Switches SH_SINGLEQUEENMATE on: the plain pattern with its mating squares
+// (mode 0), else the strict pattern by `strictTest` (mode 1).
+template <class StrictTest>
+bool TrySetSingleQueenMate(TChessboard& b, StrictTest&& strictTest) {
+    TSearchContext* ctx = b.m_pSearchContext;
     if (ctx == nullptr) return false;
-    if (m_chBlackChecker >= 0) {
+    if (b.m_chBlackChecker >= 0) {
         ctx->m_chSingleQueenMode = -1;
         return false;
     }
-    if (IsSingleQueenMatePatternAfterPromotion(false)) {
-        ctx->m_nSingleQueenMateSquares = PackSingleQueenMatingSquares();
+    if (PatternAfterPromotion(b, false, true)) {
+        ctx->m_nSingleQueenMateSquares = b.PackSingleQueenMatingSquares();
         ctx->m_vContextMoves.clear();
         if (ctx->m_nSingleQueenMateSquares != 0xFF) {
-            m_nHeuristics |= SH_SINGLEQUEENMATE;
+            b.m_nHeuristics |= SH_SINGLEQUEENMATE;
             ctx->m_chSingleQueenMode = 0;
         }
     }
-    if (m_nHeuristics & SH_SINGLEQUEENMATE) return true;
-    if (IsSingleQueenMatePatternAfterPromotion(true)) {
+    if (b.m_nHeuristics & SH_SINGLEQUEENMATE) return true;
+    if (strictTest()) {
         ctx->m_vContextMoves.clear();
-        m_nHeuristics |= SH_SINGLEQUEENMATE;
+        b.m_nHeuristics |= SH_SINGLEQUEENMATE;
         ctx->m_chSingleQueenMode = 1;
         return true;
     }
     ctx->m_chSingleQueenMode = -1;
     return false;
+}
+
+}  // namespace
+
+bool TChessboard::IsSingleQueenMatePatternAfterPromotion(bool strict) {
+    return PatternAfterPromotion(*this, strict, true);
+}
+
+bool TChessboard::TestSingleQueenMateVariantOne() { return PatternAfterPromotion(*this, true, false); }
+
+bool TChessboard::TrySetSingleQueenMateHeuristic() {
+    return TrySetSingleQueenMate(*this, [this] { return PatternAfterPromotion(*this, true, true); });
+}
+
+bool TChessboard::TrySetSingleQueenMateHeuristicForWindow() {
+    return TrySetSingleQueenMate(*this, [this] { return TestSingleQueenMateVariantOne(); });
 }

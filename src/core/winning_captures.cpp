@@ -4,6 +4,7 @@
 // take a white figure (also after a trial white move).
 #include "core/chessboard.h"
 #include "core/detail/rules.h"
+#include "core/detail/trial_placement.h"
 #include "core/geometry.h"
 #include "core/legal_moves.h"
 #include "core/search_context.h"
@@ -160,15 +161,8 @@ uint8_t TChessboard::FindWinningCaptureTargetOfPiece(uint8_t square) {
 }
 
 bool TChessboard::CanWhiteWinSquareAfterMove(uint8_t file, uint8_t rank, uint8_t from, uint8_t to) {
-    const uint8_t taken = m_aBoard[to], piece = m_aBoard[from];
-    if (taken) LiftPiece(to);
-    LiftPiece(from);
-    SetPiece(to, piece);
-    const bool wins = CheapestWinningAttacker(*this, SquareOf(file, rank), NO_SQUARE, true) != NO_SQUARE;
-    LiftPiece(to);
-    SetPiece(from, piece);
-    if (taken) SetPiece(to, taken);
-    return wins;
+    const TTrialPlacement trial(*this, from, to, m_aBoard[from]);
+    return CheapestWinningAttacker(*this, SquareOf(file, rank), NO_SQUARE, true) != NO_SQUARE;
 }
 
 bool TChessboard::CanWhiteBishopOrQueenWinOnSquare(uint8_t file, uint8_t rank) {
@@ -212,17 +206,11 @@ bool TChessboard::CanBlackCaptureOtherWhiteFigure(uint8_t excluded) {
 }
 
 bool TChessboard::CanBlackCaptureWhiteFigureAfterMove(uint8_t from, uint8_t to) {
-    const uint8_t piece = m_aBoard[from], taken = m_aBoard[to];
+    const uint8_t piece = m_aBoard[from];
     const bool promotes = (piece == WHITE_PAWN && to >= 56) || (piece == BLACK_PAWN && to < 8);
     const uint8_t placed = promotes ? uint8_t((piece & 0xC0) | KIND_QUEEN) : piece;
-    if (taken) LiftPiece(to);
-    LiftPiece(from);
-    SetPiece(to, placed);
-    const bool answer = promotes ? CanBlackCaptureOtherWhiteFigure(to) : CanBlackCaptureWhiteFigure();
-    LiftPiece(to);
-    SetPiece(from, piece);
-    if (taken) SetPiece(to, taken);
-    return answer;
+    const TTrialPlacement trial(*this, from, to, placed);
+    return promotes ? CanBlackCaptureOtherWhiteFigure(to) : CanBlackCaptureWhiteFigure();
 }
 
 uint8_t TChessboard::FindBlackPieceEnPrise() {

@@ -174,6 +174,18 @@ TPositionDetails LayoutPositionDetails(TChessboard& shown, int language) {
     std::vector<std::pair<std::string, TRgb>> texts;
     std::vector<TMove> moves;
     TMoveResultMap map;
+    // With 6 or more men besides the kings only a custom register of the
+    // single-queen pattern can hold the position: the window's set-up tells
+    // whether it applies (its mode in the context keys the lookups). The
+    // shown board's mask is kept, so no window filter acts on the bit.
+    unsigned men = 0;
+    for (uint8_t c : shown.m_aPieceCounts) men += c;
+    if (men >= 6 && shown.m_pSearchContext != nullptr) {
+        const uint32_t heuristics = shown.m_nHeuristics, params = shown.m_nHeurParams;
+        shown.TrySetSingleQueenMateHeuristicForWindow();
+        shown.m_nHeuristics = heuristics;
+        shown.m_nHeurParams = params;
+    }
     const uint8_t verdict = GroupMovesByPrecalculatedResult(shown, map);
     const bool white = shown.IsWhiteToMove();
     auto add = [&](const TMove& move, const std::string& text, const std::string& result, TRgb colour) {

@@ -354,8 +354,9 @@ TRunOutcome RunCurrentPositionSearch(TChessProblem& p, TChessboard& position, in
     position.m_shPliesTotal = q;
     TSearchContext& context = *position.m_pSearchContext;
     TChessboard* lineRoot = context.m_pLineRootBoard;
-    context.ResetPositionData(true);
+    context.ResetPositionDataForWindow();
     context.m_pLineRootBoard = lineRoot;
+    context.m_byRelaxationSlot = 0;
     SetBucketCounts(p, nullptr);
     p.m_bCurrentPositionSearch = true;
     p.m_shSearchPlies = q;

@@ -148,6 +148,7 @@ const TMoveHints* ReadMoveHints(const TChessProblem* problem) {
             hints.push_back(std::move(h));
         }
     }
+    for (const uint32_t m : problem->m_setSortIndicationMoves) cache.hints.m_vStoredMoves.push_back(TMove::FromUInt32(m));
     return &cache.hints;
 }
 

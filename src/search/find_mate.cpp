@@ -99,6 +99,7 @@ TRestrictedList MakeRestrictedWhiteList(TChessboard& board, TMove* moves, uint8_
         GenerateSeaSnakeCandidates(board, &result, moves);
         if (result.m_byMate) return TRestrictedList::Mate;
         count = result.m_byCount;
+        count = PrependStoredMovesOnSecondMove(board, moves, count);
         return TRestrictedList::Listed;
     }
     if (mask & SH_ZUGZWANG) {

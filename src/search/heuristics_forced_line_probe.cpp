@@ -4,12 +4,14 @@
 // forced-mate mode on for a long problem with a tied black heavy piece.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "core/legal_moves.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_choice_rules.h"
 #include "search/mate_search.h"
+#include "search/move_lists.h"
 #include "search/problem_link.h"
 #include "search/quicker_mate.h"
 #include "search/repetition.h"
@@ -18,32 +20,20 @@
 
 namespace {
 
-// What the probe may change on the board it starts from: the mask, its
-// parameters and the SH_DONTLETFIGUREUNBLOCK list the analysis may set.
+// The top level puts the whole board record back on every way out: the
+// white-move analysis may write more than the mask and the unblock list.
 struct TProbeSnapshot {
-    uint32_t mask, params;
-    uint8_t boardSquares[8];
-    uint8_t count;
-    uint8_t squares[8];
-    explicit TProbeSnapshot(const TChessboard& b)
-        : mask(b.m_nHeuristics), params(b.m_nHeurParams), count(b.m_pSearchContext->m_byDLFUCount) {
-        std::memcpy(boardSquares, b.m_aDLFUBoardSquares, 8);
-        std::memcpy(squares, b.m_pSearchContext->m_aDLFUSquares, 8);
-    }
-    void Restore(TChessboard& b) const {
-        b.m_nHeuristics = mask;
-        b.m_nHeurParams = params;
-        std::memcpy(b.m_aDLFUBoardSquares, boardSquares, 8);
-        b.m_pSearchContext->m_byDLFUCount = count;
-        std::memcpy(b.m_pSearchContext->m_aDLFUSquares, squares, 8);
-    }
+    alignas(TChessboard) unsigned char bytes[sizeof(TChessboard)];
+    explicit TProbeSnapshot(const TChessboard& b) { std::memcpy(bytes, static_cast<const void*>(&b), sizeof bytes); }
+    void Restore(TChessboard& b) const { std::memcpy(static_cast<void*>(&b), bytes, sizeof bytes); }
 };
 
 // Every black reply to the white move on `child` is answered (a mate when
 // Black has none and is in check).
 bool AreAllRepliesAnswered(TChessboard& child, uint16_t depth) {
     TMove replies[NODE_MOVE_LIST_SIZE];
-    const uint8_t count = CollectLegalBlackMoves(child, replies);
+    // With the pass of one-colour play; the make-move refuses what is illegal.
+    const uint8_t count = node_support::GenerateBlackReplies(child, replies);
     const bool inCheck = child.m_chBlackChecker != -1;
     const int searchPlies = ProblemSearchSettings(child.m_pProblem).m_shSearchPlies;
     bool made = false;
@@ -51,7 +41,7 @@ bool AreAllRepliesAnswered(TChessboard& child, uint16_t depth) {
         TChessboard* next = PrepareChild(child);
         if (!next) return false;
         TMove reply = replies[i];
-        const uint8_t r = next->MakeBlackMove(reply, true);
+        const uint8_t r = next->MakeBlackMove(reply, false);
         if (r == MOVE_REFUSED) continue;
         if (r == MOVE_MADE_BLACK_ESCAPES) return false;
         made = true;
@@ -68,12 +58,13 @@ bool ProbeSurroundedKingForcedLine(TChessboard& b, uint16_t depth, bool top) {
     TSearchContext& ctx = *b.m_pSearchContext;
     if (top && IsMateInOne(b)) return true;
     if (!top && LookForQuickerMate7(b)) return true;
-    const TProbeSnapshot snapshot(b);
+    std::optional<TProbeSnapshot> snapshot;
+    if (top) snapshot.emplace(b);
     const bool e = ctx.m_bDLFUSetByAnalysis;
     // The top level's answer, with the board and the analysis flag put back.
     auto finish = [&](bool answer) {
         if (top) {
-            snapshot.Restore(b);
+            snapshot->Restore(b);
             ctx.m_bDLFUSetByAnalysis = e;
         }
         return answer;

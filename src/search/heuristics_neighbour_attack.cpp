@@ -83,11 +83,33 @@ struct TAttackTest {
         return false;
     }
     bool King(uint8_t n) const {
-        if (KingDistance(t, n) != 2) return false;
-        for (uint8_t s = 0; s < 64; ++s)
-            if (KingDistance(s, t) == 1 && KingDistance(s, n) == 1 && FreeTarget(s) &&
-                !b.IsSquareAttackedByBlackIgnoringSquare(FileOf(s), RankOf(s), t))
-                return true;
+        if (KingDistance(t, n) == 2)
+            for (uint8_t s = 0; s < 64; ++s)
+                if (KingDistance(s, t) == 1 && KingDistance(s, n) == 1 && FreeTarget(s) &&
+                    !b.IsSquareAttackedByBlackIgnoringSquare(FileOf(s), RankOf(s), t))
+                    return true;
+        return Castling(n);
+    }
+    // Castling puts the rook on f1 or d1, from where it sees n along the
+    // first rank or its file (the king's square counted as empty).
+    bool Castling(uint8_t n) const {
+        if (t != SquareOf(4, 0) || b.m_aBoard[t] != WHITE_KING) return false;
+        const uint8_t rights = b.GetWhiteCastlingValue();
+        struct Side {
+            uint8_t right, rookTo, file;
+            uint8_t between[3], count, passed[2];
+        };
+        static constexpr Side kSides[2] = {
+            {1, SquareOf(5, 0), 5, {SquareOf(5, 0), SquareOf(6, 0), 0}, 2, {SquareOf(5, 0), SquareOf(6, 0)}},
+            {2, SquareOf(3, 0), 3, {SquareOf(3, 0), SquareOf(2, 0), SquareOf(1, 0)}, 3, {SquareOf(3, 0), SquareOf(2, 0)}},
+        };
+        for (const Side& side : kSides) {
+            if (!(rights & side.right) || (RankOf(n) != 0 && FileOf(n) != side.file) || n == side.rookTo) continue;
+            bool open = true;
+            for (int i = 0; i < side.count && open; ++i) open = b.m_aBoard[side.between[i]] == NO_PIECE;
+            for (uint8_t s : side.passed) open = open && !b.IsSquareAttackedByBlack(FileOf(s), RankOf(s));
+            if (open && IsClear(b, side.rookTo, n, t)) return true;
+        }
         return false;
     }
     bool Pawn(uint8_t n) const {

@@ -40,6 +40,10 @@ struct TMoveHints {
     uint8_t m_abyExpectedPiece[64] = {};
     int8_t m_abyExpectedTarget[64] = {};
     uint8_t m_chExpectedKingSquare = 0xFF;
+    // The moves of the sort indications (from, to, promotion kind), in the
+    // order of the problem's set: the stored moves a sea-snake node puts in
+    // front of its list on White's second move.
+    std::vector<TMove> m_vStoredMoves;
 };
 
 using TMoveHintsReader = const TMoveHints* (*)(const TChessProblem* problem);

@@ -45,10 +45,12 @@ uint8_t WhitesLastCapture(const TChessboard& p0) {
     return (taken & COLOUR_BLACK) ? taken : uint8_t(NO_PIECE);
 }
 
+}  // namespace
+
 // The captured-material balance: black figures lost minus white ones lost
 // since the start, pawns too when the relaxation counts them (the kings in
 // the start counts cancel).
-int CapturedBalance(const TChessboard& b, int blackFiguresNow, bool countPawns) {
+int CapturedMaterialBalance(const TChessboard& b, int blackFiguresNow, bool countPawns) {
     const TStartMaterial s = ProblemStartMaterial(b);
     int balance = (WhiteFigures(b) + 1 - s.m_byStartWhiteFigures) - (blackFiguresNow + 1 - s.m_byStartBlackFigures);
     if (countPawns)
@@ -98,6 +100,8 @@ bool IsQueenNet(const TChessboard& b) {
     }
     return heavy >= 3 || (heavy == 2 && minor >= 2);
 }
+
+namespace {
 
 // TChessboard::HasWhitePieceOnForeignLineToBlackKing: a knight, a bishop on
 // the king's file or rank, or a rook on its diagonal, with a clear line.
@@ -210,6 +214,8 @@ bool CheckReplyProbe(TChessboard& b) {
     return ProbeLadder(b, 3, IsMateInTwoByCheckSingleReply, IsMateInTwoByCheckSingleReply);
 }
 
+}  // namespace
+
 // The recapture exemption: White's last capture answered no capture of
 // Black's just before (or came in the first moves of the search).
 bool IsRecaptureExempt(const TChessboard& p0, bool seaSnakeClause) {
@@ -227,6 +233,8 @@ bool IsRecaptureExempt(const TChessboard& p0, bool seaSnakeClause) {
     // Under the sea-snake clause Black taking a pawn does not start an exchange.
     return seaSnakeClause && (p0.m_nHeuristics & SH_SEASNAKE) && (p3->m_aBoard[p2->m_LastMove.m_byTo] & KIND_MASK) < 4;
 }
+
+namespace {
 
 // TChessboard::IsBackAndForthMove: the last move undoes the same side's
 // move two half-moves earlier.
@@ -389,11 +397,11 @@ TRowOutcome EdgeForm(TPruneFrame& f) {
             const uint8_t t = b.m_LastMove.m_byTo;
             if (b.m_LastMove.PromotionKind() != 0 && IsAttackedByWhite(b, t) && !b.IsSquareAttackedByBlack(t & 7, t >> 3))
                 --blackNow;  // the new piece is lost at once
-            if (CapturedBalance(b, blackNow, ctx.m_bEdgeRelaxCountPawns) >= ctx.m_byEdgeRelaxCaptures) return RowPasses();
+            if (CapturedMaterialBalance(b, blackNow, ctx.m_bEdgeRelaxCountPawns) >= ctx.m_byEdgeRelaxCaptures) return RowPasses();
         }
         if (ctx.m_bEdgeRelaxOnAdvancedPawn && HasAdvancedWhitePawn(b)) return RowPasses();
     }
-    if (BlackFigures(b) == 0 && WhiteFigures(b) >= 1 && CapturedBalance(b, 0, false) > 0 && e == 1) {
+    if (BlackFigures(b) == 0 && WhiteFigures(b) >= 1 && CapturedMaterialBalance(b, 0, false) > 0 && e == 1) {
         bool open = false;
         const int kf = b.m_byBlackKingFile, kr = b.m_byBlackKingRank;
         for (int g = kf - 1; g <= kf + 1; ++g)
@@ -459,7 +467,7 @@ TRowOutcome KeepKingWithinExtendedEdgeRow(TPruneFrame& f) {
     if (b.m_pParent != nullptr && b.m_pParent->m_LastMove.PromotionKind() == KIND_QUEEN) return RowPasses();
     const uint8_t c = ctx.m_byEdgeRelaxCaptures;
     if (c > 0) {
-        int balance = CapturedBalance(b, BlackFigures(b), ctx.m_bEdgeRelaxCountPawns);
+        int balance = CapturedMaterialBalance(b, BlackFigures(b), ctx.m_bEdgeRelaxCountPawns);
         if (balance == c - 1) {
             uint8_t target = NO_SQUARE;
             if (BlackFigures(b) == 1)

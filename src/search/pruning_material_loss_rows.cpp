@@ -35,11 +35,13 @@ bool LookForQuickerMateOnEdge(TChessboard& b, bool (*search)(TChessboard&)) {
     const bool breach = (b.m_shBoardFlags & BF_EDGE_BREACH) != 0;
     const bool inclCorner = ctx.m_bKeepKingOnEdgeInclCorner, strict = ctx.m_bKeepKingOnEdgeStrict,
                almostStrict = ctx.m_bKeepKingOnEdgeAlmostStrict, onAdvancedPawn = ctx.m_bEdgeRelaxOnAdvancedPawn;
+    const uint8_t relaxCaptures = ctx.m_byEdgeRelaxCaptures;  // "on figure(s) captured"
     const int ring = std::max(EdgeDistanceTable[b.m_byBlackKingFile], EdgeDistanceTable[b.m_byBlackKingRank]);
     if (BlackKingEdgeDistance(b) == 0 || ring == 1) {
         b.m_nHeuristics |= SH_KEEPKINGONTHEEDGE;
         ctx.m_bKeepKingOnEdgeInclCorner = true;
         ctx.m_bKeepKingOnEdgeStrict = ctx.m_bKeepKingOnEdgeAlmostStrict = ctx.m_bEdgeRelaxOnAdvancedPawn = false;
+        ctx.m_byEdgeRelaxCaptures = 0;
         b.m_shBoardFlags &= uint16_t(~BF_EDGE_BREACH);
         b.m_nHeurParams = ComputeHeurParams(b);
     }
@@ -51,6 +53,7 @@ bool LookForQuickerMateOnEdge(TChessboard& b, bool (*search)(TChessboard&)) {
     ctx.m_bKeepKingOnEdgeStrict = strict;
     ctx.m_bKeepKingOnEdgeAlmostStrict = almostStrict;
     ctx.m_bEdgeRelaxOnAdvancedPawn = onAdvancedPawn;
+    ctx.m_byEdgeRelaxCaptures = relaxCaptures;
     return mate;
 }
 

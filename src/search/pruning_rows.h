@@ -180,6 +180,20 @@ TRowOutcome AreKingsNearRow(TPruneFrame& frame);
 TRowOutcome KeepKingOnTheEdgeRow(TPruneFrame& frame);
 // Row 14, SH_KEEPKINGWITHINEXTEDGE (pruning_edge_rows.cpp).
 TRowOutcome KeepKingWithinExtendedEdgeRow(TPruneFrame& frame);
+// The blocks the two edge rows share (pruning_edge_rows.cpp):
+// the captured-material balance B (black figures lost minus white ones lost
+// since the start, with `blackFiguresNow` for Black's figures, pawns both
+// ways when `countPawns`); TChessboard::HasRealBlackFigure (a black figure
+// that is not the piece Black has just promoted); TChessboard::
+// HasAdvancedWhitePawn; the queen net (three heavy pieces, enough of them
+// and of the minor pieces bearing on the black king's zone); and the
+// recapture exemption (White's last capture answered no capture of Black's,
+// with the sea-snake clause when `seaSnakeClause`).
+int CapturedMaterialBalance(const TChessboard& board, int blackFiguresNow, bool countPawns);
+bool HasRealBlackFigure(const TChessboard& board);
+bool HasAdvancedWhitePawn(TChessboard& board);
+bool IsQueenNet(const TChessboard& board);
+bool IsRecaptureExempt(const TChessboard& p0, bool seaSnakeClause);
 // TChessboard::DoesFigureBearOnBlackKingZone (core/king_zone_bearing.cpp).
 inline bool DoesFigureBearOnBlackKingZone(const TChessboard& board, uint8_t square) {
     return board.DoesFigureBearOnBlackKingZone(square);

@@ -355,6 +355,23 @@ bool CanBlackTakeChecker(TChessboard& c, uint8_t x) {
     return KingDistance(c.BlackKingSquare(), x) == 1 && !c.IsAttackedByWhiteWithSquareLifted(FileOf(x), RankOf(x), x);
 }
 
+// The white line piece that checks the black king of `c` from a square other
+// than `t`: the discovering piece of a double check; NO_SQUARE when none.
+uint8_t FindDiscoveringChecker(const TChessboard& c, uint8_t t) {
+    const uint8_t k = c.BlackKingSquare();
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            if (df == 0 && dr == 0) continue;
+            int f = FileOf(k) + df, r = RankOf(k) + dr;
+            while (f >= 0 && f < 8 && r >= 0 && r < 8 && c.m_aBoard[SquareOf(f, r)] == NO_PIECE) f += df, r += dr;
+            if (f < 0 || f > 7 || r < 0 || r > 7) continue;
+            const uint8_t s = SquareOf(f, r), code = c.m_aBoard[s];
+            const uint8_t needs = (df == 0 || dr == 0) ? KIND_ROOK : KIND_BISHOP;
+            if (s != t && (code & COLOUR_WHITE) && (code & needs)) return s;
+        }
+    return NO_SQUARE;
+}
+
 // The chains of checks of the row: each check leaves Black a single reply
 // that escapes a mate in one (or none); a reply that takes on the check's
 // target ends the chain unless the queen rule let the check through.
@@ -376,7 +393,12 @@ bool ForcedMateByCheckChain(TChessboard& b, int limit, TChainKind kind, bool mat
         if (child->MakeWhiteMove(check) == MOVE_REFUSED) continue;
         const int8_t x = child->m_chBlackChecker;
         bool queenRule = false;
-        if (x >= 0 && x < 64) {
+        if (kind == TChainKind::Uncapturable && x == 64) {
+            // A double check counts its discovering piece like a discovered
+            // check: it is not followed when Black attacks that piece.
+            const uint8_t d = FindDiscoveringChecker(*child, check.m_byTo);
+            if (d != NO_SQUARE && AttackedByBlack(*child, d)) continue;
+        } else if (x >= 0 && x < 64) {
             const bool discovered = uint8_t(x) != check.m_byTo;
             const bool takes = kind == TChainKind::Uncapturable && discovered ? AttackedByBlack(*child, uint8_t(x))
                                                                               : CanBlackTakeChecker(*child, uint8_t(x));

@@ -33,6 +33,10 @@ namespace {
 // The process-wide spin counter guarding the time stamps of the problems.
 std::atomic<uint16_t> g_shRelaxationTickSpin{0};
 std::mutex g_RelaxationLogLock;
+// Dry runs on this thread: their steps write no log lines. Per thread, so
+// that a dry run neither silences another thread's real steps nor, when two
+// overlap, leaves the log setting switched off.
+thread_local int t_nQuietRelaxationLog = 0;
 
 constexpr uint8_t kForcedMateLevelCheckOnly = 2;
 constexpr uint8_t kForcedMateLevelMateIn1 = 3;
@@ -405,9 +409,9 @@ TRelaxationCounts CountRemainingRelaxations(TChessboard& board, bool stopAtEdgeE
     std::array<uint64_t, 64> savedTicks{};
     if (f.m_pStepTicks != nullptr) std::copy(f.m_pStepTicks + 1, f.m_pStepTicks + 65, savedTicks.begin());
     // The relaxation log stays quiet for a dry run.
-    const bool log = g_bTryRelaxSpecialHeuristicsLog.exchange(false);
+    ++t_nQuietRelaxationLog;
     auto restore = [&] {
-        g_bTryRelaxSpecialHeuristicsLog.store(log);
+        --t_nQuietRelaxationLog;
         CopyDataFrom(*board.m_pSearchContext, savedContext);
         board = savedBoard;
         if (f.m_pSafeMode != nullptr) *f.m_pSafeMode = savedSafeMode;
@@ -502,7 +506,7 @@ uint8_t RemoveListedMoves(const TChessboard&, uint8_t count, TMove* moves, const
 std::string RelaxationLogFileName() { return ".\\TryRelaxSpecialHeuristics.log"; }
 
 void LogTryRelaxSpecialHeuristics(TChessboard& board, bool before) {
-    if (!g_bTryRelaxSpecialHeuristicsLog.load(std::memory_order_acquire)) return;
+    if (t_nQuietRelaxationLog > 0 || !g_bTryRelaxSpecialHeuristicsLog.load(std::memory_order_acquire)) return;
     std::lock_guard<std::mutex> lock(g_RelaxationLogLock);
     const std::string text = HeuristicsText(board, true, SearchHeuristicsInputs(board));
     const std::time_t now = std::time(nullptr);

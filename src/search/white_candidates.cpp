@@ -2,7 +2,10 @@
 // candidate list, and the checks that drive the black king back.
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include <algorithm>
+
 #include "search/mate_search.h"
+#include "search/move_hints.h"
 #include "search/move_lists.h"
 #include "search/repetition.h"
 
@@ -32,6 +35,14 @@ uint8_t PrependStoredWhiteMoves(TChessboard& board, TMove* moves, uint8_t count,
         ++count;
     }
     return count;
+}
+
+uint8_t PrependStoredMovesOnSecondMove(TChessboard& board, TMove* moves, uint8_t count) {
+    if (board.m_shPliesLeft + 2 != board.m_shPliesTotal) return count;
+    const TMoveHints* hints = ProblemMoveHints(board.m_pProblem);
+    if (hints == nullptr || hints->m_vStoredMoves.empty()) return count;
+    const uint8_t n = static_cast<uint8_t>(std::min<size_t>(hints->m_vStoredMoves.size(), 255));
+    return PrependStoredWhiteMoves(board, moves, count, hints->m_vStoredMoves.data(), n);
 }
 
 namespace {

@@ -308,8 +308,8 @@ bool AppendLichessCacheRecord(const std::string& key, const TLichessAnswer& answ
 TLichessLoadResult ReadLichessCacheFile(void* owner, const fs::path& file, bool validate,
                                         const TChessboard* startBoard) {
     TLichessLoadResult result;
-    const std::optional<TMaterial> start =
-        startBoard ? std::optional<TMaterial>(MaterialOfBoard(*startBoard)) : std::nullopt;
+    // A plain value and a flag: GCC's optimiser misreads an optional of it.
+    const TMaterial start = startBoard ? MaterialOfBoard(*startBoard) : TMaterial{};
     std::vector<TLichessMessage> messages;
     const std::string path = file.string();
     {
@@ -340,7 +340,7 @@ TLichessLoadResult ReadLichessCacheFile(void* owner, const fs::path& file, bool 
                 messages.push_back({owner, "Error", "Error reading file " + path});
                 break;
             }
-            if (start && !CanArise(key, *start)) {
+            if (startBoard != nullptr && !CanArise(key, start)) {
                 // Another problem's record, or a damaged one: this record
                 // alone is refused; the records around it are whole.
                 result.m_bRejected = true;

@@ -32,6 +32,11 @@ TEST(CandidateAppenders, SeventhRankPromotions) {
         {"a-pawn: the push and the capture toward b8", "1n6/P7/8/8/8/8/8/k3K3 w", "a7-a8Q a7-b8Q"},
         {"a queen with two moves covers g8 and f8: only h8 stays", "k4n1q/6Pp/8/8/8/8/8/K7 w", "g7-h8Q"},
         {"pinned on the rank", "8/KP5r/8/8/8/8/8/4k3 w", ""},
+        // In single check: the capture of the checker, or a block on the
+        // eighth rank between a checker there and the king there.
+        {"in check: only the capture of the checker", "4k1b1/7P/8/8/8/8/K7/8 w", "h7-g8Q"},
+        {"in check along the eighth rank: the push blocks", "K6r/4P3/8/8/8/8/8/4k3 w", "e7-e8Q"},
+        {"in check from elsewhere: no push", "4k3/4P3/8/8/8/8/8/r6K w", ""},
     };
     RunAppendTable(cases, std::size(cases), [](TChessboard& b, TMove* m) { return b.AppendWhitePawnMovesFromSeventhRank(1, m); });
     TestBoard twice("7k/P7/8/8/8/8/8/4K3 w");
@@ -46,6 +51,11 @@ TEST(CandidateAppenders, BatteryRearPieceEscapes) {
         {"escapes beyond the rear piece only", "k7/8/3b4/Np6/8/R7/8/7K w", "a3-a2 a3-a1"},
         {"rear piece not attacked: nothing", "k7/8/8/Np6/8/R7/8/7K w", ""},
         {"two men between: no battery", "k7/8/3b4/Np6/N7/R7/8/7K w", ""},
+        {"a black front piece: no battery", "k7/8/3b4/np6/8/R7/8/7K w", ""},
+        {"White in check: nothing", "k7/8/3b4/Np6/8/R5n1/8/7K w", ""},
+        // The walk runs from the front piece away from the king, over the
+        // queen's own square: d5 between them counts, c6's far side never.
+        {"a queen behind a knight on the diagonal", "k3r3/8/2N5/8/4Q3/8/8/7K w", "e4-d5 e4-f3 e4-g2"},
     };
     RunAppendTable(cases, std::size(cases), [](TChessboard& b, TMove* m) { return b.AppendWhiteBatteryRearPieceEscapes(1, m); });
 }
@@ -57,6 +67,9 @@ TEST(CandidateAppenders, EvasionsWithCheckOrPromotionThreat) {
     };
     RunAppendTable(cases, std::size(cases),
                    [](TChessboard& b, TMove* m) { return b.AppendWhiteEvasionsWithCheckOrPromotionThreat(1, m); });
+    TestBoard listed("4k3/8/8/3b4/8/8/8/1Q5K w");
+    TMove moves[8] = {ParsedMove("Qb1-e4")};
+    EXPECT_EQ(listed.board.AppendWhiteEvasionsWithCheckOrPromotionThreat(1, moves), 1) << "already in the caller's list";
 }
 
 TEST(CandidateAppenders, SixthRankPawnSteps) {
@@ -66,8 +79,14 @@ TEST(CandidateAppenders, SixthRankPawnSteps) {
         {"king next to the promotion square, White covers it", "3k4/8/2P5/8/8/8/8/K1R5 w", "c6-c7"},
         {"king next to the promotion square, uncovered", "3k4/8/2P5/B7/8/8/8/K7 w", ""},
         {"in check: no push, only the capture of the checker", "7k/8/3nP3/8/8/8/8/4K3 w", ""},
+        {"a black bishop takes on e7", "3b3k/8/4P3/8/8/8/8/4K3 w", ""},
+        {"a free pawn whose promotion checks on the diagonal", "b7/8/4P3/7k/8/1K6/8/8 w", "e6-e7"},
+        {"the same pawn pinned on the diagonal", "6b1/8/4P3/7k/8/1K6/8/8 w", ""},
     };
     RunAppendTable(cases, std::size(cases), [](TChessboard& b, TMove* m) { return b.AppendWhitePawnMovesFromSixthRank(1, m); });
+    TestBoard listed("7k/8/4P3/8/8/8/8/4K3 w");
+    TMove moves[8] = {ParsedMove("e6-e7")};
+    EXPECT_EQ(listed.board.AppendWhitePawnMovesFromSixthRank(1, moves), 1) << "already in the caller's list";
 }
 
 TEST(CandidateFilters, CanBlackTakeLastMovedWhitePiece) {
@@ -78,6 +97,11 @@ TEST(CandidateFilters, CanBlackTakeLastMovedWhitePiece) {
         {"a black knight takes it", "4k3/8/8/4N3/1n6/8/8/4K3 w", "Ne5-d3", true},
         {"a pawn move", "4k3/8/8/8/8/8/4P3/4K3 w", "e2-e4", false},
         {"much white material", "4k3/8/8/8/8/8/2n5/QQRRNK2 w", "Nd1-e3", false},
+        {"two rooks and a knight are not much", "4k3/8/8/4N3/8/8/8/RR2K3 w", "Ne5-d7", true},
+        // Black in check from elsewhere (the rook e1 uncovered): only the
+        // king may take, and the bishop b5 guards d7.
+        {"a discovered check, the piece guarded", "4k3/8/8/1B2N3/8/8/8/3rR1K1 w", "Ne5-d7", false},
+        {"a discovered check, the king takes", "4k3/8/8/4N3/8/8/8/3rR1K1 w", "Ne5-d7", true},
     };
     ExpectTableAfterMove(cases, [](TChessboard& p) { return p.CanBlackTakeLastMovedWhitePiece(); });
 }
@@ -88,6 +112,11 @@ TEST(CandidateFilters, PromotionGuard) {
         {"a knight reaches a1 too", "R7/8/8/7k/8/8/p1N5/4K3 w", "a8", false},
         {"a black piece takes on a1", "R6b/8/8/7k/8/8/p7/4K3 w", "a8", false},
         {"the piece does not attack a1", "1R6/8/8/7k/8/8/p7/4K3 w", "b8", false},
+        // Two targets: c1 guarded by the rook alone, the other target d1
+        // attacked by White and taken by no black piece.
+        {"the other target held by White", "2R5/8/8/8/8/8/2p1K3/3N3k w", "c8", true},
+        {"the other target taken by a black rook", "2R5/8/8/8/8/8/2p1K2k/3N3r w", "c8", false},
+        {"the other target not attacked by White", "2R5/8/8/K7/8/8/2p5/3N3k w", "c8", false},
     };
     ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.TestBlackPromotionsAgainstWhitePiece(Sq(c.square)); });
 }

@@ -11,6 +11,9 @@
 
 namespace {
 
+uint8_t F(const char* s) { return FileOf(Sq(s)); }
+uint8_t R(const char* s) { return RankOf(Sq(s)); }
+
 struct RuleCase {
     const char* name;
     const char* fen;
@@ -41,6 +44,19 @@ TEST(CaptureRules, Table) {
         EXPECT_EQ(got, c.expected) << c.name;
         EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0) << c.name;
     }
+}
+
+// En passant in the rules: Black's only with Black to move, White's only
+// when the record has a parent to hold the double step.
+TEST(CaptureRules, EnPassantNeedsTheSideToMoveAndWhitesParent) {
+    TestBoard black("4k3/8/8/8/3pP3/8/8/4K3 b - e3");
+    ASSERT_TRUE(black.board.CanBlackCaptureOnSquare(F("e4"), R("e4")));
+    ++black.board.m_shPliesLeft;  // White to move, the last move still e2-e4
+    EXPECT_FALSE(black.board.CanBlackCaptureOnSquare(F("e4"), R("e4")));
+    TestBoard white("4k3/8/8/3pP3/8/8/8/4K3 w - d6");
+    ASSERT_TRUE(white.board.CanWhiteCaptureOnSquare(F("d5"), R("d5")));
+    white.board.m_pParent = nullptr;
+    EXPECT_FALSE(white.board.CanWhiteCaptureOnSquare(F("d5"), R("d5")));
 }
 
 TEST(CaptureRules, LiftedEmptySquareAnswersThePlainRule) {

@@ -3,6 +3,8 @@
 // square choice, and the small position tests; their edge cases.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "predicate_test_util.h"
@@ -22,6 +24,17 @@ TEST(LineMobility, CountsAndFinders) {
     EXPECT_EQ(bare.board.FindWhiteQueenOrRookSquare(), NO_SQUARE);
     TestBoard heavy("k7/8/8/8/8/8/8/K1R1Q3 w");
     EXPECT_EQ(heavy.board.FindWhiteQueenOrRookSquare(), Sq("e1")) << "the queen first";
+    heavy.board.m_bPieceSquaresTracked = false;
+    EXPECT_EQ(heavy.board.FindWhiteQueenOrRookSquare(), Sq("e1")) << "the queen first, by the scan";
+    TestBoard rookOnly("k7/8/8/8/8/8/8/K1R5 w");
+    EXPECT_EQ(rookOnly.board.FindWhiteQueenOrRookSquare(), Sq("c1"));
+    rookOnly.board.m_bPieceSquaresTracked = false;
+    EXPECT_EQ(rookOnly.board.FindWhiteQueenOrRookSquare(), Sq("c1"));
+
+    // A bishop's reach counts the first man of the other colour at the end.
+    TestBoard bishop("7k/8/8/8/3b4/8/5P2/K7 w");
+    EXPECT_EQ(bishop.board.CountDiagonalMobilityForBlack(Sq("d4")), 11) << "a1 and f2 counted, h8 not";
+    EXPECT_EQ(bishop.board.CountDiagonalMobilityForWhite(Sq("d4")), 10) << "h8 counted, a1 and f2 not";
 
     TestBoard material("k7/8/8/8/8/8/8/KRRQQ3 w");
     EXPECT_EQ(material.board.WhiteFigureMaterial(), 28);
@@ -63,11 +76,18 @@ TEST(LineMobility, HeavyPieceAndOwnNeighbours) {
         {"a rook two files away, its file open to the king's rank", "8/8/8/4k3/8/8/8/K1R5 w", true},
         {"the same file shut", "8/8/8/4k3/2p5/8/8/K1R5 w", false},
         {"a queen two ranks away on the king's file", "8/8/8/4k3/4p3/4Q3/8/K7 w", true},
+        {"a rook two ranks away, its rank open to the king's file", "8/8/8/4k3/8/R7/8/K7 w", true},
+        {"the same rank shut", "8/8/8/4k3/8/R1p5/8/K7 w", false},
+        {"a black rook does not count", "8/8/8/4k3/8/r7/8/K7 w", false},
     };
     ExpectTable(twoLines, [](TChessboard& b, const NamedCase&) { return b.HasWhiteHeavyPieceTwoLinesFromBlackKing(); });
     const NamedCase neighbours[] = {
         {"a king in the corner with a pawn beside it", "k7/p7/8/8/8/8/P7/K7 w", false},
         {"the same on the edge off the corner", "8/k7/p7/8/8/8/P7/K7 w", true},
+        {"two black men beside the king", "8/k7/pp6/8/8/8/P7/K7 w", false},
+        {"White has a rook", "8/k7/p7/8/8/8/P7/KR6 w", false},
+        {"White has two minor pieces", "8/k7/p7/8/8/8/P7/KBN5 w", false},
+        {"White has no pawn", "8/k7/p7/8/8/8/8/KB6 w", false},
     };
     ExpectTable(neighbours, [](TChessboard& b, const NamedCase&) { return b.HasBlackKingFewOwnNeighbours(); });
 }
@@ -84,6 +104,12 @@ TEST(KingPressure, Scores) {
     // Black's own rook: a black man next to its king adds 1 and ends the walk.
     TestBoard black("8/8/8/8/8/8/3pk3/3r3K w");
     EXPECT_EQ(black.board.ScoreBlackOrthogonalLines(3, 0), 3 + 6 + 1);
+    // b2 1, c3 2 (next to the king), d4 the king 1 and the walk ends.
+    TestBoard diagonal("8/8/8/8/3k4/8/8/B6K w");
+    EXPECT_EQ(diagonal.board.ScoreWhiteDiagonalLines(0, 0), 4);
+    // d4 and f4 next to the king 2 each, h8 a white man 1: 5 + 3 + 4 + 3.
+    TestBoard blackDiagonal("7K/8/8/4b3/4k3/8/8/8 w");
+    EXPECT_EQ(blackDiagonal.board.ScoreBlackDiagonalLines(4, 4), 15);
 }
 
 TEST(DontLetFigureUnblockList, RemoveAndKeep) {
@@ -124,6 +150,7 @@ TEST(DontLetFigureUnblockList, StillBlocked) {
         {"the king shuts the rook's last square; the knight's jumps held", "n4k1r/2p4p/1p6/8/8/8/8/K7 b", "Kf8-g8", true},
         {"one jump square of the knight open", "n4k1r/2p4p/8/8/8/8/8/K7 b", "Kf8-g8", false},
         {"the king lands next to the rook only diagonally", "n4k1r/2p4p/1p6/8/8/8/8/K7 b", "Kf8-g7", false},
+        {"the listed rook itself moved", "n4k1r/2p5/1p6/8/8/8/8/K7 b", "Rh8-h7", false},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
@@ -132,6 +159,22 @@ TEST(DontLetFigureUnblockList, StillBlocked) {
         ASSERT_NE(p, nullptr) << c.name;
         EXPECT_EQ(p->AreListedBlackFiguresStillBlocked(), c.expected) << c.name;
     }
+    // A listed bishop: the last move must land diagonally next to it.
+    const Case bishop[] = {
+        {"the king shuts the bishop's last diagonal square", "b1k5/8/8/8/8/8/8/7K b", "Kc8-b7", true},
+        {"the king lands next to it on the rank", "b1k5/1p6/8/8/8/8/8/7K b", "Kc8-b8", false},
+    };
+    for (const Case& c : bishop) {
+        TestBoard t(c.fen);
+        ListFigures(t.board, {"a8"});
+        TChessboard* p = Play(t.board, c.move);
+        ASSERT_NE(p, nullptr) << c.name;
+        EXPECT_EQ(p->AreListedBlackFiguresStillBlocked(), c.expected) << c.name;
+    }
+    TestBoard none("b1k5/8/8/8/8/8/8/7K b");
+    TChessboard* p = Play(none.board, "Kc8-b7");
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->AreListedBlackFiguresStillBlocked()) << "an empty list";
 }
 
 TEST(DontLetFigureUnblockChoice, SquaresAndSummary) {
@@ -150,6 +193,14 @@ TEST(DontLetFigureUnblockChoice, SquaresAndSummary) {
     EXPECT_EQ(out[0], Sq("a8"));
     EXPECT_EQ(rook.board.m_pSearchContext->m_byBlockedFigureCount, 1);
     EXPECT_EQ(rook.board.m_pSearchContext->m_byBlockedBlackRooks, 1);
+
+    // A bishop whose one diagonal neighbour holds a white pawn that another
+    // white pawn guards from below: that way is shut, and the bishop listed.
+    TestBoard walled("b6k/1P6/2P5/8/8/8/8/K7 w");
+    ASSERT_EQ(walled.board.ChooseDontLetFigureUnblockSquares(out, false), 1);
+    EXPECT_EQ(out[0], Sq("a8"));
+    TestBoard takes("b6k/1P6/8/8/8/8/8/K7 w");
+    EXPECT_EQ(takes.board.ChooseDontLetFigureUnblockSquares(out, false), 0) << "the bishop takes the lone pawn";
 
     // After an illegal black move: 0, and the list stays as it was.
     TestBoard after("rn5k/p7/8/8/8/8/8/K5R1 b");
@@ -227,9 +278,59 @@ TEST(HeuristicChoiceTests, PatternFrozenAndFlags) {
     right.board.UpdateWrongBishopFlag();
     EXPECT_FALSE(right.board.m_shBoardFlags & BF_WRONG_BISHOP) << "a-pawn: a8 is light";
 
+    // Attacked black figures: mode set counts defenders, mode clear asks
+    // for a figure beside the white king whether Black guards it.
+    const struct {
+        const char* name;
+        const char* fen;
+        bool counted, plain;
+    } attacked[] = {
+        {"an undefended knight a rook attacks", "4k3/8/8/3n4/8/8/8/K2R4 w", true, true},
+        {"nothing attacked", "4k3/8/8/3n4/8/8/8/K7 w", false, false},
+        {"the knight defended by a pawn", "4k3/8/4p3/3n4/8/8/8/K2R4 w", false, true},
+        {"defended by its king, attacked once", "4k3/3n4/8/8/8/8/8/K2R4 w", false, true},
+        {"defended by its king, attacked twice", "4k3/3n4/8/1B6/8/8/8/K2R4 w", true, true},
+        {"beside the white king, Black guards it", "4k3/8/8/8/8/2p5/1n6/K7 w", false, false},
+        {"beside the white king, a rook takes it too", "1R2k3/8/8/8/8/2p5/1n6/K7 w", false, true},
+    };
+    for (const auto& c : attacked) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(t.board.HasAttackedBlackFigure(true), c.counted) << c.name;
+        EXPECT_EQ(t.board.HasAttackedBlackFigure(false), c.plain) << c.name;
+    }
+
     TestBoard full("k7/pppppppp/8/8/8/8/8/K7 w");
     ListFigures(full.board, {"a7", "b7", "c7", "d7", "e7", "f7", "g7", "h7"});
     EXPECT_EQ(full.board.AddBlackPawnsToDontLetFigureUnblockList(), 0) << "the list is full";
+    TestBoard figures("k7/p7/8/3n4/8/8/1r6/K7 w");
+    EXPECT_EQ(figures.board.AddBlackFiguresToDontLetFigureUnblockList(), 2) << "the rook and the knight, not the pawn";
+    EXPECT_EQ(figures.board.m_pSearchContext->m_byDLFUCount, 2);
+}
+
+// Black's king walled in: five or more frozen neighbours, and one side of
+// the 3 x 3 square holding as many frozen squares as there are open ones.
+TEST(HeuristicChoiceTests, KingWalledInByFrozenPieces) {
+    const struct {
+        const char* name;
+        const char* fen;
+        std::vector<const char*> recorded;
+        bool expected;
+    } cases[] = {
+        {"the d-file and e4, e6 frozen: three open, the d-file three", "8/8/3nn3/3nk3/3nn3/8/8/K7 w",
+         {"d4", "d5", "d6", "e4", "e6"}, true},
+        {"five frozen spread over the sides", "8/8/3nn3/4kn2/3nn3/8/8/K7 w", {"d4", "d6", "e4", "e6", "f5"}, false},
+        {"four frozen", "8/8/3n4/3nk3/3nn3/8/8/K7 w", {"d4", "d5", "d6", "e4"}, false},
+        {"all eight frozen", "8/8/3nnn2/3nkn2/3nnn2/8/8/K7 w", {"d4", "d5", "d6", "e4", "e6", "f4", "f5", "f6"}, false},
+        {"on the edge", "8/8/8/8/8/8/nn6/kn5K w", {"a2", "b2", "b1"}, false},
+        {"on the edge, every neighbour frozen", "8/8/8/8/8/8/3nnn2/K2nkn2 w", {"d1", "f1", "d2", "e2", "f2"}, false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        TSearchContext& ctx = *t.board.m_pSearchContext;
+        ctx.m_byBlockedFigureCount = 0;
+        for (const char* s : c.recorded) ctx.m_aBlockedFigureSquares[ctx.m_byBlockedFigureCount++] = Sq(s);
+        EXPECT_EQ(t.board.IsBlackKingWalledInByFrozenPieces(), c.expected) << c.name;
+    }
 }
 
 TEST(HeuristicChoiceTests, EscapeMaterialAndPawns) {

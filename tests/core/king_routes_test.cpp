@@ -183,7 +183,14 @@ TEST(ForcedMateLimit, CustomLimitChoice) {
          2, 0, true, 2},
         {"the black king has room", "8/8/8/4k3/8/8/ppp5/R5K1 w",
          SH_DONTLETBLACKQUEENCHECKTWICE | SH_DONTLETPROMOTEDFIGUREMOVE, 2, 0, false, 0},
-        {"a queen nobody attacks", "7k/5K2/8/8/8/8/ppp5/Q7 w",
+        {"a queen with a safe move", "7k/5K2/8/8/8/8/ppp5/Q7 w",
+         SH_DONTLETBLACKQUEENCHECKTWICE | SH_DONTLETPROMOTEDFIGUREMOVE, 2, 0, false, 0},
+        {"a walled-in queen nobody attacks", "k7/2K5/8/8/8/8/ppp3PP/6NQ w",
+         SH_DONTLETBLACKQUEENCHECKTWICE | SH_DONTLETPROMOTEDFIGUREMOVE, 2, 0, false, 0},
+        // b2 attacks the queen; a2 and b2 are guarded, b1 holds a knight.
+        {"an attacked queen without a safe move", "7k/5K2/8/8/8/1pp5/ppp5/QN6 w",
+         SH_DONTLETBLACKQUEENCHECKTWICE | SH_DONTLETPROMOTEDFIGUREMOVE, 2, 0, true, 2},
+        {"the same without the second-rank pawns' number", "7k/5K2/8/8/8/1pp5/pp6/QN6 w",
          SH_DONTLETBLACKQUEENCHECKTWICE | SH_DONTLETPROMOTEDFIGUREMOVE, 2, 0, false, 0},
     };
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 
 #include "core/chessboard.h"
 #include "core/global_register_finders.h"
+#include "core/mate_search_calls.h"
 #include "core/special_heuristic.h"
 #include "test_boards.h"
 
@@ -126,6 +127,122 @@ TEST(MaterialVerdicts, WrongBishopBitFollowsThePawnCaptures) {
     TChessboard* back = nullptr;
     ASSERT_EQ(Play(*afterReply, "h5:g6", Member::Search, &back), MOVE_MADE);
     EXPECT_FALSE(back->m_shBoardFlags & BF_WRONG_BISHOP);
+}
+
+// The minor-piece classification of Black's reply, with the line already
+// classified: each material case and its verdict (255 escape, 1 the reply
+// stands).
+TEST(MaterialVerdicts, ClassificationOfTheReply) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* white;
+        const char* black;
+        uint8_t expected;
+    } cases[] = {
+        {"the bare white king", "k7/8/8/8/8/8/8/4K3 w", "Ke1-e2", "Ka8-b8", MOVE_MADE_BLACK_ESCAPES},
+        {"lone knight, the king off the rook files", "1k6/8/8/8/8/8/8/4K1N1 w", "Ke1-e2", "Kb8-c8",
+         MOVE_MADE_BLACK_ESCAPES},
+        {"lone knight, the king on a rook file before its own pawn", "8/k7/p7/8/8/8/8/4K1N1 w", "Ke1-e2",
+         "Ka7-a8", MOVE_MADE},
+        {"lone knight, the king on the rook file, its pawn far from it", "8/p7/8/k7/8/8/8/4K1N1 w", "Ke1-e2",
+         "Ka5-a4", MOVE_MADE},
+        {"lone knight, the king leaves the rook file", "8/k7/p7/8/8/8/8/4K1N1 w", "Ke1-e2", "Ka7-b8",
+         MOVE_MADE_BLACK_ESCAPES},
+        {"lone knight, two figures, the box too open", "1b1k4/8/8/8/8/8/8/4K1Nb w", "Ke1-e2", "Kd8-c8",
+         MOVE_MADE_BLACK_ESCAPES},
+        {"lone knight, two figures, the white king near", "1b1k4/8/4K3/8/8/8/8/6Nb w", "Ng1-f3", "Kd8-c8",
+         MOVE_MADE},
+        {"lone bishop, no black man next to the king", "k7/8/8/8/8/8/8/4KB2 w", "Ke1-e2", "Ka8-b8",
+         MOVE_MADE_BLACK_ESCAPES},
+        {"lone bishop, the king in the corner beside a pawn", "1k6/p7/8/8/8/8/8/4KB2 w", "Ke1-e2", "Kb8-a8",
+         MOVE_MADE},
+        {"two knights and a pawn: no verdict", "k7/8/8/8/8/8/4P3/2NNK3 w", "Ke1-f1", "Ka8-b8", MOVE_MADE},
+        {"two knights against pawns", "k7/p7/8/8/8/8/8/2NNK3 w", "Ke1-e2", "Ka8-b8", MOVE_MADE},
+        {"two knights against a queen, the king off the edge", "8/8/3k4/8/8/8/q7/2NNK3 w", "Ke1-f1", "Kd6-d5",
+         MOVE_MADE_BLACK_ESCAPES},
+        {"two knights against a bishop and a rook", "8/8/3k4/8/8/8/b6r/2NNK3 w", "Ke1-f1", "Kd6-d5", MOVE_MADE},
+        {"two knights against a bishop", "8/8/3k4/8/8/8/b7/2NNK3 w", "Ke1-f1", "Kd6-d5", MOVE_MADE},
+        {"knight and bishop: no verdict", "8/8/3k4/8/8/8/8/2NBK3 w", "Ke1-f1", "Kd6-d5", MOVE_MADE},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        t.board.m_shBoardFlags |= BF_MINOR_CLASSIFIED;
+        TChessboard* child = nullptr;
+        EXPECT_EQ(ReplyAfterWhite(t.board, c.white, c.black, Member::Search, &child), c.expected) << c.name;
+        // The window's member never rules a verdict.
+        EXPECT_EQ(ReplyAfterWhite(t.board, c.white, c.black, Member::Gui), MOVE_MADE) << c.name;
+    }
+}
+
+// White's capture into a king-and-knights ending against Black's last men.
+TEST(MaterialVerdicts, KnightEndingRefusals) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* move;
+        uint16_t plies;
+        uint8_t expected;
+    } cases[] = {
+        {"queens only, the king in the corner, check", "7k/8/6n1/4N3/8/8/q7/4K1N1 w", "Ne5:g6", 9, MOVE_MADE},
+        {"queens only, the king in the corner, no check", "7k/8/2n5/4N3/8/8/q7/4K1N1 w", "Ne5:c6", 9,
+         MOVE_REFUSED},
+        {"queens only, off the corner, not mated", "6k1/8/6n1/4N3/8/8/q7/4K1N1 w", "Ne5:g6", 9, MOVE_REFUSED},
+        {"rooks only, the corner walled in", "6rk/6rr/6n1/4N3/8/8/8/4K1N1 w", "Ne5:g6", 9, MOVE_MADE},
+        {"rooks only, the corner with a flight", "6rk/6r1/6n1/4N3/8/8/8/4K1N1 w", "Ne5:g6", 9, MOVE_REFUSED},
+        {"one black bishop left", "7k/8/2n5/4N3/8/8/b7/4K1N1 w", "Ne5:c6", 9, MOVE_MADE},
+        {"the bare king with one half-move left", "7k/5n2/6K1/4N3/8/8/8/8 w", "Ne5:f7", 1, MOVE_MADE},
+        {"the bare king with three half-moves left", "7k/5n2/6K1/4N3/8/8/8/8 w", "Ne5:f7", 3, MOVE_REFUSED},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen, c.plies);
+        ASSERT_EQ(t.board.m_shPliesLeft, c.plies) << c.name;
+        EXPECT_EQ(Play(t.board, c.move, Member::Search), c.expected) << c.name;
+        // The generator refuses the same captures; the window's members none.
+        EXPECT_EQ(Play(t.board, c.move, Member::Generator), c.expected) << c.name;
+        EXPECT_EQ(Play(t.board, c.move, Member::Gui), MOVE_MADE) << c.name;
+    }
+}
+
+// Bit 0x8 of the search flags: Black took a White figure and White is left
+// with pawns and at most one minor piece while few black men guard the king.
+TEST(MaterialVerdicts, FewBlackKingNeighboursAfterTakingAFigure) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool flag;
+    } cases[] = {
+        {"the knight taken", "4k1r1/8/8/8/8/8/4P1N1/4K3 b", true},
+        {"a pawn taken", "4k1r1/8/8/8/8/8/4N1P1/4K3 b", false},
+        {"two black men beside the king", "3bk1r1/4b3/8/8/8/8/4P1N1/4K3 b", false},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        TChessboard* child = nullptr;
+        ASSERT_NE(Play(t.board, "Rg8:g2", Member::Search, &child), MOVE_REFUSED) << c.name;
+        EXPECT_EQ((child->m_shSearchFlags & SF_FEW_BLACK_KING_NEIGHBOURS) != 0, c.flag) << c.name;
+    }
+}
+
+// The count of promoted black pieces: raised by Black's promotion, lowered
+// when White takes the promoted piece, not when White takes another.
+TEST(MaterialVerdicts, PromotedBlackPieceCount) {
+    TestBoard t("4k3/8/8/8/8/r7/p7/1R2K3 b");
+    TChessboard* promoted = nullptr;
+    ASSERT_EQ(Play(t.board, "a2-a1Q", Member::Search, &promoted), MOVE_MADE);
+    EXPECT_EQ(promoted->m_shBoardFlags & BF_PROMOTED_BLACK_COUNT, 1);
+    TChessboard* taken = nullptr;
+    ASSERT_EQ(Play(*promoted, "Rb1:a1", Member::Search, &taken), MOVE_MADE);
+    EXPECT_EQ(taken->m_shBoardFlags & BF_PROMOTED_BLACK_COUNT, 0);
+    // The rook on a3 stood there from the start.
+    TestBoard other("4k3/8/8/8/8/r7/p7/1R2K3 b");
+    ASSERT_EQ(Play(other.board, "a2-a1Q", Member::Search, &promoted), MOVE_MADE);
+    TChessboard* afterBlack = nullptr;
+    ASSERT_EQ(Play(*promoted, "Ke1-d2", Member::Search, &afterBlack), MOVE_MADE);
+    ASSERT_EQ(Play(*afterBlack, "Ra3-b3", Member::Search, &taken), MOVE_MADE);
+    TChessboard* rookTaken = nullptr;
+    ASSERT_EQ(Play(*taken, "Rb1:b3", Member::Search, &rookTaken), MOVE_MADE);
+    EXPECT_EQ(rookTaken->m_shBoardFlags & BF_PROMOTED_BLACK_COUNT, 1);
 }
 
 // ---------------------------------------------------------------- members
@@ -304,6 +421,264 @@ TEST(HeuristicBookkeeping, BlockedFigureFollowsItsPieceAndKeySquareDrops) {
     EXPECT_EQ(child->m_nHeuristics, uint32_t(SH_DONTLETFIGUREUNBLOCK));
 }
 
+// A White capture on a blocked-figure square frees that entry; only then is
+// the key square dropped, and only for a rook or queen taken next to it.
+TEST(HeuristicBookkeeping, WhiteCaptureOnABlockedFigureSquare) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint32_t heuristics;
+        const char* listed;  // the entry of m_aDLFUBoardSquares
+        const char* key;     // m_byKeySquare
+        bool entryFreed, keySquareKept;
+    } cases[] = {
+        {"rook taken on the listed square next to the key square", "4k3/8/8/8/3r4/8/8/3QK3 w",
+         SH_DONTLETFIGUREUNBLOCK | SH_KEYSQUARE, "d4", "e5", true, false},
+        {"a capture elsewhere, next to the key square", "4k3/8/8/8/3r4/8/8/3QK3 w",
+         SH_DONTLETFIGUREUNBLOCK | SH_KEYSQUARE, "a7", "e5", false, true},
+        {"a knight taken on the listed square", "4k3/8/8/8/3n4/8/8/3QK3 w", SH_DONTLETFIGUREUNBLOCK | SH_KEYSQUARE,
+         "d4", "e5", true, true},
+        {"the key square two steps away", "4k3/8/8/8/3r4/8/8/3QK3 w", SH_DONTLETFIGUREUNBLOCK | SH_KEYSQUARE, "d4",
+         "e6", true, true},
+        {"the heuristic off: the list is not kept", "4k3/8/8/8/3r4/8/8/3QK3 w", SH_KEYSQUARE, "d4", "e5", false,
+         true},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen, 11);
+        TSearchContext& ctx = *t.board.m_pSearchContext;
+        t.board.m_nHeuristics = c.heuristics;
+        t.board.m_nHeurParams = ComputeHeurParams(t.board);
+        t.board.m_shBoardFlags |= BF_KING_MARCH;
+        t.board.m_aDLFUBoardSquares[0] = Sq(c.listed);
+        ctx.m_byKeySquare = Sq(c.key);
+        TChessboard* child = nullptr;
+        ASSERT_EQ(Play(t.board, "Qd1:d4", Member::Search, &child), MOVE_MADE) << c.name;
+        EXPECT_EQ(child->m_aDLFUBoardSquares[0], c.entryFreed ? NO_SQUARE : Sq(c.listed)) << c.name;
+        EXPECT_EQ((child->m_nHeuristics & SH_KEYSQUARE) != 0, c.keySquareKept) << c.name;
+        EXPECT_EQ((child->m_shBoardFlags & BF_KING_MARCH) != 0, c.keySquareKept) << c.name;
+        EXPECT_EQ(child->m_nHeurParams, ComputeHeurParams(*child)) << c.name;
+    }
+}
+
+// The relaxations after White takes a Black figure: each condition of the
+// edge heuristics' relaxation, and the knight-capture heuristic.
+TEST(HeuristicBookkeeping, RelaxationConditions) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* move;
+        uint16_t plies;
+        uint32_t before;
+        bool strict;
+        uint8_t rootFree;
+        uint32_t after;
+    } cases[] = {
+        {"surrounded king: the bit goes, the queen must be saved", "4k3/8/8/8/8/p7/8/n2QK3 w", "Qd1:a1", 11,
+         SH_ASSERTBLACKKINGSURROUNDED, false, 1, SH_SAVEQUEENROOK},
+        {"nine half-moves after the capture", "4k3/8/8/8/8/p7/8/n2QK3 w", "Qd1:a1", 9, SH_KEEPKINGONTHEEDGE, false,
+         1, SH_KEEPKINGONTHEEDGE},
+        {"the strict edge form", "4k3/8/8/8/8/p7/8/n2QK3 w", "Qd1:a1", 11, SH_KEEPKINGONTHEEDGE, true, 1,
+         SH_KEEPKINGONTHEEDGE},
+        {"no free black figure at the root", "4k3/8/8/8/8/p7/8/n2QK3 w", "Qd1:a1", 11, SH_KEEPKINGONTHEEDGE, false,
+         0, SH_KEEPKINGONTHEEDGE},
+        {"a rook besides the queen: nothing to save", "4k3/8/8/8/8/p7/8/n2QK2R w", "Qd1:a1", 11,
+         SH_KEEPKINGONTHEEDGE, false, 1, SH_KEEPKINGWITHINEXTEDGE},
+        {"a pawn taken", "4k3/8/8/8/p7/8/8/3QK3 w", "Qd1:a4", 11, SH_KEEPKINGONTHEEDGE, false, 1,
+         SH_KEEPKINGONTHEEDGE},
+        {"a knight taken, no black man left", "4k3/8/8/8/n7/8/8/3QK3 w", "Qd1:a4", 11, SH_KEEPKINGONTHEEDGE, false,
+         1, SH_KEEPKINGWITHINEXTEDGE | SH_SAVEQUEENROOK},
+        {"one black knight left against the queen", "4k3/8/8/8/n7/8/8/3QK1n1 w", "Qd1:a4", 11,
+         SH_KEEPKINGONTHEEDGE, false, 1, SH_KEEPKINGWITHINEXTEDGE | SH_SAVEQUEENROOK},
+        {"two black knights left", "4k2n/8/8/8/n7/8/8/3QK1n1 w", "Qd1:a4", 11, SH_KEEPKINGONTHEEDGE, false, 1,
+         SH_KEEPKINGONTHEEDGE},
+        {"the capture-knight heuristic", "4k3/8/8/8/n7/8/8/3QK3 w", "Qd1:a4", 11,
+         SH_CAPTUREKNIGHT | SH_KEEPKINGWITHINEXTEDGE, false, 0, 0},
+        {"the capture-knight heuristic, a rook taken", "4k3/8/8/8/r7/8/8/3QK3 w", "Qd1:a4", 11,
+         SH_CAPTUREKNIGHT | SH_KEEPKINGWITHINEXTEDGE, false, 0, SH_CAPTUREKNIGHT | SH_KEEPKINGWITHINEXTEDGE},
+        {"the edge heuristic first", "4k3/8/8/8/n7/8/8/3QK3 w", "Qd1:a4", 11, SH_CAPTUREKNIGHT | SH_KEEPKINGONTHEEDGE,
+         false, 0, SH_CAPTUREKNIGHT | SH_KEEPKINGONTHEEDGE},
+    };
+    for (const Case& c : cases) {
+        for (const bool autoRelax : {true, false}) {
+            TestBoard t(c.fen, c.plies);
+            TSearchContext& ctx = *t.board.m_pSearchContext;
+            ctx.m_bAutoRelaxHeuristics = autoRelax;
+            ctx.m_bKeepKingOnEdgeStrict = c.strict;
+            ctx.m_byRootFreeBlackFigures = c.rootFree;
+            t.board.m_nHeuristics = c.before;
+            t.board.m_nHeurParams = ComputeHeurParams(t.board);
+            TChessboard* child = nullptr;
+            ASSERT_EQ(Play(t.board, c.move, Member::Search, &child), MOVE_MADE) << c.name;
+            // Without the option nothing is relaxed.
+            EXPECT_EQ(child->m_nHeuristics, autoRelax ? c.after : c.before) << c.name << " relax " << autoRelax;
+            EXPECT_EQ(child->m_nHeurParams, ComputeHeurParams(*child)) << c.name;
+        }
+    }
+}
+
+// A queen promotion that checks the black king along its rank or file and
+// cannot be taken drops the three edge heuristics.
+TEST(HeuristicBookkeeping, CheckingQueenPromotion) {
+    constexpr uint32_t kEdge = SH_ASSERTBLACKKINGSURROUNDED | SH_KEEPKINGWITHINEXTEDGE | SH_KEEPKINGONTHEEDGE;
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* move;
+        uint32_t before;
+        bool strict, promotionThreat;
+        bool dropped;
+    } cases[] = {
+        {"check along the rank, out of reach", "7k/4P3/8/8/8/8/8/R3K3 w", "e7-e8Q", kEdge, false, false, true},
+        {"check along a diagonal", "8/4P3/8/7k/8/8/8/R3K3 w", "e7-e8Q", kEdge, false, false, false},
+        {"next to the king and guarded", "5k2/4P3/3N4/8/8/8/8/4K3 w", "e7-e8Q", kEdge, false, false, true},
+        {"next to the king, unguarded: the king takes", "5k2/4P3/8/8/8/8/8/R3K3 w", "e7-e8Q", kEdge, false, false,
+         false},
+        {"a black rook takes it", "r6k/4P3/8/8/8/8/8/R3K3 w", "e7-e8Q", kEdge, false, false, false},
+        {"no other white figure", "7k/4P3/8/8/8/8/8/4K3 w", "e7-e8Q", kEdge, false, false, false},
+        {"White threatened a promotion at the root", "7k/4P3/8/8/8/8/8/R3K3 w", "e7-e8Q", kEdge, false, true,
+         false},
+        {"only the strict edge form", "7k/4P3/8/8/8/8/8/R3K3 w", "e7-e8Q", SH_KEEPKINGONTHEEDGE, true, false,
+         false},
+        {"the strict edge form with another edge heuristic", "7k/4P3/8/8/8/8/8/R3K3 w", "e7-e8Q",
+         SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE, true, false, true},
+        {"a rook promotion", "7k/4P3/8/8/8/8/8/R3K3 w", "e7-e8R", kEdge, false, false, false},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen, 11);
+        TSearchContext& ctx = *t.board.m_pSearchContext;
+        ctx.m_bKeepKingOnEdgeStrict = c.strict;
+        ctx.m_bRootPromotionThreat = c.promotionThreat;
+        t.board.m_nHeuristics = c.before;
+        TChessboard* child = nullptr;
+        ASSERT_EQ(Play(t.board, c.move, Member::Search, &child), MOVE_MADE) << c.name;
+        EXPECT_EQ(child->m_nHeuristics, c.dropped ? 0u : c.before) << c.name;
+    }
+}
+
+// Black's rook or queen capture marked for deferral records the breach of
+// SH_SAVEQUEEN/ROOK: bit 0x40 before the pruning test set a deadline, 0x20
+// after.
+TEST(HeuristicBookkeeping, DeferredSaveQueenRookBreach) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* move;
+        bool marked;
+        uint32_t heuristics;
+        int16_t deadline;
+        uint16_t flags;
+    } cases[] = {
+        {"marked, no deadline", "4k3/8/8/8/8/8/4r3/4R1K1 b", "Re2:e1", true, SH_SAVEQUEENROOK, 0, BF_SAVE_ROOK_BREACH},
+        {"marked, a deadline", "4k3/8/8/8/8/8/4r3/4R1K1 b", "Re2:e1", true, SH_SAVEQUEENROOK, 5, BF_SAVE_QUEEN_BREACH},
+        {"a queen taken", "4k3/8/8/8/8/8/4r3/4Q1K1 b", "Re2:e1", true, SH_SAVEQUEENROOK, 0, BF_SAVE_ROOK_BREACH},
+        {"not marked", "4k3/8/8/8/8/8/4r3/4R1K1 b", "Re2:e1", false, SH_SAVEQUEENROOK, 0, 0},
+        {"the heuristic off", "4k3/8/8/8/8/8/4r3/4R1K1 b", "Re2:e1", true, 0, 0, 0},
+        {"a knight taken", "4k3/8/8/8/8/8/4r3/4N1K1 b", "Re2:e1", true, SH_SAVEQUEENROOK, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen, 12);
+        t.board.m_pSearchContext->m_shSaveQueenRookDeadline = c.deadline;
+        t.board.m_nHeuristics = c.heuristics;
+        TMove m{};
+        m.ParseFullDescription(c.move, false);
+        if (c.marked) m.m_byPromotion |= 0x20;
+        TChessboard* child = PrepareChild(t.board);
+        // (Taking the last white figure is an escape by the material rules;
+        // the marks are made before that verdict.)
+        ASSERT_NE(child->MakeBlackMove(m, false), MOVE_REFUSED) << c.name;
+        EXPECT_EQ(child->m_shBoardFlags & (BF_SAVE_ROOK_BREACH | BF_SAVE_QUEEN_BREACH), c.flags) << c.name;
+    }
+}
+
+// A Black king move marked for deferral that breaks an edge heuristic sets
+// bit 0x100 and the deadline max(1, half-moves before - 2 x defer moves).
+TEST(HeuristicBookkeeping, DeferredEdgeBreach) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* move;
+        uint16_t plies;
+        bool marked;
+        uint32_t heuristics;
+        bool strict;
+        bool breachBefore;
+        bool breach;
+        int16_t deadline;  // -7: left as it was
+    } cases[] = {
+        {"leaves the edge", "4k3/8/8/8/8/8/8/4K3 b", "Ke8-e7", 10, true, SH_KEEPKINGONTHEEDGE, false, false, true, 6},
+        {"stays on the edge", "4k3/8/8/8/8/8/8/4K3 b", "Ke8-d8", 10, true, SH_KEEPKINGONTHEEDGE, false, false,
+         false, -7},
+        {"not marked", "4k3/8/8/8/8/8/8/4K3 b", "Ke8-e7", 10, false, SH_KEEPKINGONTHEEDGE, false, false, false, -7},
+        {"strict: an edge square that is no corner", "4k3/8/8/8/8/8/8/4K3 b", "Ke8-d8", 10, true,
+         SH_KEEPKINGONTHEEDGE, true, false, true, 6},
+        {"strict: into the corner", "6k1/8/8/8/8/8/8/4K3 b", "Kg8-h8", 10, true, SH_KEEPKINGONTHEEDGE, true, false,
+         false, -7},
+        {"within the next edge: two from the edge", "8/4k3/8/8/8/8/8/4K3 b", "Ke7-e6", 10, true,
+         SH_KEEPKINGWITHINEXTEDGE, false, false, true, 6},
+        {"within the next edge: one from the edge", "4k3/8/8/8/8/8/8/4K3 b", "Ke8-e7", 10, true,
+         SH_KEEPKINGWITHINEXTEDGE, false, false, false, -7},
+        {"a breach recorded before: the deadline moves", "4k3/8/8/8/8/8/8/4K3 b", "Ke8-d8", 10, true,
+         SH_KEEPKINGONTHEEDGE, false, true, true, 6},
+        {"the deadline is at least 1", "4k3/8/8/8/8/8/8/4K3 b", "Ke8-e7", 4, true, SH_KEEPKINGONTHEEDGE, false,
+         false, true, 1},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen, c.plies);
+        ASSERT_EQ(t.board.m_shPliesLeft, c.plies) << c.name;
+        TSearchContext& ctx = *t.board.m_pSearchContext;
+        ctx.m_bKeepKingOnEdgeStrict = c.strict;
+        ctx.m_shDeferCheckMoves = 2;
+        ctx.m_shDeferCheckDeadline = -7;
+        t.board.m_nHeuristics = c.heuristics;
+        if (c.breachBefore) t.board.m_shBoardFlags |= BF_EDGE_BREACH;
+        TMove m{};
+        m.ParseFullDescription(c.move, false);
+        if (c.marked) m.m_byPromotion |= 0x20;
+        TChessboard* child = PrepareChild(t.board);
+        ASSERT_EQ(child->MakeBlackMove(m, false), MOVE_MADE) << c.name;
+        EXPECT_EQ((child->m_shBoardFlags & BF_EDGE_BREACH) != 0, c.breach) << c.name;
+        EXPECT_EQ(ctx.m_shDeferCheckDeadline, c.deadline) << c.name;
+    }
+}
+
+// SH_KEYWHITEFIGURE: a black king step off the key figure's line drops the
+// heuristic when White then has fewer than 3 half-moves or no move that no
+// reply answers by repetition.
+TEST(HeuristicBookkeeping, KeyWhiteFigureAfterAKingStep) {
+    struct Case {
+        const char* name;
+        const char* move;
+        uint16_t plies;
+        const char* key;
+        bool rook, running;
+        bool kept;
+    } cases[] = {
+        {"off the rook's lines, one half-move left then", "Ke6-f7", 2, "a5", true, false, false},
+        {"onto the rook's rank", "Ke6-f5", 2, "a5", true, false, true},
+        {"onto the rook's file", "Ke6-d7", 2, "d1", true, false, true},
+        {"the key figure a bishop: onto its diagonal", "Ke6-d7", 2, "a4", false, false, true},
+        {"the key figure a bishop: off its diagonals", "Ke6-f7", 2, "a4", false, false, false},
+        {"the test already running", "Ke6-f7", 2, "a5", true, true, true},
+        {"no key square", "Ke6-f7", 2, "", true, false, true},
+    };
+    for (const Case& c : cases) {
+        TestBoard t("8/8/4k3/8/8/8/8/R3K3 b", c.plies);
+        ASSERT_EQ(t.board.m_shPliesLeft, c.plies) << c.name;
+        TSearchContext& ctx = *t.board.m_pSearchContext;
+        ctx.m_byKeyWhiteFigureSquare = *c.key ? Sq(c.key) : NO_SQUARE;
+        ctx.m_bKeyWhiteFigureIsRook = c.rook;
+        ctx.m_bKeyWhiteFigureTestRunning = c.running;
+        t.board.m_nHeuristics = SH_KEYWHITEFIGURE;
+        TChessboard* child = nullptr;
+        ASSERT_EQ(Play(t.board, c.move, Member::Search, &child), MOVE_MADE) << c.name;
+        EXPECT_EQ((child->m_nHeuristics & SH_KEYWHITEFIGURE) != 0, c.kept) << c.name;
+        EXPECT_EQ(ctx.m_bKeyWhiteFigureTestRunning, c.running) << c.name;
+        // The make-move's own results stand after the test.
+        EXPECT_EQ(child->m_shPliesLeft, c.plies - 1) << c.name;
+        EXPECT_EQ(child->m_chBlackChecker, -1) << c.name;
+    }
+}
+
 // ---------------------------------------------------------------- register flag
 
 // A register cache in memory: registers by material code with their holding.
@@ -311,8 +686,9 @@ class FakeCache : public TGlobalRegisterFinders {
 public:
     std::map<uint64_t, TGlobalRegisterHolding> registers;
     int finderCalls = 0, releases = 0;
+    uint32_t ratio = 20;
 
-    uint32_t MaxMemRatioForPrecalculatedData() const override { return 20; }
+    uint32_t MaxMemRatioForPrecalculatedData() const override { return ratio; }
     TGlobalRegister* FindGlobalRegisterForSearch(TChessboard& b) override { return Find(b); }
     TGlobalRegister* FindGlobalRegister(TChessboard& b) override { return Find(b); }
     void Release(TGlobalRegister*) override { ++releases; }
@@ -368,6 +744,46 @@ TEST_F(RegisterFlag, DecisionByHalfMovesAndHolding) {
     cache.registers[kRooks] = byIndex;
     EXPECT_TRUE(FlagAfterCapture(false, 14));  // 13 left: worth a lookup even from disk
     EXPECT_EQ(cache.finderCalls, cache.releases) << "every found register is given back";
+}
+
+// The finder of a quicker-mate search with extra moves trusts any register
+// it finds; a zero memory ratio only probes what is loaded; the probe asks
+// for 3 half-moves, or 5 without a white queen.
+TEST_F(RegisterFlag, QuickerMateFinderRatioAndProbeLimits) {
+    const TGlobalRegisterHolding inMemory{true, false, false, 0};
+    const TGlobalRegisterHolding byIndex{true, true, false, 0};
+    struct Row {
+        const char* name;
+        TGlobalRegisterHolding holding;
+        uint16_t plies;  // before White's capture
+        bool quickerMate;
+        uint32_t ratio;
+        bool flag;
+        bool finderCalled;
+    } rows[] = {
+        {"quicker mate, read index by index", byIndex, 11, true, 20, true, true},
+        {"normal search, read index by index", byIndex, 11, false, 20, false, false},
+        {"quicker mate, no memory for registers: the probe", byIndex, 13, true, 0, false, false},
+        {"no memory for registers, one held plainly", inMemory, 13, false, 0, true, false},
+        {"two half-moves left", inMemory, 3, false, 20, false, false},
+        {"four half-moves left without a queen", inMemory, 5, false, 20, false, false},
+        {"six half-moves left without a queen", inMemory, 7, false, 20, true, false},
+    };
+    for (const Row& r : rows) {
+        cache.registers.clear();
+        cache.registers[kRook] = r.holding;
+        cache.ratio = r.ratio;
+        cache.finderCalls = cache.releases = 0;
+        TestBoard t("4k3/8/8/8/8/8/8/n2RK3 w", r.plies);
+        TSearchContext& ctx = *t.board.m_pSearchContext;
+        ctx.m_byQuickerMateNesting = r.quickerMate ? 1 : 0;
+        ctx.m_shQuickerMateExtraMoves = r.quickerMate ? 2 : 0;
+        TChessboard* child = nullptr;
+        ASSERT_EQ(Play(t.board, "Rd1:a1", Member::Search, &child), MOVE_MADE) << r.name;
+        EXPECT_EQ((child->m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND) != 0, r.flag) << r.name;
+        EXPECT_EQ(cache.finderCalls > 0, r.finderCalled) << r.name;
+        EXPECT_EQ(cache.finderCalls, cache.releases) << r.name;
+    }
 }
 
 TEST_F(RegisterFlag, CaptureToBareKingsClearsAndQuietMoveKeeps) {

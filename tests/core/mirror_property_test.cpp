@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/fen_text.h"
 #include "core/geometry.h"
 #include "core/legal_moves.h"
 #include "core/perft.h"

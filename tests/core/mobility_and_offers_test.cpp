@@ -6,6 +6,7 @@
 
 #include "core/candidate_evaluation.h"
 #include "core/search_context.h"
+#include "core/special_heuristic.h"
 #include "position_oracle.h"
 #include "predicate_test_util.h"
 
@@ -189,6 +190,41 @@ TEST(ShortMateSearches, IterativeAndExtension) {
         t.board.m_pSearchContext->m_shShortMateDepth = -1;
         EXPECT_EQ(Unchanged(t.board, [&] { return t.board.TryShortMateExtension(); }), 0);
         EXPECT_EQ(t.board.m_pSearchContext->m_shShortMateDepth, k.depth) << k.fen << " " << k.total << "/" << k.left;
+    }
+    // In one-colour play on a colour the extension does not run.
+    TestBoard oneColour("4k3/8/8/8/8/8/8/R3K2R w");
+    oneColour.board.m_shPliesTotal = 31;
+    oneColour.board.m_shPliesLeft = 29;
+    oneColour.board.m_nHeuristics |= SH_ONECOLORPLAYPOSSIBLE;
+    oneColour.board.m_byOneColorPlay = 1;
+    oneColour.board.m_pSearchContext->m_shShortMateDepth = -1;
+    EXPECT_EQ(oneColour.board.TryShortMateExtension(), 0);
+    EXPECT_EQ(oneColour.board.m_pSearchContext->m_shShortMateDepth, -1);
+    oneColour.board.m_byOneColorPlay = 3;  // the separated bishop: the extension runs
+    oneColour.board.TryShortMateExtension();
+    EXPECT_EQ(oneColour.board.m_pSearchContext->m_shShortMateDepth, 8);
+
+    // With at most one figure on the board, a figure taken in the last
+    // moves of the line adds two half-moves (19 of 31 left: 4, or 6).
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* line;
+        int depth;
+    } recent[] = {
+        {"a rook taken two half-moves ago", "4k3/8/8/8/8/8/8/Rr2K3 w", "Ra1:b1 Ke8-d8", 6},
+        {"no capture in the line", "4k3/8/8/8/8/8/8/R3K3 w", "Ra1-b1 Ke8-d8", 4},
+        {"a pawn taken is no figure", "4k3/8/8/8/8/8/p7/R3K3 w", "Ra1:a2 Ke8-d8", 4},
+    };
+    for (const auto& c : recent) {
+        TestBoard t(c.fen);
+        TChessboard* p = PlayLineText(t.board, c.line);
+        ASSERT_NE(p, nullptr) << c.name;
+        p->m_shPliesTotal = 31;
+        p->m_shPliesLeft = 19;
+        p->m_pSearchContext->m_shShortMateDepth = -1;
+        p->TryShortMateExtension();
+        EXPECT_EQ(p->m_pSearchContext->m_shShortMateDepth, c.depth) << c.name;
     }
 }
 

@@ -70,6 +70,26 @@ TEST(CheckingMoveSortKeys, KeyTable) {
     queen.board.AssignCheckingMoveSortKeys(q, 2);
     EXPECT_EQ(q[0].m_chScore, -32);
     EXPECT_EQ(q[1].m_chScore, 3);
+    // Past the rook capture and the checks: the key the caller gave stays.
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* move;
+        int8_t key;
+    } cases[] = {
+        {"a rook capture that leaves the queen en prise, no check", "4k3/1b6/8/8/r7/8/8/R5KQ w", "Ra1:a4", 0},
+        {"a double check", "4k3/8/8/8/4N3/8/8/4R1K1 w", "Ne4-d6", -32},
+        {"a queen check where the queen can be taken", "4k3/6n1/8/8/8/8/8/3QK3 w", "Qd1-h5", 0},
+        {"the same queen check safe", "4k3/8/8/8/8/8/8/3QK3 w", "Qd1-h5", -32},
+        {"a check by another piece", "4k3/8/8/8/8/8/8/R3K3 w", "Ra1-a8", 0},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        TMove m[1] = {MoveOf(c.move, true)};
+        m[0].m_chScore = 0;
+        EXPECT_EQ(t.board.AssignCheckingMoveSortKeys(m, 1), 1) << c.name;
+        EXPECT_EQ(m[0].m_chScore, c.key) << c.name;
+    }
 }
 
 TEST(BlackRookReplies, FavourMovesNextToWhiteKing) {

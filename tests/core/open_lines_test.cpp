@@ -2,6 +2,7 @@
 // a black bishop.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "core/search_context.h"
@@ -34,6 +35,8 @@ TEST(OpenLines, UndefendedWhiteMinorOnRankOrFile) {
         {"knight defended by a pawn", "k7/8/8/8/4N3/3P4/8/K7 w", "a4", false},
         {"the square itself is not looked at", "k7/8/8/8/N7/8/8/K7 w", "a4", false},
         {"a black piece first ends the walk", "k7/8/8/8/1n2N3/8/8/K7 w", "a4", false},
+        {"undefended bishop toward the a-file", "k7/8/8/8/2B5/8/8/K7 w", "h4", true},
+        {"undefended knight down the file", "k7/8/8/8/8/8/3N4/K7 w", "d7", true},
     };
     ExpectEachSquare(cases, [](TChessboard& b, uint8_t s) { return b.HasUndefendedWhiteMinorOnRankOrFile(s); });
 }
@@ -58,6 +61,123 @@ TEST(OpenLines, PieceOnOpenLinesToKingAndSquare) {
         TestBoard t(c.fen);
         EXPECT_EQ(t.board.IsPieceOnOpenLinesToKingAndSquare(Sq(c.p), Sq(c.t)), c.expected) << c.name;
     }
+}
+
+// Line and proximity tests.
+TEST(LineTests, FirstPieceOnRay) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* from;
+        int df, dr;
+        bool rookOrQueen, bishopOrQueen;
+    } cases[] = {
+        {"a white pawn first", "r3k3/8/8/8/8/8/P7/4K3 w", "a1", 0, 1, false, false},
+        {"the black rook first", "r3k3/8/8/8/8/8/8/4K3 w", "a1", 0, 1, true, false},
+        {"a black queen: either kind, the ray not asked", "4k3/8/8/8/8/8/8/q3K3 w", "d4", -1, -1, true, true},
+        {"a black bishop on the diagonal", "4k3/8/8/8/8/8/8/b3K3 w", "d4", -1, -1, false, true},
+        {"nothing to the edge", "4k3/8/8/8/8/8/8/4K3 w", "d4", 0, 1, false, false},
+        {"the start square is not looked at", "r3k3/8/8/8/8/8/8/4K3 w", "a8", 0, -1, false, false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        const uint8_t s = Sq(c.from);
+        EXPECT_EQ(t.board.IsBlackRookOrQueenFirstOnRay(s & 7, s >> 3, c.df, c.dr), c.rookOrQueen) << c.name;
+        EXPECT_EQ(t.board.IsBlackBishopOrQueenFirstOnRay(s & 7, s >> 3, c.df, c.dr), c.bishopOrQueen) << c.name;
+    }
+}
+
+TEST(LineTests, MoveUncoversWhiteLineToSquare) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* move;
+        const char* square;
+        bool expected;
+    } cases[] = {
+        {"a bishop behind on the diagonal", "4k3/8/8/8/3N4/8/8/B3K3 w", "Nd4-e6", "g7", true},
+        {"a rook behind on the diagonal does not fit it", "4k3/8/8/8/3N4/8/8/R3K3 w", "Nd4-e6", "g7", false},
+        {"a man between the mover and the square", "4k3/8/5p2/8/3N4/8/8/B3K3 w", "Nd4-e6", "g7", false},
+        {"a rook behind on the file", "4k3/8/8/8/3N4/8/8/3RK3 w", "Nd4-e6", "d8", true},
+        {"a bishop behind on the file does not fit it", "4k3/8/8/8/3N4/8/8/3BK3 w", "Nd4-e6", "d8", false},
+        {"no line between the mover and the square", "4k3/8/8/8/3N4/8/8/B3K3 w", "Nd4-e6", "g6", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        TMove m{};
+        m.ParseFullDescription(c.move, true);
+        EXPECT_EQ(t.board.DoesMoveUncoverWhiteLineToSquare(m, Sq(c.square)), c.expected) << c.name;
+    }
+}
+
+TEST(LineTests, DiscoveredCheckerOfWhiteEnPassant) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* move;
+        const char* checker;  // "" none
+    } cases[] = {
+        {"the taken pawn's square opens a diagonal", "6k1/8/8/3pP3/8/1B6/8/K7 w - d6", "e5:d6", "b3"},
+        {"both pawns leave the king's rank", "8/8/8/R2pP2k/8/8/8/K7 w - d6", "e5:d6", "a5"},
+        {"the capturing pawn leaves the king's file", "4k3/8/8/3pP3/8/8/8/K3R3 w - d6", "e5:d6", "e1"},
+        {"the capturing pawn leaves the king's diagonal", "7k/8/8/3pP3/8/8/8/B3K3 w - d6", "e5:d6", "a1"},
+        {"a black man shields the rank", "8/8/8/R1npP2k/8/8/8/K7 w - d6", "e5:d6", ""},
+        {"the capturing pawn keeps to the king's diagonal", "7k/8/8/4Pp2/8/8/8/B3K3 w - f6", "e5:f6", ""},
+        {"nothing behind", "7k/8/8/3pP3/8/8/8/4K3 w - d6", "e5:d6", ""},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        TMove m{};
+        m.ParseFullDescription(c.move, true);
+        const TChessboard before = t.board;
+        EXPECT_EQ(t.board.FindDiscoveredCheckerForWhiteEnPassant(m), *c.checker ? Sq(c.checker) : NO_SQUARE) << c.name;
+        EXPECT_EQ(std::memcmp(before.m_aBoard, t.board.m_aBoard, 64), 0) << c.name;
+    }
+}
+
+TEST(LineTests, QueenAmongAttackersHeavyPieceBehindAndRectangle) {
+    const SquareCase queen[] = {
+        {"b1 and c1 attacked by the queen and the rook", "4k3/8/8/8/8/7K/8/Q6R w", "b2", true},
+        {"b1 and c1 both borne on by Black", "4k3/8/8/8/8/3n3K/b7/Q6R w", "b2", false},
+        {"the queen alone", "4k3/8/8/8/8/7K/8/Q7 w", "b2", false},
+        {"two rooks, no queen", "4k3/8/8/8/8/7K/8/R6R w", "b2", false},
+    };
+    ExpectEachSquare(queen, [](TChessboard& b, uint8_t s) { return b.IsWhiteQueenAmongAttackersNextTo(s & 7, s >> 3); });
+    const SquareCase behind[] = {
+        {"a rook behind a white pawn on the file", "4k3/8/8/4P3/8/8/8/K3R3 w", "e6", true},
+        {"the same square, a black rook behind", "4k3/8/8/4P3/8/8/8/K3r3 w", "e6", false},
+        {"a man between the square and the king's neighbour", "4k3/8/4p3/8/8/8/8/K3R3 w", "e5", false},
+        {"the same without it", "4k3/8/8/8/8/8/8/K3R3 w", "e5", true},
+        {"along the rank", "4k2R/8/8/8/8/8/8/K7 b", "g8", true},
+        {"two files from the king, two ranks away", "4k3/8/8/8/8/8/8/K1R5 w", "c6", false},
+        // A clear file with nothing behind settles the answer: the rank is
+        // looked at only when the file is blocked before the king's rank.
+        {"a diagonal neighbour: its file clear and empty, a rook on its rank", "4k3/7R/8/8/8/8/8/K7 w", "f7", false},
+    };
+    ExpectEachSquare(behind, [](TChessboard& b, uint8_t s) { return b.IsWhiteHeavyPieceBehindSquare(s & 7, s >> 3); });
+    EXPECT_TRUE(IsPointStrictlyInsideRectangle(3, 3, 1, 1, 5, 5));
+    EXPECT_TRUE(IsPointStrictlyInsideRectangle(3, 3, 5, 5, 1, 1)) << "the corners in either order";
+    EXPECT_FALSE(IsPointStrictlyInsideRectangle(1, 3, 1, 1, 5, 5)) << "on a corner's file";
+    EXPECT_FALSE(IsPointStrictlyInsideRectangle(3, 5, 1, 1, 5, 5)) << "on a corner's rank";
+}
+
+TEST(LineTests, BlackPieceNearWhiteKing) {
+    const SquareCase cases[] = {
+        {"a knight three files and three ranks away", "4k3/8/8/8/3n4/8/8/K7 w", "d4", false},
+        {"a knight two files and three ranks away", "4k3/8/8/8/2n5/8/8/K7 w", "c4", true},
+        {"a rook reaching b2 along its rank", "4k3/8/8/8/8/8/7r/K7 w", "h2", true},
+        {"the same rook stopped on d2", "4k3/8/8/8/8/8/3P3r/K7 w", "h2", false},
+        {"a rook down the file next to the king's", "4k3/1r6/8/8/8/8/8/K7 w", "b7", true},
+        {"a bishop whose diagonal reaches f2", "4k3/8/8/8/7b/8/8/4K3 w", "h4", true},
+        {"the same bishop blocked on g3", "4k3/8/8/8/7b/6P1/8/4K3 w", "h4", false},
+        {"a bishop on the king's file, two ranks up", "4k3/8/8/8/8/4b3/8/4K3 w", "e3", true},
+        {"a bishop on the king's file, three ranks up", "4k3/8/8/8/4b3/8/8/4K3 w", "e4", false},
+        {"a rook reaching d1 along the king's rank", "4k3/8/8/8/8/8/8/r3K3 w", "a1", true},
+        {"the black king two steps away", "8/8/8/8/8/4k3/8/4K3 w", "e3", true},
+        {"a pawn two ranks above", "4k3/8/8/8/8/4p3/8/4K3 w", "e3", true},
+        {"a pawn three ranks above", "4k3/8/8/8/4p3/8/8/4K3 w", "e4", false},
+    };
+    ExpectEachSquare(cases, [](TChessboard& b, uint8_t s) { return b.IsBlackPieceNearWhiteKing(s & 7, s >> 3); });
 }
 
 TEST(EnclosedBishop, RegionTable) {

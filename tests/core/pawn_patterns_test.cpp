@@ -19,6 +19,15 @@ TEST(PawnRace, NoWhitePawnPromotesInTime) {
         {"second-rank pawn, four moves, king far away", "7k/8/8/8/8/8/P7/K7 w", 7, true},
         {"second-rank pawn, four moves, king near its path", "1k6/8/8/8/8/8/P7/K7 w", 7, false},
         {"no white pawn", "7k/8/8/8/8/8/8/K7 w", 9, true},
+        // The king above the pawn: a = king rank - pawn rank - 1 moves.
+        {"king three ranks above, three moves", "4k3/8/8/8/4P3/8/8/K7 w", 5, false},
+        {"king three ranks above, two moves", "4k3/8/8/8/4P3/8/8/K7 w", 3, true},
+        {"a second-rank pawn needs one move less", "8/8/4k3/8/8/8/4P3/K7 w", 3, false},
+        // The king on the pawn's rank or below: r - king rank + 3 moves.
+        {"king below, four moves", "8/8/8/8/8/4P3/4k3/K7 w", 7, false},
+        {"king below, three moves", "8/8/8/8/8/4P3/4k3/K7 w", 5, true},
+        {"king below, the last half-move", "8/8/8/4P3/8/4k3/8/K7 w", 1, false},
+        {"king below, two moves", "8/8/8/4P3/8/4k3/8/K7 w", 3, true},
     };
     for (const RaceCase& c : cases) {
         TestBoard t(c.fen);
@@ -38,6 +47,18 @@ TEST(KingAndPawn, DrawnEndings) {
         {"king in front of the pawn", "8/8/8/4k3/4P3/8/8/K7 w", true},
         {"king on the eighth rank two squares ahead", "4k3/8/4P3/8/8/8/8/K7 w", false},
         {"rook pawn with the king in front", "7k/8/8/8/8/8/7P/K7 w", true},
+        {"rook pawn, the king two files away", "4k3/8/8/8/8/8/7P/K7 w", false},
+        {"the king far from the square in front", "k7/8/8/8/4P3/8/8/K7 w", false},
+        // The king beside the pawn (d4 or d5), g = f, the file beyond the pawn.
+        {"king on the pawn's rank, White far from g", "8/8/8/8/3kP3/8/8/K7 w", true},
+        {"king on the pawn's rank, White near the pawn's rank", "8/8/8/8/3kP3/5K2/8/8 w", false},
+        {"king on the pawn's rank, White two ranks below", "8/8/8/8/3kP3/8/5K2/8 w", true},
+        {"king on the pawn's rank, White next to r + 2", "8/5K2/8/8/3kP3/8/8/8 w", false},
+        {"king beside the square in front, White far", "8/8/8/3k4/4P3/8/8/K7 b", true},
+        {"king beside the square in front, White by r + 1", "8/8/8/3k4/4PK2/8/8/8 b", false},
+        {"king beside the square in front, White well above", "5K2/8/8/3k4/4P3/8/8/8 b", true},
+        {"White two ranks above the pawn, a file away", "8/8/5K2/3k4/4P3/8/8/8 b", false},
+        {"White two ranks above the pawn, far from g", "8/8/3K4/8/3kP3/8/8/8 w", false},
     };
     for (const PatternCase& c : drawn) {
         TestBoard t(c.fen);
@@ -47,6 +68,9 @@ TEST(KingAndPawn, DrawnEndings) {
         {"h-pawn, light bishop, king in the dark corner", "7k/8/8/8/8/8/7P/K2B4 w", true},
         {"h-pawn, dark bishop", "7k/8/8/8/8/8/7P/K1B5 w", false},
         {"not a rook pawn", "7k/8/8/8/8/8/6P1/K2B4 w", false},
+        {"the king two files from the pawn", "8/8/4k3/8/8/8/7P/K2B4 w", false},
+        {"the king nearer g7 than White's by more than one", "8/8/6k1/8/8/8/7P/K2B4 w", true},
+        {"White's king as near g7", "8/4K3/6k1/8/8/8/7P/3B4 w", false},
     };
     for (const PatternCase& c : bishop) {
         TestBoard t(c.fen);
@@ -92,6 +116,21 @@ TEST(PawnStructure, Scans) {
     EXPECT_FALSE(high.board.IsBlackKingNearOwnAdvancedPawn());
     TestBoard near("8/8/8/8/4k3/8/3p4/K7 w");
     EXPECT_TRUE(near.board.IsBlackKingNearOwnAdvancedPawn());
+    // Two steps from a second-rank pawn: Black covers it or White does not.
+    const struct {
+        const char* name;
+        const char* fen;
+        bool expected;
+    } twoSteps[] = {
+        {"White does not attack the pawn", "8/8/8/8/4k3/8/2p5/K7 w", true},
+        {"White attacks it, Black does not cover it", "8/8/8/8/4k3/8/2p5/1K6 w", false},
+        {"White attacks it, a black rook covers it", "2r5/8/8/8/4k3/8/2p5/1K6 w", true},
+        {"a third-rank pawn two steps away does not count", "8/8/8/8/4k3/2p5/8/K7 w", false},
+    };
+    for (const auto& c : twoSteps) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(t.board.IsBlackKingNearOwnAdvancedPawn(), c.expected) << c.name;
+    }
 }
 
 TEST(PawnStructure, WhiteKingStepReleasingABlackPawn) {
@@ -137,6 +176,34 @@ TEST(PromotionRaces, Table) {
     EXPECT_TRUE(seventh.board.CanWhitePawnPromoteSafely(0, 6));
     TestBoard covered("2r1k3/P7/8/8/8/8/8/K7 w");
     EXPECT_FALSE(covered.board.CanWhitePawnPromoteSafely(0, 6));
+}
+
+// A black pawn whose race the last move changed: the knight's step to d1
+// shuts the rook g1 off b1, on the path of the pawn b3 that a4 covers.
+TEST(PromotionRaces, BlackPawnRunning) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* move;
+        const char* pawn;
+        bool expected;
+    } cases[] = {
+        {"the knight blocks the rook's way to b1", "7k/8/8/8/p6K/1p2n3/8/6R1 b", "Ne3-d1", "b3", true},
+        {"a king move changes nothing", "7k/8/8/8/p6K/1p2n3/8/6R1 b", "Kh8-h7", "b3", false},
+        {"the pawn neither takeable nor covered", "7k/8/8/8/7K/1p2n3/8/6R1 b", "Ne3-d1", "b3", false},
+        {"its path not empty", "7k/8/8/8/p6K/1p2n3/8/1N4R1 b", "Ne3-d1", "b3", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        TChessboard* p = Play(t.board, c.move);
+        ASSERT_NE(p, nullptr) << c.name;
+        EXPECT_EQ(p->IsBlackPawnRunning(Sq(c.pawn)), c.expected) << c.name;
+        TSmallSquareList listed{};
+        listed.AddUnique(Sq("a4"));  // a pawn whose race did not change
+        EXPECT_FALSE(p->HasListedRunningBlackPawn(listed)) << c.name;
+        listed.AddUnique(Sq(c.pawn));
+        EXPECT_EQ(p->HasListedRunningBlackPawn(listed), c.expected) << c.name;
+    }
 }
 
 }  // namespace

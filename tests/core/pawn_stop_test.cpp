@@ -74,6 +74,29 @@ TEST(PawnStop, StopMoveRefuted) {
     EXPECT_TRUE(pinned.board.IsWhiteStopMoveRefuted(illegal, Sq("b2"), Sq("b1")));
 }
 
+// An en-passant stop (e5:d6 e.p.) is looked at for a discovered check by its
+// own move. Here the capture bares the white king on the fifth rank, so the
+// make-move refuses it: refuted, unless the capture checks by discovery
+// first. The bishop b7 sees h1 through d5 only when g2 is empty.
+TEST(PawnStop, EnPassantStopLooksBetweenTheTakenPawnAndTheKing) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char *a, *b;
+        bool expected;
+    } cases[] = {
+        {"the diagonal to the king blocked on g2: no discovered check", "8/1B6/8/K2pP2r/8/8/6p1/7k w - d6", "g2",
+         "g1", true},
+        {"the diagonal open: a discovered check, not refuted", "8/1B6/8/K2pP2r/8/8/7p/7k w - d6", "h2", "g1", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen, 15);
+        TMove ep{};
+        ep.ParseFullDescription("e5:d6", true);
+        EXPECT_EQ(t.board.IsWhiteStopMoveRefuted(ep, Sq(c.a), Sq(c.b)), c.expected) << c.name;
+    }
+}
+
 TEST(PawnStop, StoppingMoves) {
     // Pawn b2, target b1. key: the move's key in the list, -1 not listed.
     const struct {
@@ -218,6 +241,8 @@ TEST(KingFork, PairAfterWhiteMoveRestoresThePosition) {
     } cases[] = {
         {"the king steps next to both targets", "8/2P5/3Kn3/8/8/8/8/7k w", "Kd6-d7", true},
         {"the king's step uncovers a check on the black king", "8/8/8/8/R1K4k/8/8/8 w", "Kc4-c5", false},
+        // Two tracked rooks keep their order (a1 before h1) after a rook's trial.
+        {"a rook's move with two rooks tracked", "6k1/2P5/3Kn3/8/8/8/8/R6R w", "Ra1-a2", false},
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);

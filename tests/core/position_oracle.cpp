@@ -4,6 +4,7 @@
 #include <random>
 
 #include "core/fen_setup.h"
+#include "core/fen_text.h"
 #include "core/legal_moves.h"
 #include "core/perft.h"
 #include "core/search_context.h"

@@ -169,7 +169,9 @@ TEST(Mirrors, HorizontalMirrorReportsCastlingRisk) {
         const char* pieces;
         bool result;
         const char* kingTo;
-    } cases[] = {{"Ke1 Rh1 kb8", false, "d1"}, {"Kf1 Rh1 kb8", true, "c1"}, {"Ke2 kd8 ra8", false, "d2"}};
+    } cases[] = {{"Ke1 Rh1 kb8", false, "d1"}, {"Kf1 Rh1 kb8", true, "c1"}, {"Ke2 kd8 ra8", false, "d2"},
+                 {"Kd1 Ra1 kb8", false, "e1"}, {"Ke1 Ra1 kh8", false, "d1"}, {"Ke1 Rb1 kh8", true, "d1"},
+                 {"Ke2 ke8 rh8", false, "d2"}, {"Kd2 kd7 rh8", true, "e2"}, {"Kd2 ke8 rb8", true, "e2"}};
     for (const auto& c : cases) {
         TChessboard b;
         Place(b, c.pieces);
@@ -190,6 +192,37 @@ TEST(SetPiece, ThirdRookAndEdgeBits) {
     b.SetPiece(Sq("a4"), BLACK_KING);
     EXPECT_EQ((b.m_shBoardFlags & BF_EDGE_DISTANCE) >> 3, 0);
     EXPECT_EQ(b.m_shBoardFlags & BF_CONSTRUCTED, BF_CONSTRUCTED);
+}
+
+// The rebuild of the tracked squares takes the first squares from a1 up,
+// writes the second slot only for a count above 1, leaves a kind with count
+// 0 alone, and marks an expected piece that is not found with 0xFF.
+TEST(RecomputeTrackedPieceSquares, FirstSquaresUpwardSlotsOfAbsentKindsKept) {
+    TChessboard b;
+    Place(b, "Ke1 ke8 Qd1 Qd8 Ra8 Rh1 Nb1");
+    b.m_bPieceSquaresTracked = false;
+    b.m_byWhiteQueenSquare = 0xEE;
+    for (uint8_t* pair : {b.m_aWhiteRookSquares, b.m_aWhiteBishopSquares, b.m_aWhiteKnightSquares})
+        pair[0] = pair[1] = 0xEE;
+    b.RecomputeTrackedPieceSquares();
+    EXPECT_TRUE(b.m_bPieceSquaresTracked);
+    EXPECT_EQ(b.m_byWhiteQueenSquare, Sq("d1")) << "the first queen from a1";
+    EXPECT_EQ(b.m_aWhiteRookSquares[0], Sq("h1"));
+    EXPECT_EQ(b.m_aWhiteRookSquares[1], Sq("a8"));
+    EXPECT_EQ(b.m_aWhiteBishopSquares[0], 0xEE) << "no bishop counted: slots as they were";
+    EXPECT_EQ(b.m_aWhiteBishopSquares[1], 0xEE);
+    EXPECT_EQ(b.m_aWhiteKnightSquares[0], Sq("b1"));
+    EXPECT_EQ(b.m_aWhiteKnightSquares[1], 0xEE) << "one knight counted: slot 1 as it was";
+
+    // Counts that promise more than the board holds.
+    TChessboard c;
+    Place(c, "Ke1 ke8 Rh1");
+    c.m_aPieceCounts[PC_WR] = 2;
+    c.m_aPieceCounts[PC_WQ] = 1;
+    c.RecomputeTrackedPieceSquares();
+    EXPECT_EQ(c.m_aWhiteRookSquares[0], Sq("h1"));
+    EXPECT_EQ(c.m_aWhiteRookSquares[1], NO_SQUARE);
+    EXPECT_EQ(c.m_byWhiteQueenSquare, NO_SQUARE);
 }
 
 TEST(LiftedPiece, RestoresCountsAndSlots) {
@@ -321,4 +354,39 @@ TEST(BishopColours, SameColourBothColoursAndLoneMinor) {
     TChessboard knight;
     SetUpFromFenBoard(knight, "7k/8/8/8/3N4/8/1Q6/K7 w");
     EXPECT_EQ(knight.LiftSingleWhiteMinorPiece(&square), 0);
+
+    // Bishops of one colour; the scan when the squares are not tracked.
+    TChessboard light;
+    SetUpFromFenBoard(light, "4k3/8/8/8/8/8/8/1B1BK3 w");
+    EXPECT_TRUE(light.AreWhiteBishopsOnSameColour());
+    EXPECT_FALSE(light.HasWhiteBishopsOnBothColours());
+    TChessboard scanned;
+    SetUpFromFenBoard(scanned, "4k3/8/8/8/8/8/8/1B1BK1B1 w");
+    scanned.m_bPieceSquaresTracked = false;
+    EXPECT_TRUE(scanned.HasWhiteBishopsOnBothColours()) << "g1 against b1, found by the scan";
+    EXPECT_TRUE(scanned.AreWhiteBishopsOnSameColour()) << "only the first two count: b1 and d1";
+
+    // When the piece stays and when it is taken off.
+    const struct {
+        const char* name;
+        const char* fen;
+        uint8_t code;
+        const char* square;
+    } lifts[] = {
+        {"a bishop on the king's diagonal has no battery line", "7k/8/8/8/3B4/8/1Q6/K7 w", WHITE_BISHOP, "d4"},
+        {"a black rook behind the bishop", "4k3/8/8/8/4B3/8/8/K3r3 w", WHITE_BISHOP, "e4"},
+        {"a man between the knight and the king", "7k/6p1/8/8/3N4/8/1Q6/K7 w", WHITE_KNIGHT, "d4"},
+        {"a white rook behind a knight on the diagonal does not fit it", "7k/8/8/8/3N4/8/1R6/K7 w", WHITE_KNIGHT, "d4"},
+        {"a rook behind a knight on the file", "4k3/8/8/8/4N3/8/8/K3R3 w", 0, ""},
+        {"two minor pieces", "4k3/8/8/8/4N3/8/8/K3B3 w", 0, ""},
+    };
+    for (const auto& c : lifts) {
+        TChessboard b;
+        SetUpFromFenBoard(b, c.fen);
+        uint8_t at = 0xEE;
+        EXPECT_EQ(b.LiftSingleWhiteMinorPiece(&at), c.code) << c.name;
+        if (!c.code) continue;
+        EXPECT_EQ(at, Sq(c.square)) << c.name;
+        EXPECT_EQ(b.m_aBoard[at], 0) << c.name;
+    }
 }

@@ -115,6 +115,9 @@ TEST(PromotionTests, SeventhRankRule) {
         {"two black takers", "1r6/P1Pn4/2n5/8/8/8/8/k3K3 w", false},
         {"a safe push", "8/P7/8/8/8/8/8/k3K3 w", true},
         {"pinned on the rank", "8/KP5r/8/8/8/8/8/4k3 w", false},
+        {"in check from b8: the capture of the checker", "1b5k/P7/8/8/8/8/7K/8 w", true},
+        {"the same checker guarded by a rook", "rb5k/P7/8/8/8/8/7K/8 w", false},
+        {"in check from elsewhere: no promotion", "7k/P7/8/8/8/2b5/8/K7 w", false},
     };
     ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return b.FindSafeSeventhRankPromotion(); });
     const NamedCase replies[] = {

@@ -2,6 +2,8 @@
 // key-square tests of the white-move analysis.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/detail/probes.h"
 #include "core/search_context.h"
 #include "board_cases.h"
@@ -37,6 +39,10 @@ TEST(MaterialBalance, SearchTable) {
         {"Black mated fails", "k7/1Q6/1K6/8/8/8/8/8 b", 1, 4, 0, 0, ""},
         {"an en-passant capture gains nothing", "k7/8/8/8/3pP3/8/7P/7K b - e3", 1, 1, 0, 0, ""},
         {"White without a legal move: Black succeeds", "7k/8/8/8/8/1q6/8/K7 w", 2, 50, 0, 1, ""},
+        // White's counter-threats on the position after the capture.
+        {"a white pawn about to promote outweighs the rook", "k7/6P1/8/8/8/8/4R2q/K7 b", 1, 4, 0, 0, ""},
+        {"the same rook without the pawn", "k7/8/8/8/8/8/P3R2q/K7 b", 1, 4, 0, 1, "h2-e2"},
+        {"a knight retakes the queen", "k7/8/8/8/8/3N4/P7/K3R2q b", 1, 4, 0, 0, ""},
     };
     for (const BalanceCase& c : cases) {
         TestBoard t(c.fen);
@@ -70,6 +76,38 @@ TEST(QueenWins, LastCaptureSafeNearBlackKing) {
         {"a capture far from the king", "k7/8/8/8/3Q4/8/8/K5n1 w", "Qd4:g1", false},
     };
     ExpectEachAfterMove(cases, [](TChessboard& b) { return b.IsLastCaptureSafeNearBlackKing(0); });
+}
+
+// A black pawn contests the white queen's key square d5 (c7-c6 next): the
+// kings two apart, one queen against one rook, tracked squares, no safe
+// black check, the queen not en prise, no white mate threat.
+TEST(QueenWins, BlackPawnContestsTheQueenKeySquare) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* key;  // "" none recorded
+        bool expected;
+    } cases[] = {
+        {"the pawn steps to c6 next", "r4k2/p1p5/7K/3Q4/8/8/8/8 b", "d5", true},
+        {"no key square recorded", "r4k2/p1p5/7K/3Q4/8/8/8/8 b", "", false},
+        {"the kings three apart", "r4k2/p1p5/8/3Q3K/8/8/8/8 b", "d5", false},
+        {"no pawn to contest it", "r4k2/p7/7K/3Q4/8/8/8/8 b", "d5", false},
+        {"a second black rook", "rr3k2/ppp5/7K/3Q4/8/8/8/8 b", "d5", false},
+        {"the queen en prise to a knight", "r4k2/p1p5/7K/3Q4/1n6/8/8/8 b", "d5", false},
+        {"a black check White cannot take: Rb6+", "1r3k2/p1p5/7K/3Q4/8/8/8/8 b", "d5", false},
+        {"White threatens Qf7 mate", "r4k2/p3p1p1/4K3/7Q/8/8/8/8 b", "h5", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        t.board.m_pSearchContext->m_chQueenKeySquare = *c.key ? int8_t(Sq(c.key)) : int8_t(-1);
+        const TChessboard before = t.board;
+        EXPECT_EQ(t.board.CanBlackPawnContestQueenKeySquare(), c.expected) << c.name;
+        EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0) << c.name;
+    }
+    TestBoard untracked("r4k2/p1p5/7K/3Q4/8/8/8/8 b");
+    untracked.board.m_pSearchContext->m_chQueenKeySquare = int8_t(Sq("d5"));
+    untracked.board.m_bPieceSquaresTracked = false;
+    EXPECT_FALSE(untracked.board.CanBlackPawnContestQueenKeySquare()) << "the tracked squares are needed";
 }
 
 TEST(QueenWins, BlackPieceLostOnMateAndStalemate) {

@@ -198,4 +198,44 @@ TEST(ReplyOrderingKingZone, LoneWhiteHeavyPieceAndFiguresBesideTheKing) {
     }
 }
 
+// Black's one mobile piece is a rook or queen and the king has no flight.
+TEST(ReplyOrderingKingZone, LoneMobileHeavyPieceWithTheKingBoxed) {
+    const BoardCase cases[] = {
+        {"a rook, the king shut in a8", "k7/8/K7/7r/8/8/8/1R6 b", true},
+        {"a queen", "k7/8/K7/7q/8/8/8/1R6 b", true},
+        {"a knight", "k7/8/K7/7n/8/8/8/1R6 b", false},
+        {"a pawn that can move as well", "k7/8/K7/7r/8/7p/8/1R6 b", false},
+        {"a pawn listed after the rook", "k7/8/K5p1/7r/8/8/8/1R6 b", false},
+        {"the king with b8 free", "k7/8/K7/7r/8/8/8/8 b", false},
+    };
+    ExpectEachBoard(cases, [](TChessboard& b) { return b.IsLoneMobileBlackHeavyPieceWithKingBoxed(); });
+}
+
+// The lines through the squares the last black move vacated: its
+// from-square, and for an en-passant capture the taken pawn's square too.
+TEST(ReplyOrderingLines, WhiteLinesThroughVacatedSquares) {
+    // The bishop b1 would win the knight h7 through e4 once e4 is empty.
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* move;
+        int count;
+    } cases[] = {
+        {"en passant empties e4 too", "k7/7n/8/8/3pP3/8/8/1B5K b - e3", "d4:e3", 1},
+        {"a plain push leaves e4 occupied", "k7/7n/8/8/3pP3/8/8/1B5K b", "d4-d3", 0},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        TChessboard* p = Play(t.board, c.move);
+        ASSERT_NE(p, nullptr) << c.name;
+        uint8_t pieces[16], attackers[16];
+        const uint8_t n = p->ListWhiteLinesThroughVacatedSquares(pieces, attackers);
+        EXPECT_EQ(n, c.count) << c.name;
+        if (n == 1) {
+            EXPECT_EQ(pieces[0], Sq("h7")) << c.name;
+            EXPECT_EQ(attackers[0], Sq("b1")) << c.name;
+        }
+    }
+}
+
 }  // namespace

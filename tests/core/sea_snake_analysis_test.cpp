@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/detail/sea_snake_services.h"
 #include "core/problem_access.h"
 #include "core/search_context.h"
 #include "fake_problem_access.h"
@@ -63,6 +64,37 @@ TEST(SeaSnakeFinder, PendulumInThePosition) {
         EXPECT_EQ(r.m_byKingTarget, NO_SQUARE) << c.name;
         EXPECT_EQ(r.m_byRookSquare, NO_SQUARE) << c.name;
         EXPECT_FALSE(t.board.m_pSearchContext->m_bSeaSnakeRejected) << c.name;
+    }
+}
+
+// A bishop pendulum's swing squares, walked from a1 and b2 over squares
+// without a black man that no white pawn takes on: spread over three files
+// and three ranks the bishop is not confined; within two files it is, and
+// more than three squares make the swing wide.
+TEST(SeaSnakeFinder, BishopSwingSquares) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool confined;
+        std::vector<const char*> squares;
+        bool wide;
+    } kCases[] = {
+        {"c1 and a3 make three files and three ranks", "7k/8/8/8/1p6/2p5/3p4/b6K w", false, {}, false},
+        {"a strip of two files", "7k/8/8/p1p5/8/2p5/8/b1n4K w", true, {"a1", "b2", "a3", "b4"}, true},
+        {"three squares", "7k/8/8/8/1p6/2p5/8/b1n4K w", true, {"a1", "b2", "a3"}, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestBoard t(c.fen, 31);
+        TSeaSnakeRecord r{};
+        r.m_bySquare1 = SquareOf(0, 0);
+        r.m_bySquare2 = SquareOf(1, 1);
+        r.m_byPiece = BLACK_BISHOP;
+        EXPECT_EQ(core::detail::CollectSwingSquares(t.board, r), c.confined);
+        std::vector<std::string> got;
+        for (uint8_t i = 0; i < r.m_SnakeSquares.m_byCount; ++i) got.push_back(SquareName(r.m_SnakeSquares.m_aSquares[i]));
+        EXPECT_EQ(got, std::vector<std::string>(c.squares.begin(), c.squares.end()));
+        EXPECT_EQ(r.m_bUseSnakeSquareList, c.wide);
     }
 }
 

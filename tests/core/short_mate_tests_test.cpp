@@ -97,6 +97,37 @@ TEST(ShortMateTests, EdgeProbe) {
     EXPECT_TRUE(edge.board.CanWhiteHoldBlackKingOnEdge(2, false));
     // With the flag, the kings must stand two apart.
     EXPECT_FALSE(edge.board.CanWhiteHoldBlackKingOnEdge(2, true));
+    TestBoard apart("7k/8/5K2/8/8/8/8/8 w");
+    EXPECT_TRUE(apart.board.CanWhiteHoldBlackKingOnEdge(2, true));
+
+    // Black to move: only king steps to inner squares are tried.
+    const MateCase black[] = {
+        {"no step to an inner square is legal: true", "k7/8/8/8/8/8/8/1R4K1 b", true},
+        {"a black check White cannot take: false", "k7/8/8/8/8/8/q7/1R4K1 b", false},
+        {"Kb7 and White cannot drive the king back", "k7/8/8/8/8/8/8/6K1 b", false},
+    };
+    for (const MateCase& c : black) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(t.board.CanWhiteHoldBlackKingOnEdge(2, false), c.expected) << c.name;
+    }
+    // Steps along the edge are not tried either (with the flag they would fail).
+    TestBoard edgeSteps("k7/8/8/8/8/8/8/1R4K1 b");
+    EXPECT_TRUE(edgeSteps.board.CanWhiteHoldBlackKingOnEdge(2, true));
+}
+
+// With one half-move of depth a reply leaving the edge is held by a mate in
+// one or a pawn threat, else only with a white queen against black figures
+// that cannot move or whose squares White can take.
+TEST(ShortMateTests, EdgeProbeRepliesAtTheLastDepth) {
+    const MateCase cases[] = {
+        {"the king leaves the edge, White has no queen", "R2k4/8/8/8/8/8/8/4K3 b", false},
+        {"the same with a white queen and no black figure", "Q2k4/8/8/8/8/8/8/4K3 b", true},
+        {"a free black rook on a square White cannot take", "Q2k4/8/8/8/8/8/7r/4K3 b", false},
+    };
+    for (const MateCase& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(t.board.AreAllBlackRepliesHeldOnEdge(1, false), c.expected) << c.name;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
@@ -121,6 +122,51 @@ TEST(SingleQueenPattern, TrySetHeuristic) {
             }
         }
     }
+}
+
+// The window's set-up of the shown position: its strict test does not ask
+// for the search's 8 half-moves; everything else is the search's set-up.
+TEST(SingleQueenPattern, WindowSetUpWithoutTheHalfMoveLimit) {
+    // Bishop a1 and rook a2 walled in by their pawns, the white king behind
+    // b2 (defended by the bishop), the queen free.
+    constexpr const char* kCorner = "7k/8/8/8/8/p2Q4/rp6/bK6 w";
+    const struct {
+        const char* name;
+        const char* fen;
+        uint16_t plies;
+        bool window;  // TrySetSingleQueenMateHeuristicForWindow
+        int windowMode;
+        bool search;  // TrySetSingleQueenMateHeuristic
+        int searchMode;
+    } cases[] = {
+        {"five half-moves: only the window's strict test holds", kCorner, 5, true, 1, false, -1},
+        {"seven half-moves", kCorner, 7, true, 1, false, -1},
+        {"nine half-moves: both (no mating square for the plain form)", kCorner, 9, true, 1, true, 1},
+        {"no pattern", "k7/8/8/8/8/8/8/3QK3 w", 5, false, -1, false, -1},
+        {"Black in check", "7k/8/8/8/8/p7/rp6/bK5Q b", 5, false, -1, false, -1},
+    };
+    for (const auto& c : cases) {
+        for (const bool window : {true, false}) {
+            TestBoard t(c.fen, c.plies);
+            t.board.m_shPliesLeft = c.plies;
+            TSearchContext& ctx = *t.board.m_pSearchContext;
+            ctx.m_vContextMoves.push_back(TMove{1, 2, 0, 0});
+            const bool got =
+                window ? t.board.TrySetSingleQueenMateHeuristicForWindow() : t.board.TrySetSingleQueenMateHeuristic();
+            const std::string what = std::string(c.name) + (window ? " (window)" : " (search)");
+            EXPECT_EQ(got, window ? c.window : c.search) << what;
+            EXPECT_EQ((t.board.m_nHeuristics & SH_SINGLEQUEENMATE) != 0, got) << what;
+            EXPECT_EQ(ctx.m_chSingleQueenMode, window ? c.windowMode : c.searchMode) << what;
+            if (got) EXPECT_TRUE(ctx.m_vContextMoves.empty()) << what;
+        }
+    }
+    // The strict test itself: the search's form asks for 8 half-moves.
+    TestBoard t(kCorner, 5);
+    t.board.m_shPliesLeft = 5;
+    EXPECT_TRUE(t.board.TestSingleQueenMateVariantOne());
+    EXPECT_FALSE(t.board.IsSingleQueenMatePatternAfterPromotion(true));
+    t.board.m_shPliesLeft = 9;
+    EXPECT_TRUE(t.board.IsSingleQueenMatePatternAfterPromotion(true));
 }
 
 }  // namespace

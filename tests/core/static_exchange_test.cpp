@@ -165,6 +165,24 @@ TEST(StaticExchange, CheckingPieceAndLastCapture) {
     p = Play(discovered.board, "Ne2-c3");
     ASSERT_NE(p, nullptr);
     EXPECT_FALSE(p->CanWhiteCaptureCheckingPiece()) << "the checker is not the piece that moved";
+    TestBoard twoCheckers("4k3/8/8/8/8/4r3/4n3/4K3 b");
+    p = Play(twoCheckers.board, "Ne2-d3");
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->m_chWhiteChecker, 64);
+    EXPECT_FALSE(p->CanWhiteCaptureCheckingPiece()) << "double check";
+    // The king next to a defended checker: only another piece can take.
+    TestBoard guarded("4k3/8/8/8/8/5p2/3r4/R3K3 b");
+    p = Play(guarded.board, "Rd2-e2");
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->CanWhiteCaptureCheckingPiece()) << "the pawn f3 guards e2";
+    TestBoard rook("4k3/8/8/8/8/5p2/R2r4/4K3 b");
+    p = Play(rook.board, "Rd2-e2");
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->CanWhiteCaptureCheckingPiece()) << "the rook a2 takes along the rank";
+    TestBoard knight("4k3/8/8/8/8/8/8/4K1n1 b");
+    p = Play(knight.board, "Ng1-f3");
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->CanWhiteCaptureCheckingPiece()) << "a knight two steps from the king, nothing takes it";
 
     // d4 was the bishop's only defender; Black took it.
     TestBoard capture("3rr1k1/8/8/4B3/3P4/8/8/K7 b");
@@ -175,6 +193,11 @@ TEST(StaticExchange, CheckingPieceAndLastCapture) {
     p = Play(quiet.board, "Rd8-d7");
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->CheckLastCaptureOnParent(), NO_SQUARE);
+    // En passant: the pawn taken stood on e4, the knight's only defender.
+    TestBoard ep("3rk3/8/8/3N4/3pP3/8/8/4K3 b - e3");
+    p = Play(ep.board, "d4:e3");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->CheckLastCaptureOnParent(), Sq("d5"));
 }
 
 TEST(StaticExchange, FrozenPiecesAndTheLastMovesTarget) {
@@ -196,6 +219,17 @@ TEST(StaticExchange, FrozenPiecesAndTheLastMovesTarget) {
     EXPECT_TRUE(p->IsLastMoveTargetSafeFromWhite()) << "nothing was frozen there";
     p->m_pSearchContext->m_bDontLetPromotedStrict = true;
     EXPECT_TRUE(p->IsLastMoveTargetSafeFromWhite());
+
+    // Black took a white piece that a pin froze: who attacks the square now.
+    const MoveCase frozen[] = {
+        {"the king alone retakes where Black attacks", "4r1k1/8/8/8/8/3b4/4N3/4K3 b", "Bd3:e2", true},
+        {"the king and a rook attack", "4r1k1/8/8/8/8/3b4/R3N3/4K3 b", "Bd3:e2", false},
+        {"the king alone, Black does not attack the square", "4k3/8/5b2/8/8/2N5/1K6/8 b", "Bf6:c3", false},
+        {"the king and a pawn attack", "4k3/8/5b2/8/8/2N5/1K1P4/8 b", "Bf6:c3", false},
+        {"a pawn alone retakes", "4k3/8/5b2/8/8/2N5/3P4/K7 b", "Bf6:c3", false},
+        {"a pawn alone retakes where Black attacks", "2r1k3/8/5b2/8/8/2N5/3P4/K7 b", "Bf6:c3", false},
+    };
+    ExpectTableAfterMove(frozen, [](TChessboard& b) { return b.IsLastMoveTargetSafeFromWhite(); });
 }
 
 }  // namespace

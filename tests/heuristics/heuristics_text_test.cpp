@@ -154,6 +154,23 @@ TEST(HeuristicsText, MasksWithTheirQualifiers) {
              x.Ctx().m_bEdgeRelaxExtEdgeOnly = true;
          },
          false, "SH_DONTLETKINGMOVE"},
+        // Any one relaxation parameter brings the extended edge's items and
+        // its strict item behind the edge's own, without its corner item.
+        {"edge, advanced pawn alone brings the strict item", SH_KEEPKINGONTHEEDGE,
+         [](Board& x, THeuristicsInputs&) {
+             x.Ctx().m_bEdgeRelaxOnAdvancedPawn = true;
+             x.Ctx().m_bExtEdgeStrict = true;
+             x.Ctx().m_bKeepKingOnEdgeInclCorner = true;
+         },
+         false, "SH_KEEPKINGONTHEEDGE(incl.corner,A,strict)"},
+        {"edge, deferred check alone", SH_KEEPKINGONTHEEDGE,
+         [](Board& x, THeuristicsInputs&) {
+             x.Ctx().m_shEdgeRelaxDeferMoves = 2;
+             x.Ctx().m_shDeferCheckDeadline = 7;
+         },
+         false, "SH_KEEPKINGONTHEEDGE(D2,M7)"},
+        {"edge, extended-edge strict without a relaxation parameter", SH_KEEPKINGONTHEEDGE,
+         [](Board& x, THeuristicsInputs&) { x.Ctx().m_bExtEdgeStrict = true; }, false, "SH_KEEPKINGONTHEEDGE"},
         {"extended edge, all items", SH_KEEPKINGWITHINEXTEDGE,
          [](Board& x, THeuristicsInputs&) {
              TSearchContext& c = x.Ctx();

@@ -42,6 +42,27 @@ TEST(PositionTransforms, FourRotationsRestorePositionAndDescription) {
     EXPECT_EQ(RotatedDescription(L"Rotated 45\u00b0: x"), L"Rotated 90\u00b0: Rotated 45\u00b0: x");
 }
 
+// Mirroring the files of the problem's board mirrors the squares of its sort
+// indications with it; an indication's "any square" stays as it is.
+TEST(PositionTransforms, HorizontalMirrorCarriesTheSortIndications) {
+    TChessProblem p;
+    StartWith(p, "4k3/8/8/8/8/8/8/R4K2", L"Study");
+    TSortIndication rook, any;
+    rook.m_byFromSquare = String2Square("a1");
+    rook.m_byToSquare = String2Square("c7");
+    any.m_byToSquare = String2Square("h8");
+    p.m_mapSortIndications[1] = {rook, any};
+    TChessboard* board = p.GetRootBoard();
+    board->m_pProblem = &p;
+    EXPECT_TRUE(board->MirrorHorizontally());
+    EXPECT_EQ(board->m_aBoard[String2Square("h1")], WHITE_ROOK);
+    const std::vector<TSortIndication>& items = p.m_mapSortIndications[1];
+    EXPECT_EQ(items[0].m_byFromSquare, String2Square("h1"));
+    EXPECT_EQ(items[0].m_byToSquare, String2Square("f7"));
+    EXPECT_EQ(items[1].m_byFromSquare, 0xFF);
+    EXPECT_EQ(items[1].m_byToSquare, String2Square("a8"));
+}
+
 TEST(PositionTransforms, ShiftDropsMenPushedOffAndSwapExchangesColours) {
     TChessProblem p;
     StartWith(p, "4k3/8/8/8/8/8/P6P/4K3", L"d");

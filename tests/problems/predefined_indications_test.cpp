@@ -34,6 +34,9 @@ TEST(PredefinedIndications, Table) {
         {"a line and the position moves", "8/3p1p1p/3p1p2/3p1B2/8/6pN/5pP1/3K1kbn w - - 0 1", 1, 39, true},
         // The move list replaces the (empty) indications: no line is read.
         {"a move list", "8/pp1p4/rrbQ4/kp1n4/1p6/8/P1N5/K7 w - - 0 1", 0, 21, true},
+        // A known problem whose lines are not carried: known, nothing to add.
+        {"a key without texts", "r7/8/2K1Q3/6q1/8/5R2/7p/7k w - - 0 1", 0, 0, true},
+        {"the same men elsewhere", "r7/8/2K1Q3/6q1/8/5R2/6p1/7k w - - 0 1", 0, 0, false},
     };
     for (const Case& c : cases) {
         auto p = solve_test::ProblemFromFen(c.fen, 8);
@@ -82,6 +85,11 @@ TEST(PredefinedIndications, TheProblemsOwnIndicationsStayAndAreTheOnlyOnesWritte
     std::string text;
     ProblemToText(q->GetRootBoard(), text, true, 0, true);
     EXPECT_NE(text.find("//@SortIndications:1.Bf5-e4\n"), std::string::npos) << text;
+}
+
+TEST(PredefinedIndications, EveryKnownProblemHasItsKey) {
+    EXPECT_EQ(PredefinedSolutionLinesTable().size(), 73u);
+    EXPECT_EQ(PredefinedPositionMovesTable().size(), 1u);
 }
 
 TEST(PredefinedIndications, EveryBuiltInTextReads) {

@@ -81,6 +81,15 @@ TEST(CanWhitePieceAttackBlackKingNeighbour, ByPieceKind) {
         {"king far off", "7k/8/8/8/8/8/8/K7 w", "a1", false},
         {"knight steps off and uncovers the rook", "6k1/8/8/8/8/8/6N1/4K1R1 w", "g2", true},
         {"in check: only the moved piece counts", "7k/8/8/8/8/8/8/Rr2K3 w", "a1", false},
+        // Castling brings the rook under a neighbour square on its file.
+        {"short castling, the rook under f6", "8/6k1/8/8/8/8/8/4K2R w", "e1", true},
+        {"long castling, the rook under d6", "8/2k5/8/8/8/8/8/R3K3 w", "e1", true},
+        {"the rook not in its corner", "8/6k1/8/8/8/8/7R/4K3 w", "e1", false},
+        {"g1 attacked", "8/b5k1/8/8/8/8/8/4K2R w", "e1", false},
+        {"f1 attacked", "8/6k1/b7/8/8/8/8/4K2R w", "e1", false},
+        {"a man between king and rook", "8/6k1/8/8/8/8/8/4KN1R w", "e1", false},
+        {"the rook's file blocked", "8/6k1/8/8/8/5P2/8/4K2R w", "e1", false},
+        {"the king off e1", "8/6k1/8/8/8/8/8/3K3R w", "d1", false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -111,6 +120,48 @@ TEST(FindForcedExchangePosition, NoneAndTheMaskComesBack) {
         EXPECT_EQ(CountFlightsAfterForcedExchange(b), 0xFF);
         EXPECT_EQ(b.m_nHeuristics, uint32_t(SH_KEEPKINGONTHEEDGE | SH_3MOVESTOMATE));
         EXPECT_EQ(b.m_nHeurParams, params);
+    }
+}
+
+// The rook pinned on the a-file takes the pinning queen, the king takes
+// back: the exchange position has the king in the corner with three flights.
+// Each counter-case breaks one step of the exchange.
+TEST(FindForcedExchangePosition, RookTakesTheQueenAndTheKingTakesBack) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool found;
+    } kCases[] = {
+        {"the exchange", "q7/1k6/8/8/8/2p5/R1p5/K7 w", true},
+        {"White's top figure worth the queen", "q7/1k6/8/8/8/2p5/Q1p5/K7 w", false},
+        {"a black rook besides the queen still lets it go", "q6r/1k6/8/8/8/2p5/R1p5/K7 w", true},
+        {"two black rooks worth more than the queen", "q5rr/1k6/8/8/8/2p5/R1p5/K7 w", false},
+        {"the rook is the key white figure", "q7/1k6/8/8/8/2p5/R1p5/K7 w", false},
+        {"nothing takes the rook back", "q7/2k5/8/8/8/2p5/R1p5/K7 w", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 9);
+        TChessboard& b = pos.Board();
+        uint32_t mask = SH_KEEPKINGONTHEEDGE | SH_3MOVESTOMATE;
+        if (std::string(c.name) == "the rook is the key white figure") {
+            mask |= SH_KEYWHITEFIGURE;
+            b.m_pSearchContext->m_byKeyWhiteFigureSquare = Sq("a2");
+        }
+        SetMask(b, mask);
+        const uint32_t params = b.m_nHeurParams;
+        uint8_t before[64];
+        std::memcpy(before, b.m_aBoard, 64);
+        const TChessboard* after = FindForcedExchangePosition(b);
+        EXPECT_EQ(after != nullptr, c.found);
+        EXPECT_EQ(b.m_nHeuristics, mask);
+        EXPECT_EQ(b.m_nHeurParams, params);
+        EXPECT_EQ(std::memcmp(before, b.m_aBoard, 64), 0);
+        if (!after) continue;
+        EXPECT_EQ(after->m_aBoard[Sq("a8")], BLACK_KING);
+        EXPECT_EQ(after->m_aBoard[Sq("a2")], NO_PIECE);
+        EXPECT_EQ(after->m_nHeuristics, 0u) << "the exchange is played without heuristics";
+        EXPECT_EQ(CountFlightsAfterForcedExchange(b), 3);
     }
 }
 
@@ -443,7 +494,10 @@ TEST(ProbeSurroundedKingForcedLine, AnswersAndPutsTheBoardBack) {
         SetMask(b, c.mask);
         const uint32_t params = b.m_nHeurParams;
         b.m_pSearchContext->m_bDLFUSetByAnalysis = false;
+        std::vector<unsigned char> before(sizeof(TChessboard));
+        std::memcpy(before.data(), static_cast<const void*>(&b), before.size());
         EXPECT_EQ(ProbeSurroundedKingForcedLine(b, c.depth, true), c.expected);
+        EXPECT_EQ(std::memcmp(before.data(), static_cast<const void*>(&b), before.size()), 0) << "the whole record";
         EXPECT_EQ(b.m_nHeuristics, c.mask);
         EXPECT_EQ(b.m_nHeurParams, params);
         EXPECT_FALSE(b.m_pSearchContext->m_bDLFUSetByAnalysis);

@@ -73,3 +73,116 @@ TEST(ChooseKingConfinement, SurroundAfterDoubleCheck) {
 }
 
 }  // namespace
+
+namespace {
+
+// A lone white queen or rook with a pawn on the 7th rank, the kings close
+// and Black richer: nothing may let the pawn go, so the edge, surround and
+// queen rules give way to "lose no figure, pawns before promotion" and the
+// solve runs in safe mode.
+TEST(ChooseKingConfinement, PawnGuardForcesSafeMode) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool guard;
+    } kCases[] = {
+        {"rook and a pawn on the 7th against a queen", "4k3/1P6/8/4K3/8/8/8/R6q w", true},
+        {"Black not richer", "4k3/1P6/8/4K3/8/8/8/R7 w", false},
+        {"the pawn on the 6th", "4k3/8/1P6/4K3/8/8/8/R6q w", false},
+        {"the kings far apart", "4k3/1P6/8/8/8/8/8/R3K2q w", false},
+        {"two white figures", "4k3/1P6/8/4K3/8/8/8/RN5q w", false},
+    };
+    const uint32_t kGivenWay = SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_SAVEQUEENROOK |
+                               SH_DONTLETBLACKQUEENCHECKTWICE;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FakeProblem problem;
+        TChoiceState st;
+        TestPosition pos(c.fen, 9);
+        TChessboard& b = pos.Board();
+        b.m_pProblem = problem.AsProblem();
+        b.m_pSearchContext->m_byRootMobileBlackPieces = b.CountMobileBlackPieces(true);
+        b.m_nHeuristics = SH_3MOVESTOMATE | SH_SAVEQUEENROOK | SH_DONTLETBLACKQUEENCHECKTWICE;
+        b.m_nHeurParams = ComputeHeurParams(b);
+        InitChoiceState(b, st);
+        ChooseKingConfinementAtoD(b, st);
+        EXPECT_EQ(st.m_bS2, c.guard);
+        EXPECT_EQ(problem.m_Settings.m_bSafeMode, c.guard);
+        if (c.guard) {
+            EXPECT_EQ(b.m_nHeuristics & kGivenWay, 0u);
+            EXPECT_NE(b.m_nHeuristics & SH_DONTLOSEANYFIGURES, 0u);
+            EXPECT_EQ(b.m_pSearchContext->m_byDontLoseAnyFiguresMode, 2);
+        } else {
+            EXPECT_NE(b.m_nHeuristics & SH_SAVEQUEENROOK, 0u);
+        }
+    }
+}
+
+// A lone black queen that White does not attack, no white heavy piece:
+// the edge heuristics relax after one capture, at once, on either edge.
+TEST(ChooseKingConfinement, LoneBlackQueenRelaxesTheEdge) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool relaxed;
+    } kCases[] = {
+        {"free lone queen", "4k3/8/8/7q/8/8/8/2B1K3 w", true},
+        {"the queen attacked", "4k3/8/8/7q/8/8/4B3/4K3 w", false},
+        {"a white rook", "4k3/8/8/7q/8/8/8/R1B1K3 w", false},
+        {"a black knight besides", "4k3/8/8/7q/8/8/n7/2B1K3 w", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FakeProblem problem;
+        TChoiceState st;
+        TestPosition pos(c.fen, 9);
+        TChessboard& b = pos.Board();
+        TSearchContext& ctx = *b.m_pSearchContext;
+        b.m_pProblem = problem.AsProblem();
+        b.m_nHeuristics = SH_3MOVESTOMATE | SH_KEEPKINGWITHINEXTEDGE;
+        ctx.m_byEdgeRelaxCaptures = 0;
+        ctx.m_shEdgeRelaxDeferMoves = 3;
+        ctx.m_bEdgeRelaxExtEdgeOnly = true;
+        b.m_nHeurParams = ComputeHeurParams(b);
+        InitChoiceState(b, st);
+        ChooseKingConfinementF(b, st);
+        EXPECT_EQ(ctx.m_byEdgeRelaxCaptures, c.relaxed ? 1 : 0);
+        EXPECT_EQ(ctx.m_shEdgeRelaxDeferMoves, c.relaxed ? 0 : 3);
+        EXPECT_EQ(ctx.m_bEdgeRelaxExtEdgeOnly, !c.relaxed);
+        EXPECT_EQ(b.m_nHeurParams, ComputeHeurParams(b));
+    }
+}
+
+// The closing swap: one black piece with a safe move, a rook, against a
+// strict edge with no white diagonal piece on the king's diagonals and no
+// black piece beside the king: the king is surrounded instead.
+TEST(ChooseKingConfinement, LoneSafeRookSwapsTheEdgeForTheSurround) {
+    const struct {
+        const char* name;
+        const char* fen;
+        uint8_t count;
+        bool strict, swapped;
+    } kCases[] = {
+        {"the lone safe rook", "r3k3/8/8/8/8/8/8/R3K3 w", 1, true, true},
+        {"two pieces with a safe move", "r3k3/8/8/8/8/8/8/R3K3 w", 2, true, false},
+        {"the edge not strict", "r3k3/8/8/8/8/8/8/R3K3 w", 1, false, false},
+        {"a white bishop on the king's diagonal", "r3k3/8/8/1B6/8/8/8/R3K3 w", 1, true, false},
+        {"a black pawn beside the king", "r3k3/4p3/8/8/8/8/8/R3K3 w", 1, true, false},
+        {"a knight, not a rook", "n3k3/8/8/8/8/8/8/R3K3 w", 1, true, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 9);
+        TChessboard& b = pos.Board();
+        TChoiceState st;
+        st.m_bySafeMoveCount = c.count;
+        st.m_bySafeMoveSquare = SquareOf(0, 7);
+        b.m_pSearchContext->m_bKeepKingOnEdgeStrict = c.strict;
+        b.m_nHeuristics = SH_3MOVESTOMATE | SH_KEEPKINGONTHEEDGE;
+        ChooseKingConfinementH(b, st);
+        EXPECT_EQ((b.m_nHeuristics & SH_ASSERTBLACKKINGSURROUNDED) != 0, c.swapped);
+        EXPECT_EQ((b.m_nHeuristics & SH_KEEPKINGONTHEEDGE) == 0, c.swapped);
+    }
+}
+
+}  // namespace

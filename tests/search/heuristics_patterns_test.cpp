@@ -224,6 +224,76 @@ TEST(HeuristicsPatterns, ExtEdgeStrictAndFirstLevelMate) {
     EXPECT_FALSE(IsForcedMateAtFirstLevelIndicated(poor.Board(), 14, 20, 4));
 }
 
+// The first forced-mate level: one or two free white figures, or a white
+// pawn near the king, against an open king.
+TEST(HeuristicsPatterns, FirstLevelMateIndicated) {
+    const struct {
+        const char* name;
+        const char* fen;
+        uint16_t white, black;
+        uint8_t flights;
+        bool expected;
+    } kCases[] = {
+        {"two figures, Black richer", "8/8/8/4k3/8/8/8/QR2K3 w", 14, 20, 0, true},
+        {"equal material", "8/8/8/4k3/8/8/8/QR2K3 w", 14, 14, 0, true},
+        {"three free figures", "8/8/8/4k3/8/8/8/QRB1K3 w", 17, 20, 0, false},
+        {"one figure, no pawn near", "8/8/8/4k3/8/8/8/Q3K3 w", 9, 20, 0, false},
+        {"one figure and a pawn beside the king", "8/8/8/4k3/4P3/8/8/Q3K3 w", 10, 20, 0, true},
+        {"three flights", "8/8/8/4k3/8/8/8/QR2K3 w", 14, 20, 3, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 21);
+        EXPECT_EQ(IsForcedMateAtFirstLevelIndicated(pos.Board(), c.white, c.black, c.flights), c.expected);
+    }
+}
+
+// The rook that sweeps along the first rank is preferred unless it already
+// stands there against a king without a flight and only pawns on its own
+// and the king's files.
+TEST(HeuristicsPatterns, SweepingRookPreferred) {
+    const BoolCase kCases[] = {
+        {"no white rook", "4k3/8/8/8/8/8/8/4K3 w", false},
+        {"rook above the first rank", "4k3/8/8/8/8/8/R7/4K3 w", true},
+        {"rook on the first rank, king above it", "8/4k3/8/8/8/8/8/R3K3 w", true},
+        {"king on the first rank with a flight", "8/8/8/8/8/8/8/R3K2k w", true},
+        {"boxed king, pawns on the rook's and the king's files", "8/8/8/8/8/p7/4N1np/R3K2k w", false},
+        {"boxed king, a pawn on another file", "8/8/8/1p6/8/p7/4N1np/R3K2k w", true},
+    };
+    ExpectBoolCases(kCases, [](TChessboard& b) { return IsSweepingRookPreferred(b); });
+}
+
+// A black rook with a figure beside it and one square to step to is tied,
+// unless Black has three heavy pieces of which two move freely.
+TEST(HeuristicsPatterns, BlackRookAndHeavyPieceTied) {
+    const SquareCase kRook[] = {
+        {"no figure beside it", "r3k3/8/8/8/8/8/8/4K3 w", "a8", false},
+        {"a knight beside, one step free", "rn2k3/8/8/8/8/8/8/4K3 w", "a8", true},
+        {"two steps free", "r3k3/1n6/8/8/8/8/8/4K3 w", "a8", false},
+        {"three heavy pieces, two rooks free", "rn2k3/8/8/8/3q3r/8/7r/4K3 w", "a8", false},
+        {"three heavy pieces, one of them free", "rn2k3/8/8/7p/3q2pr/7p/8/4K3 w", "a8", true},
+        {"three heavy pieces, another rook beside it", "rr2k3/8/8/8/3q4/8/7r/4K3 w", "a8", true},
+    };
+    ExpectSquareCases(kRook, [](TChessboard& b, uint8_t sq) { return IsBlackRookTied(b, sq); });
+    const BoolCase kHeavy[] = {
+        {"no black heavy piece", "4k3/8/8/8/8/8/8/4K3 w", false},
+        {"a tied rook", "rn2k3/8/8/8/8/8/8/4K3 w", true},
+        {"a free rook", "r3k3/8/8/8/8/8/8/4K3 w", false},
+    };
+    ExpectBoolCases(kHeavy, [](TChessboard& b) { return IsBlackHeavyPieceTied(b); });
+}
+
+// More than eight black men and a crowded box around the king; the count
+// of men is the first gate.
+TEST(HeuristicsPatterns, BlackKingFortified) {
+    const BoolCase kCases[] = {
+        {"nine men around the king", "2bqkbn1/2ppppp1/8/8/8/8/8/4K3 w", true},
+        {"eight men around the king", "2bqkbn1/3pppp1/8/8/8/8/8/4K3 w", false},
+        {"the king stepped out of its camp", "rnbq1bnr/pppppppp/8/4k3/8/8/8/4K3 w", false},
+    };
+    ExpectBoolCases(kCases, [](TChessboard& b) { return IsBlackKingFortified(b, 1); });
+}
+
 TEST(HeuristicsPatterns, KingMarchNeedsHeavyBlackPieceDistanceAndFlight) {
     struct Case {
         const char* name;
@@ -351,6 +421,14 @@ TEST(HeuristicsPatterns, SwapEdgeForSurroundedKing) {
     TestPosition both("r3k3/8/8/8/8/8/8/R3K3 w", 9), held("4k3/8/8/8/8/8/8/R3K3 w", 9);
     EXPECT_FALSE(IsSquareHeldWithPromotionChance(both.Board(), Sq("a5")));
     EXPECT_FALSE(IsSquareHeldWithPromotionChance(held.Board(), Sq("a5")));
+    const BoolCase kHeld[] = {
+        {"held, a pawn on the 7th with a free square ahead", "7k/1P6/8/8/8/8/8/R3K3 w", true},
+        {"held, the pawn blocked by a black knight", "1n5k/1P6/8/8/8/8/8/R3K3 w", false},
+        {"held, the pawn takes beside its blocked square", "1Nn4k/1P6/8/8/8/8/8/R3K3 w", true},
+        {"Black has two figures", "5bnk/1P6/8/8/8/8/8/R3K3 w", false},
+        {"the square ahead covered by Black", "3r3k/1P6/8/8/8/8/8/R3K3 w", false},
+    };
+    ExpectBoolCases(kHeld, [](TChessboard& b) { return IsSquareHeldWithPromotionChance(b, Sq("a5")); });
 }
 
 TEST(HeuristicsPatterns, KeyWhiteFigure) {
@@ -380,6 +458,44 @@ TEST(HeuristicsPatterns, KeyWhiteFigure) {
         EXPECT_EQ(b.m_pSearchContext->m_byKeyPinnedSquare, Sq(c.blocker));
         EXPECT_EQ(b.m_pSearchContext->m_bKeyWhiteFigureIsRook, b.m_aBoard[Sq(c.key)] == WHITE_ROOK);
         EXPECT_EQ(b.m_nHeurParams, ComputeHeurParams(b));
+    }
+}
+
+// Two heavy white pieces reach d4: rooks along a clear line or round one
+// corner of their rectangle that Black does not attack; queens count at once.
+TEST(HeuristicsPatterns, TwoWhiteHeavyPiecesReachSquare) {
+    const BoolCase kCases[] = {
+        {"two queens, no rook", "7k/8/8/8/8/8/8/Q2Q3K w", true},
+        {"one queen, no rook", "7k/8/8/8/8/8/8/Q6K w", false},
+        {"rooks on both lines of the square", "7k/8/8/8/R7/8/8/3R3K w", true},
+        {"one rook", "7k/8/8/8/R7/8/8/7K w", false},
+        {"a rook blocked on the rank", "7k/8/8/8/R1P5/8/8/3R3K w", false},
+        {"queen and a rook on the file", "7k/8/8/8/8/8/8/Q2R3K w", true},
+        {"round the first corner", "7k/8/8/8/8/8/1R6/3R3K w", true},
+        {"first corner attacked, the second free", "7k/8/2n5/8/8/8/1R6/3R3K w", true},
+        {"both corners attacked", "7k/8/2n5/8/4n3/8/1R6/3R3K w", false},
+    };
+    ExpectBoolCases(kCases, [](TChessboard& b) { return CanTwoWhiteHeavyPiecesReachSquare(b, 3, 3); });
+}
+
+// The key figure's line holds only when Black cannot put a piece on the
+// figure's square without allowing a mate in one, and, with two heavy white
+// pieces, when the squares beside the line next to the king are covered.
+TEST(HeuristicsPatterns, KeyFigureLineSecure) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool expected;
+    } kCases[] = {
+        {"nothing takes the rook", "8/8/8/8/1k2n2R/8/8/K7 w", true},
+        {"a black rook takes the key rook", "7r/8/8/8/1k2n2R/8/8/K7 w", false},
+        {"two heavy pieces reach b3 beside the line", "8/8/8/8/1k2n2R/8/8/K1R5 w", false},
+        {"b3 covered by a black knight", "8/8/8/n7/1k2n2R/8/8/K1R5 w", true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 9);
+        EXPECT_EQ(IsKeyFigureLineSecure(pos.Board(), Sq("h4"), Sq("e4")), c.expected);
     }
 }
 
@@ -427,6 +543,11 @@ TEST(HeuristicsPatterns, PruneDontLetFigureUnblockSquares) {
         {"three squares, the last asked for", "6k1/5ppp/8/8/8/8/8/R5K1 w", {"f7", "g7", "h7"}, 2, 0},
         {"a single square", "6k1/5ppp/8/8/8/8/8/R5K1 w", {"g7"}, 0xFF, 0},
         {"an empty list", "6k1/5ppp/8/8/8/8/8/R5K1 w", {}, 0xFF, 0},
+        // Without a mate every trial fails: the squares go, the bit with
+        // the last of them; a single index is the only one tried.
+        {"no mate: a single square goes with the bit", "6k1/5ppp/8/8/8/8/8/B5K1 w", {"g7"}, 0xFF, 1},
+        {"no mate: every square goes", "6k1/5ppp/8/8/8/8/8/B5K1 w", {"f7", "g7", "h7"}, 0xFF, 3},
+        {"no mate: the last asked for goes alone", "6k1/5ppp/8/8/8/8/8/B5K1 w", {"f7", "g7", "h7"}, 2, 1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -457,7 +578,8 @@ TEST(HeuristicsPatterns, PruneDontLetFigureUnblockSquares) {
             EXPECT_EQ(ctx.m_aDLFUSquares[i], Sq(c.squares[i]));
             EXPECT_EQ(b.m_aDLFUBoardSquares[i], Sq(c.squares[i]));
         }
-        EXPECT_TRUE(b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK);
+        // An empty list is left alone; removing its last square clears the bit.
+        EXPECT_EQ((b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) != 0, left > 0 || c.squares.empty());
         EXPECT_EQ(ctx.m_byDLFUOtherFigures, 0);
         EXPECT_EQ(b.m_nHeurParams, ComputeHeurParams(b));
         EXPECT_FALSE(problem.m_Settings.m_bSafeMode);

@@ -95,6 +95,41 @@ TEST(IsMateInOne, RandomPositionsAgreeWithBruteForce) {
                 mates, documented, withEnPassant, whiteInCheck);
 }
 
+// With more than one half-move left a check counts when every reply allows
+// a mate in one, unless Black can take the checker: Qg8+ Rxg8 Nf7# is such
+// a line, the rook on e8 guards g8, so it does not count.
+TEST(IsMateInOneThorough, GuardedCheckerDoesNotCount) {
+    const struct {
+        const char* name;
+        const char* fen;
+        uint16_t plies;
+        bool expected;
+    } kCases[] = {
+        {"the checker's square guarded", "4r2k/6pp/7N/8/2Q5/8/8/6K1 w", 3, false},
+        {"one half-move left", "4r2k/6pp/7N/8/2Q5/8/8/6K1 w", 1, false},
+        {"without the rook Qg8 mates at once", "7k/6pp/7N/8/2Q5/8/8/6K1 w", 1, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, c.plies);
+        TChessboard& b = pos.Board();
+        const TMove before{1, 2, 0, 7};
+        b.m_pSearchContext->m_nMateMove = before;
+        EXPECT_EQ(IsMateInOneThorough(b), c.expected);
+        EXPECT_EQ(IsMateInOneThoroughSweepingRook(b), c.expected);
+        // The sweeping-rook member hands the mating move over, and leaves
+        // the field alone when it finds none.
+        const TMove& found = b.m_pSearchContext->m_nMateMove;
+        if (c.expected) {
+            EXPECT_EQ(found.m_byFrom, SquareOf(2, 3));  // the queen, to the 8th rank
+            EXPECT_EQ(RankOf(found.m_byTo), 7);
+        } else {
+            EXPECT_EQ(found.m_byFrom, before.m_byFrom);
+            EXPECT_EQ(found.m_byTo, before.m_byTo);
+        }
+    }
+}
+
 // The flight pre-filter: one white figure and the black king in the middle.
 TEST(ClassifyBlackKingFlights, CountsAndShapes) {
     struct Case {

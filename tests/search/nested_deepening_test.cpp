@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "core/global_register_finders.h"
 #include "core/search_context.h"
@@ -77,6 +79,200 @@ TEST(NestedDeepening, HonoursStopAndSkipRequests) {
         EXPECT_EQ(problem.m_byRunState.load(), r.stateAfter);
         p.Board().m_pProblem = nullptr;
     }
+}
+
+// A reorder request for the node's own depth that arrives while the node
+// serves an earlier one before its first candidate (the fake takes a
+// changed pending request as a new one and leaves it posted): the black
+// node below the first candidate ends at once (the request is for a
+// shallower node there), and the white node serves the request at its
+// second candidate. Mode 0 goes on with the second candidate, mode 1 swaps
+// the first two, mode 2 moves the first to the end of the list.
+TEST(NestedDeepening, ReorderRequestServedAtTheSecondCandidate) {
+    const struct {
+        const char* fen;
+        const char* first;  // the first generated move, a key
+    } positions[] = {
+        {"8/8/8/8/6Q1/k7/8/2K5 w", "c1c2"},   // the only key
+        {"2K5/8/8/8/Q7/R7/8/4k3 w", "a3a2"},  // the second move no key, another key later
+        {"7k/5K2/8/8/8/8/8/R7 w", "a1a2"},    // the second move a key too
+    };
+    for (const auto& pos : positions) {
+        TestPosition base(pos.fen, 3);
+        TMove list[256];
+        const uint8_t n = base.Board().GenerateWhiteMoveList(list);
+        const std::vector<std::string> keys = OracleKeys(base.Board(), 3);
+        auto isKey = [&](const TMove& m) { return std::find(keys.begin(), keys.end(), MoveText(m)) != keys.end(); };
+        ASSERT_GE(n, 3);
+        ASSERT_EQ(MoveText(list[0]), pos.first);
+        ASSERT_TRUE(isKey(list[0]));
+        for (const uint8_t mode : {uint8_t(0), uint8_t(1), uint8_t(2)}) {
+            // The order the node goes on in: mode 0 from the second move,
+            // mode 1 second, first, third..., mode 2 second, third, ..., first.
+            std::vector<TMove> order(list + 1, list + n);
+            if (mode == 1) order.insert(order.begin() + 1, list[0]);
+            if (mode == 2) order.push_back(list[0]);
+            std::string expected;
+            for (const TMove& m : order)
+                if (expected.empty() && isKey(m)) expected = MoveText(m);
+            SCOPED_TRACE(std::string(pos.fen) + " mode " + std::to_string(mode));
+            TestPosition p(pos.fen, 3);
+            p.Board().m_shPliesTotal = 5;  // below the nested root: the list as generated
+            FakeProblem problem;
+            problem.m_byRunState = RUNSTATE_SKIP;
+            problem.m_shRunStateThread = RUNSTATE_ALL_THREADS;
+            problem.m_Reorder.m_shReorderLevel = 3;
+            problem.m_Reorder.m_byReorderMode = mode;
+            problem.m_Reorder.m_byPrevRunState = RUNSTATE_RUN;
+            problem.m_Reorder.m_shPrevRunStateThread = RUNSTATE_ALL_THREADS;
+            int reads = 0;
+            problem.m_OnReorderRead = [&reads](FakeProblem& f) {
+                if (reads++ == 0) f.m_Reorder.m_shPrevRunStateThread = 0;  // the new request
+            };
+            p.Board().m_pProblem = problem.AsProblem();
+            TMove key{};
+            const int8_t r = NestedSearchWhiteToMove(p.Board(), 3, &key, false, nullptr);
+            EXPECT_GE(reads, 3) << "served before the first candidate, ending the black node, served again";
+            EXPECT_EQ(problem.m_byRunState.load(), RUNSTATE_RUN) << "the request was served";
+            if (expected.empty()) {
+                EXPECT_EQ(r, 0) << "the first move was lost to the request and nothing else mates";
+            } else {
+                EXPECT_EQ(r, 1);
+                EXPECT_EQ(MoveText(key), expected);
+            }
+            p.Board().m_pProblem = nullptr;
+        }
+    }
+}
+
+// The cheap mate-in-one probe answers before any move is generated, so it
+// names no move: at depth 1, and deeper when the black king is on the edge
+// with the white king two squares away on its file or rank.
+TEST(NestedDeepening, MateInOneProbeBeforeTheCandidates) {
+    const struct {
+        const char* fen;
+        uint16_t d;
+        bool probe;
+    } cases[] = {
+        {"8/8/8/8/8/K7/7R/k7 w", 1, true},   // Rh1#
+        {"8/8/8/8/8/K7/7R/k7 w", 3, true},   // the kings two apart on the a-file
+        {"8/8/8/8/8/7R/2K5/k7 w", 3, false},  // Ra3#, the kings on no common line
+    };
+    for (const auto& c : cases) {
+        TestPosition p(c.fen, c.d);
+        p.Board().m_shPliesTotal = uint16_t(c.d + 2);
+        TMove key{};
+        ASSERT_EQ(NestedSearchWhiteToMove(p.Board(), c.d, &key, false, nullptr), 1) << c.fen << " d " << c.d;
+        EXPECT_EQ(key.m_byFrom == 0 && key.m_byTo == 0, c.probe) << c.fen << " d " << c.d << ": " << MoveText(key);
+    }
+}
+
+// What the white node stores and for which depth.
+struct NestedStoreSpy {
+    static inline std::vector<std::tuple<uint16_t, bool, bool>> s_vStores;  // plies, mate, doubtful
+    static uint8_t Find(TChessboard&, uint16_t, uint16_t) { return REG_NOTHING; }
+    static void Insert(TChessboard&, uint16_t plies, bool mate) { s_vStores.emplace_back(plies, mate, false); }
+    static void InsertDoubtful(TChessboard&, uint16_t plies) { s_vStores.emplace_back(plies, false, true); }
+};
+
+TEST(NestedDeepening, StoreConditionsAndDepths) {
+    const TTemporaryRegisterLink spy{&NestedStoreSpy::Find, &NestedStoreSpy::Insert, &NestedStoreSpy::InsertDoubtful};
+    SetTemporaryRegisterLink(&spy);
+    const struct {
+        const char* name;
+        uint16_t total, left, d, horizon;
+        bool mate, extra;
+        int stored;  // -1 nothing, else the plies stored
+        bool doubtful;
+    } cases[] = {
+        {"a mate: the half-moves left", 11, 5, 5, 0, true, false, 5, false},
+        {"a mate found with the extra moves", 11, 5, 5, 0, true, true, 9, false},
+        {"no mate at the iteration's horizon: the half-moves left", 11, 7, 3, 4, false, false, 7, true},
+        {"no mate above the horizon: the depth searched", 11, 7, 3, 2, false, false, 3, true},
+        {"a search of fewer than ten half-moves", 9, 5, 5, 0, true, false, -1, false},
+        {"two half-moves left", 11, 2, 1, 0, true, false, -1, false},
+    };
+    for (const auto& c : cases) {
+        TestPosition p("7k/8/8/8/8/8/8/K7 w", c.left);
+        TChessboard& b = p.Board();
+        b.m_shPliesTotal = c.total;
+        b.m_shPliesLeft = c.left;
+        b.m_pSearchContext->m_shNestedHorizon = int16_t(c.horizon);
+        b.m_pSearchContext->m_bMateUsedExtraMoves = c.extra;
+        b.m_pSearchContext->m_shQuickerMateExtraMoves = 2;
+        NestedStoreSpy::s_vStores.clear();
+        StoreNestedSearchResult(b, c.d, c.mate);
+        if (c.stored < 0) {
+            EXPECT_TRUE(NestedStoreSpy::s_vStores.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(NestedStoreSpy::s_vStores.size(), 1u) << c.name;
+        EXPECT_EQ(std::get<0>(NestedStoreSpy::s_vStores[0]), c.stored) << c.name;
+        EXPECT_EQ(std::get<1>(NestedStoreSpy::s_vStores[0]), c.mate) << c.name;
+        EXPECT_EQ(std::get<2>(NestedStoreSpy::s_vStores[0]), c.doubtful) << c.name;
+    }
+    // Nothing when the position may not be keyed by its squares, when the
+    // context refuses stores, on a pause, or on a stop for this thread.
+    auto storesNothing = [](TChessboard& b, const char* name) {
+        NestedStoreSpy::s_vStores.clear();
+        StoreNestedSearchResult(b, 5, true);
+        EXPECT_TRUE(NestedStoreSpy::s_vStores.empty()) << name;
+    };
+    TestPosition ep("4k3/8/8/8/3pP3/8/8/4K3 b - e3", 6);
+    ep.Board().m_shPliesTotal = 11;
+    storesNothing(ep.Board(), "an en-passant capture open");
+    TestPosition refused("7k/8/8/8/8/8/8/K7 w", 5);
+    refused.Board().m_shPliesTotal = 11;
+    refused.Board().m_pSearchContext->m_bNoTemporaryRegisterStore = true;
+    storesNothing(refused.Board(), "the context refuses stores");
+    refused.Board().m_pSearchContext->m_bNoTemporaryRegisterStore = false;
+    refused.Board().m_pSearchContext->m_byPause = 2;
+    storesNothing(refused.Board(), "a pause");
+    refused.Board().m_pSearchContext->m_byPause = 0;
+    FakeProblem problem;
+    problem.m_byRunState = RUNSTATE_STOP;
+    problem.m_shRunStateThread = RUNSTATE_ALL_THREADS;
+    refused.Board().m_pProblem = problem.AsProblem();
+    storesNothing(refused.Board(), "a stop for all threads");
+    refused.Board().m_pProblem = nullptr;
+    SetTemporaryRegisterLink(nullptr);
+}
+
+// Below the nested root a loaded global register answers for the position:
+// a mate within the half-moves left proves it (a register marker goes into
+// the tree), a longer one or none refutes it; "not generated" proves
+// nothing either way and the node searches as without a register.
+TEST(NestedDeepening, GlobalRegisterAnswersBelowTheRoot) {
+    OneAnswerCache cache;
+    SetGlobalRegisterFinders(&cache);
+    const struct {
+        uint16_t value;
+        int8_t expected;
+        bool marker;
+    } rows[] = {
+        {3, 1, true},       // a mate in three half-moves, three left
+        {5, 0, false},      // too long
+        {0, 0, false},      // no mate
+        {0xFFFF, 1, false}, // not generated: the search finds Rh1-h8
+    };
+    for (const auto& r : rows) {
+        TestPosition p("k7/8/1K6/8/8/8/8/7R w", 3);
+        p.Board().m_shPliesTotal = 5;
+        p.Board().m_shSearchFlags |= SF_GLOBAL_REGISTER_AT_HAND;
+        cache.answer = r.value;
+        TMoveTree node;
+        EXPECT_EQ(NestedSearchWhiteToMove(p.Board(), 3, nullptr, false, &node), r.expected) << r.value;
+        const bool marker = !node.m_vChildren.empty() && TMoveTree::IsRegisterMarker(node.m_vChildren[0]->m_Move);
+        EXPECT_EQ(marker, r.marker) << r.value;
+        EXPECT_EQ(cache.uses, 0) << "every register found is released";
+    }
+    // At the nested root the register does not answer for the root itself:
+    // Rh1-h8 mates whatever it says of the positions below.
+    TestPosition root("k7/8/1K6/8/8/8/8/7R w", 3);
+    root.Board().m_shSearchFlags |= SF_GLOBAL_REGISTER_AT_HAND;
+    cache.answer = 0;
+    EXPECT_EQ(NestedSearchWhiteToMove(root.Board(), 3, nullptr, false, nullptr), 1);
+    SetGlobalRegisterFinders(nullptr);
 }
 
 TEST(ProvenMates, GlobalRegisterValuesDecideTheReplies) {

@@ -10,6 +10,7 @@
 #include "search/mate_search.h"
 #include "search/temporary_register_link.h"
 #include "search/white_candidates.h"
+#include "search/move_hints.h"
 #include "search_test_support.h"
 
 namespace {
@@ -103,6 +104,38 @@ TEST(PrependStoredWhiteMoves, LegalUnlistedMovesGoToTheFront) {
     EXPECT_EQ(MoveText(list[2]), "e1d1");
     EXPECT_EQ(MoveText(list[3]), "e1f1");
     EXPECT_EQ(PrependStoredWhiteMoves(pos.Board(), list, 4, stored, 0), 4) << "no stored moves: unchanged";
+}
+
+// The sea-snake node's list gets the problem's stored moves on White's
+// second move of the search only (two half-moves below the root).
+TEST(PrependStoredWhiteMoves, OnWhitesSecondMoveOnly) {
+    static TMoveHints hints;
+    hints = TMoveHints{};
+    hints.m_vStoredMoves = {M("b2b4")};
+    SetMoveHintsReader([](const TChessProblem*) -> const TMoveHints* { return &hints; });
+    FakeProblem problem;
+    const struct {
+        const char* name;
+        uint16_t total;
+        bool hints;
+        uint8_t count;
+    } kCases[] = {
+        {"White's second move", 5, true, 2},
+        {"the root", 3, true, 1},
+        {"White's third move", 7, true, 1},
+        {"no stored moves", 5, false, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos("4k3/8/8/8/8/8/PP6/4K3 w", 3);
+        pos.Board().m_pProblem = problem.AsProblem();
+        pos.Board().m_shPliesTotal = c.total;
+        if (!c.hints) SetMoveHintsReader(nullptr);
+        TMove list[NODE_MOVE_LIST_SIZE] = {M("e1d1")};
+        EXPECT_EQ(PrependStoredMovesOnSecondMove(pos.Board(), list, 1), c.count);
+        if (c.count == 2) EXPECT_EQ(MoveText(list[0]), "b2b4");
+    }
+    SetMoveHintsReader(nullptr);
 }
 
 }  // namespace

@@ -112,6 +112,13 @@ TEST(PruningUnblock, PerBoardRookAndQueenBranch) {
         {"an even balance: no check chain, no threat", "6rk/8/8/8/8/8/8/KR6 b", {"g8"}, {"g8g4"}, Row::Cut},
         {"a figure that does not move is never examined", "6rk/8/8/8/8/8/7p/KR6 b", {"g8"}, {"h2h1q"},
          Row::Pass},
+        // The king in the corner behind a white rook on g7 that a rook on the
+        // g-file holds (past one man), with a bishop further along the
+        // diagonal: the battery holds the king whatever the listed rook does.
+        {"the corner battery", "r6k/6R1/8/8/6p1/2B5/8/6RK b", {"a8"}, {"a8a4"}, Row::Pass},
+        {"the same without the bishop behind the rook", "r6k/6R1/8/8/6p1/8/8/6RK b", {"a8"}, {"a8a4"}, Row::Cut},
+        {"the same with the second rook off the g-file", "r6k/6R1/8/8/6p1/2B5/8/R6K b", {"a8"}, {"a8c8"},
+         Row::Cut},
     };
     for (const UnblockCase& c : kCases) CheckUnblock(c, true);
 }

@@ -91,6 +91,16 @@ TEST(FindMateIgnoringRepeatedQueenChecks, RunOnCopyOverScratchRegister) {
     EXPECT_EQ(reg.Find(21, b, 0, 0), REG_NO_MATE);
     // So the choice drops the check-twice heuristic there.
     EXPECT_FALSE(ConfirmQueenCheckTwiceHeuristic(b));
+    // While a search from the current position runs nothing is searched and
+    // the heuristic stays.
+    problem.m_Settings.m_bSolvingFromCurrentPosition = true;
+    EXPECT_TRUE(ConfirmQueenCheckTwiceHeuristic(b));
+    problem.m_Settings.m_bSolvingFromCurrentPosition = false;
+    // A black figure beside the cornered king keeps it without a search too
+    // (White has no queen to stand next to the king).
+    TestPosition guarded("7k/6pp/5N1b/8/8/q7/8/4R1K1 w", 21);
+    guarded.Board().m_pProblem = problem.AsProblem();
+    EXPECT_TRUE(ConfirmQueenCheckTwiceHeuristic(guarded.Board()));
 }
 
 // Black pawns a white bishop holds: the choice keeps the bishop at once and

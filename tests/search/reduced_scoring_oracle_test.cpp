@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/detail/probes.h"
+#include "core/fen_text.h"
 #include "core/perft.h"
 #include "core/detail/rules.h"
 #include "core/special_heuristic.h"

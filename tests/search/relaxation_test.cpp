@@ -105,6 +105,16 @@ TEST(TryRelaxSpecialHeuristics, OneStepPerRowInTableOrder) {
              c.m_byRootMobileBlackPieces = 2;
          },
          SH_ASSERTBLACKKINGSURROUNDED, RELAX_STEP, None},
+        // A cornered king walled in by its own men, two white figures: the key
+        // figure goes at J, which answers by the mask (M would answer 1).
+        {"J empties the mask and answers 0", "6rk/6pp/8/8/8/8/8/RB2K3 w", SH_KEYWHITEFIGURE, None, 0, RELAX_NOTHING,
+         None},
+        {"J leaves the swap for a strict edge with the unblock list", "6rk/6pp/8/8/8/8/8/RB2K3 w",
+         SH_KEYWHITEFIGURE | SH_KEEPKINGONTHEEDGE | SH_DONTLETFIGUREUNBLOCK,
+         [](TChessboard&, TSearchContext& c) { c.m_bKeepKingOnEdgeStrict = true; },
+         SH_KEEPKINGONTHEEDGE | SH_DONTLETFIGUREUNBLOCK, RELAX_STEP,
+         [](TChessboard&, TSearchContext& c) { EXPECT_TRUE(c.m_bSwapDLFUAndKeyFigure); }},
+        {"J needs the walls: M instead", "6rk/7p/8/8/8/8/8/RB2K3 w", SH_KEYWHITEFIGURE, None, 0, RELAX_STEP, None},
         {"M returns 1 even when it empties the mask", kRookFen, SH_KEYWHITEFIGURE, None, 0, RELAX_STEP, None},
         {"N", kRookFen, SH_DONTLETBLACKQUEENCHECKTWICE | SH_DONTLOSEANYFIGURES,
          [](TChessboard&, TSearchContext& c) { c.m_bBlackQueenCheckCounted = true; }, SH_DONTLOSEANYFIGURES,
@@ -144,6 +154,12 @@ TEST(TryRelaxSpecialHeuristics, OneStepPerRowInTableOrder) {
              EXPECT_EQ(c.m_aDLFUSquares[0], 56);
              EXPECT_EQ(b.m_aDLFUBoardSquares[0], 56);
          }},
+        // Black has no figure and nothing but pawns could take on the king's
+        // square: the extended edge goes before the unblock list.
+        {"V gives way to W for the bare king", kRookFen, SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGWITHINEXTEDGE,
+         [](TChessboard&, TSearchContext& c) { c.m_byDLFUCount = 0; }, SH_DONTLETFIGUREUNBLOCK, RELAX_STEP, None},
+        {"V for a king with a rook", "4k3/8/8/7r/8/8/8/R3K3 w", SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGWITHINEXTEDGE,
+         [](TChessboard&, TSearchContext& c) { c.m_byDLFUCount = 0; }, SH_KEEPKINGWITHINEXTEDGE, RELAX_STEP, None},
         {"W loosens the strict form first", kRookFen, SH_KEEPKINGWITHINEXTEDGE,
          [](TChessboard&, TSearchContext& c) { c.m_bExtEdgeStrict = true; }, SH_KEEPKINGWITHINEXTEDGE, RELAX_STEP,
          [](TChessboard&, TSearchContext& c) { EXPECT_FALSE(c.m_bExtEdgeStrict); }},
@@ -370,6 +386,40 @@ void CaptureAppLog(const std::string& line) { g_AppLog.push_back(line); }
 
 // The level rises only when the pass took less than a second; near the
 // limit the decision goes to the application log.
+// A dry run writes no log lines and leaves the log setting alone while it
+// runs: other threads' real steps go on logging (the setting is seen from
+// the application log's hook, which the dry run's time-dependent step calls).
+TEST(CountRemainingRelaxations, QuietWithoutTouchingTheLogSetting) {
+    const std::filesystem::path saved = platform::GetStartupDirectory();
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "quorvel_relaxation_dry_run_test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    platform::SetStartupDirectory(dir);
+    static bool s_bLogOnDuringTheDryRun;
+    s_bLogOnDuringTheDryRun = false;
+    g_pfnRelaxationAppLog.store(+[](const std::string&) { s_bLogOnDuringTheDryRun = g_bTryRelaxSpecialHeuristicsLog.load(); });
+    g_bTryRelaxSpecialHeuristicsLog.store(true);
+    {
+        platform::ManualClock clock(10000);
+        FakeProblem problem;
+        TestPosition pos(kThreeFiguresFen, 5);
+        TChessboard& b = pos.Board();
+        StartForcedMateRun(b, problem, 10000, 0);
+        SetMask(b, SH_FINDFORCEDMATE);
+        clock.Advance(900);
+        const TRelaxationCounts counts = CountRemainingRelaxations(b, false);
+        EXPECT_GE(counts.m_ullTimedSteps, 1u);
+        b.m_pProblem = nullptr;
+    }
+    EXPECT_TRUE(s_bLogOnDuringTheDryRun);
+    EXPECT_TRUE(g_bTryRelaxSpecialHeuristicsLog.load());
+    EXPECT_FALSE(std::filesystem::exists(dir / "TryRelaxSpecialHeuristics.log"));
+    g_bTryRelaxSpecialHeuristicsLog.store(false);
+    g_pfnRelaxationAppLog.store(nullptr);
+    platform::SetStartupDirectory(saved);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(TryRelaxSpecialHeuristics, TimeDependentStepAtTheLimit) {
     struct Case {
         uint64_t ms;

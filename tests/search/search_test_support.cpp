@@ -61,8 +61,11 @@ bool ProblemRestoreAfterServedSkip(TChessProblem* p, const TReorderRequest& serv
 TReorderRequest ProblemReorderRequest(const TChessProblem* p) {
     if (!p) return TReorderRequest{};
     FakeProblem& f = Fake(p);
+    // The request as read; the hook runs after it, so that what it posts
+    // arrives while the read request is being served.
+    const TReorderRequest read = f.m_Reorder;
     if (f.m_OnReorderRead) f.m_OnReorderRead(f);
-    return f.m_Reorder;
+    return read;
 }
 void ProblemAddPositionCount(TChessProblem* p, int64_t count) {
     if (!p) return;

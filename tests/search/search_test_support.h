@@ -44,7 +44,8 @@ struct FakeProblem {
     bool m_bHeuristicsOverride = false;
     // Called after each counted position (a test can post a request there).
     std::function<void(FakeProblem&)> m_OnPositionCounted;
-    // Called each time a search reads the pending skip/reorder request.
+    // Called each time a search reads the pending skip/reorder request,
+    // after the read (what it posts comes in while the read one is served).
     std::function<void(FakeProblem&)> m_OnReorderRead;
     // The problem's temporary register, when the test gives it one.
     std::unique_ptr<TAggregatedTemporaryChessboardRegister> m_pRegister;

@@ -28,4 +28,10 @@ bool CanListedBlackQueenMoveAgain(TChessboard& b, uint8_t queen, uint8_t n, TSma
 // test finds it), 0 elsewhere. (sea_snake_finder.cpp)
 void AnalyseWhiteKingRegion(TChessboard& b, const TSeaSnakeRecord& record, int8_t allowed[64]);
 
+// A bishop pendulum's swing squares, walked from its two squares into the
+// record's list (at most 23); false, the list left alone, when they spread
+// over three files and three ranks: the bishop is not confined to a swing.
+// (sea_snake_finder.cpp)
+bool CollectSwingSquares(TChessboard& b, TSeaSnakeRecord& r);
+
 }  // namespace core::detail
