@@ -24,7 +24,8 @@
 // its keys; --published solves the published problems of
 // tests/data/published.tsv (every key asked, their key sets as the answers).
 // One thread: the columns "proofs" give the exact proofs of keys found under
-// heuristics (run/refused), their positions and time, part of the totals.
+// heuristics (run/refused), their positions and time, part of the totals; a
+// key the solve's first run proved needs no proof in its mirror pass.
 // Each problem's line is followed by its stage breakdown: the share of its
 // time that went to the run's set-up, the registers, the choice of special
 // heuristics, the root list's analysis, thread starts, the passes' searches
@@ -438,10 +439,12 @@ int main(int argc, char** argv) {
                     countLong ? std::exp(logLong / countLong) : 0.0, countLong);
     else
         std::printf("total: %d match, %d mismatch, %d errors, %s sec., %lld positions, %lld passes; "
-                    "key proofs %lld (%lld refused), %lld positions, %s sec.\n",
+                    "key proofs %lld (%lld refused; %lld more keys proven by an earlier run of their solve), "
+                    "%lld positions, %s sec.\n",
                     met, missed, errorsCount, FormatSolveSeconds(totalMs1).c_str(),
                     static_cast<long long>(totalPositions1), static_cast<long long>(totalPasses),
                     static_cast<long long>(totalProofs), static_cast<long long>(totalRefused),
+                    static_cast<long long>(g_KeyProofTotals.m_llKnown.load()),
                     static_cast<long long>(totalProofPositions), FormatSolveSeconds(uint64_t(totalProofMs)).c_str());
     PrintStages(all, "stages, all problems on one thread:");
     std::printf("peak RSS %s; temporary register budget %s\n", Mib(platform::GetPeakProcessMemoryUsed()).c_str(),

@@ -23,6 +23,7 @@
 #include "problems/text_encoding.h"
 #include "registers/temporary_register.h"
 #include "search/multithread_solve.h"
+#include "search/key_proof.h"
 #include "search/problem_link.h"
 #include "search/scheduler.h"
 #include "search/special_heuristics.h"
@@ -448,6 +449,8 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     TKeyMoveThreadPool keyMoveThreads;
     // The mirror pass's choice reads the first pass's candidate keys.
     solve_root::TRootCandidateKeys rootCandidates;
+    // A key proven in the first pass is proven for the mirror pass too.
+    TProvenKeys provenKeys;
     for (int pass : passes) {
         const bool mirrorHere = pass == 1 && !regression;
         TMirroredRoot mirrored(problem, mirrorHere);
@@ -464,6 +467,8 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
         args.m_bLogMoves = ProgramOptions().LogMoves.load();
         args.m_pKeyMoveThreads = &keyMoveThreads;
         args.m_pRootCandidates = &rootCandidates;
+        provenKeys.SetMirrored(mirrorHere);
+        args.m_pProvenKeys = &provenKeys;
         if (problem.m_llFixedHeuristics >= 0) {
             root.m_nHeuristics = uint32_t(problem.m_llFixedHeuristics);
             root.m_nHeurParams = ComputeHeurParams(root);

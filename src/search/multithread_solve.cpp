@@ -388,7 +388,7 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
     const bool allSolutions =
         args.m_bySolveMode == 0 ? ProblemWantsAllSolutions(problem) : (args.m_bySolveMode & 2) != 0;
     solve_root::TRunWatch watch(problem, SolvingTimeLimit.load(std::memory_order_acquire), startTick);
-    TKeyProof proof;
+    TKeyProof proof(args.m_pProvenKeys);
     std::unique_ptr<TKeyMoveThreadPool> ownPool;
     if (args.m_pKeyMoveThreads == nullptr) ownPool = std::make_unique<TKeyMoveThreadPool>();
     TKeyMoveThreadPool& pool = args.m_pKeyMoveThreads != nullptr ? *args.m_pKeyMoveThreads : *ownPool;

@@ -157,7 +157,7 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
     }
 
     solve_root::TRunWatch watch(problem, SolvingTimeLimit.load(std::memory_order_acquire), startTick);
-    TKeyProof proof;
+    TKeyProof proof(args.m_pProvenKeys);
     bool stopped = false;
     int found = 0;
     for (;;) {

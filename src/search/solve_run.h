@@ -72,6 +72,7 @@ TMove LastMoveText(const TChessboard& board, std::string& out);
 // ------------------------------------------------------------ the solve run
 
 class TKeyMoveThreadPool;
+class TProvenKeys;
 namespace solve_root {
 struct TRootCandidateKeys;
 }
@@ -104,6 +105,8 @@ struct TSolveArgs {
     // The choice's candidate keys shared by the solve's runs, its mirror
     // pass among them (null: counted by this run).
     solve_root::TRootCandidateKeys* m_pRootCandidates = nullptr;
+    // The keys the solve's runs have proven exactly (null: this run's own).
+    TProvenKeys* m_pProvenKeys = nullptr;
 };
 
 // Single-thread solve of `root` (White to move) for a mate within `plies`
