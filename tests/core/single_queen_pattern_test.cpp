@@ -157,7 +157,9 @@ TEST(SingleQueenPattern, WindowSetUpWithoutTheHalfMoveLimit) {
             EXPECT_EQ(got, window ? c.window : c.search) << what;
             EXPECT_EQ((t.board.m_nHeuristics & SH_SINGLEQUEENMATE) != 0, got) << what;
             EXPECT_EQ(ctx.m_chSingleQueenMode, window ? c.windowMode : c.searchMode) << what;
-            if (got) EXPECT_TRUE(ctx.m_vContextMoves.empty()) << what;
+            if (got) {
+                EXPECT_TRUE(ctx.m_vContextMoves.empty()) << what;
+            }
         }
     }
     // The strict test itself: the search's form asks for 8 half-moves.

@@ -133,7 +133,9 @@ TEST(PrependStoredWhiteMoves, OnWhitesSecondMoveOnly) {
         if (!c.hints) SetMoveHintsReader(nullptr);
         TMove list[NODE_MOVE_LIST_SIZE] = {M("e1d1")};
         EXPECT_EQ(PrependStoredMovesOnSecondMove(pos.Board(), list, 1), c.count);
-        if (c.count == 2) EXPECT_EQ(MoveText(list[0]), "b2b4");
+        if (c.count == 2) {
+            EXPECT_EQ(MoveText(list[0]), "b2b4");
+        }
     }
     SetMoveHintsReader(nullptr);
 }
