@@ -23,6 +23,7 @@
 #include "search/relaxation.h"
 #include "search/search_hooks.h"
 #include "search/solve_root.h"
+#include "search/solve_stages.h"
 #include "search/tablebase_keys.h"
 
 std::atomic<int32_t> SolvingTimeLimit{-1};
@@ -161,7 +162,7 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
     const bool allSolutions =
         args.m_bySolveMode == 0 ? ProblemWantsAllSolutions(problem) : (args.m_bySolveMode & 2) != 0;
 
-    if (args.m_bChooseHeuristics) solve_root::ChooseRootHeuristics(root);
+    if (args.m_bChooseHeuristics) solve_root::ChooseRootHeuristics(root, args.m_pRootCandidates);
     std::vector<TMove> moves = solve_root::BuildRootMoveList(root);
 
     // The passes: the first under the mask the choice (or the user) gave,
@@ -177,12 +178,13 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
     }
 
     solve_root::TRunWatch watch(problem, SolvingTimeLimit.load(std::memory_order_acquire), startTick);
-    TKeyProof proof;
+    TKeyProof proof(args.m_pProvenKeys);
     bool stopped = false;
     int found = 0;
     for (;;) {
         proof.StartPass(root);
         std::vector<TMove> passMoves = solve_root::PassRootMoves(root, plan, moves, keyMoves.m_vMoves);
+        const int64_t passStart = StageClockNs();
         bool doubtful = false;
         size_t searched = 0;
         for (size_t i = 0; i < passMoves.size(); ++i) {
@@ -251,6 +253,7 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
             }
             if (mate && !allSolutions) break;
         }
+        AddStageNs(STAGE_PASSES, StageClockNs() - passStart);
         if (stopped || watch.Hit()) break;
         if (!solve_root::NextPass(root, plan, plies, allSolutions || found == 0, doubtful)) break;
         ProblemPassStarting(problem, platform::GetTickCount64(), plan.m_llExpectedPasses);

@@ -91,6 +91,12 @@ TMove LastMoveText(const TChessboard& board, std::string& out);
 
 // ------------------------------------------------------------ the solve run
 
+class TKeyMoveThreadPool;
+class TProvenKeys;
+namespace solve_root {
+struct TRootCandidateKeys;
+}
+
 struct TSolveArgs {
     // The root's half-moves differ from the depth asked for (searching a
     // position of a line that is not the problem's start).
@@ -113,6 +119,14 @@ struct TSolveArgs {
     // the first pass (the solving driver asks for it unless the problem fixes
     // a mask); off, the root keeps the mask it has.
     bool m_bChooseHeuristics = false;
+    // The key-move threads of the whole solve (null: the multi-threaded run
+    // keeps its own for its passes).
+    TKeyMoveThreadPool* m_pKeyMoveThreads = nullptr;
+    // The choice's candidate keys shared by the solve's runs, its mirror
+    // pass among them (null: counted by this run).
+    solve_root::TRootCandidateKeys* m_pRootCandidates = nullptr;
+    // The keys the solve's runs have proven exactly (null: this run's own).
+    TProvenKeys* m_pProvenKeys = nullptr;
 };
 
 // Single-thread solve of `root` (White to move) for a mate within `plies`
