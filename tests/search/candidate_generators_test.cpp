@@ -131,6 +131,92 @@ TEST(ForcingAppender, ListedMovesFirstOnlyAndDuplicates) {
     EXPECT_TRUE(Append(&AppendBishopMovesThreateningMateInOne, bishop, 1).empty());
 }
 
+// Does `move` pass the member's rules? Every other legal move is listed
+// before the call, so first-only members try this one alone.
+bool Passes(TAppender appender, const char* fen, const char* move, uint16_t plies) {
+    TestPosition pos(fen, plies);
+    TMove list[kCandidateListRoom];
+    uint8_t n = 0;
+    bool legal = false;
+    for (const TMove& m : LegalMoves(pos.Board())) {
+        if (MoveText(m) == move)
+            legal = true;
+        else
+            list[n++] = m;
+    }
+    EXPECT_TRUE(legal) << move;
+    return appender(pos.Board(), n, list) == n + 1 && MoveText(list[n]) == move;
+}
+
+TEST(ForcingAppender, MemberSettings) {
+    // With 3 half-moves left the threat tests reduce to a mate in one after
+    // the pass and nothing confines, so each fixture passes by one rule only.
+    const char* singleReply = "k7/8/2K5/8/8/8/8/7R w";              // Rb1: Ka7 is the one reply
+    const char* safeCapture = "7k/8/7n/8/8/4B3/P7/1K6 w";           // Bxh6 wins an active knight
+    const char* safeCaptureRook = "7k/8/7n/8/8/4B3/P7/RK6 w";       // the same with a white rook
+    enum Safe { Off, On, WithRookOrQueen };
+    struct Case {
+        const char* name;
+        TAppender appender;
+        bool single;
+        Safe safe;
+    };
+    const Case cases[] = {
+        {"AppendForcingWhiteMovesNoVerify", &AppendForcingWhiteMovesNoVerify, false, Off},
+        {"AppendForcingWhiteMoves", &AppendForcingWhiteMoves, true, Off},
+        {"AppendFirstForcingWhiteMove", &AppendFirstForcingWhiteMove, true, Off},
+        {"AppendFirstForcingWhiteMoveNoVerify", &AppendFirstForcingWhiteMoveNoVerify, false, Off},
+        {"AppendFirstForcingWhiteMoveCappedDeep", &AppendFirstForcingWhiteMoveCappedDeep, true, On},
+        {"AppendFirstForcingWhiteMoveCappedDeepNoVerify", &AppendFirstForcingWhiteMoveCappedDeepNoVerify, false, On},
+        {"AppendFirstForcingWhiteMoveThoroughCapped", &AppendFirstForcingWhiteMoveThoroughCapped, true, WithRookOrQueen},
+        {"AppendFirstForcingWhiteMoveThoroughCappedNoVerify", &AppendFirstForcingWhiteMoveThoroughCappedNoVerify, false,
+         WithRookOrQueen},
+        {"AppendFirstForcingWhiteMoveShortPlain", &AppendFirstForcingWhiteMoveShortPlain, true, On},
+        {"AppendFirstForcingWhiteMoveShortPlainNoVerify", &AppendFirstForcingWhiteMoveShortPlainNoVerify, false, On},
+        {"AppendFirstForcingWhiteMovePlainDeep", &AppendFirstForcingWhiteMovePlainDeep, true, On},
+        {"AppendFirstForcingWhiteMovePlainDeepNoVerify", &AppendFirstForcingWhiteMovePlainDeepNoVerify, false, On},
+        {"AppendFirstForcingWhiteMoveDeep", &AppendFirstForcingWhiteMoveDeep, true, On},
+        {"AppendFirstForcingWhiteMoveDeepNoVerify", &AppendFirstForcingWhiteMoveDeepNoVerify, false, On},
+        {"AppendFirstForcingWhiteMoveQuickerDeep", &AppendFirstForcingWhiteMoveQuickerDeep, true, On},
+        {"AppendFirstForcingWhiteMoveQuickerDeepNoVerify", &AppendFirstForcingWhiteMoveQuickerDeepNoVerify, false, On},
+        {"AddThreatMoves", &AddThreatMoves, true, On},
+        {"AddThreatMovesNoVerify", &AddThreatMovesNoVerify, false, On},
+        {"AddThreatMovesType4", &AddThreatMovesType4, true, WithRookOrQueen},
+        {"AddThreatMovesType4NoVerify", &AddThreatMovesType4NoVerify, false, WithRookOrQueen},
+        {"AddThreatMovesType5", &AddThreatMovesType5, true, On},
+        {"AddThreatMovesType5NoVerify", &AddThreatMovesType5NoVerify, false, On},
+        {"AddThreatMovesType7", &AddThreatMovesType7, true, On},
+        {"AddThreatMovesType7NoVerify", &AddThreatMovesType7NoVerify, false, On},
+        {"AddThreatMovesType8", &AddThreatMovesType8, true, On},
+        {"AddThreatMovesType8NoVerify", &AddThreatMovesType8NoVerify, false, On},
+        {"AddThreatMovesType9", &AddThreatMovesType9, true, On},
+        {"AddThreatMovesType9NoVerify", &AddThreatMovesType9NoVerify, false, On},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Passes(c.appender, singleReply, "h1b1", 3), c.single);
+        EXPECT_EQ(Passes(c.appender, safeCapture, "e3h6", 3), c.safe == On);
+        EXPECT_EQ(Passes(c.appender, safeCaptureRook, "e3h6", 3), c.safe != Off);
+    }
+}
+
+TEST(ForcingAppender, ConfiningAppenderAndEnPassantScore) {
+    // A check passes the threat-and-confinement appender only by confining:
+    // Rh8 mate does, Rh8+ Ka7 does not, though every forcing member has it.
+    EXPECT_TRUE(Passes(&AppendMateThreatsAndConfiningMoves, "k7/8/1K6/8/8/8/8/7R w", "h1h8", 7));
+    EXPECT_FALSE(Passes(&AppendMateThreatsAndConfiningMoves, "k7/8/2K5/8/8/8/8/7R w", "h1h8", 7));
+    EXPECT_TRUE(Passes(&AppendForcingWhiteMovesNoVerify, "k7/8/2K5/8/8/8/8/7R w", "h1h8", 7));
+    // An en-passant capture is appended with the score byte the make-move
+    // wrote.
+    TestPosition pos("8/2k5/8/3pP3/8/8/8/R3K3 w - d6", 7);
+    TMove list[kCandidateListRoom];
+    const uint8_t n = AppendForcingWhiteMovesNoVerify(pos.Board(), 0, list);
+    const auto texts = Texts(list, n);
+    const auto at = std::find(texts.begin(), texts.end(), "e5d6");
+    ASSERT_NE(at, texts.end());
+    EXPECT_EQ(list[at - texts.begin()].m_chScore, 1);
+}
+
 TEST(CaptureAppenders, QueenOrCheckerAndLoneQueen) {
     // Two white knights can take the queen; the queen-or-checker stage lists
     // both, its first-only twin one. (The white pawn keeps the captures from
