@@ -230,6 +230,36 @@ TEST(CaptureAppenders, QueenOrCheckerAndLoneQueen) {
     EXPECT_FALSE(Has(Append(&AppendQuietCapturesOfQueenOrChecker, "8/2k5/8/3q4/8/4N3/8/K7 w"), "e3d5"));
 }
 
+// ------------------------------------------------------------ pawn advances
+
+TEST(PawnAdvances, CollectionAndFollowUp) {
+    // In most fixtures the black king h8 is boxed in by Rg1 and Nf6, so a
+    // pawn move that leaves Black nothing else passes the follow-up at once.
+    struct Case {
+        const char* about;
+        const char* fen;
+        const char* move;
+        uint16_t plies;
+        bool appended;
+    };
+    const Case cases[] = {
+        {"a 7th-rank push as a queen", "7k/1P6/5N2/8/8/8/8/K5R1 w", "b7b8q", 5, true},
+        {"never another promotion", "7k/1P6/5N2/8/8/8/8/K5R1 w", "b7b8r", 5, false},
+        {"3 half-moves left", "7k/1P6/5N2/8/8/8/8/K5R1 w", "b7b8q", 3, false},
+        {"a 7th-rank capture as a queen", "2n4k/1P6/5N2/8/8/8/8/K5R1 w", "b7c8q", 5, true},
+        {"a capture of a black pawn", "7k/2p5/1P3N2/8/8/8/8/K5R1 w", "b6c7", 5, true},
+        {"a 6th-rank push whose square only the black king guards", "k7/2K5/1PN5/8/8/8/8/8 w", "b6b7", 5, true},
+        {"a rook guards the promotion square", "k6r/2K5/1PN5/8/8/8/8/8 w", "b6b7", 5, false},
+        {"a rook guards it through the pawn's own square", "k7/2K5/1PN5/8/8/8/8/1r6 w", "b6b7", 5, false},
+        {"pinned on a diagonal: the capture along it", "7k/2b5/1P3N2/K7/8/8/8/6R1 w", "b6c7", 5, true},
+        {"a reply leaves White no threat", "7k/1P6/8/8/8/8/8/K7 w", "b7b8q", 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.about);
+        EXPECT_EQ(Passes(&AppendPawnAdvancesKeepingMateInOneThreat, c.fen, c.move, c.plies), c.appended);
+    }
+}
+
 // ------------------------------------------------------------ stage table
 
 TEST(FfmGenerators, StageTableByType) {
