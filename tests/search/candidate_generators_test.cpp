@@ -230,6 +230,53 @@ TEST(CaptureAppenders, QueenOrCheckerAndLoneQueen) {
     EXPECT_FALSE(Has(Append(&AppendQuietCapturesOfQueenOrChecker, "8/2k5/8/3q4/8/4N3/8/K7 w"), "e3d5"));
 }
 
+TEST(CaptureAppenders, CapturesNearTheBlackKing) {
+    struct Case {
+        const char* about;
+        const char* fen;
+        std::vector<std::string> captures;
+    };
+    const Case cases[] = {
+        {"a queen three squares off on a free diagonal", "7k/8/8/4q3/8/8/8/1K2R3 w", {"e1e5"}},
+        {"the diagonal toward the king is blocked", "7k/8/5P2/4q3/8/8/8/1K2R3 w", {}},
+        {"a knight three files off is never considered", "7k/8/4n3/8/8/8/8/1K2R3 w", {}},
+        {"a knight two files off", "7k/8/5n2/8/8/8/8/1K3R2 w", {"f1f6"}},
+        {"a defended queen", "7k/8/3p4/4q3/8/8/8/1K2R3 w", {}},
+        {"a figure next to the king is defended by it", "7k/6r1/8/8/8/8/8/1K4R1 w", {}},
+        {"two white pieces take it", "7k/8/8/4q3/8/3N4/8/1K2R3 w", {"d3e5", "e1e5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.about);
+        std::vector<std::string> got = Append(&AppendCapturesNearBlackKing, c.fen);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.captures);
+    }
+    EXPECT_TRUE(Append(&AppendCapturesNearBlackKing, "7k/8/8/4q3/8/8/8/1K2R3 w", 7, {TMove{Sq("e1"), Sq("e5"), 0, 0}}).empty())
+        << "a listed capture is not appended again";
+
+    // The queen has just come to e5: with 5 or more half-moves left a capture
+    // counts only when it threatens mate (Re8 with the rook on a7), with
+    // fewer it never does.
+    struct Moved {
+        const char* about;
+        const char* fen;  // Black to move: the queen goes e2-e5
+        uint16_t plies;   // before Black's move
+        bool appended;
+    } moved[] = {
+        {"a mate threat after the capture", "7k/R7/8/8/8/8/4q3/1K2R3 b", 6, true},
+        {"no threat after the capture", "7k/8/8/8/8/8/4q3/1K2R3 b", 6, false},
+        {"fewer than 5 half-moves left", "7k/R7/8/8/8/8/4q3/1K2R3 b", 4, false},
+    };
+    for (const Moved& c : moved) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, c.plies);
+        TChessboard* p = PlayLine(pos.Board(), {"e2e5"});
+        TMove list[kCandidateListRoom];
+        const uint8_t n = AppendCapturesNearBlackKing(*p, 0, list);
+        EXPECT_EQ(Has(Texts(list, n), "e1e5"), c.appended);
+    }
+}
+
 // ------------------------------------------------------------ pawn advances
 
 TEST(PawnAdvances, CollectionAndFollowUp) {
