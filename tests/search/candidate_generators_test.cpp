@@ -10,6 +10,7 @@
 #include "core/search_context.h"
 #include "search/ffm_generators.h"
 #include "search/forcing_appenders.h"
+#include "search/indication_source.h"
 #include "search/line_predicates.h"
 #include "search/white_captures.h"
 #include "search_test_support.h"
@@ -373,6 +374,90 @@ TEST(FfmGenerators, CandidatesForLevelPickTheTypeMember) {
     }
     ctx.m_chFFMLevel = 10;
     EXPECT_EQ(b.GenerateFFMCandidatesForLevel(out, 0), 0) << "no member above level 9";
+}
+
+// ------------------------------------------------------------ indicated move
+
+// The problem's indications by move number, as the installed source hands
+// them out.
+std::vector<std::pair<int16_t, TIndicationEntry>> g_Indications;
+uint8_t FakeIndications(const TChessProblem*, int16_t number, TIndicationEntry* out, uint8_t room) {
+    uint8_t n = 0;
+    for (const auto& [k, e] : g_Indications)
+        if (k == number && n < room) out[n++] = e;
+    return n;
+}
+TIndicationEntry Indication(const char* move, int16_t number = 0, const TMove* line = nullptr, uint16_t length = 0) {
+    const uint8_t from = move[0] == '-' ? NO_SQUARE : Sq(move);
+    return {from, Sq(move + 2), 0, number, line, length};
+}
+
+TEST(IndicatedMove, ChoiceAndRefusals) {
+    SetIndicationSource(&FakeIndications);
+    FakeProblem problem;
+    const char* fen = "k7/8/1K6/8/8/8/8/7R w";
+    const TMove none[1] = {};
+    struct Case {
+        const char* about;
+        std::vector<std::pair<int16_t, TIndicationEntry>> entries;
+        std::vector<TMove> listed;
+        bool quickerMate;
+        std::vector<std::string> added;
+    };
+    const Case cases[] = {
+        {"the first entry of the move number at the root", {{1, Indication("h1h7")}, {1, Indication("h1h6")}}, {}, false, {"h1h7"}},
+        {"entries for any move when none for this one", {{2, Indication("h1h7")}, {0, Indication("h1h6")}}, {}, false, {"h1h6"}},
+        {"already listed: nothing, and no other entry", {{1, Indication("h1h7")}, {0, Indication("h1h6")}},
+         {TMove{Sq("h1"), Sq("h7"), 0, 0}}, false, {}},
+        {"no from-square", {{1, Indication("--h7")}, {0, Indication("h1h6")}}, {}, false, {}},
+        {"a pass", {{1, Indication("h1h1")}}, {}, false, {}},
+        {"a move the piece cannot make", {{1, Indication("h1g3")}}, {}, false, {}},
+        {"inside a quicker-mate search", {{1, Indication("h1h7")}}, {}, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.about);
+        g_Indications = c.entries;
+        TestPosition pos(fen, 7);
+        pos.Board().m_pProblem = problem.AsProblem();
+        pos.Board().m_pSearchContext->m_byQuickerMateNesting = c.quickerMate ? 1 : 0;
+        TMove list[kCandidateListRoom];
+        std::copy(c.listed.begin(), c.listed.end(), list);
+        const uint8_t n = AppendIndicatedMove(pos.Board(), uint8_t(c.listed.size()), list);
+        EXPECT_EQ(Texts(list + c.listed.size(), n - c.listed.size()), c.added);
+    }
+
+    // Below the root an entry counts only with a stored line that led here
+    // (Rh2 Kb8, then White's second move); one of move number below 2 needs
+    // no comparison, one without a line is passed over.
+    const TMove line[] = {{Sq("h1"), Sq("h2"), 0, 0}, {Sq("a8"), Sq("b8"), 0, 0}};
+    const TMove other[] = {{Sq("h1"), Sq("h3"), 0, 0}, {Sq("a8"), Sq("b8"), 0, 0}};
+    const TMove longer[] = {{Sq("h1"), Sq("h3"), 0, 0}, {Sq("a8"), Sq("b8"), 0, 0}, line[0], line[1]};
+    struct Deep {
+        const char* about;
+        std::vector<std::pair<int16_t, TIndicationEntry>> entries;
+        std::vector<std::string> added;
+    };
+    const Deep deep[] = {
+        {"the line led here", {{2, Indication("h2h8", 2, line, 2)}}, {"h2h8"}},
+        {"another line", {{2, Indication("h2h8", 2, other, 2)}}, {}},
+        {"no line", {{2, Indication("h2h8", 2)}}, {}},
+        {"a stored line too short for its move number", {{2, Indication("h2h8", 2, line, 1)}}, {}},
+        {"a line longer than the game so far", {{2, Indication("h2h8", 3, longer, 4)}}, {}},
+        {"no line, though no comparison would be needed", {{2, Indication("h2h8", 1)}}, {}},
+        {"no line, then any move without comparison", {{2, Indication("h2h8", 2)}, {0, Indication("h2h7", 1, none, 0)}}, {"h2h7"}},
+    };
+    for (const Deep& c : deep) {
+        SCOPED_TRACE(c.about);
+        g_Indications = c.entries;
+        TestPosition pos(fen, 7);
+        pos.Board().m_pProblem = problem.AsProblem();
+        TChessboard* b = PlayLine(pos.Board(), {"h1h2", "a8b8"});
+        TMove list[kCandidateListRoom];
+        const uint8_t n = AppendIndicatedMove(*b, 0, list);
+        EXPECT_EQ(Texts(list, n), c.added);
+    }
+    SetIndicationSource(nullptr);
+    g_Indications.clear();
 }
 
 // ------------------------------------------------------------ small tests
