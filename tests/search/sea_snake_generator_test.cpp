@@ -101,13 +101,35 @@ TEST(SeaSnakeGenerator, FewHalfMovesLeftGiveEveryMoveAndKeepTheMask) {
 // or mated replies, so the pattern is over and White's captures of the
 // bishop are the candidates.
 TEST(SeaSnakeGenerator, PendulumThatLeftItsSquareIsAnsweredAtOnce) {
-    TestPosition pos("4k3/3b4/8/8/8/1P6/8/6K1 b", 8);
-    TChessboard* node = AfterBlackMove(pos, "d7a4", BLACK_BISHOP, Sq("d7"), Sq("c8"));
-    TMove moves[NODE_MOVE_LIST_SIZE];
-    const TSeaSnakeResult r = Generate(*node, moves);
-    EXPECT_EQ(r.m_byMate, 0);
-    EXPECT_EQ(Texts(moves, r.m_byCount), std::vector<std::string>{"b3a4"});
-    EXPECT_EQ(node->m_nHeuristics & SH_SEASNAKE, 0u);
+    // The bishop left d7, the first or the second of its squares.
+    for (const bool fromFirst : {true, false}) {
+        SCOPED_TRACE(fromFirst);
+        TestPosition pos("4k3/3b4/8/8/8/1P6/8/6K1 b", 8);
+        TChessboard* node = fromFirst ? AfterBlackMove(pos, "d7a4", BLACK_BISHOP, Sq("d7"), Sq("c8"))
+                                      : AfterBlackMove(pos, "d7a4", BLACK_BISHOP, Sq("c8"), Sq("d7"));
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        const TSeaSnakeResult r = Generate(*node, moves);
+        EXPECT_EQ(r.m_byMate, 0);
+        EXPECT_EQ(Texts(moves, r.m_byCount), std::vector<std::string>{"b3a4"});
+        EXPECT_EQ(node->m_nHeuristics & SH_SEASNAKE, 0u);
+    }
+}
+
+// Step 2: in the sea-snake phase a black pawn capture releases the white
+// pawn below the capturing pawn's square; the mark bit is cleared always.
+TEST(SeaSnakeGenerator, PhaseBookkeepingReleasesThePawnBelowACapture) {
+    for (const bool phase : {true, false}) {
+        SCOPED_TRACE(phase);
+        TestPosition pos("k7/8/8/3p4/3PP3/8/8/7K b", 10);
+        pos.Board().m_shSearchFlags = int16_t(pos.Board().m_shSearchFlags | 0x2000 | (phase ? 0x1000 : 0));
+        TSearchContext& ctx = *pos.Board().m_pSearchContext;
+        TChessboard* node = AfterBlackMove(pos, "d5e4", BLACK_BISHOP, NO_SQUARE, NO_SQUARE);
+        ctx.m_ReleasedWhitePawns.Clear();
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        Generate(*node, moves);
+        EXPECT_EQ(ctx.m_ReleasedWhitePawns.Contains(Sq("d4")), phase);
+        EXPECT_EQ(node->m_shSearchFlags & 0x2000, 0);
+    }
 }
 
 // Step 4.1: a mate in one after the pendulum left is reported with its move.
@@ -158,6 +180,75 @@ TEST(SeaSnakeGenerator, CaptureAfterMoveFromTargetSquare) {
         EXPECT_EQ(Texts(moves, r.m_byCount), std::vector<std::string>{row.capture});
         EXPECT_EQ((node->m_shSearchFlags & 0x1000) != 0, row.qualifies);
         EXPECT_EQ(ctx.m_ReleasedWhitePawns.Contains(Sq("d6")), row.qualifies);
+    }
+    // Entering the phase empties the released list; inside it the list grows.
+    for (const bool inPhase : {false, true}) {
+        SCOPED_TRACE(inPhase);
+        TestPosition pos("k7/3p4/8/1N6/8/8/8/7K b", 10);
+        if (inPhase) pos.Board().m_shSearchFlags = int16_t(pos.Board().m_shSearchFlags | 0x1000);
+        TSearchContext& ctx = *pos.Board().m_pSearchContext;
+        ctx.m_TargetSquares.Clear();
+        ctx.m_TargetSquares.AddUnique(Sq("d7"));
+        TChessboard* node = AfterBlackMove(pos, "d7d6", BLACK_BISHOP, NO_SQUARE, NO_SQUARE);
+        ctx.m_ReleasedWhitePawns.Clear();
+        ctx.m_ReleasedWhitePawns.AddUnique(Sq("h2"));
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        Generate(*node, moves);
+        EXPECT_TRUE(ctx.m_ReleasedWhitePawns.Contains(Sq("d6")));
+        EXPECT_EQ(ctx.m_ReleasedWhitePawns.Contains(Sq("h2")), inPhase);
+    }
+}
+
+// Step 5 after a black promotion drops its queen promotions and goes on to
+// step 7.1; there the promoted piece is taken by the king only when Black
+// does not cover it, and otherwise, with no move count, nothing is proposed.
+TEST(SeaSnakeGenerator, AfterABlackPromotion) {
+    struct Row {
+        const char* about;
+        const char* fen;  // Black to move: e2-e1 promotes
+        uint8_t moveCount;
+        std::vector<std::string> candidates;
+    } rows[] = {
+        {"promotion squares are not answered after a promotion", "8/P1P5/7K/8/4k3/8/4p3/8 b", 0, {}},
+        {"the king next to a covered piece", "8/8/8/8/8/8/3kp3/5K2 b", 0, {}},
+        {"with a move count: the captures on the square", "8/8/8/8/8/8/3kp3/5K2 b", 1, {"f1e1"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        TestPosition pos(row.fen, 12);
+        SetRecord(pos.Board(), BLACK_ROOK, Sq("a8"), Sq("c8"));
+        pos.Board().m_pSearchContext->m_SeaSnake.m_byMoveCount = row.moveCount;
+        TChessboard* node = PlayLine(pos.Board(), {"e2e1q"});
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        const TSeaSnakeResult r = Generate(*node, moves);
+        EXPECT_EQ(r.m_byMate, 0);
+        EXPECT_EQ(Texts(moves, r.m_byCount), row.candidates);
+    }
+}
+
+// A black piece beyond the first square above, or a free black capturer on
+// the file, opens it; the piece on S and frozen pieces do not.
+TEST(SeaSnakeGenerator, FileAboveOpenForBlack) {
+    struct Row {
+        const char* about;
+        const char* fen;
+        const char* s;
+        const char* frozen;
+        uint8_t open;
+    } rows[] = {
+        {"a black pawn beyond the first square", "k7/8/4p3/8/4P3/8/8/K7 w", "a1", nullptr, 1},
+        {"the same pawn is S", "k7/8/4p3/8/4P3/8/8/K7 w", "e6", nullptr, 0},
+        {"a black pawn on the first square", "k7/8/8/4p3/4P3/8/8/K7 w", "a1", nullptr, 0},
+        {"a knight reaches the file", "k7/5n2/8/8/4P3/8/8/K7 w", "a1", nullptr, 1},
+        {"the knight is frozen", "k7/5n2/8/8/4P3/8/8/K7 w", "a1", "f7", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        TestPosition pos(row.fen, 9);
+        TSearchContext& ctx = *pos.Board().m_pSearchContext;
+        ctx.m_FrozenBlackPieces.Clear();
+        if (row.frozen) ctx.m_FrozenBlackPieces.AddUnique(Sq(row.frozen));
+        EXPECT_EQ(IsFileAboveOpenForBlack(pos.Board(), 4, 3, Sq(row.s)), row.open);
     }
 }
 
