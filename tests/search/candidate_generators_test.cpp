@@ -489,6 +489,63 @@ TEST(SmallTests, SortWalledInAndInnerSquares) {
     EXPECT_EQ(CountInnerBlackFiguresOutsideDlfuList(pos.Board()), 2);
 }
 
+TEST(SmallTests, RepetitionExceptACapturedBlackPawn) {
+    // The rook takes a black pawn, Black's king steps aside and back, the
+    // rook returns: the start position but for the pawn.
+    struct Case {
+        const char* about;
+        const char* fen;
+        std::vector<const char*> line;
+        bool repetition;
+    };
+    const Case cases[] = {
+        {"a pawn next to the black king", "4k3/3p4/8/8/8/8/8/K2R4 w", {"d1d7", "e8f8", "d7d1", "f8e8"}, true},
+        {"a pawn far from the king", "4k3/p7/8/8/8/8/8/R3K3 w", {"a1a7", "e8f8", "a7a1", "f8e8"}, false},
+        {"a low pawn far from the king", "4k3/8/8/8/8/8/p7/R3K3 w", {"a1a2", "e8f8", "a2a1", "f8e8"}, true},
+        {"a knight taken, not a pawn", "4k3/3n4/8/8/8/8/8/K2R4 w", {"d1d7", "e8f8", "d7d1", "f8e8"}, false},
+        {"not back where it was", "4k3/3p4/8/8/8/8/8/K2R4 w", {"d1d7", "e8f8", "d7d2", "f8e8"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, 9);
+        TChessboard* b = PlayLine(pos.Board(), c.line);
+        EXPECT_EQ(IsRepetitionExceptCapturedBlackPawn(*b), c.repetition);
+    }
+}
+
+TEST(SmallTests, CapturesThatLeaveBlackFiguresImmobile) {
+    struct Case {
+        const char* about;
+        const char* fen;
+        const char* capture;
+        bool immobile;
+    };
+    const Case cases[] = {
+        {"the last figure taken", "k7/8/8/8/3n4/8/8/K2R4 w", "d1d4", true},
+        {"a pawn taken, no figure left", "k7/8/8/8/3p4/8/8/K2R4 w", "d1d4", false},
+        {"a figure left that can move", "kb6/8/8/8/3n4/8/8/K2R4 w", "d1d4", false},
+        {"a figure left walled in by its own men", "kb6/p1p5/P1P5/8/3n4/8/8/K2R4 w", "d1d4", true},
+        {"walled in, but a pawn beside it can move away", "kb6/p1p5/8/8/3n4/8/8/K2R4 w", "d1d4", false},
+        {"no capture", "k7/8/8/8/3n4/8/8/K2R4 w", "d1e1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, 7);
+        TChessboard* after = PlayLine(pos.Board(), {c.capture});
+        EXPECT_EQ(DidCaptureLeaveBlackFiguresImmobile(*after), c.immobile);
+    }
+    struct Mobile {
+        const char* fen;
+        bool canMove;
+    } mobile[] = {{"k7/8/8/8/8/8/8/K7 w", false}, {"kb6/p1p5/8/8/8/8/8/K7 w", false}, {"kb6/p7/8/8/8/8/8/K7 w", true},
+                  {"k7/pp6/n7/8/8/8/8/K7 w", true}};
+    for (const Mobile& m : mobile) {
+        SCOPED_TRACE(m.fen);
+        TestPosition pos(m.fen, 7);
+        EXPECT_EQ(HasBlackFigureThatCanMove(pos.Board()), m.canMove);
+    }
+}
+
 TEST(SmallTests, LinePredicates) {
     TestPosition pos("k7/8/8/8/8/8/8/K7 w", 3);
     const TChessboard& b = pos.Board();

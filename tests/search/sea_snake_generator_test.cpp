@@ -368,6 +368,38 @@ TEST(SeaSnakePawnPhase, MayWhitePieceCapturePendulum) {
     }
 }
 
+TEST(SeaSnakePawnPhase, AddCapturingWhitePawn) {
+    // The white pawn e4 after Black's move; the mirror file is 2 * e minus
+    // the file Black's move landed on.
+    struct Row {
+        const char* about;
+        const char* fen;
+        const char* black;
+        bool bound, added;
+    } rows[] = {
+        {"nothing in the way", "k7/1p6/5p2/8/4P3/8/8/K7 b", "b7b6", false, true},
+        {"a bound pawn", "k7/1p6/5p2/8/4P3/8/8/K7 b", "b7b6", true, false},
+        {"a black pawn above on its file", "k7/3p4/4p3/8/4P3/8/8/K7 b", "d7d6", false, false},
+        {"over the white king to a black pawn", "k7/3p4/4p3/4K3/4P3/8/8/8 b", "d7d6", false, false},
+        {"a white piece above first", "k7/3p4/4p3/4N3/4P3/8/8/K7 b", "d7d6", false, true},
+        {"a black pawn on the mirror file", "k7/3p4/5p2/8/4P3/8/8/K7 b", "d7d6", false, false},
+        {"the mirror file's pawn faces a supporting white pawn", "k7/3p4/5p2/8/4P3/8/6P1/K7 b", "d7d6", false, true},
+        {"a white piece below the mirror file's pawn", "k7/3p4/5p2/8/4P3/5N2/8/K7 b", "d7d6", false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        TestPosition pos(row.fen, 10);
+        TChessboard* b = PlayLine(pos.Board(), {row.black});
+        TSearchContext& ctx = *b->m_pSearchContext;
+        ctx.m_BoundWhitePieces.Clear();
+        if (row.bound) ctx.m_BoundWhitePieces.AddUnique(Sq("e4"));
+        TSmallSquareList list;
+        list.Clear();
+        AddCapturingWhitePawn(*b, list, 4, 3);
+        EXPECT_EQ(list.Contains(Sq("e4")), row.added);
+    }
+}
+
 TEST(SeaSnakePawnPhase, PawnOnSeventhRankWritesFourPromotions) {
     TestPosition pos("k7/6P1/8/8/8/8/8/K7 w", 9);
     TChessboard& b = pos.Board();
