@@ -497,6 +497,7 @@ TEST(RegisterStatistics, ReleaseCapacity) {
         {{{16, 2000}, {1024, 1}}, 16},            // 1,024 of 33,024 is below 10 %
         {{{16, 2000}, {32, 10}, {4096, 1}}, 4096},  // the one big array alone reaches 10 %
         {{{32, 1025}}, 32},
+        {{{16, 1800}, {64, 50}}, 64},             // 3,200 of 32,000: exactly 10 % is reached
     };
     for (const auto& c : cases) {
         TRegisterBucketStatistics s;

@@ -638,6 +638,44 @@ TEST(SeaSnakeRegion, KingOnAnAttackedSquareIsCaught) {
     EXPECT_THROW(CanWhiteKingBeCaughtInRegion(b, 7, 0), ChessException);  // the white king's own square
 }
 
+TEST(SeaSnakeRegion, FindNearestReachableBlackPawn) {
+    // The white king d4 in a region of the whole board; the pendulum bishop
+    // h8 is off the region's key.
+    struct Row {
+        const char* about;
+        const char* fen;
+        const char* pawn;  // nullptr: none found
+        uint8_t steps;     // 255: the depth-first path's length is not asked
+    } rows[] = {
+        {"the first box before the second", "k6b/8/3p4/4p3/3K4/8/8/8 w", "e5", 1},
+        {"the lowest file first", "k6b/8/5p2/1p6/3K4/8/8/8 w", "b5", 2},
+        {"then the lowest rank", "k6b/8/1p6/8/3K4/8/1p6/8 w", "b2", 255},
+        {"a white piece below the pawn", "k6b/8/3p4/4p3/3KN3/8/8/8 w", "d6", 2},
+        {"the white king right below", "k6b/8/8/3p4/3K4/8/8/8 w", "d5", 1},
+        {"nothing within five squares", "k6b/7p/8/8/8/8/8/K7 w", nullptr, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        RegionCacheProblem withCache;
+        TestPosition pos(row.fen, 9);
+        TChessboard& b = pos.Board();
+        b.m_pProblem = withCache.problem.AsProblem();
+        SetRecord(b, BLACK_BISHOP, Sq("h8"), NO_SQUARE);
+        int8_t allowed[64];
+        std::fill(allowed, allowed + 64, int8_t(1));
+        withCache.cache.Update(b, allowed, Sq("h8"), NO_SQUARE, NO_SQUARE, nullptr);
+        const uint16_t found = FindNearestReachableBlackPawn(b, FileOf(b.WhiteKingSquare()), RankOf(b.WhiteKingSquare()));
+        if (row.pawn == nullptr) {
+            EXPECT_EQ(found, 0x7FFF);
+        } else {
+            EXPECT_EQ(found & 0xFF, Sq(row.pawn));
+            if (row.steps != 255) {
+                EXPECT_EQ(found >> 8, row.steps);
+            }
+        }
+    }
+}
+
 TEST(SeaSnakeRegion, CountKingStepsInRegion) {
     TestPosition pos("k7/8/8/8/8/8/8/K7 w", 9);
     int8_t region[64];
