@@ -676,6 +676,36 @@ TEST(SeaSnakeRegion, FindNearestReachableBlackPawn) {
     }
 }
 
+TEST(SeaSnakeRegion, CanWhiteKingTakePawnAfterPendulumMove) {
+    // The white king e4 and the black pawn e5; the pendulum bishop swings
+    // from A to B.
+    struct Row {
+        const char* about;
+        const char* fen;
+        const char* a;
+        const char* b;
+        uint8_t piece;
+        uint8_t answer;
+    } rows[] = {
+        {"no pendulum piece on the board", "k7/8/8/4p3/4K3/8/8/8 w", "g7", "h6", BLACK_ROOK, 1},
+        {"after the swing the bishop covers the pawn", "k7/8/8/4p3/4K3/8/8/b7 w", "a1", "b2", BLACK_BISHOP, 0},
+        {"after the swing no bishop move covers the pawn", "7k/1b6/8/4p3/4K3/8/8/8 w", "b7", "a8", BLACK_BISHOP, 1},
+        {"after the swing the bishop can cover it again", "k7/6b1/8/4p3/4K3/8/8/8 w", "g7", "h6", BLACK_BISHOP, 0},
+        {"the swing square is taken", "k7/1b6/8/4p3/4K3/8/8/8 w", "b7", "a8", BLACK_BISHOP, 1},
+        {"the way between the squares is blocked", "7k/1b6/2p5/4p3/4K3/8/8/8 w", "b7", "d5", BLACK_BISHOP, 1},
+        {"the pinned bishop cannot swing", "k7/1b6/8/4p3/5K2/8/8/7B w", "b7", "a6", BLACK_BISHOP, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        TestPosition pos(row.fen, 9);
+        TChessboard& b = pos.Board();
+        SetRecord(b, row.piece, Sq(row.a), Sq(row.b));
+        const std::string before(reinterpret_cast<const char*>(b.m_aBoard), 64);
+        EXPECT_EQ(CanWhiteKingTakePawnAfterPendulumMove(b, 4, 4), row.answer);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.m_aBoard), 64), before);
+    }
+}
+
 TEST(SeaSnakeRegion, CountKingStepsInRegion) {
     TestPosition pos("k7/8/8/8/8/8/8/K7 w", 9);
     int8_t region[64];
