@@ -183,14 +183,17 @@ TEST(RegisterInsert, KeepShortFlag) {
 }
 
 TEST(RegisterInsert, OutOfMemoryDropsRecordAndReleasesLocks) {
+    platform::ManualClock clock(1000);
     TAggregatedTemporaryChessboardRegister reg;
     reg.SetBucketCount(kBuckets, false);
     const auto key = TestKey(77);
+    clock.Advance(1000);
     SetRegisterAllocationFailureAfter(0, 1);
     reg.InsertSquares(5, key.m_aBoard, true, 1, false);
     SetRegisterAllocationFailureAfter(-1);
     EXPECT_EQ(reg.GetElementsIn(), 0u);
     EXPECT_TRUE(reg.GetTableLock().IsFree());
+    EXPECT_EQ(reg.m_nLastCleanupTick.load(), clock.Now()) << "the failed store ran the cleanup";
     // The bucket byte was released: the same bucket works again.
     reg.InsertSquares(5, key.m_aBoard, true, 1, false);
     EXPECT_EQ(reg.FindSquares(5, key.m_aBoard, 0, 0), RegisterAnswer::kMate);
