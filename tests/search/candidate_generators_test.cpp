@@ -334,6 +334,22 @@ TEST(FfmGenerators, StageTableByType) {
     }
 }
 
+TEST(FfmGenerators, QueenCapturesOnlyWithTwoWhiteQueens) {
+    // Type 0 lists checks; the quiet capture Nxd5 of the black queen enters
+    // only through the queen-capture stage, which needs two white queens.
+    struct Case {
+        const char* fen;
+        bool listed;
+    } cases[] = {{"k7/8/8/3q4/8/2N4Q/7K/1Q6 w", true}, {"k7/8/8/3q4/8/2N5/7K/1Q6 w", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition pos(c.fen, 7);
+        TMove out[kCandidateListRoom];
+        const uint8_t n = GenerateFFMCandidatesType0(pos.Board(), out, 0);
+        EXPECT_EQ(Has(Texts(out, n), "c3d5"), c.listed);
+    }
+}
+
 TEST(FfmGenerators, OrderingLevelsStopAtTheFirstStageThatFinds) {
     TestPosition pos("k7/8/1K6/8/8/8/8/7R w", 7);
     TChessboard& b = pos.Board();
