@@ -368,6 +368,31 @@ TEST(SeaSnakePawnPhase, MayWhitePieceCapturePendulum) {
     }
 }
 
+TEST(SeaSnakePawnPhase, GeneratePendulumCaptures) {
+    struct Row {
+        const char* about;
+        const char* fen;
+        const char* black;  // nullptr: the fen is the node
+        const char* a;
+        std::vector<std::string> captures;
+    } rows[] = {
+        {"the rook and the king may take it", "k7/8/8/8/8/8/1Rb5/2K5 w", nullptr, "c2", {"b2c2", "c1c2"}},
+        {"in check from another piece", "k7/8/8/8/8/8/1Rb5/2K4r w", nullptr, "c2", {}},
+        {"the pendulum has just left its square", "k7/8/8/8/4b3/8/1R6/2K5 b", "e4c2", "e4", {"b2c2", "c1c2"}},
+        {"another bishop moved", "k7/8/8/8/4b3/8/1R6/2K5 b", "e4c2", "h8", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        TestPosition pos(row.fen, 10);
+        SetRecord(pos.Board(), BLACK_BISHOP, Sq(row.a), NO_SQUARE);
+        TChessboard* b = row.black ? PlayLine(pos.Board(), {row.black}) : &pos.Board();
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        std::vector<std::string> got = Texts(moves, GeneratePendulumCaptures(*b, moves));
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, row.captures);
+    }
+}
+
 TEST(SeaSnakePawnPhase, AddCapturingWhitePawn) {
     // The white pawn e4 after Black's move; the mirror file is 2 * e minus
     // the file Black's move landed on.
