@@ -393,6 +393,40 @@ TEST(SeaSnakePawnPhase, GeneratePendulumCaptures) {
     }
 }
 
+TEST(SeaSnakePawnPhase, PawnMoveThatLetsThePendulumCheck) {
+    // After a pawn move the bishop a5 checks the king a1 from c3, which lies
+    // diagonally in front of d2 but not of h2.
+    const char* fen = "4k3/8/8/b7/8/8/3P3P/K7 w";
+    struct Row {
+        const char* about;
+        const char* from;
+        const char* to;
+        const char* pendulum;
+        uint8_t x;
+        uint8_t answer, flag;
+    } rows[] = {
+        {"a check from the square in front of the pawn", "d2", "d3", "a5", NO_SQUARE, 1, 1},
+        {"that square excluded", "d2", "d3", "a5", Sq("c3"), 0, 0},
+        {"a check, but not in front of the pawn", "h2", "h3", "a5", NO_SQUARE, 0, 1},
+        {"no pendulum square", "d2", "d3", "-", NO_SQUARE, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        TestPosition pos(fen, 9);
+        TChessboard& b = pos.Board();
+        const uint8_t p = row.pendulum[0] == '-' ? NO_SQUARE : Sq(row.pendulum);
+        SetRecord(b, BLACK_BISHOP, p, NO_SQUARE);
+        b.m_pSearchContext->m_bPendulumCheckSeen = false;
+        uint8_t flag = 7;
+        const uint8_t from = Sq(row.from), to = Sq(row.to);
+        EXPECT_EQ(DoesPawnCaptureAllowPendulumCheck(b, FileOf(from), RankOf(from), FileOf(to), RankOf(to), p, &flag,
+                                                    nullptr, row.x),
+                  row.answer);
+        EXPECT_EQ(flag, row.flag);
+        EXPECT_EQ(b.m_pSearchContext->m_bPendulumCheckSeen, row.flag == 1);
+    }
+}
+
 TEST(SeaSnakePawnPhase, AddCapturingWhitePawn) {
     // The white pawn e4 after Black's move; the mirror file is 2 * e minus
     // the file Black's move landed on.
