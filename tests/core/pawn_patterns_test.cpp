@@ -137,6 +137,7 @@ TEST(PawnStructure, Scans) {
         {"White attacks it, Black does not cover it", "8/8/8/8/4k3/8/2p5/1K6 w", false},
         {"White attacks it, a black rook covers it", "2r5/8/8/8/4k3/8/2p5/1K6 w", true},
         {"a third-rank pawn two steps away does not count", "8/8/8/8/4k3/2p5/8/K7 w", false},
+        {"the king next to the pawn, whoever attacks it", "8/8/8/8/8/3k4/2p5/1K6 w", true},
     };
     for (const auto& c : twoSteps) {
         TestBoard t(c.fen);
@@ -156,6 +157,9 @@ TEST(PawnStructure, WhiteKingStepReleasingABlackPawn) {
     EXPECT_TRUE(king.board.DoesWhiteKingStepReleaseBlackPawn(Sq("d2")));
     TestBoard knight("4k3/8/8/8/8/8/1pK5/1N6 w");
     EXPECT_FALSE(knight.board.DoesWhiteKingStepReleaseBlackPawn(Sq("d3")));
+    // Nothing held d1 before the step: nothing is released.
+    TestBoard loose("4k3/8/8/8/8/8/3p4/7K w");
+    EXPECT_FALSE(loose.board.DoesWhiteKingStepReleaseBlackPawn(Sq("g1")));
 }
 
 }  // namespace
