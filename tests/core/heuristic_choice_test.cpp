@@ -291,6 +291,29 @@ TEST(DontLetFigureUnblockChoice, ForcingLineMove) {
     }
 }
 
+// Can a black figure move to a square Black guards (not one a white pawn
+// takes on)? The king needs a neighbour another black piece guards and
+// White does not attack.
+TEST(DontLetFigureUnblockChoice, BlackFigureReachesAGuardedSquare) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* square;
+        bool expected;
+    } rows[] = {
+        {"Ra8-g8 next to the king", "r6k/8/8/8/8/8/8/K7 w", "a8", true},
+        {"nothing the rook reaches is guarded", "r7/8/8/8/4k3/8/8/K7 w", "a8", false},
+        {"g8 guarded but a white pawn on f7 takes there", "r6k/5P2/8/8/8/8/8/K7 w", "a8", false},
+        {"Ne5-f7 next to the king", "6k1/8/8/4n3/8/8/8/K7 w", "e5", true},
+        {"the king with a rook guarding g7 and g8", "7k/8/8/8/8/8/8/K5r1 w", "h8", true},
+        {"the king alone", "7k/8/8/8/8/8/8/K7 w", "h8", false},
+    };
+    for (const auto& r : rows) {
+        TestBoard t(r.fen);
+        EXPECT_EQ(t.board.CanBlackFigureReachGuardedSquare(Sq(r.square)), r.expected) << r.name;
+    }
+}
+
 TEST(HeuristicChoiceTests, PatternFrozenAndFlags) {
     TestBoard q("6k1/8/8/8/8/2Q5/8/K1r5 w");
     uint8_t pattern[72];
