@@ -272,7 +272,7 @@ TEST(DontLetFigureUnblockChoice, FigureBlockingTheKeyWhiteFigure) {
     };
     for (const auto& r : rows) {
         TestBoard t(r.fen);
-        t.board.m_nHeuristics = r.heuristic ? SH_KEYWHITEFIGURE : 0;
+        t.board.m_nHeuristics = r.heuristic ? uint32_t(SH_KEYWHITEFIGURE) : 0u;
         t.board.m_pSearchContext->m_bKeyWhiteFigureIsRook = r.keyIsRook;
         t.board.m_pSearchContext->m_byKeyWhiteFigureSquare = Sq(r.key);
         EXPECT_EQ(t.board.DoesBlackFigureBlockKeyWhiteFigureLine(F(r.square), R(r.square)), r.expected) << r.name;

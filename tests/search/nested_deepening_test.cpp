@@ -338,7 +338,9 @@ TEST(NestedDeepening, WinningTheBlackKnightWithTheKingBoxedIn) {
         TestPosition p(r.fen, 1);
         TMove key{};
         EXPECT_EQ(NestedSearchWhiteToMove(p.Board(), 1, &key, false, nullptr), r.expected) << r.name;
-        if (r.expected == 1) EXPECT_EQ(key.m_byTo, 24) << r.name;
+        if (r.expected == 1) {
+            EXPECT_EQ(key.m_byTo, 24) << r.name;
+        }
     }
 }
 
