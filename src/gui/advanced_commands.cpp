@@ -258,9 +258,12 @@ void TMainWindow::StartRegressionTest(bool quick) {
     // (mirrored boards, cleared options) reaches the file.
     auto collection = std::make_shared<TProblemCollection>();
     try {
+        // Each solve takes the threads box's count, as a Solve of the window does.
+        const uint8_t threads = static_cast<uint8_t>(std::min<uint32_t>(ProgramOptions().EngineThreadCount, 255));
         for (const auto& [pid, problem] : m_session.Collection().m_mapProblems)
-            collection->m_mapProblems.emplace(std::piecewise_construct, std::forward_as_tuple(pid),
-                                              std::forward_as_tuple(problem));
+            collection->m_mapProblems
+                .emplace(std::piecewise_construct, std::forward_as_tuple(pid), std::forward_as_tuple(problem))
+                .first->second.m_byThreadCount = threads;
     } catch (...) {
         ShowError(Tr(kNotEnoughMemory));
         return;

@@ -36,6 +36,8 @@ void TMainWindow::PrepareProblemForRun(TChessProblem& p) {
         m_remembered.Clear();
     }
     m_nPromptTotalMs = 0;
+    m_bPromptCancelled = false;
+    m_runStateTimer.start();
     TGuiBridge::SolutionFound(0, nullptr, p.m_nId, p.m_wsDescription);
     m_pBridge->SetObservedProblem(&p);
     SetProgressTextCallback(&TGuiBridge::ProgressCallback);
@@ -72,6 +74,8 @@ void TMainWindow::StartAnalysisRun(TRunKind kind, bool allSolutions) {
     m_pRun->m_pProblem = p;
     m_pRun->m_bAllSolutions = allSolutions;
     m_pRun->m_kind = kind;
+    // The thread plays on `line`; the window writes the reported moves on a copy of its own.
+    m_pRun->m_pSearched = std::make_shared<TAnalysisLine>(*p->m_pRootBoard, m_session.LineMoves());
     const int language = ProgramOptions().LanguageId;
     const uint16_t plies = kind == TRunKind::GameMove ? uint16_t(p->m_shPlies | 1) : line->Shown().m_shPliesTotal;
     TGuiBridge* bridge = m_pBridge;

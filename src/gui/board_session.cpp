@@ -5,11 +5,15 @@
 #include "core/chess_exception.h"
 #include "core/legal_moves.h"
 #include "core/search_context.h"
+#include "core/special_heuristic.h"
 #include "core/variant_map_equality.h"
 #include "gui/gui_log.h"
+#include "gui/register_lookup.h"
+#include "gui/window_texts.h"
 #include "problems/mate_kinds.h"
 #include "problems/move_notation.h"
 #include "problems/program_options.h"
+#include "search/mate_search.h"
 #include "search/special_heuristics.h"
 #include "problems/position_text.h"
 #include "problems/predefined_indications.h"
@@ -59,6 +63,28 @@ std::string WhiteMoveStatus(TChessboard& after) {
     text += GetModelIdealMateText(kind);
     if (kind == MATE_KIND_NONE) text = NoMateText(after, ProgramOptions().LanguageId);
     return text;
+}
+
+std::string AfterBlackMoveStatus(TChessboard& after, int language) {
+    static const TText kNoMate{"Brak mata w tej pozycji", "No mate in this position", "Немає мату в цій позиції"};
+    static const TText kMateIn{"#%d w bieżącej pozycji", "#%d in current position", "#%d у поточній позиції"};
+    const auto mateIn = [&](int moves) {
+        std::string t = SelectLanguageText(kMateIn, language);
+        return t.replace(t.find("%d"), 2, std::to_string(moves));
+    };
+    // What the precalculated data know of a small position (or one of the
+    // single-queen-mate pattern), else a mate in one.
+    int men = 0;
+    for (uint8_t piece : after.m_aBoard) men += piece != NO_PIECE;
+    const bool pattern = after.m_pSearchContext != nullptr && (after.m_nHeuristics & SH_SINGLEQUEENMATE) != 0;
+    if ((men <= 7 || pattern) && after.HasNoCastlingOrEnPassantRights()) {
+        const uint16_t v = LookUpGlobalRegisterMate(after);
+        if (v == 0) return SelectLanguageText(kNoMate, language);
+        if (v < 0x8000) return mateIn(v / 2 + 1);
+        if (v != 0xFFFF) return std::string();
+    }
+    if (IsMateInOne(after)) return mateIn(1);
+    return std::string();
 }
 
 TBoardSession::TBoardSession() = default;
@@ -250,6 +276,7 @@ TBoardSession::TPlayResult TBoardSession::PlayMove(TMove move, std::string& stat
     if (child == nullptr) return TPlayResult::Illegal;
     TChessProblem* p = CurrentProblem();
     if (white && p != nullptr && p->m_byType == PROBLEM_DIRECT_MATE) status = WhiteMoveStatus(*child);
+    else if (!white) status = AfterBlackMoveStatus(*child, ProgramOptions().LanguageId);
     PopMadeMove(move);
     m_pDisplayed = child;
     return TPlayResult::Made;

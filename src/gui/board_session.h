@@ -35,6 +35,10 @@ struct TUndoSnapshot {
 // The status line after a White move in a direct-mate problem: "Stalemate",
 // the threats, the kind of mate, or the no-mate text of the last move.
 std::string WhiteMoveStatus(TChessboard& after);
+// The status line after a Black move: what the precalculated data know of
+// the position ("#3 in current position", "No mate in this position"), or
+// "#1 in current position"; empty when nothing is known.
+std::string AfterBlackMoveStatus(TChessboard& after, int language);
 
 class TBoardSession {
 public:
@@ -54,8 +58,8 @@ public:
     // Shows the problem's start position; recordHistory pushes its id.
     bool ShowProblemById(uint32_t id, bool recordHistory);
     // Shows the current problem's start position again after it was
-    // replaced in place: the undo steps and the change snapshot stay, so the
-    // replacement can be undone and counts as a change.
+    // replaced in place (a paste): the undo steps and the change snapshot
+    // stay, so the replacement can be undone and counts as a change.
     void ShowStartPosition();
     // Next (+1) or previous (-1) problem, wrapping at either end.
     bool NavigateProblems(int step);

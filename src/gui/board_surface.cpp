@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QFontMetrics>
+#include <cmath>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -13,6 +14,7 @@
 #include "problems/chess_problem.h"
 #include "problems/program_options.h"
 #include "problems/variants.h"
+#include "platform/system_info.h"
 #include "registers/temporary_register.h"
 
 namespace {
@@ -131,6 +133,7 @@ void TBoardSurface::PaintTitleBar(QPainter& p) {
     if (problem == nullptr) return;
     const QString title = QString::number(problem->m_nId) + QStringLiteral(". ") + QString::fromStdString(problem->StipulationText());
     p.drawText(QRect(31, 0, 609, 30), Qt::AlignVCenter | Qt::AlignLeft, title);
+    m_problemNumberRect = QRect(31, 0, QFontMetrics(p.font()).horizontalAdvance(QString::number(problem->m_nId)) + 1, 30);
     if (!m_window.IsDescriptionEditorOpen() && !problem->m_wsDescription.empty()) {
         const QFontMetrics fm(p.font());
         const int idWidth = fm.horizontalAdvance(QString::number(problem->m_nId) + QLatin1Char('.'));
@@ -294,14 +297,7 @@ void TBoardSurface::PaintButtons(QPainter& p) {
         p.drawPolygon(tri, 3);
         p.setBrush(Qt::NoBrush);
     }
-    // The threads box: the engine's thread count, more above, fewer below.
-    if (s.IsAtStart() && !s.IsSetupMode() && !m_window.IsSolving()) {
-        p.setPen(QColor(120, 120, 120));
-        p.drawRect(kThreadsBox.adjusted(0, 0, -1, -1));
-        p.drawLine(kThreadsBox.left(), kThreadsBox.center().y(), kThreadsBox.right(), kThreadsBox.center().y());
-        p.setPen(Qt::black);
-        p.drawText(kThreadsBox, Qt::AlignCenter, QString::number(ProgramOptions().EngineThreadCount.load()));
-    }
+    PaintToolButtons(p);
     // The stipulation arrows in set-up mode.
     if (s.IsSetupMode() && !m_window.IsSolving()) {
         p.setPen(Qt::black);
@@ -320,7 +316,10 @@ void TBoardSurface::PaintProgressPanel(QPainter& p) {
     p.setPen(Qt::black);
     m_progressLayout = TProgressPanelLayout{};
     if (m_window.IsStatusMode()) {
+        p.save();
+        p.setFont(FitFontToRect(p.font(), panel, m_window.StatusText()));
         p.drawText(panel, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, m_window.StatusText());
+        p.restore();
         return;
     }
     const QFontMetrics fm(p.font());
@@ -414,6 +413,91 @@ bool TBoardSurface::TrackProgressPanelHover(QPoint pt) {
     return true;
 }
 
+QFont TBoardSurface::FitFontToRect(const QFont& font, const QRect& rect, const QString& text) {
+    // Smaller type rather than lines cut off, down to a size still read.
+    QFont fitted = font;
+    int size = fitted.pixelSize() > 0 ? fitted.pixelSize() : QFontMetrics(fitted).height() - 2;
+    for (; size > 8; --size) {
+        fitted.setPixelSize(size);
+        if (QFontMetrics(fitted).boundingRect(rect, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text).height() <=
+            rect.height())
+            break;
+    }
+    fitted.setPixelSize(size);
+    return fitted;
+}
+
+void TBoardSurface::PaintToolButtons(QPainter& p) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    // Tags: a luggage label with its hole.
+    const QRect t = kTagsButton.adjusted(5, 7, -5, -7);
+    const QPointF tag[5] = {{t.left() + 7.0, double(t.top())}, {double(t.right()), double(t.top())},
+                            {double(t.right()), double(t.bottom())}, {t.left() + 7.0, double(t.bottom())},
+                            {double(t.left()), t.center().y() + 0.5}};
+    p.setPen(QPen(QColor(120, 80, 20), 1.5));
+    p.setBrush(QColor(250, 215, 120));
+    p.drawPolygon(tag, 5);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(t.left() + 7.0, t.center().y() + 0.5), 2.5, 2.5);
+    // Options: a cog wheel.
+    const QPointF c = QRectF(kOptionsButton).center();
+    p.setPen(QPen(QColor(90, 90, 110), 3.0, Qt::SolidLine, Qt::FlatCap));
+    for (int i = 0; i < 8; ++i) {
+        const double a = i * 3.14159265 / 4;
+        p.drawLine(QPointF(c.x() + 6 * std::cos(a), c.y() + 6 * std::sin(a)),
+                   QPointF(c.x() + 10 * std::cos(a), c.y() + 10 * std::sin(a)));
+    }
+    p.setPen(QPen(QColor(90, 90, 110), 1.5));
+    p.setBrush(QColor(170, 170, 190));
+    p.drawEllipse(c, 7.0, 7.0);
+    p.setBrush(Qt::white);
+    p.drawEllipse(c, 3.0, 3.0);
+    // Save: a floppy disk, coloured while the problem has unsaved changes.
+    const QRect d = kSaveButton.adjusted(6, 7, -6, -7);
+    const bool changed = m_window.IsCurrentProblemChanged();
+    p.setPen(QPen(changed ? QColor(0, 60, 150) : QColor(150, 150, 150), 1.5));
+    p.setBrush(changed ? QColor(60, 120, 220) : QColor(215, 215, 215));
+    p.drawRect(d);
+    p.setBrush(Qt::white);
+    p.drawRect(QRect(d.left() + 4, d.top(), d.width() - 8, 7));
+    p.drawRect(QRect(d.left() + 3, d.bottom() - 9, d.width() - 6, 9));
+    // Threads: arrows for more (upper half) and fewer (lower half); the
+    // count of threads per level at rest, in the colour of its load.
+    const QRect b = kThreadsBox;
+    const bool active = m_window.IsSolving() || !m_window.Session().IsAtStart() ||
+                        !m_window.Session().DisplayedBoard()->IsWhiteToMove();
+    p.setPen(QPen(QColor(120, 120, 120), 1.0));
+    p.setBrush(active ? QColor(230, 230, 230) : Qt::white);
+    p.drawRoundedRect(QRectF(b).adjusted(1, 1, -1, -1), 4, 4);
+    p.setBrush(QColor(120, 120, 120));
+    const QPointF up[3] = {{b.center().x() - 4.0, b.top() + 8.0}, {b.center().x() + 4.0, b.top() + 8.0},
+                           {b.center().x() + 0.0, b.top() + 3.0}};
+    const QPointF down[3] = {{b.center().x() - 4.0, b.bottom() - 7.0}, {b.center().x() + 4.0, b.bottom() - 7.0},
+                             {b.center().x() + 0.0, b.bottom() - 2.0}};
+    p.drawPolygon(up, 3);
+    p.drawPolygon(down, 3);
+    p.restore();
+    if (!active) {
+        const TProgramOptions& o = ProgramOptions();
+        const uint32_t threads = o.EngineThreadCount.load();
+        const int levels = std::max(1, int(o.MultithreadingLevels.load()));
+        double load = 1;
+        for (int i = 0; i < levels; ++i) load *= threads;
+        const uint32_t cores = platform::GetPhysicalCoreCount(), logical = platform::GetLogicalProcessorCount();
+        p.setPen(load > cores + logical ? QColor(255, 0, 0) : load > cores ? QColor(219, 109, 34) : QColor(0, 160, 0));
+        p.drawText(b, Qt::AlignCenter, QString::number(threads));
+        if (levels > 1 && threads > 1) {
+            QFont small = p.font();
+            small.setPixelSize(9);
+            p.save();
+            p.setFont(small);
+            p.drawText(QRect(b.center().x() + 3, b.top() + 6, b.width() / 2 - 3, 10), Qt::AlignCenter, QString::number(levels));
+            p.restore();
+        }
+    }
+}
+
 // ------------------------------------------------------------------ mouse
 
 void TBoardSurface::ClearDrag() {
@@ -423,6 +507,10 @@ void TBoardSurface::ClearDrag() {
 }
 
 void TBoardSurface::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        HandleRightButton(event->position().toPoint(), event->modifiers());
+        return;
+    }
     if (!m_window.IsReady() || m_window.IsBusy() || event->button() != Qt::LeftButton) return;
     const QPoint pt = event->position().toPoint();
     TBoardSession& s = m_window.Session();
@@ -468,6 +556,11 @@ void TBoardSurface::mouseReleaseEvent(QMouseEvent* event) {
     }
     if (event->button() != Qt::LeftButton) return;
     ClearDrag();
+    // The progress panel grows or shrinks with a click.
+    if (source < 0 && ProgressRect().contains(pt)) {
+        m_window.RunCommand(192);
+        return;
+    }
     if (source < 0 && HandleSidePanelClick(pt)) {
         m_window.UpdateMenuState();
         update();
@@ -481,11 +574,19 @@ void TBoardSurface::mouseReleaseEvent(QMouseEvent* event) {
         else m_window.StopSolving();
     } else if (kPrevious.contains(pt) || kNext.contains(pt)) {
         m_window.NavigateProblems(kPrevious.contains(pt) ? -1 : +1);
+    } else if (kTagsButton.contains(pt)) {
+        m_window.TagCommand(false);
+    } else if (m_problemNumberRect.contains(pt)) {
+        m_window.OpenProblemSelector(false);
     } else if (const auto link = std::find_if(m_vDescriptionLinks.begin(), m_vDescriptionLinks.end(),
                                               [&](const TDescriptionLink& l) { return l.m_rect.contains(pt); });
                link != m_vDescriptionLinks.end() && !s.IsSetupMode()) {
         // A link may reach past the description's box, up to the next-problem button.
         m_window.OpenDescriptionLink(link->m_sUrl);
+    } else if (kOptionsButton.contains(pt)) {
+        m_window.ShowOptionsDialog();
+    } else if (kSaveButton.contains(pt) && m_window.IsCurrentProblemChanged()) {
+        m_window.SaveProblemFileCommand();
     } else if (kDescription.contains(pt) && !s.IsSetupMode()) {
         m_window.OpenDescriptionEditor();
     } else if (!m_window.IsBusy() && !s.IsSetupMode() && kBack.contains(pt)) {
@@ -495,12 +596,17 @@ void TBoardSurface::mouseReleaseEvent(QMouseEvent* event) {
     } else if (s.IsSetupMode() && !m_window.IsBusy()) {
         if (source >= 0 && sq >= 0 && sq != source) {
             s.SetupMovePiece(static_cast<uint8_t>(source), static_cast<uint8_t>(sq));
+            m_window.ShowPrecalculatedMateInfo();
         } else if (source >= 0 && sq < 0) {
             s.SetupRemovePiece(static_cast<uint8_t>(source));  // dragged off the board
+            m_window.ShowPrecalculatedMateInfo();
         } else if (sq >= 0 && source < 0 && s.DisplayedBoard()->m_aBoard[sq] == NO_PIECE && m_byPalettePiece != 0) {
             s.SetupPlacePiece(static_cast<uint8_t>(sq), m_byPalettePiece);
+            m_window.ShowPrecalculatedMateInfo();
         } else if (sq >= 0 && sq == source && m_byPalettePiece == 0) {
-            m_byPalettePiece = s.DisplayedBoard()->m_aBoard[sq];  // a click picks the piece for the palette
+            // A click picks the piece for the palette; it counts as an edit step.
+            s.PushUndoSnapshot(true);
+            m_byPalettePiece = s.DisplayedBoard()->m_aBoard[sq];
         }
     } else if (source >= 0 && sq >= 0 && sq != source) {
         m_window.PlayUserMove(static_cast<uint8_t>(source), static_cast<uint8_t>(sq));
@@ -529,6 +635,11 @@ bool TBoardSurface::HandleSidePanelClick(QPoint pt) {
         return true;
     }
     if (m_window.IsBusy()) return false;
+    // The main-variant marker saves the moves made as the main variant.
+    if (!m_window.IsDetailsTab() && m_layout.m_bShown && m_layout.m_mainVariantMarker.Contains(pt.x(), pt.y())) {
+        if (!s.IsAtStart()) m_window.SaveMovesAsVariant(true);
+        return true;
+    }
     if (m_window.IsDetailsTab()) {
         for (const TDetailLine& line : m_details.m_vLines)
             if (line.m_rect.Contains(pt.x(), pt.y())) {

@@ -33,7 +33,10 @@ public:
     static constexpr QRect kDescription{100, 0, 440, 30};
     static constexpr QRect kMovesTab{440, 40, 185, 18};
     static constexpr QRect kDetailsTab{440, 60, 185, 18};
-    static constexpr QRect kThreadsBox{500, 95, 28, 30};
+    static constexpr QRect kTagsButton{498, 93, 33, 33};
+    static constexpr QRect kOptionsButton{532, 95, 26, 28};
+    static constexpr QRect kThreadsBox{562, 93, 28, 33};
+    static constexpr QRect kSaveButton{590, 90, 33, 36};
     static constexpr QRect kStipulationUp{84, 2, 12, 12};
     static constexpr QRect kStipulationDown{84, 16, 12, 12};
     // The thread-peek icon and its label right of the progress panel, and
@@ -63,6 +66,14 @@ public:
 
     // The whole surface rendered into an image (tests and screenshots).
     QImage Render();
+    // The largest size of `font`, not below 8 pixels, at which `text`
+    // wrapped into `rect` stays inside it (the status line).
+    static QFont FitFontToRect(const QFont& font, const QRect& rect, const QString& text);
+    // The hint of the area under a point (rich text, every part escaped),
+    // empty when it has none now; `area` gets the area's rectangle.
+    QString HintAt(QPoint pt, QRect* area = nullptr);
+    // The problem number of the title as painted last (the problem selector's place).
+    QRect ProblemNumberRect() const { return m_problemNumberRect; }
 
     // The progress panel as the last paint laid it out (relative to the
     // panel), and the mouse over it: the hovered line (-1 none), whose
@@ -77,6 +88,8 @@ public:
     QCheckBox* RemainingMovesBox() const { return m_pRemainingMoves; }
 
 protected:
+    // The hints of the painted areas.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -92,6 +105,11 @@ private:
     void PaintThreadPeek(QPainter& p);
     void PaintRegisterCount(QPainter& p);
     void ClearDrag();
+    // The right mouse button: the menus and the commands of each place.
+    void HandleRightButton(QPoint pt, Qt::KeyboardModifiers modifiers);
+    // The tags, options, threads and save buttons beside the moves.
+    void PaintToolButtons(QPainter& p);
+    QRect m_problemNumberRect{31, 0, 20, 30};
 
     TMainWindow& m_window;
     int m_nDragSource = -1;

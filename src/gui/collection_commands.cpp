@@ -64,7 +64,7 @@ int8_t TMainWindow::ConfirmSaveChangedProblem(bool okCancelOnly) {
 
 void TMainWindow::NewProblemFileCommand() {
     if (ConfirmSaveChangedProblem(false) != 0) return;
-    const QString path = m_pPort->AskSaveFile(this, QStringLiteral("CP Files (*.cp)"));
+    const QString path = AskCollectionSavePath();
     if (path.isEmpty()) return;
     SetConfirmOverwritePrompt([this](const std::string& question) {
         return m_pPort->Ask(this, Tr(texts::Question), QString::fromStdString(question), {TAnswer::Yes, TAnswer::No}) ==
@@ -344,7 +344,10 @@ void TMainWindow::PasteFromClipboard(bool mirrored) {
         Repaint();
         return;
     }
-    m_session.ShowStartPosition();  // the paste stays an undoable, unsaved change
+    // The paste is one undo step and an unsaved change: showing the new
+    // position must keep both (showing the problem afresh would drop them).
+    m_session.ShowStartPosition();
+    ShowPrecalculatedMateInfo();
     if (fenNote) m_pPort->ShowMessage(this, Tr(texts::Information), Tr(texts::FenNoteStandardWay), TBoxKind::Information);
     UpdateMenuState();
     Repaint();

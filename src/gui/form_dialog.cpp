@@ -5,12 +5,17 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -29,19 +34,24 @@ TFormDialog::TFormDialog(QWidget* owner, const QString& caption, const std::vect
     : QDialog(owner) {
     setWindowTitle(caption);
     auto* outer = new QVBoxLayout(this);
-    auto* grid = new QGridLayout();
-    outer->addLayout(grid);
+    auto* content = new QWidget(this);
+    std::vector<QGroupBox*> sections;
     QGroupBox* section = nullptr;
     QVBoxLayout* sectionLayout = nullptr;
-    int sections = 0;
     auto newSection = [&](const char* title) {
-        section = new QGroupBox(QString::fromUtf8(title), this);
+        section = new QGroupBox(QString::fromUtf8(title), content);
         sectionLayout = new QVBoxLayout(section);
         sectionLayout->setSpacing(2);
-        grid->addWidget(section, sections / columns, sections % columns, Qt::AlignTop);
-        ++sections;
+        sections.push_back(section);
     };
-    for (const TControlSpec& c : controls) {
+    // A long radio group (the forced-mate levels) takes several buttons per row.
+    constexpr int kRadiosPerRow = 4;
+    std::map<int, int> groupSizes;
+    for (const TControlSpec& c : controls)
+        if (c.m_kind == TControlKind::Radio) ++groupSizes[c.m_nGroup];
+    std::map<int, std::pair<QGridLayout*, int>> radioGrids;
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const TControlSpec& c = controls[i];
         if (c.m_kind == TControlKind::Section || section == nullptr) newSection(c.m_kind == TControlKind::Section ? c.m_szText : "");
         if (c.m_kind == TControlKind::Section) continue;
         const QString text = QString::fromUtf8(c.m_szText);
@@ -59,6 +69,19 @@ TFormDialog::TFormDialog(QWidget* owner, const QString& caption, const std::vect
             if (group == nullptr) group = new QButtonGroup(this);
             group->addButton(radio);
             m_mapButtons[c.m_nId] = radio;
+            if (groupSizes[c.m_nGroup] > kRadiosPerRow) {
+                auto& [grid, placed] = radioGrids[c.m_nGroup];
+                if (grid == nullptr) {
+                    grid = new QGridLayout();
+                    grid->setSpacing(2);
+                    sectionLayout->addLayout(grid);
+                }
+                radio->setObjectName(Name(c.m_nId));
+                SetHelp(radio, c.m_szHelp);
+                grid->addWidget(radio, placed / kRadiosPerRow, placed % kRadiosPerRow);
+                ++placed;
+                continue;
+            }
             widget = radio;
             break;
         }
@@ -85,6 +108,27 @@ TFormDialog::TFormDialog(QWidget* owner, const QString& caption, const std::vect
             label->setTextFormat(Qt::PlainText);
             label->setWordWrap(true);
             if (c.m_nId != 0) m_mapLabels[c.m_nId] = label;
+            label->setObjectName(c.m_nId != 0 ? Name(c.m_nId) : QString());
+            SetHelp(label, c.m_szHelp);
+            // A caption whose check box has no text of its own: both on one
+            // row, the box first, as a check box with its label reads.
+            const TControlSpec* next = i + 1 < controls.size() ? &controls[i + 1] : nullptr;
+            if (next != nullptr && next->m_kind == TControlKind::Check && *next->m_szText == 0) {
+                auto* row = new QWidget(section);
+                auto* h = new QHBoxLayout(row);
+                h->setContentsMargins(0, 0, 0, 0);
+                auto* box = new QCheckBox(row);
+                box->setObjectName(Name(next->m_nId));
+                SetHelp(box, next->m_szHelp);
+                m_mapButtons[next->m_nId] = box;
+                label->setParent(row);
+                label->setBuddy(box);
+                h->addWidget(box, 0, Qt::AlignTop);
+                h->addWidget(label, 1);
+                sectionLayout->addWidget(row);
+                ++i;
+                continue;
+            }
             widget = label;
             break;
         }
@@ -93,6 +137,44 @@ TFormDialog::TFormDialog(QWidget* owner, const QString& caption, const std::vect
         if (c.m_nId != 0) widget->setObjectName(Name(c.m_nId));
         SetHelp(widget, c.m_szHelp);
         sectionLayout->addWidget(widget);
+    }
+    // The sections fill the columns in their order, each one going to the
+    // column that is shortest so far, so that no column runs far below the others.
+    auto* columnsLayout = new QHBoxLayout(content);
+    columnsLayout->setContentsMargins(0, 0, 0, 0);
+    std::vector<QVBoxLayout*> columnLayouts;
+    std::vector<int> heights(size_t(std::max(columns, 1)), 0);
+    for (size_t c = 0; c < heights.size(); ++c) {
+        columnLayouts.push_back(new QVBoxLayout());
+        columnsLayout->addLayout(columnLayouts.back(), 1);
+    }
+    for (QGroupBox* s : sections) {
+        const size_t c = size_t(std::min_element(heights.begin(), heights.end()) - heights.begin());
+        columnLayouts[c]->addWidget(s);
+        heights[c] += s->sizeHint().height() + columnLayouts[c]->spacing();
+    }
+    for (QVBoxLayout* c : columnLayouts) c->addStretch(1);
+
+    // A dialog taller or wider than the screen scrolls its fields; OK and
+    // Cancel stay in view below them.
+    const QScreen* screen = owner != nullptr && owner->screen() != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QSize wanted = content->sizeHint();
+    const QSize room(available.width() - 40, available.height() - 140);
+    if (wanted.height() > room.height() || wanted.width() > room.width()) {
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("fields"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(content);
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        scroll->setMinimumSize(std::min(wanted.width() + bar + 4, room.width()), std::min(wanted.height() + bar + 4, room.height()));
+        outer->addWidget(scroll, 1);
+    } else {
+        // As wide as the fields ask: a narrower dialog would wrap the
+        // captions into more lines than their rows were measured for.
+        content->setMinimumWidth(wanted.width());
+        outer->addWidget(content, 1);
     }
     m_pExtraButtons = new QWidget(this);
     auto* extra = new QHBoxLayout(m_pExtraButtons);
@@ -104,6 +186,7 @@ TFormDialog::TFormDialog(QWidget* owner, const QString& caption, const std::vect
     connect(buttons, &QDialogButtonBox::accepted, this, &TFormDialog::Accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     outer->addWidget(buttons);
+    setMaximumSize(available.size());
 }
 
 QAbstractButton* TFormDialog::AddButton(const QString& text, std::function<void()> action) {
@@ -130,7 +213,9 @@ void TFormDialog::Write(const TDialogForm& form) {
         edit->setText(QString::fromStdString(form.Text(id)));
         edit->setEnabled(form.m_setDisabled.count(id) == 0);
     }
-    for (auto& [id, label] : m_mapLabels) label->setText(QString::fromStdString(form.Text(id)));
+    // Only the labels the form speaks of change: the others are captions.
+    for (auto& [id, label] : m_mapLabels)
+        if (auto it = form.m_mapText.find(id); it != form.m_mapText.end()) label->setText(QString::fromStdString(it->second));
 }
 
 TDialogForm TFormDialog::Read() const {

@@ -121,7 +121,19 @@ TProgressReport TGuiBridge::Snapshot() const {
 std::string TGuiBridge::SolutionsText(uint32_t problemId) const {
     std::lock_guard lock(m_mutex);
     auto it = m_mapSolutions.find(problemId);
-    return it == m_mapSolutions.end() ? std::string() : it->second.second;
+    return it == m_mapSolutions.end() ? std::string() : it->second.m_sText;
+}
+
+std::vector<uint32_t> TGuiBridge::SolutionMoves(uint32_t problemId, bool& refutations) const {
+    std::lock_guard lock(m_mutex);
+    auto it = m_mapSolutions.find(problemId);
+    refutations = it != m_mapSolutions.end() && it->second.m_bRefutations;
+    return it == m_mapSolutions.end() ? std::vector<uint32_t>() : it->second.m_vMoves;
+}
+
+void TGuiBridge::SetSolutionHook(std::function<void(uint32_t)> hook) {
+    std::lock_guard lock(m_mutex);
+    m_fnSolutionHook = std::move(hook);
 }
 
 void TGuiBridge::ProgressCallback(TChessboard* board, const void* key) {
@@ -211,18 +223,25 @@ void TGuiBridge::RefutationFound(uint32_t move, const char* text, uint32_t probl
 }
 
 void TGuiBridge::OnSolution(uint32_t move, const char* text, uint32_t problemId, bool refutation) {
-    std::lock_guard lock(m_mutex);
-    auto& [set, solutions] = m_mapSolutions[problemId];
-    if (text == nullptr) {
-        set.clear();
-        solutions.clear();
-        return;
+    std::function<void(uint32_t)> hook;
+    {
+        std::lock_guard lock(m_mutex);
+        TReported& r = m_mapSolutions[problemId];
+        if (text == nullptr) {
+            r = TReported{};
+            return;
+        }
+        const uint32_t key = (move & 0xFFFF) | (((move >> 16) & KIND_MASK) << 16);  // from, to, promotion kind
+        if (!r.m_setKeys.insert(key).second) return;
+        r.m_vMoves.push_back(move);
+        r.m_bRefutations = refutation;
+        r.m_sText += r.m_sText.empty()
+                         ? SelectLanguageText(refutation ? texts::RefutationsFoundSoFar : texts::SolutionsFoundSoFar)
+                         : ", ";
+        r.m_sText += text;
+        hook = m_fnSolutionHook;
     }
-    const uint32_t key = (move & 0xFFFF) | (((move >> 16) & KIND_MASK) << 16);  // from, to, promotion kind
-    if (!set.insert(key).second) return;
-    solutions += solutions.empty() ? SelectLanguageText(refutation ? texts::RefutationsFoundSoFar : texts::SolutionsFoundSoFar)
-                                   : ", ";
-    solutions += text;
+    if (hook) hook(problemId);
 }
 
 void TGuiBridge::PassStarting(TChessProblem*) { SetProgressTextCallback(&TGuiBridge::ProgressCallback); }

@@ -51,8 +51,15 @@ public:
     // Reports the engine made and the ones let through.
     uint64_t ReportCount() const { return m_nReports.load(); }
 
-    // "Solutions found so far: ..." of a problem (empty when none).
+    // "Solutions found so far: ..." of a problem (empty when none), in the
+    // texts the engine gave.
     std::string SolutionsText(uint32_t problemId) const;
+    // The moves the key callback reported for a problem, in their order;
+    // `refutations` tells whether they came as refutations.
+    std::vector<uint32_t> SolutionMoves(uint32_t problemId, bool& refutations) const;
+    // Told (on the engine's thread, after the move is recorded) of every new
+    // reported move: lets a test act at that point of a search.
+    void SetSolutionHook(std::function<void(uint32_t problemId)> hook);
 
     // Engine callbacks (any thread).
     static void ProgressCallback(TChessboard* board, const void* key);
@@ -79,5 +86,12 @@ private:
     int64_t m_nLastUpdateTick = 0;
     std::atomic<int16_t> m_shPeekedThread{-1}, m_shPeekedWorkerId{-1};
     std::atomic<uint64_t> m_nReports{0};
-    std::map<uint32_t, std::pair<std::set<uint32_t>, std::string>> m_mapSolutions;
+    struct TReported {
+        std::set<uint32_t> m_setKeys;  // from, to and promotion kind
+        std::vector<uint32_t> m_vMoves;
+        std::string m_sText;
+        bool m_bRefutations = false;
+    };
+    std::map<uint32_t, TReported> m_mapSolutions;
+    std::function<void(uint32_t)> m_fnSolutionHook;
 };

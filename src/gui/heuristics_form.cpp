@@ -482,7 +482,15 @@ bool ApplySelection(const THeuristicsForm& f, TChessboard& position, std::vector
     SetBit(mask, SH_DONTLETBLACKQUEENCHECKTWICE, f.Checked(1110));
     c.m_bApplyDLFUDynamically = f.Checked(1139);
 
-    if (f.Checked(1120)) {
+    // The engine may switch the heuristic on with the figures left for each
+    // line to choose: the dialog then shows no square, and an untouched
+    // group keeps that choice instead of asking for a first square.
+    bool unblockFieldsEmpty = true;
+    for (int k = 1; k <= 8; ++k) unblockFieldsEmpty = unblockFieldsEmpty && TrimString(f.Text(1130 + k)).empty();
+    const bool engineChoosesUnblock = (position.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) && c.m_byDLFUCount == 0;
+    if (f.Checked(1120) && unblockFieldsEmpty && engineChoosesUnblock) {
+        mask |= SH_DONTLETFIGUREUNBLOCK;
+    } else if (f.Checked(1120)) {
         mask |= SH_DONTLETFIGUREUNBLOCK;
         c.m_byDLFUCount = 0;
         std::fill(std::begin(c.m_aDLFUSquares), std::end(c.m_aDLFUSquares), uint8_t(0xFF));

@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "core/chess_exception.h"
@@ -29,6 +30,7 @@
 #include "problems/problem_file.h"
 #include "problems/program_options.h"
 #include "problems/solving_driver.h"
+#include "problems/variants.h"
 #include "gui/analysis_problem_services.h"
 #include "problems/text_encoding.h"
 #include "global_register/register_tools.h"
@@ -59,8 +61,17 @@ TMainWindow::TMainWindow(std::unique_ptr<TUiPort> port, QWidget* parent)
       m_pSurface(nullptr),
       m_pWatcher(new QFileSystemWatcher(this)) {
     // Made here, not in the list above: the surface reads members declared after it.
+    // Above it, the rows a menu bar too wide for the window wraps into.
+    auto* central = new QWidget(this);
+    m_pMenuRows = new QVBoxLayout(central);
+    m_pMenuRows->setContentsMargins(0, 0, 0, 0);
+    m_pMenuRows->setSpacing(0);
     m_pSurface = new TBoardSurface(*this);
-    setCentralWidget(m_pSurface);
+    m_pMenuRows->addWidget(m_pSurface);
+    setCentralWidget(central);
+    // The window is as large as its surface: the board is drawn at fixed
+    // places, so the window does not resize.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     setWindowTitle(Tr(texts::ProgramTitle));
     BuildMenus();
     qApp->installEventFilter(this);
@@ -71,6 +82,8 @@ TMainWindow::TMainWindow(std::unique_ptr<TUiPort> port, QWidget* parent)
         m_pSurface->update();
     });
     m_clockTimer.setInterval(1000);
+    connect(&m_runStateTimer, &QTimer::timeout, this, &TMainWindow::KeepRequestedRunState);
+    m_runStateTimer.setInterval(50);
     connect(&m_activityTimer, &QTimer::timeout, this, [this] { SetActivityIcon(1, (m_nActivityFrame + 1) & 7); });
     SetActivityIcon(0, 0);
     // The progress panel is refreshed from the bridge a few times a second,
@@ -119,8 +132,9 @@ QAction* TMainWindow::Action(int id) const {
 // ------------------------------------------------------------------ menus
 
 void TMainWindow::BuildMenus() {
-    for (size_t i = 0; i < MenuTitles().size(); ++i)
-        m_vMenus.push_back(int(i) == kProblemTypePopup ? m_vMenus[2]->addMenu(QString()) : menuBar()->addMenu(QString()));
+    for (size_t i = 0; i < MenuTitles().size(); ++i) m_vMenus.push_back(menuBar()->addMenu(QString()));
+    // The problem-type popup is the first item of the Problem popup.
+    m_vMenus.push_back(m_vMenus[2]->addMenu(QString()));
     for (const TMenuCommand& c : MenuCommands()) {
         QAction* a = m_vMenus[c.m_nPopup]->addAction(QString());
         a->setData(c.m_nId);
@@ -145,11 +159,55 @@ void TMainWindow::BuildMenus() {
 
 void TMainWindow::ApplyLanguageToMenus() {
     const int language = ProgramOptions().LanguageId;
-    for (size_t i = 0; i < m_vMenus.size(); ++i)
+    for (size_t i = 0; i < MenuTitles().size(); ++i)
         m_vMenus[i]->setTitle(QString::fromUtf8(SelectLanguageText(MenuTitles()[i], language)));
+    m_vMenus[kProblemTypePopup]->setTitle(QString::fromUtf8(SelectLanguageText(ProblemTypePopupTitle(), language)));
     for (const TMenuCommand& c : MenuCommands())
         m_mapActions[c.m_nId]->setText(QString::fromUtf8(SelectLanguageText(c.m_text, language)));
     m_nAppliedLanguage = language;
+    WrapMenuBar();
+}
+
+void TMainWindow::WrapMenuBar() {
+    // As a menu bar that wraps: the menus that do not fit the window's width
+    // go to a second row (and a third), in their order, so that every menu
+    // stays in view in every language.
+    const int width = TBoardSurface::kWidth;
+    // The popups of the bar (a popup inside another, as the problem types, stays there).
+    const std::vector<QMenu*> bar(m_vMenus.begin(), m_vMenus.begin() + std::ptrdiff_t(MenuTitles().size()));
+    std::vector<QMenuBar*> rows{menuBar()};
+    rows.insert(rows.end(), m_vExtraMenuRows.begin(), m_vExtraMenuRows.end());
+    for (QMenuBar* row : rows)
+        for (QMenu* m : bar) row->removeAction(m->menuAction());
+    size_t next = 0;
+    for (size_t r = 0; next < bar.size(); ++r) {
+        if (r == rows.size()) {
+            auto* row = new QMenuBar(centralWidget());
+            m_pMenuRows->insertWidget(int(r) - 1, row);
+            m_vExtraMenuRows.push_back(row);
+            rows.push_back(row);
+        }
+        QMenuBar* row = rows[r];
+        row->resize(width, row->sizeHint().height());
+        for (size_t i = next; i < bar.size(); ++i) row->addAction(bar[i]->menuAction());
+        size_t fit = next;
+        for (size_t i = next; i < bar.size(); ++i) {
+            const QRect g = row->actionGeometry(bar[i]->menuAction());
+            if (g.isEmpty() || g.right() >= width) break;
+            fit = i + 1;
+        }
+        fit = std::max(fit, next + 1);
+        for (size_t i = fit; i < bar.size(); ++i) row->removeAction(bar[i]->menuAction());
+        next = fit;
+    }
+    for (QMenuBar* row : m_vExtraMenuRows) row->setVisible(!row->actions().isEmpty());
+}
+
+std::vector<QMenuBar*> TMainWindow::MenuRows() const {
+    std::vector<QMenuBar*> rows{menuBar()};
+    for (QMenuBar* row : m_vExtraMenuRows)
+        if (!row->actions().isEmpty()) rows.push_back(row);
+    return rows;
 }
 
 void TMainWindow::SetLanguage(int languageId) {
@@ -165,49 +223,81 @@ void TMainWindow::SetLanguage(int languageId) {
 void TMainWindow::UpdateMenuState() {
     const int language = ProgramOptions().LanguageId;
     if (language != m_nAppliedLanguage) ApplyLanguageToMenus();
+    // The status line speaks of the problem it was written for: another
+    // problem shown starts with an empty one.
+    if (m_session.CurrentId() != m_nStatusProblemId && !IsSolving()) {
+        m_nStatusProblemId = m_session.CurrentId();
+        if (m_bStatusMode) m_sStatus.clear();
+    }
+    // The states the items follow: B a search of the problem, the regression
+    // test or a found move being shown; R the main-variant run; P the
+    // variant presentation; S the run paused for all threads; W White to
+    // move; L half-moves left; M moves made; N not at the start position
+    // and Y moves to replay (both only while nothing runs).
     const TChessboard* board = m_session.DisplayedBoard();
-    const bool busy = IsBusy();
-    const bool idle = !busy && m_bReady;
-    const bool white = board->IsWhiteToMove();
-    const bool paused = IsRunPaused();
+    const bool B = IsBusy();
+    const int R = m_nShowMainVariantState;
+    const int P = IsAnimatingVariant() ? 1 : 0;
+    const bool idle = !B && R == 0 && P == 0 && m_bReady;
+    const bool S = IsRunPaused();
+    const bool W = board->IsWhiteToMove();
+    const int L = board->m_shPliesLeft;
+    const bool M = board->m_shPliesLeft < board->m_shPliesTotal;
+    const bool N = !B && !m_session.IsAtStart();
+    const bool Y = !B && !m_session.TakenBackMoves().empty();
+    const TChessProblem* problem = m_session.CurrentProblem();
+    const bool variants = problem != nullptr && !problem->m_mapVariants.empty();
     const auto set = [this](int id, bool on) {
         if (QAction* a = Action(id)) a->setEnabled(on);
     };
-    set(123, IsCurrentProblemChanged() || m_filePath.empty());
+    set(123, IsCurrentProblemChanged());
     // While a search runs only a step of the texts can be undone.
     const bool textsOnly = IsSolving() && !m_bMoveShowing && !m_bRegressionRunning && m_bReady;
     set(208, (idle && m_session.CanUndo()) || (textsOnly && m_session.CanUndoTextOnly()));
     set(209, (idle && m_session.CanRedo()) || (textsOnly && m_session.CanRedoTextOnly()));
-    for (int id : {137, 210, 211}) set(id, idle);
-    set(150, idle && !m_session.IsAtStart());
-    set(151, idle && !m_session.TakenBackMoves().empty());
-    // From the start position White moves; elsewhere either side, while
-    // half-moves are left.
-    const bool solvable = m_session.IsAtStart() ? white : board->m_shPliesLeft > 0;
-    set(140, idle && solvable);
-    set(141, idle && solvable);
-    set(164, idle && solvable);
-    set(677, idle && solvable);
-    set(679, idle && solvable);
-    set(171, idle);
-    set(223, IsSolving() && !IsRegisterToolRunning());
-    set(142, busy);
-    set(143, IsSolving() && !paused);
-    set(144, IsSolving() && paused);
+    for (int id : {137, 210, 211, 212, 213}) set(id, idle);
+    for (int id : {135, 136, 150}) set(id, idle && N);
+    set(151, idle && Y);
+    set(214, variants);
+    set(216, variants);
+    // With Black to move the Solve items look for Black's best defence.
+    const bool black = !W && L > 0;
+    Action(140)->setText(QString::fromUtf8(SelectLanguageText(SolveCommandText(false, black), language)));
+    Action(141)->setText(QString::fromUtf8(SelectLanguageText(SolveCommandText(true, black), language)));
+    set(140, idle && (W || black));
+    set(141, idle && (W ? !N : black));
+    for (int id : {677, 679}) set(id, idle && W);
+    for (int id : {288, 234}) set(id, idle && W && !M);
+    set(164, idle && L > 0);
+    set(176, idle && M);
+    set(223, B && !M && !IsRegisterToolRunning());
+    const bool running = B || R != 0 || P != 0;
+    set(142, running);
+    set(143, running && !S && R < 2 && P < 2);
+    set(144, (S || R == 2 || P == 2) && running);
+    set(157, !m_findResults.m_setIds.empty());
+    set(158, !m_findResults.m_setIds.empty());
     TProblemCollection& c = m_session.Collection();
     set(146, !c.m_mapProblems.empty() && c.m_mapProblems.begin()->first != m_session.CurrentId());
     set(167, m_session.ViewedIndex() >= 1);
     set(168, m_session.ViewedIndex() + 1 < static_cast<int>(m_session.ViewedProblems().size()));
-    set(149, IsSolving() && !IsRegisterToolRunning());
+    set(171, idle);
+    set(149, B && !IsRegisterToolRunning());
     for (int id : {177, 179, 194, 184, 215, 172, 173, 174, 175, 181, 182, 188, 189, 199, 205, 206}) set(id, idle);
-    set(178, idle || (IsSolving() && paused));
-    set(193, idle || (IsSolving() && paused));
+    set(178, idle || (S && R == 0 && P == 0));
+    set(193, idle || (S && R == 0 && P == 0));
+    set(270, !B && M && P == 0);
+    set(271, !B && M && P == 0);
+    const bool mainVariant = problem != nullptr && HasMainVariant(*problem, language);
+    set(274, !B && P == 0 && mainVariant);
+    set(275, !B && P == 0 && mainVariant);
+    set(278, P != 0);
+    for (int id : {276, 277, 280}) set(id, !B && variants && P == 0);
     const int nice = platform::GetProcessNice();
     for (int i = 0; i < 5; ++i) Action(200 + i)->setChecked(nice == platform::kPriorityClassNice[i]);
     // Only direct mates are solved: the selfmate and helpmate items only show the type.
-    const TChessProblem* current = m_session.CurrentProblem();
-    Action(195)->setChecked(current != nullptr && current->m_byType == PROBLEM_DIRECT_MATE);
-    Action(196)->setChecked(current != nullptr && current->m_byType == PROBLEM_SELFMATE);
+    Action(195)->setChecked(problem != nullptr && problem->m_byType == PROBLEM_DIRECT_MATE);
+    Action(196)->setChecked(problem != nullptr && problem->m_byType == PROBLEM_SELFMATE);
     set(195, idle);
     set(196, false);
     set(197, false);
@@ -230,7 +320,7 @@ void TMainWindow::RunCommand(int id) {
     }
     case 123: SaveProblemFileCommand(); break;
     case 124: {
-        const QString path = m_pPort->AskSaveFile(this, QStringLiteral("cp Files (*.cp)"));
+        const QString path = AskCollectionSavePath();
         if (path.isEmpty()) break;
         m_filePath = path.toStdString();
         if (SaveProblemFileCommand()) AssignFile(m_filePath);
@@ -293,6 +383,10 @@ void TMainWindow::RunCommand(int id) {
         break;
     case 210:
     case 211: ChangeStipulationCommand(id == 210 ? 1 : -1); break;
+    case 212:
+    case 213: ChangeStipulationCommand(id == 212 ? 10 : -10); break;
+    case 154:
+    case 155: OpenProblemSelector(id == 155); break;
     case 140: StartSolving(false); break;
     case 141: StartSolving(true); break;
     case 164: ShowMainVariantCommand(QApplication::keyboardModifiers() & Qt::ShiftModifier); break;
@@ -305,6 +399,7 @@ void TMainWindow::RunCommand(int id) {
     case 170: ShowOptionsDialog(); break;
     case 223: ShowAnalysisSettings(); break;
     case 185: ShowAboutWindow(); break;
+    case 165: ShowInfo(Tr(texts::ThreadsHelp)); break;
     case 142:
         StopRegressionTest();
         StopSolving();
@@ -360,7 +455,11 @@ void TMainWindow::StartLoading(const std::filesystem::path& file, bool create) {
         auto collection = std::make_shared<TProblemCollection>();
         QString error, unread;
         try {
-            if (!file.empty())
+            // A default file that does not exist yet is written by the first
+            // save: until then there is nothing in it to keep.
+            std::error_code ec;
+            if (create && !file.empty() && !std::filesystem::exists(file, ec)) collection->m_wsFilePath = file;
+            else if (!file.empty())
                 unread = QString::fromStdString(FormatUnreadRecords(LoadProblemFile(file, *collection, 0, create), language));
         } catch (...) {
             error = ExceptionText();
@@ -458,7 +557,7 @@ bool TMainWindow::SaveProblemFileCommand() {
                                       {TAnswer::Yes, TAnswer::No}) != TAnswer::Yes)
         return true;  // declined: nothing written, and the command that asked goes on
     if (m_filePath.empty()) {
-        const QString path = m_pPort->AskSaveFile(this, QStringLiteral("cp Files (*.cp)"));
+        const QString path = AskCollectionSavePath();
         if (path.isEmpty()) return false;
         m_filePath = path.toStdString();
     }
@@ -480,8 +579,13 @@ bool TMainWindow::SaveProblemFileCommand() {
     return true;
 }
 
+QString TMainWindow::AskCollectionSavePath() {
+    return WithDefaultSuffix(m_pPort->AskSaveFile(this, QStringLiteral("CP Files (*.cp)")), QStringLiteral("cp"));
+}
+
 void TMainWindow::CheckFileWatch() {
-    if (!m_bWatchSignalled || IsSolving() || m_filePath.empty()) return;
+    // Not while a search, the regression test or a move being shown reads the problems.
+    if (!m_bWatchSignalled || IsBusy() || m_filePath.empty()) return;
     m_bWatchSignalled = false;
     const QString path = QString::fromStdString(m_filePath.string());
     // An editor that saves by renaming replaces the file the watch was on.
@@ -536,6 +640,7 @@ void TMainWindow::ShowError(const QString& text, bool anErrorOccurred) {
 
 void TMainWindow::SetStatusText(const QString& text) {
     m_sStatus = text;
+    m_nStatusProblemId = m_session.CurrentId();
     m_bStatusMode = true;
     m_pSurface->update();
 }
@@ -557,6 +662,7 @@ bool TMainWindow::ToggleSetupMode() {
         SetStatusText(QString());
     } else {
         m_session.EnterSetupMode();
+        ShowPrecalculatedMateInfo();
     }
     UpdateMenuState();
     Repaint();
@@ -730,6 +836,7 @@ void TMainWindow::StartSolving(bool allSolutions) {
     m_pRun->m_nProblemId = p->m_nId;
     m_pRun->m_pProblem = p;
     m_pRun->m_bAllSolutions = allSolutions;
+    m_pRun->m_pSearched = std::make_shared<TAnalysisLine>(*p->m_pRootBoard, std::vector<TMove>{});
     const uint32_t plies = p->m_shPlies;
     m_pRun->m_thread = platform::Thread(
         [this, p] {
@@ -763,6 +870,7 @@ void TMainWindow::StopSolving() {
     m_nShowMainVariantState = 0;
     if (!m_pRun) return;
     TChessProblem* p = m_pRun->m_pProblem;
+    m_pRun->m_bStopWanted = true;
     p->m_bStopRequested = true;
     p->StopAllThreads();
     m_clockTimer.stop();
@@ -777,6 +885,7 @@ void TMainWindow::PauseSolving(bool oneThread) {
     const bool peeked = oneThread && m_pBridge->PeekedThread() != -1;
     p->PauseThreads(peeked ? m_pBridge->PeekedWorkerId() : int16_t(RUN_STATE_ALL_THREADS));
     if (!peeked) {
+        m_pRun->m_bPauseWanted = true;
         m_clockTimer.stop();
         if (!onePaused) {
             UpdateActivityIndicator(-1);
@@ -790,6 +899,7 @@ void TMainWindow::PauseSolving(bool oneThread) {
 void TMainWindow::ResumeSolving() {
     if (!m_pRun || m_pRun->m_pProblem->GetRunState() != RUN_STATE_PAUSED) return;
     const bool onlyOne = !IsRunPaused();
+    m_pRun->m_bPauseWanted = false;
     m_pRun->m_pProblem->ResumeFromPause();
     if (!onlyOne) {
         m_clockTimer.start();
@@ -800,13 +910,29 @@ void TMainWindow::ResumeSolving() {
     Repaint();
 }
 
+void TMainWindow::KeepRequestedRunState() {
+    if (!m_pRun) {
+        m_runStateTimer.stop();
+        return;
+    }
+    TChessProblem* p = m_pRun->m_pProblem;
+    if (m_pRun->m_bStopWanted) {
+        if (p->GetRunState() != RUN_STATE_STOP || !p->m_bStopRequested) {
+            p->m_bStopRequested = true;
+            p->StopAllThreads();
+        }
+    } else if (m_pRun->m_bPauseWanted && p->GetRunState() == RUN_STATE_RUNNING) {
+        p->PauseThreads(RUN_STATE_ALL_THREADS);
+    }
+}
+
 void TMainWindow::RefreshProgress() {
     if (!m_pRun) return;
     TChessProblem* p = m_pRun->m_pProblem;
     TProgressReport report = m_pBridge->Snapshot();
     const TProblemProgress counters = ProblemProgress(p);
     TProgressView v;
-    v.m_sHeader = m_pBridge->SolutionsText(m_pRun->m_nProblemId);
+    v.m_sHeader = ReportedKeysText();
     v.m_fPercent = counters.m_fPercent;
     v.m_llPositions = counters.m_llPositions;
     v.m_nRegisterEntries = counters.m_nRegisterEntries;
@@ -830,6 +956,34 @@ void TMainWindow::RefreshProgress() {
     if (newReport || m_sStatus.isEmpty()) m_bStatusMode = false;
     ++m_nProgressRefreshes;
     m_pSurface->update();
+}
+
+std::string TMainWindow::ReportedKeysText() const {
+    bool refutations = false;
+    const std::vector<uint32_t> reported = m_pBridge->SolutionMoves(m_pRun->m_nProblemId, refutations);
+    if (reported.empty() || !m_pRun->m_pSearched) return std::string();
+    // Only a move of the position searched is shown, in that position's
+    // notation: a report about another board never reads as a key here.
+    TChessboard& searched = m_pRun->m_pSearched->Shown();
+    std::vector<TMove> moves;
+    for (uint32_t m : reported)
+        if (TryGeneratedMove(searched, TMove::FromUInt32(m)) != nullptr) moves.push_back(TMove::FromUInt32(m));
+    if (moves.empty()) return std::string();
+    return SelectLanguageText(refutations ? texts::RefutationsFoundSoFar : texts::SolutionsFoundSoFar) +
+           FormatSolutionMoves(searched, moves, false);
+}
+
+// What a finished search says against the answer stored with the problem:
+// the same keys, or the stored ones (nothing when none is stored).
+QString TMainWindow::StoredAnswerNote(const TChessProblem& p, const std::vector<TMove>& keys) const {
+    if (p.m_vAnswers.empty() || p.m_pRootBoard == nullptr) return QString();
+    const auto contains = [](const std::vector<TMove>& list, const TMove& m) {
+        return std::any_of(list.begin(), list.end(), [&](const TMove& k) { return TMove::IsSameMove(k, m); });
+    };
+    bool same = keys.size() == p.m_vAnswers.size();
+    for (const TMove& k : keys) same = same && contains(p.m_vAnswers, k);
+    if (same) return Tr(texts::AgreesWithStoredAnswer);
+    return Tr(texts::StoredAnswerIs) + QString::fromStdString(FormatSolutionMoves(*p.m_pRootBoard, p.m_vAnswers, true));
 }
 
 // Why a search without a solution may not be the last word: the user kept
@@ -870,7 +1024,8 @@ void TMainWindow::OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, b
             if (FindThreatsAfterMove(root, keys.front(), threats)) FormatThreatsText(threat, threats, true, language);
         }
         const std::string moves = FormatSolutionMovesWithKinds(root, keys, !stopped);
-        const std::string text = moves + " (" + FormatSolveSeconds(elapsedMs) + " sec.)" + threat;
+        const std::string seconds = " (" + FormatSolveSeconds(elapsedMs) + " sec.)";
+        const std::string text = moves + seconds + threat;
         const int mode = p->m_bBruteForceRun && p->m_byHybridPhase != 0 ? 3
                          : p->m_bBruteForceRun                         ? 2
                          : (p->m_bySearchMode & 2) || run->m_bAllSolutions ? 1
@@ -879,9 +1034,17 @@ void TMainWindow::OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, b
             LogSolveResult(root, stopped ? "Engine stopped: " : "Engine has completed: ", text, mode);
         if (!current) {
             const QString caption = QStringLiteral("Thread solving problem %1 has completed successfully.").arg(run->m_nProblemId);
-            m_pPort->ShowMessage(this, caption, QString::fromStdString(text), TBoxKind::Information);
+            const QString shown = stopped ? (keys.empty() ? Tr(texts::SearchStoppedNoKey) + QString::fromStdString(seconds)
+                                                          : Tr(texts::SearchStoppedKeysSoFar) + QString::fromStdString(text))
+                                          : QString::fromStdString(text);
+            m_pPort->ShowMessage(this, caption, shown, TBoxKind::Information);
         } else {
-            SetStatusText(QString::fromStdString(text));
+            // A search that did not run to its end says so: its keys are
+            // only those found until then.
+            if (m_bPromptCancelled) SetStatusText(Tr(texts::SearchCancelledInDialog));
+            else if (stopped && keys.empty()) SetStatusText(Tr(texts::SearchStoppedNoKey) + QString::fromStdString(seconds));
+            else if (stopped) SetStatusText(Tr(texts::SearchStoppedKeysSoFar) + QString::fromStdString(text));
+            else SetStatusText(QString::fromStdString(text) + StoredAnswerNote(*p, keys));
             if (keys.empty() && !stopped) {
                 m_pPort->ShowMessage(this, Tr(texts::MateSearchResult),
                                      Tr(texts::NotFoundSolutions) + QString::number(root.m_shPliesLeft / 2 + 1) +

@@ -28,6 +28,8 @@ class QAction;
 class QFileSystemWatcher;
 class QLineEdit;
 class QMenu;
+class QMenuBar;
+class QVBoxLayout;
 class TBoardSurface;
 class TGuiBridge;
 
@@ -64,6 +66,9 @@ public:
     TBoardSurface* Surface() const { return m_pSurface; }
     TUiPort& Port() { return *m_pPort; }
     QAction* Action(int id) const;
+    // The rows of the menu bar: the window's own, then the rows the menus
+    // that do not fit its width wrap into.
+    std::vector<QMenuBar*> MenuRows() const;
     // Runs a menu command by its id.
     void RunCommand(int id);
     void UpdateMenuState();
@@ -228,6 +233,31 @@ public:
     // The problem-type commands 195 and 196 (PROBLEM_DIRECT_MATE, PROBLEM_SELFMATE).
     void SetProblemTypeCommand(uint8_t type);
 
+    // ---------------------------------------------------------------- right mouse button
+    // The popup menus: of the progress panel (for one of its lines), the
+    // main-variant marker, a move of the list, a link of the description
+    // and the variants that branch at a move.
+    void ShowProgressPanelMenu(QPoint globalPos, const TProgressLine& line);
+    void ShowVariantMarkerMenu(QPoint globalPos);
+    void ShowCommentMenu(int halfMove, QPoint globalPos);
+    void ShowLinkMenu(const QString& url, QPoint globalPos);
+    void ShowVariantMenu(int halfMove, const std::vector<std::wstring>& names, QPoint globalPos);
+    // Skip (mode 0, count moves; below 1 the move is asked), swap with the
+    // next move (1) or put last (2) in the analysis of a running search.
+    void SkipAnalysedMoveCommand(uint16_t level, int16_t thread, uint8_t mode, int8_t count);
+    // The set-up mode's removal of a piece, with the material line.
+    void RemoveSetupPiece(uint8_t square);
+    // The material of the shown position and what the precalculated data
+    // say of it, in the status line.
+    void ShowPrecalculatedMateInfo();
+    // The problem selector over the problem number: its number typed or
+    // chosen (list mode: numbers with stipulations and descriptions).
+    void OpenProblemSelector(bool listMode);
+    void CloseProblemSelector();
+    bool IsProblemSelectorOpen() const { return m_pSelector != nullptr; }
+    // Shows the problem with that id (recorded in the history).
+    void NavigateToProblem(uint32_t id);
+
 signals:
     void solveFinished();
     // A move a search found has been shown on the board.
@@ -250,10 +280,18 @@ private:
         TChessProblem* m_pProblem = nullptr;
         bool m_bAllSolutions = false;
         TRunKind m_kind = TRunKind::StartPosition;
+        bool m_bStopWanted = false, m_bPauseWanted = false;
+        // A copy of the position searched, taken before the run starts: the
+        // moves the engine reports are written (and checked) on it.
+        std::shared_ptr<TAnalysisLine> m_pSearched;
         // Paused for all threads: the activity icon counts it as paused.
         bool m_bPausedCounted = false;
         platform::Thread m_thread;
     };
+    // "Solutions found so far: " with the reported moves that are legal in
+    // the position searched, written there; empty when there is none.
+    std::string ReportedKeysText() const;
+    QString StoredAnswerNote(const TChessProblem& p, const std::vector<TMove>& keys) const;
     void StartAnalysisRun(TRunKind kind, bool allSolutions);
     void OnAnalysisFinished(TRunKind kind, TRunOutcome outcome);
     void PlayMoveOnShownBoard(const TMove& move, std::function<void()> then);
@@ -262,6 +300,7 @@ private:
     void PrepareProblemForRun(TChessProblem& p);
     void BuildMenus();
     void ApplyLanguageToMenus();
+    void WrapMenuBar();
     // `unread`: the box about records of the file that could not be read.
     void FinishLoading(std::shared_ptr<TProblemCollection> collection, const QString& error, const QString& unread,
                        const std::filesystem::path& path);
@@ -278,6 +317,9 @@ private:
     void ShowInfo(const QString& text);
     void ShowError(const QString& text, bool anErrorOccurred = false);
     void UpdateTitle();
+    // The save dialog of a collection file; a name without an extension gets
+    // ".cp", so that the file is listed by the open dialog. Empty when cancelled.
+    QString AskCollectionSavePath();
     // While a run goes on: offers to stop it and answers false (the problem
     // is left once the run has ended); otherwise true.
     bool LeaveSolvedProblem();
@@ -291,11 +333,14 @@ private:
     TBoardSurface* m_pSurface;
     std::map<int, QAction*> m_mapActions;
     std::vector<QMenu*> m_vMenus;
+    QVBoxLayout* m_pMenuRows = nullptr;  // the wrapped menu rows above the surface
+    std::vector<QMenuBar*> m_vExtraMenuRows;
     int m_nAppliedLanguage = -1;
     bool m_bReady = false;
     bool m_bSolveWhenReady = false;
     std::filesystem::path m_resumeRegisterFile;
     QString m_sStatus, m_sStatusPrefix;
+    uint32_t m_nStatusProblemId = 0;  // the problem shown when the status text was set
     bool m_bStatusMode = true;
     bool m_bRotated = false;
     bool m_bProgressEnlarged = false;
@@ -314,10 +359,16 @@ private:
     std::mutex m_promptMutex;
     THeuristicsSnapshot m_remembered;
     std::atomic<uint64_t> m_nPromptTotalMs{0};
+    std::atomic<bool> m_bPromptCancelled{false};  // the run's heuristics dialog was cancelled
     bool m_bClosePending = false;
     bool m_bChangedAtRunStart = false;
     int m_nClockSeconds = 0;
     QTimer m_clockTimer, m_progressTimer, m_watchTimer;
+    // While a run goes on: a stop or pause the user asked for is asserted
+    // again until the run's state holds it (the run resets its state when
+    // it starts, which would lose a stop made at that moment).
+    QTimer m_runStateTimer;
+    void KeepRequestedRunState();
     int m_nRunningSearches = 0, m_nPausedSearches = 0;
     int m_nActivityState = -1, m_nActivityFrame = 0;
     QTimer m_activityTimer;
@@ -349,7 +400,8 @@ private:
     bool m_bWatchSignalled = false;
     int64_t m_nLastWrite = 0;
 
-    // The comment of the last move made, in the variant the line follows.
+    // The comment of the move at half-move `halfMove` of the line (0 =
+    // White's first), in the variant the line follows.
     bool CommentTarget(int halfMove, std::wstring** comment);
     // Asks for another problem file (after the unsaved-changes question) and
     // reads it; false when cancelled or unreadable (told).
@@ -361,6 +413,7 @@ private:
     bool m_bAnimationStop = false;
     uint32_t m_nAnimatedProblem = 0;
 
+    class QComboBox* m_pSelector = nullptr;
     QLineEdit* m_pDescriptionEditor = nullptr;
     std::wstring m_wsSavedDescription;
 };

@@ -93,7 +93,7 @@ void TMainWindow::StartServerMessages(const std::string& baseUrl) {
         bridge->Post([this, page, baseUrl] {
             const QString host = QUrl(QString::fromStdString(baseUrl)).host();
             const uint32_t id = ReadServerMessages(page, ReadLastProcessedMessageId(), [&](const std::string& text) {
-                m_pPort->ShowMessage(nullptr, QStringLiteral("Message received from ") + host, QString::fromStdString(text),
+                m_pPort->ShowMessage(this, QStringLiteral("Message received from ") + host, QString::fromStdString(text),
                                      TBoxKind::Information);
             });
             if (id != 0) WriteLastProcessedMessageId(id);
@@ -103,6 +103,8 @@ void TMainWindow::StartServerMessages(const std::string& baseUrl) {
 
 void TMainWindow::ShowAboutWindow() {
     auto* about = new TAboutWindow(this, ProgramOptions().LanguageId, [this](const QString& link) { OpenDescriptionLink(link); });
+    // Over the main window, as a dialog opens, not where the system puts a new window.
+    about->move(frameGeometry().center() - QRect(QPoint(0, 0), about->size()).center());
     about->show();
     m_pAbout = about;
 }

@@ -102,6 +102,7 @@ int TMainWindow::RunHeuristicsPrompt(TChessboard& position) {
         if (clock) m_clockTimer.start();
     });
     m_nPromptTotalMs += platform::GetTickCount64() - start;
+    if (shown && !accepted) m_bPromptCancelled = true;
     if (!shown || !accepted) return 2;
     m_remembered.Capture(position);
     if (position.m_pProblem != nullptr) StoreHeuristicsSnapshot(*position.m_pProblem, m_remembered);

@@ -289,11 +289,18 @@ std::unique_ptr<TFormDialog> MakeSolverDialog(QWidget* owner, TFormKind kind, in
     case TFormKind::Options:
         return std::make_unique<TFormDialog>(owner, QString::fromUtf8(SelectLanguageText({"Opcje", "Options", "Параметри"}, language)),
                                              OptionsControls(language), 3);
-    case TFormKind::SortIndications:
-        return std::make_unique<TFormDialog>(owner, QStringLiteral("Sort indications"), SortIndicationControls(), 1);
-    case TFormKind::EnterMove:
-        return std::make_unique<TFormDialog>(owner, QStringLiteral("Enter move"),
-                                             std::vector<TControlSpec>{{1009, K::Edit, "", 0, "", 1023}}, 1);
+    case TFormKind::SortIndications: {
+        // Wide enough for its caption and the syntax lines in one row each.
+        auto dialog = std::make_unique<TFormDialog>(owner, QStringLiteral("Sort indications"), SortIndicationControls(), 1);
+        dialog->setMinimumWidth(520);
+        return dialog;
+    }
+    case TFormKind::EnterMove: {
+        auto dialog = std::make_unique<TFormDialog>(owner, QStringLiteral("Enter move"),
+                                                    std::vector<TControlSpec>{{1009, K::Edit, "", 0, "", 1023}}, 1);
+        dialog->setMinimumWidth(320);
+        return dialog;
+    }
     case TFormKind::SaveRegister: {
         const TSaveRegisterDialogTexts t = SaveRegisterDialogTexts();
         const std::string size = t.m_sSizeLabel + " (" + t.m_sUnit + ")";

@@ -2,9 +2,12 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include "gui/find_dialog.h"
 #include "gui/form_dialog.h"
@@ -50,8 +53,19 @@ QString TQtUiPort::AskOpenFile(QWidget* owner, const QString& filter) {
     return QFileDialog::getOpenFileName(owner, QString(), QString(), filter);
 }
 
+QString WithDefaultSuffix(const QString& path, const QString& suffix) {
+    if (path.isEmpty() || suffix.isEmpty() || !QFileInfo(path).suffix().isEmpty()) return path;
+    return path + QLatin1Char('.') + suffix;
+}
+
 QString TQtUiPort::AskSaveFile(QWidget* owner, const QString& filter) {
-    return QFileDialog::getSaveFileName(owner, QString(), QString(), filter);
+    QFileDialog dialog(owner, QString(), QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // "CP Files (*.cp)": a name typed without an extension gets ".cp".
+    const QRegularExpressionMatch one = QRegularExpression(QStringLiteral("^[^(]*\\(\\*\\.(\\w+)\\)$")).match(filter);
+    if (one.hasMatch()) dialog.setDefaultSuffix(one.captured(1));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().front();
 }
 
 QString TQtUiPort::AskText(QWidget* owner, const QString& caption, const QString& prompt, const QStringList& items,
@@ -93,6 +107,31 @@ bool TQtUiPort::EditForm(QWidget* owner, TFormKind kind, TDialogForm& form, cons
     if (d->exec() != QDialog::Accepted) return false;
     form = d->Read();
     return true;
+}
+
+int TQtUiPort::PopupMenu(QWidget* owner, QPoint globalPos, const std::vector<TPopupItem>& items) {
+    QMenu menu(owner);
+    for (const TPopupItem& item : items) {
+        if (item.m_nId == 0) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* a = menu.addAction(item.m_sText);
+        a->setData(item.m_nId);
+        a->setEnabled(item.m_bEnabled);
+    }
+    const QAction* chosen = menu.exec(globalPos);
+    return chosen != nullptr ? chosen->data().toInt() : -1;
+}
+
+int TScriptedUiPort::PopupMenu(QWidget*, QPoint, const std::vector<TPopupItem>& items) {
+    m_vPopups.push_back(items);
+    if (m_popupChoices.empty()) return -1;
+    const int id = m_popupChoices.front();
+    m_popupChoices.pop_front();
+    for (const TPopupItem& item : items)
+        if (item.m_nId == id && item.m_bEnabled) return id;
+    return -1;
 }
 
 bool TScriptedUiPort::EditForm(QWidget*, TFormKind kind, TDialogForm& form, const TFormActions& actions) {

@@ -3,6 +3,7 @@
 // port: Qt's boxes at run time (texts always shown as plain text, since they
 // may come from files), a scripted double in tests so that no modal box
 // ever blocks a headless run.
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -18,6 +19,13 @@ struct TFindCriteria;
 enum class TAnswer { Ok, Cancel, Yes, No };
 enum class TBoxKind { Information, Warning, Question };
 
+// One item of a popup menu: its command id (0: a separator), text and state.
+struct TPopupItem {
+    int m_nId = 0;
+    QString m_sText;
+    bool m_bEnabled = true;
+};
+
 class TUiPort {
 public:
     virtual ~TUiPort() = default;
@@ -27,7 +35,8 @@ public:
     virtual TAnswer Ask(QWidget* owner, const QString& caption, const QString& text, std::vector<TAnswer> buttons) = 0;
     // Index into `choices`, -1 when cancelled.
     virtual int Choose(QWidget* owner, const QString& caption, const QString& text, const QStringList& choices) = 0;
-    // Empty when cancelled.
+    // Empty when cancelled. A save dialog whose filter names one extension
+    // gives it to a name typed without one.
     virtual QString AskOpenFile(QWidget* owner, const QString& filter) = 0;
     virtual QString AskSaveFile(QWidget* owner, const QString& filter) = 0;
     // An entry box with a drop-down list (the tag and variant-name boxes):
@@ -43,7 +52,14 @@ public:
     // One of the solver dialogs over `form` (read back on OK); false when
     // the user cancelled.
     virtual bool EditForm(QWidget* owner, TFormKind kind, TDialogForm& form, const TFormActions& actions) = 0;
+    // A popup menu at a point of the screen: the id of the item chosen, -1
+    // when it was dismissed.
+    virtual int PopupMenu(QWidget* owner, QPoint globalPos, const std::vector<TPopupItem>& items) = 0;
 };
+
+// A chosen file name without an extension gets `suffix` (as a save dialog
+// with a default extension gives it); a name with one is kept.
+QString WithDefaultSuffix(const QString& path, const QString& suffix);
 
 // Qt's dialogs.
 class TQtUiPort : public TUiPort {
@@ -58,6 +74,7 @@ public:
     bool EditFindCriteria(QWidget* owner, TFindCriteria& criteria, const QStringList& tags) override;
     void OpenUrl(const QUrl& url) override;
     bool EditForm(QWidget* owner, TFormKind kind, TDialogForm& form, const TFormActions& actions) override;
+    int PopupMenu(QWidget* owner, QPoint globalPos, const std::vector<TPopupItem>& items) override;
 };
 
 // Records what was shown and answers from queues (default: the first button).
@@ -89,5 +106,10 @@ public:
     std::deque<std::function<void(TDialogForm&)>> m_formEdits;
     std::vector<std::pair<TFormKind, TDialogForm>> m_vForms;  // the forms as the dialogs showed them
     bool EditForm(QWidget* owner, TFormKind kind, TDialogForm& form, const TFormActions& actions) override;
+    // PopupMenu: the menus shown, each answered by the next id of the queue
+    // (a disabled item cannot be chosen); none left: dismissed.
+    std::vector<std::vector<TPopupItem>> m_vPopups;
+    std::deque<int> m_popupChoices;
+    int PopupMenu(QWidget* owner, QPoint globalPos, const std::vector<TPopupItem>& items) override;
     bool WasShown(const QString& part) const;
 };

@@ -186,23 +186,68 @@ const TText RefutationsFoundSoFar{"Dotąd znalezione obalenia: ", "Refutations f
 const TText RemainingMovesTip{"Zaznacz, aby wyświetlać pozostałą ilość ruchów",
                               "Check this box to display remaining number of moves (instead of ordinal numbering)",
                               "Позначте, щоб показувати кількість ходів, що залишилися (замість порядкової нумерації)"};
+const TText SearchStoppedKeysSoFar{"Szukanie przerwane przez użytkownika - rozwiązania znalezione do tej chwili: ",
+                                   "Search stopped by user - solutions found until then: ",
+                                   "Пошук зупинено користувачем - розв'язки, знайдені до того часу: "};
+const TText SearchStoppedNoKey{"Szukanie przerwane przez użytkownika przed znalezieniem rozwiązania",
+                               "Search stopped by user before any solution was found",
+                               "Пошук зупинено користувачем до того, як знайдено розв'язок"};
+const TText AgreesWithStoredAnswer{" - zgodne z zapisanym rozwiązaniem", " - as the stored solution",
+                                   " - збігається із збереженим розв'язком"};
+const TText StoredAnswerIs{" - zapisane rozwiązanie: ", " - stored solution: ", " - збережений розв'язок: "};
+const TText ThreadsHelp{
+    "Kliknij przycisk z ikoną wątków u dołu, aby zmniejszyć liczbę wątków silnika, albo u góry, aby ją zwiększyć. "
+    "Liczba wątków jest pomarańczowa, gdy przekracza liczbę rdzeni procesora, czerwona, gdy przekracza liczbę rdzeni "
+    "i procesorów logicznych razem, a zielona, gdy jest mniejsza; wtedy lepszym narzędziem jest koligacja procesorów "
+    "(menu \"Priorytet\").\n\nOtwórz okno Opcje, aby zmienić także liczbę poziomów wielowątkowości (domyślnie "
+    "równolegle analizowane są tylko różne możliwości pierwszego ruchu, chyba że procesor ma co najmniej 6 rdzeni - "
+    "wtedy domyślnie wybierane są dwa poziomy wielowątkowości)",
+    "Click the button with the thread icon at its bottom to decrease number of engine threads or at its top in order "
+    "to increase number of engine threads.\n\nOpen Options dialog box to be able to change also number of levels of "
+    "multithreading (by default only various possibilities of the first move are analyzed in parallel, unless your "
+    "processor has at least 6 cores - in such case two levels of multithreading are selected by default)",
+    "Клацніть кнопку з піктограмою потоків унизу, щоб зменшити кількість потоків рушія, або вгорі, щоб її "
+    "збільшити.\n\nВідкрийте вікно Параметри, щоб змінити також кількість рівнів багатопотоковості (типово "
+    "паралельно аналізуються лише різні можливості першого ходу, якщо процесор не має щонайменше 6 ядер - тоді "
+    "типово вибираються два рівні багатопотоковості)"};
+const TText SearchCancelledInDialog{"Szukanie anulowane w oknie wyboru heurystyk",
+                                    "Search cancelled in the heuristics selection dialog",
+                                    "Пошук скасовано у вікні вибору евристик"};
 }  // namespace texts
 
 const std::vector<TText>& MenuTitles() {
+    // Each title's key letter is its own in every language (Alt+letter
+    // opens one menu); the Language title is the same in all three.
     static const std::vector<TText> titles = {
         {"&Plik", "&File", "&Файл"},
         {"P&ozycja", "&Position", "&Позиція"},
         {"P&roblem", "P&roblem", "&Задача"},
         {"&Widok", "&View", "&Вигляд"},
-        {"&Język/Language/Mова", "&Language/Język/Mова", "&Language/Język/Mова"},
-        {"&Wariant", "&Variant", "&Варіант"},
+        {"W&ariant", "Var&iant", "Ва&ріант"},
         {"&Zaawansowane", "&Advanced", "&Додатково"},
         {"Priory&tet", "Priori&ty", "Пріори&тет"},
-        {"Pomo&c", "&Help", "&Довідка"},
-        // Not on the bar: the first item of the Problem popup (kProblemTypePopup).
-        {"&Typ problemu", "Problem &type", "&Тип задачі"},
+        {"Pomo&c", "&Help", "Довід&ка"},
+        {"&Language/Język/Mова", "&Language/Język/Mова", "&Language/Język/Mова"},
     };
     return titles;
+}
+
+const TText& ProblemTypePopupTitle() {
+    static const TText title{"&Typ problemu", "Problem &type", "&Тип задачі"};
+    return title;
+}
+
+const TText& SolveCommandText(bool allSolutions, bool blackToMove) {
+    static const TText texts[4] = {
+        {"&Rozwiąż problem", "&Solve problem", "&Розв'язати задачу"},
+        {"Znajdź &wszystkie rozwiązania (prawy klawisz na przycisku Start)",
+         "Find &all solutions(right click on Start button)", "Знайти &всі розв'язки (права кнопка на кнопці Старт)"},
+        {"Znajdź najlepszą obronę &czarnych", "Find best defence for &black", "Знайти найкращий захист &чорних"},
+        {"Znajdź najlepszą obronę czarnych - dokładniejsze szukanie\tprawy klawisz",
+         "Find best defence for black - more &thorough search\tright mouseclick",
+         "Знайти найкращий захист чорних - &ретельніший пошук\tправа кнопка"},
+    };
+    return texts[(blackToMove ? 2 : 0) + (allSolutions ? 1 : 0)];
 }
 
 const std::vector<TMenuCommand>& MenuCommands() {
@@ -227,8 +272,16 @@ const std::vector<TMenuCommand>& MenuCommands() {
                   "Увімкнути/вимкнути режим розстановки позиції"}, "", false},
         {208, 1, {"Cofnij ostatnią zmianę", "Undo last change", "Скасувати останню зміну"}, "Ctrl+Z", false},
         {209, 1, {"Ponów ostatnią zmianę", "Redo last change", "Повторити останню зміну"}, "Ctrl+Y", false},
-        {210, 1, {"Zwiększ liczbę ruchów (#n)", "Increase stipulation (#n)", "Збільшити умову (#n)"}, "", false},
-        {211, 1, {"Zmniejsz liczbę ruchów (#n)", "Decrease stipulation (#n)", "Зменшити умову (#n)"}, "", false},
+        {210, 1, {"Zwiększ liczbę ruchów (#n)\tKliknij strzałkę w górę", "Increase stipulation (#n)\tClick arrow up",
+                  "Збільшити умову (#n)\tКлацніть стрілку вгору"}, "", false},
+        {211, 1, {"Zmniejsz liczbę ruchów (#n)\tKliknij strzałkę w dół", "Decrease stipulation (#n)\tClick arrow down",
+                  "Зменшити умову (#n)\tКлацніть стрілку вниз"}, "", false},
+        {212, 1, {"Zwiększ liczbę ruchów (#n) o 10\tPrawy klawisz na strzałce w górę",
+                  "Increase stipulation (#n) by 10\tRight click arrow up",
+                  "Збільшити умову (#n) на 10\tПрава кнопка на стрілці вгору"}, "", false},
+        {213, 1, {"Zmniejsz liczbę ruchów (#n) o 10\tPrawy klawisz na strzałce w dół",
+                  "Decrease stipulation (#n) by 10\tRight click arrow down",
+                  "Зменшити умову (#n) на 10\tПрава кнопка на стрілці вниз"}, "", false},
         {132, 1, {"Kopiuj problem", "Copy problem", "Копіювати задачу"}, "Ctrl+C", false},
         {298, 1, {"Kopiuj problem bez wariantów", "Copy problem without variants", "Копіювати задачу без варіантів"},
          "", false},
@@ -263,8 +316,9 @@ const std::vector<TMenuCommand>& MenuCommands() {
         {141, 2, {"Znajdź &wszystkie rozwiązania (prawy klawisz na przycisku Start)",
                   "Find &all solutions(right click on Start button)",
                   "Знайти &всі розв'язки (права кнопка на кнопці Старт)"}, "Shift+F5", false},
-        {164, 2, {"Rozwiąż i pokaż cały wariant &główny", "Solve and show whole main &variant",
-                  "Розв'язати й показати весь основний &варіант"}, "Alt+F5", false},
+        {164, 2, {"Rozwiąż i pokaż cały wariant &główny\tAlt+F5 lub środkowy klawisz",
+                  "Solve and show whole main &variant\tAlt+F5 or middle-click",
+                  "Розв'язати й показати весь основний &варіант\tAlt+F5 або середня кнопка"}, "Alt+F5", false},
         {142, 2, {"&Zatrzymaj rozwiązywanie", "&Stop solving", "&Зупинити розв'язування"}, "", false},
         {143, 2, {"&Pauza (prawy klawisz)", "&Pause (right click)", "&Пауза (права кнопка)"}, "", false},
         {144, 2, {"&Wznów rozwiązywanie", "&Resume solving", "&Відновити розв'язування"}, "", false},
@@ -277,6 +331,9 @@ const std::vector<TMenuCommand>& MenuCommands() {
          "Ctrl+Home", false},
         {160, 2, {"Przejdź do &ostatniego problemu", "Go to &last problem", "Перейти до &останньої задачі"},
          "Ctrl+End", false},
+        {154, 2, {"Wybierz numer problemu...", "Select problem number...", "Вибрати номер задачі..."}, "Ctrl+G", false},
+        {155, 2, {"Wybierz problem z listy...", "Select problem from list...", "Вибрати задачу зі списку..."},
+         "Ctrl+Shift+G", false},
         {167, 2, {"Przejdź do poprzednio oglądanego problemu", "Go to previously viewed problem",
                   "Перейти до попередньо переглянутої задачі"}, "Ctrl+-", false},
         {168, 2, {"Powrót z Ctrl-Minus", "Return from Ctrl-Minus", "Повернутися з Ctrl-Minus"}, "Ctrl++", false},
@@ -289,110 +346,110 @@ const std::vector<TMenuCommand>& MenuCommands() {
         {162, 2, {"Usuń tag z bieżącego problemu...", "Remove tag from current problem...",
                   "Вилучити тег із поточної задачі..."}, "Ctrl+Shift+T", false},
         {325, 2, {"Edytuj opis problemu...", "Edit problem description...", "Редагувати опис задачі..."}, "", false},
-        {176, 2, {"Dodaj/edytuj &komentarz do ostatniego ruchu", "Add/edit &comment to last move",
-                  "Додати/змінити &коментар до останнього ходу"}, "", false},
+        {176, 2, {"Dodaj/edytuj &komentarz do ostatniego ruchu\tprawy klawisz", "Add/edit &comment to last move\tright mouseclick",
+                  "Додати/змінити &коментар до останнього ходу\tправа кнопка"}, "", false},
 
         {190, 3, {"&Obróć widok szachownicy", "&Rotate chessboard view", "&Повернути вигляд дошки"}, "", true},
         {192, 3, {"&Powiększ/zmniejsz obszar informacji o postępie", "&Enlarge/minimize progress information area",
                   "&Збільшити/зменшити область інформації про поступ"}, "", true},
 
         // The language items read the same in every language.
-        {285, 4, {"&Polski", "&Polski", "&Polski"}, "", true},
-        {286, 4, {"&English", "&English", "&English"}, "", true},
-        {287, 4, {"Українськ&а", "Українськ&а", "Українськ&а"}, "", true},
+        {285, 8, {"&Polski", "&Polski", "&Polski"}, "", true},
+        {286, 8, {"&English", "&English", "&English"}, "", true},
+        {287, 8, {"Українськ&а", "Українськ&а", "Українськ&а"}, "", true},
 
-        {270, 5, {"Zapisz ruchy jako wariant główny", "Save moves as main variant", "Зберегти ходи як основний варіант"},
+        {270, 4, {"Zapisz ruchy jako wariant główny", "Save moves as main variant", "Зберегти ходи як основний варіант"},
          "", false},
-        {271, 5, {"Zapisz ruchy jako wariant...", "Save moves as variant...", "Зберегти ходи як варіант..."}, "", false},
-        {274, 5, {"Pokaż wariant główny", "Show main variant", "Показати основний варіант"}, "", false},
-        {275, 5, {"Animuj wariant główny", "Animate main variant", "Анімувати основний варіант"}, "", false},
-        {276, 5, {"Pokaż wariant...", "Show variant...", "Показати варіант..."}, "", false},
-        {277, 5, {"Animuj wariant...", "Animate variant...", "Анімувати варіант..."}, "", false},
-        {278, 5, {"Zatrzymaj animację wariantu", "Stop variant animation", "Зупинити анімацію варіанта"}, "", false},
-        {279, 5, {"Zmień nazwę tego wariantu...", "Rename this variant...", "Перейменувати цей варіант..."}, "", false},
-        {280, 5, {"Usuń wariant...", "Remove variant...", "Вилучити варіант..."}, "", false},
-        {214, 5, {"Kopiuj warianty", "Copy variants", "Копіювати варіанти"}, "", false},
-        {216, 5, {"Kopiuj warianty (notacja skrócona)", "Copy variants (short notation)",
+        {271, 4, {"Zapisz ruchy jako wariant...", "Save moves as variant...", "Зберегти ходи як варіант..."}, "", false},
+        {274, 4, {"Pokaż wariant główny", "Show main variant", "Показати основний варіант"}, "", false},
+        {275, 4, {"Animuj wariant główny", "Animate main variant", "Анімувати основний варіант"}, "", false},
+        {276, 4, {"Pokaż wariant...", "Show variant...", "Показати варіант..."}, "", false},
+        {277, 4, {"Animuj wariant...", "Animate variant...", "Анімувати варіант..."}, "", false},
+        {278, 4, {"Zatrzymaj animację wariantu", "Stop variant animation", "Зупинити анімацію варіанта"}, "", false},
+        {280, 4, {"Usuń wariant...", "Remove variant...", "Вилучити варіант..."}, "", false},
+        {214, 4, {"Kopiuj warianty", "Copy variants", "Копіювати варіанти"}, "", false},
+        {216, 4, {"Kopiuj warianty (notacja skrócona)", "Copy variants (short notation)",
                   "Копіювати варіанти (скорочена нотація)"}, "", false},
 
-        {677, 6, {"Wybierz &heurystyki i znajdź rozwiązanie", "Select &heuristics and find solution",
+        {677, 5, {"Wybierz &heurystyki i znajdź rozwiązanie", "Select &heuristics and find solution",
                   "Вибрати &евристики й знайти розв'язок"}, "Ctrl+F5", false},
-        {679, 6, {"Wybierz heurystyki i znajdź wszystkie rozwiązania", "Select heuristics and find all solutions",
+        {679, 5, {"Wybierz heurystyki i znajdź wszystkie rozwiązania", "Select heuristics and find all solutions",
                   "Вибрати евристики й знайти всі розв'язки"}, "Ctrl+Shift+F5", false},
-        {171, 6, {"Wskazówki &sortowania...", "Sort &indications...", "Вказівки &сортування..."}, "Ctrl+W", false},
-        {170, 6, {"&Opcje", "&Options", "&Параметри"}, "", false},
-        {223, 6, {"Pokaż ustawienia bieżącej analizy", "Show settings of current analysis",
+        {171, 5, {"Wskazówki &sortowania...", "Sort &indications...", "Вказівки &сортування..."}, "Ctrl+W", false},
+        {170, 5, {"&Opcje", "&Options", "&Параметри"}, "", false},
+        {223, 5, {"Pokaż ustawienia bieżącej analizy", "Show settings of current analysis",
                   "Показати налаштування поточного аналізу"}, "", false},
-        {163, 6, {"Dołącz zestaw tagów z innego pliku .cp...", "Append set of tags from other .cp file...",
+        {163, 5, {"Dołącz zestaw tagów z innego pliku .cp...", "Append set of tags from other .cp file...",
                   "Додати набір тегів з іншого файлу .cp..."}, "", false},
-        {218, 6, {"Sprawdź, czy kody FEN z wybranego pliku są w bieżącym pliku...",
+        {218, 5, {"Sprawdź, czy kody FEN z wybranego pliku są w bieżącym pliku...",
                   "Check whether FEN codes of a chosen text file exist in the current file...",
                   "Перевірити, чи є коди FEN вибраного файлу в поточному файлі..."}, "", false},
-        {178, 6, {"Zapisz rejestr tymczasowy bieżącego problemu", "Save temporary register of current problem",
+        {178, 5, {"Zapisz rejestr tymczasowy bieżącego problemu", "Save temporary register of current problem",
                   "Зберегти тимчасовий регістр поточної задачі"}, "", false},
-        {193, 6, {"Zapisz rejestr tymczasowy bieżącego problemu jako...",
+        {193, 5, {"Zapisz rejestr tymczasowy bieżącego problemu jako...",
                   "Save temporary register of current problem as...",
                   "Зберегти тимчасовий регістр поточної задачі як..."}, "", false},
-        {179, 6, {"Wczytaj rejestr tymczasowy bieżącego problemu z domyślnego pliku",
+        {179, 5, {"Wczytaj rejestr tymczasowy bieżącego problemu z domyślnego pliku",
                   "Read temporary register of current problem from default file",
                   "Прочитати тимчасовий регістр поточної задачі з типового файлу"}, "", false},
-        {194, 6, {"Wczytaj rejestr tymczasowy z pliku...", "Read temporary register from file...",
+        {194, 5, {"Wczytaj rejestr tymczasowy z pliku...", "Read temporary register from file...",
                   "Прочитати тимчасовий регістр з файлу..."}, "", false},
-        {177, 6, {"Wyczyść rejestr tymczasowy bieżącego problemu", "Clear temporary register of current problem",
+        {177, 5, {"Wyczyść rejestr tymczasowy bieżącego problemu", "Clear temporary register of current problem",
                   "Очистити тимчасовий регістр поточної задачі"}, "", false},
-        {149, 6, {"Pomiń analizę bieżącego ruchu i przejdź do &następnego",
+        {149, 5, {"Pomiń analizę bieżącego ruchu i przejdź do &następnego",
                   "Skip analysis of current move and go to the &next one",
                   "Пропустити аналіз поточного ходу й перейти до &наступного"}, "", false},
-        {183, 6, {"Pokaż &id bieżącej pozycji i skopiuj je do schowka",
+        {183, 5, {"Pokaż &id bieżącej pozycji i skopiuj je do schowka",
                   "Display &id of current position and copy it to clipboard",
                   "Показати &id поточної позиції й скопіювати його в буфер обміну"}, "", false},
-        {184, 6, {"Uruchom test regresyjny (rozwiąż wszystkie problemy w bieżącym pliku)",
+        {184, 5, {"Uruchom test regresyjny (rozwiąż wszystkie problemy w bieżącym pliku)",
                   "Run regression test (solve all problems in the current file)",
                   "Запустити регресійний тест (розв'язати всі задачі поточного файлу)"}, "", false},
-        {215, 6, {"Uruchom szybki test regresyjny (każdy problem rozwiązuj nie dłużej niż 64 s)",
+        {215, 5, {"Uruchom szybki test regresyjny (każdy problem rozwiązuj nie dłużej niż 64 s)",
                   "Run quick regression test (solve single problem for no longer than 64 sec.)",
                   "Запустити швидкий регресійний тест (кожну задачу розв'язувати не довше 64 с)"}, "", false},
-        {180, 6, {"Pokaż bieżący stan rejestru globalnego (dane prekalkulowane w pamięci)",
+        {180, 5, {"Pokaż bieżący stan rejestru globalnego (dane prekalkulowane w pamięci)",
                   "Display current status of global register (precalculated data in memory)",
                   "Показати поточний стан глобального регістру (попередньо обчислені дані в пам'яті)"}, "", false},
-        {189, 6, {"Sprawdź pliki danych prekalkulowanych (rejestr globalny) na dysku",
+        {189, 5, {"Sprawdź pliki danych prekalkulowanych (rejestr globalny) na dysku",
                   "Verify files of precalulcated data (global register) on disk",
                   "Перевірити файли попередньо обчислених даних (глобальний регістр) на диску"}, "", false},
-        {199, 6, {"Sprawdź pliki danych prekalkulowanych na dysku - wznów od typu bieżącej pozycji",
+        {199, 5, {"Sprawdź pliki danych prekalkulowanych na dysku - wznów od typu bieżącej pozycji",
                   "Verify files of precalulcated data on disk - resume from cur.pos.type",
                   "Перевірити файли попередньо обчислених даних на диску - продовжити з типу поточної позиції"},
          "", false},
-        {173, 6, {"Pokaż &maks. #n dla pozycji tego typu + następna pozycja",
+        {173, 5, {"Pokaż &maks. #n dla pozycji tego typu + następna pozycja",
                   "Show &max #n for positions of this type + next position",
                   "Показати &макс. #n для позицій цього типу + наступна позиція"}, "Ctrl+M", false},
-        {174, 6, {"Pokaż maks. #n dla pozycji tego typu - poprzednia pozycja",
+        {174, 5, {"Pokaż maks. #n dla pozycji tego typu - poprzednia pozycja",
                   "Show max #n for positions of this type - previous position",
                   "Показати макс. #n для позицій цього типу - попередня позиція"}, "Ctrl+Shift+M", false},
-        {175, 6, {"&Informacje o pozycji", "&Information about position", "&Інформація про позицію"}, "Ctrl+I", false},
-        {205, 6, {"Wklej pozycję tego typu według indeksu", "Paste position of this type by index",
+        {175, 5, {"&Informacje o pozycji", "&Information about position", "&Інформація про позицію"}, "Ctrl+I", false},
+        {205, 5, {"Wklej pozycję tego typu według indeksu", "Paste position of this type by index",
                   "Вставити позицію цього типу за індексом"}, "", false},
-        {182, 6, {"Poprzednia pozycja tego typu", "Previous position of this type", "Попередня позиція цього типу"},
+        {182, 5, {"Poprzednia pozycja tego typu", "Previous position of this type", "Попередня позиція цього типу"},
          "Ctrl+Shift+P", false},
-        {181, 6, {"Następna pozycja tego typu", "Next position of this type", "Наступна позиція цього типу"},
+        {181, 5, {"Następna pozycja tego typu", "Next position of this type", "Наступна позиція цього типу"},
          "Ctrl+Shift+N", false},
-        {188, 6, {"Sprawdź poprawność wygenerowanych danych prekalkulowanych (Nalimov) dla tego typu pozycji",
+        {188, 5, {"Sprawdź poprawność wygenerowanych danych prekalkulowanych (Nalimov) dla tego typu pozycji",
                   "Verify correctness of generated precalculated data (Nalimov) for this position type",
                   "Перевірити правильність згенерованих попередньо обчислених даних (Nalimov) для цього типу позиції"},
          "", false},
-        {206, 6, {"Sprawdź poprawność częściowo wygenerowanych danych prekalkulowanych dla tego typu pozycji",
+        {206, 5, {"Sprawdź poprawność częściowo wygenerowanych danych prekalkulowanych dla tego typu pozycji",
                   "Verify correctness of partially generated precalculated data for this position type",
                   "Перевірити правильність частково згенерованих попередньо обчислених даних для цього типу позиції"},
          "", false},
-        {172, 6, {"&Prekalkuluj dane (tablice Nalimova) dla tego typu pozycji",
+        {172, 5, {"&Prekalkuluj dane (tablice Nalimova) dla tego typu pozycji",
                   "&Precalculate data (Nalimov tablebases) for this position type",
                   "&Попередньо обчислити дані (таблиці Nalimov) для цього типу позиції"}, "", false},
-        {200, 7, {"&Wysoki", "&High", "&Високий"}, "", true},
-        {201, 7, {"&Powyżej normalnego", "&Above normal", "&Вище звичайного"}, "", true},
-        {202, 7, {"&Normalny", "&Normal", "&Звичайний"}, "", true},
-        {203, 7, {"Poniżej &normalnego (zalecane)", "&Below normal (recommended)", "&Нижче звичайного (рекомендовано)"},
+        {200, 6, {"&Wysoki", "&High", "&Високий"}, "", true},
+        {201, 6, {"&Powyżej normalnego", "&Above normal", "&Вище звичайного"}, "", true},
+        {202, 6, {"&Normalny", "&Normal", "&Звичайний"}, "", true},
+        {203, 6, {"Poniżej &normalnego (zalecane)", "&Below normal (recommended)", "&Нижче звичайного (рекомендовано)"},
          "", true},
-        {204, 7, {"&Niski", "&Low", "&Низький"}, "", true},
-        {185, 8, {"&O programie", "&About", "&Про програму"}, "", false},
+        {204, 6, {"&Niski", "&Low", "&Низький"}, "", true},
+        {165, 7, {"&Wątki...", "&Threads...", "&Потоки..."}, "", false},
+        {185, 7, {"&O programie", "&About", "&Про програму"}, "", false},
     };
     return commands;
 }

@@ -59,6 +59,14 @@ extern const TText NoDataInTemporaryRegister;
 extern const TText WaitText, GameThreadCompleted, NoMoveFoundOfProblem, MoveMadeOfProblem;
 extern const TText ThreadCompletedWithError, BecauseOfError, AnErrorHasOccurred;
 extern const TText RefutationsFoundSoFar;
+// A start-position search that did not run to its end: stopped by the user
+// (with the keys found until then, or none), or cancelled in the
+// heuristics dialog.
+extern const TText SearchStoppedKeysSoFar, SearchStoppedNoKey, SearchCancelledInDialog;
+// After a finished search of a problem with a stored answer: it agrees, or
+// the stored keys follow.
+extern const TText AgreesWithStoredAnswer, StoredAnswerIs;
+extern const TText ThreadsHelp;  // the help of the threads button (Help menu)
 }  // namespace texts
 
 // One command of the menus: its id, popup position in the menu bar, texts
@@ -71,8 +79,14 @@ struct TMenuCommand {
     bool m_bCheckable;
 };
 const std::vector<TMenuCommand>& MenuCommands();
-// The popup of the problem types (195-197), shown inside the Problem popup.
-constexpr int kProblemTypePopup = 9;
-// Titles of the popups of the menu bar by position (the Language popup keeps
+// Titles of the popups of the menu bar by position: File, Position,
+// Problem, View, Variant, Advanced, Priority, Help, Language (which keeps
 // its three-language title).
 const std::vector<TText>& MenuTitles();
+// The popup of the problem types (195-197): not on the bar but the first
+// item of the Problem popup; its popup position follows the bar's popups.
+constexpr int kProblemTypePopup = 9;
+const TText& ProblemTypePopupTitle();
+// The texts of the two Solve items: for White's mate, or for Black's best
+// defence when Black is to move in the shown position.
+const TText& SolveCommandText(bool allSolutions, bool blackToMove);

@@ -412,9 +412,11 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     // The global register's memory budget needs nothing per run: it follows
     // MaxMemRatioForPrecalculatedData (GetGlobalRegisterSettings).
 
-    // Threads of the run: the problem's (its THREADS clause or what the
-    // caller set); one thread runs the single-thread run.
-    problem.m_byThreadCount = problem.m_byThreads > 1 ? problem.m_byThreads : 1;
+    // Threads of the run: the problem's THREADS clause, else what the caller
+    // set for this run (the window's threads box); one thread runs the
+    // single-thread run.
+    const uint8_t chosen = problem.m_byThreads != 0 ? problem.m_byThreads : problem.m_byThreadCount;
+    problem.m_byThreadCount = chosen > 1 ? chosen : 1;
     problem.m_byEngineThreads = 0;
     const uint8_t ownThreads = problem.m_byThreadCount;
     // A thread count the engine forces lowers the levels for this run only.

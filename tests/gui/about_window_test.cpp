@@ -1,5 +1,7 @@
 // The About window (grabbed and probed, its links opened through the port,
 // closed by Escape) and the links of a description in the title bar.
+#include <QTimer>
+
 #include "gui/about_window.h"
 #include "gui/server_messages.h"
 #include "gui/window_fixture.h"
@@ -34,6 +36,30 @@ TEST_F(About, ShowsTheTextAndOpensItsLinks) {
     EXPECT_EQ(port->m_vOpenedUrls[0].scheme(), QStringLiteral("https"));
     QTest::keyClick(about, Qt::Key_Escape);
     EXPECT_TRUE(WaitUntil([&] { return window->AboutWindow() == nullptr; }));
+}
+
+// The About window and the message boxes open over the main window.
+TEST_F(About, AboutAndBoxesOpenOverTheWindow) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    window->move(300, 200);
+    QTest::qWait(50);
+    const QRect main = window->frameGeometry();
+    window->RunCommand(185);
+    QWidget* about = window->AboutWindow();
+    ASSERT_NE(about, nullptr);
+    EXPECT_LE((about->frameGeometry().center() - main.center()).manhattanLength(), 40) << about->x() << "," << about->y();
+    about->close();
+    // A box of the window's port is centred over its owner.
+    QPoint boxCentre(-1, -1);
+    QTimer::singleShot(100, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            boxCentre = box->geometry().center();
+            box->close();
+        }
+    });
+    TQtUiPort().ShowMessage(window.get(), QStringLiteral("Information"), QStringLiteral("Error opening file: x"),
+                            TBoxKind::Warning);
+    EXPECT_LE((boxCentre - main.center()).manhattanLength(), 80) << boxCentre.x() << "," << boxCentre.y();
 }
 
 TEST_F(About, DescriptionReferencesOpenTheirRecords) {

@@ -404,6 +404,28 @@ TEST_F(RegisterToolRuns, LongToolsRunOnTheirOwnThreadAndStop) {
     }
 }
 
+// The progress panel's menu and its skip commands act on a search's
+// analysis: a register tool's run has none, so they leave the tool alone.
+TEST_F(RegisterToolRuns, TheProgressPanelMenuLeavesATool) {
+    window->RunCommand(188);
+    ASSERT_TRUE(window->IsRegisterToolRunning());
+    ASSERT_TRUE(WaitUntil([&] { return tools.m_bEntered.load(); }));
+    ProgramOptions().EnableManualEngineControl = true;
+    TProgressLine line;
+    line.m_shHalfMove = 2;
+    port->m_popupChoices.push_back(251);
+    window->ShowProgressPanelMenu(QPoint(10, 10), line);
+    EXPECT_TRUE(port->m_vPopups.empty()) << "no menu of the tool's run";
+    port->m_popupChoices.clear();
+    window->SkipAnalysedMoveCommand(0, RUN_STATE_ALL_THREADS, 0, 1);
+    ProgramOptions().EnableManualEngineControl = false;
+    EXPECT_EQ(window->Session().CurrentProblem()->GetRunState(), RUN_STATE_RUNNING) << "no skip reached the tool";
+    QSignalSpy finished(window.get(), &TMainWindow::registerToolFinished);
+    window->RunCommand(142);
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    EXPECT_TRUE(port->WasShown(QStringLiteral("Cancelled")));
+}
+
 TEST_F(RegisterToolRuns, WhatEachCommandAsksOf) {
     struct Case {
         int command;

@@ -13,6 +13,7 @@
 
 #include "gui/board_painter.h"
 #include "gui/window_fixture.h"
+#include "gui/window_texts.h"
 #include "problems/problem_file.h"
 #include "problems/text_encoding.h"
 #include "problems/variants.h"
@@ -238,6 +239,63 @@ TEST_F(Collection, APastedPositionIsAChangeThatCanBeUndone) {
     EXPECT_FALSE(window->IsCurrentProblemChanged());
 }
 
+TEST(SaveDialog, ANameWithoutExtensionGetsTheDefaultOne) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/tmp/mycopy2", "/tmp/mycopy2.cp"}, {"/tmp/mycopy2.cp", "/tmp/mycopy2.cp"},
+        {"/tmp/notes.txt", "/tmp/notes.txt"}, {"/tmp/v1.d/name", "/tmp/v1.d/name.cp"}, {"", ""}};
+    for (const auto& [typed, saved] : cases)
+        EXPECT_EQ(WithDefaultSuffix(QString::fromUtf8(typed), QStringLiteral("cp")), QString::fromUtf8(saved)) << typed;
+}
+
+// Save as and New file write a .cp file when the name is typed without one,
+// so that the Open dialog (which lists *.cp) finds it again.
+TEST_F(Collection, SaveAsAndNewFileAddTheCollectionExtension) {
+    Load(Records);
+    port->m_files.push_back(QString::fromStdString((dir / "mycopy2").string()));
+    window->RunCommand(124);
+    EXPECT_TRUE(std::filesystem::exists(dir / "mycopy2.cp"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "mycopy2"));
+    EXPECT_EQ(window->FilePath(), dir / "mycopy2.cp");
+    port->m_files.push_back(QString::fromStdString((dir / "fresh").string()));
+    window->RunCommand(125);
+    EXPECT_EQ(window->FilePath(), dir / "fresh.cp");
+}
+
+// Started without a file, the window shows a new problem in the default
+// collection and writes that file only when something is saved.
+TEST_F(Collection, DefaultFileIsWrittenByTheFirstSaveOnly) {
+    const auto path = dir / "myChessProblems.cp";
+    QSignalSpy loaded(window.get(), &TMainWindow::loadingFinished);
+    window->StartLoading(path, true);
+    ASSERT_TRUE(loaded.wait(kDeadlineMs));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(window->FilePath(), path);
+    EXPECT_FALSE(port->WasShown(QStringLiteral("Error opening file")));
+    ASSERT_EQ(window->Session().Collection().m_mapProblems.size(), 1u) << "the new problem is shown";
+    ASSERT_TRUE(window->SaveProblemFileCommand());
+    EXPECT_NE(Slurp(path).find("4k3/8/8/8/8/8/8/4K3"), std::string::npos) << Slurp(path);
+}
+
+// A paste over a composed position is one undo step and an unsaved change.
+TEST_F(Collection, PasteIsUndoneAndRedoneAndCountsAsAChange) {
+    Load(Records);
+    LeaveSetup();
+    QGuiApplication::clipboard()->setText(QStringLiteral("8/8/8/8/8/4k3/8/K1R5 w - - 0 1"));
+    window->RunCommand(133);
+    EXPECT_EQ(Problem(1).GetRootBoard()->m_aBoard[Sq("c1")], WHITE_ROOK);
+    EXPECT_TRUE(window->Action(208)->isEnabled()) << "Undo follows the paste";
+    EXPECT_TRUE(window->IsCurrentProblemChanged());
+    EXPECT_TRUE(window->Action(123)->isEnabled()) << "and Save";
+    window->RunCommand(208);
+    EXPECT_EQ(Problem(1).GetRootBoard()->m_aBoard[Sq("a1")], WHITE_ROOK);
+    EXPECT_EQ(Problem(1).GetRootBoard()->m_aBoard[Sq("c1")], NO_PIECE);
+    EXPECT_EQ(At("a1"), WHITE_ROOK) << "the board shows the restored position";
+    EXPECT_FALSE(window->IsCurrentProblemChanged());
+    ASSERT_TRUE(window->Action(209)->isEnabled());
+    window->RunCommand(209);
+    EXPECT_EQ(Problem(1).GetRootBoard()->m_aBoard[Sq("c1")], WHITE_ROOK);
+}
+
 TEST_F(Collection, PastedDiagramPictureBecomesTheStartPosition) {
     Load(Records);
     LeaveSetup();
@@ -357,6 +415,29 @@ TEST_F(Collection, LeavingAnEditedProblemAsksFirst) {
     EXPECT_TRUE(port->m_vShown.empty());
 }
 
+// The jump to a problem by its number (the problem selector) asks about
+// unsaved changes as every other way to another problem does.
+TEST_F(Collection, JumpingToAProblemAsksFirst) {
+    Load(Records);
+    LeaveSetup();
+    Problem(1).m_wsDescription = L"edited";
+    port->m_answers.push_back(TAnswer::Cancel);
+    window->NavigateToProblem(3);
+    EXPECT_TRUE(port->WasShown(QStringLiteral("There are changes in the current problem.\nDo you want to save them?")));
+    EXPECT_EQ(window->Session().CurrentId(), 1u);
+    port->m_answers.push_back(TAnswer::No);
+    window->NavigateToProblem(3);
+    EXPECT_EQ(window->Session().CurrentId(), 3u);
+    EXPECT_NE(Problem(1).m_wsDescription, L"edited");
+    // A new problem left with No is dropped and the jump ends there.
+    window->RunCommand(147);
+    ASSERT_EQ(window->Session().CurrentId(), 4u);
+    port->m_answers.push_back(TAnswer::No);
+    window->NavigateToProblem(1);
+    EXPECT_EQ(window->Session().Collection().m_mapProblems.count(4), 0u);
+    EXPECT_EQ(window->Session().CurrentId(), 3u);
+}
+
 // A new problem left with No is dropped: the last problem is shown, the
 // history no longer names it, and the command that asked stops.
 TEST_F(Collection, ANewProblemLeftWithNoIsDropped) {
@@ -420,6 +501,28 @@ TEST_F(Collection, ProblemTypeCommands) {
     EXPECT_EQ(Problem(1).m_byType, PROBLEM_DIRECT_MATE);
     EXPECT_EQ(Problem(1).m_shPlies, 3);
     EXPECT_EQ(window->Session().DisplayedBoard()->m_shPliesLeft, 3);
+}
+
+// The problem-type popup stays the first item of the Problem menu in every
+// language, with its own title, however the menu bar wraps; it is never a
+// menu of the bar itself.
+TEST_F(Collection, TheProblemTypePopupStaysInTheProblemMenu) {
+    Load(Records);
+    QMenu* types = qobject_cast<QMenu*>(window->Action(195)->parent());
+    ASSERT_NE(types, nullptr);
+    for (int language : {0, 2, 1}) {
+        window->RunCommand(285 + language);
+        EXPECT_EQ(types->title(), QString::fromUtf8(SelectLanguageText(ProblemTypePopupTitle(), language)));
+        const QString problemTitle = QString::fromUtf8(SelectLanguageText(MenuTitles()[2], language));
+        QMenu* problemMenu = nullptr;
+        for (QMenuBar* row : window->MenuRows())
+            for (QAction* a : row->actions()) {
+                EXPECT_NE(a->menu(), types) << "on the bar in language " << language;
+                if (a->menu() != nullptr && a->menu()->title() == problemTitle) problemMenu = a->menu();
+            }
+        ASSERT_NE(problemMenu, nullptr) << language;
+        EXPECT_EQ(problemMenu->actions().first()->menu(), types) << language;
+    }
 }
 
 // A move's comment by its place in the line (the move's context menu): a

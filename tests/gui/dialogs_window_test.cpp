@@ -2,13 +2,19 @@
 // search (once per run, from the solving thread through the bridge), the
 // options and the sort indications, and PNG grabs of the two big dialogs.
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 
 #include "gui/form_dialog.h"
 #include "gui/options_form.h"
 #include "gui/solver_dialogs.h"
 #include "core/special_heuristic.h"
 #include "gui/heuristics_form.h"
+#include "gui/entry_forms.h"
 #include "gui/window_fixture.h"
 #include "problems/board_fixture.h"
 
@@ -26,6 +32,29 @@ protected:
         return n;
     }
 };
+
+// The widget that holds a dialog's fields: its scroll area's on a screen too
+// small for them, else the dialog.
+QWidget* Fields(TFormDialog& dialog) {
+    auto* scroll = dialog.findChild<QScrollArea*>(QStringLiteral("fields"));
+    return scroll != nullptr ? scroll->widget() : &dialog;
+}
+
+// The dialog of `kind` over the form its command shows.
+std::unique_ptr<TFormDialog> FilledDialog(TFormKind kind, int language) {
+    auto dialog = MakeSolverDialog(nullptr, kind, language);
+    static TBoardFixture f("kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1");
+    TProgramOptions options;
+    TChessProblem problem;
+    switch (kind) {
+    case TFormKind::Heuristics: dialog->Write(FillHeuristicsForm(f.board)); break;
+    case TFormKind::Options: dialog->Write(FillOptionsForm(options, uint64_t(16) << 30, language)); break;
+    case TFormKind::SortIndications: dialog->Write(FillSortIndicationsForm(problem)); break;
+    case TFormKind::EnterMove:
+    case TFormKind::SaveRegister: break;
+    }
+    return dialog;
+}
 
 // Pixels of a widget's rectangle in a grab that differ from `background`.
 int Ink(const QImage& image, const QRect& r, QColor background) {
@@ -60,6 +89,7 @@ TEST_F(Dialogs, CancelInTheHeuristicsDialogStopsTheRun) {
     EXPECT_EQ(FormsShown(TFormKind::Heuristics), 1u);
     EXPECT_TRUE(window->Session().IsAtStart()) << "the stopped run played no key";
     EXPECT_FALSE(port->WasShown(QStringLiteral("Not found any solutions")));
+    EXPECT_EQ(window->StatusText(), QStringLiteral("Search cancelled in the heuristics selection dialog"));
 }
 
 TEST_F(Dialogs, OptionsRefuseThenApplyAndSave) {
@@ -97,12 +127,14 @@ TEST(DialogGrabs, HeuristicsAndOptionsDialogs) {
     auto heuristics = MakeSolverDialog(nullptr, TFormKind::Heuristics, 1);
     heuristics->Write(FillHeuristicsForm(f.board));
     heuristics->adjustSize();
-    QImage image = heuristics->grab().toImage();
+    // On a small screen the fields scroll: their whole area is grabbed then.
+    QWidget* fields = Fields(*heuristics);
+    QImage image = fields->grab().toImage();
     SavePng(image, "heuristics_dialog");
     auto* kingsNear = heuristics->findChild<QCheckBox*>(QStringLiteral("c1050"));
     ASSERT_NE(kingsNear, nullptr);
     EXPECT_TRUE(kingsNear->isChecked());
-    const QRect box(kingsNear->mapTo(heuristics.get(), QPoint(0, 0)), kingsNear->size());
+    const QRect box(kingsNear->mapTo(fields, QPoint(0, 0)), kingsNear->size());
     EXPECT_GT(Ink(image, box, image.pixelColor(box.right(), box.top())), 20) << "the check box and its label are drawn";
     EXPECT_EQ(heuristics->windowTitle(), QStringLiteral("Selection of heuristics"));
 
@@ -110,14 +142,102 @@ TEST(DialogGrabs, HeuristicsAndOptionsDialogs) {
     auto dialog = MakeSolverDialog(nullptr, TFormKind::Options, 0);
     dialog->Write(FillOptionsForm(options, uint64_t(16) << 30, 0));
     dialog->adjustSize();
-    image = dialog->grab().toImage();
+    fields = Fields(*dialog);
+    image = fields->grab().toImage();
     SavePng(image, "options_dialog");
     auto* threads = dialog->findChild<QLineEdit*>(QStringLiteral("c861"));
     ASSERT_NE(threads, nullptr);
     EXPECT_EQ(threads->text(), QStringLiteral("1"));
-    const QRect edit(threads->mapTo(dialog.get(), QPoint(0, 0)), threads->size());
+    const QRect edit(threads->mapTo(fields, QPoint(0, 0)), threads->size());
     EXPECT_GT(Ink(image, edit, Qt::white), 5) << "the edit field shows its number";
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Opcje"));
 }
 
+// The captions of the dialogs are part of their controls' tables: showing
+// the values of a form must leave every caption the form does not carry.
+TEST(DialogCaptions, ShowingAFormKeepsTheCaptions) {
+    struct TCase {
+        TFormKind m_kind;
+        int m_nLanguage;
+        int m_nId;
+        const char* m_szCaption;
+    };
+    const TCase cases[] = {
+        {TFormKind::Options, 1, 960, "Num.of scheduler levels (default=6, off=0)"},
+        {TFormKind::Options, 1, 971, "Custom scheduler"},
+        {TFormKind::Options, 1, 930, "Always display heuristics selection dialog"},
+        {TFormKind::Options, 1, 993, "Enable manual engine control"},
+        {TFormKind::Options, 0, 965, "Zawsze czyść dane tymczasowe przy starcie rozwiązywania"},
+        {TFormKind::Options, 2, 985, "Записувати повний журнал аналізу (не рекомендовано)"},
+        {TFormKind::SortIndications, 1, 1800, "Syntax: [ ~ ] [n.] [F] sqrFrom [| - | : | > ] sqrTo [ + | * ]"},
+        {TFormKind::SortIndications, 1, 1805, "  n is an optional move number"},
+        {TFormKind::Heuristics, 1, 1619, "FFM with other heuristics"},
+        {TFormKind::Heuristics, 1, 1032, "Don't let bl.king"},
+    };
+    for (const TCase& c : cases) {
+        auto dialog = FilledDialog(c.m_kind, c.m_nLanguage);
+        auto* label = dialog->findChild<QLabel*>(QStringLiteral("c%1").arg(c.m_nId));
+        ASSERT_NE(label, nullptr) << c.m_nId;
+        EXPECT_EQ(label->text(), QString::fromUtf8(c.m_szCaption)) << c.m_nId;
+    }
+    // What the form does carry is shown: the memory amount beside its ratio.
+    TProgramOptions o;
+    o.TempRegBudgetMB = 3 << 10;
+    auto options = MakeSolverDialog(nullptr, TFormKind::Options, 1);
+    options->Write(FillOptionsForm(o, uint64_t(16) << 30, 1));
+    auto* amount = options->findChild<QLabel*>(QStringLiteral("c952"));
+    ASSERT_NE(amount, nullptr);
+    EXPECT_EQ(amount->text(), QStringLiteral("3.0 GB"));
+}
+
+// No caption of any dialog goes blank when its form is shown.
+TEST(DialogCaptions, NoCaptionGoesBlank) {
+    for (TFormKind kind : {TFormKind::Heuristics, TFormKind::Options, TFormKind::SortIndications}) {
+        for (int language : {0, 1, 2}) {
+            auto bare = MakeSolverDialog(nullptr, kind, language);
+            auto filled = FilledDialog(kind, language);
+            for (QLabel* label : bare->findChildren<QLabel*>()) {
+                if (label->text().isEmpty() || label->objectName().isEmpty()) continue;
+                auto* shown = filled->findChild<QLabel*>(label->objectName());
+                ASSERT_NE(shown, nullptr);
+                EXPECT_FALSE(shown->text().isEmpty()) << label->objectName().toStdString() << " in language " << language;
+            }
+        }
+    }
+}
+
+// A check box whose caption is a label of its own sits on the label's row.
+TEST(DialogCaptions, CaptionAndItsCheckBoxShareARow) {
+    auto options = FilledDialog(TFormKind::Options, 1);
+    options->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(options.get()));
+    for (const auto& [label, box] : {std::pair{971, 972}, {965, 966}, {930, 940}, {974, 973}, {985, 986}}) {
+        auto* l = options->findChild<QLabel*>(QStringLiteral("c%1").arg(label));
+        auto* b = options->findChild<QCheckBox*>(QStringLiteral("c%1").arg(box));
+        ASSERT_TRUE(l != nullptr && b != nullptr) << label;
+        EXPECT_EQ(l->buddy(), b) << label;
+        const QRect lr(l->mapTo(options.get(), QPoint(0, 0)), l->size());
+        const QRect br(b->mapTo(options.get(), QPoint(0, 0)), b->size());
+        EXPECT_LT(br.right(), lr.left()) << label << ": the box stands left of its caption";
+        EXPECT_TRUE(lr.top() <= br.center().y() && br.center().y() <= lr.bottom()) << label;
+    }
+}
+
+// Every dialog fits the screen it opens on, OK included: the fields scroll
+// when the screen is too small for them.
+TEST_F(Dialogs, EveryDialogFitsTheScreenWithItsButtons) {
+    const QRect screen = window->screen()->availableGeometry();
+    for (TFormKind kind : {TFormKind::Heuristics, TFormKind::Options, TFormKind::SortIndications, TFormKind::EnterMove}) {
+        auto dialog = MakeSolverDialog(window.get(), kind, 1);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("c1"));
+        ASSERT_NE(ok, nullptr);
+        const QRect button(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+        EXPECT_TRUE(screen.contains(dialog->geometry())) << int(kind) << ": " << dialog->height() << " px";
+        EXPECT_TRUE(screen.contains(button)) << int(kind);
+        if (kind == TFormKind::Heuristics) SavePng(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "heuristics_dialog_screen");
+        dialog->hide();
+    }
+}
 }  // namespace

@@ -190,6 +190,39 @@ TEST(HeuristicsSelection, EveryRuleOfTheCheck) {
     }
 }
 
+// The engine switched the heuristic on and leaves the figures to each line:
+// the dialog shows no square, and OK on the untouched dialog keeps that.
+TEST(HeuristicsSelection, UnblockChosenByTheEngineWithoutSquares) {
+    struct TUnblockCase {
+        const char* name;
+        bool engineOn;
+        std::function<void(THeuristicsForm&)> edit;
+        bool accepted;
+    };
+    const TUnblockCase cases[] = {
+        {"untouched", true, [](auto&) {}, true},
+        {"untouched, the engine's heuristic off", false, [](auto& f) { f.Check(1120, true); }, false},
+        {"a square typed", true, [](auto& f) { f.SetText(1132, "E5"); }, false},  // #1 empty again
+        {"unticked", true, [](auto& f) { f.Check(1120, false); }, true},
+    };
+    for (const TUnblockCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prompted p;
+        if (c.engineOn) p.f.board.m_nHeuristics = SH_DONTLETFIGUREUNBLOCK;
+        p.Context().m_byDLFUCount = 0;
+        p.Context().m_bApplyDLFUDynamically = true;
+        THeuristicsForm form = FillHeuristicsForm(p.f.board);
+        EXPECT_EQ(form.Checked(1120), c.engineOn);
+        c.edit(form);
+        std::vector<std::string> messages;
+        EXPECT_EQ(ValidateHeuristicsSelection(form, p.f.board, messages, 1), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ((p.f.board.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) != 0, form.Checked(1120));
+        }
+        EXPECT_EQ(p.Context().m_byDLFUCount, 0);
+    }
+}
+
 TEST(HeuristicsSelection, ARefusalPutsEverySettingBack) {
     Prompted p;
     p.f.board.m_nHeuristics = SH_AREKINGSNEAR;

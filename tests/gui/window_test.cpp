@@ -26,10 +26,14 @@
 #include "platform/paths.h"
 #include "platform/temp_folder.h"
 #include "problems/program_options.h"
+#include "gui/collection_texts.h"
 
 #include "gui/window_fixture.h"
 
 namespace {
+
+// Two keys, f5-f6 and f7-f8Q.
+const char* const kTwoKeys = "3rN1r1/1P1k1P1R/2p1b3/B1PN1P2/K5pb/3Q4/8/8 w - - 0 1";
 
 TEST_F(Window, StartupScreenUntilTheFileIsLoaded) {
     EXPECT_FALSE(window->IsReady());
@@ -144,6 +148,92 @@ TEST_F(Window, MenusInThreeLanguagesWrittenBack) {
     EXPECT_FALSE(window->Action(285)->isChecked());
 }
 
+// Every menu stays in view in every language: the menus that do not fit
+// the window's width wrap into a second row; the window keeps its width.
+TEST_F(Window, EveryMenuInViewInEveryLanguage) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    int wrapped = 0;
+    for (int language : {1, 0, 2}) {
+        window->RunCommand(285 + language);
+        QTest::qWait(20);
+        SavePng(window->grab().toImage(), "menu_bar_language_" + std::to_string(language));
+        int menus = 0;
+        const std::vector<QMenuBar*> rows = window->MenuRows();
+        wrapped += rows.size() > 1;
+        for (QMenuBar* row : rows) {
+            EXPECT_TRUE(row->isVisible()) << language;
+            for (QAction* a : row->actions()) {
+                const QRect g = row->actionGeometry(a);
+                EXPECT_FALSE(g.isEmpty()) << a->text().toStdString() << " in language " << language;
+                EXPECT_LE(g.right(), row->width()) << a->text().toStdString();
+                EXPECT_LE(row->width(), TBoardSurface::kWidth + 2);
+                ++menus;
+            }
+        }
+        EXPECT_EQ(menus, 9) << "every menu once, language " << language;
+        EXPECT_EQ(window->width(), TBoardSurface::kWidth) << language;
+    }
+    std::printf("menu rows wrapped in %d languages\n", wrapped);
+}
+
+// The menu items follow the state of the window: what is shown, what runs,
+// what the problem holds.
+TEST_F(Window, MenuItemsFollowTheState) {
+    Load("1 #3\n{Start}\n" + std::string(kStartArray) + "\n");
+    LeaveSetup();
+    struct TExpect {
+        int m_nId;
+        bool m_bEnabled;
+    };
+    const auto check = [&](const char* state, std::initializer_list<TExpect> expected) {
+        window->UpdateMenuState();
+        for (const TExpect& e : expected)
+            EXPECT_EQ(window->Action(e.m_nId)->isEnabled(), e.m_bEnabled) << state << ": item " << e.m_nId;
+    };
+    check("start position", {{140, true},  {141, true},  {677, true},  {164, true},  {150, false}, {151, false},
+                             {135, false}, {176, false}, {270, false}, {223, false}, {142, false}, {143, false},
+                             {144, false}, {149, false}, {157, false}, {158, false}, {214, false}, {274, false},
+                             {278, false}, {276, false}, {137, true},  {212, true},  {171, true},  {123, false}});
+    EXPECT_EQ(window->Action(140)->text(), QStringLiteral("&Solve problem"));
+    Drag("e2", "e4");
+    check("Black to move", {{140, true}, {141, true}, {677, false}, {679, false}, {150, true}, {135, true},
+                            {176, true}, {270, true}, {151, false}});
+    EXPECT_EQ(window->Action(140)->text(), QStringLiteral("Find best defence for &black"));
+    EXPECT_TRUE(window->Action(141)->text().startsWith(QStringLiteral("Find best defence for black - more &thorough")));
+    Drag("e7", "e5");
+    check("White to move in the line", {{140, true}, {141, false}, {677, true}});
+    window->TakeBackMove();
+    check("a move to replay", {{151, true}, {140, true}});
+    window->RunCommand(270);  // the moves as the main variant
+    check("with a main variant", {{214, true}, {274, true}, {276, true}, {280, true}, {278, false}});
+
+    window->Session().TakeBackAllMoves(true);
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    window->RunCommand(140);
+    ASSERT_TRUE(window->IsSolving());
+    check("solving", {{140, false}, {141, false}, {142, true}, {143, true}, {144, false}, {149, true},
+                      {223, true},  {171, false}, {137, false}, {208, false}, {270, false}, {274, false},
+                      {276, false}, {178, false}, {184, false}, {164, false}});
+    window->RunCommand(143);
+    check("paused", {{143, false}, {144, true}, {142, true}, {178, true}, {193, true}});
+    window->RunCommand(142);
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    check("after the stop", {{140, true}, {142, false}, {149, false}, {223, false}});
+}
+
+// The window is as large as its fixed surface and keeps that size.
+TEST_F(Window, WindowKeepsTheSizeOfItsSurface) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    QTest::qWait(20);
+    const QSize before = window->size();
+    window->resize(1000, 900);
+    QTest::qWait(20);
+    EXPECT_EQ(window->size(), before);
+    EXPECT_EQ(window->Surface()->width(), TBoardSurface::kWidth);
+    EXPECT_EQ(window->width(), TBoardSurface::kWidth);
+    EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "the window manager offers no resizing";
+}
+
 TEST_F(Window, ShortcutsBlockedWhileTheEditorIsOpen) {
     Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
     LeaveSetup();
@@ -196,6 +286,8 @@ TEST_F(Window, SolvesASampleMateInTwoWithTheEngine) {
     ASSERT_TRUE(finished.wait(kDeadlineMs));
     EXPECT_FALSE(window->IsSolving());
     EXPECT_TRUE(window->StatusText().startsWith(QStringLiteral("Qa7-h7 (")));
+    EXPECT_TRUE(window->StatusText().endsWith(QStringLiteral(" - as the stored solution")))
+        << window->StatusText().toStdString();
     EXPECT_EQ(window->Session().MoveTexts(), (std::vector<std::string>{"Qh7"}));
     std::ifstream log(dir / "chessGUI.log");
     std::stringstream logText;
@@ -242,6 +334,161 @@ TEST_F(Window, StopPauseAndResumeFollowTheRunState) {
     EXPECT_FALSE(window->IsSolving());
     EXPECT_FALSE(port->WasShown(QStringLiteral("Not found any solutions")));  // a stop shows no result box
     EXPECT_TRUE(window->Action(140)->isEnabled());
+    // The status line says that the search did not run to its end.
+    EXPECT_TRUE(window->StatusText().startsWith(QStringLiteral("Search stopped by user before any solution was found (")))
+        << window->StatusText().toStdString();
+}
+
+// The status line is never cut: a long text is written smaller until its
+// lines fit the panel under the board.
+TEST_F(Window, StatusLineFitsThePanel) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    const QString text = QString::fromStdString(FormatOpenedFileSummary(1, 1));
+    window->SetStatusText(text);
+    const QRect panel = window->Surface()->ProgressRect();
+    const QFont normal = window->Surface()->font();
+    const QFont fitted = TBoardSurface::FitFontToRect(normal, panel, text);
+    EXPECT_LE(QFontMetrics(fitted).boundingRect(panel, Qt::TextWordWrap, text).height(), panel.height());
+    EXPECT_GE(fitted.pixelSize(), 8);
+    // Only a text that does not fit is made smaller.
+    EXPECT_GT(TBoardSurface::FitFontToRect(normal, panel, QStringLiteral("Qa7-h7 (0.01 sec.)")).pixelSize(),
+              fitted.pixelSize());
+    const QImage image = window->Surface()->Render();
+    SavePng(image, "status_two_lines");
+    // Ink on the panel's last line: the second line of the text is drawn.
+    int ink = 0;
+    for (int y = panel.top() + panel.height() / 2; y <= panel.bottom(); ++y)
+        for (int x = panel.left(); x < panel.right(); ++x) ink += image.pixelColor(x, y).lightness() < 100;
+    EXPECT_GT(ink, 40);
+}
+
+// A finished search tells where its keys differ from the answer stored
+// with the problem.
+TEST_F(Window, ResultNamesAStoredAnswerThatDiffers) {
+    Load("1 #2\n//@Answers: Ra1-a5\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    window->RunCommand(140);
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    EXPECT_TRUE(window->StatusText().startsWith(QStringLiteral("Ra1-a6 (")));
+    EXPECT_TRUE(window->StatusText().endsWith(QStringLiteral(" - stored solution: Ra1-a5")))
+        << window->StatusText().toStdString();
+}
+
+// A stop or a pause asked for the moment a search starts is kept: the run
+// resets its state when it begins, and must not lose the user's request.
+TEST_F(Window, StopOrPauseAtTheStartOfASearchIsKept) {
+    Load("1 #6\n{Long}\nr1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w - - 0 1\n");
+    LeaveSetup();
+    TChessProblem* p = window->Session().CurrentProblem();
+    for (int run = 0; run < 5; ++run) {
+        QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+        window->StartSolving(run % 2 == 1);
+        window->StopSolving();
+        ASSERT_TRUE(finished.wait(kDeadlineMs)) << "run " << run << ": the stop was lost";
+    }
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    window->StartSolving(false);
+    window->PauseSolving();
+    // However the run began, it holds still: its position count stops moving.
+    ASSERT_TRUE(WaitUntil([&] {
+        const int64_t before = p->m_llPositionCount.load();
+        QTest::qWait(300);
+        return window->IsRunPaused() && p->m_llPositionCount.load() == before;
+    }));
+    window->StopSolving();
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+}
+
+// A search stopped after it found a key tells that its keys are only those
+// found until then: it must not read like a search that ran to its end.
+TEST_F(Window, StoppedSearchWithAKeySaysSo) {
+    Load("33 #2 ALLSOLUTIONS\n{Two keys}\n" + std::string(kTwoKeys) + "\n");
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    TGuiBridge* bridge = TGuiBridge::Instance();
+    // The user stops the search at the moment its first key is reported.
+    bridge->SetSolutionHook([this, bridge](uint32_t) {
+        bridge->Call([this] {
+            if (window->IsSolving()) window->StopSolving();
+        });
+    });
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    window->RunCommand(141);
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    bridge->SetSolutionHook(nullptr);
+    const QString status = window->StatusText();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Search stopped by user - solutions found until then: "))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral(" sec.)"))) << status.toStdString();
+    std::ifstream log(dir / "chessGUI.log");
+    std::stringstream logText;
+    logText << log.rdbuf();
+    EXPECT_NE(logText.str().find("Engine stopped: "), std::string::npos) << logText.str();
+}
+
+// The result of one problem is not left in the status line of another.
+TEST_F(Window, AnotherProblemStartsWithAnEmptyStatusLine) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n2 #2\n{Second}\n8/k5P1/2K5/8/8/8/8/8 w - - 0 1\n");
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    window->RunCommand(140);
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    ASSERT_TRUE(window->StatusText().startsWith(QStringLiteral("Ra1-a6"))) << window->StatusText().toStdString();
+    for (int command : {145, 146, 160}) {  // next, previous, last
+        window->SetStatusText(QStringLiteral("Ra1-a6 (0.01 sec.)"));
+        window->RunCommand(command);
+        EXPECT_TRUE(window->StatusText().isEmpty()) << command << ": " << window->StatusText().toStdString();
+    }
+    // A status written for the problem just shown stays.
+    window->SetStatusText(QStringLiteral("for problem 2"));
+    window->UpdateMenuState();
+    EXPECT_EQ(window->StatusText(), QStringLiteral("for problem 2"));
+}
+
+// The solve the window starts takes the thread count of the threads box.
+TEST_F(Window, SolveTakesTheThreadsOfTheBox) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    TProgramOptions& o = ProgramOptions();
+    const uint32_t before = o.EngineThreadCount, levels = o.MultithreadingLevels;
+    o.EngineThreadCount = 2;
+    o.MultithreadingLevels = 1;
+    window->ClickThreadsBox(true);
+    ASSERT_EQ(o.EngineThreadCount.load(), 3u);
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    window->RunCommand(140);
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    TChessProblem* p = window->Session().CurrentProblem();
+    EXPECT_EQ(p->m_byThreadCount, 3);
+    EXPECT_NE(p->GetMultiThreadRoot(), nullptr) << "the run went through the threads' start board";
+    EXPECT_EQ(p->m_byThreads, 0) << "nothing of the run's choice reaches the problem's own THREADS clause";
+    EXPECT_TRUE(window->StatusText().startsWith(QStringLiteral("Ra1-a6"))) << window->StatusText().toStdString();
+    o.EngineThreadCount = before;
+    o.MultithreadingLevels = levels;
+}
+
+// "Solutions found so far" lists only reported moves that can be played in
+// the position searched, in that position's notation.
+TEST_F(Window, SolutionsSoFarShowOnlyMovesOfTheSearchedPosition) {
+    Load("1 #6\n{Long}\nr1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w - - 0 1\n");
+    LeaveSetup();
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    window->RunCommand(140);
+    ASSERT_TRUE(window->IsSolving());
+    const uint32_t id = window->Session().CurrentId();
+    const auto move = [](const char* from, const char* to) {
+        return TMove{SquareOf(from[0] - 'a', from[1] - '1'), SquareOf(to[0] - 'a', to[1] - '1'), 0, 0}.AsUInt32();
+    };
+    // b3 is empty: a report about another board; the knight's jump is a move here.
+    TGuiBridge::SolutionFound(move("b3", "d2"), "Nb3-d2", id, L"");
+    TGuiBridge::SolutionFound(move("f3", "g5"), "Nf3-g5", id, L"");
+    ASSERT_TRUE(WaitUntil([&] { return !window->Progress().m_sHeader.empty(); }));
+    EXPECT_EQ(window->Progress().m_sHeader, "Solutions found so far: Nf3-g5");
+    window->RunCommand(142);
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
 }
 
 // The remaining-moves box (which numbers the progress line) shows only
