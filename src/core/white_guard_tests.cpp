@@ -36,7 +36,8 @@ bool SeesFrom(const TChessboard& b, int x, int t, bool straight, bool diagonal) 
 // whatever a pin says.
 bool IsPawnKeptWithoutPinTest(const TChessboard& b, int p) {
     const int k = b.WhiteKingSquare(), kf = k & 7;
-    if ((p & 7) == kf && (p >> 3) > (k >> 3) && !b.m_aBoard[p + 8]) return true;
+    // A push stays on the king's file whether the pawn stands above or below it.
+    if ((p & 7) == kf && !b.m_aBoard[p + 8]) return true;
     if (kf > 0 && p == k + 7) return kf == 1 || (b.m_aBoard[p + 7] & COLOUR_BLACK);
     if (kf < 7 && p == k + 9) return kf == 6 || (b.m_aBoard[p + 9] & COLOUR_BLACK);
     return false;

@@ -140,6 +140,14 @@ TEST(MaterialProbes, BestCaptureValue) {
         {"in check from a knight a bishop takes; a defended rook beside the king", "k7/8/8/8/8/1np5/1r6/K2B4 w", 3},
         {"in check from a pawn taken en passant", "k7/8/5p2/3Pp3/5K2/8/8/8 w - e6", 1},
         {"only pawns to take", "k7/8/8/8/8/1p6/P7/K7 w", 0},
+        {"double check: the bishop may not take a checker", "k3r3/8/8/8/8/3n4/8/1B2K3 w", 0},
+        {"single check: the bishop takes the checker", "k7/8/8/8/8/3n4/8/1B2K3 w", 3},
+        {"a checker nobody takes: the free man beside the king", "k3r3/8/8/8/8/8/8/3nK3 w", 3},
+        {"the same checker taken by a bishop", "k3r3/8/8/8/B7/8/8/3nK3 w", 5},
+        {"en passant that bares the king to a bishop", "k7/2b5/8/3Pp3/5K2/8/8/8 w - e6", 0},
+        {"en passant by the pawn on the right", "k7/8/5p2/4pP2/3K4/8/8/8 w - e6", 1},
+        {"Black to move, White in check elsewhere: only the king takes", "r6k/8/8/8/3q4/8/1B6/K7 b", 0},
+        {"Black to move, White not in check: the bishop takes", "7k/8/8/8/3q4/8/1B6/K7 b", 9},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
@@ -166,10 +174,30 @@ TEST(MaterialProbes, GainSearch) {
     EXPECT_FALSE(seventh.board.SearchWhiteMaterialGainWithTest(2, 3));
     EXPECT_TRUE(seventh.board.SearchWhiteMaterialGainWithTest(2, 4));
 
+    // Black's best reply capture counts against the gain.
+    TestBoard recaptured("k7/8/4n3/8/3r4/8/8/3Q3K w");
+    EXPECT_FALSE(recaptured.board.SearchWhiteMaterialGainWithTest(1, 0)) << "the knight takes the queen back";
+    TestBoard free("k7/8/8/8/3r4/8/8/3Q3K w");
+    EXPECT_TRUE(free.board.SearchWhiteMaterialGainWithTest(1, 0));
+
     TestBoard stalemate("7k/5Q2/6K1/8/8/8/8/8 b");
     EXPECT_FALSE(stalemate.board.SearchWhiteMaterialGainWithTest(2, 0));
     TestBoard mate("7k/6Q1/6K1/8/8/8/8/8 b");
     EXPECT_TRUE(mate.board.SearchWhiteMaterialGainWithTest(2, 0));
+}
+
+// A test that accepts only positions at least three half-moves below the
+// start: the gain must be carried through Black's reply to White's next move.
+int16_t gAcceptFrom = 0;
+bool AcceptDeepOnly(TChessboard* b) { return b->m_shPliesLeft <= gAcceptFrom; }
+
+TEST(MaterialProbes, GainSearchGoesDeeper) {
+    TestBoard t("k7/8/8/8/3r4/8/8/3Q3K w");
+    gAcceptFrom = int16_t(t.board.m_shPliesLeft - 3);
+    t.board.m_pSearchContext->m_pfnPositionTest = &AcceptDeepOnly;
+    EXPECT_FALSE(t.board.SearchWhiteMaterialGainWithTest(1, 0));
+    EXPECT_TRUE(t.board.SearchWhiteMaterialGainWithTest(3, 0));
+    t.board.m_pSearchContext->m_pfnPositionTest = nullptr;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_boards.h"
@@ -84,8 +85,30 @@ const ListCase kListCases[] = {
     {"bishop pinned: not for another diagonal", "4k3/8/5b2/8/8/2B5/8/K7 w", "b4", "WhiteWithKing", {}},
     {"queen behind a rook: only the first of the ray", "4k3/8/8/8/8/8/4R3/4Q2K w", "e5", "WhiteWithKing", {12}},
     {"the black king for its own square", "8/8/8/3k4/8/8/8/K7 w", "d5", "BlackWithKing", {35}},
+    // King, pawn, knight, bishop, rook (down), queen (right).
+    {"scan order: king, pawns, knights, diagonals, lines", "k7/6B1/8/1N6/3n3Q/2K1P3/8/3R4 w", "d4",
+     "WhiteWithKing", {18, 20, 33, 54, 3, 31}},
+    {"line order: down, up, left, right", "k7/4r3/8/8/1r4r1/8/4r3/K7 w", "e4", "BlackPlain", {12, 52, 25, 30}},
+    {"x-ray behind a pawn on its diagonal", "k7/8/8/8/3n4/4P3/8/6BK w", "d4", "WhiteXRay", {20, 6 + 128}},
+    {"x-ray behind a pinned pawn the list leaves out", "k7/8/8/6b1/3n4/4P3/8/2K3B1 w", "d4", "WhiteXRay", {6 + 128}},
 };
 INSTANTIATE_TEST_SUITE_P(Table, CaptureListCases, ::testing::ValuesIn(kListCases));
+
+// With the tracked squares valid the knights come in the tracked order,
+// whatever the jump order from the target says.
+TEST(CaptureLists, TrackedKnightsInTheirOrder) {
+    TestBoard t("7k/8/8/5N2/3n4/1N6/8/K7 w");
+    ASSERT_TRUE(t.board.m_bPieceSquaresTracked);
+    uint8_t out[16];
+    uint8_t n = t.board.ListWhitePiecesCapturingOnSquare(3, 3, out);
+    EXPECT_EQ(std::vector<int>(out, out + n), (std::vector<int>{17, 37}));
+    std::swap(t.board.m_aWhiteKnightSquares[0], t.board.m_aWhiteKnightSquares[1]);
+    n = t.board.ListWhitePiecesCapturingOnSquare(3, 3, out);
+    EXPECT_EQ(std::vector<int>(out, out + n), (std::vector<int>{37, 17}));
+    t.board.m_bPieceSquaresTracked = false;
+    n = t.board.ListWhitePiecesCapturingOnSquare(3, 3, out);
+    EXPECT_EQ(std::vector<int>(out, out + n), (std::vector<int>{17, 37})) << "jump order";
+}
 
 struct PickCase {
     std::vector<uint8_t> entries;

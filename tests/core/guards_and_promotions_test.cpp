@@ -166,6 +166,67 @@ TEST(AttackScans, RaysAndEnPassantExposure) {
     EXPECT_FALSE(lifted.board.IsSquareAttackedByBlackNonKingIgnoringSquare(2, 0, Sq("c2")));
 }
 
+TEST(AttackScans, EnPassantExposureByEachStep) {
+    const MoveCase cases[] = {
+        {"the capturing pawn pinned on its king's file", "3r3k/8/8/3Pp3/8/8/8/3K4 w - e6", "d5:e6", true},
+        {"the diagonal through the taken pawn blocked", "7b/8/8/3Pp3/8/2N5/1K6/7k w - e6", "d5:e6", false},
+        {"a queen behind the taken pawn on the diagonal", "7q/8/8/3Pp3/8/8/1K6/7k w - e6", "d5:e6", true},
+        {"a rook behind the taken pawn on the diagonal", "7r/8/8/3Pp3/8/8/1K6/7k w - e6", "d5:e6", false},
+        {"a bishop on the rank does not count", "7k/8/8/K2Pp2b/8/8/8/8 w - e6", "d5:e6", false},
+        {"the rank blocked between king and pawns", "7k/8/8/KN1Pp2r/8/8/8/8 w - e6", "d5:e6", false},
+        {"another man before the rook on the rank", "7k/8/8/K2Pp1nr/8/8/8/8 w - e6", "d5:e6", false},
+        {"the capturing pawn beyond the taken one", "7k/8/8/K3pP1r/8/8/8/8 w - e6", "f5:e6", true},
+    };
+    for (const MoveCase& c : cases) {
+        TestBoard b(c.fen);
+        EXPECT_EQ(Unchanged(b.board, [&] { return b.board.DoesWhiteMoveExposeKing(ParsedMove(c.move)); }), c.expected)
+            << c.name;
+    }
+}
+
+TEST(AttackScans, RayTestsStopAtTheFirstMan) {
+    // From d4: a white bishop up-right, a white rook up, a white rook behind
+    // a black knight downwards, a white queen to the left, a black rook to
+    // the right.
+    TestBoard t("1k6/3R4/5B2/8/Q2K3r/8/3n4/3R4 w");
+    struct Case {
+        const char* name;
+        int df, dr;
+        bool rookOrQueen, bishopOrQueen;
+    };
+    const Case cases[] = {
+        {"a bishop first", 1, 1, false, true},
+        {"a black man before the rook", 0, -1, false, false},
+        {"a queen first", -1, 0, true, true},
+        {"a black rook", 1, 0, false, false},
+        {"a rook first", 0, 1, true, false},
+        {"nothing up to the edge", -1, -1, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(t.board.IsWhiteRookOrQueenOnRay(3, 3, c.df, c.dr), c.rookOrQueen) << c.name;
+        EXPECT_EQ(t.board.IsWhiteBishopOrQueenOnRay(3, 3, c.df, c.dr), c.bishopOrQueen) << c.name;
+    }
+    EXPECT_FALSE(t.board.IsWhiteRookOrQueenOnRay(0, 3, -1, 0)) << "from the edge outward";
+}
+
+TEST(AttackScans, TheScanReadsTheBoardNotTheTrackedSquares) {
+    TestBoard t("k7/8/8/8/8/8/8/K6R w");
+    ASSERT_TRUE(t.board.m_bPieceSquaresTracked);
+    t.board.m_aWhiteRookSquares[0] = Sq("a8");  // stale on purpose
+    EXPECT_TRUE(t.board.IsSquareAttackedByWhiteScan(7, 4));
+    EXPECT_FALSE(t.board.IsSquareAttackedByWhite(7, 4)) << "the tracked test believes the stale square";
+}
+
+TEST(LegalWhiteCaptures, DoubleCheckLeavesOnlyTheKing) {
+    // The pawn on d2 checks; with the rook on e8 as well only the king may
+    // take it, without the rook the queen on g5 may too.
+    TestBoard twice("k3r3/8/8/6Q1/8/8/3p4/4K3 w");
+    TestBoard once("k7/8/8/6Q1/8/8/3p4/4K3 w");
+    TMove out[16];
+    EXPECT_EQ(MoveOrder(out, twice.board.GenerateLegalWhiteCapturesOnSquare(Sq("d2"), out)), "e1-d2");
+    EXPECT_EQ(MoveOrder(out, once.board.GenerateLegalWhiteCapturesOnSquare(Sq("d2"), out)), "e1-d2 g5-d2");
+}
+
 TEST(SafeOccupation, EdgeCases) {
     struct Case {
         const char* name;
@@ -209,6 +270,45 @@ TEST(GuardMoves, EdgeCases) {
         {"the king two steps away", "k7/8/8/8/8/8/8/K7 w", "c3", true},
         {"en passant unmasking the rook but baring the king", "8/8/3p4/KPp4r/1R3p1k/4P3/6P1/8 w - c6", "b8", false},
         {"the squares between king and target attacked", "kr6/8/8/8/8/2n5/8/K7 w", "a3", false},
+    };
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.CanWhiteMoveToGuardSquare(F(c.square), R(c.square)); });
+}
+
+// One rule at a time: each position has a single way to bring a guard (or,
+// for the 0 rows, loses it by one condition), so a rule left out or a
+// condition flipped changes the answer.
+TEST(GuardMoves, EachRuleOnItsOwn) {
+    const SquareCase cases[] = {
+        {"pawn takes towards the target two files away", "7k/8/8/8/3n4/2P5/8/K7 w", "e5", true},
+        {"nothing to take on the way", "7k/8/8/8/8/2P5/8/K7 w", "e5", false},
+        {"pawn takes off its file to guard the square ahead", "7k/8/8/8/4n3/3P4/8/K7 w", "d5", true},
+        {"nothing to take beside the square ahead", "7k/8/8/8/8/3P4/8/K7 w", "d5", false},
+        {"double step blocked on the fourth rank", "k7/8/8/8/4n3/8/4P3/K7 w", "d5", false},
+        {"promotion square sees the target down the file", "k7/6P1/8/8/8/8/8/K7 w", "g3", true},
+        {"that file blocked", "k7/6P1/8/6p1/8/8/8/K7 w", "g3", false},
+        {"the promotion square itself is not counted", "k7/6P1/8/8/8/8/8/K7 w", "g8", false},
+        {"knight jump to a square a jump from the target", "k7/8/8/8/8/8/1N6/K7 w", "e5", true},
+        {"that knight pinned", "k6b/8/8/8/8/8/1N6/K7 w", "e5", false},
+        {"bishop lands on the target's diagonal", "k7/8/8/8/8/8/8/B6K w", "b8", true},
+        {"that diagonal blocked before the target", "k7/2p5/8/8/8/8/8/B6K w", "b8", false},
+        {"queen lands on the target's diagonal", "k7/8/8/8/8/8/8/Q6K w", "b3", true},
+        {"rook takes the one black man between it and the target", "7k/8/8/8/n7/8/8/R6K w", "a7", true},
+        {"two men between rook and target", "7k/8/8/p7/n7/8/8/R6K w", "a7", false},
+        {"rook turns on the target's file", "7k/8/8/8/8/p7/8/R6K w", "c5", true},
+        {"rook turns on the target's rank", "7k/8/8/8/8/2p5/8/R6K w", "c5", true},
+        {"both rook routes blocked", "7k/8/8/8/8/p1p5/8/R6K w", "c5", false},
+        {"short castling: the rook on f1 sees a1 over e1", "7k/8/8/8/8/8/1r6/4K2R w", "a1", true},
+        {"short castling through an attacked f1", "5r1k/8/8/8/8/8/1r6/4K2R w", "a1", false},
+        {"rook steps off the bishop's diagonal", "7k/8/8/8/1p6/4p3/1R6/B6K w", "e5", true},
+        {"no bishop behind that rook", "7k/8/8/8/1p6/4p3/1R6/7K w", "e5", false},
+        {"bishop steps off the rook's file", "7k/8/8/8/8/B7/8/R6K w", "a6", true},
+        {"pawn takes off the rook's file", "7k/8/8/8/3n4/4P3/8/4R2K w", "e6", true},
+        {"a push keeps the pawn on the rook's file", "7k/8/8/8/8/4P3/8/4R2K w", "e6", false},
+        {"in check: the knight's interposing move guards", "r6k/8/8/8/8/2N5/8/K7 w", "b4", true},
+        {"in check: a guard by a move that leaves the check", "r6k/8/8/8/8/2N5/8/K7 w", "d6", false},
+        {"pawn pinned from below pushes towards its king", "4K3/7r/8/8/4P3/8/8/k3r3 w", "d6", true},
+        {"pawn takes its pinner on the king's left", "7k/8/8/8/8/2b5/3P4/4K3 w", "d4", true},
+        {"pawn takes its pinner on the king's right", "7k/8/8/8/8/6b1/5P2/4K3 w", "f4", true},
     };
     ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.CanWhiteMoveToGuardSquare(F(c.square), R(c.square)); });
 }

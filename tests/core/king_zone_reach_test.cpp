@@ -62,6 +62,8 @@ TEST(KingZoneCounts, PiecesReachingTheZone) {
         {"a rook taking on two squares next to the king counts once", "7k/8/8/8/8/8/6R1/K7 w", 1},
         {"the white king does not count", "7k/8/5K2/8/8/8/6R1/8 w", 1},
         {"a pawn does not count", "7k/8/6P1/8/8/8/8/K7 w", 0},
+        {"a rook reaching three squares next to the king", "8/2k5/8/8/8/8/1R6/K7 w", 1},
+        {"the same rook pinned to its king", "7b/2k5/8/8/8/8/1R6/K7 w", 0},
     };
     ExpectCounts(figures, [](TChessboard& b) { return b.CountWhiteFiguresReachingBlackKingZone(); });
     TestBoard t("7k/R7/5KP1/8/8/8/8/8 w");
@@ -116,12 +118,16 @@ TEST(PieceCounts, SmallScans) {
     EXPECT_EQ(stale.board.FindLastWhitePawnSquare(), NO_SQUARE) << "a stale pawn count";
     TestBoard pawns("7k/1P6/7P/8/8/8/8/K7 w");
     EXPECT_EQ(pawns.board.FindLastWhitePawnSquare(), Sq("b7"));
+    pawns.board.m_aPieceCounts[PC_WP] = 0;
+    EXPECT_EQ(pawns.board.FindLastWhitePawnSquare(), NO_SQUARE) << "a pawn count of 0 answers at once";
 
     TestBoard knight("n7/2p5/1p6/8/8/8/8/K6k w");
     EXPECT_TRUE(knight.board.AreKnightSquaresAllBlack(0, 7, false));
     TestBoard kingNear("n7/2k5/1p6/8/8/8/8/K7 w");
     EXPECT_FALSE(kingNear.board.AreKnightSquaresAllBlack(0, 7, false));
     EXPECT_TRUE(kingNear.board.AreKnightSquaresAllBlack(0, 7, true));
+    TestBoard whiteNear("n7/2p5/1N6/8/8/8/8/K6k w");
+    EXPECT_FALSE(whiteNear.board.AreKnightSquaresAllBlack(0, 7, true)) << "a white man on a knight square";
 
     TestBoard rook("7k/8/8/8/8/8/p7/rN5K w");
     EXPECT_EQ(rook.board.CountOpenOrthogonalNeighbours(Sq("a1")), 1);
