@@ -5,6 +5,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "core/observed_context.h"
 #include "platform/spin_lock.h"
 
 std::atomic<void (*)(TSearchContext*, TSearchContext*)> ContextReleaseHook{nullptr};
@@ -90,6 +91,7 @@ TSearchContext* TSearchContext::Clone(TChessboard* newOwner) const {
 
 void TSearchContext::DestroyData() {
     if (auto hook = ContextReleaseHook.load()) hook(this, nullptr);
+    ReleaseObservedSearchContext(this);
     CloseOwnedMovesLog(*this);
     m_mapSchedulers.clear();
     m_SingleQueenMateMoves.m_vMoves.clear();

@@ -161,6 +161,8 @@ struct TSearchContextData {
     // Non-zero only in a context the scheduler cloned for a slot: r of the
     // scheduler's node (aliases m_shSchedulerPly, m_shSplitPliesLeft).
     uint16_t m_shSchedulerPlies = 0;
+    // Non-zero only in a split worker's context: r of the node that split.
+    uint16_t m_shSplitPlies = 0;
     // Next node's move source: 0 generate, 1/2 resume list, 3 split array.
     uint8_t m_byHandOverState = 0;
     // aliases m_pHandOverMoves/m_byHandOverMoveCount, m_pHandedOverMoves,

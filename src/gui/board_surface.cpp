@@ -315,6 +315,7 @@ void TBoardSurface::PaintProgressPanel(QPainter& p) {
     p.fillRect(QRect(0, 470, kWidth, panel.bottom() - 469), Qt::white);
     p.setPen(Qt::black);
     m_progressLayout = TProgressPanelLayout{};
+    m_bReplyListPresent = false;
     if (m_window.IsStatusMode()) {
         p.save();
         p.setFont(FitFontToRect(p.font(), panel, m_window.StatusText()));
@@ -342,6 +343,24 @@ void TBoardSurface::PaintProgressPanel(QPainter& p) {
         p.setPen(QColor(item.m_colour.r, item.m_colour.g, item.m_colour.b));
         p.drawText(r, item.m_bWrapped ? Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop : Qt::AlignLeft | Qt::AlignVCenter,
                    QString::fromStdString(item.m_sText));
+    }
+    p.restore();
+    if (m_nHoveredLine >= 0 && !v.m_bStopping && !m_progressLayout.m_vItems.empty()) {
+        m_replyList = TakeReplyList(v.m_report.m_vLines[size_t(m_nHoveredLine)], v.m_bStopping, v.m_report.m_bPliesLeft);
+        m_bReplyListPresent = true;
+        PaintReplyList(p, &m_replyList, kReplyListOrigin.x(), kReplyListOrigin.y());
+    }
+}
+
+void TBoardSurface::PaintReplyList(QPainter& p, const TSearchSlotInfo* replies, int x, int y) {
+    const TPanelRect area = ReplyListArea(x, y);
+    p.fillRect(QRect(area.m_nX, area.m_nY, area.m_nWidth, area.m_nHeight), Qt::white);
+    if (replies == nullptr) return;
+    p.save();
+    for (const TReplyCell& cell : LayoutReplyList(*replies, x, y)) {
+        p.setPen(QColor(cell.m_colour.r, cell.m_colour.g, cell.m_colour.b));
+        p.drawText(QRect(cell.m_rect.m_nX, cell.m_rect.m_nY, cell.m_rect.m_nWidth, cell.m_rect.m_nHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(cell.m_sText));
     }
     p.restore();
 }

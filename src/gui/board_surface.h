@@ -82,6 +82,12 @@ public:
     const TProgressPanelLayout& ProgressLayout() const { return m_progressLayout; }
     int HoveredProgressLine() const { return m_nHoveredLine; }
     bool IsHeuristicsListShown() const { return m_bShowHeuristicsList; }
+    // The replies of the hovered line's level as the last paint took them
+    // (null: no list taken), painted over the side panel from kReplyListOrigin.
+    const TSearchSlotInfo* ReplyList() const { return m_bReplyListPresent ? &m_replyList : nullptr; }
+    static constexpr QPoint kReplyListOrigin{435, 130};
+    // Paints a reply list (null: only the white area it stands on) from (x, y).
+    static void PaintReplyList(QPainter& p, const TSearchSlotInfo* replies, int x, int y);
     // True when the point lies in the panel outside the pass item.
     bool TrackProgressPanelHover(QPoint pt);
     bool IsRemainingMovesNumbering() const;
@@ -130,6 +136,8 @@ private:
     int m_nHoveredLine = -1;
     bool m_bShowHeuristicsList = false;
     std::array<uint8_t, 64> m_aHoveredPosition{};
+    TSearchSlotInfo m_replyList;
+    bool m_bReplyListPresent = false;
     QCheckBox* m_pRemainingMoves = nullptr;
     // A click in the side panel or on its tools; true when it was one.
     bool HandleSidePanelClick(QPoint pt);

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/chessboard.h"
+#include "core/observed_context.h"
 #include "core/search_context.h"
 #include "gui/position_routines.h"
 #include "heuristics/heuristics_text.h"
@@ -96,6 +97,7 @@ bool IsLineRoot(const TChessboard& board) { return board.m_shPliesLeft == board.
 void TGuiBridge::SetObservedProblem(const TChessProblem* problem) {
     std::lock_guard lock(m_mutex);
     m_pObserved = problem;
+    PublishObservedSearchContext(nullptr);
     m_snapshot.m_vLines.clear();
     m_lines.Clear();
     m_shPeekedThread = -1;
@@ -188,6 +190,9 @@ void TGuiBridge::OnProgress(TChessboard* board) {
         line.m_shHalfMove = uint16_t(std::max(1, total - b->m_shPliesLeft));
         line.m_shWorkerId = b->m_pSearchContext != nullptr ? b->m_pSearchContext->m_shWorkerId : worker;
         std::copy(std::begin(b->m_aBoard), std::end(b->m_aBoard), line.m_aSquares.begin());
+        // The reporting thread reads its own context here, while the slots
+        // of its line still hold their lists.
+        if (ctx != nullptr) line.m_replies = ReadSearchSlot(*ctx, line.m_shPlySlot);
         lines.push_back(std::move(line));
     }
     std::reverse(lines.begin(), lines.end());
@@ -211,7 +216,10 @@ void TGuiBridge::OnProgress(TChessboard* board) {
     m_snapshot.m_bFFMPreliminary = ctx != nullptr && ctx->m_bFFMPreliminary;
     m_snapshot.m_bFFMCustom = ctx != nullptr && ctx->m_bFFMCustom;
     m_snapshot.m_chVerifyHeuristics = ctx != nullptr ? ctx->m_chVerifyHeuristics : 1;
+    m_snapshot.m_bPliesLeft = board->m_shPliesLeft > 0;
     ++m_snapshot.m_nSerial;
+    // The panel reads the levels this report could not tell from here.
+    PublishObservedSearchContext(board->m_pSearchContext);
 }
 
 void TGuiBridge::SolutionFound(uint32_t move, const char* text, uint32_t problemId, const std::wstring&) {

@@ -188,6 +188,10 @@ public:
     // Unsaved changes of the shown problem (as at the run's start while one runs).
     bool IsCurrentProblemChanged() const;
     void SetStatusText(const QString& text);
+    // The progress of the global register's generation: a search for mate
+    // in n (" (b)": Black to move), of at least atLeast moves (negative: no
+    // bound), percent done, after the registers' memory.
+    void ShowSearchProgressText(int16_t n, double percent, bool markB, int16_t atLeast);
     // Plays a move the user made on the board (asks for a promotion piece).
     void PlayUserMove(uint8_t from, uint8_t to);
     void TakeBackMove();

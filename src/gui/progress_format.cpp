@@ -19,6 +19,19 @@ std::string FormatTempRegisterSize(uint64_t entries) {
 
 std::string FormatMemorySize(uint64_t bytes) { return MegabytesText(bytes >> 20); }
 
+std::string SearchProgressText(int16_t n, double percent, bool markB, int16_t atLeast, uint64_t temporaryEntries,
+                               uint64_t globalBytes) {
+    std::string text = "TR=" + FormatTempRegisterSize(temporaryEntries);
+    if (globalBytes != 0) text += " GR=" + FormatMemorySize(globalBytes);
+    char buffer[128];
+    if (atLeast < 0)
+        std::snprintf(buffer, sizeof buffer, " Searching for #%d%s: %0.2f%%", n, markB ? " (b)" : "", percent);
+    else
+        std::snprintf(buffer, sizeof buffer, " Searching for #%d%s (of at least #%d) : %0.2f%%", n, markB ? " (b)" : "",
+                      atLeast, percent);
+    return text + buffer;
+}
+
 std::string FormatProblemClock(int32_t seconds) {
     char buffer[32];
     if (seconds < 3600) std::snprintf(buffer, sizeof buffer, "%d:%02d", seconds / 60, seconds % 60);

@@ -8,6 +8,12 @@
 std::string FormatTempRegisterSize(uint64_t entries);
 // Bytes as "%dMB" below 1000 MB, else "%0.1fGB".
 std::string FormatMemorySize(uint64_t bytes);
+// The status text of a search for mate in n while the global register's
+// data are generated: "TR=125MB GR=3MB Searching for #4 (b) (of at least #6)
+// : 12.50%" (" GR=" only while the global registers hold memory; atLeast
+// negative: no lower bound known).
+std::string SearchProgressText(int16_t n, double percent, bool markB, int16_t atLeast, uint64_t temporaryEntries,
+                               uint64_t globalBytes);
 // A problem's clock: "m:ss" below an hour, "h:mm:ss" from then on.
 std::string FormatProblemClock(int32_t seconds);
 // The compact count under the board: 949, 1.0k, 10k, 1.0M, 0.9G.

@@ -237,3 +237,63 @@ int ProgressLineBase(int levels, int cap, int startThreads) {
     for (int i = 0; i < levels - 2 && c <= 0x7FFF; ++i) c *= w + 1;
     return int(std::min<long>(c, 0x7FFF));
 }
+
+// ------------------------------------------------------------------ reply list
+
+TSearchSlotInfo TakeReplyList(const TProgressLine& line, bool stopping, bool pliesLeft) {
+    TSearchSlotInfo info = line.m_replies;
+    if (info.m_byCurrent == 0xFF && !stopping && pliesLeft) {
+        TSearchSlotInfo observed;
+        if (ReadObservedSearchSlot(line.m_shPlySlot, observed)) info = std::move(observed);
+    }
+    return info;
+}
+
+TPanelRect ReplyListArea(int x, int y) { return TPanelRect{x - 15, y, 185, 333}; }
+
+std::vector<TReplyCell> LayoutReplyList(const TSearchSlotInfo& s, int x, int y) {
+    const unsigned n = std::min<unsigned>(std::min<size_t>(s.m_byCount, s.m_vMoves.size()), 248);
+    const bool arrays = s.m_vValues.size() >= n && s.m_vResults.size() >= n && s.m_vStates.size() >= n &&
+                        !s.m_vStates.empty();
+    uint8_t smallest = 0xFF;
+    if (arrays)
+        for (unsigned i = 0; i < n; ++i)
+            if (s.m_vStates[i] & 0x80) smallest = std::min(smallest, s.m_vValues[i]);
+    const unsigned current = s.m_byCurrent >= n ? 0 : s.m_byCurrent;
+    std::vector<TReplyCell> cells;
+    for (unsigned i = 0; i < n; ++i) {
+        const TMove& m = s.m_vMoves[i];
+        const uint8_t kind = m.PromotionKind();
+        if (m.m_byFrom >= 64 || m.m_byTo >= 64 || m.m_byFrom == m.m_byTo) continue;
+        char letter;
+        switch (kind) {
+        case 0:
+        case KIND_PAWN: letter = ' '; break;
+        case KIND_KING: letter = 'K'; break;
+        case KIND_BISHOP: letter = 'B'; break;
+        case KIND_ROOK: letter = 'R'; break;
+        case KIND_QUEEN: letter = 'Q'; break;
+        case KIND_KNIGHT: letter = 'N'; break;
+        default: continue;
+        }
+        const unsigned j = unsigned(cells.size());
+        char text[16];
+        std::snprintf(text, sizeof text, "%c%d-%c%d%c", 'a' + FileOf(m.m_byFrom), RankOf(m.m_byFrom) + 1,
+                      'a' + FileOf(m.m_byTo), RankOf(m.m_byTo) + 1, letter);
+        TRgb colour;
+        if (arrays) {
+            if ((s.m_vStates[i] & 0x80) == 0) colour = TRgb{128, 0, 0};
+            else if (s.m_vResults[i] != 0) colour = kGreen;
+            else if (s.m_vValues[i] == smallest) colour = kBlack;
+            else colour = kGrey;
+        } else if (j < s.m_byFinished) {
+            colour = kGrey;
+        } else if (j > current) {
+            colour = kBlack;
+        } else {
+            colour = s.m_byFinished < current ? TRgb{255, 128, 0} : kGreen;
+        }
+        cells.push_back({text, TPanelRect{x + 50 * int(j / 20), y + 15 * int(j % 20), 49, 14}, colour});
+    }
+    return cells;
+}

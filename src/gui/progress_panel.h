@@ -2,7 +2,8 @@
 // The progress panel under the board, without Qt: what the engine reported
 // last (the line of play level by level, the pass and its heuristics), the
 // texts of its items, the colours of the heuristics list, the flow layout
-// of the items in rows, and the numbering of the reporting threads' lines.
+// of the items in rows, the numbering of the reporting threads' lines, and
+// the list of replies of a hovered line's level.
 // The window measures the texts in its font and paints the laid-out items.
 #include <array>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/observed_context.h"
 #include "gui/side_panel.h"
 
 class TChessProblem;
@@ -22,6 +24,8 @@ struct TProgressLine {
     uint16_t m_shHalfMove = 0; // half-moves from the problem's start up to and including it
     int16_t m_shWorkerId = 0;
     std::array<uint8_t, 64> m_aSquares{};  // the position after the move
+    // The replies of this level as the reporting context held them.
+    TSearchSlotInfo m_replies;
 };
 
 // One bit of the heuristics list: its name with the qualifiers.
@@ -42,6 +46,7 @@ struct TProgressReport {
     // The forced-mate state of the reporting context (the list's colours).
     bool m_bFFMPreliminary = false, m_bFFMCustom = false;
     int8_t m_chVerifyHeuristics = 1;
+    bool m_bPliesLeft = false;  // the reporting position had half-moves left
 };
 
 // Everything the panel shows: the last report and the run's numbers.
@@ -77,6 +82,26 @@ std::string ThreadsItemText(int firstLevel, const std::vector<int>& furtherLevel
 // That text for a running problem; empty unless the run uses the scheduler
 // with its depth uncapped and its own thread count.
 std::string ProgressThreadsText(const TChessProblem& problem);
+
+// ------------------------------------------------------------------ reply list
+
+// The replies of a hovered line's level: the report's own, or, when the
+// reporting context had no reply of that level under analysis (a split
+// worker's copy of a level above its split), those of the observed context
+// read now, unless the run is stopping or the position had no half-moves left.
+TSearchSlotInfo TakeReplyList(const TProgressLine& line, bool stopping, bool pliesLeft);
+
+struct TReplyCell {
+    std::string m_sText;  // "e2-e4 ", "a7-a8Q"
+    TPanelRect m_rect;    // client coordinates
+    TRgb m_colour;
+};
+// The list painted with its origin at (x, y): 20 rows to a column, 50 x 15
+// pixels a reply; replies that are no moves are left out. Coloured by the
+// per-reply states when the context had them, else by how far the node got.
+std::vector<TReplyCell> LayoutReplyList(const TSearchSlotInfo& s, int x, int y);
+// The white area the list is painted on.
+TPanelRect ReplyListArea(int x, int y);
 
 // ------------------------------------------------------------------ layout
 

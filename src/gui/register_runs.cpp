@@ -9,10 +9,12 @@
 
 #include "core/chess_exception.h"
 #include "global_register/position_type.h"
+#include "global_register/register_tools.h"
 #include "gui/gui_bridge.h"
 #include "gui/gui_log.h"
 #include "gui/main_window.h"
 #include "gui/position_routines.h"
+#include "gui/progress_format.h"
 #include "gui/register_tools.h"
 #include "gui/window_texts.h"
 #include "problems/chess_problem.h"
@@ -42,20 +44,12 @@ const TText kSuccess{"Sukces", "Success", "Успіх"};
 const TText kFailure{"Niepowodzenie", "Failure", "Невдача"};
 const TText kCancelled{"Anulowano", "Cancelled", "Скасовано"};
 
-// The generation's progress in the status line: the mate length of the
-// level, " (b)" while Black is to move, the longest mate of the types one
-// capture or promotion leads to when known, the share of the sweep.
-std::string GenerationProgressText(uint32_t n, double percent, bool blackToMove, uint32_t bound) {
-    char text[128];
-    if (bound > 0)
-        std::snprintf(text, sizeof text, "Searching for #%u%s (of at least #%u) : %0.2f%%", n, blackToMove ? " (b)" : "",
-                      bound, percent);
-    else
-        std::snprintf(text, sizeof text, "Searching for #%u%s: %0.2f%%", n, blackToMove ? " (b)" : "", percent);
-    return text;
-}
-
 }  // namespace
+
+void TMainWindow::ShowSearchProgressText(int16_t n, double percent, bool markB, int16_t atLeast) {
+    SetStatusText(Q(SearchProgressText(n, percent, markB, atLeast, m_progress.m_nRegisterEntries,
+                                       GetGlobalRegisterMemoryUsage())));
+}
 
 void TMainWindow::StartRegisterToolRun(int command) {
     TChessProblem* p = m_session.CurrentProblem();
@@ -93,8 +87,9 @@ void TMainWindow::StartRegisterToolRun(int command) {
         bridge->Post([this, text] { SetStatusText(Q(text)); });
     };
     job.m_fnProgress = [this, bridge](uint32_t n, double percent, bool black, uint32_t bound) {
-        const std::string text = GenerationProgressText(n, percent, black, bound);
-        bridge->Post([this, text] { SetStatusText(Q(text)); });
+        // A bound of 0: the types one capture or promotion leads to give none.
+        const int16_t atLeast = bound > 0 ? int16_t(bound) : int16_t(-1);
+        bridge->Post([this, n, percent, black, atLeast] { ShowSearchProgressText(int16_t(n), percent, black, atLeast); });
     };
     job.m_fnLog = [](const std::string& line) { WriteGuiLog(line); };
     m_pRun = std::make_unique<TRun>();

@@ -143,9 +143,12 @@ bool IsReorderPending(const TChessboard& node) {
     return entry != nullptr && entry->m_shPliesLeft < request.m_shReorderLevel;
 }
 
+}  // namespace
+
 // ------------------------------------------------------------ verification
 
-// A reply to try with the iterative short-mate search.
+namespace reply_ordering {
+
 bool IsVerificationCandidate(TChessboard& node, TChessboard& reply, const TMove& move, bool light) {
     if (light || move.PromotionKind()) return true;
     const uint8_t captured = node.m_aBoard[move.m_byTo];
@@ -156,6 +159,8 @@ bool IsVerificationCandidate(TChessboard& node, TChessboard& reply, const TMove&
     return moved == BLACK_KING && (node.m_nHeuristics & SH_ASSERTBLACKKINGSURROUNDED) &&
            reply.CanBlackKingWalk(2, int8_t(reply.m_byBlackKingFile), int8_t(reply.m_byBlackKingRank));
 }
+
+namespace {
 
 // The previous black reply that led to `after` captured what counts: a
 // figure, or in the pawn-aware mode any piece but a pawn, or a pawn near a
@@ -177,8 +182,8 @@ bool BlackCaptureCounts(TChessboard& after, bool pawnAware) {
     return std::abs(kf - cf) <= 2 && std::abs(kr - (cr - 1)) <= 1 && after.HasWhiteKingUnattackedNeighbour();
 }
 
-// Does the material or the line make every kept reply worth the second
-// search?
+}  // namespace
+
 bool IsLightMaterialLine(TChessboard& node, bool pawnAware) {
     const uint8_t* pc = node.m_aPieceCounts;
     const int heavyBlack = pc[PC_BQ] + pc[PC_BR];
@@ -194,8 +199,6 @@ bool IsLightMaterialLine(TChessboard& node, bool pawnAware) {
     return great != nullptr && BlackCaptureCounts(*great, pawnAware) && grand->m_chBlackChecker >= 0;
 }
 
-// Both sides together have at most one figure and one of the last nine
-// moves of the line promoted or took a figure.
 bool IsRecentMaterialChange(const TChessboard& node) {
     const uint8_t* pc = node.m_aPieceCounts;
     if (pc[PC_WQ] + pc[PC_WR] + pc[PC_WB] + pc[PC_WN] + pc[PC_BQ] + pc[PC_BR] + pc[PC_BB] + pc[PC_BN] > 1) return false;
@@ -207,6 +210,10 @@ bool IsRecentMaterialChange(const TChessboard& node) {
     }
     return false;
 }
+
+}  // namespace reply_ordering
+
+namespace {
 
 // The short mate searches after the kept replies (members with heuristic
 // verification). Returns n, or the verdict of a search.

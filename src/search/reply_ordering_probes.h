@@ -43,4 +43,22 @@ int ProbeRegister(TChessboard& node, TChessboard& reply);
 bool ProbeSurroundedKing(TChessboard& reply, const TMove& move, uint32_t entryMask, uint32_t entryParams,
                          bool recordReason);
 
+// The tests of the short mate searches that follow the sort (members with
+// heuristic verification), on the node board and the reply board:
+// a kept reply is searched by the iterative short-mate search when the line
+// is light (`light`), or the reply promotes, takes a white figure, goes to a
+// listed square, is a pawn move White can answer by a capture there, or,
+// under SH_ASSERTBLACKKINGSURROUNDED, a king move after which the king can
+// still walk two steps.
+bool IsVerificationCandidate(TChessboard& node, TChessboard& reply, const TMove& move, bool light);
+// Every kept reply is worth that search: few half-moves played and no heavy
+// white piece, or the previous black reply took something that counts or
+// promoted, or the one before it took something and White answered it with
+// check. `pawnAware`: a pawn taken near a king with room counts too.
+bool IsLightMaterialLine(TChessboard& node, bool pawnAware);
+// Deep in a short-mode line the searches run only when both sides together
+// have at most one figure and one of the last nine moves promoted or took a
+// figure.
+bool IsRecentMaterialChange(const TChessboard& node);
+
 }  // namespace reply_ordering

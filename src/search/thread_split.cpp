@@ -338,6 +338,7 @@ TChessboard* NewSplitWorkerBoard(TChessboard& node, int16_t workerId) {
     clone->m_pParentContext = &ctx;
     clone->m_pParentPlyStack = ctx.m_pPlyStack;
     clone->m_shWorkerId = workerId;
+    clone->m_shSplitPlies = node.m_shPliesLeft;
     // The worker's line is the splitting thread's line.
     clone->m_pLineRootBoard = ctx.m_pLineRootBoard;
     return copy.release();

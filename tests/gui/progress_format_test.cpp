@@ -28,6 +28,24 @@ TEST(ProgressTexts, SizesClocksAndCounts) {
     EXPECT_EQ(FormatRegisterCount(uint64_t(950) << 20), "0.9G");
 }
 
+TEST(ProgressTexts, SearchForMateWhileTheGlobalRegisterIsGenerated) {
+    struct Row {
+        int16_t n;
+        double percent;
+        bool markB;
+        int16_t atLeast;
+        uint64_t entries, globalBytes;
+        const char* text;
+    } rows[] = {
+        {3, 12.5, false, -1, 1000000, 0, "TR=125MB Searching for #3: 12.50%"},
+        {4, 99.999, true, -1, 0, uint64_t(3) << 20, "TR=0MB GR=3MB Searching for #4 (b): 100.00%"},
+        {5, 0.0, false, 7, 8000000, uint64_t(2048) << 20, "TR=1.0GB GR=2.0GB Searching for #5 (of at least #7) : 0.00%"},
+        {2, 50.0, true, 0, 0, 0, "TR=0MB Searching for #2 (b) (of at least #0) : 50.00%"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(SearchProgressText(r.n, r.percent, r.markB, r.atLeast, r.entries, r.globalBytes), r.text);
+}
+
 TEST(ProgressThrottle, AtMostOneReportPerPeriod) {
     platform::ManualClock clock(10000);
     TProgressThrottle throttle(500);

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "core/observed_context.h"
+#include "core/search_context.h"
 #include "core/special_heuristic.h"
 
 namespace {
@@ -239,6 +245,233 @@ TEST(ProgressThreadLines, FirstLineBase) {
     } rows[] = {{1, 4, 0, 4}, {2, 4, 0, 4}, {3, 4, 0, 20}, {3, 4, 2, 12}, {4, 3, 0, 48}, {3, 100, 0, 6500}};
     for (const Row& r : rows)
         EXPECT_EQ(ProgressLineBase(r.levels, r.cap, r.start), r.base) << r.levels << " " << r.cap << " " << r.start;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ reply list
+
+namespace {
+
+TMove M(uint8_t from, uint8_t to, uint8_t promotion = 0) { return TMove{from, to, promotion, 0}; }
+
+// A slot of `n` moves (a1-b1, b1-c1, ...).
+TSearchSlotInfo Slot(unsigned n, uint8_t finished, uint8_t current) {
+    TSearchSlotInfo s;
+    s.m_byFinished = finished;
+    s.m_byCurrent = current;
+    s.m_byCount = uint8_t(n);
+    for (unsigned i = 0; i < n; ++i) s.m_vMoves.push_back(M(uint8_t(i % 64), uint8_t((i + 1) % 64)));
+    return s;
+}
+
+const TRgb kRed{128, 0, 0}, kGreenish{0, 128, 0}, kBlackC{0, 0, 0}, kGreyC{128, 128, 128}, kOrange{255, 128, 0};
+
+TEST(ReplyList, TextsPromotionLettersAndWhatIsLeftOut) {
+    TSearchSlotInfo s;
+    s.m_vMoves = {M(12, 28),       M(48, 56, KIND_QUEEN), M(48, 57, KIND_KNIGHT | 0x20), M(48, 56, KIND_ROOK),
+                  M(48, 56, KIND_BISHOP), M(4, 6, KIND_KING), M(12, 20, KIND_PAWN),
+                  M(64, 1),        M(3, 3),               M(48, 56, 3),  // no moves: left out
+                  M(63, 0)};
+    s.m_byCount = uint8_t(s.m_vMoves.size());
+    s.m_byCurrent = 0xFF;
+    const std::vector<TReplyCell> cells = LayoutReplyList(s, 435, 130);
+    std::vector<std::string> texts;
+    for (const TReplyCell& c : cells) texts.push_back(c.m_sText);
+    EXPECT_EQ(texts, (std::vector<std::string>{"e2-e4 ", "a7-a8Q", "a7-b8N", "a7-a8R", "a7-a8B", "e1-g1K", "e2-e3 ",
+                                               "h8-a1 "}));
+    // The written replies stand one under the other, with no gap for the
+    // ones left out.
+    EXPECT_EQ(cells[7].m_rect.m_nY, 130 + 7 * 15);
+    EXPECT_EQ(cells[0].m_rect.m_nX, 435);
+    EXPECT_EQ(cells[0].m_rect.m_nWidth, 49);
+    EXPECT_EQ(cells[0].m_rect.m_nHeight, 14);
+}
+
+TEST(ReplyList, ColumnsOfTwentyAndAtMost248) {
+    const std::vector<TReplyCell> cells = LayoutReplyList(Slot(255, 0, 0), 10, 20);
+    ASSERT_EQ(cells.size(), 248u);
+    EXPECT_EQ(cells[19].m_rect.m_nX, 10);
+    EXPECT_EQ(cells[19].m_rect.m_nY, 20 + 19 * 15);
+    EXPECT_EQ(cells[20].m_rect.m_nX, 60);
+    EXPECT_EQ(cells[20].m_rect.m_nY, 20);
+    EXPECT_EQ(cells[247].m_rect.m_nX, 10 + 12 * 50);
+    // The count and the moves disagree (a list read while it changed): the
+    // shorter wins.
+    TSearchSlotInfo s = Slot(3, 0, 0);
+    s.m_byCount = 9;
+    EXPECT_EQ(LayoutReplyList(s, 0, 0).size(), 3u);
+    EXPECT_TRUE(LayoutReplyList(TSearchSlotInfo{}, 0, 0).empty());
+}
+
+TEST(ReplyList, ColoursByHowFarTheNodeGot) {
+    struct Row {
+        uint8_t finished, current;
+        std::vector<TRgb> colours;  // of six replies
+    } rows[] = {
+        {2, 4, {kGreyC, kGreyC, kOrange, kOrange, kOrange, kBlackC}},  // the scheduler runs 2..4
+        {3, 3, {kGreyC, kGreyC, kGreyC, kGreenish, kBlackC, kBlackC}},
+        {0, 0xFF, {kGreenish, kBlackC, kBlackC, kBlackC, kBlackC, kBlackC}},  // none under analysis counts as 0
+        {0, 6, {kGreenish, kBlackC, kBlackC, kBlackC, kBlackC, kBlackC}},     // beyond the list too
+        {5, 2, {kGreyC, kGreyC, kGreyC, kGreyC, kGreyC, kBlackC}},
+        {1, 2, {kGreyC, kOrange, kOrange, kBlackC, kBlackC, kBlackC}},
+    };
+    for (const Row& r : rows) {
+        const std::vector<TReplyCell> cells = LayoutReplyList(Slot(6, r.finished, r.current), 0, 0);
+        ASSERT_EQ(cells.size(), 6u);
+        for (size_t j = 0; j < 6; ++j)
+            EXPECT_EQ(cells[j].m_colour, r.colours[j]) << int(r.finished) << "/" << int(r.current) << " reply " << j;
+    }
+}
+
+TEST(ReplyList, ColoursByThePerReplyStates) {
+    TSearchSlotInfo s = Slot(6, 0, 0);
+    // Reply 0 unfinished (with the smallest value of all), 1 mated, 2 and 4
+    // the smallest value among the finished, 3 and 5 larger.
+    s.m_vValues = {1, 5, 3, 7, 3, 9};
+    s.m_vResults = {0, 1, 0, 0, 0, 0};
+    s.m_vStates = {0x7F, 0x80, 0x81, 0xFF, 0x80, 0x80};
+    const std::vector<TRgb> expected = {kRed, kGreenish, kBlackC, kGreyC, kBlackC, kGreyC};
+    std::vector<TReplyCell> cells = LayoutReplyList(s, 0, 0);
+    ASSERT_EQ(cells.size(), 6u);
+    for (size_t j = 0; j < 6; ++j) EXPECT_EQ(cells[j].m_colour, expected[j]) << "reply " << j;
+    // Arrays shorter than the list are not read: the counters colour it.
+    s.m_vStates.pop_back();
+    cells = LayoutReplyList(s, 0, 0);
+    EXPECT_EQ(cells[0].m_colour, kGreenish);
+    EXPECT_EQ(cells[5].m_colour, kBlackC);
+}
+
+// ------------------------------------------------------------------ slot reader
+
+struct TFakeContext {
+    TSearchContext ctx{nullptr};
+    TMove list[3] = {M(12, 28), M(6, 21), M(1, 18)};
+    TMove deeper[1] = {M(52, 36)};
+    TFakeContext(uint8_t finished = 1, uint8_t current = 2) {
+        ctx.m_aPlyMoveIndex[5] = finished;
+        ctx.m_aPlyMoveIndex2[5] = current;
+        ctx.m_aPlyMoveCount[5] = 3;
+        ctx.m_apPlyMoves[5] = list;
+    }
+};
+
+TEST(SearchSlotReader, CountersMovesAndTheDeepestSlot) {
+    TFakeContext f;
+    uint8_t first = 0, second = 0, count = 0;
+    TMove moves[255];
+    EXPECT_FALSE(GetSearchSlotInfo(f.ctx, 5, first, second, count, moves)) << "no per-reply arrays";
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+    EXPECT_EQ(count, 3);
+    EXPECT_TRUE(TMove::IsSameMove(moves[1], f.list[1]));
+    EXPECT_FALSE(GetSearchSlotInfo(f.ctx, 5, first, second, count, nullptr)) << "the list is optional";
+
+    f.ctx.m_vReplyValues = {4, 5, 6};
+    f.ctx.m_vReplyResults = {0, 0, 1};
+    f.ctx.m_vReplyStates = {0x80, 0, 0x80};
+    TSearchSlotInfo info = ReadSearchSlot(f.ctx, 5);
+    EXPECT_TRUE(info.m_bDeepest);
+    EXPECT_EQ(info.m_vMoves.size(), 3u);
+    EXPECT_EQ(info.m_vResults, (std::vector<uint8_t>{0, 0, 1}));
+    // A list in the next deeper slot: this one is not the deepest, and its
+    // arrays are not taken.
+    f.ctx.m_aPlyMoveCount[4] = 1;
+    f.ctx.m_apPlyMoves[4] = f.deeper;
+    info = ReadSearchSlot(f.ctx, 5);
+    EXPECT_FALSE(info.m_bDeepest);
+    EXPECT_TRUE(info.m_vStates.empty());
+    EXPECT_TRUE(ReadSearchSlot(f.ctx, 4).m_bDeepest);
+    // A slot without a list, and one outside the stack.
+    info = ReadSearchSlot(f.ctx, 7);
+    EXPECT_EQ(info.m_byCount, 0);
+    EXPECT_TRUE(info.m_vMoves.empty());
+    info = ReadSearchSlot(f.ctx, PLY_STACK_SLOTS);
+    EXPECT_EQ(info.m_byCurrent, 0xFF);
+    EXPECT_FALSE(info.m_bDeepest);
+}
+
+TEST(SearchSlotReader, ObservedContextAndTheSplitWorkersParent) {
+    PublishObservedSearchContext(nullptr);
+    TSearchSlotInfo info;
+    EXPECT_FALSE(ReadObservedSearchSlot(5, info));
+    TFakeContext parent(2, 2);
+    parent.ctx.m_aPlyMoveIndex2[3] = 9;
+    {
+        // A worker split at r = 3: it keeps copies of the slots above.
+        TFakeContext worker(0, 0xFF);
+        worker.ctx.m_pParentContext = &parent.ctx;
+        worker.ctx.m_shSplitPlies = 3;
+        worker.ctx.m_aPlyMoveIndex2[2] = 7;
+        PublishObservedSearchContext(&worker.ctx);
+        ASSERT_TRUE(ReadObservedSearchSlot(5, info));
+        EXPECT_EQ(info.m_byCurrent, 2) << "above the split: the parent's slot";
+        ASSERT_TRUE(ReadObservedSearchSlot(2, info));
+        EXPECT_EQ(info.m_byCurrent, 7) << "below it: the worker's own";
+        ASSERT_TRUE(ReadObservedSearchSlot(3, info));
+        EXPECT_EQ(info.m_byCurrent, 0xFF) << "the split node's own slot is the worker's";
+    }
+    EXPECT_FALSE(HasObservedSearchContext()) << "a context that goes stops being observed";
+    PublishObservedSearchContext(&parent.ctx);
+    ASSERT_TRUE(ReadObservedSearchSlot(5, info));
+    EXPECT_EQ(info.m_byFinished, 2);
+    PublishObservedSearchContext(nullptr);
+}
+
+TEST(SearchSlotReader, AHoveredLineFallsBackOnTheObservedContext) {
+    TFakeContext observed(2, 1);
+    PublishObservedSearchContext(&observed.ctx);
+    TProgressLine line;
+    line.m_shPlySlot = 5;
+    line.m_replies = Slot(4, 0, 0xFF);
+    struct Row {
+        uint8_t current;
+        bool stopping, pliesLeft, fromObserved;
+    } rows[] = {
+        {0xFF, false, true, true},
+        {0xFF, true, true, false},   // stopping: the report's own
+        {0xFF, false, false, false}, // no half-moves left
+        {3, false, true, false},     // the report knew the reply under analysis
+    };
+    for (const Row& r : rows) {
+        line.m_replies.m_byCurrent = r.current;
+        const TSearchSlotInfo s = TakeReplyList(line, r.stopping, r.pliesLeft);
+        EXPECT_EQ(s.m_byCount, r.fromObserved ? 3 : 4) << int(r.current) << r.stopping << r.pliesLeft;
+    }
+    PublishObservedSearchContext(nullptr);
+    line.m_replies.m_byCurrent = 0xFF;
+    EXPECT_EQ(TakeReplyList(line, false, true).m_byCount, 4) << "nothing published";
+}
+
+// The window reads while searches publish and free their contexts: under
+// the lock a reader never meets a freed context.
+TEST(SearchSlotReader, ReadersAndPublishersOnSeveralThreads) {
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+        readers.emplace_back([&] {
+            TSearchSlotInfo info;
+            while (!done.load()) {
+                if (!ReadObservedSearchSlot(5, info)) continue;
+                ++reads;
+                if (info.m_byCount != 3 || info.m_vMoves.size() != 3 || !TMove::IsSameMove(info.m_vMoves[2], M(1, 18))) ++wrong;
+            }
+        });
+    std::vector<std::thread> publishers;
+    for (int t = 0; t < 2; ++t)
+        publishers.emplace_back([] {
+            for (int i = 0; i < 300; ++i) {
+                auto f = std::make_unique<TFakeContext>();
+                PublishObservedSearchContext(&f->ctx);
+                std::this_thread::yield();
+            }
+        });
+    for (auto& t : publishers) t.join();
+    done = true;
+    for (auto& t : readers) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_FALSE(HasObservedSearchContext());
 }
 
 }  // namespace

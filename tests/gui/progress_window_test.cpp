@@ -4,10 +4,14 @@
 // item's heuristics list and the hovered line's position on the board, the
 // status text giving way to progress, the thread peek and the activity icon.
 #include <QCheckBox>
+#include <QPainter>
 #include <QSystemTrayIcon>
 
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "global_register/register_tools.h"
+#include "gui/board_surface.h"
+#include "gui/progress_format.h"
 #include "gui/window_fixture.h"
 
 namespace {
@@ -403,3 +407,136 @@ TEST_F(Progress, TheResultTellsTheThreatAndTheStopRule) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ the reply list
+
+namespace {
+
+// The darkest pixel of a rectangle and the count of pixels near a colour.
+struct TCellPixels {
+    int darkest = 255 * 3;
+    int near = 0;
+};
+TCellPixels Probe(const QImage& image, const QRect& r, QColor c) {
+    TCellPixels out;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            out.darkest = std::min(out.darkest, p.red() + p.green() + p.blue());
+            out.near += Near(p, c, 40);
+        }
+    return out;
+}
+
+QImage PaintedReplies(const TSearchSlotInfo* replies, const QFont& font) {
+    QImage image(660, 520, QImage::Format_RGB32);
+    image.fill(QColor(255, 255, 0));
+    QPainter p(&image);
+    p.setFont(font);
+    TBoardSurface::PaintReplyList(p, replies, 435, 130);
+    return image;
+}
+
+QRect CellRect(const TReplyCell& c) { return QRect(c.m_rect.m_nX, c.m_rect.m_nY, c.m_rect.m_nWidth, c.m_rect.m_nHeight); }
+
+TSearchSlotInfo FourReplies() {
+    TSearchSlotInfo s;
+    s.m_vMoves = {TMove{12, 28, 0, 0}, TMove{6, 21, 0, 0}, TMove{48, 56, KIND_QUEEN, 0}, TMove{1, 18, 0, 0}};
+    s.m_byCount = 4;
+    return s;
+}
+
+}  // namespace
+
+TEST_F(Progress, TheReplyListIsPaintedInTheColoursOfItsStates) {
+    const QFont font = window->Surface()->font();
+    // Without a list only the white area is painted, from 15 pixels left of
+    // the origin, 185 wide and 333 high.
+    QImage image = PaintedReplies(nullptr, font);
+    EXPECT_EQ(image.pixelColor(420, 130), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(604, 462), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(419, 130), QColor(255, 255, 0));
+    EXPECT_EQ(image.pixelColor(605, 130), QColor(255, 255, 0));
+    EXPECT_EQ(image.pixelColor(420, 463), QColor(255, 255, 0));
+    EXPECT_EQ(image.pixelColor(420, 129), QColor(255, 255, 0));
+
+    // Per-reply states: unfinished, mated, the smallest value, a larger one.
+    TSearchSlotInfo s = FourReplies();
+    s.m_vValues = {0, 5, 2, 3};
+    s.m_vResults = {0, 1, 0, 0};
+    s.m_vStates = {0x00, 0x80, 0x80, 0x80};
+    image = PaintedReplies(&s, font);
+    SavePng(image, "reply_list_states");
+    std::vector<TReplyCell> cells = LayoutReplyList(s, 435, 130);
+    ASSERT_EQ(cells.size(), 4u);
+    EXPECT_GT(Probe(image, CellRect(cells[0]), QColor(128, 0, 0)).near, 5) << "unfinished: dark red";
+    EXPECT_GT(Probe(image, CellRect(cells[1]), QColor(0, 128, 0)).near, 5) << "mated: green";
+    EXPECT_EQ(Probe(image, CellRect(cells[1]), QColor(128, 0, 0)).near, 0);
+    EXPECT_LT(Probe(image, CellRect(cells[2]), QColor(0, 0, 0)).darkest, 100) << "the smallest value: black";
+    EXPECT_GT(Probe(image, CellRect(cells[3]), QColor(128, 128, 128)).near, 5);
+    EXPECT_GT(Probe(image, CellRect(cells[3]), QColor(0, 0, 0)).darkest, 250) << "a larger value: grey, never black";
+
+    // Without the arrays: finished grey, under analysis orange (a scheduler
+    // runs several) or green, the rest black.
+    s = FourReplies();
+    s.m_byFinished = 1;
+    s.m_byCurrent = 2;
+    image = PaintedReplies(&s, font);
+    SavePng(image, "reply_list_counters");
+    cells = LayoutReplyList(s, 435, 130);
+    ASSERT_EQ(cells.size(), 4u);
+    EXPECT_GT(Probe(image, CellRect(cells[0]), QColor(128, 128, 128)).near, 5);
+    EXPECT_GT(Probe(image, CellRect(cells[0]), QColor(0, 0, 0)).darkest, 250);
+    EXPECT_GT(Probe(image, CellRect(cells[1]), QColor(255, 128, 0)).near, 5);
+    EXPECT_GT(Probe(image, CellRect(cells[2]), QColor(255, 128, 0)).near, 5);
+    EXPECT_LT(Probe(image, CellRect(cells[3]), QColor(0, 0, 0)).darkest, 100);
+    s.m_byFinished = 2;
+    image = PaintedReplies(&s, font);
+    EXPECT_GT(Probe(image, CellRect(cells[2]), QColor(0, 128, 0)).near, 5) << "one reply under analysis: green";
+    EXPECT_EQ(Probe(image, CellRect(cells[2]), QColor(255, 128, 0)).near, 0);
+}
+
+TEST_F(Progress, AHoveredLineShowsTheRepliesOfItsLevel) {
+    StartLongRun();
+    TBoardSurface* s = window->Surface();
+    // Black's reply to the key move: a level whose node lists its replies.
+    ASSERT_TRUE(WaitUntil([&] {
+        s->Render();
+        return s->ProgressLayout().m_vLineRects.size() >= 2 && s->ProgressLayout().m_vLineRects[1].m_nWidth > 0;
+    }));
+    EXPECT_EQ(s->ReplyList(), nullptr) << "no line hovered";
+    QTest::mouseMove(s, PanelRect(s->ProgressLayout().m_vLineRects[1]).center());
+    ASSERT_EQ(s->HoveredProgressLine(), 1);
+    const QImage image = s->Render();
+    SavePng(image, "progress_reply_list");
+    const TSearchSlotInfo* replies = s->ReplyList();
+    ASSERT_NE(replies, nullptr);
+    ASSERT_FALSE(replies->m_vMoves.empty());
+    // The hovered reply is one of the listed ones: its square is empty after
+    // it, its target holds a black piece.
+    const TProgressLine& line = window->Progress().m_report.m_vLines[1];
+    bool listed = false;
+    for (const TMove& m : replies->m_vMoves)
+        listed = listed || (m.m_byFrom < 64 && m.m_byTo < 64 && line.m_aSquares[m.m_byFrom] == 0 &&
+                            (line.m_aSquares[m.m_byTo] & 0x80) != 0);
+    EXPECT_TRUE(listed);
+    // The list stands over the side panel: its first reply is written there.
+    const std::vector<TReplyCell> cells = LayoutReplyList(*replies, 435, 130);
+    ASSERT_FALSE(cells.empty());
+    EXPECT_LT(Probe(image, CellRect(cells[0]), QColor(0, 0, 0)).darkest, 500);
+    QTest::mouseMove(s, QPoint(200, 200));
+    s->Render();
+    EXPECT_EQ(s->ReplyList(), nullptr);
+    Stop();
+}
+
+TEST_F(Progress, TheGenerationsSearchProgressInTheStatusLine) {
+    window->ShowSearchProgressText(4, 37.126, true, 6);
+    EXPECT_TRUE(window->IsStatusMode());
+    const uint64_t global = GetGlobalRegisterMemoryUsage();
+    EXPECT_EQ(window->StatusText().toStdString(),
+              "TR=0MB" + (global != 0 ? " GR=" + FormatMemorySize(global) : std::string()) +
+                  " Searching for #4 (b) (of at least #6) : 37.13%");
+    window->ShowSearchProgressText(2, 5, false, -1);
+    EXPECT_TRUE(window->StatusText().endsWith(QStringLiteral(" Searching for #2: 5.00%")));
+}

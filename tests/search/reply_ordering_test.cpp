@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/reply_ordering.h"
+#include "search/reply_ordering_probes.h"
 #include "search/reply_scoring.h"
 #include "search/temporary_register_link.h"
 #include "moves_log_fixture.h"
@@ -105,6 +107,156 @@ TEST(ReplyOrderingFrame, ReplyThatMatesWhite) {
     EXPECT_EQ(OrderBlackReplies(shortNode.Board(), 3, replies.data()), 3);
 }
 
+TEST(ReplyOrderingFrame, SecondSweepAfterRepliesOfOnePiece) {
+    // A second sweep scores every checking reply 15 lower on the major
+    // score (60 on the byte): the checking reply shows how many sweeps ran.
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* piece;  // the square whose replies are handed in
+        const char* check;  // the one checking reply among them
+        bool secondSweep;
+    } cases[] = {
+        {"a knight away from its king", "k7/8/8/8/4n3/8/8/7K b", "e4", "Ne4-g3", true},
+        {"a knight beside its king on a square White does not attack", "k7/1n1K4/8/8/8/8/8/8 b", "b7", "Nb7-c5",
+         false},
+        {"a knight beside its king on a square White attacks", "k7/1n6/2K5/8/8/8/8/8 b", "b7", "Nb7-a5", true},
+        {"king replies only", "r2k3K/8/8/8/8/8/8/8 b", "d8", "Kd8-d7", false},
+        {"Black in check, a knight away from its king interposes", "k7/4K3/8/8/1n2B3/8/8/8 b", "b4", "Nb4-d5", false},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, 10);
+        TChessboard& node = pos.Board();
+        node.m_byPass = 2;  // no pruning test
+        const uint8_t from = SquareOf(uint8_t(c.piece[0] - 'a'), uint8_t(c.piece[1] - '1'));
+        std::vector<TMove> replies;
+        for (const TMove& m : AllReplies(node))
+            if (m.m_byFrom == from) replies.push_back(m);
+        ASSERT_GE(replies.size(), 2u) << c.name;
+        const int n = OrderBlackReplies(node, int(replies.size()), replies.data());
+        EXPECT_EQ(n, int(replies.size())) << c.name;
+        const TMove check = Reply(c.check);
+        const auto it = std::find_if(replies.begin(), replies.end(),
+                                     [&](const TMove& m) { return TMove::IsSameMove(m, check); });
+        ASSERT_NE(it, replies.end()) << c.name;
+        if (c.secondSweep) EXPECT_LE(it->m_chScore, -50) << c.name;
+        else EXPECT_GT(it->m_chScore, -50) << c.name;
+    }
+}
+
+TEST(ReplyOrderingFrame, CheckPenaltyWhenEveryReplyKeepsTheKingBoxedIn) {
+    // Black in check with two flights (f8, h8). From 17 half-moves on, when
+    // no handed-in reply leaves the king two flights, a reply after which
+    // White has no check Black cannot take comes 5 earlier; with 16
+    // half-moves nothing changes (no other rule tells 16 from 18 half-moves
+    // for these replies).
+    const char* checked = "6k1/8/7K/3B4/8/8/P7/8 b";
+    const struct {
+        const char* name;
+        const char* fen;
+        std::vector<const char*> replies;
+        int expected;  // for Kg8-h8
+    } cases[] = {
+        {"the only reply leaves no flight", checked, {"Kg8-h8"}, 5},
+        {"another reply leaves two flights", checked, {"Kg8-h8", "Kg8-f8"}, 0},
+        {"the same box with Black not in check", "6k1/8/4p2K/3B4/8/8/P7/8 b", {"Kg8-h8"}, 0},
+    };
+    for (const auto& c : cases) {
+        const char* fen = c.fen;
+        int8_t score[2] = {0, 0};
+        for (int deep = 0; deep < 2; ++deep) {
+            TestPosition pos(fen, deep ? 18 : 16);
+            TChessboard& node = pos.Board();
+            node.m_byPass = 2;
+            std::vector<TMove> replies;
+            for (const char* text : c.replies) replies.push_back(Reply(text));
+            const int n = int(replies.size());
+            ASSERT_EQ(OrderBlackRepliesNoVerify(node, n, replies.data()), n) << c.name;
+            for (const TMove& m : replies)
+                if (TMove::IsSameMove(m, Reply("Kg8-h8"))) score[deep] = m.m_chScore;
+        }
+        EXPECT_EQ(score[0] - score[1], c.expected) << c.name;
+    }
+}
+
+TEST(ReplyOrderingFrame, RookRepliesNextToTheWhiteKingAfterTheSweeps) {
+    // The black rook stands beside its king on a square White does not
+    // attack, so one sweep; from 12 half-moves on its replies that end next
+    // to the white king (h3, beside the king on h2) come 9 earlier. With 10
+    // half-moves nothing changes.
+    const struct {
+        const char* name;
+        std::vector<const char*> replies;
+        const char* reply;
+        int expected;  // score with 10 half-moves minus score with 12
+    } cases[] = {
+        {"rook replies only: beside the white king", {"Rb3-h3", "Rb3-c3", "Rb3-b5"}, "Rb3-h3", 9},
+        {"rook replies only: elsewhere", {"Rb3-h3", "Rb3-c3", "Rb3-b5"}, "Rb3-c3", 0},
+        {"a king reply among them", {"Rb3-h3", "Rb3-c3", "Ka2-a1"}, "Rb3-h3", 0},
+    };
+    for (const auto& c : cases) {
+        int8_t score[2] = {0, 0};
+        for (int deep = 0; deep < 2; ++deep) {
+            TestPosition pos("8/8/8/8/8/1r6/k6K/5b2 b", deep ? 12 : 10);
+            TChessboard& node = pos.Board();
+            node.m_byPass = 2;
+            std::vector<TMove> replies;
+            for (const char* text : c.replies) replies.push_back(Reply(text));
+            const int n = int(replies.size());
+            ASSERT_EQ(OrderBlackRepliesNoVerify(node, n, replies.data()), n) << c.name;
+            for (const TMove& m : replies)
+                if (TMove::IsSameMove(m, Reply(c.reply))) score[deep] = m.m_chScore;
+        }
+        EXPECT_EQ(score[0] - score[1], c.expected) << c.name;
+    }
+}
+
+// A register that knows one position: the board after the watched reply.
+struct OneAnswerRegister {
+    static inline uint8_t s_aWatched[64] = {};
+    static inline uint8_t s_byAnswer = REG_NOTHING;
+    static uint8_t Find(TChessboard& b, uint16_t, uint16_t) {
+        return std::memcmp(b.m_aBoard, s_aWatched, 64) == 0 ? s_byAnswer : uint8_t(REG_NOTHING);
+    }
+    static void Insert(TChessboard&, uint16_t, bool) {}
+    static void InsertDoubtful(TChessboard&, uint16_t) {}
+};
+
+TEST(ReplyOrderingFrame, RegisterProbeOfEachReply) {
+    const TTemporaryRegisterLink link{&OneAnswerRegister::Find, &OneAnswerRegister::Insert,
+                                      &OneAnswerRegister::InsertDoubtful};
+    SetTemporaryRegisterLink(&link);
+    const struct {
+        const char* name;
+        uint8_t answer;
+        uint16_t plies;
+        uint8_t pass;
+        uint16_t pliesTotal;  // 0: the root's
+        int expected;
+    } cases[] = {
+        {"no mate in the register", REG_NO_MATE, 16, 1, 0, -2},
+        {"doubtful in the first pass", REG_DOUBTFUL, 16, 1, 0, -1},
+        {"doubtful in a later pass: searched", REG_DOUBTFUL, 16, 2, 0, 2},
+        {"a mate: searched", REG_MATE, 16, 1, 0, 2},
+        {"short mode: no lookup", REG_NO_MATE, 12, 1, 0, 2},
+        {"nine half-moves in all: no lookup", REG_NO_MATE, 16, 1, 9, 2},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos("k7/8/8/8/8/8/8/R6K b", c.plies);
+        TChessboard& node = pos.Board();
+        node.m_byPass = c.pass;
+        if (c.pliesTotal) node.m_shPliesTotal = c.pliesTotal;
+        TMove watched = Reply("Ka8-b7");
+        TChessboard* after = PrepareChild(node);
+        ASSERT_EQ(after->MakeBlackMove(watched, false), MOVE_MADE);
+        std::memcpy(OneAnswerRegister::s_aWatched, after->m_aBoard, 64);
+        OneAnswerRegister::s_byAnswer = c.answer;
+        std::vector<TMove> replies = Replies({"Ka8-b8", "Ka8-b7"});
+        EXPECT_EQ(OrderBlackRepliesNoVerify(node, 2, replies.data()), c.expected) << c.name;
+    }
+    SetTemporaryRegisterLink(nullptr);
+}
+
 // ------------------------------------------------------------ repetitions
 
 // A line from "k7/8/8/8/8/8/5R2/7K w" that comes back to it with the reply
@@ -164,6 +316,125 @@ TEST(ReplyOrderingRepetition, LaterPassScoresFarRepetitionsFirstAndMarksNearOnes
         RepetitionLine line(15, false, 2, 0);
         std::vector<TMove> replies = Replies({"Kb8-c8", "Kb8-a8"});
         EXPECT_EQ(OrderBlackReplies(*line.node, 2, replies.data()), 2);
+    }
+}
+
+// ------------------------------------------------------------ the searches after the sort
+
+TEST(ReplyOrderingVerification, WhichKeptRepliesTheShortMateSearchTries) {
+    using reply_ordering::IsVerificationCandidate;
+    const struct {
+        const char* name;
+        const char* fen;  // the node, Black to move
+        const char* reply;
+        uint32_t mask;
+        bool light;
+        bool listTarget;  // the reply's to-square is a listed square of the reply board
+        bool expected;
+    } cases[] = {
+        {"a quiet king move on a light line", "k7/8/8/8/8/8/8/R6K b", "Ka8-b8", 0, true, false, true},
+        {"the same move otherwise", "k7/8/8/8/8/8/8/R6K b", "Ka8-b8", 0, false, false, false},
+        {"a promotion", "k7/8/8/8/8/8/1p6/7K b", "b2-b1Q", 0, false, false, true},
+        {"takes a white knight", "k7/8/8/8/8/8/1r6/1N4RK b", "Rb2:b1", 0, false, false, true},
+        {"takes a white bishop", "k7/8/8/8/8/8/1r6/1B4RK b", "Rb2:b1", 0, false, false, true},
+        {"takes a white pawn", "k7/8/8/8/8/1P6/1r6/6RK b", "Rb2:b3", 0, false, false, false},
+        // The pawn's evaluation answers non-zero when nothing of White's
+        // stops the pawn on its way to the first rank.
+        {"a pawn step nothing stops", "k7/8/8/3p4/8/8/8/7K b", "d5-d4", 0, false, false, true},
+        {"a pawn step a white rook on its file stops", "k7/8/8/3p4/8/8/8/3R3K b", "d5-d4", 0, false, false, false},
+        {"a rook step", "k7/8/8/3r4/8/8/8/7K b", "Rd5-d4", 0, false, false, false},
+        {"a move to a listed square", "k7/8/8/3r4/8/8/8/7K b", "Rd5-d4", SH_DONTLETFIGUREUNBLOCK, false, true, true},
+        {"the listed square without the heuristic", "k7/8/8/3r4/8/8/8/7K b", "Rd5-d4", 0, false, true, false},
+        {"a king with room to walk, the king to stay surrounded", "8/8/8/3k4/8/8/8/R6K b", "Kd5-d6",
+         SH_ASSERTBLACKKINGSURROUNDED, false, false, true},
+        {"the same without that heuristic", "8/8/8/3k4/8/8/8/R6K b", "Kd5-d6", 0, false, false, false},
+        {"a king boxed in the corner", "1k6/7R/8/8/8/8/8/2R4K b", "Kb8-a8", SH_ASSERTBLACKKINGSURROUNDED, false,
+         false, false},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, 20);
+        TChessboard& node = pos.Board();
+        node.m_nHeuristics = c.mask;
+        const TMove move = Reply(c.reply);
+        TChessboard* reply = PrepareChild(node);
+        TMove played = move;
+        ++node.m_pSearchContext->m_byReplyOrderingNesting;
+        ASSERT_EQ(reply->MakeBlackMove(played, false), MOVE_MADE) << c.name;
+        --node.m_pSearchContext->m_byReplyOrderingNesting;
+        if (c.listTarget) {
+            node.m_pSearchContext->m_byDLFUCount = 1;
+            reply->m_aDLFUBoardSquares[0] = move.m_byTo;
+        }
+        EXPECT_EQ(IsVerificationCandidate(node, *reply, move, c.light), c.expected) << c.name;
+    }
+}
+
+TEST(ReplyOrderingVerification, LightLinesForTheSecondSearch) {
+    using reply_ordering::IsLightMaterialLine;
+    const struct {
+        const char* name;
+        const char* fen;  // the root, White to move
+        std::vector<const char*> line;  // ends with Black to move
+        bool pawnAware;
+        int played;  // half-moves of the search played, when not the line's
+        bool expected;
+    } cases[] = {
+        {"early, no heavy piece on either side", "k7/8/8/8/8/8/8/1B5K w", {"h1g1", "a8a7", "g1h1"}, false, 0,
+         true},
+        {"eight half-moves played", "k7/8/8/8/8/8/8/1B5K w", {"h1g1", "a8a7", "g1h1"}, false, 8, true},
+        {"nine half-moves played", "k7/8/8/8/8/8/8/1B5K w", {"h1g1", "a8a7", "g1h1"}, false, 9, false},
+        {"early with a white rook", "k7/8/8/8/8/8/8/1R5K w", {"h1g1", "a8a7", "g1h1"}, false, 0, false},
+        {"early, one black rook and few minor pieces", "k7/8/8/8/8/8/r7/1B5K w", {"h1g1", "a8b8", "g1h1"}, false, 0,
+         true},
+        {"the black reply before took a knight", "k7/8/8/8/8/7K/1r6/1N4R1 w", {"g1g4", "b2b1", "g4g5"}, false, 0,
+         true},
+        {"it took a pawn", "k7/8/8/8/8/1P6/1r6/6RK w", {"g1f1", "b2b3", "f1f2"}, false, 0, false},
+        {"it took a pawn next to a king with room, pawns counted", "8/8/8/8/3k4/1P6/1r6/6RK w",
+         {"g1f1", "b2b3", "f1f2"}, true, 0, true},
+        {"the same, pawns not counted", "8/8/8/8/3k4/1P6/1r6/6RK w", {"g1f1", "b2b3", "f1f2"}, false, 0,
+         false},
+        {"a pawn taken next to a king without room, pawns counted", "kn6/3Q4/1P6/8/8/8/1r6/6RK w",
+         {"g1f1", "b2b6", "f1f2"}, true, 0, false},
+        {"a pawn taken far from the black king, pawns counted", "k7/8/8/8/8/1P6/1r6/6RK w", {"g1f1", "b2b3", "f1f2"},
+         true, 0, false},
+        {"the black reply before promoted", "k7/8/8/8/8/8/1p6/6RK w", {"g1f1", "b2b1q", "h1h2"}, false, 0, true},
+        {"a knight taken two replies back, White answered with check", "k7/8/8/8/8/7K/1r6/1N4R1 w",
+         {"g1g4", "b2b1", "g4g8", "a8a7", "h3h4"}, false, 0, true},
+        {"the same capture, White answered quietly", "k7/8/8/8/8/7K/1r6/1N4R1 w",
+         {"g1g4", "b2b1", "g4g5", "a8a7", "h3h4"}, false, 0, false},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, 30);
+        TChessboard* node = PlayLine(pos.Board(), c.line);
+        ASSERT_FALSE(node->IsWhiteToMove()) << c.name;
+        if (c.played) node->m_shPliesTotal = uint16_t(node->m_shPliesLeft + c.played);
+        EXPECT_EQ(IsLightMaterialLine(*node, c.pawnAware), c.expected) << c.name;
+    }
+}
+
+TEST(ReplyOrderingVerification, RecentMaterialChangeDeepInAShortLine) {
+    using reply_ordering::IsRecentMaterialChange;
+    const struct {
+        const char* name;
+        const char* fen;  // the root, White to move
+        std::vector<const char*> line;
+        bool expected;
+    } cases[] = {
+        {"one figure left after a figure was taken", "k7/8/8/8/8/8/1n5K/1R6 w", {"b1b2", "a8a7", "h2h3"}, true},
+        {"one figure left after a promotion", "k7/8/8/8/8/7K/1p6/8 w", {"h3h4", "b2b1q", "h4h5"}, true},
+        {"two figures", "k7/8/8/8/8/7K/1r6/1N6 w", {"h3h4", "a8a7", "h4h5"}, false},
+        {"two figures left after a figure was taken", "k7/8/8/8/8/8/1n5K/1R4N1 w", {"b1b2", "a8a7", "h2h3"}, false},
+        {"one figure, nothing taken", "k7/8/8/8/8/7K/1r6/8 w", {"h3h4", "a8a7", "h4h5"}, false},
+        {"one figure, only a pawn taken", "k7/8/8/8/8/8/1p5K/1R6 w", {"b1b2", "a8a7", "h2h3"}, false},
+        {"the figure taken nine moves back", "k7/8/8/8/8/8/1n5K/1R6 w",
+         {"b1b2", "a8a7", "h2h3", "a7a8", "h3h2", "a8a7", "h2h3", "a7a8", "h3h2"}, true},
+        {"the figure taken eleven moves back", "k7/8/8/8/8/8/1n5K/1R6 w",
+         {"b1b2", "a8a7", "h2h3", "a7a8", "h3h2", "a8a7", "h2h3", "a7a8", "h3h2", "a8a7", "h2h3"}, false},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, 30);
+        TChessboard* node = PlayLine(pos.Board(), c.line);
+        EXPECT_EQ(IsRecentMaterialChange(*node), c.expected) << c.name;
     }
 }
 

@@ -507,6 +507,21 @@ TEST(ReplyScoring, ClosingRules) {
         s.m_pNode->m_byPass = 2;
         a.m_bLoneHeavyCapturable = true;
     };
+    auto ffmLevel = [](int level) {
+        return [level](TReplyAnalysis&, TReplyScore& s) { s.m_pNode->m_pSearchContext->m_chFFMLevel = int8_t(level); };
+    };
+    auto materialReplies = [](std::initializer_list<const char*> moves) {
+        std::vector<TMove> list;
+        for (const char* text : moves) {
+            TMove m{};
+            m.ParseFullDescription(text, false);
+            list.push_back(m);
+        }
+        return [list](TReplyAnalysis& a, TReplyScore&) {
+            for (size_t i = 0; i < list.size(); ++i) a.m_aMaterialReplies[i] = list[i];
+            a.m_byMaterialReplyCount = uint8_t(list.size());
+        };
+    };
     ExpectRule(
         {
             {"pass 2: White's last heavy piece taken", "k7/8/8/8/3r4/8/3Q3P/7K b", 10, "Rd4:d2", -2, 0, 0, secondPass},
@@ -522,6 +537,23 @@ TEST(ReplyScoring, ClosingRules) {
              SH_FINDFORCEDMATE},
             {"forced mate, no white check after the reply", "k7/8/8/8/8/8/p7/K7 b", 14, "Ka8-b7", -1, 0,
              SH_FINDFORCEDMATE},
+            {"forced mate far from the leaves: White has no safe move", "k5r1/8/n7/8/8/7p/7P/7K b", 22, "Na6-b8", -4,
+             -14, SH_FINDFORCEDMATE},
+            {"the same at forced-mate level 3", "k5r1/8/n7/8/8/7p/7P/7K b", 22, "Na6-b8", -4, 0, SH_FINDFORCEDMATE,
+             ffmLevel(3)},
+            {"the same by the black king", "k5r1/8/n7/8/8/7p/7P/7K b", 22, "Ka8-b7", -4, 0, SH_FINDFORCEDMATE},
+            {"a pinned knight beside the white king, attacked twice, a bishop among the attackers",
+             "k3r1r1/8/2b5/8/8/8/6N1/7K b", 16, "Re8-e3", -2, 0},
+            {"pinned along the rank, no bishop or queen among the attackers", "k5r1/8/8/8/3n4/8/8/r5NK b", 16,
+             "Nd4-f3", 0, -2},
+            {"the pinned knight defended by a bishop", "k3r1r1/8/2b5/8/8/7B/6N1/7K b", 16, "Re8-e3", 0, 0},
+            {"the pinned knight, short mode", "k3r1r1/8/2b5/8/8/8/6N1/7K b", 10, "Re8-e3", 0, 0},
+            {"a reply the material search listed", "k7/8/8/8/8/8/8/R6K b", 16, "Ka8-b8", -5, 0, 0,
+             materialReplies({"Ka8-b8"})},
+            {"listed twice: once", "k7/8/8/8/8/8/8/R6K b", 16, "Ka8-b8", -5, 0, 0,
+             materialReplies({"Ka8-b8", "Ka8-b8"})},
+            {"another reply listed", "k7/8/8/8/8/8/8/R6K b", 16, "Ka8-b8", 0, 0, 0, materialReplies({"Ka8-a7"})},
+            {"listed, short mode", "k7/8/8/8/8/8/8/R6K b", 10, "Ka8-b8", 0, 0, 0, materialReplies({"Ka8-b8"})},
         },
         ScoreClosingRules);
 }
@@ -570,6 +602,10 @@ TEST(ReplyScoring, PromotionThreat) {
 
 TEST(ReplyScoring, PawnReplies) {
     auto flag2 = [](TReplyAnalysis&, TReplyScore& s) { s.m_pNode->m_shSearchFlags |= 0x2; };
+    auto flag200 = [](TReplyAnalysis&, TReplyScore& s) { s.m_pNode->m_shSearchFlags |= 0x200; };
+    auto lastMoveTo = [](const char* square) {
+        return [square](TReplyAnalysis&, TReplyScore& s) { s.m_pNode->m_LastMove.m_byTo = Sq(square); };
+    };
     ExpectRule(
         {
             {"blocked by a white pawn, few figures", "k7/8/8/8/3p4/8/3P4/7K b", 10, "d4-d3", 0, 4},
@@ -580,6 +616,24 @@ TEST(ReplyScoring, PawnReplies) {
             {"search flag 0x2: a double step", "k7/3p4/8/8/8/8/8/7K b", 12, "d7-d5", -1, 1, 0, flag2},
             {"a pawn leaves the king's side", "k7/p7/8/8/8/8/8/7K b", 6, "a7-a6", -1, 0},
             {"not a pawn", "k7/8/8/8/3n4/8/8/7K b", 10, "Nd4-e2", 0, 0},
+            {"search flag 0x2: to the second rank, Black holds both squares", "8/8/8/8/8/3p4/4k3/7K b", 16, "d3-d2",
+             -5, -2, 0, flag2},
+            {"the same with the king away", "k7/8/8/8/8/3p4/8/7K b", 16, "d3-d2", -1, -2, 0, flag2},
+            {"Black holds the promotion square only", "k6K/8/8/8/8/3p4/8/r7 b", 16, "d3-d2", -1, -2, 0, flag2},
+            {"SH_SAVEQUEEN/ROOK: a guarded rook can come to the promotion square", "7K/8/8/8/8/3p4/1k6/r7 b", 16,
+             "d3-d2", -7, -8, SH_SAVEQUEENROOK},
+            {"the same rook unguarded", "k6K/8/8/8/8/3p4/8/r7 b", 16, "d3-d2", 0, -8, SH_SAVEQUEENROOK},
+            {"a knight could win Black's only figure beside the promotion square", "k6K/8/8/8/8/3p3N/5r2/8 b", 16,
+             "d3-d2", 2, -2},
+            {"no white knight: the free run counts", "k6K/8/8/8/8/3p4/5r2/8 b", 16, "d3-d2", 0, -8},
+            {"search flag 0x200: onto the long diagonal", "k7/5p2/8/8/8/8/8/7K b", 10, "f7-f6", -1, 0, 0, flag200},
+            {"the same off the long diagonal", "k7/6p1/8/8/8/8/8/7K b", 10, "g7-g6", 0, 0, 0, flag200},
+            {"onto the long diagonal without the flag", "k7/5p2/8/8/8/8/8/7K b", 10, "f7-f6", 0, 0},
+            {"after a white king move, three figures on each side", "kr6/1nb5/8/7p/8/8/K7/1RNB4 b", 9, "h5-h4", 0, 0,
+             0, lastMoveTo("a2")},
+            {"after another white move", "kr6/1nb5/8/7p/8/8/K7/1RNB4 b", 9, "h5-h4", 0, -1, 0, lastMoveTo("b1")},
+            {"after a white king move, two white figures", "kr6/1nb5/8/7p/8/8/K7/1RN5 b", 9, "h5-h4", 0, -1, 0,
+             lastMoveTo("a2")},
         },
         ScorePawnReply);
 }
@@ -680,6 +734,12 @@ TEST(ReplyScoring, CapturablePawnsAgain) {
              listed("d5", 0, false)},
             {"the same with strict captures", "k7/5B2/2p5/3p4/8/8/8/7K b", 10, "Ka8-b8", 0, 0, 0,
              listed("d5", 0, true)},
+            {"a bishop blocks the capture and newly guards the promotion square", "k7/8/8/1b6/8/7K/3p3R/7R b", 30,
+             "Bb5-e2", 0, -4, 0, listed("d2", 1, false)},
+            {"the same when White could not take on the promotion square", "k7/8/8/1b6/8/7K/3p3R/8 b", 30,
+             "Bb5-e2", 0, -2, 0, listed("d2", 1, false)},
+            {"a knight blocks the capture but does not guard the promotion square", "k7/8/8/8/5n1K/8/3p3R/7R b", 30,
+             "Nf4-g2", 0, -2, 0, listed("d2", 1, false)},
             {"codes not valid: nothing", "k7/5B2/8/3p4/8/8/8/7K b", 10, "d5-d4", 0, 0, 0,
              [](TReplyAnalysis& a, TReplyScore&) { a.m_CapturablePawns.AddUnique(Sq("d5")); }},
         },
@@ -817,6 +877,17 @@ TEST(ReplyScoring, LoneQueenAttacks) {
              0, 0},
             {"a defended rook attacks the queen", "k3n3/8/1r6/8/8/8/3Q4/7K b", 16, "Rb6-d6", 0, 0, -2},
             {"two white queens: no lone queen", "k3n3/8/1r6/8/8/8/3Q4/6QK b", 16, "Rb6-d6", 0, 0, 0},
+            {"a bishop along the queen's diagonal, quick, quiet: no new attack", "k7/8/5Q2/8/8/2b5/8/7K b", 6,
+             "Bc3-d4", 0, 0, 0},
+            {"a bishop onto the queen's diagonal from another one, quick", "k7/8/1b3Q2/8/8/8/8/7K b", 6, "Bb6-d4", 0,
+             0, -2},
+            {"the same bishop pinned to its king on the edge file", "k7/8/1b6/8/8/8/3Q4/R6K b", 6, "Bb6-a5", 0, 0, 0},
+            {"the same bishop not pinned", "k7/8/1b6/8/8/8/3Q4/7K b", 6, "Bb6-a5", 0, 0, -2},
+            {"a pinned queen cannot take the rook: scored", "7k/1r6/b7/8/8/8/1N2Q3/5K2 b", 16, "Rb7:b2", 0, 0,
+             -1},
+            {"a knight attack on a queen shut in by its own men", "k4r2/8/8/8/8/3n4/6PP/6KQ b", 16, "Nd3-f2", 0, -7,
+             -2},
+            {"the same while White keeps a rook", "k4r2/8/8/8/1R6/3n4/6PP/6KQ b", 16, "Nd3-f2", 0, 0, -2},
         },
         ScoreLoneQueenAttacks);
 }
