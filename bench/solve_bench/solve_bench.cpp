@@ -24,12 +24,25 @@
 // its keys; --published solves the published problems of
 // tests/data/published.tsv (every key asked, their key sets as the answers).
 // One thread: the columns "proofs" give the exact proofs of keys found under
-// heuristics (run/refused), their positions and time, part of the totals.
+// heuristics (run/refused), their positions and time, part of the totals; a
+// key the solve's first run proved needs no proof in its mirror pass.
+// Each problem's line is followed by its stage breakdown: the share of its
+// time that went to the run's set-up, the registers, the choice of special
+// heuristics, the root list's analysis, thread starts, the passes' searches
+// (without the proofs) and the proofs, and what is left ("other"). With
+// --threads=N a second line gives the N-thread run's threads started, its
+// thread-start share and the idle shares: of the key-move threads (a pass
+// waiting for its last first moves) and of the split workers (a split
+// waiting for its last worker); a problem of a second or more at N threads
+// adds each key-move thread's idle share. The head gives the time the
+// options and the problem file took to read.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +51,7 @@
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "platform/system_info.h"
+#include "problems/program_options.h"
 #include "platform/thread.h"
 #include "problems/chess_problem.h"
 #include "problems/problem_file.h"
@@ -51,6 +65,7 @@
 #include "search/problem_link.h"
 #include "search/search_hooks.h"
 #include "search/solve_run.h"
+#include "search/solve_stages.h"
 #include "search/temporary_register_link.h"
 
 namespace {
@@ -123,6 +138,8 @@ struct TRun {
     std::vector<TMove> keys;
     std::string error;
     int64_t proofs = 0, refused = 0, proofPositions = 0, proofMs = 0;
+    int64_t ns = 0;  // the bench's own clock around the solve
+    TSolveStageFigures stages;
 };
 
 TRun Solve(TChessProblem& problem, const TThreadLayout& layout, bool scheduler) {
@@ -144,12 +161,16 @@ TRun Solve(TChessProblem& problem, const TThreadLayout& layout, bool scheduler) 
     uint64_t promptMs = 0;
     TDbRecord rec;
     bool timeLimitHit = false;
+    const TSolveStageFigures stagesBefore = ReadSolveStages();
+    const int64_t start = StageClockNs();
     try {
         SolveProblem(problem, keys, nullptr, run.ms, false, rec, promptMs, 0, false, nullptr, timeLimitHit);
         run.ok = true;
     } catch (const std::exception& e) {
         run.error = e.what();
     }
+    run.ns = StageClockNs() - start;
+    run.stages = ReadSolveStages() - stagesBefore;
     run.positions = problem.m_llPositionCount.load();
     run.passes = problem.m_nPassesStarted.load();
     run.proofs = g_KeyProofTotals.m_llProofs.load() - proofs;
@@ -172,6 +193,38 @@ bool SameKeys(std::vector<TMove> a, std::vector<TMove> b) {
 }
 
 std::string Mib(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+double Share(int64_t part, int64_t whole) { return whole > 0 ? 100.0 * double(part) / double(whole) : 0.0; }
+
+// The stages' shares of a one-thread run: the passes without the proofs
+// they ran, "other" what no stage holds (the problem record's own work).
+void PrintStages(const TRun& run, const char* head = "       stages:") {
+    const TSolveStageFigures& f = run.stages;
+    int64_t held = 0;
+    std::printf("%s", head);
+    for (unsigned s = 0; s < STAGE_COUNT; ++s) {
+        int64_t ns = f.m_aNs[s];
+        if (s == STAGE_PASSES) ns -= f.m_aNs[STAGE_PROOFS];
+        held += ns;
+        std::printf(" %s %.1f%%", SolveStageName(TSolveStage(s)), Share(ns, run.ns));
+    }
+    std::printf(" other %.1f%% (of %.3f ms)\n", Share(run.ns - held, run.ns), double(run.ns) / 1e6);
+}
+
+// The N-thread run's threads and idle shares.
+void PrintThreads(const TRun& run, bool perThread) {
+    const TSolveStageFigures& f = run.stages;
+    std::printf("       threads N: %lld started, start %.1f%% of the time; idle: key-move threads %.1f%%, "
+                "split workers %.1f%%\n",
+                static_cast<long long>(f.m_llThreadsStarted), Share(f.m_aNs[STAGE_THREAD_START], run.ns),
+                Share(f.m_llKeyMoveIdleNs, f.m_llKeyMoveNs), Share(f.m_llSplitTailIdleNs, f.m_llSplitWorkerNs));
+    if (!perThread) return;
+    std::printf("       idle per key-move thread:");
+    for (unsigned i = 0; i < TSolveStageTotals::kThreads; ++i)
+        if (f.m_aKeyMoveThreadNs[i] > 0)
+            std::printf(" %u:%.0f%%", i, Share(f.m_aKeyMoveThreadIdleNs[i], f.m_aKeyMoveThreadNs[i]));
+    std::printf("\n");
+}
 
 }  // namespace
 
@@ -261,11 +314,23 @@ int main(int argc, char** argv) {
     }
     g_pConsoleProgressStream = nullptr;
 
+    // The options as the console reads them, into a copy the runs never see.
+    const int64_t optionsStart = StageClockNs();
+    {
+        auto options = std::make_unique<TProgramOptions>();
+        LoadOptions(*options, GetOptionsIniPath());
+    }
+    const int64_t optionsNs = StageClockNs() - optionsStart;
     TProblemCollection collection;
     try {
+        const int64_t fileStart = StageClockNs();
         if (published && !LoadPublished(collection)) return 2;
         const auto errors = published ? std::vector<TProblemFileError>{} : LoadProblemFile(file, collection);
         for (const auto& e : errors) std::fprintf(stderr, "solve_bench: %s\n", e.Text().c_str());
+        const int64_t fileNs = StageClockNs() - fileStart;
+        std::printf("options read in %.3f ms; %zu problems read in %.3f ms (%.3f ms a problem)\n",
+                    double(optionsNs) / 1e6, collection.m_mapProblems.size(), double(fileNs) / 1e6,
+                    double(fileNs) / 1e6 / double(std::max<size_t>(collection.m_mapProblems.size(), 1)));
     } catch (const std::wstring& e) {
         std::fprintf(stderr, "solve_bench: %s\n", WideToUtf8(e).c_str());
         return 2;
@@ -291,6 +356,11 @@ int main(int argc, char** argv) {
         std::printf("%-6s %-5s %12s %16s %6s %10s %8s %12s %9s  %s\n", "id", "task", "seconds", "positions", "passes",
                     "peak RSS", "proofs", "proof pos.", "proof s", "keys");
 
+    // Geometric means of the speed-up: over the mates in 5 to 9, and over the
+    // problems of a second or more on one thread.
+    double logLong = 0.0, logFiveToNine = 0.0;
+    int countLong = 0, countFiveToNine = 0;
+    TRun all;  // the one-thread runs' stages added up
     uint64_t totalMs1 = 0, totalMsN = 0;
     int64_t totalPositions1 = 0, totalPositionsN = 0;
     int met = 0, missed = 0, errorsCount = 0, differ = 0;
@@ -325,7 +395,16 @@ int main(int argc, char** argv) {
             a.keys.size() ? FormatMoveListText(*problem.m_pRootBoard, a.keys) : std::string("no solution");
         const std::string rss = Mib(platform::GetPeakProcessMemoryUsed());
         if (compare) {
-            const double speedUp = b.ms > 0 ? double(a.ms) / double(b.ms) : 0.0;
+            const double speedUp = b.ns > 0 ? double(a.ns) / double(b.ns) : 0.0;
+            const unsigned moves = (problem.m_shPlies + 1u) / 2u;
+            if (speedUp > 0 && moves >= 5 && moves <= 9) {
+                logFiveToNine += std::log(speedUp);
+                ++countFiveToNine;
+            }
+            if (speedUp > 0 && a.ms >= 1000) {
+                logLong += std::log(speedUp);
+                ++countLong;
+            }
             std::printf("%-6u %-5s %10s %10s %8.2f %14lld %14lld %10s  %s%s %s\n", id,
                         problem.StipulationText().c_str(), FormatSolveSeconds(a.ms).c_str(),
                         FormatSolveSeconds(b.ms).c_str(), speedUp, static_cast<long long>(a.positions),
@@ -338,6 +417,10 @@ int main(int argc, char** argv) {
                         proofs.c_str(), static_cast<long long>(a.proofPositions),
                         FormatSolveSeconds(uint64_t(a.proofMs)).c_str(), ok ? "match" : "MISMATCH", keysText.c_str());
         }
+        PrintStages(a);
+        all.ns += a.ns;
+        all.stages = all.stages + a.stages;
+        if (compare) PrintThreads(b, b.ms >= 1000);
         if (stack)
             std::printf("       stack: %zu bytes deepest, %zu per half-move of the stipulation\n", g_nDeepestStack.load(),
                         g_nDeepestStack.load() / std::max<size_t>(problem.m_shPlies, 1));
@@ -349,13 +432,21 @@ int main(int argc, char** argv) {
                     met, missed, differ, errorsCount, FormatSolveSeconds(totalMs1).c_str(),
                     static_cast<long long>(totalPositions1), threads, FormatSolveSeconds(totalMsN).c_str(),
                     static_cast<long long>(totalPositionsN));
+    if (compare)
+        std::printf("speed-up (geometric mean): %.2f over %d problems of 5 to 9 moves, %.2f over %d problems "
+                    "of a second or more on one thread\n",
+                    countFiveToNine ? std::exp(logFiveToNine / countFiveToNine) : 0.0, countFiveToNine,
+                    countLong ? std::exp(logLong / countLong) : 0.0, countLong);
     else
         std::printf("total: %d match, %d mismatch, %d errors, %s sec., %lld positions, %lld passes; "
-                    "key proofs %lld (%lld refused), %lld positions, %s sec.\n",
+                    "key proofs %lld (%lld refused; %lld more keys proven by an earlier run of their solve), "
+                    "%lld positions, %s sec.\n",
                     met, missed, errorsCount, FormatSolveSeconds(totalMs1).c_str(),
                     static_cast<long long>(totalPositions1), static_cast<long long>(totalPasses),
                     static_cast<long long>(totalProofs), static_cast<long long>(totalRefused),
+                    static_cast<long long>(g_KeyProofTotals.m_llKnown.load()),
                     static_cast<long long>(totalProofPositions), FormatSolveSeconds(uint64_t(totalProofMs)).c_str());
+    PrintStages(all, "stages, all problems on one thread:");
     std::printf("peak RSS %s; temporary register budget %s\n", Mib(platform::GetPeakProcessMemoryUsed()).c_str(),
                 Mib(platform::GetTotalPhysicalMemory() / 5).c_str());
     return missed == 0 && errorsCount == 0 && differ == 0 ? 0 : 1;

@@ -1,7 +1,6 @@
 #include "core/geometry.h"
 
 #include <array>
-#include <cstring>
 
 namespace {
 
@@ -46,19 +45,54 @@ constexpr KnightRows MakeKnightRows() {
 }
 constexpr KnightRows kKnightRows = MakeKnightRows();
 
-// The line-square tables are too large for a constexpr build to be cheap on
-// every compile, so they are filled by a static initialiser before main().
-uint16_t g_aLineSquareTable[64 * 64];
-uint8_t g_aLineSquareLists[LINE_SQUARE_LISTS_SIZE];
-
-bool Aligned(int from, int target) {
+constexpr bool Aligned(int from, int target) {
     const int df = (target & 7) - (from & 7), dr = (target >> 3) - (from >> 3);
     return df == 0 || dr == 0 || df == dr || df == -dr;
 }
 
-struct LineSquareInit {
-    LineSquareInit() { BuildLineSquareTable(); }
-} g_lineSquareInit;
+constexpr int Sign(int v) { return (v > 0) - (v < 0); }
+
+// Built by the compiler: filled at start-up, they cost every process some
+// three million instructions, a quarter of a console run on a mate in two.
+struct TLineSquareTables {
+    uint16_t table[64 * 64];
+    uint8_t lists[LINE_SQUARE_LISTS_SIZE];
+};
+constexpr TLineSquareTables MakeLineSquareTables() {
+    TLineSquareTables t{};
+    unsigned end = 0;
+    constexpr int dirs[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
+    for (int from = 0; from < 64; ++from) {
+        for (int target = 0; target < 64; ++target) {
+            const int df = (target & 7) - (from & 7), dr = (target >> 3) - (from >> 3);
+            if (df >= -1 && df <= 1 && dr >= -1 && dr <= 1) {
+                t.table[target * 64 + from] = 0xFFFF;
+                continue;
+            }
+            const bool aligned = Aligned(from, target);
+            const int tdf = Sign(df), tdr = Sign(dr);
+            const unsigned start = end++;
+            uint8_t count = 0;
+            for (const auto& d : dirs) {
+                if (aligned && ((d[0] == tdf && d[1] == tdr) || (d[0] == -tdf && d[1] == -tdr))) continue;
+                bool first = true;
+                int f = (from & 7) + d[0], r = (from >> 3) + d[1];
+                for (; f >= 0 && f < 8 && r >= 0 && r < 8; f += d[0], r += d[1]) {
+                    const int sq = r * 8 + f;
+                    if (sq == target || !Aligned(sq, target)) continue;
+                    // An overrun of the lists fails the build here.
+                    t.lists[end++] = static_cast<uint8_t>(sq | (first ? 0x40 : 0));
+                    first = false;
+                    ++count;
+                }
+            }
+            t.lists[start] = count;
+            t.table[target * 64 + from] = static_cast<uint16_t>(start | (aligned ? 0x8000 : 0));
+        }
+    }
+    return t;
+}
+constexpr TLineSquareTables kLineSquareTables = MakeLineSquareTables();
 
 }  // namespace
 
@@ -85,46 +119,9 @@ const uint8_t KnightJumpCounts[25] = {8, 6, 6, 6, 6, 4, 4, 4, 4, 2, 3, 3, 4, 3, 
 
 const uint8_t EdgeDistanceTable[8] = {0, 1, 2, 3, 3, 2, 1, 0};
 
-const uint16_t* const LineSquareTable = g_aLineSquareTable;
-const uint8_t* const LineSquareLists = g_aLineSquareLists;
+const uint16_t* const LineSquareTable = kLineSquareTables.table;
+const uint8_t* const LineSquareLists = kLineSquareTables.lists;
 
-void BuildLineSquareTable() {
-    static bool built = false;
-    if (built) return;
-    built = true;
-    static uint8_t scratch[65536];
-    std::memset(scratch, 0, sizeof scratch);
-    unsigned end = 0;
-    constexpr int dirs[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
-    for (int from = 0; from < 64; ++from) {
-        for (int target = 0; target < 64; ++target) {
-            const int df = (target & 7) - (from & 7), dr = (target >> 3) - (from >> 3);
-            if (df >= -1 && df <= 1 && dr >= -1 && dr <= 1) {
-                g_aLineSquareTable[target * 64 + from] = 0xFFFF;
-                continue;
-            }
-            const bool aligned = Aligned(from, target);
-            const int tdf = SignOf(df), tdr = SignOf(dr);
-            const unsigned start = end++;
-            uint8_t count = 0;
-            for (const auto& d : dirs) {
-                if (aligned && ((d[0] == tdf && d[1] == tdr) || (d[0] == -tdf && d[1] == -tdr))) continue;
-                bool first = true;
-                int f = (from & 7) + d[0], r = (from >> 3) + d[1];
-                for (; f >= 0 && f < 8 && r >= 0 && r < 8; f += d[0], r += d[1]) {
-                    const int sq = r * 8 + f;
-                    if (sq == target || !Aligned(sq, target)) continue;
-                    scratch[end++] = static_cast<uint8_t>(sq | (first ? 0x40 : 0));
-                    first = false;
-                    ++count;
-                }
-            }
-            scratch[start] = count;
-            g_aLineSquareTable[target * 64 + from] = static_cast<uint16_t>(start | (aligned ? 0x8000 : 0));
-        }
-    }
-    std::memcpy(g_aLineSquareLists, scratch, end < LINE_SQUARE_LISTS_SIZE ? end : LINE_SQUARE_LISTS_SIZE);
-}
 
 bool IsSquareBetween(uint8_t s, uint8_t b, uint8_t c) {
     if (b == c) return false;

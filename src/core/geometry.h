@@ -22,8 +22,6 @@ extern const uint8_t EdgeDistanceTable[8];
 extern const uint16_t* const LineSquareTable;
 extern const uint8_t* const LineSquareLists;
 constexpr unsigned LINE_SQUARE_LISTS_SIZE = 25924;
-// Builds both tables; runs once during static initialisation.
-void BuildLineSquareTable();
 
 // s lies strictly between b and c on one rank, file or diagonal.
 bool IsSquareBetween(uint8_t s, uint8_t b, uint8_t c);

@@ -83,12 +83,6 @@ constexpr int64_t kPeriodMs = 500, kLongAgoMs = 3600;
 
 // The key of the thread a context belongs to: a scheduler slot or a split
 // worker reports for the thread whose context it was cloned from.
-uint64_t ThreadKey(const TSearchContext* ctx) {
-    uint64_t key = reinterpret_cast<uintptr_t>(ctx->m_pPlyStack);
-    for (const TSearchContext* c = ctx; c->m_pParentContext != nullptr; c = c->m_pParentContext)
-        key = reinterpret_cast<uintptr_t>(c->m_pParentPlyStack);
-    return key;
-}
 
 bool IsLineRoot(const TChessboard& board) { return board.m_shPliesLeft == board.m_shPliesTotal; }
 
@@ -141,7 +135,7 @@ void TGuiBridge::SetSolutionHook(std::function<void(uint32_t)> hook) {
 void TGuiBridge::ProgressCallback(TChessboard* board, const void* key) {
     TGuiBridge* b = Instance();
     if (b == nullptr) return;
-    if (board != nullptr) b->OnProgress(board);
+    if (board != nullptr) b->OnProgress(board, static_cast<const TWatchReport*>(key));
     else b->OnThreadEnded(key);
 }
 
@@ -150,7 +144,7 @@ void TGuiBridge::OnThreadEnded(const void* key) {
     m_lines.Erase(reinterpret_cast<uintptr_t>(key));
 }
 
-void TGuiBridge::OnProgress(TChessboard* board) {
+void TGuiBridge::OnProgress(TChessboard* board, const TWatchReport* watch) {
     m_nReports.fetch_add(1, std::memory_order_relaxed);
     const TChessProblem* problem = board->m_pProblem;
     if (problem == nullptr || problem != m_pObserved.load()) return;
@@ -159,16 +153,19 @@ void TGuiBridge::OnProgress(TChessboard* board) {
     const int16_t peeked = m_shPeekedThread.load();
     if (peeked == -1 && now - m_nLastUpdateTick < kPeriodMs) return;
 
+    // A report of the searching thread reads its own context; the watch
+    // thread's report comes with what that context held instead.
     const TSearchContext* ctx = board->m_pSearchContext;
-    const int16_t worker = ctx != nullptr ? ctx->m_shWorkerId : 0;
-    const uint64_t key = ctx != nullptr ? ThreadKey(ctx) : 0;
+    const TWatchReport facts = ctx != nullptr ? MakeWatchReport(*ctx) : watch != nullptr ? *watch : TWatchReport{};
+    const int16_t worker = facts.m_shWorkerId;
+    const uint64_t key = facts.m_nThreadKey;
     // Lines of the threads: with several multithreading levels one per
     // worker id beyond the first level's, else in the order of first reports.
     const int levels = problem->m_byThreadLevels;
     int startThreads = 0;
     if (problem->m_byThreadCount > 1 && problem->m_pMultiThreadRoot != nullptr)
         startThreads = problem->m_pMultiThreadRoot->GetThreadCount();
-    const int base = ProgressLineBase(levels, ctx != nullptr ? ctx->m_byMaxThreadsPerSplit : 1, startThreads);
+    const int base = ProgressLineBase(levels, facts.m_byMaxThreadsPerSplit, startThreads);
     bool single = false;
     if (!IsLineRoot(*board)) m_lines.Report(key, worker, levels, base, single);
     if (peeked != -1) {
@@ -212,14 +209,15 @@ void TGuiBridge::OnProgress(TChessboard* board) {
         m_snapshot.m_vHeuristics.push_back(
             {bit, HeuristicEntryText(bit, SpecialHeuristicQualifiers(bit, board, inputs),
                                      ctx != nullptr ? ctx->m_shCaptureKnightParameter : 0, SpecialHeuristicName(bit))});
-    m_snapshot.m_byRelaxationStep = ctx != nullptr ? ctx->m_byRelaxationSlot : 0;
-    m_snapshot.m_bFFMPreliminary = ctx != nullptr && ctx->m_bFFMPreliminary;
-    m_snapshot.m_bFFMCustom = ctx != nullptr && ctx->m_bFFMCustom;
-    m_snapshot.m_chVerifyHeuristics = ctx != nullptr ? ctx->m_chVerifyHeuristics : 1;
+    m_snapshot.m_byRelaxationStep = facts.m_byRelaxationSlot;
+    m_snapshot.m_bFFMPreliminary = facts.m_bFFMPreliminary;
+    m_snapshot.m_bFFMCustom = facts.m_bFFMCustom;
+    m_snapshot.m_chVerifyHeuristics = facts.m_chVerifyHeuristics;
     m_snapshot.m_bPliesLeft = board->m_shPliesLeft > 0;
     ++m_snapshot.m_nSerial;
-    // The panel reads the levels this report could not tell from here.
-    PublishObservedSearchContext(board->m_pSearchContext);
+    // The panel reads the levels this report could not tell from here (a
+    // watch report has no context to offer and leaves the last one).
+    if (ctx != nullptr) PublishObservedSearchContext(board->m_pSearchContext);
 }
 
 void TGuiBridge::SolutionFound(uint32_t move, const char* text, uint32_t problemId, const std::wstring&) {

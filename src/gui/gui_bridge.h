@@ -19,6 +19,7 @@
 
 class TChessProblem;
 class TChessboard;
+struct TWatchReport;
 
 class TGuiBridge : public QObject {
     Q_OBJECT
@@ -72,7 +73,7 @@ public:
     static void PassStarting(TChessProblem* problem);
 
 private:
-    void OnProgress(TChessboard* board);
+    void OnProgress(TChessboard* board, const TWatchReport* watch);
     void OnThreadEnded(const void* key);
     void OnSolution(uint32_t move, const char* text, uint32_t problemId, bool refutation);
 

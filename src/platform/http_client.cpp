@@ -1,19 +1,62 @@
 #include "platform/http_client.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 namespace platform {
 
 namespace {
 
-void InitialiseCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl is opened at the first request, not at process start: its library
+// tree (TLS, Kerberos, LDAP, ...) costs every start of the console more than
+// a short problem's whole search, and most runs never ask the network.
+struct TCurlApi {
+    CURLcode (*global_init)(long) = nullptr;
+    CURL* (*easy_init)() = nullptr;
+    void (*easy_cleanup)(CURL*) = nullptr;
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*easy_perform)(CURL*) = nullptr;
+    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
+    const char* (*easy_strerror)(CURLcode) = nullptr;
+    std::string error;  // why the library could not be used; empty when it can
+};
+
+const TCurlApi& Curl() {
+    static const TCurlApi api = [] {
+        TCurlApi a;
+        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (lib == nullptr) {
+            const char* why = dlerror();
+            a.error = std::string("cannot load libcurl: ") + (why ? why : "unknown error");
+            return a;
+        }
+        // Kept open for the process: transfers may run on any thread.
+        bool all = true;
+        auto bind = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            all = all && fn != nullptr;
+        };
+        bind(a.global_init, "curl_global_init");
+        bind(a.easy_init, "curl_easy_init");
+        bind(a.easy_cleanup, "curl_easy_cleanup");
+        bind(a.easy_setopt, "curl_easy_setopt");
+        bind(a.easy_perform, "curl_easy_perform");
+        bind(a.easy_getinfo, "curl_easy_getinfo");
+        bind(a.easy_strerror, "curl_easy_strerror");
+        if (!all) {
+            a.error = "libcurl lacks a function this program uses";
+            return a;
+        }
+        a.global_init(CURL_GLOBAL_DEFAULT);
+        return a;
+    }();
+    return api;
 }
 
 struct TTransfer {
@@ -90,7 +133,7 @@ bool IsSafeObjectName(const std::string& name) {
 }
 
 struct TCurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const { Curl().easy_cleanup(handle); }
 };
 
 }  // namespace
@@ -133,8 +176,12 @@ THttpReply HTTPConnect::Get(const std::string& objectName) const {
     if (url.back() != '/') url += '/';
     url += !objectName.empty() && objectName.front() == '/' ? objectName.substr(1) : objectName;
 
-    InitialiseCurlOnce();
-    std::unique_ptr<CURL, TCurlDeleter> curl(curl_easy_init());
+    const TCurlApi& api = Curl();
+    if (!api.error.empty()) {
+        reply.m_sError = api.error;
+        return reply;
+    }
+    std::unique_ptr<CURL, TCurlDeleter> curl(api.easy_init());
     if (!curl) {
         reply.m_sError = "cannot start a transfer";
         return reply;
@@ -144,38 +191,38 @@ THttpReply HTTPConnect::Get(const std::string& objectName) const {
     transfer.aborted = &m_bAborted;
     char errorText[CURL_ERROR_SIZE] = {};
     CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    api.easy_setopt(h, CURLOPT_URL, url.c_str());
     // Only the configured scheme, also for anything the server points at.
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, scheme.c_str());
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, scheme.c_str());
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // signals would hit other threads
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(options.m_nConnectTimeoutMs));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(options.m_nTimeoutMs));
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.m_nMaxBodyBytes));
-    curl_easy_setopt(h, CURLOPT_USERAGENT, options.m_sUserAgent.c_str());
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    api.easy_setopt(h, CURLOPT_PROTOCOLS_STR, scheme.c_str());
+    api.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, scheme.c_str());
+    api.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    api.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    api.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    api.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // signals would hit other threads
+    api.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(options.m_nConnectTimeoutMs));
+    api.easy_setopt(h, CURLOPT_TIMEOUT_MS, long(options.m_nTimeoutMs));
+    api.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.m_nMaxBodyBytes));
+    api.easy_setopt(h, CURLOPT_USERAGENT, options.m_sUserAgent.c_str());
+    api.easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+    api.easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    api.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    api.easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    api.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    api.easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
 
     CURLcode rc = CURLE_OK;
     try {
-        rc = curl_easy_perform(h);
+        rc = api.easy_perform(h);
     } catch (const std::bad_alloc&) {
         reply.m_sError = "out of memory";
         return reply;
     }
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.m_nStatus);
+    api.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.m_nStatus);
     if (rc != CURLE_OK) {
         if (transfer.overflow || rc == CURLE_FILESIZE_EXCEEDED)
             reply.m_sError = "reply larger than " + std::to_string(options.m_nMaxBodyBytes) + " bytes";
         else
-            reply.m_sError = errorText[0] ? errorText : curl_easy_strerror(rc);
+            reply.m_sError = errorText[0] ? errorText : api.easy_strerror(rc);
         return reply;
     }
     if (reply.m_nStatus < 200 || reply.m_nStatus > 299) {

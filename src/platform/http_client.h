@@ -1,6 +1,6 @@
 #pragma once
 // HTTP GET for the program's few web requests (the online tablebase, the
-// start-up message page), over libcurl.
+// start-up message page), over libcurl, opened at the first request.
 //
 // Every request gets its own transfer, so any thread may ask at any time.
 // Only the scheme of the configured address is allowed: an "https://"

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -95,6 +96,23 @@ std::optional<uint64_t> MemAvailable() {
     return std::nullopt;
 }
 
+// Distinct (package, core) pairs of the processors in `set`; `logical` when
+// the topology cannot be read.
+uint32_t CountPhysicalCores(const cpu_set_t& set, uint32_t logical) {
+    std::set<std::pair<long, long>> cores;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &set)) continue;
+        std::string base = "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/";
+        std::ifstream package(base + "physical_package_id");
+        std::ifstream core(base + "core_id");
+        long packageId = 0, coreId = 0;
+        if (!(package >> packageId) || !(core >> coreId)) return logical;
+        cores.emplace(packageId, coreId);
+    }
+    if (cores.empty()) return logical;
+    return std::min<uint32_t>(static_cast<uint32_t>(cores.size()), logical);
+}
+
 }  // namespace
 
 uint32_t GetLogicalProcessorCount() {
@@ -113,18 +131,20 @@ uint32_t GetPhysicalCoreCount() {
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) != 0) return logical;
-    std::set<std::pair<long, long>> cores;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (!CPU_ISSET(cpu, &set)) continue;
-        std::string base = "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/";
-        std::ifstream package(base + "physical_package_id");
-        std::ifstream core(base + "core_id");
-        long packageId = 0, coreId = 0;
-        if (!(package >> packageId) || !(core >> coreId)) return logical;
-        cores.emplace(packageId, coreId);
+    // A run asks several times at start-up, each time reading two files per
+    // processor: the count is kept for the processor set it was read for.
+    static std::mutex mutex;
+    static cpu_set_t lastSet;
+    static uint32_t lastCount = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (lastCount != 0 && CPU_EQUAL(&set, &lastSet)) return lastCount;
     }
-    if (cores.empty()) return logical;
-    return std::min<uint32_t>(static_cast<uint32_t>(cores.size()), logical);
+    const uint32_t count = CountPhysicalCores(set, logical);
+    std::lock_guard<std::mutex> lock(mutex);
+    lastSet = set;
+    lastCount = count;
+    return count;
 }
 
 uint64_t GetTotalPhysicalMemory() {

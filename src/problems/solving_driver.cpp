@@ -23,10 +23,12 @@
 #include "problems/text_encoding.h"
 #include "registers/temporary_register.h"
 #include "search/multithread_solve.h"
+#include "search/key_proof.h"
 #include "search/problem_link.h"
 #include "search/scheduler.h"
 #include "search/special_heuristics.h"
 #include "search/solve_run.h"
+#include "search/solve_stages.h"
 #include "tablebase/lichess_cache.h"
 #include "tablebase/lichess_query.h"
 #include "tablebase/lichess_settings.h"
@@ -392,10 +394,14 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     // A problem solved before under the same settings is answered from the
     // solved-problems database.
     const bool useDatabase = dbLookup && !regression;
-    if (useDatabase && LookUpSolvedAnswer(problem, keys.m_vMoves, rec)) {
-        for (const TMove& k : keys.m_vMoves) problem.AddKeyMove(k);
-        return keys;
+    if (useDatabase) {
+        TStageClock clock(STAGE_DATABASE);
+        if (LookUpSolvedAnswer(problem, keys.m_vMoves, rec)) {
+            for (const TMove& k : keys.m_vMoves) problem.AddKeyMove(k);
+            return keys;
+        }
     }
+    const int64_t setupStart = StageClockNs();
     const TLichessAnswersForRun lichessAnswers(root);
     // Known problems' lines and moves are tried first when the user lets the
     // built-in indications be used.
@@ -405,10 +411,13 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     // A resumed run keeps the auto-save it was resumed from; any other run
     // retires this process's old auto-save so that it cannot be offered again.
     if (!KeepAutoSaveOnce.exchange(false)) RecoverAutoSave(true);
-    problem.TemporaryRegister().ResetLastNMoverLevel();
-
-    problem.TemporaryRegister().SetBucketCount(TemporaryRegisterBucketCount(root.m_shPliesTotal, TempRegBudgetMB()),
-                                               true);
+    AddStageNs(STAGE_RUN_SETUP, StageClockNs() - setupStart);
+    {
+        TStageClock clock(STAGE_REGISTER);
+        problem.TemporaryRegister().ResetLastNMoverLevel();
+        problem.TemporaryRegister().SetBucketCount(
+            TemporaryRegisterBucketCount(root.m_shPliesTotal, TempRegBudgetMB()), true);
+    }
     // The global register's memory budget needs nothing per run: it follows
     // MaxMemRatioForPrecalculatedData (GetGlobalRegisterSettings).
 
@@ -438,6 +447,12 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     }
 
     bool resultTaken = false, interrupted = false;
+    // One set of key-move threads serves every pass of the solve.
+    TKeyMoveThreadPool keyMoveThreads;
+    // The mirror pass's choice reads the first pass's candidate keys.
+    solve_root::TRootCandidateKeys rootCandidates;
+    // A key proven in the first pass is proven for the mirror pass too.
+    TProvenKeys provenKeys;
     for (int pass : passes) {
         const bool mirrorHere = pass == 1 && !regression;
         TMirroredRoot mirrored(problem, mirrorHere);
@@ -452,6 +467,10 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
         args.m_pbTimeLimitHit = &passTimeLimit;
         args.m_pbStopped = &stopped;
         args.m_bLogMoves = ProgramOptions().LogMoves.load();
+        args.m_pKeyMoveThreads = &keyMoveThreads;
+        args.m_pRootCandidates = &rootCandidates;
+        provenKeys.SetMirrored(mirrorHere);
+        args.m_pProvenKeys = &provenKeys;
         if (problem.m_llFixedHeuristics >= 0) {
             root.m_nHeuristics = uint32_t(problem.m_llFixedHeuristics);
             root.m_nHeurParams = ComputeHeurParams(root);
@@ -495,7 +514,10 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
             break;
         }
     }
-    if (useDatabase && resultTaken && !interrupted) RecordSolvedAnswer(problem, keys.m_vMoves);
+    if (useDatabase && resultTaken && !interrupted) {
+        TStageClock clock(STAGE_DATABASE);
+        RecordSolvedAnswer(problem, keys.m_vMoves);
+    }
 
     const uint64_t total = platform::GetTickCount64() - startTick;
     const uint64_t prompt = promptMs - promptAtStart;

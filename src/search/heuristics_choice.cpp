@@ -2,6 +2,7 @@
 // of the context's qualifiers, the root counts, the fixed rule lists and the
 // closing steps, for few men, for an empty candidate map and for the rest.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -126,27 +127,107 @@ void AdjustForcedMateSettings(TChessboard& b) {
 }
 
 // The replies to `move` that White cannot answer with a mate in one (0 for
-// a mate at once), -1 for a stalemate, -2 when the move cannot be made.
-int32_t CountOpenReplies(TChessboard& root, const TMove& move) {
+// a mate at once), -1 for a stalemate, -2 when the move cannot be made, and
+// the number of replies. The count stops once it passes `limit` (then it is
+// not exact, and no smaller than limit + 1); a limit of -1 only plays the
+// move and counts its replies.
+struct TOpenReplies {
+    int32_t key = -2;
+    int32_t replies = 0;
+    bool exact = true;
+};
+TOpenReplies CountOpenRepliesUpTo(TChessboard& root, const TMove& move, int32_t limit) {
     using namespace core::detail;
+    TOpenReplies r;
     uint8_t made;
     TChessboard* after = PlayOnChild<Side::White>(root, move, made);
-    if (!after || made != MOVE_MADE) return -2;
+    if (!after || made != MOVE_MADE) return r;
     TMove replies[kMoveRoom];
     const uint8_t n = after->GenerateLegalBlackMoves(replies);
-    if (n == 0) return after->m_chBlackChecker >= 0 ? 0 : -1;
-    if (after->m_shPliesLeft < 2) return n;  // no time left for a mate after the reply
+    r.replies = n;
+    if (n == 0) {
+        r.key = after->m_chBlackChecker >= 0 ? 0 : -1;
+        return r;
+    }
+    r.key = n;
+    if (after->m_shPliesLeft < 2) return r;  // no time left for a mate after the reply
     int32_t open = 0;
     for (int i = 0; i < n; ++i) {
+        if (open > limit) {
+            r.exact = false;
+            break;
+        }
         uint8_t result;
         TChessboard* next = PlayOnChild<Side::Black>(*after, replies[i], result);
         if (!next) continue;  // refused: not a reply
         if (result != MOVE_MADE || !IsMateInOne(*next)) ++open;
     }
-    return open;
+    r.key = open;
+    return r;
 }
 
+int32_t CountOpenReplies(TChessboard& root, const TMove& move) { return CountOpenRepliesUpTo(root, move, INT32_MAX).key; }
+
 }  // namespace
+
+TRootCandidateSummary SummariseRootCandidates(const TRootMoveKeyMap& moveMap) {
+    return {!moveMap.empty(), !moveMap.empty() && HasLeadingCandidates(moveMap)};
+}
+
+TRootCandidateSummary SummariseRootCandidates(TChessboard& root, const TMove* moves, uint8_t count) {
+    TRootCandidateSummary summary;
+    if (root.m_pSearchContext == nullptr || count == 0) return summary;
+    const uint32_t mask = root.m_nHeuristics, params = root.m_nHeurParams;
+    root.m_nHeuristics = 0;
+    root.m_nHeurParams = ComputeHeurParams(root);
+    // First every move's replies: their number bounds its key, and the most
+    // of them bounds the largest key.
+    struct TKnown {
+        int32_t key;   // exact, or the count reached so far
+        int32_t replies;
+        bool exact;
+    };
+    TKnown known[256];  // a move count is a byte
+    int32_t bound = -1;  // the largest key is at most this
+    for (int i = 0; i < count; ++i) {
+        const TOpenReplies r = CountOpenRepliesUpTo(root, moves[i], -1);
+        known[i] = {r.key, r.replies, r.exact};
+        if (r.key == -2) continue;
+        summary.m_bAny = true;
+        bound = std::max(bound, r.exact ? r.key : r.replies);
+    }
+    // A leading key lies in [0, largest / 5]: the least key leads when the
+    // largest is at least five times it. Moves with few replies first (the
+    // likeliest to have few open ones); a move is counted only while it can
+    // still pass the least key so far (it cannot lead otherwise), and every
+    // count, finished or not, bounds the largest key from below.
+    const int32_t fifth = bound / 5;
+    uint8_t order[256];
+    for (int i = 0; i < count; ++i) order[i] = uint8_t(i);
+    std::stable_sort(order, order + count, [&](uint8_t a, uint8_t b) {
+        return (known[a].exact ? known[a].key : known[a].replies) < (known[b].exact ? known[b].key : known[b].replies);
+    });
+    int32_t least = INT32_MAX, atLeast = -1;
+    for (int k = 0; k < count && !summary.m_bLeading; ++k) {
+        TKnown& m = known[order[k]];
+        if (m.key == -2) continue;
+        if (!m.exact) {
+            const TOpenReplies r = CountOpenRepliesUpTo(root, moves[order[k]], std::min(fifth, least - 1));
+            m = {r.key, r.replies, r.exact};
+        }
+        atLeast = std::max(atLeast, m.key);
+        if (m.exact && m.key >= 0 && m.key <= fifth) least = std::min(least, m.key);
+        summary.m_bLeading = least != INT32_MAX && atLeast >= 5 * least;
+    }
+    // A move cut short at the least key may still reach five times it.
+    for (int i = 0; i < count && !summary.m_bLeading && least != INT32_MAX; ++i) {
+        if (known[i].key == -2 || known[i].exact || known[i].replies < 5 * least) continue;
+        summary.m_bLeading = CountOpenRepliesUpTo(root, moves[i], 5 * least - 1).key >= 5 * least;
+    }
+    root.m_nHeuristics = mask;
+    root.m_nHeurParams = params;
+    return summary;
+}
 
 TRootMoveKeyMap KeyRootCandidates(TChessboard& root, const TMove* moves, uint8_t count) {
     TRootMoveKeyMap map;
@@ -223,7 +304,11 @@ void ApplyHeuristicsOverride(TChessboard& b) {
     b.m_byPass = 2;
 }
 
-uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap& moveMap) {
+uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t count, const TRootMoveKeyMap& moveMap) {
+    return ChooseSpecialHeuristics(b, count, SummariseRootCandidates(moveMap));
+}
+
+uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootCandidateSummary& candidates) {
     TSearchContext& ctx = *b.m_pSearchContext;
     const bool globalRegisterAtEntry = (b.m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND) != 0;
 
@@ -307,11 +392,11 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootMoveKeyMap&
 
     // 14. The caller's candidate moves. Without any, the choice ends here:
     // no built-in texts, no override, no global-register flag.
-    if (moveMap.empty()) {
+    if (!candidates.m_bAny) {
         ApplyClausesAndParams(b);
         return w;
     }
-    if (HasLeadingCandidates(moveMap) || (blackMaterial >= 15 && whiteMaterial * 3 / 2 <= blackMaterial)) w |= 0x0001;
+    if (candidates.m_bLeading || (blackMaterial >= 15 && whiteMaterial * 3 / 2 <= blackMaterial)) w |= 0x0001;
     // The pattern rules: king confinement phase F, the promoted pieces.
     ApplyAfterMoveMapRules(b, rules);
 

@@ -38,6 +38,21 @@ uint16_t ChooseSpecialHeuristics(TChessboard& start, uint8_t candidateCount, con
 // once), a stalemating move under -1. The position is given back unchanged.
 TRootMoveKeyMap KeyRootCandidates(TChessboard& start, const TMove* moves, uint8_t count);
 
+// All the choice reads of that map: whether it holds any move, and whether
+// a move's key lies between 0 and a fifth of the largest key.
+struct TRootCandidateSummary {
+    bool m_bAny = false;
+    bool m_bLeading = false;
+    bool operator==(const TRootCandidateSummary&) const = default;
+};
+TRootCandidateSummary SummariseRootCandidates(const TRootMoveKeyMap& moveMap);
+// The same summary counted without the whole map: a move's replies are
+// counted only as far as they can still decide it (a move whose open
+// replies pass a fifth of the most replies any move has cannot lead).
+TRootCandidateSummary SummariseRootCandidates(TChessboard& start, const TMove* moves, uint8_t count);
+// The choice on the summary (the map member summarises its map).
+uint16_t ChooseSpecialHeuristics(TChessboard& start, uint8_t candidateCount, const TRootCandidateSummary& candidates);
+
 // Closing steps of the choice:
 // an exact pass (pass 2 or safe mode) must not trust doubtful results kept
 // under mask 0, so the problem's register drops them;

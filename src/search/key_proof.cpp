@@ -9,6 +9,7 @@
 #include "search/problem_link.h"
 #include "search/solve_root.h"
 #include "search/solve_run.h"
+#include "search/solve_stages.h"
 #include "search/temporary_register_link.h"
 #include "search/white_move_analysis_frame.h"
 
@@ -36,7 +37,31 @@ bool RegisterIsEmpty(const TChessboard& root) {
 
 }  // namespace
 
-TKeyProof::TKeyProof() = default;
+TMove TProvenKeys::OnStartBoard(const TMove& move) const {
+    TMove m = move;
+    if (m_bMirrored) {
+        auto mirror = [](uint8_t sq) { return sq > 63 ? sq : uint8_t((sq & 0x38) + 7 - (sq & 7)); };
+        m.m_byFrom = mirror(m.m_byFrom);
+        m.m_byTo = mirror(m.m_byTo);
+    }
+    return m;
+}
+
+bool TProvenKeys::Contains(const TMove& move, uint16_t plies) const {
+    const TMove m = OnStartBoard(move);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::any_of(m_vKeys.begin(), m_vKeys.end(),
+                       [&](const auto& k) { return k.second == plies && TMove::IsSameMove(k.first, m); });
+}
+
+void TProvenKeys::Add(const TMove& move, uint16_t plies) {
+    if (Contains(move, plies)) return;
+    const TMove m = OnStartBoard(move);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_vKeys.emplace_back(m, plies);
+}
+
+TKeyProof::TKeyProof(TProvenKeys* known) : m_pKnown(known) {}
 TKeyProof::~TKeyProof() = default;
 
 void TKeyProof::StartPass(const TChessboard& root) {
@@ -54,6 +79,7 @@ void TKeyProof::StartPass(const TChessboard& root) {
 TAggregatedTemporaryChessboardRegister& TKeyProof::Register(const TChessboard& root) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_pRegister) {
+        TStageClock clock(STAGE_REGISTER);
         auto reg = std::make_unique<TAggregatedTemporaryChessboardRegister>();
         const TAggregatedTemporaryChessboardRegister* main = ProblemTemporaryRegister(root.m_pProblem);
         // The register stores nothing below ten half-moves: a short proof
@@ -74,8 +100,13 @@ TAggregatedTemporaryChessboardRegister& TKeyProof::Register(const TChessboard& r
 bool TKeyProof::Prove(const TChessboard& root, const TMove& move, uint16_t plies) {
     const TSearchContext* rootContext = root.m_pSearchContext;
     if (rootContext == nullptr || plies == 0) return false;
+    if (m_pKnown != nullptr && m_pKnown->Contains(move, plies)) {
+        g_KeyProofTotals.m_llKnown.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    }
     TAggregatedTemporaryChessboardRegister& reg = Register(root);
     const uint64_t start = platform::GetTickCount64();
+    TStageClock clock(STAGE_PROOFS);
     const int64_t positionsBefore = ProblemProgress(root.m_pProblem).m_llPositions;
 
     TProofBoard proof(root);
@@ -116,6 +147,7 @@ bool TKeyProof::Prove(const TChessboard& root, const TMove& move, uint16_t plies
         }
     }
 
+    if (mate && m_pKnown != nullptr) m_pKnown->Add(move, plies);
     g_KeyProofTotals.m_llProofs.fetch_add(1, std::memory_order_relaxed);
     if (!mate) g_KeyProofTotals.m_llRefused.fetch_add(1, std::memory_order_relaxed);
     // Other threads count into the same problem meanwhile: at one thread

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "core/chessboard.h"
 
@@ -27,12 +29,34 @@ struct TKeyProofTotals {
     std::atomic<int64_t> m_llRefused{0};    // keys that failed them
     std::atomic<int64_t> m_llPositions{0};  // positions they counted (see Prove)
     std::atomic<int64_t> m_llMs{0};         // their time, summed over threads
+    std::atomic<int64_t> m_llKnown{0};      // keys proven by an earlier run of the solve
 };
 extern TKeyProofTotals g_KeyProofTotals;
 
+// The keys a solve's runs have proven, as moves of its start position. The
+// mirror pass searches that position mirrored left to right (only where the
+// mirror keeps the problem), so the mirror image of a proven key needs no
+// search of its own; a run solved again with more threads asks again too.
+// Only proofs are kept: a search that found no mate may have been stopped.
+class TProvenKeys {
+public:
+    // The runs from here on search the start position mirrored (or not).
+    void SetMirrored(bool mirrored) { m_bMirrored = mirrored; }
+    bool Contains(const TMove& move, uint16_t plies) const;
+    void Add(const TMove& move, uint16_t plies);
+
+private:
+    TMove OnStartBoard(const TMove& move) const;
+
+    bool m_bMirrored = false;
+    mutable std::mutex m_mutex;  // the key-move threads prove at once
+    std::vector<std::pair<TMove, uint16_t>> m_vKeys;
+};
+
 class TKeyProof {
 public:
-    TKeyProof();
+    // `known`: the solve's proven keys, read and added to (null: none).
+    explicit TKeyProof(TProvenKeys* known = nullptr);
     ~TKeyProof();
     TKeyProof(const TKeyProof&) = delete;
     TKeyProof& operator=(const TKeyProof&) = delete;
@@ -60,6 +84,7 @@ private:
     bool m_bFirstPass = true;
     bool m_bInexactSoFar = false;
     bool m_bNeeded = false;
+    TProvenKeys* m_pKnown = nullptr;
     std::mutex m_mutex;  // creates the register once
     std::unique_ptr<TAggregatedTemporaryChessboardRegister> m_pRegister;
 };

@@ -25,6 +25,7 @@
 #include "search/problem_link.h"
 #include "search/relaxation.h"
 #include "search/solve_root.h"
+#include "search/solve_stages.h"
 #include "search/tablebase_keys.h"
 
 namespace {
@@ -231,6 +232,109 @@ void KeyMoveThreadProc(TKeyMoveRun* run, unsigned index) {
 
 }  // namespace
 
+// ------------------------------------------------------------ the pool
+
+struct TKeyMoveThreadPool::TWorker {
+    platform::Thread m_Thread;
+    size_t m_nStack = 0;
+    int m_nNice = 0;
+    const std::function<void(unsigned)>* m_pJob = nullptr;  // set while busy
+    unsigned m_nIndex = 0;
+};
+
+TKeyMoveThreadPool::TKeyMoveThreadPool() = default;
+
+TKeyMoveThreadPool::~TKeyMoveThreadPool() {
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_bStop = true;
+    }
+    m_Wake.notify_all();
+    for (auto& w : m_vWorkers)
+        if (w->m_Thread.joinable()) w->m_Thread.join();
+}
+
+size_t TKeyMoveThreadPool::ThreadsStarted() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_vWorkers.size();
+}
+
+void TKeyMoveThreadPool::WorkerLoop(TWorker& worker) {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    for (;;) {
+        m_Wake.wait(lock, [&] { return m_bStop || worker.m_pJob != nullptr; });
+        if (worker.m_pJob == nullptr) return;  // stopped while parked
+        const std::function<void(unsigned)>& job = *worker.m_pJob;
+        const unsigned index = worker.m_nIndex;
+        lock.unlock();
+        job(index);  // the job keeps its own exceptions
+        lock.lock();
+        worker.m_pJob = nullptr;
+        if (--m_nBusy == 0) m_Done.notify_all();
+    }
+}
+
+unsigned TKeyMoveThreadPool::Run(unsigned n, size_t stack, int nice, const std::function<bool()>& wanted,
+                                 const std::function<void(unsigned)>& job) {
+    const int64_t start = StageClockNs();
+    std::vector<int64_t> ended(n, 0);
+    const std::function<void(unsigned)> timed = [&](unsigned i) {
+        job(i);
+        ended[i] = StageClockNs();
+    };
+    unsigned started = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        if (i > 0 && !wanted()) break;
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        TWorker* idle = nullptr;
+        for (auto& w : m_vWorkers)
+            if (w->m_pJob == nullptr && w->m_nStack >= stack && w->m_nNice == nice) {
+                idle = w.get();
+                break;
+            }
+        if (idle == nullptr) {
+            lock.unlock();
+            TStageClock clock(STAGE_THREAD_START);
+            auto w = std::make_unique<TWorker>();
+            w->m_nStack = stack;
+            w->m_nNice = nice;
+            TWorker* raw = w.get();
+            try {
+                raw->m_Thread = platform::Thread([this, raw] { WorkerLoop(*raw); }, stack, nice);
+            } catch (const std::exception&) {
+                break;  // the threads started share the moves
+            }
+            g_SolveStages.m_llThreadsStarted.fetch_add(1, std::memory_order_relaxed);
+            lock.lock();
+            m_vWorkers.push_back(std::move(w));
+            idle = raw;
+        }
+        idle->m_nIndex = i;
+        idle->m_pJob = &timed;
+        ++m_nBusy;
+        ++started;
+        lock.unlock();
+        m_Wake.notify_all();
+    }
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Done.wait(lock, [&] { return m_nBusy == 0; });
+    }
+    // The part of the pass each thread spent without a first move to search.
+    const int64_t end = StageClockNs();
+    for (unsigned i = 0; i < started; ++i) {
+        const int64_t idle = end - ended[i];
+        g_SolveStages.m_llKeyMoveNs.fetch_add(end - start, std::memory_order_relaxed);
+        g_SolveStages.m_llKeyMoveIdleNs.fetch_add(idle, std::memory_order_relaxed);
+        const unsigned k = std::min(i, TSolveStageTotals::kThreads - 1);
+        g_SolveStages.m_aKeyMoveThreadNs[k].fetch_add(end - start, std::memory_order_relaxed);
+        g_SolveStages.m_aKeyMoveThreadIdleNs[k].fetch_add(idle, std::memory_order_relaxed);
+    }
+    return started;
+}
+
+// ------------------------------------------------------------ the run
+
 uint8_t ThreadCountRequest(const TChessboard& root, uint16_t plies) {
     const TProblemSearchSettings settings = ProblemSearchSettings(root.m_pProblem);
     const int16_t threads = static_cast<const TMultiThreadChessboard&>(root).GetThreadCount();
@@ -270,7 +374,7 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
 
     const unsigned threads = static_cast<unsigned>(std::max<int16_t>(root.GetThreadCount(), 1));
     const uint64_t startTick = platform::GetTickCount64();
-    if (args.m_bChooseHeuristics) solve_root::ChooseRootHeuristics(root);
+    if (args.m_bChooseHeuristics) solve_root::ChooseRootHeuristics(root, args.m_pRootCandidates);
     const std::vector<TMove> moves = solve_root::BuildRootMoveList(root);
     solve_root::TPassPlan plan = solve_root::StartPasses(root, startTick);
     ProblemSetProgressPercent(problem, 0.0f);
@@ -284,7 +388,10 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
     const bool allSolutions =
         args.m_bySolveMode == 0 ? ProblemWantsAllSolutions(problem) : (args.m_bySolveMode & 2) != 0;
     solve_root::TRunWatch watch(problem, SolvingTimeLimit.load(std::memory_order_acquire), startTick);
-    TKeyProof proof;
+    TKeyProof proof(args.m_pProvenKeys);
+    std::unique_ptr<TKeyMoveThreadPool> ownPool;
+    if (args.m_pKeyMoveThreads == nullptr) ownPool = std::make_unique<TKeyMoveThreadPool>();
+    TKeyMoveThreadPool& pool = args.m_pKeyMoveThreads != nullptr ? *args.m_pKeyMoveThreads : *ownPool;
     int found = 0;
     bool stopped = false;
     for (;;) {
@@ -296,19 +403,17 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
         run.current.assign(threads, kNone);
         run.contexts.assign(threads, nullptr);
         {
-            std::vector<platform::Thread> pool;
-            pool.reserve(threads);
+            TStageClock clock(STAGE_PASSES);
             const TProblemSearchSettings settings = ProblemSearchSettings(problem);
-            for (unsigned t = 0; t < threads; ++t) {
-                try {
-                    pool.emplace_back([&run, t] { KeyMoveThreadProc(&run, t); }, platform::StackSizeForPlies(plies),
-                                      ThreadNiceOffset(settings.m_nThreadPriority));
-                } catch (const std::exception&) {
-                    break;  // the threads started share the moves
-                }
-            }
-            if (pool.empty()) KeyMoveThreadProc(&run, 0);
-            for (platform::Thread& thread : pool) thread.join();
+            // A thread joins the pass only while first moves are left for it.
+            const auto wanted = [&run] {
+                std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
+                return !run.stopped && run.next < std::min(run.root.m_vRootMoves.size(), run.limit);
+            };
+            const unsigned started =
+                pool.Run(threads, platform::StackSizeForPlies(plies), ThreadNiceOffset(settings.m_nThreadPriority),
+                         wanted, [&run](unsigned t) { KeyMoveThreadProc(&run, t); });
+            if (started == 0) KeyMoveThreadProc(&run, 0);
         }
         if (run.error) {
             watch.Finish();

@@ -10,7 +10,11 @@
 // mate found at index k abandons the moves after k; the ones before k are
 // searched to the end, and the key is reported once it is the first).
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/chessboard.h"
@@ -61,6 +65,40 @@ public:
 private:
     std::atomic<int16_t> m_shThreadCount;
     std::atomic<uint32_t> m_nPrevThreadCount{0};
+};
+
+// Key-move threads kept for a whole solve (its passes, its mirror pass and
+// a run again with the thread count the engine asked for): a pass hands its
+// jobs to parked threads and starts new ones only while its first moves are
+// not all taken, so a short pass costs neither a thread per job nor a
+// thread start per pass. Every thread ends with the pool.
+class TKeyMoveThreadPool {
+public:
+    TKeyMoveThreadPool();
+    ~TKeyMoveThreadPool();
+    TKeyMoveThreadPool(const TKeyMoveThreadPool&) = delete;
+    TKeyMoveThreadPool& operator=(const TKeyMoveThreadPool&) = delete;
+
+    // Runs job(i) for i = 0, 1, ... n - 1 on threads of at least `stack`
+    // bytes of stack at nice offset `nice`, each job on a thread of its own;
+    // a job after the first is handed out only while `wanted()` holds.
+    // Returns once every job handed out has ended: their number, 0 when no
+    // thread could be had.
+    unsigned Run(unsigned n, size_t stack, int nice, const std::function<bool()>& wanted,
+                 const std::function<void(unsigned)>& job);
+
+    // Threads the pool has started so far.
+    size_t ThreadsStarted() const;
+
+private:
+    struct TWorker;
+    void WorkerLoop(TWorker& worker);
+
+    mutable std::mutex m_Mutex;
+    std::condition_variable m_Wake, m_Done;
+    bool m_bStop = false;
+    unsigned m_nBusy = 0;
+    std::vector<std::unique_ptr<TWorker>> m_vWorkers;
 };
 
 // Multi-threaded solve of `root` for a mate within `plies` half-moves, with

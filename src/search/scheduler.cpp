@@ -3,6 +3,7 @@
 // Locks: a scheduler's mutex is a leaf; the node thread and its slot threads
 // take nothing else while they hold it.
 #include "search/scheduler.h"
+#include "search/solve_stages.h"
 
 #include <algorithm>
 #include <exception>
@@ -167,9 +168,11 @@ int TScheduler::StartMoveInSlot(TChessboard& child, uint8_t moveIndex, uint8_t, 
             board->m_pSearchContext = m_Context.Clone(board);
             slot.m_pBoard = board;
             try {
+                TStageClock clock(STAGE_THREAD_START);
                 slot.m_Thread = platform::Thread([this, p = &slot] { SchedulerThreadProc(this, p); },
                                                  platform::StackSizeForPlies(m_Node.m_shPliesTotal),
                                                  ThreadNiceOffset(settings.m_nThreadPriority));
+                g_SolveStages.m_llThreadsStarted.fetch_add(1, std::memory_order_relaxed);
             } catch (...) {
                 slot.m_pBoard = nullptr;
                 throw;

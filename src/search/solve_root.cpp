@@ -11,6 +11,7 @@
 #include "search/root_analysis.h"
 #include "search/search_hooks.h"
 #include "search/solve_run.h"
+#include "search/solve_stages.h"
 #include "search/thread_split.h"
 
 namespace solve_root {
@@ -31,6 +32,8 @@ TRootSolveCount::~TRootSolveCount() {
 TRunWatch::TRunWatch(TChessProblem* problem, int32_t limitSeconds, uint64_t startTick) {
     const uint64_t deadline =
         limitSeconds >= 0 && problem != nullptr ? startTick + uint64_t(limitSeconds) * 1000 : UINT64_MAX;
+    TStageClock clock(STAGE_THREAD_START);
+    g_SolveStages.m_llThreadsStarted.fetch_add(1, std::memory_order_relaxed);
     m_thread = platform::Thread([this, problem, deadline, startTick] {
         uint64_t lastReport = startTick;
         while (!m_bDone.load(std::memory_order_acquire)) {
@@ -54,8 +57,15 @@ TRunWatch::TRunWatch(TChessProblem* problem, int32_t limitSeconds, uint64_t star
 }
 
 void TRunWatch::SetLine(const TChessboard& child) {
+    // Taken here, on the searching thread: the watch thread reports from
+    // these copies and never reads the context itself.
+    const TWatchReport facts =
+        child.m_pSearchContext != nullptr ? MakeWatchReport(*child.m_pSearchContext) : TWatchReport{};
     std::lock_guard<std::mutex> lock(m_mutex);
     m_Line = child;
+    m_LineFacts = facts;
+    m_LineContext = child.m_pSearchContext;
+    m_Line.m_pSearchContext = nullptr;
     m_bHasLine = true;
 }
 
@@ -70,21 +80,23 @@ void TRunWatch::Finish() {
 
 void TRunWatch::ForgetLine(const TSearchContext* context) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_bHasLine && m_Line.m_pSearchContext == context) m_bHasLine = false;
+    if (m_bHasLine && m_LineContext == context) m_bHasLine = false;
 }
 
 void TRunWatch::Report() {
     const TProgressTextCallback callback = g_pfnProgressTextCallback.load(std::memory_order_acquire);
     if (callback == nullptr) return;
-    // Held during the callback: the line points into its thread's records,
+    // Held during the callback: the line's parent is its thread's root,
     // which ForgetLine keeps alive until then.
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_bHasLine) return;
     TChessboard line = m_Line;
-    callback(&line, nullptr);
+    const TWatchReport facts = m_LineFacts;
+    callback(&line, &facts);
 }
 
 std::vector<TMove> BuildRootMoveList(TChessboard& root, bool firstOfRun) {
+    TStageClock clock(STAGE_ANALYSIS);
     TMove legal[MAX_MOVES];
     uint8_t count = CollectLegalWhiteMoves(root, legal);
     count = root.AssignMoveSortKeys(count, legal);
@@ -95,10 +107,23 @@ std::vector<TMove> BuildRootMoveList(TChessboard& root, bool firstOfRun) {
     return std::vector<TMove>(legal, legal + count);
 }
 
-void ChooseRootHeuristics(TChessboard& root) {
+void ChooseRootHeuristics(TChessboard& root, TRootCandidateKeys* keys) {
+    TStageClock clock(STAGE_CHOICE);
     TMove legal[MAX_MOVES];
     const uint8_t count = CollectLegalWhiteMoves(root, legal);
-    const TRootMoveKeyMap candidates = KeyRootCandidates(root, legal, count);
+    // Counting the keys plays every first move and replies to it: about a
+    // mate in two's search, spent only where the choice reads them.
+    uint8_t figures = 0, pawns = 0, whiteFigures = 0, whitePawns = 0;
+    root.CountFiguresAndPawns(figures, pawns, whiteFigures, whitePawns);
+    TRootCandidateSummary candidates;
+    if (figures + pawns > 7) {
+        if (keys != nullptr && keys->m_bCounted) {
+            candidates = keys->m_Summary;
+        } else {
+            candidates = SummariseRootCandidates(root, legal, count);
+            if (keys != nullptr) *keys = TRootCandidateKeys{true, candidates};
+        }
+    }
     root.m_shSearchFlags = int16_t(uint16_t(root.m_shSearchFlags) | ChooseSpecialHeuristics(root, count, candidates));
     root.m_pSearchContext->m_nStartHeuristics = root.m_nHeuristics;
 }

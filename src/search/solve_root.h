@@ -11,6 +11,8 @@
 
 #include "core/chessboard.h"
 #include "platform/thread.h"
+#include "search/heuristics_choice.h"
+#include "search/solve_run.h"
 
 class TSearchContext;
 struct TSearchContextData;
@@ -52,7 +54,9 @@ private:
     std::condition_variable m_doneCv;
     std::atomic<bool> m_bHit{false};
     std::mutex m_mutex;
-    TChessboard m_Line{false};
+    TChessboard m_Line{false};  // a copy without its search context
+    TWatchReport m_LineFacts;   // what the report shows of that context
+    const TSearchContext* m_LineContext = nullptr;  // only compared, never read
     bool m_bHasLine = false;
     platform::Thread m_thread;  // last: starts once the fields above exist
 };
@@ -97,10 +101,20 @@ private:
 
 // White's first moves of `root`, ordered by the move-ordering keys.
 std::vector<TMove> BuildRootMoveList(TChessboard& root, bool firstOfRun = true);
+// What the choice reads of the root's candidate keys, kept from a solve's
+// first run for its mirror pass: the start position mirrored has the same
+// keys under the mirrored moves.
+struct TRootCandidateKeys {
+    bool m_bCounted = false;
+    TRootCandidateSummary m_Summary;
+};
+
 // Once per run, before the root list and any search thread: the automatic
 // choice of special heuristics on the root (its mask, parameters, search
-// flags and the context's qualifiers).
-void ChooseRootHeuristics(TChessboard& root);
+// flags and the context's qualifiers). The candidates' keys are counted only
+// for a position of more than seven men (the choice reads them nowhere
+// else); with `keys`, counted once for the start position and its mirror.
+void ChooseRootHeuristics(TChessboard& root, TRootCandidateKeys* keys = nullptr);
 
 // Waits while the run is paused for `worker`; false when it was stopped.
 bool WaitWhilePaused(const TChessProblem* problem, int16_t worker);

@@ -23,6 +23,7 @@
 #include "search/relaxation.h"
 #include "search/search_hooks.h"
 #include "search/solve_root.h"
+#include "search/solve_stages.h"
 #include "search/tablebase_keys.h"
 
 std::atomic<int32_t> SolvingTimeLimit{-1};
@@ -64,7 +65,27 @@ TMove LastMoveText(const TChessboard& board, std::string& out) {
 
 // ------------------------------------------------------------ progress line
 
-std::string BuildConsoleProgressLine(const TChessboard& board, size_t width) {
+TWatchReport MakeWatchReport(const TSearchContext& context) {
+    TWatchReport r;
+    r.m_nThreadKey = ProgressThreadKey(context);
+    r.m_shWorkerId = context.m_shWorkerId;
+    r.m_byMaxThreadsPerSplit = context.m_byMaxThreadsPerSplit;
+    r.m_bySubPassLetterIndex = context.m_bySubPassLetterIndex;
+    r.m_byRelaxationSlot = context.m_byRelaxationSlot;
+    r.m_chVerifyHeuristics = context.m_chVerifyHeuristics;
+    r.m_bFFMPreliminary = context.m_bFFMPreliminary;
+    r.m_bFFMCustom = context.m_bFFMCustom;
+    return r;
+}
+
+uint64_t ProgressThreadKey(const TSearchContext& context) {
+    uint64_t key = reinterpret_cast<uintptr_t>(context.m_pPlyStack);
+    for (const TSearchContext* c = &context; c->m_pParentContext != nullptr; c = c->m_pParentContext)
+        key = reinterpret_cast<uintptr_t>(c->m_pParentPlyStack);
+    return key;
+}
+
+std::string BuildConsoleProgressLine(const TChessboard& board, size_t width, const TWatchReport* watch) {
     // The moves of the line, root first: walk up the parents of the search
     // context's line (the records before the line root carry no search move).
     const TChessboard* lineRoot =
@@ -82,8 +103,10 @@ std::string BuildConsoleProgressLine(const TChessboard& board, size_t width) {
     const TProblemProgress progress = ProblemProgress(board.m_pProblem);
     // The relaxation letter: a pass after relaxation steps carries 'a', 'b', ...
     std::string letter;
-    if (board.m_pSearchContext != nullptr && board.m_pSearchContext->m_bySubPassLetterIndex != 0)
-        letter = static_cast<char>('a' + (board.m_pSearchContext->m_bySubPassLetterIndex - 1) % 26);
+    const uint8_t letterIndex = board.m_pSearchContext != nullptr ? board.m_pSearchContext->m_bySubPassLetterIndex
+                                : watch != nullptr                ? watch->m_bySubPassLetterIndex
+                                                                  : 0;
+    if (letterIndex != 0) letter = static_cast<char>('a' + (letterIndex - 1) % 26);
     char head[96];
     std::snprintf(head, sizeof head, "Pass %d%s, %08" PRIX32 " %" PRIu32 "/%" PRIu32 " ", int(board.m_byPass),
                   letter.c_str(), board.m_nHeuristics, progress.m_nRegisterEntries, progress.m_nDoubtfulEntries);
@@ -98,11 +121,10 @@ std::string BuildConsoleProgressLine(const TChessboard& board, size_t width) {
 }
 
 void ConsoleProgressCallback(TChessboard* board, const void* key) {
-    (void)key;
     if (board == nullptr) return;  // a thread's end: nothing to print
     FILE* stream = g_pConsoleProgressStream.load(std::memory_order_acquire);
     if (stream == nullptr) return;
-    const std::string line = BuildConsoleProgressLine(*board) + '\r';
+    const std::string line = BuildConsoleProgressLine(*board, 79, static_cast<const TWatchReport*>(key)) + '\r';
     // Written as it is: move texts and descriptions never act as a format.
     std::fputs(line.c_str(), stream);
     std::fflush(stream);
@@ -140,7 +162,7 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
     const bool allSolutions =
         args.m_bySolveMode == 0 ? ProblemWantsAllSolutions(problem) : (args.m_bySolveMode & 2) != 0;
 
-    if (args.m_bChooseHeuristics) solve_root::ChooseRootHeuristics(root);
+    if (args.m_bChooseHeuristics) solve_root::ChooseRootHeuristics(root, args.m_pRootCandidates);
     std::vector<TMove> moves = solve_root::BuildRootMoveList(root);
 
     // The passes: the first under the mask the choice (or the user) gave,
@@ -156,12 +178,13 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
     }
 
     solve_root::TRunWatch watch(problem, SolvingTimeLimit.load(std::memory_order_acquire), startTick);
-    TKeyProof proof;
+    TKeyProof proof(args.m_pProvenKeys);
     bool stopped = false;
     int found = 0;
     for (;;) {
         proof.StartPass(root);
         std::vector<TMove> passMoves = solve_root::PassRootMoves(root, plan, moves, keyMoves.m_vMoves);
+        const int64_t passStart = StageClockNs();
         bool doubtful = false;
         size_t searched = 0;
         for (size_t i = 0; i < passMoves.size(); ++i) {
@@ -230,6 +253,7 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
             }
             if (mate && !allSolutions) break;
         }
+        AddStageNs(STAGE_PASSES, StageClockNs() - passStart);
         if (stopped || watch.Hit()) break;
         if (!solve_root::NextPass(root, plan, plies, allSolutions || found == 0, doubtful)) break;
         ProblemPassStarting(problem, platform::GetTickCount64(), plan.m_llExpectedPasses);

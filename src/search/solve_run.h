@@ -20,9 +20,29 @@
 // ------------------------------------------------------------ progress
 
 // The engine's progress callback: (board, null) reports progress on the
-// board's line; (null, ply stack) tells that the thread with that ply stack
-// has ended. A null callback means nobody listens.
+// board's line from the thread searching it; (board, TWatchReport*) is the
+// run's watch thread reporting a line another thread searches (the board is
+// a copy without a search context, the report says what the context held);
+// (null, ply stack) tells that the thread with that ply stack has ended. A
+// null callback means nobody listens.
 using TProgressTextCallback = void (*)(TChessboard* board, const void* key);
+
+// What a watch report shows of the line's search context, taken by the
+// searching thread when it names its line: the watch never reads a context
+// that another thread is writing.
+struct TWatchReport {
+    uint64_t m_nThreadKey = 0;  // ProgressThreadKey of the line's context
+    int16_t m_shWorkerId = 0;
+    uint8_t m_byMaxThreadsPerSplit = 1;
+    uint8_t m_bySubPassLetterIndex = 0;
+    uint8_t m_byRelaxationSlot = 0;
+    int8_t m_chVerifyHeuristics = 1;
+    bool m_bFFMPreliminary = false, m_bFFMCustom = false;
+};
+TWatchReport MakeWatchReport(const TSearchContext& context);
+// The key a thread's progress lines go by: the ply stack of the thread at
+// the top of its chain of split workers (the thread-end key of that thread).
+uint64_t ProgressThreadKey(const TSearchContext& context);
 extern std::atomic<TProgressTextCallback> g_pfnProgressTextCallback;
 void SetProgressTextCallback(TProgressTextCallback callback);
 // A node's progress checkpoint: the callback, when one listens, with the board.
@@ -43,7 +63,7 @@ extern std::atomic<int32_t> SolvingTimeLimit;
 // register counts and the moves of the line, the percentage done and the
 // positions counted. Padded with blanks to `width` characters (the line is
 // cut there when longer).
-std::string BuildConsoleProgressLine(const TChessboard& board, size_t width = 79);
+std::string BuildConsoleProgressLine(const TChessboard& board, size_t width = 79, const TWatchReport* watch = nullptr);
 
 // Where ConsoleProgressCallback writes (standard output unless changed;
 // null writes nothing).
@@ -71,6 +91,12 @@ TMove LastMoveText(const TChessboard& board, std::string& out);
 
 // ------------------------------------------------------------ the solve run
 
+class TKeyMoveThreadPool;
+class TProvenKeys;
+namespace solve_root {
+struct TRootCandidateKeys;
+}
+
 struct TSolveArgs {
     // The root's half-moves differ from the depth asked for (searching a
     // position of a line that is not the problem's start).
@@ -93,6 +119,14 @@ struct TSolveArgs {
     // the first pass (the solving driver asks for it unless the problem fixes
     // a mask); off, the root keeps the mask it has.
     bool m_bChooseHeuristics = false;
+    // The key-move threads of the whole solve (null: the multi-threaded run
+    // keeps its own for its passes).
+    TKeyMoveThreadPool* m_pKeyMoveThreads = nullptr;
+    // The choice's candidate keys shared by the solve's runs, its mirror
+    // pass among them (null: counted by this run).
+    solve_root::TRootCandidateKeys* m_pRootCandidates = nullptr;
+    // The keys the solve's runs have proven exactly (null: this run's own).
+    TProvenKeys* m_pProvenKeys = nullptr;
 };
 
 // Single-thread solve of `root` (White to move) for a mate within `plies`

@@ -3,6 +3,7 @@
 // Lock order: a split's wait mutex and a move array's mutex are leaves;
 // nothing else is taken while either is held.
 #include "search/thread_split.h"
+#include "search/solve_stages.h"
 
 #include <algorithm>
 #include <atomic>
@@ -122,6 +123,9 @@ struct TMultithreadingLevelThreadParam {
     TChessProblem* m_pProblem = nullptr;
     // An exception of the worker's search, thrown again by the split.
     std::exception_ptr m_pError;
+    // When the worker started and ended (steady clock, for the benchmarks).
+    int64_t m_llStartNs = 0;
+    std::atomic<int64_t> m_llEndNs{0};
 
     TMultithreadingLevelThreadParam() = default;
     TMultithreadingLevelThreadParam(const TMultithreadingLevelThreadParam&) = delete;
@@ -167,6 +171,7 @@ void FindMateMultithreadingLevelThreadProc(TMultithreadingLevelThreadParam* rec)
         ProblemClearRunState(rec->m_pProblem);
         ctx.m_bClearStopWhenDone = false;
     }
+    rec->m_llEndNs.store(StageClockNs(), std::memory_order_relaxed);
     rec->m_shResultDepth.exchange(ctx.m_aSlotDepth[node.m_shPliesLeft + 1], std::memory_order_acq_rel);
     rec->m_chResult.exchange(verdict, std::memory_order_acq_rel);
     rec->m_chState.exchange(WORKER_DONE, std::memory_order_acq_rel);
@@ -265,7 +270,12 @@ int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* mo
             rec.m_pWait = &workers.m_Wait;
             const TSplitWorkerStartHook hook = g_pfnSplitWorkerStartHook.load(std::memory_order_acquire);
             if (hook != nullptr && !hook(i)) return SPLIT_NOT_SPLIT;
-            rec.m_hThread = platform::Thread([p = &rec] { FindMateMultithreadingLevelThreadProc(p); }, stack, nice);
+            {
+                TStageClock clock(STAGE_THREAD_START);
+                rec.m_hThread = platform::Thread([p = &rec] { FindMateMultithreadingLevelThreadProc(p); }, stack, nice);
+            }
+            g_SolveStages.m_llThreadsStarted.fetch_add(1, std::memory_order_relaxed);
+            rec.m_llStartNs = StageClockNs();
             rec.m_dwThreadId = rec.m_hThread.Id();
         }
     } catch (const std::exception&) {
@@ -316,6 +326,15 @@ int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* mo
             workers.m_Wait.m_cv.wait_for(lock, std::chrono::milliseconds(1));
         }
         if (rec->m_pError && !error) error = rec->m_pError;
+    }
+    // The workers' time, and the part of it after a worker's last move while
+    // the split waited for the others.
+    const int64_t splitEnd = StageClockNs();
+    for (auto& rec : workers.m_vRecords) {
+        const int64_t end = rec->m_llEndNs.load(std::memory_order_relaxed);
+        if (rec->m_llStartNs == 0 || end == 0) continue;
+        g_SolveStages.m_llSplitWorkerNs.fetch_add(splitEnd - rec->m_llStartNs, std::memory_order_relaxed);
+        g_SolveStages.m_llSplitTailIdleNs.fetch_add(splitEnd - end, std::memory_order_relaxed);
     }
     workers.ReportEnded();
     if (error) std::rethrow_exception(error);

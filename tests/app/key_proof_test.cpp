@@ -1,5 +1,7 @@
-// The exact proof of a key: which passes need it, and that it reads nothing
-// a pass under heuristics left in the problem's register.
+// The exact proof of a key: which passes need it, that it reads nothing
+// a pass under heuristics left in the problem's register, and that a key
+// the solve proved once (or its mirror image, in the mirror pass) is not
+// searched again.
 #include <gtest/gtest.h>
 
 #include "app/solve_test_support.h"
@@ -97,6 +99,49 @@ TEST(KeyProof, ItReadsNothingThePassesStored) {
     ASSERT_GT(n, 0);
     EXPECT_EQ(FindMateBlackToMove(*child), NODE_MATE) << "the fixture: the stored entries make it a mate";
     EXPECT_FALSE(proof.Prove(root, quiet, 11));
+}
+
+// Proofs kept for the solve: a key found again at the same depth, or its
+// mirror image on the start board mirrored, is taken as proven; another
+// depth and a move that failed its search are searched again.
+TEST(KeyProof, AKeyProvenOnceIsNotSearchedAgain) {
+    auto problem = ProblemFromFen("8/P7/1p6/1P6/8/5p2/7p/5K1k w - - 0 1", 6);
+    TChessboard& root = *problem->m_pRootBoard;
+    EnsureRootContext(root);
+    root.m_shPliesLeft = root.m_shPliesTotal = 11;
+    problem->TemporaryRegister().SetBucketCount(0x4000, false);
+    TProvenKeys known;
+    auto searches = [] { return g_KeyProofTotals.m_llProofs.load(); };
+
+    const TMove key = MoveOn(root, "a7-a8R"), quiet = MoveOn(root, "Kf1-e1");
+    int64_t before = searches();
+    {
+        TKeyProof first(&known);
+        EXPECT_TRUE(first.Prove(root, key, 11));
+        EXPECT_FALSE(first.Prove(root, quiet, 11));
+    }
+    EXPECT_EQ(searches() - before, 2);
+    before = searches();
+    TKeyProof again(&known);
+    EXPECT_TRUE(again.Prove(root, key, 11));
+    EXPECT_EQ(searches() - before, 0) << "the same key at the same depth";
+    EXPECT_FALSE(again.Prove(root, quiet, 11));
+    EXPECT_EQ(searches() - before, 1) << "a failed search proves nothing to keep";
+    before = searches();
+    // The promotion mates in six moves, not in five.
+    EXPECT_FALSE(again.Prove(root, key, 9)) << "another depth";
+    EXPECT_EQ(searches() - before, 1);
+
+    // The mirror pass: the start board mirrored in place.
+    root.MirrorHorizontally();
+    known.SetMirrored(true);
+    EXPECT_FALSE(known.Contains(key, 11)) << "a7-a8R is no move of the mirrored board";
+    const TMove mirroredKey = MoveOn(root, "h7-h8R");
+    before = searches();
+    TKeyProof mirrored(&known);
+    EXPECT_TRUE(mirrored.Prove(root, mirroredKey, 11));
+    EXPECT_EQ(searches() - before, 0) << "the mirror image of a proven key";
+    root.MirrorHorizontally();
 }
 
 }  // namespace

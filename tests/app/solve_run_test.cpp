@@ -257,6 +257,7 @@ TEST(SolveRun, TimeLimitEndsTheRunAndSaysSo) {
 
 std::vector<std::string> g_vProgressLines;
 std::mutex g_progressMutex;
+int g_nLiveContextReports = 0;
 
 size_t ProgressLineCount() {
     std::lock_guard<std::mutex> lock(g_progressMutex);
@@ -270,9 +271,14 @@ TEST(SolveRun, ReportsProgressEverySecondDuringALongRootMove) {
     auto problem = ProblemFromFen(solve_test::LongSearchFen, solve_test::LongSearchMoves);
     GiveContext(*problem->m_pRootBoard);
     g_vProgressLines.clear();
-    const TProgressTextCallback previous = g_pfnProgressTextCallback.exchange([](TChessboard* board, const void*) {
+    g_nLiveContextReports = 0;
+    const TProgressTextCallback previous = g_pfnProgressTextCallback.exchange([](TChessboard* board, const void* key) {
         std::lock_guard<std::mutex> lock(g_progressMutex);
-        if (board) g_vProgressLines.push_back(BuildConsoleProgressLine(*board));
+        if (board == nullptr) return;
+        // The watch thread hands over a copy that cannot reach the context
+        // the search is writing, with what that context held.
+        if (board->m_pSearchContext != nullptr || key == nullptr) ++g_nLiveContextReports;
+        g_vProgressLines.push_back(BuildConsoleProgressLine(*board, 79, static_cast<const TWatchReport*>(key)));
     });
     solve_test::SearchFreeze freeze;
     TMoveList keys;
@@ -296,6 +302,7 @@ TEST(SolveRun, ReportsProgressEverySecondDuringALongRootMove) {
     EXPECT_LT(run.get(), 0);
     std::lock_guard<std::mutex> lock(g_progressMutex);
     ASSERT_EQ(g_vProgressLines.size(), 2u);
+    EXPECT_EQ(g_nLiveContextReports, 0);
     // Pass, mask, register counts, the root move under search, percentage
     // and positions, padded with blanks.
     EXPECT_TRUE(std::regex_match(g_vProgressLines[0],
@@ -332,6 +339,17 @@ TEST(ConsoleProgress, PrintsTheLineAsItIsAndNothingForANullBoard) {
     std::fclose(out);
     // The '%' of the line reaches the console untouched (never a format).
     EXPECT_EQ(written, line + '\r');
+
+    // A watch report: the copy has no context, the report gives its
+    // relaxation letter and thread key as the context held them.
+    root.m_pSearchContext->m_bySubPassLetterIndex = 2;
+    const TWatchReport facts = MakeWatchReport(*child->m_pSearchContext);
+    EXPECT_EQ(facts.m_bySubPassLetterIndex, 2);
+    EXPECT_EQ(facts.m_nThreadKey, reinterpret_cast<uintptr_t>(root.m_pSearchContext->m_pPlyStack));
+    TChessboard copy = *child;
+    copy.m_pSearchContext = nullptr;
+    EXPECT_EQ(BuildConsoleProgressLine(copy, 79, &facts).rfind("Pass 1b, 00000000 ", 0), 0u);
+    EXPECT_EQ(BuildConsoleProgressLine(copy).rfind("Pass 1, 00000000 ", 0), 0u);
 }
 
 // ------------------------------------------------------------ move texts

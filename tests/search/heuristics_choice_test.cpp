@@ -363,6 +363,57 @@ TEST(KeyRootCandidates, LeadingCandidateFlag) {
     }
 }
 
+// The summary counted move by move, cut short where a count can no longer
+// change it, says what the whole map says: any move at all, and a move whose
+// key lies within a fifth of the largest. Problems of two to four moves,
+// with their keys leading or not, and positions where one move's count must
+// go on past the cap to reach five times the least key.
+TEST(SummariseRootCandidates, TheCountsCutShortSayWhatTheMapSays) {
+    struct Case {
+        const char* fen;
+        int plies;
+    };
+    const Case kCases[] = {
+        {"3R3B/Q7/5nK1/3n4/3NkNR1/2p2p2/2P2P2/8 w", 3},
+        {"1B6/2n5/p1N1P2R/P1K3N1/4Pk2/1Q2p2p/6nP/1B4R1 w", 3},
+        {"3b4/1p1BRK1p/3kpp2/Bp3R2/4Q2r/N7/6n1/4rb1q w", 3},
+        {"7r/5N2/2R1p1N1/1B1k2Kb/2pp1Qn1/b1B5/4R3/2qr1n2 w", 3},
+        {"4n3/7N/1p5Q/1Prpk1p1/p2N4/B4Pp1/8/3RK2R w", 3},
+        {"5b2/r2p2PK/3NR3/1QNk4/2p1r1p1/2P2Rn1/4p3/1b5B w", 3},
+        {"4k3/1p2P2p/2N1P1N1/2PpKpP1/3PpP2/4P3/4P3/8 w", 3},
+        {"8/r1n2pp1/p2Q4/P2p4/K2k3N/4p3/4PN2/8 w", 5},
+        {"2B5/6p1/6p1/1pp3pk/1P2P1Nb/2p1P3/2P2PP1/R3K2Q w", 5},
+        {"8/8/8/8/7k/8/PPPPPPPP/RNBQKBNR w", 5},
+        {"6K1/7P/8/1p4Q1/5N2/1P6/6pP/4Rbbk w", 5},
+        {"8/1R1p4/8/k1NKp3/1p1p4/8/1PP1P3/8 w", 5},
+        {"4bQ1N/4pp2/3r1p1N/q4ppR/2BP1k1B/p4PR1/3P1b2/7K w", 7},
+        {"4N3/bp2p2p/1k6/RBNP4/1P1p1pbK/P1p3P1/2qr1pPP/2n2n2 w", 7},
+        {"8/8/8/1PNkp3/P3N1P1/4PPPP/5BBQ/4K2R w", 7},
+        {"7r/1PPPPP2/P7/8/R7/7B/6Pp/K6k w", 7},
+        {"4k3/8/8/8/8/8/PPPPPP2/4K3 w", 7},
+        {"7k/5K2/8/6Q1/8/8/PPPPP3/8 w", 7},
+        {"7k/5K2/8/6Q1/8/8/8/8 w", 1},
+    };
+    int leading = 0, notLeading = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition pos(c.fen, c.plies);
+        TChessboard& b = pos.Board();
+        const std::vector<TMove> legal = LegalMoves(b);
+        const TRootCandidateSummary fromMap =
+            SummariseRootCandidates(KeyRootCandidates(b, legal.data(), uint8_t(legal.size())));
+        const TChessboard before = b;
+        const TRootCandidateSummary counted = SummariseRootCandidates(b, legal.data(), uint8_t(legal.size()));
+        EXPECT_EQ(counted.m_bAny, fromMap.m_bAny);
+        EXPECT_EQ(counted.m_bLeading, fromMap.m_bLeading);
+        EXPECT_TRUE(std::equal(std::begin(b.m_aBoard), std::end(b.m_aBoard), std::begin(before.m_aBoard)));
+        EXPECT_EQ(b.m_nHeuristics, before.m_nHeuristics);
+        (fromMap.m_bLeading ? leading : notLeading)++;
+    }
+    EXPECT_GT(leading, 0);
+    EXPECT_GT(notLeading, 0);
+}
+
 // ------------------------------------------------------------ closing steps
 
 TEST(ClearEdgeForSeaSnakePawnPair, OnlyASeaSnakeWithThePawnPair) {

@@ -1,0 +1,72 @@
+#pragma once
+// Where the time of a solve goes, summed over the process for the
+// benchmarks: wall time per stage of the run, the threads it started, and
+// how long started threads sat without work. The search never reads them;
+// each stage adds its time on a steady clock of nanoseconds, a few reads per
+// stage and run (never per position).
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
+enum TSolveStage : unsigned {
+    STAGE_RUN_SETUP,     // the run's preparation: indications, auto-save, tablebase answers
+    STAGE_REGISTER,      // the temporary registers sized and cleared (the run's and the proofs')
+    STAGE_CHOICE,        // the automatic choice of special heuristics
+    STAGE_ANALYSIS,      // the root list: ordering keys and the root's white-move analysis
+    STAGE_THREAD_START,  // starting key-move threads, split workers and scheduler slots
+    STAGE_PASSES,        // the passes' searches of the first moves, the proofs included
+    STAGE_PROOFS,        // the exact proofs of keys (summed over the threads that ran them)
+    STAGE_DATABASE,      // the solved-problems database looked up and written
+    STAGE_COUNT
+};
+
+struct TSolveStageTotals {
+    std::atomic<int64_t> m_aNs[STAGE_COUNT] = {};
+    std::atomic<int64_t> m_llThreadsStarted{0};
+    // Key-move threads: the wall time of their passes (one share per thread
+    // and pass) and the part of it each spent on no first move.
+    std::atomic<int64_t> m_llKeyMoveNs{0}, m_llKeyMoveIdleNs{0};
+    // Split workers: their lifetimes, and the part after their last move
+    // while the split waited for the others.
+    std::atomic<int64_t> m_llSplitWorkerNs{0}, m_llSplitTailIdleNs{0};
+    // Per key-move thread index (capped): its idle part of the pass time.
+    static constexpr unsigned kThreads = 64;
+    std::atomic<int64_t> m_aKeyMoveThreadNs[kThreads] = {}, m_aKeyMoveThreadIdleNs[kThreads] = {};
+};
+extern TSolveStageTotals g_SolveStages;
+
+inline int64_t StageClockNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+inline void AddStageNs(TSolveStage stage, int64_t ns) {
+    g_SolveStages.m_aNs[stage].fetch_add(ns, std::memory_order_relaxed);
+}
+
+// Adds its lifetime to a stage.
+class TStageClock {
+public:
+    explicit TStageClock(TSolveStage stage) : m_Stage(stage), m_llStart(StageClockNs()) {}
+    ~TStageClock() { AddStageNs(m_Stage, StageClockNs() - m_llStart); }
+    TStageClock(const TStageClock&) = delete;
+    TStageClock& operator=(const TStageClock&) = delete;
+
+private:
+    TSolveStage m_Stage;
+    int64_t m_llStart;
+};
+
+// A snapshot of the totals and the difference of two.
+struct TSolveStageFigures {
+    int64_t m_aNs[STAGE_COUNT] = {};
+    int64_t m_llThreadsStarted = 0;
+    int64_t m_llKeyMoveNs = 0, m_llKeyMoveIdleNs = 0, m_llSplitWorkerNs = 0, m_llSplitTailIdleNs = 0;
+    int64_t m_aKeyMoveThreadNs[TSolveStageTotals::kThreads] = {};
+    int64_t m_aKeyMoveThreadIdleNs[TSolveStageTotals::kThreads] = {};
+};
+TSolveStageFigures ReadSolveStages();
+TSolveStageFigures operator-(const TSolveStageFigures& a, const TSolveStageFigures& b);
+TSolveStageFigures operator+(const TSolveStageFigures& a, const TSolveStageFigures& b);
+// The stage's name as the benchmarks print it.
+const char* SolveStageName(TSolveStage stage);
