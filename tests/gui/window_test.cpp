@@ -179,7 +179,9 @@ TEST_F(Window, EveryMenuInViewInEveryLanguage) {
 // The menu items follow the state of the window: what is shown, what runs,
 // what the problem holds.
 TEST_F(Window, MenuItemsFollowTheState) {
-    Load("1 #3\n{Start}\n" + std::string(kStartArray) + "\n");
+    // A search from the start position long enough that it is still running
+    // when the items are checked, however fast the machine.
+    Load("1 #8\n{Start}\n" + std::string(kStartArray) + "\n");
     LeaveSetup();
     struct TExpect {
         int m_nId;

@@ -195,6 +195,12 @@ TEST(RegisterPreallocation, ThreadsFillAndAreJoined) {
     // A small budget: half of each reserve is filled in advance by the two
     // threads, no more; a stop joins them whether done or not.
     const TRegisterPreallocationLimits limits{true, 1ull << 34, 552ull * 8 * 200};
+    // The fill stops at once while a list holds more than it has filled, so
+    // start from empty lists: earlier tests of this program leave items there.
+    std::vector<TRegisterBucketBlock*> heldBlocks;
+    std::vector<TRegisterBucketVector*> heldVectors;
+    while (GetFreeBucketBlockCount() > 0) heldBlocks.push_back(TakeBucketBlock());
+    while (GetFreeBucketVectorCount() > 0) heldVectors.push_back(TakeBucketVector());
     const size_t blocksBefore = GetFreeBucketBlockCount(), vectorsBefore = GetFreeBucketVectorCount();
     const size_t blocks = ComputePreallocationReserve(limits, 552) / 2;
     const size_t vectors =
@@ -220,6 +226,8 @@ TEST(RegisterPreallocation, ThreadsFillAndAreJoined) {
     StartBucketBlockPreallocation(limits);
     StopRegisterPreallocation();
     EXPECT_LE(GetFreeBucketBlockCount(), blocksBefore + blocks + blocks);
+    for (TRegisterBucketBlock* b : heldBlocks) ReturnBucketBlock(b);
+    for (TRegisterBucketVector* v : heldVectors) ReturnBucketVector(v);
 }
 
 }  // namespace

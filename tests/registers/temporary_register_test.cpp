@@ -183,14 +183,17 @@ TEST(RegisterInsert, KeepShortFlag) {
 }
 
 TEST(RegisterInsert, OutOfMemoryDropsRecordAndReleasesLocks) {
+    platform::ManualClock clock(1000);
     TAggregatedTemporaryChessboardRegister reg;
     reg.SetBucketCount(kBuckets, false);
     const auto key = TestKey(77);
+    clock.Advance(1000);
     SetRegisterAllocationFailureAfter(0, 1);
     reg.InsertSquares(5, key.m_aBoard, true, 1, false);
     SetRegisterAllocationFailureAfter(-1);
     EXPECT_EQ(reg.GetElementsIn(), 0u);
     EXPECT_TRUE(reg.GetTableLock().IsFree());
+    EXPECT_EQ(reg.m_nLastCleanupTick.load(), clock.Now()) << "the failed store ran the cleanup";
     // The bucket byte was released: the same bucket works again.
     reg.InsertSquares(5, key.m_aBoard, true, 1, false);
     EXPECT_EQ(reg.FindSquares(5, key.m_aBoard, 0, 0), RegisterAnswer::kMate);
@@ -497,6 +500,7 @@ TEST(RegisterStatistics, ReleaseCapacity) {
         {{{16, 2000}, {1024, 1}}, 16},            // 1,024 of 33,024 is below 10 %
         {{{16, 2000}, {32, 10}, {4096, 1}}, 4096},  // the one big array alone reaches 10 %
         {{{32, 1025}}, 32},
+        {{{16, 1800}, {64, 50}}, 64},             // 3,200 of 32,000: exactly 10 % is reached
     };
     for (const auto& c : cases) {
         TRegisterBucketStatistics s;

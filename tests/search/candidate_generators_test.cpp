@@ -10,6 +10,7 @@
 #include "core/search_context.h"
 #include "search/ffm_generators.h"
 #include "search/forcing_appenders.h"
+#include "search/indication_source.h"
 #include "search/line_predicates.h"
 #include "search/white_captures.h"
 #include "search_test_support.h"
@@ -131,6 +132,92 @@ TEST(ForcingAppender, ListedMovesFirstOnlyAndDuplicates) {
     EXPECT_TRUE(Append(&AppendBishopMovesThreateningMateInOne, bishop, 1).empty());
 }
 
+// Does `move` pass the member's rules? Every other legal move is listed
+// before the call, so first-only members try this one alone.
+bool Passes(TAppender appender, const char* fen, const char* move, uint16_t plies) {
+    TestPosition pos(fen, plies);
+    TMove list[kCandidateListRoom];
+    uint8_t n = 0;
+    bool legal = false;
+    for (const TMove& m : LegalMoves(pos.Board())) {
+        if (MoveText(m) == move)
+            legal = true;
+        else
+            list[n++] = m;
+    }
+    EXPECT_TRUE(legal) << move;
+    return appender(pos.Board(), n, list) == n + 1 && MoveText(list[n]) == move;
+}
+
+TEST(ForcingAppender, MemberSettings) {
+    // With 3 half-moves left the threat tests reduce to a mate in one after
+    // the pass and nothing confines, so each fixture passes by one rule only.
+    const char* singleReply = "k7/8/2K5/8/8/8/8/7R w";              // Rb1: Ka7 is the one reply
+    const char* safeCapture = "7k/8/7n/8/8/4B3/P7/1K6 w";           // Bxh6 wins an active knight
+    const char* safeCaptureRook = "7k/8/7n/8/8/4B3/P7/RK6 w";       // the same with a white rook
+    enum Safe { Off, On, WithRookOrQueen };
+    struct Case {
+        const char* name;
+        TAppender appender;
+        bool single;
+        Safe safe;
+    };
+    const Case cases[] = {
+        {"AppendForcingWhiteMovesNoVerify", &AppendForcingWhiteMovesNoVerify, false, Off},
+        {"AppendForcingWhiteMoves", &AppendForcingWhiteMoves, true, Off},
+        {"AppendFirstForcingWhiteMove", &AppendFirstForcingWhiteMove, true, Off},
+        {"AppendFirstForcingWhiteMoveNoVerify", &AppendFirstForcingWhiteMoveNoVerify, false, Off},
+        {"AppendFirstForcingWhiteMoveCappedDeep", &AppendFirstForcingWhiteMoveCappedDeep, true, On},
+        {"AppendFirstForcingWhiteMoveCappedDeepNoVerify", &AppendFirstForcingWhiteMoveCappedDeepNoVerify, false, On},
+        {"AppendFirstForcingWhiteMoveThoroughCapped", &AppendFirstForcingWhiteMoveThoroughCapped, true, WithRookOrQueen},
+        {"AppendFirstForcingWhiteMoveThoroughCappedNoVerify", &AppendFirstForcingWhiteMoveThoroughCappedNoVerify, false,
+         WithRookOrQueen},
+        {"AppendFirstForcingWhiteMoveShortPlain", &AppendFirstForcingWhiteMoveShortPlain, true, On},
+        {"AppendFirstForcingWhiteMoveShortPlainNoVerify", &AppendFirstForcingWhiteMoveShortPlainNoVerify, false, On},
+        {"AppendFirstForcingWhiteMovePlainDeep", &AppendFirstForcingWhiteMovePlainDeep, true, On},
+        {"AppendFirstForcingWhiteMovePlainDeepNoVerify", &AppendFirstForcingWhiteMovePlainDeepNoVerify, false, On},
+        {"AppendFirstForcingWhiteMoveDeep", &AppendFirstForcingWhiteMoveDeep, true, On},
+        {"AppendFirstForcingWhiteMoveDeepNoVerify", &AppendFirstForcingWhiteMoveDeepNoVerify, false, On},
+        {"AppendFirstForcingWhiteMoveQuickerDeep", &AppendFirstForcingWhiteMoveQuickerDeep, true, On},
+        {"AppendFirstForcingWhiteMoveQuickerDeepNoVerify", &AppendFirstForcingWhiteMoveQuickerDeepNoVerify, false, On},
+        {"AddThreatMoves", &AddThreatMoves, true, On},
+        {"AddThreatMovesNoVerify", &AddThreatMovesNoVerify, false, On},
+        {"AddThreatMovesType4", &AddThreatMovesType4, true, WithRookOrQueen},
+        {"AddThreatMovesType4NoVerify", &AddThreatMovesType4NoVerify, false, WithRookOrQueen},
+        {"AddThreatMovesType5", &AddThreatMovesType5, true, On},
+        {"AddThreatMovesType5NoVerify", &AddThreatMovesType5NoVerify, false, On},
+        {"AddThreatMovesType7", &AddThreatMovesType7, true, On},
+        {"AddThreatMovesType7NoVerify", &AddThreatMovesType7NoVerify, false, On},
+        {"AddThreatMovesType8", &AddThreatMovesType8, true, On},
+        {"AddThreatMovesType8NoVerify", &AddThreatMovesType8NoVerify, false, On},
+        {"AddThreatMovesType9", &AddThreatMovesType9, true, On},
+        {"AddThreatMovesType9NoVerify", &AddThreatMovesType9NoVerify, false, On},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Passes(c.appender, singleReply, "h1b1", 3), c.single);
+        EXPECT_EQ(Passes(c.appender, safeCapture, "e3h6", 3), c.safe == On);
+        EXPECT_EQ(Passes(c.appender, safeCaptureRook, "e3h6", 3), c.safe != Off);
+    }
+}
+
+TEST(ForcingAppender, ConfiningAppenderAndEnPassantScore) {
+    // A check passes the threat-and-confinement appender only by confining:
+    // Rh8 mate does, Rh8+ Ka7 does not, though every forcing member has it.
+    EXPECT_TRUE(Passes(&AppendMateThreatsAndConfiningMoves, "k7/8/1K6/8/8/8/8/7R w", "h1h8", 7));
+    EXPECT_FALSE(Passes(&AppendMateThreatsAndConfiningMoves, "k7/8/2K5/8/8/8/8/7R w", "h1h8", 7));
+    EXPECT_TRUE(Passes(&AppendForcingWhiteMovesNoVerify, "k7/8/2K5/8/8/8/8/7R w", "h1h8", 7));
+    // An en-passant capture is appended with the score byte the make-move
+    // wrote.
+    TestPosition pos("8/2k5/8/3pP3/8/8/8/R3K3 w - d6", 7);
+    TMove list[kCandidateListRoom];
+    const uint8_t n = AppendForcingWhiteMovesNoVerify(pos.Board(), 0, list);
+    const auto texts = Texts(list, n);
+    const auto at = std::find(texts.begin(), texts.end(), "e5d6");
+    ASSERT_NE(at, texts.end());
+    EXPECT_EQ(list[at - texts.begin()].m_chScore, 1);
+}
+
 TEST(CaptureAppenders, QueenOrCheckerAndLoneQueen) {
     // Two white knights can take the queen; the queen-or-checker stage lists
     // both, its first-only twin one. (The white pawn keeps the captures from
@@ -142,6 +229,83 @@ TEST(CaptureAppenders, QueenOrCheckerAndLoneQueen) {
     EXPECT_TRUE(Append(&AppendCapturesOfLoneBlackQueen, "k7/r7/8/3q4/8/2N1N3/8/7K w").empty()) << "queen and rook";
     // A capture of the queen that gives check is not a quiet capture.
     EXPECT_FALSE(Has(Append(&AppendQuietCapturesOfQueenOrChecker, "8/2k5/8/3q4/8/4N3/8/K7 w"), "e3d5"));
+}
+
+TEST(CaptureAppenders, CapturesNearTheBlackKing) {
+    struct Case {
+        const char* about;
+        const char* fen;
+        std::vector<std::string> captures;
+    };
+    const Case cases[] = {
+        {"a queen three squares off on a free diagonal", "7k/8/8/4q3/8/8/8/1K2R3 w", {"e1e5"}},
+        {"the diagonal toward the king is blocked", "7k/8/5P2/4q3/8/8/8/1K2R3 w", {}},
+        {"a knight three files off is never considered", "7k/8/4n3/8/8/8/8/1K2R3 w", {}},
+        {"a knight two files off", "7k/8/5n2/8/8/8/8/1K3R2 w", {"f1f6"}},
+        {"a defended queen", "7k/8/3p4/4q3/8/8/8/1K2R3 w", {}},
+        {"a figure next to the king is defended by it", "7k/6r1/8/8/8/8/8/1K4R1 w", {}},
+        {"two white pieces take it", "7k/8/8/4q3/8/3N4/8/1K2R3 w", {"d3e5", "e1e5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.about);
+        std::vector<std::string> got = Append(&AppendCapturesNearBlackKing, c.fen);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.captures);
+    }
+    EXPECT_TRUE(Append(&AppendCapturesNearBlackKing, "7k/8/8/4q3/8/8/8/1K2R3 w", 7, {TMove{Sq("e1"), Sq("e5"), 0, 0}}).empty())
+        << "a listed capture is not appended again";
+
+    // The queen has just come to e5: with 5 or more half-moves left a capture
+    // counts only when it threatens mate (Re8 with the rook on a7), with
+    // fewer it never does.
+    struct Moved {
+        const char* about;
+        const char* fen;  // Black to move: the queen goes e2-e5
+        uint16_t plies;   // before Black's move
+        bool appended;
+    } moved[] = {
+        {"a mate threat after the capture", "7k/R7/8/8/8/8/4q3/1K2R3 b", 6, true},
+        {"no threat after the capture", "7k/8/8/8/8/8/4q3/1K2R3 b", 6, false},
+        {"fewer than 5 half-moves left", "7k/R7/8/8/8/8/4q3/1K2R3 b", 4, false},
+    };
+    for (const Moved& c : moved) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, c.plies);
+        TChessboard* p = PlayLine(pos.Board(), {"e2e5"});
+        TMove list[kCandidateListRoom];
+        const uint8_t n = AppendCapturesNearBlackKing(*p, 0, list);
+        EXPECT_EQ(Has(Texts(list, n), "e1e5"), c.appended);
+    }
+}
+
+// ------------------------------------------------------------ pawn advances
+
+TEST(PawnAdvances, CollectionAndFollowUp) {
+    // In most fixtures the black king h8 is boxed in by Rg1 and Nf6, so a
+    // pawn move that leaves Black nothing else passes the follow-up at once.
+    struct Case {
+        const char* about;
+        const char* fen;
+        const char* move;
+        uint16_t plies;
+        bool appended;
+    };
+    const Case cases[] = {
+        {"a 7th-rank push as a queen", "7k/1P6/5N2/8/8/8/8/K5R1 w", "b7b8q", 5, true},
+        {"never another promotion", "7k/1P6/5N2/8/8/8/8/K5R1 w", "b7b8r", 5, false},
+        {"3 half-moves left", "7k/1P6/5N2/8/8/8/8/K5R1 w", "b7b8q", 3, false},
+        {"a 7th-rank capture as a queen", "2n4k/1P6/5N2/8/8/8/8/K5R1 w", "b7c8q", 5, true},
+        {"a capture of a black pawn", "7k/2p5/1P3N2/8/8/8/8/K5R1 w", "b6c7", 5, true},
+        {"a 6th-rank push whose square only the black king guards", "k7/2K5/1PN5/8/8/8/8/8 w", "b6b7", 5, true},
+        {"a rook guards the promotion square", "k6r/2K5/1PN5/8/8/8/8/8 w", "b6b7", 5, false},
+        {"a rook guards it through the pawn's own square", "k7/2K5/1PN5/8/8/8/8/1r6 w", "b6b7", 5, false},
+        {"pinned on a diagonal: the capture along it", "7k/2b5/1P3N2/K7/8/8/8/6R1 w", "b6c7", 5, true},
+        {"a reply leaves White no threat", "7k/1P6/8/8/8/8/8/K7 w", "b7b8q", 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.about);
+        EXPECT_EQ(Passes(&AppendPawnAdvancesKeepingMateInOneThreat, c.fen, c.move, c.plies), c.appended);
+    }
 }
 
 // ------------------------------------------------------------ stage table
@@ -167,6 +331,22 @@ TEST(FfmGenerators, StageTableByType) {
             TChessboard* child = PlayLine(b, {m.c_str()});
             EXPECT_GE(child->m_chBlackChecker, 0) << m;
         }
+    }
+}
+
+TEST(FfmGenerators, QueenCapturesOnlyWithTwoWhiteQueens) {
+    // Type 0 lists checks; the quiet capture Nxd5 of the black queen enters
+    // only through the queen-capture stage, which needs two white queens.
+    struct Case {
+        const char* fen;
+        bool listed;
+    } cases[] = {{"k7/8/8/3q4/8/2N4Q/7K/1Q6 w", true}, {"k7/8/8/3q4/8/2N5/7K/1Q6 w", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition pos(c.fen, 7);
+        TMove out[kCandidateListRoom];
+        const uint8_t n = GenerateFFMCandidatesType0(pos.Board(), out, 0);
+        EXPECT_EQ(Has(Texts(out, n), "c3d5"), c.listed);
     }
 }
 
@@ -212,6 +392,90 @@ TEST(FfmGenerators, CandidatesForLevelPickTheTypeMember) {
     EXPECT_EQ(b.GenerateFFMCandidatesForLevel(out, 0), 0) << "no member above level 9";
 }
 
+// ------------------------------------------------------------ indicated move
+
+// The problem's indications by move number, as the installed source hands
+// them out.
+std::vector<std::pair<int16_t, TIndicationEntry>> g_Indications;
+uint8_t FakeIndications(const TChessProblem*, int16_t number, TIndicationEntry* out, uint8_t room) {
+    uint8_t n = 0;
+    for (const auto& [k, e] : g_Indications)
+        if (k == number && n < room) out[n++] = e;
+    return n;
+}
+TIndicationEntry Indication(const char* move, int16_t number = 0, const TMove* line = nullptr, uint16_t length = 0) {
+    const uint8_t from = move[0] == '-' ? NO_SQUARE : Sq(move);
+    return {from, Sq(move + 2), 0, number, line, length};
+}
+
+TEST(IndicatedMove, ChoiceAndRefusals) {
+    SetIndicationSource(&FakeIndications);
+    FakeProblem problem;
+    const char* fen = "k7/8/1K6/8/8/8/8/7R w";
+    const TMove none[1] = {};
+    struct Case {
+        const char* about;
+        std::vector<std::pair<int16_t, TIndicationEntry>> entries;
+        std::vector<TMove> listed;
+        bool quickerMate;
+        std::vector<std::string> added;
+    };
+    const Case cases[] = {
+        {"the first entry of the move number at the root", {{1, Indication("h1h7")}, {1, Indication("h1h6")}}, {}, false, {"h1h7"}},
+        {"entries for any move when none for this one", {{2, Indication("h1h7")}, {0, Indication("h1h6")}}, {}, false, {"h1h6"}},
+        {"already listed: nothing, and no other entry", {{1, Indication("h1h7")}, {0, Indication("h1h6")}},
+         {TMove{Sq("h1"), Sq("h7"), 0, 0}}, false, {}},
+        {"no from-square", {{1, Indication("--h7")}, {0, Indication("h1h6")}}, {}, false, {}},
+        {"a pass", {{1, Indication("h1h1")}}, {}, false, {}},
+        {"a move the piece cannot make", {{1, Indication("h1g3")}}, {}, false, {}},
+        {"inside a quicker-mate search", {{1, Indication("h1h7")}}, {}, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.about);
+        g_Indications = c.entries;
+        TestPosition pos(fen, 7);
+        pos.Board().m_pProblem = problem.AsProblem();
+        pos.Board().m_pSearchContext->m_byQuickerMateNesting = c.quickerMate ? 1 : 0;
+        TMove list[kCandidateListRoom];
+        std::copy(c.listed.begin(), c.listed.end(), list);
+        const uint8_t n = AppendIndicatedMove(pos.Board(), uint8_t(c.listed.size()), list);
+        EXPECT_EQ(Texts(list + c.listed.size(), n - c.listed.size()), c.added);
+    }
+
+    // Below the root an entry counts only with a stored line that led here
+    // (Rh2 Kb8, then White's second move); one of move number below 2 needs
+    // no comparison, one without a line is passed over.
+    const TMove line[] = {{Sq("h1"), Sq("h2"), 0, 0}, {Sq("a8"), Sq("b8"), 0, 0}};
+    const TMove other[] = {{Sq("h1"), Sq("h3"), 0, 0}, {Sq("a8"), Sq("b8"), 0, 0}};
+    const TMove longer[] = {{Sq("h1"), Sq("h3"), 0, 0}, {Sq("a8"), Sq("b8"), 0, 0}, line[0], line[1]};
+    struct Deep {
+        const char* about;
+        std::vector<std::pair<int16_t, TIndicationEntry>> entries;
+        std::vector<std::string> added;
+    };
+    const Deep deep[] = {
+        {"the line led here", {{2, Indication("h2h8", 2, line, 2)}}, {"h2h8"}},
+        {"another line", {{2, Indication("h2h8", 2, other, 2)}}, {}},
+        {"no line", {{2, Indication("h2h8", 2)}}, {}},
+        {"a stored line too short for its move number", {{2, Indication("h2h8", 2, line, 1)}}, {}},
+        {"a line longer than the game so far", {{2, Indication("h2h8", 3, longer, 4)}}, {}},
+        {"no line, though no comparison would be needed", {{2, Indication("h2h8", 1)}}, {}},
+        {"no line, then any move without comparison", {{2, Indication("h2h8", 2)}, {0, Indication("h2h7", 1, none, 0)}}, {"h2h7"}},
+    };
+    for (const Deep& c : deep) {
+        SCOPED_TRACE(c.about);
+        g_Indications = c.entries;
+        TestPosition pos(fen, 7);
+        pos.Board().m_pProblem = problem.AsProblem();
+        TChessboard* b = PlayLine(pos.Board(), {"h1h2", "a8b8"});
+        TMove list[kCandidateListRoom];
+        const uint8_t n = AppendIndicatedMove(*b, 0, list);
+        EXPECT_EQ(Texts(list, n), c.added);
+    }
+    SetIndicationSource(nullptr);
+    g_Indications.clear();
+}
+
 // ------------------------------------------------------------ small tests
 
 TEST(SmallTests, SortWalledInAndInnerSquares) {
@@ -239,6 +503,63 @@ TEST(SmallTests, SortWalledInAndInnerSquares) {
     CollectInnerSquaresOfPieceCode(pos.Board().m_aBoard, list, BLACK_KNIGHT);
     EXPECT_EQ(list.m_byCount, 1) << "a1 is an edge square; c6 is taken once";
     EXPECT_EQ(CountInnerBlackFiguresOutsideDlfuList(pos.Board()), 2);
+}
+
+TEST(SmallTests, RepetitionExceptACapturedBlackPawn) {
+    // The rook takes a black pawn, Black's king steps aside and back, the
+    // rook returns: the start position but for the pawn.
+    struct Case {
+        const char* about;
+        const char* fen;
+        std::vector<const char*> line;
+        bool repetition;
+    };
+    const Case cases[] = {
+        {"a pawn next to the black king", "4k3/3p4/8/8/8/8/8/K2R4 w", {"d1d7", "e8f8", "d7d1", "f8e8"}, true},
+        {"a pawn far from the king", "4k3/p7/8/8/8/8/8/R3K3 w", {"a1a7", "e8f8", "a7a1", "f8e8"}, false},
+        {"a low pawn far from the king", "4k3/8/8/8/8/8/p7/R3K3 w", {"a1a2", "e8f8", "a2a1", "f8e8"}, true},
+        {"a knight taken, not a pawn", "4k3/3n4/8/8/8/8/8/K2R4 w", {"d1d7", "e8f8", "d7d1", "f8e8"}, false},
+        {"not back where it was", "4k3/3p4/8/8/8/8/8/K2R4 w", {"d1d7", "e8f8", "d7d2", "f8e8"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, 9);
+        TChessboard* b = PlayLine(pos.Board(), c.line);
+        EXPECT_EQ(IsRepetitionExceptCapturedBlackPawn(*b), c.repetition);
+    }
+}
+
+TEST(SmallTests, CapturesThatLeaveBlackFiguresImmobile) {
+    struct Case {
+        const char* about;
+        const char* fen;
+        const char* capture;
+        bool immobile;
+    };
+    const Case cases[] = {
+        {"the last figure taken", "k7/8/8/8/3n4/8/8/K2R4 w", "d1d4", true},
+        {"a pawn taken, no figure left", "k7/8/8/8/3p4/8/8/K2R4 w", "d1d4", false},
+        {"a figure left that can move", "kb6/8/8/8/3n4/8/8/K2R4 w", "d1d4", false},
+        {"a figure left walled in by its own men", "kb6/p1p5/P1P5/8/3n4/8/8/K2R4 w", "d1d4", true},
+        {"walled in, but a pawn beside it can move away", "kb6/p1p5/8/8/3n4/8/8/K2R4 w", "d1d4", false},
+        {"no capture", "k7/8/8/8/3n4/8/8/K2R4 w", "d1e1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, 7);
+        TChessboard* after = PlayLine(pos.Board(), {c.capture});
+        EXPECT_EQ(DidCaptureLeaveBlackFiguresImmobile(*after), c.immobile);
+    }
+    struct Mobile {
+        const char* fen;
+        bool canMove;
+    } mobile[] = {{"k7/8/8/8/8/8/8/K7 w", false}, {"kb6/p1p5/8/8/8/8/8/K7 w", false}, {"kb6/p7/8/8/8/8/8/K7 w", true},
+                  {"k7/pp6/n7/8/8/8/8/K7 w", true}};
+    for (const Mobile& m : mobile) {
+        SCOPED_TRACE(m.fen);
+        TestPosition pos(m.fen, 7);
+        EXPECT_EQ(HasBlackFigureThatCanMove(pos.Board()), m.canMove);
+    }
 }
 
 TEST(SmallTests, LinePredicates) {

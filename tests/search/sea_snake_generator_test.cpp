@@ -101,13 +101,35 @@ TEST(SeaSnakeGenerator, FewHalfMovesLeftGiveEveryMoveAndKeepTheMask) {
 // or mated replies, so the pattern is over and White's captures of the
 // bishop are the candidates.
 TEST(SeaSnakeGenerator, PendulumThatLeftItsSquareIsAnsweredAtOnce) {
-    TestPosition pos("4k3/3b4/8/8/8/1P6/8/6K1 b", 8);
-    TChessboard* node = AfterBlackMove(pos, "d7a4", BLACK_BISHOP, Sq("d7"), Sq("c8"));
-    TMove moves[NODE_MOVE_LIST_SIZE];
-    const TSeaSnakeResult r = Generate(*node, moves);
-    EXPECT_EQ(r.m_byMate, 0);
-    EXPECT_EQ(Texts(moves, r.m_byCount), std::vector<std::string>{"b3a4"});
-    EXPECT_EQ(node->m_nHeuristics & SH_SEASNAKE, 0u);
+    // The bishop left d7, the first or the second of its squares.
+    for (const bool fromFirst : {true, false}) {
+        SCOPED_TRACE(fromFirst);
+        TestPosition pos("4k3/3b4/8/8/8/1P6/8/6K1 b", 8);
+        TChessboard* node = fromFirst ? AfterBlackMove(pos, "d7a4", BLACK_BISHOP, Sq("d7"), Sq("c8"))
+                                      : AfterBlackMove(pos, "d7a4", BLACK_BISHOP, Sq("c8"), Sq("d7"));
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        const TSeaSnakeResult r = Generate(*node, moves);
+        EXPECT_EQ(r.m_byMate, 0);
+        EXPECT_EQ(Texts(moves, r.m_byCount), std::vector<std::string>{"b3a4"});
+        EXPECT_EQ(node->m_nHeuristics & SH_SEASNAKE, 0u);
+    }
+}
+
+// Step 2: in the sea-snake phase a black pawn capture releases the white
+// pawn below the capturing pawn's square; the mark bit is cleared always.
+TEST(SeaSnakeGenerator, PhaseBookkeepingReleasesThePawnBelowACapture) {
+    for (const bool phase : {true, false}) {
+        SCOPED_TRACE(phase);
+        TestPosition pos("k7/8/8/3p4/3PP3/8/8/7K b", 10);
+        pos.Board().m_shSearchFlags = int16_t(pos.Board().m_shSearchFlags | 0x2000 | (phase ? 0x1000 : 0));
+        TSearchContext& ctx = *pos.Board().m_pSearchContext;
+        TChessboard* node = AfterBlackMove(pos, "d5e4", BLACK_BISHOP, NO_SQUARE, NO_SQUARE);
+        ctx.m_ReleasedWhitePawns.Clear();
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        Generate(*node, moves);
+        EXPECT_EQ(ctx.m_ReleasedWhitePawns.Contains(Sq("d4")), phase);
+        EXPECT_EQ(node->m_shSearchFlags & 0x2000, 0);
+    }
 }
 
 // Step 4.1: a mate in one after the pendulum left is reported with its move.
@@ -158,6 +180,75 @@ TEST(SeaSnakeGenerator, CaptureAfterMoveFromTargetSquare) {
         EXPECT_EQ(Texts(moves, r.m_byCount), std::vector<std::string>{row.capture});
         EXPECT_EQ((node->m_shSearchFlags & 0x1000) != 0, row.qualifies);
         EXPECT_EQ(ctx.m_ReleasedWhitePawns.Contains(Sq("d6")), row.qualifies);
+    }
+    // Entering the phase empties the released list; inside it the list grows.
+    for (const bool inPhase : {false, true}) {
+        SCOPED_TRACE(inPhase);
+        TestPosition pos("k7/3p4/8/1N6/8/8/8/7K b", 10);
+        if (inPhase) pos.Board().m_shSearchFlags = int16_t(pos.Board().m_shSearchFlags | 0x1000);
+        TSearchContext& ctx = *pos.Board().m_pSearchContext;
+        ctx.m_TargetSquares.Clear();
+        ctx.m_TargetSquares.AddUnique(Sq("d7"));
+        TChessboard* node = AfterBlackMove(pos, "d7d6", BLACK_BISHOP, NO_SQUARE, NO_SQUARE);
+        ctx.m_ReleasedWhitePawns.Clear();
+        ctx.m_ReleasedWhitePawns.AddUnique(Sq("h2"));
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        Generate(*node, moves);
+        EXPECT_TRUE(ctx.m_ReleasedWhitePawns.Contains(Sq("d6")));
+        EXPECT_EQ(ctx.m_ReleasedWhitePawns.Contains(Sq("h2")), inPhase);
+    }
+}
+
+// Step 5 after a black promotion drops its queen promotions and goes on to
+// step 7.1; there the promoted piece is taken by the king only when Black
+// does not cover it, and otherwise, with no move count, nothing is proposed.
+TEST(SeaSnakeGenerator, AfterABlackPromotion) {
+    struct Row {
+        const char* about;
+        const char* fen;  // Black to move: e2-e1 promotes
+        uint8_t moveCount;
+        std::vector<std::string> candidates;
+    } rows[] = {
+        {"promotion squares are not answered after a promotion", "8/P1P5/7K/8/4k3/8/4p3/8 b", 0, {}},
+        {"the king next to a covered piece", "8/8/8/8/8/8/3kp3/5K2 b", 0, {}},
+        {"with a move count: the captures on the square", "8/8/8/8/8/8/3kp3/5K2 b", 1, {"f1e1"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        TestPosition pos(row.fen, 12);
+        SetRecord(pos.Board(), BLACK_ROOK, Sq("a8"), Sq("c8"));
+        pos.Board().m_pSearchContext->m_SeaSnake.m_byMoveCount = row.moveCount;
+        TChessboard* node = PlayLine(pos.Board(), {"e2e1q"});
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        const TSeaSnakeResult r = Generate(*node, moves);
+        EXPECT_EQ(r.m_byMate, 0);
+        EXPECT_EQ(Texts(moves, r.m_byCount), row.candidates);
+    }
+}
+
+// A black piece beyond the first square above, or a free black capturer on
+// the file, opens it; the piece on S and frozen pieces do not.
+TEST(SeaSnakeGenerator, FileAboveOpenForBlack) {
+    struct Row {
+        const char* about;
+        const char* fen;
+        const char* s;
+        const char* frozen;
+        uint8_t open;
+    } rows[] = {
+        {"a black pawn beyond the first square", "k7/8/4p3/8/4P3/8/8/K7 w", "a1", nullptr, 1},
+        {"the same pawn is S", "k7/8/4p3/8/4P3/8/8/K7 w", "e6", nullptr, 0},
+        {"a black pawn on the first square", "k7/8/8/4p3/4P3/8/8/K7 w", "a1", nullptr, 0},
+        {"a knight reaches the file", "k7/5n2/8/8/4P3/8/8/K7 w", "a1", nullptr, 1},
+        {"the knight is frozen", "k7/5n2/8/8/4P3/8/8/K7 w", "a1", "f7", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        TestPosition pos(row.fen, 9);
+        TSearchContext& ctx = *pos.Board().m_pSearchContext;
+        ctx.m_FrozenBlackPieces.Clear();
+        if (row.frozen) ctx.m_FrozenBlackPieces.AddUnique(Sq(row.frozen));
+        EXPECT_EQ(IsFileAboveOpenForBlack(pos.Board(), 4, 3, Sq(row.s)), row.open);
     }
 }
 
@@ -274,6 +365,97 @@ TEST(SeaSnakePawnPhase, MayWhitePieceCapturePendulum) {
         bound.Clear();
         if (row.bound) bound.AddUnique(Sq(row.attacker));
         EXPECT_EQ(MayWhitePieceCapturePendulum(pos.Board(), Sq(row.pendulum), Sq(row.attacker)), row.expected);
+    }
+}
+
+TEST(SeaSnakePawnPhase, GeneratePendulumCaptures) {
+    struct Row {
+        const char* about;
+        const char* fen;
+        const char* black;  // nullptr: the fen is the node
+        const char* a;
+        std::vector<std::string> captures;
+    } rows[] = {
+        {"the rook and the king may take it", "k7/8/8/8/8/8/1Rb5/2K5 w", nullptr, "c2", {"b2c2", "c1c2"}},
+        {"in check from another piece", "k7/8/8/8/8/8/1Rb5/2K4r w", nullptr, "c2", {}},
+        {"the pendulum has just left its square", "k7/8/8/8/4b3/8/1R6/2K5 b", "e4c2", "e4", {"b2c2", "c1c2"}},
+        {"another bishop moved", "k7/8/8/8/4b3/8/1R6/2K5 b", "e4c2", "h8", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        TestPosition pos(row.fen, 10);
+        SetRecord(pos.Board(), BLACK_BISHOP, Sq(row.a), NO_SQUARE);
+        TChessboard* b = row.black ? PlayLine(pos.Board(), {row.black}) : &pos.Board();
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        std::vector<std::string> got = Texts(moves, GeneratePendulumCaptures(*b, moves));
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, row.captures);
+    }
+}
+
+TEST(SeaSnakePawnPhase, PawnMoveThatLetsThePendulumCheck) {
+    // After a pawn move the bishop a5 checks the king a1 from c3, which lies
+    // diagonally in front of d2 but not of h2.
+    const char* fen = "4k3/8/8/b7/8/8/3P3P/K7 w";
+    struct Row {
+        const char* about;
+        const char* from;
+        const char* to;
+        const char* pendulum;
+        uint8_t x;
+        uint8_t answer, flag;
+    } rows[] = {
+        {"a check from the square in front of the pawn", "d2", "d3", "a5", NO_SQUARE, 1, 1},
+        {"that square excluded", "d2", "d3", "a5", Sq("c3"), 0, 0},
+        {"a check, but not in front of the pawn", "h2", "h3", "a5", NO_SQUARE, 0, 1},
+        {"no pendulum square", "d2", "d3", "-", NO_SQUARE, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        TestPosition pos(fen, 9);
+        TChessboard& b = pos.Board();
+        const uint8_t p = row.pendulum[0] == '-' ? NO_SQUARE : Sq(row.pendulum);
+        SetRecord(b, BLACK_BISHOP, p, NO_SQUARE);
+        b.m_pSearchContext->m_bPendulumCheckSeen = false;
+        uint8_t flag = 7;
+        const uint8_t from = Sq(row.from), to = Sq(row.to);
+        EXPECT_EQ(DoesPawnCaptureAllowPendulumCheck(b, FileOf(from), RankOf(from), FileOf(to), RankOf(to), p, &flag,
+                                                    nullptr, row.x),
+                  row.answer);
+        EXPECT_EQ(flag, row.flag);
+        EXPECT_EQ(b.m_pSearchContext->m_bPendulumCheckSeen, row.flag == 1);
+    }
+}
+
+TEST(SeaSnakePawnPhase, AddCapturingWhitePawn) {
+    // The white pawn e4 after Black's move; the mirror file is 2 * e minus
+    // the file Black's move landed on.
+    struct Row {
+        const char* about;
+        const char* fen;
+        const char* black;
+        bool bound, added;
+    } rows[] = {
+        {"nothing in the way", "k7/1p6/5p2/8/4P3/8/8/K7 b", "b7b6", false, true},
+        {"a bound pawn", "k7/1p6/5p2/8/4P3/8/8/K7 b", "b7b6", true, false},
+        {"a black pawn above on its file", "k7/3p4/4p3/8/4P3/8/8/K7 b", "d7d6", false, false},
+        {"over the white king to a black pawn", "k7/3p4/4p3/4K3/4P3/8/8/8 b", "d7d6", false, false},
+        {"a white piece above first", "k7/3p4/4p3/4N3/4P3/8/8/K7 b", "d7d6", false, true},
+        {"a black pawn on the mirror file", "k7/3p4/5p2/8/4P3/8/8/K7 b", "d7d6", false, false},
+        {"the mirror file's pawn faces a supporting white pawn", "k7/3p4/5p2/8/4P3/8/6P1/K7 b", "d7d6", false, true},
+        {"a white piece below the mirror file's pawn", "k7/3p4/5p2/8/4P3/5N2/8/K7 b", "d7d6", false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        TestPosition pos(row.fen, 10);
+        TChessboard* b = PlayLine(pos.Board(), {row.black});
+        TSearchContext& ctx = *b->m_pSearchContext;
+        ctx.m_BoundWhitePieces.Clear();
+        if (row.bound) ctx.m_BoundWhitePieces.AddUnique(Sq("e4"));
+        TSmallSquareList list;
+        list.Clear();
+        AddCapturingWhitePawn(*b, list, 4, 3);
+        EXPECT_EQ(list.Contains(Sq("e4")), row.added);
     }
 }
 
@@ -513,6 +695,74 @@ TEST(SeaSnakeRegion, KingOnAnAttackedSquareIsCaught) {
     EXPECT_EQ(CanWhiteKingBeCaughtInRegion(b, 6, 5), 0);  // g6, free
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.m_aBoard), 64), before);
     EXPECT_THROW(CanWhiteKingBeCaughtInRegion(b, 7, 0), ChessException);  // the white king's own square
+}
+
+TEST(SeaSnakeRegion, FindNearestReachableBlackPawn) {
+    // The white king d4 in a region of the whole board; the pendulum bishop
+    // h8 is off the region's key.
+    struct Row {
+        const char* about;
+        const char* fen;
+        const char* pawn;  // nullptr: none found
+        uint8_t steps;     // 255: the depth-first path's length is not asked
+    } rows[] = {
+        {"the first box before the second", "k6b/8/3p4/4p3/3K4/8/8/8 w", "e5", 1},
+        {"the lowest file first", "k6b/8/5p2/1p6/3K4/8/8/8 w", "b5", 2},
+        {"then the lowest rank", "k6b/8/1p6/8/3K4/8/1p6/8 w", "b2", 255},
+        {"a white piece below the pawn", "k6b/8/3p4/4p3/3KN3/8/8/8 w", "d6", 2},
+        {"the white king right below", "k6b/8/8/3p4/3K4/8/8/8 w", "d5", 1},
+        {"nothing within five squares", "k6b/7p/8/8/8/8/8/K7 w", nullptr, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        RegionCacheProblem withCache;
+        TestPosition pos(row.fen, 9);
+        TChessboard& b = pos.Board();
+        b.m_pProblem = withCache.problem.AsProblem();
+        SetRecord(b, BLACK_BISHOP, Sq("h8"), NO_SQUARE);
+        int8_t allowed[64];
+        std::fill(allowed, allowed + 64, int8_t(1));
+        withCache.cache.Update(b, allowed, Sq("h8"), NO_SQUARE, NO_SQUARE, nullptr);
+        const uint16_t found = FindNearestReachableBlackPawn(b, FileOf(b.WhiteKingSquare()), RankOf(b.WhiteKingSquare()));
+        if (row.pawn == nullptr) {
+            EXPECT_EQ(found, 0x7FFF);
+        } else {
+            EXPECT_EQ(found & 0xFF, Sq(row.pawn));
+            if (row.steps != 255) {
+                EXPECT_EQ(found >> 8, row.steps);
+            }
+        }
+    }
+}
+
+TEST(SeaSnakeRegion, CanWhiteKingTakePawnAfterPendulumMove) {
+    // The white king e4 and the black pawn e5; the pendulum bishop swings
+    // from A to B.
+    struct Row {
+        const char* about;
+        const char* fen;
+        const char* a;
+        const char* b;
+        uint8_t piece;
+        uint8_t answer;
+    } rows[] = {
+        {"no pendulum piece on the board", "k7/8/8/4p3/4K3/8/8/8 w", "g7", "h6", BLACK_ROOK, 1},
+        {"after the swing the bishop covers the pawn", "k7/8/8/4p3/4K3/8/8/b7 w", "a1", "b2", BLACK_BISHOP, 0},
+        {"after the swing no bishop move covers the pawn", "7k/1b6/8/4p3/4K3/8/8/8 w", "b7", "a8", BLACK_BISHOP, 1},
+        {"after the swing the bishop can cover it again", "k7/6b1/8/4p3/4K3/8/8/8 w", "g7", "h6", BLACK_BISHOP, 0},
+        {"the swing square is taken", "k7/1b6/8/4p3/4K3/8/8/8 w", "b7", "a8", BLACK_BISHOP, 1},
+        {"the way between the squares is blocked", "7k/1b6/2p5/4p3/4K3/8/8/8 w", "b7", "d5", BLACK_BISHOP, 1},
+        {"the pinned bishop cannot swing", "k7/1b6/8/4p3/5K2/8/8/7B w", "b7", "a6", BLACK_BISHOP, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        TestPosition pos(row.fen, 9);
+        TChessboard& b = pos.Board();
+        SetRecord(b, row.piece, Sq(row.a), Sq(row.b));
+        const std::string before(reinterpret_cast<const char*>(b.m_aBoard), 64);
+        EXPECT_EQ(CanWhiteKingTakePawnAfterPendulumMove(b, 4, 4), row.answer);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.m_aBoard), 64), before);
+    }
 }
 
 TEST(SeaSnakeRegion, CountKingStepsInRegion) {
