@@ -312,11 +312,17 @@ void TMainWindow::OnRegressionFinished(const TRegressionSummary& summary) {
     }
     m_bRegressionRunning = false;
     m_bRegressionRequested = false;
-    SetStatusText(Tr(kRegressionDone) + QStringLiteral("%1 OK, %2 failed, %3 skipped")
-                                            .arg(summary.m_nSolved)
-                                            .arg(summary.m_nFailed)
-                                            .arg(summary.m_nSkipped));
+    QString done = Tr(kRegressionDone) + QStringLiteral("%1 OK, %2 failed, %3 skipped")
+                                             .arg(summary.m_nSolved)
+                                             .arg(summary.m_nFailed)
+                                             .arg(summary.m_nSkipped);
+    // A log that could not be written fails the run: the user must not take
+    // the missing lines for a clean test.
+    const QString logError = QString::fromStdString(summary.m_sLogError);
+    if (!logError.isEmpty()) done += QStringLiteral(" - ") + logError;
+    SetStatusText(done);
     UpdateMenuState();
+    if (!logError.isEmpty()) ShowError(logError);
     Repaint();
     emit regressionFinished();
     if (m_bClosePending) close();

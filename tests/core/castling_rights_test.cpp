@@ -44,6 +44,16 @@ TEST(CastlingRights, Table) {
     }
 }
 
+// After d7-d5 beside the e5 pawn White could take en passant, unless the
+// step uncovered a check from elsewhere (Bc8 on h3): then it is plain.
+TEST(CastlingRights, EnPassantChanceGoneUnderACheckFromElsewhere) {
+    TestBoard open("4k3/8/8/3pP3/8/7K/8/8 w - d6");
+    EXPECT_FALSE(open.board.HasNoCastlingOrEnPassantRights());
+    TestBoard checked("2b1k3/8/8/3pP3/8/7K/8/8 w - d6");
+    ASSERT_EQ(checked.board.m_chWhiteChecker, Sq("c8"));
+    EXPECT_TRUE(checked.board.HasNoCastlingOrEnPassantRights());
+}
+
 TEST(CastlingRights, OneColourPlayIsNeverPlain) {
     TestBoard t("4k3/8/8/8/8/8/8/4K1R1 w");
     t.board.m_byOneColorPlay = 1;
@@ -57,6 +67,9 @@ TEST(CastlingRights, EnPassantCapturersAfterADoubleStep) {
     // The step uncovers the rook h2 on the king a2: no capture can follow.
     TestBoard check("4K3/8/8/8/3p4/8/k3P2R/8 w");
     EXPECT_EQ(check.board.ListEnPassantCapturersAfterDoubleStep(step, out), 0);
+    // The same along a diagonal: Bf1 on the king b5.
+    TestBoard diagonal("8/8/8/1k6/3p4/8/4P3/4KB2 w");
+    EXPECT_EQ(diagonal.board.ListEnPassantCapturersAfterDoubleStep(step, out), 0);
     TestBoard plain("4K3/8/8/8/3p1p2/8/k3P3/8 w");
     ASSERT_EQ(plain.board.ListEnPassantCapturersAfterDoubleStep(step, out), 2);
     EXPECT_EQ(out[0], Sq("d4"));

@@ -28,6 +28,9 @@ TEST(WhiteMoveGivesCheck, Table) {
         {"pawn moving along the bishop's line", "7k/8/8/8/3P4/8/1B6/4K3 w", "d4-d5", true},
         {"en passant clearing the rank for a rook", "8/8/8/k2pP2R/8/8/8/4K3 w - d6", "e5:d6", true},
         {"en passant clearing the rank for a queen", "8/8/8/k2pP2Q/8/8/8/4K3 w - d6", "e5:d6", true},
+        {"en passant landing next to the king", "8/4k3/8/3pP3/8/8/8/K7 w - d6", "e5:d6", true},
+        {"en passant opening the file for a rook", "4k3/8/8/3pP3/8/8/8/K3R3 w - d6", "e5:d6", true},
+        {"en passant with no line to the king", "7k/8/8/3pP3/8/8/8/K7 w - d6", "e5:d6", false},
         {"knight promotion without check", "4k3/2P5/8/8/8/8/8/4K3 w", "c7-c8N", false},
         {"knight promotion checking from d8", "8/3P1k2/8/8/8/8/8/4K3 w", "d7-d8N", true},
         {"promotion to a queen on the king's rank", "5k2/1P6/8/8/8/8/8/4K3 w", "b7-b8Q", true},
@@ -41,6 +44,22 @@ TEST(WhiteMoveGivesCheck, Table) {
         EXPECT_EQ(t.board.DoesWhiteMoveGiveCheck(m), c.expected) << c.name;
         EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0) << c.name;
     }
+}
+
+// The capture en passant leaves the capturing pawn's file: a rook behind it
+// on the black king's file gives check, one on another file does not.
+TEST(EnPassantUncoversCheck, CapturingPawnOnTheKingsFile) {
+    TestBoard file("4k3/8/8/3pP3/8/8/8/K3R3 w - d6");
+    EXPECT_TRUE(file.board.DoesWhiteEnPassantUncoverCheck(4, 4));
+    TestBoard elsewhere("4k3/8/8/3pP3/8/8/8/K4R2 w - d6");
+    EXPECT_FALSE(elsewhere.board.DoesWhiteEnPassantUncoverCheck(4, 4));
+    TestBoard blocked("4k3/4n3/8/3pP3/8/8/8/K3R3 w - d6");
+    EXPECT_FALSE(blocked.board.DoesWhiteEnPassantUncoverCheck(4, 4));
+    // Asked on its own, the en-passant test sees the landing square first.
+    TestBoard landing("8/4k3/8/3pP3/8/8/8/K7 w - d6");
+    TMove m{};
+    m.ParseFullDescription("e5:d6", true);
+    EXPECT_TRUE(landing.board.DoesWhiteEnPassantGiveCheck(m));
 }
 
 TEST(WhiteQueenCheckFromSquare, PinnedQueenKeepsToItsLine) {

@@ -63,6 +63,11 @@ TEST(CheckingMoveTests, EdgeCases) {
         {"knight promotion checking a king on rank 2", "8/8/8/8/8/k7/5p1K/8 b", true},
         {"en passant landing next to the king", "8/8/8/8/1Pp5/8/2K5/7k b - b3", true},
         {"en passant three files away does not count", "8/8/8/8/P2p4/8/8/1K5k b - a3", false},
+        // In check from the pawn that just double-stepped: taking it en
+        // passant answers the check.
+        {"checked by e4, d4xe3 lands next to the king on f2", "8/8/8/5k2/3pP3/8/5K2/8 b - e3", true},
+        {"checked by e4, d4 pinned on its file by Rd1", "8/8/8/3k4/3pP3/8/5K2/3R4 b - e3", false},
+        {"checked by e4, d4xe3 opens the d-file for Rd8", "3r4/8/8/5k2/3pP3/8/8/3K4 b - e3", true},
     };
     ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return b.HasBlackCheckingMove(); });
     // In check, a pawn interposing by a push along the line to the enemy

@@ -249,6 +249,71 @@ TEST(DontLetFigureUnblockChoice, SupportingTests) {
     EXPECT_EQ(targets.m_byCount, 2) << "after a white pass: b3 and c2";
 }
 
+// A black figure that stands between the key white figure and the black
+// king on that figure's kind of line: a knight or rook on a bishop's
+// diagonal, a knight or bishop on a rook's file or rank.
+TEST(DontLetFigureUnblockChoice, FigureBlockingTheKeyWhiteFigure) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool keyIsRook;
+        const char *key, *square;
+        bool heuristic, expected;
+    } rows[] = {
+        {"knight on the bishop's diagonal", "7k/8/8/8/3n4/8/8/B5K1 w", false, "a1", "d4", true, true},
+        {"rook on the bishop's diagonal", "7k/8/8/8/3r4/8/8/B5K1 w", false, "a1", "d4", true, true},
+        {"a bishop never blocks a bishop", "7k/8/8/8/3b4/8/8/B5K1 w", false, "a1", "d4", true, false},
+        {"the setting off", "7k/8/8/8/3n4/8/8/B5K1 w", false, "a1", "d4", false, false},
+        {"beyond the king, not between", "8/6n1/8/4k3/8/8/8/B5K1 w", false, "a1", "g7", true, false},
+        {"bishop on the rook's rank", "R2b3k/8/8/8/8/8/8/6K1 w", true, "a8", "d8", true, true},
+        {"knight on the rook's rank", "R2n3k/8/8/8/8/8/8/6K1 w", true, "a8", "d8", true, true},
+        {"a rook never blocks a rook", "R2r3k/8/8/8/8/8/8/6K1 w", true, "a8", "d8", true, false},
+        {"a knight on a diagonal does not block a rook", "7k/8/8/8/3n4/8/8/R5K1 w", true, "a1", "d4", true, false},
+    };
+    for (const auto& r : rows) {
+        TestBoard t(r.fen);
+        t.board.m_nHeuristics = r.heuristic ? uint32_t(SH_KEYWHITEFIGURE) : 0u;
+        t.board.m_pSearchContext->m_bKeyWhiteFigureIsRook = r.keyIsRook;
+        t.board.m_pSearchContext->m_byKeyWhiteFigureSquare = Sq(r.key);
+        EXPECT_EQ(t.board.DoesBlackFigureBlockKeyWhiteFigureLine(F(r.square), R(r.square)), r.expected) << r.name;
+    }
+}
+
+// A white move after which no black defence escapes: Rh8 mates or every
+// reply is met; with one half-move left there is no line to force.
+TEST(DontLetFigureUnblockChoice, ForcingLineMove) {
+    for (const uint16_t plies : {uint16_t(1), uint16_t(3)}) {
+        TestBoard t("k7/8/1K6/8/8/8/8/7R w", plies);
+        t.board.m_shPliesLeft = plies;
+        t.board.m_shPliesTotal = plies;
+        TMove out{};
+        EXPECT_EQ(t.board.FindWhiteForcingLineMove(out), plies > 1) << plies;
+    }
+}
+
+// Can a black figure move to a square Black guards (not one a white pawn
+// takes on)? The king needs a neighbour another black piece guards and
+// White does not attack.
+TEST(DontLetFigureUnblockChoice, BlackFigureReachesAGuardedSquare) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* square;
+        bool expected;
+    } rows[] = {
+        {"Ra8-g8 next to the king", "r6k/8/8/8/8/8/8/K7 w", "a8", true},
+        {"nothing the rook reaches is guarded", "r7/8/8/8/4k3/8/8/K7 w", "a8", false},
+        {"g8 guarded but a white pawn on f7 takes there", "r6k/5P2/8/8/8/8/8/K7 w", "a8", false},
+        {"Ne5-f7 next to the king", "6k1/8/8/4n3/8/8/8/K7 w", "e5", true},
+        {"the king with a rook guarding g7 and g8", "7k/8/8/8/8/8/8/K5r1 w", "h8", true},
+        {"the king alone", "7k/8/8/8/8/8/8/K7 w", "h8", false},
+    };
+    for (const auto& r : rows) {
+        TestBoard t(r.fen);
+        EXPECT_EQ(t.board.CanBlackFigureReachGuardedSquare(Sq(r.square)), r.expected) << r.name;
+    }
+}
+
 TEST(HeuristicChoiceTests, PatternFrozenAndFlags) {
     TestBoard q("6k1/8/8/8/8/2Q5/8/K1r5 w");
     uint8_t pattern[72];

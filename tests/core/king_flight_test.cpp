@@ -72,6 +72,9 @@ TEST(KingFlight, ConfiningToTheEdge) {
     EXPECT_TRUE(edge.board.HasWhiteMoveConfiningBlackKingToEdge());
     TestBoard centre("8/8/8/4k3/8/8/8/K7 w");
     EXPECT_FALSE(centre.board.HasWhiteMoveConfiningBlackKingToEdge());
+    // Ra2-a7 covers d7, e7, f7; d8 and f8 stay free on the eighth rank.
+    TestBoard top("4k3/8/8/8/8/8/R7/K7 w");
+    EXPECT_TRUE(top.board.HasWhiteMoveConfiningBlackKingToEdge());
 }
 
 TEST(KingFlight, AfterMoveCountsTheMadePositionWithTheKingLifted) {
@@ -80,6 +83,11 @@ TEST(KingFlight, AfterMoveCountsTheMadePositionWithTheKingLifted) {
     TMove m{};
     m.ParseFullDescription("Ra1-a8", true);
     EXPECT_EQ(t.board.CountBlackKingFlightsAfterMove(m), 3);
+    // Kd2xd1 leaves White a bare king: the make-move rules it an escape.
+    TestBoard bare("8/8/8/8/8/8/3k4/3R3K b");
+    TMove take{};
+    take.ParseFullDescription("Kd2-d1", false);
+    EXPECT_EQ(bare.board.CountBlackKingFlightsAfterMove(take), 8);
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ TEST(ListedFigureCounts, LastBlackMoveUnblocks) {
         {"h3 guarded before the move", "4k3/8/8/5p2/6p1/7b/8/4K3 b", "Bh3-g2", false},
         {"a knight stepping to the edge", "4k3/8/8/8/8/2n5/8/4K3 b", "Nc3-a2", false},
         {"a knight leaving the edge to a guarded square", "4k3/8/8/2p5/8/8/n7/4K3 b", "Na2-b4", true},
+        {"the same knight guarded on a2 before", "4k3/8/8/2p5/8/1p6/n7/4K3 b", "Na2-b4", false},
     };
     ExpectTableAfterMove(cases, [](TChessboard& p) { return p.DidLastBlackMoveUnblockFigure(); });
 }
@@ -64,6 +65,12 @@ TEST(ListedFigureCounts, PawnFreesACandidateFigure) {
     stuck.board.m_pSearchContext->m_byDLFUCandidateCount = 1;
     stuck.board.m_pSearchContext->m_aDLFUCandidateSquares[0] = Sq("e4");
     EXPECT_FALSE(stuck.board.CanBlackPawnMoveFreeListedFigure());
+    // Only figures count: a listed square holding a pawn frees nothing.
+    TestBoard pawnListed("4k3/8/8/8/4p3/3p4/8/4K3 b");
+    ListFigures(pawnListed.board, {"e4"});
+    pawnListed.board.m_pSearchContext->m_byDLFUCandidateCount = 1;
+    pawnListed.board.m_pSearchContext->m_aDLFUCandidateSquares[0] = Sq("e4");
+    EXPECT_FALSE(pawnListed.board.CanBlackPawnMoveFreeListedFigure());
     TestBoard rook("4k3/8/8/8/8/3rp3/8/4K3 b");
     ListFigures(rook.board, {"d3"});
     rook.board.m_pSearchContext->m_byDLFUCandidateCount = 1;
@@ -78,6 +85,11 @@ TEST(ListedFigureCounts, PromotedPiece) {
     EXPECT_TRUE(p->IsLastMovedBlackPiecePromoted());
     TestBoard original("4k3/8/8/8/8/8/7K/q7 b");
     p = PlayLine(original.board, {"Ke8-e7", "Kh2-h3", "Qa1-b1"});
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->IsLastMovedBlackPiecePromoted());
+    // Off the first rank nothing came by promotion, whatever moved there.
+    TestBoard pawn("4k3/4p3/8/8/8/8/7K/8 b");
+    p = PlayLine(pawn.board, {"e7-e6", "Kh2-h3", "e6-e5"});
     ASSERT_NE(p, nullptr);
     EXPECT_FALSE(p->IsLastMovedBlackPiecePromoted());
 }

@@ -53,6 +53,8 @@ TEST(PieceMobility, BlackPawns) {
     TestBoard pinned("8/8/8/8/k2p3R/3PN3/8/4K3 b");
     EXPECT_TRUE(pinned.board.HasMobileBlackPawn()) << "no pin test";
     EXPECT_FALSE(pinned.board.CanBlackPawnCaptureWhitePiece()) << "with the pin test";
+    TestBoard takes("4k3/8/8/8/3p4/4N3/8/4K3 b");
+    EXPECT_TRUE(takes.board.CanBlackPawnCaptureWhitePiece()) << "d4xe3";
     TestBoard steps("4k3/8/8/8/8/2P1p3/3B4/4K3 w");
     EXPECT_EQ(steps.board.CountDiagonalStepSquares(Sq("d2")), 2) << "c3 and e1 hold White's own men";
     EXPECT_EQ(steps.board.CountDiagonalStepSquares(Sq("d4")), 4) << "an empty square";

@@ -121,6 +121,9 @@ TEST(OneColourPlay, PawnsFitForOneColourPlay) {
         {"black pawn with a capture", "k7/8/8/3p4/2B5/8/8/K7 w", 0, false},
         // Pinned along its file: the capture is no threat, the push is held.
         {"black pawn pinned on its file", "3k4/8/8/3p4/2B5/8/8/K2R4 w", 0, true},
+        {"black pawn pinned on its rank: no push", "8/8/8/R2p3k/8/8/8/K7 w", 0, true},
+        {"the square below attacked by both sides", "k7/8/8/1n1p4/8/8/8/K2R4 w", 0, false},
+        {"white pawn on c6, rank 6", "k7/8/2P5/8/8/8/8/K7 w", 1, false},
         {"white pawn on h7 is never looked at", "k7/7P/8/8/8/8/8/K7 w", 1, true},
         {"white pawn on b2 alone", "k7/8/8/8/8/8/1P6/K7 w", 0, false},
         {"white pawn on b2 on the wrong colour", "k7/8/8/8/8/8/1P6/K7 w", 1, false},
@@ -159,6 +162,39 @@ TEST(OneColourPlay, SquareFitAfterABlackKingMoveOutOfNoCheck) {
     // b7 is next to the king on a7, unattacked: only the history lets it pass.
     EXPECT_TRUE(p3->IsSquareFitForOneColourPlay(Sq("b7")));
     EXPECT_FALSE(p1->IsSquareFitForOneColourPlay(Sq("b7")));
+
+    // The same king walk out of a check (Be5 on b8) does not count.
+    TestBoard checked("1k6/1b6/8/4B3/8/8/7K/8 b", 20);
+    TChessboard* c1 = Play(checked.board, "b8-a8");
+    ASSERT_NE(c1, nullptr);
+    TChessboard* c2 = Play(*c1, "h2-h3");
+    ASSERT_NE(c2, nullptr);
+    TChessboard* c3 = Play(*c2, "a8-a7");
+    ASSERT_NE(c3, nullptr);
+    EXPECT_FALSE(c3->IsSquareFitForOneColourPlay(Sq("b7")));
+}
+
+TEST(OneColourPlay, SquareFitRightAfterAMoveOntoIt) {
+    // 1. Ke1-d1 Bc6-b7 2. Kd1-e1: the bishop came to the empty b7 one ply ago.
+    TestBoard t("k7/8/2b5/8/8/8/8/4K3 w", 20);
+    TChessboard* p1 = Play(t.board, "e1-d1");
+    ASSERT_NE(p1, nullptr);
+    TChessboard* p2 = Play(*p1, "c6-b7");
+    ASSERT_NE(p2, nullptr);
+    TChessboard* p3 = Play(*p2, "d1-e1");
+    ASSERT_NE(p3, nullptr);
+    EXPECT_TRUE(p3->IsSquareFitForOneColourPlay(Sq("b7")));
+    EXPECT_FALSE(p3->IsSquareFitForOneColourPlay(Sq("b8")));  // no move went there
+
+    // A capture on b7 does not count: the square was not empty before.
+    TestBoard taken("k7/1N6/2b5/8/8/8/8/4K3 w", 20);
+    TChessboard* q1 = Play(taken.board, "e1-d1");
+    ASSERT_NE(q1, nullptr);
+    TChessboard* q2 = Play(*q1, "c6-b7");
+    ASSERT_NE(q2, nullptr);
+    TChessboard* q3 = Play(*q2, "d1-e1");
+    ASSERT_NE(q3, nullptr);
+    EXPECT_FALSE(q3->IsSquareFitForOneColourPlay(Sq("b7")));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/search_context.h"
+#include "core/special_heuristic.h"
 #include "board_cases.h"
 #include "test_boards.h"
 
@@ -178,6 +179,34 @@ TEST(LineTests, BlackPieceNearWhiteKing) {
         {"a pawn three ranks above", "4k3/8/8/8/4p3/8/8/4K3 w", "e4", false},
     };
     ExpectEachSquare(cases, [](TChessboard& b, uint8_t s) { return b.IsBlackPieceNearWhiteKing(s & 7, s >> 3); });
+}
+
+// Three small helpers of the white-move analysis: the inner coordinate a
+// square is pulled to, the two long diagonals, and which settings confine
+// the black king.
+TEST(AnalysisHelpers, InnerCoordinateLongDiagonalsAndKingConfinement) {
+    const uint8_t inner[8] = {1, 1, 2, 3, 4, 5, 6, 6};
+    for (uint8_t c = 0; c < 8; ++c) EXPECT_EQ(ClampToInnerCoordinate(c), inner[c]) << int(c);
+    for (uint8_t s = 0; s < 64; ++s) {
+        const int f = s & 7, r = s >> 3;
+        EXPECT_EQ(IsSquareOnLongDiagonal(s), f == r || f + r == 7) << int(s);
+    }
+    const struct {
+        uint32_t heuristics;
+        bool withSurround, expected;
+    } rows[] = {
+        {SH_KEEPKINGONTHEEDGE, false, true},
+        {SH_KEEPKINGWITHINEXTEDGE, false, true},
+        {SH_ASSERTBLACKKINGSURROUNDED, false, false},
+        {SH_ASSERTBLACKKINGSURROUNDED, true, true},
+        {0, true, false},
+        {~uint32_t(SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED), true, false},
+    };
+    for (const auto& r : rows) {
+        TestBoard t("4k3/8/8/8/8/8/8/4K3 w");
+        t.board.m_nHeuristics = r.heuristics;
+        EXPECT_EQ(t.board.HasKingConfinementHeuristic(r.withSurround), r.expected) << std::hex << r.heuristics;
+    }
 }
 
 TEST(EnclosedBishop, RegionTable) {

@@ -57,6 +57,7 @@ TEST(KingAndPawn, DrawnEndings) {
         {"king beside the square in front, White far", "8/8/8/3k4/4P3/8/8/K7 b", true},
         {"king beside the square in front, White by r + 1", "8/8/8/3k4/4PK2/8/8/8 b", false},
         {"king beside the square in front, White well above", "5K2/8/8/3k4/4P3/8/8/8 b", true},
+        {"king beside the square in front, White by r + 2", "8/5K2/8/3k4/4P3/8/8/8 b", false},
         {"White two ranks above the pawn, a file away", "8/8/5K2/3k4/4P3/8/8/8 b", false},
         {"White two ranks above the pawn, far from g", "8/8/3K4/8/3kP3/8/8/8 w", false},
     };
@@ -71,6 +72,8 @@ TEST(KingAndPawn, DrawnEndings) {
         {"the king two files from the pawn", "8/8/4k3/8/8/8/7P/K2B4 w", false},
         {"the king nearer g7 than White's by more than one", "8/8/6k1/8/8/8/7P/K2B4 w", true},
         {"White's king as near g7", "8/4K3/6k1/8/8/8/7P/3B4 w", false},
+        {"the king next to the corner, White's as near g7", "6k1/8/7K/8/8/8/7P/3B4 w", true},
+        {"the king below the pawn", "8/8/8/7P/6k1/8/8/K2B4 w", false},
     };
     for (const PatternCase& c : bishop) {
         TestBoard t(c.fen);
@@ -96,6 +99,14 @@ TEST(KingNeighbourhood, ListedPawnFreeRun) {
     list.AddUnique(Sq("a2"));
     EXPECT_TRUE(t.board.HasListedPawnFreeRunNearFile(Sq("b5")));
     EXPECT_FALSE(t.board.HasListedPawnFreeRunNearFile(Sq("d5")));  // more than a file away
+    // A black pawn beside the first square only attacks the pawn's own
+    // square; the white king does not block the run.
+    for (const char* fen : {"4k3/8/8/8/8/1p6/P7/K7 w", "4k3/8/8/K7/8/8/P7/8 w"}) {
+        TestBoard run(fen);
+        run.board.m_pSearchContext->m_SeaSnakeWhitePieceSquares.Clear();
+        run.board.m_pSearchContext->m_SeaSnakeWhitePieceSquares.AddUnique(Sq("a2"));
+        EXPECT_TRUE(run.board.HasListedPawnFreeRunNearFile(Sq("a5"))) << fen;
+    }
     // The piece followed through the line: after a2-a4 it stands on a4.
     TChessboard* b = Play(t.board, "a2-a4");
     ASSERT_NE(b, nullptr);
@@ -126,6 +137,7 @@ TEST(PawnStructure, Scans) {
         {"White attacks it, Black does not cover it", "8/8/8/8/4k3/8/2p5/1K6 w", false},
         {"White attacks it, a black rook covers it", "2r5/8/8/8/4k3/8/2p5/1K6 w", true},
         {"a third-rank pawn two steps away does not count", "8/8/8/8/4k3/2p5/8/K7 w", false},
+        {"the king next to the pawn, whoever attacks it", "8/8/8/8/8/3k4/2p5/1K6 w", true},
     };
     for (const auto& c : twoSteps) {
         TestBoard t(c.fen);
@@ -145,6 +157,9 @@ TEST(PawnStructure, WhiteKingStepReleasingABlackPawn) {
     EXPECT_TRUE(king.board.DoesWhiteKingStepReleaseBlackPawn(Sq("d2")));
     TestBoard knight("4k3/8/8/8/8/8/1pK5/1N6 w");
     EXPECT_FALSE(knight.board.DoesWhiteKingStepReleaseBlackPawn(Sq("d3")));
+    // Nothing held d1 before the step: nothing is released.
+    TestBoard loose("4k3/8/8/8/8/8/3p4/7K w");
+    EXPECT_FALSE(loose.board.DoesWhiteKingStepReleaseBlackPawn(Sq("g1")));
 }
 
 }  // namespace

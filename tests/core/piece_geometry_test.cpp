@@ -73,6 +73,7 @@ TEST(PieceGeometry, CanPieceMakeMove) {
         {"4k3/8/5p2/8/3Q4/8/8/4K3 w", "d4-h8", false},
         {"4k3/8/8/8/3N4/8/8/4K3 w", "d4-f5", true},
         {"4k3/8/8/8/8/3p4/8/4K3 b", "d3-d1", false},        // black pawns double-step from the 7th only
+        {"4k3/8/8/8/8/8/8/3K3R w", "d1-f1", false},         // castling starts on the e-file only
     };
     for (const MoveCase& c : cases) {
         TestBoard t(c.fen);
@@ -82,6 +83,12 @@ TEST(PieceGeometry, CanPieceMakeMove) {
     TestBoard t("4k3/8/8/8/8/8/8/4K3 w");
     t.board.m_byOneColorPlay = 1;
     EXPECT_TRUE(t.board.CanPieceMakeMove(MoveOf("e1-e1")));
+    // A pawn on its first or last rank (set by hand: no position has one)
+    // makes no move.
+    t.board.m_aBoard[Sq("b1")] = WHITE_PAWN;
+    EXPECT_FALSE(t.board.CanPieceMakeMove(MoveOf("b1-b2")));
+    t.board.m_aBoard[Sq("g8")] = BLACK_PAWN;
+    EXPECT_FALSE(t.board.CanPieceMakeMove(MoveOf("g8-g7")));
 }
 
 TEST(PieceGeometry, CanWhitePieceMoveToSquare) {

@@ -42,6 +42,7 @@ TEST(SafeMoves, HasWhitePieceSafeCheckAnswer) {
         {"not with the third-rank square taken", "7k/8/8/8/K6r/4N3/4P3/8 w", "e2", false},
         {"rook blocks where only a knight takes it", "7k/3R4/8/b5Q1/8/1n6/8/4K3 w", "d7", false},
         {"a black piece is no answer", "7k/3r4/8/b7/8/8/8/4K3 w", "d7", false},
+        {"pawn takes the checking knight", "4k3/8/8/8/8/3n4/2P5/4K3 w", "c2", true},
     };
     ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.HasWhitePieceSafeCheckAnswer(Sq(c.square)); });
 }

@@ -130,4 +130,41 @@ TEST(ShortMateTests, EdgeProbeRepliesAtTheLastDepth) {
     }
 }
 
+
+// White to move with the black king off the edge: a capture of a figure with
+// a white queen on the board holds when the queen then stands safe, check or
+// no check.
+TEST(ShortMateTests, EdgeProbeQueenWinsAFigure) {
+    const MateCase cases[] = {
+        // In check from Rh1, White's only captures are by the queen or none.
+        {"Qe4xh1 and no black piece reaches h1", "8/8/3k4/8/4Q3/8/8/K6r w", true},
+        {"Qe4xh1 but Bc6 sees h1 once the queen has left e4", "8/8/2bk4/8/4Q3/8/8/K6r w", false},
+        {"Rh4xh1: without a white queen the capture proves nothing", "8/8/3k4/8/7R/8/8/K6r w", false},
+    };
+    for (const MateCase& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(t.board.CanWhiteHoldBlackKingOnEdge(0, false), c.expected) << c.name;
+    }
+}
+
+// Replies at the last depth: the king back on the edge (with the flag, only
+// two squares from the white king), a promotion threat, or a queen against
+// black figures that cannot move.
+TEST(ShortMateTests, EdgeProbeHeldReplies) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool flag;
+        bool expected;
+    } const cases[] = {
+        {"Kb8 back on the edge two squares from Kb6", "k7/8/1K6/8/8/8/8/8 b", true, true},
+        {"Kd7 answered by h7-h8 threatening to promote", "3k4/7P/8/8/8/8/8/4K3 b", false, true},
+        {"a knight walled in by its pawns, Qh2 cannot reach a8", "n2k4/2p5/1p6/8/8/8/7Q/4K3 b", false, true},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(t.board.AreAllBlackRepliesHeldOnEdge(1, c.flag), c.expected) << c.name;
+    }
+}
+
 }  // namespace

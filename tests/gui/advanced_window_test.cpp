@@ -95,6 +95,27 @@ TEST_F(AdvancedCommands, RegressionFromTheMenuWritesTheConsolesLogAndChecksMainV
     EXPECT_EQ(p2.m_pRootBoard->m_aBoard[0], WHITE_ROOK);
 }
 
+TEST_F(AdvancedCommands, ALogThatCannotBeWrittenIsSaidWhenTheTestEnds) {
+    Load(std::string("1 #1\n//@Answers: Ra1-a8\n{Back rank}\n6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\n"));
+    // Folders in the way of the log and of its backup.
+    std::filesystem::create_directory("RegressionTest.log");
+    std::filesystem::create_directories("RegressionTest.log.BAK/kept");
+    port->m_answers.push_back(TAnswer::No);
+    ASSERT_TRUE(RunRegression(184));
+    const QString status = window->StatusText();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Regression test completed: 1 OK, 0 failed, 0 skipped - "))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("RegressionTest.log"))) << status.toStdString();
+    const QString error = status.mid(status.indexOf(QStringLiteral(" - ")) + 3);
+    EXPECT_TRUE(port->WasShown(error)) << "the failure is told in a message box too";
+    std::filesystem::remove_all("RegressionTest.log");
+    std::filesystem::remove_all("RegressionTest.log.BAK");
+
+    // A log that was written: the summary alone.
+    port->m_answers.push_back(TAnswer::No);
+    ASSERT_TRUE(RunRegression(184));
+    EXPECT_EQ(window->StatusText(), QStringLiteral("Regression test completed: 1 OK, 0 failed, 0 skipped"));
+}
+
 TEST_F(AdvancedCommands, RegressionCancelledOrStopped) {
     // Cancel: no run, and the earlier log stays where it is.
     Load(std::string("1 #1\n//@Answers: Ra1-a8\n{Back rank}\n6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\n"));

@@ -275,6 +275,75 @@ TEST(NestedDeepening, GlobalRegisterAnswersBelowTheRoot) {
     SetGlobalRegisterFinders(nullptr);
 }
 
+// Below the nested root the temporary register answers unless it knows
+// nothing, or only a doubtful entry while the pass is the second one; it is
+// asked only in searches of ten half-moves or more with three or more left.
+struct NestedFindSpy {
+    static inline uint8_t s_byAnswer = REG_NOTHING;
+    static inline int s_nAsked = 0;
+    static uint8_t Find(TChessboard&, uint16_t, uint16_t) {
+        ++s_nAsked;
+        return s_byAnswer;
+    }
+    static void Insert(TChessboard&, uint16_t, bool) {}
+    static void InsertDoubtful(TChessboard&, uint16_t) {}
+};
+
+TEST(NestedDeepening, TemporaryRegisterAnswersBelowTheRoot) {
+    const TTemporaryRegisterLink spy{&NestedFindSpy::Find, &NestedFindSpy::Insert, &NestedFindSpy::InsertDoubtful};
+    SetTemporaryRegisterLink(&spy);
+    const struct {
+        const char* name;
+        uint8_t answer, pass;
+        uint16_t total, left;
+        int8_t expected;  // Ra1-a8 mates
+        bool asked;
+    } rows[] = {
+        {"a stored mate", REG_MATE, 1, 11, 5, 1, true},
+        {"a stored no-mate hides the mate", 0, 1, 11, 5, 0, true},
+        {"a doubtful entry is passed on", REG_DOUBTFUL, 1, 11, 5, int8_t(REG_DOUBTFUL), true},
+        {"a doubtful entry in the second pass: searched", REG_DOUBTFUL, 2, 11, 5, 1, true},
+        {"nothing stored: searched", REG_NOTHING, 1, 11, 5, 1, true},
+        {"a search of nine half-moves does not ask", 0, 1, 9, 5, 1, false},
+        {"one half-move left does not ask", 0, 1, 11, 1, 1, false},
+    };
+    for (const auto& r : rows) {
+        TestPosition p("7k/8/6K1/8/8/8/8/R7 w", r.left);
+        p.Board().m_shPliesTotal = r.total;
+        p.Board().m_byPass = r.pass;
+        NestedFindSpy::s_byAnswer = r.answer;
+        NestedFindSpy::s_nAsked = 0;
+        EXPECT_EQ(NestedSearchWhiteToMove(p.Board(), r.left, nullptr, false, nullptr), r.expected) << r.name;
+        EXPECT_EQ(NestedFindSpy::s_nAsked > 0, r.asked) << r.name;
+    }
+    SetTemporaryRegisterLink(nullptr);
+}
+
+// Outside full mode, taking a black knight that no pawn retakes and that
+// Black cannot win back counts as the mate when the black king has no
+// flight, even with one half-move, where no reply is searched.
+TEST(NestedDeepening, WinningTheBlackKnightWithTheKingBoxedIn) {
+    const struct {
+        const char* name;
+        const char* fen;
+        int8_t expected;
+    } rows[] = {
+        {"Bd1xa4, Kh8 has no flight", "7k/5K1p/8/8/n7/8/8/3B4 w", 1},
+        {"b5 pawn retakes on a4, though Ra1 defends it", "7k/5K1p/8/1p6/n7/8/8/R2B4 w", 0},
+        {"Ra8 wins a4 back, nothing defends it", "r6k/5K1p/8/8/n7/8/8/3B4 w", 0},
+        {"Ra8 attacks a4, Ra1 defends it", "r6k/5K1p/8/8/n7/8/8/R2B4 w", 1},
+        {"the king has g8", "7k/4K2p/8/8/n7/8/8/3B4 w", 0},
+    };
+    for (const auto& r : rows) {
+        TestPosition p(r.fen, 1);
+        TMove key{};
+        EXPECT_EQ(NestedSearchWhiteToMove(p.Board(), 1, &key, false, nullptr), r.expected) << r.name;
+        if (r.expected == 1) {
+            EXPECT_EQ(key.m_byTo, 24) << r.name;
+        }
+    }
+}
+
 TEST(ProvenMates, GlobalRegisterValuesDecideTheReplies) {
     // Black to move, no mate in one after any reply: each position after a
     // reply is settled by the register's value alone.
