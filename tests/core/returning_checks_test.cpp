@@ -2,6 +2,7 @@
 // repetition of the line.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "core/search_context.h"
@@ -10,6 +11,12 @@
 #include "test_boards.h"
 
 namespace {
+
+// The record's bytes up to its last member. An assignment leaves a record's
+// tail padding alone (a derived class may keep members there), so those bytes
+// hold whatever the slot held before and are no part of what comes back.
+constexpr size_t kRecordBytes = offsetof(TChessboard, m_bPieceSquaresTracked) + sizeof(bool);
+static_assert(sizeof(TChessboard) - kRecordBytes == 2, "a member after m_bPieceSquaresTracked: compare up to it");
 
 TEST(ReturningChecks, CheckForcingRepliesBack) {
     struct Case {
@@ -37,8 +44,8 @@ TEST(ReturningChecks, CheckForcingRepliesBack) {
         const uint8_t n = Unchanged(*p, [&] { return p->ListWhiteMovesWithoutRepetitionReply(out); }, c.name);
         EXPECT_EQ(MoveOrder(out, n), c.check) << c.name;
         // The two ply slots below the position come back as they were.
-        EXPECT_EQ(std::memcmp(&below0, &stack[p->m_shPliesLeft], sizeof(TChessboard)), 0) << c.name;
-        EXPECT_EQ(std::memcmp(&below1, &stack[p->m_shPliesLeft - 1], sizeof(TChessboard)), 0) << c.name;
+        EXPECT_EQ(std::memcmp(&below0, &stack[p->m_shPliesLeft], kRecordBytes), 0) << c.name;
+        EXPECT_EQ(std::memcmp(&below1, &stack[p->m_shPliesLeft - 1], kRecordBytes), 0) << c.name;
     }
 }
 

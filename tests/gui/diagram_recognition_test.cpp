@@ -8,7 +8,6 @@
 #include <array>
 #include <cstring>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -117,10 +116,3 @@ TEST(DiagramRecognition, FullArmyEmptySquaresAndPawnsAndThresholds) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

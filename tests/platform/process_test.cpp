@@ -18,7 +18,7 @@ TEST(Process, IdAndExecutable) {
     EXPECT_EQ(GetCurrentProcessId(), static_cast<uint32_t>(::getpid()));
     const auto exe = GetExecutablePath();
     EXPECT_TRUE(exe.is_absolute());
-    EXPECT_EQ(exe.filename(), "platform_test");
+    EXPECT_EQ(exe.filename(), "platform_tests");
     EXPECT_EQ(GetProcessFileName(GetCurrentProcessId()), exe);
     EXPECT_TRUE(IsProcessAlive(GetCurrentProcessId()));
     EXPECT_FALSE(IsProcessGone(GetCurrentProcessId()));
