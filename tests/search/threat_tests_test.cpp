@@ -133,6 +133,9 @@ TEST(ConfiningMove, Table) {
     const Case cases[] = {
         {"no flight and no move", "k7/7R/2K5/8/8/8/8/8 w", "h7b7", true},
         {"no flight, but a pawn can move", "k7/7R/2K5/8/8/8/p7/8 w", "h7b7", false},
+        // Legal moves are not enough: each of the knight's loses it.
+        {"no flight, and the knight's only moves lose it", "k7/7R/2K5/8/8/8/8/4B2n w", "h7b7", true},
+        {"no flight, and the knight has a square White does not reach", "k7/7R/2K5/8/8/8/8/3B3n w", "h7b7", false},
         {"stalemate with equal material", "k7/P7/2K5/8/7p/7p/7P/8 w", "c6b6", false},
         {"stalemate with White ahead", "k7/P7/2K5/8/7p/7p/3P3P/8 w", "c6b6", true},
         {"one flight after a quiet move", "k7/8/2K5/8/8/8/8/1R6 w", "b1b2", false},
