@@ -86,6 +86,8 @@ TEST(MateThreats, BlackPromotionGain) {
         {"next to the white king, not guarded", "k7/8/8/8/8/8/Kp6/8 b", 0},
         {"a pawn pinned on its rank does not promote", "8/8/8/8/8/8/kp5R/N6K b", 0},
         {"a pinned pawn may take its pinner", "8/8/8/8/8/k7/1p6/N1B4K b", 11},
+        {"in check from a2: no promotion answers it", "k7/8/8/8/8/8/Rp6/7K b", 0},
+        {"in check from a1: only taking the checker counts", "k7/8/8/8/8/8/1p6/R6K b", 13},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
