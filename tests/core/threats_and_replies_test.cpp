@@ -143,6 +143,10 @@ TEST(ReplyStrength, EnPriseAndMobility) {
         {"a bishop attacked by a rook, defended by a pawn", "3rk3/8/8/8/4P3/1B6/8/4K3 w", "Bb3-d5", false},
         {"the same bishop undefended", "3rk3/8/8/8/8/1B6/8/4K3 w", "Bb3-d5", true},
         {"the king never", "4k3/8/8/8/8/8/3q4/R3K3 w", "Ke1:d2", false},
+        {"taking a bigger piece is never en prise", "4k3/8/2p5/3q4/8/8/8/3RK3 w", "Rd1:d5", false},
+        {"the black king alone takes, the white king stands by", "8/8/8/3k4/8/3K4/5N2/8 w", "Nf2-e4", false},
+        {"two rooks take, a queen defends: the exchange loses", "3r3k/8/8/1R5r/8/8/Q7/4K3 w", "Rb5-d5", true},
+        {"two rooks take, a pawn defends: Black gains nothing", "3r3k/8/8/1R5r/4P3/8/8/4K3 w", "Rb5-d5", false},
     };
     ExpectTableAfterMove(enPrise, [](TChessboard& b) { return b.IsLastMovedWhitePieceEnPrise(); });
 
