@@ -43,6 +43,13 @@ TEST(BlackChecks, EdgeCases) {
         {"a bishop moves to the square seeing the king", "k7/8/8/8/8/8/2b5/5K2 b", "c2", "c2-d3"},
         {"a bishop on the other colour gives no direct check", "k7/8/8/8/8/8/1b6/5K2 b", "b2", ""},
         {"a rook reaches either corner", "k7/8/8/8/8/8/1r6/5K2 b", "b2", "b2-b1 b2-f2"},
+        {"long castling checks a king on the d-file", "r3k3/8/8/8/8/3K4/8/8 b", "e8", "e8-c8"},
+        {"a bishop between the king and a rook on a file: its checks, then all its moves",
+         "4r2k/8/8/4b3/8/8/8/4K3 b", "e5",
+         "e5-a1 e5-b2 e5-b8 e5-c3 e5-c3 e5-c7 e5-d4 e5-d6 e5-f4 e5-f6 e5-g3 e5-g3 e5-g7 e5-h2"},
+        {"promotions by push and by capture, each as the piece that checks", "k7/8/8/8/8/3K4/5p2/4N3 b", "f2",
+         "f2-e1N f2-f1B f2-f1Q"},
+        {"a pawn on the king's file takes either side", "k7/8/8/8/3p4/2N1N3/3K4/8 b", "d4", "d4-c3 d4-e3"},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
@@ -69,6 +76,9 @@ TEST(BlackChecks, MovesOffTheWhiteKingsLineAndKnightChecks) {
         {"knight checks from a square an even distance from the king", "k7/8/8/8/8/4n3/8/4K3 b", "e3", 'N',
          "e3-c2 e3-g2"},
         {"no knight checks from an odd distance", "k7/8/8/8/4n3/8/8/4K3 b", "e4", 'N', ""},
+        {"kings on one rank: steps off it, and castling along it", "K3k2r/8/8/8/8/8/8/8 b", "e8", 'K',
+         "e8-d7 e8-e7 e8-f7 e8-g8"},
+        {"a pawn off the king's rank by en passant", "k7/8/8/8/K2pP2r/8/8/8 b - e3", "d4", 'P', "d4-d3 d4-e3"},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);

@@ -2,6 +2,7 @@
 // cheapest entry.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -91,6 +92,10 @@ const ListCase kListCases[] = {
     {"line order: down, up, left, right", "k7/4r3/8/8/1r4r1/8/4r3/K7 w", "e4", "BlackPlain", {12, 52, 25, 30}},
     {"x-ray behind a pawn on its diagonal", "k7/8/8/8/3n4/4P3/8/6BK w", "d4", "WhiteXRay", {20, 6 + 128}},
     {"x-ray behind a pinned pawn the list leaves out", "k7/8/8/6b1/3n4/4P3/8/2K3B1 w", "d4", "WhiteXRay", {6 + 128}},
+    // Bd3 is pinned on the d-file; the queen behind it still counts as x-ray.
+    {"x-ray behind a pinned first bishop", "3r3k/8/8/8/8/3B4/2Q5/3K4 w", "e4", "WhiteXRay", {10 + 128}},
+    {"marked list: the pinned bishop marked, nothing behind it", "3r3k/8/8/8/8/3B4/2Q5/3K4 w", "e4", "WhiteMarked",
+     {19 + 64}},
 };
 INSTANTIATE_TEST_SUITE_P(Table, CaptureListCases, ::testing::ValuesIn(kListCases));
 
@@ -108,6 +113,38 @@ TEST(CaptureLists, TrackedKnightsInTheirOrder) {
     t.board.m_bPieceSquaresTracked = false;
     n = t.board.ListWhitePiecesCapturingOnSquare(3, 3, out);
     EXPECT_EQ(std::vector<int>(out, out + n), (std::vector<int>{17, 37})) << "jump order";
+}
+
+// The lifting tests answer for the board with the pieces gone and with the
+// check filter off, and leave every byte of the record as it was.
+TEST(CaptureLists, WhiteCaptureWithPiecesLifted) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* target;
+        const char* a;  // the first-rank test lifts only this one
+        const char* b;  // nullptr: the first-rank test
+        bool expected;
+    };
+    const Case cases[] = {
+        {"both blockers of the rook lifted", "k7/8/8/3n4/3p4/3P4/8/K2R4 w", "d5", "d3", "d4", true},
+        {"one blocker left", "k7/p7/8/3n4/3p4/3P4/8/K2R4 w", "d5", "d3", "a7", false},
+        {"a check from elsewhere does not stop the test", "k6b/p7/1p2n3/8/8/8/8/K3R3 w", "e6", "a7", "b6", true},
+        {"the promoting pawn lifted opens the file to the rook", "k7/2R4p/8/8/8/8/2p5/K7 w", "c1", "c2", nullptr, true},
+        {"another square lifted keeps the file shut", "k7/2R4p/8/8/8/8/2p5/K7 w", "c1", "h7", nullptr, false},
+        {"the king may not take once the pawn no longer shields c1", "k1r5/8/8/8/8/8/2pK4/8 w", "c1", "c2", nullptr,
+         false},
+        {"the king takes while the file stays shut", "k1r5/7p/8/8/8/8/2pK4/8 w", "c1", "h7", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        const uint8_t x = Sq(c.target);
+        const TChessboard before = t.board;
+        const bool answer = c.b ? t.board.CanWhiteCaptureOnSquareWithTwoPiecesLifted(FileOf(x), RankOf(x), Sq(c.a), Sq(c.b))
+                                : t.board.CanWhiteCaptureOnFirstRankWithSquareLifted(FileOf(x), Sq(c.a));
+        EXPECT_EQ(answer, c.expected) << c.name;
+        EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0) << c.name;
+    }
 }
 
 struct PickCase {

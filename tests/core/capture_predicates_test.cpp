@@ -37,6 +37,12 @@ TEST(SafeCaptures, BothRoutinesOnTheEdgeCases) {
          {Sq("e4")}},
         {"not when the black king stands next to it and nothing else covers", "8/2p1k3/3b4/8/4N3/8/8/4R1K1 w", "d6",
          false, {}},
+        // Rd1 stands behind the only taker: the king cannot take back, but
+        // the list keeps to its rule that no taker goes next to the king.
+        {"a single taker next to the black king, covered from behind", "8/8/4k3/3n4/3R4/8/8/K2R4 w", "d5", true, {}},
+        {"en passant that uncovers check may land on a guarded square", "4kb2/8/8/3pP3/8/8/8/K3R3 w - d6", "d5", true,
+         {Sq("e5")}},
+        {"the same en passant without the rook is retaken", "4kb2/8/8/3pP3/8/8/8/K7 w - d6", "d5", false, {}},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);

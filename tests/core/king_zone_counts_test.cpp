@@ -50,11 +50,21 @@ TEST(KingZoneCounts, FlightsCountCapturesButNeverBlackMen) {
     EXPECT_TRUE(Unchanged(t.board, [&] { return t.board.HasBlackKingFlightFromSquare(F("e4"), R("e4")); }));
 }
 
+TEST(KingZoneCounts, FlightFromANeighbourKeepsTheKingStanding) {
+    // Rank 7 is held by a rook; g8 is a flight only because the king on e8
+    // still shields it from the rook on a8.
+    TestBoard t("R3k3/R7/8/8/8/8/8/K7 b");
+    EXPECT_TRUE(Unchanged(t.board, [&] { return t.board.HasBlackKingFlightFromSquare(F("f8"), R("f8")); }));
+}
+
 TEST(KingZoneCounts, WhitePieceBearsOnTheKingsZone) {
     // The black king stands on e5 in every case.
     const SquareCase cases[] = {
         {"a pawn two ranks below", "8/8/8/4k3/8/3P4/8/K7 b", "d3", true},
         {"a pawn three ranks below", "8/8/8/4k3/8/8/3P4/K7 b", "d2", false},
+        {"a pawn on the king's rank", "8/8/8/3Pk3/8/8/8/K7 b", "d5", true},
+        {"a pawn above the king", "8/8/3P4/4k3/8/8/8/K7 b", "d6", false},
+        {"a pawn three files off", "8/8/8/4k3/8/1P6/8/K7 b", "b3", false},
         {"a knight within five steps", "8/8/8/4k3/8/8/2N5/K7 b", "c2", true},
         {"a knight six steps away", "8/8/8/4k3/8/8/1N6/K7 b", "b2", false},
         {"a rook two files off and four ranks down", "8/8/8/4k3/8/8/8/K5R1 b", "g1", false},

@@ -63,6 +63,10 @@ TEST(MoveChain, PromotedPiecesAndRecentQueens) {
          "e7-e8Q Ka1-a2 Kh1-g1", 'Q', nullptr, false},
         {"four half-moves back counts", "8/4P3/8/8/8/8/8/k6K w", "e7-e8Q Ka1-a2 Kh1-g1 Ka2-a1", 'Q', nullptr, true},
         {"a rook promotion does not count", "8/4P3/8/8/8/8/8/k6K w", "e7-e8R Ka1-a2", 'Q', nullptr, false},
+        {"six half-moves back counts", "8/4P3/8/8/8/8/8/k6K w", "e7-e8Q Ka1-a2 Kh1-g1 Ka2-a1 Kg1-h1 Ka1-a2", 'Q',
+         nullptr, true},
+        {"eight half-moves back is past the three white moves looked at", "8/4P3/8/8/8/8/8/k6K w",
+         "e7-e8Q Ka1-a2 Kh1-g1 Ka2-a1 Kg1-h1 Ka1-a2 Kh1-g1 Ka2-a1", 'Q', nullptr, false},
         {"promoted five black moves back: recent", kShuffle, kFiveBack, 'R', "d1", true},
         {"promoted eight black moves back: not recent", kShuffle, kEightBack, 'R', "c2", false},
         {"eight back still counts without the bound", kShuffle, kEightBack, 'P', "c2", true},
@@ -78,6 +82,13 @@ TEST(MoveChain, PromotedPiecesAndRecentQueens) {
         });
         EXPECT_EQ(answer, c.expected) << c.name;
     }
+    // A promotion threat of the start position makes every queen "old".
+    TestBoard t("8/4P3/8/8/8/8/8/k6K w", 20);
+    TChessboard* b = PlayLineText(t.board, "e7-e8Q Ka1-a2");
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(b->m_pSearchContext, nullptr);
+    b->m_pSearchContext->m_bStartPromotionThreat = true;
+    EXPECT_FALSE(b->WasQueenPromotedRecently());
 }
 
 // A register cache that knows one material code.

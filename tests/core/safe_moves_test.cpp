@@ -91,6 +91,10 @@ TEST(SafeMoves, EnPassantDiscovery) {
         {"8/8/2k5/3pP3/8/8/6B1/4K3 w - d6", "e5-d6", true},   // the taken pawn's square opens the diagonal
         {"8/2k5/8/3pP3/8/8/7B/4K3 w - d6", "e5-d6", false},   // the pawn moves along the diagonal
         {"8/8/8/3pP3/8/8/8/k3K1B1 w - d6", "e5-d6", false},
+        {"4k3/8/8/3pP3/8/8/8/K3R3 w - d6", "e5-d6", true},    // the capturer leaves the king's file
+        {"4k3/8/8/3pP3/8/8/8/K3B3 w - d6", "e5-d6", false},   // a bishop behind it on the file gives nothing
+        {"7k/8/8/3pP3/8/8/1B6/4K3 w - d6", "e5-d6", true},    // the capturer leaves the king's diagonal
+        {"7k/8/8/3pP3/8/8/1R6/4K3 w - d6", "e5-d6", false},   // a rook behind it on the diagonal gives nothing
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);

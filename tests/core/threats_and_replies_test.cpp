@@ -86,6 +86,8 @@ TEST(MateThreats, BlackPromotionGain) {
         {"next to the white king, not guarded", "k7/8/8/8/8/8/Kp6/8 b", 0},
         {"a pawn pinned on its rank does not promote", "8/8/8/8/8/8/kp5R/N6K b", 0},
         {"a pinned pawn may take its pinner", "8/8/8/8/8/k7/1p6/N1B4K b", 11},
+        {"in check from a2: no promotion answers it", "k7/8/8/8/8/8/Rp6/7K b", 0},
+        {"in check from a1: only taking the checker counts", "k7/8/8/8/8/8/1p6/R6K b", 13},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
@@ -141,6 +143,10 @@ TEST(ReplyStrength, EnPriseAndMobility) {
         {"a bishop attacked by a rook, defended by a pawn", "3rk3/8/8/8/4P3/1B6/8/4K3 w", "Bb3-d5", false},
         {"the same bishop undefended", "3rk3/8/8/8/8/1B6/8/4K3 w", "Bb3-d5", true},
         {"the king never", "4k3/8/8/8/8/8/3q4/R3K3 w", "Ke1:d2", false},
+        {"taking a bigger piece is never en prise", "4k3/8/2p5/3q4/8/8/8/3RK3 w", "Rd1:d5", false},
+        {"the black king alone takes, the white king stands by", "8/8/8/3k4/8/3K4/5N2/8 w", "Nf2-e4", false},
+        {"two rooks take, a queen defends: the exchange loses", "3r3k/8/8/1R5r/8/8/Q7/4K3 w", "Rb5-d5", true},
+        {"two rooks take, a pawn defends: Black gains nothing", "3r3k/8/8/1R5r/4P3/8/8/4K3 w", "Rb5-d5", false},
     };
     ExpectTableAfterMove(enPrise, [](TChessboard& b) { return b.IsLastMovedWhitePieceEnPrise(); });
 
