@@ -193,6 +193,44 @@ TEST(KeptBlockedList, DoesMoveUnblockListedFigure) {
     }
 }
 
+// Per-board mode: the figure is followed to its square on this record.
+TEST(KeptBlockedList, DoesMoveUnblockFollowedFigure) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* listed;
+        const char* now;  // the record's copy of the entry
+        bool perBoard;
+        const char* from;
+        const char* to;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"moved bishop: the man in front leaves outward", "4k3/1b6/2p5/8/8/8/8/4K3 b", "c8", "b7", true, "c6", "c5", 2},
+        {"moved bishop: the man steps aside, no farther", "4k3/1b6/2p5/8/8/8/8/4K3 b", "c8", "b7", true, "c6", "b6", 0},
+        {"moved bishop: three steps from the listed square", "4k3/1b6/8/3p4/8/8/8/4K3 b", "c8", "b7", true, "d5", "d4",
+         0},
+        {"moved rook: the man beside it leaves outward", "4k3/8/rp6/p7/8/8/8/4K3 b", "a8", "a6", true, "b6", "b5", 2},
+        {"moved rook: the line to the man not clear", "4k3/8/rpp5/p7/8/8/8/4K3 b", "a8", "a6", true, "c6", "c5", 0},
+        {"the same move with the list's squares", "4k3/1b6/2p5/8/8/8/8/4K3 b", "c8", "c8", false, "c6", "c5", 0},
+        {"unmoved bishop two squares away, midway empty", "b3k3/8/2p5/8/8/8/8/4K3 b", "a8", "a8", true, "c6", "c5", 2},
+        {"unmoved bishop: the move goes to the midway square", "b3k3/8/2p5/8/8/8/8/4K3 b", "a8", "a8", true, "c6", "b7", 0},
+        {"unmoved bishop: not on its diagonal", "b3k3/8/1p6/8/8/8/8/4K3 b", "a8", "a8", true, "b6", "b5", 0},
+        {"unmoved bishop two squares away without per-board mode", "b3k3/8/2p5/8/8/8/8/4K3 b", "a8", "a8", false, "c6",
+         "c5", 0},
+        {"a followed entry cleared is skipped", "b3k3/8/2p5/8/8/8/8/4K3 b", "a8", nullptr, true, "c6", "c5", 0},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        ASSERT_EQ(t.board.AddDontLetFigureUnblockSquare(Sq(c.listed)), 0) << c.name;
+        t.board.m_aDLFUBoardSquares[0] = c.now ? Sq(c.now) : 255;
+        t.board.m_pSearchContext->m_bDLFUPerBoard = c.perBoard;
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.DoesMoveUnblockListedFigure(Sq(c.from), Sq(c.to)); }),
+                  c.expected)
+            << c.name;
+    }
+}
+
 TEST(KeptBlockedList, KnightDropAndBlockingTests) {
     TestBoard t("n3k2n/8/8/8/8/8/8/n3K3 b");
     uint8_t list[4] = {Sq("h8"), Sq("a1"), Sq("a8"), Sq("e1")};
