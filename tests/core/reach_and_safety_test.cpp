@@ -299,6 +299,29 @@ TEST(SafeWhiteChecks, RepetitionsAndTheSideToMove) {
     }
 }
 
+// With the black king on e8 and a rook in its corner, the earlier position
+// repeats only with the same black castling rights.
+TEST(SafeWhiteChecks, RepetitionComparesBlackCastlingRights) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool expected;
+    };
+    const char* line = "Ra1-a8 Ke8-e7 Ra8-a1 Ke7-e8";
+    const Case cases[] = {
+        {"no rook in the corner: the king's trip repeats", "4k3/8/8/8/8/8/7P/R1K5 w", false},
+        {"the king's trip cost the h8 right: no repetition", "4k2r/8/8/8/8/8/7P/R1K5 w", true},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        TChessboard* p = PlayLineText(t.board, line);
+        ASSERT_NE(p, nullptr) << c.name;
+        EXPECT_EQ(Unchanged(*p, [&] { return p->HasSafeNonRepeatingCheckOfWhitePiece(Sq("a1")); }), c.expected)
+            << c.name;
+        EXPECT_EQ(Unchanged(*p, [&] { return p->HasSafeNonRepeatingWhiteCheck(); }), c.expected) << c.name;
+    }
+}
+
 // Any white move, not only checks: the piece must survive on its square
 // and the position must be new to the line (the uncapturable twin skips
 // that test).
