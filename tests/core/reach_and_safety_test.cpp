@@ -475,3 +475,43 @@ TEST(WhitePromotionPaths, PawnsPromotingInTimeAndAwayFromTheKing) {
 }
 
 }  // namespace
+
+// One move of a black piece that leaves a square guarded: by the moved piece
+// itself, a castling rook, a promoted pawn, or a line it uncovers.
+TEST(BlackGuardMove, PieceMovesToGuardSquare) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* line;
+        const char* piece;
+        const char* target;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"short castling brings the rook to f8 over the f-file", "4k2r/8/8/8/8/8/8/4K3 w", "", "e8", "f4", true},
+        {"the rook went h8-h7-h8: no castling", "4k2r/8/8/8/8/8/8/4K3 w", "Ke1-d1 Rh8-h7 Kd1-e1 Rh7-h8", "e8", "f4",
+         false},
+        {"king two steps away, a free common neighbour", "4k3/8/8/8/8/8/8/K7 b", "", "e8", "e6", true},
+        {"king two steps away, every common neighbour covered", "4k3/7R/8/8/8/8/8/K7 b", "", "e8", "e6", false},
+        {"the promoted pawn guards along the first rank", "4k3/8/8/8/8/8/2p5/4K3 b", "", "c2", "a1", true},
+        {"the promotion square itself is not counted", "4k3/8/8/8/8/8/2p5/4K3 b", "", "c2", "c1", false},
+        {"a capture-promotion beside it guards it", "4k3/8/8/8/8/8/2p5/1N2K3 b", "", "c2", "c1", true},
+        {"rook takes the one white man between", "4k3/8/8/3r4/8/3N4/8/K7 b", "", "d5", "d2", true},
+        {"rook with a black man between", "4k3/8/8/3r4/8/3n4/8/K7 b", "", "d5", "d2", false},
+        {"knight leaves the file for the rook behind", "3rk3/8/8/3n4/8/8/8/K7 b", "", "d5", "d2", true},
+        {"knight with no rook behind", "4k3/8/8/3n4/8/8/8/K7 b", "", "d5", "d2", false},
+        {"knight pinned on a diagonal cannot uncover", "3r4/1k6/8/3n4/4B3/8/8/K7 b", "", "d5", "d2", false},
+        {"bishop steps off the file for the rook behind", "3rk3/8/8/3b4/8/8/8/K7 b", "", "d5", "d2", true},
+        {"bishop steps off the rank for the rook behind", "4k3/8/8/r2b4/8/8/8/K7 b", "", "d5", "g5", true},
+        {"free bishop reaches the square", "4k3/4b3/8/8/8/8/8/K7 b", "", "e7", "c5", true},
+        {"bishop pinned on the file", "4k3/4b3/8/8/8/8/8/K3R3 b", "", "e7", "c5", false},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        TChessboard* p = PlayLineText(t.board, c.line);
+        ASSERT_NE(p, nullptr) << c.name;
+        EXPECT_EQ(Unchanged(*p, [&] { return p->CanBlackPieceMoveToGuardSquare(Sq(c.piece), Sq(c.target)); }),
+                  c.expected)
+            << c.name;
+    }
+}
