@@ -42,6 +42,7 @@ std::vector<int> RunMember(TChessboard& b, const std::string& member, uint8_t t)
     else if (member == "BlackRookReach") return {b.CanBlackRookReachSquare(f, r) ? 1 : 0};
     else if (member == "BlackQueenReach") return {b.CanBlackQueenReachSquare(f, r) ? 1 : 0};
     else if (member == "BlackBishopReach") return {b.CanBlackBishopReachSquare(f, r) ? 1 : 0};
+    else if (member == "BlackKnightReach") return {b.CanBlackKnightReachSquare(f, r) ? 1 : 0};
     else ADD_FAILURE() << "unknown member " << member;
     return std::vector<int>(out, out + n);
 }
@@ -80,6 +81,21 @@ const ListCase kListCases[] = {
     {"pawn on the edge needs no pin test", "8/8/p3k3/8/8/8/8/K3R3 w", "b5", "BlackReach", {40}},
     {"queen only: the bishop test ignores it", "7k/8/8/8/8/8/8/K2q4 w", "f3", "BlackBishopReach", {0}},
     {"queen only: the queen test finds it", "7k/8/8/8/8/8/8/K2q4 w", "f3", "BlackQueenReach", {1}},
+    {"queen only: the rook test ignores it", "7k/8/8/8/8/8/8/K2q4 w", "d5", "BlackRookReach", {0}},
+    {"queen only: the general list finds it on the diagonal", "7k/8/8/8/8/8/8/K2q4 w", "f3", "BlackReach", {3}},
+    {"pinned knight skipped, the next one answers", "8/8/8/5n2/8/Rn5k/8/K7 w", "d4", "BlackKnightReach", {1}},
+    {"only a pinned knight", "8/8/8/8/8/Rn5k/8/K7 w", "d4", "BlackKnightReach", {0}},
+    {"knight reach without black knights", "8/8/8/5N2/8/7k/8/K7 w", "d4", "BlackKnightReach", {0}},
+    {"pinned rook closes its ray for a rook behind it", "4k3/8/8/4rr2/8/8/8/K3R3 w", "a5", "BlackRookReach", {0}},
+    {"bishop reach through a pin along its own diagonal", "7k/8/5b2/8/8/2B5/8/K7 w", "d4", "BlackBishopReach", {1}},
+    {"bishop reach: pinned off its diagonal", "7k/8/5b2/8/8/2B5/8/K7 w", "e7", "BlackBishopReach", {0}},
+    {"x-ray list: pawn and the bishop behind it", "8/8/1b6/2p5/8/8/8/K6k w", "d4", "BlackAttackersXRay", {34, 41 + 128}},
+    {"x-ray list: pinned pawn left out, bishop behind still marked", "2k5/8/1b6/2p5/8/8/8/K1R5 w", "d4",
+     "BlackAttackersXRay", {41 + 128}},
+    {"x-ray list: a pinned front rook still marks the one behind", "5k2/8/8/5rr1/8/8/8/K4R2 w", "d5",
+     "BlackAttackersXRay", {38 + 128}},
+    {"x-ray list: no king entry", "8/8/8/8/3k4/8/8/K7 w", "d3", "BlackAttackersXRay", {}},
+    {"reach list: king first and never marked", "8/8/8/3k4/3r4/8/8/K2R4 w", "c4", "BlackReach", {35, 27 + 64}},
     {"white x-ray: queen behind the bishop on the diagonal", "4k3/8/8/8/8/3B4/2Q5/K7 w", "e4", "WhiteXRay", {19, 10 + 128}},
     {"white marked list: no x-ray entry", "4k3/8/8/8/8/3B4/2QK4/8 w", "e4", "WhiteMarked", {19}},
     {"bishop pinned on the target's diagonal is listed", "4k3/8/5b2/8/8/2B5/8/K7 w", "d4", "WhiteWithKing", {18}},

@@ -193,6 +193,44 @@ TEST(KeptBlockedList, DoesMoveUnblockListedFigure) {
     }
 }
 
+// Per-board mode: the figure is followed to its square on this record.
+TEST(KeptBlockedList, DoesMoveUnblockFollowedFigure) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* listed;
+        const char* now;  // the record's copy of the entry
+        bool perBoard;
+        const char* from;
+        const char* to;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"moved bishop: the man in front leaves outward", "4k3/1b6/2p5/8/8/8/8/4K3 b", "c8", "b7", true, "c6", "c5", 2},
+        {"moved bishop: the man steps aside, no farther", "4k3/1b6/2p5/8/8/8/8/4K3 b", "c8", "b7", true, "c6", "b6", 0},
+        {"moved bishop: three steps from the listed square", "4k3/1b6/8/3p4/8/8/8/4K3 b", "c8", "b7", true, "d5", "d4",
+         0},
+        {"moved rook: the man beside it leaves outward", "4k3/8/rp6/p7/8/8/8/4K3 b", "a8", "a6", true, "b6", "b5", 2},
+        {"moved rook: the line to the man not clear", "4k3/8/rpp5/p7/8/8/8/4K3 b", "a8", "a6", true, "c6", "c5", 0},
+        {"the same move with the list's squares", "4k3/1b6/2p5/8/8/8/8/4K3 b", "c8", "c8", false, "c6", "c5", 0},
+        {"unmoved bishop two squares away, midway empty", "b3k3/8/2p5/8/8/8/8/4K3 b", "a8", "a8", true, "c6", "c5", 2},
+        {"unmoved bishop: the move goes to the midway square", "b3k3/8/2p5/8/8/8/8/4K3 b", "a8", "a8", true, "c6", "b7", 0},
+        {"unmoved bishop: not on its diagonal", "b3k3/8/1p6/8/8/8/8/4K3 b", "a8", "a8", true, "b6", "b5", 0},
+        {"unmoved bishop two squares away without per-board mode", "b3k3/8/2p5/8/8/8/8/4K3 b", "a8", "a8", false, "c6",
+         "c5", 0},
+        {"a followed entry cleared is skipped", "b3k3/8/2p5/8/8/8/8/4K3 b", "a8", nullptr, true, "c6", "c5", 0},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        ASSERT_EQ(t.board.AddDontLetFigureUnblockSquare(Sq(c.listed)), 0) << c.name;
+        t.board.m_aDLFUBoardSquares[0] = c.now ? Sq(c.now) : 255;
+        t.board.m_pSearchContext->m_bDLFUPerBoard = c.perBoard;
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.DoesMoveUnblockListedFigure(Sq(c.from), Sq(c.to)); }),
+                  c.expected)
+            << c.name;
+    }
+}
+
 TEST(KeptBlockedList, KnightDropAndBlockingTests) {
     TestBoard t("n3k2n/8/8/8/8/8/8/n3K3 b");
     uint8_t list[4] = {Sq("h8"), Sq("a1"), Sq("a8"), Sq("e1")};
@@ -256,6 +294,29 @@ TEST(SafeWhiteChecks, RepetitionsAndTheSideToMove) {
         TChessboard* p = PlayLineText(t.board, c.line);
         ASSERT_NE(p, nullptr) << c.name;
         EXPECT_EQ(Unchanged(*p, [&] { return p->HasSafeNonRepeatingCheckOfWhitePiece(Sq(c.piece)); }), c.expected)
+            << c.name;
+        EXPECT_EQ(Unchanged(*p, [&] { return p->HasSafeNonRepeatingWhiteCheck(); }), c.expected) << c.name;
+    }
+}
+
+// With the black king on e8 and a rook in its corner, the earlier position
+// repeats only with the same black castling rights.
+TEST(SafeWhiteChecks, RepetitionComparesBlackCastlingRights) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool expected;
+    };
+    const char* line = "Ra1-a8 Ke8-e7 Ra8-a1 Ke7-e8";
+    const Case cases[] = {
+        {"no rook in the corner: the king's trip repeats", "4k3/8/8/8/8/8/7P/R1K5 w", false},
+        {"the king's trip cost the h8 right: no repetition", "4k2r/8/8/8/8/8/7P/R1K5 w", true},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        TChessboard* p = PlayLineText(t.board, line);
+        ASSERT_NE(p, nullptr) << c.name;
+        EXPECT_EQ(Unchanged(*p, [&] { return p->HasSafeNonRepeatingCheckOfWhitePiece(Sq("a1")); }), c.expected)
             << c.name;
         EXPECT_EQ(Unchanged(*p, [&] { return p->HasSafeNonRepeatingWhiteCheck(); }), c.expected) << c.name;
     }
@@ -414,3 +475,43 @@ TEST(WhitePromotionPaths, PawnsPromotingInTimeAndAwayFromTheKing) {
 }
 
 }  // namespace
+
+// One move of a black piece that leaves a square guarded: by the moved piece
+// itself, a castling rook, a promoted pawn, or a line it uncovers.
+TEST(BlackGuardMove, PieceMovesToGuardSquare) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* line;
+        const char* piece;
+        const char* target;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"short castling brings the rook to f8 over the f-file", "4k2r/8/8/8/8/8/8/4K3 w", "", "e8", "f4", true},
+        {"the rook went h8-h7-h8: no castling", "4k2r/8/8/8/8/8/8/4K3 w", "Ke1-d1 Rh8-h7 Kd1-e1 Rh7-h8", "e8", "f4",
+         false},
+        {"king two steps away, a free common neighbour", "4k3/8/8/8/8/8/8/K7 b", "", "e8", "e6", true},
+        {"king two steps away, every common neighbour covered", "4k3/7R/8/8/8/8/8/K7 b", "", "e8", "e6", false},
+        {"the promoted pawn guards along the first rank", "4k3/8/8/8/8/8/2p5/4K3 b", "", "c2", "a1", true},
+        {"the promotion square itself is not counted", "4k3/8/8/8/8/8/2p5/4K3 b", "", "c2", "c1", false},
+        {"a capture-promotion beside it guards it", "4k3/8/8/8/8/8/2p5/1N2K3 b", "", "c2", "c1", true},
+        {"rook takes the one white man between", "4k3/8/8/3r4/8/3N4/8/K7 b", "", "d5", "d2", true},
+        {"rook with a black man between", "4k3/8/8/3r4/8/3n4/8/K7 b", "", "d5", "d2", false},
+        {"knight leaves the file for the rook behind", "3rk3/8/8/3n4/8/8/8/K7 b", "", "d5", "d2", true},
+        {"knight with no rook behind", "4k3/8/8/3n4/8/8/8/K7 b", "", "d5", "d2", false},
+        {"knight pinned on a diagonal cannot uncover", "3r4/1k6/8/3n4/4B3/8/8/K7 b", "", "d5", "d2", false},
+        {"bishop steps off the file for the rook behind", "3rk3/8/8/3b4/8/8/8/K7 b", "", "d5", "d2", true},
+        {"bishop steps off the rank for the rook behind", "4k3/8/8/r2b4/8/8/8/K7 b", "", "d5", "g5", true},
+        {"free bishop reaches the square", "4k3/4b3/8/8/8/8/8/K7 b", "", "e7", "c5", true},
+        {"bishop pinned on the file", "4k3/4b3/8/8/8/8/8/K3R3 b", "", "e7", "c5", false},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        TChessboard* p = PlayLineText(t.board, c.line);
+        ASSERT_NE(p, nullptr) << c.name;
+        EXPECT_EQ(Unchanged(*p, [&] { return p->CanBlackPieceMoveToGuardSquare(Sq(c.piece), Sq(c.target)); }),
+                  c.expected)
+            << c.name;
+    }
+}
