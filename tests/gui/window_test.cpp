@@ -217,6 +217,9 @@ TEST_F(Window, MenuItemsFollowTheState) {
                       {223, true},  {171, false}, {137, false}, {208, false}, {270, false}, {274, false},
                       {276, false}, {178, false}, {184, false}, {164, false}});
     window->RunCommand(143);
+    // A pause asked while the run starts is put back by the window's timer
+    // once the run has set itself going.
+    ASSERT_TRUE(WaitUntil([&] { return window->IsRunPaused(); }));
     check("paused", {{143, false}, {144, true}, {142, true}, {178, true}, {193, true}});
     window->RunCommand(142);
     ASSERT_TRUE(finished.wait(kDeadlineMs));
