@@ -56,9 +56,18 @@ inline bool OracleWhiteMates(TChessboard& b, int plies) {
     return false;
 }
 
+// A board with a search context of its own, freed with the board (the
+// record's destructor leaves the context to its owner).
+struct TOwnedBoard : TChessboard {
+    TOwnedBoard() : TChessboard(true) {}
+    ~TOwnedBoard() { FreeSearchContext(); }
+    TOwnedBoard(const TOwnedBoard&) = delete;
+    TOwnedBoard& operator=(const TOwnedBoard&) = delete;
+};
+
 // The oracle's keys of a mate in `moves`, as texts on the start board.
 inline std::string OracleKeys(const std::string& fen, int moves) {
-    TChessboard board(true);
+    TOwnedBoard board;
     TFenRecord record;
     ReadFENOrThrow(&board, fen, record);
     const int plies = 2 * moves - 1;
@@ -134,7 +143,7 @@ inline void PrintTo(const TCase& c, std::ostream* os) { *os << "#" << c.moves <<
 
 // A position the rules accept with White to move (Black not in check).
 inline bool Acceptable(const std::string& fen) {
-    TChessboard board(true);
+    TOwnedBoard board;
     TFenRecord record;
     try {
         ReadFENOrThrow(&board, fen, record);
@@ -233,7 +242,7 @@ inline std::vector<TCase> PublishedVariants(int count, const std::vector<int>& s
     if (all.empty()) return cases;
     for (int made = 0; made < count;) {
         const published::PublishedProblem& p = all[rng() % all.size()];
-        TChessboard board(true);
+        TOwnedBoard board;
         TFenRecord record;
         ReadFENOrThrow(&board, p.fen, record);
         char sq[64] = {};
