@@ -38,6 +38,7 @@ struct TLine {
     }
     ~TLine() {
         for (auto& b : boards) b->m_pSearchContext = nullptr;  // owned by the root or the caller
+        root.FreeSearchContext();  // a board leaves its own context to its owner
     }
     TChessboard& Deepest() { return *boards.back(); }
 };
@@ -106,6 +107,7 @@ TEST(Bridge, InsideAQuickerMatePreSearchTheMaskOfTheLineAboveIsShown) {
     clock.Advance(500);
     TGuiBridge::ProgressCallback(&line.Deepest(), nullptr);
     EXPECT_EQ(bridge.Snapshot().m_nHeuristics, uint32_t(SH_CAPTUREKNIGHT));
+    owner.FreeSearchContext();
 }
 
 // Three threads of one multithreading level, each with a context of its
@@ -120,7 +122,10 @@ struct TThreads {
         w.m_pParentContext = b.root.m_pSearchContext;
         w.m_pParentPlyStack = b.root.m_pSearchContext->m_pPlyStack;
     }
-    ~TThreads() { worker.root.m_pSearchContext->m_pParentContext = nullptr; }
+    ~TThreads() {
+        worker.root.m_pSearchContext->m_pParentContext = nullptr;
+        workerOwner.FreeSearchContext();
+    }
 };
 
 TEST(Bridge, ThreadsGetLinesInTheOrderOfTheirFirstReports) {
