@@ -35,6 +35,22 @@ struct TJobLog {
 
 const auto kAlways = [] { return true; };
 
+// Holds each job of a pass until all `n` run together (or a deadline
+// passes), so that a pass needs as many threads as it has jobs whatever
+// the machine's speed.
+struct TTogether {
+    std::mutex m;
+    std::condition_variable cv;
+    unsigned arrived = 0;
+    bool together = true;
+    void Arrive(unsigned n) {
+        std::unique_lock<std::mutex> lock(m);
+        ++arrived;
+        cv.notify_all();
+        if (!cv.wait_for(lock, std::chrono::seconds(20), [&] { return arrived == n; })) together = false;
+    }
+};
+
 TEST(KeyMoveThreadPool, EveryJobRunsOnceOnAThreadOfItsOwn) {
     for (const unsigned n : {1u, 3u, 8u}) {
         SCOPED_TRACE(n);
@@ -64,11 +80,20 @@ TEST(KeyMoveThreadPool, EveryJobRunsOnceOnAThreadOfItsOwn) {
 TEST(KeyMoveThreadPool, ALaterPassReusesTheParkedThreads) {
     TKeyMoveThreadPool pool;
     TJobLog first(4), second(4);
-    pool.Run(4, kStack, 0, kAlways, [&](unsigned i) { first.Ran(i); });
-    const size_t threads = pool.ThreadsStarted();
-    pool.Run(4, kStack, 0, kAlways, [&](unsigned i) { second.Ran(i); });
+    TTogether a, b;
+    pool.Run(4, kStack, 0, kAlways, [&](unsigned i) {
+        first.Ran(i);
+        a.Arrive(4);
+    });
+    ASSERT_TRUE(a.together);
+    ASSERT_EQ(pool.ThreadsStarted(), 4u);
+    pool.Run(4, kStack, 0, kAlways, [&](unsigned i) {
+        second.Ran(i);
+        b.Arrive(4);
+    });
+    EXPECT_TRUE(b.together);
     EXPECT_EQ(second.runs, std::vector<int>(4, 1));
-    EXPECT_EQ(pool.ThreadsStarted(), threads);
+    EXPECT_EQ(pool.ThreadsStarted(), 4u) << "the second pass starts no thread";
     const std::set<uint64_t> before(first.thread.begin(), first.thread.end());
     for (const uint64_t id : second.thread) EXPECT_EQ(before.count(id), 1u) << "a thread of the first pass";
 }
