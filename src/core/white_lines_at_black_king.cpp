@@ -209,11 +209,14 @@ TPinners ScannedPinners(const TChessboard& b, uint8_t lineCode) {
 
 TPinners TrackedPinners(const TChessboard& b, uint8_t lineCode) {
     TPinners p;
-    if (b.m_aPieceCounts[PC_WQ]) p.queens[p.queenCount++] = b.m_byWhiteQueenSquare;
+    // A tracked slot holds no square (255) for a man the record does not
+    // follow, such as a second queen from a promotion: it pins nothing.
+    if (b.m_aPieceCounts[PC_WQ] && b.m_byWhiteQueenSquare < 64) p.queens[p.queenCount++] = b.m_byWhiteQueenSquare;
     const bool diagonal = lineCode == WHITE_BISHOP;
     const uint8_t* tracked = diagonal ? b.m_aWhiteBishopSquares : b.m_aWhiteRookSquares;
     const int n = std::min<int>(b.m_aPieceCounts[diagonal ? PC_WB : PC_WR], 2);
-    for (int i = 0; i < n; ++i) p.pieces[p.pieceCount++] = tracked[i];
+    for (int i = 0; i < n; ++i)
+        if (tracked[i] < 64) p.pieces[p.pieceCount++] = tracked[i];
     return p;
 }
 

@@ -285,6 +285,10 @@ private:
         bool m_bAllSolutions = false;
         TRunKind m_kind = TRunKind::StartPosition;
         bool m_bStopWanted = false, m_bPauseWanted = false;
+        // The run's thread count as the solve takes it (the THREADS clause,
+        // else the threads box), known before it starts: the window never
+        // reads the problem's own field while the solve may write it.
+        uint8_t m_byThreads = 1;
         // A copy of the position searched, taken before the run starts: the
         // moves the engine reports are written (and checked) on it.
         std::shared_ptr<TAnalysisLine> m_pSearched;

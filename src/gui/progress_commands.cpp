@@ -45,7 +45,7 @@ QPixmap ActivityPixmap(int size, int state, int frame) {
 
 }  // namespace
 
-bool TMainWindow::IsThreadPeekShown() const { return m_pRun != nullptr && m_pRun->m_pProblem->m_byThreadCount > 1; }
+bool TMainWindow::IsThreadPeekShown() const { return m_pRun != nullptr && m_pRun->m_byThreads > 1; }
 
 int16_t TMainWindow::PeekedThread() const { return m_pBridge->PeekedThread(); }
 
