@@ -49,7 +49,8 @@ uint8_t IsMateInTwoCompact(TChessboard& b, uint16_t budget) {
 
 namespace {
 
-// Mate in two on a stand-in copy with 3 half-moves left (for deeper boards).
+// Mate in two asked on a copy of the board that has 3 half-moves left (for
+// deeper boards).
 bool MateInTwoOnCopy(TChessboard& board, TChessboard* parentForCopy) {
     TChessboard* copy = PrepareChild(board);
     if (copy == nullptr) return false;
