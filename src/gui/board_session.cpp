@@ -416,7 +416,8 @@ TUndoSnapshot TBoardSession::MakeSnapshot() const {
     if (it == m_collection.m_mapProblems.end()) return s;
     const TChessProblem& p = it->second;
     s.m_shPlies = static_cast<uint16_t>(2 * ((p.m_shPlies + 1) / 2) - 1);
-    std::copy(std::begin(p.m_pRootBoard->m_aBoard), std::end(p.m_pRootBoard->m_aBoard), s.m_aSquares);
+    const uint8_t* squares = RootSquares(p);
+    std::copy(squares, squares + 64, s.m_aSquares);
     s.m_wsDescription = p.m_wsDescription;
     s.m_mapVariants = p.m_mapVariants;
     s.m_setTags = p.m_setTags;
@@ -458,13 +459,26 @@ void TBoardSession::RestoreSnapshot(const TUndoSnapshot& s) {
     if (variantsChanged) ShowMainVariantIfWanted();
 }
 
+void TBoardSession::LendRoot(uint32_t problemId) {
+    auto it = m_collection.m_mapProblems.find(problemId);
+    if (it == m_collection.m_mapProblems.end() || !it->second.m_pRootBoard) return;
+    const uint8_t* squares = it->second.m_pRootBoard->m_aBoard;
+    std::copy(squares, squares + 64, m_aLentSquares);
+    m_nLentId = problemId;
+    m_bRootLent = true;
+}
+
+const uint8_t* TBoardSession::RootSquares(const TChessProblem& p) const {
+    return m_bRootLent && p.m_nId == m_nLentId ? m_aLentSquares : p.m_pRootBoard->m_aBoard;
+}
+
 bool TBoardSession::IsTextOnlyStep(const std::deque<TUndoSnapshot>& stack) const {
     auto it = m_collection.m_mapProblems.find(m_nCurrentId);
     if (stack.empty() || it == m_collection.m_mapProblems.end() || !it->second.m_pRootBoard) return false;
     const TChessProblem& p = it->second;
     const TUndoSnapshot& s = stack.back();
     if (s.m_shPlies / 2 + 1 != (p.m_shPlies + 1) / 2) return false;
-    if (!std::equal(std::begin(s.m_aSquares), std::end(s.m_aSquares), p.m_pRootBoard->m_aBoard)) return false;
+    if (!std::equal(std::begin(s.m_aSquares), std::end(s.m_aSquares), RootSquares(p))) return false;
     const bool tagsDiffer = s.m_setTags.size() != p.m_setTags.size() ||
                             !std::equal(s.m_setTags.begin(), s.m_setTags.end(), p.m_setTags.begin());
     return (s.m_wsDescription != p.m_wsDescription || tagsDiffer) &&
@@ -548,7 +562,7 @@ bool TBoardSession::IsProblemChanged() const {
     const TChessProblem& p = it->second;
     if (m_change.m_shMoves != (p.m_shPlies + 1) / 2 || m_change.m_nType != p.m_byType ||
         m_change.m_wsDescription != p.m_wsDescription ||
-        !std::equal(std::begin(m_change.m_aSquares), std::end(m_change.m_aSquares), p.m_pRootBoard->m_aBoard))
+        !std::equal(std::begin(m_change.m_aSquares), std::end(m_change.m_aSquares), RootSquares(p)))
         return true;
     if (p.m_byType == PROBLEM_GAME && m_change.m_bHasCurrentBoard &&
         !std::equal(std::begin(m_change.m_aCurrentSquares), std::end(m_change.m_aCurrentSquares), m_pDisplayed->m_aBoard))

@@ -197,7 +197,17 @@ public:
     // already saved stay, and so do edits that made no undo step.
     bool RevertProblemChanges();
 
+    // ------------------------------------------------ a search of the start board
+    // A search of the problem makes and takes back its moves on the
+    // problem's own start board. From LendRoot until ReturnRoot (after the
+    // search thread has ended) the comparisons above read the squares as
+    // they were when it began, never the board the search is writing.
+    void LendRoot(uint32_t problemId);
+    void ReturnRoot() { m_bRootLent = false; }
+
 private:
+    // The start squares of `p`: the copy taken by LendRoot while its search runs.
+    const uint8_t* RootSquares(const TChessProblem& p) const;
     void ResetPlayRoot();
     void RebuildTagNameSet();
     TUndoSnapshot MakeSnapshot() const;
@@ -211,6 +221,9 @@ private:
     TProblemCollection m_collection;
     uint32_t m_nCurrentId = 0;
     TChessboard m_playRoot{true};
+    bool m_bRootLent = false;
+    uint32_t m_nLentId = 0;
+    uint8_t m_aLentSquares[64] = {};
     TChessboard* m_pDisplayed = &m_playRoot;
     bool m_bSetupModeOff = true;
     std::map<uint32_t, TTakenBackList> m_mapTakenBack;

@@ -839,6 +839,7 @@ void TMainWindow::StartSolving(bool allSolutions) {
     m_pRun->m_byThreads = p->m_byThreads != 0 ? p->m_byThreads : std::max<uint8_t>(p->m_byThreadCount, 1);
     m_pRun->m_pSearched = std::make_shared<TAnalysisLine>(*p->m_pRootBoard, std::vector<TMove>{});
     const uint32_t plies = p->m_shPlies;
+    m_session.LendRoot(p->GetId());
     m_pRun->m_thread = platform::Thread(
         [this, p] {
             TMoveList keys;
@@ -1004,6 +1005,7 @@ static QString NoSolutionNotes(const TChessboard& root) {
 void TMainWindow::OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, bool stopped, QString error) {
     std::unique_ptr<TRun> run = std::move(m_pRun);
     run->m_thread.join();  // it has posted its end: the join is immediate
+    m_session.ReturnRoot();
     m_clockTimer.stop();
     m_progressTimer.stop();
     EndRunActivity(run->m_bPausedCounted);

@@ -486,6 +486,38 @@ TEST_F(Session, TextOnlyStepsWhileSearching) {
     EXPECT_FALSE(s.CanUndoTextOnly()) << "the variants differ";
 }
 
+// A search makes its moves on the problem's start board: while it runs the
+// session compares with the squares it started from, not with the board the
+// search is writing (read unguarded, that was a data race as well).
+TEST_F(Session, ASearchOfTheStartBoardLeavesTheComparisonsAlone) {
+    TChessProblem& p = *s.CurrentProblem();
+    s.EditProblem([](TChessProblem& q) { q.m_wsDescription = L"First"; });
+    s.SnapshotProblemState(false);
+    ASSERT_TRUE(s.CanUndoTextOnly());
+    ASSERT_FALSE(s.IsProblemChanged());
+
+    uint8_t* squares = p.m_pRootBoard->m_aBoard;
+    const uint8_t e2 = MoveOf("e2", "e4").m_byFrom, e4 = MoveOf("e2", "e4").m_byTo;
+    const auto searchMove = [&] { std::swap(squares[e2], squares[e4]); };  // made, then taken back
+
+    s.LendRoot(p.GetId());
+    searchMove();
+    EXPECT_TRUE(s.CanUndoTextOnly());
+    EXPECT_FALSE(s.IsProblemChanged());
+    s.ReturnRoot();
+    EXPECT_FALSE(s.CanUndoTextOnly()) << "no search runs: the board itself counts";
+    EXPECT_TRUE(s.IsProblemChanged());
+    searchMove();
+
+    s.LendRoot(p.GetId());
+    searchMove();
+    EXPECT_TRUE(s.UndoPositionEdit(true));
+    EXPECT_EQ(p.m_wsDescription, L"Start");
+    searchMove();
+    s.ReturnRoot();
+    EXPECT_TRUE(s.CanRedoTextOnly()) << "the redo step holds the squares the search began with";
+}
+
 const char* const kWithMainVariant =
     "UTF-8\n1 #2\n{Start}\nrnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1\n\n"
     "2 #2\n//!VARIANTS\n//!{Main variant}Ra1-a6 b7:a6 b6-b7\n//!ENDVARIANTS\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n";
