@@ -310,7 +310,8 @@ inline bool MaySplit(const TChessboard& node, uint16_t bound, uint8_t handOver, 
     const TSearchContext& ctx = *node.m_pSearchContext;
     if (bound <= 16383 || handOver != 0 || count < 2 || node.m_pParent == nullptr) return false;
     const uint16_t left = node.m_shPliesLeft;
-    if (left < 13 && !(left == 11 && (node.m_shSearchFlags & 0x20) != 0)) return false;
+    if (left == node.m_shPliesTotal) return false;  // the position the search started from
+    if (left < ((node.m_shSearchFlags & 0x20) != 0 ? 11 : 13)) return false;
     const TProblemSearchSettings settings = ProblemSearchSettings(node.m_pProblem);
     const int played = (int(node.m_shPliesTotal) - int(left)) / 2;
     const int levels = settings.m_byThreadLevels + (settings.m_bSolvingFromCurrentPosition ? 1 : 0);

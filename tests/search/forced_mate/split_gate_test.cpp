@@ -1,0 +1,85 @@
+// When a forced-mate node shares its candidates out among threads: each
+// condition of the gate on its own, from a node that splits (13 half-moves
+// left, one move pair below the root, four thread levels).
+#include "node_split_fixture.h"
+
+#include <functional>
+
+#include "search/forced_mate/detail/node_body.h"
+
+namespace {
+
+using namespace split_test;
+
+struct GateCase {
+    const char* what;
+    std::function<void(SplitNode&)> change;
+    uint16_t bound = ffm::kReplyBound;
+    uint8_t handOver = 0;
+    uint8_t count = 5;
+    bool splits;
+};
+
+void Nothing(SplitNode&) {}
+
+const SplitCase kNode = {"8/8/8/4k3/8/8/8/RR2K3 w", "e1e2", "e5d5", 1};
+
+TEST(SplitGate, EachConditionOnItsOwn) {
+    const GateCase cases[] = {
+        {"a node that meets every condition", Nothing, ffm::kReplyBound, 0, 5, true},
+        {"the smallest unbounded move bound", Nothing, 16384, 0, 5, true},
+        {"a bounded node", Nothing, 16383, 0, 5, false},
+        {"a resumed list (hand-over state 1)", Nothing, ffm::kReplyBound, 1, 5, false},
+        {"a split worker's entry node (hand-over state 3)", Nothing, ffm::kReplyBound, 3, 5, false},
+        {"two candidates", Nothing, ffm::kReplyBound, 0, 2, true},
+        {"one candidate", Nothing, ffm::kReplyBound, 0, 1, false},
+        {"11 half-moves left", [](SplitNode& n) { n.node->m_shPliesLeft = 11; }, ffm::kReplyBound, 0, 5, false},
+        {"11 half-moves left with search flag 0x20",
+         [](SplitNode& n) {
+             n.node->m_shPliesLeft = 11;
+             n.node->m_shSearchFlags = int16_t(n.node->m_shSearchFlags | 0x20);
+         },
+         ffm::kReplyBound, 0, 5, true},
+        {"9 half-moves left with search flag 0x20",
+         [](SplitNode& n) {
+             n.node->m_shPliesLeft = 9;
+             n.node->m_shSearchFlags = int16_t(n.node->m_shSearchFlags | 0x20);
+         },
+         ffm::kReplyBound, 0, 5, false},
+        {"one move played, two thread levels", [](SplitNode& n) { n.problem.m_Settings.m_byThreadLevels = 2; },
+         ffm::kReplyBound, 0, 5, true},
+        {"one move played, one thread level", [](SplitNode& n) { n.problem.m_Settings.m_byThreadLevels = 1; },
+         ffm::kReplyBound, 0, 5, false},
+        {"one thread level, solving from the current position: one level more",
+         [](SplitNode& n) {
+             n.problem.m_Settings.m_byThreadLevels = 1;
+             n.problem.m_Settings.m_bSolvingFromCurrentPosition = true;
+         },
+         ffm::kReplyBound, 0, 5, true},
+        {"the position the search started from",
+         [](SplitNode& n) { n.node->m_shPliesTotal = n.node->m_shPliesLeft; }, ffm::kReplyBound, 0, 5, false},
+        {"inside a quicker-mate search", [](SplitNode& n) { n.node->m_pSearchContext->m_byQuickerMateNesting = 1; },
+         ffm::kReplyBound, 0, 5, false},
+        {"inside a short mate search", [](SplitNode& n) { n.node->m_pSearchContext->m_byShortMateNesting = 1; },
+         ffm::kReplyBound, 0, 5, false},
+        {"inside a reply ordering", [](SplitNode& n) { n.node->m_pSearchContext->m_byReplyOrderingNesting = 1; },
+         ffm::kReplyBound, 0, 5, false},
+        {"inside an analysis of White's moves",
+         [](SplitNode& n) { n.node->m_pSearchContext->m_byWhiteMoveAnalysisNesting = 1; }, ffm::kReplyBound, 0, 5,
+         false},
+        {"inside a line with inserted passing moves",
+         [](SplitNode& n) { n.node->m_pSearchContext->m_shAdditionalMovesPly = 0; }, ffm::kReplyBound, 0, 5, false},
+        {"under the zugzwang-triangle heuristic", [](SplitNode& n) { n.node->m_nHeuristics |= SH_ZUGZWANGTRIANGLES; },
+         ffm::kReplyBound, 0, 5, false},
+    };
+    for (const GateCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SplitNode n(kNode, 4, 0);
+        ASSERT_NE(n.node, nullptr);
+        ASSERT_EQ(n.node->m_shPliesLeft, 13);
+        c.change(n);
+        EXPECT_EQ(ffm::detail::MaySplit(*n.node, c.bound, c.handOver, c.count), c.splits);
+    }
+}
+
+}  // namespace
