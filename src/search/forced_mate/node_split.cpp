@@ -81,8 +81,8 @@ uint8_t FindForcedMateSplit(TChessboard& node, uint8_t count, const TMove* moves
             TSearchContext& clone = *rec.m_pBoardCopy->m_pSearchContext;
             clone.m_byPause = 0;  // the worker's own cancel flag
             rec.m_pNode = &clone.m_pPlyStack[r + 1];
+            WriteNodeSettings(rec, settings);  // while the record waits, before its moves
             rec.m_pMoves = &array;
-            WriteNodeSettings(rec, settings);
         }
     } catch (const std::exception&) {
         // A position or a clone could not be had: the node searches alone.
