@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/legal_moves.h"
 #include "search/forced_mate/detail/node_body.h"
 
 namespace {
@@ -26,6 +27,7 @@ struct GateCase {
 void Nothing(SplitNode&) {}
 
 const SplitCase kNode = {"8/8/8/4k3/8/8/8/RR2K3 w", "e1e2", "e5d5", 1};
+constexpr ffm::NodeSettings kSplitter{4, 1, false, ffm::Reg::On, false, ffm::kExplicitDepth};
 
 TEST(SplitGate, EachConditionOnItsOwn) {
     const GateCase cases[] = {
@@ -83,6 +85,45 @@ TEST(SplitGate, EachConditionOnItsOwn) {
         c.change(n);
         EXPECT_EQ(ffm::detail::MaySplit(*n.node, c.bound, c.handOver, c.count), c.splits);
     }
+}
+
+// A split with nothing to share, or entered with a stop for its thread
+// (or for every thread), answers 0 and starts no worker; a stop for
+// another thread lets it run.
+TEST(SplitEntry, NoMovesOrAStopForThisThreadStartNoWorker) {
+    struct Case {
+        const char* what;
+        uint8_t count;
+        int16_t stopThread;  // -2: no stop
+        bool starts;
+    };
+    const Case cases[] = {
+        {"no moves", 0, -2, false},
+        {"a stop for every thread", 5, -1, false},
+        {"a stop for this thread", 5, 0, false},
+        {"a stop for another thread", 5, 7, true},
+        {"no stop", 5, -2, true},
+    };
+    ffm::SetFFMSplitStartHook(&CountingStart);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SplitNode n(kNode, 4, 0);
+        n.node->m_pSearchContext->m_shWorkerId = 0;
+        if (c.stopThread != -2) {
+            n.problem.m_shRunStateThread = c.stopThread;
+            n.problem.m_byRunState = 3;
+        }
+        TMove moves[MAX_MOVES];
+        const uint8_t legal = CollectLegalWhiteMoves(*n.node, moves);
+        ASSERT_GE(legal, c.count);
+        g_starts = 0;
+        const uint8_t answer = ffm::FindForcedMateSplit(*n.node, c.count, moves, kSplitter);
+        EXPECT_EQ(g_starts.load() > 0, c.starts);
+        if (!c.starts) {
+            EXPECT_EQ(answer, 0);
+        }
+    }
+    ffm::SetFFMSplitStartHook(nullptr);
 }
 
 // The first node each worker thread enters: the split hands every worker
