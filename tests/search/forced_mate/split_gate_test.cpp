@@ -45,6 +45,19 @@ TEST(SplitGate, EachConditionOnItsOwn) {
              n.node->m_shSearchFlags = int16_t(n.node->m_shSearchFlags | 0x20);
          },
          ffm::kReplyBound, 0, 5, true},
+        {"12 half-moves left with search flag 0x20",
+         [](SplitNode& n) {
+             n.node->m_shPliesLeft = 12;
+             n.node->m_shSearchFlags = int16_t(n.node->m_shSearchFlags | 0x20);
+         },
+         ffm::kReplyBound, 0, 5, true},
+        {"12 half-moves left", [](SplitNode& n) { n.node->m_shPliesLeft = 12; }, ffm::kReplyBound, 0, 5, false},
+        {"10 half-moves left with search flag 0x20",
+         [](SplitNode& n) {
+             n.node->m_shPliesLeft = 10;
+             n.node->m_shSearchFlags = int16_t(n.node->m_shSearchFlags | 0x20);
+         },
+         ffm::kReplyBound, 0, 5, false},
         {"9 half-moves left with search flag 0x20",
          [](SplitNode& n) {
              n.node->m_shPliesLeft = 9;
