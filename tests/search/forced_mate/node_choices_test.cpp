@@ -153,6 +153,8 @@ TEST(QuickSearchMask, FollowsVerifyHeuristicsAndIsPutBack) {
          kEdge & ~uint32_t(SH_FINDFORCEDMATE), false},
         {"-1, four light figures and a rook, kings 3 apart: swapped", "k7/8/8/3K4/8/8/8/1RBBN3 w", -1, kEdge, false,
          false, kSwapped, false},
+        {"-1, custom: the swap brings the surrounded king back", "k7/8/8/3K4/8/8/8/1RBBN3 w", -1, kBase, true,
+         false, kSwapped, false},
         {"-1, the same, kings 2 apart: kept", "k7/8/2K5/8/8/8/8/1RBBN3 w", -1, kEdge, false, false,
          kEdge & ~uint32_t(SH_FINDFORCEDMATE), false},
         {"-1, the same with two rooks: kept", "k7/8/8/3K4/8/8/8/1RRBN3 w", -1, kEdge, false, false,
