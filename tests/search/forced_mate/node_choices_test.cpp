@@ -360,4 +360,48 @@ TEST(FullSearchAfterAnOpenReply, RunsOnlyWhenWhitesForceOutweighsBlacksLastFigur
     }
 }
 
+// A reply that only the full search answers proves that reply alone: the
+// later replies must still be answered before White's move counts as a mate.
+struct ReplyLoopSpy {
+    std::vector<int8_t> fullAnswers;  // per full search, in order
+    size_t full = 0;
+    int searched = 0;
+    bool ChecksOnly() const { return false; }
+    void MoveTried(const TChessboard&) {}
+    void LogMove(const TChessboard&, const TMove&) {}
+    int Order(TChessboard&, int count, TMove*) { return count; }
+    bool Publish() const { return false; }
+    uint8_t SearchReply(TChessboard&, TChessboard&, TChessboard&) {
+        ++searched;
+        return 0;  // the search leaves every reply open
+    }
+    int8_t FullMateSearch(TChessboard&) { return full < fullAnswers.size() ? fullAnswers[full++] : 0; }
+};
+
+TEST(ReplyLoop, AFullSearchMateAnswersOnlyItsOwnReply) {
+    // Qd1xd7+ takes Black's last queen; the king takes back or steps aside.
+    struct Case {
+        const char* name;
+        std::vector<int8_t> full;
+        bool mates;
+    };
+    const Case cases[] = {
+        {"the first reply answered by the full search, the second not", {1, 0}, false},
+        {"both replies answered by the full search", {1, 1}, true},
+        {"the first reply left open", {0, 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos("4k3/3q4/8/8/8/5NR1/1B5R/2KQ4 w", 11);
+        TChessboard& root = pos.Board();
+        root.m_nHeuristics = SH_FINDFORCEDMATE;
+        root.m_nHeurParams = ComputeHeurParams(root);
+        ReplyLoopSpy spy{c.full};
+        const TMove take{SquareOf(3, 0), SquareOf(3, 6), 0, 0};  // Qd1xd7+
+        const bool mates = ffm::detail::ProveWhiteMove(root, take, spy);
+        EXPECT_EQ(mates, c.mates);
+        EXPECT_EQ(spy.searched, c.mates ? 2 : int(spy.full));
+    }
+}
+
 }  // namespace
