@@ -28,6 +28,10 @@ TEST(PositionRepeated, WalksBackOverReversibleMovesOnly) {
          true},
         {"the white king goes and comes back", "1n2k2r/8/8/8/8/8/8/4K2R w", {"e1f1", "b8c6", "f1e1", "c6b8"}, 599, true},
         {"the black king goes and comes back", "4k2r/8/8/8/8/8/8/4K2R w", {"h1h2", "e8f8", "h2h1", "f8e8"}, 599, false},
+        {"the h8 rook goes and comes back, the a8 rook untouched", "r3k2r/8/8/8/8/8/8/4K1N1 w",
+         {"g1f3", "h8h7", "f3g1", "h7h8"}, 599, false},
+        {"a king off e8 in the start position: castling plays no part", "r4k1r/8/8/8/8/8/8/4K1N1 w",
+         {"g1f3", "h8h7", "f3g1", "h7h8"}, 599, true},
         {"the earlier position lies before the search", "4k1n1/8/8/8/8/8/8/4K1N1 w", {"g1f3", "g8f6", "f3g1", "f6g8"}, 8,
          false},
     };
