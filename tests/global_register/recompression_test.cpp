@@ -59,6 +59,17 @@ TEST_F(Recompression, TheRunLengthFormTakesADiskRegisterIntoMemory) {
     ASSERT_NE(g.Get(), nullptr);
     EXPECT_FALSE(g.Get()->PackSimpleRle(Precalc("Q.precalc")));
     EXPECT_TRUE(Prompts::Get().asked.empty());
+    // Two-byte entries have no run-length form: refused, nothing read or asked.
+    TGlobalRegister wide(2);
+    wide.m_byEntryWidth = 2;
+    wide.m_bStatusMap = false;
+    wide.m_pData = static_cast<uint8_t*>(std::calloc(2 * 40960, 1));
+    wide.m_nDataBytes = 2 * 40960;
+    std::filesystem::remove(Precalc("Q.precalc.packed.lz4"));
+    Prompts::Get().answer = true;
+    EXPECT_FALSE(wide.PackSimpleRle(Precalc("Q.precalc")));
+    EXPECT_TRUE(Prompts::Get().asked.empty());
+    EXPECT_FALSE(std::filesystem::exists(Precalc("Q.precalc.packed.lz4")));
 }
 
 TEST_F(Recompression, ZerosCodeTwoBytesPer128Entries) {
