@@ -204,6 +204,23 @@ TEST_F(RegisterCache, AQuickerMateSearchTakesTheDataIntoMemory) {
     }
 }
 
+// Outside a generation a plain file is taken into memory only while it is
+// smaller than a quarter of the precalculated-data limit.
+TEST_F(RegisterCache, APlainFileOfAQuarterOfTheLimitStaysOnDisk) {
+    GetGlobalRegisterSettings().m_nGlobalRegisterForceDiskAccess = 0;
+    const uint64_t size = 40960;  // Q.precalc
+    for (const auto& [limit, fromDisk] : {std::pair<uint64_t, bool>{4 * size, true}, {4 * size + 4, false}}) {
+        SCOPED_TRACE(limit);
+        GetGlobalRegisterCache().UnloadAll(false);
+        GetGlobalRegisterSettings().SetPrecalcBudgetBytes(limit);
+        Board b({{WHITE_KING, Sq("a1")}, {BLACK_KING, Sq("h8")}, {WHITE_QUEEN, Sq("d4")}});
+        TGlobalRegisterAccessGuard g(FindGlobalRegister(b.board));
+        ASSERT_NE(g.Get(), nullptr);
+        EXPECT_EQ(g.Get()->IsReadFromDisk(), fromDisk);
+        EXPECT_EQ(g.Get()->IsMateAtIndex(12), 2 * (12 % 9) - 1);
+    }
+}
+
 TEST_F(RegisterCache, UsesDecideWhatIsUnloaded) {
     Board a({{WHITE_KING, Sq("a1")}, {BLACK_KING, Sq("h8")}, {WHITE_QUEEN, Sq("d4")}});
     TGlobalRegisterCache& cache = GetGlobalRegisterCache();
