@@ -135,4 +135,26 @@ TEST_F(CustomTypes, WhiteNeverMovesAFixedMan) {
     }
 }
 
+// A move onto a square that a fixed black man attacks is not tried: the
+// pattern holds only while that man stays where it is. Every square but the
+// queen's, h5 and the black king's is fixed, so Qh5+ is White's only move and
+// Black's men cannot move at all.
+TEST_F(CustomTypes, NoMoveWhereAFixedBlackManCouldTake) {
+    struct Case {
+        const char* name;
+        const char* rook;
+        bool mates;
+    };
+    for (const Case& c : {Case{"the fixed rook takes on h5", "a5", false}, Case{"the fixed rook does not reach h5", "a4", true}}) {
+        SCOPED_TRACE(c.name);
+        Board b({{WHITE_KING, Sq("h1")}, {WHITE_QUEEN, Sq("d1")}, {BLACK_KING, Sq("h8")}, {BLACK_ROOK, Sq(c.rook)}}, 3);
+        std::set<uint8_t> fixed;
+        for (uint8_t s = 0; s < 64; ++s)
+            if (s != Sq("d1") && s != Sq("h5") && s != Sq("h8")) fixed.insert(s);
+        bool mates = !c.mates;
+        EXPECT_NO_THROW(mates = FindMateByGlobalRegister(b.board, 2, fixed, {}, nullptr));
+        EXPECT_EQ(mates, c.mates);
+    }
+}
+
 }  // namespace
