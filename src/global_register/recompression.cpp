@@ -69,6 +69,8 @@ void TGlobalRegister::OfferRecompression(const std::filesystem::path& name, int 
 }
 
 bool TGlobalRegister::PackSimpleRle(const std::filesystem::path& name) {
+    // The image codes one byte per entry: two-byte entries would be cut in halves.
+    if (m_byEntryWidth != 1) return false;
     const uint64_t n = GetIndexCount();
     if (m_pReadFile && !m_pData) {
         uint8_t* data = nullptr;

@@ -71,3 +71,90 @@ TEST_F(CustomTypes, StaticWhiteKingNeverShortensAMate) {
 }
 
 }  // namespace
+
+namespace {
+
+// Black's half of the custom mate test with one White move left after the
+// reply: a man on a fixed square never moves, a fixed square is entered only
+// when its man may be taken, and the endings it cannot win are no mate.
+TEST_F(CustomTypes, BlackRepliesObeyTheFixedSquares) {
+    WriteBytes(Precalc("Q.precalc"), GeneratedData("Q"));
+    using Men = std::vector<std::pair<uint8_t, const char*>>;
+    const Men quiet = {{WHITE_KING, "g6"}, {WHITE_QUEEN, "a7"}, {BLACK_KING, "h8"}};  // only Kg8, then Qg7 mate
+    const Men check = {{WHITE_KING, "e5"}, {WHITE_QUEEN, "g7"}, {BLACK_KING, "h8"}};  // only Kxg7
+    struct Case {
+        const char* name;
+        Men men;
+        std::vector<const char*> fixed, capturable;
+        bool lost;
+    };
+    const Case cases[] = {
+        {"the only reply is mated at once", quiet, {}, {}, true},
+        {"the only reply enters a fixed square", quiet, {"g8"}, {}, false},
+        {"the only reply enters a capturable fixed square", quiet, {"g8"}, {"g8"}, true},
+        {"the king stands on a fixed square", quiet, {"h8"}, {}, false},
+        {"taking the queen leaves the bare kings", check, {"g7"}, {"g7"}, false},
+        {"the queen on a fixed square that may not be taken", check, {"g7"}, {}, true},
+        {"two knights win only by a mate at once", {{WHITE_KING, "a1"}, {WHITE_KNIGHT, "a2"}, {WHITE_KNIGHT, "b1"},
+                                                    {BLACK_KING, "e5"}}, {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Board b({{WHITE_KING, 0}, {BLACK_KING, 63}}, 2);
+        b.board.ClearSquares();
+        for (auto [piece, square] : c.men) b.board.m_aBoard[Sq(square)] = piece;
+        ASSERT_TRUE(b.board.RebuildDerivedFields(true));
+        b.board.m_shPliesLeft = b.board.m_shPliesTotal = 2;
+        std::set<uint8_t> fixed, capturable;
+        for (const char* s : c.fixed) fixed.insert(Sq(s));
+        for (const char* s : c.capturable) capturable.insert(Sq(s));
+        bool lost = !c.lost;
+        EXPECT_NO_THROW(lost = FindMateByGlobalRegisterBlackHalf(b.board, 2, fixed, capturable, nullptr));
+        EXPECT_EQ(lost, c.lost);
+    }
+}
+
+// White's half: a man on a fixed square is never moved.
+TEST_F(CustomTypes, WhiteNeverMovesAFixedMan) {
+    WriteBytes(Precalc("Q.precalc"), GeneratedData("Q"));
+    struct Case {
+        const char* name;
+        std::vector<const char*> fixed;
+        bool mates;
+    };
+    // Qa7 and Qg7 mate in two; the king alone cannot.
+    for (const Case& c : {Case{"nothing fixed", {}, true}, Case{"the king fixed", {"g6"}, true},
+                          Case{"the queen fixed", {"a6"}, false}}) {
+        SCOPED_TRACE(c.name);
+        Board b({{WHITE_KING, Sq("g6")}, {WHITE_QUEEN, Sq("a6")}, {BLACK_KING, Sq("h8")}}, 3);
+        std::set<uint8_t> fixed;
+        for (const char* s : c.fixed) fixed.insert(Sq(s));
+        bool mates = !c.mates;
+        EXPECT_NO_THROW(mates = FindMateByGlobalRegister(b.board, 2, fixed, {}, nullptr));
+        EXPECT_EQ(mates, c.mates);
+    }
+}
+
+// A move onto a square that a fixed black man attacks is not tried: the
+// pattern holds only while that man stays where it is. Every square but the
+// queen's, h5 and the black king's is fixed, so Qh5+ is White's only move and
+// Black's men cannot move at all.
+TEST_F(CustomTypes, NoMoveWhereAFixedBlackManCouldTake) {
+    struct Case {
+        const char* name;
+        const char* rook;
+        bool mates;
+    };
+    for (const Case& c : {Case{"the fixed rook takes on h5", "a5", false}, Case{"the fixed rook does not reach h5", "a4", true}}) {
+        SCOPED_TRACE(c.name);
+        Board b({{WHITE_KING, Sq("h1")}, {WHITE_QUEEN, Sq("d1")}, {BLACK_KING, Sq("h8")}, {BLACK_ROOK, Sq(c.rook)}}, 3);
+        std::set<uint8_t> fixed;
+        for (uint8_t s = 0; s < 64; ++s)
+            if (s != Sq("d1") && s != Sq("h5") && s != Sq("h8")) fixed.insert(s);
+        bool mates = !c.mates;
+        EXPECT_NO_THROW(mates = FindMateByGlobalRegister(b.board, 2, fixed, {}, nullptr));
+        EXPECT_EQ(mates, c.mates);
+    }
+}
+
+}  // namespace

@@ -401,3 +401,49 @@ TEST_F(Generator, IndexShortcutAgreesWithTheFullIndex) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pawn on its promotion square: the type is one the program reads and never
+// generates; nothing is written and the cache forgets its registers.
+TEST_F(Generator, APawnOnItsPromotionSquareGeneratesNothing) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint8_t, const char*>> pawns;
+    };
+    const Case cases[] = {
+        {"a white pawn on the eighth rank", {{WHITE_PAWN, "c8"}}},
+        {"a black pawn on the first rank", {{BLACK_PAWN, "f1"}}},
+        {"two of them", {{WHITE_PAWN, "c8"}, {BLACK_PAWN, "f1"}}},
+    };
+    for (const Case& c : cases) {
+        Board loaded({{WHITE_KING, Sq("a1")}, {BLACK_KING, Sq("h8")}, {WHITE_QUEEN, Sq("d4")}});
+        WriteBytes(Precalc("Q.precalc"), PlainData(TGlobalRegister(2), 0, [](uint64_t) { return uint8_t(0); }));
+        TGlobalRegister* q = FindGlobalRegisterByMaterial(loaded.board);
+        ASSERT_NE(q, nullptr) << c.name;
+        GetGlobalRegisterCache().Release(q, false);
+        Board b({{WHITE_KING, Sq("a1")}, {BLACK_KING, Sq("h5")}});
+        b.board.ClearSquares();
+        b.board.m_aBoard[Sq("a1")] = WHITE_KING;
+        b.board.m_aBoard[Sq("h5")] = BLACK_KING;
+        for (auto [piece, square] : c.pawns) b.board.m_aBoard[Sq(square)] = piece;
+        b.board.RebuildDerivedFields(false);
+        AddGeneratorMessage("from an earlier run");
+        TRegisterJob job = Job();
+        EXPECT_EQ(PrecalculatePositionsOfType(b.board, job), GENERATION_FAILED) << c.name;
+        // Two such pawns are refused before anything is touched.
+        EXPECT_EQ(GetGeneratorMessages().empty(), c.pawns.size() == 1) << c.name;
+        ClearGeneratorMessages();
+        std::filesystem::remove(Precalc("Q.precalc"));
+        size_t files = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(m_dir / "Precalc")) ++files;
+        EXPECT_EQ(files, 0u) << c.name;
+        if (c.pawns.size() == 1) {
+            const std::lock_guard<platform::CriticalSection> lock(GetGlobalRegisterCache().m_csRegisters);
+            EXPECT_TRUE(GetGlobalRegisterCache().m_mapRegisters.empty()) << c.name << ": every register unloaded";
+        }
+        GetGlobalRegisterCache().UnloadAll(false);
+    }
+}
+
+}  // namespace

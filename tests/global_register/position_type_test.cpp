@@ -6,7 +6,11 @@
 
 #include <stdexcept>
 
+#include "core/fen_setup.h"
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
 #include "global_register/combination_index.h"
+#include "global_register/precalc_settings.h"
 #include "register_test_support.h"
 
 using register_test::Board;
@@ -190,3 +194,67 @@ TEST(PositionType, BlackCapturersOnListedSquares) {
 }
 
 }  // namespace
+
+// When a board of more than five men gets a custom code: the root of the
+// search with more than seven half-moves, one white queen and the black
+// figures walled in; the pattern found by the search context or the
+// single-queen heuristic of a search from a reached position skip the tests.
+TEST(PositionType, WhenALargeBoardGetsACustomCode) {
+    // Black's knight and rook are walled in, the queen is White's only free man.
+    constexpr const char* kPattern = "k6n/5p2/5Pp1/5prp/5PpP/6K1/8/3Q4 w";
+    constexpr const char* kTwoQueens = "k6n/5p2/5Pp1/5prp/5PpP/6K1/8/3QQ3 w";
+    constexpr const char* kLoneRook = "k7/5p2/5Pp1/5prp/5PpP/6K1/8/3Q4 w";  // one black figure
+    static bool currentPositionSearch = false;
+    TGlobalRegisterProblemServices& services = GetGlobalRegisterProblemServices();
+    const auto savedHook = services.m_pfnIsCurrentPositionSearch;
+    services.m_pfnIsCurrentPositionSearch = [](const TChessProblem*) { return currentPositionSearch; };
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint16_t left, total;
+        int8_t contextPattern;
+        bool heuristic, reachedPosition;
+        bool custom;       // GetPosTypeCode
+        bool customAnyPly;  // GetPosTypeCodeAtAnyPly
+    };
+    const Case cases[] = {
+        {"the root with nine half-moves", kPattern, 9, 9, -1, false, false, true, true},
+        {"below the root", kPattern, 9, 11, -1, false, false, false, true},
+        {"the root with seven half-moves", kPattern, 7, 7, -1, false, false, false, true},
+        {"two white queens", kTwoQueens, 9, 9, -1, false, false, false, false},
+        {"a single black figure", kLoneRook, 9, 9, -1, false, false, false, false},
+        {"the context found the pattern below the root", kPattern, 7, 11, 0, false, false, true, true},
+        {"the heuristic in a search from a reached position", kPattern, 7, 11, -1, true, true, true, true},
+        {"the heuristic in a search from the start", kPattern, 7, 11, -1, true, false, false, true},
+        {"a reached position without the heuristic", kPattern, 7, 11, -1, false, true, false, true},
+    };
+    int problemStandIn = 0;
+    for (const Case& c : cases) {
+        TChessboard board(true);
+        SetUpFromFenBoard(board, c.fen);
+        board.m_shPliesLeft = c.left;
+        board.m_shPliesTotal = c.total;
+        board.m_pSearchContext->m_chSingleQueenMode = c.contextPattern;
+        board.m_nHeuristics = c.heuristic ? uint32_t(SH_SINGLEQUEENMATE) : 0u;
+        // Only the installed hook reads the problem.
+        board.m_pProblem = reinterpret_cast<TChessProblem*>(&problemStandIn);
+        currentPositionSearch = c.reachedPosition;
+        for (bool anyPly : {false, true}) {
+            TSquareList S, C;
+            S.Clear();
+            C.Clear();
+            const uint64_t code = anyPly ? GetPosTypeCodeAtAnyPly(board, S, C) : GetPosTypeCode(board, S, C);
+            const bool want = anyPly ? c.customAnyPly : c.custom;
+            EXPECT_EQ(code != 0, want) << c.name << (anyPly ? " (any ply)" : "");
+            if (want) {
+                EXPECT_EQ(code % 2, 1u) << c.name;
+                EXPECT_GT(S.m_byCount, 0) << c.name;
+                EXPECT_EQ(code, GetCustomPosTypeCode(board, S, C)) << c.name;
+            }
+        }
+        EXPECT_EQ(board.m_aPieceCounts[PC_WQ], c.fen == kTwoQueens ? 2 : 1) << c.name << ": the queen is back";
+        board.m_pProblem = nullptr;
+        board.FreeSearchContext();
+    }
+    services.m_pfnIsCurrentPositionSearch = savedHook;
+}

@@ -2,6 +2,7 @@
 // asked at each setting, and what the answers write.
 #include <gtest/gtest.h>
 
+#include "global_register/file_io.h"
 #include "global_register/lz4_packer.h"
 #include "global_register/packed_buffer.h"
 #include "global_register/register_files.h"
@@ -58,6 +59,17 @@ TEST_F(Recompression, TheRunLengthFormTakesADiskRegisterIntoMemory) {
     ASSERT_NE(g.Get(), nullptr);
     EXPECT_FALSE(g.Get()->PackSimpleRle(Precalc("Q.precalc")));
     EXPECT_TRUE(Prompts::Get().asked.empty());
+    // Two-byte entries have no run-length form: refused, nothing read or asked.
+    TGlobalRegister wide(2);
+    wide.m_byEntryWidth = 2;
+    wide.m_bStatusMap = false;
+    wide.m_pData = static_cast<uint8_t*>(std::calloc(2 * 40960, 1));
+    wide.m_nDataBytes = 2 * 40960;
+    std::filesystem::remove(Precalc("Q.precalc.packed.lz4"));
+    Prompts::Get().answer = true;
+    EXPECT_FALSE(wide.PackSimpleRle(Precalc("Q.precalc")));
+    EXPECT_TRUE(Prompts::Get().asked.empty());
+    EXPECT_FALSE(std::filesystem::exists(Precalc("Q.precalc.packed.lz4")));
 }
 
 TEST_F(Recompression, ZerosCodeTwoBytesPer128Entries) {
@@ -74,6 +86,70 @@ TEST_F(Recompression, SmallTypesAreOfferedNothing) {
     TGlobalRegisterAccessGuard g(FindQ());
     ASSERT_NE(g.Get(), nullptr);
     EXPECT_TRUE(Prompts::Get().asked.empty()) << "fewer than five men";
+}
+
+}  // namespace
+
+namespace {
+
+uint64_t U64At(const std::vector<uint8_t>& b, size_t at) {
+    uint64_t v = 0;
+    std::memcpy(&v, b.data() + at, 8);
+    return v;
+}
+
+// The bucket form of ".packed.lz4": a header with the bucket offsets, each
+// 16 MiB of the data file one LZ4e block without its own header, and a log
+// line per bucket.
+TEST_F(Recompression, TheBucketFormHoldsEveryByteOfTheDataFile) {
+    const uint64_t bucket = 16777216, size = bucket + 1000;
+    std::vector<uint8_t> data(size);
+    for (uint64_t i = 0; i < size; ++i) data[i] = uint8_t((i / 300) % 5 + (i % 7 == 0));
+    const auto source = m_dir / "source.precalc";
+    WriteBytes(source, data);
+    const auto target = m_dir / "source.precalc.packed.lz4";
+    TFilePtr f(std::fopen(source.c_str(), "rb"));
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(PackDataFileInBuckets(target, f.get(), size, 2 | 4));
+    const std::vector<uint8_t> file = ReadBytes(target);
+    ASSERT_GE(file.size(), 48u);
+    EXPECT_EQ(U64At(file, 0), file.size() - 16) << "32 plus the packed buckets (the table not counted)";
+    EXPECT_EQ(U64At(file, 8), size);
+    EXPECT_EQ(U64At(file, 16), bucket);
+    EXPECT_EQ(file[24], 6);
+    EXPECT_EQ(file[25], 0);
+    EXPECT_EQ(0, std::memcmp(file.data() + 28, "LZ4e", 4));
+    const uint64_t first = U64At(file, 32), second = U64At(file, 40);
+    EXPECT_EQ(first, 48u);
+    ASSERT_LT(first, second);
+    ASSERT_LT(second, file.size());
+    const std::vector<std::pair<uint64_t, uint64_t>> spans = {{first, second}, {second, file.size()}};
+    for (size_t b = 0; b < spans.size(); ++b) {
+        // Give the body its block header back and unpack it.
+        const uint64_t n = b == 0 ? bucket : size - bucket;
+        std::vector<uint8_t> block(16, 0);
+        std::memcpy(block.data(), "LZ4e", 4);
+        const uint32_t n32 = uint32_t(n), length = uint32_t(16 + spans[b].second - spans[b].first);
+        std::memcpy(block.data() + 4, &n32, 4);
+        std::memcpy(block.data() + 8, &length, 4);
+        block.insert(block.end(), file.begin() + long(spans[b].first), file.begin() + long(spans[b].second));
+        std::vector<uint8_t> out;
+        ASSERT_TRUE(UnpackLZ4(block.data(), block.size(), out)) << b;
+        ASSERT_EQ(out.size(), n) << b;
+        EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin() + long(b * bucket))) << b;
+    }
+    const std::vector<uint8_t> log = ReadBytes(m_dir / "source.precalc.packed.lz4.log");
+    const std::string text(log.begin(), log.end());
+    EXPECT_EQ(text.rfind("Compressed bucket 1. Packed " + std::to_string(size) + " of " + std::to_string(size) +
+                             " (100%). Compression ratio ",
+                         0),
+              0u)
+        << text;
+    // A source shorter than it is said to be writes nothing.
+    std::filesystem::remove(target);
+    TFilePtr g(std::fopen(source.c_str(), "rb"));
+    EXPECT_FALSE(PackDataFileInBuckets(target, g.get(), size + 1, 0));
+    EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 }  // namespace

@@ -173,6 +173,54 @@ TEST_F(RegisterCache, TheSearchLoadsOnlyWhereItsPolicyAllows) {
     EXPECT_EQ(again.Get(), loaded.Get());
 }
 
+// With disk access forced, a quicker-mate search with extra moves takes the
+// data into memory; other searches, and the lookups by material, read it from
+// disk index by index.
+TEST_F(RegisterCache, AQuickerMateSearchTakesTheDataIntoMemory) {
+    struct Case {
+        const char* name;
+        uint8_t nesting;
+        int16_t extraMoves;
+        bool byMaterial;
+        bool fromDisk;
+    };
+    const Case cases[] = {
+        {"a quicker-mate search with extra moves", 1, 2, false, false},
+        {"no quicker-mate search", 0, 2, false, true},
+        {"a quicker-mate search without extra moves", 1, 0, false, true},
+        {"the lookup by material", 1, 2, true, true},
+    };
+    for (const Case& c : cases) {
+        GetGlobalRegisterCache().UnloadAll(false);
+        Board b({{WHITE_KING, Sq("a1")}, {BLACK_KING, Sq("h8")}, {WHITE_QUEEN, Sq("d4")}});
+        b.board.m_pSearchContext->m_byQuickerMateNesting = c.nesting;
+        b.board.m_pSearchContext->m_shQuickerMateExtraMoves = c.extraMoves;
+        TGlobalRegisterAccessGuard g(c.byMaterial ? FindGlobalRegisterByMaterial(b.board) : FindGlobalRegister(b.board));
+        ASSERT_NE(g.Get(), nullptr) << c.name;
+        EXPECT_EQ(g.Get()->IsReadFromDisk(), c.fromDisk) << c.name;
+        EXPECT_EQ(g.Get()->IsMateAtIndex(12), 2 * (12 % 9) - 1) << c.name;
+        b.board.m_pSearchContext->m_byQuickerMateNesting = 0;
+        b.board.m_pSearchContext->m_shQuickerMateExtraMoves = 0;
+    }
+}
+
+// Outside a generation a plain file is taken into memory only while it is
+// smaller than a quarter of the precalculated-data limit.
+TEST_F(RegisterCache, APlainFileOfAQuarterOfTheLimitStaysOnDisk) {
+    GetGlobalRegisterSettings().m_nGlobalRegisterForceDiskAccess = 0;
+    const uint64_t size = 40960;  // Q.precalc
+    for (const auto& [limit, fromDisk] : {std::pair<uint64_t, bool>{4 * size, true}, {4 * size + 4, false}}) {
+        SCOPED_TRACE(limit);
+        GetGlobalRegisterCache().UnloadAll(false);
+        GetGlobalRegisterSettings().SetPrecalcBudgetBytes(limit);
+        Board b({{WHITE_KING, Sq("a1")}, {BLACK_KING, Sq("h8")}, {WHITE_QUEEN, Sq("d4")}});
+        TGlobalRegisterAccessGuard g(FindGlobalRegister(b.board));
+        ASSERT_NE(g.Get(), nullptr);
+        EXPECT_EQ(g.Get()->IsReadFromDisk(), fromDisk);
+        EXPECT_EQ(g.Get()->IsMateAtIndex(12), 2 * (12 % 9) - 1);
+    }
+}
+
 TEST_F(RegisterCache, UsesDecideWhatIsUnloaded) {
     Board a({{WHITE_KING, Sq("a1")}, {BLACK_KING, Sq("h8")}, {WHITE_QUEEN, Sq("d4")}});
     TGlobalRegisterCache& cache = GetGlobalRegisterCache();

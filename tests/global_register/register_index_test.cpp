@@ -69,6 +69,22 @@ TEST(CombinationIndex, RanksAndSetsAreInverse) {
     EXPECT_EQ(CreateCombinationMapping(false, 2)->GetIndexOfSet(g8h8), 2015u);
     EXPECT_EQ(CreateCombinationMapping(true, 3)->GetIndexOfSet(a2b2c2), 0u);
     EXPECT_EQ(CreateCombinationMapping(true, 3)->GetIndexOfSet(f7g7h7), 17295u);
+    // The order is lexicographic: all sets that start with a1 come before b1,
+    // c1 (the same first and last ranks would hold in other orders).
+    struct Rank {
+        bool pawn;
+        std::vector<uint8_t> squares;
+        uint64_t rank;
+    };
+    for (const Rank& r : {Rank{false, {1, 2}, 63}, Rank{false, {0, 2}, 1}, Rank{false, {0, 1, 3}, 1},
+                          Rank{false, {0, 2, 3}, 62}, Rank{true, {8, 10}, 1}, Rank{true, {9, 10}, 47},
+                          Rank{true, {8, 9, 10, 11, 13}, 1}}) {
+        const auto m = CreateCombinationMapping(r.pawn, unsigned(r.squares.size()));
+        EXPECT_EQ(m->GetIndexOfSet(r.squares.data()), r.rank) << r.squares.size() << (r.pawn ? " pawns" : "");
+        const uint8_t* set = m->GetSetByIndex(r.rank);
+        for (size_t e = 0; e < r.squares.size(); ++e)
+            EXPECT_EQ(set[e] + (r.pawn ? 8 : 0), r.squares[e]) << r.rank;
+    }
 }
 
 TEST(RegisterIndex, WeightsCountsAndGroupMappings) {
@@ -93,7 +109,7 @@ TEST(RegisterIndex, WeightsCountsAndGroupMappings) {
         uint64_t count;
     };
     for (const Case& c : {Case{"QRR", false, 0, 0, 0}, Case{"QRRr", true, 1, 2, 2016}, Case{"PPPp", true, 0, 3, 17296},
-                          Case{"Qq", false, 0, 0, 0}}) {
+                          Case{"Qq", false, 0, 0, 0}, Case{"QQQQq", true, 0, 4, 635376}}) {
         TGlobalRegister reg(PositionTypeCodeOfName(c.name));
         EXPECT_EQ(reg.BuildGroupMappings(), c.grouped) << c.name;
         for (size_t i = 0; i < reg.m_strType.size(); ++i) {
@@ -104,6 +120,12 @@ TEST(RegisterIndex, WeightsCountsAndGroupMappings) {
             }
         }
     }
+    // Two runs: one mapping at the start of each, pawns of either colour on 48 squares.
+    TGlobalRegister ppp(PositionTypeCodeOfName("PPpp"));
+    EXPECT_TRUE(ppp.BuildGroupMappings());
+    EXPECT_EQ(std::vector<uint8_t>(ppp.m_vecGroupSizes.begin(), ppp.m_vecGroupSizes.end()),
+              (std::vector<uint8_t>{2, 0, 2, 0}));
+    EXPECT_EQ(ppp.m_vecGroupCounts[2], 1128u);
     // Grouped weights: Q * 2016 * 64 * 64 * 10 for QRRr.
     TGlobalRegister qrrr(PositionTypeCodeOfName("QRRr"));
     qrrr.m_bGroupedPieces = qrrr.BuildGroupMappings();

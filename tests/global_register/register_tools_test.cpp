@@ -125,6 +125,14 @@ TEST_F(RegisterTools, BrowsingTheLongestMates) {
     Prompts::Get().answer = true;
     EXPECT_EQ(BrowseMaxMatePositions(b, false), "#10 (1/" + std::to_string(k) + ")");
     EXPECT_EQ(IndexOf(b), seen.front());
+    // Backwards: the one before the last shown, and nothing before the first.
+    ASSERT_EQ(BrowseMaxMatePositions(b, false), "#10 (2/" + std::to_string(k) + ")");
+    EXPECT_EQ(IndexOf(b), seen[1]);
+    EXPECT_EQ(BrowseMaxMatePositions(b, true), "#10 (1/" + std::to_string(k) + ")");
+    EXPECT_EQ(IndexOf(b), seen.front());
+    EXPECT_EQ(BrowseMaxMatePositions(b, true), "");
+    EXPECT_EQ(IndexOf(b), seen.front());
+    EXPECT_EQ(BrowseMaxMatePositions(b, false), "#10 (2/" + std::to_string(k) + ")");
 
     Board moved({{WHITE_KING, Sq("a1")}, {BLACK_KING, Sq("h8")}, {WHITE_QUEEN, Sq("d4")}});
     moved.board.m_shPliesLeft = 19;

@@ -162,3 +162,54 @@ TEST_F(Verifier, TypeWithoutDataIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// A partially generated file knows the mates up to its longest one: a stored
+// no mate is no fault when the recomputed mate is at least that long.
+TEST_F(Verifier, APartialFileAcceptsMatesItCannotKnowYet) {
+    std::vector<uint8_t> partial = m_Data;
+    for (size_t i = 1; i < partial.size(); ++i)
+        if (partial[i] > 3) partial[i] = 0;
+    // A mate in three lost: recomputed as exactly the longest stored length.
+    const uint64_t lost = IndexOfMate(3);
+    ASSERT_NE(lost, 0u);
+    partial[lost] = 0;
+    // A mate in three stored as two: a fault in either check.
+    const uint64_t shortened = IndexOfMate(3, lost);
+    ASSERT_NE(shortened, 0u);
+    partial[shortened] = 2;
+    struct Case {
+        const char* name;
+        uint32_t parameter;
+        bool lostIsAFault;
+    };
+    for (const Case& c : {Case{"a full check", 0, true}, Case{"a partial check", 1, false}}) {
+        SCOPED_TRACE(c.name);
+        WriteQueenFiles(partial);
+        std::filesystem::remove(PrecalcFailureFileName("Q", false));
+        Prompts::Get().Clear();
+        AnswerFixQuestion(TPromptAnswer::No);
+        Board shown({{WHITE_KING, Sq("a1")}, {BLACK_KING, Sq("h8")}, {WHITE_QUEEN, Sq("d4")}});
+        TRegisterJob job = Job();
+        TVerificationCounts counts;
+        GetGlobalRegisterCache().MarkTypeInWork("Q", true);
+        EXPECT_EQ(VerifyPrecalcDataThreadProc(shown.board, job, c.parameter, &counts), 1);
+        GetGlobalRegisterCache().MarkTypeInWork("Q", false);
+        m_RunState = 0;
+        EXPECT_EQ(Prompts::Get().Shown("Max. mate in the partially generated file is #3"), c.parameter != 0);
+        const std::string lines = FailureLines();
+        EXPECT_EQ(lines.find("\n" + std::to_string(lost) + ",") != std::string::npos ||
+                      lines.rfind(std::to_string(lost) + ",", 0) == 0,
+                  c.lostIsAFault)
+            << lines;
+        EXPECT_NE(lines.find(std::to_string(shortened) + ",", 0), std::string::npos) << lines;
+        EXPECT_NE(lines.find(",3,5\n"), std::string::npos) << lines;
+        if (!c.lostIsAFault) {
+            EXPECT_EQ(counts.m_nFaults, 1u) << lines;
+        }
+        EXPECT_EQ(ReadBytes(Precalc("Q.precalc")), partial) << "nothing written with the fix mode off";
+    }
+}
+
+}  // namespace
