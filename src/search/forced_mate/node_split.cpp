@@ -55,6 +55,8 @@ void SetFFMSplitStartHook(TFFMSplitStartHook hook) { g_pfnStartHook.store(hook, 
 uint8_t FindForcedMateSplit(TChessboard& node, uint8_t count, const TMove* moves, const NodeSettings& settings) {
     TSearchContext& ctx = *node.m_pSearchContext;
     TChessProblem* problem = node.m_pProblem;
+    // Nothing to share, or this thread is already told to stop: no worker.
+    if (count == 0 || node_support::IsStopFor(problem, ctx.m_shWorkerId)) return 0;
     const unsigned n = SplitWorkerCount(node, count);
     const unsigned r = node.m_shPliesLeft;
     // A worker's entry node is the clone's copy of this node's slot.

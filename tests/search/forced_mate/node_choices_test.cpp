@@ -358,4 +358,162 @@ TEST(FullSearchAfterAnOpenReply, RunsOnlyWhenWhitesForceOutweighsBlacksLastFigur
     }
 }
 
+// ------------------------------------------------------------ the repetition flags and the candidate type
+
+TEST(RepetitionFlags, AskedFromThirteenHalfMovesLeftAndTheGrandparentOnlyAfterSix) {
+    struct Case {
+        const char* name;
+        uint16_t left, played;
+        bool nodeRepeats, grandRepeats;
+        bool withGrand;
+        ffm::detail::TRepetitionFlags expected;
+        int asked;      // how many boards the test was asked about
+        uint8_t type;   // of a level-4 node
+    };
+    const Case cases[] = {
+        {"the node repeats", 13, 6, true, true, true, {true, false}, 1, 6},
+        {"the grandparent repeats", 13, 6, false, true, true, {false, true}, 2, 5},
+        {"neither repeats", 13, 6, false, false, true, {}, 2, 4},
+        {"12 left: nothing asked", 12, 6, true, true, true, {}, 0, 4},
+        {"5 played: the grandparent not asked", 13, 5, false, true, true, {}, 1, 4},
+        {"no grandparent", 13, 6, false, true, false, {}, 1, 4},
+        {"deeper lines ask as well", 21, 8, false, true, true, {false, true}, 2, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos("k7/8/8/8/8/8/8/K6R w", 21);
+        TChessboard* node = PlayLine(pos.Board(), {"h1h2", "a8b8"});
+        const TChessboard* grand = node->m_pParent->m_pParent;
+        if (!c.withGrand) node->m_pParent->m_pParent = nullptr;
+        node->m_shPliesLeft = c.left;
+        node->m_shPliesTotal = uint16_t(c.left + c.played);
+        int asked = 0;
+        const auto flags = ffm::detail::RepetitionFlagsOf(*node, [&](const TChessboard& b) {
+            ++asked;
+            return &b == node ? c.nodeRepeats : &b == grand && c.grandRepeats;
+        });
+        EXPECT_TRUE(flags == c.expected);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(ffm::detail::CandidateTypeOf(4, flags), c.type);
+    }
+    // Level 9 asks for types 11 and 10, which the switch serves with the
+    // type-9 generator; level 0 asks for 2 and 1.
+    EXPECT_EQ(ffm::detail::CandidateTypeOf(9, {true, false}), 11);
+    EXPECT_EQ(ffm::detail::CandidateTypeOf(9, {false, true}), 10);
+    EXPECT_EQ(ffm::detail::CandidateTypeOf(0, {true, false}), 2);
+}
+
+// ------------------------------------------------------------ the progress report
+
+TEST(ProgressReport, ByTheDepthNineMembersAtElevenHalfMovesAndEveryThirtySecondBeyond) {
+    struct Case {
+        const char* name;
+        NodeSettings settings;
+        uint16_t left, played;
+        bool reports;
+    };
+    const NodeSettings d9 = Depth(9), d11 = Depth(11), dx = Depth(ffm::kExplicitDepth);
+    const Case cases[] = {
+        {"11 left at the start", d9, 11, 0, true},
+        {"11 left deeper", d9, 11, 20, true},
+        {"43 left, 11 played", d9, 43, 11, true},
+        {"43 left, 10 played", d9, 43, 10, false},
+        {"75 left, 12 played", d9, 75, 12, true},
+        {"13 left", d9, 13, 30, false},
+        {"the depth-11 members never", d11, 11, 0, false},
+        {"the user's-depth members never", dx, 11, 0, false},
+        {"the refutation search's node at 11", ffm::kNoSplitLevel3, 11, 0, true},
+        {"the pruning test's short node never", ffm::kFindShortMateForPruningB, 11, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos("7k/8/8/8/5K2/8/8/6R1 w", 11);
+        TChessboard& b = pos.Board();
+        b.m_shPliesLeft = c.left;
+        b.m_shPliesTotal = uint16_t(c.left + c.played);
+        EXPECT_EQ(ffm::detail::ReportsProgress(c.settings, b), c.reports);
+    }
+}
+
+// ------------------------------------------------------------ the split's gate
+
+// Fewer half-moves left in a shorter search: still one full move played.
+void SetLeft(TChessboard& node, uint16_t left) {
+    node.m_shPliesTotal = uint16_t(left + 2);
+    node.m_shPliesLeft = left;
+}
+
+TEST(SplitGate, EveryConditionMustHold) {
+    struct Case {
+        const char* name;
+        void (*change)(TChessboard& node, FakeProblem& problem, uint16_t& bound, uint8_t& handOver, uint8_t& count);
+        bool splits;
+    };
+    using P = FakeProblem;
+    const Case cases[] = {
+        {"all hold", [](TChessboard&, P&, uint16_t&, uint8_t&, uint8_t&) {}, true},
+        {"bound 16384", [](TChessboard&, P&, uint16_t& bound, uint8_t&, uint8_t&) { bound = 16384; }, true},
+        {"bound 16383", [](TChessboard&, P&, uint16_t& bound, uint8_t&, uint8_t&) { bound = 16383; }, false},
+        {"a resumed list", [](TChessboard&, P&, uint16_t&, uint8_t& h, uint8_t&) { h = 1; }, false},
+        {"a worker's entry node", [](TChessboard&, P&, uint16_t&, uint8_t& h, uint8_t&) { h = 3; }, false},
+        {"one candidate", [](TChessboard&, P&, uint16_t&, uint8_t&, uint8_t& n) { n = 1; }, false},
+        {"the start board of the search",
+         [](TChessboard& b, P&, uint16_t&, uint8_t&, uint8_t&) { b.m_shPliesTotal = b.m_shPliesLeft; }, false},
+        {"no parent", [](TChessboard& b, P&, uint16_t&, uint8_t&, uint8_t&) { b.m_pParent = nullptr; }, false},
+        {"11 left", [](TChessboard& b, P&, uint16_t&, uint8_t&, uint8_t&) { SetLeft(b, 11); }, false},
+        {"11 left with the search flag 0x20",
+         [](TChessboard& b, P&, uint16_t&, uint8_t&, uint8_t&) {
+             SetLeft(b, 11);
+             b.m_shSearchFlags |= 0x20;
+         },
+         true},
+        {"9 left with the search flag 0x20",
+         [](TChessboard& b, P&, uint16_t&, uint8_t&, uint8_t&) {
+             SetLeft(b, 9);
+             b.m_shSearchFlags |= 0x20;
+         },
+         false},
+        {"a full move played beyond one thread level",
+         [](TChessboard&, P& p, uint16_t&, uint8_t&, uint8_t&) { p.m_Settings.m_byThreadLevels = 1; }, false},
+        {"one thread level more from the current position",
+         [](TChessboard&, P& p, uint16_t&, uint8_t&, uint8_t&) {
+             p.m_Settings.m_byThreadLevels = 1;
+             p.m_Settings.m_bSolvingFromCurrentPosition = true;
+         },
+         true},
+        {"inside a quick search",
+         [](TChessboard& b, P&, uint16_t&, uint8_t&, uint8_t&) { b.m_pSearchContext->m_byQuickerMateNesting = 1; },
+         false},
+        {"inside a short mate search",
+         [](TChessboard& b, P&, uint16_t&, uint8_t&, uint8_t&) { b.m_pSearchContext->m_byShortMateNesting = 1; },
+         false},
+        {"inside a reply ordering",
+         [](TChessboard& b, P&, uint16_t&, uint8_t&, uint8_t&) { b.m_pSearchContext->m_byReplyOrderingNesting = 1; },
+         false},
+        {"inside a white-move analysis",
+         [](TChessboard& b, P&, uint16_t&, uint8_t&, uint8_t&) {
+             b.m_pSearchContext->m_byWhiteMoveAnalysisNesting = 1;
+         },
+         false},
+        {"inside an additional-moves line",
+         [](TChessboard& b, P&, uint16_t&, uint8_t&, uint8_t&) { b.m_pSearchContext->m_shAdditionalMovesPly = 0; },
+         false},
+        {"the zugzwang triangles",
+         [](TChessboard& b, P&, uint16_t&, uint8_t&, uint8_t&) { b.m_nHeuristics |= SH_ZUGZWANGTRIANGLES; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeProblem problem;
+        problem.m_Settings.m_byThreadLevels = 2;
+        TestPosition pos("k7/8/8/8/8/8/8/K6R w", 15);
+        pos.Board().m_pProblem = problem.AsProblem();
+        pos.Board().m_nHeuristics = 0;
+        TChessboard* node = PlayLine(pos.Board(), {"h1h2", "a8b8"});  // 13 left, one full move played
+        uint16_t bound = ffm::kReplyBound;
+        uint8_t handOver = 0, count = 2;
+        c.change(*node, problem, bound, handOver, count);
+        EXPECT_EQ(ffm::detail::MaySplit(*node, bound, handOver, count), c.splits);
+    }
+}
+
 }  // namespace
