@@ -216,9 +216,17 @@ TEST(ReplySearch, TheExtraPruningTestCapsTheBoundAfterAQueenMove) {
         const char* fen;
         bool pruning;
         uint16_t bound, child;
+        const char* white = "d1d2";
+        const char* black = "a8b8";
     };
+    // The count is taken before White's move: a captured figure counts.
+    constexpr const char* kPromotion = "k7/4P3/8/2nn4/8/8/8/K7 w";
     const Case cases[] = {
         {"a queen move, two inside: 4", kTwoInside, true, 6, 4},
+        {"a pawn promoted to a queen: 4", kPromotion, true, 6, 4, "e7e8q", "a8a7"},
+        {"an under-promotion: no cap", kPromotion, true, 6, 5, "e7e8r", "a8a7"},
+        {"a queen takes one of two inside: 4", kTwoInside, true, 6, 4, "d1d5", "a8b8"},
+        {"a queen takes one of three inside: no cap", kThreeInside, true, 6, 5, "d1d5", "a8b8"},
         {"bound 5 gives 4 without the cap", kTwoInside, true, 5, 4},
         {"bound 4 gives 3: never raised", kTwoInside, true, 4, 3},
         {"an unbounded node: 4", kTwoInside, true, 0x7fff, 4},
@@ -230,8 +238,8 @@ TEST(ReplySearch, TheExtraPruningTestCapsTheBoundAfterAQueenMove) {
         SCOPED_TRACE(c.name);
         TestPosition pos(c.fen, 13);
         TChessboard& node = pos.Board();
-        TChessboard* d = PlayLine(node, {"d1d2"});
-        TChessboard* reply = PlayLine(*d, {"a8b8"});
+        TChessboard* d = PlayLine(node, {c.white});
+        TChessboard* reply = PlayLine(*d, {c.black});
         SpyCell cell{NodeSettings{4, 1, false, Reg::On, c.pruning, 9}, 1, {}, {}};
         ffm::detail::NodeStep<SpyCell> step{cell, c.bound, false};
         EXPECT_EQ(step.SearchReply(node, *d, *reply), 1);

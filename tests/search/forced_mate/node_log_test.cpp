@@ -8,6 +8,7 @@
 #include "core/special_heuristic.h"
 #include "heuristics/heuristics_text.h"
 #include "search/moves_log.h"
+#include "search/thread_split.h"
 #include "search/forced_mate/node.h"
 #include "search/special_heuristics.h"
 #include "../moves_log_fixture.h"
@@ -127,6 +128,7 @@ TEST_F(NodeLog, AnEmptyListEndsWithTheDoubtfulLineAndItsReason) {
         {"generated", true, 0, int32_t(SH_FINDFORCEDMATE)},
         {"resumed", true, 1, int32_t(SH_SAVEQUEENROOK)},
         {"generated, no log", false, 0, int32_t(SH_SAVEQUEENROOK)},
+        {"a worker that finds every shared move taken", true, 3, int32_t(SH_SAVEQUEENROOK)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,6 +149,10 @@ TEST_F(NodeLog, AnEmptyListEndsWithTheDoubtfulLineAndItsReason) {
         TMove none[1] = {};
         ctx.m_pResumeMoves = none;
         ctx.m_byResumeMoveCount = 0;
+        TSplitMoveArray shared;
+        shared.m_aMoves[0] = LegalMoves(b).front();
+        shared.m_byCount = shared.m_byNextIndex = 1;
+        ctx.m_pSplitMoveArray = &shared;
         ctx.m_byHandOverState = c.handOver;
         const uint8_t answer =
             c.logged ? ffm::FindForcedMate<kLogged>(b, 3) : ffm::FindForcedMate<kSilent>(b, 3);
