@@ -528,4 +528,48 @@ TEST(SplitGate, EveryConditionMustHold) {
     }
 }
 
+// ------------------------------------------------------------ Black's replies
+
+// Out of check every black man's moves, square by square, and in one-colour
+// play a pass of the king onto its own square at the end; in check only the
+// evasions.
+TEST(BlackReplies, OneColourPlayEndsTheListWithAPassOutOfCheckOnly) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint8_t mode;
+        int count;  // the legal moves of the position, plus the pass
+        bool pass;
+    };
+    const Case cases[] = {
+        {"normal play", "k7/8/8/8/8/8/8/K6R b", 0, 3, false},
+        {"one-colour play, mode 1", "k7/8/8/8/8/8/8/K6R b", 1, 4, true},
+        {"mode 2", "k7/8/8/8/8/8/8/K6R b", 2, 4, true},
+        {"mode 3", "k7/8/8/8/8/8/8/K6R b", 3, 4, true},
+        {"in check: the evasions alone", "k6R/8/8/8/8/8/8/K7 b", 1, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 12);
+        TChessboard& b = pos.Board();
+        b.m_byOneColorPlay = c.mode;
+        TMove replies[NODE_MOVE_LIST_SIZE];
+        const int n = ffm::detail::BlackRepliesOrNone(b, replies);
+        int legal = 0;
+        for (int i = 0; i < n; ++i) {
+            TChessboard* next = PrepareChild(b);
+            ASSERT_NE(next, nullptr);
+            if (!replies[i].IsPass() && next->MakeBlackMove(replies[i], false) == MOVE_MADE) ++legal;
+        }
+        EXPECT_EQ(legal + (c.pass ? 1 : 0), c.count);
+        ASSERT_GT(n, 0);
+        const TMove& last = replies[n - 1];
+        EXPECT_EQ(last.IsPass(), c.pass);
+        if (c.pass) {
+            EXPECT_EQ(last.m_byFrom, b.BlackKingSquare());
+            EXPECT_EQ(last.m_byTo, b.BlackKingSquare());
+        }
+    }
+}
+
 }  // namespace
