@@ -156,6 +156,7 @@ TEST(FirstMoveLoop, TheOrderingDecidesBeforeAnyReply) {
     };
     const Case cases[] = {
         {"a negative verdict gives the move up", "g1h1", -2, 0},
+        {"so does -1", "g1h1", -1, 0},
         {"no reply kept while in check: proven", "g1h1", 0, 1},
         {"no reply kept while not in check: stalemate", "g1g2", 0, 0},
     };
