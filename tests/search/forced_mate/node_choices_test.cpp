@@ -447,6 +447,32 @@ TEST(ProgressReport, ByTheDepthNineMembersAtElevenHalfMovesAndEveryThirtySecondB
     }
 }
 
+// ------------------------------------------------------------ the white-move analysis
+
+TEST(WhiteMoveAnalysis, RunsWithThirteenHalfMovesInReachAndNeverOnASharedList) {
+    struct Case {
+        const char* name;
+        NodeSettings settings;
+        bool shared;
+        uint16_t bound, left;
+        bool analyses;
+    };
+    const NodeSettings d9 = Depth(9);
+    const Case cases[] = {
+        {"13 left, unbounded", d9, false, 0x7fff, 13, true},
+        {"11 left", d9, false, 0x7fff, 11, false},
+        {"13 left within a budget of 13", d9, false, 7, 13, true},
+        {"13 left within a budget of 11", d9, false, 6, 13, false},
+        {"a worker's entry node", d9, true, 0x7fff, 21, false},
+        {"the pruning test's short node", ffm::kFindShortMateForPruningB, false, 0x7fff, 21, false},
+        {"the refutation search's node", ffm::kNoSplitLevel3, false, 0x7fff, 13, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ffm::detail::AnalysesWhiteMoves(c.settings, c.shared, uint16_t(2 * c.bound - 1), c.left), c.analyses);
+    }
+}
+
 // ------------------------------------------------------------ the split's gate
 
 // Fewer half-moves left in a shorter search: still one full move played.

@@ -339,6 +339,14 @@ inline bool ReportsProgress(const NodeSettings& S, const TChessboard& node) {
     return left % 32 == 11 && (left == 11 || played >= 11);
 }
 
+// Whether the node has its candidates analysed before it plays them: with
+// 13 or more half-moves within its reach, never at a worker's entry node
+// (the shared indexes must name the same moves in every worker) nor in the
+// pruning test's short node.
+inline bool AnalysesWhiteMoves(const NodeSettings& S, bool sharedList, uint16_t budget, uint16_t left) {
+    return S.qmDepth != 0 && !sharedList && std::min(budget, left) >= 13;
+}
+
 // Whether the node shares its candidates out among threads: an unbounded
 // node below the root, deep enough, within the thread levels, with at
 // least two candidates, and not inside a probe, an ordering, an analysis,
@@ -446,9 +454,7 @@ uint8_t NodeBody(TChessboard& node, uint16_t bound, const Cell& cell) {
             if (count == 0) ctx.m_nDoubtfulReason = SH_FINDFORCEDMATE;
         }
     }
-    // A worker's entry node keeps the shared list as the split handed it:
-    // the indexes of the array must name the same moves in every worker.
-    if (S.qmDepth != 0 && shared == nullptr && std::min(budget, left) >= 13) {
+    if (AnalysesWhiteMoves(S, shared != nullptr, budget, left)) {
         bool mateFound = false, retry = false;
         uint8_t marked = 0;
         count = AnalyseWhiteMoves(node, count, candidates, &mateFound, &marked, false, &retry);
