@@ -5,6 +5,10 @@
 #include <string>
 
 #include "core/search_context.h"
+#include "core/special_heuristic.h"
+#include "heuristics/heuristics_text.h"
+#include "search/moves_log.h"
+#include "search/thread_split.h"
 #include "search/forced_mate/node.h"
 #include "search/special_heuristics.h"
 #include "../moves_log_fixture.h"
@@ -108,6 +112,89 @@ TEST_F(NodeLog, ALeafCutByTheBoundLogsTheEndOfTheDepthOnlyWithoutAMate) {
                          b + "3 ... Ka8-a7 y0008000A03000\n" + b + "3 ...mate\n" +                //
                          b + "3 ... Ka8-b8 y0008000A00o00\n" + b + "3 ...mate\n" +                //
                          w + "3.mate\n");
+}
+
+// A node whose list is empty ends with its doubtful line on its own record;
+// only a list the generator left empty names the forced-mate search as the
+// reason, a resumed empty list prints the reason held before.
+TEST_F(NodeLog, AnEmptyListEndsWithTheDoubtfulLineAndItsReason) {
+    struct Case {
+        const char* name;
+        bool logged;
+        uint8_t handOver;
+        int32_t reason;  // held after the node
+    };
+    const Case cases[] = {
+        {"generated", true, 0, int32_t(SH_FINDFORCEDMATE)},
+        {"resumed", true, 1, int32_t(SH_SAVEQUEENROOK)},
+        {"generated, no log", false, 0, int32_t(SH_SAVEQUEENROOK)},
+        {"a worker that finds every shared move taken", true, 3, int32_t(SH_SAVEQUEENROOK)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_Dir / "MovesLogger_problem7_thread0.log");
+        FakeProblem problem;
+        problem.EnableRegister();
+        // Lone kings: no check for level 0 to list, no quick mate.
+        TestPosition pos("k7/8/8/8/8/8/8/K7 w", 5);
+        TChessboard& b = pos.Board();
+        b.m_pProblem = problem.AsProblem();
+        b.m_shPliesTotal = 11;
+        b.m_byPass = 2;
+        b.m_nHeuristics = 0;
+        b.m_nHeurParams = ComputeHeurParams(b);
+        TSearchContext& ctx = *b.m_pSearchContext;
+        OpenMovesLogger(ctx);
+        ctx.m_nDoubtfulReason = int32_t(SH_SAVEQUEENROOK);
+        TMove none[1] = {};
+        ctx.m_pResumeMoves = none;
+        ctx.m_byResumeMoveCount = 0;
+        TSplitMoveArray shared;
+        shared.m_aMoves[0] = LegalMoves(b).front();
+        shared.m_byCount = shared.m_byNextIndex = 1;
+        ctx.m_pSplitMoveArray = &shared;
+        ctx.m_byHandOverState = c.handOver;
+        const uint8_t answer =
+            c.logged ? ffm::FindForcedMate<kLogged>(b, 3) : ffm::FindForcedMate<kSilent>(b, 3);
+        EXPECT_EQ(answer, 0);
+        EXPECT_EQ(ctx.m_byHandOverState, 0);
+        EXPECT_EQ(ctx.m_nDoubtfulReason, c.reason);
+        const std::string line = c.logged ? std::string(6, '\t') + "3 ...doubtful (" +
+                                                SpecialHeuristicName(uint32_t(c.reason)) + ")\n"
+                                          : std::string();
+        EXPECT_EQ(Log(ctx, 0), std::string(52, '-') + "\n" + line);
+    }
+}
+
+// A node the register answers, or a quick search, writes no line of its own.
+TEST_F(NodeLog, ANodeAnsweredBeforeItsMovesWritesNoLine) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool stored;  // the position is a stored mate
+    };
+    const Case cases[] = {
+        {"the register's mate", "k7/8/8/8/8/8/8/K7 w", true},
+        {"a quick search's mate", "7k/8/6K1/8/8/8/8/5Q2 w", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_Dir / "MovesLogger_problem7_thread0.log");
+        FakeProblem problem;
+        TAggregatedTemporaryChessboardRegister& reg = problem.EnableRegister();
+        TestPosition pos(c.fen, 7);
+        TChessboard& b = pos.Board();
+        b.m_pProblem = problem.AsProblem();
+        b.m_shPliesTotal = 11;
+        b.m_byPass = 2;
+        b.m_nHeuristics = 0;
+        b.m_nHeurParams = ComputeHeurParams(b);
+        if (c.stored) reg.Insert(7, b, true);
+        TSearchContext& ctx = *b.m_pSearchContext;
+        OpenMovesLogger(ctx);
+        EXPECT_EQ(ffm::FindForcedMate<kLogged>(b, 4), 1);
+        EXPECT_EQ(Log(ctx, 0), std::string(52, '-') + "\n");
+    }
 }
 
 }  // namespace
