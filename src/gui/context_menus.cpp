@@ -68,7 +68,7 @@ QString VariantMenuItemText(const std::wstring& name, const std::string& label) 
 
 void TMainWindow::ShowProgressPanelMenu(QPoint globalPos, const TProgressLine& line) {
     // A register tool's run has no analysis of its own to act on.
-    if (!m_pRun || IsRegisterToolRunning()) return;
+    if (!m_pRun || IsRunWithoutAnalysis()) return;
     TChessProblem* p = m_pRun->m_pProblem;
     const int h = line.m_shHalfMove;
     const bool manual = ProgramOptions().EnableManualEngineControl.load();
@@ -82,7 +82,7 @@ void TMainWindow::ShowProgressPanelMenu(QPoint globalPos, const TProgressLine& l
         {259, Tr(kSkipTo), manual},       {255, Tr(kSkipToNext), manual},
     };
     const int chosen = m_pPort->PopupMenu(this, globalPos, items);
-    if (chosen < 0 || !m_pRun || IsRegisterToolRunning()) return;
+    if (chosen < 0 || !m_pRun || IsRunWithoutAnalysis()) return;
     const uint16_t level = line.m_shPlySlot;
     const int16_t thread = line.m_shWorkerId;
     switch (chosen) {
@@ -118,7 +118,7 @@ void TMainWindow::ShowProgressPanelMenu(QPoint globalPos, const TProgressLine& l
 }
 
 void TMainWindow::SkipAnalysedMoveCommand(uint16_t level, int16_t thread, uint8_t mode, int8_t count) {
-    if (!m_pRun || IsRegisterToolRunning()) return;
+    if (!m_pRun || IsRunWithoutAnalysis()) return;
     TMove entered{0, 0, 0, 0};
     if (count < 1) {
         // The move to go on with, typed in the "Enter move" dialog.
@@ -132,7 +132,7 @@ void TMainWindow::SkipAnalysedMoveCommand(uint16_t level, int16_t thread, uint8_
             return false;
         };
         if (!m_pPort->EditForm(this, TFormKind::EnterMove, form, actions) || entered.m_byFrom == entered.m_byTo) return;
-        if (!m_pRun || IsRegisterToolRunning()) return;
+        if (!m_pRun || IsRunWithoutAnalysis()) return;
     }
     TChessProblem* p = m_pRun->m_pProblem;
     // An all-solutions search of a position must not store what a skipped

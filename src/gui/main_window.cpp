@@ -270,7 +270,7 @@ void TMainWindow::UpdateMenuState() {
     for (int id : {288, 234}) set(id, idle && W && !M);
     set(164, idle && L > 0);
     set(176, idle && M);
-    set(223, B && !M && !IsRegisterToolRunning());
+    set(223, B && !M && !IsRunWithoutAnalysis());
     const bool running = B || R != 0 || P != 0;
     set(142, running);
     set(143, running && !S && R < 2 && P < 2);
@@ -282,7 +282,7 @@ void TMainWindow::UpdateMenuState() {
     set(167, m_session.ViewedIndex() >= 1);
     set(168, m_session.ViewedIndex() + 1 < static_cast<int>(m_session.ViewedProblems().size()));
     set(171, idle);
-    set(149, B && !IsRegisterToolRunning());
+    set(149, B && !IsRunWithoutAnalysis());
     for (int id : {177, 179, 194, 184, 215, 172, 173, 174, 175, 181, 182, 188, 189, 199, 205, 206}) set(id, idle);
     set(178, idle || (S && R == 0 && P == 0));
     set(193, idle || (S && R == 0 && P == 0));
@@ -303,7 +303,7 @@ void TMainWindow::UpdateMenuState() {
     set(197, false);
     // The remaining-moves box numbers the progress lines: shown while a search runs.
     m_pSurface->RemainingMovesBox()->setToolTip(Tr(texts::RemainingMovesTip));
-    m_pSurface->RemainingMovesBox()->setVisible(IsSolving() && !IsRegisterToolRunning());
+    m_pSurface->RemainingMovesBox()->setVisible(IsSolving() && !IsRunWithoutAnalysis());
     Action(190)->setChecked(m_bRotated);
     Action(192)->setChecked(m_bProgressEnlarged);
     for (int i = 0; i < 3; ++i) Action(285 + i)->setChecked((language == 0 || language == 2 ? language : 1) == i);

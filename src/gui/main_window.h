@@ -118,6 +118,9 @@ public:
     // the window goes on, and Pause, Resume and Stop reach the tool.
     void StartRegisterToolRun(int command);
     bool IsRegisterToolRunning() const { return m_pRun && m_pRun->m_kind == TRunKind::RegisterTool; }
+    bool IsProblemSearchRunning() const { return m_pRun && m_pRun->m_kind == TRunKind::ProblemSearch; }
+    // The heuristics answers the problem search compares; null: the engine's.
+    void SetHeuristicsAnalyser(const THeuristicsAnalyser* analyser) { m_pFindAnalyser = analyser; }
 
     // ---------------------------------------------------------------- side panel
     bool IsDetailsTab() const { return m_bDetailsTab; }
@@ -269,6 +272,7 @@ signals:
     void loadingFinished();
     void regressionFinished();
     void registerToolFinished();
+    void problemSearchFinished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -276,7 +280,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class TRunKind { StartPosition, CurrentPosition, BlackDefence, GameMove, RegisterTool };
+    enum class TRunKind { StartPosition, CurrentPosition, BlackDefence, GameMove, RegisterTool, ProblemSearch };
+    // A run with no analysis of a position: its progress panel, skip
+    // commands and settings box have nothing to act on.
+    bool IsRunWithoutAnalysis() const {
+        return m_pRun && (m_pRun->m_kind == TRunKind::RegisterTool || m_pRun->m_kind == TRunKind::ProblemSearch);
+    }
     // A search running on its own thread; the window keeps it until the
     // thread has posted its end.
     struct TRun {
@@ -417,6 +426,11 @@ private:
 
     TFindCriteria m_findCriteria;
     TFindResults m_findResults;
+    const THeuristicsAnalyser* m_pFindAnalyser = nullptr;
+    // The search over the collection on its own thread, on a copy of the
+    // problems; its results come back through OnProblemSearchFinished.
+    void StartProblemSearchRun(const TFindCriteria& criteria);
+    void OnProblemSearchFinished(const TFindResults& results);
     QTimer m_animationTimer;
     bool m_bAnimationStop = false;
     uint32_t m_nAnimatedProblem = 0;
