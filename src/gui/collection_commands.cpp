@@ -588,10 +588,17 @@ void TMainWindow::ShowVariantCommand(bool mainVariant, bool animate) {
         SetStatusText(Tr(texts::TooLongStart) + QString::number((variant->m_vMoves.size() + 1) / 2) + Tr(texts::TooLongEnd));
     } else if (animate) {
         // Move by move from the start position, the taken-back list as script.
-        m_bAnimationStop = false;
+        m_nPresentationState = 1;
         m_nAnimatedProblem = p->m_nId;
-        m_animationTimer.start();
+        m_animationTimer.start(m_nMovePauseMs);
     }
+    UpdateMenuState();
+    Repaint();
+}
+
+void TMainWindow::StopVariantAnimation() {
+    m_animationTimer.stop();
+    m_nPresentationState = 0;
     UpdateMenuState();
     Repaint();
 }

@@ -92,16 +92,15 @@ TMainWindow::TMainWindow(std::unique_ptr<TUiPort> port, QWidget* parent)
     m_progressTimer.setInterval(250);
     connect(m_pWatcher, &QFileSystemWatcher::fileChanged, this, [this] { m_bWatchSignalled = true; });
     connect(&m_watchTimer, &QTimer::timeout, this, &TMainWindow::CheckFileWatch);
-    // A variant is animated move by move from its redo list, between moves
-    // the stop flag, pause and a change of problem end it.
+    // A variant is animated move by move from its redo list; a change of
+    // problem or the end of the list ends it. Pause stops the timer between
+    // two moves.
     connect(&m_animationTimer, &QTimer::timeout, this, [this] {
         std::string error;
-        if (m_bAnimationStop || m_session.CurrentId() != m_nAnimatedProblem || !m_session.RedoMove(error))
-            m_animationTimer.stop();
+        if (m_session.CurrentId() != m_nAnimatedProblem || !m_session.RedoMove(error)) return StopVariantAnimation();
         UpdateMenuState();
         Repaint();
     });
-    m_animationTimer.setInterval(800);
     m_watchTimer.start(250);
 }
 
@@ -237,7 +236,7 @@ void TMainWindow::UpdateMenuState() {
     const TChessboard* board = m_session.DisplayedBoard();
     const bool B = IsBusy();
     const int R = m_nShowMainVariantState;
-    const int P = IsAnimatingVariant() ? 1 : 0;
+    const int P = m_nPresentationState;
     const bool idle = !B && R == 0 && P == 0 && m_bReady;
     const bool S = IsRunPaused();
     const bool W = board->IsWhiteToMove();
@@ -400,13 +399,29 @@ void TMainWindow::RunCommand(int id) {
     case 223: ShowAnalysisSettings(); break;
     case 185: ShowAboutWindow(); break;
     case 165: ShowInfo(Tr(texts::ThreadsHelp)); break;
+    // Stop, Pause and Resume act on a search and on the variant animation.
     case 142:
         StopRegressionTest();
         StopSolving();
+        if (IsAnimatingVariant()) StopVariantAnimation();
         break;
-    case 143: PauseSolving(); break;
+    case 143:
+        PauseSolving();
+        if (m_nPresentationState == 1) {
+            m_nPresentationState = 2;
+            m_animationTimer.stop();
+            UpdateMenuState();
+        }
+        break;
     case 169: PauseSolving(true); break;
-    case 144: ResumeSolving(); break;
+    case 144:
+        ResumeSolving();
+        if (m_nPresentationState == 2) {
+            m_nPresentationState = 1;
+            m_animationTimer.start(m_nMovePauseMs);
+            UpdateMenuState();
+        }
+        break;
     case 150: TakeBackMove(); break;
     case 151: RedoMove(); break;
     case 145: NavigateProblems(+1); break;

@@ -230,8 +230,10 @@ public:
     void ShowVariantCommand(bool mainVariant, bool animate);
     void RemoveVariantCommand();
     void RenameVariantCommand();
-    void StopVariantAnimation() { m_bAnimationStop = true; }
-    bool IsAnimatingVariant() const { return m_animationTimer.isActive(); }
+    // Ends the variant animation, also a paused one.
+    void StopVariantAnimation();
+    bool IsAnimatingVariant() const { return m_nPresentationState != 0; }
+    int PresentationState() const { return m_nPresentationState; }
     void EditLastMoveComment();
     // The comment of the move at that half-move of the line (0 the first;
     // -1 the last move made), which must belong to a stored variant: the
@@ -432,7 +434,7 @@ private:
     void StartProblemSearchRun(const TFindCriteria& criteria);
     void OnProblemSearchFinished(const TFindResults& results);
     QTimer m_animationTimer;
-    bool m_bAnimationStop = false;
+    int m_nPresentationState = 0;  // the variant animation: 0 off, 1 running, 2 paused
     uint32_t m_nAnimatedProblem = 0;
 
     class QComboBox* m_pSelector = nullptr;

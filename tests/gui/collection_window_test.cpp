@@ -887,4 +887,60 @@ TEST_F(Collection, OutsideDatabaseFenListAndLanguageOfTags) {
     EXPECT_EQ(Problem(2).m_setTags.count(L"pendulum"), 1u);
 }
 
+// After 1.Bg1-h2 a5-a4 2.Bh2-e5 the main variant is played out.
+const char* const kWithMainVariant =
+    "1 #2\n//!VARIANTS\n//!{Main variant}Bg1-h2 a5-a4 Bh2-e5\n//!ENDVARIANTS\n{Forced}\n"
+    "7k/5K1p/7P/p7/8/5p2/5P2/6B1 w - - 0 1\n";
+
+// The variant animation follows Pause and Resume between two moves, and
+// Stop or "Stop variant animation" end it, paused or not. The moves follow
+// without a pause, so any step the timer makes shows on the next events.
+TEST_F(Collection, VariantAnimationPausesResumesAndStops) {
+    Load(kWithMainVariant);
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    auto movesMade = [&] {
+        const TChessboard* b = window->Session().DisplayedBoard();
+        return b->m_shPliesTotal - b->m_shPliesLeft;
+    };
+    for (int stop : {142, 278}) {
+        SCOPED_TRACE(stop);
+        window->RunCommand(275);
+        ASSERT_EQ(window->PresentationState(), 1);
+        EXPECT_TRUE(window->Action(142)->isEnabled());
+        EXPECT_TRUE(window->Action(143)->isEnabled());
+        EXPECT_FALSE(window->Action(144)->isEnabled());
+        window->RunCommand(143);
+        EXPECT_EQ(window->PresentationState(), 2);
+        EXPECT_FALSE(window->Action(143)->isEnabled());
+        EXPECT_TRUE(window->Action(144)->isEnabled());
+        EXPECT_TRUE(window->Action(142)->isEnabled());
+        EXPECT_TRUE(window->Action(278)->isEnabled());
+        QTest::qWait(20);
+        EXPECT_EQ(movesMade(), 0) << "a paused animation went on";
+        window->RunCommand(stop);
+        EXPECT_EQ(window->PresentationState(), 0);
+        EXPECT_FALSE(window->Action(142)->isEnabled());
+        EXPECT_FALSE(window->Action(144)->isEnabled());
+        EXPECT_FALSE(window->Action(278)->isEnabled());
+        window->RunCommand(144);
+        QTest::qWait(20);
+        EXPECT_EQ(movesMade(), 0) << "a stopped animation went on";
+    }
+    // Resumed, it plays the variant out and ends there.
+    window->RunCommand(275);
+    window->RunCommand(143);
+    window->RunCommand(144);
+    EXPECT_EQ(window->PresentationState(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return window->PresentationState() == 0; }));
+    EXPECT_EQ(movesMade(), 3);
+    // Stop while it runs ends it between two moves.
+    window->RunCommand(275);
+    ASSERT_EQ(movesMade(), 0);
+    window->RunCommand(142);
+    QTest::qWait(20);
+    EXPECT_EQ(window->PresentationState(), 0);
+    EXPECT_EQ(movesMade(), 0);
+}
+
 }  // namespace
