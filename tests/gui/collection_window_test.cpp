@@ -513,6 +513,24 @@ TEST_F(FindRuns, RefusedBeforeItStarts) {
     EXPECT_EQ(held.m_nEntered.load(), 1);
 }
 
+// The engine's analysis runs on the search's own copies: the problems of
+// the window, which it may read and edit meanwhile, stay as they were.
+TEST_F(FindRuns, TheEngineAnalysesCopiesOfTheProblems) {
+    window->SetHeuristicsAnalyser(nullptr);
+    std::map<uint32_t, uint32_t> masks;
+    for (const auto& [id, p] : window->Session().Collection().m_mapProblems) masks[id] = p.GetRootBoard()->m_nHeuristics;
+    port->m_finds.push_back([](TFindCriteria& c) { c.m_bForcedSafeModeOnly = true; });
+    port->m_answers.push_back(TAnswer::Ok);
+    QSignalSpy done(window.get(), &TMainWindow::problemSearchFinished);
+    window->RunCommand(156);
+    ASSERT_TRUE(window->IsProblemSearchRunning());
+    ASSERT_TRUE(done.wait(kDeadlineMs));
+    EXPECT_TRUE(window->FindResults().m_wsError.empty());
+    for (const auto& [id, p] : window->Session().Collection().m_mapProblems)
+        EXPECT_EQ(p.GetRootBoard()->m_nHeuristics, masks[id]) << id;
+    EXPECT_TRUE(std::filesystem::exists(dir / "SearchHeuristics.log"));
+}
+
 // Closing during the search stops it and closes once it has ended.
 TEST_F(FindRuns, ClosingStopsTheSearch) {
     window->show();
