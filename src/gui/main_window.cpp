@@ -843,6 +843,12 @@ void TMainWindow::StartSolving(bool allSolutions) {
 
     const TProgramOptions& o = ProgramOptions();
     ApplyOptionsToProblem(o, *p, false);
+    // The setting makes every solve of the start position begin from an
+    // empty temporary register (for testing the analysis afresh).
+    if (o.ClearRegisterOnStartSolving.load()) {
+        SetStatusText(Tr(texts::ClearingOnStart));
+        p->TemporaryRegister().Clear(0, false);
+    }
     p->m_bySolutionMode = allSolutions ? 2 : 1;
     p->m_byThreadCount = static_cast<uint8_t>(std::min<uint32_t>(o.EngineThreadCount, 255));
     PrepareProblemForRun(*p);
