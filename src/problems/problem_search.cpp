@@ -280,7 +280,9 @@ void SearchProblems(const TProblemCollection& collection, const TFindCriteria& c
     std::set<int32_t> found;
     int tolerance = 0;
     uint64_t visits = 0;
-    auto running = [&] { return hooks.m_pRunning == nullptr || hooks.m_pRunning->load(); };
+    auto running = [&] {
+        return (hooks.m_pRunning == nullptr || hooks.m_pRunning->load()) && (!hooks.m_fnGoOn || hooks.m_fnGoOn());
+    };
 
     auto examine = [&](const TChessProblem& p, std::string& heuristicsText) -> bool {
         const TChessboard* root = p.GetRootBoard();

@@ -100,6 +100,9 @@ struct TSearchHooks {
     const THeuristicsAnalyser* m_pAnalyser = nullptr;
     std::filesystem::path m_LogFolder;  // SearchProblems.log, SearchHeuristics.log; empty: no logs
     std::function<void(double fraction, unsigned found)> m_fnProgress;
+    // Asked before each problem is examined; false stops the search there.
+    // A paused run waits in it.
+    std::function<bool()> m_fnGoOn;
 };
 
 // Runs the search into `results` (ids, criteria texts, similar mark). Throws

@@ -128,6 +128,38 @@ TEST(ProblemSearch, SimilarPositionsAfterAnExactPassFindsNothing) {
     EXPECT_EQ(FENDistance(squares, "not a fen", true), -1);
 }
 
+// The run's gate is asked before each problem: a false there stops the
+// search with the matches found before it, also between the exact pass and
+// the pass over similar positions.
+TEST(ProblemSearch, TheGateBeforeEachProblemStopsTheSearch) {
+    const TProblemCollection c = Collection();
+    struct Row {
+        int allowed;  // calls answered true
+        std::set<int32_t> found;
+        int calls;
+    } rows[] = {{0, {}, 1}, {2, {1, 2}, 3}, {5, {1, 2, 3, 4, 5}, 5}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.allowed);
+        int calls = 0;
+        TSearchHooks hooks;
+        hooks.m_fnGoOn = [&] { return ++calls <= row.allowed; };
+        TFindResults r;
+        SearchProblems(c, TFindCriteria{}, hooks, r);
+        EXPECT_EQ(r.m_setIds, row.found);
+        EXPECT_EQ(calls, row.calls);
+    }
+    // A FEN found nowhere: the similar pass runs only when the gate agrees.
+    TFindCriteria fen;
+    fen.m_wsName = L"8/8/8/8/8/8/8/K6k w - - 0 1";
+    int calls = 0;
+    TSearchHooks hooks;
+    hooks.m_fnGoOn = [&] { return ++calls <= 5; };
+    TFindResults r;
+    SearchProblems(c, fen, hooks, r);
+    EXPECT_EQ(calls, 6) << "five problems, then the question before the second pass";
+    EXPECT_EQ(r.m_bySimilar, 0);
+}
+
 TEST(ProblemSearch, StopHeuristicsLogsAndCriteriaTexts) {
     const TProblemCollection c = Collection();
     TFindCriteria k;
