@@ -406,12 +406,15 @@ void TMainWindow::FindProblemCommand() {
     if (!trimmed.empty() && IsValidFEN(trimmed)) c.m_wsName = Utf8ToWide(trimmed);
     if (!IsBusy()) return StartProblemSearchRun(c);
     // Another run holds the run slot (only a search without heuristics gets
-    // here): this one reads texts and boards only and is told at once.
+    // here): this one reads texts and boards only and is told at once, on a
+    // copy that takes a solved problem's board as it was before the solve.
     TSearchHooks hooks;
     hooks.m_nCurrentId = m_session.CurrentId();
     hooks.m_LogFolder = std::filesystem::current_path();
     try {
-        SearchProblems(m_session.Collection(), c, hooks, m_findResults);
+        const TProblemCollection problems =
+            CopyProblemsForSearch(m_session.Collection(), m_pRun ? m_pRun->m_pDefinition.get() : nullptr);
+        SearchProblems(problems, c, hooks, m_findResults);
     } catch (const std::regex_error& e) {
         m_findResults.m_wsError = (Tr(texts::IllegalExpression) + QString::fromUtf8(e.what())).toStdWString();
     } catch (...) {
@@ -468,7 +471,9 @@ void TMainWindow::FindSimilarPositions() {
     c.m_wsName = Utf8ToWide(fen);
     c.m_bSimilarOnly = true;
     try {
-        SearchProblems(m_session.Collection(), c, TSearchHooks{}, m_findResults);
+        const TProblemCollection problems =
+            CopyProblemsForSearch(m_session.Collection(), m_pRun ? m_pRun->m_pDefinition.get() : nullptr);
+        SearchProblems(problems, c, TSearchHooks{}, m_findResults);
     } catch (...) {
         // nothing found is told by the results
     }

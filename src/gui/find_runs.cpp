@@ -37,12 +37,7 @@ bool GoOnWith(const TChessProblem& run) {
 
 void TMainWindow::StartProblemSearchRun(const TFindCriteria& criteria) {
     TChessProblem* p = m_session.CurrentProblem();
-    auto problems = std::make_shared<TProblemCollection>();
-    for (const auto& [id, problem] : m_session.Collection().m_mapProblems) {
-        TChessProblem& copy = problems->m_mapProblems.try_emplace(id, problem).first->second;
-        copy.m_bSolvedMark1 = problem.m_bSolvedMark1;
-        copy.m_bSolvedMark2 = problem.m_bSolvedMark2;
-    }
+    auto problems = std::make_shared<TProblemCollection>(CopyProblemsForSearch(m_session.Collection()));
     TSearchHooks hooks;
     hooks.m_nCurrentId = m_session.CurrentId();
     hooks.m_LogFolder = std::filesystem::current_path();

@@ -859,6 +859,7 @@ void TMainWindow::StartSolving(bool allSolutions) {
     m_pRun->m_bAllSolutions = allSolutions;
     m_pRun->m_byThreads = p->m_byThreads != 0 ? p->m_byThreads : std::max<uint8_t>(p->m_byThreadCount, 1);
     m_pRun->m_pSearched = std::make_shared<TAnalysisLine>(*p->m_pRootBoard, std::vector<TMove>{});
+    m_pRun->m_pDefinition = std::make_unique<TChessProblem>(*p);
     const uint32_t plies = p->m_shPlies;
     m_session.LendRoot(p->GetId());
     m_pRun->m_thread = platform::Thread(

@@ -303,6 +303,10 @@ private:
         // A copy of the position searched, taken before the run starts: the
         // moves the engine reports are written (and checked) on it.
         std::shared_ptr<TAnalysisLine> m_pSearched;
+        // The solved problem's definition as the solve began: a search over
+        // the collection beside the solve reads it, not the start board the
+        // solve makes its moves on.
+        std::unique_ptr<TChessProblem> m_pDefinition;
         // Paused for all threads: the activity icon counts it as paused.
         bool m_bPausedCounted = false;
         platform::Thread m_thread;

@@ -401,3 +401,20 @@ std::optional<uint32_t> ChooseFindTarget(TFindResults& r, uint32_t currentId, bo
     }
     return static_cast<uint32_t>(*it);
 }
+
+TProblemCollection CopyProblemsForSearch(const TProblemCollection& live, const TChessProblem* held) {
+    TProblemCollection copy;
+    for (const auto& [id, problem] : live.m_mapProblems) {
+        const bool fromHeld = held != nullptr && held->m_nId == id;
+        TChessProblem& p = copy.m_mapProblems.try_emplace(id, fromHeld ? *held : problem).first->second;
+        if (fromHeld) {
+            p.m_wsDescription = problem.m_wsDescription;
+            p.m_setTags = problem.m_setTags;
+            p.m_mapVariants = problem.m_mapVariants;
+        }
+        p.m_bSolvedMark1 = problem.m_bSolvedMark1;
+        p.m_bSolvedMark2 = problem.m_bSolvedMark2;
+    }
+    copy.m_wsFilePath = live.m_wsFilePath;
+    return copy;
+}

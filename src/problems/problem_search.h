@@ -110,6 +110,13 @@ struct TSearchHooks {
 void SearchProblems(const TProblemCollection& collection, const TFindCriteria& criteria, const TSearchHooks& hooks,
                     TFindResults& results);
 
+// A copy of the problems for a search run beside a solve, which makes its
+// moves on its problem's own start board: `held`, when given, stands for the
+// problem of its id (its definition taken before the solve began), with the
+// description, tags and variants of the live problem, which only the
+// window changes while the solve runs. Solved marks are copied too.
+TProblemCollection CopyProblemsForSearch(const TProblemCollection& live, const TChessProblem* held = nullptr);
+
 // The match Find first / next / previous shows from the current problem;
 // moves the results' index. None when there is no such match.
 std::optional<uint32_t> ChooseFindTarget(TFindResults& results, uint32_t currentId, bool first, bool previous);
