@@ -71,6 +71,33 @@ TEST(VacatedSquareCaptures, LinePiecesWinThroughTheSquare) {
     TestBoard defended("n7/1k6/8/8/8/8/8/R3K3 w");
     EXPECT_EQ(defended.board.ListWhiteCapturesThroughVacatedSquare(Sq("a4"), targets, attackers), 0);
     EXPECT_EQ(t.board.ListWhiteCapturesThroughVacatedSquare(Sq("a1"), targets, attackers), 0);
+
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* vacated;
+        bool sweepingRook;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"a queen worth more than the rook is won though the king guards it", "q7/1k6/8/8/8/8/8/R3K3 w", "a4", false, 1},
+        {"a black pawn is no target", "4k3/p7/8/8/8/8/8/R3K3 w", "a4", false, 0},
+        {"a queen wins the loose knight", "n3k3/8/8/8/8/8/8/Q3K3 w", "a4", false, 1},
+        {"a bishop wins it along the diagonal", "n3k3/8/8/8/8/8/8/4K2B w", "d5", false, 1},
+        {"the sweeping rook: no queen may take", "n3k3/8/8/8/8/8/8/Q3K3 w", "a4", true, 0},
+        {"the sweeping rook: no bishop may take", "n3k3/8/8/8/8/8/8/4K2B w", "d5", true, 0},
+        {"the sweeping rook takes itself", "n3k3/8/8/8/8/8/8/R3K3 w", "a4", true, 1},
+    };
+    for (const Case& c : cases) {
+        for (bool tracked : {true, false}) {
+            TestBoard b(c.fen);
+            if (c.sweepingRook) b.board.m_nHeuristics |= SH_SWEEPINGWHITEROOK;
+            b.board.m_bPieceSquaresTracked = tracked;
+            EXPECT_EQ(Unchanged(b.board, [&] { return b.board.ListWhiteCapturesThroughVacatedSquare(Sq(c.vacated), targets, attackers); }),
+                      c.expected)
+                << c.name << (tracked ? " (tracked)" : " (board scan)");
+        }
+    }
 }
 
 TEST(QueenCaptures, PiecesNearTheKingTheQueenWins) {
@@ -83,6 +110,7 @@ TEST(QueenCaptures, PiecesNearTheKingTheQueenWins) {
         {"the rook in front of the king is won", "4k3/8/Q3r3/8/8/8/8/7K w", "e6"},
         {"not when a pawn guards it", "4k3/5p2/Q3r3/8/8/8/8/7K w", "-"},
         {"double check: none", "4r2k/8/8/8/8/5n2/8/3QK3 w", "-"},
+        {"in check the pieces by the king do not count", "4k3/8/Q3r3/8/8/8/8/3r3K w", "-"},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
@@ -104,6 +132,8 @@ TEST(DiscoveredCaptures, UncoveredAttacksSafeSquaresAndPawnRuns) {
         {"an open rook has a safe square", "4k3/8/8/8/8/8/8/R3K3 w", "a1", true},
         {"a rook shut in by its own men", "4k3/8/8/8/8/8/PP6/RN2K3 w", "a1", false},
         {"a black queen on a ray counts at once", "4k3/8/8/8/8/8/P7/R1q1K3 w", "a1", true},
+        {"the squares beside the black king have one white guard each", "R1n5/Pk6/8/8/8/8/8/4K3 w", "a8", false},
+        {"a second guard makes the square beside the king safe", "R1n5/Pk1N4/8/8/8/8/8/4K3 w", "a8", true},
     };
     ExpectTable(rays, [](TChessboard& b, const SquareCase& c) { return b.HasWhitePieceSafeSquareOnRays(Sq(c.square)); });
 
@@ -117,6 +147,11 @@ TEST(DiscoveredCaptures, UncoveredAttacksSafeSquaresAndPawnRuns) {
         {"nothing of White reaches b1 or b2", "k6K/8/8/8/8/8/1p6/8 w", "b2", 1},
         {"the white king takes the undefended pawn", "k7/8/8/8/8/2pK4/8/8 w", "c3", 0},
         {"a rook on the path's file stops it", "k6K/8/8/8/8/8/1p6/1R6 w", "b2", 0},
+        {"Black to move takes a loose rook while promoting", "k7/8/8/8/8/8/1p6/R3K3 b", "b2", 1},
+        {"Black to move, the rook is guarded and covers the promotion square", "k7/8/8/8/8/8/1pN5/R3K3 b", "b2", 0},
+        {"the lone knight takes, a pawn retakes", "7k/8/8/N7/2p5/1p6/8/7K w", "b3", 255},
+        {"the lone knight takes and keeps the pawn", "7k/8/8/N7/8/1p6/8/7K w", "b3", 0},
+        {"with a second figure the knight's capture settles it", "7k/8/8/N7/2p5/1p6/7B/7K w", "b3", 0},
     };
     for (const PawnCase& c : pawns) {
         TestBoard t(c.fen);
