@@ -180,6 +180,10 @@ TEST(MovesOffLine, BlackPiecesAndTheWhiteKnight) {
         {"a king beside the line: no step along it", "8/8/8/4k3/8/8/8/K7 b", "e5", 1, 0, true,
          "e5-d4 e5-d6 e5-e4 e5-e6 e5-f4 e5-f6"},
         {"a pinned knight", "4k3/8/4n3/8/8/8/8/4R1K1 b", "e6", 1, 0, false, ""},
+        {"a pawn on a rank line: the push and the capture", "4k3/8/8/8/8/4p3/3N4/K7 b", "e3", 1, 0, true, "e3-d2 e3-e2"},
+        {"a pawn's capture along the excluded diagonal is skipped", "4k3/8/8/8/8/4p3/3N4/K7 b", "e3", 1, 1, true,
+         "e3-e2"},
+        {"a king step onto a covered square is skipped", "8/8/8/4k3/8/8/8/K4R2 b", "e5", 1, 0, true, "e5-d4 e5-d6 e5-e4 e5-e6"},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
@@ -192,6 +196,13 @@ TEST(MovesOffLine, BlackPiecesAndTheWhiteKnight) {
         });
         EXPECT_EQ(MovesAsText(out, n), c.moves) << c.name;
     }
+    // The collector's order: bishop (-1,-1), (-1,+1), (+1,-1), (+1,+1), each
+    // direction outward until a man.
+    TestBoard bishop("4k3/8/8/8/8/2b5/8/7K b");
+    TMove out[64];
+    const uint8_t n = bishop.board.CollectBlackPieceMovesOffLine(F("c3"), R("c3"), 0, 1, out);
+    EXPECT_EQ(MoveOrder(out, n), "c3-b2 c3-a1 c3-b4 c3-a5 c3-d2 c3-e1 c3-d4 c3-e5 c3-f6 c3-g7 c3-h8");
+
     const SquareCase knights[] = {
         {"a free white knight", "4k3/8/8/8/8/8/8/N3K3 w", "a1", true},
         {"every jump onto a white man", "4k3/8/8/8/8/1P6/2P5/N3K3 w", "a1", false},

@@ -206,6 +206,40 @@ TEST(Interposers, FindAndListPieces) {
     EXPECT_EQ(rook.board.ListBlackPiecesMovingToSquare(3, 6, pairs), 0);
 }
 
+// White's list takes its line pieces from the tracked squares (queen, rooks,
+// bishops); a second queen makes the squares invalid and the rays decide the
+// order (diagonals before lines). A pawn never steps onto a square diagonally
+// in front of it.
+TEST(Interposers, WhiteListOrderAndCount) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* target;
+        const char* expected;  // the pieces' squares in list order
+    };
+    const Case cases[] = {
+        {"tracked: pawn, knight, queen, bishop", "8/5k2/8/8/7Q/4P3/5N2/KB6 w", "e4", "e3 f2 h4 b1"},
+        {"two queens: rays, diagonals first", "Q7/5k2/8/8/7Q/4P3/5N2/KB6 w", "e4", "e3 f2 a8 b1 h4"},
+        {"double step over an empty square", "4k3/8/8/8/8/8/4P3/K7 w", "e4", "e2"},
+        {"no double step over a man", "4k3/8/8/8/8/4n3/4P3/K7 w", "e4", ""},
+        {"no pawn for the square diagonally ahead", "4k3/8/8/8/8/3P4/8/K7 w", "e4", ""},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        uint8_t pairs[40];
+        const uint8_t n = t.board.ListWhitePiecesMovingToSquare(FileOf(Sq(c.target)), RankOf(Sq(c.target)), pairs);
+        std::string got;
+        for (uint8_t i = 0; i < n; ++i) {
+            if (i) got += ' ';
+            got += char('a' + pairs[2 * i]);
+            got += char('1' + pairs[2 * i + 1]);
+        }
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+    TestBoard twoQueens("Q7/5k2/8/8/7Q/4P3/5N2/KB6 w");
+    EXPECT_FALSE(twoQueens.board.m_bPieceSquaresTracked);
+}
+
 TEST(Evasions, PinnedInterposerIsNotListed) {
     // White king e1 checked by the rook e8; the white bishop d2 could block
     // on e3 but is pinned by the bishop a5.
