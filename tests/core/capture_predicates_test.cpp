@@ -234,6 +234,12 @@ TEST(ActiveMaterial, SumsAndWinningCaptures) {
         {"under the sweeping rook a rook wins", "7k/3r4/8/8/8/8/8/3RK3 w", "d1", true, true},
         {"an a-file pawn takes up-right", "7k/8/8/1n6/P7/8/8/4K3 w", "a4", false, true},
         {"an h-file pawn takes up-left", "7k/8/8/6n1/7P/8/8/4K3 w", "h4", false, true},
+        {"a pinned pawn does not take off its pin line", "7k/8/8/6b1/3n4/4P3/3K4/8 w", "e3", false, false},
+        {"the king takes a loose knight beside it", "7k/8/8/8/8/8/3n4/4K3 w", "e1", false, true},
+        {"not a knight that Black covers", "7k/8/8/8/8/4p3/3n4/4K3 w", "e1", false, false},
+        {"the king under the sweeping rook still takes", "7k/8/8/8/8/8/3n4/4K3 w", "e1", true, true},
+        {"a rook pinned on a diagonal takes nothing", "7k/8/8/b7/8/8/n2R4/4K3 w", "d2", false, false},
+        {"a bishop does not take a figure behind another piece", "7k/8/5b2/4P3/8/8/1B6/4K3 w", "b2", false, false},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
@@ -245,6 +251,8 @@ TEST(ActiveMaterial, SumsAndWinningCaptures) {
     const SquareCase ahead[] = {
         {"a black pawn ahead on the next file", "7k/8/4p3/8/8/8/8/4K3 w", "d3", true},
         {"nothing ahead", "7k/8/8/8/8/8/8/4K3 w", "d3", false},
+        {"the white king ahead", "7k/8/8/8/2K5/8/8/8 w", "d3", true},
+        {"a white pawn two files off does not count", "7k/8/8/8/5P2/8/8/4K3 w", "d3", false},
         {"from the seventh rank nothing is looked at", "4K2k/8/8/8/8/8/8/8 w", "d7", false},
     };
     ExpectTable(ahead, [](TChessboard& b, const SquareCase& c) {
