@@ -68,6 +68,8 @@ TEST(DoubleAttack, SafeGuardMovesAndKingSteps) {
         {"a knight's guard squares both covered by a bishop: none", "1n5k/8/8/8/B7/8/8/4K3 b", "e5", ""},
         {"the same knight without the bishop", "1n5k/8/8/8/8/8/8/4K3 b", "e5", "b8-c6 b8-d7"},
         {"a piece that already attacks the square is not asked", "7k/8/3n4/8/8/8/8/4K3 b", "e4", ""},
+        {"a guard square beside the white king, uncovered: dropped", "1n5k/8/4K3/8/8/8/8/8 b", "e5", "b8-c6"},
+        {"the same square covered by a rook: kept (the rook's own guard beside the king dropped)", "1n1r3k/8/4K3/8/8/8/8/8 b", "e5", "b8-c6 b8-d7"},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
@@ -77,10 +79,26 @@ TEST(DoubleAttack, SafeGuardMovesAndKingSteps) {
         });
         EXPECT_EQ(MovesAsText(out, n), c.expected) << c.name;
     }
+    // The piece on the excluded square is not asked.
+    {
+        TestBoard t("1n5k/8/8/8/8/8/8/4K3 b");
+        TMove out[256];
+        EXPECT_EQ(t.board.CollectSafeBlackMovesToGuardSquare(F("e5"), R("e5"), out, Sq("b8")), 0);
+    }
+    // Moves that guard both squares, from either pass (twice when both
+    // passes find them).
+    {
+        TestBoard t("3r4/8/8/8/8/8/8/4K2k b");
+        TMove out[256];
+        const uint8_t n = Unchanged(t.board, [&] { return t.board.ListBlackMovesGuardingBothSquares(Sq("a5"), Sq("h5"), out); });
+        EXPECT_EQ(MovesAsText(out, n), "d8-d5 d8-d5");
+    }
 
     const SquareCase steps[] = {
         {"three undefended figures around the step, no black queen", "7k/8/8/8/8/3bnb2/8/4K3 w", "e2", true},
         {"one figure only", "7k/8/8/8/8/4n3/8/4K3 w", "e2", false},
+        {"a figure beside the king's present square does not count; Black saves the other two",
+         "7k/8/8/8/8/3b1b2/8/3nK3 w", "e2", false},
     };
     ExpectTable(steps, [](TChessboard& b, const SquareCase& c) {
         return b.DoesWhiteKingStepMakeDoubleAttack(F(c.square), R(c.square));
