@@ -1,6 +1,9 @@
 // Mate threats and short forcing tests, and the strength of black replies.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "predicate_test_util.h"
@@ -186,6 +189,23 @@ TEST(ReplyStrength, SortingStopsAtTheFirstStrongReply) {
     const uint8_t m = q.board.GenerateLegalBlackMoves(replies);
     EXPECT_EQ(Unchanged(q.board, [&] { return q.board.SortBlackRepliesUnlessStrong(m, replies); }), m);
     for (uint8_t i = 1; i < m; ++i) EXPECT_LE(replies[i - 1].m_chScore, replies[i].m_chScore);
+}
+
+// The scores of accepted replies: a king step toward the middle costs 8 per
+// step of edge distance, a figure stepping where White takes it safely
+// gains 1.
+TEST(ReplyStrength, ScoresOfAcceptedReplies) {
+    TestBoard t("1n6/8/8/8/8/4k3/8/3QK3 b");
+    TMove replies[256];
+    const uint8_t n = t.board.GenerateLegalBlackMoves(replies);
+    ASSERT_EQ(Unchanged(t.board, [&] { return t.board.SortBlackRepliesUnlessStrong(n, replies); }), n);
+    std::map<std::string, int> scores;
+    for (uint8_t i = 0; i < n; ++i) scores[MoveOrder(&replies[i], 1)] = replies[i].m_chScore;
+    EXPECT_EQ(scores.at("e3-e4"), -8);
+    EXPECT_EQ(scores.at("e3-f4"), 0);
+    EXPECT_EQ(scores.at("b8-c6"), 0);
+    EXPECT_EQ(scores.at("b8-d7"), 1);
+    for (uint8_t i = 1; i < n; ++i) EXPECT_LE(replies[i - 1].m_chScore, replies[i].m_chScore);
 }
 
 TEST(ReplyStrength, EnPriseAndMobility) {
