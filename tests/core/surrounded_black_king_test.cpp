@@ -17,6 +17,10 @@ TEST(SurroundedBlackKing, AfterDoubleCheck) {
         {"a bishop of the king's colour on the rank", "R2B3k/8/8/8/8/8/8/K7 w", true},
         {"a bishop of the other colour on the rank masks nothing", "R3B2k/8/8/8/8/8/8/K7 w", false},
         {"White in double check: nothing is tried", "4k3/8/8/8/8/3n4/8/r3K2R w", false},
+        // A seventh-rank pawn masks on any line: g8=Q with the bishop
+        // behind; Kh7 is refused and does not spoil it.
+        {"a seventh-rank pawn unmasks the bishop by promoting", "7k/5KP1/8/8/8/8/8/B7 w", true},
+        {"the same pawn a rank lower masks nothing", "7k/5K2/6P1/8/8/8/8/B7 w", false},
     };
     ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return b.IsBlackKingSurroundedAfterDoubleCheck(); });
 }
