@@ -2231,11 +2231,15 @@ public:
 
     // --- square control near the black king (core/square_control.cpp) ---
     // Neighbours of the square (the piece on it lifted) that the white queen
-    // (the rook: orthogonal neighbours, with rooks and knights) holds; the
-    // Neighbours members count a square's neighbours one level deep, the
-    // direction (df, dr) (for the queen also its opposite) left out.
+    // (the rook: orthogonal neighbours, with rooks and knights) holds.
     uint8_t CountQueenGuardedSquaresAroundSquare(uint8_t square);
     uint8_t CountRookHeldSquaresAroundSquare(uint8_t square);
+    // The lines from a neighbour of that square that stay open for the
+    // piece's cover, the direction (df, dr) back to the centre left out (for
+    // the queen also its opposite): rook 0 to 3, queen 0 to 6. The Neighbours
+    // names are the same counts.
+    uint8_t CountRookFreeLinesFromSquare(uint8_t square, int8_t df, int8_t dr);
+    uint8_t CountQueenFreeLinesFromSquare(uint8_t square, int8_t df, int8_t dr);
     uint8_t CountQueenHeldNeighbours(uint8_t square, int8_t df, int8_t dr);
     uint8_t CountRookHeldNeighbours(uint8_t square, int8_t df, int8_t dr);
     // A white rook next to the black king on its line (not one Black takes),
