@@ -282,6 +282,24 @@ TEST(RootAnalysisPieces, QuietThreatsNeverCountChecks) {
     EXPECT_EQ(CountQuietThreatMoves(pos.Board(), 1, check), 0);
 }
 
+TEST(RootAnalysisPieces, QuietThreatsOfAPieceBlackCanWinDoNotCount) {
+    // Rh1xh7 threatens Rh8 mate; a knight on g5 takes the rook back, and the
+    // pawn the rook took does not make up for it.
+    const struct {
+        const char* fen;
+        int count;
+    } cases[] = {
+        {"k7/7p/1K6/8/8/8/8/7R w", 1},
+        {"k7/7p/1K6/6n1/8/8/8/7R w", 0},
+        {"k7/7p/1K6/6b1/8/8/8/7R w", 1},  // the bishop does not reach h7
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, 9);
+        const TMove capture[] = {M("h1h7")};
+        EXPECT_EQ(CountQuietThreatMoves(pos.Board(), 1, capture), c.count) << c.fen;
+    }
+}
+
 // ---------------------------------------------------------------- the root analysis
 
 // A global register that answers every position through a function.
