@@ -699,6 +699,22 @@ TEST(PawnStructure, LiftingAPieceLetsAPawnPromote) {
     }
 }
 
+TEST(PawnStructure, UnstoppableWhitePawnByThePromotionTest) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool unstoppable;
+    } cases[] = {
+        {"a free promotion square, a black rook elsewhere", "7k/P7/8/8/8/1K6/8/7r w", true},
+        {"the rook covers the promotion square", "7r/P7/7k/8/8/1K6/8/8 w", false},
+        {"no white pawn", "7k/8/8/8/8/1K6/8/7r w", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(Unchanged(t.board, [&] { return HasUnstoppableWhitePawn(t.board); }, c.name), c.unstoppable) << c.name;
+    }
+}
+
 // ---------------------------------------------------------------- catching a black pawn
 
 TEST(CatchBlackPawn, OnePieceWithinNHalfMoves) {
