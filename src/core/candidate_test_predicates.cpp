@@ -1177,7 +1177,7 @@ bool HasPassedWhitePawnBelow(const TChessboard& b, uint8_t square) {
 
 bool HasUnstoppablePawnAbove(TChessboard& b, uint8_t square) {
     for (int s = (RankOf(square) + 1) * 8; s < 56; ++s)
-        if (b.m_aBoard[s] == WHITE_PAWN && b.CanWhitePawnPromote(uint8_t(s))) return true;
+        if (b.m_aBoard[s] == WHITE_PAWN && IsWhitePassedPawnUnstoppable(b, FileOf(s), RankOf(s))) return true;
     return false;
 }
 

@@ -715,6 +715,24 @@ TEST(PawnStructure, UnstoppableWhitePawnByThePromotionTest) {
     }
 }
 
+TEST(PawnStructure, UnstoppablePawnAboveBySquareRule) {
+    // The pawn-above test keeps the rule-of-the-square test: a black rook
+    // anywhere makes it fail even with the promotion square free.
+    const struct {
+        const char* name;
+        const char* fen;
+        bool unstoppable;
+    } cases[] = {
+        {"the black king too far", "8/P7/8/8/8/1K6/8/7k w", true},
+        {"a black rook elsewhere", "7k/P7/8/8/8/1K6/8/7r w", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(Unchanged(t.board, [&] { return HasUnstoppablePawnAbove(t.board, Sq("a2")); }, c.name), c.unstoppable)
+            << c.name;
+    }
+}
+
 // ---------------------------------------------------------------- catching a black pawn
 
 TEST(CatchBlackPawn, OnePieceWithinNHalfMoves) {
