@@ -59,7 +59,9 @@ void FindKeyWhiteFigureLine(TChessboard& b, uint8_t* out) {
     const int bf = b.m_byBlackKingFile, br = b.m_byBlackKingRank, kf = FileOf(k), kr = RankOf(k);
     const bool file = kf == bf && kr != br, rank = kr == br && kf != bf;
     const bool diagonal = kf != bf && Abs(kf - bf) == Abs(kr - br);
-    if ((orthogonal && (file || rank)) || (!orthogonal && diagonal)) {
+    if (file || rank || diagonal) {
+        // A line the key figure does not work along gives nothing.
+        if (orthogonal != (file || rank)) return;
         const int df = SignOf(kf - bf), dr = SignOf(kr - br);
         const uint8_t blockerA = orthogonal ? BLACK_KNIGHT : BLACK_ROOK;
         const uint8_t blockerB = orthogonal ? BLACK_BISHOP : BLACK_KNIGHT;
@@ -233,8 +235,8 @@ bool CanWhiteWinLoneBlackFigure(TChessboard& b) {
     for (int s = 0; s < 64 && figure < 0; ++s)
         if (b.m_aBoard[s] >= 0x84) figure = s;
     if (figure < 0) return false;
-    uint8_t list[24];
-    const uint8_t n = b.ListWhitePiecesCapturingOnSquareSafely(FileOf(uint8_t(figure)), RankOf(uint8_t(figure)), list);
+    uint8_t list[64];
+    const uint8_t n = b.FindWhitePieceToOccupySquareSafelyB(FileOf(uint8_t(figure)), RankOf(uint8_t(figure)), list);
     for (int i = 0; i < n; ++i) {
         const uint8_t d = list[i];
         TMove m{d, uint8_t(figure), 0, 0};
@@ -349,7 +351,7 @@ bool IsLockedPawnFortress(TChessboard& b) {
             if (s == bk || (b.m_aBoard[s] & COLOUR_BLACK)) continue;
             if (!b.IsSquareAttackedByWhite(uint8_t(f), uint8_t(r))) return false;
         }
-    return b.HasWhiteKingFlightSquare();
+    return b.HasWhiteKingUnattackedNeighbour();
 }
 
 // ---------------------------------------------------------------- bishops

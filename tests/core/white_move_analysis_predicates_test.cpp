@@ -154,6 +154,134 @@ TEST(KeyWhiteFigureLine, BlockerKindDecides) {
     }
 }
 
+// The walk follows the key figure's kind; a line of the other kind gives
+// nothing, and only off every line does the rook that the black king just
+// stepped away from count (flag 1).
+TEST(KeyWhiteFigureLine, LineKindAndTheRookLeftBehind) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* blackMove;  // played first, so that the position has a parent
+        const char* key;
+        bool rook;
+        const char* expected;
+        uint8_t flag;
+    } cases[] = {
+        {"diagonal, knight between", "7k/8/5n2/8/8/8/1B6/K7 w", nullptr, "b2", false, "b2", 0},
+        {"diagonal, rook between", "7k/8/5r2/8/8/8/1B6/K7 w", nullptr, "b2", false, "b2", 0},
+        {"diagonal, black bishop between", "7k/8/5b2/8/8/8/1B6/K7 w", nullptr, "b2", false, "none", 0},
+        {"diagonal, white piece passed", "7k/6P1/5n2/8/8/8/1B6/K7 w", nullptr, "b2", false, "b2", 0},
+        {"diagonal, rook sought", "7k/8/5n2/8/8/8/1R6/K7 w", nullptr, "b2", true, "none", 0},
+        {"file, bishop sought", "4k3/8/4n3/8/8/8/8/K3B3 w", nullptr, "e1", false, "none", 0},
+        {"rank, knight between", "8/8/8/8/8/8/8/R2nk2K w", nullptr, "a1", true, "a1", 0},
+        {"rook left behind on the rank", "8/R6k/7B/8/8/8/8/K7 b", "h7-h8", "a7", true, "a7", 1},
+        {"rook left behind, no check sends the king back", "8/R6k/8/8/8/8/8/K7 b", "h7-h8", "a7", true, "none", 0},
+        {"rook left behind, now on a diagonal", "8/5KRk/8/8/8/8/8/8 b", "h7-h8", "g7", true, "none", 0},
+        {"rook on the key square without a king move", "7k/R7/8/8/8/8/8/K7 w", nullptr, "a7", true, "none", 0},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen, 19);
+        TChessboard* b = &t.board;
+        if (c.blackMove) b = Play(t.board, c.blackMove);
+        ASSERT_NE(b, nullptr) << c.name;
+        b->m_pSearchContext->m_byKeyWhiteFigureSquare = Sq(c.key);
+        b->m_pSearchContext->m_bKeyWhiteFigureIsRook = c.rook;
+        uint8_t out[2] = {0, 9};
+        FindKeyWhiteFigureLine(*b, out);
+        EXPECT_EQ(Name(out[0]), c.expected) << c.name;
+        EXPECT_EQ(out[1], c.flag) << c.name;
+    }
+}
+
+TEST(PawnEnding, ClassifiedByRunnerRoomAndRunningBlackPawn) {
+    const struct {
+        const char* name;
+        const char* fen;
+        uint16_t plies;
+        uint8_t expected;
+    } cases[] = {
+        {"no black pawn", "8/8/8/4k3/8/8/7P/7K w", 19, 0},
+        {"a black figure", "8/8/8/4k3/8/p7/6nP/7K w", 19, 0},
+        {"three white figures", "8/8/8/4k3/8/p7/7P/4NNBK w", 19, 0},
+        {"two white figures, one a rook", "8/8/8/4k3/8/p7/7P/5NRK w", 19, 0},
+        {"runner, room, running black pawn", "8/8/8/4k3/8/p7/7P/7K w", 19, 255},
+        {"runner too far for the half-moves", "8/8/8/4k3/8/p7/7P/7K w", 9, 1},
+        {"runner, no running black pawn", "8/8/8/p3k3/8/8/7P/7K w", 19, 0},
+        {"queen: one free square is not room", "7k/3Q4/8/8/7p/p7/7P/7K w", 19, 0},
+        {"queen: two free squares", "7k/8/3Q4/8/7p/p7/7P/7K w", 19, 1},
+        {"no room, king on the edge", "7k/4N1pp/8/8/8/p7/8/7K w", 19, 0},
+        {"runner, running black pawn, no room", "7k/4N1pp/8/8/8/p7/3P4/7K w", 19, 0},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen, c.plies);
+        t.board.m_shPliesLeft = c.plies;
+        EXPECT_EQ(Unchanged(t.board, [&] { return ClassifyPawnEnding(t.board, NO_SQUARE); }, c.name), c.expected) << c.name;
+    }
+}
+
+TEST(BishopBarrier, BlackPawnsOutOfTheQueensAndKingsWay) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"far pawn, high enough", "1k6/8/4p3/8/8/8/8/Q6K w", true},
+        {"the same pawn too low", "1k6/8/8/8/8/4p3/8/Q6K w", false},
+        {"low pawn with the white king below it", "1k6/8/8/8/8/4p3/4K3/Q7 w", true},
+        {"next to the queen's file, however high", "1k6/4p3/8/8/8/8/8/3Q3K w", false},
+        {"next to the white king's file", "1k6/8/4p3/8/8/8/8/Q4K2 w", false},
+        {"pawns on neighbouring files", "1k6/8/2pp4/8/8/8/8/Q6K w", false},
+        {"pawns two files apart", "1k6/8/2p1p3/8/8/8/8/Q6K w", true},
+        {"a mobile black knight", "1k6/8/4p3/8/8/8/5n2/Q6K w", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen, 19);
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsBishopBarrierWin(t.board); }, c.name), c.expected) << c.name;
+    }
+}
+
+TEST(RookAndPawnAgainstPawns, PatternRules) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"rook on the first rank, two low pawns apart", "k7/8/8/8/4P3/8/p1p5/6RK w", true},
+        {"a3 counts as low", "k7/8/8/8/4P3/p7/2p5/6RK w", true},
+        {"one low pawn only", "k7/8/8/8/2p1P3/8/p7/6RK w", false},
+        {"pawns on neighbouring files", "k7/8/8/8/4P3/8/pp6/6RK w", false},
+        {"rook off the first rank", "k7/8/8/8/4P3/8/p1p3R1/7K w", false},
+        {"pawn above the rook can take it", "k7/8/8/8/4P3/8/p1p2p2/6RK w", false},
+        {"rook next to the black king", "8/8/8/8/4P3/8/p1p2k2/6RK w", false},
+        {"a black figure", "k7/8/8/8/4P3/8/p1p1n3/6RK w", false},
+        {"a second white figure", "k7/8/8/8/4P3/8/p1p5/5NRK w", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen, 19);
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsRookAndPawnAgainstPawnsPattern(t.board); }, c.name), c.expected)
+            << c.name;
+    }
+}
+
+// Taking the lone black figure must leave a won pawn ending (class 1).
+TEST(LoneBlackFigure, SafeCaptureIntoAWonPawnEnding) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"rook takes the knight", "7K/8/8/4k3/1p6/8/4n3/4R3 w", true},
+        {"the knight is defended", "7K/8/8/4k3/1p6/3p4/4n3/4R3 w", false},
+        {"rook and knight against the knight", "7K/8/8/4k3/1p6/8/4n3/4R1N1 w", false},
+        {"two black figures", "7K/8/8/4k3/1p6/8/4n2b/4R3 w", false},
+        {"no running black pawn after the capture", "7K/8/8/4k2p/8/8/4n3/4R3 w", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen, 19);
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanWhiteWinLoneBlackFigure(t.board); }, c.name), c.expected) << c.name;
+    }
+}
+
 TEST(MostValuableListedPiece, QueenBeforeRookFirstOfEquals) {
     const struct {
         const char* fen;
