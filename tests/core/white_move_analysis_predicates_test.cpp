@@ -60,6 +60,38 @@ TEST(WhiteKingRoute, FirstStepAndLengthOr255) {
     }
 }
 
+// Playing on the dark squares with the black king kept strictly on the edge:
+// the white king stays off the squares between its dark bishop and the black
+// king's zone, where it would open a flight. Here its only dark step, b2, is
+// such a square.
+TEST(WhiteKingRoute, OffTheBishopsDiagonalUnderStrictEdgeKeeping) {
+    const struct {
+        const char* name;
+        uint8_t mode;
+        bool strict;
+        bool keepOnEdge;
+        const char* first;
+        int length;
+    } cases[] = {
+        {"dark squares, strict", 2, true, true, "none", 255},
+        {"not strict", 2, false, true, "b2", 7},
+        {"edge-keeping off", 2, true, false, "b2", 7},
+        {"no one-colour play", 0, true, true, "*", 7},
+    };
+    for (const auto& c : cases) {
+        TestBoard t("7k/8/8/8/1P6/K7/8/B7 w", 19);
+        t.board.m_nHeuristics |= SH_ONECOLORPLAYPOSSIBLE;
+        if (c.keepOnEdge) t.board.m_nHeuristics |= SH_KEEPKINGONTHEEDGE;
+        t.board.m_byOneColorPlay = c.mode;
+        t.board.m_pSearchContext->m_bKeepKingOnEdgeStrict = c.strict;
+        uint8_t out[2];
+        Unchanged(t.board, [&] { return FindWhiteKingRoute(t.board, out); }, c.name);
+        if (std::string(c.first) == "*") EXPECT_EQ(KingDistance(out[0], t.board.WhiteKingSquare()), 1) << c.name;
+        else EXPECT_EQ(Name(out[0]), c.first) << c.name;
+        EXPECT_EQ(out[1], c.length) << c.name;
+    }
+}
+
 TEST(WhiteKingMarch, MeasureAndOpeningMove) {
     {
         TestBoard t("7k/8/8/8/8/1r6/2r5/K7 w", 19);
