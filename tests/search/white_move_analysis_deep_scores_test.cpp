@@ -62,6 +62,12 @@ void KeySearch(Tuning& s, const char* target) {
     s.features.bKeySearch = true;
 }
 
+// Kings near with one-colour play: the route length before the move is set.
+void KingsNear(Tuning& s, uint8_t before) {
+    s.frame.board.m_nHeuristics |= SH_AREKINGSNEAR | SH_ONECOLORPLAYPOSSIBLE;
+    s.features.byKingRouteLength = before;
+}
+
 TEST(DeepPathScoreRules, ChainOnRecordAndFeatures) {
     const ScoreCase cases[] = {
         {"two open replies, none by the king", "7k/8/8/8/8/8/8/KQ6 w", "b1b2", 2, nullptr, TDeepScoreEnd::Score, 2},
@@ -145,6 +151,28 @@ TEST(DeepPathScoreRules, ChainOnRecordAndFeatures) {
          [](Tuning& s) { s.features.bLastBlackFigureUnprotected = true; }, TDeepScoreEnd::Score, 3},
         {"a single-reply test counts four times", "7k/8/8/8/8/8/8/KQ6 w", "b1b2", 2,
          [](Tuning& s) { s.info.m_bSingleReplyTest = true; }, TDeepScoreEnd::Score, 8},
+        {"a harassed checking queen doubles", "7k/8/8/8/8/8/8/KQ6 w", "b1b2", 2,
+         [](Tuning& s) { s.info.m_bCheckingQueenHarassed = true; }, TDeepScoreEnd::Score, 4},
+        {"listed figures escaping multiply", "7k/8/8/8/8/8/8/KQ6 w", "b1b2", 2,
+         [](Tuning& s) { s.info.m_byDLFUFigureEscapes = 2; }, TDeepScoreEnd::Score, 6},
+        {"onto the diagonal square", "7k/8/8/8/8/8/8/KQ6 w", "b1b2", 2,
+         [](Tuning& s) { s.features.byDiagonalSquare = 9, s.features.byDiagonalRoom = 4; }, TDeepScoreEnd::Score, 1},
+        {"the diagonal's room kept", "7k/8/8/8/8/8/8/KQ6 w", "b1b2", 2,
+         [](Tuning& s) { s.features.byDiagonalSquare = 27, s.features.byDiagonalRoom = 4; }, TDeepScoreEnd::Score, 11},
+        {"the diagonal's room grown", "7k/8/8/8/8/8/8/KQ6 w", "b1b2", 2,
+         [](Tuning& s) { s.features.byDiagonalSquare = 27, s.features.byDiagonalRoom = 3; }, TDeepScoreEnd::Score, 245},
+        {"the diagonal's room shrunk", "7k/8/8/8/8/8/8/KQ6 w", "b1b2", 2,
+         [](Tuning& s) { s.features.byDiagonalSquare = 27, s.features.byDiagonalRoom = 5; }, TDeepScoreEnd::Score, 4},
+        {"kings near: the route as long as before", "8/8/8/8/4k3/8/8/KQ6 w", "b1b2", 2,
+         [](Tuning& s) { KingsNear(s, 4); }, TDeepScoreEnd::Score, 8},
+        {"kings near: the route shorter than before", "8/8/8/8/4k3/8/8/KQ6 w", "b1b2", 2,
+         [](Tuning& s) { KingsNear(s, 6); }, TDeepScoreEnd::Score, 2},
+        {"kings near: the route longer than before", "8/8/8/8/4k3/8/8/KQ6 w", "b1b2", 2,
+         [](Tuning& s) { KingsNear(s, 2); }, TDeepScoreEnd::Score, 24},
+        {"kings near: the route lost (beyond the half-moves left)", "7k/8/8/8/8/8/8/KQ6 w", "b1b2", 2,
+         [](Tuning& s) { KingsNear(s, 4); }, TDeepScoreEnd::Score, 32},
+        {"kings near: no route before", "8/8/8/8/4k3/8/8/KQ6 w", "b1b2", 2,
+         [](Tuning& s) { KingsNear(s, 255); }, TDeepScoreEnd::Score, 2},
         {"a checking capture of a mobile figure under the listed-figures rule", "7k/8/8/8/8/8/1n5p/KQ6 w", "b1b2", 5,
          [](Tuning& s) { s.frame.board.m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK, s.info.m_bGivesCheck = true; },
          TDeepScoreEnd::Score, 1},
