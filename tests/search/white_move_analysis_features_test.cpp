@@ -204,3 +204,39 @@ TEST(MainPathFeatures, QueenChaseTakesTheDoubleStepPawnEnPassant) {
 }
 
 }  // namespace
+
+namespace {
+
+// Under SH_CAPTUREKNIGHT: where White's first rook goes to attack the black
+// knight, two squares beyond it as seen from the black king.
+TEST(MainPathFeatures, RookSquareAgainstTheBlackKnight) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* expected;
+    } cases[] = {
+        {"rook on the file beyond the knight", "7K/2k5/8/4n3/8/8/8/6R1 w", "g3"},
+        {"rook on the rank beyond the knight", "7K/2k5/8/4n3/8/R7/8/8 w", "g3"},
+        {"rook two files from the knight", "7K/2k5/8/4n3/8/8/8/2R5 w", "c3"},
+        {"any other rook: the file beyond, on its rank", "7K/2k5/8/4n3/8/8/8/R7 w", "g1"},
+        {"the file beyond is off the board", "7K/4k3/8/6n1/8/8/8/R7 w", "a3"},
+        {"both beyond the board", "R6K/8/8/4k3/8/8/7n/8 w", "none"},
+        {"no white rook", "7K/2k5/8/4n3/8/8/8/6B1 w", "none"},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, 15);
+        TChessboard& b = pos.Board();
+        b.m_nHeuristics |= SH_CAPTUREKNIGHT;
+        b.m_shPliesTotal = uint16_t(b.m_shPliesLeft + 2);  // not the pass's start: no deepening
+        TMove none[1] = {};
+        TAnalysisFrame f(b, 0, none, nullptr, false);
+        const uint8_t* n = b.m_aPieceCounts;
+        f.nWhiteFigures = n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN];
+        f.nBlackFigures = n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN];
+        TMainPathFeatures x;
+        ComputeMainPathFeatures(f, x);
+        EXPECT_EQ(Name(x.byRookAttackSquare), c.expected) << c.name;
+    }
+}
+
+}  // namespace
