@@ -118,6 +118,89 @@ TEST(BlackMobility, FirstStepsAndFlightLimit) {
     EXPECT_FALSE(Unchanged(flights.board, [&] { return flights.board.ExceedsBlackKingFlightLimit(1); }));
 }
 
+std::string SquareText(uint8_t s) {
+    if (s > 63) return "none";
+    return std::string{char('a' + (s & 7)), char('1' + (s >> 3))};
+}
+
+// The region starts with the king's own square only when it is not in check;
+// the width after a move is the width of the position the move leads to.
+TEST(KingRegion, RegionListAndWidthAfterMove) {
+    TestBoard free("7k/8/8/8/8/8/8/K7 b");
+    TSquareList region;
+    Unchanged(free.board, [&] { return free.board.ListBlackKingRegion(region), 0; });
+    ASSERT_GT(region.m_byCount, 0);
+    EXPECT_EQ(region.m_aSquares[0], Sq("h8"));
+    EXPECT_EQ(region.m_byCount, 60) << "every square but the white king's and its three neighbours";
+
+    TestBoard checked("R6k/8/8/8/8/8/8/K7 b");
+    Unchanged(checked.board, [&] { return checked.board.ListBlackKingRegion(region), 0; });
+    EXPECT_FALSE(region.Contains(Sq("h8")));
+    EXPECT_FALSE(region.Contains(Sq("g8")));
+    EXPECT_TRUE(region.Contains(Sq("g7")));
+
+    TestBoard strip("3k4/R7/K7/8/8/8/8/8 b");
+    TestBoard moved("3k4/8/K7/8/8/8/8/R7 b");
+    const uint8_t expected = moved.board.GetBlackKingRegionWidth();
+    EXPECT_GT(expected, 1);
+    EXPECT_EQ(Unchanged(strip.board, [&] { return strip.board.GetBlackKingRegionWidthAfterMove(Sq("a7"), Sq("a1")); }),
+              expected);
+    // A capture: the taken piece leaves the board.
+    TestBoard take("3k4/R7/K7/8/8/8/8/r7 w");
+    TestBoard taken("3k4/8/K7/8/8/8/8/R7 w");
+    EXPECT_EQ(Unchanged(take.board, [&] { return take.board.GetBlackKingRegionWidthAfterMove(Sq("a7"), Sq("a1")); }),
+              taken.board.GetBlackKingRegionWidth());
+}
+
+// Pawns first, then the lines in the order of the steps, then knights; a
+// rook on a diagonal or a bishop on a line gives no check.
+TEST(KingRegion, BlackCheckingPieceOrder) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* expected;
+    } cases[] = {
+        {"pawn up-left before up-right", "7k/8/8/3p1p2/4K3/8/8/8 w", "d5"},
+        {"pawn up-right", "7k/8/8/5p2/4K3/8/8/8 w", "f5"},
+        {"a pawn before a rook", "4r2k/8/8/5p2/4K3/8/8/8 w", "f5"},
+        {"down-left diagonal before the file", "4r2k/8/8/8/4K3/8/8/1b6 w", "b1"},
+        {"the file before the up-right diagonal", "4r3/7b/8/8/4K3/8/8/k7 w", "e8"},
+        {"a rook on a diagonal does not count", "k7/7r/8/8/4K3/8/5n2/8 w", "f2"},
+        {"a bishop on a rank does not count", "k7/8/8/8/1b2K3/8/8/8 w", "none"},
+        {"a queen on a diagonal", "k7/7q/8/8/4K3/8/8/8 w", "h7"},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        const uint8_t s = Unchanged(t.board, [&] { return t.board.FindBlackCheckingPiece(); }, c.name);
+        EXPECT_EQ(SquareText(s), c.expected)
+            << c.name;
+    }
+    // Double check without a parent: the first checker of that order.
+    TestBoard twice("4r2k/8/8/8/8/3n4/8/4K3 w");
+    int8_t file = -1, rank = -1;
+    EXPECT_EQ(twice.board.GetWhiteKingChecker(&file, &rank), BLACK_ROOK);
+    EXPECT_EQ(SquareOf(uint8_t(file), uint8_t(rank)), Sq("e8"));
+}
+
+TEST(KingRegion, FirstBlackFigureByKind) {
+    const struct {
+        const char* fen;
+        const char* expected;
+    } cases[] = {
+        {"7b/8/8/8/8/8/8/n3K2k w", "h8"},
+        {"7n/8/8/8/8/8/8/r3K2k w", "h8"},
+        {"7r/8/8/8/8/8/8/q3K2k w", "h8"},
+        {"7q/8/8/8/8/8/8/4K2k w", "h8"},
+        {"8/8/8/8/8/8/8/4K2k w", "none"},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        const uint8_t s = t.board.FindFirstBlackFigure();
+        EXPECT_EQ(SquareText(s), c.expected)
+            << c.fen;
+    }
+}
+
 TEST(KingRegion, WidthDistanceAndFinders) {
     // A king that may walk only along the eighth rank (an undefended rook
     // would let it out through the rook's square).
