@@ -807,6 +807,126 @@ TEST(PawnStructure, EdgeCases) {
     }
 }
 
+TEST(PawnStructure, BlackPawnPathsAndGuards) {
+    // Free: the way down holds only the white king and black pawns.
+    {
+        TestBoard t("7k/8/8/8/3p4/8/3K4/8 w");
+        TSmallSquareList stopped{}, free{};
+        Unchanged(t.board, [&] { return SplitBlackPawnsByPath(t.board, stopped, free), 0; });
+        EXPECT_EQ(ListedSquares(free), "d4");
+        EXPECT_EQ(stopped.m_byCount, 0);
+    }
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* stopped;
+        const char* free;
+    } paths[] = {
+        {"a white pawn beside the way", "7k/8/8/8/3p4/8/4P3/K7 w", "d4", ""},
+        {"a white knight guards the way", "7k/8/8/8/3p4/8/8/K3N3 w", "d4", ""},
+        {"a white piece on the way", "7k/8/8/8/3p4/8/3B4/K7 w", "d4", ""},
+        {"a defended pawn is in neither list", "7k/8/8/4p3/3p4/8/3B4/K7 w", "e5", ""},
+    };
+    for (const auto& c : paths) {
+        TestBoard t(c.fen);
+        TSmallSquareList stopped{}, free{};
+        SplitBlackPawnsByPath(t.board, stopped, free);
+        EXPECT_EQ(ListedSquares(stopped), c.stopped) << c.name;
+        EXPECT_EQ(ListedSquares(free), c.free) << c.name;
+    }
+    // The column above the square, while it holds black pawns, and a guard
+    // beside one of them.
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* square;
+        bool guarded;
+    } stacks[] = {
+        {"a rook beside the pawn above", "7k/8/8/3pr3/3p4/8/8/K7 w", "d4", true},
+        {"a bishop diagonal to the pawn above", "7k/8/4b3/3p4/3p4/8/8/K7 w", "d4", true},
+        {"a knight a jump away", "7k/8/4n3/8/3p4/3p4/8/K7 w", "d3", true},
+        {"a white rook does not guard", "7k/8/8/3pR3/3p4/8/8/K7 w", "d4", false},
+        {"the column ends before the guard", "7k/8/4n3/8/8/3p4/8/K7 w", "d3", false},
+    };
+    for (const auto& c : stacks) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsBlackPawnStackGuarded(t.board, Sq(c.square)); }, c.name), c.guarded)
+            << c.name;
+    }
+}
+
+TEST(PawnStructure, OtherPawnsAndCaptures) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* pawn;
+        bool expected;
+    } advance[] = {
+        {"another pawn may push", "7k/8/8/8/8/8/P6P/K7 w", "h2", true},
+        {"the push square is guarded", "7k/8/8/8/1p6/8/P6P/K7 w", "h2", false},
+        {"blocked, but may take an unguarded piece", "7k/8/8/8/8/nn6/P6P/K7 w", "h2", true},
+        {"no other pawn", "7k/8/8/8/8/8/7P/K7 w", "h2", false},
+    };
+    for (const auto& c : advance) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(Unchanged(t.board, [&] { return HasOtherWhitePawnFreeToAdvance(t.board, Sq(c.pawn)); }, c.name), c.expected)
+            << c.name;
+    }
+    // The capture of d3 by the rook: the second-rank pawn on a2 promotes only
+    // by its push (file a has no capture to the left), the h2 pawn by its push
+    // or by taking g1 only.
+    const struct {
+        const char* name;
+        const char* fen;
+        bool keeps;
+    } captures[] = {
+        {"the push of a2 is free", "7k/8/8/8/8/3p4/p7/3R2K1 w", false},
+        {"a2 blocked, nothing else", "7k/8/8/8/8/3p4/p7/N2R2K1 w", true},
+        {"h2 blocked, takes the knight on g1 out of reach", "7k/8/8/K7/8/3p4/7p/3R2NB w", false},
+        {"the same with g1 covered", "7k/8/8/8/8/3p4/7p/3R1KNB w", true},
+        {"no pawn on the second rank", "7k/8/8/8/8/3p4/8/3R3K w", true},
+    };
+    for (const auto& c : captures) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(Unchanged(t.board, [&] { return DoesCaptureKeepBlackPawnsFromPromoting(t.board, Sq("d1"), Sq("d3")); }, c.name),
+                  c.keeps)
+            << c.name;
+    }
+}
+
+TEST(PawnStructure, WatchedPawnsAndTheKnightsVerdict) {
+    {
+        // The listed pawn first, then those no white pawn stands below.
+        TestBoard t("7k/8/p7/8/4p3/8/4P3/K7 w");
+        TSmallSquareList out{};
+        Unchanged(t.board, [&] { return ListBlackPawnsToWatch(t.board, SmallList({"e4"}), out), 0; });
+        EXPECT_EQ(ListedSquares(out), "e4 a6");
+        Unchanged(t.board, [&] { return ListBlackPawnsToWatch(t.board, SmallList({}), out), 0; });
+        EXPECT_EQ(ListedSquares(out), "a6");
+    }
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* knight;
+        const char* pawn;
+        int expected;
+    } verdicts[] = {
+        {"a safe knight, nothing to catch", "7k/8/8/8/8/8/8/K2N4 w", "d1", "none", 2},
+        {"attacked by a black pawn", "7k/8/8/8/8/2p5/3N4/K7 w", "d2", "none", 0},
+        {"next to the black king, unguarded", "8/8/8/8/8/8/2k5/K2N4 w", "d1", "none", 0},
+        {"a pawn it gets ahead of", "7k/8/8/3p4/8/8/8/K2N4 w", "d1", "d5", 1},
+        {"a pawn it cannot catch", "7k/8/8/3p4/8/8/8/K5N1 w", "g1", "d5", 0},
+    };
+    for (const auto& c : verdicts) {
+        TestBoard t(c.fen);
+        const uint8_t pawn = std::string(c.pawn) == "none" ? NO_SQUARE : Sq(c.pawn);
+        const TSmallSquareList none = SmallList({});
+        EXPECT_EQ(Unchanged(t.board, [&] { return GetKnightVerdictOnPawns(t.board, Sq(c.knight), pawn, none, none); }, c.name),
+                  c.expected)
+            << c.name;
+    }
+}
+
 // ---------------------------------------------------------------- catching a black pawn
 
 TEST(CatchBlackPawn, OnePieceWithinNHalfMoves) {
