@@ -553,6 +553,24 @@ void TestHangingAndLines(TCandidate& c) {
         const uint8_t s = FindWinnableWhitePiece(A);
         const uint8_t w = (s == NO_SQUARE || s == c.to) ? 0 : Value(A.m_aBoard[s]);
         Add(c.coarse, int(w) - int(x.chEnPriseValue));
+        // A promotion that the piece en prise covers through the one black
+        // figure taking it: whichever of the two Black takes, the other stays.
+        const uint8_t e = x.byWhitePieceEnPrise;
+        const uint8_t* ac = A.m_aPieceCounts;
+        if (c.m.PromotionKind() && x.chEnPriseValue > 1 && e < 64 &&
+            ac[PC_BQ] + ac[PC_BR] + ac[PC_BB] + ac[PC_BN] == 1) {
+            uint8_t takers[24];
+            if (A.ListBlackPiecesCapturingOnSquare(FileOf(e), RankOf(e), takers) == 1) {
+                const uint8_t t = takers[0] & 63;
+                if (N.m_aBoard[t] >= BLACK_BISHOP && A.DoesPieceAttackSquareWithSquareLifted(c.to, e, t)) {
+                    uint8_t onTo[24];
+                    const uint8_t k = A.ListBlackNonKingPiecesCapturingOnSquare(c.tf, c.tr, onTo);
+                    const uint8_t q = k ? uint8_t(onTo[0] & 63) : NO_SQUARE;
+                    if (k == 0 || (k == 1 && N.m_aBoard[q] >= BLACK_BISHOP && A.IsAttackedByWhiteWithSquareLifted(c.tf, c.tr, q)))
+                        Add(c.coarse, -int(std::min(w, Value(A.m_aBoard[c.to]))));
+                }
+            }
+        }
     } else {
         if (x.chEnPriseValue != 0 &&
             (KingDistance(x.byWhitePieceEnPrise, N.BlackKingSquare()) >= 2 ||

@@ -240,3 +240,26 @@ TEST(MainPathFeatures, RookSquareAgainstTheBlackKnight) {
 }
 
 }  // namespace
+
+namespace {
+
+// b8=Q with the rook on h8 en prise to the one black figure, a knight that
+// cannot reach b8: the rook and the new queen guard each other, and the
+// promotion's key improves by what the rook is worth. Without the piece en
+// prise, or with a second black figure, nothing changes.
+TEST(MainPathCandidates, PromotionCoveredByThePieceEnPrise) {
+    Node n("7R/1P3n2/8/8/8/K7/8/6k1 w", 15);
+    ASSERT_EQ(Name(n.x.byWhitePieceEnPrise), "h8");
+    const int with = KeyOf(n, n.x, "b7b8q");
+    TMainPathFeatures off = n.x;
+    off.byWhitePieceEnPrise = NO_SQUARE;
+    const int without = KeyOf(n, off, "b7b8q");
+    EXPECT_LT(with, without);
+
+    Node two("7R/1P3n2/8/8/8/K7/6b1/6k1 w", 15);
+    TMainPathFeatures twoOff = two.x;
+    twoOff.byWhitePieceEnPrise = NO_SQUARE;
+    EXPECT_EQ(KeyOf(two, two.x, "b7b8q"), KeyOf(two, twoOff, "b7b8q"));
+}
+
+}  // namespace
