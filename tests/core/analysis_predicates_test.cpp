@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/candidate_test_predicates.h"
 #include "core/search_context.h"
 #include "core/square_lines.h"
 #include "predicate_test_util.h"
@@ -236,6 +237,10 @@ TEST(LastWhiteMoveClass, Table) {
         {"4k3/8/5n2/8/2B2N2/8/8/4K3 w", "Bc4-d5", false, 0, "even exchange of a bishop without the tie rule"},
         {"4k3/8/5n2/8/2B2N2/8/8/4K3 w", "Bc4-d5", true, 2, "the same with it"},
         {"3k4/8/8/8/8/1B6/8/4KN2 w", "Nf1-e3", true, 0, "no black piece takes it"},
+        {"4k3/8/8/8/4N3/8/8/4R1K1 w", "Ne4-f6", true, 0, "double check"},
+        {"7k/8/5N2/8/8/8/8/B3K3 w", "Nf6-h7", true, 3, "discovered check, the knight loose beside the king"},
+        {"7k/8/5N2/8/8/8/R7/B3K3 w", "Nf6-h7", true, 2, "the same with a rook on the board"},
+        {"4k3/8/8/8/3p4/8/4P3/4K3 w", "e2-e4", true, 1, "a double step a pawn takes en passant"},
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
@@ -243,6 +248,35 @@ TEST(LastWhiteMoveClass, Table) {
         ASSERT_NE(after, nullptr) << c.about;
         EXPECT_EQ(after->ClassifyLastWhiteMove(c.tie), c.expected) << c.about;
         EXPECT_EQ(t.board.m_pSearchContext->m_byEnPriseSquare, NO_SQUARE) << c.about;
+    }
+}
+
+// Position tests of the per-candidate loop.
+TEST(CandidateLoopTests, FlightsWinsPawnsAndPaths) {
+    {
+        TestBoard loose("7k/6N1/8/8/8/8/8/K7 b"), guarded("7k/6N1/7B/8/8/8/8/K7 b");
+        EXPECT_TRUE(Unchanged(loose.board, [&] { return CanBlackWinPieceWithin(loose.board, Sq("g7"), 1); }));
+        EXPECT_FALSE(Unchanged(guarded.board, [&] { return CanBlackWinPieceWithin(guarded.board, Sq("g7"), 1); }));
+    }
+    {
+        TestBoard t("7k/8/8/P7/8/8/8/K7 w");
+        EXPECT_TRUE(Unchanged(t.board, [&] { return IsUnstoppablePawnBelowSquare(t.board, 0, 6); }));
+        EXPECT_FALSE(IsUnstoppablePawnBelowSquare(t.board, 0, 1)) << "rank index 1 looks at nothing";
+    }
+    {
+        TestBoard open("k7/8/8/8/8/8/8/K6R w"), closed("k7/8/8/8/8/8/8/KR6 w");
+        EXPECT_TRUE(Unchanged(open.board, [&] { return HasBlackKingInnerFlight(open.board); }));
+        EXPECT_FALSE(Unchanged(closed.board, [&] { return HasBlackKingInnerFlight(closed.board); })) << "only b7 is inner";
+    }
+    {
+        TestBoard t("k7/8/4p3/8/3NP3/8/8/K7 w");
+        TChessboard* after = Play(t.board, "Nd4-e6");
+        ASSERT_NE(after, nullptr);
+        EXPECT_TRUE(DidMoveFreeWhitePawnPath(*after)) << "the only pawn in front taken";
+        TestBoard free("k7/8/8/8/3NP3/8/8/K7 w");
+        TChessboard* quiet = Play(free.board, "Nd4-c6");
+        ASSERT_NE(quiet, nullptr);
+        EXPECT_FALSE(DidMoveFreeWhitePawnPath(*quiet)) << "the path was free before";
     }
 }
 
