@@ -487,6 +487,46 @@ TEST(WhitePawnRaces, KingInTheSquareAndBlackPawns) {
     }
 }
 
+// After g3-g4: a black knight is the only figure that may be let through,
+// and only when it cannot reach the square in front of the pawn in time.
+TEST(WhitePawnRaces, RaceAfterTheMoveAndTheBlackBishop) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool won;
+    } races[] = {
+        {"no black figure, the king too far", "k7/8/8/8/6P1/8/8/K7 b", true},
+        {"a knight a jump from the front square", "k7/8/4n3/8/6P1/8/8/K7 b", false},
+        {"a knight, the front square held by White", "k7/8/8/6N1/6P1/8/n7/K7 b", false},
+        {"the same square held without black figures", "k7/8/8/6N1/6P1/8/8/K7 b", true},
+        {"a black queen", "k7/8/8/8/6P1/8/q7/K7 b", false},
+        {"the king inside the square, no white queen", "7k/8/8/8/6P1/8/8/K7 b", false},
+    };
+    for (const auto& c : races) {
+        TestBoard t(c.fen, 18);
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsWhitePawnRaceWon(t.board, 2, 6, 3); }, c.name), c.won) << c.name;
+    }
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* bishop;
+        const char* pawn;
+        bool stops;
+    } bishops[] = {
+        {"on the pawn's file above it", "k7/6b1/8/8/6P1/8/8/K7 w", "g7", "g4", true},
+        {"reaches the pawn's path in time", "k7/8/8/8/6P1/8/8/b6K w", "a1", "g4", true},
+        {"walled in by a white pawn", "k7/8/8/8/6P1/8/1P6/b6K w", "a1", "g4", false},
+        {"seventh rank: on the promotion square's diagonal", "k7/6P1/8/8/8/8/b7/7K w", "a2", "g7", true},
+        {"seventh rank: off that diagonal", "k7/6P1/8/8/8/8/1b6/7K w", "b2", "g7", false},
+    };
+    for (const auto& c : bishops) {
+        TestBoard t(c.fen, 19);
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanBlackBishopStopPawn(t.board, Sq(c.bishop), F(c.pawn), R(c.pawn)); }, c.name),
+                  c.stops)
+            << c.name;
+    }
+}
+
 // ---------------------------------------------------------------- capturable and en-prise pieces
 
 TEST(CapturableBlackFigures, FlagsByTheCheapestTaker) {
