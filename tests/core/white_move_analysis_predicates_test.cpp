@@ -991,6 +991,33 @@ TEST(CatchBlackPawn, OnePieceWithinNHalfMoves) {
     EXPECT_FALSE(CanWhiteCatchBothBlackPawns(three.board, SmallList({"a4", "c4", "e4"})));
 }
 
+TEST(CatchBlackPawn, SidesEnPassantAndDefence) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* pawn;
+        const char* piece;
+        uint8_t n;
+        bool expected;
+    } cases[] = {
+        {"the rook's capture beside the black king, undefended", "8/8/8/8/3pk3/8/8/K2R4 w", "d4", "d1", 3, false},
+        {"the same capture defended by the king", "8/8/8/8/3pk3/2K5/8/3R4 w", "d4", "d1", 3, true},
+        {"Black to move takes the white piece", "7k/8/8/8/3p4/4N3/8/K7 b", "d4", "e3", 2, false},
+        {"Black to move has no move at all", "k7/P7/K7/8/8/8/7p/7B b", "h2", "h1", 2, true},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen, c.n == 3 ? 9 : 10);
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanWhitePieceCatchBlackPawn(t.board, Sq(c.pawn), Sq(c.piece), c.n); }, c.name),
+                  c.expected)
+            << c.name;
+    }
+    // A black double step past the white pawn: taken en passant at once.
+    TestBoard ep("7k/3p4/8/4P3/8/8/8/K7 b", 10);
+    TChessboard* after = Play(ep.board, "d7-d5");
+    ASSERT_NE(after, nullptr);
+    EXPECT_TRUE(CanWhitePieceCatchBlackPawn(*after, Sq("d5"), Sq("e5"), 3));
+}
+
 // ---------------------------------------------------------------- scoring measures
 
 TEST(ScoringMeasures, DistanceKeysAndStepChange) {
