@@ -3,6 +3,8 @@
 // the line geometry and the class of White's last move.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "core/candidate_test_predicates.h"
@@ -277,6 +279,48 @@ TEST(CandidateLoopTests, FlightsWinsPawnsAndPaths) {
         TChessboard* quiet = Play(free.board, "Nd4-c6");
         ASSERT_NE(quiet, nullptr);
         EXPECT_FALSE(DidMoveFreeWhitePawnPath(*quiet)) << "the path was free before";
+    }
+}
+
+// The walk map from the black king's square.
+void FillMap(TChessboard& b, int8_t* map) {
+    for (int i = 0; i < 64; ++i) map[i] = -1;
+    map[b.BlackKingSquare()] = 0;
+    TSquareList frontier;
+    frontier.Clear();
+    frontier.m_aSquares[frontier.m_byCount++] = b.BlackKingSquare();
+    b.FillKingApproachMap(map, frontier);
+}
+
+TEST(KingApproachMap, DistancesBlocksGuardsAndColours) {
+    int8_t map[64];
+    {
+        TestBoard t("8/8/8/8/3k4/8/8/K7 w");
+        Unchanged(t.board, [&] { return FillMap(t.board, map), 0; });
+        for (int s = 0; s < 64; ++s) EXPECT_EQ(map[s], std::max(std::abs((s & 7) - 3), std::abs((s >> 3) - 3))) << s;
+    }
+    {
+        // White rooks on b7 and b8 block; a7 is guarded by the knight: it gets
+        // its distance, but the walk goes no further from it.
+        TestBoard guarded("kRn5/1R6/8/8/8/8/8/K7 w");
+        FillMap(guarded.board, map);
+        EXPECT_EQ(map[Sq("b8")], -1);
+        EXPECT_EQ(map[Sq("a7")], 1);
+        EXPECT_EQ(map[Sq("a6")], -1);
+        TestBoard open("kR6/1R6/8/8/8/8/8/K7 w");
+        FillMap(open.board, map);
+        EXPECT_EQ(map[Sq("a6")], 2);
+    }
+    {
+        // One-colour play on the light squares: the dark ones beyond the
+        // black king's neighbours stay unreached.
+        TestBoard t("7k/8/8/8/8/8/8/K7 w");
+        t.board.m_byOneColorPlay = 1;
+        FillMap(t.board, map);
+        EXPECT_EQ(map[Sq("g7")], 1);
+        EXPECT_EQ(map[Sq("f6")], -1);
+        EXPECT_EQ(map[Sq("g6")], 2);
+        EXPECT_EQ(map[Sq("f7")], 2);
     }
 }
 
