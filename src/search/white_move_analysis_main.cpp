@@ -896,13 +896,14 @@ void TestCommon(TCandidate& c) {
     }
     if (N.m_shSearchFlags & 0x40) {
         const uint8_t cf = N.m_pSearchContext->m_byCorridorFile;
-        auto corridor = [&](int file, int rank) {
-            const int r = std::min(rank + 1, 6);
-            return (file == cf || file == cf + 1) && N.HasBlackPawnOnRanksInRange(cf, uint8_t(r), cf) &&
-                   cf + 1 <= 7 && N.HasBlackPawnOnRanksInRange(uint8_t(cf + 1), uint8_t(r), uint8_t(cf + 1));
+        auto inCorridor = [&](int file) { return file == cf || file == cf + 1; };
+        // Black pawns on both corridor files from rank `from` up.
+        auto held = [&](int from) {
+            return cf + 1 <= 7 && N.HasBlackPawnOnRanksInRange(cf, uint8_t(from), cf) &&
+                   N.HasBlackPawnOnRanksInRange(uint8_t(cf + 1), uint8_t(from), uint8_t(cf + 1));
         };
-        if (c.tr < 7 && corridor(c.tf, c.tr)) {
-            const bool fromToo = (c.ff == cf || c.ff == cf + 1) && corridor(c.ff, std::min(int(c.fr) + 1, 7) - 1);
+        if (c.tr < 7 && inCorridor(c.tf) && held(std::min(c.tr + 1, 6))) {
+            const bool fromToo = inCorridor(c.ff) && held(std::min(c.fr + 1, 7));
             if (!fromToo) Add(c.fine, -22);
         }
     }

@@ -263,3 +263,20 @@ TEST(MainPathCandidates, PromotionCoveredByThePieceEnPrise) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pawn corridor on files c and d: a move into it costs 22 fine points
+// unless it comes from the corridor with both files held from above its
+// origin; from the eighth rank nothing lies above, so the move pays.
+TEST(MainPathCandidates, PawnCorridorFromTheEighthRank) {
+    Node n("2N4k/2pp4/8/8/8/8/8/K7 w", 15);
+    TChessboard& b = n.pos.Board();
+    b.m_pSearchContext->m_byCorridorFile = 2;
+    const int off = KeyOf(n, n.x, "c8d6");
+    b.m_shSearchFlags = int16_t(b.m_shSearchFlags | 0x40);
+    const int on = KeyOf(n, n.x, "c8d6");
+    EXPECT_LT(on, off);
+}
+
+}  // namespace
