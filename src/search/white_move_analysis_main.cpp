@@ -1077,13 +1077,15 @@ void TestPawnRaces(TCandidate& c) {
             else if (v < 0) Add(c.coarse, 4);
         }
     }
-    if (c.f.chLockedPawns != 0) {
-        if (c.mover == WHITE_KING) TestLockedPawnKingWalk(c);  // T15
+    if (c.f.chLockedPawns != 0 && c.mover == WHITE_KING) {
+        TestLockedPawnKingWalk(c);  // T15
         return;
     }
     const uint8_t runner = x.byAdvancingBlackPawn;
     const int f = x.chAdvancingPawnFile, r = x.chAdvancingPawnRank;
-    if (runner < 64 && c.Checks() && c.f.chPawnEndingClass == 0 && x.bNoFigureStopsPawn && r == 1) {  // T11
+    // With the pawns locked, the other moves have only the new-runner test.
+    const bool locked = c.f.chLockedPawns != 0;
+    if (!locked && runner < 64 && c.Checks() && c.f.chPawnEndingClass == 0 && x.bNoFigureStopsPawn && r == 1) {  // T11
         uint8_t checker = GetBlackCheckerSquare(A);
         bool go = true;
         if (A.m_chBlackChecker == SEVERAL_SQUARES) Add(c.fine, -1);
@@ -1109,7 +1111,7 @@ void TestPawnRaces(TCandidate& c) {
             }
         }
     }
-    if (runner < 64 && c.to != runner && (!c.Checks() || c.f.chPawnEndingClass != 0)) {  // T12
+    if (!locked && runner < 64 && c.to != runner && (!c.Checks() || c.f.chPawnEndingClass != 0)) {  // T12
         int s = 0;
         const bool pushPinned = r > 0 && f != 0 && f != 7 &&
                                 (RankOf(runner) == N.m_byBlackKingRank || Abs(f - N.m_byBlackKingFile) == Abs(r - N.m_byBlackKingRank)) &&
@@ -1167,8 +1169,9 @@ void TestPawnRaces(TCandidate& c) {
                 A = saved;
             }
             const uint8_t promotion = SquareOf(unsigned(f), 0);
+            const bool pinnedOnFile = A.m_byBlackKingFile == f && A.IsPinnedToBlackKing(uint8_t(f), uint8_t(r));
             int mval;
-            if (A.m_aBoard[promotion] != NO_PIECE) mval = 1;
+            if (A.m_aBoard[promotion] != NO_PIECE || pinnedOnFile) mval = 1;
             else if (n < 2 && !(n == 1 && A.m_aBoard[capturers[0] & 63] == WHITE_KING &&
                                  IsSquareAttackedByBlackIgnoringSquare(A, promotion, runner)))
                 mval = 0;
@@ -1193,6 +1196,15 @@ void TestPawnRaces(TCandidate& c) {
                 if (ac[PC_BQ] + ac[PC_BR] + ac[PC_BB] + ac[PC_BN] == 0 && (c.f.nWhiteFigures > 1 || x.byLeadingWhitePawn < 64))
                     Add(c.fine, -6 * d);
             }
+            // A held runner that White does not attack yet: the move that
+            // covers its promotion square, where Black can bring no guard.
+            if (x.bAdvancingPawnHeld && !x.bAdvancingPawnAttacked) {
+                bool otherLow = false;
+                for (int q = runner + 1; q < 24 && !otherLow; ++q) otherLow = A.m_aBoard[q] == BLACK_PAWN;
+                if (!otherLow && A.IsSquareAttackedByWhite(uint8_t(f), 0) && KingDistance(runner, A.BlackKingSquare()) > 2 &&
+                    !A.IsSquareAttackedByBlackExceptKing(uint8_t(f), 0) && !A.HasOtherBlackPieceToGuardSquare(uint8_t(f), 0))
+                    Add(c.coarse, -2);
+            }
         }
         for (int i = 0; i < x.FlaggedBlackPawns.m_byCount; ++i) {  // step 4
             const uint8_t q = x.FlaggedBlackPawns.m_aSquares[i];
@@ -1206,7 +1218,7 @@ void TestPawnRaces(TCandidate& c) {
             else Add(c.fine, dNew - dOld);
         }
     }
-    if (runner < 64 || x.AllListedBlackPawns.m_byCount) {  // T13
+    if (!locked && (runner < 64 || x.AllListedBlackPawns.m_byCount)) {  // T13
         const int p = c.from == x.byLeadingWhitePawn ? c.tr : x.chLeadingPawnRank;
         if (!(c.f.bRookPawnPattern && 8 - p < N.m_byBlackKingRank - 1)) {
             uint8_t route[64];

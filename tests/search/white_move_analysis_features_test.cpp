@@ -280,3 +280,35 @@ TEST(MainPathCandidates, PawnCorridorFromTheEighthRank) {
 }
 
 }  // namespace
+
+namespace {
+
+// A held runner on b2 that White does not attack yet: a move that leaves its
+// promotion square covered, with no black guard near, gains two coarse points
+// (a white attack on the runner already counted takes the rule away).
+TEST(MainPathCandidates, HeldRunnerWithItsPromotionSquareCovered) {
+    Node n("7k/8/8/8/8/8/1p6/4R2K w", 15);
+    TMainPathFeatures x = n.x;
+    x.byAdvancingBlackPawn = 9;
+    x.chAdvancingPawnFile = 1;
+    x.chAdvancingPawnRank = 1;
+    x.bAdvancingPawnHeld = true;
+    x.bAdvancingPawnAttacked = false;
+    TMainPathFeatures attacked = x;
+    attacked.bAdvancingPawnAttacked = true;
+    EXPECT_LT(KeyOf(n, x, "h1g2"), KeyOf(n, attacked, "h1g2"));
+}
+
+// With the pawns locked only king moves walk; the other moves still get the
+// new-runner test, which no locked-pawn rule replaces: the key of a knight
+// move is the same with and without the lock when only that test speaks.
+TEST(MainPathCandidates, LockedPawnsKeepTheNewRunnerTest) {
+    Node n("k6N/8/8/8/8/p7/8/4K3 w", 15);
+    TMainPathFeatures x = n.x;
+    x.byAdvancingBlackPawn = NO_SQUARE;
+    const int open = KeyOf(n, x, "h8g6");
+    n.f.chLockedPawns = 1;
+    EXPECT_EQ(KeyOf(n, x, "h8g6"), open);
+}
+
+}  // namespace
