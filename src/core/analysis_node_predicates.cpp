@@ -59,7 +59,9 @@ void FindKeyWhiteFigureLine(TChessboard& b, uint8_t* out) {
     const int bf = b.m_byBlackKingFile, br = b.m_byBlackKingRank, kf = FileOf(k), kr = RankOf(k);
     const bool file = kf == bf && kr != br, rank = kr == br && kf != bf;
     const bool diagonal = kf != bf && Abs(kf - bf) == Abs(kr - br);
-    if ((orthogonal && (file || rank)) || (!orthogonal && diagonal)) {
+    if (file || rank || diagonal) {
+        // A line the key figure does not work along gives nothing.
+        if (orthogonal != (file || rank)) return;
         const int df = SignOf(kf - bf), dr = SignOf(kr - br);
         const uint8_t blockerA = orthogonal ? BLACK_KNIGHT : BLACK_ROOK;
         const uint8_t blockerB = orthogonal ? BLACK_BISHOP : BLACK_KNIGHT;
@@ -233,8 +235,8 @@ bool CanWhiteWinLoneBlackFigure(TChessboard& b) {
     for (int s = 0; s < 64 && figure < 0; ++s)
         if (b.m_aBoard[s] >= 0x84) figure = s;
     if (figure < 0) return false;
-    uint8_t list[24];
-    const uint8_t n = b.ListWhitePiecesCapturingOnSquareSafely(FileOf(uint8_t(figure)), RankOf(uint8_t(figure)), list);
+    uint8_t list[64];
+    const uint8_t n = b.FindWhitePieceToOccupySquareSafelyB(FileOf(uint8_t(figure)), RankOf(uint8_t(figure)), list);
     for (int i = 0; i < n; ++i) {
         const uint8_t d = list[i];
         TMove m{d, uint8_t(figure), 0, 0};
@@ -349,7 +351,7 @@ bool IsLockedPawnFortress(TChessboard& b) {
             if (s == bk || (b.m_aBoard[s] & COLOUR_BLACK)) continue;
             if (!b.IsSquareAttackedByWhite(uint8_t(f), uint8_t(r))) return false;
         }
-    return b.HasWhiteKingFlightSquare();
+    return b.HasWhiteKingUnattackedNeighbour();
 }
 
 // ---------------------------------------------------------------- bishops
@@ -796,6 +798,31 @@ uint8_t* FindWhiteKingRoute(TChessboard& b, uint8_t* out) {
     if (mode == 1 || mode == 2)
         for (int s = 0; s < 64; ++s)
             if (((FileOf(s) + RankOf(s)) & 1) == (mode == 1 ? 0 : 1)) allowed[s] = false;
+    // Keeping the king strictly on the edge: the white king must not stand
+    // on a diagonal square of a bishop of its own colour of play from which
+    // it would hand the black king a flight.
+    if ((mode == 1 || mode == 2) && b.m_aPieceCounts[PC_WB] && (b.m_nHeuristics & SH_KEEPKINGONTHEEDGE) &&
+        b.m_pSearchContext && b.m_pSearchContext->m_bKeepKingOnEdgeStrict) {
+        const int played = mode == 1 ? 1 : 0;
+        for (int s = 0; s < 64; ++s) {
+            if (b.m_aBoard[s] != WHITE_BISHOP || ((FileOf(s) + RankOf(s)) & 1) != played) continue;
+            if (!CanWhitePieceReachBlackKingZone(b, FileOf(s), RankOf(s))) break;
+            for (int t = 0; t < 64; ++t) {
+                if (!allowed[t] || b.m_aBoard[t] != NO_PIECE || t == s ||
+                    Abs(FileOf(t) - FileOf(s)) != Abs(RankOf(t) - RankOf(s)))
+                    continue;
+                const uint8_t wf = b.m_byWhiteKingFile, wr = b.m_byWhiteKingRank;
+                b.m_aBoard[wk] = NO_PIECE;
+                b.m_aBoard[t] = WHITE_KING;
+                b.m_byWhiteKingFile = FileOf(t), b.m_byWhiteKingRank = RankOf(t);
+                const bool flight = b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank);
+                b.m_aBoard[t] = NO_PIECE;
+                b.m_aBoard[wk] = WHITE_KING;
+                b.m_byWhiteKingFile = wf, b.m_byWhiteKingRank = wr;
+                if (flight) allowed[t] = false;
+            }
+        }
+    }
     uint8_t route[64];
     const int n = FindKingRouteOverMap(wk, bk, allowed, b.m_shPliesLeft / 2 + 1, route);
     if (n >= 2) out[0] = route[1], out[1] = uint8_t(n - 1);

@@ -4,6 +4,7 @@
 
 #include "core/analysis_node_predicates.h"
 #include "core/candidate_test_predicates.h"
+#include "core/detail/guard_candidates.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/detail/predicate_includes.h"
@@ -526,7 +527,7 @@ TAttackedPawnCounts CountAttackedBlackPawns(TChessboard& b, const TSmallSquareLi
                     for (int q = 0; q < 64 && !guardable; ++q) {
                         const uint8_t code = b.m_aBoard[q];
                         if (!(code & COLOUR_BLACK) || q == s) continue;
-                        if (code != BLACK_KING && b.IsBlackPieceFrozenByPin(FileOf(q), RankOf(q))) continue;
+                        if (!IsAskedForGuard(b, q)) continue;
                         guardable = b.CanBlackPieceMoveToGuardSquare(uint8_t(q), uint8_t(s));
                     }
                     if ((pinnedOff || frontCovered) && !guardable) ++out.nUnguardableLowPawns;

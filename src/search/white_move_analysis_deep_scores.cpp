@@ -244,10 +244,12 @@ void TChain::Rules11To12() {
 }
 
 void TChain::Rule12() {
-    if (info.m_byFigureCaptureReplies != 0 || !(mask & SH_DONTLETFIGUREUNBLOCK) || !victimMobile ||
-        IsBlackFigureEntombed(N, to) != 0)
-        return;
     const TSearchContext& ctx = *N.m_pSearchContext;
+    // Once the list was given up and put back for a few plies, a capture of
+    // a listed figure earns nothing more.
+    if (info.m_byFigureCaptureReplies != 0 || !(mask & SH_DONTLETFIGUREUNBLOCK) || ctx.m_bDLFUJustRelaxed ||
+        !victimMobile || IsBlackFigureEntombed(N, to) != 0)
+        return;
     if (mover == WHITE_QUEEN && A->m_chBlackChecker == -1 && AreBlackFiguresListedExceptRookByKing(N)) {
         bool listed = false;
         for (int i = 0; i < ctx.m_byDLFUCount && i < 8; ++i) listed = listed || N.m_aDLFUBoardSquares[i] == to;

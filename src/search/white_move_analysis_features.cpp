@@ -310,10 +310,13 @@ bool SearchKingMarchLines(TChessboard& p, int d, TMoveNodes& nodes, const TChess
     if (SameSquares(p, ref)) return true;
     const int queen = WhiteQueenSquareOf(p);
     if (queen < 0) return false;
+    // The pass is a line of the tree like any queen move: the reach squares
+    // are collected along it too.
     if (queenSafety && IsQueenSafe(p, uint8_t(queen)))
         if (TChessboard* pass = WhitePass(p)) {
-            TMoveNodes passNodes;
-            if (SearchKingMarchLinesBlack(*pass, d - 1, passNodes, *pass, true, false)) return true;
+            nodes.push_back(std::make_unique<TMoveNode>(TMoveNode{pass->m_LastMove, {}}));
+            if (SearchKingMarchLinesBlack(*pass, d - 1, nodes.back()->children, *pass, true, false)) return true;
+            RemoveMoveNodeBySquares(nodes, pass->m_LastMove);
         }
     TMove moves[kMoveRoom];
     uint8_t n = p.GenerateWhitePieceMoves(uint8_t(queen), moves);
@@ -408,10 +411,10 @@ void CollectBlackReachSquares(TChessboard& p, const TMoveNodes& nodes, TSquareLi
                 }
                 if (!add && KingDistance(uint8_t(j), bk) > 3) {
                     TMove guards[kMoveRoom];
-                    const uint8_t g = c->ListBlackMovesToGuardSquare(FileOf(j), RankOf(j), guards);
+                    const uint8_t g = c->CollectOtherBlackMovesToGuardSquare(FileOf(j), RankOf(j), guards, NO_SQUARE);
                     for (int k = 0; k < g && !add; ++k) {
                         const uint8_t s = guards[k].m_byFrom;
-                        add = s != bk && !(c->m_aBoard[s] == BLACK_PAWN && KingDistance(s, bk) > 2);
+                        add = !(c->m_aBoard[s] == BLACK_PAWN && KingDistance(s, bk) > 2);
                     }
                 }
                 if (add) list.AddUnique(uint8_t(j));
@@ -440,11 +443,8 @@ void CollectKingMarchAvoidSquares(TChessboard& b) {
     if (!SearchKingMarchLines(*after, 11, tree, b, true, true)) return;
     TSquareList squares;
     squares.Clear();
-    // The tree starts after White's pass and Black's king move.
-    TMoveNodes root;
-    root.push_back(std::make_unique<TMoveNode>(TMoveNode{pass->m_LastMove, {}}));
-    root.back()->children.push_back(std::make_unique<TMoveNode>(TMoveNode{moves[0], std::move(tree)}));
-    CollectBlackReachSquares(b, root, squares);
+    // The tree's lines start from the position after the king's one move.
+    CollectBlackReachSquares(*after, tree, squares);
     for (int i = 0; i < squares.m_byCount && ctx.m_byWhiteKingAvoidCount < 64; ++i) {
         const uint8_t s = squares.m_aSquares[i];
         bool known = false;

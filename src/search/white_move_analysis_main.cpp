@@ -553,6 +553,24 @@ void TestHangingAndLines(TCandidate& c) {
         const uint8_t s = FindWinnableWhitePiece(A);
         const uint8_t w = (s == NO_SQUARE || s == c.to) ? 0 : Value(A.m_aBoard[s]);
         Add(c.coarse, int(w) - int(x.chEnPriseValue));
+        // A promotion that the piece en prise covers through the one black
+        // figure taking it: whichever of the two Black takes, the other stays.
+        const uint8_t e = x.byWhitePieceEnPrise;
+        const uint8_t* ac = A.m_aPieceCounts;
+        if (c.m.PromotionKind() && x.chEnPriseValue > 1 && e < 64 &&
+            ac[PC_BQ] + ac[PC_BR] + ac[PC_BB] + ac[PC_BN] == 1) {
+            uint8_t takers[24];
+            if (A.ListBlackPiecesCapturingOnSquare(FileOf(e), RankOf(e), takers) == 1) {
+                const uint8_t t = takers[0] & 63;
+                if (N.m_aBoard[t] >= BLACK_BISHOP && A.DoesPieceAttackSquareWithSquareLifted(c.to, e, t)) {
+                    uint8_t onTo[24];
+                    const uint8_t k = A.ListBlackNonKingPiecesCapturingOnSquare(c.tf, c.tr, onTo);
+                    const uint8_t q = k ? uint8_t(onTo[0] & 63) : NO_SQUARE;
+                    if (k == 0 || (k == 1 && N.m_aBoard[q] >= BLACK_BISHOP && A.IsAttackedByWhiteWithSquareLifted(c.tf, c.tr, q)))
+                        Add(c.coarse, -int(std::min(w, Value(A.m_aBoard[c.to]))));
+                }
+            }
+        }
     } else {
         if (x.chEnPriseValue != 0 &&
             (KingDistance(x.byWhitePieceEnPrise, N.BlackKingSquare()) >= 2 ||
@@ -878,13 +896,14 @@ void TestCommon(TCandidate& c) {
     }
     if (N.m_shSearchFlags & 0x40) {
         const uint8_t cf = N.m_pSearchContext->m_byCorridorFile;
-        auto corridor = [&](int file, int rank) {
-            const int r = std::min(rank + 1, 6);
-            return (file == cf || file == cf + 1) && N.HasBlackPawnOnRanksInRange(cf, uint8_t(r), cf) &&
-                   cf + 1 <= 7 && N.HasBlackPawnOnRanksInRange(uint8_t(cf + 1), uint8_t(r), uint8_t(cf + 1));
+        auto inCorridor = [&](int file) { return file == cf || file == cf + 1; };
+        // Black pawns on both corridor files from rank `from` up.
+        auto held = [&](int from) {
+            return cf + 1 <= 7 && N.HasBlackPawnOnRanksInRange(cf, uint8_t(from), cf) &&
+                   N.HasBlackPawnOnRanksInRange(uint8_t(cf + 1), uint8_t(from), uint8_t(cf + 1));
         };
-        if (c.tr < 7 && corridor(c.tf, c.tr)) {
-            const bool fromToo = (c.ff == cf || c.ff == cf + 1) && corridor(c.ff, std::min(int(c.fr) + 1, 7) - 1);
+        if (c.tr < 7 && inCorridor(c.tf) && held(std::min(c.tr + 1, 6))) {
+            const bool fromToo = inCorridor(c.ff) && held(std::min(c.fr + 1, 7));
             if (!fromToo) Add(c.fine, -22);
         }
     }
@@ -1058,13 +1077,15 @@ void TestPawnRaces(TCandidate& c) {
             else if (v < 0) Add(c.coarse, 4);
         }
     }
-    if (c.f.chLockedPawns != 0) {
-        if (c.mover == WHITE_KING) TestLockedPawnKingWalk(c);  // T15
+    if (c.f.chLockedPawns != 0 && c.mover == WHITE_KING) {
+        TestLockedPawnKingWalk(c);  // T15
         return;
     }
     const uint8_t runner = x.byAdvancingBlackPawn;
     const int f = x.chAdvancingPawnFile, r = x.chAdvancingPawnRank;
-    if (runner < 64 && c.Checks() && c.f.chPawnEndingClass == 0 && x.bNoFigureStopsPawn && r == 1) {  // T11
+    // With the pawns locked, the other moves have only the new-runner test.
+    const bool locked = c.f.chLockedPawns != 0;
+    if (!locked && runner < 64 && c.Checks() && c.f.chPawnEndingClass == 0 && x.bNoFigureStopsPawn && r == 1) {  // T11
         uint8_t checker = GetBlackCheckerSquare(A);
         bool go = true;
         if (A.m_chBlackChecker == SEVERAL_SQUARES) Add(c.fine, -1);
@@ -1090,7 +1111,7 @@ void TestPawnRaces(TCandidate& c) {
             }
         }
     }
-    if (runner < 64 && c.to != runner && (!c.Checks() || c.f.chPawnEndingClass != 0)) {  // T12
+    if (!locked && runner < 64 && c.to != runner && (!c.Checks() || c.f.chPawnEndingClass != 0)) {  // T12
         int s = 0;
         const bool pushPinned = r > 0 && f != 0 && f != 7 &&
                                 (RankOf(runner) == N.m_byBlackKingRank || Abs(f - N.m_byBlackKingFile) == Abs(r - N.m_byBlackKingRank)) &&
@@ -1148,8 +1169,9 @@ void TestPawnRaces(TCandidate& c) {
                 A = saved;
             }
             const uint8_t promotion = SquareOf(unsigned(f), 0);
+            const bool pinnedOnFile = A.m_byBlackKingFile == f && A.IsPinnedToBlackKing(uint8_t(f), uint8_t(r));
             int mval;
-            if (A.m_aBoard[promotion] != NO_PIECE) mval = 1;
+            if (A.m_aBoard[promotion] != NO_PIECE || pinnedOnFile) mval = 1;
             else if (n < 2 && !(n == 1 && A.m_aBoard[capturers[0] & 63] == WHITE_KING &&
                                  IsSquareAttackedByBlackIgnoringSquare(A, promotion, runner)))
                 mval = 0;
@@ -1174,6 +1196,15 @@ void TestPawnRaces(TCandidate& c) {
                 if (ac[PC_BQ] + ac[PC_BR] + ac[PC_BB] + ac[PC_BN] == 0 && (c.f.nWhiteFigures > 1 || x.byLeadingWhitePawn < 64))
                     Add(c.fine, -6 * d);
             }
+            // A held runner that White does not attack yet: the move that
+            // covers its promotion square, where Black can bring no guard.
+            if (x.bAdvancingPawnHeld && !x.bAdvancingPawnAttacked) {
+                bool otherLow = false;
+                for (int q = runner + 1; q < 24 && !otherLow; ++q) otherLow = A.m_aBoard[q] == BLACK_PAWN;
+                if (!otherLow && A.IsSquareAttackedByWhite(uint8_t(f), 0) && KingDistance(runner, A.BlackKingSquare()) > 2 &&
+                    !A.IsSquareAttackedByBlackExceptKing(uint8_t(f), 0) && !A.HasOtherBlackPieceToGuardSquare(uint8_t(f), 0))
+                    Add(c.coarse, -2);
+            }
         }
         for (int i = 0; i < x.FlaggedBlackPawns.m_byCount; ++i) {  // step 4
             const uint8_t q = x.FlaggedBlackPawns.m_aSquares[i];
@@ -1187,7 +1218,7 @@ void TestPawnRaces(TCandidate& c) {
             else Add(c.fine, dNew - dOld);
         }
     }
-    if (runner < 64 || x.AllListedBlackPawns.m_byCount) {  // T13
+    if (!locked && (runner < 64 || x.AllListedBlackPawns.m_byCount)) {  // T13
         const int p = c.from == x.byLeadingWhitePawn ? c.tr : x.chLeadingPawnRank;
         if (!(c.f.bRookPawnPattern && 8 - p < N.m_byBlackKingRank - 1)) {
             uint8_t route[64];

@@ -3,8 +3,11 @@
 // the line geometry and the class of White's last move.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
+#include "core/candidate_test_predicates.h"
 #include "core/search_context.h"
 #include "core/square_lines.h"
 #include "predicate_test_util.h"
@@ -118,6 +121,89 @@ TEST(BlackMobility, FirstStepsAndFlightLimit) {
     EXPECT_FALSE(Unchanged(flights.board, [&] { return flights.board.ExceedsBlackKingFlightLimit(1); }));
 }
 
+std::string SquareText(uint8_t s) {
+    if (s > 63) return "none";
+    return std::string{char('a' + (s & 7)), char('1' + (s >> 3))};
+}
+
+// The region starts with the king's own square only when it is not in check;
+// the width after a move is the width of the position the move leads to.
+TEST(KingRegion, RegionListAndWidthAfterMove) {
+    TestBoard free("7k/8/8/8/8/8/8/K7 b");
+    TSquareList region;
+    Unchanged(free.board, [&] { return free.board.ListBlackKingRegion(region), 0; });
+    ASSERT_GT(region.m_byCount, 0);
+    EXPECT_EQ(region.m_aSquares[0], Sq("h8"));
+    EXPECT_EQ(region.m_byCount, 60) << "every square but the white king's and its three neighbours";
+
+    TestBoard checked("R6k/8/8/8/8/8/8/K7 b");
+    Unchanged(checked.board, [&] { return checked.board.ListBlackKingRegion(region), 0; });
+    EXPECT_FALSE(region.Contains(Sq("h8")));
+    EXPECT_FALSE(region.Contains(Sq("g8")));
+    EXPECT_TRUE(region.Contains(Sq("g7")));
+
+    TestBoard strip("3k4/R7/K7/8/8/8/8/8 b");
+    TestBoard moved("3k4/8/K7/8/8/8/8/R7 b");
+    const uint8_t expected = moved.board.GetBlackKingRegionWidth();
+    EXPECT_GT(expected, 1);
+    EXPECT_EQ(Unchanged(strip.board, [&] { return strip.board.GetBlackKingRegionWidthAfterMove(Sq("a7"), Sq("a1")); }),
+              expected);
+    // A capture: the taken piece leaves the board.
+    TestBoard take("3k4/R7/K7/8/8/8/8/r7 w");
+    TestBoard taken("3k4/8/K7/8/8/8/8/R7 w");
+    EXPECT_EQ(Unchanged(take.board, [&] { return take.board.GetBlackKingRegionWidthAfterMove(Sq("a7"), Sq("a1")); }),
+              taken.board.GetBlackKingRegionWidth());
+}
+
+// Pawns first, then the lines in the order of the steps, then knights; a
+// rook on a diagonal or a bishop on a line gives no check.
+TEST(KingRegion, BlackCheckingPieceOrder) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* expected;
+    } cases[] = {
+        {"pawn up-left before up-right", "7k/8/8/3p1p2/4K3/8/8/8 w", "d5"},
+        {"pawn up-right", "7k/8/8/5p2/4K3/8/8/8 w", "f5"},
+        {"a pawn before a rook", "4r2k/8/8/5p2/4K3/8/8/8 w", "f5"},
+        {"down-left diagonal before the file", "4r2k/8/8/8/4K3/8/8/1b6 w", "b1"},
+        {"the file before the up-right diagonal", "4r3/7b/8/8/4K3/8/8/k7 w", "e8"},
+        {"a rook on a diagonal does not count", "k7/7r/8/8/4K3/8/5n2/8 w", "f2"},
+        {"a bishop on a rank does not count", "k7/8/8/8/1b2K3/8/8/8 w", "none"},
+        {"a queen on a diagonal", "k7/7q/8/8/4K3/8/8/8 w", "h7"},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        const uint8_t s = Unchanged(t.board, [&] { return t.board.FindBlackCheckingPiece(); }, c.name);
+        EXPECT_EQ(SquareText(s), c.expected)
+            << c.name;
+    }
+    // Double check without a parent: the first checker of that order.
+    TestBoard twice("4r2k/8/8/8/8/3n4/8/4K3 w");
+    int8_t file = -1, rank = -1;
+    EXPECT_EQ(twice.board.GetWhiteKingChecker(&file, &rank), BLACK_ROOK);
+    EXPECT_EQ(SquareOf(uint8_t(file), uint8_t(rank)), Sq("e8"));
+}
+
+TEST(KingRegion, FirstBlackFigureByKind) {
+    const struct {
+        const char* fen;
+        const char* expected;
+    } cases[] = {
+        {"7b/8/8/8/8/8/8/n3K2k w", "h8"},
+        {"7n/8/8/8/8/8/8/r3K2k w", "h8"},
+        {"7r/8/8/8/8/8/8/q3K2k w", "h8"},
+        {"7q/8/8/8/8/8/8/4K2k w", "h8"},
+        {"8/8/8/8/8/8/8/4K2k w", "none"},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        const uint8_t s = t.board.FindFirstBlackFigure();
+        EXPECT_EQ(SquareText(s), c.expected)
+            << c.fen;
+    }
+}
+
 TEST(KingRegion, WidthDistanceAndFinders) {
     // A king that may walk only along the eighth rank (an undefended rook
     // would let it out through the rook's square).
@@ -153,6 +239,10 @@ TEST(LastWhiteMoveClass, Table) {
         {"4k3/8/5n2/8/2B2N2/8/8/4K3 w", "Bc4-d5", false, 0, "even exchange of a bishop without the tie rule"},
         {"4k3/8/5n2/8/2B2N2/8/8/4K3 w", "Bc4-d5", true, 2, "the same with it"},
         {"3k4/8/8/8/8/1B6/8/4KN2 w", "Nf1-e3", true, 0, "no black piece takes it"},
+        {"4k3/8/8/8/4N3/8/8/4R1K1 w", "Ne4-f6", true, 0, "double check"},
+        {"7k/8/5N2/8/8/8/8/B3K3 w", "Nf6-h7", true, 3, "discovered check, the knight loose beside the king"},
+        {"7k/8/5N2/8/8/8/R7/B3K3 w", "Nf6-h7", true, 2, "the same with a rook on the board"},
+        {"4k3/8/8/8/3p4/8/4P3/4K3 w", "e2-e4", true, 1, "a double step a pawn takes en passant"},
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
@@ -160,6 +250,77 @@ TEST(LastWhiteMoveClass, Table) {
         ASSERT_NE(after, nullptr) << c.about;
         EXPECT_EQ(after->ClassifyLastWhiteMove(c.tie), c.expected) << c.about;
         EXPECT_EQ(t.board.m_pSearchContext->m_byEnPriseSquare, NO_SQUARE) << c.about;
+    }
+}
+
+// Position tests of the per-candidate loop.
+TEST(CandidateLoopTests, FlightsWinsPawnsAndPaths) {
+    {
+        TestBoard loose("7k/6N1/8/8/8/8/8/K7 b"), guarded("7k/6N1/7B/8/8/8/8/K7 b");
+        EXPECT_TRUE(Unchanged(loose.board, [&] { return CanBlackWinPieceWithin(loose.board, Sq("g7"), 1); }));
+        EXPECT_FALSE(Unchanged(guarded.board, [&] { return CanBlackWinPieceWithin(guarded.board, Sq("g7"), 1); }));
+    }
+    {
+        TestBoard t("7k/8/8/P7/8/8/8/K7 w");
+        EXPECT_TRUE(Unchanged(t.board, [&] { return IsUnstoppablePawnBelowSquare(t.board, 0, 6); }));
+        EXPECT_FALSE(IsUnstoppablePawnBelowSquare(t.board, 0, 1)) << "rank index 1 looks at nothing";
+    }
+    {
+        TestBoard open("k7/8/8/8/8/8/8/K6R w"), closed("k7/8/8/8/8/8/8/KR6 w");
+        EXPECT_TRUE(Unchanged(open.board, [&] { return HasBlackKingInnerFlight(open.board); }));
+        EXPECT_FALSE(Unchanged(closed.board, [&] { return HasBlackKingInnerFlight(closed.board); })) << "only b7 is inner";
+    }
+    {
+        TestBoard t("k7/8/4p3/8/3NP3/8/8/K7 w");
+        TChessboard* after = Play(t.board, "Nd4-e6");
+        ASSERT_NE(after, nullptr);
+        EXPECT_TRUE(DidMoveFreeWhitePawnPath(*after)) << "the only pawn in front taken";
+        TestBoard free("k7/8/8/8/3NP3/8/8/K7 w");
+        TChessboard* quiet = Play(free.board, "Nd4-c6");
+        ASSERT_NE(quiet, nullptr);
+        EXPECT_FALSE(DidMoveFreeWhitePawnPath(*quiet)) << "the path was free before";
+    }
+}
+
+// The walk map from the black king's square.
+void FillMap(TChessboard& b, int8_t* map) {
+    for (int i = 0; i < 64; ++i) map[i] = -1;
+    map[b.BlackKingSquare()] = 0;
+    TSquareList frontier;
+    frontier.Clear();
+    frontier.m_aSquares[frontier.m_byCount++] = b.BlackKingSquare();
+    b.FillKingApproachMap(map, frontier);
+}
+
+TEST(KingApproachMap, DistancesBlocksGuardsAndColours) {
+    int8_t map[64];
+    {
+        TestBoard t("8/8/8/8/3k4/8/8/K7 w");
+        Unchanged(t.board, [&] { return FillMap(t.board, map), 0; });
+        for (int s = 0; s < 64; ++s) EXPECT_EQ(map[s], std::max(std::abs((s & 7) - 3), std::abs((s >> 3) - 3))) << s;
+    }
+    {
+        // White rooks on b7 and b8 block; a7 is guarded by the knight: it gets
+        // its distance, but the walk goes no further from it.
+        TestBoard guarded("kRn5/1R6/8/8/8/8/8/K7 w");
+        FillMap(guarded.board, map);
+        EXPECT_EQ(map[Sq("b8")], -1);
+        EXPECT_EQ(map[Sq("a7")], 1);
+        EXPECT_EQ(map[Sq("a6")], -1);
+        TestBoard open("kR6/1R6/8/8/8/8/8/K7 w");
+        FillMap(open.board, map);
+        EXPECT_EQ(map[Sq("a6")], 2);
+    }
+    {
+        // One-colour play on the light squares: the dark ones beyond the
+        // black king's neighbours stay unreached.
+        TestBoard t("7k/8/8/8/8/8/8/K7 w");
+        t.board.m_byOneColorPlay = 1;
+        FillMap(t.board, map);
+        EXPECT_EQ(map[Sq("g7")], 1);
+        EXPECT_EQ(map[Sq("f6")], -1);
+        EXPECT_EQ(map[Sq("g6")], 2);
+        EXPECT_EQ(map[Sq("f7")], 2);
     }
 }
 

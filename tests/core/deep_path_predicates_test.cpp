@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 
+#include "core/analysis_node_predicates.h"
 #include "core/deep_path_predicates.h"
 #include "predicate_test_util.h"
 #include "test_boards.h"
@@ -117,6 +118,30 @@ TEST(DeepPathPredicates, BlockedPawnsAndPawnBelow) {
                   c.pawnBelow)
             << c.name;
         EXPECT_EQ(between, c.between) << c.name;
+    }
+}
+
+// Two white pieces of the line's kind on the ray from the black king, other
+// pieces in between or not.
+TEST(DeepPathPredicates, WhiteBatteryOnRay) {
+    const struct {
+        const char* name;
+        const char* fen;
+        int dx, dy;
+        bool expected;
+    } cases[] = {
+        {"bishop and queen on the diagonal", "7k/8/8/8/8/8/1B6/Q6K w", -1, -1, true},
+        {"a black knight between does not stop it", "7k/8/5n2/8/8/8/1B6/Q6K w", -1, -1, true},
+        {"one piece only", "7k/8/8/8/8/8/1B6/7K w", -1, -1, false},
+        {"a rook does not count on a diagonal", "7k/8/8/8/8/8/1R6/Q6K w", -1, -1, false},
+        {"rook and queen on the rank", "R1Q4k/8/8/8/8/8/8/7K w", -1, 0, true},
+        {"a bishop does not count on a rank", "B1Q4k/8/8/8/8/8/8/7K w", -1, 0, false},
+        {"the other direction is empty", "7k/8/8/8/8/8/1B6/Q6K w", 0, -1, false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(Unchanged(t.board, [&] { return HasWhiteBatteryOnRay(t.board, c.dx, c.dy); }, c.name), c.expected)
+            << c.name;
     }
 }
 

@@ -60,6 +60,38 @@ TEST(WhiteKingRoute, FirstStepAndLengthOr255) {
     }
 }
 
+// Playing on the dark squares with the black king kept strictly on the edge:
+// the white king stays off the squares between its dark bishop and the black
+// king's zone, where it would open a flight. Here its only dark step, b2, is
+// such a square.
+TEST(WhiteKingRoute, OffTheBishopsDiagonalUnderStrictEdgeKeeping) {
+    const struct {
+        const char* name;
+        uint8_t mode;
+        bool strict;
+        bool keepOnEdge;
+        const char* first;
+        int length;
+    } cases[] = {
+        {"dark squares, strict", 2, true, true, "none", 255},
+        {"not strict", 2, false, true, "b2", 7},
+        {"edge-keeping off", 2, true, false, "b2", 7},
+        {"no one-colour play", 0, true, true, "*", 7},
+    };
+    for (const auto& c : cases) {
+        TestBoard t("7k/8/8/8/1P6/K7/8/B7 w", 19);
+        t.board.m_nHeuristics |= SH_ONECOLORPLAYPOSSIBLE;
+        if (c.keepOnEdge) t.board.m_nHeuristics |= SH_KEEPKINGONTHEEDGE;
+        t.board.m_byOneColorPlay = c.mode;
+        t.board.m_pSearchContext->m_bKeepKingOnEdgeStrict = c.strict;
+        uint8_t out[2];
+        Unchanged(t.board, [&] { return FindWhiteKingRoute(t.board, out); }, c.name);
+        if (std::string(c.first) == "*") EXPECT_EQ(KingDistance(out[0], t.board.WhiteKingSquare()), 1) << c.name;
+        else EXPECT_EQ(Name(out[0]), c.first) << c.name;
+        EXPECT_EQ(out[1], c.length) << c.name;
+    }
+}
+
 TEST(WhiteKingMarch, MeasureAndOpeningMove) {
     {
         TestBoard t("7k/8/8/8/8/1r6/2r5/K7 w", 19);
@@ -151,6 +183,134 @@ TEST(KeyWhiteFigureLine, BlockerKindDecides) {
         FindKeyWhiteFigureLine(t.board, out);
         EXPECT_EQ(Name(out[0]), c.expected) << c.name;
         EXPECT_EQ(out[1], 0) << c.name;
+    }
+}
+
+// The walk follows the key figure's kind; a line of the other kind gives
+// nothing, and only off every line does the rook that the black king just
+// stepped away from count (flag 1).
+TEST(KeyWhiteFigureLine, LineKindAndTheRookLeftBehind) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* blackMove;  // played first, so that the position has a parent
+        const char* key;
+        bool rook;
+        const char* expected;
+        uint8_t flag;
+    } cases[] = {
+        {"diagonal, knight between", "7k/8/5n2/8/8/8/1B6/K7 w", nullptr, "b2", false, "b2", 0},
+        {"diagonal, rook between", "7k/8/5r2/8/8/8/1B6/K7 w", nullptr, "b2", false, "b2", 0},
+        {"diagonal, black bishop between", "7k/8/5b2/8/8/8/1B6/K7 w", nullptr, "b2", false, "none", 0},
+        {"diagonal, white piece passed", "7k/6P1/5n2/8/8/8/1B6/K7 w", nullptr, "b2", false, "b2", 0},
+        {"diagonal, rook sought", "7k/8/5n2/8/8/8/1R6/K7 w", nullptr, "b2", true, "none", 0},
+        {"file, bishop sought", "4k3/8/4n3/8/8/8/8/K3B3 w", nullptr, "e1", false, "none", 0},
+        {"rank, knight between", "8/8/8/8/8/8/8/R2nk2K w", nullptr, "a1", true, "a1", 0},
+        {"rook left behind on the rank", "8/R6k/7B/8/8/8/8/K7 b", "h7-h8", "a7", true, "a7", 1},
+        {"rook left behind, no check sends the king back", "8/R6k/8/8/8/8/8/K7 b", "h7-h8", "a7", true, "none", 0},
+        {"rook left behind, now on a diagonal", "8/5KRk/8/8/8/8/8/8 b", "h7-h8", "g7", true, "none", 0},
+        {"rook on the key square without a king move", "7k/R7/8/8/8/8/8/K7 w", nullptr, "a7", true, "none", 0},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen, 19);
+        TChessboard* b = &t.board;
+        if (c.blackMove) b = Play(t.board, c.blackMove);
+        ASSERT_NE(b, nullptr) << c.name;
+        b->m_pSearchContext->m_byKeyWhiteFigureSquare = Sq(c.key);
+        b->m_pSearchContext->m_bKeyWhiteFigureIsRook = c.rook;
+        uint8_t out[2] = {0, 9};
+        FindKeyWhiteFigureLine(*b, out);
+        EXPECT_EQ(Name(out[0]), c.expected) << c.name;
+        EXPECT_EQ(out[1], c.flag) << c.name;
+    }
+}
+
+TEST(PawnEnding, ClassifiedByRunnerRoomAndRunningBlackPawn) {
+    const struct {
+        const char* name;
+        const char* fen;
+        uint16_t plies;
+        uint8_t expected;
+    } cases[] = {
+        {"no black pawn", "8/8/8/4k3/8/8/7P/7K w", 19, 0},
+        {"a black figure", "8/8/8/4k3/8/p7/6nP/7K w", 19, 0},
+        {"three white figures", "8/8/8/4k3/8/p7/7P/4NNBK w", 19, 0},
+        {"two white figures, one a rook", "8/8/8/4k3/8/p7/7P/5NRK w", 19, 0},
+        {"runner, room, running black pawn", "8/8/8/4k3/8/p7/7P/7K w", 19, 255},
+        {"runner too far for the half-moves", "8/8/8/4k3/8/p7/7P/7K w", 9, 1},
+        {"runner, no running black pawn", "8/8/8/p3k3/8/8/7P/7K w", 19, 0},
+        {"queen: one free square is not room", "7k/3Q4/8/8/7p/p7/7P/7K w", 19, 0},
+        {"queen: two free squares", "7k/8/3Q4/8/7p/p7/7P/7K w", 19, 1},
+        {"no room, king on the edge", "7k/4N1pp/8/8/8/p7/8/7K w", 19, 0},
+        {"runner, running black pawn, no room", "7k/4N1pp/8/8/8/p7/3P4/7K w", 19, 0},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen, c.plies);
+        t.board.m_shPliesLeft = c.plies;
+        EXPECT_EQ(Unchanged(t.board, [&] { return ClassifyPawnEnding(t.board, NO_SQUARE); }, c.name), c.expected) << c.name;
+    }
+}
+
+TEST(BishopBarrier, BlackPawnsOutOfTheQueensAndKingsWay) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"far pawn, high enough", "1k6/8/4p3/8/8/8/8/Q6K w", true},
+        {"the same pawn too low", "1k6/8/8/8/8/4p3/8/Q6K w", false},
+        {"low pawn with the white king below it", "1k6/8/8/8/8/4p3/4K3/Q7 w", true},
+        {"next to the queen's file, however high", "1k6/4p3/8/8/8/8/8/3Q3K w", false},
+        {"next to the white king's file", "1k6/8/4p3/8/8/8/8/Q4K2 w", false},
+        {"pawns on neighbouring files", "1k6/8/2pp4/8/8/8/8/Q6K w", false},
+        {"pawns two files apart", "1k6/8/2p1p3/8/8/8/8/Q6K w", true},
+        {"a mobile black knight", "1k6/8/4p3/8/8/8/5n2/Q6K w", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen, 19);
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsBishopBarrierWin(t.board); }, c.name), c.expected) << c.name;
+    }
+}
+
+TEST(RookAndPawnAgainstPawns, PatternRules) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"rook on the first rank, two low pawns apart", "k7/8/8/8/4P3/8/p1p5/6RK w", true},
+        {"a3 counts as low", "k7/8/8/8/4P3/p7/2p5/6RK w", true},
+        {"one low pawn only", "k7/8/8/8/2p1P3/8/p7/6RK w", false},
+        {"pawns on neighbouring files", "k7/8/8/8/4P3/8/pp6/6RK w", false},
+        {"rook off the first rank", "k7/8/8/8/4P3/8/p1p3R1/7K w", false},
+        {"pawn above the rook can take it", "k7/8/8/8/4P3/8/p1p2p2/6RK w", false},
+        {"rook next to the black king", "8/8/8/8/4P3/8/p1p2k2/6RK w", false},
+        {"a black figure", "k7/8/8/8/4P3/8/p1p1n3/6RK w", false},
+        {"a second white figure", "k7/8/8/8/4P3/8/p1p5/5NRK w", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen, 19);
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsRookAndPawnAgainstPawnsPattern(t.board); }, c.name), c.expected)
+            << c.name;
+    }
+}
+
+// Taking the lone black figure must leave a won pawn ending (class 1).
+TEST(LoneBlackFigure, SafeCaptureIntoAWonPawnEnding) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"rook takes the knight", "7K/8/8/4k3/1p6/8/4n3/4R3 w", true},
+        {"the knight is defended", "7K/8/8/4k3/1p6/3p4/4n3/4R3 w", false},
+        {"rook and knight against the knight", "7K/8/8/4k3/1p6/8/4n3/4R1N1 w", false},
+        {"two black figures", "7K/8/8/4k3/1p6/8/4n2b/4R3 w", false},
+        {"no running black pawn after the capture", "7K/8/8/4k2p/8/8/4n3/4R3 w", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen, 19);
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanWhiteWinLoneBlackFigure(t.board); }, c.name), c.expected) << c.name;
     }
 }
 
@@ -323,6 +483,46 @@ TEST(WhitePawnRaces, KingInTheSquareAndBlackPawns) {
         TestBoard t(c.fen, 19);
         EXPECT_EQ(Unchanged(t.board, [&] { return IsWhitePassedPawnUnstoppable(t.board, F(c.pawn), R(c.pawn)); }, c.name),
                   c.unstoppable)
+            << c.name;
+    }
+}
+
+// After g3-g4: a black knight is the only figure that may be let through,
+// and only when it cannot reach the square in front of the pawn in time.
+TEST(WhitePawnRaces, RaceAfterTheMoveAndTheBlackBishop) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool won;
+    } races[] = {
+        {"no black figure, the king too far", "k7/8/8/8/6P1/8/8/K7 b", true},
+        {"a knight a jump from the front square", "k7/8/4n3/8/6P1/8/8/K7 b", false},
+        {"a knight, the front square held by White", "k7/8/8/6N1/6P1/8/n7/K7 b", false},
+        {"the same square held without black figures", "k7/8/8/6N1/6P1/8/8/K7 b", true},
+        {"a black queen", "k7/8/8/8/6P1/8/q7/K7 b", false},
+        {"the king inside the square, no white queen", "7k/8/8/8/6P1/8/8/K7 b", false},
+    };
+    for (const auto& c : races) {
+        TestBoard t(c.fen, 18);
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsWhitePawnRaceWon(t.board, 2, 6, 3); }, c.name), c.won) << c.name;
+    }
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* bishop;
+        const char* pawn;
+        bool stops;
+    } bishops[] = {
+        {"on the pawn's file above it", "k7/6b1/8/8/6P1/8/8/K7 w", "g7", "g4", true},
+        {"reaches the pawn's path in time", "k7/8/8/8/6P1/8/8/b6K w", "a1", "g4", true},
+        {"walled in by a white pawn", "k7/8/8/8/6P1/8/1P6/b6K w", "a1", "g4", false},
+        {"seventh rank: on the promotion square's diagonal", "k7/6P1/8/8/8/8/b7/7K w", "a2", "g7", true},
+        {"seventh rank: off that diagonal", "k7/6P1/8/8/8/8/1b6/7K w", "b2", "g7", false},
+    };
+    for (const auto& c : bishops) {
+        TestBoard t(c.fen, 19);
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanBlackBishopStopPawn(t.board, Sq(c.bishop), F(c.pawn), R(c.pawn)); }, c.name),
+                  c.stops)
             << c.name;
     }
 }
@@ -699,6 +899,93 @@ TEST(PawnStructure, LiftingAPieceLetsAPawnPromote) {
     }
 }
 
+TEST(PawnStructure, BlackPawnPathsAndGuards) {
+    // Free: the way down holds only the white king and black pawns.
+    {
+        TestBoard t("7k/8/8/8/3p4/8/3K4/8 w");
+        TSmallSquareList stopped{}, free{};
+        Unchanged(t.board, [&] { return SplitBlackPawnsByPath(t.board, stopped, free), 0; });
+        EXPECT_EQ(ListedSquares(free), "d4");
+        EXPECT_EQ(stopped.m_byCount, 0);
+    }
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* stopped;
+        const char* free;
+    } paths[] = {
+        {"a white pawn beside the way", "7k/8/8/8/3p4/8/4P3/K7 w", "d4", ""},
+        {"a white knight guards the way", "7k/8/8/8/3p4/8/8/K3N3 w", "d4", ""},
+        {"a white piece on the way", "7k/8/8/8/3p4/8/3B4/K7 w", "d4", ""},
+        {"a defended pawn is in neither list", "7k/8/8/4p3/3p4/8/3B4/K7 w", "e5", ""},
+    };
+    for (const auto& c : paths) {
+        TestBoard t(c.fen);
+        TSmallSquareList stopped{}, free{};
+        SplitBlackPawnsByPath(t.board, stopped, free);
+        EXPECT_EQ(ListedSquares(stopped), c.stopped) << c.name;
+        EXPECT_EQ(ListedSquares(free), c.free) << c.name;
+    }
+    // The column above the square, while it holds black pawns, and a guard
+    // beside one of them.
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* square;
+        bool guarded;
+    } stacks[] = {
+        {"a rook beside the pawn above", "7k/8/8/3pr3/3p4/8/8/K7 w", "d4", true},
+        {"a bishop diagonal to the pawn above", "7k/8/4b3/3p4/3p4/8/8/K7 w", "d4", true},
+        {"a knight a jump away", "7k/8/4n3/8/3p4/3p4/8/K7 w", "d3", true},
+        {"a white rook does not guard", "7k/8/8/3pR3/3p4/8/8/K7 w", "d4", false},
+        {"the column ends before the guard", "7k/8/4n3/8/8/3p4/8/K7 w", "d3", false},
+    };
+    for (const auto& c : stacks) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsBlackPawnStackGuarded(t.board, Sq(c.square)); }, c.name), c.guarded)
+            << c.name;
+    }
+}
+
+TEST(PawnStructure, OtherPawnsAndCaptures) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* pawn;
+        bool expected;
+    } advance[] = {
+        {"another pawn may push", "7k/8/8/8/8/8/P6P/K7 w", "h2", true},
+        {"the push square is guarded", "7k/8/8/8/1p6/8/P6P/K7 w", "h2", false},
+        {"blocked, but may take an unguarded piece", "7k/8/8/8/8/nn6/P6P/K7 w", "h2", true},
+        {"no other pawn", "7k/8/8/8/8/8/7P/K7 w", "h2", false},
+    };
+    for (const auto& c : advance) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(Unchanged(t.board, [&] { return HasOtherWhitePawnFreeToAdvance(t.board, Sq(c.pawn)); }, c.name), c.expected)
+            << c.name;
+    }
+    // The capture of d3 by the rook: the second-rank pawn on a2 promotes only
+    // by its push (file a has no capture to the left), the h2 pawn by its push
+    // or by taking g1 only.
+    const struct {
+        const char* name;
+        const char* fen;
+        bool keeps;
+    } captures[] = {
+        {"the push of a2 is free", "7k/8/8/8/8/3p4/p7/3R2K1 w", false},
+        {"a2 blocked, nothing else", "7k/8/8/8/8/3p4/p7/N2R2K1 w", true},
+        {"h2 blocked, takes the knight on g1 out of reach", "7k/8/8/K7/8/3p4/7p/3R2NB w", false},
+        {"the same with g1 covered", "7k/8/8/8/8/3p4/7p/3R1KNB w", true},
+        {"no pawn on the second rank", "7k/8/8/8/8/3p4/8/3R3K w", true},
+    };
+    for (const auto& c : captures) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(Unchanged(t.board, [&] { return DoesCaptureKeepBlackPawnsFromPromoting(t.board, Sq("d1"), Sq("d3")); }, c.name),
+                  c.keeps)
+            << c.name;
+    }
+}
+
 TEST(PawnStructure, UnstoppableWhitePawnByThePromotionTest) {
     const struct {
         const char* name;
@@ -733,6 +1020,39 @@ TEST(PawnStructure, UnstoppablePawnAboveBySquareRule) {
     }
 }
 
+TEST(PawnStructure, WatchedPawnsAndTheKnightsVerdict) {
+    {
+        // The listed pawn first, then those no white pawn stands below.
+        TestBoard t("7k/8/p7/8/4p3/8/4P3/K7 w");
+        TSmallSquareList out{};
+        Unchanged(t.board, [&] { return ListBlackPawnsToWatch(t.board, SmallList({"e4"}), out), 0; });
+        EXPECT_EQ(ListedSquares(out), "e4 a6");
+        Unchanged(t.board, [&] { return ListBlackPawnsToWatch(t.board, SmallList({}), out), 0; });
+        EXPECT_EQ(ListedSquares(out), "a6");
+    }
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* knight;
+        const char* pawn;
+        int expected;
+    } verdicts[] = {
+        {"a safe knight, nothing to catch", "7k/8/8/8/8/8/8/K2N4 w", "d1", "none", 2},
+        {"attacked by a black pawn", "7k/8/8/8/8/2p5/3N4/K7 w", "d2", "none", 0},
+        {"next to the black king, unguarded", "8/8/8/8/8/8/2k5/K2N4 w", "d1", "none", 0},
+        {"a pawn it gets ahead of", "7k/8/8/3p4/8/8/8/K2N4 w", "d1", "d5", 1},
+        {"a pawn it cannot catch", "7k/8/8/3p4/8/8/8/K5N1 w", "g1", "d5", 0},
+    };
+    for (const auto& c : verdicts) {
+        TestBoard t(c.fen);
+        const uint8_t pawn = std::string(c.pawn) == "none" ? NO_SQUARE : Sq(c.pawn);
+        const TSmallSquareList none = SmallList({});
+        EXPECT_EQ(Unchanged(t.board, [&] { return GetKnightVerdictOnPawns(t.board, Sq(c.knight), pawn, none, none); }, c.name),
+                  c.expected)
+            << c.name;
+    }
+}
+
 // ---------------------------------------------------------------- catching a black pawn
 
 TEST(CatchBlackPawn, OnePieceWithinNHalfMoves) {
@@ -755,6 +1075,33 @@ TEST(CatchBlackPawn, OnePieceWithinNHalfMoves) {
     }
     TestBoard three("7k/8/8/8/p1p1p3/8/3K4/8 w");
     EXPECT_FALSE(CanWhiteCatchBothBlackPawns(three.board, SmallList({"a4", "c4", "e4"})));
+}
+
+TEST(CatchBlackPawn, SidesEnPassantAndDefence) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* pawn;
+        const char* piece;
+        uint8_t n;
+        bool expected;
+    } cases[] = {
+        {"the rook's capture beside the black king, undefended", "8/8/8/8/3pk3/8/8/K2R4 w", "d4", "d1", 3, false},
+        {"the same capture defended by the king", "8/8/8/8/3pk3/2K5/8/3R4 w", "d4", "d1", 3, true},
+        {"Black to move takes the white piece", "7k/8/8/8/3p4/4N3/8/K7 b", "d4", "e3", 2, false},
+        {"Black to move has no move at all", "k7/P7/K7/8/8/8/7p/7B b", "h2", "h1", 2, true},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen, c.n == 3 ? 9 : 10);
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanWhitePieceCatchBlackPawn(t.board, Sq(c.pawn), Sq(c.piece), c.n); }, c.name),
+                  c.expected)
+            << c.name;
+    }
+    // A black double step past the white pawn: taken en passant at once.
+    TestBoard ep("7k/3p4/8/4P3/8/8/8/K7 b", 10);
+    TChessboard* after = Play(ep.board, "d7-d5");
+    ASSERT_NE(after, nullptr);
+    EXPECT_TRUE(CanWhitePieceCatchBlackPawn(*after, Sq("d5"), Sq("e5"), 3));
 }
 
 // ---------------------------------------------------------------- scoring measures

@@ -557,4 +557,26 @@ TEST(KingMarchSetUp, AvoidListClearedAndLeftEmpty) {
     }
 }
 
+// After White's pass Kb8 has one move, Ka8; there the queen stands safe and
+// White's pass holds (Kb8 is met by Qh8 mate), so the tree is that pass alone,
+// replayed with the black king on a8: the rook reaches a7 but not a8, the
+// king's square (from the analysed position it would reach a8 too); squares
+// more than three steps from the king that the rook can guard are listed, the
+// nearer ones it cannot reach are not.
+TEST(KingMarchSetUp, AvoidListFollowsThePassLine) {
+    TestPosition pos("1k6/8/1K6/8/8/7Q/8/r7 w", 19);
+    TChessboard& b = pos.Board();
+    CollectKingMarchAvoidSquares(b);
+    const TSearchContext& ctx = *b.m_pSearchContext;
+    std::vector<std::string> got;
+    for (int i = 0; i < ctx.m_byWhiteKingAvoidCount; ++i) {
+        const uint8_t s = ctx.m_aWhiteKingAvoidSquares[i];
+        got.push_back({char('a' + (s & 7)), char('1' + (s >> 3))});
+    }
+    const auto listed = [&](const char* sq) { return std::find(got.begin(), got.end(), sq) != got.end(); };
+    for (const char* sq : {"a7", "h1", "b2", "e4", "h5"}) EXPECT_TRUE(listed(sq)) << sq;
+    for (const char* sq : {"a8", "b8", "b7", "c6", "d5"}) EXPECT_FALSE(listed(sq)) << sq;
+    EXPECT_EQ(std::adjacent_find(got.begin(), got.end()), got.end());
+}
+
 }  // namespace

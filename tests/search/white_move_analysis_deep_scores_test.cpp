@@ -62,6 +62,12 @@ void KeySearch(Tuning& s, const char* target) {
     s.features.bKeySearch = true;
 }
 
+// Kings near with one-colour play: the route length before the move is set.
+void KingsNear(Tuning& s, uint8_t before) {
+    s.frame.board.m_nHeuristics |= SH_AREKINGSNEAR | SH_ONECOLORPLAYPOSSIBLE;
+    s.features.byKingRouteLength = before;
+}
+
 TEST(DeepPathScoreRules, ChainOnRecordAndFeatures) {
     const ScoreCase cases[] = {
         {"two open replies, none by the king", "7k/8/8/8/8/8/8/KQ6 w", "b1b2", 2, nullptr, TDeepScoreEnd::Score, 2},
@@ -127,6 +133,57 @@ TEST(DeepPathScoreRules, ChainOnRecordAndFeatures) {
              s.features.shThreatDepth = 3, s.features.ThreatMove = MoveOf("b1b5");
          },
          TDeepScoreEnd::Score, 2},
+        {"a lone open reply that takes a figure counts three", "7k/8/8/8/8/8/8/KQ6 w", "b1b2", 1,
+         [](Tuning& s) { s.info.m_byFigureCaptureReplies = 1; }, TDeepScoreEnd::Score, 3},
+        {"the same beside a king reply", "7k/8/8/8/8/8/8/KQ6 w", "b1b2", 1,
+         [](Tuning& s) { s.info.m_byFigureCaptureReplies = 1, s.info.m_byKingReplies = 1; }, TDeepScoreEnd::Score, 14},
+        {"a figure left to the rook lowers the score", "7k/8/8/8/8/8/8/KQ6 w", "b1b2", 2,
+         [](Tuning& s) { s.info.m_byFiguresEnPriseToRook = 1; }, TDeepScoreEnd::Score, 1},
+        {"a king move with the listed figures chosen here", "7k/8/8/8/8/8/8/KQ6 w", "a1a2", 2,
+         [](Tuning& s) { s.frame.bDLFUChosen = true; }, TDeepScoreEnd::Score, 1},
+        {"the same king move without that choice", "7k/8/8/8/8/8/8/KQ6 w", "a1a2", 2, nullptr, TDeepScoreEnd::Score, 2},
+        {"a direct knight check from the rim", "8/8/8/8/8/k7/3N4/7K w", "d2b1", 2,
+         [](Tuning& s) { s.info.m_bGivesCheck = true, s.info.m_byUnpinnedWhiteFigures = 1; }, TDeepScoreEnd::Score, 3},
+        {"a discovered knight check from the rim", "8/8/8/8/8/k7/3N4/7K w", "d2b1", 2,
+         [](Tuning& s) { s.info.m_bGivesCheck = s.info.m_bDiscoveredCheck = true, s.info.m_byUnpinnedWhiteFigures = 1; },
+         TDeepScoreEnd::Score, 2},
+        {"the last black figure unprotected, not taken", "7k/8/8/8/8/8/8/KQ6 w", "b1b2", 2,
+         [](Tuning& s) { s.features.bLastBlackFigureUnprotected = true; }, TDeepScoreEnd::Score, 3},
+        {"a single-reply test counts four times", "7k/8/8/8/8/8/8/KQ6 w", "b1b2", 2,
+         [](Tuning& s) { s.info.m_bSingleReplyTest = true; }, TDeepScoreEnd::Score, 8},
+        {"a harassed checking queen doubles", "7k/8/8/8/8/8/8/KQ6 w", "b1b2", 2,
+         [](Tuning& s) { s.info.m_bCheckingQueenHarassed = true; }, TDeepScoreEnd::Score, 4},
+        {"listed figures escaping multiply", "7k/8/8/8/8/8/8/KQ6 w", "b1b2", 2,
+         [](Tuning& s) { s.info.m_byDLFUFigureEscapes = 2; }, TDeepScoreEnd::Score, 6},
+        {"onto the diagonal square", "7k/8/8/8/8/8/8/KQ6 w", "b1b2", 2,
+         [](Tuning& s) { s.features.byDiagonalSquare = 9, s.features.byDiagonalRoom = 4; }, TDeepScoreEnd::Score, 1},
+        {"the diagonal's room kept", "7k/8/8/8/8/8/8/KQ6 w", "b1b2", 2,
+         [](Tuning& s) { s.features.byDiagonalSquare = 27, s.features.byDiagonalRoom = 4; }, TDeepScoreEnd::Score, 11},
+        {"the diagonal's room grown", "7k/8/8/8/8/8/8/KQ6 w", "b1b2", 2,
+         [](Tuning& s) { s.features.byDiagonalSquare = 27, s.features.byDiagonalRoom = 3; }, TDeepScoreEnd::Score, 245},
+        {"the diagonal's room shrunk", "7k/8/8/8/8/8/8/KQ6 w", "b1b2", 2,
+         [](Tuning& s) { s.features.byDiagonalSquare = 27, s.features.byDiagonalRoom = 5; }, TDeepScoreEnd::Score, 4},
+        {"kings near: the route as long as before", "8/8/8/8/4k3/8/8/KQ6 w", "b1b2", 2,
+         [](Tuning& s) { KingsNear(s, 4); }, TDeepScoreEnd::Score, 8},
+        {"kings near: the route shorter than before", "8/8/8/8/4k3/8/8/KQ6 w", "b1b2", 2,
+         [](Tuning& s) { KingsNear(s, 6); }, TDeepScoreEnd::Score, 2},
+        {"kings near: the route longer than before", "8/8/8/8/4k3/8/8/KQ6 w", "b1b2", 2,
+         [](Tuning& s) { KingsNear(s, 2); }, TDeepScoreEnd::Score, 24},
+        {"kings near: the route lost (beyond the half-moves left)", "7k/8/8/8/8/8/8/KQ6 w", "b1b2", 2,
+         [](Tuning& s) { KingsNear(s, 4); }, TDeepScoreEnd::Score, 32},
+        {"kings near: no route before", "8/8/8/8/4k3/8/8/KQ6 w", "b1b2", 2,
+         [](Tuning& s) { KingsNear(s, 255); }, TDeepScoreEnd::Score, 2},
+        {"a checking capture of a mobile figure under the listed-figures rule", "7k/8/8/8/8/8/1n5p/KQ6 w", "b1b2", 5,
+         [](Tuning& s) { s.frame.board.m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK, s.info.m_bGivesCheck = true; },
+         TDeepScoreEnd::Score, 1},
+        {"the same once the list was given up", "7k/8/8/8/8/8/1n5p/KQ6 w", "b1b2", 5,
+         [](Tuning& s) {
+             s.frame.board.m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK;
+             s.frame.board.m_pSearchContext->m_bDLFUJustRelaxed = true, s.info.m_bGivesCheck = true;
+         },
+         TDeepScoreEnd::Score, 3},
+        {"the same capture without the rule", "7k/8/8/8/8/8/1n5p/KQ6 w", "b1b2", 5,
+         [](Tuning& s) { s.info.m_bGivesCheck = true; }, TDeepScoreEnd::Score, 3},
         {"the two-rooks ending reached after the move", "k7/2R5/8/8/8/8/5n1B/1R5K w", "h1g2", 2, nullptr,
          TDeepScoreEnd::Restart, 0},
         {"the minor piece loses one cut line", "k7/2R5/8/7n/8/8/7B/1R5K w", "h2g1", 2,

@@ -204,3 +204,111 @@ TEST(MainPathFeatures, QueenChaseTakesTheDoubleStepPawnEnPassant) {
 }
 
 }  // namespace
+
+namespace {
+
+// Under SH_CAPTUREKNIGHT: where White's first rook goes to attack the black
+// knight, two squares beyond it as seen from the black king.
+TEST(MainPathFeatures, RookSquareAgainstTheBlackKnight) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* expected;
+    } cases[] = {
+        {"rook on the file beyond the knight", "7K/2k5/8/4n3/8/8/8/6R1 w", "g3"},
+        {"rook on the rank beyond the knight", "7K/2k5/8/4n3/8/R7/8/8 w", "g3"},
+        {"rook two files from the knight", "7K/2k5/8/4n3/8/8/8/2R5 w", "c3"},
+        {"any other rook: the file beyond, on its rank", "7K/2k5/8/4n3/8/8/8/R7 w", "g1"},
+        {"the file beyond is off the board", "7K/4k3/8/6n1/8/8/8/R7 w", "a3"},
+        {"both beyond the board", "R6K/8/8/4k3/8/8/7n/8 w", "none"},
+        {"no white rook", "7K/2k5/8/4n3/8/8/8/6B1 w", "none"},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, 15);
+        TChessboard& b = pos.Board();
+        b.m_nHeuristics |= SH_CAPTUREKNIGHT;
+        b.m_shPliesTotal = uint16_t(b.m_shPliesLeft + 2);  // not the pass's start: no deepening
+        TMove none[1] = {};
+        TAnalysisFrame f(b, 0, none, nullptr, false);
+        const uint8_t* n = b.m_aPieceCounts;
+        f.nWhiteFigures = n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN];
+        f.nBlackFigures = n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN];
+        TMainPathFeatures x;
+        ComputeMainPathFeatures(f, x);
+        EXPECT_EQ(Name(x.byRookAttackSquare), c.expected) << c.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// b8=Q with the rook on h8 en prise to the one black figure, a knight that
+// cannot reach b8: the rook and the new queen guard each other, and the
+// promotion's key improves by what the rook is worth. Without the piece en
+// prise, or with a second black figure, nothing changes.
+TEST(MainPathCandidates, PromotionCoveredByThePieceEnPrise) {
+    Node n("7R/1P3n2/8/8/8/K7/8/6k1 w", 15);
+    ASSERT_EQ(Name(n.x.byWhitePieceEnPrise), "h8");
+    const int with = KeyOf(n, n.x, "b7b8q");
+    TMainPathFeatures off = n.x;
+    off.byWhitePieceEnPrise = NO_SQUARE;
+    const int without = KeyOf(n, off, "b7b8q");
+    EXPECT_LT(with, without);
+
+    Node two("7R/1P3n2/8/8/8/K7/6b1/6k1 w", 15);
+    TMainPathFeatures twoOff = two.x;
+    twoOff.byWhitePieceEnPrise = NO_SQUARE;
+    EXPECT_EQ(KeyOf(two, two.x, "b7b8q"), KeyOf(two, twoOff, "b7b8q"));
+}
+
+}  // namespace
+
+namespace {
+
+// The pawn corridor on files c and d: a move into it costs 22 fine points
+// unless it comes from the corridor with both files held from above its
+// origin; from the eighth rank nothing lies above, so the move pays.
+TEST(MainPathCandidates, PawnCorridorFromTheEighthRank) {
+    Node n("2N4k/2pp4/8/8/8/8/8/K7 w", 15);
+    TChessboard& b = n.pos.Board();
+    b.m_pSearchContext->m_byCorridorFile = 2;
+    const int off = KeyOf(n, n.x, "c8d6");
+    b.m_shSearchFlags = int16_t(b.m_shSearchFlags | 0x40);
+    const int on = KeyOf(n, n.x, "c8d6");
+    EXPECT_LT(on, off);
+}
+
+}  // namespace
+
+namespace {
+
+// A held runner on b2 that White does not attack yet: a move that leaves its
+// promotion square covered, with no black guard near, gains two coarse points
+// (a white attack on the runner already counted takes the rule away).
+TEST(MainPathCandidates, HeldRunnerWithItsPromotionSquareCovered) {
+    Node n("7k/8/8/8/8/8/1p6/4R2K w", 15);
+    TMainPathFeatures x = n.x;
+    x.byAdvancingBlackPawn = 9;
+    x.chAdvancingPawnFile = 1;
+    x.chAdvancingPawnRank = 1;
+    x.bAdvancingPawnHeld = true;
+    x.bAdvancingPawnAttacked = false;
+    TMainPathFeatures attacked = x;
+    attacked.bAdvancingPawnAttacked = true;
+    EXPECT_LT(KeyOf(n, x, "h1g2"), KeyOf(n, attacked, "h1g2"));
+}
+
+// With the pawns locked only king moves walk; the other moves still get the
+// new-runner test, which no locked-pawn rule replaces: the key of a knight
+// move is the same with and without the lock when only that test speaks.
+TEST(MainPathCandidates, LockedPawnsKeepTheNewRunnerTest) {
+    Node n("k6N/8/8/8/8/p7/8/4K3 w", 15);
+    TMainPathFeatures x = n.x;
+    x.byAdvancingBlackPawn = NO_SQUARE;
+    const int open = KeyOf(n, x, "h8g6");
+    n.f.chLockedPawns = 1;
+    EXPECT_EQ(KeyOf(n, x, "h8g6"), open);
+}
+
+}  // namespace
