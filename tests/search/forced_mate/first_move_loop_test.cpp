@@ -258,18 +258,23 @@ TEST(FirstMoveLoop, LevelsSevenToNineTryTheLevel2Then3NodeAfterAQueenCapture) {
         int calls;
         uint8_t expected;
         int generated;
+        bool longLine = false;  // four half-moves played instead of two
     };
     const Case cases[] = {
         {"the prelude proves: no first move is generated", true, false, 1, 1, 1, 0},
         {"the prelude proves nothing: the loop goes on", true, false, 0, 1, 1, 1},
         {"no heuristics fallback: no prelude", false, false, 1, 0, 1, 1},
+        {"two half-moves played: the queen is not asked about", true, true, 1, 1, 1, 0},
+        {"four played, the queen was a pawn: no prelude", true, true, 1, 0, 1, 1, true},
+        {"four played, the queen was no pawn: the prelude", true, false, 1, 1, 1, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Black's queen stood on d5; White took it, Black replied.
         Root root("7k/8/8/3q4/8/8/8/K2Q2R1 w", 11);
         root.Ctx().m_bHeuristicsFallback = c.fallback;
-        TChessboard* start = PlayLine(root.Board(), {"d1d5", "h8h7"});
+        TChessboard* start = c.longLine ? PlayLine(root.Board(), {"a1b1", "h8h7", "d1d5", "h7h8"})
+                                        : PlayLine(root.Board(), {"d1d5", "h8h7"});
         ScopedScript script;
         script.promotedPawn = c.promoted;
         script.level2Then3 = c.prelude;
@@ -475,6 +480,41 @@ TEST(FirstMoveLoopRequests, AReorderAtTheRootMovesTheEntryBefore) {
         EXPECT_EQ(root.fake.m_byRunState.load(), RUNSTATE_RUN) << "the saved state is back";
         EXPECT_EQ(published, c.published);
         EXPECT_FALSE(ffm::TakeResultCutBySkip(root.Ctx()));
+    }
+}
+
+// After a reply's search the loop (and the node) withdraws a skip that was
+// served below it: only a skip, only one addressed to this thread or all,
+// only one meant for a level below this position.
+TEST(FirstMoveLoopRequests, OnlyASkipServedBelowIsWithdrawn) {
+    struct Case {
+        const char* name;
+        uint8_t state;
+        int16_t thread;  // 3 is this context's worker id
+        int levelAbove;  // the request's level minus the position's half-moves left
+        bool withdrawn;
+    };
+    const Case cases[] = {
+        {"a skip for all threads, one level below", RUNSTATE_SKIP, -1, -1, true},
+        {"a skip for this thread, two levels below", RUNSTATE_SKIP, 3, -2, true},
+        {"a skip for another thread", RUNSTATE_SKIP, 4, -1, false},
+        {"a skip at this position's own level", RUNSTATE_SKIP, -1, 0, false},
+        {"a skip for a level above", RUNSTATE_SKIP, -1, 1, false},
+        {"a pause", RUNSTATE_PAUSE, -1, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Root root(kRookCheck, 11);
+        root.Ctx().m_shWorkerId = 3;
+        root.Ctx().m_bResultCutBySkip = false;
+        root.fake.m_Reorder.m_byPrevRunState = RUNSTATE_RUN;
+        root.fake.m_Reorder.m_shPrevRunStateThread = 0;
+        root.fake.m_Reorder.m_shReorderLevel = int16_t(root.Board().m_shPliesLeft + c.levelAbove);
+        root.fake.m_shRunStateThread = c.thread;
+        root.fake.m_byRunState = c.state;
+        ffm::WithdrawServedRequest(root.Board());
+        EXPECT_EQ(root.fake.m_byRunState.load(), c.withdrawn ? RUNSTATE_RUN : c.state);
+        EXPECT_EQ(ffm::TakeResultCutBySkip(root.Ctx()), c.withdrawn) << "what the searches below answered proves nothing";
     }
 }
 
