@@ -147,6 +147,26 @@ TEST(FirstMoveLoop, AStalemateFailsAtEveryLevelFromOne) {
     EXPECT_TRUE(s9.nodes.empty());
 }
 
+// In one-colour play Black may also pass, and the pass needs its answer like
+// any reply; without the mode there is no pass.
+TEST(FirstMoveLoop, InOneColourPlayThePassIsAReply) {
+    for (const uint8_t mode : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(int(mode));
+        Root root(kRookCheck, 11);
+        root.Board().m_byOneColorPlay = mode;
+        ScopedScript script;
+        std::vector<std::string> replies;
+        script.node = [&](TChessboard& b, const NodeSettings&) {
+            replies.push_back(MoveText(b.m_LastMove));
+            return uint8_t(1);
+        };
+        EXPECT_EQ(RunLoop<kLevel1>(root.Board(), "g1g2"), 1);  // Kh7 is the only move
+        const std::vector<std::string> expected =
+            mode == 0 ? std::vector<std::string>{"h8h7"} : std::vector<std::string>{"h8h7", "h8h8"};
+        EXPECT_EQ(replies, expected);
+    }
+}
+
 TEST(FirstMoveLoop, TheOrderingDecidesBeforeAnyReply) {
     struct Case {
         const char* name;

@@ -311,6 +311,8 @@ TEST(FullSearchAfterAnOpenReply, RunsOnlyWhenWhitesForceOutweighsBlacksLastFigur
         {"a first search without a mate and no king confinement: no second", kForce, "e8d7", 11,
          SH_FINDFORCEDMATE, {0, 1}, 1, false, 0},
         {"the king confinement allows a second search", kForce, "e8d7", 11, kEdge, {0, 1}, 2, false, 0},
+        {"an abandoned first search (253) finds no mate", kForce, "e8d7", 11, kEdge, {-3, 0}, 2, false, 0},
+        {"nor does a doubtful one (255)", kForce, "e8d7", 11, SH_FINDFORCEDMATE, {-1, 1}, 1, false, 0},
         {"15 half-moves and two rooks: White's worst moves skipped", kForce, "e8d7", 15, SH_FINDFORCEDMATE, {0, 0},
          1, true, 0},
         {"13 half-moves: not skipped", kForce, "e8d7", 13, SH_FINDFORCEDMATE, {0, 0}, 1, false, 0},
