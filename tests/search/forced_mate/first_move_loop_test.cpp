@@ -329,8 +329,10 @@ TEST(FirstMoveLoop, TheLoggedMemberWritesItsLines) {
 
     ScopedScript quiet;  // level 0 passes a quiet move over without a line
     constexpr LoopSettings kLoggedLevel0{0, 0, true, false};
+    root.Ctx().m_nDoubtfulReason = 0x40;
     EXPECT_EQ(RunLoop<kLoggedLevel0>(root.Board(), "g1g2"), 0);
     EXPECT_EQ(quiet.log, (std::vector<std::string>{"result 255 7"}));
+    EXPECT_EQ(root.Ctx().m_nDoubtfulReason, 0x40) << "the end of the list sets no reason";
 }
 
 TEST(FirstMoveLoop, TheProgressEntriesDoNotOutliveTheLoop) {
