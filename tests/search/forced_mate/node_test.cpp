@@ -638,10 +638,17 @@ TEST(ForcedMateNode, TheProgressReportFollowsTheHalfMovesLeftAndPlayed) {
 // whatever it is given; an ordinary level-2 node given bound 1 asks only
 // for a mate in one.
 TEST(ForcedMateNode, TheLevel2Then3NodeIgnoresItsBound) {
+    using TMember = uint8_t (*)(TChessboard&, uint16_t);
+    // The members whose children search at depth 11 (the explicit-depth ones
+    // share the body and deepen every child: slow here).
+    const TMember kMembers[] = {&ffm::FindForcedMateLevel2Then3<1, false>, &ffm::FindForcedMateLevel2Then3<0, false>,
+                                &ffm::FindForcedMateLevel2Then3<-1, false>};
     for (const uint16_t bound : {uint16_t(1), uint16_t(2), ffm::kRootBound}) {
         SCOPED_TRACE(bound);
-        NodeRoot root("k7/8/8/8/8/7K/2Q5/1B6 w", 6);  // mate in three by checks
-        EXPECT_EQ((ffm::FindForcedMateLevel2Then3<1, false>(root.pos.Board(), bound)), 1);
+        for (const TMember member : kMembers) {
+            NodeRoot root("k7/8/8/8/8/7K/2Q5/1B6 w", 6);  // mate in three by checks
+            EXPECT_EQ(member(root.pos.Board(), bound), 1);
+        }
         NodeRoot plain("k7/8/8/8/8/7K/2Q5/1B6 w", 6);
         const NodeSettings level2{2, 1, false, Reg::On, false, 11};
         EXPECT_EQ(ffm::FindForcedMateBySettings(level2, plain.pos.Board(), bound), bound == ffm::kRootBound ? 1 : 0);
