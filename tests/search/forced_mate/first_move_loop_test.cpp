@@ -535,7 +535,7 @@ TEST(FirstMoveLoopRequests, OnlyASkipServedBelowIsWithdrawn) {
         root.fake.m_shRunStateThread = c.thread;
         root.fake.m_byRunState = c.state;
         ffm::WithdrawServedRequest(root.Board());
-        EXPECT_EQ(root.fake.m_byRunState.load(), c.withdrawn ? RUNSTATE_RUN : c.state);
+        EXPECT_EQ(root.fake.m_byRunState.load(), c.withdrawn ? uint8_t(RUNSTATE_RUN) : c.state);
         EXPECT_EQ(ffm::TakeResultCutBySkip(root.Ctx()), c.withdrawn) << "what the searches below answered proves nothing";
     }
 }

@@ -597,7 +597,9 @@ TEST(ForcedMateNode, TheRegisterAnswerEndsTheNodeOrLetsItSearch) {
         b.m_byPass = c.pass;
         EXPECT_EQ(ffm::FindForcedMate<kLevel0>(b, ffm::kReplyBound), c.expected);
         ASSERT_EQ(!ScriptedRegister::s_finds.empty(), c.asked);
-        if (c.asked) EXPECT_EQ(ScriptedRegister::s_finds.front(), c.plies) << "asked for the half-moves left";
+        if (c.asked) {
+            EXPECT_EQ(ScriptedRegister::s_finds.front(), c.plies) << "asked for the half-moves left";
+        }
     }
 }
 
