@@ -450,12 +450,18 @@ TEST(SplitConditions, EveryConditionMustHold) {
              f.m_Settings.m_bSolvingFromCurrentPosition = true;
          },
          true},
-        {"no thread levels",
+        {"no thread levels, no full move played",
          [](TChessboard& b, FakeProblem& f, uint16_t&, uint8_t&, uint8_t&) {
-             b.m_shPliesTotal = b.m_shPliesLeft;
+             b.m_shPliesTotal = uint16_t(b.m_shPliesLeft + 1);
              f.m_Settings.m_byThreadLevels = 0;
          },
          false},
+        {"one thread level, no full move played",
+         [](TChessboard& b, FakeProblem& f, uint16_t&, uint8_t&, uint8_t&) {
+             b.m_shPliesTotal = uint16_t(b.m_shPliesLeft + 1);
+             f.m_Settings.m_byThreadLevels = 1;
+         },
+         true},
         {"inside a quick search",
          [](TChessboard& b, FakeProblem&, uint16_t&, uint8_t&, uint8_t&) { b.m_pSearchContext->m_byQuickerMateNesting = 1; },
          false},
@@ -464,6 +470,8 @@ TEST(SplitConditions, EveryConditionMustHold) {
          false},
         {"the search's first position", [](TChessboard& b, FakeProblem&, uint16_t&, uint8_t&, uint8_t&) { b.m_pParent = nullptr; },
          false},
+        {"the search's first position, reached by moves before it",
+         [](TChessboard& b, FakeProblem&, uint16_t&, uint8_t&, uint8_t&) { b.m_shPliesTotal = b.m_shPliesLeft; }, false},
         {"a worker's entry node", [](TChessboard&, FakeProblem&, uint16_t&, uint8_t& handOver, uint8_t&) { handOver = 3; },
          false},
         {"a resumed list", [](TChessboard&, FakeProblem&, uint16_t&, uint8_t& handOver, uint8_t&) { handOver = 1; }, false},
