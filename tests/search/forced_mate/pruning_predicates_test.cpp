@@ -285,6 +285,7 @@ TEST(GuardAndPromotionTests, BlackPromotionValue) {
         {"a rook takes, a black rook retakes", "3r3k/8/8/8/8/8/3p4/K5R1 b", "d1", {1, 4}},
         {"queen and king take, a knight retakes", "7k/8/8/8/8/8/2Kp1n2/6Q1 b", "d1", {1, 5}},
         {"knight and king take, a queen retakes", "3q3k/8/8/8/8/8/1NKp4/8 b", "d1", {0, 0}},
+        {"rook and king take, a rook retakes: an even trade gains nothing", "3r3k/8/8/8/8/8/2Kp4/6R1 b", "d1", {0, 0}},
         {"in check from c1: the push does not count", "2k5/8/8/8/8/8/3p4/2R4K b", "d1", {0, 0}},
         {"in check from c1: taking the checker does", "2k5/8/8/8/8/8/3p4/2R4K b", "c1", {1, 8}},
     };
