@@ -198,6 +198,12 @@ TEST(FirstMoveLoop, TheOrderingNeedsTwoRepliesAndFourHalfMoves) {
     ScopedScript s5;
     EXPECT_EQ(RunLoop<kLevel1>(deep.Board(), "g1h1"), 1);
     EXPECT_EQ(s5.orders.size(), 1u);
+    // Black's bishop and pawns are walled in: Kg7 is the one move generated.
+    Root single("6bk/5p1p/5R1R/8/8/8/8/K7 w", 5);
+    ScopedScript s1;
+    EXPECT_EQ(RunLoop<kLevel1>(single.Board(), "a1a2"), 1);
+    EXPECT_EQ(s1.nodes.size(), 1u);
+    EXPECT_TRUE(s1.orders.empty()) << "a single reply";
 }
 
 TEST(FirstMoveLoop, AReplyRepeatingThePositionRefutesTheMove) {
