@@ -147,6 +147,26 @@ TEST(FirstMoveLoop, AStalemateFailsAtEveryLevelFromOne) {
     EXPECT_TRUE(s9.nodes.empty());
 }
 
+// In one-colour play Black may also pass, and the pass needs its answer like
+// any reply; without the mode there is no pass.
+TEST(FirstMoveLoop, InOneColourPlayThePassIsAReply) {
+    for (const uint8_t mode : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(int(mode));
+        Root root(kRookCheck, 11);
+        root.Board().m_byOneColorPlay = mode;
+        ScopedScript script;
+        std::vector<std::string> replies;
+        script.node = [&](TChessboard& b, const NodeSettings&) {
+            replies.push_back(MoveText(b.m_LastMove));
+            return uint8_t(1);
+        };
+        EXPECT_EQ(RunLoop<kLevel1>(root.Board(), "g1g2"), 1);  // Kh7 is the only move
+        const std::vector<std::string> expected =
+            mode == 0 ? std::vector<std::string>{"h8h7"} : std::vector<std::string>{"h8h7", "h8h8"};
+        EXPECT_EQ(replies, expected);
+    }
+}
+
 TEST(FirstMoveLoop, TheOrderingDecidesBeforeAnyReply) {
     struct Case {
         const char* name;
@@ -179,6 +199,12 @@ TEST(FirstMoveLoop, TheOrderingNeedsTwoRepliesAndFourHalfMoves) {
     ScopedScript s5;
     EXPECT_EQ(RunLoop<kLevel1>(deep.Board(), "g1h1"), 1);
     EXPECT_EQ(s5.orders.size(), 1u);
+    // Black's bishop and pawns are walled in: Kg7 is the one move generated.
+    Root single("6bk/5p1p/5R1R/8/8/8/8/K7 w", 5);
+    ScopedScript s1;
+    EXPECT_EQ(RunLoop<kLevel1>(single.Board(), "a1a2"), 1);
+    EXPECT_EQ(s1.nodes.size(), 1u);
+    EXPECT_TRUE(s1.orders.empty()) << "a single reply";
 }
 
 // Only a list of two or more replies is ordered, and only with four or more
@@ -302,18 +328,23 @@ TEST(FirstMoveLoop, LevelsSevenToNineTryTheLevel2Then3NodeAfterAQueenCapture) {
         int calls;
         uint8_t expected;
         int generated;
+        bool longLine = false;  // four half-moves played instead of two
     };
     const Case cases[] = {
         {"the prelude proves: no first move is generated", true, false, 1, 1, 1, 0},
         {"the prelude proves nothing: the loop goes on", true, false, 0, 1, 1, 1},
         {"no heuristics fallback: no prelude", false, false, 1, 0, 1, 1},
+        {"two half-moves played: the queen is not asked about", true, true, 1, 1, 1, 0},
+        {"four played, the queen was a pawn: no prelude", true, true, 1, 0, 1, 1, true},
+        {"four played, the queen was no pawn: the prelude", true, false, 1, 1, 1, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Black's queen stood on d5; White took it, Black replied.
         Root root("7k/8/8/3q4/8/8/8/K2Q2R1 w", 11);
         root.Ctx().m_bHeuristicsFallback = c.fallback;
-        TChessboard* start = PlayLine(root.Board(), {"d1d5", "h8h7"});
+        TChessboard* start = c.longLine ? PlayLine(root.Board(), {"a1b1", "h8h7", "d1d5", "h7h8"})
+                                        : PlayLine(root.Board(), {"d1d5", "h8h7"});
         ScopedScript script;
         script.promotedPawn = c.promoted;
         script.level2Then3 = c.prelude;
@@ -348,8 +379,10 @@ TEST(FirstMoveLoop, TheLoggedMemberWritesItsLines) {
 
     ScopedScript quiet;  // level 0 passes a quiet move over without a line
     constexpr LoopSettings kLoggedLevel0{0, 0, true, false};
+    root.Ctx().m_nDoubtfulReason = 0x40;
     EXPECT_EQ(RunLoop<kLoggedLevel0>(root.Board(), "g1g2"), 0);
     EXPECT_EQ(quiet.log, (std::vector<std::string>{"result 255 7"}));
+    EXPECT_EQ(root.Ctx().m_nDoubtfulReason, 0x40) << "the end of the list sets no reason";
 }
 
 TEST(FirstMoveLoop, TheProgressEntriesDoNotOutliveTheLoop) {
@@ -519,6 +552,41 @@ TEST(FirstMoveLoopRequests, AReorderAtTheRootMovesTheEntryBefore) {
         EXPECT_EQ(root.fake.m_byRunState.load(), RUNSTATE_RUN) << "the saved state is back";
         EXPECT_EQ(published, c.published);
         EXPECT_FALSE(ffm::TakeResultCutBySkip(root.Ctx()));
+    }
+}
+
+// After a reply's search the loop (and the node) withdraws a skip that was
+// served below it: only a skip, only one addressed to this thread or all,
+// only one meant for a level below this position.
+TEST(FirstMoveLoopRequests, OnlyASkipServedBelowIsWithdrawn) {
+    struct Case {
+        const char* name;
+        uint8_t state;
+        int16_t thread;  // 3 is this context's worker id
+        int levelAbove;  // the request's level minus the position's half-moves left
+        bool withdrawn;
+    };
+    const Case cases[] = {
+        {"a skip for all threads, one level below", RUNSTATE_SKIP, -1, -1, true},
+        {"a skip for this thread, two levels below", RUNSTATE_SKIP, 3, -2, true},
+        {"a skip for another thread", RUNSTATE_SKIP, 4, -1, false},
+        {"a skip at this position's own level", RUNSTATE_SKIP, -1, 0, false},
+        {"a skip for a level above", RUNSTATE_SKIP, -1, 1, false},
+        {"a pause", RUNSTATE_PAUSE, -1, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Root root(kRookCheck, 11);
+        root.Ctx().m_shWorkerId = 3;
+        root.Ctx().m_bResultCutBySkip = false;
+        root.fake.m_Reorder.m_byPrevRunState = RUNSTATE_RUN;
+        root.fake.m_Reorder.m_shPrevRunStateThread = 0;
+        root.fake.m_Reorder.m_shReorderLevel = int16_t(root.Board().m_shPliesLeft + c.levelAbove);
+        root.fake.m_shRunStateThread = c.thread;
+        root.fake.m_byRunState = c.state;
+        ffm::WithdrawServedRequest(root.Board());
+        EXPECT_EQ(root.fake.m_byRunState.load(), c.withdrawn ? uint8_t(RUNSTATE_RUN) : c.state);
+        EXPECT_EQ(ffm::TakeResultCutBySkip(root.Ctx()), c.withdrawn) << "what the searches below answered proves nothing";
     }
 }
 

@@ -278,6 +278,33 @@ TEST(FirstMoveGenerator, LevelZeroListsChecksThenTheAssignedThreat) {
     EXPECT_EQ(std::count_if(list, list + n, [&](const TMove& m) { return TMove::IsSameMove(m, check); }), 1);
 }
 
+// The assigned move's own test: a white king stepping from three or more
+// squares to exactly two from the black king is judged by a mate within the
+// depth after a pass of Black; every other move by a mate-in-one threat.
+// After Kf6 and a pass White mates in two (Kf7, Rh1), not in one.
+TEST(FirstMoveGenerator, AKingMarchToTwoSquaresIsJudgedAtFullDepth) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* move;
+        bool admitted;
+    } kCases[] = {
+        {"three squares to two", "7k/8/8/4K3/8/8/8/R7 w", "e5f6", true},
+        {"two squares to two", "7k/8/6K1/8/8/8/8/R7 w", "g6f6", false},
+        {"a quiet rook move threatening no mate in one", "7k/8/8/4K3/8/8/8/R7 w", "a1b1", false},
+        {"a rook move threatening mate in one", "7k/8/6K1/8/8/8/8/1R6 w", "b1a1", true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 5);
+        TMove move{};
+        for (const TMove& m : LegalMoves(pos.Board()))
+            if (MoveText(m) == c.move) move = m;
+        ASSERT_NE(move.m_byFrom, move.m_byTo);
+        EXPECT_EQ(ffm::detail::AssignedMoveThreatens(pos.Board(), move), c.admitted);
+    }
+}
+
 // On the line's root the list of the steps that do not look at the assigned
 // move is kept for the pass: with it, every assigned move gets the list a
 // fresh generation gives, at every level; a root that changed (another mask,

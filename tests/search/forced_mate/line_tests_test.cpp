@@ -58,6 +58,24 @@ TEST(PositionRepeated, TheWalkGoesOnWhileTheMovesAreReversible) {
     EXPECT_TRUE(IsPositionRepeated(*back)) << "eight back through reversible moves";
 }
 
+// A pass of Black (one-colour play) changes no square: the walk goes on
+// over it, where a move to an occupied square would end it.
+TEST(PositionRepeated, APassDoesNotEndTheWalk) {
+    FakeProblem fake;
+    fake.m_Settings.m_shSearchPlies = 599;
+    TestPosition pos("4k3/8/8/8/8/8/8/4KB2 w", 11);
+    pos.Board().m_pProblem = fake.AsProblem();
+    pos.Board().m_byOneColorPlay = 1;
+    auto pass = [](TChessboard& b) {
+        TChessboard* child = PrepareChild(b);
+        TMove m = MoveOf("e8e8");
+        EXPECT_EQ(child->MakeBlackMove(m, false), MOVE_MADE);
+        return child;
+    };
+    TChessboard* x = pass(*PlayLine(*pass(*PlayLine(pos.Board(), {"f1e2"})), {"e2f1"}));
+    EXPECT_TRUE(IsPositionRepeated(*x)) << "Bf1-e2, pass, Be2-f1, pass";
+}
+
 // ------------------------------------------------------------ the store
 
 struct StoreCase {

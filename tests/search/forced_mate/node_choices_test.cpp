@@ -5,6 +5,7 @@
 // after a reply the node left open.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,8 @@ TEST(FullSearchAfterAnOpenReply, RunsOnlyWhenWhitesForceOutweighsBlacksLastFigur
         {"a first search without a mate and no king confinement: no second", kForce, "e8d7", 11,
          SH_FINDFORCEDMATE, {0, 1}, 1, false, 0},
         {"the king confinement allows a second search", kForce, "e8d7", 11, kEdge, {0, 1}, 2, false, 0},
+        {"an abandoned first search (253) finds no mate", kForce, "e8d7", 11, kEdge, {-3, 0}, 2, false, 0},
+        {"nor does a doubtful one (255)", kForce, "e8d7", 11, SH_FINDFORCEDMATE, {-1, 1}, 1, false, 0},
         {"15 half-moves and two rooks: White's worst moves skipped", kForce, "e8d7", 15, SH_FINDFORCEDMATE, {0, 0},
          1, true, 0},
         {"13 half-moves: not skipped", kForce, "e8d7", 13, SH_FINDFORCEDMATE, {0, 0}, 1, false, 0},
@@ -609,6 +612,103 @@ TEST(SplitGate, EveryConditionMustHold) {
         uint16_t bound = ffm::kReplyBound;
         uint8_t handOver = 0, count = 2;
         c.change(*node, problem, bound, handOver, count);
+        EXPECT_EQ(ffm::detail::MaySplit(*node, bound, handOver, count), c.splits);
+    }
+}
+
+// ------------------------------------------------------------ the split
+
+// A node shares its candidates among threads only when every condition
+// holds; each row breaks one of them.
+TEST(SplitConditions, EveryConditionMustHold) {
+    struct Case {
+        const char* name;
+        std::function<void(TChessboard&, FakeProblem&, uint16_t&, uint8_t&, uint8_t&)> change;
+        bool splits;
+    };
+    auto none = [](TChessboard&, FakeProblem&, uint16_t&, uint8_t&, uint8_t&) {};
+    const Case cases[] = {
+        {"every condition holds", none, true},
+        {"a bounded node", [](TChessboard&, FakeProblem&, uint16_t& bound, uint8_t&, uint8_t&) { bound = 16383; }, false},
+        {"the smallest unbounded bound", [](TChessboard&, FakeProblem&, uint16_t& bound, uint8_t&, uint8_t&) { bound = 16384; },
+         true},
+        {"eleven half-moves left", [](TChessboard& b, FakeProblem&, uint16_t&, uint8_t&, uint8_t&) { b.m_shPliesLeft = 11; },
+         false},
+        {"eleven half-moves left with search flag 0x20",
+         [](TChessboard& b, FakeProblem&, uint16_t&, uint8_t&, uint8_t&) {
+             b.m_shPliesLeft = 11;
+             b.m_shSearchFlags |= 0x20;
+         },
+         true},
+        {"two full moves played, two thread levels",
+         [](TChessboard& b, FakeProblem& f, uint16_t&, uint8_t&, uint8_t&) {
+             b.m_shPliesTotal = uint16_t(b.m_shPliesLeft + 4);
+             f.m_Settings.m_byThreadLevels = 2;
+         },
+         false},
+        {"one full move played, two thread levels",
+         [](TChessboard& b, FakeProblem& f, uint16_t&, uint8_t&, uint8_t&) {
+             b.m_shPliesTotal = uint16_t(b.m_shPliesLeft + 2);
+             f.m_Settings.m_byThreadLevels = 2;
+         },
+         true},
+        {"two full moves played, two levels, solving from the current position",
+         [](TChessboard& b, FakeProblem& f, uint16_t&, uint8_t&, uint8_t&) {
+             b.m_shPliesTotal = uint16_t(b.m_shPliesLeft + 4);
+             f.m_Settings.m_byThreadLevels = 2;
+             f.m_Settings.m_bSolvingFromCurrentPosition = true;
+         },
+         true},
+        {"no thread levels, no full move played",
+         [](TChessboard& b, FakeProblem& f, uint16_t&, uint8_t&, uint8_t&) {
+             b.m_shPliesTotal = uint16_t(b.m_shPliesLeft + 1);
+             f.m_Settings.m_byThreadLevels = 0;
+         },
+         false},
+        {"one thread level, no full move played",
+         [](TChessboard& b, FakeProblem& f, uint16_t&, uint8_t&, uint8_t&) {
+             b.m_shPliesTotal = uint16_t(b.m_shPliesLeft + 1);
+             f.m_Settings.m_byThreadLevels = 1;
+         },
+         true},
+        {"inside a quick search",
+         [](TChessboard& b, FakeProblem&, uint16_t&, uint8_t&, uint8_t&) { b.m_pSearchContext->m_byQuickerMateNesting = 1; },
+         false},
+        {"inside a short mate search",
+         [](TChessboard& b, FakeProblem&, uint16_t&, uint8_t&, uint8_t&) { b.m_pSearchContext->m_byShortMateNesting = 1; },
+         false},
+        {"the search's first position", [](TChessboard& b, FakeProblem&, uint16_t&, uint8_t&, uint8_t&) { b.m_pParent = nullptr; },
+         false},
+        {"the search's first position, reached by moves before it",
+         [](TChessboard& b, FakeProblem&, uint16_t&, uint8_t&, uint8_t&) { b.m_shPliesTotal = b.m_shPliesLeft; }, false},
+        {"a worker's entry node", [](TChessboard&, FakeProblem&, uint16_t&, uint8_t& handOver, uint8_t&) { handOver = 3; },
+         false},
+        {"a resumed list", [](TChessboard&, FakeProblem&, uint16_t&, uint8_t& handOver, uint8_t&) { handOver = 1; }, false},
+        {"one candidate", [](TChessboard&, FakeProblem&, uint16_t&, uint8_t&, uint8_t& count) { count = 1; }, false},
+        {"inside an additional-moves line",
+         [](TChessboard& b, FakeProblem&, uint16_t&, uint8_t&, uint8_t&) { b.m_pSearchContext->m_shAdditionalMovesPly = 4; },
+         false},
+        {"the zugzwang-triangle heuristic",
+         [](TChessboard& b, FakeProblem&, uint16_t&, uint8_t&, uint8_t&) { b.m_nHeuristics |= SH_ZUGZWANGTRIANGLES; }, false},
+        {"inside a reply ordering",
+         [](TChessboard& b, FakeProblem&, uint16_t&, uint8_t&, uint8_t&) { b.m_pSearchContext->m_byReplyOrderingNesting = 1; },
+         false},
+        {"inside a white-move analysis",
+         [](TChessboard& b, FakeProblem&, uint16_t&, uint8_t&, uint8_t&) {
+             b.m_pSearchContext->m_byWhiteMoveAnalysisNesting = 1;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeProblem fake;
+        fake.m_Settings.m_byThreadLevels = 4;
+        TestPosition pos("8/8/8/4k3/8/8/8/RR2K3 w", 17);
+        pos.Board().m_pProblem = fake.AsProblem();
+        TChessboard* node = PlayLine(pos.Board(), {"e1e2", "e5d5"});  // 15 left, one move played
+        uint16_t bound = ffm::kReplyBound;
+        uint8_t handOver = 0, count = 10;
+        c.change(*node, fake, bound, handOver, count);
         EXPECT_EQ(ffm::detail::MaySplit(*node, bound, handOver, count), c.splits);
     }
 }

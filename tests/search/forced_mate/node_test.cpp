@@ -13,6 +13,7 @@
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/forced_mate/node.h"
+#include "search/solve_run.h"
 #include "search/special_heuristics.h"
 #include "../search_test_support.h"
 
@@ -538,6 +539,121 @@ TEST(ForcedMateNode, OnlyTheRegisterMembersLookUpAndStore) {
             none.reg.Insert(5, none.pos.Board(), true);
             EXPECT_EQ(ffm::FindForcedMateBySettings(s, none.pos.Board(), ffm::kReplyBound), reg == Reg::On ? 1 : 0);
         }
+    }
+}
+
+// A register that gives one scripted answer and records the depths asked.
+struct ScriptedRegister {
+    static inline uint8_t s_answer = REG_NOTHING;
+    static inline std::vector<uint16_t> s_finds;
+    static uint8_t Find(TChessboard&, uint16_t plies, uint16_t) {
+        s_finds.push_back(plies);
+        return s_answer;
+    }
+    static void Insert(TChessboard&, uint16_t, bool) {}
+    static void InsertDoubtful(TChessboard&, uint16_t) {}
+    static constexpr TTemporaryRegisterLink kLink{&Find, &Insert, &InsertDoubtful};
+    ScriptedRegister(uint8_t answer) {
+        s_answer = answer;
+        s_finds.clear();
+        SetTemporaryRegisterLink(&kLink);
+    }
+    ~ScriptedRegister() { SetTemporaryRegisterLink(nullptr); }
+};
+
+// The register's answer at the node's entry: a mate or a no-mate stored
+// ends the node; nothing stored lets it search; a doubtful no-mate ends it
+// only in the first pass under the forced-mate heuristic.
+TEST(ForcedMateNode, TheRegisterAnswerEndsTheNodeOrLetsItSearch) {
+    constexpr const char* kMate = "k7/8/8/8/8/7K/2Q5/1B6 w";  // mate in three by checks
+    constexpr const char* kBare = "k7/8/8/8/8/8/8/K7 w";      // nothing to find
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint8_t answer;
+        uint8_t pass;
+        bool forcedMate;
+        uint16_t plies;
+        uint8_t expected;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"a stored mate", kBare, REG_MATE, 1, true, 11, 1, true},
+        {"a stored no-mate", kMate, REG_NO_MATE, 1, true, 11, 0, true},
+        {"nothing stored: the node searches", kMate, REG_NOTHING, 1, true, 11, 1, true},
+        {"doubtful, first pass, forced-mate heuristic: no mate", kMate, REG_DOUBTFUL, 1, true, 11, 0, true},
+        {"doubtful in the second pass: searched", kMate, REG_DOUBTFUL, 2, true, 11, 1, true},
+        {"doubtful without the forced-mate heuristic: searched", kMate, REG_DOUBTFUL, 1, false, 11, 1, true},
+        {"nine half-moves in all: not asked", kMate, REG_NO_MATE, 1, true, 9, 1, false},
+    };
+    constexpr NodeSettings kLevel0{0, 1, false, Reg::On, false, 9};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedRegister reg(c.answer);
+        NodeRoot root(c.fen, (c.plies + 1) / 2);
+        TChessboard& b = root.pos.Board();
+        if (c.forcedMate) b.m_nHeuristics |= SH_FINDFORCEDMATE;
+        b.m_nHeurParams = ComputeHeurParams(b);
+        b.m_byPass = c.pass;
+        EXPECT_EQ(ffm::FindForcedMate<kLevel0>(b, ffm::kReplyBound), c.expected);
+        ASSERT_EQ(!ScriptedRegister::s_finds.empty(), c.asked);
+        if (c.asked) {
+            EXPECT_EQ(ScriptedRegister::s_finds.front(), c.plies) << "asked for the half-moves left";
+        }
+    }
+}
+
+// The reports made outside the quick searches (they report on their own).
+std::vector<const TChessboard*> g_progress;
+void RecordProgress(TChessboard* board, const void*) {
+    if (board != nullptr && board->m_pSearchContext->m_byQuickerMateNesting == 0) g_progress.push_back(board);
+}
+
+// The depth-9 members report their position at 11, 43, 75 ... half-moves
+// left: at 11 always, further up only after 11 half-moves have been played.
+TEST(ForcedMateNode, TheProgressReportFollowsTheHalfMovesLeftAndPlayed) {
+    struct Case {
+        uint16_t left, total;
+        int16_t qmDepth;
+        bool reported;
+    };
+    const Case cases[] = {
+        {11, 11, 9, true}, {13, 13, 9, false}, {43, 54, 9, true}, {43, 53, 9, false}, {11, 11, 11, false},
+        {11, 11, ffm::kExplicitDepth, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << " left of " << c.total << ", depth " << c.qmDepth);
+        g_progress.clear();
+        SetProgressTextCallback(&RecordProgress);
+        NodeRoot root("k7/8/8/8/8/8/8/K7 w", 1);
+        TChessboard& b = root.pos.Board();
+        b.m_shPliesLeft = c.left;
+        b.m_shPliesTotal = c.total;
+        const NodeSettings s{0, 1, false, Reg::On, false, c.qmDepth};
+        EXPECT_EQ(ffm::FindForcedMateBySettings(s, b, ffm::kReplyBound), 0);
+        SetProgressTextCallback(nullptr);
+        EXPECT_EQ(std::count(g_progress.begin(), g_progress.end(), &b), c.reported ? 1 : 0);
+    }
+}
+
+// The level-2-then-3 node searches with the bound that never limits,
+// whatever it is given; an ordinary level-2 node given bound 1 asks only
+// for a mate in one.
+TEST(ForcedMateNode, TheLevel2Then3NodeIgnoresItsBound) {
+    using TMember = uint8_t (*)(TChessboard&, uint16_t);
+    // The members whose children search at depth 11 (the explicit-depth ones
+    // share the body and deepen every child: slow here).
+    const TMember kMembers[] = {&ffm::FindForcedMateLevel2Then3<1, false>, &ffm::FindForcedMateLevel2Then3<0, false>,
+                                &ffm::FindForcedMateLevel2Then3<-1, false>};
+    for (const uint16_t bound : {uint16_t(1), uint16_t(2), ffm::kRootBound}) {
+        SCOPED_TRACE(bound);
+        for (const TMember member : kMembers) {
+            NodeRoot root("k7/8/8/8/8/7K/2Q5/1B6 w", 6);  // mate in three by checks
+            EXPECT_EQ(member(root.pos.Board(), bound), 1);
+        }
+        NodeRoot plain("k7/8/8/8/8/7K/2Q5/1B6 w", 6);
+        const NodeSettings level2{2, 1, false, Reg::On, false, 11};
+        EXPECT_EQ(ffm::FindForcedMateBySettings(level2, plain.pos.Board(), bound), bound == ffm::kRootBound ? 1 : 0);
     }
 }
 

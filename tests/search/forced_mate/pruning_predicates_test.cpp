@@ -147,16 +147,25 @@ TEST(BlackRookSquares, SquareBesideTheRook) {
 TEST(PruningPositionTests, PromotedPieceFollowedBackBoundedly) {
     // The black pawn promotes on e1, then both kings shuffle: 4 half-moves
     // per round. The walk looks 67 half-moves back at most.
-    auto line = [](int rounds) {
+    // A half round (two more half-moves) after the rounds puts the
+    // promotion 66 half-moves back: the walk's 33rd and last step.
+    auto line = [](int rounds, bool half) {
         std::vector<const char*> moves{"e2e1q"};
         for (int i = 0; i < rounds; ++i)
             for (const char* m : {"h3h2", "a8b8", "h2h3", "b8a8"}) moves.push_back(m);
+        if (half)
+            for (const char* m : {"h3h2", "a8b8"}) moves.push_back(m);
         return moves;
     };
-    for (const auto& [rounds, found] : {std::pair{0, true}, std::pair{16, true}, std::pair{17, false}}) {
-        SCOPED_TRACE(rounds);
+    const struct {
+        int rounds;
+        bool half;
+        bool found;
+    } kCases[] = {{0, false, true}, {16, false, true}, {16, true, true}, {17, false, false}, {17, true, false}};
+    for (const auto& [rounds, half, found] : kCases) {
+        SCOPED_TRACE(testing::Message() << rounds << (half ? " and a half" : ""));
         TestPosition pos("k7/8/8/8/8/7K/4p3/8 b", 80);
-        TChessboard* p = PlayLine(pos.Board(), line(rounds));
+        TChessboard* p = PlayLine(pos.Board(), line(rounds, half));
         EXPECT_EQ(IsPieceFromPromotedBlackPawnBounded(*p, Sq("e1")), found);
     }
     TestPosition root("k7/8/8/8/8/7K/8/4q3 b", 80);
@@ -192,6 +201,11 @@ TEST(PruningPositionTests, OnlyGuardOfAPromotionSquare) {
         {"a rook and a knight guard", "r6k/8/2Bn4/8/8/8/8/K7 w", false},
         {"no guard", "7k/8/2B5/8/8/8/8/K7 w", true},
         {"one guard nobody takes", "r6k/8/8/8/8/8/8/K7 w", false},
+        {"the white king takes the guard beside it", "r6k/1K6/8/8/8/8/8/8 w", true},
+        {"the guard beside the white king is protected", "r6k/1K6/1n6/8/8/8/8/8 w", false},
+        {"in check by another piece: the king takes the guard", "r6k/1K6/8/2n5/8/8/8/8 w", true},
+        {"in check by another piece: only the king may take", "r6k/8/2B5/8/8/1n6/8/K7 w", false},
+        {"in check by the guard itself: the queen takes it", "r7/6k1/8/8/8/8/8/K6Q w", true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.about);
@@ -271,6 +285,7 @@ TEST(GuardAndPromotionTests, BlackPromotionValue) {
         {"a rook takes, a black rook retakes", "3r3k/8/8/8/8/8/3p4/K5R1 b", "d1", {1, 4}},
         {"queen and king take, a knight retakes", "7k/8/8/8/8/8/2Kp1n2/6Q1 b", "d1", {1, 5}},
         {"knight and king take, a queen retakes", "3q3k/8/8/8/8/8/1NKp4/8 b", "d1", {0, 0}},
+        {"rook and king take, a rook retakes: an even trade gains nothing", "3r3k/8/8/8/8/8/2Kp4/6R1 b", "d1", {0, 0}},
         {"in check from c1: the push does not count", "2k5/8/8/8/8/8/3p4/2R4K b", "d1", {0, 0}},
         {"in check from c1: taking the checker does", "2k5/8/8/8/8/8/3p4/2R4K b", "c1", {1, 8}},
     };
@@ -298,6 +313,12 @@ TEST(LineGeometryTests, SecondStepOfABlackPiece) {
     EXPECT_TRUE(CanBlackPieceStepDiagonallyAgain(corner.Board(), 0, 7, 1, 6)) << "c8 is free";
     TestPosition closed("b1n4k/8/p1p5/8/8/8/8/K7 w", 5);
     EXPECT_FALSE(CanBlackPieceStepDiagonallyAgain(closed.Board(), 0, 7, 1, 6));
+    // Rook e7 pinned by the rook e6 it would step onto: only the file counts,
+    // and beyond e6 the pawn e5 stands.
+    TestPosition pinned("4k3/4r3/4R3/4p3/8/8/8/K7 w", 5);
+    EXPECT_FALSE(CanBlackPieceStepOrthogonallyAgain(pinned.Board(), 4, 6, 4, 5)) << "d7, f7, d6, f6 leave the pin";
+    TestPosition pinnedFree("4k3/4r3/4R3/8/8/8/8/K7 w", 5);
+    EXPECT_TRUE(CanBlackPieceStepOrthogonallyAgain(pinnedFree.Board(), 4, 6, 4, 5)) << "on to e5 along the pin";
 }
 
 TEST(LineGeometryTests, QueenTakesTheFileOfASquare) {
@@ -313,6 +334,9 @@ TEST(LineGeometryTests, QueenTakesTheFileOfASquare) {
         {"on the file, one white man between", "K6k/8/8/8/8/5N2/8/5Q2 w", "f1", true},
         {"on the file, one protected black man between", "K6k/8/8/8/4p3/5n2/8/5Q2 w", "f1", false},
         {"on the file, nothing between", "K6k/8/8/8/8/8/8/5Q2 w", "f1", false},
+        {"on the file, one unprotected black man between", "K6k/8/8/8/8/5n2/8/5Q2 w", "f1", true},
+        {"pinned on its file: not along the rank; the diagonal blocked", "3r3k/8/8/8/8/4N3/3Q4/3K4 w", "d2", false},
+        {"the same queen unpinned goes along the rank", "3r3k/8/8/8/8/4N3/3Q4/K7 w", "d2", true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.about);

@@ -23,15 +23,23 @@ TEST(BlackReplyTests, OnlyEscapingReply) {
     EXPECT_FALSE(FindOnlyEscapingBlackReply(mated.Board(), &out)) << "no reply escapes";
     TestPosition free("7k/8/8/8/8/8/8/K5N1 b", 4);
     EXPECT_FALSE(FindOnlyEscapingBlackReply(free.Board(), &out)) << "several escape";
-    EXPECT_EQ(out.m_byFrom, Sq("h8")) << "the record holds an escape found";
+    EXPECT_EQ(MoveText(out), "h8g7") << "the record holds the second escape, where the walk stopped";
     TestPosition shallow("7k/8/8/8/8/8/8/K5N1 b", 1);
     EXPECT_FALSE(FindOnlyEscapingBlackReply(shallow.Board(), &out)) << "one half-move: nothing tried";
+    // Any pawn move allows Rd8 mate; Kb8 alone escapes (Rd8+ Kc7).
+    TestPosition one("k7/8/K7/7p/8/8/8/3R4 b", 2);
+    out = TMove{};
+    EXPECT_TRUE(FindOnlyEscapingBlackReply(one.Board(), &out));
+    EXPECT_EQ(MoveText(out), "a8b8");
 }
 
 TEST(BlackReplyTests, NoConfiningWhiteMove) {
     // White has no legal move at all.
     TestPosition none("8/8/8/8/8/1p6/p1k5/K7 w", 5);
     EXPECT_TRUE(HasNoWhiteMoveConfiningBlackKing(none.Board()));
+    // Rh8+ takes b8, the king's last flight, and leaves nothing en prise.
+    TestPosition confining("k7/8/1K6/8/8/8/8/7R w", 5);
+    EXPECT_FALSE(HasNoWhiteMoveConfiningBlackKing(confining.Board()));
 }
 
 TEST(BlackReplyTests, WhiteMoveMatingAllReplies) {

@@ -205,6 +205,32 @@ TEST(BoundedNodes, TheShortSearchesLevelThreeNodeAsksTheRegister) {
     SetTemporaryRegisterLink(nullptr);
 }
 
+// The refutation searches store what they prove but never read the
+// register at their entry: a no-mate stored for the node's own depth does
+// not keep them from the mate (their quick searches still ask for shorter
+// mates, and find none stored).
+struct NoMateAtEleven {
+    static inline std::vector<uint16_t> s_finds;
+    static uint8_t Find(TChessboard&, uint16_t plies, uint16_t) {
+        s_finds.push_back(plies);
+        return plies == 11 ? REG_NO_MATE : REG_NOTHING;
+    }
+    static void Insert(TChessboard&, uint16_t, bool) {}
+    static void InsertDoubtful(TChessboard&, uint16_t) {}
+    static constexpr TTemporaryRegisterLink kLink{&Find, &Insert, &InsertDoubtful};
+};
+
+TEST(BoundedNodes, TheRefutationSearchesNeverAskTheRegisterAtTheirEntry) {
+    SetTemporaryRegisterLink(&NoMateAtEleven::kLink);
+    for (const auto node : {&FindForcedMateNoSplitLevel2, &FindForcedMateNoSplitLevel3}) {
+        NoMateAtEleven::s_finds.clear();
+        TestPosition pos(kMateInTwo, 11);
+        EXPECT_EQ(node(pos.Board(), 20), 1);
+        EXPECT_EQ(std::count(NoMateAtEleven::s_finds.begin(), NoMateAtEleven::s_finds.end(), 11), 0);
+    }
+    SetTemporaryRegisterLink(nullptr);
+}
+
 TEST(BoundedNodes, TheRefutationSearchStoresItsQuickMateAtTheQuickDepth) {
     struct Case {
         uint16_t bound;
