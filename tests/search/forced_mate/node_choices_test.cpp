@@ -105,6 +105,8 @@ TEST(DepthNineSelection, PicksTheCapByTheFirstRuleThatHolds) {
         {"a checking queen a pawn wins", "k7/8/8/8/8/4q3/3P4/4K3 w", {}, 0, false, 13},
         {"a checking queen only the king attacks, its king beside it", "8/8/8/8/8/5k2/4q3/R3K3 w", {}, 0, false, 11},
         {"a checking queen only the king attacks, its king away", "k7/8/8/8/8/8/4q3/1R2K3 w", {}, 0, false, 13},
+        {"only a queen attacks the checking queen; lifted, it opens a rook's line", "7k/8/8/8/r1Q1q3/8/8/4K3 w", {}, 0,
+         false, 11},
         {"two queens attack the checking queen, its king beside it", "8/8/8/1Q6/8/5k2/4q3/3QK3 w", {}, 0, false, 13},
         {"a checking queen a knight wins", "k7/8/8/8/4q3/8/5N2/4K3 w", {}, 0, false, 13},
         {"the sweeping rook keeps only rooks: the knight goes", "k7/8/8/8/4q3/8/5N2/4K3 w", {},
