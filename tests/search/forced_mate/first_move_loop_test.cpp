@@ -170,6 +170,43 @@ TEST(FirstMoveLoop, TheOrderingDecidesBeforeAnyReply) {
     }
 }
 
+// The progress panel shows the replies the ordering kept, in its order, and
+// the index of the one being searched.
+TEST(FirstMoveLoop, TheReplySlotShowsTheOrderedList) {
+    struct Case {
+        const char* name;
+        int kept;
+        std::vector<std::string> searched;  // "reply count index"
+    };
+    const Case cases[] = {
+        {"one of two kept", 1, {"h8g7 1 0"}},
+        {"both kept, reversed", 2, {"h8g7 2 0", "h8g8 2 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Root root(kRookCheck);
+        ScopedScript script;
+        script.order = [&](TChessboard& d, int count, TMove* replies) {
+            EXPECT_EQ(d.FilterLegalBlackMoves(replies, static_cast<uint8_t>(count)), 2);
+            if (MoveText(replies[0]) == "h8g8") std::swap(replies[0], replies[1]);
+            return c.kept;
+        };
+        std::vector<std::string> searched;
+        script.node = [&](TChessboard& b, const NodeSettings&) {
+            const TSearchContext& ctx = *b.m_pSearchContext;
+            const uint16_t slot = b.m_pParent->m_shPliesLeft;
+            const uint8_t i = ctx.m_aPlyMoveIndex[slot];
+            EXPECT_EQ(ctx.m_aPlyMoveIndex2[slot], i);
+            EXPECT_TRUE(TMove::IsSameMove(ctx.m_apPlyMoves[slot][i], b.m_LastMove));
+            searched.push_back(MoveText(b.m_LastMove) + " " + std::to_string(ctx.m_aPlyMoveCount[slot]) + " " +
+                               std::to_string(i));
+            return uint8_t(1);
+        };
+        EXPECT_EQ(RunLoop<kLevel1>(root.Board(), "g1h1"), 1);
+        EXPECT_EQ(searched, c.searched);
+    }
+}
+
 TEST(FirstMoveLoop, TheOrderingNeedsTwoRepliesAndFourHalfMoves) {
     Root shallow(kRookCheck, 3);
     ScopedScript s3;
