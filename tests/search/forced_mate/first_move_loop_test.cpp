@@ -207,6 +207,37 @@ TEST(FirstMoveLoop, TheReplySlotShowsTheOrderedList) {
     }
 }
 
+// Nd1-b2 puts White's last piece beside the black king: Kxb2 leaves king
+// against king and pawns, which the make-move rules an escape.
+TEST(FirstMoveLoop, AReplyTheMakeMoveRulesAnEscapeRefutesTheMoveAtOnce) {
+    struct Case {
+        const char* name;
+        bool escapeFirst;
+        size_t searched;
+    };
+    const Case cases[] = {
+        {"the escape first: no reply searched", true, 0},
+        {"the escape second: only the first searched", false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Root root("8/6pp/8/8/8/k7/8/3N3K w");
+        ScopedScript script;
+        script.order = [&](TChessboard& d, int count, TMove* replies) {
+            count = d.FilterLegalBlackMoves(replies, static_cast<uint8_t>(count));
+            int escape = -1;
+            for (int i = 0; i < count; ++i)
+                if (MoveText(replies[i]) == "a3b2") escape = i;
+            EXPECT_GE(escape, 0);
+            std::swap(replies[escape], replies[c.escapeFirst ? 0 : 1]);
+            return count;
+        };
+        EXPECT_EQ(RunLoop<kLevel1>(root.Board(), "d1b2"), 0);
+        EXPECT_EQ(script.nodes.size(), c.searched);
+        EXPECT_EQ(script.fullSearches, 0) << "no rescue for an escape";
+    }
+}
+
 TEST(FirstMoveLoop, TheOrderingNeedsTwoRepliesAndFourHalfMoves) {
     Root shallow(kRookCheck, 3);
     ScopedScript s3;
