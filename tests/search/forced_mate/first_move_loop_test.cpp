@@ -238,6 +238,17 @@ TEST(FirstMoveLoop, AReplyTheMakeMoveRulesAnEscapeRefutesTheMoveAtOnce) {
     }
 }
 
+// Qf1-f7 stalemates; the ordering here keeps the king's three steps, which
+// the make-move refuses one by one: no reply made, no mate.
+TEST(FirstMoveLoop, RepliesAllRefusedByTheMakeMoveAreAStalemate) {
+    Root root(kStalemate);
+    ScopedScript script;
+    script.order = [](TChessboard&, int count, TMove*) { return count; };
+    EXPECT_EQ(RunLoop<kLevel1>(root.Board(), "f1f7"), 0);
+    ASSERT_EQ(script.orders.size(), 1u) << "the king's steps were listed";
+    EXPECT_TRUE(script.nodes.empty());
+}
+
 TEST(FirstMoveLoop, TheOrderingNeedsTwoRepliesAndFourHalfMoves) {
     Root shallow(kRookCheck, 3);
     ScopedScript s3;
