@@ -190,6 +190,85 @@ TEST(FirstMoveLoop, TheOrderingDecidesBeforeAnyReply) {
     }
 }
 
+// The progress panel shows the replies the ordering kept, in its order, and
+// the index of the one being searched.
+TEST(FirstMoveLoop, TheReplySlotShowsTheOrderedList) {
+    struct Case {
+        const char* name;
+        int kept;
+        std::vector<std::string> searched;  // "reply count index"
+    };
+    const Case cases[] = {
+        {"one of two kept", 1, {"h8g7 1 0"}},
+        {"both kept, reversed", 2, {"h8g7 2 0", "h8g8 2 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Root root(kRookCheck);
+        ScopedScript script;
+        script.order = [&](TChessboard& d, int count, TMove* replies) {
+            EXPECT_EQ(d.FilterLegalBlackMoves(replies, static_cast<uint8_t>(count)), 2);
+            if (MoveText(replies[0]) == "h8g8") std::swap(replies[0], replies[1]);
+            return c.kept;
+        };
+        std::vector<std::string> searched;
+        script.node = [&](TChessboard& b, const NodeSettings&) {
+            const TSearchContext& ctx = *b.m_pSearchContext;
+            const uint16_t slot = b.m_pParent->m_shPliesLeft;
+            const uint8_t i = ctx.m_aPlyMoveIndex[slot];
+            EXPECT_EQ(ctx.m_aPlyMoveIndex2[slot], i);
+            EXPECT_TRUE(TMove::IsSameMove(ctx.m_apPlyMoves[slot][i], b.m_LastMove));
+            searched.push_back(MoveText(b.m_LastMove) + " " + std::to_string(ctx.m_aPlyMoveCount[slot]) + " " +
+                               std::to_string(i));
+            return uint8_t(1);
+        };
+        EXPECT_EQ(RunLoop<kLevel1>(root.Board(), "g1h1"), 1);
+        EXPECT_EQ(searched, c.searched);
+    }
+}
+
+// Nd1-b2 puts White's last piece beside the black king: Kxb2 leaves king
+// against king and pawns, which the make-move rules an escape.
+TEST(FirstMoveLoop, AReplyTheMakeMoveRulesAnEscapeRefutesTheMoveAtOnce) {
+    struct Case {
+        const char* name;
+        bool escapeFirst;
+        size_t searched;
+    };
+    const Case cases[] = {
+        {"the escape first: no reply searched", true, 0},
+        {"the escape second: only the first searched", false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Root root("8/6pp/8/8/8/k7/8/3N3K w");
+        ScopedScript script;
+        script.order = [&](TChessboard& d, int count, TMove* replies) {
+            count = d.FilterLegalBlackMoves(replies, static_cast<uint8_t>(count));
+            int escape = -1;
+            for (int i = 0; i < count; ++i)
+                if (MoveText(replies[i]) == "a3b2") escape = i;
+            EXPECT_GE(escape, 0);
+            std::swap(replies[escape], replies[c.escapeFirst ? 0 : 1]);
+            return count;
+        };
+        EXPECT_EQ(RunLoop<kLevel1>(root.Board(), "d1b2"), 0);
+        EXPECT_EQ(script.nodes.size(), c.searched);
+        EXPECT_EQ(script.fullSearches, 0) << "no rescue for an escape";
+    }
+}
+
+// Qf1-f7 stalemates; the ordering here keeps the king's three steps, which
+// the make-move refuses one by one: no reply made, no mate.
+TEST(FirstMoveLoop, RepliesAllRefusedByTheMakeMoveAreAStalemate) {
+    Root root(kStalemate);
+    ScopedScript script;
+    script.order = [](TChessboard&, int count, TMove*) { return count; };
+    EXPECT_EQ(RunLoop<kLevel1>(root.Board(), "f1f7"), 0);
+    ASSERT_EQ(script.orders.size(), 1u) << "the king's steps were listed";
+    EXPECT_TRUE(script.nodes.empty());
+}
+
 TEST(FirstMoveLoop, TheOrderingNeedsTwoRepliesAndFourHalfMoves) {
     Root shallow(kRookCheck, 3);
     ScopedScript s3;

@@ -46,6 +46,20 @@ TEST(PositionRepeated, WalksBackOverReversibleMovesOnly) {
     }
 }
 
+TEST(PositionRepeated, BlacksPassIsAReversibleMove) {
+    // Black passes twice while the knight goes out and back.
+    TestPosition pos("4k3/8/8/8/8/8/8/4K1N1 w", 11);
+    const auto pass = [](TChessboard& b) {
+        TChessboard* child = PrepareChild(b);
+        TMove m{60, 60, 0, 0};
+        EXPECT_EQ(child->MakeBlackMove(m, false), MOVE_MADE);
+        return child;
+    };
+    TChessboard* back = pass(*PlayLine(*pass(*PlayLine(pos.Board(), {"g1f3"})), {"f3g1"}));
+    ASSERT_TRUE(back->m_LastMove.IsPass());
+    EXPECT_TRUE(IsPositionRepeated(*back));
+}
+
 TEST(PositionRepeated, TheWalkGoesOnWhileTheMovesAreReversible) {
     TestPosition pos("4k1n1/8/8/8/8/8/8/4K1N1 w", 11);
     TChessboard* last = PlayLine(pos.Board(), {"g1f3", "g8f6", "e1d1", "f6g8", "d1e1"});

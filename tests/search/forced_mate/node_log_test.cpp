@@ -4,6 +4,8 @@
 
 #include <string>
 
+// First: the node body names the members' own moves-log writers.
+#include "search/forced_mate/detail/node_body.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "heuristics/heuristics_text.h"
@@ -194,6 +196,32 @@ TEST_F(NodeLog, ANodeAnsweredBeforeItsMovesWritesNoLine) {
         OpenMovesLogger(ctx);
         EXPECT_EQ(ffm::FindForcedMate<kLogged>(b, 4), 1);
         EXPECT_EQ(Log(ctx, 0), std::string(52, '-') + "\n");
+    }
+}
+
+// The full mate search of a reply the member left open follows the member's
+// moves-log setting: it writes its own lines only in a logging member.
+TEST_F(NodeLog, OnlyTheLoggingMembersRescueWithTheLoggingFullSearch) {
+    for (const int8_t verify : {int8_t(1), int8_t(0)}) {
+        for (const bool log : {true, false}) {
+            SCOPED_TRACE(std::string(log ? "logging" : "silent") + ", VerifyHeuristics " + std::to_string(verify));
+            const ffm::detail::RuntimeCell cell{NodeSettings{1, verify, log, Reg::Off, false, 9}};
+            ffm::detail::NodeStep<ffm::detail::RuntimeCell> step{cell, ffm::kWorkerBound, false};
+            FakeProblem problem;
+            TestPosition pos(kMateInThree, 5);
+            TChessboard& b = pos.Board();
+            b.m_pProblem = problem.AsProblem();
+            b.m_shPliesTotal = 11;
+            b.m_byPass = 2;
+            b.m_nHeuristics = 0;
+            b.m_nHeurParams = ComputeHeurParams(b);
+            TSearchContext& ctx = *b.m_pSearchContext;
+            OpenMovesLogger(ctx);
+            const std::string opened = Log(ctx, 0);
+            EXPECT_EQ(step.FullMateSearch(b), 1);
+            EXPECT_EQ(Log(ctx, 0) != opened, log) << Log(ctx, 0);
+            ctx.ResetPositionData(true);
+        }
     }
 }
 

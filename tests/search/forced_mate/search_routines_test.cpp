@@ -115,6 +115,34 @@ TEST(BoundedNodes, LeafTestsByBudget) {
     }
 }
 
+// The members without register that only a split or their own recursion
+// enter: the same leaf tests, the budget worked out in 16 bits.
+TEST(BoundedNodes, MembersWithoutRegisterAnswerTheirLastHalfMovesByTheLeafTests) {
+    const LeafCase cases[] = {
+        {"three left, any bound: mate in two on the node", kMateInTwo, 3, ffm::kWorkerBound, 1},
+        {"bound 2, seven left: mate in two on a capped copy", kMateInTwo, 7, 2, 1},
+        {"bound 1, five left: a mate in two is not asked", kMateInTwo, 5, 1, 0},
+        {"bound 1, five left: mate in one", kMateInOne, 5, 1, 1},
+        {"one left, any bound: mate in one only", kMateInOne, 1, ffm::kWorkerBound, 1},
+        {"bound 0 is a budget of 65535, no leaf: the node searches", kMateInTwo, 5, 0, 1},
+    };
+    for (const int8_t level : {int8_t(1), int8_t(2), int8_t(3)}) {
+        for (const int8_t verify : {int8_t(-1), int8_t(0), int8_t(1)}) {
+            const NodeSettings s{level, verify, false, Reg::Off, false, 11};
+            for (const LeafCase& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + ", level " + std::to_string(level) + ", VerifyHeuristics " +
+                             std::to_string(verify));
+                TestPosition pos(c.fen, c.plies);
+                const uint16_t left = pos.Board().m_shPliesLeft;
+                pos.Board().m_pSearchContext->m_byHandOverState = 3;
+                EXPECT_EQ(ffm::FindForcedMateBySettings(s, pos.Board(), c.bound), c.expected);
+                EXPECT_EQ(pos.Board().m_pSearchContext->m_byHandOverState, 0);
+                EXPECT_EQ(pos.Board().m_shPliesLeft, left);
+            }
+        }
+    }
+}
+
 struct ScriptedRegister {
     static inline uint8_t s_answer = REG_NOTHING;
     static inline std::vector<uint16_t> s_finds;
