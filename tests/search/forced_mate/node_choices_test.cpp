@@ -342,6 +342,7 @@ TEST(FullSearchAfterAnOpenReply, RunsOnlyWhenWhitesForceOutweighsBlacksLastFigur
          SH_FINDFORCEDMATE, {1, 1}, 0, false, 0},
         {"two black knights: none", "4k2n/3q4/2n5/8/8/5NR1/7R/2KQ4 w", "e8d7", 11, SH_FINDFORCEDMATE, {1, 1}, 0,
          false, 0},
+        {"a stopped or refused full search proves nothing", kForce, "e8d7", 11, kEdge, {-3, -1}, 2, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,6 +370,41 @@ TEST(FullSearchAfterAnOpenReply, RunsOnlyWhenWhitesForceOutweighsBlacksLastFigur
             EXPECT_EQ(spy.listed[1], listedBefore + c.added);
         }
         EXPECT_EQ(root.m_pSearchContext->m_byDLFUCount, listedBefore) << "the list as it was";
+    }
+}
+
+// What White's move took decides whether the full search may run at all:
+// every other condition holds in these positions (two rooks, a bishop and
+// a knight; Black keeps no figure, or one that cannot move).
+TEST(FullSearchAfterAnOpenReply, OnlyAfterTheLastQueenOrAFigureWhoseCaptureLeavesBlackStuck) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* white;
+        const char* reply;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"a quiet move", "4k3/3p4/8/8/8/5NR1/1B5R/2KQ4 w", "d1d2", "e8f8", false},
+        {"a pawn taken", "4k3/3p4/8/8/8/5NR1/1B5R/2KQ4 w", "d1d7", "e8d7", false},
+        {"Black's last figure taken", "4k3/3n4/8/8/8/5NR1/1B5R/2KQ4 w", "d1d7", "e8d7", true},
+        {"a figure taken, the last one stuck but its wall can open", "4k2b/3n2p1/8/8/8/5NR1/1B5R/2KQ4 w", "d1d7",
+         "e8d7", false},
+        {"a figure taken, the last one walled in", "4k2b/3n2p1/6p1/8/8/5NR1/1B5R/2KQ4 w", "d1d7", "e8d7", true},
+        {"Black's last queen taken, the last figure stuck behind a wall that can open",
+         "4k2b/3q2p1/8/8/8/5NR1/1B5R/2KQ4 w", "d1d7", "e8d7", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 11);
+        TChessboard& root = pos.Board();
+        root.m_nHeuristics = SH_FINDFORCEDMATE;
+        root.m_nHeurParams = ComputeHeurParams(root);
+        TChessboard* afterMove = PlayLine(root, {c.white});
+        TChessboard* reply = PlayLine(*afterMove, {c.reply});
+        FullSearchSpy spy{{1, 1}, {}, {}};
+        EXPECT_EQ(ffm::detail::FullSearchProvesReply(spy, root, *afterMove, *reply), c.runs);
+        EXPECT_EQ(spy.masks.size(), c.runs ? 1u : 0u);
     }
 }
 
