@@ -408,6 +408,26 @@ TEST(FullSearchAfterAnOpenReply, OnlyAfterTheLastQueenOrAFigureWhoseCaptureLeave
     }
 }
 
+// With the blocked-figure list already full, the second search runs without
+// Black's last figure listed, and no entry of the full list is taken out.
+TEST(FullSearchAfterAnOpenReply, AFullBlockedFigureListLosesNoEntry) {
+    TestPosition pos("4k2b/3q2p1/8/8/8/5NR1/1B5R/2KQ4 w", 11);
+    TChessboard& root = pos.Board();
+    root.m_nHeuristics = SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE;
+    root.m_nHeurParams = ComputeHeurParams(root);
+    TChessboard* afterMove = PlayLine(root, {"d1d7"});
+    TChessboard* reply = PlayLine(*afterMove, {"e8d7"});
+    TSearchContext& ctx = *root.m_pSearchContext;
+    ctx.m_byDLFUCount = 8;
+    for (uint8_t i = 0; i < 8; ++i) ctx.m_aDLFUSquares[i] = reply->m_aDLFUBoardSquares[i] = uint8_t(32 + i);
+    FullSearchSpy spy{{0, 1}, {}, {}};
+    EXPECT_TRUE(ffm::detail::FullSearchProvesReply(spy, root, *afterMove, *reply));
+    ASSERT_EQ(spy.listed.size(), 2u);
+    EXPECT_EQ(spy.listed[1], 8);
+    EXPECT_EQ(ctx.m_byDLFUCount, 8);
+    for (uint8_t i = 0; i < 8; ++i) EXPECT_EQ(ctx.m_aDLFUSquares[i], 32 + i);
+}
+
 // A reply that only the full search answers proves that reply alone: the
 // later replies must still be answered before White's move counts as a mate.
 struct ReplyLoopSpy {
