@@ -34,6 +34,9 @@ TEST(PositionRepeated, WalksBackOverReversibleMovesOnly) {
          {"g1f3", "h8h7", "f3g1", "h7h8"}, 599, true},
         {"the earlier position lies before the search", "4k1n1/8/8/8/8/8/8/4K1N1 w", {"g1f3", "g8f6", "f3g1", "f6g8"}, 8,
          false},
+        {"the earlier position is the search's first", "4k1n1/8/8/8/8/8/8/4K1N1 w", {"g1f3", "g8f6", "f3g1", "f6g8"},
+         11, true},
+        {"one half-move short of it", "4k1n1/8/8/8/8/8/8/4K1N1 w", {"g1f3", "g8f6", "f3g1", "f6g8"}, 10, false},
     };
     for (const RepetitionCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -56,6 +59,21 @@ TEST(PositionRepeated, TheWalkGoesOnWhileTheMovesAreReversible) {
     EXPECT_FALSE(IsPositionRepeated(*child));
     TChessboard* back = PlayLine(*child, {"f3g1", "d8e8"});
     EXPECT_TRUE(IsPositionRepeated(*back)) << "eight back through reversible moves";
+}
+
+// Black's pass (from = to) in one-colour play takes nothing: the walk goes
+// over it.
+TEST(PositionRepeated, BlacksPassIsReversible) {
+    TestPosition pos("4k3/8/8/8/8/8/8/4K1N1 w", 11);
+    auto pass = [](TChessboard& b) {
+        TChessboard* child = PrepareChild(b);
+        TMove m{60, 60, 0, 0};
+        EXPECT_EQ(child->MakeBlackMove(m, false), MOVE_MADE);
+        return child;
+    };
+    TChessboard* afterPass = pass(*PlayLine(pos.Board(), {"g1f3"}));
+    TChessboard* last = pass(*PlayLine(*afterPass, {"f3g1"}));
+    EXPECT_TRUE(IsPositionRepeated(*last));
 }
 
 // ------------------------------------------------------------ the store
