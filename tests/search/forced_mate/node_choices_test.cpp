@@ -126,6 +126,23 @@ TEST(DepthNineSelection, PicksTheCapByTheFirstRuleThatHolds) {
     }
 }
 
+// Two rooks against the lone king in the centre: no mate within 9
+// half-moves, but the rook contact probe proves one within 11. The probe
+// runs only with 16 or more half-moves left.
+TEST(DepthNineSelection, TheContactProbeFollowsAFailedNineOnlyFromSixteenHalfMovesLeft) {
+    struct Row {
+        uint16_t left;
+        uint16_t credited;
+    };
+    const Row rows[] = {{17, 11}, {15, 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.left);
+        TestPosition pos("8/8/8/4k3/8/8/8/RR4K1 w", r.left);
+        ASSERT_EQ(ffm::detail::DepthNineCap(pos.Board(), false), 9);
+        EXPECT_EQ(ffm::detail::DepthNineProbes(pos.Board(), false), r.credited);
+    }
+}
+
 // ------------------------------------------------------------ the mask of the quick search
 
 TEST(QuickSearchMask, FollowsVerifyHeuristicsAndIsPutBack) {
