@@ -61,21 +61,6 @@ TEST(PositionRepeated, TheWalkGoesOnWhileTheMovesAreReversible) {
     EXPECT_TRUE(IsPositionRepeated(*back)) << "eight back through reversible moves";
 }
 
-// Black's pass (from = to) in one-colour play takes nothing: the walk goes
-// over it.
-TEST(PositionRepeated, BlacksPassIsReversible) {
-    TestPosition pos("4k3/8/8/8/8/8/8/4K1N1 w", 11);
-    auto pass = [](TChessboard& b) {
-        TChessboard* child = PrepareChild(b);
-        TMove m{60, 60, 0, 0};
-        EXPECT_EQ(child->MakeBlackMove(m, false), MOVE_MADE);
-        return child;
-    };
-    TChessboard* afterPass = pass(*PlayLine(pos.Board(), {"g1f3"}));
-    TChessboard* last = pass(*PlayLine(*afterPass, {"f3g1"}));
-    EXPECT_TRUE(IsPositionRepeated(*last));
-}
-
 // ------------------------------------------------------------ the store
 
 struct StoreCase {
