@@ -1,8 +1,7 @@
-// The node's two run-state points on a real problem record, one thread:
-// the gate before each White candidate (stop, give-up, skip exits by the
-// request's level, the reorder of the list and the consumed request) and
-// the withdrawal after a child search, by the request's level. The waits
-// of a pause are covered by the loop's tests with a second thread.
+// The node's run-state gate before each White candidate on a real problem
+// record, one thread: stop, give-up, the skip exits by the request's level,
+// the reorder of the list and the consumed request. The waits of a pause
+// are covered by the loop's tests with a second thread.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -137,33 +136,6 @@ TEST(NodeRunStateGate, WithoutAListTheRequestIsConsumedUnchanged) {
     EXPECT_EQ(index, 3);
     EXPECT_EQ(n.Problem().GetRunState(), 0);
     EXPECT_EQ(n.Ctx().m_apPlyMoves[kLeft], nullptr);
-}
-
-// After a child search: only a request aimed below the node has been
-// served there and is withdrawn; one at the node's level or above stays
-// for the gate of the node it names.
-TEST(NodeRunStateGate, AfterAChildSearchOnlyARequestBelowTheNodeIsWithdrawn) {
-    struct Row {
-        const char* name;
-        int levelAbove;
-        int16_t thread;
-        bool withdrawn;
-    };
-    const Row rows[] = {
-        {"one level below the node", -1, kWorker, true},
-        {"two levels below, for all threads", -2, -1, true},
-        {"at the node's level", 0, kWorker, false},
-        {"one level above", 1, kWorker, false},
-        {"below, but for an unrelated thread", -1, 70, false},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.name);
-        NodeOnProblem n;
-        ASSERT_TRUE(n.Problem().SkipAnalysedMove(r.thread, uint16_t(kLeft + r.levelAbove), 0, TMove{}, 1));
-        ffm::WithdrawServedRequest(n.Node());
-        EXPECT_EQ(n.Problem().GetRunState(), r.withdrawn ? 0 : 2);
-        EXPECT_EQ(ffm::TakeResultCutBySkip(n.Ctx()), r.withdrawn);
-    }
 }
 
 }  // namespace

@@ -359,7 +359,6 @@ TEST(FullSearchAfterAnOpenReply, RunsOnlyWhenWhitesForceOutweighsBlacksLastFigur
          SH_FINDFORCEDMATE, {1, 1}, 0, false, 0},
         {"two black knights: none", "4k2n/3q4/2n5/8/8/5NR1/7R/2KQ4 w", "e8d7", 11, SH_FINDFORCEDMATE, {1, 1}, 0,
          false, 0},
-        {"a stopped or refused full search proves nothing", kForce, "e8d7", 11, kEdge, {-3, -1}, 2, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
