@@ -389,10 +389,11 @@ TEST(FullSearchAfterAnOpenReply, RunsOnlyWhenWhitesForceOutweighsBlacksLastFigur
     }
 }
 
-// What White's move took decides whether the full search may run at all:
-// every other condition holds in these positions (two rooks, a bishop and
-// a knight; Black keeps no figure, or one that cannot move).
-TEST(FullSearchAfterAnOpenReply, OnlyAfterTheLastQueenOrAFigureWhoseCaptureLeavesBlackStuck) {
+// Taking Black's last queen lets the full search run whatever Black's other
+// figure's wall is made of; taking another figure needs that wall to hold
+// (what a capture leaves immobile has its own table). Every other condition
+// holds: two rooks, a bishop and a knight; Black's last figure cannot move.
+TEST(FullSearchAfterAnOpenReply, AfterTheLastQueenTheWallOfTheLastFigurePlaysNoPart) {
     struct Case {
         const char* name;
         const char* fen;
@@ -401,14 +402,9 @@ TEST(FullSearchAfterAnOpenReply, OnlyAfterTheLastQueenOrAFigureWhoseCaptureLeave
         bool runs;
     };
     const Case cases[] = {
-        {"a quiet move", "4k3/3p4/8/8/8/5NR1/1B5R/2KQ4 w", "d1d2", "e8f8", false},
-        {"a pawn taken", "4k3/3p4/8/8/8/5NR1/1B5R/2KQ4 w", "d1d7", "e8d7", false},
-        {"Black's last figure taken", "4k3/3n4/8/8/8/5NR1/1B5R/2KQ4 w", "d1d7", "e8d7", true},
-        {"a figure taken, the last one stuck but its wall can open", "4k2b/3n2p1/8/8/8/5NR1/1B5R/2KQ4 w", "d1d7",
+        {"a knight taken, the bishop stuck behind a pawn that can move", "4k2b/3n2p1/8/8/8/5NR1/1B5R/2KQ4 w", "d1d7",
          "e8d7", false},
-        {"a figure taken, the last one walled in", "4k2b/3n2p1/6p1/8/8/5NR1/1B5R/2KQ4 w", "d1d7", "e8d7", true},
-        {"Black's last queen taken, the last figure stuck behind a wall that can open",
-         "4k2b/3q2p1/8/8/8/5NR1/1B5R/2KQ4 w", "d1d7", "e8d7", true},
+        {"the queen taken, the same bishop", "4k2b/3q2p1/8/8/8/5NR1/1B5R/2KQ4 w", "d1d7", "e8d7", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
