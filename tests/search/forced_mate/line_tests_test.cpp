@@ -34,6 +34,9 @@ TEST(PositionRepeated, WalksBackOverReversibleMovesOnly) {
          {"g1f3", "h8h7", "f3g1", "h7h8"}, 599, true},
         {"the earlier position lies before the search", "4k1n1/8/8/8/8/8/8/4K1N1 w", {"g1f3", "g8f6", "f3g1", "f6g8"}, 8,
          false},
+        {"the earlier position is the search's first", "4k1n1/8/8/8/8/8/8/4K1N1 w", {"g1f3", "g8f6", "f3g1", "f6g8"},
+         11, true},
+        {"one half-move short of it", "4k1n1/8/8/8/8/8/8/4K1N1 w", {"g1f3", "g8f6", "f3g1", "f6g8"}, 10, false},
     };
     for (const RepetitionCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -132,6 +132,23 @@ TEST(DepthNineSelection, PicksTheCapByTheFirstRuleThatHolds) {
     }
 }
 
+// Two rooks against the lone king in the centre: no mate within 9
+// half-moves, but the rook contact probe proves one within 11. The probe
+// runs only with 16 or more half-moves left.
+TEST(DepthNineSelection, TheContactProbeFollowsAFailedNineOnlyFromSixteenHalfMovesLeft) {
+    struct Row {
+        uint16_t left;
+        uint16_t credited;
+    };
+    const Row rows[] = {{17, 11}, {15, 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.left);
+        TestPosition pos("8/8/8/4k3/8/8/8/RR4K1 w", r.left);
+        ASSERT_EQ(ffm::detail::DepthNineCap(pos.Board(), false), 9);
+        EXPECT_EQ(ffm::detail::DepthNineProbes(pos.Board(), false), r.credited);
+    }
+}
+
 // ------------------------------------------------------------ the mask of the quick search
 
 TEST(QuickSearchMask, FollowsVerifyHeuristicsAndIsPutBack) {
@@ -378,6 +395,57 @@ TEST(FullSearchAfterAnOpenReply, RunsOnlyWhenWhitesForceOutweighsBlacksLastFigur
         }
         EXPECT_EQ(root.m_pSearchContext->m_byDLFUCount, listedBefore) << "the list as it was";
     }
+}
+
+// Taking Black's last queen lets the full search run whatever Black's other
+// figure's wall is made of; taking another figure needs that wall to hold
+// (what a capture leaves immobile has its own table). Every other condition
+// holds: two rooks, a bishop and a knight; Black's last figure cannot move.
+TEST(FullSearchAfterAnOpenReply, AfterTheLastQueenTheWallOfTheLastFigurePlaysNoPart) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* white;
+        const char* reply;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"a knight taken, the bishop stuck behind a pawn that can move", "4k2b/3n2p1/8/8/8/5NR1/1B5R/2KQ4 w", "d1d7",
+         "e8d7", false},
+        {"the queen taken, the same bishop", "4k2b/3q2p1/8/8/8/5NR1/1B5R/2KQ4 w", "d1d7", "e8d7", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 11);
+        TChessboard& root = pos.Board();
+        root.m_nHeuristics = SH_FINDFORCEDMATE;
+        root.m_nHeurParams = ComputeHeurParams(root);
+        TChessboard* afterMove = PlayLine(root, {c.white});
+        TChessboard* reply = PlayLine(*afterMove, {c.reply});
+        FullSearchSpy spy{{1, 1}, {}, {}};
+        EXPECT_EQ(ffm::detail::FullSearchProvesReply(spy, root, *afterMove, *reply), c.runs);
+        EXPECT_EQ(spy.masks.size(), c.runs ? 1u : 0u);
+    }
+}
+
+// With the blocked-figure list already full, the second search runs without
+// Black's last figure listed, and no entry of the full list is taken out.
+TEST(FullSearchAfterAnOpenReply, AFullBlockedFigureListLosesNoEntry) {
+    TestPosition pos("4k2b/3q2p1/8/8/8/5NR1/1B5R/2KQ4 w", 11);
+    TChessboard& root = pos.Board();
+    root.m_nHeuristics = SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE;
+    root.m_nHeurParams = ComputeHeurParams(root);
+    TChessboard* afterMove = PlayLine(root, {"d1d7"});
+    TChessboard* reply = PlayLine(*afterMove, {"e8d7"});
+    TSearchContext& ctx = *root.m_pSearchContext;
+    ctx.m_byDLFUCount = 8;
+    for (uint8_t i = 0; i < 8; ++i) ctx.m_aDLFUSquares[i] = reply->m_aDLFUBoardSquares[i] = uint8_t(32 + i);
+    FullSearchSpy spy{{0, 1}, {}, {}};
+    EXPECT_TRUE(ffm::detail::FullSearchProvesReply(spy, root, *afterMove, *reply));
+    ASSERT_EQ(spy.listed.size(), 2u);
+    EXPECT_EQ(spy.listed[1], 8);
+    EXPECT_EQ(ctx.m_byDLFUCount, 8);
+    for (uint8_t i = 0; i < 8; ++i) EXPECT_EQ(ctx.m_aDLFUSquares[i], 32 + i);
 }
 
 // A reply that only the full search answers proves that reply alone: the

@@ -78,8 +78,16 @@ void ExpectSplitAnswersAsSerial(const SplitCase (&cases)[N], int16_t depth) {
         EXPECT_EQ(g_starts.load(), 0u) << "one thread per split: no split";
 
         SplitNode split(c, 4, depth);
+        // What an earlier node left in the progress entries of this slot.
+        TSearchContext& ctx = *split.node->m_pSearchContext;
+        const uint16_t slot = split.node->m_shPliesLeft;
+        TMove earlier[1] = {};
+        ctx.m_aPlyMoveCount[slot] = 77;
+        ctx.m_apPlyMoves[slot] = earlier;
         EXPECT_EQ(ffm::FindForcedMate<S>(*split.node, ffm::kReplyBound), c.expected);
         EXPECT_GT(g_starts.load(), 0u) << "the node split";
+        EXPECT_EQ(ctx.m_aPlyMoveCount[slot], 77) << "a split that took place publishes no list";
+        EXPECT_EQ(ctx.m_apPlyMoves[slot], earlier);
 
         g_failAt = 2;
         SplitNode failing(c, 4, depth);
