@@ -23,6 +23,7 @@
 #include "global_register/register_cache.h"
 #include "global_register/register_files.h"
 #include "platform/atomic_file.h"
+#include "platform/keyboard_state.h"
 #include "platform/system_info.h"
 
 namespace {
@@ -315,6 +316,16 @@ bool TGlobalRegister::LoadLz4File(const std::filesystem::path& name) {
     }
     m_pData = data;
     m_nDataBytes = produced;
+    // A developer's look at the data: the unpacked bytes beside the file,
+    // while Ctrl and Shift are held in a customised build. A failed write
+    // costs the load nothing.
+    if (GetGlobalRegisterSettings().m_nCustomizedVersion.load() != 0 && platform::AreCtrlAndShiftHeld()) {
+        try {
+            platform::WriteFileAtomic(std::filesystem::path(name.native() + ".unpacked"),
+                                      std::string_view(reinterpret_cast<const char*>(data), size_t(produced)));
+        } catch (const std::exception&) {
+        }
+    }
     OfferRecompression(name, 0);
     return true;
 }

@@ -25,6 +25,7 @@
 #include "problems/collection_merge.h"
 #include "gui/window_texts.h"
 #include "platform/atomic_file.h"
+#include "platform/keyboard_state.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "problems/problem_file.h"
@@ -788,6 +789,11 @@ void TMainWindow::CloseDescriptionEditor(bool cancel) {
 }
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        // The register loader dumps unpacked data while both are held.
+        const Qt::KeyboardModifiers m = static_cast<QKeyEvent*>(event)->modifiers();
+        platform::SetCtrlAndShiftHeld((m & Qt::ControlModifier) && (m & Qt::ShiftModifier));
+    }
     if (m_pDescriptionEditor != nullptr) {
         if (event->type() == QEvent::ShortcutOverride) {
             // No menu key while an in-place editor is open: the key is the editor's.

@@ -9,6 +9,7 @@
 
 #include "endgame_oracle.h"
 #include "global_register/lz4_packer.h"
+#include "platform/keyboard_state.h"
 #include "global_register/max_mate.h"
 #include "global_register/packed_buffer.h"
 #include "global_register/register_files.h"
@@ -350,6 +351,47 @@ TEST_F(RegisterData, FormsAndModesFollowTheSettingsAndTheBudget) {
         EXPECT_EQ(g.Get()->IsMateByIndex(Position(WHITE_QUEEN, "f6", "h8", "g1").board),
                   Answer(Oracle(WHITE_QUEEN).MateIn(Sq("f6"), Sq("h8"), Sq("g1"))))
             << c.name;
+    }
+}
+
+// A customised build dumps the unpacked data of a .lz4 beside it while Ctrl
+// and Shift are held; otherwise nothing is written.
+TEST_F(RegisterData, ACustomisedBuildDumpsUnpackedDataWhileCtrlAndShiftAreHeld) {
+    const std::vector<uint8_t> data = OracleData(WHITE_QUEEN);
+    std::vector<uint8_t> lz4;
+    ASSERT_TRUE(PackLZ4eBlock(data.data(), data.size(), lz4));
+    struct Case {
+        const char* name;
+        int customised;
+        bool held, dumped;
+    };
+    const Case cases[] = {
+        {"customised, both keys held", 1, true, true},
+        {"customised, keys not held", 1, false, false},
+        {"not customised, keys held", 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_dir / "Precalc");
+        std::filesystem::create_directories(m_dir / "Precalc");
+        WriteBytes(Precalc("Q.precalc.lz4"), lz4);
+        GetGlobalRegisterSettings().m_nGlobalRegisterForceDiskAccess = 1;
+        GetGlobalRegisterSettings().m_nUseDataPackedForRandomAccess = 2;
+        GetGlobalRegisterSettings().SetPrecalcBudgetBytes(1ull << 32);
+        GetGlobalRegisterSettings().m_nCustomizedVersion = c.customised;
+        platform::SetCtrlAndShiftHeld(c.held);
+        GetGlobalRegisterCache().UnloadAll(false);
+        {
+            TGlobalRegisterAccessGuard g(Find(WHITE_QUEEN));
+            ASSERT_NE(g.Get(), nullptr);
+        }
+        platform::SetCtrlAndShiftHeld(false);
+        GetGlobalRegisterSettings().m_nCustomizedVersion = 0;
+        const std::filesystem::path dump = Precalc("Q.precalc.lz4.unpacked");
+        ASSERT_EQ(std::filesystem::exists(dump), c.dumped);
+        if (c.dumped) {
+            EXPECT_EQ(ReadBytes(dump), data);
+        }
     }
 }
 

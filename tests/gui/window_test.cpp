@@ -23,6 +23,7 @@
 #include "gui/gui_log.h"
 #include "gui/main_window.h"
 #include "platform/clock.h"
+#include "platform/keyboard_state.h"
 #include "platform/paths.h"
 #include "platform/temp_folder.h"
 #include "problems/program_options.h"
@@ -257,6 +258,25 @@ TEST_F(Window, ShortcutsBlockedWhileTheEditorIsOpen) {
     EXPECT_EQ(window->Session().CurrentProblem()->m_wsDescription, L"Morphy");
     QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(count(), 2u);
+}
+
+// The register loader reads whether Ctrl and Shift are held from the keys
+// the window last saw, in any of its widgets.
+TEST_F(Window, TheModifierKeysReachTheLowerLayers) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto send = [](QWidget* to, QEvent::Type type, Qt::KeyboardModifiers held) {
+        QKeyEvent event(type, Qt::Key_A, held);
+        QApplication::sendEvent(to, &event);
+        return platform::AreCtrlAndShiftHeld();
+    };
+    const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::ShiftModifier;
+    platform::SetCtrlAndShiftHeld(false);
+    EXPECT_TRUE(send(window.get(), QEvent::KeyPress, both));
+    EXPECT_FALSE(send(window.get(), QEvent::KeyRelease, Qt::ControlModifier));
+    EXPECT_FALSE(send(window->Surface(), QEvent::KeyPress, Qt::ControlModifier)) << "Ctrl alone";
+    EXPECT_TRUE(send(window->Surface(), QEvent::KeyPress, both)) << "a key in a child widget";
+    EXPECT_FALSE(send(window->Surface(), QEvent::KeyRelease, Qt::ShiftModifier));
 }
 
 TEST_F(Window, CloseAsksWhenSomethingIsUnsaved) {
