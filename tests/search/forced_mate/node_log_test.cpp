@@ -5,7 +5,9 @@
 #include <string>
 
 #include "core/search_context.h"
+#include "core/special_heuristic.h"
 #include "search/forced_mate/node.h"
+#include "search/moves_log.h"
 #include "search/special_heuristics.h"
 #include "../moves_log_fixture.h"
 #include "../search_test_support.h"
@@ -108,6 +110,45 @@ TEST_F(NodeLog, ALeafCutByTheBoundLogsTheEndOfTheDepthOnlyWithoutAMate) {
                          b + "3 ... Ka8-a7 y0008000A03000\n" + b + "3 ...mate\n" +                //
                          b + "3 ... Ka8-b8 y0008000A00o00\n" + b + "3 ...mate\n" +                //
                          w + "3.mate\n");
+}
+
+// White has no move: the generated list is empty. A logged member names
+// the forced-mate restriction as the reason of its doubtful line; a silent
+// one writes nothing and leaves the reason alone. Level 0 and level 9, with
+// and without the register.
+TEST_F(NodeLog, AnEmptyCandidateListIsLoggedAsDoubtfulByTheForcedMateRestriction) {
+    struct Case {
+        const char* name;
+        NodeSettings settings;
+        int32_t reason;  // afterwards
+        bool line;
+    };
+    const Case cases[] = {
+        {"level 9, logged", {9, 1, true, Reg::On, false, 11}, int32_t(SH_FINDFORCEDMATE), true},
+        {"level 9, silent", {9, 1, false, Reg::On, false, 11}, 77, false},
+        {"level 9, NoVerify, logged", {9, 0, true, Reg::On, false, 11}, int32_t(SH_FINDFORCEDMATE), true},
+        {"level 0 without the register, logged", {0, -1, true, Reg::Off, false, 9}, int32_t(SH_FINDFORCEDMATE), true},
+        {"level 0 without the register, silent", {0, -1, false, Reg::Off, false, 9}, 77, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_Dir / "MovesLogger_problem7_thread0.log");
+        FakeProblem problem;
+        TestPosition pos("k7/8/8/8/8/1q6/8/K7 w", 5);  // Ka1 stalemated by Qb3
+        TChessboard& b = pos.Board();
+        b.m_pProblem = problem.AsProblem();
+        b.m_shPliesTotal = 11;  // a node inside the search writes its lines
+        b.m_nHeuristics = 0;
+        b.m_nHeurParams = ComputeHeurParams(b);
+        TSearchContext& ctx = *b.m_pSearchContext;
+        ctx.m_chFFMLevel = c.settings.level;
+        ctx.m_nDoubtfulReason = 77;
+        OpenMovesLogger(ctx);  // as the lines above this node would have
+        EXPECT_EQ(ffm::FindForcedMateBySettings(c.settings, b, ffm::kReplyBound), 0);
+        EXPECT_EQ(ctx.m_nDoubtfulReason, c.reason);
+        const std::string log = Log(ctx, 0);
+        EXPECT_EQ(log.find("doubtful (") != std::string::npos, c.line) << log;
+    }
 }
 
 }  // namespace
