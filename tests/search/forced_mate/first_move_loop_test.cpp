@@ -196,6 +196,34 @@ TEST(FirstMoveLoop, AReplyRepeatingThePositionRefutesTheMove) {
     EXPECT_TRUE(script.nodes.empty()) << "no node searched the repeating reply";
 }
 
+// A reply the make-move rules an escape (Black's king takes White's last
+// piece) refutes the move even when the node answers every other reply;
+// replies the make-move refuses only drop out.
+TEST(FirstMoveLoop, AReplyRuledAnEscapeRefutesTheMove) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"Ka8xb7 leaves the bare kings", "k7/7p/8/8/8/8/1R6/K7 w", 0},
+        {"the rook on b7 is guarded: Kxb7 is refused", "k7/7p/8/3B4/8/8/1R6/K7 w", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Root root(c.fen, 11);
+        ScopedScript script;
+        script.order = [](TChessboard&, int count, TMove* replies) {
+            // The replies as generated, the capture last, after the pawn moves the node answers.
+            for (int i = 0; i + 1 < count; ++i)
+                if (MoveText(replies[i]) == "a8b7") std::swap(replies[i], replies[count - 1]);
+            return count;
+        };
+        EXPECT_EQ(RunLoop<kLevel1>(root.Board(), "b2b7"), c.expected);
+        EXPECT_EQ(script.nodes.size(), 2u) << "h7-h6 and h7-h5 answered";
+    }
+}
+
 TEST(FirstMoveLoop, AFullSearchProvesItsReplyAlone) {
     // The node leaves both replies to Qxd7+ open; the full mate search
     // proves the first. The move stands only if it proves the second too.

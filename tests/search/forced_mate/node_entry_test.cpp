@@ -263,3 +263,4 @@ TEST(ServedRequest, WithdrawnOnlyWhenServedBelowTheNodeForItsSearch) {
 }
 
 }  // namespace
+
