@@ -280,6 +280,8 @@ TEST(FirstMoveLoop, TheLevelThreeRetryNeedsTheKnightTourFlag) {
 TEST(FirstMoveLoop, LevelsSevenToNineTryTheLevel2Then3NodeAfterAQueenCapture) {
     struct Case {
         const char* name;
+        const char* fen;
+        bool deep;  // two more half-moves before the capture
         bool fallback;
         bool promoted;
         uint8_t prelude;
@@ -287,17 +289,24 @@ TEST(FirstMoveLoop, LevelsSevenToNineTryTheLevel2Then3NodeAfterAQueenCapture) {
         uint8_t expected;
         int generated;
     };
+    constexpr const char* kQueen = "7k/8/8/3q4/8/8/8/K2Q2R1 w";
     const Case cases[] = {
-        {"the prelude proves: no first move is generated", true, false, 1, 1, 1, 0},
-        {"the prelude proves nothing: the loop goes on", true, false, 0, 1, 1, 1},
-        {"no heuristics fallback: no prelude", false, false, 1, 0, 1, 1},
+        {"the prelude proves: no first move is generated", kQueen, false, true, false, 1, 1, 1, 0},
+        {"the prelude proves nothing: the loop goes on", kQueen, false, true, false, 0, 1, 1, 1},
+        {"no heuristics fallback: no prelude", kQueen, false, false, false, 1, 0, 1, 1},
+        {"two half-moves in: a promoted pawn's queen counts", kQueen, false, true, true, 1, 1, 1, 0},
+        {"deeper: a promoted pawn's queen does not count", kQueen, true, true, true, 1, 0, 1, 1},
+        {"deeper: a queen from the start counts", kQueen, true, true, false, 1, 1, 1, 0},
+        {"a rook taken", "7k/8/8/3r4/8/8/8/K2Q2R1 w", false, true, false, 1, 0, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Black's queen stood on d5; White took it, Black replied.
-        Root root("7k/8/8/3q4/8/8/8/K2Q2R1 w", 11);
+        Root root(c.fen, 11);
         root.Ctx().m_bHeuristicsFallback = c.fallback;
-        TChessboard* start = PlayLine(root.Board(), {"d1d5", "h8h7"});
+        TChessboard* start = c.deep ? PlayLine(root.Board(), {"a1b1", "h8h7", "d1d5", "h7h8"})
+                                    : PlayLine(root.Board(), {"d1d5", "h8h7"});
+        ASSERT_NE(start, nullptr);
         ScopedScript script;
         script.promotedPawn = c.promoted;
         script.level2Then3 = c.prelude;
