@@ -263,4 +263,3 @@ TEST(ServedRequest, WithdrawnOnlyWhenServedBelowTheNodeForItsSearch) {
 }
 
 }  // namespace
-
