@@ -73,6 +73,37 @@ struct Root {
     TestPosition pos;
 };
 
+// The leaf tests of a level-9 member: the bound, not only the half-moves
+// left, makes a leaf; a bound of 2 deeper in the search asks the mate in
+// two of a copy cut to three half-moves and leaves the node as it was.
+TEST(NodeLeaves, TheBoundAndTheHalfMovesLeftMakeALeaf) {
+    constexpr const char* kRookMateInOne = "k7/8/1K6/8/8/8/8/7R w";
+    constexpr const char* kRookMateInTwo = "k7/8/2K5/8/8/8/8/7R w";
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint16_t left, bound;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"bound 1: mate in one", kRookMateInOne, 7, 1, 1},
+        {"bound 1: a mate in two is not asked", kRookMateInTwo, 7, 1, 0},
+        {"bound 2 with seven left: the mate in two of a copy", kRookMateInTwo, 7, 2, 1},
+        {"three left, no bound: mate in two", kRookMateInTwo, 3, ffm::kReplyBound, 1},
+        {"one left: mate in one only", kRookMateInTwo, 1, ffm::kReplyBound, 0},
+        {"bound 0 sets no limit", kRookMateInTwo, 3, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Root root(c.fen, c.left, 11);
+        TChessboard& b = root.pos.Board();
+        const TChessboard* parent = b.m_pParent;
+        EXPECT_EQ(ffm::FindForcedMate<kLevel9>(b, c.bound), c.expected);
+        EXPECT_EQ(b.m_shPliesLeft, c.left);
+        EXPECT_EQ(b.m_pParent, parent);
+    }
+}
+
 // An answer of the register ends the node or lets it search: a position
 // it mates tells "go on" from "no mate", one it cannot mate tells "go on"
 // from "mate".
