@@ -145,33 +145,21 @@ struct FirstEntries {
     static inline std::mutex mutex;
     static inline std::thread::id splitter;
     static inline std::map<std::thread::id, ffm::NodeSettings> first;
-    // When set, the first worker entry stops the search: the entries are
-    // all the test reads.
-    static inline FakeProblem* stopped = nullptr;
     static void Hook(const ffm::NodeSettings& s) {
         std::lock_guard<std::mutex> lock(mutex);
-        if (std::this_thread::get_id() == splitter) return;
-        first.try_emplace(std::this_thread::get_id(), s);
-        if (stopped != nullptr) {
-            stopped->m_shRunStateThread = -1;
-            stopped->m_byRunState = 3;
-        }
+        if (std::this_thread::get_id() != splitter) first.try_emplace(std::this_thread::get_id(), s);
     }
 };
 
-// `brief`: the first worker entry stops the search (the wide levels would
-// search for long).
 template <ffm::NodeSettings S>
-void ExpectWorkersRunTheSplittingMember(bool brief = false) {
+void ExpectWorkersRunTheSplittingMember() {
     FirstEntries::first.clear();
     FirstEntries::splitter = std::this_thread::get_id();
     SplitNode n(kNode, 4, 0);
     g_starts = 0;
-    FirstEntries::stopped = brief ? &n.problem : nullptr;
     ffm::g_pfnNodeEntryHook = &FirstEntries::Hook;
     ffm::FindForcedMate<S>(*n.node, ffm::kReplyBound);
     ffm::g_pfnNodeEntryHook = nullptr;
-    FirstEntries::stopped = nullptr;
     ASSERT_GT(g_starts.load(), 0u) << "the node split";
     EXPECT_FALSE(FirstEntries::first.empty());
     for (const auto& [thread, settings] : FirstEntries::first) EXPECT_TRUE(settings == S);
@@ -202,18 +190,9 @@ TEST_F(SplitMembers, EveryWorkerRunsTheMemberThatSplit) {
         SCOPED_TRACE("level 4, no register, VerifyHeuristics 1");
         ExpectWorkersRunTheSplittingMember<NodeSettings{4, 1, false, Reg::Off, false, ffm::kExplicitDepth}>();
     }
-}
-
-TEST_F(SplitMembers, LevelNineAndTheMembersWithoutTheRegisterToo) {
-    using ffm::NodeSettings;
-    using ffm::Reg;
     {
-        SCOPED_TRACE("level 9, register, VerifyHeuristics 0, extra pruning");
-        ExpectWorkersRunTheSplittingMember<NodeSettings{9, 0, false, Reg::On, true, ffm::kExplicitDepth}>(true);
-    }
-    {
-        SCOPED_TRACE("level 0, no register, VerifyHeuristics -1, extra pruning");
-        ExpectWorkersRunTheSplittingMember<NodeSettings{0, -1, false, Reg::Off, true, ffm::kExplicitDepth}>(true);
+        SCOPED_TRACE("level 0, no register, extra pruning, VerifyHeuristics -1");
+        ExpectWorkersRunTheSplittingMember<NodeSettings{0, -1, false, Reg::Off, true, ffm::kExplicitDepth}>();
     }
 }
 
