@@ -186,6 +186,42 @@ TEST(RegisterProbe, AsksAtTheNodesDepthOnlyInLongSearches) {
     }
 }
 
+// The one-colour key marker: a black bishop on the first empty square of
+// b1, d1, f1, h1, b2, ... (mode 1) or a1, c1, ... (mode 2) while the board
+// serves as a key, none in modes 0 and 3; the board is as it was afterwards.
+TEST(RegisterProbe, TheOneColourMarkerTakesTheFirstFreeSquareOfItsColour) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint8_t mode;
+        int square;  // -1: no marker
+    };
+    const Case cases[] = {
+        {"mode 1, b1 free", "7k/8/8/8/8/8/8/K7 w", 1, 1},
+        {"mode 1, b1 d1 f1 h1 taken", "7k/8/8/8/8/8/8/KNRBRN1N w", 1, 9},
+        {"mode 2, a1 free", "7k/8/8/8/8/8/8/1K6 w", 2, 0},
+        {"mode 2, a1 taken", "7k/8/8/8/8/8/8/K7 w", 2, 2},
+        {"mode 0", "7k/8/8/8/8/8/8/K7 w", 0, -1},
+        {"mode 3", "7k/8/8/8/8/8/8/K7 w", 3, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 11);
+        TChessboard& b = pos.Board();
+        b.m_byOneColorPlay = c.mode;
+        const std::string before(reinterpret_cast<const char*>(b.m_aBoard), 64);
+        {
+            TOneColourMarker marker(b);
+            EXPECT_FALSE(marker.Blocked());
+            for (int s = 0; s < 64; ++s) {
+                const uint8_t expected = s == c.square ? uint8_t(BLACK_BISHOP) : uint8_t(before[s]);
+                EXPECT_EQ(b.m_aBoard[s], expected) << "square " << s;
+            }
+        }
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.m_aBoard), 64), before);
+    }
+}
+
 std::vector<const TChessboard*> g_reported;
 void RecordProgress(TChessboard* board, const void*) { g_reported.push_back(board); }
 
