@@ -21,23 +21,51 @@ bool core::detail::CanWhiteTakeBlackMoverOn(TChessboard& b, uint8_t from, uint8_
     return IsNextToWhiteKing(b, to) && !b.IsSquareAttackedByBlack(tf, tr);
 }
 
-bool TChessboard::CanBlackDefendPieceOnSquare(uint8_t file, uint8_t rank) {
-    TMove moves[kMoveRoom];
-    if (ListBlackMovesToGuardSquare(file, rank, moves) != 0) return true;
+namespace {
+
+// A black pawn that can still move along a pin to its king: on the king's
+// file with the square in front empty, or diagonally below the king where
+// its capture keeps to that diagonal (the king on the b- or g-file, or a
+// white man to take further down).
+bool MayPawnSkipPinTest(const TChessboard& b, int i) {
+    const int k = b.BlackKingSquare(), kf = k & 7;
+    if ((i & 7) == kf && i >= 8 && b.m_aBoard[i - 8] == NO_PIECE) return true;
+    if (kf != 0 && i == k - 9 && (kf == 1 || (i >= 9 && (b.m_aBoard[i - 9] & COLOUR_WHITE)))) return true;
+    if (kf != 7 && i == k - 7 && (kf == 6 || (i >= 7 && (b.m_aBoard[i - 7] & COLOUR_WHITE)))) return true;
+    return false;
+}
+
+// White cannot simply take the black piece once it has gone from `from` to
+// `to`: no white man but the king takes there, and next to the white king
+// Black still covers `to` with `from` empty.
+bool LandsSafely(TChessboard& b, uint8_t from, uint8_t to) {
+    const uint8_t tf = FileOf(to), tr = RankOf(to);
+    uint8_t taker;
+    const bool taken = WithPieceLifted(b, from, [&] { return b.FindWhiteNonKingPieceCapturingOnSquare(tf, tr, &taker); });
+    if (taken) return false;
+    if (!IsNextToWhiteKing(b, to)) return true;
+    return WithSquareEmptied(b, from, [&] { return b.IsSquareAttackedByBlack(tf, tr); });
+}
+
+}  // namespace
+
+bool TChessboard::HasSafeBlackMoveForSquare(uint8_t file, uint8_t rank) {
     const uint8_t s = SquareOf(file, rank);
-    if (!(m_aBoard[s] & COLOUR_BLACK)) return false;
-    const bool king = m_aBoard[s] == BLACK_KING;
-    const uint8_t n = GenerateBlackPieceMoves(s, moves);
-    for (uint8_t i = 0; i < n; ++i) {
-        const uint8_t to = moves[i].m_byTo;
-        if (m_aBoard[to] & COLOUR_BLACK) continue;
-        if (king) {
-            // The king's step is its own safety test: White must not attack
-            // the square once the king has left.
-            if (!IsAttackedByWhiteWithSquareLifted(FileOf(to), RankOf(to), s)) return true;
-            continue;
+    TMove moves[kMoveRoom];
+    for (int i = 0; i < 64; ++i) {
+        const uint8_t code = m_aBoard[i];
+        if (!(code & COLOUR_BLACK)) continue;
+        uint8_t n;
+        if (i == s) {
+            if (code == BLACK_PAWN) continue;
+            n = FilterLegalBlackMoves(moves, GenerateBlackPieceMoves(uint8_t(i), moves));
+        } else {
+            const bool pinTest = code != BLACK_KING && !(code == BLACK_PAWN && MayPawnSkipPinTest(*this, i));
+            if (pinTest && IsBlackPieceFrozenByPin(FileOf(uint8_t(i)), RankOf(uint8_t(i)))) continue;
+            n = GenerateBlackPieceMovesToGuardSquare(uint8_t(i), s, moves);
         }
-        if (IsMovePinLegal<Side::Black>(*this, s, to) && !CanWhiteTakeBlackMoverOn(*this, s, to)) return true;
+        for (uint8_t j = 0; j < n; ++j)
+            if (LandsSafely(*this, moves[j].m_byFrom, moves[j].m_byTo)) return true;
     }
     return false;
 }

@@ -16,10 +16,11 @@ using namespace core::detail;
 
 namespace {
 
-constexpr uint8_t kUnknown = 255;
-constexpr uint8_t kOnPath = 254;
-constexpr uint8_t kNoRoute = 64;
+constexpr int8_t kUnknown = -1;
+constexpr int8_t kOnPath = -2;
+constexpr int8_t kNoRoute = 64;
 constexpr int8_t kStepCap = 6;
+constexpr uint8_t kNotAsked = 0xFF;
 
 bool InCentre(int s) {
     const int f = s & 7, r = s >> 3;
@@ -38,41 +39,45 @@ void ForEachNeighbour(int s, Visit&& visit) {
 
 struct RouteTables {
     uint8_t attack[64];
-    uint8_t route[64];
+    int8_t route[64];
     RouteTables() {
-        std::fill(std::begin(attack), std::end(attack), kUnknown);
+        std::fill(std::begin(attack), std::end(attack), kNotAsked);
         std::fill(std::begin(route), std::end(route), kUnknown);
     }
 };
 
-bool Attacked(const TChessboard& b, RouteTables& t, int s) {
-    if (t.attack[s] == kUnknown) t.attack[s] = b.IsSquareAttackedByWhite(uint8_t(s & 7), uint8_t(s >> 3)) ? 1 : 0;
-    return t.attack[s] != 0;
-}
-
-// The two route searches (BlackKingRouteToCentreA with withWhitePieces, which
-// may take an unguarded white piece on its second step, and
-// BlackKingRouteToCentreB, which enters empty squares only).
+// The two searches differ in one rule: withWhitePieces lets the king's
+// second step take a white piece (a square it is then on does not count as
+// the centre).
 template <bool withWhitePieces>
-uint8_t RouteToCentre(const TChessboard& b, RouteTables& t, int s, int step) {
-    if (t.route[s] <= 127) return t.route[s];
-    if (step > 0 && Attacked(b, t, s)) return kNoRoute;
-    const bool empty = b.m_aBoard[s] == NO_PIECE;
-    const bool white = (b.m_aBoard[s] & COLOUR_WHITE) != 0;
-    if (InCentre(s) && (empty || (withWhitePieces && white && step == 1))) return 0;
-    t.route[s] = kOnPath;
+int8_t RouteToCentre(const TChessboard& b, uint8_t* attacks, int8_t* steps, int s, int depth) {
+    if (steps[s] >= 0) return steps[s];
+    if (attacks[s] == kNotAsked) attacks[s] = b.IsSquareAttackedByWhite(uint8_t(s & 7), uint8_t(s >> 3)) ? 1 : 0;
+    if (depth > 0 && attacks[s] != 0) return kNoRoute;
+    if (InCentre(s) && b.m_aBoard[s] == NO_PIECE) return 0;
+    steps[s] = kOnPath;
     int best = kNoRoute;
     ForEachNeighbour(s, [&](int n) {
-        if (t.route[n] == kOnPath) return;
+        if (steps[n] == kOnPath) return;
         const uint8_t code = b.m_aBoard[n];
-        const bool enter = code == NO_PIECE || (withWhitePieces && step == 1 && (code & COLOUR_WHITE));
-        if (enter) best = std::min(best, RouteToCentre<withWhitePieces>(b, t, n, step + 1) + 1);
+        const bool enter = code == NO_PIECE || (withWhitePieces && depth == 1 && (code & COLOUR_WHITE));
+        if (enter) best = std::min(best, RouteToCentre<withWhitePieces>(b, attacks, steps, n, depth + 1) + 1);
     });
-    t.route[s] = uint8_t(best);
-    return uint8_t(best);
+    steps[s] = int8_t(best);
+    return int8_t(best);
 }
 
 }  // namespace
+
+int8_t TChessboard::CountBlackKingStepsToCentreFrom(uint8_t square, uint8_t* attacks, int8_t* steps,
+                                                    uint8_t depth) const {
+    return RouteToCentre<true>(*this, attacks, steps, square, depth);
+}
+
+int8_t TChessboard::CountBlackKingStepsToCentreOverEmpty(uint8_t square, uint8_t* attacks, int8_t* steps,
+                                                         uint8_t depth) const {
+    return RouteToCentre<false>(*this, attacks, steps, square, depth);
+}
 
 int8_t TChessboard::BlackKingStepsToCentre() {
     const int k = BlackKingSquare();
@@ -83,7 +88,7 @@ int8_t TChessboard::BlackKingStepsToCentre() {
         int best = kNoRoute;
         ForEachNeighbour(k, [&](int n) {
             if (t.route[n] != kOnPath && m_aBoard[n] == NO_PIECE)
-                best = std::min(best, RouteToCentre<true>(*this, t, n, 1) + 1);
+                best = std::min(best, CountBlackKingStepsToCentreFrom(uint8_t(n), t.attack, t.route, 1) + 1);
         });
         return int8_t(std::min<int>(best, kStepCap));
     });
@@ -93,7 +98,7 @@ int8_t TChessboard::BlackKingRouteLength() {
     const int k = BlackKingSquare();
     return WithSquareEmptied(*this, uint8_t(k), [&]() -> int8_t {
         RouteTables t;
-        return int8_t(std::min<int>(RouteToCentre<false>(*this, t, k, 0), kStepCap));
+        return int8_t(std::min<int>(CountBlackKingStepsToCentreOverEmpty(uint8_t(k), t.attack, t.route, 0), kStepCap));
     });
 }
 

@@ -1,6 +1,7 @@
 // Position tests of the candidate analysis.
 #include "core/candidate_analysis_predicates.h"
 
+#include "core/detail/check_lists.h"
 #include "core/detail/free_to_capture.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
@@ -153,6 +154,23 @@ bool CanWhitePieceGiveCheck(TChessboard& b, uint8_t square) {
 
 bool EvaluateMovesOnCopies(TChessboard& b, uint8_t square) {
     return AnyCheckingMoveOfPiece(b, square, [](TChessboard& after, const TMove& m) { return IsCheckerSafe(after, m.m_byTo); });
+}
+
+bool CanWhitePieceGiveSafeCheck(TChessboard& b, uint8_t square) {
+    // With Black to move only the check itself is asked, after a pass.
+    const bool afterPass = !b.IsWhiteToMove();
+    TChessboard* w = &b;
+    if (afterPass && (b.m_chBlackChecker >= 0 || (w = PlayBlackPass(b)) == nullptr)) return false;
+    if (!IsWhite(w->m_aBoard[square])) return false;
+    TMove checks[WHITE_CHECKS_ROOM];
+    const unsigned n = AppendWhiteChecksOfPiece(*w, square, checks, 0, WHITE_CHECKS_ROOM);
+    for (unsigned i = 0; i < n; ++i) {
+        uint8_t made;
+        TChessboard* after = PlayOnChild<Side::White>(*w, checks[i], made);
+        if (!after || after->m_chBlackChecker < 0) continue;
+        if (afterPass || !IsWhiteCheckerTaken(*after, checks[i].m_byTo)) return true;
+    }
+    return false;
 }
 
 bool KeepsWhitePieceThreatAfterBlackMove(TChessboard& b, uint8_t square, TMove move) {

@@ -23,6 +23,13 @@ bool CanWhitePieceGiveCheck(TChessboard& board, uint8_t square);
 // simply lost (no black man but the king takes it; next to the king White
 // guards it). The analysis only asks with the flag 0, so it takes none.
 bool EvaluateMovesOnCopies(TChessboard& board, uint8_t square);
+// The white piece on the square (White to move) has a checking move after
+// which Black cannot take the checker: not the black king where White does
+// not guard it, no other black man, and no en passant that leaves the black
+// king safe; a discovered check counts unless the moved piece stands
+// unguarded beside the black king. With Black to move (not in check) Black
+// passes and any checking move of the piece counts.
+bool CanWhitePieceGiveSafeCheck(TChessboard& board, uint8_t square);
 // Black to move: after Black's move the square still holds a white piece
 // that can give a safe check next (false for a refused move).
 bool KeepsWhitePieceThreatAfterBlackMove(TChessboard& board, uint8_t square, TMove move);

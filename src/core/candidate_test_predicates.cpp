@@ -1017,7 +1017,7 @@ bool DidMoveFreeWhitePawnPath(TChessboard& b) {
 bool HasUnstoppableWhitePawn(TChessboard& b) {
     if (b.m_aPieceCounts[PC_WP] == 0) return false;
     for (int s = 8; s < 56; ++s)
-        if (b.m_aBoard[s] == WHITE_PAWN && IsWhitePassedPawnUnstoppable(b, FileOf(s), RankOf(s))) return true;
+        if (b.m_aBoard[s] == WHITE_PAWN && b.CanWhitePawnPromote(uint8_t(s))) return true;
     return false;
 }
 

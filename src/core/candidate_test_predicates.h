@@ -112,6 +112,7 @@ bool CanWhiteTakeLoneBlackFigureInstead(TChessboard& board, const TMove& move);
 bool CanBlackKingLeaveEdgeOrCapture(TChessboard& board);
 bool IsUnstoppablePawnBelowSquare(TChessboard& board, uint8_t file, uint8_t rank);
 bool DidMoveFreeWhitePawnPath(TChessboard& board);
+// Some white pawn (from a1 upward) promotes by CanWhitePawnPromote.
 bool HasUnstoppableWhitePawn(TChessboard& board);
 // Black attacks the square with `ignored` emptied for the test.
 bool IsSquareAttackedByBlackIgnoringSquare(TChessboard& board, uint8_t square, uint8_t ignored);

@@ -1411,6 +1411,14 @@ public:
     // piece on its second step; RouteLength enters empty squares only.
     int8_t BlackKingStepsToCentre();
     int8_t BlackKingRouteLength();
+    // The two route searches under them, the black king lifted by the
+    // caller: king steps from `square` (reached after `depth` steps) to the
+    // centre, 64 for none. `attacks` caches IsSquareAttackedByWhite (0xFF
+    // not asked), `steps` holds found lengths (-1 unknown, -2 on the path);
+    // the caller fills both with 0xFF first. From may take a white piece
+    // with the king's second step; OverEmpty enters empty squares only.
+    int8_t CountBlackKingStepsToCentreFrom(uint8_t square, uint8_t* attacks, int8_t* steps, uint8_t depth) const;
+    int8_t CountBlackKingStepsToCentreOverEmpty(uint8_t square, uint8_t* attacks, int8_t* steps, uint8_t depth) const;
     // A black pawn within three files and ranks of the black king is
     // unguarded here and was guarded on the parent position.
     bool HasBlackPawnNearKingLostGuard() const;
@@ -1421,6 +1429,8 @@ public:
     // White takes the black piece on the square with the king, or with a
     // check Black cannot simply answer by taking back.
     bool CanWhiteTakeOnSquareWithCheck(uint8_t file, uint8_t rank);
+    // The same test under the name the king-step scoring uses.
+    bool CanWhiteKingStepTo(uint8_t file, uint8_t rank) { return CanWhiteTakeOnSquareWithCheck(file, rank); }
     // White, in check, has an answer (alias CanWhiteParryCheckWithoutKing):
     // exact, a "no" is confirmed by White's legal evasions.
     bool CanWhiteEscapeCheck();
@@ -2100,14 +2110,19 @@ public:
     uint8_t HasWhitePawnThreateningPromotionWithoutCheckTest();
 
     // --- defences of a square (core/black_defence.cpp) ---
-    // Some black piece that does not guard the square yet can move so that
-    // it does (pins respected), or the black piece on it can step to a
-    // square where White cannot take it (the king only where White takes
-    // nothing, and not unless the square stays guarded by Black).
-    bool CanBlackDefendPieceOnSquare(uint8_t file, uint8_t rank);
+    // Some black move lands where White cannot simply take the moved piece:
+    // a legal move of the piece on the square (not a pawn), or a move that
+    // brings another black piece (not frozen by a pin) to guard the square.
+    // "Cannot take": no white man but the king takes there, and beside the
+    // white king Black still covers the square once the piece has left.
+    bool HasSafeBlackMoveForSquare(uint8_t file, uint8_t rank);
+    bool CanBlackDefendPieceOnSquare(uint8_t file, uint8_t rank) { return HasSafeBlackMoveForSquare(file, rank); }
     // The same question for `asked` with the piece on `from` shifted to `to`
     // for the call (legality ignored, whatever stood on `to` put back).
     bool CanBlackDefendSquareAfterShift(uint8_t asked, uint8_t from, uint8_t to);
+    bool TestWithPieceRemoved(uint8_t asked, uint8_t from, uint8_t to) {
+        return CanBlackDefendSquareAfterShift(asked, from, to);
+    }
     // Some white piece other than the one on the square has a legal move
     // onto it (a white man standing there counts as absent).
     bool HasWhiteMoveToSquare(uint8_t file, uint8_t rank);
@@ -2231,11 +2246,15 @@ public:
 
     // --- square control near the black king (core/square_control.cpp) ---
     // Neighbours of the square (the piece on it lifted) that the white queen
-    // (the rook: orthogonal neighbours, with rooks and knights) holds; the
-    // Neighbours members count a square's neighbours one level deep, the
-    // direction (df, dr) (for the queen also its opposite) left out.
+    // (the rook: orthogonal neighbours, with rooks and knights) holds.
     uint8_t CountQueenGuardedSquaresAroundSquare(uint8_t square);
     uint8_t CountRookHeldSquaresAroundSquare(uint8_t square);
+    // The lines from a neighbour of that square that stay open for the
+    // piece's cover, the direction (df, dr) back to the centre left out (for
+    // the queen also its opposite): rook 0 to 3, queen 0 to 6. The Neighbours
+    // names are the same counts.
+    uint8_t CountRookFreeLinesFromSquare(uint8_t square, int8_t df, int8_t dr);
+    uint8_t CountQueenFreeLinesFromSquare(uint8_t square, int8_t df, int8_t dr);
     uint8_t CountQueenHeldNeighbours(uint8_t square, int8_t df, int8_t dr);
     uint8_t CountRookHeldNeighbours(uint8_t square, int8_t df, int8_t dr);
     // A white rook next to the black king on its line (not one Black takes),

@@ -159,7 +159,7 @@ void ClassifyCapturableBlackPawns(TChessboard& b, TSmallSquareList& accepted, ui
         if (b.m_chWhiteChecker < 0 || b.m_chWhiteChecker == s) {
             uint8_t g;
             real = kingTakes || b.FindWhiteNonKingPieceCapturingOnSquare(f, r, &g);
-            if (!real && r == 3 && b.m_pParent && b.IsWhiteToMove() && b.m_LastMove.m_byTo == s &&
+            if (!real && r == 4 && b.m_pParent && b.IsWhiteToMove() && b.m_LastMove.m_byTo == s &&
                 b.m_LastMove.m_byFrom == s + 16)
                 for (const int side : {-1, 1}) {
                     const int p = s + side;
@@ -192,6 +192,10 @@ bool HasSafeWhitePromotion(TChessboard& b) {
         }
     }
     return false;
+}
+
+bool DoesLiftingPieceLetPawnPromote(TChessboard& b, uint8_t square) {
+    return WithPieceLifted(b, square, [&] { return b.HasWhitePawnPromotingInTime(); });
 }
 
 bool DoesPromotionThreatSurviveAllBlackReplies(TChessboard& b) {

@@ -28,6 +28,8 @@ void ListCapturableBlackPawns(TChessboard& board, TSmallSquareList& accepted, TS
 void ClassifyCapturableBlackPawns(TChessboard& board, TSmallSquareList& accepted, uint8_t* codes,
                                   TSmallSquareList& flagged);
 bool HasSafeWhitePromotion(TChessboard& board);
+// A white pawn promotes in time once the piece on `square` is gone.
+bool DoesLiftingPieceLetPawnPromote(TChessboard& board, uint8_t square);
 // Black to move: every legal reply (one at least) leaves White a safe
 // promotion; false at the first reply that stops it or that the make-move
 // rules an escape.

@@ -14,12 +14,6 @@ using namespace core::detail;
 
 namespace {
 
-// The queen's rule (Rook false) or the rook's rule for the neighbours of s;
-// the piece on s is already lifted. Depth 1 is the one-level-deep count of a
-// neighbour's neighbours, which asks no deeper.
-template <bool Rook, int Depth>
-uint8_t CountHeld(TChessboard& b, int s, int skipF, int skipR);
-
 template <bool Rook>
 bool IsHeavyCapturer(uint8_t code) {
     return Rook ? (code == WHITE_ROOK || code == WHITE_QUEEN) : code == WHITE_QUEEN;
@@ -33,14 +27,75 @@ bool OnlyHeavyRetakes(TChessboard& b, int x) {
     return b.IsSquareAttackedByBlackExceptKing(f, r) && IsHeavyCapturer<Rook>(b.FindCheapestWhiteCapturerPiece(f, r));
 }
 
-template <bool Rook, int Depth>
+// The line from s along (df, dr) stays open for the heavy piece's cover.
+// The first square: the piece itself (the rook: also a queen or a knight)
+// holds it; another white man there that White already holds without Black
+// being able to take it, or that a white pawn covers, shuts the line.
+// Beyond it the rook needs one square Black does not hold; the queen walks
+// on to its own square, a square White does not attack, or one a black man
+// attacks where the queen would be White's cheapest taker.
+template <bool Rook>
+bool IsLineFree(TChessboard& b, int s, int df, int dr) {
+    const int f1 = (s & 7) + df, r1 = (s >> 3) + dr;
+    if (!OnBoard(f1, r1)) return false;
+    const uint8_t first = b.m_aBoard[SquareOf(f1, r1)];
+    if (first & COLOUR_BLACK) return false;
+    if (first & COLOUR_WHITE) {
+        if (Rook ? first >= WHITE_ROOK : first == WHITE_QUEEN) return true;
+        if (b.IsSquareCapturableByWhitePawn(int8_t(f1), int8_t(r1))) return false;
+        const bool held = WithSquareEmptied(b, uint8_t(s), [&] {
+            uint8_t takers[40];
+            return b.IsSquareAttackedByWhiteScan(uint8_t(f1), uint8_t(r1)) &&
+                   b.ListBlackPiecesCapturingOnSquare(uint8_t(f1), uint8_t(r1), takers) == 0;
+        });
+        if (held) return false;
+    }
+    if constexpr (Rook) {
+        const int f2 = f1 + df, r2 = r1 + dr;
+        return OnBoard(f2, r2) && !(b.m_aBoard[SquareOf(f2, r2)] & COLOUR_BLACK);
+    } else {
+        for (int f = f1 + df, r = r1 + dr; OnBoard(f, r); f += df, r += dr) {
+            const uint8_t code = b.m_aBoard[SquareOf(f, r)];
+            if (code & COLOUR_BLACK) return false;
+            if (code == WHITE_QUEEN) return true;
+            bool attacked = false, blackAttacks = false;
+            WithSquareEmptied(b, uint8_t(s), [&] {
+                attacked = b.IsSquareAttackedByWhiteScan(uint8_t(f), uint8_t(r));
+                blackAttacks = attacked && b.IsSquareAttackedByBlackExceptKing(uint8_t(f), uint8_t(r));
+                return 0;
+            });
+            if (!attacked) return true;
+            // The cheapest taker is judged with s in place.
+            if (blackAttacks && b.FindCheapestWhiteCapturerPiece(uint8_t(f), uint8_t(r)) == WHITE_QUEEN) return true;
+            if (code) return false;
+        }
+        return false;
+    }
+}
+
+// The lines from s that stay open, the direction (skipF, skipR) back to the
+// centre square left out (for the queen also its opposite).
+template <bool Rook>
+uint8_t CountFreeLines(TChessboard& b, int s, int skipF, int skipR) {
+    uint8_t n = 0;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            if ((!df && !dr) || (Rook && df && dr)) continue;
+            if (df == skipF && dr == skipR) continue;
+            if (!Rook && df == -skipF && dr == -skipR) continue;
+            n += IsLineFree<Rook>(b, s, df, dr);
+        }
+    return n;
+}
+
+// The queen's rule (Rook false) or the rook's rule for the neighbour n of
+// the centre square, reached along (df, dr); the piece on the centre square
+// is already lifted.
+template <bool Rook>
 bool NeighbourCounts(TChessboard& b, int n, int df, int dr) {
     const uint8_t nf = FileOf(n), nr = RankOf(n);
-    // d: the direction from n back to the square.
-    const auto held = [&] {
-        if constexpr (Depth > 0) return false;
-        else return CountHeld<Rook, Depth + 1>(b, n, -df, -dr) != 0;
-    };
+    // The lines on from n, the direction back to the centre left out.
+    const auto held = [&] { return CountFreeLines<Rook>(b, n, -df, -dr) != 0; };
     const bool attacked = b.IsSquareAttackedByWhiteScan(nf, nr);
     if (!attacked || OnlyHeavyRetakes<Rook>(b, n)) return held();
     const uint8_t code = b.m_aBoard[n];
@@ -65,17 +120,15 @@ bool NeighbourCounts(TChessboard& b, int n, int df, int dr) {
     return !attacked && held();
 }
 
-template <bool Rook, int Depth>
-uint8_t CountHeld(TChessboard& b, int s, int skipF, int skipR) {
+template <bool Rook>
+uint8_t CountHeld(TChessboard& b, int s) {
     uint8_t n = 0;
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
             if ((!df && !dr) || (Rook && df && dr)) continue;
-            if (df == skipF && dr == skipR) continue;
-            if (!Rook && df == -skipF && dr == -skipR && (skipF || skipR)) continue;
             const int f = (s & 7) + df, r = (s >> 3) + dr;
             if (!OnBoard(f, r) || (b.m_aBoard[SquareOf(f, r)] & COLOUR_BLACK)) continue;
-            n += NeighbourCounts<Rook, Depth>(b, SquareOf(f, r), df, dr);
+            n += NeighbourCounts<Rook>(b, SquareOf(f, r), df, dr);
         }
     return n;
 }
@@ -128,17 +181,23 @@ bool IsGuardedByBlackPawn(const TChessboard& b, int t) {
 
 uint8_t TChessboard::CountQueenGuardedSquaresAroundSquare(uint8_t square) {
     TLiftedPiece lift(*this, square);
-    return CountHeld<false, 0>(*this, square, 0, 0);
+    return CountHeld<false>(*this, square);
 }
 uint8_t TChessboard::CountRookHeldSquaresAroundSquare(uint8_t square) {
     TLiftedPiece lift(*this, square);
-    return CountHeld<true, 0>(*this, square, 0, 0);
+    return CountHeld<true>(*this, square);
+}
+uint8_t TChessboard::CountRookFreeLinesFromSquare(uint8_t square, int8_t df, int8_t dr) {
+    return CountFreeLines<true>(*this, square, df, dr);
+}
+uint8_t TChessboard::CountQueenFreeLinesFromSquare(uint8_t square, int8_t df, int8_t dr) {
+    return CountFreeLines<false>(*this, square, df, dr);
 }
 uint8_t TChessboard::CountQueenHeldNeighbours(uint8_t square, int8_t df, int8_t dr) {
-    return CountHeld<false, 1>(*this, square, df, dr);
+    return CountQueenFreeLinesFromSquare(square, df, dr);
 }
 uint8_t TChessboard::CountRookHeldNeighbours(uint8_t square, int8_t df, int8_t dr) {
-    return CountHeld<true, 1>(*this, square, df, dr);
+    return CountRookFreeLinesFromSquare(square, df, dr);
 }
 
 uint8_t TChessboard::HasWhiteRookControllingBlackKingLines() {

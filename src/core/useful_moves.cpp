@@ -64,15 +64,17 @@ uint8_t WhiteSquaresOf(const TChessboard& b, uint8_t code, uint8_t* out) {
             if (b.m_aBoard[s] == code) out[n++] = s;
         return n;
     }
+    // A slot holds no square (255) for a man the record does not follow.
     if (code == WHITE_QUEEN) {
-        if (b.m_aPieceCounts[PC_WQ]) out[n++] = b.m_byWhiteQueenSquare;
+        if (b.m_aPieceCounts[PC_WQ] && b.m_byWhiteQueenSquare < 64) out[n++] = b.m_byWhiteQueenSquare;
         return n;
     }
     const uint8_t* tracked = code == WHITE_ROOK ? b.m_aWhiteRookSquares
                              : code == WHITE_BISHOP ? b.m_aWhiteBishopSquares
                                                     : b.m_aWhiteKnightSquares;
     const uint8_t count = b.m_aPieceCounts[code == WHITE_ROOK ? PC_WR : code == WHITE_BISHOP ? PC_WB : PC_WN];
-    for (int i = 0; i < count && i < 2; ++i) out[n++] = tracked[i];
+    for (int i = 0; i < count && i < 2; ++i)
+        if (tracked[i] < 64) out[n++] = tracked[i];
     return n;
 }
 

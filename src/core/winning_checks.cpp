@@ -198,7 +198,7 @@ bool TChessboard::IsLastMovedPieceEnPrise() {
             if (Value(m_aBoard[attackers[i] & 63]) < v) return true;
         if (na == 1 && KingDistance(WhiteKingSquare(), s) <= 1) return false;
         nd = (na == 1 && m_aBoard[attackers[0] & 63] == BLACK_KING) ? ListWhiteNonKingCapturersMarkPinned(f, r, defenders)
-                                                                     : ListWhitePiecesCapturingOnSquareWithXRay(f, r, defenders);
+                                                                     : ListWhiteAttackersOfSquareWithXRay(f, r, defenders);
     }
     if (nd == 0) return true;
     if (nd >= na) return false;

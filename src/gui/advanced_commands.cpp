@@ -85,7 +85,7 @@ bool TMainWindow::RunAdvancedCommand(int id) {
     TChessboard* shown = m_session.DisplayedBoard();
     switch (id) {
     case 149:
-        if (m_pRun && !IsRegisterToolRunning()) m_pRun->m_pProblem->SkipAnalysedMove(RUN_STATE_ALL_THREADS, 599, 0, TMove{}, 1);
+        if (m_pRun && !IsRunWithoutAnalysis()) m_pRun->m_pProblem->SkipAnalysedMove(RUN_STATE_ALL_THREADS, 599, 0, TMove{}, 1);
         return true;
     case 178:
     case 193: {

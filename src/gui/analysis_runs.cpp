@@ -97,7 +97,8 @@ void TMainWindow::StartAnalysisRun(TRunKind kind, bool allSolutions) {
                     break;
                 case TRunKind::GameMove: outcome = RunGameMove(shown); break;
                 case TRunKind::StartPosition:
-                case TRunKind::RegisterTool: break;
+                case TRunKind::RegisterTool:
+                case TRunKind::ProblemSearch: break;
                 }
             } catch (...) {
                 outcome = TRunOutcome{};

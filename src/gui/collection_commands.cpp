@@ -393,7 +393,7 @@ void TMainWindow::FindProblemCommand() {
         m_pPort->ShowMessage(this, Tr(texts::Information), QString::fromStdString(fault), TBoxKind::Information);
     }
     if (m_findCriteria.m_nHeuristicsMask != 0 || m_findCriteria.m_bForcedSafeModeOnly) {
-        if (IsSolving()) {
+        if (IsBusy()) {
             m_pPort->ShowMessage(this, Tr(texts::Information), Tr(texts::HeuristicsPending), TBoxKind::Information);
             return;
         }
@@ -404,15 +404,17 @@ void TMainWindow::FindProblemCommand() {
     // A name that reads as a FEN once trimmed is taken as the FEN.
     const std::string trimmed = TrimString(WideToUtf8(c.m_wsName));
     if (!trimmed.empty() && IsValidFEN(trimmed)) c.m_wsName = Utf8ToWide(trimmed);
+    if (!IsBusy()) return StartProblemSearchRun(c);
+    // Another run holds the run slot (only a search without heuristics gets
+    // here): this one reads texts and boards only and is told at once, on a
+    // copy that takes a solved problem's board as it was before the solve.
     TSearchHooks hooks;
     hooks.m_nCurrentId = m_session.CurrentId();
     hooks.m_LogFolder = std::filesystem::current_path();
-    THeuristicsAnalyser analyser;
-    analyser.m_fnAnalyse = AnalyseProblemHeuristics;
-    analyser.m_fnRelaxStep = RelaxProblemHeuristicsStep;
-    hooks.m_pAnalyser = &analyser;
     try {
-        SearchProblems(m_session.Collection(), c, hooks, m_findResults);
+        const TProblemCollection problems =
+            CopyProblemsForSearch(m_session.Collection(), m_pRun ? m_pRun->m_pDefinition.get() : nullptr);
+        SearchProblems(problems, c, hooks, m_findResults);
     } catch (const std::regex_error& e) {
         m_findResults.m_wsError = (Tr(texts::IllegalExpression) + QString::fromUtf8(e.what())).toStdWString();
     } catch (...) {
@@ -469,7 +471,9 @@ void TMainWindow::FindSimilarPositions() {
     c.m_wsName = Utf8ToWide(fen);
     c.m_bSimilarOnly = true;
     try {
-        SearchProblems(m_session.Collection(), c, TSearchHooks{}, m_findResults);
+        const TProblemCollection problems =
+            CopyProblemsForSearch(m_session.Collection(), m_pRun ? m_pRun->m_pDefinition.get() : nullptr);
+        SearchProblems(problems, c, TSearchHooks{}, m_findResults);
     } catch (...) {
         // nothing found is told by the results
     }
@@ -589,10 +593,17 @@ void TMainWindow::ShowVariantCommand(bool mainVariant, bool animate) {
         SetStatusText(Tr(texts::TooLongStart) + QString::number((variant->m_vMoves.size() + 1) / 2) + Tr(texts::TooLongEnd));
     } else if (animate) {
         // Move by move from the start position, the taken-back list as script.
-        m_bAnimationStop = false;
+        m_nPresentationState = 1;
         m_nAnimatedProblem = p->m_nId;
-        m_animationTimer.start();
+        m_animationTimer.start(m_nMovePauseMs);
     }
+    UpdateMenuState();
+    Repaint();
+}
+
+void TMainWindow::StopVariantAnimation() {
+    m_animationTimer.stop();
+    m_nPresentationState = 0;
     UpdateMenuState();
     Repaint();
 }

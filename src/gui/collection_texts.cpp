@@ -149,6 +149,8 @@ const TText HeuristicsSlow{
     "Wybrane są heurystyki - poszukiwanie może być czasochłonne. Czy kontynuować?",
     "Search by heuristics is selected - such search may be time-consuming. Do you want to continue?",
     "Search by heuristics is selected - such search may be time-consuming. Do you want to continue?"};
+// %1 the matches so far, %2 the share of the problems examined (one decimal).
+const TText FindProgress{"Znalezione problemy: %1...\n%2%", "Problems found: %1...\n%2%", "Знайдені проблеми: %1...\n%2%"};
 }  // namespace texts
 
 std::string AppendCollectionHint(const std::string& text, size_t problems, int language) {

@@ -25,7 +25,7 @@ extern const TText ClipboardFailed, FenUnavailable, NotStartPosition, Reinterpre
 extern const TText PositionLocked, StartPositionEdit;
 extern const TText FenErrorOpening, NoFenFound, AllFenPresent;
 extern const TText OnlySimilarFound, FoundSimilar, FoundMatching, UseF3, ProblemOf, OfWord, ThatMatch, NoProblemFound,
-    IllegalExpression, SearchFailed, HeuristicsPending, HeuristicsSlow;
+    IllegalExpression, SearchFailed, HeuristicsPending, HeuristicsSlow, FindProgress;
 }  // namespace texts
 
 // The records of a file that could not be read, for the box shown after

@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -33,6 +35,8 @@ QString Tr(const TText& text) { return QString::fromUtf8(SelectLanguageText(text
 const TText kCopyPosition{"Kopiuj pozycję do schowka", "Copy position to clipboard", "Копіювати позицію в буфер обміну"};
 const TText kCopyPositionFen{"Kopiuj FEN pozycji do schowka", "Copy FEN of the position to clipboard",
                              "Копіювати FEN позиції в буфер обміну"};
+const TText kNewInstance{"Wyświetl pozycję w nowej instancji programu", "Display position in new instance of program",
+                         "Показати позицію в новому екземплярі програми"};
 const TText kShiftToLast{"Przesuń bieżący ruch na koniec kolejki analizy", "Shift current move to be analyzed as the last one",
                          "Перемістити поточний хід в кінець черги аналізу"};
 const TText kSwapWithNext{"Zamień kolejność analizy z następnym ruchem", "Swap order of analysis with the next move",
@@ -57,6 +61,25 @@ const TText kCommentsOnlyInVariants{"Komentarze można dodawać tylko do ruchów
                                     "You can add comments only to moves that belong to a variant",
                                     "Коментарі можна додавати лише до ходів, що належать до варіанта"};
 
+// Writes "UTF-8", an empty line and `text` to the first free name base + n
+// + ".cp" (n = 1, 2, ...; "x" after it for the comment-compatible form) in
+// the folder "tmp" of the current folder; the path, empty when it failed.
+std::filesystem::path WriteTextFileToTmpFolder(const std::string& base, const std::string& text, bool compatible) {
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::current_path(ec) / "tmp";
+    if (!std::filesystem::is_directory(folder, ec)) std::filesystem::create_directory(folder, ec);
+    for (int n = 1; n < 100000; ++n) {
+        const std::filesystem::path candidate = folder / (base + std::to_string(n) + ".cp" + (compatible ? "x" : ""));
+        if (std::filesystem::exists(candidate, ec)) continue;
+        std::ofstream out(candidate, std::ios::binary | std::ios::app);
+        if (!out) return {};
+        out << "UTF-8\n\n" << text;
+        out.close();
+        return out ? candidate : std::filesystem::path();
+    }
+    return {};
+}
+
 QString VariantMenuItemText(const std::wstring& name, const std::string& label) {
     return QStringLiteral("Variant ") + QString::fromStdWString(name) + QStringLiteral(" (") + QString::fromStdString(label) +
            QStringLiteral(" e.t.c.)");
@@ -68,7 +91,7 @@ QString VariantMenuItemText(const std::wstring& name, const std::string& label) 
 
 void TMainWindow::ShowProgressPanelMenu(QPoint globalPos, const TProgressLine& line) {
     // A register tool's run has no analysis of its own to act on.
-    if (!m_pRun || IsRegisterToolRunning()) return;
+    if (!m_pRun || IsRunWithoutAnalysis()) return;
     TChessProblem* p = m_pRun->m_pProblem;
     const int h = line.m_shHalfMove;
     const bool manual = ProgramOptions().EnableManualEngineControl.load();
@@ -77,17 +100,19 @@ void TMainWindow::ShowProgressPanelMenu(QPoint globalPos, const TProgressLine& l
     const int s = p->m_byRunSchedulerLevels;
     const bool reorder = manual && h != 1 && !(s > 0 && (h % 2) == 1 && h <= 2 * s + 1);
     const std::vector<TPopupItem> items = {
-        {250, Tr(kCopyPosition), true},   {251, Tr(kCopyPositionFen), true}, {0, {}, true},
+        {250, Tr(kCopyPosition), true},   {251, Tr(kCopyPositionFen), true}, {252, Tr(kNewInstance), true},
+        {0, {}, true},
         {257, Tr(kShiftToLast), reorder}, {256, Tr(kSwapWithNext), reorder}, {258, Tr(kSkipFive), manual},
         {259, Tr(kSkipTo), manual},       {255, Tr(kSkipToNext), manual},
     };
     const int chosen = m_pPort->PopupMenu(this, globalPos, items);
-    if (chosen < 0 || !m_pRun || IsRegisterToolRunning()) return;
+    if (chosen < 0 || !m_pRun || IsRunWithoutAnalysis()) return;
     const uint16_t level = line.m_shPlySlot;
     const int16_t thread = line.m_shWorkerId;
     switch (chosen) {
     case 250:
-    case 251: {
+    case 251:
+    case 252: {
         // The position after the line's move: the searched position's
         // record with the line's squares, so many half-moves further.
         TChessboard position = m_pRun->m_pSearched->Start();
@@ -101,6 +126,13 @@ void TMainWindow::ShowProgressPanelMenu(QPoint globalPos, const TProgressLine& l
         std::string text;
         if (chosen == 251) {
             GetFEN(&position, text, false);
+        } else if (chosen == 252) {
+            // The other instance opens the position as a problem file of its own.
+            ProblemToText(&position, text, true, 1, true);
+            const std::filesystem::path path = WriteTextFileToTmpFolder(
+                std::to_string(p->m_nId) + "_", "1 " + text, ProgramOptions().CommentCompatibilityMode.load());
+            if (!path.empty()) m_pPort->StartProgramInstance(QString::fromStdString(path.string()));
+            break;
         } else {
             ProblemToText(&position, text, true, 1, true);
             text = std::to_string(p->m_nId) + " " + text;
@@ -118,7 +150,7 @@ void TMainWindow::ShowProgressPanelMenu(QPoint globalPos, const TProgressLine& l
 }
 
 void TMainWindow::SkipAnalysedMoveCommand(uint16_t level, int16_t thread, uint8_t mode, int8_t count) {
-    if (!m_pRun || IsRegisterToolRunning()) return;
+    if (!m_pRun || IsRunWithoutAnalysis()) return;
     TMove entered{0, 0, 0, 0};
     if (count < 1) {
         // The move to go on with, typed in the "Enter move" dialog.
@@ -132,7 +164,7 @@ void TMainWindow::SkipAnalysedMoveCommand(uint16_t level, int16_t thread, uint8_
             return false;
         };
         if (!m_pPort->EditForm(this, TFormKind::EnterMove, form, actions) || entered.m_byFrom == entered.m_byTo) return;
-        if (!m_pRun || IsRegisterToolRunning()) return;
+        if (!m_pRun || IsRunWithoutAnalysis()) return;
     }
     TChessProblem* p = m_pRun->m_pProblem;
     // An all-solutions search of a position must not store what a skipped

@@ -729,9 +729,27 @@ std::string HeuristicsRelaxationPath(TChessboard& position, std::vector<std::str
     };
     std::string path = "Pass 1: " + text();
     char letter = 'a';
-    if (TChessProblem* p = position.m_pProblem) {
-        p->m_ullRunStartTick = p->m_ullPassStartTick = platform::GetTickCount64();
+    TChessProblem* problem = position.m_pProblem;
+    if (problem != nullptr && !(position.m_nHeuristics & SH_SEASNAKE)) {
+        // A sea snake along a forced line runs first, after its White moves
+        // only; the pass without it follows as 1b.
+        std::vector<TMove> moves(256);
+        const uint8_t n = position.GenerateWhiteMoveList(moves.data());
+        position.FindSeaSnakeAlongForcedLine(n, moves.data());
+        const std::set<uint32_t>& after = problem->m_setSeaSnakeAfterMoves;
+        if (!after.empty()) {
+            std::string list;
+            if (after.size() >= 64) {
+                list = "some moves";
+            } else {
+                size_t i = 0;
+                for (uint32_t m : after) list += std::to_string(++i) + ". " + FormatMoveOnBoard(position, TMove::FromUInt32(m));
+            }
+            path += ", SH_SEASNAKE(after " + list + " only)\n\nPass 1b: " + text();
+            letter = 'b';
+        }
     }
+    if (problem != nullptr) problem->m_ullRunStartTick = problem->m_ullPassStartTick = platform::GetTickCount64();
     bool timed = false;
     for (;;) {
         const uint8_t r = TryRelaxSpecialHeuristics(position);

@@ -92,16 +92,15 @@ TMainWindow::TMainWindow(std::unique_ptr<TUiPort> port, QWidget* parent)
     m_progressTimer.setInterval(250);
     connect(m_pWatcher, &QFileSystemWatcher::fileChanged, this, [this] { m_bWatchSignalled = true; });
     connect(&m_watchTimer, &QTimer::timeout, this, &TMainWindow::CheckFileWatch);
-    // A variant is animated move by move from its redo list, between moves
-    // the stop flag, pause and a change of problem end it.
+    // A variant is animated move by move from its redo list; a change of
+    // problem or the end of the list ends it. Pause stops the timer between
+    // two moves.
     connect(&m_animationTimer, &QTimer::timeout, this, [this] {
         std::string error;
-        if (m_bAnimationStop || m_session.CurrentId() != m_nAnimatedProblem || !m_session.RedoMove(error))
-            m_animationTimer.stop();
+        if (m_session.CurrentId() != m_nAnimatedProblem || !m_session.RedoMove(error)) return StopVariantAnimation();
         UpdateMenuState();
         Repaint();
     });
-    m_animationTimer.setInterval(800);
     m_watchTimer.start(250);
 }
 
@@ -237,7 +236,7 @@ void TMainWindow::UpdateMenuState() {
     const TChessboard* board = m_session.DisplayedBoard();
     const bool B = IsBusy();
     const int R = m_nShowMainVariantState;
-    const int P = IsAnimatingVariant() ? 1 : 0;
+    const int P = m_nPresentationState;
     const bool idle = !B && R == 0 && P == 0 && m_bReady;
     const bool S = IsRunPaused();
     const bool W = board->IsWhiteToMove();
@@ -270,7 +269,7 @@ void TMainWindow::UpdateMenuState() {
     for (int id : {288, 234}) set(id, idle && W && !M);
     set(164, idle && L > 0);
     set(176, idle && M);
-    set(223, B && !M && !IsRegisterToolRunning());
+    set(223, B && !M && !IsRunWithoutAnalysis());
     const bool running = B || R != 0 || P != 0;
     set(142, running);
     set(143, running && !S && R < 2 && P < 2);
@@ -282,7 +281,7 @@ void TMainWindow::UpdateMenuState() {
     set(167, m_session.ViewedIndex() >= 1);
     set(168, m_session.ViewedIndex() + 1 < static_cast<int>(m_session.ViewedProblems().size()));
     set(171, idle);
-    set(149, B && !IsRegisterToolRunning());
+    set(149, B && !IsRunWithoutAnalysis());
     for (int id : {177, 179, 194, 184, 215, 172, 173, 174, 175, 181, 182, 188, 189, 199, 205, 206}) set(id, idle);
     set(178, idle || (S && R == 0 && P == 0));
     set(193, idle || (S && R == 0 && P == 0));
@@ -303,7 +302,7 @@ void TMainWindow::UpdateMenuState() {
     set(197, false);
     // The remaining-moves box numbers the progress lines: shown while a search runs.
     m_pSurface->RemainingMovesBox()->setToolTip(Tr(texts::RemainingMovesTip));
-    m_pSurface->RemainingMovesBox()->setVisible(IsSolving() && !IsRegisterToolRunning());
+    m_pSurface->RemainingMovesBox()->setVisible(IsSolving() && !IsRunWithoutAnalysis());
     Action(190)->setChecked(m_bRotated);
     Action(192)->setChecked(m_bProgressEnlarged);
     for (int i = 0; i < 3; ++i) Action(285 + i)->setChecked((language == 0 || language == 2 ? language : 1) == i);
@@ -400,13 +399,29 @@ void TMainWindow::RunCommand(int id) {
     case 223: ShowAnalysisSettings(); break;
     case 185: ShowAboutWindow(); break;
     case 165: ShowInfo(Tr(texts::ThreadsHelp)); break;
+    // Stop, Pause and Resume act on a search and on the variant animation.
     case 142:
         StopRegressionTest();
         StopSolving();
+        if (IsAnimatingVariant()) StopVariantAnimation();
         break;
-    case 143: PauseSolving(); break;
+    case 143:
+        PauseSolving();
+        if (m_nPresentationState == 1) {
+            m_nPresentationState = 2;
+            m_animationTimer.stop();
+            UpdateMenuState();
+        }
+        break;
     case 169: PauseSolving(true); break;
-    case 144: ResumeSolving(); break;
+    case 144:
+        ResumeSolving();
+        if (m_nPresentationState == 2) {
+            m_nPresentationState = 1;
+            m_animationTimer.start(m_nMovePauseMs);
+            UpdateMenuState();
+        }
+        break;
     case 150: TakeBackMove(); break;
     case 151: RedoMove(); break;
     case 145: NavigateProblems(+1); break;
@@ -828,6 +843,12 @@ void TMainWindow::StartSolving(bool allSolutions) {
 
     const TProgramOptions& o = ProgramOptions();
     ApplyOptionsToProblem(o, *p, false);
+    // The setting makes every solve of the start position begin from an
+    // empty temporary register (for testing the analysis afresh).
+    if (o.ClearRegisterOnStartSolving.load()) {
+        SetStatusText(Tr(texts::ClearingOnStart));
+        p->TemporaryRegister().Clear(0, false);
+    }
     p->m_bySolutionMode = allSolutions ? 2 : 1;
     p->m_byThreadCount = static_cast<uint8_t>(std::min<uint32_t>(o.EngineThreadCount, 255));
     PrepareProblemForRun(*p);
@@ -838,6 +859,7 @@ void TMainWindow::StartSolving(bool allSolutions) {
     m_pRun->m_bAllSolutions = allSolutions;
     m_pRun->m_byThreads = p->m_byThreads != 0 ? p->m_byThreads : std::max<uint8_t>(p->m_byThreadCount, 1);
     m_pRun->m_pSearched = std::make_shared<TAnalysisLine>(*p->m_pRootBoard, std::vector<TMove>{});
+    m_pRun->m_pDefinition = std::make_unique<TChessProblem>(*p);
     const uint32_t plies = p->m_shPlies;
     m_session.LendRoot(p->GetId());
     m_pRun->m_thread = platform::Thread(

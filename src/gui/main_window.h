@@ -118,6 +118,9 @@ public:
     // the window goes on, and Pause, Resume and Stop reach the tool.
     void StartRegisterToolRun(int command);
     bool IsRegisterToolRunning() const { return m_pRun && m_pRun->m_kind == TRunKind::RegisterTool; }
+    bool IsProblemSearchRunning() const { return m_pRun && m_pRun->m_kind == TRunKind::ProblemSearch; }
+    // The heuristics answers the problem search compares; null: the engine's.
+    void SetHeuristicsAnalyser(const THeuristicsAnalyser* analyser) { m_pFindAnalyser = analyser; }
 
     // ---------------------------------------------------------------- side panel
     bool IsDetailsTab() const { return m_bDetailsTab; }
@@ -227,8 +230,10 @@ public:
     void ShowVariantCommand(bool mainVariant, bool animate);
     void RemoveVariantCommand();
     void RenameVariantCommand();
-    void StopVariantAnimation() { m_bAnimationStop = true; }
-    bool IsAnimatingVariant() const { return m_animationTimer.isActive(); }
+    // Ends the variant animation, also a paused one.
+    void StopVariantAnimation();
+    bool IsAnimatingVariant() const { return m_nPresentationState != 0; }
+    int PresentationState() const { return m_nPresentationState; }
     void EditLastMoveComment();
     // The comment of the move at that half-move of the line (0 the first;
     // -1 the last move made), which must belong to a stored variant: the
@@ -269,6 +274,7 @@ signals:
     void loadingFinished();
     void regressionFinished();
     void registerToolFinished();
+    void problemSearchFinished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -276,7 +282,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class TRunKind { StartPosition, CurrentPosition, BlackDefence, GameMove, RegisterTool };
+    enum class TRunKind { StartPosition, CurrentPosition, BlackDefence, GameMove, RegisterTool, ProblemSearch };
+    // A run with no analysis of a position: its progress panel, skip
+    // commands and settings box have nothing to act on.
+    bool IsRunWithoutAnalysis() const {
+        return m_pRun && (m_pRun->m_kind == TRunKind::RegisterTool || m_pRun->m_kind == TRunKind::ProblemSearch);
+    }
     // A search running on its own thread; the window keeps it until the
     // thread has posted its end.
     struct TRun {
@@ -292,6 +303,10 @@ private:
         // A copy of the position searched, taken before the run starts: the
         // moves the engine reports are written (and checked) on it.
         std::shared_ptr<TAnalysisLine> m_pSearched;
+        // The solved problem's definition as the solve began: a search over
+        // the collection beside the solve reads it, not the start board the
+        // solve makes its moves on.
+        std::unique_ptr<TChessProblem> m_pDefinition;
         // Paused for all threads: the activity icon counts it as paused.
         bool m_bPausedCounted = false;
         platform::Thread m_thread;
@@ -417,8 +432,13 @@ private:
 
     TFindCriteria m_findCriteria;
     TFindResults m_findResults;
+    const THeuristicsAnalyser* m_pFindAnalyser = nullptr;
+    // The search over the collection on its own thread, on a copy of the
+    // problems; its results come back through OnProblemSearchFinished.
+    void StartProblemSearchRun(const TFindCriteria& criteria);
+    void OnProblemSearchFinished(const TFindResults& results);
     QTimer m_animationTimer;
-    bool m_bAnimationStop = false;
+    int m_nPresentationState = 0;  // the variant animation: 0 off, 1 running, 2 paused
     uint32_t m_nAnimatedProblem = 0;
 
     class QComboBox* m_pSelector = nullptr;

@@ -1,11 +1,13 @@
 #include "gui/ui_port.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -81,6 +83,11 @@ QString TQtUiPort::AskText(QWidget* owner, const QString& caption, const QString
 bool TQtUiPort::EditFindCriteria(QWidget* owner, TFindCriteria& criteria, const QStringList& tags) {
     TFindDialog dialog(owner, criteria, tags);
     return dialog.exec() == QDialog::Accepted;
+}
+
+void TQtUiPort::StartProgramInstance(const QString& argument) {
+    // The program's own executable with the argument as one word: no shell.
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), {argument});
 }
 
 void TQtUiPort::OpenUrl(const QUrl& url) {

@@ -49,6 +49,9 @@ public:
     virtual bool EditFindCriteria(QWidget* owner, TFindCriteria& criteria, const QStringList& tags) = 0;
     // Opens a web address in the user's browser.
     virtual void OpenUrl(const QUrl& url) = 0;
+    // Starts another instance of this program with one argument (a file
+    // it opens as its problem file).
+    virtual void StartProgramInstance(const QString& argument) = 0;
     // One of the solver dialogs over `form` (read back on OK); false when
     // the user cancelled.
     virtual bool EditForm(QWidget* owner, TFormKind kind, TDialogForm& form, const TFormActions& actions) = 0;
@@ -73,6 +76,7 @@ public:
                     const QString& initial) override;
     bool EditFindCriteria(QWidget* owner, TFindCriteria& criteria, const QStringList& tags) override;
     void OpenUrl(const QUrl& url) override;
+    void StartProgramInstance(const QString& argument) override;
     bool EditForm(QWidget* owner, TFormKind kind, TDialogForm& form, const TFormActions& actions) override;
     int PopupMenu(QWidget* owner, QPoint globalPos, const std::vector<TPopupItem>& items) override;
 };
@@ -101,6 +105,8 @@ public:
     bool EditFindCriteria(QWidget*, TFindCriteria& criteria, const QStringList& tags) override;
     void OpenUrl(const QUrl& url) override { m_vOpenedUrls.push_back(url); }
     std::vector<QUrl> m_vOpenedUrls;
+    void StartProgramInstance(const QString& argument) override { m_vStartedInstances.push_back(argument); }
+    std::vector<QString> m_vStartedInstances;
     // EditForm: each entry changes the form, then OK is pressed; a refused
     // OK goes on with the next entry; none left: cancelled.
     std::deque<std::function<void(TDialogForm&)>> m_formEdits;

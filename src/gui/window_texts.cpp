@@ -171,6 +171,10 @@ const TText NoDataInTemporaryRegister{
     "Brak danych w rejestrze tymczasowym.\n\nPrzedstawiona obrona czarnych może być niepoprawna.",
     "No data in temporary register.\n\nDefence by black that will be presented may be incorrect.",
     "Немає даних у тимчасовому реєстрі.\n\nПоказаний захист чорних може бути неправильним."};
+const TText ClearingOnStart{
+    "Usuwanie danych tymczasowych z pamięci...\n(włączona jest opcja czyszczenia tych danych na starcie rozwiązywania)",
+    "Removing temporary data from memory...\n(the option to clear this data on start solving is on)",
+    "Видалення тимчасових даних з пам'яті...\n(увімкнено опцію очищення цих даних на початку розв'язування)"};
 const TText WaitText{"...czekaj...", "...wait...", "...зачекайте..."};
 const TText GameThreadCompleted{"Wątek zakończył pracę.", "A thread has completed.", "Потік завершив роботу."};
 const TText NoMoveFoundOfProblem{"Nie znaleziono ruchu na szachownicy problemu nr ",

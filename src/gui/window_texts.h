@@ -56,6 +56,7 @@ extern const TText OnlyReplyPreventingShortMate, OnlyReplyNoDefence, OnlyReply, 
 extern const TText NoDefenceBestLooks, RefutedWith;
 extern const TText DefenceThreadCompleted, FollowingMovesFound;  // "... in problem " id " has completed successfully."
 extern const TText NoDataInTemporaryRegister;
+extern const TText ClearingOnStart;
 extern const TText WaitText, GameThreadCompleted, NoMoveFoundOfProblem, MoveMadeOfProblem;
 extern const TText ThreadCompletedWithError, BecauseOfError, AnErrorHasOccurred;
 extern const TText RefutationsFoundSoFar;

@@ -280,7 +280,9 @@ void SearchProblems(const TProblemCollection& collection, const TFindCriteria& c
     std::set<int32_t> found;
     int tolerance = 0;
     uint64_t visits = 0;
-    auto running = [&] { return hooks.m_pRunning == nullptr || hooks.m_pRunning->load(); };
+    auto running = [&] {
+        return (hooks.m_pRunning == nullptr || hooks.m_pRunning->load()) && (!hooks.m_fnGoOn || hooks.m_fnGoOn());
+    };
 
     auto examine = [&](const TChessProblem& p, std::string& heuristicsText) -> bool {
         const TChessboard* root = p.GetRootBoard();
@@ -398,4 +400,21 @@ std::optional<uint32_t> ChooseFindTarget(TFindResults& r, uint32_t currentId, bo
         if (r.m_nIndex > 0) --r.m_nIndex;
     }
     return static_cast<uint32_t>(*it);
+}
+
+TProblemCollection CopyProblemsForSearch(const TProblemCollection& live, const TChessProblem* held) {
+    TProblemCollection copy;
+    for (const auto& [id, problem] : live.m_mapProblems) {
+        const bool fromHeld = held != nullptr && held->m_nId == id;
+        TChessProblem& p = copy.m_mapProblems.try_emplace(id, fromHeld ? *held : problem).first->second;
+        if (fromHeld) {
+            p.m_wsDescription = problem.m_wsDescription;
+            p.m_setTags = problem.m_setTags;
+            p.m_mapVariants = problem.m_mapVariants;
+        }
+        p.m_bSolvedMark1 = problem.m_bSolvedMark1;
+        p.m_bSolvedMark2 = problem.m_bSolvedMark2;
+    }
+    copy.m_wsFilePath = live.m_wsFilePath;
+    return copy;
 }

@@ -100,12 +100,22 @@ struct TSearchHooks {
     const THeuristicsAnalyser* m_pAnalyser = nullptr;
     std::filesystem::path m_LogFolder;  // SearchProblems.log, SearchHeuristics.log; empty: no logs
     std::function<void(double fraction, unsigned found)> m_fnProgress;
+    // Asked before each problem is examined; false stops the search there.
+    // A paused run waits in it.
+    std::function<bool()> m_fnGoOn;
 };
 
 // Runs the search into `results` (ids, criteria texts, similar mark). Throws
 // std::regex_error for a bad regular expression before any problem is looked at.
 void SearchProblems(const TProblemCollection& collection, const TFindCriteria& criteria, const TSearchHooks& hooks,
                     TFindResults& results);
+
+// A copy of the problems for a search run beside a solve, which makes its
+// moves on its problem's own start board: `held`, when given, stands for the
+// problem of its id (its definition taken before the solve began), with the
+// description, tags and variants of the live problem, which only the
+// window changes while the solve runs. Solved marks are copied too.
+TProblemCollection CopyProblemsForSearch(const TProblemCollection& live, const TChessProblem* held = nullptr);
 
 // The match Find first / next / previous shows from the current problem;
 // moves the results' index. None when there is no such match.

@@ -237,6 +237,7 @@ void ApplyOptionsToEngine(const TProgramOptions& o) {
     s.m_bLogToFileTmpRegLoad = o.LogToFileTmpRegLoad.load();
     s.m_nLanguageId = o.LanguageId.load();
     s.m_nMaxMemRatioForTempReg = o.MaxMemRatioForTempReg.load();
+    s.m_bClearRegisterOnStartSolving = o.ClearRegisterOnStartSolving.load();
     s.m_nMaxMemRatioForPrecalculatedData = o.MaxMemRatioForPrecalculatedData.load();
     GetRegisterServices().m_bCheckTempRegCoherency = o.CheckTempRegCoherency.load();
     g_bTryRelaxSpecialHeuristicsLog.store(o.TryRelaxSpecialHeuristicsLog.load());

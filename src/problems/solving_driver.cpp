@@ -676,16 +676,19 @@ TRegressionSummary RunRegressionTest(TProblemCollection& collection, bool mirror
             problem.m_nOptions &= ~uint32_t(OPT_ALLSOLUTIONS);
         }
 
-        bool allMet = true;
+        bool allMet = true, solved = false;
         for (int pass = 0; pass < 2; ++pass) {
             if (pass == 0 && (problem.m_nOptions & OPT_MIRRORONLY)) continue;
             if (pass == 1 && (!mirror || (problem.m_nOptions & OPT_NOMIRROR) || !MirrorKeepsTheProblem(problem)))
                 continue;
             if (!keepGoing()) break;
+            solved = true;
             if (!RunRegressionPass(problem, pass, quick, hooks)) allMet = false;
             if (problem.m_bStopRequested) break;
         }
-        allMet ? ++summary.m_nSolved : ++summary.m_nFailed;
+        // A problem none of whose passes ran (mirrored only, no mirror asked
+        // for) was not tested: it is no OK.
+        !solved ? ++summary.m_nSkipped : allMet ? ++summary.m_nSolved : ++summary.m_nFailed;
 
         // Nothing of this problem's run may help the next one, nor stay in
         // memory while the collection goes on.

@@ -94,7 +94,7 @@ uint8_t CountQuietThreatMoves(TChessboard& b, uint8_t count, const TMove* moves)
         uint8_t made;
         TChessboard* after = PlayOnChild<Side::White>(b, moves[i], made);
         if (!after || after->m_chBlackChecker >= 0) continue;
-        if (after->CanBlackWinLastMovedWhitePiece()) continue;
+        if (after->IsLastMovedWhitePieceEnPrise()) continue;
         if (HasWhiteMateInOneThreat(*after) || HasWhiteShortMateThreat(*after)) ++n;
     }
     return n;

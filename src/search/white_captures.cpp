@@ -70,13 +70,14 @@ uint8_t GenerateWhiteKnightCaptures(const TChessboard& b, uint8_t file, uint8_t 
 }
 
 uint8_t GenerateWhiteKingCaptures(const TChessboard& b, uint8_t file, uint8_t rank, TMove* out) {
+    // Down, down-left, down-right, up, up-left, up-right, left, right.
+    static constexpr int kSteps[8][2] = {{0, -1}, {-1, -1}, {1, -1}, {0, 1}, {-1, 1}, {1, 1}, {-1, 0}, {1, 0}};
     uint8_t n = 0;
-    for (int dr = -1; dr <= 1; ++dr)
-        for (int df = -1; df <= 1; ++df) {
-            const int f = file + df, r = rank + dr;
-            if ((df == 0 && dr == 0) || f < 0 || f > 7 || r < 0 || r > 7) continue;
-            if (IsBlack(b.m_aBoard[r * 8 + f])) n = Emit(out, n, rank * 8 + file, r * 8 + f);
-        }
+    for (const auto& d : kSteps) {
+        const int f = file + d[0], r = rank + d[1];
+        if (f < 0 || f > 7 || r < 0 || r > 7) continue;
+        if (IsBlack(b.m_aBoard[r * 8 + f])) n = Emit(out, n, rank * 8 + file, r * 8 + f);
+    }
     return n;
 }
 

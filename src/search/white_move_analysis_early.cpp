@@ -224,8 +224,8 @@ bool HasSettlingSixthRankPawn(TChessboard& b) {
                        !b.FindBlackNonKingPieceCapturingOnSquareAlt(uint8_t(f), 7, &g);
             });
             if (ok && !IsPromotionStoppedByPin(b, s, s + 8)) return true;
-            continue;
         }
+        // Either way answers: the two-move routes are tried as well.
         int promotions[3], n = 0;
         for (const int side : {-1, 1}) {
             const int pf = f + side;

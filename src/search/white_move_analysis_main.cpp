@@ -250,7 +250,7 @@ void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
     x.bPromotionOrMinorWin = x.bWhitePawnPromotes ||
                              (f.chQueenEndingState != 0 && x.byBlackMinorSquare < 64 &&
                               (b.CanWinBlackMinorPiece(x.byBlackMinorSquare) ||
-                               WithPieceLifted(b, x.byBlackMinorSquare, [&] { return b.HasWhitePawnPromotingInTime(); })));
+                               DoesLiftingPieceLetPawnPromote(b, x.byBlackMinorSquare)));
     x.bPawnEnding = f.nWhiteFigures == 0 && f.nBlackFigures == 0;
     x.bPawnEndingPromotion = x.bWhitePromotionThreat && x.bPawnEnding && HasSafeWhitePromotion(b);
     if (x.bPawnEnding) {

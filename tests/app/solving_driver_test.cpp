@@ -406,6 +406,23 @@ TEST_F(RegressionRun, WritesOneLinePerPassAndKeepsThePreviousLog) {
     EXPECT_EQ(collection.m_mapProblems.at(6).m_nOptions & OPT_ALLSOLUTIONS, 0u);
 }
 
+// Without the mirror passes a problem that asks for the mirrored one only is
+// not solved at all, and counts as skipped, not as a problem that passed.
+TEST_F(RegressionRun, AMirrorOnlyProblemWithoutMirrorPassesIsSkipped) {
+    TProblemCollection collection = CollectionFromText(kRegressionFile);
+    const TRegressionSummary s = RunRegressionTest(collection, false, false);
+    EXPECT_EQ(WithoutSeconds(ReadFile("RegressionTest.log")),
+              "1. #1 Back rank: OK (t sec.)\n"
+              "2. #1 Wrong stored answer: Failed: expected Ra1-a7 found Ra1-a8 (t sec.)\n"
+              "Requires clause not satisfied\n"
+              "4. #2 Morphy: OK (t sec.)\n"
+              "AllSolutionsRequires clause not satisfied\n"
+              "6. #2 All needs data: OK (t sec.)\n");
+    EXPECT_EQ(s.m_nSolved, 3);
+    EXPECT_EQ(s.m_nFailed, 1);
+    EXPECT_EQ(s.m_nSkipped, 2);
+}
+
 // The limit passes while the search stands at its first position (the
 // clock is a manual one): the run is stopped and the log says so.
 TEST_F(RegressionRun, ATimeLimitHitIsLogged) {

@@ -25,7 +25,12 @@ TEST(BlackDefence, DefendsThePieceOnASquare) {
     const SquareCase cases[] = {
         {"a knight steps to guard", "k7/8/8/8/8/8/8/K5n1 w", "d4", true},
         {"no black piece reaches a guard square", "k7/8/8/8/8/8/8/K5n1 w", "a4", false},
-        {"a pinned rook guards moving along its pin line", "4k3/8/8/4r3/8/8/8/K3R3 w", "b4", true},
+        // Along its pin line the rook lands where the pinner takes it.
+        {"a pinned rook's guard move lands where the pinner takes it", "4k3/8/8/4r3/8/8/8/K3R3 w", "b4", false},
+        {"both guard squares of the knight are covered by the queen", "k7/8/8/8/8/8/5Q2/K5n1 w", "d4", false},
+        // Ng1-e2 and Ng1-f3 both land beside the white king on e3.
+        {"a guard square beside the white king that Black still covers", "k7/8/8/7b/8/4K3/8/6n1 w", "d4", true},
+        {"the same squares with nothing else covering them", "k7/8/8/8/8/4K3/8/6n1 w", "d4", false},
         {"a pinned bishop may not leave the line", "4k3/8/4b3/8/8/8/8/K3R3 w", "b5", false},
         {"the same bishop unpinned", "4k3/8/4b3/8/8/8/8/K2R4 w", "b5", true},
         {"the bishop's only flight is taken by the white king", "7k/8/8/8/8/8/1P6/b1K5 w", "a1", false},

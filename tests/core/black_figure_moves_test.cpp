@@ -16,6 +16,7 @@ TEST(BlackFigureMoves, Cases) {
         uint8_t level;     // the result byte afterwards (0 before)
         const char* keys;  // the key list afterwards (it held "a8" before)
         const char* captures;  // sweeping-rook mates taking the moved piece
+        uint16_t plies = 9;
     };
     const Case cases[] = {
         {"a pinned knight: no move made, the pinning rook recorded", "4k3/4n3/8/8/8/8/8/K3R3 b", "e7", true, 0,
@@ -26,9 +27,12 @@ TEST(BlackFigureMoves, Cases) {
         {"one move mated, another not: the key list is put back", "3r2k1/5ppp/8/8/8/8/8/R5K1 b", "d8", false, 0,
          "a8", nullptr},
         {"White to move passes first", "4n1rk/6pp/8/8/8/8/8/K4R2 w", "g8", true, 0, "a8", "f8"},
+        // Nb3 or Nc2, then Kg6 and Re8 mate: a mate in two after each move,
+        // none in one; the king's square is recorded.
+        {"every move met by a mate in two", "7k/4R3/5K2/8/8/8/8/n7 b", "a1", true, 1, "a8 f6", "", 4},
     };
     for (const Case& c : cases) {
-        TestBoard t(c.fen);
+        TestBoard t(c.fen, c.plies);
         TSmallSquareList keys{}, captures{}, pawns{};
         keys.AddUnique(Sq("a8"));
         uint8_t level = 0;

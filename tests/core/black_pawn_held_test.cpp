@@ -29,6 +29,13 @@ TEST(BlackPawnHeld, Cases) {
         {"no rook test: the pawn promotes", rookFile, "b3", -1, false, "h8", nullptr},
         {"the rook settles on the promotion square", rookFile, "b3", 57, true, "h8", "h1"},
         {"an imagined pawn on an empty square", "k7/8/8/8/8/8/8/K6N w", "h2", -1, true, "h8", nullptr},
+        // Pinned on the file, the pawn cannot take d2 and walks on to the rook.
+        {"a pinned pawn passes the bishop it cannot take", "4k3/8/8/8/8/4p3/3B4/K3R3 w", "e3", -1, true, "h8",
+         nullptr},
+        {"the same pawn unpinned takes it", "4k3/8/8/8/8/4p3/3B4/K7 w", "e3", -1, false, "h8", nullptr},
+        // The guard b2 is recorded instead of c3, and nothing stops the pawn.
+        {"a white pawn a white pawn guards: its guard recorded", "k7/8/8/8/3p4/2P5/1P6/K7 w", "d4", -1, false,
+         "h8 b2", nullptr},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
@@ -56,6 +63,22 @@ TEST(BlackPawnHeld, KeyedWhitePawnIsNotTrusted) {
     keys.AddUnique(Sq("c3"));
     blocks.Clear();
     EXPECT_FALSE(t.board.IsBlackPawnHeld(F("d4"), R("d4"), keys, blocks, rook, -1, false));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BlackPawnHeld, FirstStepFlagPassesThePawnsBesideIt) {
+    // d4 could take c3 on its first step; with the flag that pawn does not
+    // count and nothing else stops d4.
+    TestBoard t("k7/8/8/8/3p4/2P5/8/K7 w");
+    for (const bool firstStep : {false, true}) {
+        TSmallSquareList keys{}, blocks{};
+        uint8_t rook = 0;
+        EXPECT_EQ(t.board.IsBlackPawnHeld(F("d4"), R("d4"), keys, blocks, rook, -1, firstStep), !firstStep)
+            << (firstStep ? "first-step flag" : "no flag");
+    }
 }
 
 }  // namespace

@@ -89,6 +89,54 @@ TEST(BlockadeTests, TrappedWhiteQueen) {
     EXPECT_EQ(out, 0);
 }
 
+// The lines a rook's or queen's cover keeps from one neighbour of the
+// square it guards. Rook: d4, back to d3; e4 and d5 hold black men, so only
+// the line towards c4 and b4 is asked. Queen: a4, back to b4; a3, b3 and b5
+// hold black men, so only the a-file upwards is asked.
+TEST(SquareControl, FreeLinesFromSquare) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool queen;
+        const char* square;
+        int8_t df, dr;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"rook: a corner square, the lines off the board never count", "7k/8/8/8/8/8/8/7K w", false, "a1", 1, 0, 1},
+        {"rook: both squares free", "7k/8/8/3n4/4p3/8/8/7K w", false, "d4", 0, -1, 1},
+        {"rook: a black man on the second square", "7k/8/8/3n4/1p2p3/8/8/7K w", false, "d4", 0, -1, 0},
+        {"rook: a white man on the second square", "7k/8/8/3n4/1B2p3/8/8/7K w", false, "d4", 0, -1, 1},
+        {"rook: a white knight first counts, whatever lies beyond", "7k/8/8/3n4/1pN1p3/8/8/2R4K w", false, "d4", 0, -1,
+         1},
+        {"rook: a white bishop first that White holds", "7k/8/8/3n4/2B1p3/8/8/2R4K w", false, "d4", 0, -1, 0},
+        {"rook: the same bishop a black knight can take", "7k/8/8/3n4/2B1p3/8/1n6/2R4K w", false, "d4", 0, -1, 1},
+        {"rook: and a white pawn that covers it", "7k/8/8/3n4/2B1p3/1P6/1n6/2R4K w", false, "d4", 0, -1, 0},
+        {"rook: the direction back is left out, its opposite asked", "7k/8/8/3p4/8/3p4/8/7K w", false, "d4", -1, 0, 1},
+        {"queen: the line counts at its first square White does not attack", "7k/4R3/4R3/1p6/8/pp6/8/7K w", true, "a4",
+         1, 0, 1},
+        {"queen: every square of the line attacked", "4R3/4R3/4R3/1p5k/8/pp6/8/7K w", true, "a4", 1, 0, 0},
+        {"queen: the queen itself on the line", "7k/Q3R3/4R3/1p6/8/pp6/8/7K w", true, "a4", 1, 0, 1},
+        {"queen: another white man ends the line", "7k/4R3/B3R3/1p6/8/pp6/8/7K w", true, "a4", 1, 0, 0},
+        {"queen: a black man attacks where the queen is the cheapest taker", "1n5k/4R3/4Q3/1p6/8/pp6/6B1/7K w", true,
+         "a4", 1, 0, 1},
+        {"queen: the same where a rook is", "1n5k/4R3/4R3/1p6/8/pp6/6B1/7K w", true, "a4", 1, 0, 0},
+        {"queen: a white man first that a white pawn covers", "7k/1n6/8/Bp6/1P6/pp6/8/7K w", true, "a4", 1, 0, 0},
+        {"queen: a white man first that White holds", "7k/2B5/8/Bp6/8/pp6/8/7K w", true, "a4", 1, 0, 0},
+        {"queen: the same man a black knight can take", "7k/1nB5/8/Bp6/8/pp6/8/7K w", true, "a4", 1, 0, 1},
+        {"queen: a corner square, the two lines on the board", "7k/8/8/8/8/8/8/6K1 w", true, "a1", 1, 1, 2},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        TChessboard& b = t.board;
+        const uint8_t got = Unchanged(b, [&] {
+            return c.queen ? b.CountQueenFreeLinesFromSquare(Sq(c.square), c.df, c.dr)
+                           : b.CountRookFreeLinesFromSquare(Sq(c.square), c.df, c.dr);
+        }, c.name);
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
 TEST(SquareControl, HeldSquaresAndRookLines) {
     TestBoard t("k7/2Q5/8/8/8/8/8/7K w");
     EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountQueenGuardedSquaresAroundSquare(Sq("a8")); }), 3);

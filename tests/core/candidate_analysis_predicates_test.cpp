@@ -34,6 +34,24 @@ TEST(CandidateAnalysisPredicates, WhitePieceCanGiveCheck) {
     });
 }
 
+TEST(CandidateAnalysisPredicates, WhitePieceCanGiveSafeCheck) {
+    const SquareCase cases[] = {
+        {"no white piece on the square", "4k3/8/8/3N4/8/8/8/K7 w", "d4", false},
+        {"the knight checks from c7 or f6", "4k3/8/8/3N4/8/8/8/K7 w", "d5", true},
+        {"a black queen takes on c7 and on f6", "3qk3/8/8/3N4/8/8/8/K7 w", "d5", false},
+        {"both rook checks land unguarded beside the king", "6k1/7R/8/8/8/8/8/K7 w", "h7", false},
+        {"the white king guards g7", "6k1/7R/5K2/8/8/8/8/8 w", "h7", true},
+        {"a discovered check away from the king", "7k/8/8/8/3N4/8/8/B6K w", "d4", true},
+        // d2-d4+ with d4 guarded by the knight: c4xd3 en passant takes the
+        // checker unless the rook pins the c-pawn to its king.
+        {"the double step taken en passant", "8/8/8/2k5/2p5/8/3PN3/K7 w", "d2", false},
+        {"the en passant capture would expose the king", "8/8/8/2k5/2p5/8/3PN3/K1R5 w", "d2", true},
+        {"Black to move passes: any check counts", "6k1/7R/8/8/8/8/8/K7 b", "h7", true},
+        {"Black to move in check: no pass", "6k1/8/8/8/8/8/7R/K5R1 b", "h2", false},
+    };
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return CanWhitePieceGiveSafeCheck(b, Sq(c.square)); });
+}
+
 TEST(CandidateAnalysisPredicates, SafeCheckingCapture) {
     struct Case {
         const char* name;

@@ -71,6 +71,33 @@ TEST(VacatedSquareCaptures, LinePiecesWinThroughTheSquare) {
     TestBoard defended("n7/1k6/8/8/8/8/8/R3K3 w");
     EXPECT_EQ(defended.board.ListWhiteCapturesThroughVacatedSquare(Sq("a4"), targets, attackers), 0);
     EXPECT_EQ(t.board.ListWhiteCapturesThroughVacatedSquare(Sq("a1"), targets, attackers), 0);
+
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* vacated;
+        bool sweepingRook;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"a queen worth more than the rook is won though the king guards it", "q7/1k6/8/8/8/8/8/R3K3 w", "a4", false, 1},
+        {"a black pawn is no target", "4k3/p7/8/8/8/8/8/R3K3 w", "a4", false, 0},
+        {"a queen wins the loose knight", "n3k3/8/8/8/8/8/8/Q3K3 w", "a4", false, 1},
+        {"a bishop wins it along the diagonal", "n3k3/8/8/8/8/8/8/4K2B w", "d5", false, 1},
+        {"the sweeping rook: no queen may take", "n3k3/8/8/8/8/8/8/Q3K3 w", "a4", true, 0},
+        {"the sweeping rook: no bishop may take", "n3k3/8/8/8/8/8/8/4K2B w", "d5", true, 0},
+        {"the sweeping rook takes itself", "n3k3/8/8/8/8/8/8/R3K3 w", "a4", true, 1},
+    };
+    for (const Case& c : cases) {
+        for (bool tracked : {true, false}) {
+            TestBoard b(c.fen);
+            if (c.sweepingRook) b.board.m_nHeuristics |= SH_SWEEPINGWHITEROOK;
+            b.board.m_bPieceSquaresTracked = tracked;
+            EXPECT_EQ(Unchanged(b.board, [&] { return b.board.ListWhiteCapturesThroughVacatedSquare(Sq(c.vacated), targets, attackers); }),
+                      c.expected)
+                << c.name << (tracked ? " (tracked)" : " (board scan)");
+        }
+    }
 }
 
 TEST(QueenCaptures, PiecesNearTheKingTheQueenWins) {
@@ -83,6 +110,7 @@ TEST(QueenCaptures, PiecesNearTheKingTheQueenWins) {
         {"the rook in front of the king is won", "4k3/8/Q3r3/8/8/8/8/7K w", "e6"},
         {"not when a pawn guards it", "4k3/5p2/Q3r3/8/8/8/8/7K w", "-"},
         {"double check: none", "4r2k/8/8/8/8/5n2/8/3QK3 w", "-"},
+        {"in check the pieces by the king do not count", "4k3/8/Q3r3/8/8/8/8/3r3K w", "-"},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
@@ -104,6 +132,8 @@ TEST(DiscoveredCaptures, UncoveredAttacksSafeSquaresAndPawnRuns) {
         {"an open rook has a safe square", "4k3/8/8/8/8/8/8/R3K3 w", "a1", true},
         {"a rook shut in by its own men", "4k3/8/8/8/8/8/PP6/RN2K3 w", "a1", false},
         {"a black queen on a ray counts at once", "4k3/8/8/8/8/8/P7/R1q1K3 w", "a1", true},
+        {"the squares beside the black king have one white guard each", "R1n5/Pk6/8/8/8/8/8/4K3 w", "a8", false},
+        {"a second guard makes the square beside the king safe", "R1n5/Pk1N4/8/8/8/8/8/4K3 w", "a8", true},
     };
     ExpectTable(rays, [](TChessboard& b, const SquareCase& c) { return b.HasWhitePieceSafeSquareOnRays(Sq(c.square)); });
 
@@ -117,6 +147,11 @@ TEST(DiscoveredCaptures, UncoveredAttacksSafeSquaresAndPawnRuns) {
         {"nothing of White reaches b1 or b2", "k6K/8/8/8/8/8/1p6/8 w", "b2", 1},
         {"the white king takes the undefended pawn", "k7/8/8/8/8/2pK4/8/8 w", "c3", 0},
         {"a rook on the path's file stops it", "k6K/8/8/8/8/8/1p6/1R6 w", "b2", 0},
+        {"Black to move takes a loose rook while promoting", "k7/8/8/8/8/8/1p6/R3K3 b", "b2", 1},
+        {"Black to move, the rook is guarded and covers the promotion square", "k7/8/8/8/8/8/1pN5/R3K3 b", "b2", 0},
+        {"the lone knight takes, a pawn retakes", "7k/8/8/N7/2p5/1p6/8/7K w", "b3", 255},
+        {"the lone knight takes and keeps the pawn", "7k/8/8/N7/8/1p6/8/7K w", "b3", 0},
+        {"with a second figure the knight's capture settles it", "7k/8/8/N7/2p5/1p6/7B/7K w", "b3", 0},
     };
     for (const PawnCase& c : pawns) {
         TestBoard t(c.fen);
@@ -145,6 +180,10 @@ TEST(MovesOffLine, BlackPiecesAndTheWhiteKnight) {
         {"a king beside the line: no step along it", "8/8/8/4k3/8/8/8/K7 b", "e5", 1, 0, true,
          "e5-d4 e5-d6 e5-e4 e5-e6 e5-f4 e5-f6"},
         {"a pinned knight", "4k3/8/4n3/8/8/8/8/4R1K1 b", "e6", 1, 0, false, ""},
+        {"a pawn on a rank line: the push and the capture", "4k3/8/8/8/8/4p3/3N4/K7 b", "e3", 1, 0, true, "e3-d2 e3-e2"},
+        {"a pawn's capture along the excluded diagonal is skipped", "4k3/8/8/8/8/4p3/3N4/K7 b", "e3", 1, 1, true,
+         "e3-e2"},
+        {"a king step onto a covered square is skipped", "8/8/8/4k3/8/8/8/K4R2 b", "e5", 1, 0, true, "e5-d4 e5-d6 e5-e4 e5-e6"},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
@@ -157,6 +196,13 @@ TEST(MovesOffLine, BlackPiecesAndTheWhiteKnight) {
         });
         EXPECT_EQ(MovesAsText(out, n), c.moves) << c.name;
     }
+    // The collector's order: bishop (-1,-1), (-1,+1), (+1,-1), (+1,+1), each
+    // direction outward until a man.
+    TestBoard bishop("4k3/8/8/8/8/2b5/8/7K b");
+    TMove out[64];
+    const uint8_t n = bishop.board.CollectBlackPieceMovesOffLine(F("c3"), R("c3"), 0, 1, out);
+    EXPECT_EQ(MoveOrder(out, n), "c3-b2 c3-a1 c3-b4 c3-a5 c3-d2 c3-e1 c3-d4 c3-e5 c3-f6 c3-g7 c3-h8");
+
     const SquareCase knights[] = {
         {"a free white knight", "4k3/8/8/8/8/8/8/N3K3 w", "a1", true},
         {"every jump onto a white man", "4k3/8/8/8/8/1P6/2P5/N3K3 w", "a1", false},
@@ -188,6 +234,12 @@ TEST(ActiveMaterial, SumsAndWinningCaptures) {
         {"under the sweeping rook a rook wins", "7k/3r4/8/8/8/8/8/3RK3 w", "d1", true, true},
         {"an a-file pawn takes up-right", "7k/8/8/1n6/P7/8/8/4K3 w", "a4", false, true},
         {"an h-file pawn takes up-left", "7k/8/8/6n1/7P/8/8/4K3 w", "h4", false, true},
+        {"a pinned pawn does not take off its pin line", "7k/8/8/6b1/3n4/4P3/3K4/8 w", "e3", false, false},
+        {"the king takes a loose knight beside it", "7k/8/8/8/8/8/3n4/4K3 w", "e1", false, true},
+        {"not a knight that Black covers", "7k/8/8/8/8/4p3/3n4/4K3 w", "e1", false, false},
+        {"the king under the sweeping rook still takes", "7k/8/8/8/8/8/3n4/4K3 w", "e1", true, true},
+        {"a rook pinned on a diagonal takes nothing", "7k/8/8/b7/8/8/n2R4/4K3 w", "d2", false, false},
+        {"a bishop does not take a figure behind another piece", "7k/8/5b2/4P3/8/8/1B6/4K3 w", "b2", false, false},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
@@ -199,6 +251,8 @@ TEST(ActiveMaterial, SumsAndWinningCaptures) {
     const SquareCase ahead[] = {
         {"a black pawn ahead on the next file", "7k/8/4p3/8/8/8/8/4K3 w", "d3", true},
         {"nothing ahead", "7k/8/8/8/8/8/8/4K3 w", "d3", false},
+        {"the white king ahead", "7k/8/8/8/2K5/8/8/8 w", "d3", true},
+        {"a white pawn two files off does not count", "7k/8/8/8/5P2/8/8/4K3 w", "d3", false},
         {"from the seventh rank nothing is looked at", "4K2k/8/8/8/8/8/8/8 w", "d7", false},
     };
     ExpectTable(ahead, [](TChessboard& b, const SquareCase& c) {

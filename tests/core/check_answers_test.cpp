@@ -82,6 +82,13 @@ TEST(CheckAnswers, TakingOnASquareWithCheck) {
         {"a black pawn takes back", "4k3/8/3p4/4n3/8/8/8/K3R3 w", "e5", false},
         {"White in check from elsewhere", "4k3/8/8/4n3/8/8/8/K3R2r w", "e5", false},
         {"the only checking capture next to the black king", "8/8/8/3k4/4n3/8/8/K3R3 w", "e4", false},
+        // Nxd6+ with the rook behind the knight on the king's file: a double
+        // check, so c7xd6 does not answer it.
+        {"a battery on the king's file", "4k3/2p5/3p4/8/4N3/8/8/K3R3 w", "d6", true},
+        {"the same capture without the rook", "4k3/2p5/3p4/8/4N3/8/8/K7 w", "d6", false},
+        {"a black man between the knight and the king", "4k3/2p5/3pp3/8/4N3/8/8/K3R3 w", "d6", false},
+        // Nxf5 uncovers the bishop on b2: g6xf5 does not answer the check.
+        {"a battery on the king's diagonal", "7k/8/6p1/5p2/3N4/8/1B6/K7 w", "f5", true},
     };
     ExpectTable(cases, [](TChessboard& b, const SquareCase& c) {
         return b.CanWhiteTakeOnSquareWithCheck(F(c.square), R(c.square));

@@ -68,6 +68,8 @@ TEST(DoubleAttack, SafeGuardMovesAndKingSteps) {
         {"a knight's guard squares both covered by a bishop: none", "1n5k/8/8/8/B7/8/8/4K3 b", "e5", ""},
         {"the same knight without the bishop", "1n5k/8/8/8/8/8/8/4K3 b", "e5", "b8-c6 b8-d7"},
         {"a piece that already attacks the square is not asked", "7k/8/3n4/8/8/8/8/4K3 b", "e4", ""},
+        {"a guard square beside the white king, uncovered: dropped", "1n5k/8/4K3/8/8/8/8/8 b", "e5", "b8-c6"},
+        {"the same square covered by a rook: kept (the rook's own guard beside the king dropped)", "1n1r3k/8/4K3/8/8/8/8/8 b", "e5", "b8-c6 b8-d7"},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
@@ -77,10 +79,26 @@ TEST(DoubleAttack, SafeGuardMovesAndKingSteps) {
         });
         EXPECT_EQ(MovesAsText(out, n), c.expected) << c.name;
     }
+    // The piece on the excluded square is not asked.
+    {
+        TestBoard t("1n5k/8/8/8/8/8/8/4K3 b");
+        TMove out[256];
+        EXPECT_EQ(t.board.CollectSafeBlackMovesToGuardSquare(F("e5"), R("e5"), out, Sq("b8")), 0);
+    }
+    // Moves that guard both squares, from either pass (twice when both
+    // passes find them).
+    {
+        TestBoard t("3r4/8/8/8/8/8/8/4K2k b");
+        TMove out[256];
+        const uint8_t n = Unchanged(t.board, [&] { return t.board.ListBlackMovesGuardingBothSquares(Sq("a5"), Sq("h5"), out); });
+        EXPECT_EQ(MovesAsText(out, n), "d8-d5 d8-d5");
+    }
 
     const SquareCase steps[] = {
         {"three undefended figures around the step, no black queen", "7k/8/8/8/8/3bnb2/8/4K3 w", "e2", true},
         {"one figure only", "7k/8/8/8/8/4n3/8/4K3 w", "e2", false},
+        {"a figure beside the king's present square does not count; Black saves the other two",
+         "7k/8/8/8/8/3b1b2/8/3nK3 w", "e2", false},
     };
     ExpectTable(steps, [](TChessboard& b, const SquareCase& c) {
         return b.DoesWhiteKingStepMakeDoubleAttack(F(c.square), R(c.square));
@@ -155,11 +173,34 @@ TEST(PromotionAnswers, LegalityAndRecaptureTests) {
         {"a rook moving to a square a knight covers", "8/8/8/3k4/8/1n6/8/R3K3 w", "Ra1-a5", true},
         {"a rook stepping next to the black king, undefended", "8/8/8/3k4/8/8/8/2R1K3 w", "Rc1-c4", true},
         {"the same rook covered by a bishop", "8/8/8/3k4/8/8/4B3/2R1K3 w", "Rc1-c4", false},
+        {"a bishop that uncovers the rook on the king: the knight may not take", "n2k4/8/8/8/3B4/8/8/3RK3 w",
+         "Bd4-b6", false},
+        {"the same bishop without the rook behind it", "n2k4/8/8/8/3B4/8/8/4K3 w", "Bd4-b6", true},
+        {"a rook behind the bishop on a diagonal uncovers nothing", "n6k/8/8/8/3B4/8/8/R3K3 w", "Bd4-b6", true},
     };
     for (const MoveCase& c : takes) {
         TestBoard t(c.fen);
         const TMove m = ParsedMove(c.move);
         EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanBlackTakeMovedWhitePiece(m); }), c.expected) << c.name;
+    }
+    // Moves that cover e1 (no black pawn on the board: the caller lifts it).
+    const MoveCase covers[] = {
+        {"a piece leaving e1 itself", "4k3/8/8/8/8/8/8/4R1K1 w", "Re1-e5", true},
+        {"a bishop stepping off the rank uncovers the rook", "4k3/8/8/8/8/8/8/R1B3K1 w", "Bc1-d2", true},
+        {"a queen uncovers nothing and does not see e1 from c2", "4k3/8/8/8/8/8/8/R1Q3K1 w", "Qc1-c2", false},
+        {"a bishop onto e1 itself does not count", "4k3/8/8/8/1B6/8/8/6K1 w", "Bb4-e1", false},
+        {"a queen onto e1 does", "4k3/8/8/8/1Q6/8/8/6K1 w", "Qb4-e1", true},
+        {"a knight a jump away", "4k3/8/8/8/8/8/8/1N4K1 w", "Nb1-d3", true},
+        {"a rook on the file with a man between", "4k3/8/8/8/8/8/4N3/R5K1 w", "Ra1-a5", false},
+        {"a rook onto the file with it open", "4k3/8/8/8/8/8/8/R5K1 w", "Ra1-e1", true},
+        {"the king beside e1", "4k3/8/8/8/8/8/5K2/8 w", "Kf2-f1", true},
+        {"the king beside e1 that Black covers", "4k3/8/8/8/8/8/5K2/r7 w", "Kf2-e2", false},
+    };
+    for (const MoveCase& c : covers) {
+        TestBoard t(c.fen);
+        const TMove m = ParsedMove(c.move);
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.DoesWhiteMoveCoverPromotionSquare(m, Sq("e1")); }), c.expected)
+            << c.name;
     }
 }
 

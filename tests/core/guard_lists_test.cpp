@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "predicate_test_util.h"
 
@@ -73,6 +74,61 @@ TEST(GuardLists, SelfBlockedPieces) {
     TestBoard attacker("4k3/8/8/8/8/8/7P/4K1NR w");
     EXPECT_TRUE(attacker.board.HasSelfBlockedWhiteAttacker(F("h2"), R("h2")));
     EXPECT_FALSE(attacker.board.HasSelfBlockedWhiteAttacker(F("h3"), R("h3")));
+}
+
+// Walled in: the self-blocked test in which the white king also blocks.
+TEST(GuardLists, WalledInPieces) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* square;
+        bool selfBlocked, walledIn;
+    };
+    const Case cases[] = {
+        {"rook boxed in by a pawn and a knight", "4k3/8/8/8/8/8/P7/RN2K3 w", "a1", true, true},
+        {"the king beside the rook", "4k3/8/8/8/8/8/P7/RK6 w", "a1", false, true},
+        {"knight with the king on one jump square", "4k3/8/8/8/8/1P6/2K5/N7 w", "a1", false, true},
+        {"queen boxed in on lines and diagonal", "4k3/8/8/8/8/8/PP6/QN2K3 w", "a1", true, true},
+        {"queen with its diagonal open", "4k3/8/8/8/8/8/P7/QN2K3 w", "a1", false, false},
+        {"bishop with open diagonals beside the black king", "8/8/8/8/8/8/1B6/1k2K3 w", "b2", false, false},
+        {"the white king's square answers true", "4k3/8/8/8/8/8/8/4K3 w", "e1", true, true},
+        {"an empty square answers true", "4k3/8/8/8/8/8/8/4K3 w", "e4", true, true},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsWhitePieceSelfBlocked(Sq(c.square)); }), c.selfBlocked)
+            << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsWhitePieceWalledIn(Sq(c.square)); }), c.walledIn) << c.name;
+    }
+}
+
+TEST(GuardLists, WhiteKnightReachAndNearestListedSquare) {
+    const SquareCase knights[] = {
+        {"a free knight a jump away", "4k3/8/8/8/8/2N5/8/K7 w", "b5", true},
+        {"the same knight pinned on the diagonal", "4k3/8/8/4b3/8/2N5/8/K7 w", "b5", false},
+        {"no white knight", "4k3/8/8/8/8/8/8/K7 w", "b5", false},
+        {"an edge knight with its king on that edge, pinned by a rook", "7r/8/8/8/7N/8/8/k6K w", "g6", false},
+        {"the same knight without the rook", "8/8/8/8/7N/8/8/k6K w", "g6", true},
+        {"an edge knight with the king off that edge line", "7r/8/8/8/7N/8/8/k3K3 w", "g6", true},
+    };
+    ExpectTable(knights, [](TChessboard& b, const SquareCase& c) { return b.CanWhiteKnightReachSquare(F(c.square), R(c.square)); });
+
+    struct NearestCase {
+        std::vector<const char*> listed;
+        const char* target;
+        const char* expected;
+    };
+    const NearestCase nearest[] = {
+        {{"d4", "e5"}, "f6", "e5"},
+        {{"c3", "e3"}, "d1", "c3"},  // equally near: the first stays
+        {{"h8"}, "a1", "h8"},
+    };
+    for (const NearestCase& c : nearest) {
+        TSquareList list{};
+        list.Clear();
+        for (const char* s : c.listed) list.AddUnique(Sq(s));
+        EXPECT_EQ(FindListedSquareNearestTo(list, Sq(c.target)), Sq(c.expected)) << c.target;
+    }
 }
 
 TEST(GuardLists, UnlistedWhitePawnGuard) {

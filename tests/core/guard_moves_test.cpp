@@ -38,6 +38,17 @@ TEST(GuardMoves, WhiteEdgeCases) {
          nullptr, "e7", "e3-c2 e3-c4 e3-d1 e3-d5 e3-d5 e3-f5 e3-f5 e3-g2 e3-g4"},
         {"bishop in front of a rook on the file: every diagonal move", "4k3/8/8/8/8/4B3/8/4RK2 w", nullptr, "e6",
          "e3-a7 e3-b6 e3-c1 e3-c5 e3-d2 e3-d4 e3-f2 e3-f4 e3-g1 e3-g5 e3-h6"},
+        // Pawns are not dropped by the frozen-piece test: a pinned pawn may
+        // still take its pinner, wherever it stands on the pin line.
+        {"a pawn pinned on a diagonal takes the pinner in front of it", "4k3/8/8/8/7b/6P1/8/4K3 w", nullptr, "g5",
+         "g3-h4"},
+        {"the same pawn may not leave the pin line", "4k3/8/8/8/5n1b/6P1/8/4K3 w", nullptr, "e5", ""},
+        {"a pinned knight gives nothing", "4k3/8/8/8/7b/6N1/8/4K3 w", nullptr, "e5", ""},
+        {"the king two steps away: the common neighbours Black does not cover", "4k3/8/8/8/8/2p5/8/4K3 w", nullptr,
+         "e3", "e1-e2 e1-f2"},
+        {"a rook off the target's lines: its two corners", "4k3/8/8/8/8/8/8/1R2K3 w", nullptr, "e6", "b1-b6"},
+        {"a queen writes its squares that see the target", "4k3/8/8/8/8/8/8/Q3K3 w", nullptr, "c6",
+         "a1-a4 a1-a6 a1-a8 a1-c1 a1-c3 a1-f6"},
     };
     for (const GuardCase& c : cases) {
         TestBoard t(c.fen);

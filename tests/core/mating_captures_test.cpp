@@ -101,6 +101,19 @@ TEST(MatingCaptures, FigureMoveForcingShortMate) {
         {"king and pawns are never tried", "6k1/5ppp/8/8/8/8/5PPP/6K1 w", false},
     };
     ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return b.HasWhiteFigureMoveForcingShortMate(); });
+
+    // Rxc8 mates; with the a8 rook as the key figure (behind the knight on
+    // the king's rank) it is never tried.
+    for (const bool key : {false, true}) {
+        TestBoard t("R1n4k/6pp/8/8/8/8/8/K7 w");
+        if (key) {
+            t.board.m_nHeuristics = SH_KEYWHITEFIGURE;
+            t.board.m_pSearchContext->m_byKeyWhiteFigureSquare = Sq("a8");
+            t.board.m_pSearchContext->m_bKeyWhiteFigureIsRook = true;
+        }
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.HasWhiteFigureMoveForcingShortMate(); }) != 0, !key)
+            << (key ? "the key figure" : "no key figure");
+    }
 }
 
 TEST(MatingCaptures, BlackReplyEscapingShortMate) {

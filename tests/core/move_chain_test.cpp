@@ -161,6 +161,8 @@ TEST(QuickerMateEscapes, RepliesAgainstShortMates) {
     const Case cases[] = {
         {"only a pawn can move: its promotion is never an escape", "7k/5K2/6Q1/8/8/8/p7/8 b", 'E', 8, false},
         {"a free rook escapes", "k7/8/8/8/8/8/r7/7K b", 'E', 8, true},
+        {"a capture promotion White cannot take back escapes", "7k/5K2/6Q1/8/4P3/8/p7/1R6 b", 'E', 8, true},
+        {"the same promotion the queen takes back: mated", "7k/5K2/6Q1/8/8/8/p7/1R6 b", 'E', 8, false},
         {"only black pawns can move: nothing avoids the mate", "7k/5K2/6Q1/8/8/8/p7/8 b", 'M', 8, false},
         {"a free rook avoids the mate in two", "k7/8/8/8/8/8/r7/7K b", 'M', 8, true},
         {"White to move passes first", "k7/8/8/8/8/8/r7/7K w", 'M', 9, true},

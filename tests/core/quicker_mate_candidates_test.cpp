@@ -53,6 +53,29 @@ TEST(QuickerMateCandidates, CandidateLists) {
     TMove out[256];
     const uint8_t n = Unchanged(t.board, [&] { return t.board.ListWhiteForcingMovesForQuickerMate(out); });
     EXPECT_NE(MovesAsText(out, n).find("a1-a8"), std::string::npos) << "a check is always a candidate";
+    // The threat a non-checking move must leave: Kf6 against Kh8 with a rook
+    // threatens Kg6 and Ra8 mate, a mate in two but not in one. A capture
+    // whose piece stays is asked for that threat; a quiet move, or a capture
+    // Black can take back, only for a mate in one.
+    const struct {
+        const char* why;
+        const char* fen;
+        const char* move;
+        bool listed;
+    } threats[] = {
+        {"a capture that leaves a mate in two threatened", "7k/8/5K2/1n6/8/2N5/8/R7 w", "c3-b5", true},
+        // axb5 does not stop the mate: only the rule for a piece Black can
+        // take keeps the capture out.
+        {"the same capture a pawn takes back", "7k/8/p4K2/1n6/8/2N5/8/R7 w", "c3-b5", false},
+        {"a quiet move with the same threat", "7k/8/5K2/R7/8/8/8/8 w", "a5-a2", false},
+    };
+    for (const auto& c : threats) {
+        TestBoard b(c.fen, 19);
+        TMove list[256];
+        const uint8_t count = Unchanged(b.board, [&] { return b.board.ListWhiteForcingMovesForQuickerMate(list); });
+        EXPECT_EQ(MovesAsText(list, count).find(c.move) != std::string::npos, c.listed)
+            << c.why << ": " << MovesAsText(list, count);
+    }
     // Captures on a5 that keep the back-rank threat, unless Black takes back.
     const struct {
         const char* why;

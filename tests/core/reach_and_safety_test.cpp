@@ -478,6 +478,46 @@ TEST(WhitePromotionPaths, PawnsPromotingInTimeAndAwayFromTheKing) {
 
 // One move of a black piece that leaves a square guarded: by the moved piece
 // itself, a castling rook, a promoted pawn, or a line it uncovers.
+// Some black piece other than the one on the square can come to cover it;
+// frozen pieces are not asked, bar the pawns a pin leaves a useful move.
+TEST(OtherBlackGuards, PiecesAskedAndTheirMoves) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* target;
+        const char* excluded;  // nullptr: none
+        bool guards;
+        const char* moves;  // the collected moves, sorted
+    };
+    const Case cases[] = {
+        {"the piece on the square is never asked", "7k/8/8/8/3r4/8/8/K7 b", "d4", nullptr, false, ""},
+        {"another rook steps to the square's rank", "7k/8/8/7r/3r4/8/8/K7 b", "d4", nullptr, true, "h5-d5 h5-h4"},
+        {"a free knight jumps to where it covers the square", "3k4/8/8/3n4/8/8/8/7K b", "g4", nullptr, true,
+         "d5-e3 d5-f6"},
+        {"the same knight excluded", "3k4/8/8/3n4/8/8/8/7K b", "g4", "d5", false, ""},
+        {"the same knight frozen by a rook on the king's file", "3k4/8/8/3n4/8/8/8/3R3K b", "g4", nullptr, false, ""},
+        {"a pawn on the king's file pinned along it still pushes", "4k3/8/4p3/8/8/8/8/4R2K b", "d4", nullptr, true,
+         "e6-e5"},
+        {"a pawn below-left of the king takes the bishop that pins it", "8/8/8/4k3/3p4/2B5/8/7K b", "b2", nullptr,
+         true, "d4-c3"},
+        {"a pawn below-right of the king takes the bishop that pins it", "8/8/8/2k5/3p4/4B3/8/7K b", "f2", nullptr,
+         true, "d4-e3"},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        TChessboard& b = t.board;
+        const uint8_t f = F(c.target), r = R(c.target);
+        if (!c.excluded) {
+            EXPECT_EQ(Unchanged(b, [&] { return b.HasOtherBlackPieceToGuardSquare(f, r); }, c.name), c.guards) << c.name;
+        }
+        TMove moves[64];
+        const uint8_t n = Unchanged(b, [&] {
+            return b.CollectOtherBlackMovesToGuardSquare(f, r, moves, c.excluded ? Sq(c.excluded) : NO_SQUARE);
+        }, c.name);
+        EXPECT_EQ(MovesAsText(moves, n), c.moves) << c.name;
+    }
+}
+
 TEST(BlackGuardMove, PieceMovesToGuardSquare) {
     struct Case {
         const char* name;

@@ -206,6 +206,92 @@ TEST(Interposers, FindAndListPieces) {
     EXPECT_EQ(rook.board.ListBlackPiecesMovingToSquare(3, 6, pairs), 0);
 }
 
+// White's list takes its line pieces from the tracked squares (queen, rooks,
+// bishops); a second queen makes the squares invalid and the rays decide the
+// order (diagonals before lines). A pawn never steps onto a square diagonally
+// in front of it.
+TEST(Interposers, WhiteListOrderAndCount) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* target;
+        const char* expected;  // the pieces' squares in list order
+    };
+    const Case cases[] = {
+        {"tracked: pawn, knight, queen, bishop", "8/5k2/8/8/7Q/4P3/5N2/KB6 w", "e4", "e3 f2 h4 b1"},
+        {"two queens: rays, diagonals first", "Q7/5k2/8/8/7Q/4P3/5N2/KB6 w", "e4", "e3 f2 a8 b1 h4"},
+        {"double step over an empty square", "4k3/8/8/8/8/8/4P3/K7 w", "e4", "e2"},
+        {"no double step over a man", "4k3/8/8/8/8/4n3/4P3/K7 w", "e4", ""},
+        {"no pawn for the square diagonally ahead", "4k3/8/8/8/8/3P4/8/K7 w", "e4", ""},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        uint8_t pairs[40];
+        const uint8_t n = t.board.ListWhitePiecesMovingToSquare(FileOf(Sq(c.target)), RankOf(Sq(c.target)), pairs);
+        std::string got;
+        for (uint8_t i = 0; i < n; ++i) {
+            if (i) got += ' ';
+            got += char('a' + pairs[2 * i]);
+            got += char('1' + pairs[2 * i + 1]);
+        }
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+    TestBoard twoQueens("Q7/5k2/8/8/7Q/4P3/5N2/KB6 w");
+    EXPECT_FALSE(twoQueens.board.m_bPieceSquaresTracked);
+}
+
+// The block lists name the pieces that could step onto a square without a
+// pin test of their own (the evasion generators test the pins); the first
+// white figure attacking a square comes from the same scans, pawns left out.
+TEST(Interposers, BlockListsAndTheFirstWhiteFigure) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool white;
+        const char* target;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a double step over an empty third rank", "4k3/8/8/8/8/8/4P3/K7 w", true, "e4", "e2"},
+        {"no double step over a man", "4k3/8/8/8/8/4n3/4P3/K7 w", true, "e4", ""},
+        {"a pinned rook is listed all the same", "4r2k/8/8/8/8/8/4R3/4K3 w", true, "a2", "e2"},
+        {"the white king beside the square is not", "4k3/8/8/8/8/8/8/3K4 w", true, "d2", ""},
+        {"two tracked rooks on the file: only the one with a clear line", "4k3/8/8/8/3R4/8/3N4/3R3K w", true, "d6",
+         "d4"},
+        {"a black double step onto the fifth rank", "4k3/4p3/8/8/8/8/8/K7 w", false, "e5", "e7"},
+        {"a pinned black knight is listed", "4k3/8/4n3/8/8/8/8/4R2K w", false, "d4", "e6"},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        uint8_t pairs[40];
+        const uint8_t f = FileOf(Sq(c.target)), r = RankOf(Sq(c.target));
+        const uint8_t n = c.white ? t.board.ListWhitePiecesAbleToBlockOnSquare(f, r, pairs)
+                                  : t.board.ListBlackPiecesAbleToBlockOnSquare(f, r, pairs);
+        std::string got;
+        for (uint8_t i = 0; i < n; ++i) {
+            if (i) got += ' ';
+            got += char('a' + pairs[2 * i]);
+            got += char('1' + pairs[2 * i + 1]);
+        }
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+    // Tracked: queen, rooks, bishops; scanned: diagonals before lines.
+    TestBoard figures("4k3/8/8/8/Q7/8/8/3R2BK w");
+    uint8_t pair[2] = {9, 9};
+    ASSERT_TRUE(figures.board.m_bPieceSquaresTracked);
+    ASSERT_TRUE(figures.board.FindWhiteFigureAttackingSquare(3, 3, pair));
+    EXPECT_EQ(SquareOf(pair[0], pair[1]), Sq("a4"));
+    figures.board.m_bPieceSquaresTracked = false;
+    ASSERT_TRUE(figures.board.FindWhiteFigureAttackingSquare(3, 3, pair));
+    EXPECT_EQ(SquareOf(pair[0], pair[1]), Sq("g1"));
+    // A square only a pawn reaches: no figure, the pair untouched.
+    TestBoard pawn("4k3/8/8/8/8/8/4P3/K7 w");
+    uint8_t untouched[2] = {9, 9};
+    EXPECT_FALSE(pawn.board.FindWhiteFigureAttackingSquare(4, 2, untouched));
+    EXPECT_EQ(untouched[0], 9);
+    EXPECT_EQ(untouched[1], 9);
+}
+
 TEST(Evasions, PinnedInterposerIsNotListed) {
     // White king e1 checked by the rook e8; the white bishop d2 could block
     // on e3 but is pinned by the bishop a5.

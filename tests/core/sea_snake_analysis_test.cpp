@@ -408,6 +408,11 @@ TEST(SeaSnakePawnReplies, PinsOnWhitePieces) {
     const MoveCase moves[] = {
         {"the rook steps onto the knight's file", "r6k/8/8/8/8/8/4N3/4K3 b", "a8-e8", true},
         {"a rook step that pins nothing", "r6k/8/8/8/8/8/4N3/4K3 b", "a8-b8", false},
+        {"a double check: at once", "4r2k/8/8/8/4n3/8/8/4K3 b", "e4-f3", true},
+        {"a knight's check: at once", "7k/8/8/8/3n4/8/8/4K3 b", "d4-f3", true},
+        {"no check: White passes, no pin", "7k/8/8/8/3n4/8/8/4K3 b", "d4-b5", false},
+        {"a pawn's check the other white pawn takes, no pin after it", "7k/8/8/3p4/8/2P1K3/8/8 b", "d5-d4", false},
+        {"the pawn that would take it is pinned", "7k/8/8/3p4/8/r1P1K3/8/8 b", "d5-d4", true},
     };
     for (const MoveCase& c : moves) {
         TestBoard t(c.fen);

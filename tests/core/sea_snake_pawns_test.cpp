@@ -68,6 +68,10 @@ TEST(SeaSnakePawns, PawnMoveThreatensWhiteFigure) {
         {"the white king stops it on the square ahead", "k7/8/8/4p3/8/8/3N1K2/8 b", "e5-e4", false},
         {"the square ahead is occupied", "k7/8/8/4p3/8/4B3/3N4/K7 b", "e5-e4", false},
         {"not a pawn move", "k7/8/8/8/8/8/3N4/K7 b", "a8-b8", false},
+        {"the king two steps from the square ahead, Black has a spare pawn move", "k7/8/8/4p3/8/8/3N1p2/6K1 b",
+         "e5-e4", false},
+        {"the same without the spare pawn move", "k7/8/8/4p3/8/5p2/3N1P2/6K1 b", "e5-e4", true},
+        {"Black covers the square ahead: the king does not stop it", "k7/8/8/4p1b1/8/8/3N1K2/8 b", "e5-e4", true},
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);

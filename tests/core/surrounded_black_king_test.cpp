@@ -17,6 +17,16 @@ TEST(SurroundedBlackKing, AfterDoubleCheck) {
         {"a bishop of the king's colour on the rank", "R2B3k/8/8/8/8/8/8/K7 w", true},
         {"a bishop of the other colour on the rank masks nothing", "R3B2k/8/8/8/8/8/8/K7 w", false},
         {"White in double check: nothing is tried", "4k3/8/8/8/8/3n4/8/r3K2R w", false},
+        // A seventh-rank pawn masks on any line: g8=Q with the bishop
+        // behind; Kh7 is refused and does not spoil it.
+        {"a seventh-rank pawn unmasks the bishop by promoting", "7k/5KP1/8/8/8/8/8/B7 w", true},
+        {"the same pawn a rank lower masks nothing", "7k/5K2/6P1/8/8/8/8/B7 w", false},
+        // Ng4 leaves f4 and f5; Kf4 (f4 was free before the check) has
+        // more room there. Nc4 leaves three flights at once.
+        {"a king step to a square with three flights spoils the check", "8/8/8/2K1k3/8/4N3/8/4R3 w", false},
+        // The same with f4's room taken: Kf5 would spoil it, but f5 was
+        // attacked before Ng4 and is not tried.
+        {"a step to a square White held before the check is not tried", "8/8/8/2K1k3/7P/4N3/7P/4R2B w", true},
     };
     ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return b.IsBlackKingSurroundedAfterDoubleCheck(); });
 }

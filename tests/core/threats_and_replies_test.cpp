@@ -1,7 +1,11 @@
 // Mate threats and short forcing tests, and the strength of black replies.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "core/search_context.h"
+#include "core/special_heuristic.h"
 #include "predicate_test_util.h"
 
 namespace {
@@ -110,12 +114,62 @@ TEST(ReplyStrength, StrongReplies) {
         {"a rook check the queen answers", "k7/8/8/1b2Q3/8/8/7r/4K3 b", "Rh2-e2", false},
         {"without a white queen every reply is strong", "k7/8/8/8/8/8/8/R3K3 b", "Ka8-b8", true},
         {"double check is strong", "k3r3/8/8/4n3/8/8/7Q/4K3 b", "Ne5-d3", true},
+        {"a rook uncovers check beside the king, the king takes it", "8/Q7/8/b7/6k1/8/3r4/4K3 b", "Rd2-f2", false},
+        {"the same rook guarded by a knight", "8/Q7/8/b7/6k1/7n/3r4/4K3 b", "Rd2-f2", true},
+        {"kings far apart, the lone black rook out of reach", "7k/8/7r/8/8/8/8/K2Q4 b", "Kh8-g8", true},
+        {"kings far apart, the queen wins the lone rook", "7k/8/8/7r/8/8/8/K2Q4 b", "Kh8-g8", false},
+        {"kings far apart, two black rooks", "7k/8/7r/7r/8/8/8/K2Q4 b", "Kh8-g8", true},
+        {"kings near, the rook out of reach does not count", "7k/8/5K2/8/8/8/7r/3Q4 b", "Kh8-g8", false},
+        {"a queen promotion no white piece can take", "7Q/8/8/k7/8/7K/1p6/8 b", "b2-b1Q", true},
+        {"a queen promotion the rook takes", "7Q/8/8/k7/8/7K/1p6/4R3 b", "b2-b1Q", false},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         TChessboard* b = PlayLineText(t.board, c.line);
         ASSERT_NE(b, nullptr) << c.name;
         EXPECT_EQ(Unchanged(*b, [&] { return b->IsStrongBlackReply(); }), c.expected) << c.name;
+    }
+}
+
+TEST(ReplyStrength, RepetitionWithinTheStipulationAndKingOnTheEdge) {
+    // The repeated board lies above the stipulation's half-moves: no
+    // repetition the problem can see.
+    {
+        TestBoard t("7k/8/8/8/8/8/8/R2QK3 w");
+        t.board.m_shPliesTotal = int16_t(t.board.m_shPliesLeft - 2);
+        TChessboard* b = PlayLineText(t.board, "Ra1-a2 Kh8-g8 Ra2-a1 Kg8-h8");
+        ASSERT_NE(b, nullptr);
+        EXPECT_FALSE(b->IsStrongBlackReply());
+    }
+    // The rook left h8 and came back: the rights differ from the start
+    // board's, so that board is no repetition.
+    {
+        TestBoard t("4k2r/8/8/8/3Q4/8/8/R3K3 b");  // the queen could win the rook
+        TChessboard* b = PlayLineText(t.board, "Rh8-h7 Ra1-a2 Rh7-h8 Ra2-a1");
+        ASSERT_NE(b, nullptr);
+        EXPECT_FALSE(b->IsStrongBlackReply());
+    }
+    // Keeping the king on the edge, strict form: a king move is strong
+    // unless White mates at once.
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* line;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"no mate in one after the king move", "6k1/8/8/8/8/8/8/3QK3 b", "Kg8-h8", true},
+        {"White mates at once", "6k1/8/6K1/8/8/8/8/3Q4 b", "Kg8-h8", false},
+    };
+    for (const Case& c : cases) {
+        for (bool strict : {false, true}) {
+            TestBoard t(c.fen);
+            t.board.m_nHeuristics |= SH_KEEPKINGONTHEEDGE;
+            t.board.m_pSearchContext->m_bKeepKingOnEdgeStrict = strict;
+            TChessboard* b = PlayLineText(t.board, c.line);
+            ASSERT_NE(b, nullptr) << c.name;
+            EXPECT_EQ(b->IsStrongBlackReply(), strict && c.expected) << c.name << (strict ? " strict" : " loose");
+        }
     }
 }
 
@@ -135,6 +189,23 @@ TEST(ReplyStrength, SortingStopsAtTheFirstStrongReply) {
     const uint8_t m = q.board.GenerateLegalBlackMoves(replies);
     EXPECT_EQ(Unchanged(q.board, [&] { return q.board.SortBlackRepliesUnlessStrong(m, replies); }), m);
     for (uint8_t i = 1; i < m; ++i) EXPECT_LE(replies[i - 1].m_chScore, replies[i].m_chScore);
+}
+
+// The scores of accepted replies: a king step toward the middle costs 8 per
+// step of edge distance, a figure stepping where White takes it safely
+// gains 1.
+TEST(ReplyStrength, ScoresOfAcceptedReplies) {
+    TestBoard t("1n6/8/8/8/8/4k3/8/3QK3 b");
+    TMove replies[256];
+    const uint8_t n = t.board.GenerateLegalBlackMoves(replies);
+    ASSERT_EQ(Unchanged(t.board, [&] { return t.board.SortBlackRepliesUnlessStrong(n, replies); }), n);
+    std::map<std::string, int> scores;
+    for (uint8_t i = 0; i < n; ++i) scores[MoveOrder(&replies[i], 1)] = replies[i].m_chScore;
+    EXPECT_EQ(scores.at("e3-e4"), -8);
+    EXPECT_EQ(scores.at("e3-f4"), 0);
+    EXPECT_EQ(scores.at("b8-c6"), 0);
+    EXPECT_EQ(scores.at("b8-d7"), 1);
+    for (uint8_t i = 1; i < n; ++i) EXPECT_LE(replies[i - 1].m_chScore, replies[i].m_chScore);
 }
 
 TEST(ReplyStrength, EnPriseAndMobility) {

@@ -134,4 +134,18 @@ TEST(UsefulMoves, FreeAndUntrappedFigures) {
     }
 }
 
+// A tracked slot that holds no square (a man the record does not follow)
+// names no figure: the tracked rook on b1 is listed, nothing beyond the board.
+TEST(UsefulMoves, UntrappedWhiteFiguresSkipEmptyTrackedSlots) {
+    TestBoard t("4k3/8/8/8/8/8/8/1R2K3 w");
+    TChessboard& b = t.board;
+    ASSERT_TRUE(b.m_bPieceSquaresTracked);
+    b.m_aPieceCounts[PC_WQ] = 1;
+    b.m_byWhiteQueenSquare = NO_SQUARE;
+    TSquareList list{};
+    b.ListUntrappedWhiteFigures(list);
+    ASSERT_EQ(list.m_byCount, 1);
+    EXPECT_EQ(list.m_aSquares[0], Sq("b1"));
+}
+
 }  // namespace

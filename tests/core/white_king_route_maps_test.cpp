@@ -68,6 +68,21 @@ TEST(WhiteKingSquareSafety, Verdicts) {
     }
 }
 
+// A black reply from a square of the stop list makes the square safe at
+// once: the rook's replies, which no mate answers, stop being asked.
+TEST(WhiteKingSquareSafety, ReplyFromAStopSquareAnswersAtOnce) {
+    for (const bool listed : {false, true}) {
+        TestBoard t("k7/p7/P1N5/7r/8/8/8/4K3 w", 41);
+        if (listed) t.board.m_pSearchContext->m_SnakeStopSquares.AddUnique(Sq("h5"));
+        TSeaSnakeRecord record{};
+        TSmallSquareList continuations{};
+        continuations.Clear();
+        EXPECT_EQ(t.board.IsSquareSafeForWhiteKingA(FileOf(Sq("e2")), RankOf(Sq("e2")), record, continuations, nullptr),
+                  listed ? 1 : 0)
+            << (listed ? "h5 listed" : "no stop square");
+    }
+}
+
 // The problem of the builder tests: its region cache, and a run state whose
 // every look moves the manual clock on (the route-step search looks once
 // per depth when the king's region is only its own square).

@@ -647,6 +647,92 @@ TEST(PawnStructure, EdgeCases) {
     }
 }
 
+TEST(PawnStructure, CapturableBlackPawnCodes) {
+    // The runner's code: 0 White cannot take it at all, 1 White takes it,
+    // 2 White also occupies its square safely.
+    const struct {
+        const char* name;
+        const char* fen;   // Black to move
+        const char* line;  // Black's last move
+        const char* pawn;
+        int code;  // -1: not accepted
+    } cases[] = {
+        {"taken en passant after the double step", "4k3/4p3/8/3P4/8/8/8/K7 b", "e7-e5", "e5", 2},
+        {"a single step gives no en passant", "4k3/8/4p3/3P4/8/8/8/K7 b", "e6-e5", "e5", 0},
+        {"en passant that opens the rank to the king", "4k3/4p3/8/K2P3r/8/8/8/8 b", "e7-e5", "e5", 0},
+        {"a rook takes it and stays", "4k3/4p3/8/3P4/8/8/8/K3R3 b", "e7-e5", "e5", -1},
+        {"the king beside it takes it", "4k3/4p3/5K2/8/8/8/8/8 b", "e7-e5", "e5", 2},
+        {"the king beside it, the square guarded", "4k3/4p3/3p1K2/8/8/8/8/8 b", "e7-e5", "e5", 0},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        TChessboard* b = PlayLineText(t.board, c.line);
+        ASSERT_NE(b, nullptr) << c.name;
+        TSmallSquareList accepted{}, flagged{};
+        uint8_t codes[24] = {};
+        Unchanged(*b, [&] { ClassifyCapturableBlackPawns(*b, accepted, codes, flagged); return 0; }, c.name);
+        int code = -1;
+        for (int i = 0; i < accepted.m_byCount; ++i)
+            if (accepted.m_aSquares[i] == Sq(c.pawn)) code = codes[i];
+        EXPECT_EQ(code, c.code) << c.name;
+        TSmallSquareList plain{}, plainFlagged{};
+        ListCapturableBlackPawns(*b, plain, plainFlagged);
+        EXPECT_EQ(plain.Contains(Sq(c.pawn)), c.code >= 0) << c.name;
+    }
+}
+
+TEST(PawnStructure, LiftingAPieceLetsAPawnPromote) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* lifted;
+        bool promotes;
+    } cases[] = {
+        {"the blocker lifted", "n3k3/P7/8/8/8/8/8/K7 w", "a8", true},
+        {"another piece lifted", "n3k2n/P7/8/8/8/8/8/K7 w", "h8", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(Unchanged(t.board, [&] { return DoesLiftingPieceLetPawnPromote(t.board, Sq(c.lifted)); }, c.name),
+                  c.promotes)
+            << c.name;
+    }
+}
+
+TEST(PawnStructure, UnstoppableWhitePawnByThePromotionTest) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool unstoppable;
+    } cases[] = {
+        {"a free promotion square, a black rook elsewhere", "7k/P7/8/8/8/1K6/8/7r w", true},
+        {"the rook covers the promotion square", "7r/P7/7k/8/8/1K6/8/8 w", false},
+        {"no white pawn", "7k/8/8/8/8/1K6/8/7r w", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(Unchanged(t.board, [&] { return HasUnstoppableWhitePawn(t.board); }, c.name), c.unstoppable) << c.name;
+    }
+}
+
+TEST(PawnStructure, UnstoppablePawnAboveBySquareRule) {
+    // The pawn-above test keeps the rule-of-the-square test: a black rook
+    // anywhere makes it fail even with the promotion square free.
+    const struct {
+        const char* name;
+        const char* fen;
+        bool unstoppable;
+    } cases[] = {
+        {"the black king too far", "8/P7/8/8/8/1K6/8/7k w", true},
+        {"a black rook elsewhere", "7k/P7/8/8/8/1K6/8/7r w", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(Unchanged(t.board, [&] { return HasUnstoppablePawnAbove(t.board, Sq("a2")); }, c.name), c.unstoppable)
+            << c.name;
+    }
+}
+
 // ---------------------------------------------------------------- catching a black pawn
 
 TEST(CatchBlackPawn, OnePieceWithinNHalfMoves) {

@@ -52,6 +52,10 @@ TEST(WinningChecks, LastMovedPieceEnPrise) {
         {"a bishop only the queen attacks, a pawn defends", "k7/1b6/8/5p2/8/8/8/K3Q3 b", "Bb7-e4", false},
         {"the same bishop undefended", "k7/1b6/8/8/8/8/8/K3Q3 b", "Bb7-e4", true},
         {"a black king never", "8/8/8/8/8/8/2k5/K7 b", "Kc2-c3", false},
+        // Black to move: the white king is no defender of the rook, so the
+        // queen alone faces two rooks and the cheaper attacker decides.
+        {"a white rook the king and the queen defend against two rooks", "3r3k/8/8/8/r6Q/4K3/3R4/8 w", "Rd2-d4", true},
+        {"the same rook with a pawn defending as well", "3r3k/8/8/8/r6Q/2P1K3/3R4/8 w", "Rd2-d4", false},
     };
     ExpectTableAfterMove(cases, [](TChessboard& b) { return b.IsLastMovedPieceEnPrise(); });
 }

@@ -14,6 +14,8 @@
 #include "gui/board_painter.h"
 #include "gui/window_fixture.h"
 #include "gui/window_texts.h"
+#include "platform/clock.h"
+#include "problems/problem_search.h"
 #include "problems/problem_file.h"
 #include "problems/text_encoding.h"
 #include "problems/variants.h"
@@ -43,6 +45,14 @@ protected:
         const auto path = dir / name;
         std::ofstream(path) << "UTF-8\n" << records;
         return path;
+    }
+    // The find command; its search runs on a thread of its own.
+    void Find() {
+        QSignalSpy done(window.get(), &TMainWindow::problemSearchFinished);
+        window->RunCommand(156);
+        if (window->IsProblemSearchRunning()) {
+            ASSERT_TRUE(done.wait(kDeadlineMs));
+        }
     }
 };
 
@@ -327,7 +337,7 @@ TEST_F(Collection, PastedDiagramPictureBecomesTheStartPosition) {
 TEST_F(Collection, FindFirstNextAndNothingMore) {
     Load(Records);
     port->m_finds.push_back([](TFindCriteria& c) { c.m_wsName = L"o"; });
-    window->RunCommand(156);
+    Find();
     EXPECT_EQ(window->Session().CurrentId(), 1u);
     EXPECT_EQ(window->StatusText(), QStringLiteral("Found problems that match criteria: 2 (use F3/Shift+F3 to navigate to "
                                                    "next/previous matching problem)"));
@@ -344,7 +354,7 @@ TEST_F(Collection, FindFirstNextAndNothingMore) {
         c.m_wsName = L"(";
         c.m_bRegularExpression = true;
     });
-    window->RunCommand(156);
+    Find();
     EXPECT_TRUE(port->WasShown(QStringLiteral("Illegal regular expression.\n\nError details:\n")));
     // A range out of bounds keeps the dialog open until it is put right.
     port->m_finds.push_back([](TFindCriteria& c) {
@@ -353,9 +363,187 @@ TEST_F(Collection, FindFirstNextAndNothingMore) {
         c.m_nMateTo = 301;
     });
     port->m_finds.push_back([](TFindCriteria& c) { c.m_nMateTo = 2; });
-    window->RunCommand(156);
+    Find();
     EXPECT_TRUE(port->WasShown(QStringLiteral("Improper number of moves\n\nmax = 300")));
     EXPECT_EQ(window->FindResults().m_setIds, (std::set<int32_t>{1, 2}));
+}
+
+// A heuristics analysis that holds each problem until the test lets it go.
+struct THeldAnalyser {
+    std::atomic<int> m_nEntered{0}, m_nReleased{0}, m_nReturned{0};
+    THeuristicsAnalyser m_analyser;
+    THeldAnalyser() {
+        m_analyser.m_fnAnalyse = [this](TChessProblem& p, bool) {
+            const int n = ++m_nEntered;
+            const uint64_t deadline = platform::GetTickCount64() + kDeadlineMs;
+            while (m_nReleased < n && platform::GetTickCount64() < deadline) platform::SleepMs(1);
+            THeuristicsAnswer a;
+            a.m_nMask = p.m_nId == 2 ? 0 : 0x10;  // the second problem does not match
+            ++m_nReturned;
+            return a;
+        };
+    }
+};
+
+class FindRuns : public Collection {
+protected:
+    void SetUp() override {
+        Collection::SetUp();
+        Load(Records);
+        LeaveSetup();
+        window->SetHeuristicsAnalyser(&held.m_analyser);
+        std::filesystem::current_path(dir.path());  // the search's logs go there
+    }
+    void TearDown() override {
+        held.m_nReleased = 1000;
+        if (window->IsProblemSearchRunning()) {
+            QSignalSpy done(window.get(), &TMainWindow::problemSearchFinished);
+            done.wait(kDeadlineMs);
+        }
+        window->SetHeuristicsAnalyser(nullptr);
+        std::filesystem::current_path(previous);
+        Collection::TearDown();
+    }
+    void StartHeuristicsSearch() {
+        port->m_finds.push_back([](TFindCriteria& c) { c.m_nHeuristicsMask = 0x10; });
+        port->m_answers.push_back(TAnswer::Ok);  // it may take long: go on
+        window->RunCommand(156);
+    }
+    THeldAnalyser held;
+    std::filesystem::path previous = std::filesystem::current_path();
+};
+
+// The search by heuristics runs while the window goes on: the command
+// returns with the search at work, the window answers events, shows the
+// progress line, the clock and the icon, Pause holds the search between two
+// problems, Stop ends it and keeps the matches found so far.
+TEST_F(FindRuns, HeuristicsSearchRunsWhileTheWindowGoesOn) {
+    StartHeuristicsSearch();
+    ASSERT_TRUE(window->IsProblemSearchRunning()) << "the window waited for the search";
+    ASSERT_TRUE(WaitUntil([&] { return held.m_nEntered == 1; }));
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    EXPECT_TRUE(WaitUntil([&] { return fired; })) << "the window thread is held";
+    EXPECT_TRUE(WaitUntil([&] { return window->StatusText() == QStringLiteral("Problems found: 0...\n33.3%"); }))
+        << window->StatusText().toStdString();
+    EXPECT_TRUE(window->IsBusy());
+    EXPECT_EQ(window->ActivityState(), 1);
+    EXPECT_TRUE(window->Action(142)->isEnabled());
+    EXPECT_TRUE(window->Action(143)->isEnabled());
+    EXPECT_FALSE(window->Action(140)->isEnabled());
+    EXPECT_FALSE(window->Action(149)->isEnabled()) << "no analysed move to skip";
+    EXPECT_FALSE(window->Action(223)->isEnabled()) << "no analysis settings of a search over the file";
+
+    window->RunCommand(143);
+    EXPECT_TRUE(window->IsRunPaused());
+    EXPECT_EQ(window->ActivityState(), 2);
+    EXPECT_TRUE(window->Action(144)->isEnabled());
+    held.m_nReleased = 1;  // the first problem matches; the pause holds the second
+    ASSERT_TRUE(WaitUntil([&] { return held.m_nReturned == 1; }));
+    window->RunCommand(144);
+    EXPECT_FALSE(window->IsRunPaused());
+    EXPECT_EQ(window->ActivityState(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return held.m_nEntered == 2; }));
+
+    QSignalSpy done(window.get(), &TMainWindow::problemSearchFinished);
+    window->RunCommand(142);
+    held.m_nReleased = 2;
+    ASSERT_TRUE(done.wait(kDeadlineMs));
+    EXPECT_EQ(held.m_nEntered.load(), 2) << "the search went on after Stop";
+    EXPECT_FALSE(window->IsBusy());
+    EXPECT_EQ(window->ActivityState(), 0);
+    EXPECT_EQ(window->FindResults().m_setIds, (std::set<int32_t>{1}));
+    EXPECT_EQ(window->Session().CurrentId(), 1u);
+    EXPECT_EQ(window->StatusText(), QStringLiteral("Found problems that match criteria: 1"));
+    EXPECT_TRUE(window->Action(156)->isEnabled());
+    EXPECT_TRUE(window->Action(140)->isEnabled());
+}
+
+// Paused: no further problem is examined until Resume.
+TEST_F(FindRuns, PauseHoldsTheNextProblem) {
+    StartHeuristicsSearch();
+    ASSERT_TRUE(WaitUntil([&] { return held.m_nEntered == 1; }));
+    window->RunCommand(143);
+    held.m_nReleased = 3;
+    ASSERT_TRUE(WaitUntil([&] { return held.m_nReturned == 1; }));
+    QSignalSpy done(window.get(), &TMainWindow::problemSearchFinished);
+    window->RunCommand(142);
+    ASSERT_TRUE(done.wait(kDeadlineMs));
+    EXPECT_EQ(held.m_nEntered.load(), 1) << "a paused search examined another problem";
+    EXPECT_EQ(window->FindResults().m_setIds, (std::set<int32_t>{1}));
+}
+
+// A search that runs to its end finds every match; a Stop of an earlier
+// run does not end the next one.
+TEST_F(FindRuns, TheWholeCollectionAfterAnEarlierStop) {
+    StartHeuristicsSearch();
+    ASSERT_TRUE(WaitUntil([&] { return held.m_nEntered == 1; }));
+    QSignalSpy first(window.get(), &TMainWindow::problemSearchFinished);
+    window->RunCommand(142);
+    held.m_nReleased = 1;
+    ASSERT_TRUE(first.wait(kDeadlineMs));
+    held.m_nEntered = 0;
+    held.m_nReleased = 1000;
+    held.m_nReturned = 0;
+    QSignalSpy second(window.get(), &TMainWindow::problemSearchFinished);
+    StartHeuristicsSearch();
+    ASSERT_TRUE(second.wait(kDeadlineMs));
+    EXPECT_EQ(held.m_nEntered.load(), 3);
+    EXPECT_EQ(window->FindResults().m_setIds, (std::set<int32_t>{1, 3}));
+    EXPECT_EQ(window->StatusText(), QStringLiteral("Found problems that match criteria: 2 (use F3/Shift+F3 to navigate "
+                                                   "to next/previous matching problem)"));
+}
+
+// The refusals come before any thread: a search by heuristics while
+// another run goes on, and Cancel on the question.
+TEST_F(FindRuns, RefusedBeforeItStarts) {
+    port->m_finds.push_back([](TFindCriteria& c) { c.m_nHeuristicsMask = 0x10; });
+    port->m_answers.push_back(TAnswer::Cancel);
+    window->RunCommand(156);
+    EXPECT_FALSE(window->IsBusy());
+    EXPECT_TRUE(port->WasShown(QStringLiteral("Search by heuristics is selected")));
+    EXPECT_EQ(held.m_nEntered.load(), 0);
+
+    StartHeuristicsSearch();
+    ASSERT_TRUE(WaitUntil([&] { return held.m_nEntered == 1; }));
+    port->m_vShown.clear();
+    port->m_finds.push_back([](TFindCriteria& c) { c.m_bForcedSafeModeOnly = true; });
+    window->RunCommand(156);
+    EXPECT_TRUE(port->WasShown(QStringLiteral("Problem solving is pending - search by heuristics is unavailable")));
+    EXPECT_EQ(held.m_nEntered.load(), 1);
+}
+
+// The engine's analysis runs on the search's own copies: the problems of
+// the window, which it may read and edit meanwhile, stay as they were.
+TEST_F(FindRuns, TheEngineAnalysesCopiesOfTheProblems) {
+    window->SetHeuristicsAnalyser(nullptr);
+    std::map<uint32_t, uint32_t> masks;
+    for (const auto& [id, p] : window->Session().Collection().m_mapProblems) masks[id] = p.GetRootBoard()->m_nHeuristics;
+    port->m_finds.push_back([](TFindCriteria& c) { c.m_bForcedSafeModeOnly = true; });
+    port->m_answers.push_back(TAnswer::Ok);
+    QSignalSpy done(window.get(), &TMainWindow::problemSearchFinished);
+    window->RunCommand(156);
+    ASSERT_TRUE(window->IsProblemSearchRunning());
+    ASSERT_TRUE(done.wait(kDeadlineMs));
+    EXPECT_TRUE(window->FindResults().m_wsError.empty());
+    for (const auto& [id, p] : window->Session().Collection().m_mapProblems)
+        EXPECT_EQ(p.GetRootBoard()->m_nHeuristics, masks[id]) << id;
+    EXPECT_TRUE(std::filesystem::exists(dir / "SearchHeuristics.log"));
+}
+
+// Closing during the search stops it and closes once it has ended.
+TEST_F(FindRuns, ClosingStopsTheSearch) {
+    window->show();
+    StartHeuristicsSearch();
+    ASSERT_TRUE(WaitUntil([&] { return held.m_nEntered == 1; }));
+    port->m_answers.push_back(TAnswer::Yes);  // quit although a search runs
+    QSignalSpy done(window.get(), &TMainWindow::problemSearchFinished);
+    window->close();
+    EXPECT_TRUE(window->isVisible()) << "closed while the search thread went on";
+    held.m_nReleased = 1;
+    ASSERT_TRUE(done.wait(kDeadlineMs));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(held.m_nEntered.load(), 1);
 }
 
 // Every way to another problem asks about unsaved changes first: Cancel
@@ -715,6 +903,62 @@ TEST_F(Collection, OutsideDatabaseFenListAndLanguageOfTags) {
     EXPECT_FALSE(window->Session().IsProblemChanged());
     window->RunCommand(286);
     EXPECT_EQ(Problem(2).m_setTags.count(L"pendulum"), 1u);
+}
+
+// After 1.Bg1-h2 a5-a4 2.Bh2-e5 the main variant is played out.
+const char* const kWithMainVariant =
+    "1 #2\n//!VARIANTS\n//!{Main variant}Bg1-h2 a5-a4 Bh2-e5\n//!ENDVARIANTS\n{Forced}\n"
+    "7k/5K1p/7P/p7/8/5p2/5P2/6B1 w - - 0 1\n";
+
+// The variant animation follows Pause and Resume between two moves, and
+// Stop or "Stop variant animation" end it, paused or not. The moves follow
+// without a pause, so any step the timer makes shows on the next events.
+TEST_F(Collection, VariantAnimationPausesResumesAndStops) {
+    Load(kWithMainVariant);
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    auto movesMade = [&] {
+        const TChessboard* b = window->Session().DisplayedBoard();
+        return b->m_shPliesTotal - b->m_shPliesLeft;
+    };
+    for (int stop : {142, 278}) {
+        SCOPED_TRACE(stop);
+        window->RunCommand(275);
+        ASSERT_EQ(window->PresentationState(), 1);
+        EXPECT_TRUE(window->Action(142)->isEnabled());
+        EXPECT_TRUE(window->Action(143)->isEnabled());
+        EXPECT_FALSE(window->Action(144)->isEnabled());
+        window->RunCommand(143);
+        EXPECT_EQ(window->PresentationState(), 2);
+        EXPECT_FALSE(window->Action(143)->isEnabled());
+        EXPECT_TRUE(window->Action(144)->isEnabled());
+        EXPECT_TRUE(window->Action(142)->isEnabled());
+        EXPECT_TRUE(window->Action(278)->isEnabled());
+        QTest::qWait(20);
+        EXPECT_EQ(movesMade(), 0) << "a paused animation went on";
+        window->RunCommand(stop);
+        EXPECT_EQ(window->PresentationState(), 0);
+        EXPECT_FALSE(window->Action(142)->isEnabled());
+        EXPECT_FALSE(window->Action(144)->isEnabled());
+        EXPECT_FALSE(window->Action(278)->isEnabled());
+        window->RunCommand(144);
+        QTest::qWait(20);
+        EXPECT_EQ(movesMade(), 0) << "a stopped animation went on";
+    }
+    // Resumed, it plays the variant out and ends there.
+    window->RunCommand(275);
+    window->RunCommand(143);
+    window->RunCommand(144);
+    EXPECT_EQ(window->PresentationState(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return window->PresentationState() == 0; }));
+    EXPECT_EQ(movesMade(), 3);
+    // Stop while it runs ends it between two moves.
+    window->RunCommand(275);
+    ASSERT_EQ(movesMade(), 0);
+    window->RunCommand(142);
+    QTest::qWait(20);
+    EXPECT_EQ(window->PresentationState(), 0);
+    EXPECT_EQ(movesMade(), 0);
 }
 
 }  // namespace

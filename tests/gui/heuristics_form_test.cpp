@@ -273,6 +273,53 @@ TEST(HeuristicsForm, RelaxationPathAndItsEmptyMask) {
     EXPECT_EQ(p.f.board.m_nHeuristics, uint32_t(SH_AREKINGSNEAR)) << "the dry run leaves the settings as they were";
 }
 
+// With the sea snake off and White moves it may follow, the path starts with
+// the pass that applies it after those moves only; the plain pass is 1b and
+// the relaxation steps go on from there.
+TEST(HeuristicsForm, RelaxationPathBeginsWithTheSeaSnakeAfterItsMoves) {
+    std::vector<TMove> many;
+    for (uint8_t from = 0; from < 64; ++from) many.push_back(TMove{from, uint8_t(from ^ 1), 0, 0});
+    struct Row {
+        std::vector<TMove> after;
+        const char* list;  // null: no sea-snake pass
+    } rows[] = {
+        {{}, nullptr},
+        {{MoveOf("b1", "c3"), MoveOf("e1", "e4")}, "1. Nb1-c32. Re1-e4"},
+        {many, "some moves"},
+    };
+    std::string plain;  // the path without a sea snake
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.list ? r.list : "none");
+        Prompted p;
+        p.f.board.m_nHeuristics = SH_AREKINGSNEAR;
+        for (const TMove& m : r.after) p.problem.m_setSeaSnakeAfterMoves.insert(m.AsUInt32());
+        std::vector<std::string> messages;
+        const std::string path = HeuristicsRelaxationPath(p.f.board, messages, 1);
+        EXPECT_EQ(p.problem.m_setSeaSnakeAfterMoves.size(), r.after.size());
+        if (r.list == nullptr) {
+            plain = path;
+            EXPECT_EQ(path.find("SH_SEASNAKE"), std::string::npos) << path;
+            continue;
+        }
+        // Pass 1 with the sea snake, then the plain pass as 1b, and every
+        // later pass one letter on.
+        const std::string first = plain.substr(0, plain.find("\n\n"));
+        std::string shifted = plain.substr(first.size());
+        for (char c = 'z'; c > 'a'; --c) {
+            const std::string from = std::string("\n\nPass 1") + char(c - 1), to = std::string("\n\nPass 1") + c;
+            for (size_t at = shifted.find(from); at != std::string::npos; at = shifted.find(from, at + to.size()))
+                shifted.replace(at, from.size(), to);
+        }
+        EXPECT_EQ(path, first + ", SH_SEASNAKE(after " + r.list + " only)\n\nPass 1b: " + first.substr(8) + shifted);
+    }
+    // The heuristic already on: no pass of its own.
+    Prompted on;
+    on.f.board.m_nHeuristics = SH_AREKINGSNEAR | SH_SEASNAKE;
+    on.problem.m_setSeaSnakeAfterMoves.insert(MoveOf("b1", "c3").AsUInt32());
+    std::vector<std::string> messages;
+    EXPECT_EQ(HeuristicsRelaxationPath(on.f.board, messages, 1).find("(after "), std::string::npos);
+}
+
 TEST(HeuristicsSnapshot, AppliesOnlyToTheSamePosition) {
     Prompted p;
     p.f.board.m_nHeuristics = SH_AREKINGSNEAR;

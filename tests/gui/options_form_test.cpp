@@ -133,6 +133,22 @@ TEST(OptionsDialog, AutoSaveEmptyFieldsSwitchItOff) {
     EXPECT_EQ(opt.o.AutoSaveMB, 0);
 }
 
+// The observer levels are shown for information only: the field is disabled
+// and nothing typed there reaches the setting (no part of the program reads
+// them).
+TEST(OptionsDialog, ObserverLevelsAreShownOnly) {
+    Options opt;
+    opt.o.ObserverLevels = 3;
+    TOptionsForm form = FillOptionsForm(opt.o, k16GiB, 1);
+    EXPECT_EQ(form.Text(926), "3");
+    EXPECT_EQ(form.m_setDisabled.count(926), 1u);
+    form.SetText(926, "7");
+    bool changed = false;
+    std::vector<TOptionsMessage> messages;
+    EXPECT_TRUE(ApplyOptionsDialog(form, opt.o, k16GiB, changed, messages, 1));
+    EXPECT_EQ(opt.o.ObserverLevels, 3);
+}
+
 TEST(OptionsDialog, MemoryLabels) {
     Options opt;
     TOptionsForm form = FillOptionsForm(opt.o, k16GiB, 1);

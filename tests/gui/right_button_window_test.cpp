@@ -164,6 +164,24 @@ TEST_F(RightButton, StartButtonSolvesAllThenPauses) {
     port->m_popupChoices.push_back(251);
     Click(line);
     EXPECT_TRUE(QGuiApplication::clipboard()->text().endsWith(QStringLiteral(" 0 1"))) << "a full FEN of the line's position";
+    // Another instance of the program opens the line's position from a file
+    // of its own in the folder tmp; a second one gets the next free name.
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const std::string fen = QGuiApplication::clipboard()->text().toStdString();
+    for (int n = 1; n <= 2; ++n) {
+        port->m_popupChoices.push_back(252);
+        Click(line);
+        EXPECT_TRUE(LastMenu().at(252));
+        ASSERT_EQ(port->m_vStartedInstances.size(), size_t(n));
+        const std::filesystem::path written = port->m_vStartedInstances.back().toStdString();
+        EXPECT_EQ(written, dir / "tmp" / ("1_" + std::to_string(n) + ".cp"));
+        std::ifstream in(written, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(text.rfind("UTF-8\n\n1 ", 0), 0u) << text;
+        EXPECT_NE(text.find(fen.substr(0, fen.find(' '))), std::string::npos) << "the line's position: " << text;
+    }
+    std::filesystem::current_path(previous);
     window->RunCommand(142);
     ASSERT_TRUE(finished.wait(kDeadlineMs));
 }

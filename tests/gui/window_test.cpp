@@ -26,6 +26,7 @@
 #include "platform/paths.h"
 #include "platform/temp_folder.h"
 #include "problems/program_options.h"
+#include "registers/temporary_register.h"
 #include "gui/collection_texts.h"
 
 #include "gui/window_fixture.h"
@@ -581,6 +582,32 @@ TEST(Bridge, SolutionsListedOnce) {
     TGuiBridge::SolutionFound(move, "Ra1-a6", 7, L"");
     TGuiBridge::SolutionFound(move, "Ra1-a6", 7, L"");
     EXPECT_EQ(bridge.SolutionsText(7), "Solutions found so far: Ra1-a6");
+}
+
+// With the option on, a solve of the start position begins from an empty
+// temporary register: what an earlier run stored (here a position the solve
+// never reaches) is gone; with it off it stays.
+TEST_F(Window, TheRegisterIsClearedOnStartSolvingWhenAsked) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    TChessProblem* p = window->Session().CurrentProblem();
+    uint8_t marker[64] = {};
+    marker[0] = WHITE_KING;
+    marker[63] = BLACK_KING;
+    marker[27] = WHITE_QUEEN;
+    for (const bool clear : {false, true}) {
+        SCOPED_TRACE(clear);
+        ProgramOptions().ClearRegisterOnStartSolving = clear;
+        p->TemporaryRegister().SetBucketCount(0x4000, false);
+        p->TemporaryRegister().InsertSquares(7, marker, true, 1, false);
+        ASSERT_EQ(p->TemporaryRegister().FindSquares(7, marker, 0, 0), 1);
+        QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+        window->RunCommand(140);
+        ASSERT_TRUE(finished.wait(kDeadlineMs));
+        EXPECT_EQ(p->TemporaryRegister().FindSquares(7, marker, 0, 0) == 1, !clear);
+        window->Session().TakeBackAllMoves(true);
+    }
+    ProgramOptions().ClearRegisterOnStartSolving = false;
 }
 
 }  // namespace

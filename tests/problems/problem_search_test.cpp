@@ -128,6 +128,61 @@ TEST(ProblemSearch, SimilarPositionsAfterAnExactPassFindsNothing) {
     EXPECT_EQ(FENDistance(squares, "not a fen", true), -1);
 }
 
+// Beside a solve the search runs on a copy: the solved problem's board as
+// it was when the solve began (a piece the solve has lifted for a moment is
+// not missing), with the texts the window changed since; the other
+// problems and the solved marks as they are.
+TEST(ProblemSearch, ACopyBesideASolveTakesTheSolvedBoardAsItWas) {
+    TProblemCollection live = Collection();
+    const std::string before = BoardPartOf(live, 3);
+    const TChessProblem held(live.m_mapProblems.at(3));
+    TChessProblem& solved = live.m_mapProblems.at(3);
+    solved.m_pRootBoard->m_aBoard[String2Square("b1")] = 0;  // the solve's lifted knight
+    solved.m_wsDescription = L"edited during the solve";
+
+    const TProblemCollection beside = CopyProblemsForSearch(live, &held);
+    EXPECT_EQ(BoardPartOf(beside, 3), before);
+    EXPECT_EQ(beside.m_mapProblems.at(3).m_wsDescription, L"edited during the solve");
+    EXPECT_TRUE(beside.m_mapProblems.at(4).m_bSolvedMark1);
+    EXPECT_EQ(Search(beside, [&](TFindCriteria& k) { k.m_wsName = Utf8ToWide(before); }), std::set<int32_t>{3});
+
+    const TProblemCollection plain = CopyProblemsForSearch(live);
+    EXPECT_NE(BoardPartOf(plain, 3), before) << "without a solve the live board counts";
+    EXPECT_TRUE(plain.m_mapProblems.at(4).m_bSolvedMark1);
+}
+
+// The run's gate is asked before each problem: a false there stops the
+// search with the matches found before it, also between the exact pass and
+// the pass over similar positions.
+TEST(ProblemSearch, TheGateBeforeEachProblemStopsTheSearch) {
+    const TProblemCollection c = Collection();
+    struct Row {
+        int allowed;  // calls answered true
+        std::set<int32_t> found;
+        int calls;
+    } rows[] = {{0, {}, 1}, {2, {1, 2}, 3}, {5, {1, 2, 3, 4, 5}, 5}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.allowed);
+        int calls = 0;
+        TSearchHooks hooks;
+        hooks.m_fnGoOn = [&] { return ++calls <= row.allowed; };
+        TFindResults r;
+        SearchProblems(c, TFindCriteria{}, hooks, r);
+        EXPECT_EQ(r.m_setIds, row.found);
+        EXPECT_EQ(calls, row.calls);
+    }
+    // A FEN found nowhere: the similar pass runs only when the gate agrees.
+    TFindCriteria fen;
+    fen.m_wsName = L"8/8/8/8/8/8/8/K6k w - - 0 1";
+    int calls = 0;
+    TSearchHooks hooks;
+    hooks.m_fnGoOn = [&] { return ++calls <= 5; };
+    TFindResults r;
+    SearchProblems(c, fen, hooks, r);
+    EXPECT_EQ(calls, 6) << "five problems, then the question before the second pass";
+    EXPECT_EQ(r.m_bySimilar, 0);
+}
+
 TEST(ProblemSearch, StopHeuristicsLogsAndCriteriaTexts) {
     const TProblemCollection c = Collection();
     TFindCriteria k;

@@ -38,6 +38,8 @@ TEST(WhitePieceCaptures, OrderPromotionsEnPassantChecksAndPins) {
         {"queen: lines first, then diagonals", "k7/8/8/3p4/8/1p1Q1p2/8/1n5K w", "d3", {"d3d5", "d3f3", "d3b3", "d3b1"}},
         {"rook along the first rank", "k7/8/8/8/8/8/7K/r6R w", "h1", {"h1a1"}},
         {"bishop never wraps", "k7/8/8/8/7B/p7/8/7K w", "h4", {}},
+        {"king: down, down-left, down-right, up, up-left, up-right, left, right", "k7/8/8/2nnn3/2nKn3/2nnn3/8/8 w",
+         "d4", {"d4d3", "d4c3", "d4e3", "d4d5", "d4c5", "d4e5", "d4c4", "d4e4"}},
         {"7th-rank pawn: Q R B N left, then right", "k3r1r1/5P2/8/8/8/8/8/7K w", "f7",
          {"f7e8q", "f7e8r", "f7e8b", "f7e8n", "f7g8q", "f7g8r", "f7g8b", "f7g8n"}},
         {"en passant after the double step", "k7/8/8/3pP3/8/8/8/7K w - d6", "e5", {"e5d6"}},

@@ -255,6 +255,9 @@ TEST(DoesWhiteMoveMate, Cases) {
         {"one half-move left: the check that mates next move is not enough", ladder, 1, "b1", "b8", false},
         {"three half-moves: every reply is mated in one", ladder, 3, "b1", "b8", true},
         {"a checker Black can take is not followed", "6k1/5pp1/2n5/5K2/8/8/8/RR6 w", 3, "b1", "b8", false},
+        // Ng6 double check: fxg6 is no answer, Kg8 Rh8 mate.
+        {"a double check is followed though a pawn guards the knight", "7k/5pp1/8/8/7N/8/8/K6R w", 3, "h4", "g6",
+         true},
     };
     auto sq = [](const char* s) { return uint8_t(SquareOf(unsigned(s[0] - 'a'), unsigned(s[1] - '1'))); };
     for (const Case& c : cases) {

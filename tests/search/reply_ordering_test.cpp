@@ -495,6 +495,42 @@ TEST(ReplyOrderingMembers, SurroundedKingProbe) {
     }
 }
 
+TEST(ReplyOrderingMembers, SurroundedKingProbeFollowsTheListedFigure) {
+    // The rook on a8 is listed; the probe runs under the node's entry mask
+    // and leaves the reply board with SH_FINDFORCEDMATE and its own word.
+    const uint8_t a8 = 56, a7 = 48;
+    const struct {
+        const char* name;
+        const char* reply;
+        uint32_t mask;
+        uint8_t listed;  // the reply board's entry afterwards
+    } cases[] = {
+        {"the listed rook moves: its entry follows it", "Ra8-a7", SH_DONTLETFIGUREUNBLOCK, a7},
+        {"another piece moves", "h7-h6", SH_DONTLETFIGUREUNBLOCK, a8},
+        {"the heuristic is off", "Ra8-a7", 0, a8},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos("r7/7p/8/4k3/8/8/8/7K b", 8);
+        TChessboard& node = pos.Board();
+        const uint8_t listed[] = {a8};
+        node.SetDontLetFigureUnblockSquares(1, listed);
+        const TMove move = Reply(c.reply);
+        TChessboard* reply = PrepareChild(node);
+        ASSERT_NE(reply, nullptr) << c.name;
+        TMove played = move;
+        ASSERT_EQ(reply->MakeBlackMove(played, false), MOVE_MADE) << c.name;
+        // The reply board as the reduced mask leaves it: the entry not yet
+        // followed.
+        reply->m_aDLFUBoardSquares[0] = a8;
+        reply->m_nHeuristics = SH_FINDFORCEDMATE;
+        reply->m_nHeurParams = 77;
+        reply_ordering::ProbeSurroundedKing(*reply, move, c.mask, 12345, false);
+        EXPECT_EQ(reply->m_aDLFUBoardSquares[0], c.listed) << c.name;
+        EXPECT_EQ(reply->m_nHeuristics, uint32_t(SH_FINDFORCEDMATE)) << c.name;
+        EXPECT_EQ(reply->m_nHeurParams, 77u) << c.name;
+    }
+}
+
 // ------------------------------------------------------------ the members on fixture boards
 
 // Black-to-move positions: hand-made ones with checks, promotions, pins and

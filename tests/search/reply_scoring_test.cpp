@@ -832,9 +832,12 @@ TEST(ReplyScoring, RookReplies) {
             {"an undefended white knight on the new rank", "k7/8/8/5N2/8/8/1r6/7K b", 16, "Rb2-b5", 0, 0, -1},
             // A knight taken beside the white king, Black 3 ahead: the rook
             // is judged by the exchange unless Black could guard the square
-            // once the king has taken there (Nb4-d3).
-            {"beside the king, a black knight can come to guard", "k4r2/8/7B/8/1n6/1R5b/5N2/6K1 b", 16, "Rf8:f2", 0,
+            // once the king has taken there (Nb4-d3, where no white man but
+            // the king takes the knight).
+            {"beside the king, a black knight can come to guard", "k4r2/8/7B/2R5/1n6/7b/5N2/6K1 b", 16, "Rf8:f2", 0,
              0, 0},
+            {"the knight's guard square is covered by the rook", "k4r2/8/7B/8/1n6/1R5b/5N2/6K1 b", 16, "Rf8:f2", 0, 3,
+             0},
             {"the same knight too far", "k4r1n/8/7B/8/8/1R5b/5N2/6K1 b", 16, "Rf8:f2", 0, 3, 0},
         },
         ScorePieceReply);

@@ -282,6 +282,24 @@ TEST(RootAnalysisPieces, QuietThreatsNeverCountChecks) {
     EXPECT_EQ(CountQuietThreatMoves(pos.Board(), 1, check), 0);
 }
 
+TEST(RootAnalysisPieces, QuietThreatsOfAPieceBlackCanWinDoNotCount) {
+    // Rh1xh7 threatens Rh8 mate; a knight on g5 takes the rook back, and the
+    // pawn the rook took does not make up for it.
+    const struct {
+        const char* fen;
+        int count;
+    } cases[] = {
+        {"k7/7p/1K6/8/8/8/8/7R w", 1},
+        {"k7/7p/1K6/6n1/8/8/8/7R w", 0},
+        {"k7/7p/1K6/6b1/8/8/8/7R w", 1},  // the bishop does not reach h7
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, 9);
+        const TMove capture[] = {M("h1h7")};
+        EXPECT_EQ(CountQuietThreatMoves(pos.Board(), 1, capture), c.count) << c.fen;
+    }
+}
+
 // ---------------------------------------------------------------- the root analysis
 
 // A global register that answers every position through a function.
@@ -440,6 +458,14 @@ TEST(ScoringTrials, RecaptureAndKingDrive) {
     } recaptures[] = {
         {"no black reply takes on the square", "k7/8/8/8/8/3P4/8/K7 b", "d3", true},
         {"the pawn is taken and nothing promotes", "k7/8/8/8/4p3/3P4/8/K7 b", "d3", false},
+        // b5xa4, then the sixth-rank pawn's capture route e6xd7 with d8
+        // free answers the recapture.
+        {"the sixth-rank pawn's capture route", "6k1/3n4/4P3/1p6/P7/8/8/7K b", "a4", true},
+        {"the king covers the capture square", "2k5/3n4/4P3/1p6/P7/8/8/7K b", "a4", false},
+        {"the king steps next to the promotion square", "5k2/3n4/4P3/1p6/P7/8/8/7K b", "a4", false},
+        // The black king beside the pawn's file on the eighth rank: the
+        // direct push fails (the knight takes on e7), the route e6xf7 does not.
+        {"the route is tried beside the king as well", "3k4/5p2/2n1P3/1p6/P7/8/8/4R2K b", "a4", true},
     };
     for (const auto& c : recaptures) {
         TestPosition pos(c.fen, 8);

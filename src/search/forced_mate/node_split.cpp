@@ -55,8 +55,7 @@ void SetFFMSplitStartHook(TFFMSplitStartHook hook) { g_pfnStartHook.store(hook, 
 uint8_t FindForcedMateSplit(TChessboard& node, uint8_t count, const TMove* moves, const NodeSettings& settings) {
     TSearchContext& ctx = *node.m_pSearchContext;
     TChessProblem* problem = node.m_pProblem;
-    // Nothing to share, or this thread already told to stop: no worker is
-    // set up for it.
+    // Nothing to share, or this thread is already told to stop: no worker.
     if (count == 0 || node_support::IsStopFor(problem, ctx.m_shWorkerId)) return 0;
     const unsigned n = SplitWorkerCount(node, count);
     const unsigned r = node.m_shPliesLeft;
@@ -84,8 +83,8 @@ uint8_t FindForcedMateSplit(TChessboard& node, uint8_t count, const TMove* moves
             TSearchContext& clone = *rec.m_pBoardCopy->m_pSearchContext;
             clone.m_byPause = 0;  // the worker's own cancel flag
             rec.m_pNode = &clone.m_pPlyStack[r + 1];
-            WriteNodeSettings(rec, settings);  // while the record waits, before its moves
             rec.m_pMoves = &array;
+            WriteNodeSettings(rec, settings);
         }
     } catch (const std::exception&) {
         // A position or a clone could not be had: the node searches alone.

@@ -5,8 +5,8 @@
 // worker records carry its settings) on the split's shared array.
 //
 // Answers 1 when a worker proved a mate, 0 when every candidate was searched
-// without one, there was none, or this thread was told to stop (at entry,
-// before any worker is set up, or while they search), and kSplitThreadsFailed when
+// without one or this thread was told to stop (a stop already posted when
+// the split is asked starts no worker), and kSplitThreadsFailed when
 // no worker could be set up or a worker's search failed, so that the node
 // searches its list alone. A worker that proves a mate, a stop for the
 // splitting thread and a give-up of its own context cancel the other

@@ -156,6 +156,7 @@ TEST(FirstMoveLoop, TheOrderingDecidesBeforeAnyReply) {
     };
     const Case cases[] = {
         {"a negative verdict gives the move up", "g1h1", -2, 0},
+        {"so does -1", "g1h1", -1, 0},
         {"no reply kept while in check: proven", "g1h1", 0, 1},
         {"no reply kept while not in check: stalemate", "g1g2", 0, 0},
     };
@@ -178,6 +179,49 @@ TEST(FirstMoveLoop, TheOrderingNeedsTwoRepliesAndFourHalfMoves) {
     ScopedScript s5;
     EXPECT_EQ(RunLoop<kLevel1>(deep.Board(), "g1h1"), 1);
     EXPECT_EQ(s5.orders.size(), 1u);
+}
+
+// Only a list of two or more replies is ordered, and only with four or more
+// half-moves left.
+TEST(FirstMoveLoop, OneReplyIsNeverOrdered) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint16_t plies;
+        int replies;
+        bool ordered;
+    };
+    const Case cases[] = {
+        {"one reply", "6rk/6p1/8/8/8/8/8/K5R1 w", 5, 1, false},
+        {"two replies", "7k/6p1/8/8/8/8/8/K5R1 w", 5, 2, true},
+        {"two replies, three half-moves left", "7k/6p1/8/8/8/8/8/K5R1 w", 3, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Root root(c.fen, c.plies);
+        {
+            TChessboard* d = PlayLine(root.Board(), {"g1h1"});
+            TMove replies[NODE_MOVE_LIST_SIZE];
+            ASSERT_EQ(ffm::detail::BlackRepliesOrNone(*d, replies), c.replies);
+        }
+        ScopedScript script;
+        RunLoop<kLevel1>(root.Board(), "g1h1");
+        EXPECT_EQ(script.orders.size(), c.ordered ? 1u : 0u);
+    }
+}
+
+TEST(FirstMoveLoop, AWhiteMoveRepeatingThePositionIsDropped) {
+    // Nf3 Nf6 Ng1 Ng8, then Nf3 again stands where the first Nf3 stood.
+    Root root("6nk/8/8/8/8/8/8/K5N1 w", 11);
+    TChessboard* start = PlayLine(root.Board(), {"g1f3", "g8f6", "f3g1", "f6g8"});
+    ScopedScript script;
+    EXPECT_EQ(RunLoop<kLevel1>(*start, "g1f3"), 0);
+    EXPECT_TRUE(script.orders.empty()) << "no reply of the repeating move is looked at";
+    EXPECT_TRUE(script.nodes.empty());
+    // Another knight move is searched as usual.
+    ScopedScript other;
+    EXPECT_EQ(RunLoop<kLevel1>(*start, "g1h3"), 1);
+    EXPECT_FALSE(other.nodes.empty());
 }
 
 TEST(FirstMoveLoop, AReplyRepeatingThePositionRefutesTheMove) {

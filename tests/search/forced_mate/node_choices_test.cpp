@@ -58,6 +58,8 @@ TEST(QuickSearchChoice, FollowsTheDepthTheBudgetAndTheHalfMovesLeft) {
         {"user's depth 2: cap 1", dx, 2, 13, 0x7fff, {Kind::UpTo, 2, 2}},
         {"user's depth 25, 21 left: none", dx, 25, 21, 0x7fff, {}},
         {"user's depth 25, 15 left: cap 15", dx, 25, 15, 0x7fff, {Kind::UpTo, 15, 15}},
+        {"user's depth 14, 29 left: the 13 band credited 14", dx, 14, 29, 0x7fff, {Kind::UpTo, 14, 14}},
+        {"user's depth 20, 17 left: cap 17", dx, 20, 17, 0x7fff, {Kind::UpTo, 17, 17}},
         {"user's depth 7 within budget 5", dx, 7, 13, 3, {Kind::UpTo, 5, 5}},
         {"user's depth before the small budget", dx, 13, 13, 8, {Kind::UpTo, 13, 13}},
         {"the refutation search: cap 7", d7, -1, 13, 0x7fff, {Kind::UpTo, 7, 7}},
@@ -147,6 +149,8 @@ TEST(QuickSearchMask, FollowsVerifyHeuristicsAndIsPutBack) {
         {"0: empty", "7k/8/8/8/5K2/8/8/6R1 w", 0, kBase, false, true, 0, true},
         {"-1, strict, queen and bishop: the edge rule swapped", "k7/8/8/8/8/7K/2Q5/1B6 w", -1, kEdge, false, true,
          kSwapped, false},
+        {"-1, custom: the exchange sets the surrounded king again", "k7/8/8/8/8/7K/2Q5/1B6 w", -1, kBase, true, true,
+         kSwapped, false},
         {"-1, strict, queen and rook: kept, strictness off", "k7/8/8/8/8/7K/2Q5/1R6 w", -1, kEdge, false, true,
          kEdge & ~uint32_t(SH_FINDFORCEDMATE), false},
         {"-1, strict, queen, bishop and knight: kept", "k7/8/8/8/8/7K/2Q5/1B4N1 w", -1, kEdge, false, true,
@@ -218,9 +222,17 @@ TEST(ReplySearch, TheExtraPruningTestCapsTheBoundAfterAQueenMove) {
         const char* fen;
         bool pruning;
         uint16_t bound, child;
+        const char* white = "d1d2";
+        const char* black = "a8b8";
     };
+    // The count is taken before White's move: a captured figure counts.
+    constexpr const char* kPromotion = "k7/4P3/8/2nn4/8/8/8/K7 w";
     const Case cases[] = {
         {"a queen move, two inside: 4", kTwoInside, true, 6, 4},
+        {"a pawn promoted to a queen: 4", kPromotion, true, 6, 4, "e7e8q", "a8a7"},
+        {"an under-promotion: no cap", kPromotion, true, 6, 5, "e7e8r", "a8a7"},
+        {"a queen takes one of two inside: 4", kTwoInside, true, 6, 4, "d1d5", "a8b8"},
+        {"a queen takes one of three inside: no cap", kThreeInside, true, 6, 5, "d1d5", "a8b8"},
         {"bound 5 gives 4 without the cap", kTwoInside, true, 5, 4},
         {"bound 4 gives 3: never raised", kTwoInside, true, 4, 3},
         {"an unbounded node: 4", kTwoInside, true, 0x7fff, 4},
@@ -232,8 +244,8 @@ TEST(ReplySearch, TheExtraPruningTestCapsTheBoundAfterAQueenMove) {
         SCOPED_TRACE(c.name);
         TestPosition pos(c.fen, 13);
         TChessboard& node = pos.Board();
-        TChessboard* d = PlayLine(node, {"d1d2"});
-        TChessboard* reply = PlayLine(*d, {"a8b8"});
+        TChessboard* d = PlayLine(node, {c.white});
+        TChessboard* reply = PlayLine(*d, {c.black});
         SpyCell cell{NodeSettings{4, 1, false, Reg::On, c.pruning, 9}, 1, {}, {}};
         ffm::detail::NodeStep<SpyCell> step{cell, c.bound, false};
         EXPECT_EQ(step.SearchReply(node, *d, *reply), 1);
@@ -401,6 +413,247 @@ TEST(ReplyLoop, AFullSearchMateAnswersOnlyItsOwnReply) {
         const bool mates = ffm::detail::ProveWhiteMove(root, take, spy);
         EXPECT_EQ(mates, c.mates);
         EXPECT_EQ(spy.searched, c.mates ? 2 : int(spy.full));
+    }
+}
+
+// ------------------------------------------------------------ the repetition flags and the candidate type
+
+TEST(RepetitionFlags, AskedFromThirteenHalfMovesLeftAndTheGrandparentOnlyAfterSix) {
+    struct Case {
+        const char* name;
+        uint16_t left, played;
+        bool nodeRepeats, grandRepeats;
+        bool withGrand;
+        ffm::detail::TRepetitionFlags expected;
+        int asked;      // how many boards the test was asked about
+        uint8_t type;   // of a level-4 node
+    };
+    const Case cases[] = {
+        {"the node repeats", 13, 6, true, true, true, {true, false}, 1, 6},
+        {"the grandparent repeats", 13, 6, false, true, true, {false, true}, 2, 5},
+        {"neither repeats", 13, 6, false, false, true, {}, 2, 4},
+        {"12 left: nothing asked", 12, 6, true, true, true, {}, 0, 4},
+        {"5 played: the grandparent not asked", 13, 5, false, true, true, {}, 1, 4},
+        {"no grandparent", 13, 6, false, true, false, {}, 1, 4},
+        {"deeper lines ask as well", 21, 8, false, true, true, {false, true}, 2, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos("k7/8/8/8/8/8/8/K6R w", 21);
+        TChessboard* node = PlayLine(pos.Board(), {"h1h2", "a8b8"});
+        const TChessboard* grand = node->m_pParent->m_pParent;
+        if (!c.withGrand) node->m_pParent->m_pParent = nullptr;
+        node->m_shPliesLeft = c.left;
+        node->m_shPliesTotal = uint16_t(c.left + c.played);
+        int asked = 0;
+        const auto flags = ffm::detail::RepetitionFlagsOf(*node, [&](const TChessboard& b) {
+            ++asked;
+            return &b == node ? c.nodeRepeats : &b == grand && c.grandRepeats;
+        });
+        EXPECT_TRUE(flags == c.expected);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(ffm::detail::CandidateTypeOf(4, flags), c.type);
+    }
+    // Level 9 asks for types 11 and 10, which the switch serves with the
+    // type-9 generator; level 0 asks for 2 and 1.
+    EXPECT_EQ(ffm::detail::CandidateTypeOf(9, {true, false}), 11);
+    EXPECT_EQ(ffm::detail::CandidateTypeOf(9, {false, true}), 10);
+    EXPECT_EQ(ffm::detail::CandidateTypeOf(0, {true, false}), 2);
+}
+
+// ------------------------------------------------------------ the progress report
+
+TEST(ProgressReport, ByTheDepthNineMembersAtElevenHalfMovesAndEveryThirtySecondBeyond) {
+    struct Case {
+        const char* name;
+        NodeSettings settings;
+        uint16_t left, played;
+        bool reports;
+    };
+    const NodeSettings d9 = Depth(9), d11 = Depth(11), dx = Depth(ffm::kExplicitDepth);
+    const Case cases[] = {
+        {"11 left at the start", d9, 11, 0, true},
+        {"11 left deeper", d9, 11, 20, true},
+        {"43 left, 11 played", d9, 43, 11, true},
+        {"43 left, 10 played", d9, 43, 10, false},
+        {"75 left, 12 played", d9, 75, 12, true},
+        {"13 left", d9, 13, 30, false},
+        {"the depth-11 members never", d11, 11, 0, false},
+        {"the user's-depth members never", dx, 11, 0, false},
+        {"the refutation search's node at 11", ffm::kNoSplitLevel3, 11, 0, true},
+        {"the pruning test's short node never", ffm::kFindShortMateForPruningB, 11, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos("7k/8/8/8/5K2/8/8/6R1 w", 11);
+        TChessboard& b = pos.Board();
+        b.m_shPliesLeft = c.left;
+        b.m_shPliesTotal = uint16_t(c.left + c.played);
+        EXPECT_EQ(ffm::detail::ReportsProgress(c.settings, b), c.reports);
+    }
+}
+
+// ------------------------------------------------------------ the white-move analysis
+
+TEST(WhiteMoveAnalysis, RunsWithThirteenHalfMovesInReachAndNeverOnASharedList) {
+    struct Case {
+        const char* name;
+        NodeSettings settings;
+        bool shared;
+        uint16_t bound, left;
+        bool analyses;
+    };
+    const NodeSettings d9 = Depth(9);
+    const Case cases[] = {
+        {"13 left, unbounded", d9, false, 0x7fff, 13, true},
+        {"11 left", d9, false, 0x7fff, 11, false},
+        {"13 left within a budget of 13", d9, false, 7, 13, true},
+        {"13 left within a budget of 11", d9, false, 6, 13, false},
+        {"a worker's entry node", d9, true, 0x7fff, 21, false},
+        {"the pruning test's short node", ffm::kFindShortMateForPruningB, false, 0x7fff, 21, false},
+        {"the refutation search's node", ffm::kNoSplitLevel3, false, 0x7fff, 13, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ffm::detail::AnalysesWhiteMoves(c.settings, c.shared, uint16_t(2 * c.bound - 1), c.left), c.analyses);
+    }
+}
+
+// ------------------------------------------------------------ the split's gate
+
+// Fewer half-moves left in a shorter search: still one full move played.
+void SetLeft(TChessboard& node, uint16_t left) {
+    node.m_shPliesTotal = uint16_t(left + 2);
+    node.m_shPliesLeft = left;
+}
+
+TEST(SplitGate, EveryConditionMustHold) {
+    struct Case {
+        const char* name;
+        void (*change)(TChessboard& node, FakeProblem& problem, uint16_t& bound, uint8_t& handOver, uint8_t& count);
+        bool splits;
+    };
+    using P = FakeProblem;
+    const Case cases[] = {
+        {"all hold", [](TChessboard&, P&, uint16_t&, uint8_t&, uint8_t&) {}, true},
+        {"bound 16384", [](TChessboard&, P&, uint16_t& bound, uint8_t&, uint8_t&) { bound = 16384; }, true},
+        {"bound 16383", [](TChessboard&, P&, uint16_t& bound, uint8_t&, uint8_t&) { bound = 16383; }, false},
+        {"a resumed list", [](TChessboard&, P&, uint16_t&, uint8_t& h, uint8_t&) { h = 1; }, false},
+        {"a worker's entry node", [](TChessboard&, P&, uint16_t&, uint8_t& h, uint8_t&) { h = 3; }, false},
+        {"one candidate", [](TChessboard&, P&, uint16_t&, uint8_t&, uint8_t& n) { n = 1; }, false},
+        {"the start board of the search",
+         [](TChessboard& b, P&, uint16_t&, uint8_t&, uint8_t&) { b.m_shPliesTotal = b.m_shPliesLeft; }, false},
+        {"no parent", [](TChessboard& b, P&, uint16_t&, uint8_t&, uint8_t&) { b.m_pParent = nullptr; }, false},
+        {"11 left", [](TChessboard& b, P&, uint16_t&, uint8_t&, uint8_t&) { SetLeft(b, 11); }, false},
+        {"11 left with the search flag 0x20",
+         [](TChessboard& b, P&, uint16_t&, uint8_t&, uint8_t&) {
+             SetLeft(b, 11);
+             b.m_shSearchFlags |= 0x20;
+         },
+         true},
+        {"12 left with the search flag 0x20",
+         [](TChessboard& b, P&, uint16_t&, uint8_t&, uint8_t&) {
+             SetLeft(b, 12);
+             b.m_shSearchFlags |= 0x20;
+         },
+         true},
+        {"12 left", [](TChessboard& b, P&, uint16_t&, uint8_t&, uint8_t&) { SetLeft(b, 12); }, false},
+        {"10 left with the search flag 0x20",
+         [](TChessboard& b, P&, uint16_t&, uint8_t&, uint8_t&) {
+             SetLeft(b, 10);
+             b.m_shSearchFlags |= 0x20;
+         },
+         false},
+        {"9 left with the search flag 0x20",
+         [](TChessboard& b, P&, uint16_t&, uint8_t&, uint8_t&) {
+             SetLeft(b, 9);
+             b.m_shSearchFlags |= 0x20;
+         },
+         false},
+        {"a full move played beyond one thread level",
+         [](TChessboard&, P& p, uint16_t&, uint8_t&, uint8_t&) { p.m_Settings.m_byThreadLevels = 1; }, false},
+        {"one thread level more from the current position",
+         [](TChessboard&, P& p, uint16_t&, uint8_t&, uint8_t&) {
+             p.m_Settings.m_byThreadLevels = 1;
+             p.m_Settings.m_bSolvingFromCurrentPosition = true;
+         },
+         true},
+        {"inside a quick search",
+         [](TChessboard& b, P&, uint16_t&, uint8_t&, uint8_t&) { b.m_pSearchContext->m_byQuickerMateNesting = 1; },
+         false},
+        {"inside a short mate search",
+         [](TChessboard& b, P&, uint16_t&, uint8_t&, uint8_t&) { b.m_pSearchContext->m_byShortMateNesting = 1; },
+         false},
+        {"inside a reply ordering",
+         [](TChessboard& b, P&, uint16_t&, uint8_t&, uint8_t&) { b.m_pSearchContext->m_byReplyOrderingNesting = 1; },
+         false},
+        {"inside a white-move analysis",
+         [](TChessboard& b, P&, uint16_t&, uint8_t&, uint8_t&) {
+             b.m_pSearchContext->m_byWhiteMoveAnalysisNesting = 1;
+         },
+         false},
+        {"inside an additional-moves line",
+         [](TChessboard& b, P&, uint16_t&, uint8_t&, uint8_t&) { b.m_pSearchContext->m_shAdditionalMovesPly = 0; },
+         false},
+        {"the zugzwang triangles",
+         [](TChessboard& b, P&, uint16_t&, uint8_t&, uint8_t&) { b.m_nHeuristics |= SH_ZUGZWANGTRIANGLES; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeProblem problem;
+        problem.m_Settings.m_byThreadLevels = 2;
+        TestPosition pos("k7/8/8/8/8/8/8/K6R w", 15);
+        pos.Board().m_pProblem = problem.AsProblem();
+        pos.Board().m_nHeuristics = 0;
+        TChessboard* node = PlayLine(pos.Board(), {"h1h2", "a8b8"});  // 13 left, one full move played
+        uint16_t bound = ffm::kReplyBound;
+        uint8_t handOver = 0, count = 2;
+        c.change(*node, problem, bound, handOver, count);
+        EXPECT_EQ(ffm::detail::MaySplit(*node, bound, handOver, count), c.splits);
+    }
+}
+
+// ------------------------------------------------------------ Black's replies
+
+// Out of check every black man's moves, square by square, and in one-colour
+// play a pass of the king onto its own square at the end; in check only the
+// evasions.
+TEST(BlackReplies, OneColourPlayEndsTheListWithAPassOutOfCheckOnly) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint8_t mode;
+        int count;  // the legal moves of the position, plus the pass
+        bool pass;
+    };
+    const Case cases[] = {
+        {"normal play", "k7/8/8/8/8/8/8/K6R b", 0, 3, false},
+        {"one-colour play, mode 1", "k7/8/8/8/8/8/8/K6R b", 1, 4, true},
+        {"mode 2", "k7/8/8/8/8/8/8/K6R b", 2, 4, true},
+        {"mode 3", "k7/8/8/8/8/8/8/K6R b", 3, 4, true},
+        {"in check: the evasions alone", "k6R/8/8/8/8/8/8/K7 b", 1, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 12);
+        TChessboard& b = pos.Board();
+        b.m_byOneColorPlay = c.mode;
+        TMove replies[NODE_MOVE_LIST_SIZE];
+        const int n = ffm::detail::BlackRepliesOrNone(b, replies);
+        int legal = 0;
+        for (int i = 0; i < n; ++i) {
+            TChessboard* next = PrepareChild(b);
+            ASSERT_NE(next, nullptr);
+            if (!replies[i].IsPass() && next->MakeBlackMove(replies[i], false) == MOVE_MADE) ++legal;
+        }
+        EXPECT_EQ(legal + (c.pass ? 1 : 0), c.count);
+        ASSERT_GT(n, 0);
+        const TMove& last = replies[n - 1];
+        EXPECT_EQ(last.IsPass(), c.pass);
+        if (c.pass) {
+            EXPECT_EQ(last.m_byFrom, b.BlackKingSquare());
+            EXPECT_EQ(last.m_byTo, b.BlackKingSquare());
+        }
     }
 }
 

@@ -6,8 +6,10 @@
 
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
-#include "search/forced_mate/node.h"
+#include "heuristics/heuristics_text.h"
 #include "search/moves_log.h"
+#include "search/thread_split.h"
+#include "search/forced_mate/node.h"
 #include "search/special_heuristics.h"
 #include "../moves_log_fixture.h"
 #include "../search_test_support.h"
@@ -112,42 +114,86 @@ TEST_F(NodeLog, ALeafCutByTheBoundLogsTheEndOfTheDepthOnlyWithoutAMate) {
                          w + "3.mate\n");
 }
 
-// White has no move: the generated list is empty. A logged member names
-// the forced-mate restriction as the reason of its doubtful line; a silent
-// one writes nothing and leaves the reason alone. Level 0 and level 9, with
-// and without the register.
-TEST_F(NodeLog, AnEmptyCandidateListIsLoggedAsDoubtfulByTheForcedMateRestriction) {
+// A node whose list is empty ends with its doubtful line on its own record;
+// only a list the generator left empty names the forced-mate search as the
+// reason, a resumed empty list prints the reason held before.
+TEST_F(NodeLog, AnEmptyListEndsWithTheDoubtfulLineAndItsReason) {
     struct Case {
         const char* name;
-        NodeSettings settings;
-        int32_t reason;  // afterwards
-        bool line;
+        bool logged;
+        uint8_t handOver;
+        int32_t reason;  // held after the node
     };
     const Case cases[] = {
-        {"level 9, logged", {9, 1, true, Reg::On, false, 11}, int32_t(SH_FINDFORCEDMATE), true},
-        {"level 9, silent", {9, 1, false, Reg::On, false, 11}, 77, false},
-        {"level 9, NoVerify, logged", {9, 0, true, Reg::On, false, 11}, int32_t(SH_FINDFORCEDMATE), true},
-        {"level 0 without the register, logged", {0, -1, true, Reg::Off, false, 9}, int32_t(SH_FINDFORCEDMATE), true},
-        {"level 0 without the register, silent", {0, -1, false, Reg::Off, false, 9}, 77, false},
+        {"generated", true, 0, int32_t(SH_FINDFORCEDMATE)},
+        {"resumed", true, 1, int32_t(SH_SAVEQUEENROOK)},
+        {"generated, no log", false, 0, int32_t(SH_SAVEQUEENROOK)},
+        {"a worker that finds every shared move taken", true, 3, int32_t(SH_SAVEQUEENROOK)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(m_Dir / "MovesLogger_problem7_thread0.log");
         FakeProblem problem;
-        TestPosition pos("k7/8/8/8/8/1q6/8/K7 w", 5);  // Ka1 stalemated by Qb3
+        problem.EnableRegister();
+        // Lone kings: no check for level 0 to list, no quick mate.
+        TestPosition pos("k7/8/8/8/8/8/8/K7 w", 5);
         TChessboard& b = pos.Board();
         b.m_pProblem = problem.AsProblem();
-        b.m_shPliesTotal = 11;  // a node inside the search writes its lines
+        b.m_shPliesTotal = 11;
+        b.m_byPass = 2;
         b.m_nHeuristics = 0;
         b.m_nHeurParams = ComputeHeurParams(b);
         TSearchContext& ctx = *b.m_pSearchContext;
-        ctx.m_chFFMLevel = c.settings.level;
-        ctx.m_nDoubtfulReason = 77;
-        OpenMovesLogger(ctx);  // as the lines above this node would have
-        EXPECT_EQ(ffm::FindForcedMateBySettings(c.settings, b, ffm::kReplyBound), 0);
+        OpenMovesLogger(ctx);
+        ctx.m_nDoubtfulReason = int32_t(SH_SAVEQUEENROOK);
+        TMove none[1] = {};
+        ctx.m_pResumeMoves = none;
+        ctx.m_byResumeMoveCount = 0;
+        TSplitMoveArray shared;
+        shared.m_aMoves[0] = LegalMoves(b).front();
+        shared.m_byCount = shared.m_byNextIndex = 1;
+        ctx.m_pSplitMoveArray = &shared;
+        ctx.m_byHandOverState = c.handOver;
+        const uint8_t answer =
+            c.logged ? ffm::FindForcedMate<kLogged>(b, 3) : ffm::FindForcedMate<kSilent>(b, 3);
+        EXPECT_EQ(answer, 0);
+        EXPECT_EQ(ctx.m_byHandOverState, 0);
         EXPECT_EQ(ctx.m_nDoubtfulReason, c.reason);
-        const std::string log = Log(ctx, 0);
-        EXPECT_EQ(log.find("doubtful (") != std::string::npos, c.line) << log;
+        const std::string line = c.logged ? std::string(6, '\t') + "3 ...doubtful (" +
+                                                SpecialHeuristicName(uint32_t(c.reason)) + ")\n"
+                                          : std::string();
+        EXPECT_EQ(Log(ctx, 0), std::string(52, '-') + "\n" + line);
+    }
+}
+
+// A node the register answers, or a quick search, writes no line of its own.
+TEST_F(NodeLog, ANodeAnsweredBeforeItsMovesWritesNoLine) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool stored;  // the position is a stored mate
+    };
+    const Case cases[] = {
+        {"the register's mate", "k7/8/8/8/8/8/8/K7 w", true},
+        {"a quick search's mate", "7k/8/6K1/8/8/8/8/5Q2 w", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_Dir / "MovesLogger_problem7_thread0.log");
+        FakeProblem problem;
+        TAggregatedTemporaryChessboardRegister& reg = problem.EnableRegister();
+        TestPosition pos(c.fen, 7);
+        TChessboard& b = pos.Board();
+        b.m_pProblem = problem.AsProblem();
+        b.m_shPliesTotal = 11;
+        b.m_byPass = 2;
+        b.m_nHeuristics = 0;
+        b.m_nHeurParams = ComputeHeurParams(b);
+        if (c.stored) reg.Insert(7, b, true);
+        TSearchContext& ctx = *b.m_pSearchContext;
+        OpenMovesLogger(ctx);
+        EXPECT_EQ(ffm::FindForcedMate<kLogged>(b, 4), 1);
+        EXPECT_EQ(Log(ctx, 0), std::string(52, '-') + "\n");
     }
 }
 

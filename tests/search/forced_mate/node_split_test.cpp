@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "search/forced_mate/first_move_loop.h"
+#include "search/forced_mate/generators.h"
 #include "search/forced_mate/run_state.h"
 #include "search/temporary_register_link.h"
 
@@ -74,6 +75,39 @@ TEST_F(NodeSplit, AStopForTheSplittingThreadEndsItsWorkers) {
     // gave its worker id back.
     std::lock_guard<std::mutex> lock(node.problem.m_WorkerIdsLock);
     EXPECT_TRUE(node.problem.m_WorkerIds.empty());
+}
+
+// A stop already posted for this thread, or for all threads, when the split
+// is asked: no worker starts and the answer is no mate; a stop for another
+// thread does not hold the split.
+TEST_F(NodeSplit, AStopPostedBeforeTheSplitStartsNoWorker) {
+    struct Case {
+        const char* name;
+        uint8_t runState;
+        int16_t thread;
+        uint8_t answer;
+        bool started;
+    };
+    const Case cases[] = {
+        {"a stop for all threads", RUNSTATE_STOP, -1, 0, false},
+        {"a stop for the splitting thread", RUNSTATE_STOP, 0, 0, false},
+        {"a stop for another thread", RUNSTATE_STOP, 5, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SplitNode node(kLevel4Cases[0], 4, 0);  // mates
+        ASSERT_EQ(node.node->m_pSearchContext->m_shWorkerId, 0);
+        TMove moves[ffm::kCandidateListRoom];
+        node.node->m_pSearchContext->m_byHandOverState = 0;
+        const uint8_t count = ffm::GenerateFFMCandidates(*node.node, 4, moves, false);
+        ASSERT_GE(count, 2);
+        node.problem.m_shRunStateThread = c.thread;
+        node.problem.m_byRunState = c.runState;
+        g_starts = 0;
+        EXPECT_EQ(ffm::FindForcedMateSplit(*node.node, count, moves, kLevel4), c.answer);
+        EXPECT_EQ(g_starts.load() > 0, c.started);
+        EXPECT_EQ(ffm::FindForcedMateSplit(*node.node, 0, moves, kLevel4), 0) << "nothing to share";
+    }
 }
 
 // ------------------------------------------------------------ skips served in a worker

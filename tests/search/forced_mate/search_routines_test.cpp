@@ -11,6 +11,8 @@
 #include "search/forced_mate/pass_tests.h"
 #include "search/forced_mate/shallow_mate.h"
 #include "search/solve_run.h"
+#include "search/special_heuristics.h"
+#include "core/special_heuristic.h"
 
 namespace {
 
@@ -103,8 +105,13 @@ TEST(BoundedNodes, LeafTestsByBudget) {
     for (const LeafCase& c : cases) {
         SCOPED_TRACE(c.name);
         TestPosition pos(c.fen, c.plies);
+        const uint16_t left = pos.Board().m_shPliesLeft;
+        // A leaf consumes a hand-over it was entered with.
+        pos.Board().m_pSearchContext->m_byHandOverState = 3;
         EXPECT_EQ(FindForcedMate<kShortSearchLevel3Node>(pos.Board(), c.bound), c.expected);
+        EXPECT_EQ(pos.Board().m_pSearchContext->m_byHandOverState, 0);
         EXPECT_EQ(FindForcedMateNoSplitLevel2(pos.Board(), c.bound), c.expected);
+        EXPECT_EQ(pos.Board().m_shPliesLeft, left) << "the capped copy stands in the child slot";
     }
 }
 
@@ -119,6 +126,62 @@ struct ScriptedRegister {
     static void InsertDoubtful(TChessboard&, uint16_t) {}
     static constexpr TTemporaryRegisterLink kLink{&Find, &Insert, &InsertDoubtful};
 };
+
+// The register answers the node's own position only.
+struct RootRegister {
+    static inline uint8_t s_answer = REG_NOTHING;
+    static inline const TChessboard* s_root = nullptr;
+    static inline int s_asked = 0;
+    static uint8_t Find(TChessboard& b, uint16_t, uint16_t) {
+        if (&b != s_root) return REG_NOTHING;
+        ++s_asked;
+        return s_answer;
+    }
+    static void Insert(TChessboard&, uint16_t, bool) {}
+    static void InsertDoubtful(TChessboard&, uint16_t) {}
+    static constexpr TTemporaryRegisterLink kLink{&Find, &Insert, &InsertDoubtful};
+};
+
+TEST(RegisterAnswer, EndsTheNodeOrLetsItSearch) {
+    struct Case {
+        const char* name;
+        const char* fen;  // kMateInTwo mates, the other does not
+        uint8_t answer;
+        uint8_t pass;
+        bool forcedMateBit;
+        uint16_t total;
+        uint8_t expected;
+        int asked;
+    };
+    constexpr const char* kNoMate = "k7/8/8/8/8/8/8/K6R w";
+    const Case cases[] = {
+        {"a stored mate", kNoMate, REG_MATE, 2, false, 11, 1, 1},
+        {"a proven no-mate", kMateInTwo, REG_NO_MATE, 2, false, 11, 0, 1},
+        {"nothing stored", kMateInTwo, REG_NOTHING, 2, false, 11, 1, 1},
+        {"a mate in the sub-register only", kMateInTwo, 253, 2, false, 11, 1, 1},
+        {"doubtful in the first pass under the forced-mate heuristic", kMateInTwo, REG_DOUBTFUL, 1, true, 11, 0, 1},
+        {"doubtful in the first pass without it", kMateInTwo, REG_DOUBTFUL, 1, false, 11, 1, 1},
+        {"doubtful in the second pass", kMateInTwo, REG_DOUBTFUL, 2, true, 11, 1, 1},
+        {"a search of nine half-moves asks nothing", kMateInTwo, REG_NO_MATE, 2, false, 9, 1, 0},
+    };
+    SetTemporaryRegisterLink(&RootRegister::kLink);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 9);
+        TChessboard& b = pos.Board();
+        b.m_shPliesTotal = c.total;
+        b.m_byPass = c.pass;
+        b.m_nHeuristics = c.forcedMateBit ? uint32_t(SH_FINDFORCEDMATE) : 0u;
+        b.m_nHeurParams = ComputeHeurParams(b);
+        RootRegister::s_answer = c.answer;
+        RootRegister::s_root = &b;
+        RootRegister::s_asked = 0;
+        EXPECT_EQ(FindForcedMate<kShortSearchLevel3Node>(b, 5), c.expected);
+        EXPECT_EQ(RootRegister::s_asked, c.asked);
+    }
+    SetTemporaryRegisterLink(nullptr);
+    RootRegister::s_root = nullptr;
+}
 
 TEST(BoundedNodes, TheShortSearchesLevelThreeNodeAsksTheRegister) {
     SetTemporaryRegisterLink(&ScriptedRegister::kLink);

@@ -302,6 +302,51 @@ inline uint16_t QuickSearch(const NodeSettings& S, TChessboard& node, uint16_t b
     return 0;
 }
 
+// The two repetition flags that widen a node's candidates, asked only with
+// 13 or more half-moves left: the node repeats (near), or else the node two
+// half-moves up does, once 6 or more half-moves have been played (far).
+struct TRepetitionFlags {
+    bool near = false;
+    bool far = false;
+    constexpr bool operator==(const TRepetitionFlags&) const = default;
+};
+
+template <class Repeats>
+TRepetitionFlags RepetitionFlagsOf(const TChessboard& node, Repeats&& repeats) {
+    TRepetitionFlags f;
+    if (node.m_shPliesLeft < 13) return f;
+    f.near = repeats(node);
+    if (f.near) return f;
+    const TChessboard* grand = node.m_pParent != nullptr ? node.m_pParent->m_pParent : nullptr;
+    const int played = int(node.m_shPliesTotal) - int(node.m_shPliesLeft);
+    f.far = played >= 6 && grand != nullptr && repeats(*grand);
+    return f;
+}
+
+// The candidate type a node generates: its level, one more after a far
+// repetition, two more after a near one.
+constexpr uint8_t CandidateTypeOf(int level, const TRepetitionFlags& f) {
+    return static_cast<uint8_t>(level + (f.near ? 2 : f.far ? 1 : 0));
+}
+
+// The depth-9 members (and the refutation search's depth-7 node) report
+// progress at 11, 43, 75 ... half-moves left: at 11 always, deeper only
+// once 11 half-moves have been played.
+inline bool ReportsProgress(const NodeSettings& S, const TChessboard& node) {
+    if (S.qmDepth != 9 && S.qmDepth != 7) return false;
+    const uint16_t left = node.m_shPliesLeft;
+    const int played = int(node.m_shPliesTotal) - int(left);
+    return left % 32 == 11 && (left == 11 || played >= 11);
+}
+
+// Whether the node has its candidates analysed before it plays them: with
+// 13 or more half-moves within its reach, never at a worker's entry node
+// (the shared indexes must name the same moves in every worker) nor in the
+// pruning test's short node.
+inline bool AnalysesWhiteMoves(const NodeSettings& S, bool sharedList, uint16_t budget, uint16_t left) {
+    return S.qmDepth != 0 && !sharedList && std::min(budget, left) >= 13;
+}
+
 // Whether the node shares its candidates out among threads: an unbounded
 // node below the root, deep enough, within the thread levels, with at
 // least two candidates, and not inside a probe, an ordering, an analysis,
@@ -310,8 +355,9 @@ inline bool MaySplit(const TChessboard& node, uint16_t bound, uint8_t handOver, 
     const TSearchContext& ctx = *node.m_pSearchContext;
     if (bound <= 16383 || handOver != 0 || count < 2 || node.m_pParent == nullptr) return false;
     const uint16_t left = node.m_shPliesLeft;
-    if (left == node.m_shPliesTotal) return false;  // the position the search started from
-    if (left < ((node.m_shSearchFlags & 0x20) != 0 ? 11 : 13)) return false;
+    // A search's start board may have a line behind it; it never splits.
+    if (left == node.m_shPliesTotal) return false;
+    if (left < 11 || (left < 13 && (node.m_shSearchFlags & 0x20) == 0)) return false;
     const TProblemSearchSettings settings = ProblemSearchSettings(node.m_pProblem);
     const int played = (int(node.m_shPliesTotal) - int(left)) / 2;
     const int levels = settings.m_byThreadLevels + (settings.m_bSolvingFromCurrentPosition ? 1 : 0);
@@ -372,20 +418,15 @@ uint8_t NodeBody(TChessboard& node, uint16_t bound, const Cell& cell) {
         }
     }
 
-    const int played = node.m_shPliesTotal - left;
-    const TChessboard* grand = node.m_pParent != nullptr ? node.m_pParent->m_pParent : nullptr;
-    const bool relaxBy2 = left >= 13 && IsRepetitionExceptCapturedBlackPawn(node);
-    const bool relaxBy1 = !relaxBy2 && left >= 13 && played >= 6 && grand != nullptr &&
-                          IsRepetitionExceptCapturedBlackPawn(*grand);
+    const TRepetitionFlags repetition =
+        RepetitionFlagsOf(node, [](const TChessboard& b) { return IsRepetitionExceptCapturedBlackPawn(b); });
 
-    if (S.qmDepth == 9 || S.qmDepth == 7) {
-        if (left % 32 == 11 && (left == 11 || played >= 11)) {
-            if (const TProgressTextCallback callback = g_pfnProgressTextCallback.load(std::memory_order_acquire))
-                callback(&node, nullptr);
-            ctx.m_llLastProgressTick = platform::GetTickCount64();
-        }
+    if (ReportsProgress(S, node)) {
+        if (const TProgressTextCallback callback = g_pfnProgressTextCallback.load(std::memory_order_acquire))
+            callback(&node, nullptr);
+        ctx.m_llLastProgressTick = platform::GetTickCount64();
     }
-    if (const uint16_t h = QuickSearch(S, node, budget, relaxBy1 || relaxBy2)) {
+    if (const uint16_t h = QuickSearch(S, node, budget, repetition.near || repetition.far)) {
         if (S.reg != Reg::Off) StoreProvenPositionWithin(node, h);
         return 1;
     }
@@ -406,16 +447,14 @@ uint8_t NodeBody(TChessboard& node, uint16_t bound, const Cell& cell) {
         count = ctx.m_byResumeMoveCount;
         std::copy(ctx.m_pResumeMoves, ctx.m_pResumeMoves + count, candidates);
     } else {
-        const uint8_t type = static_cast<uint8_t>(S.level + (relaxBy2 ? 2 : relaxBy1 ? 1 : 0));
+        const uint8_t type = CandidateTypeOf(S.level, repetition);
         count = S.verify == 1 ? GenerateFFMCandidates(node, type, candidates, knightTour)
                               : GenerateFFMCandidatesNoVerify(node, type, candidates, knightTour);
         if (S.log) {
             if (count == 0) ctx.m_nDoubtfulReason = SH_FINDFORCEDMATE;
         }
     }
-    // A worker's entry node keeps the shared list as the split handed it:
-    // the indexes of the array must name the same moves in every worker.
-    if (S.qmDepth != 0 && shared == nullptr && std::min(budget, left) >= 13) {
+    if (AnalysesWhiteMoves(S, shared != nullptr, budget, left)) {
         bool mateFound = false, retry = false;
         uint8_t marked = 0;
         count = AnalyseWhiteMoves(node, count, candidates, &mateFound, &marked, false, &retry);
