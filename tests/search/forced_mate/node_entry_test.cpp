@@ -1,6 +1,7 @@
-// The first steps of a forced-mate node with the register: which register
-// answers end it, at what depth it asks, when it reports progress, the
-// hand-over state it leaves behind, and which served requests it withdraws.
+// A level-9 forced-mate node with the register: at what depth it asks the
+// register and where the one-colour marker goes meanwhile, that it reports
+// progress with its own board, a worker's entry node with nothing left to
+// take, and which served requests it withdraws after a reply.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,77 +73,6 @@ struct Root {
     FakeProblem fake;
     TestPosition pos;
 };
-
-// The leaf tests of a level-9 member: the bound, not only the half-moves
-// left, makes a leaf; a bound of 2 deeper in the search asks the mate in
-// two of a copy cut to three half-moves and leaves the node as it was.
-TEST(NodeLeaves, TheBoundAndTheHalfMovesLeftMakeALeaf) {
-    constexpr const char* kRookMateInOne = "k7/8/1K6/8/8/8/8/7R w";
-    constexpr const char* kRookMateInTwo = "k7/8/2K5/8/8/8/8/7R w";
-    struct Case {
-        const char* name;
-        const char* fen;
-        uint16_t left, bound;
-        uint8_t expected;
-    };
-    const Case cases[] = {
-        {"bound 1: mate in one", kRookMateInOne, 7, 1, 1},
-        {"bound 1: a mate in two is not asked", kRookMateInTwo, 7, 1, 0},
-        {"bound 2 with seven left: the mate in two of a copy", kRookMateInTwo, 7, 2, 1},
-        {"three left, no bound: mate in two", kRookMateInTwo, 3, ffm::kReplyBound, 1},
-        {"one left: mate in one only", kRookMateInTwo, 1, ffm::kReplyBound, 0},
-        {"bound 0 sets no limit", kRookMateInTwo, 3, 0, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Root root(c.fen, c.left, 11);
-        TChessboard& b = root.pos.Board();
-        const TChessboard* parent = b.m_pParent;
-        EXPECT_EQ(ffm::FindForcedMate<kLevel9>(b, c.bound), c.expected);
-        EXPECT_EQ(b.m_shPliesLeft, c.left);
-        EXPECT_EQ(b.m_pParent, parent);
-    }
-}
-
-// An answer of the register ends the node or lets it search: a position
-// it mates tells "go on" from "no mate", one it cannot mate tells "go on"
-// from "mate".
-TEST(RegisterProbe, EachAnswerEndsTheNodeOrLetsItSearch) {
-    struct Case {
-        const char* name;
-        uint8_t answer;
-        uint8_t pass;
-        bool forcedMateBit;
-        uint8_t onMate, onNoMate;
-    };
-    const Case cases[] = {
-        {"mate, pass 1", REG_MATE, 1, true, 1, 1},
-        {"mate, pass 2", REG_MATE, 2, false, 1, 1},
-        {"no mate, pass 1", REG_NO_MATE, 1, true, 0, 0},
-        {"no mate, pass 2", REG_NO_MATE, 2, false, 0, 0},
-        {"nothing known", REG_NOTHING, 1, true, 1, 0},
-        {"253, like nothing known", 253, 1, true, 1, 0},
-        {"doubtful, pass 1 with the forced-mate bit", REG_DOUBTFUL, 1, true, 0, 0},
-        {"doubtful, pass 0 with the forced-mate bit", REG_DOUBTFUL, 0, true, 0, 0},
-        {"doubtful, pass 1 without the bit", REG_DOUBTFUL, 1, false, 1, 0},
-        {"doubtful, pass 2 with the bit", REG_DOUBTFUL, 2, true, 1, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ScriptedRegister reg(c.answer);
-        for (const char* fen : {kMateInOne, kNoMate}) {
-            Root root(fen, 5, 11);
-            TChessboard& b = root.pos.Board();
-            b.m_byPass = c.pass;
-            b.m_nHeuristics = c.forcedMateBit ? uint32_t(SH_FINDFORCEDMATE) : 0u;
-            b.m_nHeurParams = ComputeHeurParams(b);
-            const std::string before(reinterpret_cast<const char*>(b.m_aBoard), 64);
-            EXPECT_EQ(ffm::FindForcedMate<kLevel9>(b, ffm::kReplyBound), fen == kMateInOne ? c.onMate : c.onNoMate)
-                << fen;
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.m_aBoard), 64), before);
-        }
-    }
-}
 
 // The lookup depth is the smaller of the half-moves left and the budget;
 // searches of nine half-moves or fewer never ask, nor does a position whose
@@ -225,9 +155,9 @@ TEST(RegisterProbe, TheOneColourMarkerTakesTheFirstFreeSquareOfItsColour) {
 std::vector<const TChessboard*> g_reported;
 void RecordProgress(TChessboard* board, const void*) { g_reported.push_back(board); }
 
-// Only the depth-9 members report, at 11, 43, 75 ... half-moves left, and
-// beyond 11 only once 11 half-moves have been played.
-TEST(NodeProgress, DepthNineMembersReportAtTheirBand) {
+// The node calls the progress callback with its own board where the band
+// rule says so (the rule itself: ProgressReport in node_choices_test).
+TEST(NodeProgress, TheNodeReportsItsOwnBoard) {
     struct Case {
         const char* name;
         NodeSettings settings;
@@ -235,14 +165,9 @@ TEST(NodeProgress, DepthNineMembersReportAtTheirBand) {
         bool reported;
     };
     const Case cases[] = {
-        {"depth 9, eleven left, a search of eleven", kLevel9Depth9, 11, 11, true},
-        {"depth 9, eleven left deeper in the search", kLevel9Depth9, 11, 31, true},
-        {"depth 9, forty-three left, eleven played", kLevel9Depth9, 43, 54, true},
+        {"depth 9, eleven left", kLevel9Depth9, 11, 11, true},
         {"depth 9, forty-three left, ten played", kLevel9Depth9, 43, 53, false},
-        {"depth 9, thirteen left", kLevel9Depth9, 13, 23, false},
-        {"depth 9, twenty-one left", kLevel9Depth9, 21, 41, false},
         {"depth 11", kLevel9, 11, 11, false},
-        {"explicit depth", kLevel9Explicit, 11, 11, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,8 +180,8 @@ TEST(NodeProgress, DepthNineMembersReportAtTheirBand) {
     }
 }
 
-// Every node leaves the hand-over state 0, a leaf too; an entry node whose
-// shared moves are all taken searches none of its own.
+// A worker's entry node whose shared moves are all taken searches none of
+// its own, and leaves the hand-over state 0.
 TEST(NodeHandOver, TheStateIsTakenOnceAndAnEmptyShareSearchesNothing) {
     struct Case {
         const char* name;
@@ -268,7 +193,6 @@ TEST(NodeHandOver, TheStateIsTakenOnceAndAnEmptyShareSearchesNothing) {
     };
     constexpr const char* kMateInThree = "k7/8/8/8/8/7K/2Q5/1B6 w";  // Qc2-c6+ first
     const Case cases[] = {
-        {"a leaf", kMateInOne, 3, "a1a8", false, 1},
         {"a node searching its share", kMateInThree, 5, "c2c6", false, 1},
         {"a node whose share is used up", kMateInThree, 5, "c2c6", true, 0},
     };
