@@ -182,7 +182,7 @@ TEST(NodeProgress, TheNodeReportsItsOwnBoard) {
 
 // A worker's entry node whose shared moves are all taken searches none of
 // its own, and leaves the hand-over state 0.
-TEST(NodeHandOver, TheStateIsTakenOnceAndAnEmptyShareSearchesNothing) {
+TEST(NodeHandOver, AnEntryNodeWithNothingLeftToTakeTriesNoMoveOfItsOwn) {
     struct Case {
         const char* name;
         const char* fen;
