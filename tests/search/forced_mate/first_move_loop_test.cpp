@@ -345,6 +345,34 @@ TEST(FirstMoveLoop, AReplyRepeatingThePositionRefutesTheMove) {
     EXPECT_TRUE(script.nodes.empty()) << "no node searched the repeating reply";
 }
 
+// A reply the make-move rules an escape (Black's king takes White's last
+// piece) refutes the move even when the node answers every other reply;
+// replies the make-move refuses only drop out.
+TEST(FirstMoveLoop, AReplyRuledAnEscapeRefutesTheMove) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"Ka8xb7 leaves the bare kings", "k7/7p/8/8/8/8/1R6/K7 w", 0},
+        {"the rook on b7 is guarded: Kxb7 is refused", "k7/7p/8/3B4/8/8/1R6/K7 w", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Root root(c.fen, 11);
+        ScopedScript script;
+        script.order = [](TChessboard&, int count, TMove* replies) {
+            // The replies as generated, the capture last, after the pawn moves the node answers.
+            for (int i = 0; i + 1 < count; ++i)
+                if (MoveText(replies[i]) == "a8b7") std::swap(replies[i], replies[count - 1]);
+            return count;
+        };
+        EXPECT_EQ(RunLoop<kLevel1>(root.Board(), "b2b7"), c.expected);
+        EXPECT_EQ(script.nodes.size(), 2u) << "h7-h6 and h7-h5 answered";
+    }
+}
+
 TEST(FirstMoveLoop, AFullSearchProvesItsReplyAlone) {
     // The node leaves both replies to Qxd7+ open; the full mate search
     // proves the first. The move stands only if it proves the second too.
@@ -401,29 +429,33 @@ TEST(FirstMoveLoop, TheLevelThreeRetryNeedsTheKnightTourFlag) {
 TEST(FirstMoveLoop, LevelsSevenToNineTryTheLevel2Then3NodeAfterAQueenCapture) {
     struct Case {
         const char* name;
+        const char* fen;
+        bool deep;  // two more half-moves before the capture
         bool fallback;
         bool promoted;
         uint8_t prelude;
         int calls;
         uint8_t expected;
         int generated;
-        bool longLine = false;  // four half-moves played instead of two
     };
+    constexpr const char* kQueen = "7k/8/8/3q4/8/8/8/K2Q2R1 w";
     const Case cases[] = {
-        {"the prelude proves: no first move is generated", true, false, 1, 1, 1, 0},
-        {"the prelude proves nothing: the loop goes on", true, false, 0, 1, 1, 1},
-        {"no heuristics fallback: no prelude", false, false, 1, 0, 1, 1},
-        {"two half-moves played: the queen is not asked about", true, true, 1, 1, 1, 0},
-        {"four played, the queen was a pawn: no prelude", true, true, 1, 0, 1, 1, true},
-        {"four played, the queen was no pawn: the prelude", true, false, 1, 1, 1, 0, true},
+        {"the prelude proves: no first move is generated", kQueen, false, true, false, 1, 1, 1, 0},
+        {"the prelude proves nothing: the loop goes on", kQueen, false, true, false, 0, 1, 1, 1},
+        {"no heuristics fallback: no prelude", kQueen, false, false, false, 1, 0, 1, 1},
+        {"two half-moves in: a promoted pawn's queen counts", kQueen, false, true, true, 1, 1, 1, 0},
+        {"deeper: a promoted pawn's queen does not count", kQueen, true, true, true, 1, 0, 1, 1},
+        {"deeper: a queen from the start counts", kQueen, true, true, false, 1, 1, 1, 0},
+        {"a rook taken", "7k/8/8/3r4/8/8/8/K2Q2R1 w", false, true, false, 1, 0, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Black's queen stood on d5; White took it, Black replied.
-        Root root("7k/8/8/3q4/8/8/8/K2Q2R1 w", 11);
+        Root root(c.fen, 11);
         root.Ctx().m_bHeuristicsFallback = c.fallback;
-        TChessboard* start = c.longLine ? PlayLine(root.Board(), {"a1b1", "h8h7", "d1d5", "h7h8"})
-                                        : PlayLine(root.Board(), {"d1d5", "h8h7"});
+        TChessboard* start = c.deep ? PlayLine(root.Board(), {"a1b1", "h8h7", "d1d5", "h7h8"})
+                                    : PlayLine(root.Board(), {"d1d5", "h8h7"});
+        ASSERT_NE(start, nullptr);
         ScopedScript script;
         script.promotedPawn = c.promoted;
         script.level2Then3 = c.prelude;

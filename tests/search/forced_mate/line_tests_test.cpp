@@ -93,6 +93,50 @@ TEST(PositionRepeated, APassDoesNotEndTheWalk) {
     EXPECT_TRUE(IsPositionRepeated(*x)) << "Bf1-e2, pass, Be2-f1, pass";
 }
 
+// ------------------------------------------------------------ squares as key
+
+// Whether the 64 squares alone describe a position of the line: no
+// en-passant capture open, and every castling right the squares show still
+// alive in the line.
+TEST(SquaresAsKey, EnPassantAndCastlingAlongTheLine) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        std::vector<const char*> line;
+        int8_t whiteChecker;  // -2: as the move left it
+        bool described;
+    };
+    const Case cases[] = {
+        {"the first board, whatever it shows", "r3k3/8/8/3pP3/8/8/8/R3K2R w", {}, -2, true},
+        {"d7-d5 beside a pawn on e5", "4k3/3p4/8/4P3/8/8/8/4K3 b", {"d7d5"}, -2, false},
+        {"d7-d5 beside a pawn on c5", "4k3/3p4/8/2P5/8/8/8/4K3 b", {"d7d5"}, -2, false},
+        {"a7-a5: b5 is looked at", "4k3/p7/8/1P6/8/8/8/4K3 b", {"a7a5"}, -2, false},
+        {"a7-a5: h4 is not beside it", "4k3/p7/8/8/7P/8/8/4K3 b", {"a7a5"}, -2, true},
+        {"h7-h5: g5 is looked at", "4k3/7p/8/6P1/8/8/8/4K3 b", {"h7h5"}, -2, false},
+        {"h7-h5: a6 is not beside it", "4k3/7p/P7/8/8/8/8/4K3 b", {"h7h5"}, -2, true},
+        {"the double-stepped pawn gives check", "4k3/3p4/8/4P3/4K3/8/8/8 b", {"d7d5"}, -2, false},
+        {"a check from another piece", "2b1k3/3p4/8/4P3/8/7K/8/8 b", {"d7d5"}, -2, true},
+        {"a double check", "4k3/3p4/8/4P3/8/8/8/4K3 b", {"d7d5"}, 64, true},
+        {"the capturing pawn is pinned", "4r2k/3p4/8/4P3/8/8/8/4K3 b", {"d7d5"}, -2, false},
+        {"a single step to rank five", "4k3/8/3p4/4P3/8/8/8/4K3 b", {"d6d5"}, -2, true},
+        {"king and rooks never moved", "4k3/p7/8/8/8/8/1P6/R3K2R w", {"b2b3", "a7a6"}, -2, true},
+        {"a rook went a1-b1 and back", "4k3/8/8/8/8/8/8/R3K2R w", {"a1b1", "e8d8", "b1a1", "d8e8"}, -2, false},
+        {"a rook came to h1 in the line", "4k3/8/8/8/8/8/8/4K1R1 w", {"g1h1", "e8d8"}, -2, false},
+        {"no rook on a corner: the line plays no part", "4k3/8/8/8/8/8/8/4K1R1 w", {"e1f1", "e8d8", "f1e1", "d8e8"},
+         -2, true},
+        {"Black's rook went a8-b8 and back", "r3k3/8/8/8/8/8/8/4K1N1 w", {"g1f3", "a8b8", "f3g1", "b8a8"}, -2,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 11);
+        TChessboard* b = PlayLine(pos.Board(), c.line);
+        ASSERT_NE(b, nullptr);
+        if (c.whiteChecker != -2) b->m_chWhiteChecker = c.whiteChecker;
+        EXPECT_EQ(ffm::IsTemporaryRegisterKeyValid(*b), c.described);
+    }
+}
+
 // ------------------------------------------------------------ the store
 
 struct StoreCase {

@@ -101,6 +101,7 @@ TEST(BoundedNodes, LeafTestsByBudget) {
         {"bound 2: mate in two", kMateInTwo, 3, 2, 1},
         {"bound 2, five half-moves: mate in two on a capped copy", kMateInTwo, 5, 2, 1},
         {"one half-move left", kMateInTwo, 1, 5, 0},
+        {"bound 0 sets no limit", kMateInTwo, 3, 0, 1},
     };
     for (const LeafCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,6 +190,7 @@ TEST(RegisterAnswer, EndsTheNodeOrLetsItSearch) {
         {"a mate in the sub-register only", kMateInTwo, 253, 2, false, 11, 1, 1},
         {"doubtful in the first pass under the forced-mate heuristic", kMateInTwo, REG_DOUBTFUL, 1, true, 11, 0, 1},
         {"doubtful in the first pass without it", kMateInTwo, REG_DOUBTFUL, 1, false, 11, 1, 1},
+        {"doubtful in pass 0 under the forced-mate heuristic", kMateInTwo, REG_DOUBTFUL, 0, true, 11, 0, 1},
         {"doubtful in the second pass", kMateInTwo, REG_DOUBTFUL, 2, true, 11, 1, 1},
         {"a search of nine half-moves asks nothing", kMateInTwo, REG_NO_MATE, 2, false, 9, 1, 0},
     };

@@ -65,6 +65,10 @@ TEST_F(SplitMembers, EveryWorkerRunsTheMemberThatSplit) {
         SCOPED_TRACE("level 4, no register, VerifyHeuristics 1");
         ExpectWorkersRunTheSplittingMember<NodeSettings{4, 1, false, Reg::Off, false, ffm::kExplicitDepth}>();
     }
+    {
+        SCOPED_TRACE("level 0, no register, extra pruning, VerifyHeuristics -1");
+        ExpectWorkersRunTheSplittingMember<NodeSettings{0, -1, false, Reg::Off, true, ffm::kExplicitDepth}>();
+    }
 }
 
 }  // namespace
