@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "../moves_log_fixture.h"
+
 
 namespace {
 
@@ -40,10 +42,17 @@ void ExpectWorkersRunTheSplittingMember() {
     for (const auto& [thread, settings] : FirstEntries::first) EXPECT_TRUE(settings == S);
 }
 
-class SplitMembers : public ::testing::Test {
+// The logging members write their moves logs into a folder of the test's own.
+class SplitMembers : public MovesLogDirectory {
 protected:
-    void SetUp() override { ffm::SetFFMSplitStartHook(&CountingStart); }
-    void TearDown() override { ffm::SetFFMSplitStartHook(nullptr); }
+    void SetUp() override {
+        MovesLogDirectory::SetUp();
+        ffm::SetFFMSplitStartHook(&CountingStart);
+    }
+    void TearDown() override {
+        ffm::SetFFMSplitStartHook(nullptr);
+        MovesLogDirectory::TearDown();
+    }
 };
 
 TEST_F(SplitMembers, EveryWorkerRunsTheMemberThatSplit) {
