@@ -571,7 +571,8 @@ std::vector<std::string> Texts(const TMove* moves, int n) {
     return out;
 }
 
-class MembersOnFixtures : public ::testing::TestWithParam<std::string> {};
+// The logging members write their moves logs into a folder of the test's own.
+class MembersOnFixtures : public MovesLogDirectory, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(MembersOnFixtures, CoincideInASecondPassWithoutHeuristicsAndKeepEveryLegalReply) {
     for (const uint16_t plies : {6, 12, 20}) {
