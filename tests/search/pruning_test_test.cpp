@@ -614,6 +614,8 @@ TEST(PruningRows, KeepKingOnTheEdgeExcusesAndDeadline) {
     CheckLineRow(SH_KEEPKINGONTHEEDGE, {"five half-moves left", kBare.fen, kBare.line, true}, fromLineStart, 10);
     CheckLineRow(SH_KEEPKINGONTHEEDGE, {"a black figure left", "7n/8/8/1k6/4N3/8/n7/R1R4K b", kBare.line, true},
                  fromLineStart, 12);
+    CheckLineRow(SH_KEEPKINGONTHEEDGE, {"no figure won", "8/8/8/1k6/4N3/8/8/R1R4K b", kBare.line, true}, fromLineStart,
+                 12);
 }
 
 TEST(PruningRows, KeepKingOnTheEdgeStrict) {
