@@ -65,6 +65,10 @@ TEST(PruningSaveQueenRook, ImmediateForm) {
         {"a reply that takes nothing", "k7/8/8/8/2BN4/8/1q6/Q6K b", "a8b8", false, Case::Other},
         {"the blockading bishop, Black with two figures", "k7/8/8/8/2NN4/8/1q5P/B1n4K b", "b2a1", true, Case::Cut},
         {"the same bishop without the blockade", "k7/8/8/8/2NN4/8/1q5P/B1n4K b", "b2a1", false, Case::Other},
+        {"the blockading bishop, one black figure, three flights", "k7/8/8/8/2NN4/8/1q5P/B6K b", "b2a1", true,
+         Case::Cut},
+        {"the blockading bishop, one black figure, one flight", "k7/8/8/8/2NN4/8/1q5P/BR5K b", "b2a1", true,
+         Case::Other},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.about);
