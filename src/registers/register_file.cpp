@@ -312,7 +312,9 @@ uint8_t SaveTemporaryRegisterFile(TAggregatedTemporaryChessboardRegister& reg, u
                 if (memory.Used() == 0) {
                     written = true;  // no pass: an empty file
                 } else {
-                    std::optional<std::string> packed = PackRegisterImage(buffer.get(), memory.Used());
+                    const auto pack = GetRegisterServices().m_pfnPackImage.load();
+                    std::optional<std::string> packed =
+                        pack ? pack(buffer.get(), memory.Used()) : PackRegisterImage(buffer.get(), memory.Used());
                     buffer.reset();
                     if (!packed) {
                         result = kSaveWrittenUnpacked;

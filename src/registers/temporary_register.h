@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <iosfwd>
@@ -52,6 +53,9 @@ struct TRegisterServices {
     std::atomic<bool (*)(const TChessProblem*, TAutoSaveProblemInfo*)> m_pfnGetAutoSaveProblemInfo{nullptr};
     // Setting CheckTempRegCoherency (default 1).
     std::atomic<bool> m_bCheckTempRegCoherency{true};
+    // Packs a register image for the file writer; PackRegisterImage when
+    // null. No image means memory for packing ran short.
+    std::atomic<std::optional<std::string> (*)(const uint8_t* data, size_t size)> m_pfnPackImage{nullptr};
 };
 TRegisterServices& GetRegisterServices();
 

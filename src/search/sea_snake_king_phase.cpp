@@ -360,7 +360,7 @@ void MaybeRefreshRouteMap(TChessboard& b) {
     if (!pawnMove || ontoAB) {
         if (m2) {
             refresh = clearBit = true;
-        } else if (!s2 || bFlag || (t < 64 && b.m_aBoard[t] == WHITE_PAWN) ||
+        } else if (!s2 || bFlag || (p2 != nullptr && f < 64 && p2->m_aBoard[f] == WHITE_PAWN) ||
                    (p2 != nullptr && t < 64 && p2->m_aBoard[t] == BLACK_PAWN)) {
             refresh = true;
         }

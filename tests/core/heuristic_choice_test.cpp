@@ -211,6 +211,28 @@ TEST(DontLetFigureUnblockChoice, SquaresAndSummary) {
     EXPECT_EQ(after.board.m_pSearchContext->m_aDLFUSquares[0], Sq("b8"));
 }
 
+// With the forcing-line extension, a list of figures next to the black
+// king takes every other black figure (but the piece of Black's one
+// defence); a list with a figure away from the king stays as it is.
+TEST(DontLetFigureUnblockChoice, ForcingLineExtension) {
+    const struct {
+        const char* name;
+        const char* fen;
+        uint8_t plain, extended;
+    } rows[] = {
+        {"the rook shut in beside its king", "krn5/pp6/8/8/8/8/8/K5R1 w", 1, 2},
+        {"the rook away from its king", "rn5k/p7/8/8/8/8/8/K5R1 w", 1, 1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        uint8_t out[8];
+        TestBoard plain(r.fen);
+        EXPECT_EQ(plain.board.ChooseDontLetFigureUnblockSquares(out, false), r.plain);
+        TestBoard extended(r.fen);
+        EXPECT_EQ(extended.board.ChooseDontLetFigureUnblockSquares(out, true), r.extended);
+    }
+}
+
 TEST(DontLetFigureUnblockChoice, ExtraSquaresClearedOnEveryCall) {
     TestBoard t("k7/pr6/8/8/8/8/P7/KQ6 w");
     TSearchContext& c = *t.board.m_pSearchContext;

@@ -153,6 +153,26 @@ TEST_F(RegisterFile, PackedSaveReadsBack) {
     }
 }
 
+// Memory for packing runs short: the file is written unpacked, whole, and
+// the result says so; the window is told.
+TEST_F(RegisterFile, PackingShortOfMemoryWritesTheUnpackedFile) {
+    for (uint64_t id = 0; id < 20; ++id) reg.InsertNoMate(uint16_t(id % 2 ? 5 : 3), TestKey(id), id % 3 == 0);
+    const std::string plain = Save(5);
+    GetRegisterServices().m_pfnPackImage = [](const uint8_t*, size_t) -> std::optional<std::string> { return std::nullopt; };
+    for (const bool silent : {true, false}) {
+        SCOPED_TRACE(silent);
+        TMessages messages;
+        EXPECT_EQ(Save(5, true, silent, kSaveWrittenUnpacked), plain) << "the count starts again for the unpacked file";
+        ASSERT_EQ(messages.m_vec.size(), silent ? 0u : 2u);
+        if (!silent) {
+            EXPECT_EQ(messages.m_vec[0].first, "Warning");
+            EXPECT_EQ(messages.m_vec[0].second, "Compression will be skipped - not enough memory to allocate buffer.");
+            EXPECT_EQ(messages.m_vec[1].second.rfind("File created: ", 0), 0u);
+        }
+    }
+    GetRegisterServices().m_pfnPackImage = nullptr;
+}
+
 // A file that cannot be written leaves the previous file whole.
 TEST_F(RegisterFile, FailedSaveKeepsThePreviousFile) {
     reg.InsertNoMate(5, TestKey(1), false);

@@ -577,6 +577,47 @@ TEST(PruningRows, KeepKingOnTheEdgeFurtherRules) {
     CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/8/1P2p3/7P/5Q1B/2k5/K5R1/8 w", false);
 }
 
+// The edge form's excuses for a king out of the zone and its deadline.
+TEST(PruningRows, KeepKingOnTheEdgeExcusesAndDeadline) {
+    const auto deadline = [](int16_t plies) {
+        return [plies](TChessboard& b) {
+            b.m_shBoardFlags |= BF_EDGE_BREACH;
+            b.m_pSearchContext->m_shDeferCheckDeadline = plies;
+        };
+    };
+    // Three half-moves left: the deferred check holds until the deadline.
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/8/8/3k4/8/8/8/R6K w", false, deadline(3));
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "8/8/8/3k4/8/8/8/R6K w", true, deadline(4));
+    // A lone black queen that White attacks excuses the king; not when it
+    // stands safe, nor when Black has two more figures.
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "q7/8/8/3k4/8/8/8/R6K w", false);
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "1q6/8/8/3k4/8/8/8/R6K w", true);
+    CheckPositionRow(SH_KEEPKINGONTHEEDGE, "q6n/7n/8/3k4/8/8/8/R6K w", true);
+    // Back from the edge to g7 is excused, unless the automatic choice
+    // withdrew the corner excuse.
+    const LineCase kBack{"back from the edge", "7k/8/8/8/8/8/8/R6K b", {"h8g8", "a1a2", "g8g7"}, false};
+    CheckLineRow(SH_KEEPKINGONTHEEDGE, kBack);
+    CheckLineRow(SH_KEEPKINGONTHEEDGE, {kBack.about, kBack.fen, kBack.line, true},
+                 [](TChessboard& b) { b.m_shSearchFlags |= 0x2; });
+    // A bare king one square off the edge after White won a knight: with
+    // seven half-moves left White can hold it there (Nd6 takes b5 and b7),
+    // so it passes; with five, or with a black figure left, it is judged
+    // out of the zone.
+    const auto fromLineStart = [](TChessboard& b) {
+        const TChessboard* root = &b;
+        while (root->m_pParent != nullptr) root = root->m_pParent;
+        b.m_pSearchContext->m_pLineRootBoard = const_cast<TChessboard*>(root);
+    };
+    const LineCase kBare{"a bare king near the edge", "8/8/8/1k6/4N3/8/n7/R1R4K b",
+                         {"b5b4", "a1a2", "b4b5", "a2a3", "b5b6"}, false};
+    CheckLineRow(SH_KEEPKINGONTHEEDGE, kBare, fromLineStart, 12);
+    CheckLineRow(SH_KEEPKINGONTHEEDGE, {"five half-moves left", kBare.fen, kBare.line, true}, fromLineStart, 10);
+    CheckLineRow(SH_KEEPKINGONTHEEDGE, {"a black figure left", "7n/8/8/1k6/4N3/8/n7/R1R4K b", kBare.line, true},
+                 fromLineStart, 12);
+    CheckLineRow(SH_KEEPKINGONTHEEDGE, {"no figure won", "8/8/8/1k6/4N3/8/8/R1R4K b", kBare.line, true}, fromLineStart,
+                 12);
+}
+
 TEST(PruningRows, KeepKingOnTheEdgeStrict) {
     auto strict = [](TChessboard& b) { b.m_pSearchContext->m_bKeepKingOnEdgeStrict = true; };
     auto almost = [](TChessboard& b) {

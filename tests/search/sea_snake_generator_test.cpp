@@ -980,6 +980,9 @@ TEST(SeaSnakeKingPhase, RouteMapRefreshAndKingTarget) {
     const Row rows[] = {
         {"7k/8/8/8/8/8/8/K7 w", {}, false},
         {"7k/p7/8/8/8/8/8/K7 b", {"a7a6"}, true},
+        // White's last move made by a pawn, a promotion too.
+        {"7k/8/8/8/8/8/P7/K7 w", {"a2a3", "h8g8"}, true, NO_SQUARE, false, 10},
+        {"7k/P7/8/8/8/8/8/K7 w", {"a7a8q", "h8g7"}, true, NO_SQUARE, false, 10},
         {"7k/8/8/8/8/8/8/KR6 w", {"b1b2", "h8g8"}, false, NO_SQUARE, false, 10},
         {"7k/8/8/8/8/8/8/KR6 w", {"b1b2", "h8g8"}, true, Sq("b1"), false, 10},
         {"7k/8/8/8/8/8/8/KR6 w", {"b1b2", "h8g8"}, false, Sq("b1"), true, 10},
