@@ -83,6 +83,10 @@ bool TMainWindow::ReadOtherProblemFile(TProblemCollection& other) {
     if (!LeaveSolvedProblem() || ConfirmSaveChangedProblem(false) != 0) return false;
     const QString path = m_pPort->AskOpenFile(this, QStringLiteral("CP Files (*.cp)"));
     if (path.isEmpty()) return false;
+    // Problems may go or come back: no history entry and no move to redo
+    // may name one, also when the file then cannot be read.
+    m_session.ClearHistory();
+    m_session.ClearTakenBackLists();
     try {
         // A file with a record that cannot be read is applied to nothing:
         // half a file would merge or remove the wrong set.
@@ -111,7 +115,6 @@ void TMainWindow::MergeProblemFileCommand() {
         UndoMerge(open, r);
     }
     m_session.ShowProblemById(current, false);
-    m_session.ClearHistory();  // no entry may name a problem that went
     UpdateMenuState();
     Repaint();
 }
@@ -132,7 +135,6 @@ void TMainWindow::RemoveProblemsInFileCommand() {
         UndoRemove(open, r);
     }
     m_session.ShowProblemById(current, false);
-    m_session.ClearHistory();  // no entry may name a problem that went
     UpdateMenuState();
     Repaint();
 }

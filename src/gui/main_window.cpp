@@ -623,9 +623,13 @@ void TMainWindow::CheckFileWatch() {
         if (collection.m_mapProblems.empty()) throw std::string("File cannot be empty.");
     } catch (...) {
         // The old problems stay open; they now differ from the file, so
-        // leaving the shown one asks about saving it.
+        // leaving the shown one asks about saving it. What referred to the
+        // problems as they were read (history, moves to redo) is not kept.
         m_session.MarkProblemChanged();
+        m_session.ClearHistory();
+        m_session.ClearTakenBackLists();
         ShowError(ExceptionText(), true);
+        m_progress.m_report.m_vLines.clear();
         SetStatusText(QString());
         UpdateMenuState();
         return;
