@@ -80,7 +80,17 @@ void TMainWindow::NewProblemFileCommand() {
 }
 
 bool TMainWindow::ReadOtherProblemFile(TProblemCollection& other) {
-    if (!LeaveSolvedProblem() || ConfirmSaveChangedProblem(false) != 0) return false;
+    // The searches read the problems: they end before the collection changes.
+    if (IsSolving()) {
+        if (m_pPort->Ask(this, Tr(texts::Question), Tr(texts::SearchesWillStop), {TAnswer::Yes, TAnswer::No}) !=
+            TAnswer::Yes)
+            return false;
+        if (!StopAllSearches()) {
+            ShowInfo(Tr(texts::SearchPending));
+            return false;
+        }
+    }
+    if (ConfirmSaveChangedProblem(false) != 0) return false;
     const QString path = m_pPort->AskOpenFile(this, QStringLiteral("CP Files (*.cp)"));
     if (path.isEmpty()) return false;
     // Problems may go or come back: no history entry and no move to redo

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QFileSystemWatcher>
 #include <QKeySequence>
@@ -904,6 +905,24 @@ void TMainWindow::StopSolving() {
     m_clockTimer.stop();
     SetStatusText(Tr(texts::StopPending));
     UpdateMenuState();
+}
+
+bool TMainWindow::StopAllSearches(int deadlineMs) {
+    StopSolving();
+    if (!IsSolving()) return true;
+    // The run's end comes as posted work of its thread; no command of the
+    // user may run in between, as the caller goes on with the problems then.
+    QEventLoop loop;
+    QTimer poll, deadline;
+    connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
+        if (!IsSolving()) loop.quit();
+    });
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    poll.start(20);
+    deadline.setSingleShot(true);
+    deadline.start(deadlineMs);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return !IsSolving();
 }
 
 void TMainWindow::PauseSolving(bool oneThread) {

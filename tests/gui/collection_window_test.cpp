@@ -709,6 +709,37 @@ TEST_F(Collection, MergeAndRemoveForgetHistoryAndMovesToRedo) {
     }
 }
 
+// Merge or remove while a search runs: asked first; Yes stops the search and
+// waits for its end, then the command goes on; No leaves all as it was.
+TEST_F(Collection, MergeAndRemoveStopTheRunningSearchFirst) {
+    Load("1 #6\n{Long}\nr1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w - - 0 1\n");
+    LeaveSetup();
+    const QString stop = QStringLiteral("All pending threads of mate search will be stopped.\nDo you want to continue?");
+    const auto other = Write("other.cp", "1 #2\n{new}\n8/8/8/8/8/3k4/8/K1Q5 w - - 0 1\n");
+    for (int command : {126, 128}) {
+        QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+        window->RunCommand(140);
+        ASSERT_TRUE(window->IsSolving());
+        port->m_vShown.clear();
+        port->m_answers.push_back(TAnswer::No);
+        window->RunCommand(command);
+        ASSERT_EQ(port->m_vShown.size(), 1u);
+        EXPECT_EQ(port->m_vShown[0].m_sText, stop);
+        EXPECT_TRUE(window->IsSolving()) << command;
+
+        port->m_answers.push_back(TAnswer::Yes);
+        port->m_files.push_back(QString::fromStdString(other.string()));
+        port->m_answers.push_back(TAnswer::No);  // a merge's save question
+        window->RunCommand(command);
+        EXPECT_FALSE(window->IsSolving()) << command;
+        EXPECT_EQ(finished.count(), 1);
+        EXPECT_TRUE(port->m_files.empty()) << "the file was asked for after the stop";
+        EXPECT_TRUE(port->WasShown(command == 126 ? QStringLiteral("Appended problems: 1") : QStringLiteral("Removed problems: 0")));
+        EXPECT_EQ(window->Session().Collection().m_mapProblems.size(), 1u);
+        port->m_answers.clear();
+    }
+}
+
 // The tag names of another file become known; nothing else changes. A file
 // that cannot be read is told.
 TEST_F(Collection, TagNamesImportedFromAnotherFile) {

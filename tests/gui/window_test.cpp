@@ -254,6 +254,11 @@ TEST_F(Window, ShortcutsBlockedWhileTheEditorIsOpen) {
     ASSERT_NE(editor, nullptr);
     QTest::keyClick(editor, Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(count(), 1u);
+    // Several edits, then Escape: the text as the editor opened it.
+    QTest::keyClicks(editor, QStringLiteral(" 1858"));
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, QStringLiteral("9"));
+    ASSERT_EQ(window->Session().CurrentProblem()->m_wsDescription, L"Morphy 1859");
     QTest::keyClick(editor, Qt::Key_Escape);
     EXPECT_FALSE(window->IsDescriptionEditorOpen());
     EXPECT_EQ(window->Session().CurrentProblem()->m_wsDescription, L"Morphy");
