@@ -616,6 +616,7 @@ void TMainWindow::CheckFileWatch() {
     if (m_pPort->Ask(this, Tr(texts::Question), Tr(texts::FileChangedAsk), {TAnswer::Yes, TAnswer::No}) != TAnswer::Yes)
         return;
     SetStatusText(Tr(texts::OpeningFile));
+    m_pSurface->repaint();  // the file is read right here: show the text now
     m_findResults.Clear();
     TProblemCollection collection;
     std::vector<TProblemFileError> unread;

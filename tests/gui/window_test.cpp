@@ -610,6 +610,14 @@ TEST_F(FileWatch, UnsavedChangesGetTheWarningAndNoReload) {
     EXPECT_EQ(Told(kWarn), 1);
 }
 
+// Another file of the same folder changing is no change of the open file.
+TEST_F(FileWatch, AnotherFileOfTheFolderTellsNothing) {
+    std::ofstream(dir / "notes.txt") << "x";
+    std::filesystem::last_write_time(dir / "notes.txt", m_start + std::chrono::seconds(2));
+    PollFor(300);
+    EXPECT_TRUE(port->m_vShown.empty());
+}
+
 // A declined reload keeps the problems; a second change is told again.
 TEST_F(FileWatch, ADeclinedReloadIsAskedAgainOnTheNextChange) {
     ChangeFile(2);
