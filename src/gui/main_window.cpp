@@ -922,7 +922,11 @@ bool TMainWindow::StopAllSearches(int deadlineMs) {
     poll.start(20);
     deadline.setSingleShot(true);
     deadline.start(deadlineMs);
+    // Nor a reload of the file meanwhile.
+    const bool watching = m_watchTimer.isActive();
+    m_watchTimer.stop();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (watching) m_watchTimer.start();
     return !IsSolving();
 }
 
