@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/observed_context.h"
+#include "core/search_context.h"
+#include "global_register/register_cache.h"
 #include "gui/gui_log.h"
 #include "gui/main_window.h"
 #include "gui/startup_checks.h"
@@ -38,6 +41,10 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The solver works below normal priority, so that the desktop stays
+    // responsive; the Priority menu shows and changes it.
+    platform::SetProcessNice(platform::kPriorityClassNice[3]);
+
     LoadOptions(options, GetOptionsIniPath(), [&](const std::string& text) {
         port.ShowMessage(nullptr, caption(texts::Warning), QString::fromStdString(text), TBoxKind::Information);
     });
@@ -69,24 +76,34 @@ int main(int argc, char** argv) {
     case TResumeOffer::None: break;
     }
 
-    TMainWindow window;
+    // A scheduler slot's context about to be freed hands the progress panel
+    // over to the scheduler's own context.
+    ContextReleaseHook.store([](TSearchContext* released, TSearchContext* replacement) {
+        RetargetObservedContext(released, replacement);
+    });
+
+    auto window = std::make_unique<TMainWindow>();
     if (secondInstance && options.WarnAboutSecondInstanceOfProgram == 1)
-        window.SetStartupStatusPrefix(caption(texts::SecondInstanceStatus));
-    window.show();
+        window->SetStartupStatusPrefix(caption(texts::SecondInstanceStatus));
+    window->show();
     // The maker's message page, when one is configured, in the background.
-    window.StartServerMessages(options.MessageServer);
+    window->StartServerMessages(options.MessageServer);
     // The command line names one file: argv[1], never a whole command line.
     if (argc > 1) {
-        window.StartLoading(std::filesystem::absolute(argv[1]), false);
+        window->StartLoading(std::filesystem::absolute(argv[1]), false);
     } else if (resume) {
         options.ClearRegisterOnStartSolving = false;  // this run only; the file keeps it
         KeepAutoSaveOnce = true;
-        window.RequestResumeWhenReady(registerPath);
-        window.StartLoading(problemPath, false);
+        window->RequestResumeWhenReady(registerPath);
+        window->StartLoading(problemPath, false);
     } else {
-        window.StartLoading(platform::GetStartupDirectory() / "myChessProblems.cp", true);
+        window->StartLoading(platform::GetStartupDirectory() / "myChessProblems.cp", true);
     }
     const int code = app.exec();
     WriteGuiLog("Program close (" + module + ")");
+    // The window's threads (loader, message fetch, regression test) end
+    // with it; then the loaded registers go, after any load under way.
+    window.reset();
+    GetGlobalRegisterCache().UnloadAll(false);
     return code;
 }

@@ -70,6 +70,13 @@ void ReleaseObservedSearchContext(const TSearchContext* ctx) {
     if (g_pObserved == ctx) g_pObserved = nullptr;
 }
 
+TSearchContext* RetargetObservedContext(TSearchContext* released, TSearchContext* replacement) {
+    std::lock_guard lock(g_observedMutex);
+    TSearchContext* found = g_pObserved;
+    if (found == released) g_pObserved = replacement;
+    return found;
+}
+
 bool HasObservedSearchContext() {
     std::lock_guard lock(g_observedMutex);
     return g_pObserved != nullptr;

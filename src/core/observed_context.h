@@ -36,6 +36,10 @@ TSearchSlotInfo ReadSearchSlot(const TSearchContext& ctx, uint16_t slot);
 void PublishObservedSearchContext(TSearchContext* ctx);
 // Called when `ctx` goes: it stops being the observed context.
 void ReleaseObservedSearchContext(const TSearchContext* ctx);
+// The window's ContextReleaseHook: when the observed context is `released`
+// (a scheduler slot about to be freed), the panel follows `replacement`
+// instead. Returns the context it found observed.
+TSearchContext* RetargetObservedContext(TSearchContext* released, TSearchContext* replacement);
 bool HasObservedSearchContext();
 // Reads `slot` of the observed context under the mutex; a split worker
 // answers for the slots above its split with the context it was split

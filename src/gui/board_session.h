@@ -107,6 +107,8 @@ public:
     bool RedoMove(std::string& error);
     void TakeBackAllMoves(bool clearList);
     const TTakenBackList& TakenBackMoves() const;
+    // Forgets the taken-back moves of every problem: nothing is left to redo.
+    void ClearTakenBackLists() { m_mapTakenBack.clear(); }
     // A move played by other means: keeps the list when it is its next move.
     void PopMadeMove(const TMove& move);
     // Makes the solve's key move from the start position.

@@ -80,9 +80,23 @@ void TMainWindow::NewProblemFileCommand() {
 }
 
 bool TMainWindow::ReadOtherProblemFile(TProblemCollection& other) {
-    if (!LeaveSolvedProblem() || ConfirmSaveChangedProblem(false) != 0) return false;
+    // The searches read the problems: they end before the collection changes.
+    if (IsSolving()) {
+        if (m_pPort->Ask(this, Tr(texts::Question), Tr(texts::SearchesWillStop), {TAnswer::Yes, TAnswer::No}) !=
+            TAnswer::Yes)
+            return false;
+        if (!StopAllSearches()) {
+            ShowInfo(Tr(texts::SearchPending));
+            return false;
+        }
+    }
+    if (ConfirmSaveChangedProblem(false) != 0) return false;
     const QString path = m_pPort->AskOpenFile(this, QStringLiteral("CP Files (*.cp)"));
     if (path.isEmpty()) return false;
+    // Problems may go or come back: no history entry and no move to redo
+    // may name one, also when the file then cannot be read.
+    m_session.ClearHistory();
+    m_session.ClearTakenBackLists();
     try {
         // A file with a record that cannot be read is applied to nothing:
         // half a file would merge or remove the wrong set.
@@ -111,7 +125,6 @@ void TMainWindow::MergeProblemFileCommand() {
         UndoMerge(open, r);
     }
     m_session.ShowProblemById(current, false);
-    m_session.ClearHistory();  // no entry may name a problem that went
     UpdateMenuState();
     Repaint();
 }
@@ -132,7 +145,6 @@ void TMainWindow::RemoveProblemsInFileCommand() {
         UndoRemove(open, r);
     }
     m_session.ShowProblemById(current, false);
-    m_session.ClearHistory();  // no entry may name a problem that went
     UpdateMenuState();
     Repaint();
 }

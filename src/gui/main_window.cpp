@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QFileSystemWatcher>
 #include <QKeySequence>
@@ -616,6 +617,7 @@ void TMainWindow::CheckFileWatch() {
     if (m_pPort->Ask(this, Tr(texts::Question), Tr(texts::FileChangedAsk), {TAnswer::Yes, TAnswer::No}) != TAnswer::Yes)
         return;
     SetStatusText(Tr(texts::OpeningFile));
+    m_pSurface->repaint();  // the file is read right here: show the text now
     m_findResults.Clear();
     TProblemCollection collection;
     std::vector<TProblemFileError> unread;
@@ -624,9 +626,13 @@ void TMainWindow::CheckFileWatch() {
         if (collection.m_mapProblems.empty()) throw std::string("File cannot be empty.");
     } catch (...) {
         // The old problems stay open; they now differ from the file, so
-        // leaving the shown one asks about saving it.
+        // leaving the shown one asks about saving it. What referred to the
+        // problems as they were read (history, moves to redo) is not kept.
         m_session.MarkProblemChanged();
+        m_session.ClearHistory();
+        m_session.ClearTakenBackLists();
         ShowError(ExceptionText(), true);
+        m_progress.m_report.m_vLines.clear();
         SetStatusText(QString());
         UpdateMenuState();
         return;
@@ -906,6 +912,28 @@ void TMainWindow::StopSolving() {
     m_clockTimer.stop();
     SetStatusText(Tr(texts::StopPending));
     UpdateMenuState();
+}
+
+bool TMainWindow::StopAllSearches(int deadlineMs) {
+    StopSolving();
+    if (!IsSolving()) return true;
+    // The run's end comes as posted work of its thread; no command of the
+    // user may run in between, as the caller goes on with the problems then.
+    QEventLoop loop;
+    QTimer poll, deadline;
+    connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
+        if (!IsSolving()) loop.quit();
+    });
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    poll.start(20);
+    deadline.setSingleShot(true);
+    deadline.start(deadlineMs);
+    // Nor a reload of the file meanwhile.
+    const bool watching = m_watchTimer.isActive();
+    m_watchTimer.stop();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (watching) m_watchTimer.start();
+    return !IsSolving();
 }
 
 void TMainWindow::PauseSolving(bool oneThread) {

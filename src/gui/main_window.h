@@ -102,6 +102,9 @@ public:
     // A search or the regression test runs, or a found move is being shown.
     bool IsBusy() const { return IsSolving() || m_bMoveShowing || m_bRegressionRunning; }
     void StopSolving();
+    // Stops the run and waits for its end (the window's posted work goes on,
+    // user input waits); false when it has not ended within `deadlineMs`.
+    bool StopAllSearches(int deadlineMs = 60000);
 
     // ---------------------------------------------------------------- advanced commands
     // The commands of the Advanced and Priority menus; false for an id

@@ -7,9 +7,7 @@
 TSecondInstanceNote ReadSecondInstanceNote(const std::filesystem::path& ini) {
     TSecondInstanceNote note;
     note.m_nWarnLevel = static_cast<uint8_t>(platform::GetPrivateProfileInt("chess", "WarnAboutSecondInstanceOfProgram", 2, ini));
-    // LanguageId defaults to English here as in LoadOptions, so that the box
-    // and the rest of the instance speak one language.
-    if (note.m_nWarnLevel > 1) note.m_nLanguageId = platform::GetPrivateProfileInt("chess", "LanguageId", 1, ini);
+    if (note.m_nWarnLevel > 1) note.m_nLanguageId = platform::GetPrivateProfileInt("chess", "LanguageId", 0, ini);
     return note;
 }
 

@@ -13,10 +13,10 @@ inline constexpr const char* kInstanceLockName = "DuruzedoZuvireraByDovrenko";
 
 // Settings a second instance reads before the options are loaded: the
 // warning level (default 2) and, when a box is due, the language of the box
-// (default 1, as LoadOptions reads it).
+// (default 0, Polish: this early read does not share LoadOptions' default).
 struct TSecondInstanceNote {
     int m_nWarnLevel = 2;
-    int m_nLanguageId = 1;
+    int m_nLanguageId = 0;
 };
 TSecondInstanceNote ReadSecondInstanceNote(const std::filesystem::path& optionsIni);
 

@@ -111,7 +111,7 @@ std::vector<std::wstring> ReadTagNamesFromFileText(std::string_view bytes) {
     bool inBlock = false;
     for (const std::string& line : lines) {
         if (inBlock) {
-            if (line.rfind("//#", 0) == 0 && line != "//#TAGS") {
+            if (line.rfind("//#", 0) == 0) {  // "//#TAGS" here too: the name "TAGS"
                 const std::string name = line.substr(3);
                 tags.push_back(Utf8ToWide(utf8 ? name : Windows1250ToUtf8(name)));
                 continue;

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/search_context.h"
 #include "problems/board_fixture.h"
 #include "gui/startup_checks.h"
 #include "gui/window_texts.h"
 #include "platform/ini_file.h"
+#include "platform/process.h"
 #include "platform/temp_folder.h"
 #include "problems/problem_file.h"
 #include "problems/program_options.h"
@@ -403,16 +407,69 @@ TEST(StartupChecks, ResumeOfferAndSecondInstanceNote) {
     platform::WritePrivateProfileString("AutoSave", "ProcessFileName", "/nowhere/else", ini);
     EXPECT_EQ(CheckResumeOffer(reg, problem), TResumeOffer::Ask);
 
-    EXPECT_EQ(ReadSecondInstanceNote(dir / "options.ini").m_nWarnLevel, 2);
-    EXPECT_EQ(ReadSecondInstanceNote(dir / "options.ini").m_nLanguageId, 1);
-    platform::WritePrivateProfileString("chess", "LanguageId", "2", dir / "options.ini");
-    EXPECT_EQ(ReadSecondInstanceNote(dir / "options.ini").m_nLanguageId, 2);
+    // This very process, with its own executable recorded, is no other live run.
+    platform::WritePrivateProfileString("AutoSave", "ProcessFileName", platform::GetExecutablePath().string(), ini);
+    EXPECT_EQ(CheckResumeOffer(reg, problem), TResumeOffer::Ask);
+
+    // Missing keys: the box is due (2) and in Polish (0), whatever LoadOptions
+    // later reads; a level of 1 or less shows no box and reads no language.
+    struct TNoteCase {
+        const char* m_szWarn;
+        const char* m_szLanguage;
+        int m_nWarn, m_nLanguage;
+    };
+    for (const TNoteCase& c : {TNoteCase{nullptr, nullptr, 2, 0}, TNoteCase{nullptr, "2", 2, 2}, TNoteCase{"3", "1", 3, 1},
+                               TNoteCase{"1", "2", 1, 0}, TNoteCase{"0", "1", 0, 0}}) {
+        const auto options = dir / "options.ini";
+        std::filesystem::remove(options);
+        if (c.m_szWarn) platform::WritePrivateProfileString("chess", "WarnAboutSecondInstanceOfProgram", c.m_szWarn, options);
+        if (c.m_szLanguage) platform::WritePrivateProfileString("chess", "LanguageId", c.m_szLanguage, options);
+        const TSecondInstanceNote note = ReadSecondInstanceNote(options);
+        EXPECT_EQ(note.m_nWarnLevel, c.m_nWarn) << (c.m_szWarn ? c.m_szWarn : "-");
+        EXPECT_EQ(note.m_nLanguageId, c.m_nLanguage) << (c.m_szWarn ? c.m_szWarn : "-");
+    }
 
     // A second lock on the same name is found held.
     platform::SingleInstanceLock first(kInstanceLockName, dir.path());
     platform::SingleInstanceLock second(kInstanceLockName, dir.path());
     EXPECT_TRUE(first.IsAcquired());
     EXPECT_TRUE(second.IsHeldElsewhere());
+}
+
+// An auto-save whose recorded process still runs the recorded program
+// belongs to that run: nothing is offered. The same id with another
+// program, or a process that has ended, leaves the offer.
+TEST(StartupChecks, ALiveOwnerOfTheAutoSaveSuppressesTheOffer) {
+    platform_test::TempFolder dir;
+    const auto reg = dir / "AutoSave.tmpReg", problem = dir / "AutoSave.cp";
+    std::ofstream(reg) << "x";
+    std::ofstream(problem) << "UTF-8\n";
+    std::filesystem::path ini = reg;
+    ini += ".ini";
+    const pid_t child = fork();
+    if (child == 0) {
+        execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    const uint32_t pid = static_cast<uint32_t>(child);
+    // The child runs this test's executable until its exec is done.
+    const std::filesystem::path self = platform::GetExecutablePath();
+    std::filesystem::path exe;
+    for (int tries = 0; tries < 10000 && ((exe = platform::GetProcessFileName(pid)).empty() || exe == self); ++tries)
+        usleep(1000);
+    platform::WritePrivateProfileString("AutoSave", "ProcessId", std::to_string(pid), ini);
+    platform::WritePrivateProfileString("AutoSave", "ProcessFileName", exe.string(), ini);
+    EXPECT_EQ(CheckResumeOffer(reg, problem), TResumeOffer::None) << exe;
+    std::filesystem::remove(problem);
+    EXPECT_EQ(CheckResumeOffer(reg, problem), TResumeOffer::None) << "no box at all, not even the information";
+    std::ofstream(problem) << "UTF-8\n";
+    platform::WritePrivateProfileString("AutoSave", "ProcessFileName", exe.string() + "x", ini);
+    EXPECT_EQ(CheckResumeOffer(reg, problem), TResumeOffer::Ask) << "same id, another program";
+    platform::WritePrivateProfileString("AutoSave", "ProcessFileName", exe.string(), ini);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(CheckResumeOffer(reg, problem), TResumeOffer::Ask) << "the owner has ended";
 }
 
 TEST(WindowTexts, EveryTextHasItsThreeForms) {

@@ -662,6 +662,105 @@ TEST_F(Collection, RemovedProblemsLeaveNoHistory) {
     EXPECT_EQ(window->Session().CurrentId(), 3u);
 }
 
+// Once the other file is chosen, the history and the moves to redo go,
+// whatever the command then does; a file whose positions are all known
+// appends nothing and only informs.
+TEST_F(Collection, MergeAndRemoveForgetHistoryAndMovesToRedo) {
+    struct TCase {
+        int m_nCommand;
+        const char* m_szRecords;  // null: a file that is not there
+        const char* m_szTold;
+        const char* m_szCaption;
+    };
+    const TCase cases[] = {
+        {126, nullptr, "", "An error occurred"},
+        {128, nullptr, "", "An error occurred"},
+        {126, "5 #2\n{same}\n4k3/8/4K3/8/8/8/8/R7 w - - 0 1\n", "Appended problems: 0\nMoreover some problems differ only "
+                                                               "by stipulation (#n): \n3 #3 vs. #2", "Information"},
+        {128, "5 #2\n{other}\n8/8/8/8/8/3k4/8/K1Q5 w - - 0 1\n", "Removed problems: 0", "Information"},
+        {128, "5 #2\n{current}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n",
+         "Removed problems: 0\nWarning: the current problem cannot be removed.", "Information"},
+    };
+    Load(Records);
+    LeaveSetup();
+    const std::string before = ProblemFileText(window->Session().Collection());
+    for (const TCase& c : cases) {
+        window->RunCommand(145);
+        window->RunCommand(146);  // back to problem 1, history 1 2 1
+        ASSERT_EQ(window->Session().CurrentId(), 1u);
+        window->PlayUserMove(Sq("a1"), Sq("a6"));
+        window->TakeBackMove();
+        ASSERT_EQ(window->Session().TakenBackMoves().size(), 1u);
+        const auto path = c.m_szRecords ? Write("other.cp", c.m_szRecords) : dir / "missing.cp";
+        port->m_files.push_back(QString::fromStdString(path.string()));
+        port->m_vShown.clear();
+        window->RunCommand(c.m_nCommand);
+        ASSERT_EQ(port->m_vShown.size(), 1u) << c.m_nCommand;
+        if (c.m_szRecords) {
+            EXPECT_EQ(port->m_vShown[0].m_sText.toStdString(), c.m_szTold);
+        } else {
+            EXPECT_FALSE(port->m_vShown[0].m_sText.isEmpty());
+        }
+        EXPECT_EQ(port->m_vShown[0].m_sCaption.toStdString(), c.m_szCaption);
+        EXPECT_TRUE(window->Session().ViewedProblems().empty()) << c.m_szTold;
+        EXPECT_TRUE(window->Session().TakenBackMoves().empty()) << c.m_szTold;
+        EXPECT_EQ(window->Session().CurrentId(), 1u);
+        EXPECT_EQ(ProblemFileText(window->Session().Collection()), before);
+    }
+}
+
+// Merge or remove while a search runs: asked first; Yes stops the search and
+// waits for its end, then the command goes on; No leaves all as it was.
+TEST_F(Collection, MergeAndRemoveStopTheRunningSearchFirst) {
+    Load("1 #6\n{Long}\nr1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w - - 0 1\n");
+    LeaveSetup();
+    const QString stop = QStringLiteral("All pending threads of mate search will be stopped.\nDo you want to continue?");
+    const auto other = Write("other.cp", "1 #2\n{new}\n8/8/8/8/8/3k4/8/K1Q5 w - - 0 1\n");
+    for (int command : {126, 128}) {
+        QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+        window->RunCommand(140);
+        ASSERT_TRUE(window->IsSolving());
+        port->m_vShown.clear();
+        port->m_answers.push_back(TAnswer::No);
+        window->RunCommand(command);
+        ASSERT_EQ(port->m_vShown.size(), 1u);
+        EXPECT_EQ(port->m_vShown[0].m_sText, stop);
+        EXPECT_TRUE(window->IsSolving()) << command;
+
+        port->m_answers.push_back(TAnswer::Yes);
+        port->m_files.push_back(QString::fromStdString(other.string()));
+        port->m_answers.push_back(TAnswer::No);  // a merge's save question
+        window->RunCommand(command);
+        EXPECT_FALSE(window->IsSolving()) << command;
+        EXPECT_EQ(finished.count(), 1);
+        EXPECT_TRUE(port->m_files.empty()) << "the file was asked for after the stop";
+        EXPECT_TRUE(port->WasShown(command == 126 ? QStringLiteral("Appended problems: 1") : QStringLiteral("Removed problems: 0")));
+        EXPECT_EQ(window->Session().Collection().m_mapProblems.size(), 1u);
+        port->m_answers.clear();
+    }
+}
+
+// The tag names of another file become known; nothing else changes. A file
+// that cannot be read is told.
+TEST_F(Collection, TagNamesImportedFromAnotherFile) {
+    Load(Records);
+    LeaveSetup();
+    const std::string before = ProblemFileText(window->Session().Collection());
+    const auto other = Write("tags.cp", "1 #2\n//#TAGS\n//#zugzwang\n//#\u017Cabka\n{x}\n8/8/8/8/8/3k4/8/K1Q5 w - - 0 1\n");
+    port->m_files.push_back(QString::fromStdString(other.string()));
+    window->RunCommand(163);
+    EXPECT_EQ(g_setKnownTagNames.count(L"zugzwang"), 1u);
+    EXPECT_EQ(g_setKnownTagNames.count(L"\u017Cabka"), 1u);
+    EXPECT_EQ(ProblemFileText(window->Session().Collection()), before);
+    EXPECT_TRUE(port->m_vShown.empty());
+
+    port->m_files.push_back(QString::fromStdString((dir / "missing.cp").string()));
+    window->RunCommand(163);
+    ASSERT_EQ(port->m_vShown.size(), 1u);
+    EXPECT_EQ(port->m_vShown[0].m_sCaption, QStringLiteral("Information"));
+    EXPECT_EQ(port->m_vShown[0].m_sText, QStringLiteral("Error reading file."));
+}
+
 // The problem type in the first popup of the Problem menu: a selfmate of
 // the same number of moves and back; the type is a change to be saved.
 TEST_F(Collection, ProblemTypeCommands) {
@@ -805,6 +904,10 @@ TEST_F(Collection, ReadOnlyCollectionIsNotReplaced) {
 TEST_F(Collection, AFailedReloadLeavesTheProblemChanged) {
     Load(Records);
     LeaveSetup();
+    ASSERT_FALSE(window->Session().ViewedProblems().empty());
+    window->PlayUserMove(Sq("a1"), Sq("a6"));
+    window->TakeBackMove();
+    ASSERT_EQ(window->Session().TakenBackMoves().size(), 1u);
     const auto path = dir / "problems.cp";
     std::ofstream(path, std::ios::trunc) << "UTF-8\n";
     std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
@@ -815,6 +918,9 @@ TEST_F(Collection, AFailedReloadLeavesTheProblemChanged) {
     }));
     EXPECT_EQ(window->Session().Collection().m_mapProblems.size(), 3u);
     EXPECT_TRUE(window->IsCurrentProblemChanged());
+    EXPECT_TRUE(window->Session().ViewedProblems().empty()) << "the history was of the problems as read";
+    EXPECT_TRUE(window->Session().TakenBackMoves().empty());
+    EXPECT_TRUE(window->StatusText().isEmpty());
     port->m_answers.push_back(TAnswer::Cancel);
     window->RunCommand(145);
     EXPECT_TRUE(port->WasShown(QStringLiteral("There are changes in the current problem.\nDo you want to save them?")));

@@ -87,7 +87,11 @@ TEST(ProgramOptions, ProcessorDefaults) {
     struct TCase {
         uint32_t m_nCores, m_nLogical, m_nThreads, m_nLevels;
     };
-    for (const TCase c : {TCase{8, 8, 4, 2}, TCase{36, 72, 6, 2}, TCase{6, 12, 4, 2}, TCase{6, 6, 6, 1}}) {
+    // Either rule alone: 8 cores or more; 6 or 7 cores with 12 logical
+    // processors or more. Below each bound the counts stay as found.
+    const TCase cases[] = {{8, 8, 4, 2},  {36, 72, 6, 2}, {6, 12, 4, 2}, {6, 6, 6, 1},  {7, 8, 7, 1},
+                           {7, 12, 4, 2}, {6, 11, 6, 1},  {5, 12, 5, 1}, {16, 32, 4, 2}, {25, 25, 5, 2}};
+    for (const TCase c : cases) {
         TProgramOptions o;
         ApplyProcessorDefaults(o, c.m_nCores, c.m_nLogical);
         EXPECT_EQ(o.EngineThreadCount, c.m_nThreads) << c.m_nCores;

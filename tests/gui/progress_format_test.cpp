@@ -12,6 +12,8 @@ TEST(ProgressTexts, SizesClocksAndCounts) {
     EXPECT_EQ(FormatTempRegisterSize(8000000), "1.0GB");
     EXPECT_EQ(FormatTempRegisterSize(0), "0MB");
     EXPECT_EQ(FormatMemorySize(uint64_t(999) << 20), "999MB");
+    EXPECT_EQ(FormatMemorySize((uint64_t(1000) << 20) - 1), "999MB") << "megabytes are truncated";
+    EXPECT_EQ(FormatMemorySize(uint64_t(1000) << 20), "1.0GB") << "1000 MB is the first in gigabytes";
     EXPECT_EQ(FormatMemorySize(uint64_t(1536) << 20), "1.5GB");
 
     EXPECT_EQ(FormatProblemClock(0), "0:00");

@@ -418,6 +418,37 @@ TEST(SearchSlotReader, ObservedContextAndTheSplitWorkersParent) {
     PublishObservedSearchContext(nullptr);
 }
 
+// A scheduler frees a slot's context after the hook: the panel follows the
+// replacement only when the freed context is the one it observes.
+TEST(SearchSlotReader, ReleaseHookRetargetsOnlyTheObservedContext) {
+    TFakeContext slot(1, 1), scheduler(3, 3), other(5, 5);
+    struct TCase {
+        TSearchContext* observed;
+        TSearchContext* released;
+        TSearchContext* replacement;
+        TSearchContext* after;
+    };
+    const TCase cases[] = {
+        {&slot.ctx, &slot.ctx, &scheduler.ctx, &scheduler.ctx},
+        {&other.ctx, &slot.ctx, &scheduler.ctx, &other.ctx},
+        {&slot.ctx, &slot.ctx, nullptr, nullptr},
+        {nullptr, &slot.ctx, &scheduler.ctx, nullptr},
+    };
+    for (const TCase& c : cases) {
+        PublishObservedSearchContext(c.observed);
+        EXPECT_EQ(RetargetObservedContext(c.released, c.replacement), c.observed);
+        TSearchSlotInfo info;
+        EXPECT_EQ(ReadObservedSearchSlot(5, info), c.after != nullptr);
+        if (c.after != nullptr) {
+            EXPECT_EQ(info.m_byFinished, c.after == &scheduler.ctx ? 3 : 5);
+        }
+        // The freed context withdrawing itself afterwards leaves the replacement.
+        ReleaseObservedSearchContext(c.released);
+        EXPECT_EQ(HasObservedSearchContext(), c.after != nullptr);
+    }
+    PublishObservedSearchContext(nullptr);
+}
+
 TEST(SearchSlotReader, AHoveredLineFallsBackOnTheObservedContext) {
     TFakeContext observed(2, 1);
     PublishObservedSearchContext(&observed.ctx);

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -253,6 +255,11 @@ TEST_F(Window, ShortcutsBlockedWhileTheEditorIsOpen) {
     ASSERT_NE(editor, nullptr);
     QTest::keyClick(editor, Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(count(), 1u);
+    // Several edits, then Escape: the text as the editor opened it.
+    QTest::keyClicks(editor, QStringLiteral(" 1858"));
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, QStringLiteral("9"));
+    ASSERT_EQ(window->Session().CurrentProblem()->m_wsDescription, L"Morphy 1859");
     QTest::keyClick(editor, Qt::Key_Escape);
     EXPECT_FALSE(window->IsDescriptionEditorOpen());
     EXPECT_EQ(window->Session().CurrentProblem()->m_wsDescription, L"Morphy");
@@ -566,6 +573,103 @@ TEST_F(Window, OutsideChangeOfTheFileIsOfferedForReload) {
         return port->WasShown(QStringLiteral("File cannot be empty."));
     }));
     EXPECT_EQ(window->Session().Collection().m_mapProblems.size(), 2u);
+}
+
+// Another program's change of the open file, as the watch's poll sees it.
+class FileWatch : public Window {
+protected:
+    const char* const kRecords = "1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n";
+    // Appends a problem and moves the file's time on by `seconds`.
+    void ChangeFile(int seconds) {
+        const auto path = dir / "problems.cp";
+        std::ofstream(path, std::ios::app) << "\n" << ++m_nAdded << " #2\n{Added}\n8/k5P1/2K5/8/8/8/8/8 w - - 0 1\n";
+        std::filesystem::last_write_time(path, m_start + std::chrono::seconds(seconds));
+    }
+    int Told(const QString& part) const {
+        return int(std::count_if(port->m_vShown.begin(), port->m_vShown.end(),
+                                 [&](const TScriptedUiPort::TShown& b) { return b.m_sText.contains(part); }));
+    }
+    // Polls until the `n`th box with `part` is shown.
+    bool PollUntilTold(const QString& part, int n) {
+        return WaitUntil([&] {
+            window->CheckFileWatch();
+            return Told(part) >= n;
+        });
+    }
+    // Polls for a while (the watch's notification comes in meanwhile).
+    void PollFor(int ms) {
+        for (int waited = 0; waited < ms; waited += 20) {
+            window->CheckFileWatch();
+            QTest::qWait(20);
+        }
+    }
+    void SetUp() override {
+        Window::SetUp();
+        Load(kRecords);
+        LeaveSetup();
+        m_start = std::filesystem::last_write_time(dir / "problems.cp");
+    }
+    std::filesystem::file_time_type m_start;
+    int m_nAdded = 1;
+    const QString kAsk = QStringLiteral("Do you want to reload the file?");
+    const QString kWarn = QStringLiteral("Any unsaved changes will be lost.");
+};
+
+// Unsaved changes of the shown problem: a warning only, nothing reloaded;
+// the same change is not told again.
+TEST_F(FileWatch, UnsavedChangesGetTheWarningAndNoReload) {
+    window->Session().SetupRemovePiece(SquareOf(1, 7));
+    ASSERT_TRUE(window->IsCurrentProblemChanged());
+    ChangeFile(2);
+    ASSERT_TRUE(PollUntilTold(kWarn, 1));
+    EXPECT_EQ(Told(kAsk), 0);
+    EXPECT_EQ(port->m_vShown.back().m_sCaption, QStringLiteral("Information"));
+    EXPECT_EQ(window->Session().Collection().m_mapProblems.size(), 1u);
+    EXPECT_TRUE(window->IsCurrentProblemChanged());
+    PollFor(300);
+    EXPECT_EQ(Told(kWarn), 1);
+}
+
+// Another file of the same folder changing is no change of the open file.
+TEST_F(FileWatch, AnotherFileOfTheFolderTellsNothing) {
+    std::ofstream(dir / "notes.txt") << "x";
+    std::filesystem::last_write_time(dir / "notes.txt", m_start + std::chrono::seconds(2));
+    PollFor(300);
+    EXPECT_TRUE(port->m_vShown.empty());
+}
+
+// A declined reload keeps the problems; a second change is told again.
+TEST_F(FileWatch, ADeclinedReloadIsAskedAgainOnTheNextChange) {
+    ChangeFile(2);
+    port->m_answers.push_back(TAnswer::No);
+    ASSERT_TRUE(PollUntilTold(kAsk, 1));
+    EXPECT_EQ(port->m_vShown.back().m_sCaption, QStringLiteral("Question"));
+    EXPECT_EQ(window->Session().Collection().m_mapProblems.size(), 1u);
+    PollFor(300);
+    EXPECT_EQ(Told(kAsk), 1) << "the declined change is told once";
+    ChangeFile(4);
+    port->m_answers.push_back(TAnswer::Yes);
+    ASSERT_TRUE(PollUntilTold(kAsk, 2));
+    EXPECT_EQ(window->Session().Collection().m_mapProblems.size(), 3u);
+    EXPECT_TRUE(window->StatusText().startsWith(QStringLiteral("The opened file contains 3 chess problem(s)")))
+        << window->StatusText().toStdString();
+}
+
+// A change made while a search runs is told only after the search ends.
+TEST_F(FileWatch, AChangeDuringASearchIsToldAfterIt) {
+    Load("1 #6\n{Long}\nr1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w - - 0 1\n");
+    LeaveSetup();
+    m_start = std::filesystem::last_write_time(dir / "problems.cp");
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    window->RunCommand(140);
+    ASSERT_TRUE(window->IsSolving());
+    ChangeFile(2);
+    PollFor(400);
+    EXPECT_EQ(Told(kAsk), 0);
+    window->RunCommand(142);
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    port->m_answers.push_back(TAnswer::No);
+    EXPECT_TRUE(PollUntilTold(kAsk, 1));
 }
 
 TEST(Bridge, ProgressReachesTheWindowAtMostOncePerPeriod) {

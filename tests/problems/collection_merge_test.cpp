@@ -86,10 +86,25 @@ TEST(CollectionMerge, SamePositionTextAndFenIndex) {
 }
 
 TEST(CollectionMerge, TagNamesOfEveryBlockInEitherEncoding) {
-    const std::string utf8 =
-        "UTF-8\n1 #2\n//#TAGS\n//#wahad\xC5\x82o\n//#pendulum\n{x}\n//#not a tag\n2 #2\n//#TAGS\n//#second\n";
-    EXPECT_EQ(ReadTagNamesFromFileText(utf8), (std::vector<std::wstring>{L"wahad\u0142o", L"pendulum", L"second"}));
-    EXPECT_EQ(ReadTagNamesFromFileText("1 #2\r\n//#TAGS\r\n//#wahad\xB3o\r\n"), std::vector<std::wstring>{L"wahad\u0142o"});
+    struct TCase {
+        const char* m_szText;
+        std::vector<std::wstring> m_vTags;
+    };
+    const TCase cases[] = {
+        {"UTF-8\n1 #2\n//#TAGS\n//#wahad\xC5\x82o\n//#pendulum\n{x}\n//#not a tag\n2 #2\n//#TAGS\n//#second\n",
+         {L"wahad\u0142o", L"pendulum", L"second"}},
+        // Without "UTF-8" first the names are Windows-1250.
+        {"1 #2\r\n//#TAGS\r\n//#wahad\xB3o\r\n", {L"wahad\u0142o"}},
+        // Blanks and tabs may come before "UTF-8"; anything else may not.
+        {" \tUTF-8\n//#TAGS\n//#wahad\xC5\x82o\n", {L"wahad\u0142o"}},
+        {"x UTF-8\n//#TAGS\n//#\xB3\n", {L"\u0142"}},
+        // Inside a block every "//#" line is a name, "//#TAGS" too.
+        {"UTF-8\n//#TAGS\n//#a\n//#TAGS\n//#b\n", {L"a", L"TAGS", L"b"}},
+        // Tag lines outside a block, and a block marker with more on its line.
+        {"UTF-8\n//#a\n//#TAGS x\n//#b\n", {}},
+        {"", {}},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(ReadTagNamesFromFileText(c.m_szText), c.m_vTags) << c.m_szText;
 }
 
 TEST(FenListCheck, BoardPartsAreRecognisedByTheirExactForm) {
