@@ -597,6 +597,7 @@ void TMainWindow::ShowVariantCommand(bool mainVariant, bool animate) {
         if (it != p->m_mapVariants.end()) variant = &it->second;
     }
     if (variant == nullptr) return;
+    SetStatusText(QString());  // a playback starts with a clean status line and no progress
     const TBoardSession::TVariantPlayResult r = m_session.PlayVariant(*variant, true);
     if (r.m_result == TBoardSession::TVariantPlay::InvalidMove) {
         m_pPort->ShowMessage(this, Tr(texts::Information),

@@ -103,6 +103,33 @@ TEST_F(Collection, SaveAsAsksAgainWhenANameStoresNothing) {
     }
 }
 
+// A variant longer than the stipulation says so in the status line, with
+// its length in moves; the next playback starts with a clean status line.
+TEST_F(Collection, AVariantTooLongIsToldAndTheNextPlaybackClearsIt) {
+    Load(Records);
+    LeaveSetup();
+    window->PlayUserMove(Sq("a1"), Sq("a6"));
+    window->PlayUserMove(Sq("b7"), Sq("a6"));
+    window->PlayUserMove(Sq("b6"), Sq("b7"));
+    TVariant line;
+    line.m_wsName = L"mate";
+    CollectMadeMovesIntoVariant(Problem(1), *window->Session().DisplayedBoard(), window->Session().TakenBackMoves(), line);
+    ASSERT_EQ(line.m_vMoves.size(), 3u);
+    TVariant longer = line;
+    longer.m_wsName = L"longer";
+    longer.m_vMoves.push_back(line.m_vMoves[1]);
+    Problem(1).m_mapVariants[L"mate"] = line;
+    Problem(1).m_mapVariants[L"longer"] = longer;
+    port->m_texts.push_back(QStringLiteral("longer"));
+    window->RunCommand(276);
+    EXPECT_EQ(window->StatusText(), QStringLiteral("The stored variant is too long: 2 moves"));
+    port->m_texts.push_back(QStringLiteral("mate"));
+    window->RunCommand(276);
+    EXPECT_EQ(window->StatusText(), QString());
+    EXPECT_TRUE(window->Session().IsAtStart()) << "shown from the start, Redo replays it";
+    EXPECT_EQ(window->Session().TakenBackMoves().size(), 3u);
+}
+
 TEST_F(Collection, EveryCommandEditsSavesAndReloadsToTheSameRecords) {
     Load(Records);
     LeaveSetup();
