@@ -13,6 +13,7 @@
 #include "core/global_register_finders.h"
 #include "global_register/position_type.h"
 #include "core/letter_case_code.h"
+#include "gui/board_surface.h"
 #include "gui/gui_bridge.h"
 #include "gui/gui_log.h"
 #include "gui/main_window.h"
@@ -90,7 +91,7 @@ bool TMainWindow::RunAdvancedCommand(int id) {
     case 178:
     case 193: {
         if (p == nullptr) return true;
-        if (m_pRun && m_pRun->m_pProblem == p && !IsRunPaused()) {
+        if (IsSearchOf(p) && !IsRunPaused()) {
             ShowInfo(Tr(kSavePending));
             return true;
         }
@@ -126,7 +127,7 @@ bool TMainWindow::RunAdvancedCommand(int id) {
     case 179:
     case 194: {
         if (p == nullptr) return true;
-        if (IsSolving()) {
+        if (IsSearchOf(p)) {
             ShowInfo(Tr(kAnalysisPending));
             return true;
         }
@@ -147,20 +148,25 @@ bool TMainWindow::RunAdvancedCommand(int id) {
     }
     case 177:
         if (p == nullptr) return true;
-        if (IsSolving() &&
+        if (IsSearchOf(p) &&
             m_pPort->Ask(this, Tr(texts::Question), Tr(kClearPending), {TAnswer::Ok, TAnswer::Cancel}) != TAnswer::Ok)
             return true;
         p->TemporaryRegister().Clear(0, false);
         p->ClearHeuristicsPositionMap();
         return true;
     case 183: {
+        // A hovered progress line names its own position; its record has no
+        // castling or en passant of that line, so no FEN is given for it.
+        const uint8_t* hovered = m_pSurface->HoveredLinePosition();
         TChessboardId boardId;
-        boardId.Encode(shown->m_aBoard);
+        boardId.Encode(hovered ? hovered : shown->m_aBoard);
         const std::string t = boardId.ToAlphanum6();
-        std::string fen;
-        GetFEN(shown, fen, false);
-        const std::string text = " Id: " + t + "\n Id (as a unique file name): " + t + "." + LetterCaseToAlphanum5(t) +
-                                 "\n FEN code: " + fen;
+        std::string text = " Id: " + t + "\n Id (as a unique file name): " + t + "." + LetterCaseToAlphanum5(t);
+        if (hovered == nullptr) {
+            std::string fen;
+            GetFEN(shown, fen, false);
+            text += "\n FEN code: " + fen;
+        }
         QGuiApplication::clipboard()->setText(Q(text));
         ShowInfo(Q(text));
         return true;

@@ -81,6 +81,8 @@ public:
     // while the pointer is over the pass item.
     const TProgressPanelLayout& ProgressLayout() const { return m_progressLayout; }
     int HoveredProgressLine() const { return m_nHoveredLine; }
+    // The squares the board shows for the hovered line (null: none hovered).
+    const uint8_t* HoveredLinePosition() const { return m_nHoveredLine >= 0 ? m_aHoveredPosition.data() : nullptr; }
     bool IsHeuristicsListShown() const { return m_bShowHeuristicsList; }
     // The replies of the hovered line's level as the last paint took them
     // (null: no list taken), painted over the side panel from kReplyListOrigin.

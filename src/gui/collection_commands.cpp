@@ -556,29 +556,42 @@ void TMainWindow::SetProblemTypeCommand(uint8_t type) {
 void TMainWindow::SaveMovesAsVariant(bool mainVariant) {
     TChessProblem* p = m_session.CurrentProblem();
     if (p == nullptr || IsSolving()) return;
-    std::wstring name = MainVariantName(Language());
-    while (!mainVariant) {
-        QStringList items{QString::fromStdWString(name)};
-        for (const auto& [n, v] : p->m_mapVariants)
-            if (n != name) items << QString::fromStdWString(n);
-        const QString typed = m_pPort->AskText(this, Tr(texts::Question), Tr(texts::VariantPrompt), items, QString());
-        if (typed.isNull()) return;
-        name = CleanVariantName(typed.left(511).toStdWString(), false);
-        if (!name.empty()) break;
+    const std::wstring mainName = MainVariantName(Language());
+    // The name box stays open until a name is stored or it is cancelled:
+    // an equal variant already there, or No to the overwrite, asks again.
+    while (true) {
+        std::wstring name = mainName;
+        if (!mainVariant) {
+            QStringList items{QString::fromStdWString(mainName)};
+            for (const auto& [n, v] : p->m_mapVariants)
+                if (n != mainName) items << QString::fromStdWString(n);
+            const QString typed = m_pPort->AskText(this, Tr(texts::Question), Tr(texts::VariantPrompt), items, QString());
+            if (typed.isNull()) return;
+            name = CleanVariantName(typed.left(511).toStdWString(), false);
+            if (name.empty()) continue;
+        }
+        TVariant variant;
+        variant.m_wsName = name;
+        CollectMadeMovesIntoVariant(*p, *m_session.DisplayedBoard(), m_session.TakenBackMoves(), variant);
+        if (variant.m_vMoves.empty()) return;
+        bool store = true;
+        auto it = p->m_mapVariants.find(name);
+        if (it != p->m_mapVariants.end()) {
+            if (it->second.Equals(variant)) {
+                store = false;
+            } else {
+                const QString question = Tr(texts::OverwriteStart) + Quoted(name) + Tr(texts::OverwriteEnd);
+                store = m_pPort->Ask(this, Tr(texts::Question), question, {TAnswer::Yes, TAnswer::No}) == TAnswer::Yes;
+            }
+        }
+        if (store) {
+            m_session.EditProblem([&](TChessProblem& q) { q.m_mapVariants[name] = variant; });
+            UpdateMenuState();
+            Repaint();
+            return;
+        }
+        if (mainVariant) return;
     }
-    TVariant variant;
-    variant.m_wsName = name;
-    CollectMadeMovesIntoVariant(*p, *m_session.DisplayedBoard(), m_session.TakenBackMoves(), variant);
-    if (variant.m_vMoves.empty()) return;
-    auto it = p->m_mapVariants.find(name);
-    if (it != p->m_mapVariants.end()) {
-        if (it->second.Equals(variant)) return;
-        const QString question = Tr(texts::OverwriteStart) + Quoted(name) + Tr(texts::OverwriteEnd);
-        if (m_pPort->Ask(this, Tr(texts::Question), question, {TAnswer::Yes, TAnswer::No}) != TAnswer::Yes) return;
-    }
-    m_session.EditProblem([&](TChessProblem& q) { q.m_mapVariants[name] = variant; });
-    UpdateMenuState();
-    Repaint();
 }
 
 void TMainWindow::ShowVariantCommand(bool mainVariant, bool animate) {
@@ -596,6 +609,7 @@ void TMainWindow::ShowVariantCommand(bool mainVariant, bool animate) {
         if (it != p->m_mapVariants.end()) variant = &it->second;
     }
     if (variant == nullptr) return;
+    SetStatusText(QString());  // a playback starts with a clean status line and no progress
     const TBoardSession::TVariantPlayResult r = m_session.PlayVariant(*variant, true);
     if (r.m_result == TBoardSession::TVariantPlay::InvalidMove) {
         m_pPort->ShowMessage(this, Tr(texts::Information),

@@ -1,4 +1,5 @@
 #include "gui/heuristics_form.h"
+#include "gui/position_routines.h"
 
 #include <algorithm>
 #include <cctype>
@@ -136,29 +137,6 @@ std::vector<std::string> Words(const std::string& text) {
     std::vector<std::string> words;
     for (std::string w; in >> w;) words.push_back(w);
     return words;
-}
-
-// The black pawns that have a move not answered by a quicker mate in the
-// position after White's move.
-TSmallSquareList BlackPawnsWithSafeMoves(TChessboard& after) {
-    TSmallSquareList list;
-    list.Clear();
-    for (uint8_t sq = 0; sq < 64; ++sq) {
-        if (after.m_aBoard[sq] != BLACK_PAWN) continue;
-        TMove moves[32];
-        const uint8_t n = after.GenerateBlackPieceMoves(sq, moves);
-        for (uint8_t i = 0; i < n; ++i) {
-            TChessboard* reply = PrepareChild(after);
-            if (reply == nullptr) break;
-            const uint8_t made = reply->MakeBlackMove(moves[i], false);
-            if (made == MOVE_REFUSED) continue;
-            if (made != MOVE_MADE || !LookForQuickerMate11(*reply)) {
-                list.AddUnique(sq);
-                break;
-            }
-        }
-    }
-    return list;
 }
 
 void SetBit(uint32_t& mask, uint32_t bit, bool on) { mask = on ? mask | bit : mask & ~bit; }
@@ -632,7 +610,11 @@ bool ApplySelection(const THeuristicsForm& f, TChessboard& position, std::vector
                         after->MakeWhiteMoveForGui(m);
                         std::array<uint8_t, 64> squares{};
                         std::copy(std::begin(after->m_aBoard), std::end(after->m_aBoard), squares.begin());
-                        p->m_mapZugzwangIndications[m.AsUInt32()] = {squares, BlackPawnsWithSafeMoves(*after)};
+                        // The pawns are judged under the routine's own mask, not
+                        // under the selection being written.
+                        TSmallSquareList pawns;
+                        ListBlackPawnsWithSafeMoves(*after, pawns);
+                        p->m_mapZugzwangIndications[m.AsUInt32()] = {squares, pawns};
                     } catch (...) {
                         p->m_mapZugzwangIndications.clear();
                         return refuse(T(kZugzwangMove, language));
@@ -654,7 +636,8 @@ bool ApplySelection(const THeuristicsForm& f, TChessboard& position, std::vector
         for (int l = 2; l <= 9; ++l)
             if (f.Checked(kLevelControls[l - 2])) level = l;
         c.m_chFFMLevel = int8_t(level);
-        const std::string count = FieldText(f.Text(1631), 7);
+        // Digits only, blanks included among the refused characters.
+        const std::string count = f.Text(1631).substr(0, 7);
         if (!IsDigits(count)) return refuse(T(kFfmCount, language));
         const long v = AToI(count);
         if (v + level > 9)

@@ -400,6 +400,10 @@ void TMainWindow::RunCommand(int id) {
     case 170: ShowOptionsDialog(); break;
     case 223: ShowAnalysisSettings(); break;
     case 185: ShowAboutWindow(); break;
+    // The readme and the manual's picture lie beside the program; a viewer
+    // that cannot be started says nothing.
+    case 187: m_pPort->OpenLocalFile(platform::GetStartupDirectory() / "readme.txt"); break;
+    case 198: m_pPort->OpenLocalFile(platform::GetStartupDirectory() / "help.png"); break;
     case 165: ShowInfo(Tr(texts::ThreadsHelp)); break;
     // Stop, Pause and Resume act on a search and on the variant animation.
     case 142:

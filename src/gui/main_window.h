@@ -79,6 +79,8 @@ public:
     const TProgressView& Progress() const { return m_progress; }
     int ProgressRefreshCount() const { return m_nProgressRefreshes; }
     bool IsSolving() const { return m_pRun != nullptr; }
+    // A run (search or register tool) works on this problem.
+    bool IsSearchOf(const TChessProblem* problem) const { return m_pRun && m_pRun->m_pProblem == problem; }
     bool IsRunPaused() const;
     int ClockSeconds() const { return m_nClockSeconds; }
     bool IsRotated() const { return m_bRotated; }

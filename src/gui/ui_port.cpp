@@ -1,5 +1,7 @@
 #include "gui/ui_port.h"
 
+#include "platform/paths.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -87,7 +89,13 @@ bool TQtUiPort::EditFindCriteria(QWidget* owner, TFindCriteria& criteria, const 
 
 void TQtUiPort::StartProgramInstance(const QString& argument) {
     // The program's own executable with the argument as one word: no shell.
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), {argument});
+    // It starts where this one did, so that it finds the same files beside it.
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), {argument},
+                            QString::fromStdString(platform::GetStartupDirectory().string()));
+}
+
+bool TQtUiPort::OpenLocalFile(const std::filesystem::path& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path.string())));
 }
 
 void TQtUiPort::OpenUrl(const QUrl& url) {

@@ -3,6 +3,7 @@
 // port: Qt's boxes at run time (texts always shown as plain text, since they
 // may come from files), a scripted double in tests so that no modal box
 // ever blocks a headless run.
+#include <filesystem>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,9 @@ public:
     // Starts another instance of this program with one argument (a file
     // it opens as its problem file).
     virtual void StartProgramInstance(const QString& argument) = 0;
+    // Opens a file beside the program in the desktop's viewer for its kind
+    // (the readme, the manual's picture); false when none could be started.
+    virtual bool OpenLocalFile(const std::filesystem::path& path) = 0;
     // One of the solver dialogs over `form` (read back on OK); false when
     // the user cancelled.
     virtual bool EditForm(QWidget* owner, TFormKind kind, TDialogForm& form, const TFormActions& actions) = 0;
@@ -77,6 +81,7 @@ public:
     bool EditFindCriteria(QWidget* owner, TFindCriteria& criteria, const QStringList& tags) override;
     void OpenUrl(const QUrl& url) override;
     void StartProgramInstance(const QString& argument) override;
+    bool OpenLocalFile(const std::filesystem::path& path) override;
     bool EditForm(QWidget* owner, TFormKind kind, TDialogForm& form, const TFormActions& actions) override;
     int PopupMenu(QWidget* owner, QPoint globalPos, const std::vector<TPopupItem>& items) override;
 };
@@ -107,6 +112,11 @@ public:
     std::vector<QUrl> m_vOpenedUrls;
     void StartProgramInstance(const QString& argument) override { m_vStartedInstances.push_back(argument); }
     std::vector<QString> m_vStartedInstances;
+    bool OpenLocalFile(const std::filesystem::path& path) override {
+        m_vOpenedFiles.push_back(path);
+        return true;
+    }
+    std::vector<std::filesystem::path> m_vOpenedFiles;
     // EditForm: each entry changes the form, then OK is pressed; a refused
     // OK goes on with the next entry; none left: cancelled.
     std::deque<std::function<void(TDialogForm&)>> m_formEdits;

@@ -452,8 +452,11 @@ const std::vector<TMenuCommand>& MenuCommands() {
         {203, 6, {"Poniżej &normalnego (zalecane)", "&Below normal (recommended)", "&Нижче звичайного (рекомендовано)"},
          "", true},
         {204, 6, {"&Niski", "&Low", "&Низький"}, "", true},
-        {165, 7, {"&Wątki...", "&Threads...", "&Потоки..."}, "", false},
         {185, 7, {"&O programie", "&About", "&Про програму"}, "", false},
+        {187, 7, {"&Otwórz readme.txt", "&Open readme.txt", "&Відкрити readme.txt"}, "", false},
+        {198, 7, {"Otwórz &instrukcję (szybki start)", "Open &manual (quick start)",
+                  "Відкрити &посібник (швидкий старт)"}, "", false},
+        {165, 7, {"&Wątki...", "&Threads...", "&Потоки..."}, "", false},
     };
     return commands;
 }

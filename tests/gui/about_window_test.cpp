@@ -4,12 +4,30 @@
 
 #include "gui/about_window.h"
 #include "gui/server_messages.h"
+#include "gui/window_texts.h"
 #include "gui/window_fixture.h"
+#include "platform/paths.h"
 #include "platform/test_http_server.h"
 
 namespace {
 
 class About : public Window {};
+
+// The Help menu's readme and manual open the files beside the program.
+TEST_F(About, TheHelpMenuOpensTheReadmeAndTheManualBesideTheProgram) {
+    const auto beside = platform::GetStartupDirectory();
+    const std::pair<int, const char*> cases[] = {{187, "readme.txt"}, {198, "help.png"}};
+    for (const auto& [command, file] : cases) {
+        SCOPED_TRACE(command);
+        port->m_vOpenedFiles.clear();
+        window->RunCommand(command);
+        ASSERT_EQ(port->m_vOpenedFiles.size(), 1u);
+        EXPECT_EQ(port->m_vOpenedFiles[0], beside / file);
+        bool inHelp = false;
+        for (const TMenuCommand& c : MenuCommands()) inHelp |= c.m_nId == command && c.m_nPopup == 7;
+        EXPECT_TRUE(inHelp) << "the Help popup offers it";
+    }
+}
 
 TEST_F(About, ShowsTheTextAndOpensItsLinks) {
     Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");

@@ -56,6 +56,80 @@ protected:
     }
 };
 
+// The save-as box stays open after a name that stores nothing: the same
+// variant already under it (nothing asked) or No to the overwrite; the next
+// name is stored, Cancel ends it.
+TEST_F(Collection, SaveAsAsksAgainWhenANameStoresNothing) {
+    struct TCase {
+        const char* name;
+        bool differentMoves;  // the stored "try" holds another line
+        std::vector<TAnswer> answers;
+        std::vector<const char*> names;  // the names typed in turn; then cancelled
+        bool overwriteAsked;
+        const char* storedAs;  // "" for nothing new
+    };
+    const TCase cases[] = {
+        {"same moves: asks for another name", false, {}, {"try", "other"}, false, "other"},
+        {"different moves, No: asks again", true, {TAnswer::No}, {"try", "other"}, true, "other"},
+        {"different moves, Yes: overwritten", true, {TAnswer::Yes}, {"try"}, true, "try"},
+        {"same moves, then cancelled", false, {}, {"try"}, false, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(Records);
+        LeaveSetup();
+        window->PlayUserMove(Sq("a1"), Sq("a6"));
+        window->PlayUserMove(Sq("b7"), Sq("a6"));
+        TVariant stored;
+        stored.m_wsName = L"try";
+        CollectMadeMovesIntoVariant(Problem(1), *window->Session().DisplayedBoard(), window->Session().TakenBackMoves(),
+                                    stored);
+        if (c.differentMoves) stored.m_vMoves.pop_back();
+        Problem(1).m_mapVariants[L"try"] = stored;
+        port->m_vShown.clear();
+        port->m_texts.clear();
+        for (const char* n : c.names) port->m_texts.push_back(QString::fromUtf8(n));
+        for (TAnswer a : c.answers) port->m_answers.push_back(a);
+        window->RunCommand(271);
+        EXPECT_TRUE(port->m_texts.empty()) << "every name was asked for";
+        EXPECT_EQ(port->WasShown(QStringLiteral("already exists. Do you want to overwrite it?")), c.overwriteAsked);
+        const auto& variants = Problem(1).m_mapVariants;
+        EXPECT_EQ(variants.at(L"try").m_vMoves.size(), std::string(c.storedAs) == "try" ? 2u : stored.m_vMoves.size());
+        EXPECT_EQ(variants.count(L"other"), std::string(c.storedAs) == "other" ? 1u : 0u);
+        // A cancelled box was the last one asked: the count of name prompts.
+        int prompts = 0;
+        for (const auto& m : port->m_vShown) prompts += m.m_sText == QStringLiteral("Select/enter name");
+        EXPECT_EQ(prompts, int(c.names.size()) + (*c.storedAs ? 0 : 1));
+    }
+}
+
+// A variant longer than the stipulation says so in the status line, with
+// its length in moves; the next playback starts with a clean status line.
+TEST_F(Collection, AVariantTooLongIsToldAndTheNextPlaybackClearsIt) {
+    Load(Records);
+    LeaveSetup();
+    window->PlayUserMove(Sq("a1"), Sq("a6"));
+    window->PlayUserMove(Sq("b7"), Sq("a6"));
+    window->PlayUserMove(Sq("b6"), Sq("b7"));
+    TVariant line;
+    line.m_wsName = L"mate";
+    CollectMadeMovesIntoVariant(Problem(1), *window->Session().DisplayedBoard(), window->Session().TakenBackMoves(), line);
+    ASSERT_EQ(line.m_vMoves.size(), 3u);
+    TVariant longer = line;
+    longer.m_wsName = L"longer";
+    longer.m_vMoves.push_back(line.m_vMoves[1]);
+    Problem(1).m_mapVariants[L"mate"] = line;
+    Problem(1).m_mapVariants[L"longer"] = longer;
+    port->m_texts.push_back(QStringLiteral("longer"));
+    window->RunCommand(276);
+    EXPECT_EQ(window->StatusText(), QStringLiteral("The stored variant is too long: 2 moves"));
+    port->m_texts.push_back(QStringLiteral("mate"));
+    window->RunCommand(276);
+    EXPECT_EQ(window->StatusText(), QString());
+    EXPECT_TRUE(window->Session().IsAtStart()) << "shown from the start, Redo replays it";
+    EXPECT_EQ(window->Session().TakenBackMoves().size(), 3u);
+}
+
 TEST_F(Collection, EveryCommandEditsSavesAndReloadsToTheSameRecords) {
     Load(Records);
     LeaveSetup();

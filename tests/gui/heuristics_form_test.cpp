@@ -152,6 +152,10 @@ TEST(HeuristicsSelection, EveryRuleOfTheCheck) {
              EXPECT_EQ(p.Context().m_chFFMLevel, 6);
              EXPECT_EQ(p.Context().m_chFFMLevelLimit, 2);
          }},
+        {"relaxation count with a blank", [](auto& f) { f.Check(1600, true), f.SetText(1631, " 1"); }, false,
+         "Invalid value in field with number of heuristics relaxations for FFM", NoCheck},
+        {"relaxation count empty", [](auto& f) { f.Check(1600, true), f.SetText(1631, ""); }, false,
+         "Invalid value in field with number of heuristics relaxations for FFM", NoCheck},
         {"relaxation count 4 at #2+", [](auto& f) { f.Check(1600, true), f.Check(1605, true), f.SetText(1631, "4"); },
          false, "Number of heuristics relaxations for FFM is too large (max = 3 => #5)", NoCheck},
         {"relaxation count while relaxation is off",
@@ -395,3 +399,28 @@ TEST(HeuristicsSelection, ForcedMateLevelRadioButtons) {
 }
 
 }  // namespace
+
+// The zugzwang field lists the black pawns with a safe move as the position
+// routine finds them, whatever the dialog's other boxes turn on: a selection
+// that keeps Black's king from moving must not make a knight's check a mate.
+TEST(HeuristicsSelection, ZugzwangPawnsIgnoreTheSelectionsOtherHeuristics) {
+    const char* const edits[] = {"", "1010", "1020", "1030", "1040", "1046", "1050", "1060", "1070", "1080", "1110", "1210"};
+    for (const char* extra : edits) {
+        SCOPED_TRACE(extra);
+        TChessProblem problem;
+        TBoardFixture f("7k/p7/5K2/8/8/8/8/1N6 w - - 0 1");
+        f.board.m_pProblem = &problem;
+        THeuristicsForm form = FillHeuristicsForm(f.board);
+        form.SetText(1626, "");
+        if (*extra) form.Check(std::atoi(extra), true);
+        form.Check(1370, true);
+        form.SetText(1371, "Kf6-f7");
+        std::vector<std::string> messages;
+        EXPECT_TRUE(ValidateHeuristicsSelection(form, f.board, messages, 1)) << (messages.empty() ? "" : messages[0]);
+        ASSERT_EQ(problem.m_mapZugzwangIndications.size(), 1u);
+        const TSmallSquareList& pawns = problem.m_mapZugzwangIndications.begin()->second.second;
+        EXPECT_EQ(pawns.m_byCount, 1);
+        EXPECT_TRUE(pawns.Contains(SquareOf(0, 6))) << "a7 has a move White cannot punish quickly";
+        f.board.m_pProblem = nullptr;
+    }
+}

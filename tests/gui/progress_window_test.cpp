@@ -4,6 +4,8 @@
 // item's heuristics list and the hovered line's position on the board, the
 // status text giving way to progress, the thread peek and the activity icon.
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QSystemTrayIcon>
 
@@ -252,9 +254,59 @@ TEST_F(Progress, HoveringThePassItemAndALine) {
     for (int y = 30; y < 430 && !differs; y += 5)
         for (int x = 0; x < 400 && !differs; x += 5) differs = before.pixel(x, y) != hovered.pixel(x, y);
     EXPECT_TRUE(differs) << "the hovered line's position is on the board";
+    // The position id names the hovered line's position, with no FEN.
+    window->RunCommand(183);
+    const QString hoveredId = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(hoveredId.startsWith(QStringLiteral(" Id: "))) << hoveredId.toStdString();
+    EXPECT_FALSE(hoveredId.contains(QStringLiteral("FEN code"))) << hoveredId.toStdString();
     QTest::mouseMove(s, QPoint(200, 200));
     EXPECT_EQ(s->HoveredProgressLine(), -1) << "out of the panel the shown board is back";
+    window->RunCommand(183);
+    const QString shownId = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(shownId.contains(QStringLiteral("\n FEN code: "))) << shownId.toStdString();
+    EXPECT_FALSE(shownId.startsWith(hoveredId)) << "the hovered line's id is not the shown board's";
     Stop();
+}
+
+// The temporary register's commands during the problem's own search: the
+// read is refused, the clear asks first, the save waits for a pause; after
+// the run none of them says a word of it.
+TEST_F(Progress, TemporaryRegisterCommandsWaitForTheProblemsSearch) {
+    struct TCase {
+        int command;
+        const char* text;
+    };
+    const TCase cases[] = {
+        {179, "Analysis is pending."},
+        {177, "Analysis pending. Are you sure you want to delete temporary data from memory?"},
+        {178, "Analysis pending. Stop it or pause it before trying to save temporary data"},
+    };
+    StartLongRun();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.command);
+        port->m_vShown.clear();
+        port->m_answers.push_back(TAnswer::Cancel);
+        window->RunCommand(c.command);
+        EXPECT_TRUE(port->WasShown(QString::fromUtf8(c.text)));
+        EXPECT_NE(window->StatusText(), QStringLiteral("Loading file...")) << "a refused read loads nothing";
+        port->m_answers.clear();
+    }
+    // Paused, the save goes on to its dialog (cancelled here).
+    window->RunCommand(143);
+    ASSERT_TRUE(WaitUntil([&] { return window->IsRunPaused(); }));
+    port->m_vShown.clear();
+    port->m_vForms.clear();
+    window->RunCommand(178);
+    EXPECT_FALSE(port->WasShown(QString::fromUtf8(cases[2].text)));
+    EXPECT_EQ(port->m_vForms.size(), 1u) << "the save dialog was shown";
+    window->RunCommand(144);
+    Stop();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.command);
+        port->m_vShown.clear();
+        window->RunCommand(c.command);
+        EXPECT_FALSE(port->WasShown(QString::fromUtf8(c.text))) << "nothing runs";
+    }
 }
 
 TEST_F(Progress, AStatusTextGivesWayToTheNextReport) {
