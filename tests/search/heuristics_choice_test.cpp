@@ -507,6 +507,9 @@ TEST(TrialSearch, AutomaticDepth) {
         {"between", "7k/6pp/8/8/8/8/8/R5K1 w", 23, 6},
         {"short", "7k/6pp/8/8/8/8/8/R5K1 w", 21, 4},
         {"a white queen", "7k/6pp/8/8/8/8/8/Q5K1 w", 23, 4},
+        // The knight can cover a8 from c7: one black figure escapes.
+        {"very long, little white material, no black heavy piece", "7k/6pp/8/1n6/8/8/8/R5K1 w", 29, 10},
+        {"long, a black figure escapes", "7k/6pp/8/1n6/8/8/8/R5K1 w", 27, 4},
     };
     for (const auto& c : cases) {
         TestPosition pos(c.fen, c.plies);
