@@ -285,6 +285,11 @@ TEST(PruningRows, SeaSnakeQueen) {
         {"a king move", "k2q4/8/8/8/8/8/7Q/K7 b", {"a8b7"}, false},
     };
     for (const LineCase& c : kCases) CheckLineRow(SH_SEASNAKE, c);
+    // The queen shuttles in its box; White has no mate in one but Kb6 and
+    // Rd8 mate in two, which counts only with extra sea-snake moves.
+    for (const uint8_t extra : {uint8_t(0), uint8_t(1)})
+        CheckLineRow(SH_SEASNAKE, {"a mate in two after the escape", "k4bq1/4pppp/2K5/8/8/8/8/3R4 b", {"g8h8"}, extra == 0},
+                     [extra](TChessboard& b) { b.m_pSearchContext->m_bySeaSnakeExtraMoves = extra; });
     // Inside a short mate search the row keeps every line, before any
     // later row or the material tests.
     CheckLineRow(SH_SEASNAKE, {"inside a short search", "k2q4/8/8/8/8/8/7Q/K7 b", {"d8d5"}, false},
