@@ -255,7 +255,6 @@ bool TChessboard::HasWhitePieceSafeCheckAnswer(uint8_t square) {
             if (k == BLACK_QUEEN || !CanBlackRetakeWithLifted(*this, c, s)) return true;
         }
         if (k != BLACK_QUEEN) return false;
-        const int blackQueen = c;
         for (int i = 0; i < nBlocks; ++i) {
             const int q = blocks[i];
             if (!ReachesAlong(*this, s, q, true, true) || !legal(q)) continue;
@@ -265,14 +264,17 @@ bool TChessboard::HasWhitePieceSafeCheckAnswer(uint8_t square) {
             });
             bool answered = true;
             for (int j = 0; j < n && answered; ++j) {
-                const uint8_t taker = m_aBoard[takers[j] & 63];
+                const int takerSquare = takers[j] & 63;
+                const uint8_t taker = m_aBoard[takerSquare];
                 if (taker == BLACK_KING)
                     answered = WithSquareEmptied(*this, uint8_t(s), [&] {
                         return IsSquareAttackedByWhiteScan(FileOf(q), RankOf(q));
                     });
+                // A second black queen is lifted itself, not the checker:
+                // the checker may still stand between a white retaker and q.
                 else if (taker == BLACK_QUEEN)
                     answered = CanWhiteCaptureOnSquareWithTwoPiecesLifted(FileOf(q), RankOf(q), uint8_t(s),
-                                                                          uint8_t(blackQueen));
+                                                                          uint8_t(takerSquare));
                 else
                     answered = false;
             }

@@ -43,6 +43,15 @@ TEST(SafeMoves, HasWhitePieceSafeCheckAnswer) {
         {"rook blocks where only a knight takes it", "7k/3R4/8/b5Q1/8/1n6/8/4K3 w", "d7", false},
         {"a black piece is no answer", "7k/3r4/8/b7/8/8/8/4K3 w", "d7", false},
         {"pawn takes the checking knight", "4k3/8/8/8/8/3n4/2P5/4K3 w", "c2", true},
+        {"queen blocks a queen's check where White retakes", "3R4/6q1/8/8/8/7k/8/K2Q4 w", "d1", true},
+        {"queen's block lost without a retaker", "8/6q1/8/8/8/7k/8/K2Q4 w", "d1", false},
+        {"a second queen takes the block; the checker hides the retaker", "7B/3q2q1/8/8/8/7k/8/K2Q4 w", "d1", false},
+        {"bishop blocks a queen's check, White retakes", "3R4/6q1/8/8/8/7k/5B2/K7 w", "f2", true},
+        {"bishop's block taken by a pawn is lost", "3R4/6q1/8/2p5/8/7k/5B2/K7 w", "f2", false},
+        {"knight blocks a rook's check where White retakes", "7k/8/8/8/r3K3/8/2N5/3R4 w", "c2", true},
+        {"knight takes a checking pawn another pawn defends: given up", "8/8/8/8/8/2pN3k/1p6/K7 w", "d3", false},
+        {"knight takes the same pawn undefended", "8/8/8/8/8/3N3k/1p6/K7 w", "d3", true},
+        {"pinned knight neither takes nor blocks", "7k/8/8/8/r3K3/8/2N5/1b1R4 w", "c2", false},
     };
     ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.HasWhitePieceSafeCheckAnswer(Sq(c.square)); });
 }

@@ -71,6 +71,7 @@ TEST(WhiteKingRegionCache, PendulumPieceFoundOffItsSquares) {
         const char* expected;  // nullptr: not found
     } cases[] = {
         {"k7/8/1r6/8/8/8/8/K7 w", "b6"},      // on A: the key drops it there
+        {"k7/8/3r4/8/8/8/8/K7 w", "d6"},      // on B
         {"k7/3r4/8/8/8/8/8/K7 w", "d7"},      // next to B, off A's rank and file
         {"k7/8/8/1r6/8/8/8/K7 w", "b5"},      // next to A, off B's rank and file
         {"k7/8/4r3/8/8/8/8/K7 w", nullptr},   // next to B but on A's rank
@@ -85,7 +86,7 @@ TEST(WhiteKingRegionCache, PendulumPieceFoundOffItsSquares) {
         EXPECT_EQ(TWhiteKingRegionCache::ReduceKey(key, NO_SQUARE, NO_SQUARE, t.board), c.expected != nullptr) << c.fen;
         if (c.expected) {
             EXPECT_EQ(key[Sq(c.expected)], NO_PIECE) << c.fen;
-            if (std::string(c.expected) != "b6") {
+            if (std::string(c.expected) != "b6" && std::string(c.expected) != "d6") {
                 EXPECT_EQ(t.board.FindAdjacentPieceOfCode(r), Sq(c.expected)) << c.fen;
             }
         } else {
@@ -221,7 +222,7 @@ TEST(WhiteKingRegionCache, ProvisionalEntriesAreReplaced) {
     const struct {
         uint16_t plies;
         bool replaced;
-    } cases[] = {{7, true}, {9, false}, {11, false}};
+    } cases[] = {{7, true}, {8, true}, {9, false}, {11, false}};
     for (const auto& c : cases) {
         TWhiteKingRegionCache cache;
         TestBoard t("7k/8/8/8/8/8/8/K7 w", 41);

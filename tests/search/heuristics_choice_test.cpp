@@ -492,6 +492,34 @@ TEST(TrialSearch, CacheAnswersUpToItsDepth) {
     EXPECT_EQ(b.m_pSearchContext->m_byLastTrialDepth, 8);
 }
 
+// The automatic depth, by material and half-moves left (each position has a
+// mate in one, so every depth is tried at once).
+TEST(TrialSearch, AutomaticDepth) {
+    const struct {
+        const char* about;
+        const char* fen;
+        uint16_t plies;
+        uint8_t depth;
+    } cases[] = {
+        {"few men, two pawns before promotion, short", "7k/2PP2pp/8/8/8/8/8/R5K1 w", 5, 4},
+        {"few men, two pawns before promotion, long", "7k/2PP2pp/8/8/8/8/8/R5K1 w", 25, 6},
+        {"long, no black figure", "7k/6pp/8/8/8/8/8/R5K1 w", 25, 10},
+        {"between", "7k/6pp/8/8/8/8/8/R5K1 w", 23, 6},
+        {"short", "7k/6pp/8/8/8/8/8/R5K1 w", 21, 4},
+        {"a white queen", "7k/6pp/8/8/8/8/8/Q5K1 w", 23, 4},
+        // The knight can cover a8 from c7: one black figure escapes.
+        {"very long, little white material, no black heavy piece", "7k/6pp/8/1n6/8/8/8/R5K1 w", 29, 10},
+        {"long, a black figure escapes", "7k/6pp/8/1n6/8/8/8/R5K1 w", 27, 4},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, c.plies);
+        TChessboard& b = pos.Board();
+        b.m_pSearchContext->m_byLastTrialDepth = 0;
+        EXPECT_EQ(TrialSearch(b, nullptr, 0), 1) << c.about;
+        EXPECT_EQ(b.m_pSearchContext->m_byLastTrialDepth, c.depth) << c.about;
+    }
+}
+
 // With no second mask the pair trial answers 1 or 0, never 0xFF; a cached
 // byte answers without a trial.
 TEST(TryHeuristicsPairTrial, AnswersByTheMaskToBlame) {

@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "core/search_context.h"
+#include "core/special_heuristic.h"
 #include "search/mate_search.h"
 #include "search/temporary_register_link.h"
 #include "search/white_candidates.h"
 #include "search/move_hints.h"
+#include "search/search_hooks.h"
+#include "search/special_heuristics.h"
 #include "search_test_support.h"
 
 namespace {
@@ -180,6 +183,82 @@ TEST(WasBlackKingDrivenToEdge, KingStepToTheEdgeWithBishopsOfOppositeColours) {
         TChessboard* x = PlayLine(pos.Board(), {"b5a5", "c8b7"});
         EXPECT_FALSE(WasBlackKingDrivenToEdge(*x)) << "bishops on squares of the same colour";
     }
+}
+
+// The node searches from scratch what the register would answer, and
+// still stores its verdict.
+TEST(FindMateWithoutRegisterLookup, NeverLooksUpButStores) {
+    const TTemporaryRegisterLink link{&WatchedCalls::Find, &WatchedCalls::Insert, &WatchedCalls::InsertDoubtful};
+    SetTemporaryRegisterLink(&link);
+    const struct {
+        const char* name;
+        int8_t (*node)(TChessboard&, bool);
+        bool looksUp;
+    } members[] = {{"FindMate", &FindMate, true}, {"without lookup", &FindMateWithoutRegisterLookup, false}};
+    for (const auto& m : members) {
+        TestPosition pos("4k3/8/8/8/8/8/8/4K3 w", 5);
+        pos.Board().m_shPliesTotal = 11;  // deep enough in the line to store
+        pos.Board().m_byPass = 2;
+        WatchedCalls::s_pWatched = pos.Board().m_aBoard;
+        WatchedCalls::s_nFinds = WatchedCalls::s_nStores = 0;
+        EXPECT_EQ(m.node(pos.Board(), true), NODE_NO_MATE) << m.name;
+        EXPECT_EQ(WatchedCalls::s_nFinds > 0, m.looksUp) << m.name;
+        EXPECT_GT(WatchedCalls::s_nStores, 0) << m.name;
+    }
+    SetTemporaryRegisterLink(nullptr);
+}
+
+// One half-move left: the reporting mate-in-one answers (it leaves the
+// mating move behind) and the position is counted once.
+TEST(FindMateWithoutRegisterLookup, LastHalfMoveUsesTheReportingMateInOne) {
+    const struct {
+        const char* fen;
+        int8_t expected;
+        const char* move;  // m_LastMateMove afterwards
+    } cases[] = {
+        {"k7/8/1K6/8/8/8/8/7R w", NODE_MATE, "h1h8"},
+        {"k7/8/8/1K6/8/8/8/7R w", NODE_NO_MATE, "a1a1"},
+    };
+    for (const auto& c : cases) {
+        FakeProblem problem;
+        TestPosition pos(c.fen, 1);
+        pos.Board().m_pProblem = problem.AsProblem();
+        pos.Board().m_pSearchContext->m_LastMateMove = TMove{0, 0, 0, 0};
+        EXPECT_EQ(FindMate(pos.Board(), true), c.expected) << c.fen;
+        EXPECT_EQ(MoveText(pos.Board().m_pSearchContext->m_LastMateMove), "a1a1") << "FindMate reports no move";
+        EXPECT_EQ(problem.m_llPositionCount.load(), 1) << c.fen;
+        EXPECT_EQ(FindMateWithoutRegisterLookup(pos.Board(), true), c.expected) << c.fen;
+        EXPECT_EQ(MoveText(pos.Board().m_pSearchContext->m_LastMateMove), c.move) << c.fen;
+        EXPECT_EQ(problem.m_llPositionCount.load(), 2) << c.fen;
+    }
+}
+
+// One-colour play with a knight: FindMate first tries the board with the
+// black bishop put back; the node without lookup goes straight to its
+// candidates, so no board with a placed bishop is ever counted.
+bool g_bCountedAPlacedBishop = false;
+TEST(FindMateWithoutRegisterLookup, NoPlacedBishopTrial) {
+    const struct {
+        const char* name;
+        int8_t (*node)(TChessboard&, bool);
+        bool placesBishop;
+    } members[] = {{"FindMate", &FindMate, true}, {"without lookup", &FindMateWithoutRegisterLookup, false}};
+    g_pfnPositionCountedHook = [](const TChessboard& b) {
+        if (b.m_aPieceCounts[PC_BB] > 0) g_bCountedAPlacedBishop = true;
+    };
+    for (const auto& m : members) {
+        FakeProblem problem;
+        TestPosition pos("k7/8/1K6/8/8/8/8/6NR w", 3);
+        TChessboard& b = pos.Board();
+        b.m_pProblem = problem.AsProblem();
+        b.m_nHeuristics = SH_ONECOLORPLAYPOSSIBLE;
+        b.m_byOneColorPlay = 2;
+        b.m_nHeurParams = ComputeHeurParams(b);
+        g_bCountedAPlacedBishop = false;
+        EXPECT_EQ(m.node(b, true), NODE_MATE) << m.name;
+        EXPECT_EQ(g_bCountedAPlacedBishop, m.placesBishop) << m.name;
+    }
+    g_pfnPositionCountedHook = nullptr;
 }
 
 TEST(FindMateWithoutRegisterLookup, RecordsTheFirstMatingCandidate) {

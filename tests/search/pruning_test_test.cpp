@@ -285,6 +285,11 @@ TEST(PruningRows, SeaSnakeQueen) {
         {"a king move", "k2q4/8/8/8/8/8/7Q/K7 b", {"a8b7"}, false},
     };
     for (const LineCase& c : kCases) CheckLineRow(SH_SEASNAKE, c);
+    // The queen shuttles in its box; White has no mate in one but Kb6 and
+    // Rd8 mate in two, which counts only with extra sea-snake moves.
+    for (const uint8_t extra : {uint8_t(0), uint8_t(1)})
+        CheckLineRow(SH_SEASNAKE, {"a mate in two after the escape", "k4bq1/4pppp/2K5/8/8/8/8/3R4 b", {"g8h8"}, extra == 0},
+                     [extra](TChessboard& b) { b.m_pSearchContext->m_bySeaSnakeExtraMoves = extra; });
     // Inside a short mate search the row keeps every line, before any
     // later row or the material tests.
     CheckLineRow(SH_SEASNAKE, {"inside a short search", "k2q4/8/8/8/8/8/7Q/K7 b", {"d8d5"}, false},
@@ -304,6 +309,18 @@ TEST(PruningRows, SweepingRookBishop) {
         {"White can take the bishop where it went", "7k/8/8/8/K7/8/8/1bR5 b", {"b1e4", "a4a5", "e4c6"}, false},
     };
     for (const LineCase& c : kCases) CheckLineRow(SH_SWEEPINGWHITEROOK, c);
+    // Traced back to the line's first position: a bishop promoted there goes
+    // to the mate-in-two ladder even where White could take it.
+    auto lineRoot = [](TChessboard& b) {
+        TChessboard* root = &b;
+        while (root->m_pParent != nullptr) root = root->m_pParent;
+        b.m_pSearchContext->m_pLineRootBoard = root;
+    };
+    const LineCase kTraced[] = {
+        {"a promoted bishop", "7k/8/8/8/K7/8/1p6/4R3 b", {"b2b1b", "a4a5", "b1e4"}, true},
+        {"the same square for a bishop that was no pawn", "7k/8/8/8/K7/8/8/1b2R3 b", {"b1c2", "a4a5", "c2e4"}, false},
+    };
+    for (const LineCase& c : kTraced) CheckLineRow(SH_SWEEPINGWHITEROOK, c, lineRoot);
 }
 
 TEST(PruningRows, PromotedPieceInOneColourPlay) {
@@ -757,6 +774,22 @@ TEST(PruningRows, MainDiagonal) {
         {"along the diagonal", "7k/8/5b2/8/8/8/8/R5K1 b", {"f6g7"}, false},
     };
     for (const LineCase& c : kCases) CheckLineRow(SH_DONTLEAVEMAINDIAGONAL, c, onF6, 4);
+    // The row runs only with the edge heuristic, a traced square and the
+    // strict edge rule.
+    const LineCase cut = kCases[0];
+    const std::function<void(TChessboard&)> withoutOne[] = {
+        [&](TChessboard& b) { onF6(b); b.m_nHeuristics &= ~uint32_t(SH_KEEPKINGONTHEEDGE); },
+        [&](TChessboard& b) { onF6(b); b.m_pSearchContext->m_byMainDiagonalSquare = 0xFF; },
+        [&](TChessboard& b) { onF6(b); b.m_pSearchContext->m_bKeepKingOnEdgeStrict = false; },
+    };
+    for (const auto& adjust : withoutOne)
+        CheckLineRow(SH_DONTLEAVEMAINDIAGONAL, {cut.about, cut.fen, cut.line, false}, adjust, 4);
+    // The reply takes a white bishop on a diagonal of the black king.
+    const LineCase kBishopTaken[] = {
+        {"a white bishop taken where White does not attack", "7k/8/5b2/8/8/2B5/8/R5K1 b", {"f6c3"}, true},
+        {"taken by the traced piece where White attacks", "7k/8/5b2/8/8/R1B5/8/6K1 b", {"f6c3"}, false},
+    };
+    for (const LineCase& c : kBishopTaken) CheckLineRow(SH_DONTLEAVEMAINDIAGONAL, c, onF6, 4);
 }
 
 TEST(PruningRows, DeferredEdgeCheck) {

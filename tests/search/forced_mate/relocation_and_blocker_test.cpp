@@ -62,4 +62,26 @@ TEST(TestMateAfterRelocatingPiece, MovedByHand) {
     }
 }
 
+// One half-move left asks for a mate in one, more for a mate in two (the
+// longer horizon cut to three half-moves); Black in check cannot pass.
+TEST(TestMateAfterRelocatingPiece, ShortTestByHalfMovesLeft) {
+    const struct {
+        const char* name;
+        const char* fen;
+        uint16_t plies;
+        uint8_t expected;
+    } cases[] = {
+        {"mate in two, one half-move left", "k7/8/2K5/8/8/8/8/7R w", 1, 0},
+        {"mate in two, three half-moves left", "k7/8/2K5/8/8/8/8/7R w", 3, 1},
+        {"mate in two, five half-moves left", "k7/8/2K5/8/8/8/8/7R w", 5, 1},
+        {"Black to move in check", "R5k1/8/6K1/8/8/8/8/8 b", 4, 0},
+    };
+    for (const auto& c : cases) {
+        TestPosition p(c.fen, c.plies);
+        TChessboard& b = p.Board();
+        const uint8_t s = Sq(c.fen[0] == 'R' ? "a8" : "h1");
+        EXPECT_EQ(TestMateAfterRelocatingPiece(b, s & 7, s >> 3, s & 7, s >> 3), c.expected) << c.name;
+    }
+}
+
 }  // namespace
