@@ -105,6 +105,54 @@ TEST(TryRelaxSpecialHeuristics, OneStepPerRowInTableOrder) {
              c.m_byRootMobileBlackPieces = 2;
          },
          SH_ASSERTBLACKKINGSURROUNDED, RELAX_STEP, None},
+        {"K3: a king with two flights gets the surround assertion", "4k3/R7/8/8/8/8/8/4K3 w", SH_KEEPKINGONTHEEDGE,
+         [](TChessboard&, TSearchContext& c) {
+             c.m_bKeepKingOnEdgeStrict = true;
+             c.m_byRootMobileBlackPieces = 2;
+         },
+         SH_ASSERTBLACKKINGSURROUNDED, RELAX_STEP, None},
+        {"K3: the same with one mobile black man at the root keeps the edge", "4k3/R7/8/8/8/8/8/4K3 w",
+         SH_KEEPKINGONTHEEDGE,
+         [](TChessboard&, TSearchContext& c) {
+             c.m_bKeepKingOnEdgeStrict = true;
+             c.m_byRootMobileBlackPieces = 1;
+         },
+         SH_KEEPKINGONTHEEDGE, RELAX_STEP, None},
+        // Queen and knight alone: the edge stays, the assertion waits, and
+        // the corner is included for a cornered king or one beside a corner
+        // its own man holds.
+        {"K3: queen and knight, a cornered king", "k7/8/8/2Q5/8/8/8/4K1N1 w", SH_KEEPKINGONTHEEDGE,
+         [](TChessboard&, TSearchContext& c) {
+             c.m_bKeepKingOnEdgeStrict = true;
+             c.m_byRootMobileBlackPieces = 2;
+         },
+         SH_KEEPKINGONTHEEDGE, RELAX_STEP,
+         [](TChessboard&, TSearchContext& c) {
+             EXPECT_TRUE(c.m_bEdgeToAssertBKSLater);
+             EXPECT_TRUE(c.m_bKeepKingOnEdgeInclCorner);
+         }},
+        {"K3: queen and knight, the king beside an empty corner", "1k6/8/8/2Q5/8/8/8/4K1N1 w", SH_KEEPKINGONTHEEDGE,
+         [](TChessboard&, TSearchContext& c) {
+             c.m_bKeepKingOnEdgeStrict = true;
+             c.m_byRootMobileBlackPieces = 2;
+             c.m_bKeepKingOnEdgeInclCorner = true;
+         },
+         SH_KEEPKINGONTHEEDGE, RELAX_STEP,
+         [](TChessboard&, TSearchContext& c) {
+             EXPECT_TRUE(c.m_bEdgeToAssertBKSLater);
+             EXPECT_FALSE(c.m_bKeepKingOnEdgeInclCorner);
+         }},
+        {"K3: queen and knight, the king beside a corner its knight holds", "nk6/8/8/2Q5/8/8/8/4K1N1 w",
+         SH_KEEPKINGONTHEEDGE,
+         [](TChessboard&, TSearchContext& c) {
+             c.m_bKeepKingOnEdgeStrict = true;
+             c.m_byRootMobileBlackPieces = 2;
+         },
+         SH_KEEPKINGONTHEEDGE, RELAX_STEP,
+         [](TChessboard&, TSearchContext& c) {
+             EXPECT_TRUE(c.m_bEdgeToAssertBKSLater);
+             EXPECT_TRUE(c.m_bKeepKingOnEdgeInclCorner);
+         }},
         // A cornered king walled in by its own men, two white figures: the key
         // figure goes at J, which answers by the mask (M would answer 1).
         {"J empties the mask and answers 0", "6rk/6pp/8/8/8/8/8/RB2K3 w", SH_KEYWHITEFIGURE, None, 0, RELAX_NOTHING,
