@@ -349,16 +349,31 @@ TEST(TryRelaxSpecialHeuristics, ForcedMateCycles) {
         EXPECT_EQ(TryRelaxSpecialHeuristics(pos.Board()), RELAX_STEP);  // no problem: no time stamps, the cycle ends
         EXPECT_EQ(pos.Board().m_nHeuristics, uint32_t(SH_KEYLINE));
     }
-    for (const uint8_t chosen : {0, 1}) {
-        SCOPED_TRACE("a lone queen against listed figures skips #1+");
-        TestPosition pos("r3k3/8/8/8/8/8/8/Q3K3 w", 5);
+    // A lone queen against a king on the edge whose figures are all listed
+    // skips #1+.
+    const struct {
+        const char* about;
+        const char* fen;
+        uint8_t chosen;
+        int8_t level;
+    } kLoneQueen[] = {
+        {"the rook listed", "r3k3/8/8/8/8/8/8/Q3K3 w", 1, 5},
+        {"the rook not listed", "r3k3/8/8/8/8/8/8/Q3K3 w", 0, 4},
+        {"the king off the edge", "8/8/8/3k4/8/8/8/Q3K2r w", 1, 4},
+        {"a white knight besides the queen", "r3k3/8/8/8/8/8/8/Q3K1N1 w", 1, 4},
+        {"no black figure, none listed", "8/6Pk/8/8/8/8/8/Q3K3 w", 0, 5},
+        {"no black figure, a white pawn promotes safely", "8/6P1/8/8/8/8/k7/4K2Q w", 0, 4},
+    };
+    for (const auto& q : kLoneQueen) {
+        SCOPED_TRACE(q.about);
+        TestPosition pos(q.fen, 5);
         TSearchContext& c = Ctx(pos.Board());
         c.m_chFFMLevel = c.m_chFFMBaseLevel = 3;
         c.m_chFFMLevelLimit = 1;
-        c.m_byDLFUChosenFigures = chosen;  // the black rook is the list's only figure
+        c.m_byDLFUChosenFigures = q.chosen;
         SetMask(pos.Board(), SH_FINDFORCEDMATE);
         EXPECT_EQ(TryRelaxSpecialHeuristics(pos.Board()), RELAX_STEP);
-        EXPECT_EQ(c.m_chFFMLevel, chosen == 1 ? 5 : 4);
+        EXPECT_EQ(c.m_chFFMLevel, q.level);
     }
     {
         SCOPED_TRACE("verified: the material re-analysis starts a new cycle, once");
