@@ -280,6 +280,12 @@ bool FindCheckForcingRepetition(TChessboard& board, TMove* out);
 // by a check that attacks it too.
 bool CanLoneWhiteQueenWinBlackFigure(TChessboard& board, uint8_t square);
 
+// White to move: a white double check after which the black king has fewer
+// than three flights (pruning_surround_rows.cpp). Only double checks count,
+// so trying every white check finds the same ones as trying the moves of the
+// pieces that stand between a white line piece and the king.
+bool HasConfiningDoubleCheck(TChessboard& board);
+
 // The mate-in-two ladder: a mate in one with one half-move left, in two with
 // three, else in two on a copy cut to three half-moves.
 bool IsMateInTwoLadder(TChessboard& board);

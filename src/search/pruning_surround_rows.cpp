@@ -208,6 +208,8 @@ bool CanWhiteReplaceCapturedPiece(TChessboard& b) {
     return false;
 }
 
+}  // namespace
+
 // TChessboard::HasConfiningDoubleCheck: a white double check after which the
 // black king has fewer than three flights.
 bool HasConfiningDoubleCheck(TChessboard& b) {
@@ -219,6 +221,8 @@ bool HasConfiningDoubleCheck(TChessboard& b) {
         return c.m_chBlackChecker == 64 && CountBlackKingFlightsKingLifted(c) < 3;
     });
 }
+
+namespace {
 
 // TChessboard::HasConfiningWhiteKingApproach: a white king step to two
 // squares from the black king that leaves it (nearly) no flight and Black no

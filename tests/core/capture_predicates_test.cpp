@@ -184,6 +184,10 @@ TEST(MovesOffLine, BlackPiecesAndTheWhiteKnight) {
         {"a pawn's capture along the excluded diagonal is skipped", "4k3/8/8/8/8/4p3/3N4/K7 b", "e3", 1, 1, true,
          "e3-e2"},
         {"a king step onto a covered square is skipped", "8/8/8/4k3/8/8/8/K4R2 b", "e5", 1, 0, true, "e5-d4 e5-d6 e5-e4 e5-e6"},
+        {"a push onto the first rank is a plain move", "4k3/8/8/8/8/8/4p3/K7 b", "e2", 1, 0, true, "e2-e1"},
+        {"a pawn pinned on a diagonal takes along it, never pushes", "8/k7/8/2p5/3B4/8/8/K7 b", "c5", 1, 0, true,
+         "c5-d4"},
+        {"the same pinned pawn with nothing to take", "8/k7/8/2p5/8/4B3/8/K7 b", "c5", 1, 0, false, ""},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);

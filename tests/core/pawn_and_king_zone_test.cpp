@@ -42,16 +42,32 @@ TEST(PawnPaths, Table) {
     const Case cases[] = {
         {"b7 pushes whatever stands beside b8", "n1n1k3/1P6/8/8/8/8/8/4K3 w", 'm', 1},
         {"a pawn whose only target is the king", "3nk3/3P4/8/8/8/8/8/4K3 b", 'm', 0},
-        {"a pinned pawn", "4k3/8/8/8/8/8/4P3/4K3 w", 'm', 1},
+        {"a pawn on its king's file", "4k3/8/8/8/8/8/4P3/4K3 w", 'm', 1},
+        {"a pawn pinned on its king's file still pushes", "4r2k/8/8/8/8/8/4P3/4K3 w", 'm', 1},
+        {"a pawn pinned on a diagonal", "4k3/8/8/b7/8/8/3P4/4K3 w", 'm', 0},
+        {"a pinned pawn that takes its pinner", "4k3/8/8/8/8/2b5/3P4/4K3 w", 'm', 1},
         {"king on the third rank: no pawn check", "8/8/8/8/8/4k3/3P4/K7 w", 'c', 0},
         {"a push that checks", "8/8/8/4k3/8/3P4/8/K7 w", 'c', 1},
-        {"a double step that checks", "8/8/8/8/4k3/8/3P4/K7 w", 'c', 1},
+        {"a push from the second rank that checks", "8/8/8/8/4k3/8/3P4/K7 w", 'c', 1},
+        {"a double step that checks", "8/8/8/4k3/8/8/3P4/K7 w", 'c', 1},
+        {"the double step blocked on the third rank", "8/8/8/4k3/8/3n4/3P4/K7 w", 'c', 0},
+        {"no double step to the fifth rank", "8/8/4k3/8/8/8/3P4/K7 w", 'c', 0},
+        {"a push pinned along the rank", "8/8/8/4k3/8/K2P3r/8/8 w", 'c', 0},
         {"a capture that checks", "8/8/8/4k3/3n4/4P3/8/K7 w", 'c', 1},
+        {"a capture from two files off", "8/8/8/4k3/5n2/6P1/8/K7 w", 'c', 1},
         {"a queen in front of a pawn", "4k3/8/8/8/p7/Q7/7p/4K3 w", 'r', 255},
         {"a runner far from the white king", "4k3/8/8/8/8/p7/8/7K w", 'r', Sq("a3")},
         {"the white king within reach", "4k3/8/8/8/8/p7/8/2K5 w", 'r', 255},
+        {"Black covers the runner's next square", "4k3/8/8/8/8/p7/1r6/7K w", 'r', 255},
+        {"a higher pawn is not looked at once one runs", "4k3/8/8/8/1p6/p1P5/8/7K w", 'r', Sq("a3")},
+        {"a white pawn diagonally in front", "4k3/8/8/8/p6p/1P6/8/K7 w", 'r', 255},
+        {"a white pawn diagonally in front, toward the a-file", "K3k3/8/8/8/1p5p/P7/8/8 w", 'r', 255},
+        {"a white pawn behind, not diagonal: the next pawn runs", "4k3/8/8/8/p6p/8/1P6/K7 w", 'r', Sq("h4")},
         {"a pawn a figure stands behind, free to push", "4k3/8/8/8/2b5/3p4/8/4K3 w", 'd', 1},
         {"the same pawn blocked", "4k3/8/8/8/2b5/3p4/3N4/4K3 w", 'd', 0},
+        {"blocked, a white man diagonally in front", "4k3/8/8/8/2b5/3p4/3NN3/4K3 w", 'd', 1},
+        {"free to push, only a pawn behind it", "4k3/8/8/8/2p5/3p4/8/4K3 w", 'd', 0},
+        {"its own king in front counts as free", "8/8/8/8/2b5/3p4/3k4/K7 w", 'd', 1},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
@@ -73,6 +89,9 @@ TEST(PawnPaths, BlackPawnWays) {
     EXPECT_FALSE(t.board.IsBlackPawnPathBlocked(Sq("a1"), false)) << "arrived";
     TestBoard take("4k3/8/8/8/3p4/3PN3/8/K7 w");
     EXPECT_FALSE(take.board.IsBlackPawnPathBlocked(Sq("d4"), true)) << "takes the knight and runs on";
+    // A white man beside the pawn on the side of the capture closes that way.
+    TestBoard beside("4k3/8/8/8/2Pp4/2NP4/8/K7 w");
+    EXPECT_TRUE(beside.board.IsBlackPawnPathBlocked(Sq("d4"), true)) << "the knight c3 with a pawn on c4";
     TestBoard free("4k3/8/8/8/3p4/8/8/K7 w");
     EXPECT_TRUE(free.board.IsBlackPawnPathFreeAndUnguarded(Sq("d4")));
     TestBoard guarded("4k3/8/8/8/3p4/8/8/K2R4 w");
@@ -91,6 +110,10 @@ TEST(PawnPaths, BlackPawnWays) {
     defended.board.ListUndefendedBlackPawnBlockers(out);
     EXPECT_EQ(out.m_byCount, 0);
     EXPECT_TRUE(blockers.board.WouldWhitePawnRunFreeWithoutBlocker(Sq("d3"), Sq("d4")));
+    TestBoard twoAhead("4k3/8/8/3p4/8/3P4/8/4K3 w");
+    twoAhead.board.ListUndefendedBlackPawnBlockers(out);
+    ASSERT_EQ(out.m_byCount, 1) << "the white pawn two squares below, the square between empty";
+    EXPECT_EQ(out.m_aSquares[0], Sq("d5"));
 }
 
 TEST(BlackKingZone, ScreeningAndKeyDiagonal) {

@@ -48,6 +48,36 @@ TEST(NodeWrapperEdge, BlackKingOnTheEdgeWithoutAFlight) {
         EXPECT_EQ(IsBlackKingOnEdgeWithoutFlight(b), c.expected) << c.about;
         b.m_pParent = nullptr;
     }
+    // Black without a bishop counts only under one-colour play; a knight,
+    // two white bishops or untracked piece squares rule the test out.
+    const struct {
+        const char* about;
+        const char* fen;
+        int oneColour;  // 0 off, 1 the mask bit and the mode, 2 the mode alone
+        bool untracked;
+        bool expected;
+    } more[] = {
+        {"no black bishop under one-colour play", "8/8/8/kBK5/8/8/8/8 w", 1, false, true},
+        {"no black bishop without one-colour play", "8/8/8/kBK5/8/8/8/8 w", 0, false, false},
+        {"no black bishop, the mode without the mask bit", "8/8/8/kBK5/8/8/8/8 w", 2, false, false},
+        {"a black knight", "7n/8/8/kBK5/8/8/8/8 w", 1, false, false},
+        {"a black knight beside the bishop", "7b/8/8/kBK5/8/8/8/6n1 w", 0, false, false},
+        {"two white bishops", "7b/8/8/kBK5/8/8/8/B7 w", 0, false, false},
+        {"the piece squares not tracked", "7b/8/8/kBK5/8/8/8/8 w", 0, true, false},
+    };
+    for (const auto& c : more) {
+        TestPosition pos(c.fen, 19);
+        TChessboard& b = pos.Board();
+        TChessboard before = b;
+        b.m_pParent = &before;
+        b.m_LastMove = TMove{SquareOf(1, 5), SquareOf(0, 4), 0, 0};  // b6-a5
+        b.m_pSearchContext->m_bHeuristicsFallback = true;
+        if (c.oneColour == 1) b.m_nHeuristics |= SH_ONECOLORPLAYPOSSIBLE;
+        if (c.oneColour != 0) b.m_byOneColorPlay = 1;
+        if (c.untracked) b.m_bPieceSquaresTracked = false;
+        EXPECT_EQ(IsBlackKingOnEdgeWithoutFlight(b), c.expected) << c.about;
+        b.m_pParent = nullptr;
+    }
 }
 
 TEST_F(NodeWrappers, DontLetKingMoveCountsOnlyAMateAndRestoresTheNode) {

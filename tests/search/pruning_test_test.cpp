@@ -688,6 +688,29 @@ TEST(PruningRows, KeepKingWithinExtendedEdge) {
     for (const LineCase& c : kStrict) CheckLineRow(SH_KEEPKINGWITHINEXTEDGE, c, strict);
 }
 
+// White to move; the predicate leaves the position as it found it.
+TEST(PruningRows, ConfiningDoubleCheck) {
+    const struct {
+        const char* about;
+        const char* fen;
+        bool confines;
+    } kCases[] = {
+        {"knight and rook: Nf4+ leaves g4 and g5", "8/8/8/7k/8/7N/8/K6R w", true},
+        {"Nf4+ and Nf6+ each leave three flights", "8/1K6/8/R2N3k/8/8/8/8 w", false},
+        {"the pawn g3 takes h4 too: two flights", "8/1K6/8/R2N3k/8/6P1/8/8 w", true},
+        {"the knight is pinned to its own king", "3K4/8/8/R2N3k/8/6P1/8/3r4 w", false},
+        {"a bishop on the other square colour never checks", "8/1K6/R3B2k/8/8/8/8/8 w", false},
+        {"a single check that mates is no double check", "7k/8/6K1/8/8/8/8/R7 w", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, 3);
+        const TChessboard before = pos.Board();
+        EXPECT_EQ(HasConfiningDoubleCheck(pos.Board()), c.confines);
+        EXPECT_EQ(std::memcmp(&before, &pos.Board(), sizeof before), 0);
+    }
+}
+
 TEST(PruningRows, AssertBlackKingSurrounded) {
     using Adjust = std::function<void(TChessboard&)>;
     const Adjust strict = [](TChessboard& b) { b.m_pSearchContext->m_bAssertBKSStrict = true; };

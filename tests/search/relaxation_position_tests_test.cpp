@@ -87,7 +87,12 @@ TEST(RelaxationPositionTests, ExtendedEdgeAndCorner) {
         {"one of them not", "1k6/8/8/8/2PP4/8/8/4K3 w", true, false},
         {"a black pawn held by a white one", "1k6/8/3p4/3P4/2PP4/8/8/4K3 w", true, true},
         {"the held pawn has a neighbour", "1k6/8/3pp3/3P4/2PP4/8/8/4K3 w", true, false},
+        // A king on the fifth rank looks at the upper quadrant: d6, c5, d5.
+        {"a king on the fifth rank, its squares covered", "8/8/8/1k2P3/3PP3/8/8/4K3 w", false, true},
+        {"a king on the fifth rank, d6 open", "8/8/8/1k6/3PP3/8/8/4K3 w", false, false},
         {"a king on the fourth rank", "8/8/8/8/1k6/8/8/4K3 w", false, false},
+        {"a king on the d-file, e6 f5 e5 covered all the same", "3k4/8/8/3P4/3PP3/8/8/K7 w", true, false},
+        {"a king on the e-file", "8/8/8/8/8/8/8/K3k3 w", true, false},
     };
     for (const Case& c : cases) {
         TestPosition p(c.fen, 5);

@@ -105,6 +105,54 @@ TEST(TryRelaxSpecialHeuristics, OneStepPerRowInTableOrder) {
              c.m_byRootMobileBlackPieces = 2;
          },
          SH_ASSERTBLACKKINGSURROUNDED, RELAX_STEP, None},
+        {"K3: a king with two flights gets the surround assertion", "4k3/R7/8/8/8/8/8/4K3 w", SH_KEEPKINGONTHEEDGE,
+         [](TChessboard&, TSearchContext& c) {
+             c.m_bKeepKingOnEdgeStrict = true;
+             c.m_byRootMobileBlackPieces = 2;
+         },
+         SH_ASSERTBLACKKINGSURROUNDED, RELAX_STEP, None},
+        {"K3: the same with one mobile black man at the root keeps the edge", "4k3/R7/8/8/8/8/8/4K3 w",
+         SH_KEEPKINGONTHEEDGE,
+         [](TChessboard&, TSearchContext& c) {
+             c.m_bKeepKingOnEdgeStrict = true;
+             c.m_byRootMobileBlackPieces = 1;
+         },
+         SH_KEEPKINGONTHEEDGE, RELAX_STEP, None},
+        // Queen and knight alone: the edge stays, the assertion waits, and
+        // the corner is included for a cornered king or one beside a corner
+        // its own man holds.
+        {"K3: queen and knight, a cornered king", "k7/8/8/2Q5/8/8/8/4K1N1 w", SH_KEEPKINGONTHEEDGE,
+         [](TChessboard&, TSearchContext& c) {
+             c.m_bKeepKingOnEdgeStrict = true;
+             c.m_byRootMobileBlackPieces = 2;
+         },
+         SH_KEEPKINGONTHEEDGE, RELAX_STEP,
+         [](TChessboard&, TSearchContext& c) {
+             EXPECT_TRUE(c.m_bEdgeToAssertBKSLater);
+             EXPECT_TRUE(c.m_bKeepKingOnEdgeInclCorner);
+         }},
+        {"K3: queen and knight, the king beside an empty corner", "1k6/8/8/2Q5/8/8/8/4K1N1 w", SH_KEEPKINGONTHEEDGE,
+         [](TChessboard&, TSearchContext& c) {
+             c.m_bKeepKingOnEdgeStrict = true;
+             c.m_byRootMobileBlackPieces = 2;
+             c.m_bKeepKingOnEdgeInclCorner = true;
+         },
+         SH_KEEPKINGONTHEEDGE, RELAX_STEP,
+         [](TChessboard&, TSearchContext& c) {
+             EXPECT_TRUE(c.m_bEdgeToAssertBKSLater);
+             EXPECT_FALSE(c.m_bKeepKingOnEdgeInclCorner);
+         }},
+        {"K3: queen and knight, the king beside a corner its knight holds", "nk6/8/8/2Q5/8/8/8/4K1N1 w",
+         SH_KEEPKINGONTHEEDGE,
+         [](TChessboard&, TSearchContext& c) {
+             c.m_bKeepKingOnEdgeStrict = true;
+             c.m_byRootMobileBlackPieces = 2;
+         },
+         SH_KEEPKINGONTHEEDGE, RELAX_STEP,
+         [](TChessboard&, TSearchContext& c) {
+             EXPECT_TRUE(c.m_bEdgeToAssertBKSLater);
+             EXPECT_TRUE(c.m_bKeepKingOnEdgeInclCorner);
+         }},
         // A cornered king walled in by its own men, two white figures: the key
         // figure goes at J, which answers by the mask (M would answer 1).
         {"J empties the mask and answers 0", "6rk/6pp/8/8/8/8/8/RB2K3 w", SH_KEYWHITEFIGURE, None, 0, RELAX_NOTHING,
@@ -301,16 +349,31 @@ TEST(TryRelaxSpecialHeuristics, ForcedMateCycles) {
         EXPECT_EQ(TryRelaxSpecialHeuristics(pos.Board()), RELAX_STEP);  // no problem: no time stamps, the cycle ends
         EXPECT_EQ(pos.Board().m_nHeuristics, uint32_t(SH_KEYLINE));
     }
-    for (const uint8_t chosen : {0, 1}) {
-        SCOPED_TRACE("a lone queen against listed figures skips #1+");
-        TestPosition pos("r3k3/8/8/8/8/8/8/Q3K3 w", 5);
+    // A lone queen against a king on the edge whose figures are all listed
+    // skips #1+.
+    const struct {
+        const char* about;
+        const char* fen;
+        uint8_t chosen;
+        int8_t level;
+    } kLoneQueen[] = {
+        {"the rook listed", "r3k3/8/8/8/8/8/8/Q3K3 w", 1, 5},
+        {"the rook not listed", "r3k3/8/8/8/8/8/8/Q3K3 w", 0, 4},
+        {"the king off the edge", "8/8/8/3k4/8/8/8/Q3K2r w", 1, 4},
+        {"a white knight besides the queen", "r3k3/8/8/8/8/8/8/Q3K1N1 w", 1, 4},
+        {"no black figure, none listed", "8/6Pk/8/8/8/8/8/Q3K3 w", 0, 5},
+        {"no black figure, a white pawn promotes safely", "8/6P1/8/8/8/8/k7/4K2Q w", 0, 4},
+    };
+    for (const auto& q : kLoneQueen) {
+        SCOPED_TRACE(q.about);
+        TestPosition pos(q.fen, 5);
         TSearchContext& c = Ctx(pos.Board());
         c.m_chFFMLevel = c.m_chFFMBaseLevel = 3;
         c.m_chFFMLevelLimit = 1;
-        c.m_byDLFUChosenFigures = chosen;  // the black rook is the list's only figure
+        c.m_byDLFUChosenFigures = q.chosen;
         SetMask(pos.Board(), SH_FINDFORCEDMATE);
         EXPECT_EQ(TryRelaxSpecialHeuristics(pos.Board()), RELAX_STEP);
-        EXPECT_EQ(c.m_chFFMLevel, chosen == 1 ? 5 : 4);
+        EXPECT_EQ(c.m_chFFMLevel, q.level);
     }
     {
         SCOPED_TRACE("verified: the material re-analysis starts a new cycle, once");
