@@ -306,6 +306,53 @@ TEST(EngineMove, EarlyHeavyPieceMovesPayForTheirRank) {
     EXPECT_EQ(EvaluateMove(*after, MoveOf("d1", "d4")), 900);
 }
 
+// The positional term only in the first half-moves: a knight gets just the
+// centre count, a black heavy piece pays 10t - 80 for its rank.
+TEST(EngineMove, PositionalTermBySideAndPiece) {
+    struct Row {
+        const char* fen;
+        const char *from, *to;
+        int32_t material, positional;
+    } rows[] = {
+        // Nf3 reaches d4 and e5 (2 * 2).
+        {"6k1/8/8/8/8/8/8/4K1N1 w - - 0 1", "g1", "f3", 300, 5 * 4},
+        // Qd4: 30 - 80, and c4, c5, f4 plus twice d5, e4, e5.
+        {"3q2k1/8/8/8/8/8/8/6K1 b - - 0 1", "d8", "d4", 900, -50 + 5 * 9},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.to);
+        TBoardFixture f(r.fen);
+        f.board.m_shPliesLeft = f.board.m_shPliesTotal = f.board.IsWhiteToMove() ? 255 : 254;
+        TChessboard* after = Play(f.board, r.from, r.to);
+        EXPECT_EQ(EvaluateMove(*after, MoveOf(r.from, r.to)), r.material + r.positional);
+        after->m_shPliesLeft = 235;
+        EXPECT_EQ(EvaluateMove(*after, MoveOf(r.from, r.to)), r.material) << "from 235 half-moves left on";
+    }
+}
+
+// Among moves of the same score the first one listed is chosen.
+TEST(EngineMove, FirstOfEqualMovesWins) {
+    TBoardFixture f("k7/8/8/8/8/8/8/K6R w - - 0 1");
+    f.board.m_shPliesLeft = f.board.m_shPliesTotal = 101;
+    TMove moves[256];
+    const uint8_t n = ListWhiteMovesForAnalysis(f.board, moves);
+    int32_t best = -100000;
+    int first = -1, equals = 0;
+    for (uint8_t i = 0; i < n; ++i) {
+        TChessboard* after = PrepareChild(f.board);
+        TMove m = moves[i];
+        if (after->MakeWhiteMove(m) == MOVE_REFUSED) continue;
+        const int32_t score = EvaluateMove(*after, moves[i]);
+        if (score > best) best = score, first = i, equals = 1;
+        else if (score == best) ++equals;
+    }
+    ASSERT_GT(equals, 1) << "the fixture has ties";
+    TMoveList list;
+    ChooseEngineMove(f.board, list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_TRUE(TMove::IsSameMove(list.m_vMoves[0], moves[first]));
+}
+
 TEST(EngineMove, CaptureGainFollowsOnlySoundCaptures) {
     // The pawn on d5 is defended and only the queen attacks it.
     TBoardFixture defended("6k1/8/4p3/3p4/8/8/8/3Q2K1 w - - 0 1");
