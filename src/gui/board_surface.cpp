@@ -12,6 +12,7 @@
 #include "gui/progress_format.h"
 #include "gui/window_texts.h"
 #include "problems/chess_problem.h"
+#include "problems/predefined_indications.h"
 #include "problems/program_options.h"
 #include "problems/variants.h"
 #include "platform/system_info.h"
@@ -131,13 +132,27 @@ void TBoardSurface::PaintTitleBar(QPainter& p) {
     p.drawText(kNext, Qt::AlignCenter, QStringLiteral("\u25B6"));
     m_vDescriptionLinks.clear();
     if (problem == nullptr) return;
+    const QFontMetrics fm(p.font());
     const QString title = QString::number(problem->m_nId) + QStringLiteral(". ") + QString::fromStdString(problem->StipulationText());
-    p.drawText(QRect(31, 0, 609, 30), Qt::AlignVCenter | Qt::AlignLeft, title);
-    m_problemNumberRect = QRect(31, 0, QFontMetrics(p.font()).horizontalAdvance(QString::number(problem->m_nId)) + 1, 30);
+    // Green: the position is one of the predefined-indications keys, and
+    // the setting asks to show that.
+    const bool predefined = ProgramOptions().UsePredefinedIndications > 1 && HasPredefinedIndications(*problem);
+    p.setPen(predefined ? QColor(0, 128, 0) : QColor(Qt::black));
+    p.drawText(QRect(31, 0, 609, 30), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip, title);
+    const int idWidth = fm.horizontalAdvance(QString::number(problem->m_nId) + QLatin1Char('.'));
+    const int titleWidth = fm.horizontalAdvance(title);
+    // The full bar height, not the text's: the number is drawn centred in
+    // it, and a click on its lower half must still open the selector.
+    m_problemNumberRect = QRect(31, 0, idWidth, 30);
+    m_bLargeTitleFont = fm.height() > 18;
+    m_stipulationRect = QRect(31 + titleWidth, 0, 22, 30);
+    // The arrows: black where they work (set-up mode), grey otherwise.
+    p.setPen(m_window.Session().IsSetupMode() ? QColor(Qt::black) : QColor(Qt::gray));
+    p.drawText(StipulationUpRect(), Qt::AlignCenter, QStringLiteral("\u25B4"));
+    p.drawText(StipulationDownRect(), Qt::AlignCenter, QStringLiteral("\u25BE"));
+    p.setPen(predefined ? QColor(0, 128, 0) : QColor(Qt::black));
+    m_descriptionRect = QRect(120, 0, 470, 30);
     if (!m_window.IsDescriptionEditorOpen() && !problem->m_wsDescription.empty()) {
-        const QFontMetrics fm(p.font());
-        const int idWidth = fm.horizontalAdvance(QString::number(problem->m_nId) + QLatin1Char('.'));
-        const int titleWidth = fm.horizontalAdvance(title);
         // The band right of the title and its stipulation arrows; the text
         // is fitted to it, keeping the references clickable.
         const int bandLeft = (idWidth + titleWidth + 22) / 2, bandWidth = kWidth - bandLeft;
@@ -148,20 +163,21 @@ void TBoardSurface::PaintTitleBar(QPainter& p) {
         const QString text = QString::fromStdWString(
             FitDescriptionToWidth(problem->m_wsDescription, measure, 558 - idWidth - titleWidth, segments));
         const QRect band(bandLeft, 0, bandWidth, 30);
+        const int textWidth = fm.horizontalAdvance(text), textHeight = fm.height();
         if (segments.empty()) {
             p.drawText(band, Qt::AlignCenter, text);
         } else {
-            int x = bandLeft + (bandWidth - fm.horizontalAdvance(text) + 1) / 2;
+            int x = bandLeft + (bandWidth - textWidth + 1) / 2;
             p.drawText(QRect(x, 0, kWidth - x, 30), Qt::AlignVCenter | Qt::AlignLeft, text);
             // The links drawn again in blue and underlined, at most five,
             // none reaching under the next-problem button.
-            const int bottom = 15 + fm.height() / 2;
+            const int bottom = 15 + textHeight / 2;
             for (const TDescriptionSegment& seg : segments) {
                 const QString piece = QString::fromStdWString(seg.m_wsText);
                 const int w = fm.horizontalAdvance(piece);
                 if (!seg.m_sUrl.empty() && m_vDescriptionLinks.size() < 5) {
                     const int right = std::min({x + w, kWidth, kNext.left()});
-                    const QRect r(QPoint(x, 15 - fm.height() / 2), QPoint(right - 1, bottom));
+                    const QRect r(QPoint(x, 15 - textHeight / 2), QPoint(right - 1, bottom));
                     p.setPen(QColor(0, 0, 255));
                     p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
                     p.drawText(QRect(x, 0, kWidth - x, 30), Qt::AlignVCenter | Qt::AlignLeft, piece);
@@ -169,9 +185,15 @@ void TBoardSurface::PaintTitleBar(QPainter& p) {
                 }
                 x += w;
             }
-            p.setPen(Qt::black);
         }
+        // The box the description's hint and click belong to: around the
+        // text, kept right of the arrows and clear of the buttons.
+        const int centre = bandLeft + bandWidth / 2;
+        const int left = std::max({centre - textWidth / 2 - 5, 100, m_stipulationRect.right() + 1});
+        const int right = std::min(centre - textWidth / 2 - 5 + textWidth + 10, 540);
+        m_descriptionRect = QRect(QPoint(left, 15 - textHeight / 2), QPoint(right - 1, 15 - textHeight / 2 + textHeight - 1));
     }
+    p.setPen(Qt::black);
 }
 
 void TBoardSurface::PaintSidePanel(QPainter& p) {
@@ -298,12 +320,6 @@ void TBoardSurface::PaintButtons(QPainter& p) {
         p.setBrush(Qt::NoBrush);
     }
     PaintToolButtons(p);
-    // The stipulation arrows in set-up mode.
-    if (s.IsSetupMode() && !m_window.IsSolving()) {
-        p.setPen(Qt::black);
-        p.drawText(kStipulationUp, Qt::AlignCenter, QStringLiteral("\u25B4"));
-        p.drawText(kStipulationDown, Qt::AlignCenter, QStringLiteral("\u25BE"));
-    }
     // The set-up toggle ("hand" tool).
     p.setPen(s.IsSetupMode() ? kFramePen : Qt::black);
     p.drawRect(kSetupToggle.adjusted(2, 4, -3, -6));
@@ -606,7 +622,7 @@ void TBoardSurface::mouseReleaseEvent(QMouseEvent* event) {
         m_window.ShowOptionsDialog();
     } else if (kSaveButton.contains(pt) && m_window.IsCurrentProblemChanged()) {
         m_window.SaveProblemFileCommand();
-    } else if (kDescription.contains(pt) && !s.IsSetupMode()) {
+    } else if (m_descriptionRect.contains(pt) && !s.IsSetupMode()) {
         m_window.OpenDescriptionEditor();
     } else if (!m_window.IsBusy() && !s.IsSetupMode() && kBack.contains(pt)) {
         m_window.TakeBackMove();
@@ -636,8 +652,8 @@ void TBoardSurface::mouseReleaseEvent(QMouseEvent* event) {
 
 bool TBoardSurface::HandleSidePanelClick(QPoint pt) {
     TBoardSession& s = m_window.Session();
-    if (kStipulationUp.contains(pt) || kStipulationDown.contains(pt)) {
-        m_window.ChangeStipulationCommand(kStipulationUp.contains(pt) ? 1 : -1);
+    if (m_stipulationRect.contains(pt)) {
+        m_window.ChangeStipulationCommand(StipulationUpRect().contains(pt) ? 1 : -1);
         return true;
     }
     if (s.IsSetupMode()) return false;

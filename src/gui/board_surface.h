@@ -37,8 +37,6 @@ public:
     static constexpr QRect kOptionsButton{532, 95, 26, 28};
     static constexpr QRect kThreadsBox{562, 93, 28, 33};
     static constexpr QRect kSaveButton{590, 90, 33, 36};
-    static constexpr QRect kStipulationUp{84, 2, 12, 12};
-    static constexpr QRect kStipulationDown{84, 16, 12, 12};
     // The thread-peek icon and its label right of the progress panel, and
     // the check box that numbers the analysed line by half-moves left.
     static constexpr QRect kThreadPeekIcon{610, 480, 10, 11};
@@ -74,6 +72,16 @@ public:
     QString HintAt(QPoint pt, QRect* area = nullptr);
     // The problem number of the title as painted last (the problem selector's place).
     QRect ProblemNumberRect() const { return m_problemNumberRect; }
+    // The stipulation arrows right of the title as painted last: the upper
+    // half lengthens, the lower half shortens.
+    QRect StipulationRect() const { return m_stipulationRect; }
+    QRect StipulationUpRect() const { return m_stipulationRect.adjusted(0, 0, 0, -m_stipulationRect.height() / 2 + 1); }
+    QRect StipulationDownRect() const { return m_stipulationRect.adjusted(0, m_stipulationRect.height() / 2 + 1, 0, 0); }
+    // The description's box as painted last (its hint and its editor click).
+    QRect DescriptionRect() const { return m_descriptionRect; }
+    // The title's font is taller than the window's layout expects (a
+    // display scaled beyond 100 %).
+    bool IsLargeTitleFont() const { return m_bLargeTitleFont; }
 
     // The progress panel as the last paint laid it out (relative to the
     // panel), and the mouse over it: the hovered line (-1 none), whose
@@ -118,6 +126,9 @@ private:
     // The tags, options, threads and save buttons beside the moves.
     void PaintToolButtons(QPainter& p);
     QRect m_problemNumberRect{31, 0, 20, 30};
+    QRect m_stipulationRect{84, 0, 22, 30};
+    QRect m_descriptionRect{120, 0, 470, 30};
+    bool m_bLargeTitleFont = false;
 
     TMainWindow& m_window;
     int m_nDragSource = -1;

@@ -369,7 +369,9 @@ void TMainWindow::PasteFromClipboard(bool mirrored) {
 
 void TMainWindow::EditStartPositionCommand(int edit) {
     if (m_session.CurrentProblem() == nullptr) return;
-    if (IsSolving() || IsAnimatingVariant()) {
+    // A main-variant run is locked between its searches too: the next one
+    // goes on from the position shown.
+    if (IsSolving() || IsAnimatingVariant() || m_nShowMainVariantState != 0) {
         m_pPort->ShowMessage(this, Tr(texts::Information), Tr(texts::PositionLocked), TBoxKind::Information);
         return;
     }

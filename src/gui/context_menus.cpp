@@ -334,8 +334,8 @@ void TBoardSurface::HandleRightButton(QPoint pt, Qt::KeyboardModifiers modifiers
         if (!m_window.IsBusy()) m_window.WalkMoves(+10);
         return;
     }
-    if ((kStipulationUp.contains(pt) || kStipulationDown.contains(pt)) && s.IsSetupMode() && !solving) {
-        m_window.ChangeStipulationCommand(kStipulationDown.contains(pt) ? -10 : +10);
+    if (m_stipulationRect.contains(pt) && s.IsSetupMode() && !solving) {
+        m_window.ChangeStipulationCommand(StipulationDownRect().contains(pt) ? -10 : +10);
         return;
     }
     if (kTagsButton.contains(pt)) {

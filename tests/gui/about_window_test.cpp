@@ -8,6 +8,7 @@
 #include "gui/window_fixture.h"
 #include "platform/paths.h"
 #include "platform/test_http_server.h"
+#include "problems/program_options.h"
 
 namespace {
 
@@ -119,6 +120,69 @@ TEST_F(About, ALongDescriptionKeepsItsLinks) {
     QTest::mouseClick(window->Surface(), Qt::LeftButton, {}, links[1].first.center());
     ASSERT_EQ(port->m_vOpenedUrls.size(), 1u);
     EXPECT_EQ(port->m_vOpenedUrls[0].toString(), QStringLiteral("http://example.org/problem"));
+}
+
+// The title: the stipulation arrows follow the title's width, green marks a
+// position with predefined indications only when the setting asks for it,
+// and the description's box is the text's, kept clear of the arrows.
+TEST_F(About, TitleBarLaysOutTheTitleArrowsAndDescriptionBox) {
+    struct Case {
+        const char* records;
+        uint8_t predefinedSetting;
+        bool green;
+    };
+    const Case cases[] = {
+        {"1 #2\n{Morphy}\n8/8/8/8/7R/7P/6p1/2B1K1kb w - - 0 1\n", 2, true},
+        {"1 #2\n{Morphy}\n8/8/8/8/7R/7P/6p1/2B1K1kb w - - 0 1\n", 1, false},
+        {"123456 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n", 2, false},
+    };
+    const uint8_t saved = ProgramOptions().UsePredefinedIndications;
+    QRect shortTitleArrows;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.records);
+        ProgramOptions().UsePredefinedIndications = c.predefinedSetting;
+        Load(c.records);
+        const QImage image = window->Surface()->Render();
+        const QRect arrows = window->Surface()->StipulationRect();
+        const QRect number = window->Surface()->ProblemNumberRect();
+        EXPECT_EQ(arrows.size(), QSize(22, 30));
+        EXPECT_GT(arrows.left(), number.right()) << "after the whole title";
+        if (shortTitleArrows.isNull()) shortTitleArrows = arrows;
+        if (window->Session().CurrentProblem()->m_nId == 123456) {
+            EXPECT_GT(arrows.left(), shortTitleArrows.left() + 20) << "moved by the longer number";
+        }
+        int green = 0;
+        for (int x = 31; x < arrows.left(); ++x)
+            for (int y = 0; y < 30; ++y) green += image.pixelColor(x, y).green() > image.pixelColor(x, y).red() + 60;
+        EXPECT_EQ(green > 0, c.green);
+        const QRect box = window->Surface()->DescriptionRect();
+        EXPECT_GT(box.left(), arrows.right());
+        EXPECT_GE(box.left(), 100);
+        EXPECT_LT(box.right(), 540);
+        EXPECT_LT(box.width(), 200) << "the short text's box, not the whole band";
+        EXPECT_LT(box.height(), 30);
+        // The arrows work where they are drawn, in set-up mode.
+        const int plies = window->Session().CurrentProblem()->m_shPlies;
+        QTest::mouseClick(window->Surface(), Qt::LeftButton, {}, window->Surface()->StipulationUpRect().center());
+        EXPECT_EQ(window->Session().CurrentProblem()->m_shPlies, plies + 2);
+    }
+    ProgramOptions().UsePredefinedIndications = saved;
+}
+
+// A click in the bar beside a short description opens no editor; one on it does.
+TEST_F(About, OnlyTheDescriptionsOwnBoxOpensItsEditor) {
+    Load("1 #2\n\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    window->Surface()->Render();
+    EXPECT_EQ(window->Surface()->DescriptionRect(), QRect(120, 0, 470, 30)) << "an empty description";
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    window->Surface()->Render();
+    const QRect box = window->Surface()->DescriptionRect();
+    QTest::mouseClick(window->Surface(), Qt::LeftButton, {}, QPoint(box.right() + 30, 15));
+    EXPECT_FALSE(window->IsDescriptionEditorOpen());
+    QTest::mouseClick(window->Surface(), Qt::LeftButton, {}, box.center());
+    EXPECT_TRUE(window->IsDescriptionEditorOpen());
 }
 
 // The message page is fetched while the file loads; a server that does not

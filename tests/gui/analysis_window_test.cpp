@@ -27,6 +27,33 @@ TEST_F(AnalysisWindow, MainVariantRunPlaysAMateInThreeToTheEnd) {
     EXPECT_TRUE(window->Action(140)->isEnabled() == false) << "no half-move is left to search";
 }
 
+// Between the searches of a main-variant run no search runs, yet the start
+// position stays locked: the next search goes on from the move just played.
+TEST_F(AnalysisWindow, MainVariantRunLocksThePositionBetweenItsSearches) {
+    Load("38 #3\n{Troitzky}\n8/8/3p4/R1N5/B1p5/k1P5/3p4/2bK4 w - - 0 1\n");
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    const auto squares = [&] {
+        const uint8_t* b = window->Session().CurrentProblem()->m_pRootBoard->m_aBoard;
+        return std::vector<uint8_t>(b, b + 64);
+    };
+    const std::vector<uint8_t> before = squares();
+    bool tried = false, betweenSearches = false;
+    QObject::connect(window.get(), &TMainWindow::solveFinished, window.get(), [&] {
+        if (tried) return;
+        tried = true;
+        betweenSearches = !window->IsSolving() && window->MainVariantState() == 1;
+        window->RunCommand(296);  // one file to the right
+    });
+    window->ShowMainVariantCommand(false);
+    ASSERT_TRUE(WaitUntil([&] { return window->MainVariantState() == 0 && !window->IsBusy(); }));
+    ASSERT_TRUE(tried);
+    EXPECT_TRUE(betweenSearches);
+    EXPECT_TRUE(port->WasShown(QStringLiteral("Analysis pending - position modification is not possible")));
+    EXPECT_EQ(squares(), before);
+    EXPECT_EQ(window->Session().DisplayedBoard()->m_shPliesLeft, 0) << "the run still played the whole line";
+}
+
 TEST_F(AnalysisWindow, BestDefenceAfterAMoveOnTheBoard) {
     Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
     LeaveSetup();

@@ -1060,6 +1060,47 @@ TEST_F(Collection, LeavingAProblemEmptiesItsTemporaryRegister) {
     EXPECT_EQ(reg.GetElementsIn(), 0u);
 }
 
+// An edit with moves on the board asks first: Cancel keeps everything, OK
+// takes the moves back, forgets the ones to replay and shifts the start
+// position as one undo step.
+TEST_F(Collection, PositionEditAfterMovesAsksAndWorksOnTheStart) {
+    const TAnswer answers[] = {TAnswer::Cancel, TAnswer::Ok};
+    for (const TAnswer answer : answers) {
+        SCOPED_TRACE(answer == TAnswer::Ok ? "OK" : "Cancel");
+        Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+        LeaveSetup();
+        Drag("a1", "a6");
+        Drag("b7", "a6");
+        window->Session().TakeBackMove();
+        ASSERT_EQ(window->Session().MovesMade(), 1);
+        ASSERT_FALSE(window->Session().TakenBackMoves().empty());
+        port->m_vShown.clear();
+        port->m_answers.push_back(answer);
+        window->RunCommand(296);  // one file to the right
+        EXPECT_TRUE(port->WasShown(
+            QStringLiteral("Operation will be performed on a starting position of the problem. Do you want to continue?")));
+        const TChessProblem* p = window->Session().CurrentProblem();
+        if (answer == TAnswer::Cancel) {
+            EXPECT_EQ(window->Session().MovesMade(), 1);
+            EXPECT_FALSE(window->Session().TakenBackMoves().empty());
+            EXPECT_EQ(p->GetRootBoard()->m_aBoard[Sq("a1")], WHITE_ROOK);
+            continue;
+        }
+        EXPECT_EQ(window->Session().MovesMade(), 0);
+        EXPECT_TRUE(window->Session().TakenBackMoves().empty()) << "nothing left to replay";
+        EXPECT_EQ(p->GetRootBoard()->m_aBoard[Sq("b1")], WHITE_ROOK);
+        EXPECT_EQ(p->GetRootBoard()->m_aBoard[Sq("a1")], NO_PIECE);
+        EXPECT_EQ(p->GetRootBoard()->m_aBoard[Sq("b8")], BLACK_KING);
+        ASSERT_TRUE(window->Session().UndoPositionEdit());
+        EXPECT_EQ(window->Session().CurrentProblem()->GetRootBoard()->m_aBoard[Sq("a1")], WHITE_ROOK);
+    }
+    // At the start position nothing is asked.
+    port->m_vShown.clear();
+    window->RunCommand(296);
+    EXPECT_TRUE(port->m_vShown.empty());
+    EXPECT_EQ(window->Session().CurrentProblem()->GetRootBoard()->m_aBoard[Sq("b1")], WHITE_ROOK);
+}
+
 TEST_F(Collection, OutsideDatabaseFenListAndLanguageOfTags) {
     Load(Records);
     window->RunCommand(232);

@@ -142,6 +142,82 @@ TEST(PrecalculatedResults, BlackMovesFiledByWhitesAnswer) {
     EXPECT_EQ(registers.m_nUses, 0);
 }
 
+// The material screen after a Black move (White to move): which endings
+// White cannot mate in, which must be asked, and which are marked for the
+// make-moves' minor-piece test.
+TEST(PrecalculatedResults, MaterialScreenAfterABlackMove) {
+    using V = TMaterialVerdict;
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool replyCaptured;
+        V verdict;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"a rook", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", false, V::Undecided, false},
+        {"three minor pieces", "4k3/8/8/8/8/8/8/1NB1KB2 w - - 0 1", false, V::Undecided, false},
+        {"bishop and knight", "4k3/8/8/8/8/8/8/1N2KB2 w - - 0 1", false, V::Undecided, false},
+        {"a knight and a white pawn", "4k3/8/8/8/8/8/P7/1N2K3 w - - 0 1", false, V::Undecided, false},
+        {"two knights and a white pawn", "4k3/8/8/8/8/8/P7/1N2KN2 w - - 0 1", false, V::Undecided, false},
+        {"two knights, a black pawn", "4k3/p7/8/8/8/8/8/1N2KN2 w - - 0 1", false, V::Undecided, true},
+        {"two knights, bare king on the edge after a capture", "4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1", true, V::Undecided, true},
+        {"two knights, bare king on the edge, no capture", "4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1", false, V::NoMate, false},
+        {"two knights, bare king in the open after a capture", "8/8/4k3/8/8/8/8/1N2KN2 w - - 0 1", true, V::NoMate, false},
+        {"two knights, a black bishop", "b3k3/8/8/8/8/8/8/1N2KN2 w - - 0 1", false, V::Undecided, true},
+        {"two knights, a black rook, king in the open", "r7/8/4k3/8/8/8/8/1N2KN2 w - - 0 1", false, V::NoMate, false},
+        {"bishop, no black man beside the king", "k7/8/8/8/8/8/8/2B1K3 w - - 0 1", false, V::NoMate, false},
+        {"bishop, king in the corner beside a man", "k7/p7/8/8/8/8/8/2B1K3 w - - 0 1", false, V::Undecided, true},
+        {"bishop, king on b8 beside a man", "1k6/1p6/8/8/8/8/8/2B1K3 w - - 0 1", false, V::Undecided, true},
+        {"bishop, king in the open beside one man", "8/8/4k3/4p3/8/8/8/2B1K3 w - - 0 1", false, V::NoMate, false},
+        {"bishop, king in the open beside two men", "8/8/3pk3/4p3/8/8/8/2B1K3 w - - 0 1", false, V::Undecided, true},
+        {"knight, one black man", "8/8/4k3/4p3/8/8/8/1N2K3 w - - 0 1", false, V::NoMate, false},
+        {"knight, king on the rook file over its pawn", "k7/p7/8/8/8/8/8/1N2K3 w - - 0 1", false, V::Undecided, true},
+        {"knight, two men with a pawn", "8/8/4k3/3pp3/8/8/8/1N2K3 w - - 0 1", false, V::Undecided, true},
+        {"knight, two pieces beside the king in the open", "8/8/4k3/3bb3/8/8/8/1N2K3 w - - 0 1", false, V::NoMate, false},
+        {"knight, score 4 with the kings far apart", "3bk3/8/8/8/8/8/8/b3K1N1 w - - 0 1", false, V::NoMate, false},
+        {"knight, score 4 with the kings close", "3bk3/8/4K3/8/8/8/8/b5N1 w - - 0 1", false, V::Undecided, true},
+        {"pawns only", "4k3/8/8/8/8/8/P7/4K3 w - - 0 1", false, V::Undecided, false},
+        {"nothing", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", false, V::NoMate, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBoardFixture f(c.fen);
+        f.board.m_shPliesLeft = 5;
+        f.board.m_shBoardFlags &= ~BF_MINOR_CLASSIFIED;
+        EXPECT_EQ(ScreenWhiteMaterial(f.board, c.replyCaptured, true), c.verdict);
+        EXPECT_EQ((f.board.m_shBoardFlags & BF_MINOR_CLASSIFIED) != 0, c.marked);
+    }
+}
+
+// Longer results: every reply met by a mate in two, Black mating in two
+// through the colour-swapped lookup, and a follow-up too big for the
+// registers that could still be a mate by its material.
+TEST(PrecalculatedResults, LongerResultsAndFollowUpsWithoutARegister) {
+    OracleRegister registers;
+    {
+        TBoardFixture f("k7/8/2K5/8/8/8/8/7R w - - 0 1");
+        TMoveResultMap map;
+        EXPECT_EQ(GroupMovesByPrecalculatedResult(f.board, map), 1);
+        EXPECT_EQ(ResultOf(map, MoveOf("c6", "b6")), 2);
+        EXPECT_EQ(ResultOf(map, MoveOf("h1", "h2")), 3) << "Kb8 or Ka7, each met by a mate in two";
+    }
+    {
+        TBoardFixture f("7r/8/8/8/8/2k5/7P/K7 w - - 0 1");
+        TMoveResultMap map;
+        GroupMovesByPrecalculatedResult(f.board, map);
+        EXPECT_EQ(ResultOf(map, MoveOf("h2", "h3")), -2) << "Kb3 and Rh1 mate";
+    }
+    {
+        // Rg8+ Kxg8 leaves five men without a mate; the six men after Rg8+
+        // have no register, and their pawns could still make a mate.
+        TBoardFixture f("7k/7p/8/8/8/8/PP6/4K1R1 w - - 0 1");
+        TMoveResultMap map;
+        EXPECT_EQ(GroupMovesByPrecalculatedResult(f.board, map), 0);
+    }
+    EXPECT_EQ(registers.m_nUses, 0);
+}
+
 TEST(PrecalculatedResults, TablebaseKeysBySideAndDistance) {
     struct Row {
         bool white;
@@ -228,6 +304,53 @@ TEST(EngineMove, EarlyHeavyPieceMovesPayForTheirRank) {
     EXPECT_EQ(EvaluateMove(*after, MoveOf("d1", "d4")), 900 - 40 + 5 * 9);
     after->m_shPliesLeft = 200;  // later in the game only the material counts
     EXPECT_EQ(EvaluateMove(*after, MoveOf("d1", "d4")), 900);
+}
+
+// The positional term only in the first half-moves: a knight gets just the
+// centre count, a black heavy piece pays 10t - 80 for its rank.
+TEST(EngineMove, PositionalTermBySideAndPiece) {
+    struct Row {
+        const char* fen;
+        const char *from, *to;
+        int32_t material, positional;
+    } rows[] = {
+        // Nf3 reaches d4 and e5 (2 * 2).
+        {"6k1/8/8/8/8/8/8/4K1N1 w - - 0 1", "g1", "f3", 300, 5 * 4},
+        // Qd4: 30 - 80, and c4, c5, f4 plus twice d5, e4, e5.
+        {"3q2k1/8/8/8/8/8/8/6K1 b - - 0 1", "d8", "d4", 900, -50 + 5 * 9},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.to);
+        TBoardFixture f(r.fen);
+        f.board.m_shPliesLeft = f.board.m_shPliesTotal = f.board.IsWhiteToMove() ? 255 : 254;
+        TChessboard* after = Play(f.board, r.from, r.to);
+        EXPECT_EQ(EvaluateMove(*after, MoveOf(r.from, r.to)), r.material + r.positional);
+        after->m_shPliesLeft = 235;
+        EXPECT_EQ(EvaluateMove(*after, MoveOf(r.from, r.to)), r.material) << "from 235 half-moves left on";
+    }
+}
+
+// Among moves of the same score the first one listed is chosen.
+TEST(EngineMove, FirstOfEqualMovesWins) {
+    TBoardFixture f("k7/8/8/8/8/8/8/K6R w - - 0 1");
+    f.board.m_shPliesLeft = f.board.m_shPliesTotal = 101;
+    TMove moves[256];
+    const uint8_t n = ListWhiteMovesForAnalysis(f.board, moves);
+    int32_t best = -100000;
+    int first = -1, equals = 0;
+    for (uint8_t i = 0; i < n; ++i) {
+        TChessboard* after = PrepareChild(f.board);
+        TMove m = moves[i];
+        if (after->MakeWhiteMove(m) == MOVE_REFUSED) continue;
+        const int32_t score = EvaluateMove(*after, moves[i]);
+        if (score > best) best = score, first = i, equals = 1;
+        else if (score == best) ++equals;
+    }
+    ASSERT_GT(equals, 1) << "the fixture has ties";
+    TMoveList list;
+    ChooseEngineMove(f.board, list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_TRUE(TMove::IsSameMove(list.m_vMoves[0], moves[first]));
 }
 
 TEST(EngineMove, CaptureGainFollowsOnlySoundCaptures) {

@@ -111,10 +111,10 @@ TEST_F(RightButton, TenMovesBackAndForwardAndTheStipulationByTen) {
     window->Session().TakeBackAllMoves(true);
     window->RunCommand(137);  // set-up mode
     TChessProblem* p = window->Session().CurrentProblem();
-    Click(TBoardSurface::kStipulationUp.center());
+    Click(window->Surface()->StipulationUpRect().center());
     EXPECT_EQ((p->m_shPlies + 1) / 2, 18);
-    Click(TBoardSurface::kStipulationDown.center());
-    Click(TBoardSurface::kStipulationDown.center());
+    Click(window->Surface()->StipulationDownRect().center());
+    Click(window->Surface()->StipulationDownRect().center());
     EXPECT_EQ((p->m_shPlies + 1) / 2, 1) << "never below mate in 1";
     window->RunCommand(212);
     EXPECT_EQ((p->m_shPlies + 1) / 2, 11);

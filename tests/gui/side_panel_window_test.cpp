@@ -41,10 +41,10 @@ TEST_F(SidePanel, ThirtyHalfMovesAndAClickOnAMove) {
 TEST_F(SidePanel, StipulationArrowsOnlyInSetupMode) {
     Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
     ASSERT_TRUE(window->Session().IsSetupMode());
-    QTest::mouseClick(window->Surface(), Qt::LeftButton, {}, TBoardSurface::kStipulationUp.center());
+    QTest::mouseClick(window->Surface(), Qt::LeftButton, {}, window->Surface()->StipulationUpRect().center());
     EXPECT_EQ(window->Session().CurrentProblem()->m_shPlies, 5);
     LeaveSetup();
-    QTest::mouseClick(window->Surface(), Qt::LeftButton, {}, TBoardSurface::kStipulationDown.center());
+    QTest::mouseClick(window->Surface(), Qt::LeftButton, {}, window->Surface()->StipulationDownRect().center());
     EXPECT_EQ(window->Session().CurrentProblem()->m_shPlies, 5);
     EXPECT_TRUE(port->WasShown(QStringLiteral("Tool to change stipulation")));
 }
