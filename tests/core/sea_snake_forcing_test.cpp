@@ -96,19 +96,19 @@ TEST(IsSeaSnakeKingSquareUsable, Cases) {
 }
 
 TEST(HasBlackReplyEscapingSeaSnake, Cases) {
-    // Black Ka8 and Ng1 against Kb6 and Rh2, one half-move left for White
-    // after the reply: Ng1-h3 is the only reply not mated at once.
+    // Black Ka8 and Ng1 against Kb6, Rh1 and a pawn on a3, one half-move
+    // left for White after the reply: Ng1-h3 is the only reply not mated.
     const struct {
         const char* name;
         const char* fen;
-        const char* blackMove;  // Black's previous move, then Rh1-h2
+        const char* blackMove;  // Black's previous move, then a2-a3
         bool expected;
     } cases[] = {
-        {"the blocking reply escapes", "k7/8/1K6/8/8/8/8/6nR b", nullptr, true},
-        {"going back where the knight came from is not examined", "k7/8/1K6/8/8/8/7n/7R b", "h3-g1", false},
-        {"the knight came from elsewhere", "k7/8/1K6/8/8/5n2/8/7R b", "f3-g1", true},
+        {"the blocking reply escapes", "k7/8/1K6/8/8/P7/8/6nR b", nullptr, true},
+        {"going back where the knight came from is not examined", "k7/8/1K6/8/8/7n/P7/7R b", "h3-g1", false},
+        {"the knight came from elsewhere", "k7/8/1K6/8/8/5n2/P7/7R b", "f3-g1", true},
         // Kb6 and Nc6 hold the black king: h4-h3 is Black's only move.
-        {"a pawn step onto an empty square is answered", "k7/8/1KN5/8/7p/8/8/7R b", nullptr, false},
+        {"a pawn step onto an empty square is answered", "k7/8/1KN5/8/7p/8/8/8 b", nullptr, false},
         {"no reply at all", "k7/P7/1K6/8/8/8/8/8 b", nullptr, false},
     };
     for (const auto& c : cases) {
@@ -119,12 +119,54 @@ TEST(HasBlackReplyEscapingSeaSnake, Cases) {
         if (c.blackMove) {
             TChessboard* afterBlack = Play(*b, c.blackMove);
             ASSERT_NE(afterBlack, nullptr);
-            b = Play(*afterBlack, "h1-h2");
+            b = Play(*afterBlack, "a2-a3");
             ASSERT_NE(b, nullptr);
         }
         ASSERT_EQ(b->m_shPliesLeft, 2);
         EXPECT_EQ(b->HasBlackReplyEscapingSeaSnake(), c.expected);
     }
+}
+
+TEST(HasWhiteForcingWinAfterCaptures, Cases) {
+    const struct {
+        const char* name;
+        const char* fen;         // Black to move before Black's last move
+        const char* blackMove;   // that move
+        uint16_t plies;          // left after it
+        uint8_t expected;
+        bool kingStepListed;     // some white king step entered the list
+    } cases[] = {
+        {"a short mate at once", "1k6/8/1K6/8/8/8/8/7R b", "b8-a8", 3, 1, false},
+        // Ka8 against Kd5 and Rh1: no mate in two, yet after a quiet king
+        // step every reply is mated in two.
+        {"a quiet move after which no reply escapes", "1k6/8/8/3K4/8/8/8/7R b", "b8-a8", 5, 1, true},
+        {"Black's last move took a piece", "Nk6/8/8/3K4/8/8/8/7R b", "b8-a8", 5, 0, false},
+        // Nb5 or Nc6 stalemates; nothing else confines the king.
+        {"a stalemating move is no win", "8/k1K5/8/8/3N4/8/8/8 b", "a7-a8", 3, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestBoard t(c.fen, uint16_t(c.plies + 1));
+        t.board.m_shPliesLeft = uint16_t(c.plies + 1);
+        TChessboard* b = Play(t.board, c.blackMove);
+        ASSERT_NE(b, nullptr);
+        const uint16_t move = Packed(c.blackMove, c.blackMove + 3);
+        TSmallSquareList kings{};
+        kings.Clear();
+        EXPECT_EQ(b->HasWhiteForcingWinAfterCaptures(move, &kings, nullptr), c.expected);
+        EXPECT_EQ(kings.m_byCount > 0, c.kingStepListed);
+        EXPECT_EQ(b->HasWhiteForcingWinAfterCaptures(move, nullptr, nullptr), c.expected);
+    }
+}
+
+TEST(HasWhiteForcingWinAfterCaptures, FixturesAgreeWithTheOracle) {
+    TestBoard quiet("k7/8/8/3K4/8/8/8/7R w", 5);
+    quiet.board.m_shPliesLeft = 5;
+    EXPECT_FALSE(BruteWhiteMates(quiet.board, 3));
+    EXPECT_TRUE(BruteWhiteMates(quiet.board, 5));
+    TestBoard stalemate("k7/2K5/8/8/3N4/8/8/8 w", 3);
+    stalemate.board.m_shPliesLeft = 3;
+    EXPECT_FALSE(BruteWhiteMates(stalemate.board, 3));
 }
 
 }  // namespace
