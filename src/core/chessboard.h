@@ -543,6 +543,27 @@ public:
     bool IsFileAboveContestedByBlack(uint8_t file, uint8_t rank, uint8_t except) const;
     // White forces mate or a queen Black cannot win within four moves.
     bool CanWhiteForceMateOrQueen();
+    // Black to move against the context's sea-snake plan: some reply is not
+    // answered by a quick mate or by the plan's forcing lines.
+    bool HasBlackReplyEscapingSeaSnake();
+    // White to move after the black move `blackMove` (from << 8 | to): 1
+    // when White mates shortly, wins with a capture every reply to which is
+    // mated, or has a move after which no reply but blackMove's repetition
+    // escapes a short mate (with a list, every such move is tried and the
+    // king steps among them are added). 0 otherwise.
+    uint8_t HasWhiteForcingWinAfterCaptures(uint16_t blackMove, TSmallSquareList* kingSquares,
+                                            const TSeaSnakeRecord* state);
+    // --- forcing services of the sea-snake lines (search/forced_mate/sea_snake_forcing.cpp) ---
+    // White to move: within `budget` half-moves White mates, or forces the
+    // black piece followed from `tracked` onto `goal`.
+    bool ForceMateOrPieceToSquare(uint8_t budget, uint8_t tracked, uint8_t goal);
+    // Black to move: a reply other than `blackMove` (from << 8 | to) escapes
+    // the short mate tests.
+    bool HasBlackReplyEscapingShortMateExcept(uint16_t blackMove);
+    // The white king may stand on (file, rank) against the sea-snake record:
+    // the square safety test whose reply rung is the short forced mate.
+    bool IsSeaSnakeKingSquareUsable(uint8_t file, uint8_t rank, TSeaSnakeRecord& state,
+                                    TSmallSquareList& kingSquares, uint8_t* pawnFlag);
     void ListStaticPieceSquares(TSquareList& first, TSquareList& second) const;
     uint8_t ListWhiteMovesWithoutRepetitionReply(TMove* moves);
     void AddWhitePromotedPiece(const TMove& move);

@@ -45,6 +45,14 @@ bool IsMateInTwoExhaustive(TChessboard& board);
 bool FindMateInThreeByChecks(TChessboard& board);
 bool FindMateInThreeByChecksAndCaptures(TChessboard& board);
 bool FindMateInFourByChecksAndCaptures(TChessboard& board);
+// The same solvers behind a probe of the register (at most 5 and 9
+// half-moves), and the solver ladder by the half-moves left.
+bool IsMateInTwoFast(TChessboard& board);
+bool FindMateInTwoQuick(TChessboard& board);
+bool MateTestByLadder(TChessboard& board);
+// Mate within four moves against the replies the reduced ordering keeps
+// (search/candidate_expansion.h).
+bool FindMateIn4WithTempRegister(TChessboard& board);
 // TChessboard::PruneBySpecialHeuristics (search/pruning_test.h): non-zero
 // when a special heuristic cuts the black reply that led to the position.
 int8_t PruneBySpecialHeuristics(TChessboard& board, TMove* pBlackReply);
