@@ -512,6 +512,7 @@ void TMainWindow::FinishLoading(std::shared_ptr<TProblemCollection> collection, 
         m_bSolveWhenReady = false;
         const std::filesystem::path registerFile = std::exchange(m_resumeRegisterFile, {});
         TChessProblem* p = m_session.CurrentProblem();
+        if (!registerFile.empty() && p != nullptr) p->m_wsDescription = Utf8ToWide(std::exchange(m_sResumeDescription, {}));
         if (!registerFile.empty() && p != nullptr && p->m_pRootBoard != nullptr) {
             // A failed read is reported by the load itself; the solve then
             // starts over without the saved positions.

@@ -45,11 +45,13 @@ public:
     bool IsReady() const { return m_bReady; }
     // Asks for a solve of the first problem once loading ends (resume).
     void RequestSolveWhenReady() { m_bSolveWhenReady = true; }
-    // The same, first merging the register file an interrupted analysis
+    // The same, first giving the first problem the description the
+    // interrupted analysis saved and merging the register file it
     // auto-saved into the problem's temporary register.
-    void RequestResumeWhenReady(const std::filesystem::path& registerFile) {
+    void RequestResumeWhenReady(const std::filesystem::path& registerFile, const std::string& description = {}) {
         m_bSolveWhenReady = true;
         m_resumeRegisterFile = registerFile;
+        m_sResumeDescription = description;
     }
     // Fetches the maker's message page in the background and shows its new
     // message, if any, once per installation.
@@ -367,6 +369,7 @@ private:
     bool m_bReady = false;
     bool m_bSolveWhenReady = false;
     std::filesystem::path m_resumeRegisterFile;
+    std::string m_sResumeDescription;
     QString m_sStatus, m_sStatusPrefix;
     uint32_t m_nStatusProblemId = 0;  // the problem shown when the status text was set
     bool m_bStatusMode = true;
