@@ -501,7 +501,10 @@ void TMainWindow::FinishLoading(std::shared_ptr<TProblemCollection> collection, 
     const size_t count = collection->m_mapProblems.size();
     m_session.AssignCollection(std::move(*collection));
     if (error.isEmpty()) AssignFile(path);
-    if (count > 0) SetStatusText(m_sStatusPrefix + Tr(texts::ProblemsInFile) + QString::number(count));
+    if (count > 0)
+        SetStatusText(m_sStatusPrefix + QString::fromStdString(AppendCollectionHint(
+                                            SelectLanguageText(texts::ProblemsInFile) + std::to_string(count), count,
+                                            ProgramOptions().LanguageId)));
     else SetStatusText(m_sStatusPrefix);
     m_bReady = true;
     UpdateTitle();

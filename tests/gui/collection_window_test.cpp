@@ -360,6 +360,31 @@ TEST_F(Collection, DefaultFileIsWrittenByTheFirstSaveOnly) {
     EXPECT_NE(Slurp(path).find("4k3/8/8/8/8/8/8/4K3"), std::string::npos) << Slurp(path);
 }
 
+// The status line after start-up counts the problems and gives the hint
+// that fits the size of the file.
+TEST_F(Collection, StartUpStatusCountsTheProblemsAndGivesItsHint) {
+    struct TCase {
+        int m_nProblems;
+        const char* m_szHint;
+    };
+    for (const TCase& c : {TCase{9, "You can find sample compositions in file sample_problems.cp"},
+                           TCase{10, "You can search the contents of the file using Ctrl+F"}}) {
+        const auto path = dir / ("start" + std::to_string(c.m_nProblems) + ".cp");
+        std::string text;
+        for (int i = 1; i <= c.m_nProblems; ++i)
+            text += std::to_string(i) + " #2\n{P}\n4k3/8/8/8/8/8/8/R3K3 w - - 0 1\n";
+        std::ofstream(path) << text;
+        QSignalSpy loaded(window.get(), &TMainWindow::loadingFinished);
+        window->StartLoading(path, false);
+        ASSERT_TRUE(loaded.wait(kDeadlineMs));
+        const QString status = window->StatusText();
+        EXPECT_TRUE(status.startsWith(QStringLiteral("Number of chess problems in this file: ") +
+                                      QString::number(c.m_nProblems) + QStringLiteral("\n")))
+            << status.toStdString();
+        EXPECT_TRUE(status.contains(QString::fromUtf8(c.m_szHint))) << status.toStdString();
+    }
+}
+
 // A paste over a composed position is one undo step and an unsaved change.
 TEST_F(Collection, PasteIsUndoneAndRedoneAndCountsAsAChange) {
     Load(Records);
