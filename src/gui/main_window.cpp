@@ -18,6 +18,7 @@
 #include "global_register/register_cache.h"
 #include "gui/board_surface.h"
 #include "gui/collection_texts.h"
+#include "gui/processor_affinity.h"
 #include "gui/editor_geometry.h"
 #include "gui/gui_bridge.h"
 #include "gui/gui_log.h"
@@ -155,6 +156,7 @@ void TMainWindow::BuildMenus() {
     addAction(doubt);
     connect(doubt, &QAction::triggered, this, [this] { RunCommand(695); });
     m_mapActions[695] = doubt;
+    BuildAffinityMenu();
     ApplyLanguageToMenus();
 }
 
@@ -163,6 +165,7 @@ void TMainWindow::ApplyLanguageToMenus() {
     for (size_t i = 0; i < MenuTitles().size(); ++i)
         m_vMenus[i]->setTitle(QString::fromUtf8(SelectLanguageText(MenuTitles()[i], language)));
     m_vMenus[kProblemTypePopup]->setTitle(QString::fromUtf8(SelectLanguageText(ProblemTypePopupTitle(), language)));
+    m_pAffinityMenu->setTitle(QString::fromUtf8(SelectLanguageText(texts::AffinityPopup, language)));
     for (const TMenuCommand& c : MenuCommands())
         m_mapActions[c.m_nId]->setText(QString::fromUtf8(SelectLanguageText(c.m_text, language)));
     m_nAppliedLanguage = language;
@@ -296,6 +299,7 @@ void TMainWindow::UpdateMenuState() {
     for (int id : {276, 277, 280}) set(id, !B && variants && P == 0);
     const int nice = platform::GetProcessNice();
     for (int i = 0; i < 5; ++i) Action(200 + i)->setChecked(nice == platform::kPriorityClassNice[i]);
+    UpdateAffinityChecks();
     // Only direct mates are solved: the selfmate and helpmate items only show the type.
     Action(195)->setChecked(problem != nullptr && problem->m_byType == PROBLEM_DIRECT_MATE);
     Action(196)->setChecked(problem != nullptr && problem->m_byType == PROBLEM_SELFMATE);

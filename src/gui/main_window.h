@@ -330,6 +330,10 @@ private:
     void PrepareProblemForRun(TChessProblem& p);
     void BuildMenus();
     void ApplyLanguageToMenus();
+    // The processor-affinity popup of the Priority menu (items 2000 + n).
+    void BuildAffinityMenu();
+    void UpdateAffinityChecks();
+    void ToggleProcessorAffinity(int processor);
     void WrapMenuBar();
     // `unread`: the box about records of the file that could not be read.
     void FinishLoading(std::shared_ptr<TProblemCollection> collection, const QString& error, const QString& unread,
@@ -363,6 +367,8 @@ private:
     TBoardSurface* m_pSurface;
     std::map<int, QAction*> m_mapActions;
     std::vector<QMenu*> m_vMenus;
+    QMenu* m_pAffinityMenu = nullptr;
+    uint64_t m_ullAffinityTicks = 0;  // the processors the popup shows ticked
     QVBoxLayout* m_pMenuRows = nullptr;  // the wrapped menu rows above the surface
     std::vector<QMenuBar*> m_vExtraMenuRows;
     int m_nAppliedLanguage = -1;
