@@ -319,7 +319,8 @@ void TMainWindow::RunCommand(int id) {
     case 120: OpenProblemFile(platform::GetStartupDirectory() / "myChessProblems.cp", true); break;
     case 121: OpenProblemFile(platform::FindShippedFile("sample_problems.cp"), false); break;
     case 122: {
-        const QString path = m_pPort->AskOpenFile(this, QStringLiteral("cp Files (*.cp)"));
+        if (!StopSearchesBeforeFileChange() || ConfirmSaveChangedProblem(false) != 0) break;
+        const QString path = m_pPort->AskOpenFile(this, QStringLiteral("CP Files (*.cp)"));
         if (!path.isEmpty()) OpenProblemFile(path.toStdString(), false);
         break;
     }
@@ -550,11 +551,7 @@ void TMainWindow::UpdateTitle() {
 }
 
 bool TMainWindow::OpenProblemFile(const std::filesystem::path& path, bool create) {
-    if (IsSolving()) {
-        ShowInfo(Tr(texts::SearchPending));
-        return false;
-    }
-    if (ConfirmSaveChangedProblem(false) != 0) return false;
+    if (!StopSearchesBeforeFileChange() || ConfirmSaveChangedProblem(false) != 0) return false;
     TProblemCollection collection;
     m_findResults.Clear();
     std::vector<TProblemFileError> unread;

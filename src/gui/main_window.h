@@ -442,6 +442,9 @@ private:
     bool CommentTarget(int halfMove, std::wstring** comment);
     // Asks for another problem file (after the unsaved-changes question) and
     // reads it; false when cancelled or unreadable (told).
+    // Asks to stop the searches and the regression test when any runs, and
+    // waits for their end; false when the user declined or they did not end.
+    bool StopSearchesBeforeFileChange();
     bool ReadOtherProblemFile(TProblemCollection& other);
 
     TFindCriteria m_findCriteria;

@@ -808,6 +808,47 @@ TEST_F(Collection, MergeAndRemoveForgetHistoryAndMovesToRedo) {
     }
 }
 
+// Opening a file while a search runs: asked first; No leaves the search and
+// the collection; Yes stops the search, waits for its end and opens.
+TEST_F(Collection, OpeningAFileStopsTheRunningSearchFirst) {
+    const QString stop = QStringLiteral("All pending threads of mate search will be stopped.\nDo you want to continue?");
+    const auto other = Write("other.cp", "1 #2\n{new}\n8/8/8/8/8/3k4/8/K1Q5 w - - 0 1\n");
+    struct TCase {
+        int m_nCommand;  // 0: open by path
+        bool m_bAsksForTheFile;
+    };
+    for (const TCase& c : {TCase{0, false}, TCase{122, true}}) {
+        Load("1 #6\n{Long}\nr1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w - - 0 1\n");
+        LeaveSetup();
+        QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+        window->RunCommand(140);
+        ASSERT_TRUE(window->IsSolving());
+        const auto open = [&] {
+            if (c.m_nCommand == 0) window->OpenProblemFile(other, false);
+            else window->RunCommand(c.m_nCommand);
+        };
+        port->m_vShown.clear();
+        port->m_answers.push_back(TAnswer::No);
+        if (c.m_bAsksForTheFile) port->m_files.push_back(QString::fromStdString(other.string()));
+        open();
+        ASSERT_EQ(port->m_vShown.size(), 1u) << c.m_nCommand;
+        EXPECT_EQ(port->m_vShown[0].m_sText, stop);
+        EXPECT_TRUE(window->IsSolving()) << c.m_nCommand;
+        EXPECT_EQ(window->Session().CurrentProblem()->GetDescription(), L"Long");
+        EXPECT_EQ(port->m_files.size(), c.m_bAsksForTheFile ? 1u : 0u) << "no file asked for after a No";
+
+        port->m_answers.push_back(TAnswer::Yes);
+        open();
+        EXPECT_FALSE(window->IsSolving()) << c.m_nCommand;
+        EXPECT_EQ(finished.count(), 1);
+        EXPECT_TRUE(port->m_files.empty());
+        EXPECT_EQ(window->Session().CurrentProblem()->GetDescription(), L"new") << c.m_nCommand;
+        EXPECT_EQ(window->FilePath(), other);
+        port->m_answers.clear();
+        port->m_files.clear();
+    }
+}
+
 // Merge or remove while a search runs: asked first; Yes stops the search and
 // waits for its end, then the command goes on; No leaves all as it was.
 TEST_F(Collection, MergeAndRemoveStopTheRunningSearchFirst) {
