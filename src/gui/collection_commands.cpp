@@ -48,9 +48,13 @@ constexpr uint64_t kMaxListBytes = uint64_t(64) << 20;
 
 int8_t TMainWindow::ConfirmSaveChangedProblem(bool okCancelOnly) {
     if (!IsCurrentProblemChanged()) return 0;
+    // A choice in the open problem-number box saves at once: the box was
+    // opened after the question, so what changed since is kept unasked.
+    const bool saveUnasked = IsProblemSelectorOpen();
     std::vector<TAnswer> buttons = okCancelOnly ? std::vector<TAnswer>{TAnswer::Ok, TAnswer::Cancel}
                                                 : std::vector<TAnswer>{TAnswer::Yes, TAnswer::No, TAnswer::Cancel};
-    const TAnswer a = m_pPort->Ask(this, Tr(texts::Question), Tr(texts::UnsavedChanges), buttons);
+    const TAnswer a =
+        saveUnasked ? TAnswer::Yes : m_pPort->Ask(this, Tr(texts::Question), Tr(texts::UnsavedChanges), buttons);
     if (a == TAnswer::Yes || a == TAnswer::Ok) {
         if (SaveProblemFileCommand()) return 0;
         m_pPort->ShowMessage(this, Tr(texts::Error), Tr(texts::SaveFailedInQuestion), TBoxKind::Warning);
