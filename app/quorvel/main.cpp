@@ -92,9 +92,9 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         window->StartLoading(std::filesystem::absolute(argv[1]), false);
     } else if (resume) {
-        options.ClearRegisterOnStartSolving = false;  // this run only; the file keeps it
-        KeepAutoSaveOnce = true;
-        window->RequestResumeWhenReady(registerPath);
+        std::filesystem::path descriptionIni = registerPath;
+        descriptionIni += ".ini";
+        window->RequestResumeWhenReady(registerPath, PrepareResumedAnalysis(options, descriptionIni));
         window->StartLoading(problemPath, false);
     } else {
         window->StartLoading(platform::GetStartupDirectory() / "myChessProblems.cp", true);

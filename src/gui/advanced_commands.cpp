@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
 #include <algorithm>
+#include <bit>
+#include <optional>
 
 #include <filesystem>
 
@@ -19,6 +22,7 @@
 #include "gui/main_window.h"
 #include "gui/solver_dialogs.h"
 #include "gui/position_routines.h"
+#include "gui/processor_affinity.h"
 #include "gui/register_tools.h"
 #include "gui/window_searches.h"
 #include "gui/window_texts.h"
@@ -246,8 +250,60 @@ bool TMainWindow::RunAdvancedCommand(int id) {
     case 204:
         if (!platform::SetProcessNice(platform::kPriorityClassNice[id - 200])) ShowInfo(Tr(kPriorityRefused));
         return true;
-    default: return false;
+    default:
+        if (id >= kAffinityCommandBase && id < kAffinityCommandBase + kAffinityItemsMax) {
+            ToggleProcessorAffinity(id - kAffinityCommandBase);
+            return true;
+        }
+        return false;
     }
+}
+
+void TMainWindow::BuildAffinityMenu() {
+    m_pAffinityMenu = m_vMenus[6]->addMenu(QString());
+    const uint64_t system = GetSystemAffinityMask(), process = platform::GetProcessAffinityMask();
+    const TAffinityItems items = AffinityMenuItems(uint32_t(std::popcount(system)), system, process);
+    for (int n : items.m_vProcessors) {
+        const int id = kAffinityCommandBase + n;
+        // The processor items read alike in every language.
+        QAction* a = m_pAffinityMenu->addAction(QStringLiteral("Procesor ") + QString::number(n));
+        a->setData(id);
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
+        m_mapActions[id] = a;
+    }
+    QAction* first = m_mapActions[kAffinityCommandBase];
+    if (items.m_bFirstGreyed) {
+        first->setChecked(true);
+        first->setEnabled(false);
+        m_ullAffinityTicks = 1;
+    }
+    UpdateAffinityChecks();
+}
+
+void TMainWindow::UpdateAffinityChecks() {
+    const uint64_t mask = platform::GetProcessAffinityMask();
+    if (mask == 0) return;  // unreadable: the ticks stay as they are
+    m_ullAffinityTicks = 0;
+    for (QAction* a : m_pAffinityMenu->actions()) {
+        const int n = a->data().toInt() - kAffinityCommandBase;
+        const bool ticked = (mask >> n) & 1;
+        a->setChecked(ticked);
+        if (ticked) m_ullAffinityTicks |= uint64_t{1} << n;
+    }
+}
+
+void TMainWindow::ToggleProcessorAffinity(int processor) {
+    const uint64_t mask = platform::GetProcessAffinityMask();
+    if (mask == 0) return;
+    const QList<QAction*> items = m_pAffinityMenu->actions();
+    // The menu's own ticks, not the action's state: a click has already
+    // flipped that before the command runs.
+    const int processors = items.isEmpty() ? 0 : items.back()->data().toInt() - kAffinityCommandBase + 1;
+    const std::optional<uint64_t> next = ToggledAffinityMask(mask, m_ullAffinityTicks, processor, uint32_t(processors));
+    if (next) platform::SetProcessAffinityMask(*next);  // an empty mask is refused and changes nothing
+    else ShowInfo(Tr(texts::AffinityChangedOutside));
+    UpdateAffinityChecks();
 }
 
 void TMainWindow::StartRegressionTest(bool quick) {

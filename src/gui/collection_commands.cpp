@@ -1,6 +1,9 @@
 // The window side of the collection commands: questions, file choice,
 // clipboard and repaint around the plain functions of src/problems.
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -15,6 +18,7 @@
 #include "gui/gui_log.h"
 #include "gui/main_window.h"
 #include "platform/atomic_file.h"
+#include "platform/clock.h"
 #include "problems/clipboard_text.h"
 #include "problems/collection_merge.h"
 #include "problems/diagram_recognition.h"
@@ -44,9 +48,13 @@ constexpr uint64_t kMaxListBytes = uint64_t(64) << 20;
 
 int8_t TMainWindow::ConfirmSaveChangedProblem(bool okCancelOnly) {
     if (!IsCurrentProblemChanged()) return 0;
+    // A choice in the open problem-number box saves at once: the box was
+    // opened after the question, so what changed since is kept unasked.
+    const bool saveUnasked = IsProblemSelectorOpen();
     std::vector<TAnswer> buttons = okCancelOnly ? std::vector<TAnswer>{TAnswer::Ok, TAnswer::Cancel}
                                                 : std::vector<TAnswer>{TAnswer::Yes, TAnswer::No, TAnswer::Cancel};
-    const TAnswer a = m_pPort->Ask(this, Tr(texts::Question), Tr(texts::UnsavedChanges), buttons);
+    const TAnswer a =
+        saveUnasked ? TAnswer::Yes : m_pPort->Ask(this, Tr(texts::Question), Tr(texts::UnsavedChanges), buttons);
     if (a == TAnswer::Yes || a == TAnswer::Ok) {
         if (SaveProblemFileCommand()) return 0;
         m_pPort->ShowMessage(this, Tr(texts::Error), Tr(texts::SaveFailedInQuestion), TBoxKind::Warning);
@@ -63,7 +71,7 @@ int8_t TMainWindow::ConfirmSaveChangedProblem(bool okCancelOnly) {
 // ------------------------------------------------------------------ files
 
 void TMainWindow::NewProblemFileCommand() {
-    if (ConfirmSaveChangedProblem(false) != 0) return;
+    if (!StopSearchesBeforeFileChange() || ConfirmSaveChangedProblem(false) != 0) return;
     const QString path = AskCollectionSavePath();
     if (path.isEmpty()) return;
     SetConfirmOverwritePrompt([this](const std::string& question) {
@@ -79,17 +87,29 @@ void TMainWindow::NewProblemFileCommand() {
     OpenProblemFile(path.toStdString(), false);
 }
 
-bool TMainWindow::ReadOtherProblemFile(TProblemCollection& other) {
-    // The searches read the problems: they end before the collection changes.
-    if (IsSolving()) {
-        if (m_pPort->Ask(this, Tr(texts::Question), Tr(texts::SearchesWillStop), {TAnswer::Yes, TAnswer::No}) !=
-            TAnswer::Yes)
-            return false;
-        if (!StopAllSearches()) {
-            ShowInfo(Tr(texts::SearchPending));
-            return false;
-        }
+bool TMainWindow::StopSearchesBeforeFileChange() {
+    // The searches and the regression test read the problems: they end
+    // before the collection changes.
+    if (!IsSolving() && !m_bRegressionRunning && !m_bRegressionRequested) return true;
+    if (m_pPort->Ask(this, Tr(texts::Question), Tr(texts::SearchesWillStop), {TAnswer::Yes, TAnswer::No}) != TAnswer::Yes)
+        return false;
+    StopRegressionTest();
+    bool ended = StopAllSearches();
+    QElapsedTimer waited;
+    waited.start();
+    while (ended && m_bRegressionRunning && waited.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 100);
+        platform::SleepMs(10);
     }
+    if (!ended || IsSolving() || m_bRegressionRunning) {
+        ShowInfo(Tr(texts::SearchPending));
+        return false;
+    }
+    return true;
+}
+
+bool TMainWindow::ReadOtherProblemFile(TProblemCollection& other) {
+    if (!StopSearchesBeforeFileChange()) return false;
     if (ConfirmSaveChangedProblem(false) != 0) return false;
     const QString path = m_pPort->AskOpenFile(this, QStringLiteral("CP Files (*.cp)"));
     if (path.isEmpty()) return false;

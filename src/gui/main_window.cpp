@@ -18,6 +18,7 @@
 #include "global_register/register_cache.h"
 #include "gui/board_surface.h"
 #include "gui/collection_texts.h"
+#include "gui/processor_affinity.h"
 #include "gui/editor_geometry.h"
 #include "gui/gui_bridge.h"
 #include "gui/gui_log.h"
@@ -155,6 +156,7 @@ void TMainWindow::BuildMenus() {
     addAction(doubt);
     connect(doubt, &QAction::triggered, this, [this] { RunCommand(695); });
     m_mapActions[695] = doubt;
+    BuildAffinityMenu();
     ApplyLanguageToMenus();
 }
 
@@ -163,6 +165,7 @@ void TMainWindow::ApplyLanguageToMenus() {
     for (size_t i = 0; i < MenuTitles().size(); ++i)
         m_vMenus[i]->setTitle(QString::fromUtf8(SelectLanguageText(MenuTitles()[i], language)));
     m_vMenus[kProblemTypePopup]->setTitle(QString::fromUtf8(SelectLanguageText(ProblemTypePopupTitle(), language)));
+    m_pAffinityMenu->setTitle(QString::fromUtf8(SelectLanguageText(texts::AffinityPopup, language)));
     for (const TMenuCommand& c : MenuCommands())
         m_mapActions[c.m_nId]->setText(QString::fromUtf8(SelectLanguageText(c.m_text, language)));
     m_nAppliedLanguage = language;
@@ -296,6 +299,7 @@ void TMainWindow::UpdateMenuState() {
     for (int id : {276, 277, 280}) set(id, !B && variants && P == 0);
     const int nice = platform::GetProcessNice();
     for (int i = 0; i < 5; ++i) Action(200 + i)->setChecked(nice == platform::kPriorityClassNice[i]);
+    UpdateAffinityChecks();
     // Only direct mates are solved: the selfmate and helpmate items only show the type.
     Action(195)->setChecked(problem != nullptr && problem->m_byType == PROBLEM_DIRECT_MATE);
     Action(196)->setChecked(problem != nullptr && problem->m_byType == PROBLEM_SELFMATE);
@@ -315,7 +319,8 @@ void TMainWindow::RunCommand(int id) {
     case 120: OpenProblemFile(platform::GetStartupDirectory() / "myChessProblems.cp", true); break;
     case 121: OpenProblemFile(platform::FindShippedFile("sample_problems.cp"), false); break;
     case 122: {
-        const QString path = m_pPort->AskOpenFile(this, QStringLiteral("cp Files (*.cp)"));
+        if (!StopSearchesBeforeFileChange() || ConfirmSaveChangedProblem(false) != 0) break;
+        const QString path = m_pPort->AskOpenFile(this, QStringLiteral("CP Files (*.cp)"));
         if (!path.isEmpty()) OpenProblemFile(path.toStdString(), false);
         break;
     }
@@ -501,7 +506,10 @@ void TMainWindow::FinishLoading(std::shared_ptr<TProblemCollection> collection, 
     const size_t count = collection->m_mapProblems.size();
     m_session.AssignCollection(std::move(*collection));
     if (error.isEmpty()) AssignFile(path);
-    if (count > 0) SetStatusText(m_sStatusPrefix + Tr(texts::ProblemsInFile) + QString::number(count));
+    if (count > 0)
+        SetStatusText(m_sStatusPrefix + QString::fromStdString(AppendCollectionHint(
+                                            SelectLanguageText(texts::ProblemsInFile) + std::to_string(count), count,
+                                            ProgramOptions().LanguageId)));
     else SetStatusText(m_sStatusPrefix);
     m_bReady = true;
     UpdateTitle();
@@ -512,6 +520,7 @@ void TMainWindow::FinishLoading(std::shared_ptr<TProblemCollection> collection, 
         m_bSolveWhenReady = false;
         const std::filesystem::path registerFile = std::exchange(m_resumeRegisterFile, {});
         TChessProblem* p = m_session.CurrentProblem();
+        if (!registerFile.empty() && p != nullptr) p->m_wsDescription = Utf8ToWide(std::exchange(m_sResumeDescription, {}));
         if (!registerFile.empty() && p != nullptr && p->m_pRootBoard != nullptr) {
             // A failed read is reported by the load itself; the solve then
             // starts over without the saved positions.
@@ -542,11 +551,7 @@ void TMainWindow::UpdateTitle() {
 }
 
 bool TMainWindow::OpenProblemFile(const std::filesystem::path& path, bool create) {
-    if (IsSolving()) {
-        ShowInfo(Tr(texts::SearchPending));
-        return false;
-    }
-    if (ConfirmSaveChangedProblem(false) != 0) return false;
+    if (!StopSearchesBeforeFileChange() || ConfirmSaveChangedProblem(false) != 0) return false;
     TProblemCollection collection;
     m_findResults.Clear();
     std::vector<TProblemFileError> unread;

@@ -45,11 +45,13 @@ public:
     bool IsReady() const { return m_bReady; }
     // Asks for a solve of the first problem once loading ends (resume).
     void RequestSolveWhenReady() { m_bSolveWhenReady = true; }
-    // The same, first merging the register file an interrupted analysis
+    // The same, first giving the first problem the description the
+    // interrupted analysis saved and merging the register file it
     // auto-saved into the problem's temporary register.
-    void RequestResumeWhenReady(const std::filesystem::path& registerFile) {
+    void RequestResumeWhenReady(const std::filesystem::path& registerFile, const std::string& description = {}) {
         m_bSolveWhenReady = true;
         m_resumeRegisterFile = registerFile;
+        m_sResumeDescription = description;
     }
     // Fetches the maker's message page in the background and shows its new
     // message, if any, once per installation.
@@ -328,6 +330,10 @@ private:
     void PrepareProblemForRun(TChessProblem& p);
     void BuildMenus();
     void ApplyLanguageToMenus();
+    // The processor-affinity popup of the Priority menu (items 2000 + n).
+    void BuildAffinityMenu();
+    void UpdateAffinityChecks();
+    void ToggleProcessorAffinity(int processor);
     void WrapMenuBar();
     // `unread`: the box about records of the file that could not be read.
     void FinishLoading(std::shared_ptr<TProblemCollection> collection, const QString& error, const QString& unread,
@@ -361,12 +367,15 @@ private:
     TBoardSurface* m_pSurface;
     std::map<int, QAction*> m_mapActions;
     std::vector<QMenu*> m_vMenus;
+    QMenu* m_pAffinityMenu = nullptr;
+    uint64_t m_ullAffinityTicks = 0;  // the processors the popup shows ticked
     QVBoxLayout* m_pMenuRows = nullptr;  // the wrapped menu rows above the surface
     std::vector<QMenuBar*> m_vExtraMenuRows;
     int m_nAppliedLanguage = -1;
     bool m_bReady = false;
     bool m_bSolveWhenReady = false;
     std::filesystem::path m_resumeRegisterFile;
+    std::string m_sResumeDescription;
     QString m_sStatus, m_sStatusPrefix;
     uint32_t m_nStatusProblemId = 0;  // the problem shown when the status text was set
     bool m_bStatusMode = true;
@@ -433,6 +442,9 @@ private:
     bool CommentTarget(int halfMove, std::wstring** comment);
     // Asks for another problem file (after the unsaved-changes question) and
     // reads it; false when cancelled or unreadable (told).
+    // Asks to stop the searches and the regression test when any runs, and
+    // waits for their end; false when the user declined or they did not end.
+    bool StopSearchesBeforeFileChange();
     bool ReadOtherProblemFile(TProblemCollection& other);
 
     TFindCriteria m_findCriteria;

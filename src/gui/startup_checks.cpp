@@ -3,6 +3,10 @@
 #include <cstdlib>
 
 #include "platform/ini_file.h"
+#include "platform/system_info.h"
+#include "problems/program_options.h"
+#include "problems/solving_driver.h"
+#include "registers/auto_save.h"
 
 TSecondInstanceNote ReadSecondInstanceNote(const std::filesystem::path& ini) {
     TSecondInstanceNote note;
@@ -28,4 +32,27 @@ TResumeOffer CheckResumeOffer(const std::filesystem::path& registerPath, const s
     }
     if (problemPath.empty() || !std::filesystem::is_regular_file(problemPath, ec)) return TResumeOffer::InfoOnly;
     return TResumeOffer::Ask;
+}
+
+std::string PrepareResumedAnalysis(TProgramOptions& options, const std::filesystem::path& ini, uint64_t physicalMemory) {
+    options.ClearRegisterOnStartSolving = false;
+    const std::string description = UnescapeIniValue(platform::GetPrivateProfileString("AutoSave", "Description", "", ini, 2047));
+    const int32_t precalcRatio = platform::GetPrivateProfileInt("AutoSave", "MaxMemRatioForPrecalculatedData", -1, ini);
+    const int32_t tempRegRatio = platform::GetPrivateProfileInt("AutoSave", "MaxMemRatioPerProblem", -1, ini);
+    const uint32_t pid = platform::GetCurrentProcessId();
+    platform::WritePrivateProfileString("AutoSave", "ProcessId", std::to_string(pid), ini);
+    platform::WritePrivateProfileString("AutoSave", "ProcessFileName", platform::GetProcessFileName(pid).string(), ini);
+    KeepAutoSaveOnce = true;
+    const uint64_t memory = physicalMemory != 0 ? physicalMemory : platform::GetTotalPhysicalMemory();
+    if (precalcRatio != -1) {
+        options.MaxMemRatioForPrecalculatedData = static_cast<uint8_t>(precalcRatio);
+        options.PrecalcBudgetBytes = memory * options.MaxMemRatioForPrecalculatedData / 100;
+    }
+    if (tempRegRatio != -1) {
+        options.MaxMemRatioForTempReg = static_cast<uint8_t>(tempRegRatio);
+        UpdateTempRegBudget(options, memory);
+    }
+    // The engine reads its own copies of the ratios.
+    ApplyOptionsToEngine(options);
+    return description;
 }

@@ -28,3 +28,13 @@ enum class TResumeOffer {
 // `registerPath`: the auto-saved register; its description is registerPath
 // + ".ini" and the problem file `problemPath`.
 TResumeOffer CheckResumeOffer(const std::filesystem::path& registerPath, const std::filesystem::path& problemPath);
+
+struct TProgramOptions;
+// Readies this run to resume the auto-saved analysis described by
+// `descriptionIni`: the register is kept rather than cleared, the memory
+// ratios the analysis ran with take over for this run only (options.ini
+// keeps its own), the auto-save is kept in place for the next solve, and the
+// description is marked as owned by this process so that no other instance
+// offers the same resume. Returns the problem's saved description.
+std::string PrepareResumedAnalysis(TProgramOptions& options, const std::filesystem::path& descriptionIni,
+                                   uint64_t physicalMemory = 0);

@@ -239,14 +239,16 @@ void SearchMateByDepths(TChessProblem& problem, TChessboard& position, TChessboa
             TSavedSearchState saved(position);
             TSolveArgs args;
             args.m_bDepthDiffersFromPliesLeft = depth != startPlies;
-            args.m_bySolveMode = allSolutions ? 2 : 1;
+            // Every key of the last depth is wanted when nothing narrows the
+            // search; all of them at every depth when all solutions are (one
+            // key per shorter depth would hide the others).
+            args.m_bySolveMode = allSolutions || (depth == lastDepth && position.m_nHeuristics == 0) ? 2 : 1;
             result = SolveSingleThread(position, depth, keys, args);
         }
         found = found || result > 0;
         // The root analysis asked for the heuristics; a cancel stopped the run.
         if (problem.m_bStopRequested.load()) break;
         if (depth <= 7) problem.m_llPositionCount = 0;
-        (void)lastDepth;
         for (const TMove& key : keys.m_vMoves) {
             auto it = depthOf.find(key);
             if (it != depthOf.end() && it->second <= depth) continue;

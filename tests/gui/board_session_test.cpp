@@ -19,6 +19,7 @@
 #include "platform/temp_folder.h"
 #include "problems/problem_file.h"
 #include "problems/program_options.h"
+#include "problems/solving_driver.h"
 #include "problems/sort_indications.h"
 
 namespace {
@@ -470,6 +471,52 @@ TEST(StartupChecks, ALiveOwnerOfTheAutoSaveSuppressesTheOffer) {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     EXPECT_EQ(CheckResumeOffer(reg, problem), TResumeOffer::Ask) << "the owner has ended";
+}
+
+// Resuming takes the saved memory ratios for this run only, keeps the
+// register and the auto-save, and claims the description for this process.
+TEST(StartupChecks, AResumeTakesTheSavedRatiosForThisRunOnly) {
+    platform_test::TempFolder dir;
+    const auto ini = dir / "AutoSave.tmpReg.ini";
+    const auto optionsIni = dir / "options.ini";
+    const uint64_t memory = uint64_t(1) << 30;
+    struct TCase {
+        const char* m_szPrecalc;  // nullptr: key absent
+        const char* m_szTempReg;
+        int m_nPrecalc, m_nTempReg;
+    };
+    for (const TCase& c : {TCase{nullptr, nullptr, 20, 20}, TCase{"35", nullptr, 35, 20}, TCase{nullptr, "30", 20, 30},
+                           TCase{"0", "5", 0, 5}, TCase{"-1", "-1", 20, 20}}) {
+        std::filesystem::remove(ini);
+        platform::WritePrivateProfileString("AutoSave", "Description", "line one\\nline two", ini);
+        platform::WritePrivateProfileString("AutoSave", "ProcessId", "1", ini);
+        if (c.m_szPrecalc) platform::WritePrivateProfileString("AutoSave", "MaxMemRatioForPrecalculatedData", c.m_szPrecalc, ini);
+        if (c.m_szTempReg) platform::WritePrivateProfileString("AutoSave", "MaxMemRatioPerProblem", c.m_szTempReg, ini);
+        platform::WritePrivateProfileString("chess", "MaxMemRatioForTempReg", "20", optionsIni);
+        TProgramOptions options;
+        LoadOptions(options, optionsIni, {}, memory);
+        options.ClearRegisterOnStartSolving = true;
+        KeepAutoSaveOnce = false;
+        const std::string description = PrepareResumedAnalysis(options, ini, memory);
+        const std::string label = std::string(c.m_szPrecalc ? c.m_szPrecalc : "-") + "/" + (c.m_szTempReg ? c.m_szTempReg : "-");
+        EXPECT_EQ(description, "line one\nline two") << label;
+        EXPECT_EQ(int(options.MaxMemRatioForPrecalculatedData), c.m_nPrecalc) << label;
+        EXPECT_EQ(options.PrecalcBudgetBytes.load(), memory * uint64_t(c.m_nPrecalc) / 100) << label;
+        EXPECT_EQ(int(options.MaxMemRatioForTempReg), c.m_nTempReg) << label;
+        EXPECT_EQ(options.TempRegBudgetMB.load(), 1024u * uint32_t(c.m_nTempReg) / 100) << label;
+        EXPECT_FALSE(options.ClearRegisterOnStartSolving.load()) << label;
+        EXPECT_TRUE(KeepAutoSaveOnce.load()) << label;
+        EXPECT_EQ(platform::GetPrivateProfileString("AutoSave", "ProcessId", "", ini),
+                  std::to_string(platform::GetCurrentProcessId()))
+            << label;
+        EXPECT_EQ(platform::GetPrivateProfileString("AutoSave", "ProcessFileName", "", ini),
+                  platform::GetExecutablePath().string())
+            << label;
+        // options.ini keeps its own ratio until the options dialog saves.
+        EXPECT_EQ(platform::GetPrivateProfileInt("chess", "MaxMemRatioForTempReg", 0, optionsIni), 20) << label;
+    }
+    KeepAutoSaveOnce = false;
+    ApplyOptionsToEngine(ProgramOptions());
 }
 
 TEST(WindowTexts, EveryTextHasItsThreeForms) {

@@ -360,6 +360,31 @@ TEST_F(Collection, DefaultFileIsWrittenByTheFirstSaveOnly) {
     EXPECT_NE(Slurp(path).find("4k3/8/8/8/8/8/8/4K3"), std::string::npos) << Slurp(path);
 }
 
+// The status line after start-up counts the problems and gives the hint
+// that fits the size of the file.
+TEST_F(Collection, StartUpStatusCountsTheProblemsAndGivesItsHint) {
+    struct TCase {
+        int m_nProblems;
+        const char* m_szHint;
+    };
+    for (const TCase& c : {TCase{9, "You can find sample compositions in file sample_problems.cp"},
+                           TCase{10, "You can search the contents of the file using Ctrl+F"}}) {
+        const auto path = dir / ("start" + std::to_string(c.m_nProblems) + ".cp");
+        std::string text;
+        for (int i = 1; i <= c.m_nProblems; ++i)
+            text += std::to_string(i) + " #2\n{P}\n4k3/8/8/8/8/8/8/R3K3 w - - 0 1\n";
+        std::ofstream(path) << text;
+        QSignalSpy loaded(window.get(), &TMainWindow::loadingFinished);
+        window->StartLoading(path, false);
+        ASSERT_TRUE(loaded.wait(kDeadlineMs));
+        const QString status = window->StatusText();
+        EXPECT_TRUE(status.startsWith(QStringLiteral("Number of chess problems in this file: ") +
+                                      QString::number(c.m_nProblems) + QStringLiteral("\n")))
+            << status.toStdString();
+        EXPECT_TRUE(status.contains(QString::fromUtf8(c.m_szHint))) << status.toStdString();
+    }
+}
+
 // A paste over a composed position is one undo step and an unsaved change.
 TEST_F(Collection, PasteIsUndoneAndRedoneAndCountsAsAChange) {
     Load(Records);
@@ -780,6 +805,47 @@ TEST_F(Collection, MergeAndRemoveForgetHistoryAndMovesToRedo) {
         EXPECT_TRUE(window->Session().TakenBackMoves().empty()) << c.m_szTold;
         EXPECT_EQ(window->Session().CurrentId(), 1u);
         EXPECT_EQ(ProblemFileText(window->Session().Collection()), before);
+    }
+}
+
+// Opening a file while a search runs: asked first; No leaves the search and
+// the collection; Yes stops the search, waits for its end and opens.
+TEST_F(Collection, OpeningAFileStopsTheRunningSearchFirst) {
+    const QString stop = QStringLiteral("All pending threads of mate search will be stopped.\nDo you want to continue?");
+    const auto other = Write("other.cp", "1 #2\n{new}\n8/8/8/8/8/3k4/8/K1Q5 w - - 0 1\n");
+    struct TCase {
+        int m_nCommand;  // 0: open by path
+        bool m_bAsksForTheFile;
+    };
+    for (const TCase& c : {TCase{0, false}, TCase{122, true}}) {
+        Load("1 #6\n{Long}\nr1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w - - 0 1\n");
+        LeaveSetup();
+        QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+        window->RunCommand(140);
+        ASSERT_TRUE(window->IsSolving());
+        const auto open = [&] {
+            if (c.m_nCommand == 0) window->OpenProblemFile(other, false);
+            else window->RunCommand(c.m_nCommand);
+        };
+        port->m_vShown.clear();
+        port->m_answers.push_back(TAnswer::No);
+        if (c.m_bAsksForTheFile) port->m_files.push_back(QString::fromStdString(other.string()));
+        open();
+        ASSERT_EQ(port->m_vShown.size(), 1u) << c.m_nCommand;
+        EXPECT_EQ(port->m_vShown[0].m_sText, stop);
+        EXPECT_TRUE(window->IsSolving()) << c.m_nCommand;
+        EXPECT_EQ(window->Session().CurrentProblem()->GetDescription(), L"Long");
+        EXPECT_EQ(port->m_files.size(), c.m_bAsksForTheFile ? 1u : 0u) << "no file asked for after a No";
+
+        port->m_answers.push_back(TAnswer::Yes);
+        open();
+        EXPECT_FALSE(window->IsSolving()) << c.m_nCommand;
+        EXPECT_EQ(finished.count(), 1);
+        EXPECT_TRUE(port->m_files.empty());
+        EXPECT_EQ(window->Session().CurrentProblem()->GetDescription(), L"new") << c.m_nCommand;
+        EXPECT_EQ(window->FilePath(), other);
+        port->m_answers.clear();
+        port->m_files.clear();
     }
 }
 

@@ -261,6 +261,29 @@ TEST_F(RightButton, TagsButtonRemovesAndAdds) {
     EXPECT_EQ(Problem(1).m_setTags.count(L"miniature"), 1u);
 }
 
+// A change made while the problem-number box is open is saved unasked when
+// a problem is chosen in it; without the box the question comes.
+TEST_F(RightButton, ChoosingInTheNumberBoxSavesAChangeUnasked) {
+    for (bool boxOpen : {true, false}) {
+        Load(Records);
+        if (boxOpen) window->RunCommand(154);
+        ASSERT_EQ(window->IsProblemSelectorOpen(), boxOpen);
+        window->Session().SetupRemovePiece(SquareOf(1, 7));
+        ASSERT_TRUE(window->Session().IsProblemChanged());
+        port->m_vShown.clear();
+        port->m_answers.push_back(TAnswer::Cancel);
+        const int8_t result = window->ConfirmSaveChangedProblem(false);
+        EXPECT_EQ(port->m_vShown.empty(), boxOpen);
+        EXPECT_EQ(result, boxOpen ? 0 : 1);
+        EXPECT_EQ(window->Session().IsProblemChanged(), !boxOpen);
+        std::ifstream in(dir / "problems.cp");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.find("kbK5/pp6/1P6") == std::string::npos, boxOpen) << text;
+        window->CloseProblemSelector();
+        port->m_answers.clear();
+    }
+}
+
 // The problem selector: a number typed and Enter, the list, a click on the number.
 TEST_F(RightButton, ProblemSelectorByNumberAndFromTheList) {
     Load(Records);

@@ -121,6 +121,16 @@ TEST(CurrentPositionSearch, FindsTheKeyOfAMateInTwo) {
     EXPECT_EQ(s.f.board.m_shPliesLeft, 3) << "the position goes back to its place in the line";
 }
 
+// At the last depth, with no special heuristics narrowing the search, every
+// key is listed even when one solution is asked for.
+TEST(CurrentPositionSearch, TheLastDepthListsEveryKey) {
+    ShownPosition s("k7/8/1K6/8/8/8/8/6RR w - - 0 1", 1, 1);
+    const TRunOutcome out = RunCurrentPositionSearch(s.problem, s.f.board, 1);
+    ASSERT_EQ(out.m_vMoves.size(), 2u) << out.m_sStatus;
+    EXPECT_NE(out.m_sStatus.find("Rg1-g8"), std::string::npos) << out.m_sStatus;
+    EXPECT_NE(out.m_sStatus.find("Rh1-h8"), std::string::npos) << out.m_sStatus;
+}
+
 TEST(CurrentPositionSearch, NoSolutionGivesTheBox) {
     ShownPosition s("2k5/8/1K6/8/8/8/8/7R w - - 0 1", 1, 3);
     const TRunOutcome out = RunCurrentPositionSearch(s.problem, s.f.board, 1);

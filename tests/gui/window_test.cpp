@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <bit>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "gui/gui_bridge.h"
 #include "gui/gui_log.h"
 #include "gui/main_window.h"
+#include "platform/process.h"
 #include "platform/clock.h"
 #include "platform/keyboard_state.h"
 #include "platform/paths.h"
@@ -182,6 +184,38 @@ TEST_F(Window, EveryMenuInViewInEveryLanguage) {
 
 // The menu items follow the state of the window: what is shown, what runs,
 // what the problem holds.
+// The affinity popup of the Priority menu ticks the processors the process
+// may run on; choosing one changes the mask, and a mask changed from
+// outside since the popup was shown is told and left alone.
+TEST_F(Window, ProcessorAffinityItemsFollowTheProcessMask) {
+    const uint64_t before = platform::GetProcessAffinityMask();
+    ASSERT_NE(before, 0u);
+    ASSERT_NE(window->Action(2000), nullptr);
+    EXPECT_EQ(window->Action(2000)->isChecked(), (before & 1) != 0);
+    if (std::popcount(before) < 2) GTEST_SKIP() << "a single processor";
+    const int last = 63 - std::countl_zero(before), other = std::countr_zero(before);
+    QAction* item = window->Action(2000 + last);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isChecked());
+    item->trigger();  // as a click: the action flips its own tick first
+    EXPECT_EQ(platform::GetProcessAffinityMask(), before & ~(uint64_t{1} << last));
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_FALSE(port->WasShown(QStringLiteral("Settings were changed outside the program.")));
+
+    ASSERT_TRUE(platform::SetProcessAffinityMask(before));
+    window->RunCommand(2000 + other);
+    EXPECT_TRUE(port->WasShown(QStringLiteral("Settings were changed outside the program.")));
+    EXPECT_EQ(platform::GetProcessAffinityMask(), before);
+    EXPECT_TRUE(item->isChecked()) << "the ticks follow the mask again";
+
+    window->RunCommand(2000 + last);
+    EXPECT_EQ(platform::GetProcessAffinityMask(), before & ~(uint64_t{1} << last));
+    window->RunCommand(2000 + last);
+    EXPECT_EQ(platform::GetProcessAffinityMask(), before);
+    EXPECT_TRUE(item->isChecked());
+    platform::SetProcessAffinityMask(before);
+}
+
 TEST_F(Window, MenuItemsFollowTheState) {
     // A search from the start position long enough that it is still running
     // when the items are checked, however fast the machine.
