@@ -333,7 +333,7 @@ private:
     void FinishLoading(std::shared_ptr<TProblemCollection> collection, const QString& error, const QString& unread,
                        const std::filesystem::path& path);
     void AssignFile(const std::filesystem::path& path);
-    void OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, bool stopped, QString error);
+    void OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, bool stopped, QString error, TDbRecord rec);
     void RefreshProgress();
     // The counters of running and paused searches behind the window's icon:
     // 1 a search starts, 2 a paused one resumes, 0 one ends, -1 one pauses.
