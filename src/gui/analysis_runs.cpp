@@ -86,7 +86,9 @@ void TMainWindow::StartAnalysisRun(TRunKind kind, bool allSolutions) {
                 TChessboard& shown = line->Shown();
                 shown.m_pProblem = p;
                 switch (kind) {
-                case TRunKind::CurrentPosition: outcome = RunCurrentPositionSearch(*p, shown, language); break;
+                case TRunKind::CurrentPosition:
+                    outcome = RunCurrentPositionSearch(*p, shown, language, [this] { return PromptTimeTotalMs(); });
+                    break;
                 case TRunKind::BlackDefence:
                     outcome = RunBlackDefence(*p, shown, !allSolutions, false, language, [bridge, this] {
                         bridge->Post([this] {
