@@ -99,6 +99,7 @@ public:
     int MainVariantState() const { return m_nShowMainVariantState; }
     // Pause between framing a found move and making it, and after it.
     void SetMovePauseMs(int ms) { m_nMovePauseMs = ms; }
+    void SetHandOverPauseMs(int ms) { m_nHandOverPauseMs = ms; }
     bool IsMoveBeingShown() const { return m_bMoveShowing; }
     int HighlightedSquare() const { return m_nHighlightedSquare; }
     // A search or the regression test runs, or a found move is being shown.
@@ -379,6 +380,9 @@ private:
     std::unique_ptr<TRun> m_pRun;
     int m_nShowMainVariantState = 0;  // 0 off, 1 running, 2 paused
     int m_nMovePauseMs = 800;
+    // From the mate search of a shown position to Black's defence in the
+    // main-variant run.
+    int m_nHandOverPauseMs = 100;
     bool m_bMoveShowing = false;
     int m_nHighlightedSquare = -1;
     bool m_bDetailsTab = false;
