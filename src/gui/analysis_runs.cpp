@@ -86,7 +86,9 @@ void TMainWindow::StartAnalysisRun(TRunKind kind, bool allSolutions) {
                 TChessboard& shown = line->Shown();
                 shown.m_pProblem = p;
                 switch (kind) {
-                case TRunKind::CurrentPosition: outcome = RunCurrentPositionSearch(*p, shown, language); break;
+                case TRunKind::CurrentPosition:
+                    outcome = RunCurrentPositionSearch(*p, shown, language, [this] { return PromptTimeTotalMs(); });
+                    break;
                 case TRunKind::BlackDefence:
                     outcome = RunBlackDefence(*p, shown, !allSolutions, false, language, [bridge, this] {
                         bridge->Post([this] {
@@ -139,7 +141,18 @@ void TMainWindow::OnAnalysisFinished(TRunKind kind, TRunOutcome outcome) {
         }
     }
     if (outcome.m_sError.empty() && outcome.m_bPlay && !outcome.m_vMoves.empty()) {
-        PlayMoveOnShownBoard(outcome.m_vMoves.front(), [this] { ContinueMainVariant(); });
+        if (kind == TRunKind::CurrentPosition) {
+            const uint32_t id = run->m_nProblemId;
+            PlayMoveOnShownBoard(outcome.m_vMoves.front(), [this, id] {
+                QTimer::singleShot(m_nHandOverPauseMs, this, [this, id] {
+                    // The user may have gone to another problem meanwhile.
+                    if (m_session.CurrentId() == id) ContinueMainVariant();
+                    else m_nShowMainVariantState = 0;
+                });
+            });
+        } else {
+            PlayMoveOnShownBoard(outcome.m_vMoves.front(), [this] { ContinueMainVariant(); });
+        }
     } else if (outcome.m_vMoves.empty()) {
         m_nShowMainVariantState = 0;
     }

@@ -49,7 +49,7 @@ bool IsBlackStalemated(TChessboard& board) {
 
 }  // namespace
 
-std::string WhiteMoveStatus(TChessboard& after) {
+std::string WhiteMoveThreatStatus(TChessboard& after) {
     if (IsBlackStalemated(after)) return "Stalemate";
     // The threats are those of the position itself, without heuristics.
     after.m_nHeuristics = 0;
@@ -58,6 +58,11 @@ std::string WhiteMoveStatus(TChessboard& after) {
     std::string text;
     CollectRepliesMatedWithin(after, 7, threats);
     FormatThreatsText(text, threats, false, ProgramOptions().LanguageId);
+    return text;
+}
+
+std::string WhiteMoveStatus(TChessboard& after) {
+    std::string text = WhiteMoveThreatStatus(after);
     if (!text.empty()) return text;
     const uint8_t kind = GetCheckmateKind(after, true);
     text += GetModelIdealMateText(kind);

@@ -35,6 +35,10 @@ struct TUndoSnapshot {
 // The status line after a White move in a direct-mate problem: "Stalemate",
 // the threats, the kind of mate, or the no-mate text of the last move.
 std::string WhiteMoveStatus(TChessboard& after);
+// Only its first part, "Stalemate" or the threats (else empty): what a move
+// played from the position details says, since its line already tells the
+// move's result.
+std::string WhiteMoveThreatStatus(TChessboard& after);
 // The status line after a Black move: what the precalculated data know of
 // the position ("#3 in current position", "No mate in this position"), or
 // "#1 in current position"; empty when nothing is known.

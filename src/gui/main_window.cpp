@@ -32,6 +32,7 @@
 #include "platform/process.h"
 #include "problems/problem_file.h"
 #include "problems/program_options.h"
+#include "gui/progress_format.h"
 #include "problems/solving_driver.h"
 #include "problems/variants.h"
 #include "gui/analysis_problem_services.h"
@@ -899,8 +900,8 @@ void TMainWindow::StartSolving(bool allSolutions) {
                 error = ExceptionText();
             }
             const bool stopped = p->m_bStopRequested.load();
-            m_pBridge->Post([this, moves = keys.m_vMoves, elapsed, stopped, error] {
-                OnSolveFinished(moves, elapsed, stopped, error);
+            m_pBridge->Post([this, moves = keys.m_vMoves, elapsed, stopped, error, rec] {
+                OnSolveFinished(moves, elapsed, stopped, error, rec);
             });
         },
         platform::StackSizeForPlies(plies));
@@ -1067,7 +1068,8 @@ static QString NoSolutionNotes(const TChessboard& root) {
     return notes;
 }
 
-void TMainWindow::OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, bool stopped, QString error) {
+void TMainWindow::OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, bool stopped, QString error,
+                                  TDbRecord rec) {
     std::unique_ptr<TRun> run = std::move(m_pRun);
     run->m_thread.join();  // it has posted its end: the join is immediate
     m_session.ReturnRoot();
@@ -1091,8 +1093,13 @@ void TMainWindow::OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, b
             TMatingMovesMap threats;
             if (FindThreatsAfterMove(root, keys.front(), threats)) FormatThreatsText(threat, threats, true, language);
         }
-        const std::string moves = FormatSolutionMovesWithKinds(root, keys, !stopped);
-        const std::string seconds = " (" + FormatSolveSeconds(elapsedMs) + " sec.)";
+        // An answer from the solved-problems database tells when it was
+        // stored instead of a time the search did not take.
+        const bool stored = rec.m_nDate != 0;
+        const std::string moves =
+            stored ? FormatSolutionMoves(root, keys, false) : FormatSolutionMovesWithKinds(root, keys, !stopped);
+        const std::string seconds = stored ? StoredSolutionNote(rec.m_nDate, rec.m_nTime, rec.m_nVersion)
+                                           : " (" + FormatSolveSeconds(elapsedMs) + " sec.)";
         const std::string text = moves + seconds + threat;
         const int mode = p->m_bBruteForceRun && p->m_byHybridPhase != 0 ? 3
                          : p->m_bBruteForceRun                         ? 2

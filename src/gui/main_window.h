@@ -101,6 +101,7 @@ public:
     int MainVariantState() const { return m_nShowMainVariantState; }
     // Pause between framing a found move and making it, and after it.
     void SetMovePauseMs(int ms) { m_nMovePauseMs = ms; }
+    void SetHandOverPauseMs(int ms) { m_nHandOverPauseMs = ms; }
     bool IsMoveBeingShown() const { return m_bMoveShowing; }
     int HighlightedSquare() const { return m_nHighlightedSquare; }
     // A search or the regression test runs, or a found move is being shown.
@@ -339,7 +340,7 @@ private:
     void FinishLoading(std::shared_ptr<TProblemCollection> collection, const QString& error, const QString& unread,
                        const std::filesystem::path& path);
     void AssignFile(const std::filesystem::path& path);
-    void OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, bool stopped, QString error);
+    void OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, bool stopped, QString error, TDbRecord rec);
     void RefreshProgress();
     // The counters of running and paused searches behind the window's icon:
     // 1 a search starts, 2 a paused one resumes, 0 one ends, -1 one pauses.
@@ -388,6 +389,9 @@ private:
     std::unique_ptr<TRun> m_pRun;
     int m_nShowMainVariantState = 0;  // 0 off, 1 running, 2 paused
     int m_nMovePauseMs = 800;
+    // From the mate search of a shown position to Black's defence in the
+    // main-variant run.
+    int m_nHandOverPauseMs = 100;
     bool m_bMoveShowing = false;
     int m_nHighlightedSquare = -1;
     bool m_bDetailsTab = false;

@@ -39,6 +39,15 @@ std::string FormatProblemClock(int32_t seconds) {
     return buffer;
 }
 
+std::string StoredSolutionNote(int32_t date, int32_t time, int32_t version) {
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, " (%d-%02d-%02d, %02d:%02d", date / 10000, date / 100 % 100, date % 100,
+                  time / 10000, time / 100 % 100);
+    std::string note = buffer;
+    if (version != 991) note += ", version: " + std::to_string(version);
+    return note + ")";
+}
+
 std::string FormatRegisterCount(uint64_t n) {
     char buffer[32];
     if (n == 0) return {};

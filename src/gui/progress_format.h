@@ -16,6 +16,10 @@ std::string SearchProgressText(int16_t n, double percent, bool markB, int16_t at
                                uint64_t globalBytes);
 // A problem's clock: "m:ss" below an hour, "h:mm:ss" from then on.
 std::string FormatProblemClock(int32_t seconds);
+// When a key list came from the solved-problems database: " (2023-05-07,
+// 09:04, version: 7)" from its record (date YYYYMMDD, time HHMMSS; the
+// seconds are left out, and the version when it is 991, none).
+std::string StoredSolutionNote(int32_t date, int32_t time, int32_t version);
 // The compact count under the board: 949, 1.0k, 10k, 1.0M, 0.9G.
 std::string FormatRegisterCount(uint64_t count);
 

@@ -56,7 +56,7 @@ bool TMainWindow::PlayDetailsMove(const TMove& move) {
     if (!m_session.PlayFoundMove(move)) return false;
     TChessProblem* p = m_session.CurrentProblem();
     std::string status;
-    if (white && p != nullptr && p->m_byType == PROBLEM_DIRECT_MATE) status = WhiteMoveStatus(*m_session.DisplayedBoard());
+    if (white && p != nullptr && p->m_byType == PROBLEM_DIRECT_MATE) status = WhiteMoveThreatStatus(*m_session.DisplayedBoard());
     SetStatusText(QString::fromStdString(status));
     UpdateMenuState();
     Repaint();

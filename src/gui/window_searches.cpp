@@ -349,9 +349,11 @@ bool FindKeyMovesByGlobalRegister(TChessboard& position, uint16_t stipulationPli
 
 // ------------------------------------------------------------ current position
 
-TRunOutcome RunCurrentPositionSearch(TChessProblem& p, TChessboard& position, int language) {
+TRunOutcome RunCurrentPositionSearch(TChessProblem& p, TChessboard& position, int language,
+                                     const std::function<uint64_t()>& promptMs) {
     TRunOutcome out;
     const uint64_t start = platform::GetTickCount64();
+    const uint64_t promptAtStart = promptMs ? promptMs() : 0;
     const uint16_t q = position.m_shPliesLeft;
     position.m_shPliesTotal = q;
     TSearchContext& context = *position.m_pSearchContext;
@@ -395,7 +397,9 @@ TRunOutcome RunCurrentPositionSearch(TChessProblem& p, TChessboard& position, in
         SearchMateByDepths(p, position, *lineRoot, depths, false, false, searchFlags, found, solutions, solutionText,
                            language);
     }
-    out.m_nElapsedMs = platform::GetTickCount64() - start;
+    const uint64_t prompt = promptMs ? promptMs() - promptAtStart : 0;
+    const uint64_t total = platform::GetTickCount64() - start;
+    out.m_nElapsedMs = total > prompt ? total - prompt : 0;
     // The position goes back to its place in the line.
     position.m_shPliesTotal = uint16_t(((p.m_shPlies + 1) / 2) * 2 - 1);
     position.m_shPliesLeft = q;

@@ -87,8 +87,11 @@ struct TRunOutcome {
 };
 
 // SolveFromCurrentPositionThreadProc's work on the shown position (White
-// to move). `language` picks the texts.
-TRunOutcome RunCurrentPositionSearch(TChessProblem& problem, TChessboard& position, int language);
+// to move). `language` picks the texts. `promptMs` (when given) tells the
+// milliseconds spent so far in the heuristics dialog: the time shown leaves
+// out what the dialog took during the run.
+TRunOutcome RunCurrentPositionSearch(TChessProblem& problem, TChessboard& position, int language,
+                                     const std::function<uint64_t()>& promptMs = {});
 // BlackDefenceThreadProc's work on the shown position (Black to move).
 // `quick`: one refutation is enough; `useDatabase`: the solved-problems
 // database may answer first. `warn` shows the warning of a register that

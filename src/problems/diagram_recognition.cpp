@@ -227,6 +227,10 @@ void TDiagramRecognizer::MeasureSquare(int x0, int y0, int x1, int y1, TSquareFe
 uint8_t TDiagramRecognizer::ClassifySquare(int x0, int y0, int x1, int y1, int file, int rank) const {
     TSquareFeatures f;
     MeasureSquare(x0, y0, x1, y1, f);
+    return ClassifyFeatures(f, file, rank);
+}
+
+uint8_t TDiagramRecognizer::ClassifyFeatures(const TSquareFeatures& f, int file, int rank) {
     if (f.m_shInkedRows <= 2) return NO_PIECE;
     const int64_t light = f.m_nLightPixels, grey = f.m_nGreyPixels;
     const int64_t dark = int64_t(f.m_nSpanPixels) - light - grey;

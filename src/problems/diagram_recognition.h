@@ -36,6 +36,8 @@ public:
     bool Recognize(int width, int height, const uint32_t* pixels, bool bottomUp = true);
 
     uint8_t ClassifySquare(int x0, int y0, int x1, int y1, int file, int rank) const;
+    // The piece the measurements of a square on `file` and `rank` tell.
+    static uint8_t ClassifyFeatures(const TSquareFeatures& f, int file, int rank);
     void MeasureSquare(int x0, int y0, int x1, int y1, TSquareFeatures& f) const;
     bool IsBoardColumn(int x) const;
     bool IsBoardRow(int y) const;

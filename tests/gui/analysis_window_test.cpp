@@ -54,6 +54,25 @@ TEST_F(AnalysisWindow, MainVariantRunLocksThePositionBetweenItsSearches) {
     EXPECT_EQ(window->Session().DisplayedBoard()->m_shPliesLeft, 0) << "the run still played the whole line";
 }
 
+// The mate search of a shown position hands over to Black's defence only
+// after a pause of its own, once its key move has been shown.
+TEST_F(AnalysisWindow, PositionSearchHandsOverAfterItsPause) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    window->SetHandOverPauseMs(60000);  // never reached here
+    Drag("a1", "a6");
+    Drag("b7", "a6");
+    ASSERT_EQ(window->Session().MovesMade(), 2);
+    QSignalSpy shown(window.get(), &TMainWindow::moveShown);
+    window->ShowMainVariantCommand(false);
+    ASSERT_TRUE(shown.wait(kDeadlineMs));
+    QTest::qWait(20);
+    EXPECT_EQ(window->Session().MovesMade(), 3) << "b6-b7 mates";
+    EXPECT_EQ(window->MainVariantState(), 1) << "the run waits for its pause before it goes on";
+    EXPECT_FALSE(window->IsSolving());
+}
+
 TEST_F(AnalysisWindow, BestDefenceAfterAMoveOnTheBoard) {
     Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
     LeaveSetup();

@@ -115,4 +115,78 @@ TEST(DiagramRecognition, FullArmyEmptySquaresAndPawnsAndThresholds) {
     EXPECT_FALSE(r.Recognize(TDiagramRecognizer::kMaxSide + 1, 1, &pixel));
 }
 
+// The decision of one square from its measurements, rule by rule: an inner
+// width of 40, ink 30 rows high over 1000 span pixels, so that "heavy"
+// starts above 16 mixed pixels.
+TEST(DiagramRecognition, SquareDecisionsFromTheirMeasurements) {
+    struct Row {
+        const char* what;
+        int16_t inked = 20, brokenRows = 0, averageSpan = 10;
+        uint8_t narrowTop = 0, thinTop = 0, base = 0, middle = 10, offCentre = 0;
+        bool wideTop = false;
+        uint32_t light = 1000, grey = 0;
+        int file = 1, rank = 3;
+        uint8_t piece;
+    };
+    auto row = [](const char* what, uint8_t piece, auto&& set) {
+        Row r;
+        r.what = what;
+        r.piece = piece;
+        set(r);
+        return r;
+    };
+    const uint8_t W = COLOUR_WHITE, B = COLOUR_BLACK;
+    const Row rows[] = {
+        row("two inked rows", NO_PIECE, [](Row& r) { r.inked = 2; }),
+        row("three inked rows, narrow and thin", W | KIND_ROOK, [](Row& r) { r.inked = 3; }),
+        row("off-centre with a wide middle", W | KIND_KNIGHT, [](Row& r) { r.offCentre = 2; r.middle = 21; }),
+        row("one off-centre row", W | KIND_QUEEN, [](Row& r) { r.offCentre = 1; r.middle = 21; r.wideTop = true; }),
+        row("off-centre, middle at half", W | KIND_ROOK, [](Row& r) { r.offCentre = 2; r.middle = 20; }),
+        row("narrow top, heavy, base", W | KIND_BISHOP, [](Row& r) { r.narrowTop = 3; r.base = 2; r.brokenRows = 3; }),
+        row("narrow top, heavy, one base row", W | KIND_PAWN, [](Row& r) { r.narrowTop = 3; r.base = 1; r.brokenRows = 3; }),
+        row("narrow top, light", W | KIND_PAWN, [](Row& r) { r.narrowTop = 3; r.base = 2; r.brokenRows = 2; }),
+        row("narrow top, light, first rank", W | KIND_BISHOP, [](Row& r) { r.narrowTop = 3; r.rank = 0; }),
+        row("narrow top, light, last rank", W | KIND_BISHOP, [](Row& r) { r.narrowTop = 3; r.rank = 7; }),
+        row("two narrow top rows", W | KIND_ROOK, [](Row& r) { r.narrowTop = 2; }),
+        row("mixed 16: not heavy", W | KIND_PAWN, [](Row& r) { r.narrowTop = 3; r.base = 2; r.light = 984; }),
+        row("mixed 17: heavy", W | KIND_BISHOP, [](Row& r) { r.narrowTop = 3; r.base = 2; r.light = 983; }),
+        row("heavy, wide middle, thin top", W | KIND_KING, [](Row& r) { r.thinTop = 3; r.middle = 21; r.brokenRows = 3; }),
+        row("wide middle, thin top, not heavy", W | KIND_PAWN, [](Row& r) { r.thinTop = 3; r.middle = 21; r.averageSpan = 23; }),
+        row("heavy, narrow top, middle 3/4", W | KIND_KING, [](Row& r) { r.narrowTop = 3; r.middle = 30; r.brokenRows = 3; }),
+        row("heavy, narrow top, middle below 3/4", W | KIND_PAWN, [](Row& r) { r.narrowTop = 3; r.middle = 29; r.brokenRows = 3; }),
+        row("wide middle and wide top", W | KIND_QUEEN, [](Row& r) { r.middle = 21; r.wideTop = true; }),
+        row("wide middle, average span 6/10", W | KIND_QUEEN, [](Row& r) { r.middle = 21; r.averageSpan = 24; }),
+        row("wide middle, average span below", W | KIND_PAWN, [](Row& r) { r.middle = 21; r.averageSpan = 23; }),
+        row("mostly dark", B | KIND_ROOK, [](Row& r) { r.light = 400; }),
+        row("light as dark", W | KIND_ROOK, [](Row& r) { r.light = 500; }),
+        // A queen on an odd square keeps the usual colour; on the others
+        // light x 10 / 6 above the dark pixels, or light + grey, makes it white.
+        row("queen, odd square", B | KIND_QUEEN, [](Row& r) { r.middle = 21; r.wideTop = true; r.light = 400; r.file = 0; }),
+        row("queen, even square", W | KIND_QUEEN, [](Row& r) { r.middle = 21; r.wideTop = true; r.light = 400; }),
+        row("queen, even square, dark", B | KIND_QUEEN, [](Row& r) { r.middle = 21; r.wideTop = true; r.light = 300; }),
+        row("queen, even square, grey", W | KIND_QUEEN,
+            [](Row& r) { r.middle = 21; r.wideTop = true; r.light = 100; r.grey = 500; }),
+        row("queen, odd square, grey", B | KIND_QUEEN,
+            [](Row& r) { r.middle = 21; r.wideTop = true; r.light = 100; r.grey = 500; r.file = 0; }),
+    };
+    for (const Row& r : rows) {
+        TSquareFeatures f;
+        f.m_shInkedRows = r.inked;
+        f.m_shInkHeight = 30;
+        f.m_shAverageSpan = r.averageSpan;
+        f.m_shInnerWidth = 40;
+        f.m_bWideTop = r.wideTop;
+        f.m_shBrokenRows = r.brokenRows;
+        f.m_byNarrowTopRows = r.narrowTop;
+        f.m_byThinTopRows = r.thinTop;
+        f.m_byBaseRows = r.base;
+        f.m_byMiddleWidth = r.middle;
+        f.m_nSpanPixels = 1000;
+        f.m_nLightPixels = r.light;
+        f.m_nGreyPixels = r.grey;
+        f.m_byOffCentreRows = r.offCentre;
+        EXPECT_EQ(int(TDiagramRecognizer::ClassifyFeatures(f, r.file, r.rank)), int(r.piece)) << r.what;
+    }
+}
+
 }  // namespace

@@ -30,6 +30,19 @@ TEST(ProgressTexts, SizesClocksAndCounts) {
     EXPECT_EQ(FormatRegisterCount(uint64_t(950) << 20), "0.9G");
 }
 
+TEST(ProgressTexts, StoredSolutionTellsWhenItWasStored) {
+    struct Row {
+        int32_t date, time, version;
+        const char* note;
+    } rows[] = {
+        {20230507, 90433, 991, " (2023-05-07, 09:04)"},
+        {20230507, 90433, 7, " (2023-05-07, 09:04, version: 7)"},
+        {19991231, 235959, 0, " (1999-12-31, 23:59, version: 0)"},
+        {20240101, 5, 991, " (2024-01-01, 00:00)"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(StoredSolutionNote(r.date, r.time, r.version), r.note) << r.date << " " << r.time;
+}
+
 TEST(ProgressTexts, SearchForMateWhileTheGlobalRegisterIsGenerated) {
     struct Row {
         int16_t n;

@@ -1,7 +1,8 @@
 // The side panel in the window: a move list of 30 half-moves grabbed as a
-// PNG and probed, a click on a listed move walks the line there, and the
-// stipulation arrows of set-up mode.
+// PNG and probed, a click on a listed move walks the line there, the move
+// of a position-details line, and the stipulation arrows of set-up mode.
 #include "gui/window_fixture.h"
+#include "problems/chess_problem.h"
 
 namespace {
 
@@ -47,6 +48,78 @@ TEST_F(SidePanel, StipulationArrowsOnlyInSetupMode) {
     QTest::mouseClick(window->Surface(), Qt::LeftButton, {}, window->Surface()->StipulationDownRect().center());
     EXPECT_EQ(window->Session().CurrentProblem()->m_shPlies, 5);
     EXPECT_TRUE(port->WasShown(QStringLiteral("Tool to change stipulation")));
+}
+
+}  // namespace
+
+namespace {
+
+using SidePanelTools = Window;
+
+uint8_t Sq(const char* name) { return SquareOf(name[0] - 'a', name[1] - '1'); }
+
+// A move played from the position details says only what it threatens or
+// that it stalemates: its line told its result already, so a mate or the
+// end of the line adds nothing.
+TEST_F(SidePanelTools, DetailsMoveTellsThreatsAndStalemateOnly) {
+    struct Row {
+        const char* record;
+        const char *from, *to;
+        const char* status;
+    } rows[] = {
+        {"1 #2\n{Threat}\nk7/8/1K6/8/8/8/7R/8 w - - 0 1\n", "h2", "h7", "threat: Rh7-h8 (#1)"},
+        {"1 #2\n{Stalemate}\nk7/8/1K6/8/8/8/8/2Q5 w - - 0 1\n", "c1", "c7", "Stalemate"},
+        {"1 #1\n{Mate}\n4k3/8/4K3/8/8/8/8/R7 w - - 0 1\n", "a1", "a8", ""},
+        {"1 #1\n{No mate}\n4k3/8/4K3/8/8/8/8/R7 w - - 0 1\n", "a1", "a2", ""},
+    };
+    for (const Row& r : rows) {
+        Load(r.record);
+        LeaveSetup();
+        window->SetStatusText(QStringLiteral("before"));
+        EXPECT_TRUE(window->PlayDetailsMove(TMove{Sq(r.from), Sq(r.to), 0, 0})) << r.record;
+        EXPECT_EQ(window->Session().MovesMade(), 1) << r.record;
+        EXPECT_EQ(window->StatusText().toStdString(), r.status) << r.record;
+    }
+}
+
+TEST_F(SidePanelTools, DetailsMoveAtTheEndOfTheLineOnlySaysSo) {
+    Load("1 #1\n{Mate}\n4k3/8/4K3/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    ASSERT_TRUE(window->PlayDetailsMove(TMove{Sq("a1"), Sq("a2"), 0, 0}));
+    EXPECT_FALSE(window->PlayDetailsMove(TMove{Sq("e8"), Sq("d8"), 0, 0}));
+    EXPECT_EQ(window->Session().MovesMade(), 1);
+    EXPECT_EQ(window->StatusText(), QStringLiteral("No more moves can be made because of stipulation #1"));
+    // An illegal move changes nothing at all.
+    window->Session().TakeBackAllMoves(true);
+    window->SetStatusText(QStringLiteral("kept"));
+    EXPECT_FALSE(window->PlayDetailsMove(TMove{Sq("a1"), Sq("b2"), 0, 0}));
+    EXPECT_EQ(window->Session().MovesMade(), 0);
+    EXPECT_EQ(window->StatusText(), QStringLiteral("kept"));
+}
+
+// The arrows and the menu commands keep the stipulation within mate in 1
+// to 300, and only in the set-up mode.
+TEST_F(SidePanelTools, StipulationStaysWithinOneAndThreeHundredMoves) {
+    struct Row {
+        int moves, delta, expected;
+    } rows[] = {{300, 1, 300}, {299, 1, 300}, {295, 10, 300}, {1, -1, 1}, {5, -10, 1}, {5, 10, 15}, {2, -1, 1}};
+    for (const Row& r : rows) {
+        Load("1 #" + std::to_string(r.moves) + "\n{Arrows}\n" + std::string(kStartArray) + "\n");
+        ASSERT_TRUE(window->Session().IsSetupMode());
+        TChessProblem* p = window->Session().CurrentProblem();
+        EXPECT_TRUE(window->ChangeStipulationCommand(r.delta)) << r.moves << " " << r.delta;
+        EXPECT_EQ(p->m_shPlies, 2 * r.expected - 1) << r.moves << " " << r.delta;
+        EXPECT_EQ(p->m_pRootBoard->m_shPliesTotal, 2 * r.expected - 1);
+        EXPECT_EQ(p->m_pRootBoard->m_shPliesLeft, 2 * r.expected - 1);
+    }
+    LeaveSetup();
+    TChessProblem* p = window->Session().CurrentProblem();
+    const size_t boxes = port->m_vShown.size();
+    const uint16_t before = p->m_shPlies;
+    EXPECT_FALSE(window->ChangeStipulationCommand(1));
+    EXPECT_EQ(p->m_shPlies, before) << "outside the set-up mode nothing changes";
+    ASSERT_EQ(port->m_vShown.size(), boxes + 1);
+    EXPECT_TRUE(port->m_vShown.back().m_sText.startsWith(QStringLiteral("Tool to change stipulation")));
 }
 
 }  // namespace

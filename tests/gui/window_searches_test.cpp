@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "core/search_context.h"
+#include "platform/clock.h"
 #include "platform/temp_folder.h"
 #include "problems/problem_file.h"
 #include "problems/solving_driver.h"
@@ -129,6 +130,31 @@ TEST(CurrentPositionSearch, TheLastDepthListsEveryKey) {
     ASSERT_EQ(out.m_vMoves.size(), 2u) << out.m_sStatus;
     EXPECT_NE(out.m_sStatus.find("Rg1-g8"), std::string::npos) << out.m_sStatus;
     EXPECT_NE(out.m_sStatus.find("Rh1-h8"), std::string::npos) << out.m_sStatus;
+}
+
+// The time shown leaves out what the heuristics dialog took during the run.
+TEST(CurrentPositionSearch, TimeLeavesOutTheHeuristicsDialog) {
+    struct Row {
+        uint64_t runMs, dialogMs;
+        const char* time;
+    } rows[] = {{1500, 1000, " (0.500 sec.)"}, {14340, 2000, " (12.34 sec.)"}, {1500, 0, " (1.50 sec.)"}};
+    for (const Row& r : rows) {
+        platform::ManualClock clock(1000);
+        ShownPosition s("kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", 3, 3);
+        int calls = 0;
+        // Read at the start and at the end: the run's time passes between.
+        const auto dialog = [&]() -> uint64_t {
+            if (calls++ == 0) {
+                clock.Advance(r.runMs);
+                return 5000;
+            }
+            return 5000 + r.dialogMs;
+        };
+        const TRunOutcome out = RunCurrentPositionSearch(s.problem, s.f.board, 1, dialog);
+        EXPECT_EQ(calls, 2);
+        EXPECT_EQ(out.m_nElapsedMs, r.runMs - r.dialogMs);
+        EXPECT_EQ(out.m_sStatus, std::string("Ra1-a6") + r.time) << out.m_sStatus;
+    }
 }
 
 TEST(CurrentPositionSearch, NoSolutionGivesTheBox) {
