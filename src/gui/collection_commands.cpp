@@ -1,9 +1,6 @@
 // The window side of the collection commands: questions, file choice,
 // clipboard and repaint around the plain functions of src/problems.
 #include <QClipboard>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -18,7 +15,6 @@
 #include "gui/gui_log.h"
 #include "gui/main_window.h"
 #include "platform/atomic_file.h"
-#include "platform/clock.h"
 #include "problems/clipboard_text.h"
 #include "problems/collection_merge.h"
 #include "problems/diagram_recognition.h"
@@ -93,15 +89,7 @@ bool TMainWindow::StopSearchesBeforeFileChange() {
     if (!IsSolving() && !m_bRegressionRunning && !m_bRegressionRequested) return true;
     if (m_pPort->Ask(this, Tr(texts::Question), Tr(texts::SearchesWillStop), {TAnswer::Yes, TAnswer::No}) != TAnswer::Yes)
         return false;
-    StopRegressionTest();
-    bool ended = StopAllSearches();
-    QElapsedTimer waited;
-    waited.start();
-    while (ended && m_bRegressionRunning && waited.elapsed() < 60000) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 100);
-        platform::SleepMs(10);
-    }
-    if (!ended || IsSolving() || m_bRegressionRunning) {
+    if (!StopAllSearches()) {
         ShowInfo(Tr(texts::SearchPending));
         return false;
     }
@@ -446,9 +434,7 @@ void TMainWindow::FindProblemCommand() {
     hooks.m_nCurrentId = m_session.CurrentId();
     hooks.m_LogFolder = std::filesystem::current_path();
     try {
-        const TProblemCollection problems =
-            CopyProblemsForSearch(m_session.Collection(), m_pRun ? m_pRun->m_pDefinition.get() : nullptr);
-        SearchProblems(problems, c, hooks, m_findResults);
+        SearchProblems(ProblemsBesideTheRun(), c, hooks, m_findResults);
     } catch (const std::regex_error& e) {
         m_findResults.m_wsError = (Tr(texts::IllegalExpression) + QString::fromUtf8(e.what())).toStdWString();
     } catch (...) {
@@ -498,6 +484,10 @@ bool TMainWindow::ShowFindResults(bool first, bool previous, bool noSimilarNote)
     return true;
 }
 
+TProblemCollection TMainWindow::ProblemsBesideTheRun() {
+    return CopyProblemsForSearch(m_session.Collection(), m_pRun ? m_pRun->m_pDefinition.get() : nullptr);
+}
+
 void TMainWindow::FindSimilarPositions() {
     std::string fen;
     GetFEN(m_session.DisplayedBoard(), fen, true);
@@ -505,9 +495,7 @@ void TMainWindow::FindSimilarPositions() {
     c.m_wsName = Utf8ToWide(fen);
     c.m_bSimilarOnly = true;
     try {
-        const TProblemCollection problems =
-            CopyProblemsForSearch(m_session.Collection(), m_pRun ? m_pRun->m_pDefinition.get() : nullptr);
-        SearchProblems(problems, c, TSearchHooks{}, m_findResults);
+        SearchProblems(ProblemsBesideTheRun(), c, TSearchHooks{}, m_findResults);
     } catch (...) {
         // nothing found is told by the results
     }

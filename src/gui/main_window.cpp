@@ -925,14 +925,16 @@ void TMainWindow::StopSolving() {
 }
 
 bool TMainWindow::StopAllSearches(int deadlineMs) {
+    StopRegressionTest();
     StopSolving();
-    if (!IsSolving()) return true;
-    // The run's end comes as posted work of its thread; no command of the
+    const auto ended = [this] { return !IsSolving() && !m_bRegressionRunning; };
+    if (ended()) return true;
+    // The runs' ends come as posted work of their threads; no command of the
     // user may run in between, as the caller goes on with the problems then.
     QEventLoop loop;
     QTimer poll, deadline;
-    connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
-        if (!IsSolving()) loop.quit();
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (ended()) loop.quit();
     });
     connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     poll.start(20);
@@ -943,7 +945,7 @@ bool TMainWindow::StopAllSearches(int deadlineMs) {
     m_watchTimer.stop();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (watching) m_watchTimer.start();
-    return !IsSolving();
+    return ended();
 }
 
 void TMainWindow::PauseSolving(bool oneThread) {

@@ -107,8 +107,9 @@ public:
     // A search or the regression test runs, or a found move is being shown.
     bool IsBusy() const { return IsSolving() || m_bMoveShowing || m_bRegressionRunning; }
     void StopSolving();
-    // Stops the run and waits for its end (the window's posted work goes on,
-    // user input waits); false when it has not ended within `deadlineMs`.
+    // Stops the run and the regression test and waits for their ends (the
+    // window's posted work goes on, user input waits); false when they have
+    // not ended within `deadlineMs`.
     bool StopAllSearches(int deadlineMs = 60000);
 
     // ---------------------------------------------------------------- advanced commands
@@ -449,6 +450,9 @@ private:
     // Asks to stop the searches and the regression test when any runs, and
     // waits for their end; false when the user declined or they did not end.
     bool StopSearchesBeforeFileChange();
+    // The problems for a search beside a running solve: the solved one as
+    // it was when the solve began (the solve writes its start board).
+    TProblemCollection ProblemsBesideTheRun();
     bool ReadOtherProblemFile(TProblemCollection& other);
 
     TFindCriteria m_findCriteria;
