@@ -59,7 +59,8 @@ void TAboutWindow::PaintAll(QPainter& p) {
     QString whole;
     for (const std::wstring& s : segments) whole += QString::fromStdWString(s);
     p.setPen(kText);
-    p.drawText(kTextRect, Qt::TextWordWrap, whole);
+    // Unclipped: a language whose text runs longer still shows all of it.
+    p.drawText(kTextRect, Qt::TextWordWrap | Qt::TextDontClip, whole);
     // Each segment continues on the last line of the one before it.
     const QFontMetrics fm(p.font());
     const int line = fm.boundingRect(QStringLiteral("I")).height();

@@ -227,11 +227,14 @@ void TMainWindow::ShowVariantMenu(int halfMove, const std::vector<std::wstring>&
     TChessProblem* p = m_session.CurrentProblem();
     if (p == nullptr || names.empty()) return;
     // First the variants themselves, then, grouped by the move they make at
-    // this place, the variants shown up to that move.
+    // this place, the variants shown up to that move. Every item, the
+    // separator too, takes the next id; none goes beyond 1999.
+    constexpr size_t kIds = 100;
     std::vector<TPopupItem> items;
-    std::vector<std::pair<std::wstring, std::string>> entries;  // name and label by item
+    std::vector<std::pair<std::wstring, std::string>> entries;  // name and label by id - 1900
     std::vector<std::pair<std::string, std::vector<std::wstring>>> groups;
     for (const std::wstring& name : names) {
+        if (entries.size() >= kIds) break;
         auto it = p->m_mapVariants.find(name);
         if (it == p->m_mapVariants.end() || size_t(halfMove) >= it->second.m_vMoves.size()) continue;
         const std::string label = std::to_string(halfMove / 2 + 1) + (halfMove % 2 == 0 ? ". " : "...") +
@@ -243,19 +246,31 @@ void TMainWindow::ShowVariantMenu(int halfMove, const std::vector<std::wstring>&
         else g->second.push_back(name);
     }
     if (entries.empty()) return;
-    items.push_back({0, {}, true});
-    for (const auto& [label, members] : groups)
-        for (const std::wstring& name : members) {
-            if (1900 + entries.size() > 1999) break;
-            items.push_back({1900 + int(entries.size()),
-                             QString::fromStdString(label) + QStringLiteral(" (") + QString::fromStdWString(name) +
-                                 QStringLiteral(")"),
-                             true});
-            entries.emplace_back(name, label);
-        }
+    if (entries.size() + groups.size() <= kIds - 1) {
+        items.push_back({0, {}, true});
+        entries.emplace_back();  // the separator's id: no variant
+        // The labels in the order of their variants' names, joined by ", ".
+        const auto joined = [](const std::vector<std::wstring>& members) {
+            std::wstring j;
+            for (const std::wstring& m : members) j += (j.empty() ? L"" : L", ") + m;
+            return j;
+        };
+        std::stable_sort(groups.begin(), groups.end(),
+                         [&](const auto& a, const auto& b) { return joined(a.second) < joined(b.second); });
+        for (const auto& [label, members] : groups)
+            for (const std::wstring& name : members) {
+                if (entries.size() >= kIds) break;
+                items.push_back({1900 + int(entries.size()),
+                                 QString::fromStdString(label) + QStringLiteral(" (") + QString::fromStdWString(name) +
+                                     QStringLiteral(")"),
+                                 true});
+                entries.emplace_back(name, label);
+            }
+    }
     const int chosen = m_pPort->PopupMenu(this, globalPos, items);
     if (chosen < 1900 || size_t(chosen - 1900) >= entries.size()) return;
     const auto& [name, label] = entries[size_t(chosen - 1900)];
+    if (name.empty()) return;
     ShowVariantByName(name);
     if (label.empty()) return;
     // The board stands just after the labelled move.
@@ -306,6 +321,7 @@ void TBoardSurface::HandleRightButton(QPoint pt, Qt::KeyboardModifiers modifiers
         }
         return;
     }
+    m_window.SetKeepRegisterCorner(kKeepRegisterCorner.contains(pt));
     if (m_problemNumberRect.contains(pt)) {
         m_window.OpenProblemSelector(true);
         return;

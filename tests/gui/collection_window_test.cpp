@@ -147,7 +147,11 @@ TEST_F(Collection, EveryCommandEditsSavesAndReloadsToTheSameRecords) {
     port->m_texts.push_back(QStringLiteral("forced]!"));
     window->RunCommand(176);
     EXPECT_EQ(GetMainVariant(Problem(1))->m_vMoves[1].m_wsComment, L"forced!");
-    EXPECT_TRUE(port->WasShown(QStringLiteral("Comments cannot contain ']'")));
+    // The note is the same in every language, and shown once.
+    const QString note = QString::fromUtf8("Komentarze nie mogą zawierać znaku ']'");
+    EXPECT_EQ(std::count_if(port->m_vShown.begin(), port->m_vShown.end(),
+                            [&](const auto& b) { return b.m_sText == note && b.m_sCaption == QStringLiteral("Information"); }),
+              1);
 
     // A second line under a typed name (braces dropped), then renamed.
     window->RunCommand(150);
