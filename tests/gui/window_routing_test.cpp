@@ -144,6 +144,8 @@ TEST_F(Routing, TheTargetOfADraggedPieceIsJudged) {
         const QColor mark = c.m_bIllegal ? kIllegalTarget : kLegalTarget;
         EXPECT_TRUE(Near(PixelOf(c.m_szTo, {0, 0}), mark)) << c.m_szTo;
         EXPECT_TRUE(Near(PixelOf(c.m_szFrom, {2, 2}), mark)) << "the source's frame: " << c.m_szFrom;
+        if (c.m_bIllegal || c.m_bPromotion)
+            SavePng(window->grab().toImage(), std::string("drag_") + c.m_szFrom + "_" + c.m_szTo);
         if (c.m_bPromotion) {
             EXPECT_FALSE(Near(PixelOf(c.m_szTo, {2, 2}), mark)) << "one pixel wide";
             const QImage image = s->Render();
@@ -176,14 +178,16 @@ TEST_F(Routing, TheCursorShowsALink) {
     ASSERT_EQ(links.size(), 1u);
     const QRect link = links.front().first;
     TBoardSurface* s = window->Surface();
-    QTest::mouseMove(s, link.center());
-    EXPECT_EQ(s->cursor().shape(), Qt::PointingHandCursor);
-    QTest::mouseMove(s, QPoint(link.left() - 3, link.center().y()));
-    EXPECT_EQ(s->cursor().shape(), Qt::ArrowCursor);
-    QTest::mouseMove(s, link.center());
-    EXPECT_EQ(s->cursor().shape(), Qt::PointingHandCursor);
-    QTest::mouseMove(s, SquareOnSurface("e4").center());
-    EXPECT_EQ(s->cursor().shape(), Qt::ArrowCursor);
+    // On a real X server the pointer's move arrives a little later.
+    const auto shapeAfterMove = [&](QPoint pt, Qt::CursorShape expected) {
+        QTest::mouseMove(s, pt);
+        WaitUntil([&] { return s->cursor().shape() == expected; }, 2000);
+        return s->cursor().shape();
+    };
+    EXPECT_EQ(shapeAfterMove(link.center(), Qt::PointingHandCursor), Qt::PointingHandCursor);
+    EXPECT_EQ(shapeAfterMove(QPoint(link.left() - 3, link.center().y()), Qt::ArrowCursor), Qt::ArrowCursor);
+    EXPECT_EQ(shapeAfterMove(link.center(), Qt::PointingHandCursor), Qt::PointingHandCursor);
+    EXPECT_EQ(shapeAfterMove(SquareOnSurface("e4").center(), Qt::ArrowCursor), Qt::ArrowCursor);
 }
 
 // A title font taller than the layout expects asks once per run whether to
