@@ -91,6 +91,27 @@ TEST_F(Routing, TheStartButtonsCornerAsksTheSolvedProblemsDatabase) {
     }
 }
 
+// Black's defence after the key asks the database too, from the corner only:
+// the solve from the corner stored the position after its key as mated.
+TEST_F(Routing, BlacksDefenceAsksTheDatabaseFromTheCorner) {
+    Load(kRecords);
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    RightClick(TBoardSurface::kKeepRegisterCorner.center());
+    ASSERT_TRUE(WaitUntil([&] { return !window->IsBusy(); }));
+    for (const bool corner : {true, false}) {
+        SCOPED_TRACE(corner);
+        window->Session().TakeBackAllMoves(true);
+        window->PlayUserMove(Sq("a1"), Sq("a6"));
+        ASSERT_FALSE(window->Session().DisplayedBoard()->IsWhiteToMove());
+        RightClick(corner ? TBoardSurface::kKeepRegisterCorner.center() : TBoardSurface::kStartStop.center());
+        ASSERT_TRUE(window->IsSolving());
+        ASSERT_TRUE(WaitUntil([&] { return !window->IsBusy(); }));
+        EXPECT_EQ(window->StatusText().contains(QStringLiteral(" (from register)")), corner)
+            << window->StatusText().toStdString();
+    }
+}
+
 // The setting that empties the temporary register at every solve leaves it
 // alone when the solve starts from the corner: a position stored there
 // before (one the solve never reaches) is still there afterwards.
