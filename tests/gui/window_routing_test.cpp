@@ -453,4 +453,29 @@ TEST_F(Routing, TheRemainingMovesBoxHint) {
     window->RunCommand(286);
 }
 
+// Enter commits the description: no change, no undo step; a change is one
+// step, which Undo takes back.
+TEST_F(Routing, TheDescriptionEditorsUndoStep) {
+    Load(kRecords);
+    LeaveSetup();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    TChessProblem* p = window->Session().CurrentProblem();
+    const std::wstring before = p->m_wsDescription;
+    ASSERT_FALSE(window->Session().CanUndo());
+    window->OpenDescriptionEditor();
+    ASSERT_TRUE(window->IsDescriptionEditorOpen());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(window->IsDescriptionEditorOpen());
+    EXPECT_FALSE(window->Session().CanUndo()) << "nothing changed";
+    window->OpenDescriptionEditor();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" 1858"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(p->m_wsDescription, before + L" 1858");
+    EXPECT_TRUE(window->Session().CanUndo());
+    window->RunCommand(208);
+    EXPECT_EQ(p->m_wsDescription, before);
+    EXPECT_FALSE(window->Session().CanUndo()) << "one step";
+}
+
 }  // namespace
