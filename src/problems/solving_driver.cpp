@@ -382,7 +382,8 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     const uint64_t startTick = platform::GetTickCount64();
     problem.m_ullRunStartTick = startTick;  // time stamps of the relaxation older than this are stale
     problem.m_nPassesStarted = 0;
-    const uint64_t promptAtStart = promptMs;
+    // What this run's heuristics prompts take is left out of its times.
+    const uint64_t promptAtStart = problem.m_ullPromptMs.load();
 
     TSolveFlagsGuard flags(problem);
     TChessboard& root = *problem.m_pRootBoard;
@@ -500,7 +501,7 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
 
         if (regression) {
             const uint64_t passMs = platform::GetTickCount64() - passStart;
-            const uint64_t prompt = promptMs - promptAtStart;
+            const uint64_t prompt = problem.m_ullPromptMs.load() - promptAtStart;
             AppendRegressionLog(RegressionResultLine(problem, root, passKeys.m_vMoves, problem.m_vAnswers,
                                                      passMs > prompt ? passMs - prompt : 0));
         }
@@ -520,7 +521,8 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     }
 
     const uint64_t total = platform::GetTickCount64() - startTick;
-    const uint64_t prompt = promptMs - promptAtStart;
+    const uint64_t prompt = problem.m_ullPromptMs.load() - promptAtStart;
+    promptMs = prompt;
     elapsedMs = total > prompt ? total - prompt : 0;
     return keys;
 }

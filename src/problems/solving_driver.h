@@ -40,7 +40,8 @@ inline std::atomic<bool> KeepAutoSaveOnce{false};
 // which the mirror would change into another problem; with `regression` one
 // pass on the board as the regression run prepared it, m_bMirrorPass naming
 // the pass) and returns the key moves (also in `keys`), as moves of the start
-// board. elapsedMs leaves out promptMs. With `regression` the pass's result
+// board. elapsedMs leaves out what the heuristics prompts of the run took,
+// which promptMs returns. With `regression` the pass's result
 // line is appended to RegressionTest.log. timeLimitHit tells that the run
 // ended at SolvingTimeLimit. Engine exceptions pass through after the
 // problem's flags are restored.
