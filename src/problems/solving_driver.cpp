@@ -213,6 +213,14 @@ std::string RegressionResultLine(const TChessProblem& problem, const TChessboard
     return line;
 }
 
+int MoveRegressionLogToBackup() {
+    // A log another program still holds open may refuse the rename for a
+    // moment: four tries, 0, 100 and 200 ms apart.
+    std::error_code ec;
+    if (!std::filesystem::exists(REGRESSION_LOG, ec)) return 0;
+    return platform::RenameWithRetry(REGRESSION_LOG, REGRESSION_LOG_BACKUP, 3);
+}
+
 bool AppendRegressionLog(const std::string& text) {
     bool written = true, firstFailure = false;
     std::string error;
@@ -522,7 +530,7 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
 
     const uint64_t total = platform::GetTickCount64() - startTick;
     const uint64_t prompt = problem.m_ullPromptMs.load() - promptAtStart;
-    promptMs = prompt;
+    promptMs += prompt;
     elapsedMs = total > prompt ? total - prompt : 0;
     return keys;
 }
@@ -635,11 +643,7 @@ TRegressionSummary RunRegressionTest(TProblemCollection& collection, bool mirror
         std::lock_guard<std::mutex> lock(g_logMutex);
         g_sLogError.clear();
     }
-    {
-        std::error_code ec;
-        if (std::filesystem::exists(REGRESSION_LOG, ec))
-            std::filesystem::rename(REGRESSION_LOG, REGRESSION_LOG_BACKUP, ec);
-    }
+    MoveRegressionLogToBackup();
     struct TObserve {
         explicit TObserve(const TRegressionReport& r) { g_pRegressionObserver = &r; }
         ~TObserve() { g_pRegressionObserver = nullptr; }

@@ -264,7 +264,7 @@ TEST(SolveProblem, StopFromAnotherThreadEndsTheSolvePromptly) {
 
 // On a manual clock only the heuristics prompt moves time: the solve's
 // elapsed time, which leaves the prompt out, is then exactly zero, and the
-// prompt's time comes back in promptMs. Asked once per run, on the first
+// prompt's time is added to the caller's total in promptMs. Asked once per run, on the first
 // pass; a solve without the prompt setting never asks.
 TEST(SolveProblem, ElapsedTimeLeavesOutThePromptTime) {
     struct Row {
@@ -289,10 +289,10 @@ TEST(SolveProblem, ElapsedTimeLeavesOutThePromptTime) {
             return 1;
         };
         SolveCall call;
-        call.promptMs = 777;  // an answer, not an input
+        call.promptMs = 777;  // the caller's total so far
         call.Run(*p);
         EXPECT_EQ(s_prompts, r.asked ? 1 : 0);
-        EXPECT_EQ(call.promptMs, r.asked ? r.promptMs : 0u);
+        EXPECT_EQ(call.promptMs, 777 + (r.asked ? r.promptMs : 0u));
         EXPECT_EQ(call.elapsed, 0u);
         EXPECT_EQ(call.keys.size(), 1u);
     }
@@ -384,6 +384,18 @@ std::string WithoutSeconds(const std::string& text) {
 }
 
 class RegressionRun : public solve_test::InTempDirectory {};
+
+// The log goes to its backup name, replacing an older backup; no log, no
+// backup made.
+TEST_F(RegressionRun, TheLogMovesToItsBackup) {
+    EXPECT_EQ(MoveRegressionLogToBackup(), 0);
+    EXPECT_FALSE(std::filesystem::exists("RegressionTest.log.BAK"));
+    std::ofstream("RegressionTest.log") << "last run\n";
+    std::ofstream("RegressionTest.log.BAK") << "the run before\n";
+    EXPECT_EQ(MoveRegressionLogToBackup(), 0);
+    EXPECT_FALSE(std::filesystem::exists("RegressionTest.log"));
+    EXPECT_EQ(ReadFile("RegressionTest.log.BAK"), "last run\n");
+}
 
 TEST_F(RegressionRun, WritesOneLinePerPassAndKeepsThePreviousLog) {
     {
