@@ -465,7 +465,10 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
             singleReply = only;
         }
     }
-    if (single && !quick && !IsStoredMateAfterReply(board, singleReply)) single = shortMate = false;
+    // The report names an only reply found here even when the search had to
+    // run after it; the short-mate flag says which kind it was.
+    const bool onlyBeforeSearch = single;
+    if (single && !quick && !IsStoredMateAfterReply(board, singleReply)) single = false;
     TMoveTextList global;
     const int globalLength = FindDefenceInGlobalRegister(board, global, all);
     const bool globalAnswered = globalLength != DEFENCE_NO_ANSWER;
@@ -477,9 +480,15 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
         TAggregatedTemporaryChessboardRegister& a;
         TAggregatedTemporaryChessboardRegister& b;
         TChessProblem& p;
-        ~TSwapBack() {
+        bool back = false;
+        void Back() {
+            if (back) return;
+            back = true;
             a.SwapContents(b);
             p.m_bRefutationsMode = false;
+        }
+        ~TSwapBack() {
+            Back();
             p.m_shSearchPlies = p.m_shPlies;
         }
     } swapBack{problemRegister, local, p};
@@ -550,10 +559,18 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
         verdict = result;
     }
     if (int8_t(result) < 0 && !single && !globalAnswered) result = verdict = 0;
+    // What follows reads the problem's own register (the defences that its
+    // solve stored), and reports speak of solutions again.
+    swapBack.Back();
 
     // F.4 A stop: what was found so far is reported.
     if (p.GetRunState() != RUN_STATE_RUNNING) {
         if (GetExcludedRootMoves(p).empty()) {
+            // Nothing to report: the problem is not left in the stopped state.
+            p.LockRunState();
+            p.m_shRunStateThread.store(RUN_STATE_ALL_THREADS);
+            p.m_byRunState.store(RUN_STATE_RUNNING);
+            p.UnlockRunState();
             out.m_bStopped = true;
             out.m_sStatus = T(texts::AnalysisStoppedByUser, language);
             return out;
@@ -562,15 +579,13 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
     }
 
     // G. The defences to report.
-    std::vector<TMoveText> equivalent;
+    std::vector<TMoveText> equivalent = globalAnswered ? global.m_vItems : temporary.m_vItems;
     size_t unflagged = SIZE_MAX;
     if (globalAnswered) {
         if (!global.empty()) out.m_vMoves = {global.m_vItems.front().m_Move};
-        equivalent = global.m_vItems;
     } else if (single) {
         out.m_vMoves = {singleReply};
     } else {
-        equivalent = temporary.m_vItems;
         TMove defence{};
         std::vector<TMove> excluded = GetExcludedRootMoves(p);
         if (verdict == 1 && (left < 9 || (left == 10 && !quick)) && !excluded.empty()) {
@@ -613,8 +628,11 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
                         equivalent.clear();
                         unflagged = 0;
                         for (const TDefenceRecord& r : records) {
-                            equivalent.push_back({r.m_Move, r.m_sText});
                             if (!r.m_bThreat) ++unflagged;
+                            const bool listed = std::any_of(equivalent.begin(), equivalent.end(), [&r](const TMoveText& e) {
+                                return TMove::IsSameMove(e.m_Move, r.m_Move);
+                            });
+                            if (!listed) equivalent.push_back({r.m_Move, r.m_sText});
                         }
                     }
                 }
@@ -649,10 +667,8 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
             out.m_sStatus = T(texts::OnlyReplyNoDefence, language) + moves + note;
         else out.m_sStatus = T(texts::OnlyReply, language) + moves;
     } else if (mate) {
-        TMove only{};
-        const bool onlyBefore = legalCount == 1 || FindOnlyReplyPreventingShortMate(board, only);
-        if (onlyBefore)
-            out.m_sStatus = T(legalCount == 1 ? texts::OnlyReplyNoDefence : texts::OnlyReplyShortMateNoDefence, language) +
+        if (onlyBeforeSearch)
+            out.m_sStatus = T(shortMate ? texts::OnlyReplyShortMateNoDefence : texts::OnlyReplyNoDefence, language) +
                             moves + note;
         else out.m_sStatus = T(texts::NoDefenceBestLooks, language) + moves + note;
     } else {
