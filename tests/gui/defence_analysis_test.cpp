@@ -54,6 +54,36 @@ TEST(DefenceChoice, BestLookingDefenceByWhitesSolutions) {
     EXPECT_EQ(records[0].m_sText, "h7-h6");
 }
 
+// Black: Kh8, h6; White: Kf7, Ng5, Ra1. After h6-h5 only Ra8 mates, after
+// h6xg5 only Rh1. A reply whose one solution is the given threat goes behind
+// the others, and the defence is the first of them.
+TEST(DefenceChoice, AReplyMatedByTheThreatGoesLast) {
+    struct Row {
+        const char* threatFrom;  // null: no threat given
+        const char* threatTo;
+        const char* defence;
+        const char* order;  // the records' texts and threat flags
+    } rows[] = {
+        {nullptr, nullptr, "h5", "h6-h5 0, h6:g5 0"},
+        {"a1", "a8", "g5", "h6:g5 0, h6-h5 1"},
+        {"a1", "h1", "h5", "h6-h5 0, h6:g5 1"},
+        {"a1", "a7", "h5", "h6-h5 0, h6:g5 0"},  // no reply's solution
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.order);
+        TBoardFixture f("7k/5K2/7p/6N1/8/8/8/R7 b - - 0 1");
+        SetPlies(f.board, 2);
+        const TMove threat = r.threatFrom ? MoveOf(r.threatFrom, r.threatTo) : TMove{};
+        std::vector<TDefenceRecord> records;
+        const TMove defence = FindBestLookingDefences(f.board, 1, r.threatFrom ? &threat : nullptr, &records);
+        EXPECT_EQ(defence.m_byTo, MoveOf(r.defence, r.defence).m_byTo);
+        std::string order;
+        for (const TDefenceRecord& d : records)
+            order += (order.empty() ? "" : ", ") + d.m_sText + (d.m_bThreat ? " 1" : " 0");
+        EXPECT_EQ(order, r.order);
+    }
+}
+
 TEST(DefenceChoice, AStopEndsTheCountAndRestoresTheMode) {
     TChessProblem problem;
     TBoardFixture f(kTwoReplies);
