@@ -84,6 +84,26 @@ TEST(DefenceChoice, AReplyMatedByTheThreatGoesLast) {
     }
 }
 
+// A forced line: some reply leaves White exactly one solution, down to the
+// last move. Two mates after each reply, or none, force nothing.
+TEST(DefenceChoice, ForcedLineNeedsAReplyWithOneSolution) {
+    struct Row {
+        const char* fen;
+        uint16_t plies;
+        bool forced;
+    } rows[] = {
+        {"7k/5K2/7p/6N1/8/8/8/R7 b - - 0 1", 2, true},  // h6-h5: only Ra8
+        {"7k/5K2/8/8/8/8/R7/R7 b - - 0 1", 2, false},   // Kh7, the one reply: Rh1 and Rh2
+        {"7k/5K2/7p/6N1/8/8/8/R7 b - - 0 1", 4, false}, // more than one way to mate in two
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.fen) + " " + std::to_string(r.plies));
+        TBoardFixture f(r.fen);
+        SetPlies(f.board, r.plies);
+        EXPECT_EQ(HasReplyToForcedLine(f.board), r.forced);
+    }
+}
+
 TEST(DefenceChoice, AStopEndsTheCountAndRestoresTheMode) {
     TChessProblem problem;
     TBoardFixture f(kTwoReplies);
