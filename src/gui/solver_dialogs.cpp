@@ -258,10 +258,10 @@ std::vector<TControlSpec> OptionsControls(int language) {
         {998, K::Radio, {"Tak", "Yes", "Так"}, 6, ""},
         {999, K::Radio, {"Tak+oznacz takie problemy", "Yes+mark such problems", "Так+позначати такі задачі"}, 6, ""},
         {224, K::Label, {"Automatyczny zapis danych tymczasowych", "Autosave of temporary data", "Автозбереження тимчасових даних"}, 0, ""},
-        {229, K::Edit, {"co (min.)", "every (min.)", "кожні (хв.)"}, 0,
+        {229, K::Edit, {"co", "every", "кожні"}, 0,
          "The automatic save of the temporary data protects very long analyses (256 MB every 4 hours recommended); 0 MB "
          "or 0 minutes switches it off, and after a forced shutdown the program offers to resume."},
-        {230, K::Edit, {"rozmiar pliku (MB)", "file size (MB)", "розмір файлу (MB)"}, 0, ""},
+        {230, K::Edit, {"min.; rozmiar pliku:|MB", "min.; file size:|MB", "хв.; розмір файлу:|MB"}, 0, ""},
     };
     // The buttons of a group and the two auto-save fields share one help
     // text: each of them shows it.

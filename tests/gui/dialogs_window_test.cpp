@@ -149,6 +149,19 @@ TEST(OptionsHelp, CancelIsInTheWindowsLanguage) {
     }
 }
 
+// The auto-save row reads "every [minutes] min.; file size: [megabytes] MB".
+TEST(OptionsHelp, AutoSaveFieldsCarryTheirLabels) {
+    auto dialog = FilledDialog(TFormKind::Options, 1);
+    const auto labelsBeside = [&](int id) {
+        QStringList texts;
+        for (auto* label : dialog->findChild<QWidget*>(QStringLiteral("c%1").arg(id))->parentWidget()->findChildren<QLabel*>())
+            texts << label->text();
+        return texts.join(QLatin1Char('/'));
+    };
+    EXPECT_EQ(labelsBeside(229), QStringLiteral("every"));
+    EXPECT_EQ(labelsBeside(230), QStringLiteral("min.; file size:/MB"));
+}
+
 TEST(DialogGrabs, HeuristicsAndOptionsDialogs) {
     TBoardFixture f("kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1");
     f.board.m_nHeuristics = SH_AREKINGSNEAR;
