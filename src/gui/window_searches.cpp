@@ -449,7 +449,7 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
     context.m_byRelaxationSlot = 0;
     if (board.m_byPass == 0) board.m_byPass = 1;
 
-    // B. What is known before anything is searched.
+    // What is known before anything is searched.
     const bool all = !quick;
     TMoveTextList temporary;
     uint8_t verdict = left > 11 ? FindDefenceInTemporaryRegister(board, temporary, all) : DEFENCE_UNDECIDED;
@@ -501,13 +501,13 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
     PrepareRunSettings(p, board);
     if (left == 0) return out;
 
-    // C. The position must be valid.
+    // The position must be valid.
     p.SetRunState(RUN_STATE_RUNNING, RUN_STATE_ALL_THREADS);
     board.m_byPass = 1;
     board.ValidatePosition(true);
     ClearExcludedRootMoves(p);
 
-    // D. The solved-problems database.
+    // The solved-problems database.
     bool fromDatabase = false;
     if (verdict != DEFENCE_UNDECIDED) {
         if (!temporary.empty()) SetRootMoveExclusion(p, temporary.m_vItems.front().m_Move);
@@ -522,7 +522,7 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
         }
     }
 
-    // E. The search. The level-1 black node reports each refutation as the
+    // The search. The level-1 black node reports each refutation as the
     // problem's found move: here that is the refutation report.
     uint8_t result = verdict;
     const auto savedFoundForDefence = p.m_pfnSolutionFound;
@@ -563,7 +563,7 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
     // solve stored), and reports speak of solutions again.
     swapBack.Back();
 
-    // F.4 A stop: what was found so far is reported.
+    // A stop: what was found so far is reported.
     if (p.GetRunState() != RUN_STATE_RUNNING) {
         if (GetExcludedRootMoves(p).empty()) {
             // Nothing to report: the problem is not left in the stopped state.
@@ -578,7 +578,7 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
         out.m_bStopped = true;
     }
 
-    // G. The defences to report.
+    // The defences to report.
     std::vector<TMoveText> equivalent = globalAnswered ? global.m_vItems : temporary.m_vItems;
     size_t unflagged = SIZE_MAX;
     if (globalAnswered) {
@@ -627,12 +627,15 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
                         defence = records.size() == 1 ? records[0].m_Move : PickPresentedDefence(records).m_Move;
                         equivalent.clear();
                         unflagged = 0;
+                        // The records keep the replies of earlier passes too:
+                        // each move is listed once.
                         for (const TDefenceRecord& r : records) {
-                            if (!r.m_bThreat) ++unflagged;
                             const bool listed = std::any_of(equivalent.begin(), equivalent.end(), [&r](const TMoveText& e) {
                                 return TMove::IsSameMove(e.m_Move, r.m_Move);
                             });
-                            if (!listed) equivalent.push_back({r.m_Move, r.m_sText});
+                            if (listed) continue;
+                            equivalent.push_back({r.m_Move, r.m_sText});
+                            if (!r.m_bThreat) ++unflagged;
                         }
                     }
                 }
@@ -651,7 +654,7 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
         out.m_vMoves = excluded;
     }
 
-    // H. The report.
+    // The report.
     if (out.m_vMoves.empty() || (out.m_vMoves.size() == 1 && out.m_vMoves[0].m_byFrom == 0 && out.m_vMoves[0].m_byTo == 0)) {
         out.m_vMoves.clear();
         out.m_sBox = T(texts::NoValidMoveFound, language);
