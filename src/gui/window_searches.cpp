@@ -625,18 +625,7 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
                     FindBestLookingDefences(board, bound, threat, &records);
                     if (!records.empty()) {
                         defence = records.size() == 1 ? records[0].m_Move : PickPresentedDefence(records).m_Move;
-                        equivalent.clear();
-                        unflagged = 0;
-                        // The records keep the replies of earlier passes too:
-                        // each move is listed once.
-                        for (const TDefenceRecord& r : records) {
-                            const bool listed = std::any_of(equivalent.begin(), equivalent.end(), [&r](const TMoveText& e) {
-                                return TMove::IsSameMove(e.m_Move, r.m_Move);
-                            });
-                            if (listed) continue;
-                            equivalent.push_back({r.m_Move, r.m_sText});
-                            if (!r.m_bThreat) ++unflagged;
-                        }
+                        equivalent = ListEquivalentDefences(records, unflagged);
                     }
                 }
             } catch (...) {
@@ -677,15 +666,34 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
     } else {
         out.m_sStatus = T(texts::RefutedWith, language) + moves + note;
     }
-    if (equivalent.size() > 1) {
-        out.m_sStatus += T(texts::EquivalentMoves, language);
-        for (size_t i = 1; i < equivalent.size(); ++i) {
-            if (i > 1) out.m_sStatus += i == unflagged ? " | " : ", ";
-            out.m_sStatus += equivalent[i].m_sText;
-        }
-    }
+    out.m_sStatus += EquivalentMovesText(equivalent, unflagged, language);
     out.m_bPlay = true;
     return out;
+}
+
+std::vector<TMoveText> ListEquivalentDefences(const std::vector<TDefenceRecord>& records, size_t& unflagged) {
+    std::vector<TMoveText> out;
+    unflagged = 0;
+    // The records keep the replies of earlier passes too: each move is
+    // listed once.
+    for (const TDefenceRecord& r : records) {
+        const bool listed =
+            std::any_of(out.begin(), out.end(), [&r](const TMoveText& e) { return TMove::IsSameMove(e.m_Move, r.m_Move); });
+        if (listed) continue;
+        out.push_back({r.m_Move, r.m_sText});
+        if (!r.m_bThreat) ++unflagged;
+    }
+    return out;
+}
+
+std::string EquivalentMovesText(const std::vector<TMoveText>& equivalent, size_t unflagged, int language) {
+    if (equivalent.size() < 2) return {};
+    std::string text = T(texts::EquivalentMoves, language);
+    for (size_t i = 1; i < equivalent.size(); ++i) {
+        if (i > 1) text += i == unflagged ? " | " : ", ";
+        text += equivalent[i].m_sText;
+    }
+    return text;
 }
 
 // ------------------------------------------------------------ the game move

@@ -275,6 +275,32 @@ TEST(BestDefence, DefenceTextsAndEquivalentMoves) {
     }
 }
 
+// The best-looking defences as equivalent moves: each move once, the ones
+// whose only solution is the threat behind a bar.
+TEST(BestDefence, EquivalentDefencesListedOnceWithTheThreatBehindABar) {
+    const TDefenceRecord a{MoveOf("h7", "h6"), "h7-h6", false}, b{MoveOf("h7", "h5"), "h7-h5", false},
+        c{MoveOf("b5", "b4"), "b5-b4", true}, d{MoveOf("g7", "g6"), "g7-g6", true};
+    struct Row {
+        std::vector<TDefenceRecord> records;
+        size_t unflagged;
+        const char* text;
+    } rows[] = {
+        {{a}, 1, ""},
+        {{a, b}, 2, "\nEquivalent moves: h7-h5"},
+        {{a, b, a, b}, 2, "\nEquivalent moves: h7-h5"},  // a later pass found them again
+        {{a, b, c, d}, 2, "\nEquivalent moves: h7-h5 | b5-b4, g7-g6"},
+        {{a, c, d}, 1, "\nEquivalent moves: b5-b4, g7-g6"},  // the bar would stand first: none
+        {{a, a, c}, 1, "\nEquivalent moves: b5-b4"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        size_t unflagged = 99;
+        const std::vector<TMoveText> listed = ListEquivalentDefences(r.records, unflagged);
+        EXPECT_EQ(unflagged, r.unflagged);
+        EXPECT_EQ(EquivalentMovesText(listed, unflagged, 1), r.text);
+    }
+}
+
 TEST(BestDefence, ARefutationFound) {
     ShownPosition s(kRefutable, 2, 3);
     const TRunOutcome out = RunBlackDefence(s.problem, s.f.board, false, false, 1, {});
