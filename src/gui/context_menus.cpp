@@ -14,6 +14,7 @@
 #include "gui/main_window.h"
 #include "gui/mate_info.h"
 #include "gui/window_texts.h"
+#include "platform/file_utils.h"
 #include "problems/chess_problem.h"
 #include "problems/move_notation.h"
 #include "problems/position_text.h"
@@ -60,25 +61,6 @@ const TText kEditDescription{"Edytuj opis problemu...", "Edit problem descriptio
 const TText kCommentsOnlyInVariants{"Komentarze można dodawać tylko do ruchów należących do wariantu",
                                     "You can add comments only to moves that belong to a variant",
                                     "Коментарі можна додавати лише до ходів, що належать до варіанта"};
-
-// Writes "UTF-8", an empty line and `text` to the first free name base + n
-// + ".cp" (n = 1, 2, ...; "x" after it for the comment-compatible form) in
-// the folder "tmp" of the current folder; the path, empty when it failed.
-std::filesystem::path WriteTextFileToTmpFolder(const std::string& base, const std::string& text, bool compatible) {
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::current_path(ec) / "tmp";
-    if (!std::filesystem::is_directory(folder, ec)) std::filesystem::create_directory(folder, ec);
-    for (int n = 1; n < 100000; ++n) {
-        const std::filesystem::path candidate = folder / (base + std::to_string(n) + ".cp" + (compatible ? "x" : ""));
-        if (std::filesystem::exists(candidate, ec)) continue;
-        std::ofstream out(candidate, std::ios::binary | std::ios::app);
-        if (!out) return {};
-        out << "UTF-8\n\n" << text;
-        out.close();
-        return out ? candidate : std::filesystem::path();
-    }
-    return {};
-}
 
 QString VariantMenuItemText(const std::wstring& name, const std::string& label) {
     return QStringLiteral("Variant ") + QString::fromStdWString(name) + QStringLiteral(" (") + QString::fromStdString(label) +
@@ -129,8 +111,9 @@ void TMainWindow::ShowProgressPanelMenu(QPoint globalPos, const TProgressLine& l
         } else if (chosen == 252) {
             // The other instance opens the position as a problem file of its own.
             ProblemToText(&position, text, true, 1, true);
-            const std::filesystem::path path = WriteTextFileToTmpFolder(
-                std::to_string(p->m_nId) + "_", "1 " + text, ProgramOptions().CommentCompatibilityMode.load());
+            const std::string content = "1 " + text;
+            const std::filesystem::path path = platform::WriteTextFileToTmpFolder(
+                std::to_string(p->m_nId) + "_", &content, ProgramOptions().CommentCompatibilityMode.load());
             if (!path.empty()) m_pPort->StartProgramInstance(QString::fromStdString(path.string()));
             break;
         } else {
