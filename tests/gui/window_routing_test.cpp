@@ -273,26 +273,26 @@ TEST_F(Routing, TheVariantMenuOfAMove) {
     const auto variant = [&](const wchar_t* name, const char* reply, TMove replyMove) {
         TVariant v;
         v.m_wsName = name;
-        v.m_vMoves = {{TMove{Sq("a1"), Sq("a6"), 0, 0}, "Ra6", {}}, {replyMove, reply, {}},
-                      {TMove{Sq("b6"), Sq("a7"), 0, 0}, "bxa7", {}}};
+        v.m_vMoves = {{TMove{Sq("a1"), Sq("a6"), 0, 0}, "Ra1-a6", {}}, {replyMove, reply, {}},
+                      {TMove{Sq("b6"), Sq("a7"), 0, 0}, "b6:a7", {}}};
         p.m_mapVariants[name] = v;
     };
-    variant(L"C", "bxa6", TMove{Sq("b7"), Sq("a6"), 0, 0});
-    variant(L"A", "bxa6", TMove{Sq("b7"), Sq("a6"), 0, 0});
-    variant(L"B", "Bc7", TMove{Sq("b8"), Sq("c7"), 0, 0});
+    variant(L"C", "b7:a6", TMove{Sq("b7"), Sq("a6"), 0, 0});
+    variant(L"A", "b7:a6", TMove{Sq("b7"), Sq("a6"), 0, 0});
+    variant(L"B", "Bb8-c7", TMove{Sq("b8"), Sq("c7"), 0, 0});
     port->m_popupChoices.push_back(1904);
     window->ShowVariantMenu(1, {L"C", L"A", L"B"}, QPoint(0, 0));
     ASSERT_FALSE(port->m_vPopups.empty());
     std::vector<std::pair<int, QString>> items;
     for (const TPopupItem& i : port->m_vPopups.back()) items.emplace_back(i.m_nId, i.m_sText);
     const std::vector<std::pair<int, QString>> expected = {
-        {1900, QStringLiteral("Variant C (1...bxa6 e.t.c.)")},
-        {1901, QStringLiteral("Variant A (1...bxa6 e.t.c.)")},
-        {1902, QStringLiteral("Variant B (1...Bc7 e.t.c.)")},
+        {1900, QStringLiteral("Variant C (1...b7:a6 e.t.c.)")},
+        {1901, QStringLiteral("Variant A (1...b7:a6 e.t.c.)")},
+        {1902, QStringLiteral("Variant B (1...Bb8-c7 e.t.c.)")},
         {0, QString()},
-        {1904, QStringLiteral("1...Bc7 (B)")},
-        {1905, QStringLiteral("1...bxa6 (C)")},
-        {1906, QStringLiteral("1...bxa6 (A)")},
+        {1904, QStringLiteral("1...Bb8-c7 (B)")},
+        {1905, QStringLiteral("1...b7:a6 (C)")},
+        {1906, QStringLiteral("1...b7:a6 (A)")},
     };
     ASSERT_EQ(items.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -321,7 +321,7 @@ TEST_F(Routing, TheVariantMenuEndsAt1999) {
     for (int i = 0; i < 120; ++i) {
         TVariant v;
         v.m_wsName = L"v" + std::to_wstring(1000 + i);
-        v.m_vMoves = {{TMove{Sq("a1"), Sq("a6"), 0, 0}, "Ra6", {}}};
+        v.m_vMoves = {{TMove{Sq("a1"), Sq("a6"), 0, 0}, "Ra1-a6", {}}};
         p.m_mapVariants[v.m_wsName] = v;
         names.push_back(v.m_wsName);
     }
