@@ -585,6 +585,7 @@ void TBoardSurface::mouseReleaseEvent(QMouseEvent* event) {
     TBoardSession& s = m_window.Session();
     const int sq = SquareAt(pt, Look());
     const int source = m_nDragSource;
+    m_window.SetKeepRegisterCorner(kStartStop.contains(pt) && TMainWindow::IsInKeepRegisterCorner(pt));
     if (event->button() == Qt::MiddleButton) {
         if (kStartStop.contains(pt) && !m_window.IsBusy()) m_window.ShowMainVariantCommand(false);
         return;

@@ -397,6 +397,20 @@ void TMainWindow::RunCommand(int id) {
     case 140: StartSolving(false); break;
     case 141: StartSolving(true); break;
     case 164: ShowMainVariantCommand(QApplication::keyboardModifiers() & Qt::ShiftModifier); break;
+    case 288: {
+        // Hybrid: No chooses the first phase's heuristics in the dialog.
+        const TAnswer a = m_pPort->Ask(this, Tr(texts::Question), Tr(texts::HybridQuestion),
+                                       {TAnswer::Yes, TAnswer::No, TAnswer::Cancel});
+        if (a == TAnswer::Cancel) break;
+        if (a == TAnswer::No) HeuristicsDialogFirst = true;
+        StartSolving(false, 2);
+        break;
+    }
+    case 234:
+        if (m_pPort->Ask(this, Tr(texts::Question), Tr(texts::BruteForceQuestion), {TAnswer::Ok, TAnswer::Cancel}) ==
+            TAnswer::Ok)
+            StartSolving(true, 1);
+        break;
     case 677:
     case 679:
         HeuristicsDialogFirst = true;
@@ -837,15 +851,26 @@ bool TMainWindow::IsRunPaused() const {
            m_pRun->m_pProblem->GetRunStateThread() == RUN_STATE_ALL_THREADS;
 }
 
-void TMainWindow::StartSolving(bool allSolutions) {
+void TMainWindow::StartSolving(bool allSolutions, uint8_t runMode) {
+    m_byLastRunMode = runMode;
+    // A stop of this problem's search is still on its way: nothing to say.
+    if (m_pRun && m_pRun->m_bStopWanted && m_pRun->m_nProblemId == m_session.CurrentId()) return;
     if (m_nShowMainVariantState == 2) {
         // Solve goes on with a paused main-variant run.
         m_nShowMainVariantState = m_session.DisplayedBoard()->m_shPliesLeft > 0 ? 1 : 0;
         if (m_nShowMainVariantState == 0) {
+            if (m_nPresentationState == 2) m_nPresentationState = 1;
             UpdateMenuState();
             Repaint();
             return;
         }
+    } else if (m_nPresentationState == 2) {
+        // Solve resumes a paused variant presentation.
+        m_nPresentationState = 1;
+        m_animationTimer.start(m_nMovePauseMs);
+        UpdateMenuState();
+        Repaint();
+        return;
     }
     if (IsBusy()) {
         ShowInfo(Tr(texts::SearchPending));
@@ -864,10 +889,17 @@ void TMainWindow::StartSolving(bool allSolutions) {
     if (!shown->IsWhiteToMove()) return;
 
     const TProgramOptions& o = ProgramOptions();
-    ApplyOptionsToProblem(o, *p, false);
+    ApplyOptionsToProblem(o, *p, runMode != 0);
+    // The brute-force and hybrid runs, asked by the command or by the problem's options.
+    const uint8_t special = runMode != 0                                 ? runMode
+                            : (p->m_nOptions & OPT_HYBRIDBRUTEFORCE) != 0 ? uint8_t(2)
+                            : (p->m_nOptions & OPT_BRUTEFORCE) != 0       ? uint8_t(1)
+                                                                          : uint8_t(0);
+    const bool keepRegister = m_bKeepRegisterCorner;
     // The setting makes every solve of the start position begin from an
-    // empty temporary register (for testing the analysis afresh).
-    if (o.ClearRegisterOnStartSolving.load()) {
+    // empty temporary register (for testing the analysis afresh), unless the
+    // corner of the start button asked to keep it.
+    if (o.ClearRegisterOnStartSolving.load() && !keepRegister) {
         SetStatusText(Tr(texts::ClearingOnStart));
         p->TemporaryRegister().Clear(0, false);
     }
@@ -879,13 +911,15 @@ void TMainWindow::StartSolving(bool allSolutions) {
     m_pRun->m_nProblemId = p->m_nId;
     m_pRun->m_pProblem = p;
     m_pRun->m_bAllSolutions = allSolutions;
+    m_pRun->m_byRunMode = special;
     m_pRun->m_byThreads = p->m_byThreads != 0 ? p->m_byThreads : std::max<uint8_t>(p->m_byThreadCount, 1);
     m_pRun->m_pSearched = std::make_shared<TAnalysisLine>(*p->m_pRootBoard, std::vector<TMove>{});
     m_pRun->m_pDefinition = std::make_unique<TChessProblem>(*p);
     const uint32_t plies = p->m_shPlies;
     m_session.LendRoot(p->GetId());
+    p->m_byHybridPhase = 0;
     m_pRun->m_thread = platform::Thread(
-        [this, p] {
+        [this, p, special, keepRegister] {
             TMoveList keys;
             uint64_t elapsed = 0, promptMs = 0;
             TDbRecord rec;
@@ -895,7 +929,13 @@ void TMainWindow::StartSolving(bool allSolutions) {
                 // The dialog writes into the root's search context.
                 TChessboard& root = *p->m_pRootBoard;
                 if (root.m_pSearchContext == nullptr) root.m_pSearchContext = new TSearchContext(&root);
-                SolveProblem(*p, keys, this, elapsed, false, rec, promptMs, 0, false, nullptr, timeLimitHit);
+                if (special != 0) {
+                    // Between the phases of a hybrid run the display starts afresh.
+                    SolveProblemSpecialRun(*p, special, keys, elapsed, rec, promptMs, false, timeLimitHit,
+                                           [this](uint32_t) { m_pBridge->Post([this] { ResetSolveDisplay(); }); });
+                } else {
+                    SolveProblem(*p, keys, this, elapsed, keepRegister, rec, promptMs, 0, false, nullptr, timeLimitHit);
+                }
             } catch (...) {
                 error = ExceptionText();
             }
@@ -909,6 +949,14 @@ void TMainWindow::StartSolving(bool allSolutions) {
     m_progressTimer.start();
     UpdateActivityIndicator(1);
     UpdateMenuState();
+    Repaint();
+}
+
+void TMainWindow::ResetSolveDisplay() {
+    if (!m_pRun) return;
+    m_pBridge->SetObservedProblem(m_pRun->m_pProblem);
+    m_progress = TProgressView{};
+    m_nLastSerial = 0;
     Repaint();
 }
 
@@ -1103,8 +1151,12 @@ void TMainWindow::OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, b
         const std::string seconds = stored ? StoredSolutionNote(rec.m_nDate, rec.m_nTime, rec.m_nVersion)
                                            : " (" + FormatSolveSeconds(elapsedMs) + " sec.)";
         const std::string text = moves + seconds + threat;
-        const int mode = p->m_bBruteForceRun && p->m_byHybridPhase != 0 ? 3
-                         : p->m_bBruteForceRun                         ? 2
+        // The brute-force flags are the problem's own again: the run's mode
+        // says which phase ran last (a hybrid run stopped in its first phase
+        // was a search for one key).
+        const int mode = run->m_byRunMode == 2 && p->m_byHybridPhase == 2 ? 3
+                         : run->m_byRunMode == 1                          ? 2
+                         : run->m_byRunMode == 2                          ? 0
                          : (p->m_bySearchMode & 2) || run->m_bAllSolutions ? 1
                                                                             : 0;
         if (!(stopped && keys.empty()))

@@ -57,6 +57,8 @@ extern const TText NoDefenceBestLooks, RefutedWith;
 extern const TText DefenceThreadCompleted, FollowingMovesFound;  // "... in problem " id " has completed successfully."
 extern const TText NoDataInTemporaryRegister;
 extern const TText ClearingOnStart;
+// The questions before a brute-force (OK, Cancel) and a hybrid run (Yes, No, Cancel).
+extern const TText BruteForceQuestion, HybridQuestion;
 extern const TText WaitText, GameThreadCompleted, NoMoveFoundOfProblem, MoveMadeOfProblem;
 extern const TText ThreadCompletedWithError, BecauseOfError, AnErrorHasOccurred;
 extern const TText RefutationsFoundSoFar;

@@ -1,0 +1,137 @@
+// The forms of Solve: brute force and hybrid brute force behind their
+// questions, and the corner of the start button that keeps the temporary
+// register and lets the solved-problems database answer first.
+#include <regex>
+
+#include "gui/window_fixture.h"
+#include "registers/temporary_register.h"
+
+namespace {
+
+std::string ReadLog(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Two rooks, two mates in one: a search for one key stops at the first.
+class SolveModes : public Window {};
+
+const char* const kTwoRooks = "1 #1 NOMIRROR\n{Two rooks}\n6k1/5ppp/8/8/8/8/8/RR4K1 w - - 0 1\n";
+
+TEST_F(SolveModes, BruteForceAndHybridRunsFollowTheirQuestions) {
+    Load(kTwoRooks);
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    ASSERT_NE(window->Action(288), nullptr);
+    ASSERT_NE(window->Action(234), nullptr);
+    EXPECT_TRUE(window->Action(288)->isEnabled());
+    EXPECT_TRUE(window->Action(234)->isEnabled());
+    struct Case {
+        int command;
+        TAnswer answer;
+        bool runs;
+        int runMode;
+        const char* logSuffix;  // of the result's log line; null: no line
+        bool heuristicsDialog;
+    };
+    const Case cases[] = {
+        {234, TAnswer::Cancel, false, 0, nullptr, false},
+        {234, TAnswer::Ok, true, 1, "#1 (BruteForce) : Engine has completed: ", false},
+        {288, TAnswer::Cancel, false, 0, nullptr, false},
+        {288, TAnswer::Yes, true, 2, "#1 (HybridBruteForce) : Engine has completed: ", false},
+        // No: the first phase's heuristics are chosen in the dialog (here
+        // cancelled, which stops the run in its first phase).
+        {288, TAnswer::No, true, 2, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.command) + " answer " + std::to_string(int(c.answer)));
+        std::filesystem::remove(dir / "chessGUI.log");
+        port->m_vShown.clear();
+        port->m_vForms.clear();
+        port->m_answers = {c.answer};
+        HeuristicsDialogFirst = false;
+        QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+        window->RunCommand(c.command);
+        EXPECT_TRUE(port->WasShown(c.command == 234 ? QStringLiteral("Brute force run is a run without any heuristics")
+                                                    : QStringLiteral("Hybrid brute force run consists of two phases")));
+        EXPECT_EQ(window->IsSolving(), c.runs);
+        if (!c.runs) continue;
+        EXPECT_EQ(window->LastRunMode(), c.runMode);
+        ASSERT_TRUE(finished.wait(kDeadlineMs));
+        const bool dialog = std::any_of(port->m_vForms.begin(), port->m_vForms.end(),
+                                        [](const auto& f) { return f.first == TFormKind::Heuristics; });
+        EXPECT_EQ(dialog, c.heuristicsDialog);
+        const std::string log = ReadLog(dir / "chessGUI.log");
+        if (c.logSuffix != nullptr) {
+            EXPECT_NE(log.find(c.logSuffix), std::string::npos) << log;
+            // Both phases end with the search for every key.
+            EXPECT_TRUE(port->WasShown(QStringLiteral("More than one solution found: 2")));
+        }
+        window->Session().TakeBackAllMoves(true);
+    }
+    HeuristicsDialogFirst = false;
+}
+
+TEST_F(SolveModes, TheStartButtonsCornerKeepsTheRegisterAndAsksTheDatabase) {
+    Load("1 #2 NOMIRROR\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    TChessProblem* p = window->Session().CurrentProblem();
+    TBoardSurface* s = window->Surface();
+    const QRect b = TBoardSurface::kStartStop;
+    const QPoint corner(b.left() + 5, b.top() + 5), outside(b.left() + 30, b.bottom() - 3);
+    ASSERT_TRUE(TMainWindow::IsInKeepRegisterCorner(corner));
+    ASSERT_FALSE(TMainWindow::IsInKeepRegisterCorner(outside));
+    // A position the solve never reaches: it stays only while the register is kept.
+    uint8_t marker[64] = {};
+    marker[0] = WHITE_KING;
+    marker[63] = BLACK_KING;
+    marker[27] = WHITE_QUEEN;
+    ProgramOptions().ClearRegisterOnStartSolving = true;
+    const std::regex storedNote(R"( \(\d{4}-\d\d-\d\d, \d\d:\d\d)");
+    struct Case {
+        QPoint at;
+        bool corner, fromDatabase;
+    };
+    // The first corner solve searches and stores its answer; the second is
+    // answered from the database; a click beside the corner searches again.
+    const Case cases[] = {{corner, true, false}, {corner, true, true}, {outside, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.at.x()) + "," + std::to_string(c.at.y()));
+        p->TemporaryRegister().SetBucketCount(0x4000, false);
+        p->TemporaryRegister().InsertSquares(7, marker, true, 1, false);
+        QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+        QTest::mousePress(s, Qt::RightButton, {}, c.at);
+        EXPECT_EQ(window->KeepRegisterCorner(), c.corner);
+        ASSERT_TRUE(window->IsSolving()) << "a right click on the idle start button solves for every key";
+        ASSERT_TRUE(finished.wait(kDeadlineMs));
+        const std::string status = window->StatusText().toStdString();
+        EXPECT_TRUE(status.rfind("Ra1-a6", 0) == 0) << status;
+        EXPECT_EQ(std::regex_search(status, storedNote), c.fromDatabase) << status;
+        EXPECT_EQ(status.find(" sec.)") != std::string::npos, !c.fromDatabase) << status;
+        EXPECT_EQ(p->TemporaryRegister().FindSquares(7, marker, 0, 0) == 1, c.corner)
+            << "the clear-on-start setting leaves the register alone after a corner click";
+        window->Session().TakeBackAllMoves(true);
+    }
+    ProgramOptions().ClearRegisterOnStartSolving = false;
+
+    // Every release tells whether it was in the corner, whatever it does:
+    // here a solve of the start position, and nothing on an empty square.
+    window->SetKeepRegisterCorner(false);
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    QTest::mouseRelease(s, Qt::LeftButton, {}, corner);
+    EXPECT_TRUE(window->KeepRegisterCorner());
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    window->Session().TakeBackAllMoves(true);
+    QTest::mouseRelease(s, Qt::LeftButton, {}, SquareOnSurface("e4").center());
+    EXPECT_FALSE(window->KeepRegisterCorner());
+    EXPECT_FALSE(window->IsSolving());
+    // A right click elsewhere clears it too.
+    window->SetKeepRegisterCorner(true);
+    QTest::mousePress(s, Qt::RightButton, {}, SquareOnSurface("e4").center());
+    EXPECT_FALSE(window->KeepRegisterCorner());
+}
+
+}  // namespace
