@@ -134,4 +134,41 @@ TEST_F(SolveModes, TheStartButtonsCornerKeepsTheRegisterAndAsksTheDatabase) {
     EXPECT_FALSE(window->KeepRegisterCorner());
 }
 
+// A Solve given while the stop of the same search is on its way is
+// ignored without a word; while the search runs on, it is refused aloud.
+TEST_F(SolveModes, SolveWhileItsStopIsPendingSaysNothing) {
+    Load("1 #2 NOMIRROR\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    window->RunCommand(140);
+    ASSERT_TRUE(window->IsSolving());
+    // No event is handled in between: the search cannot have ended for the window.
+    port->m_vShown.clear();
+    window->RunCommand(140);
+    EXPECT_TRUE(port->WasShown(QStringLiteral("Search for solution of the current problem is pending")));
+    window->RunCommand(142);
+    port->m_vShown.clear();
+    window->RunCommand(140);
+    EXPECT_TRUE(port->m_vShown.empty()) << port->m_vShown.front().m_sText.toStdString();
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+}
+
+// Solve goes on with a paused variant presentation instead of solving.
+TEST_F(SolveModes, SolveResumesAPausedPresentation) {
+    Load("1 #2\n//!VARIANTS\n//!{Main variant}Bg1-h2 a5-a4 Bh2-e5\n//!ENDVARIANTS\n{Forced}\n"
+         "7k/5K1p/7P/p7/8/5p2/5P2/6B1 w - - 0 1\n");
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    window->RunCommand(275);
+    window->RunCommand(143);
+    ASSERT_EQ(window->PresentationState(), 2);
+    window->RunCommand(140);
+    EXPECT_EQ(window->PresentationState(), 1);
+    EXPECT_FALSE(window->IsSolving());
+    ASSERT_TRUE(WaitUntil([&] { return window->PresentationState() == 0; }));
+    const TChessboard* b = window->Session().DisplayedBoard();
+    EXPECT_EQ(b->m_shPliesTotal - b->m_shPliesLeft, 3) << "the presentation played the variant out";
+}
+
 }  // namespace
