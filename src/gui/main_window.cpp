@@ -527,6 +527,11 @@ void TMainWindow::FinishLoading(std::shared_ptr<TProblemCollection> collection, 
                                             ProgramOptions().LanguageId)));
     else SetStatusText(m_sStatusPrefix);
     m_bReady = true;
+    // The program starts with the progress panel in its large size.
+    if (!m_bProgressEnlarged) {
+        m_bProgressEnlarged = true;
+        m_pSurface->UpdateSize();
+    }
     UpdateTitle();
     UpdateMenuState();
     Repaint();
