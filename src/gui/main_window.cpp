@@ -922,7 +922,6 @@ void TMainWindow::StartSolving(bool allSolutions, uint8_t runMode) {
     m_pRun->m_pDefinition = std::make_unique<TChessProblem>(*p);
     const uint32_t plies = p->m_shPlies;
     m_session.LendRoot(p->GetId());
-    p->m_byHybridPhase = 0;
     m_pRun->m_thread = platform::Thread(
         [this, p, special, keepRegister] {
             TMoveList keys;

@@ -171,4 +171,22 @@ TEST_F(SolveModes, SolveResumesAPausedPresentation) {
     EXPECT_EQ(b->m_shPliesTotal - b->m_shPliesLeft, 3) << "the presentation played the variant out";
 }
 
+// The settings box belongs to a search of the shown problem: at rest the
+// command shows nothing.
+TEST_F(SolveModes, AnalysisSettingsOnlyWhileTheProblemIsSolved) {
+    Load("1 #2 NOMIRROR\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    window->RunCommand(223);
+    EXPECT_TRUE(port->m_vShown.empty());
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    window->RunCommand(140);
+    window->RunCommand(223);
+    ASSERT_FALSE(port->m_vShown.empty());
+    EXPECT_EQ(port->m_vShown.back().m_sCaption, QStringLiteral("Main settings of current analysis"));
+    EXPECT_TRUE(port->m_vShown.back().m_sText.startsWith(QStringLiteral("* Search for single solution\n")))
+        << port->m_vShown.back().m_sText.toStdString();
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+}
+
 }  // namespace
