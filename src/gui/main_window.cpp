@@ -27,6 +27,7 @@
 #include "problems/collection_merge.h"
 #include "gui/window_texts.h"
 #include "platform/atomic_file.h"
+#include "platform/ini_file.h"
 #include "platform/keyboard_state.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -954,6 +955,17 @@ void TMainWindow::StartSolving(bool allSolutions, uint8_t runMode) {
     UpdateActivityIndicator(1);
     UpdateMenuState();
     Repaint();
+}
+
+void TMainWindow::CheckScalingWarning() {
+    TProgramOptions& o = ProgramOptions();
+    if (m_bScalingWarningShown || !m_pSurface->IsLargeTitleFont() || o.ScalingWarningDismissed.load()) return;
+    m_bScalingWarningShown = true;
+    if (m_pPort->Ask(this, Tr(texts::Information), Tr(texts::ScalingWarning), {TAnswer::Yes, TAnswer::No}) != TAnswer::No)
+        return;
+    o.ScalingWarningDismissed = true;
+    if (!platform::WritePrivateProfileString("chess", "ScalingWarningDismissed", "1", GetOptionsIniPath()))
+        m_pPort->ShowMessage(this, Tr(texts::Error), Tr(texts::ErrorSavingFile), TBoxKind::Warning);
 }
 
 void TMainWindow::ResetSolveDisplay() {

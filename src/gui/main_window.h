@@ -75,6 +75,12 @@ public:
     void RunCommand(int id);
     void UpdateMenuState();
 
+    // Once a run, when the title font comes out taller than it should (the
+    // desktop scales the display): a warning, until the user says not to
+    // show it again (ScalingWarningDismissed, written at once).
+    void CheckScalingWarning();
+    bool IsScalingWarningShown() const { return m_bScalingWarningShown; }
+
     // ---------------------------------------------------------------- state
     QString StatusText() const { return m_sStatus; }
     bool IsStatusMode() const { return m_bStatusMode; }
@@ -402,6 +408,7 @@ private:
 
     std::unique_ptr<TRun> m_pRun;
     uint8_t m_byLastRunMode = 0;
+    bool m_bScalingWarningShown = false;
     bool m_bKeepRegisterCorner = false;
     int m_nShowMainVariantState = 0;  // 0 off, 1 running, 2 paused
     int m_nMovePauseMs = 800;

@@ -198,6 +198,22 @@ const TText HybridQuestion{
     "(brute force) багато налаштувань змінено (кількість потоків, планувальник, MTL, безпечний режим, глибина "
     "LFQM).\n\n* Виберіть 'Так', щоб у першій фазі використати звичайні евристики\n* Виберіть 'Ні', щоб вибрати "
     "евристики першої фази у вікні вибору евристик"};
+const TText ScalingWarning{
+    "Wygląda na to, że włączone jest niestandardowe skalowanie ekranu (niestandardowe powiększenie wyświetlanych "
+    "elementów na stosunkowo małych monitorach o dużej rozdzielczości, by były lepiej widoczne).\n\nNiestandardowe "
+    "skalowanie może czasem powodować problemy z wyświetlaniem w tym programie. Jeśli wystąpią takie problemy, zaleca "
+    "się przełączenie na standardowe skalowanie lub wyłączenie skalowania (zmniejszenie do 100%) w ustawieniach "
+    "ekranu.\n\nWybierz 'Nie', by ten komunikat nie był więcej wyświetlany.",
+    "It looks like non-standard display scaling is on (it is a non-standard enlargement of displayed elements on "
+    "relatively small monitors with high resolution to make them more visible).\n\nNon-standard scaling can "
+    "occasionally cause display problems in this program. If you experience such problems, it is recommended to "
+    "switch to standard scaling or set scaling off (reduce to 100%) in display settings.\n\nSelect 'No' to prevent "
+    "displaying this message again.",
+    "Схоже, увімкнено нестандартне масштабування екрана (нестандартне збільшення елементів на порівняно малих "
+    "моніторах з високою роздільною здатністю, щоб їх було краще видно).\n\nНестандартне масштабування іноді може "
+    "спричиняти проблеми з відображенням у цій програмі. Якщо виникнуть такі проблеми, рекомендується перейти на "
+    "стандартне масштабування або вимкнути масштабування (зменшити до 100%) у налаштуваннях екрана.\n\nВиберіть "
+    "'Ні', щоб це повідомлення більше не показувалося."};
 const TText WaitText{"...czekaj...", "...wait...", "...зачекайте..."};
 const TText GameThreadCompleted{"Wątek zakończył pracę.", "A thread has completed.", "Потік завершив роботу."};
 const TText NoMoveFoundOfProblem{"Nie znaleziono ruchu na szachownicy problemu nr ",

@@ -189,4 +189,49 @@ TEST_F(SolveModes, AnalysisSettingsOnlyWhileTheProblemIsSolved) {
     ASSERT_TRUE(finished.wait(kDeadlineMs));
 }
 
+// A title font taller than the layout's (the desktop scales the display)
+// brings the scaling warning once a run; No keeps it away for good.
+TEST_F(SolveModes, ScalingWarningOnceAndDismissedForGood) {
+    const QFont before = QApplication::font();
+    struct Case {
+        int pixels;
+        bool dismissed;
+        TAnswer answer;
+        bool shown, dismissedAfter;
+    };
+    const Case cases[] = {
+        {12, false, TAnswer::No, false, false},  // the normal size
+        {26, false, TAnswer::Yes, true, false},  // Yes: shown again in the next run
+        {26, false, TAnswer::No, true, true},
+        {26, true, TAnswer::No, false, true},  // dismissed before
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pixels) + " " + std::to_string(c.dismissed) + " " + std::to_string(int(c.answer)));
+        std::filesystem::remove(dir / "options.ini");
+        ProgramOptions().ScalingWarningDismissed = c.dismissed;
+        QFont font = before;
+        font.setPixelSize(c.pixels);
+        QApplication::setFont(font);
+        auto scripted = std::make_unique<TScriptedUiPort>();
+        TScriptedUiPort* ask = scripted.get();
+        ask->m_answers = {c.answer};
+        window = std::make_unique<TMainWindow>(std::move(scripted));
+        window->show();
+        port = ask;
+        Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+        window->Surface()->repaint();
+        QTest::qWait(20);
+        window->Surface()->repaint();
+        QTest::qWait(20);
+        int shown = 0;
+        for (const auto& m : ask->m_vShown) shown += m.m_sText.startsWith(QStringLiteral("It looks like non-standard display scaling"));
+        EXPECT_EQ(shown, c.shown ? 1 : 0) << "once a run, however often it paints";
+        EXPECT_EQ(ProgramOptions().ScalingWarningDismissed.load(), c.dismissedAfter);
+        const std::string ini = ReadLog(dir / "options.ini");
+        EXPECT_EQ(ini.find("ScalingWarningDismissed=1") != std::string::npos, c.shown && c.dismissedAfter) << ini;
+    }
+    QApplication::setFont(before);
+    ProgramOptions().ScalingWarningDismissed = false;
+}
+
 }  // namespace
