@@ -878,6 +878,11 @@ void TMainWindow::StartSolving(bool allSolutions, uint8_t runMode) {
         Repaint();
         return;
     }
+    // The engine's move in a game is being chosen or shown: a second start
+    // has nothing to add.
+    if ((m_pRun && m_pRun->m_kind == TRunKind::GameMove) ||
+        (m_bMoveShowing && m_session.CurrentProblem() && m_session.CurrentProblem()->m_byType == PROBLEM_GAME))
+        return;
     if (IsBusy()) {
         ShowInfo(Tr(texts::SearchPending));
         return;
