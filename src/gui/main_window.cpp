@@ -1018,6 +1018,13 @@ bool TMainWindow::StopAllSearches(int deadlineMs) {
 }
 
 void TMainWindow::PauseSolving(bool oneThread) {
+    if (m_nShowMainVariantState != 0) {
+        // A main-variant run waits before its next search, and its search
+        // pauses whole.
+        m_nShowMainVariantState = 2;
+        oneThread = false;
+        UpdateMenuState();
+    }
     if (!m_pRun || IsRunPaused()) return;
     TChessProblem* p = m_pRun->m_pProblem;
     const bool onePaused = p->GetRunState() == RUN_STATE_PAUSED;
@@ -1036,6 +1043,17 @@ void TMainWindow::PauseSolving(bool oneThread) {
 }
 
 void TMainWindow::ResumeSolving() {
+    if (m_nShowMainVariantState == 2) {
+        m_nShowMainVariantState = 1;
+        UpdateMenuState();
+        if (!m_pRun && !m_bMoveShowing) {
+            // Paused between two searches: the next one starts now (a
+            // paused search goes on below instead).
+            Repaint();
+            ContinueMainVariant();
+            return;
+        }
+    }
     if (!m_pRun || m_pRun->m_pProblem->GetRunState() != RUN_STATE_PAUSED) return;
     const bool onlyOne = !IsRunPaused();
     m_pRun->m_bPauseWanted = false;

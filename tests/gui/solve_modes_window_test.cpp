@@ -234,4 +234,45 @@ TEST_F(SolveModes, ScalingWarningOnceAndDismissedForGood) {
     ProgramOptions().ScalingWarningDismissed = false;
 }
 
+// Pause in a main-variant run holds the run: during a search the search
+// pauses and Resume lets it go on; between two searches the next one waits
+// for Resume. Either way the whole line is played in the end.
+TEST_F(SolveModes, PauseHoldsAMainVariantRun) {
+    Load("38 #3\n{Troitzky}\n8/8/3p4/R1N5/B1p5/k1P5/3p4/2bK4 w - - 0 1\n");
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    for (const bool duringSearch : {true, false}) {
+        SCOPED_TRACE(duringSearch);
+        window->Session().TakeBackAllMoves(true);
+        bool pausedBetween = false;
+        QMetaObject::Connection c;
+        if (!duringSearch)
+            c = QObject::connect(window.get(), &TMainWindow::solveFinished, window.get(), [&] {
+                if (pausedBetween) return;
+                pausedBetween = true;
+                window->RunCommand(143);
+            });
+        window->ShowMainVariantCommand(false);
+        if (duringSearch) {
+            ASSERT_TRUE(window->IsSolving());
+            window->RunCommand(143);
+            EXPECT_TRUE(window->IsRunPaused());
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return pausedBetween && !window->IsBusy(); }));
+            QTest::qWait(50);
+            EXPECT_FALSE(window->IsSolving()) << "the next search waits for Resume";
+        }
+        EXPECT_EQ(window->MainVariantState(), 2);
+        EXPECT_TRUE(window->Action(144)->isEnabled());
+        port->m_vShown.clear();
+        window->RunCommand(144);
+        EXPECT_EQ(window->MainVariantState(), 1);
+        EXPECT_TRUE(window->IsSolving()) << "the paused search goes on, or the next one starts";
+        EXPECT_FALSE(port->WasShown(QStringLiteral("is pending")));
+        ASSERT_TRUE(WaitUntil([&] { return window->MainVariantState() == 0 && !window->IsBusy(); }));
+        EXPECT_EQ(window->Session().DisplayedBoard()->m_shPliesLeft, 0) << "the whole line was played";
+        if (c) QObject::disconnect(c);
+    }
+}
+
 }  // namespace
