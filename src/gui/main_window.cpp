@@ -989,7 +989,13 @@ void TMainWindow::StopSolving() {
     p->m_bStopRequested = true;
     p->StopAllThreads();
     m_clockTimer.stop();
-    SetStatusText(Tr(texts::StopPending));
+    // A register file being read holds the stop up until it is in.
+    bool loading = false;
+    {
+        std::lock_guard<platform::CriticalSection> sizes(g_csRegisterLoadSizes);
+        loading = !g_mapRegisterLoadSizes.empty();
+    }
+    SetStatusText(Tr(loading ? texts::GlobalRegisterLoadPending : texts::StopPending));
     UpdateMenuState();
 }
 

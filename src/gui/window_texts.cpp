@@ -121,6 +121,10 @@ const TText SetupHelp{
     "поле дошки). Також можна вставити FEN-код позиції у вікно програми.\n\nКожну зміну можна скасувати (Ctrl+Z) "
     "або повторити (Ctrl+Y)"};
 const TText StopPending{"Zatrzymywanie w toku...", "Stop pending...", "Зупинка триває..."};
+const TText GlobalRegisterLoadPending{
+    "Wczytywanie rejestru globalnego w toku. Zatrzymanie może potrwać kilka sekund...",
+    "Global register load pending. Stopping may take a few seconds...",
+    "Завантаження глобального реєстру триває. Зупинка може тривати кілька секунд..."};
 const TText OpeningFile{"Otwieranie pliku...", "Opening file...", "Відкриття файлу..."};
 const TText MovesMadeSoFar{"Wykonane ruchy", "Moves made so far", "Зроблені ходи"};
 const TText PositionDetails{"Szczegóły pozycji", "Position details", "Подробиці позиції"};

@@ -45,6 +45,7 @@ extern const TText LanguageDuringRegression;
 extern const TText PromotionCaption, PromotionQuestion;
 extern const TText SetupHelp, SetupHeading;
 extern const TText StopPending, OpeningFile;
+extern const TText GlobalRegisterLoadPending;  // a stop while a register file is read
 extern const TText RemainingMovesTip;  // the remaining-moves box
 extern const TText MovesMadeSoFar, PositionDetails;
 extern const TText StipulationToolUnavailable;

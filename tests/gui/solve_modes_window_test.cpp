@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "gui/window_fixture.h"
+#include "global_register/register_cache.h"
 #include "registers/temporary_register.h"
 
 namespace {
@@ -272,6 +273,33 @@ TEST_F(SolveModes, PauseHoldsAMainVariantRun) {
         ASSERT_TRUE(WaitUntil([&] { return window->MainVariantState() == 0 && !window->IsBusy(); }));
         EXPECT_EQ(window->Session().DisplayedBoard()->m_shPliesLeft, 0) << "the whole line was played";
         if (c) QObject::disconnect(c);
+    }
+}
+
+// Stop tells when a global register file being read holds it up.
+TEST_F(SolveModes, StopSaysWhenARegisterLoadHoldsItUp) {
+    Load("38 #3\n{Troitzky}\n8/8/3p4/R1N5/B1p5/k1P5/3p4/2bK4 w - - 0 1\n");
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    const uint64_t code = 0x5a5a5a5a5a5a5a5aull;  // no real material's code
+    for (const bool loading : {false, true}) {
+        SCOPED_TRACE(loading);
+        QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+        window->RunCommand(140);
+        ASSERT_TRUE(window->IsSolving());
+        if (loading) {
+            std::lock_guard<platform::CriticalSection> sizes(g_csRegisterLoadSizes);
+            g_mapRegisterLoadSizes.emplace(code, 0);
+        }
+        window->RunCommand(142);
+        EXPECT_EQ(window->StatusText(), loading ? QStringLiteral("Global register load pending. Stopping may take a few seconds...")
+                                                : QStringLiteral("Stop pending..."));
+        {
+            std::lock_guard<platform::CriticalSection> sizes(g_csRegisterLoadSizes);
+            g_mapRegisterLoadSizes.erase(code);
+        }
+        ASSERT_TRUE(finished.wait(kDeadlineMs));
+        window->Session().TakeBackAllMoves(true);
     }
 }
 
