@@ -93,6 +93,9 @@ public:
     // cannot start a mate task; set-up mode is left either way.
     bool LeaveSetupMode(std::string& error);
     void EnterSetupMode();
+    // The same, the shown position first becoming the start position (a game
+    // edited where it stands; the moves made are dropped).
+    void EnterSetupModeAtShownPosition();
     // Texts of the moves played from the start position, in order.
     std::vector<std::string> MoveTexts() const;
     int MovesMade() const;

@@ -712,6 +712,13 @@ bool TMainWindow::ToggleSetupMode() {
         ok = m_session.LeaveSetupMode(error);
         if (!ok) ShowError(QString::fromStdString(error));
         SetStatusText(QString());
+    } else if (TChessProblem* p = m_session.CurrentProblem(); p != nullptr && p->m_byType == PROBLEM_GAME) {
+        // A game is edited where it stands; Cancel leaves it as it is.
+        if (m_pPort->Ask(this, Tr(texts::Question), Tr(texts::EditGamePositionQuestion), {TAnswer::Ok, TAnswer::Cancel}) !=
+            TAnswer::Ok)
+            return false;
+        m_session.EnterSetupModeAtShownPosition();
+        ShowPrecalculatedMateInfo();
     } else {
         m_session.EnterSetupMode();
         ShowPrecalculatedMateInfo();

@@ -218,6 +218,10 @@ const TText ScalingWarning{
     "спричиняти проблеми з відображенням у цій програмі. Якщо виникнуть такі проблеми, рекомендується перейти на "
     "стандартне масштабування або вимкнути масштабування (зменшити до 100%) у налаштуваннях екрана.\n\nВиберіть "
     "'Ні', щоб це повідомлення більше не показувалося."};
+const TText EditGamePositionQuestion{
+    "Czy na pewno chcesz zacząć edycję bieżącej pozycji?\n(wszystkie dotąd wykonane ruchy zostaną wtedy utracone)",
+    "Do you really want to start editting current position?\n(all the moves made so far will be lost in such case)",
+    "Ви справді хочете почати редагування поточної позиції?\n(усі зроблені досі ходи буде втрачено)"};
 const TText WaitText{"...czekaj...", "...wait...", "...зачекайте..."};
 const TText GameThreadCompleted{"Wątek zakończył pracę.", "A thread has completed.", "Потік завершив роботу."};
 const TText NoMoveFoundOfProblem{"Nie znaleziono ruchu na szachownicy problemu nr ",

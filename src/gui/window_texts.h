@@ -60,7 +60,9 @@ extern const TText NoDataInTemporaryRegister;
 extern const TText ClearingOnStart;
 // The questions before a brute-force (OK, Cancel) and a hybrid run (Yes, No, Cancel).
 extern const TText BruteForceQuestion, HybridQuestion;
-extern const TText ScalingWarning;  // Yes/No: No dismisses it for good
+extern const TText ScalingWarning;
+extern const TText EditGamePositionQuestion;  // OK, Cancel
+  // Yes/No: No dismisses it for good
 extern const TText WaitText, GameThreadCompleted, NoMoveFoundOfProblem, MoveMadeOfProblem;
 extern const TText ThreadCompletedWithError, BecauseOfError, AnErrorHasOccurred;
 extern const TText RefutationsFoundSoFar;

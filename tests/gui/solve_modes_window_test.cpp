@@ -303,4 +303,32 @@ TEST_F(SolveModes, StopSaysWhenARegisterLoadHoldsItUp) {
     }
 }
 
+// A game is edited where it stands, after a question: OK makes the shown
+// position the start position, Cancel leaves the game as it was.
+TEST_F(SolveModes, EditingAGameKeepsItsShownPositionAfterAQuestion) {
+    const char* const game = "1 game\n{Game}\nrnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1\n";
+    for (const TAnswer answer : {TAnswer::Cancel, TAnswer::Ok}) {
+        SCOPED_TRACE(int(answer));
+        Load(game);
+        LeaveSetup();
+        Drag("e2", "e4");
+        ASSERT_FALSE(window->Session().IsAtStart());
+        port->m_vShown.clear();
+        port->m_answers = {answer};
+        EXPECT_FALSE(window->ToggleSetupMode());
+        EXPECT_TRUE(port->WasShown(QStringLiteral("Do you really want to start editting current position?")));
+        const uint8_t* start = window->Session().CurrentProblem()->m_pRootBoard->m_aBoard;
+        const uint8_t e4 = SquareOf(4, 3), e2 = SquareOf(4, 1);
+        if (answer == TAnswer::Ok) {
+            EXPECT_TRUE(window->Session().IsSetupMode());
+            EXPECT_EQ(start[e4], WHITE_PAWN) << "the shown position became the start position";
+            EXPECT_EQ(start[e2], NO_PIECE);
+        } else {
+            EXPECT_FALSE(window->Session().IsSetupMode());
+            EXPECT_FALSE(window->Session().IsAtStart()) << "the game stays where it stood";
+            EXPECT_EQ(start[e2], WHITE_PAWN);
+        }
+    }
+}
+
 }  // namespace
