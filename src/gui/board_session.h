@@ -213,6 +213,12 @@ public:
     // they were when it began, never the board the search is writing.
     void LendRoot(uint32_t problemId);
     void ReturnRoot() { m_bRootLent = false; }
+    // The start position shown, out of the set-up mode, for a found key
+    // about to be played on it.
+    void ShowStartForKeyMove() {
+        ResetPlayRoot();
+        m_bSetupModeOff = true;
+    }
 
 private:
     // The start squares of `p`: the copy taken by LendRoot while its search runs.

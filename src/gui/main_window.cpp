@@ -1248,9 +1248,19 @@ void TMainWindow::OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, b
                                                                         : Tr(texts::MoreThanOneSolution).arg(keys.size());
                 m_pPort->ShowMessage(this, Tr(texts::MateSearchResult), box, TBoxKind::Information);
             }
-            if (!keys.empty()) m_session.PlayKeyMove(keys.front());
-            if (!keys.empty()) m_pBridge->Post([this] { ContinueMainVariant(); });
-            else m_nShowMainVariantState = 0;
+            if (!keys.empty()) {
+                // The first key is shown as a move: its from square framed,
+                // a pause, the move, another pause; the run counts as ended
+                // once it stands on the board.
+                m_session.ShowStartForKeyMove();
+                UpdateMenuState();
+                PlayMoveOnShownBoard(keys.front(), [this] {
+                    emit solveFinished();
+                    QTimer::singleShot(m_nHandOverPauseMs, this, [this] { ContinueMainVariant(); });
+                });
+                return;
+            }
+            m_nShowMainVariantState = 0;
         }
     }
     UpdateMenuState();

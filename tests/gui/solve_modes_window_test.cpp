@@ -331,4 +331,26 @@ TEST_F(SolveModes, EditingAGameKeepsItsShownPositionAfterAQuestion) {
     }
 }
 
+// The key a solve of the start position found is shown as a move: its from
+// square framed on the start position first, then the move; the solve
+// counts as finished once the key stands on the board.
+TEST_F(SolveModes, TheFoundKeyIsShownWithPauses) {
+    Load("1 #2 NOMIRROR\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    window->SetMovePauseMs(1000);  // far longer than one turn of the event loop
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    QSignalSpy shown(window.get(), &TMainWindow::moveShown);
+    window->RunCommand(140);
+    ASSERT_TRUE(WaitUntil([&] { return window->IsMoveBeingShown(); }));
+    EXPECT_FALSE(window->IsSolving());
+    EXPECT_TRUE(window->Session().IsAtStart()) << "the key is not made before its pause";
+    EXPECT_EQ(window->HighlightedSquare(), SquareOf(0, 0)) << "a1 framed";
+    EXPECT_EQ(finished.count(), 0);
+    ASSERT_TRUE(shown.wait(kDeadlineMs));
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(window->Session().MoveTexts(), std::vector<std::string>{"Ra6"});
+    EXPECT_EQ(window->HighlightedSquare(), -1);
+    EXPECT_FALSE(window->IsBusy());
+}
+
 }  // namespace
