@@ -31,6 +31,8 @@ void TMainWindow::PrepareProblemForRun(TChessProblem& p) {
     p.m_pfnRefutationFound = &TGuiBridge::RefutationFound;
     p.m_pfnPassStarting = &TGuiBridge::PassStarting;
     p.m_pfnHeuristicsPrompt = &TMainWindow::HeuristicsPromptCallback;
+    // Only a hybrid run names its phase; the settings text reads it.
+    p.m_byHybridPhase = 0;
     {
         std::lock_guard lock(m_promptMutex);
         m_remembered.Clear();

@@ -238,6 +238,15 @@ void TBoardSession::EnterSetupMode() {
     ResetPlayRoot();
 }
 
+void TBoardSession::EnterSetupModeAtShownPosition() {
+    TChessProblem* p = CurrentProblem();
+    if (p != nullptr && p->m_pRootBoard && m_pDisplayed != &m_playRoot) {
+        std::copy(m_pDisplayed->m_aBoard, m_pDisplayed->m_aBoard + 64, p->m_pRootBoard->m_aBoard);
+        p->m_pRootBoard->RebuildDerivedFields(true);
+    }
+    EnterSetupMode();
+}
+
 int TBoardSession::MovesMade() const { return m_pDisplayed->m_shPliesTotal - m_pDisplayed->m_shPliesLeft; }
 
 std::vector<std::string> TBoardSession::MoveTexts() const {

@@ -87,11 +87,8 @@ QImage TBoardSurface::Render() {
 }
 
 void TBoardSurface::paintEvent(QPaintEvent*) {
-    {
-        QPainter p(this);
-        PaintAll(p);
-    }
-    if (m_window.IsReady()) m_window.CheckDisplayScaling(m_bLargeTitleFont);
+    QPainter p(this);
+    PaintAll(p);
 }
 
 void TBoardSurface::PaintAll(QPainter& p) {
@@ -150,6 +147,9 @@ void TBoardSurface::PaintTitleBar(QPainter& p) {
     // it, and a click on its lower half must still open the selector.
     m_problemNumberRect = QRect(31, 0, idWidth, 30);
     m_bLargeTitleFont = fm.height() > 18;
+    // Told after the paint: a box cannot open inside it.
+    if (m_bLargeTitleFont && !m_window.IsScalingWarningShown())
+        QMetaObject::invokeMethod(&m_window, [w = &m_window] { w->CheckScalingWarning(); }, Qt::QueuedConnection);
     m_stipulationRect = QRect(31 + titleWidth, 0, 22, 30);
     // The arrows: black where they work (set-up mode), grey otherwise.
     p.setPen(m_window.Session().IsSetupMode() ? QColor(Qt::black) : QColor(Qt::gray));

@@ -295,6 +295,7 @@ void TBoardSurface::HandleRightButton(QPoint pt, Qt::KeyboardModifiers modifiers
     const QPoint global = mapToGlobal(pt);
     TBoardSession& s = m_window.Session();
     const bool solving = m_window.IsSolving();
+    m_window.SetKeepRegisterCorner(kKeepRegisterCorner.contains(pt));
     // The places in their order; the first that applies acts.
     if (solving && TrackProgressPanelHover(pt) && m_nHoveredLine >= 0) {
         const auto& lines = m_window.Progress().m_report.m_vLines;
@@ -304,7 +305,6 @@ void TBoardSurface::HandleRightButton(QPoint pt, Qt::KeyboardModifiers modifiers
         }
         return;
     }
-    m_window.SetKeepRegisterCorner(kKeepRegisterCorner.contains(pt));
     if (m_problemNumberRect.contains(pt)) {
         m_window.OpenProblemSelector(true);
         return;

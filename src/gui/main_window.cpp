@@ -27,6 +27,7 @@
 #include "problems/collection_merge.h"
 #include "gui/window_texts.h"
 #include "platform/atomic_file.h"
+#include "platform/ini_file.h"
 #include "platform/keyboard_state.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -56,36 +57,7 @@ int64_t LastWriteOf(const std::filesystem::path& path) {
     return ec ? 0 : static_cast<int64_t>(t.time_since_epoch().count());
 }
 
-const TText kScalingWarning{
-    "Wygląda na to, że włączone jest niestandardowe skalowanie ekranu (niestandardowe powiększenie wyświetlanych "
-    "elementów na stosunkowo małych monitorach o dużej rozdzielczości, by były lepiej widoczne).\n\nNiestandardowe "
-    "skalowanie może czasem powodować problemy z wyświetlaniem w tym programie. Jeśli takie problemy wystąpią, zaleca "
-    "się przełączenie na standardowe skalowanie lub wyłączenie skalowania (zmniejszenie do 100%) w ustawieniach "
-    "ekranu.\n\nWybierz 'Nie', aby ten komunikat nie był więcej wyświetlany.",
-    "It looks like non-standard display scaling is on (it is a non-standard enlargement of displayed elements on "
-    "relatively small monitors with high resolution to make them more visible).\n\nNon-standard scaling can "
-    "occasionally cause display problems in this program. If you experience such problems, it is recommended to "
-    "switch to standard scaling or set scaling off (reduce to 100%) in display settings.\n\nSelect 'No' to prevent "
-    "displaying this message again.",
-    "Схоже, що увімкнено нестандартне масштабування екрана (нестандартне збільшення елементів, що відображаються, на "
-    "відносно малих моніторах з високою роздільною здатністю, щоб їх було краще видно).\n\nНестандартне "
-    "масштабування іноді може спричиняти проблеми з відображенням у цій програмі. Якщо у вас виникають такі "
-    "проблеми, рекомендується перейти на стандартне масштабування або вимкнути його (зменшити до 100%) у "
-    "налаштуваннях екрана.\n\nВиберіть 'Ні', щоб це повідомлення більше не з'являлося."};
-
 }  // namespace
-
-void TMainWindow::CheckDisplayScaling(bool largeTitleFont) {
-    if (!largeTitleFont || m_bScalingWarningShown || ProgramOptions().ScalingWarningDismissed.load()) return;
-    m_bScalingWarningShown = true;
-    // Never a box inside a paint: right after it.
-    QTimer::singleShot(0, this, [this] {
-        if (m_pPort->Ask(this, Tr(texts::Information), Tr(kScalingWarning), {TAnswer::Yes, TAnswer::No}) != TAnswer::No)
-            return;
-        ProgramOptions().ScalingWarningDismissed = true;
-        WriteOption(GetOptionsIniPath(), "ScalingWarningDismissed", "1");
-    });
-}
 
 TMainWindow::TMainWindow(std::unique_ptr<TUiPort> port, QWidget* parent)
     : QMainWindow(parent),
@@ -430,6 +402,20 @@ void TMainWindow::RunCommand(int id) {
     case 141:
     case 153: StartSolving(true); break;
     case 164: ShowMainVariantCommand(QApplication::keyboardModifiers() & Qt::ShiftModifier); break;
+    case 288: {
+        // Hybrid: No chooses the first phase's heuristics in the dialog.
+        const TAnswer a = m_pPort->Ask(this, Tr(texts::Question), Tr(texts::HybridQuestion),
+                                       {TAnswer::Yes, TAnswer::No, TAnswer::Cancel});
+        if (a == TAnswer::Cancel) break;
+        if (a == TAnswer::No) HeuristicsDialogFirst = true;
+        StartSolving(false, 2);
+        break;
+    }
+    case 234:
+        if (m_pPort->Ask(this, Tr(texts::Question), Tr(texts::BruteForceQuestion), {TAnswer::Ok, TAnswer::Cancel}) ==
+            TAnswer::Ok)
+            StartSolving(true, 1);
+        break;
     case 677:
     case 679:
         HeuristicsDialogFirst = true;
@@ -550,6 +536,11 @@ void TMainWindow::FinishLoading(std::shared_ptr<TProblemCollection> collection, 
                                             ProgramOptions().LanguageId)));
     else SetStatusText(m_sStatusPrefix);
     m_bReady = true;
+    // The program starts with the progress panel in its large size.
+    if (!m_bProgressEnlarged) {
+        m_bProgressEnlarged = true;
+        m_pSurface->UpdateSize();
+    }
     UpdateTitle();
     UpdateMenuState();
     Repaint();
@@ -729,6 +720,13 @@ bool TMainWindow::ToggleSetupMode() {
         ok = m_session.LeaveSetupMode(error);
         if (!ok) ShowError(QString::fromStdString(error));
         SetStatusText(QString());
+    } else if (TChessProblem* p = m_session.CurrentProblem(); p != nullptr && p->m_byType == PROBLEM_GAME) {
+        // A game is edited where it stands; Cancel leaves it as it is.
+        if (m_pPort->Ask(this, Tr(texts::Question), Tr(texts::EditGamePositionQuestion), {TAnswer::Ok, TAnswer::Cancel}) !=
+            TAnswer::Ok)
+            return false;
+        m_session.EnterSetupModeAtShownPosition();
+        ShowPrecalculatedMateInfo();
     } else {
         m_session.EnterSetupMode();
         ShowPrecalculatedMateInfo();
@@ -874,16 +872,32 @@ bool TMainWindow::IsRunPaused() const {
            m_pRun->m_pProblem->GetRunStateThread() == RUN_STATE_ALL_THREADS;
 }
 
-void TMainWindow::StartSolving(bool allSolutions) {
+void TMainWindow::StartSolving(bool allSolutions, uint8_t runMode) {
+    m_byLastRunMode = runMode;
+    // A stop of this problem's search is still on its way: nothing to say.
+    if (m_pRun && m_pRun->m_bStopWanted && m_pRun->m_nProblemId == m_session.CurrentId()) return;
     if (m_nShowMainVariantState == 2) {
         // Solve goes on with a paused main-variant run.
         m_nShowMainVariantState = m_session.DisplayedBoard()->m_shPliesLeft > 0 ? 1 : 0;
         if (m_nShowMainVariantState == 0) {
+            if (m_nPresentationState == 2) m_nPresentationState = 1;
             UpdateMenuState();
             Repaint();
             return;
         }
+    } else if (m_nPresentationState == 2) {
+        // Solve resumes a paused variant presentation.
+        m_nPresentationState = 1;
+        m_animationTimer.start(m_nMovePauseMs);
+        UpdateMenuState();
+        Repaint();
+        return;
     }
+    // The engine's move in a game is being chosen or shown: a second start
+    // has nothing to add.
+    if ((m_pRun && m_pRun->m_kind == TRunKind::GameMove) ||
+        (m_bMoveShowing && m_session.CurrentProblem() && m_session.CurrentProblem()->m_byType == PROBLEM_GAME))
+        return;
     if (IsBusy()) {
         ShowInfo(Tr(texts::SearchPending));
         return;
@@ -901,10 +915,16 @@ void TMainWindow::StartSolving(bool allSolutions) {
     if (!shown->IsWhiteToMove()) return;
 
     const TProgramOptions& o = ProgramOptions();
-    ApplyOptionsToProblem(o, *p, false);
-    // The setting makes every solve of the start position begin from an
-    // empty temporary register (for testing the analysis afresh).
+    ApplyOptionsToProblem(o, *p, runMode != 0);
+    // The brute-force and hybrid runs, asked by the command or by the problem's options.
+    const uint8_t special = runMode != 0                                 ? runMode
+                            : (p->m_nOptions & OPT_HYBRIDBRUTEFORCE) != 0 ? uint8_t(2)
+                            : (p->m_nOptions & OPT_BRUTEFORCE) != 0       ? uint8_t(1)
+                                                                          : uint8_t(0);
     const bool keepRegister = m_bKeepRegisterCorner;
+    // The setting makes every solve of the start position begin from an
+    // empty temporary register (for testing the analysis afresh), unless the
+    // corner of the start button asked to keep it.
     if (o.ClearRegisterOnStartSolving.load() && !keepRegister) {
         SetStatusText(Tr(texts::ClearingOnStart));
         p->TemporaryRegister().Clear(0, false);
@@ -917,13 +937,14 @@ void TMainWindow::StartSolving(bool allSolutions) {
     m_pRun->m_nProblemId = p->m_nId;
     m_pRun->m_pProblem = p;
     m_pRun->m_bAllSolutions = allSolutions;
+    m_pRun->m_byRunMode = special;
     m_pRun->m_byThreads = p->m_byThreads != 0 ? p->m_byThreads : std::max<uint8_t>(p->m_byThreadCount, 1);
     m_pRun->m_pSearched = std::make_shared<TAnalysisLine>(*p->m_pRootBoard, std::vector<TMove>{});
     m_pRun->m_pDefinition = std::make_unique<TChessProblem>(*p);
     const uint32_t plies = p->m_shPlies;
     m_session.LendRoot(p->GetId());
     m_pRun->m_thread = platform::Thread(
-        [this, p, keepRegister] {
+        [this, p, special, keepRegister] {
             TMoveList keys;
             uint64_t elapsed = 0, promptMs = 0;
             TDbRecord rec;
@@ -933,7 +954,13 @@ void TMainWindow::StartSolving(bool allSolutions) {
                 // The dialog writes into the root's search context.
                 TChessboard& root = *p->m_pRootBoard;
                 if (root.m_pSearchContext == nullptr) root.m_pSearchContext = new TSearchContext(&root);
-                SolveProblem(*p, keys, this, elapsed, keepRegister, rec, promptMs, 0, false, nullptr, timeLimitHit);
+                if (special != 0) {
+                    // Between the phases of a hybrid run the display starts afresh.
+                    SolveProblemSpecialRun(*p, special, keys, elapsed, rec, promptMs, false, timeLimitHit,
+                                           [this](uint32_t) { m_pBridge->Post([this] { ResetSolveDisplay(); }); });
+                } else {
+                    SolveProblem(*p, keys, this, elapsed, keepRegister, rec, promptMs, 0, false, nullptr, timeLimitHit);
+                }
             } catch (...) {
                 error = ExceptionText();
             }
@@ -950,6 +977,25 @@ void TMainWindow::StartSolving(bool allSolutions) {
     Repaint();
 }
 
+void TMainWindow::CheckScalingWarning() {
+    TProgramOptions& o = ProgramOptions();
+    if (m_bScalingWarningShown || !m_pSurface->IsLargeTitleFont() || o.ScalingWarningDismissed.load()) return;
+    m_bScalingWarningShown = true;
+    if (m_pPort->Ask(this, Tr(texts::Information), Tr(texts::ScalingWarning), {TAnswer::Yes, TAnswer::No}) != TAnswer::No)
+        return;
+    o.ScalingWarningDismissed = true;
+    if (!platform::WritePrivateProfileString("chess", "ScalingWarningDismissed", "1", GetOptionsIniPath()))
+        m_pPort->ShowMessage(this, Tr(texts::Error), Tr(texts::ErrorSavingFile), TBoxKind::Warning);
+}
+
+void TMainWindow::ResetSolveDisplay() {
+    if (!m_pRun) return;
+    m_pBridge->SetObservedProblem(m_pRun->m_pProblem);
+    m_progress = TProgressView{};
+    m_nLastSerial = 0;
+    Repaint();
+}
+
 void TMainWindow::StopSolving() {
     m_nShowMainVariantState = 0;
     if (!m_pRun) return;
@@ -958,7 +1004,13 @@ void TMainWindow::StopSolving() {
     p->m_bStopRequested = true;
     p->StopAllThreads();
     m_clockTimer.stop();
-    SetStatusText(Tr(texts::StopPending));
+    // A register file being read holds the stop up until it is in.
+    bool loading = false;
+    {
+        std::lock_guard<platform::CriticalSection> sizes(g_csRegisterLoadSizes);
+        loading = !g_mapRegisterLoadSizes.empty();
+    }
+    SetStatusText(Tr(loading ? texts::GlobalRegisterLoadPending : texts::StopPending));
     UpdateMenuState();
 }
 
@@ -987,6 +1039,13 @@ bool TMainWindow::StopAllSearches(int deadlineMs) {
 }
 
 void TMainWindow::PauseSolving(bool oneThread) {
+    if (m_nShowMainVariantState != 0) {
+        // A main-variant run waits before its next search, and its search
+        // pauses whole.
+        m_nShowMainVariantState = 2;
+        oneThread = false;
+        UpdateMenuState();
+    }
     if (!m_pRun || IsRunPaused()) return;
     TChessProblem* p = m_pRun->m_pProblem;
     const bool onePaused = p->GetRunState() == RUN_STATE_PAUSED;
@@ -1005,6 +1064,17 @@ void TMainWindow::PauseSolving(bool oneThread) {
 }
 
 void TMainWindow::ResumeSolving() {
+    if (m_nShowMainVariantState == 2) {
+        m_nShowMainVariantState = 1;
+        UpdateMenuState();
+        if (!m_pRun && !m_bMoveShowing) {
+            // Paused between two searches: the next one starts now (a
+            // paused search goes on below instead).
+            Repaint();
+            ContinueMainVariant();
+            return;
+        }
+    }
     if (!m_pRun || m_pRun->m_pProblem->GetRunState() != RUN_STATE_PAUSED) return;
     const bool onlyOne = !IsRunPaused();
     m_pRun->m_bPauseWanted = false;
@@ -1141,8 +1211,12 @@ void TMainWindow::OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, b
         const std::string seconds = stored ? StoredSolutionNote(rec.m_nDate, rec.m_nTime, rec.m_nVersion)
                                            : " (" + FormatSolveSeconds(elapsedMs) + " sec.)";
         const std::string text = moves + seconds + threat;
-        const int mode = p->m_bBruteForceRun && p->m_byHybridPhase != 0 ? 3
-                         : p->m_bBruteForceRun                         ? 2
+        // The brute-force flags are the problem's own again: the run's mode
+        // says which phase ran last (a hybrid run stopped in its first phase
+        // was a search for one key).
+        const int mode = run->m_byRunMode == 2 && p->m_byHybridPhase == 2 ? 3
+                         : run->m_byRunMode == 1                          ? 2
+                         : run->m_byRunMode == 2                          ? 0
                          : (p->m_bySearchMode & 2) || run->m_bAllSolutions ? 1
                                                                             : 0;
         if (!(stopped && keys.empty()))
@@ -1182,9 +1256,19 @@ void TMainWindow::OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, b
                                                                         : Tr(texts::MoreThanOneSolution).arg(keys.size());
                 m_pPort->ShowMessage(this, Tr(texts::MateSearchResult), box, TBoxKind::Information);
             }
-            if (!keys.empty()) m_session.PlayKeyMove(keys.front());
-            if (!keys.empty()) m_pBridge->Post([this] { ContinueMainVariant(); });
-            else m_nShowMainVariantState = 0;
+            if (!keys.empty()) {
+                // The first key is shown as a move: its from square framed,
+                // a pause, the move, another pause; the run counts as ended
+                // once it stands on the board.
+                m_session.ShowStartForKeyMove();
+                UpdateMenuState();
+                PlayMoveOnShownBoard(keys.front(), [this] {
+                    emit solveFinished();
+                    QTimer::singleShot(m_nHandOverPauseMs, this, [this] { ContinueMainVariant(); });
+                });
+                return;
+            }
+            m_nShowMainVariantState = 0;
         }
     }
     UpdateMenuState();

@@ -121,6 +121,10 @@ const TText SetupHelp{
     "поле дошки). Також можна вставити FEN-код позиції у вікно програми.\n\nКожну зміну можна скасувати (Ctrl+Z) "
     "або повторити (Ctrl+Y)"};
 const TText StopPending{"Zatrzymywanie w toku...", "Stop pending...", "Зупинка триває..."};
+const TText GlobalRegisterLoadPending{
+    "Wczytywanie rejestru globalnego w toku. Zatrzymanie może potrwać kilka sekund...",
+    "Global register load pending. Stopping may take a few seconds...",
+    "Завантаження глобального реєстру триває. Зупинка може тривати кілька секунд..."};
 const TText OpeningFile{"Otwieranie pliku...", "Opening file...", "Відкриття файлу..."};
 const TText MovesMadeSoFar{"Wykonane ruchy", "Moves made so far", "Зроблені ходи"};
 const TText PositionDetails{"Szczegóły pozycji", "Position details", "Подробиці позиції"};
@@ -175,6 +179,49 @@ const TText ClearingOnStart{
     "Usuwanie danych tymczasowych z pamięci...\n(włączona jest opcja czyszczenia tych danych na starcie rozwiązywania)",
     "Removing temporary data from memory...\n(the option to clear this data on start solving is on)",
     "Видалення тимчасових даних з пам'яті...\n(увімкнено опцію очищення цих даних на початку розв'язування)"};
+const TText BruteForceQuestion{
+    "Rozwiązywanie metodą brute force to rozwiązywanie bez żadnych heurystyk i z wieloma ustawieniami zmienionymi "
+    "tak, by jak najszybciej wykluczyć istnienie jakichkolwiek rozwiązań.\n\nCzy kontynuować?",
+    "Brute force run is a run without any heuristics and with many settings overridden for optimized search to exclude "
+    "existence of any solutions.\n\nDo you want to continue?",
+    "Розв'язування методом brute force - це розв'язування без жодних евристик і з багатьма зміненими налаштуваннями, "
+    "щоб якнайшвидше виключити існування будь-яких розв'язків.\n\nПродовжити?"};
+const TText HybridQuestion{
+    "Hybrydowe rozwiązywanie brute force składa się z dwóch faz:\n* zwykłego rozwiązywania z heurystykami w celu "
+    "znalezienia jednego rozwiązania\n* rozwiązywania brute force, by upewnić się, że nie ma innych rozwiązań.\n\n"
+    "W drugiej fazie (brute force) wiele ustawień jest zmienionych (liczba wątków, harmonogram, MTL, tryb "
+    "bezpieczny, głębokość LFQM).\n\n* Wybierz 'Tak', by w pierwszej fazie użyć zwykłych heurystyk\n* Wybierz "
+    "'Nie', by wybrać heurystyki pierwszej fazy w oknie wyboru heurystyk",
+    "Hybrid brute force run consists of two phases:\n* a standard run with heuristics to find one solution\n* a brute "
+    "force run to make sure that no other solutions exist.\n\nNote that in the second phase (brute force run) many "
+    "settings are overridden (number of threads, scheduler, MTL, safe mode, LFQM depth).\n\n* Select 'Yes' to "
+    "proceed with standard heuristics for the first stage\n* Select 'No' to display heuristics selection window (for "
+    "the first stage of hybrid brute force)",
+    "Гібридне розв'язування brute force складається з двох фаз:\n* звичайного розв'язування з евристиками, щоб знайти "
+    "один розв'язок\n* розв'язування brute force, щоб переконатися, що інших розв'язків немає.\n\nУ другій фазі "
+    "(brute force) багато налаштувань змінено (кількість потоків, планувальник, MTL, безпечний режим, глибина "
+    "LFQM).\n\n* Виберіть 'Так', щоб у першій фазі використати звичайні евристики\n* Виберіть 'Ні', щоб вибрати "
+    "евристики першої фази у вікні вибору евристик"};
+const TText ScalingWarning{
+    "Wygląda na to, że włączone jest niestandardowe skalowanie ekranu (niestandardowe powiększenie wyświetlanych "
+    "elementów na stosunkowo małych monitorach o dużej rozdzielczości, by były lepiej widoczne).\n\nNiestandardowe "
+    "skalowanie może czasem powodować problemy z wyświetlaniem w tym programie. Jeśli wystąpią takie problemy, zaleca "
+    "się przełączenie na standardowe skalowanie lub wyłączenie skalowania (zmniejszenie do 100%) w ustawieniach "
+    "ekranu.\n\nWybierz 'Nie', by ten komunikat nie był więcej wyświetlany.",
+    "It looks like non-standard display scaling is on (it is a non-standard enlargement of displayed elements on "
+    "relatively small monitors with high resolution to make them more visible).\n\nNon-standard scaling can "
+    "occasionally cause display problems in this program. If you experience such problems, it is recommended to "
+    "switch to standard scaling or set scaling off (reduce to 100%) in display settings.\n\nSelect 'No' to prevent "
+    "displaying this message again.",
+    "Схоже, увімкнено нестандартне масштабування екрана (нестандартне збільшення елементів на порівняно малих "
+    "моніторах з високою роздільною здатністю, щоб їх було краще видно).\n\nНестандартне масштабування іноді може "
+    "спричиняти проблеми з відображенням у цій програмі. Якщо виникнуть такі проблеми, рекомендується перейти на "
+    "стандартне масштабування або вимкнути масштабування (зменшити до 100%) у налаштуваннях екрана.\n\nВиберіть "
+    "'Ні', щоб це повідомлення більше не показувалося."};
+const TText EditGamePositionQuestion{
+    "Czy na pewno chcesz zacząć edycję bieżącej pozycji?\n(wszystkie dotąd wykonane ruchy zostaną wtedy utracone)",
+    "Do you really want to start editting current position?\n(all the moves made so far will be lost in such case)",
+    "Ви справді хочете почати редагування поточної позиції?\n(усі зроблені досі ходи буде втрачено)"};
 const TText WaitText{"...czekaj...", "...wait...", "...зачекайте..."};
 const TText GameThreadCompleted{"Wątek zakończył pracę.", "A thread has completed.", "Потік завершив роботу."};
 const TText NoMoveFoundOfProblem{"Nie znaleziono ruchu na szachownicy problemu nr ",
@@ -323,6 +370,12 @@ const std::vector<TMenuCommand>& MenuCommands() {
         {141, 2, {"Znajdź &wszystkie rozwiązania (prawy klawisz na przycisku Start)",
                   "Find &all solutions(right click on Start button)",
                   "Знайти &всі розв'язки (права кнопка на кнопці Старт)"}, "Shift+F5", false},
+        {288, 2, {"Rozwiąż metodą hybrydową brute force (gdy oczekiwane jest 1 rozwiązanie)",
+                  "Solve in hybrid brute force (when 1 solution expected)",
+                  "Розв'язати гібридним brute force (коли очікується 1 розв'язок)"}, "", false},
+        {234, 2, {"Rozwiąż metodą brute force (gdy oczekiwany jest brak rozwiązań)",
+                  "Solve in brute force (when expected no solution)",
+                  "Розв'язати методом brute force (коли розв'язків не очікується)"}, "", false},
         {164, 2, {"Rozwiąż i pokaż cały wariant &główny\tAlt+F5 lub środkowy klawisz",
                   "Solve and show whole main &variant\tAlt+F5 or middle-click",
                   "Розв'язати й показати весь основний &варіант\tAlt+F5 або середня кнопка"}, "Alt+F5", false},

@@ -535,6 +535,65 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     return keys;
 }
 
+TMoveList SolveProblemSpecialRun(TChessProblem& problem, uint8_t runMode, TMoveList& keys, uint64_t& elapsedMs,
+                                 TDbRecord& rec, uint64_t& promptMs, bool regression, bool& timeLimitHit,
+                                 const std::function<void(uint32_t)>& betweenPhases) {
+    rec = TDbRecord{};
+    elapsedMs = 0;
+    timeLimitHit = false;
+    keys.m_vMoves.clear();
+    if (regression) return keys;
+    const bool hybrid = runMode == 2 || (runMode == 0 && (problem.m_nOptions & OPT_HYBRIDBRUTEFORCE) != 0);
+    struct TRestore {
+        TChessProblem& p;
+        uint8_t searchMode, solutionMode, schedulerLevels, threadLevels;
+        bool safeMode, customScheduler;
+        int64_t fixedHeuristics;
+        ~TRestore() {
+            p.m_bySearchMode = searchMode;
+            p.m_bySolutionMode = solutionMode;
+            p.m_byRunSchedulerLevels = schedulerLevels;
+            p.m_byThreadLevels = threadLevels;
+            p.m_bSafeMode = safeMode;
+            p.m_bRunCustomScheduler = customScheduler;
+            p.m_llFixedHeuristics = fixedHeuristics;
+            p.m_bBruteForcePhase = false;
+            p.m_bBruteForceRun = false;
+        }
+    } restore{problem,           problem.m_bySearchMode,   problem.m_bySolutionMode,   problem.m_byRunSchedulerLevels,
+              problem.m_byThreadLevels, problem.m_bSafeMode, problem.m_bRunCustomScheduler, problem.m_llFixedHeuristics};
+    uint64_t phaseMs = 0;
+    bool phaseLimit = false;
+    if (hybrid) {
+        problem.m_byHybridPhase = 1;
+        problem.m_bySearchMode = 5;
+        problem.m_bySolutionMode = 1;
+        SolveProblem(problem, keys, nullptr, phaseMs, false, rec, promptMs, 0, false, nullptr, phaseLimit);
+        elapsedMs += phaseMs;
+        timeLimitHit = phaseLimit;
+        if (problem.m_bStopRequested || phaseLimit) return keys;
+        if (betweenPhases) betweenPhases(problem.m_nId);
+        problem.m_byHybridPhase = 2;
+    } else {
+        problem.m_byHybridPhase = 0;
+    }
+    // Brute force: no heuristic may hide a key, and nothing the quick mode
+    // or the scheduler would choose either.
+    problem.m_bBruteForcePhase = true;
+    problem.m_bBruteForceRun = true;
+    problem.m_bySearchMode = 6;
+    problem.m_bySolutionMode = 2;
+    problem.m_bSafeMode = true;
+    problem.m_byRunSchedulerLevels = 0;
+    problem.m_bRunCustomScheduler = false;
+    problem.m_byThreadLevels = 1;
+    problem.m_llFixedHeuristics = 0;
+    SolveProblem(problem, keys, nullptr, phaseMs, false, rec, promptMs, 0, false, nullptr, phaseLimit);
+    elapsedMs += phaseMs;
+    timeLimitHit = timeLimitHit || phaseLimit;
+    return keys;
+}
+
 // ------------------------------------------------------------ regression run
 
 namespace {

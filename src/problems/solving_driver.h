@@ -57,6 +57,21 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
                        TDbRecord& rec, uint64_t& promptMs, int unused, bool regression,
                        TClockResetCallback clockReset, bool& timeLimitHit);
 
+// The brute-force and hybrid runs. runMode 1 (or the problem's BRUTEFORCE
+// option): one search for every key with no special heuristics, in safe
+// mode, without scheduler and on one multithreading level, the search
+// nodes splitting in two (m_bBruteForceRun). runMode 2 (or
+// HYBRIDBRUTEFORCE): first a search for one key with the heuristics as
+// usual (m_byHybridPhase 1), then, unless it was stopped or hit the time
+// limit, `betweenPhases(problem id)` and the brute-force search for every
+// key (m_byHybridPhase 2). The keys are the last phase's, the elapsed time
+// the sum of both; the problem's settings are restored afterwards, but for
+// m_byHybridPhase, which names the last phase run. Nothing is solved during
+// a regression test.
+TMoveList SolveProblemSpecialRun(TChessProblem& problem, uint8_t runMode, TMoveList& keys, uint64_t& elapsedMs,
+                                 TDbRecord& rec, uint64_t& promptMs, bool regression, bool& timeLimitHit,
+                                 const std::function<void(uint32_t)>& betweenPhases = {});
+
 // The temporary register's memory budget in MiB (TempRegBudgetMB).
 uint64_t TempRegBudgetMB();
 // SchedulerLevels as held when options.ini has no value (the file's 5, plus one).

@@ -80,6 +80,30 @@ TEST_F(Dialogs, HeuristicsPromptOncePerRunFromTheSolvingThread) {
     EXPECT_TRUE(window->StatusText().startsWith(QStringLiteral("b6-b7x"))) << window->StatusText().toStdString();
 }
 
+// The user's time in the dialog is no search time: the animated icon rests
+// while it is open and goes on with the search afterwards.
+TEST_F(Dialogs, TheActivityIconRestsWhileTheHeuristicsDialogIsOpen) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    int during = -1, afterwards = -1;
+    port->m_formEdits.push_back([&](TDialogForm&) { during = window->ActivityState(); });
+    TGuiBridge* bridge = TGuiBridge::Instance();
+    bridge->SetSolutionHook([&, bridge](uint32_t) {
+        bridge->Call([&] {
+            if (afterwards < 0) afterwards = window->ActivityState();
+        });
+    });
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    window->RunCommand(677);  // select heuristics and solve; OK as the form comes
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    bridge->SetSolutionHook(nullptr);
+    EXPECT_EQ(FormsShown(TFormKind::Heuristics), 1u);
+    EXPECT_EQ(during, 0) << "at rest while the user chooses";
+    EXPECT_EQ(afterwards, 1) << "animated again when the search goes on";
+    EXPECT_EQ(window->ActivityState(), 0);
+}
+
 TEST_F(Dialogs, CancelInTheHeuristicsDialogStopsTheRun) {
     Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
     LeaveSetup();

@@ -59,7 +59,7 @@ TEST_F(Routing, TheStartButtonsCornerAsksTheSolvedProblemsDatabase) {
     window->SetMovePauseMs(0);
     const QPoint corner = TBoardSurface::kKeepRegisterCorner.center();
     RightClick(corner);
-    EXPECT_TRUE(window->IsKeepRegisterCorner());
+    EXPECT_TRUE(window->KeepRegisterCorner());
     FinishRun();
     EXPECT_NE(LastSolveLine().find(" sec.)"), std::string::npos) << "not stored yet: " << LastSolveLine();
     RightClick(corner);
@@ -67,7 +67,7 @@ TEST_F(Routing, TheStartButtonsCornerAsksTheSolvedProblemsDatabase) {
     EXPECT_EQ(LastSolveLine().find(" sec.)"), std::string::npos) << "answered from the database: " << LastSolveLine();
     EXPECT_NE(LastSolveLine().find(" (20"), std::string::npos) << "with the date it was stored: " << LastSolveLine();
     RightClick(TBoardSurface::kStartStop.center());
-    EXPECT_FALSE(window->IsKeepRegisterCorner());
+    EXPECT_FALSE(window->KeepRegisterCorner());
     FinishRun();
     EXPECT_NE(LastSolveLine().find(" sec.)"), std::string::npos) << "searched again: " << LastSolveLine();
 
@@ -83,7 +83,7 @@ TEST_F(Routing, TheStartButtonsCornerAsksTheSolvedProblemsDatabase) {
             window->SetKeepRegisterCorner(!c.m_bCorner);
             if (left) QTest::mouseClick(window->Surface(), Qt::LeftButton, {}, c.m_point);
             else RightClick(c.m_point);
-            EXPECT_EQ(window->IsKeepRegisterCorner(), c.m_bCorner)
+            EXPECT_EQ(window->KeepRegisterCorner(), c.m_bCorner)
                 << c.m_point.x() << "," << c.m_point.y() << (left ? " left" : " right");
             if (window->IsSolving()) window->StopSolving();
             FinishRun();

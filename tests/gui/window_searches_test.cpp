@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -382,6 +383,70 @@ TEST(MainVariantCheck, TheFirstDifferenceIsLogged) {
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), r.log) << r.options << " / " << r.variant;
     }
     std::filesystem::current_path(previous);
+}
+
+// ------------------------------------------------------------ settings text
+
+// Each line of the running analysis's settings follows its own fields.
+TEST(AnalysisSettings, EachLineFollowsItsFields) {
+    struct Case {
+        const char* name;
+        std::function<void(TChessProblem&)> set;
+        const char* line;  // a line the text must hold
+        const char* absent;  // a part it must not hold (null: none)
+    };
+    const Case cases[] = {
+        {"single solution", [](TChessProblem& p) { p.m_bySearchMode = 1; }, "* Search for single solution\n", "all solutions"},
+        {"all", [](TChessProblem& p) { p.m_bySearchMode = 2; }, "* Search for all solutions\n", nullptr},
+        {"dual", [](TChessProblem& p) { p.m_bySearchMode = 2; p.m_nOptions = OPT_STOPONDUAL | OPT_STOPON3SOL; },
+         "* Search for no more than 2 solutions\n", nullptr},
+        {"three", [](TChessProblem& p) { p.m_bySearchMode = 2; p.m_nOptions = OPT_STOPON3SOL | OPT_STOPON4SOL; },
+         "* Search for no more than 3 solutions\n", nullptr},
+        {"four", [](TChessProblem& p) { p.m_bySearchMode = 2; p.m_nOptions = OPT_STOPON4SOL; },
+         "* Search for no more than 4 solutions\n", nullptr},
+        {"hybrid first phase", [](TChessProblem& p) { p.m_byHybridPhase = 1; },
+         "  - now running the first (heuristical) phase of hybrid brute force (no solution found yet)\n",
+         "Search for single"},
+        {"hybrid second phase", [](TChessProblem& p) { p.m_byHybridPhase = 2; },
+         "  - now running the second (brute force) phase", nullptr},
+        {"safe mode", [](TChessProblem& p) { p.m_bSafeMode = true; },
+         "* Safe mode is on (implicit quick mode heuristics is off)\n", "Quick mode"},
+        {"quick mode", [](TChessProblem& p) { p.m_bSafeMode = false; }, "* Quick mode implicit heuristics is on", nullptr},
+        {"short-mate depth", [](TChessProblem& p) { p.m_shLookForQuickerMateDepth = 8; },
+         "* Custom depth of search for short mate: #5\n", nullptr},
+        {"default short-mate depth", [](TChessProblem& p) { p.m_shLookForQuickerMateDepth = 0; },
+         "* Default depth of search for short mate", nullptr},
+        {"threads forced", [](TChessProblem& p) { p.m_byThreadCount = 4; p.m_byEngineThreads = 8; },
+         "* Threads = 4 (but forced by engine to 8)\n", nullptr},
+        {"threads as chosen", [](TChessProblem& p) { p.m_byThreadCount = 8; p.m_byEngineThreads = 8; },
+         "* Threads = 8\n", "forced"},
+        {"effective threads", [](TChessProblem& p) { p.m_byThreadCount = 4; p.m_byEngineThreads = 8; p.m_byThreadLevels = 2; },
+         "* Effective number of main threads = 32\n", nullptr},
+        {"effective threads in brute force",
+         [](TChessProblem& p) { p.m_byThreadCount = 4; p.m_byEngineThreads = 8; p.m_byThreadLevels = 3; p.m_bBruteForcePhase = true; },
+         "* Effective number of main threads = 32\n", nullptr},
+        {"one level", [](TChessProblem& p) { p.m_byThreadLevels = 1; }, "* Multithreading levels = 1\n", "Effective"},
+        {"scheduler", [](TChessProblem& p) { p.m_byThreadLevels = 2; p.m_byRunSchedulerLevels = 3; p.m_bRunCustomScheduler = true; },
+         "* Scheduler is on: moves from 3 to 5 are 'juggled' by scheduler\n* Custom scheduler is on\n", nullptr},
+        {"plain scheduler", [](TChessProblem& p) { p.m_byRunSchedulerLevels = 1; p.m_bRunCustomScheduler = false; },
+         "* Custom scheduler is off\n", nullptr},
+        {"no scheduler", [](TChessProblem& p) { p.m_byRunSchedulerLevels = 0; }, "* Scheduler is off\n", "Custom"},
+        {"heuristics", [](TChessProblem& p) { p.m_sInitialHeuristics = "KeepKingOnEdge"; },
+         "* Initial set of heuristics: KeepKingOnEdge", nullptr},
+        {"no heuristics", [](TChessProblem& p) { p.m_sInitialHeuristics.clear(); }, "* Initial set of heuristics: none", nullptr},
+    };
+    for (const Case& c : cases) {
+        TChessProblem p;
+        p.m_byThreadCount = 1;
+        p.m_byEngineThreads = 1;
+        p.m_byThreadLevels = 1;
+        c.set(p);
+        const std::string text = AnalysisSettingsText(p);
+        EXPECT_NE(text.find(c.line), std::string::npos) << c.name << "\n" << text;
+        if (c.absent != nullptr) {
+            EXPECT_EQ(text.find(c.absent), std::string::npos) << c.name << "\n" << text;
+        }
+    }
 }
 
 }  // namespace

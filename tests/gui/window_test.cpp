@@ -410,6 +410,9 @@ TEST_F(Window, StopPauseAndResumeFollowTheRunState) {
 // lines fit the panel under the board.
 TEST_F(Window, StatusLineFitsThePanel) {
     Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    // The panel in its small size, where the text does not fit at full size.
+    ASSERT_TRUE(window->IsProgressEnlarged());
+    window->RunCommand(192);
     const QString text = QString::fromStdString(FormatOpenedFileSummary(1, 1));
     window->SetStatusText(text);
     const QRect panel = window->Surface()->ProgressRect();
