@@ -73,7 +73,7 @@ void PrepareRunSettings(TChessProblem& p, TChessboard& position) {
     const int16_t levels = p.m_shSchedulerLevels >= 0 ? p.m_shSchedulerLevels : o.SchedulerLevels.load();
     p.m_byRunSchedulerLevels = uint8_t(std::max<int16_t>(0, GetSchedulerLevelsForDepth(position, levels)));
     p.m_fProgressPercent = 0.0f;
-    p.m_llPositionCount = 0;
+    p.m_run.m_llPositionCount = 0;
 }
 
 void StoreInDatabase(TChessProblem& p, TChessboard& position, bool result, const TMove* move, bool defence) {
@@ -248,7 +248,7 @@ void SearchMateByDepths(TChessProblem& problem, TChessboard& position, TChessboa
         found = found || result > 0;
         // The root analysis asked for the heuristics; a cancel stopped the run.
         if (problem.m_bStopRequested.load()) break;
-        if (depth <= 7) problem.m_llPositionCount = 0;
+        if (depth <= 7) problem.m_run.m_llPositionCount = 0;
         for (const TMove& key : keys.m_vMoves) {
             auto it = depthOf.find(key);
             if (it != depthOf.end() && it->second <= depth) continue;
@@ -441,7 +441,7 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
                             const std::function<void()>& warn) {
     TRunOutcome out;
     const uint16_t left = board.m_shPliesLeft;
-    p.m_llPositionCount = 0;
+    p.m_run.m_llPositionCount = 0;
     p.m_fProgressPercent = 0.0f;
     TAggregatedTemporaryChessboardRegister local;
     SetBucketCounts(p, &local);

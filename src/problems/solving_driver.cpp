@@ -56,7 +56,7 @@ TProblemProgress ProblemProgress(const TChessProblem* problem) {
     TProblemProgress p;
     if (problem == nullptr) return p;
     p.m_fPercent = problem->m_fProgressPercent.load(std::memory_order_relaxed);
-    p.m_llPositions = problem->m_llPositionCount.load(std::memory_order_relaxed);
+    p.m_llPositions = problem->m_run.m_llPositionCount.load(std::memory_order_relaxed);
     if (TAggregatedTemporaryChessboardRegister* reg = problem->m_TemporaryRegister.get()) {
         p.m_nRegisterEntries = reg->GetElementsIn();
         p.m_nDoubtfulEntries = reg->GetDoubtfulElementsIn();
@@ -371,13 +371,13 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     // from now on does.
     problem.m_bStopRequested = false;
     problem.LockRunState();
-    problem.m_shRunStateThread.store(RUN_STATE_ALL_THREADS);
-    problem.m_byRunState.store(RUN_STATE_RUNNING);
+    problem.m_run.m_shRunStateThread.store(RUN_STATE_ALL_THREADS);
+    problem.m_run.m_byRunState.store(RUN_STATE_RUNNING);
     problem.UnlockRunState();
-    problem.m_setWorkerIds.clear();  // no split is alive between runs
+    problem.m_run.m_setWorkerIds.clear();  // no split is alive between runs
     problem.m_WhiteKingRegionCache.Clear();
     problem.m_vKeyMoves.clear();
-    problem.m_llPositionCount = 0;
+    problem.m_run.m_llPositionCount = 0;
     problem.m_fProgressPercent = 0.0f;
     const uint64_t startTick = platform::GetTickCount64();
     problem.m_ullRunStartTick = startTick;  // time stamps of the relaxation older than this are stale

@@ -316,7 +316,7 @@ TEST(ConsoleProgress, PrintsTheLineAsItIsAndNothingForANullBoard) {
     TChessboard& root = *problem->m_pRootBoard;
     GiveContext(root);
     problem->m_fProgressPercent = 12.5f;
-    problem->m_llPositionCount = 4321;
+    problem->m_run.m_llPositionCount = 4321;
     TChessboard* child = PrepareChild(root);
     ASSERT_NE(child, nullptr);
     TMove key{0, 40, 0, 0};  // Ra1-a6
