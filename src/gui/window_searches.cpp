@@ -72,7 +72,7 @@ void PrepareRunSettings(TChessProblem& p, TChessboard& position) {
     p.m_bSafeMode = p.m_bSafeModeCopy;
     const int16_t levels = p.m_shSchedulerLevels >= 0 ? p.m_shSchedulerLevels : o.SchedulerLevels.load();
     p.m_byRunSchedulerLevels = uint8_t(std::max<int16_t>(0, GetSchedulerLevelsForDepth(position, levels)));
-    p.m_fProgressPercent = 0.0f;
+    p.m_run.m_fProgressPercent = 0.0f;
     p.m_run.m_llPositionCount = 0;
 }
 
@@ -231,7 +231,8 @@ void SearchMateByDepths(TChessProblem& problem, TChessboard& position, TChessboa
             expectedPassesSet = true;
             const int64_t a = int64_t(CountRemainingRelaxations(position, true).m_ullSteps),
                           b = int64_t(CountRemainingRelaxations(position, false).m_ullSteps);
-            problem.m_llExpectedPasses = b + 1 + (a + 1) * int64_t(depths.size() - 1) + (context.m_bRunPass2 ? 1 : 0);
+            problem.m_run.m_llExpectedPasses =
+                b + 1 + (a + 1) * int64_t(depths.size() - 1) + (context.m_bRunPass2 ? 1 : 0);
         }
         TMoveList keys;
         int result = 0;
@@ -442,7 +443,7 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
     TRunOutcome out;
     const uint16_t left = board.m_shPliesLeft;
     p.m_run.m_llPositionCount = 0;
-    p.m_fProgressPercent = 0.0f;
+    p.m_run.m_fProgressPercent = 0.0f;
     TAggregatedTemporaryChessboardRegister local;
     SetBucketCounts(p, &local);
     TSearchContext& context = *board.m_pSearchContext;

@@ -676,8 +676,8 @@ TProblemSearchSettings ProblemSearchSettings(const TChessProblem* problem) {
 TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* problem) {
     TRelaxationProblemFields f;
     if (!problem) return f;
-    f.m_pRunStartTick = &problem->m_ullRunStartTick;
-    f.m_pPassStartTick = &problem->m_ullPassStartTick;
+    f.m_pRunStartTick = &problem->m_run.m_ullRunStartTick;
+    f.m_pPassStartTick = &problem->m_run.m_ullPassStartTick;
     f.m_pStepTicks = problem->m_aRelaxationStepTicks.data();
     f.m_pSafeMode = &problem->m_bSafeMode;
     f.m_pLookForQuickerMateDepth = &problem->m_shLookForQuickerMateDepth;

@@ -306,7 +306,7 @@ public:
     uint8_t m_byStartEnPassantSquare = NO_SQUARE;
     uint16_t m_shStartMoveNumber = 0;  // move number of the start FEN, 0 = 1
 
-    // Run state, counters, worker ids and the key-move report of the run.
+    // Run state, counters, progress, worker ids and the key-move report of the run.
     TSolveRun m_run;
     std::atomic<bool> m_bStopRequested{false};
     std::atomic<bool> m_bRunFinished{true};
@@ -387,12 +387,7 @@ public:
     // Progress and timing
     // m_allMoveEntryCount and m_allMoveStartCount.
     TMadeOnUse<TLevelCountMarks> m_LevelCountMarks;
-    std::atomic<float> m_fProgressPercent{0.0f};
-    std::atomic<int64_t> m_llExpectedPasses{0};
-    std::atomic<int32_t> m_nPassesStarted{0};  // passes of heuristics run since the solve began
     std::set<std::pair<uint32_t, uint32_t>> m_setTimedRelaxations;  // under m_cs
-    uint64_t m_ullRunStartTick = 0;
-    uint64_t m_ullPassStartTick = 0;
     TRelaxationStepTicks m_aRelaxationStepTicks;
     uint32_t m_nLastAutoSaveTick = 0;
 

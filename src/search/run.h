@@ -116,6 +116,15 @@ public:
     // of its own: it searches below the node of `ancestor` at that depth.
     bool IsWorkerInSubtree(int16_t worker, int16_t ancestor, uint16_t pliesLeft) const;
 
+    // ---------------------------------------------------------- progress
+    void SetProgressPercent(float percent) { m_fProgressPercent.store(percent, std::memory_order_relaxed); }
+    // Start of a pass: its tick, and the passes now expected for the run.
+    void PassStarting(uint64_t tick, int64_t expectedPasses) {
+        m_ullPassStartTick = tick;
+        m_llExpectedPasses.store(expectedPasses, std::memory_order_relaxed);
+        m_nPassesStarted.fetch_add(1, std::memory_order_relaxed);
+    }
+
     // ---------------------------------------------------------- key moves
     bool IsKeyMoveToStop(const TMove& keyMove) const {
         return m_pKeyMoveReport != nullptr && m_pKeyMoveReport->Contains(keyMove);
@@ -145,6 +154,13 @@ public:
     // Counters
     std::atomic<int64_t> m_llPositionCount{0};
     std::atomic<int64_t> m_llSecondPositionCount{0};  // alias m_llLevelPositionCount
+
+    // Progress and timing
+    std::atomic<float> m_fProgressPercent{0.0f};
+    std::atomic<int64_t> m_llExpectedPasses{0};
+    std::atomic<int32_t> m_nPassesStarted{0};  // passes of heuristics run since the solve began
+    uint64_t m_ullRunStartTick = 0;
+    uint64_t m_ullPassStartTick = 0;
 
     // Key moves found; not owned, null: no report.
     TStoredMoveList* m_pKeyMoveReport = nullptr;
