@@ -152,7 +152,7 @@ void SolveWithRootFlag(const TMateTask& task, int limit) {
     const double s = Seconds(start);
     const std::string keysText = keys.size() ? FormatMoveListText(root, keys.m_vMoves) : "no solution";
     std::printf("%-34s %-10s %10.3f %14lld  %s%s\n", task.name.c_str(), "root flag", s,
-                (long long)problem.m_llPositionCount.load(), keysText.c_str(), timeLimitHit ? "  (time limit)" : "");
+                (long long)problem.m_run.m_llPositionCount.load(), keysText.c_str(), timeLimitHit ? "  (time limit)" : "");
     std::fflush(stdout);
     SolvingTimeLimit = -1;
     root.FreeSearchContext();
@@ -176,7 +176,7 @@ void Solve(const TMateTask& task, bool registers, int limit) {
     SolveProblem(problem, keys, nullptr, elapsed, false, rec, promptMs, 0, false, nullptr, timeLimitHit);
     const std::string keysText = keys.size() ? FormatMoveListText(*problem.m_pRootBoard, keys.m_vMoves) : "no solution";
     std::printf("%-34s %-10s %10s %14lld  %s%s\n", task.name.c_str(), registers ? "search" : "none",
-                FormatSolveSeconds(elapsed).c_str(), (long long)problem.m_llPositionCount.load(), keysText.c_str(),
+                FormatSolveSeconds(elapsed).c_str(), (long long)problem.m_run.m_llPositionCount.load(), keysText.c_str(),
                 timeLimitHit ? "  (time limit)" : "");
     std::fflush(stdout);
     InstallStoreAsCoreFinders();

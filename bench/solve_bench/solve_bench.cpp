@@ -171,8 +171,8 @@ TRun Solve(TChessProblem& problem, const TThreadLayout& layout, bool scheduler) 
     }
     run.ns = StageClockNs() - start;
     run.stages = ReadSolveStages() - stagesBefore;
-    run.positions = problem.m_llPositionCount.load();
-    run.passes = problem.m_nPassesStarted.load();
+    run.positions = problem.m_run.m_llPositionCount.load();
+    run.passes = problem.m_run.m_nPassesStarted.load();
     run.proofs = g_KeyProofTotals.m_llProofs.load() - proofs;
     run.refused = g_KeyProofTotals.m_llRefused.load() - refused;
     run.proofPositions = g_KeyProofTotals.m_llPositions.load() - proofPositions;

@@ -24,8 +24,8 @@ void TMainWindow::PrepareProblemForRun(TChessProblem& p) {
     // A stop of the last run must not end this one.
     p.m_bStopRequested = false;
     p.LockRunState();
-    p.m_shRunStateThread.store(RUN_STATE_ALL_THREADS);
-    p.m_byRunState.store(RUN_STATE_RUNNING);
+    p.m_run.m_shRunStateThread.store(RUN_STATE_ALL_THREADS);
+    p.m_run.m_byRunState.store(RUN_STATE_RUNNING);
     p.UnlockRunState();
     p.m_pfnSolutionFound = &TGuiBridge::SolutionFound;
     p.m_pfnRefutationFound = &TGuiBridge::RefutationFound;

@@ -52,8 +52,8 @@ void TMainWindow::StartProblemSearchRun(const TFindCriteria& criteria) {
     }
     // The run state of a stop or pause from an earlier run must not end this one.
     p->LockRunState();
-    p->m_shRunStateThread.store(RUN_STATE_ALL_THREADS);
-    p->m_byRunState.store(RUN_STATE_RUNNING);
+    p->m_run.m_shRunStateThread.store(RUN_STATE_ALL_THREADS);
+    p->m_run.m_byRunState.store(RUN_STATE_RUNNING);
     p->UnlockRunState();
     p->m_bStopRequested = false;
     m_bChangedAtRunStart = m_session.IsProblemChanged();

@@ -216,8 +216,8 @@ void THeuristicsSnapshot::Capture(const TChessboard& position) {
         s->m_setSeaSnakeAfterMoves = p->m_setSeaSnakeAfterMoves;
         s->m_bSeaSnakeOption = p->m_bSeaSnakeOption;
         s->m_mapZugzwang = p->m_mapZugzwangIndications;
-        s->m_ullRunStartTick = p->m_ullRunStartTick;
-        s->m_ullPassStartTick = p->m_ullPassStartTick;
+        s->m_ullRunStartTick = p->m_run.m_ullRunStartTick;
+        s->m_ullPassStartTick = p->m_run.m_ullPassStartTick;
     }
     m_pState = s;
     m_bValid = true;
@@ -246,8 +246,8 @@ bool THeuristicsSnapshot::ApplyTo(TChessboard& position) const {
         p->m_setSeaSnakeAfterMoves = s.m_setSeaSnakeAfterMoves;
         p->m_bSeaSnakeOption = s.m_bSeaSnakeOption;
         p->m_mapZugzwangIndications = s.m_mapZugzwang;
-        p->m_ullRunStartTick = s.m_ullRunStartTick;
-        p->m_ullPassStartTick = s.m_ullPassStartTick;
+        p->m_run.m_ullRunStartTick = s.m_ullRunStartTick;
+        p->m_run.m_ullPassStartTick = s.m_ullPassStartTick;
     }
     return true;
 }
@@ -732,7 +732,8 @@ std::string HeuristicsRelaxationPath(TChessboard& position, std::vector<std::str
             letter = 'b';
         }
     }
-    if (problem != nullptr) problem->m_ullRunStartTick = problem->m_ullPassStartTick = platform::GetTickCount64();
+    if (problem != nullptr)
+        problem->m_run.m_ullRunStartTick = problem->m_run.m_ullPassStartTick = platform::GetTickCount64();
     bool timed = false;
     for (;;) {
         const uint8_t r = TryRelaxSpecialHeuristics(position);

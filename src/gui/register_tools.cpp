@@ -196,11 +196,11 @@ void SetRegisterTools(TRegisterTools* tools) { g_pTools = tools; }
 
 TRegisterJob StartRegisterJob(TChessProblem& problem) {
     problem.LockRunState();
-    problem.m_shRunStateThread.store(RUN_STATE_ALL_THREADS);
-    problem.m_byRunState.store(RUN_STATE_RUNNING);
+    problem.m_run.m_shRunStateThread.store(RUN_STATE_ALL_THREADS);
+    problem.m_run.m_byRunState.store(RUN_STATE_RUNNING);
     problem.UnlockRunState();
     TRegisterJob job;
-    job.m_pRunState = &problem.m_byRunState;
+    job.m_pRunState = &problem.m_run.m_byRunState;
     return job;
 }
 

@@ -72,8 +72,8 @@ void PrepareRunSettings(TChessProblem& p, TChessboard& position) {
     p.m_bSafeMode = p.m_bSafeModeCopy;
     const int16_t levels = p.m_shSchedulerLevels >= 0 ? p.m_shSchedulerLevels : o.SchedulerLevels.load();
     p.m_byRunSchedulerLevels = uint8_t(std::max<int16_t>(0, GetSchedulerLevelsForDepth(position, levels)));
-    p.m_fProgressPercent = 0.0f;
-    p.m_llPositionCount = 0;
+    p.m_run.m_fProgressPercent = 0.0f;
+    p.m_run.m_llPositionCount = 0;
 }
 
 void StoreInDatabase(TChessProblem& p, TChessboard& position, bool result, const TMove* move, bool defence) {
@@ -231,7 +231,8 @@ void SearchMateByDepths(TChessProblem& problem, TChessboard& position, TChessboa
             expectedPassesSet = true;
             const int64_t a = int64_t(CountRemainingRelaxations(position, true).m_ullSteps),
                           b = int64_t(CountRemainingRelaxations(position, false).m_ullSteps);
-            problem.m_llExpectedPasses = b + 1 + (a + 1) * int64_t(depths.size() - 1) + (context.m_bRunPass2 ? 1 : 0);
+            problem.m_run.m_llExpectedPasses =
+                b + 1 + (a + 1) * int64_t(depths.size() - 1) + (context.m_bRunPass2 ? 1 : 0);
         }
         TMoveList keys;
         int result = 0;
@@ -248,7 +249,7 @@ void SearchMateByDepths(TChessProblem& problem, TChessboard& position, TChessboa
         found = found || result > 0;
         // The root analysis asked for the heuristics; a cancel stopped the run.
         if (problem.m_bStopRequested.load()) break;
-        if (depth <= 7) problem.m_llPositionCount = 0;
+        if (depth <= 7) problem.m_run.m_llPositionCount = 0;
         for (const TMove& key : keys.m_vMoves) {
             auto it = depthOf.find(key);
             if (it != depthOf.end() && it->second <= depth) continue;
@@ -441,8 +442,8 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
                             const std::function<void()>& warn) {
     TRunOutcome out;
     const uint16_t left = board.m_shPliesLeft;
-    p.m_llPositionCount = 0;
-    p.m_fProgressPercent = 0.0f;
+    p.m_run.m_llPositionCount = 0;
+    p.m_run.m_fProgressPercent = 0.0f;
     TAggregatedTemporaryChessboardRegister local;
     SetBucketCounts(p, &local);
     TSearchContext& context = *board.m_pSearchContext;
@@ -568,8 +569,8 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
         if (GetExcludedRootMoves(p).empty()) {
             // Nothing to report: the problem is not left in the stopped state.
             p.LockRunState();
-            p.m_shRunStateThread.store(RUN_STATE_ALL_THREADS);
-            p.m_byRunState.store(RUN_STATE_RUNNING);
+            p.m_run.m_shRunStateThread.store(RUN_STATE_ALL_THREADS);
+            p.m_run.m_byRunState.store(RUN_STATE_RUNNING);
             p.UnlockRunState();
             out.m_bStopped = true;
             out.m_sStatus = T(texts::AnalysisStoppedByUser, language);

@@ -41,18 +41,6 @@
 
 namespace {
 
-// Holds the run-state spin flag for one scope.
-class TRunStateGuard {
-public:
-    explicit TRunStateGuard(std::atomic<uint8_t>& flag) : m_flag(flag) { platform::SpinLockByte(m_flag); }
-    ~TRunStateGuard() { platform::SpinUnlockByte(m_flag); }
-    TRunStateGuard(const TRunStateGuard&) = delete;
-    TRunStateGuard& operator=(const TRunStateGuard&) = delete;
-
-private:
-    std::atomic<uint8_t>& m_flag;
-};
-
 constexpr uint16_t MAX_STIPULATION_PLIES = 599;
 
 }  // namespace
@@ -209,12 +197,7 @@ void InstallProblemServices() {
             }
             return lines;
         };
-        access.m_pfnRunStateLocked = [](const TChessProblem* p, int16_t* thread) {
-            auto* problem = const_cast<TChessProblem*>(p);
-            TRunStateGuard guard(problem->m_byRunStateLock);
-            *thread = problem->m_shRunStateThread.load(std::memory_order_relaxed);
-            return problem->m_byRunState.load(std::memory_order_relaxed);
-        };
+        access.m_pfnRunStateLocked = [](const TChessProblem* p, int16_t* thread) { return p->m_run.RunStateLocked(thread); };
         access.m_pfnSearchPlies = [](const TChessProblem* p) {
             return static_cast<int16_t>(p->m_shSearchPlies.load(std::memory_order_acquire));
         };
@@ -243,7 +226,7 @@ void InstallProblemServices() {
         };
         TNodeProblemServices& nodes = GetNodeProblemServices();
         nodes.m_pfnProblemId = [](const TChessProblem* p) { return p->m_nId; };
-        nodes.m_pfnSecondPositionCount = [](TChessProblem* p) { return &p->m_llSecondPositionCount; };
+        nodes.m_pfnSecondPositionCount = [](TChessProblem* p) { return &p->m_run.m_llSecondPositionCount; };
         nodes.m_pfnLevelCountMarks = [](TChessProblem* p) { return &p->m_LevelCountMarks.get(); };
         nodes.m_pfnPositionCosts = [](TChessProblem* p) { return &p->m_mapPositionCosts; };
         nodes.m_pfnStartBlackQueens = [](const TChessProblem* p) { return p->m_byStartBlackQueens; };
@@ -501,129 +484,19 @@ void TChessProblem::SetStartPosition(const TChessboard& source, uint8_t castling
 
 // ------------------------------------------------------------ run state
 
-bool TChessProblem::SetRunState(uint8_t state, int16_t thread) {
-    TRunStateGuard guard(m_byRunStateLock);
-    if (m_byRunState.load(std::memory_order_relaxed) > RUN_STATE_SKIP) return false;
-    m_shRunStateThread.store(thread, std::memory_order_release);  // thread first: readers test state
-    m_byRunState.store(state, std::memory_order_release);
-    return true;
-}
-
-bool TChessProblem::RequestRunState(uint8_t state, int16_t thread) {
-    TRunStateGuard guard(m_byRunStateLock);
-    const uint8_t current = m_byRunState.load(std::memory_order_relaxed);
-    const int16_t currentThread = m_shRunStateThread.load(std::memory_order_relaxed);
-    if (current > state) return false;
-    if (current == state && thread != RUN_STATE_ALL_THREADS && thread != currentThread) return false;
-    m_shRunStateThread.store(thread, std::memory_order_release);
-    m_byRunState.store(state, std::memory_order_release);
-    return true;
-}
-
-bool TChessProblem::IsStopRequestedFor(int16_t worker) const {
-    auto& flag = const_cast<std::atomic<uint8_t>&>(m_byRunStateLock);
-    TRunStateGuard guard(flag);
-    if (m_byRunState.load(std::memory_order_relaxed) <= RUN_STATE_SKIP) return false;
-    const int16_t t = m_shRunStateThread.load(std::memory_order_relaxed);
-    return t == RUN_STATE_ALL_THREADS || t == worker;
-}
-
-bool TChessProblem::PassStopTo(int16_t worker) {
-    TRunStateGuard guard(m_byRunStateLock);
-    if (m_byRunState.load(std::memory_order_relaxed) >= RUN_STATE_STOP &&
-        m_shRunStateThread.load(std::memory_order_relaxed) == RUN_STATE_ALL_THREADS)
-        return false;
-    m_shRunStateThread.store(worker, std::memory_order_release);
-    m_byRunState.store(RUN_STATE_STOP, std::memory_order_release);
-    return true;
-}
-
-void TChessProblem::ReturnStopTo(int16_t worker) {
-    TRunStateGuard guard(m_byRunStateLock);
-    if (m_shRunStateThread.load(std::memory_order_relaxed) != RUN_STATE_ALL_THREADS)
-        m_shRunStateThread.store(worker, std::memory_order_release);
-}
-
-void TChessProblem::ClearRunState() {
-    TRunStateGuard guard(m_byRunStateLock);
-    if (m_byRunState.load(std::memory_order_relaxed) == RUN_STATE_STOP &&
-        m_shRunStateThread.load(std::memory_order_relaxed) == RUN_STATE_ALL_THREADS)
-        return;
-    m_byRunState.store(RUN_STATE_RUNNING, std::memory_order_release);
-}
-
-void TChessProblem::PauseThreads(int16_t thread) {
-    TRunStateGuard guard(m_byRunStateLock);
-    if (m_byRunState.load(std::memory_order_relaxed) >= RUN_STATE_STOP) return;
-    m_shRunStateThread.store(thread, std::memory_order_release);  // thread first: readers test state
-    m_byRunState.store(RUN_STATE_PAUSED, std::memory_order_release);
-}
-
-void TChessProblem::ResumeFromPause() {
-    TRunStateGuard guard(m_byRunStateLock);
-    if (m_byRunState.load(std::memory_order_relaxed) == RUN_STATE_PAUSED)
-        m_byRunState.store(RUN_STATE_RUNNING, std::memory_order_release);
-}
-
-bool TChessProblem::RestoreAfterServedSkip(int16_t level, uint8_t prevState, int16_t prevThread) {
-    TRunStateGuard guard(m_byRunStateLock);
-    const uint8_t state = m_byRunState.load(std::memory_order_relaxed);
-    if (state > RUN_STATE_SKIP) return false;
-    // Running again with the same request recorded: a stop for another
-    // thread replaced the request and was lowered since; the state the
-    // request saved comes back all the same.
-    const bool pending = state == RUN_STATE_SKIP || state == RUN_STATE_RUNNING;
-    if (pending && static_cast<int16_t>(m_shReorderLevel) == level && m_byPrevRunState == prevState &&
-        m_shPrevRunStateThread == prevThread) {
-        m_shRunStateThread.store(prevThread, std::memory_order_release);
-        m_byRunState.store(prevState, std::memory_order_release);
-    }
-    return true;
-}
-
-void TChessProblem::StopAllThreads() {
-    TRunStateGuard guard(m_byRunStateLock);
-    m_shRunStateThread.store(RUN_STATE_ALL_THREADS, std::memory_order_release);
-    m_byRunState.store(RUN_STATE_STOP, std::memory_order_release);
-}
-
 bool TChessProblem::SkipAnalysedMove(int16_t thread, uint16_t level, uint8_t mode, const TMove& target,
                                      uint8_t count) {
-    TRunStateGuard guard(m_byRunStateLock);
-    // A pending stop is never replaced by a skip.
-    if (m_byRunState.load(std::memory_order_relaxed) > RUN_STATE_SKIP) return false;
-    m_byPrevRunState = m_byRunState.load(std::memory_order_relaxed);
-    m_shPrevRunStateThread = m_shRunStateThread.load(std::memory_order_relaxed);
-    m_shRunStateThread.store(thread, std::memory_order_release);
-    m_shReorderLevel = level == 599 ? static_cast<uint16_t>((m_shPlies + 1) / 2) : level;
-    m_byRunState.store(RUN_STATE_SKIP, std::memory_order_release);
-    m_byReorderMode = mode;
-    m_nReorderMove = count == 0 ? target : TMove{0, 0, 0, 0};
-    m_byReorderCount = count;
-    return true;
+    return m_run.SkipAnalysedMove(thread, level == 599 ? static_cast<uint16_t>((m_shPlies + 1) / 2) : level, mode,
+                                  target, count);
 }
 
 // ------------------------------------------------------------ key moves
-
-void TStoredMoveList::Add(const TMove& move) {
-    const uint16_t slot = m_shReserved.fetch_add(1, std::memory_order_acq_rel);
-    if (slot >= kCapacity) return;
-    m_aMoves[slot].store(move.AsUInt32(), std::memory_order_relaxed);
-    m_shPublished.fetch_add(1, std::memory_order_release);
-}
-
-bool TStoredMoveList::Contains(const TMove& move) const {
-    const unsigned published = std::min<unsigned>(m_shPublished.load(std::memory_order_acquire), kCapacity);
-    for (unsigned i = 0; i < published; ++i)
-        if (TMove::IsSameMove(TMove::FromUInt32(m_aMoves[i].load(std::memory_order_relaxed)), move)) return true;
-    return false;
-}
 
 bool TChessProblem::AddKeyMove(const TMove& move) {
     std::lock_guard<platform::CriticalSection> lock(m_cs);
     for (const TMove& m : m_vKeyMoves)
         if (TMove::IsSameMove(m, move)) return false;
-    if (m_pKeyMoveReport != nullptr) m_pKeyMoveReport->Add(move);
+    if (m_run.m_pKeyMoveReport != nullptr) m_run.m_pKeyMoveReport->Add(move);
     m_vKeyMoves.push_back(move);
     const size_t keys = m_vKeyMoves.size();
     if (((m_nOptions & OPT_STOPONDUAL) && keys >= 2) || ((m_nOptions & OPT_STOPON3SOL) && keys >= 3) ||
@@ -740,52 +613,6 @@ void TChessProblem::ApplyHeuristicClauses(TChessboard& board) {
 
 // ------------------------------------------------------------ threads
 
-int16_t TChessProblem::AllocateWorkerId(int16_t parent, uint16_t splitPlies) {
-    static const int32_t base = [] {
-        const int32_t logical = static_cast<int32_t>(platform::GetLogicalProcessorCount());
-        return std::max<int32_t>(logical + logical / 2, 256);
-    }();
-    platform::SpinLockByte(m_byWorkerIdsLock);
-    int32_t id = base;
-    for (auto it = m_setWorkerIds.lower_bound(static_cast<int16_t>(base)); it != m_setWorkerIds.end() && *it == id;
-         ++it)
-        ++id;
-    int16_t result = -1;
-    if (id < INT16_MAX) {
-        result = static_cast<int16_t>(id);
-        m_setWorkerIds.insert(result);
-        m_mapWorkerOrigins[result] = TWorkerOrigin{parent, splitPlies};
-    }
-    platform::SpinUnlockByte(m_byWorkerIdsLock);
-    return result;
-}
-
-void TChessProblem::ReleaseWorkerId(int16_t id) {
-    platform::SpinLockByte(m_byWorkerIdsLock);
-    m_setWorkerIds.erase(id);
-    m_mapWorkerOrigins.erase(id);
-    platform::SpinUnlockByte(m_byWorkerIdsLock);
-}
-
-bool TChessProblem::IsWorkerInSubtree(int16_t worker, int16_t ancestor, uint16_t pliesLeft) const {
-    auto& lock = const_cast<std::atomic<uint8_t>&>(m_byWorkerIdsLock);
-    platform::SpinLockByte(lock);
-    bool found = false;
-    // Up the chain of splitting threads; every step is a live id, so the walk
-    // ends within the number of ids.
-    for (size_t steps = 0; steps <= m_mapWorkerOrigins.size(); ++steps) {
-        const auto it = m_mapWorkerOrigins.find(worker);
-        if (it == m_mapWorkerOrigins.end()) break;
-        if (it->second.m_shParent == ancestor) {
-            found = it->second.m_shSplitPlies <= pliesLeft;
-            break;
-        }
-        worker = it->second.m_shParent;
-    }
-    platform::SpinUnlockByte(lock);
-    return found;
-}
-
 TMultiThreadChessboard& TChessProblem::PrepareMultiThreadRoot(int16_t threads) {
     m_pMultiThreadRoot.reset();
     m_pMultiThreadRoot.reset(new TMultiThreadChessboard(*m_pRootBoard, threads));
@@ -798,53 +625,33 @@ uint32_t TChessProblem::GetPrevThreadCount() const {
 
 // ------------------------------------------------------------ links from below
 
-uint8_t ProblemRunState(const TChessProblem* problem) {
-    return problem ? problem->m_byRunState.load(std::memory_order_acquire) : uint8_t(RUNSTATE_RUN);
-}
+uint8_t ProblemRunState(const TChessProblem* problem) { return problem ? problem->m_run.RunState() : uint8_t(RUNSTATE_RUN); }
 
-int16_t ProblemRunStateThread(const TChessProblem* problem) {
-    return problem ? problem->m_shRunStateThread.load(std::memory_order_acquire) : int16_t(0);
-}
+int16_t ProblemRunStateThread(const TChessProblem* problem) { return problem ? problem->m_run.RunStateThread() : int16_t(0); }
 
 bool ProblemRequestRunState(TChessProblem* problem, uint8_t state, int16_t thread) {
-    return problem && problem->RequestRunState(state, thread);
+    return problem && problem->m_run.RequestRunState(state, thread);
 }
 
 bool ProblemSetRunState(TChessProblem* problem, uint8_t state, int16_t thread) {
-    return problem && problem->SetRunState(state, thread);
+    return problem && problem->m_run.SetRunState(state, thread);
 }
 
 bool ProblemRestoreAfterServedSkip(TChessProblem* problem, const TReorderRequest& served) {
-    return problem == nullptr ||
-           problem->RestoreAfterServedSkip(served.m_shReorderLevel, served.m_byPrevRunState, served.m_shPrevRunStateThread);
+    return problem == nullptr || problem->m_run.RestoreAfterServedSkip(served.m_shReorderLevel, served.m_byPrevRunState,
+                                                                        served.m_shPrevRunStateThread);
 }
 
 bool ProblemLowerStopOf(TChessProblem* problem, int16_t worker) {
-    if (!problem) return false;
-    TRunStateGuard guard(problem->m_byRunStateLock);
-    if (problem->m_byRunState.load(std::memory_order_relaxed) != RUN_STATE_STOP ||
-        problem->m_shRunStateThread.load(std::memory_order_relaxed) != worker)
-        return false;
-    problem->m_byRunState.store(RUN_STATE_RUNNING, std::memory_order_release);
-    return true;
+    return problem && problem->m_run.LowerStopOf(worker);
 }
 
 TReorderRequest ProblemReorderRequest(const TChessProblem* problem) {
-    TReorderRequest r;
-    if (!problem) return r;
-    auto* p = const_cast<TChessProblem*>(problem);
-    TRunStateGuard guard(p->m_byRunStateLock);
-    r.m_shReorderLevel = static_cast<int16_t>(p->m_shReorderLevel);
-    r.m_byReorderMode = p->m_byReorderMode;
-    r.m_byReorderCount = p->m_byReorderCount;
-    r.m_nReorderMove = p->m_nReorderMove;
-    r.m_byPrevRunState = p->m_byPrevRunState;
-    r.m_shPrevRunStateThread = p->m_shPrevRunStateThread;
-    return r;
+    return problem ? problem->m_run.ReorderRequest() : TReorderRequest{};
 }
 
 void ProblemAddPositionCount(TChessProblem* problem, int64_t count) {
-    if (problem) problem->m_llPositionCount.fetch_add(count, std::memory_order_relaxed);
+    if (problem) problem->m_run.m_llPositionCount.fetch_add(count, std::memory_order_relaxed);
 }
 
 TProblemSearchSettings ProblemSearchSettings(const TChessProblem* problem) {
@@ -873,8 +680,8 @@ TProblemSearchSettings ProblemSearchSettings(const TChessProblem* problem) {
 TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* problem) {
     TRelaxationProblemFields f;
     if (!problem) return f;
-    f.m_pRunStartTick = &problem->m_ullRunStartTick;
-    f.m_pPassStartTick = &problem->m_ullPassStartTick;
+    f.m_pRunStartTick = &problem->m_run.m_ullRunStartTick;
+    f.m_pPassStartTick = &problem->m_run.m_ullPassStartTick;
     f.m_pStepTicks = problem->m_aRelaxationStepTicks.data();
     f.m_pSafeMode = &problem->m_bSafeMode;
     f.m_pLookForQuickerMateDepth = &problem->m_shLookForQuickerMateDepth;
@@ -892,20 +699,20 @@ TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* problem) {
 }
 
 int64_t ProblemSecondPositionCount(const TChessProblem* problem) {
-    return problem ? problem->m_llSecondPositionCount.load(std::memory_order_relaxed) : 0;
+    return problem ? problem->m_run.m_llSecondPositionCount.load(std::memory_order_relaxed) : 0;
 }
 
 void ProblemClearRunState(TChessProblem* problem) {
-    if (problem) problem->ClearRunState();
+    if (problem) problem->m_run.ClearRunState();
 }
 
 // A position of no problem has no worker ids: it is searched alone.
 int16_t ProblemAllocateWorkerId(TChessProblem* problem, int16_t parent, uint16_t splitPlies) {
-    return problem ? problem->AllocateWorkerId(parent, splitPlies) : -1;
+    return problem ? problem->m_run.AllocateWorkerId(parent, splitPlies) : -1;
 }
 
 void ProblemReleaseWorkerId(TChessProblem* problem, int16_t id) {
-    if (problem) problem->ReleaseWorkerId(id);
+    if (problem) problem->m_run.ReleaseWorkerId(id);
 }
 
 const TSeaSnakeGuardMap* ProblemSeaSnakeGuards(const TChessProblem* problem) {
@@ -917,7 +724,7 @@ bool ProblemHasSeaSnakeIntro(const TChessProblem* problem) {
 }
 
 bool ProblemIsKeyMoveToStop(const TChessProblem* problem, const TMove& keyMove) {
-    return problem != nullptr && problem->m_pKeyMoveReport != nullptr && problem->m_pKeyMoveReport->Contains(keyMove);
+    return problem != nullptr && problem->m_run.IsKeyMoveToStop(keyMove);
 }
 
 void OnProblemBoardMirroredHorizontally(TChessProblem* problem, const TChessboard& board) {

@@ -3,7 +3,7 @@
 // texts, stored answers) and the state of its solve run, with the run-state
 // protocol that the search threads, the window and the driver share.
 //
-// Locks: the run-state spin flag (m_byRunStateLock) is a leaf lock: nothing
+// Locks: the run-state spin flag of the run (m_run) is a leaf lock: nothing
 // else is taken while it is held. The problem's critical section (m_cs) may
 // be held when the run-state flag is taken, never the other way round.
 #include <array>
@@ -24,28 +24,13 @@
 #include "problems/problem_types.h"
 #include "search/position_costs.h"
 #include "search/problem_link.h"
+#include "search/run.h"
 
 class TAggregatedTemporaryChessboardRegister;  // registers/temporary_register.h
 class TMultiThreadChessboard;                   // search/multithread_solve.h
 template <typename TValue>
 class TChessboardRegister;  // registers/temporary_register.h
 class TSolvedProblemsRegister;  // registers/solved_problems_db.h
-
-// The report of the key moves found so far (m_pKeyMoveReport, alias
-// m_pKeyMovesToStop), which the search nodes read without a lock: a move's
-// slot is written before the published count takes it in. Moves beyond the
-// capacity are not reported.
-struct TStoredMoveList {
-    static constexpr unsigned kCapacity = 256;
-    std::atomic<uint16_t> m_shReserved{0};
-    std::atomic<uint16_t> m_shPublished{0};
-    std::array<std::atomic<uint32_t>, kCapacity> m_aMoves{};
-
-    // One writer at a time (TChessProblem::AddKeyMove holds the problem's lock).
-    void Add(const TMove& move);
-    // Among the published moves (same from, to and promotion kind).
-    bool Contains(const TMove& move) const;
-};
 
 // Holds a problem's temporary register, created on first use. The solve
 // threads, the auto-save and the window's progress panel may ask for it at
@@ -171,40 +156,26 @@ public:
     void SetStartPosition(const TChessboard& board, uint8_t castlingDenied = 0, uint8_t epSquare = NO_SQUARE);
 
     // ---------------------------------------------------------- run state
-    void LockRunState() { platform::SpinLockByte(m_byRunStateLock); }
-    void UnlockRunState() { platform::SpinUnlockByte(m_byRunStateLock); }
-    // Refused (false) while a skip request or a stop is pending (state > 2).
-    bool SetRunState(uint8_t state, int16_t thread);
-    // Never lowers: refused when the state is higher, or equal and aimed at
-    // another single thread.
-    bool RequestRunState(uint8_t state, int16_t thread);
-    // A stop (state > 2) for all threads or for `worker`.
-    bool IsStopRequestedFor(int16_t worker) const;
-    // Aims a stop at `worker`, unless a stop for all threads is pending.
-    bool PassStopTo(int16_t worker);
-    // Re-aims the pending state at `worker` unless it is meant for all.
-    void ReturnStopTo(int16_t worker);
-    // Back to running, unless a stop for all threads is pending.
-    void ClearRunState();
-    void StopAllThreads();
-    // The user's pause (of every thread, or of one worker) and resume: a
-    // pause never replaces a pending stop; a resume lowers only a pause.
-    void PauseThreads(int16_t thread);
+    void LockRunState() { m_run.LockRunState(); }
+    void UnlockRunState() { m_run.UnlockRunState(); }
+    // The protocol itself lives in the run (search/run.h).
+    bool SetRunState(uint8_t state, int16_t thread) { return m_run.SetRunState(state, thread); }
+    bool RequestRunState(uint8_t state, int16_t thread) { return m_run.RequestRunState(state, thread); }
+    bool IsStopRequestedFor(int16_t worker) const { return m_run.IsStopRequestedFor(worker); }
+    bool PassStopTo(int16_t worker) { return m_run.PassStopTo(worker); }
+    void ReturnStopTo(int16_t worker) { m_run.ReturnStopTo(worker); }
+    void ClearRunState() { m_run.ClearRunState(); }
+    void StopAllThreads() { m_run.StopAllThreads(); }
+    void PauseThreads(int16_t thread) { m_run.PauseThreads(thread); }
     void PauseAllThreads() { PauseThreads(RUN_STATE_ALL_THREADS); }
-    void ResumeFromPause();
-    // After a node served the skip request whose level and saved state it
-    // read: puts the saved state back, but only while that request is still
-    // the pending one (a pause or another request posted meanwhile stays;
-    // a stop for another thread that replaced it and was lowered is no
-    // obstacle).
-    // False while a stop is pending (the caller waits or gives up).
-    bool RestoreAfterServedSkip(int16_t level, uint8_t prevState, int16_t prevThread);
-    // Posts a skip/reorder request (state 2) for `thread`; the previous
-    // state is kept in the Prev pair for the node that serves it. A level
-    // of 599 stands for the top level, (m_shPlies + 1) / 2.
+    void ResumeFromPause() { m_run.ResumeFromPause(); }
+    bool RestoreAfterServedSkip(int16_t level, uint8_t prevState, int16_t prevThread) {
+        return m_run.RestoreAfterServedSkip(level, prevState, prevThread);
+    }
+    // A level of 599 stands for the top level, (m_shPlies + 1) / 2.
     bool SkipAnalysedMove(int16_t thread, uint16_t level, uint8_t mode, const TMove& target, uint8_t count);
-    uint8_t GetRunState() const { return m_byRunState.load(std::memory_order_acquire); }
-    int16_t GetRunStateThread() const { return m_shRunStateThread.load(std::memory_order_acquire); }
+    uint8_t GetRunState() const { return m_run.RunState(); }
+    int16_t GetRunStateThread() const { return m_run.RunStateThread(); }
 
     // ---------------------------------------------------------- registers
     // Created on first use.
@@ -255,19 +226,13 @@ public:
     void CheckExpectedSortWhiteMoves(const TMove* moves, uint8_t count, TChessboard* board);
 
     // ---------------------------------------------------------- threads
-    // A worker id no live split worker of this problem holds: the smallest
-    // free one from max(L + L / 2, 256) on (L logical processors; 256 keeps
-    // them apart from the key-move threads' 0..255), -1 when every id below
-    // 32767 is taken (the id -1 addresses all threads and must never be
-    // handed out). The id is recorded with the worker id of the thread that
-    // split (`parent`, -1 none) and the half-moves left at the split node.
-    // ReleaseWorkerId gives an id back when its worker ends.
-    int16_t AllocateWorkerId(int16_t parent = -1, uint16_t splitPlies = 0);
-    void ReleaseWorkerId(int16_t id);
-    // `worker` is a live split worker that `ancestor` handed out at a node
-    // with at most `pliesLeft` half-moves left, directly or through workers
-    // of its own: it searches below the node of `ancestor` at that depth.
-    bool IsWorkerInSubtree(int16_t worker, int16_t ancestor, uint16_t pliesLeft) const;
+    int16_t AllocateWorkerId(int16_t parent = -1, uint16_t splitPlies = 0) {
+        return m_run.AllocateWorkerId(parent, splitPlies);
+    }
+    void ReleaseWorkerId(int16_t id) { m_run.ReleaseWorkerId(id); }
+    bool IsWorkerInSubtree(int16_t worker, int16_t ancestor, uint16_t pliesLeft) const {
+        return m_run.IsWorkerInSubtree(worker, ancestor, pliesLeft);
+    }
     // The start board of a run with several threads, made for the run from
     // the root board (null before the first such run).
     TMultiThreadChessboard* GetMultiThreadRoot() const { return m_pMultiThreadRoot.get(); }
@@ -341,16 +306,8 @@ public:
     uint8_t m_byStartEnPassantSquare = NO_SQUARE;
     uint16_t m_shStartMoveNumber = 0;  // move number of the start FEN, 0 = 1
 
-    // Run-state protocol
-    std::atomic<uint8_t> m_byRunStateLock{0};
-    std::atomic<uint8_t> m_byRunState{RUN_STATE_RUNNING};
-    std::atomic<int16_t> m_shRunStateThread{0};
-    uint8_t m_byPrevRunState = 0;
-    int16_t m_shPrevRunStateThread = 0;
-    uint16_t m_shReorderLevel = 0;
-    uint8_t m_byReorderMode = 0;   // 0 skip, 1 swap with next, other = to the end
-    uint8_t m_byReorderCount = 1;  // 1 or 5; 0 with a target move
-    TMove m_nReorderMove{};
+    // Run state, counters, progress, worker ids and the key-move report of the run.
+    TSolveRun m_run;
     std::atomic<bool> m_bStopRequested{false};
     std::atomic<bool> m_bRunFinished{true};
 
@@ -368,13 +325,6 @@ public:
     uint8_t m_byThreadCount = 1;  // threads of this run (aliases m_byActiveThreads, m_byRunThreads)
     uint8_t m_byEngineThreads = 0;
     uint8_t m_byThreadLevels = 1;  // m (aliases m_byMultithreadingLevels, m_bySplitLevels)
-    std::set<int16_t> m_setWorkerIds;
-    struct TWorkerOrigin {
-        int16_t m_shParent;
-        uint16_t m_shSplitPlies;
-    };
-    std::map<int16_t, TWorkerOrigin> m_mapWorkerOrigins;  // of the ids in m_setWorkerIds
-    std::atomic<uint8_t> m_byWorkerIdsLock{0};
     bool m_bSafeMode = false;
     bool m_bSafeModeCopy = false;
     // The white-move analysis scores no queen-promotion follow-up.
@@ -413,8 +363,6 @@ public:
     std::vector<TMove> m_vExcludedRootMoves;
     std::vector<uint8_t> m_vExcludedRootMoveFlags;
     std::vector<TMove> m_vKeyMoves;
-    // Not owned; null: no report (alias m_pKeyMovesToStop).
-    TStoredMoveList* m_pKeyMoveReport = nullptr;
     // Root move (from, to, promotion kind as TMove::AsUInt32 without the
     // score) to the position after it and its expansion result; under m_cs.
     std::map<uint32_t, std::pair<TChessboard, TCandidateEvaluation>> m_mapRootMoveResults;
@@ -440,16 +388,9 @@ public:
     uint8_t m_byStartBlackQueens = 0;
 
     // Progress and timing
-    std::atomic<int64_t> m_llPositionCount{0};
-    std::atomic<int64_t> m_llSecondPositionCount{0};  // alias m_llLevelPositionCount
     // m_allMoveEntryCount and m_allMoveStartCount.
     TMadeOnUse<TLevelCountMarks> m_LevelCountMarks;
-    std::atomic<float> m_fProgressPercent{0.0f};
-    std::atomic<int64_t> m_llExpectedPasses{0};
-    std::atomic<int32_t> m_nPassesStarted{0};  // passes of heuristics run since the solve began
     std::set<std::pair<uint32_t, uint32_t>> m_setTimedRelaxations;  // under m_cs
-    uint64_t m_ullRunStartTick = 0;
-    uint64_t m_ullPassStartTick = 0;
     TRelaxationStepTicks m_aRelaxationStepTicks;
     uint32_t m_nLastAutoSaveTick = 0;
 

@@ -55,8 +55,8 @@ std::string g_sLogError;
 TProblemProgress ProblemProgress(const TChessProblem* problem) {
     TProblemProgress p;
     if (problem == nullptr) return p;
-    p.m_fPercent = problem->m_fProgressPercent.load(std::memory_order_relaxed);
-    p.m_llPositions = problem->m_llPositionCount.load(std::memory_order_relaxed);
+    p.m_fPercent = problem->m_run.m_fProgressPercent.load(std::memory_order_relaxed);
+    p.m_llPositions = problem->m_run.m_llPositionCount.load(std::memory_order_relaxed);
     if (TAggregatedTemporaryChessboardRegister* reg = problem->m_TemporaryRegister.get()) {
         p.m_nRegisterEntries = reg->GetElementsIn();
         p.m_nDoubtfulEntries = reg->GetDoubtfulElementsIn();
@@ -65,14 +65,11 @@ TProblemProgress ProblemProgress(const TChessProblem* problem) {
 }
 
 void ProblemSetProgressPercent(TChessProblem* problem, float percent) {
-    if (problem) problem->m_fProgressPercent.store(percent, std::memory_order_relaxed);
+    if (problem) problem->m_run.SetProgressPercent(percent);
 }
 
 void ProblemPassStarting(TChessProblem* problem, uint64_t tick, int64_t expectedPasses) {
-    if (problem == nullptr) return;
-    problem->m_ullPassStartTick = tick;
-    problem->m_llExpectedPasses.store(expectedPasses, std::memory_order_relaxed);
-    problem->m_nPassesStarted.fetch_add(1, std::memory_order_relaxed);
+    if (problem) problem->m_run.PassStarting(tick, expectedPasses);
 }
 
 void ProblemAddKeyMove(TChessProblem* problem, const TMove& move, const std::string& text) {
@@ -101,7 +98,7 @@ bool ProblemAddTimedRelaxation(TChessProblem* problem, uint32_t mask, uint32_t p
     if (problem == nullptr) return false;
     std::lock_guard<platform::CriticalSection> lock(problem->m_cs);
     if (!problem->m_setTimedRelaxations.insert({mask, params}).second) return false;
-    problem->m_llExpectedPasses.fetch_add(1, std::memory_order_relaxed);
+    problem->m_run.m_llExpectedPasses.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
@@ -379,17 +376,17 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     // from now on does.
     problem.m_bStopRequested = false;
     problem.LockRunState();
-    problem.m_shRunStateThread.store(RUN_STATE_ALL_THREADS);
-    problem.m_byRunState.store(RUN_STATE_RUNNING);
+    problem.m_run.m_shRunStateThread.store(RUN_STATE_ALL_THREADS);
+    problem.m_run.m_byRunState.store(RUN_STATE_RUNNING);
     problem.UnlockRunState();
-    problem.m_setWorkerIds.clear();  // no split is alive between runs
+    problem.m_run.m_setWorkerIds.clear();  // no split is alive between runs
     problem.m_WhiteKingRegionCache.Clear();
     problem.m_vKeyMoves.clear();
-    problem.m_llPositionCount = 0;
-    problem.m_fProgressPercent = 0.0f;
+    problem.m_run.m_llPositionCount = 0;
+    problem.m_run.m_fProgressPercent = 0.0f;
     const uint64_t startTick = platform::GetTickCount64();
-    problem.m_ullRunStartTick = startTick;  // time stamps of the relaxation older than this are stale
-    problem.m_nPassesStarted = 0;
+    problem.m_run.m_ullRunStartTick = startTick;  // time stamps of the relaxation older than this are stale
+    problem.m_run.m_nPassesStarted = 0;
     // What this run's heuristics prompts take is left out of its times.
     const uint64_t promptAtStart = problem.m_ullPromptMs.load();
 

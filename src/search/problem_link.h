@@ -13,29 +13,9 @@
 
 #include "core/chessboard.h"
 #include "core/problem_access.h"
+#include "search/run.h"
 
 class TChessProblem;
-
-// Run-state values of the problem (m_byRunState).
-enum : uint8_t {
-    RUNSTATE_RUN = 0,
-    RUNSTATE_PAUSE = 1,
-    RUNSTATE_SKIP = 2,  // skip or reorder the analysed move
-    RUNSTATE_STOP = 3,
-};
-inline constexpr int16_t RUNSTATE_ALL_THREADS = -1;
-
-// A skip/reorder request as the problem posted it, read under its run-state
-// flag: the level below which nodes give up, how the abandoned move is moved,
-// where to go on, and the run state to put back once the request is served.
-struct TReorderRequest {
-    int16_t m_shReorderLevel = 0;
-    uint8_t m_byReorderMode = 0;  // 0 none, 1 swap with the next, 2 move to the end
-    uint8_t m_byReorderCount = 1;
-    TMove m_nReorderMove{};
-    uint8_t m_byPrevRunState = 0;
-    int16_t m_shPrevRunStateThread = 0;
-};
 
 // Settings of the run that the nodes read (fields of TChessProblem).
 struct TProblemSearchSettings {

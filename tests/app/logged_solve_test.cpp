@@ -41,7 +41,7 @@ SolveResult Solve(const TChessProblem& original, bool logMoves, uint8_t threads)
     bool timeLimitHit = false;
     SolveResult run;
     run.keys = solve_test::SortedMoveTexts(*problem.m_pRootBoard, solve_test::SolveForKeys(problem, timeLimitHit));
-    run.positions = problem.m_llPositionCount.load();
+    run.positions = problem.m_run.m_llPositionCount.load();
     EXPECT_FALSE(timeLimitHit);
     return run;
 }

@@ -315,8 +315,8 @@ TEST(ConsoleProgress, PrintsTheLineAsItIsAndNothingForANullBoard) {
     auto problem = ProblemFromFen("kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", 2);
     TChessboard& root = *problem->m_pRootBoard;
     GiveContext(root);
-    problem->m_fProgressPercent = 12.5f;
-    problem->m_llPositionCount = 4321;
+    problem->m_run.m_fProgressPercent = 12.5f;
+    problem->m_run.m_llPositionCount = 4321;
     TChessboard* child = PrepareChild(root);
     ASSERT_NE(child, nullptr);
     TMove key{0, 40, 0, 0};  // Ra1-a6

@@ -127,11 +127,11 @@ SolveOutcome Solve(TChessProblem& problem, bool regression = false) {
 
 TEST(SolveProblem, TimedRelaxationsRaiseTheExpectedPassesOncePerPair) {
     TChessProblem problem;
-    problem.m_llExpectedPasses = 3;
+    problem.m_run.m_llExpectedPasses = 3;
     EXPECT_TRUE(ProblemAddTimedRelaxation(&problem, 0x10, 7));
     EXPECT_FALSE(ProblemAddTimedRelaxation(&problem, 0x10, 7)) << "a second thread hands over the same pair";
     EXPECT_TRUE(ProblemAddTimedRelaxation(&problem, 0x10, 8));
-    EXPECT_EQ(problem.m_llExpectedPasses.load(), 5);
+    EXPECT_EQ(problem.m_run.m_llExpectedPasses.load(), 5);
     EXPECT_EQ(problem.m_setTimedRelaxations.size(), 2u);
     EXPECT_FALSE(ProblemAddTimedRelaxation(nullptr, 1, 1));
 }

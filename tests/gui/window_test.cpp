@@ -463,9 +463,9 @@ TEST_F(Window, StopOrPauseAtTheStartOfASearchIsKept) {
     window->PauseSolving();
     // However the run began, it holds still: its position count stops moving.
     ASSERT_TRUE(WaitUntil([&] {
-        const int64_t before = p->m_llPositionCount.load();
+        const int64_t before = p->m_run.m_llPositionCount.load();
         QTest::qWait(300);
-        return window->IsRunPaused() && p->m_llPositionCount.load() == before;
+        return window->IsRunPaused() && p->m_run.m_llPositionCount.load() == before;
     }));
     window->StopSolving();
     ASSERT_TRUE(finished.wait(kDeadlineMs));

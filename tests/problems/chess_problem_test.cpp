@@ -152,11 +152,11 @@ TEST(ProblemLink, NullProblemAndLiveProblem) {
     EXPECT_FALSE(IsStopForThread(&p, 1));
     EXPECT_FALSE(ProblemSetRunState(&p, 0, 2));
     ProblemAddPositionCount(&p, 7);
-    EXPECT_EQ(p.m_llPositionCount.load(), 7);
+    EXPECT_EQ(p.m_run.m_llPositionCount.load(), 7);
     EXPECT_EQ(ProblemSearchSettings(&p).m_shSearchPlies, 7);
     TStoredMoveList stops;
     stops.Add(TMove{1, 2, 0, 0});
-    p.m_pKeyMoveReport = &stops;
+    p.m_run.m_pKeyMoveReport = &stops;
     EXPECT_TRUE(ProblemIsKeyMoveToStop(&p, TMove{1, 2, 0, 99}));
     EXPECT_FALSE(ProblemIsKeyMoveToStop(&p, TMove{1, 3, 0, 0}));
 }
@@ -172,7 +172,7 @@ TEST(ChessProblem, WorkerIdsAreDistinctBoundedAndGivenBack) {
     problem.ReleaseWorkerId(b);
     EXPECT_EQ(problem.AllocateWorkerId(), b) << "the smallest free id again";
     // Every id up to 32766 taken: none is left, and -1 (all threads) is never handed out.
-    for (int32_t id = base + 3; id < INT16_MAX; ++id) problem.m_setWorkerIds.insert(static_cast<int16_t>(id));
+    for (int32_t id = base + 3; id < INT16_MAX; ++id) problem.m_run.m_setWorkerIds.insert(static_cast<int16_t>(id));
     EXPECT_EQ(problem.AllocateWorkerId(), -1);
     problem.ReleaseWorkerId(static_cast<int16_t>(base + 100));
     EXPECT_EQ(problem.AllocateWorkerId(), base + 100);

@@ -77,8 +77,8 @@ TEST(ProblemRunState, TableOfOperations) {
     for (const RunStateCase& c : RunStateCases) {
         SCOPED_TRACE(c.name);
         TChessProblem p;
-        p.m_byRunState = c.state;
-        p.m_shRunStateThread = c.thread;
+        p.m_run.m_byRunState = c.state;
+        p.m_run.m_shRunStateThread = c.thread;
         EXPECT_EQ(Apply(p, c.op, c.argState, c.argThread), c.result);
         EXPECT_EQ(p.GetRunState(), c.endState);
         EXPECT_EQ(p.GetRunStateThread(), c.endThread);
@@ -90,14 +90,14 @@ TEST(ProblemRunState, SkipKeepsThePreviousStateAndMapsTheTopLevel) {
     p.SetDirectMateLength(5);  // 9 half-moves
     ASSERT_TRUE(p.SetRunState(1, 4));
     ASSERT_TRUE(p.SkipAnalysedMove(2, 599, 2, TMove{12, 28, 0, 0}, 0));
-    EXPECT_EQ(p.m_byPrevRunState, 1);
-    EXPECT_EQ(p.m_shPrevRunStateThread, 4);
-    EXPECT_EQ(p.m_shReorderLevel, 5);
-    EXPECT_EQ(p.m_byReorderMode, 2);
-    EXPECT_EQ(p.m_nReorderMove.m_byTo, 28);
+    EXPECT_EQ(p.m_run.m_byPrevRunState, 1);
+    EXPECT_EQ(p.m_run.m_shPrevRunStateThread, 4);
+    EXPECT_EQ(p.m_run.m_shReorderLevel, 5);
+    EXPECT_EQ(p.m_run.m_byReorderMode, 2);
+    EXPECT_EQ(p.m_run.m_nReorderMove.m_byTo, 28);
     ASSERT_TRUE(p.SkipAnalysedMove(2, 7, 0, TMove{12, 28, 0, 0}, 5));
-    EXPECT_EQ(p.m_shReorderLevel, 7);
-    EXPECT_EQ(p.m_nReorderMove.m_byTo, 0);  // a count takes no target
+    EXPECT_EQ(p.m_run.m_shReorderLevel, 7);
+    EXPECT_EQ(p.m_run.m_nReorderMove.m_byTo, 0);  // a count takes no target
 }
 
 // A node that served a skip puts the saved state back, unless the user
@@ -123,9 +123,9 @@ TEST(ProblemRunState, RestoreAfterAServedSkipKeepsWhatCameMeanwhile) {
         p.SetDirectMateLength(5);
         ASSERT_TRUE(p.SetRunState(1, 4));
         ASSERT_TRUE(p.SkipAnalysedMove(2, 3, 1, TMove{}, 1));
-        const int16_t level = int16_t(p.m_shReorderLevel);
-        const uint8_t prevState = p.m_byPrevRunState;
-        const int16_t prevThread = p.m_shPrevRunStateThread;
+        const int16_t level = int16_t(p.m_run.m_shReorderLevel);
+        const uint8_t prevState = p.m_run.m_byPrevRunState;
+        const int16_t prevThread = p.m_run.m_shPrevRunStateThread;
         if (c.meanwhile == 1) p.PauseAllThreads();
         if (c.meanwhile == 2) {
             ASSERT_TRUE(p.SkipAnalysedMove(6, 7, 1, TMove{}, 1));
@@ -221,7 +221,7 @@ TEST(ProblemRunState, StopForAllIsNeverLoweredOrNarrowed) {
                 operations.fetch_add(1, std::memory_order_relaxed);
                 if (stopped.load()) {
                     p.LockRunState();
-                    const bool ok = p.m_byRunState.load() == 3 && p.m_shRunStateThread.load() == -1;
+                    const bool ok = p.m_run.m_byRunState.load() == 3 && p.m_run.m_shRunStateThread.load() == -1;
                     p.UnlockRunState();
                     if (!ok) violations.fetch_add(1);
                 }

@@ -47,7 +47,7 @@ TEST(KeyMoveReport, AddKeyMoveReportsEachKeyOnceAndStopsByTheOptions) {
         TChessProblem problem;
         problem.m_nOptions = c.option;
         TStoredMoveList report;
-        problem.m_pKeyMoveReport = &report;
+        problem.m_run.m_pKeyMoveReport = &report;
         const TMove keys[] = {MoveOf("a1", "a8"), MoveOf("b1", "b8"), MoveOf("c1", "c8"), MoveOf("d1", "d8")};
         for (size_t i = 0; i < 4; ++i) {
             EXPECT_TRUE(problem.AddKeyMove(keys[i]));
@@ -164,7 +164,7 @@ TEST(PositionCosts, RecordedCostsCountOnlyWhereStored) {
     // Nothing stored: no answer, no count.
     EXPECT_FALSE(AddStoredPositionCost(&problem, f.board, 0, 0));
     EXPECT_FALSE(AddStoredPositionCostB(&problem, f.board, 0, 0));
-    EXPECT_EQ(problem.m_llPositionCount.load(), 0);
+    EXPECT_EQ(problem.m_run.m_llPositionCount.load(), 0);
     // A count of 0 records nothing; the last record wins; the key pair counts.
     RecordPositionCost(&problem, f.board, 4, 9, 0);
     EXPECT_FALSE(problem.m_mapPositionCosts.Find(HeuristicsKey(4, 9), f.board.m_aBoard, nullptr));
@@ -172,11 +172,11 @@ TEST(PositionCosts, RecordedCostsCountOnlyWhereStored) {
     RecordPositionCost(&problem, f.board, 4, 9, 30);
     EXPECT_FALSE(AddStoredPositionCost(&problem, f.board, 4, 8));
     EXPECT_TRUE(AddStoredPositionCost(&problem, f.board, 4, 9));
-    EXPECT_EQ(problem.m_llPositionCount.load(), 30);
-    EXPECT_EQ(problem.m_llSecondPositionCount.load(), 0);
+    EXPECT_EQ(problem.m_run.m_llPositionCount.load(), 30);
+    EXPECT_EQ(problem.m_run.m_llSecondPositionCount.load(), 0);
     EXPECT_TRUE(AddStoredPositionCostB(&problem, f.board, 4, 9));
-    EXPECT_EQ(problem.m_llPositionCount.load(), 60);
-    EXPECT_EQ(problem.m_llSecondPositionCount.load(), 30);
+    EXPECT_EQ(problem.m_run.m_llPositionCount.load(), 60);
+    EXPECT_EQ(problem.m_run.m_llSecondPositionCount.load(), 30);
 }
 
 TEST(SolveRecords, ForcedMatePositionsAndRootMoveResults) {
