@@ -82,11 +82,13 @@ enum : uint16_t {
 
 class TChessboard {
 public:
-    // Empty board, king fields 0xFF, board flags 0x0004, pass 1. With
-    // ownContext a new TSearchContext (600-slot ply stack) is created whose
-    // owner and line root are this record; release it with FreeSearchContext.
+    // Empty board, king fields 0xFF, board flags 0x0004, pass 1, no context.
     // Other fields are left unset until the position is set up and validated.
-    explicit TChessboard(bool ownContext = false);
+    explicit TChessboard();
+    // The same; with ownContext a new TSearchContext (600-slot ply stack) is
+    // created whose owner and line root are this record; release it with
+    // FreeSearchContext. The context is the engine's: both are defined there.
+    explicit TChessboard(bool ownContext);
     TChessboard(const TChessboard&) = default;
     TChessboard& operator=(const TChessboard&) = default;
     ~TChessboard() = default;

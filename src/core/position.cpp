@@ -9,11 +9,10 @@
 #include "core/detail/rules.h"
 #include "core/detail/side_traits.h"
 #include "core/geometry.h"
-#include "core/search_context.h"
 
 using namespace core::detail;
 
-TChessboard::TChessboard(bool ownContext) {
+TChessboard::TChessboard() {
     std::memset(m_aBoard, 0, sizeof m_aBoard);
     m_byWhiteKingFile = m_byWhiteKingRank = m_byBlackKingFile = m_byBlackKingRank = 0xFF;
     m_pParent = nullptr;
@@ -38,16 +37,6 @@ TChessboard::TChessboard(bool ownContext) {
     std::memset(m_aWhiteKnightSquares, 0xFF, sizeof m_aWhiteKnightSquares);
     m_byWhiteQueenSquare = 0xFF;
     m_bPieceSquaresTracked = true;
-    if (ownContext) {
-        m_pSearchContext = new TSearchContext(this);
-        m_pSearchContext->m_pOwnerBoard = this;
-    }
-}
-
-void TChessboard::FreeSearchContext() {
-    if (!m_pSearchContext) return;
-    delete m_pSearchContext;
-    m_pSearchContext = nullptr;
 }
 
 // ---------------------------------------------------------------- placement
