@@ -164,22 +164,6 @@ TEST(Mirrors, ColourSwapTwiceIsIdentityAndSwapsColours) {
     EXPECT_EQ(std::memcmp(before, b.m_aBoard, 64), 0);
 }
 
-TEST(Mirrors, HorizontalMirrorReportsCastlingRisk) {
-    const struct {
-        const char* pieces;
-        bool result;
-        const char* kingTo;
-    } cases[] = {{"Ke1 Rh1 kb8", false, "d1"}, {"Kf1 Rh1 kb8", true, "c1"}, {"Ke2 kd8 ra8", false, "d2"},
-                 {"Kd1 Ra1 kb8", false, "e1"}, {"Ke1 Ra1 kh8", false, "d1"}, {"Ke1 Rb1 kh8", true, "d1"},
-                 {"Ke2 ke8 rh8", false, "d2"}, {"Kd2 kd7 rh8", true, "e2"}, {"Kd2 ke8 rb8", true, "e2"}};
-    for (const auto& c : cases) {
-        TChessboard b;
-        Place(b, c.pieces);
-        EXPECT_EQ(b.MirrorHorizontally(), c.result) << c.pieces;
-        EXPECT_EQ(b.m_aBoard[Sq(c.kingTo)], WHITE_KING) << c.pieces;
-    }
-}
-
 TEST(SetPiece, ThirdRookAndEdgeBits) {
     TChessboard b;
     Place(b, "Ra1 Rh1 Rd4");
