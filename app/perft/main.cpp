@@ -7,8 +7,8 @@
 #include <exception>
 #include <string>
 
-#include "core/chess_exception.h"
-#include "core/fen_setup.h"
+#include "board/chess_exception.h"
+#include "board/fen_setup.h"
 #include "core/perft.h"
 #include "core/search_context.h"
 

@@ -2,7 +2,7 @@
 // second: the speed of generation, filters and make-moves together.
 #include <benchmark/benchmark.h>
 
-#include "core/fen_setup.h"
+#include "board/fen_setup.h"
 #include "core/perft.h"
 #include "core/search_context.h"
 

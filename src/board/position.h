@@ -9,17 +9,17 @@
 //   TChessboard board(true);            // empty board; true = own a TSearchContext
 //   board.SetPiece(sq, code);           // once per piece (squares must be empty)
 //   board.m_shPliesLeft = n;            // half-moves left; odd = White to move
-//                                       // (or SetSideToMove, core/fen_setup.h)
+//                                       // (or SetSideToMove, board/fen_setup.h)
 //   board.m_shPliesTotal = n;           //   (a mate in k starts at 2k-1)
 //   board.ValidatePosition(true);       // counts, tracked squares, king fields,
 //                                       // check states; throws ChessException
 // Castling rights are not stored: they follow from the line root
 // (m_pSearchContext->m_pLineRootBoard, normally the root board itself) and the
 // moves of the line. En passant follows from m_LastMove of a position that has
-// a parent: see core/fen_setup.h (SetUpFromFenBoard, SetUpEnPassantParent).
+// a parent: see board/fen_setup.h (SetUpFromFenBoard, SetUpEnPassantParent).
 //
 // Generating the legal moves of the side to move:
-//   CollectLegalMoves(board, moves)     // core/legal_moves.h; or by hand:
+//   CollectLegalMoves(board, moves)     // board/legal_moves.h; or by hand:
 //   board.GenerateWhitePieceMoves(sq, out) per white square a1..h8, or
 //   board.GenerateWhiteCheckEvasions(out) in check, then
 //   board.FilterLegalWhiteMoves(list, n) (Black twins alike).
@@ -380,7 +380,7 @@ public:
     bool HasWhiteBishopsOnBothColours() const;
     uint8_t LiftSingleWhiteMinorPiece(uint8_t* outSquare);
 
-    // --- capturer lists (core/capture_lists.cpp) ---
+    // --- capturer lists (board/capture_lists.cpp) ---
     // Entries: the square in bits 0-5, +64 a pinned piece, +128 an x-ray
     // piece (standing behind a capturer on its line). Geometry and pins only:
     // what stands on the target, checks and en passant are the caller's.
@@ -460,7 +460,7 @@ public:
     bool CanBlackKingEscapeTwoSteps();
     bool HasWhiteMoveConfiningBlackKingToEdge();
 
-    // --- castling and en-passant rights (core/castling_rights.cpp) ---
+    // --- castling and en-passant rights (board/castling_rights.cpp) ---
     // Castling rights follow from the line: the king and rook on their home
     // squares here and at the line root, and no move of the line ending there.
     // 2 * (long side) + (short side); 0 when the king has lost it.
@@ -475,7 +475,7 @@ public:
     // Some white pawn has a capture (en passant included); pins not looked at.
     bool CanSomeWhitePawnCapture() const;
 
-    // --- check tests for white moves, before the move (core/check_tests.cpp) ---
+    // --- check tests for white moves, before the move (board/check_tests.cpp) ---
     // Direct check by the moved (or promoted) piece, or a line uncovered
     // behind it. A queen move is never tested for discovery: a queen that
     // uncovers another white slider without checking itself answers false.
@@ -1885,10 +1885,10 @@ public:
     bool HasWhiteCheckingEvasion();
     bool HasBlackFigureCheckingMove();
     // The queen on `square` has a pin-legal move from which it checks (the
-    // white member is CanWhiteQueenCheckFromSquare, core/check_tests.cpp).
+    // white member is CanWhiteQueenCheckFromSquare, board/check_tests.cpp).
     bool HasBlackQueenCheckingMove(uint8_t square) const;
     bool HasWhiteQueenCheckingMove(uint8_t square) const { return CanWhiteQueenCheckFromSquare(square); }
-    // Other names of the en-passant discovery tests of core/check_tests.cpp.
+    // Other names of the en-passant discovery tests of board/check_tests.cpp.
     bool DoesWhiteEnPassantDiscoverCheck(uint8_t file, uint8_t rank) { return DoesWhiteEnPassantUncoverCheck(file, rank); }
     bool DoesBlackEnPassantDiscoverCheck(uint8_t file, uint8_t rank) { return DoesBlackEnPassantUncoverCheck(file, rank); }
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/fen_text.h"
-#include "core/legal_moves.h"
+#include "board/fen_text.h"
+#include "board/legal_moves.h"
 #include "core/search_context.h"
 
 namespace {

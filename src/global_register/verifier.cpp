@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/fen_text.h"
+#include "board/fen_text.h"
 #include "core/mate_search_calls.h"
 #include "core/perft.h"
 #include "core/search_context.h"

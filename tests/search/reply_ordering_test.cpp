@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/fen_text.h"
+#include "board/fen_text.h"
 #include "core/perft.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"

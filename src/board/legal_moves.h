@@ -4,7 +4,7 @@
 // then the side's legality filter.
 #include <cstdint>
 
-#include "core/chessboard.h"
+#include "board/position.h"
 
 // Room for every legal move of a position (the known maximum is 218).
 constexpr int MAX_MOVES = 256;

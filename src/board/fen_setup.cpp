@@ -1,9 +1,8 @@
-#include "core/fen_setup.h"
+#include "board/fen_setup.h"
 
 #include <string>
 
-#include "core/chess_exception.h"
-#include "core/search_context.h"
+#include "board/chess_exception.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // lines a move uncovers.
 #include <cstdlib>
 
-#include "core/chessboard.h"
-#include "core/detail/rules.h"
-#include "core/detail/side_traits.h"
-#include "core/geometry.h"
-#include "core/lifted_piece.h"
+#include "board/position.h"
+#include "board/detail/rules.h"
+#include "board/detail/side_traits.h"
+#include "board/geometry.h"
+#include "board/lifted_piece.h"
 
 using namespace core::detail;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/chess_exception.h"
-#include "core/chessboard.h"
+#include "board/chess_exception.h"
+#include "board/position.h"
 
 namespace {
 uint8_t Sq(const char* n) { return SquareOf(unsigned(n[0] - 'a'), unsigned(n[1] - '1')); }

@@ -1,10 +1,10 @@
 // The family of "which pieces of one side can take on a square" members:
 // one scan in a fixed order, one pin rule, and settings for the side, the
 // own king, the answer form, pinned pieces and x-ray entries.
-#include "core/chessboard.h"
-#include "core/detail/rules.h"
-#include "core/detail/side_traits.h"
-#include "core/geometry.h"
+#include "board/position.h"
+#include "board/detail/rules.h"
+#include "board/detail/side_traits.h"
+#include "board/geometry.h"
 
 #include <initializer_list>
 #include <utility>

@@ -4,10 +4,10 @@
 // innermost loops of every search).
 #include <cstdlib>
 
-#include "core/chessboard.h"
-#include "core/detail/side_traits.h"
-#include "core/geometry.h"
-#include "core/lifted_piece.h"
+#include "board/position.h"
+#include "board/detail/side_traits.h"
+#include "board/geometry.h"
+#include "board/lifted_piece.h"
 #include "core/search_context.h"
 
 namespace core::detail {

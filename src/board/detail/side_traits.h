@@ -5,7 +5,7 @@
 // twin states otherwise; only colours, pawn direction and ranks change here.
 #include <cstdint>
 
-#include "core/chessboard.h"
+#include "board/position.h"
 
 namespace core::detail {
 

@@ -5,11 +5,11 @@
 #include <functional>
 #include <string>
 
-#include "core/chess_exception.h"
-#include "core/chessboard.h"
-#include "core/fen_setup.h"
-#include "core/geometry.h"
-#include "core/lifted_piece.h"
+#include "board/chess_exception.h"
+#include "board/position.h"
+#include "board/fen_setup.h"
+#include "board/geometry.h"
+#include "board/lifted_piece.h"
 
 namespace {
 

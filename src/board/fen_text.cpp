@@ -1,6 +1,6 @@
-#include "core/fen_text.h"
+#include "board/fen_text.h"
 
-#include "core/chessboard.h"
+#include "board/position.h"
 
 std::string FenBoardText(const uint8_t* squares) {
     std::string s;

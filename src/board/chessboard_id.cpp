@@ -1,9 +1,9 @@
-#include "core/chessboard_id.h"
+#include "board/chessboard_id.h"
 
 #include <cstring>
 
-#include "core/chessboard.h"
-#include "core/letter_case_code.h"
+#include "board/position.h"
+#include "board/letter_case_code.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // castling rook, no pawn taken en passant, no last move or check states).
 #include <cstdint>
 
-#include "core/chessboard.h"
+#include "board/position.h"
 
 // Count bookkeeping when the piece `code` leaves `square`: White rook, bishop
 // or knight move slot 1 into slot 0 when slot 0 held the square (count > 1,

@@ -4,11 +4,11 @@
 #include <cassert>
 #include <cstdlib>
 
-#include "core/chess_exception.h"
-#include "core/chessboard.h"
-#include "core/detail/rules.h"
-#include "core/detail/side_traits.h"
-#include "core/geometry.h"
+#include "board/chess_exception.h"
+#include "board/position.h"
+#include "board/detail/rules.h"
+#include "board/detail/side_traits.h"
+#include "board/geometry.h"
 
 using namespace core::detail;
 

@@ -1,10 +1,10 @@
 // Attack tests, pins, flagged attacker lists, interposers and the
 // en-passant exposure tests. Each white/black pair is one template.
-#include "core/chessboard.h"
-#include "core/detail/side_traits.h"
-#include "core/geometry.h"
-#include "core/lifted_piece.h"
-#include "core/detail/rules.h"
+#include "board/position.h"
+#include "board/detail/side_traits.h"
+#include "board/geometry.h"
+#include "board/lifted_piece.h"
+#include "board/detail/rules.h"
 
 #include <cstdlib>
 

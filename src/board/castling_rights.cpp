@@ -1,9 +1,9 @@
 // Castling values and en-passant chances read off the line of play, and the
 // "plain position" test the registers ask before keying a position by its
 // 64 squares.
-#include "core/chessboard.h"
-#include "core/detail/rules.h"
-#include "core/detail/side_traits.h"
+#include "board/position.h"
+#include "board/detail/rules.h"
+#include "board/detail/side_traits.h"
 
 using namespace core::detail;
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/chessboard.h"
+#include "board/position.h"
 
 struct TFenSetup {
     bool m_bWhiteToMove = true;

@@ -1,7 +1,7 @@
-#include "core/legal_moves.h"
+#include "board/legal_moves.h"
 
-#include "core/chess_exception.h"
-#include "core/detail/side_traits.h"
+#include "board/chess_exception.h"
+#include "board/detail/side_traits.h"
 
 using namespace core::detail;
 

@@ -1,4 +1,4 @@
-#include "core/lifted_piece.h"
+#include "board/lifted_piece.h"
 
 #include <cstddef>
 #include <cstring>

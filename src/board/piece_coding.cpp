@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/chess_exception.h"
-#include "core/chessboard.h"
+#include "board/chess_exception.h"
+#include "board/position.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/geometry.h"
+#include "board/geometry.h"
 
 #include <array>
 

@@ -7,9 +7,9 @@
 #include <vector>
 #include <string>
 
-#include "core/chessboard.h"
-#include "core/chessboard_id.h"
-#include "core/letter_case_code.h"
+#include "board/position.h"
+#include "board/chessboard_id.h"
+#include "board/letter_case_code.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Move generation in the fixed order of the search, check evasions, the
 // legality filters and the check-escape test.
-#include "core/chessboard.h"
-#include "core/detail/rules.h"
+#include "board/position.h"
+#include "board/detail/rules.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 

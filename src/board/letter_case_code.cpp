@@ -1,4 +1,4 @@
-#include "core/letter_case_code.h"
+#include "board/letter_case_code.h"
 
 #include <cctype>
 #include <vector>
