@@ -6,7 +6,7 @@
 
 #include "board/fen_text.h"
 #include "board/legal_moves.h"
-#include "core/search_context.h"
+#include "board/make_move.h"
 
 namespace {
 
@@ -150,6 +150,18 @@ bool SameMoveSet(std::vector<TMove> a, std::vector<TMove> b) {
     return true;
 }
 
+// Children live on the walk's own stack, so that the count needs nothing
+// but the rules; as in a ply stack, a record with no half-move left (or more
+// than the stack holds) has none.
+bool HasChildSlot(const TChessboard& board) {
+    return board.m_shPliesLeft != 0 && board.m_shPliesLeft < PLY_STACK_SLOTS;
+}
+TChessboard ChildOf(TChessboard& board) {
+    TChessboard child = board;
+    child.m_pParent = &board;
+    return child;
+}
+
 uint64_t PerftNode(TChessboard& board, int depth, bool verify) {
     if (verify) VerifyPerftNode(board);
     if (depth == 0) return 1;
@@ -158,16 +170,16 @@ uint64_t PerftNode(TChessboard& board, int depth, bool verify) {
     const bool white = board.IsWhiteToMove();
     uint64_t nodes = 0;
     for (uint8_t i = 0; i < count; ++i) {
-        TChessboard* child = PrepareChild(board);
-        if (!child) throw PerftMismatch("no ply slot left");
+        if (!HasChildSlot(board)) throw PerftMismatch("no ply slot left");
+        TChessboard child = ChildOf(board);
         TMove move = moves[i];
-        const uint8_t made = white ? child->MakeWhiteMoveForGui(move) : child->MakeBlackMoveForGui(move, false);
+        const uint8_t made = white ? MakeWhiteMoveByRules(child, move) : MakeBlackMoveByRules(child, move, false);
         if (made == MOVE_REFUSED) {
             if (verify) Fail(board, "make-move refuses the listed move " + MoveText(move));
             continue;
         }
-        nodes += depth == 1 ? 1 : PerftNode(*child, depth - 1, verify);
-        if (verify && depth == 1) VerifyPerftNode(*child);
+        nodes += depth == 1 ? 1 : PerftNode(child, depth - 1, verify);
+        if (verify && depth == 1) VerifyPerftNode(child);
     }
     return nodes;
 }
@@ -192,10 +204,10 @@ void VerifyPerftNode(TChessboard& board) {
     // make-move as well (unless the generator's history rules dropped it).
     for (const TMove& m : PseudoLegalMoves(board, white)) {
         const bool legal = OracleLegal(board, m, white);
-        TChessboard* child = PrepareChild(board);
-        if (!child) return;
+        if (!HasChildSlot(board)) return;
+        TChessboard child = ChildOf(board);
         TMove copy = m;
-        const uint8_t made = white ? child->MakeWhiteMoveForGui(copy) : child->MakeBlackMoveForGui(copy, false);
+        const uint8_t made = white ? MakeWhiteMoveByRules(child, copy) : MakeBlackMoveByRules(child, copy, false);
         const bool castling = (board.m_aBoard[m.m_byFrom] & KIND_MASK) == KIND_KING &&
                               std::abs((m.m_byTo & 7) - (m.m_byFrom & 7)) > 1;
         if ((made != MOVE_REFUSED) != legal && !(castling && legal))

@@ -1,13 +1,13 @@
 #pragma once
-// Counting the leaves of the legal-move tree with the search's own
-// generators, evasions, filters and make-moves. With verification every node
+// Counting the leaves of the legal-move tree with the board's generators,
+// evasions, filters and rule steps of making a move. With verification every node
 // also checks the incremental fields against a full rebuild and the legal
 // list against an independent brute-force legality test.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 
-#include "core/chessboard.h"
+#include "board/position.h"
 
 #ifdef QUORVEL_SANITIZE
 inline constexpr bool PERFT_VERIFY_BY_DEFAULT = true;
