@@ -9,7 +9,7 @@
 
 #include "board/chess_exception.h"
 #include "board/fen_setup.h"
-#include "core/perft.h"
+#include "board/perft.h"
 
 namespace {
 

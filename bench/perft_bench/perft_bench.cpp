@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "board/fen_setup.h"
-#include "core/perft.h"
+#include "board/perft.h"
 #include "core/search_context.h"
 
 namespace {

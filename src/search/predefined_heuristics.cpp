@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "board/fen_text.h"
-#include "core/perft.h"
+#include "board/perft.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/problem_link.h"

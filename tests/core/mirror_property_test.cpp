@@ -12,7 +12,7 @@
 #include "board/fen_text.h"
 #include "board/geometry.h"
 #include "board/legal_moves.h"
-#include "core/perft.h"
+#include "board/perft.h"
 #include "test_boards.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/perft.h"
+#include "board/perft.h"
 #include "fen_case_name.h"
 #include "test_boards.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/perft.h"
+#include "board/perft.h"
 #include "fen_case_name.h"
 #include "test_boards.h"
 

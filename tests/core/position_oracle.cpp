@@ -6,7 +6,7 @@
 #include "board/fen_setup.h"
 #include "board/fen_text.h"
 #include "board/legal_moves.h"
-#include "core/perft.h"
+#include "board/perft.h"
 #include "core/search_context.h"
 #include "test_boards.h"
 

@@ -19,7 +19,7 @@
 
 #include "core/detail/probes.h"
 #include "board/fen_text.h"
-#include "core/perft.h"
+#include "board/perft.h"
 #include "board/detail/rules.h"
 #include "core/special_heuristic.h"
 #include "search/reply_ordering.h"

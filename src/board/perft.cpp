@@ -1,4 +1,4 @@
-#include "core/perft.h"
+#include "board/perft.h"
 
 #include <algorithm>
 #include <cstdlib>
