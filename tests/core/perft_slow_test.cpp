@@ -6,13 +6,13 @@
 
 #include "board/perft.h"
 #include "fen_case_name.h"
-#include "test_boards.h"
+#include "board/perft_cases.h"
 
 class PerftDepthFive : public ::testing::TestWithParam<PerftCase> {};
 
 TEST_P(PerftDepthFive, CountsMatch) {
     const PerftCase& c = GetParam();
-    TestBoard t(c.fen, 5);
+    FenBoard t(c.fen, 5);
     EXPECT_EQ(Perft(t.board, 5, false), c.nodes[5]) << c.fen;
 }
 

@@ -7,14 +7,14 @@
 
 #include "board/perft.h"
 #include "fen_case_name.h"
-#include "test_boards.h"
+#include "board/perft_cases.h"
 
 class PerftTable : public ::testing::TestWithParam<PerftCase> {};
 
 TEST_P(PerftTable, CountsMatchToDepthFour) {
     const PerftCase& c = GetParam();
     for (int depth = 1; depth <= 4; ++depth) {
-        TestBoard t(c.fen, uint16_t(depth));
+        FenBoard t(c.fen, uint16_t(depth));
         // Sanitizer builds verify every node up to depth 3.
         const bool verify = PERFT_VERIFY_BY_DEFAULT && depth <= 3;
         EXPECT_EQ(Perft(t.board, depth, verify), c.nodes[depth]) << c.fen << " depth " << depth;
@@ -24,7 +24,7 @@ TEST_P(PerftTable, CountsMatchToDepthFour) {
 TEST_P(PerftTable, VerifiedWalkAgreesWithRebuildAndOracle) {
     const PerftCase& c = GetParam();
     const int depth = c.nodes[3] < 100000 ? 3 : 2;
-    TestBoard t(c.fen, uint16_t(depth));
+    FenBoard t(c.fen, uint16_t(depth));
     EXPECT_EQ(Perft(t.board, depth, true), c.nodes[depth]) << c.fen;
 }
 
@@ -42,9 +42,9 @@ class PerftTraps : public ::testing::TestWithParam<SmallCase> {};
 
 TEST_P(PerftTraps, CountsMatchAndVerify) {
     const SmallCase& c = GetParam();
-    TestBoard t(c.fen, uint16_t(c.depth));
+    FenBoard t(c.fen, uint16_t(c.depth));
     EXPECT_EQ(Perft(t.board, c.depth, false), c.nodes) << c.fen;
-    TestBoard v(c.fen, 3);
+    FenBoard v(c.fen, 3);
     EXPECT_NO_THROW(Perft(v.board, 3, true)) << c.fen;
 }
 
