@@ -7,7 +7,7 @@
 
 #include "board/perft.h"
 #include "fen_case_name.h"
-#include "board/perft_cases.h"
+#include "perft_cases.h"
 
 class PerftTable : public ::testing::TestWithParam<PerftCase> {};
 
