@@ -1,16 +1,15 @@
 // quorvel-perft --fen "<FEN>" --depth D
-// Counts the leaves of the legal-move tree with the engine's own move
-// generation and make-moves. The last line of the output is "Nodes: N".
+// Counts the leaves of the legal-move tree with the board's move generation
+// and rule steps of making a move. The last line of the output is "Nodes: N".
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
 
-#include "core/chess_exception.h"
-#include "core/fen_setup.h"
-#include "core/perft.h"
-#include "core/search_context.h"
+#include "board/chess_exception.h"
+#include "board/fen_setup.h"
+#include "board/perft.h"
 
 namespace {
 
@@ -42,7 +41,7 @@ int main(int argc, char** argv) {
     if (fen.empty()) return Usage("no --fen given");
     if (depth < 0 || depth > MAX_PLIES) return Usage("the depth must lie in 0..599");
 
-    TChessboard board(true);
+    TChessboard board;
     TChessboard enPassantParent;
     try {
         const TFenSetup setup = SetUpFromFenBoard(board, fen);
@@ -50,7 +49,6 @@ int main(int argc, char** argv) {
         // be taken, which no rule of the walk foresees.
         if ((setup.m_bWhiteToMove ? board.m_chBlackChecker : board.m_chWhiteChecker) >= 0) {
             std::fprintf(stderr, "The side not to move is in check.\n");
-            board.FreeSearchContext();
             return 1;
         }
         SetSideToMove(board, setup.m_bWhiteToMove, static_cast<uint16_t>(depth));
@@ -63,13 +61,10 @@ int main(int argc, char** argv) {
         std::printf("Nodes: %llu\n", static_cast<unsigned long long>(nodes));
     } catch (const ChessException& e) {
         std::fprintf(stderr, "%s\n", e.m_sMessage.c_str());
-        board.FreeSearchContext();
         return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
-        board.FreeSearchContext();
         return 1;
     }
-    board.FreeSearchContext();
     return 0;
 }

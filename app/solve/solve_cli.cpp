@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "platform/clock.h"

@@ -2,8 +2,8 @@
 // second: the speed of generation, filters and make-moves together.
 #include <benchmark/benchmark.h>
 
-#include "core/fen_setup.h"
-#include "core/perft.h"
+#include "board/fen_setup.h"
+#include "board/perft.h"
 #include "core/search_context.h"
 
 namespace {

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "core/global_register_finders.h"
-#include "core/legal_moves.h"
+#include "board/legal_moves.h"
 #include "core/search_context.h"
 #include "global_register/generator.h"
 #include "global_register/global_register.h"

@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "core/detail/probes.h"
-#include "core/detail/rules.h"
-#include "core/geometry.h"
-#include "core/lifted_piece.h"
+#include "board/detail/rules.h"
+#include "board/geometry.h"
+#include "board/lifted_piece.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "core/square_lines.h"

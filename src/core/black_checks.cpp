@@ -9,8 +9,8 @@
 
 #include "core/chessboard.h"
 #include "core/detail/move_writer.h"
-#include "core/detail/rules.h"
-#include "core/geometry.h"
+#include "board/detail/rules.h"
+#include "board/geometry.h"
 
 using namespace core::detail;
 

@@ -8,8 +8,8 @@
 #include "core/chessboard.h"
 #include "core/detail/line_screens.h"
 #include "core/detail/probes.h"
-#include "core/detail/rules.h"
-#include "core/geometry.h"
+#include "board/detail/rules.h"
+#include "board/geometry.h"
 #include "core/mate_search_calls.h"
 #include "core/search_context.h"
 

@@ -3,7 +3,7 @@
 // piece backs up. The rook tests of the threat moves ask them.
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/mate_search_calls.h"
 
 using namespace core::detail;

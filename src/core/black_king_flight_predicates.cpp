@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
-#include "core/geometry.h"
+#include "board/detail/rules.h"
+#include "board/geometry.h"
 #include "core/problem_calls.h"
 
 using namespace core::detail;

@@ -7,10 +7,10 @@
 
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
-#include "core/detail/rules.h"
-#include "core/detail/side_traits.h"
+#include "board/detail/rules.h"
+#include "board/detail/side_traits.h"
 #include "core/detail/predicate_includes.h"
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/safe_checks.h"
 #include "core/search_context.h"
 

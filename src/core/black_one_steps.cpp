@@ -4,8 +4,8 @@
 // board and the pin rule are read; a step that leaves the black king in
 // check still counts.
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
-#include "core/geometry.h"
+#include "board/detail/rules.h"
+#include "board/geometry.h"
 #include "core/pawn_pin_rule.h"
 
 using namespace core::detail;

@@ -1,7 +1,7 @@
 // Whether the white king on a square would let a black pawn near its
 // promotion run on: the king-route maps pass over such squares.
 #include "core/chessboard.h"
-#include "core/geometry.h"
+#include "board/geometry.h"
 
 bool TChessboard::DoesBlackPawnEscapeKingOnSquare(uint8_t square) {
     const uint8_t wk = WhiteKingSquare(), wf = m_byWhiteKingFile, wr = m_byWhiteKingRank;

@@ -3,8 +3,8 @@
 // step to or take), a knight walled in by black men other than the king, and
 // the marked black pawns whose file runs free below them.
 #include "core/chessboard.h"
-#include "core/detail/side_traits.h"
-#include "core/geometry.h"
+#include "board/detail/side_traits.h"
+#include "board/geometry.h"
 
 using core::detail::OnBoard;
 

@@ -4,9 +4,9 @@
 #include "core/detail/check_lists.h"
 #include "core/detail/free_to_capture.h"
 #include "core/detail/probes.h"
-#include "core/detail/rules.h"
-#include "core/geometry.h"
-#include "core/legal_moves.h"
+#include "board/detail/rules.h"
+#include "board/geometry.h"
+#include "board/legal_moves.h"
 #include "core/search_context.h"
 
 using namespace core::detail;

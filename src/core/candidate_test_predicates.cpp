@@ -4,9 +4,9 @@
 
 #include "core/analysis_node_predicates.h"
 #include "core/detail/probes.h"
-#include "core/detail/rules.h"
-#include "core/geometry.h"
-#include "core/lifted_piece.h"
+#include "board/detail/rules.h"
+#include "board/geometry.h"
+#include "board/lifted_piece.h"
 #include "core/mate_search_calls.h"
 #include "core/pawn_analysis_predicates.h"
 #include "core/search_context.h"

@@ -8,7 +8,7 @@
 
 #include "core/chessboard.h"
 #include "core/detail/free_to_capture.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/white_interposer.h"
 
 using namespace core::detail;

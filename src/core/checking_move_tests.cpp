@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
-#include "core/detail/side_traits.h"
+#include "board/detail/rules.h"
+#include "board/detail/side_traits.h"
 #include "core/detail/predicate_includes.h"
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/mate_search_calls.h"
 
 using namespace core::detail;

@@ -10,7 +10,7 @@
 #include "core/detail/predicate_includes.h"
 #include "core/square_lines.h"
 #include "core/detail/probes.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/problem_calls.h"
 #include "core/special_heuristic.h"
 

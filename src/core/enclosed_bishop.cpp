@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 
 using namespace core::detail;
 

@@ -8,7 +8,7 @@
 #include "core/chessboard.h"
 #include "core/global_register_finders.h"
 #include "core/mate_search_calls.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 

@@ -6,8 +6,8 @@
 #include "core/chessboard.h"
 #include "core/detail/predicate_includes.h"
 #include "core/square_lines.h"
-#include "core/detail/rules.h"
-#include "core/geometry.h"
+#include "board/detail/rules.h"
+#include "board/geometry.h"
 
 using namespace core::detail;
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 

@@ -5,7 +5,7 @@
 #include "core/chessboard.h"
 #include "core/detail/check_lists.h"
 #include "core/detail/probes.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/detail/predicate_includes.h"
 #include "core/detail/squeeze.h"
 #include "core/mate_search_calls.h"

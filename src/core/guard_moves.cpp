@@ -10,9 +10,9 @@
 #include "core/detail/predicate_includes.h"
 #include "core/square_lines.h"
 #include "core/detail/move_writer.h"
-#include "core/detail/rules.h"
-#include "core/detail/side_traits.h"
-#include "core/geometry.h"
+#include "board/detail/rules.h"
+#include "board/detail/side_traits.h"
+#include "board/geometry.h"
 
 using namespace core::detail;
 

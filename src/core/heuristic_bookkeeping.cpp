@@ -6,7 +6,7 @@
 #include "core/chessboard.h"
 #include "core/mate_search_calls.h"
 #include "core/detail/make_move_steps.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 

@@ -9,9 +9,9 @@
 #include "core/chessboard.h"
 #include "core/detail/make_move_steps.h"
 #include "core/detail/probes.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/detail/predicate_includes.h"
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 
 using namespace core::detail;

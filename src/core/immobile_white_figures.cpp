@@ -1,8 +1,8 @@
 // White figures without a usable move, and a queen and knight against a
 // black king with room.
 #include "core/chessboard.h"
-#include "core/detail/side_traits.h"
-#include "core/geometry.h"
+#include "board/detail/side_traits.h"
+#include "board/geometry.h"
 
 using core::detail::OnBoard;
 

@@ -2,10 +2,10 @@
 // order the short searches build it, and White's captures onto one square.
 #include <cstdlib>
 
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
-#include "core/detail/side_traits.h"
+#include "board/detail/rules.h"
+#include "board/detail/side_traits.h"
 
 using namespace core::detail;
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/mate_search_calls.h"
 
 using namespace core::detail;

@@ -3,7 +3,7 @@
 // close the king in, so the choice counts the zone's white pieces without it.
 #include "core/king_confinement_predicates.h"
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 
 void DropPinnedFromList(const TChessboard& b, TSmallSquareList& list) {
     uint8_t kept = 0;

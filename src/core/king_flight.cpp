@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
-#include "core/detail/side_traits.h"
+#include "board/detail/rules.h"
+#include "board/detail/side_traits.h"
 #include "core/search_context.h"
 
 using namespace core::detail;

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/detail/trial_placement.h"
 
 using namespace core::detail;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/king_region.h"
 #include "core/problem_access.h"
 #include "core/search_context.h"

@@ -1,7 +1,7 @@
 // The pin test of the mate classification: a white rook, bishop or queen
 // that pins a black piece against the mated king takes part in the mate.
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 
 using namespace core::detail;
 

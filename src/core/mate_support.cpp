@@ -3,7 +3,7 @@
 // piece. The sea-snake tests keep these pieces in place.
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 
 using namespace core::detail;
 

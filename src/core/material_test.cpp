@@ -2,7 +2,7 @@
 // lookup, from the piece counts where they suffice, else by exhaustive mate
 // searches of one or two moves.
 #include "core/chessboard.h"
-#include "core/legal_moves.h"
+#include "board/legal_moves.h"
 #include "core/search_context.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "core/chessboard.h"
 #include "core/detail/make_move_steps.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/search_context.h"
 
 using namespace core::detail;

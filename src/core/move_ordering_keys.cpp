@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
-#include "core/legal_moves.h"
+#include "board/detail/rules.h"
+#include "board/legal_moves.h"
 #include "core/mate_search_calls.h"
 #include "core/search_context.h"
 

@@ -3,7 +3,7 @@
 // square, no figure the position lacks), the first move in the order toward
 // it that reaches it or forces it within a few half-moves.
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 
 using namespace core::detail;
 

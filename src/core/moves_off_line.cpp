@@ -6,7 +6,7 @@
 #include "core/detail/move_writer.h"
 #include "core/detail/predicate_includes.h"
 #include "core/square_lines.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 
 using namespace core::detail;
 

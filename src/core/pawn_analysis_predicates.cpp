@@ -6,9 +6,9 @@
 #include "core/candidate_test_predicates.h"
 #include "core/detail/guard_candidates.h"
 #include "core/detail/probes.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/detail/predicate_includes.h"
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/square_lines.h"
 
 using namespace core::detail;

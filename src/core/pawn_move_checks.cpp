@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
-#include "core/geometry.h"
-#include "core/lifted_piece.h"
+#include "board/detail/rules.h"
+#include "board/geometry.h"
+#include "board/lifted_piece.h"
 
 using namespace core::detail;
 

@@ -5,8 +5,8 @@
 
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
-#include "core/detail/rules.h"
-#include "core/detail/side_traits.h"
+#include "board/detail/rules.h"
+#include "board/detail/side_traits.h"
 
 using namespace core::detail;
 

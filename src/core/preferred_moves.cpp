@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/mate_search_calls.h"
 #include "core/problem_access.h"
 #include "core/search_context.h"

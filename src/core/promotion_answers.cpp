@@ -8,8 +8,8 @@
 #include "core/detail/predicate_includes.h"
 #include "core/square_lines.h"
 #include "core/detail/probes.h"
-#include "core/detail/rules.h"
-#include "core/lifted_piece.h"
+#include "board/detail/rules.h"
+#include "board/lifted_piece.h"
 
 using namespace core::detail;
 

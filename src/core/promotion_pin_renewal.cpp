@@ -5,7 +5,7 @@
 #include "core/detail/careful_mode.h"
 #include "core/detail/probes.h"
 #include "core/detail/repetition.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 
 using namespace core::detail;
 

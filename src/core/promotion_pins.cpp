@@ -3,7 +3,7 @@
 // uncovers a white line piece onto that square.
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
-#include "core/lifted_piece.h"
+#include "board/lifted_piece.h"
 
 using namespace core::detail;
 

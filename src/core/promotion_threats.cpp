@@ -4,9 +4,9 @@
 // condition that Black has no checking move after a 6th-rank advance.
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/detail/predicate_includes.h"
-#include "core/geometry.h"
+#include "board/geometry.h"
 
 using namespace core::detail;
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/geometry.h"
+#include "board/geometry.h"
 
 namespace {
 

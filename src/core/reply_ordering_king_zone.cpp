@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 
 using namespace core::detail;
 

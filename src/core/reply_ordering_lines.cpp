@@ -7,7 +7,7 @@
 
 #include "core/chessboard.h"
 #include "core/square_lines.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 
 using namespace core::detail;
 

@@ -8,7 +8,7 @@
 #include "core/detail/guard_candidates.h"
 #include "core/square_lines.h"
 #include "core/detail/probes.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/detail/predicate_includes.h"
 #include "core/mate_search_calls.h"
 #include "core/problem_calls.h"

@@ -9,7 +9,7 @@
 #include "core/chessboard.h"
 #include "core/mate_search_calls.h"
 #include "core/detail/probes.h"
-#include "core/geometry.h"
+#include "board/geometry.h"
 
 using namespace core::detail;
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "core/detail/free_to_capture.h"
-#include "core/detail/rules.h"
-#include "core/geometry.h"
+#include "board/detail/rules.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 
 using namespace core::detail;

@@ -12,8 +12,8 @@
 #include "core/detail/check_lists.h"
 #include "core/detail/probes.h"
 #include "core/detail/repetition.h"
-#include "core/detail/rules.h"
-#include "core/geometry.h"
+#include "board/detail/rules.h"
+#include "board/geometry.h"
 #include "core/problem_access.h"
 
 using namespace core::detail;

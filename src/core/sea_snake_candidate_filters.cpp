@@ -8,7 +8,7 @@
 #include "core/detail/en_passant.h"
 #include "core/detail/probes.h"
 #include "core/detail/repetition.h"
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"

@@ -8,9 +8,9 @@
 #include "core/detail/line_screens.h"
 #include "core/detail/probes.h"
 #include "core/detail/sea_snake_shape.h"
-#include "core/detail/rules.h"
-#include "core/geometry.h"
-#include "core/lifted_piece.h"
+#include "board/detail/rules.h"
+#include "board/geometry.h"
+#include "board/lifted_piece.h"
 #include "core/mate_search_calls.h"
 #include "core/search_context.h"
 

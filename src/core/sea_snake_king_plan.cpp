@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "core/chessboard.h"
-#include "core/detail/side_traits.h"
-#include "core/geometry.h"
+#include "board/detail/side_traits.h"
+#include "board/geometry.h"
 #include "core/king_region.h"
 #include "core/mate_search_calls.h"
 #include "core/search_context.h"

@@ -5,7 +5,7 @@
 
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/pawn_pin_rule.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"

@@ -4,7 +4,7 @@
 // escapes the plan, and whether White wins by a capture or a quiet move.
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/mate_search_calls.h"
 #include "core/problem_calls.h"
 #include "core/search_context.h"

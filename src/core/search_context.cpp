@@ -71,6 +71,19 @@ TSearchContext::TSearchContext(TChessboard* board) : m_pLock(std::make_unique<pl
     if (!m_pPlyStack) throw std::runtime_error("Cannot allocate memory");
 }
 
+TChessboard::TChessboard(bool ownContext) : TChessboard() {
+    if (ownContext) {
+        m_pSearchContext = new TSearchContext(this);
+        m_pSearchContext->m_pOwnerBoard = this;
+    }
+}
+
+void TChessboard::FreeSearchContext() {
+    if (!m_pSearchContext) return;
+    delete m_pSearchContext;
+    m_pSearchContext = nullptr;
+}
+
 TSearchContext::~TSearchContext() {
     DestroyData();
     std::free(m_pPlyStack);

@@ -31,10 +31,6 @@ class TScheduler;       // search scheduler (src/search)
 struct TSplitMoveArray;  // shared move array of a split (src/search)
 class TAggregatedTemporaryChessboardRegister;  // (src/registers)
 
-constexpr int PLY_STACK_SLOTS = 600;
-// Longest stipulation in half-moves that the ply stack can hold.
-constexpr uint16_t MAX_PLIES = PLY_STACK_SLOTS - 1;
-
 // The queen-against-rook pattern of SH_ZUGZWANGTRIANGLES: the queen moves
 // between the squares of a triangle while it pins a black rook against the
 // black king on a diagonal.

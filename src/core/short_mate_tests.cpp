@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/detail/predicate_includes.h"
 #include "core/mate_search_calls.h"
 #include "core/search_context.h"

@@ -2,8 +2,8 @@
 // pin-legal move onto a square that sees the white king along a clear line,
 // and whether White cannot take it there.
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
-#include "core/geometry.h"
+#include "board/detail/rules.h"
+#include "board/geometry.h"
 
 using namespace core::detail;
 

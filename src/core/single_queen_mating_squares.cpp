@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/chessboard.h"
-#include "core/detail/side_traits.h"
+#include "board/detail/side_traits.h"
 
 using core::detail::OnBoard;
 

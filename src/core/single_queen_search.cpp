@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/mate_search_calls.h"
 #include "core/problem_access.h"
 #include "core/search_context.h"

@@ -5,10 +5,10 @@
 
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/detail/predicate_includes.h"
-#include "core/geometry.h"
-#include "core/lifted_piece.h"
+#include "board/geometry.h"
+#include "board/lifted_piece.h"
 
 using namespace core::detail;
 

@@ -2,7 +2,7 @@
 // Square and line helpers of the white-move analysis that read no position:
 // the common neighbours of two squares, the other promotion kinds of a
 // promotion, and the removal of one piece's moves around a square.
-// (IsSquareBetween lives in core/geometry.h beside the other line tables.)
+// (IsSquareBetween lives in board/geometry.h beside the other line tables.)
 #include <cstdint>
 
 #include "core/chessboard.h"

@@ -7,8 +7,8 @@
 #include "core/capture_exchange.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
-#include "core/detail/rules.h"
-#include "core/geometry.h"
+#include "board/detail/rules.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 
 using namespace core::detail;

@@ -2,7 +2,7 @@
 // every man but the queen and the black king, black pawns only on a column
 // of listed men; and the listed black pawns no black figure can replace.
 #include "core/chessboard.h"
-#include "core/geometry.h"
+#include "board/geometry.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/chessboard.h"
 #include "core/detail/check_lists.h"
 #include "core/detail/probes.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/detail/squeeze.h"
 #include "core/mate_search_calls.h"
 #include "core/rook_pawn_capture.h"

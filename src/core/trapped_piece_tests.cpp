@@ -1,7 +1,7 @@
 #include "core/trapped_piece_tests.h"
 
-#include "core/detail/rules.h"
-#include "core/geometry.h"
+#include "board/detail/rules.h"
+#include "board/geometry.h"
 
 using namespace core::detail;
 

@@ -8,9 +8,9 @@
 
 #include "core/analysis_node_predicates.h"
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
-#include "core/detail/side_traits.h"
-#include "core/geometry.h"
+#include "board/detail/rules.h"
+#include "board/detail/side_traits.h"
+#include "board/geometry.h"
 
 using namespace core::detail;
 

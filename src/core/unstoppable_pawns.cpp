@@ -1,7 +1,7 @@
 // Pawn races the sea-snake tests rule positions in or out by.
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
-#include "core/geometry.h"
+#include "board/geometry.h"
 
 using namespace core::detail;
 

@@ -2,7 +2,7 @@
 // filters ask before they count a quiet white move as leaving Black nothing.
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
-#include "core/legal_moves.h"
+#include "board/legal_moves.h"
 #include "core/mate_search_calls.h"
 
 using namespace core::detail;

@@ -6,7 +6,7 @@
 #include "core/analysis_node_predicates.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
-#include "core/detail/side_traits.h"
+#include "board/detail/side_traits.h"
 #include "core/detail/predicate_includes.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "core/detail/probes.h"
-#include "core/detail/rules.h"
-#include "core/geometry.h"
+#include "board/detail/rules.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/detail/predicate_includes.h"
-#include "core/geometry.h"
+#include "board/geometry.h"
 
 using namespace core::detail;
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "core/detail/free_to_capture.h"
-#include "core/detail/rules.h"
-#include "core/geometry.h"
+#include "board/detail/rules.h"
+#include "board/geometry.h"
 
 using namespace core::detail;
 

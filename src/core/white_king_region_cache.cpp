@@ -6,7 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/detail/side_traits.h"
+#include "board/detail/side_traits.h"
 #include "core/problem_access.h"
 #include "core/search_context.h"
 

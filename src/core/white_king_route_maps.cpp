@@ -12,9 +12,9 @@
 
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
-#include "core/detail/side_traits.h"
+#include "board/detail/side_traits.h"
 #include "core/king_region.h"
-#include "core/lifted_piece.h"
+#include "board/lifted_piece.h"
 #include "core/mate_search_calls.h"
 #include "core/pawn_pin_rule.h"
 #include "core/problem_access.h"

@@ -1,8 +1,8 @@
 // Whether a white piece has a legal move at all, judged square by square
 // without playing: enough to know it can step out of a line.
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
-#include "core/geometry.h"
+#include "board/detail/rules.h"
+#include "board/geometry.h"
 
 using namespace core::detail;
 

@@ -6,8 +6,8 @@
 
 #include "core/chessboard.h"
 #include "core/detail/free_to_capture.h"
-#include "core/lifted_piece.h"
-#include "core/detail/rules.h"
+#include "board/lifted_piece.h"
+#include "board/detail/rules.h"
 
 using namespace core::detail;
 

@@ -2,8 +2,8 @@
 // the race after a pawn move, and the black bishop that may stop a pawn.
 #include "core/analysis_node_predicates.h"
 #include "core/detail/probes.h"
-#include "core/detail/rules.h"
-#include "core/geometry.h"
+#include "board/detail/rules.h"
+#include "board/geometry.h"
 
 using namespace core::detail;
 

@@ -1,8 +1,8 @@
 #include "core/white_queen_guard_check.h"
 
 #include "core/detail/free_to_capture.h"
-#include "core/detail/rules.h"
-#include "core/geometry.h"
+#include "board/detail/rules.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 
 using namespace core::detail;

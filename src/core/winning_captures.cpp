@@ -3,10 +3,10 @@
 // a square, whether Black saves a threatened piece, and whether Black can
 // take a white figure (also after a trial white move).
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/detail/trial_placement.h"
-#include "core/geometry.h"
-#include "core/legal_moves.h"
+#include "board/geometry.h"
+#include "board/legal_moves.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 

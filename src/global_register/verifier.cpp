@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "core/fen_text.h"
+#include "board/fen_text.h"
 #include "core/mate_search_calls.h"
-#include "core/perft.h"
+#include "board/perft.h"
 #include "core/search_context.h"
 #include "global_register/file_io.h"
 #include "global_register/global_register.h"

@@ -12,10 +12,10 @@
 
 #include <filesystem>
 
-#include "core/chessboard_id.h"
+#include "board/chessboard_id.h"
 #include "core/global_register_finders.h"
 #include "global_register/position_type.h"
-#include "core/letter_case_code.h"
+#include "board/letter_case_code.h"
 #include "gui/board_surface.h"
 #include "gui/gui_bridge.h"
 #include "gui/gui_log.h"

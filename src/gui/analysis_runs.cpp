@@ -4,7 +4,7 @@
 // each other.
 #include <QTimer>
 
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 #include "gui/board_surface.h"
 #include "gui/analysis_problem_services.h"
 #include "gui/gui_bridge.h"

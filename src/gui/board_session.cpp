@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/chess_exception.h"
-#include "core/legal_moves.h"
+#include "board/chess_exception.h"
+#include "board/legal_moves.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "core/variant_map_equality.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <regex>
 
-#include "core/chess_exception.h"
-#include "core/chessboard_id.h"
+#include "board/chess_exception.h"
+#include "board/chessboard_id.h"
 #include "global_register/register_cache.h"
 #include "gui/collection_texts.h"
 #include "gui/gui_log.h"

@@ -8,7 +8,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 #include "gui/board_surface.h"
 #include "gui/entry_forms.h"
 #include "gui/main_window.h"

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "core/global_register_finders.h"
-#include "core/legal_moves.h"
+#include "board/legal_moves.h"
 #include "core/search_context.h"
 #include "gui/position_routines.h"
 #include "gui/register_lookup.h"

@@ -1,6 +1,6 @@
 #include "gui/entry_forms.h"
 
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 #include "problems/chess_problem.h"
 #include "problems/sort_indications.h"
 #include "problems/text_encoding.h"

@@ -8,7 +8,7 @@
 // nothing the window reads or edits meanwhile is touched by it.
 #include <regex>
 
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 #include "gui/collection_texts.h"
 #include "gui/gui_bridge.h"
 #include "gui/gui_log.h"

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 #include "core/search_context.h"
 #include "global_register/register_cache.h"
 #include "gui/board_surface.h"

@@ -7,7 +7,7 @@
 // for the thread: the thread posts its end.
 #include <cstdio>
 
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 #include "global_register/position_type.h"
 #include "global_register/register_tools.h"
 #include "gui/gui_bridge.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 #include "gui/analysis_problem_services.h"
 #include "gui/entry_forms.h"
 #include "gui/form_dialog.h"

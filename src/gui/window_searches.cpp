@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 #include "core/global_register_finders.h"
-#include "core/legal_moves.h"
+#include "board/legal_moves.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "gui/defence_analysis.h"

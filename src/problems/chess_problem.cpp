@@ -11,8 +11,8 @@
 #include <cctype>
 #include <mutex>
 
-#include "core/chess_exception.h"
-#include "core/fen_setup.h"
+#include "board/chess_exception.h"
+#include "board/fen_setup.h"
 #include "core/problem_access.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/legal_moves.h"
+#include "board/legal_moves.h"
 #include "problems/move_notation.h"
 #include "problems/variants.h"
 

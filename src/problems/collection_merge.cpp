@@ -3,8 +3,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/chessboard_id.h"
-#include "core/letter_case_code.h"
+#include "board/chessboard_id.h"
+#include "board/letter_case_code.h"
 #include "problems/position_text.h"
 #include "problems/text_encoding.h"
 

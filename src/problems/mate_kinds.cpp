@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "core/legal_moves.h"
+#include "board/legal_moves.h"
 #include "core/search_context.h"
 #include "problems/chess_problem.h"
 #include "problems/move_notation.h"

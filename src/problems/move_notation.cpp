@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/chess_exception.h"
-#include "core/legal_moves.h"
+#include "board/chess_exception.h"
+#include "board/legal_moves.h"
 #include "core/search_context.h"
 #include "search/solve_run.h"
 

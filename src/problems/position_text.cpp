@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/chess_exception.h"
-#include "core/fen_text.h"
+#include "board/chess_exception.h"
+#include "board/fen_text.h"
 #include "core/global_register_finders.h"
 #include "problems/chess_problem.h"
 #include "problems/program_options.h"

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "core/chessboard.h"
-#include "core/fen_text.h"
+#include "board/fen_text.h"
 #include "problems/chess_problem.h"
 #include "problems/sort_indications.h"
 #include "problems/variants.h"

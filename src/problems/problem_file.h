@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 #include "problems/problem_collection.h"
 
 // A record that could not be read: its id (0 when the header itself is

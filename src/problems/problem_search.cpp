@@ -6,7 +6,7 @@
 #include <cwctype>
 #include <regex>
 
-#include "core/chessboard_id.h"
+#include "board/chessboard_id.h"
 #include "heuristics/heuristics_text.h"
 #include "platform/atomic_file.h"
 #include "problems/position_text.h"

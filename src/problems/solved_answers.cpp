@@ -4,8 +4,8 @@
 #include <ctime>
 #include <filesystem>
 
-#include "core/chess_exception.h"
-#include "core/legal_moves.h"
+#include "board/chess_exception.h"
+#include "board/legal_moves.h"
 #include "core/search_context.h"
 #include "problems/sort_indications.h"
 #include "registers/solved_problems_db.h"

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 #include "core/search_context.h"
 #include "global_register/register_cache.h"
 #include "registers/auto_save.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "problems/chess_problem.h"
 #include "search/white_move_analysis.h"
 

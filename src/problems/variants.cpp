@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/legal_moves.h"
+#include "board/legal_moves.h"
 #include "core/search_context.h"
 #include "problems/chess_problem.h"
 #include "problems/mate_kinds.h"

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 #include "platform/atomic_file.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include <new>
 #include <vector>
 
-#include "core/chess_exception.h"
-#include "core/fen_text.h"
+#include "board/chess_exception.h"
+#include "board/fen_text.h"
 #include "global_register/lz4_packer.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 #include "platform/clock.h"
 
 // ---------------------------------------------------------------- vector

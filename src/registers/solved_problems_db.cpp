@@ -11,8 +11,8 @@
 #include <memory>
 #include <mutex>
 
-#include "core/chess_exception.h"
-#include "core/letter_case_code.h"
+#include "board/chess_exception.h"
+#include "board/letter_case_code.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/chessboard_id.h"
+#include "board/chessboard_id.h"
 #include "registers/temporary_register.h"
 
 constexpr uint16_t kSolvedRecordTag = 991;

@@ -13,7 +13,7 @@
 
 #include <boost/container/flat_map.hpp>
 
-#include "core/fen_text.h"
+#include "board/fen_text.h"
 #include "platform/clock.h"
 #include "platform/system_info.h"
 

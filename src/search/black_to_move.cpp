@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/special_heuristic.h"
 #include "platform/clock.h"
 #include "search/global_register_link.h"

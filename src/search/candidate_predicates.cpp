@@ -5,7 +5,7 @@
 #include "core/analysis_node_predicates.h"
 #include "core/candidate_test_predicates.h"
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"

@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "core/analysis_node_predicates.h"
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "platform/clock.h"

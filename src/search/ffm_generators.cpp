@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "search/forcing_appenders.h"
 #include "search/candidate_predicates.h"

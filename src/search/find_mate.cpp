@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "core/analysis_node_predicates.h"
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/mate_search_calls.h"
 #include "core/special_heuristic.h"
 #include "platform/clock.h"

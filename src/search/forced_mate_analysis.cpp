@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "core/detail/probes.h"
-#include "core/detail/side_traits.h"
+#include "board/detail/side_traits.h"
 #include "core/analysis_node_predicates.h"
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/material_counts.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"

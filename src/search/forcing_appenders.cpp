@@ -3,7 +3,7 @@
 // threat test.
 #include "search/forcing_appenders.h"
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"

@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "core/black_figure_freedom.h"
-#include "core/geometry.h"
-#include "core/legal_moves.h"
+#include "board/geometry.h"
+#include "board/legal_moves.h"
 #include "core/material_counts.h"
 #include "core/search_context.h"
 #include "core/side_mobility.h"

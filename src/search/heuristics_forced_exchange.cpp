@@ -1,7 +1,7 @@
 // The position after a forced exchange: White wins Black's only free top
 // figure with its single taker, Black wins back White's only vulnerable top
 // figure, and the black king is no freer afterwards.
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/material_counts.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"

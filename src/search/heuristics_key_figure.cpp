@@ -3,7 +3,7 @@
 // cannot leave it safely.
 #include <cstdlib>
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/black_occupation.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"

@@ -3,8 +3,8 @@
 // by a single defence. Trials use the ply slots below the board.
 #include "core/analysis_node_predicates.h"
 #include "core/black_figure_freedom.h"
-#include "core/geometry.h"
-#include "core/legal_moves.h"
+#include "board/geometry.h"
+#include "board/legal_moves.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_patterns.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "search/heuristics_choice_rules.h"
 #include "search/mate_search.h"
 

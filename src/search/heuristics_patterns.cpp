@@ -4,8 +4,8 @@
 
 #include "core/analysis_node_predicates.h"
 #include "core/material_counts.h"
-#include "core/geometry.h"
-#include "core/legal_moves.h"
+#include "board/geometry.h"
+#include "board/legal_moves.h"
 #include "core/search_context.h"
 #include "search/forced_mate_analysis.h"
 #include "search/heuristics_patterns.h"

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/material_counts.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"

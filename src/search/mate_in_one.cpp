@@ -4,7 +4,7 @@
 // can give check are found piece by piece from the geometry, each tested by
 // the cheapest move test, and a flight-square pre-filter rejects hopeless
 // positions with little white material before any move is tried.
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"

@@ -2,7 +2,7 @@
 // list, the bound, the three-move extension and whether a failure is stored.
 #include "search/mate_probes.h"
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"

@@ -6,7 +6,7 @@
 #include "search/move_filters.h"
 
 #include "core/material_counts.h"
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/mate_search.h"

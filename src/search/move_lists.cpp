@@ -1,6 +1,6 @@
 #include "search/move_lists.h"
 
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 
 namespace node_support {
 

@@ -3,7 +3,7 @@
 // Captures, promotions, pawn, queen and king moves are made on the next
 // ply's copy; a quiet checking rook, bishop or knight move is made on the
 // board itself and taken back, which is much cheaper at the leaves.
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
 

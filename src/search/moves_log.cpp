@@ -3,7 +3,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "core/chessboard_id.h"
+#include "board/chessboard_id.h"
 #include "core/search_context.h"
 #include "heuristics/heuristics_text.h"
 #include "platform/paths.h"

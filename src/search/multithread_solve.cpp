@@ -10,7 +10,7 @@
 #include <memory>
 #include <mutex>
 
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "platform/clock.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/legal_moves.h"
+#include "board/legal_moves.h"
 #include "core/problem_access.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"

@@ -3,7 +3,7 @@
 // node family (multithreading level, moves log).
 #include <cstring>
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/mate_search.h"

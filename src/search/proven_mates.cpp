@@ -1,6 +1,6 @@
 #include "search/proven_mates.h"
 
-#include "core/legal_moves.h"
+#include "board/legal_moves.h"
 #include "core/search_context.h"
 #include "search/global_register_link.h"
 #include "search/mate_search.h"

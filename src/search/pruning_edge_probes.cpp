@@ -8,9 +8,9 @@
 
 #include "core/analysis_node_predicates.h"
 #include "core/detail/repetition.h"
-#include "core/geometry.h"
-#include "core/legal_moves.h"
-#include "core/lifted_piece.h"
+#include "board/geometry.h"
+#include "board/legal_moves.h"
+#include "board/lifted_piece.h"
 #include "search/forced_mate/check_sequences.h"
 #include "search/forced_mate/trial_moves.h"
 #include "search/forced_mate/quick_mate_solvers.h"

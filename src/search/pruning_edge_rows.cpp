@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "core/detail/probes.h"
-#include "core/geometry.h"
-#include "core/legal_moves.h"
-#include "core/lifted_piece.h"
+#include "board/geometry.h"
+#include "board/legal_moves.h"
+#include "board/lifted_piece.h"
 #include "core/special_heuristic.h"
 #include "search/forced_mate/gathered_services.h"
 #include "search/forced_mate/services.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "core/analysis_node_predicates.h"
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/special_heuristic.h"
 #include "search/forced_mate/gathered_services.h"
 #include "search/forced_mate/services.h"

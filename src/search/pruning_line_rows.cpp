@@ -1,7 +1,7 @@
 // Rows of the pruning test that follow one black piece along the line: the
 // main-diagonal piece (row 19), the sea-snake queen (row 20), the bishop of
 // the sweeping rook (row 21) and a promoted piece in one-colour play (row 22).
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/special_heuristic.h"
 #include "search/mate_search.h"
 #include "search/pruning_rows.h"

@@ -7,7 +7,7 @@
 #include "core/analysis_node_predicates.h"
 #include "core/material_counts.h"
 #include "core/detail/probes.h"
-#include "core/detail/side_traits.h"
+#include "board/detail/side_traits.h"
 #include "core/special_heuristic.h"
 #include "search/forced_mate/trial_moves.h"
 #include "search/pruning_rows.h"

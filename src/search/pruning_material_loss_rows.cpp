@@ -3,7 +3,7 @@
 // White mates quickly anyway or keeps the black king boxed in.
 #include "core/detail/probes.h"
 #include "core/material_counts.h"
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/special_heuristic.h"
 #include "search/forced_mate/trial_moves.h"
 #include "search/mate_search.h"

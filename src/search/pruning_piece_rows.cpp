@@ -1,7 +1,7 @@
 // Rows of the pruning test that judge where a black line piece moved: along
 // the problem's key line or key diagonal (row 8), or a black queen checking
 // the white king again (row 9).
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/problem_access.h"
 #include "core/special_heuristic.h"
 #include "search/pruning_rows.h"

@@ -1,9 +1,9 @@
 // Rows 6 and 7 of the pruning test: a black reply that moves a piece Black
 // promoted on the line is taken as a refutation unless the piece went where
 // White wins it, White promotes too, or White mates soon.
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/material_counts.h"
-#include "core/legal_moves.h"
+#include "board/legal_moves.h"
 #include "core/special_heuristic.h"
 #include "search/forced_mate/services.h"
 #include "search/forced_mate/trial_moves.h"

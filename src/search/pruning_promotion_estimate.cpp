@@ -6,7 +6,7 @@
 
 #include "core/detail/free_to_capture.h"
 #include "core/detail/probes.h"
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/special_heuristic.h"
 #include "search/move_lists.h"
 #include "search/pruning_rows.h"

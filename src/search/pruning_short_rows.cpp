@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "core/analysis_node_predicates.h"
-#include "core/geometry.h"
-#include "core/lifted_piece.h"
+#include "board/geometry.h"
+#include "board/lifted_piece.h"
 #include "core/special_heuristic.h"
 #include "search/forced_mate/trial_moves.h"
 #include "search/mate_search.h"

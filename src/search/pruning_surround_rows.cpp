@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/geometry.h"
-#include "core/lifted_piece.h"
+#include "board/geometry.h"
+#include "board/lifted_piece.h"
 #include "core/material_counts.h"
 #include "core/special_heuristic.h"
 #include "search/forced_mate/trial_moves.h"

@@ -9,9 +9,9 @@
 
 #include "core/analysis_node_predicates.h"
 #include "core/material_counts.h"
-#include "core/geometry.h"
-#include "core/legal_moves.h"
-#include "core/lifted_piece.h"
+#include "board/geometry.h"
+#include "board/legal_moves.h"
+#include "board/lifted_piece.h"
 #include "core/special_heuristic.h"
 #include "search/forced_mate/quick_mate_solvers.h"
 #include "search/forced_mate/trial_moves.h"

@@ -2,8 +2,8 @@
 #include "search/quicker_mate.h"
 
 #include "core/material_counts.h"
-#include "core/chess_exception.h"
-#include "core/geometry.h"
+#include "board/chess_exception.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/mate_search.h"

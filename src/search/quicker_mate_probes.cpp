@@ -8,7 +8,7 @@
 #include "core/analysis_node_predicates.h"
 #include "core/detail/probes.h"
 #include "core/material_counts.h"
-#include "core/lifted_piece.h"
+#include "board/lifted_piece.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
 #include "search/quicker_mate.h"

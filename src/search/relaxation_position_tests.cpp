@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/detail/side_traits.h"
+#include "board/detail/side_traits.h"
 #include "core/material_counts.h"
-#include "core/geometry.h"
+#include "board/geometry.h"
 
 using core::detail::OnBoard;
 #include "core/search_context.h"

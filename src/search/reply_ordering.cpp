@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "core/analysis_node_predicates.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/detail/predicate_includes.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"

@@ -8,7 +8,7 @@
 
 #include "core/chessboard.h"
 #include "core/candidate_test_predicates.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/search_context.h"
 #include "core/pawn_analysis_predicates.h"
 #include "core/special_heuristic.h"

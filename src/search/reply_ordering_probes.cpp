@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/mate_probes.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
 

@@ -9,7 +9,7 @@
 #include "core/chessboard.h"
 #include "core/material_counts.h"
 #include "core/king_neighbourhood_material.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/ffm_generators.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/reply_scoring.h"

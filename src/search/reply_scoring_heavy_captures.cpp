@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/special_heuristic.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"

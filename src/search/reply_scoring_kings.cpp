@@ -11,7 +11,7 @@
 #include "core/king_neighbourhood_material.h"
 #include "core/safe_checks.h"
 #include "core/detail/effective_count.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/special_heuristic.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"

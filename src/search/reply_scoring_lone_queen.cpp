@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
-#include "core/geometry.h"
+#include "board/detail/rules.h"
+#include "board/geometry.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
 

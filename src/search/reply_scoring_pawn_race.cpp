@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "core/chessboard.h"
-#include "core/geometry.h"
-#include "core/detail/rules.h"
+#include "board/geometry.h"
+#include "board/detail/rules.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
 

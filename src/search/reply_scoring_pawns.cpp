@@ -7,7 +7,7 @@
 
 #include "core/chessboard.h"
 #include "core/king_neighbourhood_material.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/special_heuristic.h"
 #include "core/white_queen_guard_check.h"
 #include "search/problem_link.h"

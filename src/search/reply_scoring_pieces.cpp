@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/problem_access.h"
 #include "core/special_heuristic.h"
 #include "core/trapped_piece_tests.h"

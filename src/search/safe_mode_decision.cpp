@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/detail/probes.h"
-#include "core/detail/side_traits.h"
-#include "core/geometry.h"
-#include "core/legal_moves.h"
+#include "board/detail/side_traits.h"
+#include "board/geometry.h"
+#include "board/legal_moves.h"
 #include "core/material_counts.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"

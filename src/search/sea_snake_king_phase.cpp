@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/king_region.h"
 #include "core/mate_search_calls.h"
 #include "core/route_step_map.h"

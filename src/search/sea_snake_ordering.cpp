@@ -7,8 +7,8 @@
 // are answered here too. Trial moves go to the next ply slots.
 #include <algorithm>
 
-#include "core/chess_exception.h"
-#include "core/geometry.h"
+#include "board/chess_exception.h"
+#include "board/geometry.h"
 #include "core/king_region.h"
 #include "core/mate_search_calls.h"
 #include "core/search_context.h"

@@ -6,7 +6,7 @@
 // slots; the node's own position is left as it was.
 #include <algorithm>
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"

@@ -3,7 +3,7 @@
 
 #include "search/solve_run.h"
 
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/problem_access.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/legal_moves.h"
+#include "board/legal_moves.h"
 #include "core/search_context.h"
 #include "platform/clock.h"
 #include "search/heuristics_choice.h"

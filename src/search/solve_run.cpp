@@ -8,8 +8,8 @@
 #include <mutex>
 #include <vector>
 
-#include "core/chess_exception.h"
-#include "core/legal_moves.h"
+#include "board/chess_exception.h"
+#include "board/legal_moves.h"
 #include "core/special_heuristic.h"
 #include "core/search_context.h"
 #include "platform/clock.h"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "search/mate_probes.h"
 #include "search/mate_search.h"

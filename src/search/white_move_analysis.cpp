@@ -5,7 +5,7 @@
 
 #include "core/analysis_node_predicates.h"
 #include "core/detail/probes.h"
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/problem_access.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"

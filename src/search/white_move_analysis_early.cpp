@@ -7,7 +7,7 @@
 
 #include "core/analysis_node_predicates.h"
 #include "core/detail/probes.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "global_register/global_register.h"

@@ -9,7 +9,7 @@
 
 #include "core/analysis_node_predicates.h"
 #include "core/detail/probes.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/forced_mate/services.h"

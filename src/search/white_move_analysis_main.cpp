@@ -12,7 +12,7 @@
 #include "core/analysis_node_predicates.h"
 #include "core/candidate_test_predicates.h"
 #include "core/detail/probes.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/detail/predicate_includes.h"
 #include "core/pawn_analysis_predicates.h"
 #include "core/search_context.h"

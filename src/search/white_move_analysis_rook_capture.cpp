@@ -2,7 +2,7 @@
 #include "search/white_move_analysis_rook_capture.h"
 
 #include "core/detail/probes.h"
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/rook_pawn_capture.h"
 #include "core/special_heuristic.h"
 #include "search/forced_mate/services.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/chessboard_id.h"
+#include "board/chessboard_id.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "tablebase/lichess_settings.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/solve_test_support.h"
-#include "core/legal_moves.h"
+#include "board/legal_moves.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "registers/temporary_register.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/solve_test_support.h"
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "problems/program_options.h"

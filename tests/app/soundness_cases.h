@@ -15,7 +15,7 @@
 
 #include "app/published_problems.h"
 #include "app/solve_cases.h"
-#include "core/legal_moves.h"
+#include "board/legal_moves.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "problems/position_text.h"

@@ -1,7 +1,7 @@
 // The white candidate appenders and the tests behind the candidate filters.
 #include <gtest/gtest.h>
 
-#include "core/legal_moves.h"
+#include "board/legal_moves.h"
 #include "core/search_context.h"
 #include "position_oracle.h"
 #include "predicate_test_util.h"

@@ -7,8 +7,8 @@
 
 #include <set>
 
-#include "core/geometry.h"
-#include "core/lifted_piece.h"
+#include "board/geometry.h"
+#include "board/lifted_piece.h"
 #include "position_oracle.h"
 #include "test_boards.h"
 

@@ -1,7 +1,7 @@
 // White's answers to a black check and White's captures on a square.
 #include <gtest/gtest.h>
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "position_oracle.h"
 #include "predicate_test_util.h"
 #include "test_boards.h"

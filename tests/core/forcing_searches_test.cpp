@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "core/legal_moves.h"
+#include "board/legal_moves.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "position_oracle.h"

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "core/legal_moves.h"
+#include "board/legal_moves.h"
 #include "core/search_context.h"
 #include "position_oracle.h"
 #include "predicate_test_util.h"

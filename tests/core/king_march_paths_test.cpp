@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 
 #include "predicate_test_util.h"

@@ -7,10 +7,10 @@
 #include <random>
 #include <string>
 
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 #include "core/chessboard.h"
-#include "core/fen_text.h"
-#include "core/legal_moves.h"
+#include "board/fen_text.h"
+#include "board/legal_moves.h"
 #include "test_boards.h"
 
 namespace {

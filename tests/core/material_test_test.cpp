@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/chessboard.h"
-#include "fen_case_name.h"
+#include "board/fen_case_name.h"
 #include "test_boards.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/fen_text.h"
-#include "core/geometry.h"
-#include "core/legal_moves.h"
-#include "core/perft.h"
+#include "board/fen_text.h"
+#include "board/geometry.h"
+#include "board/legal_moves.h"
+#include "board/perft.h"
 #include "test_boards.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <random>
 
-#include "core/fen_setup.h"
-#include "core/fen_text.h"
-#include "core/legal_moves.h"
-#include "core/perft.h"
+#include "board/fen_setup.h"
+#include "board/fen_text.h"
+#include "board/legal_moves.h"
+#include "board/perft.h"
 #include "core/search_context.h"
 #include "test_boards.h"
 

@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "core/chessboard_id.h"
-#include "core/geometry.h"
+#include "board/chessboard_id.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "position_oracle.h"
 #include "test_boards.h"

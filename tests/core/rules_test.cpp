@@ -2,9 +2,9 @@
 // filters and the check-escape test.
 #include <gtest/gtest.h>
 
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 #include "core/chessboard.h"
-#include "core/legal_moves.h"
+#include "board/legal_moves.h"
 #include "core/special_heuristic.h"
 #include "test_boards.h"
 

@@ -3,7 +3,7 @@
 // the rules core.
 #include <gtest/gtest.h>
 
-#include "core/legal_moves.h"
+#include "board/legal_moves.h"
 #include "core/search_context.h"
 #include "position_oracle.h"
 #include "test_boards.h"

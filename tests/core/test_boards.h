@@ -3,8 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "board/perft_cases.h"
 #include "core/chessboard.h"
-#include "core/fen_setup.h"
+#include "board/fen_setup.h"
 #include "core/search_context.h"
 
 struct TestBoard {
@@ -24,15 +25,6 @@ std::string MovesAsText(const TMove* moves, unsigned count, bool sorted = true);
 std::string MoveOrder(const TMove* moves, unsigned count);
 uint8_t Sq(const char* name);  // "e4" -> 28
 
-// The perft table shared by the perft tests.
-struct PerftCase {
-    const char* fen;
-    uint64_t nodes[6];  // depth 0..5; 0 = not given
-};
-extern const PerftCase PERFT_CASES[7];
-
 // Plays the move text on the next ply slot of `from`; null when refused.
 TChessboard* Play(TChessboard& from, const char* moveText);
 
-#include <ostream>
-inline void PrintTo(const PerftCase& c, std::ostream* os) { *os << c.fen; }

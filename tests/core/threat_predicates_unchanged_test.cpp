@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "position_oracle.h"
 #include "predicate_test_util.h"

@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "core/fen_setup.h"
-#include "core/geometry.h"
+#include "board/fen_setup.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "position_oracle.h"
 #include "predicate_test_util.h"

@@ -11,7 +11,7 @@
 #include "core/analysis_node_predicates.h"
 #include "core/candidate_test_predicates.h"
 #include "core/pawn_analysis_predicates.h"
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "predicate_test_util.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/chessboard.h"
-#include "core/legal_moves.h"
+#include "board/legal_moves.h"
 #include "core/search_context.h"
 
 namespace register_test {

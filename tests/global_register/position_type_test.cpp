@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-#include "core/fen_setup.h"
+#include "board/fen_setup.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "global_register/combination_index.h"

@@ -11,7 +11,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "core/fen_setup.h"
+#include "board/fen_setup.h"
 #include "gui/board_painter.h"
 #include "problems/position_text.h"
 

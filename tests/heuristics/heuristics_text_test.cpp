@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "core/fen_setup.h"
+#include "board/fen_setup.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "heuristics/heuristics_text.h"

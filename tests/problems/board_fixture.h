@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/chessboard.h"
-#include "core/fen_setup.h"
+#include "board/fen_setup.h"
 
 struct TBoardFixture {
     TChessboard board{true};

@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 #include "problems/position_text.h"
 #include "problems/problem_file.h"
 

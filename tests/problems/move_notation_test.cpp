@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 #include "core/search_context.h"
 #include "problems/board_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 #include "core/global_register_finders.h"
 #include "problems/chess_problem.h"
 #include "problems/position_text.h"

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 #include "platform/atomic_file.h"
 #include "problems/position_text.h"
 #include "problems/problem_file.h"

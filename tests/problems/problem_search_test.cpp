@@ -9,7 +9,7 @@
 #include <functional>
 #include <regex>
 
-#include "core/chessboard_id.h"
+#include "board/chessboard_id.h"
 #include "problems/problem_file.h"
 #include "problems/position_text.h"
 #include "platform/temp_folder.h"

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "core/legal_moves.h"
+#include "board/legal_moves.h"
 #include "core/search_context.h"
 #include "problems/problem_file.h"
 #include "search/mate_search.h"

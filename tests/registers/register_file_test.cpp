@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 #include "register_file_util.h"
 #include "registers/register_file.h"
 

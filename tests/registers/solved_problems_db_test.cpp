@@ -9,8 +9,8 @@
 #include <csignal>
 #include <cstring>
 
-#include "core/chess_exception.h"
-#include "core/letter_case_code.h"
+#include "board/chess_exception.h"
+#include "board/letter_case_code.h"
 #include "platform/atomic_file.h"
 #include "register_file_util.h"
 #include "registers/solved_problems_db.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
 #include "search_test_support.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/chessboard_id.h"
+#include "board/chessboard_id.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "heuristics/heuristics_text.h"

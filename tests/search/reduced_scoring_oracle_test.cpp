@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "core/detail/probes.h"
-#include "core/fen_text.h"
-#include "core/perft.h"
-#include "core/detail/rules.h"
+#include "board/fen_text.h"
+#include "board/perft.h"
+#include "board/detail/rules.h"
 #include "core/special_heuristic.h"
 #include "search/reply_ordering.h"
 #include "search/reply_scoring.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/fen_text.h"
-#include "core/perft.h"
+#include "board/fen_text.h"
+#include "board/perft.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/reply_ordering.h"

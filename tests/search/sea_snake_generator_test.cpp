@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 #include "core/problem_access.h"
 #include "core/white_king_region_cache.h"
 #include "core/search_context.h"

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/mate_search.h"

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <thread>
 
-#include "core/chess_exception.h"
-#include "core/fen_setup.h"
-#include "core/geometry.h"
+#include "board/chess_exception.h"
+#include "board/fen_setup.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
 #include "search/solve_run.h"

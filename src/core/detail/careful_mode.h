@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/special_heuristic.h"
 
 namespace core::detail {

@@ -5,8 +5,8 @@
 
 #include "core/chessboard.h"
 #include "core/square_lines.h"
-#include "core/geometry.h"
-#include "core/lifted_piece.h"
-#include "core/detail/rules.h"
-#include "core/detail/side_traits.h"
+#include "board/geometry.h"
+#include "board/lifted_piece.h"
+#include "board/detail/rules.h"
+#include "board/detail/side_traits.h"
 #include "core/search_context.h"

@@ -8,7 +8,7 @@
 #include "core/candidate_test_predicates.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/detail/predicate_includes.h"
 
 namespace core::detail {

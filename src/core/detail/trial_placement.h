@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "core/chessboard.h"
-#include "core/lifted_piece.h"
+#include "board/lifted_piece.h"
 
 namespace core::detail {
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "core/chessboard.h"
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
 

@@ -1,6 +1,6 @@
 #include "search/forced_mate/black_rook_squares.h"
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "search/forced_mate/gathered_services.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "search/forced_mate/check_sequences.h"
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/forced_mate/black_reply_tests.h"

@@ -1,6 +1,6 @@
 #include "search/forced_mate/checking_mate_finder.h"
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "search/detail/check_scan.h"
 #include "search/forced_mate/gathered_services.h"

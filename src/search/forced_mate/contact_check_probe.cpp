@@ -1,6 +1,6 @@
 #include "search/forced_mate/contact_check_probe.h"
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "search/forced_mate/gathered_services.h"
 #include "search/mate_search.h"

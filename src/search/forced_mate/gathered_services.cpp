@@ -3,7 +3,7 @@
 #include "search/forced_mate/quick_mate_solvers.h"
 #include "search/forced_mate/trial_moves.h"
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"

@@ -2,7 +2,7 @@
 
 #include "core/square_lines.h"
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "search/forced_mate/gathered_services.h"
 #include "search/forced_mate/trial_moves.h"

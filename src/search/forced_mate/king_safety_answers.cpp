@@ -2,7 +2,7 @@
 // told apart by the copy they call next.
 #include "search/forced_mate/king_safety_answers.h"
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "search/forced_mate/gathered_services.h"
 #include "search/forced_mate/quick_mate_solvers.h"

@@ -1,7 +1,7 @@
 // The excuse test of the listed blocked figures (SH_DONTLETFIGUREUNBLOCK):
 // does a black reply that White does not answer by mate count against
 // White, given what it did to listed figure k?
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "search/forced_mate/gathered_services.h"
 #include "search/forced_mate/quick_mate_solvers.h"

@@ -1,6 +1,6 @@
 #include "search/forced_mate/pruning_position_tests.h"
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "search/forced_mate/gathered_services.h"
 #include "search/forced_mate/trial_moves.h"

@@ -2,7 +2,7 @@
 // searches, one for the check with a single reply.
 #include "search/forced_mate/quick_mate_solvers.h"
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "search/forced_mate/checking_mate_finder.h"
 #include "search/forced_mate/gathered_services.h"

@@ -1,6 +1,6 @@
 #include "search/forced_mate/safe_queen_promotion.h"
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
 #include "search/forced_mate/trial_moves.h"

@@ -6,7 +6,7 @@
 
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
-#include "core/detail/rules.h"
+#include "board/detail/rules.h"
 #include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "search/forced_mate/quick_mate_solvers.h"

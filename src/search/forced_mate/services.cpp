@@ -4,7 +4,7 @@
 
 #include "search/candidate_expansion.h"
 
-#include "core/legal_moves.h"
+#include "board/legal_moves.h"
 #include "core/search_context.h"
 #include "search/forced_mate/detail/bounded_lists.h"
 #include "search/mate_search.h"

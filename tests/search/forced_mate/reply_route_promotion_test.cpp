@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/geometry.h"
+#include "board/geometry.h"
 #include "core/search_context.h"
 #include "search/forced_mate/black_reply_tests.h"
 #include "search/forced_mate/king_route.h"

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 #include "platform/clock.h"
 #include "search/forced_mate/detail/worker_dispatch_body.h"
 #include "search/forced_mate/worker_dispatch.h"

@@ -2,7 +2,7 @@
 // White's moves and Black's replies for the forced-mate routines, into lists
 // of NODE_MOVE_LIST_SIZE: -1 when a made-up position (many promoted pieces)
 // could overflow a list, so the caller proves nothing from it.
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 #include "search/move_lists.h"
 
 namespace ffm::detail {

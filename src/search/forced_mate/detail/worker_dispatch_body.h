@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "core/chess_exception.h"
+#include "board/chess_exception.h"
 #include "core/search_context.h"
 #include "search/forced_mate/node.h"
 #include "search/forced_mate/settings.h"
