@@ -239,7 +239,9 @@ TEST_F(SolveModes, ScalingWarningOnceAndDismissedForGood) {
 // pauses and Resume lets it go on; between two searches the next one waits
 // for Resume. Either way the whole line is played in the end.
 TEST_F(SolveModes, PauseHoldsAMainVariantRun) {
-    Load("38 #3\n{Troitzky}\n8/8/3p4/R1N5/B1p5/k1P5/3p4/2bK4 w - - 0 1\n");
+    // A first search long enough (a fraction of a second) that the pause
+    // meets it while it runs.
+    Load("62 #4\n{Benko}\n4bQ1N/4pp2/3r1p1N/q4ppR/2BP1k1B/p4PR1/3P1b2/7K w - - 0 1\n");
     LeaveSetup();
     window->SetMovePauseMs(0);
     for (const bool duringSearch : {true, false}) {
