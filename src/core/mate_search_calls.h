@@ -74,7 +74,7 @@ bool FindMatePlain(TChessboard& board);
 // Fixed-horizon mate search of 7 half-moves.
 bool FindMatePlainDeep(TChessboard& board);
 // The captures of black men by the white piece on the square, en passant
-// included (search/white_captures.h; TChessboard::GenerateWhitePieceCaptures).
+// included (core/white_captures.h; TChessboard::GenerateWhitePieceCaptures).
 // Mostly pseudo-legal: the caller plays each with MakeWhiteMove.
 uint8_t GenerateWhitePieceCaptures(const TChessboard& board, uint8_t square, TMove* out);
 // A white pawn's moves for the discovered checks (those staying on the black

@@ -18,7 +18,7 @@
 #include "search/node_context.h"
 #include "search/quicker_mate.h"
 #include "search/sea_snake_generator.h"
-#include "search/white_captures.h"
+#include "core/white_captures.h"
 
 using node_support::Context;
 
