@@ -9,7 +9,7 @@
 #include "core/detail/rules.h"
 #include "core/detail/side_traits.h"
 #include "core/geometry.h"
-#include "core/mate_search_calls.h"
+#include "search/threat_tests.h"
 
 using namespace core::detail;
 

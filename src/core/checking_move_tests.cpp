@@ -5,11 +5,11 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
+#include "core/detail/predicate_includes.h"
 #include "core/detail/rules.h"
 #include "core/detail/side_traits.h"
-#include "core/detail/predicate_includes.h"
 #include "core/geometry.h"
-#include "core/mate_search_calls.h"
+#include "core/line_predicates.h"
 
 using namespace core::detail;
 

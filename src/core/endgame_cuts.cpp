@@ -6,11 +6,11 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/global_register_finders.h"
-#include "core/mate_search_calls.h"
 #include "core/detail/rules.h"
+#include "core/global_register_finders.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "core/white_captures.h"
 
 using namespace core::detail;
 

@@ -7,14 +7,14 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
+#include "core/detail/predicate_includes.h"
 #include "core/detail/probes.h"
 #include "core/detail/rules.h"
 #include "core/detail/side_traits.h"
-#include "core/detail/predicate_includes.h"
 #include "core/geometry.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "search/mate_search.h"
 
 using namespace core::detail;
 

@@ -7,12 +7,12 @@
 #include "core/chessboard.h"
 #include "core/detail/line_screens.h"
 #include "core/detail/probes.h"
-#include "core/detail/sea_snake_shape.h"
 #include "core/detail/rules.h"
+#include "core/detail/sea_snake_shape.h"
 #include "core/geometry.h"
 #include "core/lifted_piece.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
+#include "search/mate_search.h"
 
 using namespace core::detail;
 

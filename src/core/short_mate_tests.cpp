@@ -6,10 +6,10 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/detail/rules.h"
 #include "core/detail/predicate_includes.h"
-#include "core/mate_search_calls.h"
+#include "core/detail/rules.h"
 #include "core/search_context.h"
+#include "search/mate_search.h"
 
 using namespace core::detail;
 
