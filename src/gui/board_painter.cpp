@@ -101,8 +101,16 @@ void PaintBoard(QPainter& p, const TChessboard& board, const TBoardLook& look) {
         PaintPiece(p, r, look.m_pSquares != nullptr ? look.m_pSquares[sq] : board.m_aBoard[sq]);
     }
     const QColor mark = look.m_bSetupMode ? kSetupTarget : (look.m_bIllegalTarget ? kIllegalTarget : kLegalTarget);
-    if (look.m_nDragSource >= 0) Frame(p, SquareRect(look.m_nDragSource, look), look.m_bSetupMode ? kSetupTarget : kLegalTarget, 3);
-    if (look.m_nHovered >= 0) Frame(p, SquareRect(look.m_nHovered, look), mark, 3);
+    if (look.m_nDragSource >= 0) Frame(p, SquareRect(look.m_nDragSource, look), mark, 3);
+    if (look.m_nHovered >= 0 && look.m_bPromotionTarget) {
+        // A pawn that would promote there: the queen it becomes, thinly framed.
+        const QRect r = SquareRect(look.m_nHovered, look);
+        p.fillRect(r, SquareColour(unsigned(look.m_nHovered)) ? kLightSquare : kDarkSquare);
+        PaintPiece(p, r, RankOf(uint8_t(look.m_nHovered)) == 7 ? WHITE_QUEEN : BLACK_QUEEN);
+        Frame(p, r, mark, 1);
+    } else if (look.m_nHovered >= 0) {
+        Frame(p, SquareRect(look.m_nHovered, look), mark, 3);
+    }
     if (look.m_nHighlighted >= 0) Frame(p, SquareRect(look.m_nHighlighted, look), kLegalTarget, 3);
 }
 

@@ -18,6 +18,7 @@ struct TBoardLook {
     int m_nDragSource = -1;       // square framed as a drag's source
     int m_nHovered = -1;          // square under a dragged piece
     bool m_bIllegalTarget = false;
+    bool m_bPromotionTarget = false;  // the hovered square takes a legal promotion
     int m_nHighlighted = -1;      // square framed while a move is shown
     QPoint m_origin{0, 0};        // top-left corner of a8 (h1 rotated)
     // 64 squares shown instead of the board's (a hovered progress line).

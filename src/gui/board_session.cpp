@@ -617,7 +617,10 @@ TBoardSession::TVariantPlayResult TBoardSession::PlayVariant(const TVariant& var
             result.m_result = TVariantPlay::TooLong;
             break;
         }
-        TChessboard* next = TryGeneratedMove(*board, vm.m_Move);
+        // The stored text must name the piece that stands there, besides
+        // the move being legal.
+        TChessboard* next = IsStoredMovePlayable(*board, vm.m_Move, vm.m_sMoveText) ? TryGeneratedMove(*board, vm.m_Move)
+                                                                                    : nullptr;
         if (next == nullptr) {
             m_pDisplayed = &m_playRoot;  // nothing of a broken variant stays on the board
             result.m_result = TVariantPlay::InvalidMove;

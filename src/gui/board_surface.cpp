@@ -12,6 +12,7 @@
 #include "gui/progress_format.h"
 #include "gui/window_texts.h"
 #include "problems/chess_problem.h"
+#include "problems/move_notation.h"
 #include "problems/predefined_indications.h"
 #include "problems/program_options.h"
 #include "problems/variants.h"
@@ -70,6 +71,7 @@ TBoardLook TBoardSurface::Look() const {
     look.m_nDragSource = m_nDragSource;
     look.m_nHovered = m_nHovered;
     look.m_bIllegalTarget = m_bIllegalTarget;
+    look.m_bPromotionTarget = m_bPromotionTarget;
     look.m_origin = kBoardRect.topLeft();
     look.m_nHighlighted = m_window.HighlightedSquare();
     if (m_nHoveredLine >= 0) look.m_pSquares = m_aHoveredPosition.data();
@@ -85,8 +87,11 @@ QImage TBoardSurface::Render() {
 }
 
 void TBoardSurface::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    PaintAll(p);
+    {
+        QPainter p(this);
+        PaintAll(p);
+    }
+    if (m_window.IsReady()) m_window.CheckDisplayScaling(m_bLargeTitleFont);
 }
 
 void TBoardSurface::PaintAll(QPainter& p) {
@@ -537,7 +542,7 @@ void TBoardSurface::PaintToolButtons(QPainter& p) {
 
 void TBoardSurface::ClearDrag() {
     m_nDragSource = m_nHovered = -1;
-    m_bIllegalTarget = false;
+    m_bIllegalTarget = m_bPromotionTarget = m_bOverLink = false;
     unsetCursor();
 }
 
@@ -568,14 +573,32 @@ void TBoardSurface::mousePressEvent(QMouseEvent* event) {
 }
 
 void TBoardSurface::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pt = event->position().toPoint();
     if (m_nDragSource < 0) {
-        if (m_window.IsReady()) TrackProgressPanelHover(event->position().toPoint());
+        if (!m_window.IsReady() || TrackProgressPanelHover(pt)) return;
+        // The hand over a link of the description.
+        const bool over = std::any_of(m_vDescriptionLinks.begin(), m_vDescriptionLinks.end(),
+                                      [&](const TDescriptionLink& l) { return l.m_rect.contains(pt); });
+        if (over != m_bOverLink) {
+            m_bOverLink = over;
+            if (over) setCursor(Qt::PointingHandCursor);
+            else unsetCursor();
+        }
         return;
     }
-    const int sq = SquareAt(event->position().toPoint(), Look());
+    const int sq = SquareAt(pt, Look());
     if (sq == m_nHovered) return;
     m_nHovered = sq;
-    m_bIllegalTarget = false;
+    m_bIllegalTarget = m_bPromotionTarget = false;
+    TBoardSession& s = m_window.Session();
+    if (sq >= 0 && sq != m_nDragSource && !s.IsSetupMode()) {
+        // The target is judged while the piece is carried: a legal move
+        // (a pawn reaching its last rank as a queen) or an illegal one.
+        const auto from = static_cast<uint8_t>(m_nDragSource), to = static_cast<uint8_t>(sq);
+        const bool promotion = s.IsPromotionMove(from, to);
+        m_bIllegalTarget = TryGeneratedMove(*s.DisplayedBoard(), TMove{from, to, uint8_t(promotion ? KIND_QUEEN : 0), 0}) == nullptr;
+        m_bPromotionTarget = promotion && !m_bIllegalTarget;
+    }
     update();
 }
 
@@ -585,6 +608,8 @@ void TBoardSurface::mouseReleaseEvent(QMouseEvent* event) {
     TBoardSession& s = m_window.Session();
     const int sq = SquareAt(pt, Look());
     const int source = m_nDragSource;
+    if (event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton)
+        m_window.SetKeepRegisterCorner(kKeepRegisterCorner.contains(pt));
     if (event->button() == Qt::MiddleButton) {
         if (kStartStop.contains(pt) && !m_window.IsBusy()) m_window.ShowMainVariantCommand(false);
         return;

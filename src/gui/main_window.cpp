@@ -56,7 +56,36 @@ int64_t LastWriteOf(const std::filesystem::path& path) {
     return ec ? 0 : static_cast<int64_t>(t.time_since_epoch().count());
 }
 
+const TText kScalingWarning{
+    "Wygląda na to, że włączone jest niestandardowe skalowanie ekranu (niestandardowe powiększenie wyświetlanych "
+    "elementów na stosunkowo małych monitorach o dużej rozdzielczości, by były lepiej widoczne).\n\nNiestandardowe "
+    "skalowanie może czasem powodować problemy z wyświetlaniem w tym programie. Jeśli takie problemy wystąpią, zaleca "
+    "się przełączenie na standardowe skalowanie lub wyłączenie skalowania (zmniejszenie do 100%) w ustawieniach "
+    "ekranu.\n\nWybierz 'Nie', aby ten komunikat nie był więcej wyświetlany.",
+    "It looks like non-standard display scaling is on (it is a non-standard enlargement of displayed elements on "
+    "relatively small monitors with high resolution to make them more visible).\n\nNon-standard scaling can "
+    "occasionally cause display problems in this program. If you experience such problems, it is recommended to "
+    "switch to standard scaling or set scaling off (reduce to 100%) in display settings.\n\nSelect 'No' to prevent "
+    "displaying this message again.",
+    "Схоже, що увімкнено нестандартне масштабування екрана (нестандартне збільшення елементів, що відображаються, на "
+    "відносно малих моніторах з високою роздільною здатністю, щоб їх було краще видно).\n\nНестандартне "
+    "масштабування іноді може спричиняти проблеми з відображенням у цій програмі. Якщо у вас виникають такі "
+    "проблеми, рекомендується перейти на стандартне масштабування або вимкнути його (зменшити до 100%) у "
+    "налаштуваннях екрана.\n\nВиберіть 'Ні', щоб це повідомлення більше не з'являлося."};
+
 }  // namespace
+
+void TMainWindow::CheckDisplayScaling(bool largeTitleFont) {
+    if (!largeTitleFont || m_bScalingWarningShown || ProgramOptions().ScalingWarningDismissed.load()) return;
+    m_bScalingWarningShown = true;
+    // Never a box inside a paint: right after it.
+    QTimer::singleShot(0, this, [this] {
+        if (m_pPort->Ask(this, Tr(texts::Information), Tr(kScalingWarning), {TAnswer::Yes, TAnswer::No}) != TAnswer::No)
+            return;
+        ProgramOptions().ScalingWarningDismissed = true;
+        WriteOption(GetOptionsIniPath(), "ScalingWarningDismissed", "1");
+    });
+}
 
 TMainWindow::TMainWindow(std::unique_ptr<TUiPort> port, QWidget* parent)
     : QMainWindow(parent),
@@ -279,6 +308,7 @@ void TMainWindow::UpdateMenuState() {
     const bool running = B || R != 0 || P != 0;
     set(142, running);
     set(143, running && !S && R < 2 && P < 2);
+    set(169, B && !S && m_pBridge->PeekedThread() != -1 && R != 2 && P != 2);
     set(144, (S || R == 2 || P == 2) && running);
     set(157, !m_findResults.m_setIds.empty());
     set(158, !m_findResults.m_setIds.empty());
@@ -308,7 +338,7 @@ void TMainWindow::UpdateMenuState() {
     set(196, false);
     set(197, false);
     // The remaining-moves box numbers the progress lines: shown while a search runs.
-    m_pSurface->RemainingMovesBox()->setToolTip(Tr(texts::RemainingMovesTip));
+    m_pSurface->RemainingMovesBox()->setToolTip(m_pSurface->RemainingMovesHint());
     m_pSurface->RemainingMovesBox()->setVisible(IsSolving() && !IsRunWithoutAnalysis());
     Action(190)->setChecked(m_bRotated);
     Action(192)->setChecked(m_bProgressEnlarged);
@@ -394,8 +424,11 @@ void TMainWindow::RunCommand(int id) {
     case 213: ChangeStipulationCommand(id == 212 ? 10 : -10); break;
     case 154:
     case 155: OpenProblemSelector(id == 155); break;
-    case 140: StartSolving(false); break;
-    case 141: StartSolving(true); break;
+    // With Black to move the same items read as Black's defence (152, 153).
+    case 140:
+    case 152: StartSolving(false); break;
+    case 141:
+    case 153: StartSolving(true); break;
     case 164: ShowMainVariantCommand(QApplication::keyboardModifiers() & Qt::ShiftModifier); break;
     case 677:
     case 679:
@@ -465,7 +498,11 @@ void TMainWindow::RunCommand(int id) {
         break;
     case 285:
     case 286:
-    case 287: SetLanguage(id - 285); break;
+    case 287:
+        // Not while a regression test runs (told).
+        if (m_bRegressionRunning || m_bRegressionRequested) ShowInfo(Tr(texts::LanguageDuringRegression));
+        else SetLanguage(id - 285);
+        break;
     default: RunAdvancedCommand(id); break;
     }
     UpdateMenuState();
@@ -867,7 +904,8 @@ void TMainWindow::StartSolving(bool allSolutions) {
     ApplyOptionsToProblem(o, *p, false);
     // The setting makes every solve of the start position begin from an
     // empty temporary register (for testing the analysis afresh).
-    if (o.ClearRegisterOnStartSolving.load()) {
+    const bool keepRegister = m_bKeepRegisterCorner;
+    if (o.ClearRegisterOnStartSolving.load() && !keepRegister) {
         SetStatusText(Tr(texts::ClearingOnStart));
         p->TemporaryRegister().Clear(0, false);
     }
@@ -885,7 +923,7 @@ void TMainWindow::StartSolving(bool allSolutions) {
     const uint32_t plies = p->m_shPlies;
     m_session.LendRoot(p->GetId());
     m_pRun->m_thread = platform::Thread(
-        [this, p] {
+        [this, p, keepRegister] {
             TMoveList keys;
             uint64_t elapsed = 0, promptMs = 0;
             TDbRecord rec;
@@ -895,7 +933,7 @@ void TMainWindow::StartSolving(bool allSolutions) {
                 // The dialog writes into the root's search context.
                 TChessboard& root = *p->m_pRootBoard;
                 if (root.m_pSearchContext == nullptr) root.m_pSearchContext = new TSearchContext(&root);
-                SolveProblem(*p, keys, this, elapsed, false, rec, promptMs, 0, false, nullptr, timeLimitHit);
+                SolveProblem(*p, keys, this, elapsed, keepRegister, rec, promptMs, 0, false, nullptr, timeLimitHit);
             } catch (...) {
                 error = ExceptionText();
             }

@@ -104,6 +104,15 @@ public:
     void SetHandOverPauseMs(int ms) { m_nHandOverPauseMs = ms; }
     bool IsMoveBeingShown() const { return m_bMoveShowing; }
     int HighlightedSquare() const { return m_nHighlightedSquare; }
+    // The last click on the start/stop button hit its top-left corner: the
+    // next solve of a start position keeps the temporary register and asks
+    // the solved-problems database first (Black's defence asks it too).
+    bool IsKeepRegisterCorner() const { return m_bKeepRegisterCorner; }
+    void SetKeepRegisterCorner(bool on) { m_bKeepRegisterCorner = on; }
+    // After a paint: a title font taller than the layout was made for (a
+    // display scaled up) is told once per run, until the user declines it
+    // for good.
+    void CheckDisplayScaling(bool largeTitleFont);
     // A search or the regression test runs, or a found move is being shown.
     bool IsBusy() const { return IsSolving() || m_bMoveShowing || m_bRegressionRunning; }
     void StopSolving();
@@ -394,6 +403,8 @@ private:
     // main-variant run.
     int m_nHandOverPauseMs = 100;
     bool m_bMoveShowing = false;
+    bool m_bKeepRegisterCorner = false;
+    bool m_bScalingWarningShown = false;
     int m_nHighlightedSquare = -1;
     bool m_bDetailsTab = false;
     // The heuristics chosen at a run's first prompt (RememberedHeuristics),

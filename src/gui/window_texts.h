@@ -45,7 +45,6 @@ extern const TText LanguageDuringRegression;
 extern const TText PromotionCaption, PromotionQuestion;
 extern const TText SetupHelp, SetupHeading;
 extern const TText StopPending, OpeningFile;
-extern const TText RemainingMovesTip;  // the remaining-moves box
 extern const TText MovesMadeSoFar, PositionDetails;
 extern const TText StipulationToolUnavailable;
 extern const TText UnsavedCaption;

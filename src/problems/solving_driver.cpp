@@ -213,6 +213,14 @@ std::string RegressionResultLine(const TChessProblem& problem, const TChessboard
     return line;
 }
 
+int MoveRegressionLogToBackup() {
+    // A log another program still holds open may refuse the rename for a
+    // moment: four tries, 0, 100 and 200 ms apart.
+    std::error_code ec;
+    if (!std::filesystem::exists(REGRESSION_LOG, ec)) return 0;
+    return platform::RenameWithRetry(REGRESSION_LOG, REGRESSION_LOG_BACKUP, 3);
+}
+
 bool AppendRegressionLog(const std::string& text) {
     bool written = true, firstFailure = false;
     std::string error;
@@ -382,7 +390,8 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     const uint64_t startTick = platform::GetTickCount64();
     problem.m_ullRunStartTick = startTick;  // time stamps of the relaxation older than this are stale
     problem.m_nPassesStarted = 0;
-    const uint64_t promptAtStart = promptMs;
+    // What this run's heuristics prompts take is left out of its times.
+    const uint64_t promptAtStart = problem.m_ullPromptMs.load();
 
     TSolveFlagsGuard flags(problem);
     TChessboard& root = *problem.m_pRootBoard;
@@ -500,7 +509,7 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
 
         if (regression) {
             const uint64_t passMs = platform::GetTickCount64() - passStart;
-            const uint64_t prompt = promptMs - promptAtStart;
+            const uint64_t prompt = problem.m_ullPromptMs.load() - promptAtStart;
             AppendRegressionLog(RegressionResultLine(problem, root, passKeys.m_vMoves, problem.m_vAnswers,
                                                      passMs > prompt ? passMs - prompt : 0));
         }
@@ -520,7 +529,8 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     }
 
     const uint64_t total = platform::GetTickCount64() - startTick;
-    const uint64_t prompt = promptMs - promptAtStart;
+    const uint64_t prompt = problem.m_ullPromptMs.load() - promptAtStart;
+    promptMs += prompt;
     elapsedMs = total > prompt ? total - prompt : 0;
     return keys;
 }
@@ -633,11 +643,7 @@ TRegressionSummary RunRegressionTest(TProblemCollection& collection, bool mirror
         std::lock_guard<std::mutex> lock(g_logMutex);
         g_sLogError.clear();
     }
-    {
-        std::error_code ec;
-        if (std::filesystem::exists(REGRESSION_LOG, ec))
-            std::filesystem::rename(REGRESSION_LOG, REGRESSION_LOG_BACKUP, ec);
-    }
+    MoveRegressionLogToBackup();
     struct TObserve {
         explicit TObserve(const TRegressionReport& r) { g_pRegressionObserver = &r; }
         ~TObserve() { g_pRegressionObserver = nullptr; }

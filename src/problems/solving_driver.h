@@ -40,7 +40,8 @@ inline std::atomic<bool> KeepAutoSaveOnce{false};
 // which the mirror would change into another problem; with `regression` one
 // pass on the board as the regression run prepared it, m_bMirrorPass naming
 // the pass) and returns the key moves (also in `keys`), as moves of the start
-// board. elapsedMs leaves out promptMs. With `regression` the pass's result
+// board. elapsedMs leaves out what the heuristics prompts of the run took;
+// promptMs (the caller's running total of prompt time) grows by it. With `regression` the pass's result
 // line is appended to RegressionTest.log. timeLimitHit tells that the run
 // ended at SolvingTimeLimit. Engine exceptions pass through after the
 // problem's flags are restored.
@@ -95,6 +96,11 @@ bool KeysMeetAnswers(const TChessProblem& problem, const std::vector<TMove>& key
 std::string RegressionResultLine(const TChessProblem& problem, const TChessboard& board,
                                  const std::vector<TMove>& keys, const std::vector<TMove>& answers,
                                  uint64_t elapsedMs);
+
+// Renames "RegressionTest.log" to "RegressionTest.log.BAK" (an older backup
+// is replaced), retrying a refused rename; 0 when done or when there was no
+// log, else the OS error.
+int MoveRegressionLogToBackup();
 
 // Appends one line to the end of RegressionTest.log in the current
 // directory (synced; never a rewrite of the whole log). False when it could

@@ -17,6 +17,7 @@
 #include "core/chess_exception.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "problems/program_options.h"
 #include "problems/solving_driver.h"
 #include "search/solve_run.h"
 #include "tablebase/lichess_cache.h"
@@ -261,25 +262,41 @@ TEST(SolveProblem, StopFromAnotherThreadEndsTheSolvePromptly) {
     EXPECT_FALSE(call.hit);
 }
 
-// On a manual clock only the "prompt" moves time: the elapsed time of the
-// solve, which leaves the prompt out, is then exactly zero.
+// On a manual clock only the heuristics prompt moves time: the solve's
+// elapsed time, which leaves the prompt out, is then exactly zero, and the
+// prompt's time is added to the caller's total in promptMs. Asked once per run, on the first
+// pass; a solve without the prompt setting never asks.
 TEST(SolveProblem, ElapsedTimeLeavesOutThePromptTime) {
+    struct Row {
+        bool asked;
+        uint64_t promptMs;
+    } rows[] = {{true, 50}, {true, 12340}, {true, 0}, {false, 50}};
     static platform::ManualClock* s_clock = nullptr;
-    platform::ManualClock clock(1000);
-    s_clock = &clock;
-    auto p = ProblemFromFen("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1);
-    p->m_nOptions = OPT_NOMIRROR;
-    static uint64_t* s_prompt = nullptr;
-    SolveCall call;
-    s_prompt = &call.promptMs;
-    p->m_pfnPassStarting = [](TChessProblem*) {
-        s_clock->Advance(50);
-        *s_prompt += 50;
-    };
-    call.Run(*p);
-    EXPECT_EQ(call.promptMs, 50u);
-    EXPECT_EQ(call.elapsed, 0u);
-    EXPECT_EQ(call.keys.size(), 1u);
+    static uint64_t s_promptMs = 0;
+    static int s_prompts = 0;
+    const bool before = ProgramOptions().PromptHeuristics.load();
+    for (const Row& r : rows) {
+        platform::ManualClock clock(1000);
+        s_clock = &clock;
+        s_promptMs = r.promptMs;
+        s_prompts = 0;
+        ProgramOptions().PromptHeuristics = r.asked;
+        auto p = ProblemFromFen("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1);
+        p->m_nOptions = OPT_NOMIRROR;
+        p->m_pfnHeuristicsPrompt = [](TChessboard*, uint8_t, void*) {
+            ++s_prompts;
+            s_clock->Advance(s_promptMs);
+            return 1;
+        };
+        SolveCall call;
+        call.promptMs = 777;  // the caller's total so far
+        call.Run(*p);
+        EXPECT_EQ(s_prompts, r.asked ? 1 : 0);
+        EXPECT_EQ(call.promptMs, 777 + (r.asked ? r.promptMs : 0u));
+        EXPECT_EQ(call.elapsed, 0u);
+        EXPECT_EQ(call.keys.size(), 1u);
+    }
+    ProgramOptions().PromptHeuristics = before;
 }
 
 // ------------------------------------------------------------ tablebase answers
@@ -367,6 +384,18 @@ std::string WithoutSeconds(const std::string& text) {
 }
 
 class RegressionRun : public solve_test::InTempDirectory {};
+
+// The log goes to its backup name, replacing an older backup; no log, no
+// backup made.
+TEST_F(RegressionRun, TheLogMovesToItsBackup) {
+    EXPECT_EQ(MoveRegressionLogToBackup(), 0);
+    EXPECT_FALSE(std::filesystem::exists("RegressionTest.log.BAK"));
+    std::ofstream("RegressionTest.log") << "last run\n";
+    std::ofstream("RegressionTest.log.BAK") << "the run before\n";
+    EXPECT_EQ(MoveRegressionLogToBackup(), 0);
+    EXPECT_FALSE(std::filesystem::exists("RegressionTest.log"));
+    EXPECT_EQ(ReadFile("RegressionTest.log.BAK"), "last run\n");
+}
 
 TEST_F(RegressionRun, WritesOneLinePerPassAndKeepsThePreviousLog) {
     {

@@ -121,6 +121,47 @@ TEST_F(Dialogs, SortIndicationsRefuseABadTextAndKeepTheOld) {
     EXPECT_EQ(FormsShown(TFormKind::SortIndications), 1u);
 }
 
+// Every control with help in the options dialog shows it, each button of a
+// group and both auto-save fields included.
+TEST(OptionsHelp, EveryHelpedControlHasItsTooltip) {
+    auto dialog = FilledDialog(TFormKind::Options, 1);
+    const int helped[] = {861, 866, 921, 922, 925, 972, 951, 969, 987, 229, 230, 976, 977, 978, 997,
+                          998, 999, 966, 940, 973, 986, 982, 983, 984, 989, 990, 991, 995, 994};
+    for (int id : helped) {
+        auto* control = dialog->findChild<QWidget*>(QStringLiteral("c%1").arg(id));
+        ASSERT_NE(control, nullptr) << id;
+        EXPECT_FALSE(control->toolTip().isEmpty()) << id;
+    }
+    const auto tip = [&](int id) { return dialog->findChild<QWidget*>(QStringLiteral("c%1").arg(id))->toolTip(); };
+    EXPECT_EQ(tip(922), tip(921));
+    EXPECT_EQ(tip(230), tip(229));
+    EXPECT_EQ(tip(994), tip(995));
+    EXPECT_NE(tip(982), tip(989)) << "each group keeps its own text";
+}
+
+TEST(OptionsHelp, CancelIsInTheWindowsLanguage) {
+    const char* cancel[] = {"&Anuluj", "&Cancel", "&Скасувати"};
+    for (int language = 0; language < 3; ++language) {
+        auto dialog = FilledDialog(TFormKind::Options, language);
+        auto* button = dialog->findChild<QAbstractButton*>(QStringLiteral("c2"));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), QString::fromUtf8(cancel[language]));
+    }
+}
+
+// The auto-save row reads "every [minutes] min.; file size: [megabytes] MB".
+TEST(OptionsHelp, AutoSaveFieldsCarryTheirLabels) {
+    auto dialog = FilledDialog(TFormKind::Options, 1);
+    const auto labelsBeside = [&](int id) {
+        QStringList texts;
+        for (auto* label : dialog->findChild<QWidget*>(QStringLiteral("c%1").arg(id))->parentWidget()->findChildren<QLabel*>())
+            texts << label->text();
+        return texts.join(QLatin1Char('/'));
+    };
+    EXPECT_EQ(labelsBeside(229), QStringLiteral("every"));
+    EXPECT_EQ(labelsBeside(230), QStringLiteral("min.; file size:/MB"));
+}
+
 TEST(DialogGrabs, HeuristicsAndOptionsDialogs) {
     TBoardFixture f("kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1");
     f.board.m_nHeuristics = SH_AREKINGSNEAR;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "core/search_context.h"
 #include "platform/clock.h"
@@ -19,6 +20,7 @@
 #include "problems/board_fixture.h"
 #include "problems/chess_problem.h"
 #include "problems/program_options.h"
+#include "registers/temporary_register.h"
 
 namespace {
 
@@ -193,6 +195,112 @@ TEST(BestDefence, TheOnlyReplyTexts) {
     EXPECT_EQ(out.m_sStatus, "The only reply that prevents short mate: h7-h6");
 }
 
+// The only-reply texts: with one reply, or one that escapes the short
+// mates, the quick answer needs no search; the "not a defence" forms come
+// from a mate the problem's register holds after the reply, or from the
+// search that Solve-all runs when it holds none.
+TEST(BestDefence, OnlyReplyTextsByRegisterAndMode) {
+    struct Row {
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool quick, stored;
+        const char* status;
+    } rows[] = {
+        {"7k/5K2/8/8/8/8/8/6R1 b - - 0 1", "h8", "h7", true, false, "The only reply: Kh8-h7"},
+        {"7k/5K2/8/8/8/8/8/6R1 b - - 0 1", "h8", "h7", true, true, "The only reply (not a defence against mate) : Kh8-h7"},
+        {"7k/5K2/8/8/8/8/8/6R1 b - - 0 1", "h8", "h7", false, false, "The only reply (not a defence against mate) : Kh8-h7"},
+        {"7k/5K2/8/8/8/8/8/6R1 b - - 0 1", "h8", "h7", false, true, "The only reply (not a defence against mate) : Kh8-h7"},
+        // b5-b4 allows Ra8 mate at once; after h7-h6, Kg6 mates in two.
+        {kRefutable, "h7", "h6", true, false, "The only reply that prevents short mate: h7-h6"},
+        {kRefutable, "h7", "h6", false, false,
+         "The only reply that prevents short mate (not a defence against mate) : h7-h6"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.status) + (r.stored ? " stored" : "") + (r.quick ? " quick" : " all"));
+        ShownPosition s(r.fen, 4, 5);
+        s.problem.TemporaryRegister().SetBucketCount(0x4000, false);
+        if (r.stored) {
+            TChessboard* slot = PrepareChild(s.f.board);
+            TMove m = MoveOf(r.from, r.to);
+            ASSERT_EQ(slot->MakeBlackMove(m, false), MOVE_MADE);
+            s.problem.TemporaryRegister().InsertSquares(3, slot->m_aBoard, true, 1, false);
+        }
+        const TRunOutcome out = RunBlackDefence(s.problem, s.f.board, r.quick, false, 1, {});
+        EXPECT_EQ(out.m_sStatus, r.status);
+        ASSERT_EQ(out.m_vMoves.size(), 1u);
+        EXPECT_TRUE(TMove::IsSameMove(out.m_vMoves[0], MoveOf(r.from, r.to)));
+        EXPECT_TRUE(out.m_bPlay);
+        EXPECT_EQ(s.problem.m_shSearchPlies, 5) << "the plies copy is put back";
+    }
+}
+
+// The texts when more than one reply is legal: a refutation, or every reply
+// mated (the presented defence then comes from the register's elimination or
+// from the global register); with every reply wanted, the global register's
+// other replies follow as equivalent moves.
+TEST(BestDefence, DefenceTextsAndEquivalentMoves) {
+    // Both Kh8-h7 and a6-a5 are mated by Rh1.
+    const char* const kBothMated = "7k/5K2/p7/8/8/8/8/6R1 b - - 0 1";
+    // Against Ra8 the h-pawn frees h7 and four knight moves block the a-file
+    // or guard the eighth rank.
+    const char* const kKnightDefends = "7k/5K1p/8/1n6/8/8/8/R7 b - - 0 1";
+    struct Row {
+        const char* fen;
+        bool quick, global;
+        const char* status;
+    } rows[] = {
+        {kRefutable, false, false, "Mate in the requested stipulation was refuted with: h7-h6"},
+        {kBothMated, false, false, "Not found any defence against mate. The best looks: Kh8-h7"},
+        {kBothMated, true, false, "Not found any defence against mate. The best looks: Kh8-h7"},
+        // The global register chooses the longest mate (the last reply of
+        // the longest length) and lists no mated reply as equivalent.
+        {kBothMated, false, true, "Not found any defence against mate. The best looks: a6-a5"},
+        {kBothMated, true, true, "Not found any defence against mate. The best looks: a6-a5"},
+        {kRefutable, false, true, "Mate in the requested stipulation was refuted with: h7-h6"},
+        {kKnightDefends, false, true,
+         "Mate in the requested stipulation was refuted with: h7-h5\n"
+         "Equivalent moves: Nb5-a3, Nb5-a7, Nb5-c7, Nb5-d6, h7-h6"},
+        {kKnightDefends, true, true, "Mate in the requested stipulation was refuted with: h7-h5"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.fen) + (r.global ? " global" : "") + (r.quick ? " quick" : " all"));
+        std::unique_ptr<OracleRegister> registers;
+        if (r.global) registers = std::make_unique<OracleRegister>();
+        ShownPosition s(r.fen, 2, 3);
+        const TRunOutcome out = RunBlackDefence(s.problem, s.f.board, r.quick, false, 1, {});
+        EXPECT_EQ(out.m_sStatus, r.status);
+        EXPECT_TRUE(out.m_bPlay);
+        EXPECT_EQ(out.m_vMoves.size(), 1u);
+    }
+}
+
+// The best-looking defences as equivalent moves: each move once, the ones
+// whose only solution is the threat behind a bar.
+TEST(BestDefence, EquivalentDefencesListedOnceWithTheThreatBehindABar) {
+    const TDefenceRecord a{MoveOf("h7", "h6"), "h7-h6", false}, b{MoveOf("h7", "h5"), "h7-h5", false},
+        c{MoveOf("b5", "b4"), "b5-b4", true}, d{MoveOf("g7", "g6"), "g7-g6", true};
+    struct Row {
+        std::vector<TDefenceRecord> records;
+        size_t unflagged;
+        const char* text;
+    } rows[] = {
+        {{a}, 1, ""},
+        {{a, b}, 2, "\nEquivalent moves: h7-h5"},
+        {{a, b, a, b}, 2, "\nEquivalent moves: h7-h5"},  // a later pass found them again
+        {{a, b, c, d}, 2, "\nEquivalent moves: h7-h5 | b5-b4, g7-g6"},
+        {{a, c, d}, 1, "\nEquivalent moves: b5-b4, g7-g6"},  // the bar would stand first: none
+        {{a, a, c}, 1, "\nEquivalent moves: b5-b4"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        size_t unflagged = 99;
+        const std::vector<TMoveText> listed = ListEquivalentDefences(r.records, unflagged);
+        EXPECT_EQ(unflagged, r.unflagged);
+        EXPECT_EQ(EquivalentMovesText(listed, unflagged, 1), r.text);
+    }
+}
+
 TEST(BestDefence, ARefutationFound) {
     ShownPosition s(kRefutable, 2, 3);
     const TRunOutcome out = RunBlackDefence(s.problem, s.f.board, false, false, 1, {});
@@ -212,6 +320,7 @@ TEST(BestDefence, StoppedWithAndWithoutRefutations) {
     EXPECT_EQ(out.m_sStatus, "Analysis stopped by user");
     EXPECT_TRUE(out.m_vMoves.empty());
     EXPECT_FALSE(out.m_bPlay);
+    EXPECT_EQ(before.problem.GetRunState(), RUN_STATE_RUNNING) << "nothing reported: the stop is not kept";
 
     ShownPosition after(kRefutable, 2, 3);
     g_pStopAfterRefutation = &after.problem;
@@ -219,6 +328,7 @@ TEST(BestDefence, StoppedWithAndWithoutRefutations) {
     out = RunBlackDefence(after.problem, after.f.board, false, false, 1, {});
     EXPECT_EQ(out.m_sStatus, "Mate in the requested stipulation was refuted with: h7-h6 (stopped by user)");
     EXPECT_TRUE(out.m_bPlay);
+    EXPECT_NE(after.problem.GetRunState(), RUN_STATE_RUNNING) << "the stop stays with the refutations reported";
 }
 
 TEST(BestDefence, NoHalfMoveLeftEndsQuietly) {

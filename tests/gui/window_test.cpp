@@ -566,8 +566,8 @@ TEST_F(Window, RemainingMovesBoxShowsWhileASearchRuns) {
     QCheckBox* box = window->Surface()->RemainingMovesBox();
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->isVisible());
-    EXPECT_EQ(box->toolTip(),
-              QStringLiteral("Check this box to display remaining number of moves (instead of ordinal numbering)"));
+    EXPECT_TRUE(box->toolTip().contains(
+        QStringLiteral("Check this box to display remaining number of moves (instead of ordinal numbering)")));
     QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
     window->RunCommand(140);
     EXPECT_TRUE(box->isVisible());
