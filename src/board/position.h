@@ -519,16 +519,16 @@ public:
     uint8_t GenerateWhiteCapturesOnSquare(TMove* moves, uint8_t square) const;
     uint8_t GenerateWhiteCapturesOnSquareTracked(TMove* moves, uint8_t square) const;
 
-    // --- short mate tests (core/short_mate_tests.cpp: links the mate search,
-    // see core/mate_search_calls.h) ---
+    // --- short mate tests (core/short_mate_tests.cpp, over the mate search of
+    // search/mate_search.h) ---
     bool AreAllBlackRepliesMatedInOne();
     bool AreAllBlackRepliesMatedInOneCopy();
     bool HasWhiteMateInTwoByCaptureOnSquare(uint8_t square);
     bool CanWhiteHoldBlackKingOnEdge(uint8_t depth, bool distanceFlag);
     bool AreAllBlackRepliesHeldOnEdge(uint8_t depth, bool distanceFlag);
 
-    // --- move-ordering keys (core/move_ordering_keys.cpp: links the mate
-    // search, see core/mate_search_calls.h) ---
+    // --- move-ordering keys (core/move_ordering_keys.cpp, over the mate
+    // search of search/mate_search.h) ---
     // Each move is played on the next ply slot; its signed key goes to
     // m_chScore (127 refused), then the list is sorted ascending. Both
     // return the number of legal moves.

@@ -3,9 +3,9 @@
 #include "core/black_figure_freedom.h"
 
 #include "core/detail/probes.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "search/mate_search.h"
 
 using namespace core::detail;
 

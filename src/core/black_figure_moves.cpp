@@ -10,8 +10,10 @@
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
+#include "core/white_captures.h"
+#include "search/forced_mate/quick_mate_solvers.h"
+#include "search/mate_search.h"
 
 using namespace core::detail;
 

@@ -9,7 +9,7 @@
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
-#include "core/mate_search_calls.h"
+#include "search/threat_tests.h"
 
 using namespace core::detail;
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "core/chessboard.h"
-#include "core/detail/probes.h"
 #include "core/detail/predicate_includes.h"
-#include "core/mate_search_calls.h"
+#include "core/detail/probes.h"
+#include "search/mate_search.h"
 
 using namespace core::detail;
 

@@ -5,8 +5,9 @@
 // Trials go to the next ply slots; the asking record is left as it was.
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
+#include "search/mate_probes.h"
+#include "search/mate_search.h"
 
 using namespace core::detail;
 

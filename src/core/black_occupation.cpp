@@ -1,8 +1,8 @@
 #include "core/black_occupation.h"
 
 #include "core/detail/probes.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
+#include "search/mate_search.h"
 
 using namespace core::detail;
 

@@ -4,8 +4,8 @@
 // position itself is not changed.
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
+#include "search/mate_search.h"
 
 using namespace core::detail;
 

@@ -10,14 +10,14 @@
 
 #include "core/analysis_node_predicates.h"
 #include "core/chessboard.h"
+#include "core/detail/predicate_includes.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
-#include "core/detail/predicate_includes.h"
 #include "board/geometry.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "search/special_heuristics.h"
 
 using namespace core::detail;
 

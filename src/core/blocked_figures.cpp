@@ -14,9 +14,9 @@
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "search/mate_search.h"
 
 using namespace core::detail;
 

@@ -7,11 +7,11 @@
 #include "board/detail/rules.h"
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
-#include "core/mate_search_calls.h"
 #include "core/pawn_analysis_predicates.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "core/square_lines.h"
+#include "search/mate_search.h"
 
 using namespace core::detail;
 

@@ -9,7 +9,7 @@
 #include "board/detail/side_traits.h"
 #include "core/detail/predicate_includes.h"
 #include "board/geometry.h"
-#include "core/mate_search_calls.h"
+#include "core/line_predicates.h"
 
 using namespace core::detail;
 

@@ -8,11 +8,12 @@
 #include "core/chessboard.h"
 #include "core/detail/careful_mode.h"
 #include "core/detail/predicate_includes.h"
-#include "core/square_lines.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
+#include "core/line_predicates.h"
 #include "core/problem_calls.h"
 #include "core/special_heuristic.h"
+#include "core/square_lines.h"
 
 using namespace core::detail;
 

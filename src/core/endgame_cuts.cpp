@@ -7,10 +7,10 @@
 
 #include "core/chessboard.h"
 #include "core/global_register_finders.h"
-#include "core/mate_search_calls.h"
 #include "board/detail/rules.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "core/white_captures.h"
 
 using namespace core::detail;
 

@@ -9,7 +9,7 @@
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/lifted_piece.h"
-#include "core/mate_search_calls.h"
+#include "search/mate_search.h"
 
 using namespace core::detail;
 

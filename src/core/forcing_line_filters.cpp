@@ -4,11 +4,13 @@
 #include "core/candidate_test_predicates.h"
 #include "core/chessboard.h"
 #include "core/detail/check_lists.h"
+#include "core/detail/predicate_includes.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
-#include "core/detail/predicate_includes.h"
 #include "core/detail/squeeze.h"
-#include "core/mate_search_calls.h"
+#include "search/mate_probes.h"
+#include "search/mate_search.h"
+#include "search/threat_tests.h"
 
 using namespace core::detail;
 

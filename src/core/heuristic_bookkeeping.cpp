@@ -4,11 +4,11 @@
 #include <algorithm>
 
 #include "core/chessboard.h"
-#include "core/mate_search_calls.h"
 #include "core/detail/make_move_steps.h"
 #include "board/detail/rules.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "search/special_heuristics.h"
 
 using namespace core::detail;
 

@@ -6,7 +6,7 @@
 
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
-#include "core/mate_search_calls.h"
+#include "search/quicker_mate.h"
 
 using namespace core::detail;
 

@@ -5,7 +5,8 @@
 
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
-#include "core/mate_search_calls.h"
+#include "search/forced_mate/quick_mate_solvers.h"
+#include "search/mate_search.h"
 
 using namespace core::detail;
 

@@ -8,9 +8,9 @@
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/lifted_piece.h"
-#include "core/mate_search_calls.h"
 #include "core/problem_calls.h"
 #include "core/search_context.h"
+#include "search/mate_search.h"
 
 using namespace core::detail;
 

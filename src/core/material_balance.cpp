@@ -6,8 +6,8 @@
 
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
+#include "search/mate_search.h"
 
 namespace {
 

@@ -7,9 +7,12 @@
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "core/white_captures.h"
+#include "search/mate_search.h"
+#include "search/pruning_test.h"
+#include "search/special_heuristics.h"
 
 using namespace core::detail;
 

@@ -2,7 +2,7 @@
 // test of the rook blockade in front of a black pawn.
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
-#include "core/mate_search_calls.h"
+#include "search/mate_search.h"
 
 using namespace core::detail;
 

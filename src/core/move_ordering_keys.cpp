@@ -7,8 +7,8 @@
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/legal_moves.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
+#include "search/mate_search.h"
 
 using namespace core::detail;
 

@@ -4,8 +4,9 @@
 // The all-replies-mated test asks the opposite question.
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
+#include "search/mate_probes.h"
+#include "search/mate_search.h"
 
 using namespace core::detail;
 

@@ -6,10 +6,10 @@
 
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
-#include "core/mate_search_calls.h"
 #include "core/problem_access.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "search/special_heuristics.h"
 
 
 uint8_t TChessboard::GetZugzwangTriangleMoves(TMove* out) {

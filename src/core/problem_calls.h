@@ -1,11 +1,8 @@
 #pragma once
-// What the position predicates ask of the problem being solved and of the
-// search above them: the run state (long route searches give up on a stop
-// and wait during a pause), two settings of the run, the capped
-// quicker-mate searches and one line predicate of the candidate search.
-// The problem record and the search live above the core; these are defined
-// by the search (search/core_problem_link.cpp, search/quicker_mate.cpp,
-// search/line_predicates.cpp), so a program using them links quorvel_search.
+// What the position predicates ask of the problem being solved: the run
+// state (long route searches give up on a stop and wait during a pause) and
+// two settings of the run. The problem record lives above the engine; these
+// are answered over the search's problem link (search/core_problem_link.cpp).
 #include <cstdint>
 
 #include "core/chessboard.h"
@@ -30,12 +27,3 @@ bool IsSolvingFromCurrentPosition(const TChessboard& board);
 // The problem's copy of its stipulation in half-moves for the running
 // search; the position's own total outside any problem.
 int16_t StipulationPlies(const TChessboard& board);
-
-// White to move: a quicker mate found within 9 or 11 half-moves.
-bool LookForQuickerMate9(TChessboard& board);
-bool LookForQuickerMate11(TChessboard& board);
-
-// The white piece on (file, rank) has a legal one-square move (a knight:
-// any legal jump) off the line (dx, dy) through it; the candidate search's
-// line predicate (search/line_predicates.cpp).
-bool CanWhitePieceMoveOffLine(TChessboard& b, uint8_t file, uint8_t rank, int8_t dx, int8_t dy);

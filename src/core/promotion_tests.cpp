@@ -6,13 +6,14 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
+#include "core/detail/predicate_includes.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
-#include "core/detail/predicate_includes.h"
 #include "board/geometry.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
+#include "core/white_captures.h"
+#include "search/forcing_appenders.h"
 
 using namespace core::detail;
 

@@ -6,9 +6,10 @@
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
-#include "core/mate_search_calls.h"
 #include "core/problem_calls.h"
 #include "core/search_context.h"
+#include "search/mate_probes.h"
+#include "search/mate_search.h"
 
 using namespace core::detail;
 

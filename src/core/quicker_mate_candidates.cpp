@@ -8,7 +8,8 @@
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
-#include "core/mate_search_calls.h"
+#include "search/quicker_mate.h"
+#include "search/threat_tests.h"
 
 using namespace core::detail;
 

@@ -4,10 +4,12 @@
 #include "core/chessboard.h"
 #include "core/detail/escape_count.h"
 #include "core/detail/probes.h"
-#include "core/mate_search_calls.h"
 #include "core/problem_calls.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "search/mate_search.h"
+#include "search/quicker_mate.h"
+#include "search/special_heuristics.h"
 
 using namespace core::detail;
 

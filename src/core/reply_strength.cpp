@@ -6,14 +6,14 @@
 
 #include "core/chessboard.h"
 #include "core/detail/guard_candidates.h"
-#include "core/square_lines.h"
+#include "core/detail/predicate_includes.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
-#include "core/detail/predicate_includes.h"
-#include "core/mate_search_calls.h"
 #include "core/problem_calls.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "core/square_lines.h"
+#include "search/mate_search.h"
 
 using namespace core::detail;
 

@@ -7,9 +7,9 @@
 // free only costs search time, one wrongly called locked in could hide a
 // defence from the special heuristics.
 #include "core/chessboard.h"
-#include "core/mate_search_calls.h"
 #include "core/detail/probes.h"
 #include "board/geometry.h"
+#include "search/forced_mate/gathered_services.h"
 
 using namespace core::detail;
 

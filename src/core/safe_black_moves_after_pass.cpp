@@ -4,8 +4,8 @@
 // them after a pass on the next ply slot; the board under test is unchanged.
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
+#include "search/mate_search.h"
 
 using namespace core::detail;
 

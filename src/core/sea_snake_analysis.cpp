@@ -12,9 +12,9 @@
 #include "core/detail/sea_snake_services.h"
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "search/mate_search.h"
 
 using namespace core::detail;
 

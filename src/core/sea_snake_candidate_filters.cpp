@@ -9,9 +9,11 @@
 #include "core/detail/probes.h"
 #include "core/detail/repetition.h"
 #include "board/geometry.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "search/mate_search.h"
+#include "search/quicker_mate.h"
+#include "search/special_heuristics.h"
 
 using namespace core::detail;
 

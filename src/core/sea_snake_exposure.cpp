@@ -3,7 +3,7 @@
 #include "core/detail/sea_snake_exposure.h"
 
 #include "core/detail/probes.h"
-#include "core/mate_search_calls.h"
+#include "search/mate_search.h"
 
 namespace core::detail {
 

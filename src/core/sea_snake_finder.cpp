@@ -14,11 +14,11 @@
 #include "core/detail/sea_snake_shape.h"
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
-#include "core/mate_search_calls.h"
 #include "core/problem_access.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "core/white_king_region_cache.h"
+#include "search/special_heuristics.h"
 
 using namespace core::detail;
 

@@ -11,8 +11,8 @@
 #include "board/detail/rules.h"
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
+#include "search/mate_search.h"
 
 using namespace core::detail;
 

@@ -11,7 +11,6 @@
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
 #include "core/king_region.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 

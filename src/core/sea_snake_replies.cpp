@@ -5,10 +5,15 @@
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
-#include "core/mate_search_calls.h"
 #include "core/problem_calls.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "core/white_captures.h"
+#include "search/candidate_expansion.h"
+#include "search/forced_mate/quick_mate_solvers.h"
+#include "search/mate_search.h"
+#include "search/quicker_mate.h"
+#include "search/special_heuristics.h"
 
 using namespace core::detail;
 

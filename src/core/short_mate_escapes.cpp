@@ -6,9 +6,9 @@
 #include "core/chessboard.h"
 #include "core/detail/escape_count.h"
 #include "core/detail/probes.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "search/mate_search.h"
 
 using namespace core::detail;
 

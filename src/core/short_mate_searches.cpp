@@ -8,15 +8,17 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
-#include "core/global_register_finders.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
 #include "board/lifted_piece.h"
-#include "core/mate_search_calls.h"
+#include "core/global_register_finders.h"
 #include "core/problem_access.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "search/compact_mate_search.h"
+#include "search/mate_search.h"
+#include "search/special_heuristics.h"
 
 using namespace core::detail;
 

@@ -8,8 +8,8 @@
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
 #include "core/detail/predicate_includes.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
+#include "search/mate_search.h"
 
 using namespace core::detail;
 

@@ -10,10 +10,12 @@
 
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
-#include "core/mate_search_calls.h"
 #include "core/problem_access.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "search/mate_search.h"
+#include "search/single_queen_mate.h"
+#include "search/special_heuristics.h"
 
 using namespace core::detail;
 

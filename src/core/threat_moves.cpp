@@ -10,15 +10,12 @@
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "core/detail/squeeze.h"
-#include "core/mate_search_calls.h"
 #include "core/rook_pawn_capture.h"
 #include "core/search_context.h"
+#include "search/mate_search.h"
+#include "search/threat_tests.h"
 
 using namespace core::detail;
-
-// The search's mate-in-one test that reports its mating move in the
-// context's m_nMateMove (search/mate_search.h).
-bool IsMateInOneThoroughSweepingRook(TChessboard& board);
 
 namespace {
 

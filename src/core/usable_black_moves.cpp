@@ -3,7 +3,7 @@
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "board/legal_moves.h"
-#include "core/mate_search_calls.h"
+#include "search/mate_search.h"
 
 using namespace core::detail;
 

@@ -15,13 +15,14 @@
 #include "board/detail/side_traits.h"
 #include "core/king_region.h"
 #include "board/lifted_piece.h"
-#include "core/mate_search_calls.h"
 #include "core/pawn_pin_rule.h"
 #include "core/problem_access.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "core/white_king_region_cache.h"
 #include "platform/clock.h"
+#include "search/mate_search.h"
+#include "search/special_heuristics.h"
 
 using namespace core::detail;
 

@@ -7,9 +7,9 @@
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "search/special_heuristics.h"
 
 using namespace core::detail;
 

@@ -8,9 +8,9 @@
 
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "search/mate_search.h"
 
 using namespace core::detail;
 

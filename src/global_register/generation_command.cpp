@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "core/mate_search_calls.h"
 #include "global_register/file_io.h"
 #include "global_register/generator.h"
 #include "global_register/global_register.h"
@@ -32,6 +31,7 @@
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/system_info.h"
+#include "search/special_heuristics.h"
 
 namespace fs = std::filesystem;
 

@@ -4,13 +4,13 @@
 #include <atomic>
 #include <string>
 
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "global_register/generation_marks.h"
 #include "global_register/global_register.h"
 #include "global_register/packed_buffer.h"
 #include "global_register/position_type.h"
 #include "global_register/register_cache.h"
+#include "search/mate_search.h"
 
 namespace {
 

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "board/fen_text.h"
-#include "core/mate_search_calls.h"
 #include "board/perft.h"
 #include "core/search_context.h"
 #include "global_register/file_io.h"
@@ -30,6 +29,7 @@
 #include "platform/paths.h"
 #include "platform/system_info.h"
 #include "platform/thread.h"
+#include "search/mate_search.h"
 
 namespace fs = std::filesystem;
 

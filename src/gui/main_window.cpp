@@ -42,7 +42,6 @@
 #include "registers/register_commands.h"
 #include "registers/temporary_register.h"
 #include "registers/register_settings.h"
-#include "registers/temporary_register.h"
 #include "search/solve_run.h"
 
 namespace {

@@ -18,7 +18,6 @@
 #include "platform/clock.h"
 #include "platform/system_info.h"
 #include "problems/position_text.h"
-#include "problems/program_options.h"
 #include "problems/solved_answers.h"
 #include "problems/text_encoding.h"
 #include "registers/temporary_register.h"

@@ -7,10 +7,10 @@
 
 #include "board/geometry.h"
 #include "core/search_context.h"
+#include "search/forced_mate/generators.h"
+#include "search/mate_probes.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"
-#include "search/mate_probes.h"
-#include "search/forced_mate/generators.h"
 
 namespace candidate_predicates {
 
@@ -56,10 +56,6 @@ uint8_t FilterCapturesNearBlackKing(TChessboard& board, TMove* list, uint8_t cou
 
 bool HasLegalBlackMove(TChessboard& board) { return board.HasLegalBlackMove(); }
 
-uint8_t FindWhitePieceEnPrise(TChessboard& board) { return ::FindWhitePieceEnPrise(board); }
-bool AreAllWhiteMovesToSquareStalemating(TChessboard& board, uint8_t square) {
-    return ::AreAllWhiteMovesToSquareStalemating(board, square);
-}
 bool DoesBlackFigureGuardKingZone(const TChessboard& board, uint8_t square) {
     return ffm::CanBlackPieceReachKingZone(board, int8_t(FileOf(square)), int8_t(RankOf(square)));
 }

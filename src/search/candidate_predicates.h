@@ -6,6 +6,8 @@
 // namespace.
 #include <cstdint>
 
+#include "core/analysis_node_predicates.h"
+#include "core/candidate_test_predicates.h"
 #include "core/chessboard.h"
 
 namespace candidate_predicates {
@@ -20,9 +22,9 @@ uint8_t FilterCapturesNearBlackKing(TChessboard& board, TMove* list, uint8_t cou
 // The core's TChessboard::HasLegalBlackMove (kept here for the callers' namespace).
 bool HasLegalBlackMove(TChessboard& board);
 // The core's FindWhitePieceEnPrise (kept here for the callers' namespace).
-uint8_t FindWhitePieceEnPrise(TChessboard& board);
+using ::FindWhitePieceEnPrise;
 // The core's AreAllWhiteMovesToSquareStalemating.
-bool AreAllWhiteMovesToSquareStalemating(TChessboard& board, uint8_t square);
+using ::AreAllWhiteMovesToSquareStalemating;
 // The black figure on the square covers a square next to the black king:
 // a knight at king distance at most 3 and not 3 away on both axes; a rook
 // or queen beside the king's file (rank) whose walk towards the king

@@ -17,7 +17,6 @@
 
 #include "core/analysis_node_predicates.h"
 #include "board/geometry.h"
-#include "core/mate_search_calls.h"
 #include "core/special_heuristic.h"
 #include "platform/clock.h"
 #include "platform/spin_lock.h"
@@ -25,7 +24,6 @@
 #include "search/mate_search.h"
 #include "search/move_filters.h"
 #include "search/move_lists.h"
-#include "search/solve_run.h"
 #include "search/moves_log.h"
 #include "search/node_context.h"
 #include "search/node_members.h"
@@ -35,6 +33,7 @@
 #include "search/repetition.h"
 #include "search/scheduler.h"
 #include "search/sea_snake_generator.h"
+#include "search/solve_run.h"
 #include "search/special_heuristics.h"
 #include "search/temporary_register_link.h"
 #include "search/thread_split.h"

@@ -9,7 +9,7 @@
 #include "search/move_lists.h"
 #include "search/candidate_predicates.h"
 #include "search/threat_tests.h"
-#include "search/white_captures.h"
+#include "core/white_captures.h"
 
 using candidate_predicates::IsListed;
 

@@ -1,9 +1,9 @@
 // Material, pawn and promotion tests of the automatic choice of special
 // heuristics, and its setter of safe mode for a lone white man.
 #include "board/geometry.h"
-#include "core/mate_search_calls.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_patterns.h"
+#include "search/mate_search.h"
 #include "search/problem_link.h"
 
 namespace {

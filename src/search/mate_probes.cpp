@@ -8,7 +8,7 @@
 #include "search/move_lists.h"
 #include "search/candidate_predicates.h"
 #include "search/temporary_register_link.h"
-#include "search/white_captures.h"
+#include "core/white_captures.h"
 
 namespace {
 

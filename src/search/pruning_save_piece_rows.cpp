@@ -4,7 +4,6 @@
 // form lets the loss pass while White can soon promote, mate or leave Black
 // almost without moves, and then holds White to a deadline.
 #include "core/detail/probes.h"
-#include "core/mate_search_calls.h"
 #include "core/special_heuristic.h"
 #include "search/forced_mate/trial_moves.h"
 #include "search/mate_search.h"
@@ -12,6 +11,7 @@
 #include "search/pruning_rows.h"
 #include "search/register_probes.h"
 #include "search/reply_ordering.h"
+#include "search/special_heuristics.h"
 #include "search/temporary_register_link.h"
 
 namespace {

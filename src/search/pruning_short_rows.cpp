@@ -11,7 +11,7 @@
 #include "search/forced_mate/trial_moves.h"
 #include "search/mate_search.h"
 #include "search/pruning_rows.h"
-#include "search/white_captures.h"
+#include "core/white_captures.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "core/detail/probes.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/mate_search.h"
@@ -15,6 +14,7 @@
 #include "search/node_members.h"
 #include "search/problem_link.h"
 #include "search/quicker_mate.h"
+#include "search/special_heuristics.h"
 
 namespace {
 

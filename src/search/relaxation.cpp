@@ -8,16 +8,15 @@
 #include <mutex>
 #include <set>
 
-#include "core/mate_search_calls.h"
 #include "core/material_counts.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "heuristics/heuristics_text.h"
-#include "search/heuristics_choice_rules.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/thread.h"
 #include "search/forced_mate_analysis.h"
+#include "search/heuristics_choice_rules.h"
 #include "search/heuristics_patterns.h"
 #include "search/problem_link.h"
 #include "search/relaxation_position_tests.h"

@@ -6,13 +6,13 @@
 #include <cstdlib>
 
 #include "board/geometry.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"
 #include "search/node_context.h"
 #include "search/quicker_mate.h"
+#include "search/special_heuristics.h"
 #include "search/white_move_analysis.h"
 
 using node_support::Context;

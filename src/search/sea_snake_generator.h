@@ -17,8 +17,8 @@
 #include <map>
 
 #include "core/chessboard.h"
-#include "core/mate_search_calls.h"
 #include "search/problem_link.h"
+#include "search/special_heuristics.h"
 
 struct TWhiteKingRegionEntry;
 

@@ -10,7 +10,6 @@
 
 #include "board/geometry.h"
 #include "core/king_region.h"
-#include "core/mate_search_calls.h"
 #include "core/route_step_map.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
@@ -20,6 +19,7 @@
 #include "search/node_context.h"
 #include "search/quicker_mate.h"
 #include "search/sea_snake_generator.h"
+#include "search/special_heuristics.h"
 
 using node_support::Context;
 

@@ -10,13 +10,13 @@
 #include "board/chess_exception.h"
 #include "board/geometry.h"
 #include "core/king_region.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "core/white_king_region_cache.h"
 #include "search/mate_search.h"
 #include "search/node_context.h"
 #include "search/sea_snake_generator.h"
+#include "search/special_heuristics.h"
 
 using node_support::Context;
 

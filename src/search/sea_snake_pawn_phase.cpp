@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "board/geometry.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "core/white_captures.h"
 #include "core/white_king_region_cache.h"
 #include "search/forced_mate/safe_queen_promotion.h"
 #include "search/mate_search.h"
@@ -17,7 +17,7 @@
 #include "search/node_context.h"
 #include "search/quicker_mate.h"
 #include "search/sea_snake_generator.h"
-#include "search/white_captures.h"
+#include "search/special_heuristics.h"
 
 using node_support::Context;
 

@@ -1,12 +1,12 @@
 #include "search/short_mate_deepening.h"
 
-#include "core/mate_search_calls.h"
 #include "core/problem_access.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "registers/temporary_register.h"
 #include "search/mate_search.h"
 #include "search/nested_deepening.h"
+#include "search/special_heuristics.h"
 #include "search/temporary_register_link.h"
 #include "search/white_move_analysis_frame.h"
 

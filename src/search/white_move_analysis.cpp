@@ -17,7 +17,6 @@
 #include "search/register_probes.h"
 #include "search/white_move_analysis_deep.h"
 #include "search/white_move_analysis_frame.h"
-#include "core/analysis_node_predicates.h"
 
 using namespace core::detail;
 using namespace node_support;

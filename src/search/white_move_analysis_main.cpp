@@ -19,7 +19,7 @@
 #include "core/special_heuristic.h"
 #include "core/square_lines.h"
 #include "search/forced_mate/king_route.h"
-#include "search/line_predicates.h"
+#include "core/line_predicates.h"
 #include "search/node_context.h"
 #include "search/short_mate_deepening.h"
 #include "search/white_move_analysis.h"

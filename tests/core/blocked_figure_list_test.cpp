@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "predicate_test_util.h"
+#include "search/special_heuristics.h"
 
 namespace {
 

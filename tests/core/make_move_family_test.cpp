@@ -7,8 +7,8 @@
 
 #include "core/chessboard.h"
 #include "core/global_register_finders.h"
-#include "core/mate_search_calls.h"
 #include "core/special_heuristic.h"
+#include "search/special_heuristics.h"
 #include "test_boards.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "search/ffm_generators.h"
 #include "search/forcing_appenders.h"
 #include "search/indication_source.h"
-#include "search/line_predicates.h"
-#include "search/white_captures.h"
+#include "core/line_predicates.h"
+#include "core/white_captures.h"
 #include "search_test_support.h"
 
 namespace {

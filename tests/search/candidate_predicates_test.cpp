@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "search/candidate_predicates.h"
-#include "search/white_captures.h"
+#include "core/white_captures.h"
 #include "search_test_support.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include <functional>
 
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/relaxation_position_tests.h"
+#include "search/special_heuristics.h"
 #include "search_test_support.h"
 
 namespace {

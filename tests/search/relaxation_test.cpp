@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "platform/clock.h"
@@ -21,6 +20,7 @@
 #include "search/relaxation.h"
 #include "search/search_hooks.h"
 #include "search/solve_run.h"
+#include "search/special_heuristics.h"
 #include "search_test_support.h"
 
 namespace {

@@ -41,7 +41,7 @@ uint8_t WrongBishopTest(TChessboard& b, bool cornerVerdicts);
 
 // ---------------------------------------------------------- heuristics
 // The parameter word after the mask changed (TChessboard::ComputeHeurParams,
-// a back-call into the search: core/mate_search_calls.h).
+// search/special_heuristics.h).
 void RecomputeHeurParams(TChessboard& b);
 
 // White after a capture on `square` (the captured man's square): the

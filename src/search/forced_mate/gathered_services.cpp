@@ -4,10 +4,10 @@
 #include "search/forced_mate/trial_moves.h"
 
 #include "board/geometry.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"
+#include "search/special_heuristics.h"
 
 using namespace node_support;
 using namespace forced_mate;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/chessboard.h"
-#include "search/white_captures.h"
+#include "core/white_captures.h"
 
 // ---------------------------------------------------------------- moves
 // Black pawn moves (pushes, double step, captures) ending on the square,

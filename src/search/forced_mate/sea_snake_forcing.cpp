@@ -7,10 +7,11 @@
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
-#include "core/mate_search_calls.h"
 #include "core/search_context.h"
 #include "search/forced_mate/quick_mate_solvers.h"
 #include "search/mate_probes.h"
+#include "search/mate_search.h"
+#include "search/pruning_test.h"
 
 using namespace core::detail;
 

@@ -33,9 +33,6 @@ uint8_t AppendWhiteEvasionsWithCheckOrPromotionThreat(TChessboard& board, uint8_
 }
 
 // The candidate building blocks of the forcing appenders.
-uint8_t AppendWhiteDiscoveredCheckMoves(TChessboard& b, uint8_t count, TMove* list) {
-    return ::AppendWhiteDiscoveredCheckMoves(b, count, list);
-}
 uint8_t AppendSafeCapturesWithMateInOneThreat(TChessboard& b, uint8_t count, TMove* list) {
     return AppendSafeCapturesThreateningMateInOne(b, count, list);
 }
@@ -45,31 +42,12 @@ uint8_t AppendPawnMovesWithMateInOneThreat(TChessboard& b, uint8_t count, TMove*
 uint8_t AppendSafeBishopMovesWithMateInOneThreat(TChessboard& b, uint8_t count, TMove* list) {
     return AppendBishopMovesThreateningMateInOne(b, count, list);
 }
-uint8_t AppendForcingWhiteMoves(TChessboard& b, uint8_t count, TMove* list) { return ::AppendForcingWhiteMoves(b, count, list); }
-uint8_t AppendForcingWhiteMovesNoVerify(TChessboard& b, uint8_t count, TMove* list) {
-    return ::AppendForcingWhiteMovesNoVerify(b, count, list);
-}
-uint8_t AppendCapturesOfLoneBlackQueen(TChessboard& b, uint8_t count, TMove* list) {
-    return ::AppendCapturesOfLoneBlackQueen(b, count, list);
-}
-uint8_t AppendMateThreatsAndConfiningMoves(TChessboard& b, uint8_t count, TMove* list) {
-    return ::AppendMateThreatsAndConfiningMoves(b, count, list);
-}
-uint8_t AppendQuietCapturesOfQueenOrChecker(TChessboard& b, uint8_t count, TMove* list) {
-    return ::AppendQuietCapturesOfQueenOrChecker(b, count, list);
-}
-uint8_t AppendCapturesNearBlackKing(TChessboard& b, uint8_t count, TMove* list) {
-    return ::AppendCapturesNearBlackKing(b, count, list);
-}
 uint8_t AppendWhitePawnAdvancesWithThreat(int type, TChessboard& b, uint8_t count, TMove* list) {
     return AppendPawnAdvancesKeepingThreatOfType(type, b, count, list);
 }
 
 // ------------------------------------------------------------ position tests
 
-bool AreAllWhiteMovesToSquareStalemating(TChessboard& board, uint8_t square) {
-    return ::AreAllWhiteMovesToSquareStalemating(board, square);
-}
 bool TestBlackPromotionsAgainstWhitePiece(TChessboard& board, uint8_t square) {
     return board.TestBlackPromotionsAgainstWhitePiece(square);
 }
@@ -88,8 +66,6 @@ bool IsLineToBlackKingClear(const TChessboard& board, uint8_t square) {
         if (board.m_aBoard[SquareOf(f, r)] != NO_PIECE) return false;
     return true;
 }
-
-uint8_t FindWhitePieceEnPrise(TChessboard& board) { return ::FindWhitePieceEnPrise(board); }
 
 bool HasLegalBlackMove(TChessboard& board) { return board.HasLegalBlackMove(); }
 
@@ -114,11 +90,6 @@ bool HasBlackFigureThatCanMove(TChessboard& b) { return ::HasBlackFigureThatCanM
 // 1 when the side to move can win the man that made the last move (with
 // Black to move the mirror question for White's man).
 uint8_t IsLastMovedWhitePieceSafe(TChessboard& board) { return board.CanSideToMoveWinLastMovedPiece() ? 1 : 0; }
-
-// ------------------------------------------------------------ searches
-
-bool FindMateIn2Or3WithTempRegisterAllMoves(TChessboard& board) { return ::FindMateIn2Or3WithTempRegisterAllMoves(board); }
-bool FindMateIn3WithTempRegister(TChessboard& board) { return ::FindMateIn3WithTempRegister(board); }
 
 // ------------------------------------------------------------ moves log
 

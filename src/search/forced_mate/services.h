@@ -1,13 +1,19 @@
 #pragma once
 // Routines of neighbouring subsystems that the forced-mate pass calls, under
 // the names the pass knows them by. Each entry forwards to the routine of
-// the board or of the search, or (a few short tests) answers itself.
+// the board or of the search, or (a few short tests) answers itself; a
+// routine the search already names so is brought in by a using-declaration.
 //
 // Move-list services take (position, count, list) and return the new count,
 // appending behind the entries listed and passing over moves already there.
 #include <cstdint>
 
+#include "core/analysis_node_predicates.h"
+#include "core/candidate_test_predicates.h"
 #include "core/chessboard.h"
+#include "search/candidate_expansion.h"
+#include "search/forcing_appenders.h"
+#include "search/mate_probes.h"
 #include "search/reply_ordering.h"
 
 namespace ffm {
@@ -18,25 +24,25 @@ uint8_t GenerateWhiteChecks(const TChessboard& board, TMove* list);
 uint8_t AppendWhitePawnMovesFromSixthRank(TChessboard& board, uint8_t count, TMove* list);
 uint8_t AppendWhitePawnMovesFromSeventhRank(TChessboard& board, uint8_t count, TMove* list);
 uint8_t AppendWhiteEvasionsWithCheckOrPromotionThreat(TChessboard& board, uint8_t count, TMove* list);
-uint8_t AppendWhiteDiscoveredCheckMoves(TChessboard& board, uint8_t count, TMove* list);
+using ::AppendWhiteDiscoveredCheckMoves;
 uint8_t AppendSafeCapturesWithMateInOneThreat(TChessboard& board, uint8_t count, TMove* list);
 uint8_t AppendPawnMovesWithMateInOneThreat(TChessboard& board, uint8_t count, TMove* list);
 uint8_t AppendSafeBishopMovesWithMateInOneThreat(TChessboard& board, uint8_t count, TMove* list);
-uint8_t AppendForcingWhiteMoves(TChessboard& board, uint8_t count, TMove* list);
-uint8_t AppendForcingWhiteMovesNoVerify(TChessboard& board, uint8_t count, TMove* list);
-uint8_t AppendCapturesOfLoneBlackQueen(TChessboard& board, uint8_t count, TMove* list);
-uint8_t AppendMateThreatsAndConfiningMoves(TChessboard& board, uint8_t count, TMove* list);
-uint8_t AppendQuietCapturesOfQueenOrChecker(TChessboard& board, uint8_t count, TMove* list);
-uint8_t AppendCapturesNearBlackKing(TChessboard& board, uint8_t count, TMove* list);
+using ::AppendForcingWhiteMoves;
+using ::AppendForcingWhiteMovesNoVerify;
+using ::AppendCapturesOfLoneBlackQueen;
+using ::AppendMateThreatsAndConfiningMoves;
+using ::AppendQuietCapturesOfQueenOrChecker;
+using ::AppendCapturesNearBlackKing;
 // The follow-up after White took a queen, type 3 to 9 (one entry per type).
 uint8_t AppendWhitePawnAdvancesWithThreat(int type, TChessboard& board, uint8_t count, TMove* list);
 
 // ------------------------------------------------------------ position tests
-bool AreAllWhiteMovesToSquareStalemating(TChessboard& board, uint8_t square);
+using ::AreAllWhiteMovesToSquareStalemating;
 bool HasBlackExactlyOneLegalMove(TChessboard& board);
 bool IsLineToBlackKingClear(const TChessboard& board, uint8_t square);
 bool TestBlackPromotionsAgainstWhitePiece(TChessboard& board, uint8_t square);
-uint8_t FindWhitePieceEnPrise(TChessboard& board);  // 255 none
+using ::FindWhitePieceEnPrise;  // 255 none
 bool HasLegalBlackMove(TChessboard& board);
 bool CanPieceMakeMove(const TChessboard& board, const TMove& move);
 bool IsCheckingKnightTourRepetition(const TChessboard& board, uint8_t pairs);
@@ -49,8 +55,8 @@ bool HasBlackFigureThatCanMove(TChessboard& board);
 uint8_t IsLastMovedWhitePieceSafe(TChessboard& board);
 
 // ------------------------------------------------------------ searches
-bool FindMateIn2Or3WithTempRegisterAllMoves(TChessboard& board);
-bool FindMateIn3WithTempRegister(TChessboard& board);
+using ::FindMateIn2Or3WithTempRegisterAllMoves;
+using ::FindMateIn3WithTempRegister;
 
 // ------------------------------------------------------------ moves log
 void LogMoveToMovesLogger(TChessboard& board, const TMove& move, bool made);

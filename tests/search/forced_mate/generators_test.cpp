@@ -83,7 +83,7 @@ constexpr auto kRecordedNode = Recorded<Purpose::Node, true>(std::make_index_seq
 
 std::vector<std::string> Steps(TGenerator generate, TChessboard& board, bool knightTour = true) {
     RecordingServices::s_steps.clear();
-    TMove list[kCandidateListRoom];
+    TMove list[ffm::kCandidateListRoom];
     const TMove none{0, 0, 0, 0};
     generate(board, list, &none, knightTour);
     return RecordingServices::s_steps;
@@ -240,7 +240,7 @@ struct InterposingServices : RecordingServices {
 TEST(GeneratorSteps, NoMoveIsListedTwice) {
     RecordingServices::Reset();
     TestPosition pos(kInCheckTwoQueens, 5);
-    TMove list[kCandidateListRoom];
+    TMove list[ffm::kCandidateListRoom];
     const uint8_t n = GenerateFFM<1, true, Purpose::Node, InterposingServices>(pos.Board(), list, nullptr, false);
     ASSERT_EQ(n, 2);
     EXPECT_EQ(MoveText(list[0]), "c2b3");
@@ -258,7 +258,7 @@ std::vector<std::string> Texts(const TMove* list, uint8_t count) {
 TEST(FirstMoveGenerator, LevelZeroListsChecksThenTheAssignedThreat) {
     // Rh1-a1 and Rh1-h8 check. Kb6-a6 threatens Rh8 mate; Kb6-c6 threatens nothing.
     TestPosition pos(kQuiet, 5);
-    TMove list[kCandidateListRoom];
+    TMove list[ffm::kCandidateListRoom];
     const TMove threat{SquareOf(1, 5), SquareOf(0, 5), 0, 0};
     uint8_t n = GenerateFFMFirstMoves(0, true, pos.Board(), list, threat, false);
     std::vector<std::string> texts = Texts(list, n);
@@ -323,7 +323,7 @@ TEST(FirstMoveGenerator, TheRootsKeptListIsTheFreshList) {
         ctx.m_RootFirstMoves.m_bValid = false;
         auto generate = [&](int level, const TMove& assigned, bool onRoot, bool verify = true) {
             ctx.m_pLineRootBoard = onRoot ? &root : nullptr;
-            TMove list[kCandidateListRoom];
+            TMove list[ffm::kCandidateListRoom];
             const uint8_t n = GenerateFFMFirstMoves(level, verify, root, list, assigned, false);
             ctx.m_pLineRootBoard = &root;
             return Texts(list, n);
@@ -351,7 +351,7 @@ TEST(FirstMoveGenerator, AListKeptForOneRootIsNotReadForAnother) {
     TChessboard& root = pos.Board();
     root.m_pSearchContext->m_pLineRootBoard = &root;
     root.m_pSearchContext->m_RootFirstMoves.m_bValid = false;
-    TMove list[kCandidateListRoom];
+    TMove list[ffm::kCandidateListRoom];
     const TMove quiet = MoveOf("e6f6");
     const std::vector<std::string> before = Texts(list, GenerateFFMFirstMoves(3, true, root, list, quiet, false));
     TestPosition other("3k4/8/4K3/8/8/8/8/R6R w", 7);
@@ -371,7 +371,7 @@ TEST(FirstMoveGenerator, TheHintIsTheStoredMoveOfTheMoveNumber) {
         return h;
     };
     const auto generate = [](TChessboard& b) {
-        TMove list[kCandidateListRoom];
+        TMove list[ffm::kCandidateListRoom];
         const uint8_t n = GenerateFFM<4, true, Purpose::Node, RecordingServices>(b, list, nullptr, false);
         return Texts(list, n);
     };
@@ -400,7 +400,7 @@ TEST(FirstMoveGenerator, TheHintIsTheStoredMoveOfTheMoveNumber) {
 
 TEST(CandidateTypeSwitch, FallsBackToTypeNineAndRefusesBeyondTwelve) {
     TestPosition pos(kQuiet, 7);
-    TMove list[kCandidateListRoom];
+    TMove list[ffm::kCandidateListRoom];
     std::vector<std::string> nine;
     for (uint8_t type = 9; type <= 12; ++type) {
         const uint8_t n = GenerateFFMCandidates(pos.Board(), type, list, 0);
@@ -415,7 +415,7 @@ TEST(CandidateTypeSwitch, FallsBackToTypeNineAndRefusesBeyondTwelve) {
 
 TEST(CandidateTypeSwitch, TheFlagAddsThreatMovesAtTypesOneAndTwoOnly) {
     TestPosition pos(kQuiet, 7);
-    TMove list[kCandidateListRoom];
+    TMove list[ffm::kCandidateListRoom];
     for (uint8_t type = 0; type <= 9; ++type) {
         const auto without = Texts(list, GenerateFFMCandidates(pos.Board(), type, list, 0));
         const auto with = Texts(list, GenerateFFMCandidates(pos.Board(), type, list, 1));
@@ -472,9 +472,9 @@ TEST(ThreatFilters, AppendWhatForcesAndNothingTwice) {
     // rule (a rook taken, the king left one flight, nothing en prise, Black
     // still has a move). Rh7-h8 checks.
     TestPosition pos("k7/7R/8/8/4r3/3P4/5N2/7K w", 5);
-    TMove list[kCandidateListRoom];
+    TMove list[ffm::kCandidateListRoom];
     list[0] = MoveOf("h7h8");
-    const uint8_t n = AddThreatMovesNoVerify(pos.Board(), 1, list);
+    const uint8_t n = ffm::AddThreatMovesNoVerify(pos.Board(), 1, list);
     const std::vector<std::string> texts = Texts(list, n);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "h7h8"), 1) << "listed before: not again";
     EXPECT_NE(std::find(texts.begin(), texts.end(), "f2e4"), texts.end());
@@ -485,8 +485,8 @@ TEST(ThreatFilters, AppendWhatForcesAndNothingTwice) {
 TEST(ThreatFilters, InCheckOnlyEvasionsAreWeighed) {
     // Rh2 checks Kh1: Kxh2 and Kg1 are the evasions.
     TestPosition pos("k7/8/8/8/8/8/7r/5R1K w", 5);
-    TMove list[kCandidateListRoom];
-    const uint8_t n = AddThreatMoves(pos.Board(), 0, list);
+    TMove list[ffm::kCandidateListRoom];
+    const uint8_t n = ffm::AddThreatMoves(pos.Board(), 0, list);
     for (const std::string& m : Texts(list, n)) EXPECT_TRUE(m == "h1h2" || m == "h1g1") << m;
 }
 

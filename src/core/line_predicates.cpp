@@ -1,4 +1,4 @@
-#include "search/line_predicates.h"
+#include "core/line_predicates.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "search/white_captures.h"
+#include "core/white_captures.h"
 
 #include <cstdlib>
 
