@@ -101,8 +101,19 @@ void PaintBoard(QPainter& p, const TChessboard& board, const TBoardLook& look) {
         PaintPiece(p, r, look.m_pSquares != nullptr ? look.m_pSquares[sq] : board.m_aBoard[sq]);
     }
     const QColor mark = look.m_bSetupMode ? kSetupTarget : (look.m_bIllegalTarget ? kIllegalTarget : kLegalTarget);
-    if (look.m_nDragSource >= 0) Frame(p, SquareRect(look.m_nDragSource, look), look.m_bSetupMode ? kSetupTarget : kLegalTarget, 3);
-    if (look.m_nHovered >= 0) Frame(p, SquareRect(look.m_nHovered, look), mark, 3);
+    if (look.m_nDragSource >= 0) Frame(p, SquareRect(look.m_nDragSource, look), mark, 3);
+    if (look.m_nHovered >= 0 && look.m_bPromotionTarget) {
+        const QRect r = SquareRect(look.m_nHovered, look);
+        const uint8_t colour = RankOf(look.m_nHovered) == 7 ? COLOUR_WHITE : COLOUR_BLACK;
+        const int half = kSquarePixels / 2;
+        PaintPiece(p, QRect(r.left(), r.top(), half, half), colour | KIND_QUEEN);
+        PaintPiece(p, QRect(r.left() + half, r.top(), half, half), colour | KIND_ROOK);
+        PaintPiece(p, QRect(r.left(), r.top() + half, half, half), colour | KIND_BISHOP);
+        PaintPiece(p, QRect(r.left() + half, r.top() + half, half, half), colour | KIND_KNIGHT);
+        Frame(p, r, kLegalTarget, 1);
+    } else if (look.m_nHovered >= 0) {
+        Frame(p, SquareRect(look.m_nHovered, look), mark, 3);
+    }
     if (look.m_nHighlighted >= 0) Frame(p, SquareRect(look.m_nHighlighted, look), kLegalTarget, 3);
 }
 

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "core/legal_moves.h"
 #include "gui/description_fit.h"
 #include "gui/description_links.h"
 #include "gui/main_window.h"
@@ -26,13 +27,6 @@ const QColor kFramePen{0, 0, 242};
 const uint8_t kPaletteKinds[6] = {KIND_KING, KIND_QUEEN, KIND_ROOK, KIND_BISHOP, KIND_KNIGHT, KIND_PAWN};
 
 QString Tr(const TText& t) { return QString::fromUtf8(SelectLanguageText(t)); }
-
-// The palette piece at a point of the palette, 0 outside.
-uint8_t PaletteAt(QPoint pt) {
-    if (!TBoardSurface::kPalette.contains(pt)) return 0;
-    const int column = std::min((pt.x() - 430) / 32, 5);  // the last strip also gives the pawn
-    return static_cast<uint8_t>(kPaletteKinds[column] | (pt.y() < 58 ? COLOUR_WHITE : COLOUR_BLACK));
-}
 
 // The set-up frame: dashes of two colours all around.
 void DrawDashedFrame(QPainter& p, const QRect& r) {
@@ -70,6 +64,7 @@ TBoardLook TBoardSurface::Look() const {
     look.m_nDragSource = m_nDragSource;
     look.m_nHovered = m_nHovered;
     look.m_bIllegalTarget = m_bIllegalTarget;
+    look.m_bPromotionTarget = m_bPromotionTarget;
     look.m_origin = kBoardRect.topLeft();
     look.m_nHighlighted = m_window.HighlightedSquare();
     if (m_nHoveredLine >= 0) look.m_pSquares = m_aHoveredPosition.data();
@@ -225,6 +220,7 @@ void TBoardSurface::PaintSidePanel(QPainter& p) {
         return;
     }
     // The two tabs of the panel.
+    m_bTabsShown = true;
     const bool details = m_window.IsDetailsTab();
     QFont bold = p.font();
     for (int tab = 0; tab < 2; ++tab) {
@@ -535,9 +531,48 @@ void TBoardSurface::PaintToolButtons(QPainter& p) {
 
 // ------------------------------------------------------------------ mouse
 
+// ------------------------------------------------------------------ mouse
+
+uint8_t ColumnToPiece(int column) {
+    if (column < 0 || column > 6) throw std::string("Cannot convert column to piece.");
+    return kPaletteKinds[std::min(column, 5)];  // the last two pixels also give the pawn
+}
+
+int PieceToColumn(uint8_t piece) {
+    if (piece == NO_PIECE) return 255;
+    for (int c = 0; c < 6; ++c)
+        if ((piece & KIND_MASK) == kPaletteKinds[c]) return c;
+    throw std::string("Unknown figure code passed to PieceToColumn.");
+}
+
+int TBoardSurface::BoardSquareAtPoint(QPoint pt, bool rotated) {
+    // One pixel lower than the squares are painted: y 430 is still rank 1,
+    // y 30 belongs to the bar above.
+    if (pt.x() < 0 || pt.x() > 400 || pt.y() < 31 || pt.y() > 430) return -1;
+    int file = std::min(pt.x() / 50, 7), rank = std::min((430 - pt.y()) / 50, 7);
+    if (rotated) {
+        file = 7 - file;
+        rank = 7 - rank;
+    }
+    return SquareOf(file, rank);
+}
+
+uint8_t TBoardSurface::PalettePieceAtPoint(QPoint pt) {
+    if (pt.x() < 430 || pt.x() > 623 || pt.y() < 30 || pt.y() > 95) return NO_PIECE;
+    return static_cast<uint8_t>(ColumnToPiece((pt.x() - 430) / 32) | (pt.y() < 58 ? COLOUR_WHITE : COLOUR_BLACK));
+}
+
+bool TBoardSurface::IsOnStartStop(QPoint pt) { return pt.x() >= 0 && pt.x() <= 51 && pt.y() >= 462 && pt.y() <= 501; }
+
+uint8_t TBoardSurface::PromotionKindAtPoint(QPoint pt) {
+    // The quarter of the target square on the screen, whichever way the board is turned.
+    const bool left = (pt.x() / 25) % 2 == 0, upper = ((430 - pt.y()) / 25) % 2 == 1;
+    return left ? (upper ? KIND_QUEEN : KIND_BISHOP) : (upper ? KIND_ROOK : KIND_KNIGHT);
+}
+
 void TBoardSurface::ClearDrag() {
     m_nDragSource = m_nHovered = -1;
-    m_bIllegalTarget = false;
+    m_bIllegalTarget = m_bPromotionTarget = false;
     unsetCursor();
 }
 
@@ -546,20 +581,21 @@ void TBoardSurface::mousePressEvent(QMouseEvent* event) {
         HandleRightButton(event->position().toPoint(), event->modifiers());
         return;
     }
-    if (!m_window.IsReady() || m_window.IsBusy() || event->button() != Qt::LeftButton) return;
+    if (!m_window.IsReady() || m_window.IsMoveBeingShown() || event->button() != Qt::LeftButton) return;
     const QPoint pt = event->position().toPoint();
     TBoardSession& s = m_window.Session();
-    const int sq = SquareAt(pt, Look());
+    const int sq = BoardSquareAtPoint(pt, m_window.IsRotated());
+    const bool solving = m_window.IsBusy();
+    const TChessboard& shown = *s.DisplayedBoard();
     if (s.IsSetupMode()) {
-        if (sq >= 0 && s.DisplayedBoard()->m_aBoard[sq] != NO_PIECE) {
+        if (sq >= 0 && shown.m_aBoard[sq] != NO_PIECE && !solving) {
             m_nDragSource = sq;
             setCursor(Qt::SizeAllCursor);
-        } else if (const uint8_t piece = PaletteAt(pt)) {
+        } else if (const uint8_t piece = PalettePieceAtPoint(pt); piece != NO_PIECE && !solving) {
             m_byPalettePiece = piece;
         }
-    } else if (sq >= 0 && s.DisplayedBoard()->m_shPliesLeft > 0) {
-        const uint8_t own = s.DisplayedBoard()->IsWhiteToMove() ? COLOUR_WHITE : COLOUR_BLACK;
-        if (s.DisplayedBoard()->m_aBoard[sq] & own) {
+    } else if (sq >= 0 && !solving && shown.m_shPliesLeft > 0) {
+        if (shown.m_aBoard[sq] & (shown.IsWhiteToMove() ? COLOUR_WHITE : COLOUR_BLACK)) {
             m_nDragSource = sq;
             setCursor(Qt::SizeAllCursor);
         }
@@ -568,135 +604,265 @@ void TBoardSurface::mousePressEvent(QMouseEvent* event) {
 }
 
 void TBoardSurface::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pt = event->position().toPoint();
     if (m_nDragSource < 0) {
-        if (m_window.IsReady()) TrackProgressPanelHover(event->position().toPoint());
+        if (m_window.IsReady()) TrackProgressPanelHover(pt);
         return;
     }
-    const int sq = SquareAt(event->position().toPoint(), Look());
+    const int sq = BoardSquareAtPoint(pt, m_window.IsRotated());
+    if (sq < 0) {
+        if (m_nHovered >= 0) {
+            m_nHovered = -1;
+            m_bPromotionTarget = false;
+            update();
+        }
+        return;
+    }
     if (sq == m_nHovered) return;
+    m_bPromotionTarget = false;
     m_nHovered = sq;
     m_bIllegalTarget = false;
+    TBoardSession& s = m_window.Session();
+    if (!s.IsSetupMode() && sq != m_nDragSource) {
+        // The frame tells before the drop whether the move is legal (a pawn
+        // reaching the last rank is tried as a queen).
+        const TChessboard& shown = *s.DisplayedBoard();
+        TMove move{static_cast<uint8_t>(m_nDragSource), static_cast<uint8_t>(sq), 0, 0};
+        const bool promotion = (shown.m_aBoard[m_nDragSource] & KIND_MASK) == KIND_PAWN && (RankOf(sq) == 0 || RankOf(sq) == 7);
+        if (promotion) move.m_byPromotion = KIND_QUEEN;
+        TChessboard probe = shown;
+        TMove legal[MAX_MOVES];
+        const uint8_t n = shown.m_shPliesLeft > 0 ? CollectLegalMoves(probe, legal) : 0;
+        bool found = false;
+        for (uint8_t i = 0; i < n && !found; ++i) found = TMove::IsSameMove(legal[i], move);
+        m_bIllegalTarget = !found;
+        m_bPromotionTarget = found && promotion;
+    }
     update();
 }
 
 void TBoardSurface::mouseReleaseEvent(QMouseEvent* event) {
     if (!m_window.IsReady()) return;
+    const bool middle = event->button() == Qt::MiddleButton;
+    if (!middle && event->button() != Qt::LeftButton) return;
+    // A release that comes while an earlier one still waits in a message box is dropped.
+    const uint8_t nesting = m_byMouseUpNesting++;
+    struct TRestore {
+        uint8_t& c;
+        ~TRestore() { --c; }
+    } restore{m_byMouseUpNesting};
+    if (nesting != 0 && nesting != 255) return;
     const QPoint pt = event->position().toPoint();
-    TBoardSession& s = m_window.Session();
-    const int sq = SquareAt(pt, Look());
-    const int source = m_nDragSource;
-    if (event->button() == Qt::MiddleButton) {
-        if (kStartStop.contains(pt) && !m_window.IsBusy()) m_window.ShowMainVariantCommand(false);
-        return;
-    }
-    if (event->button() != Qt::LeftButton) return;
-    ClearDrag();
-    // The progress panel grows or shrinks with a click.
-    if (source < 0 && ProgressRect().contains(pt)) {
-        m_window.RunCommand(192);
-        return;
-    }
-    if (source < 0 && HandleSidePanelClick(pt)) {
-        m_window.UpdateMenuState();
-        update();
-        return;
-    }
-    if (kSetupToggle.contains(pt)) {
-        m_window.ToggleSetupMode();
-    } else if (kStartStop.contains(pt)) {
-        if (!m_window.IsSolving()) m_window.StartSolving(event->modifiers() & Qt::ShiftModifier);
-        else if (m_window.IsRunPaused() && pt.x() > 17) m_window.ResumeSolving();
-        else m_window.StopSolving();
-    } else if (kPrevious.contains(pt) || kNext.contains(pt)) {
-        m_window.NavigateProblems(kPrevious.contains(pt) ? -1 : +1);
-    } else if (kTagsButton.contains(pt)) {
-        m_window.TagCommand(false);
-    } else if (m_problemNumberRect.contains(pt)) {
-        m_window.OpenProblemSelector(false);
-    } else if (const auto link = std::find_if(m_vDescriptionLinks.begin(), m_vDescriptionLinks.end(),
-                                              [&](const TDescriptionLink& l) { return l.m_rect.contains(pt); });
-               link != m_vDescriptionLinks.end() && !s.IsSetupMode()) {
-        // A link may reach past the description's box, up to the next-problem button.
-        m_window.OpenDescriptionLink(link->m_sUrl);
-    } else if (kOptionsButton.contains(pt)) {
-        m_window.ShowOptionsDialog();
-    } else if (kSaveButton.contains(pt) && m_window.IsCurrentProblemChanged()) {
-        m_window.SaveProblemFileCommand();
-    } else if (m_descriptionRect.contains(pt) && !s.IsSetupMode()) {
-        m_window.OpenDescriptionEditor();
-    } else if (!m_window.IsBusy() && !s.IsSetupMode() && kBack.contains(pt)) {
-        m_window.TakeBackMove();
-    } else if (!m_window.IsBusy() && !s.IsSetupMode() && kRedo.contains(pt)) {
-        m_window.RedoMove();
-    } else if (s.IsSetupMode() && !m_window.IsBusy()) {
-        if (source >= 0 && sq >= 0 && sq != source) {
-            s.SetupMovePiece(static_cast<uint8_t>(source), static_cast<uint8_t>(sq));
-            m_window.ShowPrecalculatedMateInfo();
-        } else if (source >= 0 && sq < 0) {
-            s.SetupRemovePiece(static_cast<uint8_t>(source));  // dragged off the board
-            m_window.ShowPrecalculatedMateInfo();
-        } else if (sq >= 0 && source < 0 && s.DisplayedBoard()->m_aBoard[sq] == NO_PIECE && m_byPalettePiece != 0) {
-            s.SetupPlacePiece(static_cast<uint8_t>(sq), m_byPalettePiece);
-            m_window.ShowPrecalculatedMateInfo();
-        } else if (sq >= 0 && sq == source && m_byPalettePiece == 0) {
-            // A click picks the piece for the palette; it counts as an edit step.
-            s.PushUndoSnapshot(true);
-            m_byPalettePiece = s.DisplayedBoard()->m_aBoard[sq];
-        }
-    } else if (source >= 0 && sq >= 0 && sq != source) {
-        m_window.PlayUserMove(static_cast<uint8_t>(source), static_cast<uint8_t>(sq));
-    }
+    m_bIllegalTarget = false;
+    ReleaseAt(pt, middle, event->modifiers());
     m_window.UpdateMenuState();
     update();
 }
 
-bool TBoardSurface::HandleSidePanelClick(QPoint pt) {
+void TBoardSurface::ReleaseAt(QPoint pt, bool middle, Qt::KeyboardModifiers modifiers) {
     TBoardSession& s = m_window.Session();
-    if (m_stipulationRect.contains(pt)) {
-        m_window.ChangeStipulationCommand(StipulationUpRect().contains(pt) ? 1 : -1);
-        return true;
+    const bool solving = m_window.IsSolving();
+    const bool runs = m_window.MainVariantState() != 0 || m_window.PresentationState() != 0;
+    // While a found line is being played on the board only the start/stop
+    // button of a main-variant run or a presentation takes a click.
+    if (m_window.IsMoveBeingShown()) {
+        ClearDrag();
+        if (runs) StartStopClick(pt, middle, modifiers);
+        return;
     }
-    if (s.IsSetupMode()) return false;
-    if (kMovesTab.contains(pt) || kDetailsTab.contains(pt)) {
-        m_window.SetDetailsTab(kDetailsTab.contains(pt));
-        return true;
+    if (middle) {
+        ClearDrag();
+        StartStopClick(pt, true, modifiers);
+        return;
+    }
+    const int source = m_nDragSource;
+    const auto finish = [this] { ClearDrag(); };
+    if (ProgressRect().contains(pt)) {
+        finish();
+        m_window.RunCommand(192);
+        return;
     }
     if (kThreadPeek.contains(pt) && m_window.IsThreadPeekShown()) {
+        finish();
         m_window.ClickThreadPeek(pt.y() < kThreadPeek.top() + kThreadPeek.height() / 2);
-        return true;
+        return;
     }
-    if (kThreadsBox.contains(pt)) {
-        m_window.ClickThreadsBox(pt.y() < kThreadsBox.top() + kThreadsBox.height() / 2);
-        return true;
+    if (kTagsButton.contains(pt)) {
+        finish();
+        m_window.TagCommand(false);
+        return;
     }
-    if (m_window.IsBusy()) return false;
-    // The main-variant marker saves the moves made as the main variant.
     if (!m_window.IsDetailsTab() && m_layout.m_bShown && m_layout.m_mainVariantMarker.Contains(pt.x(), pt.y())) {
-        if (!s.IsAtStart()) m_window.SaveMovesAsVariant(true);
-        return true;
+        finish();
+        if (!m_window.IsBusy() && !s.IsAtStart()) m_window.SaveMovesAsVariant(true);
+        return;
     }
-    if (m_window.IsDetailsTab()) {
-        for (const TDetailLine& line : m_details.m_vLines)
-            if (line.m_rect.Contains(pt.x(), pt.y())) {
-                m_window.PlayDetailsMove(line.m_Move);
-                return true;
+    if (kThreadsBox.contains(pt) && !solving) {
+        finish();
+        m_window.ClickThreadsBox(pt.y() < kThreadsBox.top() + kThreadsBox.height() / 2);
+        return;
+    }
+    if (m_problemNumberRect.contains(pt)) {
+        finish();
+        m_window.OpenProblemSelector(false);
+        return;
+    }
+    if (!s.IsSetupMode()) {
+        // A link may reach past the description's box, up to the next-problem button.
+        for (const TDescriptionLink& link : m_vDescriptionLinks)
+            if (link.m_rect.contains(pt)) {
+                finish();
+                m_window.OpenDescriptionLink(link.m_sUrl);
+                return;
             }
-        return false;
+        if (m_descriptionRect.contains(pt)) {
+            finish();
+            m_window.OpenDescriptionEditor();
+            return;
+        }
     }
-    // A variant mark lies left of its cell.
-    for (const TMoveCell& c : m_layout.m_vCells) {
-        if (c.m_vBranching.empty()) continue;
-        const QRect mark(c.m_rect.m_nX - 14, c.m_rect.m_nY + 2, 13, 13);
-        if (!mark.contains(pt)) continue;
-        if (TChessProblem* problem = s.CurrentProblem())
-            m_window.ShowVariantByName(m_variantCycle.Next(c.m_nIndex, c.m_vBranching, *problem));
-        return true;
+    if (kOptionsButton.contains(pt)) {
+        finish();
+        m_window.ShowOptionsDialog();
+        return;
     }
-    if (MoveCellAt(m_layout, pt.x(), pt.y()) >= 0 ||
-        (m_layout.m_bShown && pt.x() >= 440 && pt.x() < 630 && pt.y() >= 130 && pt.y() < 470)) {
-        const int d = WalkToClickedMove(m_layout, pt.x(), pt.y());
-        if (d != 0) m_window.WalkMoves(d);
-        return MoveCellAt(m_layout, pt.x(), pt.y()) >= 0;
+    if (!m_window.IsDetailsTab() && !m_window.IsBusy()) {
+        // A variant mark lies left of its cell.
+        for (const TMoveCell& c : m_layout.m_vCells) {
+            if (c.m_vBranching.empty()) continue;
+            if (!QRect(c.m_rect.m_nX - 14, c.m_rect.m_nY + 2, 13, 13).contains(pt)) continue;
+            finish();
+            if (TChessProblem* problem = s.CurrentProblem())
+                m_window.ShowVariantByName(m_variantCycle.Next(c.m_nIndex, c.m_vBranching, *problem));
+            return;
+        }
     }
-    return false;
+    const bool inMoveList = pt.x() >= 440 && pt.x() <= 600 && pt.y() >= 130 && pt.y() <= 130 + 21 * m_layout.m_nRowHeight;
+    if (inMoveList && source < 0 && !m_window.IsBusy()) {
+        if (m_window.IsDetailsTab() && m_window.PresentationState() == 0) {
+            for (const TDetailLine& line : m_details.m_vLines)
+                if (line.m_rect.Contains(pt.x(), pt.y())) {
+                    if (m_window.PlayDetailsMove(line.m_Move)) return;
+                    break;
+                }
+        } else if (!m_window.IsDetailsTab() && !runs && m_layout.m_bShown) {
+            // A click after the last listed move does nothing, and ends here too.
+            if (const int d = WalkToClickedMove(m_layout, pt.x(), pt.y()); d != 0) m_window.WalkMoves(d);
+            return;
+        }
+    }
+    if (!s.IsSetupMode() && source >= 0) {
+        // A drag in play mode: a move when it ends on the board.
+        const int target = BoardSquareAtPoint(pt, m_window.IsRotated());
+        if (target >= 0 && target != source) {
+            TMove move{static_cast<uint8_t>(source), static_cast<uint8_t>(target), 0, 0};
+            const uint8_t piece = s.DisplayedBoard()->m_aBoard[source];
+            if ((piece & KIND_MASK) == KIND_PAWN && (RankOf(target) == 0 || RankOf(target) == 7))
+                move.m_byPromotion = PromotionKindAtPoint(pt);
+            ClearDrag();
+            m_window.PlayUserMove(move.m_byFrom, move.m_byTo, move.m_byPromotion);
+        }
+        ClearDrag();
+        return;
+    }
+    // The tools of the bar and the set-up edits.
+    if (!s.IsSetupMode()) {
+        if (kMovesTab.contains(pt) && m_bTabsShown) m_window.SetDetailsTab(false);
+        else if (kDetailsTab.contains(pt) && m_bTabsShown) m_window.SetDetailsTab(true);
+    }
+    if (kSetupToggle.contains(pt)) {
+        finish();
+        m_window.ToggleSetupMode();
+        return;
+    }
+    if (kRedo.contains(pt)) {
+        finish();
+        if (!solving && !runs) m_window.RedoMove();
+        return;
+    }
+    if (kBack.contains(pt)) {
+        finish();
+        if (!solving && !runs) m_window.TakeBackMove();
+        return;
+    }
+    if (kSaveButton.contains(pt) && m_window.IsCurrentProblemChanged()) {
+        finish();
+        m_window.SaveProblemFileCommand();
+        return;
+    }
+    if (m_stipulationRect.contains(pt)) {
+        if (m_window.ChangeStipulationCommand(StipulationDownRect().contains(pt) ? -1 : 1)) {
+            finish();
+            return;
+        }
+    }
+    if (s.IsSetupMode() && !m_window.IsBusy()) {
+        const int target = BoardSquareAtPoint(pt, m_window.IsRotated());
+        if (target >= 0) {
+            const TChessboard& shown = *s.DisplayedBoard();
+            if (source >= 0 && source != target) {
+                s.SetupMovePiece(static_cast<uint8_t>(source), static_cast<uint8_t>(target));
+                ClearDrag();
+                m_window.ShowPrecalculatedMateInfo();
+            } else {
+                if (source >= 0) ClearDrag();  // a click on a piece
+                if (shown.m_aBoard[target] == NO_PIECE && m_byPalettePiece != NO_PIECE) {
+                    s.SetupPlacePiece(static_cast<uint8_t>(target), m_byPalettePiece);
+                    m_window.ShowPrecalculatedMateInfo();
+                } else if (shown.m_aBoard[target] != NO_PIECE && m_byPalettePiece == NO_PIECE) {
+                    // Picking a piece for the palette counts as an edit step.
+                    s.PushUndoSnapshot(true);
+                    m_byPalettePiece = shown.m_aBoard[target];
+                }
+            }
+        }
+    }
+    if (m_nDragSource >= 0 && s.IsSetupMode() && !m_window.IsBusy()) {
+        // Released off the board: the piece is taken away.
+        const uint8_t from = static_cast<uint8_t>(m_nDragSource);
+        ClearDrag();
+        s.SetupRemovePiece(from);
+        m_window.ShowPrecalculatedMateInfo();
+        return;
+    }
+    ClearDrag();
+    if (s.IsSetupMode()) {
+        if (const uint8_t piece = PalettePieceAtPoint(pt); piece != NO_PIECE) m_byPalettePiece = piece;
+    }
+    StartStopClick(pt, false, modifiers);
+}
+
+void TBoardSurface::StartStopClick(QPoint pt, bool middle, Qt::KeyboardModifiers modifiers) {
+    if (IsOnStartStop(pt) && !m_bStopClickInProgress) {
+        const int runState = m_window.MainVariantState() > m_window.PresentationState() ? m_window.MainVariantState()
+                                                                                          : m_window.PresentationState();
+        const bool stopStrip = pt.x() <= 17;
+        const auto stop = [this] {
+            m_bStopClickInProgress = true;
+            m_window.StopSolving();
+            m_bStopClickInProgress = false;
+        };
+        if (m_window.IsSolving() || runState != 0) {
+            if (m_window.IsRunPaused()) {
+                if (stopStrip) {
+                    m_window.StopRegressionTest();
+                    stop();
+                } else {
+                    m_window.ResumeSolving();
+                }
+            } else {
+                if (m_window.IsRegressionRunning()) m_window.StopRegressionTest();
+                if (runState == 2 && !stopStrip) m_window.StartSolving(false);
+                else stop();
+            }
+        } else if (m_window.IsRegressionRunning()) {
+            // Between the problems of a regression test a click only ends it.
+            m_window.StopRegressionTest();
+        } else if (!m_window.IsBusy()) {
+            if (modifiers & Qt::ControlModifier) HeuristicsDialogFirst = true;
+            if (middle) m_window.ShowMainVariantCommand(false);
+            else m_window.StartSolving(modifiers & Qt::ShiftModifier);
+        }
+    }
+    if (!middle && pt.y() <= 30 && (pt.x() < 31 || pt.x() > 597)) m_window.NavigateProblems(pt.x() <= 30 ? -1 : +1);
 }

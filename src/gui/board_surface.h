@@ -16,6 +16,12 @@ class QCheckBox;
 
 class TMainWindow;
 
+// The palette's columns: king, queen, rook, bishop, knight, pawn, and a
+// last narrow strip that also gives the pawn. Both throw a std::string for
+// a value outside the palette.
+uint8_t ColumnToPiece(int column);
+int PieceToColumn(uint8_t piece);  // 255 for no piece
+
 class TBoardSurface : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +50,17 @@ public:
     static constexpr QRect kThreadPeek{610, 477, 30, 20};
     static constexpr QRect kRemainingMovesBox{610, 494, 9, 10};
     static constexpr QRect kRegisterCount{1, 492, 100, 16};
+
+    // The mouse's areas (client pixels). The board takes 0 <= x <= 400 and
+    // 31 <= y <= 430 (-1 elsewhere); the palette 430..623 by 30..95; the
+    // start/stop button x <= 51, y 462..501.
+    static int BoardSquareAtPoint(QPoint pt, bool rotated);
+    static uint8_t PalettePieceAtPoint(QPoint pt);
+    static bool IsOnStartStop(QPoint pt);
+    // A pawn's promotion by the quarter of the target square under the
+    // pointer: upper left queen, upper right rook, lower left bishop,
+    // lower right knight.
+    static uint8_t PromotionKindAtPoint(QPoint pt);
 
     explicit TBoardSurface(TMainWindow& window);
     void UpdateSize();
@@ -152,6 +169,12 @@ private:
     TSearchSlotInfo m_replyList;
     bool m_bReplyListPresent = false;
     QCheckBox* m_pRemainingMoves = nullptr;
-    // A click in the side panel or on its tools; true when it was one.
-    bool HandleSidePanelClick(QPoint pt);
+    // The left or middle button's release, area by area.
+    void ReleaseAt(QPoint pt, bool middle, Qt::KeyboardModifiers modifiers);
+    // The start/stop button and the problem arrows, the last areas tried.
+    void StartStopClick(QPoint pt, bool middle, Qt::KeyboardModifiers modifiers);
+    bool m_bPromotionTarget = false;  // the hovered drop is a legal promotion
+    uint8_t m_byMouseUpNesting = 0;
+    bool m_bStopClickInProgress = false;
+    bool m_bTabsShown = false;        // the side header shows its two tabs
 };

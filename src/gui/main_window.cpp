@@ -701,16 +701,9 @@ bool TMainWindow::ToggleSetupMode() {
     return ok;
 }
 
-void TMainWindow::PlayUserMove(uint8_t from, uint8_t to) {
+void TMainWindow::PlayUserMove(uint8_t from, uint8_t to, uint8_t promotion) {
     if (IsBusy() || from > 63 || to > 63) return;
-    TMove move{from, to, 0, 0};
-    if (m_session.IsPromotionMove(from, to)) {
-        static const uint8_t kinds[] = {KIND_QUEEN, KIND_ROOK, KIND_BISHOP, KIND_KNIGHT};
-        const int choice = m_pPort->Choose(this, Tr(texts::PromotionCaption), Tr(texts::PromotionQuestion),
-                                           {QStringLiteral("Q"), QStringLiteral("R"), QStringLiteral("B"), QStringLiteral("N")});
-        if (choice < 0 || choice > 3) return;
-        move.m_byPromotion = kinds[choice];
-    }
+    const TMove move{from, to, promotion, 0};
     std::string status;
     const auto result = m_session.PlayMove(move, status);
     if (result == TBoardSession::TPlayResult::NoMovesLeft) {

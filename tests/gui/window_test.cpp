@@ -104,15 +104,6 @@ TEST_F(Window, DragE2E4TakeBackAndRedo) {
     EXPECT_EQ(At("e4"), WHITE_PAWN);
 }
 
-TEST_F(Window, PromotionAsksForThePiece) {
-    Load("1 #2\n{Promotion}\n7k/4P3/8/8/8/8/8/4K3 w - - 0 1\n");
-    LeaveSetup();
-    port->m_choices.push_back(3);  // knight
-    Drag("e7", "e8");
-    EXPECT_TRUE(port->WasShown(QStringLiteral("promotes")));
-    EXPECT_EQ(At("e8"), WHITE_KNIGHT);
-}
-
 TEST_F(Window, InvalidPositionIsToldOnTheFirstMove) {
     Load(std::string("1 #3\n{Start}\n") + kStartArray + "\n");
     Drag("e8", "e8");  // a click on a piece picks it for the palette
