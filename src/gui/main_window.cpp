@@ -712,6 +712,14 @@ void TMainWindow::PlayUserMove(uint8_t from, uint8_t to, uint8_t promotion) {
     } else if (result != TBoardSession::TPlayResult::Illegal) {
         SetStatusText(QString::fromStdString(status));
     }
+    const TChessProblem* p = m_session.CurrentProblem();
+    if (result == TBoardSession::TPlayResult::Made && p != nullptr && p->m_byType == PROBLEM_GAME) {
+        // The engine answers in a game, after a moment to see the move.
+        const uint32_t id = p->m_nId;
+        QTimer::singleShot(200, this, [this, id] {
+            if (m_session.CurrentId() == id && !IsBusy()) StartSolving(false);
+        });
+    }
     UpdateMenuState();
     Repaint();
 }
@@ -719,14 +727,17 @@ void TMainWindow::PlayUserMove(uint8_t from, uint8_t to, uint8_t promotion) {
 void TMainWindow::TakeBackMove() {
     if (IsBusy()) return;
     m_session.TakeBackMove();
+    // The analysed line belonged to the position left.
+    m_progress.m_report.m_vLines.clear();
     SetStatusText(QString());
     UpdateMenuState();
 }
 
 void TMainWindow::RedoMove() {
     if (IsBusy()) return;
-    std::string error;
-    if (!m_session.RedoMove(error) && !error.empty()) ShowInfo(QString::fromStdString(error));
+    std::string error, status;
+    if (m_session.RedoMove(error, &status)) SetStatusText(QString::fromStdString(status));
+    else if (!error.empty()) ShowInfo(QString::fromStdString(error));
     UpdateMenuState();
     Repaint();
 }

@@ -184,4 +184,42 @@ TEST_F(BoardMouse, MiddleButtonOnlyOnTheStartStopButton) {
     ASSERT_TRUE(WaitUntil([&] { return !window->IsBusy(); }));
 }
 
+// A move replayed after a take-back says what the same move said when it
+// was first played: the threat of a White move, nothing after a Black one.
+TEST_F(BoardMouse, ReplayedMovesTellTheirStatus) {
+    Load("1 #3\n{Threat}\nk7/8/1K6/8/8/8/7R/8 w - - 0 1\n");
+    LeaveSetup();
+    Drag("h2", "h7");
+    EXPECT_EQ(window->StatusText(), QStringLiteral("threat: Rh7-h8 (#1)"));
+    Drag("a8", "b8");
+    window->RunCommand(150);
+    window->RunCommand(150);
+    EXPECT_EQ(window->StatusText(), QString()) << "a take-back empties the status line";
+    window->RunCommand(151);
+    EXPECT_EQ(window->StatusText(), QStringLiteral("threat: Rh7-h8 (#1)"));
+    window->RunCommand(151);
+    EXPECT_EQ(window->StatusText(), QString());
+    EXPECT_EQ(window->Session().MovesMade(), 2);
+}
+
+// In a problem that is not a direct mate a White move says only how it
+// mates (or that it does not), never a threat.
+TEST_F(BoardMouse, WhiteMovesOfOtherProblemTypesTellOnlyTheMate) {
+    Load("1 #3\n{Types}\n4k3/8/4K3/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    Drag("a1", "a8");
+    EXPECT_EQ(window->StatusText(), QStringLiteral(" ideal mate"));
+    window->RunCommand(150);
+    ASSERT_TRUE(window->Session().SetProblemType(PROBLEM_SELFMATE));
+    if (window->Session().IsSetupMode()) LeaveSetup();
+    Drag("a1", "a8");
+    EXPECT_EQ(window->StatusText(), QStringLiteral(" ideal mate"));
+    window->RunCommand(150);
+    Drag("a1", "a7");
+    EXPECT_FALSE(window->StatusText().contains(QStringLiteral("threat"))) << window->StatusText().toStdString();
+    window->RunCommand(150);
+    window->RunCommand(151);
+    EXPECT_FALSE(window->StatusText().contains(QStringLiteral("threat"))) << window->StatusText().toStdString();
+}
+
 }  // namespace
