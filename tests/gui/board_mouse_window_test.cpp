@@ -222,4 +222,17 @@ TEST_F(BoardMouse, WhiteMovesOfOtherProblemTypesTellOnlyTheMate) {
     EXPECT_FALSE(window->StatusText().contains(QStringLiteral("threat"))) << window->StatusText().toStdString();
 }
 
+// In a game the engine answers a move made on the board by itself.
+TEST_F(BoardMouse, TheEngineAnswersAMoveOfAGame) {
+    Load("1 game\n{Game}\nk7/8/1K6/8/8/8/8/6Q1 w - - 0 1\n");
+    if (window->Session().IsSetupMode()) LeaveSetup();
+    ASSERT_EQ(window->Session().CurrentProblem()->m_byType, PROBLEM_GAME);
+    Drag("g1", "g2");
+    ASSERT_EQ(At("g2"), WHITE_QUEEN);
+    EXPECT_FALSE(window->IsBusy()) << "a moment to see the move first";
+    EXPECT_TRUE(WaitUntil([&] { return window->IsBusy() || At("a8") != BLACK_KING; }, 10000))
+        << "the engine's answer began";
+    ASSERT_TRUE(WaitUntil([&] { return !window->IsBusy(); }));
+}
+
 }  // namespace
