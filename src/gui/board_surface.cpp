@@ -17,6 +17,7 @@
 #include "problems/program_options.h"
 #include "problems/variants.h"
 #include "platform/system_info.h"
+#include "registers/solved_problems_db.h"
 #include "registers/temporary_register.h"
 
 namespace {
@@ -24,19 +25,48 @@ namespace {
 const QColor kStartupBackground{173, 216, 230};
 const QColor kSetupPanel{195, 227, 235};
 const QColor kFramePen{0, 0, 242};
+const QColor kSolvedMark{0, 128, 0};
 const uint8_t kPaletteKinds[6] = {KIND_KING, KIND_QUEEN, KIND_ROOK, KIND_BISHOP, KIND_KNIGHT, KIND_PAWN};
 
 QString Tr(const TText& t) { return QString::fromUtf8(SelectLanguageText(t)); }
 
-// The set-up frame: dashes of two colours all around.
-void DrawDashedFrame(QPainter& p, const QRect& r) {
-    QPen pen(kFramePen, 2, Qt::DashLine);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(r.adjusted(1, 1, -1, -1));
+const QColor kGapPen{195, 227, 235};
+
+// One colour of the set-up frame: dashes of `length` pixels, every other
+// one from `offset` along the outline, walked clockwise from the top-left
+// corner, so that the pattern runs on round the corners. Two pixels thick,
+// inside the rectangle (whose right and bottom edges lie outside it).
+void DrawDashedEdges(QPainter& p, const QRect& r, int length, int offset, const QColor& colour) {
+    const int w = r.width(), h = r.height(), perimeter = 2 * (w + h);
+    const auto plot = [&](int t) {
+        int x, y, dx = 0, dy = 0;
+        if (t < w) x = r.left() + t, y = r.top(), dy = 1;
+        else if (t < w + h) x = r.left() + w - 1, y = r.top() + (t - w), dx = -1;
+        else if (t < 2 * w + h) x = r.left() + w - 1 - (t - w - h), y = r.top() + h - 1, dy = -1;
+        else x = r.left(), y = r.top() + h - 1 - (t - 2 * w - h), dx = 1;
+        p.fillRect(QRect(x, y, 1, 1), colour);
+        p.fillRect(QRect(x + dx, y + dy, 1, 1), colour);
+    };
+    for (int start = offset; start < perimeter; start += 2 * length)
+        for (int t = start; t < std::min(start + length, perimeter); ++t) plot(t);
 }
 
 }  // namespace
+
+int DashLength(const QRect& r) {
+    const int perimeter = 2 * (r.width() + r.height());
+    for (int length : {16, 15, 17})
+        if (perimeter % length <= 1) return length;
+    return 16;
+}
+
+void DrawDashedFrame(QPainter& p, const QRect& r) {
+    const int length = DashLength(r);
+    DrawDashedEdges(p, r, length, length / 2, kFramePen);
+    // The gap colour fills the rest: the corner's half dash, then every other dash.
+    p.fillRect(QRect(r.left(), r.top(), length / 2, 2), kGapPen);
+    DrawDashedEdges(p, r, length, length + length / 2, kGapPen);
+}
 
 TBoardSurface::TBoardSurface(TMainWindow& window) : QWidget(&window), m_window(window) {
     setMouseTracking(true);
@@ -105,6 +135,12 @@ void TBoardSurface::PaintAll(QPainter& p) {
     PaintThreadPeek(p);
     PaintButtons(p);
     PaintRegisterCount(p);
+    if (m_bTitleGreen) {
+        // The position is a key of the built-in indications: an L at the board's edge.
+        p.setPen(kSolvedMark);
+        p.drawPolyline(QPolygon({QPoint(0, 430), QPoint(400, 430), QPoint(400, 30)}));
+        p.drawPolyline(QPolygon({QPoint(1, 431), QPoint(401, 431), QPoint(401, 31)}));
+    }
     if (m_window.Session().IsSetupMode() && !m_window.IsSolving()) DrawDashedFrame(p, kBoardRect);
 }
 
@@ -126,12 +162,14 @@ void TBoardSurface::PaintTitleBar(QPainter& p) {
     p.drawText(kPrevious, Qt::AlignCenter, QStringLiteral("\u25C0"));
     p.drawText(kNext, Qt::AlignCenter, QStringLiteral("\u25B6"));
     m_vDescriptionLinks.clear();
+    m_bTitleGreen = false;
     if (problem == nullptr) return;
     const QFontMetrics fm(p.font());
     const QString title = QString::number(problem->m_nId) + QStringLiteral(". ") + QString::fromStdString(problem->StipulationText());
     // Green: the position is one of the predefined-indications keys, and
     // the setting asks to show that.
     const bool predefined = ProgramOptions().UsePredefinedIndications > 1 && HasPredefinedIndications(*problem);
+    m_bTitleGreen = predefined;
     p.setPen(predefined ? QColor(0, 128, 0) : QColor(Qt::black));
     p.drawText(QRect(31, 0, 609, 30), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip, title);
     const int idWidth = fm.horizontalAdvance(QString::number(problem->m_nId) + QLatin1Char('.'));
@@ -201,21 +239,34 @@ void TBoardSurface::PaintSidePanel(QPainter& p) {
                 const uint8_t piece = static_cast<uint8_t>(kPaletteKinds[c] | (row ? COLOUR_BLACK : COLOUR_WHITE));
                 p.fillRect(cell, (c + row) % 2 ? kDarkSquare : kLightSquare);
                 PaintPiece(p, cell, piece);
-                if (piece == m_byPalettePiece) {
-                    p.setPen(QPen(kLegalTarget, 2));
-                    p.drawRect(cell.adjusted(1, 1, -1, -1));
-                }
             }
+        }
+        if (m_byPalettePiece != NO_PIECE) {
+            // The chosen piece: a two-pixel frame round its column's cell.
+            const int c = PieceToColumn(m_byPalettePiece);
+            const bool black = (m_byPalettePiece & COLOUR_BLACK) != 0;
+            const QRect frame(QPoint(430 + 32 * c, black ? 57 : 30), QPoint(462 + 32 * c - 1, (black ? 85 : 58) - 1));
+            p.fillRect(QRect(frame.left(), frame.top(), frame.width(), 2), kLegalTarget);
+            p.fillRect(QRect(frame.left(), frame.bottom() - 1, frame.width(), 2), kLegalTarget);
+            p.fillRect(QRect(frame.left(), frame.top(), 2, frame.height()), kLegalTarget);
+            p.fillRect(QRect(frame.right() - 1, frame.top(), 2, frame.height()), kLegalTarget);
         }
         const QRect help(QPoint(435, 130), QPoint(609, 446));
         p.fillRect(help, kSetupPanel);
         DrawDashedFrame(p, help);
-        p.setPen(QColor(50, 117, 168));
         QFont small = p.font();
         small.setPixelSize(10);
         p.save();
         p.setFont(small);
-        p.drawText(help.adjusted(6, 6, -6, -6), Qt::AlignCenter | Qt::TextWordWrap, Tr(texts::SetupHelp));
+        // The text centred in the frame, its first line overdrawn as a heading.
+        const QRect inside = help.adjusted(1, 1, -1, -1);
+        const QRect bound =
+            QFontMetrics(small).boundingRect(inside, Qt::AlignHCenter | Qt::TextWordWrap, Tr(texts::SetupHelp));
+        const QRect text(inside.left(), inside.top() + (inside.height() - bound.height()) / 2, inside.width(), bound.height());
+        p.setPen(QColor(50, 117, 168));
+        p.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, Tr(texts::SetupHelp));
+        p.setPen(QColor(50, 117, 255));
+        p.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, Tr(texts::SetupHeading));
         p.restore();
         return;
     }
@@ -291,6 +342,33 @@ void TBoardSurface::PaintSidePanel(QPainter& p) {
     }
 }
 
+TStartStopLook TBoardSurface::StartStopLook() const {
+    TBoardSession& s = m_window.Session();
+    const int mainVariant = m_window.MainVariantState(), presentation = m_window.PresentationState();
+    if (m_window.IsSolving() || m_window.IsRegressionRunning() || mainVariant != 0 || presentation != 0)
+        return m_window.IsRunPaused() || mainVariant > 1 || presentation >= 2 ? TStartStopLook::Pause : TStartStopLook::Run;
+    const TChessProblem* problem = s.CurrentProblem();
+    const TChessboard& shown = *s.DisplayedBoard();
+    // Only a register already open for the problem is asked: the paint loads nothing.
+    TSolvedProblemsRegister* reg = problem != nullptr ? problem->m_SolvedProblemsRegister.get() : nullptr;
+    const uint16_t plies = static_cast<uint16_t>(shown.m_shPliesLeft);
+    const bool game = problem != nullptr && problem->m_byType == PROBLEM_GAME;
+    if (s.IsSetupMode() || shown.IsWhiteToMove() || game) {
+        if (s.IsAtStart() && !s.IsSetupMode()) {
+            if (reg != nullptr && reg->HasSolutionOfLength(plies)) return TStartStopLook::Solved;
+            if (reg != nullptr && reg->IsLengthSettled(plies)) return TStartStopLook::Answered;
+            return TStartStopLook::White;
+        }
+        const bool mateProblem = problem != nullptr && problem->m_byType == PROBLEM_DIRECT_MATE;
+        if (!s.IsSetupMode() && mateProblem && reg != nullptr && reg->FindWhiteToMove(plies, shown.m_aBoard) <= 1)
+            return TStartStopLook::Answered;
+        return TStartStopLook::White;
+    }
+    if (plies == 0) return TStartStopLook::Black;
+    if (reg == nullptr || reg->Find(plies, shown.m_aBoard) == 254) return TStartStopLook::BlackOpen;
+    return TStartStopLook::BlackAnswered;
+}
+
 void TBoardSurface::PaintButtons(QPainter& p) {
     TBoardSession& s = m_window.Session();
     p.setPen(Qt::black);
@@ -300,20 +378,37 @@ void TBoardSurface::PaintButtons(QPainter& p) {
         if (!s.IsAtStart()) p.drawText(kBack, Qt::AlignCenter, QStringLiteral("\u21B6"));
         if (!s.TakenBackMoves().empty()) p.drawText(kRedo, Qt::AlignCenter, QStringLiteral("\u21B7"));
     }
-    // Start/stop: a green triangle at rest, a red square while solving, two bars when paused.
+    // Start/stop: a red square while running, two bars when paused; at rest
+    // a triangle of the side to move on a ground that tells what the
+    // registers know of the position.
     const QRect b = kStartStop;
-    p.fillRect(b, QColor(230, 230, 230));
-    if (m_window.IsSolving() && m_window.IsRunPaused()) {
+    const TStartStopLook look = StartStopLook();
+    const auto ground = [](TStartStopLook l) {
+        switch (l) {
+        case TStartStopLook::Solved: return kSolvedGround;
+        case TStartStopLook::Answered:
+        case TStartStopLook::BlackAnswered: return kAnsweredGround;
+        default: return kRestGround;
+        }
+    };
+    p.fillRect(b, ground(look));
+    if (look == TStartStopLook::Pause) {
         p.fillRect(QRect(b.x() + 16, b.y() + 7, 6, 17), QColor(200, 120, 0));
         p.fillRect(QRect(b.x() + 29, b.y() + 7, 6, 17), QColor(200, 120, 0));
-    } else if (m_window.IsSolving()) {
+    } else if (look == TStartStopLook::Run) {
         p.fillRect(QRect(b.x() + 17, b.y() + 7, 17, 17), QColor(200, 0, 0));
     } else {
-        p.setBrush(QColor(0, 150, 0));
-        p.setPen(Qt::NoPen);
+        const bool black = look == TStartStopLook::Black || look == TStartStopLook::BlackAnswered ||
+                           look == TStartStopLook::BlackOpen;
+        p.setBrush(look == TStartStopLook::BlackOpen ? QBrush(Qt::white) : QBrush(black ? QColor(0, 0, 0) : kWhiteToMoveMark));
+        p.setPen(look == TStartStopLook::BlackOpen ? QPen(Qt::black, 2) : QPen(Qt::NoPen));
         const QPoint tri[3] = {{b.x() + 18, b.y() + 6}, {b.x() + 36, b.y() + 15}, {b.x() + 18, b.y() + 24}};
         p.drawPolygon(tri, 3);
         p.setBrush(Qt::NoBrush);
+        if (look == TStartStopLook::Black) {
+            // No half-moves left: a bar after the triangle.
+            p.fillRect(QRect(b.x() + 38, b.y() + 6, 3, 19), Qt::black);
+        }
     }
     PaintToolButtons(p);
     // The set-up toggle ("hand" tool).

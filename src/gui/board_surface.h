@@ -14,6 +14,16 @@
 
 class QCheckBox;
 
+// The start/stop button's pictures: running or paused; at rest White to
+// move (nothing known), the start position solved or its length settled,
+// another position answered; Black to move with no half-moves left, with
+// its defence stored, or open.
+enum class TStartStopLook { Run, Pause, White, Solved, Answered, Black, BlackAnswered, BlackOpen };
+inline const QColor kRestGround{230, 230, 230};
+inline const QColor kSolvedGround{190, 235, 190};
+inline const QColor kAnsweredGround{245, 230, 170};
+inline const QColor kWhiteToMoveMark{0, 150, 0};
+
 class TMainWindow;
 
 // The palette's columns: king, queen, rook, bishop, knight, pawn, and a
@@ -21,6 +31,12 @@ class TMainWindow;
 // a value outside the palette.
 uint8_t ColumnToPiece(int column);
 int PieceToColumn(uint8_t piece);  // 255 for no piece
+
+// The set-up frame round a rectangle: two-pixel dashes alternating between
+// the frame colour and the gap colour, of a length (16, 15 or 17) that
+// fits the perimeter, so the pattern closes where it began.
+int DashLength(const QRect& r);
+void DrawDashedFrame(QPainter& p, const QRect& r);
 
 class TBoardSurface : public QWidget {
     Q_OBJECT
@@ -66,6 +82,7 @@ public:
     void UpdateSize();
     QRect ProgressRect() const;
     TBoardLook Look() const;
+    TStartStopLook StartStopLook() const;
     // The piece picked on the palette (0 none).
     uint8_t PalettePiece() const { return m_byPalettePiece; }
     int DragSource() const { return m_nDragSource; }
@@ -177,4 +194,5 @@ private:
     uint8_t m_byMouseUpNesting = 0;
     bool m_bStopClickInProgress = false;
     bool m_bTabsShown = false;        // the side header shows its two tabs
+    bool m_bTitleGreen = false;       // the title is drawn green
 };

@@ -80,7 +80,7 @@ TEST_F(Window, SetupModeShowsPaletteHelpAndFrame) {
         for (int x = 435; x < 610; ++x) helpPixels += image.pixelColor(x, y) == QColor(195, 227, 235);
     EXPECT_GT(helpPixels, 20000);
     EXPECT_GT(PiecePixels(image, QRect(430, 30, 32, 27)), 20);  // white king of the palette
-    EXPECT_TRUE(Near(image.pixelColor(1, 31), QColor(0, 0, 242), 40));  // the board's dashed frame
+    EXPECT_TRUE(Near(image.pixelColor(10, 31), QColor(0, 0, 242), 40));  // the board's dashed frame
 }
 
 TEST_F(Window, DragE2E4TakeBackAndRedo) {
