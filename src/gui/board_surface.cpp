@@ -270,17 +270,48 @@ void TBoardSurface::PaintSidePanel(QPainter& p) {
         p.restore();
         return;
     }
-    // The two tabs of the panel.
-    m_bTabsShown = true;
+    // The header: two tabs when the position has details to show, else the
+    // plain heading of the moves.
+    const TChessboard& shown = *s.DisplayedBoard();
+    const bool solving = m_window.IsBusy();
+    if (m_pSourceBoard != &shown || m_nSourcePlies != shown.m_shPliesLeft || m_nSourceMoves != s.MovesMade() ||
+        m_bSourceSearching != solving || m_nSourceProblem != s.CurrentId()) {
+        m_nSourceProblem = s.CurrentId();
+        m_bCachedSource = HasPositionDetailsSource(shown, solving);
+        m_pSourceBoard = &shown;
+        m_nSourcePlies = shown.m_shPliesLeft;
+        m_nSourceMoves = s.MovesMade();
+        m_bSourceSearching = solving;
+    }
+    m_bTabsShown = m_bCachedSource;
+    if (!m_bTabsShown && m_window.IsDetailsTab()) m_window.SetDetailsTab(false);
     const bool details = m_window.IsDetailsTab();
-    QFont bold = p.font();
-    for (int tab = 0; tab < 2; ++tab) {
-        const QRect r = tab == 0 ? kMovesTab : kDetailsTab;
-        bold.setBold(details == (tab == 1));
+    if (m_bTabsShown) {
+        p.fillRect(QRect(QPoint(429, 30), QPoint(622, 84)), Qt::white);
+        for (int tab = 0; tab < 2; ++tab) {
+            const QRect r = (tab == 0 ? kMovesTab : kDetailsTab).adjusted(7, 0, -7, 0);
+            const bool selected = details == (tab == 1);
+            if (selected) {
+                // Open at the bottom: the tab runs into the list below it.
+                p.setPen(QColor(62, 176, 247));
+                p.drawLine(r.topLeft(), r.topRight());
+                p.drawLine(r.topLeft(), r.bottomLeft());
+                p.drawLine(r.topRight(), r.bottomRight());
+            } else {
+                p.setPen(QColor(160, 174, 184));
+                p.drawRect(r.adjusted(0, 0, -1, -1));
+            }
+            p.setPen(selected ? QColor(247, 176, 62) : QColor(184, 174, 160));
+            p.drawText(r.adjusted(0, 2, 0, 2), Qt::AlignCenter | Qt::TextWordWrap,
+                       Tr(tab == 0 ? texts::MovesMadeSoFar : texts::PositionDetails));
+        }
+    } else {
+        QFont bold = p.font();
+        bold.setBold(true);
         p.save();
         p.setFont(bold);
-        p.setPen(details == (tab == 1) ? Qt::black : Qt::gray);
-        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, Tr(tab == 0 ? texts::MovesMadeSoFar : texts::PositionDetails));
+        p.setPen(Qt::black);
+        p.drawText(QRect(440, 40, 185, 18), Qt::AlignLeft | Qt::AlignVCenter, Tr(texts::MovesMadeSoFar));
         p.restore();
     }
     m_layout = TMoveListLayout{};

@@ -53,8 +53,9 @@ public:
     static constexpr QRect kRedo{463, 95, 31, 30};
     static constexpr QRect kPalette{430, 30, 194, 56};
     static constexpr QRect kDescription{100, 0, 440, 30};
-    static constexpr QRect kMovesTab{440, 40, 185, 18};
-    static constexpr QRect kDetailsTab{440, 60, 185, 18};
+    // The two tabs of the side header, drawn only when the position has details.
+    static constexpr QRect kMovesTab{430, 30, 96, 54};
+    static constexpr QRect kDetailsTab{527, 30, 95, 54};
     static constexpr QRect kTagsButton{498, 93, 33, 33};
     static constexpr QRect kOptionsButton{532, 95, 26, 28};
     static constexpr QRect kThreadsBox{562, 93, 28, 33};
@@ -195,4 +196,9 @@ private:
     bool m_bStopClickInProgress = false;
     bool m_bTabsShown = false;        // the side header shows its two tabs
     bool m_bTitleGreen = false;       // the title is drawn green
+    // Whether the shown position has details (asked once per position).
+    const TChessboard* m_pSourceBoard = nullptr;
+    int m_nSourcePlies = -1, m_nSourceMoves = -1;
+    bool m_bSourceSearching = false, m_bCachedSource = false;
+    uint32_t m_nSourceProblem = 0;
 };

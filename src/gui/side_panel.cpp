@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/global_register_finders.h"
 #include "gui/precalculated_results.h"
 #include "gui/window_texts.h"
 #include "problems/chess_problem.h"
@@ -233,6 +234,21 @@ TPositionDetails LayoutPositionDetails(TChessboard& shown, int language) {
                                     {kListX + 96 * int(k / 21), kListY + 16 * int(k % 21), 95, 15}});
     if (details.m_vLines.empty() && shown.m_shPliesLeft < 2) details.m_sUnavailable = SelectLanguageText(kDetailsUnavailable, language);
     return details;
+}
+
+bool HasPositionDetailsSource(const TChessboard& shown, bool searchRunning) {
+    int men = 0;
+    for (uint8_t piece : shown.m_aBoard) men += piece != NO_PIECE;
+    if (shown.m_byWhiteKingFile >= 8 || shown.m_byBlackKingFile >= 8 || men > 64) return false;
+    if (!searchRunning && (men - 2 < 6 || shown.IsSingleQueenMatePattern(false))) {
+        // A copy outside the line: the lookup rebuilds the derived fields.
+        TChessboard probe = shown;
+        probe.m_pParent = nullptr;
+        probe.m_pSearchContext = nullptr;
+        TGlobalRegisterUse use(core_registers::FindGlobalRegister(probe));
+        if (use) return true;
+    }
+    return men <= 7 && FindLichessCacheEntry(shown).has_value();
 }
 
 uint32_t ClickThreadsBox(uint32_t threads, int levels, bool upperHalf) {

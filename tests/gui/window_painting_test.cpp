@@ -1,6 +1,7 @@
 // The painted window at its fixed places: the set-up frame's dashes, the
 // start/stop button's pictures by what is known of the position, and the
 // green line at the board's edge for a known problem.
+#include "gui/oracle_register.h"
 #include "gui/window_fixture.h"
 #include "problems/chess_problem.h"
 #include "registers/solved_problems_db.h"
@@ -141,6 +142,52 @@ TEST_F(Painting, ChosenPalettePieceIsFramed) {
         const QImage image = s->Render();
         EXPECT_EQ(image.pixelColor(probe), kLegalTarget) << click.x() << "," << click.y();
     }
+}
+
+// The side header has its two tabs only while the position has details:
+// the selected tab open at the bottom in blue, the other framed in grey.
+// Without details the header is plain, takes no tab click, and a chosen
+// details tab is dropped.
+TEST_F(Painting, TabsOnlyForAPositionWithDetails) {
+    const QColor selected(62, 176, 247), other(160, 174, 184);
+    Load("1 #2\n{Small}\nk7/8/1K6/8/8/8/7R/8 w - - 0 1\n2 #2\n{Small too}\nk7/8/1K6/8/8/8/6R1/8 w - - 0 1\n");
+    LeaveSetup();
+    TBoardSurface* s = window->Surface();
+    QImage image = s->Render();
+    EXPECT_NE(image.pixelColor(450, 30), selected);
+    QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(560, 50));
+    EXPECT_FALSE(window->IsDetailsTab()) << "no tab to click";
+    window->SetDetailsTab(true);
+    s->Render();
+    EXPECT_FALSE(window->IsDetailsTab()) << "dropped while the tabs are not shown";
+
+    OracleRegister oracle;
+    window->RunCommand(145);
+    if (window->Session().IsSetupMode()) LeaveSetup();
+    image = s->Render();
+    SavePng(image, "side_header_tabs");
+    struct TProbe {
+        QPoint m_point;
+        QColor m_colour;
+        bool m_bEqual;
+    };
+    const TProbe moves[] = {
+        {{450, 30}, selected, true}, {{437, 60}, selected, true}, {{518, 60}, selected, true},
+        {{450, 83}, selected, false},  // open at the bottom
+        {{550, 30}, other, true},    {{550, 83}, other, true},    {{534, 60}, other, true},
+        {{431, 60}, selected, false},  // narrowed by 7 pixels
+    };
+    for (const TProbe& t : moves)
+        EXPECT_EQ(image.pixelColor(t.m_point) == t.m_colour, t.m_bEqual) << t.m_point.x() << "," << t.m_point.y();
+    QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(560, 50));
+    EXPECT_TRUE(window->IsDetailsTab());
+    image = s->Render();
+    EXPECT_EQ(image.pixelColor(550, 30), selected);
+    EXPECT_NE(image.pixelColor(550, 83), selected);
+    EXPECT_EQ(image.pixelColor(450, 83), other);
+    EXPECT_FALSE(s->Details().m_vLines.empty()) << "the details are listed";
+    QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(470, 50));
+    EXPECT_FALSE(window->IsDetailsTab());
 }
 
 }  // namespace
