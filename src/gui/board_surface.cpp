@@ -364,10 +364,12 @@ void TBoardSurface::PaintSidePanel(QPainter& p) {
         }
     }
     if (m_layout.m_bShown) {
-        // The main-variant marker: filled when the problem has a main variant.
+        // The main-variant marker: a ring for a problem without played-in
+        // moves; after them filled when the problem has a main variant.
         const TPanelRect& r = m_layout.m_mainVariantMarker;
         p.setPen(QColor(0, 100, 0));
-        p.setBrush(HasMainVariant(*problem) ? QColor(0, 160, 0) : Qt::transparent);
+        const bool playedIn = problem->GetCurrentBoard() != problem->GetRootBoard();
+        p.setBrush(!playedIn ? QBrush(kMarkerRing) : HasMainVariant(*problem) ? QBrush(kMarkerMain) : QBrush(Qt::white));
         p.drawEllipse(QRect(r.m_nX + 3, r.m_nY + 3, 10, 10));
         p.setBrush(Qt::NoBrush);
     }

@@ -23,6 +23,10 @@ inline const QColor kRestGround{230, 230, 230};
 inline const QColor kSolvedGround{190, 235, 190};
 inline const QColor kAnsweredGround{245, 230, 170};
 inline const QColor kWhiteToMoveMark{0, 150, 0};
+// The main-variant marker's fill: a problem without played-in moves; one
+// with them and a main variant (else white).
+inline const QColor kMarkerRing{200, 230, 200};
+inline const QColor kMarkerMain{0, 160, 0};
 
 class TMainWindow;
 

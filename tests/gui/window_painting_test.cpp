@@ -190,4 +190,40 @@ TEST_F(Painting, TabsOnlyForAPositionWithDetails) {
     EXPECT_FALSE(window->IsDetailsTab());
 }
 
+// The hints of the move list: a variant mark tells how to reach its
+// variants; a cell its help, but not over its last 15 pixels.
+TEST_F(Painting, HintsOfTheMoveList) {
+    Load("1 #2\n{Variants}\nk7/8/1K6/8/8/8/7R/8 w - - 0 1\n");
+    LeaveSetup();
+    TChessProblem& p = *window->Session().CurrentProblem();
+    const auto variant = [](const wchar_t* name, const char* to, const char* text) {
+        TVariant v;
+        v.m_wsName = name;
+        v.m_vMoves.push_back({TMove{SquareOf(7, 1), SquareOf(7, uint8_t(to[1] - '1')), 0, 0}, text, L""});
+        return v;
+    };
+    p.m_mapVariants[L"a"] = variant(L"a", "h7", "Rh2-h7");
+    p.m_mapVariants[L"b"] = variant(L"b", "h6", "Rh2-h6");
+    TBoardSurface* s = window->Surface();
+    s->Render();
+    // Two variants branch at the start: an empty cell with only its mark.
+    const QString markTip = s->HintAt(QPoint(467, 138));
+    EXPECT_TRUE(markTip.contains(QStringLiteral("Right click to display context menu with variants/branches")))
+        << markTip.toStdString();
+    Drag("h2", "h7");
+    s->Render();
+    ASSERT_EQ(s->MoveList().m_vCells.size(), 1u);
+    const TMoveCell& cell = s->MoveList().m_vCells.front();
+    EXPECT_FALSE(cell.m_vBranching.empty()) << "the played move is where the variants part";
+    EXPECT_TRUE(s->HintAt(QPoint(467, 138)).contains(QStringLiteral("Right click")));
+    const int left = cell.m_rect.m_nX, y = cell.m_rect.m_nY + 5;
+    EXPECT_TRUE(s->HintAt(QPoint(left + 5, y)).contains(QStringLiteral("Press the left mouse button")));
+    EXPECT_TRUE(s->HintAt(QPoint(left + 58, y)).contains(QStringLiteral("Press the left mouse button")));
+    EXPECT_FALSE(s->HintAt(QPoint(left + 59, y)).contains(QStringLiteral("Press the left mouse button")));
+    EXPECT_FALSE(s->HintAt(QPoint(left + 70, y)).contains(QStringLiteral("Press the left mouse button")));
+    // The main-variant marker of a problem without played-in moves.
+    const TPanelRect& marker = s->MoveList().m_mainVariantMarker;
+    EXPECT_EQ(s->Render().pixelColor(marker.m_nX + 8, marker.m_nY + 8), kMarkerRing);
+}
+
 }  // namespace
