@@ -79,12 +79,18 @@ TBoardSurface::TBoardSurface(TMainWindow& window) : QWidget(&window), m_window(w
 
 bool TBoardSurface::IsRemainingMovesNumbering() const { return m_pRemainingMoves->isChecked(); }
 
+int TBoardSurface::EnlargedExtra(int totalPlies) { return totalPlies <= 60 ? 82 : totalPlies <= 128 ? 152 : 402; }
+
+int TBoardSurface::ProgressExtra() const {
+    return m_window.IsProgressEnlarged() ? EnlargedExtra(m_window.Session().DisplayedBoard()->m_shPliesTotal) : 0;
+}
+
 void TBoardSurface::UpdateSize() {
-    setFixedSize(kWidth, kHeight + (m_window.IsProgressEnlarged() ? kEnlargedExtra : 0));
+    if (size() != QSize(kWidth, kHeight + ProgressExtra())) setFixedSize(kWidth, kHeight + ProgressExtra());
 }
 
 QRect TBoardSurface::ProgressRect() const {
-    return QRect(QPoint(55, 470), QPoint(609, 501 + (m_window.IsProgressEnlarged() ? kEnlargedExtra : 0)));
+    return QRect(QPoint(55, 470), QPoint(609, 501 + ProgressExtra()));
 }
 
 TBoardLook TBoardSurface::Look() const {

@@ -45,8 +45,11 @@ void DrawDashedFrame(QPainter& p, const QRect& r);
 class TBoardSurface : public QWidget {
     Q_OBJECT
 public:
-    // Client size; the progress panel adds kEnlargedExtra when enlarged.
-    static constexpr int kWidth = 640, kHeight = 508, kEnlargedExtra = 82;
+    // Client size; the enlarged progress panel adds EnlargedExtra, by the
+    // shown line's total half-moves: 82 up to 60, 152 up to 128, else 402.
+    static constexpr int kWidth = 640, kHeight = 508;
+    static int EnlargedExtra(int totalPlies);
+    int ProgressExtra() const;
     // Places of the layout (client pixels).
     static constexpr QRect kBoardRect{0, 30, 400, 400};
     static constexpr QRect kSetupToggle{400, 430, 34, 40};

@@ -226,6 +226,8 @@ void TMainWindow::SetLanguage(int languageId) {
 }
 
 void TMainWindow::UpdateMenuState() {
+    // The enlarged progress panel's height follows the shown problem's length.
+    if (m_bProgressEnlarged) m_pSurface->UpdateSize();
     const int language = ProgramOptions().LanguageId;
     if (language != m_nAppliedLanguage) ApplyLanguageToMenus();
     // The status line speaks of the problem it was written for: another

@@ -400,7 +400,7 @@ TEST_F(RightButton, AClickOnTheProgressPanelTogglesItsSize) {
     QTest::mouseClick(window->Surface(), Qt::LeftButton, {}, window->Surface()->ProgressRect().center());
     EXPECT_TRUE(window->IsProgressEnlarged());
     QTest::qWait(20);
-    EXPECT_EQ(window->height(), height + TBoardSurface::kEnlargedExtra);
+    EXPECT_EQ(window->height(), height + 82) << "a mate in two";
     QTest::mouseClick(window->Surface(), Qt::LeftButton, {}, window->Surface()->ProgressRect().center());
     EXPECT_FALSE(window->IsProgressEnlarged());
 }

@@ -226,4 +226,31 @@ TEST_F(Painting, HintsOfTheMoveList) {
     EXPECT_EQ(s->Render().pixelColor(marker.m_nX + 8, marker.m_nY + 8), kMarkerRing);
 }
 
+// The enlarged progress panel is taller for longer problems, and the
+// window follows when another problem is shown.
+TEST_F(Painting, EnlargedPanelFollowsTheProblemsLength) {
+    EXPECT_EQ(TBoardSurface::EnlargedExtra(60), 82);
+    EXPECT_EQ(TBoardSurface::EnlargedExtra(61), 152);
+    EXPECT_EQ(TBoardSurface::EnlargedExtra(128), 152);
+    EXPECT_EQ(TBoardSurface::EnlargedExtra(129), 402);
+    Load("1 #2\n{Short}\nk7/8/1K6/8/8/8/7R/8 w - - 0 1\n2 #40\n{Long}\nk7/8/1K6/8/8/8/7R/8 w - - 0 1\n"
+         "3 #70\n{Longer}\nk7/8/1K6/8/8/8/7R/8 w - - 0 1\n");
+    LeaveSetup();
+    TBoardSurface* s = window->Surface();
+    const int normal = s->height();
+    window->RunCommand(192);
+    ASSERT_TRUE(window->IsProgressEnlarged());
+    EXPECT_EQ(s->height(), normal + 82);
+    EXPECT_EQ(s->ProgressRect().bottom(), 501 + 82);
+    window->RunCommand(145);
+    ASSERT_EQ(window->Session().CurrentId(), 2u);
+    EXPECT_EQ(s->height(), normal + 152) << "79 half-moves";
+    window->RunCommand(145);
+    EXPECT_EQ(s->height(), normal + 402) << "139 half-moves";
+    window->RunCommand(192);
+    EXPECT_EQ(s->height(), normal);
+    window->RunCommand(145);
+    EXPECT_EQ(s->height(), normal) << "not enlarged: no change";
+}
+
 }  // namespace
