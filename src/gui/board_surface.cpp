@@ -414,8 +414,11 @@ void TBoardSurface::PaintButtons(QPainter& p) {
     if (m_window.IsSolving()) {
         p.drawText(QRect(427, 92, 66, 36), Qt::AlignCenter, QString::fromStdString(FormatProblemClock(m_window.ClockSeconds())));
     } else {
-        if (!s.IsAtStart()) p.drawText(kBack, Qt::AlignCenter, QStringLiteral("\u21B6"));
-        if (!s.TakenBackMoves().empty()) p.drawText(kRedo, Qt::AlignCenter, QStringLiteral("\u21B7"));
+        p.fillRect(QRect(QPoint(427, 92), QPoint(492, 127)), Qt::white);
+        // Not while a main variant or a presentation plays its moves.
+        const bool playing = m_window.MainVariantState() != 0 || m_window.PresentationState() != 0;
+        if (!s.IsAtStart() && !playing) p.drawText(kBack, Qt::AlignCenter, QStringLiteral("\u21B6"));
+        if (!s.TakenBackMoves().empty() && !playing) p.drawText(kRedo, Qt::AlignCenter, QStringLiteral("\u21B7"));
     }
     // Start/stop: a red square while running, two bars when paused; at rest
     // a triangle of the side to move on a ground that tells what the

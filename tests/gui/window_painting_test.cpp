@@ -253,4 +253,32 @@ TEST_F(Painting, EnlargedPanelFollowsTheProblemsLength) {
     EXPECT_EQ(s->height(), normal) << "not enlarged: no change";
 }
 
+// While a presentation plays a variant's moves the back and redo arrows
+// are not offered.
+TEST_F(Painting, NoArrowsWhileAVariantIsPresented) {
+    Load("1 #2\n//!VARIANTS\n//!{Main variant}Bg1-h2 a5-a4 Bh2-e5\n//!ENDVARIANTS\n{Forced}\n"
+         "7k/5K1p/7P/p7/8/5p2/5P2/6B1 w - - 0 1\n");
+    LeaveSetup();
+    window->SetMovePauseMs(100000);
+    TBoardSurface* s = window->Surface();
+    const auto inked = [&](const QRect& r) {
+        const QImage image = s->Render();
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) n += image.pixelColor(x, y).lightness() < 128;
+        return n;
+    };
+    window->RunCommand(275);
+    ASSERT_EQ(window->PresentationState(), 1);
+    ASSERT_FALSE(window->Session().TakenBackMoves().empty());
+    EXPECT_EQ(inked(TBoardSurface::kRedo), 0);
+    window->RunCommand(278);
+    ASSERT_EQ(window->PresentationState(), 0);
+    ASSERT_FALSE(window->Session().TakenBackMoves().empty());
+    EXPECT_GT(inked(TBoardSurface::kRedo), 0);
+    window->RunCommand(151);
+    ASSERT_FALSE(window->Session().IsAtStart());
+    EXPECT_GT(inked(TBoardSurface::kBack), 0);
+}
+
 }  // namespace
