@@ -844,19 +844,17 @@ void TBoardSurface::ReleaseAt(QPoint pt, bool middle, Qt::KeyboardModifiers modi
         m_window.OpenProblemSelector(false);
         return;
     }
-    if (!s.IsSetupMode()) {
-        // A link may reach past the description's box, up to the next-problem button.
-        for (const TDescriptionLink& link : m_vDescriptionLinks)
-            if (link.m_rect.contains(pt)) {
-                finish();
-                m_window.OpenDescriptionLink(link.m_sUrl);
-                return;
-            }
-        if (m_descriptionRect.contains(pt)) {
+    // A link may reach past the description's box, up to the next-problem button.
+    for (const TDescriptionLink& link : m_vDescriptionLinks)
+        if (link.m_rect.contains(pt)) {
             finish();
-            m_window.OpenDescriptionEditor();
+            m_window.OpenDescriptionLink(link.m_sUrl);
             return;
         }
+    if (m_descriptionRect.contains(pt)) {
+        finish();
+        m_window.OpenDescriptionEditor();
+        return;
     }
     if (kOptionsButton.contains(pt)) {
         finish();

@@ -235,4 +235,14 @@ TEST_F(BoardMouse, TheEngineAnswersAMoveOfAGame) {
     ASSERT_TRUE(WaitUntil([&] { return !window->IsBusy(); }));
 }
 
+// The description takes its click in either mode: its editor opens.
+TEST_F(BoardMouse, DescriptionOpensItsEditorInTheSetupModeToo) {
+    Load("1 #2\n{A description}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    ASSERT_TRUE(window->Session().IsSetupMode());
+    TBoardSurface* s = window->Surface();
+    s->Render();
+    QTest::mouseClick(s, Qt::LeftButton, {}, s->DescriptionRect().center());
+    EXPECT_TRUE(window->IsDescriptionEditorOpen());
+}
+
 }  // namespace
