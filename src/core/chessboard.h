@@ -1276,8 +1276,9 @@ public:
     uint8_t FindAdjacentPieceOfCode(const TSeaSnakeRecord& record) const;
 
     // --- white-king square safety and route maps (core/white_king_route_maps.cpp) ---
-    // The instances differ only in how deep the mate tests behind each black
-    // reply go (A deepest). 1: the white king may stand on the square; the
+    // The instances differ only in the mate test behind each black reply (A
+    // to C ever shallower; D the capture-or-quiet-win test of the sea-snake
+    // lines). 1: the white king may stand on the square; the
     // pawn flag (when given) gets the verdict the square would have once its
     // attacking black pawns are taken.
     uint8_t IsSquareSafeForWhiteKingA(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
@@ -1286,11 +1287,15 @@ public:
                                       TSmallSquareList& continuations, uint8_t* pawnFlag);
     uint8_t IsSquareSafeForWhiteKingC(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
                                       TSmallSquareList& continuations, uint8_t* pawnFlag);
+    uint8_t IsSquareSafeForWhiteKingD(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
+                                      TSmallSquareList& continuations, uint8_t* pawnFlag);
     bool AreBlackRepliesAnsweredAfterKingStepA(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
                                                TSmallSquareList& continuations);
     bool AreBlackRepliesAnsweredAfterKingStepB(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
                                                TSmallSquareList& continuations);
     bool AreBlackRepliesAnsweredAfterKingStepC(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
+                                               TSmallSquareList& continuations);
+    bool AreBlackRepliesAnsweredAfterKingStepD(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
                                                TSmallSquareList& continuations);
     // The king's square map for the pattern, stored in the problem's region
     // cache with the route-step map filled here; the record's route step

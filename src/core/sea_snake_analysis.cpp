@@ -492,7 +492,7 @@ TSeaSnakeRecord TChessboard::AnalyseSeaSnakeBlackPieces(TSeaSnakeRecord& out, ui
                 return out;
             }
         }
-        record.m_bBlackPawnGuardChecked = true;
+        record.m_byMoveCount = 1;  // m_bBlackPawnGuardChecked
         record.m_byReturnSquare = guard;
         record.m_byReturnPiece = guard < 64 ? m_aBoard[guard] : 0;
     }

@@ -54,13 +54,18 @@ struct TSeaSnakeRecord {
     TSmallSquareList m_SnakeSquares{};
     uint8_t m_byRookSquare = 0xFF;   // alias m_chBlackRookSquare (0xFF: none)
     bool m_bUnstoppablePawnPair = false;  // alias m_bWhitePawnPair
-    uint8_t m_byMoveCount = 0;
+    // One byte under three names: the finder sets it when its black-pawn
+    // guard test ran and held (m_bBlackPawnGuardChecked); the generator
+    // reads it as m_byMoveCount, the sea-snake reply test as
+    // m_bySnakeMarchLength (0: no such march).
+    union {
+        uint8_t m_byMoveCount = 0;
+        uint8_t m_bySnakeMarchLength;
+    };
     uint8_t m_byReturnSquare = 0xFF;  // alias m_byBlackPawnGuardSquare
     uint8_t m_byReturnPiece = 0;      // alias m_byBlackPawnGuardPiece
-    uint8_t m_bySnakeMarchLength = 0;
-    // The finder's analysis of the white pieces and of the black pawns.
+    // The finder's analysis of the white pieces.
     uint8_t m_byRoutedWhiteSquare = 0xFF;
-    bool m_bBlackPawnGuardChecked = false;
 };
 // The finder's names of the record's fields: m_bySquare1 is
 // m_byPendulumSquare, m_bySquare2 m_byPendulumOtherSquare, m_byKingTarget

@@ -1,8 +1,8 @@
 // Where the white king may stand while Black shuttles its pendulum piece,
 // and the route maps built from that: the square safety test with its reply
 // evaluation, and the route-map builders that store their map in the
-// problem's white-king region cache. The instances A, B and C differ only in
-// the depth of the mate test behind each black reply; each is one template
+// problem's white-king region cache. The instances A, B, C and D differ only
+// in the mate test behind each black reply; each is one template
 // instantiation over that test.
 #include <algorithm>
 #include <cstdlib>
@@ -45,6 +45,14 @@ bool ShortForcedMate(TChessboard& afterReply, TSmallSquareList& continuations, T
     return afterReply.HasWhiteShortForcedMate(afterReply.m_LastMove, &continuations, &record);
 }
 
+// D: a short mate, or a capture or quiet move that wins, whether or not the
+// shuttling piece is on the board.
+bool ForcingWinAfterCaptures(TChessboard& afterReply, TSmallSquareList& continuations, TSeaSnakeRecord& record) {
+    const TMove& reply = afterReply.m_LastMove;
+    const uint16_t packed = uint16_t(reply.m_byFrom << 8 | reply.m_byTo);
+    return afterReply.HasWhiteForcingWinAfterCaptures(packed, &continuations, &record) != 0;
+}
+
 // A black pawn's reply matters only where a white piece could take it and
 // the reply gives Black a pin it does not have yet.
 bool IsPawnReplyExamined(TChessboard& b, const TMove& m) {
@@ -60,6 +68,7 @@ struct TSafetyInstance {
 constexpr TSafetyInstance kInstanceA{ForcedMateDeep, ForcedMateMid};
 constexpr TSafetyInstance kInstanceB{ForcedMateMid, ForcedMateWithinFive};
 constexpr TSafetyInstance kInstanceC{ForcedMateWithinFive, ShortForcedMate};
+constexpr TSafetyInstance kInstanceD{ForcingWinAfterCaptures, ForcingWinAfterCaptures};
 
 // The record the tests work on: while White is to move, a white pass on the
 // next ply slot (the tests ask about Black's replies).
@@ -307,6 +316,10 @@ uint8_t TChessboard::IsSquareSafeForWhiteKingC(uint8_t file, uint8_t rank, TSeaS
                                                TSmallSquareList& continuations, uint8_t* pawnFlag) {
     return IsSquareSafe<kInstanceC>(*this, file, rank, record, continuations, pawnFlag);
 }
+uint8_t TChessboard::IsSquareSafeForWhiteKingD(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
+                                               TSmallSquareList& continuations, uint8_t* pawnFlag) {
+    return IsSquareSafe<kInstanceD>(*this, file, rank, record, continuations, pawnFlag);
+}
 bool TChessboard::AreBlackRepliesAnsweredAfterKingStepA(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
                                                         TSmallSquareList& continuations) {
     return AreRepliesAnswered<kInstanceA>(*this, file, rank, record, continuations);
@@ -318,6 +331,10 @@ bool TChessboard::AreBlackRepliesAnsweredAfterKingStepB(uint8_t file, uint8_t ra
 bool TChessboard::AreBlackRepliesAnsweredAfterKingStepC(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
                                                         TSmallSquareList& continuations) {
     return AreRepliesAnswered<kInstanceC>(*this, file, rank, record, continuations);
+}
+bool TChessboard::AreBlackRepliesAnsweredAfterKingStepD(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
+                                                        TSmallSquareList& continuations) {
+    return AreRepliesAnswered<kInstanceD>(*this, file, rank, record, continuations);
 }
 
 TWhiteKingRouteMap& TChessboard::BuildWhiteKingRouteMapA(TWhiteKingRouteMap& out, TSeaSnakeRecord& record,

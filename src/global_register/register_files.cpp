@@ -13,6 +13,7 @@
 #include "global_register/position_type.h"
 #include "global_register/precalc_settings.h"
 #include "platform/atomic_file.h"
+#include "platform/file_utils.h"
 #include "platform/paths.h"
 
 namespace {
@@ -50,8 +51,7 @@ std::filesystem::path TGlobalRegister::GetFileName(int form, bool bDetails, bool
         }
         const std::filesystem::path folder =
             name / (std::to_string(GetNumberOfPieces()) + "pieces" + (m_bHasPawns ? "+pawns" : "-pawns"));
-        std::error_code ec;
-        if (std::filesystem::is_directory(folder, ec)) name = folder;
+        if (platform::FolderExistsCached(folder)) name = folder;
     }
     std::string file = GetPositionTypeFileForm(m_strType) + ".precalc";
     if (bDetails) file += ".details";

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "global_register/register_cache.h"
 #include "global_register/register_files.h"
 #include "platform/atomic_file.h"
+#include "platform/file_utils.h"
 #include "platform/keyboard_state.h"
 #include "platform/system_info.h"
 
@@ -284,19 +286,10 @@ bool TGlobalRegister::LoadLz4File(const std::filesystem::path& name) {
     const uint64_t n = GetIndexCount();
     if (n > RegisterLoadBudget() || !ReserveRegisterMemory(n, m_nTypeCode)) return false;
     FreeData();
-    std::vector<uint8_t> file;
-    {
-        TFilePtr f(std::fopen(name.c_str(), "rb"));
-        if (!f) return false;
-        const int64_t size = FileSizeOf(name);
-        if (size <= 0) return false;
-        try {
-            file.resize(size_t(size));
-        } catch (const std::exception&) {
-            return false;
-        }
-        if (std::fread(file.data(), 1, file.size(), f.get()) != file.size()) return false;
-    }
+    std::vector<uint8_t> buffer;
+    uint64_t length = 0;
+    if (!platform::ReadWholeFile(name, buffer, length)) return false;
+    const std::span<const uint8_t> file(buffer.data(), size_t(length));
     uint64_t unpacked = 0, produced = 0;
     if (!GetLZ4UnpackedSize(file.data(), file.size(), unpacked)) {
         ShowDamagedFile(name);

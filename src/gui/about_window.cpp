@@ -59,7 +59,8 @@ void TAboutWindow::PaintAll(QPainter& p) {
     QString whole;
     for (const std::wstring& s : segments) whole += QString::fromStdWString(s);
     p.setPen(kText);
-    p.drawText(kTextRect, Qt::TextWordWrap, whole);
+    // Unclipped: a language whose text runs longer still shows all of it.
+    p.drawText(kTextRect, Qt::TextWordWrap | Qt::TextDontClip, whole);
     // Each segment continues on the last line of the one before it.
     const QFontMetrics fm(p.font());
     const int line = fm.boundingRect(QStringLiteral("I")).height();
@@ -79,13 +80,15 @@ void TAboutWindow::PaintAll(QPainter& p) {
         }
         offset += measured.height() - line;
     }
-    // The program's picture: a king on the board's colours.
-    const QRect art(0, 0, 332, 480);
+    // The program's picture, last, in its 332 x 480 place at the top left:
+    // a king on the board's colours.
+    p.save();
+    p.setClipRect(QRect(0, 0, 332, 480));
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 6; ++x)
             p.fillRect(QRect(10 + x * 52, 40 + y * 52, 52, 52), (x + y) % 2 ? kDarkSquare : kLightSquare);
     PaintPiece(p, QRect(90, 170, 150, 150), WHITE_KING);
-    (void)art;
+    p.restore();
 }
 
 QImage TAboutWindow::Render() {

@@ -31,6 +31,8 @@ void TMainWindow::PrepareProblemForRun(TChessProblem& p) {
     p.m_pfnRefutationFound = &TGuiBridge::RefutationFound;
     p.m_pfnPassStarting = &TGuiBridge::PassStarting;
     p.m_pfnHeuristicsPrompt = &TMainWindow::HeuristicsPromptCallback;
+    // Only a hybrid run names its phase; the settings text reads it.
+    p.m_byHybridPhase = 0;
     {
         std::lock_guard lock(m_promptMutex);
         m_remembered.Clear();
@@ -79,8 +81,9 @@ void TMainWindow::StartAnalysisRun(TRunKind kind, bool allSolutions) {
     const int language = ProgramOptions().LanguageId;
     const uint16_t plies = kind == TRunKind::GameMove ? uint16_t(p->m_shPlies | 1) : line->Shown().m_shPliesTotal;
     TGuiBridge* bridge = m_pBridge;
+    const bool useDatabase = m_bKeepRegisterCorner;
     m_pRun->m_thread = platform::Thread(
-        [this, p, line, kind, allSolutions, language, bridge] {
+        [this, p, line, kind, allSolutions, language, bridge, useDatabase] {
             TRunOutcome outcome;
             try {
                 TChessboard& shown = line->Shown();
@@ -90,7 +93,7 @@ void TMainWindow::StartAnalysisRun(TRunKind kind, bool allSolutions) {
                     outcome = RunCurrentPositionSearch(*p, shown, language, [this] { return PromptTimeTotalMs(); });
                     break;
                 case TRunKind::BlackDefence:
-                    outcome = RunBlackDefence(*p, shown, !allSolutions, false, language, [bridge, this] {
+                    outcome = RunBlackDefence(*p, shown, !allSolutions, useDatabase, language, [bridge, this] {
                         bridge->Post([this] {
                             m_pPort->ShowMessage(this, Tr(texts::Warning), Tr(texts::NoDataInTemporaryRegister),
                                                  TBoxKind::Warning);

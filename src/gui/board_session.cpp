@@ -260,6 +260,15 @@ void TBoardSession::EnterSetupMode() {
     ResetPlayRoot();
 }
 
+void TBoardSession::EnterSetupModeAtShownPosition() {
+    TChessProblem* p = CurrentProblem();
+    if (p != nullptr && p->m_pRootBoard && m_pDisplayed != &m_playRoot) {
+        std::copy(m_pDisplayed->m_aBoard, m_pDisplayed->m_aBoard + 64, p->m_pRootBoard->m_aBoard);
+        p->m_pRootBoard->RebuildDerivedFields(true);
+    }
+    EnterSetupMode();
+}
+
 int TBoardSession::MovesMade() const { return m_pDisplayed->m_shPliesTotal - m_pDisplayed->m_shPliesLeft; }
 
 std::vector<std::string> TBoardSession::MoveTexts() const {
@@ -644,7 +653,10 @@ TBoardSession::TVariantPlayResult TBoardSession::PlayVariant(const TVariant& var
             result.m_result = TVariantPlay::TooLong;
             break;
         }
-        TChessboard* next = TryGeneratedMove(*board, vm.m_Move);
+        // The stored text must name the piece that stands there, besides
+        // the move being legal.
+        TChessboard* next = IsStoredMovePlayable(*board, vm.m_Move, vm.m_sMoveText) ? TryGeneratedMove(*board, vm.m_Move)
+                                                                                    : nullptr;
         if (next == nullptr) {
             m_pDisplayed = &m_playRoot;  // nothing of a broken variant stays on the board
             result.m_result = TVariantPlay::InvalidMove;

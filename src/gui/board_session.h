@@ -96,6 +96,9 @@ public:
     // cannot start a mate task; set-up mode is left either way.
     bool LeaveSetupMode(std::string& error);
     void EnterSetupMode();
+    // The same, the shown position first becoming the start position (a game
+    // edited where it stands; the moves made are dropped).
+    void EnterSetupModeAtShownPosition();
     // Texts of the moves played from the start position, in order.
     std::vector<std::string> MoveTexts() const;
     int MovesMade() const;
@@ -214,6 +217,12 @@ public:
     // they were when it began, never the board the search is writing.
     void LendRoot(uint32_t problemId);
     void ReturnRoot() { m_bRootLent = false; }
+    // The start position shown, out of the set-up mode, for a found key
+    // about to be played on it.
+    void ShowStartForKeyMove() {
+        ResetPlayRoot();
+        m_bSetupModeOff = true;
+    }
 
 private:
     // The start squares of `p`: the copy taken by LendRoot while its search runs.

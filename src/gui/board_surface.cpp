@@ -13,6 +13,7 @@
 #include "gui/progress_format.h"
 #include "gui/window_texts.h"
 #include "problems/chess_problem.h"
+#include "problems/move_notation.h"
 #include "problems/predefined_indications.h"
 #include "problems/program_options.h"
 #include "problems/variants.h"
@@ -184,6 +185,9 @@ void TBoardSurface::PaintTitleBar(QPainter& p) {
     // it, and a click on its lower half must still open the selector.
     m_problemNumberRect = QRect(31, 0, idWidth, 30);
     m_bLargeTitleFont = fm.height() > 18;
+    // Told after the paint: a box cannot open inside it.
+    if (m_bLargeTitleFont && !m_window.IsScalingWarningShown())
+        QMetaObject::invokeMethod(&m_window, [w = &m_window] { w->CheckScalingWarning(); }, Qt::QueuedConnection);
     m_stipulationRect = QRect(31 + titleWidth, 0, 22, 30);
     // The arrows: black where they work (set-up mode), grey otherwise.
     p.setPen(m_window.Session().IsSetupMode() ? QColor(Qt::black) : QColor(Qt::gray));
@@ -709,7 +713,7 @@ uint8_t TBoardSurface::PromotionKindAtPoint(QPoint pt) {
 
 void TBoardSurface::ClearDrag() {
     m_nDragSource = m_nHovered = -1;
-    m_bIllegalTarget = m_bPromotionTarget = false;
+    m_bIllegalTarget = m_bPromotionTarget = m_bOverLink = false;
     unsetCursor();
 }
 
@@ -743,14 +747,22 @@ void TBoardSurface::mousePressEvent(QMouseEvent* event) {
 void TBoardSurface::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pt = event->position().toPoint();
     if (m_nDragSource < 0) {
-        if (m_window.IsReady()) TrackProgressPanelHover(pt);
+        if (!m_window.IsReady() || TrackProgressPanelHover(pt)) return;
+        // The hand over a link of the description.
+        const bool over = std::any_of(m_vDescriptionLinks.begin(), m_vDescriptionLinks.end(),
+                                      [&](const TDescriptionLink& l) { return l.m_rect.contains(pt); });
+        if (over != m_bOverLink) {
+            m_bOverLink = over;
+            if (over) setCursor(Qt::PointingHandCursor);
+            else unsetCursor();
+        }
         return;
     }
     const int sq = BoardSquareAtPoint(pt, m_window.IsRotated());
     if (sq < 0) {
         if (m_nHovered >= 0) {
             m_nHovered = -1;
-            m_bPromotionTarget = false;
+            m_bPromotionTarget = m_bIllegalTarget = false;
             update();
         }
         return;
@@ -791,6 +803,8 @@ void TBoardSurface::mouseReleaseEvent(QMouseEvent* event) {
     if (nesting != 0 && nesting != 255) return;
     const QPoint pt = event->position().toPoint();
     m_bIllegalTarget = false;
+    // A click in the start/stop button's corner keeps the temporary register.
+    m_window.SetKeepRegisterCorner(kKeepRegisterCorner.contains(pt));
     ReleaseAt(pt, middle, event->modifiers());
     m_window.UpdateMenuState();
     update();

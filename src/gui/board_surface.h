@@ -54,6 +54,9 @@ public:
     static constexpr QRect kBoardRect{0, 30, 400, 400};
     static constexpr QRect kSetupToggle{400, 430, 34, 40};
     static constexpr QRect kStartStop{0, 463, 51, 31};
+    // The start/stop button's top-left corner: a click there keeps the
+    // temporary register and asks the solved-problems database first.
+    static constexpr QRect kKeepRegisterCorner{0, 463, 15, 14};
     static constexpr QRect kPrevious{0, 0, 29, 29};
     static constexpr QRect kNext{599, 0, 29, 29};
     static constexpr QRect kBack{430, 95, 29, 29};
@@ -94,6 +97,10 @@ public:
     // The piece picked on the palette (0 none).
     uint8_t PalettePiece() const { return m_byPalettePiece; }
     int DragSource() const { return m_nDragSource; }
+    // The square under a dragged piece and what a drop there would be.
+    int HoveredSquare() const { return m_nHovered; }
+    bool IsDropTargetIllegal() const { return m_bIllegalTarget; }
+    bool IsPromotionTarget() const { return m_bPromotionTarget; }
     // What the last paint laid out in the side panel (for the mouse and tests).
     const TMoveListLayout& MoveList() const { return m_layout; }
     const TPositionDetails& Details() const { return m_details; }
@@ -112,6 +119,8 @@ public:
     // The hint of the area under a point (rich text, every part escaped),
     // empty when it has none now; `area` gets the area's rectangle.
     QString HintAt(QPoint pt, QRect* area = nullptr);
+    // The hint of the remaining-moves check box, in the same form.
+    QString RemainingMovesHint() const;
     // The problem number of the title as painted last (the problem selector's place).
     QRect ProblemNumberRect() const { return m_problemNumberRect; }
     // The stipulation arrows right of the title as painted last: the upper
@@ -176,6 +185,8 @@ private:
     int m_nDragSource = -1;
     int m_nHovered = -1;
     bool m_bIllegalTarget = false;
+    bool m_bPromotionTarget = false;
+    bool m_bOverLink = false;  // the pointer was over a description link
     uint8_t m_byPalettePiece = 0;
     TMoveListLayout m_layout;
     TPositionDetails m_details, m_cachedDetails;
@@ -198,7 +209,6 @@ private:
     void ReleaseAt(QPoint pt, bool middle, Qt::KeyboardModifiers modifiers);
     // The start/stop button and the problem arrows, the last areas tried.
     void StartStopClick(QPoint pt, bool middle, Qt::KeyboardModifiers modifiers);
-    bool m_bPromotionTarget = false;  // the hovered drop is a legal promotion
     uint8_t m_byMouseUpNesting = 0;
     bool m_bStopClickInProgress = false;
     bool m_bTabsShown = false;        // the side header shows its two tabs

@@ -189,7 +189,12 @@ void TMainWindow::CheckFenListAgainstCollection(const std::filesystem::path& pat
         "current .cp file opened by the program.\n\nFEN codes of the positions that were not found will be written to "
         "file ") + QString::fromStdString(output);
     if (m_pPort->Ask(this, Tr(texts::Information), question, {TAnswer::Yes, TAnswer::No}) != TAnswer::Yes) return;
-    const TFenListResult r = CheckFenList(bytes, m_session.Collection());
+    // Beside a solve, the solved problem's start board is the solve's to
+    // move on: the index reads the copy taken when the solve began.
+    const TFenListResult r = CheckFenList(bytes, ProblemsBesideTheRun());
+    if (r.m_bExceptionCaught)
+        m_pPort->ShowMessage(this, Tr(texts::Information), QStringLiteral("Exception has been caught."),
+                             TBoxKind::Information);
     QString report;
     if (r.m_nFound == 0) {
         report = Tr(texts::NoFenFound);

@@ -69,8 +69,9 @@ const TText NewTagQuestion{"Czy na pewno chcesz utworzyć nowy, poniższy tag?\n
 const TText CommentRefused{"Możliwe jest dodawanie komentarzy tylko do ruchów będących częścią wariantu.",
                            "You can add comments only to moves that belong to a variant",
                            "Ви можете додавати коментарі лише до ходів, які належать до варіанта"};
-const TText CommentNoBracket{"Komentarze nie mogą zawierać znaku ']'", "Comments cannot contain ']'",
-                             "Коментарі не можуть містити ']'"};
+// The same note in every language (only its caption is translated).
+const TText CommentNoBracket{"Komentarze nie mogą zawierać znaku ']'", "Komentarze nie mogą zawierać znaku ']'",
+                             "Komentarze nie mogą zawierać znaku ']'"};
 const TText ClipboardFailed{"Operacja nie powiodła się", "Operation failed", "Операція не вдалася"};
 const TText FenUnavailable{"Kod FEN niedostępny", "FEN code is unavailable", "Код FEN недоступний"};
 const TText NotStartPosition{"Bieżąca pozycja nie jest pozycją wyjściową problemu.\nCzy chcesz mimo to kontynuować?",

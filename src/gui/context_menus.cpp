@@ -14,6 +14,7 @@
 #include "gui/main_window.h"
 #include "gui/mate_info.h"
 #include "gui/window_texts.h"
+#include "platform/file_utils.h"
 #include "problems/chess_problem.h"
 #include "problems/move_notation.h"
 #include "problems/position_text.h"
@@ -60,25 +61,6 @@ const TText kEditDescription{"Edytuj opis problemu...", "Edit problem descriptio
 const TText kCommentsOnlyInVariants{"Komentarze można dodawać tylko do ruchów należących do wariantu",
                                     "You can add comments only to moves that belong to a variant",
                                     "Коментарі можна додавати лише до ходів, що належать до варіанта"};
-
-// Writes "UTF-8", an empty line and `text` to the first free name base + n
-// + ".cp" (n = 1, 2, ...; "x" after it for the comment-compatible form) in
-// the folder "tmp" of the current folder; the path, empty when it failed.
-std::filesystem::path WriteTextFileToTmpFolder(const std::string& base, const std::string& text, bool compatible) {
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::current_path(ec) / "tmp";
-    if (!std::filesystem::is_directory(folder, ec)) std::filesystem::create_directory(folder, ec);
-    for (int n = 1; n < 100000; ++n) {
-        const std::filesystem::path candidate = folder / (base + std::to_string(n) + ".cp" + (compatible ? "x" : ""));
-        if (std::filesystem::exists(candidate, ec)) continue;
-        std::ofstream out(candidate, std::ios::binary | std::ios::app);
-        if (!out) return {};
-        out << "UTF-8\n\n" << text;
-        out.close();
-        return out ? candidate : std::filesystem::path();
-    }
-    return {};
-}
 
 QString VariantMenuItemText(const std::wstring& name, const std::string& label) {
     return QStringLiteral("Variant ") + QString::fromStdWString(name) + QStringLiteral(" (") + QString::fromStdString(label) +
@@ -129,8 +111,9 @@ void TMainWindow::ShowProgressPanelMenu(QPoint globalPos, const TProgressLine& l
         } else if (chosen == 252) {
             // The other instance opens the position as a problem file of its own.
             ProblemToText(&position, text, true, 1, true);
-            const std::filesystem::path path = WriteTextFileToTmpFolder(
-                std::to_string(p->m_nId) + "_", "1 " + text, ProgramOptions().CommentCompatibilityMode.load());
+            const std::string content = "1 " + text;
+            const std::filesystem::path path = platform::WriteTextFileToTmpFolder(
+                std::to_string(p->m_nId) + "_", &content, ProgramOptions().CommentCompatibilityMode.load());
             if (!path.empty()) m_pPort->StartProgramInstance(QString::fromStdString(path.string()));
             break;
         } else {
@@ -227,11 +210,14 @@ void TMainWindow::ShowVariantMenu(int halfMove, const std::vector<std::wstring>&
     TChessProblem* p = m_session.CurrentProblem();
     if (p == nullptr || names.empty()) return;
     // First the variants themselves, then, grouped by the move they make at
-    // this place, the variants shown up to that move.
+    // this place, the variants shown up to that move. Every item, the
+    // separator too, takes the next id; none goes beyond 1999.
+    constexpr size_t kIds = 100;
     std::vector<TPopupItem> items;
-    std::vector<std::pair<std::wstring, std::string>> entries;  // name and label by item
+    std::vector<std::pair<std::wstring, std::string>> entries;  // name and label by id - 1900
     std::vector<std::pair<std::string, std::vector<std::wstring>>> groups;
     for (const std::wstring& name : names) {
+        if (entries.size() >= kIds) break;
         auto it = p->m_mapVariants.find(name);
         if (it == p->m_mapVariants.end() || size_t(halfMove) >= it->second.m_vMoves.size()) continue;
         const std::string label = std::to_string(halfMove / 2 + 1) + (halfMove % 2 == 0 ? ". " : "...") +
@@ -243,19 +229,31 @@ void TMainWindow::ShowVariantMenu(int halfMove, const std::vector<std::wstring>&
         else g->second.push_back(name);
     }
     if (entries.empty()) return;
-    items.push_back({0, {}, true});
-    for (const auto& [label, members] : groups)
-        for (const std::wstring& name : members) {
-            if (1900 + entries.size() > 1999) break;
-            items.push_back({1900 + int(entries.size()),
-                             QString::fromStdString(label) + QStringLiteral(" (") + QString::fromStdWString(name) +
-                                 QStringLiteral(")"),
-                             true});
-            entries.emplace_back(name, label);
-        }
+    if (entries.size() + groups.size() <= kIds - 1) {
+        items.push_back({0, {}, true});
+        entries.emplace_back();  // the separator's id: no variant
+        // The labels in the order of their variants' names, joined by ", ".
+        const auto joined = [](const std::vector<std::wstring>& members) {
+            std::wstring j;
+            for (const std::wstring& m : members) j += (j.empty() ? L"" : L", ") + m;
+            return j;
+        };
+        std::stable_sort(groups.begin(), groups.end(),
+                         [&](const auto& a, const auto& b) { return joined(a.second) < joined(b.second); });
+        for (const auto& [label, members] : groups)
+            for (const std::wstring& name : members) {
+                if (entries.size() >= kIds) break;
+                items.push_back({1900 + int(entries.size()),
+                                 QString::fromStdString(label) + QStringLiteral(" (") + QString::fromStdWString(name) +
+                                     QStringLiteral(")"),
+                                 true});
+                entries.emplace_back(name, label);
+            }
+    }
     const int chosen = m_pPort->PopupMenu(this, globalPos, items);
     if (chosen < 1900 || size_t(chosen - 1900) >= entries.size()) return;
     const auto& [name, label] = entries[size_t(chosen - 1900)];
+    if (name.empty()) return;
     ShowVariantByName(name);
     if (label.empty()) return;
     // The board stands just after the labelled move.
@@ -297,6 +295,7 @@ void TBoardSurface::HandleRightButton(QPoint pt, Qt::KeyboardModifiers modifiers
     const QPoint global = mapToGlobal(pt);
     TBoardSession& s = m_window.Session();
     const bool solving = m_window.IsSolving();
+    m_window.SetKeepRegisterCorner(kKeepRegisterCorner.contains(pt));
     // The places in their order; the first that applies acts.
     if (solving && TrackProgressPanelHover(pt) && m_nHoveredLine >= 0) {
         const auto& lines = m_window.Progress().m_report.m_vLines;

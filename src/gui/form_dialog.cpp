@@ -89,12 +89,16 @@ TFormDialog::TFormDialog(QWidget* owner, const QString& caption, const std::vect
             auto* row = new QWidget(section);
             auto* h = new QHBoxLayout(row);
             h->setContentsMargins(0, 0, 0, 0);
-            if (*c.m_szText) h->addWidget(new QLabel(text, row));
+            // "before|after": a label on each side of the field (a unit).
+            const qsizetype bar = text.indexOf(QLatin1Char('|'));
+            const QString before = bar < 0 ? text : text.left(bar);
+            if (!before.isEmpty()) h->addWidget(new QLabel(before, row));
             auto* edit = new QLineEdit(row);
             if (c.m_nMaxLength > 0) edit->setMaxLength(c.m_nMaxLength);
             edit->setObjectName(Name(c.m_nId));
             SetHelp(edit, c.m_szHelp);
             h->addWidget(edit, 1);
+            if (bar >= 0) h->addWidget(new QLabel(text.mid(bar + 1), row));
             m_mapEdits[c.m_nId] = edit;
             const int id = c.m_nId;
             connect(edit, &QLineEdit::textChanged, this, [this, id] {

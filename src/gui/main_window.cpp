@@ -27,6 +27,7 @@
 #include "problems/collection_merge.h"
 #include "gui/window_texts.h"
 #include "platform/atomic_file.h"
+#include "platform/ini_file.h"
 #include "platform/keyboard_state.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -281,6 +282,7 @@ void TMainWindow::UpdateMenuState() {
     const bool running = B || R != 0 || P != 0;
     set(142, running);
     set(143, running && !S && R < 2 && P < 2);
+    set(169, B && !S && m_pBridge->PeekedThread() != -1 && R != 2 && P != 2);
     set(144, (S || R == 2 || P == 2) && running);
     set(157, !m_findResults.m_setIds.empty());
     set(158, !m_findResults.m_setIds.empty());
@@ -310,7 +312,7 @@ void TMainWindow::UpdateMenuState() {
     set(196, false);
     set(197, false);
     // The remaining-moves box numbers the progress lines: shown while a search runs.
-    m_pSurface->RemainingMovesBox()->setToolTip(Tr(texts::RemainingMovesTip));
+    m_pSurface->RemainingMovesBox()->setToolTip(m_pSurface->RemainingMovesHint());
     m_pSurface->RemainingMovesBox()->setVisible(IsSolving() && !IsRunWithoutAnalysis());
     Action(190)->setChecked(m_bRotated);
     Action(192)->setChecked(m_bProgressEnlarged);
@@ -396,9 +398,26 @@ void TMainWindow::RunCommand(int id) {
     case 213: ChangeStipulationCommand(id == 212 ? 10 : -10); break;
     case 154:
     case 155: OpenProblemSelector(id == 155); break;
-    case 140: StartSolving(false); break;
-    case 141: StartSolving(true); break;
+    // With Black to move the same items read as Black's defence (152, 153).
+    case 140:
+    case 152: StartSolving(false); break;
+    case 141:
+    case 153: StartSolving(true); break;
     case 164: ShowMainVariantCommand(QApplication::keyboardModifiers() & Qt::ShiftModifier); break;
+    case 288: {
+        // Hybrid: No chooses the first phase's heuristics in the dialog.
+        const TAnswer a = m_pPort->Ask(this, Tr(texts::Question), Tr(texts::HybridQuestion),
+                                       {TAnswer::Yes, TAnswer::No, TAnswer::Cancel});
+        if (a == TAnswer::Cancel) break;
+        if (a == TAnswer::No) HeuristicsDialogFirst = true;
+        StartSolving(false, 2);
+        break;
+    }
+    case 234:
+        if (m_pPort->Ask(this, Tr(texts::Question), Tr(texts::BruteForceQuestion), {TAnswer::Ok, TAnswer::Cancel}) ==
+            TAnswer::Ok)
+            StartSolving(true, 1);
+        break;
     case 677:
     case 679:
         HeuristicsDialogFirst = true;
@@ -467,7 +486,11 @@ void TMainWindow::RunCommand(int id) {
         break;
     case 285:
     case 286:
-    case 287: SetLanguage(id - 285); break;
+    case 287:
+        // Not while a regression test runs (told).
+        if (m_bRegressionRunning || m_bRegressionRequested) ShowInfo(Tr(texts::LanguageDuringRegression));
+        else SetLanguage(id - 285);
+        break;
     default: RunAdvancedCommand(id); break;
     }
     UpdateMenuState();
@@ -515,6 +538,11 @@ void TMainWindow::FinishLoading(std::shared_ptr<TProblemCollection> collection, 
                                             ProgramOptions().LanguageId)));
     else SetStatusText(m_sStatusPrefix);
     m_bReady = true;
+    // The program starts with the progress panel in its large size.
+    if (!m_bProgressEnlarged) {
+        m_bProgressEnlarged = true;
+        m_pSurface->UpdateSize();
+    }
     UpdateTitle();
     UpdateMenuState();
     Repaint();
@@ -694,6 +722,13 @@ bool TMainWindow::ToggleSetupMode() {
         ok = m_session.LeaveSetupMode(error);
         if (!ok) ShowError(QString::fromStdString(error));
         SetStatusText(QString());
+    } else if (TChessProblem* p = m_session.CurrentProblem(); p != nullptr && p->m_byType == PROBLEM_GAME) {
+        // A game is edited where it stands; Cancel leaves it as it is.
+        if (m_pPort->Ask(this, Tr(texts::Question), Tr(texts::EditGamePositionQuestion), {TAnswer::Ok, TAnswer::Cancel}) !=
+            TAnswer::Ok)
+            return false;
+        m_session.EnterSetupModeAtShownPosition();
+        ShowPrecalculatedMateInfo();
     } else {
         m_session.EnterSetupMode();
         ShowPrecalculatedMateInfo();
@@ -843,16 +878,32 @@ bool TMainWindow::IsRunPaused() const {
            m_pRun->m_pProblem->GetRunStateThread() == RUN_STATE_ALL_THREADS;
 }
 
-void TMainWindow::StartSolving(bool allSolutions) {
+void TMainWindow::StartSolving(bool allSolutions, uint8_t runMode) {
+    m_byLastRunMode = runMode;
+    // A stop of this problem's search is still on its way: nothing to say.
+    if (m_pRun && m_pRun->m_bStopWanted && m_pRun->m_nProblemId == m_session.CurrentId()) return;
     if (m_nShowMainVariantState == 2) {
         // Solve goes on with a paused main-variant run.
         m_nShowMainVariantState = m_session.DisplayedBoard()->m_shPliesLeft > 0 ? 1 : 0;
         if (m_nShowMainVariantState == 0) {
+            if (m_nPresentationState == 2) m_nPresentationState = 1;
             UpdateMenuState();
             Repaint();
             return;
         }
+    } else if (m_nPresentationState == 2) {
+        // Solve resumes a paused variant presentation.
+        m_nPresentationState = 1;
+        m_animationTimer.start(m_nMovePauseMs);
+        UpdateMenuState();
+        Repaint();
+        return;
     }
+    // The engine's move in a game is being chosen or shown: a second start
+    // has nothing to add.
+    if ((m_pRun && m_pRun->m_kind == TRunKind::GameMove) ||
+        (m_bMoveShowing && m_session.CurrentProblem() && m_session.CurrentProblem()->m_byType == PROBLEM_GAME))
+        return;
     if (IsBusy()) {
         ShowInfo(Tr(texts::SearchPending));
         return;
@@ -870,10 +921,17 @@ void TMainWindow::StartSolving(bool allSolutions) {
     if (!shown->IsWhiteToMove()) return;
 
     const TProgramOptions& o = ProgramOptions();
-    ApplyOptionsToProblem(o, *p, false);
+    ApplyOptionsToProblem(o, *p, runMode != 0);
+    // The brute-force and hybrid runs, asked by the command or by the problem's options.
+    const uint8_t special = runMode != 0                                 ? runMode
+                            : (p->m_nOptions & OPT_HYBRIDBRUTEFORCE) != 0 ? uint8_t(2)
+                            : (p->m_nOptions & OPT_BRUTEFORCE) != 0       ? uint8_t(1)
+                                                                          : uint8_t(0);
+    const bool keepRegister = m_bKeepRegisterCorner;
     // The setting makes every solve of the start position begin from an
-    // empty temporary register (for testing the analysis afresh).
-    if (o.ClearRegisterOnStartSolving.load()) {
+    // empty temporary register (for testing the analysis afresh), unless the
+    // corner of the start button asked to keep it.
+    if (o.ClearRegisterOnStartSolving.load() && !keepRegister) {
         SetStatusText(Tr(texts::ClearingOnStart));
         p->TemporaryRegister().Clear(0, false);
     }
@@ -885,13 +943,14 @@ void TMainWindow::StartSolving(bool allSolutions) {
     m_pRun->m_nProblemId = p->m_nId;
     m_pRun->m_pProblem = p;
     m_pRun->m_bAllSolutions = allSolutions;
+    m_pRun->m_byRunMode = special;
     m_pRun->m_byThreads = p->m_byThreads != 0 ? p->m_byThreads : std::max<uint8_t>(p->m_byThreadCount, 1);
     m_pRun->m_pSearched = std::make_shared<TAnalysisLine>(*p->m_pRootBoard, std::vector<TMove>{});
     m_pRun->m_pDefinition = std::make_unique<TChessProblem>(*p);
     const uint32_t plies = p->m_shPlies;
     m_session.LendRoot(p->GetId());
     m_pRun->m_thread = platform::Thread(
-        [this, p] {
+        [this, p, special, keepRegister] {
             TMoveList keys;
             uint64_t elapsed = 0, promptMs = 0;
             TDbRecord rec;
@@ -901,7 +960,13 @@ void TMainWindow::StartSolving(bool allSolutions) {
                 // The dialog writes into the root's search context.
                 TChessboard& root = *p->m_pRootBoard;
                 if (root.m_pSearchContext == nullptr) root.m_pSearchContext = new TSearchContext(&root);
-                SolveProblem(*p, keys, this, elapsed, false, rec, promptMs, 0, false, nullptr, timeLimitHit);
+                if (special != 0) {
+                    // Between the phases of a hybrid run the display starts afresh.
+                    SolveProblemSpecialRun(*p, special, keys, elapsed, rec, promptMs, false, timeLimitHit,
+                                           [this](uint32_t) { m_pBridge->Post([this] { ResetSolveDisplay(); }); });
+                } else {
+                    SolveProblem(*p, keys, this, elapsed, keepRegister, rec, promptMs, 0, false, nullptr, timeLimitHit);
+                }
             } catch (...) {
                 error = ExceptionText();
             }
@@ -918,6 +983,25 @@ void TMainWindow::StartSolving(bool allSolutions) {
     Repaint();
 }
 
+void TMainWindow::CheckScalingWarning() {
+    TProgramOptions& o = ProgramOptions();
+    if (m_bScalingWarningShown || !m_pSurface->IsLargeTitleFont() || o.ScalingWarningDismissed.load()) return;
+    m_bScalingWarningShown = true;
+    if (m_pPort->Ask(this, Tr(texts::Information), Tr(texts::ScalingWarning), {TAnswer::Yes, TAnswer::No}) != TAnswer::No)
+        return;
+    o.ScalingWarningDismissed = true;
+    if (!platform::WritePrivateProfileString("chess", "ScalingWarningDismissed", "1", GetOptionsIniPath()))
+        m_pPort->ShowMessage(this, Tr(texts::Error), Tr(texts::ErrorSavingFile), TBoxKind::Warning);
+}
+
+void TMainWindow::ResetSolveDisplay() {
+    if (!m_pRun) return;
+    m_pBridge->SetObservedProblem(m_pRun->m_pProblem);
+    m_progress = TProgressView{};
+    m_nLastSerial = 0;
+    Repaint();
+}
+
 void TMainWindow::StopSolving() {
     m_nShowMainVariantState = 0;
     if (!m_pRun) return;
@@ -926,7 +1010,13 @@ void TMainWindow::StopSolving() {
     p->m_bStopRequested = true;
     p->StopAllThreads();
     m_clockTimer.stop();
-    SetStatusText(Tr(texts::StopPending));
+    // A register file being read holds the stop up until it is in.
+    bool loading = false;
+    {
+        std::lock_guard<platform::CriticalSection> sizes(g_csRegisterLoadSizes);
+        loading = !g_mapRegisterLoadSizes.empty();
+    }
+    SetStatusText(Tr(loading ? texts::GlobalRegisterLoadPending : texts::StopPending));
     UpdateMenuState();
 }
 
@@ -955,6 +1045,13 @@ bool TMainWindow::StopAllSearches(int deadlineMs) {
 }
 
 void TMainWindow::PauseSolving(bool oneThread) {
+    if (m_nShowMainVariantState != 0) {
+        // A main-variant run waits before its next search, and its search
+        // pauses whole.
+        m_nShowMainVariantState = 2;
+        oneThread = false;
+        UpdateMenuState();
+    }
     if (!m_pRun || IsRunPaused()) return;
     TChessProblem* p = m_pRun->m_pProblem;
     const bool onePaused = p->GetRunState() == RUN_STATE_PAUSED;
@@ -973,6 +1070,17 @@ void TMainWindow::PauseSolving(bool oneThread) {
 }
 
 void TMainWindow::ResumeSolving() {
+    if (m_nShowMainVariantState == 2) {
+        m_nShowMainVariantState = 1;
+        UpdateMenuState();
+        if (!m_pRun && !m_bMoveShowing) {
+            // Paused between two searches: the next one starts now (a
+            // paused search goes on below instead).
+            Repaint();
+            ContinueMainVariant();
+            return;
+        }
+    }
     if (!m_pRun || m_pRun->m_pProblem->GetRunState() != RUN_STATE_PAUSED) return;
     const bool onlyOne = !IsRunPaused();
     m_pRun->m_bPauseWanted = false;
@@ -1109,8 +1217,12 @@ void TMainWindow::OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, b
         const std::string seconds = stored ? StoredSolutionNote(rec.m_nDate, rec.m_nTime, rec.m_nVersion)
                                            : " (" + FormatSolveSeconds(elapsedMs) + " sec.)";
         const std::string text = moves + seconds + threat;
-        const int mode = p->m_bBruteForceRun && p->m_byHybridPhase != 0 ? 3
-                         : p->m_bBruteForceRun                         ? 2
+        // The brute-force flags are the problem's own again: the run's mode
+        // says which phase ran last (a hybrid run stopped in its first phase
+        // was a search for one key).
+        const int mode = run->m_byRunMode == 2 && p->m_byHybridPhase == 2 ? 3
+                         : run->m_byRunMode == 1                          ? 2
+                         : run->m_byRunMode == 2                          ? 0
                          : (p->m_bySearchMode & 2) || run->m_bAllSolutions ? 1
                                                                             : 0;
         if (!(stopped && keys.empty()))
@@ -1150,9 +1262,19 @@ void TMainWindow::OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, b
                                                                         : Tr(texts::MoreThanOneSolution).arg(keys.size());
                 m_pPort->ShowMessage(this, Tr(texts::MateSearchResult), box, TBoxKind::Information);
             }
-            if (!keys.empty()) m_session.PlayKeyMove(keys.front());
-            if (!keys.empty()) m_pBridge->Post([this] { ContinueMainVariant(); });
-            else m_nShowMainVariantState = 0;
+            if (!keys.empty()) {
+                // The first key is shown as a move: its from square framed,
+                // a pause, the move, another pause; the run counts as ended
+                // once it stands on the board.
+                m_session.ShowStartForKeyMove();
+                UpdateMenuState();
+                PlayMoveOnShownBoard(keys.front(), [this] {
+                    emit solveFinished();
+                    QTimer::singleShot(m_nHandOverPauseMs, this, [this] { ContinueMainVariant(); });
+                });
+                return;
+            }
+            m_nShowMainVariantState = 0;
         }
     }
     UpdateMenuState();

@@ -75,6 +75,12 @@ public:
     void RunCommand(int id);
     void UpdateMenuState();
 
+    // Once a run, when the title font comes out taller than it should (the
+    // desktop scales the display): a warning, until the user says not to
+    // show it again (ScalingWarningDismissed, written at once).
+    void CheckScalingWarning();
+    bool IsScalingWarningShown() const { return m_bScalingWarningShown; }
+
     // ---------------------------------------------------------------- state
     QString StatusText() const { return m_sStatus; }
     bool IsStatusMode() const { return m_bStatusMode; }
@@ -93,8 +99,10 @@ public:
     // ---------------------------------------------------------------- commands
     // Starts the search that fits the shown position: the problem's start
     // position, White's mate from a position of the line, Black's best
-    // defence, or the engine's move in a game problem.
-    void StartSolving(bool allSolutions);
+    // defence, or the engine's move in a game problem. runMode of a solve
+    // of the start position: 0 normal, 1 brute force, 2 hybrid brute force.
+    void StartSolving(bool allSolutions, uint8_t runMode = 0);
+    uint8_t LastRunMode() const { return m_byLastRunMode; }
     // Solve and show the whole main variant: the searches follow each
     // other, each playing its move, until the line ends or nothing is found.
     void ShowMainVariantCommand(bool allSolutions);
@@ -104,6 +112,11 @@ public:
     void SetHandOverPauseMs(int ms) { m_nHandOverPauseMs = ms; }
     bool IsMoveBeingShown() const { return m_bMoveShowing; }
     int HighlightedSquare() const { return m_nHighlightedSquare; }
+    // The last click on the start/stop button hit its top-left corner: the
+    // next solve of a start position keeps the temporary register and asks
+    // the solved-problems database first (Black's defence asks it too).
+    bool KeepRegisterCorner() const { return m_bKeepRegisterCorner; }
+    void SetKeepRegisterCorner(bool on) { m_bKeepRegisterCorner = on; }
     // A search or the regression test runs, or a found move is being shown.
     bool IsBusy() const { return IsSolving() || m_bMoveShowing || m_bRegressionRunning; }
     void StopSolving();
@@ -319,6 +332,8 @@ private:
         std::unique_ptr<TChessProblem> m_pDefinition;
         // Paused for all threads: the activity icon counts it as paused.
         bool m_bPausedCounted = false;
+        // A solve of the start position: 0 normal, 1 brute force, 2 hybrid.
+        uint8_t m_byRunMode = 0;
         platform::Thread m_thread;
     };
     // "Solutions found so far: " with the reported moves that are legal in
@@ -343,6 +358,9 @@ private:
                        const std::filesystem::path& path);
     void AssignFile(const std::filesystem::path& path);
     void OnSolveFinished(std::vector<TMove> keys, uint64_t elapsedMs, bool stopped, QString error, TDbRecord rec);
+    // Between the phases of a hybrid run: the progress lines start afresh
+    // and follow every thread again.
+    void ResetSolveDisplay();
     void RefreshProgress();
     // The counters of running and paused searches behind the window's icon:
     // 1 a search starts, 2 a paused one resumes, 0 one ends, -1 one pauses.
@@ -389,12 +407,15 @@ private:
     int m_nProgressRefreshes = 0;
 
     std::unique_ptr<TRun> m_pRun;
+    uint8_t m_byLastRunMode = 0;
     int m_nShowMainVariantState = 0;  // 0 off, 1 running, 2 paused
     int m_nMovePauseMs = 800;
     // From the mate search of a shown position to Black's defence in the
     // main-variant run.
     int m_nHandOverPauseMs = 100;
     bool m_bMoveShowing = false;
+    bool m_bKeepRegisterCorner = false;
+    bool m_bScalingWarningShown = false;
     int m_nHighlightedSquare = -1;
     bool m_bDetailsTab = false;
     // The heuristics chosen at a run's first prompt (RememberedHeuristics),

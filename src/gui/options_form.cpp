@@ -50,12 +50,16 @@ const TText kThreadCountNotSaved{"Uwaga: liczba wątków nie zostanie zapisana (
                                  "Увага: кількість потоків не буде збережено (рівні багатопотоковості збережено)"};
 
 // ReadUnsignedField: a non-empty string of decimal digits.
+// Leading zeros are digits like any other; a value past every limit the
+// fields check is held at that bound instead of overflowing.
 bool ReadUnsigned(const std::string& text, long& value) {
     const std::string s = FieldText(text, 254);
-    if (s.empty() || s.size() > 9) return false;
-    for (char c : s)
+    if (s.empty()) return false;
+    value = 0;
+    for (char c : s) {
         if (c < '0' || c > '9') return false;
-    value = std::strtol(s.c_str(), nullptr, 10);
+        value = std::min<long>(value * 10 + (c - '0'), 1000000000L);
+    }
     return true;
 }
 

@@ -51,7 +51,7 @@ std::mutex& IdLock() {
 }  // namespace
 
 uint32_t ProcessServerMessages(const std::string& line, uint32_t storedId, const TShowServerMessage& show) {
-    if (line.size() > kMaxLine || !IsValidUtf8(line)) return 0;
+    if (line.size() > kMaxLine) return 0;
     // Every ";" separates two fields, so a trailing one adds an empty fifth.
     if (std::count(line.begin(), line.end(), ';') != 3) return 0;
     std::vector<std::string> fields = Split(line, ';');
@@ -61,7 +61,10 @@ uint32_t ProcessServerMessages(const std::string& line, uint32_t storedId, const
     if (id <= 0 || uint32_t(id) <= storedId) return 0;
     const std::string filter = Upper(fields[1]);
     if (filter != "*" && filter != "ANY" && filter != "ALL" && !VersionMatches(filter)) return 0;
-    if (show) show(TrimString(fields[3]));
+    // The page is written in the maker's code page (Windows-1250); a page
+    // in UTF-8 is taken as it is.
+    const std::string text = TrimString(fields[3]);
+    if (show) show(IsValidUtf8(text) ? text : Windows1250ToUtf8(text));
     return uint32_t(id);
 }
 

@@ -2,8 +2,9 @@
 // The message page of the maker's web server: lines "id;filter;reserved;
 // text", one of them shown once per installation (the highest id shown is
 // kept as LastProcessedMsgId). The page is outside input: a line that is
-// not exactly four fields, not valid UTF-8, or longer than a short message
-// is skipped, and the text is only ever shown as plain text.
+// not exactly four fields or longer than a short message is skipped, and the
+// text is only ever shown as plain text (UTF-8 as it is, other bytes read
+// as Windows-1250, the code page the page is written in).
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -95,10 +95,13 @@ int TMainWindow::RunHeuristicsPrompt(TChessboard& position) {
     const uint64_t start = platform::GetTickCount64();
     bool accepted = false;
     const bool shown = m_pBridge->Call([&] {
-        // The clock stands still while the user chooses.
+        // The clock and the activity icon stand still while the user chooses.
         const bool clock = m_clockTimer.isActive();
+        const bool running = m_nRunningSearches != 0;
         m_clockTimer.stop();
+        if (running) UpdateActivityIndicator(0);
         accepted = ShowHeuristicsDialog(position);
+        if (running) UpdateActivityIndicator(1);
         if (clock) m_clockTimer.start();
     });
     m_nPromptTotalMs += platform::GetTickCount64() - start;

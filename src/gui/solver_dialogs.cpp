@@ -1,5 +1,8 @@
 #include "gui/solver_dialogs.h"
 
+#include <QAbstractButton>
+#include <map>
+
 #include "gui/form_dialog.h"
 #include "gui/window_texts.h"
 #include "registers/register_commands.h"
@@ -217,8 +220,8 @@ std::vector<TControlSpec> OptionsControls(int language) {
         {930, K::Label, {"Zawsze pokazuj okno wyboru heurystyk", "Always display heuristics selection dialog",
                          "Завжди показувати вікно вибору евристик"}, 0, ""},
         {940, K::Check, {"", "", ""}, 0,
-         "The heuristics dialog is then shown at every start of a search of the main problem; otherwise only with the "
-         "\"Select heuristics\" commands."},
+         "The heuristics dialog is then shown at every start of a search of the main problem; otherwise only when "
+         "Ctrl is held while starting, or with the \"Select heuristics\" commands."},
         {974, K::Label, {"Zawsze pokazuj wariant główny przy przejściu do problemu", "Always display main variant when navigating to a problem",
                          "Завжди показувати основний варіант при переході до задачі"}, 0, ""},
         {973, K::Check, {"", "", ""}, 0, "Showing the main variant on navigation may spoil the solution for a user who wants to solve alone."},
@@ -255,14 +258,27 @@ std::vector<TControlSpec> OptionsControls(int language) {
         {998, K::Radio, {"Tak", "Yes", "Так"}, 6, ""},
         {999, K::Radio, {"Tak+oznacz takie problemy", "Yes+mark such problems", "Так+позначати такі задачі"}, 6, ""},
         {224, K::Label, {"Automatyczny zapis danych tymczasowych", "Autosave of temporary data", "Автозбереження тимчасових даних"}, 0, ""},
-        {229, K::Edit, {"co (min.)", "every (min.)", "кожні (хв.)"}, 0,
+        {229, K::Edit, {"co", "every", "кожні"}, 0,
          "The automatic save of the temporary data protects very long analyses (256 MB every 4 hours recommended); 0 MB "
          "or 0 minutes switches it off, and after a forced shutdown the program offers to resume."},
-        {230, K::Edit, {"rozmiar pliku (MB)", "file size (MB)", "розмір файлу (MB)"}, 0, ""},
+        {230, K::Edit, {"min.; rozmiar pliku:|MB", "min.; file size:|MB", "хв.; розмір файлу:|MB"}, 0, ""},
     };
+    // The buttons of a group and the two auto-save fields share one help
+    // text: each of them shows it.
+    std::map<int, const char*> groupHelp;
+    const char* autoSaveHelp = "";
     std::vector<TControlSpec> out;
-    for (const TOptionLabel& l : labels)
-        out.push_back({l.m_nId, l.m_kind, SelectLanguageText(l.m_text, language), l.m_nGroup, l.m_szHelp, 14});
+    for (const TOptionLabel& l : labels) {
+        const char* help = l.m_szHelp;
+        if (l.m_kind == K::Radio) {
+            const char*& shared = groupHelp[l.m_nGroup];
+            if (*help) shared = help;
+            else if (shared) help = shared;
+        }
+        if (l.m_nId == 229) autoSaveHelp = help;
+        if (l.m_nId == 230) help = autoSaveHelp;
+        out.push_back({l.m_nId, l.m_kind, SelectLanguageText(l.m_text, language), l.m_nGroup, help, 14});
+    }
     return out;
 }
 
@@ -286,9 +302,14 @@ std::unique_ptr<TFormDialog> MakeSolverDialog(QWidget* owner, TFormKind kind, in
         return std::make_unique<TFormDialog>(
             owner, QString::fromUtf8(SelectLanguageText({"Wybór heurystyk", "Selection of heuristics", "Вибір евристики "}, language)),
             HeuristicsControls(), 3);
-    case TFormKind::Options:
-        return std::make_unique<TFormDialog>(owner, QString::fromUtf8(SelectLanguageText({"Opcje", "Options", "Параметри"}, language)),
-                                             OptionsControls(language), 3);
+    case TFormKind::Options: {
+        auto dialog = std::make_unique<TFormDialog>(
+            owner, QString::fromUtf8(SelectLanguageText({"Opcje", "Options", "Параметри"}, language)), OptionsControls(language), 3);
+        // Its buttons speak the window's language too.
+        if (auto* cancel = dialog->findChild<QAbstractButton*>(QStringLiteral("c2")))
+            cancel->setText(QString::fromUtf8(SelectLanguageText({"&Anuluj", "&Cancel", "&Скасувати"}, language)));
+        return dialog;
+    }
     case TFormKind::SortIndications: {
         // Wide enough for its caption and the syntax lines in one row each.
         auto dialog = std::make_unique<TFormDialog>(owner, QStringLiteral("Sort indications"), SortIndicationControls(), 1);

@@ -11,6 +11,23 @@
 #include "problems/program_options.h"
 #include "problems/text_encoding.h"
 
+namespace {
+
+// Rich text on purpose for the bold title: every text is escaped, since tag
+// names come from files.
+QString TipHtml(const TTip& tip) {
+    QString text = QStringLiteral("<qt>");
+    if (!tip.m_sTitle.empty())
+        text += QStringLiteral("<b>") + QString::fromStdString(tip.m_sTitle).toHtmlEscaped() + QStringLiteral("</b><br>");
+    return text + QString::fromStdString(tip.m_sText).toHtmlEscaped() + QStringLiteral("</qt>");
+}
+
+}  // namespace
+
+QString TBoardSurface::RemainingMovesHint() const {
+    return TipHtml(TooltipFor(TTipArea::RemainingMoves, TTipState{}, ProgramOptions().LanguageId));
+}
+
 bool TBoardSurface::event(QEvent* event) {
     if (event->type() != QEvent::ToolTip) return QWidget::event(event);
     auto* help = static_cast<QHelpEvent*>(event);
@@ -53,6 +70,7 @@ QString TBoardSurface::HintAt(QPoint pt, QRect* area) {
         {kSaveButton, TTipArea::Save},
         {kPrevious, TTipArea::PreviousProblem},
         {kNext, TTipArea::NextProblem},
+        {kThreadPeek, TTipArea::ThreadPeek},
     };
     QString text;
     QRect rect;
@@ -63,16 +81,12 @@ QString TBoardSurface::HintAt(QPoint pt, QRect* area) {
         state.m_bAtStart = s.IsAtStart();
         state.m_bReplayable = !s.TakenBackMoves().empty();
         state.m_bChanged = m_window.IsCurrentProblemChanged();
+        state.m_bThreadPeek = m_window.IsThreadPeekShown();
         if (const TChessProblem* p = s.CurrentProblem())
             for (const std::wstring& tag : p->m_setTags) state.m_vTags.push_back(WideToUtf8(tag));
         const TTip tip = TooltipFor(a.m_area, state, ProgramOptions().LanguageId);
         if (!tip.m_sText.empty()) {
-            // Rich text on purpose for the bold title: every text is escaped,
-            // since tag names come from files.
-            text = QStringLiteral("<qt>");
-            if (!tip.m_sTitle.empty())
-                text += QStringLiteral("<b>") + QString::fromStdString(tip.m_sTitle).toHtmlEscaped() + QStringLiteral("</b><br>");
-            text += QString::fromStdString(tip.m_sText).toHtmlEscaped() + QStringLiteral("</qt>");
+            text = TipHtml(tip);
             rect = a.m_rect;
         }
         break;

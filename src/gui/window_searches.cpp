@@ -449,7 +449,7 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
     context.m_byRelaxationSlot = 0;
     if (board.m_byPass == 0) board.m_byPass = 1;
 
-    // B. What is known before anything is searched.
+    // What is known before anything is searched.
     const bool all = !quick;
     TMoveTextList temporary;
     uint8_t verdict = left > 11 ? FindDefenceInTemporaryRegister(board, temporary, all) : DEFENCE_UNDECIDED;
@@ -465,7 +465,10 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
             singleReply = only;
         }
     }
-    if (single && !quick && !IsStoredMateAfterReply(board, singleReply)) single = shortMate = false;
+    // The report names an only reply found here even when the search had to
+    // run after it; the short-mate flag says which kind it was.
+    const bool onlyBeforeSearch = single;
+    if (single && !quick && !IsStoredMateAfterReply(board, singleReply)) single = false;
     TMoveTextList global;
     const int globalLength = FindDefenceInGlobalRegister(board, global, all);
     const bool globalAnswered = globalLength != DEFENCE_NO_ANSWER;
@@ -477,9 +480,15 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
         TAggregatedTemporaryChessboardRegister& a;
         TAggregatedTemporaryChessboardRegister& b;
         TChessProblem& p;
-        ~TSwapBack() {
+        bool back = false;
+        void Back() {
+            if (back) return;
+            back = true;
             a.SwapContents(b);
             p.m_bRefutationsMode = false;
+        }
+        ~TSwapBack() {
+            Back();
             p.m_shSearchPlies = p.m_shPlies;
         }
     } swapBack{problemRegister, local, p};
@@ -492,13 +501,13 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
     PrepareRunSettings(p, board);
     if (left == 0) return out;
 
-    // C. The position must be valid.
+    // The position must be valid.
     p.SetRunState(RUN_STATE_RUNNING, RUN_STATE_ALL_THREADS);
     board.m_byPass = 1;
     board.ValidatePosition(true);
     ClearExcludedRootMoves(p);
 
-    // D. The solved-problems database.
+    // The solved-problems database.
     bool fromDatabase = false;
     if (verdict != DEFENCE_UNDECIDED) {
         if (!temporary.empty()) SetRootMoveExclusion(p, temporary.m_vItems.front().m_Move);
@@ -513,7 +522,7 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
         }
     }
 
-    // E. The search. The level-1 black node reports each refutation as the
+    // The search. The level-1 black node reports each refutation as the
     // problem's found move: here that is the refutation report.
     uint8_t result = verdict;
     const auto savedFoundForDefence = p.m_pfnSolutionFound;
@@ -550,10 +559,18 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
         verdict = result;
     }
     if (int8_t(result) < 0 && !single && !globalAnswered) result = verdict = 0;
+    // What follows reads the problem's own register (the defences that its
+    // solve stored), and reports speak of solutions again.
+    swapBack.Back();
 
-    // F.4 A stop: what was found so far is reported.
+    // A stop: what was found so far is reported.
     if (p.GetRunState() != RUN_STATE_RUNNING) {
         if (GetExcludedRootMoves(p).empty()) {
+            // Nothing to report: the problem is not left in the stopped state.
+            p.LockRunState();
+            p.m_shRunStateThread.store(RUN_STATE_ALL_THREADS);
+            p.m_byRunState.store(RUN_STATE_RUNNING);
+            p.UnlockRunState();
             out.m_bStopped = true;
             out.m_sStatus = T(texts::AnalysisStoppedByUser, language);
             return out;
@@ -561,16 +578,14 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
         out.m_bStopped = true;
     }
 
-    // G. The defences to report.
-    std::vector<TMoveText> equivalent;
+    // The defences to report.
+    std::vector<TMoveText> equivalent = globalAnswered ? global.m_vItems : temporary.m_vItems;
     size_t unflagged = SIZE_MAX;
     if (globalAnswered) {
         if (!global.empty()) out.m_vMoves = {global.m_vItems.front().m_Move};
-        equivalent = global.m_vItems;
     } else if (single) {
         out.m_vMoves = {singleReply};
     } else {
-        equivalent = temporary.m_vItems;
         TMove defence{};
         std::vector<TMove> excluded = GetExcludedRootMoves(p);
         if (verdict == 1 && (left < 9 || (left == 10 && !quick)) && !excluded.empty()) {
@@ -610,12 +625,7 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
                     FindBestLookingDefences(board, bound, threat, &records);
                     if (!records.empty()) {
                         defence = records.size() == 1 ? records[0].m_Move : PickPresentedDefence(records).m_Move;
-                        equivalent.clear();
-                        unflagged = 0;
-                        for (const TDefenceRecord& r : records) {
-                            equivalent.push_back({r.m_Move, r.m_sText});
-                            if (!r.m_bThreat) ++unflagged;
-                        }
+                        equivalent = ListEquivalentDefences(records, unflagged);
                     }
                 }
             } catch (...) {
@@ -633,7 +643,7 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
         out.m_vMoves = excluded;
     }
 
-    // H. The report.
+    // The report.
     if (out.m_vMoves.empty() || (out.m_vMoves.size() == 1 && out.m_vMoves[0].m_byFrom == 0 && out.m_vMoves[0].m_byTo == 0)) {
         out.m_vMoves.clear();
         out.m_sBox = T(texts::NoValidMoveFound, language);
@@ -649,24 +659,41 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
             out.m_sStatus = T(texts::OnlyReplyNoDefence, language) + moves + note;
         else out.m_sStatus = T(texts::OnlyReply, language) + moves;
     } else if (mate) {
-        TMove only{};
-        const bool onlyBefore = legalCount == 1 || FindOnlyReplyPreventingShortMate(board, only);
-        if (onlyBefore)
-            out.m_sStatus = T(legalCount == 1 ? texts::OnlyReplyNoDefence : texts::OnlyReplyShortMateNoDefence, language) +
+        if (onlyBeforeSearch)
+            out.m_sStatus = T(shortMate ? texts::OnlyReplyShortMateNoDefence : texts::OnlyReplyNoDefence, language) +
                             moves + note;
         else out.m_sStatus = T(texts::NoDefenceBestLooks, language) + moves + note;
     } else {
         out.m_sStatus = T(texts::RefutedWith, language) + moves + note;
     }
-    if (equivalent.size() > 1) {
-        out.m_sStatus += T(texts::EquivalentMoves, language);
-        for (size_t i = 1; i < equivalent.size(); ++i) {
-            if (i > 1) out.m_sStatus += i == unflagged ? " | " : ", ";
-            out.m_sStatus += equivalent[i].m_sText;
-        }
-    }
+    out.m_sStatus += EquivalentMovesText(equivalent, unflagged, language);
     out.m_bPlay = true;
     return out;
+}
+
+std::vector<TMoveText> ListEquivalentDefences(const std::vector<TDefenceRecord>& records, size_t& unflagged) {
+    std::vector<TMoveText> out;
+    unflagged = 0;
+    // The records keep the replies of earlier passes too: each move is
+    // listed once.
+    for (const TDefenceRecord& r : records) {
+        const bool listed =
+            std::any_of(out.begin(), out.end(), [&r](const TMoveText& e) { return TMove::IsSameMove(e.m_Move, r.m_Move); });
+        if (listed) continue;
+        out.push_back({r.m_Move, r.m_sText});
+        if (!r.m_bThreat) ++unflagged;
+    }
+    return out;
+}
+
+std::string EquivalentMovesText(const std::vector<TMoveText>& equivalent, size_t unflagged, int language) {
+    if (equivalent.size() < 2) return {};
+    std::string text = T(texts::EquivalentMoves, language);
+    for (size_t i = 1; i < equivalent.size(); ++i) {
+        if (i > 1) text += i == unflagged ? " | " : ", ";
+        text += equivalent[i].m_sText;
+    }
+    return text;
 }
 
 // ------------------------------------------------------------ the game move

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "core/chessboard.h"
+#include "gui/defence_analysis.h"
+#include "problems/mate_kinds.h"
 
 class TChessProblem;
 
@@ -98,6 +100,14 @@ TRunOutcome RunCurrentPositionSearch(TChessProblem& problem, TChessboard& positi
 // knew nothing.
 TRunOutcome RunBlackDefence(TChessProblem& problem, TChessboard& position, bool quick, bool useDatabase, int language,
                             const std::function<void()>& warn);
+// The equivalent defences from the best-looking-defence records, in their
+// order, each move once; `unflagged` counts those listed without the threat
+// flag (they come first).
+std::vector<TMoveText> ListEquivalentDefences(const std::vector<TDefenceRecord>& records, size_t& unflagged);
+// "\nEquivalent moves: " and the texts after the first, joined by ", " and
+// by " | " before the one at position `unflagged`; empty for fewer than two.
+std::string EquivalentMovesText(const std::vector<TMoveText>& equivalent, size_t unflagged, int language);
+
 // GameMoveThreadProc's work: the engine's move in the shown position.
 TRunOutcome RunGameMove(TChessboard& position);
 

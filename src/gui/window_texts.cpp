@@ -118,6 +118,10 @@ const TText SetupHelp{
     "поле дошки). Також можна вставити FEN-код позиції у вікно програми.\n\nКожну зміну можна скасувати (Ctrl+Z) "
     "або повторити (Ctrl+Y)"};
 const TText StopPending{"Zatrzymywanie w toku...", "Stop pending...", "Зупинка триває..."};
+const TText GlobalRegisterLoadPending{
+    "Wczytywanie rejestru globalnego w toku. Zatrzymanie może potrwać kilka sekund...",
+    "Global register load pending. Stopping may take a few seconds...",
+    "Завантаження глобального реєстру триває. Зупинка може тривати кілька секунд..."};
 const TText OpeningFile{"Otwieranie pliku...", "Opening file...", "Відкриття файлу..."};
 const TText MovesMadeSoFar{"Wykonane ruchy", "Moves made so far", "Зроблені ходи"};
 const TText PositionDetails{"Szczegóły pozycji", "Position details", "Подробиці позиції"};
@@ -172,6 +176,49 @@ const TText ClearingOnStart{
     "Usuwanie danych tymczasowych z pamięci...\n(włączona jest opcja czyszczenia tych danych na starcie rozwiązywania)",
     "Removing temporary data from memory...\n(the option to clear this data on start solving is on)",
     "Видалення тимчасових даних з пам'яті...\n(увімкнено опцію очищення цих даних на початку розв'язування)"};
+const TText BruteForceQuestion{
+    "Rozwiązywanie metodą brute force to rozwiązywanie bez żadnych heurystyk i z wieloma ustawieniami zmienionymi "
+    "tak, by jak najszybciej wykluczyć istnienie jakichkolwiek rozwiązań.\n\nCzy kontynuować?",
+    "Brute force run is a run without any heuristics and with many settings overridden for optimized search to exclude "
+    "existence of any solutions.\n\nDo you want to continue?",
+    "Розв'язування методом brute force - це розв'язування без жодних евристик і з багатьма зміненими налаштуваннями, "
+    "щоб якнайшвидше виключити існування будь-яких розв'язків.\n\nПродовжити?"};
+const TText HybridQuestion{
+    "Hybrydowe rozwiązywanie brute force składa się z dwóch faz:\n* zwykłego rozwiązywania z heurystykami w celu "
+    "znalezienia jednego rozwiązania\n* rozwiązywania brute force, by upewnić się, że nie ma innych rozwiązań.\n\n"
+    "W drugiej fazie (brute force) wiele ustawień jest zmienionych (liczba wątków, harmonogram, MTL, tryb "
+    "bezpieczny, głębokość LFQM).\n\n* Wybierz 'Tak', by w pierwszej fazie użyć zwykłych heurystyk\n* Wybierz "
+    "'Nie', by wybrać heurystyki pierwszej fazy w oknie wyboru heurystyk",
+    "Hybrid brute force run consists of two phases:\n* a standard run with heuristics to find one solution\n* a brute "
+    "force run to make sure that no other solutions exist.\n\nNote that in the second phase (brute force run) many "
+    "settings are overridden (number of threads, scheduler, MTL, safe mode, LFQM depth).\n\n* Select 'Yes' to "
+    "proceed with standard heuristics for the first stage\n* Select 'No' to display heuristics selection window (for "
+    "the first stage of hybrid brute force)",
+    "Гібридне розв'язування brute force складається з двох фаз:\n* звичайного розв'язування з евристиками, щоб знайти "
+    "один розв'язок\n* розв'язування brute force, щоб переконатися, що інших розв'язків немає.\n\nУ другій фазі "
+    "(brute force) багато налаштувань змінено (кількість потоків, планувальник, MTL, безпечний режим, глибина "
+    "LFQM).\n\n* Виберіть 'Так', щоб у першій фазі використати звичайні евристики\n* Виберіть 'Ні', щоб вибрати "
+    "евристики першої фази у вікні вибору евристик"};
+const TText ScalingWarning{
+    "Wygląda na to, że włączone jest niestandardowe skalowanie ekranu (niestandardowe powiększenie wyświetlanych "
+    "elementów na stosunkowo małych monitorach o dużej rozdzielczości, by były lepiej widoczne).\n\nNiestandardowe "
+    "skalowanie może czasem powodować problemy z wyświetlaniem w tym programie. Jeśli wystąpią takie problemy, zaleca "
+    "się przełączenie na standardowe skalowanie lub wyłączenie skalowania (zmniejszenie do 100%) w ustawieniach "
+    "ekranu.\n\nWybierz 'Nie', by ten komunikat nie był więcej wyświetlany.",
+    "It looks like non-standard display scaling is on (it is a non-standard enlargement of displayed elements on "
+    "relatively small monitors with high resolution to make them more visible).\n\nNon-standard scaling can "
+    "occasionally cause display problems in this program. If you experience such problems, it is recommended to "
+    "switch to standard scaling or set scaling off (reduce to 100%) in display settings.\n\nSelect 'No' to prevent "
+    "displaying this message again.",
+    "Схоже, увімкнено нестандартне масштабування екрана (нестандартне збільшення елементів на порівняно малих "
+    "моніторах з високою роздільною здатністю, щоб їх було краще видно).\n\nНестандартне масштабування іноді може "
+    "спричиняти проблеми з відображенням у цій програмі. Якщо виникнуть такі проблеми, рекомендується перейти на "
+    "стандартне масштабування або вимкнути масштабування (зменшити до 100%) у налаштуваннях екрана.\n\nВиберіть "
+    "'Ні', щоб це повідомлення більше не показувалося."};
+const TText EditGamePositionQuestion{
+    "Czy na pewno chcesz zacząć edycję bieżącej pozycji?\n(wszystkie dotąd wykonane ruchy zostaną wtedy utracone)",
+    "Do you really want to start editting current position?\n(all the moves made so far will be lost in such case)",
+    "Ви справді хочете почати редагування поточної позиції?\n(усі зроблені досі ходи буде втрачено)"};
 const TText WaitText{"...czekaj...", "...wait...", "...зачекайте..."};
 const TText GameThreadCompleted{"Wątek zakończył pracę.", "A thread has completed.", "Потік завершив роботу."};
 const TText NoMoveFoundOfProblem{"Nie znaleziono ruchu na szachownicy problemu nr ",
@@ -184,9 +231,6 @@ const TText ThreadCompletedWithError{"Wątek zakończył pracę z błędem.", "A
 const TText BecauseOfError{" z powodu błędu: ", " because of the following error: ", " через помилку: "};
 const TText AnErrorHasOccurred{"Wystąpił błąd", "An error has occurred", "Сталася помилка"};
 const TText RefutationsFoundSoFar{"Dotąd znalezione obalenia: ", "Refutations found so far: ", "Знайдені спростування: "};
-const TText RemainingMovesTip{"Zaznacz, aby wyświetlać pozostałą ilość ruchów",
-                              "Check this box to display remaining number of moves (instead of ordinal numbering)",
-                              "Позначте, щоб показувати кількість ходів, що залишилися (замість порядкової нумерації)"};
 const TText SearchStoppedKeysSoFar{"Szukanie przerwane przez użytkownika - rozwiązania znalezione do tej chwili: ",
                                    "Search stopped by user - solutions found until then: ",
                                    "Пошук зупинено користувачем - розв'язки, знайдені до того часу: "};
@@ -283,25 +327,31 @@ const std::vector<TMenuCommand>& MenuCommands() {
         {213, 1, {"Zmniejsz liczbę ruchów (#n) o 10\tPrawy klawisz na strzałce w dół",
                   "Decrease stipulation (#n) by 10\tRight click arrow down",
                   "Зменшити умову (#n) на 10\tПрава кнопка на стрілці вниз"}, "", false},
-        {132, 1, {"Kopiuj problem", "Copy problem", "Копіювати задачу"}, "Ctrl+C", false},
-        {298, 1, {"Kopiuj problem bez wariantów", "Copy problem without variants", "Копіювати задачу без варіантів"},
+        {132, 1, {"Kopiuj", "Copy", "Копіювати"}, "Ctrl+C", false},
+        {298, 1, {"Kopiuj bez wariantów", "Copy without variants", "Копіювати без варіантів"}, "", false},
+        {299, 1, {"Kopiuj bez wariantów i tagów", "Copy without variants or tags", "Копіювати без варіантів і тегів"},
          "", false},
-        {299, 1, {"Kopiuj problem bez wariantów i tagów", "Copy problem without variants and tags",
-                  "Копіювати задачу без варіантів і тегів"}, "", false},
-        {612, 1, {"Kopiuj FEN (pozycja)", "Copy FEN (position only)", "Копіювати FEN (лише позиція)"}, "Ctrl+Shift+C",
+        {612, 1, {"Kopiuj kod FEN pozycji", "Copy FEN code of position", "Копіювати код FEN позиції"}, "Ctrl+Shift+C",
          false},
-        {131, 1, {"Kopiuj pełny FEN", "Copy full FEN", "Копіювати повний FEN"}, "", false},
-        {135, 1, {"Kopiuj wykonane ruchy", "Copy moves made", "Копіювати зроблені ходи"}, "", false},
-        {136, 1, {"Kopiuj wykonane ruchy (notacja skrócona)", "Copy moves made (short notation)",
-                  "Копіювати зроблені ходи (скорочена нотація)"}, "", false},
-        {133, 1, {"Wklej", "Paste", "Вставити"}, "Ctrl+V", false},
-        {134, 1, {"Wklej lustrzane odbicie", "Paste mirrored", "Вставити дзеркально"}, "", false},
+        {131, 1, {"Kopiuj pełny kod FEN pozycji", "Copy full FEN code of position", "Копіювати повний код FEN позиції"},
+         "", false},
+        {136, 1, {"Kopiuj ruchy - notacja skrócona", "Copy moves - short notation", "Копіювати ходи - скорочена нотація"},
+         "", false},
+        {135, 1, {"Kopiuj ruchy - notacja pełna", "Copy moves - full notation", "Копіювати ходи - повна нотація"}, "",
+         false},
+        {216, 1, {"Kopiuj warianty - notacja skrócona", "Copy variants - short notation",
+                  "Копіювати варіанти - скорочена нотація"}, "", false},
+        {214, 1, {"Kopiuj warianty - notacja pełna", "Copy variants - full notation", "Копіювати варіанти - повна нотація"},
+         "", false},
+        {133, 1, {"Wklej (pozycję/FEN/ruchy)", "Paste (position/FEN/moves)", "Вставити (позицію/FEN/ходи)"}, "Ctrl+V",
+         false},
+        {134, 1, {"Wklej jako lustrzane odbicie", "Paste as mirror", "Вставити як дзеркальне відображення"}, "", false},
         {295, 1, {"Przesuń pozycję w lewo", "Shift position left", "Зсунути позицію ліворуч"}, "Ctrl+L", false},
         {296, 1, {"Przesuń pozycję w prawo", "Shift position right", "Зсунути позицію праворуч"}, "Ctrl+R", false},
         {297, 1, {"Przesuń pozycję w górę", "Shift position up", "Зсунути позицію вгору"}, "Ctrl+U", false},
         {305, 1, {"Przesuń pozycję w dół", "Shift position down", "Зсунути позицію вниз"}, "Ctrl+D", false},
-        {139, 1, {"Obróć pozycję o 90°", "Rotate position by 90°", "Повернути позицію на 90°"}, "", false},
-        {138, 1, {"Zamień kolory", "Swap colours", "Поміняти кольори"}, "", false},
+        {139, 1, {"Obróć pozycję o 90°", "Rotate position 90°", "Повернути позицію на 90°"}, "", false},
+        {138, 1, {"Zamień czarne i białe", "Swap black and white", "Поміняти чорні й білі"}, "", false},
         {232, 1, {"Znajdź pozycję w bazie PDB (w domyślnej przeglądarce)",
                   "Find position in PDB database (in default browser)",
                   "Знайти позицію в базі PDB (у браузері)"}, "", false},
@@ -317,11 +367,19 @@ const std::vector<TMenuCommand>& MenuCommands() {
         {141, 2, {"Znajdź &wszystkie rozwiązania (prawy klawisz na przycisku Start)",
                   "Find &all solutions(right click on Start button)",
                   "Знайти &всі розв'язки (права кнопка на кнопці Старт)"}, "Shift+F5", false},
+        {288, 2, {"Rozwiąż metodą hybrydową brute force (gdy oczekiwane jest 1 rozwiązanie)",
+                  "Solve in hybrid brute force (when 1 solution expected)",
+                  "Розв'язати гібридним brute force (коли очікується 1 розв'язок)"}, "", false},
+        {234, 2, {"Rozwiąż metodą brute force (gdy oczekiwany jest brak rozwiązań)",
+                  "Solve in brute force (when expected no solution)",
+                  "Розв'язати методом brute force (коли розв'язків не очікується)"}, "", false},
         {164, 2, {"Rozwiąż i pokaż cały wariant &główny\tAlt+F5 lub środkowy klawisz",
                   "Solve and show whole main &variant\tAlt+F5 or middle-click",
                   "Розв'язати й показати весь основний &варіант\tAlt+F5 або середня кнопка"}, "Alt+F5", false},
         {142, 2, {"&Zatrzymaj rozwiązywanie", "&Stop solving", "&Зупинити розв'язування"}, "", false},
         {143, 2, {"&Pauza (prawy klawisz)", "&Pause (right click)", "&Пауза (права кнопка)"}, "", false},
+        {169, 2, {"&Pauza jednego wątku (prawy klawisz + ctrl)", "&Pause one thread (right click + ctrl)",
+                  "&Пауза одного потоку (права кнопка + ctrl)"}, "", false},
         {144, 2, {"&Wznów rozwiązywanie", "&Resume solving", "&Відновити розв'язування"}, "", false},
         {150, 2, {"&Cofnij ruch", "&Move back", "&Хід назад"}, "", false},
         {151, 2, {"Po&nów ruch", "Re&do move", "Повт&орити хід"}, "", false},
@@ -347,6 +405,10 @@ const std::vector<TMenuCommand>& MenuCommands() {
         {162, 2, {"Usuń tag z bieżącego problemu...", "Remove tag from current problem...",
                   "Вилучити тег із поточної задачі..."}, "Ctrl+Shift+T", false},
         {325, 2, {"Edytuj opis problemu...", "Edit problem description...", "Редагувати опис задачі..."}, "", false},
+        {223, 2, {"Pokaż ustawienia bieżącej analizy", "Show settings of current analysis",
+                  "Показати налаштування поточного аналізу"}, "", false},
+        {163, 2, {"Dołącz zestaw tagów z innego pliku .cp...", "Append set of tags from other .cp file...",
+                  "Додати набір тегів з іншого файлу .cp..."}, "", false},
         {176, 2, {"Dodaj/edytuj &komentarz do ostatniego ruchu\tprawy klawisz", "Add/edit &comment to last move\tright mouseclick",
                   "Додати/змінити &коментар до останнього ходу\tправа кнопка"}, "", false},
 
@@ -368,9 +430,6 @@ const std::vector<TMenuCommand>& MenuCommands() {
         {277, 4, {"Animuj wariant...", "Animate variant...", "Анімувати варіант..."}, "", false},
         {278, 4, {"Zatrzymaj animację wariantu", "Stop variant animation", "Зупинити анімацію варіанта"}, "", false},
         {280, 4, {"Usuń wariant...", "Remove variant...", "Вилучити варіант..."}, "", false},
-        {214, 4, {"Kopiuj warianty", "Copy variants", "Копіювати варіанти"}, "", false},
-        {216, 4, {"Kopiuj warianty (notacja skrócona)", "Copy variants (short notation)",
-                  "Копіювати варіанти (скорочена нотація)"}, "", false},
 
         {677, 5, {"Wybierz &heurystyki i znajdź rozwiązanie", "Select &heuristics and find solution",
                   "Вибрати &евристики й знайти розв'язок"}, "Ctrl+F5", false},
@@ -378,10 +437,6 @@ const std::vector<TMenuCommand>& MenuCommands() {
                   "Вибрати евристики й знайти всі розв'язки"}, "Ctrl+Shift+F5", false},
         {171, 5, {"Wskazówki &sortowania...", "Sort &indications...", "Вказівки &сортування..."}, "Ctrl+W", false},
         {170, 5, {"&Opcje", "&Options", "&Параметри"}, "", false},
-        {223, 5, {"Pokaż ustawienia bieżącej analizy", "Show settings of current analysis",
-                  "Показати налаштування поточного аналізу"}, "", false},
-        {163, 5, {"Dołącz zestaw tagów z innego pliku .cp...", "Append set of tags from other .cp file...",
-                  "Додати набір тегів з іншого файлу .cp..."}, "", false},
         {218, 5, {"Sprawdź, czy kody FEN z wybranego pliku są w bieżącym pliku...",
                   "Check whether FEN codes of a chosen text file exist in the current file...",
                   "Перевірити, чи є коди FEN вибраного файлу в поточному файлі..."}, "", false},

@@ -44,7 +44,7 @@ extern const TText ErrorSavingFile;
 extern const TText LanguageDuringRegression;
 extern const TText SetupHelp, SetupHeading;
 extern const TText StopPending, OpeningFile;
-extern const TText RemainingMovesTip;  // the remaining-moves box
+extern const TText GlobalRegisterLoadPending;  // a stop while a register file is read
 extern const TText MovesMadeSoFar, PositionDetails;
 extern const TText StipulationToolUnavailable;
 extern const TText UnsavedCaption;
@@ -56,6 +56,11 @@ extern const TText NoDefenceBestLooks, RefutedWith;
 extern const TText DefenceThreadCompleted, FollowingMovesFound;  // "... in problem " id " has completed successfully."
 extern const TText NoDataInTemporaryRegister;
 extern const TText ClearingOnStart;
+// The questions before a brute-force (OK, Cancel) and a hybrid run (Yes, No, Cancel).
+extern const TText BruteForceQuestion, HybridQuestion;
+extern const TText ScalingWarning;
+extern const TText EditGamePositionQuestion;  // OK, Cancel
+  // Yes/No: No dismisses it for good
 extern const TText WaitText, GameThreadCompleted, NoMoveFoundOfProblem, MoveMadeOfProblem;
 extern const TText ThreadCompletedWithError, BecauseOfError, AnErrorHasOccurred;
 extern const TText RefutationsFoundSoFar;

@@ -50,6 +50,13 @@ const TTipTexts kTips[] = {
     {TTipArea::MainVariantMarker, "Oznacz jako wariant główny (prawy klawisz: menu kontekstowe)",
      "Mark as main variant (right click: display context menu)",
      "Позначити як основний варіант (права кнопка: контекстне меню)"},
+    {TTipArea::ThreadPeek,
+     "Kliknij u dołu/u góry, aby zmienić podglądany wątek (A = losowo informacja z różnych wątków)",
+     "Click at the bottom/top of the icon to change thread to peek (A = info from various threads)",
+     "Клацніть унизу/угорі значка, щоб змінити потік для перегляду (A = відомості з різних потоків)"},
+    {TTipArea::RemainingMoves, "Zaznacz, aby wyświetlać pozostałą ilość ruchów",
+     "Check this box to display remaining number of moves (instead of ordinal numbering)",
+     "Позначте, щоб показувати кількість ходів, що залишилися (замість порядкової нумерації)"},
 };
 
 const TText kTagsWord{"Tagi", "Tags", "Теги"};
@@ -73,6 +80,7 @@ TTip TooltipFor(TTipArea area, const TTipState& state, int language) {
     case TTipArea::BackMove: on = !state.m_bSearching && !state.m_bAtStart; break;
     case TTipArea::RedoMove: on = !state.m_bSearching && state.m_bReplayable; break;
     case TTipArea::Save: on = state.m_bChanged; break;
+    case TTipArea::ThreadPeek: on = state.m_bThreadPeek; break;
     default: break;
     }
     if (!on) return tip;

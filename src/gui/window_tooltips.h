@@ -8,7 +8,8 @@
 
 enum class TTipArea {
     Stipulation, BackMove, RedoMove, Save, SetupToggle, Threads, Options, Description, Tags, ProgressPanel,
-    ProblemTitle, RegisterCount, StartStop, PreviousProblem, NextProblem, MainVariantMarker
+    ProblemTitle, RegisterCount, StartStop, PreviousProblem, NextProblem, MainVariantMarker, ThreadPeek,
+    RemainingMoves
 };
 
 // What the texts depend on.
@@ -17,6 +18,7 @@ struct TTipState {
     bool m_bAtStart = true;      // the start position is shown
     bool m_bReplayable = false;  // taken-back moves wait to be replayed
     bool m_bChanged = false;     // the problem has unsaved changes
+    bool m_bThreadPeek = false;  // a search runs with two threads or more
     std::vector<std::string> m_vTags;  // the problem's tags (UTF-8)
 };
 

@@ -32,7 +32,17 @@ ManualClock::~ManualClock() {
     g_pTickSource.compare_exchange_strong(self, m_pPrevious, std::memory_order_acq_rel);
 }
 
+namespace {
+std::atomic<TSleepHook> g_pfnSleepHook{nullptr};
+}  // namespace
+
+void SetSleepHook(TSleepHook hook) { g_pfnSleepHook.store(hook); }
+
 void SleepMs(uint32_t ms) {
+    if (const TSleepHook hook = g_pfnSleepHook.load()) {
+        hook(ms);
+        return;
+    }
     if (ms == 0) {
         // Sleep(0) gives up the rest of the time slice.
         sched_yield();

@@ -38,6 +38,11 @@ private:
 };
 
 void SleepMs(uint32_t ms);
+
+// Test hook: while set, SleepMs hands each wait to it instead of sleeping
+// (a test can then tell which waits a retry loop made). Null: sleep.
+using TSleepHook = void (*)(uint32_t ms);
+void SetSleepHook(TSleepHook hook);
 void YieldThread();
 
 }  // namespace platform

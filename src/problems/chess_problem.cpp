@@ -19,6 +19,7 @@
 #include "core/split_layout.h"
 #include "global_register/precalc_settings.h"
 #include "global_register/register_cache.h"
+#include "platform/clock.h"
 #include "platform/system_info.h"
 #include "search/move_hints.h"
 #include "search/move_timing.h"
@@ -233,7 +234,10 @@ void InstallProblemServices() {
         access.m_pfnPromptHeuristics = [](TChessProblem* p, TChessboard* root) {
             const bool asked = HeuristicsDialogFirst.exchange(false) || ProgramOptions().PromptHeuristics.load();
             if (!asked || p->m_pfnHeuristicsPrompt == nullptr) return 1;
-            if (p->m_pfnHeuristicsPrompt(root, 0, nullptr) == 1) return 1;
+            const uint64_t start = platform::GetTickCount64();
+            const int answer = p->m_pfnHeuristicsPrompt(root, 0, nullptr);
+            p->m_ullPromptMs += platform::GetTickCount64() - start;
+            if (answer == 1) return 1;
             p->m_bStopRequested = true;
             return 2;
         };

@@ -35,31 +35,40 @@ size_t FenBoardPartLength(std::string_view text, size_t pos) {
     return whiteKings == 1 && blackKings == 1 ? i - pos : 0;
 }
 
-TFenListResult CheckFenList(std::string_view text, const TProblemCollection& collection) {
-    const auto index = BuildCollectionFenIndex(collection);
+TFenListResult ScanFenList(std::string_view text, const std::function<bool(std::string_view)>& isPresent) {
     TFenListResult result;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        end = end == std::string_view::npos ? text.size() : end + 1;
-        if (end - start > kLinePiece) end = start + kLinePiece;
-        const std::string_view line = text.substr(start, end - start);
-        start = end;
-        size_t pos = 0;
-        while (pos < line.size()) {
-            if (line[pos] == ' ' || line[pos] == '\t' || line[pos] == '\n' || line[pos] == '\r') {
+    try {
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            end = end == std::string_view::npos ? text.size() : end + 1;
+            if (end - start > kLinePiece) end = start + kLinePiece;
+            const std::string_view line = text.substr(start, end - start);
+            start = end;
+            size_t pos = 0;
+            while (pos < line.size()) {
+                if (line[pos] == ' ' || line[pos] == '\t' || line[pos] == '\n' || line[pos] == '\r') {
+                    ++pos;
+                    continue;
+                }
+                if (const size_t n = FenBoardPartLength(line, pos)) {
+                    ++result.m_nFound;
+                    if (!isPresent(line.substr(pos, n))) result.m_vMissing.emplace_back(line);
+                }
                 ++pos;
-                continue;
+                while (pos < line.size() && (std::isalnum(static_cast<unsigned char>(line[pos])) || line[pos] == '/'))
+                    ++pos;
             }
-            if (const size_t n = FenBoardPartLength(line, pos)) {
-                ++result.m_nFound;
-                if (index.count(std::string(line.substr(pos, n))) == 0) result.m_vMissing.emplace_back(line);
-            }
-            ++pos;
-            while (pos < line.size() && (std::isalnum(static_cast<unsigned char>(line[pos])) || line[pos] == '/')) ++pos;
         }
+    } catch (...) {
+        result.m_bExceptionCaught = true;
     }
     return result;
+}
+
+TFenListResult CheckFenList(std::string_view text, const TProblemCollection& collection) {
+    const auto index = BuildCollectionFenIndex(collection);
+    return ScanFenList(text, [&](std::string_view fen) { return index.count(std::string(fen)) != 0; });
 }
 
 std::string FenListOutputPath(const std::string& inputPath) { return inputPath + ".FENNotFound.txt"; }

@@ -5,6 +5,7 @@
 // beside the input ("<input>.FENNotFound.txt").
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +20,15 @@ size_t FenBoardPartLength(std::string_view text, size_t pos);
 struct TFenListResult {
     uint64_t m_nFound = 0;                 // board parts found
     std::vector<std::string> m_vMissing;   // lines to write, as read (once per missing position)
+    bool m_bExceptionCaught = false;       // the scan stopped there; the rest holds what it had found
 };
 
-// Scans `text` line by line (lines longer than 2,047 characters in pieces).
+// Scans `text` line by line (lines longer than 2,047 characters in pieces),
+// asking `isPresent` for each board part found. An exception ends the scan
+// with what it has found so far.
+TFenListResult ScanFenList(std::string_view text, const std::function<bool(std::string_view)>& isPresent);
+
+// ScanFenList over the start positions of `collection`.
 TFenListResult CheckFenList(std::string_view text, const TProblemCollection& collection);
 
 std::string FenListOutputPath(const std::string& inputPath);

@@ -363,6 +363,31 @@ TChessboard* MakeMove(const TChessboard& board, const std::string& given, const 
     }
 }
 
+bool IsStoredMovePlayable(const TChessboard& board, const TMove& move, const std::string& text) {
+    const uint8_t from = move.m_byFrom, to = move.m_byTo;
+    if (from > 63 || to > 63) return false;
+    uint8_t kind = KIND_PAWN;
+    try {
+        if (text.size() >= 2 && IsLetter(text[1])) kind = FigureLetterToCode(text[0]) & KIND_MASK;
+        else if (text.size() >= 2 && text[1] == '-')
+            kind = text[0] == '0' ? uint8_t(KIND_KING) : uint8_t(FigureLetterToCode(text[0]) & KIND_MASK);
+    } catch (...) {
+        return false;  // a letter that names no piece
+    }
+    const uint8_t own = OwnColour(board), piece = board.m_aBoard[from];
+    if ((piece & own) == 0 || (board.m_aBoard[to] & own) != 0) return false;
+    if ((piece & KIND_MASK) != KIND_KING && IsPinnedOffLine(board, from, to)) return false;
+    if ((piece & kind) != kind) return false;
+    if ((piece & KIND_MASK) == KIND_KNIGHT) return true;
+    const int sf = Sign(FileOf(to) - FileOf(from)), sr = Sign(RankOf(to) - RankOf(from));
+    int f = FileOf(from) + sf, r = RankOf(from) + sr;
+    for (int step = 0; step < 7 && (f != FileOf(to) || r != RankOf(to)); ++step, f += sf, r += sr) {
+        if (f < 0 || f > 7 || r < 0 || r > 7) break;
+        if (board.m_aBoard[SquareOf(f, r)] != NO_PIECE) return false;
+    }
+    return true;
+}
+
 TChessboard* PlayMoveList(const TChessboard& board, const std::string& text, const TMovePlayed& played) {
     if (text.empty()) return nullptr;
     std::vector<std::pair<TChessboard*, TChessboard>> saved;

@@ -50,6 +50,13 @@ std::string ExpandShortMoveNotation(const TChessboard& board, const std::string&
 using TMovePlayed = std::function<void(const TMove&)>;
 TChessboard* MakeMove(const TChessboard& board, const std::string& text, const TMovePlayed& played = {});
 
+// A quick check of a stored move and its text on `board`: both squares on
+// the board, the piece on the from square of the side to move and of the
+// kind the text names (a bishop or rook letter also fits a queen; castling
+// texts name the king), no own piece on the to square, no pinned piece
+// leaving its pin line, and a clear path for everything but a knight.
+bool IsStoredMovePlayable(const TChessboard& board, const TMove& move, const std::string& text);
+
 // Plays "1. e4 e5 2. Nf3 Nc6" from `board`; the last position reached, or
 // null after a failure, with every ply slot it used put back.
 TChessboard* PlayMoveList(const TChessboard& board, const std::string& text, const TMovePlayed& played = {});

@@ -213,6 +213,14 @@ std::string RegressionResultLine(const TChessProblem& problem, const TChessboard
     return line;
 }
 
+int MoveRegressionLogToBackup() {
+    // A log another program still holds open may refuse the rename for a
+    // moment: four tries, 0, 100 and 200 ms apart.
+    std::error_code ec;
+    if (!std::filesystem::exists(REGRESSION_LOG, ec)) return 0;
+    return platform::RenameWithRetry(REGRESSION_LOG, REGRESSION_LOG_BACKUP, 3);
+}
+
 bool AppendRegressionLog(const std::string& text) {
     bool written = true, firstFailure = false;
     std::string error;
@@ -382,7 +390,8 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     const uint64_t startTick = platform::GetTickCount64();
     problem.m_ullRunStartTick = startTick;  // time stamps of the relaxation older than this are stale
     problem.m_nPassesStarted = 0;
-    const uint64_t promptAtStart = promptMs;
+    // What this run's heuristics prompts take is left out of its times.
+    const uint64_t promptAtStart = problem.m_ullPromptMs.load();
 
     TSolveFlagsGuard flags(problem);
     TChessboard& root = *problem.m_pRootBoard;
@@ -500,7 +509,7 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
 
         if (regression) {
             const uint64_t passMs = platform::GetTickCount64() - passStart;
-            const uint64_t prompt = promptMs - promptAtStart;
+            const uint64_t prompt = problem.m_ullPromptMs.load() - promptAtStart;
             AppendRegressionLog(RegressionResultLine(problem, root, passKeys.m_vMoves, problem.m_vAnswers,
                                                      passMs > prompt ? passMs - prompt : 0));
         }
@@ -520,8 +529,68 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     }
 
     const uint64_t total = platform::GetTickCount64() - startTick;
-    const uint64_t prompt = promptMs - promptAtStart;
+    const uint64_t prompt = problem.m_ullPromptMs.load() - promptAtStart;
+    promptMs += prompt;
     elapsedMs = total > prompt ? total - prompt : 0;
+    return keys;
+}
+
+TMoveList SolveProblemSpecialRun(TChessProblem& problem, uint8_t runMode, TMoveList& keys, uint64_t& elapsedMs,
+                                 TDbRecord& rec, uint64_t& promptMs, bool regression, bool& timeLimitHit,
+                                 const std::function<void(uint32_t)>& betweenPhases) {
+    rec = TDbRecord{};
+    elapsedMs = 0;
+    timeLimitHit = false;
+    keys.m_vMoves.clear();
+    if (regression) return keys;
+    const bool hybrid = runMode == 2 || (runMode == 0 && (problem.m_nOptions & OPT_HYBRIDBRUTEFORCE) != 0);
+    struct TRestore {
+        TChessProblem& p;
+        uint8_t searchMode, solutionMode, schedulerLevels, threadLevels;
+        bool safeMode, customScheduler;
+        int64_t fixedHeuristics;
+        ~TRestore() {
+            p.m_bySearchMode = searchMode;
+            p.m_bySolutionMode = solutionMode;
+            p.m_byRunSchedulerLevels = schedulerLevels;
+            p.m_byThreadLevels = threadLevels;
+            p.m_bSafeMode = safeMode;
+            p.m_bRunCustomScheduler = customScheduler;
+            p.m_llFixedHeuristics = fixedHeuristics;
+            p.m_bBruteForcePhase = false;
+            p.m_bBruteForceRun = false;
+        }
+    } restore{problem,           problem.m_bySearchMode,   problem.m_bySolutionMode,   problem.m_byRunSchedulerLevels,
+              problem.m_byThreadLevels, problem.m_bSafeMode, problem.m_bRunCustomScheduler, problem.m_llFixedHeuristics};
+    uint64_t phaseMs = 0;
+    bool phaseLimit = false;
+    if (hybrid) {
+        problem.m_byHybridPhase = 1;
+        problem.m_bySearchMode = 5;
+        problem.m_bySolutionMode = 1;
+        SolveProblem(problem, keys, nullptr, phaseMs, false, rec, promptMs, 0, false, nullptr, phaseLimit);
+        elapsedMs += phaseMs;
+        timeLimitHit = phaseLimit;
+        if (problem.m_bStopRequested || phaseLimit) return keys;
+        if (betweenPhases) betweenPhases(problem.m_nId);
+        problem.m_byHybridPhase = 2;
+    } else {
+        problem.m_byHybridPhase = 0;
+    }
+    // Brute force: no heuristic may hide a key, and nothing the quick mode
+    // or the scheduler would choose either.
+    problem.m_bBruteForcePhase = true;
+    problem.m_bBruteForceRun = true;
+    problem.m_bySearchMode = 6;
+    problem.m_bySolutionMode = 2;
+    problem.m_bSafeMode = true;
+    problem.m_byRunSchedulerLevels = 0;
+    problem.m_bRunCustomScheduler = false;
+    problem.m_byThreadLevels = 1;
+    problem.m_llFixedHeuristics = 0;
+    SolveProblem(problem, keys, nullptr, phaseMs, false, rec, promptMs, 0, false, nullptr, phaseLimit);
+    elapsedMs += phaseMs;
+    timeLimitHit = timeLimitHit || phaseLimit;
     return keys;
 }
 
@@ -633,11 +702,7 @@ TRegressionSummary RunRegressionTest(TProblemCollection& collection, bool mirror
         std::lock_guard<std::mutex> lock(g_logMutex);
         g_sLogError.clear();
     }
-    {
-        std::error_code ec;
-        if (std::filesystem::exists(REGRESSION_LOG, ec))
-            std::filesystem::rename(REGRESSION_LOG, REGRESSION_LOG_BACKUP, ec);
-    }
+    MoveRegressionLogToBackup();
     struct TObserve {
         explicit TObserve(const TRegressionReport& r) { g_pRegressionObserver = &r; }
         ~TObserve() { g_pRegressionObserver = nullptr; }

@@ -40,7 +40,8 @@ inline std::atomic<bool> KeepAutoSaveOnce{false};
 // which the mirror would change into another problem; with `regression` one
 // pass on the board as the regression run prepared it, m_bMirrorPass naming
 // the pass) and returns the key moves (also in `keys`), as moves of the start
-// board. elapsedMs leaves out promptMs. With `regression` the pass's result
+// board. elapsedMs leaves out what the heuristics prompts of the run took;
+// promptMs (the caller's running total of prompt time) grows by it. With `regression` the pass's result
 // line is appended to RegressionTest.log. timeLimitHit tells that the run
 // ended at SolvingTimeLimit. Engine exceptions pass through after the
 // problem's flags are restored.
@@ -55,6 +56,21 @@ void EnsureRootContext(TChessboard& root);
 TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uint64_t& elapsedMs, bool dbLookup,
                        TDbRecord& rec, uint64_t& promptMs, int unused, bool regression,
                        TClockResetCallback clockReset, bool& timeLimitHit);
+
+// The brute-force and hybrid runs. runMode 1 (or the problem's BRUTEFORCE
+// option): one search for every key with no special heuristics, in safe
+// mode, without scheduler and on one multithreading level, the search
+// nodes splitting in two (m_bBruteForceRun). runMode 2 (or
+// HYBRIDBRUTEFORCE): first a search for one key with the heuristics as
+// usual (m_byHybridPhase 1), then, unless it was stopped or hit the time
+// limit, `betweenPhases(problem id)` and the brute-force search for every
+// key (m_byHybridPhase 2). The keys are the last phase's, the elapsed time
+// the sum of both; the problem's settings are restored afterwards, but for
+// m_byHybridPhase, which names the last phase run. Nothing is solved during
+// a regression test.
+TMoveList SolveProblemSpecialRun(TChessProblem& problem, uint8_t runMode, TMoveList& keys, uint64_t& elapsedMs,
+                                 TDbRecord& rec, uint64_t& promptMs, bool regression, bool& timeLimitHit,
+                                 const std::function<void(uint32_t)>& betweenPhases = {});
 
 // The temporary register's memory budget in MiB (TempRegBudgetMB).
 uint64_t TempRegBudgetMB();
@@ -95,6 +111,11 @@ bool KeysMeetAnswers(const TChessProblem& problem, const std::vector<TMove>& key
 std::string RegressionResultLine(const TChessProblem& problem, const TChessboard& board,
                                  const std::vector<TMove>& keys, const std::vector<TMove>& answers,
                                  uint64_t elapsedMs);
+
+// Renames "RegressionTest.log" to "RegressionTest.log.BAK" (an older backup
+// is replaced), retrying a refused rename; 0 when done or when there was no
+// log, else the OS error.
+int MoveRegressionLogToBackup();
 
 // Appends one line to the end of RegressionTest.log in the current
 // directory (synced; never a rewrite of the whole log). False when it could

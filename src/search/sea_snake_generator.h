@@ -132,9 +132,12 @@ TPhaseEnd RunPawnPhase(TChessboard& board, uint8_t pendulum, TMove* moves, TSave
 uint8_t HasShortMateByDepth(TChessboard& board);
 // Black to move after White evaded the check Black's move `blackMove` gave:
 // 1 when Black has a reply that holds (stalemate holds), 0 when White wins.
-// The recapture form is asked when the evasion took on blackMove's target.
+// The recapture form is asked when the evasion took on blackMove's target;
+// the other form judges the replies against the sea-snake plan
+// (TChessboard::HasBlackReplyEscapingSeaSnake, Black's last move read from
+// the parent).
 uint8_t HasBlackReplyAfterRecapture(TChessboard& board, const TMove& blackMove);
-uint8_t HasBlackReplyAfterEvasion(TChessboard& board, const TMove& blackMove);
+uint8_t HasBlackReplyAfterEvasion(TChessboard& board);
 uint8_t IsPendulumSecondSquareUncovered(TChessboard& board);
 uint8_t AppendCheckingPawnCaptures(TChessboard& board, uint8_t count, TMove* moves);
 uint8_t AppendBlackPawnSquareCandidates(TChessboard& board, TMove* moves);

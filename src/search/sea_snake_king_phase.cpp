@@ -74,29 +74,26 @@ bool HasLegalBlackReply(TChessboard& pos) {
     return pos.FilterLegalBlackMoves(moves, n) != 0;
 }
 
-// Black to move after White's evasion of the check that `blackMove` gave.
-template <bool Recapture>
-uint8_t HasBlackReplyAfterWhiteEvasion(TChessboard& b, const TMove& blackMove) {
-    // Stalemate holds; the reply tests below would read "no reply" as lost.
-    if (b.m_chBlackChecker < 0 && !HasLegalBlackReply(b)) return 1;
-    if constexpr (Recapture) {
-        // With the checking figure taken back, only the pendulum's swing may
-        // be left to Black: lost when every other reply is mated.
-        const uint8_t taken = b.m_pParent != nullptr ? b.m_pParent->m_aBoard[b.m_LastMove.m_byTo] : uint8_t(NO_PIECE);
-        if ((taken & COLOUR_BLACK) && (taken & KIND_MASK) > KIND_PAWN &&
-            b.AreOtherBlackRepliesMated(&Context(b).m_SeaSnake))
-            return 0;
-    }
-    return b.HasBlackReplyAvoidingShortMate(blackMove) ? 1 : 0;
-}
+// Stalemate holds; the reply tests below would read "no reply" as lost.
+bool IsStalemated(TChessboard& b) { return b.m_chBlackChecker < 0 && !HasLegalBlackReply(b); }
 
 }  // namespace
 
 uint8_t HasBlackReplyAfterRecapture(TChessboard& b, const TMove& blackMove) {
-    return HasBlackReplyAfterWhiteEvasion<true>(b, blackMove);
+    if (IsStalemated(b)) return 1;
+    // With the checking figure taken back, only the pendulum's swing may be
+    // left to Black: lost when every other reply is mated.
+    const uint8_t taken = b.m_pParent != nullptr ? b.m_pParent->m_aBoard[b.m_LastMove.m_byTo] : uint8_t(NO_PIECE);
+    if ((taken & COLOUR_BLACK) && (taken & KIND_MASK) > KIND_PAWN && b.AreOtherBlackRepliesMated(&Context(b).m_SeaSnake))
+        return 0;
+    return b.HasBlackReplyAvoidingShortMate(blackMove) ? 1 : 0;
 }
-uint8_t HasBlackReplyAfterEvasion(TChessboard& b, const TMove& blackMove) {
-    return HasBlackReplyAfterWhiteEvasion<false>(b, blackMove);
+
+// The checking piece still stands: Black's replies are judged against the
+// sea-snake plan (Black's last move is read from the parent).
+uint8_t HasBlackReplyAfterEvasion(TChessboard& b) {
+    if (IsStalemated(b)) return 1;
+    return b.HasBlackReplyEscapingSeaSnake() ? 1 : 0;
 }
 
 uint8_t HasShortMateByDepth(TChessboard& b) {
@@ -129,7 +126,7 @@ uint8_t HasShortMateByDepth(TChessboard& b) {
         TMove e = evasions[i];
         if (child == nullptr || child->MakeWhiteMove(e) == MOVE_REFUSED) continue;
         const uint8_t holds =
-            e.m_byTo == t ? HasBlackReplyAfterRecapture(*child, last) : HasBlackReplyAfterEvasion(*child, last);
+            e.m_byTo == t ? HasBlackReplyAfterRecapture(*child, last) : HasBlackReplyAfterEvasion(*child);
         if (holds == 0) return 1;
     }
     return 0;

@@ -11,7 +11,6 @@
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "core/white_king_region_cache.h"
-#include "search/forced_mate/king_safety_answers.h"
 #include "search/forced_mate/safe_queen_promotion.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"
@@ -122,13 +121,14 @@ uint8_t AdmittedPendulumCaptures(TChessboard& b, uint8_t p, TMove* moves, bool k
         if (attackers[i] < 64 && MayWhitePieceCapturePendulum(b, p, attackers[i])) admitted.AddUnique(attackers[i]);
     if (admitted.m_byCount == 0) return 0;
     const uint8_t n = GenerateWhiteCapturesOn(b, p, moves);
-    const TSeaSnakeRecord& rec = Context(b).m_SeaSnake;
-    const TMarkedPiece marked{rec.m_bySquare1, rec.m_bySquare2, rec.m_byPiece};
+    TSeaSnakeRecord record = Context(b).m_SeaSnake;
     uint8_t kept = 0;
     for (uint8_t i = 0; i < n; ++i) {
         if (!admitted.Contains(moves[i].m_byFrom)) continue;
+        TSmallSquareList continuations{};
+        continuations.Clear();
         if (kingSafety && moves[i].m_byFrom == b.WhiteKingSquare() &&
-            !IsSquareSafeForWhiteKingD(b, FileOf(p), RankOf(p), &marked, nullptr, nullptr))
+            !b.IsSquareSafeForWhiteKingD(FileOf(p), RankOf(p), record, continuations, nullptr))
             continue;
         moves[kept++] = moves[i];
     }

@@ -17,6 +17,7 @@
 #include "core/chess_exception.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "problems/program_options.h"
 #include "problems/solving_driver.h"
 #include "search/solve_run.h"
 #include "tablebase/lichess_cache.h"
@@ -261,25 +262,41 @@ TEST(SolveProblem, StopFromAnotherThreadEndsTheSolvePromptly) {
     EXPECT_FALSE(call.hit);
 }
 
-// On a manual clock only the "prompt" moves time: the elapsed time of the
-// solve, which leaves the prompt out, is then exactly zero.
+// On a manual clock only the heuristics prompt moves time: the solve's
+// elapsed time, which leaves the prompt out, is then exactly zero, and the
+// prompt's time is added to the caller's total in promptMs. Asked once per run, on the first
+// pass; a solve without the prompt setting never asks.
 TEST(SolveProblem, ElapsedTimeLeavesOutThePromptTime) {
+    struct Row {
+        bool asked;
+        uint64_t promptMs;
+    } rows[] = {{true, 50}, {true, 12340}, {true, 0}, {false, 50}};
     static platform::ManualClock* s_clock = nullptr;
-    platform::ManualClock clock(1000);
-    s_clock = &clock;
-    auto p = ProblemFromFen("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1);
-    p->m_nOptions = OPT_NOMIRROR;
-    static uint64_t* s_prompt = nullptr;
-    SolveCall call;
-    s_prompt = &call.promptMs;
-    p->m_pfnPassStarting = [](TChessProblem*) {
-        s_clock->Advance(50);
-        *s_prompt += 50;
-    };
-    call.Run(*p);
-    EXPECT_EQ(call.promptMs, 50u);
-    EXPECT_EQ(call.elapsed, 0u);
-    EXPECT_EQ(call.keys.size(), 1u);
+    static uint64_t s_promptMs = 0;
+    static int s_prompts = 0;
+    const bool before = ProgramOptions().PromptHeuristics.load();
+    for (const Row& r : rows) {
+        platform::ManualClock clock(1000);
+        s_clock = &clock;
+        s_promptMs = r.promptMs;
+        s_prompts = 0;
+        ProgramOptions().PromptHeuristics = r.asked;
+        auto p = ProblemFromFen("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1);
+        p->m_nOptions = OPT_NOMIRROR;
+        p->m_pfnHeuristicsPrompt = [](TChessboard*, uint8_t, void*) {
+            ++s_prompts;
+            s_clock->Advance(s_promptMs);
+            return 1;
+        };
+        SolveCall call;
+        call.promptMs = 777;  // the caller's total so far
+        call.Run(*p);
+        EXPECT_EQ(s_prompts, r.asked ? 1 : 0);
+        EXPECT_EQ(call.promptMs, 777 + (r.asked ? r.promptMs : 0u));
+        EXPECT_EQ(call.elapsed, 0u);
+        EXPECT_EQ(call.keys.size(), 1u);
+    }
+    ProgramOptions().PromptHeuristics = before;
 }
 
 // ------------------------------------------------------------ tablebase answers
@@ -350,6 +367,106 @@ TEST_F(TablebaseAnswer, AWrongAnswerNeverCostsTheKey) {
     g_pConsoleProgressStream = progress;
 }
 
+// ------------------------------------------------------------ brute-force and hybrid runs
+
+// What a pass of a special run began with, seen from its pass-start callback.
+struct PassSettings {
+    int hybridPhase;
+    bool bruteForce, safeMode;
+    int64_t fixedHeuristics;
+    int solutionMode, schedulerLevels, threadLevels;
+};
+std::vector<PassSettings> g_vPassSettings;
+void RecordPass(TChessProblem* p) {
+    g_vPassSettings.push_back({p->m_byHybridPhase, p->m_bBruteForceRun.load(), p->m_bSafeMode, p->m_llFixedHeuristics,
+                               p->m_bySolutionMode, p->m_byRunSchedulerLevels, p->m_byThreadLevels});
+}
+// A key reported stops the run: the hybrid run must not go on to its second phase.
+TChessProblem* g_pStopOnKey = nullptr;
+void StopOnKey(uint32_t move, const char*, uint32_t, const std::wstring&) {
+    if (move != 0 && g_pStopOnKey != nullptr) g_pStopOnKey->m_bStopRequested = true;
+}
+
+TEST(SolveProblemSpecialRun, PhasesByRunModeAndOptions) {
+    // Two rooks, two mates in one: a search for one key stops at the first.
+    const std::string fen = "6k1/5ppp/8/8/8/8/8/RR4K1 w - - 0 1";
+    struct Case {
+        const char* name;
+        uint8_t runMode;
+        uint32_t options;
+        bool regression, stopOnKey;
+        std::vector<int> phases;  // m_byHybridPhase at each pass start
+        size_t keys;
+        int betweenCalls, lastPhase;
+    };
+    const Case cases[] = {
+        {"brute force", 1, 0, false, false, {0}, 2, 0, 0},
+        {"hybrid", 2, 0, false, false, {1, 2}, 2, 1, 2},
+        {"hybrid stopped in its first phase", 2, 0, false, true, {1}, 1, 0, 1},
+        {"BRUTEFORCE option", 0, OPT_BRUTEFORCE, false, false, {0}, 2, 0, 0},
+        {"HYBRIDBRUTEFORCE option", 0, OPT_HYBRIDBRUTEFORCE, false, false, {1, 2}, 2, 1, 2},
+        {"regression test", 2, 0, true, false, {}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = ProblemFromFen(fen, 1, 9);
+        p->m_nOptions |= OPT_NOMIRROR | c.options;
+        p->m_bySolutionMode = 1;
+        p->m_bySearchMode = 1;
+        p->m_byRunSchedulerLevels = 3;
+        p->m_byThreadLevels = 2;
+        p->m_bSafeMode = false;
+        p->m_pfnPassStarting = RecordPass;
+        g_pStopOnKey = p.get();
+        p->m_pfnSolutionFound = c.stopOnKey ? StopOnKey : nullptr;
+        g_vPassSettings.clear();
+        int between = 0;
+        uint32_t betweenId = 0;
+        TMoveList keys;
+        uint64_t elapsed = 0, promptMs = 0;
+        TDbRecord rec;
+        bool hit = false;
+        SolveProblemSpecialRun(*p, c.runMode, keys, elapsed, rec, promptMs, c.regression, hit, [&](uint32_t id) {
+            ++between;
+            betweenId = id;
+            EXPECT_FALSE(p->m_bBruteForceRun.load()) << "the display is reset before the brute-force phase";
+        });
+        ASSERT_EQ(g_vPassSettings.size(), c.phases.size());
+        for (size_t i = 0; i < c.phases.size(); ++i) {
+            const PassSettings& s = g_vPassSettings[i];
+            EXPECT_EQ(s.hybridPhase, c.phases[i]) << i;
+            const bool brute = i + 1 == c.phases.size() && c.phases[i] != 1;
+            EXPECT_EQ(s.bruteForce, brute) << i;
+            EXPECT_EQ(s.solutionMode, brute ? 2 : 1) << i;
+            if (brute) {
+                EXPECT_TRUE(s.safeMode);
+                EXPECT_EQ(s.fixedHeuristics, 0) << "no special heuristics";
+                EXPECT_EQ(s.schedulerLevels, 0);
+                EXPECT_EQ(s.threadLevels, 1);
+            } else {
+                EXPECT_FALSE(s.safeMode) << "the first phase keeps the run's own settings";
+                EXPECT_EQ(s.fixedHeuristics, -1);
+                EXPECT_EQ(s.schedulerLevels, 3);
+            }
+        }
+        EXPECT_EQ(keys.m_vMoves.size(), c.keys);
+        EXPECT_EQ(between, c.betweenCalls);
+        if (between) {
+            EXPECT_EQ(betweenId, 9u);
+        }
+        EXPECT_EQ(p->m_byHybridPhase, c.lastPhase) << "the last phase stays for the result's log line";
+        // Everything else is the problem's own again.
+        EXPECT_FALSE(p->m_bBruteForceRun.load());
+        EXPECT_FALSE(p->m_bBruteForcePhase);
+        EXPECT_EQ(p->m_llFixedHeuristics, -1);
+        EXPECT_EQ(p->m_bySolutionMode, 1);
+        EXPECT_EQ(p->m_bySearchMode, 1);
+        EXPECT_EQ(p->m_byRunSchedulerLevels, 3);
+        EXPECT_EQ(p->m_byThreadLevels, 2);
+        EXPECT_FALSE(p->m_bSafeMode);
+    }
+}
+
 // ------------------------------------------------------------ regression run
 
 const char* const kRegressionFile =
@@ -367,6 +484,18 @@ std::string WithoutSeconds(const std::string& text) {
 }
 
 class RegressionRun : public solve_test::InTempDirectory {};
+
+// The log goes to its backup name, replacing an older backup; no log, no
+// backup made.
+TEST_F(RegressionRun, TheLogMovesToItsBackup) {
+    EXPECT_EQ(MoveRegressionLogToBackup(), 0);
+    EXPECT_FALSE(std::filesystem::exists("RegressionTest.log.BAK"));
+    std::ofstream("RegressionTest.log") << "last run\n";
+    std::ofstream("RegressionTest.log.BAK") << "the run before\n";
+    EXPECT_EQ(MoveRegressionLogToBackup(), 0);
+    EXPECT_FALSE(std::filesystem::exists("RegressionTest.log"));
+    EXPECT_EQ(ReadFile("RegressionTest.log.BAK"), "last run\n");
+}
 
 TEST_F(RegressionRun, WritesOneLinePerPassAndKeepsThePreviousLog) {
     {

@@ -169,6 +169,36 @@ TEST(SeaSnakeFinder, BlackPieceAnalysis) {
     EXPECT_TRUE(walk.Contains(Sq("b2")));
 }
 
+// A black pawn the analysis has to test again with the pendulum known: held,
+// the record keeps the pendulum and marks the guard test as run (the byte the
+// generator reads as its move count and the reply test as the march length);
+// not held, the pendulum goes. A pawn with nothing to test leaves the byte 0.
+TEST(SeaSnakeFinder, BlackPawnGuardTestMarksTheRecord) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* pendulum;
+        uint8_t march;
+    } cases[] = {
+        {"no black pawn", kBishopPendulum, "a1", 0},
+        {"a held pawn on d7", "n6k/3p4/3P1N2/P4N2/8/2P1K3/3P4/b7 w", "a1", 1},
+        {"a held pawn on c5", "n6k/8/3P1N2/P1p2N2/8/2P1K3/3P4/b7 w", "a1", 1},
+        {"a pawn on f7 needs no test", "n6k/5p2/3P1N2/P4N2/8/2P1K3/3P4/b7 w", "a1", 0},
+        {"a pawn on d3 is not held", "n6k/8/3P1N2/P4N2/8/2PpK3/3P4/b7 w", "-", 0},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen, 31);
+        TSquareList figures{};
+        TSmallSquareList busy{}, second{}, pawnTests{}, moved{}, figureTests{};
+        int8_t count = 0;
+        TSeaSnakeRecord r{};
+        t.board.AnalyseSeaSnakeBlackPieces(r, 9, busy, figures, second, pawnTests, moved, figureTests, count, false);
+        EXPECT_EQ(SquareName(r.m_bySquare1), c.pendulum) << c.name;
+        EXPECT_EQ(r.m_bySnakeMarchLength, c.march) << c.name;
+        EXPECT_EQ(r.m_byMoveCount, c.march) << c.name;
+    }
+}
+
 TEST(SeaSnakeFinder, WhitePieceAnalysis) {
     TestBoard t(kBishopPendulum, 31);
     TSeaSnakeRecord r{};

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "brute_mate.h"
 #include "core/king_region.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
@@ -57,7 +58,7 @@ TEST(WhiteKingSquareSafety, Verdicts) {
         const uint8_t s = Sq(c.square);
         using TSafety = uint8_t (TChessboard::*)(uint8_t, uint8_t, TSeaSnakeRecord&, TSmallSquareList&, uint8_t*);
         for (const TSafety safe : {&TChessboard::IsSquareSafeForWhiteKingA, &TChessboard::IsSquareSafeForWhiteKingB,
-                                   &TChessboard::IsSquareSafeForWhiteKingC}) {
+                                   &TChessboard::IsSquareSafeForWhiteKingC, &TChessboard::IsSquareSafeForWhiteKingD}) {
             TSmallSquareList continuations{};
             continuations.Clear();
             uint8_t flag = 0x77;
@@ -80,6 +81,49 @@ TEST(WhiteKingSquareSafety, ReplyFromAStopSquareAnswersAtOnce) {
         EXPECT_EQ(t.board.IsSquareSafeForWhiteKingA(FileOf(Sq("e2")), RankOf(Sq("e2")), record, continuations, nullptr),
                   listed ? 1 : 0)
             << (listed ? "h5 listed" : "no stop square");
+    }
+}
+
+// The fourth instance answers each black reply with the capture-or-quiet-win
+// test: it accepts king squares where a mate in three follows every reply,
+// which the third instance's shorter tests miss. The brute force confirms
+// that Black, to move with the king on the square, is mated in time.
+TEST(WhiteKingSquareSafety, FourthInstanceAcceptsSquaresTheThirdRefuses) {
+    const struct {
+        const char* fen;
+        const char* square;
+        const char* kingThere;  // Black to move with the white king on the square
+        uint8_t c, d;
+    } cases[] = {
+        {"4k3/p7/3Q4/3K4/8/8/3R4/8 w", "e5", "4k3/p7/3Q4/4K3/8/8/3R4/8 b", 0, 1},
+        {"4k3/p7/3Q4/3K4/8/8/3R4/8 w", "c4", "4k3/p7/3Q4/8/2K5/8/3R4/8 b", 0, 1},
+        {"1k6/8/7Q/5bK1/8/8/3Q4/8 w", "h4", "1k6/8/7Q/5b2/7K/8/3Q4/8 b", 0, 1},
+        {"8/8/2B1R2p/8/K7/8/8/1k6 w", "b3", "8/8/2B1R2p/8/8/1K6/8/1k6 b", 0, 1},
+    };
+    for (const auto& c : cases) {
+        const uint8_t s = Sq(c.square);
+        TestBoard t(c.fen, 7);
+        TSeaSnakeRecord record{};
+        TSmallSquareList third{}, fourth{};
+        third.Clear();
+        fourth.Clear();
+        EXPECT_EQ(t.board.IsSquareSafeForWhiteKingC(FileOf(s), RankOf(s), record, third, nullptr), c.c) << c.fen;
+        EXPECT_EQ(t.board.IsSquareSafeForWhiteKingD(FileOf(s), RankOf(s), record, fourth, nullptr), c.d) << c.fen;
+        // With a shuttling piece on the board (its own moves left out) the
+        // fourth instance asks the same test.
+        for (uint8_t q = 0; q < 64; ++q)
+            if (t.board.m_aBoard[q] & COLOUR_BLACK && t.board.m_aBoard[q] != BLACK_KING) {
+                TSeaSnakeRecord withPiece{};
+                withPiece.m_bySquare1 = q;
+                withPiece.m_byPiece = t.board.m_aBoard[q];
+                fourth.Clear();
+                EXPECT_EQ(t.board.IsSquareSafeForWhiteKingD(FileOf(s), RankOf(s), withPiece, fourth, nullptr), c.d)
+                    << c.fen << " with the piece on " << int(q);
+                break;
+            }
+        TestBoard there(c.kingThere, 6);
+        there.board.m_shPliesLeft = 6;
+        EXPECT_TRUE(BruteBlackLoses(there.board, 6)) << c.kingThere;
     }
 }
 

@@ -264,9 +264,14 @@ TEST_F(RegisterCache, UsesDecideWhatIsUnloaded) {
 TEST_F(RegisterCache, DataFileNames) {
     TGlobalRegister qrq(PositionTypeCodeOfName("QRq"));
     EXPECT_EQ(qrq.GetFileName(FORM_PLAIN, false, false), m_dir / "Precalc" / "QRq_.precalc");
+    // The type folder's first answer is kept for the run: one made later is
+    // not seen.
     std::filesystem::create_directories(m_dir / "Precalc" / "5pieces-pawns");
-    EXPECT_EQ(qrq.GetFileName(FORM_PACKED_LZW, false, false), m_dir / "Precalc" / "5pieces-pawns" / "QRq_.precalc.packed.lzw");
-    EXPECT_EQ(qrq.GetFileName(FORM_PLAIN, true, false), m_dir / "Precalc" / "5pieces-pawns" / "QRq_.precalc.details");
+    EXPECT_EQ(qrq.GetFileName(FORM_PACKED_LZW, false, false), m_dir / "Precalc" / "QRq_.precalc.packed.lzw");
+    TGlobalRegister qrqr(PositionTypeCodeOfName("QRqr"));
+    std::filesystem::create_directories(m_dir / "Precalc" / "6pieces-pawns");
+    EXPECT_EQ(qrqr.GetFileName(FORM_PACKED_LZW, false, false), m_dir / "Precalc" / "6pieces-pawns" / "QRq_r_.precalc.packed.lzw");
+    EXPECT_EQ(qrqr.GetFileName(FORM_PLAIN, true, false), m_dir / "Precalc" / "6pieces-pawns" / "QRq_r_.precalc.details");
     EXPECT_TRUE(qrq.GetFileName(FORM_LZ4, false, true).empty()) << "no PrecalcPath";
     GetGlobalRegisterSettings().SetPrecalcPath("more\\data");
     EXPECT_EQ(qrq.GetFileName(FORM_LZ4, false, true), m_dir / "more" / "data" / "QRq_.precalc.lz4");

@@ -103,6 +103,10 @@ TEST_F(AnalysisWindow, GameProblemGetsTheEnginesReply) {
     Drag("e2", "e4");
     QSignalSpy shown(window.get(), &TMainWindow::moveShown);
     window->RunCommand(140);
+    // A second Solve while the engine chooses returns at once, without a word.
+    port->m_vShown.clear();
+    window->RunCommand(140);
+    EXPECT_TRUE(port->m_vShown.empty()) << port->m_vShown.front().m_sText.toStdString();
     ASSERT_TRUE(shown.wait(kDeadlineMs));
     ASSERT_TRUE(WaitForIdle(*window));
     ASSERT_EQ(window->Session().MoveTexts().size(), 2u) << "the engine answered with a black move";

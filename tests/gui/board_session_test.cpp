@@ -62,6 +62,32 @@ TEST_F(Session, EmptyCollectionGetsANewProblemWithTwoKings) {
     EXPECT_TRUE(fresh.IsProblemChanged());  // a new problem always reads as changed
 }
 
+// A stored move whose text names another piece than the one on its from
+// square is refused like an illegal one, and nothing of the variant stays.
+TEST_F(Session, AVariantMoveMustMatchItsText) {
+    struct Row {
+        const char* text;
+        TBoardSession::TVariantPlay result;
+    } rows[] = {{"Ng8-f6", TBoardSession::TVariantPlay::Played}, {"Bg8-f6", TBoardSession::TVariantPlay::InvalidMove}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        TVariant v;
+        v.m_vMoves.resize(2);
+        v.m_vMoves[0].m_Move = MoveOf("e2", "e4");
+        v.m_vMoves[0].m_sMoveText = "e2-e4";
+        v.m_vMoves[1].m_Move = MoveOf("g8", "f6");
+        v.m_vMoves[1].m_sMoveText = r.text;
+        const TBoardSession::TVariantPlayResult played = s.PlayVariant(v, false);
+        EXPECT_EQ(played.m_result, r.result);
+        if (r.result == TBoardSession::TVariantPlay::InvalidMove) {
+            EXPECT_EQ(played.m_sMoveText, r.text);
+            EXPECT_TRUE(s.IsAtStart());
+        } else {
+            EXPECT_EQ(s.MovesMade(), 2);
+        }
+    }
+}
+
 TEST_F(Session, PlayTakeBackAndRedo) {
     ASSERT_EQ(s.PlayMove(MoveOf("e2", "e4"), status), TBoardSession::TPlayResult::Made);
     ASSERT_EQ(s.PlayMove(MoveOf("e7", "e5"), status), TBoardSession::TPlayResult::Made);

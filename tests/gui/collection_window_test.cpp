@@ -147,7 +147,11 @@ TEST_F(Collection, EveryCommandEditsSavesAndReloadsToTheSameRecords) {
     port->m_texts.push_back(QStringLiteral("forced]!"));
     window->RunCommand(176);
     EXPECT_EQ(GetMainVariant(Problem(1))->m_vMoves[1].m_wsComment, L"forced!");
-    EXPECT_TRUE(port->WasShown(QStringLiteral("Comments cannot contain ']'")));
+    // The note is the same in every language, and shown once.
+    const QString note = QString::fromUtf8("Komentarze nie mogą zawierać znaku ']'");
+    EXPECT_EQ(std::count_if(port->m_vShown.begin(), port->m_vShown.end(),
+                            [&](const auto& b) { return b.m_sText == note && b.m_sCaption == QStringLiteral("Information"); }),
+              1);
 
     // A second line under a typed name (braces dropped), then renamed.
     window->RunCommand(150);
@@ -1190,6 +1194,49 @@ TEST_F(Collection, OutsideDatabaseFenListAndLanguageOfTags) {
     EXPECT_FALSE(window->Session().IsProblemChanged());
     window->RunCommand(286);
     EXPECT_EQ(Problem(2).m_setTags.count(L"pendulum"), 1u);
+}
+
+// The FEN list check's outcomes: each box, the question's No, and no list
+// file unless a position is missing and the file can be written.
+TEST_F(Collection, FenListCheckReportsEachOutcome) {
+    struct Case {
+        const char* name;
+        const char* text;  // nullptr: no such file
+        TAnswer answer;
+        bool outputIsFolder;
+        const char* box;  // the last box shown, nullptr: only the question
+        bool asked;
+    } cases[] = {
+        {"present.txt", "kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n", TAnswer::Yes, false,
+         "All FEN codes found in this file are already present in the current .cp file opened in program window.", true},
+        {"none.txt", "no board here, 4k3/8/8/8/8/8/8/4K1R1.\n", TAnswer::Yes, false, "No FEN codes found in this file",
+         true},
+        {"declined.txt", "4k3/8/8/8/8/8/8/4K1R1\n", TAnswer::No, false, nullptr, true},
+        {"absent.txt", nullptr, TAnswer::Yes, false, "Error opening file ", false},
+        {"blocked.txt", "4k3/8/8/8/8/8/8/4K1R1\n", TAnswer::Yes, true, "Error opening file ", true},
+    };
+    Load(Records);
+    for (const Case& c : cases) {
+        const auto list = dir / c.name;
+        const auto output = dir / (std::string(c.name) + ".FENNotFound.txt");
+        if (c.text) std::ofstream(list) << c.text;
+        if (c.outputIsFolder) std::filesystem::create_directory(output);
+        port->m_vShown.clear();
+        port->m_answers.clear();
+        port->m_answers.push_back(c.answer);
+        window->CheckFenListAgainstCollection(list);
+        const bool asked = !port->m_vShown.empty() &&
+                           port->m_vShown.front().m_sText.startsWith(QStringLiteral("All the file will be searched"));
+        EXPECT_EQ(asked, c.asked) << c.name;
+        if (c.box) {
+            ASSERT_FALSE(port->m_vShown.empty()) << c.name;
+            EXPECT_TRUE(port->m_vShown.back().m_sText.startsWith(QString::fromUtf8(c.box)))
+                << c.name << ": " << port->m_vShown.back().m_sText.toStdString();
+        } else {
+            EXPECT_EQ(port->m_vShown.size(), 1u) << c.name;
+        }
+        EXPECT_EQ(std::filesystem::is_regular_file(output), false) << c.name;
+    }
 }
 
 // After 1.Bg1-h2 a5-a4 2.Bh2-e5 the main variant is played out.

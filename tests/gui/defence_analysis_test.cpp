@@ -54,6 +54,56 @@ TEST(DefenceChoice, BestLookingDefenceByWhitesSolutions) {
     EXPECT_EQ(records[0].m_sText, "h7-h6");
 }
 
+// Black: Kh8, h6; White: Kf7, Ng5, Ra1. After h6-h5 only Ra8 mates, after
+// h6xg5 only Rh1. A reply whose one solution is the given threat goes behind
+// the others, and the defence is the first of them.
+TEST(DefenceChoice, AReplyMatedByTheThreatGoesLast) {
+    struct Row {
+        const char* threatFrom;  // null: no threat given
+        const char* threatTo;
+        const char* defence;
+        const char* order;  // the records' texts and threat flags
+    } rows[] = {
+        {nullptr, nullptr, "h5", "h6-h5 0, h6:g5 0"},
+        {"a1", "a8", "g5", "h6:g5 0, h6-h5 1"},
+        {"a1", "h1", "h5", "h6-h5 0, h6:g5 1"},
+        {"a1", "a7", "h5", "h6-h5 0, h6:g5 0"},  // no reply's solution
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.order);
+        TBoardFixture f("7k/5K2/7p/6N1/8/8/8/R7 b - - 0 1");
+        SetPlies(f.board, 2);
+        const TMove threat = r.threatFrom ? MoveOf(r.threatFrom, r.threatTo) : TMove{};
+        std::vector<TDefenceRecord> records;
+        const TMove defence = FindBestLookingDefences(f.board, 1, r.threatFrom ? &threat : nullptr, &records);
+        EXPECT_EQ(defence.m_byTo, MoveOf(r.defence, r.defence).m_byTo);
+        std::string order;
+        for (const TDefenceRecord& d : records)
+            order += (order.empty() ? "" : ", ") + d.m_sText + (d.m_bThreat ? " 1" : " 0");
+        EXPECT_EQ(order, r.order);
+    }
+}
+
+// A forced line: some reply leaves White exactly one solution, down to the
+// last move. Two mates after each reply, or none, force nothing.
+TEST(DefenceChoice, ForcedLineNeedsAReplyWithOneSolution) {
+    struct Row {
+        const char* fen;
+        uint16_t plies;
+        bool forced;
+    } rows[] = {
+        {"7k/5K2/7p/6N1/8/8/8/R7 b - - 0 1", 2, true},  // h6-h5: only Ra8
+        {"7k/5K2/8/8/8/8/R7/R7 b - - 0 1", 2, false},   // Kh7, the one reply: Rh1 and Rh2
+        {"7k/5K2/7p/6N1/8/8/8/R7 b - - 0 1", 4, false}, // more than one way to mate in two
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.fen) + " " + std::to_string(r.plies));
+        TBoardFixture f(r.fen);
+        SetPlies(f.board, r.plies);
+        EXPECT_EQ(HasReplyToForcedLine(f.board), r.forced);
+    }
+}
+
 TEST(DefenceChoice, AStopEndsTheCountAndRestoresTheMode) {
     TChessProblem problem;
     TBoardFixture f(kTwoReplies);

@@ -80,6 +80,30 @@ TEST_F(Dialogs, HeuristicsPromptOncePerRunFromTheSolvingThread) {
     EXPECT_TRUE(window->StatusText().startsWith(QStringLiteral("b6-b7x"))) << window->StatusText().toStdString();
 }
 
+// The user's time in the dialog is no search time: the animated icon rests
+// while it is open and goes on with the search afterwards.
+TEST_F(Dialogs, TheActivityIconRestsWhileTheHeuristicsDialogIsOpen) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    int during = -1, afterwards = -1;
+    port->m_formEdits.push_back([&](TDialogForm&) { during = window->ActivityState(); });
+    TGuiBridge* bridge = TGuiBridge::Instance();
+    bridge->SetSolutionHook([&, bridge](uint32_t) {
+        bridge->Call([&] {
+            if (afterwards < 0) afterwards = window->ActivityState();
+        });
+    });
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    window->RunCommand(677);  // select heuristics and solve; OK as the form comes
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    bridge->SetSolutionHook(nullptr);
+    EXPECT_EQ(FormsShown(TFormKind::Heuristics), 1u);
+    EXPECT_EQ(during, 0) << "at rest while the user chooses";
+    EXPECT_EQ(afterwards, 1) << "animated again when the search goes on";
+    EXPECT_EQ(window->ActivityState(), 0);
+}
+
 TEST_F(Dialogs, CancelInTheHeuristicsDialogStopsTheRun) {
     Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
     LeaveSetup();
@@ -119,6 +143,47 @@ TEST_F(Dialogs, SortIndicationsRefuseABadTextAndKeepTheOld) {
     EXPECT_TRUE(port->WasShown(QStringLiteral("Invalid description of SortIndication")));
     ASSERT_EQ(p->m_mapSortIndications.size(), 1u);
     EXPECT_EQ(FormsShown(TFormKind::SortIndications), 1u);
+}
+
+// Every control with help in the options dialog shows it, each button of a
+// group and both auto-save fields included.
+TEST(OptionsHelp, EveryHelpedControlHasItsTooltip) {
+    auto dialog = FilledDialog(TFormKind::Options, 1);
+    const int helped[] = {861, 866, 921, 922, 925, 972, 951, 969, 987, 229, 230, 976, 977, 978, 997,
+                          998, 999, 966, 940, 973, 986, 982, 983, 984, 989, 990, 991, 995, 994};
+    for (int id : helped) {
+        auto* control = dialog->findChild<QWidget*>(QStringLiteral("c%1").arg(id));
+        ASSERT_NE(control, nullptr) << id;
+        EXPECT_FALSE(control->toolTip().isEmpty()) << id;
+    }
+    const auto tip = [&](int id) { return dialog->findChild<QWidget*>(QStringLiteral("c%1").arg(id))->toolTip(); };
+    EXPECT_EQ(tip(922), tip(921));
+    EXPECT_EQ(tip(230), tip(229));
+    EXPECT_EQ(tip(994), tip(995));
+    EXPECT_NE(tip(982), tip(989)) << "each group keeps its own text";
+}
+
+TEST(OptionsHelp, CancelIsInTheWindowsLanguage) {
+    const char* cancel[] = {"&Anuluj", "&Cancel", "&Скасувати"};
+    for (int language = 0; language < 3; ++language) {
+        auto dialog = FilledDialog(TFormKind::Options, language);
+        auto* button = dialog->findChild<QAbstractButton*>(QStringLiteral("c2"));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), QString::fromUtf8(cancel[language]));
+    }
+}
+
+// The auto-save row reads "every [minutes] min.; file size: [megabytes] MB".
+TEST(OptionsHelp, AutoSaveFieldsCarryTheirLabels) {
+    auto dialog = FilledDialog(TFormKind::Options, 1);
+    const auto labelsBeside = [&](int id) {
+        QStringList texts;
+        for (auto* label : dialog->findChild<QWidget*>(QStringLiteral("c%1").arg(id))->parentWidget()->findChildren<QLabel*>())
+            texts << label->text();
+        return texts.join(QLatin1Char('/'));
+    };
+    EXPECT_EQ(labelsBeside(229), QStringLiteral("every"));
+    EXPECT_EQ(labelsBeside(230), QStringLiteral("min.; file size:/MB"));
 }
 
 TEST(DialogGrabs, HeuristicsAndOptionsDialogs) {

@@ -72,11 +72,26 @@ TEST(ServerMessages, FiltersAndMalformedLines) {
     } rows[] = {
         {"5; 7.7 ;x;text", 0},        {"5;8;x;text", 0},    {"5;7.7.1;x;text", 5}, {"5;8.0;x;text", 5},
         {"5;any;x;text", 5},          {"5;ALL;x;text", 5},  {"5;*;x;text;more", 0}, {"5;*;x", 0},
-        {"1;*;x;already seen", 0},    {"5;7.7.0.1;x;t", 0}, {"5;*;x;\xff\xfe", 0},
+        {"1;*;x;already seen", 0},    {"5;7.7.0.1;x;t", 0}, {"5;*;x;\xff\xfe", 5},
         {"5;*;x;text;", 0},           {"5;*;x;text ; ", 0}, {"5;*;x;", 5},
     };
     for (const Row& r : rows) EXPECT_EQ(ProcessServerMessages(r.line, 2, {}), r.id) << r.line;
     EXPECT_EQ(ReadServerMessages("//5;*;x;never\n", 2, {}), 0u);
+}
+
+// The text comes in the page's code page, Windows-1250, or in UTF-8.
+TEST(ServerMessages, TextIsReadInItsCodePage) {
+    struct Row {
+        const char* line;
+        const char* shown;
+    } rows[] = {{"5;*;x;  \xb3\xf3" "d\xbf  ", "\xc5\x82\xc3\xb3" "d\xc5\xbc"},
+                {"5;*;x;\xc5\x82\xc3\xb3" "d\xc5\xbc", "\xc5\x82\xc3\xb3" "d\xc5\xbc"},
+                {"5;*;x;plain", "plain"}};
+    for (const Row& r : rows) {
+        std::string shown;
+        EXPECT_EQ(ProcessServerMessages(r.line, 2, [&](const std::string& t) { shown = t; }), 5u) << r.line;
+        EXPECT_EQ(shown, r.shown) << r.line;
+    }
 }
 
 TEST(ServerMessages, FetchedFromALocalServerWithATimeout) {

@@ -42,6 +42,9 @@ TEST(OptionsDialog, FieldRules) {
         {951, "101", false, "memory ratio for temporary data"},
         {951, "", false, "memory ratio for temporary data"},
         {951, " 20 ", true, ""},
+        {951, "0000000050", true, ""},  // ten digits, the value 50
+        {951, "99999999999", false, "memory ratio for temporary data"},
+        {951, "5 0", false, "memory ratio for temporary data"},
         {969, "101", false, "memory ratio for precalculated data"},
         {969, "0", true, ""},
         {925, "0", true, "Custom scheduler will be off"},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/atomic_file.h"
@@ -128,6 +129,66 @@ TEST(ProgramOptions, SettingsCarriedWithoutAnEffectOfTheirOwn) {
     TProgramOptions defaults;
     LoadOptions(defaults, dir / "missing.ini", {}, k16GiB);
     EXPECT_TRUE(defaults.LetAnalyzeTheSameMoveInTwoThreads);
+}
+
+}  // namespace
+
+namespace {
+
+// What SaveOptions writes for a held value, key by key, and in which order;
+// the keys other writers own are never written here.
+TEST(ProgramOptions, WrittenFormsAndOrder) {
+    struct TCase {
+        std::function<void(TProgramOptions&)> m_set;
+        const char* m_szLine;
+    };
+    const TCase cases[] = {
+        {[](TProgramOptions& o) { o.WarnAboutSecondInstanceOfProgram = 7; }, "WarnAboutSecondInstanceOfProgram=2"},
+        {[](TProgramOptions& o) { o.WarnAboutSecondInstanceOfProgram = 1; }, "WarnAboutSecondInstanceOfProgram=1"},
+        {[](TProgramOptions& o) { o.WarnAboutSecondInstanceOfProgram = 0; }, "WarnAboutSecondInstanceOfProgram=0"},
+        {[](TProgramOptions& o) { o.UsePredefinedIndications = 200; }, "UsePredefinedIndications=2"},
+        {[](TProgramOptions& o) { o.UsePredefinedIndications = 1; }, "UsePredefinedIndications=1"},
+        {[](TProgramOptions& o) { o.UseMainVariantAsSortIndications = 2; }, "UseMainVariantAsSortIndications=2"},
+        {[](TProgramOptions& o) { o.SchedulerLevels = 1; }, "SchedulerLevels=0"},
+        {[](TProgramOptions& o) { o.LichessLevels = -1; }, "LichessLevels=-1"},
+        {[](TProgramOptions& o) { o.QuickMode = false; }, "QuickMode=0"},
+        {[](TProgramOptions& o) { o.QuickMode = true; }, "QuickMode=1"},
+        {[](TProgramOptions& o) { o.MinimizeToTray = 5; }, "MinimizeToTray=5"},
+        {[](TProgramOptions& o) { o.AutoSaveMB = -3; }, "AutoSaveMB=-3"},
+    };
+    for (const TCase& c : cases) {
+        platform_test::TempFolder dir;
+        TProgramOptions o;
+        LoadOptions(o, dir / "none.ini", {}, k16GiB);
+        c.m_set(o);
+        ASSERT_TRUE(SaveOptions(o, dir / "options.ini"));
+        const std::string text = ReadAll(dir / "options.ini");
+        EXPECT_NE(text.find(std::string(c.m_szLine) + "\n"), std::string::npos) << c.m_szLine << "\n" << text;
+    }
+    platform_test::TempFolder dir;
+    TProgramOptions o;
+    LoadOptions(o, dir / "none.ini", {}, k16GiB);
+    ASSERT_TRUE(SaveOptions(o, dir / "options.ini"));
+    const std::string text = ReadAll(dir / "options.ini");
+    const char* const order[] = {
+        "QuickMode", "SchedulerLevels", "CustomScheduler", "ObserverLevels", "LichessLevels",
+        "WarnAboutSecondInstanceOfProgram", "PromptHeuristics", "MaxMemRatioForTempReg", "ClearRegisterOnStartSolving",
+        "GlobalRegisterForceDiskAccess", "MaxMemRatioForPrecalculatedData", "CommentCompatibilityMode",
+        "ShowMainVariant", "UseMainVariantAsSortIndications", "LogMoves", "LetAnalyzeTheSameMoveInTwoThreads",
+        "RegisterInfoLog", "TryRelaxSpecialHeuristicsLog", "MinimizeToTray", "MultithreadingLevels",
+        "EnableManualEngineControl", "UsePredefinedIndications", "AutoSaveMinutes", "AutoSaveMB"};
+    size_t last = 0;
+    for (const char* key : order) {
+        const size_t at = text.find(std::string("\n") + key + "=");
+        ASSERT_NE(at, std::string::npos) << key;
+        EXPECT_GT(at, last) << key << " out of order";
+        last = at;
+    }
+    for (const char* key : {"LanguageId", "WarningOnLichessDataRepetition", "CheckTempRegCoherency",
+                            "AskForGlobalRegisterRecompression", "UseDataPackedForRandomAccess", "PrecalcPath",
+                            "AskIfSaveAfterDecompressAllToMem", "LogToFileTmpRegLoad", "CustomizedVersion",
+                            "ScalingWarningDismissed", "LastProcessedMsgId"})
+        EXPECT_EQ(text.find(std::string(key) + "="), std::string::npos) << key << " is not SaveOptions' to write";
 }
 
 }  // namespace

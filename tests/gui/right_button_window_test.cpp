@@ -390,19 +390,23 @@ TEST_F(RightButton, HintsOfThePaintedAreas) {
     ASSERT_TRUE(finished.wait(kDeadlineMs));
 }
 
-// A click on the progress panel makes it larger, another one smaller again;
-// the window follows.
+// The program starts with the progress panel large; a click on it makes it
+// smaller, another one larger again; the window follows.
 TEST_F(RightButton, AClickOnTheProgressPanelTogglesItsSize) {
+    EXPECT_FALSE(window->IsProgressEnlarged()) << "the initialisation screen";
     Load(Records);
+    EXPECT_TRUE(window->IsProgressEnlarged()) << "the start-up enlarges it";
+    EXPECT_TRUE(window->Action(192)->isChecked());
+    EXPECT_EQ(window->Surface()->height(), TBoardSurface::kHeight + 82);
     LeaveSetup();
     QTest::qWait(20);
     const int height = window->height();
     QTest::mouseClick(window->Surface(), Qt::LeftButton, {}, window->Surface()->ProgressRect().center());
-    EXPECT_TRUE(window->IsProgressEnlarged());
-    QTest::qWait(20);
-    EXPECT_EQ(window->height(), height + 82) << "a mate in two";
-    QTest::mouseClick(window->Surface(), Qt::LeftButton, {}, window->Surface()->ProgressRect().center());
     EXPECT_FALSE(window->IsProgressEnlarged());
+    QTest::qWait(20);
+    EXPECT_EQ(window->height(), height - 82) << "a mate in two";
+    QTest::mouseClick(window->Surface(), Qt::LeftButton, {}, window->Surface()->ProgressRect().center());
+    EXPECT_TRUE(window->IsProgressEnlarged());
 }
 
 // On a real X server, as a person sees it: the whole screen grabbed with the

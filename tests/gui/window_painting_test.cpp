@@ -237,7 +237,9 @@ TEST_F(Painting, EnlargedPanelFollowsTheProblemsLength) {
          "3 #70\n{Longer}\nk7/8/1K6/8/8/8/7R/8 w - - 0 1\n");
     LeaveSetup();
     TBoardSurface* s = window->Surface();
+    if (window->IsProgressEnlarged()) window->RunCommand(192);
     const int normal = s->height();
+    ASSERT_EQ(normal, TBoardSurface::kHeight);
     window->RunCommand(192);
     ASSERT_TRUE(window->IsProgressEnlarged());
     EXPECT_EQ(s->height(), normal + 82);

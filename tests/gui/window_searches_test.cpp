@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "core/search_context.h"
 #include "platform/clock.h"
@@ -19,6 +21,7 @@
 #include "problems/board_fixture.h"
 #include "problems/chess_problem.h"
 #include "problems/program_options.h"
+#include "registers/temporary_register.h"
 
 namespace {
 
@@ -193,6 +196,112 @@ TEST(BestDefence, TheOnlyReplyTexts) {
     EXPECT_EQ(out.m_sStatus, "The only reply that prevents short mate: h7-h6");
 }
 
+// The only-reply texts: with one reply, or one that escapes the short
+// mates, the quick answer needs no search; the "not a defence" forms come
+// from a mate the problem's register holds after the reply, or from the
+// search that Solve-all runs when it holds none.
+TEST(BestDefence, OnlyReplyTextsByRegisterAndMode) {
+    struct Row {
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool quick, stored;
+        const char* status;
+    } rows[] = {
+        {"7k/5K2/8/8/8/8/8/6R1 b - - 0 1", "h8", "h7", true, false, "The only reply: Kh8-h7"},
+        {"7k/5K2/8/8/8/8/8/6R1 b - - 0 1", "h8", "h7", true, true, "The only reply (not a defence against mate) : Kh8-h7"},
+        {"7k/5K2/8/8/8/8/8/6R1 b - - 0 1", "h8", "h7", false, false, "The only reply (not a defence against mate) : Kh8-h7"},
+        {"7k/5K2/8/8/8/8/8/6R1 b - - 0 1", "h8", "h7", false, true, "The only reply (not a defence against mate) : Kh8-h7"},
+        // b5-b4 allows Ra8 mate at once; after h7-h6, Kg6 mates in two.
+        {kRefutable, "h7", "h6", true, false, "The only reply that prevents short mate: h7-h6"},
+        {kRefutable, "h7", "h6", false, false,
+         "The only reply that prevents short mate (not a defence against mate) : h7-h6"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.status) + (r.stored ? " stored" : "") + (r.quick ? " quick" : " all"));
+        ShownPosition s(r.fen, 4, 5);
+        s.problem.TemporaryRegister().SetBucketCount(0x4000, false);
+        if (r.stored) {
+            TChessboard* slot = PrepareChild(s.f.board);
+            TMove m = MoveOf(r.from, r.to);
+            ASSERT_EQ(slot->MakeBlackMove(m, false), MOVE_MADE);
+            s.problem.TemporaryRegister().InsertSquares(3, slot->m_aBoard, true, 1, false);
+        }
+        const TRunOutcome out = RunBlackDefence(s.problem, s.f.board, r.quick, false, 1, {});
+        EXPECT_EQ(out.m_sStatus, r.status);
+        ASSERT_EQ(out.m_vMoves.size(), 1u);
+        EXPECT_TRUE(TMove::IsSameMove(out.m_vMoves[0], MoveOf(r.from, r.to)));
+        EXPECT_TRUE(out.m_bPlay);
+        EXPECT_EQ(s.problem.m_shSearchPlies, 5) << "the plies copy is put back";
+    }
+}
+
+// The texts when more than one reply is legal: a refutation, or every reply
+// mated (the presented defence then comes from the register's elimination or
+// from the global register); with every reply wanted, the global register's
+// other replies follow as equivalent moves.
+TEST(BestDefence, DefenceTextsAndEquivalentMoves) {
+    // Both Kh8-h7 and a6-a5 are mated by Rh1.
+    const char* const kBothMated = "7k/5K2/p7/8/8/8/8/6R1 b - - 0 1";
+    // Against Ra8 the h-pawn frees h7 and four knight moves block the a-file
+    // or guard the eighth rank.
+    const char* const kKnightDefends = "7k/5K1p/8/1n6/8/8/8/R7 b - - 0 1";
+    struct Row {
+        const char* fen;
+        bool quick, global;
+        const char* status;
+    } rows[] = {
+        {kRefutable, false, false, "Mate in the requested stipulation was refuted with: h7-h6"},
+        {kBothMated, false, false, "Not found any defence against mate. The best looks: Kh8-h7"},
+        {kBothMated, true, false, "Not found any defence against mate. The best looks: Kh8-h7"},
+        // The global register chooses the longest mate (the last reply of
+        // the longest length) and lists no mated reply as equivalent.
+        {kBothMated, false, true, "Not found any defence against mate. The best looks: a6-a5"},
+        {kBothMated, true, true, "Not found any defence against mate. The best looks: a6-a5"},
+        {kRefutable, false, true, "Mate in the requested stipulation was refuted with: h7-h6"},
+        {kKnightDefends, false, true,
+         "Mate in the requested stipulation was refuted with: h7-h5\n"
+         "Equivalent moves: Nb5-a3, Nb5-a7, Nb5-c7, Nb5-d6, h7-h6"},
+        {kKnightDefends, true, true, "Mate in the requested stipulation was refuted with: h7-h5"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.fen) + (r.global ? " global" : "") + (r.quick ? " quick" : " all"));
+        std::unique_ptr<OracleRegister> registers;
+        if (r.global) registers = std::make_unique<OracleRegister>();
+        ShownPosition s(r.fen, 2, 3);
+        const TRunOutcome out = RunBlackDefence(s.problem, s.f.board, r.quick, false, 1, {});
+        EXPECT_EQ(out.m_sStatus, r.status);
+        EXPECT_TRUE(out.m_bPlay);
+        EXPECT_EQ(out.m_vMoves.size(), 1u);
+    }
+}
+
+// The best-looking defences as equivalent moves: each move once, the ones
+// whose only solution is the threat behind a bar.
+TEST(BestDefence, EquivalentDefencesListedOnceWithTheThreatBehindABar) {
+    const TDefenceRecord a{MoveOf("h7", "h6"), "h7-h6", false}, b{MoveOf("h7", "h5"), "h7-h5", false},
+        c{MoveOf("b5", "b4"), "b5-b4", true}, d{MoveOf("g7", "g6"), "g7-g6", true};
+    struct Row {
+        std::vector<TDefenceRecord> records;
+        size_t unflagged;
+        const char* text;
+    } rows[] = {
+        {{a}, 1, ""},
+        {{a, b}, 2, "\nEquivalent moves: h7-h5"},
+        {{a, b, a, b}, 2, "\nEquivalent moves: h7-h5"},  // a later pass found them again
+        {{a, b, c, d}, 2, "\nEquivalent moves: h7-h5 | b5-b4, g7-g6"},
+        {{a, c, d}, 1, "\nEquivalent moves: b5-b4, g7-g6"},  // the bar would stand first: none
+        {{a, a, c}, 1, "\nEquivalent moves: b5-b4"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        size_t unflagged = 99;
+        const std::vector<TMoveText> listed = ListEquivalentDefences(r.records, unflagged);
+        EXPECT_EQ(unflagged, r.unflagged);
+        EXPECT_EQ(EquivalentMovesText(listed, unflagged, 1), r.text);
+    }
+}
+
 TEST(BestDefence, ARefutationFound) {
     ShownPosition s(kRefutable, 2, 3);
     const TRunOutcome out = RunBlackDefence(s.problem, s.f.board, false, false, 1, {});
@@ -212,6 +321,7 @@ TEST(BestDefence, StoppedWithAndWithoutRefutations) {
     EXPECT_EQ(out.m_sStatus, "Analysis stopped by user");
     EXPECT_TRUE(out.m_vMoves.empty());
     EXPECT_FALSE(out.m_bPlay);
+    EXPECT_EQ(before.problem.GetRunState(), RUN_STATE_RUNNING) << "nothing reported: the stop is not kept";
 
     ShownPosition after(kRefutable, 2, 3);
     g_pStopAfterRefutation = &after.problem;
@@ -219,6 +329,7 @@ TEST(BestDefence, StoppedWithAndWithoutRefutations) {
     out = RunBlackDefence(after.problem, after.f.board, false, false, 1, {});
     EXPECT_EQ(out.m_sStatus, "Mate in the requested stipulation was refuted with: h7-h6 (stopped by user)");
     EXPECT_TRUE(out.m_bPlay);
+    EXPECT_NE(after.problem.GetRunState(), RUN_STATE_RUNNING) << "the stop stays with the refutations reported";
 }
 
 TEST(BestDefence, NoHalfMoveLeftEndsQuietly) {
@@ -272,6 +383,70 @@ TEST(MainVariantCheck, TheFirstDifferenceIsLogged) {
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), r.log) << r.options << " / " << r.variant;
     }
     std::filesystem::current_path(previous);
+}
+
+// ------------------------------------------------------------ settings text
+
+// Each line of the running analysis's settings follows its own fields.
+TEST(AnalysisSettings, EachLineFollowsItsFields) {
+    struct Case {
+        const char* name;
+        std::function<void(TChessProblem&)> set;
+        const char* line;  // a line the text must hold
+        const char* absent;  // a part it must not hold (null: none)
+    };
+    const Case cases[] = {
+        {"single solution", [](TChessProblem& p) { p.m_bySearchMode = 1; }, "* Search for single solution\n", "all solutions"},
+        {"all", [](TChessProblem& p) { p.m_bySearchMode = 2; }, "* Search for all solutions\n", nullptr},
+        {"dual", [](TChessProblem& p) { p.m_bySearchMode = 2; p.m_nOptions = OPT_STOPONDUAL | OPT_STOPON3SOL; },
+         "* Search for no more than 2 solutions\n", nullptr},
+        {"three", [](TChessProblem& p) { p.m_bySearchMode = 2; p.m_nOptions = OPT_STOPON3SOL | OPT_STOPON4SOL; },
+         "* Search for no more than 3 solutions\n", nullptr},
+        {"four", [](TChessProblem& p) { p.m_bySearchMode = 2; p.m_nOptions = OPT_STOPON4SOL; },
+         "* Search for no more than 4 solutions\n", nullptr},
+        {"hybrid first phase", [](TChessProblem& p) { p.m_byHybridPhase = 1; },
+         "  - now running the first (heuristical) phase of hybrid brute force (no solution found yet)\n",
+         "Search for single"},
+        {"hybrid second phase", [](TChessProblem& p) { p.m_byHybridPhase = 2; },
+         "  - now running the second (brute force) phase", nullptr},
+        {"safe mode", [](TChessProblem& p) { p.m_bSafeMode = true; },
+         "* Safe mode is on (implicit quick mode heuristics is off)\n", "Quick mode"},
+        {"quick mode", [](TChessProblem& p) { p.m_bSafeMode = false; }, "* Quick mode implicit heuristics is on", nullptr},
+        {"short-mate depth", [](TChessProblem& p) { p.m_shLookForQuickerMateDepth = 8; },
+         "* Custom depth of search for short mate: #5\n", nullptr},
+        {"default short-mate depth", [](TChessProblem& p) { p.m_shLookForQuickerMateDepth = 0; },
+         "* Default depth of search for short mate", nullptr},
+        {"threads forced", [](TChessProblem& p) { p.m_byThreadCount = 4; p.m_byEngineThreads = 8; },
+         "* Threads = 4 (but forced by engine to 8)\n", nullptr},
+        {"threads as chosen", [](TChessProblem& p) { p.m_byThreadCount = 8; p.m_byEngineThreads = 8; },
+         "* Threads = 8\n", "forced"},
+        {"effective threads", [](TChessProblem& p) { p.m_byThreadCount = 4; p.m_byEngineThreads = 8; p.m_byThreadLevels = 2; },
+         "* Effective number of main threads = 32\n", nullptr},
+        {"effective threads in brute force",
+         [](TChessProblem& p) { p.m_byThreadCount = 4; p.m_byEngineThreads = 8; p.m_byThreadLevels = 3; p.m_bBruteForcePhase = true; },
+         "* Effective number of main threads = 32\n", nullptr},
+        {"one level", [](TChessProblem& p) { p.m_byThreadLevels = 1; }, "* Multithreading levels = 1\n", "Effective"},
+        {"scheduler", [](TChessProblem& p) { p.m_byThreadLevels = 2; p.m_byRunSchedulerLevels = 3; p.m_bRunCustomScheduler = true; },
+         "* Scheduler is on: moves from 3 to 5 are 'juggled' by scheduler\n* Custom scheduler is on\n", nullptr},
+        {"plain scheduler", [](TChessProblem& p) { p.m_byRunSchedulerLevels = 1; p.m_bRunCustomScheduler = false; },
+         "* Custom scheduler is off\n", nullptr},
+        {"no scheduler", [](TChessProblem& p) { p.m_byRunSchedulerLevels = 0; }, "* Scheduler is off\n", "Custom"},
+        {"heuristics", [](TChessProblem& p) { p.m_sInitialHeuristics = "KeepKingOnEdge"; },
+         "* Initial set of heuristics: KeepKingOnEdge", nullptr},
+        {"no heuristics", [](TChessProblem& p) { p.m_sInitialHeuristics.clear(); }, "* Initial set of heuristics: none", nullptr},
+    };
+    for (const Case& c : cases) {
+        TChessProblem p;
+        p.m_byThreadCount = 1;
+        p.m_byEngineThreads = 1;
+        p.m_byThreadLevels = 1;
+        c.set(p);
+        const std::string text = AnalysisSettingsText(p);
+        EXPECT_NE(text.find(c.line), std::string::npos) << c.name << "\n" << text;
+        if (c.absent != nullptr) {
+            EXPECT_EQ(text.find(c.absent), std::string::npos) << c.name << "\n" << text;
+        }
+    }
 }
 
 }  // namespace

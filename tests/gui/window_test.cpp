@@ -401,6 +401,9 @@ TEST_F(Window, StopPauseAndResumeFollowTheRunState) {
 // lines fit the panel under the board.
 TEST_F(Window, StatusLineFitsThePanel) {
     Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    // The panel in its small size, where the text does not fit at full size.
+    ASSERT_TRUE(window->IsProgressEnlarged());
+    window->RunCommand(192);
     const QString text = QString::fromStdString(FormatOpenedFileSummary(1, 1));
     window->SetStatusText(text);
     const QRect panel = window->Surface()->ProgressRect();
@@ -557,8 +560,8 @@ TEST_F(Window, RemainingMovesBoxShowsWhileASearchRuns) {
     QCheckBox* box = window->Surface()->RemainingMovesBox();
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->isVisible());
-    EXPECT_EQ(box->toolTip(),
-              QStringLiteral("Check this box to display remaining number of moves (instead of ordinal numbering)"));
+    EXPECT_TRUE(box->toolTip().contains(
+        QStringLiteral("Check this box to display remaining number of moves (instead of ordinal numbering)")));
     QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
     window->RunCommand(140);
     EXPECT_TRUE(box->isVisible());

@@ -126,6 +126,10 @@ TEST(Tooltips, SwitchedOnAndOffByTheState) {
         {TTipArea::Save, [](TTipState& s) { s.m_bChanged = true; }, true},
         {TTipArea::Options, [](TTipState& s) { s.m_bSearching = true; }, true},
         {TTipArea::StartStop, [](TTipState& s) { s.m_bSearching = true; }, true},
+        {TTipArea::ThreadPeek, [](TTipState&) {}, false},
+        {TTipArea::ThreadPeek, [](TTipState& s) { s.m_bSearching = true; }, false},
+        {TTipArea::ThreadPeek, [](TTipState& s) { s.m_bSearching = s.m_bThreadPeek = true; }, true},
+        {TTipArea::RemainingMoves, [](TTipState& s) { s.m_bSearching = true; }, true},
     };
     for (const TCase& c : cases) {
         TTipState s;
@@ -142,8 +146,8 @@ TEST(Tooltips, TagsListTheProblemsTagsAndTitlesStayShort) {
     EXPECT_EQ(TooltipFor(TTipArea::Tags, s, 0).m_sText, "Tagi: miniature, zugzwang");
     // A title holds at most 99 characters.
     TTipState all;
-    all.m_bAtStart = false, all.m_bReplayable = true, all.m_bChanged = true;
-    for (int a = 0; a <= int(TTipArea::MainVariantMarker); ++a)
+    all.m_bAtStart = false, all.m_bReplayable = true, all.m_bChanged = true, all.m_bThreadPeek = true;
+    for (int a = 0; a <= int(TTipArea::RemainingMoves); ++a)
         for (int language : {1, 2}) EXPECT_LT(CodePoints(TooltipFor(TTipArea(a), all, language).m_sTitle), 100u) << a;
 }
 

@@ -357,10 +357,14 @@ TEST(AtomicFile, FileSizeAndRename) {
 
     EXPECT_EQ(RenameWithRetry(a, dir / "b", 10), 0);
     EXPECT_EQ(GetFileSize64(dir / "b"), 1234);
-    // A missing source is no passing condition: reported at once, not after 4.5 s of retries.
-    const uint64_t start = GetTickCount64();
+    // A missing source is no passing condition: reported at once, without
+    // a wait, not after 4.5 s of retries.
+    static std::vector<uint32_t> s_waits;
+    s_waits.clear();
+    SetSleepHook([](uint32_t ms) { s_waits.push_back(ms); });
     EXPECT_EQ(RenameWithRetry(dir / "none", dir / "c", 10), ENOENT);
-    EXPECT_LT(GetTickCount64() - start, 100u);
+    SetSleepHook(nullptr);
+    EXPECT_TRUE(s_waits.empty());
     EXPECT_THROW(ReadFileBytes(dir / "none"), FileError);
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "problems/fen_list_check.h"
 #include "problems/problem_file.h"
 
@@ -140,6 +142,40 @@ TEST(FenListCheck, MissingPositionsListTheirLines) {
                                                       "two missing 4k3/8/8/8/8/8/8/B3K3 4k3/8/8/8/8/8/8/N3K3",
                                                       "two missing 4k3/8/8/8/8/8/8/B3K3 4k3/8/8/8/8/8/8/N3K3"}));
     EXPECT_EQ(FenListOutputPath("/a/list.txt"), "/a/list.txt.FENNotFound.txt");
+}
+
+// A line longer than one read goes in pieces of 2,047 characters: a board
+// part cut by the split is not recognised, one wholly in a later piece is,
+// and a missing one lists its piece.
+TEST(FenListCheck, LongLinesAreReadInPieces) {
+    const std::string fen = "4k3/8/8/8/8/8/8/4K1R1";
+    struct Case {
+        size_t pad;  // blanks before the board part
+        uint64_t found;
+    } cases[] = {{2047 - fen.size(), 1}, {2047 - fen.size() + 1, 0}, {2047 + 5, 1}};
+    for (const Case& c : cases) {
+        const std::string line = std::string(c.pad, ' ') + fen + "\n";
+        const TFenListResult r = ScanFenList(line, [](std::string_view) { return false; });
+        EXPECT_EQ(r.m_nFound, c.found) << c.pad;
+        ASSERT_EQ(r.m_vMissing.size(), c.found) << c.pad;
+        if (c.found) {
+            EXPECT_LE(r.m_vMissing[0].size(), 2047u);
+        }
+        EXPECT_FALSE(r.m_bExceptionCaught);
+    }
+}
+
+// An exception during the scan keeps what was found before it.
+TEST(FenListCheck, AnExceptionKeepsWhatWasFound) {
+    const std::string text = "a 4k3/8/8/8/8/8/8/B3K3\nb 4k3/8/8/8/8/8/8/N3K3\nc 4k3/8/8/8/8/8/8/R3K3\n";
+    int asked = 0;
+    const TFenListResult r = ScanFenList(text, [&](std::string_view) -> bool {
+        if (++asked == 3) throw std::runtime_error("lookup");
+        return false;
+    });
+    EXPECT_TRUE(r.m_bExceptionCaught);
+    EXPECT_EQ(r.m_nFound, 3u);
+    EXPECT_EQ(r.m_vMissing, (std::vector<std::string>{"a 4k3/8/8/8/8/8/8/B3K3\n", "b 4k3/8/8/8/8/8/8/N3K3\n"}));
 }
 
 }  // namespace

@@ -20,6 +20,10 @@ TEST(MateKinds, ClassifiesTheMatesOfTheBlackKing) {
         {"R7/8/8/8/8/3N4/8/k1K5 b - - 0 1", MATE_KIND_CHECKMATE, "b2 is covered twice"},
         {"k1R5/pp6/1N6/8/8/7B/8/7K b - - 0 1", MATE_KIND_MODEL, "a pure double check with idle men"},
         {"3rk1nR/3pQp2/3K4/8/8/8/8/8 b - - 0 1", MATE_KIND_IDEAL, "the idle rook's pin keeps the knight off the queen"},
+        // A line check from afar: the idle bishop's pin keeps the knight
+        // from stepping between (Nb8, Nd8), or pins a pawn that could not.
+        {"k6R/8/1Kn5/8/8/5B2/8/8 b - - 0 1", MATE_KIND_IDEAL, "the pin stops an interposition on the check line"},
+        {"k6R/8/1Kp5/8/8/5B2/8/8 b - - 0 1", MATE_KIND_MODEL, "the pinned pawn could not interpose anyway"},
         {"4k3/8/4K3/8/8/8/8/R7 b - - 0 1", MATE_KIND_NONE, "no check"},
         {"R3k3/8/8/8/8/8/8/4K3 b - - 0 1", MATE_KIND_NONE, "a check with a flight"},
     };

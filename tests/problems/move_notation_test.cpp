@@ -153,6 +153,47 @@ TEST(PlayMoveList, WholeListOrNothing) {
     EXPECT_EQ(PlayMoveList(f.board, "   "), &f.board);
 }
 
+// A stored move is checked against the piece its text names, the side to
+// move, the target, pins and the path.
+TEST(StoredMove, PlayableByTextPiecePinAndPath) {
+    struct Row {
+        const char* fen;
+        const char* from;
+        const char* to;
+        const char* text;
+        bool playable;
+    } rows[] = {
+        {"4k3/8/8/8/8/8/8/4KQ2 w - - 0 1", "f1", "c4", "Bc4", true},  // a bishop letter fits a queen
+        {"4k3/8/8/8/8/8/4P3/4KQ2 w - - 0 1", "f1", "c4", "Bc4", false},  // e2 blocks
+        {"4k3/8/8/8/8/8/8/4KQ2 w - - 0 1", "f1", "f4", "Rf1-f4", true},
+        {"4k3/8/8/8/8/8/8/4KB2 w - - 0 1", "f1", "c4", "Qf1-c4", false},  // a bishop is not a queen
+        {kStart, "g1", "f3", "Ng1-f3", true},
+        {kStart, "g1", "f3", "Bg1-f3", false},  // the text names another piece
+        {kStart, "g1", "f3", "g1-f3", false},   // no letter: a pawn
+        {kStart, "g1", "f3", "Xg1-f3", false},  // no such piece letter
+        {kStart, "e2", "e4", "e2-e4", true},
+        {"4k3/8/8/8/8/4n3/4P3/4K3 w - - 0 1", "e2", "e4", "e2-e4", false},  // e3 occupied
+        {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1", "g1", "0-0", true},
+        {"4k3/8/8/8/8/8/8/4KB1R w K - 0 1", "e1", "g1", "0-0", false},  // f1 occupied
+        {kStart, "e7", "e5", "e7-e5", false},  // Black's pawn while White is to move
+        {kStart, "d1", "d2", "Qd1-d2", false}, // own piece on the target
+        {"4r1k1/8/8/8/8/8/4B3/4K3 w - - 0 1", "e2", "d3", "Be2-d3", false},  // leaves the pin line
+        {"4r1k1/8/8/8/8/8/4R3/4K3 w - - 0 1", "e2", "e5", "Re2-e5", true},   // moves along it
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "e1", "e2", "Ke1-e2", true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.fen) + " " + r.text);
+        TBoardFixture f(r.fen);
+        EXPECT_EQ(IsStoredMovePlayable(f.board, MoveOf(r.from, r.to), r.text), r.playable);
+    }
+    TBoardFixture f(kStart);
+    TMove off = MoveOf("e2", "e4");
+    off.m_byTo = 64;
+    EXPECT_FALSE(IsStoredMovePlayable(f.board, off, "e2-e4"));
+    TBoardFixture black("4k3/4p3/8/8/8/8/8/4K3 b - - 0 1");
+    EXPECT_TRUE(IsStoredMovePlayable(black.board, MoveOf("e7", "e5"), "e7-e5"));
+}
+
 TEST(SolutionText, MarksForMateCheckAndStalemate) {
     TBoardFixture mate("kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1");
     EXPECT_EQ(FormatSolutionMoves(mate.board, {MoveOf("a1", "a6")}, true), "Ra1-a6");

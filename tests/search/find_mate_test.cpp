@@ -178,6 +178,72 @@ struct StoreSpy {
     }
 };
 
+// What the plain searches ask of and leave in the register, for the board
+// they are given (the mate tests below it keep their own entries): the
+// horizon as key whatever the half-moves left, nothing in a search of nine
+// half-moves or fewer, nothing where en passant is open, and a stored answer
+// taken without a search.
+struct PlainRegisterSpy {
+    static inline const TChessboard* s_pRoot = nullptr;
+    static inline uint8_t s_byAnswer = REG_NOTHING;
+    static inline std::vector<uint16_t> s_Probes;
+    static inline std::vector<std::pair<uint16_t, bool>> s_Stores;
+    static uint8_t Find(TChessboard& b, uint16_t plies, uint16_t) {
+        if (&b != s_pRoot) return REG_NOTHING;
+        s_Probes.push_back(plies);
+        return s_byAnswer;
+    }
+    static void Insert(TChessboard& b, uint16_t plies, bool mate) {
+        if (&b == s_pRoot) s_Stores.emplace_back(plies, mate);
+    }
+    static void InsertDoubtful(TChessboard&, uint16_t) {}
+};
+
+TEST(FindMatePlain, RegisterProbeAndStoreUseTheHorizon) {
+    const TTemporaryRegisterLink spy{&PlainRegisterSpy::Find, &PlainRegisterSpy::Insert,
+                                     &PlainRegisterSpy::InsertDoubtful};
+    SetTemporaryRegisterLink(&spy);
+    struct Row {
+        const char* name;
+        const char* fen;
+        std::vector<const char*> line;
+        uint16_t plies, total;
+        bool deep;
+        uint8_t answer;
+        bool expected;
+        std::vector<uint16_t> probes;
+        std::vector<std::pair<uint16_t, bool>> stores;
+    };
+    constexpr const char* kKings = "k7/8/8/8/8/8/8/K7 w";
+    const Row rows[] = {
+        {"no mate searched and stored under 5", kKings, {}, 5, 11, false, REG_NOTHING, false, {5}, {{5, false}}},
+        {"7 left: still the key 5", kKings, {}, 7, 11, false, REG_NOTHING, false, {5}, {{5, false}}},
+        {"a stored mate answers without a search", kKings, {}, 7, 11, false, REG_MATE, true, {5}, {}},
+        {"a stored no-mate answers", "k7/8/1K6/8/8/8/8/7R w", {}, 5, 11, false, REG_NO_MATE, false, {5}, {}},
+        {"the deep search keys 7", kKings, {}, 9, 11, true, REG_NOTHING, false, {7}, {{7, false}}},
+        {"the deep search below 7 is the plain one", kKings, {}, 5, 11, true, REG_NOTHING, false, {5}, {{5, false}}},
+        {"a mate found is stored", "k7/8/1K6/8/8/8/8/7R w", {}, 5, 11, false, REG_NOTHING, true, {5}, {{5, true}}},
+        {"nine half-moves in all: no register", kKings, {}, 5, 9, false, REG_MATE, false, {}, {}},
+        {"en passant open: no register", "k7/3p4/8/4P3/8/8/8/K7 b", {"d7d5"}, 6, 11, false, REG_MATE, false, {}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestPosition pos(row.fen, 12);
+        TChessboard* b = PlayLine(pos.Board(), row.line);
+        ASSERT_NE(b, nullptr);
+        b->m_shPliesLeft = row.line.empty() ? row.plies : uint16_t(row.plies - 1);
+        b->m_shPliesTotal = row.total;
+        PlainRegisterSpy::s_pRoot = b;
+        PlainRegisterSpy::s_byAnswer = row.answer;
+        PlainRegisterSpy::s_Probes.clear();
+        PlainRegisterSpy::s_Stores.clear();
+        EXPECT_EQ(row.deep ? FindMatePlainDeep(*b) : FindMatePlain(*b), row.expected);
+        EXPECT_EQ(PlainRegisterSpy::s_Probes, row.probes);
+        EXPECT_EQ(PlainRegisterSpy::s_Stores, row.stores);
+    }
+    SetTemporaryRegisterLink(nullptr);
+}
+
 TEST(FindMate, StopThroughTheRunStateEndsTheSearchAndStoresNothing) {
     const TTemporaryRegisterLink spy{&StoreSpy::Find, &StoreSpy::Insert, &StoreSpy::InsertDoubtful};
     SetTemporaryRegisterLink(&spy);
