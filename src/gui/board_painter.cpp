@@ -103,11 +103,14 @@ void PaintBoard(QPainter& p, const TChessboard& board, const TBoardLook& look) {
     const QColor mark = look.m_bSetupMode ? kSetupTarget : (look.m_bIllegalTarget ? kIllegalTarget : kLegalTarget);
     if (look.m_nDragSource >= 0) Frame(p, SquareRect(look.m_nDragSource, look), mark, 3);
     if (look.m_nHovered >= 0 && look.m_bPromotionTarget) {
-        // A pawn that would promote there: the queen it becomes, thinly framed.
         const QRect r = SquareRect(look.m_nHovered, look);
-        p.fillRect(r, SquareColour(unsigned(look.m_nHovered)) ? kLightSquare : kDarkSquare);
-        PaintPiece(p, r, RankOf(uint8_t(look.m_nHovered)) == 7 ? WHITE_QUEEN : BLACK_QUEEN);
-        Frame(p, r, mark, 1);
+        const uint8_t colour = RankOf(look.m_nHovered) == 7 ? COLOUR_WHITE : COLOUR_BLACK;
+        const int half = kSquarePixels / 2;
+        PaintPiece(p, QRect(r.left(), r.top(), half, half), colour | KIND_QUEEN);
+        PaintPiece(p, QRect(r.left() + half, r.top(), half, half), colour | KIND_ROOK);
+        PaintPiece(p, QRect(r.left(), r.top() + half, half, half), colour | KIND_BISHOP);
+        PaintPiece(p, QRect(r.left() + half, r.top() + half, half, half), colour | KIND_KNIGHT);
+        Frame(p, r, kLegalTarget, 1);
     } else if (look.m_nHovered >= 0) {
         Frame(p, SquareRect(look.m_nHovered, look), mark, 3);
     }

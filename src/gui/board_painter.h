@@ -18,7 +18,9 @@ struct TBoardLook {
     int m_nDragSource = -1;       // square framed as a drag's source
     int m_nHovered = -1;          // square under a dragged piece
     bool m_bIllegalTarget = false;
-    bool m_bPromotionTarget = false;  // the hovered square takes a legal promotion
+    // The hovered square is a legal promotion: it shows the four pieces the
+    // pawn can become, each in the quarter that picks it.
+    bool m_bPromotionTarget = false;
     int m_nHighlighted = -1;      // square framed while a move is shown
     QPoint m_origin{0, 0};        // top-left corner of a8 (h1 rotated)
     // 64 squares shown instead of the board's (a hovered progress line).

@@ -19,6 +19,7 @@
 #include "problems/predefined_indications.h"
 #include "problems/text_encoding.h"
 #include "problems/theme_tags.h"
+#include "registers/temporary_register.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ std::string WhiteMoveThreatStatus(TChessboard& after) {
     return text;
 }
 
-std::string WhiteMoveStatus(TChessboard& after) {
-    std::string text = WhiteMoveThreatStatus(after);
+std::string WhiteMoveStatus(TChessboard& after, bool directMate) {
+    std::string text = directMate ? WhiteMoveThreatStatus(after) : std::string();
     if (!text.empty()) return text;
     const uint8_t kind = GetCheckmateKind(after, true);
     text += GetModelIdealMateText(kind);
@@ -70,7 +71,7 @@ std::string WhiteMoveStatus(TChessboard& after) {
     return text;
 }
 
-std::string AfterBlackMoveStatus(TChessboard& after, int language) {
+std::string AfterBlackMoveStatus(TChessboard& after, int language, TAggregatedTemporaryChessboardRegister* reg) {
     static const TText kNoMate{"Brak mata w tej pozycji", "No mate in this position", "Немає мату в цій позиції"};
     static const TText kMateIn{"#%d w bieżącej pozycji", "#%d in current position", "#%d у поточній позиції"};
     const auto mateIn = [&](int moves) {
@@ -89,6 +90,27 @@ std::string AfterBlackMoveStatus(TChessboard& after, int language) {
         if (v != 0xFFFF) return std::string();
     }
     if (IsMateInOne(after)) return mateIn(1);
+    // What a search of the problem stored for the position. Without a
+    // register nothing can be stored.
+    if (reg == nullptr) return std::string();
+    static const TText kTempNoMate{"Rej.tymcz.: brak mata w bieżącej pozycji przy zadanym warunku (#%d)",
+                                   "Temp.reg.: no mate in the current position with the given stipulaton (#%d)",
+                                   "Тимч.реєстр: немає мату в поточній позиції за заданою умовою (#%d)"};
+    static const TText kTempMate{"Rej.tymcz.: #%d (lub mniej) w bieżącej pozycji", "Temp.reg.: #%d (or less) in the current position",
+                                 "Тимч.реєстр: #%d (або менше) у поточній позиції"};
+    const auto withNumber = [&](const TText& t, int n) {
+        std::string text = SelectLanguageText(t, language);
+        return text.replace(text.find("%d"), 2, std::to_string(n));
+    };
+    const uint32_t heuristics = after.m_nHeuristics, params = after.m_nHeurParams;
+    int length = -1;
+    if (reg->Find(601, after, heuristics, params) == RegisterAnswer::kMate) {
+        length = reg->FindShortestMate(599, after, heuristics, params);
+        if (length < 1) length = 601;
+    }
+    if (length >= 1) return withNumber(kTempMate, length / 2 + 1);
+    if (reg->Find(after.m_shPliesLeft, after, heuristics, params) == RegisterAnswer::kNoMate)
+        return withNumber(kTempNoMate, (after.m_shPliesLeft + 1) / 2);
     return std::string();
 }
 
@@ -289,8 +311,8 @@ TBoardSession::TPlayResult TBoardSession::PlayMove(TMove move, std::string& stat
     TChessboard* child = TryGeneratedMove(board, move);
     if (child == nullptr) return TPlayResult::Illegal;
     TChessProblem* p = CurrentProblem();
-    if (white && p != nullptr && p->m_byType == PROBLEM_DIRECT_MATE) status = WhiteMoveStatus(*child);
-    else if (!white) status = AfterBlackMoveStatus(*child, ProgramOptions().LanguageId);
+    if (white) status = WhiteMoveStatus(*child, p != nullptr && p->m_byType == PROBLEM_DIRECT_MATE);
+    else status = AfterBlackMoveStatus(*child, ProgramOptions().LanguageId, p != nullptr ? p->m_TemporaryRegister.get() : nullptr);
     PopMadeMove(move);
     m_pDisplayed = child;
     return TPlayResult::Made;
@@ -321,13 +343,18 @@ bool TBoardSession::TakeBackMove() {
     return true;
 }
 
-bool TBoardSession::RedoMove(std::string& error) {
+bool TBoardSession::RedoMove(std::string& error, std::string* status) {
     TTakenBackList& list = TakenBackList();
     if (list.empty()) return false;
+    const bool white = m_pDisplayed->IsWhiteToMove();
     TChessboard* child = TryGeneratedMove(*m_pDisplayed, list.back().first);
     if (child == nullptr) {
         error = "Illegal move";
         return false;
+    }
+    if (status != nullptr) {
+        const TChessProblem* p = CurrentProblem();
+        *status = white ? WhiteMoveStatus(*child, p != nullptr && p->m_byType == PROBLEM_DIRECT_MATE) : std::string();
     }
     m_pDisplayed = child;
     list.pop_back();

@@ -32,17 +32,20 @@ struct TUndoSnapshot {
     std::set<std::wstring> m_setTags;
 };
 
-// The status line after a White move in a direct-mate problem: "Stalemate",
-// the threats, the kind of mate, or the no-mate text of the last move.
-std::string WhiteMoveStatus(TChessboard& after);
+// The status line after a White move: in a direct-mate problem
+// "Stalemate" or the threats; else (and in every problem type) the kind of
+// mate, or the no-mate text of the last move.
+std::string WhiteMoveStatus(TChessboard& after, bool directMate = true);
 // Only its first part, "Stalemate" or the threats (else empty): what a move
 // played from the position details says, since its line already tells the
 // move's result.
 std::string WhiteMoveThreatStatus(TChessboard& after);
 // The status line after a Black move: what the precalculated data know of
 // the position ("#3 in current position", "No mate in this position"), or
-// "#1 in current position"; empty when nothing is known.
-std::string AfterBlackMoveStatus(TChessboard& after, int language);
+// "#1 in current position", or what the problem's temporary register holds
+// ("Temp.reg.: #3 (or less) in the current position", or no mate within the
+// half-moves left); empty when nothing is known.
+std::string AfterBlackMoveStatus(TChessboard& after, int language, TAggregatedTemporaryChessboardRegister* reg = nullptr);
 
 class TBoardSession {
 public:
@@ -110,8 +113,9 @@ public:
     bool IsPromotionMove(uint8_t from, uint8_t to) const;
     bool TakeBackMove();
     // Replays the last move taken back; false when there is none or it no
-    // longer fits ("Illegal move").
-    bool RedoMove(std::string& error);
+    // longer fits ("Illegal move"). `status` gets the status line of the
+    // move (empty after a Black move).
+    bool RedoMove(std::string& error, std::string* status = nullptr);
     void TakeBackAllMoves(bool clearList);
     const TTakenBackList& TakenBackMoves() const;
     // Forgets the taken-back moves of every problem: nothing is left to redo.

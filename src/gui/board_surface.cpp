@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "core/legal_moves.h"
 #include "gui/description_fit.h"
 #include "gui/description_links.h"
 #include "gui/main_window.h"
@@ -17,6 +18,7 @@
 #include "problems/program_options.h"
 #include "problems/variants.h"
 #include "platform/system_info.h"
+#include "registers/solved_problems_db.h"
 #include "registers/temporary_register.h"
 
 namespace {
@@ -24,26 +26,48 @@ namespace {
 const QColor kStartupBackground{173, 216, 230};
 const QColor kSetupPanel{195, 227, 235};
 const QColor kFramePen{0, 0, 242};
+const QColor kSolvedMark{0, 128, 0};
 const uint8_t kPaletteKinds[6] = {KIND_KING, KIND_QUEEN, KIND_ROOK, KIND_BISHOP, KIND_KNIGHT, KIND_PAWN};
 
 QString Tr(const TText& t) { return QString::fromUtf8(SelectLanguageText(t)); }
 
-// The palette piece at a point of the palette, 0 outside.
-uint8_t PaletteAt(QPoint pt) {
-    if (!TBoardSurface::kPalette.contains(pt)) return 0;
-    const int column = std::min((pt.x() - 430) / 32, 5);  // the last strip also gives the pawn
-    return static_cast<uint8_t>(kPaletteKinds[column] | (pt.y() < 58 ? COLOUR_WHITE : COLOUR_BLACK));
-}
+const QColor kGapPen{195, 227, 235};
 
-// The set-up frame: dashes of two colours all around.
-void DrawDashedFrame(QPainter& p, const QRect& r) {
-    QPen pen(kFramePen, 2, Qt::DashLine);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(r.adjusted(1, 1, -1, -1));
+// One colour of the set-up frame: dashes of `length` pixels, every other
+// one from `offset` along the outline, walked clockwise from the top-left
+// corner, so that the pattern runs on round the corners. Two pixels thick,
+// inside the rectangle (whose right and bottom edges lie outside it).
+void DrawDashedEdges(QPainter& p, const QRect& r, int length, int offset, const QColor& colour) {
+    const int w = r.width(), h = r.height(), perimeter = 2 * (w + h);
+    const auto plot = [&](int t) {
+        int x, y, dx = 0, dy = 0;
+        if (t < w) x = r.left() + t, y = r.top(), dy = 1;
+        else if (t < w + h) x = r.left() + w - 1, y = r.top() + (t - w), dx = -1;
+        else if (t < 2 * w + h) x = r.left() + w - 1 - (t - w - h), y = r.top() + h - 1, dy = -1;
+        else x = r.left(), y = r.top() + h - 1 - (t - 2 * w - h), dx = 1;
+        p.fillRect(QRect(x, y, 1, 1), colour);
+        p.fillRect(QRect(x + dx, y + dy, 1, 1), colour);
+    };
+    for (int start = offset; start < perimeter; start += 2 * length)
+        for (int t = start; t < std::min(start + length, perimeter); ++t) plot(t);
 }
 
 }  // namespace
+
+int DashLength(const QRect& r) {
+    const int perimeter = 2 * (r.width() + r.height());
+    for (int length : {16, 15, 17})
+        if (perimeter % length <= 1) return length;
+    return 16;
+}
+
+void DrawDashedFrame(QPainter& p, const QRect& r) {
+    const int length = DashLength(r);
+    DrawDashedEdges(p, r, length, length / 2, kFramePen);
+    // The gap colour fills the rest: the corner's half dash, then every other dash.
+    p.fillRect(QRect(r.left(), r.top(), length / 2, 2), kGapPen);
+    DrawDashedEdges(p, r, length, length + length / 2, kGapPen);
+}
 
 TBoardSurface::TBoardSurface(TMainWindow& window) : QWidget(&window), m_window(window) {
     setMouseTracking(true);
@@ -56,12 +80,18 @@ TBoardSurface::TBoardSurface(TMainWindow& window) : QWidget(&window), m_window(w
 
 bool TBoardSurface::IsRemainingMovesNumbering() const { return m_pRemainingMoves->isChecked(); }
 
+int TBoardSurface::EnlargedExtra(int totalPlies) { return totalPlies <= 60 ? 82 : totalPlies <= 128 ? 152 : 402; }
+
+int TBoardSurface::ProgressExtra() const {
+    return m_window.IsProgressEnlarged() ? EnlargedExtra(m_window.Session().DisplayedBoard()->m_shPliesTotal) : 0;
+}
+
 void TBoardSurface::UpdateSize() {
-    setFixedSize(kWidth, kHeight + (m_window.IsProgressEnlarged() ? kEnlargedExtra : 0));
+    if (size() != QSize(kWidth, kHeight + ProgressExtra())) setFixedSize(kWidth, kHeight + ProgressExtra());
 }
 
 QRect TBoardSurface::ProgressRect() const {
-    return QRect(QPoint(55, 470), QPoint(609, 501 + (m_window.IsProgressEnlarged() ? kEnlargedExtra : 0)));
+    return QRect(QPoint(55, 470), QPoint(609, 501 + ProgressExtra()));
 }
 
 TBoardLook TBoardSurface::Look() const {
@@ -112,6 +142,12 @@ void TBoardSurface::PaintAll(QPainter& p) {
     PaintThreadPeek(p);
     PaintButtons(p);
     PaintRegisterCount(p);
+    if (m_bTitleGreen) {
+        // The position is a key of the built-in indications: an L at the board's edge.
+        p.setPen(kSolvedMark);
+        p.drawPolyline(QPolygon({QPoint(0, 430), QPoint(400, 430), QPoint(400, 30)}));
+        p.drawPolyline(QPolygon({QPoint(1, 431), QPoint(401, 431), QPoint(401, 31)}));
+    }
     if (m_window.Session().IsSetupMode() && !m_window.IsSolving()) DrawDashedFrame(p, kBoardRect);
 }
 
@@ -133,12 +169,14 @@ void TBoardSurface::PaintTitleBar(QPainter& p) {
     p.drawText(kPrevious, Qt::AlignCenter, QStringLiteral("\u25C0"));
     p.drawText(kNext, Qt::AlignCenter, QStringLiteral("\u25B6"));
     m_vDescriptionLinks.clear();
+    m_bTitleGreen = false;
     if (problem == nullptr) return;
     const QFontMetrics fm(p.font());
     const QString title = QString::number(problem->m_nId) + QStringLiteral(". ") + QString::fromStdString(problem->StipulationText());
     // Green: the position is one of the predefined-indications keys, and
     // the setting asks to show that.
     const bool predefined = ProgramOptions().UsePredefinedIndications > 1 && HasPredefinedIndications(*problem);
+    m_bTitleGreen = predefined;
     p.setPen(predefined ? QColor(0, 128, 0) : QColor(Qt::black));
     p.drawText(QRect(31, 0, 609, 30), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip, title);
     const int idWidth = fm.horizontalAdvance(QString::number(problem->m_nId) + QLatin1Char('.'));
@@ -211,34 +249,79 @@ void TBoardSurface::PaintSidePanel(QPainter& p) {
                 const uint8_t piece = static_cast<uint8_t>(kPaletteKinds[c] | (row ? COLOUR_BLACK : COLOUR_WHITE));
                 p.fillRect(cell, (c + row) % 2 ? kDarkSquare : kLightSquare);
                 PaintPiece(p, cell, piece);
-                if (piece == m_byPalettePiece) {
-                    p.setPen(QPen(kLegalTarget, 2));
-                    p.drawRect(cell.adjusted(1, 1, -1, -1));
-                }
             }
+        }
+        if (m_byPalettePiece != NO_PIECE) {
+            // The chosen piece: a two-pixel frame round its column's cell.
+            const int c = PieceToColumn(m_byPalettePiece);
+            const bool black = (m_byPalettePiece & COLOUR_BLACK) != 0;
+            const QRect frame(QPoint(430 + 32 * c, black ? 57 : 30), QPoint(462 + 32 * c - 1, (black ? 85 : 58) - 1));
+            p.fillRect(QRect(frame.left(), frame.top(), frame.width(), 2), kLegalTarget);
+            p.fillRect(QRect(frame.left(), frame.bottom() - 1, frame.width(), 2), kLegalTarget);
+            p.fillRect(QRect(frame.left(), frame.top(), 2, frame.height()), kLegalTarget);
+            p.fillRect(QRect(frame.right() - 1, frame.top(), 2, frame.height()), kLegalTarget);
         }
         const QRect help(QPoint(435, 130), QPoint(609, 446));
         p.fillRect(help, kSetupPanel);
         DrawDashedFrame(p, help);
-        p.setPen(QColor(50, 117, 168));
         QFont small = p.font();
         small.setPixelSize(10);
         p.save();
         p.setFont(small);
-        p.drawText(help.adjusted(6, 6, -6, -6), Qt::AlignCenter | Qt::TextWordWrap, Tr(texts::SetupHelp));
+        // The text centred in the frame, its first line overdrawn as a heading.
+        const QRect inside = help.adjusted(1, 1, -1, -1);
+        const QRect bound =
+            QFontMetrics(small).boundingRect(inside, Qt::AlignHCenter | Qt::TextWordWrap, Tr(texts::SetupHelp));
+        const QRect text(inside.left(), inside.top() + (inside.height() - bound.height()) / 2, inside.width(), bound.height());
+        p.setPen(QColor(50, 117, 168));
+        p.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, Tr(texts::SetupHelp));
+        p.setPen(QColor(50, 117, 255));
+        p.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, Tr(texts::SetupHeading));
         p.restore();
         return;
     }
-    // The two tabs of the panel.
+    // The header: two tabs when the position has details to show, else the
+    // plain heading of the moves.
+    const TChessboard& shown = *s.DisplayedBoard();
+    const bool solving = m_window.IsBusy();
+    if (m_pSourceBoard != &shown || m_nSourcePlies != shown.m_shPliesLeft || m_nSourceMoves != s.MovesMade() ||
+        m_bSourceSearching != solving || m_nSourceProblem != s.CurrentId()) {
+        m_nSourceProblem = s.CurrentId();
+        m_bCachedSource = HasPositionDetailsSource(shown, solving);
+        m_pSourceBoard = &shown;
+        m_nSourcePlies = shown.m_shPliesLeft;
+        m_nSourceMoves = s.MovesMade();
+        m_bSourceSearching = solving;
+    }
+    m_bTabsShown = m_bCachedSource;
+    if (!m_bTabsShown && m_window.IsDetailsTab()) m_window.SetDetailsTab(false);
     const bool details = m_window.IsDetailsTab();
-    QFont bold = p.font();
-    for (int tab = 0; tab < 2; ++tab) {
-        const QRect r = tab == 0 ? kMovesTab : kDetailsTab;
-        bold.setBold(details == (tab == 1));
+    if (m_bTabsShown) {
+        p.fillRect(QRect(QPoint(429, 30), QPoint(622, 84)), Qt::white);
+        for (int tab = 0; tab < 2; ++tab) {
+            const QRect r = (tab == 0 ? kMovesTab : kDetailsTab).adjusted(7, 0, -7, 0);
+            const bool selected = details == (tab == 1);
+            if (selected) {
+                // Open at the bottom: the tab runs into the list below it.
+                p.setPen(QColor(62, 176, 247));
+                p.drawLine(r.topLeft(), r.topRight());
+                p.drawLine(r.topLeft(), r.bottomLeft());
+                p.drawLine(r.topRight(), r.bottomRight());
+            } else {
+                p.setPen(QColor(160, 174, 184));
+                p.drawRect(r.adjusted(0, 0, -1, -1));
+            }
+            p.setPen(selected ? QColor(247, 176, 62) : QColor(184, 174, 160));
+            p.drawText(r.adjusted(0, 2, 0, 2), Qt::AlignCenter | Qt::TextWordWrap,
+                       Tr(tab == 0 ? texts::MovesMadeSoFar : texts::PositionDetails));
+        }
+    } else {
+        QFont bold = p.font();
+        bold.setBold(true);
         p.save();
         p.setFont(bold);
-        p.setPen(details == (tab == 1) ? Qt::black : Qt::gray);
-        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, Tr(tab == 0 ? texts::MovesMadeSoFar : texts::PositionDetails));
+        p.setPen(Qt::black);
+        p.drawText(QRect(440, 40, 185, 18), Qt::AlignLeft | Qt::AlignVCenter, Tr(texts::MovesMadeSoFar));
         p.restore();
     }
     m_layout = TMoveListLayout{};
@@ -291,13 +374,42 @@ void TBoardSurface::PaintSidePanel(QPainter& p) {
         }
     }
     if (m_layout.m_bShown) {
-        // The main-variant marker: filled when the problem has a main variant.
+        // The main-variant marker: a ring for a problem without played-in
+        // moves; after them filled when the problem has a main variant.
         const TPanelRect& r = m_layout.m_mainVariantMarker;
         p.setPen(QColor(0, 100, 0));
-        p.setBrush(HasMainVariant(*problem) ? QColor(0, 160, 0) : Qt::transparent);
+        const bool playedIn = problem->GetCurrentBoard() != problem->GetRootBoard();
+        p.setBrush(!playedIn ? QBrush(kMarkerRing) : HasMainVariant(*problem) ? QBrush(kMarkerMain) : QBrush(Qt::white));
         p.drawEllipse(QRect(r.m_nX + 3, r.m_nY + 3, 10, 10));
         p.setBrush(Qt::NoBrush);
     }
+}
+
+TStartStopLook TBoardSurface::StartStopLook() const {
+    TBoardSession& s = m_window.Session();
+    const int mainVariant = m_window.MainVariantState(), presentation = m_window.PresentationState();
+    if (m_window.IsSolving() || m_window.IsRegressionRunning() || mainVariant != 0 || presentation != 0)
+        return m_window.IsRunPaused() || mainVariant > 1 || presentation >= 2 ? TStartStopLook::Pause : TStartStopLook::Run;
+    const TChessProblem* problem = s.CurrentProblem();
+    const TChessboard& shown = *s.DisplayedBoard();
+    // Only a register already open for the problem is asked: the paint loads nothing.
+    TSolvedProblemsRegister* reg = problem != nullptr ? problem->m_SolvedProblemsRegister.get() : nullptr;
+    const uint16_t plies = static_cast<uint16_t>(shown.m_shPliesLeft);
+    const bool game = problem != nullptr && problem->m_byType == PROBLEM_GAME;
+    if (s.IsSetupMode() || shown.IsWhiteToMove() || game) {
+        if (s.IsAtStart() && !s.IsSetupMode()) {
+            if (reg != nullptr && reg->HasSolutionOfLength(plies)) return TStartStopLook::Solved;
+            if (reg != nullptr && reg->IsLengthSettled(plies)) return TStartStopLook::Answered;
+            return TStartStopLook::White;
+        }
+        const bool mateProblem = problem != nullptr && problem->m_byType == PROBLEM_DIRECT_MATE;
+        if (!s.IsSetupMode() && mateProblem && reg != nullptr && reg->FindWhiteToMove(plies, shown.m_aBoard) <= 1)
+            return TStartStopLook::Answered;
+        return TStartStopLook::White;
+    }
+    if (plies == 0) return TStartStopLook::Black;
+    if (reg == nullptr || reg->Find(plies, shown.m_aBoard) == 254) return TStartStopLook::BlackOpen;
+    return TStartStopLook::BlackAnswered;
 }
 
 void TBoardSurface::PaintButtons(QPainter& p) {
@@ -306,23 +418,43 @@ void TBoardSurface::PaintButtons(QPainter& p) {
     if (m_window.IsSolving()) {
         p.drawText(QRect(427, 92, 66, 36), Qt::AlignCenter, QString::fromStdString(FormatProblemClock(m_window.ClockSeconds())));
     } else {
-        if (!s.IsAtStart()) p.drawText(kBack, Qt::AlignCenter, QStringLiteral("\u21B6"));
-        if (!s.TakenBackMoves().empty()) p.drawText(kRedo, Qt::AlignCenter, QStringLiteral("\u21B7"));
+        p.fillRect(QRect(QPoint(427, 92), QPoint(492, 127)), Qt::white);
+        // Not while a main variant or a presentation plays its moves.
+        const bool playing = m_window.MainVariantState() != 0 || m_window.PresentationState() != 0;
+        if (!s.IsAtStart() && !playing) p.drawText(kBack, Qt::AlignCenter, QStringLiteral("\u21B6"));
+        if (!s.TakenBackMoves().empty() && !playing) p.drawText(kRedo, Qt::AlignCenter, QStringLiteral("\u21B7"));
     }
-    // Start/stop: a green triangle at rest, a red square while solving, two bars when paused.
+    // Start/stop: a red square while running, two bars when paused; at rest
+    // a triangle of the side to move on a ground that tells what the
+    // registers know of the position.
     const QRect b = kStartStop;
-    p.fillRect(b, QColor(230, 230, 230));
-    if (m_window.IsSolving() && m_window.IsRunPaused()) {
+    const TStartStopLook look = StartStopLook();
+    const auto ground = [](TStartStopLook l) {
+        switch (l) {
+        case TStartStopLook::Solved: return kSolvedGround;
+        case TStartStopLook::Answered:
+        case TStartStopLook::BlackAnswered: return kAnsweredGround;
+        default: return kRestGround;
+        }
+    };
+    p.fillRect(b, ground(look));
+    if (look == TStartStopLook::Pause) {
         p.fillRect(QRect(b.x() + 16, b.y() + 7, 6, 17), QColor(200, 120, 0));
         p.fillRect(QRect(b.x() + 29, b.y() + 7, 6, 17), QColor(200, 120, 0));
-    } else if (m_window.IsSolving()) {
+    } else if (look == TStartStopLook::Run) {
         p.fillRect(QRect(b.x() + 17, b.y() + 7, 17, 17), QColor(200, 0, 0));
     } else {
-        p.setBrush(QColor(0, 150, 0));
-        p.setPen(Qt::NoPen);
+        const bool black = look == TStartStopLook::Black || look == TStartStopLook::BlackAnswered ||
+                           look == TStartStopLook::BlackOpen;
+        p.setBrush(look == TStartStopLook::BlackOpen ? QBrush(Qt::white) : QBrush(black ? QColor(0, 0, 0) : kWhiteToMoveMark));
+        p.setPen(look == TStartStopLook::BlackOpen ? QPen(Qt::black, 2) : QPen(Qt::NoPen));
         const QPoint tri[3] = {{b.x() + 18, b.y() + 6}, {b.x() + 36, b.y() + 15}, {b.x() + 18, b.y() + 24}};
         p.drawPolygon(tri, 3);
         p.setBrush(Qt::NoBrush);
+        if (look == TStartStopLook::Black) {
+            // No half-moves left: a bar after the triangle.
+            p.fillRect(QRect(b.x() + 38, b.y() + 6, 3, 19), Qt::black);
+        }
     }
     PaintToolButtons(p);
     // The set-up toggle ("hand" tool).
@@ -540,6 +672,45 @@ void TBoardSurface::PaintToolButtons(QPainter& p) {
 
 // ------------------------------------------------------------------ mouse
 
+// ------------------------------------------------------------------ mouse
+
+uint8_t ColumnToPiece(int column) {
+    if (column < 0 || column > 6) throw std::string("Cannot convert column to piece.");
+    return kPaletteKinds[std::min(column, 5)];  // the last two pixels also give the pawn
+}
+
+int PieceToColumn(uint8_t piece) {
+    if (piece == NO_PIECE) return 255;
+    for (int c = 0; c < 6; ++c)
+        if ((piece & KIND_MASK) == kPaletteKinds[c]) return c;
+    throw std::string("Unknown figure code passed to PieceToColumn.");
+}
+
+int TBoardSurface::BoardSquareAtPoint(QPoint pt, bool rotated) {
+    // One pixel lower than the squares are painted: y 430 is still rank 1,
+    // y 30 belongs to the bar above.
+    if (pt.x() < 0 || pt.x() > 400 || pt.y() < 31 || pt.y() > 430) return -1;
+    int file = std::min(pt.x() / 50, 7), rank = std::min((430 - pt.y()) / 50, 7);
+    if (rotated) {
+        file = 7 - file;
+        rank = 7 - rank;
+    }
+    return SquareOf(file, rank);
+}
+
+uint8_t TBoardSurface::PalettePieceAtPoint(QPoint pt) {
+    if (pt.x() < 430 || pt.x() > 623 || pt.y() < 30 || pt.y() > 95) return NO_PIECE;
+    return static_cast<uint8_t>(ColumnToPiece((pt.x() - 430) / 32) | (pt.y() < 58 ? COLOUR_WHITE : COLOUR_BLACK));
+}
+
+bool TBoardSurface::IsOnStartStop(QPoint pt) { return pt.x() >= 0 && pt.x() <= 51 && pt.y() >= 462 && pt.y() <= 501; }
+
+uint8_t TBoardSurface::PromotionKindAtPoint(QPoint pt) {
+    // The quarter of the target square on the screen, whichever way the board is turned.
+    const bool left = (pt.x() / 25) % 2 == 0, upper = ((430 - pt.y()) / 25) % 2 == 1;
+    return left ? (upper ? KIND_QUEEN : KIND_BISHOP) : (upper ? KIND_ROOK : KIND_KNIGHT);
+}
+
 void TBoardSurface::ClearDrag() {
     m_nDragSource = m_nHovered = -1;
     m_bIllegalTarget = m_bPromotionTarget = m_bOverLink = false;
@@ -551,20 +722,21 @@ void TBoardSurface::mousePressEvent(QMouseEvent* event) {
         HandleRightButton(event->position().toPoint(), event->modifiers());
         return;
     }
-    if (!m_window.IsReady() || m_window.IsBusy() || event->button() != Qt::LeftButton) return;
+    if (!m_window.IsReady() || m_window.IsMoveBeingShown() || event->button() != Qt::LeftButton) return;
     const QPoint pt = event->position().toPoint();
     TBoardSession& s = m_window.Session();
-    const int sq = SquareAt(pt, Look());
+    const int sq = BoardSquareAtPoint(pt, m_window.IsRotated());
+    const bool solving = m_window.IsBusy();
+    const TChessboard& shown = *s.DisplayedBoard();
     if (s.IsSetupMode()) {
-        if (sq >= 0 && s.DisplayedBoard()->m_aBoard[sq] != NO_PIECE) {
+        if (sq >= 0 && shown.m_aBoard[sq] != NO_PIECE && !solving) {
             m_nDragSource = sq;
             setCursor(Qt::SizeAllCursor);
-        } else if (const uint8_t piece = PaletteAt(pt)) {
+        } else if (const uint8_t piece = PalettePieceAtPoint(pt); piece != NO_PIECE && !solving) {
             m_byPalettePiece = piece;
         }
-    } else if (sq >= 0 && s.DisplayedBoard()->m_shPliesLeft > 0) {
-        const uint8_t own = s.DisplayedBoard()->IsWhiteToMove() ? COLOUR_WHITE : COLOUR_BLACK;
-        if (s.DisplayedBoard()->m_aBoard[sq] & own) {
+    } else if (sq >= 0 && !solving && shown.m_shPliesLeft > 0) {
+        if (shown.m_aBoard[sq] & (shown.IsWhiteToMove() ? COLOUR_WHITE : COLOUR_BLACK)) {
             m_nDragSource = sq;
             setCursor(Qt::SizeAllCursor);
         }
@@ -586,142 +758,260 @@ void TBoardSurface::mouseMoveEvent(QMouseEvent* event) {
         }
         return;
     }
-    const int sq = SquareAt(pt, Look());
+    const int sq = BoardSquareAtPoint(pt, m_window.IsRotated());
+    if (sq < 0) {
+        if (m_nHovered >= 0) {
+            m_nHovered = -1;
+            m_bPromotionTarget = m_bIllegalTarget = false;
+            update();
+        }
+        return;
+    }
     if (sq == m_nHovered) return;
+    m_bPromotionTarget = false;
     m_nHovered = sq;
-    m_bIllegalTarget = m_bPromotionTarget = false;
+    m_bIllegalTarget = false;
     TBoardSession& s = m_window.Session();
-    if (sq >= 0 && sq != m_nDragSource && !s.IsSetupMode()) {
-        // The target is judged while the piece is carried: a legal move
-        // (a pawn reaching its last rank as a queen) or an illegal one.
-        const auto from = static_cast<uint8_t>(m_nDragSource), to = static_cast<uint8_t>(sq);
-        const bool promotion = s.IsPromotionMove(from, to);
-        m_bIllegalTarget = TryGeneratedMove(*s.DisplayedBoard(), TMove{from, to, uint8_t(promotion ? KIND_QUEEN : 0), 0}) == nullptr;
-        m_bPromotionTarget = promotion && !m_bIllegalTarget;
+    if (!s.IsSetupMode() && sq != m_nDragSource) {
+        // The frame tells before the drop whether the move is legal (a pawn
+        // reaching the last rank is tried as a queen).
+        const TChessboard& shown = *s.DisplayedBoard();
+        TMove move{static_cast<uint8_t>(m_nDragSource), static_cast<uint8_t>(sq), 0, 0};
+        const bool promotion = (shown.m_aBoard[m_nDragSource] & KIND_MASK) == KIND_PAWN && (RankOf(sq) == 0 || RankOf(sq) == 7);
+        if (promotion) move.m_byPromotion = KIND_QUEEN;
+        TChessboard probe = shown;
+        TMove legal[MAX_MOVES];
+        const uint8_t n = shown.m_shPliesLeft > 0 ? CollectLegalMoves(probe, legal) : 0;
+        bool found = false;
+        for (uint8_t i = 0; i < n && !found; ++i) found = TMove::IsSameMove(legal[i], move);
+        m_bIllegalTarget = !found;
+        m_bPromotionTarget = found && promotion;
     }
     update();
 }
 
 void TBoardSurface::mouseReleaseEvent(QMouseEvent* event) {
     if (!m_window.IsReady()) return;
+    const bool middle = event->button() == Qt::MiddleButton;
+    if (!middle && event->button() != Qt::LeftButton) return;
+    // A release that comes while an earlier one still waits in a message box is dropped.
+    const uint8_t nesting = m_byMouseUpNesting++;
+    struct TRestore {
+        uint8_t& c;
+        ~TRestore() { --c; }
+    } restore{m_byMouseUpNesting};
+    if (nesting != 0 && nesting != 255) return;
     const QPoint pt = event->position().toPoint();
-    TBoardSession& s = m_window.Session();
-    const int sq = SquareAt(pt, Look());
-    const int source = m_nDragSource;
-    if (event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton)
-        m_window.SetKeepRegisterCorner(kKeepRegisterCorner.contains(pt));
-    if (event->button() == Qt::MiddleButton) {
-        if (kStartStop.contains(pt) && !m_window.IsBusy()) m_window.ShowMainVariantCommand(false);
-        return;
-    }
-    if (event->button() != Qt::LeftButton) return;
-    ClearDrag();
-    // The progress panel grows or shrinks with a click.
-    if (source < 0 && ProgressRect().contains(pt)) {
-        m_window.RunCommand(192);
-        return;
-    }
-    if (source < 0 && HandleSidePanelClick(pt)) {
-        m_window.UpdateMenuState();
-        update();
-        return;
-    }
-    if (kSetupToggle.contains(pt)) {
-        m_window.ToggleSetupMode();
-    } else if (kStartStop.contains(pt)) {
-        if (!m_window.IsSolving()) m_window.StartSolving(event->modifiers() & Qt::ShiftModifier);
-        else if (m_window.IsRunPaused() && pt.x() > 17) m_window.ResumeSolving();
-        else m_window.StopSolving();
-    } else if (kPrevious.contains(pt) || kNext.contains(pt)) {
-        m_window.NavigateProblems(kPrevious.contains(pt) ? -1 : +1);
-    } else if (kTagsButton.contains(pt)) {
-        m_window.TagCommand(false);
-    } else if (m_problemNumberRect.contains(pt)) {
-        m_window.OpenProblemSelector(false);
-    } else if (const auto link = std::find_if(m_vDescriptionLinks.begin(), m_vDescriptionLinks.end(),
-                                              [&](const TDescriptionLink& l) { return l.m_rect.contains(pt); });
-               link != m_vDescriptionLinks.end() && !s.IsSetupMode()) {
-        // A link may reach past the description's box, up to the next-problem button.
-        m_window.OpenDescriptionLink(link->m_sUrl);
-    } else if (kOptionsButton.contains(pt)) {
-        m_window.ShowOptionsDialog();
-    } else if (kSaveButton.contains(pt) && m_window.IsCurrentProblemChanged()) {
-        m_window.SaveProblemFileCommand();
-    } else if (m_descriptionRect.contains(pt) && !s.IsSetupMode()) {
-        m_window.OpenDescriptionEditor();
-    } else if (!m_window.IsBusy() && !s.IsSetupMode() && kBack.contains(pt)) {
-        m_window.TakeBackMove();
-    } else if (!m_window.IsBusy() && !s.IsSetupMode() && kRedo.contains(pt)) {
-        m_window.RedoMove();
-    } else if (s.IsSetupMode() && !m_window.IsBusy()) {
-        if (source >= 0 && sq >= 0 && sq != source) {
-            s.SetupMovePiece(static_cast<uint8_t>(source), static_cast<uint8_t>(sq));
-            m_window.ShowPrecalculatedMateInfo();
-        } else if (source >= 0 && sq < 0) {
-            s.SetupRemovePiece(static_cast<uint8_t>(source));  // dragged off the board
-            m_window.ShowPrecalculatedMateInfo();
-        } else if (sq >= 0 && source < 0 && s.DisplayedBoard()->m_aBoard[sq] == NO_PIECE && m_byPalettePiece != 0) {
-            s.SetupPlacePiece(static_cast<uint8_t>(sq), m_byPalettePiece);
-            m_window.ShowPrecalculatedMateInfo();
-        } else if (sq >= 0 && sq == source && m_byPalettePiece == 0) {
-            // A click picks the piece for the palette; it counts as an edit step.
-            s.PushUndoSnapshot(true);
-            m_byPalettePiece = s.DisplayedBoard()->m_aBoard[sq];
-        }
-    } else if (source >= 0 && sq >= 0 && sq != source) {
-        m_window.PlayUserMove(static_cast<uint8_t>(source), static_cast<uint8_t>(sq));
-    }
+    m_bIllegalTarget = false;
+    // A click in the start/stop button's corner keeps the temporary register.
+    m_window.SetKeepRegisterCorner(kKeepRegisterCorner.contains(pt));
+    ReleaseAt(pt, middle, event->modifiers());
     m_window.UpdateMenuState();
     update();
 }
 
-bool TBoardSurface::HandleSidePanelClick(QPoint pt) {
+void TBoardSurface::ReleaseAt(QPoint pt, bool middle, Qt::KeyboardModifiers modifiers) {
     TBoardSession& s = m_window.Session();
-    if (m_stipulationRect.contains(pt)) {
-        m_window.ChangeStipulationCommand(StipulationUpRect().contains(pt) ? 1 : -1);
-        return true;
+    const bool solving = m_window.IsSolving();
+    const bool runs = m_window.MainVariantState() != 0 || m_window.PresentationState() != 0;
+    // While a found line is being played on the board only the start/stop
+    // button of a main-variant run or a presentation takes a click.
+    if (m_window.IsMoveBeingShown()) {
+        ClearDrag();
+        if (runs) StartStopClick(pt, middle, modifiers);
+        return;
     }
-    if (s.IsSetupMode()) return false;
-    if (kMovesTab.contains(pt) || kDetailsTab.contains(pt)) {
-        m_window.SetDetailsTab(kDetailsTab.contains(pt));
-        return true;
+    if (middle) {
+        ClearDrag();
+        StartStopClick(pt, true, modifiers);
+        return;
+    }
+    const int source = m_nDragSource;
+    const auto finish = [this] { ClearDrag(); };
+    if (ProgressRect().contains(pt)) {
+        finish();
+        m_window.RunCommand(192);
+        return;
     }
     if (kThreadPeek.contains(pt) && m_window.IsThreadPeekShown()) {
+        finish();
         m_window.ClickThreadPeek(pt.y() < kThreadPeek.top() + kThreadPeek.height() / 2);
-        return true;
+        return;
     }
-    if (kThreadsBox.contains(pt)) {
-        m_window.ClickThreadsBox(pt.y() < kThreadsBox.top() + kThreadsBox.height() / 2);
-        return true;
+    if (kTagsButton.contains(pt)) {
+        finish();
+        m_window.TagCommand(false);
+        return;
     }
-    if (m_window.IsBusy()) return false;
-    // The main-variant marker saves the moves made as the main variant.
     if (!m_window.IsDetailsTab() && m_layout.m_bShown && m_layout.m_mainVariantMarker.Contains(pt.x(), pt.y())) {
-        if (!s.IsAtStart()) m_window.SaveMovesAsVariant(true);
-        return true;
+        finish();
+        if (!m_window.IsBusy() && !s.IsAtStart()) m_window.SaveMovesAsVariant(true);
+        return;
     }
-    if (m_window.IsDetailsTab()) {
-        for (const TDetailLine& line : m_details.m_vLines)
-            if (line.m_rect.Contains(pt.x(), pt.y())) {
-                m_window.PlayDetailsMove(line.m_Move);
-                return true;
+    if (kThreadsBox.contains(pt) && !solving) {
+        finish();
+        m_window.ClickThreadsBox(pt.y() < kThreadsBox.top() + kThreadsBox.height() / 2);
+        return;
+    }
+    if (m_problemNumberRect.contains(pt)) {
+        finish();
+        m_window.OpenProblemSelector(false);
+        return;
+    }
+    // A link may reach past the description's box, up to the next-problem button.
+    for (const TDescriptionLink& link : m_vDescriptionLinks)
+        if (link.m_rect.contains(pt)) {
+            finish();
+            m_window.OpenDescriptionLink(link.m_sUrl);
+            return;
+        }
+    if (m_descriptionRect.contains(pt)) {
+        finish();
+        m_window.OpenDescriptionEditor();
+        return;
+    }
+    if (kOptionsButton.contains(pt)) {
+        finish();
+        m_window.ShowOptionsDialog();
+        return;
+    }
+    if (!m_window.IsDetailsTab() && !m_window.IsBusy()) {
+        // A variant mark lies left of its cell.
+        for (const TMoveCell& c : m_layout.m_vCells) {
+            if (c.m_vBranching.empty()) continue;
+            if (!QRect(c.m_rect.m_nX - 14, c.m_rect.m_nY + 2, 13, 13).contains(pt)) continue;
+            finish();
+            if (TChessProblem* problem = s.CurrentProblem())
+                m_window.ShowVariantByName(m_variantCycle.Next(c.m_nIndex, c.m_vBranching, *problem));
+            return;
+        }
+    }
+    const bool inMoveList = pt.x() >= 440 && pt.x() <= 600 && pt.y() >= 130 && pt.y() <= 130 + 21 * m_layout.m_nRowHeight;
+    if (inMoveList && source < 0 && !m_window.IsBusy()) {
+        if (m_window.IsDetailsTab() && m_window.PresentationState() == 0) {
+            for (const TDetailLine& line : m_details.m_vLines)
+                if (line.m_rect.Contains(pt.x(), pt.y())) {
+                    if (m_window.PlayDetailsMove(line.m_Move)) return;
+                    break;
+                }
+        } else if (!m_window.IsDetailsTab() && !runs && m_layout.m_bShown) {
+            // A click after the last listed move does nothing, and ends here too.
+            if (const int d = WalkToClickedMove(m_layout, pt.x(), pt.y()); d != 0) m_window.WalkMoves(d);
+            return;
+        }
+    }
+    if (!s.IsSetupMode() && source >= 0) {
+        // A drag in play mode: a move when it ends on the board.
+        const int target = BoardSquareAtPoint(pt, m_window.IsRotated());
+        if (target >= 0 && target != source) {
+            TMove move{static_cast<uint8_t>(source), static_cast<uint8_t>(target), 0, 0};
+            const uint8_t piece = s.DisplayedBoard()->m_aBoard[source];
+            if ((piece & KIND_MASK) == KIND_PAWN && (RankOf(target) == 0 || RankOf(target) == 7))
+                move.m_byPromotion = PromotionKindAtPoint(pt);
+            ClearDrag();
+            m_window.PlayUserMove(move.m_byFrom, move.m_byTo, move.m_byPromotion);
+        }
+        ClearDrag();
+        return;
+    }
+    // The tools of the bar and the set-up edits.
+    if (!s.IsSetupMode()) {
+        if (kMovesTab.contains(pt) && m_bTabsShown) m_window.SetDetailsTab(false);
+        else if (kDetailsTab.contains(pt) && m_bTabsShown) m_window.SetDetailsTab(true);
+    }
+    if (kSetupToggle.contains(pt)) {
+        finish();
+        m_window.ToggleSetupMode();
+        return;
+    }
+    if (kRedo.contains(pt)) {
+        finish();
+        if (!solving && !runs) m_window.RedoMove();
+        return;
+    }
+    if (kBack.contains(pt)) {
+        finish();
+        if (!solving && !runs) m_window.TakeBackMove();
+        return;
+    }
+    if (kSaveButton.contains(pt) && m_window.IsCurrentProblemChanged()) {
+        finish();
+        m_window.SaveProblemFileCommand();
+        return;
+    }
+    if (m_stipulationRect.contains(pt)) {
+        if (m_window.ChangeStipulationCommand(StipulationDownRect().contains(pt) ? -1 : 1)) {
+            finish();
+            return;
+        }
+    }
+    if (s.IsSetupMode() && !m_window.IsBusy()) {
+        const int target = BoardSquareAtPoint(pt, m_window.IsRotated());
+        if (target >= 0) {
+            const TChessboard& shown = *s.DisplayedBoard();
+            if (source >= 0 && source != target) {
+                s.SetupMovePiece(static_cast<uint8_t>(source), static_cast<uint8_t>(target));
+                ClearDrag();
+                m_window.ShowPrecalculatedMateInfo();
+            } else {
+                if (source >= 0) ClearDrag();  // a click on a piece
+                if (shown.m_aBoard[target] == NO_PIECE && m_byPalettePiece != NO_PIECE) {
+                    s.SetupPlacePiece(static_cast<uint8_t>(target), m_byPalettePiece);
+                    m_window.ShowPrecalculatedMateInfo();
+                } else if (shown.m_aBoard[target] != NO_PIECE && m_byPalettePiece == NO_PIECE) {
+                    // Picking a piece for the palette counts as an edit step.
+                    s.PushUndoSnapshot(true);
+                    m_byPalettePiece = shown.m_aBoard[target];
+                }
             }
-        return false;
+        }
     }
-    // A variant mark lies left of its cell.
-    for (const TMoveCell& c : m_layout.m_vCells) {
-        if (c.m_vBranching.empty()) continue;
-        const QRect mark(c.m_rect.m_nX - 14, c.m_rect.m_nY + 2, 13, 13);
-        if (!mark.contains(pt)) continue;
-        if (TChessProblem* problem = s.CurrentProblem())
-            m_window.ShowVariantByName(m_variantCycle.Next(c.m_nIndex, c.m_vBranching, *problem));
-        return true;
+    if (m_nDragSource >= 0 && s.IsSetupMode() && !m_window.IsBusy()) {
+        // Released off the board: the piece is taken away.
+        const uint8_t from = static_cast<uint8_t>(m_nDragSource);
+        ClearDrag();
+        s.SetupRemovePiece(from);
+        m_window.ShowPrecalculatedMateInfo();
+        return;
     }
-    if (MoveCellAt(m_layout, pt.x(), pt.y()) >= 0 ||
-        (m_layout.m_bShown && pt.x() >= 440 && pt.x() < 630 && pt.y() >= 130 && pt.y() < 470)) {
-        const int d = WalkToClickedMove(m_layout, pt.x(), pt.y());
-        if (d != 0) m_window.WalkMoves(d);
-        return MoveCellAt(m_layout, pt.x(), pt.y()) >= 0;
+    ClearDrag();
+    if (s.IsSetupMode()) {
+        if (const uint8_t piece = PalettePieceAtPoint(pt); piece != NO_PIECE) m_byPalettePiece = piece;
     }
-    return false;
+    StartStopClick(pt, false, modifiers);
+}
+
+void TBoardSurface::StartStopClick(QPoint pt, bool middle, Qt::KeyboardModifiers modifiers) {
+    if (IsOnStartStop(pt) && !m_bStopClickInProgress) {
+        const int runState = m_window.MainVariantState() > m_window.PresentationState() ? m_window.MainVariantState()
+                                                                                          : m_window.PresentationState();
+        const bool stopStrip = pt.x() <= 17;
+        const auto stop = [this] {
+            m_bStopClickInProgress = true;
+            m_window.StopSolving();
+            m_bStopClickInProgress = false;
+        };
+        if (m_window.IsSolving() || runState != 0) {
+            if (m_window.IsRunPaused()) {
+                if (stopStrip) {
+                    m_window.StopRegressionTest();
+                    stop();
+                } else {
+                    m_window.ResumeSolving();
+                }
+            } else {
+                if (m_window.IsRegressionRunning()) m_window.StopRegressionTest();
+                if (runState == 2 && !stopStrip) m_window.StartSolving(false);
+                else stop();
+            }
+        } else if (m_window.IsRegressionRunning()) {
+            // Between the problems of a regression test a click only ends it.
+            m_window.StopRegressionTest();
+        } else if (!m_window.IsBusy()) {
+            if (modifiers & Qt::ControlModifier) HeuristicsDialogFirst = true;
+            if (middle) m_window.ShowMainVariantCommand(false);
+            else m_window.StartSolving(modifiers & Qt::ShiftModifier);
+        }
+    }
+    if (!middle && pt.y() <= 30 && (pt.x() < 31 || pt.x() > 597)) m_window.NavigateProblems(pt.x() <= 30 ? -1 : +1);
 }

@@ -14,13 +14,42 @@
 
 class QCheckBox;
 
+// The start/stop button's pictures: running or paused; at rest White to
+// move (nothing known), the start position solved or its length settled,
+// another position answered; Black to move with no half-moves left, with
+// its defence stored, or open.
+enum class TStartStopLook { Run, Pause, White, Solved, Answered, Black, BlackAnswered, BlackOpen };
+inline const QColor kRestGround{230, 230, 230};
+inline const QColor kSolvedGround{190, 235, 190};
+inline const QColor kAnsweredGround{245, 230, 170};
+inline const QColor kWhiteToMoveMark{0, 150, 0};
+// The main-variant marker's fill: a problem without played-in moves; one
+// with them and a main variant (else white).
+inline const QColor kMarkerRing{200, 230, 200};
+inline const QColor kMarkerMain{0, 160, 0};
+
 class TMainWindow;
+
+// The palette's columns: king, queen, rook, bishop, knight, pawn, and a
+// last narrow strip that also gives the pawn. Both throw a std::string for
+// a value outside the palette.
+uint8_t ColumnToPiece(int column);
+int PieceToColumn(uint8_t piece);  // 255 for no piece
+
+// The set-up frame round a rectangle: two-pixel dashes alternating between
+// the frame colour and the gap colour, of a length (16, 15 or 17) that
+// fits the perimeter, so the pattern closes where it began.
+int DashLength(const QRect& r);
+void DrawDashedFrame(QPainter& p, const QRect& r);
 
 class TBoardSurface : public QWidget {
     Q_OBJECT
 public:
-    // Client size; the progress panel adds kEnlargedExtra when enlarged.
-    static constexpr int kWidth = 640, kHeight = 508, kEnlargedExtra = 82;
+    // Client size; the enlarged progress panel adds EnlargedExtra, by the
+    // shown line's total half-moves: 82 up to 60, 152 up to 128, else 402.
+    static constexpr int kWidth = 640, kHeight = 508;
+    static int EnlargedExtra(int totalPlies);
+    int ProgressExtra() const;
     // Places of the layout (client pixels).
     static constexpr QRect kBoardRect{0, 30, 400, 400};
     static constexpr QRect kSetupToggle{400, 430, 34, 40};
@@ -34,8 +63,9 @@ public:
     static constexpr QRect kRedo{463, 95, 31, 30};
     static constexpr QRect kPalette{430, 30, 194, 56};
     static constexpr QRect kDescription{100, 0, 440, 30};
-    static constexpr QRect kMovesTab{440, 40, 185, 18};
-    static constexpr QRect kDetailsTab{440, 60, 185, 18};
+    // The two tabs of the side header, drawn only when the position has details.
+    static constexpr QRect kMovesTab{430, 30, 96, 54};
+    static constexpr QRect kDetailsTab{527, 30, 95, 54};
     static constexpr QRect kTagsButton{498, 93, 33, 33};
     static constexpr QRect kOptionsButton{532, 95, 26, 28};
     static constexpr QRect kThreadsBox{562, 93, 28, 33};
@@ -48,10 +78,22 @@ public:
     static constexpr QRect kRemainingMovesBox{610, 494, 9, 10};
     static constexpr QRect kRegisterCount{1, 492, 100, 16};
 
+    // The mouse's areas (client pixels). The board takes 0 <= x <= 400 and
+    // 31 <= y <= 430 (-1 elsewhere); the palette 430..623 by 30..95; the
+    // start/stop button x <= 51, y 462..501.
+    static int BoardSquareAtPoint(QPoint pt, bool rotated);
+    static uint8_t PalettePieceAtPoint(QPoint pt);
+    static bool IsOnStartStop(QPoint pt);
+    // A pawn's promotion by the quarter of the target square under the
+    // pointer: upper left queen, upper right rook, lower left bishop,
+    // lower right knight.
+    static uint8_t PromotionKindAtPoint(QPoint pt);
+
     explicit TBoardSurface(TMainWindow& window);
     void UpdateSize();
     QRect ProgressRect() const;
     TBoardLook Look() const;
+    TStartStopLook StartStopLook() const;
     // The piece picked on the palette (0 none).
     uint8_t PalettePiece() const { return m_byPalettePiece; }
     int DragSource() const { return m_nDragSource; }
@@ -163,6 +205,17 @@ private:
     TSearchSlotInfo m_replyList;
     bool m_bReplyListPresent = false;
     QCheckBox* m_pRemainingMoves = nullptr;
-    // A click in the side panel or on its tools; true when it was one.
-    bool HandleSidePanelClick(QPoint pt);
+    // The left or middle button's release, area by area.
+    void ReleaseAt(QPoint pt, bool middle, Qt::KeyboardModifiers modifiers);
+    // The start/stop button and the problem arrows, the last areas tried.
+    void StartStopClick(QPoint pt, bool middle, Qt::KeyboardModifiers modifiers);
+    uint8_t m_byMouseUpNesting = 0;
+    bool m_bStopClickInProgress = false;
+    bool m_bTabsShown = false;        // the side header shows its two tabs
+    bool m_bTitleGreen = false;       // the title is drawn green
+    // Whether the shown position has details (asked once per position).
+    const TChessboard* m_pSourceBoard = nullptr;
+    int m_nSourcePlies = -1, m_nSourceMoves = -1;
+    bool m_bSourceSearching = false, m_bCachedSource = false;
+    uint32_t m_nSourceProblem = 0;
 };

@@ -226,6 +226,8 @@ void TMainWindow::SetLanguage(int languageId) {
 }
 
 void TMainWindow::UpdateMenuState() {
+    // The enlarged progress panel's height follows the shown problem's length.
+    if (m_bProgressEnlarged) m_pSurface->UpdateSize();
     const int language = ProgramOptions().LanguageId;
     if (language != m_nAppliedLanguage) ApplyLanguageToMenus();
     // The status line speaks of the problem it was written for: another
@@ -735,16 +737,9 @@ bool TMainWindow::ToggleSetupMode() {
     return ok;
 }
 
-void TMainWindow::PlayUserMove(uint8_t from, uint8_t to) {
+void TMainWindow::PlayUserMove(uint8_t from, uint8_t to, uint8_t promotion) {
     if (IsBusy() || from > 63 || to > 63) return;
-    TMove move{from, to, 0, 0};
-    if (m_session.IsPromotionMove(from, to)) {
-        static const uint8_t kinds[] = {KIND_QUEEN, KIND_ROOK, KIND_BISHOP, KIND_KNIGHT};
-        const int choice = m_pPort->Choose(this, Tr(texts::PromotionCaption), Tr(texts::PromotionQuestion),
-                                           {QStringLiteral("Q"), QStringLiteral("R"), QStringLiteral("B"), QStringLiteral("N")});
-        if (choice < 0 || choice > 3) return;
-        move.m_byPromotion = kinds[choice];
-    }
+    const TMove move{from, to, promotion, 0};
     std::string status;
     const auto result = m_session.PlayMove(move, status);
     if (result == TBoardSession::TPlayResult::NoMovesLeft) {
@@ -753,6 +748,14 @@ void TMainWindow::PlayUserMove(uint8_t from, uint8_t to) {
     } else if (result != TBoardSession::TPlayResult::Illegal) {
         SetStatusText(QString::fromStdString(status));
     }
+    const TChessProblem* p = m_session.CurrentProblem();
+    if (result == TBoardSession::TPlayResult::Made && p != nullptr && p->m_byType == PROBLEM_GAME) {
+        // The engine answers in a game, after a moment to see the move.
+        const uint32_t id = p->m_nId;
+        QTimer::singleShot(200, this, [this, id] {
+            if (m_session.CurrentId() == id && !IsBusy()) StartSolving(false);
+        });
+    }
     UpdateMenuState();
     Repaint();
 }
@@ -760,14 +763,17 @@ void TMainWindow::PlayUserMove(uint8_t from, uint8_t to) {
 void TMainWindow::TakeBackMove() {
     if (IsBusy()) return;
     m_session.TakeBackMove();
+    // The analysed line belonged to the position left.
+    m_progress.m_report.m_vLines.clear();
     SetStatusText(QString());
     UpdateMenuState();
 }
 
 void TMainWindow::RedoMove() {
     if (IsBusy()) return;
-    std::string error;
-    if (!m_session.RedoMove(error) && !error.empty()) ShowInfo(QString::fromStdString(error));
+    std::string error, status;
+    if (m_session.RedoMove(error, &status)) SetStatusText(QString::fromStdString(status));
+    else if (!error.empty()) ShowInfo(QString::fromStdString(error));
     UpdateMenuState();
     Repaint();
 }

@@ -218,7 +218,8 @@ public:
     // bound), percent done, after the registers' memory.
     void ShowSearchProgressText(int16_t n, double percent, bool markB, int16_t atLeast);
     // Plays a move the user made on the board (asks for a promotion piece).
-    void PlayUserMove(uint8_t from, uint8_t to);
+    // A move dragged on the board; a pawn reaching the last rank needs its piece kind.
+    void PlayUserMove(uint8_t from, uint8_t to, uint8_t promotion = 0);
     void TakeBackMove();
     void RedoMove();
     // Checks the open file for a change by another program (the watch's poll).

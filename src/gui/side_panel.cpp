@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/global_register_finders.h"
 #include "gui/precalculated_results.h"
 #include "gui/window_texts.h"
 #include "problems/chess_problem.h"
@@ -81,13 +82,36 @@ TMoveListLayout LayoutMoveList(const TChessboard& shown, const TChessProblem& pr
     const std::vector<TMove> line = CollectLineMoves(shown, replay);
     const int a = int(replay.size());
     const int n = int(boards.size()) + a;
-    const std::vector<std::wstring> branchHere = BranchingAt(problem, line, boards.size());
+    std::vector<std::wstring> branchHere;
+    try {
+        branchHere = BranchingAt(problem, line, boards.size());
+    } catch (...) {
+    }
     if (n == 0 && branchHere.size() < 2) return layout;
 
-    const TVariant* main = GetMainVariant(problem, language);
-    const int m = main ? CountVariantMovesPlayed(*main, shown, replay) : 0;
+    // A variant that cannot be read leaves the list without variant colours,
+    // comments and marks.
+    const TVariant* main = nullptr;
     const TVariant* other = nullptr;
-    const int v = FindVariantContainingLine(problem, shown, replay, &other);
+    int m = 0, v = 0;
+    bool variantsRead = true;
+    try {
+        main = GetMainVariant(problem, language);
+        m = main ? CountVariantMovesPlayed(*main, shown, replay) : 0;
+        v = FindVariantContainingLine(problem, shown, replay, &other);
+    } catch (...) {
+        main = other = nullptr;
+        m = v = 0;
+        variantsRead = false;
+    }
+    const auto branching = [&](size_t index) {
+        if (!variantsRead) return std::vector<std::wstring>{};
+        try {
+            return BranchingAt(problem, line, index);
+        } catch (...) {
+            return std::vector<std::wstring>{};
+        }
+    };
 
     layout.m_bShown = true;
     layout.m_nRowHeight = n < 25 ? 25 : 16;
@@ -133,12 +157,12 @@ TMoveListLayout LayoutMoveList(const TChessboard& shown, const TChessProblem& pr
         const TVariantMove* vm = index < m ? MoveOf(main, index) : index < v ? MoveOf(other, index) : nullptr;
         c.m_bComment = vm != nullptr && !vm->m_wsComment.empty();
         c.m_sTip = c.m_bComment ? WideToUtf8(vm->m_wsComment) : SelectLanguageText(kCellHelp, language);
-        c.m_vBranching = BranchingAt(problem, line, size_t(index));
+        c.m_vBranching = branching(size_t(index));
         if (c.m_nColumn == 1) lastBlackCell = int(layout.m_vCells.size());
         layout.m_vCells.push_back(std::move(c));
     }
     if (hidden > 0 && lastBlackCell >= 0) layout.m_vCells[lastBlackCell].m_sText += "...";
-    if (a == 0 && branchHere.size() >= 2) {
+    if (a == 0 && branchHere.size() >= 2 && variantsRead) {
         // An empty cell that only carries the mark of the variants branching here.
         TMoveCell c = place(listed);
         c.m_vBranching = branchHere;
@@ -233,6 +257,21 @@ TPositionDetails LayoutPositionDetails(TChessboard& shown, int language) {
                                     {kListX + 96 * int(k / 21), kListY + 16 * int(k % 21), 95, 15}});
     if (details.m_vLines.empty() && shown.m_shPliesLeft < 2) details.m_sUnavailable = SelectLanguageText(kDetailsUnavailable, language);
     return details;
+}
+
+bool HasPositionDetailsSource(const TChessboard& shown, bool searchRunning) {
+    int men = 0;
+    for (uint8_t piece : shown.m_aBoard) men += piece != NO_PIECE;
+    if (shown.m_byWhiteKingFile >= 8 || shown.m_byBlackKingFile >= 8 || men > 64) return false;
+    if (!searchRunning && (men - 2 < 6 || shown.IsSingleQueenMatePattern(false))) {
+        // A copy outside the line: the lookup rebuilds the derived fields.
+        TChessboard probe = shown;
+        probe.m_pParent = nullptr;
+        probe.m_pSearchContext = nullptr;
+        TGlobalRegisterUse use(core_registers::FindGlobalRegister(probe));
+        if (use) return true;
+    }
+    return men <= 7 && FindLichessCacheEntry(shown).has_value();
 }
 
 uint32_t ClickThreadsBox(uint32_t threads, int levels, bool upperHalf) {

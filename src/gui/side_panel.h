@@ -78,6 +78,10 @@ struct TPositionDetails {
 };
 // From the global register (or, without one, the cached tablebase answer).
 TPositionDetails LayoutPositionDetails(TChessboard& shown, int language);
+// Whether the position has anything for the details: an entry of the
+// global register (small positions and the single-queen-mate pattern, asked
+// only while no search runs) or a cached tablebase answer (up to 7 men).
+bool HasPositionDetailsSource(const TChessboard& shown, bool searchRunning);
 
 // The threads box: a click in its lower half lowers the count, in the upper
 // half raises it while threads^levels stay below 32767; 1..32.

@@ -5,6 +5,7 @@
 
 #include "gui/board_surface.h"
 #include "gui/main_window.h"
+#include "gui/window_texts.h"
 #include "gui/window_tooltips.h"
 #include "problems/chess_problem.h"
 #include "problems/program_options.h"
@@ -90,13 +91,32 @@ QString TBoardSurface::HintAt(QPoint pt, QRect* area) {
         }
         break;
     }
-    // A move of the list: its comment or its help.
+    // A variant mark: how to reach its variants.
+    if (text.isEmpty() && !m_window.IsDetailsTab()) {
+        static const TText kVariantMarkTip{"Kliknij prawym przyciskiem, aby wyświetlić menu z wariantami/odgałęzieniami",
+                                           "Right click to display context menu with variants/branches",
+                                           "Клацніть правою кнопкою, щоб показати меню з варіантами/відгалуженнями"};
+        for (const TMoveCell& c : m_layout.m_vCells) {
+            const QRect mark(c.m_rect.m_nX - 14, c.m_rect.m_nY + 2, 13, 13);
+            if (c.m_vBranching.empty() || !mark.contains(pt)) continue;
+            text = QStringLiteral("<qt>") + QString::fromUtf8(SelectLanguageText(kVariantMarkTip)).toHtmlEscaped() +
+                   QStringLiteral("</qt>");
+            rect = mark;
+            break;
+        }
+    }
+    // A move of the list: its comment or its help, over the cell without
+    // its last 15 pixels.
     if (text.isEmpty() && !m_window.IsDetailsTab()) {
         const int cell = MoveCellAt(m_layout, pt.x(), pt.y());
         if (cell >= 0 && !m_layout.m_vCells[size_t(cell)].m_sTip.empty()) {
             const TMoveCell& c = m_layout.m_vCells[size_t(cell)];
-            text = QStringLiteral("<qt>") + QString::fromStdString(c.m_sTip).toHtmlEscaped() + QStringLiteral("</qt>");
-            rect = QRect(c.m_rect.m_nX, c.m_rect.m_nY, c.m_rect.m_nWidth, c.m_rect.m_nHeight);
+            const int right = std::max(c.m_rect.m_nX + 15, c.m_rect.m_nX + c.m_rect.m_nWidth - 1 - 15);
+            const QRect tip(QPoint(c.m_rect.m_nX, c.m_rect.m_nY), QPoint(right - 1, c.m_rect.m_nY + c.m_rect.m_nHeight - 1));
+            if (tip.contains(pt)) {
+                text = QStringLiteral("<qt>") + QString::fromStdString(c.m_sTip).toHtmlEscaped() + QStringLiteral("</qt>");
+                rect = tip;
+            }
         }
     }
     if (area != nullptr) *area = rect;

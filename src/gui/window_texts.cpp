@@ -99,9 +99,6 @@ const TText ErrorSavingFile{"Błąd zapisu do pliku", "Error saving to file", "�
 const TText LanguageDuringRegression{"Języka nie można zmienić podczas testu regresyjnego.",
                                      "Language cannot be changed during regression test.",
                                      "Мову не можна змінити під час регресійного тесту."};
-const TText PromotionCaption{"Promocja", "Promotion", "Перетворення"};
-const TText PromotionQuestion{"Wybierz figurę, na którą promuje pion:", "Choose the piece the pawn promotes to:",
-                              "Виберіть фігуру, на яку перетворюється пішак:"};
 const TText SetupHeading{"Tryb ustawiania pozycji", "Position setting mode", "Режим розстановки позиції"};
 const TText SetupHelp{
     "Tryb ustawiania pozycji\n(użyj narzędzia \"ręka\" - w prawym dolnym rogu szachownicy - aby wyjść z trybu "

@@ -42,7 +42,6 @@ extern const TText SolutionsFoundSoFar;
 extern const TText NoMoreMovesStipulation;  // "No more moves can be made because of stipulation #%d"
 extern const TText ErrorSavingFile;
 extern const TText LanguageDuringRegression;
-extern const TText PromotionCaption, PromotionQuestion;
 extern const TText SetupHelp, SetupHeading;
 extern const TText StopPending, OpeningFile;
 extern const TText GlobalRegisterLoadPending;  // a stop while a register file is read

@@ -9,6 +9,7 @@
 
 #include "gui/oracle_register.h"
 #include "problems/board_fixture.h"
+#include "registers/temporary_register.h"
 
 namespace {
 
@@ -65,6 +66,34 @@ TEST(AfterBlackMove, WhatThePrecalculatedDataOrAMateInOneSay) {
     OracleRegister oracle;
     TBoardFixture f("k7/8/8/1K6/8/8/8/6Q1 w - - 0 1");
     EXPECT_EQ(AfterBlackMoveStatus(f.board, 1), "#2 in current position");
+}
+
+// Beyond the precalculated data and the mate in one, the line tells what a
+// search of the problem stored: the shortest mate found, or no mate within
+// the half-moves left (9 here: a mate in 5).
+TEST(AfterBlackMove, WhatTheTemporaryRegisterHolds) {
+    struct TCase {
+        int m_nPlies;  // 0: nothing stored
+        bool m_bMate;
+        const char* m_sText;
+    };
+    const TCase cases[] = {
+        {3, true, "Temp.reg.: #2 (or less) in the current position"},
+        {7, true, "Temp.reg.: #4 (or less) in the current position"},
+        {601, true, "Temp.reg.: #301 (or less) in the current position"},  // beyond the shortest-mate walk
+        {9, false, "Temp.reg.: no mate in the current position with the given stipulaton (#5)"},
+        {5, false, ""},  // no mate within fewer half-moves than are left: nothing to say
+        {0, false, ""},
+    };
+    for (const TCase& c : cases) {
+        TBoardFixture f("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1");
+        TAggregatedTemporaryChessboardRegister reg;
+        reg.SetBucketCount(0x4000, false);
+        if (c.m_nPlies > 0) reg.InsertLoaded(uint16_t(c.m_nPlies), f.board.m_aBoard, c.m_bMate);
+        EXPECT_EQ(AfterBlackMoveStatus(f.board, 1, &reg), c.m_sText) << c.m_nPlies << (c.m_bMate ? " mate" : " no mate");
+    }
+    TBoardFixture f("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1");
+    EXPECT_EQ(AfterBlackMoveStatus(f.board, 1, nullptr), "");
 }
 
 }  // namespace

@@ -397,14 +397,14 @@ TEST_F(RightButton, AClickOnTheProgressPanelTogglesItsSize) {
     Load(Records);
     EXPECT_TRUE(window->IsProgressEnlarged()) << "the start-up enlarges it";
     EXPECT_TRUE(window->Action(192)->isChecked());
-    EXPECT_EQ(window->Surface()->height(), TBoardSurface::kHeight + TBoardSurface::kEnlargedExtra);
+    EXPECT_EQ(window->Surface()->height(), TBoardSurface::kHeight + 82);
     LeaveSetup();
     QTest::qWait(20);
     const int height = window->height();
     QTest::mouseClick(window->Surface(), Qt::LeftButton, {}, window->Surface()->ProgressRect().center());
     EXPECT_FALSE(window->IsProgressEnlarged());
     QTest::qWait(20);
-    EXPECT_EQ(window->height(), height - TBoardSurface::kEnlargedExtra);
+    EXPECT_EQ(window->height(), height - 82) << "a mate in two";
     QTest::mouseClick(window->Surface(), Qt::LeftButton, {}, window->Surface()->ProgressRect().center());
     EXPECT_TRUE(window->IsProgressEnlarged());
 }

@@ -80,7 +80,7 @@ TEST_F(Window, SetupModeShowsPaletteHelpAndFrame) {
         for (int x = 435; x < 610; ++x) helpPixels += image.pixelColor(x, y) == QColor(195, 227, 235);
     EXPECT_GT(helpPixels, 20000);
     EXPECT_GT(PiecePixels(image, QRect(430, 30, 32, 27)), 20);  // white king of the palette
-    EXPECT_TRUE(Near(image.pixelColor(1, 31), QColor(0, 0, 242), 40));  // the board's dashed frame
+    EXPECT_TRUE(Near(image.pixelColor(10, 31), QColor(0, 0, 242), 40));  // the board's dashed frame
 }
 
 TEST_F(Window, DragE2E4TakeBackAndRedo) {
@@ -102,15 +102,6 @@ TEST_F(Window, DragE2E4TakeBackAndRedo) {
     EXPECT_TRUE(window->Action(151)->isEnabled());
     window->RunCommand(151);
     EXPECT_EQ(At("e4"), WHITE_PAWN);
-}
-
-TEST_F(Window, PromotionAsksForThePiece) {
-    Load("1 #2\n{Promotion}\n7k/4P3/8/8/8/8/8/4K3 w - - 0 1\n");
-    LeaveSetup();
-    port->m_choices.push_back(3);  // knight
-    Drag("e7", "e8");
-    EXPECT_TRUE(port->WasShown(QStringLiteral("promotes")));
-    EXPECT_EQ(At("e8"), WHITE_KNIGHT);
 }
 
 TEST_F(Window, InvalidPositionIsToldOnTheFirstMove) {
