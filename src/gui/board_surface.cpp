@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "core/legal_moves.h"
+#include "board/legal_moves.h"
 #include "gui/description_fit.h"
 #include "gui/description_links.h"
 #include "gui/main_window.h"
