@@ -58,6 +58,8 @@ int8_t TMainWindow::ConfirmSaveChangedProblem(bool okCancelOnly) {
     }
     if (a == TAnswer::Cancel) return 1;
     // No: the changes go; a new problem that was never saved goes with them.
+    // An open description box closes first, or its text would outlive the revert.
+    CloseDescriptionEditor(false);
     const bool dropped = m_session.RevertProblemChanges();
     UpdateMenuState();
     Repaint();
