@@ -790,6 +790,19 @@ TEST_F(Collection, NavigationShowsTheMovesTab) {
     window->RunCommand(145);
     EXPECT_EQ(window->Session().CurrentId(), 1u);
     EXPECT_FALSE(window->IsDetailsTab());
+    // The find command goes the same way, the description box closed.
+    Load(Records);
+    LeaveSetup();
+    port->m_finds.push_back([](TFindCriteria& c) { c.m_wsName = L"o"; });
+    Find();
+    ASSERT_EQ(window->Session().CurrentId(), 1u);
+    window->SetDetailsTab(true);
+    window->RunCommand(325);
+    ASSERT_TRUE(window->IsDescriptionEditorOpen());
+    window->RunCommand(158);
+    EXPECT_EQ(window->Session().CurrentId(), 2u);
+    EXPECT_FALSE(window->IsDetailsTab());
+    EXPECT_FALSE(window->IsDescriptionEditorOpen());
 }
 
 // The game problem: the initial array, 255 half-moves, set-up mode, a new
