@@ -3,6 +3,7 @@
 // clipboard, find, outside databases, the FEN list check and the tags of a
 // language switch.
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
@@ -854,6 +855,27 @@ TEST_F(Collection, TheGameItemNeedsTheCustomizedBuildAndTheKeysHeld) {
         if (a != nullptr) {
             EXPECT_EQ(a->text(), QString::fromUtf8("&Bonus dla trzecioklasist\u00f3w :)"));
         }
+    }
+}
+
+// The list of problems shows at most the first 1000 characters of a description.
+TEST_F(Collection, TheProblemListCutsLongDescriptions) {
+    Load(Records);
+    LeaveSetup();
+    struct Case {
+        size_t length, shown;
+    };
+    for (const Case& c : {Case{999, 999}, Case{1000, 1000}, Case{1001, 1000}, Case{1500, 1000}}) {
+        SCOPED_TRACE(c.length);
+        Problem(2).m_wsDescription = std::wstring(c.length, L'x');
+        window->Session().SnapshotProblemState(false);
+        window->RunCommand(155);
+        auto* box = window->Surface()->findChild<QComboBox*>(QStringLiteral("c501"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->itemText(1) == QStringLiteral("2. #2 ") + QString(qsizetype(c.shown), QLatin1Char('x')))
+            << box->itemText(1).size();
+        window->CloseProblemSelector();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the next box is found, not this one
     }
 }
 
