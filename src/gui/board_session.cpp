@@ -207,6 +207,26 @@ uint32_t TBoardSession::NewProblem() {
     return id;
 }
 
+uint32_t TBoardSession::NewGameProblem() {
+    auto& map = m_collection.m_mapProblems;
+    const uint32_t id = map.empty() ? 1 : map.rbegin()->first + 1;
+    TChessProblem& p = map.try_emplace(id).first->second;
+    p.m_nId = id;
+    p.m_wsDescription.clear();
+    p.m_byType = PROBLEM_GAME;
+    p.m_shPlies = 255;
+    p.m_shSearchPlies = 255;
+    TChessboard board(false);
+    board.SetStandardStartPosition();
+    board.m_shPliesLeft = board.m_shPliesTotal = 255;
+    board.ValidatePosition(true);
+    p.SetStartPosition(board);
+    ShowProblemById(id, false);
+    m_bSetupModeOff = false;
+    SnapshotProblemState(true);
+    return id;
+}
+
 int TBoardSession::PushViewedProblem(uint32_t id) {
     if (m_nViewedIndex + 1 < static_cast<int>(m_vViewed.size())) m_vViewed.resize(m_nViewedIndex + 1);
     m_vViewed.push_back(id);

@@ -72,6 +72,9 @@ public:
     bool NavigateProblems(int step);
     // A new problem with a white king on e1 and a black king on e8, id last + 1.
     uint32_t NewProblem();
+    // A game against the engine from the initial array (255 half-moves),
+    // id last + 1, in set-up mode; the history is left as it is.
+    uint32_t NewGameProblem();
 
     // ------------------------------------------------ history
     const std::vector<uint32_t>& ViewedProblems() const { return m_vViewed; }

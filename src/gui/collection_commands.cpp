@@ -58,6 +58,8 @@ int8_t TMainWindow::ConfirmSaveChangedProblem(bool okCancelOnly) {
     }
     if (a == TAnswer::Cancel) return 1;
     // No: the changes go; a new problem that was never saved goes with them.
+    // An open description box closes first, or its text would outlive the revert.
+    CloseDescriptionEditor(false);
     const bool dropped = m_session.RevertProblemChanges();
     UpdateMenuState();
     Repaint();
@@ -481,7 +483,10 @@ bool TMainWindow::ShowFindResults(bool first, bool previous, bool noSimilarNote)
         status = Tr(texts::ProblemOf) + QString::number(r.m_nIndex + 1) + Tr(texts::OfWord) + QString::number(count) +
                  Tr(texts::ThatMatch);
     }
-    if (ConfirmSaveChangedProblem(false) != 0) return false;  // -1: a dropped new problem, the last one is shown
+    // As every move to another problem: the description box, the unsaved
+    // changes and the memory of the problem left. False after -1 too: a
+    // dropped new problem, the last one is shown.
+    if (!LeaveCurrentProblem()) return false;
     m_session.ShowProblemById(*target, true);
     SetStatusText(status);
     UpdateMenuState();

@@ -157,6 +157,14 @@ void TMainWindow::BuildMenus() {
     addAction(doubt);
     connect(doubt, &QAction::triggered, this, [this] { RunCommand(695); });
     m_mapActions[695] = doubt;
+    // A hidden Help item: a game against the engine, offered when the
+    // customized build is set and Ctrl and Shift are held as the window opens.
+    if (ProgramOptions().CustomizedVersion && platform::AreCtrlAndShiftHeld()) {
+        QAction* bonus = m_vMenus[7]->addAction(QString::fromUtf8("&Bonus dla trzecioklasist\u00f3w :)"));
+        bonus->setData(166);
+        connect(bonus, &QAction::triggered, this, [this] { RunCommand(166); });
+        m_mapActions[166] = bonus;
+    }
     BuildAffinityMenu();
     ApplyLanguageToMenus();
 }
@@ -459,13 +467,19 @@ void TMainWindow::RunCommand(int id) {
     case 145: NavigateProblems(+1); break;
     case 146: NavigateProblems(-1); break;
     case 147:
-        if (LeaveCurrentProblem()) m_session.NewProblem();
+        if (LeaveCurrentProblem(false)) m_session.NewProblem();
+        break;
+    case 166:
+        CloseDescriptionEditor(false);
+        if (ConfirmSaveChangedProblem(false) == 0) m_session.NewGameProblem();
         break;
     case 159:
     case 160: {
         auto& map = m_session.Collection().m_mapProblems;
-        if (!map.empty() && LeaveCurrentProblem())
-            m_session.ShowProblemById(id == 159 ? map.begin()->first : map.rbegin()->first, true);
+        if (map.empty() || !LeaveCurrentProblem()) break;
+        // Already there: the problem stays shown as it is, with no second history entry.
+        const uint32_t target = id == 159 ? map.begin()->first : map.rbegin()->first;
+        if (target != m_session.CurrentId()) m_session.ShowProblemById(target, true);
         break;
     }
     case 167:
@@ -778,8 +792,9 @@ void TMainWindow::RedoMove() {
     Repaint();
 }
 
-bool TMainWindow::LeaveCurrentProblem() {
+bool TMainWindow::LeaveCurrentProblem(bool toStoredProblem) {
     CloseDescriptionEditor(false);
+    if (toStoredProblem) m_bDetailsTab = false;
     // A dropped new problem (-1) ends the move too: the last problem is shown.
     if (!LeaveSolvedProblem() || ConfirmSaveChangedProblem(false) != 0) return false;
     m_nShowMainVariantState = 0;  // a paused main-variant run belongs to the problem left

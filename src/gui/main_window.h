@@ -379,8 +379,10 @@ private:
     // is left once the run has ended); otherwise true.
     bool LeaveSolvedProblem();
     // Before another problem is shown: closes the description editor, offers
-    // to stop a run and asks about unsaved changes; false: stay.
-    bool LeaveCurrentProblem();
+    // to stop a run and asks about unsaved changes; false: stay. A move to
+    // another stored problem also turns the information panel back to the
+    // moves made, which belong to the problem shown next.
+    bool LeaveCurrentProblem(bool toStoredProblem = true);
 
     std::unique_ptr<TUiPort> m_pPort;
     TGuiBridge* m_pBridge;

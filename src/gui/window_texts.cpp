@@ -70,13 +70,14 @@ const TText SaveChangesQuestion{"Bieżący problem został zmieniony.\nCzy zapis
 const TText ToolUnavailableWhileSolving{"Narzędzie jest niedostępne podczas analizy pozycji przez silnik",
                                         "The tool is unavailable when engine is analysing a position",
                                         "Інструмент недоступний, поки рушій аналізує позицію"};
-const TText LastProblemNewOne{"To jest ostatni problem.\nCzy chcesz utworzyć nowy?",
+const TText LastProblemNewOne{"To ostatni problem szachowy na tej liście.\nCzy chcesz utworzyć nowy?",
                               "This is the last problem.\nDo you want to create a new one?",
-                              "Це остання задача.\nБажаєте створити нову?"};
-const TText NavigationCaption{"Nawigacja między problemami", "Navigation between problems", "Навігація між задачами"};
-const TText StopSearchToNavigate{"Trwa szukanie mata. Czy chcesz przerwać to zadanie?",
+                              "Це остання проблема.\nВи хочете створити нову?"};
+const TText NavigationCaption{"Nawigacja pomiędzy problemami", "Navigation between problems",
+                              "Навігація між проблемами"};
+const TText StopSearchToNavigate{"Trwa poszukiwanie mata. Czy chcesz przerwać trwające zadanie?",
                                  "Search for mate pending. Do you want to stop this task?",
-                                 "Триває пошук мату. Бажаєте зупинити це завдання?"};
+                                 "Пошук мату на розгляді. Ви хочете припинити це завдання?"};
 const TText NotFoundSolutions{"Nie znaleziono żadnych rozwiązań dla #", "Not found any solutions for #",
                               "Не знайдено жодного розв'язку для #"};
 const TText NoSolutionNote{"\n\nUwaga:\n", "\n\nNote:\n", "\n\nПримітка:\n"};

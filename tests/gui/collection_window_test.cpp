@@ -3,6 +3,7 @@
 // clipboard, find, outside databases, the FEN list check and the tags of a
 // language switch.
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include "gui/window_fixture.h"
 #include "gui/window_texts.h"
 #include "platform/clock.h"
+#include "platform/keyboard_state.h"
 #include "problems/problem_search.h"
 #include "problems/problem_file.h"
 #include "problems/text_encoding.h"
@@ -727,6 +729,154 @@ TEST_F(Collection, JumpingToAProblemAsksFirst) {
     window->NavigateToProblem(1);
     EXPECT_EQ(window->Session().Collection().m_mapProblems.count(4), 0u);
     EXPECT_EQ(window->Session().CurrentId(), 3u);
+}
+
+// No to the unsaved-changes question while the description box is open:
+// the box closes and the text it edited goes with the other changes.
+TEST_F(Collection, NoClosesTheDescriptionBoxBeforeTheRevert) {
+    Load(Records);
+    LeaveSetup();
+    window->RunCommand(325);
+    QLineEdit* editor = window->Surface()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "x");
+    ASSERT_EQ(Problem(1).m_wsDescription, L"Morphyx");
+    port->m_answers.push_back(TAnswer::No);
+    window->RunCommand(122);  // open a file: asked, then the file dialog is cancelled
+    EXPECT_FALSE(window->IsDescriptionEditorOpen());
+    EXPECT_EQ(Problem(1).m_wsDescription, L"Morphy");
+    EXPECT_FALSE(window->IsCurrentProblemChanged());
+    EXPECT_FALSE(window->Session().CanUndo());
+}
+
+// A move to another stored problem turns the information panel back to the
+// moves made, also when the question is cancelled; the new-problem command
+// leaves the tab alone. Going to the first or last problem while on it adds
+// no history entry.
+TEST_F(Collection, NavigationShowsTheMovesTab) {
+    struct Case {
+        const char* name;
+        int command;
+        std::vector<int> before;
+        bool movesTab;
+        size_t historyGrowth;
+    };
+    const Case cases[] = {
+        {"next", 145, {}, true, 1},
+        {"previous", 146, {145}, true, 1},
+        {"first, elsewhere", 159, {145}, true, 1},
+        {"first, already there", 159, {}, true, 0},
+        {"last, already there", 160, {160}, true, 0},
+        {"back", 167, {145}, true, 0},
+        {"forward", 168, {145, 167}, true, 0},
+        {"new problem", 147, {}, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(Records);
+        LeaveSetup();
+        for (int id : c.before) window->RunCommand(id);
+        const size_t history = window->Session().ViewedProblems().size();
+        window->SetDetailsTab(true);
+        window->RunCommand(c.command);
+        EXPECT_EQ(window->IsDetailsTab(), !c.movesTab);
+        EXPECT_EQ(window->Session().ViewedProblems().size(), history + c.historyGrowth);
+    }
+    // Cancel stays on the problem, on the moves tab.
+    Load(Records);
+    LeaveSetup();
+    Problem(1).m_wsDescription = L"edited";
+    window->SetDetailsTab(true);
+    port->m_answers.push_back(TAnswer::Cancel);
+    window->RunCommand(145);
+    EXPECT_EQ(window->Session().CurrentId(), 1u);
+    EXPECT_FALSE(window->IsDetailsTab());
+    // The find command goes the same way, the description box closed.
+    Load(Records);
+    LeaveSetup();
+    port->m_finds.push_back([](TFindCriteria& c) { c.m_wsName = L"o"; });
+    Find();
+    ASSERT_EQ(window->Session().CurrentId(), 1u);
+    window->SetDetailsTab(true);
+    window->RunCommand(325);
+    ASSERT_TRUE(window->IsDescriptionEditorOpen());
+    window->RunCommand(158);
+    EXPECT_EQ(window->Session().CurrentId(), 2u);
+    EXPECT_FALSE(window->IsDetailsTab());
+    EXPECT_FALSE(window->IsDescriptionEditorOpen());
+}
+
+// The game problem: the initial array, 255 half-moves, set-up mode, a new
+// problem (changed until saved) that leaves the history alone; unsaved
+// changes are asked about first and Cancel creates nothing.
+TEST_F(Collection, TheGameCommandAddsAGameFromTheInitialArray) {
+    Load(Records);
+    LeaveSetup();
+    const std::vector<uint32_t> history = window->Session().ViewedProblems();
+    Problem(1).m_wsDescription = L"edited";
+    port->m_answers.push_back(TAnswer::Cancel);
+    window->RunCommand(166);
+    EXPECT_EQ(window->Session().Collection().m_mapProblems.size(), 3u);
+    EXPECT_EQ(window->Session().CurrentId(), 1u);
+
+    port->m_answers.push_back(TAnswer::No);
+    window->RunCommand(166);
+    ASSERT_EQ(window->Session().CurrentId(), 4u);
+    const TChessProblem& game = Problem(4);
+    EXPECT_EQ(game.m_byType, PROBLEM_GAME);
+    EXPECT_EQ(game.m_shPlies, 255);
+    EXPECT_EQ(game.m_shSearchPlies.load(), 255);
+    EXPECT_EQ(game.m_pRootBoard->m_shPliesTotal, 255);
+    EXPECT_EQ(game.m_pRootBoard->m_shPliesLeft, 255);
+    EXPECT_EQ(game.m_pRootBoard->m_aBoard[Sq("e1")], WHITE_KING);
+    EXPECT_EQ(game.m_pRootBoard->m_aBoard[Sq("d8")], BLACK_QUEEN);
+    EXPECT_EQ(game.m_pRootBoard->m_aBoard[Sq("e2")], WHITE_PAWN);
+    EXPECT_TRUE(window->Session().IsSetupMode());
+    EXPECT_TRUE(window->IsCurrentProblemChanged());
+    EXPECT_EQ(window->Session().ViewedProblems(), history);
+    EXPECT_NE(Problem(1).m_wsDescription, L"edited");
+}
+
+// The game command's Help item is there only in the customized build with
+// Ctrl and Shift held while the window builds its menus.
+TEST_F(Collection, TheGameItemNeedsTheCustomizedBuildAndTheKeysHeld) {
+    struct Case {
+        bool customized, held, shown;
+    };
+    for (const Case& c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+        SCOPED_TRACE(testing::Message() << c.customized << c.held);
+        ProgramOptions().CustomizedVersion = c.customized;
+        platform::SetCtrlAndShiftHeld(c.held);
+        TMainWindow w(std::make_unique<TScriptedUiPort>());
+        platform::SetCtrlAndShiftHeld(false);
+        ProgramOptions().CustomizedVersion = false;
+        QAction* a = w.Action(166);
+        ASSERT_EQ(a != nullptr, c.shown);
+        if (a != nullptr) {
+            EXPECT_EQ(a->text(), QString::fromUtf8("&Bonus dla trzecioklasist\u00f3w :)"));
+        }
+    }
+}
+
+// The list of problems shows at most the first 1000 characters of a description.
+TEST_F(Collection, TheProblemListCutsLongDescriptions) {
+    Load(Records);
+    LeaveSetup();
+    struct Case {
+        size_t length, shown;
+    };
+    for (const Case& c : {Case{999, 999}, Case{1000, 1000}, Case{1001, 1000}, Case{1500, 1000}}) {
+        SCOPED_TRACE(c.length);
+        Problem(2).m_wsDescription = std::wstring(c.length, L'x');
+        window->Session().SnapshotProblemState(false);
+        window->RunCommand(155);
+        auto* box = window->Surface()->findChild<QComboBox*>(QStringLiteral("c501"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->itemText(1) == QStringLiteral("2. #2 ") + QString(qsizetype(c.shown), QLatin1Char('x')))
+            << box->itemText(1).size();
+        window->CloseProblemSelector();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the next box is found, not this one
+    }
 }
 
 // A new problem left with No is dropped: the last problem is shown, the
