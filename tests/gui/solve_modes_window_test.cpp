@@ -1,6 +1,7 @@
 // The forms of Solve: brute force and hybrid brute force behind their
 // questions, and the corner of the start button that keeps the temporary
 // register and lets the solved-problems database answer first.
+#include <algorithm>
 #include <regex>
 
 #include "gui/window_fixture.h"
@@ -239,9 +240,7 @@ TEST_F(SolveModes, ScalingWarningOnceAndDismissedForGood) {
 // pauses and Resume lets it go on; between two searches the next one waits
 // for Resume. Either way the whole line is played in the end.
 TEST_F(SolveModes, PauseHoldsAMainVariantRun) {
-    // A first search long enough (a fraction of a second) that the pause
-    // meets it while it runs.
-    Load("62 #4\n{Benko}\n4bQ1N/4pp2/3r1p1N/q4ppR/2BP1k1B/p4PR1/3P1b2/7K w - - 0 1\n");
+    Load("38 #3\n{Troitzky}\n8/8/3p4/R1N5/B1p5/k1P5/3p4/2bK4 w - - 0 1\n");
     LeaveSetup();
     window->SetMovePauseMs(0);
     for (const bool duringSearch : {true, false}) {
@@ -255,11 +254,20 @@ TEST_F(SolveModes, PauseHoldsAMainVariantRun) {
                 pausedBetween = true;
                 window->RunCommand(143);
             });
+        if (duringSearch) {
+            // The first search asks for its heuristics and waits for the
+            // answer: the pause comes while it waits, so it meets the search
+            // running however fast the search is.
+            HeuristicsDialogFirst = true;
+            port->m_formEdits.push_back([&](TDialogForm&) { window->RunCommand(143); });
+        }
         window->ShowMainVariantCommand(false);
         if (duringSearch) {
             ASSERT_TRUE(window->IsSolving());
-            window->RunCommand(143);
-            EXPECT_TRUE(window->IsRunPaused());
+            ASSERT_TRUE(WaitUntil([&] { return window->IsRunPaused(); }));
+            EXPECT_EQ(std::count_if(port->m_vForms.begin(), port->m_vForms.end(),
+                                    [](const auto& f) { return f.first == TFormKind::Heuristics; }),
+                      1);
         } else {
             ASSERT_TRUE(WaitUntil([&] { return pausedBetween && !window->IsBusy(); }));
             QTest::qWait(50);
