@@ -961,6 +961,8 @@ void TMainWindow::StartSolving(bool allSolutions, uint8_t runMode) {
     m_pRun->m_byThreads = p->m_byThreads != 0 ? p->m_byThreads : std::max<uint8_t>(p->m_byThreadCount, 1);
     m_pRun->m_pSearched = std::make_shared<TAnalysisLine>(*p->m_pRootBoard, std::vector<TMove>{});
     m_pRun->m_pDefinition = std::make_unique<TChessProblem>(*p);
+    // The thread count the solve will run with, as the driver chooses it.
+    m_pRun->m_pDefinition->m_byThreadCount = m_pRun->m_byThreads;
     const uint32_t plies = p->m_shPlies;
     m_session.LendRoot(p->GetId());
     m_pRun->m_thread = platform::Thread(

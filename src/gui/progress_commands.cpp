@@ -51,7 +51,10 @@ int16_t TMainWindow::PeekedThread() const { return m_pBridge->PeekedThread(); }
 
 void TMainWindow::ClickThreadPeek(bool upperHalf) {
     if (!IsThreadPeekShown()) return;
-    const TChessProblem& p = *m_pRun->m_pProblem;
+    // The solve thread sets its problem's thread fields and multi-thread root
+    // as each pass starts: a solve of the start position is read from the
+    // copy taken before the thread started, which has no split root yet.
+    const TChessProblem& p = m_pRun->m_pDefinition ? *m_pRun->m_pDefinition : *m_pRun->m_pProblem;
     const int splitLimit = p.m_pMultiThreadRoot != nullptr ? int(p.m_pMultiThreadRoot->GetPrevThreadCount()) : 0;
     const int16_t highest = HighestPeekableThread(p.m_byThreadCount, p.m_byThreadLevels, p.m_bExtraSplitAllowed,
                                                   splitLimit, 0, int(platform::GetLogicalProcessorCount()));

@@ -172,7 +172,11 @@ void TMainWindow::ShowSortIndicationsDialog(TChessboard& board) {
 
 void TMainWindow::ShowAnalysisSettings() {
     if (!m_pRun) return;
-    m_pPort->ShowMessage(this, QStringLiteral("Main settings of current analysis"), Q(AnalysisSettingsText(*m_pRun->m_pProblem)),
+    // The solve thread writes its problem's thread fields as it starts and
+    // ends: a solve of the start position is told from the copy the window
+    // took before the thread started.
+    const TChessProblem& p = m_pRun->m_pDefinition ? *m_pRun->m_pDefinition : *m_pRun->m_pProblem;
+    m_pPort->ShowMessage(this, QStringLiteral("Main settings of current analysis"), Q(AnalysisSettingsText(p)),
                          TBoxKind::Information);
 }
 

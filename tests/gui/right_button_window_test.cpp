@@ -399,12 +399,14 @@ TEST_F(RightButton, AClickOnTheProgressPanelTogglesItsSize) {
     EXPECT_TRUE(window->Action(192)->isChecked());
     EXPECT_EQ(window->Surface()->height(), TBoardSurface::kHeight + 82);
     LeaveSetup();
-    QTest::qWait(20);
+    // The window follows its surface once the layout has run: above it by
+    // its menu bar.
+    ASSERT_TRUE(WaitUntil([&] { return window->height() > window->Surface()->height(); }));
     const int height = window->height();
     QTest::mouseClick(window->Surface(), Qt::LeftButton, {}, window->Surface()->ProgressRect().center());
     EXPECT_FALSE(window->IsProgressEnlarged());
-    QTest::qWait(20);
-    EXPECT_EQ(window->height(), height - 82) << "a mate in two";
+    EXPECT_TRUE(WaitUntil([&] { return window->height() == height - 82; }))
+        << "a mate in two: " << window->height() << " after " << height;
     QTest::mouseClick(window->Surface(), Qt::LeftButton, {}, window->Surface()->ProgressRect().center());
     EXPECT_TRUE(window->IsProgressEnlarged());
 }

@@ -323,6 +323,9 @@ TEST_F(SolveModes, EditingAGameKeepsItsShownPositionAfterAQuestion) {
         LeaveSetup();
         Drag("e2", "e4");
         ASSERT_FALSE(window->Session().IsAtStart());
+        // The engine answers a move in a game a moment later: the edit
+        // comes after its answer, however long the answer takes.
+        ASSERT_TRUE(WaitUntil([&] { return !window->IsBusy() && window->Session().DisplayedBoard()->IsWhiteToMove(); }));
         port->m_vShown.clear();
         port->m_answers = {answer};
         EXPECT_FALSE(window->ToggleSetupMode());
