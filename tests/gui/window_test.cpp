@@ -258,7 +258,9 @@ TEST_F(Window, MenuItemsFollowTheState) {
 // The window is as large as its fixed surface and keeps that size.
 TEST_F(Window, WindowKeepsTheSizeOfItsSurface) {
     Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
-    QTest::qWait(20);
+    // The start-up enlarges the progress panel; the window follows its
+    // surface once the layout has run, above it by its menu bar.
+    ASSERT_TRUE(WaitUntil([&] { return window->height() > window->Surface()->height(); }));
     const QSize before = window->size();
     window->resize(1000, 900);
     QTest::qWait(20);
