@@ -181,6 +181,11 @@ TEST(ForcedMateLimit, CustomLimitChoice) {
         // Step 5: Black's pawns on the second rank, the king boxed, no white queen.
         {"no white queen", "7k/5K2/8/8/8/8/ppp5/R7 w", SH_DONTLETBLACKQUEENCHECKTWICE | SH_DONTLETPROMOTEDFIGUREMOVE,
          2, 0, true, 2},
+        {"without the queen-check rule", "7k/5K2/8/8/8/8/ppp5/R7 w", SH_DONTLETPROMOTEDFIGUREMOVE, 2, 0, false, 0},
+        {"White threatens to promote", "7k/2P2K2/8/8/8/8/ppp5/R7 w",
+         SH_DONTLETBLACKQUEENCHECKTWICE | SH_DONTLETPROMOTEDFIGUREMOVE, 2, 0, false, 0},
+        {"two white queens", "7k/5K2/8/8/8/1pp5/ppp5/QN2Q3 w",
+         SH_DONTLETBLACKQUEENCHECKTWICE | SH_DONTLETPROMOTEDFIGUREMOVE, 2, 0, false, 0},
         {"the black king has room", "8/8/8/4k3/8/8/ppp5/R5K1 w",
          SH_DONTLETBLACKQUEENCHECKTWICE | SH_DONTLETPROMOTEDFIGUREMOVE, 2, 0, false, 0},
         {"a queen with a safe move", "7k/5K2/8/8/8/8/ppp5/Q7 w",
