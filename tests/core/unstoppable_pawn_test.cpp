@@ -23,6 +23,13 @@ TEST(UnstoppablePawn, RaceKnightAndOpposedRules) {
         {"7th rank, a black man to take beside", "k4nb1/6P1/8/8/8/8/8/7K w", 3, "g7", true, true},
         {"king behind, 5 moves for 5 steps", "8/8/8/8/8/4P3/8/k6K w", 9, "e3", true, true},
         {"king behind, 5 moves for 6 steps", "8/8/8/8/8/8/4P3/k6K w", 9, "e2", false, false},
+        // The race with the black king ahead: a white figure and the white
+        // king near the pawn, with fewer moves when the king stands in front.
+        {"king ahead, a white figure, the king near", "k7/8/8/8/8/4P3/5K2/1R6 w", 9, "e3", true, true},
+        {"king ahead, no white figure", "k7/8/8/8/8/4P3/5K2/8 w", 9, "e3", false, false},
+        {"king ahead, the white king too far", "k7/8/8/8/8/4P3/8/1R5K w", 9, "e3", false, false},
+        {"king in front of the pawn", "4k3/8/8/8/8/4P3/5K2/1R6 w", 9, "e3", false, false},
+        {"king in front, enough moves", "4k3/8/8/8/4P3/8/5K2/1R6 w", 15, "e4", true, true},
         {"a free rook stops the plain race", "8/8/8/8/8/4P3/r7/k6K w", 9, "e3", false, true},
         {"lone knight: far enough up", "7n/8/8/4P3/8/8/8/k5K1 w", 11, "e5", true, true},
         {"lone knight: one rank short", "7n/8/8/8/4P3/8/8/k5K1 w", 11, "e4", false, true},
