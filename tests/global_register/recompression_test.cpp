@@ -88,6 +88,63 @@ TEST_F(Recompression, SmallTypesAreOfferedNothing) {
     EXPECT_TRUE(Prompts::Get().asked.empty()) << "fewer than five men";
 }
 
+// Which questions the offer asks, by the setting, the level of the load,
+// the number of men and the storage; every question answered No, so that
+// nothing is read or written.
+TEST_F(Recompression, TheQuestionsFollowTheSettingTheLevelAndTheStorage) {
+    const std::string rle = "Should prepare a compressed version (simple for random access) of file ";
+    const std::string lzw = "Should prepare a compressed version (LZW for random access) of file";
+    const std::string lz4e = "Czy przygotować spakowaną wersję (LZ4e for random access) danych pliku ";
+    struct Case {
+        const char* name;
+        int ask, level;
+        const char* type;
+        uint8_t storage;
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {
+        {"setting 0: nothing", 0, 3, "QRB", 0, {}},
+        {"setting 1, level 0: nothing", 1, 0, "QRB", 0, {}},
+        {"setting 1: the run-length form only", 1, 3, "QRB", 0, {rle}},
+        {"setting 1, four men: nothing", 1, 3, "QR", 0, {}},
+        {"setting 2, level 1: no LZW form", 2, 1, "QRB", 0, {rle}},
+        {"setting 2: run-length and LZW", 2, 3, "QRB", 0, {rle, lzw}},
+        {"setting 3, level 2: no LZ4e form", 3, 2, "QRB", 0, {rle, lzw}},
+        {"setting 3: all three", 3, 3, "QRB", 0, {rle, lzw, lz4e}},
+        {"setting 3, six men: no run-length form", 3, 3, "QRBN", 0, {lzw, lz4e}},
+        {"setting 3, four men: no run-length form", 3, 3, "QR", 0, {}},
+        {"a packed register: the run-length form only", 3, 3, "QRB", 2, {rle}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prompts::Get().Clear();
+        GetGlobalRegisterSettings().m_nAskForGlobalRegisterRecompression = c.ask;
+        TGlobalRegister reg;
+        reg.m_strType = c.type;
+        reg.m_byStorageKind = c.storage;
+        reg.OfferRecompression(Precalc("QRB.precalc"), c.level);
+        const std::string file = Precalc("QRB.precalc").string();
+        std::vector<std::string> expected;
+        for (const std::string& q : c.asked) expected.push_back(q + file);
+        EXPECT_EQ(Prompts::Get().asked, expected);
+        EXPECT_TRUE(Prompts::Get().shown.empty());
+        reg.m_byStorageKind = 0;
+    }
+}
+
+// A Yes to the LZ4e form of a register that holds its data in memory packs
+// nothing: the form is made from the data file only.
+TEST_F(Recompression, TheLZ4eFormNeedsTheDataFile) {
+    GetGlobalRegisterSettings().m_nAskForGlobalRegisterRecompression = 3;
+    Prompts::Get().decide = [](const std::string& q) { return q.rfind("Czy", 0) == 0; };
+    TGlobalRegister reg;
+    reg.m_strType = "QRB";
+    reg.OfferRecompression(Precalc("QRB.precalc"), 3);
+    EXPECT_TRUE(Prompts::Get().Asked("LZ4e"));
+    EXPECT_TRUE(Prompts::Get().shown.empty());
+    EXPECT_FALSE(std::filesystem::exists(Precalc("QRB.precalc.packed.lz4")));
+}
+
 }  // namespace
 
 namespace {
