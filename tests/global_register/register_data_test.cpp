@@ -285,6 +285,23 @@ TEST_F(RegisterData, WriteQueueBatchesInOrder) {
     }
 }
 
+// A batch that cannot be written: the call that found the queue full answers
+// false without queueing its own pair, and the batch stays in the flushing
+// pair; the pairs before it in the batch may be in the file.
+TEST_F(RegisterData, AFailedBatchWriteRefusesThePair) {
+    const std::filesystem::path path = Precalc("readonly.bin");
+    WriteBytes(path, std::vector<uint8_t>(64, 0));
+    TGlobalRegister reg(2);
+    reg.m_byEntryWidth = 1;
+    reg.m_pWriteFile = std::fopen(path.c_str(), "rb");  // every write fails
+    ASSERT_NE(reg.m_pWriteFile, nullptr);
+    for (uint64_t i = 0; i < 16384; ++i) ASSERT_TRUE(SetBitData(reg, i % 64, 1));
+    EXPECT_FALSE(SetBitData(reg, 5, 2));
+    EXPECT_TRUE(reg.m_vecQueuedIndexes.empty()) << "the refused pair is not queued";
+    EXPECT_EQ(reg.m_vecFlushIndexes.size(), 16384u);
+    EXPECT_EQ(ReadBytes(path), std::vector<uint8_t>(64, 0));
+}
+
 TEST_F(RegisterData, FormsAndModesFollowTheSettingsAndTheBudget) {
     const std::vector<uint8_t> data = OracleData(WHITE_QUEEN);
     auto writer = RandomAccessLZWBuffer::CreatePackedWriter(false);
