@@ -3,7 +3,7 @@
 // escapes, a reply lost in time or too late), and White's pawn double step
 // beside a black pawn, which the register cannot hold as en passant, and
 // Black's double step beside a white pawn, refuted through White's
-// en-passant capture.
+// en-passant capture; a minor promotion against one black man.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -113,9 +113,10 @@ TEST(RegisterMateTest, LevelOneIsTheMateInOne) {
 // every other reply is: the position is still lost when White's exd6 leads
 // to a position the "P" register gives as lost in time. The test's "P"
 // file holds one value at every index.
-class BlackDoubleStep : public RegisterFiles {};
+// Tests whose other types' registers come from files of the test.
+class RegisterMateFiles : public RegisterFiles {};
 
-TEST_F(BlackDoubleStep, IsRefutedThroughWhitesEnPassantCapture) {
+TEST_F(RegisterMateFiles, BlackDoubleStepIsRefutedThroughWhitesEnPassantCapture) {
     struct Case {
         const char* name;
         const char* whitePawn;
@@ -148,6 +149,26 @@ TEST_F(BlackDoubleStep, IsRefutedThroughWhitesEnPassantCapture) {
                                                                                   marks.IndexOf(b.board))),
                   c.lost);
     }
+}
+
+// A bishop or knight promoted as White's only man against one black man
+// (not a knight against a pawn) mates only at once: such endings have no
+// register, so a promotion that does not mate at once is no mate. The
+// queen and rook promotions are looked up (no mate in the test's files).
+TEST_F(RegisterMateFiles, MinorPromotionAgainstOneManMatesOnlyAtOnce) {
+    for (const char* type : {"Qn", "Rn"}) {
+        TGlobalRegister reg(PositionTypeCodeOfName(type));
+        WriteBytes(reg.GetFileName(FORM_PLAIN, false, false), PlainData(reg, 0, [](uint64_t) { return uint8_t(0); }));
+    }
+    MarksRegister marks("Pn");
+    Board b({{WHITE_KING, Sq("a1")}, {WHITE_PAWN, Sq("d7")}, {BLACK_KNIGHT, Sq("h8")}, {BLACK_KING, Sq("h5")}}, 3);
+    bool mates = true;
+    try {
+        mates = FindMateByGlobalRegister<true, true, TGenerationMarks::Plain>(b.board, marks.reg, 3, marks.IndexOf(b.board));
+    } catch (const std::string& text) {
+        ADD_FAILURE() << text;
+    }
+    EXPECT_FALSE(mates);
 }
 
 }  // namespace
