@@ -43,8 +43,8 @@ struct TRegisterJob {
     // sweep, Black to move, the longest mate n of the types one capture or
     // promotion leads to. Called on worker threads, at most once a second.
     std::function<void(uint32_t n, double percent, bool blackToMove, uint32_t bound)> m_fnProgress;
-    // The half-moves being decided (the problem's stipulation and its
-    // running copy follow them).
+    // Told the half-moves (2f - 1 for level f) before each level; may be
+    // null. The problem itself is left alone: its stipulation is the user's.
     std::function<void(uint16_t plies)> m_fnSetPlies;
     // Called with true before and false after a run: the problem's temporary
     // register takes its small share of memory meanwhile.

@@ -98,6 +98,10 @@ TPromptAnswer AskPrecalcYesNoCancel(const std::string& caption, const std::strin
     return TPromptAnswer::No;
 }
 
+void CopyPrecalcText(const std::string& text) {
+    if (auto f = GetGlobalRegisterPrompts().m_pfnCopyText.load()) f(text);
+}
+
 TGlobalRegisterProblemServices& GetGlobalRegisterProblemServices() {
     static TGlobalRegisterProblemServices services;
     return services;

@@ -72,11 +72,14 @@ struct TGlobalRegisterPrompts {
     std::atomic<void (*)(const std::string& caption, const std::string& text, TPromptIcon icon)> m_pfnShowMessage{nullptr};
     std::atomic<bool (*)(const std::string& caption, const std::string& text)> m_pfnAskYesNo{nullptr};
     std::atomic<TPromptAnswer (*)(const std::string& caption, const std::string& text)> m_pfnAskYesNoCancel{nullptr};
+    // Puts a text on the clipboard (none installed: the text goes nowhere).
+    std::atomic<void (*)(const std::string& text)> m_pfnCopyText{nullptr};
 };
 TGlobalRegisterPrompts& GetGlobalRegisterPrompts();
 void ShowPrecalcMessage(const std::string& caption, const std::string& text, TPromptIcon icon);
 bool AskPrecalcQuestion(const std::string& caption, const std::string& text);
 TPromptAnswer AskPrecalcYesNoCancel(const std::string& caption, const std::string& text);
+void CopyPrecalcText(const std::string& text);
 
 // What the finders ask of a problem (src/problems installs these). Without
 // them a problem is never stopping, never searched from the shown position

@@ -63,14 +63,20 @@ bool VerifyType(const std::string& type, TChessboard& shown, TRegisterJob& job) 
     if (job.m_fnMarkSolving) job.m_fnMarkSolving(true);
     TGlobalRegisterCache& cache = GetGlobalRegisterCache();
     cache.MarkTypeInWork(type, true);
-    VerifyPrecalcDataThreadProc(shown, job, 0);
+    TVerificationCounts counts;
+    VerifyPrecalcDataThreadProc(shown, job, 0, &counts);
     const uint64_t faults = g_nLastVerificationFaults.load();
     cache.MarkTypeInWork(type, false);
     if (job.m_fnMarkSolving) job.m_fnMarkSolving(false);
     const bool stopped = job.RunState() == 3;
-    std::string line = "Verification of precalculated data for position type " + type +
-                       (faults ? " complete: " + std::to_string(faults) + " failure(s) detected" : " complete - all OK");
-    if (stopped) line += " but stopped by user.";
+    std::string line = "Verification of precalculated data for position type " + type;
+    if (!stopped && !counts.m_sError.empty()) {
+        // A failure ended this type's check before all its data were seen.
+        line += " ended early (" + std::to_string(faults) + " failure(s) detected): " + counts.m_sError;
+    } else {
+        line += faults ? " complete: " + std::to_string(faults) + " failure(s) detected" : " complete - all OK";
+        if (stopped) line += " but stopped by user.";
+    }
     if (job.m_fnLog) job.m_fnLog(line);
     if (stopped) return false;
     cache.UnloadAll(false);

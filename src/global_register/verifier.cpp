@@ -185,7 +185,10 @@ uint16_t Recompute(TChessboard& P, TGlobalRegister& R) {
                     break;
                 }
                 if (material == 255) {
-                    const std::string text = "Register not found or loaded for position " + FenBoardOf(*T) + " !";
+                    // The position goes to the clipboard, so that the user can set it up.
+                    const std::string fen = FenBoardOf(*T);
+                    CopyPrecalcText(fen);
+                    const std::string text = "Register not found or loaded for position " + fen + " !";
                     ShowPrecalcMessage("Info", text, TPromptIcon::Information);
                     throw text;
                 }
@@ -482,7 +485,9 @@ uint8_t VerifyPrecalcDataThreadProc(const TChessboard& shown, TRegisterJob& job,
     const uint32_t workers = job.m_nThreads ? job.m_nThreads : platform::GetPhysicalCoreCount();
     std::string error = v.RunLoop(board, workers);
     if (!error.empty()) {
-        if (job.m_pRunState) job.m_pRunState->store(3);
+        // In batch mode the run state is the survey's and tells it whether
+        // the user stopped: a failure of this type ends this run alone.
+        if (!batch && job.m_pRunState) job.m_pRunState->store(3);
         if (error == kBreakLoop) error = "Cancelled by user";
         if (!batch)
             ShowPrecalcMessage(PrecalcText(kCaptionError), "Check failed because of the following reason:\n" + error,
@@ -493,10 +498,14 @@ uint8_t VerifyPrecalcDataThreadProc(const TChessboard& shown, TRegisterJob& job,
         v.m_pDataFile = nullptr;
     }
     if (v.m_Counts.m_nFixed > 0) RepackCopies(reg, plain, v.m_bTwoByteEntries);
-    const bool stopped = job.RunState() == 3;
+    // A run that a failure ended is not complete, also in batch mode.
+    const bool stopped = job.RunState() == 3 || !error.empty();
     if (job.m_fnStatusText) job.m_fnStatusText(stopped ? "Cancelled" : "Complete (" + CountsText(v.m_Counts) + ")");
     if (!batch && job.m_pRunState) job.m_pRunState->store(3);
     g_nLastVerificationFaults = v.m_Counts.m_nFaults;
-    if (counts) *counts = v.m_Counts;
+    if (counts) {
+        *counts = v.m_Counts;
+        counts->m_sError = error;
+    }
     return error.empty() ? 1 : 0;
 }

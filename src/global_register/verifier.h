@@ -38,6 +38,9 @@ struct TVerificationCounts {
     uint64_t m_nFaults = 0;
     uint64_t m_nFixable = 0;
     uint64_t m_nFixed = 0;
+    // The text that ended the loop early ("Cancelled by user" for a stop),
+    // or empty.
+    std::string m_sError;
 };
 
 // Verifies the data of the shown position's type on the calling thread (the
@@ -45,7 +48,7 @@ struct TVerificationCounts {
 // a partially generated file: a stored no mate is then accepted where the
 // recomputed mate is at least as long as the file's longest. Returns 1 when
 // the loop ran to its end, else 0. Outside batch mode the run state is 3
-// afterwards (the run is over).
+// afterwards (the run is over); in batch mode only the user's Stop sets it.
 uint8_t VerifyPrecalcDataThreadProc(const TChessboard& shown, TRegisterJob& job, uint32_t parameter,
                                     TVerificationCounts* counts = nullptr);
 

@@ -10,6 +10,7 @@
 #include "global_register/verifier.h"
 #include "gui/gui_log.h"
 #include "problems/chess_problem.h"
+#include "search/engine_threads.h"
 
 namespace {
 
@@ -46,6 +47,11 @@ bool AskYesNoThroughSink(const std::string& caption, const std::string& text) {
 TPromptAnswer AskYesNoCancelThroughSink(const std::string& caption, const std::string& text) {
     const TRegisterPromptSink sink = CurrentSink();
     return sink.m_fnAsk ? sink.m_fnAsk(caption, text, true) : TPromptAnswer::No;
+}
+
+void CopyTextThroughSink(const std::string& text) {
+    const TRegisterPromptSink sink = CurrentSink();
+    if (sink.m_fnCopyText) sink.m_fnCopyText(text);
 }
 
 class TCapturedBoxes {
@@ -201,6 +207,8 @@ TRegisterJob StartRegisterJob(TChessProblem& problem) {
     problem.UnlockRunState();
     TRegisterJob job;
     job.m_pRunState = &problem.m_run.m_byRunState;
+    // The workers of a generation or verification run at the problem's thread priority.
+    job.m_nNiceOffset = ThreadNiceOffset(problem.m_nThreadPriority);
     return job;
 }
 
@@ -209,7 +217,7 @@ void SetStartPositionOfType(TChessProblem& problem, const TChessboard& board) {
 }
 
 void SetRegisterPromptSink(TRegisterPromptSink sink) {
-    const bool routed = sink.m_fnShow || sink.m_fnAsk;
+    const bool routed = sink.m_fnShow || sink.m_fnAsk || sink.m_fnCopyText;
     {
         std::lock_guard lock(g_sinkMutex);
         g_sink = std::move(sink);
@@ -218,4 +226,5 @@ void SetRegisterPromptSink(TRegisterPromptSink sink) {
     prompts.m_pfnShowMessage = routed ? &ShowThroughSink : nullptr;
     prompts.m_pfnAskYesNo = routed ? &AskYesNoThroughSink : nullptr;
     prompts.m_pfnAskYesNoCancel = routed ? &AskYesNoCancelThroughSink : nullptr;
+    prompts.m_pfnCopyText = routed ? &CopyTextThroughSink : nullptr;
 }

@@ -57,5 +57,7 @@ struct TRegisterPromptSink {
     std::function<void(const std::string& caption, const std::string& text, TPromptIcon icon)> m_fnShow;
     // `withCancel`: Yes/No/Cancel, else Yes/No.
     std::function<TPromptAnswer(const std::string& caption, const std::string& text, bool withCancel)> m_fnAsk;
+    // Puts a text on the clipboard (any thread).
+    std::function<void(const std::string& text)> m_fnCopyText;
 };
 void SetRegisterPromptSink(TRegisterPromptSink sink);

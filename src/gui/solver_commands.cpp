@@ -1,6 +1,8 @@
 // The solver dialogs of the window: heuristics (also as the prompt of a
 // running search), options, sort indications, and the settings of the
 // running analysis.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
@@ -209,6 +211,14 @@ TRegisterPromptSink TMainWindow::GlobalRegisterPromptSink() {
         TPromptAnswer answer = TPromptAnswer::No;
         if (m_bRegisterRunActive) m_pBridge->Call([&answer, &ask] { answer = ask(); });
         return answer;
+    };
+    sink.m_fnCopyText = [this](const std::string& text) {
+        const QString copied = Q(text);
+        if (QThread::currentThread() == thread()) {
+            QGuiApplication::clipboard()->setText(copied);
+            return;
+        }
+        m_pBridge->Post([copied] { QGuiApplication::clipboard()->setText(copied); });
     };
     return sink;
 }

@@ -371,6 +371,47 @@ TEST_F(RegisterData, FormsAndModesFollowTheSettingsAndTheBudget) {
     }
 }
 
+// A .packed.lzw unpacked into memory may be saved as the plain file when
+// the setting asks: Yes writes every entry and says so, No writes nothing.
+TEST_F(RegisterData, UnpackedDataIsSavedAsThePlainFileOnlyWhenTheUserSaysYes) {
+    const std::vector<uint8_t> data = OracleData(WHITE_QUEEN);
+    auto writer = RandomAccessLZWBuffer::CreatePackedWriter(false);
+    ASSERT_TRUE(writer->Pack(data.size(), data.data(), false, 0, 0, 1));
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        std::filesystem::remove_all(m_dir / "Precalc");
+        std::filesystem::create_directories(m_dir / "Precalc");
+        ASSERT_TRUE(writer->Save(Precalc("Q.precalc.packed.lzw"), false, 0));
+        Prompts::Get().Clear();
+        Prompts::Get().answer = yes;
+        GetGlobalRegisterSettings().m_nGlobalRegisterForceDiskAccess = 0;
+        GetGlobalRegisterSettings().m_nUseDataPackedForRandomAccess = 1;
+        GetGlobalRegisterSettings().m_nAskIfSaveAfterDecompressAllToMem = 1;
+        GetGlobalRegisterCache().UnloadAll(false);
+        TGlobalRegisterAccessGuard g(Find(WHITE_QUEEN));
+        ASSERT_NE(g.Get(), nullptr);
+        EXPECT_EQ(g.Get()->m_byStorageKind, 0);
+        EXPECT_EQ(g.Get()->GetPackedBuffer(), nullptr);
+        EXPECT_TRUE(Prompts::Get().Asked("Save full decompressed data file " + Precalc("Q.precalc").string() + "?"));
+        EXPECT_EQ(Prompts::Get().Shown("File saved."), yes);
+        EXPECT_EQ(std::filesystem::exists(Precalc("Q.precalc")), yes);
+        if (yes) {
+            EXPECT_EQ(ReadBytes(Precalc("Q.precalc")), data);
+        }
+        EXPECT_EQ(g.Get()->IsMateByIndex(Position(WHITE_QUEEN, "f6", "h8", "g1").board),
+                  Answer(Oracle(WHITE_QUEEN).MateIn(Sq("f6"), Sq("h8"), Sq("g1"))));
+    }
+    // Without the setting nothing is asked.
+    std::filesystem::remove(Precalc("Q.precalc"));
+    Prompts::Get().Clear();
+    GetGlobalRegisterSettings().m_nAskIfSaveAfterDecompressAllToMem = 0;
+    GetGlobalRegisterCache().UnloadAll(false);
+    TGlobalRegisterAccessGuard g(Find(WHITE_QUEEN));
+    ASSERT_NE(g.Get(), nullptr);
+    EXPECT_TRUE(Prompts::Get().asked.empty());
+    EXPECT_FALSE(std::filesystem::exists(Precalc("Q.precalc")));
+}
+
 // A customised build dumps the unpacked data of a .lz4 beside it while Ctrl
 // and Shift are held; otherwise nothing is written.
 TEST_F(RegisterData, ACustomisedBuildDumpsUnpackedDataWhileCtrlAndShiftAreHeld) {

@@ -1,7 +1,9 @@
 // The generator's mate test on small fixtures: the Black question by the
 // marks of a register in the making (mated, stalemated, a reply that
 // escapes, a reply lost in time or too late), and White's pawn double step
-// beside a black pawn, which the register cannot hold as en passant.
+// beside a black pawn, which the register cannot hold as en passant, and
+// Black's double step beside a white pawn, refuted through White's
+// en-passant capture; a minor promotion against one black man.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -105,6 +107,68 @@ TEST(RegisterMateTest, LevelOneIsTheMateInOne) {
     EXPECT_TRUE((FindMateByGlobalRegister<true, false, TGenerationMarks::Plain>(mate.board, marks.reg, 1, 0)));
     Board none({{WHITE_KING, Sq("a1")}, {WHITE_QUEEN, Sq("d3")}, {BLACK_KING, Sq("h5")}}, 1);
     EXPECT_FALSE((FindMateByGlobalRegister<true, false, TGenerationMarks::Plain>(none.board, marks.reg, 1, 0)));
+}
+
+// Black's double step d7-d5 beside a white pawn on e5 is not marked lost,
+// every other reply is: the position is still lost when White's exd6 leads
+// to a position the "P" register gives as lost in time. The test's "P"
+// file holds one value at every index.
+// Tests whose other types' registers come from files of the test.
+class RegisterMateFiles : public RegisterFiles {};
+
+TEST_F(RegisterMateFiles, BlackDoubleStepIsRefutedThroughWhitesEnPassantCapture) {
+    struct Case {
+        const char* name;
+        const char* whitePawn;
+        uint8_t pawnTypeValue;  // White's mate length everywhere in "P"
+        bool lost;
+    };
+    const Case cases[] = {
+        {"exd6 leads to a mate in one", "e5", 1, true},
+        {"exd6 leads to a mate in two: too late", "e5", 2, false},
+        {"exd6 leads to no mate", "e5", 0, false},
+        {"no white pawn beside d5", "g5", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GetGlobalRegisterCache().UnloadAll(false);
+        TGlobalRegister pawn(PositionTypeCodeOfName("P"));
+        WriteBytes(Precalc("P.precalc"), PlainData(pawn, FLAG_PAWNS_ON_48, [&c](uint64_t) { return c.pawnTypeValue; }));
+        MarksRegister marks("Pp");
+        const uint8_t wp = Sq(c.whitePawn);
+        // The replies other than d7-d5, each marked as a White mate in one.
+        for (const char* king : {"a7", "b7", "b8"}) {
+            Board reply({{WHITE_KING, Sq("a1")}, {WHITE_PAWN, wp}, {BLACK_PAWN, Sq("d7")}, {BLACK_KING, Sq(king)}}, 3);
+            marks.Set(reply.board, 1);
+        }
+        Board single({{WHITE_KING, Sq("a1")}, {WHITE_PAWN, wp}, {BLACK_PAWN, Sq("d6")}, {BLACK_KING, Sq("a8")}}, 3);
+        marks.Set(single.board, 1);
+        Board b({{WHITE_KING, Sq("a1")}, {WHITE_PAWN, wp}, {BLACK_PAWN, Sq("d7")}, {BLACK_KING, Sq("a8")}}, 4);
+        b.board.m_pParent = nullptr;
+        EXPECT_EQ((FindMateByGlobalRegister<false, true, TGenerationMarks::Plain>(b.board, marks.reg, 4,
+                                                                                  marks.IndexOf(b.board))),
+                  c.lost);
+    }
+}
+
+// A bishop or knight promoted as White's only man against one black man
+// (not a knight against a pawn) mates only at once: such endings have no
+// register, so a promotion that does not mate at once is no mate. The
+// queen and rook promotions are looked up (no mate in the test's files).
+TEST_F(RegisterMateFiles, MinorPromotionAgainstOneManMatesOnlyAtOnce) {
+    for (const char* type : {"Qn", "Rn"}) {
+        TGlobalRegister reg(PositionTypeCodeOfName(type));
+        WriteBytes(reg.GetFileName(FORM_PLAIN, false, false), PlainData(reg, 0, [](uint64_t) { return uint8_t(0); }));
+    }
+    MarksRegister marks("Pn");
+    Board b({{WHITE_KING, Sq("a1")}, {WHITE_PAWN, Sq("d7")}, {BLACK_KNIGHT, Sq("h8")}, {BLACK_KING, Sq("h5")}}, 3);
+    bool mates = true;
+    try {
+        mates = FindMateByGlobalRegister<true, true, TGenerationMarks::Plain>(b.board, marks.reg, 3, marks.IndexOf(b.board));
+    } catch (const std::string& text) {
+        ADD_FAILURE() << text;
+    }
+    EXPECT_FALSE(mates);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ struct Prompts {
         return p;
     }
     std::mutex m;
-    std::vector<std::string> shown, asked;
+    std::vector<std::string> shown, asked, copied;
     bool answer = false;
     std::function<bool(const std::string& question)> decide;  // answers instead of `answer` when set
     // Yes/No/Cancel questions: Cancel (go on with the setting changed for the run) unless decided.
@@ -52,6 +52,11 @@ struct Prompts {
             p.asked.push_back(text);
             return p.decide ? p.decide(text) : p.answer;
         };
+        GetGlobalRegisterPrompts().m_pfnCopyText = [](const std::string& text) {
+            Prompts& p = Get();
+            std::lock_guard<std::mutex> lock(p.m);
+            p.copied.push_back(text);
+        };
         GetGlobalRegisterPrompts().m_pfnAskYesNoCancel = [](const std::string&, const std::string& text) {
             Prompts& p = Get();
             std::lock_guard<std::mutex> lock(p.m);
@@ -63,6 +68,7 @@ struct Prompts {
         std::lock_guard<std::mutex> lock(m);
         shown.clear();
         asked.clear();
+        copied.clear();
         answer = false;
         decide = nullptr;
         decideThree = nullptr;

@@ -193,6 +193,28 @@ TEST_F(RegisterTools, SurveyListsMissingTypesAndVerifiesThePresentOnes) {
     EXPECT_TRUE(log.empty());
 }
 
+// A type whose check a failure ends (its promotions need the missing "Q")
+// is logged as ended early and the survey goes on to the next group; only
+// the user's stop ends it.
+TEST_F(RegisterTools, SurveyGoesOnAfterATypeWhoseCheckFailed) {
+    TGlobalRegister pawn(PositionTypeCodeOfName("P"));
+    WriteBytes(Precalc("P.precalc"), PlainData(pawn, FLAG_PAWNS_ON_48, [](uint64_t) { return uint8_t(0); }));
+    std::vector<std::string> log;
+    TRegisterJob job = Job();
+    job.m_fnLog = [&log](const std::string& line) { log.push_back(line); };
+    // Go on after the three men without pawns (Q and R missing), stop at the four men.
+    Prompts::Get().decide = [](const std::string& q) { return q.find("with 3 pieces") != std::string::npos; };
+    Board shown({{WHITE_KING, Sq("a1")}, {BLACK_KING, Sq("h8")}, {WHITE_QUEEN, Sq("d4")}});
+    ShowPrecalcFilesStatus(true, nullptr, shown.board, job);
+    ASSERT_EQ(log.size(), 2u);
+    // The faults found before the failure depend on the workers' timing.
+    EXPECT_EQ(log[1].rfind("Verification of precalculated data for position type P ended early (", 0), 0u) << log[1];
+    EXPECT_NE(log[1].find(" failure(s) detected): Register not found or loaded for position "), std::string::npos)
+        << log[1];
+    EXPECT_EQ(m_RunState.load(), 0);
+    EXPECT_TRUE(Prompts::Get().Asked("List of missing precalculated data for positions with 4 pieces without pawns"));
+}
+
 // The survey is one run: a stop during a type's verification ends it with
 // the "stopped by user" line and no further box; a stop standing before a
 // type (given between two verifications) ends it before that type.

@@ -3,6 +3,7 @@
 // the plain file and its packed copy); the second pass; a stop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "generator_test_support.h"
@@ -153,6 +154,49 @@ TEST_F(Verifier, BatchModeAsksNothingAndFixesNothing) {
     EXPECT_EQ(g_nLastVerificationFaults.load(), counts.m_nFaults);
     EXPECT_GE(counts.m_nFaults, 1u);
     EXPECT_EQ(ReadBytes(Precalc("Q.precalc")), damaged);
+}
+
+// A promotion leads to a type whose register is missing: the position goes
+// to the clipboard and its box is shown in every mode, and the run ends
+// early. Outside batch mode that ends the problem's run; in batch mode the
+// run state stays the user's (the survey goes on unless the user stopped).
+TEST_F(Verifier, MissingRegisterEndsTheRunAndLeavesABatchRunning) {
+    TGlobalRegister pawn(PositionTypeCodeOfName("P"));
+    // No mate anywhere: the first promotion to a queen needs the missing "Q".
+    WriteBytes(Precalc("P.precalc"), PlainData(pawn, FLAG_PAWNS_ON_48, [](uint64_t) { return uint8_t(0); }));
+    struct Case {
+        const char* name;
+        bool batch;
+        uint8_t stateAfter;
+    };
+    for (const Case& c : {Case{"a verification command", false, 3}, Case{"the survey's batch mode", true, 0}}) {
+        SCOPED_TRACE(c.name);
+        GetGlobalRegisterCache().UnloadAll(false);
+        Prompts::Get().Clear();
+        m_RunState = 0;
+        g_bPrecalcVerificationBatch = c.batch;
+        Board shown({{WHITE_KING, Sq("a1")}, {BLACK_KING, Sq("h8")}, {WHITE_PAWN, Sq("d4")}});
+        TRegisterJob job = Job();
+        std::string status;
+        job.m_fnStatusText = [&status](const std::string& text) { status = text; };
+        TVerificationCounts counts;
+        GetGlobalRegisterCache().MarkTypeInWork("P", true);
+        EXPECT_EQ(VerifyPrecalcDataThreadProc(shown.board, job, 0, &counts), 0);
+        GetGlobalRegisterCache().MarkTypeInWork("P", false);
+        EXPECT_EQ(m_RunState.load(), c.stateAfter);
+        EXPECT_EQ(status, "Cancelled");
+        EXPECT_EQ(counts.m_sError.rfind("Register not found or loaded for position ", 0), 0u) << counts.m_sError;
+        // Workers that meet such a position at the same time each tell it.
+        const std::vector<std::string> copied = Prompts::Get().copied;
+        ASSERT_FALSE(copied.empty());
+        const std::string fen = counts.m_sError.substr(42, counts.m_sError.size() - 44);
+        EXPECT_NE(std::find(copied.begin(), copied.end(), fen), copied.end()) << fen;
+        EXPECT_NE(fen.find('Q'), std::string::npos) << fen;  // the position after the promotion
+        EXPECT_TRUE(Prompts::Get().Shown("Info: Register not found or loaded for position " + fen));
+        EXPECT_EQ(Prompts::Get().Shown("Check failed because of the following reason:\nRegister not found"), !c.batch);
+    }
+    g_bPrecalcVerificationBatch = false;
+    m_RunState = 0;
 }
 
 TEST_F(Verifier, TypeWithoutDataIsReported) {

@@ -224,3 +224,35 @@ TEST_F(WindowRegisterTools, GenerationWritesTheTypesDataFromTheProblem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tool's job runs its workers at the problem's thread priority (a lower
+// priority is a higher nice value).
+TEST_F(WindowRegisterTools, ToolRunsTakeTheProblemsThreadPriority) {
+    struct Case {
+        int32_t priority;
+        int nice;
+    };
+    for (const Case& c : {Case{-2, 2}, Case{-1, 1}, Case{0, 0}, Case{1, -1}}) {
+        TChessProblem problem;
+        problem.m_nThreadPriority = c.priority;
+        EXPECT_EQ(StartRegisterJob(problem).m_nNiceOffset, c.nice) << c.priority;
+    }
+}
+
+// The register's texts for the clipboard (the position a verification
+// could not look up) reach the window's clipboard routine.
+TEST_F(WindowRegisterTools, ClipboardTextsReachTheWindow) {
+    std::vector<std::string> copied;
+    TRegisterPromptSink sink;
+    sink.m_fnCopyText = [&copied](const std::string& text) { copied.push_back(text); };
+    SetRegisterPromptSink(sink);
+    CopyPrecalcText("Q7/8/8/8/8/8/1k6/3K4");
+    EXPECT_EQ(copied, std::vector<std::string>{"Q7/8/8/8/8/8/1k6/3K4"});
+    SetRegisterPromptSink({});
+    CopyPrecalcText("8/8/8/8/8/8/8/8");
+    EXPECT_EQ(copied.size(), 1u);
+}
+
+}  // namespace
