@@ -149,6 +149,31 @@ TEST(CheckSequences, MateByChecksWithSingleReplies) {
     EXPECT_TRUE(FindMateBySafeChecksWithSingleReplies(mateInOne.Board(), 0));
 }
 
+// Where the filtered search drops a check the plain one follows (budget 3,
+// no mate in one): each row hangs on one rule of the filter.
+TEST(CheckSequences, TheFilteredSearchDropsCapturableChecks) {
+    struct Case {
+        const char* rule;
+        const char* fen;
+        bool plain, safe;
+    };
+    const Case cases[] = {
+        {"a discovered check whose checker Black takes after the move", "8/2P5/6P1/8/k2K2R1/4Q3/3Q4/3b4 w", true,
+         false},
+        {"a capturing check without a white queen", "2nk4/6R1/8/R4K2/2R5/1N2r3/5R2/6q1 w", true, false},
+        {"a check whose single answer takes the checker", "8/1kP4Q/4R3/4Pp1Q/8/3R4/8/K7 w", true, false},
+        {"a capturing check with the queen kept may be answered by the capture", "8/k7/1p6/2K5/8/8/1Q4r1/1R6 w", true,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        TestPosition pos(c.fen, 5);
+        ASSERT_FALSE(IsMateInOne(pos.Board()));
+        EXPECT_EQ(FindMateByChecksWithSingleReplies(pos.Board(), 3), c.plain);
+        EXPECT_EQ(FindMateBySafeChecksWithSingleReplies(pos.Board(), 3), c.safe);
+    }
+}
+
 // Every mate the two searches claim is a real one within the budget.
 TEST(CheckSequences, MatesByChecksConfirmedByTheBruteForce) {
     std::mt19937 rng(23);
