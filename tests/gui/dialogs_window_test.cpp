@@ -152,6 +152,41 @@ TEST_F(Dialogs, ARefusedOkKeepsTheHeuristicsDialogOpen) {
     EXPECT_TRUE(window->StatusText().startsWith(QStringLiteral("Ra1-a6"))) << window->StatusText().toStdString();
 }
 
+// The skip to a typed move: the "Enter move" dialog opens empty; Cancel
+// skips nothing; a text the parser refuses is told in an information box and
+// the dialog stays; the move read is the one the analysis goes on with.
+TEST_F(Dialogs, TheEnterMoveDialogOfTheSkipCommand) {
+    Load("1 #6\n{Long}\nr1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w - - 0 1\n");
+    LeaveSetup();
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    window->RunCommand(140);
+    ASSERT_TRUE(window->IsSolving());
+    TChessProblem* p = window->Session().CurrentProblem();
+    ASSERT_TRUE(WaitUntil([&] { return p->GetRunState() == RUN_STATE_RUNNING; }));
+    window->PauseSolving();
+    ASSERT_TRUE(WaitUntil([&] { return p->GetRunState() == RUN_STATE_PAUSED; }));
+
+    window->SkipAnalysedMoveCommand(2, RUN_STATE_ALL_THREADS, 0, 0);  // nothing typed: Cancel
+    ASSERT_EQ(FormsShown(TFormKind::EnterMove), 1u);
+    EXPECT_EQ(port->m_vForms.back().second.Text(1009), "") << "an empty field";
+    EXPECT_EQ(p->GetRunState(), RUN_STATE_PAUSED) << "cancelled: no skip";
+
+    port->m_formEdits.push_back([](TDialogForm& f) { f.SetText(1009, "  "); });
+    port->m_formEdits.push_back([](TDialogForm& f) { f.SetText(1009, " Bc4-b5 "); });
+    const size_t shownBefore = port->m_vShown.size();
+    window->SkipAnalysedMoveCommand(2, RUN_STATE_ALL_THREADS, 0, 0);
+    EXPECT_EQ(FormsShown(TFormKind::EnterMove), 2u) << "one dialog for both presses of OK";
+    ASSERT_EQ(port->m_vShown.size(), shownBefore + 1);
+    EXPECT_EQ(port->m_vShown.back().m_sCaption, QStringLiteral("Information"));
+    EXPECT_EQ(port->m_vShown.back().m_sText, QStringLiteral("Empty string"));
+    EXPECT_EQ(p->GetRunState(), RUN_STATE_SKIP);
+    EXPECT_TRUE(TMove::IsSameMove(p->m_run.ReorderRequest().m_nReorderMove, MoveOf("c4", "b5")));
+    EXPECT_EQ(p->m_run.ReorderRequest().m_byReorderCount, 0);
+
+    window->RunCommand(142);
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+}
+
 TEST_F(Dialogs, OptionsRefuseThenApplyAndSave) {
     Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
     const uint8_t before = ProgramOptions().MaxMemRatioForTempReg;
