@@ -222,9 +222,9 @@ TEST_F(SolveModes, ScalingWarningOnceAndDismissedForGood) {
         port = ask;
         Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
         window->Surface()->repaint();
-        QTest::qWait(20);
+        ASSERT_TRUE(EarlierEventsDelivered());
         window->Surface()->repaint();
-        QTest::qWait(20);
+        ASSERT_TRUE(EarlierEventsDelivered());
         int shown = 0;
         for (const auto& m : ask->m_vShown) shown += m.m_sText.startsWith(QStringLiteral("It looks like non-standard display scaling"));
         EXPECT_EQ(shown, c.shown ? 1 : 0) << "once a run, however often it paints";
