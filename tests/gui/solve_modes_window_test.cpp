@@ -243,6 +243,7 @@ TEST_F(SolveModes, PauseHoldsAMainVariantRun) {
     Load("38 #3\n{Troitzky}\n8/8/3p4/R1N5/B1p5/k1P5/3p4/2bK4 w - - 0 1\n");
     LeaveSetup();
     window->SetMovePauseMs(0);
+    window->SetHandOverPauseMs(0);  // the next search is due at once: only the pause holds it
     for (const bool duringSearch : {true, false}) {
         SCOPED_TRACE(duringSearch);
         window->Session().TakeBackAllMoves(true);
@@ -270,7 +271,7 @@ TEST_F(SolveModes, PauseHoldsAMainVariantRun) {
                       1);
         } else {
             ASSERT_TRUE(WaitUntil([&] { return pausedBetween && !window->IsBusy(); }));
-            QTest::qWait(50);
+            ASSERT_TRUE(EarlierEventsDelivered());
             EXPECT_FALSE(window->IsSolving()) << "the next search waits for Resume";
         }
         EXPECT_EQ(window->MainVariantState(), 2);

@@ -152,7 +152,7 @@ TEST_F(Window, EveryMenuInViewInEveryLanguage) {
     int wrapped = 0;
     for (int language : {1, 0, 2}) {
         window->RunCommand(285 + language);
-        QTest::qWait(20);
+        ASSERT_TRUE(EarlierEventsDelivered());  // the menu bars' new layout
         SavePng(window->grab().toImage(), "menu_bar_language_" + std::to_string(language));
         int menus = 0;
         const std::vector<QMenuBar*> rows = window->MenuRows();
@@ -263,7 +263,7 @@ TEST_F(Window, WindowKeepsTheSizeOfItsSurface) {
     ASSERT_TRUE(WaitUntil([&] { return window->height() > window->Surface()->height(); }));
     const QSize before = window->size();
     window->resize(1000, 900);
-    QTest::qWait(20);
+    ASSERT_TRUE(EarlierEventsDelivered());
     EXPECT_EQ(window->size(), before);
     EXPECT_EQ(window->Surface()->width(), TBoardSurface::kWidth);
     EXPECT_EQ(window->width(), TBoardSurface::kWidth);
