@@ -8,6 +8,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/search_context.h"
@@ -207,6 +208,30 @@ TEST(RegisterDefences, TheVerificationCapOfLongMates) {
         } else {
             EXPECT_TRUE(list.empty());
         }
+    }
+}
+
+// A reply after which en passant matters (a double step beside a white
+// pawn) cannot be looked up: the register cannot decide, whatever it holds.
+TEST(RegisterDefences, EnPassantAfterAReplyLeavesTheRegisterUndecided) {
+    for (const bool besidePawn : {false, true}) {
+        SCOPED_TRACE(besidePawn ? "white pawn on g5" : "white pawn on e5");
+        TChessProblem problem;
+        TBoardFixture f(besidePawn ? "7k/7p/8/6P1/8/8/8/K7 b - - 0 1" : "7k/7p/8/4P3/8/8/8/K7 b - - 0 1");
+        SetPlies(f.board, 12);
+        f.board.m_pProblem = &problem;
+        problem.TemporaryRegister().SetBucketCount(0x4000, false);
+        for (const auto& [from, to, plies] : {std::tuple{"h8", "g8", 5}, std::tuple{"h8", "g7", 5},
+                                              std::tuple{"h7", "h6", 9}, std::tuple{"h7", "h5", 9}}) {
+            TChessboard* slot = PrepareChild(f.board);
+            TMove m = MoveOf(from, to);
+            ASSERT_EQ(slot->MakeBlackMove(m, false), MOVE_MADE);
+            problem.TemporaryRegister().InsertSquares(uint16_t(plies), slot->m_aBoard, true, 1, false);
+        }
+        TMoveTextList list;
+        EXPECT_EQ(FindDefenceInTemporaryRegister(f.board, list, false), besidePawn ? DEFENCE_UNDECIDED : 1);
+        EXPECT_EQ(list.empty(), besidePawn);
+        f.board.m_pProblem = nullptr;
     }
 }
 
