@@ -291,20 +291,24 @@ TEST(HeuristicsHelp, EveryHelpedControlHasItsReadableTooltip) {
                            "which is recommended.")));
         EXPECT_TRUE(tip(1256).isEmpty()) << "Show has no help text of its own";
 
-        // The longest help shown where a person would hover.
-        QWidget* field = dialog.findChild<QWidget*>(QStringLiteral("c1631"));
-        ASSERT_NE(field, nullptr);
-        QToolTip::showText(field->mapToGlobal(field->rect().center()), field->toolTip(), field);
-        QWidget* label = nullptr;
-        ASSERT_TRUE(WaitUntil([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->objectName() == QStringLiteral("qtooltip_label") && w->isVisible()) label = w;
-            return label != nullptr;
-        }));
-        SavePng(label->grab().toImage(), "heuristics_tooltip_1631");
-        EXPECT_LE(label->width(), 750);
-        EXPECT_GT(label->height(), 2 * label->fontMetrics().height()) << "wrapped into lines";
-        QToolTip::hideText();
+        // Each tip shown where a person would hover: none is wider than 750
+        // pixels, the long ones wrap into lines.
+        for (int id : helped) {
+            QWidget* control = dialog.findChild<QWidget*>(QStringLiteral("c%1").arg(id));
+            QToolTip::showText(control->mapToGlobal(control->rect().center()), control->toolTip(), control);
+            QWidget* label = nullptr;
+            ASSERT_TRUE(WaitUntil([&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->objectName() == QStringLiteral("qtooltip_label") && w->isVisible()) label = w;
+                return label != nullptr;
+            })) << id;
+            EXPECT_LE(label->width(), 750) << id;
+            if (id == 1631) {
+                SavePng(label->grab().toImage(), "heuristics_tooltip_1631");
+                EXPECT_GT(label->height(), 2 * label->fontMetrics().height()) << "wrapped into lines";
+            }
+            QToolTip::hideText();
+        }
     });
 }
 
