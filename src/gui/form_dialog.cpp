@@ -21,10 +21,12 @@ namespace {
 
 QString Name(int id) { return QStringLiteral("c%1").arg(id); }
 
-// Help texts stay up long enough to be read.
+// Help texts stay up long enough to be read. As a paragraph of rich text a
+// long one wraps into a tip narrower than the screen (plain text stays one
+// line), and its escaped quotes and ampersands read as themselves.
 void SetHelp(QWidget* w, const char* help) {
     if (*help == 0) return;
-    w->setToolTip(QString::fromUtf8(help).toHtmlEscaped());
+    w->setToolTip(QStringLiteral("<p>") + QString::fromUtf8(help).toHtmlEscaped() + QStringLiteral("</p>"));
     w->setToolTipDuration(32000);
 }
 
@@ -193,8 +195,10 @@ TFormDialog::TFormDialog(QWidget* owner, const QString& caption, const std::vect
     setMaximumSize(available.size());
 }
 
-QAbstractButton* TFormDialog::AddButton(const QString& text, std::function<void()> action) {
+QAbstractButton* TFormDialog::AddButton(int id, const QString& text, const char* help, std::function<void()> action) {
     auto* button = new QPushButton(text, m_pExtraButtons);
+    if (id != 0) button->setObjectName(Name(id));
+    SetHelp(button, help);
     m_pExtraButtons->layout()->addWidget(button);
     connect(button, &QPushButton::clicked, this, [action] { action(); });
     return button;

@@ -39,8 +39,8 @@ public:
     TDialogForm Read() const;
     // OK: the acceptor reads the form; true closes the dialog with Accepted.
     void SetAcceptor(std::function<bool(const TDialogForm&)> acceptor) { m_fnAccept = std::move(acceptor); }
-    // A button besides OK and Cancel.
-    QAbstractButton* AddButton(const QString& text, std::function<void()> action);
+    // A button besides OK and Cancel, named after its control number.
+    QAbstractButton* AddButton(int id, const QString& text, const char* help, std::function<void()> action);
     // Told the number of an edit field whenever its text changes.
     void SetEdited(std::function<void(int id)> edited) { m_fnEdited = std::move(edited); }
     void SetLabelText(int id, const QString& text);

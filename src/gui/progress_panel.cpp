@@ -28,7 +28,7 @@ std::string PassItemText(const TProgressView& v) {
     if (r.m_byPass < 2 && r.m_byRelaxationStep != 0) text += char('a' + r.m_byRelaxationStep % 26);
     if (r.m_nHeuristics != 0) {
         char hex[16];
-        std::snprintf(hex, sizeof hex, "%Xh", unsigned(r.m_nHeuristics));
+        std::snprintf(hex, sizeof hex, "%xh", unsigned(r.m_nHeuristics));
         text += std::string(" SH(") + hex + ")";
     }
     text += " ";

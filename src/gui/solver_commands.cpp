@@ -62,7 +62,7 @@ bool TMainWindow::ShowHeuristicsDialog(TChessboard& position) {
         tell(messages);
         return ok;
     };
-    actions.m_vButtons.push_back({QStringLiteral("Show"), [&](TDialogForm& f) {
+    actions.m_vButtons.push_back({1256, QStringLiteral("Show"), [&](TDialogForm& f) {
                                       std::vector<std::string> messages;
                                       if (ValidateHeuristicsSelection(f, position, messages, language)) {
                                           const std::string path = HeuristicsRelaxationPath(position, messages, language);
@@ -71,7 +71,7 @@ bool TMainWindow::ShowHeuristicsDialog(TChessboard& position) {
                                       tell(messages);
                                       return false;
                                   }});
-    actions.m_vButtons.push_back({QStringLiteral("Sort indications..."), [&](TDialogForm&) {
+    actions.m_vButtons.push_back({1255, QStringLiteral("Sort indications..."), [&](TDialogForm&) {
                                       ShowSortIndicationsDialog(position);
                                       return false;
                                   }});
@@ -145,7 +145,7 @@ void TMainWindow::ShowOptionsDialog() {
     };
     TFormActions actions;
     actions.m_fnAccept = apply;
-    actions.m_vButtons.push_back({Tr({"&Zapisz ustawienia", "&Save settings", "&Зберегти налаштування"}), [apply](TDialogForm& f) {
+    actions.m_vButtons.push_back({955, Tr({"&Zapisz ustawienia", "&Save settings", "&Зберегти налаштування"}), [apply](TDialogForm& f) {
                                       f.Check(955, true);
                                       return apply(f);
                                   }});

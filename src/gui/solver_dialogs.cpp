@@ -296,6 +296,14 @@ std::vector<TControlSpec> SortIndicationControls() {
 
 }  // namespace
 
+const char* SolverButtonHelp(TFormKind kind, int id) {
+    if (kind == TFormKind::Heuristics && id == 1255)
+        return "Sort indications tell the engine which White moves to try first, or last, and can shorten the search "
+               "a lot: for example \"Qd1-h5\" sorts that move as the best and \"~Kg1-h1\" as the worst. Instead of "
+               "typing them, the options can let the engine use the main variant as sort indications.";
+    return "";
+}
+
 std::unique_ptr<TFormDialog> MakeSolverDialog(QWidget* owner, TFormKind kind, int language) {
     switch (kind) {
     case TFormKind::Heuristics:

@@ -22,11 +22,19 @@ constexpr int kSaveRegisterSize = 1001, kSaveRegisterCompress = 1002;
 // What a dialog does besides showing its form: OK asks the acceptor (true
 // closes it); each extra button gets the form as shown and closes the
 // dialog as accepted when it answers true; edits of a field are told.
+struct TFormButton {
+    int m_nId = 0;  // its control number: the name "c<number>" and its help text
+    QString m_sText;
+    std::function<bool(TDialogForm&)> m_fnAction;
+};
 struct TFormActions {
     std::function<bool(const TDialogForm&)> m_fnAccept;
-    std::vector<std::pair<QString, std::function<bool(TDialogForm&)>>> m_vButtons;
+    std::vector<TFormButton> m_vButtons;
     std::function<void(TFormDialog&, int id)> m_fnEdited;
 };
+
+// The help text of an extra button of the dialog of `kind` ("" for none).
+const char* SolverButtonHelp(TFormKind kind, int id);
 
 // The dialog of `kind` with its caption and labels in `language`.
 std::unique_ptr<TFormDialog> MakeSolverDialog(QWidget* owner, TFormKind kind, int language);

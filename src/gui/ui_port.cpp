@@ -108,9 +108,9 @@ bool TQtUiPort::EditForm(QWidget* owner, TFormKind kind, TDialogForm& form, cons
     TFormDialog* d = dialog.get();
     d->Write(form);
     d->SetAcceptor(actions.m_fnAccept);
-    for (const auto& [text, action] : actions.m_vButtons) {
-        auto fn = action;
-        d->AddButton(text, [d, fn] {
+    for (const TFormButton& button : actions.m_vButtons) {
+        auto fn = button.m_fnAction;
+        d->AddButton(button.m_nId, button.m_sText, SolverButtonHelp(kind, button.m_nId), [d, fn] {
             TDialogForm shown = d->Read();
             if (fn(shown)) d->accept();
         });

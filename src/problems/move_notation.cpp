@@ -430,7 +430,15 @@ std::string FormatSolutionMoves(const TChessboard& board, const std::vector<TMov
         if (child == nullptr || child->IsWhiteToMove()) continue;
         if (child->m_chBlackChecker < 0) {
             TMove replies[MAX_MOVES];
-            if (CollectLegalMoves(*child, replies) == 0) out += "=";
+            uint8_t n = CollectLegalMoves(*child, replies);
+            // In one-colour play Black may pass: with that pass left the
+            // position is no stalemate.
+            if (n == 0 && (child->m_byOneColorPlay & 3)) {
+                const uint8_t k = child->BlackKingSquare();
+                replies[0] = TMove{k, k, 0, 0};
+                n = child->FilterLegalBlackMoves(replies, 1);
+            }
+            if (n == 0) out += "=";
         } else if (!child->CanBlackEscapeCheck()) {
             out += "x";
         } else {

@@ -143,6 +143,9 @@ TEST(Letters, TablesAndFigureLetters) {
     EXPECT_EQ(FigureLetterToCode('h'), KIND_QUEEN);
     EXPECT_EQ(TrimString("  e2 e4 "), "e2 e4");
     EXPECT_EQ(TrimString("   "), "");
+    EXPECT_EQ(TrimString(""), "");
+    EXPECT_EQ(TrimString("  a b  "), "a b");
+    EXPECT_EQ(TrimString("\ta b\t"), "\ta b\t");  // blanks only, not tabs
     EXPECT_EQ(PieceValueByKind[WHITE_QUEEN & KIND_MASK], 9);
     EXPECT_EQ(PieceValueByKind[KIND_KING], 10);
 }

@@ -61,7 +61,7 @@ TEST_F(About, ShowsTheTextAndOpensItsLinks) {
 TEST_F(About, AboutAndBoxesOpenOverTheWindow) {
     Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
     window->move(300, 200);
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitUntil([&] { return window->frameGeometry().topLeft() == QPoint(300, 200); }));
     const QRect main = window->frameGeometry();
     window->RunCommand(185);
     QWidget* about = window->AboutWindow();

@@ -67,7 +67,7 @@ TEST_F(AnalysisWindow, PositionSearchHandsOverAfterItsPause) {
     QSignalSpy shown(window.get(), &TMainWindow::moveShown);
     window->ShowMainVariantCommand(false);
     ASSERT_TRUE(shown.wait(kDeadlineMs));
-    QTest::qWait(20);
+    ASSERT_TRUE(EarlierEventsDelivered());
     EXPECT_EQ(window->Session().MovesMade(), 3) << "b6-b7 mates";
     EXPECT_EQ(window->MainVariantState(), 1) << "the run waits for its pause before it goes on";
     EXPECT_FALSE(window->IsSolving());

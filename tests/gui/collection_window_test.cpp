@@ -1418,7 +1418,7 @@ TEST_F(Collection, VariantAnimationPausesResumesAndStops) {
         EXPECT_TRUE(window->Action(144)->isEnabled());
         EXPECT_TRUE(window->Action(142)->isEnabled());
         EXPECT_TRUE(window->Action(278)->isEnabled());
-        QTest::qWait(20);
+        ASSERT_TRUE(EarlierEventsDelivered());
         EXPECT_EQ(movesMade(), 0) << "a paused animation went on";
         window->RunCommand(stop);
         EXPECT_EQ(window->PresentationState(), 0);
@@ -1426,7 +1426,7 @@ TEST_F(Collection, VariantAnimationPausesResumesAndStops) {
         EXPECT_FALSE(window->Action(144)->isEnabled());
         EXPECT_FALSE(window->Action(278)->isEnabled());
         window->RunCommand(144);
-        QTest::qWait(20);
+        ASSERT_TRUE(EarlierEventsDelivered());
         EXPECT_EQ(movesMade(), 0) << "a stopped animation went on";
     }
     // Resumed, it plays the variant out and ends there.
@@ -1440,7 +1440,7 @@ TEST_F(Collection, VariantAnimationPausesResumesAndStops) {
     window->RunCommand(275);
     ASSERT_EQ(movesMade(), 0);
     window->RunCommand(142);
-    QTest::qWait(20);
+    ASSERT_TRUE(EarlierEventsDelivered());
     EXPECT_EQ(window->PresentationState(), 0);
     EXPECT_EQ(movesMade(), 0);
 }

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "core/search_context.h"
 #include "gui/oracle_register.h"
@@ -171,6 +175,66 @@ TEST(RegisterDefences, TemporaryRegisterLongestMatesAndEscapes) {
     EXPECT_EQ(list.m_vItems[0].m_sText, "h7-h5");
 }
 
+// Groups of long mates: the longest group is verified by a quicker-mate
+// search only when the cap allows it (the group below it up to 13
+// half-moves, else 13 unless every refutation is asked for or the two
+// groups are one move apart). White has a lone king here: no quicker mate
+// is found, so a verified group stands.
+TEST(RegisterDefences, TheVerificationCapOfLongMates) {
+    const struct {
+        uint16_t n1, n2;
+        bool all;
+        int result;
+    } rows[] = {
+        {15, 13, false, 1}, {15, 13, true, 1},  // the cap is the group below
+        {17, 15, false, DEFENCE_UNDECIDED},      // a move apart
+        {19, 15, false, 1},                      // verified up to 13
+        {19, 15, true, DEFENCE_UNDECIDED},       // every refutation asked for
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.n1) + "/" + std::to_string(r.n2) + (r.all ? " all" : ""));
+        StoredReplies s;
+        SetPlies(s.f.board, 20);
+        s.Store("h8", "g8", r.n2, true);
+        s.Store("h8", "g7", r.n1, true);
+        s.Store("h7", "h6", r.n2, true);
+        s.Store("h7", "h5", r.n1, true);
+        TMoveTextList list;
+        EXPECT_EQ(FindDefenceInTemporaryRegister(s.f.board, list, r.all), r.result);
+        if (r.result == 1) {
+            ASSERT_EQ(list.size(), 2u);
+            EXPECT_EQ(list.m_vItems[0].m_sText, "h7-h5");
+            EXPECT_EQ(list.m_vItems[1].m_sText, "Kh8-g7");
+        } else {
+            EXPECT_TRUE(list.empty());
+        }
+    }
+}
+
+// A reply after which en passant matters (a double step beside a white
+// pawn) cannot be looked up: the register cannot decide, whatever it holds.
+TEST(RegisterDefences, EnPassantAfterAReplyLeavesTheRegisterUndecided) {
+    for (const bool besidePawn : {false, true}) {
+        SCOPED_TRACE(besidePawn ? "white pawn on g5" : "white pawn on e5");
+        TChessProblem problem;
+        TBoardFixture f(besidePawn ? "7k/7p/8/6P1/8/8/8/K7 b - - 0 1" : "7k/7p/8/4P3/8/8/8/K7 b - - 0 1");
+        SetPlies(f.board, 12);
+        f.board.m_pProblem = &problem;
+        problem.TemporaryRegister().SetBucketCount(0x4000, false);
+        for (const auto& [from, to, plies] : {std::tuple{"h8", "g8", 5}, std::tuple{"h8", "g7", 5},
+                                              std::tuple{"h7", "h6", 9}, std::tuple{"h7", "h5", 9}}) {
+            TChessboard* slot = PrepareChild(f.board);
+            TMove m = MoveOf(from, to);
+            ASSERT_EQ(slot->MakeBlackMove(m, false), MOVE_MADE);
+            problem.TemporaryRegister().InsertSquares(uint16_t(plies), slot->m_aBoard, true, 1, false);
+        }
+        TMoveTextList list;
+        EXPECT_EQ(FindDefenceInTemporaryRegister(f.board, list, false), besidePawn ? DEFENCE_UNDECIDED : 1);
+        EXPECT_EQ(list.empty(), besidePawn);
+        f.board.m_pProblem = nullptr;
+    }
+}
+
 TEST(RegisterDefences, GlobalRegisterLongestMate) {
     OracleRegister registers;
     TBoardFixture f("1k6/8/1K6/8/8/8/8/7R b - - 0 1");
@@ -186,6 +250,135 @@ TEST(RegisterDefences, GlobalRegisterLongestMate) {
     EXPECT_EQ(FindDefenceInGlobalRegister(stalemate.board, list, true), DEFENCE_NO_ANSWER);
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(registers.m_nUses, 0);
+}
+
+
+// A global register whose answer after each reply of Black is set by the
+// square the reply went to (0xFFFF, no data, for the others).
+class ByTargetRegister : public TGlobalRegisterFinders {
+public:
+    explicit ByTargetRegister(std::map<std::string, uint16_t> lengths) : m_mapLengths(std::move(lengths)) {
+        SetGlobalRegisterFinders(this);
+    }
+    ~ByTargetRegister() override { SetGlobalRegisterFinders(nullptr); }
+    ByTargetRegister(const ByTargetRegister&) = delete;
+    ByTargetRegister& operator=(const ByTargetRegister&) = delete;
+
+    int m_nUses = 0, m_nLookups = 0;
+
+    uint32_t MaxMemRatioForPrecalculatedData() const override { return 20; }
+    TGlobalRegister* FindGlobalRegisterForSearch(TChessboard&) override { return Take(); }
+    TGlobalRegister* FindGlobalRegister(TChessboard&) override { return Take(); }
+    void Release(TGlobalRegister*) override { --m_nUses; }
+    TGlobalRegisterHolding Holding(const TGlobalRegister&) const override { return {true, false, false, 0}; }
+    const TGlobalRegister* FindMappedRegister(uint64_t) override { return reinterpret_cast<const TGlobalRegister*>(this); }
+    uint16_t IsMateByIndex(TGlobalRegister&, const TChessboard& board) override {
+        ++m_nLookups;
+        const uint8_t to = board.m_LastMove.m_byTo;
+        const std::string square{char('a' + (to & 7)), char('1' + (to >> 3))};
+        const auto it = m_mapLengths.find(square);
+        return it == m_mapLengths.end() ? uint16_t(0xFFFF) : it->second;
+    }
+
+private:
+    TGlobalRegister* Take() {
+        ++m_nUses;
+        return reinterpret_cast<TGlobalRegister*>(this);
+    }
+    std::map<std::string, uint16_t> m_mapLengths;
+};
+
+struct TGlobalCase {
+    const char* m_szName;
+    const char* m_szFen;
+    uint16_t m_shPlies;
+    bool m_bAll;
+    std::map<std::string, uint16_t> m_mapLengths;
+    int m_nResult;
+    std::vector<std::string> m_vList;  // the chosen reply first
+};
+
+class GlobalRegisterDefence : public ::testing::TestWithParam<TGlobalCase> {};
+
+TEST_P(GlobalRegisterDefence, RatesEveryReply) {
+    const TGlobalCase& c = GetParam();
+    ByTargetRegister registers(c.m_mapLengths);
+    TBoardFixture f(c.m_szFen);
+    SetPlies(f.board, c.m_shPlies);
+    TMoveTextList list;
+    list.Push(MoveOf("a1", "a2"), "left over");
+    EXPECT_EQ(FindDefenceInGlobalRegister(f.board, list, c.m_bAll), c.m_nResult);
+    std::vector<std::string> texts;
+    for (const auto& item : list.m_vItems) texts.push_back(item.m_sText);
+    EXPECT_EQ(texts, c.m_vList);
+    EXPECT_EQ(registers.m_nUses, 0) << "every register given back";
+}
+
+// A lone black king on e5: eight replies, none attacked. Two half-moves
+// left, so a mate of 3 or more half-moves after a reply lies beyond them.
+const char* const kKingE5 = "8/8/8/4k3/8/8/8/K6R b - - 0 1";
+const std::map<std::string, uint16_t> kAllOne = {{"d4", 1}, {"e4", 1}, {"f4", 1}, {"d5", 1},
+                                                 {"f5", 1}, {"d6", 1}, {"e6", 1}, {"f6", 1}};
+std::map<std::string, uint16_t> With(std::map<std::string, uint16_t> base,
+                                     std::initializer_list<std::pair<const std::string, uint16_t>> changes) {
+    for (const auto& [square, length] : changes) base[square] = length;
+    return base;
+}
+
+// Black's king on e8 behind a row of pawns from c7 on.
+const std::map<std::string, uint16_t> kPawnReplies = {{"c6", 1}, {"c5", 1}, {"d6", 1}, {"d5", 1}, {"e6", 1}, {"e5", 1},
+                                                      {"f6", 1}, {"f5", 1}, {"g6", 1}, {"g5", 1}, {"d8", 3}, {"f8", 1}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GlobalRegisterDefence,
+    ::testing::Values(
+        TGlobalCase{"LongestMateOnly", kKingE5, 2, false, With(kAllOne, {{"d4", 5}, {"e4", 3}, {"f6", 3}}), 5,
+                    {"Ke5-d4"}},
+        // With the all flag the replies beyond the half-moves left follow
+        // the chosen one in their order; those mated in time do not.
+        TGlobalCase{"LongestMateAndTheOthersBeyond", kKingE5, 2, true, With(kAllOne, {{"d4", 5}, {"e4", 3}, {"f6", 3}}),
+                    5, {"Ke5-d4", "Ke5-e4", "Ke5-f6"}},
+        TGlobalCase{"AMateInTimeIsNotListed", kKingE5, 4, true, With(kAllOne, {{"d4", 5}, {"e4", 3}, {"f6", 3}}), 5,
+                    {"Ke5-d4"}},
+        TGlobalCase{"EqualLongestMates", kKingE5, 2, false, With(kAllOne, {{"d6", 3}, {"e4", 3}}), 3, {"Ke5-e4"}},
+        TGlobalCase{"EqualLongestMatesAll", kKingE5, 2, true, With(kAllOne, {{"d6", 3}, {"e4", 3}}), 3,
+                    {"Ke5-e4", "Ke5-d6"}},
+        TGlobalCase{"EqualMatesInTimeAll", kKingE5, 4, true, With(kAllOne, {{"d6", 3}, {"e4", 3}}), 3, {"Ke5-e4"}},
+        TGlobalCase{"AnEscape", kKingE5, 2, false, With(kAllOne, {{"d4", 5}, {"f5", 0}}), 0, {"Ke5-f5"}},
+        // The all flag keeps the replies beyond that came before the escape.
+        TGlobalCase{"AnEscapeAll", kKingE5, 2, true, With(kAllOne, {{"d4", 5}, {"f5", 0}}), 0, {"Ke5-f5", "Ke5-d4"}},
+        TGlobalCase{"NoDataForOneReply", kKingE5, 2, false, With(kAllOne, {{"d4", 5}, {"f6", 0xFFFF}}),
+                    DEFENCE_NO_ANSWER, {}},
+        TGlobalCase{"NoDataButAnEscape", kKingE5, 2, false, With(kAllOne, {{"d4", 0}, {"f6", 0xFFFF}}), 0, {"Ke5-d4"}},
+        // White can still castle after every reply but Bxh1, which takes the
+        // rook: those replies have no answer.
+        TGlobalCase{"CastlingLeavesNoAnswer", "b7/8/8/8/8/8/8/k3K2R b - - 0 1", 2, false,
+                    {{"h1", 3}, {"a2", 1}, {"b2", 1}, {"b1", 1}, {"b7", 1}, {"c6", 1}, {"d5", 1}, {"e4", 1}, {"f3", 1},
+                     {"g2", 1}},
+                    DEFENCE_NO_ANSWER, {}},
+        TGlobalCase{"CastlingAndAnEscape", "b7/8/8/8/8/8/8/k3K2R b - - 0 1", 2, false,
+                    {{"h1", 0}, {"a2", 1}, {"b2", 1}, {"b1", 1}}, 0, {"Ba8:h1"}},
+        TGlobalCase{"NoReply", "k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", 2, true, {}, DEFENCE_NO_ANSWER, {}},
+        TGlobalCase{"SevenMen", "4k3/2pppp2/8/8/8/8/8/K6R b - - 0 1", 2, false, kPawnReplies, 3, {"Ke8-d8"}},
+        // Eight men without the single-queen pattern: no lookup is made.
+        TGlobalCase{"EightMen", "4k3/2ppppp1/8/8/8/8/8/K6R b - - 0 1", 2, false, kPawnReplies, DEFENCE_NO_ANSWER, {}}),
+    [](const ::testing::TestParamInfo<TGlobalCase>& info) { return std::string(info.param.m_szName); });
+
+// More than seven men are answered only where the single-queen mate
+// pattern applies to the position.
+TEST(RegisterDefences, EightMenOnlyWithTheSingleQueenPattern) {
+    ByTargetRegister registers(kPawnReplies);
+    TBoardFixture f("4k3/2ppppp1/8/8/8/8/8/K6R b - - 0 1");
+    SetPlies(f.board, 2);
+    TMoveTextList list;
+    f.board.m_pSearchContext->m_chSingleQueenMode = -1;
+    EXPECT_EQ(FindDefenceInGlobalRegister(f.board, list, false), DEFENCE_NO_ANSWER);
+    EXPECT_EQ(registers.m_nLookups, 0) << "no lookup at all";
+    f.board.m_pSearchContext->m_chSingleQueenMode = 1;
+    EXPECT_EQ(FindDefenceInGlobalRegister(f.board, list, false), 3);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list.m_vItems[0].m_sText, "Ke8-d8");
+    f.board.m_pSearchContext->m_chSingleQueenMode = -1;
 }
 
 }  // namespace

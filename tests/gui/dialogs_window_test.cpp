@@ -8,10 +8,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTextDocumentFragment>
+#include <QTimer>
+#include <QToolTip>
 
 #include "gui/form_dialog.h"
 #include "gui/options_form.h"
 #include "gui/solver_dialogs.h"
+#include "gui/ui_port.h"
 #include "core/special_heuristic.h"
 #include "gui/heuristics_form.h"
 #include "gui/entry_forms.h"
@@ -116,6 +120,73 @@ TEST_F(Dialogs, CancelInTheHeuristicsDialogStopsTheRun) {
     EXPECT_EQ(window->StatusText(), QStringLiteral("Search cancelled in the heuristics selection dialog"));
 }
 
+// A refused OK tells why and leaves the dialog open (the problem still
+// marked as prompting) until an OK is accepted.
+TEST_F(Dialogs, ARefusedOkKeepsTheHeuristicsDialogOpen) {
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    TChessProblem* problem = window->Session().CurrentProblem();
+    ASSERT_NE(problem, nullptr);
+    bool openWhileRefused = false;
+    size_t told = 0;
+    port->m_formEdits.push_back([](TDialogForm& f) {
+        f.Check(1190, true);
+        f.SetText(1200, "Z9");
+    });
+    port->m_formEdits.push_back([&](TDialogForm& f) {
+        openWhileRefused = problem->m_bHeuristicsPromptOpen.load();
+        told = port->m_vShown.size();
+        f.Check(1190, false);
+        f.SetText(1200, "");
+    });
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    window->RunCommand(677);  // select heuristics and solve
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    EXPECT_EQ(FormsShown(TFormKind::Heuristics), 1u) << "one dialog, two presses of OK";
+    EXPECT_TRUE(openWhileRefused);
+    ASSERT_GE(told, 1u);
+    EXPECT_TRUE(port->m_vShown[told - 1].m_sText.startsWith(QStringLiteral("Invalid piece (Key white figure")))
+        << port->m_vShown[told - 1].m_sText.toStdString();
+    EXPECT_FALSE(problem->m_bHeuristicsPromptOpen.load());
+    EXPECT_TRUE(window->StatusText().startsWith(QStringLiteral("Ra1-a6"))) << window->StatusText().toStdString();
+}
+
+// The skip to a typed move: the "Enter move" dialog opens empty; Cancel
+// skips nothing; a text the parser refuses is told in an information box and
+// the dialog stays; the move read is the one the analysis goes on with.
+TEST_F(Dialogs, TheEnterMoveDialogOfTheSkipCommand) {
+    Load("1 #6\n{Long}\nr1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w - - 0 1\n");
+    LeaveSetup();
+    QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+    window->RunCommand(140);
+    ASSERT_TRUE(window->IsSolving());
+    TChessProblem* p = window->Session().CurrentProblem();
+    ASSERT_TRUE(WaitUntil([&] { return p->GetRunState() == RUN_STATE_RUNNING; }));
+    window->PauseSolving();
+    ASSERT_TRUE(WaitUntil([&] { return p->GetRunState() == RUN_STATE_PAUSED; }));
+
+    window->SkipAnalysedMoveCommand(2, RUN_STATE_ALL_THREADS, 0, 0);  // nothing typed: Cancel
+    ASSERT_EQ(FormsShown(TFormKind::EnterMove), 1u);
+    EXPECT_EQ(port->m_vForms.back().second.Text(1009), "") << "an empty field";
+    EXPECT_EQ(p->GetRunState(), RUN_STATE_PAUSED) << "cancelled: no skip";
+
+    port->m_formEdits.push_back([](TDialogForm& f) { f.SetText(1009, "  "); });
+    port->m_formEdits.push_back([](TDialogForm& f) { f.SetText(1009, " Bc4-b5 "); });
+    const size_t shownBefore = port->m_vShown.size();
+    window->SkipAnalysedMoveCommand(2, RUN_STATE_ALL_THREADS, 0, 0);
+    EXPECT_EQ(FormsShown(TFormKind::EnterMove), 2u) << "one dialog for both presses of OK";
+    ASSERT_EQ(port->m_vShown.size(), shownBefore + 1);
+    EXPECT_EQ(port->m_vShown.back().m_sCaption, QStringLiteral("Information"));
+    EXPECT_EQ(port->m_vShown.back().m_sText, QStringLiteral("Empty string"));
+    EXPECT_EQ(p->GetRunState(), RUN_STATE_SKIP);
+    EXPECT_TRUE(TMove::IsSameMove(p->m_run.ReorderRequest().m_nReorderMove, MoveOf("c4", "b5")));
+    EXPECT_EQ(p->m_run.ReorderRequest().m_byReorderCount, 0);
+
+    window->RunCommand(142);
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+}
+
 TEST_F(Dialogs, OptionsRefuseThenApplyAndSave) {
     Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
     const uint8_t before = ProgramOptions().MaxMemRatioForTempReg;
@@ -161,6 +232,96 @@ TEST(OptionsHelp, EveryHelpedControlHasItsTooltip) {
     EXPECT_EQ(tip(230), tip(229));
     EXPECT_EQ(tip(994), tip(995));
     EXPECT_NE(tip(982), tip(989)) << "each group keeps its own text";
+}
+
+// A tooltip as a person reads it: rich text shows its text, plain text its
+// characters as they are.
+QString ShownTip(const QString& tip) {
+    return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
+}
+
+// The heuristics dialog as its command opens it, with its extra buttons:
+// `inspect` runs while it is up, then it is cancelled.
+void WithHeuristicsDialogOpen(const std::function<void(QDialog&)>& inspect) {
+    TBoardFixture f("kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1");
+    TDialogForm form = FillHeuristicsForm(f.board);
+    TFormActions actions;
+    actions.m_vButtons.push_back({1256, QStringLiteral("Show"), [](TDialogForm&) { return false; }});
+    actions.m_vButtons.push_back({1255, QStringLiteral("Sort indications..."), [](TDialogForm&) { return false; }});
+    bool inspected = false;
+    QTimer::singleShot(0, [&] {
+        QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        inspect(*dialog);
+        inspected = true;
+        dialog->reject();
+    });
+    TQtUiPort port;
+    EXPECT_FALSE(port.EditForm(nullptr, TFormKind::Heuristics, form, actions));
+    EXPECT_TRUE(inspected);
+}
+
+// Each of the forty help texts of the heuristics dialog is there, reads as
+// written (quotes and all) and wraps into a tip narrower than 750 pixels.
+TEST(HeuristicsHelp, EveryHelpedControlHasItsReadableTooltip) {
+    const int helped[] = {1626, 1010, 1015, 1020, 1030, 1031, 1041, 1040, 1211, 1050, 1060, 1070, 1080, 1090,
+                          1100, 1110, 1120, 1139, 1178, 1180, 1170, 1174, 1210, 1190, 1300, 1320, 1370, 1350,
+                          1360, 1600, 1622, 1623, 1631, 1608, 1610, 1609, 1255, 1407, 1452, 1445};
+    ASSERT_EQ(std::size(helped), 40u);
+    WithHeuristicsDialogOpen([&](QDialog& dialog) {
+        const auto tip = [&](int id) {
+            auto* control = dialog.findChild<QWidget*>(QStringLiteral("c%1").arg(id));
+            return control != nullptr ? control->toolTip() : QString();
+        };
+        for (int id : helped) {
+            const QString shown = ShownTip(tip(id));
+            EXPECT_FALSE(shown.isEmpty()) << id;
+            EXPECT_FALSE(shown.contains(QLatin1Char('&'))) << id << ": " << shown.toStdString();
+            EXPECT_EQ(dialog.findChild<QWidget*>(QStringLiteral("c%1").arg(id))->toolTipDuration(), 32000) << id;
+        }
+        EXPECT_TRUE(ShownTip(tip(1623)).contains(QStringLiteral("of the kind \"Partially\"")));
+        EXPECT_TRUE(ShownTip(tip(1608)).contains(QStringLiteral("\"Show\" lists the whole path")));
+        EXPECT_EQ(ShownTip(tip(1631)),
+                  QStringLiteral("Use this field to instruct the engine how many FindForcedMate runs are needed. For "
+                                 "example if #1 is selected and this field specifies to perform 2 relaxations, also "
+                                 "passes FFM#1+ and FFM#2 will be run. After last FFM run, this heuristics will be "
+                                 "taken off."));
+        EXPECT_TRUE(ShownTip(tip(1626)).endsWith(
+            QStringLiteral("Leave this field blank for default depth (usually #7, rarely engine selects #6 or #8), "
+                           "which is recommended.")));
+        EXPECT_TRUE(tip(1256).isEmpty()) << "Show has no help text of its own";
+
+        // Each tip shown where a person would hover: none is wider than 750
+        // pixels, the long ones wrap into lines.
+        for (int id : helped) {
+            QWidget* control = dialog.findChild<QWidget*>(QStringLiteral("c%1").arg(id));
+            QToolTip::showText(control->mapToGlobal(control->rect().center()), control->toolTip(), control);
+            QWidget* label = nullptr;
+            ASSERT_TRUE(WaitUntil([&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->objectName() == QStringLiteral("qtooltip_label") && w->isVisible()) label = w;
+                return label != nullptr;
+            })) << id;
+            EXPECT_LE(label->width(), 750) << id;
+            if (id == 1631) {
+                SavePng(label->grab().toImage(), "heuristics_tooltip_1631");
+                EXPECT_GT(label->height(), 2 * label->fontMetrics().height()) << "wrapped into lines";
+            }
+            QToolTip::hideText();
+        }
+    });
+}
+
+TEST(HeuristicsHelp, CaptionInTheWindowsLanguage) {
+    const char* captions[] = {"Wybór heurystyk", "Selection of heuristics", "Вибір евристики "};
+    for (int language : {0, 1, 2, 5}) {
+        auto dialog = MakeSolverDialog(nullptr, TFormKind::Heuristics, language);
+        EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(captions[language == 5 ? 1 : language])) << language;
+        // The labels are English in every language.
+        auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("c1600"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QStringLiteral("First run FindForcedMate"));
+    }
 }
 
 TEST(OptionsHelp, CancelIsInTheWindowsLanguage) {

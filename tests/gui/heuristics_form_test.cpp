@@ -7,11 +7,15 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <string>
 
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "problems/board_fixture.h"
 #include "problems/chess_problem.h"
+#include "problems/program_options.h"
+#include "search/special_heuristics.h"
 
 namespace {
 
@@ -265,6 +269,302 @@ TEST(HeuristicsForm, ShowsThePositionsSettings) {
     EXPECT_EQ(form.Text(222), "> Quick Mode implicit heuristics ON (see Options)");
 }
 
+// What the dialog shows when it opens, one rule of the fill per row: the
+// position's mask, its search context and its problem.
+struct TFillCase {
+    const char* name;
+    std::function<void(Prompted&)> setup;
+    std::map<int, bool> checks;
+    std::map<int, std::string> texts;
+};
+
+class HeuristicsFill : public ::testing::TestWithParam<TFillCase> {};
+
+TEST_P(HeuristicsFill, ShowsTheSetting) {
+    const TFillCase& c = GetParam();
+    Prompted p;
+    p.f.board.m_nHeuristics = 0;
+    c.setup(p);
+    const THeuristicsForm form = FillHeuristicsForm(p.f.board);
+    for (const auto& [id, checked] : c.checks) EXPECT_EQ(form.Checked(id), checked) << id;
+    for (const auto& [id, text] : c.texts) EXPECT_EQ(form.Text(id), text) << id;
+}
+
+uint32_t& Mask(Prompted& p) { return p.f.board.m_nHeuristics; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeuristicsFill,
+    ::testing::Values(
+        TFillCase{"EdgeStrictAllowingExceptions",
+                  [](Prompted& p) {
+                      Mask(p) = SH_KEEPKINGONTHEEDGE;
+                      p.Context().m_bKeepKingOnEdgeStrict = true;
+                      p.Context().m_bKeepKingOnEdgeAlmostStrict = true;
+                  },
+                  {{1010, true}, {1015, true}, {1020, false}},
+                  {}},
+        TFillCase{"ExceptionsOnlyWithTheStrictForm",
+                  [](Prompted& p) {
+                      Mask(p) = SH_KEEPKINGONTHEEDGE;
+                      p.Context().m_bKeepKingOnEdgeStrict = false;
+                      p.Context().m_bKeepKingOnEdgeAlmostStrict = true;
+                      p.Context().m_bKeepKingOnEdgeInclCorner = true;
+                  },
+                  {{1010, false}, {1015, false}, {1020, true}, {1025, true}},
+                  {}},
+        TFillCase{"StrictFlagWithoutTheHeuristic",
+                  [](Prompted& p) { p.Context().m_bKeepKingOnEdgeStrict = true; },
+                  {{1010, false}, {1020, false}, {1030, false}, {1031, false}},
+                  {}},
+        TFillCase{"ExtendedEdge",
+                  [](Prompted& p) {
+                      Mask(p) = SH_KEEPKINGWITHINEXTEDGE;
+                      p.Context().m_bExtEdgeStrict = false;
+                  },
+                  {{1030, true}, {1031, false}},
+                  {}},
+        TFillCase{"ExtendedEdgeStrict",
+                  [](Prompted& p) {
+                      Mask(p) = SH_KEEPKINGWITHINEXTEDGE;
+                      p.Context().m_bExtEdgeStrict = true;
+                  },
+                  {{1030, false}, {1031, true}},
+                  {}},
+        TFillCase{"NearCornerInSquares",
+                  [](Prompted& p) {
+                      Mask(p) = SH_KEEPKINGNEARCORNER;
+                      p.Context().m_chNearCornerDistance = 3;
+                  },
+                  {{1041, true}, {1043, true}, {1044, false}},
+                  {{1042, "3"}}},
+        TFillCase{"SurroundedStrict",
+                  [](Prompted& p) {
+                      Mask(p) = SH_ASSERTBLACKKINGSURROUNDED;
+                      p.Context().m_bAssertBKSStrict = true;
+                  },
+                  {{1040, true}, {1046, true}},
+                  {}},
+        TFillCase{"SurroundedStrictFlagAlone", [](Prompted& p) { p.Context().m_bAssertBKSStrict = true; },
+                  {{1040, false}, {1046, false}},
+                  {}},
+        TFillCase{"DynamicEdgeRelaxation",
+                  [](Prompted& p) {
+                      TSearchContext& c = p.Context();
+                      c.m_bEdgeRelaxOnAdvancedPawn = true;
+                      c.m_byEdgeRelaxCaptures = 3;
+                      c.m_bEdgeRelaxCountPawns = true;
+                      c.m_shEdgeRelaxDeferMoves = 12;
+                      c.m_bEdgeRelaxExtEdgeOnly = true;
+                      c.m_bSkipDeferIfNoBalanceChange = true;
+                      c.m_bAutoEdgeRelax = false;
+                  },
+                  {{1407, true}, {1416, true}, {1445, true}, {1450, true}, {1452, false}},
+                  {{1420, "3"}, {1440, "12"}}},
+        TFillCase{"DontLoseFiguresIncludingPawns",
+                  [](Prompted& p) {
+                      Mask(p) = SH_DONTLOSEANYFIGURES;
+                      p.Context().m_byDontLoseAnyFiguresMode = 1;
+                  },
+                  {{1080, true}, {1082, true}, {1084, false}},
+                  {}},
+        TFillCase{"DontLoseFiguresIncludingPromotablePawns",
+                  [](Prompted& p) {
+                      Mask(p) = SH_DONTLOSEANYFIGURES;
+                      p.Context().m_byDontLoseAnyFiguresMode = 2;
+                  },
+                  {{1080, true}, {1082, false}, {1084, true}},
+                  {}},
+        TFillCase{"DontLoseFiguresModeWithoutTheHeuristic",
+                  [](Prompted& p) { p.Context().m_byDontLoseAnyFiguresMode = 2; }, {{1080, false}, {1084, false}}, {}},
+        TFillCase{"MainDiagonalSquare",
+                  [](Prompted& p) {
+                      Mask(p) = SH_DONTLEAVEMAINDIAGONAL;
+                      p.Context().m_byMainDiagonalSquare = SquareOf(4, 4);
+                  },
+                  {{1090, true}},
+                  {{1091, "E5"}}},
+        TFillCase{"NoMainDiagonalSquare", [](Prompted& p) { p.Context().m_byMainDiagonalSquare = 0xFF; }, {},
+                  {{1091, ""}}},
+        TFillCase{"PromotedQueen",
+                  [](Prompted& p) {
+                      Mask(p) = SH_DONTLETPROMOTEDQUEENMOVE;
+                      p.Context().m_bDontLetPromotedStrict = true;
+                  },
+                  {{1100, true}, {1102, true}, {1104, false}, {1106, true}},
+                  {}},
+        TFillCase{"PromotedFigure", [](Prompted& p) { Mask(p) = SH_DONTLETPROMOTEDFIGUREMOVE; },
+                  {{1100, true}, {1102, false}, {1104, true}, {1106, false}},
+                  {}},
+        TFillCase{"UnblockSquares",
+                  [](Prompted& p) {
+                      Mask(p) = SH_DONTLETFIGUREUNBLOCK;
+                      p.Context().m_byDLFUCount = 2;
+                      p.Context().m_aDLFUSquares[0] = SquareOf(4, 4);
+                      p.Context().m_aDLFUSquares[1] = SquareOf(4, 7);
+                      p.Context().m_aDLFUSquares[2] = SquareOf(0, 0);  // beyond the count
+                      p.Context().m_bApplyDLFUDynamically = true;
+                  },
+                  {{1120, true}, {1139, true}},
+                  {{1131, "E5"}, {1132, "E8"}, {1133, ""}, {1138, ""}}},
+        TFillCase{"UnblockSquaresWithoutTheHeuristic",
+                  [](Prompted& p) {
+                      p.Context().m_byDLFUCount = 1;
+                      p.Context().m_aDLFUSquares[0] = SquareOf(4, 4);
+                      p.Context().m_bApplyDLFUDynamically = false;
+                  },
+                  {{1120, false}, {1139, false}},
+                  {{1131, ""}}},
+        // Lower case, from the lowest byte, up to the first free byte.
+        TFillCase{"SingleQueenSquares",
+                  [](Prompted& p) {
+                      Mask(p) = SH_SINGLEQUEENMATE;
+                      p.Context().m_nSingleQueenMateSquares = 0x00FF0A32;
+                  },
+                  {{1170, true}},
+                  {{1172, "c7, c2"}}},
+        TFillCase{"FourSingleQueenSquares",
+                  [](Prompted& p) {
+                      Mask(p) = SH_SINGLEQUEENMATE;
+                      p.Context().m_nSingleQueenMateSquares = 0x3F000A32;
+                  },
+                  {},
+                  {{1172, "c7, c2, a1, h8"}}},
+        TFillCase{"SingleQueenSquaresWithoutTheHeuristic",
+                  [](Prompted& p) { p.Context().m_nSingleQueenMateSquares = 0xFFFFFF32; }, {{1170, false}},
+                  {{1172, ""}}},
+        TFillCase{"KeyFigureLineAndDiagonal",
+                  [](Prompted& p) {
+                      Mask(p) = SH_KEYWHITEFIGURE | SH_KEYLINE | SH_KEYDIAGONAL;
+                      p.Context().m_byKeyWhiteFigureSquare = SquareOf(4, 0);
+                      p.problem.m_byKeyLineFile = 2;
+                      p.problem.m_aKeyDiagonalSquares = int16_t(SquareOf(0, 0) | (SquareOf(7, 7) << 8));
+                  },
+                  {{1190, true}, {1300, true}, {1320, true}},
+                  {{1200, "E1"}, {1310, "C"}, {1330, "A1"}, {1340, "H8"}}},
+        TFillCase{"KeyFieldsWithoutTheirHeuristics",
+                  [](Prompted& p) {
+                      p.Context().m_byKeyWhiteFigureSquare = SquareOf(4, 0);
+                      p.problem.m_byKeyLineFile = 2;
+                      p.problem.m_aKeyDiagonalSquares = int16_t(SquareOf(0, 0) | (SquareOf(7, 7) << 8));
+                  },
+                  {{1190, false}, {1300, false}, {1320, false}},
+                  {{1200, ""}, {1310, ""}, {1330, ""}, {1340, ""}}},
+        TFillCase{"NoKeyFigureSquare",
+                  [](Prompted& p) {
+                      Mask(p) = SH_KEYWHITEFIGURE;
+                      p.Context().m_byKeyWhiteFigureSquare = 64;
+                  },
+                  {{1190, true}},
+                  {{1200, ""}}},
+        TFillCase{"ZugzwangMovesInKeyOrder",
+                  [](Prompted& p) {
+                      Mask(p) = SH_ZUGZWANG;
+                      p.problem.m_mapZugzwangIndications[MoveOf("h1", "h2").AsUInt32()];
+                      p.problem.m_mapZugzwangIndications[MoveOf("b1", "c3").AsUInt32()];
+                  },
+                  {{1370, true}},
+                  {{1371, MoveOf("h1", "h2").AsUInt32() < MoveOf("b1", "c3").AsUInt32() ? "Rh1-h2 Nb1-c3"
+                                                                                           : "Nb1-c3 Rh1-h2"}}},
+        TFillCase{"SeaSnakeSquares",
+                  [](Prompted& p) {
+                      Mask(p) = SH_SEASNAKE | SH_FINDFORCEDMATE;
+                      p.Context().m_bySeaSnakeApproachSquare = SquareOf(2, 2);
+                      p.Context().m_bySeaSnakeTurnBackSquare = SquareOf(3, 3);
+                      p.Context().m_bySeaSnakePendulumSquare1 = SquareOf(4, 4);
+                      p.Context().m_bySeaSnakePendulumSquare2 = 64;
+                      p.problem.m_setSeaSnakeAfterMoves.insert(MoveOf("b1", "c3").AsUInt32());
+                  },
+                  {{1360, true}, {1600, true}},
+                  {{1362, "C3"}, {1366, "D4"}, {1375, "E5"}, {1376, ""}, {1377, "Nb1-c3"}}},
+        TFillCase{"ForcedMatePartiallyWithAnInitialPass",
+                  [](Prompted& p) {
+                      Mask(p) = SH_FINDFORCEDMATE;
+                      TSearchContext& c = p.Context();
+                      c.m_chVerifyHeuristics = -1;
+                      c.m_bFFMPreliminary = true;
+                      c.m_chFFMLevel = 9;
+                      c.m_bFFMAddKingZoneCaptures = true;
+                      c.m_chFFMLevelLimit = 2;
+                      c.m_bFFMCustom = true;
+                  },
+                  {{1600, true}, {1620, false}, {1621, false}, {1622, false}, {1623, true}, {1614, true},
+                   {1612, false}, {1606, true}, {1615, true}},
+                  {{1631, "2"}}},
+        TFillCase{"ForcedMatePartially",
+                  [](Prompted& p) {
+                      p.Context().m_chVerifyHeuristics = -1;
+                      p.Context().m_bFFMPreliminary = false;
+                      p.Context().m_chFFMLevel = 2;
+                  },
+                  {{1600, false}, {1622, true}, {1623, false}, {1601, true}, {1602, false}},
+                  {}},
+        TFillCase{"ForcedMateWithOrWithoutTheOthers",
+                  [](Prompted& p) { p.Context().m_chVerifyHeuristics = 0; },
+                  {{1620, false}, {1621, true}, {1622, false}, {1623, false}},
+                  {}},
+        TFillCase{"ForcedMateWithTheOthers",
+                  [](Prompted& p) {
+                      p.Context().m_chVerifyHeuristics = 1;
+                      p.Context().m_bFFMPreliminary = true;
+                  },
+                  {{1620, true}, {1621, false}, {1622, false}, {1623, false}},
+                  {}},
+        TFillCase{"Passes",
+                  [](Prompted& p) {
+                      p.Context().m_bLetRelaxHeuristics = false;
+                      p.Context().m_bRunPass2 = true;
+                      p.Context().m_bHeuristicsFallback = true;
+                      p.problem.m_shLookForQuickerMateDepth = 1;
+                  },
+                  {{1608, false}, {1610, true}, {1609, true}},
+                  {{1626, "1"}}}),
+    [](const ::testing::TestParamInfo<TFillCase>& info) { return std::string(info.param.name); });
+
+// The foot line tells whether quick mode applies to the problem.
+TEST(HeuristicsForm, ModeLine) {
+    const struct {
+        bool safe, quickSetting;
+        const char* line;
+    } rows[] = {
+        {false, true, "> Quick Mode implicit heuristics ON (see Options)"},
+        {false, false, "> Quick Mode implicit heuristics ON (see Options)"},
+        {true, true, "> Safe Mode forced by engine"},
+        {true, false, "> Safe Mode (Quick Mode heuristics is OFF)"},
+    };
+    const bool saved = ProgramOptions().QuickMode.load();
+    for (const auto& r : rows) {
+        Prompted p;
+        p.problem.m_bSafeMode = r.safe;
+        ProgramOptions().QuickMode = r.quickSetting;
+        EXPECT_EQ(HeuristicsModeLineText(p.f.board, 1), r.line) << r.safe << r.quickSetting;
+        EXPECT_EQ(FillHeuristicsForm(p.f.board).Text(222), r.line);
+    }
+    ProgramOptions().QuickMode = saved;
+}
+
+// With the sea snake off and White first moves known after which it
+// applies, the dialog shows it on for those moves only, its approach and
+// turn-back fields closed, and the forced-mate search off in the position.
+TEST(HeuristicsForm, SeaSnakeAfterSomeMovesOnly) {
+    for (const bool known : {false, true}) {
+        SCOPED_TRACE(known ? "moves known" : "no moves");
+        Prompted p;
+        p.f.board.m_nHeuristics = SH_FINDFORCEDMATE | SH_AREKINGSNEAR;
+        if (known) p.problem.m_setSeaSnakeAfterMoves.insert(MoveOf("e1", "e4").AsUInt32());
+        const THeuristicsForm form = FillHeuristicsForm(p.f.board);
+        EXPECT_EQ(form.Checked(1360), known);
+        EXPECT_EQ(form.m_setDisabled.count(1362) != 0, known);
+        EXPECT_EQ(form.m_setDisabled.count(1366) != 0, known);
+        EXPECT_EQ(form.m_setDisabled.count(1375), 0u);
+        EXPECT_EQ(form.Checked(1600), !known);
+        EXPECT_EQ((p.f.board.m_nHeuristics & SH_FINDFORCEDMATE) != 0, !known);
+        EXPECT_EQ(form.Text(1377), known ? "Re1-e4" : "");
+        if (known) {
+            EXPECT_EQ(p.f.board.m_nHeurParams, ComputeHeurParams(p.f.board));
+        }
+    }
+}
+
 TEST(HeuristicsForm, RelaxationPathAndItsEmptyMask) {
     Prompted p;
     std::vector<std::string> messages;
@@ -275,6 +575,41 @@ TEST(HeuristicsForm, RelaxationPathAndItsEmptyMask) {
     const std::string path = HeuristicsRelaxationPath(p.f.board, messages, 1);
     EXPECT_EQ(path.rfind("Pass 1: ", 0), 0u) << path;
     EXPECT_EQ(p.f.board.m_nHeuristics, uint32_t(SH_AREKINGSNEAR)) << "the dry run leaves the settings as they were";
+}
+
+// One line per pass, 1, 1b, 1c and so on; the forced-mate search that
+// begins with a preliminary pass shows its first pass with the extended
+// edge in place of the edge and the surrounded king.
+TEST(HeuristicsForm, RelaxationPathPassByPass) {
+    for (const bool preliminary : {false, true}) {
+        SCOPED_TRACE(preliminary ? "preliminary pass" : "no preliminary pass");
+        Prompted p;
+        const uint32_t mask = SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED | SH_AREKINGSNEAR;
+        p.f.board.m_nHeuristics = mask;
+        p.Context().m_bFFMPreliminary = preliminary;
+        p.Context().m_bLetRelaxHeuristics = true;
+        std::vector<std::string> messages;
+        const std::string path = HeuristicsRelaxationPath(p.f.board, messages, 1);
+        EXPECT_TRUE(messages.empty());
+        std::vector<std::string> lines;
+        for (size_t at = 0; at != std::string::npos;) {
+            const size_t next = path.find("\n\n", at);
+            lines.push_back(path.substr(at, next == std::string::npos ? next : next - at));
+            at = next == std::string::npos ? next : next + 2;
+        }
+        ASSERT_GE(lines.size(), 2u) << path;
+        EXPECT_EQ(lines[0].rfind("Pass 1: ", 0), 0u);
+        size_t passes = lines.size();
+        if (lines.back().rfind("* time-dependent relaxation", 0) == 0) --passes;
+        for (size_t i = 1; i < passes; ++i)
+            EXPECT_EQ(lines[i].rfind(std::string("Pass 1") + char('a' + i), 0), 0u) << lines[i];
+        const std::string& first = lines[0];
+        EXPECT_EQ(first.find("SH_KEEPKINGONTHEEDGE") != std::string::npos, !preliminary) << first;
+        EXPECT_EQ(first.find("SH_ASSERTBLACKKINGSURROUNDED") != std::string::npos, !preliminary) << first;
+        EXPECT_EQ(first.find("SH_KEEPKINGWITHINEXTEDGE") != std::string::npos, preliminary) << first;
+        EXPECT_EQ(p.f.board.m_nHeuristics, mask) << "the dry run leaves the settings as they were";
+        EXPECT_EQ(p.Context().m_bFFMPreliminary, preliminary);
+    }
 }
 
 // With the sea snake off and White moves it may follow, the path starts with

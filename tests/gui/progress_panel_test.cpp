@@ -56,6 +56,7 @@ TEST(ProgressPanelTexts, PassItem) {
         {2, 1, 0, false, "Pass 2 "},   // no letter from pass 2 on
         {1, 0, 0x204, false, "Pass 1 SH(204h) "},
         {1, 0, 0x80000000, true, "Pass 1 SH(80000000h) Safe mode ON "},
+        {1, 0, 0x10A0C, false, "Pass 1 SH(10a0ch) "},  // lower-case digits
     };
     for (const Row& r : rows) {
         TProgressView v = View();

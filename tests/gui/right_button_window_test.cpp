@@ -423,12 +423,12 @@ TEST_F(RightButton, ScreensOnARealXServer) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     const auto screen = [] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); };
     window->RunCommand(285);  // Polish
-    QTest::qWait(100);
-    SavePng(screen(), "x11_window_polish");
     ASSERT_EQ(window->MenuRows().size(), 2u) << "the Polish menu bar wraps";
-    // Alt+a opens the Variant menu, Alt+w the View menu: one key each.
+    window->repaint();
+    ASSERT_TRUE(EarlierEventsDelivered());
+    SavePng(screen(), "x11_window_polish");
     window->RunCommand(286);
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitUntil([&] { return window->MenuRows().size() == 1u; })) << "English fits one row";
 
     // A real popup of the main-variant marker, grabbed while it is open.
     TQtUiPort qt;

@@ -222,9 +222,9 @@ TEST_F(SolveModes, ScalingWarningOnceAndDismissedForGood) {
         port = ask;
         Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
         window->Surface()->repaint();
-        QTest::qWait(20);
+        ASSERT_TRUE(EarlierEventsDelivered());
         window->Surface()->repaint();
-        QTest::qWait(20);
+        ASSERT_TRUE(EarlierEventsDelivered());
         int shown = 0;
         for (const auto& m : ask->m_vShown) shown += m.m_sText.startsWith(QStringLiteral("It looks like non-standard display scaling"));
         EXPECT_EQ(shown, c.shown ? 1 : 0) << "once a run, however often it paints";
@@ -243,6 +243,7 @@ TEST_F(SolveModes, PauseHoldsAMainVariantRun) {
     Load("38 #3\n{Troitzky}\n8/8/3p4/R1N5/B1p5/k1P5/3p4/2bK4 w - - 0 1\n");
     LeaveSetup();
     window->SetMovePauseMs(0);
+    window->SetHandOverPauseMs(0);  // the next search is due at once: only the pause holds it
     for (const bool duringSearch : {true, false}) {
         SCOPED_TRACE(duringSearch);
         window->Session().TakeBackAllMoves(true);
@@ -270,7 +271,7 @@ TEST_F(SolveModes, PauseHoldsAMainVariantRun) {
                       1);
         } else {
             ASSERT_TRUE(WaitUntil([&] { return pausedBetween && !window->IsBusy(); }));
-            QTest::qWait(50);
+            ASSERT_TRUE(EarlierEventsDelivered());
             EXPECT_FALSE(window->IsSolving()) << "the next search waits for Resume";
         }
         EXPECT_EQ(window->MainVariantState(), 2);

@@ -8,9 +8,11 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "core/chessboard.h"
@@ -46,6 +48,29 @@ bool WaitUntil(F done, int ms = kDeadlineMs) {
         QTest::qWait(10);
     }
     return true;
+}
+
+// Processes events until everything posted before the call has been
+// delivered and every zero-time timer already running has fired: a queued
+// call made now comes after the earlier ones, and a zero-time timer that it
+// starts fires after those started before. What a check says did not
+// happen would have happened by then.
+[[maybe_unused]] bool EarlierEventsDelivered() {
+    auto delivered = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        qApp,
+        [delivered] {
+            // A timer of its own: a zero-time single shot may be a queued call.
+            auto* timer = new QTimer(qApp);
+            timer->setSingleShot(true);
+            QObject::connect(timer, &QTimer::timeout, qApp, [delivered, timer] {
+                *delivered = true;
+                timer->deleteLater();
+            });
+            timer->start(0);
+        },
+        Qt::QueuedConnection);
+    return WaitUntil([&] { return *delivered; });
 }
 
 [[maybe_unused]] bool Near(QColor a, QColor b, int tolerance = 8) {

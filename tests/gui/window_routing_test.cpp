@@ -222,7 +222,7 @@ TEST_F(Routing, TheDisplayScalingNote) {
     };
     ProgramOptions().ScalingWarningDismissed = false;
     window->Surface()->repaint();
-    QTest::qWait(20);
+    ASSERT_TRUE(EarlierEventsDelivered());
     EXPECT_EQ(notes(), 0) << "the usual font";
     QFont large = window->Surface()->font();
     large.setPixelSize(30);
@@ -231,7 +231,7 @@ TEST_F(Routing, TheDisplayScalingNote) {
     window->Surface()->repaint();
     ASSERT_TRUE(WaitUntil([&] { return notes() == 1; }, 5000));
     window->Surface()->repaint();
-    QTest::qWait(20);
+    ASSERT_TRUE(EarlierEventsDelivered());
     EXPECT_EQ(notes(), 1) << "once per run";
     EXPECT_FALSE(ProgramOptions().ScalingWarningDismissed);
     EXPECT_EQ(ReadAll(GetOptionsIniPath()).find("ScalingWarningDismissed"), std::string::npos);
@@ -257,7 +257,7 @@ TEST_F(Routing, TheDisplayScalingNote) {
     Load(kRecords);
     window->Surface()->setFont(large);
     window->Surface()->repaint();
-    QTest::qWait(20);
+    ASSERT_TRUE(EarlierEventsDelivered());
     EXPECT_EQ(notes(), 0) << "dismissed";
     ProgramOptions().ScalingWarningDismissed = false;
 }

@@ -152,7 +152,7 @@ TEST_F(Window, EveryMenuInViewInEveryLanguage) {
     int wrapped = 0;
     for (int language : {1, 0, 2}) {
         window->RunCommand(285 + language);
-        QTest::qWait(20);
+        ASSERT_TRUE(EarlierEventsDelivered());  // the menu bars' new layout
         SavePng(window->grab().toImage(), "menu_bar_language_" + std::to_string(language));
         int menus = 0;
         const std::vector<QMenuBar*> rows = window->MenuRows();
@@ -263,7 +263,7 @@ TEST_F(Window, WindowKeepsTheSizeOfItsSurface) {
     ASSERT_TRUE(WaitUntil([&] { return window->height() > window->Surface()->height(); }));
     const QSize before = window->size();
     window->resize(1000, 900);
-    QTest::qWait(20);
+    ASSERT_TRUE(EarlierEventsDelivered());
     EXPECT_EQ(window->size(), before);
     EXPECT_EQ(window->Surface()->width(), TBoardSurface::kWidth);
     EXPECT_EQ(window->width(), TBoardSurface::kWidth);
@@ -736,6 +736,30 @@ TEST(Bridge, SolutionsListedOnce) {
     TGuiBridge::SolutionFound(move, "Ra1-a6", 7, L"");
     TGuiBridge::SolutionFound(move, "Ra1-a6", 7, L"");
     EXPECT_EQ(bridge.SolutionsText(7), "Solutions found so far: Ra1-a6");
+}
+
+// A move counts once by its from square, to square and kind of promotion
+// (not its score nor its colour bits), per problem; no text starts the list
+// again; refutations have their own heading.
+TEST(Bridge, SolutionsByFromToAndPromotionKind) {
+    TGuiBridge bridge;
+    const auto move = [](const char* from, const char* to, uint8_t promotion, int8_t score) {
+        return TMove{SquareOf(from[0] - 'a', from[1] - '1'), SquareOf(to[0] - 'a', to[1] - '1'), promotion, score}
+            .AsUInt32();
+    };
+    TGuiBridge::SolutionFound(move("e7", "e8", WHITE_QUEEN, 0), "e7-e8Q", 7, L"");
+    TGuiBridge::SolutionFound(move("e7", "e8", WHITE_QUEEN, 9), "e7-e8Q", 7, L"");
+    TGuiBridge::SolutionFound(move("e7", "e8", KIND_QUEEN, 0), "e7-e8Q", 7, L"");
+    TGuiBridge::SolutionFound(move("e7", "e8", WHITE_KNIGHT, 0), "e7-e8N", 7, L"");
+    TGuiBridge::SolutionFound(move("a1", "a6", 0, 0), "Ra1-a6", 8, L"");
+    EXPECT_EQ(bridge.SolutionsText(7), "Solutions found so far: e7-e8Q, e7-e8N");
+    EXPECT_EQ(bridge.SolutionsText(8), "Solutions found so far: Ra1-a6");
+    TGuiBridge::SolutionFound(0, nullptr, 7, L"");
+    EXPECT_EQ(bridge.SolutionsText(7), "");
+    TGuiBridge::SolutionFound(move("e7", "e8", WHITE_QUEEN, 0), "e7-e8Q", 7, L"");
+    EXPECT_EQ(bridge.SolutionsText(7), "Solutions found so far: e7-e8Q") << "listed anew";
+    TGuiBridge::RefutationFound(move("b8", "c8", 0, 0), "Kb8-c8", 9, L"");
+    EXPECT_EQ(bridge.SolutionsText(9), "Refutations found so far: Kb8-c8");
 }
 
 // With the option on, a solve of the start position begins from an empty

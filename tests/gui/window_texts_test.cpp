@@ -30,6 +30,25 @@ char32_t Mnemonic(const std::string& text) {
     return 0;
 }
 
+// 0 is Polish, 2 Ukrainian, and every other number English, a stray value
+// in the settings included.
+TEST(LanguageText, PolishUkrainianOrElseEnglish) {
+    const struct {
+        int language;
+        const char* information;
+        const char* question;
+    } rows[] = {
+        {0, "Informacja", "Pytanie"}, {1, "Information", "Question"}, {2, "Інформація", "Питання"},
+        {7, "Information", "Question"}, {-1, "Information", "Question"}, {3, "Information", "Question"},
+    };
+    for (const auto& r : rows) {
+        EXPECT_STREQ(SelectLanguageText(texts::Information, r.language), r.information) << r.language;
+        EXPECT_STREQ(SelectLanguageText(texts::Question, r.language), r.question) << r.language;
+    }
+    EXPECT_STREQ(SelectLanguageText(texts::Error, 2), "Помилка");
+    EXPECT_STREQ(SelectLanguageText(texts::Warning, 0), "Ostrzeżenie");
+}
+
 TEST(MenuTitles, EachTitleHasAKeyLetterOfItsOwnInEveryLanguage) {
     for (int language : {0, 1, 2}) {
         std::set<char32_t> letters;

@@ -194,6 +194,35 @@ TEST(StoredMove, PlayableByTextPiecePinAndPath) {
     EXPECT_TRUE(IsStoredMovePlayable(black.board, MoveOf("e7", "e5"), "e7-e5"));
 }
 
+struct TMarkCase {
+    const char* m_szName;
+    const char* m_szFen;
+    const char* m_szFrom;
+    const char* m_szTo;
+    uint8_t m_byOneColourPlay;
+    const char* m_szExpected;
+};
+
+class SolutionMark : public ::testing::TestWithParam<TMarkCase> {};
+
+TEST_P(SolutionMark, FollowsTheMoveText) {
+    const TMarkCase& c = GetParam();
+    TBoardFixture f(c.m_szFen);
+    f.board.m_byOneColorPlay = c.m_byOneColourPlay;
+    EXPECT_EQ(FormatSolutionMoves(f.board, {MoveOf(c.m_szFrom, c.m_szTo)}, true), c.m_szExpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SolutionMark,
+    ::testing::Values(
+        TMarkCase{"DoubleCheck", "4k3/8/8/8/4N3/8/8/K3R3 w - - 0 1", "e4", "f6", 0, "Ne4-f6++"},
+        TMarkCase{"Stalemate", "k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", "c1", "c7", 0, "Qc1-c7="},
+        // Black's pass of one-colour play is a move: no stalemate.
+        TMarkCase{"StalemateWithAPass", "k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", "c1", "c7", 3, "Qc1-c7"},
+        TMarkCase{"MateWithAPass", "k7/8/1K6/8/8/8/8/7R w - - 0 1", "h1", "h8", 2, "Rh1-h8x"},
+        TMarkCase{"QuietMove", "k7/8/1K6/8/8/8/8/7R w - - 0 1", "h1", "h2", 0, "Rh1-h2"}),
+    [](const ::testing::TestParamInfo<TMarkCase>& info) { return std::string(info.param.m_szName); });
+
 TEST(SolutionText, MarksForMateCheckAndStalemate) {
     TBoardFixture mate("kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1");
     EXPECT_EQ(FormatSolutionMoves(mate.board, {MoveOf("a1", "a6")}, true), "Ra1-a6");
