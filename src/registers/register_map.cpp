@@ -316,13 +316,22 @@ uint64_t TRegisterCombinedMap::ClearAll(bool keepArray, std::atomic<uint32_t>* e
     if (m_pBuckets) {
         const uint64_t start = platform::GetTickCount64();
         TProgress progress{!noRepaint};
+        // Past 750 ms stop freeing arrays: they go to the free lists whole.
+        // Only a bucket that holds something reads the clock, and only until
+        // the time is up: an empty table of many buckets clears at memory
+        // speed (a short solve's register is almost empty).
+        bool late = threshold == UINT64_MAX;
         for (uint32_t i = 0; i < m_nBucketCount; ++i) {
-            // Past 750 ms stop freeing arrays: they go to the free lists whole.
-            const uint64_t thr = platform::GetTickCount64() - start < 750 ? threshold : UINT64_MAX;
-            const uint64_t n = RecordsIn(m_pBuckets[i].load(std::memory_order_relaxed));
-            removed += n;
-            sinceProgress += n;
-            TRegisterBucket::Clear(m_pBuckets[i], thr);
+            const uint64_t word = m_pBuckets[i].load(std::memory_order_relaxed);
+            if (TRegisterBucket::GetPointer(word) != nullptr) {
+                if (!late) late = platform::GetTickCount64() - start >= 750;
+                const uint64_t n = RecordsIn(word);
+                removed += n;
+                sinceProgress += n;
+                TRegisterBucket::Clear(m_pBuckets[i], late ? UINT64_MAX : threshold);
+            } else {
+                TRegisterBucket::Clear(m_pBuckets[i], UINT64_MAX);
+            }
             if (progress.Due(i)) {
                 if (entryCounter) entryCounter->fetch_sub(uint32_t(sinceProgress));
                 if (secondCounter) secondCounter->fetch_sub(uint32_t(sinceProgress));
