@@ -361,6 +361,8 @@ int main(int argc, char** argv) {
     double logLong = 0.0, logFiveToNine = 0.0;
     int countLong = 0, countFiveToNine = 0;
     TRun all;  // the one-thread runs' stages added up
+    // As in quorvel-solve, the key-move threads serve every problem.
+    const TSharedKeyMoveThreads keyMoveThreads;
     uint64_t totalMs1 = 0, totalMsN = 0;
     int64_t totalPositions1 = 0, totalPositionsN = 0;
     int met = 0, missed = 0, errorsCount = 0, differ = 0;

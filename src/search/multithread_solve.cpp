@@ -53,6 +53,7 @@ struct TKeyMoveRun {
     size_t next = 0;        // next index of the root list to hand out
     size_t limit = kNone;   // one solution: the first key found so far; later moves are given up
     size_t searched = 0;
+    unsigned waiting = 0;  // threads handed the pass that have not yet taken their first move
     std::vector<int8_t> result;            // per root move: -1 open, 0 no key, 1 key
     std::vector<size_t> current;           // per thread: the index it searches, kNone
     std::vector<TSearchContext*> contexts;  // per thread, while it runs
@@ -114,11 +115,16 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
         }
     } unregister{run, index, ctx};
 
+    bool arrived = false;
     for (;;) {
         size_t i;
         TMove move;
         {
             std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
+            if (!arrived) {
+                arrived = true;
+                --run.waiting;
+            }
             const size_t end = std::min(run.root.m_vRootMoves.size(), run.limit);
             if (run.stopped || run.next >= end) break;
             i = run.next++;
@@ -235,6 +241,7 @@ void KeyMoveThreadProc(TKeyMoveRun* run, unsigned index) {
 // ------------------------------------------------------------ the pool
 
 struct TKeyMoveThreadPool::TWorker {
+    std::condition_variable m_Wake;  // a job, or the pool's end: only this worker wakes
     platform::Thread m_Thread;
     size_t m_nStack = 0;
     int m_nNice = 0;
@@ -249,7 +256,7 @@ TKeyMoveThreadPool::~TKeyMoveThreadPool() {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_bStop = true;
     }
-    m_Wake.notify_all();
+    for (auto& w : m_vWorkers) w->m_Wake.notify_one();
     for (auto& w : m_vWorkers)
         if (w->m_Thread.joinable()) w->m_Thread.join();
 }
@@ -262,7 +269,7 @@ size_t TKeyMoveThreadPool::ThreadsStarted() const {
 void TKeyMoveThreadPool::WorkerLoop(TWorker& worker) {
     std::unique_lock<std::mutex> lock(m_Mutex);
     for (;;) {
-        m_Wake.wait(lock, [&] { return m_bStop || worker.m_pJob != nullptr; });
+        worker.m_Wake.wait(lock, [&] { return m_bStop || worker.m_pJob != nullptr; });
         if (worker.m_pJob == nullptr) return;  // stopped while parked
         const std::function<void(unsigned)>& job = *worker.m_pJob;
         const unsigned index = worker.m_nIndex;
@@ -314,7 +321,7 @@ unsigned TKeyMoveThreadPool::Run(unsigned n, size_t stack, int nice, const std::
         ++m_nBusy;
         ++started;
         lock.unlock();
-        m_Wake.notify_all();
+        idle->m_Wake.notify_one();
     }
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
@@ -405,10 +412,16 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
         {
             TStageClock clock(STAGE_PASSES);
             const TProblemSearchSettings settings = ProblemSearchSettings(problem);
-            // A thread joins the pass only while first moves are left for it.
+            // A thread joins the pass only while first moves are left for
+            // it: more than the threads handed the pass before it and not
+            // yet at the root list will take (a short pass wakes few).
+            run.waiting = 1;
             const auto wanted = [&run] {
                 std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
-                return !run.stopped && run.next < std::min(run.root.m_vRootMoves.size(), run.limit);
+                const size_t end = std::min(run.root.m_vRootMoves.size(), run.limit);
+                if (run.stopped || run.next >= end || end - run.next <= run.waiting) return false;
+                ++run.waiting;
+                return true;
             };
             const unsigned started =
                 pool.Run(threads, platform::StackSizeForPlies(plies), ThreadNiceOffset(settings.m_nThreadPriority),

@@ -95,7 +95,7 @@ private:
     void WorkerLoop(TWorker& worker);
 
     mutable std::mutex m_Mutex;
-    std::condition_variable m_Wake, m_Done;
+    std::condition_variable m_Done;
     bool m_bStop = false;
     unsigned m_nBusy = 0;
     std::vector<std::unique_ptr<TWorker>> m_vWorkers;
