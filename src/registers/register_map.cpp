@@ -329,8 +329,8 @@ uint64_t TRegisterCombinedMap::ClearAll(bool keepArray, std::atomic<uint32_t>* e
                 removed += n;
                 sinceProgress += n;
                 TRegisterBucket::Clear(m_pBuckets[i], late ? UINT64_MAX : threshold);
-            } else {
-                TRegisterBucket::Clear(m_pBuckets[i], UINT64_MAX);
+            } else if ((word & ~TRegisterBucket::kLockByteMask) != 0) {
+                TRegisterBucket::Clear(m_pBuckets[i], UINT64_MAX);  // only a stale type left
             }
             if (progress.Due(i)) {
                 if (entryCounter) entryCounter->fetch_sub(uint32_t(sinceProgress));
