@@ -247,6 +247,7 @@ struct TKeyMoveThreadPool::TWorker {
     int m_nNice = 0;
     const std::function<void(unsigned)>* m_pJob = nullptr;  // set while busy
     unsigned m_nIndex = 0;
+    bool m_bPicked = false;  // the job runs (a job not yet picked up can be let go)
 };
 
 TKeyMoveThreadPool::TKeyMoveThreadPool() = default;
@@ -273,11 +274,17 @@ void TKeyMoveThreadPool::WorkerLoop(TWorker& worker) {
         if (worker.m_pJob == nullptr) return;  // stopped while parked
         const std::function<void(unsigned)>& job = *worker.m_pJob;
         const unsigned index = worker.m_nIndex;
+        worker.m_bPicked = true;
+        ++m_nRunning;
         lock.unlock();
         job(index);  // the job keeps its own exceptions
         lock.lock();
         worker.m_pJob = nullptr;
-        if (--m_nBusy == 0) m_Done.notify_all();
+        worker.m_bPicked = false;
+        --m_nRunning;
+        ++m_nEnded;
+        --m_nBusy;
+        m_Done.notify_all();
     }
 }
 
@@ -285,6 +292,10 @@ unsigned TKeyMoveThreadPool::Run(unsigned n, size_t stack, int nice, const std::
                                  const std::function<void(unsigned)>& job) {
     const int64_t start = StageClockNs();
     std::vector<int64_t> ended(n, 0);
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_nEnded = 0;
+    }
     const std::function<void(unsigned)> timed = [&](unsigned i) {
         job(i);
         ended[i] = StageClockNs();
@@ -323,13 +334,36 @@ unsigned TKeyMoveThreadPool::Run(unsigned n, size_t stack, int nice, const std::
         lock.unlock();
         idle->m_Wake.notify_one();
     }
+    // Once every job that runs has ended and no work is left, the threads
+    // handed a job after the first that have not yet woken up to it are let
+    // go: on a busy machine a short pass would otherwise wait for them to
+    // find nothing.
+    std::vector<bool> letGo(n, false);
+    unsigned ran = started;
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
-        m_Done.wait(lock, [&] { return m_nBusy == 0; });
+        for (;;) {
+            m_Done.wait(lock, [&] { return m_nBusy == 0 || (m_nRunning == 0 && m_nEnded > 0); });
+            if (m_nBusy == 0) break;
+            m_nEnded = 0;
+            lock.unlock();
+            const bool more = wanted();
+            lock.lock();
+            if (more) continue;
+            for (auto& w : m_vWorkers)
+                if (w->m_pJob == &timed && !w->m_bPicked && w->m_nIndex != 0) {
+                    w->m_pJob = nullptr;
+                    letGo[w->m_nIndex] = true;
+                    --m_nBusy;
+                    --ran;
+                }
+        }
+        m_nEnded = 0;
     }
     // The part of the pass each thread spent without a first move to search.
     const int64_t end = StageClockNs();
     for (unsigned i = 0; i < started; ++i) {
+        if (letGo[i]) continue;
         const int64_t idle = end - ended[i];
         g_SolveStages.m_llKeyMoveNs.fetch_add(end - start, std::memory_order_relaxed);
         g_SolveStages.m_llKeyMoveIdleNs.fetch_add(idle, std::memory_order_relaxed);
@@ -337,7 +371,7 @@ unsigned TKeyMoveThreadPool::Run(unsigned n, size_t stack, int nice, const std::
         g_SolveStages.m_aKeyMoveThreadNs[k].fetch_add(end - start, std::memory_order_relaxed);
         g_SolveStages.m_aKeyMoveThreadIdleNs[k].fetch_add(idle, std::memory_order_relaxed);
     }
-    return started;
+    return ran;
 }
 
 // ------------------------------------------------------------ the run

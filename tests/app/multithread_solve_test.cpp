@@ -322,7 +322,9 @@ TEST(MultiThreadedSolve, SolvesUnderSharedThreadsStartNoneTheyHaveAlready) {
         EXPECT_EQ(SolveWith(*problem, 8).keys, kMultiKey[0].keys);
         const size_t started = pool->ThreadsStarted();
         EXPECT_GE(started, 1u);
-        EXPECT_GE(platform::RunningThreadCount(), before + started) << "parked between the problems";
+        // A thread whose job was taken back may not have begun to run yet.
+        EXPECT_TRUE(solve_test::WaitFor([&] { return platform::RunningThreadCount() >= before + started; }))
+            << "parked between the problems";
         auto again = ProblemFromFen(kMultiKey[0].fen, kMultiKey[0].moves);
         again->m_nOptions = OPT_NOMIRROR | OPT_ALLSOLUTIONS;
         EXPECT_EQ(SolveWith(*again, 8).keys, kMultiKey[0].keys);
