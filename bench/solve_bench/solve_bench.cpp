@@ -447,6 +447,9 @@ int main(int argc, char** argv) {
             std::printf("       stack: %zu bytes deepest, %zu per half-move of the stipulation\n", g_nDeepestStack.load(),
                         g_nDeepestStack.load() / std::max<size_t>(problem.m_shPlies, 1));
         std::fflush(stdout);
+        // As quorvel-solve: the register and search data go once the line
+        // is out, and the next problem's register reuses what it can.
+        problem.ReleaseSolveData();
     }
     if (compare)
         std::printf("total: %d match, %d mismatch, %d differ, %d errors; 1 thread %s sec. %lld positions; "
