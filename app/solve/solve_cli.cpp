@@ -257,6 +257,8 @@ void StartRegisterPreallocationFor(const Problems& problems) {
 
 int SolveEach(std::vector<TChessProblem*>& problems, int threads) {
     StartRegisterPreallocationFor(problems);
+    // The key-move threads serve the problems one after the other.
+    const TSharedKeyMoveThreads keyMoveThreads;
     int status = EXIT_ALL_MET;
     for (TChessProblem* p : problems) {
         try {
@@ -332,6 +334,7 @@ int RunAll(const TOptions& o) {
     std::vector<const TChessProblem*> all;
     for (const auto& [id, p] : collection.m_mapProblems) all.push_back(&p);
     StartRegisterPreallocationFor(all);
+    const TSharedKeyMoveThreads keyMoveThreads;
     for (auto& [id, p] : collection.m_mapProblems) {
         ApplyThreads(p, o.m_nThreads);
         p.m_pfnPassStarting = OnPassStarting;

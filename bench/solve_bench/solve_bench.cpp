@@ -35,7 +35,9 @@
 // waiting for its last first moves) and of the split workers (a split
 // waiting for its last worker); a problem of a second or more at N threads
 // adds each key-move thread's idle share. The head gives the time the
-// options and the problem file took to read.
+// options and the problem file took to read; the tail, per length of the
+// stipulation, the problems' times in all and their geometric mean (on one
+// and on N threads, and the ratio of the means).
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -360,7 +362,17 @@ int main(int argc, char** argv) {
     // problems of a second or more on one thread.
     double logLong = 0.0, logFiveToNine = 0.0;
     int countLong = 0, countFiveToNine = 0;
+    // Per length of the stipulation (moves): the problems, the sums and the
+    // geometric means of their times on one and on N threads (the bench's
+    // clock), so that the fixed costs of the short ones show.
+    struct TLength {
+        int count = 0;
+        double ns1 = 0, nsN = 0, log1 = 0, logN = 0;
+    };
+    std::vector<TLength> lengths;
     TRun all;  // the one-thread runs' stages added up
+    // As in quorvel-solve, the key-move threads serve every problem.
+    const TSharedKeyMoveThreads keyMoveThreads;
     uint64_t totalMs1 = 0, totalMsN = 0;
     int64_t totalPositions1 = 0, totalPositionsN = 0;
     int met = 0, missed = 0, errorsCount = 0, differ = 0;
@@ -417,6 +429,16 @@ int main(int argc, char** argv) {
                         proofs.c_str(), static_cast<long long>(a.proofPositions),
                         FormatSolveSeconds(uint64_t(a.proofMs)).c_str(), ok ? "match" : "MISMATCH", keysText.c_str());
         }
+        {
+            const unsigned moves = (problem.m_shPlies + 1u) / 2u;
+            if (lengths.size() <= moves) lengths.resize(moves + 1);
+            TLength& l = lengths[moves];
+            ++l.count;
+            l.ns1 += double(a.ns);
+            l.log1 += std::log(std::max<double>(double(a.ns), 1.0));
+            l.nsN += double(b.ns);
+            l.logN += std::log(std::max<double>(double(b.ns), 1.0));
+        }
         PrintStages(a);
         all.ns += a.ns;
         all.stages = all.stages + a.stages;
@@ -425,6 +447,9 @@ int main(int argc, char** argv) {
             std::printf("       stack: %zu bytes deepest, %zu per half-move of the stipulation\n", g_nDeepestStack.load(),
                         g_nDeepestStack.load() / std::max<size_t>(problem.m_shPlies, 1));
         std::fflush(stdout);
+        // As quorvel-solve: the register and search data go once the line
+        // is out, and the next problem's register reuses what it can.
+        problem.ReleaseSolveData();
     }
     if (compare)
         std::printf("total: %d match, %d mismatch, %d differ, %d errors; 1 thread %s sec. %lld positions; "
@@ -446,6 +471,20 @@ int main(int argc, char** argv) {
                     static_cast<long long>(totalProofs), static_cast<long long>(totalRefused),
                     static_cast<long long>(g_KeyProofTotals.m_llKnown.load()),
                     static_cast<long long>(totalProofPositions), FormatSolveSeconds(uint64_t(totalProofMs)).c_str());
+    for (size_t moves = 0; moves < lengths.size(); ++moves) {
+        const TLength& l = lengths[moves];
+        if (l.count == 0) continue;
+        const double g1 = std::exp(l.log1 / l.count) / 1e6;
+        if (compare) {
+            const double gN = std::exp(l.logN / l.count) / 1e6;
+            std::printf("#%zu: %d problems; 1 thread %.3f ms in all, %.3f ms geometric mean; %d threads %.3f ms in "
+                        "all, %.3f ms geometric mean; N over 1 %.2f\n",
+                        moves, l.count, l.ns1 / 1e6, g1, threads, l.nsN / 1e6, gN, g1 > 0 ? gN / g1 : 0.0);
+        } else {
+            std::printf("#%zu: %d problems; %.3f ms in all, %.3f ms geometric mean\n", moves, l.count, l.ns1 / 1e6,
+                        g1);
+        }
+    }
     PrintStages(all, "stages, all problems on one thread:");
     std::printf("peak RSS %s; temporary register budget %s\n", Mib(platform::GetPeakProcessMemoryUsed()).c_str(),
                 Mib(platform::GetTotalPhysicalMemory() / 5).c_str());

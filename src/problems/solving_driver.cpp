@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 #include "board/chess_exception.h"
@@ -453,7 +454,10 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
 
     bool resultTaken = false, interrupted = false;
     // One set of key-move threads serves every pass of the solve.
-    TKeyMoveThreadPool keyMoveThreads;
+    std::optional<TKeyMoveThreadPool> ownKeyMoveThreads;
+    TKeyMoveThreadPool& keyMoveThreads = TSharedKeyMoveThreads::Current() != nullptr
+                                             ? *TSharedKeyMoveThreads::Current()
+                                             : ownKeyMoveThreads.emplace();
     // The mirror pass's choice reads the first pass's candidate keys.
     solve_root::TRootCandidateKeys rootCandidates;
     // A key proven in the first pass is proven for the mirror pass too.
@@ -530,6 +534,22 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     elapsedMs = total > prompt ? total - prompt : 0;
     return keys;
 }
+
+namespace {
+thread_local TKeyMoveThreadPool* t_pSharedKeyMoveThreads = nullptr;
+}
+
+TSharedKeyMoveThreads::TSharedKeyMoveThreads()
+    : m_pPool(new TKeyMoveThreadPool), m_pPrevious(t_pSharedKeyMoveThreads) {
+    t_pSharedKeyMoveThreads = m_pPool;
+}
+
+TSharedKeyMoveThreads::~TSharedKeyMoveThreads() {
+    t_pSharedKeyMoveThreads = m_pPrevious;
+    delete m_pPool;
+}
+
+TKeyMoveThreadPool* TSharedKeyMoveThreads::Current() { return t_pSharedKeyMoveThreads; }
 
 TMoveList SolveProblemSpecialRun(TChessProblem& problem, uint8_t runMode, TMoveList& keys, uint64_t& elapsedMs,
                                  TDbRecord& rec, uint64_t& promptMs, bool regression, bool& timeLimitHit,

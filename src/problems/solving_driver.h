@@ -49,6 +49,27 @@ inline std::atomic<bool> KeepAutoSaveOnce{false};
 // (the solve run and the heuristics analysis search on it).
 void EnsureRootContext(TChessboard& root);
 
+class TKeyMoveThreadPool;
+
+// While one lives, the solves that its thread runs share its key-move
+// threads (quorvel-solve over the problems of a file): a problem then starts
+// no thread a problem before it started, and none ends after each problem.
+// Without one every solve has threads of its own for all its passes.
+class TSharedKeyMoveThreads {
+public:
+    TSharedKeyMoveThreads();
+    ~TSharedKeyMoveThreads();
+    TSharedKeyMoveThreads(const TSharedKeyMoveThreads&) = delete;
+    TSharedKeyMoveThreads& operator=(const TSharedKeyMoveThreads&) = delete;
+
+    // The threads of this thread's solves now, null none.
+    static TKeyMoveThreadPool* Current();
+
+private:
+    TKeyMoveThreadPool* m_pPool;
+    TKeyMoveThreadPool* m_pPrevious;
+};
+
 // With dbLookup (and not `regression`) a start position solved before under
 // the same settings is answered from the solved-problems database (rec then
 // tells when it was stored; its date stays 0 otherwise), and a finished solve

@@ -225,13 +225,30 @@ void SetRegisterProgressHook(void (*hook)()) { g_pfnProgressHook.store(hook); }
 
 // ---------------------------------------------------------------- table
 
+namespace {
+// One spare array of the smallest table (a short solve's), kept when its
+// table goes: the next short solve of the process takes it rather than fresh
+// pages from the system, and no unmap flushes every thread's TLB after each
+// problem of a collection. Larger tables are rare and go back at once.
+constexpr uint32_t kSpareArrayBuckets = 0x4000;
+std::atomic<TRegisterBucket::TWord*> g_pSpareArray{nullptr};
+
+void DeleteArray(TRegisterBucket::TWord* a, uint32_t count) noexcept {
+    if (a == nullptr) return;
+    TRegisterBucket::TWord* expected = nullptr;
+    if (count == kSpareArrayBuckets && g_pSpareArray.compare_exchange_strong(expected, a)) return;
+    delete[] a;
+}
+}  // namespace
+
 TRegisterBucket::TWord* TRegisterCombinedMap::AllocateArray(uint32_t count) noexcept {
     try {
         CheckRegisterAllocationFault();
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    auto* a = new (std::nothrow) TRegisterBucket::TWord[count];
+    TRegisterBucket::TWord* a = count == kSpareArrayBuckets ? g_pSpareArray.exchange(nullptr) : nullptr;
+    if (a == nullptr) a = new (std::nothrow) TRegisterBucket::TWord[count];
     if (!a) return nullptr;
     for (uint32_t i = 0; i < count; ++i) TRegisterBucket::Reset(a[i]);
     return a;
@@ -240,7 +257,7 @@ TRegisterBucket::TWord* TRegisterCombinedMap::AllocateArray(uint32_t count) noex
 void TRegisterCombinedMap::FreeArray(TRegisterBucket::TWord* a, uint32_t count) noexcept {
     if (!a) return;
     for (uint32_t i = 0; i < count; ++i) TRegisterBucket::Destroy(a[i]);
-    delete[] a;
+    DeleteArray(a, count);
 }
 
 void TRegisterCombinedMap::Resize(uint32_t count, bool keepData) {
@@ -248,7 +265,7 @@ void TRegisterCombinedMap::Resize(uint32_t count, bool keepData) {
         if (m_pBuckets && keepData && Rehash(count)) return;
         if (m_pBuckets) {
             ClearAll(false, nullptr, nullptr, false, UINT64_MAX);
-            delete[] m_pBuckets;
+            DeleteArray(m_pBuckets, m_nBucketCount);
             m_pBuckets = nullptr;
         }
         m_nBucketCount = 0;
@@ -316,13 +333,22 @@ uint64_t TRegisterCombinedMap::ClearAll(bool keepArray, std::atomic<uint32_t>* e
     if (m_pBuckets) {
         const uint64_t start = platform::GetTickCount64();
         TProgress progress{!noRepaint};
+        // Past 750 ms stop freeing arrays: they go to the free lists whole.
+        // Only a bucket that holds something reads the clock, and only until
+        // the time is up: an empty table of many buckets clears at memory
+        // speed (a short solve's register is almost empty).
+        bool late = threshold == UINT64_MAX;
         for (uint32_t i = 0; i < m_nBucketCount; ++i) {
-            // Past 750 ms stop freeing arrays: they go to the free lists whole.
-            const uint64_t thr = platform::GetTickCount64() - start < 750 ? threshold : UINT64_MAX;
-            const uint64_t n = RecordsIn(m_pBuckets[i].load(std::memory_order_relaxed));
-            removed += n;
-            sinceProgress += n;
-            TRegisterBucket::Clear(m_pBuckets[i], thr);
+            const uint64_t word = m_pBuckets[i].load(std::memory_order_relaxed);
+            if (TRegisterBucket::GetPointer(word) != nullptr) {
+                if (!late) late = platform::GetTickCount64() - start >= 750;
+                const uint64_t n = RecordsIn(word);
+                removed += n;
+                sinceProgress += n;
+                TRegisterBucket::Clear(m_pBuckets[i], late ? UINT64_MAX : threshold);
+            } else if ((word & ~TRegisterBucket::kLockByteMask) != 0) {
+                TRegisterBucket::Clear(m_pBuckets[i], UINT64_MAX);  // only a stale type left
+            }
             if (progress.Due(i)) {
                 if (entryCounter) entryCounter->fetch_sub(uint32_t(sinceProgress));
                 if (secondCounter) secondCounter->fetch_sub(uint32_t(sinceProgress));
@@ -332,7 +358,7 @@ uint64_t TRegisterCombinedMap::ClearAll(bool keepArray, std::atomic<uint32_t>* e
         }
     }
     if (!keepArray && m_pBuckets) {
-        delete[] m_pBuckets;
+        DeleteArray(m_pBuckets, m_nBucketCount);
         m_pBuckets = nullptr;  // the count stays
     }
     return removed;

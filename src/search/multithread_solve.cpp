@@ -53,6 +53,7 @@ struct TKeyMoveRun {
     size_t next = 0;        // next index of the root list to hand out
     size_t limit = kNone;   // one solution: the first key found so far; later moves are given up
     size_t searched = 0;
+    unsigned waiting = 0;  // threads handed the pass that have not yet taken their first move
     std::vector<int8_t> result;            // per root move: -1 open, 0 no key, 1 key
     std::vector<size_t> current;           // per thread: the index it searches, kNone
     std::vector<TSearchContext*> contexts;  // per thread, while it runs
@@ -114,11 +115,16 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
         }
     } unregister{run, index, ctx};
 
+    bool arrived = false;
     for (;;) {
         size_t i;
         TMove move;
         {
             std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
+            if (!arrived) {
+                arrived = true;
+                --run.waiting;
+            }
             const size_t end = std::min(run.root.m_vRootMoves.size(), run.limit);
             if (run.stopped || run.next >= end) break;
             i = run.next++;
@@ -235,11 +241,13 @@ void KeyMoveThreadProc(TKeyMoveRun* run, unsigned index) {
 // ------------------------------------------------------------ the pool
 
 struct TKeyMoveThreadPool::TWorker {
+    std::condition_variable m_Wake;  // a job, or the pool's end: only this worker wakes
     platform::Thread m_Thread;
     size_t m_nStack = 0;
     int m_nNice = 0;
     const std::function<void(unsigned)>* m_pJob = nullptr;  // set while busy
     unsigned m_nIndex = 0;
+    bool m_bPicked = false;  // the job runs (a job not yet picked up can be let go)
 };
 
 TKeyMoveThreadPool::TKeyMoveThreadPool() = default;
@@ -249,7 +257,7 @@ TKeyMoveThreadPool::~TKeyMoveThreadPool() {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_bStop = true;
     }
-    m_Wake.notify_all();
+    for (auto& w : m_vWorkers) w->m_Wake.notify_one();
     for (auto& w : m_vWorkers)
         if (w->m_Thread.joinable()) w->m_Thread.join();
 }
@@ -262,15 +270,21 @@ size_t TKeyMoveThreadPool::ThreadsStarted() const {
 void TKeyMoveThreadPool::WorkerLoop(TWorker& worker) {
     std::unique_lock<std::mutex> lock(m_Mutex);
     for (;;) {
-        m_Wake.wait(lock, [&] { return m_bStop || worker.m_pJob != nullptr; });
+        worker.m_Wake.wait(lock, [&] { return m_bStop || worker.m_pJob != nullptr; });
         if (worker.m_pJob == nullptr) return;  // stopped while parked
         const std::function<void(unsigned)>& job = *worker.m_pJob;
         const unsigned index = worker.m_nIndex;
+        worker.m_bPicked = true;
+        ++m_nRunning;
         lock.unlock();
         job(index);  // the job keeps its own exceptions
         lock.lock();
         worker.m_pJob = nullptr;
-        if (--m_nBusy == 0) m_Done.notify_all();
+        worker.m_bPicked = false;
+        --m_nRunning;
+        ++m_nEnded;
+        --m_nBusy;
+        m_Done.notify_all();
     }
 }
 
@@ -278,6 +292,10 @@ unsigned TKeyMoveThreadPool::Run(unsigned n, size_t stack, int nice, const std::
                                  const std::function<void(unsigned)>& job) {
     const int64_t start = StageClockNs();
     std::vector<int64_t> ended(n, 0);
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_nEnded = 0;
+    }
     const std::function<void(unsigned)> timed = [&](unsigned i) {
         job(i);
         ended[i] = StageClockNs();
@@ -314,15 +332,38 @@ unsigned TKeyMoveThreadPool::Run(unsigned n, size_t stack, int nice, const std::
         ++m_nBusy;
         ++started;
         lock.unlock();
-        m_Wake.notify_all();
+        idle->m_Wake.notify_one();
     }
+    // Once every job that runs has ended and no work is left, the threads
+    // handed a job after the first that have not yet woken up to it are let
+    // go: on a busy machine a short pass would otherwise wait for them to
+    // find nothing.
+    std::vector<bool> letGo(n, false);
+    unsigned ran = started;
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
-        m_Done.wait(lock, [&] { return m_nBusy == 0; });
+        for (;;) {
+            m_Done.wait(lock, [&] { return m_nBusy == 0 || (m_nRunning == 0 && m_nEnded > 0); });
+            if (m_nBusy == 0) break;
+            m_nEnded = 0;
+            lock.unlock();
+            const bool more = wanted();
+            lock.lock();
+            if (more) continue;
+            for (auto& w : m_vWorkers)
+                if (w->m_pJob == &timed && !w->m_bPicked && w->m_nIndex != 0) {
+                    w->m_pJob = nullptr;
+                    letGo[w->m_nIndex] = true;
+                    --m_nBusy;
+                    --ran;
+                }
+        }
+        m_nEnded = 0;
     }
     // The part of the pass each thread spent without a first move to search.
     const int64_t end = StageClockNs();
     for (unsigned i = 0; i < started; ++i) {
+        if (letGo[i]) continue;
         const int64_t idle = end - ended[i];
         g_SolveStages.m_llKeyMoveNs.fetch_add(end - start, std::memory_order_relaxed);
         g_SolveStages.m_llKeyMoveIdleNs.fetch_add(idle, std::memory_order_relaxed);
@@ -330,7 +371,7 @@ unsigned TKeyMoveThreadPool::Run(unsigned n, size_t stack, int nice, const std::
         g_SolveStages.m_aKeyMoveThreadNs[k].fetch_add(end - start, std::memory_order_relaxed);
         g_SolveStages.m_aKeyMoveThreadIdleNs[k].fetch_add(idle, std::memory_order_relaxed);
     }
-    return started;
+    return ran;
 }
 
 // ------------------------------------------------------------ the run
@@ -405,10 +446,16 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
         {
             TStageClock clock(STAGE_PASSES);
             const TProblemSearchSettings settings = ProblemSearchSettings(problem);
-            // A thread joins the pass only while first moves are left for it.
+            // A thread joins the pass only while first moves are left for
+            // it: more than the threads handed the pass before it and not
+            // yet at the root list will take (a short pass wakes few).
+            run.waiting = 1;
             const auto wanted = [&run] {
                 std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
-                return !run.stopped && run.next < std::min(run.root.m_vRootMoves.size(), run.limit);
+                const size_t end = std::min(run.root.m_vRootMoves.size(), run.limit);
+                if (run.stopped || run.next >= end || end - run.next <= run.waiting) return false;
+                ++run.waiting;
+                return true;
             };
             const unsigned started =
                 pool.Run(threads, platform::StackSizeForPlies(plies), ThreadNiceOffset(settings.m_nThreadPriority),

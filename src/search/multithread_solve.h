@@ -81,9 +81,11 @@ public:
 
     // Runs job(i) for i = 0, 1, ... n - 1 on threads of at least `stack`
     // bytes of stack at nice offset `nice`, each job on a thread of its own;
-    // a job after the first is handed out only while `wanted()` holds.
-    // Returns once every job handed out has ended: their number, 0 when no
-    // thread could be had.
+    // a job after the first is handed out only while `wanted()` holds. Once
+    // the jobs that run have all ended, `wanted()` is asked again: when it
+    // no longer holds, the jobs after the first whose threads have not yet
+    // started them are taken back and never run. Returns once every job handed out has ended
+    // or was taken back: the number that ran, 0 when no thread could be had.
     unsigned Run(unsigned n, size_t stack, int nice, const std::function<bool()>& wanted,
                  const std::function<void(unsigned)>& job);
 
@@ -95,9 +97,11 @@ private:
     void WorkerLoop(TWorker& worker);
 
     mutable std::mutex m_Mutex;
-    std::condition_variable m_Wake, m_Done;
+    std::condition_variable m_Done;
     bool m_bStop = false;
-    unsigned m_nBusy = 0;
+    unsigned m_nBusy = 0;     // jobs handed out and not ended
+    unsigned m_nRunning = 0;  // of those, the ones that run
+    unsigned m_nEnded = 0;    // jobs ended since the pass last asked whether work is left
     std::vector<std::unique_ptr<TWorker>> m_vWorkers;
 };
 

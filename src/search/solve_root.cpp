@@ -1,10 +1,17 @@
 #include "search/solve_root.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <memory>
+#include <condition_variable>
+#include <mutex>
 
 #include "board/legal_moves.h"
 #include "core/search_context.h"
 #include "platform/clock.h"
+#include "platform/thread.h"
 #include "search/heuristics_choice.h"
 #include "search/problem_link.h"
 #include "search/relaxation.h"
@@ -29,31 +36,102 @@ TRootSolveCount::~TRootSolveCount() {
     g_nRootSolveThreads.fetch_sub(1);
 }
 
-TRunWatch::TRunWatch(TChessProblem* problem, int32_t limitSeconds, uint64_t startTick) {
-    const uint64_t deadline =
-        limitSeconds >= 0 && problem != nullptr ? startTick + uint64_t(limitSeconds) * 1000 : UINT64_MAX;
-    TStageClock clock(STAGE_THREAD_START);
-    g_SolveStages.m_llThreadsStarted.fetch_add(1, std::memory_order_relaxed);
-    m_thread = platform::Thread([this, problem, deadline, startTick] {
-        uint64_t lastReport = startTick;
-        while (!m_bDone.load(std::memory_order_acquire)) {
-            const uint64_t now = platform::GetTickCount64();
-            if (now >= deadline) {
-                m_bHit.store(true, std::memory_order_release);
-                ProblemRequestRunState(problem, RUNSTATE_STOP, RUNSTATE_ALL_THREADS);
-                return;
+// The process's watch thread: started at the first watch, it sleeps while
+// no watch is alive and polls them all every 10 ms while any is.
+class TRunWatchThread {
+public:
+    static TRunWatchThread& Get() {
+        static TRunWatchThread instance;
+        return instance;
+    }
+    ~TRunWatchThread() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bStop = true;
+        }
+        m_cv.notify_all();
+        // A child process of fork() has the object but not the thread.
+        if (m_pThread && m_nPid == ::getpid())
+            m_pThread->join();
+        else
+            (void)m_pThread.release();
+    }
+
+    void Add(TRunWatch& watch) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_pThread || m_nPid != ::getpid()) {
+                TStageClock clock(STAGE_THREAD_START);
+                g_SolveStages.m_llThreadsStarted.fetch_add(1, std::memory_order_relaxed);
+                (void)m_pThread.release();  // a thread of the parent process, not ours to join
+                m_nPid = ::getpid();
+                m_pThread = std::make_unique<platform::Thread>([this] { Loop(); });
             }
-            if (now - lastReport >= PROGRESS_INTERVAL_MS) {
-                lastReport = now;
-                Report();
+            watch.m_bWatched = true;
+            m_vWatches.push_back(&watch);
+        }
+        m_cv.notify_all();
+    }
+
+    // Waits for a poll of `watch` that is running now.
+    void Remove(TRunWatch& watch) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!watch.m_bWatched) return;
+        watch.m_bWatched = false;
+        m_vWatches.erase(std::find(m_vWatches.begin(), m_vWatches.end(), &watch));
+    }
+
+private:
+    TRunWatchThread() = default;
+
+    void Loop() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_bStop) {
+            if (m_vWatches.empty()) {
+                m_cv.wait(lock, [this] { return m_bStop || !m_vWatches.empty(); });
+                continue;
+            }
+            const uint64_t now = platform::GetTickCount64();
+            for (size_t i = 0; i < m_vWatches.size();) {
+                TRunWatch* w = m_vWatches[i];
+                if (w->Poll(now)) {
+                    ++i;
+                } else {
+                    w->m_bWatched = false;
+                    m_vWatches.erase(m_vWatches.begin() + static_cast<std::ptrdiff_t>(i));
+                }
             }
             g_nRunWatchPolls.fetch_add(1, std::memory_order_acq_rel);
-            // 10 ms between polls, cut short when the run ends.
-            std::unique_lock<std::mutex> lock(m_doneMutex);
-            m_doneCv.wait_for(lock, std::chrono::milliseconds(10),
-                              [this] { return m_bDone.load(std::memory_order_acquire); });
+            m_cv.wait_for(lock, std::chrono::milliseconds(10));
         }
-    });
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::vector<TRunWatch*> m_vWatches;
+    bool m_bStop = false;
+    pid_t m_nPid = 0;
+    std::unique_ptr<platform::Thread> m_pThread;
+};
+
+TRunWatch::TRunWatch(TChessProblem* problem, int32_t limitSeconds, uint64_t startTick)
+    : m_pProblem(problem),
+      m_ullDeadline(limitSeconds >= 0 && problem != nullptr ? startTick + uint64_t(limitSeconds) * 1000 : UINT64_MAX),
+      m_ullLastReport(startTick) {
+    TRunWatchThread::Get().Add(*this);
+}
+
+bool TRunWatch::Poll(uint64_t now) {
+    if (now >= m_ullDeadline) {
+        m_bHit.store(true, std::memory_order_release);
+        ProblemRequestRunState(m_pProblem, RUNSTATE_STOP, RUNSTATE_ALL_THREADS);
+        return false;
+    }
+    if (now - m_ullLastReport >= PROGRESS_INTERVAL_MS) {
+        m_ullLastReport = now;
+        Report();
+    }
+    return true;
 }
 
 void TRunWatch::SetLine(const TChessboard& child) {
@@ -69,14 +147,7 @@ void TRunWatch::SetLine(const TChessboard& child) {
     m_bHasLine = true;
 }
 
-void TRunWatch::Finish() {
-    {
-        std::lock_guard<std::mutex> lock(m_doneMutex);
-        m_bDone.store(true, std::memory_order_release);
-    }
-    m_doneCv.notify_all();
-    if (m_thread.joinable()) m_thread.join();
-}
+void TRunWatch::Finish() { TRunWatchThread::Get().Remove(*this); }
 
 void TRunWatch::ForgetLine(const TSearchContext* context) {
     std::lock_guard<std::mutex> lock(m_mutex);

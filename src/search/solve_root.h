@@ -4,13 +4,11 @@
 // at the root, the count of running solve drivers, and the watch thread
 // that ends a run at its time limit and reports its progress.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
 #include "core/chessboard.h"
-#include "platform/thread.h"
 #include "search/heuristics_choice.h"
 #include "search/solve_run.h"
 
@@ -27,11 +25,12 @@ struct TRootSolveCount {
     TRootSolveCount& operator=(const TRootSolveCount&) = delete;
 };
 
-// Watches a run from a thread of its own: ends it after `limitSeconds`
-// (negative: never) by a stop for all threads (the search nodes poll the
-// run state; the root loops alone could not end a long move in time), and
-// once the run has lasted a second reports its progress every second, on a
-// copy of the position a root loop handed over last.
+// Watches a run: ends it after `limitSeconds` (negative: never) by a stop
+// for all threads (the search nodes poll the run state; the root loops alone
+// could not end a long move in time), and once the run has lasted a second
+// reports its progress every second, on a copy of the position a root loop
+// handed over last. One watch thread of the process polls every watch alive
+// each 10 ms: a pass of a short solve starts no thread for its watch.
 class TRunWatch {
 public:
     TRunWatch(TChessProblem* problem, int32_t limitSeconds, uint64_t startTick);
@@ -43,22 +42,29 @@ public:
     void SetLine(const TChessboard& child);
     // The thread owning `context` ends: its line is not reported any more.
     void ForgetLine(const TSearchContext* context);
+    // No poll of this watch runs once it returns.
     void Finish();
     bool Hit() const { return m_bHit.load(std::memory_order_acquire); }
+
+    // One poll at `now` (the watch thread): false once the watch needs no
+    // more polls (its time limit was hit).
+    bool Poll(uint64_t now);
 
 private:
     void Report();
 
-    std::atomic<bool> m_bDone{false};
-    std::mutex m_doneMutex;
-    std::condition_variable m_doneCv;
+    TChessProblem* const m_pProblem;
+    const uint64_t m_ullDeadline;
+    uint64_t m_ullLastReport;  // the watch thread's
+    bool m_bWatched = false;   // under the watch thread's lock
     std::atomic<bool> m_bHit{false};
     std::mutex m_mutex;
     TChessboard m_Line{false};  // a copy without its search context
     TWatchReport m_LineFacts;   // what the report shows of that context
     const TSearchContext* m_LineContext = nullptr;  // only compared, never read
     bool m_bHasLine = false;
-    platform::Thread m_thread;  // last: starts once the fields above exist
+
+    friend class TRunWatchThread;
 };
 
 // The run searches `plies` half-moves from its root: a root whose own

@@ -29,6 +29,7 @@
 #include "search/multithread_solve.h"
 #include "search/scheduler.h"
 #include "search/search_hooks.h"
+#include "search/solve_stages.h"
 #include "search/thread_split.h"
 
 #ifndef QUORVEL_SAMPLE_MAX_MOVES
@@ -288,6 +289,63 @@ TEST(MultiThreadedSolve, AnErrorOfAnyThreadReachesTheCaller) {
     EXPECT_THROW(SolveWith(*problem, 16), std::runtime_error);
     g_pfnPositionCountedHook = nullptr;
     ExpectAllThreadsJoined();
+}
+
+// A position with three first moves for White (Kh2, a3, a4) and no mate.
+constexpr const char* kThreeFirstMovesFen = "8/8/8/8/8/8/P4k2/7K w - - 0 1";
+
+TEST(MultiThreadedSolve, APassWakesNoMoreThreadsThanItHasFirstMoves) {
+    // Twenty key-move threads are asked for; each pass has three first moves.
+    const TSharedKeyMoveThreads shared;
+    auto problem = ProblemFromFen(kThreeFirstMovesFen, 2);
+    problem->m_nOptions = OPT_NOMIRROR;
+    EXPECT_TRUE(SolveWith(*problem, 16).keys.empty());
+    EXPECT_EQ(problem->m_byEngineThreads, 20);
+    EXPECT_GE(TSharedKeyMoveThreads::Current()->ThreadsStarted(), 1u);
+    EXPECT_LE(TSharedKeyMoveThreads::Current()->ThreadsStarted(), 3u);
+    ExpectAllThreadsJoined();
+}
+
+TEST(MultiThreadedSolve, SolvesUnderSharedThreadsStartNoneTheyHaveAlready) {
+    EXPECT_EQ(TSharedKeyMoveThreads::Current(), nullptr);
+    {
+        auto warm = ProblemFromFen(kMultiKey[0].fen, kMultiKey[0].moves);
+        SolveWith(*warm, 1);  // the process's watch thread runs from here on
+    }
+    const uint32_t before = platform::RunningThreadCount();
+    {
+        const TSharedKeyMoveThreads shared;
+        TKeyMoveThreadPool* const pool = TSharedKeyMoveThreads::Current();
+        ASSERT_NE(pool, nullptr);
+        auto problem = ProblemFromFen(kMultiKey[0].fen, kMultiKey[0].moves);
+        problem->m_nOptions = OPT_NOMIRROR | OPT_ALLSOLUTIONS;
+        EXPECT_EQ(SolveWith(*problem, 8).keys, kMultiKey[0].keys);
+        const size_t started = pool->ThreadsStarted();
+        EXPECT_GE(started, 1u);
+        // A thread whose job was taken back may not have begun to run yet.
+        EXPECT_TRUE(solve_test::WaitFor([&] { return platform::RunningThreadCount() >= before + started; }))
+            << "parked between the problems";
+        auto again = ProblemFromFen(kMultiKey[0].fen, kMultiKey[0].moves);
+        again->m_nOptions = OPT_NOMIRROR | OPT_ALLSOLUTIONS;
+        EXPECT_EQ(SolveWith(*again, 8).keys, kMultiKey[0].keys);
+        // A thread is started only while every parked one is busy: both
+        // problems together need no more than the 20 threads of one pass.
+        EXPECT_LE(pool->ThreadsStarted(), 20u);
+        ExpectAllThreadsJoined();
+    }
+    EXPECT_EQ(TSharedKeyMoveThreads::Current(), nullptr);
+    EXPECT_LE(platform::RunningThreadCount(), before) << "the threads end with the scope";
+}
+
+TEST(MultiThreadedSolve, ARunsWatchStartsNoThreadOfItsOwn) {
+    auto problem = ProblemFromFen(kMultiKey[0].fen, kMultiKey[0].moves);
+    problem->m_nOptions = OPT_NOMIRROR | OPT_ALLSOLUTIONS;
+    SolveWith(*problem, 1);  // the process's watch thread runs from here on
+    const int64_t before = g_SolveStages.m_llThreadsStarted.load();
+    const uint32_t running = platform::RunningThreadCount();
+    EXPECT_EQ(SolveWith(*problem, 1).keys, kMultiKey[0].keys);
+    EXPECT_EQ(g_SolveStages.m_llThreadsStarted.load(), before);
+    EXPECT_EQ(platform::RunningThreadCount(), running);
 }
 
 #endif  // QUORVEL_SAMPLE_ONLY

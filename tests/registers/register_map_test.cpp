@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/clock.h"
 #include "register_test_util.h"
 #include "registers/register_map.h"
 
@@ -188,6 +189,39 @@ TEST_F(Table, ClearAllCountsAndFreesArrayUnlessKept) {
     EXPECT_EQ(map.GetBucketCount(), 32u);  // the count stays
     map.Resize(32, true);                   // no array: a new one
     EXPECT_TRUE(map.HasArray());
+}
+
+// A clock that moves 300 ms at every reading.
+struct SteppingClock final : platform::TickSource {
+    mutable uint64_t m_nNow = 0;
+    uint64_t Now() const override {
+        const uint64_t now = m_nNow;
+        m_nNow += 300;
+        return now;
+    }
+};
+
+TEST_F(Table, ClearAllKeepsRecordArraysOnceItsTimeIsUp) {
+    // Buckets 0 and 3 hold vectors; 1 and 2 are empty. The clear's start and
+    // its repaint timer read 0 and 300 ms, bucket 0 is cleared at 600 ms and
+    // bucket 3 at 900 ms, past the 750 ms after which arrays are kept.
+    map.Resize(4, false);
+    for (uint64_t i = 0; i < 20; ++i) {
+        TRegisterBucket::StoreRecord(map.BucketAt(0), TestKey(i), 1);
+        TRegisterBucket::StoreRecord(map.BucketAt(3), TestKey(100 + i), 1);
+    }
+    ASSERT_TRUE(TRegisterBucket::IsVector(map.BucketAt(0).load()));
+    ASSERT_TRUE(TRegisterBucket::IsVector(map.BucketAt(3).load()));
+    auto* first = static_cast<TRegisterBucketVector*>(TRegisterBucket::GetPointer(map.BucketAt(0).load()));
+    auto* last = static_cast<TRegisterBucketVector*>(TRegisterBucket::GetPointer(map.BucketAt(3).load()));
+    SteppingClock clock;
+    platform::SetTickSource(&clock);
+    const uint64_t removed = map.ClearAll(true, nullptr, nullptr, true, 16);
+    platform::SetTickSource(nullptr);
+    EXPECT_EQ(removed, 40u);
+    // Both headers went to the free list; only the early one lost its array.
+    EXPECT_EQ(first->Capacity(), 0u);
+    EXPECT_GE(last->Capacity(), 16u);
 }
 
 TEST(RegisterBucket, PointerRoundTripAndTypeBit) {

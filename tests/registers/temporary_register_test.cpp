@@ -462,10 +462,10 @@ int g_nHookCalls = 0;
 bool g_bReentryRefused = true;
 
 TEST(AggregatedClear, ReentryFromProgressHookIsRefused) {
-    // Each tick read moves the clock 10 ms, so the hook is due every 1,024 buckets.
+    // Each tick read moves the clock 600 ms, so the hook is due every 1,024 buckets.
     struct SteppingClock : platform::TickSource {
         mutable std::atomic<uint64_t> t{0};
-        uint64_t Now() const override { return t += 10; }
+        uint64_t Now() const override { return t += 600; }
     } clock;
     TAggregatedTemporaryChessboardRegister reg;
     reg.SetBucketCount(kBuckets, false);

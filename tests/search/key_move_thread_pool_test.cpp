@@ -1,8 +1,8 @@
 // The key-move threads kept for a whole solve: every job handed out runs
-// once, all of a pass's jobs can run together, a later pass reuses the
-// parked threads, a pass hands out no job once its first moves are all
-// taken, threads of too small a stack or another priority are not reused,
-// and every thread ends with the pool.
+// once while work is left, all of a pass's jobs can run together, a later
+// pass reuses the parked threads, a pass hands out no job once its first
+// moves are all taken, threads of too small a stack or another priority are
+// not reused, and every thread ends with the pool.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,8 +108,15 @@ TEST(KeyMoveThreadPool, AJobAfterTheFirstIsHandedOutOnlyWhileWorkIsLeft) {
         const unsigned started =
             pool.Run(6, kStack, 0, [&] { return calls++ < left; }, [&](unsigned i) { log.Ran(i); });
         const unsigned expected = std::min(1 + left, 6u);
-        EXPECT_EQ(started, expected);
-        for (unsigned i = 0; i < 6; ++i) EXPECT_EQ(log.runs[i], i < expected ? 1 : 0) << i;
+        // The first job always runs; a later one handed out may be taken back
+        // once no work is left, before its thread started it.
+        EXPECT_EQ(log.runs[0], 1);
+        unsigned ran = 0;
+        for (unsigned i = 0; i < 6; ++i) {
+            EXPECT_LE(log.runs[i], i < expected ? 1 : 0) << i;
+            ran += unsigned(log.runs[i]);
+        }
+        EXPECT_EQ(started, ran) << "the jobs that ran";
         EXPECT_LE(pool.ThreadsStarted(), expected);
     }
 }
