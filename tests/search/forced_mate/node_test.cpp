@@ -192,10 +192,10 @@ TEST(ForcedMateNode, RandomPositionsAreSoundAndLevelZeroComplete) {
 
 namespace {
 
-// A depth the user sets for the quick search is searched whatever the
-// node's bound: the mate it finds lies within the half-moves left. King and
-// rook mate in four (7 half-moves), not in three.
-TEST(ForcedMateNode, TheUsersQuickSearchDepthIsSearchedWhateverTheBound) {
+// The node answers for min(half-moves left, 2 x bound - 1): a depth the user
+// sets for the quick search never lets a longer mate count within a smaller
+// bound. King and rook mate in four (7 half-moves), not in three.
+TEST(ForcedMateNode, TheUsersQuickSearchDepthStaysWithinTheBound) {
     constexpr NodeSettings kExplicit{3, 1, false, Reg::On, false, ffm::kExplicitDepth};
     struct Case {
         int16_t depth;
@@ -203,10 +203,9 @@ TEST(ForcedMateNode, TheUsersQuickSearchDepthIsSearchedWhateverTheBound) {
         uint8_t expected;
     };
     const Case cases[] = {
-        {7, 3, 1},   // 5 half-moves in the bound, the quick search reaches 7
-        {17, 3, 1},  // a deep setting searches the 7 half-moves left
-        {5, 3, 0},   // 5 half-moves: no mate in the quick search nor in the bound
-        {7, 4, 1},   // 7 in the bound as well
+        {7, 3, 0},   // 5 half-moves allowed: no mate
+        {7, 4, 1},   // 7 allowed: the quick search proves it
+        {17, 3, 0},  // a deep setting changes nothing
         {0, 4, 0},   // no quick search; level 3 has no quiet king move
     };
     for (const Case& c : cases) {

@@ -262,9 +262,10 @@ inline TQuickSearchChoice ChooseQuickSearch(const NodeSettings& S, const TChessb
         const int16_t setting =
             node.m_pProblem != nullptr ? ProblemSearchSettings(node.m_pProblem).m_shLookForQuickerMateDepth : int16_t(-1);
         if (setting >= 0) {
-            // The user's depth, whatever the node's bound: a mate it finds
-            // lies within the half-moves left, so it is a real mate there.
-            const uint16_t v = std::min<uint16_t>(uint16_t(setting), left);
+            // The user's depth, within what the node may search: a longer
+            // mate credited to a smaller bound would be stored as a mate of
+            // min(left, budget) half-moves, shorter than it is.
+            const uint16_t v = std::min<uint16_t>({uint16_t(setting), left, budget});
             return upTo(v, v);
         }
     }
@@ -275,15 +276,20 @@ inline TQuickSearchChoice ChooseQuickSearch(const NodeSettings& S, const TChessb
     if (left == 11) return upTo(11, 11);
     if (S.qmDepth == 7) return upTo(7, std::min<uint16_t>(left, 7));
     if (S.qmDepth == 11) return upTo(11, std::min<uint16_t>(left, 11));
-    // The deepening reaches every half-move left, whatever the bound.
-    if (S.qmDepth == kExplicitDepth) return {Kind::Deepening, 0, left};
+    if (S.qmDepth == kExplicitDepth) {
+        // The deepening reaches every half-move left; a smaller budget
+        // caps it at the longest fixed member within it.
+        if (budget >= left) return {Kind::Deepening, 0, left};
+        return upTo(budget, budget);
+    }
     if (left <= 9) return upTo(9, left);
     return {Kind::DepthNine, 0, 0};
 }
 
 // The quick search before the candidates, under its own mask: the
 // half-moves within which it proved a mate (the stored length is the
-// smaller of this and the half-moves left), or 0.
+// smaller of this and the half-moves left), or 0. Never credits more than
+// the node's budget allows.
 inline uint16_t QuickSearch(const NodeSettings& S, TChessboard& node, uint16_t budget, bool repeats) {
     using Kind = TQuickSearchChoice::Kind;
     const TQuickSearchChoice choice = ChooseQuickSearch(S, node, budget);
