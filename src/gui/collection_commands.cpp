@@ -452,6 +452,8 @@ void TMainWindow::FindProblemCommand() {
 }
 
 bool TMainWindow::ShowFindResults(bool first, bool previous, bool noSimilarNote) {
+    const TNavigationGuard navigation(m_bNavigating);
+    if (!navigation.Held()) return false;
     TFindResults& r = m_findResults;
     if (!r.m_wsError.empty()) {
         m_pPort->ShowMessage(this, Tr(texts::Information), QString::fromStdWString(r.m_wsError), TBoxKind::Information);

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPainter>
 
+#include <atomic>
 #include <chrono>
 
 #include "gui/board_painter.h"
@@ -21,7 +22,14 @@
 #include "problems/problem_file.h"
 #include "problems/text_encoding.h"
 #include "problems/variants.h"
+#include "registers/solved_problems_db.h"
 #include "registers/temporary_register.h"
+#include "platform/test_http_server.h"
+#include "tablebase/fixture_text.h"
+#include "tablebase/lichess_cache.h"
+#include "tablebase/lichess_client.h"
+#include "tablebase/lichess_query.h"
+#include "tablebase/lichess_settings.h"
 
 namespace {
 
@@ -1446,3 +1454,198 @@ TEST_F(Collection, VariantAnimationPausesResumesAndStops) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* const LongFirst =
+    "1 #6\n{Long}\nr1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w - - 0 1\n"
+    "2 #2\n{Second}\n8/k5P1/2K5/8/8/8/8/8 w - - 0 1\n"
+    "3 #3\n{Third}\n4k3/8/4K3/8/8/8/8/R7 w - - 0 1\n";
+
+}  // namespace
+
+// Moving to another problem while a run goes on asks first: No stays with
+// the run on its problem; Yes stops the run, waits for its end and moves on.
+TEST_F(Collection, NavigationWhileARunGoesOnStopsItFirst) {
+    struct Case {
+        int command;
+        uint32_t reached;
+    };
+    for (const Case& c : {Case{145, 2}, Case{146, 3}, Case{160, 3}, Case{147, 4}}) {
+        SCOPED_TRACE(c.command);
+        Load(LongFirst);
+        LeaveSetup();
+        QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+        window->RunCommand(140);
+        ASSERT_TRUE(window->IsSolving());
+        port->m_vShown.clear();
+        port->m_answers.push_back(TAnswer::No);
+        window->RunCommand(c.command);
+        ASSERT_EQ(port->m_vShown.size(), 1u);
+        EXPECT_EQ(port->m_vShown[0].m_sCaption, QStringLiteral("Navigation between problems"));
+        EXPECT_EQ(port->m_vShown[0].m_sText, QStringLiteral("Search for mate pending. Do you want to stop this task?"));
+        EXPECT_TRUE(window->IsSolving());
+        EXPECT_EQ(window->Session().CurrentId(), 1u);
+
+        port->m_answers.push_back(TAnswer::Yes);
+        window->RunCommand(c.command);
+        EXPECT_FALSE(window->IsSolving());
+        EXPECT_EQ(finished.count(), 1);
+        EXPECT_EQ(window->Session().CurrentId(), c.reached);
+        port->m_answers.clear();
+    }
+}
+
+// A navigation that waits for a run's end lets the window's events run;
+// one more navigation arriving then (here: as the run ends) is dropped.
+TEST_F(Collection, ANavigationArrivingDuringAnotherIsDropped) {
+    Load(LongFirst);
+    LeaveSetup();
+    window->RunCommand(140);
+    ASSERT_TRUE(window->IsSolving());
+    int inner = 0;
+    const auto connection = QObject::connect(window.get(), &TMainWindow::solveFinished, window.get(), [&] {
+        ++inner;
+        window->RunCommand(145);
+    });
+    port->m_answers.push_back(TAnswer::Yes);
+    window->RunCommand(145);
+    QObject::disconnect(connection);
+    ASSERT_EQ(inner, 1) << "the run ended while the navigation waited";
+    EXPECT_EQ(window->Session().CurrentId(), 2u) << "one step, not two";
+    window->RunCommand(145);
+    EXPECT_EQ(window->Session().CurrentId(), 3u) << "the next one is taken";
+}
+
+// Leaving a problem frees its memory with "Removing temporary data from
+// memory..." on the status line meanwhile, and the line is empty after
+// the move; Cancel to the unsaved changes frees nothing and shows nothing.
+TEST_F(Collection, LeavingAProblemTellsThatItFreesItsMemory) {
+    struct PaintedStatus : QObject {
+        TMainWindow* w;
+        std::vector<QString> seen;
+        explicit PaintedStatus(TMainWindow* window) : w(window) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) seen.push_back(w->StatusText());
+            return false;
+        }
+    };
+    const QString removing = QStringLiteral("Removing temporary data from memory...");
+    struct Case {
+        const char* name;
+        bool edited;
+        bool shown;
+        uint32_t reached;
+    };
+    for (const Case& c : {Case{"left", false, true, 2}, Case{"cancelled", true, false, 1}}) {
+        SCOPED_TRACE(c.name);
+        Load(Records);
+        LeaveSetup();
+        if (c.edited) {
+            Problem(1).m_wsDescription = L"edited";
+            port->m_answers.push_back(TAnswer::Cancel);
+        }
+        window->SetStatusText(QStringLiteral("before"));
+        PaintedStatus filter(window.get());
+        window->Surface()->installEventFilter(&filter);
+        window->RunCommand(145);
+        window->Surface()->removeEventFilter(&filter);
+        EXPECT_EQ(std::count(filter.seen.begin(), filter.seen.end(), removing), c.shown ? 1 : 0);
+        EXPECT_EQ(window->Session().CurrentId(), c.reached);
+        if (c.shown) {
+            EXPECT_TRUE(window->StatusText().isEmpty());
+        }
+    }
+}
+
+// Showing a problem opens its solved-problems database: a problem solved in
+// an earlier session has the solved start button before anything is searched.
+TEST_F(Collection, AProblemSolvedInAnEarlierSessionIsShownSolved) {
+    Load(Records);
+    LeaveSetup();
+    window->RunCommand(145);
+    ASSERT_EQ(window->Session().CurrentId(), 2u);
+    {
+        // The file an earlier session left: a mate in 2 from the start position.
+        TSolvedProblemsRegister earlier;
+        const TChessboard& root = *window->Session().CurrentProblem()->GetRootBoard();
+        earlier.OpenForPosition(root, nullptr);
+        earlier.Insert(3, root.m_aBoard, true, nullptr, true);
+        ASSERT_TRUE(std::filesystem::exists(earlier.CspdbPath()));
+    }
+    Load(Records);  // the records afresh, as a new session reads them
+    LeaveSetup();
+    TBoardSurface* s = window->Surface();
+    EXPECT_EQ(s->StartStopLook(), TStartStopLook::White) << "problem 1 was never solved";
+    window->RunCommand(145);
+    ASSERT_EQ(window->Session().CurrentId(), 2u);
+    EXPECT_EQ(s->StartStopLook(), TStartStopLook::Solved);
+    const QImage image = s->Render();
+    SavePng(image, "earlier_session_solved");
+    EXPECT_EQ(image.pixelColor(3, 466), kSolvedGround);
+}
+
+// Showing a problem of at most seven men reads its tablebase cache file once
+// per file and asks the service about the shown position in the background;
+// the answer repaints the window.
+TEST_F(Collection, AShownProblemReadsItsTablebaseFileAndAsksInTheBackground) {
+    std::atomic<bool> hold{true};
+    platform_test::TestHttpServer server([&](const std::string&) {
+        platform_test::TTestReply r;
+        r.m_sBody = tablebase_test::Fixture("win_mate_in_one.json");
+        if (hold) r.m_mode = platform_test::TTestReply::Mode::Hold;
+        return r;
+    });
+    platform::THttpOptions tablebase = LichessClient().Options();
+    tablebase.m_sBaseUrl = server.BaseUrl();
+    LichessClient().Configure(tablebase);
+    struct Paints : QObject {
+        std::atomic<int> n{0};
+        bool eventFilter(QObject*, QEvent* e) override {
+            n += e->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+
+    Load(Records);
+    ASSERT_TRUE(server.WaitForHeld(1));
+    QTest::qWait(50);
+    window->Surface()->installEventFilter(&paints);
+    paints.n = 0;
+    hold = false;
+    server.ReleaseHeld();
+    const TChessboard& first = *window->Session().DisplayedBoard();
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto a = FindLichessCacheEntry(first);
+        return a && a->m_shMoveCount > 0 && paints.n > 0;
+    }));
+    window->Surface()->removeEventFilter(&paints);
+    ASSERT_TRUE(WaitForLichessQueries(30000));
+    EXPECT_EQ(server.RequestCount(), 1u);
+
+    // Back on the problem after another one: its answer comes from its file.
+    LeaveSetup();
+    window->RunCommand(145);
+    ASSERT_TRUE(WaitForLichessQueries(30000));
+    EXPECT_EQ(server.RequestCount(), 2u) << "problem 2 was asked";
+    window->RunCommand(146);
+    ASSERT_TRUE(WaitForLichessQueries(30000));
+    EXPECT_EQ(server.RequestCount(), 2u) << "problem 1's file held the answer";
+    EXPECT_TRUE(FindLichessCacheEntry(*window->Session().DisplayedBoard()).has_value());
+
+    // Shown again while its file is the one read last: not read again.
+    ClearLichessCache();
+    window->Session().ShowProblemById(1, false);
+    ASSERT_TRUE(WaitForLichessQueries(30000));
+    EXPECT_EQ(server.RequestCount(), 3u) << "asked, since its file was not read again";
+
+    // The tablebase switched off: nothing is read nor asked.
+    GetLichessSettings().m_shLichessLevels = -1;
+    ClearLichessCache();
+    window->RunCommand(145);
+    window->RunCommand(146);
+    ASSERT_TRUE(WaitForLichessQueries(30000));
+    GetLichessSettings().m_shLichessLevels = 1;
+    EXPECT_EQ(server.RequestCount(), 3u);
+    EXPECT_FALSE(FindLichessCacheEntry(*window->Session().DisplayedBoard()).has_value());
+}
