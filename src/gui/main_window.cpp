@@ -867,14 +867,15 @@ void TMainWindow::OnProblemShown() {
     } catch (...) {
         // A database that cannot be read is a cache miss: the solve reads it again.
     }
-    // Another problem's answers replace those in memory, once per cache file;
-    // not while a run uses the map, nor while the selector or a variant
-    // playback only passes over the problem.
+    // Another problem's answers replace those in memory, once per problem
+    // shown (and per start position); not while a run uses the map, nor
+    // while the selector or a variant playback only passes over the problem.
     const bool passing = IsAnimatingVariant() || IsProblemSelectorOpen();
     if (passing) return;
     const TChessboard& root = *p->m_pRootBoard;
     std::filesystem::path file = LichessCacheFilePath(root);
-    if (file != m_lichessCacheFile) {
+    if (p != m_pLichessCacheProblem || file != m_lichessCacheFile) {
+        m_pLichessCacheProblem = p;
         m_lichessCacheFile = std::move(file);
         if (!IsSolving()) {
             ClearLichessCache();

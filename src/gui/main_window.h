@@ -401,7 +401,9 @@ private:
         TMainWindow* m_pWindow = nullptr;
     };
     std::shared_ptr<TWindowLink> m_pLink = std::make_shared<TWindowLink>();
-    // The tablebase cache file whose answers were read last.
+    // The problem and the tablebase cache file whose answers were read last
+    // (only compared: the problem may be gone).
+    const TChessProblem* m_pLichessCacheProblem = nullptr;
     std::filesystem::path m_lichessCacheFile;
     // A navigation is under way: it may wait for a run's end with the
     // window's events flowing, and one that arrives meanwhile is dropped.

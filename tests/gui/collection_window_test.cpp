@@ -1649,3 +1649,17 @@ TEST_F(Collection, AShownProblemReadsItsTablebaseFileAndAsksInTheBackground) {
     EXPECT_EQ(server.RequestCount(), 3u);
     EXPECT_FALSE(FindLichessCacheEntry(*window->Session().DisplayedBoard()).has_value());
 }
+
+// A tablebase cache file the window cannot read is told in a box of the
+// window, after the load (the answers read before the bad record stay).
+TEST_F(Collection, AnUnreadableTablebaseFileIsToldByTheWindow) {
+    Load(Records);
+    const std::filesystem::path file = LichessCacheFilePath(*window->Session().CurrentProblem()->GetRootBoard());
+    std::filesystem::create_directories(file.parent_path());
+    // One record whose key is no position.
+    std::ofstream(file, std::ios::binary) << std::string("\x03\x00" "abc\x01\x00\x80\xff\x00\x00", 11);
+    port->m_vShown.clear();
+    Load(Records);
+    ASSERT_TRUE(WaitUntil([&] { return port->WasShown(QStringLiteral("Error reading file ")); }, 10000));
+    EXPECT_EQ(port->m_vShown.back().m_sCaption, QStringLiteral("Error"));
+}
