@@ -125,6 +125,7 @@ public:
     bool RedoMove(std::string& error, std::string* status = nullptr);
     void TakeBackAllMoves(bool clearList);
     const TTakenBackList& TakenBackMoves() const;
+    void SetTakenBackMoves(TTakenBackList list) { TakenBackList() = std::move(list); }
     // Forgets the taken-back moves of every problem: nothing is left to redo.
     void ClearTakenBackLists() {
         m_mapTakenBack.clear();

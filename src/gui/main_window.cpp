@@ -883,8 +883,13 @@ void TMainWindow::OnProblemShown() {
                 LoadLichessCacheFile(this, root, true);
         }
     }
-    // The shown position is asked about in the background; the answer
-    // repaints the window when it is still the one shown.
+    AskTablebaseAboutShownPosition();
+}
+
+void TMainWindow::AskTablebaseAboutShownPosition() {
+    if (IsAnimatingVariant() || IsProblemSelectorOpen() || m_pDescriptionEditor != nullptr) return;
+    // In the background; the answer repaints the window when it is still
+    // the position shown.
     StartLichessQuery(*m_session.DisplayedBoard(), [link = m_pLink](const std::string& key, uint8_t outcome) {
         if (outcome != LICHESS_ANSWER_STORED) return;
         std::lock_guard lock(link->m_mutex);

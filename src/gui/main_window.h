@@ -389,6 +389,9 @@ private:
     // cache file (once per file while nothing is solved) and a background
     // tablebase query of the shown position.
     void OnProblemShown();
+    // The background tablebase query of the shown position, unless a variant
+    // playback, the problem selector or the description editor is open.
+    void AskTablebaseAboutShownPosition();
     // A tablebase answer came for `key`: repainted when it is the shown position's.
     void OnLichessAnswer(const std::string& key);
 

@@ -1663,3 +1663,69 @@ TEST_F(Collection, AnUnreadableTablebaseFileIsToldByTheWindow) {
     ASSERT_TRUE(WaitUntil([&] { return port->WasShown(QStringLiteral("Error reading file ")); }, 10000));
     EXPECT_EQ(port->m_vShown.back().m_sCaption, QStringLiteral("Error"));
 }
+
+// The paste: refused between the searches of a main-variant run; a failed
+// paste gives back the moves to redo; a mirror that moves the kings off
+// their castling squares is noted; a pasted position is asked about in
+// the background.
+TEST_F(Collection, PasteRulesOfTheStartPosition) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    window->SetHandOverPauseMs(60000);
+    Drag("a1", "a6");
+    Drag("b7", "a6");
+    QSignalSpy shown(window.get(), &TMainWindow::moveShown);
+    window->ShowMainVariantCommand(false);
+    ASSERT_TRUE(shown.wait(kDeadlineMs));
+    ASSERT_TRUE(WaitUntil([&] { return !window->IsSolving(); }));
+    ASSERT_EQ(window->MainVariantState(), 1);
+    clipboard->setText(QStringLiteral("k7/8/1K6/8/8/8/7R/8 w - - 0 1"));
+    port->m_vShown.clear();
+    window->RunCommand(133);
+    ASSERT_EQ(port->m_vShown.size(), 1u);
+    EXPECT_EQ(port->m_vShown[0].m_sText, QStringLiteral("Analysis pending - position cannot be modified"));
+    EXPECT_EQ(window->Session().CurrentProblem()->GetRootBoard()->m_aBoard[Sq("a8")], BLACK_KING) << "unchanged";
+    window->StopSolving();  // ends the main-variant run
+    ASSERT_TRUE(WaitUntil([&] { return window->MainVariantState() == 0 && !window->IsBusy(); }));
+
+    // A failed paste: the moves waiting to be redone stay.
+    Load(Records);
+    LeaveSetup();
+    Drag("a1", "a6");
+    ASSERT_TRUE(window->Session().TakeBackMove());
+    ASSERT_EQ(window->Session().TakenBackMoves().size(), 1u);
+    clipboard->setText(QStringLiteral("no position at all"));
+    port->m_vShown.clear();
+    window->RunCommand(133);
+    EXPECT_TRUE(port->WasShown(QStringLiteral("Operation failed:\n")));
+    EXPECT_EQ(window->Session().TakenBackMoves().size(), 1u);
+
+    struct Case {
+        const char* fen;
+        int command;
+        bool castlingNote;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", 134, true},
+        {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", 134, true},  // the squares alone allow it
+        {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", 133, false},  // not mirrored
+        {"k7/8/1K6/8/8/8/7R/8 w - - 0 1", 134, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        Load(Records);
+        LeaveSetup();
+        ClearLichessCache();
+        clipboard->setText(QString::fromLatin1(c.fen));
+        port->m_vShown.clear();
+        window->RunCommand(c.command);
+        EXPECT_EQ(port->WasShown(QStringLiteral("Note: in the mirror position possibilities of castling are changed")),
+                  c.castlingNote);
+        // Asked about at once (the service cannot be reached here: the
+        // position stays marked as asked).
+        ASSERT_TRUE(WaitForLichessQueries(30000));
+        EXPECT_TRUE(FindLichessCacheEntry(*window->Session().DisplayedBoard()).has_value());
+    }
+}
