@@ -386,8 +386,8 @@ private:
     // moves made, which belong to the problem shown next.
     bool LeaveCurrentProblem(bool toStoredProblem = true);
     // After a problem is shown: its solved-problems database, its tablebase
-    // cache file (once per file while nothing is solved) and a background
-    // tablebase query of the shown position.
+    // cache file (once per problem shown, while nothing is solved) and a
+    // background tablebase query of the shown position.
     void OnProblemShown();
     // The background tablebase query of the shown position, unless a variant
     // playback, the problem selector or the description editor is open.
