@@ -141,6 +141,7 @@ void TBoardSession::AssignCollection(TProblemCollection&& collection) {
     m_collection = std::move(collection);
     RebuildTagNameSet();
     m_mapTakenBack.clear();
+    m_mapGameMovesMade.clear();
     m_undo.clear();
     m_redo.clear();
     m_vViewed.clear();
@@ -157,6 +158,11 @@ void TBoardSession::AssignCollection(TProblemCollection&& collection) {
 
 bool TBoardSession::ShowProblemById(uint32_t id, bool recordHistory) {
     if (m_collection.m_mapProblems.count(id) == 0) return false;
+    // A game left keeps its moves for the next visit, on its redo list.
+    if (const TChessProblem* left = CurrentProblem(); left != nullptr && left->m_byType == PROBLEM_GAME && !IsAtStart()) {
+        m_mapGameMovesMade[m_nCurrentId] = MovesMade();
+        TakeBackAllMoves(false);
+    }
     m_nCurrentId = id;
     // The undo steps belong to the problem they were made on.
     m_undo.clear();
@@ -165,7 +171,15 @@ bool TBoardSession::ShowProblemById(uint32_t id, bool recordHistory) {
     ResetPlayRoot();
     SnapshotProblemState(false);
     if (recordHistory) PushViewedProblem(id);
-    ShowMainVariantIfWanted();
+    const auto game = m_mapGameMovesMade.find(id);
+    if (game != m_mapGameMovesMade.end()) {
+        std::string error;
+        for (int k = game->second; k > 0 && RedoMove(error);) --k;
+        m_mapGameMovesMade.erase(game);
+    } else {
+        ShowMainVariantIfWanted();
+    }
+    if (m_fnProblemShown) m_fnProblemShown();
     return true;
 }
 
@@ -194,6 +208,7 @@ uint32_t TBoardSession::NewProblem() {
     TChessProblem& p = map.try_emplace(id).first->second;
     p.m_nId = id;
     p.m_wsDescription.clear();
+    m_mapGameMovesMade.erase(id);  // a problem dropped before under this id played nothing here
     TChessboard board(false);
     board.ClearSquares();
     board.SetPiece(4, WHITE_KING);
@@ -213,6 +228,7 @@ uint32_t TBoardSession::NewGameProblem() {
     TChessProblem& p = map.try_emplace(id).first->second;
     p.m_nId = id;
     p.m_wsDescription.clear();
+    m_mapGameMovesMade.erase(id);  // a problem dropped before under this id played nothing here
     p.m_byType = PROBLEM_GAME;
     p.m_shPlies = 255;
     p.m_shSearchPlies = 255;

@@ -62,8 +62,12 @@ public:
     void AssignCollection(TProblemCollection&& collection);
     TChessProblem* CurrentProblem();
     uint32_t CurrentId() const { return m_nCurrentId; }
-    // Shows the problem's start position; recordHistory pushes its id.
+    // Shows the problem's start position (a game: the position its moves
+    // had reached when it was left); recordHistory pushes its id.
     bool ShowProblemById(uint32_t id, bool recordHistory);
+    // Told after every problem is made the shown one, also by a new problem
+    // and an assigned collection: the window loads what belongs to it.
+    void SetProblemShownHook(std::function<void()> hook) { m_fnProblemShown = std::move(hook); }
     // Shows the current problem's start position again after it was
     // replaced in place (a paste): the undo steps and the change snapshot
     // stay, so the replacement can be undone and counts as a change.
@@ -121,8 +125,12 @@ public:
     bool RedoMove(std::string& error, std::string* status = nullptr);
     void TakeBackAllMoves(bool clearList);
     const TTakenBackList& TakenBackMoves() const;
+    void SetTakenBackMoves(TTakenBackList list) { TakenBackList() = std::move(list); }
     // Forgets the taken-back moves of every problem: nothing is left to redo.
-    void ClearTakenBackLists() { m_mapTakenBack.clear(); }
+    void ClearTakenBackLists() {
+        m_mapTakenBack.clear();
+        m_mapGameMovesMade.clear();
+    }
     // A move played by other means: keeps the list when it is its next move.
     void PopMadeMove(const TMove& move);
     // Makes the solve's key move from the start position.
@@ -249,6 +257,10 @@ private:
     TChessboard* m_pDisplayed = &m_playRoot;
     bool m_bSetupModeOff = true;
     std::map<uint32_t, TTakenBackList> m_mapTakenBack;
+    // Moves made in each game when it was left (they wait on its taken-back
+    // list): a game is shown again where it stood.
+    std::map<uint32_t, int> m_mapGameMovesMade;
+    std::function<void()> m_fnProblemShown;
     std::deque<TUndoSnapshot> m_undo, m_redo;
     std::vector<uint32_t> m_vViewed;
     int m_nViewedIndex = -1;

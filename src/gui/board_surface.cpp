@@ -121,6 +121,12 @@ void TBoardSurface::paintEvent(QPaintEvent*) {
     PaintAll(p);
 }
 
+void TBoardSurface::RepaintProgressPanelNow() {
+    m_bProgressPanelOnly = true;
+    repaint(ProgressRect());
+    m_bProgressPanelOnly = false;
+}
+
 void TBoardSurface::PaintAll(QPainter& p) {
     if (!m_window.IsReady()) {
         PaintStartupScreen(p);
@@ -294,7 +300,8 @@ void TBoardSurface::PaintSidePanel(QPainter& p) {
         m_bSourceSearching = solving;
     }
     m_bTabsShown = m_bCachedSource;
-    if (!m_bTabsShown && m_window.IsDetailsTab()) m_window.SetDetailsTab(false);
+    // A paint of the progress panel alone leaves the tab choice as it is.
+    if (!m_bTabsShown && m_window.IsDetailsTab() && !m_bProgressPanelOnly) m_window.SetDetailsTab(false);
     const bool details = m_window.IsDetailsTab();
     if (m_bTabsShown) {
         p.fillRect(QRect(QPoint(429, 30), QPoint(622, 84)), Qt::white);

@@ -92,6 +92,8 @@ public:
     explicit TBoardSurface(TMainWindow& window);
     void UpdateSize();
     QRect ProgressRect() const;
+    // Paints the progress panel at once, as a status shown before a long step.
+    void RepaintProgressPanelNow();
     TBoardLook Look() const;
     TStartStopLook StartStopLook() const;
     // The piece picked on the palette (0 none).
@@ -205,6 +207,7 @@ private:
     TSearchSlotInfo m_replyList;
     bool m_bReplyListPresent = false;
     QCheckBox* m_pRemainingMoves = nullptr;
+    bool m_bProgressPanelOnly = false;  // the paint under way is RepaintProgressPanelNow's
     // The left or middle button's release, area by area.
     void ReleaseAt(QPoint pt, bool middle, Qt::KeyboardModifiers modifiers);
     // The start/stop button and the problem arrows, the last areas tried.

@@ -282,7 +282,8 @@ void TMainWindow::CopyVariantsToClipboard(bool shortNotation) {
 void TMainWindow::PasteFromClipboard(bool mirrored) {
     TChessProblem* p = m_session.CurrentProblem();
     if (p == nullptr) return;
-    if (IsSolving() || IsAnimatingVariant()) {
+    // A main-variant run goes on from the start position between its searches too.
+    if (IsSolving() || IsAnimatingVariant() || m_nShowMainVariantState != 0) {
         m_pPort->ShowMessage(this, Tr(texts::Information), Tr(texts::AnalysisPending), TBoxKind::Information);
         return;
     }
@@ -300,8 +301,11 @@ void TMainWindow::PasteFromClipboard(bool mirrored) {
     if (!text.empty() && m_session.PlayMoveText(StripMoveNumbers(text))) {
         UpdateMenuState();
         Repaint();
+        AskTablebaseAboutShownPosition();
         return;
     }
+    // A paste that fails gives the moves to redo back.
+    const TTakenBackList takenBack = m_session.TakenBackMoves();
     m_session.TakeBackAllMoves(true);
     m_session.PushUndoSnapshot(true);
     bool fenNote = false;
@@ -348,10 +352,18 @@ void TMainWindow::PasteFromClipboard(bool mirrored) {
             std::memcpy(root->m_aBoard, recognizer.m_aSquares, 64);
         }
         if (mirrored) {
+            // The mirror moves the kings off their castling squares.
+            const uint8_t denied = squaresOnly ? 0 : p->m_byCastlingDenied;  // new squares deny nothing
+            if ((PositionalCastlingRights(root->m_aBoard) & ~denied) != 0)
+                m_pPort->ShowMessage(this, Tr(texts::Information),
+                                     Tr(text.empty() ? texts::MirrorCastlingNotePicture : texts::MirrorCastlingNote),
+                                     TBoxKind::Information);
             for (int r = 0; r < 8; ++r)
                 for (int f = 0; f < 4; ++f) std::swap(root->m_aBoard[r * 8 + f], root->m_aBoard[r * 8 + 7 - f]);
             if (!p->m_mapVariants.empty() && !p->m_mapVariants.MirrorFiles())
-                m_pPort->ShowMessage(this, Tr(texts::Information), Tr(texts::MirrorVariantsNote), TBoxKind::Information);
+                m_pPort->ShowMessage(this, Tr(texts::Information),
+                                     Tr(text.empty() ? texts::MirrorVariantsNotePicture : texts::MirrorVariantsNote),
+                                     TBoxKind::Information);
         }
         // New squares make a new start position (a problem text set its own,
         // castling and en passant included). It must be one a task can start
@@ -366,6 +378,7 @@ void TMainWindow::PasteFromClipboard(bool mirrored) {
     } catch (...) {
         const QString error = QString::fromStdString(CurrentExceptionText());
         m_session.PopUndoSnapshot(true);
+        m_session.SetTakenBackMoves(takenBack);
         m_pPort->ShowMessage(this, Tr(texts::Information), Tr(texts::PasteFailedPrefix) + error, TBoxKind::Warning);
         UpdateMenuState();
         Repaint();
@@ -374,10 +387,13 @@ void TMainWindow::PasteFromClipboard(bool mirrored) {
     // The paste is one undo step and an unsaved change: showing the new
     // position must keep both (showing the problem afresh would drop them).
     m_session.ShowStartPosition();
+    // The mirrored variants are played onto the board again (the setting).
+    if (mirrored) m_session.ShowMainVariantIfWanted();
     ShowPrecalculatedMateInfo();
-    if (fenNote) m_pPort->ShowMessage(this, Tr(texts::Information), Tr(texts::FenNoteStandardWay), TBoxKind::Information);
     UpdateMenuState();
     Repaint();
+    AskTablebaseAboutShownPosition();
+    if (fenNote) m_pPort->ShowMessage(this, Tr(texts::Information), Tr(texts::FenNoteStandardWay), TBoxKind::Information);
 }
 
 // ------------------------------------------------------------------ position edits
@@ -452,6 +468,8 @@ void TMainWindow::FindProblemCommand() {
 }
 
 bool TMainWindow::ShowFindResults(bool first, bool previous, bool noSimilarNote) {
+    const TNavigationGuard navigation(m_bNavigating);
+    if (!navigation.Held()) return false;
     TFindResults& r = m_findResults;
     if (!r.m_wsError.empty()) {
         m_pPort->ShowMessage(this, Tr(texts::Information), QString::fromStdWString(r.m_wsError), TBoxKind::Information);

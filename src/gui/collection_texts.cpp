@@ -92,6 +92,13 @@ const TText PasteFailedPrefix{"Operacja nie powiodła się:\n", "Operation faile
 const TText MirrorCastlingNote{"Uwaga: w lustrzanym odbiciu zmieniają się możliwości roszowalności",
                                "Note: in the mirror position possibilities of castling are changed",
                                "Примітка: при дзеркальному відображенні здібності до рокіровки змінюються"};
+// The same notes after a pasted picture.
+const TText MirrorCastlingNotePicture{"Uwaga: w lustrzanym odbiciu zmieniają się możliwości roszowalności",
+                                      "Note: in mirror position possiblities of castling are changed",
+                                      "Примітка: у дзеркальному положенні змінюються можливості рокіровки"};
+const TText MirrorVariantsNotePicture{"Nie wszystkie zawarte w pozycji warianty zostały poprawnie obrócone (roszada).",
+                                      "Some variants that position contains were not rotated properly (castling)",
+                                      "Не всі варіанти, включені в позицію, були повернуті правильно (рокірування)"};
 const TText MirrorVariantsNote{"Nie wszystkie zawarte w pozycji warianty zostały poprawnie obrócone (roszada).",
                                "Some variants that position contains were not rotated properly (castling)",
                                "Не всі варіанти, включені в позицію, були правильно повернені (рокірування)."};

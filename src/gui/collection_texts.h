@@ -20,7 +20,8 @@ extern const TText VariantPrompt, InvalidMoveStart, InvalidMoveEnd, TooLongStart
 extern const TText NoTagsToRemove, TagBoxRemove, TagBoxAdd, TagNotInList, RemoveTagQuestion, NewTagQuestion,
     CommentRefused, CommentNoBracket;
 extern const TText ClipboardFailed, FenUnavailable, NotStartPosition, ReinterpretedPosition, IncludeComments,
-    AnalysisPending, PasteFailedPrefix, MirrorCastlingNote, MirrorVariantsNote, FenNoteStandardWay, PasteError,
+    AnalysisPending, PasteFailedPrefix, MirrorCastlingNote, MirrorVariantsNote, MirrorCastlingNotePicture,
+    MirrorVariantsNotePicture, FenNoteStandardWay, PasteError,
     ImageNotRecognised, ImageFormat;
 extern const TText PositionLocked, StartPositionEdit;
 extern const TText FenErrorOpening, NoFenFound, AllFenPresent;

@@ -10,8 +10,11 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 #include "board/chess_exception.h"
 #include "core/search_context.h"
@@ -43,6 +46,10 @@
 #include "registers/temporary_register.h"
 #include "registers/register_settings.h"
 #include "search/solve_run.h"
+#include "problems/solved_answers.h"
+#include "tablebase/lichess_cache.h"
+#include "tablebase/lichess_query.h"
+#include "tablebase/lichess_settings.h"
 
 namespace {
 
@@ -54,6 +61,20 @@ int64_t LastWriteOf(const std::filesystem::path& path) {
     std::error_code ec;
     const auto t = std::filesystem::last_write_time(path, ec);
     return ec ? 0 : static_cast<int64_t>(t.time_since_epoch().count());
+}
+
+bool IsNavigationCommand(int id) {
+    switch (id) {
+    case 145: case 146: case 147: case 159: case 160: case 166: case 167: case 168: return true;
+    default: return false;
+    }
+}
+
+// The tablebase key without its last field (the move number), which lookups ignore.
+std::string KeyWithoutMoveNumber(std::string key) {
+    const size_t cut = key.rfind('_');
+    if (cut != std::string::npos) key.resize(cut);
+    return key;
 }
 
 }  // namespace
@@ -80,6 +101,23 @@ TMainWindow::TMainWindow(std::unique_ptr<TUiPort> port, QWidget* parent)
     BuildMenus();
     qApp->installEventFilter(this);
     RegisterPromptWindow(true);
+    m_pLink->m_pWindow = this;
+    m_session.SetProblemShownHook([this] { OnProblemShown(); });
+    // The tablebase cache's boxes; from another thread they are posted.
+    SetLichessMessageSink([link = m_pLink](const TLichessMessage& m) {
+        std::lock_guard lock(link->m_mutex);
+        TMainWindow* w = link->m_pWindow;
+        if (w == nullptr) return;
+        const bool owned = m.m_pOwner != nullptr;
+        auto show = [w, owned, caption = QString::fromStdString(m.m_sCaption), text = QString::fromStdString(m.m_sText)] {
+            w->m_pPort->ShowMessage(owned ? w : nullptr, caption, text, TBoxKind::Information);
+        };
+        if (QThread::currentThread() == w->thread()) {
+            QTimer::singleShot(0, w, show);  // not under the lock, nor inside the load that met it
+        } else {
+            w->m_pBridge->Post(show);
+        }
+    });
 
     connect(&m_clockTimer, &QTimer::timeout, this, [this] {
         ++m_nClockSeconds;
@@ -109,6 +147,11 @@ TMainWindow::TMainWindow(std::unique_ptr<TUiPort> port, QWidget* parent)
 }
 
 TMainWindow::~TMainWindow() {
+    {
+        std::lock_guard lock(m_pLink->m_mutex);
+        m_pLink->m_pWindow = nullptr;
+    }
+    SetLichessMessageSink(nullptr);
     qApp->removeEventFilter(this);
     RegisterPromptWindow(false);
     // A search waiting for an answer of the window gets none.
@@ -327,6 +370,8 @@ void TMainWindow::UpdateMenuState() {
 }
 
 void TMainWindow::RunCommand(int id) {
+    std::optional<TNavigationGuard> navigation;
+    if (IsNavigationCommand(id) && !navigation.emplace(m_bNavigating).Held()) return;
     switch (id) {
     case 120: OpenProblemFile(platform::GetStartupDirectory() / "myChessProblems.cp", true); break;
     case 121: OpenProblemFile(platform::FindShippedFile("sample_problems.cp"), false); break;
@@ -799,13 +844,65 @@ bool TMainWindow::LeaveCurrentProblem(bool toStoredProblem) {
     if (!LeaveSolvedProblem() || ConfirmSaveChangedProblem(false) != 0) return false;
     m_nShowMainVariantState = 0;  // a paused main-variant run belongs to the problem left
     // Leaving a problem gives its memory back: the positions searched and,
-    // when nothing else runs, every loaded register.
+    // when nothing else runs, every loaded register. That can take a while:
+    // the status line says so meanwhile.
+    SetStatusText(Tr(texts::RemovingTemporaryData));
+    m_pSurface->RepaintProgressPanelNow();
     if (TChessProblem* p = m_session.CurrentProblem()) {
         if (p->m_TemporaryRegister) p->TemporaryRegister().Clear(0, false);
         p->ClearHeuristicsPositionMap();
     }
     if (!IsBusy()) GetGlobalRegisterCache().UnloadAll(false);
+    SetStatusText(QString());
     return true;
+}
+
+void TMainWindow::OnProblemShown() {
+    TChessProblem* p = m_session.CurrentProblem();
+    if (p == nullptr || !p->m_pRootBoard || IsSearchOf(p)) return;
+    // What earlier sessions solved is known before anything is searched
+    // (the start button tells it).
+    try {
+        OpenSolvedProblemsDatabase(*p);
+    } catch (...) {
+        // A database that cannot be read is a cache miss: the solve reads it again.
+    }
+    // Another problem's answers replace those in memory, once per problem
+    // shown (and per start position); not while a run uses the map, nor
+    // while the selector or a variant playback only passes over the problem.
+    const bool passing = IsAnimatingVariant() || IsProblemSelectorOpen();
+    if (passing) return;
+    const TChessboard& root = *p->m_pRootBoard;
+    std::filesystem::path file = LichessCacheFilePath(root);
+    if (p != m_pLichessCacheProblem || file != m_lichessCacheFile) {
+        m_pLichessCacheProblem = p;
+        m_lichessCacheFile = std::move(file);
+        if (!IsSolving()) {
+            ClearLichessCache();
+            if (GetLichessSettings().m_shLichessLevels.load() >= 0 && CountLichessMen(root) <= 7)
+                LoadLichessCacheFile(this, root, true);
+        }
+    }
+    AskTablebaseAboutShownPosition();
+}
+
+void TMainWindow::AskTablebaseAboutShownPosition() {
+    if (IsAnimatingVariant() || IsProblemSelectorOpen() || m_pDescriptionEditor != nullptr) return;
+    // In the background; the answer repaints the window when it is still
+    // the position shown.
+    StartLichessQuery(*m_session.DisplayedBoard(), [link = m_pLink](const std::string& key, uint8_t outcome) {
+        if (outcome != LICHESS_ANSWER_STORED) return;
+        std::lock_guard lock(link->m_mutex);
+        if (TMainWindow* w = link->m_pWindow) w->m_pBridge->Post([w, key] { w->OnLichessAnswer(key); });
+    });
+}
+
+void TMainWindow::OnLichessAnswer(const std::string& key) {
+    const auto writeFen = GetLichessProblemServices().m_pfnWriteFEN;
+    if (writeFen == nullptr) return;
+    std::string shown = writeFen(*m_session.DisplayedBoard(), 64);
+    std::replace(shown.begin(), shown.end(), ' ', '_');
+    if (KeyWithoutMoveNumber(shown) == KeyWithoutMoveNumber(key)) Repaint();
 }
 
 void TMainWindow::NavigateProblems(int step) {
@@ -1311,10 +1408,14 @@ bool TMainWindow::LeaveSolvedProblem() {
     if (!IsSolving()) return true;
     // The run reads its problem's records until it ends: another problem is
     // shown only after that.
-    if (m_pPort->Ask(this, Tr(texts::NavigationCaption), Tr(texts::StopSearchToNavigate), {TAnswer::Yes, TAnswer::No}) ==
+    if (m_pPort->Ask(this, Tr(texts::NavigationCaption), Tr(texts::StopSearchToNavigate), {TAnswer::Yes, TAnswer::No}) !=
         TAnswer::Yes)
-        StopSolving();
-    return false;
+        return false;
+    if (!StopAllSearches()) {
+        ShowInfo(Tr(texts::SearchPending));
+        return false;
+    }
+    return true;
 }
 
 bool TMainWindow::ConfirmCloseProgram() {

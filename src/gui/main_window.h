@@ -375,17 +375,57 @@ private:
     // The save dialog of a collection file; a name without an extension gets
     // ".cp", so that the file is listed by the open dialog. Empty when cancelled.
     QString AskCollectionSavePath();
-    // While a run goes on: offers to stop it and answers false (the problem
-    // is left once the run has ended); otherwise true.
+    // While a run goes on: offers to stop it; Yes stops it and waits for its
+    // end (true), No stays with it (false). The window has one run, whose
+    // progress and results belong to the problem shown, so a search never
+    // goes on behind another problem.
     bool LeaveSolvedProblem();
     // Before another problem is shown: closes the description editor, offers
     // to stop a run and asks about unsaved changes; false: stay. A move to
     // another stored problem also turns the information panel back to the
     // moves made, which belong to the problem shown next.
     bool LeaveCurrentProblem(bool toStoredProblem = true);
+    // After a problem is shown: its solved-problems database, its tablebase
+    // cache file (once per problem shown, while nothing is solved) and a
+    // background tablebase query of the shown position.
+    void OnProblemShown();
+    // The background tablebase query of the shown position, unless a variant
+    // playback, the problem selector or the description editor is open.
+    void AskTablebaseAboutShownPosition();
+    // A tablebase answer came for `key`: repainted when it is the shown position's.
+    void OnLichessAnswer(const std::string& key);
 
     std::unique_ptr<TUiPort> m_pPort;
     TGuiBridge* m_pBridge;
+    // How background threads (tablebase answers and messages) reach the
+    // window: null once it is going, under the mutex.
+    struct TWindowLink {
+        std::mutex m_mutex;
+        TMainWindow* m_pWindow = nullptr;
+    };
+    std::shared_ptr<TWindowLink> m_pLink = std::make_shared<TWindowLink>();
+    // The problem and the tablebase cache file whose answers were read last
+    // (only compared: the problem may be gone).
+    const TChessProblem* m_pLichessCacheProblem = nullptr;
+    std::filesystem::path m_lichessCacheFile;
+    // A navigation is under way: it may wait for a run's end with the
+    // window's events flowing, and one that arrives meanwhile is dropped.
+    bool m_bNavigating = false;
+    // Holds that flag for one navigation; a second one finds it held.
+    class TNavigationGuard {
+    public:
+        explicit TNavigationGuard(bool& flag) : m_flag(flag), m_bHeld(!flag) { m_flag = true; }
+        ~TNavigationGuard() {
+            if (m_bHeld) m_flag = false;
+        }
+        TNavigationGuard(const TNavigationGuard&) = delete;
+        TNavigationGuard& operator=(const TNavigationGuard&) = delete;
+        bool Held() const { return m_bHeld; }
+
+    private:
+        bool& m_flag;
+        bool m_bHeld;
+    };
     TBoardSession m_session;
     TBoardSurface* m_pSurface;
     std::map<int, QAction*> m_mapActions;

@@ -114,11 +114,14 @@ void TMainWindow::CloseProblemSelector() {
     m_pSelector = nullptr;
     box->hide();
     box->deleteLater();
+    OnProblemShown();  // what the box only passed over is loaded for the problem it leaves shown
     Repaint();
 }
 
 void TMainWindow::NavigateToProblem(uint32_t id) {
     if (id == m_session.CurrentId() || m_session.Collection().m_mapProblems.count(id) == 0) return;
+    const TNavigationGuard navigation(m_bNavigating);
+    if (!navigation.Held()) return;
     // As every move to another problem: a run, the unsaved changes and the
     // memory of the problem left are dealt with first.
     if (LeaveCurrentProblem()) m_session.ShowProblemById(id, true);

@@ -271,7 +271,10 @@ bool HasPositionDetailsSource(const TChessboard& shown, bool searchRunning) {
         TGlobalRegisterUse use(core_registers::FindGlobalRegister(probe));
         if (use) return true;
     }
-    return men <= 7 && FindLichessCacheEntry(shown).has_value();
+    // A query in progress or failed leaves an entry without moves: nothing to show.
+    if (men > 7) return false;
+    const std::optional<TLichessAnswer> answer = FindLichessCacheEntry(shown);
+    return answer && answer->m_shMoveCount >= 0;
 }
 
 uint32_t ClickThreadsBox(uint32_t threads, int levels, bool upperHalf) {

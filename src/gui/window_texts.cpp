@@ -75,6 +75,8 @@ const TText LastProblemNewOne{"To ostatni problem szachowy na tej liście.\nCzy 
                               "Це остання проблема.\nВи хочете створити нову?"};
 const TText NavigationCaption{"Nawigacja pomiędzy problemami", "Navigation between problems",
                               "Навігація між проблемами"};
+const TText RemovingTemporaryData{"Usuwanie danych tymczasowych z pamięci...", "Removing temporary data from memory...",
+                                  "Видалення тимчасових даних з пам'яті..."};
 const TText StopSearchToNavigate{"Trwa poszukiwanie mata. Czy chcesz przerwać trwające zadanie?",
                                  "Search for mate pending. Do you want to stop this task?",
                                  "Пошук мату на розгляді. Ви хочете припинити це завдання?"};

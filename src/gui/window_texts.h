@@ -34,7 +34,7 @@ extern const TText PendingSearchesQuit;     // "... %d problem(s).\nAre you sure
 extern const TText SaveChangesQuestion;     // asked before closing with unsaved changes
 extern const TText ToolUnavailableWhileSolving;
 extern const TText LastProblemNewOne;
-extern const TText NavigationCaption, StopSearchToNavigate;
+extern const TText NavigationCaption, StopSearchToNavigate, RemovingTemporaryData;
 extern const TText NotFoundSolutions, MoreThanOneSolution, MateSearchResult;
 // Notes after "Not found any solutions for #n" when the user shortened the passes.
 extern const TText NoSolutionNote, OnlyOnePassNote, Pass2SkippedNote;

@@ -230,6 +230,10 @@ void ApplyProcessorDefaults(TProgramOptions& o, uint32_t cores, uint32_t logical
 
 void ApplyOptionsToEngine(const TProgramOptions& o) {
     SetTemporaryRegisterBudget(uint64_t(o.TempRegBudgetMB.load()) << 20);
+    // The tablebase client keeps its own copies: a change in the options
+    // dialog counts from the next query and the next cache file read.
+    GetLichessSettings().m_shLichessLevels = o.LichessLevels.load();
+    GetLichessSettings().m_bWarningOnLichessDataRepetition = o.WarningOnLichessDataRepetition.load();
     TRegisterSettings& s = GetRegisterSettings();
     s.m_nAutoSaveMinutes = static_cast<uint32_t>(std::max<int32_t>(o.AutoSaveMinutes, 0));
     s.m_nAutoSaveMB = static_cast<uint32_t>(std::max<int32_t>(o.AutoSaveMB, 0));

@@ -114,6 +114,10 @@ uint16_t SolveSettingsFingerprint(const TChessProblem& problem) {
     return uint16_t(f.h ^ (f.h >> 16));
 }
 
+bool OpenSolvedProblemsDatabase(TChessProblem& problem) {
+    return problem.m_pRootBoard && OpenDatabase(problem) != nullptr;
+}
+
 bool LookUpSolvedAnswer(TChessProblem& problem, std::vector<TMove>& keys, TDbRecord& rec) {
     keys.clear();
     if (!problem.m_pRootBoard || !problem.m_pRootBoard->m_pSearchContext) return false;

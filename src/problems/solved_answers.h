@@ -18,6 +18,11 @@
 #include "problems/chess_problem.h"
 #include "problems/solving_driver.h"
 
+// Opens the database for the problem's start position and reads its files
+// (unless files are off for the problem); false when the position is one the
+// database does not keep. The window does it when it shows a problem, so
+// that what earlier sessions solved is known before anything is searched.
+bool OpenSolvedProblemsDatabase(TChessProblem& problem);
 // The keys stored for the problem's start position under its current
 // settings: true with `keys` (in the order first found) and `rec` filled.
 bool LookUpSolvedAnswer(TChessProblem& problem, std::vector<TMove>& keys, TDbRecord& rec);

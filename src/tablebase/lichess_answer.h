@@ -43,7 +43,7 @@ struct TLichessAnswer {
     int16_t m_shDtm = LICHESS_NO_DTM;
     uint8_t m_byDtz = LICHESS_NO_DTZ;  // magnitude, see ParseLichessDtz
     int16_t m_shMoveCount = -1;
-    // The spec's m_pMoves: m_shMoveCount records when the count is above 0.
+    // m_pMoves: m_shMoveCount records when the count is above 0.
     std::vector<TLichessMoveAnswer> m_vMoves;
 
     void FreeMoves() { m_vMoves.clear(); }

@@ -2,8 +2,8 @@
 // The client of the online endgame tablebase: one GET "standard?fen=<FEN>"
 // per position, the reply read into a TLichessAnswer.
 //
-// The spec derives CLiChessHTTP from HTTPConnect and TChessboard::CLiChess
-// from that, neither adding fields; here it is one class. g_LiChess is the
+// CLiChessHTTP and TChessboard::CLiChess would add nothing to the HTTP
+// connection, so the tablebase client is this one class. g_LiChess is the
 // process's client: its address and timeouts are settings (see
 // tablebase/lichess_settings.h), the default being the service over HTTPS.
 #include <string>

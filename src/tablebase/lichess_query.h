@@ -3,7 +3,7 @@
 // query slot), always on a background thread, so that neither the search nor
 // the window ever waits on the network.
 //
-// Entry points (the spec's TChessboard::QueryLichess and
+// Entry points (TChessboard::QueryLichess and
 // TChessboard::StartLichessQuery) admit a position only when the setting
 // LichessLevels is not negative or the problem's LICHESSLEVELS is at least 1,
 // and when it has at most seven men. The query itself, QueryLichessCached,

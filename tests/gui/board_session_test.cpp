@@ -324,6 +324,59 @@ TEST_F(Session, AGamesPlayedMovesAreItsChange) {
     EXPECT_FALSE(s.IsProblemChanged());
 }
 
+// A game is shown again where its moves had brought it, whichever way it is
+// reached; a mate problem is shown from its start. Moves taken back before
+// leaving stay for Redo and are not replayed.
+TEST(SessionGames, AGameIsShownAgainWhereItStood) {
+    struct Case {
+        const char* name;
+        const char* header;  // of problem 1
+        int takenBackBeforeLeaving;
+        int movesOnReturn;
+        bool byHistory;
+    };
+    const Case cases[] = {
+        {"game, next and previous", "1 game", 0, 3, false},
+        {"game, back in the history", "1 game", 0, 3, true},
+        {"game with a move taken back", "1 game", 1, 2, false},
+        {"mate problem", "1 #9", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblemCollection col;
+        ReadProblemFileText(std::string("UTF-8\n") + c.header +
+                                "\n{One}\nrnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1\n\n"
+                                "2 #2\n{Two}\n8/k5P1/2K5/8/8/8/8/8 w - - 0 1\n",
+                            col);
+        TBoardSession g;
+        int shown = 0;
+        g.SetProblemShownHook([&] { ++shown; });
+        g.AssignCollection(std::move(col));
+        EXPECT_EQ(shown, 1) << "the first problem of the collection";
+        std::string error, status;
+        ASSERT_TRUE(g.LeaveSetupMode(error)) << error;
+        for (auto [from, to] : {std::pair{"e2", "e4"}, {"e7", "e5"}, {"g1", "f3"}})
+            ASSERT_EQ(g.PlayMove(MoveOf(from, to), status), TBoardSession::TPlayResult::Made);
+        for (int k = 0; k < c.takenBackBeforeLeaving; ++k) ASSERT_TRUE(g.TakeBackMove());
+        ASSERT_TRUE(g.NavigateProblems(+1));
+        EXPECT_EQ(g.CurrentId(), 2u);
+        EXPECT_TRUE(g.IsAtStart());
+        if (c.byHistory) ASSERT_TRUE(g.HistoryBack());
+        else ASSERT_TRUE(g.NavigateProblems(-1));
+        EXPECT_EQ(g.CurrentId(), 1u);
+        EXPECT_EQ(shown, 3);
+        EXPECT_EQ(g.MovesMade(), c.movesOnReturn);
+        if (c.movesOnReturn == 3) {
+            EXPECT_EQ(g.DisplayedBoard()->m_aBoard[SquareOf(5, 2)], WHITE_KNIGHT);
+        }
+        // What was taken back before leaving is still there to redo.
+        if (c.takenBackBeforeLeaving > 0) {
+            ASSERT_TRUE(g.RedoMove(error));
+            EXPECT_EQ(g.MovesMade(), 3);
+        }
+    }
+}
+
 TEST_F(Session, DroppedNewProblemLeavesTheHistoryAndShowsTheLastProblem) {
     ASSERT_TRUE(s.NavigateProblems(+1));
     const uint32_t id = s.NewProblem();  // 4: history 1 2 4

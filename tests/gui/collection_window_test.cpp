@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPainter>
 
+#include <atomic>
 #include <chrono>
 
 #include "gui/board_painter.h"
@@ -21,7 +22,14 @@
 #include "problems/problem_file.h"
 #include "problems/text_encoding.h"
 #include "problems/variants.h"
+#include "registers/solved_problems_db.h"
 #include "registers/temporary_register.h"
+#include "platform/test_http_server.h"
+#include "tablebase/fixture_text.h"
+#include "tablebase/lichess_cache.h"
+#include "tablebase/lichess_client.h"
+#include "tablebase/lichess_query.h"
+#include "tablebase/lichess_settings.h"
 
 namespace {
 
@@ -1446,3 +1454,278 @@ TEST_F(Collection, VariantAnimationPausesResumesAndStops) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* const LongFirst =
+    "1 #6\n{Long}\nr1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w - - 0 1\n"
+    "2 #2\n{Second}\n8/k5P1/2K5/8/8/8/8/8 w - - 0 1\n"
+    "3 #3\n{Third}\n4k3/8/4K3/8/8/8/8/R7 w - - 0 1\n";
+
+}  // namespace
+
+// Moving to another problem while a run goes on asks first: No stays with
+// the run on its problem; Yes stops the run, waits for its end and moves on.
+TEST_F(Collection, NavigationWhileARunGoesOnStopsItFirst) {
+    struct Case {
+        int command;
+        uint32_t reached;
+    };
+    for (const Case& c : {Case{145, 2}, Case{146, 3}, Case{160, 3}, Case{147, 4}}) {
+        SCOPED_TRACE(c.command);
+        Load(LongFirst);
+        LeaveSetup();
+        QSignalSpy finished(window.get(), &TMainWindow::solveFinished);
+        window->RunCommand(140);
+        ASSERT_TRUE(window->IsSolving());
+        port->m_vShown.clear();
+        port->m_answers.push_back(TAnswer::No);
+        window->RunCommand(c.command);
+        ASSERT_EQ(port->m_vShown.size(), 1u);
+        EXPECT_EQ(port->m_vShown[0].m_sCaption, QStringLiteral("Navigation between problems"));
+        EXPECT_EQ(port->m_vShown[0].m_sText, QStringLiteral("Search for mate pending. Do you want to stop this task?"));
+        EXPECT_TRUE(window->IsSolving());
+        EXPECT_EQ(window->Session().CurrentId(), 1u);
+
+        port->m_answers.push_back(TAnswer::Yes);
+        window->RunCommand(c.command);
+        EXPECT_FALSE(window->IsSolving());
+        EXPECT_EQ(finished.count(), 1);
+        EXPECT_EQ(window->Session().CurrentId(), c.reached);
+        port->m_answers.clear();
+    }
+}
+
+// A navigation that waits for a run's end lets the window's events run;
+// one more navigation arriving then (here: as the run ends) is dropped.
+TEST_F(Collection, ANavigationArrivingDuringAnotherIsDropped) {
+    Load(LongFirst);
+    LeaveSetup();
+    window->RunCommand(140);
+    ASSERT_TRUE(window->IsSolving());
+    int inner = 0;
+    const auto connection = QObject::connect(window.get(), &TMainWindow::solveFinished, window.get(), [&] {
+        ++inner;
+        window->RunCommand(145);
+    });
+    port->m_answers.push_back(TAnswer::Yes);
+    window->RunCommand(145);
+    QObject::disconnect(connection);
+    ASSERT_EQ(inner, 1) << "the run ended while the navigation waited";
+    EXPECT_EQ(window->Session().CurrentId(), 2u) << "one step, not two";
+    window->RunCommand(145);
+    EXPECT_EQ(window->Session().CurrentId(), 3u) << "the next one is taken";
+}
+
+// Leaving a problem frees its memory with "Removing temporary data from
+// memory..." on the status line meanwhile, and the line is empty after
+// the move; Cancel to the unsaved changes frees nothing and shows nothing.
+TEST_F(Collection, LeavingAProblemTellsThatItFreesItsMemory) {
+    struct PaintedStatus : QObject {
+        TMainWindow* w;
+        std::vector<QString> seen;
+        explicit PaintedStatus(TMainWindow* window) : w(window) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) seen.push_back(w->StatusText());
+            return false;
+        }
+    };
+    const QString removing = QStringLiteral("Removing temporary data from memory...");
+    struct Case {
+        const char* name;
+        bool edited;
+        bool shown;
+        uint32_t reached;
+    };
+    for (const Case& c : {Case{"left", false, true, 2}, Case{"cancelled", true, false, 1}}) {
+        SCOPED_TRACE(c.name);
+        Load(Records);
+        LeaveSetup();
+        if (c.edited) {
+            Problem(1).m_wsDescription = L"edited";
+            port->m_answers.push_back(TAnswer::Cancel);
+        }
+        window->SetStatusText(QStringLiteral("before"));
+        PaintedStatus filter(window.get());
+        window->Surface()->installEventFilter(&filter);
+        window->RunCommand(145);
+        window->Surface()->removeEventFilter(&filter);
+        EXPECT_EQ(std::count(filter.seen.begin(), filter.seen.end(), removing), c.shown ? 1 : 0);
+        EXPECT_EQ(window->Session().CurrentId(), c.reached);
+        if (c.shown) {
+            EXPECT_TRUE(window->StatusText().isEmpty());
+        }
+    }
+}
+
+// Showing a problem opens its solved-problems database: a problem solved in
+// an earlier session has the solved start button before anything is searched.
+TEST_F(Collection, AProblemSolvedInAnEarlierSessionIsShownSolved) {
+    Load(Records);
+    LeaveSetup();
+    window->RunCommand(145);
+    ASSERT_EQ(window->Session().CurrentId(), 2u);
+    {
+        // The file an earlier session left: a mate in 2 from the start position.
+        TSolvedProblemsRegister earlier;
+        const TChessboard& root = *window->Session().CurrentProblem()->GetRootBoard();
+        earlier.OpenForPosition(root, nullptr);
+        earlier.Insert(3, root.m_aBoard, true, nullptr, true);
+        ASSERT_TRUE(std::filesystem::exists(earlier.CspdbPath()));
+    }
+    Load(Records);  // the records afresh, as a new session reads them
+    LeaveSetup();
+    TBoardSurface* s = window->Surface();
+    EXPECT_EQ(s->StartStopLook(), TStartStopLook::White) << "problem 1 was never solved";
+    window->RunCommand(145);
+    ASSERT_EQ(window->Session().CurrentId(), 2u);
+    EXPECT_EQ(s->StartStopLook(), TStartStopLook::Solved);
+    const QImage image = s->Render();
+    SavePng(image, "earlier_session_solved");
+    EXPECT_EQ(image.pixelColor(3, 466), kSolvedGround);
+}
+
+// Showing a problem of at most seven men reads its tablebase cache file once
+// per file and asks the service about the shown position in the background;
+// the answer repaints the window.
+TEST_F(Collection, AShownProblemReadsItsTablebaseFileAndAsksInTheBackground) {
+    std::atomic<bool> hold{true};
+    platform_test::TestHttpServer server([&](const std::string&) {
+        platform_test::TTestReply r;
+        r.m_sBody = tablebase_test::Fixture("win_mate_in_one.json");
+        if (hold) r.m_mode = platform_test::TTestReply::Mode::Hold;
+        return r;
+    });
+    platform::THttpOptions tablebase = LichessClient().Options();
+    tablebase.m_sBaseUrl = server.BaseUrl();
+    LichessClient().Configure(tablebase);
+    struct Paints : QObject {
+        std::atomic<int> n{0};
+        bool eventFilter(QObject*, QEvent* e) override {
+            n += e->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+
+    Load(Records);
+    ASSERT_TRUE(server.WaitForHeld(1));
+    QTest::qWait(50);
+    window->Surface()->installEventFilter(&paints);
+    paints.n = 0;
+    hold = false;
+    server.ReleaseHeld();
+    const TChessboard& first = *window->Session().DisplayedBoard();
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto a = FindLichessCacheEntry(first);
+        return a && a->m_shMoveCount > 0 && paints.n > 0;
+    }));
+    window->Surface()->removeEventFilter(&paints);
+    ASSERT_TRUE(WaitForLichessQueries(30000));
+    EXPECT_EQ(server.RequestCount(), 1u);
+
+    // Back on the problem after another one: its answer comes from its file.
+    LeaveSetup();
+    window->RunCommand(145);
+    ASSERT_TRUE(WaitForLichessQueries(30000));
+    EXPECT_EQ(server.RequestCount(), 2u) << "problem 2 was asked";
+    window->RunCommand(146);
+    ASSERT_TRUE(WaitForLichessQueries(30000));
+    EXPECT_EQ(server.RequestCount(), 2u) << "problem 1's file held the answer";
+    EXPECT_TRUE(FindLichessCacheEntry(*window->Session().DisplayedBoard()).has_value());
+
+    // Shown again while its file is the one read last: not read again.
+    ClearLichessCache();
+    window->Session().ShowProblemById(1, false);
+    ASSERT_TRUE(WaitForLichessQueries(30000));
+    EXPECT_EQ(server.RequestCount(), 3u) << "asked, since its file was not read again";
+
+    // The tablebase switched off: nothing is read nor asked.
+    GetLichessSettings().m_shLichessLevels = -1;
+    ClearLichessCache();
+    window->RunCommand(145);
+    window->RunCommand(146);
+    ASSERT_TRUE(WaitForLichessQueries(30000));
+    GetLichessSettings().m_shLichessLevels = 1;
+    EXPECT_EQ(server.RequestCount(), 3u);
+    EXPECT_FALSE(FindLichessCacheEntry(*window->Session().DisplayedBoard()).has_value());
+}
+
+// A tablebase cache file the window cannot read is told in a box of the
+// window, after the load (the answers read before the bad record stay).
+TEST_F(Collection, AnUnreadableTablebaseFileIsToldByTheWindow) {
+    Load(Records);
+    const std::filesystem::path file = LichessCacheFilePath(*window->Session().CurrentProblem()->GetRootBoard());
+    std::filesystem::create_directories(file.parent_path());
+    // One record whose key is no position.
+    std::ofstream(file, std::ios::binary) << std::string("\x03\x00" "abc\x01\x00\x80\xff\x00\x00", 11);
+    port->m_vShown.clear();
+    Load(Records);
+    ASSERT_TRUE(WaitUntil([&] { return port->WasShown(QStringLiteral("Error reading file ")); }, 10000));
+    EXPECT_EQ(port->m_vShown.back().m_sCaption, QStringLiteral("Error"));
+}
+
+// The paste: refused between the searches of a main-variant run; a failed
+// paste gives back the moves to redo; a mirror that moves the kings off
+// their castling squares is noted; a pasted position is asked about in
+// the background.
+TEST_F(Collection, PasteRulesOfTheStartPosition) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    Load("1 #2\n{Morphy}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    window->SetHandOverPauseMs(60000);
+    Drag("a1", "a6");
+    Drag("b7", "a6");
+    QSignalSpy shown(window.get(), &TMainWindow::moveShown);
+    window->ShowMainVariantCommand(false);
+    ASSERT_TRUE(shown.wait(kDeadlineMs));
+    ASSERT_TRUE(WaitUntil([&] { return !window->IsSolving(); }));
+    ASSERT_EQ(window->MainVariantState(), 1);
+    clipboard->setText(QStringLiteral("k7/8/1K6/8/8/8/7R/8 w - - 0 1"));
+    port->m_vShown.clear();
+    window->RunCommand(133);
+    ASSERT_EQ(port->m_vShown.size(), 1u);
+    EXPECT_EQ(port->m_vShown[0].m_sText, QStringLiteral("Analysis pending - position cannot be modified"));
+    EXPECT_EQ(window->Session().CurrentProblem()->GetRootBoard()->m_aBoard[Sq("a8")], BLACK_KING) << "unchanged";
+    window->StopSolving();  // ends the main-variant run
+    ASSERT_TRUE(WaitUntil([&] { return window->MainVariantState() == 0 && !window->IsBusy(); }));
+
+    // A failed paste: the moves waiting to be redone stay.
+    Load(Records);
+    LeaveSetup();
+    Drag("a1", "a6");
+    ASSERT_TRUE(window->Session().TakeBackMove());
+    ASSERT_EQ(window->Session().TakenBackMoves().size(), 1u);
+    clipboard->setText(QStringLiteral("no position at all"));
+    port->m_vShown.clear();
+    window->RunCommand(133);
+    EXPECT_TRUE(port->WasShown(QStringLiteral("Operation failed:\n")));
+    EXPECT_EQ(window->Session().TakenBackMoves().size(), 1u);
+
+    struct Case {
+        const char* fen;
+        int command;
+        bool castlingNote;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", 134, true},
+        {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", 134, true},  // the squares alone allow it
+        {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", 133, false},  // not mirrored
+        {"k7/8/1K6/8/8/8/7R/8 w - - 0 1", 134, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        Load(Records);
+        LeaveSetup();
+        ClearLichessCache();
+        clipboard->setText(QString::fromLatin1(c.fen));
+        port->m_vShown.clear();
+        window->RunCommand(c.command);
+        EXPECT_EQ(port->WasShown(QStringLiteral("Note: in the mirror position possibilities of castling are changed")),
+                  c.castlingNote);
+        // Asked about at once (the service cannot be reached here: the
+        // position stays marked as asked).
+        ASSERT_TRUE(WaitForLichessQueries(30000));
+        EXPECT_TRUE(FindLichessCacheEntry(*window->Session().DisplayedBoard()).has_value());
+    }
+}

@@ -10,6 +10,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/temp_folder.h"
+#include "tablebase/lichess_settings.h"
 
 namespace {
 
@@ -117,6 +118,24 @@ namespace {
 // LetAnalyzeTheSameMoveInTwoThreads has no dialog control and no rule of
 // the engine reads it: it is only carried from the file back into the
 // file, as read.
+// The tablebase settings of the options reach the tablebase client when the
+// options are applied, as the options dialog does.
+TEST(ProgramOptions, TablebaseSettingsReachTheClient) {
+    struct Case {
+        int16_t levels;
+        bool warning;
+    };
+    for (const Case& c : {Case{-1, true}, Case{3, false}, Case{1, true}}) {
+        TProgramOptions o;
+        o.LichessLevels = c.levels;
+        o.WarningOnLichessDataRepetition = c.warning;
+        ApplyOptionsToEngine(o);
+        EXPECT_EQ(GetLichessSettings().m_shLichessLevels.load(), c.levels);
+        EXPECT_EQ(GetLichessSettings().m_bWarningOnLichessDataRepetition.load(), c.warning);
+    }
+    ApplyOptionsToEngine(TProgramOptions{});
+}
+
 TEST(ProgramOptions, SettingsCarriedWithoutAnEffectOfTheirOwn) {
     platform_test::TempFolder dir;
     const auto path = dir / "options.ini";

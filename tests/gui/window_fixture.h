@@ -25,6 +25,7 @@
 #include "platform/temp_folder.h"
 #include "problems/mate_kinds.h"
 #include "problems/program_options.h"
+#include "tablebase/lichess_client.h"
 
 namespace {
 
@@ -102,6 +103,10 @@ protected:
         platform::SetStartupDirectory(dir.path());
         ProgramOptions().LanguageId = 1;
         SetGuiLogPath(dir / "chessGUI.log");
+        // The tablebase is asked on this computer only: a port nothing listens on.
+        platform::THttpOptions tablebase = LichessClient().Options();
+        tablebase.m_sBaseUrl = "http://127.0.0.1:1/";
+        LichessClient().Configure(tablebase);
         auto scripted = std::make_unique<TScriptedUiPort>();
         port = scripted.get();
         window = std::make_unique<TMainWindow>(std::move(scripted));
