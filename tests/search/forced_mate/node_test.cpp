@@ -658,7 +658,8 @@ TEST(ForcedMateNode, TheProgressReportFollowsTheHalfMovesLeftAndPlayed) {
         bool reported;
     };
     const Case cases[] = {
-        {11, 11, 9, true}, {13, 13, 9, false}, {43, 54, 9, true}, {43, 53, 9, false}, {11, 11, 11, false},
+        {11, 11, 9, true}, {13, 13, 9, false}, {43, 54, 9, true}, {43, 53, 9, false}, {27, 40, 9, false},
+        {75, 86, 9, true}, {11, 11, 11, false},
         {11, 11, ffm::kExplicitDepth, false},
     };
     for (const Case& c : cases) {
