@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "core/split_layout.h"
 #include "loop_doubles.h"
 #include "search/forced_mate/run_state.h"
 
@@ -740,9 +741,15 @@ TEST(FirstMoveLoopRequests, AReorderAtTheRootMovesTheEntryBefore) {
     }
 }
 
+// Worker 7 was handed out by thread 3 (this context) below the position.
+bool Worker7BelowThread3(const TChessProblem*, int16_t worker, int16_t ancestor, uint16_t) {
+    return worker == 7 && ancestor == 3;
+}
+
 // After a reply's search the loop (and the node) withdraws a skip that was
-// served below it: only a skip, only one addressed to this thread or all,
-// only one meant for a level below this position.
+// served below it: only a skip, only one addressed to this thread, all, or
+// a worker of this thread's subtree, only one meant for a level below this
+// position.
 TEST(FirstMoveLoopRequests, OnlyASkipServedBelowIsWithdrawn) {
     struct Case {
         const char* name;
@@ -755,6 +762,7 @@ TEST(FirstMoveLoopRequests, OnlyASkipServedBelowIsWithdrawn) {
         {"a skip for all threads, one level below", RUNSTATE_SKIP, -1, -1, true},
         {"a skip for this thread, two levels below", RUNSTATE_SKIP, 3, -2, true},
         {"a skip for another thread", RUNSTATE_SKIP, 4, -1, false},
+        {"a skip for a worker of this thread's subtree", RUNSTATE_SKIP, 7, -1, true},
         {"a skip at this position's own level", RUNSTATE_SKIP, -1, 0, false},
         {"a skip for a level above", RUNSTATE_SKIP, -1, 1, false},
         {"a pause", RUNSTATE_PAUSE, -1, -1, false},
@@ -769,7 +777,9 @@ TEST(FirstMoveLoopRequests, OnlyASkipServedBelowIsWithdrawn) {
         root.fake.m_Reorder.m_shReorderLevel = int16_t(root.Board().m_shPliesLeft + c.levelAbove);
         root.fake.m_shRunStateThread = c.thread;
         root.fake.m_byRunState = c.state;
+        SetWorkerSubtreeTest(&Worker7BelowThread3);
         ffm::WithdrawServedRequest(root.Board());
+        SetWorkerSubtreeTest(nullptr);
         EXPECT_EQ(root.fake.m_byRunState.load(), c.withdrawn ? uint8_t(RUNSTATE_RUN) : c.state);
         EXPECT_EQ(ffm::TakeResultCutBySkip(root.Ctx()), c.withdrawn) << "what the searches below answered proves nothing";
     }
