@@ -140,7 +140,7 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
         // tries the forcing lines first; the full search follows when they
         // prove nothing.
         const bool forcedMate = run.plies > 1 && (board.m_nHeuristics & SH_FINDFORCEDMATE) != 0 &&
-                                ffm::ForcedMateProvesKeyMove(board, move);
+                                ffm::ForcedMateProvesKeyMove(board, move, Logging);
         TChessboard* child = PrepareChild(board);
         if (child == nullptr) break;
         bool mate = false, doubtful = false;

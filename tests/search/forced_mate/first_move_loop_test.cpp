@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "core/split_layout.h"
 #include "loop_doubles.h"
 #include "search/forced_mate/run_state.h"
 
@@ -112,6 +113,23 @@ TEST(FirstMoveLoop, AnAssignedMoveTheLevelDoesNotListIsNeverPlayed) {
     EXPECT_EQ(RunLoop<kLevel1>(root.Board(), "g1h1"), 0);
     EXPECT_TRUE(script.nodes.empty());
     EXPECT_TRUE(spy.s_entries.empty());
+}
+
+// A list that holds the assigned move twice plays the second copy once the
+// first has failed; the move between them is passed over.
+TEST(FirstMoveLoop, ASecondCopyOfTheAssignedMoveIsPlayedAfterTheFirstFailed) {
+    Root root(kRookCheck, 11);
+    ScopedScript script;
+    script.generate = [](TChessboard&, TMove* list, const TMove& assigned) {
+        list[0] = assigned;
+        list[1] = MoveOf("a1b1");
+        list[2] = assigned;
+        return uint8_t(3);
+    };
+    // The first reply's node fails the first time only.
+    script.node = [&](TChessboard&, const NodeSettings&) { return uint8_t(script.nodes.size() > 1 ? 1 : 0); };
+    EXPECT_EQ(RunLoop<kLevel1>(root.Board(), "g1h1"), 1);
+    EXPECT_EQ(script.nodes.size(), 3u) << "one failed reply, then both replies of the second copy";
 }
 
 TEST(FirstMoveLoop, LevelZeroPassesOverAQuietMove) {
@@ -407,10 +425,21 @@ TEST(FirstMoveLoop, TheLevelThreeRetryNeedsTheKnightTourFlag) {
         SCOPED_TRACE(knightTour ? "flag set" : "flag clear");
         Root root(kRookCheck);
         root.Ctx().m_chFFMLevel = 2;
+        // Under the forced-mate heuristic the parameter word carries the level.
+        root.Board().m_nHeuristics = SH_FINDFORCEDMATE;
+        root.Board().m_nHeurParams = ComputeHeurParams(root.Board());
+        const uint32_t level2Params = root.Board().m_nHeurParams;
         ScopedScript script;
         script.knightTour = knightTour;
-        // The level-2 node fails; the level-3 node proves.
-        script.node = [](TChessboard&, const NodeSettings& s) { return uint8_t(s.level == 3 ? 1 : 0); };
+        // The level-2 node fails; the level-3 node proves, on the word of level 3.
+        std::vector<uint32_t> params;
+        script.node = [&](TChessboard& b, const NodeSettings& s) {
+            params.push_back(b.m_nHeurParams);
+            if (s.level == 3) {
+                EXPECT_EQ(b.m_nHeurParams, ComputeHeurParams(b));
+            }
+            return uint8_t(s.level == 3 ? 1 : 0);
+        };
         EXPECT_EQ(RunLoop<kLevel2Explicit>(root.Board(), "g1h1"), knightTour ? 1 : 0);
         EXPECT_EQ(script.knightFlags, std::vector<bool>{knightTour}) << "the flag goes to the generator";
         if (knightTour) {
@@ -419,6 +448,8 @@ TEST(FirstMoveLoop, TheLevelThreeRetryNeedsTheKnightTourFlag) {
             EXPECT_TRUE(script.nodes[1] == ffm::RetryNode(kLevel2Explicit));
             EXPECT_EQ(script.nodes[1].qmDepth, ffm::kExplicitDepth);
             EXPECT_EQ(script.levelAtNode, (std::vector<int>{2, 3, 2, 3}));
+            EXPECT_EQ(params[0], level2Params);
+            EXPECT_NE(params[1], level2Params) << "the retry's word is that of level 3";
         } else {
             EXPECT_EQ(script.nodes.size(), 1u);
         }
@@ -593,6 +624,50 @@ TEST_F(RunStateFromAnotherThread, ARestoreRefusedByAnotherThreadsStopIsRetried) 
     EXPECT_EQ(Fake().m_shRunStateThread.load(), -1) << "the saved state is back";
 }
 
+// While another thread's stop refuses the restore, the retry ends with 0 on
+// a stop readdressed to this thread or a pause byte of 2, and plays the move
+// once the stop is lowered.
+TEST(RunStateWhileRestoring, TheRetryEndsOnAStopForThisThreadOrAnAbandon) {
+    struct Case {
+        const char* name;
+        int16_t stopThread;  // the stop's thread once the test acts; 0 is this thread
+        uint8_t stopState;
+        uint8_t pause;
+        int expected;
+    };
+    const Case cases[] = {
+        {"the other thread's stop is lowered", 4, RUNSTATE_RUN, 0, 1},
+        {"the stop now names this thread", 0, RUNSTATE_STOP, 0, 0},
+        {"the scheduler abandons the search", 4, RUNSTATE_STOP, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Root root(kRookCheck);
+        FakeProblem& fake = root.fake;
+        ScopedScript script;
+        fake.m_Reorder.m_shReorderLevel = int16_t(root.Board().m_shPliesLeft);
+        fake.m_Reorder.m_byPrevRunState = RUNSTATE_RUN;
+        fake.m_Reorder.m_shPrevRunStateThread = -1;
+        fake.m_shRunStateThread = 0;
+        fake.m_byRunState = RUNSTATE_SKIP;
+        std::atomic<bool> stopPosted{false};
+        fake.m_OnReorderRead = [&](FakeProblem& f) {
+            if (stopPosted.exchange(true)) return;
+            f.m_shRunStateThread = 4;
+            f.m_byRunState = RUNSTATE_STOP;
+        };
+        int result = -1;
+        std::thread loop([&] { result = RunLoop<kLevel1>(root.Board(), "g1h1"); });
+        ASSERT_TRUE(WaitUntil([&] { return stopPosted.load(); }));
+        root.Ctx().m_byPause = c.pause;
+        fake.m_shRunStateThread = c.stopThread;
+        fake.m_byRunState = c.stopState;
+        loop.join();
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(script.nodeCount.load(), c.expected == 1 ? 2 : 0);
+    }
+}
+
 // ------------------------------------------------------------ skip and reorder requests
 
 struct SkipCase {
@@ -666,9 +741,15 @@ TEST(FirstMoveLoopRequests, AReorderAtTheRootMovesTheEntryBefore) {
     }
 }
 
+// Worker 7 was handed out by thread 3 (this context) below the position.
+bool Worker7BelowThread3(const TChessProblem*, int16_t worker, int16_t ancestor, uint16_t) {
+    return worker == 7 && ancestor == 3;
+}
+
 // After a reply's search the loop (and the node) withdraws a skip that was
-// served below it: only a skip, only one addressed to this thread or all,
-// only one meant for a level below this position.
+// served below it: only a skip, only one addressed to this thread, all, or
+// a worker of this thread's subtree, only one meant for a level below this
+// position.
 TEST(FirstMoveLoopRequests, OnlyASkipServedBelowIsWithdrawn) {
     struct Case {
         const char* name;
@@ -681,6 +762,7 @@ TEST(FirstMoveLoopRequests, OnlyASkipServedBelowIsWithdrawn) {
         {"a skip for all threads, one level below", RUNSTATE_SKIP, -1, -1, true},
         {"a skip for this thread, two levels below", RUNSTATE_SKIP, 3, -2, true},
         {"a skip for another thread", RUNSTATE_SKIP, 4, -1, false},
+        {"a skip for a worker of this thread's subtree", RUNSTATE_SKIP, 7, -1, true},
         {"a skip at this position's own level", RUNSTATE_SKIP, -1, 0, false},
         {"a skip for a level above", RUNSTATE_SKIP, -1, 1, false},
         {"a pause", RUNSTATE_PAUSE, -1, -1, false},
@@ -695,7 +777,9 @@ TEST(FirstMoveLoopRequests, OnlyASkipServedBelowIsWithdrawn) {
         root.fake.m_Reorder.m_shReorderLevel = int16_t(root.Board().m_shPliesLeft + c.levelAbove);
         root.fake.m_shRunStateThread = c.thread;
         root.fake.m_byRunState = c.state;
+        SetWorkerSubtreeTest(&Worker7BelowThread3);
         ffm::WithdrawServedRequest(root.Board());
+        SetWorkerSubtreeTest(nullptr);
         EXPECT_EQ(root.fake.m_byRunState.load(), c.withdrawn ? uint8_t(RUNSTATE_RUN) : c.state);
         EXPECT_EQ(ffm::TakeResultCutBySkip(root.Ctx()), c.withdrawn) << "what the searches below answered proves nothing";
     }

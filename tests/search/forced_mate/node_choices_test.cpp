@@ -103,9 +103,13 @@ TEST(DepthNineSelection, PicksTheCapByTheFirstRuleThatHolds) {
         {"a repeated line", "7k/8/8/8/5K2/8/8/6R1 w", {}, 0, true, 13},
         {"White just took Black's last queen", "k7/8/8/3q4/8/8/8/K2Q4 w", {"d1d5", "a8a7"}, 0, false, 13},
         {"White just took a rook", "k7/8/8/3r4/8/8/8/K2Q4 w", {"d1d5", "a8a7"}, 0, false, 9},
+        {"White just took a queen, Black keeps another", "k7/8/8/3q3q/8/8/8/K2Q4 w", {"d1d5", "a8a7"}, 0, false, 9},
         {"a checking queen a pawn wins", "k7/8/8/8/8/4q3/3P4/4K3 w", {}, 0, false, 13},
         {"a checking queen only the king attacks, its king beside it", "8/8/8/8/8/5k2/4q3/R3K3 w", {}, 0, false, 11},
         {"a checking queen only the king attacks, its king away", "k7/8/8/8/8/8/4q3/1R2K3 w", {}, 0, false, 13},
+        {"a checking queen only the king attacks, its king two squares off", "8/8/8/8/5k2/8/4q3/R3K3 w", {}, 0, false,
+         13},
+        {"king and queen attack the checking queen, its king beside it", "8/8/8/8/8/5k2/4q3/3QK3 w", {}, 0, false, 13},
         {"only a queen attacks the checking queen; lifted, it opens a rook's line", "7k/8/8/8/r1Q1q3/8/8/4K3 w", {}, 0,
          false, 11},
         {"two queens attack the checking queen, its king beside it", "8/8/8/1Q6/8/5k2/4q3/3QK3 w", {}, 0, false, 13},
@@ -224,6 +228,7 @@ struct SpyCell {
     uint8_t firstAnswer = 0;
     mutable std::vector<uint16_t> firstBounds, retryBounds;
     mutable int8_t retryLevel = -1;
+    mutable bool retryParamsOfItsLevel = false;
     uint8_t First(TChessboard&, uint16_t bound) const {
         firstBounds.push_back(bound);
         return firstAnswer;
@@ -231,6 +236,7 @@ struct SpyCell {
     uint8_t Retry(TChessboard& b, uint16_t bound) const {
         retryBounds.push_back(bound);
         retryLevel = b.m_pSearchContext->m_chFFMLevel;
+        retryParamsOfItsLevel = b.m_nHeurParams == ComputeHeurParams(b);
         return 0;
     }
 };
@@ -299,6 +305,9 @@ TEST(ReplySearch, LevelsZeroToTwoRetryAFailedReplyAtLevelThreeInAKnightTour) {
         node.m_pSearchContext->m_chFFMLevel = c.level;
         TChessboard* d = PlayLine(node, {"d1d2"});
         TChessboard* reply = PlayLine(*d, {"a8b8"});
+        // Under the forced-mate heuristic the parameter word carries the level.
+        reply->m_nHeuristics = SH_FINDFORCEDMATE;
+        reply->m_nHeurParams = ComputeHeurParams(*reply);
         SpyCell cell{NodeSettings{c.level, 1, false, Reg::On, true, 9}, c.firstAnswer, {}, {}};
         ffm::detail::NodeStep<SpyCell> step{cell, 6, c.knightTour};
         step.SearchReply(node, *d, *reply);
@@ -306,6 +315,7 @@ TEST(ReplySearch, LevelsZeroToTwoRetryAFailedReplyAtLevelThreeInAKnightTour) {
             << "the retry gets the reply's bound";
         if (c.retried) {
             EXPECT_EQ(cell.retryLevel, ffm::kLevelRetry) << "under the level byte 3";
+            EXPECT_TRUE(cell.retryParamsOfItsLevel) << "and the parameter word of level 3";
         }
         EXPECT_EQ(node.m_pSearchContext->m_chFFMLevel, c.level) << "the level byte is put back";
     }
@@ -351,6 +361,12 @@ TEST(FullSearchAfterAnOpenReply, RunsOnlyWhenWhitesForceOutweighsBlacksLastFigur
         {"15 half-moves and two rooks: White's worst moves skipped", kForce, "e8d7", 15, SH_FINDFORCEDMATE, {0, 0},
          1, true, 0},
         {"13 half-moves: not skipped", kForce, "e8d7", 13, SH_FINDFORCEDMATE, {0, 0}, 1, false, 0},
+        {"15 half-moves and a queen alone of the heavy pieces: not skipped", "4k3/3q4/8/8/8/8/N7/N1KQ4 w", "e8f8", 15,
+         SH_FINDFORCEDMATE, {0, 0}, 1, false, 0},
+        // Black keeps a second queen, mobile after the capture; only the
+        // reply Kg8 walls it in. Neither form of the capture rule holds.
+        {"a queen taken while Black keeps another: none", "5k1q/3q2pp/8/8/8/5NR1/1B5R/2KQ4 w", "f8g8", 11,
+         SH_FINDFORCEDMATE, {1, 1}, 0, false, 0},
         {"one half-move after the reply: none", kForce, "e8d7", 3, SH_FINDFORCEDMATE, {1, 1}, 0, false, 0},
         {"a bishop and two knights, no rook or queen: none", "4k3/3q4/8/8/8/5N2/1B6/2KQ2N1 w", "e8d7", 11, SH_FINDFORCEDMATE, {1, 1}, 0,
          false, 0},

@@ -259,6 +259,46 @@ TEST(ForcedMateNode, AWorkersEntryNodeSearchesTheSharedMoves) {
     EXPECT_EQ(ffm::FindForcedMate<kExplicit>(root.pos.Board(), ffm::kWorkerBound), 1);
 }
 
+// The hand-over state names where the node's moves come from: 0 its own
+// candidates, 1 and 2 the saved list, any value above 2 the split's shared
+// array. Each source holds only checks that fail, so a node that generated
+// its own candidates instead would find the mate.
+TEST(ForcedMateNode, TheHandOverStateNamesTheSourceOfTheMoves) {
+    constexpr NodeSettings kExplicit{0, 1, false, Reg::On, false, ffm::kExplicitDepth};
+    constexpr const char* kFen = "k7/8/8/8/8/7K/2Q5/1B6 w";  // mate in three by checks, Qc6+ first
+    struct Case {
+        uint8_t handOver;
+        uint8_t expected;
+        bool sharedTaken;  // the shared array's indexes were handed out
+    };
+    const Case cases[] = {
+        {0, 1, false}, {1, 0, false}, {2, 0, false}, {3, 0, true}, {4, 0, true}, {0xFF, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.handOver));
+        NodeRoot root(kFen, 3);
+        root.fake.m_Settings.m_shLookForQuickerMateDepth = 0;
+        TChessboard& b = root.pos.Board();
+        TSearchContext& ctx = *b.m_pSearchContext;
+        TMove failing[2];
+        uint8_t n = 0;
+        for (const TMove& m : LegalMoves(b))
+            if (MoveText(m) == "c2a2" || MoveText(m) == "c2a4") failing[n++] = m;
+        ASSERT_EQ(n, 2);
+        TSplitMoveArray shared;
+        shared.m_aMoves[0] = failing[0];
+        shared.m_aMoves[1] = failing[1];
+        shared.m_byCount = 2;
+        ctx.m_pSplitMoveArray = &shared;
+        ctx.m_pResumeMoves = failing;
+        ctx.m_byResumeMoveCount = 2;
+        ctx.m_byHandOverState = c.handOver;
+        EXPECT_EQ(ffm::FindForcedMate<kExplicit>(b, ffm::kWorkerBound), c.expected);
+        EXPECT_EQ(ctx.m_byHandOverState, 0);
+        EXPECT_EQ(shared.m_byNextIndex, c.sharedTaken ? 2 : 0);
+    }
+}
+
 // The progress panel's index of the candidate being searched: written once
 // the move is made, so a move the make-move refuses leaves none, and at
 // level 0 only once it checks. The list comes in as a split's shared array.
@@ -618,7 +658,8 @@ TEST(ForcedMateNode, TheProgressReportFollowsTheHalfMovesLeftAndPlayed) {
         bool reported;
     };
     const Case cases[] = {
-        {11, 11, 9, true}, {13, 13, 9, false}, {43, 54, 9, true}, {43, 53, 9, false}, {11, 11, 11, false},
+        {11, 11, 9, true}, {13, 13, 9, false}, {43, 54, 9, true}, {43, 53, 9, false}, {27, 40, 9, false},
+        {75, 86, 9, true}, {11, 11, 11, false},
         {11, 11, ffm::kExplicitDepth, false},
     };
     for (const Case& c : cases) {

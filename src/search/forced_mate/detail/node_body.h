@@ -381,7 +381,7 @@ uint8_t NodeBody(TChessboard& node, uint16_t bound, const Cell& cell) {
     if (const TNodeEntryHook hook = g_pfnNodeEntryHook.load(std::memory_order_relaxed)) hook(S);
     TSearchContext& ctx = *node.m_pSearchContext;
     // Where this node's moves come from: 0 generate, 1 and 2 a saved list,
-    // 3 the split's shared array (this node is a worker's entry node).
+    // 3 and above the split's shared array (a worker's entry node).
     const uint8_t handOver = ctx.m_byHandOverState;
     ctx.m_byHandOverState = 0;
     if (S.body == Body::Level2Then3) bound = kWorkerBound;  // never limits
@@ -441,7 +441,9 @@ uint8_t NodeBody(TChessboard& node, uint16_t bound, const Cell& cell) {
 
     TMove candidates[kCandidateListRoom];
     uint8_t count = 0;
-    TSplitMoveArray* shared = handOver == 3 ? ctx.m_pSplitMoveArray : nullptr;
+    // Whatever ran since the entry, the next node generates its own moves.
+    if (handOver != 0) ctx.m_byHandOverState = 0;
+    TSplitMoveArray* shared = handOver > 2 ? ctx.m_pSplitMoveArray : nullptr;
     if (shared != nullptr) {
         count = shared->m_byCount;
         std::copy(shared->m_aMoves, shared->m_aMoves + count, candidates);
