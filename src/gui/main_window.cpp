@@ -152,6 +152,10 @@ TMainWindow::~TMainWindow() {
         m_pLink->m_pWindow = nullptr;
     }
     SetLichessMessageSink(nullptr);
+    // The tablebase questions asked for the shown positions end with the
+    // window: a query still setting up its connection while the process
+    // exits would meet its libraries' clean-up.
+    ShutdownLichessQueries();
     qApp->removeEventFilter(this);
     RegisterPromptWindow(false);
     // A search waiting for an answer of the window gets none.
