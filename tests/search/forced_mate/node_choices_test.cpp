@@ -224,6 +224,7 @@ struct SpyCell {
     uint8_t firstAnswer = 0;
     mutable std::vector<uint16_t> firstBounds, retryBounds;
     mutable int8_t retryLevel = -1;
+    mutable uint32_t retryParams = 0;
     uint8_t First(TChessboard&, uint16_t bound) const {
         firstBounds.push_back(bound);
         return firstAnswer;
@@ -231,6 +232,7 @@ struct SpyCell {
     uint8_t Retry(TChessboard& b, uint16_t bound) const {
         retryBounds.push_back(bound);
         retryLevel = b.m_pSearchContext->m_chFFMLevel;
+        retryParams = b.m_nHeurParams;
         return 0;
     }
 };
@@ -299,6 +301,15 @@ TEST(ReplySearch, LevelsZeroToTwoRetryAFailedReplyAtLevelThreeInAKnightTour) {
         node.m_pSearchContext->m_chFFMLevel = c.level;
         TChessboard* d = PlayLine(node, {"d1d2"});
         TChessboard* reply = PlayLine(*d, {"a8b8"});
+        // The level is part of the register key of a forced-mate search.
+        reply->m_nHeuristics |= SH_FINDFORCEDMATE;
+        reply->m_nHeurParams = ComputeHeurParams(*reply);
+        node.m_pSearchContext->m_chFFMLevel = ffm::kLevelRetry;
+        const uint32_t levelThreeParams = ComputeHeurParams(*reply);
+        node.m_pSearchContext->m_chFFMLevel = c.level;
+        if (c.level != ffm::kLevelRetry) {
+            ASSERT_NE(levelThreeParams, reply->m_nHeurParams);
+        }
         SpyCell cell{NodeSettings{c.level, 1, false, Reg::On, true, 9}, c.firstAnswer, {}, {}};
         ffm::detail::NodeStep<SpyCell> step{cell, 6, c.knightTour};
         step.SearchReply(node, *d, *reply);
@@ -306,6 +317,7 @@ TEST(ReplySearch, LevelsZeroToTwoRetryAFailedReplyAtLevelThreeInAKnightTour) {
             << "the retry gets the reply's bound";
         if (c.retried) {
             EXPECT_EQ(cell.retryLevel, ffm::kLevelRetry) << "under the level byte 3";
+            EXPECT_EQ(cell.retryParams, levelThreeParams) << "with the register key of level 3";
         }
         EXPECT_EQ(node.m_pSearchContext->m_chFFMLevel, c.level) << "the level byte is put back";
     }
