@@ -116,6 +116,22 @@ TEST(CheckingMateFinder, CastlingMateNeedsTheRightFromTheLineRoot) {
     EXPECT_FALSE(FindMateByCheckPatterns(b));
     EXPECT_FALSE(OracleWhiteMates(b, 1));
     b.m_pSearchContext->m_pLineRootBoard = &b;
+
+    // King and rook at home at the line root, but a move of the line ended
+    // on e1 or on h1: the piece there has moved, so no castling.
+    for (const uint8_t square : {uint8_t(4), uint8_t(7)}) {
+        SCOPED_TRACE(int(square));
+        TChessboard lineRoot = b;
+        lineRoot.m_pParent = nullptr;
+        b.m_pParent = &lineRoot;
+        b.m_LastMove = TMove{uint8_t(square + 8), square, 0, 0};
+        b.m_pSearchContext->m_pLineRootBoard = &lineRoot;
+        EXPECT_FALSE(FindMateByCheckPatterns(b));
+        b.m_LastMove = TMove{2, 17, 0, 0};  // a move elsewhere keeps the right
+        EXPECT_TRUE(FindMateByCheckPatterns(b));
+        b.m_pParent = nullptr;
+        b.m_pSearchContext->m_pLineRootBoard = &b;
+    }
 }
 
 // Every claim is a mate within three half-moves (one with one left), for the
