@@ -161,6 +161,8 @@ TEST(ContactCheckProbe, CandidateProvesAMate) {
         {"a quiet move that leaves Black stalemated", boxed, "a1", "g1", false, false},
         {"the same move in one-colour play: the pass is met by mate", boxed, "a1", "g1", true, true},
         {"a quiet move that threatens nothing", "7k/8/8/8/8/8/8/R5K1 w", "a1", "a7", false, false},
+        {"no mate after a pass, though the quicker mate meets every reply", "8/1KQ5/8/8/7k/8/8/8 w", "c7", "g7",
+         false, false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.about);
