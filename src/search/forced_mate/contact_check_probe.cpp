@@ -3,6 +3,7 @@
 #include "board/geometry.h"
 #include "core/search_context.h"
 #include "search/forced_mate/gathered_services.h"
+#include "search/forced_mate/shallow_mate.h"
 #include "search/mate_search.h"
 #include "search/forced_mate/trial_moves.h"
 #include "search/move_lists.h"
@@ -26,28 +27,6 @@ uint8_t ObstacleCost(const TChessboard& b, uint8_t square) {
         if (black(f) && !black(f - 1) && !black(f + 1)) return 8;  // stuck for good
     }
     return 1;
-}
-
-// The move keeps the piece off the lines next to the king before it and
-// lands on one: a file or rank next to (or through) the king.
-bool ArrivesNextToKingLine(const TChessboard& b, uint8_t from, uint8_t to) {
-    const int df = Abs(int(FileOf(to)) - int(b.m_byBlackKingFile));
-    const int dr = Abs(int(RankOf(to)) - int(b.m_byBlackKingRank));
-    return (df <= 1 && FileOf(to) != FileOf(from)) || (dr <= 1 && RankOf(to) != RankOf(from));
-}
-
-// The moved piece on T cannot simply be taken: next to the king it must be
-// covered (with the king lifted when another piece checks), and no other
-// black man may take it.
-bool IsArrivedPieceSafe(TChessboard& c, uint8_t t) {
-    const uint8_t k = c.BlackKingSquare();
-    const uint8_t f = FileOf(t), r = RankOf(t);
-    if (c.m_chBlackChecker < 0 || c.m_chBlackChecker == int8_t(t)) {
-        if (KingDistance(t, k) <= 1 && !c.IsSquareAttackedByWhite(f, r)) return false;
-        uint8_t capturer = NO_SQUARE;
-        return !c.FindBlackNonKingPieceCapturingOnSquare(f, r, &capturer);
-    }
-    return KingDistance(t, k) > 1 || IsCoveredByWhiteWithBlackKingLifted(c, t);
 }
 
 // Every reply to the candidate on C is refused, or allows the 9-half-move
@@ -94,6 +73,27 @@ bool ThreatensMateAfterBlackPass(TChessboard& p) {
     return pass->m_shPliesLeft > 0 && FindMatePlainDeep(*pass);
 }
 
+bool IsContactCheckCandidate(const TChessboard& n, uint8_t from, uint8_t to) {
+    // Onto a file or rank next to (or through) the king, from off that line.
+    const int df = Abs(int(FileOf(to)) - int(n.m_byBlackKingFile));
+    const int dr = Abs(int(RankOf(to)) - int(n.m_byBlackKingRank));
+    if (!((df <= 1 && FileOf(to) != FileOf(from)) || (dr <= 1 && RankOf(to) != RankOf(from)))) return false;
+    if (KingDistance(to, n.BlackKingSquare()) > 3 && GetPathCostToBlackKingZone(n, FileOf(to), RankOf(to)) > 2)
+        return false;
+    // A piece that already bore on the king's neighbourhood brings nothing new.
+    return !ControlsLineNextToBlackKing(n, FileOf(from), RankOf(from));
+}
+
+bool ContactCandidateProvesMate(TChessboard& n, const TMove& candidate) {
+    TChessboard* c = PrepareChild(n);
+    if (c == nullptr) return false;
+    TMove move = candidate;
+    if (!c->MakeWhiteMove(move)) return false;
+    if (!ffm::IsWhitePieceSafe(*c, candidate.m_byTo)) return false;
+    if (c->m_chBlackChecker < 0 && !ThreatensMateAfterBlackPass(*c)) return false;
+    return AreAllRepliesQuicklyMated(*c);
+}
+
 bool ProbeRookOrQueenContactCheck(TChessboard& n) {
     if (n.m_shPliesLeft < 11) return false;
     TMove candidates[NODE_MOVE_LIST_SIZE];
@@ -105,19 +105,9 @@ bool ProbeRookOrQueenContactCheck(TChessboard& n) {
         // Past the list's room the rest are not tried: a missed probe, never a false one.
         for (uint8_t i = 0; i < m && count < NODE_MOVE_LIST_SIZE; ++i) candidates[count++] = moves[i];
     }
-    const uint8_t k = n.BlackKingSquare();
     for (unsigned i = 0; i < count; ++i) {
-        const uint8_t from = candidates[i].m_byFrom, to = candidates[i].m_byTo;
-        if (!ArrivesNextToKingLine(n, from, to)) continue;
-        if (KingDistance(to, k) > 3 && GetPathCostToBlackKingZone(n, FileOf(to), RankOf(to)) > 2) continue;
-        if (ControlsLineNextToBlackKing(n, FileOf(from), RankOf(from))) continue;
-        TChessboard* c = PrepareChild(n);
-        if (c == nullptr) return false;
-        TMove move = candidates[i];
-        if (!c->MakeWhiteMove(move)) continue;
-        if (!IsArrivedPieceSafe(*c, to)) continue;
-        if (c->m_chBlackChecker < 0 && !ThreatensMateAfterBlackPass(*c)) continue;
-        if (AreAllRepliesQuicklyMated(*c)) return true;
+        if (!IsContactCheckCandidate(n, candidates[i].m_byFrom, candidates[i].m_byTo)) continue;
+        if (ContactCandidateProvesMate(n, candidates[i])) return true;
     }
     return false;
 }

@@ -14,6 +14,19 @@
 // fewer than 11 half-moves left. Uses the two ply slots below the position.
 bool ProbeRookOrQueenContactCheck(TChessboard& board);
 
+// The cheap filters of a rook or queen move (from, to), made before any
+// move is tried: it arrives on a file or rank next to (or through) the black
+// king from off that line, lies within three king steps of the king or has a
+// path cost of at most 2 to the king's zone, and did not already bear on the
+// king's neighbourhood from `from`.
+bool IsContactCheckCandidate(const TChessboard& board, uint8_t from, uint8_t to);
+// The candidate, made in the slot below, proves a mate: the moved piece
+// cannot simply be taken, a move without check threatens mate after a black
+// pass, and every black reply (the pass too in one-colour play) allows the
+// 9-half-move quicker mate; with no legal reply it mates in check and is
+// stalemate otherwise.
+bool ContactCandidateProvesMate(TChessboard& board, const TMove& candidate);
+
 // Cost of the men strictly between two squares of one file or rank: 0 an
 // empty square, 8 a black man Black protects or a white pawn blocked by a
 // black man in front that it cannot take, 1 any other man.

@@ -57,8 +57,6 @@ bool ShallowMate(TChessboard& b, uint16_t a, int8_t followed, int8_t goal) {
         return true;
     if (a >= 9 ? LookForQuickerMate9(b) : a >= 7 ? LookForQuickerMate7(b) : a >= 5 ? LookForQuickerMate5(b) : false)
         return true;
-    // Black has just promoted and the line still runs beyond the budget.
-    const bool promotionCaptured = b.m_pParent != nullptr && b.m_LastMove.PromotionKind() != 0 && b.m_shPliesLeft > a;
 
     TMove moves[NODE_MOVE_LIST_SIZE];
     const int generated = detail::WhiteMovesOrNone(b, moves);
@@ -70,9 +68,7 @@ bool ShallowMate(TChessboard& b, uint16_t a, int8_t followed, int8_t goal) {
         if (c == nullptr) return false;
         TMove m = moves[i];
         if (c->MakeWhiteMove(m) == MOVE_REFUSED) continue;
-        const uint16_t t = Extension<Extended>(b, *c, m, a, promotionCaptured);
-        int j = a + t - (IsLastMovedWhitePieceSafe(*c) == 1 ? kEnPriseCost : 0);
-        j = std::max(j, 3);
+        const int j = ShallowChildBudget(b, *c, m, a, Extended);
 
         TMove replies[NODE_MOVE_LIST_SIZE];
         int count = detail::BlackRepliesOrNone(*c, replies);
@@ -96,9 +92,7 @@ bool ShallowMate(TChessboard& b, uint16_t a, int8_t followed, int8_t goal) {
                 mates = false;
                 break;
             }
-            int8_t next = followed;
-            if (followed < 0 || m.m_byTo == uint8_t(followed)) next = -1;  // the figure was taken
-            else if (replies[r].m_byFrom == uint8_t(followed)) next = int8_t(replies[r].m_byTo);
+            const int8_t next = FollowedSquareAfter(followed, m, replies[r]);
             if (goal >= 0 && next == goal) continue;  // back home: answered
             mates = ShallowMate<Extended>(*reply, uint16_t(j - 2), next, goal);
         }
@@ -109,6 +103,21 @@ bool ShallowMate(TChessboard& b, uint16_t a, int8_t followed, int8_t goal) {
 }
 
 }  // namespace
+
+int8_t FollowedSquareAfter(int8_t followed, const TMove& white, const TMove& reply) {
+    if (followed < 0 || white.m_byTo == uint8_t(followed)) return -1;  // none, or White took it
+    if (reply.m_byFrom == uint8_t(followed)) return int8_t(reply.m_byTo);
+    return followed;
+}
+
+uint16_t ShallowChildBudget(TChessboard& b, TChessboard& c, const TMove& m, uint16_t a, bool extended) {
+    // Black has just promoted and the line still runs beyond the budget.
+    const bool promotionCaptured = b.m_pParent != nullptr && b.m_LastMove.PromotionKind() != 0 && b.m_shPliesLeft > a;
+    const uint16_t t = extended ? Extension<true>(b, c, m, a, promotionCaptured)
+                                : Extension<false>(b, c, m, a, promotionCaptured);
+    const int j = int(a) + t - (IsLastMovedWhitePieceSafe(c) == 1 ? kEnPriseCost : 0);
+    return static_cast<uint16_t>(std::max(j, 3));
+}
 
 bool FindShallowMate(TChessboard& b, uint16_t budget, int8_t followed, int8_t goal) {
     return ShallowMate<false>(b, budget, followed, goal);

@@ -17,6 +17,17 @@ namespace ffm {
 // any black piece, or, when another piece gives check, by the king alone.
 bool IsWhitePieceSafe(TChessboard& c, uint8_t g);
 
+// The followed figure's square once White's move and Black's reply are
+// made: none when there was none or White's move took it, the reply's
+// target when the reply moved it, else where it stood.
+int8_t FollowedSquareAfter(int8_t followed, const TMove& white, const TMove& reply);
+// The budget the replies to White's move m from b (made on c) are searched
+// with, before the 2 half-moves of the reply itself: a, plus 6 for a safe
+// capture of the piece Black has just promoted (in the extended search only
+// under its further conditions) or, extended, for a safe queen promotion,
+// less 4 when the moved piece is left en prise; at least 3.
+uint16_t ShallowChildBudget(TChessboard& b, TChessboard& c, const TMove& m, uint16_t a, bool extended);
+
 // `followed`, `goal`: squares, negative for none.
 bool FindShallowMate(TChessboard& board, uint16_t budget, int8_t followed, int8_t goal);
 bool FindShallowMateExtended(TChessboard& board, uint16_t budget, int8_t followed, int8_t goal);

@@ -87,6 +87,10 @@ TEST(CheckingMateFinder, MatesOnFixtures) {
         {"the same with one half-move left: the capture stage is skipped", "6k1/6P1/K7/6b1/1N6/1N6/6Q1/1N6 w", 1,
          false},
         {"White in check: an evasion forces mate", "8/8/3pb2k/8/5NK1/2Q5/8/8 w", 3, true},
+        {"White in check: a capture beside the black king, every reply then mated", "7k/p5p1/7K/8/8/1B6/8/6R1 w", 3,
+         true},
+        {"White in check: a quiet evasion never counts, though every reply would be mated",
+         "2N5/8/P2n3Q/R4N2/2K1B3/4B3/8/5k2 w", 3, false},
     };
     for (const MateCase& c : kCases) {
         SCOPED_TRACE(c.about);
@@ -112,6 +116,22 @@ TEST(CheckingMateFinder, CastlingMateNeedsTheRightFromTheLineRoot) {
     EXPECT_FALSE(FindMateByCheckPatterns(b));
     EXPECT_FALSE(OracleWhiteMates(b, 1));
     b.m_pSearchContext->m_pLineRootBoard = &b;
+
+    // King and rook at home at the line root, but a move of the line ended
+    // on e1 or on h1: the piece there has moved, so no castling.
+    for (const uint8_t square : {uint8_t(4), uint8_t(7)}) {
+        SCOPED_TRACE(int(square));
+        TChessboard lineRoot = b;
+        lineRoot.m_pParent = nullptr;
+        b.m_pParent = &lineRoot;
+        b.m_LastMove = TMove{uint8_t(square + 8), square, 0, 0};
+        b.m_pSearchContext->m_pLineRootBoard = &lineRoot;
+        EXPECT_FALSE(FindMateByCheckPatterns(b));
+        b.m_LastMove = TMove{2, 17, 0, 0};  // a move elsewhere keeps the right
+        EXPECT_TRUE(FindMateByCheckPatterns(b));
+        b.m_pParent = nullptr;
+        b.m_pSearchContext->m_pLineRootBoard = &b;
+    }
 }
 
 // Every claim is a mate within three half-moves (one with one left), for the

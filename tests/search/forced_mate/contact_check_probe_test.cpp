@@ -6,6 +6,7 @@
 
 #include "core/search_context.h"
 #include "search/forced_mate/contact_check_probe.h"
+#include "search/forced_mate/shallow_mate.h"
 #include "search/search_test_support.h"
 
 namespace {
@@ -107,6 +108,99 @@ TEST(ContactCheckProbe, ThreatAfterABlackPass) {
     EXPECT_FALSE(ThreatensMateAfterBlackPass(none.Board()));
     TestPosition inCheck("7k/1R6/8/8/8/8/8/K6R b", 10);
     EXPECT_FALSE(ThreatensMateAfterBlackPass(inCheck.Board())) << "no pass in check";
+}
+
+
+// The cheap filters, black king on h8.
+TEST(ContactCheckProbe, CandidateFilters) {
+    struct Case {
+        const char* about;
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool candidate;
+    };
+    const Case kCases[] = {
+        {"onto the file next to the king from another file", "7k/8/8/8/8/8/8/R6K w", "a1", "g1", true},
+        {"onto the king's own file", "7k/8/8/8/8/8/8/R6K w", "a1", "h2", true},
+        {"along the file next to the king", "7k/8/8/8/8/8/8/6RK w", "g1", "g3", false},
+        {"onto the rank next to the king from another rank", "7k/8/8/8/8/8/8/R6K w", "a1", "a7", true},
+        {"along the rank next to the king", "7k/R7/8/8/8/8/8/7K w", "a7", "b7", false},
+        {"onto neither line", "7k/8/8/8/8/8/8/R6K w", "a1", "a5", false},
+        {"onto the rank two below the king", "7k/8/8/8/8/8/8/R6K w", "a1", "a6", false},
+        {"far, one unprotected black man on the path", "7k/8/8/6p1/8/8/8/R6K w", "a4", "g4", true},
+        {"far, a protected black man on the path", "7k/8/7p/6p1/8/8/8/R6K w", "a4", "g4", false},
+        {"far, two unprotected black men on the path", "7k/8/8/6p1/6p1/8/8/R6K w", "a3", "g3", true},
+        {"far, three men on the path", "7k/8/8/6p1/6p1/6N1/8/R6K w", "a2", "g2", false},
+        {"the piece already bore on the rank next to the king", "7k/R7/8/8/8/8/8/7K w", "a7", "g1", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, 11);
+        EXPECT_EQ(IsContactCheckCandidate(pos.Board(), Sq(c.from), Sq(c.to)), c.candidate);
+    }
+}
+
+// Each candidate made on its own, 11 half-moves left.
+TEST(ContactCheckProbe, CandidateProvesAMate) {
+    struct Case {
+        const char* about;
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool oneColour;
+        bool mate;
+    };
+    // Black king h8 boxed in by the king on f7 and the pawn on g6.
+    const char* boxed = "7k/5K2/6P1/8/8/8/8/R7 w";
+    const Case kCases[] = {
+        {"a check that mates at once", "7k/6pp/8/8/8/8/8/KR6 w", "b1", "b8", false, true},
+        {"the same check onto a square a black bishop covers, though Qe8 mates after Bxb8",
+         "7k/b5pp/8/8/8/8/8/KR2Q3 w", "b1", "b8", false, false},
+        {"a check beside the king that White does not cover", "7k/R7/8/8/8/8/8/K7 w", "a7", "h7", false, false},
+        {"a quiet move that leaves Black stalemated", boxed, "a1", "g1", false, false},
+        {"the same move in one-colour play: the pass is met by mate", boxed, "a1", "g1", true, true},
+        {"a quiet move that threatens nothing", "7k/8/8/8/8/8/8/R5K1 w", "a1", "a7", false, false},
+        {"no mate after a pass, though the quicker mate meets every reply", "8/1KQ5/8/8/7k/8/8/8 w", "c7", "g7",
+         false, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, 11);
+        // The enclosed-bishop form: no square-colour rule for White.
+        if (c.oneColour) pos.Board().m_byOneColorPlay = 3;
+        EXPECT_EQ(ContactCandidateProvesMate(pos.Board(), TMove{Sq(c.from), Sq(c.to), 0, 0}), c.mate);
+    }
+}
+
+// The moved white piece on g, Black to move: can Black simply take it?
+TEST(ContactCheckProbe, MovedPieceSafety) {
+    struct Case {
+        const char* about;
+        const char* fen;
+        const char* square;
+        bool safe;
+    };
+    const Case kCases[] = {
+        {"far from the king, nothing takes it", "7k/8/8/8/8/8/8/KR6 b", "b1", true},
+        {"a black piece takes it", "7k/8/8/8/8/8/1r6/KN6 b", "b1", false},
+        {"beside the king, uncovered", "7k/7R/8/8/8/8/8/K7 b", "h7", false},
+        {"beside the king, covered", "7k/7R/6K1/8/8/8/8/8 b", "h7", true},
+        {"the checking piece itself, a black piece takes it", "1R5k/b5pp/8/8/8/8/8/K7 b", "b8", false},
+        {"another piece checks: a black piece may take it", "6k1/8/8/8/8/8/1r6/1N2K1R1 b", "b1", true},
+        {"another piece checks: beside the king, covered through the king's square", "R5kN/8/8/8/8/8/8/K7 b", "h8",
+         true},
+        {"another piece checks: beside the king, uncovered", "6kN/8/8/8/8/8/8/K5R1 b", "h8", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, 10);
+        TChessboard& b = pos.Board();
+        uint8_t before[64];
+        std::memcpy(before, b.m_aBoard, 64);
+        EXPECT_EQ(ffm::IsWhitePieceSafe(b, Sq(c.square)), c.safe);
+        EXPECT_EQ(std::memcmp(before, b.m_aBoard, 64), 0) << "the king is put back";
+    }
 }
 
 }  // namespace

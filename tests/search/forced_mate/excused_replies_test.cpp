@@ -126,6 +126,10 @@ TEST(ExcusedReplySolvers, Answers) {
     const SolverCase kCases[] = {
         {"no mate, every unmated reply excused", shutIn, true, REG_NOTHING, 2, 2, 0},
         {"the same without a list: nothing excused", shutIn, false, REG_NOTHING, 0, 0, 0},
+        // Two white pawns en prise: whatever White plays, a capture is left.
+        // The rook could take the knight safely, so only the capture rule
+        // keeps these replies from being excused.
+        {"a capture is never excused", "n5bk/2p5/1p6/3pp3/3P2pp/6P1/R7/K7 w", true, REG_NOTHING, 0, 0, 0},
         {"a stored no-mate does not answer", shutIn, true, REG_NO_MATE, 2, 2, 0},
         {"a stored mate answers", shutIn, true, REG_MATE, 1, 1, 1},
         {"a later first move mates: 1", mateLater, true, REG_NOTHING, 1, 1, 1},

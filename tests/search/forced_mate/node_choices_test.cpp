@@ -228,7 +228,7 @@ struct SpyCell {
     uint8_t firstAnswer = 0;
     mutable std::vector<uint16_t> firstBounds, retryBounds;
     mutable int8_t retryLevel = -1;
-    mutable bool retryParamsOfItsLevel = false;
+    mutable uint32_t retryParams = 0;
     uint8_t First(TChessboard&, uint16_t bound) const {
         firstBounds.push_back(bound);
         return firstAnswer;
@@ -236,7 +236,7 @@ struct SpyCell {
     uint8_t Retry(TChessboard& b, uint16_t bound) const {
         retryBounds.push_back(bound);
         retryLevel = b.m_pSearchContext->m_chFFMLevel;
-        retryParamsOfItsLevel = b.m_nHeurParams == ComputeHeurParams(b);
+        retryParams = b.m_nHeurParams;
         return 0;
     }
 };
@@ -305,9 +305,15 @@ TEST(ReplySearch, LevelsZeroToTwoRetryAFailedReplyAtLevelThreeInAKnightTour) {
         node.m_pSearchContext->m_chFFMLevel = c.level;
         TChessboard* d = PlayLine(node, {"d1d2"});
         TChessboard* reply = PlayLine(*d, {"a8b8"});
-        // Under the forced-mate heuristic the parameter word carries the level.
-        reply->m_nHeuristics = SH_FINDFORCEDMATE;
+        // The level is part of the register key of a forced-mate search.
+        reply->m_nHeuristics |= SH_FINDFORCEDMATE;
         reply->m_nHeurParams = ComputeHeurParams(*reply);
+        node.m_pSearchContext->m_chFFMLevel = ffm::kLevelRetry;
+        const uint32_t levelThreeParams = ComputeHeurParams(*reply);
+        node.m_pSearchContext->m_chFFMLevel = c.level;
+        if (c.level != ffm::kLevelRetry) {
+            ASSERT_NE(levelThreeParams, reply->m_nHeurParams);
+        }
         SpyCell cell{NodeSettings{c.level, 1, false, Reg::On, true, 9}, c.firstAnswer, {}, {}};
         ffm::detail::NodeStep<SpyCell> step{cell, 6, c.knightTour};
         step.SearchReply(node, *d, *reply);
@@ -315,7 +321,7 @@ TEST(ReplySearch, LevelsZeroToTwoRetryAFailedReplyAtLevelThreeInAKnightTour) {
             << "the retry gets the reply's bound";
         if (c.retried) {
             EXPECT_EQ(cell.retryLevel, ffm::kLevelRetry) << "under the level byte 3";
-            EXPECT_TRUE(cell.retryParamsOfItsLevel) << "and the parameter word of level 3";
+            EXPECT_EQ(cell.retryParams, levelThreeParams) << "with the register key of level 3";
         }
         EXPECT_EQ(node.m_pSearchContext->m_chFFMLevel, c.level) << "the level byte is put back";
     }

@@ -343,4 +343,71 @@ TEST(ShallowMate, ThePassTestRebuildsTheLine) {
     EXPECT_EQ(i, 2u);
 }
 
+
+// The budget of the replies to White's last move of each line, a given.
+TEST(ShallowMate, ChildBudget) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint16_t plies;
+        std::vector<const char*> line;  // the last move is White's
+        uint16_t a;
+        bool extended;
+        uint16_t budget;
+    };
+    // Black promotes on b1 and White's rook takes the new queen.
+    constexpr const char* kFar = "7k/8/8/8/8/8/1p5K/R7 b";
+    constexpr const char* kBesideTheKing = "8/8/8/8/8/8/1pk4K/R7 b";
+    constexpr const char* kBoxedKing = "7k/5K2/6P1/8/8/8/1p6/R7 b";
+    constexpr const char* kAfterQueening = "8/4P3/7k/8/8/8/1p5K/R7 w";
+    const std::vector<const char*> takeTheQueen = {"b2b1q", "a1b1"};
+    const Case cases[] = {
+        {"a safe capture of the new queen: + 6", kFar, 12, takeTheQueen, 5, false, 11},
+        {"no line beyond the budget: nothing added", kFar, 12, takeTheQueen, 11, false, 11},
+        {"the king takes back: nothing added", kBesideTheKing, 12, takeTheQueen, 5, false, 5},
+        {"another move after the promotion: nothing added", kFar, 12, {"b2b1q", "h2g2"}, 5, false, 5},
+        {"extended: not below a budget of 7", kBoxedKing, 12, takeTheQueen, 6, true, 6},
+        {"extended: no mate threat after a pass before the promotion", kFar, 12, takeTheQueen, 7, true, 7},
+        {"extended: a mate threat after a pass before the promotion", kBoxedKing, 12, takeTheQueen, 7, true, 13},
+        {"extended: White queened just before", kAfterQueening, 13, {"e7e8q", "b2b1q", "a1b1"}, 7, true, 13},
+        {"extended: White moved the king just before", kAfterQueening, 13, {"h2g2", "b2b1q", "a1b1"}, 7, true, 7},
+        {"a safe queen promotion, extended: + 6", "1k6/4P3/8/8/8/8/8/K7 b", 12, {"b8b7", "e7e8q"}, 5, true, 11},
+        {"the same, plain: nothing added", "1k6/4P3/8/8/8/8/8/K7 b", 12, {"b8b7", "e7e8q"}, 5, false, 5},
+        {"a queen promotion after Black took a figure", "1k6/4P3/8/N7/8/8/r7/7K b", 12, {"a2a5", "e7e8q"}, 5, true,
+         5},
+        {"a queen left en prise: - 4", "k2r4/4P3/8/8/8/8/8/7K b", 12, {"a8b7", "e7e8q"}, 9, false, 5},
+        {"never below 3", "k2r4/4P3/8/8/8/8/8/7K b", 12, {"a8b7", "e7e8q"}, 5, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, c.plies);
+        std::vector<const char*> before(c.line.begin(), c.line.end() - 1);
+        TChessboard* b = before.empty() ? &pos.Board() : PlayLine(pos.Board(), before);
+        TChessboard* made = PlayLine(*b, {c.line.back()});
+        // The search makes White's move on the slot below b, as PlayLine does.
+        TChessboard& child = *made;
+        const TMove move = child.m_LastMove;
+        EXPECT_EQ(ShallowChildBudget(*b, child, move, c.a, c.extended), c.budget);
+    }
+}
+
+TEST(ShallowMate, FollowedSquare) {
+    struct Case {
+        const char* name;
+        int8_t followed;
+        TMove white, reply;
+        int8_t after;
+    };
+    const Case cases[] = {
+        {"nothing followed", -1, TMove{12, 28, 0, 0}, TMove{48, 40, 0, 0}, -1},
+        {"White took the figure", 28, TMove{12, 28, 0, 0}, TMove{48, 40, 0, 0}, -1},
+        {"the reply moved it", 50, TMove{12, 28, 0, 0}, TMove{50, 42, 0, 0}, 42},
+        {"another black man moved", 50, TMove{12, 28, 0, 0}, TMove{48, 40, 0, 0}, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FollowedSquareAfter(c.followed, c.white, c.reply), c.after);
+    }
+}
+
 }  // namespace
