@@ -306,12 +306,19 @@ TEST(MultiThreadedSolve, APassWakesNoMoreThreadsThanItHasFirstMoves) {
     ExpectAllThreadsJoined();
 }
 
+// The watch thread counts itself among the running threads only once it
+// runs, which may come after the solve that started it has ended.
+void WaitForTheWatchThread() {
+    EXPECT_TRUE(solve_test::WaitFor([] { return platform::RunningThreadCount() >= 1; }));
+}
+
 TEST(MultiThreadedSolve, SolvesUnderSharedThreadsStartNoneTheyHaveAlready) {
     EXPECT_EQ(TSharedKeyMoveThreads::Current(), nullptr);
     {
         auto warm = ProblemFromFen(kMultiKey[0].fen, kMultiKey[0].moves);
         SolveWith(*warm, 1);  // the process's watch thread runs from here on
     }
+    WaitForTheWatchThread();
     const uint32_t before = platform::RunningThreadCount();
     {
         const TSharedKeyMoveThreads shared;
@@ -341,6 +348,7 @@ TEST(MultiThreadedSolve, ARunsWatchStartsNoThreadOfItsOwn) {
     auto problem = ProblemFromFen(kMultiKey[0].fen, kMultiKey[0].moves);
     problem->m_nOptions = OPT_NOMIRROR | OPT_ALLSOLUTIONS;
     SolveWith(*problem, 1);  // the process's watch thread runs from here on
+    WaitForTheWatchThread();
     const int64_t before = g_SolveStages.m_llThreadsStarted.load();
     const uint32_t running = platform::RunningThreadCount();
     EXPECT_EQ(SolveWith(*problem, 1).keys, kMultiKey[0].keys);
