@@ -54,6 +54,8 @@ struct TKeyMoveRun {
     size_t limit = kNone;   // one solution: the first key found so far; later moves are given up
     size_t searched = 0;
     std::vector<int8_t> result;            // per root move: -1 open, 0 no key, 1 key
+    std::vector<int64_t> moveNs;           // per root move: its search's wall time
+    std::vector<int64_t> moveStartNs;      // per root move: when its last search started (benchmarks)
     std::vector<size_t> current;           // per thread: the index it searches, kNone
     std::vector<TSearchContext*> contexts;  // per thread, while it runs
     bool stopped = false;
@@ -125,6 +127,7 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
             move = run.root.m_vRootMoves[i];
             run.current[index] = i;
         }
+        const int64_t moveStart = StageClockNs();
         if (!solve_root::WaitWhilePaused(problem, worker)) {
             std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
             run.stopped = true;
@@ -176,9 +179,13 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
         {
             std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
             run.current[index] = kNone;
+            run.moveNs[i] += StageClockNs() - moveStart;
+            run.moveStartNs[i] = moveStart;
             if (requeue) {
                 run.root.m_vRootMoves.push_back(move);
                 run.result.push_back(-1);
+                run.moveNs.push_back(0);
+                run.moveStartNs.push_back(0);
             } else if (!skipped && (run.allSolutions || i < run.limit)) {
                 // A key whose search ends after a stop for all threads (the
                 // user's, or STOPONDUAL and the like after an earlier key)
@@ -400,6 +407,9 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
         TKeyMoveRun run(root, problem, plies, allSolutions, args.m_bLogMoves, &watch, &proof,
                         static_cast<uint8_t>(std::max<unsigned>(threads & 0xFF, 1)));
         run.result.assign(root.m_vRootMoves.size(), -1);
+        run.moveNs.assign(root.m_vRootMoves.size(), 0);
+        run.moveStartNs.assign(root.m_vRootMoves.size(), 0);
+        const int64_t passStart = StageClockNs();
         run.current.assign(threads, kNone);
         run.contexts.assign(threads, nullptr);
         {
@@ -414,6 +424,17 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
                 pool.Run(threads, platform::StackSizeForPlies(plies), ThreadNiceOffset(settings.m_nThreadPriority),
                          wanted, [&run](unsigned t) { KeyMoveThreadProc(&run, t); });
             if (started == 0) KeyMoveThreadProc(&run, 0);
+        }
+        g_SolveStages.m_llPasses.fetch_add(1, std::memory_order_relaxed);
+        g_SolveStages.m_llPassFirstMoves.fetch_add(static_cast<int64_t>(run.moveNs.size()), std::memory_order_relaxed);
+        g_SolveStages.m_llPassNs.fetch_add(StageClockNs() - passStart, std::memory_order_relaxed);
+        if (!run.moveNs.empty()) {
+            const size_t longest = static_cast<size_t>(std::max_element(run.moveNs.begin(), run.moveNs.end()) -
+                                                       run.moveNs.begin());
+            g_SolveStages.m_llPassLongestMoveNs.fetch_add(run.moveNs[longest], std::memory_order_relaxed);
+            if (run.moveStartNs[longest] != 0)
+                g_SolveStages.m_llPassLongestStartNs.fetch_add(run.moveStartNs[longest] - passStart,
+                                                               std::memory_order_relaxed);
         }
         if (run.error) {
             watch.Finish();

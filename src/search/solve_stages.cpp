@@ -11,6 +11,13 @@ TSolveStageFigures ReadSolveStages() {
     f.m_llKeyMoveIdleNs = t.m_llKeyMoveIdleNs.load(std::memory_order_relaxed);
     f.m_llSplitWorkerNs = t.m_llSplitWorkerNs.load(std::memory_order_relaxed);
     f.m_llSplitTailIdleNs = t.m_llSplitTailIdleNs.load(std::memory_order_relaxed);
+    f.m_llPasses = t.m_llPasses.load(std::memory_order_relaxed);
+    f.m_llPassFirstMoves = t.m_llPassFirstMoves.load(std::memory_order_relaxed);
+    f.m_llPassNs = t.m_llPassNs.load(std::memory_order_relaxed);
+    f.m_llPassLongestMoveNs = t.m_llPassLongestMoveNs.load(std::memory_order_relaxed);
+    f.m_llPassLongestStartNs = t.m_llPassLongestStartNs.load(std::memory_order_relaxed);
+    f.m_llSplits = t.m_llSplits.load(std::memory_order_relaxed);
+    f.m_llSplitPlies = t.m_llSplitPlies.load(std::memory_order_relaxed);
     for (unsigned i = 0; i < TSolveStageTotals::kThreads; ++i) {
         f.m_aKeyMoveThreadNs[i] = t.m_aKeyMoveThreadNs[i].load(std::memory_order_relaxed);
         f.m_aKeyMoveThreadIdleNs[i] = t.m_aKeyMoveThreadIdleNs[i].load(std::memory_order_relaxed);
@@ -26,6 +33,13 @@ TSolveStageFigures operator-(const TSolveStageFigures& a, const TSolveStageFigur
     d.m_llKeyMoveIdleNs = a.m_llKeyMoveIdleNs - b.m_llKeyMoveIdleNs;
     d.m_llSplitWorkerNs = a.m_llSplitWorkerNs - b.m_llSplitWorkerNs;
     d.m_llSplitTailIdleNs = a.m_llSplitTailIdleNs - b.m_llSplitTailIdleNs;
+    d.m_llPasses = a.m_llPasses - b.m_llPasses;
+    d.m_llPassFirstMoves = a.m_llPassFirstMoves - b.m_llPassFirstMoves;
+    d.m_llPassNs = a.m_llPassNs - b.m_llPassNs;
+    d.m_llPassLongestMoveNs = a.m_llPassLongestMoveNs - b.m_llPassLongestMoveNs;
+    d.m_llPassLongestStartNs = a.m_llPassLongestStartNs - b.m_llPassLongestStartNs;
+    d.m_llSplits = a.m_llSplits - b.m_llSplits;
+    d.m_llSplitPlies = a.m_llSplitPlies - b.m_llSplitPlies;
     for (unsigned i = 0; i < TSolveStageTotals::kThreads; ++i) {
         d.m_aKeyMoveThreadNs[i] = a.m_aKeyMoveThreadNs[i] - b.m_aKeyMoveThreadNs[i];
         d.m_aKeyMoveThreadIdleNs[i] = a.m_aKeyMoveThreadIdleNs[i] - b.m_aKeyMoveThreadIdleNs[i];

@@ -283,6 +283,7 @@ int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* mo
         // so far end without searching, and the node searches alone.
         return SPLIT_NOT_SPLIT;
     }
+    CountSplit(r);
     for (auto& rec : workers.m_vRecords) {
         rec->m_chState.exchange(WORKER_RELEASED, std::memory_order_acq_rel);
         rec->m_chState.notify_all();
