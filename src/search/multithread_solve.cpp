@@ -50,7 +50,8 @@ struct TKeyMoveRun {
         : root(r), problem(p), plies(n), allSolutions(all), logMoves(log), watch(w), proof(kp),
           maxThreadsPerSplit(perSplit) {}
 
-    size_t next = 0;        // next index of the root list to hand out
+    std::vector<size_t> order;  // the root list's indices in hand-out order
+    size_t next = 0;            // next place in `order` to hand out
     size_t limit = kNone;   // one solution: the first key found so far; later moves are given up
     size_t searched = 0;
     std::vector<int8_t> result;            // per root move: -1 open, 0 no key, 1 key
@@ -61,6 +62,21 @@ struct TKeyMoveRun {
     bool stopped = false;
     bool doubtful = false;  // some "no mate" of the pass rests on a cut or an estimate
     std::exception_ptr error;
+
+    // The next root index to hand out, kNone when none is left; with one
+    // solution wanted, moves after a key found are passed over.
+    size_t TakeNext() {
+        while (next < order.size()) {
+            const size_t i = order[next++];
+            if (i < std::min(root.m_vRootMoves.size(), limit)) return i;
+        }
+        return kNone;
+    }
+    bool AnyLeft() const {
+        for (size_t k = next; k < order.size(); ++k)
+            if (order[k] < std::min(root.m_vRootMoves.size(), limit)) return true;
+        return false;
+    }
 
     // The searches of the threads working on moves after `index` are given up
     // (their nodes answer "no mate" at once and store nothing).
@@ -121,9 +137,9 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
         TMove move;
         {
             std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
-            const size_t end = std::min(run.root.m_vRootMoves.size(), run.limit);
-            if (run.stopped || run.next >= end) break;
-            i = run.next++;
+            if (run.stopped) break;
+            i = run.TakeNext();
+            if (i == kNone) break;
             move = run.root.m_vRootMoves[i];
             run.current[index] = i;
         }
@@ -182,6 +198,7 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
             run.moveNs[i] += StageClockNs() - moveStart;
             run.moveStartNs[i] = moveStart;
             if (requeue) {
+                run.order.push_back(run.root.m_vRootMoves.size());
                 run.root.m_vRootMoves.push_back(move);
                 run.result.push_back(-1);
                 run.moveNs.push_back(0);
@@ -355,6 +372,24 @@ uint8_t ThreadCountRequest(const TChessboard& root, uint16_t plies) {
     return wanted > static_cast<uint32_t>(threads) ? static_cast<uint8_t>(wanted) : uint8_t(0);
 }
 
+std::vector<size_t> KeyMoveHandOutOrder(const std::vector<TMove>& moves, const std::vector<TFirstMoveTime>& lastPass,
+                                        bool allSolutions) {
+    std::vector<size_t> order(moves.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    if (!allSolutions || lastPass.empty()) return order;
+    // A move the last pass did not time may be long: it goes first.
+    constexpr int64_t kUnknown = std::numeric_limits<int64_t>::max();
+    std::vector<int64_t> expected(moves.size(), kUnknown);
+    for (size_t i = 0; i < moves.size(); ++i)
+        for (const TFirstMoveTime& t : lastPass)
+            if (TMove::IsSameMove(t.m_Move, moves[i])) {
+                expected[i] = t.m_llNs;
+                break;
+            }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return expected[a] > expected[b]; });
+    return order;
+}
+
 uint32_t RunningKeyMoveThreads() { return g_nKeyMoveThreads.load(std::memory_order_relaxed); }
 
 static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, TMoveList& keyMoves,
@@ -401,12 +436,15 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
     TKeyMoveThreadPool& pool = args.m_pKeyMoveThreads != nullptr ? *args.m_pKeyMoveThreads : *ownPool;
     int found = 0;
     bool stopped = false;
+    // The first moves' times in the pass before, for the next pass's hand-out.
+    std::vector<TFirstMoveTime> lastPassTimes;
     for (;;) {
         proof.StartPass(root);
         root.m_vRootMoves = solve_root::PassRootMoves(root, plan, moves, keyMoves.m_vMoves);
         TKeyMoveRun run(root, problem, plies, allSolutions, args.m_bLogMoves, &watch, &proof,
                         static_cast<uint8_t>(std::max<unsigned>(threads & 0xFF, 1)));
         run.result.assign(root.m_vRootMoves.size(), -1);
+        run.order = KeyMoveHandOutOrder(root.m_vRootMoves, lastPassTimes, allSolutions);
         run.moveNs.assign(root.m_vRootMoves.size(), 0);
         run.moveStartNs.assign(root.m_vRootMoves.size(), 0);
         const int64_t passStart = StageClockNs();
@@ -418,7 +456,7 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
             // A thread joins the pass only while first moves are left for it.
             const auto wanted = [&run] {
                 std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
-                return !run.stopped && run.next < std::min(run.root.m_vRootMoves.size(), run.limit);
+                return !run.stopped && run.AnyLeft();
             };
             const unsigned started =
                 pool.Run(threads, platform::StackSizeForPlies(plies), ThreadNiceOffset(settings.m_nThreadPriority),
@@ -436,6 +474,9 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
                 g_SolveStages.m_llPassLongestStartNs.fetch_add(run.moveStartNs[longest] - passStart,
                                                                std::memory_order_relaxed);
         }
+        lastPassTimes.clear();
+        for (size_t i = 0; i < run.moveNs.size(); ++i)
+            if (run.result[i] >= 0) lastPassTimes.push_back({root.m_vRootMoves[i], run.moveNs[i]});
         if (run.error) {
             watch.Finish();
             std::rethrow_exception(run.error);
