@@ -226,7 +226,9 @@ void PrintThreads(const TRun& run, bool perThread) {
                 f.m_llPasses > 0 ? double(f.m_llPassFirstMoves) / double(f.m_llPasses) : 0.0,
                 Share(f.m_llPassLongestMoveNs, f.m_llPassNs), Share(f.m_llPassLongestStartNs, f.m_llPassNs),
                 static_cast<long long>(f.m_llSplits));
-    if (f.m_llSplits > 0) std::printf(" at %.1f half-moves left on average", double(f.m_llSplitPlies) / double(f.m_llSplits));
+    if (f.m_llSplits > 0)
+        std::printf(" at %.1f half-moves left on average, %lld workers joined them later",
+                    double(f.m_llSplitPlies) / double(f.m_llSplits), static_cast<long long>(f.m_llSplitJoins));
     std::printf("\n");
     if (!perThread) return;
     std::printf("       idle per key-move thread:");

@@ -27,6 +27,7 @@
 #include "search/solve_root.h"
 #include "search/solve_stages.h"
 #include "search/tablebase_keys.h"
+#include "search/thread_split.h"
 
 namespace {
 
@@ -236,6 +237,29 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
 void SolveKeyMoveWorker(TKeyMoveRun& run, unsigned index) { SolveKeyMoveWorkerT<false>(run, index); }
 void SolveKeyMoveWorkerLogging(TKeyMoveRun& run, unsigned index) { SolveKeyMoveWorkerT<true>(run, index); }
 
+// A thread whose first moves are all searched works on in the splits of
+// the first moves still searched, until none is left: a pass ends with its
+// longest first move, and its own thread would search that alone.
+void HelpUntilPassEnds(TKeyMoveRun& run, unsigned index) {
+    int64_t idle = 0;
+    for (;;) {
+        {
+            std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
+            if (run.stopped || run.error) break;
+            if (std::none_of(run.current.begin(), run.current.end(), [](size_t i) { return i != kNone; })) break;
+        }
+        if (JoinRunningSplit(run.problem)) continue;
+        // No split has moves to give now: a running first move opens its
+        // next one soon.
+        const int64_t start = StageClockNs();
+        platform::SleepMs(1);
+        idle += StageClockNs() - start;
+    }
+    const unsigned k = std::min(index, TSolveStageTotals::kThreads - 1);
+    g_SolveStages.m_llKeyMoveIdleNs.fetch_add(idle, std::memory_order_relaxed);
+    g_SolveStages.m_aKeyMoveThreadIdleNs[k].fetch_add(idle, std::memory_order_relaxed);
+}
+
 void KeyMoveThreadProc(TKeyMoveRun* run, unsigned index) {
     g_nKeyMoveThreads.fetch_add(1, std::memory_order_relaxed);
     try {
@@ -243,6 +267,7 @@ void KeyMoveThreadProc(TKeyMoveRun* run, unsigned index) {
             SolveKeyMoveWorkerLogging(*run, index);
         else
             SolveKeyMoveWorker(*run, index);
+        HelpUntilPassEnds(*run, index);
     } catch (...) {
         // The other threads give up; the run throws this once all ended.
         std::lock_guard<platform::CriticalSection> lock(run->root.m_cs);

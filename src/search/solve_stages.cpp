@@ -18,6 +18,7 @@ TSolveStageFigures ReadSolveStages() {
     f.m_llPassLongestStartNs = t.m_llPassLongestStartNs.load(std::memory_order_relaxed);
     f.m_llSplits = t.m_llSplits.load(std::memory_order_relaxed);
     f.m_llSplitPlies = t.m_llSplitPlies.load(std::memory_order_relaxed);
+    f.m_llSplitJoins = t.m_llSplitJoins.load(std::memory_order_relaxed);
     for (unsigned i = 0; i < TSolveStageTotals::kThreads; ++i) {
         f.m_aKeyMoveThreadNs[i] = t.m_aKeyMoveThreadNs[i].load(std::memory_order_relaxed);
         f.m_aKeyMoveThreadIdleNs[i] = t.m_aKeyMoveThreadIdleNs[i].load(std::memory_order_relaxed);
@@ -40,6 +41,7 @@ TSolveStageFigures operator-(const TSolveStageFigures& a, const TSolveStageFigur
     d.m_llPassLongestStartNs = a.m_llPassLongestStartNs - b.m_llPassLongestStartNs;
     d.m_llSplits = a.m_llSplits - b.m_llSplits;
     d.m_llSplitPlies = a.m_llSplitPlies - b.m_llSplitPlies;
+    d.m_llSplitJoins = a.m_llSplitJoins - b.m_llSplitJoins;
     for (unsigned i = 0; i < TSolveStageTotals::kThreads; ++i) {
         d.m_aKeyMoveThreadNs[i] = a.m_aKeyMoveThreadNs[i] - b.m_aKeyMoveThreadNs[i];
         d.m_aKeyMoveThreadIdleNs[i] = a.m_aKeyMoveThreadIdleNs[i] - b.m_aKeyMoveThreadIdleNs[i];

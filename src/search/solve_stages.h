@@ -37,8 +37,9 @@ struct TSolveStageTotals {
     // first moves can beat) and of the time into the pass it started.
     std::atomic<int64_t> m_llPasses{0}, m_llPassFirstMoves{0}, m_llPassNs{0}, m_llPassLongestMoveNs{0},
         m_llPassLongestStartNs{0};
-    // Thread splits made, and the sum of their nodes' half-moves left.
-    std::atomic<int64_t> m_llSplits{0}, m_llSplitPlies{0};
+    // Thread splits made, the sum of their nodes' half-moves left, and the
+    // workers that joined a split after its start.
+    std::atomic<int64_t> m_llSplits{0}, m_llSplitPlies{0}, m_llSplitJoins{0};
 };
 extern TSolveStageTotals g_SolveStages;
 
@@ -79,7 +80,7 @@ struct TSolveStageFigures {
     int64_t m_aKeyMoveThreadIdleNs[TSolveStageTotals::kThreads] = {};
     int64_t m_llPasses = 0, m_llPassFirstMoves = 0, m_llPassNs = 0, m_llPassLongestMoveNs = 0,
             m_llPassLongestStartNs = 0;
-    int64_t m_llSplits = 0, m_llSplitPlies = 0;
+    int64_t m_llSplits = 0, m_llSplitPlies = 0, m_llSplitJoins = 0;
 };
 TSolveStageFigures ReadSolveStages();
 TSolveStageFigures operator-(const TSolveStageFigures& a, const TSolveStageFigures& b);

@@ -77,6 +77,13 @@ struct TSplitVerdict {
 // the largest depth of the 253 verdicts (0 otherwise).
 TSplitVerdict MergeSplitVerdicts(const TSplitVerdict* verdicts, size_t count);
 
+// A thread without work of its own joins a running split of `problem` that
+// still has moves to hand out (the one with the most, the deeper on a tie)
+// as one more worker, taking moves from the split's array like the others;
+// returns once that worker has ended, false at once when no split could
+// take it. The split's answer is the same with or without joiners.
+bool JoinRunningSplit(TChessProblem* problem);
+
 // Number of workers a split of `count` moves would start on `board` (0 when
 // it would start none), by the rules of the split: the context's per-split
 // cap, the engine's earlier thread count, two in brute-force runs, the
