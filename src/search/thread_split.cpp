@@ -269,7 +269,10 @@ public:
     // more worker, which joins as the others do (the node's thread only).
     std::vector<platform::Thread> m_vGrowthThreads;
     void GrowWhileProcessorsFree(TChessProblem* problem, size_t stack, int nice) {
-        if (m_vRecords.size() + m_vGrowthThreads.size() >= SPLIT_MAX_WORKERS) return;
+        {
+            std::lock_guard<std::mutex> lock(m_JoinMutex);
+            if (m_vRecords.size() + m_nSettingUp >= SPLIT_MAX_WORKERS) return;
+        }
         {
             std::lock_guard<std::mutex> lock(m_pMoves->m_Mutex);
             if (m_pMoves->m_byNextIndex >= m_pMoves->m_byCount) return;
