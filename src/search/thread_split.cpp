@@ -58,14 +58,26 @@ public:
         if (m_bExtra) g_nExtraSplitsRunning.fetch_add(1, std::memory_order_relaxed);
     }
     ~TActiveWorkers() {
-        g_nActiveSearchThreads.fetch_sub(m_nExtra, std::memory_order_acq_rel);
+        g_nActiveSearchThreads.fetch_sub(m_nExtra.load(std::memory_order_acquire), std::memory_order_acq_rel);
         if (m_bExtra) g_nExtraSplitsRunning.fetch_sub(1, std::memory_order_relaxed);
     }
     TActiveWorkers(const TActiveWorkers&) = delete;
     TActiveWorkers& operator=(const TActiveWorkers&) = delete;
 
+    // A worker that has ended frees its processor at once, for other splits
+    // to grow into; the last one's stays with the node's thread, which
+    // goes on.
+    void ReleaseOne() {
+        int32_t held = m_nExtra.load(std::memory_order_acquire);
+        while (held > 0)
+            if (m_nExtra.compare_exchange_weak(held, held - 1, std::memory_order_acq_rel)) {
+                g_nActiveSearchThreads.fetch_sub(1, std::memory_order_acq_rel);
+                return;
+            }
+    }
+
 private:
-    int32_t m_nExtra;
+    std::atomic<int32_t> m_nExtra;
     bool m_bExtra;
 };
 std::atomic<uint32_t> g_nLiveWorkers{0};
@@ -121,6 +133,9 @@ struct TMultithreadingLevelThreadParam {
     TSplitMoveArray* m_pMoves = nullptr;
     TSplitWait* m_pWait = nullptr;
     TChessProblem* m_pProblem = nullptr;
+    // The split's count of busy processors, for a worker of its own start
+    // (joiners are counted by whoever started them).
+    TActiveWorkers* m_pActive = nullptr;
     // An exception of the worker's search, thrown again by the split.
     std::exception_ptr m_pError;
     // When the worker started and ended (steady clock, for the benchmarks).
@@ -174,6 +189,7 @@ void FindMateMultithreadingLevelThreadProc(TMultithreadingLevelThreadParam* rec)
     rec->m_llEndNs.store(StageClockNs(), std::memory_order_relaxed);
     rec->m_shResultDepth.exchange(ctx.m_aSlotDepth[node.m_shPliesLeft + 1], std::memory_order_acq_rel);
     rec->m_chResult.exchange(verdict, std::memory_order_acq_rel);
+    if (rec->m_pActive != nullptr) rec->m_pActive->ReleaseOne();
     rec->m_chState.exchange(WORKER_DONE, std::memory_order_acq_rel);
     TSplitWait& wait = *rec->m_pWait;
     {
@@ -278,13 +294,23 @@ public:
             if (m_pMoves->m_byNextIndex >= m_pMoves->m_byCount) return;
         }
         if (!AdmitOneMoreWorker()) return;
+        unsigned index;
         {
             std::lock_guard<std::mutex> lock(m_JoinMutex);
             if (m_bClosed) {
                 g_nActiveSearchThreads.fetch_sub(1, std::memory_order_acq_rel);
                 return;
             }
+            index = static_cast<unsigned>(m_vRecords.size() + m_nSettingUp);
             ++m_nSettingUp;
+        }
+        const TSplitWorkerStartHook hook = g_pfnSplitWorkerStartHook.load(std::memory_order_acquire);
+        if (hook != nullptr && !hook(index)) {
+            g_nActiveSearchThreads.fetch_sub(1, std::memory_order_acq_rel);
+            std::lock_guard<std::mutex> lock(m_JoinMutex);
+            --m_nSettingUp;
+            m_JoinDone.notify_all();
+            return;
         }
         try {
             TStageClock clock(STAGE_THREAD_START);
@@ -377,6 +403,7 @@ int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* mo
             rec.m_nMultithreadingLevel = M.level;
             rec.m_pMoves = &array;
             rec.m_pWait = &workers.m_Wait;
+            rec.m_pActive = &active;
             const TSplitWorkerStartHook hook = g_pfnSplitWorkerStartHook.load(std::memory_order_acquire);
             if (hook != nullptr && !hook(i)) return SPLIT_NOT_SPLIT;
             {
@@ -398,9 +425,11 @@ int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* mo
         rec->m_chState.notify_all();
     }
     workers.Open(board, M.level, M.logging, array);
-    // Brute-force runs keep their two workers; a search from the current
-    // position starts a worker per core at once.
-    const bool growable = !settings.m_bBruteForceRun && !settings.m_bSolvingFromCurrentPosition;
+    // As extra splits, only in a multi-threaded solve run; brute-force runs
+    // keep their two workers, a search from the current position starts a
+    // worker per core at once.
+    const bool growable =
+        settings.m_bExtraSplitAllowed && !settings.m_bBruteForceRun && !settings.m_bSolvingFromCurrentPosition;
 
     // Wait until every worker has ended, a worker has mated, or this thread
     // is told to stop. Joiners add workers meanwhile.
