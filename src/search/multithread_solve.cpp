@@ -53,12 +53,12 @@ struct TKeyMoveRun {
 
     std::vector<size_t> order;  // the root list's indices in hand-out order
     size_t next = 0;            // next place in `order` to hand out
-    size_t limit = kNone;   // one solution: the first key found so far; later moves are given up
+    size_t limit = kNone;       // one solution: the first key found so far; later moves are given up
     size_t searched = 0;
-    std::vector<int8_t> result;            // per root move: -1 open, 0 no key, 1 key
-    std::vector<int64_t> moveNs;           // per root move: its search's wall time
-    std::vector<int64_t> moveStartNs;      // per root move: when its last search started (benchmarks)
-    std::vector<size_t> current;           // per thread: the index it searches, kNone
+    std::vector<int8_t> result;             // per root move: -1 open, 0 no key, 1 key
+    std::vector<int64_t> moveNs;            // per root move: its search's wall time
+    std::vector<int64_t> moveStartNs;       // per root move: when its last search started (benchmarks)
+    std::vector<size_t> current;            // per thread: the index it searches, kNone
     std::vector<TSearchContext*> contexts;  // per thread, while it runs
     bool stopped = false;
     bool doubtful = false;  // some "no mate" of the pass rests on a cut or an estimate

@@ -2,7 +2,8 @@
 // The multi-threaded solve run: one key-move thread per thread of the run,
 // each taking White's first moves from the shared root list and searching
 // them as the single-thread run does; the nodes of the multithreading levels
-// below split again over worker threads (search/thread_split.h).
+// below split again over worker threads (search/thread_split.h). A thread
+// with no first move left joins those splits until the pass is over.
 //
 // Answers are those of the single-thread run: with all solutions wanted
 // every key is found and reported as it is proven; with one solution the

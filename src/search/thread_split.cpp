@@ -539,7 +539,8 @@ bool JoinRunningSplit(TChessProblem* problem) {
                 std::lock_guard<std::mutex> lock(open->m_pMoves->m_Mutex);
                 left = open->m_pMoves->m_byCount - open->m_pMoves->m_byNextIndex;
             }
-            if (left > best || (left == best && left > 0 && open->m_pNode->m_shPliesLeft > split->m_pNode->m_shPliesLeft)) {
+            const bool deeper = split != nullptr && open->m_pNode->m_shPliesLeft > split->m_pNode->m_shPliesLeft;
+            if (left > best || (left == best && left > 0 && deeper)) {
                 best = left;
                 split = open;
             }
