@@ -204,15 +204,6 @@ class TSplitWorkers;
 // already counts among those setting up: false when it could not join.
 bool WorkInSplit(TSplitWorkers& split, TChessProblem* problem);
 
-// Takes one free processor into the active count, false when none is free.
-bool AdmitOneMoreWorker() {
-    static const int32_t processors = static_cast<int32_t>(platform::GetLogicalProcessorCount());
-    int32_t active = g_nActiveSearchThreads.load(std::memory_order_relaxed);
-    while (active < processors)
-        if (g_nActiveSearchThreads.compare_exchange_weak(active, active + 1, std::memory_order_acq_rel)) return true;
-    return false;
-}
-
 // The splits whose moves other threads may still help with (under
 // g_OpenSplitsMutex, taken before a split's own m_JoinMutex).
 std::mutex g_OpenSplitsMutex;
@@ -230,8 +221,6 @@ public:
         CancelWaiting();
         AbandonAll();
         WaitForJoiners();
-        for (platform::Thread& t : m_vGrowthThreads)
-            if (t.joinable()) t.join();
         m_vRecords.clear();  // joins every thread
         g_nRunningSplits.fetch_sub(1, std::memory_order_relaxed);
     }
@@ -281,54 +270,6 @@ public:
         m_bClosed = true;
         return true;
     }
-    // While a processor is free and moves are left, the split starts one
-    // more worker, which joins as the others do (the node's thread only).
-    std::vector<platform::Thread> m_vGrowthThreads;
-    void GrowWhileProcessorsFree(TChessProblem* problem, size_t stack, int nice) {
-        {
-            std::lock_guard<std::mutex> lock(m_JoinMutex);
-            if (m_vRecords.size() + m_nSettingUp >= SPLIT_MAX_WORKERS) return;
-        }
-        {
-            std::lock_guard<std::mutex> lock(m_pMoves->m_Mutex);
-            if (m_pMoves->m_byNextIndex >= m_pMoves->m_byCount) return;
-        }
-        if (!AdmitOneMoreWorker()) return;
-        unsigned index;
-        {
-            std::lock_guard<std::mutex> lock(m_JoinMutex);
-            if (m_bClosed) {
-                g_nActiveSearchThreads.fetch_sub(1, std::memory_order_acq_rel);
-                return;
-            }
-            index = static_cast<unsigned>(m_vRecords.size() + m_nSettingUp);
-            ++m_nSettingUp;
-        }
-        const TSplitWorkerStartHook hook = g_pfnSplitWorkerStartHook.load(std::memory_order_acquire);
-        if (hook != nullptr && !hook(index)) {
-            g_nActiveSearchThreads.fetch_sub(1, std::memory_order_acq_rel);
-            std::lock_guard<std::mutex> lock(m_JoinMutex);
-            --m_nSettingUp;
-            m_JoinDone.notify_all();
-            return;
-        }
-        try {
-            TStageClock clock(STAGE_THREAD_START);
-            m_vGrowthThreads.emplace_back(
-                [this, problem] {
-                    WorkInSplit(*this, problem);
-                    g_nActiveSearchThreads.fetch_sub(1, std::memory_order_acq_rel);
-                },
-                stack, nice);
-            g_SolveStages.m_llThreadsStarted.fetch_add(1, std::memory_order_relaxed);
-        } catch (const std::exception&) {
-            g_nActiveSearchThreads.fetch_sub(1, std::memory_order_acq_rel);
-            std::lock_guard<std::mutex> lock(m_JoinMutex);
-            --m_nSettingUp;
-            m_JoinDone.notify_all();
-        }
-    }
-
     // Joiners run on their own threads, not ours: nothing of the split may
     // go while one of them still touches it.
     void WaitForJoiners() {
@@ -425,11 +366,6 @@ int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* mo
         rec->m_chState.notify_all();
     }
     workers.Open(board, M.level, M.logging, array);
-    // As extra splits, only in a multi-threaded solve run; brute-force runs
-    // keep their two workers, a search from the current position starts a
-    // worker per core at once.
-    const bool growable =
-        settings.m_bExtraSplitAllowed && !settings.m_bBruteForceRun && !settings.m_bSolvingFromCurrentPosition;
 
     // Wait until every worker has ended, a worker has mated, or this thread
     // is told to stop. Joiners add workers meanwhile.
@@ -470,7 +406,6 @@ int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* mo
             stopped = true;
             break;
         }
-        if (growable) workers.GrowWhileProcessorsFree(problem, stack, nice);
     }
     workers.Close();
     if (mate || stopped || error) workers.AbandonAll();

@@ -3,8 +3,7 @@
 // shared out among worker threads, each with its own copy of the position
 // and its own clone of the node's search context, taking the moves one at a
 // time from a shared array until none is left. While it runs, idle threads
-// may join it as further workers, and in a multi-threaded solve run it adds
-// one while a processor is free; each move is still taken by one worker.
+// may join it as further workers; each move is still taken by one worker.
 //
 // Merge: the verdicts are compared as signed bytes (253 < 255 < 0 < 1); the
 // smallest wins, except that a mate of any worker is the node's mate. A 253

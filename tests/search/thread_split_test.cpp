@@ -325,8 +325,7 @@ TEST(FindMateMultithreadingLevel, AWorkersExceptionIsThrownByTheSplitNotTakenFor
     EXPECT_EQ(LiveSplitWorkerCount(), 0u);
 }
 
-// Holds the engine's count of busy threads at `active` for a test's time:
-// at the processor count no processor is free for a split to grow into.
+// Holds the engine's count of busy threads at `active` for a test's time.
 struct ActiveThreads {
     int32_t saved = g_nActiveSearchThreads.load();
     explicit ActiveThreads(int32_t active) { g_nActiveSearchThreads = active; }
@@ -334,19 +333,16 @@ struct ActiveThreads {
     static int32_t AllBusy() { return static_cast<int32_t>(platform::GetLogicalProcessorCount()); }
 };
 
-// Two workers held under Ra2 and Ra3 leave Ra8, which mates, to whoever
-// takes it: a joiner, or a worker the split adds while a processor is free.
+// Two workers held under Ra2 and Ra3 leave Ra8, which mates, to a joiner.
 TEST(JoinRunningSplit, AnIdleThreadTakesTheMovesTheWorkersHaveNotReached) {
     const std::vector<TMove> moves = {M("a1a2"), M("a1a3"), M("a1a8")};
     ActiveThreads busy(ActiveThreads::AllBusy());
     StartCounter starts;
     SplitNode s(kRookMate, 3, 2);
-    s.problem.m_Settings.m_bExtraSplitAllowed = true;
     MoveHolder hold({M("a1a2"), M("a1a3")}, 3);
     std::atomic<int> answer{99};
     std::thread split([&] { answer = s.Split(moves); });
     ASSERT_TRUE(WaitFor([] { return MoveHolder::s_nHeld.load() == 2; }));
-    EXPECT_EQ(RunningSplitCount(), 1u) << "no processor free: the split has not grown";
     EXPECT_TRUE(JoinRunningSplit(s.problem.AsProblem()));
     split.join();
     EXPECT_EQ(answer.load(), NODE_MATE) << "the joiner's mate is the node's";
@@ -354,41 +350,8 @@ TEST(JoinRunningSplit, AnIdleThreadTakesTheMovesTheWorkersHaveNotReached) {
     EXPECT_EQ(MoveHolder::s_nHeld.load(), 0);
     EXPECT_EQ(LiveSplitWorkerCount(), 0u);
     EXPECT_TRUE(s.WorkerIds().empty()) << "the joiner's id given back too";
-    EXPECT_EQ(StartCounter::s_nStarts.load(), 2) << "the split started no worker of its own beyond its two";
+    EXPECT_EQ(StartCounter::s_nStarts.load(), 2) << "the joiner needs no thread of its own";
     EXPECT_EQ(g_nActiveSearchThreads.load(), ActiveThreads::AllBusy()) << "the count is as before the split";
-}
-
-TEST(JoinRunningSplit, ASplitGrowsIntoAFreeProcessor) {
-    ActiveThreads idle(0);
-    StartCounter starts;
-    SplitNode s(kRookMate, 3, 2);
-    s.problem.m_Settings.m_bExtraSplitAllowed = true;  // a multi-threaded solve runs
-    MoveHolder hold({M("a1a2"), M("a1a3")}, 3);
-    // No joiner: only a worker the split adds can take Ra8 before the held
-    // ones let go (at the test deadline).
-    EXPECT_EQ(s.Split({M("a1a2"), M("a1a3"), M("a1a8")}), NODE_MATE);
-    EXPECT_EQ(MoveHolder::s_nTimedOut.load(), 0) << "the added worker's mate ended the held ones";
-    EXPECT_EQ(MoveHolder::s_nHeld.load(), 0);
-    EXPECT_EQ(LiveSplitWorkerCount(), 0u);
-    EXPECT_GE(StartCounter::s_nStarts.load(), 3) << "the added worker is started as the others are";
-    EXPECT_EQ(g_nActiveSearchThreads.load(), 0) << "every processor taken is free again";
-}
-
-// A worker that has ended gives its processor back while the split waits
-// for the others; the node's own thread keeps one.
-TEST(JoinRunningSplit, AnEndedWorkerFreesItsProcessorAtOnce) {
-    ActiveThreads busy(ActiveThreads::AllBusy());
-    SplitNode s(kRookMate, 3, 3);
-    MoveHolder hold({M("a1a2"), M("a1a3")}, 3);
-    std::thread split([&] { s.Split({M("a1a2"), M("a1a3"), M("g6f5")}); });
-    ASSERT_TRUE(WaitFor([] { return MoveHolder::s_nHeld.load() == 2; }));
-    // Kf5 lets the king out and is refuted soon; its worker's processor is
-    // given back.
-    EXPECT_TRUE(WaitFor([] { return g_nActiveSearchThreads.load() == ActiveThreads::AllBusy() + 1; }));
-    s.problem.m_shRunStateThread = RUNSTATE_ALL_THREADS;
-    s.problem.m_byRunState = RUNSTATE_STOP;
-    split.join();
-    EXPECT_EQ(g_nActiveSearchThreads.load(), ActiveThreads::AllBusy());
 }
 
 TEST(JoinRunningSplit, NothingToJoin) {
