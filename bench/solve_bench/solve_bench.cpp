@@ -220,6 +220,18 @@ void PrintThreads(const TRun& run, bool perThread) {
                 "split workers %.1f%%\n",
                 static_cast<long long>(f.m_llThreadsStarted), Share(f.m_aNs[STAGE_THREAD_START], run.ns),
                 Share(f.m_llKeyMoveIdleNs, f.m_llKeyMoveNs), Share(f.m_llSplitTailIdleNs, f.m_llSplitWorkerNs));
+    // How much of the passes' time the longest first move of each held: at
+    // 100% no other hand-out of whole first moves would end them sooner.
+    std::printf("       passes N: %lld of %.1f first moves each, longest first move %.1f%% of their time, "
+                "started %.1f%% into them; splits %lld",
+                static_cast<long long>(f.m_llPasses),
+                f.m_llPasses > 0 ? double(f.m_llPassFirstMoves) / double(f.m_llPasses) : 0.0,
+                Share(f.m_llPassLongestMoveNs, f.m_llPassNs), Share(f.m_llPassLongestStartNs, f.m_llPassNs),
+                static_cast<long long>(f.m_llSplits));
+    if (f.m_llSplits > 0)
+        std::printf(" at %.1f half-moves left on average, %lld workers joined them later",
+                    double(f.m_llSplitPlies) / double(f.m_llSplits), static_cast<long long>(f.m_llSplitJoins));
+    std::printf("\n");
     if (!perThread) return;
     std::printf("       idle per key-move thread:");
     for (unsigned i = 0; i < TSolveStageTotals::kThreads; ++i)

@@ -27,6 +27,7 @@
 #include "search/solve_root.h"
 #include "search/solve_stages.h"
 #include "search/tablebase_keys.h"
+#include "search/thread_split.h"
 
 namespace {
 
@@ -50,16 +51,36 @@ struct TKeyMoveRun {
         : root(r), problem(p), plies(n), allSolutions(all), logMoves(log), watch(w), proof(kp),
           maxThreadsPerSplit(perSplit) {}
 
-    size_t next = 0;        // next index of the root list to hand out
-    size_t limit = kNone;   // one solution: the first key found so far; later moves are given up
+    std::vector<size_t> order;  // the root list's indices in hand-out order
+    size_t next = 0;            // next place in `order` to hand out
+    size_t limit = kNone;       // one solution: the first key found so far; later moves are given up
     size_t searched = 0;
     unsigned waiting = 0;  // threads handed the pass that have not yet taken their first move
-    std::vector<int8_t> result;            // per root move: -1 open, 0 no key, 1 key
-    std::vector<size_t> current;           // per thread: the index it searches, kNone
+    std::vector<int8_t> result;             // per root move: -1 open, 0 no key, 1 key
+    std::vector<int64_t> moveNs;            // per root move: its search's wall time
+    std::vector<int64_t> moveStartNs;       // per root move: when its last search started (benchmarks)
+    std::vector<size_t> current;            // per thread: the index it searches, kNone
     std::vector<TSearchContext*> contexts;  // per thread, while it runs
     bool stopped = false;
     bool doubtful = false;  // some "no mate" of the pass rests on a cut or an estimate
     std::exception_ptr error;
+
+    // The next root index to hand out, kNone when none is left; with one
+    // solution wanted, moves after a key found are passed over.
+    size_t TakeNext() {
+        while (next < order.size()) {
+            const size_t i = order[next++];
+            if (i < std::min(root.m_vRootMoves.size(), limit)) return i;
+        }
+        return kNone;
+    }
+    // The moves still to hand out.
+    size_t Remaining() const {
+        size_t n = 0;
+        for (size_t k = next; k < order.size(); ++k)
+            if (order[k] < std::min(root.m_vRootMoves.size(), limit)) ++n;
+        return n;
+    }
 
     // The searches of the threads working on moves after `index` are given up
     // (their nodes answer "no mate" at once and store nothing).
@@ -125,12 +146,13 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
                 arrived = true;
                 --run.waiting;
             }
-            const size_t end = std::min(run.root.m_vRootMoves.size(), run.limit);
-            if (run.stopped || run.next >= end) break;
-            i = run.next++;
+            if (run.stopped) break;
+            i = run.TakeNext();
+            if (i == kNone) break;
             move = run.root.m_vRootMoves[i];
             run.current[index] = i;
         }
+        const int64_t moveStart = StageClockNs();
         if (!solve_root::WaitWhilePaused(problem, worker)) {
             std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
             run.stopped = true;
@@ -182,9 +204,14 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
         {
             std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
             run.current[index] = kNone;
+            run.moveNs[i] += StageClockNs() - moveStart;
+            run.moveStartNs[i] = moveStart;
             if (requeue) {
+                run.order.push_back(run.root.m_vRootMoves.size());
                 run.root.m_vRootMoves.push_back(move);
                 run.result.push_back(-1);
+                run.moveNs.push_back(0);
+                run.moveStartNs.push_back(0);
             } else if (!skipped && (run.allSolutions || i < run.limit)) {
                 // A key whose search ends after a stop for all threads (the
                 // user's, or STOPONDUAL and the like after an earlier key)
@@ -218,6 +245,29 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
 void SolveKeyMoveWorker(TKeyMoveRun& run, unsigned index) { SolveKeyMoveWorkerT<false>(run, index); }
 void SolveKeyMoveWorkerLogging(TKeyMoveRun& run, unsigned index) { SolveKeyMoveWorkerT<true>(run, index); }
 
+// A thread whose first moves are all searched works on in the splits of
+// the first moves still searched, until none is left: a pass ends with its
+// longest first move, and its own thread would search that alone.
+void HelpUntilPassEnds(TKeyMoveRun& run, unsigned index) {
+    int64_t idle = 0;
+    for (;;) {
+        {
+            std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
+            if (run.stopped || run.error) break;
+            if (std::none_of(run.current.begin(), run.current.end(), [](size_t i) { return i != kNone; })) break;
+        }
+        if (JoinRunningSplit(run.problem)) continue;
+        // No split has moves to give now: a running first move opens its
+        // next one soon.
+        const int64_t start = StageClockNs();
+        platform::SleepMs(1);
+        idle += StageClockNs() - start;
+    }
+    const unsigned k = std::min(index, TSolveStageTotals::kThreads - 1);
+    g_SolveStages.m_llKeyMoveIdleNs.fetch_add(idle, std::memory_order_relaxed);
+    g_SolveStages.m_aKeyMoveThreadIdleNs[k].fetch_add(idle, std::memory_order_relaxed);
+}
+
 void KeyMoveThreadProc(TKeyMoveRun* run, unsigned index) {
     g_nKeyMoveThreads.fetch_add(1, std::memory_order_relaxed);
     try {
@@ -225,6 +275,7 @@ void KeyMoveThreadProc(TKeyMoveRun* run, unsigned index) {
             SolveKeyMoveWorkerLogging(*run, index);
         else
             SolveKeyMoveWorker(*run, index);
+        HelpUntilPassEnds(*run, index);
     } catch (...) {
         // The other threads give up; the run throws this once all ended.
         std::lock_guard<platform::CriticalSection> lock(run->root.m_cs);
@@ -389,6 +440,24 @@ uint8_t ThreadCountRequest(const TChessboard& root, uint16_t plies) {
     return wanted > static_cast<uint32_t>(threads) ? static_cast<uint8_t>(wanted) : uint8_t(0);
 }
 
+std::vector<size_t> KeyMoveHandOutOrder(const std::vector<TMove>& moves, const std::vector<TFirstMoveTime>& lastPass,
+                                        bool allSolutions) {
+    std::vector<size_t> order(moves.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    if (!allSolutions || lastPass.empty()) return order;
+    // A move the last pass did not time may be long: it goes first.
+    constexpr int64_t kUnknown = std::numeric_limits<int64_t>::max();
+    std::vector<int64_t> expected(moves.size(), kUnknown);
+    for (size_t i = 0; i < moves.size(); ++i)
+        for (const TFirstMoveTime& t : lastPass)
+            if (TMove::IsSameMove(t.m_Move, moves[i])) {
+                expected[i] = t.m_llNs;
+                break;
+            }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return expected[a] > expected[b]; });
+    return order;
+}
+
 uint32_t RunningKeyMoveThreads() { return g_nKeyMoveThreads.load(std::memory_order_relaxed); }
 
 static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, TMoveList& keyMoves,
@@ -435,12 +504,18 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
     TKeyMoveThreadPool& pool = args.m_pKeyMoveThreads != nullptr ? *args.m_pKeyMoveThreads : *ownPool;
     int found = 0;
     bool stopped = false;
+    // The first moves' times in the pass before, for the next pass's hand-out.
+    std::vector<TFirstMoveTime> lastPassTimes;
     for (;;) {
         proof.StartPass(root);
         root.m_vRootMoves = solve_root::PassRootMoves(root, plan, moves, keyMoves.m_vMoves);
         TKeyMoveRun run(root, problem, plies, allSolutions, args.m_bLogMoves, &watch, &proof,
                         static_cast<uint8_t>(std::max<unsigned>(threads & 0xFF, 1)));
         run.result.assign(root.m_vRootMoves.size(), -1);
+        run.order = KeyMoveHandOutOrder(root.m_vRootMoves, lastPassTimes, allSolutions);
+        run.moveNs.assign(root.m_vRootMoves.size(), 0);
+        run.moveStartNs.assign(root.m_vRootMoves.size(), 0);
+        const int64_t passStart = StageClockNs();
         run.current.assign(threads, kNone);
         run.contexts.assign(threads, nullptr);
         {
@@ -452,8 +527,7 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
             run.waiting = 1;
             const auto wanted = [&run] {
                 std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
-                const size_t end = std::min(run.root.m_vRootMoves.size(), run.limit);
-                if (run.stopped || run.next >= end || end - run.next <= run.waiting) return false;
+                if (run.stopped || run.Remaining() <= run.waiting) return false;
                 ++run.waiting;
                 return true;
             };
@@ -462,6 +536,20 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
                          wanted, [&run](unsigned t) { KeyMoveThreadProc(&run, t); });
             if (started == 0) KeyMoveThreadProc(&run, 0);
         }
+        g_SolveStages.m_llPasses.fetch_add(1, std::memory_order_relaxed);
+        g_SolveStages.m_llPassFirstMoves.fetch_add(static_cast<int64_t>(run.moveNs.size()), std::memory_order_relaxed);
+        g_SolveStages.m_llPassNs.fetch_add(StageClockNs() - passStart, std::memory_order_relaxed);
+        if (!run.moveNs.empty()) {
+            const size_t longest = static_cast<size_t>(std::max_element(run.moveNs.begin(), run.moveNs.end()) -
+                                                       run.moveNs.begin());
+            g_SolveStages.m_llPassLongestMoveNs.fetch_add(run.moveNs[longest], std::memory_order_relaxed);
+            if (run.moveStartNs[longest] != 0)
+                g_SolveStages.m_llPassLongestStartNs.fetch_add(run.moveStartNs[longest] - passStart,
+                                                               std::memory_order_relaxed);
+        }
+        lastPassTimes.clear();
+        for (size_t i = 0; i < run.moveNs.size(); ++i)
+            if (run.result[i] >= 0) lastPassTimes.push_back({root.m_vRootMoves[i], run.moveNs[i]});
         if (run.error) {
             watch.Finish();
             std::rethrow_exception(run.error);

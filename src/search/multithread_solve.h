@@ -2,7 +2,8 @@
 // The multi-threaded solve run: one key-move thread per thread of the run,
 // each taking White's first moves from the shared root list and searching
 // them as the single-thread run does; the nodes of the multithreading levels
-// below split again over worker threads (search/thread_split.h).
+// below split again over worker threads (search/thread_split.h). A thread
+// with no first move left joins those splits until the pass is over.
 //
 // Answers are those of the single-thread run: with all solutions wanted
 // every key is found and reported as it is proven; with one solution the
@@ -121,6 +122,20 @@ int SolveMultithreaded(TMultiThreadChessboard& root, uint16_t plies, TMoveList& 
 // again with that count and one level; the former count then caps the
 // workers of every split (m_nPrevThreadCount).
 uint8_t ThreadCountRequest(const TChessboard& root, uint16_t plies);
+
+// A first move's search time in a pass.
+struct TFirstMoveTime {
+    TMove m_Move;
+    int64_t m_llNs = 0;
+};
+// The order in which the key-move threads take the indices of `moves`, the
+// root list of a pass. A pass ends with its longest first move, so with all
+// solutions wanted the moves the pass before took longest start first (those
+// it did not time before all others); the root list's order stays among
+// equals, and with one solution wanted it is kept whole, since the moves
+// after the key are searched in vain.
+std::vector<size_t> KeyMoveHandOutOrder(const std::vector<TMove>& moves, const std::vector<TFirstMoveTime>& lastPass,
+                                        bool allSolutions);
 
 // Key-move threads running now.
 uint32_t RunningKeyMoveThreads();

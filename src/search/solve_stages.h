@@ -32,12 +32,26 @@ struct TSolveStageTotals {
     // Per key-move thread index (capped): its idle part of the pass time.
     static constexpr unsigned kThreads = 64;
     std::atomic<int64_t> m_aKeyMoveThreadNs[kThreads] = {}, m_aKeyMoveThreadIdleNs[kThreads] = {};
+    // Multi-threaded passes: their number, first moves, wall time, the sum
+    // over them of their longest first move (the bound no hand-out of whole
+    // first moves can beat) and of the time into the pass it started.
+    std::atomic<int64_t> m_llPasses{0}, m_llPassFirstMoves{0}, m_llPassNs{0}, m_llPassLongestMoveNs{0},
+        m_llPassLongestStartNs{0};
+    // Thread splits made, the sum of their nodes' half-moves left, and the
+    // workers that joined a split after its start.
+    std::atomic<int64_t> m_llSplits{0}, m_llSplitPlies{0}, m_llSplitJoins{0};
 };
 extern TSolveStageTotals g_SolveStages;
 
 inline int64_t StageClockNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// Records a split node with `plies` half-moves left.
+inline void CountSplit(int64_t plies) {
+    g_SolveStages.m_llSplits.fetch_add(1, std::memory_order_relaxed);
+    g_SolveStages.m_llSplitPlies.fetch_add(plies, std::memory_order_relaxed);
 }
 
 inline void AddStageNs(TSolveStage stage, int64_t ns) {
@@ -64,6 +78,9 @@ struct TSolveStageFigures {
     int64_t m_llKeyMoveNs = 0, m_llKeyMoveIdleNs = 0, m_llSplitWorkerNs = 0, m_llSplitTailIdleNs = 0;
     int64_t m_aKeyMoveThreadNs[TSolveStageTotals::kThreads] = {};
     int64_t m_aKeyMoveThreadIdleNs[TSolveStageTotals::kThreads] = {};
+    int64_t m_llPasses = 0, m_llPassFirstMoves = 0, m_llPassNs = 0, m_llPassLongestMoveNs = 0,
+            m_llPassLongestStartNs = 0;
+    int64_t m_llSplits = 0, m_llSplitPlies = 0, m_llSplitJoins = 0;
 };
 TSolveStageFigures ReadSolveStages();
 TSolveStageFigures operator-(const TSolveStageFigures& a, const TSolveStageFigures& b);

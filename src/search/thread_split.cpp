@@ -58,14 +58,26 @@ public:
         if (m_bExtra) g_nExtraSplitsRunning.fetch_add(1, std::memory_order_relaxed);
     }
     ~TActiveWorkers() {
-        g_nActiveSearchThreads.fetch_sub(m_nExtra, std::memory_order_acq_rel);
+        g_nActiveSearchThreads.fetch_sub(m_nExtra.load(std::memory_order_acquire), std::memory_order_acq_rel);
         if (m_bExtra) g_nExtraSplitsRunning.fetch_sub(1, std::memory_order_relaxed);
     }
     TActiveWorkers(const TActiveWorkers&) = delete;
     TActiveWorkers& operator=(const TActiveWorkers&) = delete;
 
+    // A worker that has ended frees its processor at once, for other splits
+    // to grow into; the last one's stays with the node's thread, which
+    // goes on.
+    void ReleaseOne() {
+        int32_t held = m_nExtra.load(std::memory_order_acquire);
+        while (held > 0)
+            if (m_nExtra.compare_exchange_weak(held, held - 1, std::memory_order_acq_rel)) {
+                g_nActiveSearchThreads.fetch_sub(1, std::memory_order_acq_rel);
+                return;
+            }
+    }
+
 private:
-    int32_t m_nExtra;
+    std::atomic<int32_t> m_nExtra;
     bool m_bExtra;
 };
 std::atomic<uint32_t> g_nLiveWorkers{0};
@@ -121,6 +133,9 @@ struct TMultithreadingLevelThreadParam {
     TSplitMoveArray* m_pMoves = nullptr;
     TSplitWait* m_pWait = nullptr;
     TChessProblem* m_pProblem = nullptr;
+    // The split's count of busy processors, for a worker of its own start
+    // (joiners are counted by whoever started them).
+    TActiveWorkers* m_pActive = nullptr;
     // An exception of the worker's search, thrown again by the split.
     std::exception_ptr m_pError;
     // When the worker started and ended (steady clock, for the benchmarks).
@@ -174,6 +189,7 @@ void FindMateMultithreadingLevelThreadProc(TMultithreadingLevelThreadParam* rec)
     rec->m_llEndNs.store(StageClockNs(), std::memory_order_relaxed);
     rec->m_shResultDepth.exchange(ctx.m_aSlotDepth[node.m_shPliesLeft + 1], std::memory_order_acq_rel);
     rec->m_chResult.exchange(verdict, std::memory_order_acq_rel);
+    if (rec->m_pActive != nullptr) rec->m_pActive->ReleaseOne();
     rec->m_chState.exchange(WORKER_DONE, std::memory_order_acq_rel);
     TSplitWait& wait = *rec->m_pWait;
     {
@@ -183,23 +199,83 @@ void FindMateMultithreadingLevelThreadProc(TMultithreadingLevelThreadParam* rec)
     wait.m_cv.notify_all();
 }
 
+class TSplitWorkers;
+// One more worker of an open split on the calling thread, which the split
+// already counts among those setting up: false when it could not join.
+bool WorkInSplit(TSplitWorkers& split, TChessProblem* problem);
+
+// The splits whose moves other threads may still help with (under
+// g_OpenSplitsMutex, taken before a split's own m_JoinMutex).
+std::mutex g_OpenSplitsMutex;
+std::vector<TSplitWorkers*> g_vOpenSplits;
+
 // Holds the split's workers; on every way out it abandons the ones still
 // running, waits for all of them, reports their end to the progress
-// callback and frees them.
+// callback and frees them. While open, threads without work of their own
+// may join it as further workers (JoinRunningSplit).
 class TSplitWorkers {
 public:
     explicit TSplitWorkers(unsigned n) { m_vRecords.reserve(n); }
     ~TSplitWorkers() {
+        Close();
         CancelWaiting();
         AbandonAll();
+        WaitForJoiners();
         m_vRecords.clear();  // joins every thread
         g_nRunningSplits.fetch_sub(1, std::memory_order_relaxed);
     }
     TSplitWorkers(const TSplitWorkers&) = delete;
     TSplitWorkers& operator=(const TSplitWorkers&) = delete;
 
+    // Under m_JoinMutex once the split is open: joiners append theirs.
     std::vector<std::unique_ptr<TMultithreadingLevelThreadParam>> m_vRecords;
     TSplitWait m_Wait;
+    // What a joiner needs: the node, its family, the moves.
+    TChessboard* m_pNode = nullptr;
+    uint8_t m_byLevel = 0;
+    bool m_bLogging = false;
+    TSplitMoveArray* m_pMoves = nullptr;
+    std::mutex m_JoinMutex;
+    std::condition_variable m_JoinDone;
+    unsigned m_nSettingUp = 0;  // joiners setting up their worker
+    unsigned m_nJoined = 0;     // joiners whose worker is in and has not yet let go of the split
+    bool m_bOpen = false, m_bClosed = false;
+
+    void Open(TChessboard& node, uint8_t level, bool logging, TSplitMoveArray& moves) {
+        m_pNode = &node;
+        m_byLevel = level;
+        m_bLogging = logging;
+        m_pMoves = &moves;
+        std::lock_guard<std::mutex> lock(g_OpenSplitsMutex);
+        g_vOpenSplits.push_back(this);
+        m_bOpen = true;
+    }
+    // No joiner after this; the ones setting up have their records in.
+    void Close() {
+        if (m_bOpen) {
+            std::lock_guard<std::mutex> lock(g_OpenSplitsMutex);
+            g_vOpenSplits.erase(std::find(g_vOpenSplits.begin(), g_vOpenSplits.end(), this));
+            m_bOpen = false;
+        }
+        std::unique_lock<std::mutex> lock(m_JoinMutex);
+        m_bClosed = true;
+        m_JoinDone.wait(lock, [&] { return m_nSettingUp == 0; });
+    }
+    // Closes the split when every worker, joiners included, has ended.
+    bool CloseIfAllEnded() {
+        std::lock_guard<std::mutex> lock(m_JoinMutex);
+        if (m_nSettingUp != 0) return false;
+        for (auto& rec : m_vRecords)
+            if (rec->m_chState.load(std::memory_order_acquire) != WORKER_DONE) return false;
+        m_bClosed = true;
+        return true;
+    }
+    // Joiners run on their own threads, not ours: nothing of the split may
+    // go while one of them still touches it.
+    void WaitForJoiners() {
+        std::unique_lock<std::mutex> lock(m_JoinMutex);
+        m_JoinDone.wait(lock, [&] { return m_nJoined == 0; });
+    }
 
     // Workers not yet released end without searching.
     void CancelWaiting() {
@@ -268,6 +344,7 @@ int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* mo
             rec.m_nMultithreadingLevel = M.level;
             rec.m_pMoves = &array;
             rec.m_pWait = &workers.m_Wait;
+            rec.m_pActive = &active;
             const TSplitWorkerStartHook hook = g_pfnSplitWorkerStartHook.load(std::memory_order_acquire);
             if (hook != nullptr && !hook(i)) return SPLIT_NOT_SPLIT;
             {
@@ -283,49 +360,70 @@ int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* mo
         // so far end without searching, and the node searches alone.
         return SPLIT_NOT_SPLIT;
     }
+    CountSplit(r);
     for (auto& rec : workers.m_vRecords) {
         rec->m_chState.exchange(WORKER_RELEASED, std::memory_order_acq_rel);
         rec->m_chState.notify_all();
     }
+    workers.Open(board, M.level, M.logging, array);
 
     // Wait until every worker has ended, a worker has mated, or this thread
-    // is told to stop.
-    std::vector<TSplitVerdict> verdicts(n);
-    std::vector<bool> ended(n, false);
-    unsigned left = n;
+    // is told to stop. Joiners add workers meanwhile.
+    std::vector<TSplitVerdict> verdicts;
+    std::vector<bool> ended;
     unsigned seen = 0;
     bool mate = false, stopped = false;
     std::exception_ptr error;
-    while (left > 0 && !mate) {
+    for (;;) {
         {
             std::unique_lock<std::mutex> lock(workers.m_Wait.m_mutex);
             workers.m_Wait.m_cv.wait_for(lock, std::chrono::milliseconds(1),
                                          [&] { return workers.m_Wait.m_nEnded != seen; });
             seen = workers.m_Wait.m_nEnded;
         }
-        for (unsigned k = 0; k < n; ++k) {
-            TMultithreadingLevelThreadParam& rec = *workers.m_vRecords[k];
-            if (ended[k] || rec.m_chState.load(std::memory_order_acquire) != WORKER_DONE) continue;
-            ended[k] = true;
-            --left;
-            if (rec.m_pError && !error) error = rec.m_pError;
-            verdicts[k] = {rec.m_chResult.load(std::memory_order_acquire), rec.m_shResultDepth.load()};
-            mate = mate || verdicts[k].m_chResult == NODE_MATE;
+        bool left = false;
+        {
+            std::lock_guard<std::mutex> lock(workers.m_JoinMutex);
+            const size_t count = workers.m_vRecords.size();
+            verdicts.resize(count);
+            ended.resize(count, false);
+            for (size_t k = 0; k < count; ++k) {
+                TMultithreadingLevelThreadParam& rec = *workers.m_vRecords[k];
+                if (ended[k]) continue;
+                if (rec.m_chState.load(std::memory_order_acquire) != WORKER_DONE) {
+                    left = true;
+                    continue;
+                }
+                ended[k] = true;
+                if (rec.m_pError && !error) error = rec.m_pError;
+                verdicts[k] = {rec.m_chResult.load(std::memory_order_acquire), rec.m_shResultDepth.load()};
+                mate = mate || verdicts[k].m_chResult == NODE_MATE;
+            }
         }
-        if (error) break;
-        if (!mate && left > 0 && (IsStopFor(problem, worker) || LoadPause(ctx) >= 2)) {
+        if (error || mate) break;
+        if (!left && workers.CloseIfAllEnded()) break;
+        if (left && (IsStopFor(problem, worker) || LoadPause(ctx) >= 2)) {
             stopped = true;
             break;
         }
     }
+    workers.Close();
     if (mate || stopped || error) workers.AbandonAll();
-    // Every worker ends before the array and the records go.
-    for (auto& rec : workers.m_vRecords) {
-        while (rec->m_chState.load(std::memory_order_acquire) > WORKER_DONE) {
+    workers.WaitForJoiners();
+    // Every worker ends before the array and the records go; a joiner that
+    // came in after the last look gives its verdict too.
+    for (size_t k = 0; k < workers.m_vRecords.size(); ++k) {
+        TMultithreadingLevelThreadParam& rec = *workers.m_vRecords[k];
+        while (rec.m_chState.load(std::memory_order_acquire) > WORKER_DONE) {
             std::unique_lock<std::mutex> lock(workers.m_Wait.m_mutex);
             workers.m_Wait.m_cv.wait_for(lock, std::chrono::milliseconds(1));
         }
-        if (rec->m_pError && !error) error = rec->m_pError;
+        if (rec.m_pError && !error) error = rec.m_pError;
+        if (k >= ended.size() || !ended[k]) {
+            verdicts.resize(std::max(verdicts.size(), k + 1));
+            verdicts[k] = {rec.m_chResult.load(std::memory_order_acquire), rec.m_shResultDepth.load()};
+            if (!stopped) mate = mate || verdicts[k].m_chResult == NODE_MATE;
+        }
     }
     // The workers' time, and the part of it after a worker's last move while
     // the split waited for the others.
@@ -362,6 +460,89 @@ TChessboard* NewSplitWorkerBoard(TChessboard& node, int16_t workerId) {
     clone->m_pLineRootBoard = ctx.m_pLineRootBoard;
     return copy.release();
 }
+
+bool JoinRunningSplit(TChessProblem* problem) {
+    TSplitWorkers* split = nullptr;
+    {
+        // The split with the most moves left to hand out, the deeper on a tie.
+        std::lock_guard<std::mutex> registry(g_OpenSplitsMutex);
+        int best = 0;
+        for (TSplitWorkers* open : g_vOpenSplits) {
+            if (open->m_pNode->m_pProblem != problem) continue;
+            int left;
+            {
+                std::lock_guard<std::mutex> lock(open->m_pMoves->m_Mutex);
+                left = open->m_pMoves->m_byCount - open->m_pMoves->m_byNextIndex;
+            }
+            const bool deeper = split != nullptr && open->m_pNode->m_shPliesLeft > split->m_pNode->m_shPliesLeft;
+            if (left > best || (left == best && left > 0 && deeper)) {
+                best = left;
+                split = open;
+            }
+        }
+        if (split == nullptr) return false;
+        std::lock_guard<std::mutex> lock(split->m_JoinMutex);
+        if (split->m_bClosed) return false;
+        ++split->m_nSettingUp;  // the split stays open until this worker is in or not
+    }
+    g_nActiveSearchThreads.fetch_add(1, std::memory_order_acq_rel);
+    const bool worked = WorkInSplit(*split, problem);
+    g_nActiveSearchThreads.fetch_sub(1, std::memory_order_acq_rel);
+    return worked;
+}
+
+namespace {
+
+bool WorkInSplit(TSplitWorkers& s, TChessProblem* problem) {
+    TSplitWorkers* split = &s;
+    // The node's thread waits in the split: its context stands still while
+    // it is cloned.
+    auto rec = std::make_unique<TMultithreadingLevelThreadParam>();
+    TChessboard& node = *split->m_pNode;
+    rec->m_pProblem = problem;
+    rec->m_shWorkerId = ProblemAllocateWorkerId(problem, node.m_pSearchContext->m_shWorkerId, node.m_shPliesLeft);
+    TMultithreadingLevelThreadParam* raw = nullptr;
+    if (rec->m_shWorkerId >= 0) {
+        try {
+            rec->m_pBoardCopy = NewSplitWorkerBoard(node, rec->m_shWorkerId);
+            g_nLiveWorkers.fetch_add(1, std::memory_order_relaxed);
+            rec->m_pNode = &rec->Context().m_pPlyStack[node.m_shPliesLeft + 1];
+            rec->m_bMovesLogger = split->m_bLogging;
+            rec->m_nMultithreadingLevel = split->m_byLevel;
+            rec->m_pMoves = split->m_pMoves;
+            rec->m_pWait = &split->m_Wait;
+            rec->m_llStartNs = StageClockNs();
+            rec->m_chState.store(WORKER_RELEASED, std::memory_order_release);
+            raw = rec.get();
+        } catch (const std::exception&) {
+            // No position or clone to be had: this thread does not join.
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(split->m_JoinMutex);
+        // A split closed meanwhile takes no new worker: its verdicts are in.
+        if (raw != nullptr && split->m_bClosed) raw = nullptr;
+        if (raw != nullptr) {
+            split->m_vRecords.push_back(std::move(rec));
+            ++split->m_nJoined;
+        }
+        --split->m_nSettingUp;
+        split->m_JoinDone.notify_all();
+    }
+    rec.reset();  // one that did not join is freed here, its id given back
+    if (raw == nullptr) return false;
+    g_SolveStages.m_llSplitJoins.fetch_add(1, std::memory_order_relaxed);
+    FindMateMultithreadingLevelThreadProc(raw);  // the split frees the record
+    {
+        // Notified under the lock: once it is let go the split may be gone.
+        std::lock_guard<std::mutex> lock(split->m_JoinMutex);
+        --split->m_nJoined;
+        split->m_JoinDone.notify_all();
+    }
+    return true;
+}
+
+}  // namespace
 
 TSplitVerdict MergeSplitVerdicts(const TSplitVerdict* verdicts, size_t count) {
     TSplitVerdict merged{NODE_NO_MATE, 0};

@@ -2,7 +2,8 @@
 // The thread split of a white-to-move node: the node's remaining candidates
 // shared out among worker threads, each with its own copy of the position
 // and its own clone of the node's search context, taking the moves one at a
-// time from a shared array until none is left.
+// time from a shared array until none is left. While it runs, idle threads
+// may join it as further workers; each move is still taken by one worker.
 //
 // Merge: the verdicts are compared as signed bytes (253 < 255 < 0 < 1); the
 // smallest wins, except that a mate of any worker is the node's mate. A 253
@@ -76,6 +77,13 @@ struct TSplitVerdict {
 // mated, else the smallest verdict as a signed byte (253 < 255 < 0), with
 // the largest depth of the 253 verdicts (0 otherwise).
 TSplitVerdict MergeSplitVerdicts(const TSplitVerdict* verdicts, size_t count);
+
+// A thread without work of its own joins a running split of `problem` that
+// still has moves to hand out (the one with the most, the deeper on a tie)
+// as one more worker, taking moves from the split's array like the others;
+// returns once that worker has ended, false at once when no split could
+// take it. The split's answer is the same with or without joiners.
+bool JoinRunningSplit(TChessProblem* problem);
 
 // Number of workers a split of `count` moves would start on `board` (0 when
 // it would start none), by the rules of the split: the context's per-split

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/search_context.h"
+#include "platform/system_info.h"
 #include "search/engine_threads.h"
 #include "search/mate_search.h"
 #include "search/search_hooks.h"
@@ -78,6 +79,7 @@ struct MoveHolder {
     static inline int s_nNodePlies = 0;
     static inline bool s_bThrow = false;
     static inline std::atomic<int> s_nHeld{0};
+    static inline std::atomic<int> s_nTimedOut{0};  // searches let go by the deadline, not the split
     static inline std::mutex s_mutex;
     static inline std::vector<int16_t> s_vWorkers;
 
@@ -99,6 +101,7 @@ struct MoveHolder {
         while (ctx.m_byPause.load() < 2 && !IsStopForThread(board.m_pProblem, ctx.m_shWorkerId) &&
                std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (std::chrono::steady_clock::now() >= end) ++s_nTimedOut;
         --s_nHeld;
     }
     MoveHolder(std::vector<TMove> moves, int nodePlies, bool throwInstead = false) {
@@ -106,6 +109,7 @@ struct MoveHolder {
         s_nNodePlies = nodePlies;
         s_bThrow = throwInstead;
         s_nHeld = 0;
+        s_nTimedOut = 0;
         s_vWorkers.clear();
         g_pfnPositionCountedHook = &Hook;
     }
@@ -318,6 +322,51 @@ TEST(FindMateMultithreadingLevel, AWorkersExceptionIsThrownByTheSplitNotTakenFor
     SplitNode s(kRookMate, 3, 2);
     MoveHolder hold({M("a1a2")}, 3, true);
     EXPECT_THROW(s.Split({M("a1a2"), M("a1a3")}), std::runtime_error);
+    EXPECT_EQ(LiveSplitWorkerCount(), 0u);
+}
+
+// Holds the engine's count of busy threads at `active` for a test's time.
+struct ActiveThreads {
+    int32_t saved = g_nActiveSearchThreads.load();
+    explicit ActiveThreads(int32_t active) { g_nActiveSearchThreads = active; }
+    ~ActiveThreads() { g_nActiveSearchThreads = saved; }
+    static int32_t AllBusy() { return static_cast<int32_t>(platform::GetLogicalProcessorCount()); }
+};
+
+// Two workers held under Ra2 and Ra3 leave Ra8, which mates, to a joiner.
+TEST(JoinRunningSplit, AnIdleThreadTakesTheMovesTheWorkersHaveNotReached) {
+    const std::vector<TMove> moves = {M("a1a2"), M("a1a3"), M("a1a8")};
+    ActiveThreads busy(ActiveThreads::AllBusy());
+    StartCounter starts;
+    SplitNode s(kRookMate, 3, 2);
+    MoveHolder hold({M("a1a2"), M("a1a3")}, 3);
+    std::atomic<int> answer{99};
+    std::thread split([&] { answer = s.Split(moves); });
+    ASSERT_TRUE(WaitFor([] { return MoveHolder::s_nHeld.load() == 2; }));
+    EXPECT_TRUE(JoinRunningSplit(s.problem.AsProblem()));
+    split.join();
+    EXPECT_EQ(answer.load(), NODE_MATE) << "the joiner's mate is the node's";
+    EXPECT_EQ(MoveHolder::s_nTimedOut.load(), 0) << "the held workers were abandoned";
+    EXPECT_EQ(MoveHolder::s_nHeld.load(), 0);
+    EXPECT_EQ(LiveSplitWorkerCount(), 0u);
+    EXPECT_TRUE(s.WorkerIds().empty()) << "the joiner's id given back too";
+    EXPECT_EQ(StartCounter::s_nStarts.load(), 2) << "the joiner needs no thread of its own";
+    EXPECT_EQ(g_nActiveSearchThreads.load(), ActiveThreads::AllBusy()) << "the count is as before the split";
+}
+
+TEST(JoinRunningSplit, NothingToJoin) {
+    ActiveThreads busy(ActiveThreads::AllBusy());
+    FakeProblem other;
+    EXPECT_FALSE(JoinRunningSplit(other.AsProblem())) << "no split open";
+    SplitNode s(kRookMate, 3, 2);
+    MoveHolder hold({M("a1a2"), M("a1a3")}, 3);
+    std::thread split([&] { s.Split({M("a1a2"), M("a1a3")}); });
+    ASSERT_TRUE(WaitFor([] { return MoveHolder::s_nHeld.load() == 2; }));
+    EXPECT_FALSE(JoinRunningSplit(s.problem.AsProblem())) << "every move taken";
+    EXPECT_FALSE(JoinRunningSplit(other.AsProblem())) << "another problem's split";
+    s.problem.m_shRunStateThread = RUNSTATE_ALL_THREADS;
+    s.problem.m_byRunState = RUNSTATE_STOP;
+    split.join();
     EXPECT_EQ(LiveSplitWorkerCount(), 0u);
 }
 
