@@ -209,6 +209,36 @@ TEST(ForcingSearches, SingleRefutationPositions) {
     EXPECT_EQ(last.board.CollectSingleRefutationPositions(out.data(), true), 0) << "one half-move left";
 }
 
+// Collected positions whose squares hold `code` on `square`.
+int CollectedWith(TChessboard& b, std::initializer_list<std::pair<const char*, uint8_t>> pieces) {
+    std::vector<TPositionSquares> out(256);
+    const uint8_t n = Unchanged(b, [&] { return b.CollectSingleRefutationPositions(out.data(), true); });
+    int matching = 0;
+    for (int i = 0; i < n; ++i) {
+        bool all = true;
+        for (const auto& [square, code] : pieces) all = all && out[i].m_aSquares[Sq(square)] == code;
+        matching += all;
+    }
+    return matching;
+}
+
+TEST(ForcingSearches, SingleRefutationPositionsKeepOnlyWhatTheSquaresTell) {
+    // After several rook moves Black's only reply that is not mated at once
+    // is d7-d5, and e5 may take it en passant.
+    TestBoard ep("8/3p4/8/4P3/k1K5/8/1R6/5R2 w", 3);
+    EXPECT_EQ(CollectedWith(ep.board, {{"d5", BLACK_PAWN}, {"e5", WHITE_PAWN}}), 0) << "an en-passant chance the squares hide";
+
+    // After Rf7-b7 and the like the king on e1 and the rook on h1 keep
+    // their right; after the king has been to f1 and back they do not.
+    const char* fen = "k7/5R2/8/8/8/8/8/4K2R w";
+    TestBoard fresh(fen, 3);
+    EXPECT_GT(CollectedWith(fresh.board, {{"e1", WHITE_KING}, {"h1", WHITE_ROOK}}), 0) << "the right holds";
+    TestBoard line(fen, 7);
+    TChessboard* back = PlayLine(line.board, {"Ke1-f1", "Ka8-b8", "Kf1-e1", "Kb8-a8"});
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(CollectedWith(*back, {{"e1", WHITE_KING}, {"h1", WHITE_ROOK}}), 0) << "the king moved away and back";
+}
+
 TEST(ForcingSearches, LegalMovesOntoASquare) {
     struct Case {
         const char* name;
