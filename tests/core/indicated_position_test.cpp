@@ -33,6 +33,11 @@ TEST(IndicatedPosition, DisplacedPieces) {
         {"pawns without a pawn list are listed", "k7/1p6/8/8/8/8/1P6/K7 w", "k7/8/1p6/8/8/1P6/8/K7 w", 0, "b2", 0,
          "b7"},
         {"file by file: a2 before b1", "k7/8/8/8/8/8/N7/KB6 w", "k7/8/8/8/8/8/8/K7 w", 0, "a2 b1", 0, ""},
+        // A black pawn of the position that could come down to take it
+        // excuses a white pawn; one that cannot does not.
+        {"a white pawn a black pawn can reach", "k7/8/8/2p5/8/1P6/8/K7 w", "k7/8/8/2p5/8/8/8/K7 w", 0, "", 0, ""},
+        {"a white pawn out of the black pawn's reach", "k7/8/8/2p5/8/7P/8/K7 w", "k7/8/8/2p5/8/8/8/K7 w", 0, "h3", 0,
+         ""},
     };
     for (const auto& c : cases) {
         TestBoard a(c.current);
@@ -100,6 +105,13 @@ TEST(IndicatedPosition, OrderMovesTowardPosition) {
     u.board.OrderMovesTowardPosition(list, 3, reached.data(), none);
     EXPECT_EQ(list[0].m_byTo, Sq("a7"));
     EXPECT_EQ(list[0].m_chScore, -128);
+    // A check scores 5 less, on a safe square and on an unsafe one.
+    TestBoard check("k7/8/8/8/8/8/8/1R5K w");
+    TMove checks[3] = {{Sq("b1"), Sq("b8"), 0, 0}, {Sq("h1"), Sq("g1"), 0, 0}, {Sq("b1"), Sq("a1"), 0, 0}};
+    check.board.OrderMovesTowardPosition(checks, 3, reached.data(), none);
+    EXPECT_EQ(MoveOrder(checks, 3), "b1-a1 h1-g1 b1-b8");
+    EXPECT_EQ(checks[0].m_chScore, -5);
+    EXPECT_EQ(checks[2].m_chScore, 5);
 }
 
 TEST(IndicatedPosition, CanReach) {
