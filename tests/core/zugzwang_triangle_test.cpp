@@ -164,7 +164,8 @@ TEST(PreferredMoves, IndicationList) {
     std::copy(indicated.board.m_aBoard, indicated.board.m_aBoard + 64, entry.first.begin());
     uint32_t out[8];
     for (const auto& [plies, expected] : {std::pair{13, ""}, std::pair{14, "h1-h2"}}) {
-        TestBoard root("k7/7p/8/8/8/8/8/K6R w", uint16_t(plies));
+        TestBoard root("k7/7p/8/8/8/8/8/K6R w");
+        root.board.m_shPliesLeft = uint16_t(plies);
         root.board.m_pProblem = problem.AsProblem();
         const uint8_t n = root.board.CollectIndicatedMoves(out);
         TMove moves[8];
