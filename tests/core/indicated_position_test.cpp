@@ -201,6 +201,27 @@ TEST(EndgameCuts, ReducedPosition) {
     EXPECT_EQ(far.board.m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND, 0);
 }
 
+TEST(EndgameCuts, ReducedPositionKeepsThePawnsThatMatter) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* pawn;
+        bool kept;
+    } cases[] = {
+        {"on the king's rank", "8/8/8/3k2p1/8/8/8/K6R b", "g5", true},
+        {"on the king's rank on the h-file", "8/8/8/3k3p/8/8/8/K5R1 b", "h5", false},
+        {"on the king's diagonal with a white bishop behind", "8/8/8/3k4/8/8/6p1/K6B b", "g2", true},
+        {"on the king's diagonal with nothing behind", "8/8/8/3k4/8/8/6p1/KB6 b", "g2", false},
+        {"before a black rook on the white king's rank", "8/8/8/3k4/8/8/K3p2r/7R b", "e2", true},
+        {"on the white king's rank with nothing behind", "8/8/8/3k4/8/8/K3p3/7R b", "e2", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        t.board.IsNoMateInReducedPosition();
+        EXPECT_EQ(t.board.m_aBoard[Sq(c.pawn)] == BLACK_PAWN, c.kept) << c.name;
+    }
+}
+
 TEST(EndgameCuts, BlackRookSafeFromMinorPieces) {
     const BoardCase cases[] = {
         {"next to its king", "8/8/8/8/3rk3/8/8/K1N5 w", false},
