@@ -273,8 +273,23 @@ TEST(WhiteKingTargets, SafeSquareForBlackLinePiece) {
 }
 
 TEST(WhiteKingTargets, KingSquareBesideBlackKing) {
-    TestBoard flight("k7/8/8/8/8/8/8/K7 w");
-    EXPECT_EQ(flight.board.FindWhiteKingSquareBesideBlackKing(), NO_SQUARE);
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* expected;  // "" = 255
+    } cases[] = {
+        {"the black king has a flight square", "k7/8/8/8/8/8/8/K7 w", ""},
+        // a7 is undefended and attacked by the rook alone: a6 beside it.
+        {"one attacker of an undefended neighbour", "kr6/pn6/8/8/8/8/8/R6K w", "a6"},
+        {"the neighbour is defended", "kb6/pn6/8/8/8/8/8/R6K w", ""},
+        {"two attackers", "kr6/pn6/8/8/8/4B3/8/R6K w", ""},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        const TChessboard before = t.board;
+        EXPECT_EQ(t.board.FindWhiteKingSquareBesideBlackKing(), *c.expected ? Sq(c.expected) : NO_SQUARE) << c.name;
+        EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0) << c.name << ": the kings are put back";
+    }
 }
 
 TEST(WhiteKingTargets, KingSquareForCaptureLeavesThePosition) {
