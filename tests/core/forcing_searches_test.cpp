@@ -167,6 +167,14 @@ TEST(ForcingSearches, UncapturableChecks) {
         {"the king takes the checking pawn", "7k/8/6P1/8/8/8/8/K7 w", true},
         {"stalemated Black", "k7/8/1QK5/8/8/8/8/8 b", true},
         {"mated Black", "k7/1Q6/1K6/8/8/8/8/8 b", false},
+        // Bh6-g7 is a double check the king answers by taking; the other
+        // bishop moves uncover the rook, which the black bishop takes.
+        {"a double check beside the king, unguarded", "7k/8/2b4B/8/8/8/8/K6R w", true},
+        {"the same square guarded by a pawn", "7k/8/2b2P1B/8/8/8/8/K6R w", false},
+        {"uncovered checks whose rook Black takes", "7k/8/2b5/8/8/7N/8/4K2R w", true},
+        {"the same checks with nothing to take the rook", "7k/8/8/8/8/7N/8/4K2R w", false},
+        {"a pawn check answered en passant", "8/8/8/7k/5p2/8/6P1/6RK w", true},
+        {"the same check with no pawn beside it", "8/8/8/7k/8/5p2/6P1/6RK w", false},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
