@@ -167,6 +167,14 @@ TEST(ForcingSearches, UncapturableChecks) {
         {"the king takes the checking pawn", "7k/8/6P1/8/8/8/8/K7 w", true},
         {"stalemated Black", "k7/8/1QK5/8/8/8/8/8 b", true},
         {"mated Black", "k7/1Q6/1K6/8/8/8/8/8 b", false},
+        // Bh6-g7 is a double check the king answers by taking; the other
+        // bishop moves uncover the rook, which the black bishop takes.
+        {"a double check beside the king, unguarded", "7k/8/2b4B/8/8/8/8/K6R w", true},
+        {"the same square guarded by a pawn", "7k/8/2b2P1B/8/8/8/8/K6R w", false},
+        {"uncovered checks whose rook Black takes", "7k/8/2b5/8/8/7N/8/4K2R w", true},
+        {"the same checks with nothing to take the rook", "7k/8/8/8/8/7N/8/4K2R w", false},
+        {"a pawn check answered en passant", "8/8/8/7k/5p2/8/6P1/6RK w", true},
+        {"the same check with no pawn beside it", "8/8/8/7k/8/5p2/6P1/6RK w", false},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
@@ -207,6 +215,36 @@ TEST(ForcingSearches, SingleRefutationPositions) {
     EXPECT_GT(n, 0);
     TestBoard last("7k/8/6K1/8/8/8/8/R7 w", 1);
     EXPECT_EQ(last.board.CollectSingleRefutationPositions(out.data(), true), 0) << "one half-move left";
+}
+
+// Collected positions whose squares hold `code` on `square`.
+int CollectedWith(TChessboard& b, std::initializer_list<std::pair<const char*, uint8_t>> pieces) {
+    std::vector<TPositionSquares> out(256);
+    const uint8_t n = Unchanged(b, [&] { return b.CollectSingleRefutationPositions(out.data(), true); });
+    int matching = 0;
+    for (int i = 0; i < n; ++i) {
+        bool all = true;
+        for (const auto& [square, code] : pieces) all = all && out[i].m_aSquares[Sq(square)] == code;
+        matching += all;
+    }
+    return matching;
+}
+
+TEST(ForcingSearches, SingleRefutationPositionsKeepOnlyWhatTheSquaresTell) {
+    // After several rook moves Black's only reply that is not mated at once
+    // is d7-d5, and e5 may take it en passant.
+    TestBoard ep("8/3p4/8/4P3/k1K5/8/1R6/5R2 w", 3);
+    EXPECT_EQ(CollectedWith(ep.board, {{"d5", BLACK_PAWN}, {"e5", WHITE_PAWN}}), 0) << "an en-passant chance the squares hide";
+
+    // After Rf7-b7 and the like the king on e1 and the rook on h1 keep
+    // their right; after the king has been to f1 and back they do not.
+    const char* fen = "k7/5R2/8/8/8/8/8/4K2R w";
+    TestBoard fresh(fen, 3);
+    EXPECT_GT(CollectedWith(fresh.board, {{"e1", WHITE_KING}, {"h1", WHITE_ROOK}}), 0) << "the right holds";
+    TestBoard line(fen, 7);
+    TChessboard* back = PlayLine(line.board, {"Ke1-f1", "Ka8-b8", "Kf1-e1", "Kb8-a8"});
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(CollectedWith(*back, {{"e1", WHITE_KING}, {"h1", WHITE_ROOK}}), 0) << "the king moved away and back";
 }
 
 TEST(ForcingSearches, LegalMovesOntoASquare) {

@@ -33,6 +33,11 @@ TEST(IndicatedPosition, DisplacedPieces) {
         {"pawns without a pawn list are listed", "k7/1p6/8/8/8/8/1P6/K7 w", "k7/8/1p6/8/8/1P6/8/K7 w", 0, "b2", 0,
          "b7"},
         {"file by file: a2 before b1", "k7/8/8/8/8/8/N7/KB6 w", "k7/8/8/8/8/8/8/K7 w", 0, "a2 b1", 0, ""},
+        // A black pawn of the position that could come down to take it
+        // excuses a white pawn; one that cannot does not.
+        {"a white pawn a black pawn can reach", "k7/8/8/2p5/8/1P6/8/K7 w", "k7/8/8/2p5/8/8/8/K7 w", 0, "", 0, ""},
+        {"a white pawn out of the black pawn's reach", "k7/8/8/2p5/8/7P/8/K7 w", "k7/8/8/2p5/8/8/8/K7 w", 0, "h3", 0,
+         ""},
     };
     for (const auto& c : cases) {
         TestBoard a(c.current);
@@ -100,6 +105,13 @@ TEST(IndicatedPosition, OrderMovesTowardPosition) {
     u.board.OrderMovesTowardPosition(list, 3, reached.data(), none);
     EXPECT_EQ(list[0].m_byTo, Sq("a7"));
     EXPECT_EQ(list[0].m_chScore, -128);
+    // A check scores 5 less, on a safe square and on an unsafe one.
+    TestBoard check("k7/8/8/8/8/8/8/1R5K w");
+    TMove checks[3] = {{Sq("b1"), Sq("b8"), 0, 0}, {Sq("h1"), Sq("g1"), 0, 0}, {Sq("b1"), Sq("a1"), 0, 0}};
+    check.board.OrderMovesTowardPosition(checks, 3, reached.data(), none);
+    EXPECT_EQ(MoveOrder(checks, 3), "b1-a1 h1-g1 b1-b8");
+    EXPECT_EQ(checks[0].m_chScore, -5);
+    EXPECT_EQ(checks[2].m_chScore, 5);
 }
 
 TEST(IndicatedPosition, CanReach) {
@@ -189,6 +201,27 @@ TEST(EndgameCuts, ReducedPosition) {
     EXPECT_EQ(far.board.m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND, 0);
 }
 
+TEST(EndgameCuts, ReducedPositionKeepsThePawnsThatMatter) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* pawn;
+        bool kept;
+    } cases[] = {
+        {"on the king's rank", "8/8/8/3k2p1/8/8/8/K6R b", "g5", true},
+        {"on the king's rank on the h-file", "8/8/8/3k3p/8/8/8/K5R1 b", "h5", false},
+        {"on the king's diagonal with a white bishop behind", "8/8/8/3k4/8/8/6p1/K6B b", "g2", true},
+        {"on the king's diagonal with nothing behind", "8/8/8/3k4/8/8/6p1/KB6 b", "g2", false},
+        {"before a black rook on the white king's rank", "8/8/8/3k4/8/8/K3p2r/7R b", "e2", true},
+        {"on the white king's rank with nothing behind", "8/8/8/3k4/8/8/K3p3/7R b", "e2", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        t.board.IsNoMateInReducedPosition();
+        EXPECT_EQ(t.board.m_aBoard[Sq(c.pawn)] == BLACK_PAWN, c.kept) << c.name;
+    }
+}
+
 TEST(EndgameCuts, BlackRookSafeFromMinorPieces) {
     const BoardCase cases[] = {
         {"next to its king", "8/8/8/8/3rk3/8/8/K1N5 w", false},
@@ -240,8 +273,23 @@ TEST(WhiteKingTargets, SafeSquareForBlackLinePiece) {
 }
 
 TEST(WhiteKingTargets, KingSquareBesideBlackKing) {
-    TestBoard flight("k7/8/8/8/8/8/8/K7 w");
-    EXPECT_EQ(flight.board.FindWhiteKingSquareBesideBlackKing(), NO_SQUARE);
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* expected;  // "" = 255
+    } cases[] = {
+        {"the black king has a flight square", "k7/8/8/8/8/8/8/K7 w", ""},
+        // a7 is undefended and attacked by the rook alone: a6 beside it.
+        {"one attacker of an undefended neighbour", "kr6/pn6/8/8/8/8/8/R6K w", "a6"},
+        {"the neighbour is defended", "kb6/pn6/8/8/8/8/8/R6K w", ""},
+        {"two attackers", "kr6/pn6/8/8/8/4B3/8/R6K w", ""},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        const TChessboard before = t.board;
+        EXPECT_EQ(t.board.FindWhiteKingSquareBesideBlackKing(), *c.expected ? Sq(c.expected) : NO_SQUARE) << c.name;
+        EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0) << c.name << ": the kings are put back";
+    }
 }
 
 TEST(WhiteKingTargets, KingSquareForCaptureLeavesThePosition) {

@@ -120,6 +120,23 @@ TEST(MaterialOffer, EvaluationRecordAndAssessment) {
     EXPECT_FALSE(capture.m_bOfferJustified);
 }
 
+TEST(MaterialOffer, NearCaptureJustifiedBySafeCheckUnlessSkipped) {
+    // Nxf7+ offers the knight; after Rxf7 the queen checks from d8 and
+    // nothing takes her. With the offer tests skipped only the pawn-run and
+    // recapture tests may justify it, and neither does here.
+    for (const bool skip : {false, true}) {
+        TestBoard t("5r1k/5bpp/8/4N3/8/8/R7/1B1QK3 w");
+        TChessboard* y = Play(t.board, "Ne5:f7");
+        ASSERT_NE(y, nullptr);
+        TCandidateEvaluation e(ParsedMove("Ne5:f7"));
+        e.m_pAfterMove = y;
+        e.m_bSkipOfferTests = skip;
+        t.board.AssessMaterialOffer(e, ParsedMove("Ne5:f7"), *y);
+        EXPECT_EQ(e.m_bMaterialOffered, skip) << "skip " << skip;
+        EXPECT_EQ(e.m_bOfferJustified, !skip) << "skip " << skip;
+    }
+}
+
 TEST(MaterialOffer, BlackCaptureAgainstHiddenMate) {
     struct Case {
         const char* name;

@@ -14,6 +14,9 @@ TEST(SmallPositionTests, ShouldAssertBlackKingSurrounded) {
         {"corner with two free squares", "k7/8/8/2N5/8/8/8/2Q1K3 w", true},
         {"no queen and few figures", "k7/8/8/2N5/8/8/8/2R1K3 w", false},
         {"edge king whose inner neighbours are all black", "6nk/6pp/8/8/8/8/8/2Q1K2N w", false},
+        {"two flights left to the edge king", "8/8/8/k1K5/8/8/8/1N5Q w", true},
+        {"the same with a black queen: the white king faces the edge", "7q/8/8/k1K5/8/8/8/1N5Q w", false},
+        {"two heavy white pieces against less black material", "k7/8/8/2N5/8/8/8/2Q1K2R w", false},
     };
     ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return b.ShouldAssertBlackKingSurrounded(); });
     // A lone black rook next to its king with a white queen and knight: the

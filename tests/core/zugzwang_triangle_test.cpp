@@ -1,9 +1,11 @@
 // The zugzwang triangle, the preferred and indicated moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
@@ -155,9 +157,21 @@ TEST(PreferredMoves, IndicationList) {
     EXPECT_FALSE(black->IsLastMoveInIndicationList());
     EXPECT_FALSE(t.board.IsLastMoveInIndicationList());  // no parent
 
+    // An indication one rook move away: found from 14 half-moves left on.
+    TestBoard indicated("k7/7p/8/8/8/8/7R/K7 w");
+    problem.m_Indications.clear();
+    auto& entry = problem.m_Indications[TMove{Sq("a1"), Sq("b1"), 0, 0}.AsUInt32()];
+    std::copy(indicated.board.m_aBoard, indicated.board.m_aBoard + 64, entry.first.begin());
     uint32_t out[8];
-    t.board.m_shPliesLeft = 13;
-    EXPECT_EQ(t.board.CollectIndicatedMoves(out), 0);
+    for (const auto& [plies, expected] : {std::pair{13, ""}, std::pair{14, "h1-h2"}}) {
+        TestBoard root("k7/7p/8/8/8/8/8/K6R w");
+        root.board.m_shPliesLeft = uint16_t(plies);
+        root.board.m_pProblem = problem.AsProblem();
+        const uint8_t n = root.board.CollectIndicatedMoves(out);
+        TMove moves[8];
+        for (int i = 0; i < n; ++i) moves[i] = TMove::FromUInt32(out[i]);
+        EXPECT_EQ(MoveOrder(moves, n), expected) << plies << " half-moves left";
+    }
     EXPECT_EQ(black->GetLineRoot(), &t.board);
     EXPECT_EQ(t.board.GetLineRoot(), &t.board);
 }
