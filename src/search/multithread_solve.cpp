@@ -34,6 +34,9 @@ namespace {
 std::atomic<uint32_t> g_nKeyMoveThreads{0};
 
 constexpr size_t kNone = std::numeric_limits<size_t>::max();
+// The shortest stipulation whose nodes below the first moves may split
+// (11 half-moves left at the first of them).
+constexpr uint16_t kFewestPliesWithSplits = 13;
 
 // What the key-move threads of one run share (under the start board's m_cs).
 struct TKeyMoveRun {
@@ -249,6 +252,10 @@ void SolveKeyMoveWorkerLogging(TKeyMoveRun& run, unsigned index) { SolveKeyMoveW
 // the first moves still searched, until none is left: a pass ends with its
 // longest first move, and its own thread would search that alone.
 void HelpUntilPassEnds(TKeyMoveRun& run, unsigned index) {
+    // A node splits only with 11 or more half-moves left, so below the first
+    // moves of a shorter stipulation there is never a split to join: the
+    // thread ends at once instead of polling until the pass is over.
+    if (run.plies < kFewestPliesWithSplits) return;
     int64_t idle = 0;
     for (;;) {
         {

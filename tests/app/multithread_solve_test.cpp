@@ -12,11 +12,14 @@
 #include "core/special_heuristic.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/solve_test_support.h"
@@ -280,6 +283,40 @@ TEST(MultiThreadedSolve, ShortStipulationsRunTheThreadsOfAllLevelsOnOne) {
     EXPECT_EQ(problem->GetMultiThreadRoot()->GetThreadCount(), 20);
     EXPECT_EQ(problem->GetPrevThreadCount(), 4u);
     EXPECT_EQ(problem->m_byThreadLevels, 2) << "lowered for the run only";
+}
+
+// One key-move thread held inside its first move until the test lets it go.
+std::atomic<bool> g_bHoldTaken{false}, g_bHoldReleased{false};
+void HoldOneKeyMoveThread(const TChessboard&) {
+    thread_local bool holder = false;
+    if (RunningKeyMoveThreads() == 0) return;  // not in a pass (the root's analyses)
+    if (!holder) {
+        bool expected = false;
+        if (!g_bHoldTaken.compare_exchange_strong(expected, true)) return;
+        holder = true;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!g_bHoldReleased.load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST(MultiThreadedSolve, AShortPassLetsItsThreadsGoOnceItsFirstMovesAreTaken) {
+    // Below the first moves of a #3 no node splits: a thread that has run out
+    // of first moves has nothing to join and ends while another still searches.
+    auto problem = ProblemFromFen(kMultiKey[0].fen, kMultiKey[0].moves);
+    problem->m_nOptions = OPT_NOMIRROR | OPT_ALLSOLUTIONS;
+    g_bHoldTaken = false;
+    g_bHoldReleased = false;
+    g_pfnPositionCountedHook = HoldOneKeyMoveThread;
+    Solved solved;
+    std::thread solver([&] { solved = SolveWith(*problem, 16); });
+    EXPECT_TRUE(solve_test::WaitFor([] { return g_bHoldTaken.load() && RunningKeyMoveThreads() == 1; }))
+        << "the other threads end while one first move is held";
+    g_bHoldReleased = true;
+    solver.join();
+    g_pfnPositionCountedHook = nullptr;
+    EXPECT_EQ(solved.keys, kMultiKey[0].keys);
+    ExpectAllThreadsJoined();
 }
 
 TEST(MultiThreadedSolve, AnErrorOfAnyThreadReachesTheCaller) {
