@@ -29,18 +29,18 @@ TRootSolveCount::~TRootSolveCount() {
     g_nRootSolveThreads.fetch_sub(1);
 }
 
-TRunWatch::TRunWatch(TChessProblem* problem, int32_t limitSeconds, uint64_t startTick) {
+TRunWatch::TRunWatch(TSolveRun* run, int32_t limitSeconds, uint64_t startTick) {
     const uint64_t deadline =
-        limitSeconds >= 0 && problem != nullptr ? startTick + uint64_t(limitSeconds) * 1000 : UINT64_MAX;
+        limitSeconds >= 0 && run != nullptr ? startTick + uint64_t(limitSeconds) * 1000 : UINT64_MAX;
     TStageClock clock(STAGE_THREAD_START);
     g_SolveStages.m_llThreadsStarted.fetch_add(1, std::memory_order_relaxed);
-    m_thread = platform::Thread([this, problem, deadline, startTick] {
+    m_thread = platform::Thread([this, run, deadline, startTick] {
         uint64_t lastReport = startTick;
         while (!m_bDone.load(std::memory_order_acquire)) {
             const uint64_t now = platform::GetTickCount64();
             if (now >= deadline) {
                 m_bHit.store(true, std::memory_order_release);
-                ProblemRequestRunState(problem, RUNSTATE_STOP, RUNSTATE_ALL_THREADS);
+                RequestRunStateOf(run, RUNSTATE_STOP, RUNSTATE_ALL_THREADS);
                 return;
             }
             if (now - lastReport >= PROGRESS_INTERVAL_MS) {
@@ -128,20 +128,20 @@ void ChooseRootHeuristics(TChessboard& root, TRootCandidateKeys* keys) {
     root.m_pSearchContext->m_nStartHeuristics = root.m_nHeuristics;
 }
 
-bool WaitWhilePaused(const TChessProblem* problem, int16_t worker) {
-    while (IsRunStateForThread(problem, worker) && ProblemRunState(problem) == RUNSTATE_PAUSE) platform::SleepMs(10);
-    return !IsStopForThread(problem, worker);
+bool WaitWhilePaused(const TSolveRun* run, int16_t worker) {
+    while (IsRunStateForThread(run, worker) && RunStateOf(run) == RUNSTATE_PAUSE) platform::SleepMs(10);
+    return !IsStopForThread(run, worker);
 }
 
-bool IsRootSkipPending(const TChessProblem* problem, uint16_t plies, int16_t worker) {
-    if (ProblemRunState(problem) != RUNSTATE_SKIP || !IsRunStateForThread(problem, worker)) return false;
-    return uint16_t(ProblemReorderRequest(problem).m_shReorderLevel) >= plies;
+bool IsRootSkipPending(const TSolveRun* run, uint16_t plies, int16_t worker) {
+    if (RunStateOf(run) != RUNSTATE_SKIP || !IsRunStateForThread(run, worker)) return false;
+    return uint16_t(ReorderRequestOf(run).m_shReorderLevel) >= plies;
 }
 
-uint8_t ServeRootSkipRequest(TChessProblem* problem, int16_t worker) {
-    const TReorderRequest request = ProblemReorderRequest(problem);
-    while (!ProblemRestoreAfterServedSkip(problem, request)) {
-        if (IsStopForThread(problem, worker)) break;
+uint8_t ServeRootSkipRequest(TSolveRun* run, int16_t worker) {
+    const TReorderRequest request = ReorderRequestOf(run);
+    while (!RestoreAfterServedSkipOf(run, request)) {
+        if (IsStopForThread(run, worker)) break;
         platform::SleepMs(1);
     }
     return request.m_byReorderMode;
@@ -229,7 +229,7 @@ TPassPlan StartPasses(TChessboard& root, uint64_t startTick) {
     SwitchPreliminaryFFMToExtEdge(root);
     c.m_nPassHeuristics = root.m_nHeuristics;
     root.m_byPass = 1;
-    ProblemPassStarting(root.m_pProblem, startTick, plan.m_llExpectedPasses);
+    if (TSolveRun* run = RunOf(root)) run->PassStarting(startTick, plan.m_llExpectedPasses);
     return plan;
 }
 

@@ -12,6 +12,7 @@
 #include "core/chessboard.h"
 #include "platform/thread.h"
 #include "search/heuristics_choice.h"
+#include "search/run.h"
 #include "search/solve_run.h"
 
 class TSearchContext;
@@ -34,7 +35,7 @@ struct TRootSolveCount {
 // copy of the position a root loop handed over last.
 class TRunWatch {
 public:
-    TRunWatch(TChessProblem* problem, int32_t limitSeconds, uint64_t startTick);
+    TRunWatch(TSolveRun* run, int32_t limitSeconds, uint64_t startTick);
     ~TRunWatch() { Finish(); }
     TRunWatch(const TRunWatch&) = delete;
     TRunWatch& operator=(const TRunWatch&) = delete;
@@ -117,13 +118,13 @@ struct TRootCandidateKeys {
 void ChooseRootHeuristics(TChessboard& root, TRootCandidateKeys* keys = nullptr);
 
 // Waits while the run is paused for `worker`; false when it was stopped.
-bool WaitWhilePaused(const TChessProblem* problem, int16_t worker);
+bool WaitWhilePaused(const TSolveRun* run, int16_t worker);
 // A skip request for `worker` aimed at the top level of a run of `plies`
 // half-moves (or above it)?
-bool IsRootSkipPending(const TChessProblem* problem, uint16_t plies, int16_t worker);
+bool IsRootSkipPending(const TSolveRun* run, uint16_t plies, int16_t worker);
 // Puts back the run state that the pending skip request replaced; returns
 // the request's mode (0 skip, 1 swap with the next, 2 to the end).
-uint8_t ServeRootSkipRequest(TChessProblem* problem, int16_t worker);
+uint8_t ServeRootSkipRequest(TSolveRun* run, int16_t worker);
 
 // Does the white move that led to `child` (no half-move left) mate?
 bool IsMateAfterWhiteMove(TChessboard& child);

@@ -120,7 +120,7 @@ struct TMultithreadingLevelThreadParam {
     int16_t m_shWorkerId = -1;
     TSplitMoveArray* m_pMoves = nullptr;
     TSplitWait* m_pWait = nullptr;
-    TChessProblem* m_pProblem = nullptr;
+    TSolveRun* m_pRun = nullptr;
     // An exception of the worker's search, thrown again by the split.
     std::exception_ptr m_pError;
     // When the worker started and ended (steady clock, for the benchmarks).
@@ -139,7 +139,7 @@ struct TMultithreadingLevelThreadParam {
             delete m_pBoardCopy;
             g_nLiveWorkers.fetch_sub(1, std::memory_order_relaxed);
         }
-        if (m_shWorkerId >= 0) ProblemReleaseWorkerId(m_pProblem, m_shWorkerId);
+        if (m_shWorkerId >= 0 && m_pRun != nullptr) m_pRun->ReleaseWorkerId(m_shWorkerId);
     }
     TSearchContext& Context() const { return *m_pBoardCopy->m_pSearchContext; }
 };
@@ -168,7 +168,7 @@ void FindMateMultithreadingLevelThreadProc(TMultithreadingLevelThreadParam* rec)
         }
     }
     if (ctx.m_bClearStopWhenDone) {
-        ProblemClearRunState(rec->m_pProblem);
+        if (rec->m_pRun != nullptr) rec->m_pRun->ClearRunState();
         ctx.m_bClearStopWhenDone = false;
     }
     rec->m_llEndNs.store(StageClockNs(), std::memory_order_relaxed);
@@ -233,8 +233,9 @@ int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* mo
     if (count == 0) return NODE_NO_MATE;
     TSearchContext& ctx = Context(board);
     TChessProblem* problem = board.m_pProblem;
+    TSolveRun* const run = RunOf(board);
     const int16_t worker = ctx.m_shWorkerId;
-    if (IsStopFor(problem, worker)) return NODE_NO_MATE;
+    if (IsStopFor(run, worker)) return NODE_NO_MATE;
     unsigned n = SplitWorkerCount(board, count);
     const unsigned r = board.m_shPliesLeft;
     // A worker's entry node is the clone's copy of this node's slot: the
@@ -258,8 +259,8 @@ int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* mo
         for (unsigned i = 0; i < n; ++i) {
             workers.m_vRecords.push_back(std::make_unique<TMultithreadingLevelThreadParam>());
             TMultithreadingLevelThreadParam& rec = *workers.m_vRecords.back();
-            rec.m_pProblem = problem;
-            rec.m_shWorkerId = ProblemAllocateWorkerId(problem, worker, board.m_shPliesLeft);
+            rec.m_pRun = run;
+            rec.m_shWorkerId = run != nullptr ? run->AllocateWorkerId(worker, board.m_shPliesLeft) : int16_t(-1);
             if (rec.m_shWorkerId < 0) return SPLIT_NOT_SPLIT;
             rec.m_pBoardCopy = NewSplitWorkerBoard(board, rec.m_shWorkerId);
             g_nLiveWorkers.fetch_add(1, std::memory_order_relaxed);
@@ -313,7 +314,8 @@ int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* mo
             mate = mate || verdicts[k].m_chResult == NODE_MATE;
         }
         if (error) break;
-        if (!mate && left > 0 && (IsStopFor(problem, worker) || LoadPause(ctx) >= 2)) {
+        if (!mate && left > 0 && (IsStopFor(run, worker) || LoadPause(ctx) >= 2)) {
+
             stopped = true;
             break;
         }
