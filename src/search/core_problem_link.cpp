@@ -1,5 +1,5 @@
 // The core's questions about the problem being solved (core/problem_calls.h),
-// answered over the search's problem link.
+// answered from the position's run and over the search's problem link.
 #include "core/problem_calls.h"
 #include "core/search_context.h"
 #include "platform/clock.h"

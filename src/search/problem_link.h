@@ -1,11 +1,12 @@
 #pragma once
-// How the search nodes reach the problem they solve.
+// The settings of the problem a search solves, as the nodes read them.
 //
 // The nodes hold only a TChessProblem* (the position's m_pProblem). The
-// problem record lives above the search, so the few things a node needs from
-// it are these free functions, defined by the problem record's library. Every
+// problem record lives above the search, so its settings reach a node through
+// these free functions, defined by the problem record's library. Every
 // function accepts a null problem (a position searched outside any problem):
-// no run state, nothing counted, default settings.
+// default settings. The run state, the counters and the worker ids are the
+// run's (search/run.h), which the node's context carries.
 #include <array>
 #include <cstdint>
 #include <set>
