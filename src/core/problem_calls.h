@@ -1,8 +1,9 @@
 #pragma once
 // What the position predicates ask of the problem being solved: the run
 // state (long route searches give up on a stop and wait during a pause) and
-// two settings of the run. The problem record lives above the engine; these
-// are answered over the search's problem link (search/core_problem_link.cpp).
+// two settings of the run. The run state comes from the run the position's
+// context carries, the settings over the search's problem link
+// (search/core_problem_link.cpp).
 #include <cstdint>
 
 #include "core/chessboard.h"

@@ -39,9 +39,10 @@ void TSearchContextData::ClearPlyArrays() {
 }
 
 void TSearchContextData::ResetPositionData(bool keepBoards) {
-    // Fields the reset leaves alone: the owner links (when kept), the moves
-    // log's worker id and the doubtful reason.
+    // Fields the reset leaves alone: the owner links (when kept), the run,
+    // the moves log's worker id and the doubtful reason.
     TChessboard* const owner = m_pOwnerBoard;
+    TSolveRun* const run = m_pRun;
     TChessboard* const lineRoot = m_pLineRootBoard;
     const int32_t logWorker = m_nMovesLogWorkerId;
     const int32_t doubtfulReason = m_nDoubtfulReason;
@@ -52,6 +53,7 @@ void TSearchContextData::ResetPositionData(bool keepBoards) {
     ClearPlyArrays();
     m_nMovesLogWorkerId = logWorker;
     m_nDoubtfulReason = doubtfulReason;
+    m_pRun = run;
     if (keepBoards) {
         m_pOwnerBoard = owner;
         m_pLineRootBoard = lineRoot;

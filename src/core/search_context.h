@@ -30,6 +30,7 @@ class CriticalSection;
 class TScheduler;       // search scheduler (src/search)
 struct TSplitMoveArray;  // shared move array of a split (src/search)
 class TAggregatedTemporaryChessboardRegister;  // (src/registers)
+class TSolveRun;        // the run the search serves (src/search/run.h)
 
 // The queen-against-rook pattern of SH_ZUGZWANGTRIANGLES: the queen moves
 // between the squares of a triangle while it pins a black rook against the
@@ -154,6 +155,10 @@ struct TSearchContextData {
     TChessboard* m_pOwnerBoard = nullptr;     // board owning the context
     TChessboard* m_pLineRootBoard = nullptr;  // first board of the line: castling reference
     int16_t m_shWorkerId = 0;                 // run-state address of this thread
+    // The run this thread's search serves (run state, counters, worker ids),
+    // set by whoever starts the search and copied into the contexts made
+    // from this one; null for a position searched outside any run.
+    TSolveRun* m_pRun = nullptr;
     uint8_t m_byMaxThreadsPerSplit = 1;
     // Context this one was cloned from (aliases m_pParentData,
     // m_pParentContextData); null for a thread's own context.

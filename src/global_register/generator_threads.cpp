@@ -18,6 +18,7 @@
 #include "global_register/precalc_settings.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
+#include "search/run.h"
 
 namespace {
 
@@ -241,6 +242,7 @@ TLevelOutcome RunGenerationLevel(TGlobalRegister& indexRegister, TGlobalRegister
         b.m_shBoardFlags = BF_CONSTRUCTED;
         b.m_byOneColorPlay &= uint8_t(~3);
         b.m_pProblem = root.m_pProblem;
+        b.m_pSearchContext->m_pRun = RunOf(root);
         b.m_bPieceSquaresTracked = root.m_bPieceSquaresTracked;
         b.m_pSearchContext->m_pLineRootBoard = &NoCastlingRoot();
         TGenerateThreadParam& p = w.param;

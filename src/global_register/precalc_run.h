@@ -10,6 +10,7 @@
 #include "core/search_context.h"
 #include "global_register/generator.h"
 #include "global_register/precalc_settings.h"
+#include "search/run.h"
 
 // A copy of a position that owns its search context (the caller's position
 // and its context are left alone).
@@ -23,6 +24,7 @@ public:
         TSearchContext* ctx = board.m_pSearchContext;
         board = from;
         board.m_pSearchContext = ctx;
+        ctx->m_pRun = RunOf(from);
         board.m_pParent = nullptr;
     }
     TChessboard board;

@@ -235,6 +235,7 @@ bool TMainWindow::RunAdvancedCommand(int id) {
         TSearchContext* context = position.m_pSearchContext;
         position = *shown;
         position.m_pSearchContext = context;
+        AttachSolveRun(position);
         const bool doubtful =
             (position.m_shPliesLeft & 1) ? PruneBySpecialHeuristics(position) != 0 : IsMateDoubtful(position);
         position.FreeSearchContext();

@@ -129,6 +129,7 @@ void TBoardSession::ResetPlayRoot() {
     TSearchContext* context = m_playRoot.m_pSearchContext;
     m_playRoot = *p->m_pRootBoard;  // the play root keeps its own context
     m_playRoot.m_pSearchContext = context;
+    AttachSolveRun(m_playRoot);
     m_pDisplayed = &m_playRoot;
 }
 

@@ -96,6 +96,7 @@ TAnalysisLine::TAnalysisLine(const TChessboard& start, const std::vector<TMove>&
     TSearchContext* context = m_start.m_pSearchContext;
     m_start = start;
     m_start.m_pSearchContext = context;
+    AttachSolveRun(m_start);
     context->m_pOwnerBoard = &m_start;
     context->m_pLineRootBoard = &m_start;
     for (const TMove& m : moves) {

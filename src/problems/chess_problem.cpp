@@ -256,7 +256,7 @@ void InstallProblemServices() {
         lichess.m_pfnStartBoard = [](const TChessProblem* p) -> const TChessboard* { return p->m_pRootBoard.get(); };
         TGlobalRegisterProblemServices& precalc = GetGlobalRegisterProblemServices();
         precalc.m_pfnIsStoppingAllThreads = [](const TChessProblem* p) {
-            return ProblemRunState(p) == RUN_STATE_STOP && ProblemRunStateThread(p) == RUN_STATE_ALL_THREADS;
+            return p->m_run.RunState() == RUN_STATE_STOP && p->m_run.RunStateThread() == RUN_STATE_ALL_THREADS;
         };
         precalc.m_pfnIsCurrentPositionSearch = [](const TChessProblem* p) { return p->m_bCurrentPositionSearch.load(); };
         precalc.m_pfnIsAllSolutionsMode = [](const TChessProblem* p) { return p->m_bySolutionMode == 2; };
@@ -266,7 +266,7 @@ void InstallProblemServices() {
         TRegisterServices& services = GetRegisterServices();
         services.m_pfnIsSafeModeOn = [](const TChessProblem* p) { return p->m_bSafeMode; };
         services.m_pfnIsStoppingAllThreads = [](const TChessProblem* p) {
-            return ProblemRunState(p) == RUN_STATE_STOP && ProblemRunStateThread(p) == RUN_STATE_ALL_THREADS;
+            return p->m_run.RunState() == RUN_STATE_STOP && p->m_run.RunStateThread() == RUN_STATE_ALL_THREADS;
         };
         services.m_pfnIsBeingSolved = [](const TChessProblem* p) { return p->m_bSolving.load(); };
         services.m_pfnGetAutoSaveProblemInfo = [](const TChessProblem* p, TAutoSaveProblemInfo* info) {
@@ -439,6 +439,7 @@ void TChessProblem::SetStartPosition(const TChessboard& source, uint8_t castling
     *root = board;
     root->m_pSearchContext = context;
     root->m_pProblem = this;
+    AttachSolveRun(*root);
     root->m_pParent = nullptr;
     root->m_LastMove = TMove{0, 0, 0, 0};
     if (m_byType != PROBLEM_GAME || root->m_shPliesTotal == 0) SetBoardPlies(root, m_shPlies);
@@ -616,6 +617,7 @@ void TChessProblem::ApplyHeuristicClauses(TChessboard& board) {
 TMultiThreadChessboard& TChessProblem::PrepareMultiThreadRoot(int16_t threads) {
     m_pMultiThreadRoot.reset();
     m_pMultiThreadRoot.reset(new TMultiThreadChessboard(*m_pRootBoard, threads));
+    AttachSolveRun(*m_pMultiThreadRoot);
     return *m_pMultiThreadRoot;
 }
 
@@ -623,36 +625,14 @@ uint32_t TChessProblem::GetPrevThreadCount() const {
     return m_byThreadCount > 1 && m_pMultiThreadRoot ? m_pMultiThreadRoot->GetPrevThreadCount() : 0;
 }
 
+// ------------------------------------------------------------ the run
+
+void AttachSolveRun(TChessboard& board) {
+    if (board.m_pSearchContext != nullptr)
+        board.m_pSearchContext->m_pRun = board.m_pProblem != nullptr ? &board.m_pProblem->m_run : nullptr;
+}
+
 // ------------------------------------------------------------ links from below
-
-uint8_t ProblemRunState(const TChessProblem* problem) { return problem ? problem->m_run.RunState() : uint8_t(RUNSTATE_RUN); }
-
-int16_t ProblemRunStateThread(const TChessProblem* problem) { return problem ? problem->m_run.RunStateThread() : int16_t(0); }
-
-bool ProblemRequestRunState(TChessProblem* problem, uint8_t state, int16_t thread) {
-    return problem && problem->m_run.RequestRunState(state, thread);
-}
-
-bool ProblemSetRunState(TChessProblem* problem, uint8_t state, int16_t thread) {
-    return problem && problem->m_run.SetRunState(state, thread);
-}
-
-bool ProblemRestoreAfterServedSkip(TChessProblem* problem, const TReorderRequest& served) {
-    return problem == nullptr || problem->m_run.RestoreAfterServedSkip(served.m_shReorderLevel, served.m_byPrevRunState,
-                                                                        served.m_shPrevRunStateThread);
-}
-
-bool ProblemLowerStopOf(TChessProblem* problem, int16_t worker) {
-    return problem && problem->m_run.LowerStopOf(worker);
-}
-
-TReorderRequest ProblemReorderRequest(const TChessProblem* problem) {
-    return problem ? problem->m_run.ReorderRequest() : TReorderRequest{};
-}
-
-void ProblemAddPositionCount(TChessProblem* problem, int64_t count) {
-    if (problem) problem->m_run.m_llPositionCount.fetch_add(count, std::memory_order_relaxed);
-}
 
 TProblemSearchSettings ProblemSearchSettings(const TChessProblem* problem) {
     TProblemSearchSettings s;
@@ -698,33 +678,12 @@ TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* problem) {
     return f;
 }
 
-int64_t ProblemSecondPositionCount(const TChessProblem* problem) {
-    return problem ? problem->m_run.m_llSecondPositionCount.load(std::memory_order_relaxed) : 0;
-}
-
-void ProblemClearRunState(TChessProblem* problem) {
-    if (problem) problem->m_run.ClearRunState();
-}
-
-// A position of no problem has no worker ids: it is searched alone.
-int16_t ProblemAllocateWorkerId(TChessProblem* problem, int16_t parent, uint16_t splitPlies) {
-    return problem ? problem->m_run.AllocateWorkerId(parent, splitPlies) : -1;
-}
-
-void ProblemReleaseWorkerId(TChessProblem* problem, int16_t id) {
-    if (problem) problem->m_run.ReleaseWorkerId(id);
-}
-
 const TSeaSnakeGuardMap* ProblemSeaSnakeGuards(const TChessProblem* problem) {
     return problem ? &problem->m_mapSeaSnakeGuards : nullptr;
 }
 
 bool ProblemHasSeaSnakeIntro(const TChessProblem* problem) {
     return problem != nullptr && !problem->m_mapSeaSnakeIntro.empty();
-}
-
-bool ProblemIsKeyMoveToStop(const TChessProblem* problem, const TMove& keyMove) {
-    return problem != nullptr && problem->m_run.IsKeyMoveToStop(keyMove);
 }
 
 void OnProblemBoardMirroredHorizontally(TChessProblem* problem, const TChessboard& board) {

@@ -107,6 +107,12 @@ enum TRunState : uint8_t {
 };
 constexpr int16_t RUN_STATE_ALL_THREADS = -1;
 
+class TChessProblem;
+// Gives the board's search context (when it has one) the run of the board's
+// problem, or none for a board of no problem: the searches on it then stop,
+// pause and count as that problem's run says.
+void AttachSolveRun(TChessboard& board);
+
 class TChessProblem {
 public:
     TChessProblem();

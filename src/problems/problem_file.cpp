@@ -694,6 +694,7 @@ std::wstring ParseProblemDefinition(TChessboard* startPosition, std::wstring& de
         TSearchContext* context = startPosition->m_pSearchContext;
         *startPosition = *root;
         startPosition->m_pSearchContext = context;
+        AttachSolveRun(*startPosition);
     }
     description = target->m_wsDescription;
     return description;

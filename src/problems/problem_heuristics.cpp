@@ -96,6 +96,7 @@ uint32_t SolveCopyOfProblem(TChessProblem& problem, const TSearchContextData& se
         copy.m_pSearchContext = context;
         copy.m_pParent = nullptr;
         CopyDataFrom(*context, settings);
+        AttachSolveRun(copy);
         context->m_pOwnerBoard = &copy;
         context->m_bOwnsMovesLog = false;
         const solve_root::TRunPlies plies(copy, problem.m_shPlies);

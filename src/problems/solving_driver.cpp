@@ -64,14 +64,6 @@ TProblemProgress ProblemProgress(const TChessProblem* problem) {
     return p;
 }
 
-void ProblemSetProgressPercent(TChessProblem* problem, float percent) {
-    if (problem) problem->m_run.SetProgressPercent(percent);
-}
-
-void ProblemPassStarting(TChessProblem* problem, uint64_t tick, int64_t expectedPasses) {
-    if (problem) problem->m_run.PassStarting(tick, expectedPasses);
-}
-
 void ProblemAddKeyMove(TChessProblem* problem, const TMove& move, const std::string& text) {
     if (problem == nullptr) return;
     TMove key = move;
@@ -356,9 +348,11 @@ struct TLichessAnswersForRun {
 }  // namespace
 
 void EnsureRootContext(TChessboard& root) {
-    if (root.m_pSearchContext != nullptr) return;
-    root.m_pSearchContext = new TSearchContext(&root);
-    root.m_pSearchContext->m_pOwnerBoard = &root;
+    if (root.m_pSearchContext == nullptr) {
+        root.m_pSearchContext = new TSearchContext(&root);
+        root.m_pSearchContext->m_pOwnerBoard = &root;
+    }
+    AttachSolveRun(root);
 }
 
 TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uint64_t& elapsedMs, bool dbLookup,

@@ -46,7 +46,8 @@ inline std::atomic<bool> KeepAutoSaveOnce{false};
 // ended at SolvingTimeLimit. Engine exceptions pass through after the
 // problem's flags are restored.
 // Gives the start board a search context of its own when it has none yet
-// (the solve run and the heuristics analysis search on it).
+// (the solve run and the heuristics analysis search on it), serving the run
+// of the board's problem.
 void EnsureRootContext(TChessboard& root);
 
 class TKeyMoveThreadPool;

@@ -26,6 +26,7 @@ struct TScratchLine {
         TSearchContext* context = m_board.m_pSearchContext;
         m_board = start;
         m_board.m_pSearchContext = context;
+        AttachSolveRun(m_board);
     }
     ~TScratchLine() { m_board.FreeSearchContext(); }
     TScratchLine(const TScratchLine&) = delete;

@@ -208,6 +208,7 @@ int8_t FindMateBlackT(TChessboard& board) {
     using ReplyFamily = TNodeFamily<(Level == 0 ? 0 : 2), Log>;
     TSearchContext& ctx = Context(board);
     TChessProblem* problem = board.m_pProblem;
+    TSolveRun* const solveRun = RunOf(board);
     const int16_t worker = ctx.m_shWorkerId;
     const int r = board.m_shPliesLeft;
     if (OutsideSlotArrays(r)) return NODE_DOUBTFUL;
@@ -215,7 +216,7 @@ int8_t FindMateBlackT(TChessboard& board) {
     // 1. Parked by the scheduler: wait until it lets this search run again
     // (or gives it up; both change the byte).
     for (uint8_t pause = LoadPause(ctx); pause != 0; pause = LoadPause(ctx)) {
-        if (pause > 1 || IsStopFor(problem, worker)) return NODE_NO_MATE;
+        if (pause > 1 || IsStopFor(solveRun, worker)) return NODE_NO_MATE;
         ctx.m_byPause.WaitWhile(pause);
     }
     // 2. No half-move left: mate or not.
@@ -258,9 +259,9 @@ int8_t FindMateBlackT(TChessboard& board) {
         count = GenerateBlackReplies(board, replies, false);
         const int k = OrderReplies<Level, Log>(board, count, replies);
         if (k < 0) {
-            if (IsRunStateFor(problem, worker) && ProblemRunState(problem) == RUNSTATE_SKIP) {
+            if (IsRunStateFor(solveRun, worker) && RunStateOf(solveRun) == RUNSTATE_SKIP) {
                 const TChessboard* shortBoard = ctx.m_pShortMateStartBoard;
-                if (shortBoard != nullptr && shortBoard->m_shPliesLeft < ProblemReorderRequest(problem).m_shReorderLevel)
+                if (shortBoard != nullptr && shortBoard->m_shPliesLeft < ReorderRequestOf(solveRun).m_shReorderLevel)
                     return NODE_NO_MATE;
             }
             ctx.m_aPlyMoveCount[r] = 0;
@@ -290,7 +291,7 @@ int8_t FindMateBlackT(TChessboard& board) {
         ctx.m_apPlyMoves[r] = replies;
         for (uint8_t i = 0; i < count; ++i) {
             // a. Run state.
-            if (IsRunStateFor(problem, worker)) {
+            if (IsRunStateFor(solveRun, worker)) {
                 const PollResult p = PollRunState(board, replies, count, i, true, false);
                 if (p == PollResult::Return0 || p == PollResult::Return1) return NODE_NO_MATE;
             }
@@ -311,7 +312,7 @@ int8_t FindMateBlackT(TChessboard& board) {
             ctx.m_aPlyMoveIndex2[r] = i;
             if constexpr (Log) LogMoveToMovesLogger(*child, &reply, made != MOVE_MADE_BLACK_ESCAPES);
             std::unique_ptr<TMoveTiming> timing;
-            if constexpr (Level == 1) timing = OpenMoveTiming(reply, problem, &records->list);
+            if constexpr (Level == 1) timing = OpenMoveTiming(reply, solveRun, &records->list);
             // d. A heuristic rules the reply an escape.
             if (made != MOVE_MADE) {
                 if constexpr (Level == 1) {
@@ -425,8 +426,8 @@ int8_t FindMateBlackT(TChessboard& board) {
                 if constexpr (Level == 1) {
                     if (v <= 0) {
                         // Not trusted while a request for all threads is pending.
-                        const bool trusted = !(ProblemRunState(problem) != RUNSTATE_RUN &&
-                                               ProblemRunStateThread(problem) == RUNSTATE_ALL_THREADS);
+                        const bool trusted = !(RunStateOf(solveRun) != RUNSTATE_RUN &&
+                                               RunStateThreadOf(solveRun) == RUNSTATE_ALL_THREADS);
                         if (v == NODE_NO_MATE) {
                             if (trusted) {
                                 ReportRefutation(board, reply);
@@ -477,7 +478,7 @@ int8_t FindMateBlackT(TChessboard& board) {
             }
             if constexpr (Level == 1) RecordMoveTiming(std::move(timing));
             // h. The run state again, without reordering.
-            if (IsRunStateFor(problem, worker)) {
+            if (IsRunStateFor(solveRun, worker)) {
                 uint8_t dummy = i;
                 const PollResult p = PollRunState(board, replies, count, dummy, false, false);
                 if (p == PollResult::Return0 || p == PollResult::Return1) return NODE_NO_MATE;

@@ -43,10 +43,10 @@ bool MayKey(const TChessboard& b) { return MayLookUpTemporaryRegister(b) && CanU
 // a pause is over. Skip requests are answered by the caller.
 enum class RunPoll { Go, Stop, Skip };
 RunPoll PollCompact(const TChessboard& board) {
-    const TChessProblem* problem = board.m_pProblem;
+    TSolveRun* const solveRun = RunOf(board);
     const int16_t worker = Context(board).m_shWorkerId;
-    while (IsRunStateFor(problem, worker)) {
-        const uint8_t state = ProblemRunState(problem);
+    while (IsRunStateFor(solveRun, worker)) {
+        const uint8_t state = RunStateOf(solveRun);
         if (state >= RUNSTATE_STOP) return RunPoll::Stop;
         if (state == RUNSTATE_SKIP) return RunPoll::Skip;
         platform::SleepMs(100);
@@ -57,10 +57,10 @@ RunPoll PollCompact(const TChessboard& board) {
 // A skip asked below the level at which the outermost short search started.
 bool SkipBelowShortSearch(const TChessboard& board) {
     const TSearchContext& ctx = Context(board);
-    const TChessProblem* problem = board.m_pProblem;
-    if (!IsRunStateFor(problem, ctx.m_shWorkerId) || ProblemRunState(problem) != RUNSTATE_SKIP) return false;
+    TSolveRun* const solveRun = RunOf(board);
+    if (!IsRunStateFor(solveRun, ctx.m_shWorkerId) || RunStateOf(solveRun) != RUNSTATE_SKIP) return false;
     const TChessboard* start = ctx.m_pShortMateStartBoard;
-    return start != nullptr && start->m_shPliesLeft < ProblemReorderRequest(problem).m_shReorderLevel;
+    return start != nullptr && start->m_shPliesLeft < ReorderRequestOf(solveRun).m_shReorderLevel;
 }
 
 // Stores of the compact search: only under the heuristics key (a sub-register
@@ -96,6 +96,7 @@ uint8_t FindMateFromStart(TChessboard& board, uint16_t budget) {
     TSearchContext& ctx = Context(board);
     ctx.m_shCompactSearchBudget = int16_t(budget);
     TChessProblem* problem = board.m_pProblem;
+    TSolveRun* const solveRun = RunOf(board);
     const int r = board.m_shPliesLeft;
     if (OutsideSlotArrays(r) || r < 1) return COMPACT_NOT_REFUTED;
     const bool exact = board.m_byPass >= 2 || board.m_nHeuristics == 0;
@@ -155,7 +156,7 @@ uint8_t FindMateFromStart(TChessboard& board, uint16_t budget) {
             refutedChild = true;
         } else if (c == COMPACT_UNDECIDED) {
             if (SkipBelowShortSearch(board)) return COMPACT_UNDECIDED;
-            if (IsStopFor(problem, ctx.m_shWorkerId)) {
+            if (IsStopFor(solveRun, ctx.m_shWorkerId)) {
                 ctx.m_aSlotDepth[r + 1] = board.m_shPliesTotal;
                 return COMPACT_UNDECIDED;
             }
@@ -184,14 +185,14 @@ uint8_t FindMateFromStartBlackToMove(TChessboard& board, uint16_t budget) {
     if (board.m_pSearchContext == nullptr) return COMPACT_NOT_REFUTED;
     TSearchContext& ctx = Context(board);
     ctx.m_shCompactSearchBudget = int16_t(budget);
-    TChessProblem* problem = board.m_pProblem;
+    TSolveRun* const solveRun = RunOf(board);
     const int16_t worker = ctx.m_shWorkerId;
     const int r = board.m_shPliesLeft;
     if (OutsideSlotArrays(r) || r < 1) return COMPACT_NOT_REFUTED;
 
     // 1. A thread parked by the scheduler.
     while (uint8_t pause = LoadPause(ctx)) {
-        if (pause > 1 || IsStopFor(problem, worker)) return COMPACT_NOT_REFUTED;
+        if (pause > 1 || IsStopFor(solveRun, worker)) return COMPACT_NOT_REFUTED;
         platform::SleepMs(10);
     }
 
@@ -220,7 +221,7 @@ uint8_t FindMateFromStartBlackToMove(TChessboard& board, uint16_t budget) {
     uint8_t code = COMPACT_NOT_REFUTED;
     TChessboard* refuting = nullptr;
     for (int i = 0; i < count && code == COMPACT_NOT_REFUTED; ++i) {
-        if (IsRunStateFor(problem, worker)) {
+        if (IsRunStateFor(solveRun, worker)) {
             uint8_t n = uint8_t(count), at = uint8_t(i);
             const PollResult p = PollRunState(board, replies, n, at, true, false);
             if (p == PollResult::Return0 || p == PollResult::Return1) return COMPACT_UNDECIDED;
@@ -262,7 +263,7 @@ uint8_t FindMateFromStartBlackToMove(TChessboard& board, uint16_t budget) {
                 RaiseSlotDepth(ctx, r + 1, ctx.m_aSlotDepth[r]);
                 return COMPACT_UNDECIDED;
             }
-            if (IsStopFor(problem, worker)) return COMPACT_UNDECIDED;
+            if (IsStopFor(solveRun, worker)) return COMPACT_UNDECIDED;
             code = COMPACT_REFUTED;
         } else {
             code = w;

@@ -1,9 +1,11 @@
 // The core's questions about the problem being solved (core/problem_calls.h),
-// answered over the search's problem link.
+// answered from the position's run and over the search's problem link.
 #include "core/problem_calls.h"
 #include "core/search_context.h"
 #include "platform/clock.h"
 #include "search/problem_link.h"
+#include "search/run.h"
+#include "search/search_hooks.h"
 
 namespace {
 
@@ -14,23 +16,28 @@ int16_t WorkerOf(const TChessboard& board) {
 }  // namespace
 
 bool IsRunStateForPosition(const TChessboard& board) {
-    return IsRunStateForThread(board.m_pProblem, WorkerOf(board));
+    TSolveRun* run = RunOf(board);
+    if (run == nullptr) return false;
+    NotifyRunStateLook(*run);
+    return IsRunStateForThread(run, WorkerOf(board));
 }
 
 bool ShouldLongSearchGiveUp(const TChessboard& board) {
-    const TChessProblem* problem = board.m_pProblem;
-    if (!problem) return false;
+    TSolveRun* run = RunOf(board);
+    if (!run) return false;
     const int16_t worker = WorkerOf(board);
     for (;;) {
-        const uint8_t state = ProblemRunState(problem);
+        NotifyRunStateLook(*run);
+        const uint8_t state = run->RunState();
         if (state == RUNSTATE_RUN) return false;
-        const int16_t thread = ProblemRunStateThread(problem);
+        const int16_t thread = run->RunStateThread();
         if (thread != RUNSTATE_ALL_THREADS && thread != worker) return false;
         // The state and its thread are atomic fields, so a stop read here is
         // a stop the problem really posted.
         if (state >= RUNSTATE_STOP) return true;
         if (state == RUNSTATE_SKIP)
-            return board.m_shPliesLeft < uint16_t(ProblemReorderRequest(problem).m_shReorderLevel);
+            return board.m_shPliesLeft < uint16_t(run->ReorderRequest().m_shReorderLevel);
+
         platform::SleepMs(100);  // paused: look again
     }
 }

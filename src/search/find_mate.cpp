@@ -218,6 +218,7 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
     using Family = TNodeFamily<S.level, S.logging>;
     TSearchContext& ctx = Context(board);
     TChessProblem* problem = board.m_pProblem;
+    TSolveRun* const solveRun = RunOf(board);
     const int16_t worker = ctx.m_shWorkerId;
     const int r = board.m_shPliesLeft;
     if (OutsideSlotArrays(r)) return NODE_DOUBTFUL;
@@ -305,9 +306,9 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
     if (r % 16 == 9 && (r == 9 || played >= 9)) {
         ReportNodeProgress(board);
         ctx.m_llLastProgressTick = platform::GetTickCount64();
-        if (problem && ProblemIsKeyMoveToStop(problem, ctx.m_LineKeyMove)) {
-            while (!ProblemRequestRunState(problem, RUNSTATE_STOP, worker)) {
-                if (IsStopFor(problem, worker) || LoadPause(ctx) >= 2) return NODE_NO_MATE;
+        if (IsKeyMoveToStopOf(solveRun, ctx.m_LineKeyMove)) {
+            while (!RequestRunStateOf(solveRun, RUNSTATE_STOP, worker)) {
+                if (IsStopFor(solveRun, worker) || LoadPause(ctx) >= 2) return NODE_NO_MATE;
                 platform::YieldThread();
             }
             ctx.m_bClearStopWhenDone = true;
@@ -409,7 +410,7 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
             ++doubtful;
             return kGoOn;
         }
-        if (c == NODE_REPETITION && IsStopFor(problem, worker)) {
+        if (c == NODE_REPETITION && IsStopFor(solveRun, worker)) {
             ctx.m_aSlotDepth[r + 1] = board.m_shPliesTotal;
             return NODE_REPETITION;
         }
@@ -505,12 +506,12 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
                 // Wait while this thread is paused.
                 for (;;) {
                     const uint8_t pause = LoadPause(ctx);
-                    if (pause > 1 || IsStopFor(problem, worker)) return NODE_NO_MATE;
-                    const bool forMe = IsRunStateFor(problem, worker);
-                    if (forMe && ProblemRunState(problem) == RUNSTATE_SKIP &&
-                        r < ProblemReorderRequest(problem).m_shReorderLevel)
+                    if (pause > 1 || IsStopFor(solveRun, worker)) return NODE_NO_MATE;
+                    const bool forMe = IsRunStateFor(solveRun, worker);
+                    if (forMe && RunStateOf(solveRun) == RUNSTATE_SKIP &&
+                        r < ReorderRequestOf(solveRun).m_shReorderLevel)
                         return NODE_NO_MATE;
-                    if (pause == 0 && !(forMe && ProblemRunState(problem) == RUNSTATE_PAUSE)) break;
+                    if (pause == 0 && !(forMe && RunStateOf(solveRun) == RUNSTATE_PAUSE)) break;
                     platform::SleepMs(10);
                 }
                 std::lock_guard<platform::CriticalSection> guard(ctx.Lock());
@@ -536,7 +537,7 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
         for (uint8_t i = start; i < count; i = shared ? shared->TakeNextMoveIndex() : static_cast<uint8_t>(i + 1)) {
             if (marks != nullptr)
                 marks->m_aMoveStart[markIndex].store(LoadSecondPositionCount(problem), std::memory_order_relaxed);
-            if (IsRunStateFor(problem, worker)) {
+            if (IsRunStateFor(solveRun, worker)) {
                 const PollResult p = PollRunState(board, moves, count, i, true, true, shared != nullptr);
                 if (p == PollResult::Return0) return NODE_NO_MATE;
                 if (p == PollResult::Return1) return NODE_MATE;
@@ -616,7 +617,7 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
         }
 
         // End of the node.
-        if (IsSkipOrStopForThread(problem, worker) || LoadPause(ctx) > 1) return NODE_NO_MATE;
+        if (IsSkipOrStopForThread(solveRun, worker) || LoadPause(ctx) > 1) return NODE_NO_MATE;
         const bool mayStore = handOver <= 1;
         if (board.m_byPass < 2 && !SafeMode(board)) {
             int8_t result = NODE_NO_MATE;

@@ -26,8 +26,8 @@ using namespace material;
 
 namespace {
 
-bool IsStopForAll(const TChessProblem* problem) {
-    return ProblemRunState(problem) >= RUNSTATE_STOP && ProblemRunStateThread(problem) == RUNSTATE_ALL_THREADS;
+bool IsStopForAll(const TSolveRun* run) {
+    return RunStateOf(run) >= RUNSTATE_STOP && RunStateThreadOf(run) == RUNSTATE_ALL_THREADS;
 }
 
 // Black's reply on `child` moved the queen that gave the last check to a
@@ -125,7 +125,8 @@ bool SeesAlongLine(uint8_t a, uint8_t c) {
 }  // namespace
 
 uint8_t FindMateIgnoringRepeatedQueenChecks(TChessboard& b) {
-    if (IsStopForAll(b.m_pProblem)) return 0;
+    if (IsStopForAll(RunOf(b))) return 0;
+
     if (b.m_shPliesLeft == 1) return IsMateInOne(b) ? 1 : 0;
     if (b.m_shPliesLeft == 0) return 0;
     return b.IsWhiteToMove() ? WhiteNode(b) : BlackNode(b);

@@ -24,6 +24,7 @@ struct TProofBoard {
         board.m_pSearchContext = nullptr;
         board.m_pSearchContext = new TSearchContext(&board);
         board.m_pSearchContext->m_pOwnerBoard = &board;
+        board.m_pSearchContext->m_pRun = RunOf(root);
     }
     ~TProofBoard() { board.FreeSearchContext(); }
     TProofBoard(const TProofBoard&) = delete;
@@ -107,7 +108,7 @@ bool TKeyProof::Prove(const TChessboard& root, const TMove& move, uint16_t plies
     TAggregatedTemporaryChessboardRegister& reg = Register(root);
     const uint64_t start = platform::GetTickCount64();
     TStageClock clock(STAGE_PROOFS);
-    const int64_t positionsBefore = ProblemProgress(root.m_pProblem).m_llPositions;
+    const int64_t positionsBefore = PositionCountOf(RunOf(root));
 
     TProofBoard proof(root);
     TChessboard& board = proof.board;
@@ -136,13 +137,13 @@ bool TKeyProof::Prove(const TChessboard& root, const TMove& move, uint16_t plies
     TMove played = move;
     if (child != nullptr && child->MakeWhiteMove(played) != MOVE_REFUSED) {
         ctx.m_LineKeyMove = move;
-        ProblemAddPositionCount(root.m_pProblem, 1);
+        AddPositionCountTo(RunOf(root), 1);
         const int8_t answer =
             plies == 1 ? int8_t(solve_root::IsMateAfterWhiteMove(*child) ? NODE_MATE : NODE_NO_MATE) : FindMateBlackToMove(*child);
         mate = answer == NODE_MATE;
         if (ctx.m_bClearStopWhenDone) {
             // A node stopped this search for this thread only.
-            ProblemClearRunState(root.m_pProblem);
+            ClearRunStateOf(RunOf(root));
             ctx.m_bClearStopWhenDone = false;
         }
     }
@@ -152,7 +153,7 @@ bool TKeyProof::Prove(const TChessboard& root, const TMove& move, uint16_t plies
     if (!mate) g_KeyProofTotals.m_llRefused.fetch_add(1, std::memory_order_relaxed);
     // Other threads count into the same problem meanwhile: at one thread
     // the figure is the proof's own.
-    g_KeyProofTotals.m_llPositions.fetch_add(ProblemProgress(root.m_pProblem).m_llPositions - positionsBefore,
+    g_KeyProofTotals.m_llPositions.fetch_add(PositionCountOf(RunOf(root)) - positionsBefore,
                                              std::memory_order_relaxed);
     g_KeyProofTotals.m_llMs.fetch_add(int64_t(platform::GetTickCount64() - start), std::memory_order_relaxed);
     return mate;

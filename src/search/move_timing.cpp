@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "search/run.h"
 
-std::unique_ptr<TMoveTiming> OpenMoveTiming(const TMove& move, TChessProblem* problem, TRootMoveList* list) {
+std::unique_ptr<TMoveTiming> OpenMoveTiming(const TMove& move, TSolveRun* run, TRootMoveList* list) {
     auto record = std::make_unique<TMoveTiming>();
     record->m_Move = move;
-    record->m_pProblem = problem;
+    record->m_pRun = run;
     record->m_pList = list;
-    record->m_llStartPositions = ProblemSecondPositionCount(problem);
+    record->m_llStartPositions = SecondPositionCountOf(run);
     record->m_ullStartTick = platform::GetTickCount64();
     return record;
 }
@@ -23,7 +24,8 @@ void RecordMoveTiming(std::unique_ptr<TMoveTiming> record) {
         return;
     TRootMoveEntry entry;
     entry.m_Move = record->m_Move;
-    entry.m_llPositions = ProblemSecondPositionCount(record->m_pProblem) - record->m_llStartPositions;
+    entry.m_llPositions = SecondPositionCountOf(record->m_pRun)
+ - record->m_llStartPositions;
     entry.m_nMilliseconds = static_cast<uint32_t>(platform::GetTickCount64() - record->m_ullStartTick);
     entry.m_bQuick = record->m_bQuick;
     list.m_vEntries.push_back(entry);

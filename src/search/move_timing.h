@@ -12,6 +12,8 @@
 
 #include "core/chessboard.h"
 
+class TSolveRun;
+
 struct TRootMoveEntry {
     TMove m_Move{};
     int64_t m_llPositions = 0;
@@ -28,22 +30,19 @@ struct TRootMoveList {
 
 struct TMoveTiming {
     TMove m_Move{};
-    TChessProblem* m_pProblem = nullptr;
+    TSolveRun* m_pRun = nullptr;
     TRootMoveList* m_pList = nullptr;
-    int64_t m_llStartPositions = 0;  // m_llSecondPositionCount when the reply was made
+    int64_t m_llStartPositions = 0;  // the run's m_llSecondPositionCount when the reply was made
     uint64_t m_ullStartTick = 0;
     bool m_bQuick = false;
     bool m_bDone = false;
 };
 
 // Opens the record of `move` (the counter and the tick count now).
-std::unique_ptr<TMoveTiming> OpenMoveTiming(const TMove& move, TChessProblem* problem, TRootMoveList* list);
+std::unique_ptr<TMoveTiming> OpenMoveTiming(const TMove& move, TSolveRun* run, TRootMoveList* list);
 // Finishes `record`: unless it is done, appends (reply, positions since the
 // start, milliseconds since the start, quick flag) to its list, except when
 // the list refuses duplicates and lists the reply already. The record is
 // freed in every case.
 void RecordMoveTiming(std::unique_ptr<TMoveTiming> record);
 
-// The problem's second position counter (m_llSecondPositionCount, alias
-// m_llLevelPositionCount); defined by the problem record's library.
-int64_t ProblemSecondPositionCount(const TChessProblem* problem);

@@ -42,6 +42,7 @@ constexpr uint16_t kFewestPliesWithSplits = 13;
 struct TKeyMoveRun {
     TMultiThreadChessboard& root;
     TChessProblem* problem;
+    TSolveRun* solveRun;
     uint16_t plies;
     bool allSolutions;
     bool logMoves;
@@ -51,7 +52,7 @@ struct TKeyMoveRun {
 
     TKeyMoveRun(TMultiThreadChessboard& r, TChessProblem* p, uint16_t n, bool all, bool log, solve_root::TRunWatch* w,
                 TKeyProof* kp, uint8_t perSplit)
-        : root(r), problem(p), plies(n), allSolutions(all), logMoves(log), watch(w), proof(kp),
+        : root(r), problem(p), solveRun(RunOf(r)), plies(n), allSolutions(all), logMoves(log), watch(w), proof(kp),
           maxThreadsPerSplit(perSplit) {}
 
     std::vector<size_t> order;  // the root list's indices in hand-out order
@@ -100,6 +101,7 @@ struct TKeyMoveBoard {
         board.m_pSearchContext = nullptr;
         board.m_pSearchContext = new TSearchContext(&board);
         board.m_pSearchContext->m_pOwnerBoard = &board;
+        board.m_pSearchContext->m_pRun = RunOf(root);
     }
     ~TKeyMoveBoard() { board.FreeSearchContext(); }
     TKeyMoveBoard(const TKeyMoveBoard&) = delete;
@@ -111,6 +113,7 @@ struct TKeyMoveBoard {
 template <bool Logging>
 void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
     TChessProblem* problem = run.problem;
+    TSolveRun* const solveRun = run.solveRun;
     const int16_t worker = static_cast<int16_t>(index);
     TKeyMoveBoard own(run.root);
     TChessboard& board = own.board;
@@ -156,7 +159,7 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
             run.current[index] = i;
         }
         const int64_t moveStart = StageClockNs();
-        if (!solve_root::WaitWhilePaused(problem, worker)) {
+        if (!solve_root::WaitWhilePaused(solveRun, worker)) {
             std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
             run.stopped = true;
             break;
@@ -175,7 +178,7 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
             // The line's first move opens the moves log with the pass line.
             if constexpr (Logging) LogMoveToMovesLogger(*child, nullptr, true);
             run.watch->SetLine(*child);
-            ProblemAddPositionCount(problem, 1);
+            AddPositionCountTo(solveRun, 1);
             int8_t answer;
             if (forcedMate)
                 answer = NODE_MATE;
@@ -192,15 +195,15 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
             }
             if (ctx.m_bClearStopWhenDone) {
                 // A node stopped this key move for this thread only.
-                ProblemClearRunState(problem);
+                ClearRunStateOf(solveRun);
                 ctx.m_bClearStopWhenDone = false;
             }
         }
         bool skipped = false, requeue = false;
-        if (made && solve_root::IsRootSkipPending(problem, run.plies, worker)) {
+        if (made && solve_root::IsRootSkipPending(solveRun, run.plies, worker)) {
             // The move's search was abandoned: no mate proves nothing; unless
             // skipped, the move is searched again after the others.
-            const uint8_t mode = solve_root::ServeRootSkipRequest(problem, worker);
+            const uint8_t mode = solve_root::ServeRootSkipRequest(solveRun, worker);
             skipped = !mate;
             requeue = !mate && mode != 0;
         }
@@ -219,7 +222,7 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
                 // A key whose search ends after a stop for all threads (the
                 // user's, or STOPONDUAL and the like after an earlier key)
                 // comes after the end of the run, as on one thread.
-                if (mate && run.allSolutions && IsStopForThread(problem, RUNSTATE_ALL_THREADS)) mate = false;
+                if (mate && run.allSolutions && IsStopForThread(solveRun, RUNSTATE_ALL_THREADS)) mate = false;
                 run.result[i] = mate ? 1 : 0;
                 run.doubtful = run.doubtful || doubtful;
                 ++run.searched;
@@ -231,10 +234,10 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
                     run.AbandonAfter(i);
                 }
             }
-            ProblemSetProgressPercent(problem, 100.0f * float(run.searched) /
+            SetProgressPercentOf(solveRun, 100.0f * float(run.searched) /
                                                    float(std::max<size_t>(run.root.m_vRootMoves.size(), 1)));
         }
-        if (IsStopForThread(problem, worker)) {
+        if (IsStopForThread(solveRun, worker)) {
             std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
             run.stopped = true;
             break;
@@ -473,6 +476,7 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
     if ((plies & 1) == 0 || plies > MAX_PLIES)
         throw ChessException("The solve run needs White to move and at most 599 half-moves");
     TChessProblem* problem = root.m_pProblem;
+    TSolveRun* const solveRun = RunOf(root);
     if (args.m_pbTimeLimitHit) *args.m_pbTimeLimitHit = false;
     if (args.m_pbStopped) *args.m_pbStopped = false;
     if (args.m_pbyRequestedThreads) *args.m_pbyRequestedThreads = 0;
@@ -494,17 +498,17 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
     if (args.m_bChooseHeuristics) solve_root::ChooseRootHeuristics(root, args.m_pRootCandidates);
     const std::vector<TMove> moves = solve_root::BuildRootMoveList(root);
     solve_root::TPassPlan plan = solve_root::StartPasses(root, startTick);
-    ProblemSetProgressPercent(problem, 0.0f);
+    SetProgressPercentOf(solveRun, 0.0f);
 
     // Material that cannot force a mate needs no search.
     if (root.IsMatePossibleWithMaterial() == 0) {
-        ProblemSetProgressPercent(problem, 100.0f);
+        SetProgressPercentOf(solveRun, 100.0f);
         return 0;
     }
 
     const bool allSolutions =
         args.m_bySolveMode == 0 ? ProblemWantsAllSolutions(problem) : (args.m_bySolveMode & 2) != 0;
-    solve_root::TRunWatch watch(problem, SolvingTimeLimit.load(std::memory_order_acquire), startTick);
+    solve_root::TRunWatch watch(solveRun, SolvingTimeLimit.load(std::memory_order_acquire), startTick);
     TKeyProof proof(args.m_pProvenKeys);
     std::unique_ptr<TKeyMoveThreadPool> ownPool;
     if (args.m_pKeyMoveThreads == nullptr) ownPool = std::make_unique<TKeyMoveThreadPool>();
@@ -575,8 +579,8 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
         stopped = run.stopped;
         if (stopped || watch.Hit()) break;
         if (!solve_root::NextPass(root, plan, plies, allSolutions || found == 0, run.doubtful)) break;
-        ProblemPassStarting(problem, platform::GetTickCount64(), plan.m_llExpectedPasses);
-        ProblemSetProgressPercent(problem, 0.0f);
+        PassStartingOf(solveRun, platform::GetTickCount64(), plan.m_llExpectedPasses);
+        SetProgressPercentOf(solveRun, 0.0f);
     }
     watch.Finish();
     if (args.m_pbTimeLimitHit) *args.m_pbTimeLimitHit = watch.Hit();

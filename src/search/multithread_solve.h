@@ -40,6 +40,7 @@ public:
         m_pSearchContext = nullptr;
         m_pSearchContext = new TSearchContext(this);
         m_pSearchContext->m_pOwnerBoard = this;
+        if (root.m_pSearchContext != nullptr) m_pSearchContext->m_pRun = root.m_pSearchContext->m_pRun;
         // The run keeps the forced-mate settings given the problem's root.
         if (root.m_pSearchContext != nullptr) solve_root::CopyForcedMateSettings(*m_pSearchContext, *root.m_pSearchContext);
     }

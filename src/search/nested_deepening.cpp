@@ -34,16 +34,16 @@ enum class RunCheck { Go, End };
 // above it ends the node; a pause waits.
 RunCheck CheckRunState(TChessboard& board, TMove* list, uint8_t count, uint8_t& i) {
     TSearchContext& ctx = Context(board);
-    TChessProblem* problem = board.m_pProblem;
+    TSolveRun* const solveRun = RunOf(board);
     const int16_t worker = ctx.m_shWorkerId;
-    while (IsRunStateFor(problem, worker)) {
-        const uint8_t state = ProblemRunState(problem);
+    while (IsRunStateFor(solveRun, worker)) {
+        const uint8_t state = RunStateOf(solveRun);
         if (state >= RUNSTATE_STOP) {
-            if (IsStopFor(problem, worker)) return RunCheck::End;
+            if (IsStopFor(solveRun, worker)) return RunCheck::End;
             continue;
         }
         if (state == RUNSTATE_SKIP) {
-            const TReorderRequest req = ProblemReorderRequest(problem);
+            const TReorderRequest req = ReorderRequestOf(solveRun);
             if (int(board.m_shPliesLeft) < req.m_shReorderLevel) return RunCheck::End;
             if (req.m_byReorderMode != 0 && i > 0) {
                 if (req.m_byReorderMode == 1) {
@@ -57,8 +57,8 @@ RunCheck CheckRunState(TChessboard& board, TMove* list, uint8_t count, uint8_t& 
                 ctx.m_aPlyMoveCount[board.m_shPliesLeft] = count;
                 ctx.m_apPlyMoves[board.m_shPliesLeft] = list;
             }
-            while (!ProblemRestoreAfterServedSkip(problem, req)) {
-                if (IsStopFor(problem, worker) || LoadPause(ctx) >= 2) return RunCheck::End;
+            while (!RestoreAfterServedSkipOf(solveRun, req)) {
+                if (IsStopFor(solveRun, worker) || LoadPause(ctx) >= 2) return RunCheck::End;
                 platform::YieldThread();
             }
             return RunCheck::Go;
@@ -226,7 +226,7 @@ bool NestedSearchBlackToMove(TChessboard& board, uint16_t d, bool full, TMoveTre
 void StoreNestedSearchResult(TChessboard& board, uint16_t d, bool mate) {
     const TSearchContext& ctx = Context(board);
     if (board.m_shPliesTotal < 10 || board.m_shPliesLeft < 3) return;
-    if (IsSkipOrStopForThread(board.m_pProblem, ctx.m_shWorkerId)) return;
+    if (IsSkipOrStopForThread(RunOf(board), ctx.m_shWorkerId)) return;
     if (ctx.m_byPause.load() > 1) return;
     if (ctx.m_bNoTemporaryRegisterStore || !CanUseSquaresAsKey(board)) return;
     if (mate) {

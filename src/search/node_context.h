@@ -8,6 +8,7 @@
 #include "core/chessboard.h"
 #include "core/search_context.h"
 #include "search/problem_link.h"
+#include "search/run.h"
 #include "search/search_hooks.h"
 
 namespace node_support {
@@ -17,16 +18,14 @@ inline TSearchContext& Context(const TChessboard& board) { return *board.m_pSear
 inline uint8_t LoadPause(const TSearchContext& ctx) { return ctx.m_byPause.load(); }
 
 // A skip or stop request (state 2 or more) meant for all threads or `worker`.
-inline bool IsSkipOrStopForThread(const TChessProblem* problem, int16_t worker) {
-    if (problem == nullptr || ProblemRunState(problem) < RUNSTATE_SKIP) return false;
-    const int16_t t = ProblemRunStateThread(problem);
+inline bool IsSkipOrStopForThread(const TSolveRun* run, int16_t worker) {
+    if (run == nullptr || run->RunState() < RUNSTATE_SKIP) return false;
+    const int16_t t = run->RunStateThread();
     return t == RUNSTATE_ALL_THREADS || t == worker;
 }
-inline bool IsStopFor(const TChessProblem* problem, int16_t worker) {
-    return problem != nullptr && IsStopForThread(problem, worker);
-}
-inline bool IsRunStateFor(const TChessProblem* problem, int16_t worker) {
-    return problem != nullptr && IsRunStateForThread(problem, worker);
+inline bool IsStopFor(const TSolveRun* run, int16_t worker) { return run != nullptr && IsStopForThread(run, worker); }
+inline bool IsRunStateFor(const TSolveRun* run, int16_t worker) {
+    return run != nullptr && IsRunStateForThread(run, worker);
 }
 
 // Longest line of the run (the problem's m_shSearchPlies), or the board's
@@ -48,7 +47,7 @@ inline int64_t& PositionTally() {
 }
 inline void CountPosition(const TChessboard& board) {
     if (board.m_pProblem) {
-        ProblemAddPositionCount(board.m_pProblem, 1);
+        if (TSolveRun* run = RunOf(board)) run->AddPositionCount(1);
         ++PositionTally();
         NotifyPositionCounted(board);
     }

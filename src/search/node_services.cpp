@@ -113,14 +113,14 @@ TLevelCountMarks* ProblemLevelCountMarks(TChessProblem* problem) {
 bool AddStoredPositionCost(TChessProblem* problem, const TChessboard& board, uint32_t mask, uint32_t params) {
     int64_t count = 0;
     if (!FindStoredCost(problem, board, mask, params, &count)) return false;
-    ProblemAddPositionCount(problem, count);
+    AddPositionCountTo(RunOf(board), count);
     return true;
 }
 
 bool AddStoredPositionCostB(TChessProblem* problem, const TChessboard& board, uint32_t mask, uint32_t params) {
     int64_t count = 0;
     if (!FindStoredCost(problem, board, mask, params, &count)) return false;
-    ProblemAddPositionCount(problem, count);
+    AddPositionCountTo(RunOf(board), count);
     AddSecondPositionCount(problem, count);
     return true;
 }

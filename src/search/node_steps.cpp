@@ -34,14 +34,14 @@ TKingKeptOnEdge::~TKingKeptOnEdge() {
 PollResult PollRunState(TChessboard& board, TMove* list, uint8_t& count, uint8_t& i, bool allowReorder,
                         bool whiteNode, bool sharedList) {
     TSearchContext& ctx = Context(board);
-    TChessProblem* problem = board.m_pProblem;
+    TSolveRun* const solveRun = RunOf(board);
     const int16_t worker = ctx.m_shWorkerId;
     const int r = board.m_shPliesLeft;
-    while (IsRunStateFor(problem, worker)) {
-        const uint8_t state = ProblemRunState(problem);
+    while (IsRunStateFor(solveRun, worker)) {
+        const uint8_t state = RunStateOf(solveRun);
         if (state >= RUNSTATE_STOP) return PollResult::Return0;
         if (state == RUNSTATE_SKIP) {
-            const TReorderRequest req = ProblemReorderRequest(problem);
+            const TReorderRequest req = ReorderRequestOf(solveRun);
             if (r < req.m_shReorderLevel) {
                 if (whiteNode && req.m_shReorderLevel - r == 1) return PollResult::Return1;
                 return PollResult::Return0;
@@ -61,8 +61,8 @@ PollResult PollRunState(TChessboard& board, TMove* list, uint8_t& count, uint8_t
                 ctx.m_apPlyMoves[r] = list;
                 result = PollResult::StepBack;
             }
-            while (!ProblemRestoreAfterServedSkip(problem, req)) {
-                if (IsStopFor(problem, worker) || LoadPause(ctx) >= 2) return PollResult::Return0;
+            while (!RestoreAfterServedSkipOf(solveRun, req)) {
+                if (IsStopFor(solveRun, worker) || LoadPause(ctx) >= 2) return PollResult::Return0;
                 platform::YieldThread();
             }
             if (whiteNode && !sharedList) {

@@ -1,11 +1,12 @@
 #pragma once
-// How the search nodes reach the problem they solve.
+// The settings of the problem a search solves, as the nodes read them.
 //
 // The nodes hold only a TChessProblem* (the position's m_pProblem). The
-// problem record lives above the search, so the few things a node needs from
-// it are these free functions, defined by the problem record's library. Every
+// problem record lives above the search, so its settings reach a node through
+// these free functions, defined by the problem record's library. Every
 // function accepts a null problem (a position searched outside any problem):
-// no run state, nothing counted, default settings.
+// default settings. The run state, the counters and the worker ids are the
+// run's (search/run.h), which the node's context carries.
 #include <array>
 #include <cstdint>
 #include <set>
@@ -48,38 +49,7 @@ struct TProblemSearchSettings {
 
 // --- defined by the problem record (src/problems) ---------------------------
 
-// Unlocked quick reads of m_byRunState and m_shRunStateThread.
-uint8_t ProblemRunState(const TChessProblem* problem);
-int16_t ProblemRunStateThread(const TChessProblem* problem);
-// TChessProblem::RequestRunState and TChessProblem::SetRunState (under the
-// run-state spin flag; false when refused).
-bool ProblemRequestRunState(TChessProblem* problem, uint8_t state, int16_t thread);
-bool ProblemSetRunState(TChessProblem* problem, uint8_t state, int16_t thread);
-// Under the run-state flag: a stop aimed at `worker` alone goes back to
-// running (a worker lowers only the stop it raised for itself); any other
-// state stays. True when lowered.
-bool ProblemLowerStopOf(TChessProblem* problem, int16_t worker);
-// The pending skip/reorder request, read under the run-state flag.
-TReorderRequest ProblemReorderRequest(const TChessProblem* problem);
-// TChessProblem::RestoreAfterServedSkip for a request read with
-// ProblemReorderRequest: the check and the restore under one hold of the
-// run-state flag, so that a pause the user gives meanwhile is not lost.
-bool ProblemRestoreAfterServedSkip(TChessProblem* problem, const TReorderRequest& served);
-// Atomic increment of m_llPositionCount.
-void ProblemAddPositionCount(TChessProblem* problem, int64_t count);
 TProblemSearchSettings ProblemSearchSettings(const TChessProblem* problem);
-// TStoredMoveList::Contains on m_pKeyMovesToStop (false without a list).
-bool ProblemIsKeyMoveToStop(const TChessProblem* problem, const TMove& keyMove);
-// TChessProblem::ClearRunState: back to running unless a stop for all
-// threads is pending.
-void ProblemClearRunState(TChessProblem* problem);
-// TChessProblem::AllocateWorkerId: a worker id that no live worker of the
-// problem holds, -1 when none is left (the caller then searches alone),
-// recorded as handed out by the thread `parent` at a split node with
-// `splitPlies` half-moves left; ReleaseWorkerId gives it back when the
-// worker ends.
-int16_t ProblemAllocateWorkerId(TChessProblem* problem, int16_t parent, uint16_t splitPlies);
-void ProblemReleaseWorkerId(TChessProblem* problem, int16_t id);
 // The problem's fields that the relaxation steps and the choice read and write (all null
 // without a problem): the run and pass start ticks, the 256 time-stamp slots
 // of the time-dependent step, and the safe mode that a step may set.
@@ -115,20 +85,3 @@ const TSeaSnakeGuardMap* ProblemSeaSnakeGuards(const TChessProblem* problem);
 // The pattern was found after an introductory forced line (m_mapSeaSnakeIntro
 // not empty): its squares are followed from the line's second position.
 bool ProblemHasSeaSnakeIntro(const TChessProblem* problem);
-
-// --- helpers of the search ---------------------------------------------------
-
-// True when the current run state (read without the lock) is non-zero and
-// meant for all threads or for `workerId`.
-inline bool IsRunStateForThread(const TChessProblem* problem, int16_t workerId) {
-    if (ProblemRunState(problem) == RUNSTATE_RUN) return false;
-    const int16_t t = ProblemRunStateThread(problem);
-    return t == RUNSTATE_ALL_THREADS || t == workerId;
-}
-
-// A stop (state 3 or more) for all threads or for `workerId`.
-inline bool IsStopForThread(const TChessProblem* problem, int16_t workerId) {
-    if (ProblemRunState(problem) < RUNSTATE_STOP) return false;
-    const int16_t t = ProblemRunStateThread(problem);
-    return t == RUNSTATE_ALL_THREADS || t == workerId;
-}

@@ -81,17 +81,17 @@ uint16_t MemberCap(const TQuickerMateMember& m, const TChessboard& board, bool* 
 // is subtracted, so the counts of the other threads stay.
 class TPositionTallyGuard {
 public:
-    explicit TPositionTallyGuard(TChessProblem* problem) : m_pProblem(problem), m_llStart(PositionTally()) {}
+    explicit TPositionTallyGuard(TSolveRun* run) : m_pRun(run), m_llStart(PositionTally()) {}
     ~TPositionTallyGuard() {
         const int64_t own = PositionTally() - m_llStart;
-        if (own != 0 && m_pProblem != nullptr) ProblemAddPositionCount(m_pProblem, -own);
+        if (own != 0 && m_pRun != nullptr) m_pRun->AddPositionCount(-own);
         PositionTally() = m_llStart;  // an outer search must not take them off twice
     }
     TPositionTallyGuard(const TPositionTallyGuard&) = delete;
     TPositionTallyGuard& operator=(const TPositionTallyGuard&) = delete;
 
 private:
-    TChessProblem* m_pProblem;
+    TSolveRun* m_pRun;
     int64_t m_llStart;
 };
 
@@ -108,7 +108,8 @@ bool QuickerMateT(TChessboard& board) {
     bool mate = false;
     uint16_t cap = 0;
     {
-        TPositionTallyGuard tally(board.m_pProblem);
+        TPositionTallyGuard tally(RunOf(board));
+
         bool giveUp = false;
         cap = MemberCap(M, board, &giveUp);
         if (!giveUp) {

@@ -68,9 +68,9 @@ void Relabel(TChessboard& p, const TChessboard& start, uint16_t plies) {
 }
 
 bool IsStopped(const TChessboard& b) {
-    const TChessProblem* problem = b.m_pProblem;
-    if (problem == nullptr || ProblemRunState(problem) < RUNSTATE_SKIP) return false;
-    const int16_t t = ProblemRunStateThread(problem);
+    TSolveRun* const solveRun = RunOf(b);
+    if (solveRun == nullptr || RunStateOf(solveRun) < RUNSTATE_SKIP) return false;
+    const int16_t t = RunStateThreadOf(solveRun);
     return t == RUNSTATE_ALL_THREADS || t == b.m_pSearchContext->m_shWorkerId;
 }
 

@@ -134,10 +134,11 @@ int Refutation(TChessboard& node, TChessboard& reply, const TMove& move, int ver
 // A skip or reorder request for this worker, below the short-mate entry.
 bool IsReorderPending(const TChessboard& node) {
     const TSearchContext& ctx = Context(node);
-    TChessProblem* problem = node.m_pProblem;
-    if (problem == nullptr || ProblemRunState(problem) != RUNSTATE_SKIP) return false;
-    const TReorderRequest request = ProblemReorderRequest(problem);
-    const int16_t thread = ProblemRunStateThread(problem);
+    const TSolveRun* run = RunOf(node);
+    if (run == nullptr || run->RunState() != RUNSTATE_SKIP) return false;
+    const TReorderRequest request = run->ReorderRequest();
+    const int16_t thread = run->RunStateThread();
+
     if (thread != RUNSTATE_ALL_THREADS && thread != ctx.m_shWorkerId) return false;
     const TChessboard* entry = ctx.m_pShortMateStartBoard;
     return entry != nullptr && entry->m_shPliesLeft < request.m_shReorderLevel;

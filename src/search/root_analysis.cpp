@@ -71,7 +71,7 @@ int CountMen(const TChessboard& b) {
 void PromptForHeuristics(TChessboard& root) {
     const auto prompt = GetProblemAccess().m_pfnPromptHeuristics;
     if (!prompt || !root.m_pProblem) return;
-    if (prompt(root.m_pProblem, &root) != 1) ProblemRequestRunState(root.m_pProblem, RUNSTATE_STOP, RUNSTATE_ALL_THREADS);
+    if (prompt(root.m_pProblem, &root) != 1) RequestRunStateOf(RunOf(root), RUNSTATE_STOP, RUNSTATE_ALL_THREADS);
 }
 
 uint8_t CountBlackControlAroundBlackKing(const TChessboard& b) {

@@ -122,13 +122,16 @@ void TSolveRun::ResumeFromPause() {
 
 TReorderRequest TSolveRun::ReorderRequest() const {
     TReorderRequest r;
-    TFlagGuard guard(m_byRunStateLock);
-    r.m_shReorderLevel = static_cast<int16_t>(m_shReorderLevel);
-    r.m_byReorderMode = m_byReorderMode;
-    r.m_byReorderCount = m_byReorderCount;
-    r.m_nReorderMove = m_nReorderMove;
-    r.m_byPrevRunState = m_byPrevRunState;
-    r.m_shPrevRunStateThread = m_shPrevRunStateThread;
+    {
+        TFlagGuard guard(m_byRunStateLock);
+        r.m_shReorderLevel = static_cast<int16_t>(m_shReorderLevel);
+        r.m_byReorderMode = m_byReorderMode;
+        r.m_byReorderCount = m_byReorderCount;
+        r.m_nReorderMove = m_nReorderMove;
+        r.m_byPrevRunState = m_byPrevRunState;
+        r.m_shPrevRunStateThread = m_shPrevRunStateThread;
+    }
+    if (m_pfnAfterReorderRead != nullptr) m_pfnAfterReorderRead(*this);
     return r;
 }
 

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "core/chessboard.h"
+#include "core/search_context.h"
 
 // Run-state values (m_byRunState).
 enum : uint8_t {
@@ -97,6 +98,9 @@ public:
     // pause given meanwhile is not lost. False while a stop is pending (the
     // caller waits or gives up).
     bool RestoreAfterServedSkip(int16_t level, uint8_t prevState, int16_t prevThread);
+    bool RestoreAfterServedSkip(const TReorderRequest& served) {
+        return RestoreAfterServedSkip(served.m_shReorderLevel, served.m_byPrevRunState, served.m_shPrevRunStateThread);
+    }
     // Posts a skip/reorder request (state 2) for `thread` at `level`; the
     // previous state is kept for the node that serves it.
     bool SkipAnalysedMove(int16_t thread, uint16_t level, uint8_t mode, const TMove& target, uint8_t count);
@@ -115,6 +119,10 @@ public:
     // with at most `pliesLeft` half-moves left, directly or through workers
     // of its own: it searches below the node of `ancestor` at that depth.
     bool IsWorkerInSubtree(int16_t worker, int16_t ancestor, uint16_t pliesLeft) const;
+
+    // ---------------------------------------------------------- counters
+    void AddPositionCount(int64_t count) { m_llPositionCount.fetch_add(count, std::memory_order_relaxed); }
+    int64_t SecondPositionCount() const { return m_llSecondPositionCount.load(std::memory_order_relaxed); }
 
     // ---------------------------------------------------------- progress
     void SetProgressPercent(float percent) { m_fProgressPercent.store(percent, std::memory_order_relaxed); }
@@ -164,4 +172,71 @@ public:
 
     // Key moves found; not owned, null: no report.
     TStoredMoveList* m_pKeyMoveReport = nullptr;
+
+    // Called after each read of the pending skip/reorder request; a test
+    // posts there what must arrive while the read request is served. Null
+    // in a normal run.
+    void (*m_pfnAfterReorderRead)(const TSolveRun& run) = nullptr;
 };
+
+// The run a position's search serves: the one its thread's search context
+// carries. A position searched outside any run has none (null): nothing
+// stops or pauses it, nothing is counted and no worker ids are handed out.
+inline TSolveRun* RunOf(const TChessboard& board) {
+    return board.m_pSearchContext != nullptr ? board.m_pSearchContext->m_pRun : nullptr;
+}
+// Unlocked quick reads; running without a run.
+inline uint8_t RunStateOf(const TSolveRun* run) { return run != nullptr ? run->RunState() : uint8_t(RUNSTATE_RUN); }
+inline int16_t RunStateThreadOf(const TSolveRun* run) { return run != nullptr ? run->RunStateThread() : int16_t(0); }
+inline TReorderRequest ReorderRequestOf(const TSolveRun* run) {
+    return run != nullptr ? run->ReorderRequest() : TReorderRequest{};
+}
+// The same steps on a run that may be absent: without a run a request is
+// refused, a served skip counts as restored, nothing is counted and no
+// worker id is handed out (the caller then searches alone).
+inline bool RequestRunStateOf(TSolveRun* run, uint8_t state, int16_t thread) {
+    return run != nullptr && run->RequestRunState(state, thread);
+}
+inline bool RestoreAfterServedSkipOf(TSolveRun* run, const TReorderRequest& served) {
+    return run == nullptr || run->RestoreAfterServedSkip(served);
+}
+inline void ClearRunStateOf(TSolveRun* run) {
+    if (run != nullptr) run->ClearRunState();
+}
+inline void AddPositionCountTo(TSolveRun* run, int64_t count) {
+    if (run != nullptr) run->AddPositionCount(count);
+}
+inline int64_t PositionCountOf(const TSolveRun* run) {
+    return run != nullptr ? run->m_llPositionCount.load(std::memory_order_relaxed) : 0;
+}
+inline int64_t SecondPositionCountOf(const TSolveRun* run) { return run != nullptr ? run->SecondPositionCount() : 0; }
+inline int16_t AllocateWorkerIdOf(TSolveRun* run, int16_t parent, uint16_t splitPlies) {
+    return run != nullptr ? run->AllocateWorkerId(parent, splitPlies) : int16_t(-1);
+}
+inline void ReleaseWorkerIdOf(TSolveRun* run, int16_t id) {
+    if (run != nullptr) run->ReleaseWorkerId(id);
+}
+inline void SetProgressPercentOf(TSolveRun* run, float percent) {
+    if (run != nullptr) run->SetProgressPercent(percent);
+}
+inline void PassStartingOf(TSolveRun* run, uint64_t tick, int64_t expectedPasses) {
+    if (run != nullptr) run->PassStarting(tick, expectedPasses);
+}
+inline bool IsKeyMoveToStopOf(const TSolveRun* run, const TMove& keyMove) {
+    return run != nullptr && run->IsKeyMoveToStop(keyMove);
+}
+
+// True when the current run state (read without the lock) is non-zero and
+// meant for all threads or for `workerId`.
+inline bool IsRunStateForThread(const TSolveRun* run, int16_t workerId) {
+    if (RunStateOf(run) == RUNSTATE_RUN) return false;
+    const int16_t t = RunStateThreadOf(run);
+    return t == RUNSTATE_ALL_THREADS || t == workerId;
+}
+
+// A stop (state 3 or more) for all threads or for `workerId`.
+inline bool IsStopForThread(const TSolveRun* run, int16_t workerId) {
+    if (RunStateOf(run) < RUNSTATE_STOP) return false;
+    const int16_t t = RunStateThreadOf(run);
+    return t == RUNSTATE_ALL_THREADS || t == workerId;
+}

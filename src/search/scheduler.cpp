@@ -292,7 +292,7 @@ int TScheduler::PickNextSlot(bool more) const {
 bool TScheduler::IsStopRequested() const {
     if (m_bStopping.load(std::memory_order_acquire)) return true;
     if (m_pParent != nullptr && m_pParent->m_bStopping.load(std::memory_order_acquire)) return true;
-    return LoadPause(m_Context) >= 2 || IsStopFor(m_Node.m_pProblem, m_Context.m_shWorkerId);
+    return LoadPause(m_Context) >= 2 || IsStopFor(RunOf(m_Node), m_Context.m_shWorkerId);
 }
 
 bool TScheduler::RunsAnySlot() const {

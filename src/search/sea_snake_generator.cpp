@@ -72,7 +72,7 @@ const TChessboard* Ancestor(const TChessboard& board, int plies) {
 }
 
 bool IsStopRequested(const TChessboard& board) {
-    return node_support::IsSkipOrStopForThread(board.m_pProblem, Context(board).m_shWorkerId);
+    return node_support::IsSkipOrStopForThread(RunOf(board), Context(board).m_shWorkerId);
 }
 
 uint8_t CountBlackPawnFreeSteps(const TChessboard& board) {

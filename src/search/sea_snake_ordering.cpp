@@ -175,7 +175,7 @@ uint8_t CanWhiteKingTakePawnAfterPendulumMove(TChessboard& b, uint8_t f, uint8_t
 uint8_t FindKingPathAvoidingAttacks(TChessboard& b, uint8_t depth, uint8_t* path, uint8_t from, uint8_t to,
                                     uint8_t* attacked, uint8_t* marks) {
     if (depth >= 64 || from > 63 || to > 63) return 0;
-    if (b.m_pSearchContext != nullptr && node_support::IsStopFor(b.m_pProblem, Context(b).m_shWorkerId)) return 0;
+    if (b.m_pSearchContext != nullptr && node_support::IsStopFor(RunOf(b), Context(b).m_shWorkerId)) return 0;
     if (from == to) return 1;
     if (KingDistance(from, to) == 1) {
         path[depth] = to;

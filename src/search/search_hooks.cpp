@@ -12,4 +12,5 @@ void SetProgressTextCallback(TProgressTextCallback callback) {
 
 std::atomic<TPositionCountedHook> g_pfnPositionCountedHook{nullptr};
 std::atomic<uint64_t> g_nRunWatchPolls{0};
+std::atomic<TRunStateLookHook> g_pfnRunStateLookHook{nullptr};
 std::atomic<TSplitWorkerStartHook> g_pfnSplitWorkerStartHook{nullptr};

@@ -16,6 +16,17 @@ inline void NotifyPositionCounted(const TChessboard& board) {
     if (const TPositionCountedHook hook = g_pfnPositionCountedHook.load(std::memory_order_relaxed)) hook(board);
 }
 
+// Called on the searching thread before each look of the position tests at
+// the run state (a long route search once per level, and the quick "is a
+// request addressed here" test); a test posts its scripted state there.
+class TSolveRun;
+using TRunStateLookHook = void (*)(TSolveRun& run);
+extern std::atomic<TRunStateLookHook> g_pfnRunStateLookHook;
+
+inline void NotifyRunStateLook(TSolveRun& run) {
+    if (const TRunStateLookHook hook = g_pfnRunStateLookHook.load(std::memory_order_relaxed)) hook(run);
+}
+
 // Polls completed by the watch thread of a solve run (time limit and
 // progress line); a test that moves a manual clock waits for the next one.
 extern std::atomic<uint64_t> g_nRunWatchPolls;

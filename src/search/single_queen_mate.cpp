@@ -39,15 +39,15 @@ void ResetPhaseFields(TSearchContext& ctx) {
 // On a served skip the loop index may step back onto the moved list.
 bool ServeRunState(TChessboard& board, TMove* moves, uint8_t count, int& i) {
     TSearchContext& ctx = Context(board);
-    TChessProblem* problem = board.m_pProblem;
-    while (IsRunStateFor(problem, ctx.m_shWorkerId)) {
-        const uint8_t state = ProblemRunState(problem);
+    TSolveRun* const solveRun = RunOf(board);
+    while (IsRunStateFor(solveRun, ctx.m_shWorkerId)) {
+        const uint8_t state = RunStateOf(solveRun);
         if (state >= RUNSTATE_STOP) return false;
         if (state != RUNSTATE_SKIP) {
             platform::SleepMs(100);
             continue;
         }
-        const TReorderRequest req = ProblemReorderRequest(problem);
+        const TReorderRequest req = ReorderRequestOf(solveRun);
         if (board.m_shPliesLeft < req.m_shReorderLevel) return false;
         if (req.m_byReorderMode != 0 && i > 0) {
             --i;
@@ -61,7 +61,7 @@ bool ServeRunState(TChessboard& board, TMove* moves, uint8_t count, int& i) {
         }
         ctx.m_aPlyMoveCount[board.m_shPliesLeft] = count;
         ctx.m_apPlyMoves[board.m_shPliesLeft] = moves;
-        ProblemRestoreAfterServedSkip(problem, req);
+        RestoreAfterServedSkipOf(solveRun, req);
     }
     return true;
 }

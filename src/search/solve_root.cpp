@@ -114,9 +114,9 @@ private:
     std::unique_ptr<platform::Thread> m_pThread;
 };
 
-TRunWatch::TRunWatch(TChessProblem* problem, int32_t limitSeconds, uint64_t startTick)
-    : m_pProblem(problem),
-      m_ullDeadline(limitSeconds >= 0 && problem != nullptr ? startTick + uint64_t(limitSeconds) * 1000 : UINT64_MAX),
+TRunWatch::TRunWatch(TSolveRun* run, int32_t limitSeconds, uint64_t startTick)
+    : m_pRun(run),
+      m_ullDeadline(limitSeconds >= 0 && run != nullptr ? startTick + uint64_t(limitSeconds) * 1000 : UINT64_MAX),
       m_ullLastReport(startTick) {
     TRunWatchThread::Get().Add(*this);
 }
@@ -124,7 +124,7 @@ TRunWatch::TRunWatch(TChessProblem* problem, int32_t limitSeconds, uint64_t star
 bool TRunWatch::Poll(uint64_t now) {
     if (now >= m_ullDeadline) {
         m_bHit.store(true, std::memory_order_release);
-        ProblemRequestRunState(m_pProblem, RUNSTATE_STOP, RUNSTATE_ALL_THREADS);
+        RequestRunStateOf(m_pRun, RUNSTATE_STOP, RUNSTATE_ALL_THREADS);
         return false;
     }
     if (now - m_ullLastReport >= PROGRESS_INTERVAL_MS) {
@@ -199,20 +199,20 @@ void ChooseRootHeuristics(TChessboard& root, TRootCandidateKeys* keys) {
     root.m_pSearchContext->m_nStartHeuristics = root.m_nHeuristics;
 }
 
-bool WaitWhilePaused(const TChessProblem* problem, int16_t worker) {
-    while (IsRunStateForThread(problem, worker) && ProblemRunState(problem) == RUNSTATE_PAUSE) platform::SleepMs(10);
-    return !IsStopForThread(problem, worker);
+bool WaitWhilePaused(const TSolveRun* run, int16_t worker) {
+    while (IsRunStateForThread(run, worker) && RunStateOf(run) == RUNSTATE_PAUSE) platform::SleepMs(10);
+    return !IsStopForThread(run, worker);
 }
 
-bool IsRootSkipPending(const TChessProblem* problem, uint16_t plies, int16_t worker) {
-    if (ProblemRunState(problem) != RUNSTATE_SKIP || !IsRunStateForThread(problem, worker)) return false;
-    return uint16_t(ProblemReorderRequest(problem).m_shReorderLevel) >= plies;
+bool IsRootSkipPending(const TSolveRun* run, uint16_t plies, int16_t worker) {
+    if (RunStateOf(run) != RUNSTATE_SKIP || !IsRunStateForThread(run, worker)) return false;
+    return uint16_t(ReorderRequestOf(run).m_shReorderLevel) >= plies;
 }
 
-uint8_t ServeRootSkipRequest(TChessProblem* problem, int16_t worker) {
-    const TReorderRequest request = ProblemReorderRequest(problem);
-    while (!ProblemRestoreAfterServedSkip(problem, request)) {
-        if (IsStopForThread(problem, worker)) break;
+uint8_t ServeRootSkipRequest(TSolveRun* run, int16_t worker) {
+    const TReorderRequest request = ReorderRequestOf(run);
+    while (!RestoreAfterServedSkipOf(run, request)) {
+        if (IsStopForThread(run, worker)) break;
         platform::SleepMs(1);
     }
     return request.m_byReorderMode;
@@ -300,7 +300,7 @@ TPassPlan StartPasses(TChessboard& root, uint64_t startTick) {
     SwitchPreliminaryFFMToExtEdge(root);
     c.m_nPassHeuristics = root.m_nHeuristics;
     root.m_byPass = 1;
-    ProblemPassStarting(root.m_pProblem, startTick, plan.m_llExpectedPasses);
+    if (TSolveRun* run = RunOf(root)) run->PassStarting(startTick, plan.m_llExpectedPasses);
     return plan;
 }
 

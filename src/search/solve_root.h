@@ -10,6 +10,7 @@
 
 #include "core/chessboard.h"
 #include "search/heuristics_choice.h"
+#include "search/run.h"
 #include "search/solve_run.h"
 
 class TSearchContext;
@@ -33,7 +34,7 @@ struct TRootSolveCount {
 // each 10 ms: a pass of a short solve starts no thread for its watch.
 class TRunWatch {
 public:
-    TRunWatch(TChessProblem* problem, int32_t limitSeconds, uint64_t startTick);
+    TRunWatch(TSolveRun* run, int32_t limitSeconds, uint64_t startTick);
     ~TRunWatch() { Finish(); }
     TRunWatch(const TRunWatch&) = delete;
     TRunWatch& operator=(const TRunWatch&) = delete;
@@ -53,7 +54,7 @@ public:
 private:
     void Report();
 
-    TChessProblem* const m_pProblem;
+    TSolveRun* const m_pRun;
     const uint64_t m_ullDeadline;
     uint64_t m_ullLastReport;  // the watch thread's
     bool m_bWatched = false;   // under the watch thread's lock
@@ -123,13 +124,13 @@ struct TRootCandidateKeys {
 void ChooseRootHeuristics(TChessboard& root, TRootCandidateKeys* keys = nullptr);
 
 // Waits while the run is paused for `worker`; false when it was stopped.
-bool WaitWhilePaused(const TChessProblem* problem, int16_t worker);
+bool WaitWhilePaused(const TSolveRun* run, int16_t worker);
 // A skip request for `worker` aimed at the top level of a run of `plies`
 // half-moves (or above it)?
-bool IsRootSkipPending(const TChessProblem* problem, uint16_t plies, int16_t worker);
+bool IsRootSkipPending(const TSolveRun* run, uint16_t plies, int16_t worker);
 // Puts back the run state that the pending skip request replaced; returns
 // the request's mode (0 skip, 1 swap with the next, 2 to the end).
-uint8_t ServeRootSkipRequest(TChessProblem* problem, int16_t worker);
+uint8_t ServeRootSkipRequest(TSolveRun* run, int16_t worker);
 
 // Does the white move that led to `child` (no half-move left) mate?
 bool IsMateAfterWhiteMove(TChessboard& child);

@@ -144,6 +144,7 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
     if ((plies & 1) == 0 || plies > MAX_PLIES)
         throw ChessException("The solve run needs White to move and at most 599 half-moves");
     TChessProblem* problem = root.m_pProblem;
+    TSolveRun* const solveRun = RunOf(root);
     if (args.m_pbTimeLimitHit) *args.m_pbTimeLimitHit = false;
     if (args.m_pbStopped) *args.m_pbStopped = false;
 
@@ -169,15 +170,15 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
     // then one relaxation step after each pass that leaves work to do, and a
     // last pass without heuristics when that is allowed.
     solve_root::TPassPlan plan = solve_root::StartPasses(root, startTick);
-    ProblemSetProgressPercent(problem, 0.0f);
+    SetProgressPercentOf(solveRun, 0.0f);
 
     // Material that cannot force a mate needs no search.
     if (root.IsMatePossibleWithMaterial() == 0) {
-        ProblemSetProgressPercent(problem, 100.0f);
+        SetProgressPercentOf(solveRun, 100.0f);
         return 0;
     }
 
-    solve_root::TRunWatch watch(problem, SolvingTimeLimit.load(std::memory_order_acquire), startTick);
+    solve_root::TRunWatch watch(solveRun, SolvingTimeLimit.load(std::memory_order_acquire), startTick);
     TKeyProof proof(args.m_pProvenKeys);
     bool stopped = false;
     int found = 0;
@@ -188,7 +189,7 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
         bool doubtful = false;
         size_t searched = 0;
         for (size_t i = 0; i < passMoves.size(); ++i) {
-            if (!solve_root::WaitWhilePaused(problem, ROOT_WORKER)) {
+            if (!solve_root::WaitWhilePaused(solveRun, ROOT_WORKER)) {
                 stopped = true;
                 break;
             }
@@ -205,7 +206,7 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
             // The line's first move opens the moves log with the pass line.
             if (args.m_bLogMoves) LogMoveToMovesLogger(*child, nullptr, true);
             watch.SetLine(*child);
-            ProblemAddPositionCount(problem, 1);
+            AddPositionCountTo(solveRun, 1);
 
             int8_t answer;
             if (forcedMate)
@@ -221,11 +222,11 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
                 answer = NODE_DOUBTFUL;
             }
 
-            if (solve_root::IsRootSkipPending(problem, plies, ROOT_WORKER)) {
+            if (solve_root::IsRootSkipPending(solveRun, plies, ROOT_WORKER)) {
                 // The move's search was abandoned: no mate proves nothing, a mate
                 // found before the request stands. Unless skipped, the move is
                 // swapped with the next (mode 1) or searched again last.
-                const uint8_t mode = solve_root::ServeRootSkipRequest(problem, ROOT_WORKER);
+                const uint8_t mode = solve_root::ServeRootSkipRequest(solveRun, ROOT_WORKER);
                 if (!mate && mode != 0 && i + 1 < passMoves.size()) {
                     if (mode == 1) {
                         std::swap(passMoves[i], passMoves[i + 1]);
@@ -245,9 +246,9 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
                 doubtful = true;  // a cut, a repetition or a doubtful entry decided it
             }
             ++searched;
-            ProblemSetProgressPercent(problem,
+            SetProgressPercentOf(solveRun,
                                       100.0f * float(searched) / float(std::max<size_t>(passMoves.size(), 1)));
-            if (IsStopForThread(problem, ROOT_WORKER)) {
+            if (IsStopForThread(solveRun, ROOT_WORKER)) {
                 stopped = true;
                 break;
             }
@@ -256,8 +257,8 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
         AddStageNs(STAGE_PASSES, StageClockNs() - passStart);
         if (stopped || watch.Hit()) break;
         if (!solve_root::NextPass(root, plan, plies, allSolutions || found == 0, doubtful)) break;
-        ProblemPassStarting(problem, platform::GetTickCount64(), plan.m_llExpectedPasses);
-        ProblemSetProgressPercent(problem, 0.0f);
+        PassStartingOf(solveRun, platform::GetTickCount64(), plan.m_llExpectedPasses);
+        SetProgressPercentOf(solveRun, 0.0f);
     }
     watch.Finish();
     if (args.m_pbPass2Skipped) *args.m_pbPass2Skipped = plan.m_bPass2Skipped;

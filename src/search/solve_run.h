@@ -146,9 +146,6 @@ struct TProblemProgress {
     uint32_t m_nDoubtfulEntries = 0;
 };
 TProblemProgress ProblemProgress(const TChessProblem* problem);
-void ProblemSetProgressPercent(TChessProblem* problem, float percent);
-// Start of a pass: m_ullPassStartTick, and m_llExpectedPasses for the run.
-void ProblemPassStarting(TChessProblem* problem, uint64_t tick, int64_t expectedPasses);
 // TChessProblem::AddKeyMove, then (for a key not yet listed) the stop rules
 // of STOPONDUAL/STOPON3SOL/STOPON4SOL and the solution-found callback.
 void ProblemAddKeyMove(TChessProblem* problem, const TMove& move, const std::string& text);

@@ -34,7 +34,7 @@ bool CanUseSquaresAsKey(const TChessboard& b) {
 bool MayStore(const TChessboard& board) {
     const TSearchContext& ctx = Context(board);
     if (board.m_shPliesTotal <= 9 || board.m_shPliesLeft < 3) return false;
-    if (IsSkipOrStopForThread(board.m_pProblem, ctx.m_shWorkerId)) return false;
+    if (IsSkipOrStopForThread(RunOf(board), ctx.m_shWorkerId)) return false;
     if (ctx.m_byPause.load() > 1) return false;
     if (ctx.m_byAbandonCount != 0) return false;
     return CanUseSquaresAsKey(board);

@@ -132,7 +132,7 @@ struct TMultithreadingLevelThreadParam {
     int16_t m_shWorkerId = -1;
     TSplitMoveArray* m_pMoves = nullptr;
     TSplitWait* m_pWait = nullptr;
-    TChessProblem* m_pProblem = nullptr;
+    TSolveRun* m_pRun = nullptr;
     // The split's count of busy processors, for a worker of its own start
     // (joiners are counted by whoever started them).
     TActiveWorkers* m_pActive = nullptr;
@@ -154,7 +154,7 @@ struct TMultithreadingLevelThreadParam {
             delete m_pBoardCopy;
             g_nLiveWorkers.fetch_sub(1, std::memory_order_relaxed);
         }
-        if (m_shWorkerId >= 0) ProblemReleaseWorkerId(m_pProblem, m_shWorkerId);
+        if (m_shWorkerId >= 0 && m_pRun != nullptr) m_pRun->ReleaseWorkerId(m_shWorkerId);
     }
     TSearchContext& Context() const { return *m_pBoardCopy->m_pSearchContext; }
 };
@@ -183,7 +183,7 @@ void FindMateMultithreadingLevelThreadProc(TMultithreadingLevelThreadParam* rec)
         }
     }
     if (ctx.m_bClearStopWhenDone) {
-        ProblemClearRunState(rec->m_pProblem);
+        if (rec->m_pRun != nullptr) rec->m_pRun->ClearRunState();
         ctx.m_bClearStopWhenDone = false;
     }
     rec->m_llEndNs.store(StageClockNs(), std::memory_order_relaxed);
@@ -202,7 +202,7 @@ void FindMateMultithreadingLevelThreadProc(TMultithreadingLevelThreadParam* rec)
 class TSplitWorkers;
 // One more worker of an open split on the calling thread, which the split
 // already counts among those setting up: false when it could not join.
-bool WorkInSplit(TSplitWorkers& split, TChessProblem* problem);
+bool WorkInSplit(TSplitWorkers& split);
 
 // The splits whose moves other threads may still help with (under
 // g_OpenSplitsMutex, taken before a split's own m_JoinMutex).
@@ -309,8 +309,9 @@ int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* mo
     if (count == 0) return NODE_NO_MATE;
     TSearchContext& ctx = Context(board);
     TChessProblem* problem = board.m_pProblem;
+    TSolveRun* const run = RunOf(board);
     const int16_t worker = ctx.m_shWorkerId;
-    if (IsStopFor(problem, worker)) return NODE_NO_MATE;
+    if (IsStopFor(run, worker)) return NODE_NO_MATE;
     unsigned n = SplitWorkerCount(board, count);
     const unsigned r = board.m_shPliesLeft;
     // A worker's entry node is the clone's copy of this node's slot: the
@@ -334,8 +335,8 @@ int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* mo
         for (unsigned i = 0; i < n; ++i) {
             workers.m_vRecords.push_back(std::make_unique<TMultithreadingLevelThreadParam>());
             TMultithreadingLevelThreadParam& rec = *workers.m_vRecords.back();
-            rec.m_pProblem = problem;
-            rec.m_shWorkerId = ProblemAllocateWorkerId(problem, worker, board.m_shPliesLeft);
+            rec.m_pRun = run;
+            rec.m_shWorkerId = run != nullptr ? run->AllocateWorkerId(worker, board.m_shPliesLeft) : int16_t(-1);
             if (rec.m_shWorkerId < 0) return SPLIT_NOT_SPLIT;
             rec.m_pBoardCopy = NewSplitWorkerBoard(board, rec.m_shWorkerId);
             g_nLiveWorkers.fetch_add(1, std::memory_order_relaxed);
@@ -402,7 +403,7 @@ int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* mo
         }
         if (error || mate) break;
         if (!left && workers.CloseIfAllEnded()) break;
-        if (left && (IsStopFor(problem, worker) || LoadPause(ctx) >= 2)) {
+        if (left && (IsStopFor(run, worker) || LoadPause(ctx) >= 2)) {
             stopped = true;
             break;
         }
@@ -486,21 +487,23 @@ bool JoinRunningSplit(TChessProblem* problem) {
         ++split->m_nSettingUp;  // the split stays open until this worker is in or not
     }
     g_nActiveSearchThreads.fetch_add(1, std::memory_order_acq_rel);
-    const bool worked = WorkInSplit(*split, problem);
+    const bool worked = WorkInSplit(*split);
     g_nActiveSearchThreads.fetch_sub(1, std::memory_order_acq_rel);
     return worked;
 }
 
 namespace {
 
-bool WorkInSplit(TSplitWorkers& s, TChessProblem* problem) {
+bool WorkInSplit(TSplitWorkers& s) {
     TSplitWorkers* split = &s;
     // The node's thread waits in the split: its context stands still while
     // it is cloned.
     auto rec = std::make_unique<TMultithreadingLevelThreadParam>();
     TChessboard& node = *split->m_pNode;
-    rec->m_pProblem = problem;
-    rec->m_shWorkerId = ProblemAllocateWorkerId(problem, node.m_pSearchContext->m_shWorkerId, node.m_shPliesLeft);
+    TSolveRun* const run = RunOf(node);
+    rec->m_pRun = run;
+    rec->m_shWorkerId =
+        run != nullptr ? run->AllocateWorkerId(node.m_pSearchContext->m_shWorkerId, node.m_shPliesLeft) : int16_t(-1);
     TMultithreadingLevelThreadParam* raw = nullptr;
     if (rec->m_shWorkerId >= 0) {
         try {

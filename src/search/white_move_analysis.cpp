@@ -493,13 +493,10 @@ int RunDeepPath(TAnalysisFrame& f) {
 // ------------------------------------------------------------ main path
 
 // The run state is a stop for all threads, read again under its lock.
-bool IsStopForAll(const TChessProblem* problem) {
-    if (!problem || ProblemRunState(problem) != RUNSTATE_STOP || ProblemRunStateThread(problem) != RUNSTATE_ALL_THREADS)
-        return false;
-    const auto locked = GetProblemAccess().m_pfnRunStateLocked;
-    if (!locked) return true;
+bool IsStopForAll(const TSolveRun* run) {
+    if (!run || run->RunState() != RUNSTATE_STOP || run->RunStateThread() != RUNSTATE_ALL_THREADS) return false;
     int16_t thread = 0;
-    return locked(problem, &thread) > 2 && thread == RUNSTATE_ALL_THREADS;
+    return run->RunStateLocked(&thread) > 2 && thread == RUNSTATE_ALL_THREADS;
 }
 
 // Returns the count to search (the unsorted count after a stop).
@@ -513,7 +510,8 @@ uint8_t RunMainPath(TAnalysisFrame& f) {
     const int count = f.nCount;
     int kept = count;
     for (int i = 0; i < count; ++i) {
-        if (IsStopForAll(b.m_pProblem)) return f.nCount;
+        if (IsStopForAll(RunOf(b))) return f.nCount;
+
         TMove& m = moves[i];
         TChessboard* after = PrepareChild(b);
         TMove made = m;

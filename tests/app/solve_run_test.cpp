@@ -23,11 +23,8 @@ namespace {
 
 using solve_test::ProblemFromFen;
 
-void GiveContext(TChessboard& root) {
-    if (root.m_pSearchContext) return;
-    root.m_pSearchContext = new TSearchContext(&root);
-    root.m_pSearchContext->m_pOwnerBoard = &root;
-}
+// The start board's own context, serving the run of its problem.
+void GiveContext(TChessboard& root) { EnsureRootContext(root); }
 
 std::string KeysText(const TChessboard& root, const TMoveList& keys) {
     return FormatMoveListText(root, keys.m_vMoves);
@@ -134,6 +131,7 @@ TEST(SolveRun, WithoutProblemSolvesAndRecordsNothingElsewhere) {
     auto problem = ProblemFromFen("kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", 2);
     TChessboard root(*problem->m_pRootBoard);
     root.m_pProblem = nullptr;
+    AttachSolveRun(root);
     root.m_pSearchContext = nullptr;
     GiveContext(root);
     TMoveList keys;

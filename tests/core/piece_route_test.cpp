@@ -149,7 +149,10 @@ struct TScriptedSearch {
     TSquareMap map{"all -h8 -g8 -g7 -h7"};  // the target h8 walled off: the search runs through every route
     int problemTag = 0;
     platform::ManualClock clock{1000};
-    TScriptedSearch() { t.board.m_pProblem = reinterpret_cast<TChessProblem*>(&problemTag); }
+    TScriptedSearch() {
+        t.board.m_pProblem = reinterpret_cast<TChessProblem*>(&problemTag);
+        AttachScriptedRun(t.board);
+    }
     ~TScriptedSearch() { SetRunStateScript(TRunStateScript{}, nullptr); }
     int8_t Run(const char* to = "h8") {
         uint8_t path[64];
@@ -204,6 +207,7 @@ TEST(PieceRouteRunState, TheRookWinningSearchGivesUpAtOnceWhileARequestStands) {
     TestBoard t("k7/8/8/8/3r4/8/8/3QK2R w", 9);
     int problemTag = 0;
     t.board.m_pProblem = reinterpret_cast<TChessProblem*>(&problemTag);
+    AttachScriptedRun(t.board);
     platform::ManualClock clock(1000);
     TRunStateScript pause;
     pause.m_nPauseAt = 1000;
@@ -213,6 +217,7 @@ TEST(PieceRouteRunState, TheRookWinningSearchGivesUpAtOnceWhileARequestStands) {
     EXPECT_TRUE(t.board.CanWhiteWinBlackRooksKeepingQueen(1));
     SetRunStateScript(TRunStateScript{}, nullptr);
     t.board.m_pProblem = nullptr;
+    AttachScriptedRun(t.board, false);
 }
 
 }  // namespace

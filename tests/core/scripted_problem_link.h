@@ -1,13 +1,14 @@
 #pragma once
-// The problem record's side of the search link for the route tests: a run
-// state that follows a script on a manual clock. Every look at the state
-// moves the clock on by one millisecond, so the script's times count looks
-// (the route searches look once per level), and a request arrives at an
-// exact point of a long search whatever the machine's speed.
+// A run whose state follows a script on a manual clock, for the route tests.
+// Every look at the state moves the clock on by one millisecond, so the
+// script's times count looks (the route searches look once per level), and a
+// request arrives at an exact point of a long search whatever the machine's
+// speed. The problem link answers as for a position of no problem.
 #include <cstdint>
 
 #include "platform/clock.h"
 #include "search/problem_link.h"
+#include "search/run.h"
 
 struct TRunStateScript {
     uint64_t m_nPauseAt = UINT64_MAX;  // clock value from which the state is a pause ...
@@ -19,6 +20,8 @@ struct TRunStateScript {
 
 // Installs the script (clock null: the state stays RUN) and zeroes the counts.
 void SetRunStateScript(const TRunStateScript& script, platform::ManualClock* clock);
+// Makes the searches on `board` serve the scripted run (or none).
+void AttachScriptedRun(TChessboard& board, bool attach = true);
 // Looks at the state so far, and those that found a pause.
 int RunStatePolls();
 int PausedRunStatePolls();

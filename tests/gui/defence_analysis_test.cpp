@@ -113,11 +113,13 @@ TEST(DefenceChoice, AStopEndsTheCountAndRestoresTheMode) {
     TBoardFixture f(kTwoReplies);
     SetPlies(f.board, 4);
     f.board.m_pProblem = &problem;
+    AttachSolveRun(f.board);
     problem.m_bRefutationsMode = false;
     problem.StopAllThreads();
     EXPECT_THROW(FindBestLookingDefences(f.board, 3, nullptr, nullptr), std::runtime_error);
     EXPECT_FALSE(problem.m_bRefutationsMode);
     f.board.m_pProblem = nullptr;
+    AttachSolveRun(f.board);
 }
 
 TEST(DefenceChoice, PresentedPromotionPrefersTheQueen) {
@@ -135,9 +137,10 @@ struct StoredReplies {
     StoredReplies() {
         SetPlies(f.board, 12);
         f.board.m_pProblem = &problem;
+        AttachSolveRun(f.board);
         problem.TemporaryRegister().SetBucketCount(0x4000, false);
     }
-    ~StoredReplies() { f.board.m_pProblem = nullptr; }
+    ~StoredReplies() { f.board.m_pProblem = nullptr; AttachSolveRun(f.board); }
     void Store(const char* from, const char* to, uint16_t plies, bool mate) {
         TChessboard* slot = PrepareChild(f.board);
         TMove m = MoveOf(from, to);

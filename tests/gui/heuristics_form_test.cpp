@@ -26,8 +26,8 @@ const char* const kPosition = "4k3/8/8/4b3/8/8/K7/1N2R2R w - - 0 1";
 struct Prompted {
     TChessProblem problem;
     TBoardFixture f{kPosition};
-    Prompted() { f.board.m_pProblem = &problem; }
-    ~Prompted() { f.board.m_pProblem = nullptr; }
+    Prompted() { f.board.m_pProblem = &problem; AttachSolveRun(f.board); }
+    ~Prompted() { f.board.m_pProblem = nullptr; AttachSolveRun(f.board); }
     TSearchContext& Context() { return *f.board.m_pSearchContext; }
 };
 
@@ -669,8 +669,10 @@ TEST(HeuristicsSnapshot, AppliesOnlyToTheSamePosition) {
     p.problem.m_byKeyLineFile = 0xFF;
     TBoardFixture other("4k3/8/8/8/8/8/8/4K2R w - - 0 1");
     other.board.m_pProblem = &p.problem;
+    AttachSolveRun(other.board);
     EXPECT_FALSE(s.ApplyTo(other.board));
     other.board.m_pProblem = nullptr;
+    AttachSolveRun(other.board);
     EXPECT_TRUE(s.ApplyTo(p.f.board));
     EXPECT_EQ(p.f.board.m_nHeuristics, uint32_t(SH_AREKINGSNEAR));
     EXPECT_EQ(p.problem.m_byKeyLineFile, 3);
@@ -692,8 +694,10 @@ TEST(HeuristicsSnapshot, KeptPerProblemForItsPosition) {
 
     TBoardFixture other("4k3/8/8/8/8/8/8/4K2R w - - 0 1");
     other.board.m_pProblem = &p.problem;
+    AttachSolveRun(other.board);
     EXPECT_FALSE(RestoreHeuristicsSnapshot(p.problem, other.board)) << "another position of the problem";
     other.board.m_pProblem = nullptr;
+    AttachSolveRun(other.board);
     TChessProblem second;
     second.m_nId = 42;
     p.f.board.m_nHeuristics = 0;
@@ -745,6 +749,7 @@ TEST(HeuristicsSelection, ZugzwangPawnsIgnoreTheSelectionsOtherHeuristics) {
         TChessProblem problem;
         TBoardFixture f("7k/p7/5K2/8/8/8/8/1N6 w - - 0 1");
         f.board.m_pProblem = &problem;
+        AttachSolveRun(f.board);
         THeuristicsForm form = FillHeuristicsForm(f.board);
         form.SetText(1626, "");
         if (*extra) form.Check(std::atoi(extra), true);
@@ -757,5 +762,6 @@ TEST(HeuristicsSelection, ZugzwangPawnsIgnoreTheSelectionsOtherHeuristics) {
         EXPECT_EQ(pawns.m_byCount, 1);
         EXPECT_TRUE(pawns.Contains(SquareOf(0, 6))) << "a7 has a move White cannot punish quickly";
         f.board.m_pProblem = nullptr;
+        AttachSolveRun(f.board);
     }
 }

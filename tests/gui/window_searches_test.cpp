@@ -108,10 +108,14 @@ struct ShownPosition {
     ShownPosition(const char* fen, uint16_t plies, uint16_t stipulation) : f(fen) {
         f.board.m_shPliesLeft = f.board.m_shPliesTotal = plies;
         f.board.m_pProblem = &problem;
+        AttachSolveRun(f.board);
         problem.m_shPlies = stipulation;
         problem.m_shSearchPlies = stipulation;
     }
-    ~ShownPosition() { f.board.m_pProblem = nullptr; }
+    ~ShownPosition() {
+        f.board.m_pProblem = nullptr;
+        AttachSolveRun(f.board);
+    }
 };
 
 TEST(CurrentPositionSearch, FindsTheKeyOfAMateInTwo) {

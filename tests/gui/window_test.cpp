@@ -714,6 +714,7 @@ TEST(Bridge, ProgressReachesTheWindowAtMostOncePerPeriod) {
     board.m_shPliesLeft = 2;
     board.m_pParent = &root;
     board.m_pProblem = &problem;
+    AttachSolveRun(board);
     bridge.SetObservedProblem(&problem);
     for (int i = 0; i < 10000; ++i) TGuiBridge::ProgressCallback(&board, nullptr);
     EXPECT_EQ(bridge.Snapshot().m_nSerial, 1u);
@@ -724,6 +725,7 @@ TEST(Bridge, ProgressReachesTheWindowAtMostOncePerPeriod) {
     // Another problem's reports are not shown.
     TChessProblem other;
     board.m_pProblem = &other;
+    AttachSolveRun(board);
     clock.Advance(500);
     TGuiBridge::ProgressCallback(&board, nullptr);
     EXPECT_EQ(bridge.Snapshot().m_nSerial, 2u);

@@ -16,6 +16,8 @@
 #include "problems/position_text.h"
 #include "registers/temporary_register.h"
 #include "search/problem_link.h"
+#include "search/run.h"
+#include "problems/solving_driver.h"
 
 namespace {
 
@@ -139,26 +141,48 @@ TEST(ChessProblem, KeyMovesAreKeptOnce) {
     EXPECT_EQ(p.m_vKeyMoves.size(), 3u);
 }
 
-TEST(ProblemLink, NullProblemAndLiveProblem) {
-    EXPECT_EQ(ProblemRunState(nullptr), 0);
-    EXPECT_FALSE(ProblemRequestRunState(nullptr, 3, -1));
-    EXPECT_FALSE(ProblemIsKeyMoveToStop(nullptr, TMove{}));
-    ProblemAddPositionCount(nullptr, 5);
+TEST(ProblemLink, NoRunAndTheProblemsRun) {
+    EXPECT_EQ(RunStateOf(nullptr), 0);
+    EXPECT_FALSE(RequestRunStateOf(nullptr, 3, -1));
+    EXPECT_FALSE(IsKeyMoveToStopOf(nullptr, TMove{}));
+    EXPECT_EQ(AllocateWorkerIdOf(nullptr, -1, 0), -1) << "a search of no run is never split";
+    AddPositionCountTo(nullptr, 5);
 
     TChessProblem p;
     p.SetDirectMateLength(4);
-    EXPECT_TRUE(ProblemRequestRunState(&p, 3, 2));
-    EXPECT_TRUE(IsStopForThread(&p, 2));
-    EXPECT_FALSE(IsStopForThread(&p, 1));
-    EXPECT_FALSE(ProblemSetRunState(&p, 0, 2));
-    ProblemAddPositionCount(&p, 7);
+    TSolveRun* const run = &p.m_run;
+    EXPECT_TRUE(RequestRunStateOf(run, 3, 2));
+    EXPECT_TRUE(IsStopForThread(run, 2));
+    EXPECT_FALSE(IsStopForThread(run, 1));
+    EXPECT_FALSE(run->SetRunState(0, 2));
+    AddPositionCountTo(run, 7);
     EXPECT_EQ(p.m_run.m_llPositionCount.load(), 7);
     EXPECT_EQ(ProblemSearchSettings(&p).m_shSearchPlies, 7);
     TStoredMoveList stops;
     stops.Add(TMove{1, 2, 0, 0});
     p.m_run.m_pKeyMoveReport = &stops;
-    EXPECT_TRUE(ProblemIsKeyMoveToStop(&p, TMove{1, 2, 0, 99}));
-    EXPECT_FALSE(ProblemIsKeyMoveToStop(&p, TMove{1, 3, 0, 0}));
+    EXPECT_TRUE(IsKeyMoveToStopOf(run, TMove{1, 2, 0, 99}));
+    EXPECT_FALSE(IsKeyMoveToStopOf(run, TMove{1, 3, 0, 0}));
+}
+
+// The searches on a board reach the run of the board's problem through the
+// board's context, also after the context is reset for the next line.
+TEST(ProblemLink, ABoardServesTheRunOfItsProblem) {
+    TChessProblem p;
+    TChessboard board(true);
+    EXPECT_EQ(RunOf(board), nullptr);
+    board.m_pProblem = &p;
+    AttachSolveRun(board);
+    EXPECT_EQ(RunOf(board), &p.m_run);
+    board.m_pSearchContext->ResetPositionData(false);
+    EXPECT_EQ(RunOf(board), &p.m_run) << "a reset lost the run";
+    board.m_pProblem = nullptr;
+    AttachSolveRun(board);
+    EXPECT_EQ(RunOf(board), nullptr);
+    board.FreeSearchContext();
+
+    EnsureRootContext(*p.m_pRootBoard);
+    EXPECT_EQ(RunOf(*p.m_pRootBoard), &p.m_run);
 }
 
 TEST(ChessProblem, WorkerIdsAreDistinctBoundedAndGivenBack) {

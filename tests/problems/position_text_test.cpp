@@ -137,9 +137,11 @@ TEST(SetTaskDepthAndValidate, TextsAndStartMaterial) {
     TChessProblem problem;
     TChessboard board(false);
     board.m_pProblem = &problem;
+    AttachSolveRun(board);
     bool c = false, e = false;
     ASSERT_TRUE(ReadFEN(&board, "k7/p7/8/8/8/8/PP6/QRK5 w - - 0 1", c, e));
     board.m_pProblem = &problem;
+    AttachSolveRun(board);
     SetTaskDepthAndValidate(&board, 5, true);
     EXPECT_EQ(board.m_shPliesLeft, 5);
     EXPECT_EQ(board.m_shPliesTotal, 5);

@@ -62,6 +62,7 @@ TEST(PruningRowSampleKeys, NoSingleRowChangesTheKeysOfTheSampleFile) {
             board = *problem.GetRootBoard();
             board.m_pSearchContext = context;
             board.m_pProblem = nullptr;
+            AttachSolveRun(board);
             SetPruningForm(board, form);
             if (row.bit == SH_DONTLETFIGUREUNBLOCK) ListBlackFiguresNearKing(board, strict);
             board.m_nHeuristics = row.bit;

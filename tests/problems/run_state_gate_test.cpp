@@ -30,6 +30,7 @@ public:
     NodeOnProblem() : m_Node(true) {
         m_Problem.SetDirectMateLength(8);  // 15 half-moves
         m_Node.m_pProblem = &m_Problem;
+        AttachSolveRun(m_Node);
         m_Node.m_shPliesTotal = 15;
         m_Node.m_shPliesLeft = kLeft;
         Ctx().m_shWorkerId = kWorker;
@@ -37,6 +38,7 @@ public:
     }
     ~NodeOnProblem() {
         m_Node.m_pProblem = nullptr;
+        AttachSolveRun(m_Node);
         m_Node.FreeSearchContext();
     }
     TSearchContext& Ctx() { return *m_Node.m_pSearchContext; }

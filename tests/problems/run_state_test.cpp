@@ -133,7 +133,7 @@ TEST(ProblemRunState, RestoreAfterAServedSkipKeepsWhatCameMeanwhile) {
         if (c.meanwhile == 3) p.StopAllThreads();
         if (c.meanwhile == 4) {
             ASSERT_TRUE(p.PassStopTo(5));
-            ASSERT_TRUE(ProblemLowerStopOf(&p, 5));
+            ASSERT_TRUE(p.m_run.LowerStopOf(5));
         }
         EXPECT_EQ(p.RestoreAfterServedSkip(level, prevState, prevThread), c.result);
         EXPECT_EQ(p.GetRunState(), c.endState);
@@ -180,6 +180,7 @@ TEST(ProblemRunState, ServedSkipWithdrawnOnlyForTheNodesSubtree) {
     for (const Row& r : rows) {
         TChessboard node{true};
         node.m_pProblem = &p;
+        AttachSolveRun(node);
         node.m_shPliesLeft = 13;
         node.m_pSearchContext->m_shWorkerId = 1;
         node.m_pSearchContext->m_bResultCutBySkip = false;
@@ -189,6 +190,7 @@ TEST(ProblemRunState, ServedSkipWithdrawnOnlyForTheNodesSubtree) {
         EXPECT_EQ(p.GetRunState(), r.withdrawn ? 0 : 2) << r.name;
         EXPECT_EQ(node.m_pSearchContext->m_bResultCutBySkip, r.withdrawn) << r.name;
         node.m_pProblem = nullptr;
+        AttachSolveRun(node);
         node.FreeSearchContext();
     }
 }

@@ -51,6 +51,7 @@ struct TSearchableRoot {
         board = *problem.GetRootBoard();
         board.m_pSearchContext = context;
         board.m_pProblem = nullptr;
+        AttachSolveRun(board);
     }
     ~TSearchableRoot() { board.FreeSearchContext(); }
     TSearchableRoot(const TSearchableRoot&) = delete;

@@ -54,7 +54,7 @@ TEST(KeyMoveReport, AddKeyMoveReportsEachKeyOnceAndStopsByTheOptions) {
             EXPECT_FALSE(problem.AddKeyMove(keys[i])) << "a key already listed";
             const bool stopped = problem.GetRunState() == RUN_STATE_STOP;
             EXPECT_EQ(stopped, c.stopAt != 0 && i + 1 >= c.stopAt) << c.option << " after key " << i + 1;
-            EXPECT_TRUE(ProblemIsKeyMoveToStop(&problem, keys[i]));
+            EXPECT_TRUE(problem.m_run.IsKeyMoveToStop(keys[i]));
         }
         EXPECT_EQ(report.m_shPublished.load(), 4);
     }
@@ -110,6 +110,7 @@ TEST(RootMoveExclusions, TwoThreadsReportIntoOneProblem) {
         TBoardFixture f("r6k/8/8/8/8/8/6PP/7K b");
         SetSideToMove(f.board, false, 30);
         f.board.m_pProblem = &problem;
+        AttachSolveRun(f.board);
         f.board.m_byPass = 2;
         for (int i = 0; i < kRounds; ++i) {
             TMove replies[256];
@@ -148,6 +149,7 @@ TEST(RootMoveExclusions, TwoThreadsReportIntoOneProblem) {
     TBoardFixture f("r6k/8/8/8/8/8/6PP/7K b");
     SetSideToMove(f.board, false, 30);
     f.board.m_pProblem = &problem;
+    AttachSolveRun(f.board);
     f.board.m_byPass = 2;
     TMove replies[256];
     const int n = f.board.GenerateBlackMoveList(replies);
@@ -161,6 +163,7 @@ TEST(PositionCosts, RecordedCostsCountOnlyWhereStored) {
     TChessProblem problem;
     TBoardFixture f("4k3/8/8/8/8/8/8/R3K3 w");
     f.board.m_pProblem = &problem;
+    AttachSolveRun(f.board);
     // Nothing stored: no answer, no count.
     EXPECT_FALSE(AddStoredPositionCost(&problem, f.board, 0, 0));
     EXPECT_FALSE(AddStoredPositionCostB(&problem, f.board, 0, 0));
@@ -205,6 +208,7 @@ TEST(HeuristicClauses, OffClearsTextSetsAndTheListFollowsThePass) {
     TChessProblem problem;
     TBoardFixture f("4k3/3q4/8/8/8/8/8/R3K3 w");
     f.board.m_pProblem = &problem;
+    AttachSolveRun(f.board);
     TSearchContext& ctx = *f.board.m_pSearchContext;
     f.board.m_nHeuristics = SH_3MOVESTOMATE | SH_ASSERTBLACKKINGSURROUNDED | SH_SAVEQUEENROOK;
     problem.m_mapHeuristicClauses = {{"SH_SAVEQUEEN/ROOK", "off"}, {"SH_KEEPKINGONTHEEDGE", "on"}};

@@ -436,7 +436,7 @@ TEST(IndicatedMove, ChoiceAndRefusals) {
         SCOPED_TRACE(c.about);
         g_Indications = c.entries;
         TestPosition pos(fen, 7);
-        pos.Board().m_pProblem = problem.AsProblem();
+        problem.Attach(pos.Board());
         pos.Board().m_pSearchContext->m_byQuickerMateNesting = c.quickerMate ? 1 : 0;
         TMove list[kCandidateListRoom];
         std::copy(c.listed.begin(), c.listed.end(), list);
@@ -468,7 +468,7 @@ TEST(IndicatedMove, ChoiceAndRefusals) {
         SCOPED_TRACE(c.about);
         g_Indications = c.entries;
         TestPosition pos(fen, 7);
-        pos.Board().m_pProblem = problem.AsProblem();
+        problem.Attach(pos.Board());
         TChessboard* b = PlayLine(pos.Board(), {"h1h2", "a8b8"});
         TMove list[kCandidateListRoom];
         const uint8_t n = AppendIndicatedMove(*b, 0, list);

@@ -46,7 +46,7 @@ struct RegisterFixture {
     TChessboard& b = pos.Board();
     RegisterFixture() {
         problem.EnableRegister();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         b.m_shPliesTotal = 11;
     }
     ~RegisterFixture() { SetProblemRegisterAccessor(nullptr); }

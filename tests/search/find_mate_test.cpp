@@ -132,7 +132,7 @@ TEST(FindMate, RegisterBackedSearchAgreesWithBruteForce) {
         ++tested;
         TChessboard& b = pos.Board();
         b.m_shPliesTotal = 11;  // a search of more than 9 half-moves stores
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         const bool oracle = OracleWhiteMates(b, 5);
         mates += oracle;
         const uint8_t pass = static_cast<uint8_t>(1 + tested % 2);
@@ -141,7 +141,7 @@ TEST(FindMate, RegisterBackedSearchAgreesWithBruteForce) {
         const int64_t before = problem.m_llPositionCount;
         ASSERT_EQ(FindMate(b, true) == NODE_MATE, oracle) << "second search: " << pos.Fen();
         if (problem.m_llPositionCount == before) ++answeredFromRegister;
-        b.m_pProblem = nullptr;
+        Detach(b);
     }
     std::printf("register-backed: positions %d, mates %d, answered from the register %d, entries %u\n", tested,
                 mates, answeredFromRegister, reg.GetElementsIn());
@@ -260,10 +260,11 @@ TEST(FindMate, StopThroughTheRunStateEndsTheSearchAndStoresNothing) {
                 countedAtStop = p.m_llPositionCount;
             }
         };
+        problem.WatchPositionCounts();
         // A mate in six that a plain search cannot finish in this test's time:
         // the stop must end it.
         TestPosition pos("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w", 11);
-        pos.Board().m_pProblem = problem.AsProblem();
+        problem.Attach(pos.Board());
         pos.Board().m_byPass = 2;
         const int8_t answer = FindMate(pos.Board(), true);
         EXPECT_EQ(answer, NODE_NO_MATE);

@@ -39,7 +39,7 @@ TEST(ChooseSpecialHeuristics, ClosingPatternSteps) {
         FakeProblem problem;
         TestPosition pos(c.fen, 15);
         TChessboard& b = pos.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         ChooseSpecialHeuristics(b, 1, OneCandidate());
         EXPECT_EQ(b.m_nHeuristics & c.set, c.set);
         EXPECT_EQ(b.m_nHeuristics & c.cleared, 0u);

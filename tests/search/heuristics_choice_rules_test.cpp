@@ -220,7 +220,7 @@ TEST(ClassifyMaterialForHeuristics, WordAndHeuristicsByMaterial) {
         FakeProblem problem;
         TestPosition pos(c.fen, c.plies);
         TChessboard& b = pos.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         b.m_pSearchContext->m_bKeepKingOnEdgeStrict = false;
         SetMask(b, 0);
         TTrialCache cache;
@@ -252,7 +252,7 @@ TEST(ClassifyMaterialForHeuristics, SeparatedBishopListsRefuseWhiteMoves) {
     FakeProblem problem;
     TestPosition pos("2b5/8/8/1p1p1p1p/1P1P1P1P/8/R7/K6k w", 15);
     TChessboard& b = pos.Board();
-    b.m_pProblem = problem.AsProblem();
+    problem.Attach(b);
     SetMask(b, 0);
     TTrialCache cache;
     ClassifyMaterialForHeuristics(b, true, false, &cache);
@@ -282,7 +282,7 @@ TEST(ClassifyMaterialForHeuristics, SeparatedBishopListsRefuseWhiteMoves) {
             EXPECT_EQ(child->m_aPieceCounts[PC_BB], 0) << "the bishop leaves at White's first move";
         }
     }
-    b.m_pProblem = nullptr;
+    Detach(b);
 }
 
 // A black king on the edge against little material is judged by the men of
@@ -312,11 +312,11 @@ TEST(ClassifyMaterialForHeuristics, FewMenEdgeKingCountsTheStartMen) {
         FakeProblem problem;
         TestPosition pos(c.fen, 7);
         TChessboard& b = pos.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         TTrialCache cache;
         ClassifyMaterialForHeuristics(b, true, false, &cache);
         EXPECT_EQ(b.m_pSearchContext->m_bFewMenEdgeKing, c.fewMen);
-        b.m_pProblem = nullptr;
+        Detach(b);
     }
     GetNodeProblemServices() = saved;
 }
@@ -339,13 +339,13 @@ TEST(ClassifyMaterialForHeuristics, PromotedQueenTestOfFewMen) {
         FakeProblem problem;
         TestPosition pos(c.fen, 11);
         TChessboard& b = pos.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         SetMask(b, 0);
         b.m_pSearchContext->m_bPromotedQueenTestPassed = false;
         TTrialCache cache;
         ClassifyMaterialForHeuristics(b, true, false, &cache);
         EXPECT_EQ(b.m_pSearchContext->m_bPromotedQueenTestPassed, c.passed);
-        b.m_pProblem = nullptr;
+        Detach(b);
     }
 }
 
@@ -425,7 +425,7 @@ struct ConfinementCase {
 void ExpectConfinement(const ConfinementCase& c, FakeProblem& problem, TChoiceState& st) {
     TestPosition pos(c.fen, c.plies);
     TChessboard& b = pos.Board();
-    b.m_pProblem = problem.AsProblem();
+    problem.Attach(b);
     b.m_pSearchContext->m_bKeepKingOnEdgeStrict = true;
     b.m_pSearchContext->m_byRootMobileBlackPieces = b.CountMobileBlackPieces(true);
     SetMask(b, SH_3MOVESTOMATE);
@@ -490,7 +490,7 @@ TEST(ProbeSurroundedKingForcedLine, AnswersAndPutsTheBoardBack) {
         FakeProblem problem;
         TestPosition pos(c.fen, 9);
         TChessboard& b = pos.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         SetMask(b, c.mask);
         const uint32_t params = b.m_nHeurParams;
         b.m_pSearchContext->m_bDLFUSetByAnalysis = false;

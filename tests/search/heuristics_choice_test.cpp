@@ -120,13 +120,13 @@ TEST(ChooseSpecialHeuristics, BuiltInTextsAndOverrideByWayOut) {
         problem.m_bHeuristicsOverride = c.override;
         TestPosition pos(c.fen, 7);
         TChessboard& b = pos.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         b.m_byPass = 1;
         ChooseSpecialHeuristics(b, 1, c.candidates ? OneCandidate(b) : TRootMoveKeyMap{});
         EXPECT_EQ(problem.m_Settings.m_shLookForQuickerMateDepth, c.depth);
         EXPECT_EQ(b.m_nHeuristics == 0, c.emptied);
         EXPECT_EQ(b.m_byPass, c.emptied ? 2 : 1);
-        b.m_pProblem = nullptr;
+        Detach(b);
     }
 }
 
@@ -136,11 +136,11 @@ TEST(ChooseSpecialHeuristics, SweepingRookSolvesInSafeMode) {
     FakeProblem problem;
     TestPosition pos("8/8/8/p1p1p3/P1P1P3/7R/p1K5/k7 w", 15);
     TChessboard& b = pos.Board();
-    b.m_pProblem = problem.AsProblem();
+    problem.Attach(b);
     ChooseSpecialHeuristics(b, 1, OneCandidate(b));
     EXPECT_NE(b.m_nHeuristics & SH_SWEEPINGWHITEROOK, 0u);
     EXPECT_TRUE(problem.m_Settings.m_bSafeMode);
-    b.m_pProblem = nullptr;
+    Detach(b);
 }
 
 // Black's men are pinned or walled in but for the knight on h1, and White
@@ -151,7 +151,7 @@ TEST(ChooseSpecialHeuristics, SafeModeDecisionGrowsTheListByTrial) {
     FakeProblem problem;
     TestPosition pos("k7/brPN4/8/2pB4/2p5/2p5/2P3K1/R6n w", 15);
     TChessboard& b = pos.Board();
-    b.m_pProblem = problem.AsProblem();
+    problem.Attach(b);
     const std::vector<TMove> legal = LegalMoves(b);
     ChooseSpecialHeuristics(b, uint8_t(legal.size()), KeyRootCandidates(b, legal.data(), uint8_t(legal.size())));
     const TSearchContext& ctx = *b.m_pSearchContext;
@@ -160,7 +160,7 @@ TEST(ChooseSpecialHeuristics, SafeModeDecisionGrowsTheListByTrial) {
     EXPECT_TRUE(ctx.m_bKeepKingOnEdgeStrict);
     EXPECT_TRUE(ctx.m_bKeepKingOnEdgeAlmostStrict);
     EXPECT_FALSE(problem.m_Settings.m_bSafeMode);
-    b.m_pProblem = nullptr;
+    Detach(b);
 }
 
 // The same decision as a step of its own: without a cache the knight is
@@ -173,7 +173,7 @@ TEST(DecideSafeModeForChoice, EdgeChosenByTheListTrial) {
         FakeProblem problem;
         TestPosition pos("k7/br6/8/2pBB3/2p5/2p5/2P4P/R5Kn w", 15);
         TChessboard& b = pos.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         const uint8_t listed[2] = {SquareOf(0, 6), SquareOf(1, 6)};  // a7 b7
         b.m_nHeuristics = SH_DONTLETFIGUREUNBLOCK | SH_DONTLETPROMOTEDQUEENMOVE;
         b.SetDontLetFigureUnblockSquares(2, listed);
@@ -190,7 +190,7 @@ TEST(DecideSafeModeForChoice, EdgeChosenByTheListTrial) {
         EXPECT_EQ(ctx.m_bKeepKingOnEdgeStrict, withCache);
         EXPECT_EQ(ctx.m_bKeepKingOnEdgeAlmostStrict, withCache);
         EXPECT_EQ(b.m_nHeurParams, ComputeHeurParams(b));
-        b.m_pProblem = nullptr;
+        Detach(b);
     }
 }
 
@@ -225,7 +225,7 @@ TEST(ChooseSpecialHeuristics, AppliesTheHeaderClausesLast) {
         problem.m_ApplyClauses = [](TChessboard& b) { b.m_nHeuristics = SH_DONTLOSEANYFIGURES; };
         TestPosition pos(fen, 7);
         TChessboard& b = pos.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         ChooseSpecialHeuristics(b, 1, OneCandidate(b));
         EXPECT_EQ(b.m_nHeuristics, uint32_t(SH_DONTLOSEANYFIGURES));
         EXPECT_EQ(b.m_nHeurParams, ComputeHeurParams(b));
@@ -252,7 +252,7 @@ TEST(ChooseSpecialHeuristics, TakesTheSeaSnakeTickFromTheProblem) {
         problem.m_bSeaSnakeOption = tick;
         TestPosition pos("4k3/8/8/8/8/8/PPPPPP2/4K3 w", 7);
         TChessboard& b = pos.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         b.m_pSearchContext->m_bSeaSnakeOption = !tick;
         ChooseSpecialHeuristics(b, 1, OneCandidate(b));
         EXPECT_EQ(b.m_pSearchContext->m_bSeaSnakeOption, tick);
@@ -449,7 +449,7 @@ TEST(TryHeuristicsTrial, RestoresEveryFieldItTouches) {
     FakeProblem problem;
     TestPosition pos("6k1/5ppp/8/8/8/8/8/R5K1 w", 5);
     TChessboard& b = pos.Board();
-    b.m_pProblem = problem.AsProblem();
+    problem.Attach(b);
     TSearchContext& ctx = *b.m_pSearchContext;
     SetMask(b, SH_KEEPKINGWITHINEXTEDGE);
     b.m_byOneColorPlay = 0x43;
@@ -561,7 +561,7 @@ TEST(ChooseSpecialHeuristics, ProblemSeedsAndOverride) {
         if (c.knownMate) problem.m_KnownMates.insert({squares, uint16_t(3)});
         TestPosition pos("4k3/8/8/8/8/8/PPPPPP2/4K3 w", 7);
         TChessboard& b = pos.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         ChooseSpecialHeuristics(b, 1, OneCandidate(b));
         EXPECT_EQ(reg.Find(3, mate.Board(), 0, 0), c.knownMate ? 1 : 254);
         if (c.override) {
@@ -571,7 +571,7 @@ TEST(ChooseSpecialHeuristics, ProblemSeedsAndOverride) {
         } else {
             EXPECT_NE(b.m_nHeuristics & SH_3MOVESTOMATE, 0u);
         }
-        b.m_pProblem = nullptr;
+        Detach(b);
     }
 }
 

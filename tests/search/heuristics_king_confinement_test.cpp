@@ -29,7 +29,7 @@ TChoiceState RunPhases(const Case& c, Phases phases) {
     TChoiceState st;
     TestPosition pos(c.fen, c.plies);
     TChessboard& b = pos.Board();
-    b.m_pProblem = problem.AsProblem();
+    problem.Attach(b);
     b.m_pSearchContext->m_bKeepKingOnEdgeStrict = true;
     b.m_pSearchContext->m_byRootMobileBlackPieces = b.CountMobileBlackPieces(true);
     b.m_nHeuristics = SH_3MOVESTOMATE;
@@ -100,7 +100,7 @@ TEST(ChooseKingConfinement, PawnGuardForcesSafeMode) {
         TChoiceState st;
         TestPosition pos(c.fen, 9);
         TChessboard& b = pos.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         b.m_pSearchContext->m_byRootMobileBlackPieces = b.CountMobileBlackPieces(true);
         b.m_nHeuristics = SH_3MOVESTOMATE | SH_SAVEQUEENROOK | SH_DONTLETBLACKQUEENCHECKTWICE;
         b.m_nHeurParams = ComputeHeurParams(b);
@@ -138,7 +138,7 @@ TEST(ChooseKingConfinement, LoneBlackQueenRelaxesTheEdge) {
         TestPosition pos(c.fen, 9);
         TChessboard& b = pos.Board();
         TSearchContext& ctx = *b.m_pSearchContext;
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         b.m_nHeuristics = SH_3MOVESTOMATE | SH_KEEPKINGWITHINEXTEDGE;
         ctx.m_byEdgeRelaxCaptures = 0;
         ctx.m_shEdgeRelaxDeferMoves = 3;

@@ -376,14 +376,14 @@ TEST(HeuristicsPatterns, SafeModeForSingleWhitePiece) {
         SCOPED_TRACE(c.name);
         FakeProblem problem;
         TestPosition pos(c.fen, 9);
-        pos.Board().m_pProblem = problem.AsProblem();
+        problem.Attach(pos.Board());
         EXPECT_EQ(SetSafeModeForSingleWhitePiece(pos.Board()), c.expected);
         EXPECT_EQ(problem.m_Settings.m_bSafeMode, c.expected);
     }
     // The global-register reduction keeps safe mode off.
     FakeProblem problem;
     TestPosition pos("4k3/8/8/8/8/8/P7/4K3 w", 9);
-    pos.Board().m_pProblem = problem.AsProblem();
+    problem.Attach(pos.Board());
     pos.Board().m_nHeuristics = SH_REDUCTIONTOGLOBREGPOS;
     EXPECT_FALSE(SetSafeModeForSingleWhitePiece(pos.Board()));
     EXPECT_FALSE(problem.m_Settings.m_bSafeMode);
@@ -554,7 +554,7 @@ TEST(HeuristicsPatterns, PruneDontLetFigureUnblockSquares) {
         FakeProblem problem;
         TestPosition pos(c.fen, 3);
         TChessboard& b = pos.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         TSearchContext& ctx = *b.m_pSearchContext;
         ctx.m_byDLFUCount = 0;
         std::memset(ctx.m_aDLFUSquares, 0xFF, 8);

@@ -82,7 +82,7 @@ TEST_F(LevelNodes, TheDefenceAnalysisFindsTheRefutationsOfEveryTry) {
         const uint16_t plies = static_cast<uint16_t>(2 * c.moves - 1);
         TestPosition pos(c.fen, plies);
         FakeProblem problem;
-        pos.Board().m_pProblem = problem.AsProblem();
+        problem.Attach(pos.Board());
         pos.Board().m_byPass = 2;
         for (const TMove& first : LegalMoves(pos.Board())) {
             SCOPED_TRACE(std::string(c.fen) + " " + MoveText(first));
@@ -130,7 +130,7 @@ TEST_F(LevelNodes, AnExcludedRootReplyIsPassedOverUnlessDueAgain) {
     // examined; an excluded reply counts as refuting.
     TestPosition pos("8/1P6/2R5/1k6/2N5/2K5/8/8 w", 5);
     FakeProblem problem;
-    pos.Board().m_pProblem = problem.AsProblem();
+    problem.Attach(pos.Board());
     TChessboard* child = PlayLine(pos.Board(), {"b7b8q"});
     static std::set<uint32_t> listed;
     static int taken = 0;
@@ -175,7 +175,7 @@ TEST_F(LevelNodes, StoresRecordTheirCostUnderTheirKey) {
         FakeProblem problem;
         problem.EnableRegister();
         TChessboard& b = pos.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         b.m_shPliesTotal = 13;  // as deep in a longer search: the node stores
         b.m_byPass = c.pass;
         b.m_byOneColorPlay = c.oneColour;
@@ -198,7 +198,7 @@ TEST_F(LevelNodes, DuringTheDefenceAnalysisAStoredAnswerCountsOnlyWithItsCost) {
     FakeProblem problem;
     problem.m_Settings.m_bPositionCostMode = true;
     TChessboard& b = pos.Board();
-    b.m_pProblem = problem.AsProblem();
+    problem.Attach(b);
     b.m_shPliesTotal = 13;
     std::memcpy(WatchedAnswer::s_aSquares, b.m_aBoard, 64);
     WatchedAnswer::s_byAnswer = uint8_t(REG_NO_MATE);

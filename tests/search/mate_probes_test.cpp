@@ -37,7 +37,7 @@ protected:
         m_pPos = std::make_unique<TestPosition>(fen, plies);
         TChessboard& b = m_pPos->Board();
         b.m_shPliesTotal = total;
-        b.m_pProblem = m_Problem.AsProblem();
+        m_Problem.Attach(b);
         return b;
     }
     FakeProblem m_Problem;
@@ -186,7 +186,7 @@ TEST_F(MateProbes, AgreeWithBruteForce) {
         ++positions;
         TChessboard& b = pos.Board();
         b.m_shPliesTotal = 11;
-        b.m_pProblem = m_Problem.AsProblem();
+        m_Problem.Attach(b);
         m_pReg->Clear(1, true);
         const std::string fen = pos.Fen();
         SCOPED_TRACE(fen);

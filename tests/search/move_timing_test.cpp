@@ -13,7 +13,7 @@ TEST(RecordMoveTiming, ListsFinishedRepliesOnceUnlessDone) {
     list.m_pProblem = problem.AsProblem();
     const TMove a{12, 28, 0, 0}, b{6, 21, 0, 0};
 
-    auto first = OpenMoveTiming(a, problem.AsProblem(), &list);
+    auto first = OpenMoveTiming(a, &problem, &list);
     first->m_bQuick = true;
     problem.m_llSecondPositionCount = 175;
     RecordMoveTiming(std::move(first));
@@ -22,16 +22,16 @@ TEST(RecordMoveTiming, ListsFinishedRepliesOnceUnlessDone) {
     EXPECT_EQ(list.m_vEntries[0].m_llPositions, 75) << "positions since the reply was made";
     EXPECT_TRUE(list.m_vEntries[0].m_bQuick);
 
-    auto refuted = OpenMoveTiming(b, problem.AsProblem(), &list);
+    auto refuted = OpenMoveTiming(b, &problem, &list);
     refuted->m_bDone = true;  // the reply refuted: no entry
     RecordMoveTiming(std::move(refuted));
     EXPECT_EQ(list.m_vEntries.size(), 1u);
 
-    RecordMoveTiming(OpenMoveTiming(a, problem.AsProblem(), &list));
+    RecordMoveTiming(OpenMoveTiming(a, &problem, &list));
     EXPECT_EQ(list.m_vEntries.size(), 2u) << "duplicates are listed while the list allows them";
     list.m_bNoDuplicates = true;
-    RecordMoveTiming(OpenMoveTiming(a, problem.AsProblem(), &list));
-    RecordMoveTiming(OpenMoveTiming(TMove{12, 28, KIND_QUEEN, 0}, problem.AsProblem(), &list));
+    RecordMoveTiming(OpenMoveTiming(a, &problem, &list));
+    RecordMoveTiming(OpenMoveTiming(TMove{12, 28, KIND_QUEEN, 0}, &problem, &list));
     EXPECT_EQ(list.m_vEntries.size(), 3u) << "the same move is refused; another promotion is not";
 }
 

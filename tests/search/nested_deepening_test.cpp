@@ -72,12 +72,12 @@ TEST(NestedDeepening, HonoursStopAndSkipRequests) {
         FakeProblem problem;
         problem.m_byRunState = r.state;
         problem.m_shRunStateThread = RUNSTATE_ALL_THREADS;
-        problem.m_Reorder.m_shReorderLevel = r.level;
-        problem.m_Reorder.m_byPrevRunState = RUNSTATE_RUN;
-        p.Board().m_pProblem = problem.AsProblem();
+        problem.m_shReorderLevel = r.level;
+        problem.m_byPrevRunState = RUNSTATE_RUN;
+        problem.Attach(p.Board());
         EXPECT_EQ(NestedSearchWhiteToMove(p.Board(), d, nullptr, false, nullptr), r.expected) << int(r.state);
         EXPECT_EQ(problem.m_byRunState.load(), r.stateAfter);
-        p.Board().m_pProblem = nullptr;
+        Detach(p.Board());
     }
 }
 
@@ -121,15 +121,15 @@ TEST(NestedDeepening, ReorderRequestServedAtTheSecondCandidate) {
             FakeProblem problem;
             problem.m_byRunState = RUNSTATE_SKIP;
             problem.m_shRunStateThread = RUNSTATE_ALL_THREADS;
-            problem.m_Reorder.m_shReorderLevel = 3;
-            problem.m_Reorder.m_byReorderMode = mode;
-            problem.m_Reorder.m_byPrevRunState = RUNSTATE_RUN;
-            problem.m_Reorder.m_shPrevRunStateThread = RUNSTATE_ALL_THREADS;
+            problem.m_shReorderLevel = 3;
+            problem.m_byReorderMode = mode;
+            problem.m_byPrevRunState = RUNSTATE_RUN;
+            problem.m_shPrevRunStateThread = RUNSTATE_ALL_THREADS;
             int reads = 0;
             problem.m_OnReorderRead = [&reads](FakeProblem& f) {
-                if (reads++ == 0) f.m_Reorder.m_shPrevRunStateThread = 0;  // the new request
+                if (reads++ == 0) f.m_shPrevRunStateThread = 0;  // the new request
             };
-            p.Board().m_pProblem = problem.AsProblem();
+            problem.Attach(p.Board());
             TMove key{};
             const int8_t r = NestedSearchWhiteToMove(p.Board(), 3, &key, false, nullptr);
             EXPECT_GE(reads, 3) << "served before the first candidate, ending the black node, served again";
@@ -140,7 +140,7 @@ TEST(NestedDeepening, ReorderRequestServedAtTheSecondCandidate) {
                 EXPECT_EQ(r, 1);
                 EXPECT_EQ(MoveText(key), expected);
             }
-            p.Board().m_pProblem = nullptr;
+            Detach(p.Board());
         }
     }
 }
@@ -232,9 +232,9 @@ TEST(NestedDeepening, StoreConditionsAndDepths) {
     FakeProblem problem;
     problem.m_byRunState = RUNSTATE_STOP;
     problem.m_shRunStateThread = RUNSTATE_ALL_THREADS;
-    refused.Board().m_pProblem = problem.AsProblem();
+    problem.Attach(refused.Board());
     storesNothing(refused.Board(), "a stop for all threads");
-    refused.Board().m_pProblem = nullptr;
+    Detach(refused.Board());
     SetTemporaryRegisterLink(nullptr);
 }
 

@@ -131,7 +131,7 @@ TEST(PrependStoredWhiteMoves, OnWhitesSecondMoveOnly) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         TestPosition pos("4k3/8/8/8/8/8/PP6/4K3 w", 3);
-        pos.Board().m_pProblem = problem.AsProblem();
+        problem.Attach(pos.Board());
         pos.Board().m_shPliesTotal = c.total;
         if (!c.hints) SetMoveHintsReader(nullptr);
         TMove list[NODE_MOVE_LIST_SIZE] = {M("e1d1")};
@@ -222,7 +222,7 @@ TEST(FindMateWithoutRegisterLookup, LastHalfMoveUsesTheReportingMateInOne) {
     for (const auto& c : cases) {
         FakeProblem problem;
         TestPosition pos(c.fen, 1);
-        pos.Board().m_pProblem = problem.AsProblem();
+        problem.Attach(pos.Board());
         pos.Board().m_pSearchContext->m_LastMateMove = TMove{0, 0, 0, 0};
         EXPECT_EQ(FindMate(pos.Board(), true), c.expected) << c.fen;
         EXPECT_EQ(MoveText(pos.Board().m_pSearchContext->m_LastMateMove), "a1a1") << "FindMate reports no move";
@@ -250,7 +250,7 @@ TEST(FindMateWithoutRegisterLookup, NoPlacedBishopTrial) {
         FakeProblem problem;
         TestPosition pos("k7/8/1K6/8/8/8/8/6NR w", 3);
         TChessboard& b = pos.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         b.m_nHeuristics = SH_ONECOLORPLAYPOSSIBLE;
         b.m_byOneColorPlay = 2;
         b.m_nHeurParams = ComputeHeurParams(b);

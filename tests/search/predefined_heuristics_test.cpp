@@ -81,7 +81,7 @@ TEST(PredefinedHeuristics, TextForms) {
         TestPosition p(kDlfuKey, 9);
         FakeProblem problem;
         TChessboard& b = p.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         problem.m_Settings.m_shLookForQuickerMateDepth = 42;
         b.m_nHeuristics = kStart;
         b.m_pSearchContext->m_bAssertBKSStrict = true;
@@ -95,7 +95,7 @@ TEST(PredefinedHeuristics, TextForms) {
         EXPECT_EQ(problem.m_Settings.m_shLookForQuickerMateDepth, c.expected.depth) << name;
         EXPECT_EQ(ListedSquares(ctx), c.expected.squares) << name;
         EXPECT_EQ(s_Errors.empty() ? "" : s_Errors.front(), c.expected.error) << name;
-        b.m_pProblem = nullptr;
+        Detach(b);
     }
     g_pfnPredefinedHeuristicsError = nullptr;
 }

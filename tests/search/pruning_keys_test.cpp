@@ -42,7 +42,7 @@ TEST(PruningRowKeys, NoSingleRowChangesTheKeysOfTheMateSearchTable) {
             problem.EnableRegister();
             TestPosition pos(c.fen, static_cast<uint16_t>(2 * c.moves - 1));
             TChessboard& b = pos.Board();
-            b.m_pProblem = problem.AsProblem();
+            problem.Attach(b);
             SetPruningForm(b, form);
             if (row.bit == SH_DONTLETFIGUREUNBLOCK) ListBlackFiguresNearKing(b, strict);
             b.m_nHeuristics = row.bit;

@@ -57,7 +57,7 @@ TEST(PruningRowRules, EdgeQuickerMateRunsUnderThePlainEdgeHeuristic) {
         TestPosition pos(c.fen, 5);
         TChessboard& b = pos.Board();
         FakeProblem problem;  // the nodes count their positions into it
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         TSearchContext& ctx = *b.m_pSearchContext;
         b.m_nHeuristics = SH_DONTLOSEANYFIGURES;
         ctx.m_bKeepKingOnEdgeInclCorner = false;

@@ -362,7 +362,7 @@ TEST(PruningRows, KeyLineAndKeyDiagonal) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.about);
         TestPosition pos(c.fen, 6);
-        pos.Board().m_pProblem = problem.AsProblem();
+        problem.Attach(pos.Board());
         TChessboard* after = PlayLine(pos.Board(), {c.reply});
         after->m_nHeuristics = SH_KEYLINE | SH_KEYDIAGONAL;
         const Verdicts v = Judge(*after);
@@ -374,7 +374,7 @@ TEST(PruningRows, KeyLineAndKeyDiagonal) {
             EXPECT_NE(v.reason, int32_t(SH_KEYDIAGONAL));
         }
         // Outside a problem there is no key line.
-        after->m_pProblem = nullptr;
+        Detach(*after);
         EXPECT_NE(Judge(*after).reason, c.reason ? c.reason : -1);
     }
     access = saved;

@@ -81,7 +81,7 @@ TEST(FindMateIgnoringRepeatedQueenChecks, RunOnCopyOverScratchRegister) {
     // queen checks.
     TestPosition pos("7k/6pp/5N2/8/8/q7/8/4R1K1 w", 21);
     TChessboard& b = pos.Board();
-    b.m_pProblem = problem.AsProblem();
+    problem.Attach(b);
     reg.Insert(21, b, false);
     const uint32_t items = reg.GetElementsIn();
     const TChessboard before = b;
@@ -99,7 +99,7 @@ TEST(FindMateIgnoringRepeatedQueenChecks, RunOnCopyOverScratchRegister) {
     // A black figure beside the cornered king keeps it without a search too
     // (White has no queen to stand next to the king).
     TestPosition guarded("7k/6pp/5N1b/8/8/q7/8/4R1K1 w", 21);
-    guarded.Board().m_pProblem = problem.AsProblem();
+    problem.Attach(guarded.Board());
     EXPECT_TRUE(ConfirmQueenCheckTwiceHeuristic(guarded.Board()));
 }
 
@@ -123,7 +123,7 @@ TEST(BishopPawnBlock, ClosingRuleOfTheChoice) {
         FakeProblem problem;
         TestPosition pos(c.fen, 17);
         TChessboard& b = pos.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         TSearchContext& ctx = *b.m_pSearchContext;
         b.m_nHeuristics = c.mask;
         b.m_nHeurParams = ComputeHeurParams(b);

@@ -91,7 +91,7 @@ TEST(QuickerMateDriverCap, DepthRules) {
         FakeProblem problem;
         problem.m_Settings.m_shLookForQuickerMateDepth = c.setting;
         TestPosition pos(c.fen, c.plies);
-        pos.Board().m_pProblem = problem.AsProblem();
+        problem.Attach(pos.Board());
         pos.Board().m_nHeuristics = c.mask;
         TChessboard* b = PlayLine(pos.Board(), c.line);
         ASSERT_TRUE(b->IsWhiteToMove());
@@ -153,7 +153,7 @@ protected:
         TChessboard& b = m_pPos->Board();
         b.m_shPliesTotal = 31;
         b.m_shBoardFlags &= static_cast<uint16_t>(~BF_CONSTRUCTED);  // as after a white move
-        b.m_pProblem = m_Problem.AsProblem();
+        m_Problem.Attach(b);
         m_Problem.m_Settings.m_shLookForQuickerMateDepth = setting;
         DepthSpy::Reset(b.m_aBoard);
         return *m_pPos;
@@ -307,12 +307,13 @@ TEST(QuickerMate, PositionCounterKeepsOtherThreadsCounts) {
     problem.m_Settings.m_shLookForQuickerMateDepth = 5;
     TestPosition pos("7k/8/8/8/8/8/8/R3K3 w", 9);
     TChessboard& b = pos.Board();
-    b.m_pProblem = problem.AsProblem();
+    problem.Attach(b);
     problem.m_llPositionCount = 100;
     int calls = 0;
     problem.m_OnPositionCounted = [&](FakeProblem& p) {
         if (++calls == 3) p.m_llPositionCount += 1000;  // another thread's share
     };
+    problem.WatchPositionCounts();
     EXPECT_FALSE(LookForQuickerMate(b));
     ASSERT_GT(calls, 3) << "the search counted positions";
     EXPECT_EQ(problem.m_llPositionCount, 1100);
@@ -344,7 +345,7 @@ TEST(QuickerMate, MembersAgreeWithTheBruteForce) {
         if (!pos.Randomize(rng, 4, 3)) continue;
         ++tested;
         TChessboard& b = pos.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         b.m_byPass = 2;
         b.m_shBoardFlags &= static_cast<uint16_t>(~BF_CONSTRUCTED);  // as after a white move
         const bool within[2] = {OracleWhiteMates(b, 1), OracleWhiteMates(b, 3)};
@@ -367,7 +368,7 @@ TEST(QuickerMate, MembersAgreeWithTheBruteForce) {
         problem.m_Settings.m_shLookForQuickerMateDepth = 0;
         ASSERT_EQ(b.m_shPliesLeft, 3);
         ASSERT_EQ(problem.m_llPositionCount, 0) << "the pre-search counts nothing";
-        b.m_pProblem = nullptr;
+        Detach(b);
     }
     std::printf("members: positions %d, mates within 1/3: %d/%d\n", tested, mates[0], mates[1]);
     EXPECT_GT(mates[0], 5);

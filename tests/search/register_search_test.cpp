@@ -60,7 +60,7 @@ TEST(TemporaryRegisterInSearch, FaithfulKeysAndStoreGates) {
          [](TChessboard&, FakeProblem& p) {
              p.m_shRunStateThread = 0;
              p.m_byRunState = RUNSTATE_SKIP;
-             p.m_Reorder.m_shReorderLevel = 5;
+             p.m_shReorderLevel = 5;
          },
          true, false},
         {"abandoned by the scheduler: nothing stored", "7k/8/8/8/8/8/8/K7 w", 3, {}, 11,
@@ -70,7 +70,7 @@ TEST(TemporaryRegisterInSearch, FaithfulKeysAndStoreGates) {
         SCOPED_TRACE(c.about);
         FakeProblem problem;
         TestPosition pos(c.fen, c.plies);
-        pos.Board().m_pProblem = problem.AsProblem();
+        problem.Attach(pos.Board());
         pos.Board().m_byPass = 2;
         TChessboard* b = PlayLine(pos.Board(), c.line);
         b->m_shPliesTotal = c.total;
@@ -95,7 +95,7 @@ protected:
         m_pPos = std::make_unique<TestPosition>(fen, 4);
         TChessboard& b = m_pPos->Board();
         b.m_shPliesTotal = 12;
-        b.m_pProblem = m_Problem.AsProblem();
+        m_Problem.Attach(b);
         return *m_pPos;
     }
     // The position after `reply`, to store it.
@@ -187,7 +187,7 @@ TEST(TemporaryRegisterInSearch, SameKeysWithRegisterAndQuickerMateOnAndOff) {
                     TestPosition pos(c.fen, plies);
                     TChessboard& b = pos.Board();
                     b.m_shPliesTotal = static_cast<uint16_t>(plies + 10);
-                    b.m_pProblem = problem.AsProblem();
+                    problem.Attach(b);
                     b.m_byPass = pass;
                     b.m_nHeuristics = pass == 1 ? uint32_t{SH_3MOVESTOMATE} : 0u;
                     b.m_nHeurParams = ComputeHeurParams(b);

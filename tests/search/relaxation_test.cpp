@@ -298,11 +298,11 @@ TEST(TryRelaxSpecialHeuristics, BlackToMoveRelaxesTheParent) {
 TEST(TryRelaxSpecialHeuristics, SeaSnakeWithoutMovedPiecesTurnsSafeModeOn) {
     FakeProblem problem;
     TestPosition pos(kRookFen, 5);
-    pos.Board().m_pProblem = problem.AsProblem();
+    problem.Attach(pos.Board());
     SetMask(pos.Board(), SH_SEASNAKE | SH_KEYLINE);
     EXPECT_EQ(TryRelaxSpecialHeuristics(pos.Board()), RELAX_STEP);
     EXPECT_TRUE(problem.m_Settings.m_bSafeMode);
-    pos.Board().m_pProblem = nullptr;
+    Detach(pos.Board());
 }
 
 // The relaxation log: one line before and one after each step, tags six
@@ -436,7 +436,7 @@ constexpr const char* kThreeFiguresFen = "4k3/8/8/8/8/8/8/RB2K2N w";
 // the forced-mate heuristic at "#1" and `limit` level steps.
 TSearchContext& StartForcedMateRun(TChessboard& b, FakeProblem& problem, uint64_t tick, int8_t limit) {
     problem.m_ullRunStartTick = problem.m_ullPassStartTick = tick;
-    b.m_pProblem = problem.AsProblem();
+    problem.Attach(b);
     TSearchContext& c = Ctx(b);
     c.m_chFFMLevel = c.m_chFFMBaseLevel = 3;
     c.m_chFFMLevelLimit = limit;
@@ -472,7 +472,7 @@ TEST(CountRemainingRelaxations, QuietWithoutTouchingTheLogSetting) {
         clock.Advance(900);
         const TRelaxationCounts counts = CountRemainingRelaxations(b, false);
         EXPECT_GE(counts.m_ullTimedSteps, 1u);
-        b.m_pProblem = nullptr;
+        Detach(b);
     }
     EXPECT_TRUE(s_bLogOnDuringTheDryRun);
     EXPECT_TRUE(g_bTryRelaxSpecialHeuristicsLog.load());
@@ -522,7 +522,7 @@ TEST(TryRelaxSpecialHeuristics, TimeDependentStepAtTheLimit) {
             EXPECT_TRUE(g_AppLog.empty());
         else
             EXPECT_EQ(g_AppLog, std::vector<std::string>{k.log});
-        b.m_pProblem = nullptr;
+        Detach(b);
     }
     g_pfnRelaxationAppLog.store(nullptr);
 }
@@ -563,7 +563,7 @@ TEST(CountRemainingRelaxations, CountsAndRestoresEverythingItTouched) {
 
     const TRelaxationCounts edge = CountRemainingRelaxations(b, true);
     EXPECT_EQ(edge.m_ullSteps, 7u) << "stops once neither edge heuristic is left";
-    b.m_pProblem = nullptr;
+    Detach(b);
 }
 
 // ------------------------------------------------------------ list operations
@@ -638,7 +638,7 @@ PassRun SolveWith(uint32_t mask, bool relax, bool pass2) {
     FakeProblem problem;  // the nodes count positions only for a problem
     TestPosition pos(kZugzwangFen, 3);
     TChessboard& b = pos.Board();
-    b.m_pProblem = problem.AsProblem();
+    problem.Attach(b);
     Ctx(b).m_bLetRelaxHeuristics = relax;
     Ctx(b).m_bRunPass2 = pass2;
     b.m_byOneColorPlay = mask & SH_ONECOLORPLAYPOSSIBLE ? 1 : 0;
@@ -654,7 +654,7 @@ PassRun SolveWith(uint32_t mask, bool relax, bool pass2) {
     for (const TMove& m : keys.m_vMoves) run.keys.push_back(MoveText(m));
     run.passes = g_Passes;
     run.maskAfter = b.m_nHeuristics;
-    b.m_pProblem = nullptr;
+    Detach(b);
     return run;
 }
 
@@ -700,7 +700,7 @@ int CompareKeysWithOracle(uint32_t seed, uint16_t plies, const std::vector<uint3
         mates += !oracle.empty();
         if (problem != nullptr) {
             problem->m_pRegister->Clear(0, false);
-            b.m_pProblem = problem->AsProblem();
+            problem->Attach(b);
             b.m_shPliesTotal = 11;  // a search of more than 9 half-moves stores
         }
         const uint32_t mask = masks[checked % masks.size()];
@@ -710,7 +710,7 @@ int CompareKeysWithOracle(uint32_t seed, uint16_t plies, const std::vector<uint3
         TSolveArgs args;
         args.m_bySolveMode = 2;
         SolveSingleThread(b, plies, keys, args);
-        b.m_pProblem = nullptr;
+        Detach(b);
         std::vector<std::string> found;
         for (const TMove& m : keys.m_vMoves) found.push_back(MoveText(m));
         std::sort(found.begin(), found.end());

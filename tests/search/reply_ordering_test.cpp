@@ -735,7 +735,7 @@ TEST_F(LoggingMembers, EqualTheirSilentTwins) {
                     for (const bool gated : {false, true}) {
                         TestPosition pos(fens[f], plies);
                         TChessboard& node = pos.Board();
-                        node.m_pProblem = m_Problem.AsProblem();
+                        m_Problem.Attach(node);
                         node.m_byPass = pass;
                         node.m_nHeuristics = mask;
                         node.m_pSearchContext->m_chVerifyHeuristics = -1;
@@ -790,7 +790,7 @@ TEST_F(LoggingMembers, RefutingCheckLinesAndReports) {
         reported.clear();
         TestPosition pos("r6k/8/8/8/8/8/6PP/7K b", 30);
         TChessboard& node = pos.Board();
-        node.m_pProblem = m_Problem.AsProblem();
+        m_Problem.Attach(node);
         node.m_byPass = c.pass;
         node.m_nHeuristics = c.mask;
         std::vector<TMove> replies = Replies({"Kh8-g8", "Ra8-a2", "Ra8-a1"});

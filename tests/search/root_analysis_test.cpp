@@ -74,7 +74,7 @@ TEST(ProbeGate, MovesPlayedMenAndPliesLeft) {
         g_nProblemLevels = c.problemLevels;
         FakeProblem problem;
         TestPosition pos(c.fen, c.rootPlies);
-        pos.Board().m_pProblem = problem.AsProblem();
+        problem.Attach(pos.Board());
         TChessboard* b = c.line.empty() ? &pos.Board() : PlayLine(pos.Board(), c.line);
         ASSERT_NE(b, nullptr) << c.name;
         EXPECT_EQ(white_move_analysis::IsProbeGateOpen(*b), c.open) << c.name;
@@ -87,7 +87,7 @@ TEST(ProbeGate, MovesPlayedMenAndPliesLeft) {
         b->m_byPass = 2;
         EXPECT_FALSE(white_move_analysis::IsProbeGateOpen(*b)) << c.name << ", pass 2";
         b->m_byPass = pass;
-        pos.Board().m_pProblem = nullptr;
+        Detach(pos.Board());
     }
 }
 

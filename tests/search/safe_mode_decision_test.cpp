@@ -57,7 +57,7 @@ TEST(DecideSafeMode, Table) {
         problem.m_Settings.m_bSafeMode = c.alreadySafe;
         TestPosition p(c.fen, c.plies);
         TChessboard& b = p.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         b.m_nHeuristics = c.mask;
         b.m_nHeurParams = ComputeHeurParams(b);
         EXPECT_EQ(DecideSafeMode(b, c.seaSnake, nullptr), c.expected) << c.name;

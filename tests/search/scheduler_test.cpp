@@ -49,7 +49,7 @@ struct SchedulerNode {
     TestPosition root;
     TChessboard* node;
     SchedulerNode(const char* fen, uint16_t plies, std::vector<const char*> line) : root(fen, plies) {
-        root.Board().m_pProblem = problem.AsProblem();
+        problem.Attach(root.Board());
         root.Board().m_byPass = 2;
         node = PlayLine(root.Board(), line);
     }

@@ -316,7 +316,7 @@ TEST(SeaSnakeGenerator, StopRequestGivesNoCandidates) {
         problem.m_shRunStateThread = row.thread;
         TestPosition pos("k7/8/8/8/8/8/8/7K w", 9);
         TChessboard& b = pos.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         b.m_pSearchContext->m_shWorkerId = 0;
         SetRecord(b, BLACK_BISHOP, NO_SQUARE, NO_SQUARE, Sq("g2"));
         TMove moves[NODE_MOVE_LIST_SIZE];
@@ -721,7 +721,7 @@ TEST(SeaSnakeRegion, FindNearestReachableBlackPawn) {
         RegionCacheProblem withCache;
         TestPosition pos(row.fen, 9);
         TChessboard& b = pos.Board();
-        b.m_pProblem = withCache.problem.AsProblem();
+        withCache.problem.Attach(b);
         SetRecord(b, BLACK_BISHOP, Sq("h8"), NO_SQUARE);
         int8_t allowed[64];
         std::fill(allowed, allowed + 64, int8_t(1));
@@ -936,7 +936,10 @@ TEST(SeaSnakeGenerator, CandidatesAreWhiteMovesAndMatesAreReal) {
         ctx.m_TargetSquares.AddUnique(tested % 5 == 0 ? reply.m_byFrom : uint8_t(square(rng)));
         ctx.m_ReleasedWhitePawns.Clear();
         node->m_nHeuristics = SH_SEASNAKE;
-        node->m_pProblem = tested % 2 ? problem.AsProblem() : nullptr;
+        if (tested % 2)
+            problem.Attach(*node);
+        else
+            Detach(*node);
         cache.Clear();
         node->m_shSearchFlags = int16_t(node->m_shSearchFlags & ~0x3000);
         const TChessboard before = *node;
@@ -999,7 +1002,7 @@ TEST(SeaSnakeKingPhase, RouteMapRefreshAndKingTarget) {
         cache.Clear();
         TestPosition pos(row.fen, row.plies);
         TChessboard& root = pos.Board();
-        root.m_pProblem = problem.AsProblem();
+        problem.Attach(root);
         SetRecord(root, BLACK_BISHOP, NO_SQUARE, NO_SQUARE, Sq("d4"));
         root.m_pSearchContext->m_SeaSnake.m_byKingTarget2 = Sq("d4");
         TChessboard* node = PlayLine(root, row.line);

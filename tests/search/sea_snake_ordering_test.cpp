@@ -80,7 +80,7 @@ TEST(SeaSnakeOrdering, KingPathGivesUpOnAStopRequest) {
     problem.m_shRunStateThread = RUNSTATE_ALL_THREADS;
     TestPosition pos("k7/8/8/8/8/8/8/K7 w", 9);
     TChessboard& b = pos.Board();
-    b.m_pProblem = problem.AsProblem();
+    problem.Attach(b);
     uint8_t attacked[64], marks[64], path[64];
     std::fill(attacked, attacked + 64, uint8_t(255));
     std::fill(marks, marks + 64, uint8_t(255));

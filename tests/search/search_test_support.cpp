@@ -10,6 +10,7 @@
 #include "board/geometry.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
+#include "search/search_hooks.h"
 #include "search/solve_run.h"
 
 // ---------------------------------------------------------------- problem link
@@ -18,65 +19,29 @@ namespace {
 FakeProblem& Fake(const TChessProblem* p) {
     return *reinterpret_cast<FakeProblem*>(const_cast<TChessProblem*>(p));
 }
+// The runs of the search tests are all fake problems.
+void AfterReorderRead(const TSolveRun& run) {
+    FakeProblem& f = const_cast<FakeProblem&>(static_cast<const FakeProblem&>(run));
+    if (f.m_OnReorderRead) f.m_OnReorderRead(f);
+}
+void PositionCounted(const TChessboard& board) {
+    if (TSolveRun* run = RunOf(board)) {
+        FakeProblem& f = static_cast<FakeProblem&>(*run);
+        if (f.m_OnPositionCounted) f.m_OnPositionCounted(f);
+    }
+}
 }  // namespace
 
-uint8_t ProblemRunState(const TChessProblem* p) { return p ? Fake(p).m_byRunState.load() : 0; }
-int16_t ProblemRunStateThread(const TChessProblem* p) { return p ? Fake(p).m_shRunStateThread.load() : 0; }
-bool ProblemRequestRunState(TChessProblem* p, uint8_t state, int16_t thread) {
-    FakeProblem& f = Fake(p);
-    const uint8_t current = f.m_byRunState.load();
-    if (current > state || (current == state && thread != -1 && thread != f.m_shRunStateThread.load())) return false;
-    f.m_shRunStateThread = thread;
-    f.m_byRunState = state;
-    return true;
+FakeProblem::FakeProblem() { m_pfnAfterReorderRead = &AfterReorderRead; }
+FakeProblem::~FakeProblem() {
+    TPositionCountedHook ours = &PositionCounted;
+    g_pfnPositionCountedHook.compare_exchange_strong(ours, nullptr);
 }
-bool ProblemSetRunState(TChessProblem* p, uint8_t state, int16_t thread) {
-    FakeProblem& f = Fake(p);
-    if (f.m_byRunState.load() > 2) return false;
-    f.m_shRunStateThread = thread;
-    f.m_byRunState = state;
-    return true;
-}
-bool ProblemLowerStopOf(TChessProblem* p, int16_t worker) {
-    FakeProblem& f = Fake(p);
-    if (f.m_byRunState.load() != 3 || f.m_shRunStateThread.load() != worker) return false;
-    f.m_byRunState = 0;
-    return true;
-}
-// As the record: the saved state comes back only while the served request
-// is still the pending one (its level and saved state unchanged).
-bool ProblemRestoreAfterServedSkip(TChessProblem* p, const TReorderRequest& served) {
-    if (!p) return true;
-    FakeProblem& f = Fake(p);
-    const uint8_t state = f.m_byRunState.load();
-    if (state > 2) return false;
-    if ((state == 2 || state == 0) && f.m_Reorder.m_shReorderLevel == served.m_shReorderLevel &&
-        f.m_Reorder.m_byPrevRunState == served.m_byPrevRunState &&
-        f.m_Reorder.m_shPrevRunStateThread == served.m_shPrevRunStateThread) {
-        f.m_shRunStateThread = served.m_shPrevRunStateThread;
-        f.m_byRunState = served.m_byPrevRunState;
-    }
-    return true;
-}
-TReorderRequest ProblemReorderRequest(const TChessProblem* p) {
-    if (!p) return TReorderRequest{};
-    FakeProblem& f = Fake(p);
-    // The request as read; the hook runs after it, so that what it posts
-    // arrives while the read request is being served.
-    const TReorderRequest read = f.m_Reorder;
-    if (f.m_OnReorderRead) f.m_OnReorderRead(f);
-    return read;
-}
-void ProblemAddPositionCount(TChessProblem* p, int64_t count) {
-    if (!p) return;
-    FakeProblem& f = Fake(p);
-    f.m_llPositionCount += count;
-    if (f.m_OnPositionCounted) f.m_OnPositionCounted(f);
-}
+void FakeProblem::WatchPositionCounts() { g_pfnPositionCountedHook = &PositionCounted; }
+
 TProblemSearchSettings ProblemSearchSettings(const TChessProblem* p) {
     return p ? Fake(p).m_Settings : TProblemSearchSettings{};
 }
-bool ProblemIsKeyMoveToStop(const TChessProblem*, const TMove&) { return false; }
 const TSeaSnakeGuardMap* ProblemSeaSnakeGuards(const TChessProblem* p) { return p ? &Fake(p).m_Guards : nullptr; }
 bool ProblemHasSeaSnakeIntro(const TChessProblem* p) { return p != nullptr && Fake(p).m_bSeaSnakeIntro; }
 TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* p) {
@@ -97,27 +62,6 @@ TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* p) {
     r.m_bHeuristicsOverride = f.m_bHeuristicsOverride;
     return r;
 }
-int64_t ProblemSecondPositionCount(const TChessProblem* p) { return p ? Fake(p).m_llSecondPositionCount.load() : 0; }
-void ProblemClearRunState(TChessProblem* p) {
-    FakeProblem& f = Fake(p);
-    if (f.m_byRunState.load() == 3 && f.m_shRunStateThread.load() == -1) return;
-    f.m_byRunState = 0;
-}
-int16_t ProblemAllocateWorkerId(TChessProblem* p, int16_t, uint16_t) {
-    if (!p) return -1;
-    FakeProblem& f = Fake(p);
-    std::lock_guard<std::mutex> lock(f.m_WorkerIdsLock);
-    int16_t id = 256;
-    while (f.m_WorkerIds.count(id)) ++id;
-    f.m_WorkerIds.insert(id);
-    return id;
-}
-void ProblemReleaseWorkerId(TChessProblem* p, int16_t id) {
-    if (!p) return;
-    FakeProblem& f = Fake(p);
-    std::lock_guard<std::mutex> lock(f.m_WorkerIdsLock);
-    f.m_WorkerIds.erase(id);
-}
 TAggregatedTemporaryChessboardRegister* FakeProblem::RegisterOf(TChessProblem* p) {
     return p ? Fake(p).m_pRegister.get() : nullptr;
 }
@@ -125,8 +69,6 @@ TAggregatedTemporaryChessboardRegister* FakeProblem::RegisterOf(TChessProblem* p
 // The solve run's side of the link: the fake problem records no progress and
 // no keys (the tests that run the solve run use the real problem record).
 TProblemProgress ProblemProgress(const TChessProblem*) { return TProblemProgress{}; }
-void ProblemSetProgressPercent(TChessProblem*, float) {}
-void ProblemPassStarting(TChessProblem*, uint64_t, int64_t) {}
 void ProblemAddKeyMove(TChessProblem*, const TMove&, const std::string&) {}
 bool ProblemWantsAllSolutions(const TChessProblem*) { return false; }
 bool WaitFor(const std::function<bool()>& done) {

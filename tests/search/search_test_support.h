@@ -17,21 +17,18 @@
 #include <vector>
 
 #include "core/chessboard.h"
+#include "platform/spin_lock.h"
 #include "registers/temporary_register.h"
 #include "search/problem_link.h"
+#include "search/run.h"
 #include "search/temporary_register_link.h"
 
-// The problem record as the nodes see it through the problem link.
-struct FakeProblem {
-    std::atomic<uint8_t> m_byRunState{0};
-    std::atomic<int16_t> m_shRunStateThread{0};
-    TReorderRequest m_Reorder{};
-    std::atomic<int64_t> m_llPositionCount{0};
-    std::atomic<int64_t> m_llSecondPositionCount{0};
+// The problem record as the nodes see it: the run its boards serve (run
+// state, counters, worker ids) and what the problem link hands out.
+struct FakeProblem : TSolveRun {
+    FakeProblem();
+    ~FakeProblem();
     TProblemSearchSettings m_Settings{};
-    // The relaxation's tick fields.
-    uint64_t m_ullRunStartTick = 0;
-    uint64_t m_ullPassStartTick = 0;
     std::array<uint64_t, 256> m_aRelaxationStepTicks{};
     // The problem's heuristic clauses as the automatic choice applies them.
     std::function<void(TChessboard&)> m_ApplyClauses;
@@ -42,8 +39,10 @@ struct FakeProblem {
     // Known mate positions and the heuristics override the choice reads.
     std::set<std::pair<std::array<uint8_t, 64>, uint16_t>> m_KnownMates;
     bool m_bHeuristicsOverride = false;
-    // Called after each counted position (a test can post a request there).
+    // Called after each counted position (a test can post a request there),
+    // once WatchPositionCounts has installed the search's hook.
     std::function<void(FakeProblem&)> m_OnPositionCounted;
+    void WatchPositionCounts();
     // Called each time a search reads the pending skip/reorder request,
     // after the read (what it posts comes in while the read one is served).
     std::function<void(FakeProblem&)> m_OnReorderRead;
@@ -52,9 +51,6 @@ struct FakeProblem {
     // The sea-snake guard map and intro flag the problem link hands out.
     TSeaSnakeGuardMap m_Guards;
     bool m_bSeaSnakeIntro = false;
-    // Worker ids of the live split workers.
-    std::mutex m_WorkerIdsLock;
-    std::set<int16_t> m_WorkerIds;
 
     // Gives the problem a register and installs the accessor the problem
     // record's library installs in the program.
@@ -67,7 +63,24 @@ struct FakeProblem {
     static TAggregatedTemporaryChessboardRegister* RegisterOf(TChessProblem* p);
 
     TChessProblem* AsProblem() { return reinterpret_cast<TChessProblem*>(this); }
+    // The worker ids of the live split workers, read under their flag.
+    std::set<int16_t> LiveWorkerIds() const {
+        platform::SpinLockByte(m_byWorkerIdsLock);
+        std::set<int16_t> ids = m_setWorkerIds;
+        platform::SpinUnlockByte(m_byWorkerIdsLock);
+        return ids;
+    }
+    // Makes `board` a position of this problem: its searches serve this run.
+    void Attach(TChessboard& board) {
+        board.m_pProblem = AsProblem();
+        if (board.m_pSearchContext != nullptr) board.m_pSearchContext->m_pRun = this;
+    }
 };
+// Makes `board` a position of no problem again.
+inline void Detach(TChessboard& board) {
+    board.m_pProblem = nullptr;
+    if (board.m_pSearchContext != nullptr) board.m_pSearchContext->m_pRun = nullptr;
+}
 
 // A root position owning its search context. Not movable: the context
 // points back at the board.

@@ -22,7 +22,7 @@ std::set<std::string> MatingFirstMoves(int16_t worker, uint8_t workers) {
     TestPosition pos("k7/8/1K6/8/8/8/8/6Q1 w", 5);
     FakeProblem problem;
     TChessboard& b = pos.Board();
-    b.m_pProblem = problem.AsProblem();
+    problem.Attach(b);
     b.m_nHeuristics = SH_SINGLEQUEENMATE;
     TSearchContext& ctx = *b.m_pSearchContext;
     ctx.m_chSingleQueenMode = 0;

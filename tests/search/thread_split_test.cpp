@@ -38,7 +38,7 @@ struct SplitNode {
 
     SplitNode(const char* fen, uint16_t plies, uint8_t maxThreadsPerSplit = 4) : root(fen, plies) {
         TChessboard& b = root.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         b.m_byPass = 2;
         TSearchContext& ctx = *b.m_pSearchContext;
         ctx.m_byMaxThreadsPerSplit = maxThreadsPerSplit;
@@ -50,8 +50,7 @@ struct SplitNode {
         return FindMateMultithreadingLevel(*node, static_cast<uint8_t>(moves.size()), moves.data(), true, false);
     }
     std::set<int16_t> WorkerIds() {
-        std::lock_guard<std::mutex> lock(problem.m_WorkerIdsLock);
-        return problem.m_WorkerIds;
+        return problem.LiveWorkerIds();
     }
 };
 
@@ -98,7 +97,7 @@ struct MoveHolder {
         }
         ++s_nHeld;
         const auto end = std::chrono::steady_clock::now() + kTestDeadline;
-        while (ctx.m_byPause.load() < 2 && !IsStopForThread(board.m_pProblem, ctx.m_shWorkerId) &&
+        while (ctx.m_byPause.load() < 2 && !IsStopForThread(RunOf(board), ctx.m_shWorkerId) &&
                std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (std::chrono::steady_clock::now() >= end) ++s_nTimedOut;
@@ -298,7 +297,8 @@ TEST(FindMateMultithreadingLevel, AStopForTheSplittingThreadReachesEveryWorker) 
 
 TEST(FindMateMultithreadingLevel, TwoSplitsAtOnceHaveDistinctWorkerIds) {
     SplitNode a(kRookMate, 3, 2), b(kRookMate, 3, 2);
-    b.node->m_pProblem = b.root.Board().m_pProblem = a.problem.AsProblem();  // one problem, one id pool
+    a.problem.Attach(*b.node);  // one problem, one id pool
+    a.problem.Attach(b.root.Board());
     MoveHolder hold({M("a1a2"), M("a1a3")}, 3);
     std::thread first([&] { a.Split({M("a1a2"), M("a1a3")}); });
     std::thread second([&] { b.Split({M("a1a2"), M("a1a3")}); });

@@ -97,14 +97,14 @@ TEST(AnalyseWhiteMoves, SkipWorstMovesCut) {
         b.m_nHeuristics = c.mask;
         b.m_byPass = c.pass;
         problem.m_Settings.m_bSafeMode = c.safe;
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         const std::vector<TMove> moves = AllMoves(b);
         int legal = 0;
         for (const TMove& m : moves) legal += Accepted(b, m);
         ASSERT_GE(legal, 30);
         EXPECT_EQ(Analyse(b, moves).result, c.cut ? CutWorstMoves(uint8_t(legal)) : legal)
             << std::hex << c.mask << " pass " << int(c.pass) << " safe " << c.safe;
-        b.m_pProblem = nullptr;
+        Detach(b);
     }
 }
 
@@ -114,7 +114,7 @@ TEST(AnalyseWhiteMoves, StopForAllThreadsReturnsTheListUnsorted) {
     problem.m_shRunStateThread = RUNSTATE_ALL_THREADS;
     TestPosition pos(kPinnedPawn, 9);
     TChessboard& b = pos.Board();
-    b.m_pProblem = problem.AsProblem();
+    problem.Attach(b);
     std::vector<TMove> moves = {M("d2d3"), M("e1f1"), M("e1e2")};
     for (TMove& m : moves) m.m_chScore = 42;
     const AnalysisRun run = Analyse(b, moves);
@@ -123,7 +123,7 @@ TEST(AnalyseWhiteMoves, StopForAllThreadsReturnsTheListUnsorted) {
         EXPECT_TRUE(TMove::IsSameMove(run.moves[i], moves[i]));
         EXPECT_EQ(run.moves[i].m_chScore, 42);
     }
-    b.m_pProblem = nullptr;
+    Detach(b);
 }
 
 TEST(AnalyseWhiteMoves, SafeModeRepetitionStaysKeptBehindTheOthers) {
@@ -153,7 +153,7 @@ TEST(AnalyseWhiteMoves, KeyFigureLeavingItsLine) {
             b.m_pSearchContext->m_bKeyWhiteFigureIsRook = true;
             if (!root) b.m_shPliesTotal = uint16_t(b.m_shPliesLeft + 2);
             problem.m_Settings.m_bSafeMode = safe;
-            b.m_pProblem = problem.AsProblem();
+            problem.Attach(b);
             const std::vector<TMove> moves = AllMoves(b);
             int legal = 0, offLine = 0;
             for (const TMove& m : moves) {
@@ -162,7 +162,7 @@ TEST(AnalyseWhiteMoves, KeyFigureLeavingItsLine) {
             }
             ASSERT_EQ(offLine, 5);
             const AnalysisRun run = Analyse(b, moves);
-            b.m_pProblem = nullptr;
+            Detach(b);
             ASSERT_EQ(b.m_pSearchContext->m_bAnalyseDeepPath, 1) << "two rooks take the deep path";
             EXPECT_EQ(run.result, root ? legal : legal - offLine) << root << safe;
             for (const TMove& m : run.moves) {
@@ -195,10 +195,10 @@ TEST(AnalyseWhiteMoves, StoredHintsKeyTheirMoves) {
     FakeProblem problem;
     TestPosition pos("7k/PP6/8/8/8/8/3P4/4K3 w", 9);
     TChessboard& b = pos.Board();
-    b.m_pProblem = problem.AsProblem();
+    problem.Attach(b);
     const AnalysisRun run = Analyse(b, {M("d2d3"), M("d2d4"), M("e1f1"), M("e1e2")});
     SetMoveHintsReader(nullptr);
-    b.m_pProblem = nullptr;
+    Detach(b);
     EXPECT_EQ(run.result, 4);
     EXPECT_EQ(run.moves[0].m_byTo, M("e1e2").m_byTo);
     EXPECT_EQ(run.moves[0].m_chScore, -128);
@@ -229,9 +229,9 @@ TEST(AnalyseWhiteMoves, IndicationHintsAskTheStoredIndications) {
         FakeProblem problem;
         TestPosition pos("7k/PP6/8/8/8/8/3P4/4K3 w", 9);
         TChessboard& b = pos.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         const AnalysisRun run = Analyse(b, {M("d2d3"), M("d2d4"), M("e1f1"), M("e1e2")});
-        b.m_pProblem = nullptr;
+        Detach(b);
         EXPECT_EQ(run.result, 4);
         EXPECT_FALSE(asked.empty());
         for (const int16_t key : asked) EXPECT_EQ(key, 0);
@@ -273,10 +273,10 @@ TEST(AnalysisKeys, QueenPromotionFollowUpAndTheProblemOption) {
         TestPosition pos("k7/4P3/8/8/8/8/r7/4K3 w", 15);
         TChessboard* b = PlayLine(pos.Board(), {"e7e8q", "a8b7"});
         ASSERT_NE(b, nullptr);
-        b->m_pProblem = problem.AsProblem();
+        problem.Attach(*b);
         b->m_nHeuristics = SH_CAPTUREKNIGHT;  // the main path
         keys[off] = ScoreOf(*b, M("e8f7"));
-        b->m_pProblem = nullptr;
+        Detach(*b);
     }
     EXPECT_EQ(keys[1] - keys[0], 16);
 }

@@ -15,10 +15,10 @@ bool OnBoard(int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; }
 // A stop addressed to all threads or to this one. The state is read once
 // plainly and, when it says stop, again with the thread it addresses.
 bool IsStopRequested(const TChessboard& b) {
-    const TChessProblem* problem = b.m_pProblem;
-    if (problem == nullptr || ProblemRunState(problem) != RUNSTATE_STOP) return false;
+    TSolveRun* const solveRun = RunOf(b);
+    if (solveRun == nullptr || RunStateOf(solveRun) != RUNSTATE_STOP) return false;
     const int16_t worker = b.m_pSearchContext ? b.m_pSearchContext->m_shWorkerId : 0;
-    return IsStopForThread(problem, worker);
+    return IsStopForThread(solveRun, worker);
 }
 
 // White attacks the square; computed once per search. `kingLifted` tells how

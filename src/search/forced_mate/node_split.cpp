@@ -26,14 +26,14 @@ std::atomic<TFFMSplitStartHook> g_pfnStartHook{nullptr};
 // and freed, and their worker ids given back.
 class TSplitRecords {
 public:
-    TSplitRecords(TChessProblem* problem, unsigned n) : m_pProblem(problem), m_nExtra(int32_t(n) - 1) {
+    TSplitRecords(TSolveRun* run, unsigned n) : m_pRun(run), m_nExtra(int32_t(n) - 1) {
         g_nActiveSearchThreads.fetch_add(m_nExtra, std::memory_order_acq_rel);
     }
     ~TSplitRecords() {
         CancelFFMWorkers(m_Records);
         for (TMultithreadingLevelParamFFM& r : m_Records) {
             ReleaseThreadParam(r);
-            if (r.m_shWorkerId >= 0) ProblemReleaseWorkerId(m_pProblem, r.m_shWorkerId);
+            if (r.m_shWorkerId >= 0) ReleaseWorkerIdOf(m_pRun, r.m_shWorkerId);
         }
         DestroyFFMThreadParams(m_Records);
         g_nActiveSearchThreads.fetch_sub(m_nExtra, std::memory_order_acq_rel);
@@ -44,8 +44,9 @@ public:
     TFFMThreadParams m_Records;
 
 private:
-    TChessProblem* m_pProblem;
+    TSolveRun* m_pRun;
     int32_t m_nExtra;
+
 };
 
 }  // namespace
@@ -55,8 +56,9 @@ void SetFFMSplitStartHook(TFFMSplitStartHook hook) { g_pfnStartHook.store(hook, 
 uint8_t FindForcedMateSplit(TChessboard& node, uint8_t count, const TMove* moves, const NodeSettings& settings) {
     TSearchContext& ctx = *node.m_pSearchContext;
     TChessProblem* problem = node.m_pProblem;
+    TSolveRun* const solveRun = RunOf(node);
     // Nothing to share, or this thread is already told to stop: no worker.
-    if (count == 0 || node_support::IsStopFor(problem, ctx.m_shWorkerId)) return 0;
+    if (count == 0 || node_support::IsStopFor(solveRun, ctx.m_shWorkerId)) return 0;
     const unsigned n = SplitWorkerCount(node, count);
     const unsigned r = node.m_shPliesLeft;
     // A worker's entry node is the clone's copy of this node's slot.
@@ -68,7 +70,7 @@ uint8_t FindForcedMateSplit(TChessboard& node, uint8_t count, const TMove* moves
     array.m_byCount = count;
     array.m_byNextIndex = 0;
 
-    TSplitRecords split(problem, n);
+    TSplitRecords split(solveRun, n);
     TFFMThreadParams& records = split.m_Records;
     const TProblemSearchSettings searchSettings = ProblemSearchSettings(problem);
     const size_t stack = platform::StackSizeForPlies(node.m_shPliesTotal);
@@ -77,7 +79,7 @@ uint8_t FindForcedMateSplit(TChessboard& node, uint8_t count, const TMove* moves
         ResizeFFMThreadParams(records, n);
         for (unsigned i = 0; i < n; ++i) {
             TMultithreadingLevelParamFFM& rec = records[i];
-            rec.m_shWorkerId = ProblemAllocateWorkerId(problem, ctx.m_shWorkerId, node.m_shPliesLeft);
+            rec.m_shWorkerId = AllocateWorkerIdOf(solveRun, ctx.m_shWorkerId, node.m_shPliesLeft);
             if (rec.m_shWorkerId < 0) return kSplitThreadsFailed;
             rec.m_pBoardCopy = NewSplitWorkerBoard(node, rec.m_shWorkerId);
             TSearchContext& clone = *rec.m_pBoardCopy->m_pSearchContext;
@@ -112,7 +114,7 @@ uint8_t FindForcedMateSplit(TChessboard& node, uint8_t count, const TMove* moves
             if (rec.m_bSearchFailed) failed = true;
         }
         if (mate || done == n) break;
-        if (node_support::IsStopFor(problem, ctx.m_shWorkerId) || node_support::LoadPause(ctx) >= 2 || ctx.m_byAbandonCount.load() != 0) {
+        if (node_support::IsStopFor(solveRun, ctx.m_shWorkerId) || node_support::LoadPause(ctx) >= 2 || ctx.m_byAbandonCount.load() != 0) {
             stopped = true;
             break;
         }

@@ -17,8 +17,8 @@ constexpr uint32_t kPollMs = 10;
 
 Gate Serve(TChessboard& node, TMove* list, uint8_t count, uint8_t& index) {
     TSearchContext& ctx = Context(node);
-    TChessProblem* problem = node.m_pProblem;
-    const TReorderRequest request = ProblemReorderRequest(problem);
+    TSolveRun* const solveRun = RunOf(node);
+    const TReorderRequest request = ReorderRequestOf(solveRun);
     const uint16_t level = static_cast<uint16_t>(request.m_shReorderLevel);
     if (node.m_shPliesLeft < level) {
         // Meant for a level above: the request stays posted for it.
@@ -40,8 +40,8 @@ Gate Serve(TChessboard& node, TMove* list, uint8_t count, uint8_t& index) {
         ctx.m_apPlyMoves[node.m_shPliesLeft] = list;
     }
     // A stop for another thread refuses the restore until it is lowered.
-    while (!ProblemRestoreAfterServedSkip(problem, request)) {
-        if (IsStopFor(problem, ctx.m_shWorkerId) || LoadPause(ctx) >= 2) return Gate::Return0;
+    while (!RestoreAfterServedSkipOf(solveRun, request)) {
+        if (IsStopFor(solveRun, ctx.m_shWorkerId) || LoadPause(ctx) >= 2) return Gate::Return0;
         platform::YieldThread();
     }
     return Gate::Play;
@@ -51,33 +51,33 @@ Gate Serve(TChessboard& node, TMove* list, uint8_t count, uint8_t& index) {
 
 Gate RunStateGate(TChessboard& node, TMove* list, uint8_t count, uint8_t& index) {
     TSearchContext& ctx = Context(node);
-    TChessProblem* problem = node.m_pProblem;
+    TSolveRun* const solveRun = RunOf(node);
     const int16_t worker = ctx.m_shWorkerId;
     for (;;) {
         const uint8_t pause = LoadPause(ctx);
-        const bool addressed = IsRunStateFor(problem, worker);
+        const bool addressed = IsRunStateFor(solveRun, worker);
         if (!addressed && pause == 0) return Gate::Play;
-        if (IsStopFor(problem, worker)) return Gate::Return0;
+        if (IsStopFor(solveRun, worker)) return Gate::Return0;
         if (pause >= 2) return Gate::Return0;
-        if (addressed && ProblemRunState(problem) == RUNSTATE_SKIP && IsRunStateFor(problem, worker))
+        if (addressed && RunStateOf(solveRun) == RUNSTATE_SKIP && IsRunStateFor(solveRun, worker))
             return Serve(node, list, count, index);
         platform::SleepMs(kPollMs);
     }
 }
 
 void WithdrawServedRequest(TChessboard& node) {
-    TChessProblem* problem = node.m_pProblem;
-    if (problem == nullptr || ProblemRunState(problem) != RUNSTATE_SKIP) return;
-    const int16_t thread = ProblemRunStateThread(problem);
+    TSolveRun* const solveRun = RunOf(node);
+    if (solveRun == nullptr || RunStateOf(solveRun) != RUNSTATE_SKIP) return;
+    const int16_t thread = RunStateThreadOf(solveRun);
     if (thread != RUNSTATE_ALL_THREADS && thread != Context(node).m_shWorkerId && !node.IsStopMarkerInSubtree(thread))
         return;
-    const TReorderRequest request = ProblemReorderRequest(problem);
+    const TReorderRequest request = ReorderRequestOf(solveRun);
     if (static_cast<uint16_t>(request.m_shReorderLevel) >= node.m_shPliesLeft) return;
     // The searches below returned early for it: their answer proves nothing.
     Context(node).m_bResultCutBySkip = true;
     // Restored only while that request is still pending: a pause given
     // since the reads above stays.
-    ProblemRestoreAfterServedSkip(problem, request);
+    RestoreAfterServedSkipOf(solveRun, request);
 }
 
 bool TakeResultCutBySkip(TSearchContext& context) {

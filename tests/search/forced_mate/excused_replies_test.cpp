@@ -141,7 +141,7 @@ TEST(ExcusedReplySolvers, Answers) {
         b.m_shPliesTotal = 11;
         b.m_byPass = 2;
         FakeProblem problem;
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         if (c.listed) {
             b.m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK;
             SetList(b, {{"a8", "a8"}});

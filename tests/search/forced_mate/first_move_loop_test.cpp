@@ -25,7 +25,7 @@ constexpr const char* kQueenTaken = "4k3/3q4/8/8/8/5NR1/1B5R/2KQ4 w";
 
 struct Root {
     explicit Root(const char* fen, uint16_t plies = 7) : pos(fen, plies) {
-        pos.Board().m_pProblem = fake.AsProblem();
+        fake.Attach(pos.Board());
         fake.m_Settings.m_shLookForQuickerMateDepth = -1;
     }
     TChessboard& Board() { return pos.Board(); }
@@ -604,9 +604,9 @@ TEST_F(RunStateFromAnotherThread, AStopForAnotherThreadDoesNotHoldTheLoop) {
 TEST_F(RunStateFromAnotherThread, ARestoreRefusedByAnotherThreadsStopIsRetried) {
     // A reorder request for this thread at the root's level; while it is
     // served, a stop for thread 4 comes in and refuses the restore.
-    Fake().m_Reorder.m_shReorderLevel = int16_t(m_root.Board().m_shPliesLeft);
-    Fake().m_Reorder.m_byPrevRunState = RUNSTATE_RUN;
-    Fake().m_Reorder.m_shPrevRunStateThread = -1;
+    Fake().m_shReorderLevel = int16_t(m_root.Board().m_shPliesLeft);
+    Fake().m_byPrevRunState = RUNSTATE_RUN;
+    Fake().m_shPrevRunStateThread = -1;
     Fake().m_shRunStateThread = 0;
     Fake().m_byRunState = RUNSTATE_SKIP;
     std::atomic<bool> stopPosted{false};
@@ -645,9 +645,9 @@ TEST(RunStateWhileRestoring, TheRetryEndsOnAStopForThisThreadOrAnAbandon) {
         Root root(kRookCheck);
         FakeProblem& fake = root.fake;
         ScopedScript script;
-        fake.m_Reorder.m_shReorderLevel = int16_t(root.Board().m_shPliesLeft);
-        fake.m_Reorder.m_byPrevRunState = RUNSTATE_RUN;
-        fake.m_Reorder.m_shPrevRunStateThread = -1;
+        fake.m_shReorderLevel = int16_t(root.Board().m_shPliesLeft);
+        fake.m_byPrevRunState = RUNSTATE_RUN;
+        fake.m_shPrevRunStateThread = -1;
         fake.m_shRunStateThread = 0;
         fake.m_byRunState = RUNSTATE_SKIP;
         std::atomic<bool> stopPosted{false};
@@ -686,7 +686,7 @@ TEST(FirstMoveLoopRequests, ASkipAboveTheRootEndsTheLoop) {
         SCOPED_TRACE(c.name);
         RegisterSpy spy;
         Root root(kRookCheck, 11);
-        root.fake.m_Reorder.m_shReorderLevel = int16_t(root.Board().m_shPliesLeft + c.levelAboveRoot);
+        root.fake.m_shReorderLevel = int16_t(root.Board().m_shPliesLeft + c.levelAboveRoot);
         root.fake.m_shRunStateThread = -1;
         root.fake.m_byRunState = RUNSTATE_SKIP;
         ScopedScript script;
@@ -712,10 +712,10 @@ TEST(FirstMoveLoopRequests, AReorderAtTheRootMovesTheEntryBefore) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Root root(kRookCheck, 7);
-        root.fake.m_Reorder.m_shReorderLevel = int16_t(root.Board().m_shPliesLeft);
-        root.fake.m_Reorder.m_byReorderMode = c.mode;
-        root.fake.m_Reorder.m_byPrevRunState = RUNSTATE_RUN;
-        root.fake.m_Reorder.m_shPrevRunStateThread = 0;
+        root.fake.m_shReorderLevel = int16_t(root.Board().m_shPliesLeft);
+        root.fake.m_byReorderMode = c.mode;
+        root.fake.m_byPrevRunState = RUNSTATE_RUN;
+        root.fake.m_shPrevRunStateThread = 0;
         root.fake.m_shRunStateThread = 0;
         root.fake.m_byRunState = RUNSTATE_SKIP;
         ScopedScript script;
@@ -772,9 +772,9 @@ TEST(FirstMoveLoopRequests, OnlyASkipServedBelowIsWithdrawn) {
         Root root(kRookCheck, 11);
         root.Ctx().m_shWorkerId = 3;
         root.Ctx().m_bResultCutBySkip = false;
-        root.fake.m_Reorder.m_byPrevRunState = RUNSTATE_RUN;
-        root.fake.m_Reorder.m_shPrevRunStateThread = 0;
-        root.fake.m_Reorder.m_shReorderLevel = int16_t(root.Board().m_shPliesLeft + c.levelAbove);
+        root.fake.m_byPrevRunState = RUNSTATE_RUN;
+        root.fake.m_shPrevRunStateThread = 0;
+        root.fake.m_shReorderLevel = int16_t(root.Board().m_shPliesLeft + c.levelAbove);
         root.fake.m_shRunStateThread = c.thread;
         root.fake.m_byRunState = c.state;
         SetWorkerSubtreeTest(&Worker7BelowThread3);
@@ -788,14 +788,14 @@ TEST(FirstMoveLoopRequests, OnlyASkipServedBelowIsWithdrawn) {
 TEST(FirstMoveLoopRequests, ARequestServedBelowIsWithdrawnAndProvesNothing) {
     RegisterSpy spy;
     Root root(kRookCheck, 11);
-    root.fake.m_Reorder.m_byPrevRunState = RUNSTATE_RUN;
-    root.fake.m_Reorder.m_shPrevRunStateThread = 0;
+    root.fake.m_byPrevRunState = RUNSTATE_RUN;
+    root.fake.m_shPrevRunStateThread = 0;
     ScopedScript script;
     // While the first reply is searched, the user skips at the level below
     // the root; the node below returns 1 for it, as a node does.
     script.node = [&](TChessboard& b, const NodeSettings&) {
         if (script.nodes.size() == 1) {
-            root.fake.m_Reorder.m_shReorderLevel = int16_t(b.m_shPliesLeft + 1);
+            root.fake.m_shReorderLevel = int16_t(b.m_shPliesLeft + 1);
             root.fake.m_shRunStateThread = -1;
             root.fake.m_byRunState = RUNSTATE_SKIP;
         }

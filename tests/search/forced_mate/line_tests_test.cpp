@@ -43,7 +43,7 @@ TEST(PositionRepeated, WalksBackOverReversibleMovesOnly) {
         FakeProblem fake;
         fake.m_Settings.m_shSearchPlies = c.searchPlies;
         TestPosition pos(c.fen, 11);
-        pos.Board().m_pProblem = fake.AsProblem();
+        fake.Attach(pos.Board());
         TChessboard* last = PlayLine(pos.Board(), c.line);
         EXPECT_EQ(IsPositionRepeated(*last), c.repeated);
     }
@@ -81,7 +81,7 @@ TEST(PositionRepeated, APassDoesNotEndTheWalk) {
     FakeProblem fake;
     fake.m_Settings.m_shSearchPlies = 599;
     TestPosition pos("4k3/8/8/8/8/8/8/4KB2 w", 11);
-    pos.Board().m_pProblem = fake.AsProblem();
+    fake.Attach(pos.Board());
     pos.Board().m_byOneColorPlay = 1;
     auto pass = [](TChessboard& b) {
         TChessboard* child = PrepareChild(b);
@@ -185,7 +185,7 @@ TEST(StoreProvenPosition, StoresOnlyUnderItsConditions) {
         RegisterSpy spy;
         FakeProblem fake;
         TestPosition pos("7k/8/6K1/8/8/8/8/R7 w", 11);
-        pos.Board().m_pProblem = fake.AsProblem();
+        fake.Attach(pos.Board());
         c.setup(pos.Board(), fake);
         ffm::StoreProvenPosition(pos.Board(), ffm::kRootBound);
         EXPECT_EQ(spy.s_entries.size(), c.stored ? 1u : 0u);

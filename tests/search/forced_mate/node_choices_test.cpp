@@ -78,7 +78,7 @@ TEST(QuickSearchChoice, FollowsTheDepthTheBudgetAndTheHalfMovesLeft) {
         problem.m_Settings.m_shLookForQuickerMateDepth = c.problemDepth;
         TestPosition pos("7k/8/8/8/5K2/8/8/6R1 w", 21);
         TChessboard& b = pos.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         b.m_shPliesLeft = c.left;
         b.m_shPliesTotal = 21;
         const uint16_t budget = uint16_t(2 * c.bound - 1);
@@ -701,7 +701,7 @@ TEST(SplitGate, EveryConditionMustHold) {
         FakeProblem problem;
         problem.m_Settings.m_byThreadLevels = 2;
         TestPosition pos("k7/8/8/8/8/8/8/K6R w", 15);
-        pos.Board().m_pProblem = problem.AsProblem();
+        problem.Attach(pos.Board());
         pos.Board().m_nHeuristics = 0;
         TChessboard* node = PlayLine(pos.Board(), {"h1h2", "a8b8"});  // 13 left, one full move played
         uint16_t bound = ffm::kReplyBound;
@@ -799,7 +799,7 @@ TEST(SplitConditions, EveryConditionMustHold) {
         FakeProblem fake;
         fake.m_Settings.m_byThreadLevels = 4;
         TestPosition pos("8/8/8/4k3/8/8/8/RR2K3 w", 17);
-        pos.Board().m_pProblem = fake.AsProblem();
+        fake.Attach(pos.Board());
         TChessboard* node = PlayLine(pos.Board(), {"e1e2", "e5d5"});  // 15 left, one move played
         uint16_t bound = ffm::kReplyBound;
         uint8_t handOver = 0, count = 10;

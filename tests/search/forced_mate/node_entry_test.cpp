@@ -63,7 +63,7 @@ struct Root {
     Root(const char* fen, uint16_t plies, uint16_t total) : pos(fen, plies) {
         fake.m_Settings.m_shLookForQuickerMateDepth = -1;
         TChessboard& b = pos.Board();
-        b.m_pProblem = fake.AsProblem();
+        fake.Attach(b);
         b.m_shPliesTotal = total;
         b.m_nHeuristics = 0;
         b.m_nHeurParams = ComputeHeurParams(b);
@@ -241,9 +241,9 @@ TEST(ServedRequest, WithdrawnOnlyWhenServedBelowTheNodeForItsSearch) {
         TChessboard& b = root.pos.Board();
         b.m_pSearchContext->m_shWorkerId = 0;
         b.m_pSearchContext->m_bResultCutBySkip = false;
-        root.fake.m_Reorder.m_byPrevRunState = RUNSTATE_RUN;
-        root.fake.m_Reorder.m_shPrevRunStateThread = 0;
-        root.fake.m_Reorder.m_shReorderLevel = c.level;
+        root.fake.m_byPrevRunState = RUNSTATE_RUN;
+        root.fake.m_shPrevRunStateThread = 0;
+        root.fake.m_shReorderLevel = c.level;
         root.fake.m_byRunState = c.state;
         root.fake.m_shRunStateThread = c.thread;
         ffm::WithdrawServedRequest(b);

@@ -47,7 +47,7 @@ protected:
         TAggregatedTemporaryChessboardRegister& reg = problem.EnableRegister();
         TestPosition pos(fen, plies);
         TChessboard& b = pos.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         b.m_shPliesTotal = 11;
         b.m_byPass = 2;
         b.m_nHeuristics = 0;
@@ -140,7 +140,7 @@ TEST_F(NodeLog, AnEmptyListEndsWithTheDoubtfulLineAndItsReason) {
         // Lone kings: no check for level 0 to list, no quick mate.
         TestPosition pos("k7/8/8/8/8/8/8/K7 w", 5);
         TChessboard& b = pos.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         b.m_shPliesTotal = 11;
         b.m_byPass = 2;
         b.m_nHeuristics = 0;
@@ -186,7 +186,7 @@ TEST_F(NodeLog, ANodeAnsweredBeforeItsMovesWritesNoLine) {
         TAggregatedTemporaryChessboardRegister& reg = problem.EnableRegister();
         TestPosition pos(c.fen, 7);
         TChessboard& b = pos.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         b.m_shPliesTotal = 11;
         b.m_byPass = 2;
         b.m_nHeuristics = 0;
@@ -210,7 +210,7 @@ TEST_F(NodeLog, OnlyTheLoggingMembersRescueWithTheLoggingFullSearch) {
             FakeProblem problem;
             TestPosition pos(kMateInThree, 5);
             TChessboard& b = pos.Board();
-            b.m_pProblem = problem.AsProblem();
+            problem.Attach(b);
             b.m_shPliesTotal = 11;
             b.m_byPass = 2;
             b.m_nHeuristics = 0;

@@ -44,7 +44,7 @@ struct SplitNode {
         problem.m_Settings.m_shLookForQuickerMateDepth = depth;
         problem.m_Settings.m_byThreadLevels = 4;
         TChessboard& b = root.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         b.m_nHeuristics = 0;
         b.m_nHeurParams = ComputeHeurParams(b);
         b.m_byPass = 2;

@@ -73,8 +73,7 @@ TEST_F(NodeSplit, AStopForTheSplittingThreadEndsItsWorkers) {
     EXPECT_GT(g_starts.load(), 1u) << "the stop came while the workers existed";
     // Returning at all means every worker ended (the split joins them); each
     // gave its worker id back.
-    std::lock_guard<std::mutex> lock(node.problem.m_WorkerIdsLock);
-    EXPECT_TRUE(node.problem.m_WorkerIds.empty());
+    EXPECT_TRUE(node.problem.LiveWorkerIds().empty());
 }
 
 // A stop already posted for this thread, or for all threads, when the split
@@ -128,12 +127,11 @@ struct FirstWorkerSkips {
         g_starts.fetch_add(1);
         if (index == 0 && s_problem != nullptr) {
             FakeProblem& p = *s_problem;
-            std::lock_guard<std::mutex> lock(p.m_WorkerIdsLock);
-            s_worker = *p.m_WorkerIds.begin();
-            p.m_Reorder.m_shReorderLevel = s_level;
-            p.m_Reorder.m_byReorderMode = 0;
-            p.m_Reorder.m_byPrevRunState = RUNSTATE_RUN;
-            p.m_Reorder.m_shPrevRunStateThread = -1;
+            s_worker = *p.LiveWorkerIds().begin();
+            p.m_shReorderLevel = s_level;
+            p.m_byReorderMode = 0;
+            p.m_byPrevRunState = RUNSTATE_RUN;
+            p.m_shPrevRunStateThread = -1;
             p.m_shRunStateThread = int16_t(s_worker.load());
             p.m_byRunState = RUNSTATE_SKIP;
         }
@@ -179,9 +177,9 @@ TEST_F(NodeSplit, ASkipServedInAWorkerReachesTheSplittingNodeUnproven) {
         const int16_t level = int16_t(node.node->m_shPliesLeft + 1);
         FirstWorkerSkips skips(node.problem, level, ctx);
         if (threads == 1) {
-            node.problem.m_Reorder.m_shReorderLevel = level;
-            node.problem.m_Reorder.m_byPrevRunState = RUNSTATE_RUN;
-            node.problem.m_Reorder.m_shPrevRunStateThread = -1;
+            node.problem.m_shReorderLevel = level;
+            node.problem.m_byPrevRunState = RUNSTATE_RUN;
+            node.problem.m_shPrevRunStateThread = -1;
             node.problem.m_shRunStateThread = ctx.m_shWorkerId;
             node.problem.m_byRunState = RUNSTATE_SKIP;
         }
@@ -204,7 +202,7 @@ TEST_F(NodeSplit, AKeyMoveThatSkipsInSplitWorkersAnsweredIsNeitherProvenNorStore
         problem.m_Settings.m_byThreadLevels = 2;
         TestPosition root("8/8/8/8/8/2k5/8/4K2R w", 15);
         TChessboard& b = root.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         b.m_nHeuristics = 0;
         b.m_nHeurParams = ComputeHeurParams(b);
         b.m_byPass = 2;

@@ -115,7 +115,7 @@ struct NodeRoot {
     NodeRoot(const char* fen, int moves) : pos(fen, uint16_t(2 * moves - 1)) {
         fake.m_Settings.m_shLookForQuickerMateDepth = -1;
         TChessboard& b = pos.Board();
-        b.m_pProblem = fake.AsProblem();
+        fake.Attach(b);
         b.m_nHeuristics = 0;
         b.m_nHeurParams = ComputeHeurParams(b);
         b.m_byPass = 1;
@@ -552,7 +552,7 @@ struct RegisterRoot {
     RegisterRoot(const char* fen, int level) : reg(problem.EnableRegister()), pos(fen, 5) {
         problem.m_Settings.m_shLookForQuickerMateDepth = 0;
         TChessboard& b = pos.Board();
-        b.m_pProblem = problem.AsProblem();
+        problem.Attach(b);
         b.m_pSearchContext->m_chFFMLevel = int8_t(level);
         b.m_shPliesTotal = 11;  // long enough a search to store
         b.m_byPass = 2;

@@ -62,7 +62,7 @@ protected:
         m_pPos = std::make_unique<TestPosition>(fen, plies);
         TChessboard& b = m_pPos->Board();
         b.m_shPliesTotal = total;
-        b.m_pProblem = m_Problem.AsProblem();
+        m_Problem.Attach(b);
         b.m_byPass = 2;
         std::memcpy(RootRegisterSpy::s_aRoot, b.m_aBoard, 64);
         RootRegisterSpy::s_Probes.clear();

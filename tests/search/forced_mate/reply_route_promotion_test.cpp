@@ -105,7 +105,7 @@ TEST(KingRoute, StopRequest) {
     FakeProblem problem;
     TestPosition pos("8/8/8/4k3/8/8/8/K7 b", 4);
     TChessboard& b = pos.Board();
-    b.m_pProblem = problem.AsProblem();
+    problem.Attach(b);
     b.m_pSearchContext->m_shWorkerId = 3;
     const struct {
         int16_t thread;

@@ -28,16 +28,16 @@ std::string Word(const TMove* list) {
 
 struct Node {
     Node() : pos("7k/8/8/8/8/8/8/K5R1 w", 11) {
-        pos.Board().m_pProblem = fake.AsProblem();
+        fake.Attach(pos.Board());
         Ctx().m_shWorkerId = kOwnThread;
     }
     TChessboard& Board() { return pos.Board(); }
     TSearchContext& Ctx() { return *pos.Board().m_pSearchContext; }
     void Post(uint8_t state, int16_t thread, int levelFromNode = 0, uint8_t mode = 0, uint8_t prevState = 0) {
-        fake.m_Reorder.m_shReorderLevel = int16_t(Board().m_shPliesLeft + levelFromNode);
-        fake.m_Reorder.m_byReorderMode = mode;
-        fake.m_Reorder.m_byPrevRunState = prevState;
-        fake.m_Reorder.m_shPrevRunStateThread = -1;
+        fake.m_shReorderLevel = int16_t(Board().m_shPliesLeft + levelFromNode);
+        fake.m_byReorderMode = mode;
+        fake.m_byPrevRunState = prevState;
+        fake.m_shPrevRunStateThread = -1;
         fake.m_shRunStateThread = thread;
         fake.m_byRunState = state;
     }
@@ -158,7 +158,7 @@ TEST(WithdrawServedRequest, ComparesTheLevelUnsigned) {
     // A level of -1 reads as 65535: above every node, so nothing is withdrawn.
     Node n;
     n.Post(RUNSTATE_SKIP, -1, 0, 1, RUNSTATE_RUN);
-    n.fake.m_Reorder.m_shReorderLevel = -1;
+    n.fake.m_shReorderLevel = -1;
     ffm::WithdrawServedRequest(n.Board());
     EXPECT_EQ(n.fake.m_byRunState.load(), RUNSTATE_SKIP);
     uint8_t index = 2;

@@ -48,7 +48,7 @@ struct RecordingNodes {
 // context, their entry nodes in slot PliesLeft + 1, as a split fills them.
 struct Split {
     explicit Split(size_t workers, const char* fen = "7k/8/8/8/8/8/8/K5R1 w") : root(fen, 9) {
-        root.Board().m_pProblem = fake.AsProblem();
+        fake.Attach(root.Board());
         ResizeFFMThreadParams(records, workers);
         for (size_t i = 0; i < workers; ++i) {
             TMultithreadingLevelParamFFM& r = records[i];

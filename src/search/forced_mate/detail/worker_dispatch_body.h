@@ -90,7 +90,7 @@ void RunWorker(TMultithreadingLevelParamFFM& record) {
     }
     if (ctx.m_bClearStopWhenDone) {
         // Only the stop this worker raised for itself goes.
-        ProblemLowerStopOf(node.m_pProblem, ctx.m_shWorkerId);
+        if (TSolveRun* run = RunOf(node)) run->LowerStopOf(ctx.m_shWorkerId);
         ctx.m_bClearStopWhenDone = false;
     }
     record.m_shResultDepth = static_cast<int16_t>(ctx.m_aSlotDepth[node.m_shPliesLeft + 1]);
