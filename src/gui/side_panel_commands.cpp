@@ -9,6 +9,7 @@
 #include "gui/server_messages.h"
 #include "gui/main_window.h"
 #include "gui/window_texts.h"
+#include "platform/http_client.h"
 #include "problems/chess_problem.h"
 #include "problems/program_options.h"
 
@@ -87,6 +88,7 @@ bool TMainWindow::ChangeStipulationCommand(int delta) {
 void TMainWindow::StartServerMessages(const std::string& baseUrl) {
     if (baseUrl.empty() || m_messageFetch.joinable()) return;
     TGuiBridge* bridge = m_pBridge;
+    platform::PrepareHttpClient();  // its global set-up, before the fetch thread
     m_messageFetch = platform::Thread([this, bridge, baseUrl] {
         const std::string page = FetchServerMessagePage(baseUrl);
         if (page.empty()) return;

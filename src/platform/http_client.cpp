@@ -234,6 +234,8 @@ THttpReply HTTPConnect::Get(const std::string& objectName) const {
     return reply;
 }
 
+void PrepareHttpClient() { (void)Curl(); }
+
 std::string HTTPConnect::GetHTMLPage(const std::string& objectName) const {
     try {
         THttpReply reply = Get(objectName);

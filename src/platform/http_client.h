@@ -65,4 +65,10 @@ private:
     std::atomic<bool> m_bAborted{false};
 };
 
+// Loads the transfer library and runs its global set-up (and so that of its
+// TLS library) on the calling thread. Neither set-up may run while another
+// thread uses the libraries: call it on the thread that starts the request
+// threads, before it starts them.
+void PrepareHttpClient();
+
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "tablebase/lichess_query.h"
 
+#include "platform/http_client.h"
+
 #include <chrono>
 #include <mutex>
 #include <vector>
@@ -39,6 +41,8 @@ TQueryThreads& QueryThreads() {
 }
 
 bool StartQueryThread(std::function<void()> body) {
+    // The libraries' global set-up runs here, before any query thread exists.
+    platform::PrepareHttpClient();
     TQueryThreads& registry = QueryThreads();
     std::lock_guard<std::mutex> lock(registry.lock);
     std::erase_if(registry.threads, [](platform::Thread& t) {
