@@ -203,45 +203,46 @@ bool TBoardSession::NavigateProblems(int step) {
     return ShowProblemById(it->first, true);
 }
 
-uint32_t TBoardSession::NewProblem() {
+// The record of a new problem, under the id after the last one.
+TChessProblem& TBoardSession::AddBlankProblem() {
     auto& map = m_collection.m_mapProblems;
     const uint32_t id = map.empty() ? 1 : map.rbegin()->first + 1;
     TChessProblem& p = map.try_emplace(id).first->second;
     p.m_nId = id;
     p.m_wsDescription.clear();
     m_mapGameMovesMade.erase(id);  // a problem dropped before under this id played nothing here
+    return p;
+}
+
+// A new problem starts from `board`, shown in set-up mode and unchanged.
+uint32_t TBoardSession::ShowNewProblem(TChessProblem& p, TChessboard& board, bool recordHistory) {
+    board.ValidatePosition(true);
+    p.SetStartPosition(board);
+    ShowProblemById(p.m_nId, recordHistory);
+    m_bSetupModeOff = false;
+    SnapshotProblemState(true);
+    return p.m_nId;
+}
+
+uint32_t TBoardSession::NewProblem() {
+    TChessProblem& p = AddBlankProblem();
     TChessboard board(false);
     board.ClearSquares();
     board.SetPiece(4, WHITE_KING);
     board.SetPiece(60, BLACK_KING);
     board.m_shPliesLeft = board.m_shPliesTotal = p.m_shPlies;
-    board.ValidatePosition(true);
-    p.SetStartPosition(board);
-    ShowProblemById(id, true);
-    m_bSetupModeOff = false;
-    SnapshotProblemState(true);
-    return id;
+    return ShowNewProblem(p, board, true);
 }
 
 uint32_t TBoardSession::NewGameProblem() {
-    auto& map = m_collection.m_mapProblems;
-    const uint32_t id = map.empty() ? 1 : map.rbegin()->first + 1;
-    TChessProblem& p = map.try_emplace(id).first->second;
-    p.m_nId = id;
-    p.m_wsDescription.clear();
-    m_mapGameMovesMade.erase(id);  // a problem dropped before under this id played nothing here
+    TChessProblem& p = AddBlankProblem();
     p.m_byType = PROBLEM_GAME;
     p.m_shPlies = 255;
     p.m_shSearchPlies = 255;
     TChessboard board(false);
     board.SetStandardStartPosition();
     board.m_shPliesLeft = board.m_shPliesTotal = 255;
-    board.ValidatePosition(true);
-    p.SetStartPosition(board);
-    ShowProblemById(id, false);
-    m_bSetupModeOff = false;
-    SnapshotProblemState(true);
-    return id;
+    return ShowNewProblem(p, board, false);
 }
 
 int TBoardSession::PushViewedProblem(uint32_t id) {

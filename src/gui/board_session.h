@@ -236,6 +236,8 @@ public:
     }
 
 private:
+    TChessProblem& AddBlankProblem();
+    uint32_t ShowNewProblem(TChessProblem& p, TChessboard& board, bool recordHistory);
     // The start squares of `p`: the copy taken by LendRoot while its search runs.
     const uint8_t* RootSquares(const TChessProblem& p) const;
     void ResetPlayRoot();
