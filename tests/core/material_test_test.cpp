@@ -114,4 +114,25 @@ TEST(MaterialTest, MateInTwoNeedsEveryReplyMatedAndNoStalemate) {
     EXPECT_FALSE(stalemate.board.IsMateInTwoForMaterialTest());
 }
 
+TEST(MaterialTest, OneColourPlayGivesBlackAPassThatMustBeMatedToo) {
+    // Mode 3 without a black bishop to remove and with empty wall and region
+    // lists restricts nothing: the pass is the only change to the search.
+    const struct {
+        const char* fen;
+        bool plain, withPass;
+    } cases[] = {
+        // Kc6 Rh3 against Kb8 mates in two only while Black must move.
+        {"1k6/8/2K5/8/8/7R/8/8 w", true, false},
+        // After Kf6-f7 a pass leaves Rg1-h1 mate: the pass is mated as well.
+        {"7k/8/5K2/8/8/8/8/6R1 w", true, true},
+    };
+    for (const auto& c : cases) {
+        TestBoard plain(c.fen, 3);
+        EXPECT_EQ(plain.board.IsMateInTwoForMaterialTest(), c.plain) << c.fen;
+        TestBoard pass(c.fen, 3);
+        pass.board.m_byOneColorPlay = 3;
+        EXPECT_EQ(pass.board.IsMateInTwoForMaterialTest(), c.withPass) << c.fen;
+    }
+}
+
 }  // namespace
