@@ -11,6 +11,7 @@
 #include "core/search_context.h"
 #include "search/nested_deepening.h"
 #include "search/proven_mates.h"
+#include "search/temporary_register_link.h"
 #include "one_answer_cache.h"
 #include "search_test_support.h"
 
@@ -383,6 +384,120 @@ TEST(ProvenMates, ShortCountsAcceptImmediateMatesOnly) {
     FindProvenWhiteMatingMove(mate.Board(), &found, 2);
     EXPECT_EQ(MoveText(found), "a1a8");
     SetGlobalRegisterFinders(nullptr);
+}
+
+// A temporary register that gives one answer to every lookup.
+struct ProvenFindSpy {
+    static inline uint8_t s_byAnswer = REG_NOTHING;
+    static inline int s_nAsked = 0;
+    static uint8_t Find(TChessboard&, uint16_t, uint16_t) {
+        ++s_nAsked;
+        return s_byAnswer;
+    }
+    static void Insert(TChessboard&, uint16_t, bool) {}
+    static void InsertDoubtful(TChessboard&, uint16_t) {}
+    static void Use(uint8_t answer) {
+        s_byAnswer = answer;
+        s_nAsked = 0;
+    }
+};
+
+class ProvenMatesFromTheTemporaryRegister : public testing::Test {
+protected:
+    void SetUp() override { SetTemporaryRegisterLink(&m_Spy); }
+    void TearDown() override { SetTemporaryRegisterLink(nullptr); }
+    const TTemporaryRegisterLink m_Spy{&ProvenFindSpy::Find, &ProvenFindSpy::Insert, &ProvenFindSpy::InsertDoubtful};
+};
+
+TEST_F(ProvenMatesFromTheTemporaryRegister, EachStoredAnswerDecidesAReply) {
+    // Black to move; no reply allows a mate in one and no global register
+    // answers, so the temporary register alone decides.
+    const struct {
+        const char* name;
+        uint8_t answer;
+        uint16_t total, left;
+        bool quickerMate;
+        uint8_t expected;
+        bool asked;
+    } rows[] = {
+        {"a stored mate", REG_MATE, 11, 8, false, PROVEN_ALL_MATED, true},
+        {"a stored no-mate refutes", REG_NO_MATE, 11, 8, false, PROVEN_REFUTED, true},
+        {"a doubtful entry refutes like a no-mate", REG_DOUBTFUL, 11, 8, false, PROVEN_REFUTED, true},
+        {"nothing stored: unsettled", REG_NOTHING, 11, 8, false, PROVEN_UNSETTLED, true},
+        {"253: unsettled", 253, 11, 8, false, PROVEN_UNSETTLED, true},
+        {"a search of nine half-moves: not asked", REG_MATE, 9, 8, false, PROVEN_UNSETTLED, false},
+        {"one half-move left after the reply: not asked", REG_MATE, 11, 2, false, PROVEN_UNSETTLED, false},
+        {"... asked inside a quicker-mate search", REG_MATE, 11, 2, true, PROVEN_ALL_MATED, true},
+    };
+    for (const auto& r : rows) {
+        TestPosition p("k7/8/8/8/8/8/7Q/4K3 b", r.left);
+        ASSERT_EQ(p.Board().m_shPliesLeft, r.left) << r.name;
+        p.Board().m_shPliesTotal = r.total;
+        TSearchContext& ctx = *p.Board().m_pSearchContext;
+        ctx.m_byQuickerMateNesting = r.quickerMate ? 1 : 0;
+        ctx.m_shQuickerMateExtraMoves = r.quickerMate ? 2 : 0;
+        ProvenFindSpy::Use(r.answer);
+        EXPECT_EQ(AreAllBlackRepliesProvenMated(p.Board(), 0), r.expected) << r.name;
+        EXPECT_EQ(ProvenFindSpy::s_nAsked > 0, r.asked) << r.name;
+    }
+}
+
+TEST_F(ProvenMatesFromTheTemporaryRegister, MateAndStalemateNeedNoRegister) {
+    ProvenFindSpy::Use(REG_NO_MATE);
+    TestPosition mate("k7/1Q6/1K6/8/8/8/8/8 b", 8);
+    EXPECT_EQ(AreAllBlackRepliesProvenMated(mate.Board(), 0), PROVEN_ALL_MATED);
+    TestPosition stalemate("k7/2Q5/1K6/8/8/8/8/8 b", 8);
+    EXPECT_EQ(AreAllBlackRepliesProvenMated(stalemate.Board(), 0), PROVEN_REFUTED);
+}
+
+TEST_F(ProvenMatesFromTheTemporaryRegister, PositionsWithAnUnfaithfulKeyProveNothing) {
+    ProvenFindSpy::Use(REG_MATE);
+    // The same squares are proven when nothing beyond them matters.
+    TestPosition plain("7k/8/8/3pP3/8/8/8/R5K1 w", 11);
+    plain.Board().m_shPliesTotal = 11;
+    EXPECT_FALSE(FindProvenWhiteMatingMove(plain.Board(), nullptr, 0).IsPass());
+    // White could take en passant.
+    TestPosition enPassant("7k/8/8/3pP3/8/8/8/R5K1 w - d6", 11);
+    enPassant.Board().m_shPliesTotal = 11;
+    EXPECT_TRUE(FindProvenWhiteMatingMove(enPassant.Board(), nullptr, 0).IsPass());
+    // King on e1 and rook on h1, but the line began without the rook there.
+    TestPosition fresh("3k4/8/8/8/8/8/8/4K2R w", 11);
+    fresh.Board().m_shPliesTotal = 11;
+    EXPECT_FALSE(FindProvenWhiteMatingMove(fresh.Board(), nullptr, 0).IsPass());
+    TestPosition root("4k3/8/8/8/8/8/8/4K1R1 w", 13);
+    root.Board().m_shPliesTotal = 13;
+    TChessboard* line = PlayLine(root.Board(), {"g1h1", "e8d8"});
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(FindProvenWhiteMatingMove(*line, nullptr, 0).IsPass());
+}
+
+TEST_F(ProvenMatesFromTheTemporaryRegister, ListOfProvenMovesNeedsAStoredMateForTheRoot) {
+    const TMove sentinel{1, 2, 0, 0};
+    ProvenFindSpy::Use(REG_MATE);
+    TestPosition p("7k/8/8/8/8/8/8/R5K1 w", 11);
+    p.Board().m_shPliesTotal = 11;
+    TMove list[256];
+    uint8_t count = 0;
+    TMove first = sentinel;
+    ListProvenWhiteMatingMoves(p.Board(), &first, list, &count);
+    // Every move is proven: each reply's position holds a stored mate.
+    EXPECT_EQ(count, LegalMoves(p.Board()).size());
+    EXPECT_EQ(MoveText(first), MoveText(list[0]));
+    TMove alone = sentinel;
+    EXPECT_EQ(MoveText(ListProvenWhiteMatingMoves(p.Board(), &alone, nullptr, nullptr)), MoveText(list[0]));
+    EXPECT_EQ(MoveText(alone), MoveText(list[0]));
+
+    // A no-mate stored for the root lists nothing and leaves the first move.
+    ProvenFindSpy::Use(REG_NO_MATE);
+    first = sentinel;
+    count = 99;
+    ListProvenWhiteMatingMoves(p.Board(), &first, list, &count);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(MoveText(first), MoveText(sentinel));
+    // ... and without a list gives the empty move.
+    alone = sentinel;
+    EXPECT_TRUE(ListProvenWhiteMatingMoves(p.Board(), &alone, nullptr, nullptr).IsPass());
+    EXPECT_TRUE(alone.IsPass());
 }
 
 }  // namespace
