@@ -475,6 +475,10 @@ TEST(HeuristicBookkeeping, RelaxationConditions) {
     } cases[] = {
         {"surrounded king: the bit goes, the queen must be saved", "4k3/8/8/8/8/p7/8/n2QK3 w", "Qd1:a1", 11,
          SH_ASSERTBLACKKINGSURROUNDED, false, 1, SH_SAVEQUEENROOK},
+        {"surrounded king with three pawns beside it", "4k3/3ppp2/8/8/8/8/8/n2QK3 w", "Qd1:a1", 11,
+         SH_ASSERTBLACKKINGSURROUNDED, false, 1, SH_ASSERTBLACKKINGSURROUNDED},
+        {"surrounded king with two pawns beside it", "4k3/3pp3/8/8/8/8/8/n2QK3 w", "Qd1:a1", 11,
+         SH_ASSERTBLACKKINGSURROUNDED, false, 1, SH_SAVEQUEENROOK},
         {"nine half-moves after the capture", "4k3/8/8/8/8/p7/8/n2QK3 w", "Qd1:a1", 9, SH_KEEPKINGONTHEEDGE, false,
          1, SH_KEEPKINGONTHEEDGE},
         {"the strict edge form", "4k3/8/8/8/8/p7/8/n2QK3 w", "Qd1:a1", 11, SH_KEEPKINGONTHEEDGE, true, 1,
