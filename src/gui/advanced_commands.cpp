@@ -192,14 +192,17 @@ bool TMainWindow::RunAdvancedCommand(int id) {
         {
             // The position found becomes the problem's start, as the board shows it.
             TChessboard board = *shown;
-            const QString text = Q(RegisterTools().ShowMaxMateOfType(board, id == 174));
+            const TToolAnswer answer = RegisterTools().ShowMaxMateOfType(board, id == 174);
             if (!std::equal(std::begin(board.m_aBoard), std::end(board.m_aBoard), std::begin(shown->m_aBoard)))
                 m_session.EditStartPosition([&board](TChessProblem& q) { SetStartPositionOfType(q, board); });
+            // The mate found and the place in the browsing go to the status
+            // line; a refusal comes in its box.
+            if (answer.m_bFound) SetStatusText(Q(answer.m_sText));
             Repaint();
-            ShowInfo(text);
+            if (!answer.m_bFound) ShowInfo(Q(answer.m_sText));
         }
         return true;
-    case 175: ShowInfo(Q(RegisterTools().PositionInformation(*shown))); return true;
+    case 175: ShowPositionInformation(*shown); return true;
     case 205:
     case 181:
     case 182: {
@@ -218,7 +221,7 @@ bool TMainWindow::RunAdvancedCommand(int id) {
         }
         m_session.EditStartPosition([&tool](TChessProblem& q) { tool(q); });
         Repaint();
-        if (id != 205) ShowInfo(Q(RegisterTools().PositionInformation(*m_session.DisplayedBoard())));
+        if (id != 205) ShowPositionInformation(*m_session.DisplayedBoard());
         return true;
     }
     case 695: {
@@ -258,6 +261,18 @@ bool TMainWindow::RunAdvancedCommand(int id) {
         }
         return false;
     }
+}
+
+// What is known of the shown position: its mate and index go to the status
+// line and into the information box that the command ends with; a refusal
+// comes in its box alone.
+void TMainWindow::ShowPositionInformation(TChessboard& shown) {
+    const TToolAnswer answer = RegisterTools().PositionInformation(shown);
+    if (answer.m_bFound) {
+        SetStatusText(Q(answer.m_sText));
+        Repaint();
+    }
+    ShowInfo(Q(answer.m_sText));
 }
 
 void TMainWindow::BuildAffinityMenu() {

@@ -370,6 +370,7 @@ private:
     void EndRunActivity(bool pausedCounted);
     void Repaint();
     void ShowInfo(const QString& text);
+    void ShowPositionInformation(TChessboard& shown);
     void ShowError(const QString& text, bool anErrorOccurred = false);
     void UpdateTitle();
     // The save dialog of a collection file; a name without an extension gets

@@ -106,16 +106,16 @@ public:
         return {};
     }
 
-    std::string ShowMaxMateOfType(TChessboard& board, bool backwards) override {
+    TToolAnswer ShowMaxMateOfType(TChessboard& board, bool backwards) override {
         TCapturedBoxes boxes;
         const std::string text = BrowseMaxMatePositions(board, backwards);
-        return text.empty() ? boxes.Text() : text;
+        return text.empty() ? TToolAnswer{boxes.Text(), false} : TToolAnswer{text, true};
     }
 
-    std::string PositionInformation(TChessboard& board) override {
+    TToolAnswer PositionInformation(TChessboard& board) override {
         TCapturedBoxes boxes;
         const std::string text = ShowPositionIndexInfo(board);
-        return text.empty() ? boxes.Text() : text;
+        return text.empty() ? TToolAnswer{boxes.Text(), false} : TToolAnswer{text, true};
     }
 
     std::string VerifyPrecalcData(TChessboard& board, bool partial, TRegisterJob& runJob) override {

@@ -17,6 +17,13 @@ class TChessProblem;
 // run on a thread of the window's for the problem shown, as a search of it
 // would: the job carries the problem's run state, which the window's Pause,
 // Resume and Stop set, and passes the status texts on.
+// What a register tool says: the tool's own text (a found mate, an index),
+// or the text of the box in which the register refused.
+struct TToolAnswer {
+    std::string m_sText;
+    bool m_bFound = false;  // the tool's own text, not a refusal
+};
+
 class TRegisterTools {
 public:
     virtual ~TRegisterTools() = default;
@@ -24,8 +31,8 @@ public:
     // show (the register already spoke through its own boxes).
     virtual std::string GlobalRegisterStatus() = 0;
     virtual std::string VerifyPrecalcFilesOnDisk(bool checkValues, const TChessboard* resumeFrom, TRegisterJob& job) = 0;
-    virtual std::string ShowMaxMateOfType(TChessboard& board, bool backwards) = 0;
-    virtual std::string PositionInformation(TChessboard& board) = 0;
+    virtual TToolAnswer ShowMaxMateOfType(TChessboard& board, bool backwards) = 0;
+    virtual TToolAnswer PositionInformation(TChessboard& board) = 0;
     // The verification of one type asks its questions again: the survey's
     // batch mode ends here.
     virtual std::string VerifyPrecalcData(TChessboard& board, bool partial, TRegisterJob& job) = 0;

@@ -298,17 +298,34 @@ TEST_F(AdvancedCommands, RegisterToolsChangeTheShownStartPosition) {
                            std::begin(window->Session().DisplayedBoard()->m_aBoard)));
     EXPECT_TRUE(port->m_vShown.empty());
 
+    // Stepping ends with what is known of the new position, in the status
+    // line and in its box.
     window->RunCommand(181);
     EXPECT_GT(indexShown(), 1234u);
     ASSERT_EQ(port->m_vShown.size(), 1u);
     EXPECT_TRUE(port->m_vShown[0].m_sText.startsWith(QStringLiteral("#"))) << port->m_vShown[0].m_sText.toStdString();
+    EXPECT_EQ(window->StatusText(), port->m_vShown[0].m_sText);
 
+    // Browsing the longest mates speaks through the status line only.
     window->RunCommand(173);
-    ASSERT_EQ(port->m_vShown.size(), 2u);
-    EXPECT_TRUE(port->m_vShown[1].m_sText.startsWith(QStringLiteral("#10 (1/"))) << port->m_vShown[1].m_sText.toStdString();
+    EXPECT_EQ(port->m_vShown.size(), 1u);
+    EXPECT_TRUE(window->StatusText().startsWith(QStringLiteral("#10 (1/"))) << window->StatusText().toStdString();
     window->RunCommand(175);
+    ASSERT_EQ(port->m_vShown.size(), 2u);
     EXPECT_TRUE(port->m_vShown.back().m_sText.startsWith(QStringLiteral("#10 (index of this position: ")))
         << port->m_vShown.back().m_sText.toStdString();
+    EXPECT_EQ(window->StatusText(), port->m_vShown.back().m_sText);
+
+    // A refusal comes in its box and leaves the status line alone.
+    Load("1 #2\n{Rook}\nk7/8/1K6/8/8/8/8/2R5 w - - 0 1\n");
+    LeaveSetup();
+    window->RunCommand(181);  // no data of this type: a box
+    const QString status = window->StatusText();
+    const size_t boxes = port->m_vShown.size();
+    window->RunCommand(175);
+    ASSERT_EQ(port->m_vShown.size(), boxes + 1);
+    EXPECT_EQ(port->m_vShown.back().m_sText, QStringLiteral("No information about positions of this type"));
+    EXPECT_EQ(window->StatusText(), status);
 
     GetGlobalRegisterCache().UnloadAll(false);
     GetGlobalRegisterSettings().m_nGlobalRegisterForceDiskAccess = 1;
@@ -326,8 +343,8 @@ public:
     std::atomic<bool> m_bCheckValues{false}, m_bResumed{false}, m_bPartial{false};
 
     std::string GlobalRegisterStatus() override { return {}; }
-    std::string ShowMaxMateOfType(TChessboard&, bool) override { return {}; }
-    std::string PositionInformation(TChessboard&) override { return {}; }
+    TToolAnswer ShowMaxMateOfType(TChessboard&, bool) override { return {}; }
+    TToolAnswer PositionInformation(TChessboard&) override { return {}; }
     bool PastePositionOfTypeByIndex(TChessProblem&, const std::string&, std::string&) override { return false; }
     bool StepPositionOfType(TChessProblem&, int, std::string&) override { return false; }
     std::string VerifyPrecalcFilesOnDisk(bool checkValues, const TChessboard* resumeFrom, TRegisterJob& job) override {

@@ -89,8 +89,11 @@ TEST_F(WindowRegisterTools, PositionInformationGivesTheStoredMate) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Board b(c.men, c.plies);
-        const std::string text = RegisterTools().PositionInformation(b.board);
+        const TToolAnswer answer = RegisterTools().PositionInformation(b.board);
+        const std::string& text = answer.m_sText;
         EXPECT_EQ(text.rfind(c.expected, 0), 0u) << text;
+        // A refusal is the text of the register's box, not the tool's own.
+        EXPECT_EQ(answer.m_bFound, text[0] == '#') << text;
         if (c.plies % 2 == 1 && b.board.m_aBoard[Sq("d3")] != WHITE_ROOK) {
             const uint64_t i = IndexOf(b.board);
             EXPECT_EQ(text, "#" + std::to_string(m_Data[i]) + " (index of this position: " + std::to_string(i) + ")");
@@ -150,14 +153,18 @@ TEST_F(WindowRegisterTools, LongestMatesAskThroughTheWindowBeforeStartingOver) {
     ASSERT_GT(k, 1u);
     Board shown({{WHITE_KING, Sq("a1")}, {BLACK_KING, Sq("h8")}, {WHITE_QUEEN, Sq("d4")}});
     for (size_t n = 1; n <= k; ++n)
-        ASSERT_EQ(RegisterTools().ShowMaxMateOfType(shown.board, false),
+        ASSERT_EQ(RegisterTools().ShowMaxMateOfType(shown.board, false).m_sText,
                   "#10 (" + std::to_string(n) + "/" + std::to_string(k) + ")");
     m_Answer = TPromptAnswer::No;
-    EXPECT_EQ(RegisterTools().ShowMaxMateOfType(shown.board, false), "");
+    const TToolAnswer declined = RegisterTools().ShowMaxMateOfType(shown.board, false);
+    EXPECT_EQ(declined.m_sText, "");
+    EXPECT_FALSE(declined.m_bFound);
     ASSERT_EQ(m_vQuestions.size(), 1u);
     EXPECT_EQ(m_vQuestions[0], "No more such positions. Restart search from beginning?");
     m_Answer = TPromptAnswer::Yes;
-    EXPECT_EQ(RegisterTools().ShowMaxMateOfType(shown.board, false), "#10 (1/" + std::to_string(k) + ")");
+    const TToolAnswer again = RegisterTools().ShowMaxMateOfType(shown.board, false);
+    EXPECT_EQ(again.m_sText, "#10 (1/" + std::to_string(k) + ")");
+    EXPECT_TRUE(again.m_bFound);
 }
 
 // After a survey with verification (batch mode: no questions), the
