@@ -83,7 +83,9 @@ bool TAggregatedTemporaryChessboardRegister::RunStoreProtocol() {
     if (limit == 0 || GetElementsIn() < limit) return true;
     TAggregatedTemporaryChessboardRegister* owner = m_pOwnerRegister ? m_pOwnerRegister : this;
     if (!owner->EmptySomeDataWhenRegisterFull(false)) return true;  // another cleanup runs: store anyway
-    return GetElementsIn() < limit;
+    // The limit is read again: the budget may have been changed while the
+    // cleanup ran.
+    return GetElementsIn() < m_nItemLimit.load();
 }
 
 bool TAggregatedTemporaryChessboardRegister::EmptySomeDataWhenRegisterFull(bool forMemoryShortage) {
