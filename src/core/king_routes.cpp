@@ -154,7 +154,9 @@ uint8_t TChessboard::ChooseSeaSnakeKingStep(const TWhiteKingRegionEntry* region,
     const int n = KingPath(*this, target, *region, route);
     if (IsProblemStoppingWorker(m_pProblem, ctx.m_shWorkerId, true)) return 0;
     bool clear = n >= 0;
-    for (int i = 1; i < l && i <= n && clear; ++i) clear = region->m_aAllowed[route[i]] != 2;
+    // The route holds n squares: the test stops at its end even when the
+    // first path (l squares) was longer.
+    for (int i = 1; i < l && i < n && clear; ++i) clear = region->m_aAllowed[route[i]] != 2;
     const uint8_t p1 = n > 1 ? route[1] : NO_SQUARE;
     if (g) {
         // Only the king's own square is compared with the mobile pawns.
