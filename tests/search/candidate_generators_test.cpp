@@ -505,6 +505,14 @@ TEST(SmallTests, SortWalledInAndInnerSquares) {
     CollectInnerSquaresOfPieceCode(pos.Board().m_aBoard, list, BLACK_KNIGHT);
     EXPECT_EQ(list.m_byCount, 1) << "a1 is an edge square; c6 is taken once";
     EXPECT_EQ(CountInnerBlackFiguresOutsideDlfuList(pos.Board()), 2);
+    // A figure on a square the blocked-figure heuristic lists does not count;
+    // entries beyond the context's count are not read.
+    pos.Board().m_aDLFUBoardSquares[0] = Sq("c6");
+    pos.Board().m_aDLFUBoardSquares[1] = Sq("b2");
+    pos.Board().m_pSearchContext->m_byDLFUCount = 1;
+    EXPECT_EQ(CountInnerBlackFiguresOutsideDlfuList(pos.Board()), 1);
+    pos.Board().m_pSearchContext->m_byDLFUCount = 2;
+    EXPECT_EQ(CountInnerBlackFiguresOutsideDlfuList(pos.Board()), 0);
 }
 
 TEST(SmallTests, RepetitionExceptACapturedBlackPawn) {
