@@ -177,6 +177,37 @@ TEST(KingFlightOracle, AfterMoveAndAfterEveryReplyMatchTheMadePositions) {
     });
 }
 
+// The leaf mate test of every search: Black in check escapes exactly when it
+// has a legal move. Checked on the walk's positions with Black in check and
+// on every position a White check leads to from a walk position, which
+// brings in discovered, double and en-passant-answerable checks.
+TEST(CheckEscapeOracle, AnEscapeExactlyWhenBlackHasALegalMove) {
+    size_t checks = 0, mates = 0;
+    const auto compare = [&](TChessboard& b) {
+        if (b.IsWhiteToMove() || b.m_chBlackChecker < 0) return;
+        SCOPED_TRACE(NodeText(b));
+        const TChessboard before = b;
+        const bool legal = !LegalMoves(b).empty();
+        ASSERT_EQ(b.CanBlackEscapeCheck(), legal);
+        ASSERT_EQ(std::memcmp(&before, &b, sizeof b), 0) << "the king is put back";
+        ++checks;
+        if (!legal) ++mates;
+    };
+    ForEachOracleNode([&](TChessboard& b) {
+        compare(b);
+        if (!b.IsWhiteToMove()) return;
+        for (const TMove& m : LegalMoves(b)) {
+            TChessboard* child = PrepareChild(b);
+            TMove made = m;
+            if (child->MakeWhiteMove(made) == MOVE_REFUSED || child->m_chBlackChecker < 0) continue;
+            compare(*child);
+        }
+    });
+    // The walk reaches enough of both answers to mean something.
+    EXPECT_GT(checks, 1000u);
+    EXPECT_GT(mates, 10u);
+}
+
 TEST(ChessboardIdOracle, EncodeTextReadBackDecodeGivesTheSameSquares) {
     ForEachOracleNode([](TChessboard& b) {
         TChessboardId id;
