@@ -386,27 +386,20 @@ TEST(ProvenMates, ShortCountsAcceptImmediateMatesOnly) {
     SetGlobalRegisterFinders(nullptr);
 }
 
-// A temporary register that gives one answer to every lookup.
+// The spy above gives one answer to every lookup.
 struct ProvenFindSpy {
-    static inline uint8_t s_byAnswer = REG_NOTHING;
-    static inline int s_nAsked = 0;
-    static uint8_t Find(TChessboard&, uint16_t, uint16_t) {
-        ++s_nAsked;
-        return s_byAnswer;
-    }
-    static void Insert(TChessboard&, uint16_t, bool) {}
-    static void InsertDoubtful(TChessboard&, uint16_t) {}
     static void Use(uint8_t answer) {
-        s_byAnswer = answer;
-        s_nAsked = 0;
+        NestedFindSpy::s_byAnswer = answer;
+        NestedFindSpy::s_nAsked = 0;
     }
+    static int Asked() { return NestedFindSpy::s_nAsked; }
 };
 
 class ProvenMatesFromTheTemporaryRegister : public testing::Test {
 protected:
     void SetUp() override { SetTemporaryRegisterLink(&m_Spy); }
     void TearDown() override { SetTemporaryRegisterLink(nullptr); }
-    const TTemporaryRegisterLink m_Spy{&ProvenFindSpy::Find, &ProvenFindSpy::Insert, &ProvenFindSpy::InsertDoubtful};
+    const TTemporaryRegisterLink m_Spy{&NestedFindSpy::Find, &NestedFindSpy::Insert, &NestedFindSpy::InsertDoubtful};
 };
 
 TEST_F(ProvenMatesFromTheTemporaryRegister, EachStoredAnswerDecidesAReply) {
@@ -438,7 +431,7 @@ TEST_F(ProvenMatesFromTheTemporaryRegister, EachStoredAnswerDecidesAReply) {
         ctx.m_shQuickerMateExtraMoves = r.quickerMate ? 2 : 0;
         ProvenFindSpy::Use(r.answer);
         EXPECT_EQ(AreAllBlackRepliesProvenMated(p.Board(), 0), r.expected) << r.name;
-        EXPECT_EQ(ProvenFindSpy::s_nAsked > 0, r.asked) << r.name;
+        EXPECT_EQ(ProvenFindSpy::Asked() > 0, r.asked) << r.name;
     }
 }
 
