@@ -496,7 +496,9 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
     const unsigned threads = static_cast<unsigned>(std::max<int16_t>(root.GetThreadCount(), 1));
     const uint64_t startTick = platform::GetTickCount64();
     if (args.m_bChooseHeuristics) solve_root::ChooseRootHeuristics(root, args.m_pRootCandidates);
-    const std::vector<TMove> moves = solve_root::BuildRootMoveList(root);
+    TRootOrder ownOrder;
+    TRootOrder* const order = args.m_pRootCandidates != nullptr ? &args.m_pRootCandidates->m_Order : &ownOrder;
+    const std::vector<TMove> moves = solve_root::BuildRootMoveList(root, true, order);
     solve_root::TPassPlan plan = solve_root::StartPasses(root, startTick);
     SetProgressPercentOf(solveRun, 0.0f);
 
@@ -519,7 +521,7 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
     std::vector<TFirstMoveTime> lastPassTimes;
     for (;;) {
         proof.StartPass(root);
-        root.m_vRootMoves = solve_root::PassRootMoves(root, plan, moves, keyMoves.m_vMoves);
+        root.m_vRootMoves = solve_root::PassRootMoves(root, plan, moves, keyMoves.m_vMoves, order);
         TKeyMoveRun run(root, problem, plies, allSolutions, args.m_bLogMoves, &watch, &proof,
                         static_cast<uint8_t>(std::max<unsigned>(threads & 0xFF, 1)));
         run.result.assign(root.m_vRootMoves.size(), -1);

@@ -12,6 +12,7 @@
 
 #include "core/global_register_finders.h"
 #include "core/search_context.h"
+#include "core/special_heuristic.h"
 #include "search/root_analysis.h"
 #include "search/solve_run.h"
 #include "search/tablebase_keys.h"
@@ -395,6 +396,71 @@ TEST(AnalyseRootWhiteMoves, WithoutRegistersOnlyStalematesGo) {
             EXPECT_EQ(Texts(moves.data(), n, true), NonStalemating(b, [](const TMove&) { return true; }))
                 << fen << " plies " << plies;
         }
+}
+
+TEST(AnalyseRootWhiteMoves, KeptOrderServesOnlyTheSameInputs) {
+    // Rook, knight and pawn against the king: the mask is cut for the
+    // analysis, which then orders without heuristics. The kept order is
+    // reversed by hand, so an analysis that took it shows it, and one that
+    // analysed afresh shows the analysis' own order.
+    const char* fen = "8/1P6/2R5/1k6/2N5/2K5/8/8 w";
+    const char* mirrored = "8/6P1/5R2/6k1/5N2/5K2/8/8 w";
+    auto mirror = [](TMove m) {
+        m.m_byFrom = uint8_t((m.m_byFrom & 0x38) + 7 - (m.m_byFrom & 7));
+        m.m_byTo = uint8_t((m.m_byTo & 0x38) + 7 - (m.m_byTo & 7));
+        return m;
+    };
+    auto analyse = [](TChessboard& b, std::vector<TMove>& moves, TRootOrder* order) {
+        moves.resize(AnalyseRootWhiteMoves(b, uint8_t(moves.size()), moves.data(), false, order));
+        return Texts(moves.data(), int(moves.size()), false);
+    };
+    TRootOrder kept;
+    std::string own;
+    {
+        TestPosition pos(fen, 5);
+        std::vector<TMove> moves = RootMoves(pos.Board());
+        own = analyse(pos.Board(), moves, &kept);
+        ASSERT_TRUE(kept.m_bKept);
+        ASSERT_GE(kept.m_vMoves.size(), 3u);
+    }
+    std::reverse(kept.m_vMoves.begin(), kept.m_vMoves.end());
+    const std::string reversed = Texts(kept.m_vMoves.data(), int(kept.m_vMoves.size()), false);
+    ASSERT_NE(reversed, own);
+    std::vector<TMove> mirroredOrder;
+    for (const TMove& m : kept.m_vMoves) mirroredOrder.push_back(mirror(m));
+    const std::string reversedMirrored = Texts(mirroredOrder.data(), int(mirroredOrder.size()), false);
+
+    const struct {
+        const char* name;
+        const char* fen;
+        std::function<void(TChessboard&, std::vector<TMove>&)> change;
+        bool replayed;
+    } cases[] = {
+        {"the same position", fen, [](TChessboard&, std::vector<TMove>&) {}, true},
+        {"the same moves in another order", fen,
+         [](TChessboard&, std::vector<TMove>& m) { std::reverse(m.begin(), m.end()); }, true},
+        {"the mirror image", mirrored, [](TChessboard&, std::vector<TMove>&) {}, true},
+        {"the pass without heuristics", fen, [](TChessboard& b, std::vector<TMove>&) { b.m_byPass = 2; }, false},
+        {"other search flags", fen,
+         [](TChessboard& b, std::vector<TMove>&) { b.m_shSearchFlags = int16_t(b.m_shSearchFlags ^ 0x2); }, false},
+        {"a move fewer", fen, [](TChessboard&, std::vector<TMove>& m) { m.pop_back(); }, false},
+        {"a heuristic the cut keeps", fen,
+         [](TChessboard& b, std::vector<TMove>&) { b.m_nHeuristics = SH_SINGLEQUEENMATE; }, false},
+        {"another position", "8/1P6/2R5/1k6/2N5/3K4/8/8 w", [](TChessboard&, std::vector<TMove>&) {}, false},
+    };
+    for (const auto& c : cases) {
+        TRootOrder order = kept;
+        TestPosition pos(c.fen, 5);
+        std::vector<TMove> moves = RootMoves(pos.Board());
+        c.change(pos.Board(), moves);
+        TestPosition freshPos(c.fen, 5);
+        std::vector<TMove> fresh = RootMoves(freshPos.Board());
+        c.change(freshPos.Board(), fresh);
+        const std::string expected = c.replayed ? (std::string(c.fen) == mirrored ? reversedMirrored : reversed)
+                                                : analyse(freshPos.Board(), fresh, nullptr);
+        EXPECT_EQ(analyse(pos.Board(), moves, &order), expected) << c.name;
+        EXPECT_EQ(pos.Board().m_pSearchContext->m_byWhiteMoveAnalysisNesting, 0) << c.name;
+    }
 }
 
 // ---------------------------------------------------------------- no-move table
