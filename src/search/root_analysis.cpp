@@ -134,21 +134,22 @@ bool IsMirrorImage(const uint8_t (&a)[64], const uint8_t (&b)[64]) {
 }  // namespace
 
 bool TRootOrder::Replay(const TChessboard& root, uint8_t count, TMove* moves, uint8_t& searched) const {
-    if (!m_bKept || count != m_vMoves.size() || root.m_nHeurParams != m_nParams ||
-        root.m_shSearchFlags != m_shSearchFlags || root.m_shBoardFlags != m_shBoardFlags ||
-        root.m_shPliesLeft != m_shPlies || root.m_byPass != m_byPass || root.m_byOneColorPlay != m_byOneColorPlay)
+    const TKept& k = For(root);
+    if (!k.m_bKept || count != k.m_vMoves.size() || root.m_nHeurParams != k.m_nParams ||
+        root.m_shSearchFlags != k.m_shSearchFlags || root.m_shBoardFlags != k.m_shBoardFlags ||
+        root.m_shPliesLeft != k.m_shPlies || root.m_byPass != k.m_byPass || root.m_byOneColorPlay != k.m_byOneColorPlay)
         return false;
     bool mirrored = false;
-    if (std::equal(std::begin(m_aSquares), std::end(m_aSquares), std::begin(root.m_aBoard))) {
+    if (std::equal(std::begin(k.m_aSquares), std::end(k.m_aSquares), std::begin(root.m_aBoard))) {
         mirrored = false;
-    } else if (IsMirrorImage(m_aSquares, root.m_aBoard)) {
+    } else if (IsMirrorImage(k.m_aSquares, root.m_aBoard)) {
         mirrored = true;
     } else {
         return false;
     }
     TMove replayed[256];
     for (uint8_t i = 0; i < count; ++i) {
-        TMove m = m_vMoves[i];
+        TMove m = k.m_vMoves[i];
         if (mirrored) m.m_byFrom = MirrorSquare(m.m_byFrom), m.m_byTo = MirrorSquare(m.m_byTo);
         bool listed = false;
         for (uint8_t j = 0; j < count && !listed; ++j) listed = TMove::IsSameMove(moves[j], m);
@@ -156,21 +157,22 @@ bool TRootOrder::Replay(const TChessboard& root, uint8_t count, TMove* moves, ui
         replayed[i] = m;
     }
     std::copy(replayed, replayed + count, moves);
-    searched = m_bySearched;
+    searched = k.m_bySearched;
     return true;
 }
 
 void TRootOrder::Keep(const TChessboard& root, uint8_t count, const TMove* moves, uint8_t searched) {
-    m_bKept = true;
-    std::copy(std::begin(root.m_aBoard), std::end(root.m_aBoard), m_aSquares);
-    m_nParams = root.m_nHeurParams;
-    m_shSearchFlags = root.m_shSearchFlags;
-    m_shBoardFlags = root.m_shBoardFlags;
-    m_shPlies = root.m_shPliesLeft;
-    m_byPass = root.m_byPass;
-    m_byOneColorPlay = root.m_byOneColorPlay;
-    m_vMoves.assign(moves, moves + count);
-    m_bySearched = searched;
+    TKept& k = For(root);
+    k.m_bKept = true;
+    std::copy(std::begin(root.m_aBoard), std::end(root.m_aBoard), k.m_aSquares);
+    k.m_nParams = root.m_nHeurParams;
+    k.m_shSearchFlags = root.m_shSearchFlags;
+    k.m_shBoardFlags = root.m_shBoardFlags;
+    k.m_shPlies = root.m_shPliesLeft;
+    k.m_byPass = root.m_byPass;
+    k.m_byOneColorPlay = root.m_byOneColorPlay;
+    k.m_vMoves.assign(moves, moves + count);
+    k.m_bySearched = searched;
 }
 
 uint8_t AnalyseRootWhiteMoves(TChessboard& root, uint8_t count, TMove* moves, bool askHeuristics, TRootOrder* order) {

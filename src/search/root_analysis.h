@@ -26,17 +26,24 @@
 // is a function of the position, the pass number and the root's flags, and
 // another analysis with the same inputs gives it again (mirrored for the
 // mirrored position). An order is kept only when the analysis left the
-// root's mask and flags as it found them and was not stopped.
+// root's mask and flags as it found them and was not stopped. The passes
+// under heuristics and the pass without them order differently; each keeps
+// its own, as a solve runs both on the position and on its mirror.
 struct TRootOrder {
-    bool m_bKept = false;
-    uint8_t m_aSquares[64] = {};  // the root's squares it was made for
-    uint32_t m_nParams = 0;
-    int16_t m_shSearchFlags = 0;
-    uint16_t m_shBoardFlags = 0, m_shPlies = 0;
-    uint8_t m_byPass = 0, m_byOneColorPlay = 0;
-    std::vector<TMove> m_vMoves;  // the analysed moves, in the analysis' order
-    uint8_t m_bySearched = 0;     // how many of them the analysis counted
+    struct TKept {
+        bool m_bKept = false;
+        uint8_t m_aSquares[64] = {};  // the root's squares it was made for
+        uint32_t m_nParams = 0;
+        int16_t m_shSearchFlags = 0;
+        uint16_t m_shBoardFlags = 0, m_shPlies = 0;
+        uint8_t m_byPass = 0, m_byOneColorPlay = 0;
+        std::vector<TMove> m_vMoves;  // the analysed moves, in the analysis' order
+        uint8_t m_bySearched = 0;     // how many of them the analysis counted
+    };
+    TKept m_aKept[2];  // the passes under heuristics (1), the pass without them (2)
 
+    TKept& For(const TChessboard& root) { return m_aKept[root.m_byPass >= 2 ? 1 : 0]; }
+    const TKept& For(const TChessboard& root) const { return m_aKept[root.m_byPass >= 2 ? 1 : 0]; }
     // The kept order for `root` and `moves` (in any order), mirrored when
     // `root` is the mirror image of the position it was kept for; false
     // when the inputs differ.

@@ -420,14 +420,16 @@ TEST(AnalyseRootWhiteMoves, KeptOrderServesOnlyTheSameInputs) {
         TestPosition pos(fen, 5);
         std::vector<TMove> moves = RootMoves(pos.Board());
         own = analyse(pos.Board(), moves, &kept);
-        ASSERT_TRUE(kept.m_bKept);
-        ASSERT_GE(kept.m_vMoves.size(), 3u);
+        ASSERT_TRUE(kept.m_aKept[0].m_bKept);
+        ASSERT_FALSE(kept.m_aKept[1].m_bKept);
+        ASSERT_GE(kept.m_aKept[0].m_vMoves.size(), 3u);
     }
-    std::reverse(kept.m_vMoves.begin(), kept.m_vMoves.end());
-    const std::string reversed = Texts(kept.m_vMoves.data(), int(kept.m_vMoves.size()), false);
+    std::vector<TMove>& keptMoves = kept.m_aKept[0].m_vMoves;
+    std::reverse(keptMoves.begin(), keptMoves.end());
+    const std::string reversed = Texts(keptMoves.data(), int(keptMoves.size()), false);
     ASSERT_NE(reversed, own);
     std::vector<TMove> mirroredOrder;
-    for (const TMove& m : kept.m_vMoves) mirroredOrder.push_back(mirror(m));
+    for (const TMove& m : keptMoves) mirroredOrder.push_back(mirror(m));
     const std::string reversedMirrored = Texts(mirroredOrder.data(), int(mirroredOrder.size()), false);
 
     const struct {
@@ -461,6 +463,20 @@ TEST(AnalyseRootWhiteMoves, KeptOrderServesOnlyTheSameInputs) {
         EXPECT_EQ(analyse(pos.Board(), moves, &order), expected) << c.name;
         EXPECT_EQ(pos.Board().m_pSearchContext->m_byWhiteMoveAnalysisNesting, 0) << c.name;
     }
+
+    // The pass without heuristics keeps its order beside the first passes':
+    // the mirror pass after it still finds both.
+    TRootOrder order = kept;
+    {
+        TestPosition pos(fen, 5);
+        pos.Board().m_byPass = 2;
+        std::vector<TMove> moves = RootMoves(pos.Board());
+        analyse(pos.Board(), moves, &order);
+        EXPECT_TRUE(order.m_aKept[1].m_bKept);
+    }
+    TestPosition pos(mirrored, 5);
+    std::vector<TMove> moves = RootMoves(pos.Board());
+    EXPECT_EQ(analyse(pos.Board(), moves, &order), reversedMirrored);
 }
 
 // ---------------------------------------------------------------- no-move table
