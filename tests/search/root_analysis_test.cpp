@@ -477,6 +477,18 @@ TEST(AnalyseRootWhiteMoves, KeptOrderServesOnlyTheSameInputs) {
     TestPosition pos(mirrored, 5);
     std::vector<TMove> moves = RootMoves(pos.Board());
     EXPECT_EQ(analyse(pos.Board(), moves, &order), reversedMirrored);
+
+    // A root with a line before it (here the double step that opens an
+    // en-passant capture): its analysis reads that line, which no mirror
+    // pass and no other position shares; nothing is kept.
+    for (const bool line : {false, true}) {
+        TestPosition p(line ? "8/1P6/2R5/1k1pP3/2N5/2K5/8/8 w - d6" : "8/1P6/2R5/1k1pP3/2N5/2K5/8/8 w", 5);
+        ASSERT_EQ(p.Board().m_pParent != nullptr, line);
+        TRootOrder fresh;
+        std::vector<TMove> m = RootMoves(p.Board());
+        analyse(p.Board(), m, &fresh);
+        EXPECT_EQ(fresh.m_aKept[0].m_bKept, !line) << (line ? "with" : "without") << " a line";
+    }
 }
 
 // ---------------------------------------------------------------- no-move table
