@@ -143,21 +143,30 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
     } unregister{run, index, ctx};
 
     bool arrived = false;
-    for (;;) {
-        size_t i;
-        TMove move;
-        {
-            std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
-            if (!arrived) {
-                arrived = true;
-                --run.waiting;
-            }
-            if (run.stopped) break;
-            i = run.TakeNext();
-            if (i == kNone) break;
-            move = run.root.m_vRootMoves[i];
-            run.current[index] = i;
+    size_t i = kNone;
+    TMove move{};
+    // Under m_cs: the thread's next root move into `i` and `move`; false once
+    // its pass is over. A thread records a move's result and takes its next
+    // move under one hold of the lock: the moves of a short stipulation take
+    // microseconds, and every hold is one more wait for the other threads.
+    auto takeNext = [&]() {
+        if (!arrived) {
+            arrived = true;
+            --run.waiting;
         }
+        if (run.stopped) return false;
+        i = run.TakeNext();
+        if (i == kNone) return false;
+        move = run.root.m_vRootMoves[i];
+        run.current[index] = i;
+        return true;
+    };
+    bool haveMove;
+    {
+        std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
+        haveMove = takeNext();
+    }
+    while (haveMove) {
         const int64_t moveStart = StageClockNs();
         if (!solve_root::WaitWhilePaused(solveRun, worker)) {
             std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
@@ -236,11 +245,12 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
             }
             SetProgressPercentOf(solveRun, 100.0f * float(run.searched) /
                                                    float(std::max<size_t>(run.root.m_vRootMoves.size(), 1)));
-        }
-        if (IsStopForThread(solveRun, worker)) {
-            std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
-            run.stopped = true;
-            break;
+            if (IsStopForThread(solveRun, worker)) {
+                run.stopped = true;
+                haveMove = false;
+            } else {
+                haveMove = takeNext();
+            }
         }
     }
     // The pass of this thread is over; the run relaxes the root's mask.
@@ -496,7 +506,9 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
     const unsigned threads = static_cast<unsigned>(std::max<int16_t>(root.GetThreadCount(), 1));
     const uint64_t startTick = platform::GetTickCount64();
     if (args.m_bChooseHeuristics) solve_root::ChooseRootHeuristics(root, args.m_pRootCandidates);
-    const std::vector<TMove> moves = solve_root::BuildRootMoveList(root);
+    TRootOrder ownOrder;
+    TRootOrder* const order = args.m_pRootCandidates != nullptr ? &args.m_pRootCandidates->m_Order : &ownOrder;
+    const std::vector<TMove> moves = solve_root::BuildRootMoveList(root, true, order);
     solve_root::TPassPlan plan = solve_root::StartPasses(root, startTick);
     SetProgressPercentOf(solveRun, 0.0f);
 
@@ -519,7 +531,7 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
     std::vector<TFirstMoveTime> lastPassTimes;
     for (;;) {
         proof.StartPass(root);
-        root.m_vRootMoves = solve_root::PassRootMoves(root, plan, moves, keyMoves.m_vMoves);
+        root.m_vRootMoves = solve_root::PassRootMoves(root, plan, moves, keyMoves.m_vMoves, order);
         TKeyMoveRun run(root, problem, plies, allSolutions, args.m_bLogMoves, &watch, &proof,
                         static_cast<uint8_t>(std::max<unsigned>(threads & 0xFF, 1)));
         run.result.assign(root.m_vRootMoves.size(), -1);

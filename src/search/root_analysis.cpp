@@ -1,5 +1,6 @@
 #include "search/root_analysis.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -120,7 +121,61 @@ uint8_t MergeMoveLists(const TChessboard&, TMove* dst, uint8_t dstCount, const T
     return n;
 }
 
-uint8_t AnalyseRootWhiteMoves(TChessboard& root, uint8_t count, TMove* moves, bool askHeuristics) {
+namespace {
+
+uint8_t MirrorSquare(uint8_t s) { return s > 63 ? s : uint8_t((s & 0x38) + 7 - (s & 7)); }
+
+bool IsMirrorImage(const uint8_t (&a)[64], const uint8_t (&b)[64]) {
+    for (uint8_t s = 0; s < 64; ++s)
+        if (a[s] != b[MirrorSquare(s)]) return false;
+    return true;
+}
+
+}  // namespace
+
+bool TRootOrder::Replay(const TChessboard& root, uint8_t count, TMove* moves, uint8_t& searched) const {
+    const TKept& k = For(root);
+    if (!k.m_bKept || count != k.m_vMoves.size() || root.m_nHeurParams != k.m_nParams ||
+        root.m_shSearchFlags != k.m_shSearchFlags || root.m_shBoardFlags != k.m_shBoardFlags ||
+        root.m_shPliesLeft != k.m_shPlies || root.m_byPass != k.m_byPass || root.m_byOneColorPlay != k.m_byOneColorPlay)
+        return false;
+    bool mirrored = false;
+    if (std::equal(std::begin(k.m_aSquares), std::end(k.m_aSquares), std::begin(root.m_aBoard))) {
+        mirrored = false;
+    } else if (IsMirrorImage(k.m_aSquares, root.m_aBoard)) {
+        mirrored = true;
+    } else {
+        return false;
+    }
+    TMove replayed[256];
+    for (uint8_t i = 0; i < count; ++i) {
+        TMove m = k.m_vMoves[i];
+        if (mirrored) m.m_byFrom = MirrorSquare(m.m_byFrom), m.m_byTo = MirrorSquare(m.m_byTo);
+        bool listed = false;
+        for (uint8_t j = 0; j < count && !listed; ++j) listed = TMove::IsSameMove(moves[j], m);
+        if (!listed) return false;  // another list: a move the kept order does not know
+        replayed[i] = m;
+    }
+    std::copy(replayed, replayed + count, moves);
+    searched = k.m_bySearched;
+    return true;
+}
+
+void TRootOrder::Keep(const TChessboard& root, uint8_t count, const TMove* moves, uint8_t searched) {
+    TKept& k = For(root);
+    k.m_bKept = true;
+    std::copy(std::begin(root.m_aBoard), std::end(root.m_aBoard), k.m_aSquares);
+    k.m_nParams = root.m_nHeurParams;
+    k.m_shSearchFlags = root.m_shSearchFlags;
+    k.m_shBoardFlags = root.m_shBoardFlags;
+    k.m_shPlies = root.m_shPliesLeft;
+    k.m_byPass = root.m_byPass;
+    k.m_byOneColorPlay = root.m_byOneColorPlay;
+    k.m_vMoves.assign(moves, moves + count);
+    k.m_bySearched = searched;
+}
+
+uint8_t AnalyseRootWhiteMoves(TChessboard& root, uint8_t count, TMove* moves, bool askHeuristics, TRootOrder* order) {
     TSearchContext& ctx = *root.m_pSearchContext;
     ++ctx.m_byWhiteMoveAnalysisNesting;
     // The solve drivers have run the automatic choice of special heuristics
@@ -165,9 +220,20 @@ uint8_t AnalyseRootWhiteMoves(TChessboard& root, uint8_t count, TMove* moves, bo
             root.m_nHeurParams = ComputeHeurParams(root);
         }
         std::vector<TMove> before(moves + leading, moves + kept);
-        bool answered = false;
-        uint8_t marked = 0;
-        const uint8_t searched = AnalyseWhiteMoves(root, others, moves + leading, &answered, &marked, false, nullptr);
+        // The order is the position's own only without heuristics: a mask
+        // reaches context data (squares of the heuristics) no key holds.
+        const bool plain = root.m_nHeuristics == 0 && order != nullptr;
+        uint8_t searched = 0;
+        if (!plain || !order->Replay(root, others, moves + leading, searched)) {
+            const int16_t searchFlags = root.m_shSearchFlags;
+            const uint16_t boardFlags = root.m_shBoardFlags;
+            bool answered = false;
+            uint8_t marked = 0;
+            searched = AnalyseWhiteMoves(root, others, moves + leading, &answered, &marked, false, nullptr);
+            if (plain && root.m_pParent == nullptr && root.m_nHeuristics == 0 && root.m_shSearchFlags == searchFlags &&
+                root.m_shBoardFlags == boardFlags && !IsStopForThread(RunOf(root), ctx.m_shWorkerId))
+                order->Keep(root, others, moves + leading, searched);
+        }
         if (cut) {
             root.m_nHeuristics = savedMask;
             root.m_nHeurParams = ComputeHeurParams(root);

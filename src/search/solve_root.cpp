@@ -166,14 +166,14 @@ void TRunWatch::Report() {
     callback(&line, &facts);
 }
 
-std::vector<TMove> BuildRootMoveList(TChessboard& root, bool firstOfRun) {
+std::vector<TMove> BuildRootMoveList(TChessboard& root, bool firstOfRun, TRootOrder* order) {
     TStageClock clock(STAGE_ANALYSIS);
     TMove legal[MAX_MOVES];
     uint8_t count = CollectLegalWhiteMoves(root, legal);
     count = root.AssignMoveSortKeys(count, legal);
     // Short stipulations keep the move-ordering keys: the analysis would
     // cost more than it saves.
-    if (root.m_shPliesLeft > 3) count = AnalyseRootWhiteMoves(root, count, legal, firstOfRun);
+    if (root.m_shPliesLeft > 3) count = AnalyseRootWhiteMoves(root, count, legal, firstOfRun, order);
     else if (firstOfRun) PromptForHeuristics(root);
     return std::vector<TMove>(legal, legal + count);
 }
@@ -192,7 +192,7 @@ void ChooseRootHeuristics(TChessboard& root, TRootCandidateKeys* keys) {
             candidates = keys->m_Summary;
         } else {
             candidates = SummariseRootCandidates(root, legal, count);
-            if (keys != nullptr) *keys = TRootCandidateKeys{true, candidates};
+            if (keys != nullptr) keys->m_bCounted = true, keys->m_Summary = candidates;
         }
     }
     root.m_shSearchFlags = int16_t(uint16_t(root.m_shSearchFlags) | ChooseSpecialHeuristics(root, count, candidates));
@@ -305,8 +305,9 @@ TPassPlan StartPasses(TChessboard& root, uint64_t startTick) {
 }
 
 std::vector<TMove> PassRootMoves(TChessboard& root, const TPassPlan& plan, const std::vector<TMove>& first,
-                                 const std::vector<TMove>& keys) {
-    std::vector<TMove> moves = plan.m_bySteps == 0 && root.m_byPass == 1 ? first : BuildRootMoveList(root, false);
+                                 const std::vector<TMove>& keys, TRootOrder* order) {
+    std::vector<TMove> moves =
+        plan.m_bySteps == 0 && root.m_byPass == 1 ? first : BuildRootMoveList(root, false, order);
     moves.resize(RemoveListedMoves(root, uint8_t(std::min<size_t>(moves.size(), 255)), moves.data(), keys));
     return moves;
 }

@@ -10,6 +10,7 @@
 
 #include "core/chessboard.h"
 #include "search/heuristics_choice.h"
+#include "search/root_analysis.h"
 #include "search/run.h"
 #include "search/solve_run.h"
 
@@ -106,14 +107,18 @@ private:
     uint8_t m_byPass, m_byOneColorPlay;
 };
 
-// White's first moves of `root`, ordered by the move-ordering keys.
-std::vector<TMove> BuildRootMoveList(TChessboard& root, bool firstOfRun = true);
+// White's first moves of `root`, ordered by the move-ordering keys and (more
+// than three half-moves) the root analysis, which takes its order from
+// `order` where it fits and keeps it there (null: analysed afresh).
+std::vector<TMove> BuildRootMoveList(TChessboard& root, bool firstOfRun = true, TRootOrder* order = nullptr);
 // What the choice reads of the root's candidate keys, kept from a solve's
 // first run for its mirror pass: the start position mirrored has the same
-// keys under the mirrored moves.
+// keys under the mirrored moves. The root analysis' order is kept beside
+// them, for the later passes of a run and for the mirror pass.
 struct TRootCandidateKeys {
     bool m_bCounted = false;
     TRootCandidateSummary m_Summary;
+    TRootOrder m_Order;
 };
 
 // Once per run, before the root list and any search thread: the automatic
@@ -168,7 +173,7 @@ TPassPlan StartPasses(TChessboard& root, uint64_t startTick);
 // one-colour play keeps the moves to the other colour's squares), less the
 // keys already found (they are real, and not searched again).
 std::vector<TMove> PassRootMoves(TChessboard& root, const TPassPlan& plan, const std::vector<TMove>& first,
-                                 const std::vector<TMove>& keys);
+                                 const std::vector<TMove>& keys, TRootOrder* order = nullptr);
 
 // After a pass: true when another pass runs, with the root's mask and pass
 // number set for it. `wanted`: all solutions are wanted or none was found;

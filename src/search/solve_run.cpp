@@ -164,7 +164,11 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
         args.m_bySolveMode == 0 ? ProblemWantsAllSolutions(problem) : (args.m_bySolveMode & 2) != 0;
 
     if (args.m_bChooseHeuristics) solve_root::ChooseRootHeuristics(root, args.m_pRootCandidates);
-    std::vector<TMove> moves = solve_root::BuildRootMoveList(root);
+    // A run without the solve's keys keeps the root analysis' order for its
+    // own passes.
+    TRootOrder ownOrder;
+    TRootOrder* const order = args.m_pRootCandidates != nullptr ? &args.m_pRootCandidates->m_Order : &ownOrder;
+    std::vector<TMove> moves = solve_root::BuildRootMoveList(root, true, order);
 
     // The passes: the first under the mask the choice (or the user) gave,
     // then one relaxation step after each pass that leaves work to do, and a
@@ -184,7 +188,7 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
     int found = 0;
     for (;;) {
         proof.StartPass(root);
-        std::vector<TMove> passMoves = solve_root::PassRootMoves(root, plan, moves, keyMoves.m_vMoves);
+        std::vector<TMove> passMoves = solve_root::PassRootMoves(root, plan, moves, keyMoves.m_vMoves, order);
         const int64_t passStart = StageClockNs();
         bool doubtful = false;
         size_t searched = 0;

@@ -12,6 +12,7 @@
 
 #include "core/global_register_finders.h"
 #include "core/search_context.h"
+#include "core/special_heuristic.h"
 #include "search/root_analysis.h"
 #include "search/solve_run.h"
 #include "search/tablebase_keys.h"
@@ -395,6 +396,99 @@ TEST(AnalyseRootWhiteMoves, WithoutRegistersOnlyStalematesGo) {
             EXPECT_EQ(Texts(moves.data(), n, true), NonStalemating(b, [](const TMove&) { return true; }))
                 << fen << " plies " << plies;
         }
+}
+
+TEST(AnalyseRootWhiteMoves, KeptOrderServesOnlyTheSameInputs) {
+    // Rook, knight and pawn against the king: the mask is cut for the
+    // analysis, which then orders without heuristics. The kept order is
+    // reversed by hand, so an analysis that took it shows it, and one that
+    // analysed afresh shows the analysis' own order.
+    const char* fen = "8/1P6/2R5/1k6/2N5/2K5/8/8 w";
+    const char* mirrored = "8/6P1/5R2/6k1/5N2/5K2/8/8 w";
+    auto mirror = [](TMove m) {
+        m.m_byFrom = uint8_t((m.m_byFrom & 0x38) + 7 - (m.m_byFrom & 7));
+        m.m_byTo = uint8_t((m.m_byTo & 0x38) + 7 - (m.m_byTo & 7));
+        return m;
+    };
+    auto analyse = [](TChessboard& b, std::vector<TMove>& moves, TRootOrder* order) {
+        moves.resize(AnalyseRootWhiteMoves(b, uint8_t(moves.size()), moves.data(), false, order));
+        return Texts(moves.data(), int(moves.size()), false);
+    };
+    TRootOrder kept;
+    std::string own;
+    {
+        TestPosition pos(fen, 5);
+        std::vector<TMove> moves = RootMoves(pos.Board());
+        own = analyse(pos.Board(), moves, &kept);
+        ASSERT_TRUE(kept.m_aKept[0].m_bKept);
+        ASSERT_FALSE(kept.m_aKept[1].m_bKept);
+        ASSERT_GE(kept.m_aKept[0].m_vMoves.size(), 3u);
+    }
+    std::vector<TMove>& keptMoves = kept.m_aKept[0].m_vMoves;
+    std::reverse(keptMoves.begin(), keptMoves.end());
+    const std::string reversed = Texts(keptMoves.data(), int(keptMoves.size()), false);
+    ASSERT_NE(reversed, own);
+    std::vector<TMove> mirroredOrder;
+    for (const TMove& m : keptMoves) mirroredOrder.push_back(mirror(m));
+    const std::string reversedMirrored = Texts(mirroredOrder.data(), int(mirroredOrder.size()), false);
+
+    const struct {
+        const char* name;
+        const char* fen;
+        std::function<void(TChessboard&, std::vector<TMove>&)> change;
+        bool replayed;
+    } cases[] = {
+        {"the same position", fen, [](TChessboard&, std::vector<TMove>&) {}, true},
+        {"the same moves in another order", fen,
+         [](TChessboard&, std::vector<TMove>& m) { std::reverse(m.begin(), m.end()); }, true},
+        {"the mirror image", mirrored, [](TChessboard&, std::vector<TMove>&) {}, true},
+        {"the pass without heuristics", fen, [](TChessboard& b, std::vector<TMove>&) { b.m_byPass = 2; }, false},
+        {"other search flags", fen,
+         [](TChessboard& b, std::vector<TMove>&) { b.m_shSearchFlags = int16_t(b.m_shSearchFlags ^ 0x2); }, false},
+        {"a move fewer", fen, [](TChessboard&, std::vector<TMove>& m) { m.pop_back(); }, false},
+        {"a heuristic the cut keeps", fen,
+         [](TChessboard& b, std::vector<TMove>&) { b.m_nHeuristics = SH_SINGLEQUEENMATE; }, false},
+        {"another position", "8/1P6/2R5/1k6/2N5/3K4/8/8 w", [](TChessboard&, std::vector<TMove>&) {}, false},
+    };
+    for (const auto& c : cases) {
+        TRootOrder order = kept;
+        TestPosition pos(c.fen, 5);
+        std::vector<TMove> moves = RootMoves(pos.Board());
+        c.change(pos.Board(), moves);
+        TestPosition freshPos(c.fen, 5);
+        std::vector<TMove> fresh = RootMoves(freshPos.Board());
+        c.change(freshPos.Board(), fresh);
+        const std::string expected = c.replayed ? (std::string(c.fen) == mirrored ? reversedMirrored : reversed)
+                                                : analyse(freshPos.Board(), fresh, nullptr);
+        EXPECT_EQ(analyse(pos.Board(), moves, &order), expected) << c.name;
+        EXPECT_EQ(pos.Board().m_pSearchContext->m_byWhiteMoveAnalysisNesting, 0) << c.name;
+    }
+
+    // The pass without heuristics keeps its order beside the first passes':
+    // the mirror pass after it still finds both.
+    TRootOrder order = kept;
+    {
+        TestPosition pos(fen, 5);
+        pos.Board().m_byPass = 2;
+        std::vector<TMove> moves = RootMoves(pos.Board());
+        analyse(pos.Board(), moves, &order);
+        EXPECT_TRUE(order.m_aKept[1].m_bKept);
+    }
+    TestPosition pos(mirrored, 5);
+    std::vector<TMove> moves = RootMoves(pos.Board());
+    EXPECT_EQ(analyse(pos.Board(), moves, &order), reversedMirrored);
+
+    // A root with a line before it (here the double step that opens an
+    // en-passant capture): its analysis reads that line, which no mirror
+    // pass and no other position shares; nothing is kept.
+    for (const bool line : {false, true}) {
+        TestPosition p(line ? "8/1P6/2R5/1k1pP3/2N5/2K5/8/8 w - d6" : "8/1P6/2R5/1k1pP3/2N5/2K5/8/8 w", 5);
+        ASSERT_EQ(p.Board().m_pParent != nullptr, line);
+        TRootOrder fresh;
+        std::vector<TMove> m = RootMoves(p.Board());
+        analyse(p.Board(), m, &fresh);
+        EXPECT_EQ(fresh.m_aKept[0].m_bKept, !line) << (line ? "with" : "without") << " a line";
+    }
 }
 
 // ---------------------------------------------------------------- no-move table
