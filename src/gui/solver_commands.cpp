@@ -42,14 +42,9 @@ void PostRegisterMessageToWindow(const char* caption, const std::string& text) {
 
 }  // namespace
 
-// How long the last heuristics dialog stayed open; the solve run adds it to
-// its time limit.
-std::atomic<uint64_t> HeuristicsPromptMs{0};
-
 bool TMainWindow::ShowHeuristicsDialog(TChessboard& position) {
     TChessProblem* p = position.m_pProblem;
     if (p) p->m_bHeuristicsPromptOpen = true;
-    const uint64_t start = platform::GetTickCount64();
     const int language = ProgramOptions().LanguageId;
     TDialogForm form = FillHeuristicsForm(position);
     auto tell = [this](const std::vector<std::string>& messages) {
@@ -76,7 +71,6 @@ bool TMainWindow::ShowHeuristicsDialog(TChessboard& position) {
                                       return false;
                                   }});
     const bool ok = m_pPort->EditForm(this, TFormKind::Heuristics, form, actions);
-    HeuristicsPromptMs.exchange(platform::GetTickCount64() - start);
     if (p) p->m_bHeuristicsPromptOpen = false;
     return ok;
 }

@@ -219,7 +219,7 @@ void InstallProblemServices() {
             if (!asked || p->m_pfnHeuristicsPrompt == nullptr) return 1;
             const uint64_t start = platform::GetTickCount64();
             const int answer = p->m_pfnHeuristicsPrompt(root, 0, nullptr);
-            p->m_ullPromptMs += platform::GetTickCount64() - start;
+            p->m_run.m_ullPromptMs += platform::GetTickCount64() - start;
             if (answer == 1) return 1;
             p->m_bStopRequested = true;
             return 2;

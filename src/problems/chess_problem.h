@@ -356,9 +356,6 @@ public:
     bool m_bRefutationSearch = false;
     bool m_bRefutationsMode = false;
     std::atomic<bool> m_bHeuristicsPromptOpen{false};
-    // The time the heuristics prompts have taken, summed over the runs: a
-    // solve leaves what its own prompts took out of its time.
-    std::atomic<uint64_t> m_ullPromptMs{0};
     bool m_bMirroredForTest = false;
     bool m_bMirrorPass = false;
     std::array<bool, 2> m_abMirrorFlags{};

@@ -382,7 +382,7 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     problem.m_run.m_ullRunStartTick = startTick;  // time stamps of the relaxation older than this are stale
     problem.m_run.m_nPassesStarted = 0;
     // What this run's heuristics prompts take is left out of its times.
-    const uint64_t promptAtStart = problem.m_ullPromptMs.load();
+    const uint64_t promptAtStart = problem.m_run.m_ullPromptMs.load();
 
     TSolveFlagsGuard flags(problem);
     TChessboard& root = *problem.m_pRootBoard;
@@ -503,7 +503,7 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
 
         if (regression) {
             const uint64_t passMs = platform::GetTickCount64() - passStart;
-            const uint64_t prompt = problem.m_ullPromptMs.load() - promptAtStart;
+            const uint64_t prompt = problem.m_run.m_ullPromptMs.load() - promptAtStart;
             AppendRegressionLog(RegressionResultLine(problem, root, passKeys.m_vMoves, problem.m_vAnswers,
                                                      passMs > prompt ? passMs - prompt : 0));
         }
@@ -523,7 +523,7 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     }
 
     const uint64_t total = platform::GetTickCount64() - startTick;
-    const uint64_t prompt = problem.m_ullPromptMs.load() - promptAtStart;
+    const uint64_t prompt = problem.m_run.m_ullPromptMs.load() - promptAtStart;
     promptMs += prompt;
     elapsedMs = total > prompt ? total - prompt : 0;
     return keys;

@@ -169,6 +169,9 @@ public:
     std::atomic<int32_t> m_nPassesStarted{0};  // passes of heuristics run since the solve began
     uint64_t m_ullRunStartTick = 0;
     uint64_t m_ullPassStartTick = 0;
+    // The time the heuristics prompts have taken, summed over the runs: a
+    // run leaves what its own prompts took out of its times and its limit.
+    std::atomic<uint64_t> m_ullPromptMs{0};
 
     // Key moves found; not owned, null: no report.
     TStoredMoveList* m_pKeyMoveReport = nullptr;

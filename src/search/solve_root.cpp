@@ -117,12 +117,16 @@ private:
 TRunWatch::TRunWatch(TSolveRun* run, int32_t limitSeconds, uint64_t startTick)
     : m_pRun(run),
       m_ullDeadline(limitSeconds >= 0 && run != nullptr ? startTick + uint64_t(limitSeconds) * 1000 : UINT64_MAX),
+      m_ullPromptAtStart(run != nullptr ? run->m_ullPromptMs.load() : 0),
       m_ullLastReport(startTick) {
     TRunWatchThread::Get().Add(*this);
 }
 
 bool TRunWatch::Poll(uint64_t now) {
-    if (now >= m_ullDeadline) {
+    // The time the heuristics dialog stood open during the run is the
+    // user's, not the search's: the limit moves on by it.
+    const uint64_t prompt = m_pRun != nullptr ? m_pRun->m_ullPromptMs.load() - m_ullPromptAtStart : 0;
+    if (m_ullDeadline != UINT64_MAX && now >= m_ullDeadline + prompt) {
         m_bHit.store(true, std::memory_order_release);
         RequestRunStateOf(m_pRun, RUNSTATE_STOP, RUNSTATE_ALL_THREADS);
         return false;

@@ -57,6 +57,7 @@ private:
 
     TSolveRun* const m_pRun;
     const uint64_t m_ullDeadline;
+    const uint64_t m_ullPromptAtStart;  // the run's prompt time when the watch began
     uint64_t m_ullLastReport;  // the watch thread's
     bool m_bWatched = false;   // under the watch thread's lock
     std::atomic<bool> m_bHit{false};

@@ -251,6 +251,34 @@ TEST(SolveRun, TimeLimitEndsTheRunAndSaysSo) {
     EXPECT_TRUE(hit);
 }
 
+// The time the heuristics dialog stood open during the run is added to the
+// limit; what earlier runs' prompts took is not.
+TEST(SolveRun, TimeInTheHeuristicsPromptIsNotCountedAgainstTheLimit) {
+    platform::ManualClock clock(5000);
+    solve_test::TimeLimitScope limit(1);
+    auto problem = ProblemFromFen(solve_test::LongSearchFen, solve_test::LongSearchMoves);
+    problem->m_run.m_ullPromptMs = 60000;  // an earlier run's prompts
+    GiveContext(*problem->m_pRootBoard);
+    solve_test::SearchFreeze freeze;
+    TMoveList keys;
+    bool hit = false;
+    auto run = std::async(std::launch::async, [&] {
+        TSolveArgs args;
+        args.m_pbTimeLimitHit = &hit;
+        return SolveSingleThread(*problem->m_pRootBoard, problem->m_shPlies, keys, args);
+    });
+    ASSERT_TRUE(freeze.WaitUntilFrozen());
+    problem->m_run.m_ullPromptMs += 3000;  // this run's prompt stood open 3 s
+    clock.Advance(3999);
+    ASSERT_TRUE(solve_test::WaitForRunWatchPolls());
+    EXPECT_EQ(problem->GetRunState(), RUN_STATE_RUNNING) << "the prompt's time counted";
+    clock.Advance(1);
+    EXPECT_TRUE(solve_test::WaitFor([&] { return problem->GetRunState() == RUN_STATE_STOP; }));
+    freeze.Release();
+    ASSERT_EQ(run.wait_for(solve_test::kDeadline), std::future_status::ready);
+    EXPECT_TRUE(hit);
+}
+
 // ------------------------------------------------------------ progress
 
 std::vector<std::string> g_vProgressLines;
