@@ -242,6 +242,11 @@ TEST(SafeOccupation, EdgeCases) {
         {"uncovering the rook, the king next to an open square", "5b2/4k3/3p4/8/4N3/8/8/K3R3 w", "d6", ""},
         {"en passant with nothing to retake behind", "k7/8/8/3pP3/8/8/8/K7 w - d6", "d5", "e5"},
         {"in check from elsewhere: the rook is not asked", "r6k/8/8/4n3/8/8/8/K3R3 w", "e5", ""},
+        {"in check from elsewhere: the king takes beside it", "r6k/8/8/8/8/Kn6/8/1R6 w", "b3", "a3"},
+        {"the checker itself may be taken by any piece", "3R4/k7/8/8/8/3n4/8/2K5 w", "d3", "d8"},
+        {"a piece comes before the king", "k7/8/8/8/3n4/2K1P3/8/8 w", "d4", "e3"},
+        {"a move along the line to the black king uncovers nothing", "5r1k/8/8/4P3/3B4/8/8/K7 w", "f6", ""},
+        {"en passant uncovering the rook: a bishop cannot retake", "1b2k3/8/8/3pP3/8/8/8/K3R3 w - d6", "d5", "e5"},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
