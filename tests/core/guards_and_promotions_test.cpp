@@ -335,10 +335,17 @@ TEST(PromotionThreats, EdgeCases) {
         {"Black to move cannot stop it", "8/6P1/8/8/8/k7/8/K7 b", true},
         {"Black to move: a rook move guards the promotion square", "8/6P1/8/8/8/k1K5/8/7r b", false},
         {"a black knight check after the advance", "7k/8/1P6/8/8/3n4/8/7K w", false},
+        {"in check: the pawn takes the checking rook", "k5r1/5P2/8/8/8/8/8/6K1 w", true},
+        {"in check from elsewhere: the seventh-rank race decides", "k7/5P2/8/8/8/8/7p/6K1 w", true},
+        {"a pinned pawn takes its pinner along the pin", "5b2/6P1/7K/8/8/8/8/k7 w", true},
+        {"king beside the promotion file, both squares covered twice", "7k/8/6P1/8/8/8/8/K5R1 w", true},
+        {"the same with a black knight guarding the promotion square", "7k/4n3/6P1/8/8/8/8/K5R1 w", false},
+        {"a sixth-rank pawn takes its way to the seventh", "7k/np6/1P6/8/8/8/8/K7 w", true},
     };
     ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return b.HasWhitePawnThreateningPromotion(); });
     const NamedCase noCheckTest[] = {
         {"a black knight check after the advance does not count", "7k/8/1P6/8/8/3n4/8/7K w", true},
+        {"a black rook can move to guard the promotion square", "8/8/6P1/8/8/k7/7r/K7 w", false},
     };
     ExpectTable(noCheckTest,
                 [](TChessboard& b, const NamedCase&) { return b.HasWhitePawnThreateningPromotionWithoutCheckTest(); });
