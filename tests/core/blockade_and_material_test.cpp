@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
@@ -41,6 +42,7 @@ TEST(BlockadeTests, ListedFiguresAndWalledInKnights) {
         {"a black pawn under a white knight, protected", "k7/8/8/8/8/p7/1p6/1N5K w", true},
         {"the protector pinned off its line", "8/8/8/k7/8/2p5/1p6/1N2B2K w", false},
         {"no white figure in front", "k7/8/8/8/8/p7/1p6/7K w", false},
+        {"protected from the h-file side", "k7/8/8/8/8/2p5/1p6/1N5K w", true},
     };
     ExpectTable(secondRank, [](TChessboard& b, const NamedCase&) { return b.HasBlackPawnBlockedByWhiteFigureOnSecondRank(); });
 }
@@ -76,11 +78,28 @@ TEST(BlockadeTests, TrappedWhiteQueen) {
         {"attacked, its own men on every square", "k7/8/8/8/8/1n6/PP6/QB5K w", true},
         {"not attacked", "k7/8/8/8/8/3Q4/8/K7 w", false},
         {"double check with the queen attacked", "k7/8/8/8/q7/8/1Q6/Kr6 w", true},
+        {"the one free square beside the black king, uncovered", "8/8/8/8/8/knP5/P7/QB5K w", true},
+        {"the one free square beside the black king, covered", "8/8/8/8/8/knP5/P7/QB1N3K w", false},
+        // In check: the queen off the checker's lines falls; on them it
+        // takes the checker unless Black wins the exchange there.
+        {"in check from a knight, the queen attacked elsewhere", "6k1/8/8/2p5/3Q4/1n6/8/K7 w", true},
+        {"the checker undefended", "r2Q4/8/7k/8/8/8/8/K7 w", false},
+        {"on the checker's rank with a man between", "r1nQ4/4b3/7k/8/8/8/8/K7 w", true},
+        {"only the defended checker attacks the queen, no second white attacker", "r2Q4/1b6/7k/8/8/8/8/K7 w",
+         true},
+        {"the same with a second white attacker of the checker", "r2Q4/1b6/1N5k/8/8/8/8/K7 w", false},
+        {"the same with a second black attacker of the queen", "r2Q4/1b6/1N2n2k/8/8/8/8/K7 w", true},
+        {"another man attacks the queen, the checker defended as often as attacked", "r6k/8/1nQ5/4n3/8/8/8/K7 w",
+         true},
+        {"the same with the checker attacked twice", "r6k/2N5/1nQ5/4n3/8/8/8/K7 w", false},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         uint8_t out = 7;
         EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsWhiteQueenTrapped(&out); }) != 0, c.expected) << c.name;
+        // The count of the queen's attackers is written only when the
+        // checker is the one attacker and wins the queen.
+        EXPECT_EQ(out, std::string(c.name).rfind("only the defended checker", 0) == 0 ? 1 : 0) << c.name;
     }
     TestBoard two("k7/8/8/8/2p5/3Q3Q/8/K7 w");
     two.board.m_bPieceSquaresTracked = false;
