@@ -161,6 +161,12 @@ TEST(SquareControl, HeldSquaresAndRookLines) {
     EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountQueenGuardedSquaresAroundSquare(Sq("a8")); }), 3);
     EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountRookHeldSquaresAroundSquare(Sq("a8")); }), 2)
         << "never a diagonal neighbour";
+    // A neighbour holding the queen (the rook: a knight) counts at once,
+    // with the king lifted from the centre square.
+    TestBoard queen("k7/1Q6/2K5/8/8/8/8/8 b");
+    EXPECT_EQ(Unchanged(queen.board, [&] { return queen.board.CountQueenGuardedSquaresAroundSquare(Sq("a8")); }), 3);
+    TestBoard knight("k7/N7/1K6/8/8/8/8/8 w");
+    EXPECT_EQ(Unchanged(knight.board, [&] { return knight.board.CountRookHeldSquaresAroundSquare(Sq("a8")); }), 2);
 
     const NamedCase rooks[] = {
         {"rook next to the king on its rank, Black takes it", "3Rk3/8/8/8/8/8/8/K7 b", false},
@@ -168,6 +174,11 @@ TEST(SquareControl, HeldSquaresAndRookLines) {
         {"the next file open to the rank beyond the king, that square held", "8/8/3p4/4k3/8/8/8/K2R4 w", true},
         {"the next file shut before the king's rank", "8/8/3p4/4k3/3p4/8/8/K2R4 w", false},
         {"the next rank open to the file beyond the king", "8/8/8/8/4k3/R7/8/K7 w", true},
+        {"the king on the edge: the walk ends on the king's own rank", "4k3/8/8/8/8/8/8/K2R4 w", true},
+        {"a rook diagonally next to the king that Black takes is passed over", "4k3/3R4/8/8/8/8/8/K7 b", false},
+        {"the same rook with White to move", "4k3/3R4/8/8/8/8/8/K7 w", true},
+        {"double check: the rook beside the king is covered through the king's square", "3Rk2R/8/8/8/8/8/8/K7 b",
+         true},
     };
     ExpectTable(rooks, [](TChessboard& b, const NamedCase&) { return b.HasWhiteRookControllingBlackKingLines(); });
 
@@ -176,6 +187,8 @@ TEST(SquareControl, HeldSquaresAndRookLines) {
         {"three of them and one of c4, c5, f4, f5", "k7/8/2p2p2/3p4/8/8/8/K7 w", false},
         {"three of them and two more", "k7/8/3pp3/4p3/8/8/8/K7 w", true},
         {"no black pawns", "k7/8/8/8/8/8/8/K7 w", false},
+        {"three and two more, the king behind them", "3k4/8/3pp3/4p3/8/8/8/K7 w", true},
+        {"the same with d6 pinned on its file: its captures do not count", "3k4/8/3pp3/4p3/8/8/8/K2R4 w", false},
     };
     ExpectTable(centre, [](TChessboard& b, const NamedCase&) { return b.DoBlackPawnsGuardCentre(); });
 }
