@@ -297,6 +297,8 @@ TEST(GuardMoves, EachRuleOnItsOwn) {
         {"bishop lands on the target's diagonal", "k7/8/8/8/8/8/8/B6K w", "b8", true},
         {"that diagonal blocked before the target", "k7/2p5/8/8/8/8/8/B6K w", "b8", false},
         {"queen lands on the target's diagonal", "k7/8/8/8/8/8/8/Q6K w", "b3", true},
+        {"rook steps off the bishop's diagonal onto a free square", "k7/8/8/8/8/1P6/1R1K4/BN6 w", "e5", true},
+        {"every step of that rook onto a white man", "k7/8/8/8/8/1P6/KRP5/BN6 w", "e5", false},
         {"rook takes the one black man between it and the target", "7k/8/8/8/n7/8/8/R6K w", "a7", true},
         {"two men between rook and target", "7k/8/8/p7/n7/8/8/R6K w", "a7", false},
         {"rook turns on the target's file", "7k/8/8/8/8/p7/8/R6K w", "c5", true},
