@@ -244,6 +244,8 @@ bool RejectAll(TChessboard*) { return false; }
 TEST(MaterialProbes, GainSearch) {
     TestBoard promotion("k7/6P1/8/8/8/8/8/K7 w");
     EXPECT_TRUE(promotion.board.SearchWhiteMaterialGainWithTest(1, 0)) << "a queen promotion gains 9 - 2";
+    EXPECT_TRUE(promotion.board.SearchWhiteMaterialGainWithTest(1, -5)) << "7 - 5 reaches two points";
+    EXPECT_FALSE(promotion.board.SearchWhiteMaterialGainWithTest(1, -6)) << "7 - 6 does not";
     auto& test = promotion.board.m_pSearchContext->m_pfnPositionTest;
     test = &RejectAll;
     EXPECT_FALSE(promotion.board.SearchWhiteMaterialGainWithTest(1, 0)) << "the position test refuses";
