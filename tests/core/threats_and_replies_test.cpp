@@ -50,6 +50,7 @@ TEST(MateThreats, RookWinningSearchAndLooseHeavyPieces) {
         {"no white queen: never", "k7/8/8/8/3r4/8/8/3RK2R w", 'R', 2, false},
         {"no legal black move: every move is loose", "k7/8/1Q6/8/8/8/8/7K b", 'L', 0, true},
         {"a king move is not a heavy-piece move", "k7/8/8/8/8/8/7K/r7 b", 'L', 0, false},
+        {"a rook move next to its king that one white man attacks", "k7/7r/1Q6/8/8/8/8/4K3 b", 'L', 0, false},
         {"some rook move is not taken back", "7k/5Q2/8/8/8/8/7K/r7 b", 'H', 0, false},
     };
     for (const Case& c : cases) {
