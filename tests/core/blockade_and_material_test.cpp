@@ -262,6 +262,11 @@ TEST(MaterialProbes, GainSearch) {
     TestBoard free("k7/8/8/8/3r4/8/8/3Q3K w");
     EXPECT_TRUE(free.board.SearchWhiteMaterialGainWithTest(1, 0));
 
+    // Black's rook takes White's last man: the make-move rules that reply an
+    // escape, which ends the branch whatever the other replies allow.
+    TestBoard escape("R7/8/8/r7/8/2K5/8/k7 b");
+    EXPECT_FALSE(escape.board.SearchWhiteMaterialGainWithTest(2, 7));
+
     TestBoard stalemate("7k/5Q2/6K1/8/8/8/8/8 b");
     EXPECT_FALSE(stalemate.board.SearchWhiteMaterialGainWithTest(2, 0));
     TestBoard mate("7k/6Q1/6K1/8/8/8/8/8 b");
