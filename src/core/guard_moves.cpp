@@ -225,6 +225,14 @@ void AddDiscoveredGuards(TChessboard& b, int s, int target, TMoveWriter& w) {
                     else return b.IsSquareAttackedByWhiteScan(FileOf(uint8_t(to)), RankOf(uint8_t(to)));
                 }))
                 continue;
+        } else if (kind == KIND_PAWN && (to & 7) != sf && !b.m_aBoard[to]) {
+            // En passant: both pawns leave the rank, which the pin rule of
+            // the capturing pawn alone does not see.
+            if constexpr (S == Side::White) {
+                if (b.DoesWhiteMoveExposeKing(moves[i])) continue;
+            } else if (b.DoesBlackMoveExposeKing(moves[i])) {
+                continue;
+            }
         } else if (!IsMovePinLegal<S>(b, s, to)) {
             continue;
         }

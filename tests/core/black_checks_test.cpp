@@ -138,6 +138,8 @@ TEST(PawnMoveChecks, PromotionAndDiscovery) {
         {"a push straight up the king's file uncovers nothing", "4k3/8/8/8/8/4P3/8/4R1K1 w", "e3-e4", false},
         {"a push off a diagonal uncovers the bishop", "7k/8/8/8/8/2P5/1B6/4K3 w", "c3-c4", true},
         {"a capture off the diagonal uncovers it", "7k/8/8/8/1n6/2P5/1B6/4K3 w", "c3:b4", true},
+        {"a white knight behind the pawn gives no check", "7k/8/8/8/8/2P5/1N6/4K3 w", "c3-c4", false},
+        {"a black bishop behind the pawn gives no check", "7k/8/8/8/8/2P5/1b6/4K3 w", "c3-c4", false},
         {"en passant opening the rank", "8/8/8/k2pP2R/8/8/8/4K3 w - d6", "e5-d6", true},
         {"en passant with the rank closed", "8/8/8/k1npP2R/8/8/8/4K3 w - d6", "e5-d6", false},
     };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
@@ -41,6 +42,7 @@ TEST(BlockadeTests, ListedFiguresAndWalledInKnights) {
         {"a black pawn under a white knight, protected", "k7/8/8/8/8/p7/1p6/1N5K w", true},
         {"the protector pinned off its line", "8/8/8/k7/8/2p5/1p6/1N2B2K w", false},
         {"no white figure in front", "k7/8/8/8/8/p7/1p6/7K w", false},
+        {"protected from the h-file side", "k7/8/8/8/8/2p5/1p6/1N5K w", true},
     };
     ExpectTable(secondRank, [](TChessboard& b, const NamedCase&) { return b.HasBlackPawnBlockedByWhiteFigureOnSecondRank(); });
 }
@@ -76,11 +78,28 @@ TEST(BlockadeTests, TrappedWhiteQueen) {
         {"attacked, its own men on every square", "k7/8/8/8/8/1n6/PP6/QB5K w", true},
         {"not attacked", "k7/8/8/8/8/3Q4/8/K7 w", false},
         {"double check with the queen attacked", "k7/8/8/8/q7/8/1Q6/Kr6 w", true},
+        {"the one free square beside the black king, uncovered", "8/8/8/8/8/knP5/P7/QB5K w", true},
+        {"the one free square beside the black king, covered", "8/8/8/8/8/knP5/P7/QB1N3K w", false},
+        // In check: the queen off the checker's lines falls; on them it
+        // takes the checker unless Black wins the exchange there.
+        {"in check from a knight, the queen attacked elsewhere", "6k1/8/8/2p5/3Q4/1n6/8/K7 w", true},
+        {"the checker undefended", "r2Q4/8/7k/8/8/8/8/K7 w", false},
+        {"on the checker's rank with a man between", "r1nQ4/4b3/7k/8/8/8/8/K7 w", true},
+        {"only the defended checker attacks the queen, no second white attacker", "r2Q4/1b6/7k/8/8/8/8/K7 w",
+         true},
+        {"the same with a second white attacker of the checker", "r2Q4/1b6/1N5k/8/8/8/8/K7 w", false},
+        {"the same with a second black attacker of the queen", "r2Q4/1b6/1N2n2k/8/8/8/8/K7 w", true},
+        {"another man attacks the queen, the checker defended as often as attacked", "r6k/8/1nQ5/4n3/8/8/8/K7 w",
+         true},
+        {"the same with the checker attacked twice", "r6k/2N5/1nQ5/4n3/8/8/8/K7 w", false},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         uint8_t out = 7;
         EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsWhiteQueenTrapped(&out); }) != 0, c.expected) << c.name;
+        // The count of the queen's attackers is written only when the
+        // checker is the one attacker and wins the queen.
+        EXPECT_EQ(out, std::string(c.name).rfind("only the defended checker", 0) == 0 ? 1 : 0) << c.name;
     }
     TestBoard two("k7/8/8/8/2p5/3Q3Q/8/K7 w");
     two.board.m_bPieceSquaresTracked = false;
@@ -142,6 +161,12 @@ TEST(SquareControl, HeldSquaresAndRookLines) {
     EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountQueenGuardedSquaresAroundSquare(Sq("a8")); }), 3);
     EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountRookHeldSquaresAroundSquare(Sq("a8")); }), 2)
         << "never a diagonal neighbour";
+    // A neighbour holding the queen (the rook: a knight) counts at once,
+    // with the king lifted from the centre square.
+    TestBoard queen("k7/1Q6/2K5/8/8/8/8/8 b");
+    EXPECT_EQ(Unchanged(queen.board, [&] { return queen.board.CountQueenGuardedSquaresAroundSquare(Sq("a8")); }), 3);
+    TestBoard knight("k7/N7/1K6/8/8/8/8/8 w");
+    EXPECT_EQ(Unchanged(knight.board, [&] { return knight.board.CountRookHeldSquaresAroundSquare(Sq("a8")); }), 2);
 
     const NamedCase rooks[] = {
         {"rook next to the king on its rank, Black takes it", "3Rk3/8/8/8/8/8/8/K7 b", false},
@@ -149,6 +174,11 @@ TEST(SquareControl, HeldSquaresAndRookLines) {
         {"the next file open to the rank beyond the king, that square held", "8/8/3p4/4k3/8/8/8/K2R4 w", true},
         {"the next file shut before the king's rank", "8/8/3p4/4k3/3p4/8/8/K2R4 w", false},
         {"the next rank open to the file beyond the king", "8/8/8/8/4k3/R7/8/K7 w", true},
+        {"the king on the edge: the walk ends on the king's own rank", "4k3/8/8/8/8/8/8/K2R4 w", true},
+        {"a rook diagonally next to the king that Black takes is passed over", "4k3/3R4/8/8/8/8/8/K7 b", false},
+        {"the same rook with White to move", "4k3/3R4/8/8/8/8/8/K7 w", true},
+        {"double check: the rook beside the king is covered through the king's square", "3Rk2R/8/8/8/8/8/8/K7 b",
+         true},
     };
     ExpectTable(rooks, [](TChessboard& b, const NamedCase&) { return b.HasWhiteRookControllingBlackKingLines(); });
 
@@ -157,6 +187,8 @@ TEST(SquareControl, HeldSquaresAndRookLines) {
         {"three of them and one of c4, c5, f4, f5", "k7/8/2p2p2/3p4/8/8/8/K7 w", false},
         {"three of them and two more", "k7/8/3pp3/4p3/8/8/8/K7 w", true},
         {"no black pawns", "k7/8/8/8/8/8/8/K7 w", false},
+        {"three and two more, the king behind them", "3k4/8/3pp3/4p3/8/8/8/K7 w", true},
+        {"the same with d6 pinned on its file: its captures do not count", "3k4/8/3pp3/4p3/8/8/8/K2R4 w", false},
     };
     ExpectTable(centre, [](TChessboard& b, const NamedCase&) { return b.DoBlackPawnsGuardCentre(); });
 }
@@ -212,6 +244,8 @@ bool RejectAll(TChessboard*) { return false; }
 TEST(MaterialProbes, GainSearch) {
     TestBoard promotion("k7/6P1/8/8/8/8/8/K7 w");
     EXPECT_TRUE(promotion.board.SearchWhiteMaterialGainWithTest(1, 0)) << "a queen promotion gains 9 - 2";
+    EXPECT_TRUE(promotion.board.SearchWhiteMaterialGainWithTest(1, -5)) << "7 - 5 reaches two points";
+    EXPECT_FALSE(promotion.board.SearchWhiteMaterialGainWithTest(1, -6)) << "7 - 6 does not";
     auto& test = promotion.board.m_pSearchContext->m_pfnPositionTest;
     test = &RejectAll;
     EXPECT_FALSE(promotion.board.SearchWhiteMaterialGainWithTest(1, 0)) << "the position test refuses";
@@ -227,6 +261,11 @@ TEST(MaterialProbes, GainSearch) {
     EXPECT_FALSE(recaptured.board.SearchWhiteMaterialGainWithTest(1, 0)) << "the knight takes the queen back";
     TestBoard free("k7/8/8/8/3r4/8/8/3Q3K w");
     EXPECT_TRUE(free.board.SearchWhiteMaterialGainWithTest(1, 0));
+
+    // Black's rook takes White's last man: the make-move rules that reply an
+    // escape, which ends the branch whatever the other replies allow.
+    TestBoard escape("R7/8/8/r7/8/2K5/8/k7 b");
+    EXPECT_FALSE(escape.board.SearchWhiteMaterialGainWithTest(2, 7));
 
     TestBoard stalemate("7k/5Q2/6K1/8/8/8/8/8 b");
     EXPECT_FALSE(stalemate.board.SearchWhiteMaterialGainWithTest(2, 0));

@@ -232,6 +232,7 @@ TEST(ActiveMaterial, SumsAndWinningCaptures) {
     const Case cases[] = {
         {"a knight wins an undefended bishop, the king far", "7k/8/2b5/8/3N4/8/8/4K3 w", "d4", false, true},
         {"not with the black king next to the bishop", "8/1k6/2b5/8/3N4/8/8/4K3 w", "d4", false, false},
+        {"not by a knight pinned to its king", "3r3k/8/2b5/8/3N4/8/8/3K4 w", "d4", false, false},
         {"a rook wins a queen at once, defended or not", "4k3/3q4/8/8/8/8/8/3RK3 w", "d1", false, true},
         {"a queen wins an undefended rook", "7k/3r4/8/8/8/8/8/3QK3 w", "d1", false, true},
         {"under the sweeping rook only a rook wins: not the queen", "7k/3r4/8/8/8/8/8/3QK3 w", "d1", true, false},

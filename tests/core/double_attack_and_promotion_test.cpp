@@ -130,6 +130,12 @@ TEST(PromotionAnswers, ListsAndScores) {
          {}, 0},
         {"in check from a4: the rook takes and covers a1, the bishop does not", "7k/8/K1B5/8/r2R4/8/1p6/N7 w", "b2",
          "a1", {{"d4-a4", 0}}, 1},
+        {"in check from a bishop on b1's diagonal: the bishop takes and covers, the rook does not",
+         "k7/8/6K1/8/4b3/8/1p6/4R2B w", "b2", "b1", {{"h1-e4", 0}}, 1},
+        {"in check: no king step to c1 after which a knight check cannot be taken", "k2r4/8/8/8/1n6/8/2pK4/8 w", "c2",
+         "c1", {}, 0},
+        {"a castling that checks without covering a1 counts as a check", "5k2/8/8/8/8/8/p7/2n1K2R w", "a2", "a1",
+         {{"e1-g1", 2}}, 0},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);

@@ -47,6 +47,14 @@ TEST(GuardMoves, WhiteEdgeCases) {
         {"the king two steps away: the common neighbours Black does not cover", "4k3/8/8/8/8/2p5/8/4K3 w", nullptr,
          "e3", "e1-e2 e1-f2"},
         {"a rook off the target's lines: its two corners", "4k3/8/8/8/8/8/8/1R2K3 w", nullptr, "e6", "b1-b6"},
+        {"a rook pinned on its file: only the corner along the file", "4r2k/8/8/8/4R3/8/8/4K3 w", nullptr, "b6",
+         "e4-e6"},
+        // Both pawns leave the fifth rank: the black rook would then attack
+        // the white king, though the capturing pawn alone is not pinned.
+        {"en passant unmasking the rook but baring the king", "8/8/3p4/KPp4r/1R3p1k/4P3/6P1/8 w - c6", nullptr, "b8",
+         ""},
+        {"the same en passant with the rank closed", "8/8/3p4/KPp3Nr/1R3p1k/4P3/6P1/8 w - c6", nullptr, "b8",
+         "b5-c6"},
         {"a queen writes its squares that see the target", "4k3/8/8/8/8/8/8/Q3K3 w", nullptr, "c6",
          "a1-a4 a1-a6 a1-a8 a1-c1 a1-c3 a1-f6"},
     };
@@ -58,6 +66,17 @@ TEST(GuardMoves, WhiteEdgeCases) {
         const uint8_t n = Unchanged(*b, [&] { return b->GenerateWhiteMovesToGuardSquare(F(c.square), R(c.square), out); });
         EXPECT_EQ(MovesAsText(out, n), c.expected) << c.name;
     }
+}
+
+// The order of one piece's moves: its own guards (the rook's corners, rank
+// first), then the discovered guards (a rook: along its rank left and
+// right, then along its file down and up).
+TEST(GuardMoves, WhiteOrderOfOnePiece) {
+    TestBoard t("k7/8/8/8/8/2R5/8/B6K w");
+    TMove out[64];
+    const uint8_t n = t.board.GenerateWhiteMovesToGuardSquare(F("e5"), R("e5"), out);
+    EXPECT_EQ(MoveOrder(out, n),
+              "c3-e3 c3-c5 c3-b3 c3-a3 c3-d3 c3-e3 c3-f3 c3-g3 c3-h3 c3-c2 c3-c1 c3-c4 c3-c5 c3-c6 c3-c7 c3-c8");
 }
 
 TEST(GuardMoves, BlackEdgeCases) {
@@ -84,6 +103,8 @@ TEST(GuardMoves, BlackEdgeCases) {
          "d5-a2 d5-a8 d5-b3 d5-b3 d5-b7 d5-c4 d5-c6 d5-e4 d5-e6 d5-f3 d5-f3 d5-f7 d5-g2 d5-g8 d5-h1"},
         {"long castling guards d5 when d7 and d6 are empty", "r3k3/8/8/8/8/8/8/4K3 b", "e8", "d5", "e8-c8"},
         {"no castling in check", "r3k3/8/8/8/8/8/8/4R1K1 b", "e8", "d5", ""},
+        {"en passant unmasking the rook but baring the king", "8/8/8/1r6/kpP4R/8/8/4K3 b - c3", "b4", "b1", ""},
+        {"the same en passant with the rank closed", "8/8/8/1r6/kpP3nR/8/8/4K3 b - c3", "b4", "b1", "b4-c3"},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);

@@ -242,6 +242,11 @@ TEST(SafeOccupation, EdgeCases) {
         {"uncovering the rook, the king next to an open square", "5b2/4k3/3p4/8/4N3/8/8/K3R3 w", "d6", ""},
         {"en passant with nothing to retake behind", "k7/8/8/3pP3/8/8/8/K7 w - d6", "d5", "e5"},
         {"in check from elsewhere: the rook is not asked", "r6k/8/8/4n3/8/8/8/K3R3 w", "e5", ""},
+        {"in check from elsewhere: the king takes beside it", "r6k/8/8/8/8/Kn6/8/1R6 w", "b3", "a3"},
+        {"the checker itself may be taken by any piece", "3R4/k7/8/8/8/3n4/8/2K5 w", "d3", "d8"},
+        {"a piece comes before the king", "k7/8/8/8/3n4/2K1P3/8/8 w", "d4", "e3"},
+        {"a move along the line to the black king uncovers nothing", "5r1k/8/8/4P3/3B4/8/8/K7 w", "f6", ""},
+        {"en passant uncovering the rook: a bishop cannot retake", "1b2k3/8/8/3pP3/8/8/8/K3R3 w - d6", "d5", "e5"},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
@@ -292,6 +297,8 @@ TEST(GuardMoves, EachRuleOnItsOwn) {
         {"bishop lands on the target's diagonal", "k7/8/8/8/8/8/8/B6K w", "b8", true},
         {"that diagonal blocked before the target", "k7/2p5/8/8/8/8/8/B6K w", "b8", false},
         {"queen lands on the target's diagonal", "k7/8/8/8/8/8/8/Q6K w", "b3", true},
+        {"rook steps off the bishop's diagonal onto a free square", "k7/8/8/8/8/1P6/1R1K4/BN6 w", "e5", true},
+        {"every step of that rook onto a white man", "k7/8/8/8/8/1P6/KRP5/BN6 w", "e5", false},
         {"rook takes the one black man between it and the target", "7k/8/8/8/n7/8/8/R6K w", "a7", true},
         {"two men between rook and target", "7k/8/8/p7/n7/8/8/R6K w", "a7", false},
         {"rook turns on the target's file", "7k/8/8/8/8/p7/8/R6K w", "c5", true},
@@ -330,10 +337,17 @@ TEST(PromotionThreats, EdgeCases) {
         {"Black to move cannot stop it", "8/6P1/8/8/8/k7/8/K7 b", true},
         {"Black to move: a rook move guards the promotion square", "8/6P1/8/8/8/k1K5/8/7r b", false},
         {"a black knight check after the advance", "7k/8/1P6/8/8/3n4/8/7K w", false},
+        {"in check: the pawn takes the checking rook", "k5r1/5P2/8/8/8/8/8/6K1 w", true},
+        {"in check from elsewhere: the seventh-rank race decides", "k7/5P2/8/8/8/8/7p/6K1 w", true},
+        {"a pinned pawn takes its pinner along the pin", "5b2/6P1/7K/8/8/8/8/k7 w", true},
+        {"king beside the promotion file, both squares covered twice", "7k/8/6P1/8/8/8/8/K5R1 w", true},
+        {"the same with a black knight guarding the promotion square", "7k/4n3/6P1/8/8/8/8/K5R1 w", false},
+        {"a sixth-rank pawn takes its way to the seventh", "7k/np6/1P6/8/8/8/8/K7 w", true},
     };
     ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return b.HasWhitePawnThreateningPromotion(); });
     const NamedCase noCheckTest[] = {
         {"a black knight check after the advance does not count", "7k/8/1P6/8/8/3n4/8/7K w", true},
+        {"a black rook can move to guard the promotion square", "8/8/6P1/8/8/k7/7r/K7 w", false},
     };
     ExpectTable(noCheckTest,
                 [](TChessboard& b, const NamedCase&) { return b.HasWhitePawnThreateningPromotionWithoutCheckTest(); });

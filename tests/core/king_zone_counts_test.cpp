@@ -74,6 +74,12 @@ TEST(KingZoneCounts, WhitePieceBearsOnTheKingsZone) {
         {"the same queen with the diagonal blocked", "8/8/8/4k3/8/4n3/8/K5Q1 b", "g1", false},
         {"a bishop on the king's file two ranks off", "8/4B3/8/4k3/8/8/8/K7 b", "e7", true},
         {"a bishop on the king's file three ranks off", "4B3/8/8/4k3/8/8/8/K7 b", "e8", false},
+        {"a rook on the next file, the way up to the king's ranks open", "8/8/8/4k3/8/8/8/K4R2 b", "f1", true},
+        {"the same rook blocked on f2", "8/8/8/4k3/8/8/5p2/K4R2 b", "f1", false},
+        {"a bishop on the king's rank two files off", "8/8/8/2B1k3/8/8/8/K7 b", "c5", true},
+        {"a bishop on the king's rank three files off", "8/8/8/1B2k3/8/8/8/K7 b", "b5", false},
+        {"a bishop a knight's jump away", "8/8/8/4k3/8/3B4/8/K7 b", "d3", true},
+        {"a bishop far off the diagonals near the king", "8/8/8/4k3/B7/8/8/K7 b", "a4", false},
     };
     ExpectTable(cases, [](TChessboard& b, const SquareCase& c) {
         return b.DoesWhitePieceBearOnBlackKingZone(F(c.square), R(c.square));

@@ -170,15 +170,31 @@ TEST(SafeBlackMoves, CountsAndTheList) {
 }
 
 TEST(CheckingKnightTour, CaptureMakesTheCycle) {
-    TestBoard withPawn("6k1/5N2/7p/8/8/R7/8/K7 w");
-    TChessboard* p = PlayLine(withPawn.board, {"Nf7:h6", "Kg8-h8", "Nh6-f7", "Kh8-g8"});
-    ASSERT_NE(p, nullptr);
-    EXPECT_TRUE(p->IsCheckingKnightTourRepetition(2));
-    EXPECT_FALSE(p->IsCheckingKnightTourRepetition(3)) << "the line is two pairs long";
-    TestBoard quiet("6k1/5N2/8/8/8/R7/8/K7 w");
-    p = PlayLine(quiet.board, {"Nf7-h6", "Kg8-h8", "Nh6-f7", "Kh8-g8"});
-    ASSERT_NE(p, nullptr);
-    EXPECT_FALSE(p->IsCheckingKnightTourRepetition(2)) << "no capture in the cycle";
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* line;
+        int16_t pairs;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"a knight check took a pawn, all else back", "6k1/5N2/7p/8/8/R7/8/K7 w", "Nf7:h6 Kg8-h8 Nh6-f7 Kh8-g8", 2,
+         true},
+        {"one pair asked: the walk goes on to the match", "6k1/5N2/7p/8/8/R7/8/K7 w", "Nf7:h6 Kg8-h8 Nh6-f7 Kh8-g8", 1,
+         true},
+        {"the line is two pairs long", "6k1/5N2/7p/8/8/R7/8/K7 w", "Nf7:h6 Kg8-h8 Nh6-f7 Kh8-g8", 3, false},
+        {"no capture in the cycle", "6k1/5N2/8/8/8/R7/8/K7 w", "Nf7-h6 Kg8-h8 Nh6-f7 Kh8-g8", 2, false},
+        {"the black king stands elsewhere", "6k1/5N2/7p/8/8/R7/8/K7 w", "Nf7:h6 Kg8-h8 Nh6-f7 Kh8-g7", 2, false},
+        {"the knight's moves gave no check", "k7/8/8/8/7R/5p2/8/K5N1 w", "Ng1:f3 Ka8-b8 Nf3-g1 Kb8-a8", 2, false},
+        {"queen checks and a capture, but no knight move", "7k/8/4Q3/4p3/8/8/8/KN6 w",
+         "Qe6:e5 Kh8-g8 Qe5-e6 Kg8-h8", 2, false},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen);
+        TChessboard* p = PlayLineText(t.board, c.line);
+        ASSERT_NE(p, nullptr) << c.name;
+        EXPECT_EQ(p->IsCheckingKnightTourRepetition(c.pairs), c.expected) << c.name;
+    }
 }
 
 // White's moves after which Black stays bound: one legal reply left, or a

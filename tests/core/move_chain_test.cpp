@@ -13,7 +13,7 @@ TEST(MoveChain, TracingSquares) {
         const char* name;
         const char* line;
         const char* square;
-        char direction;  // B back to the root, F forward from the second move
+        char direction;  // B back to the root, F forward from the second move, T root to here
         const char* expected;  // a square, or "-" for 255
     };
     const char* fen = "4k3/8/8/8/8/8/8/R3K2R w";
@@ -26,17 +26,31 @@ TEST(MoveChain, TracingSquares) {
          'F', "d3"},
         {"a move by another piece onto the traced square takes it", "Ra1-a3 Ke8-d8 Rh1-h3 Kd8-e8 Rh3-c3", "c3", 'F',
          "-"},
+        {"root to here: the root itself answers its argument", "", "e1", 'T', "e1"},
+        {"root to here: a rook followed through two moves", "Ra1-d1 Ke8-e7 Rd1-d5", "a1", 'T', "d5"},
+        {"root to here: the traced rook taken", "Ra1-d1 Ke8-e7 Rd1-d7 Ke7:d7", "a1", 'T', "-"},
+        {"root to here: a move onto the traced empty square", "Ra1-a3", "a3", 'T', "-"},
+        {"root to here: the rook of a castling is not followed", "0-0", "h1", 'T', "h1"},
+        {"root to here: the king of a castling is", "0-0", "e1", 'T', "g1"},
     };
     for (const Case& c : cases) {
         TestBoard t(fen);
         TChessboard* b = PlayLineText(t.board, c.line);
         ASSERT_NE(b, nullptr) << c.name;
         const uint8_t s = Unchanged(*b, [&] {
+            if (c.direction == 'T') return b->TraceSquareThroughMoveChain(Sq(c.square));
             return c.direction == 'B' ? b->TraceSquareBackToRoot(Sq(c.square))
                                       : b->TraceSquareForwardFromSecondMove(Sq(c.square));
         });
         EXPECT_EQ(s, c.expected[0] == '-' ? NO_SQUARE : Sq(c.expected)) << c.name;
     }
+    // A pass names the king's square as from and to: the king stays traced.
+    TestBoard t(fen);
+    TChessboard* pass = PrepareChild(t.board);
+    ASSERT_TRUE(pass->MakeWhiteNullMove());
+    TChessboard* b = Play(*pass, "Ke8-d8");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->TraceSquareThroughMoveChain(Sq("e1")), Sq("e1"));
 }
 
 TEST(MoveChain, PromotedPiecesAndRecentQueens) {

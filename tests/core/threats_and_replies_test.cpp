@@ -50,6 +50,7 @@ TEST(MateThreats, RookWinningSearchAndLooseHeavyPieces) {
         {"no white queen: never", "k7/8/8/8/3r4/8/8/3RK2R w", 'R', 2, false},
         {"no legal black move: every move is loose", "k7/8/1Q6/8/8/8/8/7K b", 'L', 0, true},
         {"a king move is not a heavy-piece move", "k7/8/8/8/8/8/7K/r7 b", 'L', 0, false},
+        {"a rook move next to its king that one white man attacks", "k7/7r/1Q6/8/8/8/8/4K3 b", 'L', 0, false},
         {"some rook move is not taken back", "7k/5Q2/8/8/8/8/7K/r7 b", 'H', 0, false},
     };
     for (const Case& c : cases) {
@@ -213,6 +214,8 @@ TEST(ReplyStrength, EnPriseAndMobility) {
         {"a knight that stepped into a pawn's reach", "4k3/8/3p4/8/8/5N2/8/4K3 w", "Nf3-e5", true},
         {"a bishop attacked by a rook, defended by a pawn", "3rk3/8/8/8/4P3/1B6/8/4K3 w", "Bb3-d5", false},
         {"the same bishop undefended", "3rk3/8/8/8/8/1B6/8/4K3 w", "Bb3-d5", true},
+        {"a knight taken by a bishop, a bishop defends: an even exchange", "k7/8/5b2/8/8/5N2/1B6/K7 w", "Nf3-d4",
+         false},
         {"the king never", "4k3/8/8/8/8/8/3q4/R3K3 w", "Ke1:d2", false},
         {"taking a bigger piece is never en prise", "4k3/8/2p5/3q4/8/8/8/3RK3 w", "Rd1:d5", false},
         {"the black king alone takes, the white king stands by", "8/8/8/3k4/8/3K4/5N2/8 w", "Nf2-e4", false},
