@@ -168,5 +168,7 @@ bool IsConfiningWhiteMove(TChessboard& c) {
     }
     if (t > w) return false;
     if (candidate_predicates::FindWhitePieceEnPrise(c) != NO_SQUARE) return false;
-    return candidate_predicates::HasLegalBlackMove(c) == (t != 0);
+    // A move White cannot punish (by winning the moved piece, a lone queen
+    // or mating at once) is what counts, not a merely legal one.
+    return c.HasSafeBlackMove() == (t != 0);
 }

@@ -45,7 +45,8 @@ bool RunThreatChoice(TThreatTest quick, TThreatTest full, TChessboard& c);
 
 // C (White ahead in material, more than 2 half-moves left) leaves the black
 // king no flight, or one after winning a figure, without a white piece en
-// prise, and Black has a legal move exactly when it has a flight.
+// prise, and Black has a safe move (TChessboard::HasSafeBlackMove) exactly
+// when it has a flight.
 bool IsConfiningWhiteMove(TChessboard& c);
 
 // Material by the piece counts: 9 Q, 5 R, 3 B, 3 N, 1 P.

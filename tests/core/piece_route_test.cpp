@@ -124,6 +124,13 @@ TEST(KingPath, EdgeCases) {
          "e1 d2 e2 f2 e3", "e1", "e3", 3, "e1 e2 e3"},
         {"one possible second square: the route as found", "7k/8/8/2n5/8/8/8/4K3 w", "e1 f2 e3", "e1", "e3", 3,
          "e1 f2 e3"},
+        // The king is put on an empty start for the look (and taken back).
+        {"an empty start: the first step as from the king's square", "7k/8/8/2n5/8/8/8/7K w",
+         "e1 d2 e2 f2 e3", "e1", "e3", 3, "e1 e2 e3"},
+        {"Black to move passes before the king's step is tried", "7k/8/8/2n5/8/8/8/4K3 b", "e1 d2 e2 f2 e3",
+         "e1", "e3", 3, "e1 e2 e3"},
+        {"Black to move and in check: no pass, the route as found", "7k/8/8/2n5/8/8/8/4K2R b",
+         "e1 d2 e2 f2 e3", "e1", "e3", 3, "e1 f2 e3"},
         {"a black piece on the start: the length, the position untouched", "7k/8/8/8/8/8/8/3nK3 w",
          "d1 d2 e2 c2 d3", "d1", "d3", 3, nullptr},
         {"a pawn-guarded neighbour of the start is never the first step", "7k/8/8/8/8/8/2p5/4K3 w", "a1 b1:255 c1",

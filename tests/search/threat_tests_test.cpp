@@ -141,6 +141,10 @@ TEST(ConfiningMove, Table) {
         {"one flight after a quiet move", "k7/8/2K5/8/8/8/8/1R6 w", "b1b2", false},
         {"one flight after winning a knight", "k7/8/2K5/8/8/8/1n6/1R6 w", "b1b2", true},
         {"the square behind the checked king counts as covered", "1k6/8/1K6/8/8/8/8/7R w", "h1h8", true},
+        // The knight's jumps all check: the single checks lose the a1 bishop
+        // to Nc2, the double checks (Nd5, Ne4) leave the knight where
+        // nothing black guards it. A legal move, but no safe one.
+        {"no flight, and every move Black has loses a piece", "7k/5B1p/5K1P/8/1N6/2nN4/8/b7 w", "b4c2", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.about);
