@@ -180,6 +180,8 @@ TEST(KeptBlockedList, DoesMoveUnblockListedFigure) {
         {"beyond held by a black man", "rnb1k3/p7/8/8/8/8/8/4K3 b", "a8", "b8", "c6", 1},
         {"beyond off the board", "nr2k3/1p6/8/8/8/8/8/4K3 b", "b8", "a8", "c7", 1},
         {"a bishop with two free diagonals is never freed", "4k3/8/8/3b4/2p5/8/8/4K3 b", "d5", "c4", "c3", 0},
+        {"exactly two free diagonals are enough", "4k3/8/8/3b4/2p1p3/8/8/4K3 b", "d5", "c4", "c3", 0},
+        {"one free diagonal: the neighbour leaving frees it", "4k3/8/2p5/3b4/2p1p3/8/8/4K3 b", "d5", "c4", "c3", 2},
         {"from a jump square of a hemmed-in knight", "n3k3/2p5/1p6/8/8/8/8/4K3 b", "a8", "c7", "c6", 2},
         {"the listed figure itself moves", "rn2k3/p7/8/8/8/8/8/4K3 b", "a8", "a8", "a8", 0},
         {"a move far away", "rn2k3/p7/8/8/8/8/8/4K3 b", "a8", "e8", "d7", 0},
