@@ -90,6 +90,9 @@ TEST(PawnWalks, BlackPawnReachingASquare) {
         {"captures of white men to change file", "4k3/8/8/3p4/4N3/5B2/8/4K3 b", "d5", "f2", true},
         {"no white man to take: no change of file", "4k3/8/8/3p4/8/8/8/4K3 b", "d5", "f2", false},
         {"never upward", "4k3/8/8/3p4/8/8/8/4K3 b", "d5", "d6", false},
+        // Capture squares of edge pawns do not wrap to the far file.
+        {"an h-file pawn takes nothing on the a-file", "4k3/8/8/P6p/7N/8/8/4K3 b", "h5", "a4", false},
+        {"an a-file pawn takes nothing on the h-file", "4k3/8/8/p7/N7/7B/8/4K3 b", "a5", "h2", false},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
@@ -545,6 +548,8 @@ TEST(BlackGuardMove, PieceMovesToGuardSquare) {
         {"knight pinned on a diagonal cannot uncover", "3r4/1k6/8/3n4/4B3/8/8/K7 b", "", "d5", "d2", false},
         {"bishop steps off the file for the rook behind", "3rk3/8/8/3b4/8/8/8/K7 b", "", "d5", "d2", true},
         {"bishop steps off the rank for the rook behind", "4k3/8/8/r2b4/8/8/8/K7 b", "", "d5", "g5", true},
+        {"the double step from the start rank guards", "4k3/3p4/8/8/8/8/8/K7 b", "", "d7", "e4", true},
+        {"a pawn off its start rank has no double step", "4k3/8/3p4/8/8/8/8/K7 b", "", "d6", "e3", false},
         {"free bishop reaches the square", "4k3/4b3/8/8/8/8/8/K7 b", "", "e7", "c5", true},
         {"bishop pinned on the file", "4k3/4b3/8/8/8/8/8/K3R3 b", "", "e7", "c5", false},
     };
