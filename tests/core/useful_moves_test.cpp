@@ -72,6 +72,7 @@ TEST(UsefulMoves, WhitePieces) {
         {"a blocking pawn White does not attack", "7k/8/8/4p3/8/4P3/8/K7 w", {"a1"}},
         // Every rook move along the first rank frees b8 or b7.
         {"a rook whose moves give the king its first flight", "k7/p7/8/8/8/8/8/1R5K w", {"b1", "h1"}},
+        {"a knight whose every jump gives the king g8", "7k/4N1pp/8/8/8/8/8/K7 w", {"a1"}},
         {"Black to move: after its pass", "7k/8/3p4/4p3/8/4P3/8/K7 b", {"a1"}},
         {"Black to move in check cannot pass", "7k/8/8/8/8/8/8/K6R b", {}},
     };
