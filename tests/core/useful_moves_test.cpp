@@ -85,6 +85,15 @@ TEST(UsefulMoves, WhitePieces) {
         for (const char* s : c.counted) EXPECT_TRUE(list.Contains(Sq(s))) << c.name << ": " << s;
     }
 
+    // The d6 pawn, pinned along the sixth rank, cannot retake on e5, and
+    // White attacks e5: the step e3-e4 under it counts.
+    {
+        TestBoard t("8/8/k2p3R/4p3/8/4PN2/8/7K w");
+        TSquareList list{};
+        Unchanged(t.board, [&] { return t.board.CountWhitePiecesWithUsefulMove(&list); });
+        EXPECT_TRUE(list.Contains(Sq("e3"))) << "a pinned pawn holds nothing";
+    }
+
     // With the SH_DONTLETFIGUREUNBLOCK list: a piece under a black pawn a
     // listed figure can step next to, and a piece whose one move takes a
     // listed figure that cannot move and is defended, are left out.
