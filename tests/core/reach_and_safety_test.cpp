@@ -413,6 +413,8 @@ TEST(WhitePromotionPaths, PathsAndSafePromotions) {
         {"a bishop behind the pawn takes the new piece", "7r/6P1/8/4b3/8/8/8/K1k5 w", "g7h8", false, false},
         {"nothing takes it", "7r/6P1/8/8/8/8/8/K1k5 w", "g7h8", true, false},
         {"a check along the rank", "k7/4P3/8/8/8/8/8/K7 w", "e7e8", true, true},
+        // a5 lies on no line of e8 (the walk e8-f7-g6-h5 would run on to a5).
+        {"the new piece on no line of the king", "8/4P3/8/k7/8/8/8/7K w", "e7e8", true, false},
         {"a man between the new piece and the king", "k1n5/4P3/8/8/8/8/8/K7 w", "e7e8", true, false},
         {"the king next to it, uncovered", "3k4/4P3/8/8/8/8/8/K7 w", "e7e8", false, false},
         {"in check, not taking the checker", "k7/4P3/8/8/8/8/8/K3r3 w", "e7e8", false, false},
