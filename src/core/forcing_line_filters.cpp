@@ -46,7 +46,7 @@ bool KeepsBlackBound(TChessboard& b, TMove& move) {
         threat = HasWhiteMateInOneThreat(*c);
     else
         threat = CanBlackTakeMovedWhitePiece(*c, move.m_byTo) ? HasWhiteMateInOneThreat(*c) : HasWhiteShortMateThreat(*c);
-    return threat || SqueezesBlack(*c, captured, move.m_byTo);
+    return threat || SqueezesBlack<TBlackMoveTest::Usable>(*c, captured, move.m_byTo);
 }
 
 // White's mate search by the half-moves left on c (after a black reply).

@@ -53,7 +53,11 @@ uint8_t TChessboard::CountBlackPiecesWithMoveAvoidingMateInOne() {
 bool TChessboard::AreOtherBlackRepliesMated(const TSeaSnakeRecord* state) {
     uint8_t x = NO_SQUARE;
     if (m_nHeuristics & SH_SEASNAKE) {
-        x = FindSeaSnakePieceSquare(m_pSearchContext->m_SeaSnake);
+        // An unset square A does not end the look here: B may hold the piece.
+        const TSeaSnakeRecord& r = m_pSearchContext->m_SeaSnake;
+        if (r.m_bySquare1 < 64 && m_aBoard[r.m_bySquare1] == r.m_byPiece) x = r.m_bySquare1;
+        else if (r.m_bySquare2 < 64 && m_aBoard[r.m_bySquare2] == r.m_byPiece) x = r.m_bySquare2;
+        else x = FindAdjacentPieceOfCode(r);
     } else if (state) {
         x = state->m_bySquare1;
         if (x > 63 || !(m_aBoard[x] & COLOUR_BLACK)) x = state->m_bySquare2;

@@ -158,7 +158,7 @@ uint8_t ListThreatMoves(TChessboard& b, TMove* out, bool checks) {
             continue;
         }
         const bool threat = c->m_chBlackChecker < 0 && ThreatensMate(b, *c, captured, t);
-        if (threat || SqueezesBlack(*c, captured, t)) out[written++] = moves[i];
+        if (threat || SqueezesBlack<TBlackMoveTest::Safe>(*c, captured, t)) out[written++] = moves[i];
     }
     return written;
 }

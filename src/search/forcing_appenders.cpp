@@ -44,15 +44,19 @@ struct TForcingMember {
     bool m_bSingleReply;
     TSafeCapture m_SafeCapture;
     TThreatTest m_pfnQuick, m_pfnFull;
+    TThreatTest m_pfnConfining = &IsConfiningWhiteMove;
 };
 
 constexpr TForcingMember Every(bool single, TSafeCapture safe, TThreatTest q, TThreatTest f) { return {false, single, safe, q, f}; }
 constexpr TForcingMember First(bool single, TSafeCapture safe, TThreatTest q, TThreatTest f) { return {true, single, safe, q, f}; }
 constexpr auto kOn = TSafeCapture::On, kOff = TSafeCapture::Off, kHeavy = TSafeCapture::WithRookOrQueen;
 
-// Every member, one row each.
+// Every member, one row each. The general appender judges Black's remaining
+// moves in a confinement by their safety, the generator members by the
+// usable-move test.
 constexpr TForcingMember kForcingNoVerify = Every(false, kOff, &HasWhiteMateInOneThreat, &HasWhiteShortMateThreat);
-constexpr TForcingMember kForcing = Every(true, kOff, &HasWhiteMateInOneThreat, &HasWhiteShortMateThreat);
+constexpr TForcingMember kForcing = {false, true, kOff, &HasWhiteMateInOneThreat, &HasWhiteShortMateThreat,
+                                     &IsConfiningWhiteMoveBySafeMoves};
 constexpr TForcingMember kFirst = First(true, kOff, &HasWhiteMateInOneThreat, &HasWhiteShortMateThreat);
 constexpr TForcingMember kFirstNoVerify = First(false, kOff, &HasWhiteMateInOneThreat, &HasWhiteShortMateThreat);
 constexpr TForcingMember kFirstCappedDeep = First(true, kOn, &ThreatensMateCapped, &ThreatensMateWithinDepth);
@@ -107,7 +111,7 @@ uint8_t ForcingT(TChessboard& p, uint8_t n, TMove* list) {
                      IsLineToBlackKingClear(*c, m.m_byTo);
         if (!passes) passes = PassesSafeCapture(M.m_SafeCapture, p, *c, m);
         if (!passes) passes = RunThreatChoice(M.m_pfnQuick, M.m_pfnFull, *c);
-        if (!passes) passes = IsConfiningWhiteMove(*c);
+        if (!passes) passes = M.m_pfnConfining(*c);
         if (!passes) continue;
         if (!Append(list, n, m)) break;
         if constexpr (M.m_bFirstOnly) return n;

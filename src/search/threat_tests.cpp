@@ -154,7 +154,12 @@ bool RunThreatChoice(TThreatTest quick, TThreatTest full, TChessboard& c) {
     return full(c);
 }
 
-bool IsConfiningWhiteMove(TChessboard& c) {
+namespace {
+
+// The confinement rule; Usable decides whether Black still has a move
+// worth making.
+template <bool (*Usable)(TChessboard&)>
+bool IsConfiningT(TChessboard& c) {
     if (c.m_shPliesLeft <= 2 || WhiteMaterial(c) <= BlackMaterial(c)) return false;
     const uint8_t king = c.BlackKingSquare();
     c.m_aBoard[king] = NO_PIECE;  // squares behind the king on a slider's line count as attacked
@@ -168,5 +173,13 @@ bool IsConfiningWhiteMove(TChessboard& c) {
     }
     if (t > w) return false;
     if (candidate_predicates::FindWhitePieceEnPrise(c) != NO_SQUARE) return false;
-    return candidate_predicates::HasLegalBlackMove(c) == (t != 0);
+    return Usable(c) == (t != 0);
 }
+
+bool HasSafeBlackMoveOn(TChessboard& c) { return c.HasSafeBlackMove(); }
+
+}  // namespace
+
+bool IsConfiningWhiteMove(TChessboard& c) { return IsConfiningT<&candidate_predicates::HasLegalBlackMove>(c); }
+
+bool IsConfiningWhiteMoveBySafeMoves(TChessboard& c) { return IsConfiningT<&HasSafeBlackMoveOn>(c); }

@@ -45,8 +45,13 @@ bool RunThreatChoice(TThreatTest quick, TThreatTest full, TChessboard& c);
 
 // C (White ahead in material, more than 2 half-moves left) leaves the black
 // king no flight, or one after winning a figure, without a white piece en
-// prise, and Black has a legal move exactly when it has a flight.
+// prise, and Black has a usable move (TChessboard::HasLegalBlackMove) exactly
+// when it has a flight.
 bool IsConfiningWhiteMove(TChessboard& c);
+// The same rule with the usable move judged by TChessboard::HasSafeBlackMove
+// (the moved piece not won, no lone queen lost, no mate in one), the form
+// of the general forcing-move appender.
+bool IsConfiningWhiteMoveBySafeMoves(TChessboard& c);
 
 // Material by the piece counts: 9 Q, 5 R, 3 B, 3 N, 1 P.
 int WhiteMaterial(const TChessboard& b);

@@ -110,6 +110,13 @@ TEST(BlackKingSurroundings, KnightAgainstPawn) {
         {"every closer square covered by the king", "7k/8/8/P7/8/8/6K1/7n w", "h1", "a5", false},
         {"the landing squares covered by White", "6n1/8/8/6KP/8/8/8/k7 w", "g8", "h5", false},
         {"the same with a black pawn holding f6", "6n1/4p3/8/6KP/8/8/8/k7 w", "g8", "h5", true},
+        // Nf8 (one file off, on the last rank) stops a pawn aiming at e5;
+        // f6 is covered by the bishop, g5 and the squares after f8 are black.
+        {"a jump one file off onto the last rank", "3B4/3p3n/4p1p1/6p1/4P3/8/8/k6K w", "h7", "e4", true},
+        // Ne8 would stand on the file ahead, but three steps from e5 where the
+        // knight stands one away; c4, b5, b7, c8 and f7 are farther too, e4
+        // is covered by the bishop and f5 is black.
+        {"a stopping square farther from the pawn's path is no way", "7k/8/3n4/5r2/4P3/8/8/K6B w", "d6", "e4", false},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);

@@ -273,6 +273,8 @@ TEST(ForcingSearches, LegalMovesOntoASquare) {
         {"in check, a square off the line: the king", "4k3/8/8/8/8/8/8/r3K2R w", "f2", "e1-f2"},
         {"in check, a block", "4k3/8/8/8/8/8/8/r3K1NR w", "c1", ""},
         {"en passant", "4k3/8/8/3pP3/8/8/8/4K3 w - d6", "d6", "e5-d6"},
+        {"double step over an empty square", "4k3/8/8/8/8/8/4P3/4K3 w", "e4", "e2-e4"},
+        {"no double step over a man", "4k3/8/8/8/8/4n3/4P3/4K3 w", "e4", ""},
     };
     for (const Case& c : white) {
         TestBoard t(c.fen);

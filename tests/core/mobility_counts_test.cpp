@@ -215,6 +215,23 @@ TEST(WhiteMobility, ChecksAndTheKeptBlockedList) {
     }
 }
 
+TEST(WhiteMobility, TheCheckerOfAPassMadeInCheckCounts) {
+    // Ne4 checks Kf6 and is pinned by the e8 rook: no legal move. After a
+    // pass Black made in check (written by hand: the pass routines refuse
+    // it) the checker counts untested, beside the king.
+    TestBoard t("4r3/8/5k2/8/4N3/8/8/4K3 b");
+    ASSERT_EQ(t.board.m_chBlackChecker, int8_t(Sq("e4")));
+    TChessboard* pass = PrepareChild(t.board);
+    ASSERT_NE(pass, nullptr);
+    const uint8_t k = t.board.BlackKingSquare();
+    pass->m_LastMove = TMove{k, k, 0, 0};
+    --pass->m_shPliesLeft;
+    EXPECT_EQ(pass->CountMobileWhitePiecesNoEvasion(), 2);
+    TSquareList list{};
+    EXPECT_EQ(pass->ListWhiteFiguresWithTempoMoveNoEvasion(&list), 2);
+    EXPECT_TRUE(list.Contains(Sq("e4")));
+}
+
 TEST(WhiteMobility, WaitingMoves) {
     struct Case {
         const char* name;

@@ -124,6 +124,15 @@ TEST(KingPath, EdgeCases) {
          "e1 d2 e2 f2 e3", "e1", "e3", 3, "e1 e2 e3"},
         {"one possible second square: the route as found", "7k/8/8/2n5/8/8/8/4K3 w", "e1 f2 e3", "e1", "e3", 3,
          "e1 f2 e3"},
+        // The king is put on an empty start for the look (and taken back).
+        {"an empty start: the first step as from the king's square", "7k/8/8/2n5/8/8/8/7K w",
+         "e1 d2 e2 f2 e3", "e1", "e3", 3, "e1 e2 e3"},
+        {"Black to move passes before the king's step is tried", "7k/8/8/2n5/8/8/8/4K3 b", "e1 d2 e2 f2 e3",
+         "e1", "e3", 3, "e1 e2 e3"},
+        {"Black to move and in check: no pass, the route as found", "7k/8/8/2n5/8/8/8/4K2R b",
+         "e1 d2 e2 f2 e3", "e1", "e3", 3, "e1 f2 e3"},
+        {"a neighbour marked 255 is no first step of the look", "7k/8/8/8/8/8/8/4K3 w", "e1 d2:255 e2 f2 e3",
+         "e1", "e3", 3, "e1 e2 e3"},
         {"a black piece on the start: the length, the position untouched", "7k/8/8/8/8/8/8/3nK3 w",
          "d1 d2 e2 c2 d3", "d1", "d3", 3, nullptr},
         {"a pawn-guarded neighbour of the start is never the first step", "7k/8/8/8/8/8/2p5/4K3 w", "a1 b1:255 c1",
@@ -141,6 +150,23 @@ TEST(KingPath, EdgeCases) {
             EXPECT_EQ(Route(path, length), c.route) << c.name;
         }
     }
+}
+
+TEST(KingPath, TheStartsStepEntryLimitsItsNeighbours) {
+    // e1 may only go on to d1: the king walks round to the next square.
+    TestBoard t("7k/8/8/8/8/8/8/4K3 w", 99);
+    const TSquareMap map("all");
+    TRouteStepMap steps;
+    TSmallSquareList only{};
+    only.Clear();
+    only.AddUnique(Sq("d1"));
+    steps.m_mapSteps[int8_t(Sq("e1"))] = only;
+    uint8_t path[64] = {};
+    const uint8_t length = Unchanged(t.board, [&] {
+        return t.board.FindKingPathTowards(F("e1"), R("e1"), F("e2"), R("e2"), map.m, path, 0, -1, &steps);
+    });
+    ASSERT_EQ(length, 3);
+    EXPECT_EQ(Route(path, length), "e1 d1 e2");
 }
 
 // A position of a problem whose run state the script drives.

@@ -90,6 +90,9 @@ TEST(PawnWalks, BlackPawnReachingASquare) {
         {"captures of white men to change file", "4k3/8/8/3p4/4N3/5B2/8/4K3 b", "d5", "f2", true},
         {"no white man to take: no change of file", "4k3/8/8/3p4/8/8/8/4K3 b", "d5", "f2", false},
         {"never upward", "4k3/8/8/3p4/8/8/8/4K3 b", "d5", "d6", false},
+        // Capture squares of edge pawns do not wrap to the far file.
+        {"an h-file pawn takes nothing on the a-file", "4k3/8/8/P6p/7N/8/8/4K3 b", "h5", "a4", false},
+        {"an a-file pawn takes nothing on the h-file", "4k3/8/8/p7/N7/7B/8/4K3 b", "a5", "h2", false},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
@@ -180,6 +183,8 @@ TEST(KeptBlockedList, DoesMoveUnblockListedFigure) {
         {"beyond held by a black man", "rnb1k3/p7/8/8/8/8/8/4K3 b", "a8", "b8", "c6", 1},
         {"beyond off the board", "nr2k3/1p6/8/8/8/8/8/4K3 b", "b8", "a8", "c7", 1},
         {"a bishop with two free diagonals is never freed", "4k3/8/8/3b4/2p5/8/8/4K3 b", "d5", "c4", "c3", 0},
+        {"exactly two free diagonals are enough", "4k3/8/8/3b4/2p1p3/8/8/4K3 b", "d5", "c4", "c3", 0},
+        {"one free diagonal: the neighbour leaving frees it", "4k3/8/2p5/3b4/2p1p3/8/8/4K3 b", "d5", "c4", "c3", 2},
         {"from a jump square of a hemmed-in knight", "n3k3/2p5/1p6/8/8/8/8/4K3 b", "a8", "c7", "c6", 2},
         {"the listed figure itself moves", "rn2k3/p7/8/8/8/8/8/4K3 b", "a8", "a8", "a8", 0},
         {"a move far away", "rn2k3/p7/8/8/8/8/8/4K3 b", "a8", "e8", "d7", 0},
@@ -408,6 +413,8 @@ TEST(WhitePromotionPaths, PathsAndSafePromotions) {
         {"a bishop behind the pawn takes the new piece", "7r/6P1/8/4b3/8/8/8/K1k5 w", "g7h8", false, false},
         {"nothing takes it", "7r/6P1/8/8/8/8/8/K1k5 w", "g7h8", true, false},
         {"a check along the rank", "k7/4P3/8/8/8/8/8/K7 w", "e7e8", true, true},
+        // a5 lies on no line of e8 (the walk e8-f7-g6-h5 would run on to a5).
+        {"the new piece on no line of the king", "8/4P3/8/k7/8/8/8/7K w", "e7e8", true, false},
         {"a man between the new piece and the king", "k1n5/4P3/8/8/8/8/8/K7 w", "e7e8", true, false},
         {"the king next to it, uncovered", "3k4/4P3/8/8/8/8/8/K7 w", "e7e8", false, false},
         {"in check, not taking the checker", "k7/4P3/8/8/8/8/8/K3r3 w", "e7e8", false, false},
@@ -543,6 +550,8 @@ TEST(BlackGuardMove, PieceMovesToGuardSquare) {
         {"knight pinned on a diagonal cannot uncover", "3r4/1k6/8/3n4/4B3/8/8/K7 b", "", "d5", "d2", false},
         {"bishop steps off the file for the rook behind", "3rk3/8/8/3b4/8/8/8/K7 b", "", "d5", "d2", true},
         {"bishop steps off the rank for the rook behind", "4k3/8/8/r2b4/8/8/8/K7 b", "", "d5", "g5", true},
+        {"the double step from the start rank guards", "4k3/3p4/8/8/8/8/8/K7 b", "", "d7", "e4", true},
+        {"a pawn off its start rank has no double step", "4k3/8/3p4/8/8/8/8/K7 b", "", "d6", "e3", false},
         {"free bishop reaches the square", "4k3/4b3/8/8/8/8/8/K7 b", "", "e7", "c5", true},
         {"bishop pinned on the file", "4k3/4b3/8/8/8/8/8/K3R3 b", "", "e7", "c5", false},
     };

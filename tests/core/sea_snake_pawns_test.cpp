@@ -15,6 +15,8 @@ TEST(SeaSnakePawns, MobilePawns) {
         const char* except;  // nullptr: none
         const char* patternSquare;  // the pendulum's square A under SH_SEASNAKE, nullptr: off
         int expected;
+        const char* patternSquareB = nullptr;  // its square B
+        bool heuristicOff = false;             // the squares set, SH_SEASNAKE not
     } cases[] = {
         {"a pawn with a free square ahead", "k7/8/8/8/3p4/8/8/K7 w", nullptr, nullptr, 1},
         {"the pawn asked about is left out", "k7/8/8/8/3p4/8/8/K7 w", "d4", nullptr, 0},
@@ -24,12 +26,19 @@ TEST(SeaSnakePawns, MobilePawns) {
         {"pinned on a diagonal, the push leaves it", "8/k7/8/2p5/8/4B3/8/7K w", nullptr, nullptr, 0},
         {"pinned on a diagonal, the capture stays on it", "8/k7/8/2p5/3N4/4B3/8/7K w", nullptr, nullptr, 1},
         {"the square ahead is a pendulum square", "k7/8/8/8/3p4/8/8/K7 w", nullptr, "d3", 0},
+        {"the square ahead is the pendulum's other square", "k7/8/8/8/3p4/8/8/K7 w", nullptr, "a8", 0, "d3"},
+        {"pendulum squares count only under the heuristic", "k7/8/8/8/3p4/8/8/K7 w", nullptr, "d3", 1, "d3", true},
+        {"pinned on a diagonal, a capture off it", "8/k7/8/2p5/1N6/4B3/8/7K w", nullptr, nullptr, 0},
+        // s - 9 and s - 7 of an edge pawn lie on the far edge one rank lower.
+        {"an a-file pawn takes nothing on the h-file", "k7/8/8/8/p7/P7/7N/K7 w", nullptr, nullptr, 0},
+        {"an h-file pawn takes nothing on the a-file", "k7/8/8/8/N6p/7P/8/K7 w", nullptr, nullptr, 0},
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
         if (c.patternSquare) {
-            t.board.m_nHeuristics |= SH_SEASNAKE;
+            if (!c.heuristicOff) t.board.m_nHeuristics |= SH_SEASNAKE;
             t.board.m_pSearchContext->m_SeaSnake.m_bySquare1 = Sq(c.patternSquare);
+            if (c.patternSquareB) t.board.m_pSearchContext->m_SeaSnake.m_bySquare2 = Sq(c.patternSquareB);
         }
         EXPECT_EQ(t.board.CountMobileBlackPawnsExcept(c.except ? Sq(c.except) : NO_SQUARE), c.expected) << c.name;
     }

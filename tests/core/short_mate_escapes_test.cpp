@@ -89,6 +89,11 @@ TEST(AreOtherBlackRepliesMated, SeaSnakeHeuristicTakesTheContextsPattern) {
     t.board.m_pSearchContext->m_SeaSnake.m_bySquare2 = Sq("g6");
     t.board.m_pSearchContext->m_SeaSnake.m_byPiece = BLACK_KNIGHT;
     EXPECT_TRUE(t.board.AreOtherBlackRepliesMated(&unrelated));
+    // Square A unset: the piece on B is the excluded one.
+    t.board.m_pSearchContext->m_SeaSnake.m_bySquare1 = NO_SQUARE;
+    t.board.m_pSearchContext->m_SeaSnake.m_bySquare2 = Sq("f4");
+    EXPECT_TRUE(t.board.AreOtherBlackRepliesMated(&unrelated));
+    t.board.m_pSearchContext->m_SeaSnake.m_bySquare1 = Sq("f4");
     t.board.m_pSearchContext->m_SeaSnake.m_byPiece = BLACK_ROOK;  // not on its squares: nothing excluded
     t.board.m_pSearchContext->m_SeaSnake.m_bySquare2 = NO_SQUARE;
     EXPECT_FALSE(t.board.AreOtherBlackRepliesMated(&unrelated));

@@ -29,6 +29,17 @@ TEST(ThreatMoves, ListAndSafeMember) {
     }
 }
 
+TEST(ThreatMoves, SqueezeCountsOnlySafeBlackMoves) {
+    // After Nb4-c2 every knight jump checks and loses a piece (the single
+    // checks the a1 bishop to Nc2, the double checks Nd5 and Ne4 the
+    // knight), Bb2 loses the bishop to Nd3, and the king has no flight:
+    // Black has legal moves but no safe one, so the quiet move squeezes.
+    TestBoard t("7k/5B1p/5K1P/8/1N6/2nN4/8/b7 w", 7);
+    TMove moves[256];
+    const uint8_t n = Unchanged(t.board, [&] { return t.board.ListWhiteThreatMoves(moves); }, "squeeze");
+    EXPECT_NE(MovesAsText(moves, n).find("b4-c2"), std::string::npos) << MovesAsText(moves, n);
+}
+
 TEST(ThreatMoves, RookCaptureOfBlackPawnAbove) {
     struct Case {
         const char* name;

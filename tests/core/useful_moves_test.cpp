@@ -72,6 +72,7 @@ TEST(UsefulMoves, WhitePieces) {
         {"a blocking pawn White does not attack", "7k/8/8/4p3/8/4P3/8/K7 w", {"a1"}},
         // Every rook move along the first rank frees b8 or b7.
         {"a rook whose moves give the king its first flight", "k7/p7/8/8/8/8/8/1R5K w", {"b1", "h1"}},
+        {"a knight whose every jump gives the king g8", "7k/4N1pp/8/8/8/8/8/K7 w", {"a1"}},
         {"Black to move: after its pass", "7k/8/3p4/4p3/8/4P3/8/K7 b", {"a1"}},
         {"Black to move in check cannot pass", "7k/8/8/8/8/8/8/K6R b", {}},
     };
@@ -82,6 +83,15 @@ TEST(UsefulMoves, WhitePieces) {
         EXPECT_EQ(Unchanged(b, [&] { return b.CountWhitePiecesWithUsefulMove(&list); }), c.counted.size()) << c.name;
         EXPECT_EQ(list.m_byCount, c.counted.size()) << c.name;
         for (const char* s : c.counted) EXPECT_TRUE(list.Contains(Sq(s))) << c.name << ": " << s;
+    }
+
+    // The d6 pawn, pinned along the sixth rank, cannot retake on e5, and
+    // White attacks e5: the step e3-e4 under it counts.
+    {
+        TestBoard t("8/8/k2p3R/4p3/8/4PN2/8/7K w");
+        TSquareList list{};
+        Unchanged(t.board, [&] { return t.board.CountWhitePiecesWithUsefulMove(&list); });
+        EXPECT_TRUE(list.Contains(Sq("e3"))) << "a pinned pawn holds nothing";
     }
 
     // With the SH_DONTLETFIGUREUNBLOCK list: a piece under a black pawn a

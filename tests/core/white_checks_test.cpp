@@ -113,6 +113,7 @@ TEST(WhiteChecks, EdgeCases) {
         {"double step", "8/8/8/3k4/8/8/4P3/K7 w", "e2-e4"},
         {"en passant opening the rank to a rook", "8/8/8/k2pP2R/8/8/8/4K3 w - d6", "e5-d6"},
         {"en passant landing under the king", "8/4k3/8/3pP3/8/8/8/K7 w - d6", "e5-d6"},
+        {"en passant away from a king two files off: no check", "8/6k1/8/3pP3/8/8/8/K7 w - d6", ""},
         // Line pieces.
         {"bishop capturing the one black man between", "7k/8/8/4p3/8/8/1B6/K7 w", "b2-e5"},
         {"bishop on the other colour", "7k/8/8/8/8/8/B7/K7 w", ""},

@@ -209,6 +209,11 @@ TEST(ForcingAppender, ConfiningAppenderAndEnPassantScore) {
     EXPECT_TRUE(Passes(&AppendMateThreatsAndConfiningMoves, "k7/8/1K6/8/8/8/8/7R w", "h1h8", 7));
     EXPECT_FALSE(Passes(&AppendMateThreatsAndConfiningMoves, "k7/8/2K5/8/8/8/8/7R w", "h1h8", 7));
     EXPECT_TRUE(Passes(&AppendForcingWhiteMovesNoVerify, "k7/8/2K5/8/8/8/8/7R w", "h1h8", 7));
+    // A quiet move that leaves Black only moves losing a piece: the general
+    // appender confines by safe black moves, the generator members by usable
+    // ones (a double check far from the white king is usable).
+    EXPECT_TRUE(Passes(&AppendForcingWhiteMoves, "7k/5B1p/5K1P/8/1N6/2nN4/8/b7 w", "b4c2", 7));
+    EXPECT_FALSE(Passes(&AppendForcingWhiteMovesNoVerify, "7k/5B1p/5K1P/8/1N6/2nN4/8/b7 w", "b4c2", 7));
     // An en-passant capture is appended with the score byte the make-move
     // wrote.
     TestPosition pos("8/2k5/8/3pP3/8/8/8/R3K3 w - d6", 7);

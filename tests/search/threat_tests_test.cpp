@@ -151,6 +151,33 @@ TEST(ConfiningMove, Table) {
     }
 }
 
+// The two forms of the rule differ only in how Black's remaining moves are
+// judged: usable moves, or safe ones.
+TEST(ConfiningMove, UsableAgainstSafeBlackMoves) {
+    struct Case {
+        const char* about;
+        const char* fen;
+        const char* move;
+        bool byUsableMoves, bySafeMoves;
+    };
+    // After b4c2 every knight jump checks: the single checks lose the a1
+    // bishop to Nc2, the double checks (Nd5, Ne4) leave the knight where no
+    // black man guards it; Bb2 loses the bishop to Nd3.
+    const char* lost = "7k/5B1p/5K1P/8/1N6/2nN4/8/b7 w";
+    const Case cases[] = {
+        {"no flight and no move", "k7/7R/2K5/8/8/8/8/8 w", "h7b7", true, true},
+        {"no flight, but a pawn can move", "k7/7R/2K5/8/8/8/p7/8 w", "h7b7", false, false},
+        {"no flight, every move loses a piece, a double check far from the king", lost, "b4c2", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, 7);
+        TChessboard* after = PlayLine(pos.Board(), {c.move});
+        EXPECT_EQ(IsConfiningWhiteMove(*after), c.byUsableMoves);
+        EXPECT_EQ(IsConfiningWhiteMoveBySafeMoves(*after), c.bySafeMoves);
+    }
+}
+
 TEST(ThreatAfterPass, CheckAnswersNoAndTheDepthIsWhatIsLeft) {
     // Rg2 keeps Kb6 and Rg8 mate in hand: a mate in two after a pass, none
     // in one.

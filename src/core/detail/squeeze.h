@@ -13,14 +13,22 @@
 
 namespace core::detail {
 
+// How Black's remaining move is judged: usable (HasLegalBlackMove) or safe
+// (HasSafeBlackMove: the moved piece not won, no lone queen lost, no mate
+// in one). Each caller names its own.
+enum class TBlackMoveTest : bool { Usable, Safe };
+
 // c: the position after White's move to t, which took `captured` (0 none).
+template <TBlackMoveTest B>
 inline bool SqueezesBlack(TChessboard& c, uint8_t captured, uint8_t t) {
     if (c.m_shPliesLeft <= 2 || Material(c, 1) >= Material(c, 0)) return false;
     const uint8_t flights = WithSquareEmptied(c, c.BlackKingSquare(), [&] { return c.CountBlackKingFlightSquares(); });
     const bool figure = (captured & COLOUR_BLACK) && (captured & KIND_MASK) >= KIND_BISHOP;
     const bool pawn = captured == BLACK_PAWN && c.TestBlackPromotionsAgainstWhitePiece(t);
     const uint8_t paid = figure || pawn ? 1 : 0;
-    return flights <= paid && FindWhitePieceEnPrise(c) == NO_SQUARE && c.HasLegalBlackMove() == (flights != 0);
+    if (flights > paid || FindWhitePieceEnPrise(c) != NO_SQUARE) return false;
+    const bool hasMove = B == TBlackMoveTest::Safe ? c.HasSafeBlackMove() : c.HasLegalBlackMove();
+    return hasMove == (flights != 0);
 }
 
 }  // namespace core::detail
