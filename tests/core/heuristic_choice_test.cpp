@@ -349,6 +349,12 @@ TEST(HeuristicChoiceTests, PatternFrozenAndFlags) {
     EXPECT_TRUE(listed.board.MatchesQueenRookPattern(pattern)) << "the queen on another listed square";
     TestBoard moved("6k1/8/8/8/8/8/3Q4/K1r5 w");
     EXPECT_FALSE(moved.board.MatchesQueenRookPattern(pattern)) << "the queen on an unlisted square";
+    // The squares would match (c1 is a listed rook square, d4 a listed
+    // queen square), but the material does not.
+    TestBoard noRook("6k1/8/8/8/8/2Q5/8/K7 w");
+    EXPECT_FALSE(noRook.board.MatchesQueenRookPattern(pattern)) << "Black without a rook";
+    TestBoard twoQueens("6k1/8/8/8/3Q4/2Q5/8/K1r5 w");
+    EXPECT_FALSE(twoQueens.board.MatchesQueenRookPattern(pattern)) << "two white queens";
 
     TestBoard frozen("8/8/8/8/8/4k3/4p3/K7 w");
     EXPECT_FALSE(frozen.board.IsBlackPieceFrozen(Sq("e2"))) << "the square below is empty";
@@ -425,6 +431,19 @@ TEST(HeuristicChoiceTests, EscapeMaterialAndPawns) {
     TChessboard* p = Play(rook.board, "Rd1-d3");
     ASSERT_NE(p, nullptr);
     EXPECT_FALSE(p->TestMovedBlackFigureEscape(p->m_LastMove)) << "onto a square a white pawn takes";
+    // A rook that has moved: shut in unless a line gives it a square to go
+    // to (empty, not taken by a pawn, unattacked or held twice), the line
+    // back to its old square not counted.
+    const MoveCase escapes[] = {
+        {"a2 free", "7k/8/8/8/8/p7/8/1rb4K b", "Rb1-a1", true},
+        {"one open line up the a-file", "7k/8/8/8/p7/8/8/1rb4K b", "Rb1-a1", true},
+        {"two open lines", "7k/8/8/8/8/8/8/3r3K b", "Rd1-d4", false},
+        {"a2 attacked by Nc3, a3 its own pawn", "7k/8/8/8/8/p1N5/8/1rb4K b", "Rb1-a1", false},
+        {"a2 attacked, but held by the rook and Bb3", "7k/8/8/8/8/pbN5/8/1rb4K b", "Rb1-a1", true},
+        {"onto the pawn-guarded square taking a knight", "k7/8/8/8/3p4/2pNp3/2P4K/3r4 b", "Rd1:d3", true},
+        {"the square it came from is no way out", "7k/8/8/8/p7/3B4/r7/2b4K b", "Ra2-a1", false},
+    };
+    ExpectTableAfterMove(escapes, [](TChessboard& b) { return b.TestMovedBlackFigureEscape(b.m_LastMove); });
 
     const NamedCase low[] = {
         {"a single white figure", "k7/8/8/8/8/8/8/KR6 w", true},
