@@ -2,6 +2,8 @@
 // attack by the white king.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cstring>
 
 #include "core/search_context.h"
@@ -72,6 +74,33 @@ TEST(PawnStop, StopMoveRefuted) {
     TMove illegal{};
     illegal.ParseFullDescription("Rg7-a7", true);
     EXPECT_TRUE(pinned.board.IsWhiteStopMoveRefuted(illegal, Sq("b2"), Sq("b1")));
+}
+
+// A stop that brings back the position of four half-moves before (king
+// moves only in between) is refuted as a repetition. Otherwise this one
+// stands: the black king keeps a single flight (a1) after it.
+TEST(PawnStop, StopMoveRepeatingThePositionIsRefuted) {
+    const char* fen = "8/8/8/8/1K6/8/kp1N4/8 w";
+    TMove stop{};
+    stop.ParseFullDescription("Kb4-a4", true);
+    const struct {
+        const char* name;
+        std::vector<const char*> line;
+        bool expected;
+    } cases[] = {
+        {"no line before the stop", {}, false},
+        {"Ka4 Ka1 Kb4 Ka2, then Ka4 again", {"Kb4-a4", "Ka2-a1", "Ka4-b4", "Ka1-a2"}, true},
+        {"Kb5 Ka1 Kb4 Ka2, then Ka4: nothing repeats", {"Kb4-b5", "Ka2-a1", "Kb5-b4", "Ka1-a2"}, false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(fen, 19);
+        TChessboard* p = &t.board;
+        for (const char* move : c.line) {
+            p = Play(*p, move);
+            ASSERT_NE(p, nullptr) << c.name << ": " << move;
+        }
+        EXPECT_EQ(p->IsWhiteStopMoveRefuted(stop, Sq("b2"), Sq("b1")), c.expected) << c.name;
+    }
 }
 
 // An en-passant stop (e5:d6 e.p.) is looked at for a discovered check by its
