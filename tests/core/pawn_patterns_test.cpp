@@ -185,6 +185,25 @@ TEST(PromotionRaces, Table) {
     TestBoard free("8/8/8/8/8/8/6pk/K7 b");
     EXPECT_TRUE(free.board.CanBlackPawnPromoteNow());
 
+    // White to move: a pawn White takes, or whose promotion square White
+    // takes or can guard safely with one move, does not count.
+    const struct {
+        const char* name;
+        const char* fen;
+        bool expected;
+    } whiteToMove[] = {
+        {"nothing stops b2-b1", "7k/8/8/8/8/8/1p6/7K w", true},
+        {"Rb8 takes the pawn", "1R5k/8/8/8/8/8/1p6/7K w", false},
+        {"Ba3 takes the pawn, nothing could guard b1", "7k/8/8/8/8/B7/1p6/7K w", false},
+        {"Rd1 takes on b1", "7k/8/8/8/8/8/1p6/3R3K w", false},
+        {"Re4 guards b1 from e1 or b4", "7k/8/8/8/4R3/8/1p5K/8 w", false},
+        {"b1 occupied", "7k/8/8/8/8/8/1p6/1N5K w", false},
+    };
+    for (const auto& c : whiteToMove) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(t.board.CanBlackPawnPromoteNow(), c.expected) << c.name;
+    }
+
     TestBoard low("4k3/8/8/8/P7/8/8/K7 w");
     EXPECT_FALSE(low.board.CanWhitePawnPromoteSafely(0, 3));
     TestBoard seventh("4k3/P7/8/8/8/8/8/K7 w");
