@@ -252,6 +252,11 @@ TEST(KingFork, GuardSquarePair) {
         // Nf8+ checks the king on d7 from a square White cannot take.
         {"the knight checks safely", "8/2PK4/4n3/8/8/8/8/7k w", 2, {"e6", "c8"}, true},
         {"both checking squares covered", "8/2PK4/4n3/8/1B6/7k/8/5R2 w", 2, {"e6", "c8"}, false},
+        // A rook on e6: its own checks from e7 and d6 land next to the king.
+        {"a rook without help", "8/2PK4/4r3/8/8/8/8/7k w", 2, {"e6", "c8"}, false},
+        {"the rook leaves Bg4's diagonal: a discovered check", "8/2PK4/4r3/8/6b1/8/8/7k w", 2, {"e6", "c8"}, true},
+        {"Na8xc7 takes the pawn and guards e6, Rc1 takes too", "n7/2PK4/4r3/8/8/8/8/2r4k w", 2, {"e6", "c8"}, true},
+        {"Na8 alone may not take beside the white king", "n7/2PK4/4r3/8/8/8/8/7k w", 2, {"e6", "c8"}, false},
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
