@@ -126,6 +126,17 @@ TEST(DontLetFigureUnblockList, RemoveAndKeep) {
     EXPECT_EQ(c.m_aDLFUSquares[0], Sq("b4"));
     EXPECT_EQ(t.board.m_aDLFUBoardSquares[0], Sq("b4"));
 
+    // A full list: the last entry moves down in all three arrays.
+    TestBoard full("7K/8/8/8/nnnnnnnn/8/8/k7 w");
+    ListFigures(full.board, {"a4", "b4", "c4", "d4", "e4", "f4", "g4", "h4"});
+    TSearchContext& fc = *full.board.m_pSearchContext;
+    for (uint8_t i = 0; i < 8; ++i) fc.m_aDLFUOriginSquares[i] = uint8_t(40 + i);  // root squares of a line
+    full.board.RemoveDontLetFigureUnblockSquare(6);
+    EXPECT_EQ(fc.m_byDLFUCount, 7);
+    EXPECT_EQ(fc.m_aDLFUSquares[6], Sq("h4"));
+    EXPECT_EQ(fc.m_aDLFUOriginSquares[6], 47);
+    EXPECT_EQ(full.board.m_aDLFUBoardSquares[6], Sq("h4"));
+
     TestBoard keep("k7/8/2n5/1r6/1b6/8/8/K7 w");
     ListFigures(keep.board, {"b5", "c6", "b4"});
     keep.board.KeepOnlyDontLetFigureUnblockSquare(Sq("b4"));
@@ -171,6 +182,12 @@ TEST(DontLetFigureUnblockList, StillBlocked) {
         ASSERT_NE(p, nullptr) << c.name;
         EXPECT_EQ(p->AreListedBlackFiguresStillBlocked(), c.expected) << c.name;
     }
+    // The rook is still shut in, but the listed knight was taken on the way.
+    TestBoard taken("n4k1r/2p4p/1p6/8/4B3/8/8/K7 b");
+    ListFigures(taken.board, {"a8", "h8"});
+    TChessboard* after = PlayLine(taken.board, {"Kf8-e8", "Be4:a8", "Ke8-f8", "Ka1-a2", "Kf8-g8"});
+    ASSERT_NE(after, nullptr);
+    EXPECT_FALSE(after->AreListedBlackFiguresStillBlocked()) << "a listed figure taken";
     TestBoard none("b1k5/8/8/8/8/8/8/7K b");
     TChessboard* p = Play(none.board, "Kc8-b7");
     ASSERT_NE(p, nullptr);
