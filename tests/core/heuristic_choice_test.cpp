@@ -79,6 +79,8 @@ TEST(LineMobility, HeavyPieceAndOwnNeighbours) {
         {"a rook two ranks away, its rank open to the king's file", "8/8/8/4k3/8/R7/8/K7 w", true},
         {"the same rank shut", "8/8/8/4k3/8/R1p5/8/K7 w", false},
         {"a black rook does not count", "8/8/8/4k3/8/r7/8/K7 w", false},
+        // Two files and two ranks away: only the file is asked, and c4 shuts it.
+        {"two files away with the file shut, the rank open", "8/8/8/4k3/2p5/2R5/8/K7 w", false},
     };
     ExpectTable(twoLines, [](TChessboard& b, const NamedCase&) { return b.HasWhiteHeavyPieceTwoLinesFromBlackKing(); });
     const NamedCase neighbours[] = {
