@@ -1893,9 +1893,12 @@ public:
     // white member is CanWhiteQueenCheckFromSquare, board/check_tests.cpp).
     bool HasBlackQueenCheckingMove(uint8_t square) const;
     bool HasWhiteQueenCheckingMove(uint8_t square) const { return CanWhiteQueenCheckFromSquare(square); }
-    // Other names of the en-passant discovery tests of board/check_tests.cpp.
-    bool DoesWhiteEnPassantDiscoverCheck(uint8_t file, uint8_t rank) { return DoesWhiteEnPassantUncoverCheck(file, rank); }
-    bool DoesBlackEnPassantDiscoverCheck(uint8_t file, uint8_t rank) { return DoesBlackEnPassantUncoverCheck(file, rank); }
+    // The en-passant capture by the pawn on (file, rank) of the pawn that
+    // made the last move opens a line of the capturer's rook, bishop or
+    // queen onto the enemy king, judged with both pawns moved
+    // (core/checking_move_tests.cpp).
+    bool DoesWhiteEnPassantDiscoverCheck(uint8_t file, uint8_t rank);
+    bool DoesBlackEnPassantDiscoverCheck(uint8_t file, uint8_t rank);
 
     // --- checks the checker survives (core/uncapturable_checks.cpp) ---
     // White's: with Black to move the test runs after a black pass (0 when

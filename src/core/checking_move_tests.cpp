@@ -64,10 +64,32 @@ bool CanLeaveLineToKing(TChessboard& b, int p, int w) {
         return b.CanBlackPieceMoveOffLine(uint8_t(p & 7), uint8_t(p >> 3), int8_t(df), int8_t(dr));
 }
 
+// S's pawn on (pawnFile, pawnRank) takes the enemy pawn of the last move en
+// passant: a line of S opens onto the enemy king. The board is read with
+// both pawns gone and the capturer on its landing square, so a line that
+// another piece shuts, or that the capturer shuts again by landing on it,
+// does not count.
 template <Side S>
 bool CaptureDiscoversCheck(TChessboard& b, int pawnFile, int pawnRank) {
-    if constexpr (S == Side::White) return b.DoesWhiteEnPassantUncoverCheck(uint8_t(pawnFile), uint8_t(pawnRank));
-    else return b.DoesBlackEnPassantUncoverCheck(uint8_t(pawnFile), uint8_t(pawnRank));
+    using T = SideTraits<S>;
+    const int p = SquareOf(pawnFile, pawnRank), c = b.m_LastMove.m_byTo, landing = c + T::kPawnStep;
+    const int k = KingSquare<T::kEnemy>(b);
+    const uint8_t savedPawn = b.m_aBoard[p], savedTaken = b.m_aBoard[c], savedLanding = b.m_aBoard[landing];
+    b.m_aBoard[p] = NO_PIECE;
+    b.m_aBoard[c] = NO_PIECE;
+    b.m_aBoard[landing] = T::kPawn;
+    bool opened = false;
+    for (int df = -1; df <= 1 && !opened; ++df)
+        for (int dr = -1; dr <= 1 && !opened; ++dr) {
+            if (!df && !dr) continue;
+            const int s = FirstOccupied(b, k & 7, k >> 3, df, dr);
+            const uint8_t mask = (df == 0 || dr == 0) ? T::kStraightMask : T::kDiagMask;
+            opened = s >= 0 && (b.m_aBoard[s] & mask) == mask;
+        }
+    b.m_aBoard[landing] = savedLanding;
+    b.m_aBoard[c] = savedTaken;
+    b.m_aBoard[p] = savedPawn;
+    return opened;
 }
 
 // With `lifted` emptied, the move from -> to of S's piece would bare S's king.
@@ -314,6 +336,13 @@ bool TChessboard::HasBlackCheckingMove() { return HasCheckingMove<Side::Black>(*
 bool TChessboard::HasBlackCheckingEvasion() { return HasCheckingEvasion<Side::Black>(*this); }
 bool TChessboard::HasWhiteCheckingMove() { return HasCheckingMove<Side::White>(*this); }
 bool TChessboard::HasWhiteCheckingEvasion() { return HasCheckingEvasion<Side::White>(*this); }
+
+bool TChessboard::DoesWhiteEnPassantDiscoverCheck(uint8_t file, uint8_t rank) {
+    return CaptureDiscoversCheck<Side::White>(*this, file, rank);
+}
+bool TChessboard::DoesBlackEnPassantDiscoverCheck(uint8_t file, uint8_t rank) {
+    return CaptureDiscoversCheck<Side::Black>(*this, file, rank);
+}
 
 bool TChessboard::HasBlackFigureCheckingMove() {
     if (!m_aPieceCounts[PC_BQ] && !m_aPieceCounts[PC_BR] && !m_aPieceCounts[PC_BB] && !m_aPieceCounts[PC_BN])

@@ -90,6 +90,10 @@ TEST(CastlingRights, SomeWhitePawnCapture) {
     EXPECT_TRUE(king.board.CanSomeWhitePawnCapture());  // the king counts
     TestBoard ep("4k3/8/8/3pP3/8/8/8/4K3 w - d6");
     EXPECT_TRUE(ep.board.CanSomeWhitePawnCapture());
+    TestBoard epRight("4k3/8/8/4Pp2/8/8/8/4K3 w - f6");
+    EXPECT_TRUE(epRight.board.CanSomeWhitePawnCapture());
+    TestBoard notJustMoved("4k3/8/8/4Pp2/8/8/8/4K3 w");
+    EXPECT_FALSE(notJustMoved.board.CanSomeWhitePawnCapture());
 }
 
 }  // namespace

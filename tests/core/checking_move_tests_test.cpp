@@ -95,3 +95,35 @@ TEST(CheckingMoveTests, FigureTestSkipsPawnsKingsAndLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// An en-passant capture opens a line onto the enemy king only when the line
+// is open once both pawns have moved: the taken pawn's square may stand
+// behind another piece, and the capturing pawn may land on its own line.
+TEST(CheckingMoveTests, EnPassantDiscoveryLooksAlongTheWholeLine) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"d4xe3: Bc6's diagonal through e4 is shut by Nf3", "k7/8/2b5/8/3pP3/5N2/6K1/8 b - e3", false},
+        {"d4xe3 lands on e3, still between Bf2 and Kc5", "k7/8/8/2K5/3pP3/3N4/5b2/8 b - e3", false},
+        {"d4xe3 opens Rh4's rank to Ka4", "7k/8/8/8/K2pP2r/8/8/8 b - e3", true},
+        {"d5xe6: Bc3's diagonal through e5 is shut by Nf6", "8/6k1/5n2/3Pp3/8/2B5/8/K7 w - e6", false},
+        {"d5xe6 lands on e6, still between Bf7 and Kc4", "8/5B2/3n4/3Pp3/2k5/8/8/K7 w - e6", false},
+        {"d5xe6 opens Rh5's rank to Ka5", "8/8/8/k2Pp2R/8/8/8/7K w - e6", true},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        bool any = false;
+        for (const TMove& m : LegalMoves(t.board)) any |= MoveChecks(t.board, m, false);
+        ASSERT_EQ(any, c.expected) << c.name << ": the case itself is wrong";
+        const bool white = t.board.IsWhiteToMove();
+        EXPECT_EQ(Unchanged(t.board, [&] { return white ? t.board.HasWhiteCheckingMove() : t.board.HasBlackCheckingMove(); }),
+                  c.expected)
+            << c.name;
+    }
+}
+
+}  // namespace

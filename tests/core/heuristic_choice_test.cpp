@@ -79,6 +79,8 @@ TEST(LineMobility, HeavyPieceAndOwnNeighbours) {
         {"a rook two ranks away, its rank open to the king's file", "8/8/8/4k3/8/R7/8/K7 w", true},
         {"the same rank shut", "8/8/8/4k3/8/R1p5/8/K7 w", false},
         {"a black rook does not count", "8/8/8/4k3/8/r7/8/K7 w", false},
+        // Two files and two ranks away: only the file is asked, and c4 shuts it.
+        {"two files away with the file shut, the rank open", "8/8/8/4k3/2p5/2R5/8/K7 w", false},
     };
     ExpectTable(twoLines, [](TChessboard& b, const NamedCase&) { return b.HasWhiteHeavyPieceTwoLinesFromBlackKing(); });
     const NamedCase neighbours[] = {
@@ -126,6 +128,17 @@ TEST(DontLetFigureUnblockList, RemoveAndKeep) {
     EXPECT_EQ(c.m_aDLFUSquares[0], Sq("b4"));
     EXPECT_EQ(t.board.m_aDLFUBoardSquares[0], Sq("b4"));
 
+    // A full list: the last entry moves down in all three arrays.
+    TestBoard full("7K/8/8/8/nnnnnnnn/8/8/k7 w");
+    ListFigures(full.board, {"a4", "b4", "c4", "d4", "e4", "f4", "g4", "h4"});
+    TSearchContext& fc = *full.board.m_pSearchContext;
+    for (uint8_t i = 0; i < 8; ++i) fc.m_aDLFUOriginSquares[i] = uint8_t(40 + i);  // root squares of a line
+    full.board.RemoveDontLetFigureUnblockSquare(6);
+    EXPECT_EQ(fc.m_byDLFUCount, 7);
+    EXPECT_EQ(fc.m_aDLFUSquares[6], Sq("h4"));
+    EXPECT_EQ(fc.m_aDLFUOriginSquares[6], 47);
+    EXPECT_EQ(full.board.m_aDLFUBoardSquares[6], Sq("h4"));
+
     TestBoard keep("k7/8/2n5/1r6/1b6/8/8/K7 w");
     ListFigures(keep.board, {"b5", "c6", "b4"});
     keep.board.KeepOnlyDontLetFigureUnblockSquare(Sq("b4"));
@@ -171,6 +184,12 @@ TEST(DontLetFigureUnblockList, StillBlocked) {
         ASSERT_NE(p, nullptr) << c.name;
         EXPECT_EQ(p->AreListedBlackFiguresStillBlocked(), c.expected) << c.name;
     }
+    // The rook is still shut in, but the listed knight was taken on the way.
+    TestBoard taken("n4k1r/2p4p/1p6/8/4B3/8/8/K7 b");
+    ListFigures(taken.board, {"a8", "h8"});
+    TChessboard* after = PlayLine(taken.board, {"Kf8-e8", "Be4:a8", "Ke8-f8", "Ka1-a2", "Kf8-g8"});
+    ASSERT_NE(after, nullptr);
+    EXPECT_FALSE(after->AreListedBlackFiguresStillBlocked()) << "a listed figure taken";
     TestBoard none("b1k5/8/8/8/8/8/8/7K b");
     TChessboard* p = Play(none.board, "Kc8-b7");
     ASSERT_NE(p, nullptr);
@@ -349,6 +368,12 @@ TEST(HeuristicChoiceTests, PatternFrozenAndFlags) {
     EXPECT_TRUE(listed.board.MatchesQueenRookPattern(pattern)) << "the queen on another listed square";
     TestBoard moved("6k1/8/8/8/8/8/3Q4/K1r5 w");
     EXPECT_FALSE(moved.board.MatchesQueenRookPattern(pattern)) << "the queen on an unlisted square";
+    // The squares would match (c1 is a listed rook square, d4 a listed
+    // queen square), but the material does not.
+    TestBoard noRook("6k1/8/8/8/8/2Q5/8/K7 w");
+    EXPECT_FALSE(noRook.board.MatchesQueenRookPattern(pattern)) << "Black without a rook";
+    TestBoard twoQueens("6k1/8/8/8/3Q4/2Q5/8/K1r5 w");
+    EXPECT_FALSE(twoQueens.board.MatchesQueenRookPattern(pattern)) << "two white queens";
 
     TestBoard frozen("8/8/8/8/8/4k3/4p3/K7 w");
     EXPECT_FALSE(frozen.board.IsBlackPieceFrozen(Sq("e2"))) << "the square below is empty";
@@ -425,6 +450,19 @@ TEST(HeuristicChoiceTests, EscapeMaterialAndPawns) {
     TChessboard* p = Play(rook.board, "Rd1-d3");
     ASSERT_NE(p, nullptr);
     EXPECT_FALSE(p->TestMovedBlackFigureEscape(p->m_LastMove)) << "onto a square a white pawn takes";
+    // A rook that has moved: shut in unless a line gives it a square to go
+    // to (empty, not taken by a pawn, unattacked or held twice), the line
+    // back to its old square not counted.
+    const MoveCase escapes[] = {
+        {"a2 free", "7k/8/8/8/8/p7/8/1rb4K b", "Rb1-a1", true},
+        {"one open line up the a-file", "7k/8/8/8/p7/8/8/1rb4K b", "Rb1-a1", true},
+        {"two open lines", "7k/8/8/8/8/8/8/3r3K b", "Rd1-d4", false},
+        {"a2 attacked by Nc3, a3 its own pawn", "7k/8/8/8/8/p1N5/8/1rb4K b", "Rb1-a1", false},
+        {"a2 attacked, but held by the rook and Bb3", "7k/8/8/8/8/pbN5/8/1rb4K b", "Rb1-a1", true},
+        {"onto the pawn-guarded square taking a knight", "k7/8/8/8/3p4/2pNp3/2P4K/3r4 b", "Rd1:d3", true},
+        {"the square it came from is no way out", "7k/8/8/8/p7/3B4/r7/2b4K b", "Ra2-a1", false},
+    };
+    ExpectTableAfterMove(escapes, [](TChessboard& b) { return b.TestMovedBlackFigureEscape(b.m_LastMove); });
 
     const NamedCase low[] = {
         {"a single white figure", "k7/8/8/8/8/8/8/KR6 w", true},

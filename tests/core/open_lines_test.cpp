@@ -225,6 +225,11 @@ TEST(EnclosedBishop, RegionTable) {
         {"the blocked pawn could take a white knight", "7b/6p1/6PN/8/8/7k/8/K7 w", "h8", false, "h8", ""},
         {"a pawn that is not blocked", "7b/6p1/8/8/8/7k/8/K7 w", "h8", false, "h8", ""},
         {"an empty neighbour with a piece beside it", "7b/5Pp1/8/8/8/7k/8/K7 w", "h8", false, "h8", ""},
+        // g7 and f8 empty, closed by the blocked pawns f6, e7 and h6.
+        {"a closed region of three squares", "7b/4p3/4Pp1p/5P1P/8/7k/8/K7 w", "h8", true, "h8 g7 f8", "f6 e7 h6"},
+        {"the same with a knight beside g7", "7b/4p2n/4Pp1p/5P1P/8/7k/8/K7 w", "h8", false, "", ""},
+        {"the same with a knight below g7", "7b/4p3/4PpNp/5P1P/8/7k/8/K7 w", "h8", false, "", ""},
+        {"the same with a black knight beside e7", "7b/3np3/4Pp1p/5P1P/8/7k/8/K7 w", "h8", false, "", ""},
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);

@@ -185,12 +185,62 @@ TEST(PromotionRaces, Table) {
     TestBoard free("8/8/8/8/8/8/6pk/K7 b");
     EXPECT_TRUE(free.board.CanBlackPawnPromoteNow());
 
+    // White to move: a pawn White takes, or whose promotion square White
+    // takes or can guard safely with one move, does not count.
+    const struct {
+        const char* name;
+        const char* fen;
+        bool expected;
+    } whiteToMove[] = {
+        {"nothing stops b2-b1", "7k/8/8/8/8/8/1p6/7K w", true},
+        {"Rb8 takes the pawn", "1R5k/8/8/8/8/8/1p6/7K w", false},
+        {"Ba3 takes the pawn, nothing could guard b1", "7k/8/8/8/8/B7/1p6/7K w", false},
+        {"Rd1 takes on b1", "7k/8/8/8/8/8/1p6/3R3K w", false},
+        {"Re4 guards b1 from e1 or b4", "7k/8/8/8/4R3/8/1p5K/8 w", false},
+        {"b1 occupied", "7k/8/8/8/8/8/1p6/1N5K w", false},
+    };
+    for (const auto& c : whiteToMove) {
+        TestBoard t(c.fen);
+        EXPECT_EQ(t.board.CanBlackPawnPromoteNow(), c.expected) << c.name;
+    }
+
     TestBoard low("4k3/8/8/8/P7/8/8/K7 w");
     EXPECT_FALSE(low.board.CanWhitePawnPromoteSafely(0, 3));
     TestBoard seventh("4k3/P7/8/8/8/8/8/K7 w");
     EXPECT_TRUE(seventh.board.CanWhitePawnPromoteSafely(0, 6));
     TestBoard covered("2r1k3/P7/8/8/8/8/8/K7 w");
     EXPECT_FALSE(covered.board.CanWhitePawnPromoteSafely(0, 6));
+}
+
+// The routes of a white pawn on the 7th or 6th rank, in their order: push,
+// capture left, capture right; from the 6th rank the double advance and the
+// captures with the advance after them, and the g-pawn-and-king exception of
+// the capture to the left.
+TEST(PromotionRaces, WhitePawnPromotesSafely) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* pawn;
+        bool expected;
+    } cases[] = {
+        {"7th: push blocked, b7xa8", "rn2k3/1P6/8/8/8/8/8/K7 w", "b7", true},
+        {"7th: push blocked, a8 covered by Bc6 once b7 has gone", "rn2k3/1P6/2b5/8/8/8/8/K7 w", "b7", false},
+        {"7th: push blocked, b7xc8", "1nb1k3/1P6/8/8/8/8/8/K7 w", "b7", true},
+        {"7th: the h-pawn has no capture to the right", "4k2n/7P/8/8/8/8/8/K7 w", "h7", false},
+        {"7th: pinned along the rank", "4k3/rP5K/8/8/8/8/8/8 w", "b7", false},
+        {"6th: double advance", "7k/8/P7/8/8/8/8/K7 w", "a6", true},
+        {"6th: a8 covered by Rb8", "1r2k3/8/P7/8/8/8/8/K7 w", "a6", false},
+        {"6th: b6xa7, then a8", "4k3/pn6/1P6/8/8/8/8/K7 w", "b6", true},
+        {"6th: b6xc7, then c8", "4k3/1np5/1P6/8/8/8/8/K7 w", "b6", true},
+        {"6th: f6xe7 beside Pg7 and Kg8, nothing behind g7", "6k1/4pnP1/5P2/8/8/8/8/K7 w", "f6", false},
+        {"6th: the same with Rg1 behind g7", "6k1/4pnP1/5P2/8/8/8/8/K5R1 w", "f6", true},
+        {"6th: f6xe7 with g8 empty", "8/4pnP1/5P1k/8/8/8/8/K7 w", "f6", true},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        const uint8_t s = Sq(c.pawn);
+        EXPECT_EQ(t.board.CanWhitePawnPromoteSafely(int8_t(s & 7), int8_t(s >> 3)), c.expected) << c.name;
+    }
 }
 
 // A black pawn whose race the last move changed: the knight's step to d1

@@ -2,6 +2,8 @@
 // attack by the white king.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cstring>
 
 #include "core/search_context.h"
@@ -72,6 +74,33 @@ TEST(PawnStop, StopMoveRefuted) {
     TMove illegal{};
     illegal.ParseFullDescription("Rg7-a7", true);
     EXPECT_TRUE(pinned.board.IsWhiteStopMoveRefuted(illegal, Sq("b2"), Sq("b1")));
+}
+
+// A stop that brings back the position of four half-moves before (king
+// moves only in between) is refuted as a repetition. Otherwise this one
+// stands: the black king keeps a single flight (a1) after it.
+TEST(PawnStop, StopMoveRepeatingThePositionIsRefuted) {
+    const char* fen = "8/8/8/8/1K6/8/kp1N4/8 w";
+    TMove stop{};
+    stop.ParseFullDescription("Kb4-a4", true);
+    const struct {
+        const char* name;
+        std::vector<const char*> line;
+        bool expected;
+    } cases[] = {
+        {"no line before the stop", {}, false},
+        {"Ka4 Ka1 Kb4 Ka2, then Ka4 again", {"Kb4-a4", "Ka2-a1", "Ka4-b4", "Ka1-a2"}, true},
+        {"Kb5 Ka1 Kb4 Ka2, then Ka4: nothing repeats", {"Kb4-b5", "Ka2-a1", "Kb5-b4", "Ka1-a2"}, false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(fen, 19);
+        TChessboard* p = &t.board;
+        for (const char* move : c.line) {
+            p = Play(*p, move);
+            ASSERT_NE(p, nullptr) << c.name << ": " << move;
+        }
+        EXPECT_EQ(p->IsWhiteStopMoveRefuted(stop, Sq("b2"), Sq("b1")), c.expected) << c.name;
+    }
 }
 
 // An en-passant stop (e5:d6 e.p.) is looked at for a discovered check by its
@@ -223,6 +252,11 @@ TEST(KingFork, GuardSquarePair) {
         // Nf8+ checks the king on d7 from a square White cannot take.
         {"the knight checks safely", "8/2PK4/4n3/8/8/8/8/7k w", 2, {"e6", "c8"}, true},
         {"both checking squares covered", "8/2PK4/4n3/8/1B6/7k/8/5R2 w", 2, {"e6", "c8"}, false},
+        // A rook on e6: its own checks from e7 and d6 land next to the king.
+        {"a rook without help", "8/2PK4/4r3/8/8/8/8/7k w", 2, {"e6", "c8"}, false},
+        {"the rook leaves Bg4's diagonal: a discovered check", "8/2PK4/4r3/8/6b1/8/8/7k w", 2, {"e6", "c8"}, true},
+        {"Na8xc7 takes the pawn and guards e6, Rc1 takes too", "n7/2PK4/4r3/8/8/8/8/2r4k w", 2, {"e6", "c8"}, true},
+        {"Na8 alone may not take beside the white king", "n7/2PK4/4r3/8/8/8/8/7k w", 2, {"e6", "c8"}, false},
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);

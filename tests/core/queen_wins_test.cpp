@@ -126,6 +126,9 @@ TEST(QueenWins, SafeQueenOrConfinedBlackKing) {
         {"mate", "k7/1Q6/1K6/8/8/8/8/7r b", true},
         {"a black rook and no check", "k7/8/8/8/8/8/8/K2Q3r b", false},
         {"the checker can be taken", "k7/1Q6/8/8/8/8/7r/K7 b", false},
+        {"Qd5+ forks the rook: it falls after every reply", "k7/8/8/3Q4/8/8/K7/7r b", true},
+        {"the forked rook defended by Nf2", "k7/8/8/3Q4/8/8/K4n2/7r b", false},
+        {"the check leaves the rook alone", "k7/8/8/3Q4/8/8/K7/6r1 b", false},
     };
     ExpectEachBoard(cases, [](TChessboard& b) { return b.TestSafeQueenOrConfinedBlackKing(); });
 }

@@ -86,6 +86,9 @@ TEST(ReplyOrderingLines, BlackFigureUncoveredByLastMove) {
         {"the knight protected by a pawn", "7k/8/7p/R2p2n1/8/8/8/K7 b", "d5-d4", ""},
         {"a queen behind is worth more than the rook", "7k/8/7p/R2p2q1/8/8/8/K7 b", "d5-d4", "g5"},
         {"a bishop does not fit a rank", "7k/8/8/B2p2n1/8/8/8/K7 b", "d5-d4", ""},
+        {"along a diagonal: Bb3 behind d5 onto Nf7", "7k/5n2/8/3p4/8/1B6/8/K7 b", "d5-d4", "f7"},
+        {"the uncovering move checks White", "7k/8/8/R2p2n1/8/4K3/8/8 b", "d5-d4", ""},
+        {"the rook pinned on its file by Ra8", "r6k/8/8/R2p2n1/8/8/8/K7 b", "d5-d4", ""},
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
@@ -213,6 +216,29 @@ TEST(ReplyOrderingKingZone, LoneMobileHeavyPieceWithTheKingBoxed) {
 
 // The lines through the squares the last black move vacated: its
 // from-square, and for an en-passant capture the taken pawn's square too.
+// Bh3-f1+ each time; the square asked about is c2, so the first-rank square
+// is c1, or a white-held neighbour of it when c1 holds a white piece.
+TEST(ReplyOrderingLines, FirstRankSquareChoiceAndTheKingsLine) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"c1 empty, the king far and off its lines", "k7/8/8/1K6/8/7b/8/8 b", true},
+        {"the king on the c-file with c1", "k7/8/8/8/2K5/7b/8/8 b", false},
+        {"c1 held, no white neighbour", "k7/8/8/1K6/8/7b/8/2N5 b", false},
+        {"c1 held, the right neighbour d1 taken", "k7/8/8/1K6/8/7b/8/2NR4 b", true},
+        {"the left neighbour b1 comes first, on the king's file", "k7/8/8/1K6/8/7b/8/1BNR4 b", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        TChessboard* after = Play(t.board, "Bh3-f1");
+        ASSERT_NE(after, nullptr) << c.name;
+        ASSERT_GE(after->m_chWhiteChecker, 0) << c.name;
+        EXPECT_EQ(after->IsWhiteFirstRankPieceBeyondKingReach(Sq("c2")), c.expected) << c.name;
+    }
+}
+
 TEST(ReplyOrderingLines, WhiteLinesThroughVacatedSquares) {
     // The bishop b1 would win the knight h7 through e4 once e4 is empty.
     const struct {

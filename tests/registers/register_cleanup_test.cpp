@@ -130,6 +130,33 @@ TEST_F(RegisterCleanup, MemoryShortageWithRoomRemovesNothing) {
     EXPECT_EQ(reg.m_nLastCleanupTick.load(), tick);
 }
 
+// Under a memory shortage a quarter of the item limit free is room enough;
+// less than that and the cleanup runs.
+TEST_F(RegisterCleanup, MemoryShortageNeedsAQuarterFree) {
+    const struct {
+        uint32_t filled;
+        bool removes;
+    } cases[] = {{700, false}, {800, true}};
+    for (const auto& c : cases) {
+        reg.Clear(0, true);
+        reg.SetBucketCount(kBuckets, false);
+        Fill(0, c.filled, 5, true);
+        clock.Advance(100);
+        EXPECT_TRUE(reg.EmptySomeDataWhenRegisterFull(true));
+        EXPECT_EQ(reg.GetElementsIn() < c.filled, c.removes) << c.filled << " of 1000";
+    }
+}
+
+// Once a fifth of the item limit is free the cleanup stops, although it
+// removed fewer records than its count threshold: the 7-movers stay.
+TEST_F(RegisterCleanup, StopsOnceAFifthIsFree) {
+    Fill(0, 250, 5, true);
+    Fill(250, 750, 7, true);
+    clock.Advance(100);
+    EXPECT_TRUE(reg.EmptySomeDataWhenRegisterFull(false));
+    EXPECT_EQ(reg.GetElementsIn(), 750u);
+}
+
 // Unreferenced doubtful results go first; when they are enough the main
 // table is not touched.
 TEST_F(RegisterCleanup, DoubtfulResultsGoFirst) {
