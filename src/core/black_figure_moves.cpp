@@ -113,6 +113,10 @@ bool TChessboard::TestBlackFigureMoves(uint8_t square, uint8_t depth, TSmallSqua
     const uint8_t n = GenerateBlackPieceMoves(square, moves);
     std::set<int8_t> froms;
     uint8_t level = 0;
+    // A refuted move does not end the loop: the later moves still add their
+    // sweeping-rook mates to the capture and pawn lists the caller gathers
+    // over all its pieces.
+    bool refuted = false;
     for (uint8_t i = 0; i < n; ++i) {
         const TMove& m = moves[i];
         TChessboard* p = PrepareChild(*this);
@@ -135,18 +139,22 @@ bool TChessboard::TestBlackFigureMoves(uint8_t square, uint8_t depth, TSmallSqua
             ctx->m_nMateMove = first;
             moveLevel = 2;
         } else {
-            keys = saved;
-            return false;
+            refuted = true;
+            continue;
         }
         // A mate that starts with the white king taking the piece that just
         // moved does not count: the piece was not lost to the mate.
         const uint8_t q = first.m_byFrom;
         if (m_aBoard[q] == WHITE_KING && first.m_byTo == m.m_byTo) {
-            keys = saved;
-            return false;
+            refuted = true;
+            continue;
         }
         froms.insert(int8_t(q));
         if (moveLevel > level) level = moveLevel;
+    }
+    if (refuted) {
+        keys = saved;
+        return false;
     }
     if (!froms.empty()) {
         for (const int8_t q : froms) keys.AddUnique(uint8_t(q));

@@ -26,6 +26,10 @@ TEST(BlackFigureMoves, Cases) {
         {"a knight with moves that nothing punishes", "k7/8/8/8/8/8/8/K5n1 b", "g1", false, 0, "a8", ""},
         {"one move mated, another not: the key list is put back", "3r2k1/5ppp/8/8/8/8/8/R5K1 b", "d8", false, 0,
          "a8", nullptr},
+        // Rg7 comes first and nothing punishes it; Rf8 later still gives
+        // Rxf8 mate, which the capture list keeps though the answer is no.
+        {"a refuted move does not hide a later sweeping mate", "6rk/7p/7B/8/8/8/8/K4R2 b", "g8", false, 0, "a8",
+         "f8"},
         {"White to move passes first", "4n1rk/6pp/8/8/8/8/8/K4R2 w", "g8", true, 0, "a8", "f8"},
         // Nb3 or Nc2, then Kg6 and Re8 mate: a mate in two after each move,
         // none in one; the king's square is recorded.

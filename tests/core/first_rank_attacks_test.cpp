@@ -22,6 +22,9 @@ TEST(FirstRankAttacks, MovesAttackingSquare) {
         {"queen onto the target and the squares that see it", "7K/8/8/8/Q7/8/8/7k w", "a1",
          "a4-a1 a4-a2 a4-a3 a4-d1 a4-d4"},
         {"pinned rook: only the move along the pin line", "1K6/8/8/8/1R6/8/8/1r5k w", "a1", "b4-b1"},
+        {"rook behind two black men: nothing", "7K/8/8/R7/8/n7/n7/7k w", "a1", ""},
+        // The pawn masks the rook a5: only its capture leaves the file.
+        {"a masking pawn's moves off the file", "7K/8/8/R7/8/1n6/P7/7k w", "a1", "a2-b3"},
         {"nothing reaches the target", "7K/8/8/8/8/8/8/7k w", "a1", ""},
     };
     for (const ListCase& c : cases) {

@@ -43,6 +43,11 @@ TEST(ForcingCheckLines, Cases) {
         {"check, the single king step, mate", ladder, 3, Entry::WithoutParry, 7, true},
         {"discovered checks whose queen the rook takes are dropped", "7k/6p1/8/8/7N/2K5/8/r6Q w", 3,
          Entry::WithoutParry, 7, false},
+        // A line of two checks and a mate: depth 7 finds it, depth 3 (the
+        // second check cut to one half-move) does not.
+        {"two checks and a mate within depth 7", "8/3P1Q2/8/2R5/1K1k4/8/8/8 w", 9, Entry::WithoutParry, 7, true},
+        {"the same line is too long for depth 3", "8/3P1Q2/8/2R5/1K1k4/8/8/8 w", 9, Entry::WithoutParry, 3, false},
+        {"depth 3, king-confined replies", "8/3P1Q2/8/2R5/1K1k4/8/8/8 w", 9, Entry::OnlyReply, 3, false},
         {"an open king: two or more flights after every check", "8/8/8/4k3/8/8/8/Q3K3 w", 7, Entry::OnlyReply, 7,
          false},
         {"the continuation without a mate in one and depth 1", "8/8/8/4k3/8/8/8/Q3K3 w", 7, Entry::ContinueOnlyReply,

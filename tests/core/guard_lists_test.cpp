@@ -90,6 +90,8 @@ TEST(GuardLists, WalledInPieces) {
         {"knight with the king on one jump square", "4k3/8/8/8/8/1P6/2K5/N7 w", "a1", false, true},
         {"queen boxed in on lines and diagonal", "4k3/8/8/8/8/8/PP6/QN2K3 w", "a1", true, true},
         {"queen with its diagonal open", "4k3/8/8/8/8/8/P7/QN2K3 w", "a1", false, false},
+        {"queen with its diagonal shut and a line open", "4k3/8/8/8/8/8/PP6/Q3K3 w", "a1", false, false},
+        {"edge square two steps from the black king", "8/8/8/7K/8/1P6/B7/3k4 w", "a2", false, false},
         {"bishop with open diagonals beside the black king", "8/8/8/8/8/8/1B6/1k2K3 w", "b2", false, false},
         {"the white king's square answers true", "4k3/8/8/8/8/8/8/4K3 w", "e1", true, true},
         {"an empty square answers true", "4k3/8/8/8/8/8/8/4K3 w", "e4", true, true},

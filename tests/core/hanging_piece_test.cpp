@@ -22,6 +22,9 @@ TEST(HangingPiece, LastMovedBlackPiece) {
         {"a rook two rooks attack, one defender", "k2r4/8/8/r6R/8/8/8/3R3K b", "Ra5-d5", true},
         {"a rook two rooks attack, two defenders", "k2r4/8/5n2/r6R/8/8/8/3R3K b", "Ra5-d5", false},
         {"nobody attacks it", "k7/8/8/r7/8/8/8/7K b", "Ra5-d5", false},
+        {"a rook beside its king, one white rook attacks", "7k/r7/8/8/8/8/8/K5R1 b", "Ra7-g7", false},
+        // The e6 pawn defends d5 but the queen pins it on the file.
+        {"two rooks attack, the one defender pinned", "4k3/8/4p3/r6R/8/8/8/K2RQ3 b", "Ra5-d5", true},
     };
     for (const HangingCase& c : cases) {
         TestBoard t(c.fen, 8);

@@ -45,8 +45,13 @@ TEST(KingZoneThreats, WedgedInAndQuietThreat) {
         {"a black pawn above the king breaks the wedge", "8/3p4/2p1p3/2PkP3/3P4/3K4/8/8 w", Ask::Wedged, false},
         {"a guarded bishop beside the king on the edge", "kB6/2K5/8/8/8/8/8/8 w", Ask::Wedged, true},
         {"the same bishop a black rook can take", "kB5r/2K5/8/8/8/8/8/8 w", Ask::Wedged, false},
+        {"wedge with the king on the b-file", "8/8/p1p5/PkP5/1P6/1K6/8/8 w", Ask::Wedged, true},
+        {"a guarded bishop away from the white king", "kB6/8/2K5/8/8/8/8/1R6 w", Ask::Wedged, false},
+        {"in check the rook's capture does not count", "kB5r/2K5/8/8/8/8/8/R7 b", Ask::Wedged, true},
+        {"of two matching bishops the later decides", "8/B7/kB6/p1K5/8/8/8/8 w", Ask::Wedged, false},
         {"a quiet rook move threatens the back-rank mate", "7k/4N1pp/8/8/8/8/8/R5K1 w", Ask::QuietThreat, true},
         {"only a check mates: checks are ignored", "6k1/5ppp/8/8/8/8/8/R5K1 w", Ask::QuietThreat, false},
+        {"a threat that leaves the king a flight", "7k/6pp/8/8/8/8/8/R5K1 w", Ask::QuietThreat, false},
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen, 9);

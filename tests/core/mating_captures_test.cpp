@@ -25,6 +25,9 @@ TEST(MatingCaptures, CaptureForcingMate) {
         {"a capture that mates at once", "r6k/6pp/8/8/8/8/8/R6K w", true, "a1-a8"},
         {"the king takes back an undefended man next to it", "5nk1/6pp/8/8/8/8/8/5Q1K w", false, nullptr},
         {"a capture that stalemates", "k7/p1K5/P7/8/8/8/8/n6R w", false, nullptr},
+        // Qxc2 checks by itself and the queen h2 takes back along the rank:
+        // a checking capture is judged like a quiet one, not only by the king.
+        {"a checking capture a black piece takes back", "6R1/7B/8/K7/5p2/Pk6/2b4q/3Q4 w", false, nullptr},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);

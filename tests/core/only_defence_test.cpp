@@ -82,4 +82,31 @@ TEST(OnlyBlackDefence, KingConfinementRules) {
     EXPECT_EQ(MovesAsText(&out, 1), "h8-h7");
 }
 
+// In check, taking the checker and a king move escape without a mate test;
+// only an interposition is asked for the mate in one.
+TEST(OnlyBlackDefence, KingConfinedInCheck) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint8_t expected;
+        const char* only;  // the reply of a result 1
+    } cases[] = {
+        // Kxh7 and Qxh7 both take the checking queen: two escapes.
+        {"two captures of the checker", "1R1B2qk/2p4Q/8/K7/8/8/8/8 b", 0, ""},
+        // Kd1 is the only reply and White mates after it, but a king move
+        // escapes as it stands.
+        {"a king move is not tested for a mate", "1R6/8/8/8/2Q5/4K3/8/2k5 b", 1, "c1-d1"},
+    };
+    for (const Case& c : cases) {
+        TestBoard t(c.fen, 4);
+        TMove out{};
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.FindOnlyBlackReplyWithKingConfined(out, NO_SQUARE); }, c.name),
+                  c.expected)
+            << c.name;
+        if (c.expected == 1) {
+            EXPECT_EQ(MovesAsText(&out, 1), c.only) << c.name;
+        }
+    }
+}
+
 }  // namespace

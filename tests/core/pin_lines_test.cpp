@@ -126,14 +126,16 @@ TEST(PinLines, QueenPromotions) {
 
 TEST(PinLines, SortSquaresByDistance) {
     TSmallSquareList list{};
-    for (const char* s : {"h8", "e5", "d6", "e5", "f4", "d4", "a1"}) list.m_aSquares[list.m_byCount++] = Sq(s);
+    for (const char* s : {"h8", "e5", "e6", "d6", "e5", "f4", "d4", "a1"}) list.m_aSquares[list.m_byCount++] = Sq(s);
     SortSquaresByDistance(list, Sq("d4"));
     std::string order;
     for (uint8_t i = 0; i < list.m_byCount; ++i) order += std::to_string(list.m_aSquares[i]) + " ";
-    // d4 (key 0), e5 (18), d6 and f4 (34 each, list order kept), a1 (54), h8 (72); e5 once.
+    // d4 (key 0), e5 (18), d6 and f4 (34 each, list order kept), e6 (35: as
+    // far by king steps, farther by file and rank), a1 (54), h8 (72); e5 once.
     const std::string expected = std::to_string(Sq("d4")) + " " + std::to_string(Sq("e5")) + " " +
                                  std::to_string(Sq("d6")) + " " + std::to_string(Sq("f4")) + " " +
-                                 std::to_string(Sq("a1")) + " " + std::to_string(Sq("h8")) + " ";
+                                 std::to_string(Sq("e6")) + " " + std::to_string(Sq("a1")) + " " +
+                                 std::to_string(Sq("h8")) + " ";
     EXPECT_EQ(order, expected);
 }
 

@@ -12,6 +12,9 @@ TEST(SurroundedBlackKing, AfterDoubleCheck) {
         // Nh6-f7 with the rook h1 behind: only g8 is left, and Kh7 is refused.
         {"knight unmasks the rook: one flight left", "7k/8/5K1N/8/8/8/8/7R w", true},
         {"a double check after which the king has three flights", "8/8/8/4k3/8/4N3/8/K3R3 w", false},
+        // The bishop d4 unmasks the queen d7 with check; three flights
+        // are already too many.
+        {"exactly three flights after the double check", "8/3Q4/8/5q2/1P1B4/8/2Nk4/5RK1 w", false},
         {"no double check at all, however cramped the king", "7k/8/6K1/8/8/8/8/7R w", false},
         // The bishop leaves the rank with check: Kh7 is made and keeps two flights.
         {"a bishop of the king's colour on the rank", "R2B3k/8/8/8/8/8/8/K7 w", true},
