@@ -109,7 +109,7 @@ bool IsCheckUncapturable(TChessboard& b, const TMove& m) {
 bool IsEvasionUncapturableCheck(TChessboard& b, const TMove& m) {
     const uint8_t from = m.m_byFrom, t = m.m_byTo, mover = b.m_aBoard[from];
     const bool enPassant = mover == WHITE_PAWN && FileOf(from) != FileOf(t) && b.m_aBoard[t] == NO_PIECE;
-    const bool discovers = enPassant ? b.DoesWhiteEnPassantUncoverCheck(FileOf(from), RankOf(from))
+    const bool discovers = enPassant ? b.DoesWhiteMoveDiscoverCheck(m)
                                      : FindDiscoveredCheckerForWhiteMove(b, m) != NO_SQUARE;
     if (discovers) {
         TChessboard* child = PrepareChild(b);

@@ -56,6 +56,9 @@ TEST(CheckSequences, ChecksWithUncapturableChecker) {
         {"the e4 pawn is pinned: the double step stays", "8/8/8/1N2k3/4p3/8/3P4/K3R3 w", {"d2d4"}},
         {"three good checks: the first two", "7k/8/8/8/8/8/8/KQ6 w", {"b1b2", "b1b8"}},
         {"White in check: a king step that uncovers nothing is never listed", "7k/8/8/8/8/8/8/K6r w", {}},
+        // e5xd6 takes the checking pawn; d5 shares a diagonal with the king
+        // and the bishop behind it, but f7 shuts that line: no check.
+        {"White in check: an en-passant capture behind a closed diagonal", "6k1/5p2/8/3pP3/4K3/1B6/8/8 w - d6", {}},
     };
     for (const UncapturableCase& c : kCases) {
         SCOPED_TRACE(c.about);
