@@ -199,6 +199,52 @@ TEST(SeaSnakeGenerator, CaptureAfterMoveFromTargetSquare) {
     }
 }
 
+// Step 7.2 for a pawn's capture on S (d6, left by the black pawn from the
+// target square d7): the file above S held (or a listed black piece or a
+// stuck knight beside it) and every black capturer of S frozen or a blocked
+// pawn whose file stays closed.
+TEST(SeaSnakeGenerator, PawnCaptureAfterMoveFromTargetSquare) {
+    struct Row {
+        const char* about;
+        const char* fen;  // Black to move: d7-d6
+        std::vector<const char*> targets, frozen;
+        bool qualifies;
+    } rows[] = {
+        {"file above clear, no capturer of S", "k7/3p4/8/2P5/8/8/8/7K b", {"d7"}, {}, true},
+        {"a free rook reaches d8", "k6r/3p4/8/2P5/8/8/8/7K b", {"d7"}, {}, false},
+        {"the rook is frozen", "k6r/3p4/8/2P5/8/8/8/7K b", {"d7"}, {"h8"}, true},
+        {"a listed black knight up-right", "k6r/3pn3/8/2P5/8/8/8/7K b", {"d7", "e7"}, {}, true},
+        {"the knight beside is not listed and can move", "k6r/3pn3/8/2P5/8/8/8/7K b", {"d7"}, {}, false},
+        {"the knight beside is pinned", "4k3/3pn3/8/2P5/8/8/4R3/7K b", {"d7"}, {}, true},
+        {"a listed bishop beside also takes on S", "k7/3pb3/8/2P5/8/8/8/7K b", {"d7", "e7"}, {}, false},
+        {"that bishop frozen", "k7/3pb3/8/2P5/8/8/8/7K b", {"d7", "e7"}, {"e7"}, true},
+        {"a capturing pawn blocked by a white pawn", "k7/3pp3/4P3/2P5/8/8/8/7K b", {"d7"}, {}, true},
+        // The pawn itself then stands beyond the first square above the
+        // white pawn: its file counts as open.
+        {"a capturing pawn with a white pawn two below", "k7/3pp3/8/2P1P3/8/8/8/7K b", {"d7"}, {}, false},
+        {"a capturing pawn with nothing below", "k7/3pp3/8/2P5/8/8/8/7K b", {"d7"}, {}, false},
+        {"the blocked pawn's file is reached by a knight", "k7/3pp1n1/4P3/2P5/8/8/8/7K b", {"d7"}, {}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        TestPosition pos(row.fen, 10);
+        TSearchContext& ctx = *pos.Board().m_pSearchContext;
+        ctx.m_TargetSquares.Clear();
+        for (const char* t : row.targets) ctx.m_TargetSquares.AddUnique(Sq(t));
+        ctx.m_FrozenBlackPieces.Clear();
+        for (const char* f : row.frozen) ctx.m_FrozenBlackPieces.AddUnique(Sq(f));
+        ctx.m_ReleasedWhitePawns.Clear();
+        TChessboard* node = AfterBlackMove(pos, "d7d6", BLACK_QUEEN, NO_SQUARE, NO_SQUARE);
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        const TSeaSnakeResult r = Generate(*node, moves);
+        EXPECT_EQ(r.m_byMate, 0);
+        ASSERT_GE(r.m_byCount, 1);
+        EXPECT_EQ(MoveText(moves[0]), "c5d6");
+        EXPECT_EQ((node->m_shSearchFlags & 0x1000) != 0, row.qualifies);
+        EXPECT_EQ(ctx.m_ReleasedWhitePawns.Contains(Sq("d6")), row.qualifies);
+    }
+}
+
 // Step 5 after a black promotion drops its queen promotions and goes on to
 // step 7.1; there the promoted piece is taken by the king only when Black
 // does not cover it, and otherwise, with no move count, nothing is proposed.
