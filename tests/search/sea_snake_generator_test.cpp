@@ -1062,6 +1062,45 @@ TEST(SeaSnakeKingPhase, RouteMapRefreshAndKingTarget) {
 }
 
 // Equal best scores: the move after which Black has a check goes behind.
+// The twins' fixed scores, one move at a time (region: the whole board,
+// targets g3, triangle square g2, pendulum's second square g1).
+TEST(SeaSnakeOrdering, FixedScoresOfTheTwins) {
+    struct Row {
+        const char* about;
+        const char* fen;
+        std::vector<const char*> line;
+        const char* move;
+        int uncovered, covered;
+    } rows[] = {
+        {"a pawn move", "k7/8/8/8/8/8/P7/7K w", {}, "a2a3", -127, -128},
+        {"the king takes a pawn with the file below open", "k7/8/8/8/8/8/6p1/7K w", {}, "h1g2", -127, -128},
+        {"the piece White moved last moves again", "k7/8/8/8/8/8/8/1N5K w", {"b1c3", "a8b8"}, "c3d5", -124, -125},
+        // dist(f3, g3) + 8 x dist(f3, g3) - 20: no fixed score.
+        {"another piece moves", "k7/8/8/8/8/8/8/1N4NK w", {"b1c3", "a8b8"}, "g1f3", -11, -11},
+        {"the king onto the triangle square", "k7/8/8/8/8/8/8/7K w", {}, "h1g2", -127, -128},
+        // Only the covered twin gives a piece the manoeuvre score; for the
+        // other the square is no triangle square: 1 + 8 - 20.
+        {"a rook onto the triangle square", "k7/8/8/8/8/8/R7/7K w", {}, "a2g2", -11, -128},
+    };
+    int8_t region[64];
+    std::fill(region, region + 64, int8_t(1));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        for (const bool covered : {false, true}) {
+            SCOPED_TRACE(covered);
+            TestPosition pos(row.fen, 11);
+            SetRecord(pos.Board(), BLACK_BISHOP, NO_SQUARE, Sq("g1"), Sq("g3"));
+            TChessboard* b = PlayLine(pos.Board(), row.line);
+            TMove list[1] = {TMove{Sq(row.move), Sq(row.move + 2), 0, 0}};
+            if (covered)
+                ScoreSeaSnakeCandidatesCovered(*b, 1, list, Sq("g3"), Sq("g3"), Sq("g2"), region);
+            else
+                ScoreSeaSnakeCandidates(*b, 1, list, Sq("g3"), Sq("g3"), Sq("g2"), region);
+            EXPECT_EQ(list[0].m_chScore, covered ? row.covered : row.uncovered);
+        }
+    }
+}
+
 TEST(SeaSnakeOrdering, TieBreakPutsMovesAllowingChecksBehind) {
     int8_t region[64];
     std::fill(region, region + 64, int8_t(1));
