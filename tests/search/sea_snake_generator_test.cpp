@@ -526,6 +526,45 @@ TEST(SeaSnakePawnPhase, CaptureOntoThePendulumSquareNeverChecks) {
     EXPECT_EQ(flag, 0);
 }
 
+// The white pawn d4 takes on e5. With a black pawn in front (d5) the walk
+// down the d-file rates it; otherwise Black's recapture from d6/f6 does.
+TEST(SeaSnakePawnPhase, RateWhitePawnCapture) {
+    struct Row {
+        const char* about;
+        const char* fen;
+        const char* forbidden;
+        uint8_t rating;
+    } rows[] = {
+        {"Black has no pawns", "k7/8/8/4n3/3P4/8/8/7K w", nullptr, 1},
+        {"no recapturer", "k7/p7/8/4n3/3P4/8/8/7K w", nullptr, 1},
+        {"a recapturer on a forbidden square", "k7/8/5p2/4n3/3P4/8/8/7K w", "f6", 0},
+        {"a white pawn below the capturer", "k7/8/5p2/4n3/3P4/8/3P4/7K w", nullptr, 255},
+        {"another black pawn on the recapturer's file", "k7/5p2/5p2/4n3/3P4/8/8/7K w", nullptr, 0},
+        {"the white pawn below counts first", "k7/5p2/5p2/4n3/3P4/8/3P4/7K w", nullptr, 255},
+        {"a lone recapturer", "k7/8/5p2/4n3/3P4/8/8/7K w", nullptr, 255},
+        {"blocked in front, nothing below", "k7/8/8/3pn3/3P4/8/8/7K w", nullptr, 0},
+        {"blocked in front, a white pawn below", "k7/8/8/3pn3/3P4/8/3P4/7K w", nullptr, 255},
+        {"blocked in front, a pawn can take onto d3 from c2", "k7/8/8/3pn3/3P4/8/2P5/7K w", nullptr, 255},
+        {"the same from e2 with a recapturer: passed over", "k7/8/5p2/3pn3/3P4/8/4P3/7K w", nullptr, 0},
+        {"from e2 without a recapturer", "k7/8/8/3pn3/3P4/8/4P3/7K w", nullptr, 255},
+        {"two pawns can take onto d3", "k7/8/5p2/3pn3/3P4/8/2P1P3/7K w", nullptr, 255},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        TestPosition pos(row.fen, 9);
+        TSearchContext& ctx = *pos.Board().m_pSearchContext;
+        ctx.m_ForbiddenCaptureSquares.Clear();
+        if (row.forbidden) ctx.m_ForbiddenCaptureSquares.AddUnique(Sq(row.forbidden));
+        EXPECT_EQ(RateWhitePawnCapture(pos.Board(), 3, 3, 4, 4), row.rating);
+    }
+    // b4xa5 with b5 blocked and a recapturer on b6: one pawn that can take
+    // onto b3 from the a-file would be passed over, two never are.
+    TestPosition two("k7/8/1p6/pp6/1P6/8/P1P5/7K w", 9);
+    EXPECT_EQ(RateWhitePawnCapture(two.Board(), 1, 3, 0, 4), 255);
+    TestPosition one("k7/8/1p6/pp6/1P6/8/P7/7K w", 9);
+    EXPECT_EQ(RateWhitePawnCapture(one.Board(), 1, 3, 0, 4), 0);
+}
+
 TEST(SeaSnakePawnPhase, CanPendulumPieceCheckWhiteKing) {
     struct Row {
         const char* fen;
