@@ -950,6 +950,57 @@ TEST(SeaSnakePawnPhase, CanWhiteLinePieceMoveTo) {
 // The guard map: an empty map adds nothing; a white piece's move that lets a
 // listed square of a black piece's moves go unguarded is left out; an entry
 // whose black piece has moved never rejects.
+// The released white piece (listed on f6, a knight boxing in the black
+// king): its moves that leave Black no more mobile moves than a pass, or
+// that take a black piece on a target square; a piece that moved on since
+// is followed while the line stays in the phase.
+TEST(SeaSnakeKingPhase, ReleasedPieceCandidates) {
+    struct Row {
+        const char* about;
+        std::vector<const char*> line;
+        std::vector<const char*> targets, frozen;
+        bool phaseAtRoot, phaseAfterLastWhiteMove;
+        std::vector<std::string> moves;  // empty: every move of the piece counted by `count`
+        int count;
+    } rows[] = {
+        {"every move frees the king", {}, {}, {}, true, true, {}, 0},
+        {"a capture on a target square is taken at once", {}, {"d7"}, {}, true, true, {"f6d7"}, 1},
+        {"a frozen king: no move gives Black more", {}, {}, {"h8"}, true, true, {}, 8},
+        {"moved on to e4 inside the phase", {"f6e4", "h8g8"}, {}, {"g8"}, true, true, {}, 7},
+        {"taken by Black after it moved", {"f6h7", "h8h7"}, {}, {"h7"}, true, true, {}, 0},
+        {"moved before the phase began", {"f6e4", "h8g8"}, {}, {"g8"}, false, false, {}, 0},
+        {"moved behind a position outside the phase", {"f6e4", "h8g8", "a1a2", "g8h8"}, {}, {"h8"}, false, true, {}, 0},
+        {"the same line inside the phase", {"f6e4", "h8g8", "a1a2", "g8h8"}, {}, {"h8"}, true, true, {}, 7},
+        // Another white piece stands on the square where Black took it.
+        {"taken, and a rook came to its square", {"f6h7", "h8h7", "g1h1", "h7g8", "h1h7", "g8f8"}, {}, {"f8"}, true,
+         true, {}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        const bool withRook = row.line.size() > 4;
+        TestPosition pos(withRook ? "7k/3p4/3P1N2/8/8/8/8/K5R1 w" : "7k/3p4/3P1N2/8/8/8/8/K7 w", 11);
+        if (row.phaseAtRoot) pos.Board().m_shSearchFlags = int16_t(pos.Board().m_shSearchFlags | 0x1000);
+        TChessboard* node = PlayLine(pos.Board(), row.line);
+        if (row.phaseAfterLastWhiteMove && node->m_pParent != nullptr)
+            node->m_pParent->m_shSearchFlags = int16_t(node->m_pParent->m_shSearchFlags | 0x1000);
+        TSearchContext& ctx = *node->m_pSearchContext;
+        ctx.m_ReleasedWhitePawns.Clear();
+        ctx.m_ReleasedWhitePawns.AddUnique(Sq("f6"));
+        ctx.m_ListedWhitePawns.Clear();
+        ctx.m_TargetSquares.Clear();
+        for (const char* t : row.targets) ctx.m_TargetSquares.AddUnique(Sq(t));
+        ctx.m_FrozenBlackPieces.Clear();
+        for (const char* f : row.frozen) ctx.m_FrozenBlackPieces.AddUnique(Sq(f));
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        const uint8_t n = AppendBlackPawnSquareCandidates(*node, moves);
+        if (!row.moves.empty()) {
+            EXPECT_EQ(Texts(moves, n), row.moves);
+        } else {
+            EXPECT_EQ(n, row.count);
+        }
+    }
+}
+
 TEST(SeaSnakeKingPhase, GuardMapCandidates) {
     // The white rook on a1 guards a5, where the black knight on b7 could go.
     TestPosition pos("7k/1n6/8/8/8/8/8/R6K w", 15);
