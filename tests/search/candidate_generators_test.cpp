@@ -564,6 +564,57 @@ TEST(SmallTests, CapturesThatLeaveBlackFiguresImmobile) {
     }
 }
 
+// A white piece's step off a line: excluded directions, the pin rule, the
+// pawn's push and captures, the king lifted off its square.
+TEST(SmallTests, CanWhitePieceMoveOffLine) {
+    struct Row {
+        const char* about;
+        const char* fen;
+        const char* square;
+        int8_t dx, dy;
+        bool moves;
+    } rows[] = {
+        {"a black piece", "k7/8/8/8/8/2p5/1P6/K7 w", "c3", 1, 0, false},
+        {"a pawn on its own file without a capture", "k7/8/8/8/8/8/1P6/K7 w", "b2", 0, 1, false},
+        {"a pawn on a cross line pushes", "k7/8/8/8/8/8/1P6/K7 w", "b2", 1, 0, true},
+        {"the push blocked, the only capture on the line", "k7/8/8/8/8/1pp5/1P6/K7 w", "b2", 1, 1, false},
+        {"the push blocked, a capture off the line", "k7/8/8/8/8/1pp5/1P6/K7 w", "b2", -1, 1, true},
+        {"a pinned bishop steps along the pin", "k7/8/8/4b3/8/2B5/8/K7 w", "c3", 0, 1, true},
+        {"a pinned bishop on the pin line itself", "k7/8/8/4b3/8/2B5/8/K7 w", "c3", 1, 1, false},
+        {"a bishop on the king's line, not pinned", "k7/8/8/8/8/2B5/8/K7 w", "c3", 1, 1, true},
+        {"a rook with only diagonal squares free", "k7/8/8/8/2P5/1PRP4/2P5/K7 w", "c3", 1, 0, false},
+        {"the king's one free step is excluded", "kr6/8/8/8/8/8/8/K7 w", "a1", 0, 1, false},
+        {"the king's free step off the line", "kr6/8/8/8/8/8/8/K7 w", "a1", 1, 0, true},
+        {"the square behind the king on a black line", "k7/8/8/8/8/8/7r/r3K3 w", "e1", 0, 1, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        TestPosition pos(row.fen, 3);
+        const uint8_t s = Sq(row.square);
+        EXPECT_EQ(CanWhitePieceMoveOffLine(pos.Board(), FileOf(s), RankOf(s), row.dx, row.dy), row.moves);
+    }
+}
+
+// The file and box predicates at their bounds.
+TEST(SmallTests, FileAndBoxPredicates) {
+    TestPosition eighth("7r/8/8/8/8/8/8/K6k w", 3);
+    EXPECT_FALSE(IsFileAboveAttackedByBlack(eighth.Board(), 1, 0)) << "the eighth rank is never asked";
+    TestPosition seventh("8/7r/8/8/8/8/8/K6k w", 3);
+    EXPECT_TRUE(IsFileAboveAttackedByBlack(seventh.Board(), 1, 0));
+    EXPECT_FALSE(IsFileAboveAttackedByBlack(seventh.Board(), 1, 6));
+    TestPosition pawns("k7/p7/8/8/8/8/1P6/K7 w", 3);
+    EXPECT_FALSE(HasWhitePawnBelowOnFile(pawns.Board(), 1, 1));
+    EXPECT_TRUE(HasWhitePawnBelowOnFile(pawns.Board(), 1, 2));
+    EXPECT_TRUE(HasBlackPawnAheadOnFile(pawns.Board(), 0, 0));
+    EXPECT_FALSE(HasBlackPawnAheadOnFile(pawns.Board(), 0, 6));
+    EXPECT_FALSE(HasBlackPawnAheadOnFile(pawns.Board(), 1, 0));
+    EXPECT_TRUE(HasBlackPawnAheadNearFile(pawns.Board(), 1, 0));
+    EXPECT_FALSE(HasBlackPawnAheadNearFile(pawns.Board(), 2, 0));
+    // c4 and e4 share a rank: ranks 3..5, tried file by file, c3 covered.
+    TestPosition box("k7/8/8/8/8/7r/8/K7 w", 3);
+    EXPECT_EQ(FindUnattackedSquareInBox(box.Board(), Sq("c4"), Sq("e4")), Sq("c5"));
+}
+
 TEST(SmallTests, LinePredicates) {
     TestPosition pos("k7/8/8/8/8/8/8/K7 w", 3);
     const TChessboard& b = pos.Board();
