@@ -565,6 +565,62 @@ TEST(SeaSnakePawnPhase, RateWhitePawnCapture) {
     EXPECT_EQ(RateWhitePawnCapture(one.Board(), 1, 3, 0, 4), 0);
 }
 
+// The black-rook route at the root: the record of the white king's square
+// is the first that matches; the next record (flag 1) names the square a
+// white bishop goes to, and near the route's end a short mate is probed.
+TEST(SeaSnakePawnPhase, BlackRookRoute) {
+    using TStep = TSearchContext::TSeaSnakeRouteStep;
+    struct Row {
+        const char* about;
+        const char* fen;
+        const char* rook;
+        std::vector<TStep> route;
+        bool ended;
+        uint8_t count, mate;
+        const char* move;
+    } rows[] = {
+        {"the bishop to the next record's square", "r6k/8/8/8/8/8/8/2B4K w", "a8",
+         {{Sq("h1"), 0, 0}, {0, Sq("e3"), 1}}, true, 1, 0, "c1e3"},
+        {"the next record without its flag", "r6k/8/8/8/8/8/8/2B4K w", "a8",
+         {{Sq("h1"), 0, 0}, {0, Sq("e3"), 0}}, false, 0, 0, nullptr},
+        {"a white piece on the square", "r6k/8/8/8/8/4P3/8/2B4K w", "a8",
+         {{Sq("h1"), 0, 0}, {0, Sq("e3"), 1}}, false, 0, 0, nullptr},
+        {"no black rook on the record's square", "r6k/8/8/8/8/8/8/2B4K w", "b8",
+         {{Sq("h1"), 0, 0}, {0, Sq("e3"), 1}}, false, 0, 0, nullptr},
+        {"the first matching record, then the one after it", "r6k/8/8/8/8/8/8/2B4K w", "a8",
+         {{Sq("h1"), 0, 0}, {Sq("h1"), Sq("d2"), 1}, {0, Sq("e3"), 1}}, true, 1, 0, "c1d2"},
+        {"records of other king squares are passed over", "r6k/8/8/8/8/8/8/2B4K w", "a8",
+         {{Sq("g1"), 0, 0}, {Sq("a2"), Sq("d2"), 1}, {Sq("h1"), 0, 0}, {0, Sq("e3"), 1}}, true, 1, 0, "c1e3"},
+        // Rh8 mates: probed (13 half-moves) from the second record on, within
+        // three of the end.
+        {"near the end a mate is probed", "k7/8/1K6/8/8/8/8/r6R w", "a1",
+         {{Sq("c6"), 0, 0}, {Sq("b6"), 0, 0}, {0, 0, 0}}, true, 0, 1, nullptr},
+        {"no probe at the first record", "k7/8/1K6/8/8/8/8/r6R w", "a1",
+         {{Sq("b6"), 0, 0}, {0, 0, 0}, {0, 0, 0}}, false, 0, 0, nullptr},
+        {"no probe far from the end", "k7/8/1K6/8/8/8/8/r6R w", "a1",
+         {{Sq("c6"), 0, 0}, {Sq("b6"), 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, false, 0, 0, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        TestPosition pos(row.fen, 13);
+        TChessboard& b = pos.Board();
+        SetRecord(b, BLACK_QUEEN, NO_SQUARE, NO_SQUARE);
+        TSearchContext& ctx = *b.m_pSearchContext;
+        ctx.m_SeaSnake.m_byRookSquare = Sq(row.rook);
+        ctx.m_vSeaSnakeRoute = row.route;
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        TSavedLists saved;
+        const TPhaseEnd end = RunPawnPhase(b, NO_SQUARE, moves, saved);
+        EXPECT_EQ(end.m_bEnded, row.ended);
+        if (!end.m_bEnded) continue;
+        EXPECT_EQ(end.m_Result.m_byCount, row.count);
+        EXPECT_EQ(end.m_Result.m_byMate, row.mate);
+        if (row.move != nullptr) {
+            EXPECT_EQ(MoveText(moves[0]), row.move);
+        }
+    }
+}
+
 TEST(SeaSnakePawnPhase, CanPendulumPieceCheckWhiteKing) {
     struct Row {
         const char* fen;
