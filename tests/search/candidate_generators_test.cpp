@@ -336,6 +336,53 @@ TEST(FfmGenerators, StageTableByType) {
     }
 }
 
+// The pawn stages' gates: the sixth-rank moves with at most two flights of
+// the black king, the seventh-rank moves without a queen or with one queen
+// and fewer than three other pieces; type 0 has neither stage.
+TEST(FfmGenerators, PawnStagesByFlightsAndMaterial) {
+    struct Row {
+        const char* about;
+        const char* fen;
+        uint8_t type;
+        const char* move;
+        bool listed;
+    } rows[] = {
+        {"no white queen", "8/P7/8/7k/8/8/8/K7 w", 3, "a7a8q", true},
+        {"one queen and two pieces", "8/P7/8/7k/8/8/8/KQRB4 w", 3, "a7a8q", true},
+        {"one queen and three pieces", "8/P7/8/7k/8/8/8/KQRBN3 w", 3, "a7a8q", false},
+        {"one queen and three pieces, type 1", "8/P7/8/7k/8/8/8/KQRBN3 w", 1, "a7a8q", false},
+        {"three flights", "7k/8/1P6/8/8/8/8/K7 w", 3, "b6b7", false},
+        {"one flight", "7k/8/1P6/8/8/8/8/K5R1 w", 3, "b6b7", true},
+        {"one flight, type 0", "7k/8/1P6/8/8/8/8/K5R1 w", 0, "b6b7", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        TestPosition pos(row.fen, 7);
+        TMove out[kCandidateListRoom];
+        const uint8_t n = GenerateFFMCandidatesNoVerify(pos.Board(), row.type, out, 0);
+        EXPECT_EQ(Has(Texts(out, n), row.move), row.listed);
+    }
+}
+
+// Type 5 near the root (23 half-moves or more in all, at most 5 played)
+// takes the general threat adder of type 6; elsewhere its own, which lists
+// fewer moves here.
+TEST(FfmGenerators, TypeFiveNearTheRoot) {
+    struct Row {
+        uint16_t total, left;
+        bool asTypeSix;
+    } rows[] = {{23, 23, true}, {23, 19, true}, {23, 17, false}, {21, 21, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.total << " in all, " << row.left << " left");
+        TestPosition pos("8/P7/8/7k/8/8/8/KQRBN3 w", row.left);
+        pos.Board().m_shPliesTotal = row.total;
+        TMove five[kCandidateListRoom], six[kCandidateListRoom];
+        const uint8_t n5 = GenerateFFMCandidatesNoVerify(pos.Board(), 5, five, 0);
+        const uint8_t n6 = GenerateFFMCandidatesNoVerify(pos.Board(), 6, six, 0);
+        EXPECT_EQ(Texts(five, n5) == Texts(six, n6), row.asTypeSix);
+    }
+}
+
 TEST(FfmGenerators, QueenCapturesOnlyWithTwoWhiteQueens) {
     // Type 0 lists checks; the quiet capture Nxd5 of the black queen enters
     // only through the queen-capture stage, which needs two white queens.
