@@ -411,6 +411,24 @@ TEST(FfmGenerators, OrderingLevelsStopAtTheFirstStageThatFinds) {
     EXPECT_EQ(GenerateFFMOrderingCandidates(b, out, 0), 0);
 }
 
+// The first stage that lists something ends the ordering's member: checks
+// at levels 0 to 2, the sixth-rank pawn before any forcing test at level 3
+// (whose full list goes on with Rg8+, Rh1+ and Bc3+).
+TEST(FfmGenerators, OrderingMembersReturnTheFirstStage) {
+    struct Row {
+        int8_t level;
+        std::vector<std::string> moves;
+    } rows[] = {{0, {"g1g8", "g1h1", "d2c3"}}, {1, {"g1g8", "g1h1", "d2c3"}}, {2, {"g1g8", "g1h1", "d2c3"}}, {3, {"b6b7"}}, {9, {"b6b7"}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(int(row.level));
+        TestPosition pos("7k/8/1P6/8/8/8/3B4/K5R1 w", 7);
+        pos.Board().m_pSearchContext->m_chFFMLevel = row.level;
+        TMove out[kCandidateListRoom];
+        const uint8_t n = GenerateFFMOrderingCandidates(pos.Board(), out, 1);
+        EXPECT_EQ(Texts(out, n), row.moves);
+    }
+}
+
 TEST(FfmGenerators, CandidatesForLevelPickTheTypeMember) {
     TestPosition pos("4k3/8/4K3/8/8/8/1Q6/7R w", 7);
     TChessboard& b = pos.Board();
