@@ -48,7 +48,11 @@ TEST(WhitePieceCaptures, OrderPromotionsEnPassantChecksAndPins) {
         // White in check: the checking pawn just came d7-d5.
         {"en passant of the checking pawn", "8/8/8/2kpP3/4K3/8/8/8 w - d6", "e5", {"e5d6"}},
         {"capture of the checker diagonally ahead", "8/8/8/k7/8/3p4/4P3/4K3 w", "e2", {"e2d3"}},
-        {"pinned along a diagonal the capture leaves", "8/8/8/k7/8/3n4/4P3/3qK3 w", "e2", {}},
+        {"double check by the queen and the knight", "8/8/8/k7/8/3n4/4P3/3qK3 w", "e2", {}},
+        {"pinned along the file the capture leaves", "k3r3/8/8/8/8/3n4/4P3/4K3 w", "e2", {}},
+        {"the same capture without the pin", "k7/8/8/8/8/3n4/4P3/4K3 w", "e2", {"e2d3"}},
+        {"the checker on the eighth rank: four promotions", "3n3k/4PK2/8/8/8/8/8/8 w", "e7",
+         {"e7d8q", "e7d8r", "e7d8b", "e7d8n"}},
         {"double check", "8/8/8/k7/8/3p4/4P3/r3K3 w", "e2", {}},
         {"empty square", "k7/8/8/8/8/8/8/7K w", "d4", {}},
         {"black piece", "k7/8/8/8/3p4/8/8/7K w", "d4", {}},
