@@ -574,6 +574,27 @@ TEST(SmallTests, SortWalledInAndInnerSquares) {
     CollectInnerSquaresOfPieceCode(pos.Board().m_aBoard, list, BLACK_KNIGHT);
     EXPECT_EQ(list.m_byCount, 1) << "a1 is an edge square; c6 is taken once";
     EXPECT_EQ(CountInnerBlackFiguresOutsideDlfuList(pos.Board()), 2);
+    // Listed squares lower the count only where they hold a counted figure,
+    // and only within the list's valid entries.
+    struct Listed {
+        const char* about;
+        std::vector<const char*> squares;
+        uint8_t valid, count;
+    } listed[] = {
+        {"an inner figure listed", {"d4"}, 1, 1},
+        {"an edge figure listed", {"a4"}, 1, 2},
+        {"an entry beyond the valid ones", {"a4", "d4"}, 1, 2},
+        {"both valid", {"a4", "d4"}, 2, 1},
+    };
+    for (const Listed& l : listed) {
+        SCOPED_TRACE(l.about);
+        TestPosition dlfu("k7/8/8/8/n2r1b2/8/8/7K w", 3);
+        TChessboard& b = dlfu.Board();
+        std::fill(b.m_aDLFUBoardSquares, b.m_aDLFUBoardSquares + 8, uint8_t(0xFF));
+        for (size_t i = 0; i < l.squares.size(); ++i) b.m_aDLFUBoardSquares[i] = Sq(l.squares[i]);
+        b.m_pSearchContext->m_byDLFUCount = l.valid;
+        EXPECT_EQ(CountInnerBlackFiguresOutsideDlfuList(b), l.count);
+    }
 }
 
 TEST(SmallTests, RepetitionExceptACapturedBlackPawn) {
@@ -591,10 +612,16 @@ TEST(SmallTests, RepetitionExceptACapturedBlackPawn) {
         {"a low pawn far from the king", "4k3/8/8/8/8/8/p7/R3K3 w", {"a1a2", "e8f8", "a2a1", "f8e8"}, true},
         {"a knight taken, not a pawn", "4k3/3n4/8/8/8/8/8/K2R4 w", {"d1d7", "e8f8", "d7d1", "f8e8"}, false},
         {"not back where it was", "4k3/3p4/8/8/8/8/8/K2R4 w", {"d1d7", "e8f8", "d7d2", "f8e8"}, false},
+        {"a pawn on the third rank far from the king", "4k3/8/8/8/8/p7/8/R3K3 w", {"a1a3", "e8f8", "a3a1", "f8e8"}, false},
+        // Only the board after six half-moves of the search is the same but
+        // for the pawn b2 (the line's first board and those after two and
+        // four differ in the kings' squares).
+        {"the board after six half-moves", "4k3/8/8/8/1R6/8/1p6/7K w",
+         {"h1h2", "e8e7", "h2g2", "e7f8", "g2g1", "f8g8", "b4b2", "g8f8", "b2b4", "f8g8"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.about);
-        TestPosition pos(c.fen, 9);
+        TestPosition pos(c.fen, 11);
         TChessboard* b = PlayLine(pos.Board(), c.line);
         EXPECT_EQ(IsRepetitionExceptCapturedBlackPawn(*b), c.repetition);
     }
