@@ -155,6 +155,34 @@ bool Passes(TAppender appender, const char* fen, const char* move, uint16_t plie
     return appender(pos.Board(), n, list) == n + 1 && MoveText(list[n]) == move;
 }
 
+// The mate-in-one adders behind Ra8# (which each move below keeps): a
+// capture only with its piece safe afterwards (a pawn needs not be), pawn
+// moves only to empty squares, nothing with a single half-move left.
+TEST(MateInOneAdders, SquareTests) {
+    struct Row {
+        const char* about;
+        TAppender appender;
+        const char* fen;
+        uint16_t plies;
+        std::vector<std::string> moves;
+    } rows[] = {
+        {"a knight onto a guarded square is left out, a pawn is not", &AppendSafeCapturesThreateningMateInOne,
+         "7k/6pp/2p5/3n4/4PN2/8/8/R5K1 w", 7, {"e4d5"}},
+        {"both onto an unguarded square", &AppendSafeCapturesThreateningMateInOne, "7k/6pp/8/3n4/4PN2/8/8/R5K1 w", 7,
+         {"e4d5", "f4d5"}},
+        {"captures with one half-move left", &AppendSafeCapturesThreateningMateInOne, "7k/6pp/8/3n4/4PN2/8/8/R5K1 w", 1,
+         {}},
+        {"pawn moves to empty squares only", &AppendPawnMovesThreateningMateInOne, "7k/6pp/8/3n4/4P3/8/1P6/R5K1 w", 7,
+         {"b2b3", "b2b4", "e4e5"}},
+        {"pawn moves with one half-move left", &AppendPawnMovesThreateningMateInOne, "7k/6pp/8/3n4/4P3/8/1P6/R5K1 w", 1,
+         {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        EXPECT_EQ(Append(row.appender, row.fen, row.plies), row.moves);
+    }
+}
+
 TEST(ForcingAppender, MemberSettings) {
     // With 3 half-moves left the threat tests reduce to a mate in one after
     // the pass and nothing confines, so each fixture passes by one rule only.
