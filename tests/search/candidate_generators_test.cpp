@@ -111,6 +111,21 @@ TEST(ForcingAppender, SafeCaptureOfAnActiveFigureNearTheKing) {
         SCOPED_TRACE(c.about);
         EXPECT_EQ(Has(Append(&AddThreatMovesNoVerify, c.fen), "e3h6"), c.safeMember);
         EXPECT_EQ(Has(Append(&AppendForcingWhiteMovesNoVerify, c.fen), "e3h6"), c.plainMember);
+    }    // Each condition of the rule alone, on Bxh6 of a knight with a move.
+    struct Bound {
+        const char* about;
+        const char* fen;
+        bool passes;
+    } bounds[] = {
+        {"four black figures", "r1r4k/8/7n/8/8/4B3/P7/bK6 w", true},
+        {"five black figures", "r1r4k/n7/7n/8/8/4B3/P7/bK6 w", false},
+        {"the knight three squares from the king", "4k3/8/7n/8/8/4B3/P7/1K6 w", true},
+        {"four squares from the king", "3k4/8/7n/8/8/4B3/P7/1K6 w", false},
+        {"a black pawn retakes", "7k/6p1/7n/8/8/4B3/P7/1K6 w", false},
+    };
+    for (const Bound& c : bounds) {
+        SCOPED_TRACE(c.about);
+        EXPECT_EQ(Has(Append(&AddThreatMovesNoVerify, c.fen), "e3h6"), c.passes);
     }
 }
 
@@ -181,6 +196,15 @@ TEST(MateInOneAdders, SquareTests) {
         SCOPED_TRACE(row.about);
         EXPECT_EQ(Append(row.appender, row.fen, row.plies), row.moves);
     }
+}
+
+// Rg2 threatens Rg8#, which Black's one move Kb8 does not stop: a threat
+// with no single defence is no candidate of the root loops' appender; the
+// general adder takes it.
+TEST(ForcingAppender, MateThreatsNeedASingleDefence) {
+    const char* fen = "k7/8/1K6/8/8/8/8/6R1 w";
+    EXPECT_FALSE(Has(Append(&AppendMateThreatsAndConfiningMoves, fen), "g1g2"));
+    EXPECT_TRUE(Has(Append(&AddThreatMovesNoVerify, fen), "g1g2"));
 }
 
 TEST(ForcingAppender, MemberSettings) {
