@@ -285,8 +285,14 @@ TEST(CaptureAppenders, QueenOrCheckerAndLoneQueen) {
     EXPECT_EQ(Append(&AppendFirstQuietCaptureOfQueenOrChecker, fen).size(), 1u);
     EXPECT_EQ(Append(&AppendCapturesOfLoneBlackQueen, fen).size(), 2u);
     EXPECT_TRUE(Append(&AppendCapturesOfLoneBlackQueen, "k7/r7/8/3q4/8/2N1N3/8/7K w").empty()) << "queen and rook";
-    // A capture of the queen that gives check is not a quiet capture.
+    // A capture of the queen that gives check is not a quiet capture (the
+    // pawn keeps it from being refused as a knight ending).
     EXPECT_FALSE(Has(Append(&AppendQuietCapturesOfQueenOrChecker, "8/2k5/8/3q4/8/4N3/8/K7 w"), "e3d5"));
+    EXPECT_FALSE(Has(Append(&AppendQuietCapturesOfQueenOrChecker, "8/2k5/8/3q4/8/4N3/P7/K7 w"), "e3d5"));
+    EXPECT_TRUE(Has(Append(&AppendQuietCapturesOfQueenOrChecker, "8/1k6/8/3q4/8/4N3/P7/K7 w"), "e3d5"));
+    // In check by the knight b3: its captures, not the rook's.
+    EXPECT_EQ(Append(&AppendQuietCapturesOfQueenOrChecker, "k7/8/8/8/8/1n6/P3r3/K1N5 w"),
+              (std::vector<std::string>{"c1b3", "a2b3"}));
 }
 
 TEST(CaptureAppenders, CapturesNearTheBlackKing) {
