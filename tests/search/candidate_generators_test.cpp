@@ -620,7 +620,8 @@ TEST(SmallTests, SortWalledInAndInnerSquares) {
     };
     for (const Case& c : {Case{"k7/8/8/8/8/8/8/7K w", true}, Case{"rb6/p1p5/p1p5/8/8/8/8/k6K w", true},
                           Case{"rb6/p1p5/2p5/8/8/8/8/k6K w", false}, Case{"rk6/p7/p7/8/8/8/8/7K w", false},
-                          Case{"n7/2p5/1p6/8/8/8/8/k6K w", true}}) {
+                          Case{"n7/2p5/1p6/8/8/8/8/k6K w", true}, Case{"bk6/1p6/1P6/8/8/8/8/7K w", true},
+                          Case{"bk6/1p6/8/8/8/8/8/7K w", false}}) {
         SCOPED_TRACE(c.fen);
         TestPosition pos(c.fen, 3);
         EXPECT_EQ(AreAllBlackFiguresWalledIn(pos.Board()), c.walled);
