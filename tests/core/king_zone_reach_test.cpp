@@ -194,6 +194,12 @@ TEST(ForcingLineFilters, KeepsBlackBound) {
         {"one legal reply left", "7k/8/5K2/8/8/8/8/6R1 w", "g1-g2", true},
         {"a quiet mate-in-one threat", "6k1/8/6K1/8/8/8/8/R7 w", "a1-a7", true},
         {"a king step threatening nothing", "6k1/8/6K1/8/8/8/8/R7 w", "g6-f6", false},
+        // Rxh2 sets up a mate in two (Kb6 and Rh8) but none in one: kept
+        // only by the short threat, which a capture earns with a rook on
+        // the board, at most four black figures and the rook safe on h2.
+        {"a capture threatening a mate in two", "k7/8/2K5/8/8/8/7p/nnnn3R w", "h1-h2", true},
+        {"the same with five black figures", "k7/8/2K5/8/8/8/7p/nnnnn2R w", "h1-h2", false},
+        {"the same with the rook retaken", "k7/8/2K5/8/8/6p1/7p/7R w", "h1-h2", false},
     };
     for (const auto& r : rows) {
         TestBoard t(r.fen);
