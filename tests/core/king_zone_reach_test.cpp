@@ -210,6 +210,12 @@ TEST(ForcingLineFilters, KeepsBlackBound) {
         {"one legal reply left", "7k/8/5K2/8/8/8/8/6R1 w", "g1-g2", true},
         {"a quiet mate-in-one threat", "6k1/8/6K1/8/8/8/8/R7 w", "a1-a7", true},
         {"a king step threatening nothing", "6k1/8/6K1/8/8/8/8/R7 w", "g6-f6", false},
+        // Rxh2 sets up a mate in two (Kb6 and Rh8) but none in one: kept
+        // only by the short threat, which a capture earns with a rook on
+        // the board, at most four black figures and the rook safe on h2.
+        {"a capture threatening a mate in two", "k7/8/2K5/8/8/8/7p/nnnn3R w", "h1-h2", true},
+        {"the same with five black figures", "k7/8/2K5/8/8/8/7p/nnnnn2R w", "h1-h2", false},
+        {"the same with the rook retaken", "k7/8/2K5/8/8/6p1/7p/7R w", "h1-h2", false},
     };
     for (const auto& r : rows) {
         TestBoard t(r.fen);
@@ -271,6 +277,46 @@ TEST(ForcingLineFilters, EdgeCases) {
     TestBoard knight("7k/5Npp/8/8/8/8/8/K7 b");
     EXPECT_EQ(Unchanged(knight.board, [&] { return knight.board.FindSingleBlackReplyWithoutMate(reply); }), 1);
     EXPECT_EQ(MovesAsText(&reply, 1), "h8-g8");
+}
+
+// The safe-move counts: the pieces' count stops at two, the figures' count
+// goes on; a figure on a listed square counts only through a valid slot
+// whose square is an extra square of the root analysis.
+TEST(SafeBlackMoves, CapAndListedFigures) {
+    TestBoard three("k7/8/8/8/8/8/8/nnn4K b");
+    EXPECT_EQ(three.board.CountBlackPiecesWithSafeMove(), 2);
+    EXPECT_EQ(three.board.CountBlackFiguresWithSafeMove(), 3);
+    struct Row {
+        const char* about;
+        uint8_t valid;
+        bool extra;
+        uint8_t count;
+    } rows[] = {
+        {"a valid slot with an extra square", 1, true, 1},
+        {"a valid slot without", 1, false, 0},
+        {"the slot beyond the valid ones", 0, true, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        TestBoard t("k7/8/8/8/3n4/8/8/7K b");
+        TChessboard& b = t.board;
+        b.m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK;
+        std::fill(b.m_aDLFUBoardSquares, b.m_aDLFUBoardSquares + 8, uint8_t(0xFF));
+        b.m_aDLFUBoardSquares[0] = 27;  // d4
+        TSearchContext& ctx = *b.m_pSearchContext;
+        ctx.m_byDLFUCount = row.valid;
+        ctx.m_aDLFUSquares[0] = 20;  // e3
+        ctx.m_DLFUExtraSquares.Clear();
+        if (row.extra) ctx.m_DLFUExtraSquares.AddUnique(20);
+        EXPECT_EQ(b.CountBlackFiguresWithSafeMove(), row.count);
+    }
+}
+
+// A rook's file walk toward the king's rank gives 1 at the first square
+// within one rank, occupied or not.
+TEST(KingZoneCounts, RookReachStopsAtTheZoneBeforeTheBlocker) {
+    TestBoard t("8/8/8/4k3/5p2/8/8/K7 w");  // black king e5, a black pawn on f4
+    EXPECT_EQ(t.board.GetRookReachToBlackKingZone(13), 1);  // f2
 }
 
 }  // namespace

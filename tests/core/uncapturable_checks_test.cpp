@@ -133,6 +133,26 @@ TEST(UncapturableChecks, EdgeCases) {
     ExpectTable(black, [](TChessboard& b, const NamedCase&) { return b.HasBlackCheckNotRefutedByCapture(); });
 }
 
+// One piece's checks: the pawn checking f5 from e4, guarded by the knight
+// c3 against the king; only a double step can be taken en passant by d4.
+TEST(UncapturableChecks, ChecksOfOnePawnAndEnPassant) {
+    struct Row {
+        const char* about;
+        const char* fen;
+        const char* square;
+        bool found;
+    } rows[] = {
+        {"a single step to the fourth rank", "8/8/8/5k2/3p4/2N1P3/8/K7 w", "e3", true},
+        {"a double step taken en passant", "8/8/8/5k2/3p4/2N5/4P3/K7 w", "e2", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        TestBoard t(row.fen);
+        const uint8_t s = uint8_t((row.square[1] - '1') * 8 + (row.square[0] - 'a'));
+        EXPECT_EQ(t.board.TestWhiteChecksOfPiece(s) != 0, row.found);
+    }
+}
+
 TEST(UncapturableChecks, QuickFormPlaysNothing) {
     const NamedCase cases[] = {
         {"pawn check the black king takes", "4k3/8/3P4/8/8/8/8/K7 w", false},

@@ -48,7 +48,11 @@ TEST(WhitePieceCaptures, OrderPromotionsEnPassantChecksAndPins) {
         // White in check: the checking pawn just came d7-d5.
         {"en passant of the checking pawn", "8/8/8/2kpP3/4K3/8/8/8 w - d6", "e5", {"e5d6"}},
         {"capture of the checker diagonally ahead", "8/8/8/k7/8/3p4/4P3/4K3 w", "e2", {"e2d3"}},
-        {"pinned along a diagonal the capture leaves", "8/8/8/k7/8/3n4/4P3/3qK3 w", "e2", {}},
+        {"double check by the queen and the knight", "8/8/8/k7/8/3n4/4P3/3qK3 w", "e2", {}},
+        {"pinned along the file the capture leaves", "k3r3/8/8/8/8/3n4/4P3/4K3 w", "e2", {}},
+        {"the same capture without the pin", "k7/8/8/8/8/3n4/4P3/4K3 w", "e2", {"e2d3"}},
+        {"the checker on the eighth rank: four promotions", "3n3k/4PK2/8/8/8/8/8/8 w", "e7",
+         {"e7d8q", "e7d8r", "e7d8b", "e7d8n"}},
         {"double check", "8/8/8/k7/8/3p4/4P3/r3K3 w", "e2", {}},
         {"empty square", "k7/8/8/8/8/8/8/7K w", "d4", {}},
         {"black piece", "k7/8/8/8/3p4/8/8/7K w", "d4", {}},
@@ -107,6 +111,21 @@ TEST(ForcingAppender, SafeCaptureOfAnActiveFigureNearTheKing) {
         SCOPED_TRACE(c.about);
         EXPECT_EQ(Has(Append(&AddThreatMovesNoVerify, c.fen), "e3h6"), c.safeMember);
         EXPECT_EQ(Has(Append(&AppendForcingWhiteMovesNoVerify, c.fen), "e3h6"), c.plainMember);
+    }    // Each condition of the rule alone, on Bxh6 of a knight with a move.
+    struct Bound {
+        const char* about;
+        const char* fen;
+        bool passes;
+    } bounds[] = {
+        {"four black figures", "r1r4k/8/7n/8/8/4B3/P7/bK6 w", true},
+        {"five black figures", "r1r4k/n7/7n/8/8/4B3/P7/bK6 w", false},
+        {"the knight three squares from the king", "4k3/8/7n/8/8/4B3/P7/1K6 w", true},
+        {"four squares from the king", "3k4/8/7n/8/8/4B3/P7/1K6 w", false},
+        {"a black pawn retakes", "7k/6p1/7n/8/8/4B3/P7/1K6 w", false},
+    };
+    for (const Bound& c : bounds) {
+        SCOPED_TRACE(c.about);
+        EXPECT_EQ(Has(Append(&AddThreatMovesNoVerify, c.fen), "e3h6"), c.passes);
     }
 }
 
@@ -149,6 +168,43 @@ bool Passes(TAppender appender, const char* fen, const char* move, uint16_t plie
     }
     EXPECT_TRUE(legal) << move;
     return appender(pos.Board(), n, list) == n + 1 && MoveText(list[n]) == move;
+}
+
+// The mate-in-one adders behind Ra8# (which each move below keeps): a
+// capture only with its piece safe afterwards (a pawn needs not be), pawn
+// moves only to empty squares, nothing with a single half-move left.
+TEST(MateInOneAdders, SquareTests) {
+    struct Row {
+        const char* about;
+        TAppender appender;
+        const char* fen;
+        uint16_t plies;
+        std::vector<std::string> moves;
+    } rows[] = {
+        {"a knight onto a guarded square is left out, a pawn is not", &AppendSafeCapturesThreateningMateInOne,
+         "7k/6pp/2p5/3n4/4PN2/8/8/R5K1 w", 7, {"e4d5"}},
+        {"both onto an unguarded square", &AppendSafeCapturesThreateningMateInOne, "7k/6pp/8/3n4/4PN2/8/8/R5K1 w", 7,
+         {"e4d5", "f4d5"}},
+        {"captures with one half-move left", &AppendSafeCapturesThreateningMateInOne, "7k/6pp/8/3n4/4PN2/8/8/R5K1 w", 1,
+         {}},
+        {"pawn moves to empty squares only", &AppendPawnMovesThreateningMateInOne, "7k/6pp/8/3n4/4P3/8/1P6/R5K1 w", 7,
+         {"b2b3", "b2b4", "e4e5"}},
+        {"pawn moves with one half-move left", &AppendPawnMovesThreateningMateInOne, "7k/6pp/8/3n4/4P3/8/1P6/R5K1 w", 1,
+         {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        EXPECT_EQ(Append(row.appender, row.fen, row.plies), row.moves);
+    }
+}
+
+// Rg2 threatens Rg8#, which Black's one move Kb8 does not stop: a threat
+// with no single defence is no candidate of the root loops' appender; the
+// general adder takes it.
+TEST(ForcingAppender, MateThreatsNeedASingleDefence) {
+    const char* fen = "k7/8/1K6/8/8/8/8/6R1 w";
+    EXPECT_FALSE(Has(Append(&AppendMateThreatsAndConfiningMoves, fen), "g1g2"));
+    EXPECT_TRUE(Has(Append(&AddThreatMovesNoVerify, fen), "g1g2"));
 }
 
 TEST(ForcingAppender, MemberSettings) {
@@ -234,8 +290,14 @@ TEST(CaptureAppenders, QueenOrCheckerAndLoneQueen) {
     EXPECT_EQ(Append(&AppendFirstQuietCaptureOfQueenOrChecker, fen).size(), 1u);
     EXPECT_EQ(Append(&AppendCapturesOfLoneBlackQueen, fen).size(), 2u);
     EXPECT_TRUE(Append(&AppendCapturesOfLoneBlackQueen, "k7/r7/8/3q4/8/2N1N3/8/7K w").empty()) << "queen and rook";
-    // A capture of the queen that gives check is not a quiet capture.
+    // A capture of the queen that gives check is not a quiet capture (the
+    // pawn keeps it from being refused as a knight ending).
     EXPECT_FALSE(Has(Append(&AppendQuietCapturesOfQueenOrChecker, "8/2k5/8/3q4/8/4N3/8/K7 w"), "e3d5"));
+    EXPECT_FALSE(Has(Append(&AppendQuietCapturesOfQueenOrChecker, "8/2k5/8/3q4/8/4N3/P7/K7 w"), "e3d5"));
+    EXPECT_TRUE(Has(Append(&AppendQuietCapturesOfQueenOrChecker, "8/1k6/8/3q4/8/4N3/P7/K7 w"), "e3d5"));
+    // In check by the knight b3: its captures, not the rook's.
+    EXPECT_EQ(Append(&AppendQuietCapturesOfQueenOrChecker, "k7/8/8/8/8/1n6/P3r3/K1N5 w"),
+              (std::vector<std::string>{"c1b3", "a2b3"}));
 }
 
 TEST(CaptureAppenders, CapturesNearTheBlackKing) {
@@ -341,6 +403,53 @@ TEST(FfmGenerators, StageTableByType) {
     }
 }
 
+// The pawn stages' gates: the sixth-rank moves with at most two flights of
+// the black king, the seventh-rank moves without a queen or with one queen
+// and fewer than three other pieces; type 0 has neither stage.
+TEST(FfmGenerators, PawnStagesByFlightsAndMaterial) {
+    struct Row {
+        const char* about;
+        const char* fen;
+        uint8_t type;
+        const char* move;
+        bool listed;
+    } rows[] = {
+        {"no white queen", "8/P7/8/7k/8/8/8/K7 w", 3, "a7a8q", true},
+        {"one queen and two pieces", "8/P7/8/7k/8/8/8/KQRB4 w", 3, "a7a8q", true},
+        {"one queen and three pieces", "8/P7/8/7k/8/8/8/KQRBN3 w", 3, "a7a8q", false},
+        {"one queen and three pieces, type 1", "8/P7/8/7k/8/8/8/KQRBN3 w", 1, "a7a8q", false},
+        {"three flights", "7k/8/1P6/8/8/8/8/K7 w", 3, "b6b7", false},
+        {"one flight", "7k/8/1P6/8/8/8/8/K5R1 w", 3, "b6b7", true},
+        {"one flight, type 0", "7k/8/1P6/8/8/8/8/K5R1 w", 0, "b6b7", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        TestPosition pos(row.fen, 7);
+        TMove out[kCandidateListRoom];
+        const uint8_t n = GenerateFFMCandidatesNoVerify(pos.Board(), row.type, out, 0);
+        EXPECT_EQ(Has(Texts(out, n), row.move), row.listed);
+    }
+}
+
+// Type 5 near the root (23 half-moves or more in all, at most 5 played)
+// takes the general threat adder of type 6; elsewhere its own, which lists
+// fewer moves here.
+TEST(FfmGenerators, TypeFiveNearTheRoot) {
+    struct Row {
+        uint16_t total, left;
+        bool asTypeSix;
+    } rows[] = {{23, 23, true}, {23, 19, true}, {23, 17, false}, {21, 21, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.total << " in all, " << row.left << " left");
+        TestPosition pos("8/P7/8/7k/8/8/8/KQRBN3 w", row.left);
+        pos.Board().m_shPliesTotal = row.total;
+        TMove five[kCandidateListRoom], six[kCandidateListRoom];
+        const uint8_t n5 = GenerateFFMCandidatesNoVerify(pos.Board(), 5, five, 0);
+        const uint8_t n6 = GenerateFFMCandidatesNoVerify(pos.Board(), 6, six, 0);
+        EXPECT_EQ(Texts(five, n5) == Texts(six, n6), row.asTypeSix);
+    }
+}
+
 TEST(FfmGenerators, QueenCapturesOnlyWithTwoWhiteQueens) {
     // Type 0 lists checks; the quiet capture Nxd5 of the black queen enters
     // only through the queen-capture stage, which needs two white queens.
@@ -367,6 +476,24 @@ TEST(FfmGenerators, OrderingLevelsStopAtTheFirstStageThatFinds) {
     EXPECT_EQ(Texts(out, n0), (std::vector<std::string>{"h1h8", "h1a1"})) << "the legal checks, then return";
     b.m_pSearchContext->m_chFFMLevel = 10;
     EXPECT_EQ(GenerateFFMOrderingCandidates(b, out, 0), 0);
+}
+
+// The first stage that lists something ends the ordering's member: checks
+// at levels 0 to 2, the sixth-rank pawn before any forcing test at level 3
+// (whose full list goes on with Rg8+, Rh1+ and Bc3+).
+TEST(FfmGenerators, OrderingMembersReturnTheFirstStage) {
+    struct Row {
+        int8_t level;
+        std::vector<std::string> moves;
+    } rows[] = {{0, {"g1g8", "g1h1", "d2c3"}}, {1, {"g1g8", "g1h1", "d2c3"}}, {2, {"g1g8", "g1h1", "d2c3"}}, {3, {"b6b7"}}, {9, {"b6b7"}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(int(row.level));
+        TestPosition pos("7k/8/1P6/8/8/8/3B4/K5R1 w", 7);
+        pos.Board().m_pSearchContext->m_chFFMLevel = row.level;
+        TMove out[kCandidateListRoom];
+        const uint8_t n = GenerateFFMOrderingCandidates(pos.Board(), out, 1);
+        EXPECT_EQ(Texts(out, n), row.moves);
+    }
 }
 
 TEST(FfmGenerators, CandidatesForLevelPickTheTypeMember) {
@@ -498,7 +625,8 @@ TEST(SmallTests, SortWalledInAndInnerSquares) {
     };
     for (const Case& c : {Case{"k7/8/8/8/8/8/8/7K w", true}, Case{"rb6/p1p5/p1p5/8/8/8/8/k6K w", true},
                           Case{"rb6/p1p5/2p5/8/8/8/8/k6K w", false}, Case{"rk6/p7/p7/8/8/8/8/7K w", false},
-                          Case{"n7/2p5/1p6/8/8/8/8/k6K w", true}}) {
+                          Case{"n7/2p5/1p6/8/8/8/8/k6K w", true}, Case{"bk6/1p6/1P6/8/8/8/8/7K w", true},
+                          Case{"bk6/1p6/8/8/8/8/8/7K w", false}}) {
         SCOPED_TRACE(c.fen);
         TestPosition pos(c.fen, 3);
         EXPECT_EQ(AreAllBlackFiguresWalledIn(pos.Board()), c.walled);
@@ -510,14 +638,27 @@ TEST(SmallTests, SortWalledInAndInnerSquares) {
     CollectInnerSquaresOfPieceCode(pos.Board().m_aBoard, list, BLACK_KNIGHT);
     EXPECT_EQ(list.m_byCount, 1) << "a1 is an edge square; c6 is taken once";
     EXPECT_EQ(CountInnerBlackFiguresOutsideDlfuList(pos.Board()), 2);
-    // A figure on a square the blocked-figure heuristic lists does not count;
-    // entries beyond the context's count are not read.
-    pos.Board().m_aDLFUBoardSquares[0] = Sq("c6");
-    pos.Board().m_aDLFUBoardSquares[1] = Sq("b2");
-    pos.Board().m_pSearchContext->m_byDLFUCount = 1;
-    EXPECT_EQ(CountInnerBlackFiguresOutsideDlfuList(pos.Board()), 1);
-    pos.Board().m_pSearchContext->m_byDLFUCount = 2;
-    EXPECT_EQ(CountInnerBlackFiguresOutsideDlfuList(pos.Board()), 0);
+    // Listed squares lower the count only where they hold a counted figure,
+    // and only within the list's valid entries.
+    struct Listed {
+        const char* about;
+        std::vector<const char*> squares;
+        uint8_t valid, count;
+    } listed[] = {
+        {"an inner figure listed", {"d4"}, 1, 1},
+        {"an edge figure listed", {"a4"}, 1, 2},
+        {"an entry beyond the valid ones", {"a4", "d4"}, 1, 2},
+        {"both valid", {"a4", "d4"}, 2, 1},
+    };
+    for (const Listed& l : listed) {
+        SCOPED_TRACE(l.about);
+        TestPosition dlfu("k7/8/8/8/n2r1b2/8/8/7K w", 3);
+        TChessboard& b = dlfu.Board();
+        std::fill(b.m_aDLFUBoardSquares, b.m_aDLFUBoardSquares + 8, uint8_t(0xFF));
+        for (size_t i = 0; i < l.squares.size(); ++i) b.m_aDLFUBoardSquares[i] = Sq(l.squares[i]);
+        b.m_pSearchContext->m_byDLFUCount = l.valid;
+        EXPECT_EQ(CountInnerBlackFiguresOutsideDlfuList(b), l.count);
+    }
 }
 
 TEST(SmallTests, RepetitionExceptACapturedBlackPawn) {
@@ -535,10 +676,16 @@ TEST(SmallTests, RepetitionExceptACapturedBlackPawn) {
         {"a low pawn far from the king", "4k3/8/8/8/8/8/p7/R3K3 w", {"a1a2", "e8f8", "a2a1", "f8e8"}, true},
         {"a knight taken, not a pawn", "4k3/3n4/8/8/8/8/8/K2R4 w", {"d1d7", "e8f8", "d7d1", "f8e8"}, false},
         {"not back where it was", "4k3/3p4/8/8/8/8/8/K2R4 w", {"d1d7", "e8f8", "d7d2", "f8e8"}, false},
+        {"a pawn on the third rank far from the king", "4k3/8/8/8/8/p7/8/R3K3 w", {"a1a3", "e8f8", "a3a1", "f8e8"}, false},
+        // Only the board after six half-moves of the search is the same but
+        // for the pawn b2 (the line's first board and those after two and
+        // four differ in the kings' squares).
+        {"the board after six half-moves", "4k3/8/8/8/1R6/8/1p6/7K w",
+         {"h1h2", "e8e7", "h2g2", "e7f8", "g2g1", "f8g8", "b4b2", "g8f8", "b2b4", "f8g8"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.about);
-        TestPosition pos(c.fen, 9);
+        TestPosition pos(c.fen, 11);
         TChessboard* b = PlayLine(pos.Board(), c.line);
         EXPECT_EQ(IsRepetitionExceptCapturedBlackPawn(*b), c.repetition);
     }
@@ -575,6 +722,57 @@ TEST(SmallTests, CapturesThatLeaveBlackFiguresImmobile) {
         TestPosition pos(m.fen, 7);
         EXPECT_EQ(HasBlackFigureThatCanMove(pos.Board()), m.canMove);
     }
+}
+
+// A white piece's step off a line: excluded directions, the pin rule, the
+// pawn's push and captures, the king lifted off its square.
+TEST(SmallTests, CanWhitePieceMoveOffLine) {
+    struct Row {
+        const char* about;
+        const char* fen;
+        const char* square;
+        int8_t dx, dy;
+        bool moves;
+    } rows[] = {
+        {"a black piece", "k7/8/8/8/8/2p5/1P6/K7 w", "c3", 1, 0, false},
+        {"a pawn on its own file without a capture", "k7/8/8/8/8/8/1P6/K7 w", "b2", 0, 1, false},
+        {"a pawn on a cross line pushes", "k7/8/8/8/8/8/1P6/K7 w", "b2", 1, 0, true},
+        {"the push blocked, the only capture on the line", "k7/8/8/8/8/1pp5/1P6/K7 w", "b2", 1, 1, false},
+        {"the push blocked, a capture off the line", "k7/8/8/8/8/1pp5/1P6/K7 w", "b2", -1, 1, true},
+        {"a pinned bishop steps along the pin", "k7/8/8/4b3/8/2B5/8/K7 w", "c3", 0, 1, true},
+        {"a pinned bishop on the pin line itself", "k7/8/8/4b3/8/2B5/8/K7 w", "c3", 1, 1, false},
+        {"a bishop on the king's line, not pinned", "k7/8/8/8/8/2B5/8/K7 w", "c3", 1, 1, true},
+        {"a rook with only diagonal squares free", "k7/8/8/8/2P5/1PRP4/2P5/K7 w", "c3", 1, 0, false},
+        {"the king's one free step is excluded", "kr6/8/8/8/8/8/8/K7 w", "a1", 0, 1, false},
+        {"the king's free step off the line", "kr6/8/8/8/8/8/8/K7 w", "a1", 1, 0, true},
+        {"the square behind the king on a black line", "k7/8/8/8/8/8/7r/r3K3 w", "e1", 0, 1, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        TestPosition pos(row.fen, 3);
+        const uint8_t s = Sq(row.square);
+        EXPECT_EQ(CanWhitePieceMoveOffLine(pos.Board(), FileOf(s), RankOf(s), row.dx, row.dy), row.moves);
+    }
+}
+
+// The file and box predicates at their bounds.
+TEST(SmallTests, FileAndBoxPredicates) {
+    TestPosition eighth("7r/8/8/8/8/8/8/K6k w", 3);
+    EXPECT_FALSE(IsFileAboveAttackedByBlack(eighth.Board(), 1, 0)) << "the eighth rank is never asked";
+    TestPosition seventh("8/7r/8/8/8/8/8/K6k w", 3);
+    EXPECT_TRUE(IsFileAboveAttackedByBlack(seventh.Board(), 1, 0));
+    EXPECT_FALSE(IsFileAboveAttackedByBlack(seventh.Board(), 1, 6));
+    TestPosition pawns("k7/p7/8/8/8/8/1P6/K7 w", 3);
+    EXPECT_FALSE(HasWhitePawnBelowOnFile(pawns.Board(), 1, 1));
+    EXPECT_TRUE(HasWhitePawnBelowOnFile(pawns.Board(), 1, 2));
+    EXPECT_TRUE(HasBlackPawnAheadOnFile(pawns.Board(), 0, 0));
+    EXPECT_FALSE(HasBlackPawnAheadOnFile(pawns.Board(), 0, 6));
+    EXPECT_FALSE(HasBlackPawnAheadOnFile(pawns.Board(), 1, 0));
+    EXPECT_TRUE(HasBlackPawnAheadNearFile(pawns.Board(), 1, 0));
+    EXPECT_FALSE(HasBlackPawnAheadNearFile(pawns.Board(), 2, 0));
+    // c4 and e4 share a rank: ranks 3..5, tried file by file, c3 covered.
+    TestPosition box("k7/8/8/8/8/7r/8/K7 w", 3);
+    EXPECT_EQ(FindUnattackedSquareInBox(box.Board(), Sq("c4"), Sq("e4")), Sq("c5"));
 }
 
 TEST(SmallTests, LinePredicates) {

@@ -8,6 +8,7 @@
 
 #include "core/search_context.h"
 #include "search/mate_probes.h"
+#include "search/move_lists.h"
 #include "search/temporary_register_link.h"
 #include "search_test_support.h"
 
@@ -133,6 +134,99 @@ TEST(MateProbeGates, LookupsAndStoresOnlyForFaithfulKeys) {
         }
     }
     SetTemporaryRegisterLink(nullptr);
+}
+
+// The store gates beyond the key: the run state aimed at this worker or at
+// all, a pause beyond 1, the scheduler's abandon count, fewer than 3 left.
+// A quicker-mate search with an allowance may look up with fewer left.
+TEST(MateProbeGates, StoresOnlyWhileTheSearchMayKeepItsResults) {
+    const TTemporaryRegisterLink spy{&WatchedCalls::Find, &WatchedCalls::Insert, &WatchedCalls::InsertDoubtful};
+    SetTemporaryRegisterLink(&spy);
+    struct Case {
+        const char* about;
+        uint8_t runState;
+        int16_t runThread;
+        uint8_t pause, abandon;
+        uint16_t plies;
+        uint8_t quickerNesting;
+        int16_t quickerExtra;
+        bool looksUp, stores;
+    };
+    const Case cases[] = {
+        {"running", RUNSTATE_RUN, RUNSTATE_ALL_THREADS, 0, 0, 3, 0, 0, true, true},
+        {"paused (1)", RUNSTATE_PAUSE, RUNSTATE_ALL_THREADS, 1, 0, 3, 0, 0, true, true},
+        {"stop for every thread", RUNSTATE_STOP, RUNSTATE_ALL_THREADS, 0, 0, 3, 0, 0, true, false},
+        {"skip for this worker", RUNSTATE_SKIP, 4, 0, 0, 3, 0, 0, true, false},
+        {"stop for another worker", RUNSTATE_STOP, 5, 0, 0, 3, 0, 0, true, true},
+        {"context pause 2", RUNSTATE_RUN, RUNSTATE_ALL_THREADS, 2, 0, 3, 0, 0, true, false},
+        {"abandoned", RUNSTATE_RUN, RUNSTATE_ALL_THREADS, 0, 1, 3, 0, 0, true, false},
+        {"1 left", RUNSTATE_RUN, RUNSTATE_ALL_THREADS, 0, 0, 1, 0, 0, false, false},
+        {"1 left in a quicker-mate search", RUNSTATE_RUN, RUNSTATE_ALL_THREADS, 0, 0, 1, 1, 1, true, false},
+        {"1 left, quicker-mate search without allowance", RUNSTATE_RUN, RUNSTATE_ALL_THREADS, 0, 0, 1, 1, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.about);
+        FakeProblem problem;
+        problem.m_byRunState = c.runState;
+        problem.m_shRunStateThread = c.runThread;
+        TestPosition pos("k7/8/1K6/8/8/8/8/7R w", c.plies);  // Rh8 mates
+        TChessboard& b = pos.Board();
+        problem.Attach(b);
+        b.m_shPliesTotal = 11;
+        TSearchContext& ctx = *b.m_pSearchContext;
+        ctx.m_shWorkerId = 4;
+        ctx.m_byPause = c.pause;
+        ctx.m_byAbandonCount = c.abandon;
+        ctx.m_byQuickerMateNesting = c.quickerNesting;
+        ctx.m_shQuickerMateExtraMoves = c.quickerExtra;
+        WatchedCalls::s_pWatched = b.m_aBoard;
+        for (const NamedProbe& p : kProbes) {
+            WatchedCalls::s_nFinds = WatchedCalls::s_nStores = 0;
+            const bool mate = p.probe(b);
+            if (c.plies >= 3) {
+                EXPECT_TRUE(mate) << p.name;
+            }
+            EXPECT_EQ(WatchedCalls::s_nFinds > 0, c.looksUp) << p.name;
+            EXPECT_EQ(WatchedCalls::s_nStores > 0, c.stores) << p.name;
+        }
+        ctx.m_byPause = 0;
+        ctx.m_byAbandonCount = 0;
+        ctx.m_byQuickerMateNesting = 0;
+        ctx.m_shQuickerMateExtraMoves = 0;
+    }
+    SetTemporaryRegisterLink(nullptr);
+}
+
+// The wide list: checks, then (kings at most three apart) the king steps to
+// two squares from the black king, then captures of black figures near it
+// that are not listed yet.
+TEST(MateProbeLists, WideListOrderAndFilters) {
+    struct Case {
+        const char* about;
+        const char* fen;
+        std::vector<std::string> moves;
+    };
+    const Case cases[] = {
+        {"checks, then approaches", "k7/8/1K6/8/8/8/8/7R w", {"h1h8", "h1a1", "b6c7", "b6a6", "b6c6"}},
+        {"kings three apart", "k7/8/8/3K4/8/8/8/7R w", {"h1h8", "h1a1", "d5c6"}},
+        {"kings four apart", "k7/8/8/8/4K3/8/8/7R w", {"h1h8", "h1a1"}},
+        // Rxf7 (a knight two from the king) stays; Bxg6 (a pawn) and Nxa1
+        // (a rook far away) go.
+        {"captures near the king", "7k/5n2/6p1/8/8/8/2N5/rB1K1R2 w", {"f1h1", "f1f7"}},
+        {"a near capture that checks is listed once", "7k/8/8/7r/8/8/8/K6R w", {"h1h5"}},
+        // Rxe5 (a rook three files and ranks away) stays, Nxf5 (a bishop
+        // three ranks away) goes.
+        {"the window by kind", "7k/8/8/4rb2/3N4/8/8/K3R3 w", {"e1h1", "e1e5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos(c.fen, 3);
+        TMove list[NODE_MOVE_LIST_SIZE];
+        const uint8_t n = BuildWideMateProbeList(pos.Board(), list);
+        std::vector<std::string> got;
+        for (uint8_t i = 0; i < n; ++i) got.push_back(MoveText(list[i]));
+        EXPECT_EQ(got, c.moves);
+    }
 }
 
 TEST_F(MateProbes, OneColourPlayStoresUnderTheMarker) {

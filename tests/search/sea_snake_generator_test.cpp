@@ -199,6 +199,52 @@ TEST(SeaSnakeGenerator, CaptureAfterMoveFromTargetSquare) {
     }
 }
 
+// Step 7.2 for a pawn's capture on S (d6, left by the black pawn from the
+// target square d7): the file above S held (or a listed black piece or a
+// stuck knight beside it) and every black capturer of S frozen or a blocked
+// pawn whose file stays closed.
+TEST(SeaSnakeGenerator, PawnCaptureAfterMoveFromTargetSquare) {
+    struct Row {
+        const char* about;
+        const char* fen;  // Black to move: d7-d6
+        std::vector<const char*> targets, frozen;
+        bool qualifies;
+    } rows[] = {
+        {"file above clear, no capturer of S", "k7/3p4/8/2P5/8/8/8/7K b", {"d7"}, {}, true},
+        {"a free rook reaches d8", "k6r/3p4/8/2P5/8/8/8/7K b", {"d7"}, {}, false},
+        {"the rook is frozen", "k6r/3p4/8/2P5/8/8/8/7K b", {"d7"}, {"h8"}, true},
+        {"a listed black knight up-right", "k6r/3pn3/8/2P5/8/8/8/7K b", {"d7", "e7"}, {}, true},
+        {"the knight beside is not listed and can move", "k6r/3pn3/8/2P5/8/8/8/7K b", {"d7"}, {}, false},
+        {"the knight beside is pinned", "4k3/3pn3/8/2P5/8/8/4R3/7K b", {"d7"}, {}, true},
+        {"a listed bishop beside also takes on S", "k7/3pb3/8/2P5/8/8/8/7K b", {"d7", "e7"}, {}, false},
+        {"that bishop frozen", "k7/3pb3/8/2P5/8/8/8/7K b", {"d7", "e7"}, {"e7"}, true},
+        {"a capturing pawn blocked by a white pawn", "k7/3pp3/4P3/2P5/8/8/8/7K b", {"d7"}, {}, true},
+        // The pawn itself then stands beyond the first square above the
+        // white pawn: its file counts as open.
+        {"a capturing pawn with a white pawn two below", "k7/3pp3/8/2P1P3/8/8/8/7K b", {"d7"}, {}, false},
+        {"a capturing pawn with nothing below", "k7/3pp3/8/2P5/8/8/8/7K b", {"d7"}, {}, false},
+        {"the blocked pawn's file is reached by a knight", "k7/3pp1n1/4P3/2P5/8/8/8/7K b", {"d7"}, {}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        TestPosition pos(row.fen, 10);
+        TSearchContext& ctx = *pos.Board().m_pSearchContext;
+        ctx.m_TargetSquares.Clear();
+        for (const char* t : row.targets) ctx.m_TargetSquares.AddUnique(Sq(t));
+        ctx.m_FrozenBlackPieces.Clear();
+        for (const char* f : row.frozen) ctx.m_FrozenBlackPieces.AddUnique(Sq(f));
+        ctx.m_ReleasedWhitePawns.Clear();
+        TChessboard* node = AfterBlackMove(pos, "d7d6", BLACK_QUEEN, NO_SQUARE, NO_SQUARE);
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        const TSeaSnakeResult r = Generate(*node, moves);
+        EXPECT_EQ(r.m_byMate, 0);
+        ASSERT_GE(r.m_byCount, 1);
+        EXPECT_EQ(MoveText(moves[0]), "c5d6");
+        EXPECT_EQ((node->m_shSearchFlags & 0x1000) != 0, row.qualifies);
+        EXPECT_EQ(ctx.m_ReleasedWhitePawns.Contains(Sq("d6")), row.qualifies);
+    }
+}
+
 // Step 5 after a black promotion drops its queen promotions and goes on to
 // step 7.1; there the promoted piece is taken by the king only when Black
 // does not cover it, and otherwise, with no move count, nothing is proposed.
@@ -478,6 +524,101 @@ TEST(SeaSnakePawnPhase, CaptureOntoThePendulumSquareNeverChecks) {
     uint8_t flag = 7;
     EXPECT_EQ(DoesPawnCaptureAllowPendulumCheck(b, 1, 1, 2, 2, Sq("c3"), &flag, nullptr, NO_SQUARE), 0);
     EXPECT_EQ(flag, 0);
+}
+
+// The white pawn d4 takes on e5. With a black pawn in front (d5) the walk
+// down the d-file rates it; otherwise Black's recapture from d6/f6 does.
+TEST(SeaSnakePawnPhase, RateWhitePawnCapture) {
+    struct Row {
+        const char* about;
+        const char* fen;
+        const char* forbidden;
+        uint8_t rating;
+    } rows[] = {
+        {"Black has no pawns", "k7/8/8/4n3/3P4/8/8/7K w", nullptr, 1},
+        {"no recapturer", "k7/p7/8/4n3/3P4/8/8/7K w", nullptr, 1},
+        {"a recapturer on a forbidden square", "k7/8/5p2/4n3/3P4/8/8/7K w", "f6", 0},
+        {"a white pawn below the capturer", "k7/8/5p2/4n3/3P4/8/3P4/7K w", nullptr, 255},
+        {"another black pawn on the recapturer's file", "k7/5p2/5p2/4n3/3P4/8/8/7K w", nullptr, 0},
+        {"the white pawn below counts first", "k7/5p2/5p2/4n3/3P4/8/3P4/7K w", nullptr, 255},
+        {"a lone recapturer", "k7/8/5p2/4n3/3P4/8/8/7K w", nullptr, 255},
+        {"blocked in front, nothing below", "k7/8/8/3pn3/3P4/8/8/7K w", nullptr, 0},
+        {"blocked in front, a white pawn below", "k7/8/8/3pn3/3P4/8/3P4/7K w", nullptr, 255},
+        {"blocked in front, a pawn can take onto d3 from c2", "k7/8/8/3pn3/3P4/8/2P5/7K w", nullptr, 255},
+        {"the same from e2 with a recapturer: passed over", "k7/8/5p2/3pn3/3P4/8/4P3/7K w", nullptr, 0},
+        {"from e2 without a recapturer", "k7/8/8/3pn3/3P4/8/4P3/7K w", nullptr, 255},
+        {"two pawns can take onto d3", "k7/8/5p2/3pn3/3P4/8/2P1P3/7K w", nullptr, 255},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        TestPosition pos(row.fen, 9);
+        TSearchContext& ctx = *pos.Board().m_pSearchContext;
+        ctx.m_ForbiddenCaptureSquares.Clear();
+        if (row.forbidden) ctx.m_ForbiddenCaptureSquares.AddUnique(Sq(row.forbidden));
+        EXPECT_EQ(RateWhitePawnCapture(pos.Board(), 3, 3, 4, 4), row.rating);
+    }
+    // b4xa5 with b5 blocked and a recapturer on b6: one pawn that can take
+    // onto b3 from the a-file would be passed over, two never are.
+    TestPosition two("k7/8/1p6/pp6/1P6/8/P1P5/7K w", 9);
+    EXPECT_EQ(RateWhitePawnCapture(two.Board(), 1, 3, 0, 4), 255);
+    TestPosition one("k7/8/1p6/pp6/1P6/8/P7/7K w", 9);
+    EXPECT_EQ(RateWhitePawnCapture(one.Board(), 1, 3, 0, 4), 0);
+}
+
+// The black-rook route at the root: the record of the white king's square
+// is the first that matches; the next record (flag 1) names the square a
+// white bishop goes to, and near the route's end a short mate is probed.
+TEST(SeaSnakePawnPhase, BlackRookRoute) {
+    using TStep = TSearchContext::TSeaSnakeRouteStep;
+    struct Row {
+        const char* about;
+        const char* fen;
+        const char* rook;
+        std::vector<TStep> route;
+        bool ended;
+        uint8_t count, mate;
+        const char* move;
+    } rows[] = {
+        {"the bishop to the next record's square", "r6k/8/8/8/8/8/8/2B4K w", "a8",
+         {{Sq("h1"), 0, 0}, {0, Sq("e3"), 1}}, true, 1, 0, "c1e3"},
+        {"the next record without its flag", "r6k/8/8/8/8/8/8/2B4K w", "a8",
+         {{Sq("h1"), 0, 0}, {0, Sq("e3"), 0}}, false, 0, 0, nullptr},
+        {"a white piece on the square", "r6k/8/8/8/8/4P3/8/2B4K w", "a8",
+         {{Sq("h1"), 0, 0}, {0, Sq("e3"), 1}}, false, 0, 0, nullptr},
+        {"no black rook on the record's square", "r6k/8/8/8/8/8/8/2B4K w", "b8",
+         {{Sq("h1"), 0, 0}, {0, Sq("e3"), 1}}, false, 0, 0, nullptr},
+        {"the first matching record, then the one after it", "r6k/8/8/8/8/8/8/2B4K w", "a8",
+         {{Sq("h1"), 0, 0}, {Sq("h1"), Sq("d2"), 1}, {0, Sq("e3"), 1}}, true, 1, 0, "c1d2"},
+        {"records of other king squares are passed over", "r6k/8/8/8/8/8/8/2B4K w", "a8",
+         {{Sq("g1"), 0, 0}, {Sq("a2"), Sq("d2"), 1}, {Sq("h1"), 0, 0}, {0, Sq("e3"), 1}}, true, 1, 0, "c1e3"},
+        // Rh8 mates: probed (13 half-moves) from the second record on, within
+        // three of the end.
+        {"near the end a mate is probed", "k7/8/1K6/8/8/8/8/r6R w", "a1",
+         {{Sq("c6"), 0, 0}, {Sq("b6"), 0, 0}, {0, 0, 0}}, true, 0, 1, nullptr},
+        {"no probe at the first record", "k7/8/1K6/8/8/8/8/r6R w", "a1",
+         {{Sq("b6"), 0, 0}, {0, 0, 0}, {0, 0, 0}}, false, 0, 0, nullptr},
+        {"no probe far from the end", "k7/8/1K6/8/8/8/8/r6R w", "a1",
+         {{Sq("c6"), 0, 0}, {Sq("b6"), 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, false, 0, 0, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        TestPosition pos(row.fen, 13);
+        TChessboard& b = pos.Board();
+        SetRecord(b, BLACK_QUEEN, NO_SQUARE, NO_SQUARE);
+        TSearchContext& ctx = *b.m_pSearchContext;
+        ctx.m_SeaSnake.m_byRookSquare = Sq(row.rook);
+        ctx.m_vSeaSnakeRoute = row.route;
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        TSavedLists saved;
+        const TPhaseEnd end = RunPawnPhase(b, NO_SQUARE, moves, saved);
+        EXPECT_EQ(end.m_bEnded, row.ended);
+        if (!end.m_bEnded) continue;
+        EXPECT_EQ(end.m_Result.m_byCount, row.count);
+        EXPECT_EQ(end.m_Result.m_byMate, row.mate);
+        if (row.move != nullptr) {
+            EXPECT_EQ(MoveText(moves[0]), row.move);
+        }
+    }
 }
 
 TEST(SeaSnakePawnPhase, CanPendulumPieceCheckWhiteKing) {
@@ -865,6 +1006,57 @@ TEST(SeaSnakePawnPhase, CanWhiteLinePieceMoveTo) {
 // The guard map: an empty map adds nothing; a white piece's move that lets a
 // listed square of a black piece's moves go unguarded is left out; an entry
 // whose black piece has moved never rejects.
+// The released white piece (listed on f6, a knight boxing in the black
+// king): its moves that leave Black no more mobile moves than a pass, or
+// that take a black piece on a target square; a piece that moved on since
+// is followed while the line stays in the phase.
+TEST(SeaSnakeKingPhase, ReleasedPieceCandidates) {
+    struct Row {
+        const char* about;
+        std::vector<const char*> line;
+        std::vector<const char*> targets, frozen;
+        bool phaseAtRoot, phaseAfterLastWhiteMove;
+        std::vector<std::string> moves;  // empty: every move of the piece counted by `count`
+        int count;
+    } rows[] = {
+        {"every move frees the king", {}, {}, {}, true, true, {}, 0},
+        {"a capture on a target square is taken at once", {}, {"d7"}, {}, true, true, {"f6d7"}, 1},
+        {"a frozen king: no move gives Black more", {}, {}, {"h8"}, true, true, {}, 8},
+        {"moved on to e4 inside the phase", {"f6e4", "h8g8"}, {}, {"g8"}, true, true, {}, 7},
+        {"taken by Black after it moved", {"f6h7", "h8h7"}, {}, {"h7"}, true, true, {}, 0},
+        {"moved before the phase began", {"f6e4", "h8g8"}, {}, {"g8"}, false, false, {}, 0},
+        {"moved behind a position outside the phase", {"f6e4", "h8g8", "a1a2", "g8h8"}, {}, {"h8"}, false, true, {}, 0},
+        {"the same line inside the phase", {"f6e4", "h8g8", "a1a2", "g8h8"}, {}, {"h8"}, true, true, {}, 7},
+        // Another white piece stands on the square where Black took it.
+        {"taken, and a rook came to its square", {"f6h7", "h8h7", "g1h1", "h7g8", "h1h7", "g8f8"}, {}, {"f8"}, true,
+         true, {}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        const bool withRook = row.line.size() > 4;
+        TestPosition pos(withRook ? "7k/3p4/3P1N2/8/8/8/8/K5R1 w" : "7k/3p4/3P1N2/8/8/8/8/K7 w", 11);
+        if (row.phaseAtRoot) pos.Board().m_shSearchFlags = int16_t(pos.Board().m_shSearchFlags | 0x1000);
+        TChessboard* node = PlayLine(pos.Board(), row.line);
+        if (row.phaseAfterLastWhiteMove && node->m_pParent != nullptr)
+            node->m_pParent->m_shSearchFlags = int16_t(node->m_pParent->m_shSearchFlags | 0x1000);
+        TSearchContext& ctx = *node->m_pSearchContext;
+        ctx.m_ReleasedWhitePawns.Clear();
+        ctx.m_ReleasedWhitePawns.AddUnique(Sq("f6"));
+        ctx.m_ListedWhitePawns.Clear();
+        ctx.m_TargetSquares.Clear();
+        for (const char* t : row.targets) ctx.m_TargetSquares.AddUnique(Sq(t));
+        ctx.m_FrozenBlackPieces.Clear();
+        for (const char* f : row.frozen) ctx.m_FrozenBlackPieces.AddUnique(Sq(f));
+        TMove moves[NODE_MOVE_LIST_SIZE];
+        const uint8_t n = AppendBlackPawnSquareCandidates(*node, moves);
+        if (!row.moves.empty()) {
+            EXPECT_EQ(Texts(moves, n), row.moves);
+        } else {
+            EXPECT_EQ(n, row.count);
+        }
+    }
+}
+
 TEST(SeaSnakeKingPhase, GuardMapCandidates) {
     // The white rook on a1 guards a5, where the black knight on b7 could go.
     TestPosition pos("7k/1n6/8/8/8/8/8/R6K w", 15);
@@ -1016,6 +1208,45 @@ TEST(SeaSnakeKingPhase, RouteMapRefreshAndKingTarget) {
 }
 
 // Equal best scores: the move after which Black has a check goes behind.
+// The twins' fixed scores, one move at a time (region: the whole board,
+// targets g3, triangle square g2, pendulum's second square g1).
+TEST(SeaSnakeOrdering, FixedScoresOfTheTwins) {
+    struct Row {
+        const char* about;
+        const char* fen;
+        std::vector<const char*> line;
+        const char* move;
+        int uncovered, covered;
+    } rows[] = {
+        {"a pawn move", "k7/8/8/8/8/8/P7/7K w", {}, "a2a3", -127, -128},
+        {"the king takes a pawn with the file below open", "k7/8/8/8/8/8/6p1/7K w", {}, "h1g2", -127, -128},
+        {"the piece White moved last moves again", "k7/8/8/8/8/8/8/1N5K w", {"b1c3", "a8b8"}, "c3d5", -124, -125},
+        // dist(f3, g3) + 8 x dist(f3, g3) - 20: no fixed score.
+        {"another piece moves", "k7/8/8/8/8/8/8/1N4NK w", {"b1c3", "a8b8"}, "g1f3", -11, -11},
+        {"the king onto the triangle square", "k7/8/8/8/8/8/8/7K w", {}, "h1g2", -127, -128},
+        // Only the covered twin gives a piece the manoeuvre score; for the
+        // other the square is no triangle square: 1 + 8 - 20.
+        {"a rook onto the triangle square", "k7/8/8/8/8/8/R7/7K w", {}, "a2g2", -11, -128},
+    };
+    int8_t region[64];
+    std::fill(region, region + 64, int8_t(1));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        for (const bool covered : {false, true}) {
+            SCOPED_TRACE(covered);
+            TestPosition pos(row.fen, 11);
+            SetRecord(pos.Board(), BLACK_BISHOP, NO_SQUARE, Sq("g1"), Sq("g3"));
+            TChessboard* b = PlayLine(pos.Board(), row.line);
+            TMove list[1] = {TMove{Sq(row.move), Sq(row.move + 2), 0, 0}};
+            if (covered)
+                ScoreSeaSnakeCandidatesCovered(*b, 1, list, Sq("g3"), Sq("g3"), Sq("g2"), region);
+            else
+                ScoreSeaSnakeCandidates(*b, 1, list, Sq("g3"), Sq("g3"), Sq("g2"), region);
+            EXPECT_EQ(list[0].m_chScore, covered ? row.covered : row.uncovered);
+        }
+    }
+}
+
 TEST(SeaSnakeOrdering, TieBreakPutsMovesAllowingChecksBehind) {
     int8_t region[64];
     std::fill(region, region + 64, int8_t(1));

@@ -55,6 +55,15 @@ TEST(CaptureOfPieceOnSquare, EnPassantOnlyWithEvenHalfMovesLeft) {
     EXPECT_FALSE(CanBlackCapturePieceOnSquare(*c, Sq("e4")));
 }
 
+TEST(CaptureOfPieceOnSquare, WhiteEnPassantOnlyWithOddHalfMovesLeft) {
+    TestPosition pos("4k3/8/8/3pP3/8/8/8/4K3 w - d6", 7);
+    TChessboard& b = pos.Board();
+    ASSERT_EQ(b.m_shPliesLeft % 2, 1);
+    EXPECT_TRUE(CanWhiteCapturePieceOnSquare(b, Sq("d5")));
+    b.m_shPliesLeft = uint16_t(b.m_shPliesLeft - 1);
+    EXPECT_FALSE(CanWhiteCapturePieceOnSquare(b, Sq("d5")));
+}
+
 TEST(CaptureOfPieceOnSquare, WhiteToMove) {
     struct Case {
         const char* about;
@@ -72,6 +81,7 @@ TEST(CaptureOfPieceOnSquare, WhiteToMove) {
         {"en passant after the double step", "4k3/8/8/3pP3/8/8/8/4K3 w - d6", "d5", true},
         {"en passant that exposes the king", "8/8/8/K2pP2r/8/8/8/7k w - d6", "d5", false},
         {"no double step before", "4k3/8/8/3pP3/8/8/8/4K3 w", "d5", false},
+        {"in check from elsewhere: the king takes a free neighbour", "7k/8/8/8/8/8/1n6/K6r w", "b2", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.about);
@@ -109,6 +119,7 @@ TEST(ThreatChoice, RunsOneTestByTheMove) {
         {"a pawn taken while the knight could take the queen", "k7/8/4q3/2N5/3p4/8/8/3R2K1 w", "d1d4", 1},
         {"a bishop taken while the knight could take the queen", "k7/8/4q3/2N5/3b4/8/8/3R3K w", "d1d4", 1},
         {"a pawn taken, the queen out of reach", "k7/8/4q3/8/2Np4/8/8/3R2K1 w", "d1d4", 2},
+        {"a rook taken while the knight could take the queen", "k7/8/4q3/2N5/3r4/8/8/3R2K1 w", "d1d4", 2},
         {"a knight taken that a pawn retakes", "k7/8/2p5/3n4/8/8/6B1/3R2K1 w", "g2d5", 1},
         {"a knight taken that nothing retakes", "k7/8/8/3n4/8/8/6B1/3R2K1 w", "g2d5", 2},
         {"a knight taken next to the black king", "k7/1n6/8/8/8/8/6B1/3R2K1 w", "g2b7", 1},
@@ -149,6 +160,9 @@ TEST(ConfiningMove, Table) {
         EXPECT_EQ(IsConfiningWhiteMove(*after), c.confines);
         EXPECT_EQ(after->m_aBoard[after->BlackKingSquare()], BLACK_KING);
     }
+    // With two half-moves left after the move nothing counts as confining.
+    TestPosition shortLine("k7/7R/2K5/8/8/8/8/8 w", 3);
+    EXPECT_FALSE(IsConfiningWhiteMove(*PlayLine(shortLine.Board(), {"h7b7"})));
 }
 
 // The two forms of the rule differ only in how Black's remaining moves are
