@@ -72,6 +72,14 @@ TEST(WinningCaptures, TargetAWhitePieceWins) {
         {"a black piece on the square", "k7/8/8/n7/8/3K4/8/R6r w", "a5", ""},
         {"an empty square", "k7/8/8/n7/8/3K4/8/R6r w", "b2", ""},
         {"a pawn's capture wins whoever takes", "k7/8/8/8/8/3r4/2P5/K7 w", "c2", "d3"},
+        // Ties go to the first capture of the piece's generator: a rook's
+        // line to the right before the one to the left, a knight's jump +15
+        // before -15.
+        {"a rook's tie: right before left", "k7/8/8/7K/8/8/8/1n1R2b1 w", "d1", "g1"},
+        {"a knight's tie: c6 before e2", "k7/8/2b5/8/3N4/8/4b3/7K w", "d4", "c6"},
+        // In check a pawn only answers with the capture of the checker.
+        {"a pawn in check takes only the checker", "k7/8/8/3r1n2/4P3/6K1/8/8 w", "e4", "f5"},
+        {"en passant wins no piece on its empty square", "4k3/8/8/3pP3/8/8/8/4K3 w - d6", "e5", ""},
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
