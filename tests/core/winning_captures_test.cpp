@@ -134,6 +134,9 @@ TEST(WinningCaptures, BlackSavesAThreatenedPiece) {
         {"the knight takes a white figure, though a pawn retakes", "7k/8/8/8/8/1B1K4/P7/n1R5 b", "a1", true},
         {"a bishop defends the corner", "7k/8/5b2/8/8/3K4/P7/n1R5 b", "a1", true},
         {"the knight runs to a square nobody holds", "7k/8/8/8/8/8/8/n2RK3 b", "a1", true},
+        // Defended twice, so no white piece stands safely on d5, but the
+        // pawn c4 takes there whatever Black does (Bxc4 is met by b3xc4).
+        {"a pawn wins the shut-in bishop", "7k/8/2p1p3/3b4/2P1p3/1P6/8/7K b", "d5", false},
     };
     for (const SquareCase& c : cases) {
         TestBoard t(c.fen);
@@ -141,6 +144,16 @@ TEST(WinningCaptures, BlackSavesAThreatenedPiece) {
                   c.expected)
             << c.name;
     }
+}
+
+// A reply the make-move rules an escape saves whatever is threatened: here
+// the bare king's first step, Ke5-e4, leaves a drawn king-and-pawn ending.
+TEST(WinningCaptures, AnEscapeSavesThePiece) {
+    TestBoard t("8/8/8/4k3/8/4P3/8/4K3 b");
+    t.board.m_shSearchFlags = int16_t(t.board.m_shSearchFlags | SF_BLACK_BARE_KING);
+    TMove step{Sq("e5"), Sq("e4"), 0, 0};
+    ASSERT_EQ(PrepareChild(t.board)->MakeBlackMove(step, false), MOVE_MADE_BLACK_ESCAPES);
+    EXPECT_TRUE(Unchanged(t.board, [&] { return t.board.CanBlackSaveThreatenedPiece(F("e5"), R("e5")); }));
 }
 
 TEST(WinningCaptures, BlackTakesAWhiteFigure) {
