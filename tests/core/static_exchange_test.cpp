@@ -203,6 +203,15 @@ TEST(StaticExchange, CheckingPieceAndLastCapture) {
     p = Play(quiet.board, "Rd8-d7");
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->CheckLastCaptureOnParent(), NO_SQUARE);
+    // The rook f1 alone guards the knight f7 next to the black king, which
+    // no other black piece attacks: losing the rook loses the knight.
+    TestBoard nextToKing("6k1/5N2/8/8/8/8/7K/5R2 w");
+    EXPECT_EQ(Unchanged(nextToKing.board, [&] { return nextToKing.board.FindWhitePieceLosingLastDefender(Sq("f1")); }),
+              Sq("f7"));
+    // With no black piece but the king attacking it, the pinned Be6 counts
+    // as a second guard.
+    TestBoard pinnedGuard("4r1k1/5N2/4B3/8/8/8/4K3/5R2 w");
+    EXPECT_EQ(pinnedGuard.board.FindWhitePieceLosingLastDefender(Sq("f1")), NO_SQUARE);
     // En passant: the pawn taken stood on e4, the knight's only defender.
     TestBoard ep("3rk3/8/8/3N4/3pP3/8/8/4K3 b - e3");
     p = Play(ep.board, "d4:e3");
