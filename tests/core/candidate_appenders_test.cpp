@@ -98,6 +98,9 @@ TEST(CandidateFilters, CanBlackTakeLastMovedWhitePiece) {
         {"a pawn move", "4k3/8/8/8/8/8/4P3/4K3 w", "e2-e4", false},
         {"much white material", "4k3/8/8/8/8/8/2n5/QQRRNK2 w", "Nd1-e3", false},
         {"two rooks and a knight are not much", "4k3/8/8/4N3/8/8/8/RR2K3 w", "Ne5-d7", true},
+        {"two rooks and two knights are", "4k3/8/8/4N3/8/8/8/RR1NK3 w", "Ne5-d7", false},
+        {"a pawn next to the king, unguarded", "4k3/8/3P4/8/8/8/8/4K3 w", "d6-d7", false},
+        {"a knight that took a figure", "4k3/1p6/2b5/4N3/8/8/8/4K3 w", "Ne5:c6", false},
         // Black in check from elsewhere (the rook e1 uncovered): only the
         // king may take, and the bishop b5 guards d7.
         {"a discovered check, the piece guarded", "4k3/8/8/1B2N3/8/8/8/3rR1K1 w", "Ne5-d7", false},
