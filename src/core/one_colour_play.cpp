@@ -182,9 +182,9 @@ bool TChessboard::ArePawnsFitForOneColourPlay(uint8_t colour) const {
 
 bool TChessboard::IsSquareFitForOneColourPlay(uint8_t square) const {
     if (KingDistance(square, BlackKingSquare()) > 1) return true;
-    if (m_shPliesTotal >= m_shPliesLeft + 3 && m_pSearchContext) {
+    if (m_shPliesTotal >= m_shPliesLeft + 3) {
         const unsigned slot = m_shPliesLeft + 3u;
-        if (slot < PLY_STACK_SLOTS) {
+        if (m_pSearchContext && slot < PLY_STACK_SLOTS) {
             const TChessboard& oneBack = m_pSearchContext->m_pPlyStack[m_shPliesLeft + 2];
             const TChessboard& twoBack = m_pSearchContext->m_pPlyStack[slot];
             if (oneBack.m_LastMove.m_byTo == square && twoBack.m_aBoard[square] == NO_PIECE) return true;

@@ -9,10 +9,15 @@
 #include "board/legal_moves.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "core/white_captures.h"
 
 using namespace core::detail;
 
 namespace {
+
+// A piece captures at most the first man on each of its lines; a pawn on the
+// seventh rank gives two targets with four promotions each.
+constexpr int kMaxPieceCaptures = 8;
 
 uint8_t ValueOn(const TChessboard& b, uint8_t square) { return PieceValueByKind[b.m_aBoard[square] & KIND_MASK]; }
 
@@ -43,47 +48,6 @@ uint8_t CheapestWinningAttacker(TChessboard& b, uint8_t target, uint8_t excluded
     if (recapture) return NO_SQUARE;
     if (count > 1) return attacker;
     return KingDistance(target, b.BlackKingSquare()) > 1 ? attacker : NO_SQUARE;
-}
-
-// The captures of the white piece on s onto black pieces, in the order of
-// the capture generators of its kind.
-uint8_t WhitePieceCaptureTargets(const TChessboard& b, uint8_t s, uint8_t* out) {
-    const uint8_t code = b.m_aBoard[s];
-    const int f = s & 7, r = s >> 3;
-    uint8_t n = 0;
-    auto take = [&](int tf, int tr) {
-        if (OnBoard(tf, tr) && (b.m_aBoard[SquareOf(tf, tr)] & COLOUR_BLACK)) out[n++] = SquareOf(tf, tr);
-    };
-    auto rays = [&](std::initializer_list<std::pair<int, int>> dirs) {
-        for (auto [df, dr] : dirs) {
-            const int hit = FirstOccupied(b, f, r, df, dr);
-            if (hit >= 0 && (b.m_aBoard[hit] & COLOUR_BLACK)) out[n++] = uint8_t(hit);
-        }
-    };
-    switch (code) {
-    case WHITE_KING:
-        for (auto [df, dr] : {std::pair{0, -1}, {-1, -1}, {1, -1}, {0, 1}, {-1, 1}, {1, 1}, {-1, 0}, {1, 0}})
-            take(f + df, r + dr);
-        break;
-    case WHITE_PAWN:
-        take(f - 1, r + 1);
-        take(f + 1, r + 1);
-        break;
-    case WHITE_BISHOP: rays({{1, 1}, {-1, 1}, {1, -1}, {-1, -1}}); break;
-    case WHITE_ROOK: rays({{0, 1}, {0, -1}, {-1, 0}, {1, 0}}); break;
-    case WHITE_QUEEN:
-        rays({{0, 1}, {0, -1}, {-1, 0}, {1, 0}});
-        rays({{1, 1}, {-1, 1}, {1, -1}, {-1, -1}});
-        break;
-    case WHITE_KNIGHT: {
-        const int8_t* row = KnightJumpRows[KnightJumpRowIndex[s]];
-        for (int i = 0; i < KnightJumpCounts[KnightJumpRowIndex[s]]; ++i)
-            take((s + row[i]) & 7, (s + row[i]) >> 3);
-        break;
-    }
-    default: break;
-    }
-    return n;
 }
 
 // Can White win on (f, r) with a line piece of the given bit: a capture by
@@ -148,12 +112,15 @@ uint8_t TChessboard::FindWhiteWinningCaptureOfSquare(uint8_t file, uint8_t rank,
 }
 
 uint8_t TChessboard::FindWinningCaptureTargetOfPiece(uint8_t square) {
-    uint8_t targets[16];
-    const uint8_t n = WhitePieceCaptureTargets(*this, square, targets);
+    // The piece's own capture generator fixes the order (it decides ties)
+    // and, for a pawn, the answers to a check.
+    TMove captures[kMaxPieceCaptures];
+    const uint8_t n = GenerateWhitePieceCaptures(*this, square, captures);
     uint8_t best = NO_SQUARE;
     for (uint8_t i = 0; i < n; ++i) {
-        const uint8_t t = targets[i];
-        if (m_aBoard[t] == BLACK_KING || t == best) continue;
+        const uint8_t t = captures[i].m_byTo;
+        // An en-passant capture lands on an empty square: no piece to win there.
+        if (!(m_aBoard[t] & COLOUR_BLACK) || m_aBoard[t] == BLACK_KING || t == best) continue;
         if (CheapestWinningAttacker(*this, t, NO_SQUARE, true) == NO_SQUARE) continue;
         if (best == NO_SQUARE || ValueOn(*this, t) > ValueOn(*this, best)) best = t;
     }

@@ -31,12 +31,17 @@ TEST(CandidateAppenders, SeventhRankPromotions) {
         {"h-pawn: the push and the capture toward g8", "6n1/7P/8/8/8/8/8/k3K3 w", "h7-h8Q h7-g8Q"},
         {"a-pawn: the push and the capture toward b8", "1n6/P7/8/8/8/8/8/k3K3 w", "a7-a8Q a7-b8Q"},
         {"a queen with two moves covers g8 and f8: only h8 stays", "k4n1q/6Pp/8/8/8/8/8/K7 w", "g7-h8Q"},
+        // g8, f8 and the capture on g7 make three: the queen may take on g8.
+        {"a queen with three moves does not stop the push", "k3n2q/6Pp/8/8/8/8/8/1K6 w", "g7-g8Q g7-h8Q"},
         {"pinned on the rank", "8/KP5r/8/8/8/8/8/4k3 w", ""},
         // In single check: the capture of the checker, or a block on the
         // eighth rank between a checker there and the king there.
         {"in check: only the capture of the checker", "4k1b1/7P/8/8/8/8/K7/8 w", "h7-g8Q"},
         {"in check along the eighth rank: the push blocks", "K6r/4P3/8/8/8/8/8/4k3 w", "e7-e8Q"},
         {"in check from elsewhere: no push", "4k3/4P3/8/8/8/8/8/r6K w", ""},
+        // The bishop on h8 checks along the long diagonal: e8 lies between
+        // the files of checker and king but blocks nothing.
+        {"a checker on the eighth rank, the king below", "7b/4P3/2k5/8/8/8/8/K7 w", ""},
     };
     RunAppendTable(cases, std::size(cases), [](TChessboard& b, TMove* m) { return b.AppendWhitePawnMovesFromSeventhRank(1, m); });
     TestBoard twice("7k/P7/8/8/8/8/8/4K3 w");
@@ -98,6 +103,9 @@ TEST(CandidateFilters, CanBlackTakeLastMovedWhitePiece) {
         {"a pawn move", "4k3/8/8/8/8/8/4P3/4K3 w", "e2-e4", false},
         {"much white material", "4k3/8/8/8/8/8/2n5/QQRRNK2 w", "Nd1-e3", false},
         {"two rooks and a knight are not much", "4k3/8/8/4N3/8/8/8/RR2K3 w", "Ne5-d7", true},
+        {"two rooks and two knights are", "4k3/8/8/4N3/8/8/8/RR1NK3 w", "Ne5-d7", false},
+        {"a pawn next to the king, unguarded", "4k3/8/3P4/8/8/8/8/4K3 w", "d6-d7", false},
+        {"a knight that took a figure", "4k3/1p6/2b5/4N3/8/8/8/4K3 w", "Ne5:c6", false},
         // Black in check from elsewhere (the rook e1 uncovered): only the
         // king may take, and the bishop b5 guards d7.
         {"a discovered check, the piece guarded", "4k3/8/8/1B2N3/8/8/8/3rR1K1 w", "Ne5-d7", false},

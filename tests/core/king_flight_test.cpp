@@ -75,6 +75,12 @@ TEST(KingFlight, ConfiningToTheEdge) {
     // Ra2-a7 covers d7, e7, f7; d8 and f8 stay free on the eighth rank.
     TestBoard top("4k3/8/8/8/8/8/R7/K7 w");
     EXPECT_TRUE(top.board.HasWhiteMoveConfiningBlackKingToEdge());
+    // Rg2-b2 leaves a4 and a6, on the a-file; with the rook on the second
+    // rank d1 and f1 stay free on the first.
+    TestBoard aFile("8/8/8/k7/8/8/6R1/7K w");
+    EXPECT_TRUE(aFile.board.HasWhiteMoveConfiningBlackKingToEdge());
+    TestBoard firstRank("8/8/8/8/8/8/6R1/4k2K w");
+    EXPECT_TRUE(firstRank.board.HasWhiteMoveConfiningBlackKingToEdge());
 }
 
 TEST(KingFlight, AfterMoveCountsTheMadePositionWithTheKingLifted) {

@@ -201,6 +201,12 @@ TEST(ShortMateSearches, IterativeAndExtension) {
         {"4k3/8/8/8/8/8/8/R3K2R w", 31, 11, 2},    // far from the start: c = 1
         {"4k3/8/8/8/8/8/8/R3K2R w", 11, 11, -1},   // too short a problem
         {"4k3/8/8/8/8/8/8/R3K2R w", 31, 9, -1},    // too few half-moves left
+        {"k7/8/1K6/8/8/8/8/7R w", 31, 29, -1},      // a mate in one is the caller's
+        {"4k3/P7/8/3p4/3P4/8/p7/R3K2R w", 31, 29, 8},  // eight men: no cut to 6
+        {"4k3/8/8/8/8/8/8/R3K2R w", 31, 25, 6},    // six half-moves from the start: + 2
+        {"4k3/8/8/8/8/8/8/R3K2R w", 31, 23, 4},
+        {"4k3/8/8/8/8/8/8/R3K2R w", 15, 11, 4},    // c = 2 from 15 half-moves on
+        {"4k3/8/8/8/8/8/8/R3K2R w", 13, 11, 2},
     };
     for (const Case& k : cases) {
         TestBoard t(k.fen);

@@ -27,6 +27,7 @@ TEST(MoveSortKeys, KeyTable) {
         {"a check that threatens nothing", "4k3/8/8/8/8/8/8/R3K3 w", "Ra1-a8", -8},
         {"a quiet move threatening mate in one", "k7/8/1K6/8/8/8/8/6R1 w", "Rg1-g2", -4},
         {"a check promoting to a safe queen", "k7/2P5/8/8/8/8/8/4K3 w", "c7-c8Q", -12},
+        {"a check promoting to a queen the king takes", "8/1kP5/8/8/8/8/8/4K3 w", "c7-c8Q", -8},
         {"a knight left en prise, a black promotion threatened", "4k3/8/8/7b/8/8/p7/4K1N1 w", "Ng1-f3", 6},
         {"a pinned rook's move is refused", "4r1k1/8/8/8/8/8/4R3/4K3 w", "Re2-d2", 127},
     };
@@ -78,6 +79,7 @@ TEST(CheckingMoveSortKeys, KeyTable) {
         int8_t key;
     } cases[] = {
         {"a rook capture that leaves the queen en prise, no check", "4k3/1b6/8/8/r7/8/8/R5KQ w", "Ra1:a4", 0},
+        {"a rook capture with the queen safe", "4k3/8/8/8/r7/8/8/R5KQ w", "Ra1:a4", -64},
         {"a double check", "4k3/8/8/8/4N3/8/8/4R1K1 w", "Ne4-d6", -32},
         {"a queen check where the queen can be taken", "4k3/6n1/8/8/8/8/8/3QK3 w", "Qd1-h5", 0},
         {"the same queen check safe", "4k3/8/8/8/8/8/8/3QK3 w", "Qd1-h5", -32},
@@ -108,6 +110,11 @@ TEST(BlackRookReplies, FavourMovesNextToWhiteKing) {
     centre.board.FavourMovesNextToWhiteKing(c, 2);
     EXPECT_EQ(MoveOrder(c, 2), "d1-d4 d1-d2");
     EXPECT_EQ(c[0].m_chScore, -4);
+    // d3 is next to the king on a diagonal: the fallback wants its file or rank.
+    TMove diagonal[1] = {MoveOf("Rd1-d3", false)};
+    diagonal[0].m_chScore = 0;
+    centre.board.FavourMovesNextToWhiteKing(diagonal, 1);
+    EXPECT_EQ(diagonal[0].m_chScore, 0);
     // A score already near the bottom stays there: wrapping round would give
     // a positive score, or 127, the mark of a dropped reply.
     TMove low[2] = {MoveOf("Rb2-b1", false), MoveOf("Rb2-b5", false)};
@@ -127,6 +134,11 @@ TEST(BlackRookReplies, AllListedMovesByOnePiece) {
     EXPECT_TRUE(t.board.AreAllListedMovesByOnePiece(moves, 3));
     moves[1].m_chScore = 0;
     EXPECT_FALSE(t.board.AreAllListedMovesByOnePiece(moves, 3));
+    // A pawn's moves never count as one piece's.
+    TestBoard pawn("4k3/4p3/8/8/8/8/8/K7 b");
+    TMove steps[2] = {MoveOf("e7-e6", false), MoveOf("e7-e5", false)};
+    steps[0].m_chScore = steps[1].m_chScore = 0;
+    EXPECT_FALSE(pawn.board.AreAllListedMovesByOnePiece(steps, 2));
 }
 
 }  // namespace

@@ -130,6 +130,9 @@ TEST(OneColourPlay, PawnsFitForOneColourPlay) {
         {"white pawn on b2 blocked by a black pawn", "k7/8/8/8/8/1p6/1P6/K7 w", 0, true},
         {"white pawn on c4, light, rank 4", "k7/8/8/8/2P5/8/8/K7 w", 1, true},
         {"white pawn on c4 on the wrong colour", "k7/8/8/8/2P5/8/8/K7 w", 0, false},
+        // Ranks 3 and 5 bound the ranks where a lone white pawn passes.
+        {"white pawn on d3, light, rank 3", "k7/8/8/8/8/3P4/8/K7 w", 1, true},
+        {"white pawn on e5, dark, rank 5", "k7/8/8/4P3/8/8/8/K7 w", 0, true},
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
@@ -162,6 +165,10 @@ TEST(OneColourPlay, SquareFitAfterABlackKingMoveOutOfNoCheck) {
     // b7 is next to the king on a7, unattacked: only the history lets it pass.
     EXPECT_TRUE(p3->IsSquareFitForOneColourPlay(Sq("b7")));
     EXPECT_FALSE(p1->IsSquareFitForOneColourPlay(Sq("b7")));
+    // The king's move is read through the parents: no ply stack needed.
+    TChessboard detached = *p3;
+    detached.m_pSearchContext = nullptr;
+    EXPECT_TRUE(detached.IsSquareFitForOneColourPlay(Sq("b7")));
 
     // The same king walk out of a check (Be5 on b8) does not count.
     TestBoard checked("1k6/1b6/8/4B3/8/8/7K/8 b", 20);

@@ -177,6 +177,7 @@ TEST(LineTests, BlackPieceNearWhiteKing) {
         {"the black king two steps away", "8/8/8/8/8/4k3/8/4K3 w", "e3", true},
         {"a pawn two ranks above", "4k3/8/8/8/8/4p3/8/4K3 w", "e3", true},
         {"a pawn three ranks above", "4k3/8/8/8/4p3/8/8/4K3 w", "e4", false},
+        {"a pawn one rank below", "4k3/8/8/8/8/4K3/4p3/8 w", "e2", false},
     };
     ExpectEachSquare(cases, [](TChessboard& b, uint8_t s) { return b.IsBlackPieceNearWhiteKing(s & 7, s >> 3); });
 }

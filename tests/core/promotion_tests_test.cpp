@@ -169,6 +169,23 @@ TEST(PromotionTests, ThreatWithPieceLiftedAndKingBesidePath) {
     // With the checking rook lifted, b7-b8 promotes where Black cannot take.
     EXPECT_TRUE(Unchanged(t.board, [&] { return t.board.HasWhitePromotionThreatWithPieceLifted(Sq("a1")); }));
     EXPECT_EQ(t.board.m_chWhiteChecker, check);
+    const SquareCase lifted[] = {
+        // The knight on a2 shields the king from the rook on a7: without it
+        // White is in check and c7-c8 answers nothing.
+        {"the lift uncovers a check on the white king", "8/r1P5/7k/8/8/8/N7/K7 w", "a2", false},
+        {"an empty square off the king's lines changes nothing", "8/r1P5/7k/8/8/8/N7/K7 w", "e4", true},
+        // The checking knight on b3 is gone: out of check, c7xd8 promotes
+        // (in check only a capture of the checker would count).
+        {"the checking knight lifted", "3n4/2P5/b6k/8/8/1n6/8/K7 w", "b3", true},
+        // Without the knight on a7 the rook on a1 attacks the black king.
+        {"the lift uncovers White's attack on the black king", "k7/n1P5/8/8/8/8/8/R3K3 w", "a7", false},
+    };
+    for (const SquareCase& c : lifted) {
+        TestBoard b(c.fen);
+        EXPECT_EQ(Unchanged(b.board, [&] { return b.board.HasWhitePromotionThreatWithPieceLifted(Sq(c.square)); }, c.name),
+                  c.expected)
+            << c.name;
+    }
     TestBoard king("8/2K5/8/8/8/8/8/k7 w");
     EXPECT_TRUE(king.board.IsWhiteKingBesidePawnPath(3, 5));
     EXPECT_FALSE(king.board.IsWhiteKingBesidePawnPath(3, 4));

@@ -43,6 +43,13 @@ TEST(MaterialBalance, SearchTable) {
         {"a white pawn about to promote outweighs the rook", "k7/6P1/8/8/8/8/4R2q/K7 b", 1, 4, 0, 0, ""},
         {"the same rook without the pawn", "k7/8/8/8/8/8/P3R2q/K7 b", 1, 4, 0, 1, "h2-e2"},
         {"a knight retakes the queen", "k7/8/8/8/8/3N4/P7/K3R2q b", 1, 4, 0, 0, ""},
+        // g7xh8 promotes and takes a knight: 8 + 3 outweighs the queen.
+        {"a promotion threat counts the piece it takes", "kq5n/6P1/8/8/1Q6/8/8/2K5 b", 1, 1, 0, 0, ""},
+        {"the same capture wins 9 against no threat", "kq6/8/8/8/1Q6/8/8/2K5 b", 1, 1, 0, 1, "b8-b4"},
+        // White's only moves are the four promotions on b8 (gains 8, 4, 2
+        // and 2: the kind less 1); Rd8xb8 nets Black exactly 1 after each.
+        {"White's promotion gains its kind less 1", "3r4/1P5k/8/p7/P7/6pp/4n3/7K w", 2, 1, 0, 1, ""},
+        {"and not a point more", "3r4/1P5k/8/p7/P7/6pp/4n3/7K w", 2, 2, 0, 0, ""},
     };
     for (const BalanceCase& c : cases) {
         TestBoard t(c.fen);
@@ -66,6 +73,17 @@ TEST(MaterialBalance, PruningTestRestoresTheLineTest) {
     t.board.m_shPliesLeft = t.board.m_shPliesTotal = 5;
     EXPECT_FALSE(t.board.HasWhiteGainWithBlackKingZoneOverwhelmed());  // nothing black to win
     EXPECT_EQ(t.board.m_pSearchContext->m_pfnPositionTest, +sentinel);
+}
+
+// The acceptance test of the pruning test's material search: three or more
+// white figures bearing on the black king's zone, no black figure free.
+TEST(MaterialBalance, BlackKingZoneOverwhelmed) {
+    const BoardCase cases[] = {
+        {"two rooks only", "4k3/8/8/8/8/8/8/3RKR2 w", false},
+        {"two rooks and a bishop", "4k3/8/8/8/1B6/8/8/3RKR2 w", true},
+        {"the same with a free black knight", "4k3/8/8/8/1B6/8/n7/3RKR2 w", false},
+    };
+    ExpectEachBoard(cases, [](TChessboard& b) { return TChessboard::IsBlackKingZoneOverwhelmed(&b); });
 }
 
 TEST(QueenWins, LastCaptureSafeNearBlackKing) {

@@ -72,6 +72,9 @@ TEST(ShortMateTests, MateInTwoByCaptureOnSquare) {
     EXPECT_TRUE(t.board.HasWhiteMateInTwoByCaptureOnSquare(Sq("h7")));
     // No white piece reaches d4.
     EXPECT_FALSE(t.board.HasWhiteMateInTwoByCaptureOnSquare(Sq("d4")));
+    // Qb1:b6, the only capture there, stalemates.
+    TestBoard stalemate("k7/8/1n6/8/8/8/8/1Q5K w");
+    EXPECT_FALSE(stalemate.board.HasWhiteMateInTwoByCaptureOnSquare(Sq("b6")));
 }
 
 TEST(ShortMateTests, MateByEnPassantCaptureOfACheckingPawn) {
@@ -110,6 +113,10 @@ TEST(ShortMateTests, EdgeProbe) {
         TestBoard t(c.fen);
         EXPECT_EQ(t.board.CanWhiteHoldBlackKingOnEdge(2, false), c.expected) << c.name;
     }
+    // The pawns cover g4, g5 and g6; Kh4 and Kh6 stay on the h-file and are
+    // not tried (after them White would have no check at all).
+    TestBoard hFile("8/8/8/5P1k/5P2/5P2/8/K7 b");
+    EXPECT_TRUE(hFile.board.CanWhiteHoldBlackKingOnEdge(2, true));
     // Steps along the edge are not tried either (with the flag they would fail).
     TestBoard edgeSteps("k7/8/8/8/8/8/8/1R4K1 b");
     EXPECT_TRUE(edgeSteps.board.CanWhiteHoldBlackKingOnEdge(2, true));
@@ -140,6 +147,10 @@ TEST(ShortMateTests, EdgeProbeQueenWinsAFigure) {
         {"Qe4xh1 and no black piece reaches h1", "8/8/3k4/8/4Q3/8/8/K6r w", true},
         {"Qe4xh1 but Bc6 sees h1 once the queen has left e4", "8/8/2bk4/8/4Q3/8/8/K6r w", false},
         {"Rh4xh1: without a white queen the capture proves nothing", "8/8/3k4/8/7R/8/8/K6r w", false},
+        // Qg7xb2 answers the pawn's check, but a pawn is no figure.
+        {"a pawn taken proves nothing", "8/6Q1/3k4/8/8/8/1p6/K7 w", false},
+        // Qa2xe6 stands next to the black king with nothing guarding it.
+        {"the queen left next to the black king unguarded", "8/8/3kr3/8/8/8/Q7/4K3 w", false},
     };
     for (const MateCase& c : cases) {
         TestBoard t(c.fen);

@@ -67,6 +67,12 @@ TEST(CaptureExchange, Rules) {
         EXPECT_EQ(alone.TakeCheapestSecond(), 10);
     }
     {
+        // The pawn takes; the king may not retake while the queen still
+        // bears on the square, so the pawn's gain stands.
+        TCaptureExchange e = Exchange(board, {0, 1}, {3});
+        EXPECT_EQ(e.Evaluate(5), 5);
+    }
+    {
         TCaptureExchange e = Exchange(board, {uint8_t(8 | 0x40)}, {2});
         EXPECT_EQ(e.Evaluate(5), 0) << "a pinned entry is never chosen";
     }
@@ -165,6 +171,10 @@ TEST(StaticExchange, CheckingPieceAndLastCapture) {
     p = Play(discovered.board, "Ne2-c3");
     ASSERT_NE(p, nullptr);
     EXPECT_FALSE(p->CanWhiteCaptureCheckingPiece()) << "the checker is not the piece that moved";
+    TestBoard takeable("4k3/8/8/8/8/R3r3/4n3/4K3 b");
+    p = Play(takeable.board, "Ne2-g3");
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->CanWhiteCaptureCheckingPiece()) << "Ra3 could take the rook, but the knight moved";
     TestBoard twoCheckers("4k3/8/8/8/8/4r3/4n3/4K3 b");
     p = Play(twoCheckers.board, "Ne2-d3");
     ASSERT_NE(p, nullptr);
@@ -193,6 +203,15 @@ TEST(StaticExchange, CheckingPieceAndLastCapture) {
     p = Play(quiet.board, "Rd8-d7");
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->CheckLastCaptureOnParent(), NO_SQUARE);
+    // The rook f1 alone guards the knight f7 next to the black king, which
+    // no other black piece attacks: losing the rook loses the knight.
+    TestBoard nextToKing("6k1/5N2/8/8/8/8/7K/5R2 w");
+    EXPECT_EQ(Unchanged(nextToKing.board, [&] { return nextToKing.board.FindWhitePieceLosingLastDefender(Sq("f1")); }),
+              Sq("f7"));
+    // With no black piece but the king attacking it, the pinned Be6 counts
+    // as a second guard.
+    TestBoard pinnedGuard("4r1k1/5N2/4B3/8/8/8/4K3/5R2 w");
+    EXPECT_EQ(pinnedGuard.board.FindWhitePieceLosingLastDefender(Sq("f1")), NO_SQUARE);
     // En passant: the pawn taken stood on e4, the knight's only defender.
     TestBoard ep("3rk3/8/8/3N4/3pP3/8/8/4K3 b - e3");
     p = Play(ep.board, "d4:e3");
@@ -230,6 +249,13 @@ TEST(StaticExchange, FrozenPiecesAndTheLastMovesTarget) {
         {"a pawn alone retakes where Black attacks", "2r1k3/8/5b2/8/8/2N5/3P4/K7 b", "Bf6:c3", false},
     };
     ExpectTableAfterMove(frozen, [](TChessboard& b) { return b.IsLastMoveTargetSafeFromWhite(); });
+    // The strict promoted-piece rule answers safe whatever attacks.
+    TestBoard strict("4r1k1/8/8/8/8/3b4/R3N3/4K3 b");
+    p = Play(strict.board, "Bd3:e2");
+    ASSERT_NE(p, nullptr);
+    ASSERT_FALSE(p->IsLastMoveTargetSafeFromWhite());
+    p->m_pSearchContext->m_bDontLetPromotedStrict = true;
+    EXPECT_TRUE(p->IsLastMoveTargetSafeFromWhite());
 }
 
 }  // namespace

@@ -72,6 +72,14 @@ TEST(WinningCaptures, TargetAWhitePieceWins) {
         {"a black piece on the square", "k7/8/8/n7/8/3K4/8/R6r w", "a5", ""},
         {"an empty square", "k7/8/8/n7/8/3K4/8/R6r w", "b2", ""},
         {"a pawn's capture wins whoever takes", "k7/8/8/8/8/3r4/2P5/K7 w", "c2", "d3"},
+        // Ties go to the first capture of the piece's generator: a rook's
+        // line to the right before the one to the left, a knight's jump +15
+        // before -15.
+        {"a rook's tie: right before left", "k7/8/8/7K/8/8/8/1n1R2b1 w", "d1", "g1"},
+        {"a knight's tie: c6 before e2", "k7/8/2b5/8/3N4/8/4b3/7K w", "d4", "c6"},
+        // In check a pawn only answers with the capture of the checker.
+        {"a pawn in check takes only the checker", "k7/8/8/3r1n2/4P3/6K1/8/8 w", "e4", "f5"},
+        {"en passant wins no piece on its empty square", "4k3/8/8/3pP3/8/8/8/4K3 w - d6", "e5", ""},
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
@@ -126,6 +134,9 @@ TEST(WinningCaptures, BlackSavesAThreatenedPiece) {
         {"the knight takes a white figure, though a pawn retakes", "7k/8/8/8/8/1B1K4/P7/n1R5 b", "a1", true},
         {"a bishop defends the corner", "7k/8/5b2/8/8/3K4/P7/n1R5 b", "a1", true},
         {"the knight runs to a square nobody holds", "7k/8/8/8/8/8/8/n2RK3 b", "a1", true},
+        // Defended twice, so no white piece stands safely on d5, but the
+        // pawn c4 takes there whatever Black does (Bxc4 is met by b3xc4).
+        {"a pawn wins the shut-in bishop", "7k/8/2p1p3/3b4/2P1p3/1P6/8/7K b", "d5", false},
     };
     for (const SquareCase& c : cases) {
         TestBoard t(c.fen);
@@ -133,6 +144,16 @@ TEST(WinningCaptures, BlackSavesAThreatenedPiece) {
                   c.expected)
             << c.name;
     }
+}
+
+// A reply the make-move rules an escape saves whatever is threatened: here
+// the bare king's first step, Ke5-e4, leaves a drawn king-and-pawn ending.
+TEST(WinningCaptures, AnEscapeSavesThePiece) {
+    TestBoard t("8/8/8/4k3/8/4P3/8/4K3 b");
+    t.board.m_shSearchFlags = int16_t(t.board.m_shSearchFlags | SF_BLACK_BARE_KING);
+    TMove step{Sq("e5"), Sq("e4"), 0, 0};
+    ASSERT_EQ(PrepareChild(t.board)->MakeBlackMove(step, false), MOVE_MADE_BLACK_ESCAPES);
+    EXPECT_TRUE(Unchanged(t.board, [&] { return t.board.CanBlackSaveThreatenedPiece(F("e5"), R("e5")); }));
 }
 
 TEST(WinningCaptures, BlackTakesAWhiteFigure) {

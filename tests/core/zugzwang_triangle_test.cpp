@@ -34,6 +34,9 @@ TEST(ZugzwangTriangle, CornersFromBlackKing) {
         {"the queen on the king's file", "7k/6r1/8/7Q/8/8/8/K7 w", "h5", "-- -- -- --", "-- -- --"},
         {"the first black piece is no rook", "7k/6n1/5Q2/5B2/8/8/8/K7 w", "f6", "-- -- d8 f6", "-- -- --"},
         {"M holds a white piece", "7k/5Kr1/5Q2/5B2/3N4/8/8/8 w", "f6", "-- -- -- --", "-- -- --"},
+        {"a piece between M and the queen", "7k/5Kr1/5Q2/4PB2/8/8/8/8 w", "f6", "-- -- -- --", "-- -- --"},
+        {"a piece between the queen and C1", "7k/5Kr1/5Q2/5BN1/8/8/8/8 w", "f6", "d4 -- d8 f6", "g7 h7 g8"},
+        {"a piece between C1 and the king", "7k/5Kr1/5Q1N/5B2/8/8/8/8 w", "f6", "d4 -- d8 f6", "g7 h7 g8"},
         {"an empty square between the queen and the rook", "7k/6r1/8/4Q3/8/8/8/K7 w", "e5", "-- -- -- e5", "g7 h7 g8"},
     };
     for (const auto& c : cases) {
