@@ -64,7 +64,7 @@
 #include "search/engine_threads.h"
 #include "search/key_proof.h"
 #include "search/special_heuristics.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/search_hooks.h"
 #include "search/solve_run.h"
 #include "search/solve_stages.h"

@@ -8,7 +8,7 @@
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
-#include "core/problem_calls.h"
+#include "core/run_queries.h"
 
 using namespace core::detail;
 

@@ -33,11 +33,6 @@ uint8_t FindListedSquareNearestTo(const TSquareList& list, uint8_t square);
 // the candidate expansion use: every such capture counts.
 bool AlwaysTrue(const TChessboard& board);
 
-// The problem's side of a horizontal mirror: re-open the solved-problems
-// register for the mirrored squares and mirror the sort-indication squares.
-// Defined by the problem subsystem (src/problems).
-void OnProblemBoardMirroredHorizontally(TChessProblem* problem, const TChessboard& board);
-
 // x strictly between x1 and x2, y strictly between y1 and y2 (either order).
 bool IsPointStrictlyInsideRectangle(int8_t x, int8_t y, int8_t x1, int8_t y1, int8_t x2, int8_t y2);
 // 1, 1, 2, 3, 4, 5, 6, 6 for a file or rank 0..7.

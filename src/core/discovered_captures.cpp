@@ -11,7 +11,7 @@
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "core/line_predicates.h"
-#include "core/problem_calls.h"
+#include "core/run_queries.h"
 #include "core/special_heuristic.h"
 #include "core/square_lines.h"
 

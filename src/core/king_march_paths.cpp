@@ -9,7 +9,7 @@
 #include "core/detail/probes.h"
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
-#include "core/problem_calls.h"
+#include "core/run_queries.h"
 #include "core/search_context.h"
 #include "core/square_lines.h"
 

@@ -8,7 +8,7 @@
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/lifted_piece.h"
-#include "core/problem_calls.h"
+#include "core/run_queries.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
 

@@ -1,5 +1,5 @@
-// Kept in its own file: it is the one core routine that calls back into the
-// problem subsystem, and programs that never mirror need not link that.
+// A board of a problem is mirrored through MirrorProblemBoardHorizontally
+// (src/problems), which has the problem follow.
 #include "core/chessboard.h"
 
 bool TChessboard::MirrorHorizontally() {
@@ -14,6 +14,5 @@ bool TChessboard::MirrorHorizontally() {
             m_aBoard[r * 8 + 7 - f] = t;
         }
     ValidatePosition(true);
-    if (m_pProblem) OnProblemBoardMirroredHorizontally(m_pProblem, *this);
     return result;
 }

@@ -4,7 +4,7 @@
 // and the loaded global-register data of a position's material.
 #include "core/chessboard.h"
 #include "core/global_register_finders.h"
-#include "core/problem_calls.h"
+#include "core/run_queries.h"
 #include "core/search_context.h"
 
 uint8_t TChessboard::TraceSquareBackToRoot(uint8_t square) const {

@@ -14,7 +14,7 @@
 #include "core/square_lines.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
-#include "core/problem_calls.h"
+#include "core/run_queries.h"
 #include "core/route_step_map.h"
 #include "core/search_context.h"
 

@@ -6,7 +6,7 @@
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
-#include "core/problem_calls.h"
+#include "core/run_queries.h"
 #include "core/search_context.h"
 #include "search/mate_probes.h"
 #include "search/mate_search.h"

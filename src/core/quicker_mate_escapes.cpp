@@ -4,7 +4,7 @@
 #include "core/chessboard.h"
 #include "core/detail/escape_count.h"
 #include "core/detail/probes.h"
-#include "core/problem_calls.h"
+#include "core/run_queries.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/mate_search.h"

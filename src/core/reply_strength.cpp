@@ -9,7 +9,7 @@
 #include "core/detail/predicate_includes.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
-#include "core/problem_calls.h"
+#include "core/run_queries.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "core/square_lines.h"

@@ -5,7 +5,7 @@
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
-#include "core/problem_calls.h"
+#include "core/run_queries.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "core/white_captures.h"

@@ -8,7 +8,7 @@
 #include "problems/mate_kinds.h"
 #include "problems/program_options.h"
 #include "search/mate_search.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/solve_run.h"
 
 

@@ -28,7 +28,7 @@
 #include "registers/solved_problems_db.h"
 #include "registers/temporary_register.h"
 #include "search/mate_search.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/relaxation.h"
 #include "search/scheduler.h"
 #include "search/solve_run.h"

@@ -4,6 +4,7 @@
 #include "problems/chess_problem.h"
 #include "problems/predefined_indications.h"
 #include "problems/program_options.h"
+#include "problems/solving_driver.h"
 
 #include "search/indication_source.h"
 
@@ -28,7 +29,7 @@
 #include "global_register/position_type.h"
 #include "search/special_heuristics.h"
 #include "search/multithread_solve.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/temporary_register_link.h"
 
 #include "problems/position_text.h"
@@ -38,6 +39,10 @@
 #include "registers/auto_save.h"
 #include "registers/temporary_register.h"
 #include "tablebase/lichess_settings.h"
+
+namespace {
+TRunProblemFields::TCalls ProblemRunCalls();
+}  // namespace
 
 namespace {
 
@@ -289,13 +294,21 @@ void InstallProblemServices() {
 
 TChessProblem::TChessProblem() : m_pRootBoard(std::make_unique<TChessboard>(false)) {
     InstallProblemServices();
+    m_Calls = ProblemRunCalls();
+    m_pOwner = this;
+    m_pRun = &m_run;
+    m_run.m_pProblemFields = this;
+    RegisterProblemFields(this, this);
     m_pRootBoard->m_pProblem = this;
     m_pRootBoard->m_shPliesLeft = m_pRootBoard->m_shPliesTotal = m_shPlies;
 }
 
 TChessProblem::TChessProblem(const TChessProblem& other) : TChessProblem() { AssignDefinitionFrom(other); }
 
-TChessProblem::~TChessProblem() { Release(); }
+TChessProblem::~TChessProblem() {
+    Release();
+    RegisterProblemFields(this, nullptr);
+}
 
 void TChessProblem::AssignDefinitionFrom(const TChessProblem& o) {
     if (&o == this) return;
@@ -632,62 +645,37 @@ void AttachSolveRun(TChessboard& board) {
         board.m_pSearchContext->m_pRun = board.m_pProblem != nullptr ? &board.m_pProblem->m_run : nullptr;
 }
 
-// ------------------------------------------------------------ links from below
+// ------------------------------------------------------------ the run's calls up
 
-TProblemSearchSettings ProblemSearchSettings(const TChessProblem* problem) {
-    TProblemSearchSettings s;
-    if (!problem) return s;
-    s.m_bSafeMode = problem->m_bSafeMode;
-    s.m_bNoPromotionFollowUp = problem->m_bNoPromotionFollowUp;
-    // The best-defence analysis measures position costs.
-    s.m_bPositionCostMode = problem->m_bPositionCostMode || problem->m_bBestDefenceSearch.load(std::memory_order_acquire);
-    s.m_bSolvingFromCurrentPosition = problem->m_bCurrentPositionSearch.load(std::memory_order_acquire);
-    s.m_byThreadLevels = problem->m_byThreadLevels;
-    s.m_bySchedulerLevelsInUse = problem->m_byRunSchedulerLevels;
-    s.m_shSearchPlies = static_cast<int16_t>(problem->m_shSearchPlies.load(std::memory_order_acquire));
-    s.m_shLookForQuickerMateDepth = problem->m_shLookForQuickerMateDepth;
-    s.m_bQuickerMateCapInLoops = problem->m_bQuickerMateCapInLoops;
-    s.m_byThreadCount = problem->m_byThreadCount;
-    s.m_nPrevThreadCount = problem->GetPrevThreadCount();
-    s.m_bBruteForceRun = problem->m_bBruteForceRun.load(std::memory_order_acquire);
-    s.m_nThreadPriority = problem->m_nThreadPriority;
-    s.m_bCustomScheduler = problem->m_bRunCustomScheduler;
-    s.m_bySchedulerBlock = problem->m_bySchedulerBlock;
-    s.m_bExtraSplitAllowed = problem->m_bExtraSplitAllowed && problem->m_bSolveRunActive.load(std::memory_order_acquire);
-    return s;
-}
+namespace {
 
-TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* problem) {
-    TRelaxationProblemFields f;
-    if (!problem) return f;
-    f.m_pRunStartTick = &problem->m_run.m_ullRunStartTick;
-    f.m_pPassStartTick = &problem->m_run.m_ullPassStartTick;
-    f.m_pStepTicks = problem->m_aRelaxationStepTicks.data();
-    f.m_pSafeMode = &problem->m_bSafeMode;
-    f.m_pLookForQuickerMateDepth = &problem->m_shLookForQuickerMateDepth;
-    f.m_pfnApplyHeuristicClauses = [](TChessProblem* p, TChessboard& board) {
-        p->ApplyHeuristicClauses(board);
-        if (p->m_pfnHeuristicsChosen) p->m_pfnHeuristicsChosen(p, board);
+TChessProblem& ProblemOf(TRunProblemFields& fields) { return static_cast<TChessProblem&>(fields); }
+const TChessProblem& ProblemOf(const TRunProblemFields& fields) { return static_cast<const TChessProblem&>(fields); }
+
+// Filled once per record; the fields are the record's own base.
+TRunProblemFields::TCalls ProblemRunCalls() {
+    TRunProblemFields::TCalls c;
+    c.m_pfnAddKeyMove = [](TRunProblemFields& f, const TMove& move, const std::string& text) {
+        ProblemAddKeyMove(&ProblemOf(f), move, text);
     };
-    f.m_bUsePredefinedIndications = ProgramOptions().UsePredefinedIndications.load() != 0;
-    f.m_bHasZugzwangPositions = !problem->m_mapZugzwangIndications.empty();
-    f.m_bSeaSnakeOption = problem->m_bSeaSnakeOption;
-    f.m_pKnownMatePositions = &problem->m_setKnownMatePositions;
-    f.m_bHeuristicsOverride =
-        !problem->m_vHeuristicsOverrides.empty() && !problem->m_vHeuristicsOverrides.front().empty();
-    return f;
+    c.m_pfnProgress = [](const TRunProblemFields& f) { return ProblemProgress(&ProblemOf(f)); };
+    c.m_pfnApplyHeuristicClauses = [](TRunProblemFields& f, TChessboard& board) {
+        TChessProblem& p = ProblemOf(f);
+        p.ApplyHeuristicClauses(board);
+        if (p.m_pfnHeuristicsChosen) p.m_pfnHeuristicsChosen(&p, board);
+    };
+    c.m_pfnRelaxationStepTicks = [](TRunProblemFields& f) { return ProblemOf(f).m_aRelaxationStepTicks.data(); };
+    c.m_pfnPrevThreadCount = [](const TRunProblemFields& f) { return ProblemOf(f).GetPrevThreadCount(); };
+    c.m_pfnUsePredefinedIndications = [](const TRunProblemFields&) { return ProgramOptions().UsePredefinedIndications.load() != 0; };
+    return c;
 }
 
-const TSeaSnakeGuardMap* ProblemSeaSnakeGuards(const TChessProblem* problem) {
-    return problem ? &problem->m_mapSeaSnakeGuards : nullptr;
-}
+}  // namespace
 
-bool ProblemHasSeaSnakeIntro(const TChessProblem* problem) {
-    return problem != nullptr && !problem->m_mapSeaSnakeIntro.empty();
-}
-
-void OnProblemBoardMirroredHorizontally(TChessProblem* problem, const TChessboard& board) {
-    if (!problem) return;
+bool MirrorProblemBoardHorizontally(TChessboard& board) {
+    const bool result = board.MirrorHorizontally();
+    TChessProblem* problem = board.m_pProblem;
+    if (!problem) return result;
     // The database follows the position; its files are read when needed.
     if (problem->m_SolvedProblemsRegister)
         problem->m_SolvedProblemsRegister->OpenForPosition(board, &problem->m_bySolvedRegisterLoadFiles);
@@ -697,4 +685,5 @@ void OnProblemBoardMirroredHorizontally(TChessProblem* problem, const TChessboar
             item.m_byFromSquare = mirror(item.m_byFromSquare);
             item.m_byToSquare = mirror(item.m_byToSquare);
         }
+    return result;
 }

@@ -23,7 +23,7 @@
 #include "platform/spin_lock.h"
 #include "problems/problem_types.h"
 #include "search/position_costs.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/run.h"
 
 class TAggregatedTemporaryChessboardRegister;  // registers/temporary_register.h
@@ -113,7 +113,15 @@ class TChessProblem;
 // pause and count as that problem's run says.
 void AttachSolveRun(TChessboard& board);
 
-class TChessProblem {
+// Mirrors the files of `board` (TChessboard::MirrorHorizontally, whose
+// answer it gives) and, for a board of a problem, has the problem follow:
+// its solved-problems register is re-opened for the mirrored squares and
+// its sort-indication squares are mirrored.
+bool MirrorProblemBoardHorizontally(TChessboard& board);
+
+// The settings and live fields the search reads during a run are its base's
+// (search/run_problem_fields.h); the record's run points at them.
+class TChessProblem : public TRunProblemFields {
 public:
     TChessProblem();
     // Copies the definition (stipulation, options, position, texts, answers)
@@ -248,12 +256,11 @@ public:
     uint32_t GetPrevThreadCount() const;
 
     // =========================================================== fields
+    // (the run's settings and the fields the search reads: TRunProblemFields)
     // Identity and task
     uint32_t m_nId = 0;
     uint8_t m_byType = PROBLEM_DIRECT_MATE;
     uint16_t m_shPlies = 3;
-    std::atomic<uint16_t> m_shSearchPlies{3};  // running copy (alias m_shRunPlies)
-    uint32_t m_nOptions = 0;
     std::wstring m_wsDescription;
     std::set<std::wstring> m_setTags;
     TVariantMap m_mapVariants;
@@ -273,19 +280,10 @@ public:
     std::map<std::string, std::string> m_mapHeuristicClauses;
     std::string m_sInitialHeuristics;
     std::set<uint32_t> m_setSelectedFirstMoves;
-    // Positions known to be mates, with their half-moves (SeedTempRegister).
-    std::set<std::pair<std::array<uint8_t, 64>, uint16_t>> m_setKnownMatePositions;
-    // Zugzwang indications: move (TMove as uint32) -> position and squares
-    // (aliases m_mapZugzwangPositions, m_pZugzwangPositions).
-    std::map<uint32_t, std::pair<std::array<uint8_t, 64>, TSmallSquareList>> m_mapZugzwangIndications;
     std::set<uint8_t> m_setSeaSnakeSquares;
     std::set<uint32_t> m_setSeaSnakeAfterMoves;  // alias m_setSeaSnakeWhiteMoves
-    // The heuristics dialog's "Sea snake" tick, which the automatic choice
-    // hands to the search context (m_bSeaSnakeOption).
-    bool m_bSeaSnakeOption = false;
     std::set<uint32_t> m_setSeaSnakeWhiteMovesSaved;
     std::map<uint8_t, TSmallSquareList> m_mapSeaSnakeWhitePieceTargets;
-    std::vector<std::string> m_vHeuristicsOverrides;
     uint8_t m_byKeyLineFile = 0xFF;
     int16_t m_aKeyDiagonalSquares = -1;
     int16_t m_shSchedulerLevels = -1;  // negative: use the setting
@@ -318,41 +316,20 @@ public:
     std::atomic<bool> m_bRunFinished{true};
 
     // Run settings
-    uint8_t m_bySolutionMode = 1;  // 1 one, 2 all
     uint8_t m_bySearchMode = 1;    // bit0 one solution, bit1 all, bit2 multi-thread start object
     uint8_t m_byHybridPhase = 0;
     bool m_bBruteForcePhase = false;
-    std::atomic<bool> m_bBruteForceRun{false};  // alias m_bBruteForce
     bool m_bTwoThreadsPerSplit = false;
-    uint8_t m_byRunSchedulerLevels = 0;  // alias m_bySchedulerLevelsInUse
-    bool m_bRunCustomScheduler = false;
     bool m_bSchedulerDepthLimit = false;
-    uint8_t m_bySchedulerBlock = 0;
-    uint8_t m_byThreadCount = 1;  // threads of this run (aliases m_byActiveThreads, m_byRunThreads)
     uint8_t m_byEngineThreads = 0;
-    uint8_t m_byThreadLevels = 1;  // m (aliases m_byMultithreadingLevels, m_bySplitLevels)
-    bool m_bSafeMode = false;
     bool m_bSafeModeCopy = false;
-    // The white-move analysis scores no queen-promotion follow-up.
-    bool m_bNoPromotionFollowUp = false;
     // Special heuristics of a solve: -1 the automatic choice (then the
     // header's clauses), else this mask as given (a run without heuristics
     // is 0).
     int64_t m_llFixedHeuristics = -1;
-    int16_t m_shLookForQuickerMateDepth = -1;  // half-moves, -1 automatic
     bool m_bLookForQuickerMate = true;
-    bool m_bQuickerMateCapInLoops = false;
-    int32_t m_nThreadPriority = -1;
-    bool m_bExtraSplitAllowed = false;
-    std::atomic<bool> m_bSolveRunActive{false};
-    bool m_bPositionCostMode = false;
 
     // Analysis state
-    // Aliases: m_bSolvingFromCurrentPosition, m_bSearchFromCurrentPosition,
-    // m_bFromCurrentPosition, m_bSolveFromCurrentPosition,
-    // m_bSearchFromReachedPosition, m_bThreadCountOverride.
-    std::atomic<bool> m_bCurrentPositionSearch{false};
-    std::atomic<bool> m_bBestDefenceSearch{false};  // alias m_bDefenceAnalysis
     bool m_bRefutationSearch = false;
     bool m_bRefutationsMode = false;
     std::atomic<bool> m_bHeuristicsPromptOpen{false};
@@ -373,10 +350,6 @@ public:
     // Positions (64 squares) with a 16-bit value; under m_cs.
     std::set<std::pair<std::array<uint8_t, 64>, uint16_t>> m_setRootForcedMatePositions;
     TPositionCosts m_mapPositionCosts;
-    // Filled by the sea-snake finder, read by the generator (see
-    // ProblemSeaSnakeGuards); the intro map is only tested for emptiness.
-    TSeaSnakeGuardMap m_mapSeaSnakeGuards;
-    std::map<uint32_t, uint8_t> m_mapSeaSnakeIntro;
     std::set<uint8_t> m_SeaSnakeSquareSet;
     // Heuristics chosen per position (ClearHeuristicsPositionMap).
     std::map<std::array<uint8_t, 64>, std::pair<uint32_t, uint32_t>> m_mapHeuristicsPositions;

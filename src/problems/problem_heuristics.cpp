@@ -7,7 +7,7 @@
 #include "problems/program_options.h"
 #include "problems/solving_driver.h"
 #include "registers/temporary_register.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/relaxation.h"
 #include "search/solve_root.h"
 #include "search/special_heuristics.h"

@@ -10,6 +10,7 @@
 #include "problems/sort_indications.h"
 #include "registers/solved_problems_db.h"
 #include "search/mate_search.h"
+#include "problems/solving_driver.h"
 #include "search/solve_run.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "registers/temporary_register.h"
 #include "search/multithread_solve.h"
 #include "search/key_proof.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/scheduler.h"
 #include "search/special_heuristics.h"
 #include "search/solve_run.h"
@@ -94,9 +94,11 @@ bool ProblemAddTimedRelaxation(TChessProblem* problem, uint32_t mask, uint32_t p
     return true;
 }
 
+// The run's fields test the option bit themselves.
+static_assert(OPT_ALLSOLUTIONS == kRunOptionAllSolutions);
+
 bool ProblemWantsAllSolutions(const TChessProblem* problem) {
-    return problem != nullptr &&
-           ((problem->m_bySolutionMode & 2) != 0 || (problem->m_nOptions & OPT_ALLSOLUTIONS) != 0);
+    return problem != nullptr && problem->WantsAllSolutions();
 }
 
 // ------------------------------------------------------------ run settings
@@ -292,11 +294,11 @@ public:
         m_LastMove = root.m_LastMove;
         root.m_pParent = nullptr;
         try {
-            root.MirrorHorizontally();
+            MirrorProblemBoardHorizontally(root);
         } catch (...) {
             // The squares were swapped before the validation refused them.
             try {
-                root.MirrorHorizontally();
+                MirrorProblemBoardHorizontally(root);
             } catch (...) {
             }
             root.m_pParent = m_pParent;
@@ -309,7 +311,7 @@ public:
         if (!m_bActive) return;
         TChessboard& root = *m_problem.m_pRootBoard;
         try {
-            root.MirrorHorizontally();
+            MirrorProblemBoardHorizontally(root);
         } catch (...) {
             // The position validated before the mirror; mirroring back cannot fail.
         }

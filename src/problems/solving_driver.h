@@ -13,6 +13,7 @@
 #include "problems/chess_problem.h"
 #include "problems/problem_collection.h"
 #include "search/engine_threads.h"
+#include "search/run_problem_fields.h"
 
 // Record of an answer taken from the solved-problems database: date as
 // YYYYMMDD (0: the answer did not come from the database), time as HHMMSS,
@@ -107,6 +108,23 @@ constexpr int16_t kDefaultSchedulerLevels = 6;
 // allows (GetSchedulerLevelsForDepth).
 void ApplyRunThreadSettings(TChessProblem& problem, const TThreadLayout& layout, bool overrideClause,
                             int16_t schedulerLevels = kDefaultSchedulerLevels);
+
+// ------------------------------------------------------------ the run's calls up
+// What the solve run asks of the problem it solves (the record hands these
+// to its run's fields). Each accepts a null problem: nothing is recorded and
+// one solution is wanted.
+
+TProblemProgress ProblemProgress(const TChessProblem* problem);
+// TChessProblem::AddKeyMove, then (for a key not yet listed) the stop rules
+// of STOPONDUAL/STOPON3SOL/STOPON4SOL and the solution-found callback.
+void ProblemAddKeyMove(TChessProblem* problem, const TMove& move, const std::string& text);
+// All solutions wanted (m_bySolutionMode 2 or the option ALLSOLUTIONS).
+bool ProblemWantsAllSolutions(const TChessProblem* problem);
+// A relaxation step that depends on time (answer 255) handed over by a
+// key-move thread: the (mask, parameter word) pair joins
+// m_setTimedRelaxations under the problem's lock, and a pair not seen
+// before raises m_llExpectedPasses by one. True for a new pair.
+bool ProblemAddTimedRelaxation(TChessProblem* problem, uint32_t mask, uint32_t params);
 
 // ------------------------------------------------------------ texts
 

@@ -364,7 +364,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
     const bool pawnDoubleStep = n.m_aBoard[from] == WHITE_PAWN && to - from == 16;
     const int below = total - np;
     const bool thoroughFirst = below <= 2 || (np >= 23 && below <= 4) || (np >= 23 && n.IsFindForcedMateLevelAbove3());
-    const TProblemSearchSettings settings = n.m_pProblem ? ProblemSearchSettings(n.m_pProblem) : TProblemSearchSettings{};
+    const TProblemSearchSettings settings = n.m_pProblem ? SearchSettingsOf(n) : TProblemSearchSettings{};
     for (uint8_t i = 0; i < count; ++i) {
         const TMove r = replies[i];
         TChessboard* rp = PrepareChild(*c);

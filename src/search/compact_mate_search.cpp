@@ -25,7 +25,7 @@
 #include "search/move_lists.h"
 #include "search/node_context.h"
 #include "search/node_steps.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/pruning_test.h"
 #include "search/reply_ordering.h"
 #include "search/repetition.h"
@@ -103,7 +103,7 @@ uint8_t FindMateFromStart(TChessboard& board, uint16_t budget) {
 
     // 1. Global register.
     if ((board.m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND) &&
-        !(problem && ProblemSearchSettings(problem).m_bPositionCostMode) && board.HasNoCastlingOrEnPassantRights()) {
+        !(problem && SearchSettingsOf(board).m_bPositionCostMode) && board.HasNoCastlingOrEnPassantRights()) {
         const uint16_t v = GlobalRegisterMateDepth(board);
         if (v != 0xFFFF) return v == 0 || v > r ? COMPACT_REFUTED_FOR_CERTAIN : COMPACT_NOT_REFUTED;
     }

@@ -239,7 +239,7 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
     // 1. Global register of precalculated mates.
     if constexpr (S.registerLookup) {
         if ((board.m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND) &&
-            !(problem && ProblemSearchSettings(problem).m_bPositionCostMode)) {
+            !(problem && SearchSettingsOf(board).m_bPositionCostMode)) {
             const uint16_t v = GlobalRegisterMateDepth(board);
             if (v == 0) return NODE_NO_MATE;
             if (v != 0xFFFF) {
@@ -262,7 +262,7 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
                           (answer == REG_DOUBTFUL && board.m_byPass < 2);
             // While position costs are measured, an answer counts only when
             // its cost is known (and the cost is then counted).
-            if (counts && problem && ProblemSearchSettings(problem).m_bPositionCostMode && !quickerProbe) {
+            if (counts && problem && SearchSettingsOf(board).m_bPositionCostMode && !quickerProbe) {
                 counts = S.level == 0
                              ? AddStoredPositionCost(problem, board, board.m_nHeuristics, board.m_nHeurParams)
                              : AddStoredPositionCostB(problem, board, board.m_nHeuristics, board.m_nHeurParams);
@@ -476,7 +476,7 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
             ctx.m_byShortMateNesting == 0 && r != board.m_shPliesTotal && handOver == 0 && count > 1 && !generate &&
             ctx.m_shAdditionalMovesPly == -1 && !(board.m_nHeuristics & SH_ZUGZWANGTRIANGLES) &&
             ctx.m_byReplyOrderingNesting == 0 && ctx.m_byTrialSearchLevel == 0) {
-            const TProblemSearchSettings settings = ProblemSearchSettings(problem);
+            const TProblemSearchSettings settings = SearchSettingsOf(board);
             const int m = played / 2;
             const int levels = settings.m_byThreadLevels;
             const bool fromCurrent = settings.m_bSolvingFromCurrentPosition;
@@ -494,7 +494,7 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
 
         // 9. Scheduler (level 0): the moves of the scheduler levels go to slots.
         if constexpr (S.level == 0) {
-            const TProblemSearchSettings settings = ProblemSearchSettings(problem);
+            const TProblemSearchSettings settings = SearchSettingsOf(board);
             const int sched = settings.m_bySchedulerLevelsInUse;
             const int levels = settings.m_byThreadLevels;
             if (!scheduler && sched > 0 && count > 1 && !generate &&
@@ -582,7 +582,7 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
                 ctx.m_aPlyMoveIndex2[r] = free >= 0 ? static_cast<uint8_t>(free) : i;
                 const int started = scheduler->StartMoveInSlot(*child, i, count, dontLetKingMoveFirst);
                 if (started != 0) {
-                    const TProblemSearchSettings settings = ProblemSearchSettings(problem);
+                    const TProblemSearchSettings settings = SearchSettingsOf(board);
                     const bool blocked = i == 0 && (settings.m_bySchedulerBlock != 0 || ctx.m_bySchedulerBlock != 0);
                     const int result = collectSlots(started - 1, !blocked && i + 1 < count);
                     if (result != kGoOn) return result;

@@ -16,7 +16,7 @@
 #include "search/heuristics_patterns.h"
 #include "search/mate_search.h"
 #include "search/predefined_heuristics.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/safe_mode_decision.h"
 #include "search/special_heuristics.h"
 #include "search/temporary_register_link.h"
@@ -92,7 +92,7 @@ void ResetChoiceState(TChessboard& b, TSearchContext& ctx) {
     ctx.m_bFFMPreliminary = false;
     // The dialog's "Sea snake" tick is the user's, kept by the problem from
     // one solve to the next.
-    if (b.m_pProblem) ctx.m_bSeaSnakeOption = ProblemRelaxationFields(b.m_pProblem).m_bSeaSnakeOption;
+    if (b.m_pProblem) ctx.m_bSeaSnakeOption = RelaxationFieldsOf(b).m_bSeaSnakeOption;
 }
 
 // Step 14: the candidate first moves whose key lies in [0, largest / 5].
@@ -108,14 +108,14 @@ bool HasLeadingCandidates(const TRootMoveKeyMap& map) {
 // the built-in texts (nothing chosen later can undo one), and they apply to
 // every position, not only to those the material classes look at.
 void ApplyClausesAndParams(TChessboard& b) {
-    const TRelaxationProblemFields f = ProblemRelaxationFields(b.m_pProblem);
-    if (f.m_pfnApplyHeuristicClauses) f.m_pfnApplyHeuristicClauses(b.m_pProblem, b);
+    const TRelaxationProblemFields f = RelaxationFieldsOf(b);
+    f.ApplyHeuristicClauses(b);
     b.m_nHeurParams = ComputeHeurParams(b);
 }
 
 // The built-in texts of known positions, when the user lets them be used.
 void ApplyPredefinedTexts(TChessboard& b) {
-    if (ProblemRelaxationFields(b.m_pProblem).m_bUsePredefinedIndications) ApplyPredefinedAdditionalHeuristics(b);
+    if (RelaxationFieldsOf(b).m_bUsePredefinedIndications) ApplyPredefinedAdditionalHeuristics(b);
 }
 
 // The forced-mate qualifiers for promotion patterns (alias
@@ -246,7 +246,7 @@ TRootMoveKeyMap KeyRootCandidates(TChessboard& root, const TMove* moves, uint8_t
 }
 
 void DropDoubtfulResultsForExactPass(TChessboard& b) {
-    const bool* safe = ProblemRelaxationFields(b.m_pProblem).m_pSafeMode;
+    const bool* safe = RelaxationFieldsOf(b).m_pSafeMode;
     if (b.m_byPass < 2 && !(safe != nullptr && *safe)) return;
     if (TAggregatedTemporaryChessboardRegister* reg = ProblemTemporaryRegister(b.m_pProblem)) reg->RemoveDoubtful(0, 0);
 }
@@ -259,7 +259,7 @@ void ClearEdgeForSeaSnakePawnPair(TChessboard& b) {
 }
 
 void SeedRegisterWithKnownMates(TChessboard& b) {
-    const auto* known = ProblemRelaxationFields(b.m_pProblem).m_pKnownMatePositions;
+    const auto* known = RelaxationFieldsOf(b).m_pKnownMatePositions;
     TAggregatedTemporaryChessboardRegister* reg = ProblemTemporaryRegister(b.m_pProblem);
     if (!known || known->empty() || !reg) return;
     std::vector<TKnownMatePosition> mates;
@@ -282,7 +282,7 @@ void DropSeaSnakeSquaresFromUnblockList(TChessboard& b, bool found) {
 }
 
 void DecideSafeModeForChoice(TChessboard& b, bool seaSnakeFound, TTrialCache* cache) {
-    const bool* safe = ProblemRelaxationFields(b.m_pProblem).m_pSafeMode;
+    const bool* safe = RelaxationFieldsOf(b).m_pSafeMode;
     if (safe == nullptr || *safe) return;
     constexpr uint32_t kPromoted = SH_DONTLETPROMOTEDQUEENMOVE | SH_DONTLETPROMOTEDFIGUREMOVE;
     const bool edgeBefore = (b.m_nHeuristics & SH_KEEPKINGONTHEEDGE) != 0;
@@ -298,7 +298,7 @@ void DecideSafeModeForChoice(TChessboard& b, bool seaSnakeFound, TTrialCache* ca
 }
 
 void ApplyHeuristicsOverride(TChessboard& b) {
-    if (!ProblemRelaxationFields(b.m_pProblem).m_bHeuristicsOverride) return;
+    if (!RelaxationFieldsOf(b).m_bHeuristicsOverride) return;
     b.m_nHeuristics = 0;
     b.m_nHeurParams = 0;
     b.m_byPass = 2;
@@ -313,7 +313,7 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootCandidateSu
     const bool globalRegisterAtEntry = (b.m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND) != 0;
 
     // 1. Reset.
-    if (int16_t* depth = ProblemRelaxationFields(b.m_pProblem).m_pLookForQuickerMateDepth) *depth = -1;
+    if (int16_t* depth = RelaxationFieldsOf(b).m_pLookForQuickerMateDepth) *depth = -1;
     ResetChoiceState(b, ctx);
 
     // 2.-4. Root facts.

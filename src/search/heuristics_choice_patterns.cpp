@@ -5,7 +5,7 @@
 #include "core/special_heuristic.h"
 #include "search/heuristics_choice.h"
 #include "search/heuristics_patterns.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/special_heuristics.h"
 
 using namespace material;
@@ -55,6 +55,6 @@ void ApplyChoiceAssertBKSStrict(TChessboard& b) {
 }
 
 void ApplyChoiceSafeModeForSingleWhitePiece(TChessboard& b) {
-    const bool* safe = ProblemRelaxationFields(b.m_pProblem).m_pSafeMode;
+    const bool* safe = RelaxationFieldsOf(b).m_pSafeMode;
     if (safe && !*safe) SetSafeModeForSingleWhitePiece(b);
 }

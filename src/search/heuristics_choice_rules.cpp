@@ -17,7 +17,7 @@
 #include "search/forced_mate_analysis.h"
 #include "search/mate_search.h"
 #include "search/heuristics_patterns.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/pruning_rows.h"
 #include "search/special_heuristics.h"
 
@@ -68,7 +68,7 @@ uint8_t HasWhiteFigureWithFreeMove(TChessboard& b) {
 }
 
 void SetSafeMode(const TChessboard& b) {
-    if (bool* safe = ProblemRelaxationFields(b.m_pProblem).m_pSafeMode) *safe = true;
+    if (bool* safe = RelaxationFieldsOf(b).m_pSafeMode) *safe = true;
 }
 bool OnLongDiagonal(uint8_t s) { return FileOf(s) == RankOf(s) || FileOf(s) + RankOf(s) == 7; }
 bool OnDiagonal(uint8_t a, uint8_t c) { return std::abs(FileOf(a) - FileOf(c)) == std::abs(RankOf(a) - RankOf(c)); }
@@ -331,7 +331,7 @@ void ApplyAfterMoveMapRules(TChessboard& b, TChoiceState& st) {
         ctx.m_bKeepKingOnEdgeAlmostStrict = false;
         b.m_nHeurParams = ComputeHeurParams(b);
     }
-    if (ProblemRelaxationFields(b.m_pProblem).m_bHasZugzwangPositions) mask |= SH_ZUGZWANG;
+    if (RelaxationFieldsOf(b).m_bHasZugzwangPositions) mask |= SH_ZUGZWANG;
     if ((mask & SH_DONTLETFIGUREUNBLOCK) && IsQueenAgainstPawnWallPattern(b) == 0) {
         if (st.m_nF > 1 && ((mask & SH_ASSERTBLACKKINGSURROUNDED) ||
                             ((mask & SH_KEEPKINGONTHEEDGE) && ctx.m_bKeepKingOnEdgeStrict && ctx.m_bEdgeKingHadFlight)))

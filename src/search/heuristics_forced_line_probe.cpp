@@ -12,7 +12,7 @@
 #include "search/heuristics_choice_rules.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/quicker_mate.h"
 #include "search/repetition.h"
 #include "search/special_heuristics.h"
@@ -35,7 +35,7 @@ bool AreAllRepliesAnswered(TChessboard& child, uint16_t depth) {
     // With the pass of one-colour play; the make-move refuses what is illegal.
     const uint8_t count = node_support::GenerateBlackReplies(child, replies);
     const bool inCheck = child.m_chBlackChecker != -1;
-    const int searchPlies = ProblemSearchSettings(child.m_pProblem).m_shSearchPlies;
+    const int searchPlies = SearchSettingsOf(child).m_shSearchPlies;
     bool made = false;
     for (int i = 0; i < count; ++i) {
         TChessboard* next = PrepareChild(child);

@@ -11,7 +11,7 @@
 #include "core/special_heuristic.h"
 #include "search/heuristics_choice_rules.h"
 #include "search/heuristics_patterns.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/pruning_rows.h"
 #include "search/relaxation_position_tests.h"
 #include "search/special_heuristics.h"
@@ -37,10 +37,10 @@ bool IsBlackKingSurroundable(TChessboard& b, uint8_t) { return b.IsBlackKingSurr
 using namespace material;
 
 bool HasZugzwangPositions(const TChessboard& b) {
-    return ProblemRelaxationFields(b.m_pProblem).m_bHasZugzwangPositions;
+    return RelaxationFieldsOf(b).m_bHasZugzwangPositions;
 }
 void SetSafeMode(const TChessboard& b) {
-    if (bool* safe = ProblemRelaxationFields(b.m_pProblem).m_pSafeMode) *safe = true;
+    if (bool* safe = RelaxationFieldsOf(b).m_pSafeMode) *safe = true;
 }
 
 // Black pieces in the 5x5 box around the black king, the king not counted.

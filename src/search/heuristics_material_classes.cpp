@@ -11,7 +11,7 @@
 #include "search/heuristics_choice_rules.h"
 #include "search/heuristics_patterns.h"
 #include "search/node_services.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/pruning_rows.h"
 #include "search/special_heuristics.h"
 

@@ -4,7 +4,7 @@
 #include "core/special_heuristic.h"
 #include "search/heuristics_patterns.h"
 #include "search/mate_search.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ bool SetSafeModeForSingleWhitePiece(TChessboard& b) {
     if (b.m_nHeuristics & (SH_REDUCTIONTOGLOBREGPOS | SH_SINGLEQUEENMATE | SH_DONTLETFIGUREUNBLOCK)) return false;
     const uint8_t* n = b.m_aPieceCounts;
     if (n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN] + n[PC_WP] != 1) return false;
-    if (bool* safe = ProblemRelaxationFields(b.m_pProblem).m_pSafeMode) *safe = true;
+    if (bool* safe = RelaxationFieldsOf(b).m_pSafeMode) *safe = true;
     return true;
 }
 

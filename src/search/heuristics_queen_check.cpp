@@ -15,7 +15,7 @@
 #include "search/heuristics_patterns.h"
 #include "search/mate_search.h"
 #include "search/move_lists.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/pruning_rows.h"
 #include "search/queen_check_mate_search.h"
 #include "search/reply_ordering.h"
@@ -195,6 +195,6 @@ bool ConfirmQueenCheckTwiceHeuristic(TChessboard& b) {
             KingDistance(b.m_byWhiteQueenSquare, b.BlackKingSquare()) > 2)
             return true;
     }
-    if (ProblemSearchSettings(b.m_pProblem).m_bSolvingFromCurrentPosition) return true;
+    if (SearchSettingsOf(b).m_bSolvingFromCurrentPosition) return true;
     return !RunMateSearchIgnoringRepeatedQueenChecks(b);
 }

@@ -9,7 +9,7 @@
 #include "core/special_heuristic.h"
 #include "search/heuristics_choice.h"
 #include "search/heuristics_patterns.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/special_heuristics.h"
 
 using namespace material;
@@ -20,7 +20,7 @@ namespace {
 // The problem's safe mode switched on for the life of the object.
 class TSafeModeOn {
 public:
-    explicit TSafeModeOn(TChessboard& board) : m_pSafeMode(ProblemRelaxationFields(board.m_pProblem).m_pSafeMode) {
+    explicit TSafeModeOn(TChessboard& board) : m_pSafeMode(RelaxationFieldsOf(board).m_pSafeMode) {
         if (m_pSafeMode) {
             m_bSaved = *m_pSafeMode;
             *m_pSafeMode = true;

@@ -6,7 +6,7 @@
 #include "platform/clock.h"
 #include "registers/temporary_register.h"
 #include "search/mate_search.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/solve_root.h"
 #include "search/solve_run.h"
 #include "search/solve_stages.h"

@@ -1,7 +1,7 @@
 // The multi-threaded solve run: key-move threads over the shared root list.
 //
 // Lock order: the start board's m_cs (the run's shared state) before the
-// problem's own lock (ProblemAddKeyMove reports keys under m_cs).
+// problem's own lock (its key-move call reports keys under m_cs).
 #include "search/multithread_solve.h"
 
 #include <algorithm>
@@ -22,7 +22,7 @@
 #include "search/mate_search.h"
 #include "search/moves_log.h"
 #include "search/node_members.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/relaxation.h"
 #include "search/solve_root.h"
 #include "search/solve_stages.h"
@@ -112,7 +112,6 @@ struct TKeyMoveBoard {
 // none is left, the run stops, or (one solution) a key before them is known.
 template <bool Logging>
 void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
-    TChessProblem* problem = run.problem;
     TSolveRun* const solveRun = run.solveRun;
     const int16_t worker = static_cast<int16_t>(index);
     TKeyMoveBoard own(run.root);
@@ -237,7 +236,7 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
                 ++run.searched;
                 if (mate && run.allSolutions) {
                     // Under the run's lock: the stop rules see the keys one by one.
-                    ProblemAddKeyMove(problem, move, FormatMoveOnBoard(run.root, move));
+                    AddKeyMoveTo(ProblemFieldsOf(run.root), move, FormatMoveOnBoard(run.root, move));
                 } else if (mate) {
                     run.limit = i;
                     run.AbandonAfter(i);
@@ -448,7 +447,7 @@ unsigned TKeyMoveThreadPool::Run(unsigned n, size_t stack, int nice, const std::
 // ------------------------------------------------------------ the run
 
 uint8_t ThreadCountRequest(const TChessboard& root, uint16_t plies) {
-    const TProblemSearchSettings settings = ProblemSearchSettings(root.m_pProblem);
+    const TProblemSearchSettings settings = SearchSettingsOf(root);
     const int16_t threads = static_cast<const TMultiThreadChessboard&>(root).GetThreadCount();
     if (settings.m_byThreadLevels < 2 || settings.m_bSolvingFromCurrentPosition || threads < 1) return 0;
     // The first nodes that could split below the key moves: White's second
@@ -519,7 +518,7 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
     }
 
     const bool allSolutions =
-        args.m_bySolveMode == 0 ? ProblemWantsAllSolutions(problem) : (args.m_bySolveMode & 2) != 0;
+        args.m_bySolveMode == 0 ? WantsAllSolutionsOf(ProblemFieldsOf(root)) : (args.m_bySolveMode & 2) != 0;
     solve_root::TRunWatch watch(solveRun, SolvingTimeLimit.load(std::memory_order_acquire), startTick);
     TKeyProof proof(args.m_pProvenKeys);
     std::unique_ptr<TKeyMoveThreadPool> ownPool;
@@ -543,7 +542,7 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
         run.contexts.assign(threads, nullptr);
         {
             TStageClock clock(STAGE_PASSES);
-            const TProblemSearchSettings settings = ProblemSearchSettings(problem);
+            const TProblemSearchSettings settings = SearchSettingsOf(root);
             // A thread joins the pass only while first moves are left for
             // it: more than the threads handed the pass before it and not
             // yet at the root list will take (a short pass wakes few).
@@ -584,7 +583,7 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
             ++found;
             if (!run.allSolutions) {
                 // The first key is reported once it is known to be the first.
-                ProblemAddKeyMove(problem, key, FormatMoveOnBoard(root, key));
+                AddKeyMoveTo(ProblemFieldsOf(root), key, FormatMoveOnBoard(root, key));
                 break;
             }
         }

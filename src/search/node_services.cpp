@@ -6,7 +6,7 @@
 #include "search/move_lists.h"
 #include "search/move_timing.h"
 #include "search/position_costs.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/temporary_register_link.h"
 
 #include "heuristics/heuristics_params.h"

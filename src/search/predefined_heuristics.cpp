@@ -8,7 +8,7 @@
 #include "board/perft.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 
 std::atomic<TPredefinedHeuristicsErrorHook> g_pfnPredefinedHeuristicsError{nullptr};
 
@@ -130,7 +130,7 @@ void ApplyPredefinedAdditionalHeuristics(TChessboard& b) {
 
 void ApplyPredefinedHeuristicTexts(TChessboard& b, const std::set<std::string>& texts) {
     if (b.m_pSearchContext == nullptr) return;
-    const TRelaxationProblemFields problem = ProblemRelaxationFields(b.m_pProblem);
+    const TRelaxationProblemFields problem = RelaxationFieldsOf(b);
     std::string error;
     try {
         for (const std::string& text : texts) ApplyText(b, text, problem);

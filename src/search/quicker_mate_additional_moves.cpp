@@ -12,7 +12,7 @@
 #include "search/mate_search.h"
 #include "search/node_context.h"
 #include "search/node_members.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/quicker_mate.h"
 #include "search/special_heuristics.h"
 

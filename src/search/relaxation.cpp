@@ -18,7 +18,7 @@
 #include "search/forced_mate_analysis.h"
 #include "search/heuristics_choice_rules.h"
 #include "search/heuristics_patterns.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/relaxation_position_tests.h"
 #include "search/special_heuristics.h"
 
@@ -163,7 +163,7 @@ uint8_t RelaxForcedMate(TChessboard& b, TSearchContextData& c, uint8_t slot) {
             return MaskLeft(b);
         }
     }
-    const TRelaxationProblemFields f = ProblemRelaxationFields(b.m_pProblem);
+    const TRelaxationProblemFields f = RelaxationFieldsOf(b);
     if (f.m_pStepTicks != nullptr && TimedStepApplies(b, c)) {
         const uint64_t calcTime = StampSlot(f, slot) - *f.m_pPassStartTick;
         if (calcTime >= 800 && calcTime <= 1200) {
@@ -239,7 +239,7 @@ uint8_t RelaxByTable(TChessboard& b, TSearchContextData& c, uint8_t slot, bool d
     if (m & SH_SWEEPINGWHITEROOK) return clearBit(SH_SWEEPINGWHITEROOK);                    // B
     if (m & SH_ZUGZWANG) return clearBit(SH_ZUGZWANG);                                      // C
     if (m & SH_SEASNAKE) {                                                                  // D
-        const TRelaxationProblemFields f = ProblemRelaxationFields(b.m_pProblem);
+        const TRelaxationProblemFields f = RelaxationFieldsOf(b);
         if (c.m_SeaSnakeMovedBlackPieces.m_byCount == 0 && f.m_pSafeMode != nullptr) *f.m_pSafeMode = true;
         return clearBit(SH_SEASNAKE);
     }
@@ -403,7 +403,7 @@ TRelaxationCounts CountRemainingRelaxations(TChessboard& board, bool stopAtEdgeE
     const TChessboard savedBoard = board;
     TSearchContextData savedContext;
     InitDataCopy(savedContext, *board.m_pSearchContext);
-    const TRelaxationProblemFields f = ProblemRelaxationFields(board.m_pProblem);
+    const TRelaxationProblemFields f = RelaxationFieldsOf(board);
     const bool savedSafeMode = f.m_pSafeMode != nullptr && *f.m_pSafeMode;
     std::array<uint64_t, 64> savedTicks{};
     if (f.m_pStepTicks != nullptr) std::copy(f.m_pStepTicks + 1, f.m_pStepTicks + 65, savedTicks.begin());
@@ -461,7 +461,7 @@ bool DropMarkedDontLetFigureUnblockSquares(TChessboard& board) {
 
 bool ReduceDontLetFigureUnblockToHeavyFigures(TChessboard& board) {
     TSearchContextData& c = *board.m_pSearchContext;
-    if (c.m_byDLFUCount <= 1 || ProblemSearchSettings(board.m_pProblem).m_bSolvingFromCurrentPosition) return false;
+    if (c.m_byDLFUCount <= 1 || SearchSettingsOf(board).m_bSolvingFromCurrentPosition) return false;
     std::set<uint8_t> heavy;
     bool queen = false;
     int minors = 0;

@@ -16,7 +16,7 @@
 #include "search/moves_log.h"
 #include "search/node_context.h"
 #include "search/node_services.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/reply_ordering_probes.h"
 #include "search/reply_scoring.h"
 

@@ -10,7 +10,7 @@
 #include "board/detail/rules.h"
 #include "core/special_heuristic.h"
 #include "core/white_queen_guard_check.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
 
@@ -131,7 +131,7 @@ void ScorePawnReply(const TReplyAnalysis& a, TReplyScore& s) {
         }
     }
     // Rules 5 to 7.
-    if (from - t == 16 && !a.m_bPawnCapture && node.m_byPass < 2 && !ProblemSearchSettings(node.m_pProblem).m_bSafeMode)
+    if (from - t == 16 && !a.m_bPawnCapture && node.m_byPass < 2 && !SearchSettingsOf(node).m_bSafeMode)
         s.m_shMinor += 2;
     if ((node.m_shSearchFlags & 0x200) && file == rank) s.m_shMajor -= 1;
     const uint8_t last = node.m_LastMove.m_byTo;

@@ -11,7 +11,7 @@
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/global_register_link.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/special_heuristics.h"
 #include "search/tablebase_keys.h"
 #include "search/threat_tests.h"

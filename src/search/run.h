@@ -16,6 +16,8 @@
 #include "core/chessboard.h"
 #include "core/search_context.h"
 
+struct TRunProblemFields;  // search/run_problem_fields.h
+
 // Run-state values (m_byRunState).
 enum : uint8_t {
     RUNSTATE_RUN = 0,
@@ -175,6 +177,10 @@ public:
 
     // Key moves found; not owned, null: no report.
     TStoredMoveList* m_pKeyMoveReport = nullptr;
+
+    // The settings and fields of the problem this run solves, and its calls
+    // up; set by the problem record that owns the run, null outside one.
+    TRunProblemFields* m_pProblemFields = nullptr;
 
     // Called after each read of the pending skip/reorder request; a test
     // posts there what must arrive while the read request is served. Null

@@ -13,7 +13,7 @@
 #include "core/special_heuristic.h"
 #include "search/heuristics_patterns.h"
 #include "search/mate_search.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/special_heuristics.h"
 
 using core::detail::OnBoard;
@@ -279,7 +279,7 @@ bool IsBishopRegionCoveredByWhitePawns(const TChessboard& b, uint8_t s, TSquareL
 }
 
 bool DecideSafeMode(TChessboard& b, bool seaSnake, TTrialCache* cache) {
-    bool* const safeMode = ProblemRelaxationFields(b.m_pProblem).m_pSafeMode;
+    bool* const safeMode = RelaxationFieldsOf(b).m_pSafeMode;
     if (safeMode == nullptr || *safeMode || b.m_shPliesLeft < 13) return false;
     TSearchContext& c = *b.m_pSearchContext;
     const uint8_t* pc = b.m_aPieceCounts;

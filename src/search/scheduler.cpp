@@ -151,7 +151,7 @@ int TScheduler::StartMoveInSlot(TChessboard& child, uint8_t moveIndex, uint8_t, 
     if (childSlot >= PLY_STACK_SLOTS) return 0;
     if (slot.m_pBoard == nullptr) {
         // A slot used for the first time gets its position, context and thread.
-        const TProblemSearchSettings settings = ProblemSearchSettings(m_Node.m_pProblem);
+        const TProblemSearchSettings settings = SearchSettingsOf(m_Node);
         // The thread is counted before it exists, so that the nodes of all
         // threads starting slots at once never pass the bound together.
         const uint32_t bound =

@@ -17,7 +17,7 @@
 #include <map>
 
 #include "core/chessboard.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/special_heuristics.h"
 
 struct TWhiteKingRegionEntry;

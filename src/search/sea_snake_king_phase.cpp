@@ -361,11 +361,11 @@ void MaybeRefreshRouteMap(TChessboard& b) {
                    (p2 != nullptr && t < 64 && p2->m_aBoard[t] == BLACK_PAWN)) {
             refresh = true;
         }
-        else if (const TSeaSnakeGuardMap* guards = ProblemSeaSnakeGuards(b.m_pProblem);
+        else if (const TSeaSnakeGuardMap* guards = SeaSnakeGuardsOf(b);
                    guards && !guards->empty() && t < 64) {
             // The piece White moved last, followed back to the pattern's
             // position (the second one after an introductory line).
-            const bool intro = ProblemHasSeaSnakeIntro(b.m_pProblem);
+            const bool intro = HasSeaSnakeIntroOf(b);
             uint8_t s = t;
             for (const TChessboard* q = p1; q != nullptr && q->m_pParent != nullptr &&
                                             (!intro || q->m_pParent->m_pParent != nullptr);
@@ -552,8 +552,8 @@ TPhaseEnd KingCandidates(TChessboard& b, uint8_t p, TMove* moves, const TSavedLi
     // 8. The lists that join the king's moves.
     if (WasBlackPawnMove(b)) n = AppendCheckingPawnCaptures(b, n, moves);
     if (b.m_shPliesLeft >= 14)
-        n = AppendGuardMapCandidates(b, n, moves, ProblemSeaSnakeGuards(b.m_pProblem),
-                                     ProblemHasSeaSnakeIntro(b.m_pProblem));
+        n = AppendGuardMapCandidates(b, n, moves, SeaSnakeGuardsOf(b),
+                                     HasSeaSnakeIntroOf(b));
     for (uint8_t i = 0; i < saved.m_byCaptures; ++i) AppendUnique(moves, n, saved.m_aCaptures[i]);
     for (uint8_t i = 0; i < saved.m_byFigureCaptures; ++i) AppendUnique(moves, n, saved.m_aFigureCaptures[i]);
     if (saved.m_bRookMove) AppendUnique(moves, n, saved.m_RookMove);

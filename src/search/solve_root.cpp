@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "platform/thread.h"
 #include "search/heuristics_choice.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/relaxation.h"
 #include "search/root_analysis.h"
 #include "search/search_hooks.h"

@@ -19,7 +19,7 @@
 #include "search/mate_search.h"
 #include "search/moves_log.h"
 #include "search/node_members.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/relaxation.h"
 #include "search/search_hooks.h"
 #include "search/solve_root.h"
@@ -100,7 +100,7 @@ std::string BuildConsoleProgressLine(const TChessboard& board, size_t width, con
         moves += text;
         moves += ' ';
     }
-    const TProblemProgress progress = ProblemProgress(board.m_pProblem);
+    const TProblemProgress progress = ProgressOf(ProblemFieldsOf(board));
     // The relaxation letter: a pass after relaxation steps carries 'a', 'b', ...
     std::string letter;
     const uint8_t letterIndex = board.m_pSearchContext != nullptr ? board.m_pSearchContext->m_bySubPassLetterIndex
@@ -143,7 +143,6 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
     if (context == nullptr) throw ChessException("The solve run needs a position that owns a search context");
     if ((plies & 1) == 0 || plies > MAX_PLIES)
         throw ChessException("The solve run needs White to move and at most 599 half-moves");
-    TChessProblem* problem = root.m_pProblem;
     TSolveRun* const solveRun = RunOf(root);
     if (args.m_pbTimeLimitHit) *args.m_pbTimeLimitHit = false;
     if (args.m_pbStopped) *args.m_pbStopped = false;
@@ -161,7 +160,7 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
     const solve_root::TRunMask runMask(root);
 
     const bool allSolutions =
-        args.m_bySolveMode == 0 ? ProblemWantsAllSolutions(problem) : (args.m_bySolveMode & 2) != 0;
+        args.m_bySolveMode == 0 ? WantsAllSolutionsOf(ProblemFieldsOf(root)) : (args.m_bySolveMode & 2) != 0;
 
     if (args.m_bChooseHeuristics) solve_root::ChooseRootHeuristics(root, args.m_pRootCandidates);
     // A run without the solve's keys keeps the root analysis' order for its
@@ -245,7 +244,7 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
             if (mate) {
                 ++found;
                 keyMoves.Push(passMoves[i]);
-                ProblemAddKeyMove(problem, passMoves[i], FormatMoveOnBoard(root, passMoves[i]));
+                AddKeyMoveTo(ProblemFieldsOf(root), passMoves[i], FormatMoveOnBoard(root, passMoves[i]));
             } else if (answer != NODE_NO_MATE) {
                 doubtful = true;  // a cut, a repetition or a doubtful entry decided it
             }

@@ -132,27 +132,3 @@ struct TSolveArgs {
 // Single-thread solve of `root` (White to move) for a mate within `plies`
 // half-moves. The root must own a search context. See the results above.
 int SolveSingleThread(TChessboard& root, uint16_t plies, TMoveList& keyMoves, const TSolveArgs& args = {});
-
-// ------------------------------------------------------------ problem side
-// Defined by the problem record's library (src/problems): the few things the
-// solve run reads and writes in the problem it solves. Each accepts a null
-// problem (a position solved outside any problem): nothing is recorded and
-// one solution is wanted.
-
-struct TProblemProgress {
-    float m_fPercent = 0.0f;
-    int64_t m_llPositions = 0;
-    uint32_t m_nRegisterEntries = 0;
-    uint32_t m_nDoubtfulEntries = 0;
-};
-TProblemProgress ProblemProgress(const TChessProblem* problem);
-// TChessProblem::AddKeyMove, then (for a key not yet listed) the stop rules
-// of STOPONDUAL/STOPON3SOL/STOPON4SOL and the solution-found callback.
-void ProblemAddKeyMove(TChessProblem* problem, const TMove& move, const std::string& text);
-// All solutions wanted (m_bySolutionMode 2 or the option ALLSOLUTIONS).
-bool ProblemWantsAllSolutions(const TChessProblem* problem);
-// A relaxation step that depends on time (answer 255) handed over by a
-// key-move thread: the (mask, parameter word) pair joins
-// m_setTimedRelaxations under the problem's lock, and a pair not seen
-// before raises m_llExpectedPasses by one. True for a new pair.
-bool ProblemAddTimedRelaxation(TChessProblem* problem, uint32_t mask, uint32_t params);

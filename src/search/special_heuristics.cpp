@@ -1,12 +1,12 @@
 #include "search/special_heuristics.h"
 
 #include "heuristics/heuristics_params.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 
 THeuristicsInputs SearchHeuristicsInputs(const TChessboard& board) {
     THeuristicsInputs inputs;
     if (board.m_pProblem != nullptr) {
-        const TProblemSearchSettings settings = ProblemSearchSettings(board.m_pProblem);
+        const TProblemSearchSettings settings = SearchSettingsOf(board);
         inputs.m_bSearchFromCurrentPosition = settings.m_bSolvingFromCurrentPosition;
         inputs.m_bSafeMode = settings.m_bSafeMode;
     }

@@ -7,9 +7,9 @@
 #include "heuristics/heuristics_inputs.h"
 
 // The inputs of the heuristics texts and the parameter word that the
-// problem gives, read through the problem link.
+// problem gives, read from the fields of its run (search/run_problem_fields.h).
 THeuristicsInputs SearchHeuristicsInputs(const TChessboard& board);
 
 // TChessboard::ComputeHeurParams: the parameter word of the position's mask
-// (0 for 0), the problem's fields read through the problem link.
+// (0 for 0), the problem's fields read through the run.
 uint32_t ComputeHeurParams(const TChessboard& board);

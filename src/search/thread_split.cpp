@@ -308,7 +308,6 @@ template <const TSplitMember& M>
 int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* moves, bool, bool extraSplit) {
     if (count == 0) return NODE_NO_MATE;
     TSearchContext& ctx = Context(board);
-    TChessProblem* problem = board.m_pProblem;
     TSolveRun* const run = RunOf(board);
     const int16_t worker = ctx.m_shWorkerId;
     if (IsStopFor(run, worker)) return NODE_NO_MATE;
@@ -328,7 +327,7 @@ int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* mo
 
     g_nRunningSplits.fetch_add(1, std::memory_order_relaxed);
     TSplitWorkers workers(n);
-    const TProblemSearchSettings settings = ProblemSearchSettings(problem);
+    const TProblemSearchSettings settings = SearchSettingsOf(board);
     const size_t stack = platform::StackSizeForPlies(board.m_shPliesTotal);
     const int nice = ThreadNiceOffset(settings.m_nThreadPriority);
     try {
@@ -561,7 +560,7 @@ TSplitVerdict MergeSplitVerdicts(const TSplitVerdict* verdicts, size_t count) {
 
 unsigned SplitWorkerCount(const TChessboard& board, uint8_t count) {
     if (count == 0 || board.m_pSearchContext == nullptr) return 0;
-    const TProblemSearchSettings settings = ProblemSearchSettings(board.m_pProblem);
+    const TProblemSearchSettings settings = SearchSettingsOf(board);
     uint64_t n;
     if (settings.m_bSolvingFromCurrentPosition) {
         // Workers that find no move left end at once.

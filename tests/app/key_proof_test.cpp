@@ -133,7 +133,7 @@ TEST(KeyProof, AKeyProvenOnceIsNotSearchedAgain) {
     EXPECT_EQ(searches() - before, 1);
 
     // The mirror pass: the start board mirrored in place.
-    root.MirrorHorizontally();
+    MirrorProblemBoardHorizontally(root);
     known.SetMirrored(true);
     EXPECT_FALSE(known.Contains(key, 11)) << "a7-a8R is no move of the mirrored board";
     const TMove mirroredKey = MoveOn(root, "h7-h8R");
@@ -141,7 +141,7 @@ TEST(KeyProof, AKeyProvenOnceIsNotSearchedAgain) {
     TKeyProof mirrored(&known);
     EXPECT_TRUE(mirrored.Prove(root, mirroredKey, 11));
     EXPECT_EQ(searches() - before, 0) << "the mirror image of a proven key";
-    root.MirrorHorizontally();
+    MirrorProblemBoardHorizontally(root);
 }
 
 }  // namespace

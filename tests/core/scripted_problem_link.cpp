@@ -44,8 +44,3 @@ void AttachScriptedRun(TChessboard& board, bool attach) {
 int RunStatePolls() { return g_nPolls; }
 int PausedRunStatePolls() { return g_nPaused; }
 int FirstRequestPoll() { return g_nFirstRequest; }
-
-TProblemSearchSettings ProblemSearchSettings(const TChessProblem*) { return TProblemSearchSettings{}; }
-TRelaxationProblemFields ProblemRelaxationFields(TChessProblem*) { return TRelaxationProblemFields{}; }
-const TSeaSnakeGuardMap* ProblemSeaSnakeGuards(const TChessProblem*) { return nullptr; }
-bool ProblemHasSeaSnakeIntro(const TChessProblem*) { return false; }

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/clock.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/run.h"
 
 struct TRunStateScript {

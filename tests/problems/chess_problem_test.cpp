@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <set>
 
 #include <vector>
@@ -15,7 +16,7 @@
 #include "registers/solved_problems_db.h"
 #include "problems/position_text.h"
 #include "registers/temporary_register.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/run.h"
 #include "problems/solving_driver.h"
 
@@ -157,7 +158,7 @@ TEST(ProblemLink, NoRunAndTheProblemsRun) {
     EXPECT_FALSE(run->SetRunState(0, 2));
     AddPositionCountTo(run, 7);
     EXPECT_EQ(p.m_run.m_llPositionCount.load(), 7);
-    EXPECT_EQ(ProblemSearchSettings(&p).m_shSearchPlies, 7);
+    EXPECT_EQ(SearchSettingsOf(&p).m_shSearchPlies, 7);
     TStoredMoveList stops;
     stops.Add(TMove{1, 2, 0, 0});
     p.m_run.m_pKeyMoveReport = &stops;
@@ -183,6 +184,75 @@ TEST(ProblemLink, ABoardServesTheRunOfItsProblem) {
 
     EnsureRootContext(*p.m_pRootBoard);
     EXPECT_EQ(RunOf(*p.m_pRootBoard), &p.m_run);
+}
+
+// A node reads the live fields of its board's problem: through the run its
+// context serves, or, for a board that reaches no run of its problem (a
+// start board before its context, another problem's run), through the
+// record's registration. A relaxation step's write of the safe mode is seen
+// at once; a board of no problem reads the defaults.
+TEST(ProblemLink, ABoardReadsTheLiveFieldsOfItsProblem) {
+    TChessProblem p;
+    p.SetDirectMateLength(4);
+    p.m_bySolutionMode = 2;
+    TChessboard board(true);
+    board.m_pProblem = &p;
+    EXPECT_EQ(ProblemFieldsOf(board), static_cast<TRunProblemFields*>(&p)) << "no run attached yet";
+    EXPECT_EQ(SearchSettingsOf(board).m_shSearchPlies, 7);
+    TChessProblem other;
+    board.m_pSearchContext->m_pRun = &other.m_run;
+    EXPECT_EQ(ProblemFieldsOf(board), static_cast<TRunProblemFields*>(&p)) << "another problem's run";
+    AttachSolveRun(board);
+    ASSERT_EQ(ProblemFieldsOf(board), static_cast<TRunProblemFields*>(&p));
+    EXPECT_EQ(SearchSettingsOf(board).m_shSearchPlies, 7);
+    EXPECT_TRUE(WantsAllSolutionsOf(ProblemFieldsOf(board)));
+    const TRelaxationProblemFields f = RelaxationFieldsOf(board);
+    ASSERT_NE(f.m_pSafeMode, nullptr);
+    *f.m_pSafeMode = true;
+    EXPECT_TRUE(SearchSettingsOf(board).m_bSafeMode);
+    EXPECT_EQ(f.m_pRunStartTick, &p.m_run.m_ullRunStartTick);
+    EXPECT_EQ(f.m_pStepTicks, p.m_aRelaxationStepTicks.data());
+    p.m_mapSeaSnakeIntro[3] = 1;
+    EXPECT_TRUE(HasSeaSnakeIntroOf(board));
+    EXPECT_EQ(SeaSnakeGuardsOf(board), &p.m_mapSeaSnakeGuards);
+
+    board.m_pProblem = nullptr;
+    EXPECT_EQ(ProblemFieldsOf(board), nullptr) << "the context's run is not this board's problem";
+    EXPECT_FALSE(SearchSettingsOf(board).m_bSafeMode);
+    EXPECT_FALSE(HasSeaSnakeIntroOf(board));
+    EXPECT_EQ(RelaxationFieldsOf(board).m_pSafeMode, nullptr);
+    board.FreeSearchContext();
+
+    auto brief = std::make_unique<TChessProblem>();
+    volatile uintptr_t address = reinterpret_cast<uintptr_t>(brief.get());
+    EXPECT_EQ(RegisteredProblemFields(brief.get()), static_cast<TRunProblemFields*>(brief.get()));
+    brief.reset();
+    EXPECT_EQ(RegisteredProblemFields(reinterpret_cast<const TChessProblem*>(address)), nullptr)
+        << "a record leaves the registry with its life";
+}
+
+// The run's calls up reach the record: a key found is listed once and told
+// to the solution-found callback; the progress line reads the run's counters.
+TEST(ProblemLink, TheRunsCallsReachTheRecord) {
+    TChessProblem p;
+    static std::vector<uint32_t> told;
+    told.clear();
+    p.m_pfnSolutionFound = [](uint32_t move, const char*, uint32_t, const std::wstring&) { told.push_back(move); };
+    TRunProblemFields* fields = p.m_run.m_pProblemFields;
+    ASSERT_EQ(fields, static_cast<TRunProblemFields*>(&p));
+    const TMove key{8, 16, 0, 0};
+    AddKeyMoveTo(fields, key, "a2-a3");
+    AddKeyMoveTo(fields, key, "a2-a3");
+    ASSERT_EQ(p.m_vKeyMoves.size(), 1u);
+    EXPECT_EQ(told, std::vector<uint32_t>{key.AsUInt32()}) << "a key already listed is not told again";
+    AddKeyMoveTo(nullptr, key, "a2-a3");
+
+    p.m_run.m_llPositionCount = 1234;
+    p.m_run.SetProgressPercent(12.5f);
+    const TProblemProgress progress = ProgressOf(fields);
+    EXPECT_EQ(progress.m_llPositions, 1234);
+    EXPECT_FLOAT_EQ(progress.m_fPercent, 12.5f);
+    EXPECT_EQ(ProgressOf(nullptr).m_llPositions, 0);
 }
 
 TEST(ChessProblem, WorkerIdsAreDistinctBoundedAndGivenBack) {

@@ -54,7 +54,7 @@ TEST(PositionTransforms, HorizontalMirrorCarriesTheSortIndications) {
     p.m_mapSortIndications[1] = {rook, any};
     TChessboard* board = p.GetRootBoard();
     board->m_pProblem = &p;
-    EXPECT_TRUE(board->MirrorHorizontally());
+    EXPECT_TRUE(MirrorProblemBoardHorizontally(*board));
     EXPECT_EQ(board->m_aBoard[String2Square("h1")], WHITE_ROOK);
     const std::vector<TSortIndication>& items = p.m_mapSortIndications[1];
     EXPECT_EQ(items[0].m_byFromSquare, String2Square("h1"));

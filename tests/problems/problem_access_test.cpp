@@ -3,7 +3,7 @@
 
 #include "core/problem_access.h"
 #include "problems/chess_problem.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 
 namespace {
 
@@ -11,11 +11,16 @@ namespace {
 // through the problem data; the generator reads them through the link.
 TEST(ProblemAccess, SeaSnakeGuardsWrittenByTheFinderReachTheGenerator) {
     TChessProblem p;
-    EXPECT_EQ(ProblemSeaSnakeGuards(nullptr), nullptr);
-    EXPECT_FALSE(ProblemHasSeaSnakeIntro(nullptr));
-    ASSERT_NE(ProblemSeaSnakeGuards(&p), nullptr);
-    EXPECT_TRUE(ProblemSeaSnakeGuards(&p)->empty());
-    EXPECT_FALSE(ProblemHasSeaSnakeIntro(&p));
+    TChessboard none(true);
+    EXPECT_EQ(SeaSnakeGuardsOf(none), nullptr);
+    EXPECT_FALSE(HasSeaSnakeIntroOf(none));
+    none.FreeSearchContext();
+    TChessboard board(true);
+    board.m_pProblem = &p;
+    AttachSolveRun(board);
+    ASSERT_NE(SeaSnakeGuardsOf(board), nullptr);
+    EXPECT_TRUE(SeaSnakeGuardsOf(board)->empty());
+    EXPECT_FALSE(HasSeaSnakeIntroOf(board));
     const TSeaSnakeProblemData data = ProblemSeaSnakeData(&p);
     ASSERT_NE(data.m_pGuards, nullptr);
     ASSERT_NE(data.m_pIntro, nullptr);
@@ -23,10 +28,11 @@ TEST(ProblemAccess, SeaSnakeGuardsWrittenByTheFinderReachTheGenerator) {
     squares.AddUnique(33);
     (*data.m_pGuards)[0][49] = squares;
     (*data.m_pIntro)[1] = 1;
-    const TSeaSnakeGuardMap* guards = ProblemSeaSnakeGuards(&p);
+    const TSeaSnakeGuardMap* guards = SeaSnakeGuardsOf(board);
     ASSERT_EQ(guards->size(), 1u);
     EXPECT_EQ(guards->at(0).at(49).m_aSquares[0], 33);
-    EXPECT_TRUE(ProblemHasSeaSnakeIntro(&p));
+    EXPECT_TRUE(HasSeaSnakeIntroOf(board));
+    board.FreeSearchContext();
 }
 
 TEST(ProblemAccess, ReadersSeeTheRecord) {

@@ -12,7 +12,7 @@
 #include "core/search_context.h"
 #include "problems/chess_problem.h"
 #include "search/forced_mate/run_state.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "problems/chess_problem.h"
 #include "problems/problem_types.h"
 #include "search/node_services.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/reply_ordering.h"
 #include "board_fixture.h"
 

@@ -43,7 +43,7 @@ TEST(ChooseSpecialHeuristics, ClosingPatternSteps) {
         ChooseSpecialHeuristics(b, 1, OneCandidate());
         EXPECT_EQ(b.m_nHeuristics & c.set, c.set);
         EXPECT_EQ(b.m_nHeuristics & c.cleared, 0u);
-        EXPECT_EQ(problem.m_Settings.m_bSafeMode, c.safeMode);
+        EXPECT_EQ(problem.m_bSafeMode, c.safeMode);
         EXPECT_EQ(b.m_nHeurParams, ComputeHeurParams(b));
     }
     // The near-corner distance goes to the context.

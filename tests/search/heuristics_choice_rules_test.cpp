@@ -229,7 +229,7 @@ TEST(ClassifyMaterialForHeuristics, WordAndHeuristicsByMaterial) {
         EXPECT_EQ(b.m_nHeuristics & c.set, c.set);
         EXPECT_EQ(b.m_nHeuristics & c.cleared, 0u);
         EXPECT_EQ(b.m_nHeurParams, ComputeHeurParams(b));
-        EXPECT_FALSE(problem.m_Settings.m_bSafeMode);  // trials put it back
+        EXPECT_FALSE(problem.m_bSafeMode);  // trials put it back
         if (c.set & SH_ONECOLORPLAYPOSSIBLE) {
             EXPECT_EQ(b.m_byOneColorPlay & 3, 3);
         }
@@ -464,7 +464,7 @@ TEST(ChooseKingConfinement, PawnGuard) {
                                 SH_DONTLETBLACKQUEENCHECKTWICE};
     ExpectConfinement(c, problem, st);
     EXPECT_TRUE(st.m_bS2);
-    EXPECT_TRUE(problem.m_Settings.m_bSafeMode);
+    EXPECT_TRUE(problem.m_bSafeMode);
 }
 
 // ------------------------------------------------------------ forced-line probe

@@ -117,13 +117,13 @@ TEST(ChooseSpecialHeuristics, BuiltInTextsAndOverrideByWayOut) {
         SCOPED_TRACE(c.name);
         FakeProblem problem;
         problem.m_bUsePredefinedIndications = c.texts;
-        problem.m_bHeuristicsOverride = c.override;
+        problem.m_vHeuristicsOverrides.assign(c.override ? 1u : 0u, std::string("0"));
         TestPosition pos(c.fen, 7);
         TChessboard& b = pos.Board();
         problem.Attach(b);
         b.m_byPass = 1;
         ChooseSpecialHeuristics(b, 1, c.candidates ? OneCandidate(b) : TRootMoveKeyMap{});
-        EXPECT_EQ(problem.m_Settings.m_shLookForQuickerMateDepth, c.depth);
+        EXPECT_EQ(problem.m_shLookForQuickerMateDepth, c.depth);
         EXPECT_EQ(b.m_nHeuristics == 0, c.emptied);
         EXPECT_EQ(b.m_byPass, c.emptied ? 2 : 1);
         Detach(b);
@@ -139,7 +139,7 @@ TEST(ChooseSpecialHeuristics, SweepingRookSolvesInSafeMode) {
     problem.Attach(b);
     ChooseSpecialHeuristics(b, 1, OneCandidate(b));
     EXPECT_NE(b.m_nHeuristics & SH_SWEEPINGWHITEROOK, 0u);
-    EXPECT_TRUE(problem.m_Settings.m_bSafeMode);
+    EXPECT_TRUE(problem.m_bSafeMode);
     Detach(b);
 }
 
@@ -159,7 +159,7 @@ TEST(ChooseSpecialHeuristics, SafeModeDecisionGrowsTheListByTrial) {
     EXPECT_NE(b.m_nHeuristics & SH_KEEPKINGONTHEEDGE, 0u);
     EXPECT_TRUE(ctx.m_bKeepKingOnEdgeStrict);
     EXPECT_TRUE(ctx.m_bKeepKingOnEdgeAlmostStrict);
-    EXPECT_FALSE(problem.m_Settings.m_bSafeMode);
+    EXPECT_FALSE(problem.m_bSafeMode);
     Detach(b);
 }
 
@@ -221,7 +221,7 @@ TEST(ChooseSpecialHeuristics, AppliesTheHeaderClausesLast) {
     for (const char* fen : {"4k3/8/8/8/8/8/8/R3K3 w", "4k3/8/8/8/8/8/PPPPPP2/4K3 w"}) {
         SCOPED_TRACE(fen);
         FakeProblem problem;
-        problem.m_Settings.m_shLookForQuickerMateDepth = 9;
+        problem.m_shLookForQuickerMateDepth = 9;
         problem.m_ApplyClauses = [](TChessboard& b) { b.m_nHeuristics = SH_DONTLOSEANYFIGURES; };
         TestPosition pos(fen, 7);
         TChessboard& b = pos.Board();
@@ -229,7 +229,7 @@ TEST(ChooseSpecialHeuristics, AppliesTheHeaderClausesLast) {
         ChooseSpecialHeuristics(b, 1, OneCandidate(b));
         EXPECT_EQ(b.m_nHeuristics, uint32_t(SH_DONTLOSEANYFIGURES));
         EXPECT_EQ(b.m_nHeurParams, ComputeHeurParams(b));
-        EXPECT_EQ(problem.m_Settings.m_shLookForQuickerMateDepth, -1);
+        EXPECT_EQ(problem.m_shLookForQuickerMateDepth, -1);
     }
 }
 
@@ -464,7 +464,7 @@ TEST(TryHeuristicsTrial, RestoresEveryFieldItTouches) {
         EXPECT_EQ(b.m_byOneColorPlay, 0x43);
         EXPECT_TRUE(ctx.m_bKeepKingOnEdgeStrict);
         EXPECT_FALSE(ctx.m_bKeepKingOnEdgeAlmostStrict);
-        EXPECT_FALSE(problem.m_Settings.m_bSafeMode);
+        EXPECT_FALSE(problem.m_bSafeMode);
     };
     EXPECT_EQ(TryHeuristicsTrial(b, SH_DONTLOSEANYFIGURES, &cache, 0), 1);  // White mates at once
     check("TryHeuristicsTrial");
@@ -554,11 +554,11 @@ TEST(ChooseSpecialHeuristics, ProblemSeedsAndOverride) {
         SCOPED_TRACE(c.name);
         FakeProblem problem;
         TAggregatedTemporaryChessboardRegister& reg = problem.EnableRegister();
-        problem.m_bHeuristicsOverride = c.override;
+        problem.m_vHeuristicsOverrides.assign(c.override ? 1u : 0u, std::string("0"));
         TestPosition mate("7k/8/6K1/8/8/8/8/R7 w", 1);
         std::array<uint8_t, 64> squares{};
         std::copy(mate.Board().m_aBoard, mate.Board().m_aBoard + 64, squares.begin());
-        if (c.knownMate) problem.m_KnownMates.insert({squares, uint16_t(3)});
+        if (c.knownMate) problem.m_setKnownMatePositions.insert({squares, uint16_t(3)});
         TestPosition pos("4k3/8/8/8/8/8/PPPPPP2/4K3 w", 7);
         TChessboard& b = pos.Board();
         problem.Attach(b);

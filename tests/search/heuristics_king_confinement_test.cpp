@@ -107,7 +107,7 @@ TEST(ChooseKingConfinement, PawnGuardForcesSafeMode) {
         InitChoiceState(b, st);
         ChooseKingConfinementAtoD(b, st);
         EXPECT_EQ(st.m_bS2, c.guard);
-        EXPECT_EQ(problem.m_Settings.m_bSafeMode, c.guard);
+        EXPECT_EQ(problem.m_bSafeMode, c.guard);
         if (c.guard) {
             EXPECT_EQ(b.m_nHeuristics & kGivenWay, 0u);
             EXPECT_NE(b.m_nHeuristics & SH_DONTLOSEANYFIGURES, 0u);

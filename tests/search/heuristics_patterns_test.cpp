@@ -378,7 +378,7 @@ TEST(HeuristicsPatterns, SafeModeForSingleWhitePiece) {
         TestPosition pos(c.fen, 9);
         problem.Attach(pos.Board());
         EXPECT_EQ(SetSafeModeForSingleWhitePiece(pos.Board()), c.expected);
-        EXPECT_EQ(problem.m_Settings.m_bSafeMode, c.expected);
+        EXPECT_EQ(problem.m_bSafeMode, c.expected);
     }
     // The global-register reduction keeps safe mode off.
     FakeProblem problem;
@@ -386,7 +386,7 @@ TEST(HeuristicsPatterns, SafeModeForSingleWhitePiece) {
     problem.Attach(pos.Board());
     pos.Board().m_nHeuristics = SH_REDUCTIONTOGLOBREGPOS;
     EXPECT_FALSE(SetSafeModeForSingleWhitePiece(pos.Board()));
-    EXPECT_FALSE(problem.m_Settings.m_bSafeMode);
+    EXPECT_FALSE(problem.m_bSafeMode);
 }
 
 TEST(HeuristicsPatterns, SwapEdgeForSurroundedKing) {
@@ -582,7 +582,7 @@ TEST(HeuristicsPatterns, PruneDontLetFigureUnblockSquares) {
         EXPECT_EQ((b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) != 0, left > 0 || c.squares.empty());
         EXPECT_EQ(ctx.m_byDLFUOtherFigures, 0);
         EXPECT_EQ(b.m_nHeurParams, ComputeHeurParams(b));
-        EXPECT_FALSE(problem.m_Settings.m_bSafeMode);
+        EXPECT_FALSE(problem.m_bSafeMode);
     }
 }
 

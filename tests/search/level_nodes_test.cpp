@@ -196,7 +196,7 @@ TEST_F(LevelNodes, DuringTheDefenceAnalysisAStoredAnswerCountsOnlyWithItsCost) {
     // The register claims no mate for a mate in two.
     TestPosition pos("k7/8/1K6/8/8/8/8/7R w", 3);
     FakeProblem problem;
-    problem.m_Settings.m_bPositionCostMode = true;
+    problem.m_bPositionCostMode = true;
     TChessboard& b = pos.Board();
     problem.Attach(b);
     b.m_shPliesTotal = 13;

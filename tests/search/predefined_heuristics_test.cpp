@@ -82,7 +82,7 @@ TEST(PredefinedHeuristics, TextForms) {
         FakeProblem problem;
         TChessboard& b = p.Board();
         problem.Attach(b);
-        problem.m_Settings.m_shLookForQuickerMateDepth = 42;
+        problem.m_shLookForQuickerMateDepth = 42;
         b.m_nHeuristics = kStart;
         b.m_pSearchContext->m_bAssertBKSStrict = true;
         s_Errors.clear();
@@ -91,8 +91,8 @@ TEST(PredefinedHeuristics, TextForms) {
         EXPECT_EQ(b.m_nHeuristics, c.expected.mask) << name;
         EXPECT_EQ(ctx.m_bAssertBKSStrict, c.expected.assertStrict) << name;
         EXPECT_EQ(ctx.m_bKeepKingOnEdgeStrict, c.expected.edgeStrict) << name;
-        EXPECT_EQ(problem.m_Settings.m_bSafeMode, c.expected.safeMode) << name;
-        EXPECT_EQ(problem.m_Settings.m_shLookForQuickerMateDepth, c.expected.depth) << name;
+        EXPECT_EQ(problem.m_bSafeMode, c.expected.safeMode) << name;
+        EXPECT_EQ(problem.m_shLookForQuickerMateDepth, c.expected.depth) << name;
         EXPECT_EQ(ListedSquares(ctx), c.expected.squares) << name;
         EXPECT_EQ(s_Errors.empty() ? "" : s_Errors.front(), c.expected.error) << name;
         Detach(b);

@@ -93,9 +93,9 @@ TEST(FindMateIgnoringRepeatedQueenChecks, RunOnCopyOverScratchRegister) {
     EXPECT_FALSE(ConfirmQueenCheckTwiceHeuristic(b));
     // While a search from the current position runs nothing is searched and
     // the heuristic stays.
-    problem.m_Settings.m_bSolvingFromCurrentPosition = true;
+    problem.m_bCurrentPositionSearch = true;
     EXPECT_TRUE(ConfirmQueenCheckTwiceHeuristic(b));
-    problem.m_Settings.m_bSolvingFromCurrentPosition = false;
+    problem.m_bCurrentPositionSearch = false;
     // A black figure beside the cornered king keeps it without a search too
     // (White has no queen to stand next to the king).
     TestPosition guarded("7k/6pp/5N1b/8/8/q7/8/4R1K1 w", 21);

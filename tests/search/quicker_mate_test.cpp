@@ -89,7 +89,7 @@ TEST(QuickerMateDriverCap, DepthRules) {
     for (const DepthCase& c : kCases) {
         SCOPED_TRACE(c.about);
         FakeProblem problem;
-        problem.m_Settings.m_shLookForQuickerMateDepth = c.setting;
+        problem.m_shLookForQuickerMateDepth = c.setting;
         TestPosition pos(c.fen, c.plies);
         problem.Attach(pos.Board());
         pos.Board().m_nHeuristics = c.mask;
@@ -154,7 +154,7 @@ protected:
         b.m_shPliesTotal = 31;
         b.m_shBoardFlags &= static_cast<uint16_t>(~BF_CONSTRUCTED);  // as after a white move
         m_Problem.Attach(b);
-        m_Problem.m_Settings.m_shLookForQuickerMateDepth = setting;
+        m_Problem.m_shLookForQuickerMateDepth = setting;
         DepthSpy::Reset(b.m_aBoard);
         return *m_pPos;
     }
@@ -190,7 +190,7 @@ TEST_F(QuickerMateLoop, DepthsSearchedByEachMember) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.about);
         TChessboard& b = Position(c.plies, c.setting).Board();
-        m_Problem.m_Settings.m_bQuickerMateCapInLoops = c.capInLoops;
+        m_Problem.m_bQuickerMateCapInLoops = c.capInLoops;
         EXPECT_FALSE(c.member(b));
         EXPECT_EQ(DepthSpy::Depths(), c.depths);
         EXPECT_EQ(b.m_shPliesLeft, c.plies);
@@ -304,7 +304,7 @@ TEST(LookForQuickerMateCapped, DispatchesOddCapsAndRejectsTheRest) {
 // it runs are kept.
 TEST(QuickerMate, PositionCounterKeepsOtherThreadsCounts) {
     FakeProblem problem;
-    problem.m_Settings.m_shLookForQuickerMateDepth = 5;
+    problem.m_shLookForQuickerMateDepth = 5;
     TestPosition pos("7k/8/8/8/8/8/8/R3K3 w", 9);
     TChessboard& b = pos.Board();
     problem.Attach(b);
@@ -326,7 +326,7 @@ TEST(QuickerMate, PositionCounterKeepsOtherThreadsCounts) {
     const int64_t before = problem.m_llPositionCount;
     b.m_byPass = 2;
     TChessboard* child = PlayLine(b, {"a1a8"});
-    problem.m_Settings.m_shLookForQuickerMateDepth = 3;
+    problem.m_shLookForQuickerMateDepth = 3;
     EXPECT_EQ(FindMateBlackToMove(*child), NODE_NO_MATE);  // runs the driver on every reply
     const int64_t searched = problem.m_llPositionCount - before;
     EXPECT_FALSE(LookForQuickerMate7(b));
@@ -361,11 +361,11 @@ TEST(QuickerMate, MembersAgreeWithTheBruteForce) {
                             &LookForQuickerMate17, &LookForQuickerMate19, &LookForQuickerMate9B,
                             &LookForQuickerMateByDeepening})
             ASSERT_EQ(member(b), within[1]) << fen;
-        problem.m_Settings.m_shLookForQuickerMateDepth = 3;
+        problem.m_shLookForQuickerMateDepth = 3;
         ASSERT_EQ(LookForQuickerMate(b), within[1]) << fen;
-        problem.m_Settings.m_shLookForQuickerMateDepth = -1;  // automatic: r - 1 = 2, so depth 1 only
+        problem.m_shLookForQuickerMateDepth = -1;  // automatic: r - 1 = 2, so depth 1 only
         ASSERT_EQ(LookForQuickerMate(b), within[0]) << fen;
-        problem.m_Settings.m_shLookForQuickerMateDepth = 0;
+        problem.m_shLookForQuickerMateDepth = 0;
         ASSERT_EQ(b.m_shPliesLeft, 3);
         ASSERT_EQ(problem.m_llPositionCount, 0) << "the pre-search counts nothing";
         Detach(b);

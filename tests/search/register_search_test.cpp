@@ -183,7 +183,7 @@ TEST(TemporaryRegisterInSearch, SameKeysWithRegisterAndQuickerMateOnAndOff) {
                                  " pass " + std::to_string(pass));
                     FakeProblem problem;
                     if (reg) problem.EnableRegister();
-                    problem.m_Settings.m_shLookForQuickerMateDepth = quick ? -1 : 0;
+                    problem.m_shLookForQuickerMateDepth = quick ? -1 : 0;
                     TestPosition pos(c.fen, plies);
                     TChessboard& b = pos.Board();
                     b.m_shPliesTotal = static_cast<uint16_t>(plies + 10);

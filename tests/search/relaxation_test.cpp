@@ -301,7 +301,7 @@ TEST(TryRelaxSpecialHeuristics, SeaSnakeWithoutMovedPiecesTurnsSafeModeOn) {
     problem.Attach(pos.Board());
     SetMask(pos.Board(), SH_SEASNAKE | SH_KEYLINE);
     EXPECT_EQ(TryRelaxSpecialHeuristics(pos.Board()), RELAX_STEP);
-    EXPECT_TRUE(problem.m_Settings.m_bSafeMode);
+    EXPECT_TRUE(problem.m_bSafeMode);
     Detach(pos.Board());
 }
 
@@ -557,7 +557,7 @@ TEST(CountRemainingRelaxations, CountsAndRestoresEverythingItTouched) {
     EXPECT_EQ(c.m_chFFMLevel, 3);
     EXPECT_EQ(c.m_byRelaxationSlot, 0);
     EXPECT_TRUE(c.m_bKeepKingOnEdgeStrict);
-    EXPECT_FALSE(problem.m_Settings.m_bSafeMode) << "row D's safe mode is put back";
+    EXPECT_FALSE(problem.m_bSafeMode) << "row D's safe mode is put back";
     EXPECT_EQ(problem.m_aRelaxationStepTicks[2], 0u) << "the time stamps are put back";
     EXPECT_EQ(problem.m_aRelaxationStepTicks[3], 77u);
 

@@ -54,14 +54,14 @@ TEST(DecideSafeMode, Table) {
     };
     for (const Case& c : cases) {
         FakeProblem problem;
-        problem.m_Settings.m_bSafeMode = c.alreadySafe;
+        problem.m_bSafeMode = c.alreadySafe;
         TestPosition p(c.fen, c.plies);
         TChessboard& b = p.Board();
         problem.Attach(b);
         b.m_nHeuristics = c.mask;
         b.m_nHeurParams = ComputeHeurParams(b);
         EXPECT_EQ(DecideSafeMode(b, c.seaSnake, nullptr), c.expected) << c.name;
-        EXPECT_EQ(problem.m_Settings.m_bSafeMode, c.alreadySafe || c.expected) << c.name;
+        EXPECT_EQ(problem.m_bSafeMode, c.alreadySafe || c.expected) << c.name;
     }
 }
 

@@ -166,8 +166,8 @@ TEST(TScheduler, NodeWithTheSchedulerAnswersAsWithout) {
         SCOPED_TRACE(c.fen);
         for (uint8_t levels : {uint8_t(0), uint8_t(1)}) {
             SchedulerNode s(c.fen, 17, c.line);
-            s.problem.m_Settings.m_bySchedulerLevelsInUse = levels;
-            s.problem.m_Settings.m_byThreadLevels = 1;
+            s.problem.m_byRunSchedulerLevels = levels;
+            s.problem.m_byThreadLevels = 1;
             const uint64_t before = SchedulerJobsStarted();
             EXPECT_EQ(FindMate(*s.node, true), NODE_MATE) << "scheduler levels " << int(levels);
             EXPECT_EQ(SchedulerJobsStarted() > before, levels != 0) << "the moves went to slots";

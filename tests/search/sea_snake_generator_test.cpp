@@ -1188,9 +1188,10 @@ TEST(SeaSnakeKingPhase, RouteMapRefreshAndKingTarget) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fen + std::to_string(row.guard) + (row.intro ? " intro" : ""));
-        problem.m_Guards.clear();
-        if (row.guard < 64) problem.m_Guards[row.guard][Sq("g8")] = TSmallSquareList{};
-        problem.m_bSeaSnakeIntro = row.intro;
+        problem.m_mapSeaSnakeGuards.clear();
+        if (row.guard < 64) problem.m_mapSeaSnakeGuards[row.guard][Sq("g8")] = TSmallSquareList{};
+        problem.m_mapSeaSnakeIntro.clear();
+        if (row.intro) problem.m_mapSeaSnakeIntro[0] = 0;
         cache.Clear();
         TestPosition pos(row.fen, row.plies);
         TChessboard& root = pos.Board();

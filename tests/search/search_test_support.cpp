@@ -13,7 +13,7 @@
 #include "search/search_hooks.h"
 #include "search/solve_run.h"
 
-// ---------------------------------------------------------------- problem link
+// ---------------------------------------------------------------- the fake problem record
 
 namespace {
 FakeProblem& Fake(const TChessProblem* p) {
@@ -32,45 +32,41 @@ void PositionCounted(const TChessboard& board) {
 }
 }  // namespace
 
-FakeProblem::FakeProblem() { m_pfnAfterReorderRead = &AfterReorderRead; }
+FakeProblem::FakeProblem() {
+    m_pfnAfterReorderRead = &AfterReorderRead;
+    m_pProblemFields = this;
+    m_pOwner = AsProblem();
+    m_pRun = this;
+    RegisterProblemFields(m_pOwner, this);
+    m_shSearchPlies = 599;
+    m_shLookForQuickerMateDepth = 0;
+    // Records no progress and no keys (the tests that run the solve run use
+    // the real problem record).
+    m_Calls.m_pfnApplyHeuristicClauses = [](TRunProblemFields& f, TChessboard& board) {
+        FakeProblem& fake = static_cast<FakeProblem&>(f);
+        if (fake.m_ApplyClauses) fake.m_ApplyClauses(board);
+    };
+    m_Calls.m_pfnRelaxationStepTicks = [](TRunProblemFields& f) {
+        return static_cast<FakeProblem&>(f).m_aRelaxationStepTicks.data();
+    };
+    m_Calls.m_pfnPrevThreadCount = [](const TRunProblemFields& f) {
+        return static_cast<const FakeProblem&>(f).m_nPrevThreadCount;
+    };
+    m_Calls.m_pfnUsePredefinedIndications = [](const TRunProblemFields& f) {
+        return static_cast<const FakeProblem&>(f).m_bUsePredefinedIndications;
+    };
+}
 FakeProblem::~FakeProblem() {
+    RegisterProblemFields(m_pOwner, nullptr);
     TPositionCountedHook ours = &PositionCounted;
     g_pfnPositionCountedHook.compare_exchange_strong(ours, nullptr);
 }
 void FakeProblem::WatchPositionCounts() { g_pfnPositionCountedHook = &PositionCounted; }
 
-TProblemSearchSettings ProblemSearchSettings(const TChessProblem* p) {
-    return p ? Fake(p).m_Settings : TProblemSearchSettings{};
-}
-const TSeaSnakeGuardMap* ProblemSeaSnakeGuards(const TChessProblem* p) { return p ? &Fake(p).m_Guards : nullptr; }
-bool ProblemHasSeaSnakeIntro(const TChessProblem* p) { return p != nullptr && Fake(p).m_bSeaSnakeIntro; }
-TRelaxationProblemFields ProblemRelaxationFields(TChessProblem* p) {
-    TRelaxationProblemFields r;
-    if (!p) return r;
-    FakeProblem& f = Fake(p);
-    r.m_pRunStartTick = &f.m_ullRunStartTick;
-    r.m_pPassStartTick = &f.m_ullPassStartTick;
-    r.m_pStepTicks = f.m_aRelaxationStepTicks.data();
-    r.m_pSafeMode = &f.m_Settings.m_bSafeMode;
-    r.m_pLookForQuickerMateDepth = &f.m_Settings.m_shLookForQuickerMateDepth;
-    r.m_pfnApplyHeuristicClauses = [](TChessProblem* problem, TChessboard& board) {
-        if (Fake(problem).m_ApplyClauses) Fake(problem).m_ApplyClauses(board);
-    };
-    r.m_bSeaSnakeOption = f.m_bSeaSnakeOption;
-    r.m_bUsePredefinedIndications = f.m_bUsePredefinedIndications;
-    r.m_pKnownMatePositions = &f.m_KnownMates;
-    r.m_bHeuristicsOverride = f.m_bHeuristicsOverride;
-    return r;
-}
 TAggregatedTemporaryChessboardRegister* FakeProblem::RegisterOf(TChessProblem* p) {
     return p ? Fake(p).m_pRegister.get() : nullptr;
 }
 
-// The solve run's side of the link: the fake problem records no progress and
-// no keys (the tests that run the solve run use the real problem record).
-TProblemProgress ProblemProgress(const TChessProblem*) { return TProblemProgress{}; }
-void ProblemAddKeyMove(TChessProblem*, const TMove&, const std::string&) {}
-bool ProblemWantsAllSolutions(const TChessProblem*) { return false; }
 bool WaitFor(const std::function<bool()>& done) {
     const auto end = std::chrono::steady_clock::now() + kTestDeadline;
     while (!done()) {

@@ -1,6 +1,6 @@
 #pragma once
 // Test helpers of the mate search: positions from FEN text, a fake problem
-// record behind the search's problem link, random legal positions and a
+// record behind the run's problem fields, random legal positions and a
 // brute-force mate oracle that plays every move through the core's
 // generators and make-moves.
 #include <array>
@@ -19,26 +19,24 @@
 #include "core/chessboard.h"
 #include "platform/spin_lock.h"
 #include "registers/temporary_register.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/run.h"
 #include "search/temporary_register_link.h"
 
 // The problem record as the nodes see it: the run its boards serve (run
-// state, counters, worker ids) and what the problem link hands out.
-struct FakeProblem : TSolveRun {
+// state, counters, worker ids) and the problem's fields the run points at.
+// Its settings start as those of a position of no problem, save that the
+// run's fields are there.
+struct FakeProblem : TSolveRun, TRunProblemFields {
     FakeProblem();
     ~FakeProblem();
-    TProblemSearchSettings m_Settings{};
     std::array<uint64_t, 256> m_aRelaxationStepTicks{};
     // The problem's heuristic clauses as the automatic choice applies them.
     std::function<void(TChessboard&)> m_ApplyClauses;
-    // The heuristics dialog's "Sea snake" tick.
-    bool m_bSeaSnakeOption = false;
     // The setting that lets the choice apply the built-in texts.
     bool m_bUsePredefinedIndications = false;
-    // Known mate positions and the heuristics override the choice reads.
-    std::set<std::pair<std::array<uint8_t, 64>, uint16_t>> m_KnownMates;
-    bool m_bHeuristicsOverride = false;
+    // The start board's previous thread count, as the run hands it out.
+    uint32_t m_nPrevThreadCount = 0;
     // Called after each counted position (a test can post a request there),
     // once WatchPositionCounts has installed the search's hook.
     std::function<void(FakeProblem&)> m_OnPositionCounted;
@@ -48,10 +46,6 @@ struct FakeProblem : TSolveRun {
     std::function<void(FakeProblem&)> m_OnReorderRead;
     // The problem's temporary register, when the test gives it one.
     std::unique_ptr<TAggregatedTemporaryChessboardRegister> m_pRegister;
-    // The sea-snake guard map and intro flag the problem link hands out.
-    TSeaSnakeGuardMap m_Guards;
-    bool m_bSeaSnakeIntro = false;
-
     // Gives the problem a register and installs the accessor the problem
     // record's library installs in the program.
     TAggregatedTemporaryChessboardRegister& EnableRegister() {

@@ -161,10 +161,10 @@ TEST(SplitWorkerCount, FollowsThePerSplitCapThePreviousCountBruteForceAndTheCurr
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.about);
         SplitNode s(kRookMate, 3, c.maxPerSplit);
-        s.problem.m_Settings.m_byThreadCount = c.threadCount;
-        s.problem.m_Settings.m_nPrevThreadCount = c.prev;
-        s.problem.m_Settings.m_bBruteForceRun = c.bruteForce;
-        s.problem.m_Settings.m_bSolvingFromCurrentPosition = c.fromCurrent;
+        s.problem.m_byThreadCount = c.threadCount;
+        s.problem.m_nPrevThreadCount = c.prev;
+        s.problem.m_bBruteForceRun = c.bruteForce;
+        s.problem.m_bCurrentPositionSearch = c.fromCurrent;
         EngineThreadCount = c.engineThreads;
         EXPECT_EQ(SplitWorkerCount(*s.node, c.count), c.expected);
     }
@@ -238,10 +238,10 @@ TEST(FindMateMultithreadingLevel, StartEdgeCases) {
          },
          -1, NODE_MATE, 2},
         {"brute force: two workers for one move, one finds the array empty", 16, {"a1a8"},
-         [](FakeProblem& p) { p.m_Settings.m_bBruteForceRun = true; }, -1, NODE_MATE, 2},
+         [](FakeProblem& p) { p.m_bBruteForceRun = true; }, -1, NODE_MATE, 2},
         {"current position: eight workers for three moves", 1, {"a1a2", "a1a3", "a1a8"},
          [](FakeProblem& p) {
-             p.m_Settings.m_bSolvingFromCurrentPosition = true;
+             p.m_bCurrentPositionSearch = true;
              EngineThreadCount = 8;
          },
          -1, NODE_MATE, 8},

@@ -96,7 +96,7 @@ TEST(AnalyseWhiteMoves, SkipWorstMovesCut) {
         TChessboard& b = pos.Board();
         b.m_nHeuristics = c.mask;
         b.m_byPass = c.pass;
-        problem.m_Settings.m_bSafeMode = c.safe;
+        problem.m_bSafeMode = c.safe;
         problem.Attach(b);
         const std::vector<TMove> moves = AllMoves(b);
         int legal = 0;
@@ -152,7 +152,7 @@ TEST(AnalyseWhiteMoves, KeyFigureLeavingItsLine) {
             b.m_pSearchContext->m_byKeyWhiteFigureSquare = M("e1e2").m_byFrom;
             b.m_pSearchContext->m_bKeyWhiteFigureIsRook = true;
             if (!root) b.m_shPliesTotal = uint16_t(b.m_shPliesLeft + 2);
-            problem.m_Settings.m_bSafeMode = safe;
+            problem.m_bSafeMode = safe;
             problem.Attach(b);
             const std::vector<TMove> moves = AllMoves(b);
             int legal = 0, offLine = 0;
@@ -269,7 +269,7 @@ TEST(AnalysisKeys, QueenPromotionFollowUpAndTheProblemOption) {
     int keys[2] = {};
     for (const bool off : {false, true}) {
         FakeProblem problem;
-        problem.m_Settings.m_bNoPromotionFollowUp = off;
+        problem.m_bNoPromotionFollowUp = off;
         TestPosition pos("k7/4P3/8/8/8/8/r7/4K3 w", 15);
         TChessboard* b = PlayLine(pos.Board(), {"e7e8q", "a8b7"});
         ASSERT_NE(b, nullptr);

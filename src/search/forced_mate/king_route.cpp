@@ -6,7 +6,7 @@
 #include "core/search_context.h"
 #include "search/forced_mate/gathered_services.h"
 #include "search/forced_mate/trial_moves.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 
 namespace {
 

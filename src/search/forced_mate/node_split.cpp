@@ -12,7 +12,7 @@
 #include "search/forced_mate/worker_dispatch.h"
 #include "search/forced_mate/worker_records.h"
 #include "search/node_context.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/solve_run.h"
 #include "search/thread_split.h"
 
@@ -55,7 +55,6 @@ void SetFFMSplitStartHook(TFFMSplitStartHook hook) { g_pfnStartHook.store(hook, 
 
 uint8_t FindForcedMateSplit(TChessboard& node, uint8_t count, const TMove* moves, const NodeSettings& settings) {
     TSearchContext& ctx = *node.m_pSearchContext;
-    TChessProblem* problem = node.m_pProblem;
     TSolveRun* const solveRun = RunOf(node);
     // Nothing to share, or this thread is already told to stop: no worker.
     if (count == 0 || node_support::IsStopFor(solveRun, ctx.m_shWorkerId)) return 0;
@@ -72,7 +71,7 @@ uint8_t FindForcedMateSplit(TChessboard& node, uint8_t count, const TMove* moves
 
     TSplitRecords split(solveRun, n);
     TFFMThreadParams& records = split.m_Records;
-    const TProblemSearchSettings searchSettings = ProblemSearchSettings(problem);
+    const TProblemSearchSettings searchSettings = SearchSettingsOf(node);
     const size_t stack = platform::StackSizeForPlies(node.m_shPliesTotal);
     const int nice = ThreadNiceOffset(searchSettings.m_nThreadPriority);
     try {

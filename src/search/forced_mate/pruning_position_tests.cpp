@@ -4,7 +4,7 @@
 #include "core/search_context.h"
 #include "search/forced_mate/gathered_services.h"
 #include "search/forced_mate/trial_moves.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 
 using namespace forced_mate;
 
@@ -121,7 +121,7 @@ bool QueenTakesLine(const TChessboard& b, uint8_t tFile, uint8_t tRank, uint8_t 
 bool IsPieceFromPromotedBlackPawnBounded(const TChessboard& b, uint8_t s) {
     if (b.m_shPliesLeft == b.m_shPliesTotal) {
         const bool fromCurrent =
-            b.m_pProblem != nullptr && ProblemSearchSettings(b.m_pProblem).m_bSolvingFromCurrentPosition;
+            b.m_pProblem != nullptr && SearchSettingsOf(b).m_bSolvingFromCurrentPosition;
         if (b.m_pParent == nullptr || !fromCurrent) return false;
     }
     if (b.m_pParent == nullptr) return false;

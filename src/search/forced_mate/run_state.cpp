@@ -5,7 +5,7 @@
 #include "core/search_context.h"
 #include "platform/clock.h"
 #include "search/node_context.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 
 namespace ffm {
 

@@ -26,7 +26,7 @@ constexpr const char* kQueenTaken = "4k3/3q4/8/8/8/5NR1/1B5R/2KQ4 w";
 struct Root {
     explicit Root(const char* fen, uint16_t plies = 7) : pos(fen, plies) {
         fake.Attach(pos.Board());
-        fake.m_Settings.m_shLookForQuickerMateDepth = -1;
+        fake.m_shLookForQuickerMateDepth = -1;
     }
     TChessboard& Board() { return pos.Board(); }
     TSearchContext& Ctx() { return *pos.Board().m_pSearchContext; }
@@ -62,7 +62,7 @@ TEST(RootDispatch, PicksTheTabledMember) {
     for (const DispatchCase& c : cases) {
         SCOPED_TRACE(c.name);
         Root root(kRookCheck);
-        root.fake.m_Settings.m_shLookForQuickerMateDepth = c.quickerMateDepth;
+        root.fake.m_shLookForQuickerMateDepth = c.quickerMateDepth;
         TSearchContext& ctx = root.Ctx();
         ctx.m_chVerifyHeuristics = c.verify;
         ctx.m_bFFMPreliminary = c.preliminary;

@@ -41,7 +41,7 @@ TEST(PositionRepeated, WalksBackOverReversibleMovesOnly) {
     for (const RepetitionCase& c : cases) {
         SCOPED_TRACE(c.name);
         FakeProblem fake;
-        fake.m_Settings.m_shSearchPlies = c.searchPlies;
+        fake.m_shSearchPlies = c.searchPlies;
         TestPosition pos(c.fen, 11);
         fake.Attach(pos.Board());
         TChessboard* last = PlayLine(pos.Board(), c.line);
@@ -79,7 +79,7 @@ TEST(PositionRepeated, TheWalkGoesOnWhileTheMovesAreReversible) {
 // over it, where a move to an occupied square would end it.
 TEST(PositionRepeated, APassDoesNotEndTheWalk) {
     FakeProblem fake;
-    fake.m_Settings.m_shSearchPlies = 599;
+    fake.m_shSearchPlies = 599;
     TestPosition pos("4k3/8/8/8/8/8/8/4KB2 w", 11);
     fake.Attach(pos.Board());
     pos.Board().m_byOneColorPlay = 1;

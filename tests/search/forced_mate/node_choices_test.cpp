@@ -75,7 +75,7 @@ TEST(QuickSearchChoice, FollowsTheDepthTheBudgetAndTheHalfMovesLeft) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeProblem problem;
-        problem.m_Settings.m_shLookForQuickerMateDepth = c.problemDepth;
+        problem.m_shLookForQuickerMateDepth = c.problemDepth;
         TestPosition pos("7k/8/8/8/5K2/8/8/6R1 w", 21);
         TChessboard& b = pos.Board();
         problem.Attach(b);
@@ -669,11 +669,11 @@ TEST(SplitGate, EveryConditionMustHold) {
          },
          false},
         {"a full move played beyond one thread level",
-         [](TChessboard&, P& p, uint16_t&, uint8_t&, uint8_t&) { p.m_Settings.m_byThreadLevels = 1; }, false},
+         [](TChessboard&, P& p, uint16_t&, uint8_t&, uint8_t&) { p.m_byThreadLevels = 1; }, false},
         {"one thread level more from the current position",
          [](TChessboard&, P& p, uint16_t&, uint8_t&, uint8_t&) {
-             p.m_Settings.m_byThreadLevels = 1;
-             p.m_Settings.m_bSolvingFromCurrentPosition = true;
+             p.m_byThreadLevels = 1;
+             p.m_bCurrentPositionSearch = true;
          },
          true},
         {"inside a quick search",
@@ -699,7 +699,7 @@ TEST(SplitGate, EveryConditionMustHold) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeProblem problem;
-        problem.m_Settings.m_byThreadLevels = 2;
+        problem.m_byThreadLevels = 2;
         TestPosition pos("k7/8/8/8/8/8/8/K6R w", 15);
         problem.Attach(pos.Board());
         pos.Board().m_nHeuristics = 0;
@@ -738,32 +738,32 @@ TEST(SplitConditions, EveryConditionMustHold) {
         {"two full moves played, two thread levels",
          [](TChessboard& b, FakeProblem& f, uint16_t&, uint8_t&, uint8_t&) {
              b.m_shPliesTotal = uint16_t(b.m_shPliesLeft + 4);
-             f.m_Settings.m_byThreadLevels = 2;
+             f.m_byThreadLevels = 2;
          },
          false},
         {"one full move played, two thread levels",
          [](TChessboard& b, FakeProblem& f, uint16_t&, uint8_t&, uint8_t&) {
              b.m_shPliesTotal = uint16_t(b.m_shPliesLeft + 2);
-             f.m_Settings.m_byThreadLevels = 2;
+             f.m_byThreadLevels = 2;
          },
          true},
         {"two full moves played, two levels, solving from the current position",
          [](TChessboard& b, FakeProblem& f, uint16_t&, uint8_t&, uint8_t&) {
              b.m_shPliesTotal = uint16_t(b.m_shPliesLeft + 4);
-             f.m_Settings.m_byThreadLevels = 2;
-             f.m_Settings.m_bSolvingFromCurrentPosition = true;
+             f.m_byThreadLevels = 2;
+             f.m_bCurrentPositionSearch = true;
          },
          true},
         {"no thread levels, no full move played",
          [](TChessboard& b, FakeProblem& f, uint16_t&, uint8_t&, uint8_t&) {
              b.m_shPliesTotal = uint16_t(b.m_shPliesLeft + 1);
-             f.m_Settings.m_byThreadLevels = 0;
+             f.m_byThreadLevels = 0;
          },
          false},
         {"one thread level, no full move played",
          [](TChessboard& b, FakeProblem& f, uint16_t&, uint8_t&, uint8_t&) {
              b.m_shPliesTotal = uint16_t(b.m_shPliesLeft + 1);
-             f.m_Settings.m_byThreadLevels = 1;
+             f.m_byThreadLevels = 1;
          },
          true},
         {"inside a quick search",
@@ -797,7 +797,7 @@ TEST(SplitConditions, EveryConditionMustHold) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeProblem fake;
-        fake.m_Settings.m_byThreadLevels = 4;
+        fake.m_byThreadLevels = 4;
         TestPosition pos("8/8/8/4k3/8/8/8/RR2K3 w", 17);
         fake.Attach(pos.Board());
         TChessboard* node = PlayLine(pos.Board(), {"e1e2", "e5d5"});  // 15 left, one move played

@@ -61,7 +61,7 @@ public:
 
 struct Root {
     Root(const char* fen, uint16_t plies, uint16_t total) : pos(fen, plies) {
-        fake.m_Settings.m_shLookForQuickerMateDepth = -1;
+        fake.m_shLookForQuickerMateDepth = -1;
         TChessboard& b = pos.Board();
         fake.Attach(b);
         b.m_shPliesTotal = total;
@@ -200,7 +200,7 @@ TEST(NodeHandOver, AnEntryNodeWithNothingLeftToTakeTriesNoMoveOfItsOwn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Root root(c.fen, c.left, 11);
-        root.fake.m_Settings.m_shLookForQuickerMateDepth = 0;
+        root.fake.m_shLookForQuickerMateDepth = 0;
         TChessboard& b = root.pos.Board();
         TSearchContext& ctx = *b.m_pSearchContext;
         TSplitMoveArray shared;

@@ -41,8 +41,8 @@ struct SplitCase {
 // `depth`: the problem's quick-search depth (-1 automatic, 0 none).
 struct SplitNode {
     SplitNode(const SplitCase& c, unsigned threads, int16_t depth) : root(c.fen, 15) {
-        problem.m_Settings.m_shLookForQuickerMateDepth = depth;
-        problem.m_Settings.m_byThreadLevels = 4;
+        problem.m_shLookForQuickerMateDepth = depth;
+        problem.m_byThreadLevels = 4;
         TChessboard& b = root.Board();
         problem.Attach(b);
         b.m_nHeuristics = 0;

@@ -48,7 +48,7 @@ TEST_F(NodeSplit, SplitAndSerialGiveTheSameAnswers) {
 TEST_F(NodeSplit, OnlyAnUnboundedNodeBelowTheRootWithinTheThreadLevelsSplits) {
     const SplitCase& c = kLevel4Cases[0];
     SplitNode shallow(c, 4, 0);
-    shallow.problem.m_Settings.m_byThreadLevels = 1;
+    shallow.problem.m_byThreadLevels = 1;
     g_starts = 0;
     ffm::FindForcedMate<kLevel4>(*shallow.node, ffm::kReplyBound);
     EXPECT_EQ(g_starts.load(), 0u) << "one move played is beyond one thread level";
@@ -198,8 +198,8 @@ TEST_F(NodeSplit, AKeyMoveThatSkipsInSplitWorkersAnsweredIsNeitherProvenNorStore
     for (const unsigned threads : {1u, 4u}) {
         SCOPED_TRACE(threads == 1 ? "serial" : "four threads per split");
         FakeProblem problem;
-        problem.m_Settings.m_shLookForQuickerMateDepth = 0;
-        problem.m_Settings.m_byThreadLevels = 2;
+        problem.m_shLookForQuickerMateDepth = 0;
+        problem.m_byThreadLevels = 2;
         TestPosition root("8/8/8/8/8/2k5/8/4K2R w", 15);
         TChessboard& b = root.Board();
         problem.Attach(b);

@@ -113,7 +113,7 @@ const Fixture kFixtures[] = {
 
 struct NodeRoot {
     NodeRoot(const char* fen, int moves) : pos(fen, uint16_t(2 * moves - 1)) {
-        fake.m_Settings.m_shLookForQuickerMateDepth = -1;
+        fake.m_shLookForQuickerMateDepth = -1;
         TChessboard& b = pos.Board();
         fake.Attach(b);
         b.m_nHeuristics = 0;
@@ -211,7 +211,7 @@ TEST(ForcedMateNode, TheUsersQuickSearchDepthStaysWithinTheBound) {
     for (const Case& c : cases) {
         SCOPED_TRACE("depth " + std::to_string(c.depth) + " bound " + std::to_string(c.bound));
         NodeRoot root("7k/8/8/8/5K2/8/8/6R1 w", 4);
-        root.fake.m_Settings.m_shLookForQuickerMateDepth = c.depth;
+        root.fake.m_shLookForQuickerMateDepth = c.depth;
         root.pos.Board().m_pSearchContext->m_chFFMLevel = 3;
         EXPECT_EQ(ffm::FindForcedMate<kExplicit>(root.pos.Board(), c.bound), c.expected);
     }
@@ -239,7 +239,7 @@ TEST(ForcedMateNode, AWorkersEntryNodeSearchesTheSharedMoves) {
     };
     for (const Case& c : cases) {
         NodeRoot root(kFen, 3);
-        root.fake.m_Settings.m_shLookForQuickerMateDepth = 0;
+        root.fake.m_shLookForQuickerMateDepth = 0;
         TChessboard& b = root.pos.Board();
         TSearchContext& ctx = *b.m_pSearchContext;
         TSplitMoveArray shared;
@@ -255,7 +255,7 @@ TEST(ForcedMateNode, AWorkersEntryNodeSearchesTheSharedMoves) {
     }
     // Its own candidates prove the mate.
     NodeRoot root(kFen, 3);
-    root.fake.m_Settings.m_shLookForQuickerMateDepth = 0;
+    root.fake.m_shLookForQuickerMateDepth = 0;
     EXPECT_EQ(ffm::FindForcedMate<kExplicit>(root.pos.Board(), ffm::kWorkerBound), 1);
 }
 
@@ -277,7 +277,7 @@ TEST(ForcedMateNode, TheHandOverStateNamesTheSourceOfTheMoves) {
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.handOver));
         NodeRoot root(kFen, 3);
-        root.fake.m_Settings.m_shLookForQuickerMateDepth = 0;
+        root.fake.m_shLookForQuickerMateDepth = 0;
         TChessboard& b = root.pos.Board();
         TSearchContext& ctx = *b.m_pSearchContext;
         TMove failing[2];
@@ -323,7 +323,7 @@ TEST(ForcedMateNode, OnlyACandidateTriedLeavesItsIndex) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         NodeRoot root(kFen, 3);
-        root.fake.m_Settings.m_shLookForQuickerMateDepth = 0;
+        root.fake.m_shLookForQuickerMateDepth = 0;
         TChessboard& b = root.pos.Board();
         TSearchContext& ctx = *b.m_pSearchContext;
         ctx.m_chFFMLevel = c.level0 ? 0 : 1;
@@ -550,7 +550,7 @@ namespace {
 // register themselves, out of it.
 struct RegisterRoot {
     RegisterRoot(const char* fen, int level) : reg(problem.EnableRegister()), pos(fen, 5) {
-        problem.m_Settings.m_shLookForQuickerMateDepth = 0;
+        problem.m_shLookForQuickerMateDepth = 0;
         TChessboard& b = pos.Board();
         problem.Attach(b);
         b.m_pSearchContext->m_chFFMLevel = int8_t(level);

@@ -10,7 +10,7 @@
 #include "search/forced_mate/first_move_loop.h"
 #include "search/forced_mate/line_tests.h"
 #include "search/forced_mate/run_state.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/special_heuristics.h"
 
 namespace ffm {
@@ -126,7 +126,7 @@ uint8_t FindForcedMateAtRootT(TChessboard& root, int8_t verify, bool log) {
     const uint8_t level = static_cast<uint8_t>(root.m_pSearchContext->m_chFFMLevel);
     if (level >= kLevels) return 0;
     const int16_t setting =
-        root.m_pProblem != nullptr ? ProblemSearchSettings(root.m_pProblem).m_shLookForQuickerMateDepth : int16_t(-1);
+        root.m_pProblem != nullptr ? SearchSettingsOf(root).m_shLookForQuickerMateDepth : int16_t(-1);
     const LoopSettings l{int8_t(level), verify, log, setting >= 0};
     return detail::kLoopTable<Deps>[size_t(LoopIndex(l))](root, kRootBound);
 }

@@ -29,7 +29,7 @@
 #include "search/forced_mate/services.h"
 #include "search/forced_mate/worker_dispatch.h"
 #include "search/mate_search.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/quicker_mate.h"
 #include "search/reply_ordering.h"
 #include "search/solve_run.h"
@@ -260,7 +260,7 @@ inline TQuickSearchChoice ChooseQuickSearch(const NodeSettings& S, const TChessb
     const uint16_t left = node.m_shPliesLeft;
     if (S.qmDepth == kExplicitDepth) {
         const int16_t setting =
-            node.m_pProblem != nullptr ? ProblemSearchSettings(node.m_pProblem).m_shLookForQuickerMateDepth : int16_t(-1);
+            node.m_pProblem != nullptr ? SearchSettingsOf(node).m_shLookForQuickerMateDepth : int16_t(-1);
         if (setting >= 0) {
             // The user's depth, within what the node may search: a longer
             // mate credited to a smaller bound would be stored as a mate of
@@ -360,7 +360,7 @@ inline bool MaySplit(const TChessboard& node, uint16_t bound, uint8_t handOver, 
     // A search's start board may have a line behind it; it never splits.
     if (left == node.m_shPliesTotal) return false;
     if (left < 11 || (left < 13 && (node.m_shSearchFlags & 0x20) == 0)) return false;
-    const TProblemSearchSettings settings = ProblemSearchSettings(node.m_pProblem);
+    const TProblemSearchSettings settings = SearchSettingsOf(node);
     const int played = (int(node.m_shPliesTotal) - int(left)) / 2;
     const int levels = settings.m_byThreadLevels + (settings.m_bSolvingFromCurrentPosition ? 1 : 0);
     if (played > levels - 1) return false;

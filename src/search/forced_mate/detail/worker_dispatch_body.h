@@ -10,7 +10,7 @@
 #include "search/forced_mate/node.h"
 #include "search/forced_mate/settings.h"
 #include "search/forced_mate/worker_records.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 
 namespace ffm {
 

@@ -1,9 +1,8 @@
 #pragma once
-// What the position predicates ask of the problem being solved: the run
-// state (long route searches give up on a stop and wait during a pause) and
-// two settings of the run. The run state comes from the run the position's
-// context carries, the settings over the search's problem link
-// (search/core_problem_link.cpp).
+// What the position predicates ask of the run they serve: the run state
+// (long route searches give up on a stop and wait during a pause) and two
+// settings of the run's problem, both from the run the position's context
+// carries (search/run_queries.cpp).
 #include <cstdint>
 
 #include "core/chessboard.h"

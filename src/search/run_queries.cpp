@@ -1,9 +1,9 @@
-// The core's questions about the problem being solved (core/problem_calls.h),
-// answered from the position's run and over the search's problem link.
-#include "core/problem_calls.h"
+// The core's questions about the run (core/run_queries.h), answered from
+// the position's run and its problem's fields.
+#include "core/run_queries.h"
 #include "core/search_context.h"
 #include "platform/clock.h"
-#include "search/problem_link.h"
+#include "search/run_problem_fields.h"
 #include "search/run.h"
 #include "search/search_hooks.h"
 
@@ -43,10 +43,10 @@ bool ShouldLongSearchGiveUp(const TChessboard& board) {
 }
 
 bool IsSolvingFromCurrentPosition(const TChessboard& board) {
-    return board.m_pProblem && ProblemSearchSettings(board.m_pProblem).m_bSolvingFromCurrentPosition;
+    return board.m_pProblem && SearchSettingsOf(board).m_bSolvingFromCurrentPosition;
 }
 
 int16_t StipulationPlies(const TChessboard& board) {
-    return board.m_pProblem ? ProblemSearchSettings(board.m_pProblem).m_shSearchPlies
+    return board.m_pProblem ? SearchSettingsOf(board).m_shSearchPlies
                             : int16_t(board.m_shPliesTotal);
 }
