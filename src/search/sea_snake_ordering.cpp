@@ -227,7 +227,9 @@ uint8_t CountKingRouteViaPawnSquare(TChessboard& b, uint8_t k, uint8_t s, uint8_
     uint8_t p1[64];
     const int8_t c1 = RouteLength(b, k, s, r1->m_aAllowed, r1->SquareSet(), p1);
     if (c1 <= 0) return 255;
-    if (s < 16) return 255;
+    // A pawn on the second rank whose square below is empty would promote
+    // there: no route is counted through it. Blocked, it is taken off only.
+    if (s < 8 || (s < 16 && b.m_aBoard[s - 8] == NO_PIECE)) return 255;
     TChessboard advanced = b;
     if (advanced.m_aBoard[s - 8] == NO_PIECE) advanced.m_aBoard[s - 8] = BLACK_PAWN;
     advanced.m_aBoard[s] = NO_PIECE;
