@@ -226,19 +226,25 @@ TEST(SolveRun, SkipRequestAtTheTopLevelIsServedAndTheStateRestored) {
 
 // The time limit on a manual clock, with the search held still: 999 ms in,
 // the run goes on; at 1000 ms the watch stops it and says so.
+// The long solve of `problem` on its own thread, telling whether the time
+// limit ended it.
+std::future<int> StartLongSolve(TChessProblem& problem, TMoveList& keys, bool& hit) {
+    GiveContext(*problem.m_pRootBoard);
+    return std::async(std::launch::async, [&problem, &keys, &hit] {
+        TSolveArgs args;
+        args.m_pbTimeLimitHit = &hit;
+        return SolveSingleThread(*problem.m_pRootBoard, problem.m_shPlies, keys, args);
+    });
+}
+
 TEST(SolveRun, TimeLimitEndsTheRunAndSaysSo) {
     platform::ManualClock clock(5000);
     solve_test::TimeLimitScope limit(1);
     auto problem = ProblemFromFen(solve_test::LongSearchFen, solve_test::LongSearchMoves);
-    GiveContext(*problem->m_pRootBoard);
     solve_test::SearchFreeze freeze;
     TMoveList keys;
     bool hit = false;
-    auto run = std::async(std::launch::async, [&] {
-        TSolveArgs args;
-        args.m_pbTimeLimitHit = &hit;
-        return SolveSingleThread(*problem->m_pRootBoard, problem->m_shPlies, keys, args);
-    });
+    auto run = StartLongSolve(*problem, keys, hit);
     ASSERT_TRUE(freeze.WaitUntilFrozen());
     clock.Advance(999);
     ASSERT_TRUE(solve_test::WaitForRunWatchPolls());
@@ -258,15 +264,10 @@ TEST(SolveRun, TimeInTheHeuristicsPromptIsNotCountedAgainstTheLimit) {
     solve_test::TimeLimitScope limit(1);
     auto problem = ProblemFromFen(solve_test::LongSearchFen, solve_test::LongSearchMoves);
     problem->m_run.m_ullPromptMs = 60000;  // an earlier run's prompts
-    GiveContext(*problem->m_pRootBoard);
     solve_test::SearchFreeze freeze;
     TMoveList keys;
     bool hit = false;
-    auto run = std::async(std::launch::async, [&] {
-        TSolveArgs args;
-        args.m_pbTimeLimitHit = &hit;
-        return SolveSingleThread(*problem->m_pRootBoard, problem->m_shPlies, keys, args);
-    });
+    auto run = StartLongSolve(*problem, keys, hit);
     ASSERT_TRUE(freeze.WaitUntilFrozen());
     problem->m_run.m_ullPromptMs += 3000;  // this run's prompt stood open 3 s
     clock.Advance(3999);
