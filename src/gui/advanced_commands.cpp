@@ -406,6 +406,14 @@ void TMainWindow::OnRegressionFinished(const TRegressionSummary& summary) {
     if (m_bClosePending) close();
 }
 
+bool TMainWindow::IsRegressionProblemSolving() {
+    std::lock_guard lock(m_regressionMutex);
+    if (!m_pRegressionCollection) return false;
+    for (auto& [id, problem] : m_pRegressionCollection->m_mapProblems)
+        if (problem.m_bSolveRunActive.load()) return true;
+    return false;
+}
+
 void TMainWindow::StopRegressionTest() {
     m_bRegressionRequested = false;
     std::lock_guard lock(m_regressionMutex);

@@ -134,6 +134,8 @@ public:
     void StartRegressionTest(bool quick);
     void StopRegressionTest();
     bool IsRegressionRunning() const { return m_bRegressionRunning.load(); }
+    // A problem of the regression run is being solved (its run has begun).
+    bool IsRegressionProblemSolving();
     // The long tools of the global register (172 generation, 188/206
     // verification of the shown type, 189/199 the survey of the files on
     // disk) run on a thread of their own as a run of the current problem:

@@ -162,7 +162,8 @@ TEST_F(Dialogs, TheEnterMoveDialogOfTheSkipCommand) {
     window->RunCommand(140);
     ASSERT_TRUE(window->IsSolving());
     TChessProblem* p = window->Session().CurrentProblem();
-    ASSERT_TRUE(WaitUntil([&] { return p->GetRunState() == RUN_STATE_RUNNING; }));
+    // Paused once the solve has begun: its start clears an earlier run's state.
+    ASSERT_TRUE(WaitUntil([&] { return p->m_bSolveRunActive.load() && p->GetRunState() == RUN_STATE_RUNNING; }));
     window->PauseSolving();
     ASSERT_TRUE(WaitUntil([&] { return p->GetRunState() == RUN_STATE_PAUSED; }));
 

@@ -433,6 +433,9 @@ TEST_F(Routing, NoLanguageChangeDuringTheRegressionTest) {
     EXPECT_EQ(ProgramOptions().LanguageId, 1);
     EXPECT_EQ(window->Action(140)->text(), QStringLiteral("&Solve problem"));
     EXPECT_TRUE(port->WasShown(QStringLiteral("Language cannot be changed during regression test.")));
+    // Stopped once its solve has begun: a stop before it clears an earlier
+    // run's state would be cleared with it.
+    ASSERT_TRUE(WaitUntil([&] { return window->IsRegressionProblemSolving(); }));
     window->RunCommand(142);
     ASSERT_TRUE(WaitUntil([&] { return !window->IsBusy(); }));
     window->RunCommand(285);
