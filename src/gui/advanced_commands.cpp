@@ -346,6 +346,8 @@ void TMainWindow::StartRegressionTest(bool quick) {
         ShowError(Tr(kNotEnoughMemory));
         return;
     }
+    // A stop asked before the test's thread reaches a problem holds.
+    for (auto& [pid, problem] : collection->m_mapProblems) PrepareRunRequest(problem);
     const bool mirror = a == TAnswer::Yes;
     const int language = ProgramOptions().LanguageId;
     TGuiBridge* bridge = m_pBridge;

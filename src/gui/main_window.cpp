@@ -1053,6 +1053,9 @@ void TMainWindow::StartSolving(bool allSolutions, uint8_t runMode) {
     p->m_bySolutionMode = allSolutions ? 2 : 1;
     p->m_byThreadCount = static_cast<uint8_t>(std::min<uint32_t>(o.EngineThreadCount, 255));
     PrepareProblemForRun(*p);
+    // Cleared here, not on the solve thread: a Stop pressed before that
+    // thread begins then holds.
+    PrepareRunRequest(*p);
     m_bChangedAtRunStart = m_session.IsProblemChanged();
     m_pRun = std::make_unique<TRun>();
     m_pRun->m_nProblemId = p->m_nId;

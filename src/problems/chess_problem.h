@@ -313,6 +313,10 @@ public:
     // Run state, counters, progress, worker ids and the key-move report of the run.
     TSolveRun m_run;
     std::atomic<bool> m_bStopRequested{false};
+    // The caller cleared the earlier run's state when it asked for this run
+    // (PrepareRunRequest): the solve does not clear it again, so that a stop
+    // or pause asked since is kept.
+    std::atomic<bool> m_bRunStatePrepared{false};
     std::atomic<bool> m_bRunFinished{true};
 
     // Run settings

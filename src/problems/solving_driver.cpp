@@ -349,6 +349,24 @@ struct TLichessAnswersForRun {
 
 }  // namespace
 
+namespace {
+
+// The run state of an earlier run must not end the next one.
+void ClearEarlierRunState(TChessProblem& problem) {
+    problem.m_bStopRequested = false;
+    problem.LockRunState();
+    problem.m_run.m_shRunStateThread.store(RUN_STATE_ALL_THREADS);
+    problem.m_run.m_byRunState.store(RUN_STATE_RUNNING);
+    problem.UnlockRunState();
+}
+
+}  // namespace
+
+void PrepareRunRequest(TChessProblem& problem) {
+    ClearEarlierRunState(problem);
+    problem.m_bRunStatePrepared = true;
+}
+
 void EnsureRootContext(TChessboard& root) {
     if (root.m_pSearchContext == nullptr) {
         root.m_pSearchContext = new TSearchContext(&root);
@@ -369,12 +387,8 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
     if (!problem.m_pRootBoard) throw ChessException("The problem has no start position");
 
     // The run state of an earlier run must not end this one; a stop asked
-    // from now on does.
-    problem.m_bStopRequested = false;
-    problem.LockRunState();
-    problem.m_run.m_shRunStateThread.store(RUN_STATE_ALL_THREADS);
-    problem.m_run.m_byRunState.store(RUN_STATE_RUNNING);
-    problem.UnlockRunState();
+    // from now on does (from the request on, when the caller prepared it).
+    if (!problem.m_bRunStatePrepared.exchange(false)) ClearEarlierRunState(problem);
     problem.m_run.m_setWorkerIds.clear();  // no split is alive between runs
     problem.m_WhiteKingRegionCache.Clear();
     problem.m_vKeyMoves.clear();

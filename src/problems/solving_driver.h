@@ -50,6 +50,11 @@ inline std::atomic<bool> KeepAutoSaveOnce{false};
 // (the solve run and the heuristics analysis search on it), serving the run
 // of the board's problem.
 void EnsureRootContext(TChessboard& root);
+// Clears what an earlier run left (its stop flag and run state) at the moment
+// a run is asked for, on the asking thread: a stop or pause asked between
+// this and the solve's start then holds. The next SolveProblem of the
+// problem does not clear them again.
+void PrepareRunRequest(TChessProblem& problem);
 
 class TKeyMoveThreadPool;
 

@@ -225,6 +225,24 @@ TEST(SolveProblem, ClearsAnEarlierStopAndRestoresTheFlags) {
     EXPECT_EQ(g_pfnProgressTextCallback.load(), nullptr);
 }
 
+// A stop asked after the run was requested holds, though the solve has not
+// begun; without the request the solve clears it as an earlier run's.
+TEST(SolveProblem, AStopAskedAfterTheRunRequestHolds) {
+    for (const bool requested : {true, false}) {
+        SCOPED_TRACE(requested ? "requested" : "not requested");
+        auto p = ProblemFromFen("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1);
+        p->m_nOptions = OPT_NOMIRROR;
+        if (requested) PrepareRunRequest(*p);
+        p->m_bStopRequested = true;
+        p->StopAllThreads();
+        const SolveOutcome out = Solve(*p);
+        EXPECT_EQ(out.keys.size(), requested ? 0u : 1u);
+        // The request is used up: the next solve clears an earlier stop.
+        const SolveOutcome again = Solve(*p);
+        EXPECT_EQ(again.keys.size(), 1u);
+    }
+}
+
 TEST(SolveProblem, ABadStartPositionThrowsWithTheFlagsRestored) {
     // White to move while Black stands in check (set up behind the reader's back).
     auto p = ProblemFromFen("6k1/8/8/8/8/8/8/K7 w - - 0 1", 1);
