@@ -8,6 +8,7 @@
 // answers "no register" and the search never relies on one.
 #include <cstdint>
 
+#include "board/material_code.h"
 #include "core/chessboard.h"
 
 class TGlobalRegister;  // a register of one position type (the store's own type)
@@ -82,8 +83,3 @@ public:
 private:
     TGlobalRegister* m_pRegister;
 };
-
-// TChessboard::GetMaterialCode: 0 with more than five men besides the kings;
-// otherwise code * 16 + kind value (WQ 1 .. WP 5, BQ 6 .. BP 10) per man in
-// that order, times 2.
-uint64_t GetMaterialCode(const TChessboard& board);

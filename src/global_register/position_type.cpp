@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "board/material_code.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "global_register/precalc_settings.h"

@@ -23,7 +23,7 @@ inline constexpr char kPositionTypeLetters[] = "QRBNPqrbnpXx";
 // The ten piece counters added up: the men besides the two kings.
 unsigned MenBesidesKings(const TChessboard& board);
 
-// TChessboard::GetMaterialCode lives with the core (core/global_register_finders.h).
+// GetMaterialCode is the position record's (board/material_code.h).
 // The name of a material code (at most seven letters; codes 0 and 1 give "").
 std::string PositionTypeNameOfCode(uint64_t code);
 // The code of a name written in the alphabet above (0 for an empty name).
