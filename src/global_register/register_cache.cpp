@@ -204,11 +204,6 @@ TGlobalRegister* FindRegister(TChessboard& board, TFinder kind) {
 
 TGlobalRegisterCache& GetGlobalRegisterCache() {
     static TGlobalRegisterCache cache;
-    static const bool installed = [] {
-        InstallStoreAsCoreFinders();
-        return true;
-    }();
-    (void)installed;
     return cache;
 }
 
