@@ -37,7 +37,9 @@ void ExpectLevel2EntriesOnlyFromLevelSeven(int level) {
     int entries = 0;
     for (const auto& [depth, count] : Level2Entries::byDepth) entries += count;
     EXPECT_EQ(entries > 0, preSearch);
-    if (preSearch) EXPECT_GT(Level2Entries::byDepth[ffm::DefaultDepth(level)], 0) << "the node's own depth";
+    if (preSearch) {
+        EXPECT_GT(Level2Entries::byDepth[ffm::DefaultDepth(level)], 0) << "the node's own depth";
+    }
 }
 
 TEST(QueenCapturePreSearch, OnlyLevelsSevenToNineEnterTheLevelTwoMember) {
