@@ -1,0 +1,115 @@
+// The order of a logged node's own lines in its move loop: a candidate that
+// mates at once is closed by its mate line right after its move line, a
+// candidate the repetition test drops keeps only its move line, and a list
+// used up after its moves failed leaves the held reason of the doubtful line.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/search_context.h"
+#include "core/special_heuristic.h"
+#include "heuristics/heuristics_text.h"
+#include "search/forced_mate/node.h"
+#include "search/moves_log.h"
+#include "search/special_heuristics.h"
+#include "../moves_log_fixture.h"
+#include "../search_test_support.h"
+
+namespace {
+
+using ffm::NodeSettings;
+using ffm::Reg;
+
+// Level 0 plays only checks, so the candidates are known; the user's depth 0
+// keeps the quick search from answering the node before its loop.
+constexpr NodeSettings kLogged{0, 1, true, Reg::Off, false, ffm::kExplicitDepth};
+
+std::vector<std::string> Lines(const std::string& log) {
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The text of a line after its tabs; the tabs themselves in `tabs`.
+std::string Text(const std::string& line, size_t* tabs = nullptr) {
+    const size_t n = line.find_first_not_of('\t');
+    if (tabs != nullptr) *tabs = n == std::string::npos ? line.size() : n;
+    return n == std::string::npos ? std::string() : line.substr(n);
+}
+
+class NodeLogOrder : public MovesLogDirectory {
+protected:
+    // The logged node on the position after `line` (played from `fen` with
+    // `plies` half-moves left); its lines, without the context's header.
+    // The root stands `played` half-moves into the search, so that every
+    // line of the node has its depth.
+    uint8_t Search(const char* fen, uint16_t plies, uint16_t played, const std::vector<const char*>& line,
+                   int32_t heldReason) {
+        FakeProblem problem;
+        problem.m_shLookForQuickerMateDepth = 0;
+        TestPosition pos(fen, plies);
+        TChessboard& root = pos.Board();
+        problem.Attach(root);
+        root.m_shPliesTotal = uint16_t(plies + played);
+        root.m_nHeuristics = 0;
+        root.m_nHeurParams = ComputeHeurParams(root);
+        TChessboard* node = line.empty() ? &root : PlayLine(root, line);
+        TSearchContext& ctx = *node->m_pSearchContext;
+        OpenMovesLogger(ctx);
+        const std::string header = Log(ctx, 0);
+        ctx.m_nDoubtfulReason = heldReason;
+        const uint8_t answer = ffm::FindForcedMate<kLogged>(*node, ffm::kWorkerBound);
+        m_Reason = ctx.m_nDoubtfulReason;
+        m_Lines = Lines(Log(ctx, 0).substr(header.size()));
+        return answer;
+    }
+    std::vector<std::string> m_Lines;
+    int32_t m_Reason = 0;
+};
+
+// Rh1-h8 mates at once: no reply line comes between its move line and its
+// mate line, which stands at the move's depth and number and is the node's
+// last line.
+TEST_F(NodeLogOrder, AMoveThatMatesAtOnceIsClosedByItsMateLineDirectly) {
+    ASSERT_EQ(Search("k7/8/1K6/8/8/8/8/7R w", 5, 6, {}, 0), 1);
+    ASSERT_GE(m_Lines.size(), 2u);
+    size_t moveTabs = 0, mateTabs = 0;
+    const std::string& move = m_Lines[m_Lines.size() - 2];
+    EXPECT_EQ(Text(move, &moveTabs).rfind("4.Rh1-h8 ", 0), 0u) << move;
+    EXPECT_EQ(Text(m_Lines.back(), &mateTabs), "4.mate");
+    EXPECT_EQ(mateTabs, moveTabs);
+}
+
+// After Ra1+ Kb8 Rb1+ Ka8 the check Ra1+ brings back the position of four
+// half-moves before: its line stays with no reply line below it; the next
+// line is the next candidate's or the node's own.
+TEST_F(NodeLogOrder, AMoveTheRepetitionTestDropsKeepsOnlyItsMoveLine) {
+    Search("k7/8/2K5/8/8/8/8/1R6 w", 9, 2, {"b1a1", "a8b8", "a1b1", "b8a8"}, 0);
+    size_t at = m_Lines.size();
+    for (size_t i = 0; i < m_Lines.size(); ++i)
+        if (Text(m_Lines[i]).rfind("4.Rb1-a1 ", 0) == 0) at = i;
+    std::string all;
+    for (const std::string& l : m_Lines) all += l + "\n";
+    ASSERT_LT(at + 1, m_Lines.size()) << "the repeating check was logged and not last:\n" << all;
+    size_t tabs = 0, nextTabs = 0;
+    Text(m_Lines[at], &tabs);
+    const std::string next = Text(m_Lines[at + 1], &nextTabs);
+    EXPECT_LE(nextTabs, tabs) << next;
+    EXPECT_NE(next, "4.mate");
+}
+
+// Rh1-h8+ is the only check and fails: the node ends with its doubtful line,
+// which names the reason the context held, since the list was not generated
+// empty; the node leaves that reason as it found it.
+TEST_F(NodeLogOrder, AListUsedUpAfterItsMovesFailedKeepsTheHeldReason) {
+    ASSERT_EQ(Search("k7/8/8/8/8/8/8/K6R w", 5, 6, {}, int32_t(SH_SAVEQUEENROOK)), 0);
+    EXPECT_EQ(m_Reason, int32_t(SH_SAVEQUEENROOK));
+    ASSERT_FALSE(m_Lines.empty());
+    EXPECT_EQ(Text(m_Lines.front()).rfind("4.Rh1-h8 ", 0), 0u) << m_Lines.front();
+    EXPECT_EQ(Text(m_Lines.back()), std::string("3 ...doubtful (") + SpecialHeuristicName(SH_SAVEQUEENROOK) + ")");
+}
+
+}  // namespace
