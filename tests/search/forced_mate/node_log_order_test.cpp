@@ -2,12 +2,15 @@
 // mates at once is closed by its mate line right after its move line, a
 // candidate the repetition test drops keeps only its move line, and a list
 // used up after its moves failed leaves the held reason of the doubtful line.
+// Also which reply ordering a node runs: the verifying one for
+// VerifyHeuristics 1, the logging one with the moves log.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "search/forced_mate/detail/node_body.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "heuristics/heuristics_text.h"
@@ -110,6 +113,48 @@ TEST_F(NodeLogOrder, AListUsedUpAfterItsMovesFailedKeepsTheHeldReason) {
     ASSERT_FALSE(m_Lines.empty());
     EXPECT_EQ(Text(m_Lines.front()).rfind("4.Rh1-h8 ", 0), 0u) << m_Lines.front();
     EXPECT_EQ(Text(m_Lines.back()), std::string("3 ...doubtful (") + SpecialHeuristicName(SH_SAVEQUEENROOK) + ")");
+}
+
+// Ra1-a2 with the king to be kept on the edge: Ke8-e7 leaves it, which the
+// special-heuristics test of the verifying ordering takes as a refutation
+// (logged by the logging one); the other orderings keep all five replies.
+TEST_F(NodeLogOrder, TheReplyOrderingFollowsVerifyHeuristicsAndTheMovesLog) {
+    struct Case {
+        int8_t verify;
+        bool log;
+        bool refuted;
+    };
+    const Case cases[] = {
+        {1, false, true}, {1, true, true}, {0, false, false}, {0, true, false}, {-1, false, false}, {-1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("VerifyHeuristics " + std::to_string(c.verify) + (c.log ? ", logged" : ", silent"));
+        std::filesystem::remove(m_Dir / "MovesLogger_problem7_thread0.log");
+        FakeProblem problem;
+        TestPosition pos("4k3/8/8/8/8/8/8/R3K3 w", 15);
+        TChessboard& node = pos.Board();
+        problem.Attach(node);
+        node.m_shPliesTotal = 17;
+        node.m_byPass = 1;
+        node.m_nHeuristics = SH_KEEPKINGONTHEEDGE;
+        node.m_nHeurParams = ComputeHeurParams(node);
+        TChessboard* d = PlayLine(node, {"a1a2"});
+        TSearchContext& ctx = *d->m_pSearchContext;
+        OpenMovesLogger(ctx);
+        const std::string header = Log(ctx, 0);
+        TMove replies[NODE_MOVE_LIST_SIZE];
+        const int count = ffm::detail::BlackRepliesOrNone(*d, replies);
+        ASSERT_EQ(count, 5);
+        const ffm::detail::RuntimeCell cell{NodeSettings{7, c.verify, c.log, Reg::Off, false, 11}};
+        ffm::detail::NodeStep<ffm::detail::RuntimeCell> step{cell, ffm::kWorkerBound, false};
+        const int kept = step.Order(*d, count, replies);
+        EXPECT_EQ(kept < 0, c.refuted) << kept;
+        const std::vector<std::string> lines = Lines(Log(ctx, 0).substr(header.size()));
+        EXPECT_EQ(lines.size(), c.refuted && c.log ? 1u : 0u);
+        if (!lines.empty()) {
+            EXPECT_EQ(Text(lines.front()).rfind("2 ... Ke8-e7 ", 0), 0u) << lines.front();
+        }
+    }
 }
 
 }  // namespace
