@@ -2,8 +2,9 @@
 // mates at once is closed by its mate line right after its move line, a
 // candidate the repetition test drops keeps only its move line, and a list
 // used up after its moves failed leaves the held reason of the doubtful line.
-// Also which reply ordering a node runs: the verifying one for
-// VerifyHeuristics 1, the logging one with the moves log.
+// Also which reply ordering a node runs (the verifying one for
+// VerifyHeuristics 1, the logging one with the moves log), and which moves a
+// split worker's entry node plays after it served a reorder request.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -16,7 +17,9 @@
 #include "heuristics/heuristics_text.h"
 #include "search/forced_mate/node.h"
 #include "search/moves_log.h"
+#include "search/run.h"
 #include "search/special_heuristics.h"
+#include "search/thread_split.h"
 #include "../moves_log_fixture.h"
 #include "../search_test_support.h"
 
@@ -155,6 +158,48 @@ TEST_F(NodeLogOrder, TheReplyOrderingFollowsVerifyHeuristicsAndTheMovesLog) {
             EXPECT_EQ(Text(lines.front()).rfind("2 ... Ke8-e7 ", 0), 0u) << lines.front();
         }
     }
+}
+
+// A split worker's entry node that serves a move-to-the-end request keeps
+// its copy of the shared moves as it is: every index the shared array hands
+// out must name the same move in every worker. Another worker has taken
+// Rh1-h2; this one takes Rh1-h3, serves the request there and then plays
+// Rh1-h4, the move its next index names.
+TEST_F(NodeLogOrder, AWorkersEntryNodeServesAReorderWithoutReorderingItsCopy) {
+    FakeProblem problem;  // the user's depth 0: no quick search
+    TestPosition pos("k7/8/8/8/8/8/8/K6R w", 5);
+    TChessboard& node = pos.Board();
+    problem.Attach(node);
+    node.m_shPliesTotal = 11;
+    node.m_nHeuristics = 0;
+    node.m_nHeurParams = ComputeHeurParams(node);
+    TSearchContext& ctx = *node.m_pSearchContext;
+    TSplitMoveArray shared;
+    for (const char* text : {"h1h2", "h1h3", "h1h4"})
+        for (const TMove& m : LegalMoves(node))
+            if (MoveText(m) == text) shared.m_aMoves[shared.m_byCount++] = m;
+    ASSERT_EQ(shared.m_byCount, 3);
+    shared.m_byNextIndex = 1;
+    ctx.m_byHandOverState = 3;
+    ctx.m_pSplitMoveArray = &shared;
+    ctx.m_shWorkerId = 0;
+    problem.m_shReorderLevel = int16_t(node.m_shPliesLeft);
+    problem.m_byReorderMode = 2;
+    problem.m_byPrevRunState = RUNSTATE_RUN;
+    problem.m_shPrevRunStateThread = -1;
+    problem.m_shRunStateThread = -1;
+    problem.m_byRunState = RUNSTATE_SKIP;
+    OpenMovesLogger(ctx);
+    const std::string header = Log(ctx, 0);
+    constexpr NodeSettings kWorker{9, 1, true, Reg::Off, false, ffm::kExplicitDepth};
+    EXPECT_EQ(ffm::FindForcedMate<kWorker>(node, ffm::kWorkerBound), 0);
+    EXPECT_EQ(problem.m_byRunState.load(), RUNSTATE_RUN) << "the request was served";
+    std::vector<std::string> played;
+    for (const std::string& line : Lines(Log(ctx, 0).substr(header.size()))) {
+        const std::string text = Text(line);
+        if (text.rfind("4.", 0) == 0 && text != "4.mate") played.push_back(text.substr(2, 6));
+    }
+    EXPECT_EQ(played, (std::vector<std::string>{"Rh1-h3", "Rh1-h4"}));
 }
 
 }  // namespace

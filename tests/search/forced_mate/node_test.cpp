@@ -582,6 +582,38 @@ TEST(ForcedMateNode, OnlyTheRegisterMembersLookUpAndStore) {
     }
 }
 
+// A mate its quick search proves is stored by the register members only:
+// the register-free ones leave the position to the searches they call. The
+// link finds nothing and counts the stores made on the node's own board
+// outside the quick search (whose own stores do not count).
+struct NodeStores {
+    static inline const TChessboard* s_pNode = nullptr;
+    static inline std::vector<uint16_t> s_plies;
+    static uint8_t Find(TChessboard&, uint16_t, uint16_t) { return REG_NOTHING; }
+    static void Insert(TChessboard& b, uint16_t plies, bool mate) {
+        if (&b == s_pNode && mate && b.m_pSearchContext->m_byQuickerMateNesting == 0) s_plies.push_back(plies);
+    }
+    static void InsertDoubtful(TChessboard&, uint16_t) {}
+    static constexpr TTemporaryRegisterLink kLink{&Find, &Insert, &InsertDoubtful};
+};
+
+TEST(ForcedMateNode, OnlyTheRegisterMembersStoreWhatTheirQuickSearchProves) {
+    for (const Reg reg : {Reg::On, Reg::Off}) {
+        SCOPED_TRACE(reg == Reg::On ? "register" : "no register");
+        RegisterRoot mate("k7/8/8/8/8/7K/2Q5/1B6 w", 7);  // mate in three by checks
+        mate.problem.m_shLookForQuickerMateDepth = -1;    // the deepening over the five half-moves
+        TChessboard& b = mate.pos.Board();
+        NodeStores::s_pNode = &b;
+        NodeStores::s_plies.clear();
+        SetTemporaryRegisterLink(&NodeStores::kLink);
+        const NodeSettings s{7, 1, false, reg, false, ffm::kExplicitDepth};
+        const uint8_t answer = ffm::FindForcedMateBySettings(s, b, ffm::kReplyBound);
+        SetTemporaryRegisterLink(nullptr);
+        EXPECT_EQ(answer, 1);
+        EXPECT_EQ(NodeStores::s_plies, reg == Reg::On ? std::vector<uint16_t>{5} : std::vector<uint16_t>{});
+    }
+}
+
 // A register that gives one scripted answer and records the depths asked.
 struct ScriptedRegister {
     static inline uint8_t s_answer = REG_NOTHING;
