@@ -343,6 +343,28 @@ TEST(ForcedMateNode, OnlyACandidateTriedLeavesItsIndex) {
     }
 }
 
+// The same for Black's replies: a reply the make-move rules an escape
+// refutes the candidate and leaves no index. After Rb7 the ordering puts
+// Ka8xb7, which leaves White the bare king, first.
+TEST(ForcedMateNode, AReplyRuledAnEscapeLeavesNoIndex) {
+    constexpr NodeSettings kLevel1{1, 1, false, Reg::On, false, ffm::kExplicitDepth};
+    NodeRoot root("k7/7p/8/8/8/8/1R6/K7 w", 3);
+    root.fake.m_shLookForQuickerMateDepth = 0;
+    TChessboard& b = root.pos.Board();
+    TSearchContext& ctx = *b.m_pSearchContext;
+    TSplitMoveArray shared;
+    shared.m_aMoves[0] = TMove{SquareOf(1, 1), SquareOf(1, 6), 0, 0};
+    shared.m_byCount = 1;
+    ctx.m_byHandOverState = 3;
+    ctx.m_pSplitMoveArray = &shared;
+    const uint16_t replySlot = uint16_t(b.m_shPliesLeft - 1);
+    ctx.m_aPlyMoveIndex[replySlot] = ctx.m_aPlyMoveIndex2[replySlot] = 0xFF;
+    EXPECT_EQ(ffm::FindForcedMate<kLevel1>(b, ffm::kWorkerBound), 0);
+    EXPECT_EQ(ctx.m_aPlyMoveIndex[b.m_shPliesLeft], 0) << "the candidate was made";
+    EXPECT_EQ(ctx.m_aPlyMoveIndex[replySlot], 0xFF);
+    EXPECT_EQ(ctx.m_aPlyMoveIndex2[replySlot], 0xFF);
+}
+
 }  // namespace
 
 namespace {
