@@ -33,7 +33,7 @@ TEST(CheckingQueenChoice, TheAttackersAreCountedAndChosenAsTheRulesSay) {
         // attackers: with two of them nothing is lifted and the king beside
         // the queen does not matter.
         {"a queen and a pinned rook, the king beside the queen", "r7/2Q5/8/8/3k4/R1q5/8/K7 w", {}, 13},
-        {"the queen alone, the king beside", "r7/2Q5/8/8/3k4/2q5/8/K7 w", {}, 11},
+        {"the queen alone, the king beside", "8/2Q5/8/8/3k4/2q5/8/K7 w", {}, 11},
         {"a double check", "4r2k/8/8/8/8/3n4/8/4K3 w", {}, 11},
         {"the king from a square beside the corner", "7K/7R/8/8/8/8/8/1k6 w", {"h7h6", "b1c2"}, 9},
     };
