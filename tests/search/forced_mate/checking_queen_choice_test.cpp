@@ -29,6 +29,7 @@ TEST(CheckingQueenChoice, TheAttackersAreCountedAndChosenAsTheRulesSay) {
         // taken back by the knight, would not win.
         {"a rook cheaper than a queen listed before it", "2R5/7k/8/1n2Q3/8/2q5/8/K7 w", {}, 13},
         {"the same without the rook: the queen is taken back", "8/7k/8/1n2Q3/8/2q5/8/K7 w", {}, 11},
+        {"a rook wins the queen even when it is taken back", "k7/8/8/1n6/8/2q5/8/K1R5 w", {}, 13},
         // A pinned rook is no capturer but still counts among the
         // attackers: with two of them nothing is lifted and the king beside
         // the queen does not matter.
