@@ -58,7 +58,7 @@ uint8_t FindForcedMateSplit(TChessboard& node, uint8_t count, const TMove* moves
     TSolveRun* const solveRun = RunOf(node);
     // Nothing to share, or this thread is already told to stop: no worker.
     if (count == 0 || node_support::IsStopFor(solveRun, ctx.m_shWorkerId)) return 0;
-    const unsigned n = SplitWorkerCount(node, count);
+    const unsigned n = SplitWorkerCount(node, count, false);
     const unsigned r = node.m_shPliesLeft;
     // A worker's entry node is the clone's copy of this node's slot.
     if (n < 2 || count > SPLIT_MAX_MOVES || r + 1 >= PLY_STACK_SLOTS || &ctx.m_pPlyStack[r + 1] != &node)
