@@ -558,7 +558,7 @@ TSplitVerdict MergeSplitVerdicts(const TSplitVerdict* verdicts, size_t count) {
     return merged;
 }
 
-unsigned SplitWorkerCount(const TChessboard& board, uint8_t count) {
+unsigned SplitWorkerCount(const TChessboard& board, uint8_t count, bool pairsInBruteForce) {
     if (count == 0 || board.m_pSearchContext == nullptr) return 0;
     const TProblemSearchSettings settings = SearchSettingsOf(board);
     uint64_t n;
@@ -569,7 +569,7 @@ unsigned SplitWorkerCount(const TChessboard& board, uint8_t count) {
         n = std::min<uint64_t>(count, board.m_pSearchContext->m_byMaxThreadsPerSplit);
         if (settings.m_byThreadCount > 1 && settings.m_nPrevThreadCount > 1)
             n = std::min<uint64_t>(n, settings.m_nPrevThreadCount);
-        if (settings.m_bBruteForceRun) n = 2;
+        if (pairsInBruteForce && settings.m_bBruteForceRun) n = 2;
     }
     return static_cast<unsigned>(std::min<uint64_t>(n, SPLIT_MAX_WORKERS));
 }
