@@ -1,7 +1,8 @@
 // The rules of the forced-mate threat filters, one rule per fixture: at 3
 // half-moves the threat tests come down to a mate in one after Black's pass
 // and the material rule is out of reach, so a move taken there is taken by
-// the rule the row names.
+// the rule the row names. The rows of the threat rule's two tests run
+// deeper.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,6 +69,15 @@ TEST(ThreatFilterRules, EachRuleAlone) {
         {"open line after a knight's capture", &AddThreatMovesNoVerify, "k7/8/8/8/4r3/3P4/5N2/7K w", 3, "f2e4", true},
         {"open line after a pawn's capture: not by that rule", &AddThreatMovesNoVerify, "k7/8/8/8/4r3/3P4/8/7K w", 3,
          "d3e4", false},
+        // After Rh6 and Black's pass White mates in four, not sooner: only
+        // the within-depth test sees it, and the plain rows take the capped
+        // test unless the move took a figure safely.
+        {"threat rule: a safe capture with few black figures takes test B", &AddThreatMovesNoVerify,
+         "2k5/8/7n/1K6/8/8/8/7R w", 9, "h1h6", true},
+        {"threat rule: the same square reached quietly takes test A", &AddThreatMovesNoVerify, "2k5/8/8/1K6/8/8/8/7R w", 9,
+         "h1h6", false},
+        {"type 8: both tests search within the depth", &AddThreatMovesType8NoVerify, "2k5/8/8/1K6/8/8/8/7R w", 9, "h1h6",
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.about);
