@@ -136,15 +136,14 @@ TEST(Thread, JoinReturnsOnceTheBodyDroppedItsCaptures) {
 }
 
 // Each test takes stack sizes of its own, so that threads another test
-// parked are never handed to it.
+// parked are never handed to it (a repeated test finds its own parked).
 TEST(PooledThread, AParkedThreadTakesTheNextBodyOfItsKind) {
     constexpr size_t kStack = size_t{9} << 20;
     uint64_t first = 0, second = 0, other = 0;
-    bool started = false;
-    Thread a = Thread::Pooled([&] { first = CurrentThreadId(); }, kStack, 0, &started);
+    Thread a = Thread::Pooled([&] { first = CurrentThreadId(); }, kStack);
     a.join();
-    EXPECT_TRUE(started);
     EXPECT_GE(ParkedPooledThreadCount(), 1u);
+    bool started = true;
     Thread b = Thread::Pooled([&] { second = CurrentThreadId(); }, kStack, 0, &started);
     b.join();
     EXPECT_FALSE(started) << "the parked thread took it";
@@ -153,10 +152,9 @@ TEST(PooledThread, AParkedThreadTakesTheNextBodyOfItsKind) {
     Thread c = Thread::Pooled([&] {
         other = CurrentThreadId();
         stack = StackSizeOfCurrentThread();
-    }, kStack + (size_t{1} << 20), 0, &started);
+    }, kStack + (size_t{1} << 20));
     c.join();
-    EXPECT_TRUE(started) << "another stack size gets a thread of its own";
-    EXPECT_NE(other, first);
+    EXPECT_NE(other, first) << "another stack size is not given the parked thread";
     EXPECT_GE(stack, kStack + (size_t{1} << 20));
 }
 
@@ -166,18 +164,18 @@ TEST(PooledThread, BodiesAtOnceRunOnThreadsOfTheirOwn) {
     warm.join();
     // Each body waits for the other: one thread for both would hang.
     std::atomic<int> arrived{0};
-    auto body = [&] {
+    std::atomic<uint64_t> ids[2] = {0, 0};
+    auto body = [&](int k) {
+        ids[k] = CurrentThreadId();
         arrived.fetch_add(1);
         for (int waited = 0; arrived.load() < 2 && waited < 60000; ++waited) SleepMs(1);
     };
-    bool startedA = true, startedB = false;
-    Thread a = Thread::Pooled(body, kStack, 0, &startedA);
-    Thread b = Thread::Pooled(body, kStack, 0, &startedB);
+    Thread a = Thread::Pooled([&] { body(0); }, kStack);
+    Thread b = Thread::Pooled([&] { body(1); }, kStack);
     EXPECT_TRUE(a.JoinFor(60000));
     EXPECT_TRUE(b.JoinFor(60000));
     EXPECT_EQ(arrived.load(), 2);
-    EXPECT_FALSE(startedA);
-    EXPECT_TRUE(startedB);
+    EXPECT_NE(ids[0].load(), ids[1].load());
 }
 
 TEST(PooledThread, RunsAtTheNiceValueANewThreadWouldHave) {
@@ -209,6 +207,9 @@ TEST(PooledThread, RunsAtTheNiceValueANewThreadWouldHave) {
 }
 
 TEST(PooledThread, AForkedChildStartsItsOwnThreads) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer starts no thread after a fork";
+#endif
     constexpr size_t kStack = size_t{13} << 20;
     Thread parked = Thread::Pooled([] {}, kStack);
     parked.join();
