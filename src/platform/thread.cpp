@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -286,6 +287,12 @@ size_t StackBytesInUse() {
     }();
     const uintptr_t sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     return top > sp ? top - sp : 0;
+}
+
+int64_t ThreadCpuTimeNs() {
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return 0;
+    return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
 }
 
 int GetCurrentThreadNice() {

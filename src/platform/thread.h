@@ -85,6 +85,10 @@ uint64_t CurrentThreadId();
 // call's frame); 0 when the stack cannot be read.
 size_t StackBytesInUse();
 
+// CPU time the calling thread has used so far, in nanoseconds (for benchmarks:
+// unlike the wall time it does not grow while the thread waits for a processor).
+int64_t ThreadCpuTimeNs();
+
 // Adds `niceOffset` to the nice value of the calling thread; false when refused.
 bool AdjustCurrentThreadNice(int niceOffset);
 // The nice value of the calling thread.

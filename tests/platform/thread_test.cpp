@@ -265,5 +265,27 @@ TEST(Thread, NiceOffsetIsAppliedAndRefusedRaiseIgnored) {
     EXPECT_TRUE(ran);
 }
 
+TEST(Thread, CpuTimeIsTheCallingThreadsOwn) {
+    // Burn 30 ms of this thread's CPU time (a wall deadline keeps the test bounded).
+    const int64_t start = ThreadCpuTimeNs();
+    const uint64_t deadline = GetTickCount64() + 60000;
+    volatile uint64_t sink = 0;
+    while (ThreadCpuTimeNs() - start < 30'000'000 && GetTickCount64() < deadline) sink = sink + 1;
+    const int64_t burnt = ThreadCpuTimeNs() - start;
+    EXPECT_GE(burnt, 30'000'000);
+    // A new thread that only sleeps has used next to none, whatever this one used.
+    int64_t atStart = -1, sleeper = -1;
+    Thread idle([&] {
+        atStart = ThreadCpuTimeNs();
+        SleepMs(40);
+        sleeper = ThreadCpuTimeNs() - atStart;
+    });
+    idle.join();
+    EXPECT_GE(atStart, 0);
+    EXPECT_LT(atStart, ThreadCpuTimeNs() - 20'000'000) << "not the process's time";
+    EXPECT_GE(sleeper, 0);
+    EXPECT_LT(sleeper, 20'000'000) << "not the wall time";
+}
+
 }  // namespace
 }  // namespace platform
