@@ -34,14 +34,14 @@
 // thread-start share and the idle shares: of the key-move threads (a pass
 // waiting for its last first moves) and of the split workers (a split
 // waiting for its last worker); a problem of a second or more at N threads
-// adds each key-move thread's idle share. A line "CPU N" gives the CPU time
-// the first moves took on their own threads and the sum of each pass's
-// longest; from them the tail gives the speed-up the mates in 5 to 9
-// without splits could reach on free processors, whatever else the machine
-// runs (a pass lasts at least its longest first move). The head gives the time the
-// options and the problem file took to read; the tail, per length of the
-// stipulation, the problems' times in all and their geometric mean (on one
-// and on N threads, and the ratio of the means).
+// adds each key-move thread's idle share. For mates in 5 and more a line
+// "CPU N" gives the CPU time the first moves took on their own threads and
+// the sum of each pass's longest; from them the tail gives the speed-up the
+// mates in 5 to 9 without splits could reach on free processors, whatever
+// else the machine runs (a pass lasts at least its longest first move).
+// The head gives the time the options and the problem file took to read;
+// the tail, per length of the stipulation, the problems' times in all and
+// their geometric mean (on one and on N threads, and the ratio of the means).
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -220,10 +220,11 @@ void PrintStages(const TRun& run, const char* head = "       stages:") {
 // The N-thread time a run without splits could reach on `threads` free
 // processors: its time outside the passes, and the passes' first moves at
 // the CPU time they took, no pass shorter than its longest first move.
-// 0 when a split ran (its workers' time is not in the first moves').
+// 0 when a split ran (its workers' time is not in the first moves') or the
+// first moves were too short to be timed on the CPU.
 double FreeProcessorsNs(const TRun& run, int threads) {
     const TSolveStageFigures& f = run.stages;
-    if (f.m_llSplits > 0 || f.m_llPasses == 0) return 0.0;
+    if (f.m_llSplits > 0 || f.m_llPasses == 0 || f.m_llPassMoveCpuNs == 0) return 0.0;
     const double moves = std::max(double(f.m_llPassLongestMoveCpuNs), double(f.m_llPassMoveCpuNs) / threads);
     return std::max(double(run.ns - f.m_llPassNs), 0.0) + moves;
 }
@@ -247,7 +248,8 @@ void PrintThreads(const TRun& run, bool perThread) {
         std::printf(" at %.1f half-moves left on average, %lld workers joined them later",
                     double(f.m_llSplitPlies) / double(f.m_llSplits), static_cast<long long>(f.m_llSplitJoins));
     std::printf("\n");
-    std::printf("       CPU N: first moves %.1f ms on their own threads, the passes' longest %.1f ms; "
+    if (f.m_llPassMoveCpuNs > 0)
+        std::printf("       CPU N: first moves %.1f ms on their own threads, the passes' longest %.1f ms; "
                 "passes %.1f ms wall\n",
                 double(f.m_llPassMoveCpuNs) / 1e6, double(f.m_llPassLongestMoveCpuNs) / 1e6, double(f.m_llPassNs) / 1e6);
     if (!perThread) return;

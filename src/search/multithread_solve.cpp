@@ -38,6 +38,10 @@ constexpr size_t kNone = std::numeric_limits<size_t>::max();
 // The shortest stipulation whose nodes below the first moves may split
 // (11 half-moves left at the first of them).
 constexpr uint16_t kFewestPliesWithSplits = 13;
+// The thread's CPU clock is a system call: the benchmarks' CPU time of the
+// first moves is read only where a first move outlasts it by far (mates in
+// five and more); shorter runs leave it 0.
+constexpr uint16_t kFewestPliesWithMoveCpuTime = 9;
 
 // What the key-move threads of one run share (under the start board's m_cs).
 struct TKeyMoveRun {
@@ -169,7 +173,8 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
     }
     while (haveMove) {
         const int64_t moveStart = StageClockNs();
-        const int64_t moveCpuStart = platform::ThreadCpuTimeNs();
+        const bool timeCpu = run.plies >= kFewestPliesWithMoveCpuTime;
+        const int64_t moveCpuStart = timeCpu ? platform::ThreadCpuTimeNs() : 0;
         if (!solve_root::WaitWhilePaused(solveRun, worker)) {
             std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
             run.stopped = true;
@@ -223,7 +228,7 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
             run.current[index] = kNone;
             run.moveNs[i] += StageClockNs() - moveStart;
             run.moveStartNs[i] = moveStart;
-            run.moveCpuNs[i] += platform::ThreadCpuTimeNs() - moveCpuStart;
+            if (timeCpu) run.moveCpuNs[i] += platform::ThreadCpuTimeNs() - moveCpuStart;
             if (requeue) {
                 run.order.push_back(run.root.m_vRootMoves.size());
                 run.root.m_vRootMoves.push_back(move);
