@@ -1,5 +1,5 @@
 // solve_bench [FILE.cp] [ID ...] [--threads=N | --layout=N^M] [--no-scheduler]
-//             [--register=on|off]
+//             [--register=on|off] [--tablebase=on|off]
 // Solves the problems of a file (default the shipped sample_problems.cp) as
 // quorvel-solve does and prints, per problem, the time, the positions
 // searched and whether the keys meet the stored answers; then the totals.
@@ -9,6 +9,9 @@
 // two runs found the same keys; --layout=N^M gives the threads per level
 // and the levels instead. Peak RSS is the process's highest resident
 // memory so far, against the temporary register's budget.
+// The online tablebase is not asked (LichessLevels -1), so that the figures
+// do not depend on the network; --tablebase=on asks it as quorvel-solve
+// does by default.
 // --register=on / --register=off run the search with or without the
 // problem's temporary register (compare the positions); --no-scheduler runs
 // without the scheduler levels; --stack adds the deepest stack any search
@@ -73,6 +76,7 @@
 #include "search/solve_run.h"
 #include "search/solve_stages.h"
 #include "search/temporary_register_link.h"
+#include "tablebase/lichess_settings.h"
 
 namespace {
 
@@ -271,8 +275,13 @@ int main(int argc, char** argv) {
     bool scheduler = true;
     bool stack = false;
     bool published = false;
+    bool tablebase = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--tablebase=on" || arg == "--tablebase=off") {
+            tablebase = arg == "--tablebase=on";
+            continue;
+        }
         if (arg == "--register=on" || arg == "--register=off") {
             registerSetting = arg == "--register=on" ? 1 : 0;
             continue;
@@ -376,6 +385,7 @@ int main(int argc, char** argv) {
     // After loading: the first problem record installs its own accessor.
     if (registerSetting == 1) SetProblemRegisterAccessor([](TChessProblem* p) { return &p->TemporaryRegister(); });
     if (registerSetting == 0) SetProblemRegisterAccessor(nullptr);
+    if (!tablebase) GetLichessSettings().m_shLichessLevels.store(-1);
 
     const TThreadLayout one{1, 1};
     const TThreadLayout many = layout ? *layout : ProcessorThreadRule(uint32_t(threads), uint32_t(threads));
