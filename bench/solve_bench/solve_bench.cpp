@@ -14,7 +14,8 @@
 // without the scheduler levels; --stack adds the deepest stack any search
 // thread used, in all and per half-move of the stipulation.
 // Without --heuristics every problem runs as quorvel-solve runs it;
-// --heuristics=off without special heuristics (one exact pass);
+// --heuristics=off without special heuristics (a first pass without them,
+// and pass 2 after it when a repetition or a doubtful answer left it open);
 // --heuristics=on under a mask of the pruning heuristics (SWEEPINGWHITEROOK,
 // KEEPKINGONTHEEDGE, ASSERTBLACKKINGSURROUNDED, DONTRECEDEBLACKKING,
 // DONTLOSEANYFIGURES, AREKINGSNEAR, 3MOVESTOMATE), relaxed pass by pass;
