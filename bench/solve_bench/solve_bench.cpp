@@ -17,7 +17,8 @@
 // without the scheduler levels; --stack adds the deepest stack any search
 // thread used, in all and per half-move of the stipulation.
 // Without --heuristics every problem runs as quorvel-solve runs it;
-// --heuristics=off without special heuristics (one exact pass);
+// --heuristics=off without special heuristics (a first pass without them,
+// and pass 2 after it when a repetition or a doubtful answer left it open);
 // --heuristics=on under a mask of the pruning heuristics (SWEEPINGWHITEROOK,
 // KEEPKINGONTHEEDGE, ASSERTBLACKKINGSURROUNDED, DONTRECEDEBLACKKING,
 // DONTLOSEANYFIGURES, AREKINGSNEAR, 3MOVESTOMATE), relaxed pass by pass;
@@ -32,7 +33,10 @@
 // Each problem's line is followed by its stage breakdown: the share of its
 // time that went to the run's set-up, the registers, the choice of special
 // heuristics, the root list's analysis, thread starts, the passes' searches
-// (without the proofs) and the proofs, and what is left ("other"). With
+// (without the proofs) and the proofs, and what is left ("other"); a line
+// "passes 1" splits the one-thread passes by kind (under special heuristics,
+// a first pass without them, pass 2) with their number, positions and share
+// of the time, the proofs left out; the tail adds them up per length. With
 // --threads=N a second line gives the N-thread run's threads started, its
 // thread-start share and the idle shares: of the key-move threads (a pass
 // waiting for its last first moves) and of the split workers (a split
@@ -219,6 +223,18 @@ void PrintStages(const TRun& run, const char* head = "       stages:") {
         std::printf(" %s %.1f%%", SolveStageName(TSolveStage(s)), Share(ns, run.ns));
     }
     std::printf(" other %.1f%% (of %.3f ms)\n", Share(run.ns - held, run.ns), double(run.ns) / 1e6);
+}
+
+// The one-thread passes by kind: how many, their positions and their share
+// of the run's time (the proofs they ran left out).
+void PrintPassKinds(const TSolveStageFigures& f, int64_t ns, const char* head = "       passes 1:") {
+    std::printf("%s", head);
+    for (unsigned k = 0; k < PASS_KIND_COUNT; ++k)
+        if (f.m_aKindPasses[k] > 0)
+            std::printf(" %s %lld, %lld positions, %.1f%%;", PassKindName(TPassKind(k)),
+                        static_cast<long long>(f.m_aKindPasses[k]), static_cast<long long>(f.m_aKindPositions[k]),
+                        Share(f.m_aKindNs[k], ns));
+    std::printf("\n");
 }
 
 // The N-thread time a run without splits could reach on `threads` free
@@ -414,6 +430,8 @@ int main(int argc, char** argv) {
     struct TLength {
         int count = 0;
         double ns1 = 0, nsN = 0, log1 = 0, logN = 0;
+        TSolveStageFigures stages1;  // the one-thread runs' figures added up
+        int64_t runNs1 = 0;
     };
     std::vector<TLength> lengths;
     TRun all;  // the one-thread runs' stages added up
@@ -488,8 +506,11 @@ int main(int argc, char** argv) {
             l.log1 += std::log(std::max<double>(double(a.ns), 1.0));
             l.nsN += double(b.ns);
             l.logN += std::log(std::max<double>(double(b.ns), 1.0));
+            l.stages1 = l.stages1 + a.stages;
+            l.runNs1 += a.ns;
         }
         PrintStages(a);
+        PrintPassKinds(a.stages, a.ns);
         all.ns += a.ns;
         all.stages = all.stages + a.stages;
         if (compare) PrintThreads(b, b.ms >= 1000);
@@ -538,6 +559,7 @@ int main(int argc, char** argv) {
             std::printf("#%zu: %d problems; %.3f ms in all, %.3f ms geometric mean\n", moves, l.count, l.ns1 / 1e6,
                         g1);
         }
+        PrintPassKinds(l.stages1, l.runNs1, "    passes 1:");
     }
     PrintStages(all, "stages, all problems on one thread:");
     std::printf("peak RSS %s; temporary register budget %s\n", Mib(platform::GetPeakProcessMemoryUsed()).c_str(),
