@@ -7,8 +7,8 @@ function(quorvel_link_alone_check lib)
   set(name link_alone_${lib})
   add_executable(${name} ${PROJECT_SOURCE_DIR}/cmake/link_check/main.cpp)
   # The archive is named whole among the link options rather than through
-  # LINK_LIBRARY, which refuses a library that comes back plainly through a
-  # cycle of declared dependencies (the stores and the engine name each other).
+  # LINK_LIBRARY, which refuses a library that also comes back plainly
+  # through a chain of declared dependencies.
   target_link_options(${name} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:${lib}>" "LINKER:--no-whole-archive")
   target_link_libraries(${name} PRIVATE ${lib})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/link_checks)

@@ -1,5 +1,5 @@
 // solve_bench [FILE.cp] [ID ...] [--threads=N | --layout=N^M] [--no-scheduler]
-//             [--register=on|off]
+//             [--register=on|off] [--tablebase=on|off]
 // Solves the problems of a file (default the shipped sample_problems.cp) as
 // quorvel-solve does and prints, per problem, the time, the positions
 // searched and whether the keys meet the stored answers; then the totals.
@@ -9,6 +9,9 @@
 // two runs found the same keys; --layout=N^M gives the threads per level
 // and the levels instead. Peak RSS is the process's highest resident
 // memory so far, against the temporary register's budget.
+// The online tablebase is not asked (LichessLevels -1), so that the figures
+// do not depend on the network; --tablebase=on asks it as quorvel-solve
+// does by default.
 // --register=on / --register=off run the search with or without the
 // problem's temporary register (compare the positions); --no-scheduler runs
 // without the scheduler levels; --stack adds the deepest stack any search
@@ -34,10 +37,14 @@
 // thread-start share and the idle shares: of the key-move threads (a pass
 // waiting for its last first moves) and of the split workers (a split
 // waiting for its last worker); a problem of a second or more at N threads
-// adds each key-move thread's idle share. The head gives the time the
-// options and the problem file took to read; the tail, per length of the
-// stipulation, the problems' times in all and their geometric mean (on one
-// and on N threads, and the ratio of the means).
+// adds each key-move thread's idle share. For mates in 5 and more a line
+// "CPU N" gives the CPU time the first moves took on their own threads and
+// the sum of each pass's longest; from them the tail gives the speed-up the
+// mates in 5 to 9 without splits could reach on free processors, whatever
+// else the machine runs (a pass lasts at least its longest first move).
+// The head gives the time the options and the problem file took to read;
+// the tail, per length of the stipulation, the problems' times in all and
+// their geometric mean (on one and on N threads, and the ratio of the means).
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -69,6 +76,7 @@
 #include "search/solve_run.h"
 #include "search/solve_stages.h"
 #include "search/temporary_register_link.h"
+#include "tablebase/lichess_settings.h"
 
 namespace {
 
@@ -213,6 +221,18 @@ void PrintStages(const TRun& run, const char* head = "       stages:") {
     std::printf(" other %.1f%% (of %.3f ms)\n", Share(run.ns - held, run.ns), double(run.ns) / 1e6);
 }
 
+// The N-thread time a run without splits could reach on `threads` free
+// processors: its time outside the passes, and the passes' first moves at
+// the CPU time they took, no pass shorter than its longest first move.
+// 0 when a split ran (its workers' time is not in the first moves') or the
+// first moves were too short to be timed on the CPU.
+double FreeProcessorsNs(const TRun& run, int threads) {
+    const TSolveStageFigures& f = run.stages;
+    if (f.m_llSplits > 0 || f.m_llPasses == 0 || f.m_llPassMoveCpuNs == 0) return 0.0;
+    const double moves = std::max(double(f.m_llPassLongestMoveCpuNs), double(f.m_llPassMoveCpuNs) / threads);
+    return std::max(double(run.ns - f.m_llPassNs), 0.0) + moves;
+}
+
 // The N-thread run's threads and idle shares.
 void PrintThreads(const TRun& run, bool perThread) {
     const TSolveStageFigures& f = run.stages;
@@ -232,6 +252,10 @@ void PrintThreads(const TRun& run, bool perThread) {
         std::printf(" at %.1f half-moves left on average, %lld workers joined them later",
                     double(f.m_llSplitPlies) / double(f.m_llSplits), static_cast<long long>(f.m_llSplitJoins));
     std::printf("\n");
+    if (f.m_llPassMoveCpuNs > 0)
+        std::printf("       CPU N: first moves %.1f ms on their own threads, the passes' longest %.1f ms; "
+                "passes %.1f ms wall\n",
+                double(f.m_llPassMoveCpuNs) / 1e6, double(f.m_llPassLongestMoveCpuNs) / 1e6, double(f.m_llPassNs) / 1e6);
     if (!perThread) return;
     std::printf("       idle per key-move thread:");
     for (unsigned i = 0; i < TSolveStageTotals::kThreads; ++i)
@@ -251,8 +275,13 @@ int main(int argc, char** argv) {
     bool scheduler = true;
     bool stack = false;
     bool published = false;
+    bool tablebase = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--tablebase=on" || arg == "--tablebase=off") {
+            tablebase = arg == "--tablebase=on";
+            continue;
+        }
         if (arg == "--register=on" || arg == "--register=off") {
             registerSetting = arg == "--register=on" ? 1 : 0;
             continue;
@@ -356,6 +385,7 @@ int main(int argc, char** argv) {
     // After loading: the first problem record installs its own accessor.
     if (registerSetting == 1) SetProblemRegisterAccessor([](TChessProblem* p) { return &p->TemporaryRegister(); });
     if (registerSetting == 0) SetProblemRegisterAccessor(nullptr);
+    if (!tablebase) GetLichessSettings().m_shLichessLevels.store(-1);
 
     const TThreadLayout one{1, 1};
     const TThreadLayout many = layout ? *layout : ProcessorThreadRule(uint32_t(threads), uint32_t(threads));
@@ -374,6 +404,10 @@ int main(int argc, char** argv) {
     // problems of a second or more on one thread.
     double logLong = 0.0, logFiveToNine = 0.0;
     int countLong = 0, countFiveToNine = 0;
+    // The same mates in 5 to 9, against the N-thread time they could reach
+    // on free processors (those without splits).
+    double logFreeBound = 0.0;
+    int countFreeBound = 0;
     // Per length of the stipulation (moves): the problems, the sums and the
     // geometric means of their times on one and on N threads (the bench's
     // clock), so that the fixed costs of the short ones show.
@@ -424,6 +458,10 @@ int main(int argc, char** argv) {
             if (speedUp > 0 && moves >= 5 && moves <= 9) {
                 logFiveToNine += std::log(speedUp);
                 ++countFiveToNine;
+                if (const double free = FreeProcessorsNs(b, threads); free > 0) {
+                    logFreeBound += std::log(double(a.ns) / free);
+                    ++countFreeBound;
+                }
             }
             if (speedUp > 0 && a.ms >= 1000) {
                 logLong += std::log(speedUp);
@@ -474,6 +512,10 @@ int main(int argc, char** argv) {
                     "of a second or more on one thread\n",
                     countFiveToNine ? std::exp(logFiveToNine / countFiveToNine) : 0.0, countFiveToNine,
                     countLong ? std::exp(logLong / countLong) : 0.0, countLong);
+    if (compare)
+        std::printf("speed-up on free processors (geometric mean, from the CPU time of the first moves): %.2f over "
+                    "%d problems of 5 to 9 moves without splits\n",
+                    countFreeBound ? std::exp(logFreeBound / countFreeBound) : 0.0, countFreeBound);
     else
         std::printf("total: %d match, %d mismatch, %d errors, %s sec., %lld positions, %lld passes; "
                     "key proofs %lld (%lld refused; %lld more keys proven by an earlier run of their solve), "

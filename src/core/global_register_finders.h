@@ -3,11 +3,13 @@
 // the cache's finders, the release of a use, the probe of the loaded
 // registers by material code, and a register's mate lengths.
 //
-// The store lives above the core (src/global_register), so it implements
-// this interface and installs it; with nothing installed every finder
-// answers "no register" and the search never relies on one.
+// The store (src/global_register) lies below the engine; the engine reaches
+// it through this interface, which the program points at the store and a
+// test at a fake cache. With nothing installed every finder answers "no
+// register" and the search never relies on one.
 #include <cstdint>
 
+#include "board/material_code.h"
 #include "core/chessboard.h"
 
 class TGlobalRegister;  // a register of one position type (the store's own type)
@@ -42,10 +44,14 @@ public:
     virtual uint16_t IsMateByIndex(TGlobalRegister& reg, const TChessboard& board) = 0;
 };
 
-// The installed finders (null: no global register). The store installs
-// itself; tests install a fake cache.
+// The installed finders (null: no global register). The program installs
+// the store with InstallStoreAsCoreFinders; tests install a fake cache.
 void SetGlobalRegisterFinders(TGlobalRegisterFinders* finders);
 TGlobalRegisterFinders* GlobalRegisterFinders();
+// Makes the finders answer from the register store (src/global_register)
+// unless other finders are installed, and gives the store the chess tests
+// by which it names custom position types.
+void InstallStoreAsCoreFinders();
 
 // The core's calls through the installed finders: without an installed
 // cache they find nothing. A found register must go back through
@@ -82,8 +88,3 @@ public:
 private:
     TGlobalRegister* m_pRegister;
 };
-
-// TChessboard::GetMaterialCode: 0 with more than five men besides the kings;
-// otherwise code * 16 + kind value (WQ 1 .. WP 5, BQ 6 .. BP 10) per man in
-// that order, times 2.
-uint64_t GetMaterialCode(const TChessboard& board);

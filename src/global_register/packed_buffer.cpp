@@ -48,7 +48,8 @@ void WriteU16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
 
 const TPrecalcText kTextUnpackError{"Błąd podczas rozpakowywania danych LZW do pamięci", "Error unpacking LZW data",
                                     "Error unpacking LZW data"};
-const TPrecalcText kCaptionError{"Error", "Error", "Error"};
+// This caption stays English in every language.
+const TPrecalcText kCaptionUnpackError{"Error", "Error", "Error"};
 
 // Elements per block `BE`, decode slots `Slots`, `Locks` for the reader
 // instances (which also choose their initial dictionary).
@@ -195,7 +196,7 @@ public:
             if (produced < want) break;
         }
         if (total != m_nElementCount) {
-            ShowPrecalcMessage(PrecalcText(kCaptionError), PrecalcText(kTextUnpackError), TPromptIcon::Error);
+            ShowPrecalcMessage(PrecalcText(kCaptionUnpackError), PrecalcText(kTextUnpackError), TPromptIcon::Error);
             std::free(out);
             return {nullptr, 0};
         }

@@ -1,12 +1,16 @@
 #include "global_register/position_type.h"
 
+#include <atomic>
 #include <stdexcept>
 
+#include "board/material_code.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "global_register/precalc_settings.h"
 
 namespace {
+
+std::atomic<const TCustomTypeTests*> g_pCustomTypeTests{nullptr};
 
 // Counter order of the type name and of the material code.
 constexpr uint8_t kNameCounters[10] = {PC_WQ, PC_WR, PC_WB, PC_WN, PC_WP, PC_BQ, PC_BR, PC_BB, PC_BN, PC_BP};
@@ -17,21 +21,14 @@ bool IsCurrentPositionSearch(const TChessboard& board) {
 }
 
 // Steps 4 and 5 of the lookup code: the single-queen pattern with the white
-// queen lifted, plain then strict blocking test. Works on a copy.
+// queen lifted (the engine's blocking tests, run on a copy).
 bool HasSingleQueenPatternAtRoot(const TChessboard& board, bool askPlies) {
     if (askPlies && board.m_shPliesLeft <= 7) return false;
     const unsigned blackFigures = board.m_aPieceCounts[PC_BQ] + board.m_aPieceCounts[PC_BR] +
                                   board.m_aPieceCounts[PC_BB] + board.m_aPieceCounts[PC_BN];
     if (blackFigures < 2 || board.m_aPieceCounts[PC_WQ] != 1) return false;
-    TChessboard lifted = board;
-    for (uint8_t s = 0; s < 64; ++s)
-        if (lifted.m_aBoard[s] == WHITE_QUEEN) {
-            lifted.LiftPiece(s);
-            break;
-        }
-    for (bool strict : {false, true})
-        if (lifted.AreAllBlackFiguresBlocked(strict) && lifted.AreWhitePiecesBlockedByBlackPawns()) return true;
-    return false;
+    const TCustomTypeTests* tests = g_pCustomTypeTests.load(std::memory_order_acquire);
+    return tests != nullptr && tests->m_pfnBlockedWithQueenLifted(board);
 }
 
 uint64_t PosTypeCode(TChessboard& board, TSquareList& S, TSquareList& C, bool anyPly) {
@@ -42,7 +39,9 @@ uint64_t PosTypeCode(TChessboard& board, TSquareList& S, TSquareList& C, bool an
         if (!anyPly && board.m_shPliesLeft != board.m_shPliesTotal) return 0;
         if (!HasSingleQueenPatternAtRoot(board, !anyPly)) return 0;
     }
-    board.ListStaticPieceSquares(S, C);
+    const TCustomTypeTests* tests = g_pCustomTypeTests.load(std::memory_order_acquire);
+    if (tests == nullptr) return 0;
+    tests->m_pfnListStaticPieceSquares(board, S, C);
     return GetCustomPosTypeCode(board, S, C);
 }
 
@@ -61,6 +60,8 @@ void ForEachBlackPawnInCustomOrder(const TChessboard& board, F&& f) {
 }
 
 }  // namespace
+
+void SetCustomTypeTests(const TCustomTypeTests* tests) { g_pCustomTypeTests.store(tests, std::memory_order_release); }
 
 // ---------------------------------------------------------------- material
 

@@ -23,7 +23,7 @@ inline constexpr char kPositionTypeLetters[] = "QRBNPqrbnpXx";
 // The ten piece counters added up: the men besides the two kings.
 unsigned MenBesidesKings(const TChessboard& board);
 
-// TChessboard::GetMaterialCode lives with the core (core/global_register_finders.h).
+// GetMaterialCode is the position record's (board/material_code.h).
 // The name of a material code (at most seven letters; codes 0 and 1 give "").
 std::string PositionTypeNameOfCode(uint64_t code);
 // The code of a name written in the alphabet above (0 for an empty name).
@@ -38,6 +38,24 @@ uint64_t GetPosTypeCode(TChessboard& board, TSquareList& S, TSquareList& C);
 uint64_t GetPosTypeCodeAtAnyPly(TChessboard& board, TSquareList& S, TSquareList& C);
 
 uint64_t GetCustomPosTypeCode(const TChessboard& board, const TSquareList& S, const TSquareList& C);
+
+// The chess tests behind a custom type are the engine's, which lies above
+// the store: it installs them together with the store's finders
+// (InstallStoreAsCoreFinders). Until they are installed no position has a
+// custom type, only material codes.
+struct TCustomTypeTests {
+    // With the white queen lifted off a copy of the board: every black
+    // figure is blocked (by the plain or the strict test) and the white
+    // pieces are blocked by black pawns.
+    bool (*m_pfnBlockedWithQueenLifted)(const TChessboard& board) = nullptr;
+    // The men that stand still while the queen mates, and the listed black
+    // pawns that no black figure can replace (TChessboard::ListStaticPieceSquares).
+    void (*m_pfnListStaticPieceSquares)(const TChessboard& board, TSquareList& statics, TSquareList& fixedPawns) =
+        nullptr;
+};
+// Null uninstalls them. The tests must outlive their use.
+void SetCustomTypeTests(const TCustomTypeTests* tests);
+
 void AppendPieceToCustomCode(const TChessboard& board, uint8_t piece, uint64_t& code, const TSquareList& S,
                              const TSquareList& C);
 // Zone top (rank 0..6) of the free black pawn on `square`; the zone's top

@@ -2,14 +2,6 @@
 
 #include "platform/system_info.h"
 
-const TPrecalcText kCaptionQuestion{"Pytanie", "Question", "Питання"};
-const TPrecalcText kCaptionInformation{"Informacja", "Information", "Інформація"};
-const TPrecalcText kCaptionError{"Błąd", "Error", "Помилка"};
-const TPrecalcText kTextNoInfoOfType{"Brak informacji o pozycjach tego typu", "No information about positions of this type",
-                                     "Інформації про цей вид позиції немає"};
-const TPrecalcText kTextGenerationError{"Błąd generowania danych.\n", "An error occurred during data generation.\n",
-                                        "An error occurred during data generation.\n"};
-
 TChessboard& NoCastlingRoot() {
     static TChessboard root(false);
     return root;

@@ -64,9 +64,3 @@ TChessboard& NoCastlingRoot();
 uint8_t GenerateCustomType(TChessboard& root, TRegisterJob& job, const TSquareList& S, const TSquareList& C,
                            uint64_t code);
 
-// Texts of three languages shared by the commands.
-extern const TPrecalcText kCaptionQuestion;
-extern const TPrecalcText kCaptionInformation;
-extern const TPrecalcText kCaptionError;
-extern const TPrecalcText kTextNoInfoOfType;
-extern const TPrecalcText kTextGenerationError;

@@ -63,6 +63,13 @@ struct TPrecalcText {
 };
 const char* PrecalcText(const TPrecalcText& text);
 
+// Texts of three languages shared by the commands.
+extern const TPrecalcText kCaptionQuestion;
+extern const TPrecalcText kCaptionInformation;
+extern const TPrecalcText kCaptionError;
+extern const TPrecalcText kTextNoInfoOfType;
+extern const TPrecalcText kTextGenerationError;
+
 // How the register speaks to the user. The window installs these; without
 // it messages go to stderr and every question is answered No, so nothing is
 // written that the user did not ask for.

@@ -12,9 +12,6 @@
 
 namespace {
 
-const TPrecalcText kCaptionQuestion{"Pytanie", "Question", "Питання"};
-const TPrecalcText kCaptionInformation{"Informacja", "Information", "Інформація"};
-const TPrecalcText kCaptionError{"Błąd", "Error", "Помилка"};
 const TPrecalcText kTextDone{"Gotowe", "Done", "Done"};
 const TPrecalcText kTextErrorDot{"An error occurred.", "An error occurred.", "An error occurred."};
 const TPrecalcText kTextErrorLz4e{"Wystąpił błąd.", "An error occurred.", "An error occurred."};

@@ -7,6 +7,7 @@
 #include <new>
 #include <set>
 
+#include "board/material_code.h"
 #include "core/search_context.h"
 #include "global_register/position_type.h"
 #include "global_register/precalc_settings.h"
@@ -203,11 +204,6 @@ TGlobalRegister* FindRegister(TChessboard& board, TFinder kind) {
 
 TGlobalRegisterCache& GetGlobalRegisterCache() {
     static TGlobalRegisterCache cache;
-    static const bool installed = [] {
-        InstallStoreAsCoreFinders();
-        return true;
-    }();
-    (void)installed;
     return cache;
 }
 

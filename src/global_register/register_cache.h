@@ -88,12 +88,9 @@ public:
     platform::CriticalSection m_csRegisters{4000};
 };
 
-// The process's cache, built at first use before any search; it installs
-// the store as the chess core's finders at the same time.
+// The process's cache, built at first use. The engine answers from it once
+// InstallStoreAsCoreFinders (core/global_register_finders.h) has run.
 TGlobalRegisterCache& GetGlobalRegisterCache();
-// Makes the core's finders (core/global_register_finders.h) answer from the
-// store.
-void InstallStoreAsCoreFinders();
 extern TGlobalRegisterCache* g_pGlobalRegisterCache;
 
 // Codes being loaded now, with the bytes each load asked for.

@@ -35,8 +35,6 @@ namespace {
 std::atomic<uint8_t> g_chDecompressPartlyOnDisk{255};
 
 const TPrecalcText kCaptionWarning{"Ostrzeżenie", "Warning", "Увага"};
-const TPrecalcText kCaptionInformation{"Informacja", "Information", "Інформація"};
-const TPrecalcText kCaptionQuestion{"Pytanie", "Question", "Питання"};
 
 bool Exists(const std::filesystem::path& p) {
     std::error_code ec;

@@ -9,7 +9,7 @@
 #include "global_register/global_register.h"
 #include "global_register/max_mate.h"
 #include "global_register/position_type.h"
-#include "global_register/precalc_run.h"
+#include "global_register/precalc_settings.h"
 #include "global_register/register_cache.h"
 #include "platform/clock.h"
 

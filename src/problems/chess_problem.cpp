@@ -266,8 +266,8 @@ void InstallProblemServices() {
         precalc.m_pfnIsCurrentPositionSearch = [](const TChessProblem* p) { return p->m_bCurrentPositionSearch.load(); };
         precalc.m_pfnIsAllSolutionsMode = [](const TChessProblem* p) { return p->m_bySolutionMode == 2; };
         // The search and the make-moves ask the register store through the
-        // core's finders: the problems' program answers them from the store.
-        GetGlobalRegisterCache();
+        // engine's finders: the problems' program answers them from the store.
+        InstallStoreAsCoreFinders();
         TRegisterServices& services = GetRegisterServices();
         services.m_pfnIsSafeModeOn = [](const TChessProblem* p) { return p->m_bSafeMode; };
         services.m_pfnIsStoppingAllThreads = [](const TChessProblem* p) {

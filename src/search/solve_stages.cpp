@@ -20,6 +20,8 @@ constexpr TCounter kCounters[] = {
     {&TSolveStageTotals::m_llPassNs, &TSolveStageFigures::m_llPassNs},
     {&TSolveStageTotals::m_llPassLongestMoveNs, &TSolveStageFigures::m_llPassLongestMoveNs},
     {&TSolveStageTotals::m_llPassLongestStartNs, &TSolveStageFigures::m_llPassLongestStartNs},
+    {&TSolveStageTotals::m_llPassMoveCpuNs, &TSolveStageFigures::m_llPassMoveCpuNs},
+    {&TSolveStageTotals::m_llPassLongestMoveCpuNs, &TSolveStageFigures::m_llPassLongestMoveCpuNs},
     {&TSolveStageTotals::m_llSplits, &TSolveStageFigures::m_llSplits},
     {&TSolveStageTotals::m_llSplitPlies, &TSolveStageFigures::m_llSplitPlies},
     {&TSolveStageTotals::m_llSplitJoins, &TSolveStageFigures::m_llSplitJoins},

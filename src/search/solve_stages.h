@@ -37,6 +37,10 @@ struct TSolveStageTotals {
     // first moves can beat) and of the time into the pass it started.
     std::atomic<int64_t> m_llPasses{0}, m_llPassFirstMoves{0}, m_llPassNs{0}, m_llPassLongestMoveNs{0},
         m_llPassLongestStartNs{0};
+    // The CPU time of the first moves' own threads (their splits' workers
+    // not counted), and the sum over the passes of their longest first move's:
+    // without splits no number of free processors ends the passes sooner.
+    std::atomic<int64_t> m_llPassMoveCpuNs{0}, m_llPassLongestMoveCpuNs{0};
     // Thread splits made, the sum of their nodes' half-moves left, and the
     // workers that joined a split after its start.
     std::atomic<int64_t> m_llSplits{0}, m_llSplitPlies{0}, m_llSplitJoins{0};
@@ -80,6 +84,7 @@ struct TSolveStageFigures {
     int64_t m_aKeyMoveThreadIdleNs[TSolveStageTotals::kThreads] = {};
     int64_t m_llPasses = 0, m_llPassFirstMoves = 0, m_llPassNs = 0, m_llPassLongestMoveNs = 0,
             m_llPassLongestStartNs = 0;
+    int64_t m_llPassMoveCpuNs = 0, m_llPassLongestMoveCpuNs = 0;
     int64_t m_llSplits = 0, m_llSplitPlies = 0, m_llSplitJoins = 0;
 };
 TSolveStageFigures ReadSolveStages();

@@ -87,9 +87,11 @@ bool JoinRunningSplit(TChessProblem* problem);
 
 // Number of workers a split of `count` moves would start on `board` (0 when
 // it would start none), by the rules of the split: the context's per-split
-// cap, the engine's earlier thread count, two in brute-force runs, the
-// engine thread count in a search from the current position, at most 64.
-unsigned SplitWorkerCount(const TChessboard& board, uint8_t count);
+// cap, the engine's earlier thread count, two in brute-force runs (unless
+// `pairsInBruteForce` is false: the forced-mate split does not read the
+// flag), the engine thread count in a search from the current position, at
+// most 64.
+unsigned SplitWorkerCount(const TChessboard& board, uint8_t count, bool pairsInBruteForce = true);
 
 // Threads searching now: the solve drivers and key-move threads, and the
 // workers of every split in place of the thread that waits for them. An

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "board/fen_setup.h"
+#include "core/global_register_finders.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "global_register/combination_index.h"
@@ -229,6 +230,21 @@ TEST(PositionType, WhenALargeBoardGetsACustomCode) {
         {"a reached position without the heuristic", kPattern, 7, 11, -1, false, true, false, true},
     };
     int problemStandIn = 0;
+    // The blocking tests are the engine's: until it installs them the store
+    // names no custom type.
+    SetCustomTypeTests(nullptr);
+    {
+        TChessboard board(true);
+        SetUpFromFenBoard(board, kPattern);
+        board.m_shPliesLeft = board.m_shPliesTotal = 9;
+        TSquareList S, C;
+        S.Clear();
+        C.Clear();
+        EXPECT_EQ(GetPosTypeCode(board, S, C), 0u);
+        EXPECT_EQ(GetPosTypeCodeAtAnyPly(board, S, C), 0u);
+        board.FreeSearchContext();
+    }
+    InstallStoreAsCoreFinders();
     for (const Case& c : cases) {
         TChessboard board(true);
         SetUpFromFenBoard(board, c.fen);

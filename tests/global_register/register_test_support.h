@@ -18,6 +18,7 @@
 #include <stdlib.h>
 
 #include "core/chessboard.h"
+#include "core/global_register_finders.h"
 #include "core/search_context.h"
 #include "global_register/global_register.h"
 #include "global_register/position_type.h"
@@ -102,6 +103,8 @@ protected:
         Prompts::Get().Install();
         Prompts::Get().Clear();
         GetGlobalRegisterCache().UnloadAll(false);
+        // As the program does: the engine answers from the store.
+        InstallStoreAsCoreFinders();
     }
     void TearDown() override {
         GetGlobalRegisterCache().UnloadAll(false);

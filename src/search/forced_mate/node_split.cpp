@@ -58,7 +58,7 @@ uint8_t FindForcedMateSplit(TChessboard& node, uint8_t count, const TMove* moves
     TSolveRun* const solveRun = RunOf(node);
     // Nothing to share, or this thread is already told to stop: no worker.
     if (count == 0 || node_support::IsStopFor(solveRun, ctx.m_shWorkerId)) return 0;
-    const unsigned n = SplitWorkerCount(node, count);
+    const unsigned n = SplitWorkerCount(node, count, false);
     const unsigned r = node.m_shPliesLeft;
     // A worker's entry node is the clone's copy of this node's slot.
     if (n < 2 || count > SPLIT_MAX_MOVES || r + 1 >= PLY_STACK_SLOTS || &ctx.m_pPlyStack[r + 1] != &node)
@@ -84,8 +84,8 @@ uint8_t FindForcedMateSplit(TChessboard& node, uint8_t count, const TMove* moves
             TSearchContext& clone = *rec.m_pBoardCopy->m_pSearchContext;
             clone.m_byPause = 0;  // the worker's own cancel flag
             rec.m_pNode = &clone.m_pPlyStack[r + 1];
-            rec.m_pMoves = &array;
             WriteNodeSettings(rec, settings);
+            rec.m_pMoves = &array;
         }
     } catch (const std::exception&) {
         // A position or a clone could not be had: the node searches alone.
@@ -125,9 +125,13 @@ uint8_t FindForcedMateSplit(TChessboard& node, uint8_t count, const TMove* moves
     // nothing either, so the lines above this node store nothing.
     for (const TMultithreadingLevelParamFFM& rec : records)
         if (rec.m_chState.load() == kWorkerDone && rec.m_bResultCutBySkip) ctx.m_bResultCutBySkip = true;
-    if (const TProgressTextCallback callback = g_pfnProgressTextCallback.load(std::memory_order_acquire))
-        for (TMultithreadingLevelParamFFM& rec : records)
-            if (rec.m_pBoardCopy != nullptr) callback(nullptr, rec.m_pBoardCopy->m_pSearchContext->m_pPlyStack);
+    // Read afresh for every worker: a display that takes its callback away
+    // meanwhile gets no further notice.
+    for (TMultithreadingLevelParamFFM& rec : records) {
+        const TProgressTextCallback callback = g_pfnProgressTextCallback.load(std::memory_order_acquire);
+        if (callback == nullptr) break;
+        if (rec.m_pBoardCopy != nullptr) callback(nullptr, rec.m_pBoardCopy->m_pSearchContext->m_pPlyStack);
+    }
     if (mate) return 1;
     if (stopped) return 0;
     // A worker whose search failed may have dropped moves it had taken.

@@ -21,6 +21,14 @@ namespace ffm {
 
 uint8_t FindForcedMateSplit(TChessboard& node, uint8_t count, const TMove* moves, const NodeSettings& settings);
 
+// The split of the member of settings S, the one its compiled instance
+// calls: it writes S into every worker record, so each worker runs that
+// member. The node's bound is not read.
+template <NodeSettings S>
+inline uint8_t FindMateMultithreadingLevelFFM(TChessboard& node, uint8_t count, const TMove* moves, uint16_t) {
+    return FindForcedMateSplit(node, count, moves, S);
+}
+
 // For tests: called with each worker's index before its thread starts; a
 // false answer makes the split fail there (as a failed thread would).
 using TFFMSplitStartHook = bool (*)(unsigned index);

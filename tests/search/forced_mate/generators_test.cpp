@@ -513,6 +513,10 @@ TEST(KingZoneReach, FollowsTheGeometry) {
         {"a rook there does not", "8/8/8/1rP5/4k3/8/8/7K w", "b5", false},
         {"queen with a free diagonal", "8/8/8/8/1q6/8/3k4/7K w", "b4", true},
         {"a pawn never", "8/8/8/8/8/3p4/4k3/7K w", "d3", false},
+        {"nor the king itself", "8/8/8/8/8/8/4k3/7K w", "e2", false},
+        {"the walk's last square may be occupied", "4r3/8/8/8/8/4P3/4k3/7K w", "e8", true},
+        {"rook on the king's rank, free line", "8/8/8/8/8/8/r3k3/7K w", "a2", true},
+        {"rook on the king's rank, blocked", "8/8/8/8/8/8/rP2k3/7K w", "a2", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,9 +1,7 @@
-// Before a node plays its own candidates: the queen-capture pre-search of
-// levels 7 to 9, and the candidate list of the node's VerifyHeuristics
-// group, published for the progress display while the node runs.
+// The candidate list a node plays: that of its VerifyHeuristics group,
+// published with its count for the progress display while the node runs.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -17,40 +15,6 @@ namespace {
 
 using ffm::NodeSettings;
 using ffm::Reg;
-
-std::atomic<int> g_level2Entries{0};
-void CountLevel2Entries(const NodeSettings& s) {
-    if (s == NodeSettings{2, 1, false, Reg::On, false, ffm::kExplicitDepth}) g_level2Entries.fetch_add(1);
-}
-
-// Levels 7 to 9 search a position right after White took Black's queen with
-// the plain level-2 member first (with the heuristics fallback on); level 6
-// and below go straight to their own candidates. No quick search runs (the
-// user's depth 0), so the pre-search is the first thing after the probe.
-// The members with the extra pruning test run in the shared instance.
-TEST(QueenCapturePreSearch, OnlyLevelsSevenToNineRunIt) {
-    for (const int level : {5, 6, 7, 8, 9}) {
-        for (const bool pruning : {false, true}) {
-            SCOPED_TRACE("level " + std::to_string(level) + (pruning ? ", extra pruning" : ""));
-            FakeProblem problem;
-            problem.m_shLookForQuickerMateDepth = 0;
-            TestPosition pos("k7/8/8/3q4/8/8/8/K2Q4 w", 9);
-            TChessboard& root = pos.Board();
-            problem.Attach(root);
-            root.m_byPass = 2;
-            root.m_nHeuristics = 0;
-            root.m_nHeurParams = ComputeHeurParams(root);
-            root.m_pSearchContext->m_bHeuristicsFallback = true;
-            TChessboard* node = PlayLine(root, {"d1d5", "a8a7"});
-            g_level2Entries = 0;
-            ffm::g_pfnNodeEntryHook = &CountLevel2Entries;
-            const NodeSettings s{int8_t(level), 1, false, Reg::On, pruning, ffm::kExplicitDepth};
-            ffm::FindForcedMateBySettings(s, *node, ffm::kReplyBound);
-            ffm::g_pfnNodeEntryHook = nullptr;
-            EXPECT_EQ(g_level2Entries.load() > 0, level >= 7);
-        }
-    }
-}
 
 // What the node's children see of its published list, at their entry.
 TSearchContext* g_pWatched = nullptr;

@@ -102,6 +102,9 @@ TEST(DepthNineSelection, PicksTheCapByTheFirstRuleThatHolds) {
     const CapCase cases[] = {
         {"a repeated line", "7k/8/8/8/5K2/8/8/6R1 w", {}, 0, true, 13},
         {"White just took Black's last queen", "k7/8/8/3q4/8/8/8/K2Q4 w", {"d1d5", "a8a7"}, 0, false, 13},
+        // The search starts after the capture: its line lies before the root.
+        {"the queen taken before the search's root", "k7/8/8/3q4/8/8/8/K2Q4 w", {"d1d5", "a8a7"}, 0, false, 9,
+         uint16_t(-2)},
         {"White just took a rook", "k7/8/8/3r4/8/8/8/K2Q4 w", {"d1d5", "a8a7"}, 0, false, 9},
         {"White just took a queen, Black keeps another", "k7/8/8/3q3q/8/8/8/K2Q4 w", {"d1d5", "a8a7"}, 0, false, 9},
         {"a checking queen a pawn wins", "k7/8/8/8/8/4q3/3P4/4K3 w", {}, 0, false, 13},

@@ -343,6 +343,28 @@ TEST(ForcedMateNode, OnlyACandidateTriedLeavesItsIndex) {
     }
 }
 
+// The same for Black's replies: a reply the make-move rules an escape
+// refutes the candidate and leaves no index. After Rb7 the ordering puts
+// Ka8xb7, which leaves White the bare king, first.
+TEST(ForcedMateNode, AReplyRuledAnEscapeLeavesNoIndex) {
+    constexpr NodeSettings kLevel1{1, 1, false, Reg::On, false, ffm::kExplicitDepth};
+    NodeRoot root("k7/7p/8/8/8/8/1R6/K7 w", 3);
+    root.fake.m_shLookForQuickerMateDepth = 0;
+    TChessboard& b = root.pos.Board();
+    TSearchContext& ctx = *b.m_pSearchContext;
+    TSplitMoveArray shared;
+    shared.m_aMoves[0] = TMove{SquareOf(1, 1), SquareOf(1, 6), 0, 0};
+    shared.m_byCount = 1;
+    ctx.m_byHandOverState = 3;
+    ctx.m_pSplitMoveArray = &shared;
+    const uint16_t replySlot = uint16_t(b.m_shPliesLeft - 1);
+    ctx.m_aPlyMoveIndex[replySlot] = ctx.m_aPlyMoveIndex2[replySlot] = 0xFF;
+    EXPECT_EQ(ffm::FindForcedMate<kLevel1>(b, ffm::kWorkerBound), 0);
+    EXPECT_EQ(ctx.m_aPlyMoveIndex[b.m_shPliesLeft], 0) << "the candidate was made";
+    EXPECT_EQ(ctx.m_aPlyMoveIndex[replySlot], 0xFF);
+    EXPECT_EQ(ctx.m_aPlyMoveIndex2[replySlot], 0xFF);
+}
+
 }  // namespace
 
 namespace {
@@ -579,6 +601,38 @@ TEST(ForcedMateNode, OnlyTheRegisterMembersLookUpAndStore) {
             none.reg.Insert(5, none.pos.Board(), true);
             EXPECT_EQ(ffm::FindForcedMateBySettings(s, none.pos.Board(), ffm::kReplyBound), reg == Reg::On ? 1 : 0);
         }
+    }
+}
+
+// A mate its quick search proves is stored by the register members only:
+// the register-free ones leave the position to the searches they call. The
+// link finds nothing and counts the stores made on the node's own board
+// outside the quick search (whose own stores do not count).
+struct NodeStores {
+    static inline const TChessboard* s_pNode = nullptr;
+    static inline std::vector<uint16_t> s_plies;
+    static uint8_t Find(TChessboard&, uint16_t, uint16_t) { return REG_NOTHING; }
+    static void Insert(TChessboard& b, uint16_t plies, bool mate) {
+        if (&b == s_pNode && mate && b.m_pSearchContext->m_byQuickerMateNesting == 0) s_plies.push_back(plies);
+    }
+    static void InsertDoubtful(TChessboard&, uint16_t) {}
+    static constexpr TTemporaryRegisterLink kLink{&Find, &Insert, &InsertDoubtful};
+};
+
+TEST(ForcedMateNode, OnlyTheRegisterMembersStoreWhatTheirQuickSearchProves) {
+    for (const Reg reg : {Reg::On, Reg::Off}) {
+        SCOPED_TRACE(reg == Reg::On ? "register" : "no register");
+        RegisterRoot mate("k7/8/8/8/8/7K/2Q5/1B6 w", 7);  // mate in three by checks
+        mate.problem.m_shLookForQuickerMateDepth = -1;    // the deepening over the five half-moves
+        TChessboard& b = mate.pos.Board();
+        NodeStores::s_pNode = &b;
+        NodeStores::s_plies.clear();
+        SetTemporaryRegisterLink(&NodeStores::kLink);
+        const NodeSettings s{7, 1, false, reg, false, ffm::kExplicitDepth};
+        const uint8_t answer = ffm::FindForcedMateBySettings(s, b, ffm::kReplyBound);
+        SetTemporaryRegisterLink(nullptr);
+        EXPECT_EQ(answer, 1);
+        EXPECT_EQ(NodeStores::s_plies, reg == Reg::On ? std::vector<uint16_t>{5} : std::vector<uint16_t>{});
     }
 }
 

@@ -56,6 +56,7 @@ TEST(PruningReplyTests, FewBlackReplies) {
         {"one reply", "8/8/8/8/k1K5/7R/8/8 b", 1},
         {"two pawn moves, the king on the edge without a flight", "k7/p1K1p3/P7/8/8/8/8/8 b", 2},
         {"four pawn moves", "k7/p1K1p2p/P7/8/8/8/8/8 b", 0},
+        {"two pawn moves, no flight, the king one step from the edge", "7R/1k4p1/1p1K4/1P6/8/8/8/R7 b", 0},
         {"two king moves", "7k/8/6P1/8/8/8/8/K7 b", 0},
     };
     for (const auto& c : kCases) {

@@ -308,6 +308,8 @@ TEST_F(QuickSolverTest, CheckWithASingleReply) {
         {"the only reply is a king step into the a8 corner", "8/k7/1p6/2K5/8/8/1Q4r1/1R6 w", true, {{3, true, false}}},
         {"the only reply takes the checking rook", "k6q/P7/K4R2/8/8/5R2/8/8 w", false, {}},
         {"two replies, both mated in one", "5k2/3R4/Q2p4/4K3/8/8/6r1/8 w", false, {}},
+        // d2-d4+ leaves only e4xd3 en passant, onto an empty square; Qxf4 mates.
+        {"the only reply takes en passant", "8/8/3ppp2/3pkp2/4pp1Q/2P3P1/3P4/K7 w", true, {{3, true, false}}},
     };
     for (const SingleReplyCase& c : kCases) {
         SCOPED_TRACE(c.about);

@@ -40,11 +40,14 @@
 namespace ffm::detail {
 
 // The members a node calls besides itself, fixed at compile time: the reply
-// search (the level-2 node for the level-2-then-3 body), its level-3 retry
-// and the queen-capture pre-search.
+// search (the level-2 node for the level-2-then-3 body), its level-3 retry,
+// the queen-capture pre-search and its own copy of the split.
 template <NodeSettings S>
 struct FixedCell {
     static constexpr NodeSettings settings = S;
+    static uint8_t Split(TChessboard& b, uint8_t count, const TMove* moves, uint16_t bound) {
+        return FindMateMultithreadingLevelFFM<S>(b, count, moves, bound);
+    }
     static uint8_t First(TChessboard& b, uint16_t bound) { return FindForcedMate<FirstOf(S)>(b, bound); }
     static uint8_t Retry(TChessboard& b, uint16_t bound) {
         if constexpr (S.level <= 2) return FindForcedMate<RetryOf(FirstOf(S))>(b, bound);
@@ -60,6 +63,9 @@ struct FixedCell {
 // members no solve reaches.
 struct RuntimeCell {
     NodeSettings settings;
+    uint8_t Split(TChessboard& b, uint8_t count, const TMove* moves, uint16_t) const {
+        return FindForcedMateSplit(b, count, moves, settings);
+    }
     uint8_t First(TChessboard& b, uint16_t bound) const { return FindForcedMateBySettings(FirstOf(settings), b, bound); }
     uint8_t Retry(TChessboard& b, uint16_t bound) const {
         return FindForcedMateBySettings(RetryOf(FirstOf(settings)), b, bound);
@@ -68,6 +74,25 @@ struct RuntimeCell {
         return FindForcedMateBySettings(PreSearchOf(settings), b, bound);
     }
 };
+
+// What VerifyHeuristics and the moves log choose for the node: the
+// candidate switch, the reply ordering and the full mate search after a
+// reply the node left open. Nothing else of the settings changes them.
+struct TNodeCallees {
+    uint8_t (*generate)(TChessboard&, uint8_t, TMove*, uint8_t);
+    int (*order)(TChessboard&, int, TMove*);
+    int8_t (*fullSearch)(TChessboard&, bool);
+};
+
+constexpr TNodeCallees NodeCalleesOf(const NodeSettings& S) {
+    const bool verify = S.verify == 1;
+    return TNodeCallees{
+        verify ? &GenerateFFMCandidates : &GenerateFFMCandidatesNoVerify,
+        verify ? (S.log ? &OrderBlackRepliesLogging : &OrderBlackReplies)
+               : (S.log ? &OrderBlackRepliesLoggingNoVerify : &OrderBlackRepliesNoVerify),
+        S.log ? &FindMateLogging : &FindMate,
+    };
+}
 
 // The per-move policy of ProveWhiteMove for the node of a cell.
 template <class Cell>
@@ -90,13 +115,7 @@ struct NodeStep {
     void LogMove(TChessboard& b, const TMove& move) {
         if (cell.settings.log) LogMoveToMovesLogger(b, move, true);
     }
-    int Order(TChessboard& d, int count, TMove* list) {
-        const NodeSettings& S = cell.settings;
-        if (S.verify == 1 && S.log) return OrderBlackRepliesLogging(d, count, list);
-        if (S.verify == 1) return OrderBlackReplies(d, static_cast<uint8_t>(count), list);
-        if (S.log) return OrderBlackRepliesLoggingNoVerify(d, count, list);
-        return OrderBlackRepliesNoVerify(d, count, list);
-    }
+    int Order(TChessboard& d, int count, TMove* list) { return NodeCalleesOf(cell.settings).order(d, count, list); }
     uint8_t SearchReply(TChessboard& node, TChessboard& d, TChessboard& reply) {
         const NodeSettings& S = cell.settings;
         uint16_t child = static_cast<uint16_t>(bound - 1);
@@ -118,9 +137,7 @@ struct NodeStep {
         }
         return answer;
     }
-    int8_t FullMateSearch(TChessboard& reply) {
-        return cell.settings.log ? FindMateLogging(reply, true) : FindMate(reply, true);
-    }
+    int8_t FullMateSearch(TChessboard& reply) { return NodeCalleesOf(cell.settings).fullSearch(reply, true); }
 };
 
 // The mask of the quick searches, put back on every way out.
@@ -452,8 +469,7 @@ uint8_t NodeBody(TChessboard& node, uint16_t bound, const Cell& cell) {
         std::copy(ctx.m_pResumeMoves, ctx.m_pResumeMoves + count, candidates);
     } else {
         const uint8_t type = CandidateTypeOf(S.level, repetition);
-        count = S.verify == 1 ? GenerateFFMCandidates(node, type, candidates, knightTour)
-                              : GenerateFFMCandidatesNoVerify(node, type, candidates, knightTour);
+        count = NodeCalleesOf(S).generate(node, type, candidates, knightTour);
         if (S.log) {
             if (count == 0) ctx.m_nDoubtfulReason = SH_FINDFORCEDMATE;
         }
@@ -469,7 +485,7 @@ uint8_t NodeBody(TChessboard& node, uint16_t bound, const Cell& cell) {
     // record names, and the level-2-then-3 node is none of them.
     if (GridIndex(S) >= 0) {
         if (MaySplit(node, bound, handOver, count)) {
-            const uint8_t split = FindForcedMateSplit(node, count, candidates, S);
+            const uint8_t split = cell.Split(node, count, candidates, bound);
             if (split != kSplitThreadsFailed) return split;
         }
     }

@@ -1,8 +1,10 @@
-// The register store as the chess core's finders (core/global_register_finders.h):
-// the make-moves decide their global-register flag through this interface,
-// since the core lies below the store.
+// The register store as the engine's global-register finders
+// (core/global_register_finders.h), and the engine's chess tests that the
+// store needs to name a custom position type. The engine calls the store
+// through the finders so that tests can put a fake cache in its place.
 #include "core/global_register_finders.h"
 #include "global_register/global_register.h"
+#include "global_register/position_type.h"
 #include "global_register/precalc_settings.h"
 #include "global_register/register_cache.h"
 
@@ -43,6 +45,28 @@ public:
 
 TStoreFinders g_StoreFinders;
 
+bool BlockedWithQueenLifted(const TChessboard& board) {
+    TChessboard lifted = board;
+    for (uint8_t s = 0; s < 64; ++s)
+        if (lifted.m_aBoard[s] == WHITE_QUEEN) {
+            lifted.LiftPiece(s);
+            break;
+        }
+    for (bool strict : {false, true})
+        if (lifted.AreAllBlackFiguresBlocked(strict) && lifted.AreWhitePiecesBlockedByBlackPawns()) return true;
+    return false;
+}
+
+void ListStaticPieceSquaresOf(const TChessboard& board, TSquareList& statics, TSquareList& fixedPawns) {
+    board.ListStaticPieceSquares(statics, fixedPawns);
+}
+
+const TCustomTypeTests kCustomTypeTests{&BlockedWithQueenLifted, &ListStaticPieceSquaresOf};
+
 }  // namespace
 
-void InstallStoreAsCoreFinders() { SetGlobalRegisterFinders(&g_StoreFinders); }
+void InstallStoreAsCoreFinders() {
+    SetCustomTypeTests(&kCustomTypeTests);
+    // A test's cache put in place before the program's set-up stays.
+    if (GlobalRegisterFinders() == nullptr) SetGlobalRegisterFinders(&g_StoreFinders);
+}
