@@ -368,6 +368,9 @@ TEST(PawnAdvances, CollectionAndFollowUp) {
         {"a 6th-rank push whose square only the black king guards", "k7/2K5/1PN5/8/8/8/8/8 w", "b6b7", 5, true},
         {"a rook guards the promotion square", "k6r/2K5/1PN5/8/8/8/8/8 w", "b6b7", 5, false},
         {"a rook guards it through the pawn's own square", "k7/2K5/1PN5/8/8/8/8/1r6 w", "b6b7", 5, false},
+        // Every black reply would leave White a mate threat: only the
+        // guard seen through the lifted pawn keeps e7 out.
+        {"a queen guards it through the pawn's own square", "7k/8/4P3/8/K5Q1/3P4/3R4/4q3 w", "e6e7", 7, false},
         {"pinned on a diagonal: the capture along it", "7k/2b5/1P3N2/K7/8/8/8/6R1 w", "b6c7", 5, true},
         {"a reply leaves White no threat", "7k/1P6/8/8/8/8/8/K7 w", "b7b8q", 5, false},
     };
@@ -852,3 +855,5 @@ TEST(SmallTests, LinePredicates) {
 }
 
 }  // namespace
+
+
