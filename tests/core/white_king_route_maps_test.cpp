@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "brute_mate.h"
 #include "core/king_region.h"
@@ -191,6 +192,44 @@ TEST(WhiteKingRouteMaps, SquareMapAndCacheEntry) {
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->m_aAllowed[Sq("e3")], 1);
     EXPECT_EQ(record.m_byKingTarget2, Sq("e2"));
+}
+
+// Squares safe only when the king goes on to listed squares open once one of
+// those leads to the target over the map so far; each opening can open
+// more. The map of the third instance without a pendulum: after two rooks'
+// squares open, the next ones follow (nine in all, each with its steps); a
+// candidate whose continuations lead nowhere stays closed.
+TEST(WhiteKingRouteMaps, CandidatesOpenUntilNothingMoreOpens) {
+    struct Row {
+        const char* about;
+        const char* fen;
+        const char* target;
+        std::vector<const char*> open, closed;
+        size_t steps;
+    } rows[] = {
+        {"one opening after another", "8/8/R7/7k/R3K3/8/8/8 w", "d4", {"f2", "g2", "e3", "e5", "e8", "g8"}, {}, 9},
+        {"continuations cut off from the target", "7K/8/8/8/8/1P6/k7/8 w", "e5", {"e5"}, {"c2"}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        TBuilderProblem p;
+        TestBoard t(row.fen, 7);
+        t.board.m_pProblem = p.problem.AsProblem();
+        TSeaSnakeRecord record{};
+        record.m_bySquare1 = record.m_bySquare2 = NO_SQUARE;
+        record.m_byKingTarget = Sq(row.target);
+        t.board.m_pSearchContext->m_SeaSnake = record;
+        auto steps = std::make_shared<TRouteStepMap>();
+        TWhiteKingRouteMap map;
+        t.board.BuildWhiteKingRouteMapC(map, record, steps);
+        for (const char* s : row.open) EXPECT_EQ(map.m_aSquareMap[Sq(s)], 1) << s;
+        for (const char* s : row.closed) EXPECT_EQ(map.m_aSquareMap[Sq(s)], 0) << s;
+        EXPECT_EQ(steps->m_mapSteps.size(), row.steps);
+        for (const auto& [square, next] : steps->m_mapSteps) {
+            EXPECT_EQ(map.m_aSquareMap[uint8_t(square)], 1) << int(square);
+            EXPECT_GT(next.m_byCount, 0);
+        }
+    }
 }
 
 TEST(WhiteKingRouteMaps, PawnGuardedSquareWithoutBlackPlay) {
