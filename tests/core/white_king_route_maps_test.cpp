@@ -330,20 +330,25 @@ TEST(SeaSnakeKingPlan, TargetsAndSwaps) {
     struct TCase {
         const char* name;
         const char* fen;
+        const char* patternA;
+        const char* patternB;
         const char* target;  // nullptr: no plan
         const char* a;       // A after the plan
     };
     const TCase cases[] = {
-        {"no chooser finds a target", "k7/8/8/7r/8/8/8/4K3 w", nullptr, nullptr},
-        {"g1 beside A, nearest the king; A and B swap", "k7/p7/P1N5/8/8/8/7r/4K3 w", "g1", "h3"},
-        {"g1 taken: g2, attacked only while the rook stands on A", "k7/p7/P1N5/8/8/8/7r/4K1B1 w", "g2", "h3"},
+        {"no chooser finds a target", "k7/8/8/7r/8/8/8/4K3 w", "h5", "h4", nullptr, nullptr},
+        {"g1 beside A, nearest the king; A and B swap", "k7/p7/P1N5/8/8/8/7r/4K3 w", "h2", "h3", "g1", "h3"},
+        {"g1 taken: g2, attacked only while the rook stands on A", "k7/p7/P1N5/8/8/8/7r/4K1B1 w", "h2", "h3", "g2",
+         "h3"},
+        {"B beside the target, taken only by the rook on A: no swap", "k7/p7/P1N5/8/7r/8/8/5K2 w", "h4", "h2", "g1",
+         "h4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TBuilderProblem p;
         TestBoard t(c.fen, 41);
         t.board.m_pProblem = p.problem.AsProblem();
-        TSeaSnakeRecord record = Pattern(c.target ? "h2" : "h5", c.target ? "h3" : "h4", "a1");
+        TSeaSnakeRecord record = Pattern(c.patternA, c.patternB, "a1");
         record.m_byKingTarget = NO_SQUARE;
         t.board.m_pSearchContext->m_SeaSnake = record;
         TSmallSquareList given{};
