@@ -2,8 +2,11 @@
 // piece placement, lists and scope guards, geometry tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "board/chess_exception.h"
 #include "board/position.h"
@@ -304,6 +307,24 @@ TEST(Geometry, LineSquareTables) {
         maxEnd = std::max(maxEnd, off + 1 + LineSquareLists[off]);
     }
     EXPECT_EQ(maxEnd, LINE_SQUARE_LISTS_SIZE);
+}
+
+// Every square's row holds exactly the knight jumps that stay on the board,
+// ascending, padded with the last one; squares of one class share them.
+TEST(Geometry, KnightRowsMatchTheBoard) {
+    const int offsets[8] = {-17, -15, -10, -6, 6, 10, 15, 17};
+    for (int s = 0; s < 64; ++s) {
+        std::vector<int> jumps;
+        for (const int o : offsets) {
+            const int t = s + o;
+            if (t >= 0 && t < 64 && std::abs((t & 7) - (s & 7)) + std::abs((t >> 3) - (s >> 3)) == 3) jumps.push_back(o);
+        }
+        const uint8_t cls = KnightJumpRowIndex[s];
+        ASSERT_LT(cls, 25) << s;
+        EXPECT_EQ(KnightJumpCounts[cls], jumps.size()) << s;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(KnightJumpRows[cls][i], jumps[std::min<size_t>(size_t(i), jumps.size() - 1)]) << s << " " << i;
+    }
 }
 
 TEST(Geometry, KnightRowsAndBetween) {

@@ -58,6 +58,12 @@ TEST(AttackTests, TrackedSlidersAndXRay) {
         EXPECT_EQ(u.board.IsSquareAttackedByWhiteWithXRay(3, 6), c.xray) << c.fen;
         EXPECT_EQ(u.board.IsSquareAttackedByWhiteScan(3, 6), c.plain) << c.fen;
     }
+    // Two white pieces in front of the queen: the tracked walk passes one
+    // only, the untracked walk passes any number.
+    TestBoard two("4k3/8/8/8/8/3N4/3B4/3QK3 w");
+    EXPECT_FALSE(two.board.IsSquareAttackedByWhiteWithXRay(3, 6));
+    two.board.m_bPieceSquaresTracked = false;
+    EXPECT_TRUE(two.board.IsSquareAttackedByWhiteWithXRay(3, 6));
     TestBoard q("4k3/8/8/8/3Q4/8/8/4K3 w");
     EXPECT_FALSE(Attacked(q.board, true, "d4"));  // a queen does not attack its own square
     // A third rook placed with SetPiece is not tracked, so not seen.
@@ -76,6 +82,22 @@ TEST(AttackTests, WhiteKingStepAndLineClear) {
     EXPECT_FALSE(free.board.IsLineClearWithPiecePlaced(0, 0, 0, 7, BLACK_KNIGHT, Sq("a4")));
     EXPECT_EQ(free.board.m_aBoard[Sq("a4")], 0);
     EXPECT_TRUE(free.board.IsLineClearWithPiecePlaced(0, 0, 0, 7, BLACK_KNIGHT, Sq("b4")));
+}
+
+// With the black king lifted, the square behind it on the rook's rank is
+// attacked; the king is back afterwards.
+TEST(AttackTests, SquareLiftedAndListedHeavyPieces) {
+    TestBoard t("8/8/8/8/R3k3/8/8/K7 w");
+    EXPECT_FALSE(t.board.IsSquareAttackedByWhite(5, 3));
+    EXPECT_TRUE(t.board.IsAttackedByWhiteWithSquareLifted(5, 3, Sq("e4")));
+    EXPECT_FALSE(t.board.IsAttackedByWhiteWithSquareLifted(5, 4, Sq("e4")));
+    EXPECT_EQ(t.board.m_aBoard[Sq("e4")], BLACK_KING);
+    TestBoard heavy("k7/8/8/3q4/8/1r6/2b5/K7 w");
+    const uint8_t rook[] = {Sq("c2"), Sq("b3")}, bishop[] = {Sq("c2"), Sq("a1")}, queen[] = {Sq("d5")};
+    EXPECT_TRUE(IsBlackRookOrQueenOnListedSquare(heavy.board.m_aBoard, 2, rook));
+    EXPECT_FALSE(IsBlackRookOrQueenOnListedSquare(heavy.board.m_aBoard, 2, bishop));
+    EXPECT_TRUE(IsBlackRookOrQueenOnListedSquare(heavy.board.m_aBoard, 1, queen));
+    EXPECT_FALSE(IsBlackRookOrQueenOnListedSquare(heavy.board.m_aBoard, 0, queen));
 }
 
 TEST(Generation, OrderOfEachPiece) {
