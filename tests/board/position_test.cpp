@@ -251,6 +251,25 @@ TEST(TemporaryPieceMove, PromotionCaptureAndRestore) {
         EXPECT_EQ(b.WhiteKingSquare(), Sq("b2"));
     }
     EXPECT_EQ(b.WhiteKingSquare(), Sq("a1"));
+    // Black: b2xa1 as a knight takes a white knight; a king takes a rook.
+    TChessboard w;
+    Place(w, "Kh1 kh8 pb2 Na1 Rg8");
+    ASSERT_TRUE(w.ValidatePosition(true));
+    const TChessboard start = w;
+    {
+        TTemporaryPieceMove move(w, Sq("b2"), Sq("a1"), KIND_KNIGHT);
+        EXPECT_EQ(w.m_aBoard[Sq("a1")], BLACK_KNIGHT);
+        EXPECT_EQ(w.m_aPieceCounts[PC_WN], 0);
+        EXPECT_EQ(w.m_aPieceCounts[PC_BP], 0);
+        EXPECT_EQ(w.m_aPieceCounts[PC_BN], 1);
+    }
+    {
+        TTemporaryPieceMove king(w, Sq("h8"), Sq("g8"), 0);
+        EXPECT_EQ(w.m_aBoard[Sq("g8")], BLACK_KING);
+        EXPECT_EQ(w.m_aPieceCounts[PC_WR], 0);
+        EXPECT_EQ(w.BlackKingSquare(), Sq("g8"));
+    }
+    EXPECT_EQ(std::memcmp(&start, &w, sizeof w), 0);
 }
 
 TEST(SquareLists, AddUniqueMergeAndMoveList) {
@@ -268,6 +287,20 @@ TEST(SquareLists, AddUniqueMergeAndMoveList) {
     TSmallSquareList empty{};
     empty.Merge(c);
     EXPECT_EQ(empty.m_byCount, 2);
+    // Merged in order behind what is there; into an empty list the other
+    // list is copied whole, a repeated square included.
+    TSmallSquareList d5{}, more{}, twice{}, none{};
+    d5.AddUnique(Sq("d5"));
+    more.AddUnique(Sq("e4"));
+    more.AddUnique(Sq("d5"));
+    d5.Merge(more);
+    ASSERT_EQ(d5.m_byCount, 2);
+    EXPECT_EQ(d5.m_aSquares[0], Sq("d5"));
+    EXPECT_EQ(d5.m_aSquares[1], Sq("e4"));
+    twice.m_aSquares[0] = twice.m_aSquares[1] = Sq("d5");
+    twice.m_byCount = 2;
+    none.Merge(twice);
+    EXPECT_EQ(none.m_byCount, 2);
 
     TMoveList list;
     list.m_bUnique = true;
