@@ -61,6 +61,9 @@ TEST(TrappedWhitePieces, EdgeCases) {
         // and only the king could take: that way stays shut.
         {"rook: the white king stuck behind a guarded pawn", "rook", "8/7k/8/8/1pp2P1P/pp1pp3/1pP5/RK6 w", "a1",
          true},
+        // The black queen b1, guarded by the pawns a2 and c2 both, is passed
+        // over; the walk ends shut further on.
+        {"rook: a doubly pawn-guarded queen is passed over", "rook", "7k/8/4K3/8/8/1Pp2P2/pppp2pp/Rq6 w", "a1", true},
         {"bishop wall: four blocked pawns", "bishop wall", "k7/8/2p1p3/2P1P3/2pBp3/2P1P3/8/7K w", "d4", true},
         {"bishop bouncing between b1 and a2 ends free", "bishop", "7k/8/8/8/1p6/1Pp5/2P5/1B5K w", "b1", false},
         {"bishop wall: pawns and the edge", "bishop wall", "7k/8/8/8/1p6/1Pp5/2P5/1B5K w", "b1", true},
