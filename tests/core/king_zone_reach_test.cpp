@@ -277,7 +277,7 @@ TEST(ForcingLineFilters, EdgeCases) {
     EXPECT_EQ(oneEvasion.board.FindSingleBlackReplyAgainstMateInOne(reply), 1);
     EXPECT_EQ(MovesAsText(&reply, 1), "h8-h7");
     // A king move out of check defends even when White then mates in one
-    // (Qe7 checks; Kg6 is met by Qg2 mate).
+    // (Qe7 checks; after Kg6 White mates in one).
     TestBoard kingMove("8/4Q2k/8/5N2/8/1Q5P/1Q5K/8 b");
     EXPECT_EQ(kingMove.board.FindSingleBlackReplyAgainstMateInOne(reply), 1);
     EXPECT_EQ(MovesAsText(&reply, 1), "h7-g6");
