@@ -51,7 +51,7 @@ TEST(QuickerMateCandidates, MoveForcingMateInAllReplies) {
         bool expected;
     } opposition[] = {
         {"kings four squares apart: no step is tried", "4k3/8/8/8/4K3/8/8/8 w", false},
-        {"three apart: Kd6 takes the opposition, Rg8 mates", "3k4/8/8/4K3/6R1/8/8/8 w", true},
+        {"three apart: the step to d6 takes the opposition and forces mate", "3k4/8/8/4K3/6R1/8/8/8 w", true},
         {"a mating step off the black king's rank is no opposition step", "8/5K1k/8/8/8/8/6Q1/8 w", false},
     };
     for (const auto& c : opposition) {
@@ -81,7 +81,7 @@ TEST(QuickerMateCandidates, CandidateLists) {
         // take keeps the capture out.
         {"the same capture a pawn takes back", "7k/8/p4K2/1n6/8/2N5/8/R7 w", "c3-b5", false},
         {"a quiet move with the same threat", "7k/8/5K2/R7/8/8/8/8 w", "a5-a2", false},
-        // Kxa5 wins a bishop while Qxh7 would win the queen: only a mate in
+        // Kxa5 wins a bishop while Bxh7 would win the queen: only a mate in
         // one would keep the capture.
         {"a bishop taken while the queen could be", "6B1/6kq/8/bK1QR3/8/8/8/8 w", "b5-a5", false},
     };

@@ -196,9 +196,9 @@ TEST(WhiteKingRouteMaps, SquareMapAndCacheEntry) {
 
 // Squares safe only when the king goes on to listed squares open once one of
 // those leads to the target over the map so far; each opening can open
-// more. The map of the third instance without a pendulum: after two rooks'
-// squares open, the next ones follow (nine in all, each with its steps); a
-// candidate whose continuations lead nowhere stays closed.
+// more. The map of the third instance without a pendulum: each opening lets
+// further candidates open (nine in all, each with its steps); a candidate
+// whose continuations lead nowhere stays closed.
 TEST(WhiteKingRouteMaps, CandidatesOpenUntilNothingMoreOpens) {
     struct Row {
         const char* about;
