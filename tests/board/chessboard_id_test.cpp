@@ -50,6 +50,35 @@ TEST(ChessboardId, EncodeTable) {
     }
 }
 
+// Each piece's short code, in bits 1-4 for a man on a1; a board with every
+// kind comes back through the text unchanged.
+TEST(ChessboardId, ShortCodesAndTheRoundTrip) {
+    const std::pair<uint8_t, int> codes[] = {
+        {WHITE_KING, 0},  {BLACK_KING, 1},  {WHITE_PAWN, 2},   {BLACK_PAWN, 3},   {WHITE_QUEEN, 4},  {BLACK_QUEEN, 5},
+        {WHITE_ROOK, 6},  {BLACK_ROOK, 7},  {WHITE_BISHOP, 8}, {BLACK_BISHOP, 9}, {WHITE_KNIGHT, 10}, {BLACK_KNIGHT, 11},
+    };
+    uint8_t all[64] = {};
+    int square = 0;
+    for (const auto& [piece, code] : codes) {
+        uint8_t squares[64] = {};
+        squares[0] = piece;
+        TChessboardId id;
+        id.Encode(squares);
+        EXPECT_EQ(id.m_shBits, 68) << int(piece);
+        EXPECT_TRUE(id.Bit(0));
+        EXPECT_EQ(id.Bit(1) | id.Bit(2) << 1 | id.Bit(3) << 2 | id.Bit(4) << 3, code) << int(piece);
+        all[square] = piece;
+        square += 5;  // men and gaps alternate
+    }
+    TChessboardId id;
+    id.Encode(all);
+    TChessboardId back;
+    ASSERT_TRUE(back.FromAlphanum6(id.ToAlphanum6().c_str()));
+    uint8_t decoded[64];
+    back.Decode(decoded);
+    EXPECT_EQ(std::memcmp(decoded, all, 64), 0);
+}
+
 TEST(ChessboardId, TwoKingBitsLieWhereTheFormatPutsThem) {
     uint8_t squares[64] = {};
     squares[0] = WHITE_KING;

@@ -2,8 +2,11 @@
 // piece placement, lists and scope guards, geometry tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "board/chess_exception.h"
 #include "board/position.h"
@@ -248,6 +251,25 @@ TEST(TemporaryPieceMove, PromotionCaptureAndRestore) {
         EXPECT_EQ(b.WhiteKingSquare(), Sq("b2"));
     }
     EXPECT_EQ(b.WhiteKingSquare(), Sq("a1"));
+    // Black: b2xa1 as a knight takes a white knight; a king takes a rook.
+    TChessboard w;
+    Place(w, "Kh1 kh8 pb2 Na1 Rg8");
+    ASSERT_TRUE(w.ValidatePosition(true));
+    const TChessboard start = w;
+    {
+        TTemporaryPieceMove move(w, Sq("b2"), Sq("a1"), KIND_KNIGHT);
+        EXPECT_EQ(w.m_aBoard[Sq("a1")], BLACK_KNIGHT);
+        EXPECT_EQ(w.m_aPieceCounts[PC_WN], 0);
+        EXPECT_EQ(w.m_aPieceCounts[PC_BP], 0);
+        EXPECT_EQ(w.m_aPieceCounts[PC_BN], 1);
+    }
+    {
+        TTemporaryPieceMove king(w, Sq("h8"), Sq("g8"), 0);
+        EXPECT_EQ(w.m_aBoard[Sq("g8")], BLACK_KING);
+        EXPECT_EQ(w.m_aPieceCounts[PC_WR], 0);
+        EXPECT_EQ(w.BlackKingSquare(), Sq("g8"));
+    }
+    EXPECT_EQ(std::memcmp(&start, &w, sizeof w), 0);
 }
 
 TEST(SquareLists, AddUniqueMergeAndMoveList) {
@@ -265,6 +287,20 @@ TEST(SquareLists, AddUniqueMergeAndMoveList) {
     TSmallSquareList empty{};
     empty.Merge(c);
     EXPECT_EQ(empty.m_byCount, 2);
+    // Merged in order behind what is there; into an empty list the other
+    // list is copied whole, a repeated square included.
+    TSmallSquareList d5{}, more{}, twice{}, none{};
+    d5.AddUnique(Sq("d5"));
+    more.AddUnique(Sq("e4"));
+    more.AddUnique(Sq("d5"));
+    d5.Merge(more);
+    ASSERT_EQ(d5.m_byCount, 2);
+    EXPECT_EQ(d5.m_aSquares[0], Sq("d5"));
+    EXPECT_EQ(d5.m_aSquares[1], Sq("e4"));
+    twice.m_aSquares[0] = twice.m_aSquares[1] = Sq("d5");
+    twice.m_byCount = 2;
+    none.Merge(twice);
+    EXPECT_EQ(none.m_byCount, 2);
 
     TMoveList list;
     list.m_bUnique = true;
@@ -304,6 +340,24 @@ TEST(Geometry, LineSquareTables) {
         maxEnd = std::max(maxEnd, off + 1 + LineSquareLists[off]);
     }
     EXPECT_EQ(maxEnd, LINE_SQUARE_LISTS_SIZE);
+}
+
+// Every square's row holds exactly the knight jumps that stay on the board,
+// ascending, padded with the last one; squares of one class share them.
+TEST(Geometry, KnightRowsMatchTheBoard) {
+    const int offsets[8] = {-17, -15, -10, -6, 6, 10, 15, 17};
+    for (int s = 0; s < 64; ++s) {
+        std::vector<int> jumps;
+        for (const int o : offsets) {
+            const int t = s + o;
+            if (t >= 0 && t < 64 && std::abs((t & 7) - (s & 7)) + std::abs((t >> 3) - (s >> 3)) == 3) jumps.push_back(o);
+        }
+        const uint8_t cls = KnightJumpRowIndex[s];
+        ASSERT_LT(cls, 25) << s;
+        EXPECT_EQ(KnightJumpCounts[cls], jumps.size()) << s;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(KnightJumpRows[cls][i], jumps[std::min<size_t>(size_t(i), jumps.size() - 1)]) << s << " " << i;
+    }
 }
 
 TEST(Geometry, KnightRowsAndBetween) {

@@ -28,6 +28,9 @@ TEST(BlackPawnHeld, Cases) {
          nullptr},
         {"no rook test: the pawn promotes", rookFile, "b3", -1, false, "h8", nullptr},
         {"the rook settles on the promotion square", rookFile, "b3", 57, true, "h8", "h1"},
+        {"the rook settles, Black has no other move", "7k/5K1P/6P1/8/8/8/1p6/7R w", "b2", 57, true, "h8", "h1"},
+        {"any negative rook-test square turns the test off", "7k/5K1P/6P1/8/8/8/1p6/7R w", "b2", -100, false, "h8",
+         nullptr},
         {"an imagined pawn on an empty square", "k7/8/8/8/8/8/8/K6N w", "h2", -1, true, "h8", nullptr},
         // Pinned on the file, the pawn cannot take d2 and walks on to the rook.
         {"a pinned pawn passes the bishop it cannot take", "4k3/8/8/8/8/4p3/3B4/K3R3 w", "e3", -1, true, "h8",
@@ -79,6 +82,12 @@ TEST(BlackPawnHeld, FirstStepFlagPassesThePawnsBesideIt) {
         EXPECT_EQ(t.board.IsBlackPawnHeld(F("d4"), R("d4"), keys, blocks, rook, -1, firstStep), !firstStep)
             << (firstStep ? "first-step flag" : "no flag");
     }
+    // From d5 the pawn meets c3 on its second step: the flag leaves it in.
+    TestBoard later("k7/8/8/3p4/8/2P5/8/K7 w");
+    TSmallSquareList keys{}, blocks{};
+    uint8_t rook = 0;
+    EXPECT_TRUE(later.board.IsBlackPawnHeld(F("d5"), R("d5"), keys, blocks, rook, -1, true));
+    EXPECT_EQ(ListedSquares(blocks), "c3");
 }
 
 }  // namespace

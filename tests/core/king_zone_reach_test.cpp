@@ -216,6 +216,9 @@ TEST(ForcingLineFilters, KeepsBlackBound) {
         {"a capture threatening a mate in two", "k7/8/2K5/8/8/8/7p/nnnn3R w", "h1-h2", true},
         {"the same with five black figures", "k7/8/2K5/8/8/8/7p/nnnnn2R w", "h1-h2", false},
         {"the same with the rook retaken", "k7/8/2K5/8/8/6p1/7p/7R w", "h1-h2", false},
+        // Qxe8 wins a knight and threatens a mate in two, but Qxa7 was there
+        // to take: only a mate-in-one threat would keep it.
+        {"a minor piece taken while the queen could be", "1Q2n3/q7/8/4b3/1K6/7k/4Q3/8 w", "b8-e8", false},
     };
     for (const auto& r : rows) {
         TestBoard t(r.fen);
@@ -273,6 +276,11 @@ TEST(ForcingLineFilters, EdgeCases) {
     TestBoard oneEvasion("R6k/8/5K2/8/8/8/8/8 b");
     EXPECT_EQ(oneEvasion.board.FindSingleBlackReplyAgainstMateInOne(reply), 1);
     EXPECT_EQ(MovesAsText(&reply, 1), "h8-h7");
+    // A king move out of check defends even when White then mates in one
+    // (Qe7 checks; after Kg6 White mates in one).
+    TestBoard kingMove("8/4Q2k/8/5N2/8/1Q5P/1Q5K/8 b");
+    EXPECT_EQ(kingMove.board.FindSingleBlackReplyAgainstMateInOne(reply), 1);
+    EXPECT_EQ(MovesAsText(&reply, 1), "h7-g6");
 
     TestBoard knight("7k/5Npp/8/8/8/8/8/K7 b");
     EXPECT_EQ(Unchanged(knight.board, [&] { return knight.board.FindSingleBlackReplyWithoutMate(reply); }), 1);

@@ -110,3 +110,20 @@ TEST(OnlyBlackDefence, KingConfinedInCheck) {
 }
 
 }  // namespace
+
+namespace {
+
+// Deep replies are searched on a copy cut to a mate in three (only-defence)
+// or a mate in two (all replies mated): each fixture needs the full cap,
+// a cut one half-move shorter loses its mates.
+TEST(OnlyBlackDefence, DepthCapsKeepTheirMates) {
+    TestBoard only("3N4/8/7k/8/8/5K2/BQ6/8 b", 8);
+    only.board.m_shPliesLeft = 8;
+    TMove out{};
+    EXPECT_EQ(only.board.FindOnlyBlackDefence(out), 2) << "every reply is mated within three moves";
+    TestBoard all("8/k6P/8/8/8/8/6R1/KR1b4 b", 6);
+    all.board.m_shPliesLeft = 6;
+    EXPECT_TRUE(all.board.AreAllBlackRepliesMated()) << "every reply is mated within two moves";
+}
+
+}  // namespace

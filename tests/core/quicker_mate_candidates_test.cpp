@@ -43,9 +43,22 @@ TEST(QuickerMateCandidates, MoveForcingMateInAllReplies) {
         EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsWhiteMoveForcingMateInAllReplies(m); }), c.expected)
             << c.why;
     }
-    // Kings four squares apart: no opposition step is tried.
-    TestBoard far("4k3/8/8/8/4K3/8/8/8 w", 15);
-    EXPECT_FALSE(far.board.HasWhiteKingOppositionMoveForcingMate());
+    // Opposition steps: onto the black king's file two ranks off, or its
+    // rank two files off; the kings at most three squares apart.
+    const struct {
+        const char* why;
+        const char* fen;
+        bool expected;
+    } opposition[] = {
+        {"kings four squares apart: no step is tried", "4k3/8/8/8/4K3/8/8/8 w", false},
+        {"three apart: the step to d6 takes the opposition and forces mate", "3k4/8/8/4K3/6R1/8/8/8 w", true},
+        {"a mating step off the black king's rank is no opposition step", "8/5K1k/8/8/8/8/6Q1/8 w", false},
+    };
+    for (const auto& c : opposition) {
+        TestBoard t(c.fen, 15);
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.HasWhiteKingOppositionMoveForcingMate(); }), c.expected)
+            << c.why;
+    }
 }
 
 TEST(QuickerMateCandidates, CandidateLists) {
@@ -68,6 +81,9 @@ TEST(QuickerMateCandidates, CandidateLists) {
         // take keeps the capture out.
         {"the same capture a pawn takes back", "7k/8/p4K2/1n6/8/2N5/8/R7 w", "c3-b5", false},
         {"a quiet move with the same threat", "7k/8/5K2/R7/8/8/8/8 w", "a5-a2", false},
+        // Kxa5 wins a bishop while Bxh7 would win the queen: only a mate in
+        // one would keep the capture.
+        {"a bishop taken while the queen could be", "6B1/6kq/8/bK1QR3/8/8/8/8 w", "b5-a5", false},
     };
     for (const auto& c : threats) {
         TestBoard b(c.fen, 19);

@@ -33,6 +33,10 @@ TEST(ReturningChecks, CheckForcingRepliesBack) {
         // king out to a7, Rh8 mates.
         {"a mating check is accepted", "1k6/8/2K5/1N6/8/8/P7/7R b", "Kb8-a8", "h1-h8"},
         {"no check at all", "1k6/8/2K5/8/8/8/8/8 b", "Kb8-a8", ""},
+        // After Ba3-b2, every reply to Qc4+ goes to a3: the bishop back, or
+        // the king, after which Black still has a piece with a move that
+        // avoids the mate: no check qualifies.
+        {"a reply onto the square by another piece that frees Black", "8/8/8/8/4QKP1/bk1B4/4B3/8 b", "Ba3-b2", ""},
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);

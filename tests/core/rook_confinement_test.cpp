@@ -23,6 +23,23 @@ TEST(RookConfinement, ShutInAndConfined) {
         // with the rook alone), but the white rook itself is an exit.
         {"a white rook on the file is an exit", "r1k5/1p6/8/8/8/8/8/R6K w", "a8", false, false, {"a8"}},
     };
+    // The confinement count: the rook's own square and the usable squares of
+    // one line may be two, not three.
+    const struct {
+        const char* name;
+        const char* fen;
+        bool confined;
+    } counts[] = {
+        {"a7 and its own square", "r1k5/1p6/p7/8/8/8/8/K7 w", true},
+        {"a7, a6 and its own square", "r1k5/1p6/1p6/p7/8/8/8/K7 w", false},
+    };
+    for (const auto& c : counts) {
+        TestBoard t(c.fen);
+        TSmallSquareList L{}, D{};
+        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsBlackRookConfined(F("a8"), R("a8"), L, D); }, c.name),
+                  c.confined)
+            << c.name;
+    }
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         TChessboard& b = t.board;

@@ -58,6 +58,12 @@ TEST(AttackTests, TrackedSlidersAndXRay) {
         EXPECT_EQ(u.board.IsSquareAttackedByWhiteWithXRay(3, 6), c.xray) << c.fen;
         EXPECT_EQ(u.board.IsSquareAttackedByWhiteScan(3, 6), c.plain) << c.fen;
     }
+    // Two white pieces in front of the queen: the tracked walk passes one
+    // only, the untracked walk passes any number.
+    TestBoard two("4k3/8/8/8/8/3N4/3B4/3QK3 w");
+    EXPECT_FALSE(two.board.IsSquareAttackedByWhiteWithXRay(3, 6));
+    two.board.m_bPieceSquaresTracked = false;
+    EXPECT_TRUE(two.board.IsSquareAttackedByWhiteWithXRay(3, 6));
     TestBoard q("4k3/8/8/8/3Q4/8/8/4K3 w");
     EXPECT_FALSE(Attacked(q.board, true, "d4"));  // a queen does not attack its own square
     // A third rook placed with SetPiece is not tracked, so not seen.
@@ -78,6 +84,22 @@ TEST(AttackTests, WhiteKingStepAndLineClear) {
     EXPECT_TRUE(free.board.IsLineClearWithPiecePlaced(0, 0, 0, 7, BLACK_KNIGHT, Sq("b4")));
 }
 
+// With the black king lifted, the square behind it on the rook's rank is
+// attacked; the king is back afterwards.
+TEST(AttackTests, SquareLiftedAndListedHeavyPieces) {
+    TestBoard t("8/8/8/8/R3k3/8/8/K7 w");
+    EXPECT_FALSE(t.board.IsSquareAttackedByWhite(5, 3));
+    EXPECT_TRUE(t.board.IsAttackedByWhiteWithSquareLifted(5, 3, Sq("e4")));
+    EXPECT_FALSE(t.board.IsAttackedByWhiteWithSquareLifted(5, 4, Sq("e4")));
+    EXPECT_EQ(t.board.m_aBoard[Sq("e4")], BLACK_KING);
+    TestBoard heavy("k7/8/8/3q4/8/1r6/2b5/K7 w");
+    const uint8_t rook[] = {Sq("c2"), Sq("b3")}, bishop[] = {Sq("c2"), Sq("a1")}, queen[] = {Sq("d5")};
+    EXPECT_TRUE(IsBlackRookOrQueenOnListedSquare(heavy.board.m_aBoard, 2, rook));
+    EXPECT_FALSE(IsBlackRookOrQueenOnListedSquare(heavy.board.m_aBoard, 2, bishop));
+    EXPECT_TRUE(IsBlackRookOrQueenOnListedSquare(heavy.board.m_aBoard, 1, queen));
+    EXPECT_FALSE(IsBlackRookOrQueenOnListedSquare(heavy.board.m_aBoard, 0, queen));
+}
+
 TEST(Generation, OrderOfEachPiece) {
     const struct {
         const char* fen;
@@ -86,6 +108,8 @@ TEST(Generation, OrderOfEachPiece) {
     } cases[] = {
         {"7k/8/8/8/8/8/8/R6K w", "a1", "a1-a2 a1-a3 a1-a4 a1-a5 a1-a6 a1-a7 a1-a8 a1-b1 a1-c1 a1-d1 a1-e1 a1-f1 a1-g1"},
         {"7k/8/8/8/8/8/8/N6K w", "a1", "a1-b3 a1-c2"},
+        {"7k/8/8/8/3N4/8/8/K7 w", "d4", "d4-c2 d4-c6 d4-b3 d4-b5 d4-e2 d4-e6 d4-f3 d4-f5"},
+        {"7k/8/8/8/3n4/8/8/K7 b", "d4", "d4-c2 d4-c6 d4-b3 d4-b5 d4-e2 d4-e6 d4-f3 d4-f5"},
         {"3r3k/4P3/8/8/8/8/8/4K3 w", "e7", "e7-e8Q e7-e8R e7-e8B e7-e8N e7-d8Q e7-d8R e7-d8B e7-d8N"},
         {"4k3/8/8/8/8/8/8/4K2R w", "e1", "e1-e2 e1-d2 e1-f2 e1-d1 e1-f1 e1-g1"},
         {"4k3/8/8/8/8/8/8/R3K3 w", "e1", "e1-e2 e1-d2 e1-f2 e1-d1 e1-f1 e1-c1"},
@@ -107,6 +131,8 @@ TEST(Generation, OrderOfEachPiece) {
 TEST(Generation, CastlingFollowsTheLine) {
     TestBoard attacked("4k3/8/8/8/8/8/6b1/4K2R w");  // bishop g2 covers f1
     EXPECT_EQ(Generated(attacked.board, "e1").find("e1-g1"), std::string::npos);
+    TestBoard checked("4r1k1/8/8/8/8/8/8/R3K2R w");  // no castling out of check
+    EXPECT_EQ(Generated(checked.board, "e1"), "e1-e2 e1-d2 e1-f2 e1-d1 e1-f1");
     // The rook left h1 and came back: no castling.
     TestBoard line("4k3/8/8/8/8/8/8/4K2R w");
     TChessboard* p = Play(line.board, "h1-h2");
@@ -133,6 +159,13 @@ TEST(Generation, EnPassantNeedsTheDoubleStep) {
     EXPECT_EQ(Generated(ep.board, "e5"), "e5-e6 e5-d6");
     TestBoard none("4k3/8/8/3pP3/8/8/8/4K3 w");
     EXPECT_EQ(Generated(none.board, "e5"), "e5-e6");
+    TestBoard black("4k3/8/8/8/3pP3/8/8/4K3 b - e3");
+    EXPECT_EQ(Generated(black.board, "d4"), "d4-d3 d4-e3");
+    // The same pawns without the double step behind them.
+    TestBoard single("4k3/8/8/8/3p4/4P3/8/4K3 w");
+    TChessboard* after = Play(single.board, "e3-e4");
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(Generated(*after, "d4"), "d4-d3");
 }
 
 TEST(Generation, PawnsInCheckAreAsymmetric) {

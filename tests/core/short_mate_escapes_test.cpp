@@ -132,6 +132,25 @@ TEST(HasBlackReplyAvoidingShortMate, Cases) {
     }
 }
 
+// Rb6-h6+ ends on the square the last black move came from (h6) and checks
+// White without a short mate behind it; every other reply is mated. With one
+// half-move left it defends at once; with three, White in check cannot pass,
+// so Black is granted a piece that avoids the mate. The mate-in-two count
+// would pass for White and find none.
+TEST(HasBlackReplyAvoidingShortMate, CheckFromTheMovedPiecesSquare) {
+    for (const uint16_t plies : {uint16_t(2), uint16_t(4)}) {
+        SCOPED_TRACE(plies);
+        TestBoard t(Black("8/6P1/1r6/6P1/2R5/8/3Q3K/5k2"), plies);
+        t.board.m_shPliesLeft = plies;
+        EXPECT_TRUE(t.board.HasBlackReplyAvoidingShortMate(TMove{Sq("h6"), NO_SQUARE, 0, 0}));
+    }
+    // Ending elsewhere, a check without a short mate behind it defends
+    // whatever is left.
+    TestBoard deep(Black("8/6P1/1r6/6P1/2R5/8/3Q3K/5k2"), 6);
+    deep.board.m_shPliesLeft = 6;
+    EXPECT_TRUE(deep.board.HasBlackReplyAvoidingShortMate(kNoMove));
+}
+
 TEST(HasWhiteShortForcedMate, ListKeepsKingTargetsOnce) {
     // Black Ka8/Bh8 against Kc5, Rb1: no mate within two, but the king
     // steps are tried one by one and each target enters the list once.

@@ -70,6 +70,7 @@ TEST(SingleQueenPattern, Pattern) {
         bool afterPromotion;  // IsSingleQueenMatePatternAfterPromotion(false)
     } cases[] = {
         {"the pattern", kPattern, 9, true, true},
+        {"eight half-moves left", kPattern, 8, true, true},
         {"seven half-moves left", kPattern, 7, false, false},
         {"a free white rook", "k6n/5p2/5Pp1/5prp/5PpP/6K1/3R4/3Q4 w", 9, false, false},
         {"the white king not behind a black pawn", "k6n/5p2/5Pp1/5prp/5PpP/6N1/8/2KQ4 w", 9, false, false},

@@ -53,6 +53,17 @@ TEST(TrappedWhitePieces, EdgeCases) {
         {"rook: a second white piece takes too", "rook", "7k/8/8/8/8/1Bn5/p7/RN5K w", "a1", false},
         {"queen: corner, neighbours closed and held", "queen", "7k/8/8/8/8/1p5K/BPp5/QN6 w", "a1", true},
         {"queen: bends off the edge to a free square", "queen", "7k/8/8/8/8/1p5K/BP6/QN6 w", "a1", false},
+        // Qb1: the step up-left reaches a2 on the a-file and bends back to
+        // b3, which is open (a white pawn nothing blocks): the queen is free,
+        // though the straight way on would leave the board.
+        {"queen: the reflected square decides", "queen", "8/8/6k1/8/1P1p1p1p/pP1p2p1/1pp3pp/1QK5 w", "b1", false},
+        // Ra1: b1 holds the white king behind the b2 pawn that Black guards
+        // and only the king could take: that way stays shut.
+        {"rook: the white king stuck behind a guarded pawn", "rook", "8/7k/8/8/1pp2P1P/pp1pp3/1pP5/RK6 w", "a1",
+         true},
+        // The black queen b1, guarded by the pawns a2 and c2 both, is passed
+        // over; the walk ends shut further on.
+        {"rook: a doubly pawn-guarded queen is passed over", "rook", "7k/8/4K3/8/8/1Pp2P2/pppp2pp/Rq6 w", "a1", true},
         {"bishop wall: four blocked pawns", "bishop wall", "k7/8/2p1p3/2P1P3/2pBp3/2P1P3/8/7K w", "d4", true},
         {"bishop bouncing between b1 and a2 ends free", "bishop", "7k/8/8/8/1p6/1Pp5/2P5/1B5K w", "b1", false},
         {"bishop wall: pawns and the edge", "bishop wall", "7k/8/8/8/1p6/1Pp5/2P5/1B5K w", "b1", true},

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "brute_mate.h"
 #include "core/king_region.h"
@@ -193,6 +194,44 @@ TEST(WhiteKingRouteMaps, SquareMapAndCacheEntry) {
     EXPECT_EQ(record.m_byKingTarget2, Sq("e2"));
 }
 
+// Squares safe only when the king goes on to listed squares open once one of
+// those leads to the target over the map so far; each opening can open
+// more. The map of the third instance without a pendulum: each opening lets
+// further candidates open (nine in all, each with its steps); a candidate
+// whose continuations lead nowhere stays closed.
+TEST(WhiteKingRouteMaps, CandidatesOpenUntilNothingMoreOpens) {
+    struct Row {
+        const char* about;
+        const char* fen;
+        const char* target;
+        std::vector<const char*> open, closed;
+        size_t steps;
+    } rows[] = {
+        {"one opening after another", "8/8/R7/7k/R3K3/8/8/8 w", "d4", {"f2", "g2", "e3", "e5", "e8", "g8"}, {}, 9},
+        {"continuations cut off from the target", "7K/8/8/8/8/1P6/k7/8 w", "e5", {"e5"}, {"c2"}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        TBuilderProblem p;
+        TestBoard t(row.fen, 7);
+        t.board.m_pProblem = p.problem.AsProblem();
+        TSeaSnakeRecord record{};
+        record.m_bySquare1 = record.m_bySquare2 = NO_SQUARE;
+        record.m_byKingTarget = Sq(row.target);
+        t.board.m_pSearchContext->m_SeaSnake = record;
+        auto steps = std::make_shared<TRouteStepMap>();
+        TWhiteKingRouteMap map;
+        t.board.BuildWhiteKingRouteMapC(map, record, steps);
+        for (const char* s : row.open) EXPECT_EQ(map.m_aSquareMap[Sq(s)], 1) << s;
+        for (const char* s : row.closed) EXPECT_EQ(map.m_aSquareMap[Sq(s)], 0) << s;
+        EXPECT_EQ(steps->m_mapSteps.size(), row.steps);
+        for (const auto& [square, next] : steps->m_mapSteps) {
+            EXPECT_EQ(map.m_aSquareMap[uint8_t(square)], 1) << int(square);
+            EXPECT_GT(next.m_byCount, 0);
+        }
+    }
+}
+
 TEST(WhiteKingRouteMaps, PawnGuardedSquareWithoutBlackPlay) {
     // Only the f6 pawn can move; e5 and g5 are safe once it is taken.
     TBuilderProblem p;
@@ -291,20 +330,25 @@ TEST(SeaSnakeKingPlan, TargetsAndSwaps) {
     struct TCase {
         const char* name;
         const char* fen;
+        const char* patternA;
+        const char* patternB;
         const char* target;  // nullptr: no plan
         const char* a;       // A after the plan
     };
     const TCase cases[] = {
-        {"no chooser finds a target", "k7/8/8/7r/8/8/8/4K3 w", nullptr, nullptr},
-        {"g1 beside A, nearest the king; A and B swap", "k7/p7/P1N5/8/8/8/7r/4K3 w", "g1", "h3"},
-        {"g1 taken: g2, attacked only while the rook stands on A", "k7/p7/P1N5/8/8/8/7r/4K1B1 w", "g2", "h3"},
+        {"no chooser finds a target", "k7/8/8/7r/8/8/8/4K3 w", "h5", "h4", nullptr, nullptr},
+        {"g1 beside A, nearest the king; A and B swap", "k7/p7/P1N5/8/8/8/7r/4K3 w", "h2", "h3", "g1", "h3"},
+        {"g1 taken: g2, attacked only while the rook stands on A", "k7/p7/P1N5/8/8/8/7r/4K1B1 w", "h2", "h3", "g2",
+         "h3"},
+        {"B beside the target, taken only by the rook on A: no swap", "k7/p7/P1N5/8/7r/8/8/5K2 w", "h4", "h2", "g1",
+         "h4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TBuilderProblem p;
         TestBoard t(c.fen, 41);
         t.board.m_pProblem = p.problem.AsProblem();
-        TSeaSnakeRecord record = Pattern(c.target ? "h2" : "h5", c.target ? "h3" : "h4", "a1");
+        TSeaSnakeRecord record = Pattern(c.patternA, c.patternB, "a1");
         record.m_byKingTarget = NO_SQUARE;
         t.board.m_pSearchContext->m_SeaSnake = record;
         TSmallSquareList given{};

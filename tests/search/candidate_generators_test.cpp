@@ -368,6 +368,9 @@ TEST(PawnAdvances, CollectionAndFollowUp) {
         {"a 6th-rank push whose square only the black king guards", "k7/2K5/1PN5/8/8/8/8/8 w", "b6b7", 5, true},
         {"a rook guards the promotion square", "k6r/2K5/1PN5/8/8/8/8/8 w", "b6b7", 5, false},
         {"a rook guards it through the pawn's own square", "k7/2K5/1PN5/8/8/8/8/1r6 w", "b6b7", 5, false},
+        // Every black reply would leave White a mate threat: only the
+        // guard seen through the lifted pawn keeps e7 out.
+        {"a queen guards it through the pawn's own square", "7k/8/4P3/8/K5Q1/3P4/3R4/4q3 w", "e6e7", 7, false},
         {"pinned on a diagonal: the capture along it", "7k/2b5/1P3N2/K7/8/8/8/6R1 w", "b6c7", 5, true},
         {"a reply leaves White no threat", "7k/1P6/8/8/8/8/8/K7 w", "b7b8q", 5, false},
     };
@@ -447,6 +450,69 @@ TEST(FfmGenerators, TypeFiveNearTheRoot) {
         const uint8_t n5 = GenerateFFMCandidatesNoVerify(pos.Board(), 5, five, 0);
         const uint8_t n6 = GenerateFFMCandidatesNoVerify(pos.Board(), 6, six, 0);
         EXPECT_EQ(Texts(five, n5) == Texts(six, n6), row.asTypeSix);
+    }
+}
+
+// The forcing moves of types 1 and 2 while White is in check: Kb6 steps out
+// of the rook's check and keeps Rg8 mate in hand, and only that stage lists
+// it. It is listed when White was not in check two half-moves back, or when
+// the checker has just moved there and hangs (Be2 attacks h5; Rh1 does too,
+// but the rook h7 guards it; with Bf1 no white man can take it; Bxh5 may
+// not stalemate Black).
+TEST(FfmGenerators, ForcingMovesInCheck) {
+    struct Row {
+        const char* about;
+        const char* fen;
+        std::vector<const char*> line;
+        bool listed;
+    } rows[] = {
+        {"no earlier position", "k7/8/8/1K5r/8/8/8/5BR1 w", {}, true},
+        {"not in check two half-moves back", "k7/8/8/1K6/7r/3B4/8/6R1 w", {"d3f1", "h4h5"}, true},
+        {"in check before, no white man attacks the checker", "k7/8/8/8/1K5r/8/8/5BR1 w", {"b4b5", "h4h5"}, false},
+        {"in check before, the checker guarded", "k7/7r/8/8/1K5r/8/8/6RR w", {"b4b5", "h4h5"}, false},
+        {"in check before, the checker moved and hangs", "k7/8/8/8/1K5r/8/4B3/6R1 w", {"b4b5", "h4h5"}, true},
+        {"in check before, every capture of the checker stalemates", "k7/8/P1N5/8/1K5r/8/4B3/6R1 w",
+         {"b4b5", "h4h5"}, false},
+        {"in check before, a hanging checker that did not move", "k7/8/8/4n2r/1K6/8/4B3/4b1R1 w", {"b4b5", "e5d3"},
+         false},
+        {"in check before, a hanging black pawn gives the check", "k7/2p5/8/8/1K5r/8/8/6R1 w", {"b4b5", "c7c6"},
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        for (const uint8_t type : {1, 2}) {
+            TestPosition pos(row.fen, 9);
+            TChessboard* b = PlayLine(pos.Board(), row.line);
+            ASSERT_NE(b, nullptr);
+            ASSERT_GE(b->m_chWhiteChecker, 0);
+            TMove out[kCandidateListRoom];
+            const uint8_t n = GenerateFFMCandidatesNoVerify(*b, type, out, 0);
+            EXPECT_EQ(Has(Texts(out, n), "b5b6"), row.listed) << int(type);
+        }
+    }
+}
+
+// Types 3 to 9 add the pawn advances only after White's previous move took
+// a queen: the same position after Qxe1 of a queen, a rook or a bishop. b7
+// threatens nothing itself, but every black reply leaves White a threat.
+TEST(FfmGenerators, PawnAdvancesAfterAQueenWasTaken) {
+    struct Row {
+        const char* about;
+        const char* fen;
+        bool listed;
+    } rows[] = {
+        {"a queen taken", "K5k1/8/1P3R2/8/4Q3/8/8/4q3 w", true},
+        {"a rook taken", "K5k1/8/1P3R2/8/4Q3/8/8/4r3 w", false},
+        {"a bishop taken", "K5k1/8/1P3R2/8/4Q3/8/8/4b3 w", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        TestPosition pos(row.fen, 9);
+        TChessboard* b = PlayLine(pos.Board(), {"e4e1", "g8h8"});
+        ASSERT_NE(b, nullptr);
+        TMove out[kCandidateListRoom];
+        const uint8_t n = GenerateFFMCandidatesNoVerify(*b, 3, out, 0);
+        EXPECT_EQ(Has(Texts(out, n), "b6b7"), row.listed);
     }
 }
 
@@ -789,4 +855,5 @@ TEST(SmallTests, LinePredicates) {
 }
 
 }  // namespace
+
 

@@ -1266,3 +1266,116 @@ TEST(SeaSnakeOrdering, TieBreakPutsMovesAllowingChecksBehind) {
         EXPECT_EQ(list[1].m_chScore, list[0].m_chScore + 1);
     }
 }
+
+namespace {
+
+// The region cache of a problem filled from real positions: each listed
+// board is stored through the cache with every square allowed but the
+// listed closed ones, the region and path lengths computed by the cache.
+void StoreRegion(TWhiteKingRegionCache& cache, TChessboard& b, const std::vector<const char*>& closed = {}) {
+    int8_t allowed[64];
+    std::fill(allowed, allowed + 64, int8_t(1));
+    for (const char* s : closed) allowed[Sq(s)] = 0;
+    const TSeaSnakeRecord& rec = b.m_pSearchContext->m_SeaSnake;
+    cache.Update(b, allowed, rec.m_bySquare1, rec.m_bySquare2, rec.m_byKingTarget, nullptr);
+}
+
+// The board with the black pawn on s moved one square down (the square
+// below gets a pawn only when empty, as the route test simulates it).
+TChessboard Advanced(const TChessboard& b, uint8_t s) {
+    TChessboard copy = b;
+    if (copy.m_aBoard[s - 8] == NO_PIECE) copy.m_aBoard[s - 8] = BLACK_PAWN;
+    copy.m_aBoard[s] = NO_PIECE;
+    return copy;
+}
+
+}  // namespace
+
+// The king from a1 to the pawn's square in the region of the position, then
+// from there to h1 in the region after the pawn's advance: the two routes'
+// squares plus twice the steps to the target's neighbourhood (one here).
+TEST(SeaSnakeRegion, CountKingRouteViaPawnSquare) {
+    const std::vector<const char*> open;
+    const std::vector<const char*> dFile{"d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8"};
+    const std::vector<const char*> fFile{"f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8"};
+    struct Row {
+        const char* about;
+        const char* fen;
+        const char* pawn;
+        bool storeFirst, storeAfter;  // the regions held by the cache
+        std::vector<const char*> closedFirst, closedAfter;
+        int expected;
+    } rows[] = {
+        {"routes of 5 and 4 squares", "k6b/8/8/8/4p3/8/8/K7 w", "e4", true, true, open, open, 7},
+        {"the first region's detour", "k6b/8/8/8/4p3/8/8/K7 w", "e4", true, true, {"d2", "d3", "d4", "d5"}, open,
+         9},
+        {"the second region's detour", "k6b/8/8/8/4p3/8/8/K7 w", "e4", true, true, open, {"f3", "g2"}, 8},
+        {"no region of the position", "k6b/8/8/8/4p3/8/8/K7 w", "e4", false, true, open, open, 255},
+        {"the pawn cut off from the king", "k6b/8/8/8/4p3/8/8/K7 w", "e4", true, true, dFile, open, 255},
+        {"the target cut off after the advance", "k6b/8/8/8/4p3/8/8/K7 w", "e4", true, true, open, fFile, 255},
+        {"a second-rank pawn with the square below empty", "k6b/8/8/8/8/8/4p3/K7 w", "e2", true, true, open, open,
+         255},
+        {"a second-rank pawn over a white knight is taken off", "k6b/8/8/8/8/8/4p3/K3N3 w", "e2", true, true, open,
+         open, 7},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        RegionCacheProblem withCache;
+        TestPosition pos(row.fen, 15);  // routes of up to 8 squares
+        TChessboard& b = pos.Board();
+        withCache.problem.Attach(b);
+        SetRecord(b, BLACK_BISHOP, Sq("h8"), NO_SQUARE, Sq("h1"));
+        if (row.storeFirst) StoreRegion(withCache.cache, b, row.closedFirst);
+        TChessboard after = Advanced(b, Sq(row.pawn));
+        if (row.storeAfter) StoreRegion(withCache.cache, after, row.closedAfter);
+        const TChessboard before = b;
+        EXPECT_EQ(CountKingRouteViaPawnSquare(b, Sq("a1"), Sq(row.pawn), Sq("h1")), row.expected);
+        EXPECT_EQ(std::memcmp(b.m_aBoard, before.m_aBoard, 64), 0);
+    }
+}
+
+// Every black pawn with the square below empty is advanced; the king's route
+// from a1 to the square beside the target h1 in that position's region counts
+// one less than its squares; the longest wins, and a pawn that cuts the king
+// off once a count is held reads as -2.
+TEST(SeaSnakeRegion, LongestKingRouteAfterPawnAdvance) {
+    const std::vector<const char*> open;
+    // The king goes up to a3 and round (9 squares), or up to a5 (11, more
+    // than the half-moves left allow: cut off).
+    const std::vector<const char*> detour{"b1", "b2", "b3"};
+    const std::vector<const char*> farDetour{"b1", "b2", "b3", "b4", "b5"};
+    struct Advance {
+        const char* pawn;
+        bool stored;
+        std::vector<const char*> closed;
+    };
+    struct Row {
+        const char* about;
+        const char* fen;
+        std::vector<Advance> advances;
+        int expected;  // as a signed byte
+    } rows[] = {
+        {"one pawn: a1 to g1", "k6b/8/8/8/4p3/8/8/K7 w", {{"e4", true, open}}, 6},
+        {"the advanced position has no region", "k6b/8/8/8/4p3/8/8/K7 w", {{"e4", false, open}}, -1},
+        {"the square below is held", "k6b/8/8/8/4p3/4N3/8/K7 w", {{"e4", true, open}}, -1},
+        {"the longer of two routes", "k6b/8/8/8/4p3/8/2p5/K7 w", {{"c2", true, open}, {"e4", true, detour}}, 8},
+        {"the longer first", "k6b/8/8/8/4p3/8/2p5/K7 w", {{"c2", true, detour}, {"e4", true, open}}, 8},
+        {"cut off after a count", "k6b/8/8/8/4p3/8/2p5/K7 w", {{"c2", true, open}, {"e4", true, farDetour}}, -2},
+        {"cut off before a count", "k6b/8/8/8/4p3/8/2p5/K7 w", {{"c2", true, farDetour}, {"e4", true, open}}, 6},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.about);
+        RegionCacheProblem withCache;
+        TestPosition pos(row.fen, 17);  // routes of up to 9 squares
+        TChessboard& b = pos.Board();
+        withCache.problem.Attach(b);
+        SetRecord(b, BLACK_BISHOP, Sq("h8"), NO_SQUARE, Sq("h1"));
+        for (const Advance& a : row.advances) {
+            TChessboard after = Advanced(b, Sq(a.pawn));
+            if (a.stored) StoreRegion(withCache.cache, after, a.closed);
+        }
+        const TChessboard before = b;
+        EXPECT_EQ(int8_t(LongestKingRouteAfterPawnAdvance(b, Sq("a1"))), row.expected);
+        EXPECT_EQ(std::memcmp(b.m_aBoard, before.m_aBoard, 64), 0);
+    }
+}

@@ -152,6 +152,11 @@ TEST(ConfiningMove, Table) {
         {"one flight after a quiet move", "k7/8/2K5/8/8/8/8/1R6 w", "b1b2", false},
         {"one flight after winning a knight", "k7/8/2K5/8/8/8/1n6/1R6 w", "b1b2", true},
         {"the square behind the checked king counts as covered", "1k6/8/1K6/8/8/8/8/7R w", "h1h8", true},
+        // Rxb5 takes a pawn: it counts like a figure only when the rook is
+        // then the one guard of the b2 pawn's promotion square.
+        {"one flight after taking a pawn, the rook the only guard of b1", "k7/8/2K5/1p2R3/8/8/1p6/8 w", "e5b5", true},
+        {"one flight after taking a pawn, b1 guarded twice", "k7/8/2K5/1p2R3/8/3B4/1p6/8 w", "e5b5", false},
+        {"one flight after taking a pawn, no pawn to promote", "k7/8/2K5/1p2R3/8/8/8/8 w", "e5b5", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.about);
