@@ -93,24 +93,6 @@ void EncodeSolvedRecord(uint8_t* out, const uint8_t* squares, uint16_t n, uint32
     out[73] = out[74] = out[75] = 0;
 }
 
-namespace {
-// Renames a file that the load refused to the first free "<name>.damaged",
-// "<name>.damaged2", ...: its records are not taken, but not thrown away
-// either. True when nothing stands under the name any more.
-bool SetRefusedFileAside(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return !ec;
-    for (int n = 1; n <= 1000; ++n) {
-        std::filesystem::path aside = path;
-        aside += n == 1 ? std::string(".damaged") : ".damaged" + std::to_string(n);
-        if (std::filesystem::exists(aside, ec) || ec) continue;
-        std::filesystem::rename(path, aside, ec);
-        return !ec;
-    }
-    return false;
-}
-}  // namespace
-
 size_t FirstDamagedSolvedRecord(std::string_view bytes) {
     const size_t whole = bytes.size() / kSolvedRecordBytes;
     for (size_t i = 0; i < whole; ++i) {
@@ -344,7 +326,7 @@ bool TSolvedProblemsRegister::SaveSolvedPositions() {
         if (!complete) break;
     }
     std::lock_guard<std::mutex> fileLock(PathMutex(m_CspdbPath));
-    if (m_bRefusedFileOnDisk.load() && !SetRefusedFileAside(m_CspdbPath)) return false;
+    if (m_bRefusedFileOnDisk.load() && !platform::SetFileAside(m_CspdbPath, ".damaged")) return false;
     m_bRefusedFileOnDisk = false;
     try {
         std::error_code ec;
