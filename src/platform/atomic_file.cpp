@@ -193,6 +193,23 @@ void AppendFileBytes(const fs::path& path, std::string_view bytes) {
     if (::close(fd) != 0) throw FileError("Cannot close", path, errno);
 }
 
+bool SetFileAside(const fs::path& file, const std::string& suffix) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(file, ec))) return ec.value() == 0 || ec == std::errc::no_such_file_or_directory;
+    for (int n = 1; n <= 1000; ++n) {
+        fs::path aside = file;
+        aside += n == 1 ? suffix : suffix + std::to_string(n);
+        // A dangling link counts as taken: it is someone's too.
+        if (fs::exists(fs::symlink_status(aside, ec))) continue;
+        // No rename over a name taken meanwhile: link, then drop the old name.
+        if (::link(file.c_str(), aside.c_str()) == 0) return ::unlink(file.c_str()) == 0;
+        if (errno == EEXIST) continue;
+        fs::rename(file, aside, ec);  // no links here (or no regular file)
+        return !ec;
+    }
+    return false;
+}
+
 void KeepFileAsBackup(const fs::path& file, const fs::path& backup) {
     if (LinkAsBackup(file, backup)) return;
     // No links here: a copy, written as every file is.

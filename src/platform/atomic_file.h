@@ -76,6 +76,12 @@ void AppendFileBytes(const std::filesystem::path& path, std::string_view bytes);
 // rename, so a kill at any moment leaves one of them whole. Throws FileError.
 void KeepFileAsBackup(const std::filesystem::path& file, const std::filesystem::path& backup);
 
+// Renames `file` to the first free name of "<file><suffix>", "<file><suffix>2",
+// ... (a thousand at most), so that a file a reader refused is kept for a
+// person rather than replaced. True when nothing stands under `file` any
+// more (also when nothing stood there).
+bool SetFileAside(const std::filesystem::path& file, const std::string& suffix);
+
 // Test hook: called at each point between the steps of a commit that keeps a
 // backup, with the point's name; the files then stand as a kill at that
 // moment would leave them. Null (the default): none.

@@ -270,10 +270,12 @@ bool TSolvedProblemsRegister::LoadSolvedPositions() {
 bool TSolvedProblemsRegister::LoadSolvedRecords() {
     ClearMap();
     m_LoadReport = {};
+    m_bRefusedFileOnDisk = false;
     std::string bytes;
     try {
         if (platform::ReadRegularFile(m_CspdbPath, kMaxCspdbFileBytes, bytes)) {
             m_LoadReport.m_sError = "not a database file: " + m_CspdbPath.string();
+            m_bRefusedFileOnDisk = true;
             return false;
         }
     } catch (const platform::FileError&) {
@@ -284,6 +286,7 @@ bool TSolvedProblemsRegister::LoadSolvedRecords() {
         m_LoadReport.m_bDamaged = true;
         m_LoadReport.m_sError = "The database file is damaged (record " + std::to_string(bad + 1) +
                                 ") and was not read: " + m_CspdbPath.string();
+        m_bRefusedFileOnDisk = true;
         return false;
     }
     TPruneOff pruneOff(m_bPruneRedundant);
@@ -323,6 +326,8 @@ bool TSolvedProblemsRegister::SaveSolvedPositions() {
         if (!complete) break;
     }
     std::lock_guard<std::mutex> fileLock(PathMutex(m_CspdbPath));
+    if (m_bRefusedFileOnDisk.load() && !platform::SetFileAside(m_CspdbPath, ".damaged")) return false;
+    m_bRefusedFileOnDisk = false;
     try {
         std::error_code ec;
         std::filesystem::create_directories(m_CspdbPath.parent_path(), ec);

@@ -22,6 +22,7 @@
 // Locking: lookups take the register's lock shared, stores and loads
 // exclusively (the lock is re-entrant for its owner, so a store may look up
 // and save while holding it). Saves of one path are serialised program-wide.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -100,7 +101,10 @@ public:
     bool IsLengthSettled(uint16_t plies);
 
     // Reads the .cspdb file. A damaged file is refused whole: the database
-    // stays empty and the message (also in the load report) is posted.
+    // stays empty and the message (also in the load report) is posted. The
+    // next save first renames a refused file to "<name>.damaged" (or
+    // ".damaged2", ...), so that new results never push it out through the
+    // backup; when it cannot be set aside, nothing is saved.
     bool LoadSolvedPositions();
     bool SaveSolvedPositions();
     bool LoadCpdb();
@@ -126,6 +130,8 @@ private:
     std::vector<int32_t> m_vCpdbValues;
     TSolvedDbLoadReport m_LoadReport;
     bool m_bHasPosition = false;
+    // The file under m_CspdbPath was refused by the last load.
+    std::atomic<bool> m_bRefusedFileOnDisk{false};
 };
 
 // One .cspdb record as written.

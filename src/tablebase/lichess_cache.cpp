@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -48,17 +49,6 @@ size_t RecordLength(std::string_view bytes, size_t pos) {
     return kRecordFixedBytes + uint8_t(bytes[pos]) + kMoveBytes * uint8_t(bytes[pos + 1]);
 }
 
-// Bytes of the whole records at the start of `bytes`.
-size_t WholeRecordsLength(std::string_view bytes) {
-    size_t pos = 0;
-    while (pos < bytes.size()) {
-        const size_t length = RecordLength(bytes, pos);
-        if (length == 0 || length > bytes.size() - pos) break;
-        pos += length;
-    }
-    return pos;
-}
-
 // Decodes the whole record `r`. False when its count field disagrees with
 // the count byte that gave the record its length.
 bool DecodeRecord(std::string_view r, std::string& key, TLichessAnswer& answer) {
@@ -98,6 +88,29 @@ bool IsKeyAcceptable(const std::string& key) {
     for (char& c : fen)
         if (c == '_') c = ' ';
     return isValid(fen);
+}
+
+// The record at `pos` as every reader takes it: its length, or 0 when it is
+// cut or refused (with `validate`: a key or answer the program could not
+// have written).
+size_t ReadRecordAt(std::string_view all, size_t pos, bool validate, std::string& key, TLichessAnswer& answer) {
+    const size_t length = RecordLength(all, pos);
+    if (length == 0 || length > all.size() - pos || !DecodeRecord(all.substr(pos, length), key, answer)) return 0;
+    if (validate && !(IsKeyAcceptable(key) && IsLichessAnswerWellFormed(answer))) return 0;
+    return length;
+}
+
+// Bytes at the start of `bytes` that a validating reader takes.
+size_t ReadableLength(std::string_view bytes) {
+    size_t pos = 0;
+    std::string key;
+    TLichessAnswer answer;
+    while (pos < bytes.size()) {
+        const size_t length = ReadRecordAt(bytes, pos, true, key, answer);
+        if (length == 0) break;
+        pos += length;
+    }
+    return pos;
 }
 
 // Men of one side by kind: king, queen, rook, bishop, knight, pawn.
@@ -274,8 +287,14 @@ bool AppendLichessCacheRecord(const std::string& key, const TLichessAnswer& answ
             std::string bytes;
             std::error_code error;
             if (fs::exists(file, error)) bytes = platform::ReadFileBytes(file);
-            // A record cut at the end would swallow the new one for every reader.
-            bytes.resize(WholeRecordsLength(bytes));
+            // Readers stop at the first record they refuse: a record appended
+            // behind a cut or damaged one would never be read. The file goes
+            // on from what reads, and the whole old file is kept beside it.
+            const size_t readable = ReadableLength(bytes);
+            if (readable < bytes.size()) {
+                if (!platform::SetFileAside(file, ".damaged")) throw std::runtime_error("cannot set aside");
+                bytes.resize(readable);
+            }
             bytes += record;
             if (file.has_parent_path()) fs::create_directories(file.parent_path());
             platform::WriteFileAtomic(file, bytes);
@@ -330,12 +349,10 @@ TLichessLoadResult ReadLichessCacheFile(void* owner, const fs::path& file, bool 
         TLichessAnswerMap& map = LichessAnswerMap();
         size_t pos = 0;
         while (pos < all.size()) {
-            const size_t length = RecordLength(all, pos);
             std::string key;
             TLichessAnswer answer;
-            bool ok = length != 0 && length <= all.size() - pos && DecodeRecord(all.substr(pos, length), key, answer);
-            if (ok && validate) ok = IsKeyAcceptable(key) && IsLichessAnswerWellFormed(answer);
-            if (!ok) {
+            const size_t length = ReadRecordAt(all, pos, validate, key, answer);
+            if (length == 0) {
                 result.m_bRejected = true;
                 messages.push_back({owner, "Error", "Error reading file " + path});
                 break;

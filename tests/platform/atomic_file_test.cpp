@@ -391,5 +391,25 @@ TEST(AtomicFile, MoveFileToBackupTakesFirstFreeName) {
     EXPECT_EQ(dir.Entries(), (Entries{"folder", "problems.cp.BAK", "problems.cp.BAK1", "problems.cp.BAK2"}));
 }
 
+// A refused file goes to the first free name; nothing under a taken name,
+// a dangling link included, is replaced.
+TEST(AtomicFile, SetFileAsideTakesTheFirstFreeName) {
+    TempFolder dir;
+    const auto target = dir / "db.bin";
+    EXPECT_TRUE(SetFileAside(target, ".damaged")) << "nothing to set aside";
+    WriteFileAtomic(dir / "db.bin.damaged", "older");
+    std::filesystem::create_symlink(dir / "gone", dir / "db.bin.damaged2");
+    WriteFileAtomic(target, "refused");
+    ASSERT_TRUE(SetFileAside(target, ".damaged"));
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(ReadFileBytes(dir / "db.bin.damaged"), "older");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "db.bin.damaged2"));
+    EXPECT_EQ(ReadFileBytes(dir / "db.bin.damaged3"), "refused");
+    // A folder where the file should be is moved aside too.
+    std::filesystem::create_directory(target);
+    ASSERT_TRUE(SetFileAside(target, ".damaged"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "db.bin.damaged4"));
+}
+
 }  // namespace
 }  // namespace platform

@@ -321,3 +321,28 @@ TEST_F(SolvedDb, SolutionLengthQueriesFollowTheStoredResults) {
 }
 
 }  // namespace
+
+// A refused file is set aside before the first save: the new results must
+// not push it out through the backup. A second refused file takes the next
+// name.
+TEST_F(SolvedDb, ARefusedFileIsKeptWhenLaterResultsAreSaved) {
+    std::string damaged = Fixture("solved_three_records.cspdb");
+    damaged[kSolvedRecordBytes + 66] = char(0xFF);
+    const std::string path = db.CspdbPath().string();
+    for (const char* aside : {".damaged", ".damaged2"}) {
+        SCOPED_TRACE(aside);
+        WriteCspdb(damaged);
+        ASSERT_FALSE(db.LoadSolvedPositions());
+        ASSERT_TRUE(db.LastLoadReport().m_bDamaged);
+        // Two saves: the first would move the refused file into the backup,
+        // the second the backup out.
+        db.Insert(5, kPa.data(), true, nullptr, true);
+        db.Insert(5, kPb.data(), false, nullptr, true);
+        EXPECT_EQ(platform::ReadFileBytes(path + aside), damaged);
+        ASSERT_TRUE(db.LoadSolvedPositions());
+        EXPECT_EQ(db.GetElementsIn(), 2u);
+    }
+    // A clean load sets nothing aside.
+    db.Insert(7, kQ.data(), true, nullptr, true);
+    EXPECT_FALSE(std::filesystem::exists(path + ".damaged3"));
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,35 @@ TEST_F(LichessCache, AppendDropsATornTail) {
     const TLichessLoadResult r = ReadLichessCacheFile(nullptr, path, true);
     EXPECT_EQ(r.m_nRecords, 2u);
     EXPECT_FALSE(r.m_bRejected);
+}
+
+// A damaged byte anywhere in the file: the next answer appended must still
+// read back (the reader stops at the first record it refuses, so an answer
+// put behind that record would be lost for good), and no byte of the old
+// file may be thrown away.
+TEST_F(LichessCache, AnAnswerAppendedToADamagedFileReadsBack) {
+    const fs::path path = m_folder->path() / "SavedTmpSyzygyData" / "flipped.lichess";
+    const std::string old = EncodeLichessRecord(kWinKey, AnswerWithMoves(1, 1, 1, 2)) +
+                            EncodeLichessRecord(kDrawKey, AnswerWithMoves(0, LICHESS_NO_DTM, 0, 3)) +
+                            EncodeLichessRecord(kWinKey, AnswerWithMoves(1, 3, 1, 1));
+    const TLichessAnswer added = AnswerWithMoves(-1, -4, 2, 1);
+    std::mt19937 rng(41);
+    for (int trial = 0; trial < 400; ++trial) {
+        std::string bad = old;
+        bad[rng() % bad.size()] ^= char(1u << (rng() % 8));
+        SCOPED_TRACE(trial);
+        fs::remove_all(path.parent_path());
+        WriteBytes(path, bad);
+        ASSERT_TRUE(AppendLichessCacheRecord(kLossKey, added, path));
+        ClearLichessCache();
+        (void)ReadLichessCacheFile(nullptr, path, true);
+        (void)m_messages.Take();
+        ASSERT_EQ(FindLichessCacheEntry(kLossKey), added);
+        // The damaged bytes are kept: in the file or beside it.
+        std::string kept;
+        for (const auto& e : fs::directory_iterator(path.parent_path())) kept += ReadBytes(e.path());
+        ASSERT_NE(kept.find(bad), std::string::npos);
+    }
 }
 
 TEST_F(LichessCache, NothingIsWrittenInASecondInstanceOrForAnUnstorableAnswer) {
