@@ -1,5 +1,5 @@
 // solve_bench [FILE.cp] [ID ...] [--threads=N | --layout=N^M] [--no-scheduler]
-//             [--register=on|off]
+//             [--register=on|off] [--tablebase=on|off]
 // Solves the problems of a file (default the shipped sample_problems.cp) as
 // quorvel-solve does and prints, per problem, the time, the positions
 // searched and whether the keys meet the stored answers; then the totals.
@@ -9,12 +9,16 @@
 // two runs found the same keys; --layout=N^M gives the threads per level
 // and the levels instead. Peak RSS is the process's highest resident
 // memory so far, against the temporary register's budget.
+// The online tablebase is not asked (LichessLevels -1), so that the figures
+// do not depend on the network; --tablebase=on asks it as quorvel-solve
+// does by default.
 // --register=on / --register=off run the search with or without the
 // problem's temporary register (compare the positions); --no-scheduler runs
 // without the scheduler levels; --stack adds the deepest stack any search
 // thread used, in all and per half-move of the stipulation.
 // Without --heuristics every problem runs as quorvel-solve runs it;
-// --heuristics=off without special heuristics (one exact pass);
+// --heuristics=off without special heuristics (a first pass without them,
+// and pass 2 after it when a repetition or a doubtful answer left it open);
 // --heuristics=on under a mask of the pruning heuristics (SWEEPINGWHITEROOK,
 // KEEPKINGONTHEEDGE, ASSERTBLACKKINGSURROUNDED, DONTRECEDEBLACKKING,
 // DONTLOSEANYFIGURES, AREKINGSNEAR, 3MOVESTOMATE), relaxed pass by pass;
@@ -29,15 +33,22 @@
 // Each problem's line is followed by its stage breakdown: the share of its
 // time that went to the run's set-up, the registers, the choice of special
 // heuristics, the root list's analysis, thread starts, the passes' searches
-// (without the proofs) and the proofs, and what is left ("other"). With
+// (without the proofs) and the proofs, and what is left ("other"); a line
+// "passes 1" splits the one-thread passes by kind (under special heuristics,
+// a first pass without them, pass 2) with their number, positions and share
+// of the time, the proofs left out; the tail adds them up per length. With
 // --threads=N a second line gives the N-thread run's threads started, its
 // thread-start share and the idle shares: of the key-move threads (a pass
 // waiting for its last first moves) and of the split workers (a split
 // waiting for its last worker); a problem of a second or more at N threads
-// adds each key-move thread's idle share. The head gives the time the
-// options and the problem file took to read; the tail, per length of the
-// stipulation, the problems' times in all and their geometric mean (on one
-// and on N threads, and the ratio of the means).
+// adds each key-move thread's idle share. For mates in 5 and more a line
+// "CPU N" gives the CPU time the first moves took on their own threads and
+// the sum of each pass's longest; from them the tail gives the speed-up the
+// mates in 5 to 9 without splits could reach on free processors, whatever
+// else the machine runs (a pass lasts at least its longest first move).
+// The head gives the time the options and the problem file took to read;
+// the tail, per length of the stipulation, the problems' times in all and
+// their geometric mean (on one and on N threads, and the ratio of the means).
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -69,6 +80,7 @@
 #include "search/solve_run.h"
 #include "search/solve_stages.h"
 #include "search/temporary_register_link.h"
+#include "tablebase/lichess_settings.h"
 
 namespace {
 
@@ -213,6 +225,30 @@ void PrintStages(const TRun& run, const char* head = "       stages:") {
     std::printf(" other %.1f%% (of %.3f ms)\n", Share(run.ns - held, run.ns), double(run.ns) / 1e6);
 }
 
+// The one-thread passes by kind: how many, their positions and their share
+// of the run's time (the proofs they ran left out).
+void PrintPassKinds(const TSolveStageFigures& f, int64_t ns, const char* head = "       passes 1:") {
+    std::printf("%s", head);
+    for (unsigned k = 0; k < PASS_KIND_COUNT; ++k)
+        if (f.m_aKindPasses[k] > 0)
+            std::printf(" %s %lld, %lld positions, %.1f%%;", PassKindName(TPassKind(k)),
+                        static_cast<long long>(f.m_aKindPasses[k]), static_cast<long long>(f.m_aKindPositions[k]),
+                        Share(f.m_aKindNs[k], ns));
+    std::printf("\n");
+}
+
+// The N-thread time a run without splits could reach on `threads` free
+// processors: its time outside the passes, and the passes' first moves at
+// the CPU time they took, no pass shorter than its longest first move.
+// 0 when a split ran (its workers' time is not in the first moves') or the
+// first moves were too short to be timed on the CPU.
+double FreeProcessorsNs(const TRun& run, int threads) {
+    const TSolveStageFigures& f = run.stages;
+    if (f.m_llSplits > 0 || f.m_llPasses == 0 || f.m_llPassMoveCpuNs == 0) return 0.0;
+    const double moves = std::max(double(f.m_llPassLongestMoveCpuNs), double(f.m_llPassMoveCpuNs) / threads);
+    return std::max(double(run.ns - f.m_llPassNs), 0.0) + moves;
+}
+
 // The N-thread run's threads and idle shares.
 void PrintThreads(const TRun& run, bool perThread) {
     const TSolveStageFigures& f = run.stages;
@@ -232,6 +268,10 @@ void PrintThreads(const TRun& run, bool perThread) {
         std::printf(" at %.1f half-moves left on average, %lld workers joined them later",
                     double(f.m_llSplitPlies) / double(f.m_llSplits), static_cast<long long>(f.m_llSplitJoins));
     std::printf("\n");
+    if (f.m_llPassMoveCpuNs > 0)
+        std::printf("       CPU N: first moves %.1f ms on their own threads, the passes' longest %.1f ms; "
+                "passes %.1f ms wall\n",
+                double(f.m_llPassMoveCpuNs) / 1e6, double(f.m_llPassLongestMoveCpuNs) / 1e6, double(f.m_llPassNs) / 1e6);
     if (!perThread) return;
     std::printf("       idle per key-move thread:");
     for (unsigned i = 0; i < TSolveStageTotals::kThreads; ++i)
@@ -251,8 +291,13 @@ int main(int argc, char** argv) {
     bool scheduler = true;
     bool stack = false;
     bool published = false;
+    bool tablebase = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--tablebase=on" || arg == "--tablebase=off") {
+            tablebase = arg == "--tablebase=on";
+            continue;
+        }
         if (arg == "--register=on" || arg == "--register=off") {
             registerSetting = arg == "--register=on" ? 1 : 0;
             continue;
@@ -356,6 +401,7 @@ int main(int argc, char** argv) {
     // After loading: the first problem record installs its own accessor.
     if (registerSetting == 1) SetProblemRegisterAccessor([](TChessProblem* p) { return &p->TemporaryRegister(); });
     if (registerSetting == 0) SetProblemRegisterAccessor(nullptr);
+    if (!tablebase) GetLichessSettings().m_shLichessLevels.store(-1);
 
     const TThreadLayout one{1, 1};
     const TThreadLayout many = layout ? *layout : ProcessorThreadRule(uint32_t(threads), uint32_t(threads));
@@ -374,12 +420,18 @@ int main(int argc, char** argv) {
     // problems of a second or more on one thread.
     double logLong = 0.0, logFiveToNine = 0.0;
     int countLong = 0, countFiveToNine = 0;
+    // The same mates in 5 to 9, against the N-thread time they could reach
+    // on free processors (those without splits).
+    double logFreeBound = 0.0;
+    int countFreeBound = 0;
     // Per length of the stipulation (moves): the problems, the sums and the
     // geometric means of their times on one and on N threads (the bench's
     // clock), so that the fixed costs of the short ones show.
     struct TLength {
         int count = 0;
         double ns1 = 0, nsN = 0, log1 = 0, logN = 0;
+        TSolveStageFigures stages1;  // the one-thread runs' figures added up
+        int64_t runNs1 = 0;
     };
     std::vector<TLength> lengths;
     TRun all;  // the one-thread runs' stages added up
@@ -424,6 +476,10 @@ int main(int argc, char** argv) {
             if (speedUp > 0 && moves >= 5 && moves <= 9) {
                 logFiveToNine += std::log(speedUp);
                 ++countFiveToNine;
+                if (const double free = FreeProcessorsNs(b, threads); free > 0) {
+                    logFreeBound += std::log(double(a.ns) / free);
+                    ++countFreeBound;
+                }
             }
             if (speedUp > 0 && a.ms >= 1000) {
                 logLong += std::log(speedUp);
@@ -450,8 +506,11 @@ int main(int argc, char** argv) {
             l.log1 += std::log(std::max<double>(double(a.ns), 1.0));
             l.nsN += double(b.ns);
             l.logN += std::log(std::max<double>(double(b.ns), 1.0));
+            l.stages1 = l.stages1 + a.stages;
+            l.runNs1 += a.ns;
         }
         PrintStages(a);
+        PrintPassKinds(a.stages, a.ns);
         all.ns += a.ns;
         all.stages = all.stages + a.stages;
         if (compare) PrintThreads(b, b.ms >= 1000);
@@ -474,6 +533,10 @@ int main(int argc, char** argv) {
                     "of a second or more on one thread\n",
                     countFiveToNine ? std::exp(logFiveToNine / countFiveToNine) : 0.0, countFiveToNine,
                     countLong ? std::exp(logLong / countLong) : 0.0, countLong);
+    if (compare)
+        std::printf("speed-up on free processors (geometric mean, from the CPU time of the first moves): %.2f over "
+                    "%d problems of 5 to 9 moves without splits\n",
+                    countFreeBound ? std::exp(logFreeBound / countFreeBound) : 0.0, countFreeBound);
     else
         std::printf("total: %d match, %d mismatch, %d errors, %s sec., %lld positions, %lld passes; "
                     "key proofs %lld (%lld refused; %lld more keys proven by an earlier run of their solve), "
@@ -496,6 +559,7 @@ int main(int argc, char** argv) {
             std::printf("#%zu: %d problems; %.3f ms in all, %.3f ms geometric mean\n", moves, l.count, l.ns1 / 1e6,
                         g1);
         }
+        PrintPassKinds(l.stages1, l.runNs1, "    passes 1:");
     }
     PrintStages(all, "stages, all problems on one thread:");
     std::printf("peak RSS %s; temporary register budget %s\n", Mib(platform::GetPeakProcessMemoryUsed()).c_str(),

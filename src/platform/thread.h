@@ -18,6 +18,8 @@ constexpr size_t StackSizeForPlies(uint32_t plies) {
     return wanted > kMinThreadStackSize ? wanted : kMinThreadStackSize;
 }
 
+uint32_t ParkedPooledThreadCount();
+
 // A started thread. Joins in its destructor if still joinable.
 class Thread {
 public:
@@ -29,6 +31,17 @@ public:
     // An exception leaving `body` is kept and thrown again by join().
     Thread(std::function<void()> body, size_t stackSize = kMinThreadStackSize,
            int niceOffset = 0);
+    // As the constructor, but the body runs on a parked thread of the
+    // process's pool when one was made for the same stack size, the same
+    // nice offset and the caller's nice value (so it runs as a new thread
+    // would); else a new pooled thread is started. After the body has
+    // returned the thread parks for the next one (up to a bound), which
+    // spares the start and exit of a thread for short bodies. `started`
+    // (may be null) tells whether a new thread was started. join(),
+    // JoinFor(), IsFinished() and Id() are those of a thread of its own;
+    // join() returns once the body has returned and dropped its captures.
+    static Thread Pooled(std::function<void()> body, size_t stackSize = kMinThreadStackSize, int niceOffset = 0,
+                         bool* started = nullptr);
     ~Thread();
     Thread(Thread&& other) noexcept;
     Thread& operator=(Thread&& other);
@@ -46,7 +59,15 @@ public:
 
 private:
     struct State;
+    struct PoolWorker;
+    struct Pool;
+    static Pool& ThePool();
+    friend uint32_t ParkedPooledThreadCount();
     static void* Run(void* state);
+    static void* RunPooled(void* worker);
+    static void RunBody(State& state);
+    static void Finish(State& state);
+    void WaitForBody();
     std::shared_ptr<State> m_pState;
 };
 
@@ -54,12 +75,19 @@ private:
 // tests and benches check).
 uint32_t RunningThreadCount();
 
+// Pooled threads parked now, waiting for a body (Thread::Pooled).
+uint32_t ParkedPooledThreadCount();
+
 // An id of the calling thread, never 0 (the kernel's thread id).
 uint64_t CurrentThreadId();
 
 // Bytes of the calling thread's stack in use now (from its top to this
 // call's frame); 0 when the stack cannot be read.
 size_t StackBytesInUse();
+
+// CPU time the calling thread has used so far, in nanoseconds (for benchmarks:
+// unlike the wall time it does not grow while the thread waits for a processor).
+int64_t ThreadCpuTimeNs();
 
 // Adds `niceOffset` to the nice value of the calling thread; false when refused.
 bool AdjustCurrentThreadNice(int niceOffset);

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <numeric>
 
 #include "board/chess_exception.h"
 #include "core/search_context.h"
@@ -37,6 +38,10 @@ constexpr size_t kNone = std::numeric_limits<size_t>::max();
 // The shortest stipulation whose nodes below the first moves may split
 // (11 half-moves left at the first of them).
 constexpr uint16_t kFewestPliesWithSplits = 13;
+// The thread's CPU clock is a system call: the benchmarks' CPU time of the
+// first moves is read only where a first move outlasts it by far (mates in
+// five and more); shorter runs leave it 0.
+constexpr uint16_t kFewestPliesWithMoveCpuTime = 9;
 
 // What the key-move threads of one run share (under the start board's m_cs).
 struct TKeyMoveRun {
@@ -63,6 +68,7 @@ struct TKeyMoveRun {
     std::vector<int8_t> result;             // per root move: -1 open, 0 no key, 1 key
     std::vector<int64_t> moveNs;            // per root move: its search's wall time
     std::vector<int64_t> moveStartNs;       // per root move: when its last search started (benchmarks)
+    std::vector<int64_t> moveCpuNs;         // per root move: its thread's CPU time on it (benchmarks)
     std::vector<size_t> current;            // per thread: the index it searches, kNone
     std::vector<TSearchContext*> contexts;  // per thread, while it runs
     bool stopped = false;
@@ -167,6 +173,8 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
     }
     while (haveMove) {
         const int64_t moveStart = StageClockNs();
+        const bool timeCpu = run.plies >= kFewestPliesWithMoveCpuTime;
+        const int64_t moveCpuStart = timeCpu ? platform::ThreadCpuTimeNs() : 0;
         if (!solve_root::WaitWhilePaused(solveRun, worker)) {
             std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
             run.stopped = true;
@@ -220,12 +228,14 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
             run.current[index] = kNone;
             run.moveNs[i] += StageClockNs() - moveStart;
             run.moveStartNs[i] = moveStart;
+            if (timeCpu) run.moveCpuNs[i] += platform::ThreadCpuTimeNs() - moveCpuStart;
             if (requeue) {
                 run.order.push_back(run.root.m_vRootMoves.size());
                 run.root.m_vRootMoves.push_back(move);
                 run.result.push_back(-1);
                 run.moveNs.push_back(0);
                 run.moveStartNs.push_back(0);
+                run.moveCpuNs.push_back(0);
             } else if (!skipped && (run.allSolutions || i < run.limit)) {
                 // A key whose search ends after a stop for all threads (the
                 // user's, or STOPONDUAL and the like after an earlier key)
@@ -537,6 +547,7 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
         run.order = KeyMoveHandOutOrder(root.m_vRootMoves, lastPassTimes, allSolutions);
         run.moveNs.assign(root.m_vRootMoves.size(), 0);
         run.moveStartNs.assign(root.m_vRootMoves.size(), 0);
+        run.moveCpuNs.assign(root.m_vRootMoves.size(), 0);
         const int64_t passStart = StageClockNs();
         run.current.assign(threads, kNone);
         run.contexts.assign(threads, nullptr);
@@ -568,6 +579,10 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
             if (run.moveStartNs[longest] != 0)
                 g_SolveStages.m_llPassLongestStartNs.fetch_add(run.moveStartNs[longest] - passStart,
                                                                std::memory_order_relaxed);
+            g_SolveStages.m_llPassMoveCpuNs.fetch_add(std::accumulate(run.moveCpuNs.begin(), run.moveCpuNs.end(), int64_t{0}),
+                                                      std::memory_order_relaxed);
+            g_SolveStages.m_llPassLongestMoveCpuNs.fetch_add(*std::max_element(run.moveCpuNs.begin(), run.moveCpuNs.end()),
+                                                             std::memory_order_relaxed);
         }
         lastPassTimes.clear();
         for (size_t i = 0; i < run.moveNs.size(); ++i)

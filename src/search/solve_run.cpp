@@ -189,6 +189,11 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
         proof.StartPass(root);
         std::vector<TMove> passMoves = solve_root::PassRootMoves(root, plan, moves, keyMoves.m_vMoves, order);
         const int64_t passStart = StageClockNs();
+        const int64_t passPositions = PositionCountOf(solveRun) - g_KeyProofTotals.m_llPositions.load();
+        const int64_t passProofNs = g_SolveStages.m_aNs[STAGE_PROOFS].load(std::memory_order_relaxed);
+        const TPassKind passKind = root.m_byPass >= 2          ? PASS_WITHOUT_HEURISTICS
+                                   : root.m_nHeuristics != 0 ? PASS_HEURISTICS
+                                                             : PASS_FIRST_PLAIN;
         bool doubtful = false;
         size_t searched = 0;
         for (size_t i = 0; i < passMoves.size(); ++i) {
@@ -257,7 +262,11 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
             }
             if (mate && !allSolutions) break;
         }
-        AddStageNs(STAGE_PASSES, StageClockNs() - passStart);
+        const int64_t passNs = StageClockNs() - passStart;
+        AddStageNs(STAGE_PASSES, passNs);
+        CountPass(passKind,
+                  PositionCountOf(solveRun) - g_KeyProofTotals.m_llPositions.load() - passPositions,
+                  passNs - (g_SolveStages.m_aNs[STAGE_PROOFS].load(std::memory_order_relaxed) - passProofNs));
         if (stopped || watch.Hit()) break;
         if (!solve_root::NextPass(root, plan, plies, allSolutions || found == 0, doubtful)) break;
         PassStartingOf(solveRun, platform::GetTickCount64(), plan.m_llExpectedPasses);

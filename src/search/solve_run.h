@@ -113,7 +113,7 @@ struct TSolveArgs {
     // pass, without them, is switched off ("Let program run pass 2").
     bool* m_pbPass2Skipped = nullptr;
     // Out: a thread count the engine asks the driver to run with instead
-    // (0: none). No rule of the engine asks for one yet.
+    // (0: none; see ThreadCountRequest).
     uint8_t* m_pbyRequestedThreads = nullptr;
     // The automatic choice of special heuristics sets the root's mask before
     // the first pass (the solving driver asks for it unless the problem fixes

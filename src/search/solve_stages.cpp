@@ -20,6 +20,8 @@ constexpr TCounter kCounters[] = {
     {&TSolveStageTotals::m_llPassNs, &TSolveStageFigures::m_llPassNs},
     {&TSolveStageTotals::m_llPassLongestMoveNs, &TSolveStageFigures::m_llPassLongestMoveNs},
     {&TSolveStageTotals::m_llPassLongestStartNs, &TSolveStageFigures::m_llPassLongestStartNs},
+    {&TSolveStageTotals::m_llPassMoveCpuNs, &TSolveStageFigures::m_llPassMoveCpuNs},
+    {&TSolveStageTotals::m_llPassLongestMoveCpuNs, &TSolveStageFigures::m_llPassLongestMoveCpuNs},
     {&TSolveStageTotals::m_llSplits, &TSolveStageFigures::m_llSplits},
     {&TSolveStageTotals::m_llSplitPlies, &TSolveStageFigures::m_llSplitPlies},
     {&TSolveStageTotals::m_llSplitJoins, &TSolveStageFigures::m_llSplitJoins},
@@ -36,6 +38,11 @@ TSolveStageFigures ReadSolveStages() {
         f.m_aKeyMoveThreadNs[i] = t.m_aKeyMoveThreadNs[i].load(std::memory_order_relaxed);
         f.m_aKeyMoveThreadIdleNs[i] = t.m_aKeyMoveThreadIdleNs[i].load(std::memory_order_relaxed);
     }
+    for (unsigned k = 0; k < PASS_KIND_COUNT; ++k) {
+        f.m_aKindPasses[k] = t.m_aKindPasses[k].load(std::memory_order_relaxed);
+        f.m_aKindPositions[k] = t.m_aKindPositions[k].load(std::memory_order_relaxed);
+        f.m_aKindNs[k] = t.m_aKindNs[k].load(std::memory_order_relaxed);
+    }
     return f;
 }
 
@@ -46,6 +53,11 @@ TSolveStageFigures operator-(const TSolveStageFigures& a, const TSolveStageFigur
     for (unsigned i = 0; i < TSolveStageTotals::kThreads; ++i) {
         d.m_aKeyMoveThreadNs[i] = a.m_aKeyMoveThreadNs[i] - b.m_aKeyMoveThreadNs[i];
         d.m_aKeyMoveThreadIdleNs[i] = a.m_aKeyMoveThreadIdleNs[i] - b.m_aKeyMoveThreadIdleNs[i];
+    }
+    for (unsigned k = 0; k < PASS_KIND_COUNT; ++k) {
+        d.m_aKindPasses[k] = a.m_aKindPasses[k] - b.m_aKindPasses[k];
+        d.m_aKindPositions[k] = a.m_aKindPositions[k] - b.m_aKindPositions[k];
+        d.m_aKindNs[k] = a.m_aKindNs[k] - b.m_aKindNs[k];
     }
     return d;
 }
@@ -67,6 +79,16 @@ const char* SolveStageName(TSolveStage stage) {
         case STAGE_PROOFS: return "proofs";
         case STAGE_DATABASE: return "database";
         case STAGE_COUNT: break;
+    }
+    return "?";
+}
+
+const char* PassKindName(TPassKind kind) {
+    switch (kind) {
+        case PASS_HEURISTICS: return "heuristics";
+        case PASS_FIRST_PLAIN: return "pass 1 plain";
+        case PASS_WITHOUT_HEURISTICS: return "pass 2";
+        case PASS_KIND_COUNT: break;
     }
     return "?";
 }

@@ -20,6 +20,10 @@ enum TSolveStage : unsigned {
     STAGE_COUNT
 };
 
+// The passes of one-thread runs by kind: under special heuristics (the first
+// pass and its relaxation steps), a first pass without them, and pass 2.
+enum TPassKind : unsigned { PASS_HEURISTICS, PASS_FIRST_PLAIN, PASS_WITHOUT_HEURISTICS, PASS_KIND_COUNT };
+
 struct TSolveStageTotals {
     std::atomic<int64_t> m_aNs[STAGE_COUNT] = {};
     std::atomic<int64_t> m_llThreadsStarted{0};
@@ -37,9 +41,17 @@ struct TSolveStageTotals {
     // first moves can beat) and of the time into the pass it started.
     std::atomic<int64_t> m_llPasses{0}, m_llPassFirstMoves{0}, m_llPassNs{0}, m_llPassLongestMoveNs{0},
         m_llPassLongestStartNs{0};
+    // The CPU time of the first moves' own threads (their splits' workers
+    // not counted), and the sum over the passes of their longest first move's:
+    // without splits no number of free processors ends the passes sooner.
+    std::atomic<int64_t> m_llPassMoveCpuNs{0}, m_llPassLongestMoveCpuNs{0};
     // Thread splits made, the sum of their nodes' half-moves left, and the
     // workers that joined a split after its start.
     std::atomic<int64_t> m_llSplits{0}, m_llSplitPlies{0}, m_llSplitJoins{0};
+    // One-thread passes per kind: their number, the positions their first
+    // moves counted and their wall time, the key proofs they ran left out.
+    std::atomic<int64_t> m_aKindPasses[PASS_KIND_COUNT] = {}, m_aKindPositions[PASS_KIND_COUNT] = {},
+                         m_aKindNs[PASS_KIND_COUNT] = {};
 };
 extern TSolveStageTotals g_SolveStages;
 
@@ -71,6 +83,14 @@ private:
     int64_t m_llStart;
 };
 
+// Records a one-thread pass of `kind`: its positions and time without the
+// proofs it ran.
+inline void CountPass(TPassKind kind, int64_t positions, int64_t ns) {
+    g_SolveStages.m_aKindPasses[kind].fetch_add(1, std::memory_order_relaxed);
+    g_SolveStages.m_aKindPositions[kind].fetch_add(positions, std::memory_order_relaxed);
+    g_SolveStages.m_aKindNs[kind].fetch_add(ns, std::memory_order_relaxed);
+}
+
 // A snapshot of the totals and the difference of two.
 struct TSolveStageFigures {
     int64_t m_aNs[STAGE_COUNT] = {};
@@ -80,10 +100,14 @@ struct TSolveStageFigures {
     int64_t m_aKeyMoveThreadIdleNs[TSolveStageTotals::kThreads] = {};
     int64_t m_llPasses = 0, m_llPassFirstMoves = 0, m_llPassNs = 0, m_llPassLongestMoveNs = 0,
             m_llPassLongestStartNs = 0;
+    int64_t m_llPassMoveCpuNs = 0, m_llPassLongestMoveCpuNs = 0;
     int64_t m_llSplits = 0, m_llSplitPlies = 0, m_llSplitJoins = 0;
+    int64_t m_aKindPasses[PASS_KIND_COUNT] = {}, m_aKindPositions[PASS_KIND_COUNT] = {},
+            m_aKindNs[PASS_KIND_COUNT] = {};
 };
 TSolveStageFigures ReadSolveStages();
 TSolveStageFigures operator-(const TSolveStageFigures& a, const TSolveStageFigures& b);
 TSolveStageFigures operator+(const TSolveStageFigures& a, const TSolveStageFigures& b);
 // The stage's name as the benchmarks print it.
 const char* SolveStageName(TSolveStage stage);
+const char* PassKindName(TPassKind kind);

@@ -347,11 +347,19 @@ int8_t FindMateMultithreadingLevelT(TChessboard& board, uint8_t count, TMove* mo
             rec.m_pActive = &active;
             const TSplitWorkerStartHook hook = g_pfnSplitWorkerStartHook.load(std::memory_order_acquire);
             if (hook != nullptr && !hook(i)) return SPLIT_NOT_SPLIT;
+            bool started = false;
             {
                 TStageClock clock(STAGE_THREAD_START);
-                rec.m_hThread = platform::Thread([p = &rec] { FindMateMultithreadingLevelThreadProc(p); }, stack, nice);
+                // Splits come and go by the thousand in a long solve: their
+                // workers are pooled threads, each body begun as on a new one.
+                rec.m_hThread = platform::Thread::Pooled(
+                    [p = &rec] {
+                        PositionTally() = 0;
+                        FindMateMultithreadingLevelThreadProc(p);
+                    },
+                    stack, nice, &started);
             }
-            g_SolveStages.m_llThreadsStarted.fetch_add(1, std::memory_order_relaxed);
+            if (started) g_SolveStages.m_llThreadsStarted.fetch_add(1, std::memory_order_relaxed);
             rec.m_llStartNs = StageClockNs();
             rec.m_dwThreadId = rec.m_hThread.Id();
         }

@@ -110,25 +110,30 @@ void ReleaseLichessQuerySlot() { g_nLichessQueriesInFlight.store(0, std::memory_
 
 // ------------------------------------------------------------------ the query
 
-uint8_t QueryLichessCached(const CLiChess& client, std::string fen, const fs::path& cacheFile,
-                           const TLichessCallback& callback) {
-    TSlotRelease release;
-    if (GetLichessSettings().m_shLichessLevels.load() < 0) return LICHESS_NOTHING_STORED;
-    const std::string key = KeyOf(std::move(fen));
+namespace {
 
-    bool known = false;
-    {
-        std::lock_guard<platform::CriticalSection> lock(LichessAnswerLock());
-        TLichessAnswerMap& map = LichessAnswerMap();
-        if (FindLichessMapEntry(map, key) != map.end()) known = true;
-        else map[key] = LichessPendingAnswer();
-    }
-    if (known) {
-        if (callback) callback(key, LICHESS_ALREADY_KNOWN);
-        return LICHESS_ALREADY_KNOWN;
-    }
+// Under the answers' lock: true when the key is in the map already (answered,
+// pending or failed); else its pending entry is stored and the answer false.
+bool StorePendingEntryUnlessKnown(const std::string& key) {
+    std::lock_guard<platform::CriticalSection> lock(LichessAnswerLock());
+    TLichessAnswerMap& map = LichessAnswerMap();
+    if (FindLichessMapEntry(map, key) != map.end()) return true;
+    map[key] = LichessPendingAnswer();
+    return false;
+}
 
-    uint8_t outcome = LICHESS_NOTHING_STORED;
+// Takes back the pending entry of a query that never started, so that the
+// position can be asked again.
+void DropPendingEntry(const std::string& key) {
+    std::lock_guard<platform::CriticalSection> lock(LichessAnswerLock());
+    TLichessAnswerMap& map = LichessAnswerMap();
+    const auto it = map.find(key);
+    if (it != map.end() && it->second == LichessPendingAnswer()) map.erase(it);
+}
+
+// Asks for `key`, whose pending entry is in the map, and keeps a usable
+// answer in its place; a failure leaves the pending entry.
+uint8_t AskAndStore(const CLiChess& client, const std::string& key, const fs::path& cacheFile) {
     try {
         TLichessAnswer answer;
         std::string error = client.Query(answer, key);
@@ -138,18 +143,32 @@ uint8_t QueryLichessCached(const CLiChess& client, std::string fen, const fs::pa
             error = "the reply holds no usable tablebase answer";
         if (!error.empty()) {
             NoteQueryError(key + ": " + error);
-        } else {
-            {
-                std::lock_guard<platform::CriticalSection> lock(LichessAnswerLock());
-                LichessAnswerMap()[key] = answer;
-            }
-            AppendLichessCacheRecord(key, answer, cacheFile);  // refuses in a second instance
-            outcome = LICHESS_ANSWER_STORED;
+            return LICHESS_NOTHING_STORED;
         }
+        {
+            std::lock_guard<platform::CriticalSection> lock(LichessAnswerLock());
+            LichessAnswerMap()[key] = answer;
+        }
+        AppendLichessCacheRecord(key, answer, cacheFile);  // refuses in a second instance
+        return LICHESS_ANSWER_STORED;
     } catch (const std::exception& e) {
         NoteQueryError(key + ": " + e.what());
-        outcome = LICHESS_NOTHING_STORED;
+        return LICHESS_NOTHING_STORED;
     }
+}
+
+}  // namespace
+
+uint8_t QueryLichessCached(const CLiChess& client, std::string fen, const fs::path& cacheFile,
+                           const TLichessCallback& callback) {
+    TSlotRelease release;
+    if (GetLichessSettings().m_shLichessLevels.load() < 0) return LICHESS_NOTHING_STORED;
+    const std::string key = KeyOf(std::move(fen));
+    if (StorePendingEntryUnlessKnown(key)) {
+        if (callback) callback(key, LICHESS_ALREADY_KNOWN);
+        return LICHESS_ALREADY_KNOWN;
+    }
+    const uint8_t outcome = AskAndStore(client, key, cacheFile);
     if (callback) callback(key, outcome);
     return outcome;
 }
@@ -197,11 +216,27 @@ uint8_t QueryLichess(const TChessboard& board) {
     // Asked before (answered, pending or failed): nothing to start.
     if (FindLichessCacheEntry(KeyOf(fen))) return 0;
     if (!TryTakeLichessQuerySlot()) return LICHESS_SLOT_BUSY;
+    // Refused on the setting as the query itself refuses: slot freed, nothing stored.
+    if (GetLichessSettings().m_shLichessLevels.load() < 0) {
+        ReleaseLichessQuerySlot();
+        return 0;
+    }
+    std::string key = KeyOf(std::move(fen));
+    // The pending entry goes in on the caller's thread, not the query's: the
+    // caller looks the position up next, and what it finds must not depend on
+    // which of the two threads the system runs first (a one-thread search
+    // would otherwise search differently from run to run).
+    if (StorePendingEntryUnlessKnown(key)) {
+        ReleaseLichessQuerySlot();
+        return 0;
+    }
     fs::path file = LichessCacheFilePath(LichessStartBoardOf(board));
-    const bool started = StartQueryThread([fen = std::move(fen), file = std::move(file)]() {
-        QueryLichessCached(LichessClient(), fen, file, nullptr);
+    const bool started = StartQueryThread([key, file = std::move(file)]() {
+        TSlotRelease release;
+        (void)AskAndStore(LichessClient(), key, file);
     });
     if (!started) {
+        DropPendingEntry(key);
         ReleaseLichessQuerySlot();
         return LICHESS_SLOT_BUSY;
     }

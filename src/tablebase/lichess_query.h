@@ -63,8 +63,9 @@ uint8_t StartLichessQuery(const TChessboard& board, TLichessCallback callback);
 
 // TChessboard::QueryLichess, for the search: returns at once. 0 when the
 // position was refused, is already in the map, or its query was started in
-// the background; 255 when the slot was busy (nothing started). The caller
-// then looks the answer up with FindLichessCacheEntry.
+// the background, its pending entry already in the map; 255 when the slot
+// was busy or no thread could be started (nothing stored). The caller then
+// looks the answer up with FindLichessCacheEntry.
 uint8_t QueryLichess(const TChessboard& board);
 
 // Waits until every query thread has ended, at most `timeoutMs` of real

@@ -17,7 +17,10 @@
 #include "core/search_context.h"
 #include "platform/clock.h"
 #include "problems/solving_driver.h"
+#include "core/special_heuristic.h"
+#include "search/key_proof.h"
 #include "search/solve_run.h"
+#include "search/solve_stages.h"
 
 namespace {
 
@@ -115,6 +118,51 @@ TEST(SolveRun, TheSameKeyTwiceIsRecordedOnceAndTriggersNoStopRule) {
     EXPECT_EQ(problem.GetRunState(), RUN_STATE_STOP);
     EXPECT_EQ(problem.GetRunStateThread(), RUN_STATE_ALL_THREADS);
     EXPECT_EQ(g_nSolutionsReported, 2);  // each new key once
+}
+
+TEST(SolveRun, CountsEachPassUnderItsKindWithoutTheProofs) {
+    // Kh4-g3 mates in two; kept to the light squares the rook never reaches
+    // a1: the pass under that mask finds nothing, its relaxation step (no
+    // one-colour play) finds the key, and pass 2 follows for the others.
+    const struct {
+        const char* name;
+        uint32_t mask;
+        int64_t heuristics, plain, withoutHeuristics;
+    } cases[] = {
+        {"UnderHeuristicsThenPass2", SH_ONECOLORPLAYPOSSIBLE | SH_AREKINGSNEAR, 2, 0, 1},
+        {"WithoutHeuristicsFromTheStart", 0, 0, 1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto problem = ProblemFromFen("8/8/8/8/7K/8/R7/7k w - - 0 1", 2);
+        problem->m_bySolutionMode = 2;
+        TChessboard& root = *problem->m_pRootBoard;
+        GiveContext(root);
+        root.m_nHeuristics = c.mask;
+        if (c.mask != 0) root.m_byOneColorPlay = uint8_t((root.m_byOneColorPlay & ~3u) | 1u);
+        const TSolveStageFigures before = ReadSolveStages();
+        const int64_t proofPositions = g_KeyProofTotals.m_llPositions.load();
+        TMoveList keys;
+        ASSERT_EQ(SolveSingleThread(root, problem->m_shPlies, keys), 1);
+        EXPECT_EQ(KeysText(root, keys), "Kh4-g3");
+        const TSolveStageFigures f = ReadSolveStages() - before;
+        EXPECT_EQ(f.m_aKindPasses[PASS_HEURISTICS], c.heuristics);
+        EXPECT_EQ(f.m_aKindPasses[PASS_FIRST_PLAIN], c.plain);
+        // Whether a plain first pass needs pass 2 is the search's verdict.
+        if (c.withoutHeuristics >= 0) {
+            EXPECT_EQ(f.m_aKindPasses[PASS_WITHOUT_HEURISTICS], c.withoutHeuristics);
+        }
+        int64_t positions = 0;
+        for (unsigned k = 0; k < PASS_KIND_COUNT; ++k) {
+            if (f.m_aKindPasses[k] > 0) {
+                EXPECT_GT(f.m_aKindPositions[k], 0) << PassKindName(TPassKind(k));
+            }
+            positions += f.m_aKindPositions[k];
+        }
+        // The passes and the proofs they ran make up the run's positions.
+        EXPECT_EQ(positions + (g_KeyProofTotals.m_llPositions.load() - proofPositions),
+                  problem->m_run.m_llPositionCount.load());
+    }
 }
 
 TEST(SolveRun, RefusesARootWithoutContextOrWithBlackToMove) {

@@ -244,6 +244,22 @@ TEST_F(LichessQuery, OneQueryAtATimeAndNoCallerWaitsOnTheNetwork) {
     EXPECT_EQ(m_server.RequestCount(), 3u);
 }
 
+TEST_F(LichessQuery, TheSearchsLookUpMeetsThePendingEntryWhicheverThreadRunsFirst) {
+    Serve(kWinFen, Reply(Fixture("win_mate_in_one.json")));
+    const TChessboard board = BoardOf(kWinFen);
+    {
+        // While this thread holds the answers' (recursive) lock the query's
+        // thread cannot touch the map: only the caller can have stored the
+        // entry that its look-up meets.
+        std::lock_guard<platform::CriticalSection> lock(LichessAnswerLock());
+        ASSERT_EQ(QueryLichess(board), 0);
+        EXPECT_EQ(FindLichessCacheEntry(board), LichessPendingAnswer());
+    }
+    ASSERT_TRUE(WaitForLichessQueries(30000));
+    EXPECT_EQ(FindLichessCacheEntry(board)->m_shMoveCount, 4);
+    EXPECT_EQ(m_server.RequestCount(), 1u);
+}
+
 TEST_F(LichessQuery, WaitForTheSlotEndsAfterOneAndAHalfSeconds) {
     platform::ManualClock clock(1000000);
     Serve(kWinFen, Reply(Fixture("win_mate_in_one.json"), 200, TTestReply::Mode::Hold));

@@ -5,6 +5,8 @@
 
 #include "core/search_context.h"
 #include "search/forced_mate/detail/worker_dispatch_body.h"
+#include "search/node_context.h"
+#include "search/solve_stages.h"
 
 namespace ffm {
 
@@ -26,10 +28,21 @@ uint8_t StartFFMWorkers(TFFMThreadParams& records, size_t stackSize, int niceOff
                         TWorkerProc proc) {
     size_t started = 0;
     for (TMultithreadingLevelParamFFM& record : records) {
-        std::function<void()> body = [proc, &record] { proc(&record); };
         try {
-            record.m_hThread = starter ? starter(std::move(body), stackSize, niceOffset)
-                                       : platform::Thread(std::move(body), stackSize, niceOffset);
+            if (starter) {
+                record.m_hThread = starter([proc, &record] { proc(&record); }, stackSize, niceOffset);
+            } else {
+                // A long solve splits by the thousand: the workers run on
+                // pooled threads, each body begun as on a new thread.
+                bool fresh = false;
+                record.m_hThread = platform::Thread::Pooled(
+                    [proc, &record] {
+                        node_support::PositionTally() = 0;
+                        proc(&record);
+                    },
+                    stackSize, niceOffset, &fresh);
+                if (fresh) g_SolveStages.m_llThreadsStarted.fetch_add(1, std::memory_order_relaxed);
+            }
         } catch (const std::system_error&) {
             break;
         }
