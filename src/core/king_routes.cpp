@@ -70,7 +70,7 @@ int KingPath(TChessboard& b, uint8_t target, const TWhiteKingRegionEntry& region
 uint8_t TChessboard::FindKingRouteStep(int16_t depth, uint8_t s, const TWhiteKingRegionEntry& region,
                                        const TSquareList& path, uint8_t avoid, uint8_t* outStep) const {
     const int16_t worker = m_pSearchContext ? m_pSearchContext->m_shWorkerId : 0;
-    if (IsProblemStoppingWorker(m_pProblem, worker, false)) return NO_SQUARE;
+    if (IsProblemStoppingWorker(*this, worker, false)) return NO_SQUARE;
     TSmallSquareList successors{};
     const bool restricted = region.FindSuccessors(s, successors);
     const int sf = FileOf(s), sr = RankOf(s);
@@ -152,7 +152,7 @@ uint8_t TChessboard::ChooseSeaSnakeKingStep(const TWhiteKingRegionEntry* region,
     }
     uint8_t route[64];
     const int n = KingPath(*this, target, *region, route);
-    if (IsProblemStoppingWorker(m_pProblem, ctx.m_shWorkerId, true)) return 0;
+    if (IsProblemStoppingWorker(*this, ctx.m_shWorkerId, true)) return 0;
     bool clear = n >= 0;
     // The route holds n squares: the test stops at its end even when the
     // first path (l squares) was longer.
@@ -189,9 +189,9 @@ uint8_t TChessboard::ChooseSeaSnakeKingStep(const TWhiteKingRegionEntry* region,
 }
 
 void TChessboard::CollectTracedSeaSnakeSquares(TSmallSquareList& out) const {
-    const std::set<uint8_t>* squares = ProblemSeaSnakeSquares(m_pProblem);
+    const std::set<uint8_t>* squares = ProblemSeaSnakeSquares(*this);
     if (!squares) return;
-    const std::set<uint32_t>* selected = ProblemSelectedFirstMoves(m_pProblem);
+    const std::set<uint32_t>* selected = ProblemSelectedFirstMoves(*this);
     const bool fromSecond = selected && !selected->empty();
     for (const uint8_t s : *squares) {
         const uint8_t now = fromSecond ? TraceSquareForwardFromSecondMove(s) : TraceSquareThroughMoveChain(s);

@@ -1,15 +1,12 @@
 // Worker ids of the split search: the first id of the tree layout for a split
 // at a position, and whether a worker id belongs to a node's subtree.
-#include <atomic>
 
 #include "core/chessboard.h"
 #include "core/search_context.h"
 #include "core/split_layout.h"
+#include "search/run_problem_fields.h"
 
 namespace {
-
-std::atomic<TSplitLayoutReader> g_splitLayoutReader{nullptr};
-std::atomic<TWorkerSubtreeTest> g_workerSubtreeTest{nullptr};
 
 uint16_t MovesPlayed(const TChessboard& b) {
     return static_cast<uint16_t>((int32_t(b.m_shPliesTotal) - int32_t(b.m_shPliesLeft)) / 2);
@@ -26,17 +23,20 @@ uint32_t Spread(const TSplitLayout& layout, uint32_t base) {
 
 }  // namespace
 
-void SetSplitLayoutReader(TSplitLayoutReader reader) { g_splitLayoutReader.store(reader); }
-void SetWorkerSubtreeTest(TWorkerSubtreeTest test) { g_workerSubtreeTest.store(test); }
-
-TSplitLayout ReadSplitLayout(const TChessProblem* problem) {
-    const TSplitLayoutReader reader = g_splitLayoutReader.load();
-    if (!problem || !reader) return TSplitLayout{};
-    return reader(problem);
+TSplitLayout ReadSplitLayout(const TChessboard& board) {
+    const TRunProblemFields* f = ProblemFieldsOf(board);
+    TSplitLayout layout;
+    if (f == nullptr) return layout;
+    layout.m_byThreadLevels = f->m_byThreadLevels;
+    layout.m_byThreads = f->m_byThreads;
+    layout.m_bHasRootBoard = f->m_pRootBoardSlot != nullptr && *f->m_pRootBoardSlot != nullptr;
+    layout.m_nPrevThreadCount = f->m_Calls.m_pfnPrevThreadCount != nullptr ? f->m_Calls.m_pfnPrevThreadCount(*f) : 0;
+    layout.m_bBruteForce = f->m_bBruteForceRun.load();
+    return layout;
 }
 
 int32_t TChessboard::ComputeAnalysisNodeNumber() const {
-    const TSplitLayout layout = ReadSplitLayout(m_pProblem);
+    const TSplitLayout layout = ReadSplitLayout(*this);
     const uint16_t n = MovesPlayed(*this);
     const uint32_t base = m_pSearchContext ? m_pSearchContext->m_byMaxThreadsPerSplit : 0;
     const int32_t worker = m_pSearchContext ? m_pSearchContext->m_shWorkerId : 0;
@@ -54,10 +54,11 @@ bool TChessboard::IsStopMarkerInSubtree(int16_t threadIndex) const {
     // The ids come from the problem's allocator, not from the layout of
     // ComputeAnalysisNodeNumber: a range N .. N + R would match key-move
     // threads and other threads' workers by coincidence, and a node would
-    // withdraw a request meant for them. The problem records which thread
+    // withdraw a request meant for them. The problem's run records which thread
     // handed out each live id at which depth.
     if (m_pProblem == nullptr || m_pSearchContext == nullptr || threadIndex < 0) return false;
-    const TWorkerSubtreeTest test = g_workerSubtreeTest.load();
+    const TRunProblemFields* f = ProblemFieldsOf(*this);
     const int16_t own = m_pSearchContext->m_shWorkerId;
-    return test != nullptr && threadIndex != own && test(m_pProblem, threadIndex, own, m_shPliesLeft);
+    return f != nullptr && f->m_pRun != nullptr && threadIndex != own &&
+           f->m_pRun->IsWorkerInSubtree(threadIndex, own, m_shPliesLeft);
 }

@@ -55,7 +55,7 @@ void TChessboard::MoveZugzwangTriangleMovesToFront(uint8_t count, TMove* moves) 
 }
 
 bool TChessboard::IsLastMoveInIndicationList() const {
-    const TZugzwangIndicationMap* map = ProblemZugzwangIndications(m_pProblem);
+    const TZugzwangIndicationMap* map = ProblemZugzwangIndications(*this);
     if (!map || !m_pParent) return false;
     for (const auto& [key, entry] : *map) {
         if (!TMove::IsSameMove(TMove::FromUInt32(key), m_pParent->m_LastMove)) continue;
@@ -66,7 +66,7 @@ bool TChessboard::IsLastMoveInIndicationList() const {
 
 uint8_t TChessboard::CollectIndicatedMoves(uint32_t* out) {
     if (m_shPliesLeft <= 13) return 0;
-    const TZugzwangIndicationMap* map = ProblemZugzwangIndications(m_pProblem);
+    const TZugzwangIndicationMap* map = ProblemZugzwangIndications(*this);
     TIndicatedMoveSet found;
     if (map)
         for (const auto& [key, entry] : *map) FindWhiteMoveTowardIndicatedPosition(entry.first.data(), entry.second, found);
@@ -79,7 +79,7 @@ uint8_t TChessboard::CollectIndicatedMoves(uint32_t* out) {
 }
 
 bool TChessboard::IsFirstMoveSelected(const TMove& move) const {
-    const std::set<uint32_t>* selected = ProblemSelectedFirstMoves(m_pProblem);
+    const std::set<uint32_t>* selected = ProblemSelectedFirstMoves(*this);
     if (!selected || selected->empty()) return true;
     for (const uint32_t m : *selected)
         if (TMove::IsSameMove(TMove::FromUInt32(m), move)) return true;

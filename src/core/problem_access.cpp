@@ -1,53 +1,74 @@
 #include "core/problem_access.h"
 
 #include "core/search_context.h"
+#include "search/run_problem_fields.h"
 
-TProblemAccess& GetProblemAccess() {
-    static TProblemAccess access;
-    return access;
+const TZugzwangIndicationMap* ProblemZugzwangIndications(const TChessboard& board) {
+    const TRunProblemFields* f = ProblemFieldsOf(board);
+    return f ? &f->m_mapZugzwangIndications : nullptr;
 }
 
-const TZugzwangIndicationMap* ProblemZugzwangIndications(const TChessProblem* problem) {
-    const TProblemAccess& a = GetProblemAccess();
-    return problem && a.m_pfnZugzwangIndications ? a.m_pfnZugzwangIndications(problem) : nullptr;
+const std::set<uint32_t>* ProblemSelectedFirstMoves(const TChessboard& board) {
+    const TRunProblemFields* f = ProblemFieldsOf(board);
+    return f ? &f->m_setSelectedFirstMoves : nullptr;
 }
 
-const std::set<uint32_t>* ProblemSelectedFirstMoves(const TChessProblem* problem) {
-    const TProblemAccess& a = GetProblemAccess();
-    return problem && a.m_pfnSelectedFirstMoves ? a.m_pfnSelectedFirstMoves(problem) : nullptr;
+const std::set<uint8_t>* ProblemSeaSnakeSquares(const TChessboard& board) {
+    const TRunProblemFields* f = ProblemFieldsOf(board);
+    return f ? &f->m_setSeaSnakeSquares : nullptr;
 }
 
-const std::set<uint8_t>* ProblemSeaSnakeSquares(const TChessProblem* problem) {
-    const TProblemAccess& a = GetProblemAccess();
-    return problem && a.m_pfnSeaSnakeSquares ? a.m_pfnSeaSnakeSquares(problem) : nullptr;
+TKeyLines ProblemKeyLines(const TChessboard& board) {
+    TKeyLines lines;
+    const TRunProblemFields* f = ProblemFieldsOf(board);
+    if (!f) return lines;
+    lines.m_byFile = f->m_byKeyLineFile;
+    if (f->m_aKeyDiagonalSquares >= 0) {
+        lines.m_aDiagonal[0] = uint8_t(f->m_aKeyDiagonalSquares & 0xFF);
+        lines.m_aDiagonal[1] = uint8_t(f->m_aKeyDiagonalSquares >> 8);
+    }
+    return lines;
 }
 
-TKeyLines ProblemKeyLines(const TChessProblem* problem) {
-    const TProblemAccess& a = GetProblemAccess();
-    return problem && a.m_pfnKeyLines ? a.m_pfnKeyLines(problem) : TKeyLines{};
+TSolutionReporting ProblemSolutionReporting(const TChessboard& board) {
+    TSolutionReporting report;
+    const TRunProblemFields* f = ProblemFieldsOf(board);
+    if (!f) return report;
+    report.m_bAllSolutions = (f->m_bySolutionMode & 2) != 0;
+    report.m_bStopRelaxOnFirstSolution = f->m_bStopRelaxOnFirstSolution;
+    report.m_pfnSolutionFound = f->m_pfnSolutionFound;
+    report.m_nId = f->m_nId;
+    report.m_pDescription = &f->m_wsDescription;
+    return report;
 }
 
-bool IsProblemBestDefenceSearch(const TChessProblem* problem) {
-    const TProblemAccess& a = GetProblemAccess();
-    return problem && a.m_pfnBestDefenceSearch && a.m_pfnBestDefenceSearch(problem);
+void SetProblemStopRelaxHeuristics(const TChessboard& board) {
+    if (TRunProblemFields* f = ProblemFieldsOf(board)) f->m_bStopRelaxHeuristics.store(true);
 }
 
-bool IsProblemStoppingWorker(const TChessProblem* problem, int16_t worker, bool countSkip) {
-    const TProblemAccess& a = GetProblemAccess();
-    if (!problem || !a.m_pfnRunStateLocked) return false;
+bool IsProblemBestDefenceSearch(const TChessboard& board) {
+    const TRunProblemFields* f = ProblemFieldsOf(board);
+    return f && f->m_bBestDefenceSearch.load();
+}
+
+bool IsProblemStoppingWorker(const TChessboard& board, int16_t worker, bool countSkip) {
+    const TRunProblemFields* f = ProblemFieldsOf(board);
+    if (!f || !f->m_pRun) return false;
     int16_t thread = 0;
-    const uint8_t state = a.m_pfnRunStateLocked(problem, &thread);
+    const uint8_t state = f->m_pRun->RunStateLocked(&thread);
     if (state < (countSkip ? 2 : 3)) return false;
     return thread == -1 || thread == worker;
 }
 
 int ProblemSearchPliesOf(const TChessboard& board) {
-    const TProblemAccess& a = GetProblemAccess();
     if (!board.m_pProblem) return board.m_shPliesTotal;
-    return a.m_pfnSearchPlies ? a.m_pfnSearchPlies(board.m_pProblem) : MAX_PLIES;
+    const TRunProblemFields* f = ProblemFieldsOf(board);
+    return f ? RunSearchPlies(*f) : MAX_PLIES;
 }
 
-TSeaSnakeProblemData ProblemSeaSnakeData(TChessProblem* problem) {
-    const TProblemAccess& a = GetProblemAccess();
-    return problem && a.m_pfnSeaSnakeData ? a.m_pfnSeaSnakeData(problem) : TSeaSnakeProblemData{};
+TSeaSnakeProblemData ProblemSeaSnakeData(const TChessboard& board) {
+    TRunProblemFields* f = ProblemFieldsOf(board);
+    if (!f) return TSeaSnakeProblemData{};
+    return TSeaSnakeProblemData{&f->m_mapSeaSnakeWhitePieceTargets, &f->m_setSeaSnakeAfterMoves,
+                                &f->m_setSeaSnakeWhiteMovesSaved, &f->m_mapSeaSnakeGuards, &f->m_mapSeaSnakeIntro};
 }

@@ -1,11 +1,10 @@
 #pragma once
-// What the position tests read from the problem record a position belongs
-// to: the zugzwang indications, the selected first moves, the sea-snake
-// squares, the run state, the longest line of the run and the solution
-// report. The problem record lives above core, so its library installs
-// these readers once; without them (or for a position of no problem) every
-// reader gives the answer of a position that belongs to no problem: no
-// indications, nothing selected, running, nothing reported.
+// What the position tests read from the problem a position belongs to: the
+// zugzwang indications, the selected first moves, the sea-snake squares, the
+// run state, the longest line of the run and the solution report. They read
+// the board's problem fields (search/run_problem_fields.h); a position of
+// no problem gets the answer of no problem: no indications, nothing
+// selected, running, nothing reported.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -14,9 +13,6 @@
 #include <utility>
 
 #include "core/chessboard.h"
-
-class TChessProblem;
-class TWhiteKingRegionCache;
 
 // TChessProblem::m_mapZugzwangIndications: a white move (TMove as its 32-bit
 // value) -> the 64 squares of the position after it and the black pawn
@@ -41,34 +37,6 @@ struct TKeyLines {
     uint8_t m_aDiagonal[2] = {0xFF, 0xFF};  // end squares; 64+ none
 };
 
-struct TProblemAccess {
-    const TZugzwangIndicationMap* (*m_pfnZugzwangIndications)(const TChessProblem*) = nullptr;
-    // m_setSelectedFirstMoves (TMove as its 32-bit value).
-    const std::set<uint32_t>* (*m_pfnSelectedFirstMoves)(const TChessProblem*) = nullptr;
-    const std::set<uint8_t>* (*m_pfnSeaSnakeSquares)(const TChessProblem*) = nullptr;
-    // m_byRunState with m_shRunStateThread, both read under the run-state
-    // spin flag.
-    uint8_t (*m_pfnRunStateLocked)(const TChessProblem*, int16_t* thread) = nullptr;
-    // m_shSearchPlies, the running copy of the stipulation.
-    int16_t (*m_pfnSearchPlies)(const TChessProblem*) = nullptr;
-    TSolutionReporting (*m_pfnSolutionReporting)(const TChessProblem*) = nullptr;
-    TKeyLines (*m_pfnKeyLines)(const TChessProblem*) = nullptr;
-    void (*m_pfnSetStopRelaxHeuristics)(TChessProblem*) = nullptr;
-    // The heuristics prompt of the root analysis: asks the user when the
-    // setting PromptHeuristics or a one-shot request of the window says so
-    // (clearing that request); 1 OK or not asked, anything else a cancel.
-    int (*m_pfnPromptHeuristics)(TChessProblem*, TChessboard* root) = nullptr;
-    // The problem's white-king region cache (shared by its search threads).
-    TWhiteKingRegionCache* (*m_pfnWhiteKingRegionCache)(const TChessProblem*) = nullptr;
-    // Records a position whose forced mate the root's candidate evaluation
-    // proved, with its value (TChessProblem::InsertPositionIntoMap).
-    void (*m_pfnInsertPositionIntoMap)(TChessProblem*, const TChessboard&, uint16_t) = nullptr;
-    // m_bBestDefenceSearch: the window's search of Black's best defence runs.
-    bool (*m_pfnBestDefenceSearch)(const TChessProblem*) = nullptr;
-    // What the sea-snake finder keeps in the problem (TSeaSnakeProblemData).
-    struct TSeaSnakeProblemData (*m_pfnSeaSnakeData)(TChessProblem*) = nullptr;
-};
-
 // The sea-snake finder's part of the problem record: per white piece square
 // its target squares (m_mapSeaSnakeWhitePieceTargets), the white moves after
 // which the pattern was found (m_setSeaSnakeWhiteMoves, alias
@@ -88,21 +56,21 @@ struct TSeaSnakeProblemData {
     std::map<uint32_t, uint8_t>* m_pIntro = nullptr;
 };
 // All null outside a problem.
-TSeaSnakeProblemData ProblemSeaSnakeData(TChessProblem* problem);
+TSeaSnakeProblemData ProblemSeaSnakeData(const TChessboard& board);
 
-// Installed once by the problem record's library before any search runs;
-// tests may put their own readers here.
-TProblemAccess& GetProblemAccess();
-
-// Readers with the no-problem answers built in.
-const TZugzwangIndicationMap* ProblemZugzwangIndications(const TChessProblem* problem);
-const std::set<uint32_t>* ProblemSelectedFirstMoves(const TChessProblem* problem);
-const std::set<uint8_t>* ProblemSeaSnakeSquares(const TChessProblem* problem);
-TKeyLines ProblemKeyLines(const TChessProblem* problem);
+// Readers of the board's problem fields with the no-problem answers built in.
+const TZugzwangIndicationMap* ProblemZugzwangIndications(const TChessboard& board);
+const std::set<uint32_t>* ProblemSelectedFirstMoves(const TChessboard& board);
+const std::set<uint8_t>* ProblemSeaSnakeSquares(const TChessboard& board);
+TKeyLines ProblemKeyLines(const TChessboard& board);
+// Nothing to report with outside a problem.
+TSolutionReporting ProblemSolutionReporting(const TChessboard& board);
+// The relaxation stops after this pass (m_bStopRelaxHeuristics).
+void SetProblemStopRelaxHeuristics(const TChessboard& board);
 // The problem's best-defence search runs (false outside a problem).
-bool IsProblemBestDefenceSearch(const TChessProblem* problem);
+bool IsProblemBestDefenceSearch(const TChessboard& board);
 // A stop (3 or more) or, with skips, a skip (2) addressed to all threads or
-// to `worker`, read under the run-state spin flag.
-bool IsProblemStoppingWorker(const TChessProblem* problem, int16_t worker, bool countSkip);
+// to `worker`, read under the run-state spin flag of the problem's run.
+bool IsProblemStoppingWorker(const TChessboard& board, int16_t worker, bool countSkip);
 // The problem's m_shSearchPlies; the board's own total outside a problem.
 int ProblemSearchPliesOf(const TChessboard& board);

@@ -64,7 +64,7 @@ TChessboard* PlayMoveAndSingleReply(TChessboard& b, const TMove& move) {
     return PlayOnChild<Side::Black>(*after, reply, result);
 }
 
-bool IsStoppedForAll(const TChessboard& b) { return IsProblemStoppingWorker(b.m_pProblem, -1, false); }
+bool IsStoppedForAll(const TChessboard& b) { return IsProblemStoppingWorker(b, -1, false); }
 
 // The analyses' lists the finder keeps for the chosen candidate.
 struct TSeaSnakeLists {
@@ -295,7 +295,7 @@ TSeaSnakeRecord TChessboard::FindSeaSnake(TSeaSnakeRecord& out, std::vector<TSea
         ctx->m_SeaSnakePawnTestSquares = pawnTests;
         ctx->m_SeaSnakeFigureTestSquares = figureTests;
         ctx->m_chSeaSnakeCount = count;
-        const TSeaSnakeProblemData data = ProblemSeaSnakeData(m_pProblem);
+        const TSeaSnakeProblemData data = ProblemSeaSnakeData(*this);
         if (data.m_pTargets) *data.m_pTargets = targets;
         if (data.m_pGuards) *data.m_pGuards = GuardsOf(*this);
         if (cache) {
@@ -333,7 +333,7 @@ bool TChessboard::FindSeaSnakeAlongForcedLine(uint8_t count, const TMove* moves)
     const uint32_t savedMask = m_nHeuristics, savedParams = m_nHeurParams;
     m_nHeuristics &= ~uint32_t(SH_DONTLETFIGUREUNBLOCK);
     m_nHeurParams = ComputeHeurParams(*this);
-    TSeaSnakeProblemData data = ProblemSeaSnakeData(m_pProblem);
+    TSeaSnakeProblemData data = ProblemSeaSnakeData(*this);
     std::set<uint32_t> ownMoves;
     std::set<uint32_t>& taken = data.m_pWhiteMoves ? *data.m_pWhiteMoves : ownMoves;
 
@@ -439,7 +439,7 @@ void TChessboard::PrepareSeaSnakeRegionData() {
     int8_t allowed[64];
     for (uint8_t q = 0; q < 64; ++q) allowed[q] = int8_t(IsWhiteKingSquareSafe(*this, pattern, q));
     cache->Update(*this, allowed, pattern.m_bySquare1, pattern.m_bySquare2, pattern.m_byKingTarget, nullptr);
-    if (TSeaSnakeTargetMap* map = ProblemSeaSnakeData(m_pProblem).m_pTargets) *map = targets;
+    if (TSeaSnakeTargetMap* map = ProblemSeaSnakeData(*this).m_pTargets) *map = targets;
 }
 
 uint8_t TChessboard::ListWhiteMovesWithSingleBlackReply(TMove* out) {
@@ -462,7 +462,7 @@ bool TChessboard::FindSeaSnakeFallback() {
         TMove white[kMoveRoom];
         const uint8_t w = next->GenerateWhiteMoveList(white);
         if (!next->FindSeaSnakeAlongForcedLine(w, white)) continue;
-        TSeaSnakeProblemData data = ProblemSeaSnakeData(m_pProblem);
+        TSeaSnakeProblemData data = ProblemSeaSnakeData(*this);
         if (data.m_pWhiteMoves) {
             if (data.m_pWhiteMovesSaved) *data.m_pWhiteMovesSaved = *data.m_pWhiteMoves;
             data.m_pWhiteMoves->clear();
@@ -476,7 +476,7 @@ bool TChessboard::FindSeaSnakeFallback() {
         }
         return true;
     }
-    if (TSeaSnakeProblemData data = ProblemSeaSnakeData(m_pProblem); data.m_pIntro) data.m_pIntro->clear();
+    if (TSeaSnakeProblemData data = ProblemSeaSnakeData(*this); data.m_pIntro) data.m_pIntro->clear();
     return false;
 }
 

@@ -24,7 +24,7 @@ using namespace core::detail;
 
 namespace {
 
-bool IsBestDefenceSearch(const TChessboard& b) { return IsProblemBestDefenceSearch(b.m_pProblem); }
+bool IsBestDefenceSearch(const TChessboard& b) { return IsProblemBestDefenceSearch(b); }
 
 // The reply ordering's check-answer test under its other name.
 bool CanWhiteParryCheckWithoutKing(TChessboard& b) { return b.CanWhiteEscapeCheck(); }

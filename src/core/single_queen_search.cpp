@@ -239,12 +239,9 @@ bool TChessboard::FindSingleQueenMateMoves(TMoveList& moves) {
         return false;
     }
     for (const TMove& m : ctx.m_SingleQueenMateMoves.m_vMoves) moves.Push(m);
-    const TProblemAccess& access = GetProblemAccess();
-    if (!m_pProblem || !access.m_pfnSolutionReporting) return true;
-    const TSolutionReporting report = access.m_pfnSolutionReporting(m_pProblem);
+    const TSolutionReporting report = ProblemSolutionReporting(*this);
     if (!report.m_bAllSolutions) return true;
-    if (report.m_bStopRelaxOnFirstSolution && access.m_pfnSetStopRelaxHeuristics)
-        access.m_pfnSetStopRelaxHeuristics(m_pProblem);
+    if (report.m_bStopRelaxOnFirstSolution) SetProblemStopRelaxHeuristics(*this);
     if (!report.m_pfnSolutionFound) return true;
     static const std::wstring kNoDescription;
     for (const TMove& m : moves.m_vMoves) {

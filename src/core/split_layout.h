@@ -1,11 +1,11 @@
 #pragma once
-// What the node numbering of the split search reads from the problem record.
-// The problem record lives above core, so its library installs a reader;
-// without one (or for a position of no problem) a single-thread layout is
-// assumed: no split levels, no thread range.
+// What the node numbering of the split search reads from the problem a
+// position belongs to (its fields: search/run_problem_fields.h); a position
+// of no problem has a single-thread layout: no split levels, no thread
+// range.
 #include <cstdint>
 
-class TChessProblem;
+class TChessboard;
 
 struct TSplitLayout {
     uint8_t m_byThreadLevels = 0;   // TChessProblem::m_byThreadLevels
@@ -15,18 +15,5 @@ struct TSplitLayout {
     bool m_bBruteForce = false;     // TChessProblem::m_bBruteForce
 };
 
-using TSplitLayoutReader = TSplitLayout (*)(const TChessProblem* problem);
-
-// Installed once by the problem record's library (before any search runs).
-void SetSplitLayoutReader(TSplitLayoutReader reader);
-
-// Whether the split worker `worker` was handed out by the thread `ancestor`
-// at a node with at most `pliesLeft` half-moves left, directly or through
-// workers of its own (TChessProblem::IsWorkerInSubtree). Installed with the
-// reader; without one no id is in any subtree.
-using TWorkerSubtreeTest = bool (*)(const TChessProblem* problem, int16_t worker, int16_t ancestor,
-                                    uint16_t pliesLeft);
-void SetWorkerSubtreeTest(TWorkerSubtreeTest test);
-// The layout of `problem`: the installed reader's answer, or the default
-// single-thread layout for a null problem or with no reader installed.
-TSplitLayout ReadSplitLayout(const TChessProblem* problem);
+// The layout of the board's problem, or the default single-thread layout.
+TSplitLayout ReadSplitLayout(const TChessboard& board);

@@ -9,6 +9,7 @@
 #include "board/detail/side_traits.h"
 #include "core/problem_access.h"
 #include "core/search_context.h"
+#include "search/run_problem_fields.h"
 
 using core::detail::OnBoard;
 
@@ -242,8 +243,8 @@ size_t TWhiteKingRegionCache::Size() const {
 }
 
 TWhiteKingRegionCache* ProblemWhiteKingRegionCache(const TChessboard& board) {
-    const TProblemAccess& a = GetProblemAccess();
-    return board.m_pProblem && a.m_pfnWhiteKingRegionCache ? a.m_pfnWhiteKingRegionCache(board.m_pProblem) : nullptr;
+    const TRunProblemFields* f = ProblemFieldsOf(board);
+    return f ? f->m_pWhiteKingRegionCache : nullptr;
 }
 
 TWhiteKingRouteMapBuilder WhiteKingRouteMapBuilderOfKind(int8_t kind) {

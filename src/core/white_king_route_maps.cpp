@@ -287,7 +287,7 @@ TWhiteKingRouteMap& BuildRouteMap(TChessboard& b, TWhiteKingRouteMap& out, TSeaS
     else DeepenKingRouteStep(b, *entry, record);
 
     if (!withSnakeSquares && record.m_byKingTarget2 == NO_SQUARE) {
-        const std::set<uint8_t>* set = ProblemSeaSnakeSquares(b.m_pProblem);
+        const std::set<uint8_t>* set = ProblemSeaSnakeSquares(b);
         if (set && !set->empty()) return BuildRouteMap<Safe>(b, out, record, steps, true);
     }
     return out;

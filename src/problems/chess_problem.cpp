@@ -17,7 +17,6 @@
 #include "core/problem_access.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
-#include "core/split_layout.h"
 #include "global_register/precalc_settings.h"
 #include "global_register/register_cache.h"
 #include "platform/clock.h"
@@ -152,31 +151,6 @@ void InstallProblemServices() {
     static std::once_flag once;
     std::call_once(once, [] {
         SetProblemRegisterAccessor([](TChessProblem* p) { return &p->TemporaryRegister(); });
-        SetSplitLayoutReader([](const TChessProblem* p) {
-            TSplitLayout layout;
-            layout.m_byThreadLevels = p->m_byThreadLevels;
-            layout.m_byThreads = p->m_byThreads;
-            layout.m_bHasRootBoard = p->m_pRootBoard != nullptr;
-            layout.m_nPrevThreadCount = p->GetPrevThreadCount();
-            layout.m_bBruteForce = p->m_bBruteForceRun.load();
-            return layout;
-        });
-        SetWorkerSubtreeTest([](const TChessProblem* p, int16_t worker, int16_t ancestor, uint16_t pliesLeft) {
-            return p->IsWorkerInSubtree(worker, ancestor, pliesLeft);
-        });
-        TProblemAccess& access = GetProblemAccess();
-        access.m_pfnZugzwangIndications = [](const TChessProblem* p) { return &p->m_mapZugzwangIndications; };
-        access.m_pfnSelectedFirstMoves = [](const TChessProblem* p) { return &p->m_setSelectedFirstMoves; };
-        access.m_pfnSeaSnakeSquares = [](const TChessProblem* p) { return &p->m_setSeaSnakeSquares; };
-        access.m_pfnWhiteKingRegionCache = [](const TChessProblem* p) { return &p->m_WhiteKingRegionCache; };
-        access.m_pfnSeaSnakeData = [](TChessProblem* p) {
-            return TSeaSnakeProblemData{&p->m_mapSeaSnakeWhitePieceTargets, &p->m_setSeaSnakeAfterMoves,
-                                        &p->m_setSeaSnakeWhiteMovesSaved, &p->m_mapSeaSnakeGuards,
-                                        &p->m_mapSeaSnakeIntro};
-        };
-        access.m_pfnInsertPositionIntoMap = [](TChessProblem* p, const TChessboard& position, uint16_t value) {
-            p->InsertPositionIntoMap(position, value);
-        };
         SetIndicationSource([](const TChessProblem* p, int16_t number, TIndicationEntry* out, uint8_t room) -> uint8_t {
             const auto it = p->m_mapSortIndications.find(number);
             if (it == p->m_mapSortIndications.end()) return 0;
@@ -193,63 +167,6 @@ void InstallProblemServices() {
         SetIndicationMatcher([](const TChessProblem* p, int16_t key, const TChessboard& after) {
             return MatchStoredIndication(p->m_mapSortIndications, key, after);
         });
-        access.m_pfnKeyLines = [](const TChessProblem* p) {
-            TKeyLines lines;
-            lines.m_byFile = p->m_byKeyLineFile;
-            if (p->m_aKeyDiagonalSquares >= 0) {
-                lines.m_aDiagonal[0] = uint8_t(p->m_aKeyDiagonalSquares & 0xFF);
-                lines.m_aDiagonal[1] = uint8_t(p->m_aKeyDiagonalSquares >> 8);
-            }
-            return lines;
-        };
-        access.m_pfnRunStateLocked = [](const TChessProblem* p, int16_t* thread) { return p->m_run.RunStateLocked(thread); };
-        access.m_pfnSearchPlies = [](const TChessProblem* p) {
-            return static_cast<int16_t>(p->m_shSearchPlies.load(std::memory_order_acquire));
-        };
-        access.m_pfnSolutionReporting = [](const TChessProblem* p) {
-            TSolutionReporting report;
-            report.m_bAllSolutions = (p->m_bySolutionMode & 2) != 0;
-            report.m_bStopRelaxOnFirstSolution = p->m_bStopRelaxOnFirstSolution;
-            report.m_pfnSolutionFound = p->m_pfnSolutionFound;
-            report.m_nId = p->m_nId;
-            report.m_pDescription = &p->m_wsDescription;
-            return report;
-        };
-        access.m_pfnSetStopRelaxHeuristics = [](TChessProblem* p) { p->m_bStopRelaxHeuristics.store(true); };
-        access.m_pfnBestDefenceSearch = [](const TChessProblem* p) { return p->m_bBestDefenceSearch.load(); };
-        // The root analysis asks for the heuristics when the setting says so
-        // or the window requested it once; a cancel stops the run.
-        access.m_pfnPromptHeuristics = [](TChessProblem* p, TChessboard* root) {
-            const bool asked = HeuristicsDialogFirst.exchange(false) || ProgramOptions().PromptHeuristics.load();
-            if (!asked || p->m_pfnHeuristicsPrompt == nullptr) return 1;
-            const uint64_t start = platform::GetTickCount64();
-            const int answer = p->m_pfnHeuristicsPrompt(root, 0, nullptr);
-            p->m_run.m_ullPromptMs += platform::GetTickCount64() - start;
-            if (answer == 1) return 1;
-            p->m_bStopRequested = true;
-            return 2;
-        };
-        TNodeProblemServices& nodes = GetNodeProblemServices();
-        nodes.m_pfnProblemId = [](const TChessProblem* p) { return p->m_nId; };
-        nodes.m_pfnSecondPositionCount = [](TChessProblem* p) { return &p->m_run.m_llSecondPositionCount; };
-        nodes.m_pfnLevelCountMarks = [](TChessProblem* p) { return &p->m_LevelCountMarks.get(); };
-        nodes.m_pfnPositionCosts = [](TChessProblem* p) { return &p->m_mapPositionCosts; };
-        nodes.m_pfnStartBlackQueens = [](const TChessProblem* p) { return p->m_byStartBlackQueens; };
-        nodes.m_pfnStartMaterial = [](const TChessProblem* p) {
-            return TStartMaterial{p->m_byStartWhiteFigures, p->m_byStartBlackFigures, p->m_byStartWhitePawns,
-                                  p->m_byStartBlackPawns};
-        };
-        nodes.m_pfnSetRootMoveExclusion = [](TChessProblem* p, const TMove& m, uint8_t flag) {
-            p->SetRootMoveExclusion(m, flag);
-        };
-        nodes.m_pfnTakeRootMoveForReanalysis = [](TChessProblem* p, const TMove& m) {
-            return p->TakeRootMoveForReanalysis(m);
-        };
-        nodes.m_pfnIsExcludedRootMove = [](TChessProblem* p, const TMove& m) { return p->IsExcludedRootMove(m); };
-        nodes.m_pfnMoveRootMoveToFront = [](TChessProblem* p, const TMove& m) { p->MoveRootMoveToFront(m); };
-        nodes.m_pfnReportRefutingMove = [](TChessProblem* p, const TMove& m, const char* text) {
-            p->ReportRefutingMove(m, text);
-        };
         TLichessProblemServices& lichess = GetLichessProblemServices();
         lichess.m_pfnWriteFEN = [](const TChessboard& board, int moveNumber) {
             std::string fen;
@@ -297,6 +214,9 @@ TChessProblem::TChessProblem() : m_pRootBoard(std::make_unique<TChessboard>(fals
     m_Calls = ProblemRunCalls();
     m_pOwner = this;
     m_pRun = &m_run;
+    m_pRootBoardSlot = &m_pRootBoard;
+    m_pWhiteKingRegionCache = &m_WhiteKingRegionCache;
+    m_pPositionCosts = &m_mapPositionCosts;
     m_run.m_pProblemFields = this;
     RegisterProblemFields(this, this);
     m_pRootBoard->m_pProblem = this;
@@ -667,6 +587,34 @@ TRunProblemFields::TCalls ProblemRunCalls() {
     c.m_pfnRelaxationStepTicks = [](TRunProblemFields& f) { return ProblemOf(f).m_aRelaxationStepTicks.data(); };
     c.m_pfnPrevThreadCount = [](const TRunProblemFields& f) { return ProblemOf(f).GetPrevThreadCount(); };
     c.m_pfnUsePredefinedIndications = [](const TRunProblemFields&) { return ProgramOptions().UsePredefinedIndications.load() != 0; };
+    // The root analysis asks for the heuristics when the setting says so
+    // or the window requested it once; a cancel stops the run.
+    c.m_pfnPromptHeuristics = [](TRunProblemFields& f, TChessboard& root) {
+        TChessProblem& p = ProblemOf(f);
+        const bool asked = HeuristicsDialogFirst.exchange(false) || ProgramOptions().PromptHeuristics.load();
+        if (!asked || p.m_pfnHeuristicsPrompt == nullptr) return 1;
+        const uint64_t start = platform::GetTickCount64();
+        const int answer = p.m_pfnHeuristicsPrompt(&root, 0, nullptr);
+        p.m_run.m_ullPromptMs += platform::GetTickCount64() - start;
+        if (answer == 1) return 1;
+        p.m_bStopRequested = true;
+        return 2;
+    };
+    c.m_pfnInsertPositionIntoMap = [](TRunProblemFields& f, const TChessboard& position, uint16_t value) {
+        ProblemOf(f).InsertPositionIntoMap(position, value);
+    };
+    c.m_pfnLevelCountMarks = [](TRunProblemFields& f) { return &ProblemOf(f).m_LevelCountMarks.get(); };
+    c.m_pfnSetRootMoveExclusion = [](TRunProblemFields& f, const TMove& m, uint8_t flag) {
+        ProblemOf(f).SetRootMoveExclusion(m, flag);
+    };
+    c.m_pfnTakeRootMoveForReanalysis = [](TRunProblemFields& f, const TMove& m) {
+        return ProblemOf(f).TakeRootMoveForReanalysis(m);
+    };
+    c.m_pfnIsExcludedRootMove = [](TRunProblemFields& f, const TMove& m) { return ProblemOf(f).IsExcludedRootMove(m); };
+    c.m_pfnMoveRootMoveToFront = [](TRunProblemFields& f, const TMove& m) { ProblemOf(f).MoveRootMoveToFront(m); };
+    c.m_pfnReportRefutingMove = [](TRunProblemFields& f, const TMove& m, const char* text) {
+        ProblemOf(f).ReportRefutingMove(m, text);
+    };
     return c;
 }
 

@@ -258,10 +258,8 @@ public:
     // =========================================================== fields
     // (the run's settings and the fields the search reads: TRunProblemFields)
     // Identity and task
-    uint32_t m_nId = 0;
     uint8_t m_byType = PROBLEM_DIRECT_MATE;
     uint16_t m_shPlies = 3;
-    std::wstring m_wsDescription;
     std::set<std::wstring> m_setTags;
     TVariantMap m_mapVariants;
     TMoveIndications m_mapSortIndications;
@@ -279,15 +277,7 @@ public:
     // takes them in bit order.
     std::map<std::string, std::string> m_mapHeuristicClauses;
     std::string m_sInitialHeuristics;
-    std::set<uint32_t> m_setSelectedFirstMoves;
-    std::set<uint8_t> m_setSeaSnakeSquares;
-    std::set<uint32_t> m_setSeaSnakeAfterMoves;  // alias m_setSeaSnakeWhiteMoves
-    std::set<uint32_t> m_setSeaSnakeWhiteMovesSaved;
-    std::map<uint8_t, TSmallSquareList> m_mapSeaSnakeWhitePieceTargets;
-    uint8_t m_byKeyLineFile = 0xFF;
-    int16_t m_aKeyDiagonalSquares = -1;
     int16_t m_shSchedulerLevels = -1;  // negative: use the setting
-    uint8_t m_byThreads = 0;           // THREADS n^m: n (0 = the setting)
     // What the file held that the reader does not know: kept verbatim.
     std::vector<std::string> m_vUnknownLines;
     // Lines before the record header in the file (comments, blank lines).
@@ -341,8 +331,6 @@ public:
     bool m_bMirrorPass = false;
     std::array<bool, 2> m_abMirrorFlags{};
     std::atomic<bool> m_bSolving{false};
-    bool m_bStopRelaxOnFirstSolution = false;
-    std::atomic<bool> m_bStopRelaxHeuristics{false};
     std::atomic<bool> m_bLastKeyMoveHandedOut{false};
     std::vector<TMove> m_vExcludedRootMoves;
     std::vector<uint8_t> m_vExcludedRootMoveFlags;
@@ -361,11 +349,6 @@ public:
     mutable TWhiteKingRegionCache m_WhiteKingRegionCache;
     uint8_t m_byStartMen = 0;
     uint8_t m_byStartWhiteMen = 0;
-    uint8_t m_byStartWhiteFigures = 0;  // king, queens, rooks, bishops, knights
-    uint8_t m_byStartWhitePawns = 0;
-    uint8_t m_byStartBlackFigures = 0;
-    uint8_t m_byStartBlackPawns = 0;
-    uint8_t m_byStartBlackQueens = 0;
 
     // Progress and timing
     // m_allMoveEntryCount and m_allMoveStartCount.
@@ -384,8 +367,6 @@ public:
     bool m_bSolvedMark2 = false;
 
     // Callbacks (null: nobody listens)
-    // Alias m_pfnReportSolutionsFound: (move, move text, problem id, description).
-    void (*m_pfnSolutionFound)(uint32_t, const char*, uint32_t, const std::wstring&) = nullptr;
     void (*m_pfnRefutationFound)(uint32_t, const char*, uint32_t, const std::wstring&) = nullptr;
     int (*m_pfnHeuristicsPrompt)(TChessboard*, uint8_t, void*) = nullptr;  // 1 = OK
     void (*m_pfnPassStarting)(TChessProblem*) = nullptr;

@@ -171,10 +171,10 @@ bool QuickerMateOnChild(TChessboard& child, uint8_t pass) {
 // The level-1 loop at the start of the best-defence analysis: the root-move
 // list of the call, handed to the problem on every exit.
 struct TDefenceRecords {
-    TChessProblem* problem;
+    const TChessboard& board;
     TRootMoveList list;
-    explicit TDefenceRecords(TChessProblem* p) : problem(p) { list.m_pProblem = p; }
-    ~TDefenceRecords() { StoreRootMoveResults(problem, list); }
+    explicit TDefenceRecords(const TChessboard& b) : board(b) { list.m_pProblem = b.m_pProblem; }
+    ~TDefenceRecords() { StoreRootMoveResults(board, list); }
     TDefenceRecords(const TDefenceRecords&) = delete;
     TDefenceRecords& operator=(const TDefenceRecords&) = delete;
 };
@@ -182,12 +182,8 @@ struct TDefenceRecords {
 // A refutation of the level-1 loop goes to the problem: the reply is
 // excluded from later analysis and shown to the user.
 void ReportRefutation(TChessboard& board, const TMove& reply) {
-    TChessProblem* problem = board.m_pProblem;
-    SetRootMoveExclusion(problem, reply, 0);
-    if (problem == nullptr) return;
-    const TProblemAccess& access = GetProblemAccess();
-    if (access.m_pfnSolutionReporting == nullptr) return;
-    const TSolutionReporting report = access.m_pfnSolutionReporting(problem);
+    SetRootMoveExclusion(board, reply, 0);
+    const TSolutionReporting report = ProblemSolutionReporting(board);
     if (report.m_pfnSolutionFound == nullptr) return;
     const uint8_t piece = board.m_aBoard[reply.m_byFrom & 63];
     const bool capture = board.m_aBoard[reply.m_byTo & 63] != NO_PIECE && !reply.IsPass();
@@ -225,7 +221,7 @@ int8_t FindMateBlackT(TChessboard& board) {
     // The best-defence analysis: records of the level-1 loop, and its start
     // position, where every reply is examined.
     std::unique_ptr<TDefenceRecords> records;
-    if constexpr (Level == 1) records = std::make_unique<TDefenceRecords>(problem);
+    if constexpr (Level == 1) records = std::make_unique<TDefenceRecords>(board);
     const bool defenceRoot = Level == 1 && r == ctx.m_shRootMovePlies;
     bool refutationFound = false, doubtfulSeen = false, repetitionSeen = false;
 
@@ -298,7 +294,7 @@ int8_t FindMateBlackT(TChessboard& board) {
             TMove reply = replies[i];
             // b. At the start of the best-defence analysis a reply excluded
             // before is passed over unless it is due for one more analysis.
-            if (defenceRoot && IsExcludedRootMove(problem, reply) && !TakeRootMoveForReanalysis(problem, reply)) {
+            if (defenceRoot && IsExcludedRootMove(board, reply) && !TakeRootMoveForReanalysis(board, reply)) {
                 refutationFound = true;
                 continue;
             }
@@ -317,7 +313,7 @@ int8_t FindMateBlackT(TChessboard& board) {
             if (made != MOVE_MADE) {
                 if constexpr (Level == 1) {
                     // Examined all the same at the start of the analysis.
-                    SetRootMoveExclusion(problem, reply, 0);
+                    SetRootMoveExclusion(board, reply, 0);
                     refutationFound = true;
                     records->list.m_vEntries.clear();
                     timing->m_bDone = true;
@@ -370,8 +366,8 @@ int8_t FindMateBlackT(TChessboard& board) {
                     // While position costs are measured, a stored mate counts
                     // only when its cost is known.
                     if (outcome == ChildOutcome::MatedByRegister && costMode && ctx.m_byQuickerMateNesting == 0 &&
-                        !(Level == 0 ? AddStoredPositionCost(problem, *child, mask, params)
-                                     : AddStoredPositionCostB(problem, *child, mask, params)))
+                        !(Level == 0 ? AddStoredPositionCost(*child, mask, params)
+                                     : AddStoredPositionCostB(*child, mask, params)))
                         outcome = ChildOutcome::Searched;
                 }
             }

@@ -25,6 +25,7 @@
 #include "search/node_context.h"
 #include "search/pruning_test.h"
 #include "search/repetition.h"
+#include "search/run_problem_fields.h"
 #include "search/special_heuristics.h"
 #include "search/temporary_register_link.h"
 
@@ -203,8 +204,7 @@ int LookCloserAtTwoReplies(TChessboard& n, TChessboard& c, TCandidateMoveInfo& i
         const uint8_t made = rp->MakeBlackMove(rm, false);
         if (made == MOVE_REFUSED || static_cast<int8_t>(made) < 0) continue;
         if (ffm::FindForcedMateNoSplitLevel2(*rp, deep ? 8 : 6) != 1) continue;
-        if (top && n.m_pProblem && GetProblemAccess().m_pfnInsertPositionIntoMap)
-            GetProblemAccess().m_pfnInsertPositionIntoMap(n.m_pProblem, *rp, deep ? 15 : 11);
+        if (top) InsertProblemPosition(n, *rp, deep ? 15 : 11);
         --k;
         if (k == 1 && TMove::IsSameMove(info.m_LastOpenReply, r)) info.m_LastOpenReply = open[1 - i];
         --info.m_byFigureCaptureReplies;

@@ -200,11 +200,11 @@ void StoreVerdict(TChessboard& board, bool doubtful, int64_t costBase) {
     else
         TemporaryRegisterInsert(board, r, false);
     if constexpr (S.level != 0) {
-        const int64_t cost = LoadSecondPositionCount(board.m_pProblem) - costBase;
+        const int64_t cost = LoadSecondPositionCount(board) - costBase;
         if (doubtful)
-            RecordPositionCost(board.m_pProblem, board, board.m_nHeuristics, board.m_nHeurParams, cost);
+            RecordPositionCost(board, board.m_nHeuristics, board.m_nHeurParams, cost);
         else
-            RecordPositionCost(board.m_pProblem, board, 0, 0, cost);
+            RecordPositionCost(board, 0, 0, cost);
     }
 }
 
@@ -232,8 +232,8 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
     const int extra = ctx.m_shQuickerMateExtraMoves;
     // The level-1/2 members: the base of this call's cost records, and the
     // per-depth marks of the second position counter.
-    const int64_t costBase = S.level != 0 ? LoadSecondPositionCount(problem) : 0;
-    TLevelCountMarks* const marks = S.level != 0 ? ProblemLevelCountMarks(problem) : nullptr;
+    const int64_t costBase = S.level != 0 ? LoadSecondPositionCount(board) : 0;
+    TLevelCountMarks* const marks = S.level != 0 ? ProblemLevelCountMarks(board) : nullptr;
     const unsigned markIndex = std::min<unsigned>(unsigned(r) / 2, TLevelCountMarks::kSize - 1);
 
     // 1. Global register of precalculated mates.
@@ -264,8 +264,8 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
             // its cost is known (and the cost is then counted).
             if (counts && problem && SearchSettingsOf(board).m_bPositionCostMode && !quickerProbe) {
                 counts = S.level == 0
-                             ? AddStoredPositionCost(problem, board, board.m_nHeuristics, board.m_nHeurParams)
-                             : AddStoredPositionCostB(problem, board, board.m_nHeuristics, board.m_nHeurParams);
+                             ? AddStoredPositionCost(board, board.m_nHeuristics, board.m_nHeurParams)
+                             : AddStoredPositionCostB(board, board.m_nHeuristics, board.m_nHeurParams);
             }
             if (counts) {
                 if constexpr (S.logging) {
@@ -282,10 +282,10 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
     }
 
     // 3. Leaves.
-    if (marks != nullptr) marks->m_aEntry[markIndex].store(LoadSecondPositionCount(problem), std::memory_order_relaxed);
+    if (marks != nullptr) marks->m_aEntry[markIndex].store(LoadSecondPositionCount(board), std::memory_order_relaxed);
     if (r <= 3) {
         CountPosition(board);
-        if constexpr (S.level == 2) AddSecondPositionCount(problem, 1);
+        if constexpr (S.level == 2) AddSecondPositionCount(board, 1);
     }
     if (r == 1) {
         // The register-free members leave their mating move in m_LastMateMove.
@@ -425,11 +425,11 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
         // The positions of the moves that failed before the mating one are
         // taken off the second counter again.
         if (marks != nullptr)
-            RewindSecondPositionCount(problem, marks->m_aEntry[markIndex].load(std::memory_order_relaxed),
+            RewindSecondPositionCount(board, marks->m_aEntry[markIndex].load(std::memory_order_relaxed),
                                       marks->m_aMoveStart[markIndex].load(std::memory_order_relaxed));
         if (mask & SH_ZUGZWANGTRIANGLES) ctx.m_LastMateMove = move;
         if (StoreMate(board, move) && S.level != 0)
-            RecordPositionCost(problem, board, 0, 0, LoadSecondPositionCount(problem) - costBase);
+            RecordPositionCost(board, 0, 0, LoadSecondPositionCount(board) - costBase);
         if constexpr (S.recordMateMove) ctx.m_LastMateMove = move;
         return NODE_MATE;
     };
@@ -536,7 +536,7 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
         ctx.m_apPlyMoves[r] = moves;
         for (uint8_t i = start; i < count; i = shared ? shared->TakeNextMoveIndex() : static_cast<uint8_t>(i + 1)) {
             if (marks != nullptr)
-                marks->m_aMoveStart[markIndex].store(LoadSecondPositionCount(problem), std::memory_order_relaxed);
+                marks->m_aMoveStart[markIndex].store(LoadSecondPositionCount(board), std::memory_order_relaxed);
             if (IsRunStateFor(solveRun, worker)) {
                 const PollResult p = PollRunState(board, moves, count, i, true, true, shared != nullptr);
                 if (p == PollResult::Return0) return NODE_NO_MATE;

@@ -225,7 +225,7 @@ uint32_t CutByPromotedFigures(TChessboard& n, TChessboard& c, const TMove& m) {
     const TChessboard* p = n.m_pParent;
     if ((mask & SH_DONTLETPROMOTEDQUEENMOVE) && mover == BLACK_QUEEN && p != nullptr &&
         p->m_aBoard[b.m_byFrom & 63] != BLACK_PAWN &&
-        (ProblemStartBlackQueens(c.m_pProblem) == 0 || n.IsPromotedBlackFigure(target)))
+        (ProblemStartBlackQueens(c) == 0 || n.IsPromotedBlackFigure(target)))
         return SH_DONTLETPROMOTEDQUEENMOVE;
     const uint8_t kind = mover & KIND_MASK;
     if ((mask & SH_DONTLETPROMOTEDFIGUREMOVE) && (mover & COLOUR_BLACK) && kind != KIND_KING && kind != KIND_PAWN &&

@@ -74,9 +74,8 @@ std::string MoveTreeFileName(uint32_t problemId) { return ".\\P" + std::to_strin
 static void OpenMovesLoggerLocked(TSearchContext& ctx) {
     if (ctx.m_pMovesLog != nullptr && ctx.m_nMovesLogWorkerId == ctx.m_shWorkerId) return;
     const bool wasOpen = ctx.m_pMovesLog != nullptr;
-    const TChessProblem* problem = ctx.m_pOwnerBoard != nullptr ? ctx.m_pOwnerBoard->m_pProblem : nullptr;
-    const std::filesystem::path path =
-        platform::ResolveProgramPath(MovesLogFileName(ProblemIdOf(problem), ctx.m_shWorkerId));
+    const uint32_t problemId = ctx.m_pOwnerBoard != nullptr ? ProblemIdOf(*ctx.m_pOwnerBoard) : 0;
+    const std::filesystem::path path = platform::ResolveProgramPath(MovesLogFileName(problemId, ctx.m_shWorkerId));
     ctx.m_nMovesLogWorkerId = ctx.m_shWorkerId;
     // An inherited handle belongs to the context it came from; one this
     // context opened itself is closed here.

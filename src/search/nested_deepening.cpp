@@ -89,12 +89,12 @@ bool IsKnightWon(TChessboard& child, uint8_t t) {
 
 // The window's best-defence search must see every move: no register
 // shortcut below the nested root.
-bool IsBestDefenceSearch(const TChessProblem* p) { return IsProblemBestDefenceSearch(p); }
+bool IsBestDefenceSearch(const TChessboard& b) { return IsProblemBestDefenceSearch(b); }
 
 // The register shortcuts below the nested root; 254 nothing known.
 int8_t RegisterShortcut(TChessboard& board, TMoveTree* node) {
     const TSearchContext& ctx = Context(board);
-    if ((board.m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND) && !IsBestDefenceSearch(board.m_pProblem) &&
+    if ((board.m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND) && !IsBestDefenceSearch(board) &&
         board.HasNoCastlingOrEnPassantRights()) {
         // "Not generated" (or no register) proves nothing either way.
         const uint16_t n = GlobalRegisterMateDepth(board);

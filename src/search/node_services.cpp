@@ -11,24 +11,16 @@
 
 #include "heuristics/heuristics_params.h"
 
-TNodeProblemServices& GetNodeProblemServices() {
-    static TNodeProblemServices services;
-    return services;
-}
-
 namespace {
-const TNodeProblemServices& Services() { return GetNodeProblemServices(); }
-
-std::atomic<int64_t>* SecondCounter(TChessProblem* problem) {
-    const auto reader = Services().m_pfnSecondPositionCount;
-    return problem != nullptr && reader != nullptr ? reader(problem) : nullptr;
+std::atomic<int64_t>* SecondCounter(const TChessboard& board) {
+    const TRunProblemFields* f = ProblemFieldsOf(board);
+    return f != nullptr && f->m_pRun != nullptr ? &f->m_pRun->m_llSecondPositionCount : nullptr;
 }
 
 // The stored cost of the board, or false.
-bool FindStoredCost(TChessProblem* problem, const TChessboard& board, uint32_t mask, uint32_t params,
-                    int64_t* count) {
-    const auto reader = Services().m_pfnPositionCosts;
-    const TPositionCosts* costs = problem != nullptr && reader != nullptr ? reader(problem) : nullptr;
+bool FindStoredCost(const TChessboard& board, uint32_t mask, uint32_t params, int64_t* count) {
+    const TRunProblemFields* f = ProblemFieldsOf(board);
+    const TPositionCosts* costs = f != nullptr ? f->m_pPositionCosts : nullptr;
     return costs != nullptr && costs->Find(HeuristicsKey(mask, params), board.m_aBoard, count);
 }
 
@@ -69,93 +61,98 @@ uint8_t AreAllBlackRepliesKnownMated(TChessboard& board, uint16_t h) {
     return unknown ? 255 : 1;
 }
 
-uint32_t ProblemIdOf(const TChessProblem* problem) {
-    const auto reader = Services().m_pfnProblemId;
-    return problem != nullptr && reader != nullptr ? reader(problem) : 0;
+uint32_t ProblemIdOf(const TChessboard& board) {
+    const TRunProblemFields* f = ProblemFieldsOf(board);
+    return f != nullptr ? f->m_nId : 0;
 }
 
-uint8_t ProblemStartBlackQueens(const TChessProblem* problem) {
-    const auto reader = Services().m_pfnStartBlackQueens;
-    return problem != nullptr && reader != nullptr ? reader(problem) : 0;
+uint8_t ProblemStartBlackQueens(const TChessboard& board) {
+    const TRunProblemFields* f = ProblemFieldsOf(board);
+    return f != nullptr ? f->m_byStartBlackQueens : 0;
 }
 
 TStartMaterial ProblemStartMaterial(const TChessboard& board) {
-    const auto reader = Services().m_pfnStartMaterial;
-    if (board.m_pProblem != nullptr && reader != nullptr) return reader(board.m_pProblem);
+    if (const TRunProblemFields* f = ProblemFieldsOf(board))
+        return TStartMaterial{f->m_byStartWhiteFigures, f->m_byStartBlackFigures, f->m_byStartWhitePawns,
+                              f->m_byStartBlackPawns};
     const TChessboard* root = board.m_pSearchContext != nullptr ? board.m_pSearchContext->m_pLineRootBoard : nullptr;
     const uint8_t* n = (root != nullptr ? *root : board).m_aPieceCounts;
     return {uint8_t(n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN] + 1), uint8_t(n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN] + 1),
             n[PC_WP], n[PC_BP]};
 }
 
-void AddSecondPositionCount(TChessProblem* problem, int64_t count) {
-    if (std::atomic<int64_t>* counter = SecondCounter(problem)) counter->fetch_add(count, std::memory_order_relaxed);
+void AddSecondPositionCount(const TChessboard& board, int64_t count) {
+    if (std::atomic<int64_t>* counter = SecondCounter(board)) counter->fetch_add(count, std::memory_order_relaxed);
 }
 
-int64_t LoadSecondPositionCount(TChessProblem* problem) {
-    const std::atomic<int64_t>* counter = SecondCounter(problem);
+int64_t LoadSecondPositionCount(const TChessboard& board) {
+    const std::atomic<int64_t>* counter = SecondCounter(board);
     return counter != nullptr ? counter->load(std::memory_order_relaxed) : 0;
 }
 
-void RewindSecondPositionCount(TChessProblem* problem, int64_t entry, int64_t moveStart) {
-    std::atomic<int64_t>* counter = SecondCounter(problem);
+void RewindSecondPositionCount(const TChessboard& board, int64_t entry, int64_t moveStart) {
+    std::atomic<int64_t>* counter = SecondCounter(board);
     if (counter == nullptr) return;
     int64_t now = counter->load(std::memory_order_relaxed);
     while (!counter->compare_exchange_weak(now, entry + (now - moveStart), std::memory_order_relaxed)) {
     }
 }
 
-TLevelCountMarks* ProblemLevelCountMarks(TChessProblem* problem) {
-    const auto reader = Services().m_pfnLevelCountMarks;
-    return problem != nullptr && reader != nullptr ? reader(problem) : nullptr;
+TLevelCountMarks* ProblemLevelCountMarks(const TChessboard& board) {
+    TRunProblemFields* f = ProblemFieldsOf(board);
+    return f != nullptr && f->m_Calls.m_pfnLevelCountMarks != nullptr ? f->m_Calls.m_pfnLevelCountMarks(*f) : nullptr;
 }
 
-bool AddStoredPositionCost(TChessProblem* problem, const TChessboard& board, uint32_t mask, uint32_t params) {
+bool AddStoredPositionCost(const TChessboard& board, uint32_t mask, uint32_t params) {
     int64_t count = 0;
-    if (!FindStoredCost(problem, board, mask, params, &count)) return false;
+    if (!FindStoredCost(board, mask, params, &count)) return false;
     AddPositionCountTo(RunOf(board), count);
     return true;
 }
 
-bool AddStoredPositionCostB(TChessProblem* problem, const TChessboard& board, uint32_t mask, uint32_t params) {
+bool AddStoredPositionCostB(const TChessboard& board, uint32_t mask, uint32_t params) {
     int64_t count = 0;
-    if (!FindStoredCost(problem, board, mask, params, &count)) return false;
+    if (!FindStoredCost(board, mask, params, &count)) return false;
     AddPositionCountTo(RunOf(board), count);
-    AddSecondPositionCount(problem, count);
+    AddSecondPositionCount(board, count);
     return true;
 }
 
-void RecordPositionCost(TChessProblem* problem, const TChessboard& board, uint32_t mask, uint32_t params,
-                        int64_t count) {
-    const auto reader = Services().m_pfnPositionCosts;
-    if (TPositionCosts* costs = problem != nullptr && reader != nullptr ? reader(problem) : nullptr)
+void RecordPositionCost(const TChessboard& board, uint32_t mask, uint32_t params, int64_t count) {
+    const TRunProblemFields* f = ProblemFieldsOf(board);
+    if (TPositionCosts* costs = f != nullptr ? f->m_pPositionCosts : nullptr)
         costs->Record(HeuristicsKey(mask, params), board.m_aBoard, count);
 }
 
-void SetRootMoveExclusion(TChessProblem* problem, const TMove& move, uint8_t flag) {
-    if (problem != nullptr && Services().m_pfnSetRootMoveExclusion) Services().m_pfnSetRootMoveExclusion(problem, move, flag);
+void SetRootMoveExclusion(const TChessboard& board, const TMove& move, uint8_t flag) {
+    TRunProblemFields* f = ProblemFieldsOf(board);
+    if (f != nullptr && f->m_Calls.m_pfnSetRootMoveExclusion != nullptr) f->m_Calls.m_pfnSetRootMoveExclusion(*f, move, flag);
 }
 
-bool TakeRootMoveForReanalysis(TChessProblem* problem, const TMove& move) {
-    const auto take = Services().m_pfnTakeRootMoveForReanalysis;
-    return problem != nullptr && take != nullptr && take(problem, move);
+bool TakeRootMoveForReanalysis(const TChessboard& board, const TMove& move) {
+    TRunProblemFields* f = ProblemFieldsOf(board);
+    return f != nullptr && f->m_Calls.m_pfnTakeRootMoveForReanalysis != nullptr &&
+           f->m_Calls.m_pfnTakeRootMoveForReanalysis(*f, move);
 }
 
-bool IsExcludedRootMove(TChessProblem* problem, const TMove& move) {
-    const auto listed = Services().m_pfnIsExcludedRootMove;
-    return problem != nullptr && listed != nullptr && listed(problem, move);
+bool IsExcludedRootMove(const TChessboard& board, const TMove& move) {
+    TRunProblemFields* f = ProblemFieldsOf(board);
+    return f != nullptr && f->m_Calls.m_pfnIsExcludedRootMove != nullptr && f->m_Calls.m_pfnIsExcludedRootMove(*f, move);
 }
 
-void MoveRootMoveToFront(TChessProblem* problem, const TMove& move) {
-    if (problem != nullptr && Services().m_pfnMoveRootMoveToFront) Services().m_pfnMoveRootMoveToFront(problem, move);
+void MoveRootMoveToFront(const TChessboard& board, const TMove& move) {
+    TRunProblemFields* f = ProblemFieldsOf(board);
+    if (f != nullptr && f->m_Calls.m_pfnMoveRootMoveToFront != nullptr) f->m_Calls.m_pfnMoveRootMoveToFront(*f, move);
 }
 
-void ReportRefutingMove(TChessProblem* problem, const TMove& move, const char* text) {
-    if (problem != nullptr && Services().m_pfnReportRefutingMove) Services().m_pfnReportRefutingMove(problem, move, text);
+void ReportRefutingMove(const TChessboard& board, const TMove& move, const char* text) {
+    TRunProblemFields* f = ProblemFieldsOf(board);
+    if (f != nullptr && f->m_Calls.m_pfnReportRefutingMove != nullptr) f->m_Calls.m_pfnReportRefutingMove(*f, move, text);
 }
 
-void StoreRootMoveResults(TChessProblem* problem, const TRootMoveList& list) {
-    if (problem != nullptr && Services().m_pfnStoreRootMoveResults) Services().m_pfnStoreRootMoveResults(problem, list);
+void StoreRootMoveResults(const TChessboard& board, const TRootMoveList& list) {
+    TRunProblemFields* f = ProblemFieldsOf(board);
+    if (f != nullptr && f->m_Calls.m_pfnStoreRootMoveResults != nullptr) f->m_Calls.m_pfnStoreRootMoveResults(*f, list);
 }
 
 uint8_t CountFlaggedScoredMoves(const TChessboard&, uint8_t count, const TMove* moves) {

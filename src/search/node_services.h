@@ -3,10 +3,10 @@
 // beyond the run state: its id (the moves log's file name), the second
 // position counter with the per-depth marks of the level-1/2 nodes, the
 // per-position search costs, the start material, and the root-move
-// exclusions of the best-defence analysis. The problem record lives above
-// the search, so its library installs these readers once; without them (or
-// for a position of no problem) the answers are those of a position that
-// belongs to no problem: nothing counted, nothing stored, nothing excluded.
+// exclusions of the best-defence analysis. They read the board's problem
+// fields (search/run_problem_fields.h); for a position of no problem the
+// answers are those of no problem: nothing counted, nothing stored, nothing
+// excluded.
 //
 // Also the small services of the nodes and of the single-thread drivers.
 #include <atomic>
@@ -14,8 +14,6 @@
 
 #include "core/chessboard.h"
 
-class TChessProblem;
-class TPositionCosts;
 struct TLevelCountMarks;
 struct TRootMoveList;
 
@@ -28,46 +26,22 @@ struct TStartMaterial {
     uint8_t m_byStartBlackPawns = 0;
 };
 
-struct TNodeProblemServices {
-    uint32_t (*m_pfnProblemId)(const TChessProblem*) = nullptr;
-    // m_llSecondPositionCount (alias m_llLevelPositionCount).
-    std::atomic<int64_t>* (*m_pfnSecondPositionCount)(TChessProblem*) = nullptr;
-    TLevelCountMarks* (*m_pfnLevelCountMarks)(TChessProblem*) = nullptr;
-    TPositionCosts* (*m_pfnPositionCosts)(TChessProblem*) = nullptr;
-    // Black queens of the run's start board (m_byStartBlackQueens).
-    uint8_t (*m_pfnStartBlackQueens)(const TChessProblem*) = nullptr;
-    TStartMaterial (*m_pfnStartMaterial)(const TChessProblem*) = nullptr;
-    // TChessProblem::SetRootMoveExclusion and TakeRootMoveForReanalysis; a
-    // listed move (same from, to and promotion kind) is IsExcludedRootMove.
-    void (*m_pfnSetRootMoveExclusion)(TChessProblem*, const TMove&, uint8_t flag) = nullptr;
-    bool (*m_pfnTakeRootMoveForReanalysis)(TChessProblem*, const TMove&) = nullptr;
-    bool (*m_pfnIsExcludedRootMove)(TChessProblem*, const TMove&) = nullptr;
-    // TChessProblem::MoveRootMoveToFront, and the report step of the
-    // reporting reply orderings (TChessProblem::ReportRefutingMove).
-    void (*m_pfnMoveRootMoveToFront)(TChessProblem*, const TMove&) = nullptr;
-    void (*m_pfnReportRefutingMove)(TChessProblem*, const TMove&, const char* text) = nullptr;
-    // TRootMoveList::StoreResultsInProblem.
-    void (*m_pfnStoreRootMoveResults)(TChessProblem*, const TRootMoveList&) = nullptr;
-};
-// Installed once by the problem record's library; tests may put their own.
-TNodeProblemServices& GetNodeProblemServices();
-
 // ------------------------------------------------------------ readers
 
-uint32_t ProblemIdOf(const TChessProblem* problem);
-uint8_t ProblemStartBlackQueens(const TChessProblem* problem);
+uint32_t ProblemIdOf(const TChessboard& board);
+uint8_t ProblemStartBlackQueens(const TChessboard& board);
 // The start material of the board's problem; for a position of no problem
 // that of the line's first board (else of the board itself).
 TStartMaterial ProblemStartMaterial(const TChessboard& board);
-// Atomic addition to m_llSecondPositionCount; the counter now.
-void AddSecondPositionCount(TChessProblem* problem, int64_t count);
-int64_t LoadSecondPositionCount(TChessProblem* problem);
+// Atomic addition to the run's m_llSecondPositionCount; the counter now.
+void AddSecondPositionCount(const TChessboard& board, int64_t count);
+int64_t LoadSecondPositionCount(const TChessboard& board);
 // The level-1/2 nodes after their mating move: the counter becomes `entry`
 // plus what was counted since `moveStart` (one atomic exchange), so the
 // positions of the moves that failed before do not count.
-void RewindSecondPositionCount(TChessProblem* problem, int64_t entry, int64_t moveStart);
+void RewindSecondPositionCount(const TChessboard& board, int64_t entry, int64_t moveStart);
 // The marks at index r / 2; null without a problem.
-TLevelCountMarks* ProblemLevelCountMarks(TChessProblem* problem);
+TLevelCountMarks* ProblemLevelCountMarks(const TChessboard& board);
 
 // ------------------------------------------------------------ position costs
 
@@ -75,22 +49,21 @@ TLevelCountMarks* ProblemLevelCountMarks(TChessProblem* problem);
 // (levels 1 and 2): when the board's cost is stored under (mask, params),
 // it is added atomically to m_llPositionCount (and, for B, to the second
 // counter too) and the answer is true.
-bool AddStoredPositionCost(TChessProblem* problem, const TChessboard& board, uint32_t mask, uint32_t params);
-bool AddStoredPositionCostB(TChessProblem* problem, const TChessboard& board, uint32_t mask, uint32_t params);
+bool AddStoredPositionCost(const TChessboard& board, uint32_t mask, uint32_t params);
+bool AddStoredPositionCostB(const TChessboard& board, uint32_t mask, uint32_t params);
 // TChessProblem::RecordPositionCost: the positions the board's search took.
-void RecordPositionCost(TChessProblem* problem, const TChessboard& board, uint32_t mask, uint32_t params,
-                        int64_t count);
+void RecordPositionCost(const TChessboard& board, uint32_t mask, uint32_t params, int64_t count);
 
 // ------------------------------------------------------------ root moves
 
-void SetRootMoveExclusion(TChessProblem* problem, const TMove& move, uint8_t flag);
-bool TakeRootMoveForReanalysis(TChessProblem* problem, const TMove& move);
-bool IsExcludedRootMove(TChessProblem* problem, const TMove& move);
-void MoveRootMoveToFront(TChessProblem* problem, const TMove& move);
+void SetRootMoveExclusion(const TChessboard& board, const TMove& move, uint8_t flag);
+bool TakeRootMoveForReanalysis(const TChessboard& board, const TMove& move);
+bool IsExcludedRootMove(const TChessboard& board, const TMove& move);
+void MoveRootMoveToFront(const TChessboard& board, const TMove& move);
 // The move listed with a clear flag, then handed with its text to the
 // problem's report callback when one is installed.
-void ReportRefutingMove(TChessProblem* problem, const TMove& move, const char* text);
-void StoreRootMoveResults(TChessProblem* problem, const TRootMoveList& list);
+void ReportRefutingMove(const TChessboard& board, const TMove& move, const char* text);
+void StoreRootMoveResults(const TChessboard& board, const TRootMoveList& list);
 
 // ------------------------------------------------------------ driver pieces
 

@@ -44,7 +44,7 @@ bool HasBlackQueenCheckedFourTimes(const TChessboard& b) {
 TRowOutcome KeyLineRow(TPruneFrame& f) {
     TChessboard& b = f.m_Board;
     const uint8_t from = b.m_LastMove.m_byFrom, to = b.m_LastMove.m_byTo, piece = b.m_aBoard[to];
-    const TKeyLines lines = ProblemKeyLines(b.m_pProblem);
+    const TKeyLines lines = ProblemKeyLines(b);
     if ((b.m_nHeuristics & SH_KEYLINE) && lines.m_byFile < 8 && (from & 7) == lines.m_byFile &&
         (to & 7) == lines.m_byFile && (piece & KIND_ROOK))
         return DoubtfulCut(SH_KEYLINE);

@@ -11,6 +11,7 @@
 #include "search/mate_search.h"
 #include "search/node_services.h"
 #include "search/pruning_rows.h"
+#include "search/run_problem_fields.h"
 #include "search/quicker_mate.h"
 
 using namespace material;
@@ -29,8 +30,7 @@ bool IsCorner(uint8_t s) { return s == 0 || s == 7 || s == 56 || s == 63; }
 bool IsPromotedBlackPiece(const TChessboard& b, uint8_t s) { return b.IsPieceFromPromotedBlackPawn(s); }
 
 uint8_t StartBlackQueens(const TChessboard& b) {
-    const auto fn = GetNodeProblemServices().m_pfnStartBlackQueens;
-    if (fn != nullptr && b.m_pProblem != nullptr) return fn(b.m_pProblem);
+    if (const TRunProblemFields* f = ProblemFieldsOf(b)) return f->m_byStartBlackQueens;
     const TChessboard* root = b.m_pSearchContext->m_pLineRootBoard;
     return root != nullptr ? root->m_aPieceCounts[PC_BQ] : 0;
 }

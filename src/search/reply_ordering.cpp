@@ -109,7 +109,7 @@ void CarryRepetitionDepth(TChessboard& node) {
 void ReportRefutingReply(TChessboard& node, const TMove& move) {
     char text[16];
     move.Format(text, node.m_aBoard[move.m_byFrom], node.m_aBoard[move.m_byTo] != NO_PIECE);
-    ReportRefutingMove(node.m_pProblem, move, text);
+    ReportRefutingMove(node, move, text);
 }
 
 // Verdicts decided without special heuristics are reported by the
@@ -342,7 +342,7 @@ int OrderBlackRepliesT(TChessboard& node, int count, TMove* replies) {
             if (!a.m_bQuick) {
                 if (!a.m_bShort) {
                     if (const int v = ProbeRegister(node, reply)) {
-                        if constexpr (M.reporting) MoveRootMoveToFront(node.m_pProblem, replies[i]);
+                        if constexpr (M.reporting) MoveRootMoveToFront(node, replies[i]);
                         return v;
                     }
                 }

@@ -86,7 +86,7 @@ void ScoreBishopReply(TReplyAnalysis& a, TReplyScore& s) {
         enPrise = true;
     }
     if ((node.m_nHeuristics & SH_KEYDIAGONAL) && !enPrise) {
-        const TKeyLines lines = ProblemKeyLines(node.m_pProblem);
+        const TKeyLines lines = ProblemKeyLines(node);
         if (lines.m_aDiagonal[0] < 64 && lines.m_aDiagonal[1] < 64 && IsSquareOnKeyDiagonal(node, t, lines.m_aDiagonal))
             s.m_shMajor -= 3;
     }
@@ -237,7 +237,7 @@ void ScoreRookReply(TReplyAnalysis& a, TReplyScore& s, int16_t base) {
         s.m_shMajor += int16_t(Sign(std::min(KingDistance(t, k), 3) - std::min(KingDistance(f, k), 3)));
         return;
     }
-    if ((node.m_nHeuristics & SH_KEYLINE) && FileOf(t) == ProblemKeyLines(node.m_pProblem).m_byFile) {
+    if ((node.m_nHeuristics & SH_KEYLINE) && FileOf(t) == ProblemKeyLines(node).m_byFile) {
         s.m_shMajor -= 3;
         return;
     }

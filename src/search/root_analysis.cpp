@@ -70,9 +70,10 @@ int CountMen(const TChessboard& b) {
 }  // namespace
 
 void PromptForHeuristics(TChessboard& root) {
-    const auto prompt = GetProblemAccess().m_pfnPromptHeuristics;
-    if (!prompt || !root.m_pProblem) return;
-    if (prompt(root.m_pProblem, &root) != 1) RequestRunStateOf(RunOf(root), RUNSTATE_STOP, RUNSTATE_ALL_THREADS);
+    TRunProblemFields* fields = ProblemFieldsOf(root);
+    const auto prompt = fields ? fields->m_Calls.m_pfnPromptHeuristics : nullptr;
+    if (!prompt) return;
+    if (prompt(*fields, root) != 1) RequestRunStateOf(RunOf(root), RUNSTATE_STOP, RUNSTATE_ALL_THREADS);
 }
 
 uint8_t CountBlackControlAroundBlackKing(const TChessboard& b) {

@@ -1,8 +1,10 @@
 #pragma once
 // The problem's side of a solve run as the nodes see it: the settings and
 // the live fields they read (some written by the relaxation steps while the
-// run goes), and the few calls that go back up to the problem record (a key
-// found, the progress line's counters, the header's heuristic clauses).
+// run goes), pointers to the parts the record keeps for itself, and the
+// calls that go back up to the problem record (a key found, the progress
+// line's counters, the header's heuristic clauses, the heuristics prompt,
+// the root-move list).
 //
 // The problem record derives from TRunProblemFields, so it keeps the field
 // names; its run (TSolveRun::m_pProblemFields) points here, and it registers
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -21,6 +24,11 @@
 #include "core/chessboard.h"
 #include "core/problem_access.h"
 #include "search/run.h"
+
+class TPositionCosts;
+class TWhiteKingRegionCache;
+struct TLevelCountMarks;
+struct TRootMoveList;
 
 // The bit of the problem's options that asks for every solution.
 inline constexpr uint32_t kRunOptionAllSolutions = 0x2;
@@ -74,6 +82,45 @@ struct TRunProblemFields {
     // is only tested for emptiness.
     TSeaSnakeGuardMap m_mapSeaSnakeGuards;
     std::map<uint32_t, uint8_t> m_mapSeaSnakeIntro;
+    // What the sea-snake finder keeps besides: per white piece square its
+    // target squares, the white moves after which the pattern was found
+    // (the dialog's "only after") and their saved copy; the squares the
+    // king routes follow.
+    TSeaSnakeTargetMap m_mapSeaSnakeWhitePieceTargets;
+    std::set<uint32_t> m_setSeaSnakeAfterMoves;  // alias m_setSeaSnakeWhiteMoves
+    std::set<uint32_t> m_setSeaSnakeWhiteMovesSaved;
+    std::set<uint8_t> m_setSeaSnakeSquares;
+    // The first moves the user selected (TMove as its 32-bit value).
+    std::set<uint32_t> m_setSelectedFirstMoves;
+    // The key line and key diagonal of SH_KEYLINE and SH_KEYDIAGONAL: a file
+    // 0..7 (255 none) and the two end squares in the low and high byte (-1
+    // none).
+    uint8_t m_byKeyLineFile = 0xFF;
+    int16_t m_aKeyDiagonalSquares = -1;
+    uint8_t m_byThreads = 0;  // THREADS n^m: n (0 = the setting)
+
+    // What a search that proves its own first moves reports with.
+    uint32_t m_nId = 0;
+    std::wstring m_wsDescription;
+    bool m_bStopRelaxOnFirstSolution = false;
+    std::atomic<bool> m_bStopRelaxHeuristics{false};
+    // move, move text, problem id, description (alias m_pfnReportSolutionsFound)
+    TSolutionFoundCallback m_pfnSolutionFound = nullptr;
+
+    // The start board's men: non-pawn men of each side, kings included, the
+    // pawns of each side and the black queens.
+    uint8_t m_byStartWhiteFigures = 0;
+    uint8_t m_byStartWhitePawns = 0;
+    uint8_t m_byStartBlackFigures = 0;
+    uint8_t m_byStartBlackPawns = 0;
+    uint8_t m_byStartBlackQueens = 0;
+
+    // Parts of the record that stay its own, set with the calls (null reads
+    // as no problem): the start board (Release lets it go), the white-king
+    // region cache its search threads share, the stored position costs.
+    const std::unique_ptr<TChessboard>* m_pRootBoardSlot = nullptr;
+    TWhiteKingRegionCache* m_pWhiteKingRegionCache = nullptr;
+    TPositionCosts* m_pPositionCosts = nullptr;
 
     // Filled by the problem record; each may stay null (nothing is done,
     // the answer of no problem is given).
@@ -94,6 +141,28 @@ struct TRunProblemFields {
         uint32_t (*m_pfnPrevThreadCount)(const TRunProblemFields& fields) = nullptr;
         // The setting UsePredefinedIndications.
         bool (*m_pfnUsePredefinedIndications)(const TRunProblemFields& fields) = nullptr;
+        // The heuristics prompt of the root analysis: asks the user when the
+        // setting PromptHeuristics or a one-shot request of the window says
+        // so (clearing that request); 1 OK or not asked, else a cancel.
+        int (*m_pfnPromptHeuristics)(TRunProblemFields& fields, TChessboard& root) = nullptr;
+        // Records a position whose forced mate the root's candidate
+        // evaluation proved, with its value (InsertPositionIntoMap).
+        void (*m_pfnInsertPositionIntoMap)(TRunProblemFields& fields, const TChessboard& position,
+                                           uint16_t value) = nullptr;
+        // The per-depth marks of the level-1/2 nodes (made on first use).
+        TLevelCountMarks* (*m_pfnLevelCountMarks)(TRunProblemFields& fields) = nullptr;
+        // The record's root-move list: SetRootMoveExclusion,
+        // TakeRootMoveForReanalysis, IsExcludedRootMove (same from, to and
+        // promotion kind), MoveRootMoveToFront, and the report step of the
+        // reporting reply orderings (ReportRefutingMove).
+        void (*m_pfnSetRootMoveExclusion)(TRunProblemFields& fields, const TMove& move, uint8_t flag) = nullptr;
+        bool (*m_pfnTakeRootMoveForReanalysis)(TRunProblemFields& fields, const TMove& move) = nullptr;
+        bool (*m_pfnIsExcludedRootMove)(TRunProblemFields& fields, const TMove& move) = nullptr;
+        void (*m_pfnMoveRootMoveToFront)(TRunProblemFields& fields, const TMove& move) = nullptr;
+        void (*m_pfnReportRefutingMove)(TRunProblemFields& fields, const TMove& move, const char* text) = nullptr;
+        // The level-1 defence records' results handed to the record
+        // (TRootMoveList::StoreResultsInProblem); the record sets none.
+        void (*m_pfnStoreRootMoveResults)(TRunProblemFields& fields, const TRootMoveList& list) = nullptr;
     } m_Calls;
 
     // All solutions wanted (m_bySolutionMode 2 or the option for all solutions).
@@ -217,4 +286,11 @@ inline void AddKeyMoveTo(TRunProblemFields* fields, const TMove& move, const std
 inline TProblemProgress ProgressOf(const TRunProblemFields* fields) {
     return fields != nullptr && fields->m_Calls.m_pfnProgress != nullptr ? fields->m_Calls.m_pfnProgress(*fields)
                                                                         : TProblemProgress{};
+}
+// Tells the problem of a position whose forced mate the root's candidate
+// evaluation proved; nothing without problem fields.
+inline void InsertProblemPosition(const TChessboard& board, const TChessboard& position, uint16_t value) {
+    TRunProblemFields* f = ProblemFieldsOf(board);
+    if (f != nullptr && f->m_Calls.m_pfnInsertPositionIntoMap != nullptr)
+        f->m_Calls.m_pfnInsertPositionIntoMap(*f, position, value);
 }

@@ -69,7 +69,6 @@ bool ServeRunState(TChessboard& board, TMove* moves, uint8_t count, int& i) {
 template <bool Entry>
 int8_t SingleQueenNode(TChessboard& board, uint8_t flag) {
     TSearchContext& ctx = Context(board);
-    TChessProblem* problem = board.m_pProblem;
     const int r = board.m_shPliesLeft;
     if (r + 1 >= PLY_STACK_SLOTS) return NODE_DOUBTFUL;
     const int extra = ctx.m_shQuickerMateExtraMoves;
@@ -181,9 +180,7 @@ int8_t SingleQueenNode(TChessboard& board, uint8_t flag) {
                 }
                 if (!root) return NODE_MATE;
                 ctx.m_SingleQueenMateMoves.Push(moves[i]);
-                const TProblemAccess& access = GetProblemAccess();
-                const bool allSolutions = problem && access.m_pfnSolutionReporting &&
-                                          access.m_pfnSolutionReporting(problem).m_bAllSolutions;
+                const bool allSolutions = ProblemSolutionReporting(board).m_bAllSolutions;
                 if (!allSolutions) return NODE_MATE;
             } else if (result == NODE_DOUBTFUL) {
                 doubtful = true;

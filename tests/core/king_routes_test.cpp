@@ -96,8 +96,8 @@ TEST(KingRoutes, StopForThisWorkerEndsTheSearch) {
         {2, -1, Sq("d5")},          // a skip is no stop for the route search
     };
     for (const auto& c : cases) {
-        problem.m_byRunState = c.state;
-        problem.m_shRunStateThread = c.thread;
+        problem.m_Run.m_byRunState = c.state;
+        problem.m_Run.m_shRunStateThread = c.thread;
         EXPECT_EQ(t.board.FindKingRouteStep(1, Sq("d4"), region, empty, NO_SQUARE, nullptr), c.expected)
             << int(c.state) << " " << c.thread;
     }
@@ -106,8 +106,8 @@ TEST(KingRoutes, StopForThisWorkerEndsTheSearch) {
     TSearchContext& ctx = *t.board.m_pSearchContext;
     ctx.m_bySeaSnakeSquare = Sq("a8");
     ctx.m_bySeaSnakeTarget = Sq("e5");
-    problem.m_byRunState = 2;
-    problem.m_shRunStateThread = -1;
+    problem.m_Run.m_byRunState = 2;
+    problem.m_Run.m_shRunStateThread = -1;
     uint8_t pawnFlag = 0, step = 0x77;
     t.board.m_shPliesLeft = 9;  // (2 - 1 + 1 + 9) is odd: the quick step is not taken
     EXPECT_EQ(t.board.ChooseSeaSnakeKingStep(&region, -1, &pawnFlag, &step), 0);
@@ -139,7 +139,7 @@ TEST(KingRoutes, TracedSeaSnakeSquares) {
     FakeProblemRecord problem;
     TestBoard t("k7/7p/8/8/8/8/4P3/K7 w");
     t.board.m_pProblem = problem.AsProblem();
-    problem.m_SeaSnakeSquares = {Sq("e2"), Sq("h7")};
+    problem.m_setSeaSnakeSquares = {Sq("e2"), Sq("h7")};
     TChessboard* p1 = Play(t.board, "e2-e4");
     ASSERT_NE(p1, nullptr);
     TChessboard* p2 = Play(*p1, "h7-h5");
@@ -150,7 +150,7 @@ TEST(KingRoutes, TracedSeaSnakeSquares) {
     EXPECT_EQ(out.m_aSquares[0], Sq("e4"));
     EXPECT_EQ(out.m_aSquares[1], Sq("h5"));
     // With first moves selected, the trace starts at the second move.
-    problem.m_SelectedFirstMoves.insert(TMove{Sq("e2"), Sq("e4"), 0, 0}.AsUInt32());
+    problem.m_setSelectedFirstMoves.insert(TMove{Sq("e2"), Sq("e4"), 0, 0}.AsUInt32());
     out.Clear();
     p2->CollectTracedSeaSnakeSquares(out);
     ASSERT_EQ(out.m_byCount, 2);

@@ -1,19 +1,26 @@
-// Worker ids of the split search: node numbers with the problem's thread
-// layout given by a test reader, and the subtree test of worker ids.
+// Worker ids of the split search: node numbers with the thread layout of
+// the problem's fields, and the subtree test of worker ids.
 #include <gtest/gtest.h>
 
 #include "core/search_context.h"
 #include "core/split_layout.h"
+#include "fake_problem_access.h"
 #include "test_boards.h"
 
 namespace {
 
-TSplitLayout g_layout;
-TSplitLayout ReadTestLayout(const TChessProblem*) { return g_layout; }
+// The layout as the node numbers read it: split levels, n of THREADS n^m,
+// whether the start board is there, the previous thread count, brute force.
+struct LayoutFields {
+    uint8_t threadLevels, threads;
+    bool hasRootBoard;
+    uint32_t prevThreadCount;
+    bool bruteForce;
+};
 
 struct NodeCase {
     const char* name;
-    TSplitLayout layout;  // levels, threads, root board, previous thread count, brute force
+    LayoutFields layout;
     uint8_t maxThreadsPerSplit;
     int16_t worker;
     uint16_t pliesLeft;  // of 7 in all: moves played = (7 - left) / 2
@@ -23,26 +30,33 @@ struct NodeCase {
 class NodeNumbering : public ::testing::Test {
 protected:
     NodeNumbering() : t("4k3/8/8/8/8/8/8/4K3 w") {
-        SetSplitLayoutReader(&ReadTestLayout);
-        static int problem;
-        t.board.m_pProblem = reinterpret_cast<TChessProblem*>(&problem);
+        problem.m_Calls.m_pfnPrevThreadCount = [](const TRunProblemFields& f) {
+            return static_cast<const NodeNumbering::Problem&>(f).m_nPrevThreadCount;
+        };
+        t.board.m_pProblem = problem.AsProblem();
         t.board.m_shPliesTotal = 7;
     }
-    ~NodeNumbering() override {
-        SetSplitLayoutReader(nullptr);
-        t.board.m_pProblem = nullptr;
-    }
+    ~NodeNumbering() override { t.board.m_pProblem = nullptr; }
     void Set(const NodeCase& c) {
-        g_layout = c.layout;
+        problem.m_byThreadLevels = c.layout.threadLevels;
+        problem.m_byThreads = c.layout.threads;
+        problem.m_pRootBoardSlot = c.layout.hasRootBoard ? &m_RootBoard : nullptr;
+        problem.m_nPrevThreadCount = c.layout.prevThreadCount;
+        problem.m_bBruteForceRun = c.layout.bruteForce;
         t.board.m_pSearchContext->m_byMaxThreadsPerSplit = c.maxThreadsPerSplit;
         t.board.m_pSearchContext->m_shWorkerId = c.worker;
         t.board.m_shPliesLeft = c.pliesLeft;
     }
+    struct Problem : FakeProblemRecord {
+        uint32_t m_nPrevThreadCount = 0;
+    };
+    Problem problem;
+    std::unique_ptr<TChessboard> m_RootBoard = std::make_unique<TChessboard>(false);
     TestBoard t;
 };
 
 TEST_F(NodeNumbering, NodeNumberTable) {
-    const TSplitLayout multi{3, 4, true, 0, false};
+    const LayoutFields multi{3, 4, true, 0, false};
     const NodeCase cases[] = {
         {"n = 0: B + W x F", multi, 4, 2, 7, 12},
         {"n = 1 gives the same number as n = 0", multi, 4, 2, 5, 12},
@@ -61,44 +75,37 @@ TEST_F(NodeNumbering, NodeNumberTable) {
     }
 }
 
-// The subtree test asks the problem's record of worker ids (a test record
-// here): the node's own worker id and depth go with the asked id, and the
-// id layout of the node numbers plays no part.
-struct SubtreeQuery {
-    int16_t worker, ancestor;
-    uint16_t plies;
-};
-SubtreeQuery g_query;
-int g_queries = 0;
-bool SubtreeOfWorker300(const TChessProblem*, int16_t worker, int16_t ancestor, uint16_t plies) {
-    g_query = {worker, ancestor, plies};
-    ++g_queries;
-    return worker == 300;
-}
-
+// The subtree test asks the worker record of the problem's run: the node's
+// own worker id and depth go with the asked id, and the id layout of the
+// node numbers plays no part.
 TEST_F(NodeNumbering, SubtreeTestAsksTheProblemsWorkerRecord) {
-    SetWorkerSubtreeTest(&SubtreeOfWorker300);
     // Four key-move threads, B = F = 4: the layout would hand worker 2 the
-    // ids 12 .. 18 at n = 0.
+    // ids 12 .. 18 at n = 0. Worker 2 split at 5 half-moves left and handed
+    // out `below`; that one split again at 3 and handed out `deeper`.
     Set({"", {3, 4, true, 6, false}, 4, 2, 7, 0});
-    g_queries = 0;
-    EXPECT_TRUE(t.board.IsStopMarkerInSubtree(300));
-    EXPECT_EQ(g_query.worker, 300);
-    EXPECT_EQ(g_query.ancestor, 2);
-    EXPECT_EQ(g_query.plies, 7);
+    const int16_t below = problem.m_Run.AllocateWorkerId(2, 5);
+    const int16_t deeper = problem.m_Run.AllocateWorkerId(below, 3);
+    const int16_t other = problem.m_Run.AllocateWorkerId(3, 5);
+    EXPECT_TRUE(t.board.IsStopMarkerInSubtree(below));
+    EXPECT_TRUE(t.board.IsStopMarkerInSubtree(deeper)) << "through a worker of its own";
+    EXPECT_FALSE(t.board.IsStopMarkerInSubtree(other)) << "handed out by another thread";
     for (const int16_t inLayoutRange : {12, 15, 18}) EXPECT_FALSE(t.board.IsStopMarkerInSubtree(inLayoutRange));
-    // All threads and the node's own id are the callers' cases, never asked.
-    const int asked = g_queries;
+    // All threads and the node's own id are the callers' cases.
     EXPECT_FALSE(t.board.IsStopMarkerInSubtree(-1));
     EXPECT_FALSE(t.board.IsStopMarkerInSubtree(2));
-    EXPECT_EQ(g_queries, asked);
+    // The node's depth goes with the question: below a split made with 5
+    // half-moves left, a node with 3 left is not above `below`.
+    t.board.m_shPliesLeft = 3;
+    EXPECT_FALSE(t.board.IsStopMarkerInSubtree(below));
+    t.board.m_shPliesLeft = 5;
+    EXPECT_TRUE(t.board.IsStopMarkerInSubtree(below));
     // Below the split levels a worker may still be below the node (an
     // extra split): the record decides there too.
-    Set({"", {1, 4, true, 6, false}, 4, 2, 1, 0});
-    EXPECT_TRUE(t.board.IsStopMarkerInSubtree(300));
-    EXPECT_EQ(g_query.plies, 1);
-    SetWorkerSubtreeTest(nullptr);
-    EXPECT_FALSE(t.board.IsStopMarkerInSubtree(300)) << "no record: no subtree";
+    Set({"", {1, 4, true, 6, false}, 4, 2, 5, 0});
+    EXPECT_TRUE(t.board.IsStopMarkerInSubtree(below));
+    problem.m_pRun = nullptr;
+    EXPECT_FALSE(t.board.IsStopMarkerInSubtree(below)) << "no run: no workers";
+    problem.m_pRun = &problem.m_Run;
 }
 
 TEST(NodeNumberingWithoutProblem, SingleThreadLayout) {
@@ -106,9 +113,7 @@ TEST(NodeNumberingWithoutProblem, SingleThreadLayout) {
     t.board.m_pSearchContext->m_byMaxThreadsPerSplit = 4;
     t.board.m_pSearchContext->m_shWorkerId = 2;
     EXPECT_EQ(t.board.ComputeAnalysisNodeNumber(), 12);
-    SetWorkerSubtreeTest(&SubtreeOfWorker300);
     EXPECT_FALSE(t.board.IsStopMarkerInSubtree(300)) << "a position of no problem has no workers";
-    SetWorkerSubtreeTest(nullptr);
 }
 
 }  // namespace

@@ -103,17 +103,8 @@ TEST(SeaSnakeFinder, BishopSwingSquares) {
 // (a8's knight: b6 under the a5 pawn, c7 under the d6 pawn; the bishop's
 // capture on c3 under the d2 pawn).
 TEST(SeaSnakeFinder, GuardMapOfTheFoundPattern) {
-    static TSeaSnakeTargetMap targets;
-    static TSeaSnakeGuardMap guards;
-    targets.clear();
-    guards.clear();
     FakeProblemRecord problem;
-    GetProblemAccess().m_pfnSeaSnakeData = [](TChessProblem*) {
-        TSeaSnakeProblemData d;
-        d.m_pTargets = &targets;
-        d.m_pGuards = &guards;
-        return d;
-    };
+    TSeaSnakeGuardMap& guards = problem.m_mapSeaSnakeGuards;
     TestBoard t(kBishopPendulum, 31);
     t.board.m_pProblem = problem.AsProblem();
     TSeaSnakeRecord r{};

@@ -169,10 +169,11 @@ void RecordSolution(uint32_t move, const char* text, uint32_t id, const std::wst
 TEST(SingleQueenSearch, DriverReportsTheMatingFirstMoves) {
     // Mate in two with the queen alone; the king is mated on a8 or b8.
     FakeProblemRecord problem;
-    problem.m_Reporting.m_bAllSolutions = true;
-    problem.m_Reporting.m_bStopRelaxOnFirstSolution = true;
-    problem.m_Reporting.m_pfnSolutionFound = &RecordSolution;
-    problem.m_Reporting.m_nId = 42;
+    problem.m_bySolutionMode = 2;
+    problem.m_bStopRelaxOnFirstSolution = true;
+    problem.m_pfnSolutionFound = &RecordSolution;
+    problem.m_nId = 42;
+    problem.m_wsDescription = L"fake";
     TestBoard t("k7/8/1K6/8/8/8/8/6Q1 w", 3);
     t.board.m_pProblem = problem.AsProblem();
     TSearchContext& ctx = *t.board.m_pSearchContext;
@@ -184,7 +185,7 @@ TEST(SingleQueenSearch, DriverReportsTheMatingFirstMoves) {
     found.m_bUnique = true;
     ASSERT_TRUE(t.board.FindSingleQueenMateMoves(found));
     EXPECT_EQ(t.board.m_nHeuristics, uint32_t(SH_SINGLEQUEENMATE));
-    EXPECT_TRUE(problem.m_bStopRelaxHeuristics);
+    EXPECT_TRUE(problem.m_bStopRelaxHeuristics.load());
     ASSERT_FALSE(found.m_vMoves.empty());
     ASSERT_EQ(g_reported.size(), found.size());
     for (size_t i = 0; i < found.size(); ++i) {

@@ -128,29 +128,26 @@ TEST(WhiteKingSquareSafety, FourthInstanceAcceptsSquaresTheThirdRefuses) {
     }
 }
 
-// The problem of the builder tests: its region cache, and a run state whose
-// every look moves the manual clock on (the route-step search looks once
-// per depth when the king's region is only its own square).
+// The problem of the builder tests, with its region cache.
 struct TBuilderProblem {
     FakeProblemRecord problem;
     TWhiteKingRegionCache cache;
-    TBuilderProblem() {
-        TProblemAccess& a = GetProblemAccess();
-        a.m_pfnWhiteKingRegionCache = [](const TChessProblem*) { return s_pCache; };
-        a.m_pfnRunStateLocked = [](const TChessProblem*, int16_t* thread) -> uint8_t {
-            *thread = 0;
-            ++s_nPolls;
-            if (s_pClock) s_pClock->Advance(s_nStepMs);
-            return 0;
-        };
-        s_pCache = &cache;
-        s_nPolls = 0;
-    }
-    ~TBuilderProblem() { s_pCache = nullptr; }
-    static inline TWhiteKingRegionCache* s_pCache = nullptr;
-    static inline platform::ManualClock* s_pClock = nullptr;
-    static inline uint64_t s_nStepMs = 0;
-    static inline int s_nPolls = 0;
+    TBuilderProblem() { problem.m_pWhiteKingRegionCache = &cache; }
+};
+
+// A clock that moves on by `step` at every look: each depth of the
+// route-step search looks twice (before and after its step search), so
+// every depth takes one step.
+class SteppingClock final : public platform::TickSource {
+public:
+    explicit SteppingClock(uint64_t step) : m_nStep(step) { platform::SetTickSource(this); }
+    ~SteppingClock() override { platform::SetTickSource(nullptr); }
+    uint64_t Now() const override { return 1000 + m_nStep * m_nLooks++; }
+    int Looks() const { return m_nLooks; }
+
+private:
+    uint64_t m_nStep;
+    mutable int m_nLooks = 0;
 };
 
 TSeaSnakeRecord Pattern(const char* a, const char* b, const char* target) {
@@ -247,8 +244,7 @@ TEST(WhiteKingRouteMaps, PawnGuardedSquareWithoutBlackPlay) {
 }
 
 TEST(WhiteKingRouteMaps, RouteStepDeepeningBudget) {
-    // Each look at the run state is one depth of the route-step search; the
-    // clock moves on by the given step per look.
+    // Each depth of the route-step search takes the given step on the clock.
     const struct {
         const char* name;
         uint16_t plies;
@@ -262,18 +258,15 @@ TEST(WhiteKingRouteMaps, RouteStepDeepeningBudget) {
         {"1 half-move left: no search, the step is kept", 1, 0, 0, 0x55},
     };
     for (const auto& c : cases) {
-        platform::ManualClock clock(1000);
         TBuilderProblem p;
-        TBuilderProblem::s_pClock = &clock;
-        TBuilderProblem::s_nStepMs = c.stepMs;
+        const SteppingClock clock(c.stepMs);
         TestBoard t(kBishopPlay, 41);
         t.board.m_pProblem = p.problem.AsProblem();
         t.board.m_shPliesLeft = c.plies;
         TSeaSnakeRecord record = Pattern("h4", "h5", "e3");
         TWhiteKingRouteMap map;
         t.board.BuildWhiteKingRouteMapA(map, record, std::make_shared<TRouteStepMap>());
-        TBuilderProblem::s_pClock = nullptr;
-        EXPECT_EQ(TBuilderProblem::s_nPolls, c.depths) << c.name;
+        EXPECT_EQ(clock.Looks(), 2 * c.depths) << c.name;
         EXPECT_EQ(record.m_byKingTarget2, c.routeStep) << c.name;
     }
 }
@@ -283,7 +276,7 @@ TEST(WhiteKingRouteMaps, FallbackOpensTheSeaSnakeSquares) {
     // A, B and the target; without them the map stays.
     for (const bool withSet : {false, true}) {
         TBuilderProblem p;
-        if (withSet) p.problem.m_SeaSnakeSquares = {Sq("h4"), Sq("e2")};
+        if (withSet) p.problem.m_setSeaSnakeSquares = {Sq("h4"), Sq("e2")};
         TestBoard t(kBishopPlay, 41);
         t.board.m_pProblem = p.problem.AsProblem();
         TSeaSnakeRecord record = Pattern("h4", "h5", "e3");

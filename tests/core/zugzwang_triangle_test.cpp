@@ -151,19 +151,19 @@ TEST(PreferredMoves, IndicationList) {
     TSmallSquareList pawns{};
     pawns.AddUnique(Sq("h7"));
     TMove key{Sq("h1"), Sq("g1"), 0x80, 5};  // flag bits and score do not matter
-    problem.m_Indications[key.AsUInt32()] = {{}, pawns};
+    problem.m_mapZugzwangIndications[key.AsUInt32()] = {{}, pawns};
     EXPECT_TRUE(black->IsLastMoveInIndicationList());
     EXPECT_FALSE(white->IsLastMoveInIndicationList());  // its last move starts on h1
     pawns.Clear();
     pawns.AddUnique(Sq("g7"));
-    problem.m_Indications[key.AsUInt32()].second = pawns;
+    problem.m_mapZugzwangIndications[key.AsUInt32()].second = pawns;
     EXPECT_FALSE(black->IsLastMoveInIndicationList());
     EXPECT_FALSE(t.board.IsLastMoveInIndicationList());  // no parent
 
     // An indication one rook move away: found from 14 half-moves left on.
     TestBoard indicated("k7/7p/8/8/8/8/7R/K7 w");
-    problem.m_Indications.clear();
-    auto& entry = problem.m_Indications[TMove{Sq("a1"), Sq("b1"), 0, 0}.AsUInt32()];
+    problem.m_mapZugzwangIndications.clear();
+    auto& entry = problem.m_mapZugzwangIndications[TMove{Sq("a1"), Sq("b1"), 0, 0}.AsUInt32()];
     std::copy(indicated.board.m_aBoard, indicated.board.m_aBoard + 64, entry.first.begin());
     uint32_t out[8];
     for (const auto& [plies, expected] : {std::pair{13, ""}, std::pair{14, "h1-h2"}}) {
@@ -186,7 +186,7 @@ TEST(PreferredMoves, FirstMoveSelected) {
     EXPECT_TRUE(t.board.IsFirstMoveSelected(rook));  // no problem: everything is selected
     t.board.m_pProblem = problem.AsProblem();
     EXPECT_TRUE(t.board.IsFirstMoveSelected(rook));  // nothing selected
-    problem.m_SelectedFirstMoves.insert(TMove{Sq("h1"), Sq("h8"), 0xC0, 17}.AsUInt32());
+    problem.m_setSelectedFirstMoves.insert(TMove{Sq("h1"), Sq("h8"), 0xC0, 17}.AsUInt32());
     EXPECT_TRUE(t.board.IsFirstMoveSelected(rook));
     EXPECT_FALSE(t.board.IsFirstMoveSelected(TMove{Sq("h1"), Sq("h7"), 0, 0}));
     EXPECT_FALSE(t.board.IsFirstMoveSelected(TMove{Sq("h1"), Sq("h8"), KIND_QUEEN, 0}));

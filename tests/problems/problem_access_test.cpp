@@ -1,8 +1,11 @@
-// The readers the problem record installs for core's position tests.
+// The engine's readers of a problem's fields, on the record's own fields.
 #include <gtest/gtest.h>
 
 #include "core/problem_access.h"
+#include "core/split_layout.h"
+#include "core/white_king_region_cache.h"
 #include "problems/chess_problem.h"
+#include "search/node_services.h"
 #include "search/run_problem_fields.h"
 
 namespace {
@@ -21,7 +24,7 @@ TEST(ProblemAccess, SeaSnakeGuardsWrittenByTheFinderReachTheGenerator) {
     ASSERT_NE(SeaSnakeGuardsOf(board), nullptr);
     EXPECT_TRUE(SeaSnakeGuardsOf(board)->empty());
     EXPECT_FALSE(HasSeaSnakeIntroOf(board));
-    const TSeaSnakeProblemData data = ProblemSeaSnakeData(&p);
+    const TSeaSnakeProblemData data = ProblemSeaSnakeData(board);
     ASSERT_NE(data.m_pGuards, nullptr);
     ASSERT_NE(data.m_pIntro, nullptr);
     TSmallSquareList squares{};
@@ -37,40 +40,84 @@ TEST(ProblemAccess, SeaSnakeGuardsWrittenByTheFinderReachTheGenerator) {
 
 TEST(ProblemAccess, ReadersSeeTheRecord) {
     TChessProblem p;
-    const TChessProblem* cp = &p;
+    TChessboard& root = *p.GetRootBoard();
+    TChessboard none(false);
     p.m_setSeaSnakeSquares = {12, 40};
     p.m_setSelectedFirstMoves.insert(TMove{12, 28, 0, 0}.AsUInt32());
     TSmallSquareList pawns{};
     pawns.AddUnique(51);
     p.m_mapZugzwangIndications[TMove{6, 21, 0, 0}.AsUInt32()] = {{}, pawns};
-    EXPECT_EQ(ProblemSeaSnakeSquares(cp), &p.m_setSeaSnakeSquares);
-    EXPECT_EQ(ProblemSelectedFirstMoves(cp), &p.m_setSelectedFirstMoves);
-    EXPECT_EQ(ProblemZugzwangIndications(cp), &p.m_mapZugzwangIndications);
-    EXPECT_EQ(ProblemZugzwangIndications(nullptr), nullptr);
+    EXPECT_EQ(ProblemSeaSnakeSquares(root), &p.m_setSeaSnakeSquares);
+    EXPECT_EQ(ProblemSelectedFirstMoves(root), &p.m_setSelectedFirstMoves);
+    EXPECT_EQ(ProblemZugzwangIndications(root), &p.m_mapZugzwangIndications);
+    EXPECT_EQ(ProblemZugzwangIndications(none), nullptr);
 
-    TChessboard& root = *p.GetRootBoard();
     p.m_shSearchPlies = 7;
     EXPECT_EQ(ProblemSearchPliesOf(root), 7);
 
-    EXPECT_FALSE(IsProblemStoppingWorker(cp, 2, true));
+    EXPECT_FALSE(IsProblemStoppingWorker(root, 2, true));
     ASSERT_TRUE(p.SetRunState(2, 2));
-    EXPECT_FALSE(IsProblemStoppingWorker(cp, 2, false));
-    EXPECT_TRUE(IsProblemStoppingWorker(cp, 2, true));
-    EXPECT_FALSE(IsProblemStoppingWorker(cp, 1, true));
+    EXPECT_FALSE(IsProblemStoppingWorker(root, 2, false));
+    EXPECT_TRUE(IsProblemStoppingWorker(root, 2, true));
+    EXPECT_FALSE(IsProblemStoppingWorker(root, 1, true));
     ASSERT_TRUE(p.RequestRunState(3, -1));
-    EXPECT_TRUE(IsProblemStoppingWorker(cp, 1, false));
+    EXPECT_TRUE(IsProblemStoppingWorker(root, 1, false));
+    EXPECT_FALSE(IsProblemStoppingWorker(none, 1, false));
 
     p.m_bySolutionMode = 2;
     p.m_bStopRelaxOnFirstSolution = true;
     p.m_nId = 9;
-    const TProblemAccess& access = GetProblemAccess();
-    const TSolutionReporting report = access.m_pfnSolutionReporting(cp);
+    const TSolutionReporting report = ProblemSolutionReporting(root);
     EXPECT_TRUE(report.m_bAllSolutions);
     EXPECT_TRUE(report.m_bStopRelaxOnFirstSolution);
     EXPECT_EQ(report.m_nId, 9u);
     EXPECT_EQ(report.m_pDescription, &p.m_wsDescription);
-    access.m_pfnSetStopRelaxHeuristics(&p);
+    SetProblemStopRelaxHeuristics(root);
     EXPECT_TRUE(p.m_bStopRelaxHeuristics.load());
+    EXPECT_EQ(ProblemSolutionReporting(none).m_pDescription, nullptr);
+}
+
+// What the record keeps for the nodes besides the settings: the values the
+// nodes read and the parts they reach, all from the record's constructor.
+TEST(ProblemAccess, TheRecordsOwnPartsReachTheNodes) {
+    TChessProblem p;
+    TChessboard& root = *p.GetRootBoard();
+    p.m_nId = 31;
+    p.m_byKeyLineFile = 2;
+    p.m_aKeyDiagonalSquares = int16_t(7 | (56 << 8));
+    p.m_byStartWhiteFigures = 5;
+    p.m_byStartBlackFigures = 4;
+    p.m_byStartWhitePawns = 3;
+    p.m_byStartBlackPawns = 2;
+    p.m_byStartBlackQueens = 1;
+    p.m_byThreads = 6;
+    EXPECT_EQ(ProblemIdOf(root), 31u);
+    const TKeyLines lines = ProblemKeyLines(root);
+    EXPECT_EQ(lines.m_byFile, 2);
+    EXPECT_EQ(lines.m_aDiagonal[0], 7);
+    EXPECT_EQ(lines.m_aDiagonal[1], 56);
+    const TStartMaterial start = ProblemStartMaterial(root);
+    EXPECT_EQ(start.m_byStartWhiteFigures, 5);
+    EXPECT_EQ(start.m_byStartBlackFigures, 4);
+    EXPECT_EQ(start.m_byStartWhitePawns, 3);
+    EXPECT_EQ(start.m_byStartBlackPawns, 2);
+    EXPECT_EQ(ProblemStartBlackQueens(root), 1);
+    EXPECT_EQ(ProblemWhiteKingRegionCache(root), &p.m_WhiteKingRegionCache);
+    EXPECT_EQ(ProblemLevelCountMarks(root), &p.m_LevelCountMarks.get());
+
+    const TSplitLayout layout = ReadSplitLayout(root);
+    EXPECT_EQ(layout.m_byThreads, 6);
+    EXPECT_TRUE(layout.m_bHasRootBoard);
+
+    const TMove reply{60, 52, 0, 0};
+    EXPECT_FALSE(IsExcludedRootMove(root, reply));
+    SetRootMoveExclusion(root, reply, 1);
+    EXPECT_TRUE(IsExcludedRootMove(root, reply));
+    ASSERT_EQ(p.m_vExcludedRootMoves.size(), 1u);
+
+    TChessboard position(false);
+    InsertProblemPosition(root, position, 11);
+    EXPECT_EQ(p.m_setRootForcedMatePositions.size(), 1u);
 }
 
 }  // namespace

@@ -165,19 +165,19 @@ TEST(PositionCosts, RecordedCostsCountOnlyWhereStored) {
     f.board.m_pProblem = &problem;
     AttachSolveRun(f.board);
     // Nothing stored: no answer, no count.
-    EXPECT_FALSE(AddStoredPositionCost(&problem, f.board, 0, 0));
-    EXPECT_FALSE(AddStoredPositionCostB(&problem, f.board, 0, 0));
+    EXPECT_FALSE(AddStoredPositionCost(f.board, 0, 0));
+    EXPECT_FALSE(AddStoredPositionCostB(f.board, 0, 0));
     EXPECT_EQ(problem.m_run.m_llPositionCount.load(), 0);
     // A count of 0 records nothing; the last record wins; the key pair counts.
-    RecordPositionCost(&problem, f.board, 4, 9, 0);
+    RecordPositionCost(f.board, 4, 9, 0);
     EXPECT_FALSE(problem.m_mapPositionCosts.Find(HeuristicsKey(4, 9), f.board.m_aBoard, nullptr));
-    RecordPositionCost(&problem, f.board, 4, 9, 10);
-    RecordPositionCost(&problem, f.board, 4, 9, 30);
-    EXPECT_FALSE(AddStoredPositionCost(&problem, f.board, 4, 8));
-    EXPECT_TRUE(AddStoredPositionCost(&problem, f.board, 4, 9));
+    RecordPositionCost(f.board, 4, 9, 10);
+    RecordPositionCost(f.board, 4, 9, 30);
+    EXPECT_FALSE(AddStoredPositionCost(f.board, 4, 8));
+    EXPECT_TRUE(AddStoredPositionCost(f.board, 4, 9));
     EXPECT_EQ(problem.m_run.m_llPositionCount.load(), 30);
     EXPECT_EQ(problem.m_run.m_llSecondPositionCount.load(), 0);
-    EXPECT_TRUE(AddStoredPositionCostB(&problem, f.board, 4, 9));
+    EXPECT_TRUE(AddStoredPositionCostB(f.board, 4, 9));
     EXPECT_EQ(problem.m_run.m_llPositionCount.load(), 60);
     EXPECT_EQ(problem.m_run.m_llSecondPositionCount.load(), 30);
 }

@@ -303,13 +303,13 @@ TEST(ClassifyMaterialForHeuristics, FewMenEdgeKingCountsTheStartMen) {
         {"White started with king and pawn among many", kPawn, {1, 1, 1, 8}, true},
         {"White started with king and two pawns", kPawn, {1, 1, 2, 8}, false},
     };
-    const TNodeProblemServices saved = GetNodeProblemServices();
-    static TStartMaterial s_Start;
-    GetNodeProblemServices().m_pfnStartMaterial = [](const TChessProblem*) { return s_Start; };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        s_Start = c.start;
         FakeProblem problem;
+        problem.m_byStartWhiteFigures = c.start.m_byStartWhiteFigures;
+        problem.m_byStartBlackFigures = c.start.m_byStartBlackFigures;
+        problem.m_byStartWhitePawns = c.start.m_byStartWhitePawns;
+        problem.m_byStartBlackPawns = c.start.m_byStartBlackPawns;
         TestPosition pos(c.fen, 7);
         TChessboard& b = pos.Board();
         problem.Attach(b);
@@ -318,7 +318,6 @@ TEST(ClassifyMaterialForHeuristics, FewMenEdgeKingCountsTheStartMen) {
         EXPECT_EQ(b.m_pSearchContext->m_bFewMenEdgeKing, c.fewMen);
         Detach(b);
     }
-    GetNodeProblemServices() = saved;
 }
 
 // With few men the promoted-queen test passes when White dominates in

@@ -38,33 +38,20 @@ struct ProblemRecords {
 class LevelNodes : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_SavedServices = GetNodeProblemServices();
-        m_SavedAccess = GetProblemAccess();
         ProblemRecords::s_Excluded.clear();
         ProblemRecords::s_Reported.clear();
         ProblemRecords::s_Costs.Clear();
-        TNodeProblemServices& s = GetNodeProblemServices();
-        s.m_pfnSetRootMoveExclusion = [](TChessProblem*, const TMove& m, uint8_t) {
+    }
+    void TearDown() override { SetTemporaryRegisterLink(nullptr); }
+    // The problem keeps its records where the test reads them.
+    static void KeepRecords(FakeProblem& problem) {
+        problem.m_Calls.m_pfnSetRootMoveExclusion = [](TRunProblemFields&, const TMove& m, uint8_t) {
             ProblemRecords::s_Excluded.insert(ProblemRecords::Key(m));
         };
-        s.m_pfnPositionCosts = [](TChessProblem*) { return &ProblemRecords::s_Costs; };
-        s.m_pfnLevelCountMarks = [](TChessProblem*) { return &ProblemRecords::s_Marks; };
-        s.m_pfnSecondPositionCount = [](TChessProblem* p) {
-            return &reinterpret_cast<FakeProblem*>(p)->m_llSecondPositionCount;
-        };
-        GetProblemAccess().m_pfnSolutionReporting = [](const TChessProblem*) {
-            TSolutionReporting r;
-            r.m_pfnSolutionFound = &ProblemRecords::Report;
-            return r;
-        };
+        problem.m_pPositionCosts = &ProblemRecords::s_Costs;
+        problem.m_Calls.m_pfnLevelCountMarks = [](TRunProblemFields&) { return &ProblemRecords::s_Marks; };
+        problem.m_pfnSolutionFound = &ProblemRecords::Report;
     }
-    void TearDown() override {
-        GetNodeProblemServices() = m_SavedServices;
-        GetProblemAccess() = m_SavedAccess;
-        SetTemporaryRegisterLink(nullptr);
-    }
-    TNodeProblemServices m_SavedServices;
-    TProblemAccess m_SavedAccess;
 };
 
 struct TryCase {
@@ -82,6 +69,7 @@ TEST_F(LevelNodes, TheDefenceAnalysisFindsTheRefutationsOfEveryTry) {
         const uint16_t plies = static_cast<uint16_t>(2 * c.moves - 1);
         TestPosition pos(c.fen, plies);
         FakeProblem problem;
+        KeepRecords(problem);
         problem.Attach(pos.Board());
         pos.Board().m_byPass = 2;
         for (const TMove& first : LegalMoves(pos.Board())) {
@@ -130,14 +118,16 @@ TEST_F(LevelNodes, AnExcludedRootReplyIsPassedOverUnlessDueAgain) {
     // examined; an excluded reply counts as refuting.
     TestPosition pos("8/1P6/2R5/1k6/2N5/2K5/8/8 w", 5);
     FakeProblem problem;
+    KeepRecords(problem);
     problem.Attach(pos.Board());
     TChessboard* child = PlayLine(pos.Board(), {"b7b8q"});
     static std::set<uint32_t> listed;
     static int taken = 0;
     listed = {ProblemRecords::Key(TMove{33, 24, 0, 0})};  // Kb5-a4
-    TNodeProblemServices& s = GetNodeProblemServices();
-    s.m_pfnIsExcludedRootMove = [](TChessProblem*, const TMove& m) { return listed.count(ProblemRecords::Key(m)) != 0; };
-    s.m_pfnTakeRootMoveForReanalysis = [](TChessProblem*, const TMove&) { return ++taken > 1; };
+    problem.m_Calls.m_pfnIsExcludedRootMove = [](TRunProblemFields&, const TMove& m) {
+        return listed.count(ProblemRecords::Key(m)) != 0;
+    };
+    problem.m_Calls.m_pfnTakeRootMoveForReanalysis = [](TRunProblemFields&, const TMove&) { return ++taken > 1; };
     child->m_pSearchContext->m_shRootMovePlies = child->m_shPliesLeft;
     taken = 0;
     EXPECT_EQ(FindMateBlackToMoveLevel1(*child), NODE_NO_MATE);
@@ -173,6 +163,7 @@ TEST_F(LevelNodes, StoresRecordTheirCostUnderTheirKey) {
         ProblemRecords::s_Costs.Clear();
         TestPosition pos("7k/8/8/8/5K2/8/8/6R1 w", 5);  // no mate in three
         FakeProblem problem;
+        KeepRecords(problem);
         problem.EnableRegister();
         TChessboard& b = pos.Board();
         problem.Attach(b);
@@ -196,6 +187,7 @@ TEST_F(LevelNodes, DuringTheDefenceAnalysisAStoredAnswerCountsOnlyWithItsCost) {
     // The register claims no mate for a mate in two.
     TestPosition pos("k7/8/1K6/8/8/8/8/7R w", 3);
     FakeProblem problem;
+    KeepRecords(problem);
     problem.m_bPositionCostMode = true;
     TChessboard& b = pos.Board();
     problem.Attach(b);

@@ -1,6 +1,6 @@
 #pragma once
-// A start-up directory of its own for the tests that write moves logs, and
-// the problem id 7 for every position's problem.
+// A start-up directory of its own for the tests that write moves logs; the
+// tests' problems take the id kMovesLogProblemId.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +15,8 @@
 #include "platform/process.h"
 #include "search/node_services.h"
 
+inline constexpr uint32_t kMovesLogProblemId = 7;
+
 class MovesLogDirectory : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -25,11 +27,8 @@ protected:
         std::filesystem::create_directories(m_Dir);
         m_Saved = platform::GetStartupDirectory();
         platform::SetStartupDirectory(m_Dir);
-        m_SavedServices = GetNodeProblemServices();
-        GetNodeProblemServices().m_pfnProblemId = [](const TChessProblem*) -> uint32_t { return 7; };
     }
     void TearDown() override {
-        GetNodeProblemServices() = m_SavedServices;
         platform::SetStartupDirectory(m_Saved);
         std::filesystem::remove_all(m_Dir);
     }
@@ -41,12 +40,11 @@ protected:
     }
     // The log of worker `worker` (the context's own handle flushed): of
     // problem 7, or of problem 0 for positions of no problem.
-    std::string Log(TSearchContext& ctx, int worker, int problem = 7) {
+    std::string Log(TSearchContext& ctx, int worker, int problem = int(kMovesLogProblemId)) {
         if (ctx.m_pMovesLog) std::fflush(ctx.m_pMovesLog);
         return ReadFile(m_Dir / ("MovesLogger_problem" + std::to_string(problem) + "_thread" + std::to_string(worker) +
                                  ".log"));
     }
 
     std::filesystem::path m_Dir, m_Saved;
-    TNodeProblemServices m_SavedServices;
 };

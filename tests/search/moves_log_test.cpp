@@ -28,9 +28,10 @@ std::string IdOf(const TChessboard& board) {
 
 const std::string kDashes52(52, '-');
 
-// Positions of a fake problem (id 7 through the services of the fixture).
+// Positions of a fake problem (id 7, the fixture's).
 class MovesLog : public MovesLogDirectory {
 protected:
+    MovesLog() { m_Problem.m_nId = kMovesLogProblemId; }
     void Attach(TestPosition& pos) { pos.Board().m_pProblem = m_Problem.AsProblem(); }
     FakeProblem m_Problem;
 };

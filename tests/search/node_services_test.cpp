@@ -108,13 +108,14 @@ TEST(StartMaterial, TheProblemsCountsElseTheLinesFirstBoard) {
 
     // A problem's own counts win over the line's first board (a quicker-mate
     // search starts its lines deeper than the problem does).
-    const TNodeProblemServices saved = GetNodeProblemServices();
-    GetNodeProblemServices().m_pfnStartMaterial = [](const TChessProblem*) { return TStartMaterial{5, 4, 3, 2}; };
-    alignas(8) unsigned char problem[8] = {};
-    after->m_pProblem = reinterpret_cast<TChessProblem*>(problem);
+    FakeProblem problem;
+    problem.m_byStartWhiteFigures = 5;
+    problem.m_byStartBlackFigures = 4;
+    problem.m_byStartWhitePawns = 3;
+    problem.m_byStartBlackPawns = 2;
+    after->m_pProblem = problem.AsProblem();
     m = ProblemStartMaterial(*after);
     after->m_pProblem = nullptr;
-    GetNodeProblemServices() = saved;
     EXPECT_EQ(m.m_byStartWhiteFigures, 5);
     EXPECT_EQ(m.m_byStartBlackFigures, 4);
     EXPECT_EQ(m.m_byStartWhitePawns, 3);

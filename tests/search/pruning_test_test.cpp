@@ -334,18 +334,11 @@ TEST(PruningRows, PromotedPieceInOneColourPlay) {
 }
 
 TEST(PruningRows, KeyLineAndKeyDiagonal) {
-    // The problem's key line (file d) and key diagonal (a1-h8), through the
-    // problem reader a test may install.
-    TProblemAccess& access = GetProblemAccess();
-    const TProblemAccess saved = access;
-    access.m_pfnKeyLines = [](const TChessProblem*) {
-        TKeyLines lines;
-        lines.m_byFile = 3;
-        lines.m_aDiagonal[0] = 0;
-        lines.m_aDiagonal[1] = 63;
-        return lines;
-    };
+    // The problem's key line (file d) and key diagonal (a1-h8: end squares
+    // in the low and high byte).
     FakeProblem problem;
+    problem.m_byKeyLineFile = 3;
+    problem.m_aKeyDiagonalSquares = int16_t(0 | (63 << 8));
     struct Case {
         const char* about;
         const char* fen;
@@ -377,7 +370,6 @@ TEST(PruningRows, KeyLineAndKeyDiagonal) {
         Detach(*after);
         EXPECT_NE(Judge(*after).reason, c.reason ? c.reason : -1);
     }
-    access = saved;
 }
 
 TEST(PruningRows, BlackQueenChecksTwice) {

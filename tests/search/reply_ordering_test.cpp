@@ -716,6 +716,7 @@ TEST(ReducedReplyOrdering, ForcedMateMaskIsTheCallersAgainAfterTheCall) {
 // problem's positions) or gated (a pruning probe running).
 class LoggingMembers : public MovesLogDirectory {
 protected:
+    LoggingMembers() { m_Problem.m_nId = kMovesLogProblemId; }
     FakeProblem m_Problem;
 };
 
@@ -762,7 +763,7 @@ TEST_F(LoggingMembers, EqualTheirSilentTwins) {
 // after each report and goes on.
 TEST_F(LoggingMembers, RefutingCheckLinesAndReports) {
     static std::vector<std::string> reported;
-    GetNodeProblemServices().m_pfnReportRefutingMove = [](TChessProblem*, const TMove& m, const char*) {
+    m_Problem.m_Calls.m_pfnReportRefutingMove = [](TRunProblemFields&, const TMove& m, const char*) {
         reported.push_back(MoveText(m));
     };
     // The move lines of the reply (the first line of a pass is a rule).

@@ -50,21 +50,11 @@ std::vector<std::string> Texts(const TMove* moves, uint8_t n) {
     return out;
 }
 
-// A problem whose region cache the core reaches through the problem access.
+// A problem whose region cache the core reaches through its fields.
 struct RegionCacheProblem {
     FakeProblem problem;
     TWhiteKingRegionCache cache;
-    decltype(TProblemAccess::m_pfnWhiteKingRegionCache) previous;
-    RegionCacheProblem() {
-        s_pCache = &cache;
-        previous = GetProblemAccess().m_pfnWhiteKingRegionCache;
-        GetProblemAccess().m_pfnWhiteKingRegionCache = [](const TChessProblem*) { return s_pCache; };
-    }
-    ~RegionCacheProblem() {
-        GetProblemAccess().m_pfnWhiteKingRegionCache = previous;
-        s_pCache = nullptr;
-    }
-    static inline TWhiteKingRegionCache* s_pCache = nullptr;
+    RegionCacheProblem() { problem.m_pWhiteKingRegionCache = &cache; }
 };
 
 TSeaSnakeResult Generate(TChessboard& b, TMove* moves) {

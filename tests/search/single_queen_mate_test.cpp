@@ -21,6 +21,7 @@ std::set<std::string> MatingFirstMoves(int16_t worker, uint8_t workers) {
     // hold within a phase).
     TestPosition pos("k7/8/1K6/8/8/8/8/6Q1 w", 5);
     FakeProblem problem;
+    problem.m_bySolutionMode = 2;  // every mating first move is listed
     TChessboard& b = pos.Board();
     problem.Attach(b);
     b.m_nHeuristics = SH_SINGLEQUEENMATE;
@@ -36,15 +37,8 @@ std::set<std::string> MatingFirstMoves(int16_t worker, uint8_t workers) {
 }
 
 TEST(SingleQueenMate, WorkersShareTheRootMovesByIndex) {
-    TProblemAccess saved = GetProblemAccess();
-    GetProblemAccess().m_pfnSolutionReporting = [](const TChessProblem*) {
-        TSolutionReporting r;
-        r.m_bAllSolutions = true;  // every mating first move is listed
-        return r;
-    };
     const std::set<std::string> alone = MatingFirstMoves(0, 1);
     const std::set<std::string> first = MatingFirstMoves(0, 2), second = MatingFirstMoves(1, 2);
-    GetProblemAccess() = saved;
     ASSERT_GT(alone.size(), 1u);
     std::set<std::string> both = first;
     both.insert(second.begin(), second.end());

@@ -4,7 +4,6 @@
 
 #include <thread>
 
-#include "core/split_layout.h"
 #include "loop_doubles.h"
 #include "search/forced_mate/run_state.h"
 
@@ -741,10 +740,9 @@ TEST(FirstMoveLoopRequests, AReorderAtTheRootMovesTheEntryBefore) {
     }
 }
 
-// Worker 7 was handed out by thread 3 (this context) below the position.
-bool Worker7BelowThread3(const TChessProblem*, int16_t worker, int16_t ancestor, uint16_t) {
-    return worker == 7 && ancestor == 3;
-}
+// Stands in the table for a worker id that thread 3 (this context) handed
+// out below the position, taken from the run's worker record.
+constexpr int16_t kWorkerBelow = -7;
 
 // After a reply's search the loop (and the node) withdraws a skip that was
 // served below it: only a skip, only one addressed to this thread, all, or
@@ -762,7 +760,7 @@ TEST(FirstMoveLoopRequests, OnlyASkipServedBelowIsWithdrawn) {
         {"a skip for all threads, one level below", RUNSTATE_SKIP, -1, -1, true},
         {"a skip for this thread, two levels below", RUNSTATE_SKIP, 3, -2, true},
         {"a skip for another thread", RUNSTATE_SKIP, 4, -1, false},
-        {"a skip for a worker of this thread's subtree", RUNSTATE_SKIP, 7, -1, true},
+        {"a skip for a worker of this thread's subtree", RUNSTATE_SKIP, kWorkerBelow, -1, true},
         {"a skip at this position's own level", RUNSTATE_SKIP, -1, 0, false},
         {"a skip for a level above", RUNSTATE_SKIP, -1, 1, false},
         {"a pause", RUNSTATE_PAUSE, -1, -1, false},
@@ -775,11 +773,10 @@ TEST(FirstMoveLoopRequests, OnlyASkipServedBelowIsWithdrawn) {
         root.fake.m_byPrevRunState = RUNSTATE_RUN;
         root.fake.m_shPrevRunStateThread = 0;
         root.fake.m_shReorderLevel = int16_t(root.Board().m_shPliesLeft + c.levelAbove);
-        root.fake.m_shRunStateThread = c.thread;
+        const int16_t worker = root.fake.AllocateWorkerId(3, uint16_t(root.Board().m_shPliesLeft - 2));
+        root.fake.m_shRunStateThread = c.thread == kWorkerBelow ? worker : c.thread;
         root.fake.m_byRunState = c.state;
-        SetWorkerSubtreeTest(&Worker7BelowThread3);
         ffm::WithdrawServedRequest(root.Board());
-        SetWorkerSubtreeTest(nullptr);
         EXPECT_EQ(root.fake.m_byRunState.load(), c.withdrawn ? uint8_t(RUNSTATE_RUN) : c.state);
         EXPECT_EQ(ffm::TakeResultCutBySkip(root.Ctx()), c.withdrawn) << "what the searches below answered proves nothing";
     }

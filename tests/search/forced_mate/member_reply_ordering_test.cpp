@@ -35,6 +35,7 @@ TEST_F(MemberReplyOrdering, FollowsVerifyHeuristicsAndTheMovesLog) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "VerifyHeuristics " << int(c.verify) << (c.log ? ", logged" : ""));
         FakeProblem problem;
+        problem.m_nId = kMovesLogProblemId;
         TestPosition pos("8/8/3k4/8/8/8/8/RR2K3 b", 8);
         TChessboard& b = pos.Board();
         problem.Attach(b);

@@ -55,6 +55,7 @@ protected:
     uint8_t Search(const char* fen, uint16_t plies, uint16_t played, const std::vector<const char*>& line,
                    int32_t heldReason) {
         FakeProblem problem;
+        problem.m_nId = kMovesLogProblemId;
         problem.m_shLookForQuickerMateDepth = 0;
         TestPosition pos(fen, plies);
         TChessboard& root = pos.Board();
@@ -134,6 +135,7 @@ TEST_F(NodeLogOrder, TheReplyOrderingFollowsVerifyHeuristicsAndTheMovesLog) {
         SCOPED_TRACE("VerifyHeuristics " + std::to_string(c.verify) + (c.log ? ", logged" : ", silent"));
         std::filesystem::remove(m_Dir / "MovesLogger_problem7_thread0.log");
         FakeProblem problem;
+        problem.m_nId = kMovesLogProblemId;
         TestPosition pos("4k3/8/8/8/8/8/8/R3K3 w", 15);
         TChessboard& node = pos.Board();
         problem.Attach(node);
@@ -167,6 +169,7 @@ TEST_F(NodeLogOrder, TheReplyOrderingFollowsVerifyHeuristicsAndTheMovesLog) {
 // Rh1-h4, the move its next index names.
 TEST_F(NodeLogOrder, AWorkersEntryNodeServesAReorderWithoutReorderingItsCopy) {
     FakeProblem problem;  // the user's depth 0: no quick search
+    problem.m_nId = kMovesLogProblemId;
     TestPosition pos("k7/8/8/8/8/8/8/K6R w", 5);
     TChessboard& node = pos.Board();
     problem.Attach(node);

@@ -44,6 +44,7 @@ protected:
     template <NodeSettings S>
     Run Search(const char* fen, uint16_t plies = 5) {
         FakeProblem problem;
+        problem.m_nId = kMovesLogProblemId;
         TAggregatedTemporaryChessboardRegister& reg = problem.EnableRegister();
         TestPosition pos(fen, plies);
         TChessboard& b = pos.Board();
@@ -136,6 +137,7 @@ TEST_F(NodeLog, AnEmptyListEndsWithTheDoubtfulLineAndItsReason) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(m_Dir / "MovesLogger_problem7_thread0.log");
         FakeProblem problem;
+        problem.m_nId = kMovesLogProblemId;
         problem.EnableRegister();
         // Lone kings: no check for level 0 to list, no quick mate.
         TestPosition pos("k7/8/8/8/8/8/8/K7 w", 5);
@@ -183,6 +185,7 @@ TEST_F(NodeLog, ANodeAnsweredBeforeItsMovesWritesNoLine) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(m_Dir / "MovesLogger_problem7_thread0.log");
         FakeProblem problem;
+        problem.m_nId = kMovesLogProblemId;
         TAggregatedTemporaryChessboardRegister& reg = problem.EnableRegister();
         TestPosition pos(c.fen, 7);
         TChessboard& b = pos.Board();
@@ -208,6 +211,7 @@ TEST_F(NodeLog, OnlyTheLoggingMembersRescueWithTheLoggingFullSearch) {
             const ffm::detail::RuntimeCell cell{NodeSettings{1, verify, log, Reg::Off, false, 9}};
             ffm::detail::NodeStep<ffm::detail::RuntimeCell> step{cell, ffm::kWorkerBound, false};
             FakeProblem problem;
+            problem.m_nId = kMovesLogProblemId;
             TestPosition pos(kMateInThree, 5);
             TChessboard& b = pos.Board();
             problem.Attach(b);

@@ -119,6 +119,7 @@ class MemberLog : public MovesLogDirectory {};
 TEST_F(MemberLog, AListOfOneFailingMoveKeepsTheReasonHeldBefore) {
     constexpr NodeSettings kLoggedLevelZero{0, 1, true, Reg::Off, false, 11};
     FakeProblem problem;
+    problem.m_nId = kMovesLogProblemId;
     // The knight's one check, Nc7+, does not mate; nothing else checks.
     TestPosition pos("k7/8/4N3/8/8/8/8/7K w", 5);
     TChessboard& b = pos.Board();
@@ -162,6 +163,7 @@ TEST_F(MemberLog, AMemberOrdersByItsVerifyHeuristicsAndItsMovesLog) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(m_Dir / "MovesLogger_problem7_thread0.log");
         FakeProblem problem;
+        problem.m_nId = kMovesLogProblemId;
         // After White's move: Ra8-a1 mates.
         TestPosition pos("r5k1/8/8/8/8/8/6PP/7K b", 6);
         TChessboard& w = pos.Board();
