@@ -115,6 +115,8 @@ void OnPassStarting(TChessProblem* problem) {
     if (problem != nullptr && problem->m_pRootBoard != nullptr) ApplyForcedMate(*problem->m_pRootBoard);
 }
 bool g_bAllKeys = false;
+// --register=off: every problem solves without its temporary register.
+bool g_bNoRegister = false;
 
 // The published problems as a collection: every key wanted, the published
 // key set as the stored answer.
@@ -169,6 +171,8 @@ TRun Solve(TChessProblem& problem, const TThreadLayout& layout, bool scheduler) 
     problem.m_pfnHeuristicsChosen = OnHeuristicsChosen;
     problem.m_pfnPassStarting = OnPassStarting;
     if (g_bAllKeys) problem.m_nOptions |= OPT_ALLSOLUTIONS;
+    // Without its register the nodes look nothing up and store nothing.
+    if (g_bNoRegister) problem.m_Calls.m_pfnTemporaryRegister = nullptr;
     const int64_t proofs = g_KeyProofTotals.m_llProofs.load(), refused = g_KeyProofTotals.m_llRefused.load();
     const int64_t proofPositions = g_KeyProofTotals.m_llPositions.load(), proofMs = g_KeyProofTotals.m_llMs.load();
     TMoveList keys;
@@ -285,7 +289,6 @@ void PrintThreads(const TRun& run, bool perThread) {
 int main(int argc, char** argv) {
     std::string file = std::string(QUORVEL_SOURCE_DIR) + "/sample_problems.cp";
     std::vector<uint32_t> ids;
-    int registerSetting = -1;  // as the problem record installs it
     int threads = 1;
     std::optional<TThreadLayout> layout;
     bool scheduler = true;
@@ -299,7 +302,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (arg == "--register=on" || arg == "--register=off") {
-            registerSetting = arg == "--register=on" ? 1 : 0;
+            g_bNoRegister = arg == "--register=off";
             continue;
         }
         if (arg == "--stack") {
@@ -398,9 +401,6 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // After loading: the first problem record installs its own accessor.
-    if (registerSetting == 1) SetProblemRegisterAccessor([](TChessProblem* p) { return &p->TemporaryRegister(); });
-    if (registerSetting == 0) SetProblemRegisterAccessor(nullptr);
     if (!tablebase) GetLichessSettings().m_shLichessLevels.store(-1);
 
     const TThreadLayout one{1, 1};

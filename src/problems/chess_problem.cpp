@@ -145,28 +145,12 @@ const TMoveHints* ReadMoveHints(const TChessProblem* problem) {
     return &cache.hints;
 }
 
-// What the search and the registers ask of a problem, installed once: the
-// lower layers only hold hooks, so that they never include the problem record.
+// What the tablebase link and the registers ask of a problem, installed
+// once: those layers only hold hooks, so that they never include the problem
+// record. The search reads the record's fields instead (ProblemRunCalls).
 void InstallProblemServices() {
     static std::once_flag once;
     std::call_once(once, [] {
-        SetProblemRegisterAccessor([](TChessProblem* p) { return &p->TemporaryRegister(); });
-        SetIndicationSource([](const TChessProblem* p, int16_t number, TIndicationEntry* out, uint8_t room) -> uint8_t {
-            const auto it = p->m_mapSortIndications.find(number);
-            if (it == p->m_mapSortIndications.end()) return 0;
-            uint8_t n = 0;
-            for (const TSortIndication& s : it->second) {
-                if (n == room) break;
-                out[n++] = TIndicationEntry{s.m_byFromSquare, s.m_byToSquare, s.m_byPromotionKind, s.m_shMoveNumber,
-                                            s.m_pLine ? s.m_pLine->data() : nullptr,
-                                            s.m_pLine ? uint16_t(s.m_pLine->size()) : uint16_t(0)};
-            }
-            return n;
-        });
-        SetMoveHintsReader(&ReadMoveHints);
-        SetIndicationMatcher([](const TChessProblem* p, int16_t key, const TChessboard& after) {
-            return MatchStoredIndication(p->m_mapSortIndications, key, after);
-        });
         TLichessProblemServices& lichess = GetLichessProblemServices();
         lichess.m_pfnWriteFEN = [](const TChessboard& board, int moveNumber) {
             std::string fen;
@@ -614,6 +598,25 @@ TRunProblemFields::TCalls ProblemRunCalls() {
     c.m_pfnMoveRootMoveToFront = [](TRunProblemFields& f, const TMove& m) { ProblemOf(f).MoveRootMoveToFront(m); };
     c.m_pfnReportRefutingMove = [](TRunProblemFields& f, const TMove& m, const char* text) {
         ProblemOf(f).ReportRefutingMove(m, text);
+    };
+    c.m_pfnTemporaryRegister = [](TRunProblemFields& f) { return &ProblemOf(f).TemporaryRegister(); };
+    c.m_pfnIndicationEntries = [](const TRunProblemFields& f, int16_t number, TIndicationEntry* out,
+                                  uint8_t room) -> uint8_t {
+        const TChessProblem& p = ProblemOf(f);
+        const auto it = p.m_mapSortIndications.find(number);
+        if (it == p.m_mapSortIndications.end()) return 0;
+        uint8_t n = 0;
+        for (const TSortIndication& s : it->second) {
+            if (n == room) break;
+            out[n++] = TIndicationEntry{s.m_byFromSquare, s.m_byToSquare, s.m_byPromotionKind, s.m_shMoveNumber,
+                                        s.m_pLine ? s.m_pLine->data() : nullptr,
+                                        s.m_pLine ? uint16_t(s.m_pLine->size()) : uint16_t(0)};
+        }
+        return n;
+    };
+    c.m_pfnMoveHints = [](const TRunProblemFields& f) { return ReadMoveHints(&ProblemOf(f)); };
+    c.m_pfnMatchStoredIndication = [](const TRunProblemFields& f, int16_t key, const TChessboard& after) {
+        return MatchStoredIndication(ProblemOf(f).m_mapSortIndications, key, after);
     };
     return c;
 }

@@ -10,12 +10,11 @@
 #include "core/search_context.h"
 #include "search/forcing_appenders.h"
 #include "search/candidate_predicates.h"
+#include "search/run_problem_fields.h"
 
 namespace {
 
 using TAppender = uint8_t (*)(TChessboard&, uint8_t, TMove*);
-
-std::atomic<TIndicationSource> g_pfnIndicationSource{nullptr};
 
 bool NearTheRoot(const TChessboard& b) { return b.m_shPliesTotal >= 23 && b.m_shPliesLeft + 5 >= b.m_shPliesTotal; }
 
@@ -231,11 +230,11 @@ uint8_t GenerateFFMOrderingCandidatesLevel9NoVerify(TChessboard& b, TMove* l, ui
 
 // ------------------------------------------------------------ indicated move
 
-void SetIndicationSource(TIndicationSource source) { g_pfnIndicationSource.store(source); }
-
-uint8_t ReadIndicationEntries(const TChessProblem* problem, int16_t moveNumber, TIndicationEntry* out, uint8_t room) {
-    const TIndicationSource source = g_pfnIndicationSource.load();
-    return source != nullptr && problem != nullptr ? source(problem, moveNumber, out, room) : 0;
+uint8_t ReadIndicationEntries(const TChessboard& board, int16_t moveNumber, TIndicationEntry* out, uint8_t room) {
+    const TRunProblemFields* fields = ProblemFieldsOf(board);
+    return fields != nullptr && fields->m_Calls.m_pfnIndicationEntries != nullptr
+               ? fields->m_Calls.m_pfnIndicationEntries(*fields, moveNumber, out, room)
+               : 0;
 }
 
 uint8_t AppendIndicatedMove(TChessboard& b, uint8_t n, TMove* list) {
@@ -244,7 +243,7 @@ uint8_t AppendIndicatedMove(TChessboard& b, uint8_t n, TMove* list) {
     TIndicationEntry entries[32];
     const TIndicationEntry* chosen = nullptr;
     for (int16_t number : {k, int16_t(0)}) {
-        const uint8_t count = ReadIndicationEntries(b.m_pProblem, number, entries, 32);
+        const uint8_t count = ReadIndicationEntries(b, number, entries, 32);
         for (uint8_t i = 0; i < count && chosen == nullptr; ++i) {
             if (b.m_pParent == nullptr) {
                 chosen = &entries[0];

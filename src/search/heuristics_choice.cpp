@@ -248,7 +248,7 @@ TRootMoveKeyMap KeyRootCandidates(TChessboard& root, const TMove* moves, uint8_t
 void DropDoubtfulResultsForExactPass(TChessboard& b) {
     const bool* safe = RelaxationFieldsOf(b).m_pSafeMode;
     if (b.m_byPass < 2 && !(safe != nullptr && *safe)) return;
-    if (TAggregatedTemporaryChessboardRegister* reg = ProblemTemporaryRegister(b.m_pProblem)) reg->RemoveDoubtful(0, 0);
+    if (TAggregatedTemporaryChessboardRegister* reg = ProblemTemporaryRegister(b)) reg->RemoveDoubtful(0, 0);
 }
 
 void ClearEdgeForSeaSnakePawnPair(TChessboard& b) {
@@ -260,7 +260,7 @@ void ClearEdgeForSeaSnakePawnPair(TChessboard& b) {
 
 void SeedRegisterWithKnownMates(TChessboard& b) {
     const auto* known = RelaxationFieldsOf(b).m_pKnownMatePositions;
-    TAggregatedTemporaryChessboardRegister* reg = ProblemTemporaryRegister(b.m_pProblem);
+    TAggregatedTemporaryChessboardRegister* reg = ProblemTemporaryRegister(b);
     if (!known || known->empty() || !reg) return;
     std::vector<TKnownMatePosition> mates;
     mates.reserve(known->size());

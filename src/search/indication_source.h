@@ -1,12 +1,9 @@
 #pragma once
-// The problem's sort indications as the forced-mate generators read them.
-// The problem record lives above the search, so it installs the source;
-// without one no move is indicated.
+// The problem's sort indications as the forced-mate generators read them,
+// through the problem's fields; a position of no problem has none.
 #include <cstdint>
 
 #include "core/chessboard.h"
-
-class TChessProblem;
 
 // One sort indication of the problem as the search reads it: the move, its
 // own move number and, for one taken from a variant, the half-moves from the
@@ -19,10 +16,7 @@ struct TIndicationEntry {
     const TMove* m_pLine;  // null: written as text, no line
     uint16_t m_shLineLength;
 };
-// Writes the entries filed under `moveNumber` (0: any move), in their order,
-// at most `room`; returns their number. Installed by the problem record.
-using TIndicationSource = uint8_t (*)(const TChessProblem* problem, int16_t moveNumber, TIndicationEntry* out,
-                                      uint8_t room);
-void SetIndicationSource(TIndicationSource source);
-// The installed source's entries (none without a source or a problem).
-uint8_t ReadIndicationEntries(const TChessProblem* problem, int16_t moveNumber, TIndicationEntry* out, uint8_t room);
+// Writes the entries of the problem `board` belongs to that are filed under
+// `moveNumber` (0: any move), in their order, at most `room`; returns their
+// number (0 without problem fields or their call).
+uint8_t ReadIndicationEntries(const TChessboard& board, int16_t moveNumber, TIndicationEntry* out, uint8_t room);

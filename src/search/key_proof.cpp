@@ -82,7 +82,7 @@ TAggregatedTemporaryChessboardRegister& TKeyProof::Register(const TChessboard& r
     if (!m_pRegister) {
         TStageClock clock(STAGE_REGISTER);
         auto reg = std::make_unique<TAggregatedTemporaryChessboardRegister>();
-        const TAggregatedTemporaryChessboardRegister* main = ProblemTemporaryRegister(root.m_pProblem);
+        const TAggregatedTemporaryChessboardRegister* main = ProblemTemporaryRegister(root);
         // The register stores nothing below ten half-moves: a short proof
         // needs no room, and a large table costs its clearing at every run.
         uint32_t buckets = 0x400;

@@ -1,26 +1,20 @@
 // Reading and matching the problem's stored move hints.
 #include "search/move_hints.h"
 
-#include <atomic>
 #include <cctype>
 
-namespace {
-std::atomic<TMoveHintsReader> g_Reader{nullptr};
-std::atomic<TIndicationMatcher> g_IndicationMatcher{nullptr};
+#include "search/run_problem_fields.h"
+
+bool MatchStoredIndication(const TChessboard& node, int16_t key, const TChessboard& after) {
+    const TRunProblemFields* fields = ProblemFieldsOf(node);
+    return fields != nullptr && fields->m_Calls.m_pfnMatchStoredIndication != nullptr &&
+           fields->m_Calls.m_pfnMatchStoredIndication(*fields, key, after);
 }
 
-void SetIndicationMatcher(TIndicationMatcher matcher) { g_IndicationMatcher.store(matcher); }
-
-bool MatchStoredIndication(const TChessProblem* problem, int16_t key, const TChessboard& after) {
-    const TIndicationMatcher matcher = g_IndicationMatcher.load();
-    return problem && matcher && matcher(problem, key, after);
-}
-
-void SetMoveHintsReader(TMoveHintsReader reader) { g_Reader.store(reader); }
-
-const TMoveHints* ProblemMoveHints(const TChessProblem* problem) {
-    const TMoveHintsReader reader = g_Reader.load();
-    return problem && reader ? reader(problem) : nullptr;
+const TMoveHints* ProblemMoveHints(const TChessboard& board) {
+    const TRunProblemFields* fields = ProblemFieldsOf(board);
+    return fields != nullptr && fields->m_Calls.m_pfnMoveHints != nullptr ? fields->m_Calls.m_pfnMoveHints(*fields)
+                                                                         : nullptr;
 }
 
 const std::vector<TMoveHint>* FindMoveHintsForDepth(const TMoveHints& hints, int16_t moveNumber) {

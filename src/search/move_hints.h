@@ -1,9 +1,8 @@
 #pragma once
 // The problem's stored move hints as the white-move analysis reads them: a
 // map from the number of White's move (0 for every move) to hints that pick
-// out candidates, the hint level, and the table of expected moves. The
-// problem record lives above the search, so it installs a reader here; a
-// search without one sees no hints.
+// out candidates, the hint level, and the table of expected moves. They come
+// through the problem's fields; a position of no problem sees no hints.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -11,7 +10,6 @@
 
 #include "core/chessboard.h"
 
-class TChessProblem;
 
 // One stored hint (TMoveHint); 0 or -1 in a field means any.
 struct TMoveHint {
@@ -46,18 +44,15 @@ struct TMoveHints {
     std::vector<TMove> m_vStoredMoves;
 };
 
-using TMoveHintsReader = const TMoveHints* (*)(const TChessProblem* problem);
-void SetMoveHintsReader(TMoveHintsReader reader);
-// Null without a problem, a reader or hints.
-const TMoveHints* ProblemMoveHints(const TChessProblem* problem);
+// The hints of the problem `board` belongs to; null without problem fields,
+// their call or hints.
+const TMoveHints* ProblemMoveHints(const TChessboard& board);
 
-// MatchStoredIndication: the problem's sort indications of the moves before
-// `key` match the line leading to `after` (the position after White's
-// move). The problem record installs the matcher; without one (or without a
-// problem) no indication matches.
-using TIndicationMatcher = bool (*)(const TChessProblem* problem, int16_t key, const TChessboard& after);
-void SetIndicationMatcher(TIndicationMatcher matcher);
-bool MatchStoredIndication(const TChessProblem* problem, int16_t key, const TChessboard& after);
+// MatchStoredIndication: the sort indications of the problem `node` belongs
+// to, of the moves before `key`, match the line leading to `after` (the
+// position after White's move). Without problem fields or their call no
+// indication matches.
+bool MatchStoredIndication(const TChessboard& node, int16_t key, const TChessboard& after);
 
 // The hints stored for the move number, or null.
 const std::vector<TMoveHint>* FindMoveHintsForDepth(const TMoveHints& hints, int16_t moveNumber);

@@ -25,9 +25,12 @@
 #include "core/problem_access.h"
 #include "search/run.h"
 
+class TAggregatedTemporaryChessboardRegister;
 class TPositionCosts;
 class TWhiteKingRegionCache;
+struct TIndicationEntry;
 struct TLevelCountMarks;
+struct TMoveHints;
 struct TRootMoveList;
 
 // The bit of the problem's options that asks for every solution.
@@ -163,6 +166,19 @@ struct TRunProblemFields {
         // The level-1 defence records' results handed to the record
         // (TRootMoveList::StoreResultsInProblem); the record sets none.
         void (*m_pfnStoreRootMoveResults)(TRunProblemFields& fields, const TRootMoveList& list) = nullptr;
+        // The problem's temporary register (made on first use); null: the
+        // nodes look nothing up and store nothing.
+        TAggregatedTemporaryChessboardRegister* (*m_pfnTemporaryRegister)(TRunProblemFields& fields) = nullptr;
+        // Writes the sort indications filed under `moveNumber` (0: any
+        // move), in their order, at most `room`; returns their number.
+        uint8_t (*m_pfnIndicationEntries)(const TRunProblemFields& fields, int16_t moveNumber, TIndicationEntry* out,
+                                          uint8_t room) = nullptr;
+        // The stored move hints of the white-move analysis, or null.
+        const TMoveHints* (*m_pfnMoveHints)(const TRunProblemFields& fields) = nullptr;
+        // The sort indications of the moves before `key` match the line
+        // leading to `after`.
+        bool (*m_pfnMatchStoredIndication)(const TRunProblemFields& fields, int16_t key,
+                                           const TChessboard& after) = nullptr;
     } m_Calls;
 
     // All solutions wanted (m_bySolutionMode 2 or the option for all solutions).

@@ -7,6 +7,7 @@
 #include "registers/temporary_register.h"
 #include "search/node_context.h"
 #include "search/repetition.h"
+#include "search/run_problem_fields.h"
 
 using namespace node_support;
 
@@ -51,7 +52,6 @@ bool MayLookUpTemporaryRegister(const TChessboard& board) {
 namespace {
 
 std::atomic<const TTemporaryRegisterLink*> g_pTemporaryRegisterLink{nullptr};
-std::atomic<TProblemRegisterAccessor> g_pfnProblemRegisterAccessor{nullptr};
 thread_local TAggregatedTemporaryChessboardRegister* t_pScopedRegister = nullptr;
 
 // The register key has the 64 squares only: in one-colour play a black
@@ -78,10 +78,6 @@ TOneColourMarker::~TOneColourMarker() {
     if (m_bySquare != NO_SQUARE) m_Board.m_aBoard[m_bySquare] = NO_PIECE;
 }
 
-void SetProblemRegisterAccessor(TProblemRegisterAccessor accessor) {
-    g_pfnProblemRegisterAccessor.store(accessor, std::memory_order_release);
-}
-
 TScopedTemporaryRegister::TScopedTemporaryRegister(TAggregatedTemporaryChessboardRegister& reg)
     : m_pPrevious(t_pScopedRegister) {
     t_pScopedRegister = &reg;
@@ -89,16 +85,18 @@ TScopedTemporaryRegister::TScopedTemporaryRegister(TAggregatedTemporaryChessboar
 
 TScopedTemporaryRegister::~TScopedTemporaryRegister() { t_pScopedRegister = m_pPrevious; }
 
-TAggregatedTemporaryChessboardRegister* ProblemTemporaryRegister(TChessProblem* problem) {
+TAggregatedTemporaryChessboardRegister* ProblemTemporaryRegister(const TChessboard& board) {
     if (t_pScopedRegister != nullptr) return t_pScopedRegister;
-    const TProblemRegisterAccessor accessor = g_pfnProblemRegisterAccessor.load(std::memory_order_acquire);
-    return problem != nullptr && accessor != nullptr ? accessor(problem) : nullptr;
+    TRunProblemFields* fields = ProblemFieldsOf(board);
+    return fields != nullptr && fields->m_Calls.m_pfnTemporaryRegister != nullptr
+               ? fields->m_Calls.m_pfnTemporaryRegister(*fields)
+               : nullptr;
 }
 
 TAggregatedTemporaryChessboardRegister* TemporaryRegisterOf(const TChessboard& board) {
     if (board.m_pSearchContext != nullptr && board.m_pSearchContext->m_pRegisterOverride != nullptr)
         return board.m_pSearchContext->m_pRegisterOverride;
-    return ProblemTemporaryRegister(board.m_pProblem);
+    return ProblemTemporaryRegister(board);
 }
 
 void SetTemporaryRegisterLink(const TTemporaryRegisterLink* link) {

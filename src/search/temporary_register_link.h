@@ -7,7 +7,6 @@
 
 #include "core/chessboard.h"
 
-class TChessProblem;
 class TAggregatedTemporaryChessboardRegister;
 
 // Answers of the temporary register to the nodes.
@@ -73,12 +72,6 @@ struct TTemporaryRegisterLink {
 };
 void SetTemporaryRegisterLink(const TTemporaryRegisterLink* link);
 
-// Gives the problem's temporary register (m_TemporaryRegister), or null.
-// Installed by the problem record's library; until then the nodes look
-// nothing up and store nothing.
-using TProblemRegisterAccessor = TAggregatedTemporaryChessboardRegister* (*)(TChessProblem* problem);
-void SetProblemRegisterAccessor(TProblemRegisterAccessor accessor);
-
 // While one lives, this thread's searches keep their results in `reg`
 // instead of the problem's register: a search whose answers ignore some
 // defences must not leave them where the solve (or an auto-save running
@@ -93,8 +86,9 @@ public:
 private:
     TAggregatedTemporaryChessboardRegister* m_pPrevious;
 };
-// Null without a problem or without an installed accessor.
-TAggregatedTemporaryChessboardRegister* ProblemTemporaryRegister(TChessProblem* problem);
+// This thread's scoped register, else the register of the problem `board`
+// belongs to (its fields' call); null without either.
+TAggregatedTemporaryChessboardRegister* ProblemTemporaryRegister(const TChessboard& board);
 // The register a search on `board` uses: its context's override when set
 // (see TSearchContextData::m_pRegisterOverride), else the problem's.
 TAggregatedTemporaryChessboardRegister* TemporaryRegisterOf(const TChessboard& board);

@@ -39,7 +39,7 @@ uint8_t PrependStoredWhiteMoves(TChessboard& board, TMove* moves, uint8_t count,
 
 uint8_t PrependStoredMovesOnSecondMove(TChessboard& board, TMove* moves, uint8_t count) {
     if (board.m_shPliesLeft + 2 != board.m_shPliesTotal) return count;
-    const TMoveHints* hints = ProblemMoveHints(board.m_pProblem);
+    const TMoveHints* hints = ProblemMoveHints(board);
     if (hints == nullptr || hints->m_vStoredMoves.empty()) return count;
     const uint8_t n = static_cast<uint8_t>(std::min<size_t>(hints->m_vStoredMoves.size(), 255));
     return PrependStoredWhiteMoves(board, moves, count, hints->m_vStoredMoves.data(), n);

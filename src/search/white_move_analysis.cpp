@@ -80,7 +80,7 @@ bool HintMatches(const TMoveHint& h, const TChessboard& node, TChessboard& after
     const int level = after.m_chBlackChecker == -1 ? 0 : after.m_chBlackChecker == SEVERAL_SQUARES ? 2 : 1;
     if (level < h.m_byCheckLevel) return false;
     if (h.m_byPromotion != 0 && h.m_byPromotion != m.PromotionKind()) return false;
-    if (h.m_bIndication && !MatchStoredIndication(node.m_pProblem, key, after)) return false;
+    if (h.m_bIndication && !MatchStoredIndication(node, key, after)) return false;
     if (!h.m_vMoves.empty() && h.m_shLineLength >= 2 &&
         !DoesLineMatchStoredMoves(h.m_vMoves, node, 2 * h.m_shLineLength - 2))
         return false;

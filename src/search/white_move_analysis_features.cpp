@@ -226,7 +226,7 @@ void ComputeNodeFeatures(TAnalysisFrame& f) {
     f.bSafeMode = b.m_byPass >= 2 || node_support::SafeMode(b);
     f.shMoveNumber = int16_t((b.m_shPliesTotal - b.m_shPliesLeft) / 2 + 1);
     // Step 2: stored hints.
-    f.pHints = ProblemMoveHints(b.m_pProblem);
+    f.pHints = ProblemMoveHints(b);
     f.bHintsForMove = false;
     if (f.pHints && !f.pHints->m_mapHints.empty() && ctx.m_byQuickerMateNesting == 0)
         f.bHintsForMove = f.pHints->m_bHintsForAllMoves || f.shMoveNumber <= f.pHints->m_mapHints.rbegin()->first;

@@ -5,8 +5,12 @@
 #include "core/split_layout.h"
 #include "core/white_king_region_cache.h"
 #include "problems/chess_problem.h"
+#include "problems/sort_indications.h"
+#include "search/indication_source.h"
+#include "search/move_hints.h"
 #include "search/node_services.h"
 #include "search/run_problem_fields.h"
+#include "search/temporary_register_link.h"
 
 namespace {
 
@@ -118,6 +122,40 @@ TEST(ProblemAccess, TheRecordsOwnPartsReachTheNodes) {
     TChessboard position(false);
     InsertProblemPosition(root, position, 11);
     EXPECT_EQ(p.m_setRootForcedMatePositions.size(), 1u);
+}
+
+// The temporary register, the sort indications, the move hints made of them
+// and their matching come from the board's own problem; a position of no
+// problem has none of them.
+TEST(ProblemAccess, RegisterAndIndicationsComeFromTheBoardsProblem) {
+    TChessProblem p;
+    TChessProblem other;
+    SetSortIndicationsFromText(p.m_mapSortIndications, "2.Rb7");
+    TChessboard& root = *p.GetRootBoard();
+    TChessboard none(false);
+
+    EXPECT_EQ(ProblemTemporaryRegister(root), &p.TemporaryRegister());
+    EXPECT_EQ(ProblemTemporaryRegister(*other.GetRootBoard()), &other.TemporaryRegister());
+    EXPECT_EQ(ProblemTemporaryRegister(none), nullptr);
+
+    TIndicationEntry entries[4];
+    ASSERT_EQ(ReadIndicationEntries(root, 2, entries, 4), 1);
+    EXPECT_EQ(entries[0].m_byTo, p.m_mapSortIndications.at(2).front().m_byToSquare);
+    EXPECT_EQ(entries[0].m_shMoveNumber, 2);
+    EXPECT_EQ(ReadIndicationEntries(root, 2, entries, 0), 0) << "no room";
+    EXPECT_EQ(ReadIndicationEntries(root, 1, entries, 4), 0);
+    EXPECT_EQ(ReadIndicationEntries(*other.GetRootBoard(), 2, entries, 4), 0);
+    EXPECT_EQ(ReadIndicationEntries(none, 2, entries, 4), 0);
+
+    const TMoveHints* hints = ProblemMoveHints(root);
+    ASSERT_NE(hints, nullptr);
+    EXPECT_EQ(hints->m_mapHints.count(2), 1u);
+    EXPECT_EQ(ProblemMoveHints(*other.GetRootBoard()), nullptr) << "no indications, no hints";
+    EXPECT_EQ(ProblemMoveHints(none), nullptr);
+
+    // No indication of a smaller move number: the line matches at once.
+    EXPECT_TRUE(MatchStoredIndication(root, 2, root));
+    EXPECT_FALSE(MatchStoredIndication(none, 2, root));
 }
 
 }  // namespace

@@ -594,10 +594,9 @@ TEST(FfmGenerators, CandidatesForLevelPickTheTypeMember) {
 
 // ------------------------------------------------------------ indicated move
 
-// The problem's indications by move number, as the installed source hands
-// them out.
+// The problem's indications by move number, as its fields hand them out.
 std::vector<std::pair<int16_t, TIndicationEntry>> g_Indications;
-uint8_t FakeIndications(const TChessProblem*, int16_t number, TIndicationEntry* out, uint8_t room) {
+uint8_t FakeIndications(const TRunProblemFields&, int16_t number, TIndicationEntry* out, uint8_t room) {
     uint8_t n = 0;
     for (const auto& [k, e] : g_Indications)
         if (k == number && n < room) out[n++] = e;
@@ -609,8 +608,8 @@ TIndicationEntry Indication(const char* move, int16_t number = 0, const TMove* l
 }
 
 TEST(IndicatedMove, ChoiceAndRefusals) {
-    SetIndicationSource(&FakeIndications);
     FakeProblem problem;
+    problem.m_Calls.m_pfnIndicationEntries = &FakeIndications;
     const char* fen = "k7/8/1K6/8/8/8/8/7R w";
     const TMove none[1] = {};
     struct Case {
@@ -672,7 +671,6 @@ TEST(IndicatedMove, ChoiceAndRefusals) {
         const uint8_t n = AppendIndicatedMove(*b, 0, list);
         EXPECT_EQ(Texts(list, n), c.added);
     }
-    SetIndicationSource(nullptr);
     g_Indications.clear();
 }
 

@@ -49,7 +49,6 @@ struct RegisterFixture {
         problem.Attach(b);
         b.m_shPliesTotal = 11;
     }
-    ~RegisterFixture() { SetProblemRegisterAccessor(nullptr); }
 };
 
 TEST(FindMateFromStart, AProvenNoMateOfTheMainTableRefutes) {

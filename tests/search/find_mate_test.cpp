@@ -147,7 +147,6 @@ TEST(FindMate, RegisterBackedSearchAgreesWithBruteForce) {
                 mates, answeredFromRegister, reg.GetElementsIn());
     EXPECT_GT(mates, 10);
     EXPECT_GT(answeredFromRegister, tested / 2);
-    SetProblemRegisterAccessor(nullptr);
 }
 
 TEST(FindMateBlackToMove, LeafAnswers) {

@@ -33,7 +33,6 @@ TChessboardRegisterItem Key(const TChessboard& b) { return TChessboardRegisterIt
 class MateProbes : public ::testing::Test {
 protected:
     void SetUp() override { m_pReg = &m_Problem.EnableRegister(); }
-    void TearDown() override { SetProblemRegisterAccessor(nullptr); }
     TChessboard& Position(const char* fen, uint16_t plies, uint16_t total = 11) {
         m_pPos = std::make_unique<TestPosition>(fen, plies);
         TChessboard& b = m_pPos->Board();

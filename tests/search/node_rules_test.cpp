@@ -115,7 +115,6 @@ TEST(PrependStoredWhiteMoves, OnWhitesSecondMoveOnly) {
     static TMoveHints hints;
     hints = TMoveHints{};
     hints.m_vStoredMoves = {M("b2b4")};
-    SetMoveHintsReader([](const TChessProblem*) -> const TMoveHints* { return &hints; });
     FakeProblem problem;
     const struct {
         const char* name;
@@ -133,14 +132,14 @@ TEST(PrependStoredWhiteMoves, OnWhitesSecondMoveOnly) {
         TestPosition pos("4k3/8/8/8/8/8/PP6/4K3 w", 3);
         problem.Attach(pos.Board());
         pos.Board().m_shPliesTotal = c.total;
-        if (!c.hints) SetMoveHintsReader(nullptr);
+        problem.m_Calls.m_pfnMoveHints = nullptr;
+        if (c.hints) problem.m_Calls.m_pfnMoveHints = [](const TRunProblemFields&) -> const TMoveHints* { return &hints; };
         TMove list[NODE_MOVE_LIST_SIZE] = {M("e1d1")};
         EXPECT_EQ(PrependStoredMovesOnSecondMove(pos.Board(), list, 1), c.count);
         if (c.count == 2) {
             EXPECT_EQ(MoveText(list[0]), "b2b4");
         }
     }
-    SetMoveHintsReader(nullptr);
 }
 
 }  // namespace

@@ -55,7 +55,6 @@ TEST(PruningRowKeys, NoSingleRowChangesTheKeysOfTheMateSearchTable) {
             EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), expected);
         }
     }
-    SetProblemRegisterAccessor(nullptr);
 }
 
 }  // namespace

@@ -89,7 +89,6 @@ TEST(TemporaryRegisterInSearch, FaithfulKeysAndStoreGates) {
 class RegisterProbes : public ::testing::Test {
 protected:
     void SetUp() override { m_pReg = &m_Problem.EnableRegister(); }
-    void TearDown() override { SetProblemRegisterAccessor(nullptr); }
     // Black to move; r = 4, so the replies are looked up for 3 half-moves.
     TestPosition& Position(const char* fen) {
         m_pPos = std::make_unique<TestPosition>(fen, 4);
@@ -193,7 +192,6 @@ TEST(TemporaryRegisterInSearch, SameKeysWithRegisterAndQuickerMateOnAndOff) {
                     b.m_nHeurParams = ComputeHeurParams(b);
                     EXPECT_EQ(Join(SearchKeys(b)), c.keys);
                     positions[reg][quick] += problem.m_llPositionCount;
-                    SetProblemRegisterAccessor(nullptr);
                 }
             }
         }

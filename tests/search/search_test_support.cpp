@@ -16,9 +16,6 @@
 // ---------------------------------------------------------------- the fake problem record
 
 namespace {
-FakeProblem& Fake(const TChessProblem* p) {
-    return *reinterpret_cast<FakeProblem*>(const_cast<TChessProblem*>(p));
-}
 // The runs of the search tests are all fake problems.
 void AfterReorderRead(const TSolveRun& run) {
     FakeProblem& f = const_cast<FakeProblem&>(static_cast<const FakeProblem&>(run));
@@ -63,8 +60,8 @@ FakeProblem::~FakeProblem() {
 }
 void FakeProblem::WatchPositionCounts() { g_pfnPositionCountedHook = &PositionCounted; }
 
-TAggregatedTemporaryChessboardRegister* FakeProblem::RegisterOf(TChessProblem* p) {
-    return p ? Fake(p).m_pRegister.get() : nullptr;
+TAggregatedTemporaryChessboardRegister* FakeProblem::RegisterOf(TRunProblemFields& fields) {
+    return static_cast<FakeProblem&>(fields).m_pRegister.get();
 }
 
 bool WaitFor(const std::function<bool()>& done) {

@@ -46,15 +46,15 @@ struct FakeProblem : TSolveRun, TRunProblemFields {
     std::function<void(FakeProblem&)> m_OnReorderRead;
     // The problem's temporary register, when the test gives it one.
     std::unique_ptr<TAggregatedTemporaryChessboardRegister> m_pRegister;
-    // Gives the problem a register and installs the accessor the problem
-    // record's library installs in the program.
+    // Gives the problem a register, reached through its fields as the
+    // problem record's is.
     TAggregatedTemporaryChessboardRegister& EnableRegister() {
         m_pRegister = std::make_unique<TAggregatedTemporaryChessboardRegister>();
         m_pRegister->SetBucketCount(0x4000, false);
-        SetProblemRegisterAccessor(&RegisterOf);
+        m_Calls.m_pfnTemporaryRegister = &RegisterOf;
         return *m_pRegister;
     }
-    static TAggregatedTemporaryChessboardRegister* RegisterOf(TChessProblem* p);
+    static TAggregatedTemporaryChessboardRegister* RegisterOf(TRunProblemFields& fields);
 
     TChessProblem* AsProblem() { return reinterpret_cast<TChessProblem*>(this); }
     // The worker ids of the live split workers, read under their flag.

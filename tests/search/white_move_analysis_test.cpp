@@ -191,13 +191,12 @@ TEST(AnalyseWhiteMoves, StoredHintsKeyTheirMoves) {
     unmatched.m_sPattern = "P7";  // does not describe the rank
     hints.m_mapHints[1] = {first, unmatched};
     hints.m_mapHints[0] = {second};
-    SetMoveHintsReader([](const TChessProblem*) -> const TMoveHints* { return &hints; });
     FakeProblem problem;
+    problem.m_Calls.m_pfnMoveHints = [](const TRunProblemFields&) -> const TMoveHints* { return &hints; };
     TestPosition pos("7k/PP6/8/8/8/8/3P4/4K3 w", 9);
     TChessboard& b = pos.Board();
     problem.Attach(b);
     const AnalysisRun run = Analyse(b, {M("d2d3"), M("d2d4"), M("e1f1"), M("e1e2")});
-    SetMoveHintsReader(nullptr);
     Detach(b);
     EXPECT_EQ(run.result, 4);
     EXPECT_EQ(run.moves[0].m_byTo, M("e1e2").m_byTo);
@@ -218,15 +217,15 @@ TEST(AnalyseWhiteMoves, IndicationHintsAskTheStoredIndications) {
     hints.m_bHintsForAllMoves = true;
     static std::vector<int16_t> asked;
     static bool matches;
-    SetMoveHintsReader([](const TChessProblem*) -> const TMoveHints* { return &hints; });
-    SetIndicationMatcher([](const TChessProblem*, int16_t key, const TChessboard&) {
-        asked.push_back(key);
-        return matches;
-    });
     for (const bool match : {false, true}) {
         matches = match;
         asked.clear();
         FakeProblem problem;
+        problem.m_Calls.m_pfnMoveHints = [](const TRunProblemFields&) -> const TMoveHints* { return &hints; };
+        problem.m_Calls.m_pfnMatchStoredIndication = [](const TRunProblemFields&, int16_t key, const TChessboard&) {
+            asked.push_back(key);
+            return matches;
+        };
         TestPosition pos("7k/PP6/8/8/8/8/3P4/4K3 w", 9);
         TChessboard& b = pos.Board();
         problem.Attach(b);
@@ -238,8 +237,6 @@ TEST(AnalyseWhiteMoves, IndicationHintsAskTheStoredIndications) {
         const bool first = run.moves[0].m_byTo == M("e1e2").m_byTo && run.moves[0].m_chScore == -128;
         EXPECT_EQ(first, match) << (match ? "a matching indication" : "no matching indication");
     }
-    SetIndicationMatcher(nullptr);
-    SetMoveHintsReader(nullptr);
 }
 
 // ---------------------------------------------------------------- keys

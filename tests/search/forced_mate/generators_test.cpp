@@ -59,7 +59,7 @@ struct RecordingServices : GeneratorServices {
     static bool LastMovedPieceHanging(TChessboard&) { return s_hanging; }
     static bool AllMovesToSquareStalemate(TChessboard&, uint8_t) { return s_stalemating; }
     template <class Visitor>
-    static void VisitSortHints(TChessProblem*, int16_t key, Visitor&& visit) {
+    static void VisitSortHints(const TChessboard&, int16_t key, Visitor&& visit) {
         s_steps.push_back("hint" + std::to_string(key));
         for (const TSortHint& h : s_hints)
             if (h.m_shMoveNumber == key && visit(h)) return;

@@ -64,9 +64,9 @@ struct GeneratorServices {
     // Visits the sort indications stored under `key`, in their order, until
     // the visitor returns true.
     template <class Visitor>
-    static void VisitSortHints(TChessProblem* problem, int16_t key, Visitor&& visit) {
+    static void VisitSortHints(const TChessboard& pos, int16_t key, Visitor&& visit) {
         TIndicationEntry entries[32];
-        const uint8_t n = ReadIndicationEntries(problem, key, entries, 32);
+        const uint8_t n = ReadIndicationEntries(pos, key, entries, 32);
         for (uint8_t i = 0; i < n; ++i) {
             const TIndicationEntry& e = entries[i];
             const TSortHint hint{TMove{e.m_byFrom, e.m_byTo, uint8_t(e.m_byPromotion & KIND_MASK), 0}, e.m_shMoveNumber,
@@ -137,8 +137,8 @@ bool FindHint(TChessboard& pos, TMove& hint) {
         taken = true;
         return true;
     };
-    Svc::VisitSortHints(pos.m_pProblem, key, visit);
-    if (!taken && key != 0) Svc::VisitSortHints(pos.m_pProblem, int16_t(0), visit);
+    Svc::VisitSortHints(pos, key, visit);
+    if (!taken && key != 0) Svc::VisitSortHints(pos, int16_t(0), visit);
     return taken;
 }
 
