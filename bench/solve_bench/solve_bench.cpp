@@ -36,7 +36,12 @@
 // (without the proofs) and the proofs, and what is left ("other"); a line
 // "passes 1" splits the one-thread passes by kind (under special heuristics,
 // a first pass without them, pass 2) with their number, positions and share
-// of the time, the proofs left out; the tail adds them up per length. With
+// of the time, the proofs left out, and for a kind that searched first moves
+// an earlier pass of the run had answered "no mate" ("again after no mate")
+// their number and positions, the part that counted the same positions as
+// their last search ("same count": what a pass could at most skip by taking
+// an exact "no mate" over) and the mates found for them after all; the tail
+// adds them up per length. With
 // --threads=N a second line gives the N-thread run's threads started, its
 // thread-start share and the idle shares: of the key-move threads (a pass
 // waiting for its last first moves) and of the split workers (a split
@@ -235,9 +240,18 @@ void PrintPassKinds(const TSolveStageFigures& f, int64_t ns, const char* head = 
     std::printf("%s", head);
     for (unsigned k = 0; k < PASS_KIND_COUNT; ++k)
         if (f.m_aKindPasses[k] > 0)
+        {
             std::printf(" %s %lld, %lld positions, %.1f%%;", PassKindName(TPassKind(k)),
                         static_cast<long long>(f.m_aKindPasses[k]), static_cast<long long>(f.m_aKindPositions[k]),
                         Share(f.m_aKindNs[k], ns));
+            if (f.m_aKindAgainMoves[k] > 0)
+                std::printf(" again after no mate %lld moves, %lld positions (same count %lld, %lld; mates %lld);",
+                            static_cast<long long>(f.m_aKindAgainMoves[k]),
+                            static_cast<long long>(f.m_aKindAgainPositions[k]),
+                            static_cast<long long>(f.m_aKindRepeatMoves[k]),
+                            static_cast<long long>(f.m_aKindRepeatPositions[k]),
+                            static_cast<long long>(f.m_aKindMatesAfterNoMate[k]));
+        }
     std::printf("\n");
 }
 

@@ -183,6 +183,7 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
 
     solve_root::TRunWatch watch(solveRun, SolvingTimeLimit.load(std::memory_order_acquire), startTick);
     TKeyProof proof(args.m_pProvenKeys);
+    TFirstMoveHistory history;
     bool stopped = false;
     int found = 0;
     for (;;) {
@@ -214,6 +215,7 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
             // The line's first move opens the moves log with the pass line.
             if (args.m_bLogMoves) LogMoveToMovesLogger(*child, nullptr, true);
             watch.SetLine(*child);
+            const int64_t movePositions = PositionCountOf(solveRun) - g_KeyProofTotals.m_llPositions.load();
             AddPositionCountTo(solveRun, 1);
 
             int8_t answer;
@@ -246,6 +248,8 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
                 }
                 if (!mate) continue;
             }
+            history.Count(passKind, passMoves[i].AsUInt32(), mate, answer == NODE_NO_MATE,
+                          PositionCountOf(solveRun) - g_KeyProofTotals.m_llPositions.load() - movePositions);
             if (mate) {
                 ++found;
                 keyMoves.Push(passMoves[i]);

@@ -42,6 +42,11 @@ TSolveStageFigures ReadSolveStages() {
         f.m_aKindPasses[k] = t.m_aKindPasses[k].load(std::memory_order_relaxed);
         f.m_aKindPositions[k] = t.m_aKindPositions[k].load(std::memory_order_relaxed);
         f.m_aKindNs[k] = t.m_aKindNs[k].load(std::memory_order_relaxed);
+        f.m_aKindAgainMoves[k] = t.m_aKindAgainMoves[k].load(std::memory_order_relaxed);
+        f.m_aKindAgainPositions[k] = t.m_aKindAgainPositions[k].load(std::memory_order_relaxed);
+        f.m_aKindRepeatMoves[k] = t.m_aKindRepeatMoves[k].load(std::memory_order_relaxed);
+        f.m_aKindRepeatPositions[k] = t.m_aKindRepeatPositions[k].load(std::memory_order_relaxed);
+        f.m_aKindMatesAfterNoMate[k] = t.m_aKindMatesAfterNoMate[k].load(std::memory_order_relaxed);
     }
     return f;
 }
@@ -58,6 +63,11 @@ TSolveStageFigures operator-(const TSolveStageFigures& a, const TSolveStageFigur
         d.m_aKindPasses[k] = a.m_aKindPasses[k] - b.m_aKindPasses[k];
         d.m_aKindPositions[k] = a.m_aKindPositions[k] - b.m_aKindPositions[k];
         d.m_aKindNs[k] = a.m_aKindNs[k] - b.m_aKindNs[k];
+        d.m_aKindAgainMoves[k] = a.m_aKindAgainMoves[k] - b.m_aKindAgainMoves[k];
+        d.m_aKindAgainPositions[k] = a.m_aKindAgainPositions[k] - b.m_aKindAgainPositions[k];
+        d.m_aKindRepeatMoves[k] = a.m_aKindRepeatMoves[k] - b.m_aKindRepeatMoves[k];
+        d.m_aKindRepeatPositions[k] = a.m_aKindRepeatPositions[k] - b.m_aKindRepeatPositions[k];
+        d.m_aKindMatesAfterNoMate[k] = a.m_aKindMatesAfterNoMate[k] - b.m_aKindMatesAfterNoMate[k];
     }
     return d;
 }

@@ -4,9 +4,11 @@
 // how long started threads sat without work. The search never reads them;
 // each stage adds its time on a steady clock of nanoseconds, a few reads per
 // stage and run (never per position).
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 enum TSolveStage : unsigned {
     STAGE_RUN_SETUP,     // the run's preparation: indications, auto-save, tablebase answers
@@ -52,6 +54,12 @@ struct TSolveStageTotals {
     // moves counted and their wall time, the key proofs they ran left out.
     std::atomic<int64_t> m_aKindPasses[PASS_KIND_COUNT] = {}, m_aKindPositions[PASS_KIND_COUNT] = {},
                          m_aKindNs[PASS_KIND_COUNT] = {};
+    // Of those, the first moves an earlier pass of the run answered "no
+    // mate" (moves and positions), the part of them that counted the same
+    // positions as their last search, and the ones found to mate after all.
+    std::atomic<int64_t> m_aKindAgainMoves[PASS_KIND_COUNT] = {}, m_aKindAgainPositions[PASS_KIND_COUNT] = {},
+                         m_aKindRepeatMoves[PASS_KIND_COUNT] = {}, m_aKindRepeatPositions[PASS_KIND_COUNT] = {},
+                         m_aKindMatesAfterNoMate[PASS_KIND_COUNT] = {};
 };
 extern TSolveStageTotals g_SolveStages;
 
@@ -91,6 +99,39 @@ inline void CountPass(TPassKind kind, int64_t positions, int64_t ns) {
     g_SolveStages.m_aKindNs[kind].fetch_add(ns, std::memory_order_relaxed);
 }
 
+// The first moves of one one-thread run with the verdicts its passes gave
+// them: what a pass spends again on moves an earlier pass found no mate for.
+class TFirstMoveHistory {
+public:
+    void Count(TPassKind kind, uint32_t move, bool mate, bool noMate, int64_t positions) {
+        auto it = std::find_if(m_vEntries.begin(), m_vEntries.end(),
+                               [move](const TEntry& e) { return e.move == move; });
+        if (it == m_vEntries.end()) {
+            m_vEntries.push_back({move, positions, noMate});
+            return;
+        }
+        if (it->noMate) {
+            g_SolveStages.m_aKindAgainMoves[kind].fetch_add(1, std::memory_order_relaxed);
+            g_SolveStages.m_aKindAgainPositions[kind].fetch_add(positions, std::memory_order_relaxed);
+            if (noMate && positions == it->positions) {
+                g_SolveStages.m_aKindRepeatMoves[kind].fetch_add(1, std::memory_order_relaxed);
+                g_SolveStages.m_aKindRepeatPositions[kind].fetch_add(positions, std::memory_order_relaxed);
+            }
+            if (mate) g_SolveStages.m_aKindMatesAfterNoMate[kind].fetch_add(1, std::memory_order_relaxed);
+        }
+        it->positions = positions;
+        it->noMate = it->noMate || noMate;
+    }
+
+private:
+    struct TEntry {
+        uint32_t move;
+        int64_t positions;
+        bool noMate;
+    };
+    std::vector<TEntry> m_vEntries;
+};
+
 // A snapshot of the totals and the difference of two.
 struct TSolveStageFigures {
     int64_t m_aNs[STAGE_COUNT] = {};
@@ -104,6 +145,9 @@ struct TSolveStageFigures {
     int64_t m_llSplits = 0, m_llSplitPlies = 0, m_llSplitJoins = 0;
     int64_t m_aKindPasses[PASS_KIND_COUNT] = {}, m_aKindPositions[PASS_KIND_COUNT] = {},
             m_aKindNs[PASS_KIND_COUNT] = {};
+    int64_t m_aKindAgainMoves[PASS_KIND_COUNT] = {}, m_aKindAgainPositions[PASS_KIND_COUNT] = {},
+            m_aKindRepeatMoves[PASS_KIND_COUNT] = {}, m_aKindRepeatPositions[PASS_KIND_COUNT] = {},
+            m_aKindMatesAfterNoMate[PASS_KIND_COUNT] = {};
 };
 TSolveStageFigures ReadSolveStages();
 TSolveStageFigures operator-(const TSolveStageFigures& a, const TSolveStageFigures& b);

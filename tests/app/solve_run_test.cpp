@@ -159,9 +159,59 @@ TEST(SolveRun, CountsEachPassUnderItsKindWithoutTheProofs) {
             }
             positions += f.m_aKindPositions[k];
         }
+        // A move searched again after a "no mate" is counted with the
+        // positions of its pass, never more; pass 2 searches every first move
+        // but the key, and this mate in two's other moves all met a refutation
+        // in the passes before.
+        for (unsigned k = 0; k < PASS_KIND_COUNT; ++k) {
+            EXPECT_LE(f.m_aKindRepeatPositions[k], f.m_aKindAgainPositions[k]) << PassKindName(TPassKind(k));
+            EXPECT_LE(f.m_aKindAgainPositions[k], f.m_aKindPositions[k]) << PassKindName(TPassKind(k));
+            EXPECT_EQ(f.m_aKindMatesAfterNoMate[k], 0) << PassKindName(TPassKind(k));
+        }
+        EXPECT_EQ(f.m_aKindAgainMoves[PASS_WITHOUT_HEURISTICS], c.mask != 0 ? 18 : 0);
+        EXPECT_EQ(f.m_aKindAgainMoves[PASS_FIRST_PLAIN], 0);
         // The passes and the proofs they ran make up the run's positions.
         EXPECT_EQ(positions + (g_KeyProofTotals.m_llPositions.load() - proofPositions),
                   problem->m_run.m_llPositionCount.load());
+    }
+}
+
+TEST(SolveRun, FirstMoveHistoryCountsTheMovesSearchedAgainAfterANoMate) {
+    // Each step: a first move's verdict in a pass (mate, no mate or neither)
+    // and the positions it counted.
+    struct TStep {
+        uint32_t move;
+        char verdict;  // 'm' mate, 'n' no mate, 'd' neither (a doubtful answer)
+        int64_t positions;
+    };
+    const struct {
+        const char* name;
+        std::vector<TStep> steps;
+        int64_t againMoves, againPositions, repeatMoves, repeatPositions, mates;
+    } cases[] = {
+        {"SearchedOnce", {{1, 'n', 7}}, 0, 0, 0, 0, 0},
+        {"NoMateRepeated", {{1, 'n', 7}, {1, 'n', 7}}, 1, 7, 1, 7, 0},
+        {"NoMateWithOtherPositions", {{1, 'n', 7}, {1, 'n', 9}}, 1, 9, 0, 0, 0},
+        {"DoubtfulFirst", {{1, 'd', 7}, {1, 'n', 7}}, 0, 0, 0, 0, 0},
+        {"NoMateThenDoubtful", {{1, 'n', 7}, {1, 'd', 7}}, 1, 7, 0, 0, 0},
+        {"NoMateThenMate", {{1, 'n', 7}, {1, 'm', 7}}, 1, 7, 0, 0, 1},
+        // A "no mate" stays, the positions compared are the last search's.
+        {"NoMateKeptOverADoubtfulPass", {{1, 'n', 5}, {1, 'd', 7}, {1, 'n', 7}}, 2, 14, 1, 7, 0},
+        {"MovesApart", {{1, 'n', 5}, {2, 'd', 5}, {2, 'n', 5}, {1, 'n', 5}}, 1, 5, 1, 5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TSolveStageFigures before = ReadSolveStages();
+        TFirstMoveHistory history;
+        for (const TStep& s : c.steps)
+            history.Count(PASS_HEURISTICS, s.move, s.verdict == 'm', s.verdict == 'n', s.positions);
+        const TSolveStageFigures f = ReadSolveStages() - before;
+        EXPECT_EQ(f.m_aKindAgainMoves[PASS_HEURISTICS], c.againMoves);
+        EXPECT_EQ(f.m_aKindAgainPositions[PASS_HEURISTICS], c.againPositions);
+        EXPECT_EQ(f.m_aKindRepeatMoves[PASS_HEURISTICS], c.repeatMoves);
+        EXPECT_EQ(f.m_aKindRepeatPositions[PASS_HEURISTICS], c.repeatPositions);
+        EXPECT_EQ(f.m_aKindMatesAfterNoMate[PASS_HEURISTICS], c.mates);
+        EXPECT_EQ(f.m_aKindAgainMoves[PASS_WITHOUT_HEURISTICS], 0);
     }
 }
 
