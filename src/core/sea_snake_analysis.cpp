@@ -268,6 +268,14 @@ bool TChessboard::AnalyseSeaSnakeBishop(uint8_t file, uint8_t rank, TSmallSquare
         TTemporaryPieceMove move(*this, s, q, 0);
         const uint8_t bk = BlackKingSquare();
         if (IsSquareAttackedByWhite(FileOf(bk), RankOf(bk))) return true;
+        // The bishop on q may check the white king: the mate tests must
+        // answer the check, not play through it.
+        struct TCheckState {
+            TChessboard& b;
+            const int8_t saved;
+            ~TCheckState() { b.m_chWhiteChecker = saved; }
+        } check{*this, m_chWhiteChecker};
+        m_chWhiteChecker = int8_t(ListBlackAttackersOfSquare(m_byWhiteKingFile, m_byWhiteKingRank, nullptr, nullptr));
         if (IsImmediateWhiteMate(*this)) return true;
         // A threat counts only where the try opened it: the threatening move
         // takes the bishop on q or goes to the square it left.
