@@ -1,8 +1,9 @@
-// The black bishop's walk of the sea-snake analysis: a square counts for the
-// bishop unless White, with the bishop there, mates at once. A bishop that
-// checks the white king from the square must be answered first.
+// The tries of the sea-snake analysis that put a black piece on another
+// square and ask whether White then mates at once: a piece that checks the
+// white king from there must be answered first.
 #include <gtest/gtest.h>
 
+#include "core/detail/sea_snake_services.h"
 #include "test_boards.h"
 
 namespace {
@@ -34,6 +35,27 @@ TEST(SeaSnakeBishopWalk, ACheckFromTheSquareIsAnsweredBeforeTheMateTest) {
     // The tries leave the position as it was.
     EXPECT_EQ(t.board.m_aBoard[Sq("d5")], BLACK_BISHOP);
     EXPECT_LT(t.board.m_chWhiteChecker, 0);
+}
+
+// The queen d5 steps next to itself. On e4 she checks Kb1, so the smothered
+// Nf7 is no answer and she can go on from e4 (e3 is not held by White):
+// she is free. On c6 Nf7 mates: the step keeps her tied.
+TEST(SeaSnakeQueenStep, ACheckFromTheStepIsAnsweredBeforeTheMateTest) {
+    const struct {
+        const char* to;
+        bool tied;
+    } rows[] = {{"e4", false}, {"c6", true}};
+    for (const auto& r : rows) {
+        TestBoard t("6rk/6pp/8/3qN3/8/8/8/1K6 w", 1);
+        TSmallSquareList list{}, busy{}, second{};
+        TSquareList figures{};
+        list.AddUnique(Sq("d5"));
+        EXPECT_EQ(core::detail::CanListedBlackQueenMoveAgain(t.board, Sq("d5"), Sq(r.to), list, busy, second, figures),
+                  r.tied)
+            << r.to;
+        EXPECT_EQ(t.board.m_aBoard[Sq("d5")], BLACK_QUEEN);
+        EXPECT_LT(t.board.m_chWhiteChecker, 0);
+    }
 }
 
 }  // namespace
