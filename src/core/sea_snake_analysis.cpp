@@ -75,6 +75,21 @@ bool IsEitherSideInCheck(const TChessboard& b) {
     return b.IsSquareAttackedByWhite(FileOf(bk), RankOf(bk)) || b.IsSquareAttackedByBlack(FileOf(wk), RankOf(wk));
 }
 
+// A black piece moved for a try may check the white king: White's check
+// state follows it so that the mate tests answer the check instead of
+// playing through it; the old state comes back with the scope.
+struct TWhiteCheckAfterTry {
+    explicit TWhiteCheckAfterTry(TChessboard& b) : m_Board(b), m_chSaved(b.m_chWhiteChecker) {
+        b.m_chWhiteChecker =
+            int8_t(b.ListBlackAttackersOfSquare(b.m_byWhiteKingFile, b.m_byWhiteKingRank, nullptr, nullptr));
+    }
+    ~TWhiteCheckAfterTry() { m_Board.m_chWhiteChecker = m_chSaved; }
+    TWhiteCheckAfterTry(const TWhiteCheckAfterTry&) = delete;
+    TWhiteCheckAfterTry& operator=(const TWhiteCheckAfterTry&) = delete;
+    TChessboard& m_Board;
+    const int8_t m_chSaved;
+};
+
 // The move test of the black-piece analysis.
 bool AnswersMoves(TChessboard& b, uint8_t square, TSmallSquareList& busy, TSmallSquareList& figureTests,
                   int8_t& count) {
@@ -124,6 +139,7 @@ bool core::detail::CanListedBlackQueenMoveAgain(TChessboard& b, uint8_t queen, u
     if (b.m_aBoard[n] == WHITE_KING) return true;
     if (!b.IsBlackSquareGuardContested(FileOf(n), RankOf(n), busy, second, figures)) return true;
     TTemporaryPieceMove step(b, queen, n, 0);
+    const TWhiteCheckAfterTry check(b);
     const uint8_t bk = b.BlackKingSquare();
     if (b.IsSquareAttackedByWhite(FileOf(bk), RankOf(bk)) || IsImmediateWhiteMate(b)) return true;
     list.AddUnique(n);
@@ -268,6 +284,7 @@ bool TChessboard::AnalyseSeaSnakeBishop(uint8_t file, uint8_t rank, TSmallSquare
         TTemporaryPieceMove move(*this, s, q, 0);
         const uint8_t bk = BlackKingSquare();
         if (IsSquareAttackedByWhite(FileOf(bk), RankOf(bk))) return true;
+        const TWhiteCheckAfterTry check(*this);
         if (IsImmediateWhiteMate(*this)) return true;
         // A threat counts only where the try opened it: the threatening move
         // takes the bishop on q or goes to the square it left.
