@@ -396,8 +396,10 @@ TRunOutcome RunCurrentPositionSearch(TChessProblem& p, TChessboard& position, in
     } else {
         p.SetRunState(RUN_STATE_RUNNING, RUN_STATE_ALL_THREADS);
         bool found = !solutions.m_vMoves.empty();
-        SearchMateByDepths(p, position, *lineRoot, depths, false, false, searchFlags, found, solutions, solutionText,
-                           language);
+        // A dialog asked for is asked at every depth: the first shows it, the
+        // later ones take the heuristics chosen there.
+        SearchMateByDepths(p, position, *lineRoot, depths, false, HeuristicsDialogFirst.load(), searchFlags, found,
+                           solutions, solutionText, language);
     }
     const uint64_t prompt = promptMs ? promptMs() - promptAtStart : 0;
     const uint64_t total = platform::GetTickCount64() - start;

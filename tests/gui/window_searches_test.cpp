@@ -172,6 +172,33 @@ TEST(CurrentPositionSearch, NoSolutionGivesTheBox) {
     EXPECT_FALSE(out.m_bPlay);
 }
 
+// The heuristics dialog asked for by the user reaches every depth of the
+// search (each later depth takes the choice of the first), not only the
+// first one; without the request no depth asks.
+int g_nHeuristicsPrompts = 0;
+int CountHeuristicsPrompt(TChessboard*, uint8_t, void*) {
+    ++g_nHeuristicsPrompts;
+    return 1;
+}
+
+TEST(CurrentPositionSearch, TheAskedDialogReachesEveryDepth) {
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "asked" : "not asked");
+        ShownPosition s("8/8/8/4k3/8/8/8/K6R w - - 0 1", 5, 5);  // no mate in three: every depth runs
+        g_nHeuristicsPrompts = 0;
+        s.problem.m_pfnHeuristicsPrompt = &CountHeuristicsPrompt;
+        HeuristicsDialogFirst = asked;
+        const TRunOutcome out = RunCurrentPositionSearch(s.problem, s.f.board, 1);
+        HeuristicsDialogFirst = false;
+        EXPECT_TRUE(out.m_vMoves.empty());
+        if (asked) {
+            EXPECT_GE(g_nHeuristicsPrompts, 2) << "the depths after the first ask too";
+        } else {
+            EXPECT_EQ(g_nHeuristicsPrompts, 0);
+        }
+    }
+}
+
 TEST(CurrentPositionSearch, ReadFromTheGlobalRegister) {
     OracleRegister registers;
     ShownPosition s("k7/8/1K6/8/8/8/8/7R w - - 0 1", 3, 3);
