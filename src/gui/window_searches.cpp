@@ -237,6 +237,7 @@ void SearchMateByDepths(TChessProblem& problem, TChessboard& position, TChessboa
         }
         TMoveList keys;
         int result = 0;
+        bool pass2 = context.m_bRunPass2;
         {
             TSavedSearchState saved(position);
             TSolveArgs args;
@@ -246,7 +247,11 @@ void SearchMateByDepths(TChessProblem& problem, TChessboard& position, TChessboa
             // key per shorter depth would hide the others).
             args.m_bySolveMode = allSolutions || (depth == lastDepth && position.m_nHeuristics == 0) ? 2 : 1;
             result = SolveSingleThread(position, depth, keys, args);
+            pass2 = context.m_bRunPass2;
         }
+        // The user's choice in the heuristics dialog outlives the depth: the
+        // result tells when it left the pass without heuristics out.
+        context.m_bRunPass2 = pass2;
         found = found || result > 0;
         // The root analysis asked for the heuristics; a cancel stopped the run.
         if (problem.m_bStopRequested.load()) break;
@@ -428,8 +433,7 @@ TRunOutcome RunCurrentPositionSearch(TChessProblem& p, TChessboard& position, in
     out.m_vMoves = solutions.m_vMoves;
     out.m_bPlay = !out.m_vMoves.empty();
     if (out.m_vMoves.empty() && !out.m_bStopped) {
-        // The note matters only when heuristics were in play at all.
-        if (!context.m_bRunPass2 && position.m_nHeuristics != 0) {
+        if (!context.m_bRunPass2) {
             if (!noSolutionText.empty()) noSolutionText += "; ";
             noSolutionText += T(texts::NotePass2Off, language);
         }
