@@ -88,6 +88,8 @@ int main(int argc, char** argv) {
     window->show();
     // The maker's message page, when one is configured, in the background.
     window->StartServerMessages(options.MessageServer);
+    // Without a file the initialisation screen is shown for a second at least.
+    if (argc <= 1) window->HoldStartupScreen(1000);
     // The command line names one file: argv[1], never a whole command line.
     if (argc > 1) {
         window->StartLoading(std::filesystem::absolute(argv[1]), false);

@@ -1016,7 +1016,7 @@ void TBoardSurface::StartStopClick(QPoint pt, bool middle, Qt::KeyboardModifiers
             m_window.StopRegressionTest();
         } else if (!m_window.IsBusy()) {
             if (modifiers & Qt::ControlModifier) HeuristicsDialogFirst = true;
-            if (middle) m_window.ShowMainVariantCommand(false);
+            if (middle) m_window.ShowMainVariantCommand(modifiers & Qt::ShiftModifier);
             else m_window.StartSolving(modifiers & Qt::ShiftModifier);
         }
     }

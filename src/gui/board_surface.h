@@ -56,7 +56,7 @@ public:
     static constexpr QRect kStartStop{0, 463, 51, 31};
     // The start/stop button's top-left corner: a click there keeps the
     // temporary register and asks the solved-problems database first.
-    static constexpr QRect kKeepRegisterCorner{0, 463, 15, 14};
+    static constexpr QRect kKeepRegisterCorner{0, 462, 15, 15};  // x < 15, y 462..476
     static constexpr QRect kPrevious{0, 0, 29, 29};
     static constexpr QRect kNext{599, 0, 29, 29};
     static constexpr QRect kBack{430, 95, 29, 29};

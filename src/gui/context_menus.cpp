@@ -10,6 +10,7 @@
 
 #include "board/chess_exception.h"
 #include "gui/board_surface.h"
+#include "gui/collection_texts.h"
 #include "gui/entry_forms.h"
 #include "gui/main_window.h"
 #include "gui/mate_info.h"
@@ -58,9 +59,6 @@ const TText kOpenPage{"Otwórz stronę w domyślnej przeglądarce", "Open page i
                       "Відкрити сторінку у браузері"};
 const TText kCopyAddress{"Kopiuj adres do schowka", "Copy address to clipboard", "Копіювати адресу в буфер обміну"};
 const TText kEditDescription{"Edytuj opis problemu...", "Edit problem description...", "Редагувати опис задачі..."};
-const TText kCommentsOnlyInVariants{"Komentarze można dodawać tylko do ruchów należących do wariantu",
-                                    "You can add comments only to moves that belong to a variant",
-                                    "Коментарі можна додавати лише до ходів, що належать до варіанта"};
 
 QString VariantMenuItemText(const std::wstring& name, const std::string& label) {
     return QStringLiteral("Variant ") + QString::fromStdWString(name) + QStringLiteral(" (") + QString::fromStdString(label) +
@@ -270,7 +268,7 @@ void TMainWindow::ShowVariantMenu(int halfMove, const std::vector<std::wstring>&
 void TMainWindow::ShowCommentMenu(int halfMove, QPoint globalPos) {
     std::wstring* comment = nullptr;
     if (!CommentTarget(halfMove, &comment)) {
-        m_pPort->ShowMessage(this, Tr(texts::Information), Tr(kCommentsOnlyInVariants), TBoxKind::Information);
+        m_pPort->ShowMessage(this, Tr(texts::Information), Tr(texts::CommentRefused), TBoxKind::Information);
         return;
     }
     if (m_pPort->PopupMenu(this, globalPos, {{290, Tr(kCommentThisMove), true}}) == 290) EditMoveComment(halfMove);

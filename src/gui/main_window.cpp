@@ -30,6 +30,7 @@
 #include "problems/collection_merge.h"
 #include "gui/window_texts.h"
 #include "platform/atomic_file.h"
+#include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/keyboard_state.h"
 #include "platform/paths.h"
@@ -583,9 +584,16 @@ void TMainWindow::StartLoading(const std::filesystem::path& file, bool create) {
     });
 }
 
+void TMainWindow::HoldStartupScreen(uint64_t ms) { m_nStartupScreenUntil = platform::GetTickCount64() + ms; }
+
 void TMainWindow::FinishLoading(std::shared_ptr<TProblemCollection> collection, const QString& error,
                                 const QString& unread, const std::filesystem::path& path) {
     if (m_loader.joinable()) m_loader.join();
+    if (platform::GetTickCount64() < m_nStartupScreenUntil) {
+        // Looked at again shortly: the clock decides, not the timer.
+        QTimer::singleShot(10, this, [this, collection, error, unread, path] { FinishLoading(collection, error, unread, path); });
+        return;
+    }
     // The message fetch is left running: a slow server must not hold the
     // window up (its message is posted when it comes; the window joins it
     // when it goes).

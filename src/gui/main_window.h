@@ -63,6 +63,9 @@ public:
     QWidget* AboutWindow() const { return m_pAbout; }
     // Appended to the status text after loading (second-instance warning).
     void SetStartupStatusPrefix(const QString& prefix) { m_sStatusPrefix = prefix; }
+    // Started without a file, the initialisation screen stays at least `ms`
+    // from now, whatever the loading takes.
+    void HoldStartupScreen(uint64_t ms);
 
     TBoardSession& Session() { return m_session; }
     TBoardSurface* Surface() const { return m_pSurface; }
@@ -443,6 +446,7 @@ private:
     std::filesystem::path m_resumeRegisterFile;
     std::string m_sResumeDescription;
     QString m_sStatus, m_sStatusPrefix;
+    uint64_t m_nStartupScreenUntil = 0;  // tick count
     uint32_t m_nStatusProblemId = 0;  // the problem shown when the status text was set
     bool m_bStatusMode = true;
     bool m_bRotated = false;

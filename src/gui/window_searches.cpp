@@ -237,6 +237,7 @@ void SearchMateByDepths(TChessProblem& problem, TChessboard& position, TChessboa
         }
         TMoveList keys;
         int result = 0;
+        bool pass2 = context.m_bRunPass2;
         {
             TSavedSearchState saved(position);
             TSolveArgs args;
@@ -246,7 +247,11 @@ void SearchMateByDepths(TChessProblem& problem, TChessboard& position, TChessboa
             // key per shorter depth would hide the others).
             args.m_bySolveMode = allSolutions || (depth == lastDepth && position.m_nHeuristics == 0) ? 2 : 1;
             result = SolveSingleThread(position, depth, keys, args);
+            pass2 = context.m_bRunPass2;
         }
+        // The user's choice in the heuristics dialog outlives the depth: the
+        // result tells when it left the pass without heuristics out.
+        context.m_bRunPass2 = pass2;
         found = found || result > 0;
         // The root analysis asked for the heuristics; a cancel stopped the run.
         if (problem.m_bStopRequested.load()) break;
@@ -396,8 +401,10 @@ TRunOutcome RunCurrentPositionSearch(TChessProblem& p, TChessboard& position, in
     } else {
         p.SetRunState(RUN_STATE_RUNNING, RUN_STATE_ALL_THREADS);
         bool found = !solutions.m_vMoves.empty();
-        SearchMateByDepths(p, position, *lineRoot, depths, false, false, searchFlags, found, solutions, solutionText,
-                           language);
+        // A dialog asked for is asked at every depth: the first shows it, the
+        // later ones take the heuristics chosen there.
+        SearchMateByDepths(p, position, *lineRoot, depths, false, HeuristicsDialogFirst.load(), searchFlags, found,
+                           solutions, solutionText, language);
     }
     const uint64_t prompt = promptMs ? promptMs() - promptAtStart : 0;
     const uint64_t total = platform::GetTickCount64() - start;
@@ -426,8 +433,7 @@ TRunOutcome RunCurrentPositionSearch(TChessProblem& p, TChessboard& position, in
     out.m_vMoves = solutions.m_vMoves;
     out.m_bPlay = !out.m_vMoves.empty();
     if (out.m_vMoves.empty() && !out.m_bStopped) {
-        // The note matters only when heuristics were in play at all.
-        if (!context.m_bRunPass2 && position.m_nHeuristics != 0) {
+        if (!context.m_bRunPass2) {
             if (!noSolutionText.empty()) noSolutionText += "; ";
             noSolutionText += T(texts::NotePass2Off, language);
         }

@@ -232,6 +232,10 @@ TEST_F(Session, EachComparedFieldCountsAsAChange) {
              q.m_mapVariants.clear();
              q.m_mapVariants[L"try"] = w;
          }},
+        {"variant added", [](TChessProblem& q) { q.m_mapVariants[L"zz"] = q.m_mapVariants.at(L"try"); },
+         [](TChessProblem& q) { q.m_mapVariants.erase(L"zz"); }},
+        {"variant removed", [](TChessProblem& q) { q.m_mapVariants.clear(); },
+         [&v](TChessProblem& q) { q.m_mapVariants[L"try"] = v; }},
         {"move text", [](TChessProblem& q) { q.m_mapVariants.at(L"try").m_vMoves[0].m_sMoveText = "Ra6"; },
          [](TChessProblem& q) { q.m_mapVariants.at(L"try").m_vMoves[0].m_sMoveText = "Ra1-a6"; }},
         {"comment", [](TChessProblem& q) { q.m_mapVariants.at(L"try").m_vMoves[0].m_wsComment = L"!"; },

@@ -164,12 +164,63 @@ TEST(CurrentPositionSearch, TimeLeavesOutTheHeuristicsDialog) {
     }
 }
 
+// Without a key the box says so, and names a pass without heuristics that
+// the user switched off in the heuristics dialog of the run.
+int g_nPromptsForPass2 = 0;
+int SwitchPass2Off(TChessboard* root, uint8_t, void*) {
+    ++g_nPromptsForPass2;
+    root->m_pSearchContext->m_bRunPass2 = false;
+    return 1;
+}
+
 TEST(CurrentPositionSearch, NoSolutionGivesTheBox) {
-    ShownPosition s("2k5/8/1K6/8/8/8/8/7R w - - 0 1", 1, 3);
-    const TRunOutcome out = RunCurrentPositionSearch(s.problem, s.f.board, 1);
-    EXPECT_TRUE(out.m_vMoves.empty());
-    EXPECT_EQ(out.m_sBox, "No solution found");
-    EXPECT_FALSE(out.m_bPlay);
+    const std::pair<bool, const char*> cases[] = {
+        {false, "No solution found"},
+        {true, "No solution found ( NOTE: Pass without heuristics is currently switched off (see heuristics selection "
+               "dialog box))"},
+    };
+    for (const auto& [dialog, box] : cases) {
+        SCOPED_TRACE(dialog ? "pass 2 switched off" : "no dialog");
+        ShownPosition s("8/8/8/4k3/8/8/8/K6R w - - 0 1", 3, 3);  // far from a mate in two
+        g_nPromptsForPass2 = 0;
+        if (dialog) {
+            s.problem.m_pfnHeuristicsPrompt = &SwitchPass2Off;
+            HeuristicsDialogFirst = true;
+        }
+        const TRunOutcome out = RunCurrentPositionSearch(s.problem, s.f.board, 1);
+        HeuristicsDialogFirst = false;
+        EXPECT_EQ(g_nPromptsForPass2 > 0, dialog);
+        EXPECT_TRUE(out.m_vMoves.empty());
+        EXPECT_EQ(out.m_sBox, box);
+        EXPECT_FALSE(out.m_bPlay);
+    }
+}
+
+// The heuristics dialog asked for by the user reaches every depth of the
+// search (each later depth takes the choice of the first), not only the
+// first one; without the request no depth asks.
+int g_nHeuristicsPrompts = 0;
+int CountHeuristicsPrompt(TChessboard*, uint8_t, void*) {
+    ++g_nHeuristicsPrompts;
+    return 1;
+}
+
+TEST(CurrentPositionSearch, TheAskedDialogReachesEveryDepth) {
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "asked" : "not asked");
+        ShownPosition s("8/8/8/4k3/8/8/8/K6R w - - 0 1", 5, 5);  // no mate in three: every depth runs
+        g_nHeuristicsPrompts = 0;
+        s.problem.m_pfnHeuristicsPrompt = &CountHeuristicsPrompt;
+        HeuristicsDialogFirst = asked;
+        const TRunOutcome out = RunCurrentPositionSearch(s.problem, s.f.board, 1);
+        HeuristicsDialogFirst = false;
+        EXPECT_TRUE(out.m_vMoves.empty());
+        if (asked) {
+            EXPECT_GE(g_nHeuristicsPrompts, 2) << "the depths after the first ask too";
+        } else {
+            EXPECT_EQ(g_nHeuristicsPrompts, 0);
+        }
+    }
 }
 
 TEST(CurrentPositionSearch, ReadFromTheGlobalRegister) {
