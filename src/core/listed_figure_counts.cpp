@@ -23,7 +23,9 @@ template <class Held>
 uint8_t CountHeldListed(TChessboard& b, uint8_t code, int kindIndex, Held&& held) {
     if (!b.m_pSearchContext) return 0;
     const TSearchContext& c = *b.m_pSearchContext;
-    const uint8_t stored = c.m_aDLFUHeldFigureCounts[kindIndex];
+    const uint8_t storedCounts[4] = {c.m_byBlockedBlackQueens, c.m_byBlockedBlackRooks, c.m_byBlockedBlackBishops,
+                                     c.m_byBlockedBlackKnights};
+    const uint8_t stored = storedCounts[kindIndex];
     if (b.m_shPliesLeft == b.m_shPliesTotal || stored == 0) return stored;
     const TChessboard* root = LineRoot(b);
     uint8_t n = 0;

@@ -428,7 +428,6 @@ struct TSearchContextData {
     // heuristics are chosen; read by the candidate analysis.
     TSmallSquareList m_lstAuxSquares{};
     uint8_t m_byDLFUSetAsideHeavyCount = 0;
-    uint8_t m_aDLFUHeldFigureCounts[4] = {};  // queens, rooks, bishops, knights
     uint8_t m_byDLFUCandidateCount = 0;
     uint8_t m_aDLFUCandidateSquares[16] = {};
     // SH_ZUGZWANGTRIANGLES: the pattern the heuristic choice stored.
@@ -463,6 +462,10 @@ struct TSearchContextData {
     bool m_bDLFUPawnSquaresAllowed = false;
     bool m_bDLFUOpenedAtRoot = false;
     TSmallSquareList m_DLFUCandidateRooks{};
+    // Black's count of each kind less the free ones the root choice counted:
+    // the held-figure counts of the listed figures' tests read these (alias
+    // m_aDLFUHeldFigureCounts, m_achDLFUKindRemainder: queens, rooks,
+    // bishops, knights).
     uint8_t m_byBlockedBlackQueens = 0;
     uint8_t m_byBlockedBlackRooks = 0;
     uint8_t m_byBlockedBlackBishops = 0;

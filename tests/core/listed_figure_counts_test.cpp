@@ -9,25 +9,39 @@ namespace {
 TEST(ListedFigureCounts, StoredCountsAtTheRoot) {
     TestBoard t("qn2k3/pp6/8/8/8/8/8/4K3 w");
     ListFigures(t.board, {"a8"});
-    uint8_t* held = t.board.m_pSearchContext->m_aDLFUHeldFigureCounts;
-    held[0] = 1, held[1] = 2, held[2] = 3, held[3] = 4;
+    TSearchContext& c = *t.board.m_pSearchContext;
+    c.m_byBlockedBlackQueens = 1, c.m_byBlockedBlackRooks = 2, c.m_byBlockedBlackBishops = 3, c.m_byBlockedBlackKnights = 4;
     EXPECT_EQ(t.board.CountHeldListedBlackQueens(), 1);
     EXPECT_EQ(t.board.CountHeldListedBlackRooks(), 2);
     EXPECT_EQ(t.board.CountHeldListedBlackBishops(), 3);
     EXPECT_EQ(t.board.CountHeldListedBlackKnights(), 4);
 }
 
+// The counts come from the root choice of the list itself: nothing else
+// writes them, so a count read from anywhere else is always 0.
+TEST(ListedFigureCounts, TheRootChoiceStoresTheHeldCounts) {
+    TestBoard rook("rn5k/p7/8/8/8/8/8/K5R1 w");
+    uint8_t out[8];
+    ASSERT_EQ(rook.board.ChooseDontLetFigureUnblockSquares(out, false), 1);
+    EXPECT_EQ(rook.board.CountHeldListedBlackRooks(), 1) << "the shut-in rook at the root";
+    EXPECT_EQ(rook.board.CountHeldListedBlackQueens(), 0);
+    ListFigures(rook.board, {"a8"});
+    TChessboard* p = PlayLine(rook.board, {"Ka1-b1", "Kh8-h7"});
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->CountHeldListedBlackRooks(), 1) << "still shut in two plies on";
+}
+
 TEST(ListedFigureCounts, HeldAndCapturedQueens) {
     TestBoard held("qn2k3/pp6/8/8/8/8/8/4K3 w");
     ListFigures(held.board, {"a8"});
-    held.board.m_pSearchContext->m_aDLFUHeldFigureCounts[0] = 1;
+    held.board.m_pSearchContext->m_byBlockedBlackQueens = 1;
     TChessboard* p = PlayLine(held.board, {"Ke1-e2", "Ke8-e7"});
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(Unchanged(*p, [&] { return int(p->CountHeldListedBlackQueens()); }), 1);
 
     TestBoard taken("3qk3/8/8/8/8/8/8/3QK3 w");
     ListFigures(taken.board, {"d8"});
-    taken.board.m_pSearchContext->m_aDLFUHeldFigureCounts[0] = 1;
+    taken.board.m_pSearchContext->m_byBlockedBlackQueens = 1;
     p = PlayLine(taken.board, {"Qd1:d8", "Ke8:d8"});
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->CountHeldListedBlackQueens(), 0) << "the listed queen was taken on the way";
