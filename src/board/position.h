@@ -1,7 +1,7 @@
 #pragma once
 // The position record TChessboard. The move record, the piece and square
 // coding and the square lists are in board/move.h, board/squares.h and
-// board/square_lists.h; core/chessboard.h adds the engine's free helpers.
+// board/square_lists.h; engine/predicates/chessboard.h adds the engine's free helpers.
 //
 // Main entry points for other code
 // --------------------------------
@@ -24,7 +24,7 @@
 //   board.GenerateWhiteCheckEvasions(out) in check, then
 //   board.FilterLegalWhiteMoves(list, n) (Black twins alike).
 //
-// Playing a move into a child slot (core/search_context.h):
+// Playing a move into a child slot (engine/run/search_context.h):
 //   TChessboard* child = PrepareChild(board);   // nullptr: no slot left
 //   if (child && child->MakeWhiteMove(move)) ... // 0 = refused, drop the child
 //   Black: child->MakeBlackMove(move, legalityKnown) -> 1 made, 0 refused,
@@ -44,14 +44,14 @@
 #include "board/squares.h"
 
 class TChessProblem;   // the problem record (src/problems)
-class TSearchContext;  // core/search_context.h
-struct TCandidateEvaluation;  // core/candidate_evaluation.h
-struct TZugzwangTrianglePattern;  // core/search_context.h
-struct TWhiteKingRegionEntry;     // core/king_region.h
-struct TSeaSnakeRecord;           // core/search_context.h
-struct TSeaSnakeRoute;            // core/search_context.h
-struct TWhiteKingRouteMap;        // core/king_region.h
-struct TRouteStepMap;         // core/route_step_map.h
+class TSearchContext;  // engine/run/search_context.h
+struct TCandidateEvaluation;  // engine/mate/candidate_evaluation.h
+struct TZugzwangTrianglePattern;  // engine/run/search_context.h
+struct TWhiteKingRegionEntry;     // engine/predicates/king_region.h
+struct TSeaSnakeRecord;           // engine/run/search_context.h
+struct TSeaSnakeRoute;            // engine/run/search_context.h
+struct TWhiteKingRouteMap;        // engine/predicates/king_region.h
+struct TRouteStepMap;         // engine/predicates/route_step_map.h
 class TGlobalRegister;        // the global register's store
 
 // Records in a context's ply stack, one per half-move left.
@@ -249,7 +249,7 @@ public:
     // (run by the make-moves on the position after the move).
     void UpdateGlobalRegisterFlag();
 
-    // --- material test (core/material_test.cpp) ---
+    // --- material test (engine/bookkeeping/material_test.cpp) ---
     // 0 no mate can be forced with this material, 255 the material decides
     // nothing, else the answer of a short mate test (non-zero: a mate).
     uint8_t IsMatePossibleWithMaterial();
@@ -355,7 +355,7 @@ public:
     // king steps among them are added). 0 otherwise.
     uint8_t HasWhiteForcingWinAfterCaptures(uint16_t blackMove, TSmallSquareList* kingSquares,
                                             const TSeaSnakeRecord* state);
-    // --- forcing services of the sea-snake lines (search/forced_mate/sea_snake_forcing.cpp) ---
+    // --- forcing services of the sea-snake lines (engine/forced_mate/sea_snake_forcing.cpp) ---
     // White to move: within `budget` half-moves White mates, or forces the
     // black piece followed from `tracked` onto `goal`.
     bool ForceMateOrPieceToSquare(uint8_t budget, uint8_t tracked, uint8_t goal);
@@ -425,7 +425,7 @@ public:
     bool DoesBlackMoveExposeKing(const TMove& move) const;
     bool DoesWhiteMoveExposeKing(const TMove& move) const;
 
-    // --- capture rules (core/capture_tests.cpp) ---
+    // --- capture rules (engine/predicates/capture_tests.cpp) ---
     // Takes the piece off `square` with the count bookkeeping of TLiftedPiece;
     // SetPiece puts it back.
     void LiftPiece(uint8_t square);
@@ -450,7 +450,7 @@ public:
     bool CanWhiteWinLastMovedPiece();
     bool CanBlackWinLastMovedWhitePiece();
 
-    // --- black king flight squares (core/king_flight.cpp) ---
+    // --- black king flight squares (engine/predicates/king_flight.cpp) ---
     uint8_t CountBlackKingFlightSquares() const;
     uint8_t ListBlackKingFlightSquares();
     uint8_t CountBlackKingFlightsAfterMove(const TMove& move);
@@ -490,7 +490,7 @@ public:
     bool DoesWhiteEnPassantUncoverCheck(uint8_t file, uint8_t rank);
     bool DoesBlackEnPassantUncoverCheck(uint8_t file, uint8_t rank);
 
-    // --- incremental white generation, black move lists (core/incremental_generation.cpp) ---
+    // --- incremental white generation, black move lists (engine/predicates/incremental_generation.cpp) ---
     // White's moves one piece at a time from square `cursor` on: true with
     // `count` moves written (cursor past that piece); in check all evasions
     // at once, ADDED to count, and false; false when no piece is left.
@@ -503,7 +503,7 @@ public:
     // The same black list through FilterLegalBlackMoves.
     uint8_t GenerateLegalBlackMoves(TMove* moves);
     // The black piece on the square can move, its pin respected and a check
-    // of its king not looked at (core/black_one_steps.cpp): the king by its
+    // of its king not looked at (engine/predicates/black_one_steps.cpp): the king by its
     // flight squares, line pieces and knights by a step, a pawn by a push,
     // a capture or en passant. False for an empty square or a white piece.
     bool CanBlackPieceOnSquareMoveLegally(uint8_t file, uint8_t rank);
@@ -519,16 +519,16 @@ public:
     uint8_t GenerateWhiteCapturesOnSquare(TMove* moves, uint8_t square) const;
     uint8_t GenerateWhiteCapturesOnSquareTracked(TMove* moves, uint8_t square) const;
 
-    // --- short mate tests (core/short_mate_tests.cpp, over the mate search of
-    // search/mate_search.h) ---
+    // --- short mate tests (engine/mate/short_mate_tests.cpp, over the mate search of
+    // engine/mate/mate_search.h) ---
     bool AreAllBlackRepliesMatedInOne();
     bool AreAllBlackRepliesMatedInOneCopy();
     bool HasWhiteMateInTwoByCaptureOnSquare(uint8_t square);
     bool CanWhiteHoldBlackKingOnEdge(uint8_t depth, bool distanceFlag);
     bool AreAllBlackRepliesHeldOnEdge(uint8_t depth, bool distanceFlag);
 
-    // --- move-ordering keys (core/move_ordering_keys.cpp, over the mate
-    // search of search/mate_search.h) ---
+    // --- move-ordering keys (engine/ordering/move_ordering_keys.cpp, over the mate
+    // search of engine/mate/mate_search.h) ---
     // Each move is played on the next ply slot; its signed key goes to
     // m_chScore (127 refused), then the list is sorted ascending. Both
     // return the number of legal moves.
@@ -545,7 +545,7 @@ public:
     // plus 8 when White cannot take back, 8 for a push White cannot take back.
     uint8_t EvaluateBlackPromotionThreat();
 
-    // --- pawn races and king-and-pawn patterns (core/pawn_patterns.cpp) ---
+    // --- pawn races and king-and-pawn patterns (engine/predicates/pawn_patterns.cpp) ---
     bool CanNoWhitePawnPromoteInTime() const;
     bool IsKingAndPawnEndingDrawn() const;
     bool IsWrongBishopRookPawnDrawn() const;
@@ -557,14 +557,14 @@ public:
     // the line: its piece's square now, or 255 when it was taken there.
     uint8_t TraceSquareThroughMoveChain(uint8_t square) const;
 
-    // --- pawn structure (core/pawn_structure.cpp) ---
+    // --- pawn structure (engine/predicates/pawn_structure.cpp) ---
     bool HasBlackPawnOnFile(uint8_t file) const;
     uint8_t CountBlackPawnsAheadOnFileAndNeighbours(uint8_t file, uint8_t rank) const;
     bool IsWhitePawnBlockedOrOpposed(uint8_t file, uint8_t rank) const;
     bool IsBlackKingNearOwnAdvancedPawn() const;
     bool DoesWhiteKingStepReleaseBlackPawn(uint8_t square);
 
-    // --- promotion races (core/promotion_races.cpp) ---
+    // --- promotion races (engine/predicates/promotion_races.cpp) ---
     bool AreAllWhitePawnsOnOneRookFile() const;
     bool HasWhiteKingOrPawnNearFileLow(uint8_t file, int8_t rankCount) const;
     bool CanBlackPawnPromoteNow();
@@ -583,7 +583,7 @@ public:
     bool CanWhiteCaptureOnSquareWithTwoPiecesLifted(uint8_t file, uint8_t rank, uint8_t a, uint8_t b);
     bool CanWhiteCaptureOnFirstRankWithSquareLifted(uint8_t file, uint8_t s);
 
-    // --- winning captures (core/winning_captures.cpp) ---
+    // --- winning captures (engine/predicates/winning_captures.cpp) ---
     // Removes the entries whose square holds no white rook (order and flag
     // bits of the rest kept).
     void KeepOnlyWhiteRookSquares(uint8_t* list, uint8_t& count) const;
@@ -605,7 +605,7 @@ public:
     bool CanBlackCaptureOtherWhiteFigure(uint8_t excluded);
     bool CanBlackCaptureWhiteFigureAfterMove(uint8_t from, uint8_t to);
 
-    // --- line and proximity tests (core/line_tests.cpp) ---
+    // --- line and proximity tests (engine/predicates/line_tests.cpp) ---
     bool DoesMoveUncoverWhiteLineToSquare(const TMove& move, uint8_t square) const;
     // The white piece giving a discovered check after the white en-passant
     // capture `move`; 255 none.
@@ -617,7 +617,7 @@ public:
     // SH_ASSERTBLACKKINGSURROUNDED.
     bool HasKingConfinementHeuristic(bool includeSurround) const;
 
-    // --- node numbering of the split search (core/node_numbering.cpp) ---
+    // --- node numbering of the split search (engine/run/node_numbering.cpp) ---
     // The first worker id of the tree layout for a split at this position:
     // B + (W - P) x F (see node_numbering.cpp). The splits take their ids
     // from the problem's allocator instead.
@@ -634,7 +634,7 @@ public:
     // or pieces lifted for a test are put back exactly) and trial moves go
     // to the ply-stack slots below the position. Nothing here allocates.
 
-    // --- piece geometry and pawn-move counting (core/piece_geometry.cpp) ---
+    // --- piece geometry and pawn-move counting (engine/predicates/piece_geometry.cpp) ---
     // Movement pattern of the piece on `from` onto `target` (colours and
     // pins not looked at); for target == from a king or line piece says yes.
     bool DoesPieceAttackSquare(uint8_t target, uint8_t from) const;
@@ -654,7 +654,7 @@ public:
     bool IsBlackStepBlockedByPin(uint8_t square, int8_t df, int8_t dr) const;
     bool IsWhiteStepBlockedByPin(uint8_t square, int8_t df, int8_t dr) const;
 
-    // --- safe moves and safe check answers of a white piece (core/safe_moves.cpp) ---
+    // --- safe moves and safe check answers of a white piece (engine/predicates/safe_moves.cpp) ---
     bool HasWhitePieceSafeMove(uint8_t square);
     bool HasWhitePieceSafeCheckAnswer(uint8_t square);
     // The white piece moved from (ff, fr) to (tf, tr) would be lost there.
@@ -664,7 +664,7 @@ public:
     // A white en-passant capture uncovers a white slider on the black king.
     bool DoesWhiteMoveDiscoverCheck(const TMove& move);
 
-    // --- the SH_DONTLETFIGUREUNBLOCK list of a position (core/blocked_figure_list.cpp) ---
+    // --- the SH_DONTLETFIGUREUNBLOCK list of a position (engine/predicates/blocked_figure_list.cpp) ---
     void SetDontLetFigureUnblockSquares(uint8_t count, const uint8_t* squares);
     void RebuildDontLetFigureUnblockList();
     uint8_t FindDontLetFigureUnblockIndex(uint8_t square) const;  // 0..7, 255 none
@@ -683,7 +683,7 @@ public:
     // king counted unless it stands on t) while t is not the black king's.
     bool IsBlackStepToSquareTenable(uint8_t s, uint8_t t) const;
 
-    // --- blocked and held black figures (core/blocked_figures.cpp) ---
+    // --- blocked and held black figures (engine/predicates/blocked_figures.cpp) ---
     // kingBlocks: the black king counts as a blocking man; checkHeld: an
     // open neighbour is looked at closer (the held tests) before "free".
     bool IsBlackFigureBlocked(uint8_t square, bool kingBlocks, bool checkHeld);
@@ -732,7 +732,7 @@ public:
     bool HasBlackKingFlightFromSquare(uint8_t file, uint8_t rank);
     bool HasWhiteKingFlightSquare();
 
-    // --- bearing and guard lists (core/guard_lists.cpp) ---
+    // --- bearing and guard lists (engine/predicates/guard_lists.cpp) ---
     // White pieces the piece on `square` bears on (+64 when a pin holds it).
     uint8_t ListWhitePiecesInReachOfSquare(uint8_t square, uint8_t* out) const;
     uint8_t CollectSoleGuardsOfBlackKingSquares(TSmallSquareList& guards, const TMove& move);
@@ -744,7 +744,7 @@ public:
     bool IsWhitePieceSelfBlocked(uint8_t square);
     bool IsWhitePieceWalledIn(uint8_t square);
 
-    // --- static exchange and capture tests (core/static_exchange.cpp, TCaptureExchange) ---
+    // --- static exchange and capture tests (engine/predicates/static_exchange.cpp, TCaptureExchange) ---
     bool HasListedPieceCheaperThan(uint8_t count, const uint8_t* list, uint8_t limit) const;
     uint8_t FindLoneUndefendedBlackPawnCapturer(uint8_t square) const;  // 0 none
     bool CanWhiteCaptureCheckingPiece();
@@ -753,7 +753,7 @@ public:
     void ListFrozenWhiteRooksBishopsKnights(TSmallSquareList& list) const;
     bool IsLastMoveTargetSafeFromWhite() const;
 
-    // --- small position tests (core/small_position_tests.cpp) ---
+    // --- small position tests (engine/predicates/small_position_tests.cpp) ---
     bool ShouldAssertBlackKingSurrounded();
     bool AreWhitePiecesBlockedByBlackPawns() const;
     // Every black man but the king is walled in by its own men (strict, alias
@@ -775,7 +775,7 @@ public:
     // White can take the black piece on the square without losing the taker.
     bool CanWhiteOccupySquareSafely(uint8_t file, uint8_t rank);
 
-    // --- white candidate appenders (core/candidate_appenders.cpp) ---
+    // --- white candidate appenders (engine/predicates/candidate_appenders.cpp) ---
     // Each appends to moves[0..count) and returns the new count (score
     // bytes not set); the caller leaves room for the appended moves.
     uint8_t AppendWhitePawnMovesFromSeventhRank(uint8_t count, TMove* moves) const;
@@ -785,12 +785,12 @@ public:
     bool HasBlackQueenAtMostTwoMoves(uint8_t square) const;
     bool CanWhitePawnPromoteWithSafeCheck(uint8_t pf, uint8_t pr, uint8_t tf, uint8_t tr);
 
-    // --- tests behind the white candidate filters (core/candidate_filter_tests.cpp) ---
+    // --- tests behind the white candidate filters (engine/predicates/candidate_filter_tests.cpp) ---
     bool CanBlackTakeLastMovedWhitePiece();
     bool HasBlackExactlyOneLegalMove();
     bool TestBlackPromotionsAgainstWhitePiece(uint8_t square);
 
-    // --- best capture value, pawn paths (core/best_capture.cpp, core/pawn_paths.cpp) ---
+    // --- best capture value, pawn paths (engine/predicates/best_capture.cpp, engine/predicates/pawn_paths.cpp) ---
     uint8_t GetBestCaptureValue();  // 9, 5, 3, 1 or 0
     uint8_t CountMobileWhitePawns() const;
     bool CanWhitePawnGiveCheck() const;
@@ -801,7 +801,7 @@ public:
     void ListUndefendedBlackPawnBlockers(TSmallSquareList& out);
     bool WouldWhitePawnRunFreeWithoutBlocker(uint8_t whitePawn, uint8_t blackPawn);
 
-    // --- lines and patterns around the black king (core/black_king_zone.cpp) ---
+    // --- lines and patterns around the black king (engine/predicates/black_king_zone.cpp) ---
     bool IsSquareScreeningBlackKing(uint8_t square) const;
     bool CanQueenReachGuardedSquareNextToBlackKing(uint8_t square);
     bool IsQueenPawnMateNetInCorner() const;
@@ -811,7 +811,7 @@ public:
     uint8_t TryBlackKingMoveTo(uint8_t file, uint8_t rank);
     uint8_t GetHangingValueAfterKingStep() const;
 
-    // --- promotion tests (core/promotion_tests.cpp) ---
+    // --- promotion tests (engine/predicates/promotion_tests.cpp) ---
     bool HasWhitePromotionMove();
     uint8_t FindLoneGuardOfPromotionSquare() const;  // 255 none; 0 an unguarded square
     bool CanBlackPieceCaptureSeventhRankPawn(uint8_t square);
@@ -840,7 +840,7 @@ public:
     uint8_t GenerateWhiteRecapturesOnSquare(uint8_t square, TMove* out) const;
     uint8_t GenerateBlackRecapturesOnSquare(uint8_t square, TMove* out) const;
 
-    // --- move-list filters and short forcing searches (core/forcing_searches.cpp) ---
+    // --- move-list filters and short forcing searches (engine/predicates/forcing_searches.cpp) ---
     uint8_t AppendWhiteKingMovesAtDistanceTwo(TMove* moves, uint8_t count) const;
     uint8_t KeepCapturesOfKingZoneFigures(TMove* moves, uint8_t count);
     uint8_t FilterPinnedWhiteMoves(TMove* moves, uint8_t count);
@@ -857,13 +857,13 @@ public:
     uint8_t GenerateLegalBlackMovesToSquare(uint8_t square, TMove* out);
     uint8_t GenerateLegalWhiteMovesToSquare(uint8_t square, TMove* out) const;
 
-    // --- a white move that offers material (core/material_offer.cpp) ---
+    // --- a white move that offers material (engine/predicates/material_offer.cpp) ---
     void AssessMaterialOffer(TCandidateEvaluation& evaluation, const TMove& move, TChessboard& after);
     uint8_t TestBlackCaptureAgainstHiddenMate(uint8_t to, uint8_t from);  // 0, 1, 2
     bool DoAllBlackCapturesAllowSafeCheck(uint8_t square);
     bool DoesRecaptureFreezeBlackFigures(uint8_t square);
 
-    // --- single-piece mobility (core/piece_mobility.cpp) ---
+    // --- single-piece mobility (engine/predicates/piece_mobility.cpp) ---
     bool IsWhitePieceMobile(uint8_t square);
     bool HasMobileBlackPawn() const;
     bool CanBlackPawnMoveLegally(uint8_t square) const;
@@ -872,7 +872,7 @@ public:
     // Diagonal neighbours on the board holding no man of the colour on `square`.
     uint8_t CountDiagonalStepSquares(uint8_t square) const;
 
-    // --- counts and tests of the listed black figures (core/listed_figure_counts.cpp) ---
+    // --- counts and tests of the listed black figures (engine/predicates/listed_figure_counts.cpp) ---
     uint8_t CountHeldListedBlackQueens();
     uint8_t CountHeldListedBlackRooks();
     uint8_t CountHeldListedBlackBishops();
@@ -882,7 +882,7 @@ public:
     bool CanBlackPawnMoveFreeListedFigure() const;
     bool IsLastMovedBlackPiecePromoted() const;
 
-    // --- short mate searches around a reply (core/short_mate_searches.cpp) ---
+    // --- short mate searches around a reply (engine/mate/short_mate_searches.cpp) ---
     // 0, or the first non-zero answer of the compact search over budgets
     // first, first + 2, ... last.
     uint8_t FindShortMateIterative(uint16_t first, uint16_t last, bool skipMateInOne);
@@ -898,12 +898,12 @@ public:
     // slots below it, and allocate nothing. Move lists are caller buffers
     // whose score bytes are left alone unless stated.
 
-    // --- pawn-move checks (core/pawn_move_checks.cpp) ---
+    // --- pawn-move checks (engine/predicates/pawn_move_checks.cpp) ---
     // The white pawn move checks by the promoted piece (the pawn lifted) or
     // by a line it uncovers; the pawn's own attack is the caller's.
     bool DoesWhitePawnMoveCheckByPromotionOrDiscovery(const TMove& move);
 
-    // --- counts around the black king (core/king_zone_counts.cpp) ---
+    // --- counts around the black king (engine/predicates/king_zone_counts.cpp) ---
     // Boxes are clipped to the board; "free" is without a black man and not
     // attacked by White, the black king lifted.
     uint8_t CountFreeSquaresTwoFromBlackKing();
@@ -915,20 +915,20 @@ public:
     bool DoesWhitePieceBearOnBlackKingZone(uint8_t file, uint8_t rank) const;
     // The bishop, rook, queen or knight on the square (either colour) stands
     // by the black king's zone or reaches a square next to the king along a
-    // clear line (core/king_zone_bearing.cpp; alias DoesPieceBearOnBlackKingZone).
+    // clear line (engine/predicates/king_zone_bearing.cpp; alias DoesPieceBearOnBlackKingZone).
     bool DoesFigureBearOnBlackKingZone(uint8_t square) const;
     uint8_t CountAdvancedBlackPawns(uint8_t n) const;  // black pawns on ranks 2..n+1
 
-    // --- White's safe captures (core/safe_captures.cpp) ---
+    // --- White's safe captures (engine/predicates/safe_captures.cpp) ---
     // The white pieces that take the black piece on (file, rank) safely,
     // written to the front of out (room for every white piece + 2).
     uint8_t ListWhitePiecesCapturingOnSquareSafely(uint8_t file, uint8_t rank, uint8_t* out);
 
-    // --- Black's checking moves (core/black_checks.cpp) ---
+    // --- Black's checking moves (engine/predicates/black_checks.cpp) ---
     // Pseudo-legal, grouped by piece a1..h8, direct checks before discovered
     // ones; a move may appear twice (direct and discovered).
     uint8_t GenerateBlackChecks(TMove* out) const;
-    // --- one-colour play conditions (core/one_colour_play.cpp) ---
+    // --- one-colour play conditions (engine/predicates/one_colour_play.cpp) ---
     // Each white knight guards, alone, some open square next to the black
     // king (alias AreWhiteKnightRoutesBlocked); false without tracking.
     bool AreWhiteKnightsSoleGuardsOfOpenKingSquares() const;
@@ -941,18 +941,18 @@ public:
     // The black bishop on `square` may leave the board for one-colour play.
     bool IsSquareFitForOneColourPlay(uint8_t square) const;
 
-    // --- queen checks, undefended minors, open lines (core/open_lines.cpp) ---
+    // --- queen checks, undefended minors, open lines (engine/predicates/open_lines.cpp) ---
     bool TestEachWhiteQueen();
     bool HasUndefendedWhiteMinorOnRankOrFile(uint8_t square) const;
     bool IsPieceOnOpenLinesToKingAndSquare(uint8_t p, uint8_t t) const;
 
-    // --- enclosed black bishop (core/enclosed_bishop.cpp) ---
+    // --- enclosed black bishop (engine/predicates/enclosed_bishop.cpp) ---
     // The region of a black bishop walled in by blocked black pawns: true
     // when closed. path: one byte per depth (64); the lists are appended to.
     static bool CollectEnclosedBishopRegion(const uint8_t* squares, int file, int rank, uint8_t* path,
                                             int32_t depth, TSmallSquareList& blockers, TSquareList& region);
 
-    // --- material balance (core/material_balance.cpp) ---
+    // --- material balance (engine/predicates/material_balance.cpp) ---
     // Odd halfMoves: Black to move, the successful replies go to out (null:
     // stop at the first); even: White to move, 1 when Black succeeds against
     // every move. Uses the ply slots below the position.
@@ -962,7 +962,7 @@ public:
     // Alias CanWhiteWinMaterialNearBlackKing.
     bool HasWhiteGainWithBlackKingZoneOverwhelmed();
 
-    // --- queen wins and key squares (core/queen_wins.cpp); Black to move ---
+    // --- queen wins and key squares (engine/predicates/queen_wins.cpp); Black to move ---
     bool IsLastCaptureSafeNearBlackKing(uint8_t unused);
     bool IsBlackPieceLostAfterEveryReply(uint8_t square);
     bool TestSafeQueenOrConfinedBlackKing();
@@ -982,7 +982,7 @@ public:
     // (its move to *out), 0 none.
     uint16_t FindQueenWinIterative(TMove* out, uint16_t maxDepth);
 
-    // --- lines and attacked pieces of the reply ordering (core/reply_ordering_lines.cpp) ---
+    // --- lines and attacked pieces of the reply ordering (engine/ordering/reply_ordering_lines.cpp) ---
     uint8_t FindPinnedBlackPieceOnRankTowardKing(uint8_t square) const;  // 0 none
     bool DoesBlackPieceAttackWhitePieceNearBlackKing(uint8_t square) const;
     bool HasBlackPieceUsableTarget(uint8_t square) const;
@@ -992,7 +992,7 @@ public:
     bool IsWhiteFirstRankPieceBeyondKingReach(uint8_t square);
     bool CanBlackKnightReachSquareNearWhiteKing(uint8_t square) const;
 
-    // --- king zone and material of the reply ordering (core/reply_ordering_king_zone.cpp) ---
+    // --- king zone and material of the reply ordering (engine/ordering/reply_ordering_king_zone.cpp) ---
     uint8_t BlackKingApproachScore(int8_t file, int8_t rank) const;
     bool CanBlackKingWalk(uint8_t steps, int8_t file, int8_t rank);
     uint8_t CountListedSquaresNearBlackKing(const TSmallSquareList& list) const;
@@ -1003,7 +1003,7 @@ public:
     bool CanWhiteCaptureFigureBesideBlackKing();
     bool IsLoneMobileBlackHeavyPieceWithKingBoxed();
 
-    // --- stopping a black pawn on the second rank (core/pawn_stop.cpp) ---
+    // --- stopping a black pawn on the second rank (engine/predicates/pawn_stop.cpp) ---
     uint8_t ListWhiteKingUnmaskingMoves(int8_t file, int8_t rank, TMove* out);
     bool DoesWhiteMovePinPieceOnSquare(const TMove& move, uint8_t a, uint8_t b);
     bool IsWhiteStopMoveRefuted(const TMove& move, uint8_t a, uint8_t b);
@@ -1019,7 +1019,7 @@ public:
     // piece kind, the queen included.
     bool DoesWhiteMoveUncoverCheck(const TMove& move) const;
 
-    // --- answers to a double attack by the white king (core/king_fork_answers.cpp) ---
+    // --- answers to a double attack by the white king (engine/predicates/king_fork_answers.cpp) ---
     bool DoesMoveOpenBlackLineToSquare(const TMove& move, uint8_t a) const;
     bool DoesBlackMoveGuardSquare(uint8_t a, const TMove& move) const;
     bool CanBlackGuardSquarePair(uint8_t n, const uint8_t* squares);
@@ -1027,7 +1027,7 @@ public:
     // double attack on the listed squares after the white move?
     bool TestSquarePairAfterWhiteMove(uint8_t n, const uint8_t* squares, const TMove& move);
 
-    // --- preferred and indicated moves (core/preferred_moves.cpp) ---
+    // --- preferred and indicated moves (engine/heuristics/preferred_moves.cpp) ---
     uint8_t GetZugzwangTriangleMoves(TMove* out);
     void MoveZugzwangTriangleMovesToFront(uint8_t count, TMove* moves);
     bool IsLastMoveInIndicationList() const;
@@ -1035,12 +1035,12 @@ public:
     bool IsFirstMoveSelected(const TMove& move) const;
     const TChessboard* GetLineRoot() const;
 
-    // --- zugzwang triangle (core/zugzwang_triangle.cpp) ---
+    // --- zugzwang triangle (engine/predicates/zugzwang_triangle.cpp) ---
     TZugzwangTrianglePattern& FindRectangleCornersFromBlackKing(TZugzwangTrianglePattern& out, uint8_t a);
     bool HasBlackKingFlightWithQueenOn(uint8_t t);
     bool DoesTriangleMoveKeepPattern(uint32_t move);
 
-    // --- reaching an indicated position (core/indicated_position.cpp) ---
+    // --- reaching an indicated position (engine/heuristics/indicated_position.cpp) ---
     // `indicated`: the 64 squares of the indicated position; `pawns`: the
     // black pawn squares on which it may differ.
     uint8_t ListDisplacedWhitePieces(const uint8_t* indicated, const TSmallSquareList& pawns,
@@ -1051,33 +1051,33 @@ public:
     bool CanReachIndicatedPosition(uint16_t budget, const uint8_t* indicated, const TSmallSquareList& pawns,
                                    bool checksOnly, bool quickerMate);
 
-    // --- endgame cut tests of the pruning test (core/endgame_cuts.cpp) ---
+    // --- endgame cut tests of the pruning test (engine/heuristics/endgame_cuts.cpp) ---
     bool HasWhiteStalematingMove();
     // Changes the record (lifts black pawns): the caller saves and restores it
     // (alias DoesGlobalRegisterDenyMateAfterReduction).
     bool IsNoMateInReducedPosition();
     bool IsBlackRookSafeFromMinorPieces() const;  // alias IsBlackRookFreeAndSafe
 
-    // --- target squares of the white king (core/white_king_targets.cpp); 255 none ---
+    // --- target squares of the white king (engine/predicates/white_king_targets.cpp); 255 none ---
     uint8_t FindSafeSquareForBlackLinePiece(uint8_t s, const TSmallSquareList* ignored,
                                             const TSmallSquareList& excluded);
     uint8_t FindWhiteKingSquareBesideBlackKing();
     uint8_t FindWhiteKingSquareForCapture(uint8_t a, uint8_t b);
     void ListWhiteKingSquaresForMatingMove(TSquareList& out, const TMove& move);
 
-    // --- white-king route steps (core/king_routes.cpp) ---
+    // --- white-king route steps (engine/predicates/king_routes.cpp) ---
     uint8_t FindKingRouteStep(int16_t depth, uint8_t s, const TWhiteKingRegionEntry& region, const TSquareList& path,
                               uint8_t avoid, uint8_t* outStep) const;
     uint8_t ChooseSeaSnakeKingStep(const TWhiteKingRegionEntry* region, int8_t a, uint8_t* pawnFlag, uint8_t* outStep);
     void CollectTracedSeaSnakeSquares(TSmallSquareList& out) const;
 
-    // --- the sea-snake pendulum (core/white_king_region_cache.cpp) ---
+    // --- the sea-snake pendulum (engine/predicates/white_king_region_cache.cpp) ---
     // Where the pendulum piece stands after it left both of its squares
     // (the record's list, or a square next to A or B it can have stepped
     // to); 255 not found.
     uint8_t FindAdjacentPieceOfCode(const TSeaSnakeRecord& record) const;
 
-    // --- white-king square safety and route maps (core/white_king_route_maps.cpp) ---
+    // --- white-king square safety and route maps (engine/predicates/white_king_route_maps.cpp) ---
     // The instances differ only in the mate test behind each black reply (A
     // to C ever shallower; D the capture-or-quiet-win test of the sea-snake
     // lines). 1: the white king may stand on the square; the
@@ -1133,7 +1133,7 @@ public:
     // White has only pawns besides the king, and two of them on the sixth
     // rank beside the black king on the eighth run through unhindered.
     bool HasUnstoppableWhitePawnPair() const;
-    // Black pawns of a sea-snake position (core/sea_snake_pawns.cpp): the
+    // Black pawns of a sea-snake position (engine/sea_snake/sea_snake_pawns.cpp): the
     // pawn that just moved attacks a white figure or threatens to; the pawns
     // but the one on `except` that have a move; the second-rank pawns that
     // can promote next move (on the 64 squares given).
@@ -1148,7 +1148,7 @@ public:
     // heuristic rules an escape.
     bool DoesMoveAllowBlackPin(const TMove& move);
 
-    // --- escapes from short mates (core/short_mate_escapes.cpp) ---
+    // --- escapes from short mates (engine/mate/short_mate_escapes.cpp) ---
     // White to move: a mate in one with one half-move left, else a mate in
     // two (on a copy cut to three half-moves when more are left).
     bool IsShortMateAhead();
@@ -1169,7 +1169,7 @@ public:
     // every move is tried and the king steps that force it are added.
     bool HasWhiteShortForcedMate(TMove blackMove, TSmallSquareList* kingSquares, const TSeaSnakeRecord* state);
 
-    // --- sea-snake candidate filters (core/sea_snake_candidate_filters.cpp) ---
+    // --- sea-snake candidate filters (engine/sea_snake/sea_snake_candidate_filters.cpp) ---
     // White to move: the white moves after which every black reply is met
     // (a short mate; the Deep twin: the quicker-mate search), a reply going
     // back onto its square with no black piece left to avoid the mate
@@ -1185,7 +1185,7 @@ public:
     // is mated, judged without SH_SEASNAKE.
     bool HasWhiteKingStepForcingMate();
 
-    // --- the white king's plan against the sea snake (core/sea_snake_king_plan.cpp) ---
+    // --- the white king's plan against the sea snake (engine/sea_snake/sea_snake_king_plan.cpp) ---
     // Completes the record: B when unset (a safe square on A's lines, the
     // exclusion lists aside), the king's target, the route map for it and
     // the route from the route step to the target; A = 255 when no plan is
@@ -1204,22 +1204,22 @@ public:
     bool IsBlackPawnUnstoppable(uint8_t square);
     bool HasUnstoppableBlackPawn();  // alias HasRunningBlackPawn
 
-    // --- single-queen mating squares (core/single_queen_mating_squares.cpp) ---
+    // --- single-queen mating squares (engine/predicates/single_queen_mating_squares.cpp) ---
     // The lone white queen can mate the black king on (file, rank) from a
     // square no black figure can take on.
     bool IsSingleQueenMatingSquare(uint8_t file, uint8_t rank) const;
     // Up to four such squares, packed (PackSingleQueenSquareList); 255 none.
     uint32_t PackSingleQueenMatingSquares() const;
 
-    // --- forced-mate limit choice (core/forced_mate_limit.cpp) ---
+    // --- forced-mate limit choice (engine/forced_mate/forced_mate_limit.cpp) ---
     void ChooseForcedMateCustomLimit();
     bool IsFindForcedMateLevelAbove3() const;
 
-    // --- mate classification (core/mate_classification.cpp) ---
+    // --- mate classification (engine/predicates/mate_classification.cpp) ---
     // The black piece the white piece on s pins against the black king, 0 none.
     uint8_t FindBlackPiecePinnedByWhitePiece(uint8_t s) const;
 
-    // --- single-queen mate search (core/single_queen_search.cpp) ---
+    // --- single-queen mate search (engine/mate/single_queen_search.cpp) ---
     // Alias OrderSingleQueenMoves.
     bool OrderSingleQueenWhiteMoves(uint8_t count, TMove* moves, uint8_t target);
     int32_t OrderSingleQueenBlackReplies(uint8_t count, TMove* moves, uint8_t target);
@@ -1233,7 +1233,7 @@ public:
     // before a black reply (the node) or after it (White to move). Pieces
     // lifted for a test are put back; trial moves go to the slots below.
 
-    // --- the black king's way to the centre (core/black_king_routes.cpp) ---
+    // --- the black king's way to the centre (engine/predicates/black_king_routes.cpp) ---
     // King steps to files c-f, ranks 3-6 over squares White does not attack,
     // capped at 6 (6 also: no route). The first may take an unguarded white
     // piece on its second step; RouteLength enters empty squares only.
@@ -1251,7 +1251,7 @@ public:
     // unguarded here and was guarded on the parent position.
     bool HasBlackPawnNearKingLostGuard() const;
 
-    // --- White's answers to a check, captures on a square (core/check_answers.cpp) ---
+    // --- White's answers to a check, captures on a square (engine/predicates/check_answers.cpp) ---
     // White king's flights with the king lifted (0..8).
     uint8_t CountWhiteKingFlights();
     // White takes the black piece on the square with the king, or with a
@@ -1270,10 +1270,10 @@ public:
     // *out = its square, + 128 for a line piece behind a pinned white man.
     bool FindUnpinnedWhitePieceCapturingOnSquare(uint8_t file, uint8_t rank, uint8_t* out) const;
 
-    // --- one more white attacker of a square (core/white_move_attacks.cpp) ---
+    // --- one more white attacker of a square (engine/predicates/white_move_attacks.cpp) ---
     bool HasWhiteMoveAttackingSquare(uint8_t file, uint8_t rank);
 
-    // --- white checks and threats after a reply (core/winning_checks.cpp) ---
+    // --- white checks and threats after a reply (engine/predicates/winning_checks.cpp) ---
     bool HasWhiteCheckingCaptureOnSquare(uint8_t square);
     bool CanWhiteWinPieceWithCheck(uint8_t square);
     // The side to move wins the piece that made the last move (either side).
@@ -1284,7 +1284,7 @@ public:
     bool IsBlackPieceEnPriseOnSquare(uint8_t square);
     bool HasWhiteMoveThreateningMate();
 
-    // --- SH_DONTLETFIGUREUNBLOCK figures (core/listed_figure_tests.cpp) ---
+    // --- SH_DONTLETFIGUREUNBLOCK figures (engine/predicates/listed_figure_tests.cpp) ---
     uint8_t FindListedDontLetFigureUnblockIndex(uint8_t square) const;  // 255 none
     bool IsDontLetFigureUnblockSquare(uint8_t square) const;
     // 0, 1 or 2: the reply opens a line for a walled-in candidate figure.
@@ -1296,7 +1296,7 @@ public:
     // figure in the position's list first.
     uint8_t DoesMoveBlockListedFigure(uint8_t from, uint8_t to);
 
-    // --- lines of the last move (core/last_move_lines.cpp) ---
+    // --- lines of the last move (engine/predicates/last_move_lines.cpp) ---
     // 0 no pin, 1 the pinned white man is held, 2 it cannot be held; B
     // ignores pinned pawns, A asks whether the pin takes a move from them.
     uint8_t TestLastMoveLineToWhiteKingA();
@@ -1306,7 +1306,7 @@ public:
     // The held line piece of the mover's colour first behind the square the
     // last move left, seen from (file, rank); 255 none.
     uint8_t TestLineFromLastMoveSource(uint8_t file, uint8_t rank);
-    // --- reach lists and black mobility (core/reach_and_region.cpp) ---
+    // --- reach lists and black mobility (engine/predicates/reach_and_region.cpp) ---
     // The piece White could send to the square at once: the king next to it
     // (or on it), else the first pawn, knight, diagonal and straight slider
     // that attacks it and may leave its square that way.
@@ -1330,7 +1330,7 @@ public:
     // The black king has more than n free, unattacked neighbours.
     bool ExceedsBlackKingFlightLimit(uint8_t n);
 
-    // --- the black king's region and the kings' finders (core/reach_and_region.cpp) ---
+    // --- the black king's region and the kings' finders (engine/predicates/reach_and_region.cpp) ---
     // Squares the black king reaches step by step over unattacked squares
     // (its own square first when not in check).
     void ListBlackKingRegion(TSquareList& list);
@@ -1349,7 +1349,7 @@ public:
     uint8_t FindFirstWhiteFigure() const;  // 255 none
     uint8_t FindFirstBlackFigure() const;  // bishops, knights, rooks, queens; 255 none
 
-    // --- square and line geometry on a position (core/square_lines.cpp) ---
+    // --- square and line geometry on a position (engine/analysis/square_lines.cpp) ---
     // Beyond k, seen from m's target along their shared line (empty between),
     // the first piece is a black slider of that line's kind.
     bool IsBlackLinePieceBehindSquare(TMove m, uint8_t k) const;
@@ -1357,7 +1357,7 @@ public:
     // free common neighbour Black does not attack.
     bool CanRouteStepNextToSquare(const uint8_t* route, int8_t n, uint8_t t) const;
 
-    // --- White's last move (core/last_white_move_class.cpp); Black to move ---
+    // --- White's last move (engine/predicates/last_white_move_class.cpp); Black to move ---
     // What Black can win at once: 0 nothing .. 9 the queen or a heavy piece
     // (the context's m_byEnPriseSquare, alias m_chLostPieceSquare, names a
     // lone heavy piece en prise).
@@ -1366,7 +1366,7 @@ public:
     uint8_t GenerateBlackPawnMovesOffWhiteKingLine(uint8_t file, uint8_t rank, TMove* out) const;
     uint8_t GenerateBlackKnightChecksFromSquare(uint8_t file, uint8_t rank, TMove* out) const;
 
-    // --- the line of play (core/move_chain.cpp) ---
+    // --- the line of play (engine/predicates/move_chain.cpp) ---
     // Where the piece now on `square` stood on the line's first board.
     uint8_t TraceSquareBackToRoot(uint8_t square) const;
     // White has a queen promoted two, four or six half-moves back.
@@ -1377,7 +1377,7 @@ public:
     // The square followed from the line's second move on; 255 when taken.
     uint8_t TraceSquareForwardFromSecondMove(uint8_t square) const;
 
-    // --- mate threats and short forcing tests (core/mate_threats.cpp) ---
+    // --- mate threats and short forcing tests (engine/mate/mate_threats.cpp) ---
     bool HasWhiteMateInTwoOrThreat();  // White to move
     // White to move, n White moves: the black rooks fall and a queen stays.
     bool CanWhiteWinBlackRooksKeepingQueen(uint8_t n);
@@ -1396,7 +1396,7 @@ public:
     // by a capture, out[1] the gain (8 or 0).
     void CanBlackPawnPromoteUnanswered(uint8_t* out, uint8_t ff, uint8_t fr, uint8_t tf, uint8_t tr);
 
-    // --- strength of black replies (core/reply_strength.cpp) ---
+    // --- strength of black replies (engine/ordering/reply_strength.cpp) ---
     bool IsStrongBlackReply();  // of the reply that led here (White to move)
     // 255 at the first reply that escapes or is strong (later scores left
     // unwritten); else the accepted count, the list scored and sorted.
@@ -1407,7 +1407,7 @@ public:
     // move); their squares go into `set` when given.
     uint8_t ListMobileBlackPieces(TSmallSquareList* set);
 
-    // --- captures a move makes possible (core/discovered_captures.cpp) ---
+    // --- captures a move makes possible (engine/predicates/discovered_captures.cpp) ---
     // Black pieces (not pawns) a white line piece wins through the empty
     // square s: targets[i] taken by attackers[i].
     uint8_t ListWhiteCapturesThroughVacatedSquare(uint8_t s, uint8_t* targets, uint8_t* attackers);
@@ -1421,32 +1421,32 @@ public:
     uint8_t EvaluateWhiteCaptureOnSquareNested(uint8_t file, uint8_t rank);
     uint16_t SumActiveBlackFigureMaterial();
 
-    // --- moves off a line (core/moves_off_line.cpp) ---
+    // --- moves off a line (engine/predicates/moves_off_line.cpp) ---
     // (dx, dy) and (-dx, -dy) are the line; every other step leaves it.
     bool CanBlackPieceMoveOffLine(uint8_t file, uint8_t rank, int8_t dx, int8_t dy);
     uint8_t CollectBlackPieceMovesOffLine(uint8_t file, uint8_t rank, int8_t dx, int8_t dy, TMove* out);
     bool CanWhiteKnightMoveLegally(uint8_t file, uint8_t rank) const;
 
-    // --- active material, winning captures (core/active_material.cpp) ---
+    // --- active material, winning captures (engine/predicates/active_material.cpp) ---
     // Black pawns 1 each, black figures by value while neither pinned stiff
     // nor blocked.
     uint16_t SumActiveBlackMaterial();
     bool CanWhitePieceCaptureBlackFigure(uint8_t square);
     bool HasPawnOrWhiteKingAheadOnNearbyFiles(uint8_t file, uint8_t rank) const;
 
-    // --- replies against short mates (core/quicker_mate_escapes.cpp) ---
+    // --- replies against short mates (engine/mate/quicker_mate_escapes.cpp) ---
     bool CanBlackReplyEscapeQuickerMate();  // Black to move
     uint8_t CountBlackPiecesWithMoveAvoidingMateInTwo();  // 0 or 1
     // CountBlackPiecesWithMoveAvoidingMateInOne: core/short_mate_escapes.cpp.
 
-    // --- moves to guard a square (core/guard_moves.cpp) ---
+    // --- moves to guard a square (engine/predicates/guard_moves.cpp) ---
     // White's moves after which White covers the square (White to move; the
     // buffer holds every white move), and the moves of the black piece on
     // `piece` after which Black covers `target`. Duplicates are kept.
     uint8_t GenerateWhiteMovesToGuardSquare(uint8_t file, uint8_t rank, TMove* out);
     uint8_t GenerateBlackPieceMovesToGuardSquare(uint8_t piece, uint8_t target, TMove* out);
 
-    // --- double attacks (core/double_attack.cpp) ---
+    // --- double attacks (engine/predicates/double_attack.cpp) ---
     // The move played in place; Black (king included) attacks the square?
     bool IsSquareAttackedByBlackAfterMoveWithKing(uint8_t file, uint8_t rank, const TMove& move);
     // Black's guard moves for the square that White cannot take on arrival
@@ -1458,7 +1458,7 @@ public:
     uint8_t ListBlackMovesGuardingBothSquares(uint8_t a, uint8_t b, TMove* out);
     bool DoesWhiteKingStepMakeDoubleAttack(uint8_t file, uint8_t rank);
 
-    // --- answers to a black promotion (core/promotion_answers.cpp) ---
+    // --- answers to a black promotion (engine/predicates/promotion_answers.cpp) ---
     // Scores: 0 plain, 1 Black may refute, 2 check; sorted ascending. The
     // buffer holds every white move of the position.
     uint8_t ListWhiteAnswersToBlackPromotion(uint8_t pf, uint8_t pr, uint8_t gf, uint8_t gr, TMove* out);
@@ -1468,21 +1468,21 @@ public:
     // The caller lifts the black pawn around the call.
     bool DoesWhiteMoveCoverPromotionSquare(const TMove& move, uint8_t square);
     // After a white move pinning the pawn on p (promoting on g), can the black
-    // king step beside g and renew the threat? (core/promotion_pin_renewal.cpp)
+    // king step beside g and renew the threat? (engine/predicates/promotion_pin_renewal.cpp)
     bool CanBlackKingRenewPromotionAfterPin(const TMove& move, uint8_t p, uint8_t g);
 
     // --- short mates of the pawn and sea-snake tests ---
     // White to move: a white move after which every black reply (but the
     // take-back of Black's previous move) is mated at once, in two, or by the
-    // plain deep search; the move goes to `out`. (core/mating_every_reply.cpp)
+    // plain deep search; the move goes to `out`. (engine/predicates/mating_every_reply.cpp)
     bool FindWhiteMoveMatingEveryReply(TMove& out);
     // Adds to `keys` the white pieces the mate `mate` rests on: the sole
     // guards of the black king's flights and the pinners of black pieces
     // that could take the mating piece. 0 when some flight has no single new
-    // guard. (core/mate_support.cpp)
+    // guard. (engine/predicates/mate_support.cpp)
     uint8_t CollectMateSupportingWhitePieces(TSmallSquareList& keys, const TMove& mate);
 
-    // --- piece routes (core/piece_route.cpp) ---
+    // --- piece routes (engine/predicates/piece_route.cpp) ---
     // King steps over squareMap (0 closed, 255 open once the black pawns
     // guarding it are taken, else open) within the moves left: the length
     // (squares, start and target included) and the route in path from
@@ -1498,7 +1498,7 @@ public:
                                 const uint8_t* squareMap, uint8_t* path, int8_t depth, int8_t best,
                                 const TRouteStepMap* steps);
 
-    // --- king paths and distance maps (core/king_march_paths.cpp) ---
+    // --- king paths and distance maps (engine/predicates/king_march_paths.cpp) ---
     // Some square within one step of path[0..n-1], or two steps from one of
     // path[0..n-2] with a common neighbour White does not hold and Black
     // does not attack: the walk could have cut the corner.
@@ -1520,7 +1520,7 @@ public:
     // cover; `a` is never covered. The frontier is consumed.
     void BuildBlackBishopDistanceMap(int8_t* distance, TSquareList& frontier, uint8_t a);
 
-    // --- black rook confinement (core/rook_confinement.cpp) ---
+    // --- black rook confinement (engine/predicates/rook_confinement.cpp) ---
     // D and T hold squares the caller reserves; L collects the squares the
     // rook reaches, G the white guards the exit tests record.
     // The rook on (f, r) gets out neither along its lines nor through one
@@ -1542,10 +1542,10 @@ public:
                                        const TSquareList& T);
     // The cheapest usable entry of a flagged capturer list (x-ray entries
     // never, a pinned one only when it sees `target` and its own king; target
-    // negative: none); 255 none (core/blocked_figures.cpp).
+    // negative: none); 255 none (engine/predicates/blocked_figures.cpp).
     uint8_t FindCheapestListedPieceSquare(uint8_t count, const uint8_t* list, int target) const;
 
-    // --- replies answered by stored knowledge (search/register_answered_replies.cpp) ---
+    // --- replies answered by stored knowledge (engine/mate/register_answered_replies.cpp) ---
     // Black to move after a white first move: 1 every reply is answered by
     // the temporary register, a short mate or the global register within
     // `bound` half-moves (0: m_shPliesLeft - 1); 255 some reply undecided;
@@ -1553,7 +1553,7 @@ public:
     // mate 1).
     uint8_t ClassifyBlackRepliesByRegisters(uint16_t bound);
 
-    // --- pins and king steps against a promotion (core/promotion_pins.cpp) ---
+    // --- pins and king steps against a promotion (engine/predicates/promotion_pins.cpp) ---
     // 1 when the white move (played in place for the test) pins the black
     // piece on `a` to its king on a line that `b` does not lie on.
     uint8_t DoesWhiteMovePinBlackPieceOnSquare(const TMove& move, uint8_t a, uint8_t b);
@@ -1570,7 +1570,7 @@ public:
     // below it; with White to move a black-side count lets White pass first,
     // and the other way round. Nothing here allocates.
 
-    // --- moves onto a square (core/moves_to_square.cpp) ---
+    // --- moves onto a square (engine/predicates/moves_to_square.cpp) ---
     // Black's moves ending on the square, pins and the king's safety not
     // looked at (in check: only interpositions, captures of the checker or
     // the king's step). White's legal moves ending on an empty square or a
@@ -1586,7 +1586,7 @@ public:
         return GenerateWhiteRecapturesOnSquare(square, out);
     }
 
-    // --- reach lists (core/reach_lists.cpp, core/material_offer.cpp) ---
+    // --- reach lists (engine/predicates/reach_lists.cpp, engine/predicates/material_offer.cpp) ---
     // White pieces but pawns that capture on a square next to the black king,
     // appended to the list without repeats; the list's count.
     uint8_t ListWhiteFiguresReachingBlackKingZone(TSmallSquareList& list) const;
@@ -1599,7 +1599,7 @@ public:
     uint8_t FindNextBlackFigureSquare(uint8_t after) const;
 
     // --- the SH_DONTLETFIGUREUNBLOCK list: additions and unblocking
-    // (core/blocked_figure_list.cpp) ---
+    // (engine/predicates/blocked_figure_list.cpp) ---
     // Opens the list when needed and appends the square with its origin at
     // the line root: the index, or 255 when refused (already listed, full,
     // or a pawn's square while pawn squares are not allowed). The second
@@ -1620,7 +1620,7 @@ public:
     // IsBlackKnightStuck).
     bool HasBlackKnightNoTenableJump(uint8_t file, uint8_t rank) const;
 
-    // --- safe white checks (core/safe_white_checks.cpp) ---
+    // --- safe white checks (engine/predicates/safe_white_checks.cpp) ---
     // A white check Black cannot answer by taking the checker and that
     // repeats no position of the line; of all pieces or of one. With Black
     // to move, after a black pass and without the repetition test; Black in
@@ -1646,7 +1646,7 @@ public:
     bool HasUncapturableCheckOfWhitePiece(uint8_t square);
     uint8_t ListWhiteFiguresWithUncapturableCheck(TSmallSquareList& list);
 
-    // --- black guards of a square (core/black_guards.cpp) ---
+    // --- black guards of a square (engine/predicates/black_guards.cpp) ---
     // The black piece on `from` can make one move after which `target` is
     // covered by Black: by the moved piece, or through a line it opens.
     bool CanBlackPieceMoveToGuardSquare(uint8_t from, uint8_t target);
@@ -1655,7 +1655,7 @@ public:
     bool HasOtherBlackPieceToGuardSquare(uint8_t file, uint8_t rank);
     uint8_t CollectOtherBlackMovesToGuardSquare(uint8_t file, uint8_t rank, TMove* moves, uint8_t excluded);
 
-    // --- blocked black pieces (core/blocked_black_pieces.cpp) ---
+    // --- blocked black pieces (engine/predicates/blocked_black_pieces.cpp) ---
     // Read from the squares alone: every step square of the black piece
     // holds a black man (a rook or queen beside it looked through once; the
     // king always counts as blocked); the same without looking through;
@@ -1669,7 +1669,7 @@ public:
     bool CollectMarkedBlackPawnColumns(uint8_t count, const uint8_t* squares, const uint8_t* mask,
                                        TSmallSquareList& list) const;
 
-    // --- mobile white pieces (core/white_mobility.cpp) ---
+    // --- mobile white pieces (engine/predicates/white_mobility.cpp) ---
     // Asked as White would face the position after a black pass (0 when
     // Black is in check). White figures (the king included) with a waiting
     // move: one that gives a stalemated black king no flight and leaves the
@@ -1684,7 +1684,7 @@ public:
     uint8_t CountMobileWhitePieces();
     uint8_t CountMobileWhitePiecesNoEvasion();
 
-    // --- mobile black pieces (core/black_mobility.cpp) ---
+    // --- mobile black pieces (engine/predicates/black_mobility.cpp) ---
     // Black pieces (the king included) with a legal move, asked after a
     // white pass when White is to move (in check too; the piece that checked
     // then counts untested). Pawns count by their captures only unless
@@ -1697,7 +1697,7 @@ public:
     uint8_t HasMobileBlackFigure();
     uint8_t HasMobileBlackPiece();
 
-    // --- black pieces with a safe move (core/black_mobility.cpp) ---
+    // --- black pieces with a safe move (engine/predicates/black_mobility.cpp) ---
     // Safe: a move after which White neither wins the moved man nor mates at
     // once (a pawn push also wants its square held: no white pawn on it,
     // fewer than two white takers, or a black defender). Relaxed: losing the
@@ -1717,7 +1717,7 @@ public:
     // last move that avoids a mate in one.
     bool CanNoWhiteMoveConfineBlackKing();
 
-    // --- useful moves and free figures (core/black_mobility.cpp, core/black_mobility_after_pass.cpp, core/useful_moves.cpp) ---
+    // --- useful moves and free figures (engine/predicates/black_mobility.cpp, engine/predicates/black_mobility_after_pass.cpp, engine/predicates/useful_moves.cpp) ---
     // Useful black move: as a safe one (pushes not judged apart), the moved
     // man also not left hanging; with the flag only captures (a pawn's en
     // passant included). The Has/Count members answer after a white pass
@@ -1745,7 +1745,7 @@ public:
     void ListFreeBlackFigures(TSquareList& list);
     void ListUntrappedWhiteFigures(TSquareList& list);
 
-    // --- threat moves and the rook capture of a black pawn (core/threat_moves.cpp) ---
+    // --- threat moves and the rook capture of a black pawn (engine/predicates/threat_moves.cpp) ---
     // White's moves (evasions in check) after which White threatens mate
     // (the threat test chosen by what the move took and whether the moved
     // piece can be taken), or, ahead in material with time left, squeezes
@@ -1768,7 +1768,7 @@ public:
     // piece go on to guard it after a white pass.
     bool CanBlackReplyCoverSquare(uint8_t square, uint8_t excluded);
 
-    // --- Black's useful moves after a white pass (core/black_mobility_after_pass.cpp) ---
+    // --- Black's useful moves after a white pass (engine/predicates/black_mobility_after_pass.cpp) ---
     // With White to move White passes first (in check too; the checker and
     // every piece with a legal move then count). Pieces (the king in, pawns
     // out), figures (king and pawns out) or all men; a piece counts by a
@@ -1795,7 +1795,7 @@ public:
     // in check from elsewhere, White takes the checker and keeps it.
     bool CanLastMovedPieceBeWon() const;
 
-    // --- white pawn paths and promotions (core/white_promotion_paths.cpp) ---
+    // --- white pawn paths and promotions (engine/predicates/white_promotion_paths.cpp) ---
     // With the piece on `lifted` off the board: no pawn on the pawn's file
     // up to the 7th rank and no black pawn beside those squares.
     bool IsWhitePawnPathFreeWithPieceLifted(uint8_t pawn, uint8_t lifted);
@@ -1813,7 +1813,7 @@ public:
     // one away from it; the flag is untouched without white pawns.
     bool HasPromotingWhitePawn(uint8_t* awayFlag = nullptr);
 
-    // --- the black king's surroundings (core/black_king_surroundings.cpp) ---
+    // --- the black king's surroundings (engine/predicates/black_king_surroundings.cpp) ---
     // Black men in the king's 3x3 box (the king not counted); its flights,
     // stopping at 2; the free squares two steps off that White does not
     // cover (the king stays on its square for these tests); White's pieces
@@ -1837,7 +1837,7 @@ public:
     bool CanBlackKnightStopWhitePawn(uint8_t knight, uint8_t file, uint8_t rank);
     bool CanBlackKnightStopWhitePawnFrom(uint8_t knight, uint8_t file, uint8_t rank, uint8_t previous);
 
-    // --- white rooks and queens at the black king (core/white_lines_at_black_king.cpp) ---
+    // --- white rooks and queens at the black king (engine/predicates/white_lines_at_black_king.cpp) ---
     // The squares between the two ends (on one line) are empty, or the one
     // man between them can get out of the way with one White move.
     bool CanLineBeCleared(uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank) const;
@@ -1870,7 +1870,7 @@ public:
     // trial moves and passes go to the ply-stack slots below the position.
     // Nothing here allocates.
 
-    // --- White's checking moves (core/white_checks.cpp) ---
+    // --- White's checking moves (engine/predicates/white_checks.cpp) ---
     // Pseudo-legal, per white piece a1..h8 its direct checks then the moves
     // that uncover a white line piece behind it; each move once; score bytes
     // left as they were; at most WHITE_CHECKS_ROOM moves.
@@ -1879,7 +1879,7 @@ public:
     // tested), then castling when the rook lands checking along the first rank.
     uint8_t GenerateWhiteKingStepsFiltered(uint8_t file, uint8_t rank, TMove* out) const;
 
-    // --- does a side have a checking move (core/checking_move_tests.cpp) ---
+    // --- does a side have a checking move (engine/predicates/checking_move_tests.cpp) ---
     // Exact yes/no by scanning from the enemy king; the Evasion members run
     // when the side asked about is in check (the Move members dispatch to
     // them). The figure test: Black's queens, rooks, bishops and knights
@@ -1896,11 +1896,11 @@ public:
     // The en-passant capture by the pawn on (file, rank) of the pawn that
     // made the last move opens a line of the capturer's rook, bishop or
     // queen onto the enemy king, judged with both pawns moved
-    // (core/checking_move_tests.cpp).
+    // (engine/predicates/checking_move_tests.cpp).
     bool DoesWhiteEnPassantDiscoverCheck(uint8_t file, uint8_t rank);
     bool DoesBlackEnPassantDiscoverCheck(uint8_t file, uint8_t rank);
 
-    // --- checks the checker survives (core/uncapturable_checks.cpp) ---
+    // --- checks the checker survives (engine/predicates/uncapturable_checks.cpp) ---
     // White's: with Black to move the test runs after a black pass (0 when
     // Black is in check). Black's: with White to move 1 when White is in
     // check, else the test runs after a white pass. Results 0 or 1, or a count.
@@ -1922,7 +1922,7 @@ public:
     // `out` needs room for 16 moves.
     uint8_t GenerateLegalWhiteCapturesOnSquare(uint8_t target, TMove* out);
 
-    // --- a white man to take a square safely (core/safe_occupation.cpp) ---
+    // --- a white man to take a square safely (engine/predicates/safe_occupation.cpp) ---
     // 1 with the man's square in *out when White can put a piece on the
     // square (en passant included) that Black cannot take back, else 0.
     uint8_t FindWhitePieceToOccupySquareSafely(uint8_t file, uint8_t rank, uint8_t* out);
@@ -1931,7 +1931,7 @@ public:
     uint8_t FindWhitePieceToOccupySquareSafelyB(uint8_t file, uint8_t rank, uint8_t* out);
     uint8_t ListWhitePiecesOccupyingSquareSafely(uint8_t file, uint8_t rank, uint8_t* out, uint8_t limit);
 
-    // --- white pawn promotion threats (core/promotion_threats.cpp) ---
+    // --- white pawn promotion threats (engine/predicates/promotion_threats.cpp) ---
     // White to move: a pawn promotes now, or on its next move, where Black
     // cannot take the new piece. Black to move: every black move leaves such
     // a promotion (0 when none can be made).
@@ -1940,7 +1940,7 @@ public:
     // a checking move.
     uint8_t HasWhitePawnThreateningPromotionWithoutCheckTest();
 
-    // --- defences of a square (core/black_defence.cpp) ---
+    // --- defences of a square (engine/predicates/black_defence.cpp) ---
     // Some black move lands where White cannot simply take the moved piece:
     // a legal move of the piece on the square (not a pawn), or a move that
     // brings another black piece (not frozen by a pin) to guard the square.
@@ -1984,14 +1984,14 @@ public:
     // squares that keep it as near, while the pawn steps on.
     bool CanBlackPieceReachSquareInTime(uint8_t knight, uint8_t square);
 
-    // --- a white move bringing a guard (core/guard_moves.cpp) ---
+    // --- a white move bringing a guard (engine/predicates/guard_moves.cpp) ---
     // 1 when some white man other than the one on the square can make a move
     // after which a white man attacks the square or stands on it. Asked
     // about squares White does not attack yet (for others it promises
     // nothing); squares emptied for a walk are put back.
     uint8_t CanWhiteMoveToGuardSquare(uint8_t file, uint8_t rank);
 
-    // --- forcing-line filters (core/forcing_line_filters.cpp) ---
+    // --- forcing-line filters (engine/predicates/forcing_line_filters.cpp) ---
     // White's moves (evasions in check) after which Black stays bound: in
     // check, one legal move, a mate threat, or locked in; kept whole into
     // `out`. Black's single defence: 1 with it in `out` when exactly one
@@ -2002,7 +2002,7 @@ public:
     uint8_t FindSingleBlackReplyWithoutMate(TMove& out);
     uint8_t FindSingleBlackReplyAgainstMateInOne(TMove& out);
 
-    // --- black pieces with a safe move (core/safe_black_moves.cpp) ---
+    // --- black pieces with a safe move (engine/predicates/safe_black_moves.cpp) ---
     // A move after which White has no mate in one and cannot win the moved
     // man (or that a special heuristic rules an escape). Pieces but pawns,
     // up to 2; figures, all, those the SH_DONTLETFIGUREUNBLOCK list holds
@@ -2011,7 +2011,7 @@ public:
     uint8_t CountBlackPiecesWithSafeMove();
     uint8_t CountBlackFiguresWithSafeMove();
 
-    // --- king-zone and box counts (core/king_zone_counts.cpp) ---
+    // --- king-zone and box counts (engine/predicates/king_zone_counts.cpp) ---
     // Boxes of radius 1, 2, 3 around the black king (clipped to the board);
     // white men other than pawns, the white king included; black figures.
     uint8_t CountWhiteNonPawnsAroundBlackKing() const;
@@ -2038,7 +2038,7 @@ public:
     // rank), 1 when its line reaches a square next to the king's zone, else 0.
     uint8_t GetRookReachToBlackKingZone(uint8_t square) const;
 
-    // --- single-piece counts and the mobile black figure (core/king_zone_counts.cpp) ---
+    // --- single-piece counts and the mobile black figure (engine/predicates/king_zone_counts.cpp) ---
     uint8_t FindLastWhitePawnSquare() const;  // the highest square, 255 none
     // Neighbours on the board holding no man of the colour on `square`.
     uint8_t CountOpenOrthogonalNeighbours(uint8_t square) const;
@@ -2051,14 +2051,14 @@ public:
     // Uses the next ply slot.
     bool HasLegallyMobileBlackFigure();
 
-    // --- move-chain walks (core/move_chain.cpp; the square trace is in core/pawn_patterns.cpp) ---
+    // --- move-chain walks (engine/predicates/move_chain.cpp; the square trace is in engine/predicates/pawn_patterns.cpp) ---
     // White to move: the last n (or more) move pairs were white checks, a
     // knight among the checkers, at least one white capture and no black
     // one, and the position n pairs back matches this one but for black men
     // taken since.
     bool IsCheckingKnightTourRepetition(int16_t n) const;
 
-    // --- blockade and trap tests (core/blockade_tests.cpp) ---
+    // --- blockade and trap tests (engine/predicates/blockade_tests.cpp) ---
     // Values of the listed SH_DONTLETFIGUREUNBLOCK figures next to the square
     // that attack it (0 with the heuristic off).
     uint8_t SumDlfuFigureValuesGuardingSquare(uint8_t square) const;
@@ -2072,10 +2072,10 @@ public:
     // The white queen is lost (1; *out = 1 when only the checker that attacks
     // it can take it and White covers the checker at most once), else 0.
     uint8_t IsWhiteQueenTrapped(uint8_t* out);
-    // The owner's name of HasBlackPawnPairInReach (core/material_verdicts.cpp).
+    // The owner's name of HasBlackPawnPairInReach (engine/bookkeeping/material_verdicts.cpp).
     bool HasBlackPawnPairAheadOfSquare(uint8_t square) const { return HasBlackPawnPairInReach(square); }
 
-    // --- square control near the black king (core/square_control.cpp) ---
+    // --- square control near the black king (engine/predicates/square_control.cpp) ---
     // Neighbours of the square (the piece on it lifted) that the white queen
     // (the rook: orthogonal neighbours, with rooks and knights) holds.
     uint8_t CountQueenGuardedSquaresAroundSquare(uint8_t square);
@@ -2095,7 +2095,7 @@ public:
     // f4, f5).
     uint8_t DoBlackPawnsGuardCentre() const;
 
-    // --- material probes (core/material_probes.cpp) ---
+    // --- material probes (engine/predicates/material_probes.cpp) ---
     // Value of the most valuable man of the other side that this side can
     // take at once (in check: the checker or a man next to the king; else
     // figures only), 0 none.
@@ -2106,7 +2106,7 @@ public:
     // accepts. Exhaustive, no ordering, no register: keep depth small.
     uint8_t SearchWhiteMaterialGainWithTest(uint8_t depth, int16_t balance);
 
-    // --- line mobility, material and pressure (core/line_mobility.cpp) ---
+    // --- line mobility, material and pressure (engine/predicates/line_mobility.cpp) ---
     // Squares a line piece on `square` reaches: every empty one and the first
     // occupied one of each ray when it holds a man of the other colour.
     uint8_t CountDiagonalMobilityForWhite(uint8_t square) const;
@@ -2121,7 +2121,7 @@ public:
     uint8_t WhiteFigureMaterial() const;  // 9 Q + 5 R + 3 B + 3 N
     uint8_t BlackFigureMaterial() const;
     // A black queen, rook, bishop or knight that White wins by the cheapest
-    // attacker's rule (core/winning_captures.cpp), 255 none.
+    // attacker's rule (engine/predicates/winning_captures.cpp), 255 none.
     uint8_t FindBlackPieceEnPrise();
     // A white queen or rook two files (ranks) from the black king with its
     // line clear to the king's rank (file).
@@ -2135,7 +2135,7 @@ public:
     uint16_t ScoreBlackOrthogonalLines(uint8_t file, uint8_t rank) const;
     uint16_t ScoreBlackDiagonalLines(uint8_t file, uint8_t rank) const;
 
-    // --- upkeep and tests of the SH_DONTLETFIGUREUNBLOCK list (core/blocked_figure_list.cpp) ---
+    // --- upkeep and tests of the SH_DONTLETFIGUREUNBLOCK list (engine/predicates/blocked_figure_list.cpp) ---
     // Removes entry i from the three aligned arrays; decrements *count when
     // given (the context's count stays), else the context's count.
     void RemoveDontLetFigureUnblockSquare(uint8_t index, uint8_t* count = nullptr);
@@ -2147,7 +2147,7 @@ public:
     // of the list is refreshed on the way) and all its ways out are shut.
     bool AreListedBlackFiguresStillBlocked();
 
-    // --- choice of the SH_DONTLETFIGUREUNBLOCK squares (core/blocked_figure_choice.cpp) ---
+    // --- choice of the SH_DONTLETFIGUREUNBLOCK squares (engine/predicates/blocked_figure_choice.cpp) ---
     // Up to 8 squares of blocked black figures to keep blocked; at the root
     // also the summary in the search context and the extra squares. Trial
     // moves use the next ply slot. The AfterBlackMove member counts the
@@ -2169,7 +2169,7 @@ public:
     // Black guards (the piece lifted).
     bool CanBlackFigureReachGuardedSquare(uint8_t square);
 
-    // --- predicates of the heuristic choice (core/heuristic_choice_tests.cpp) ---
+    // --- predicates of the heuristic choice (engine/heuristics/heuristic_choice_tests.cpp) ---
     // `pattern`: 4 queen squares, 3 rook squares, a spare byte, 64 squares.
     bool MatchesQueenRookPattern(const uint8_t* pattern) const;
     bool HasAttackedBlackFigure(bool mode);
@@ -2184,7 +2184,7 @@ public:
     bool HasBlockedBlackPawnBackedByHeavyPiece() const;
     bool IsLowWhiteMaterialCase() const;
 
-    // --- passes and the white king's flights (core/make_move.cpp, core/king_flight.cpp) ---
+    // --- passes and the white king's flights (engine/bookkeeping/make_move.cpp, engine/predicates/king_flight.cpp) ---
     // Black's pass on a copy in the next ply slot (Black to move there);
     // refused (nothing changed) when the parent has Black in check.
     bool MakeBlackNullMove();
@@ -2193,7 +2193,7 @@ public:
     uint8_t CountWhiteKingFlightSquares() const;
     bool HasWhiteKingUnattackedNeighbour() const;
 
-    // --- unstoppable white pawns (core/unstoppable_pawn.cpp) ---
+    // --- unstoppable white pawns (engine/predicates/unstoppable_pawn.cpp) ---
     // The pawn on `square` promotes whatever Black does: a race in White's
     // moves left against no free black figure (the twin: at most one), then
     // the rules for a lone black knight and for opposed pawns.
@@ -2207,7 +2207,7 @@ public:
         return CountBlackPawnsAheadOnFileAndNeighbours(file, rank);
     }
 
-    // --- white figures trapped by black pawns (core/trapped_pieces.cpp) ---
+    // --- white figures trapped by black pawns (engine/predicates/trapped_pieces.cpp) ---
     // Closed square: a blocked white pawn, or no black figure below the 7th
     // rank with a black pawn guard that may take there. A line piece may
     // pass a closed square but not stop on it.
@@ -2235,7 +2235,7 @@ public:
     // strict test, whose box below is the pawn's way and its guards.
     bool CanBlackPawnRunFromSquare(uint8_t file, uint8_t rank) { return AreWhiteFiguresBelowSquareUntrappedStrict(file, rank); }
 
-    // --- safe moves of a black piece (core/black_piece_safe_moves.cpp) ---
+    // --- safe moves of a black piece (engine/predicates/black_piece_safe_moves.cpp) ---
     // Some move of the black piece on `square` leaves White no mate in one
     // (a move the make-move rules an escape counts). White to move: after a
     // white pass, or, in check, after every evasion (one that takes the
@@ -2245,7 +2245,7 @@ public:
     // en-passant captures.
     bool HasBlackPieceMoveAvoidingMateInOne(uint8_t square, bool capturesOnly);
 
-    // --- Black's only defence (core/only_defence.cpp) ---
+    // --- Black's only defence (engine/predicates/only_defence.cpp) ---
     // Black to move; every reply is tried on the next ply slot. 1: exactly
     // one reply escapes (written to `out`); 0: several do, a reply is ruled
     // an escape by the make-move, or Black cannot move and is not in check;
@@ -2270,7 +2270,7 @@ public:
     // left); true for a mate, false for a stalemate.
     bool AreAllBlackRepliesMated();
 
-    // --- winning the moved piece (core/hanging_piece.cpp) ---
+    // --- winning the moved piece (engine/predicates/hanging_piece.cpp) ---
     // White to move after a black move: White wins the black piece that just
     // moved (a cheaper capturer, or more capturers than defenders with the
     // dearest capturer worth no more than the cheapest defender).
@@ -2282,7 +2282,7 @@ public:
     // for a pawn). The pawn's square is emptied for the test and refilled.
     void EvaluateWhitePromotionGain(uint8_t* out, uint8_t ff, uint8_t fr, uint8_t tf, uint8_t tr);
 
-    // --- pins on the black king, line attacks, pawn answers (core/pin_lines.cpp) ---
+    // --- pins on the black king, line attacks, pawn answers (engine/predicates/pin_lines.cpp) ---
     // The black man a white slider on `square` pins to its king so that it
     // cannot move at all (not a pawn, not a piece sliding along the line);
     // 0 none.
@@ -2303,7 +2303,7 @@ public:
         return GenerateWhitePawnQueenPromotions(out, square);
     }
 
-    // --- one-step and waiting moves of a black piece (core/black_one_steps.cpp) ---
+    // --- one-step and waiting moves of a black piece (engine/predicates/black_one_steps.cpp) ---
     // The black piece on (file, rank) has a pin-legal step of the shape onto
     // a square without a black man (a check on its king is not looked at).
     bool CanBlackRookStepLegally(uint8_t file, uint8_t rank) const;
@@ -2322,7 +2322,7 @@ public:
     bool CanBlackBishopMakeWaitingMoves(uint8_t file, uint8_t rank) const;
     bool CanBlackQueenMakeWaitingMoves(uint8_t file, uint8_t rank) const;
 
-    // --- single-piece reach and checks (core/single_piece_reach.cpp) ---
+    // --- single-piece reach and checks (engine/predicates/single_piece_reach.cpp) ---
     // The first white man but the king that can take on the square (pawns,
     // knights, diagonals, lines), +64 when pinned off that capture; the
     // capture scan's first-marked answer.
@@ -2335,7 +2335,7 @@ public:
     bool CanBlackQueenGiveCheck(uint8_t square);
     bool CanBlackQueenGiveSafeCheck(uint8_t square);
 
-    // --- White moves that attack a first-rank square (core/first_rank_attacks.cpp) ---
+    // --- White moves that attack a first-rank square (engine/predicates/first_rank_attacks.cpp) ---
     // White's moves after which a white piece attacks the first-rank square
     // of file tf (the moved piece or a slider it uncovers; rank must be 0);
     // at most 248, the count returned.
@@ -2345,7 +2345,7 @@ public:
     bool HasSafeWhiteMoveAttackingSquare(uint8_t file);
     bool HasSafeWhiteMoveToGuardSquare(uint8_t file);
 
-    // --- safe black moves after a pass (core/safe_black_moves_after_pass.cpp) ---
+    // --- safe black moves after a pass (engine/predicates/safe_black_moves_after_pass.cpp) ---
     // Black has a safe move (one the make-move rules an escape, or after
     // which White neither wins the moved piece, nor takes a lone queen on
     // the vacated diagonal, nor mates in one); White to move: after a pass.
@@ -2362,7 +2362,7 @@ public:
     // leaves Black a check White cannot answer by a capture.
     bool AreWhiteKingMovesAnsweredByCheck();
 
-    // --- king-zone counts of the heuristic choice (core/king_zone_patterns.cpp) ---
+    // --- king-zone counts of the heuristic choice (engine/predicates/king_zone_patterns.cpp) ---
     // White pawns in the box below the black king (files kf-2..kf+2; ranks
     // from kr-2, or the 2nd rank with the king on the 5th, up to kr+1, within
     // ranks 2 to 7).
@@ -2387,7 +2387,7 @@ public:
     // either square of the pair (null: the sea-snake squares while
     // SH_SEASNAKE is on); an emptied list clears the heuristic.
     void RemoveDontLetFigureUnblockSquaresAt(const uint8_t* pair);
-    // (core/king_zone_threats.cpp) The first white piece that alone attacks
+    // (engine/predicates/king_zone_threats.cpp) The first white piece that alone attacks
     // a neighbour of the black king and that Black can take (the king only
     // where White does not cover it, else with a second taker); a queen
     // with a safe non-repeating check is passed over. The list is cleared
@@ -2401,7 +2401,7 @@ public:
     // one if Black passed.
     bool HasWhiteQuietMateThreat();
 
-    // --- move trials and line tests (core/move_trials.cpp) ---
+    // --- move trials and line tests (engine/predicates/move_trials.cpp) ---
     // The move (either colour, castling rook and en-passant victim included)
     // played on the squares for the test; a black man but the king attacks
     // the square? The squares are put back.
@@ -2419,7 +2419,7 @@ public:
     uint8_t MakeMovesAttackingSquare(uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank,
                                      uint8_t targetFile, uint8_t targetRank, TMove out[2]) const;
 
-    // --- forcing check lines (core/forcing_check_lines.cpp) ---
+    // --- forcing check lines (engine/predicates/forcing_check_lines.cpp) ---
     // White to move: a chain of checks, each leaving Black one reply that
     // does not lose at once, ends in a mate within min(half-moves left,
     // depth) half-moves (callers pass 7; 1 tries nothing). Checks whose
@@ -2433,7 +2433,7 @@ public:
     bool ContinueWhiteMoveForcingOnlyReply(uint8_t depth);
 
     // --- mate by a given white move (the thorough mate-in-one's move test,
-    // defined with it in search/mate_in_one.cpp) ---
+    // defined with it in engine/mate/mate_in_one.cpp) ---
     // White to move: the move, played on the next ply slot, checks and
     // mates; or, with more than one half-move left, it is a double check or
     // a check by a piece Black cannot take (IsSquareGuardedByBlack), and
@@ -2445,8 +2445,8 @@ public:
     bool DoesWhiteCastlingMate(uint8_t kingTarget);  // 6 short, 2 long
     bool DoesWhiteMoveMateStoringMove(uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank);
 
-    // --- quicker-mate candidates (core/quicker_mate_candidates.cpp,
-    // core/threat_moves.cpp) ---
+    // --- quicker-mate candidates (engine/mate/quicker_mate_candidates.cpp,
+    // engine/predicates/threat_moves.cpp) ---
     // After the white move every black reply is mated by the quicker-mate
     // search capped at 13 half-moves (no reply: true exactly for a mate).
     bool IsWhiteMoveForcingMateInAllReplies(const TMove& move);
@@ -2464,12 +2464,12 @@ public:
     uint8_t AppendWhiteCapturesWithMateThreat(uint8_t square, uint8_t count, TMove* list);
 
     // --- FindForcedMate candidates by level (defined with the generators,
-    // search/ffm_generators.cpp) ---
+    // engine/forced_mate/ffm_generators.cpp) ---
     // The type generator of the context's m_chFFMLevel (0 to 9; above: none),
     // its verifying member when m_chVerifyHeuristics is 1 or m_bFFMCustom is
     // set; the count written.
     uint8_t GenerateFFMCandidatesForLevel(TMove* list, uint8_t flag);
-    // --- a white move toward an indicated position (core/move_toward_indication.cpp) ---
+    // --- a white move toward an indicated position (engine/predicates/move_toward_indication.cpp) ---
     // Adds to `moves` a white move after which the indicated position is
     // reached or can be forced within two (else four) half-moves; only when
     // at most one piece of each side stands off its indicated square and the
@@ -2478,17 +2478,17 @@ public:
     bool FindWhiteMoveTowardIndicatedPosition(const uint8_t* indicated, const TSmallSquareList& pawns,
                                               TIndicatedMoveSet& moves);
 
-    // --- a white piece's legal step (core/white_legal_steps.cpp) ---
+    // --- a white piece's legal step (engine/predicates/white_legal_steps.cpp) ---
     // The white piece on `square` has a legal move (its own king's safety
     // judged for the king; pins for the others; a check on White ignored).
     bool CanWhitePieceOnSquareMoveLegally(uint8_t square);
 
-    // --- surrounded black king after a double check (core/surrounded_black_king.cpp) ---
+    // --- surrounded black king after a double check (engine/predicates/surrounded_black_king.cpp) ---
     // White to move: a double check leaves the black king at most two
     // flights, and at most two again after each step it can make.
     bool IsBlackKingSurroundedAfterDoubleCheck();
 
-    // --- mating captures, short-mate escapes, white king steps (core/mating_captures.cpp) ---
+    // --- mating captures, short-mate escapes, white king steps (engine/predicates/mating_captures.cpp) ---
     // White to move: a capture that cannot simply be taken back after which
     // every black reply is mated (or Black is mated at once); written to
     // the context's m_nMateMove.
@@ -2509,7 +2509,7 @@ public:
     uint8_t HasBlackReplyEscapingShortMate();
     uint8_t ScanBlackRepliesForShortMateEscape();
 
-    // --- black figure moves answered by mate (core/black_figure_moves.cpp) ---
+    // --- black figure moves answered by mate (engine/predicates/black_figure_moves.cpp) ---
     // Every move of the black piece on `square` is answered by mate, at once
     // within the half-moves left or after a white capture against every
     // reply (White to move: after a white pass). True appends the squares
@@ -2527,7 +2527,7 @@ public:
     uint8_t TestBlackRookExits(uint8_t file, uint8_t rank, TSmallSquareList& list, TSmallSquareList& reserved,
                                TSmallSquareList& guards, TSquareList& further);
 
-    // --- squares a piece controls (core/controlled_squares.cpp) ---
+    // --- squares a piece controls (engine/predicates/controlled_squares.cpp) ---
     // The squares the piece on `square` (either colour) attacks or defends:
     // line pieces up to and including the first occupied square, a pinned
     // piece only along its pin line. `list` is cleared first.
@@ -2539,7 +2539,7 @@ public:
     uint8_t MapSinglyGuardedSharedSquares(uint8_t square, const TSmallSquareList& list,
                                           std::map<int8_t, TSmallSquareList>& map) const;
 
-    // --- a black pawn held on its way down (core/black_pawn_held.cpp) ---
+    // --- a black pawn held on its way down (engine/predicates/black_pawn_held.cpp) ---
     // White holds the black pawn on (file, rank) (the square may be empty:
     // an imagined pawn): something stops it, a white pawn it could take is
     // guarded or useless to take, a white pawn is ready to take it, or (with
@@ -2555,7 +2555,7 @@ public:
     // that mates against every reply.
     bool CanWhiteRookBlockPromotionSquare(uint8_t from, uint8_t to, int8_t excluded);
 
-    // --- tests of the sea-snake finder (core/sea_snake_finder_tests.cpp) ---
+    // --- tests of the sea-snake finder (engine/sea_snake/sea_snake_finder_tests.cpp) ---
     // The start position may hold a sea snake: long enough, not only heavy
     // pieces, a white king that can move, a black king with little room,
     // one or two mobile black figures and a white king march not stopped
@@ -2575,7 +2575,7 @@ public:
     // kings stand more than 3 apart.
     uint8_t FindTriangulationSquare();
 
-    // --- usable black moves (core/usable_black_moves.cpp) ---
+    // --- usable black moves (engine/predicates/usable_black_moves.cpp) ---
     // Black has a move the make-move accepts that a special heuristic rules
     // an escape, or after which White has no immediate success: no mate in
     // one, no win of the moved man (CanSideToMoveWinLastMovedPiece), no
@@ -2584,13 +2584,13 @@ public:
     // white pass (false when no pass can be made). The record is unchanged.
     bool HasLegalBlackMove();
 
-    // --- black pawns against the white king (core/black_pawn_escape.cpp) ---
+    // --- black pawns against the white king (engine/predicates/black_pawn_escape.cpp) ---
     // With the white king imagined on the square: a black pawn on the second
     // or third rank has its square ahead empty and not attacked by White.
     // The record is put back.
     bool DoesBlackPawnEscapeKingOnSquare(uint8_t square);
 
-    // --- Black's answers to a threat on a square (core/black_guard_answers.cpp) ---
+    // --- Black's answers to a threat on a square (engine/predicates/black_guard_answers.cpp) ---
     // A move bringing another black piece to guard the square is ruled an
     // escape or leaves White no mate in one. With White to move, asked
     // after a white pass; White in check or no slot: true (nothing won).
@@ -2602,7 +2602,7 @@ public:
     bool HasBlackCaptureOntoFirstRank(uint8_t file) const;
 
     // --- the black king's room under SH_ASSERTBLACKKINGSURROUNDED, promoted
-    // black figures (core/black_king_flight_predicates.cpp) ---
+    // black figures (engine/predicates/black_king_flight_predicates.cpp) ---
     // Each test that lifts the king (or empties black men next to it) puts
     // the board back before it answers. Flight lists hold up to 8 squares,
     // files outer, ranks inner.
@@ -2637,7 +2637,7 @@ public:
     // a queen also close by or on an open diagonal way to it.
     bool IsWhiteHeavyPieceAimedAtBlackKing() const;
 
-    // --- immobile white figures (core/immobile_white_figures.cpp) ---
+    // --- immobile white figures (engine/predicates/immobile_white_figures.cpp) ---
     // Every target held by its own men; for a knight, no target where it can
     // go or whose man can make way.
     bool IsWhiteFigureImmobile(uint8_t square);

@@ -6,7 +6,7 @@
 #include "problems/program_options.h"
 #include "problems/solving_driver.h"
 
-#include "search/indication_source.h"
+#include "engine/forced_mate/indication_source.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,30 +14,30 @@
 
 #include "board/chess_exception.h"
 #include "board/fen_setup.h"
-#include "core/problem_access.h"
-#include "core/search_context.h"
-#include "core/special_heuristic.h"
-#include "global_register/precalc_settings.h"
-#include "global_register/register_cache.h"
+#include "engine/run/problem_access.h"
+#include "engine/run/search_context.h"
+#include "engine/heuristics/special_heuristic.h"
+#include "register_tools/precalc_settings.h"
+#include "stores/global_register/register_cache.h"
 #include "platform/clock.h"
 #include "platform/system_info.h"
-#include "search/move_hints.h"
-#include "search/move_timing.h"
-#include "search/node_services.h"
-#include "heuristics/heuristics_text.h"
-#include "global_register/position_type.h"
-#include "search/special_heuristics.h"
-#include "search/multithread_solve.h"
-#include "search/run_problem_fields.h"
-#include "search/temporary_register_link.h"
+#include "engine/analysis/move_hints.h"
+#include "engine/mate/move_timing.h"
+#include "engine/mate/node_services.h"
+#include "engine/heuristics/heuristics_text.h"
+#include "stores/global_register/position_type.h"
+#include "engine/heuristics/special_heuristics.h"
+#include "engine/run/multithread_solve.h"
+#include "engine/run/run_problem_fields.h"
+#include "engine/mate/temporary_register_link.h"
 
 #include "problems/position_text.h"
 #include "problems/sort_indication_matching.h"
-#include "registers/solved_problems_db.h"
+#include "stores/registers/solved_problems_db.h"
 #include "problems/text_encoding.h"
-#include "registers/auto_save.h"
-#include "registers/temporary_register.h"
-#include "tablebase/lichess_settings.h"
+#include "stores/registers/auto_save.h"
+#include "stores/registers/temporary_register.h"
+#include "stores/tablebase/lichess_settings.h"
 
 namespace {
 TRunProblemFields::TCalls ProblemRunCalls();

@@ -3,7 +3,7 @@
 // of the window's move handling.
 #include <string>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 #include "board/fen_setup.h"
 
 struct TBoardFixture {

@@ -1,0 +1,55 @@
+// The forced-mate limit of the start position: in a few endgame patterns
+// the relaxation of the forced-mate passes gets a custom limit, the normal
+// one or raised to 3.
+#include <algorithm>
+
+#include "engine/predicates/chessboard.h"
+#include "board/detail/rules.h"
+#include "engine/run/search_context.h"
+#include "engine/heuristics/special_heuristic.h"
+
+using namespace core::detail;
+
+namespace {
+
+void SwitchCustomLimitOn(TSearchContext& ctx) {
+    ctx.m_bFFMCustom = true;
+    ctx.m_chFFMCustomLimit = ctx.m_chFFMLevelLimit;
+}
+
+}  // namespace
+
+void TChessboard::ChooseForcedMateCustomLimit() {
+    if (!m_pSearchContext) return;
+    TSearchContext& ctx = *m_pSearchContext;
+    const uint8_t* pc = m_aPieceCounts;
+    const uint32_t mask = m_nHeuristics;
+    const bool promotedRule = (mask & (SH_DONTLETPROMOTEDFIGUREMOVE | SH_DONTLETPROMOTEDQUEENMOVE)) != 0;
+    const bool kingOnEdge = (m_shBoardFlags & BF_EDGE_DISTANCE) == 0;
+    if ((mask & SH_KEEPKINGONTHEEDGE) && kingOnEdge && pc[PC_WQ] + pc[PC_WR] + pc[PC_WB] + pc[PC_WN] <= 2 &&
+        KingDistance(WhiteKingSquare(), BlackKingSquare()) <= 3) {
+        SwitchCustomLimitOn(ctx);
+        if (ctx.m_chFFMCustomLimit < 3 && promotedRule && ctx.m_shBlackMaterialAtStart >= 25 &&
+            CountBlackPawnsUpToRank(2) > 2)
+            ctx.m_chFFMCustomLimit = 3;
+        return;
+    }
+    if (!(mask & SH_DONTLETBLACKQUEENCHECKTWICE) || !promotedRule || CountBlackPawnsUpToRank(1) <= 2)
+        return;
+    if (HasWhitePawnThreateningPromotion()) return;
+    if (WithSquareEmptied(*this, BlackKingSquare(), [&] { return CountBlackKingFlightSquares(); }) > 1) return;
+    if (pc[PC_WQ] == 0) {
+        SwitchCustomLimitOn(ctx);
+        return;
+    }
+    if (pc[PC_WQ] > 1) return;
+    const int q = FirstSquareHolding(*this, WHITE_QUEEN);
+    if (q < 0 || !IsSquareAttackedByBlackExceptKing(FileOf(q), RankOf(q)) ||
+        HasWhitePieceSafeMove(uint8_t(q)))
+        return;
+    SwitchCustomLimitOn(ctx);
+}
+
+bool TChessboard::IsFindForcedMateLevelAbove3() const {
+    return (m_nHeuristics & SH_FINDFORCEDMATE) && m_pSearchContext && m_pSearchContext->m_chFFMLevel > 3;
+}

@@ -1,0 +1,22 @@
+#include "engine/forced_mate/worker_records.h"
+
+namespace ffm {
+
+template <class R>
+void ReleaseThreadParam(R& record) {
+    // The thread first: nothing of the worker may run while its board goes.
+    if (record.m_hThread.joinable()) record.m_hThread.join();
+    if (record.m_pBoardCopy != nullptr) {
+        record.m_pBoardCopy->FreeSearchContext();
+        delete record.m_pBoardCopy;
+        record.m_pBoardCopy = nullptr;
+    }
+    record.m_pNode = nullptr;
+    record.m_dwThreadId = 0;
+    record.m_pMoves = nullptr;
+}
+
+template void ReleaseThreadParam(TMultithreadingLevelParamFFM&);
+template void ReleaseThreadParam(TMultithreadingLevelThreadParam&);
+
+}  // namespace ffm

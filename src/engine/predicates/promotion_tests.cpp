@@ -1,0 +1,356 @@
+// Promotion tests: safe and uncontested white promotions, forcing one,
+// the lone guard of a promotion square, black pieces that stop a seventh-rank
+// pawn, moves that keep Black's second-rank pawns stopped, the seventh-rank
+// rule and what every black reply leaves White.
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/predicates/chessboard.h"
+#include "engine/predicates/detail/predicate_includes.h"
+#include "engine/predicates/detail/probes.h"
+#include "board/detail/rules.h"
+#include "board/detail/side_traits.h"
+#include "board/geometry.h"
+#include "engine/run/search_context.h"
+#include "engine/predicates/white_captures.h"
+#include "engine/forced_mate/forcing_appenders.h"
+
+using namespace core::detail;
+
+namespace {
+
+constexpr int kListRoom = 40;
+
+int FigureCount(const TChessboard& b, uint8_t offset) {
+    const uint8_t* c = b.m_aPieceCounts;
+    return c[PC_WQ + offset] + c[PC_WR + offset] + c[PC_WB + offset] + c[PC_WN + offset];
+}
+
+// The promotion targets of the white pawn on p in the order push, capture
+// toward the a-file, toward the h-file.
+int PromotionTargets(const TChessboard& b, int p, int* out) {
+    int n = 0;
+    const int f = p & 7;
+    if (!b.m_aBoard[p + 8]) out[n++] = p + 8;
+    if (f > 0 && (b.m_aBoard[p + 7] & COLOUR_BLACK)) out[n++] = p + 7;
+    if (f < 7 && (b.m_aBoard[p + 9] & COLOUR_BLACK)) out[n++] = p + 9;
+    return n;
+}
+
+// Side S's non-king men that take on the square under the pin rule, as
+// moves; a pawn reaching the last rank takes as a knight.
+template <Side S>
+uint8_t GenerateRecaptures(const TChessboard& b, uint8_t square, TMove* out) {
+    using T = SideTraits<S>;
+    const int checker = b.*T::kChecker;
+    if (checker >= 0 && checker != square) return 0;
+    uint8_t list[kListRoom];
+    const uint8_t n = S == Side::White ? b.ListWhitePiecesCapturingOnSquare(FileOf(square), RankOf(square), list)
+                                       : b.ListBlackNonKingPiecesCapturingOnSquare(FileOf(square), RankOf(square), list);
+    const bool lastRank = RankOf(square) == T::kLastRank;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t from = list[i] & 63;
+        const uint8_t promotion = lastRank && b.m_aBoard[from] == T::kPawn ? KIND_KNIGHT : 0;
+        out[i] = TMove{from, square, promotion, 0};
+    }
+    return n;
+}
+
+}  // namespace
+
+bool TChessboard::IsSafeWhitePromotion(uint8_t pf, uint8_t pr, uint8_t tf, uint8_t tr) {
+    const int p = SquareOf(pf, pr), t = SquareOf(tf, tr);
+    if (m_chWhiteChecker >= 0 && m_chWhiteChecker != t) return false;
+    if (!IsMovePinLegal<Side::White>(*this, p, t)) return false;
+    uint8_t out;
+    return WithPieceLifted(*this, uint8_t(p), [&] {
+        return !FindBlackNonKingPieceCapturingOnSquare(tf, tr, &out) &&
+               (!IsNextToBlackKing(*this, t) || IsSquareAttackedByWhite(tf, tr));
+    });
+}
+
+uint8_t TChessboard::GenerateWhiteRecapturesOnSquare(uint8_t square, TMove* out) const {
+    return GenerateRecaptures<Side::White>(*this, square, out);
+}
+uint8_t TChessboard::GenerateBlackRecapturesOnSquare(uint8_t square, TMove* out) const {
+    return GenerateRecaptures<Side::Black>(*this, square, out);
+}
+
+bool TChessboard::HasWhitePromotionMove() {
+    for (int p = 48; p < 56; ++p) {
+        if (m_aBoard[p] != WHITE_PAWN) continue;
+        int targets[3];
+        const int n = PromotionTargets(*this, p, targets);
+        for (int i = 0; i < n; ++i)
+            if (IsSafeWhitePromotion(FileOf(p), RankOf(p), FileOf(targets[i]), RankOf(targets[i]))) return true;
+    }
+    return false;
+}
+
+uint8_t TChessboard::FindLoneGuardOfPromotionSquare() const {
+    uint8_t result = NO_SQUARE;
+    for (int p = 48; p < 56; ++p) {
+        const int q = p + 8;
+        if (m_aBoard[p] != WHITE_PAWN || m_aBoard[q] || !IsMovePinLegal<Side::White>(*this, p, q)) continue;
+        uint8_t list[kListRoom];
+        const uint8_t n = ListBlackAttackersOfSquareWithXRay(FileOf(q), RankOf(q), list);
+        // An unguarded promotion square ends the search with 0, which the
+        // caller reads as a square.
+        if (n == 0) return 0;
+        if (n != 1) continue;
+        const uint8_t e = list[0] & 63;
+        const bool squareHeld = !IsNextToBlackKing(*this, q) || IsSquareAttackedByWhite(FileOf(q), RankOf(q));
+        const bool guardAlone = !IsSquareAttackedByBlackExceptKing(FileOf(e), RankOf(e));
+        const bool guardReachable = !IsNextToBlackKing(*this, e) || IsSquareAttackedByWhite(FileOf(e), RankOf(e));
+        if (squareHeld && guardAlone && guardReachable) result = e;
+    }
+    return result;
+}
+
+bool TChessboard::CanBlackPieceCaptureSeventhRankPawn(uint8_t square) {
+    const int s = square;
+    const uint8_t code = m_aBoard[s];
+    if (code == BLACK_PAWN) return false;
+    for (int p = 48; p < 56; ++p) {
+        if (m_aBoard[p] != WHITE_PAWN) continue;
+        const int adf = std::abs((p & 7) - (s & 7)), adr = std::abs((p >> 3) - (s >> 3));
+        switch (code) {
+        case BLACK_KING:
+            if (adf <= 1 && adr <= 1 &&
+                !WithSquareEmptied(*this, uint8_t(s), [&] { return IsSquareAttackedByWhiteScan(FileOf(p), RankOf(p)); }))
+                return true;
+            break;
+        case BLACK_BISHOP:
+        case BLACK_ROOK:
+        case BLACK_QUEEN: {
+            const bool straight = adf == 0 || adr == 0, diagonal = adf == adr;
+            if (!((straight && (code & KIND_ROOK)) || (diagonal && (code & KIND_BISHOP)))) break;
+            if (IsPathClear(*this, s, p) && IsMovePinLegal<Side::Black>(*this, s, p)) return true;
+            break;
+        }
+        case BLACK_KNIGHT:
+            if (adf * adr == 2 && !IsBlackPieceFrozenByPin(FileOf(s), RankOf(s))) return true;
+            break;
+        default: return false;
+        }
+    }
+    return false;
+}
+
+bool TChessboard::CanBlackPieceGuardFreePromotionSquare(uint8_t square) {
+    if (m_aBoard[square] == BLACK_PAWN) return false;
+    const uint8_t bk = BlackKingSquare();
+    for (int p = 48; p < 56; ++p) {
+        const int q = p + 8;
+        if (m_aBoard[p] != WHITE_PAWN || m_aBoard[q]) continue;
+        const bool guards = WithSquareEmptied(*this, uint8_t(p), [&] {
+            if (IsSquareAttackedByBlackExceptKing(FileOf(q), RankOf(q))) return false;
+            if (IsNextToBlackKing(*this, q) &&
+                !WithSquareEmptied(*this, bk, [&] { return IsSquareAttackedByWhiteScan(FileOf(q), RankOf(q)); }))
+                return false;
+            return CanBlackPieceMoveToGuardSquare(square, uint8_t(q));
+        });
+        if (guards) return true;
+    }
+    return false;
+}
+
+bool TChessboard::DoesWhiteMoveKeepPromotionSquaresGuarded(uint8_t from, uint8_t to) {
+    for (int c = 8; c < 16; ++c) {
+        const int q = c - 8;
+        if (m_aBoard[c] != BLACK_PAWN || c == to || m_aBoard[q]) continue;
+        uint8_t list[kListRoom];
+        if (ListWhitePiecesCapturingOnSquareWithKing(FileOf(q), RankOf(q), list) != 1 || list[0] != from) continue;
+        // The move simulated on the record itself, then the record restored.
+        const TChessboard before = *this;
+        const uint8_t mover = m_aBoard[from];
+        LiftPiece(from);
+        if (m_aBoard[to]) LiftPiece(to);
+        SetPiece(to, mover);
+        const bool guarded = ListWhitePiecesCapturingOnSquareWithKing(FileOf(q), RankOf(q), list) != 0 ||
+                             IsSquareAttackedByWhite(m_byBlackKingFile, m_byBlackKingRank);
+        *this = before;
+        if (!guarded) return false;
+    }
+    return true;
+}
+
+bool TChessboard::CanWhiteCaptureAndPromote(uint8_t square) {
+    if (m_shPliesLeft <= 2) return false;
+    if (std::none_of(m_aBoard + 48, m_aBoard + 56, [](uint8_t c) { return c == WHITE_PAWN; })) return false;
+    TMove captures[kListRoom];
+    const uint8_t n = GenerateWhiteRecapturesOnSquare(square, captures);
+    for (int i = 0; i < n; ++i) {
+        uint8_t result;
+        TChessboard* child = PlayOnChild<Side::White>(*this, captures[i], result);
+        if (!child) continue;
+        TMove replies[kListRoom];
+        const uint8_t nr = child->GenerateBlackRecapturesOnSquare(square, replies);
+        bool holds = true;
+        for (int j = 0; j < nr && holds; ++j) {
+            TChessboard* after = PlayOnChild<Side::Black>(*child, replies[j], result);
+            if (!after) continue;
+            holds = result == MOVE_MADE && after->HasWhitePromotionMove();
+        }
+        if (holds) return true;
+    }
+    return false;
+}
+
+bool TChessboard::CanWhiteForcePromotion() {
+    if (HasWhitePromotionMove()) return true;
+    TMove candidates[kMoveRoom];
+    unsigned n = 0;
+    for (int s = 40; s < 48; ++s)
+        if (m_aBoard[s] == WHITE_PAWN) n += GenerateWhitePieceMoves(uint8_t(s), candidates + n);
+    n = AppendForcingWhiteMoves(*this, uint8_t(n), candidates);
+    if (m_shPliesLeft >= 2) {
+        const unsigned listed = n;
+        for (int s = 0; s < 64 && n < kMoveRoom - 64; ++s) {
+            if (!(m_aBoard[s] & COLOUR_WHITE)) continue;
+            TMove captures[64];
+            const uint8_t nc = GenerateWhitePieceCaptures(*this, uint8_t(s), captures);
+            for (int i = 0; i < nc; ++i) {
+                bool present = false;
+                for (unsigned j = 0; j < listed && !present; ++j) present = TMove::IsSameMove(candidates[j], captures[i]);
+                if (present) continue;
+                uint8_t result;
+                TChessboard* child = PlayOnChild<Side::White>(*this, captures[i], result);
+                if (child && child->m_chBlackChecker < 0) candidates[n++] = captures[i];
+            }
+        }
+    }
+    for (unsigned i = 0; i < n; ++i) {
+        uint8_t result;
+        TChessboard* child = PlayOnChild<Side::White>(*this, candidates[i], result);
+        if (!child) continue;
+        const TReplies r = ForEachBlackReply(*child, [](TChessboard& after) { return after.HasWhitePromotionMove(); });
+        if (r == TReplies::AllPass) return true;
+        if (r == TReplies::NoneMade && child->m_chBlackChecker >= 0) return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- analysis tests
+
+bool TChessboard::HasWhitePawnUncontestedPromotion() {
+    for (int p = 48; p < 56; ++p) {
+        if (m_aBoard[p] != WHITE_PAWN) continue;
+        int targets[3];
+        const int n = PromotionTargets(*this, p, targets);
+        for (int i = 0; i < n; ++i) {
+            const int t = targets[i];
+            if (KingDistance(uint8_t(t), BlackKingSquare()) <= 1) continue;  // the king itself is no target
+            if (!WithSquareEmptied(*this, uint8_t(p), [&] { return IsSquareAttackedByBlackExceptKing(FileOf(t), RankOf(t)); }))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool TChessboard::CanWhitePawnOnSeventhRankPromote(uint8_t square) const {
+    const int r = square >> 3, p = SquareOf(square & 7, 7);
+    if (KingDistance(square, BlackKingSquare()) <= 2 && m_byBlackKingRank > r - 2) return false;
+    if (FigureCount(*this, 1) == 0) return true;
+    return !IsSquareAttackedByBlackExceptKing(FileOf(p), RankOf(p)) &&
+           !IsSquareAttackedByBlackExceptKing(FileOf(square), RankOf(square));
+}
+
+bool TChessboard::HasPromotableWhitePawnOnSeventhRank() const {
+    for (int p = 48; p < 56; ++p)
+        if (m_aBoard[p] == WHITE_PAWN && CanWhitePawnOnSeventhRankPromote(uint8_t(p))) return true;
+    return false;
+}
+
+bool TChessboard::CanBlackPawnOnSecondRankPromote(uint8_t square) const {
+    const int r = square >> 3;
+    if (KingDistance(square, WhiteKingSquare()) <= 2 && m_byWhiteKingRank < r + 2) return false;
+    if (FigureCount(*this, 0) == 0) return true;
+    uint8_t out;
+    return !FindWhiteNonKingPieceCapturingOnSquare(FileOf(square), 0, &out) &&
+           !FindWhiteNonKingPieceCapturingOnSquare(FileOf(square), RankOf(square), &out);
+}
+
+uint8_t TChessboard::FindPromotableBlackPawnOnSecondRank() const {
+    for (int s = 0; s < 16; ++s)
+        if (m_aBoard[s] == BLACK_PAWN && CanBlackPawnOnSecondRankPromote(uint8_t(s))) return uint8_t(s);
+    return NO_SQUARE;
+}
+
+bool TChessboard::CanPawnPromoteSafelyFromSeventhRank(uint8_t square, bool capturesOnly) {
+    const int p = square;
+    if (p < 48 || p > 55 || m_aBoard[p] != WHITE_PAWN) return false;
+    const int checker = m_chWhiteChecker;
+    auto safeOn = [&](int t) {
+        return !WithSquareEmptied(*this, uint8_t(p), [&] { return CanBlackCaptureOnSquare(FileOf(t), RankOf(t)); });
+    };
+    const int f = p & 7;
+    if (checker >= 0) {
+        // In check only the capture of a single checker on the eighth rank.
+        if (checker == SEVERAL_SQUARES || (checker >> 3) != 7) return false;
+        return ((f > 0 && checker == p + 7) || (f < 7 && checker == p + 9)) && safeOn(checker) &&
+               IsMovePinLegal<Side::White>(*this, p, checker);
+    }
+    if (!capturesOnly && !m_aBoard[p + 8] && safeOn(p + 8) && IsMovePinLegal<Side::White>(*this, p, p + 8)) return true;
+    for (const int side : {-1, 1}) {
+        if (f + side < 0 || f + side > 7) continue;
+        const int t = p + 8 + side;
+        if (!(m_aBoard[t] & COLOUR_BLACK)) continue;
+        if (safeOn(t)) {
+            if (IsMovePinLegal<Side::White>(*this, p, t)) return true;
+            continue;
+        }
+        // Guarded once, but a second white pawn takes again.
+        const int second = p + 2 * side;
+        const bool retaken = WithSquareEmptied(*this, uint8_t(p), [&] {
+            if (!IsSquareCapturableByWhitePawn(int8_t(FileOf(t)), int8_t(RankOf(t)))) return false;
+            if (f + 2 * side < 0 || f + 2 * side > 7 || m_aBoard[second] != WHITE_PAWN) return false;
+            return WithSquareEmptied(*this, uint8_t(second), [&] {
+                uint8_t list[kListRoom];
+                return ListBlackPiecesCapturingOnSquareWithXRay(FileOf(t), RankOf(t), list) < 2;
+            });
+        });
+        if (retaken) return true;
+    }
+    return false;
+}
+
+bool TChessboard::FindSafeSeventhRankPromotion() {
+    for (uint8_t p = 48; p < 56; ++p)
+        if (CanPawnPromoteSafelyFromSeventhRank(p)) return true;
+    return false;
+}
+
+bool TChessboard::DoAllBlackRepliesAllowWhitePromotion() {
+    const TReplies r = ForEachBlackReply(*this, [](TChessboard& after) { return after.FindSafeSeventhRankPromotion(); });
+    if (r == TReplies::NoneMade) return m_chBlackChecker >= 0;
+    return r == TReplies::AllPass;
+}
+
+bool TChessboard::HasWhitePromotionThreatWithPieceLifted(uint8_t square) {
+    const int q = square, wk = WhiteKingSquare(), bk = BlackKingSquare();
+    const int8_t savedCheck = m_chWhiteChecker;
+    TLiftedPiece lift(*this, square);
+    const uint8_t lifted = lift.m_byCode;
+    const bool onWhiteKingLine = AreSquaresAligned(uint8_t(q), uint8_t(wk)) && IsPathClear(*this, q, wk);
+    const bool knightJump = lifted == BLACK_KNIGHT &&
+                            std::abs((q & 7) - (wk & 7)) * std::abs((q >> 3) - (wk >> 3)) == 2;
+    if (onWhiteKingLine || knightJump) {
+        uint8_t out;
+        m_chWhiteChecker = FindBlackNonKingPieceCapturingOnSquareAlt(FileOf(wk), RankOf(wk), &out) ? int8_t(out & 63) : -1;
+    }
+    bool result;
+    if (AreSquaresAligned(uint8_t(q), uint8_t(bk)) && IsPathClear(*this, q, bk) && IsWhiteToMove() &&
+        IsSquareAttackedByWhite(FileOf(bk), RankOf(bk)))
+        result = false;
+    else
+        result = HasWhitePawnThreateningPromotion() != 0;
+    m_chWhiteChecker = savedCheck;
+    return result;
+}
+
+bool TChessboard::IsWhiteKingBesidePawnPath(uint8_t file, uint8_t rank) const {
+    if (rank < 5 || std::abs(int(m_byWhiteKingFile) - int(file)) != 1) return false;
+    if (rank == 5) return m_byWhiteKingRank == 6;
+    return m_byWhiteKingRank == 6 || m_byWhiteKingRank == 7;
+}

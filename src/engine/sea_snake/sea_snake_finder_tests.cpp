@@ -1,0 +1,116 @@
+// Tests the sea-snake finder asks of a start position: whether the position
+// is worth the search at all, how many safe moves the single mobile black
+// figure has, whether one piece alone stops a short mate, and where the
+// white king can triangulate far from the black king.
+#include <cstdlib>
+
+#include "engine/predicates/chessboard.h"
+#include "engine/predicates/detail/line_screens.h"
+#include "engine/predicates/detail/probes.h"
+#include "engine/sea_snake/detail/sea_snake_shape.h"
+#include "board/detail/rules.h"
+#include "board/geometry.h"
+#include "board/lifted_piece.h"
+#include "engine/run/search_context.h"
+#include "engine/mate/mate_search.h"
+
+using namespace core::detail;
+
+namespace {
+
+// s on a line of the white king with only empty squares between, and a
+// black slider of the line's kind first beyond s.
+bool IsScreeningBlackSliderFromWhiteKing(const TChessboard& b, int s) {
+    const int k = b.WhiteKingSquare();
+    const int fd = (s & 7) - (k & 7), rd = (s >> 3) - (k >> 3);
+    if (s == k || !(fd == 0 || rd == 0 || std::abs(fd) == std::abs(rd)) || !IsPathClear(b, k, s)) return false;
+    const int df = SignOf(fd), dr = SignOf(rd);
+    return (df == 0 || dr == 0) ? b.IsBlackRookOrQueenFirstOnRay(s & 7, s >> 3, df, dr)
+                                : b.IsBlackBishopOrQueenFirstOnRay(s & 7, s >> 3, df, dr);
+}
+
+}  // namespace
+
+bool TChessboard::IsSeaSnakeCandidatePosition() {
+    if (m_shPliesLeft < 15) return false;
+    if (!HasMinorPieceOrPawn(*this)) return false;
+    if (CountWhiteKingFlights() == 0) return false;
+    if (!IsWhiteToMove() && !AreBlackKingFlightsNarrow(*this, m_chBlackChecker >= 0 ? 0 : 1)) return false;
+    if (HasUnstoppableBlackPawn()) return false;
+    const uint8_t mobile = CountAndNoteLegallyMobileBlackFigures();
+    if (mobile != 1 && mobile != 2) return false;
+    if (mobile == 1 && (!IsWhiteToMove() || m_chWhiteChecker < 0) && m_pSearchContext &&
+        CountSafeMovesOfNotedBlackFigure(m_pSearchContext->m_byMobileBlackFigureSquare) > 2)
+        return false;
+    if (AreWhiteKingMovesAnsweredByCheck()) return false;
+    return CountBlackFiguresWithNonLosingMateFreeMove() <= 3;
+}
+
+uint8_t TChessboard::CountSafeMovesOfNotedBlackFigure(uint8_t square) {
+    if (!IsWhiteToMove()) return CountSafeMovesOfBlackPiece(square);
+    if (m_chWhiteChecker < 0) {
+        TChessboard* pass = PlayWhitePass(*this);
+        return pass ? pass->CountSafeMovesOfBlackPiece(square) : 0;
+    }
+    TMove evasions[kMoveRoom];
+    const uint8_t n = GenerateWhiteCheckEvasions(evasions);
+    for (uint8_t i = 0; i < n; ++i) {
+        uint8_t result;
+        TChessboard* after = PlayOnChild<Side::White>(*this, evasions[i], result);
+        if (!after) continue;
+        if (evasions[i].m_byTo == square || after->CountSafeMovesOfBlackPiece(square) == 0) return 0;
+    }
+    return 1;
+}
+
+uint8_t TChessboard::DoesRemovingPieceAllowShortMate(uint8_t square) {
+    if (m_chBlackChecker >= 0) return 255;
+    if (WhiteSliderBehind(*this, BlackKingSquare(), square) >= 0) return 255;
+    if (IsScreeningBlackSliderFromWhiteKing(*this, square)) return 0;
+    TLiftedPiece lifted(*this, square);
+    const uint32_t heuristics = m_nHeuristics, params = m_nHeurParams;
+    m_nHeuristics = 0;
+    m_nHeurParams = 0;
+    bool mate = false;
+    if (m_shPliesLeft == 1) {
+        mate = IsMateInOne(*this);
+    } else if (m_shPliesLeft <= 3) {
+        mate = IsMateInTwo(*this);
+    } else if (TChessboard* copy = PrepareChild(*this)) {
+        copy->m_pParent = m_pParent;
+        copy->m_shPliesLeft = 3;
+        mate = IsMateInTwo(*copy);
+    }
+    m_nHeuristics = heuristics;
+    m_nHeurParams = params;
+    return mate ? 1 : 0;
+}
+
+uint8_t TChessboard::FindTriangulationSquare() {
+    const uint8_t bk = BlackKingSquare();
+    if (KingDistance(WhiteKingSquare(), bk) > 3) return NO_SQUARE;
+    bool safe[64];
+    for (int s = 0; s < 64; ++s) safe[s] = !IsSquareAttackedByBlack(FileOf(s), RankOf(s));
+    auto marked = [&](int f, int r) { return OnBoard(f, r) && safe[SquareOf(f, r)]; };
+    uint8_t remembered = NO_SQUARE;
+    for (int f = 0; f < 8; ++f)
+        for (int r = 0; r < 8; ++r) {
+            const uint8_t s = SquareOf(f, r);
+            if (!safe[s] || m_aBoard[s] || KingDistance(s, bk) < 4) continue;
+            // Two marked neighbours next to each other close a triangle.
+            bool triangle = false;
+            for (int df1 = -1; df1 <= 1 && !triangle; ++df1)
+                for (int dr1 = -1; dr1 <= 1 && !triangle; ++dr1) {
+                    if ((!df1 && !dr1) || !marked(f + df1, r + dr1)) continue;
+                    for (int df2 = -1; df2 <= 1 && !triangle; ++df2)
+                        for (int dr2 = -1; dr2 <= 1 && !triangle; ++dr2) {
+                            if ((!df2 && !dr2) || (df1 == df2 && dr1 == dr2) || !marked(f + df2, r + dr2)) continue;
+                            triangle = std::abs(df1 - df2) <= 1 && std::abs(dr1 - dr2) <= 1;
+                        }
+                }
+            if (!triangle) continue;
+            if (!HasBlackPieceGuardingSquare(uint8_t(f), uint8_t(r))) return s;
+            if (remembered == NO_SQUARE) remembered = s;
+        }
+    return remembered;
+}
