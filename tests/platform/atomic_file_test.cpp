@@ -33,6 +33,64 @@ TEST(AtomicFile, WritesNewFileAndReplacesExistingOne) {
     EXPECT_EQ(dir.Entries(), Entries{"data.cp"});
 }
 
+// A save through a link writes the file it names and keeps the link; the
+// backup beside the link holds the previous content. A link to what is no
+// regular file, or a loop, is replaced by the file as before.
+TEST(AtomicFile, ASaveThroughALinkWritesTheLinkedFile) {
+    namespace fs = std::filesystem;
+    TempFolder dir;
+    fs::create_directory(dir / "elsewhere");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, fs::path>> links;  // name, what it points to
+        fs::path written;  // where the new bytes land, empty: in place of the link
+        bool hadContent;
+    };
+    const Case cases[] = {
+        {"relative link", {{"a.cp", "a-real.cp"}}, dir / "a-real.cp", true},
+        {"link to another folder", {{"b.cp", dir / "elsewhere" / "b.cp"}}, dir / "elsewhere" / "b.cp", true},
+        {"chain", {{"c.cp", "c2.cp"}, {"c2.cp", "elsewhere/c.cp"}}, dir / "elsewhere" / "c.cp", true},
+        {"dangling link", {{"d.cp", "elsewhere/d-new.cp"}}, dir / "elsewhere" / "d-new.cp", false},
+        {"link to a FIFO", {{"e.cp", dir / "fifo"}}, {}, false},
+        {"loop", {{"f.cp", "f2.cp"}, {"f2.cp", "f.cp"}}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [name, to] : c.links) fs::create_symlink(to, dir / name);
+        const fs::path target = dir / c.links.front().first;
+        const fs::path backup = fs::path(target.string() + ".BAK");
+        if (c.hadContent) WriteFileAtomic(c.written, "old");
+        WriteFileAtomic(target, "new", backup);
+        if (c.written.empty()) {
+            EXPECT_FALSE(fs::is_symlink(target));
+            EXPECT_EQ(ReadFileBytes(target), "new");
+            continue;
+        }
+        EXPECT_TRUE(fs::is_symlink(target));
+        EXPECT_EQ(ReadFileBytes(c.written), "new");
+        EXPECT_EQ(ReadFileBytes(target), "new");
+        EXPECT_EQ(fs::exists(backup), c.hadContent);
+        if (c.hadContent) {
+            EXPECT_EQ(ReadFileBytes(backup), "old");
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+
+    // On another file system no hard link reaches the backup: it is a copy.
+    struct stat here{}, shm{};
+    std::error_code ec;
+    if (::stat(dir.path().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev) return;
+    const fs::path far = fs::path("/dev/shm") / ("quorvel-link-" + std::to_string(::getpid()) + ".cp");
+    WriteFileAtomic(far, "old");
+    fs::create_symlink(far, dir / "g.cp");
+    WriteFileAtomic(dir / "g.cp", "new", dir / "g.cp.BAK");
+    EXPECT_EQ(ReadFileBytes(far), "new");
+    EXPECT_EQ(ReadFileBytes(dir / "g.cp.BAK"), "old");
+    EXPECT_TRUE(fs::is_symlink(dir / "g.cp"));
+    fs::remove(far, ec);
+}
+
 TEST(AtomicFile, KeepsPreviousFileAsBackup) {
     TempFolder dir;
     const auto target = dir / "x.cp";
