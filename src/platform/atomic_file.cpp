@@ -187,6 +187,10 @@ bool LinkAsBackup(const fs::path& file, const fs::path& backup) {
         ::unlink(link.c_str());
         throw;
     }
+    // A backup that already was a name of this file (kept twice with no
+    // change between, or by another writer at the same moment) makes the
+    // rename do nothing: the temporary name would stay and hold the file.
+    ::unlink(link.c_str());
     CommitStep("backup replaced");
     return true;
 }

@@ -91,6 +91,48 @@ TEST(AtomicFile, ASaveThroughALinkWritesTheLinkedFile) {
     fs::remove(far, ec);
 }
 
+// A backup that already is a name of the file (kept twice with no change
+// between, or by several writers at once) leaves no temporary name behind
+// holding an old copy: the folder holds the file and its backup, whole.
+TEST(AtomicFile, KeepingABackupTwiceOrAtOnceLeavesNoTemporary) {
+    TempFolder dir;
+    const auto target = dir / "c.cp";
+    const auto backup = dir / "c.cp.BAK";
+    WriteFileAtomic(target, "one");
+    KeepFileAsBackup(target, backup);
+    KeepFileAsBackup(target, backup);
+    EXPECT_EQ(dir.Entries(), (Entries{"c.cp", "c.cp.BAK"}));
+    EXPECT_EQ(ReadFileBytes(backup), "one");
+
+    pid_t writers[4];
+    for (int k = 0; k < 4; ++k) {
+        writers[k] = ::fork();
+        ASSERT_GE(writers[k], 0);
+        if (writers[k] == 0) {
+            int failures = 0;
+            for (int i = 0; i < 100; ++i) {
+                try {
+                    WriteFileAtomic(target, std::string(100 + i, char('a' + k)), backup);
+                } catch (...) {
+                    ++failures;
+                }
+            }
+            ::_exit(failures);
+        }
+    }
+    for (pid_t writer : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "saves failed: " << WEXITSTATUS(status);
+    }
+    EXPECT_EQ(dir.Entries(), (Entries{"c.cp", "c.cp.BAK"}));
+    for (const auto& file : {target, backup}) {
+        const std::string bytes = ReadFileBytes(file);
+        EXPECT_GE(bytes.size(), 3u);
+        EXPECT_EQ(bytes.find_first_not_of(bytes[0]), std::string::npos) << "mixed writes in " << file;
+    }
+}
+
 TEST(AtomicFile, KeepsPreviousFileAsBackup) {
     TempFolder dir;
     const auto target = dir / "x.cp";
