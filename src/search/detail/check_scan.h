@@ -13,12 +13,10 @@
 // The mate-in-one testers map Force to Copy; the checking-mate finder also
 // accepts a check after which every reply is mated in one there.
 #include <cstdint>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "core/chessboard.h"
 #include "board/geometry.h"
+#include "board/square_masks.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
 
@@ -304,25 +302,6 @@ struct MateInOneScan {
     }
 };
 
-// One bit per square holding a white man (bit 0 = a1).
-inline uint64_t WhiteMenMask(const TChessboard& b) {
-#if defined(__SSE2__)
-    static_assert(COLOUR_WHITE == 0x40, "the doubling below moves the colour bit to bit 7");
-    uint64_t mask = 0;
-    for (int i = 0; i < 4; ++i) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.m_aBoard + 16 * i));
-        v = _mm_add_epi8(v, v);  // the colour bit 0x40 becomes the sign bit
-        mask |= uint64_t(uint16_t(_mm_movemask_epi8(v))) << (16 * i);
-    }
-    return mask;
-#else
-    uint64_t mask = 0;
-    for (int sq = 0; sq < 64; ++sq)
-        if (IsWhiteMan(b.m_aBoard[sq])) mask |= uint64_t(1) << sq;
-    return mask;
-#endif
-}
-
 // Which direct checks the pre-filter leaves to the scan.
 enum class ScanScope : uint8_t { Nothing, PawnsOnly, AllPieces };
 
@@ -360,7 +339,7 @@ bool ScanWhiteChecks(TChessboard& b, ScanScope scope) {
     MateInOneScan<T> scan(b);
     // Every tester puts the board back before it returns, so the white men
     // can be read once up front and visited in the same order from a1.
-    for (uint64_t men = WhiteMenMask(b); men != 0; men &= men - 1) {
+    for (uint64_t men = board_masks::MenOfColour(b, COLOUR_WHITE); men != 0; men &= men - 1) {
         const uint8_t sq = uint8_t(__builtin_ctzll(men));
         const uint8_t kind = b.m_aBoard[sq] & KIND_MASK;
         if ((scope == ScanScope::AllPieces || kind == KIND_PAWN) && scan.Direct(sq, kind)) return true;
