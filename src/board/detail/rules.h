@@ -106,8 +106,8 @@ inline auto WithPieceLifted(TChessboard& b, uint8_t square, Test&& test) {
 }
 
 // Side S's pieces attack (f, r). WithKing: count the king. UseTracking: the
-// white sliders are read from the tracked squares while they are valid
-// (Black's pieces are never tracked).
+// white sliders and knights are read from the tracked squares while they are
+// valid (Black's pieces are never tracked).
 template <Side S, bool WithKing, bool UseTracking>
 bool IsAttackedBy(const TChessboard& b, int f, int r) {
     using T = SideTraits<S>;
@@ -122,11 +122,26 @@ bool IsAttackedBy(const TChessboard& b, int f, int r) {
         if (f > 0 && b.m_aBoard[base - 1] == T::kPawn) return true;
         if (f < 7 && b.m_aBoard[base + 1] == T::kPawn) return true;
     }
-    if (Count<S>(b, PC_WN)) {
-        const int8_t* row = KnightJumpRows[KnightJumpRowIndex[t]];
-        for (int i = 0; i < 8; ++i)
-            if (b.m_aBoard[t + row[i]] == T::kKnight) return true;
-    }
+    auto knightAttacks = [&] {
+        if constexpr (S == Side::White && UseTracking) {
+            // The tracked knights (at most two) are tested by their distance;
+            // the board must still hold them, as for a square emptied in place.
+            if (b.m_bPieceSquaresTracked && b.m_aPieceCounts[PC_WN] <= 2) {
+                for (int i = 0; i < b.m_aPieceCounts[PC_WN]; ++i) {
+                    const int s = b.m_aWhiteKnightSquares[i], df = (s & 7) - f, dr = (s >> 3) - r;
+                    if (s < 64 && df * df + dr * dr == 5 && b.m_aBoard[s] == WHITE_KNIGHT) return true;
+                }
+                return false;
+            }
+        }
+        if (Count<S>(b, PC_WN)) {
+            const int8_t* row = KnightJumpRows[KnightJumpRowIndex[t]];
+            for (int i = 0; i < 8; ++i)
+                if (b.m_aBoard[t + row[i]] == T::kKnight) return true;
+        }
+        return false;
+    };
+    if (knightAttacks()) return true;
     if constexpr (S == Side::White && UseTracking) {
         // White only: while tracking is on, the tracked sliders are all there
         // is, so they are tested directly and no ray is walked.
