@@ -105,6 +105,31 @@ inline auto WithPieceLifted(TChessboard& b, uint8_t square, Test&& test) {
     return test();
 }
 
+// Side S's sliders attack (f, r): the first man on each ray is tested.
+template <Side S>
+inline bool SliderRayAttacks(const TChessboard& b, int f, int r) {
+    using T = SideTraits<S>;
+    auto ray = [&](int df, int dr, uint8_t mask) {
+        const int s = FirstOccupied(b, f, r, df, dr);
+        return s >= 0 && (b.m_aBoard[s] & mask) == mask;
+    };
+    if (HasDiagonalSliders<S>(b)) {
+        if (ray(1, 1, T::kDiagMask) || ray(-1, 1, T::kDiagMask) || ray(1, -1, T::kDiagMask) ||
+            ray(-1, -1, T::kDiagMask))
+            return true;
+    }
+    if (HasStraightSliders<S>(b)) {
+        if (ray(0, -1, T::kStraightMask) || ray(0, 1, T::kStraightMask) || ray(-1, 0, T::kStraightMask) ||
+            ray(1, 0, T::kStraightMask))
+            return true;
+    }
+    return false;
+}
+template <Side S>
+[[gnu::noinline]] bool SliderRayAttacksCold(const TChessboard& b, int f, int r) {
+    return SliderRayAttacks<S>(b, f, r);
+}
+
 // Side S's pieces attack (f, r). WithKing: count the king. UseTracking: the
 // white sliders and knights are read from the tracked squares while they are
 // valid (Black's pieces are never tracked).
@@ -159,21 +184,12 @@ bool IsAttackedBy(const TChessboard& b, int f, int r) {
             return false;
         }
     }
-    auto ray = [&](int df, int dr, uint8_t mask) {
-        const int s = FirstOccupied(b, f, r, df, dr);
-        return s >= 0 && (b.m_aBoard[s] & mask) == mask;
-    };
-    if (HasDiagonalSliders<S>(b)) {
-        if (ray(1, 1, T::kDiagMask) || ray(-1, 1, T::kDiagMask) || ray(1, -1, T::kDiagMask) ||
-            ray(-1, -1, T::kDiagMask))
-            return true;
+    if constexpr (S == Side::White && UseTracking) {
+        // Kept out of line: the searches run with tracking on nearly always.
+        return SliderRayAttacksCold<S>(b, f, r);
+    } else {
+        return SliderRayAttacks<S>(b, f, r);
     }
-    if (HasStraightSliders<S>(b)) {
-        if (ray(0, -1, T::kStraightMask) || ray(0, 1, T::kStraightMask) || ray(-1, 0, T::kStraightMask) ||
-            ray(1, 0, T::kStraightMask))
-            return true;
-    }
-    return false;
 }
 
 // Piece of side S on (f, r), sharing a line with its own king: pinned?
