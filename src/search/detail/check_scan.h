@@ -239,6 +239,9 @@ struct MateInOneScan {
 
     bool Knight(uint8_t sq) {
         const int f = sq & 7, r = sq >> 3;
+        // A checking square is a jump from both the knight and the king, so
+        // neither coordinate of the two may differ by more than four.
+        if (Abs(f - Kf) > 4 || Abs(r - Kr) > 4) return false;
         static constexpr int kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
         for (const auto& j : kJumps) {
             const int x = Kf + j[0], y = Kr + j[1];
