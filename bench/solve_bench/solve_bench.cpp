@@ -37,7 +37,8 @@
 // "passes 1" splits the one-thread passes by kind (under special heuristics,
 // a first pass without them, pass 2) with their number, positions and share
 // of the time, the proofs left out; the tail adds them up per length. With
-// --threads=N a second line gives the N-thread run's threads started, its
+// --threads=N a line "stages N" gives the N-thread run's shares (per problem
+// and per length), and a line after it the N-thread run's threads started, its
 // thread-start share and the idle shares: of the key-move threads (a pass
 // waiting for its last first moves) and of the split workers (a split
 // waiting for its last worker); a problem of a second or more at N threads
@@ -432,6 +433,8 @@ int main(int argc, char** argv) {
         double ns1 = 0, nsN = 0, log1 = 0, logN = 0;
         TSolveStageFigures stages1;  // the one-thread runs' figures added up
         int64_t runNs1 = 0;
+        TSolveStageFigures stagesN;  // the N-thread runs' figures added up
+        int64_t runNsN = 0;
     };
     std::vector<TLength> lengths;
     TRun all;  // the one-thread runs' stages added up
@@ -508,12 +511,19 @@ int main(int argc, char** argv) {
             l.logN += std::log(std::max<double>(double(b.ns), 1.0));
             l.stages1 = l.stages1 + a.stages;
             l.runNs1 += a.ns;
+            if (compare) {
+                l.stagesN = l.stagesN + b.stages;
+                l.runNsN += b.ns;
+            }
         }
         PrintStages(a);
         PrintPassKinds(a.stages, a.ns);
         all.ns += a.ns;
         all.stages = all.stages + a.stages;
-        if (compare) PrintThreads(b, b.ms >= 1000);
+        if (compare) {
+            PrintStages(b, "       stages N:");
+            PrintThreads(b, b.ms >= 1000);
+        }
         if (stack)
             std::printf("       stack: %zu bytes deepest, %zu per half-move of the stipulation\n", g_nDeepestStack.load(),
                         g_nDeepestStack.load() / std::max<size_t>(problem.m_shPlies, 1));
@@ -560,6 +570,12 @@ int main(int argc, char** argv) {
                         g1);
         }
         PrintPassKinds(l.stages1, l.runNs1, "    passes 1:");
+        if (compare) {
+            TRun sum;
+            sum.ns = l.runNsN;
+            sum.stages = l.stagesN;
+            PrintStages(sum, "    stages N:");
+        }
     }
     PrintStages(all, "stages, all problems on one thread:");
     std::printf("peak RSS %s; temporary register budget %s\n", Mib(platform::GetPeakProcessMemoryUsed()).c_str(),
