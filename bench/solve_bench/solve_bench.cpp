@@ -41,8 +41,8 @@
 // and per length), and a line after it the N-thread run's threads started, its
 // thread-start share and the idle shares: of the key-move threads (a pass
 // waiting for its last first moves) and of the split workers (a split
-// waiting for its last worker); a problem of a second or more at N threads
-// adds each key-move thread's idle share. For mates in 5 and more a line
+// waiting for its last worker); a problem of a second or more at N threads,
+// or of 5 to 9 moves, adds each key-move thread's idle share. For mates in 5 and more a line
 // "CPU N" gives the CPU time the first moves took on their own threads and
 // the sum of each pass's longest; from them the tail gives the speed-up the
 // mates in 5 to 9 without splits could reach on free processors, whatever
@@ -522,7 +522,8 @@ int main(int argc, char** argv) {
         all.stages = all.stages + a.stages;
         if (compare) {
             PrintStages(b, "       stages N:");
-            PrintThreads(b, b.ms >= 1000);
+            const unsigned moves = (problem.m_shPlies + 1u) / 2u;
+            PrintThreads(b, b.ms >= 1000 || (moves >= 5 && moves <= 9));
         }
         if (stack)
             std::printf("       stack: %zu bytes deepest, %zu per half-move of the stipulation\n", g_nDeepestStack.load(),
