@@ -33,6 +33,9 @@
 namespace {
 
 std::atomic<uint32_t> g_nKeyMoveThreads{0};
+// Set on the pool's threads: a thread one of them starts inherits its nice
+// value, which already has the offset.
+thread_local bool t_bPoolThread = false;
 
 constexpr size_t kNone = std::numeric_limits<size_t>::max();
 // The shortest stipulation whose nodes below the first moves may split
@@ -42,6 +45,13 @@ constexpr uint16_t kFewestPliesWithSplits = 13;
 // first moves is read only where a first move outlasts it by far (mates in
 // five and more); shorter runs leave it 0.
 constexpr uint16_t kFewestPliesWithMoveCpuTime = 9;
+// A first move of a mate in one or two is a mate-in-one test per reply
+// (microseconds), and a whole pass takes about a tenth of a millisecond:
+// another thread, woken and scheduled, costs more than it saves there. Such
+// a pass wakes one only once the tick has moved on twice since it started
+// (a millisecond or more); its threads ask again after each first move.
+constexpr uint16_t kMostPliesOfAShortPass = 3;
+constexpr uint64_t kShortPassWakeAfterTicks = 2;
 
 // What the key-move threads of one run share (under the start board's m_cs).
 struct TKeyMoveRun {
@@ -66,6 +76,13 @@ struct TKeyMoveRun {
     size_t limit = kNone;       // one solution: the first key found so far; later moves are given up
     size_t searched = 0;
     unsigned waiting = 0;  // threads handed the pass that have not yet taken their first move
+    uint64_t passStartTick = 0;
+    uint64_t wakeAfterTicks = 0;  // no thread is woken before the pass has run this long
+
+    // Whether the pass is too young to wake another thread.
+    bool TooYoungToWake() const {
+        return wakeAfterTicks > 0 && platform::GetTickCount64() - passStartTick < wakeAfterTicks;
+    }
     std::vector<int8_t> result;             // per root move: -1 open, 0 no key, 1 key
     std::vector<int64_t> moveNs;            // per root move: its search's wall time
     std::vector<int64_t> moveStartNs;       // per root move: when its last search started (benchmarks)
@@ -252,6 +269,7 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
                 haveMove = takeNext();
             }
         }
+        if (haveMove && run.wakeAfterTicks > 0 && !run.TooYoungToWake()) run.pool.WakeNext();
     }
     // The pass of this thread is over; the run relaxes the root's mask.
     const TProgressTextCallback callback = g_pfnProgressTextCallback.load(std::memory_order_acquire);
@@ -394,6 +412,7 @@ TKeyMoveBoard& TKeyMoveThreadPool::BoardFor(unsigned index, const TChessboard& r
 }
 
 void TKeyMoveThreadPool::WorkerLoop(TWorker& worker) {
+    t_bPoolThread = true;
     std::unique_lock<std::mutex> lock(m_Mutex);
     for (;;) {
         worker.m_Wake.wait(lock, [&] { return m_bStop || worker.m_pJob != nullptr; });
@@ -460,6 +479,18 @@ bool TKeyMoveThreadPool::HandOutNext(std::unique_lock<std::mutex>& lock, bool fr
     return true;
 }
 
+void TKeyMoveThreadPool::WakeNext() {
+    // Only while the pass runs (the calling job counts), and not while a job
+    // handed out waits for its thread.
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    TPass* const pass = m_pPass;
+    if (pass == nullptr || pass->m_bNoThread || pass->m_nNext >= pass->m_nJobs || m_nBusy > m_nRunning) return;
+    lock.unlock();
+    if (!(*pass->m_pWanted)()) return;
+    lock.lock();
+    HandOutNext(lock, t_bPoolThread);
+}
+
 void TKeyMoveThreadPool::HandOutAfterStart() {
     // The pass outlives this call: the calling job counts as running.
     std::unique_lock<std::mutex> lock(m_Mutex);
@@ -468,7 +499,7 @@ void TKeyMoveThreadPool::HandOutAfterStart() {
     lock.unlock();
     if (!(*pass->m_pWanted)()) return;
     lock.lock();
-    HandOutNext(lock, true);
+    HandOutNext(lock, t_bPoolThread);
 }
 
 unsigned TKeyMoveThreadPool::Run(unsigned n, size_t stack, int nice, const std::function<bool()>& wanted,
@@ -654,7 +685,10 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
             // it: more than the threads handed the pass before it and not
             // yet at the root list will take (a short pass wakes few).
             run.waiting = 1;
+            run.passStartTick = platform::GetTickCount64();
+            run.wakeAfterTicks = plies <= kMostPliesOfAShortPass ? kShortPassWakeAfterTicks : 0;
             const auto wanted = [&run] {
+                if (run.TooYoungToWake()) return false;
                 std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
                 if (run.stopped || run.Remaining() <= run.waiting) return false;
                 ++run.waiting;

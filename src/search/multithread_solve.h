@@ -115,6 +115,11 @@ public:
     unsigned Run(unsigned n, size_t stack, int nice, const std::function<bool()>& wanted,
                  const std::function<void(unsigned)>& job);
 
+    // Called by a running job: hands out the next job when none handed out
+    // waits for its thread and `wanted()` holds (a pass that did not want
+    // more threads when its jobs started may want them later).
+    void WakeNext();
+
     // Threads the pool has started so far.
     size_t ThreadsStarted() const;
 
