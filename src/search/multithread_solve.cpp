@@ -442,10 +442,13 @@ bool TKeyMoveThreadPool::HandOutNext(std::unique_lock<std::mutex>& lock, bool fr
     ++m_nBusy;
     for (auto& w : m_vWorkers)
         if (w->m_pJob == nullptr && w->m_nStack >= pass.m_nStack && w->m_nNice == pass.m_nNice) {
-            w->m_nIndex = i;
-            w->m_pJob = pass.m_pJob;
+            // The worker, not its place in the list: another thread may add
+            // to the list once the lock is let go.
+            TWorker* const parked = w.get();
+            parked->m_nIndex = i;
+            parked->m_pJob = pass.m_pJob;
             lock.unlock();
-            w->m_Wake.notify_one();
+            parked->m_Wake.notify_one();
             lock.lock();
             return true;
         }
