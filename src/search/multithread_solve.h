@@ -110,8 +110,9 @@ public:
     // first threads end sooner wakes no more. Once the jobs that run have
     // all ended, `wanted()` is asked again: when it no longer holds, the
     // jobs whose threads have not yet started them are taken back and never
-    // run. Returns once every job handed out has ended or was taken back:
-    // the number that ran, 0 when no thread could be had.
+    // run. `wanted` is asked on the jobs' threads and the caller's, at times
+    // together. Returns once every job handed out has ended or was taken
+    // back: the number that ran, 0 when no thread could be had.
     unsigned Run(unsigned n, size_t stack, int nice, const std::function<bool()>& wanted,
                  const std::function<void(unsigned)>& job);
 

@@ -109,7 +109,7 @@ TEST(KeyMoveThreadPool, AJobAfterTheFirstIsHandedOutOnlyWhileWorkIsLeft) {
     for (const unsigned left : {0u, 2u, 9u}) {
         SCOPED_TRACE(left);
         TKeyMoveThreadPool pool;
-        unsigned calls = 0;
+        std::atomic<unsigned> calls{0};  // asked on the jobs' threads and the caller's
         TJobLog log(6);
         const unsigned started =
             pool.Run(6, kStack, 1, [&] { return calls++ < left; }, [&](unsigned i) { log.Ran(i); });
