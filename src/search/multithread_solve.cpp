@@ -36,6 +36,10 @@ std::atomic<uint32_t> g_nKeyMoveThreads{0};
 // Set on the pool's threads: a thread one of them starts inherits its nice
 // value, which already has the offset.
 thread_local bool t_bPoolThread = false;
+// Jobs a starting job hands out: with two, a pass has its threads after
+// about log2 of their number wake-ups instead of one after the other (on a
+// busy machine each wake-up may wait for a processor).
+constexpr unsigned kWakesPerStart = 2;
 
 constexpr size_t kNone = std::numeric_limits<size_t>::max();
 // The shortest stipulation whose nodes below the first moves may split
@@ -498,11 +502,13 @@ void TKeyMoveThreadPool::HandOutAfterStart() {
     // The pass outlives this call: the calling job counts as running.
     std::unique_lock<std::mutex> lock(m_Mutex);
     TPass* const pass = m_pPass;
-    if (pass == nullptr || pass->m_bNoThread || pass->m_nNext >= pass->m_nJobs) return;
-    lock.unlock();
-    if (!(*pass->m_pWanted)()) return;
-    lock.lock();
-    HandOutNext(lock, t_bPoolThread);
+    for (unsigned k = 0; k < kWakesPerStart; ++k) {
+        if (pass == nullptr || pass->m_bNoThread || pass->m_nNext >= pass->m_nJobs) return;
+        lock.unlock();
+        if (!(*pass->m_pWanted)()) return;
+        lock.lock();
+        if (!HandOutNext(lock, t_bPoolThread)) return;
+    }
 }
 
 unsigned TKeyMoveThreadPool::Run(unsigned n, size_t stack, int nice, const std::function<bool()>& wanted,
@@ -531,14 +537,9 @@ unsigned TKeyMoveThreadPool::Run(unsigned n, size_t stack, int nice, const std::
     if (here) {
         pass.m_nNext = 1;
         pass.m_vState[0] = TPass::kHandedOut;
-        // As a pool thread does: the next job is handed out as this one starts.
-        if (n > 1) {
-            lock.unlock();
-            const bool more = wanted();
-            lock.lock();
-            if (more) HandOutNext(lock, false);
-        }
         lock.unlock();
+        // As a pool thread does: the next jobs are handed out as this one starts.
+        HandOutAfterStart();
         timed(0);
         lock.lock();
         ++m_nEnded;

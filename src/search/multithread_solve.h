@@ -105,9 +105,9 @@ public:
     // thread of the pool (offset 0, half that stack still free); the caller
     // then searches instead of waking a thread and waiting for it. A job
     // after the first is handed out only while `wanted()` holds, and only
-    // once the job before it has started: each job's thread wakes the next,
-    // so threads join a pass as fast as they arrive, and a pass that its
-    // first threads end sooner wakes no more. Once the jobs that run have
+    // by a job that has started: each job's thread wakes the next two, so
+    // threads join a pass as fast as they arrive, and a pass that its first
+    // threads end sooner wakes no more. Once the jobs that run have
     // all ended, `wanted()` is asked again: when it no longer holds, the
     // jobs whose threads have not yet started them are taken back and never
     // run. `wanted` is asked on the jobs' threads and the caller's, at times
@@ -138,7 +138,7 @@ private:
     // `fromPoolThread`: a new thread inherits the nice value of the thread
     // that starts it, which already has the offset.
     bool HandOutNext(std::unique_lock<std::mutex>& lock, bool fromPoolThread);
-    // The chain: a job that starts hands out the next one while wanted.
+    // A job that starts hands out the next two while wanted.
     void HandOutAfterStart();
 
     mutable std::mutex m_Mutex;

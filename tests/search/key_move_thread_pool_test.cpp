@@ -4,7 +4,7 @@
 // moves are all taken, threads of too small a stack or another priority are
 // not reused, and every thread ends with the pool. The calling thread takes
 // the first job where it runs as a pool thread would; each job's thread
-// wakes the next; a thread index keeps its board from pass to pass, reset
+// wakes the next two; a thread index keeps its board from pass to pass, reset
 // as a new one.
 #include <gtest/gtest.h>
 
@@ -177,13 +177,13 @@ TEST(KeyMoveThreadPool, TheCallingThreadTakesTheFirstJobWhereAPoolThreadWouldRun
     }
 }
 
-TEST(KeyMoveThreadPool, EachJobsThreadWakesTheNext) {
-    // The c-th question whether work is left hands out job c; it is asked on
-    // the thread of job c - 1 as that job starts, so a pass wakes threads
-    // only as fast as they arrive (job 0 runs on the caller at offset 0).
+TEST(KeyMoveThreadPool, StartedJobsWakeTheOthersTwoAtATime) {
+    // Whether work is left is asked only on the threads of jobs that have
+    // started, at most twice on each: the caller does not wake every thread
+    // one after the other (at offset 0 it runs job 0 itself).
     for (const int nice : {0, 1}) {
         SCOPED_TRACE(nice);
-        constexpr unsigned n = 5;
+        constexpr unsigned n = 7;
         TKeyMoveThreadPool pool;
         TJobLog log(n);
         TTogether together;
@@ -202,9 +202,12 @@ TEST(KeyMoveThreadPool, EachJobsThreadWakesTheNext) {
             });
         EXPECT_EQ(ran, n);
         EXPECT_TRUE(together.together);
-        ASSERT_GE(askedOn.size(), n - 1);
-        for (unsigned c = 1; c < n; ++c) EXPECT_EQ(askedOn[c - 1], log.thread[c - 1]) << "job " << c;
         EXPECT_EQ(log.runs, std::vector<int>(n, 1));
+        EXPECT_EQ(askedOn.size(), n - 1) << "one question per job handed out";
+        for (const uint64_t id : askedOn) {
+            EXPECT_EQ(std::count(log.thread.begin(), log.thread.end(), id), 1) << "asked on a job's thread";
+            EXPECT_LE(std::count(askedOn.begin(), askedOn.end(), id), 2) << "at most twice a thread";
+        }
     }
 }
 
