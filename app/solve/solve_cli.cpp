@@ -34,7 +34,7 @@ FILE* g_pErr = stderr;
 
 constexpr int EXIT_ALL_MET = 0;
 constexpr int EXIT_ANSWER_NOT_MET = 1;
-constexpr int EXIT_BAD_INPUT = 2;  // also a regression log that could not be written
+constexpr int EXIT_BAD_INPUT = 2;  // also results or a regression log that could not be written
 
 const char* const USAGE =
     "usage: quorvel-solve FILE.cp [ID ...]       solve the named problems (all when none is named)\n"
@@ -49,7 +49,7 @@ const char* const USAGE =
     "         --quiet      no progress lines on standard error\n"
     "         --version, --self-check, --help\n"
     "exit status: 0 every stored answer met, 1 a stored answer not met, 2 bad input\n"
-    "             (or, with --all, RegressionTest.log could not be written)\n";
+    "             (or the results, or with --all RegressionTest.log, could not be written)\n";
 
 struct TOptions {
     std::string m_sFile;
@@ -355,11 +355,19 @@ int RunAll(const TOptions& o) {
     return s.m_nFailed > 0 ? EXIT_ANSWER_NOT_MET : EXIT_ALL_MET;
 }
 
-}  // namespace
+// Results that never reached their stream (a full disk, a closed pipe) fail
+// the run: a script must not take an empty results file for a clean solve.
+int WithResultsWritten(int status) {
+    errno = 0;
+    const bool flushed = std::fflush(g_pOut) == 0;
+    if (flushed && std::ferror(g_pOut) == 0) return status;
+    const int error = errno;
+    std::fprintf(g_pErr, "quorvel-solve: cannot write the results%s%s\n", error != 0 ? ": " : "",
+                 error != 0 ? std::strerror(error) : "");
+    return EXIT_BAD_INPUT;
+}
 
-int RunSolveCli(int argc, char** argv, FILE* out, FILE* err) {
-    g_pOut = out;
-    g_pErr = err;
+int RunSolveCliUnchecked(int argc, char** argv) {
     if (argc > 1 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "--self-check") == 0)) {
         std::fprintf(g_pOut, "Quorvel %s\n", QUORVEL_VERSION);
         if (std::strcmp(argv[1], "--self-check") == 0)
@@ -384,4 +392,12 @@ int RunSolveCli(int argc, char** argv, FILE* out, FILE* err) {
         if (argc <= 1) std::fputs(USAGE, g_pErr);
         return EXIT_BAD_INPUT;
     }
+}
+
+}  // namespace
+
+int RunSolveCli(int argc, char** argv, FILE* out, FILE* err) {
+    g_pOut = out;
+    g_pErr = err;
+    return WithResultsWritten(RunSolveCliUnchecked(argc, argv));
 }

@@ -42,11 +42,12 @@
 // their last search ("same count": what a pass could at most skip by taking
 // an exact "no mate" over) and the mates found for them after all; the tail
 // adds them up per length. With
-// --threads=N a second line gives the N-thread run's threads started, its
+// --threads=N a line "stages N" gives the N-thread run's shares (per problem
+// and per length), and a line after it the N-thread run's threads started, its
 // thread-start share and the idle shares: of the key-move threads (a pass
 // waiting for its last first moves) and of the split workers (a split
-// waiting for its last worker); a problem of a second or more at N threads
-// adds each key-move thread's idle share. For mates in 5 and more a line
+// waiting for its last worker); a problem of a second or more at N threads,
+// or of 5 to 9 moves, adds each key-move thread's idle share. For mates in 5 and more a line
 // "CPU N" gives the CPU time the first moves took on their own threads and
 // the sum of each pass's longest; from them the tail gives the speed-up the
 // mates in 5 to 9 without splits could reach on free processors, whatever
@@ -446,6 +447,8 @@ int main(int argc, char** argv) {
         double ns1 = 0, nsN = 0, log1 = 0, logN = 0;
         TSolveStageFigures stages1;  // the one-thread runs' figures added up
         int64_t runNs1 = 0;
+        TSolveStageFigures stagesN;  // the N-thread runs' figures added up
+        int64_t runNsN = 0;
     };
     std::vector<TLength> lengths;
     TRun all;  // the one-thread runs' stages added up
@@ -522,12 +525,20 @@ int main(int argc, char** argv) {
             l.logN += std::log(std::max<double>(double(b.ns), 1.0));
             l.stages1 = l.stages1 + a.stages;
             l.runNs1 += a.ns;
+            if (compare) {
+                l.stagesN = l.stagesN + b.stages;
+                l.runNsN += b.ns;
+            }
         }
         PrintStages(a);
         PrintPassKinds(a.stages, a.ns);
         all.ns += a.ns;
         all.stages = all.stages + a.stages;
-        if (compare) PrintThreads(b, b.ms >= 1000);
+        if (compare) {
+            PrintStages(b, "       stages N:");
+            const unsigned moves = (problem.m_shPlies + 1u) / 2u;
+            PrintThreads(b, b.ms >= 1000 || (moves >= 5 && moves <= 9));
+        }
         if (stack)
             std::printf("       stack: %zu bytes deepest, %zu per half-move of the stipulation\n", g_nDeepestStack.load(),
                         g_nDeepestStack.load() / std::max<size_t>(problem.m_shPlies, 1));
@@ -574,6 +585,12 @@ int main(int argc, char** argv) {
                         g1);
         }
         PrintPassKinds(l.stages1, l.runNs1, "    passes 1:");
+        if (compare) {
+            TRun sum;
+            sum.ns = l.runNsN;
+            sum.stages = l.stagesN;
+            PrintStages(sum, "    stages N:");
+        }
     }
     PrintStages(all, "stages, all problems on one thread:");
     std::printf("peak RSS %s; temporary register budget %s\n", Mib(platform::GetPeakProcessMemoryUsed()).c_str(),

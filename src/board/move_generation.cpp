@@ -1,5 +1,7 @@
 // Move generation in the fixed order of the search, check evasions, the
 // legality filters and the check-escape test.
+#include <array>
+
 #include "board/position.h"
 #include "board/detail/rules.h"
 #include "engine/run/search_context.h"
@@ -26,6 +28,25 @@ inline void PutPawnMove(TMove* out, uint8_t& n, int from, int to) {
     else Put(out, n, from, to);
 }
 
+// The king's steps from each square that stay on the board, in the order of
+// the search: down, down-left, down-right, up, up-left, up-right, left, right.
+struct TKingSteps {
+    uint8_t m_byCount;
+    uint8_t m_aSquares[8];
+};
+constexpr auto kKingSteps = [] {
+    constexpr int order[8][2] = {{0, -1}, {-1, -1}, {1, -1}, {0, 1}, {-1, 1}, {1, 1}, {-1, 0}, {1, 0}};
+    std::array<TKingSteps, 64> steps{};
+    for (int s = 0; s < 64; ++s)
+        for (const auto& o : order) {
+            const int nf = (s & 7) + o[0], nr = (s >> 3) + o[1];
+            if (nf >= 0 && nf < 8 && nr >= 0 && nr < 8) steps[s].m_aSquares[steps[s].m_byCount++] = uint8_t(nr * 8 + nf);
+        }
+    return steps;
+}();
+static_assert(kKingSteps[0].m_byCount == 3 && kKingSteps[0].m_aSquares[0] == 8 && kKingSteps[0].m_aSquares[2] == 1);
+static_assert(kKingSteps[27].m_byCount == 8 && kKingSteps[27].m_aSquares[0] == 19 && kKingSteps[27].m_aSquares[7] == 28);
+
 // ---------------------------------------------------------------- per piece
 
 template <Side S>
@@ -33,11 +54,9 @@ uint8_t KingMoves(const TChessboard& b, int f, int r, TMove* out) {
     using T = SideTraits<S>;
     uint8_t n = 0;
     const int from = r * 8 + f;
-    static constexpr int order[8][2] = {{0, -1}, {-1, -1}, {1, -1}, {0, 1}, {-1, 1}, {1, 1}, {-1, 0}, {1, 0}};
-    for (const auto& o : order) {
-        const int nf = f + o[0], nr = r + o[1];
-        if (!OnBoard(nf, nr)) continue;
-        const int to = nr * 8 + nf;
+    const TKingSteps& steps = kKingSteps[from];
+    for (uint8_t i = 0; i < steps.m_byCount; ++i) {
+        const int to = steps.m_aSquares[i];
         if (b.m_aBoard[to] & T::kColour) continue;
         Put(out, n, from, to);
     }
@@ -369,12 +388,12 @@ bool TChessboard::CanBlackEscapeCheck() {
     const int checker = m_chBlackChecker;
     auto kingFlight = [&](bool lift) {
         if (lift) m_aBoard[ks] = 0;
-        static constexpr int order[8][2] = {{0, -1}, {-1, -1}, {1, -1}, {0, 1}, {-1, 1}, {1, 1}, {-1, 0}, {1, 0}};
+        const TKingSteps& steps = kKingSteps[ks];
         bool found = false;
-        for (const auto& o : order) {
-            const int nf = kf + o[0], nr = kr + o[1];
-            if (!OnBoard(nf, nr) || (m_aBoard[nr * 8 + nf] & COLOUR_BLACK)) continue;
-            if (!IsSquareAttackedByWhite(uint8_t(nf), uint8_t(nr))) {
+        for (uint8_t i = 0; i < steps.m_byCount; ++i) {
+            const uint8_t to = steps.m_aSquares[i];
+            if (m_aBoard[to] & COLOUR_BLACK) continue;
+            if (!IsSquareAttackedByWhite(to & 7, to >> 3)) {
                 found = true;
                 break;
             }

@@ -38,6 +38,24 @@ void RefuseReadOnlyTarget(const fs::path& target) {
         throw FileError("Cannot write to a read-only file", target, EACCES);
 }
 
+// The file a linked target names: a save through a link (a collection or
+// settings file kept elsewhere) updates that file instead of putting a copy
+// in the link's place. Followed only to a regular file or to a name not yet
+// taken; a link to anything else, or a loop, is replaced as a file would be.
+fs::path FollowLinks(const fs::path& target) {
+    fs::path at = target;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st{};
+        if (::lstat(at.c_str(), &st) != 0) return hop == 0 ? target : at;  // missing: created there
+        if (!S_ISLNK(st.st_mode)) return hop == 0 || S_ISREG(st.st_mode) ? at : target;
+        std::error_code ec;
+        const fs::path next = fs::read_symlink(at, ec);
+        if (ec || next.empty()) return target;
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return target;
+}
+
 fs::path FolderOf(const fs::path& target) {
     fs::path folder = target.parent_path();
     return folder.empty() ? fs::path(".") : folder;
@@ -169,6 +187,10 @@ bool LinkAsBackup(const fs::path& file, const fs::path& backup) {
         ::unlink(link.c_str());
         throw;
     }
+    // A backup that already was a name of this file (kept twice with no
+    // change between, or by another writer at the same moment) makes the
+    // rename do nothing: the temporary name would stay and hold the file.
+    ::unlink(link.c_str());
     CommitStep("backup replaced");
     return true;
 }
@@ -269,11 +291,11 @@ AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept
 void AtomicFileWriter::open(const fs::path& target) {
     discard();
     if (target.empty() || !target.has_filename()) throw FileError("Not a file name", target, EINVAL);
-    RefuseReadOnlyTarget(target);
-    m_target = target;
+    m_target = FollowLinks(target);
+    RefuseReadOnlyTarget(m_target);
     m_nWritten = 0;
-    RemoveStaleTemporaries(target);
-    m_nFd = CreateTemporary(target, m_temp);
+    RemoveStaleTemporaries(m_target);
+    m_nFd = CreateTemporary(m_target, m_temp);
 }
 
 void AtomicFileWriter::write(std::string_view bytes) { write(bytes.data(), bytes.size()); }
@@ -309,9 +331,15 @@ void AtomicFileWriter::commit(const fs::path& backup) {
                 // target never goes missing between the two renames. Where
                 // links are refused, fall back to renaming it.
                 if (!LinkAsBackup(m_target, backup)) {
-                    Rename(m_target, backup);
-                    targetMovedToBackup = true;
-                    CommitStep("target moved to backup");
+                    if (FolderOf(m_target) == FolderOf(backup)) {
+                        Rename(m_target, backup);
+                        targetMovedToBackup = true;
+                        CommitStep("target moved to backup");
+                    } else {
+                        // A linked target elsewhere, maybe on another file
+                        // system: the backup beside the link is a copy.
+                        KeepFileAsBackup(m_target, backup);
+                    }
                 }
             }
         }

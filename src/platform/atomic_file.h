@@ -31,8 +31,10 @@ private:
 // target exists, the previous target is kept under that name first (an
 // existing backup is replaced in one rename). A read-only target (no write
 // permission bit, or no write access) is refused: "Cannot write to a
-// read-only file". Throws FileError; on failure the previous target is
-// intact and no temporary file remains.
+// read-only file". A target that is a link to a regular file (or to a name
+// not yet taken) is written where the link points, and the link stays.
+// Throws FileError; on failure the previous target is intact and no
+// temporary file remains.
 void WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes,
                      const std::filesystem::path& backup = {});
 

@@ -34,8 +34,8 @@ struct THttpReply {
     std::string m_sError;  // why not m_bOk
 };
 
-// One configured server. The spec names it HTTPConnect after the handles it
-// held; here it only keeps the options, read afresh by every request.
+// One configured server. It is named HTTPConnect after the handles such a
+// class holds; here it only keeps the options, read afresh by every request.
 class HTTPConnect {
 public:
     explicit HTTPConnect(THttpOptions options = {});

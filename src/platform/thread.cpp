@@ -274,19 +274,40 @@ uint64_t CurrentThreadId() {
     return id;
 }
 
-size_t StackBytesInUse() {
-    // The top of the stack is read once per thread.
-    thread_local const uintptr_t top = [] {
+namespace {
+// The calling thread's stack as [low, high), read once per thread; {0, 0}
+// when it cannot be read.
+struct TStackBounds {
+    uintptr_t low = 0, high = 0;
+};
+const TStackBounds& CurrentStackBounds() {
+    thread_local const TStackBounds bounds = [] {
+        TStackBounds b;
         pthread_attr_t attributes;
-        if (pthread_getattr_np(pthread_self(), &attributes) != 0) return uintptr_t{0};
+        if (pthread_getattr_np(pthread_self(), &attributes) != 0) return b;
         void* base = nullptr;
         size_t size = 0;
-        const int rc = pthread_attr_getstack(&attributes, &base, &size);
+        if (pthread_attr_getstack(&attributes, &base, &size) == 0) {
+            b.low = reinterpret_cast<uintptr_t>(base);
+            b.high = b.low + size;
+        }
         pthread_attr_destroy(&attributes);
-        return rc == 0 ? reinterpret_cast<uintptr_t>(base) + size : uintptr_t{0};
+        return b;
     }();
+    return bounds;
+}
+}  // namespace
+
+size_t StackBytesInUse() {
+    const uintptr_t top = CurrentStackBounds().high;
     const uintptr_t sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     return top > sp ? top - sp : 0;
+}
+
+size_t StackBytesLeft() {
+    const TStackBounds& b = CurrentStackBounds();
+    const uintptr_t sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    return sp > b.low && sp < b.high ? sp - b.low : 0;
 }
 
 int64_t ThreadCpuTimeNs() {

@@ -84,6 +84,9 @@ uint64_t CurrentThreadId();
 // Bytes of the calling thread's stack in use now (from its top to this
 // call's frame); 0 when the stack cannot be read.
 size_t StackBytesInUse();
+// Bytes of the calling thread's stack still free below this call's frame;
+// 0 when the stack cannot be read.
+size_t StackBytesLeft();
 
 // CPU time the calling thread has used so far, in nanoseconds (for benchmarks:
 // unlike the wall time it does not grow while the thread waits for a processor).

@@ -343,6 +343,40 @@ TEST(MultiThreadedSolve, APassWakesNoMoreThreadsThanItHasFirstMoves) {
     ExpectAllThreadsJoined();
 }
 
+// Seven first moves for White (Kh2 and the pawns' steps), no mate in two.
+constexpr const char* kSevenFirstMovesFen = "8/8/8/8/8/8/PPP2k2/7K w - - 0 1";
+platform::ManualClock* g_pMovingClock = nullptr;
+uint64_t g_nMsPerPosition = 0;
+
+TEST(MultiThreadedSolve, AShortPassWakesASecondThreadOnlyOnceItHasRunAWhile) {
+    // A pass of a mate in two wakes another key-move thread only after the
+    // tick has moved on twice; the clock moves only where a row lets it.
+    struct TCase {
+        uint64_t msPerPosition;
+        bool more;  // more than the first job's thread
+    };
+    for (const TCase c : {TCase{0, false}, TCase{3, true}}) {
+        SCOPED_TRACE(c.msPerPosition);
+        platform::ManualClock clock(1000);
+        g_pMovingClock = &clock;
+        g_nMsPerPosition = c.msPerPosition;
+        g_pfnPositionCountedHook = [](const TChessboard&) { g_pMovingClock->Advance(g_nMsPerPosition); };
+        const TSharedKeyMoveThreads shared;
+        auto problem = ProblemFromFen(kSevenFirstMovesFen, 2);
+        problem->m_nOptions = OPT_NOMIRROR | OPT_ALLSOLUTIONS;
+        EXPECT_TRUE(SolveWith(*problem, 16).keys.empty());
+        g_pfnPositionCountedHook = nullptr;
+        EXPECT_EQ(problem->m_byEngineThreads, 20);
+        const size_t started = TSharedKeyMoveThreads::Current()->ThreadsStarted();
+        if (c.more)
+            EXPECT_GE(started, 2u);
+        else
+            EXPECT_EQ(started, 1u) << "every pass searched by its first job alone";
+        ExpectAllThreadsJoined();
+        g_pMovingClock = nullptr;
+    }
+}
+
 // The watch thread counts itself among the running threads only once it
 // runs, which may come after the solve that started it has ended.
 void WaitForTheWatchThread() {

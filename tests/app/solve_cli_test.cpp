@@ -172,6 +172,23 @@ TEST_F(SolveCli, BadInputGivesStatusTwoAndOneLine) {
     }
 }
 
+// Results that cannot be written (a full disk, a closed standard output)
+// fail the run with a message instead of exit status 0 and nothing written.
+TEST_F(SolveCli, ResultsThatCannotBeWrittenFailTheRun) {
+    const std::string file = Quote((kFixtures / "solve.cp").string());
+    const std::string fen = "--fen " + Quote("kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1") + " --moves 2";
+    for (const char* sink : {" >/dev/full", " >&-"}) {
+        for (const std::string& args : {file + " --quiet", fen + " --quiet", "--all --quiet " + file, std::string("--version")}) {
+            SCOPED_TRACE(args + sink);
+            const RunResult r = RunSolver(args + sink);
+            EXPECT_EQ(r.status, 2) << r.err;
+            EXPECT_NE(r.err.find("quorvel-solve: cannot write the results"), std::string::npos) << r.err;
+        }
+    }
+    // The regression log beside the lost results is still whole.
+    EXPECT_NE(solve_test::ReadFile("RegressionTest.log").find("2. #2 Morphy: OK"), std::string::npos);
+}
+
 TEST_F(SolveCli, HelpVersionAndSelfCheck) {
     RunResult r = RunSolver("--help");
     EXPECT_EQ(r.status, 0);

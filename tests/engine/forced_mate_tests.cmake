@@ -40,6 +40,8 @@ quorvel_add_engine_test(
     forced_mate/threat_pass_depths_test.cpp
     forced_mate/leaf_copy_test.cpp
     forced_mate/dropped_move_lines_test.cpp
+    forced_mate/white_piece_safety_test.cpp
+    forced_mate/shallow_mate_followed_figure_test.cpp
     forced_mate/node_candidates_test.cpp
     support/search_test_support.cpp
   LIBS quorvel_engine)

@@ -33,6 +33,106 @@ TEST(AtomicFile, WritesNewFileAndReplacesExistingOne) {
     EXPECT_EQ(dir.Entries(), Entries{"data.cp"});
 }
 
+// A save through a link writes the file it names and keeps the link; the
+// backup beside the link holds the previous content. A link to what is no
+// regular file, or a loop, is replaced by the file as before.
+TEST(AtomicFile, ASaveThroughALinkWritesTheLinkedFile) {
+    namespace fs = std::filesystem;
+    TempFolder dir;
+    fs::create_directory(dir / "elsewhere");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, fs::path>> links;  // name, what it points to
+        fs::path written;  // where the new bytes land, empty: in place of the link
+        bool hadContent;
+    };
+    const Case cases[] = {
+        {"relative link", {{"a.cp", "a-real.cp"}}, dir / "a-real.cp", true},
+        {"link to another folder", {{"b.cp", dir / "elsewhere" / "b.cp"}}, dir / "elsewhere" / "b.cp", true},
+        {"chain", {{"c.cp", "c2.cp"}, {"c2.cp", "elsewhere/c.cp"}}, dir / "elsewhere" / "c.cp", true},
+        {"dangling link", {{"d.cp", "elsewhere/d-new.cp"}}, dir / "elsewhere" / "d-new.cp", false},
+        {"link to a FIFO", {{"e.cp", dir / "fifo"}}, {}, false},
+        {"loop", {{"f.cp", "f2.cp"}, {"f2.cp", "f.cp"}}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [name, to] : c.links) fs::create_symlink(to, dir / name);
+        const fs::path target = dir / c.links.front().first;
+        const fs::path backup = fs::path(target.string() + ".BAK");
+        if (c.hadContent) WriteFileAtomic(c.written, "old");
+        WriteFileAtomic(target, "new", backup);
+        if (c.written.empty()) {
+            EXPECT_FALSE(fs::is_symlink(target));
+            EXPECT_EQ(ReadFileBytes(target), "new");
+            continue;
+        }
+        EXPECT_TRUE(fs::is_symlink(target));
+        EXPECT_EQ(ReadFileBytes(c.written), "new");
+        EXPECT_EQ(ReadFileBytes(target), "new");
+        EXPECT_EQ(fs::exists(backup), c.hadContent);
+        if (c.hadContent) {
+            EXPECT_EQ(ReadFileBytes(backup), "old");
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+
+    // On another file system no hard link reaches the backup: it is a copy.
+    struct stat here{}, shm{};
+    std::error_code ec;
+    if (::stat(dir.path().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev) return;
+    const fs::path far = fs::path("/dev/shm") / ("quorvel-link-" + std::to_string(::getpid()) + ".cp");
+    WriteFileAtomic(far, "old");
+    fs::create_symlink(far, dir / "g.cp");
+    WriteFileAtomic(dir / "g.cp", "new", dir / "g.cp.BAK");
+    EXPECT_EQ(ReadFileBytes(far), "new");
+    EXPECT_EQ(ReadFileBytes(dir / "g.cp.BAK"), "old");
+    EXPECT_TRUE(fs::is_symlink(dir / "g.cp"));
+    fs::remove(far, ec);
+}
+
+// A backup that already is a name of the file (kept twice with no change
+// between, or by several writers at once) leaves no temporary name behind
+// holding an old copy: the folder holds the file and its backup, whole.
+TEST(AtomicFile, KeepingABackupTwiceOrAtOnceLeavesNoTemporary) {
+    TempFolder dir;
+    const auto target = dir / "c.cp";
+    const auto backup = dir / "c.cp.BAK";
+    WriteFileAtomic(target, "one");
+    KeepFileAsBackup(target, backup);
+    KeepFileAsBackup(target, backup);
+    EXPECT_EQ(dir.Entries(), (Entries{"c.cp", "c.cp.BAK"}));
+    EXPECT_EQ(ReadFileBytes(backup), "one");
+
+    pid_t writers[4];
+    for (int k = 0; k < 4; ++k) {
+        writers[k] = ::fork();
+        ASSERT_GE(writers[k], 0);
+        if (writers[k] == 0) {
+            int failures = 0;
+            for (int i = 0; i < 100; ++i) {
+                try {
+                    WriteFileAtomic(target, std::string(100 + i, char('a' + k)), backup);
+                } catch (...) {
+                    ++failures;
+                }
+            }
+            ::_exit(failures);
+        }
+    }
+    for (pid_t writer : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "saves failed: " << WEXITSTATUS(status);
+    }
+    EXPECT_EQ(dir.Entries(), (Entries{"c.cp", "c.cp.BAK"}));
+    for (const auto& file : {target, backup}) {
+        const std::string bytes = ReadFileBytes(file);
+        EXPECT_GE(bytes.size(), 3u);
+        EXPECT_EQ(bytes.find_first_not_of(bytes[0]), std::string::npos) << "mixed writes in " << file;
+    }
+}
+
 TEST(AtomicFile, KeepsPreviousFileAsBackup) {
     TempFolder dir;
     const auto target = dir / "x.cp";

@@ -105,9 +105,34 @@ inline auto WithPieceLifted(TChessboard& b, uint8_t square, Test&& test) {
     return test();
 }
 
+// Side S's sliders attack (f, r): the first man on each ray is tested.
+template <Side S>
+inline bool SliderRayAttacks(const TChessboard& b, int f, int r) {
+    using T = SideTraits<S>;
+    auto ray = [&](int df, int dr, uint8_t mask) {
+        const int s = FirstOccupied(b, f, r, df, dr);
+        return s >= 0 && (b.m_aBoard[s] & mask) == mask;
+    };
+    if (HasDiagonalSliders<S>(b)) {
+        if (ray(1, 1, T::kDiagMask) || ray(-1, 1, T::kDiagMask) || ray(1, -1, T::kDiagMask) ||
+            ray(-1, -1, T::kDiagMask))
+            return true;
+    }
+    if (HasStraightSliders<S>(b)) {
+        if (ray(0, -1, T::kStraightMask) || ray(0, 1, T::kStraightMask) || ray(-1, 0, T::kStraightMask) ||
+            ray(1, 0, T::kStraightMask))
+            return true;
+    }
+    return false;
+}
+template <Side S>
+[[gnu::noinline]] bool SliderRayAttacksCold(const TChessboard& b, int f, int r) {
+    return SliderRayAttacks<S>(b, f, r);
+}
+
 // Side S's pieces attack (f, r). WithKing: count the king. UseTracking: the
-// white sliders are read from the tracked squares while they are valid
-// (Black's pieces are never tracked).
+// white sliders and knights are read from the tracked squares while they are
+// valid (Black's pieces are never tracked).
 template <Side S, bool WithKing, bool UseTracking>
 bool IsAttackedBy(const TChessboard& b, int f, int r) {
     using T = SideTraits<S>;
@@ -122,11 +147,26 @@ bool IsAttackedBy(const TChessboard& b, int f, int r) {
         if (f > 0 && b.m_aBoard[base - 1] == T::kPawn) return true;
         if (f < 7 && b.m_aBoard[base + 1] == T::kPawn) return true;
     }
-    if (Count<S>(b, PC_WN)) {
-        const int8_t* row = KnightJumpRows[KnightJumpRowIndex[t]];
-        for (int i = 0; i < 8; ++i)
-            if (b.m_aBoard[t + row[i]] == T::kKnight) return true;
-    }
+    auto knightAttacks = [&] {
+        if constexpr (S == Side::White && UseTracking) {
+            // The tracked knights (at most two) are tested by their distance;
+            // the board must still hold them, as for a square emptied in place.
+            if (b.m_bPieceSquaresTracked && b.m_aPieceCounts[PC_WN] <= 2) {
+                for (int i = 0; i < b.m_aPieceCounts[PC_WN]; ++i) {
+                    const int s = b.m_aWhiteKnightSquares[i], df = (s & 7) - f, dr = (s >> 3) - r;
+                    if (s < 64 && df * df + dr * dr == 5 && b.m_aBoard[s] == WHITE_KNIGHT) return true;
+                }
+                return false;
+            }
+        }
+        if (Count<S>(b, PC_WN)) {
+            const int8_t* row = KnightJumpRows[KnightJumpRowIndex[t]];
+            for (int i = 0; i < 8; ++i)
+                if (b.m_aBoard[t + row[i]] == T::kKnight) return true;
+        }
+        return false;
+    };
+    if (knightAttacks()) return true;
     if constexpr (S == Side::White && UseTracking) {
         // White only: while tracking is on, the tracked sliders are all there
         // is, so they are tested directly and no ray is walked.
@@ -144,21 +184,12 @@ bool IsAttackedBy(const TChessboard& b, int f, int r) {
             return false;
         }
     }
-    auto ray = [&](int df, int dr, uint8_t mask) {
-        const int s = FirstOccupied(b, f, r, df, dr);
-        return s >= 0 && (b.m_aBoard[s] & mask) == mask;
-    };
-    if (HasDiagonalSliders<S>(b)) {
-        if (ray(1, 1, T::kDiagMask) || ray(-1, 1, T::kDiagMask) || ray(1, -1, T::kDiagMask) ||
-            ray(-1, -1, T::kDiagMask))
-            return true;
+    if constexpr (S == Side::White && UseTracking) {
+        // Kept out of line: the searches run with tracking on nearly always.
+        return SliderRayAttacksCold<S>(b, f, r);
+    } else {
+        return SliderRayAttacks<S>(b, f, r);
     }
-    if (HasStraightSliders<S>(b)) {
-        if (ray(0, -1, T::kStraightMask) || ray(0, 1, T::kStraightMask) || ray(-1, 0, T::kStraightMask) ||
-            ray(1, 0, T::kStraightMask))
-            return true;
-    }
-    return false;
 }
 
 // Piece of side S on (f, r), sharing a line with its own king: pinned?

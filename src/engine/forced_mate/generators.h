@@ -15,7 +15,7 @@
 
 namespace ffm {
 
-// Steps in their order (the numbers of the specification's step table).
+// Steps in the order the generator runs them (the numbers are its step numbers).
 enum GeneratorStep : uint16_t {
     kStepChecks = 1u << 0,                  // 1
     kStepSixthRankPawns = 1u << 1,          // 2, at most 2 flight squares

@@ -2,12 +2,14 @@
 // material is judged unable to mate in the moves left. They are estimates
 // (a king distance, a box of squares), so the frame never takes them as a
 // proof: each cut is doubtful, and without heuristics none is taken.
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/analysis/analysis_node_predicates.h"
 #include "engine/heuristics/material_counts.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/side_traits.h"
+#include "board/square_masks.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/forced_mate/trial_moves.h"
 #include "engine/heuristics/pruning_rows.h"
@@ -130,8 +132,8 @@ int8_t EstimateMaterialVerdict(TChessboard& b, int32_t* code) {
         *code = reason;
         return verdict;
     };
-    bool nearPromotion = false;
-    for (int s = 8; s < 56 && !nearPromotion; ++s) nearPromotion = b.m_aBoard[s] == WHITE_PAWN && (s >> 3) >= 7 - m;
+    // A white pawn on a rank from which it promotes within the moves left.
+    const bool nearPromotion = (board_masks::SquaresWith(b, WHITE_PAWN) & board_masks::Ranks(std::max(1, 7 - m), 6)) != 0;
     const uint8_t blackFigures = material::BlackFigures(b);
 
     // A. Rook or nothing.

@@ -100,7 +100,7 @@ void EnterOneColourPlay(TChessboard& child) {
     if (child.m_byOneColorPlay & 3) return;
     const TSearchContext& ctx = Context(child);
     const bool fromCurrent =
-        child.m_pProblem != nullptr && SearchSettingsOf(child).m_bSolvingFromCurrentPosition;
+        child.m_pProblem != nullptr && SolvingFromCurrentPositionOf(child);
     if (&child == ctx.m_pLineRootBoard && !fromCurrent) return;
     if (child.m_shPliesLeft <= 12 || child.m_chWhiteChecker >= 0) return;
     const uint8_t* pc = child.m_aPieceCounts;
@@ -132,7 +132,7 @@ void EnterOneColourPlay(TChessboard& child) {
 // depth from how many white pieces bear on the king's zone beyond its
 // flights (13 when a mate in two or a mate threat is at hand).
 int LaterPassQuickerMateDepth(TChessboard& child) {
-    const int setting = child.m_pProblem ? SearchSettingsOf(child).m_shLookForQuickerMateDepth : 0;
+    const int setting = child.m_pProblem ? LookForQuickerMateDepthOf(child) : 0;
     if (setting > 3 || setting < 0) return setting;
     const int r = child.m_shPliesLeft;
     if (r <= 13) return 0;
@@ -335,7 +335,7 @@ int8_t FindMateBlackT(TChessboard& board) {
             ChildOutcome outcome = ChildOutcome::Searched;
             int8_t answer = 0;
             const bool cheapAnswers = Level == 0 || r > 2;
-            const bool costMode = problem && SearchSettingsOf(board).m_bPositionCostMode;
+            const bool costMode = problem && PositionCostModeOf(board);
             if (cheapAnswers && r > 2 && MayLookUpTemporaryRegister(*child) && CanUseSquaresAsKey(*child)) {
                 const uint8_t found = TemporaryRegisterFind(*child, child->m_shPliesLeft, child->m_shPliesLeft);
                 const bool counts = found == REG_NO_MATE || found == REG_MATE ||

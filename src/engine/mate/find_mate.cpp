@@ -239,7 +239,7 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
     // 1. Global register of precalculated mates.
     if constexpr (S.registerLookup) {
         if ((board.m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND) &&
-            !(problem && SearchSettingsOf(board).m_bPositionCostMode)) {
+            !(problem && PositionCostModeOf(board))) {
             const uint16_t v = GlobalRegisterMateDepth(board);
             if (v == 0) return NODE_NO_MATE;
             if (v != 0xFFFF) {
@@ -262,7 +262,7 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
                           (answer == REG_DOUBTFUL && board.m_byPass < 2);
             // While position costs are measured, an answer counts only when
             // its cost is known (and the cost is then counted).
-            if (counts && problem && SearchSettingsOf(board).m_bPositionCostMode && !quickerProbe) {
+            if (counts && problem && PositionCostModeOf(board) && !quickerProbe) {
                 counts = S.level == 0
                              ? AddStoredPositionCost(board, board.m_nHeuristics, board.m_nHeurParams)
                              : AddStoredPositionCostB(board, board.m_nHeuristics, board.m_nHeurParams);

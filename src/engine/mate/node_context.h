@@ -31,13 +31,13 @@ inline bool IsRunStateFor(const TSolveRun* run, int16_t worker) {
 // Longest line of the run (the problem's m_shSearchPlies), or the board's
 // own total outside a problem.
 inline int SearchPlies(const TChessboard& board) {
-    return board.m_pProblem ? SearchSettingsOf(board).m_shSearchPlies : board.m_shPliesTotal;
+    return board.m_pProblem ? SearchPliesOf(board) : board.m_shPliesTotal;
 }
 inline bool SafeMode(const TChessboard& board) {
-    return board.m_pProblem != nullptr && SearchSettingsOf(board).m_bSafeMode;
+    return board.m_pProblem != nullptr && SafeModeOf(board);
 }
 inline bool NoPromotionFollowUp(const TChessboard& board) {
-    return board.m_pProblem != nullptr && SearchSettingsOf(board).m_bNoPromotionFollowUp;
+    return board.m_pProblem != nullptr && NoPromotionFollowUpOf(board);
 }
 // Positions this thread has counted into its problems; the quicker-mate
 // searches take their own share off the problem's counter again.

@@ -59,7 +59,7 @@ constexpr TQuickerMateMember kInLoop1 = InLoop(1), kInLoop3 = InLoop(3), kInLoop
 // The cap of a member for this position; *pbGiveUp asks for false at once.
 uint16_t MemberCap(const TQuickerMateMember& m, const TChessboard& board, bool* pbGiveUp) {
     const int L = board.m_shPliesLeft;
-    const int16_t setting = board.m_pProblem ? SearchSettingsOf(board).m_shLookForQuickerMateDepth : 0;
+    const int16_t setting = board.m_pProblem ? LookForQuickerMateDepthOf(board) : 0;
     switch (m.capRule) {
     case CapRule::Driver:
         return QuickerMateDriverCap(board, setting, pbGiveUp);
@@ -68,7 +68,7 @@ uint16_t MemberCap(const TQuickerMateMember& m, const TChessboard& board, bool* 
     case CapRule::InLoop:
     default: {
         const bool capInLoops =
-            board.m_pProblem != nullptr && SearchSettingsOf(board).m_bQuickerMateCapInLoops;
+            board.m_pProblem != nullptr && QuickerMateCapInLoopsOf(board);
         if (!capInLoops) return static_cast<uint16_t>(L > 2 ? L - 2 : 0);
         if (m.cap != 0) return static_cast<uint16_t>(m.cap < L ? m.cap : L);
         return QuickerMateDriverCap(board, setting, pbGiveUp);
@@ -276,7 +276,7 @@ uint16_t QuickerMateAutomaticDepth(const TChessboard& b, bool* pbGiveUp) {
     if (G != nullptr && G->m_aBoard[P->m_LastMove.m_byTo] == BLACK_QUEEN && pc[PC_BQ] == 0 && L + 1 >= 2 * d) {
         bool promoted = false;
         const bool gIsRoot = G->m_shPliesLeft == G->m_shPliesTotal;
-        const bool fromCurrent = b.m_pProblem && SearchSettingsOf(b).m_bSolvingFromCurrentPosition;
+        const bool fromCurrent = b.m_pProblem && SolvingFromCurrentPositionOf(b);
         if (T - L > 2 && (!gIsRoot || (G->m_pParent != nullptr && fromCurrent))) {
             // Follow the queen back through Black's earlier moves.
             uint8_t tracked = P->m_LastMove.m_byTo;

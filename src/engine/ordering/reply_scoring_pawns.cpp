@@ -131,7 +131,7 @@ void ScorePawnReply(const TReplyAnalysis& a, TReplyScore& s) {
         }
     }
     // Rules 5 to 7.
-    if (from - t == 16 && !a.m_bPawnCapture && node.m_byPass < 2 && !SearchSettingsOf(node).m_bSafeMode)
+    if (from - t == 16 && !a.m_bPawnCapture && node.m_byPass < 2 && !SafeModeOf(node))
         s.m_shMinor += 2;
     if ((node.m_shSearchFlags & 0x200) && file == rank) s.m_shMajor -= 1;
     const uint8_t last = node.m_LastMove.m_byTo;

@@ -33,6 +33,13 @@
 namespace {
 
 std::atomic<uint32_t> g_nKeyMoveThreads{0};
+// Set on the pool's threads: a thread one of them starts inherits its nice
+// value, which already has the offset.
+thread_local bool t_bPoolThread = false;
+// Jobs a starting job hands out: with two, a pass has its threads after
+// about log2 of their number wake-ups instead of one after the other (on a
+// busy machine each wake-up may wait for a processor).
+constexpr unsigned kWakesPerStart = 2;
 
 constexpr size_t kNone = std::numeric_limits<size_t>::max();
 // The shortest stipulation whose nodes below the first moves may split
@@ -42,6 +49,13 @@ constexpr uint16_t kFewestPliesWithSplits = 13;
 // first moves is read only where a first move outlasts it by far (mates in
 // five and more); shorter runs leave it 0.
 constexpr uint16_t kFewestPliesWithMoveCpuTime = 9;
+// A first move of a mate in one or two is a mate-in-one test per reply
+// (microseconds), and a whole pass takes about a tenth of a millisecond:
+// another thread, woken and scheduled, costs more than it saves there. Such
+// a pass wakes one only once the tick has moved on twice since it started
+// (a millisecond or more); its threads ask again after each first move.
+constexpr uint16_t kMostPliesOfAShortPass = 3;
+constexpr uint64_t kShortPassWakeAfterTicks = 2;
 
 // What the key-move threads of one run share (under the start board's m_cs).
 struct TKeyMoveRun {
@@ -54,17 +68,25 @@ struct TKeyMoveRun {
     solve_root::TRunWatch* watch;
     TKeyProof* proof;
     uint8_t maxThreadsPerSplit;
+    TKeyMoveThreadPool& pool;  // keeps the threads' boards
 
     TKeyMoveRun(TMultiThreadChessboard& r, TChessProblem* p, uint16_t n, bool all, bool log, solve_root::TRunWatch* w,
-                TKeyProof* kp, uint8_t perSplit)
+                TKeyProof* kp, uint8_t perSplit, TKeyMoveThreadPool& threads)
         : root(r), problem(p), solveRun(RunOf(r)), plies(n), allSolutions(all), logMoves(log), watch(w), proof(kp),
-          maxThreadsPerSplit(perSplit) {}
+          maxThreadsPerSplit(perSplit), pool(threads) {}
 
     std::vector<size_t> order;  // the root list's indices in hand-out order
     size_t next = 0;            // next place in `order` to hand out
     size_t limit = kNone;       // one solution: the first key found so far; later moves are given up
     size_t searched = 0;
     unsigned waiting = 0;  // threads handed the pass that have not yet taken their first move
+    uint64_t passStartTick = 0;
+    uint64_t wakeAfterTicks = 0;  // no thread is woken before the pass has run this long
+
+    // Whether the pass is too young to wake another thread.
+    bool TooYoungToWake() const {
+        return wakeAfterTicks > 0 && platform::GetTickCount64() - passStartTick < wakeAfterTicks;
+    }
     std::vector<int8_t> result;             // per root move: -1 open, 0 no key, 1 key
     std::vector<int64_t> moveNs;            // per root move: its search's wall time
     std::vector<int64_t> moveStartNs;       // per root move: when its last search started (benchmarks)
@@ -100,27 +122,17 @@ struct TKeyMoveRun {
     }
 };
 
-// Owns a key-move thread's copy of the start board and its context.
-struct TKeyMoveBoard {
-    TChessboard board;
-    explicit TKeyMoveBoard(const TChessboard& root) : board(root) {
-        board.m_pSearchContext = nullptr;
-        board.m_pSearchContext = new TSearchContext(&board);
-        board.m_pSearchContext->m_pOwnerBoard = &board;
-        board.m_pSearchContext->m_pRun = RunOf(root);
-    }
-    ~TKeyMoveBoard() { board.FreeSearchContext(); }
-    TKeyMoveBoard(const TKeyMoveBoard&) = delete;
-    TKeyMoveBoard& operator=(const TKeyMoveBoard&) = delete;
-};
-
 // SolveKeyMoveWorker and SolveKeyMoveWorkerLogging: takes root moves until
 // none is left, the run stops, or (one solution) a key before them is known.
 template <bool Logging>
 void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
     TSolveRun* const solveRun = run.solveRun;
     const int16_t worker = static_cast<int16_t>(index);
-    TKeyMoveBoard own(run.root);
+    TKeyMoveBoard& own = run.pool.BoardFor(index, run.root);
+    struct TRelease {
+        TKeyMoveBoard& own;
+        ~TRelease() { own.Release(); }
+    } release{own};
     TChessboard& board = own.board;
     TSearchContext& ctx = *board.m_pSearchContext;
     ctx.ResetPositionData(true);
@@ -261,6 +273,7 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
                 haveMove = takeNext();
             }
         }
+        if (haveMove && run.wakeAfterTicks > 0 && !run.TooYoungToWake()) run.pool.WakeNext();
     }
     // The pass of this thread is over; the run relaxes the root's mask.
     const TProgressTextCallback callback = g_pfnProgressTextCallback.load(std::memory_order_acquire);
@@ -318,6 +331,32 @@ void KeyMoveThreadProc(TKeyMoveRun* run, unsigned index) {
 
 }  // namespace
 
+// ------------------------------------------------------------ the boards
+
+TKeyMoveBoard::TKeyMoveBoard(const TChessboard& root) : board(root) {
+    board.m_pSearchContext = nullptr;
+    board.m_pSearchContext = new TSearchContext(&board);
+    board.m_pSearchContext->m_pOwnerBoard = &board;
+    board.m_pSearchContext->m_pRun = RunOf(root);
+}
+
+TKeyMoveBoard::~TKeyMoveBoard() { board.FreeSearchContext(); }
+
+void TKeyMoveBoard::Reset(const TChessboard& root) {
+    TSearchContext* const ctx = board.m_pSearchContext;
+    board = root;
+    board.m_pSearchContext = ctx;
+    // A reset keeps a few fields (the moves log's worker id, the doubtful
+    // reason): a new context has none of them from an earlier pass.
+    static_cast<TSearchContextData&>(*ctx) = TSearchContextData();
+    ctx->ClearPlyArrays();
+    ctx->m_pLineRootBoard = &board;
+    ctx->m_pOwnerBoard = &board;
+    ctx->m_pRun = RunOf(root);
+}
+
+void TKeyMoveBoard::Release() { board.m_pSearchContext->DestroyData(); }
+
 // ------------------------------------------------------------ the pool
 
 struct TKeyMoveThreadPool::TWorker {
@@ -328,6 +367,20 @@ struct TKeyMoveThreadPool::TWorker {
     const std::function<void(unsigned)>* m_pJob = nullptr;  // set while busy
     unsigned m_nIndex = 0;
     bool m_bPicked = false;  // the job runs (a job not yet picked up can be let go)
+};
+
+// One Run's jobs (under m_Mutex but for the callbacks, which are fixed).
+struct TKeyMoveThreadPool::TPass {
+    enum : uint8_t { kNotHandedOut, kHandedOut, kTakenBack };
+    unsigned m_nJobs = 0;
+    size_t m_nStack = 0;
+    int m_nNice = 0;
+    const std::function<bool()>* m_pWanted = nullptr;
+    const std::function<void(unsigned)>* m_pJob = nullptr;
+    unsigned m_nNext = 0;    // the next job to hand out
+    bool m_bNoThread = false;  // a thread could not be started: the ones there share the moves
+    std::vector<uint8_t> m_vState;
+    std::vector<int64_t> m_vEnded;  // per job: when it ended
 };
 
 TKeyMoveThreadPool::TKeyMoveThreadPool() = default;
@@ -347,7 +400,23 @@ size_t TKeyMoveThreadPool::ThreadsStarted() const {
     return m_vWorkers.size();
 }
 
+TKeyMoveBoard& TKeyMoveThreadPool::BoardFor(unsigned index, const TChessboard& root) {
+    std::unique_ptr<TKeyMoveBoard>* slot = nullptr;
+    {
+        // Run sizes the list before its jobs start, so it never grows under them.
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_vBoards.size() <= index) m_vBoards.resize(index + 1);
+        slot = &m_vBoards[index];
+    }
+    if (*slot == nullptr)
+        *slot = std::make_unique<TKeyMoveBoard>(root);
+    else
+        (*slot)->Reset(root);
+    return **slot;
+}
+
 void TKeyMoveThreadPool::WorkerLoop(TWorker& worker) {
+    t_bPoolThread = true;
     std::unique_lock<std::mutex> lock(m_Mutex);
     for (;;) {
         worker.m_Wake.wait(lock, [&] { return m_bStop || worker.m_pJob != nullptr; });
@@ -357,6 +426,7 @@ void TKeyMoveThreadPool::WorkerLoop(TWorker& worker) {
         worker.m_bPicked = true;
         ++m_nRunning;
         lock.unlock();
+        HandOutAfterStart();
         job(index);  // the job keeps its own exceptions
         lock.lock();
         worker.m_pJob = nullptr;
@@ -368,83 +438,144 @@ void TKeyMoveThreadPool::WorkerLoop(TWorker& worker) {
     }
 }
 
+bool TKeyMoveThreadPool::HandOutNext(std::unique_lock<std::mutex>& lock, bool fromPoolThread) {
+    TPass& pass = *m_pPass;
+    if (pass.m_bNoThread || pass.m_nNext >= pass.m_nJobs) return false;
+    const unsigned i = pass.m_nNext++;
+    pass.m_vState[i] = TPass::kHandedOut;
+    ++m_nBusy;
+    for (auto& w : m_vWorkers)
+        if (w->m_pJob == nullptr && w->m_nStack >= pass.m_nStack && w->m_nNice == pass.m_nNice) {
+            // The worker, not its place in the list: another thread may add
+            // to the list once the lock is let go.
+            TWorker* const parked = w.get();
+            parked->m_nIndex = i;
+            parked->m_pJob = pass.m_pJob;
+            lock.unlock();
+            parked->m_Wake.notify_one();
+            lock.lock();
+            return true;
+        }
+    auto w = std::make_unique<TWorker>();
+    w->m_nStack = pass.m_nStack;
+    w->m_nNice = pass.m_nNice;
+    w->m_nIndex = i;
+    w->m_pJob = pass.m_pJob;  // picked up as soon as the thread runs
+    TWorker* raw = w.get();
+    lock.unlock();
+    bool started = true;
+    {
+        TStageClock clock(STAGE_THREAD_START);
+        try {
+            raw->m_Thread = platform::Thread([this, raw] { WorkerLoop(*raw); }, pass.m_nStack,
+                                             fromPoolThread ? 0 : pass.m_nNice);
+        } catch (const std::exception&) {
+            started = false;
+        }
+    }
+    lock.lock();
+    if (!started) {
+        pass.m_vState[i] = TPass::kNotHandedOut;
+        pass.m_bNoThread = true;
+        --m_nBusy;
+        m_Done.notify_all();
+        return false;
+    }
+    g_SolveStages.m_llThreadsStarted.fetch_add(1, std::memory_order_relaxed);
+    m_vWorkers.push_back(std::move(w));
+    return true;
+}
+
+void TKeyMoveThreadPool::WakeNext() {
+    // Only while the pass runs (the calling job counts), and not while a job
+    // handed out waits for its thread.
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    TPass* const pass = m_pPass;
+    if (pass == nullptr || pass->m_bNoThread || pass->m_nNext >= pass->m_nJobs || m_nBusy > m_nRunning) return;
+    lock.unlock();
+    if (!(*pass->m_pWanted)()) return;
+    lock.lock();
+    HandOutNext(lock, t_bPoolThread);
+}
+
+void TKeyMoveThreadPool::HandOutAfterStart() {
+    // The pass outlives this call: the calling job counts as running.
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    TPass* const pass = m_pPass;
+    for (unsigned k = 0; k < kWakesPerStart; ++k) {
+        if (pass == nullptr || pass->m_bNoThread || pass->m_nNext >= pass->m_nJobs) return;
+        lock.unlock();
+        if (!(*pass->m_pWanted)()) return;
+        lock.lock();
+        if (!HandOutNext(lock, t_bPoolThread)) return;
+    }
+}
+
 unsigned TKeyMoveThreadPool::Run(unsigned n, size_t stack, int nice, const std::function<bool()>& wanted,
                                  const std::function<void(unsigned)>& job) {
+    if (n == 0) return 0;
     const int64_t start = StageClockNs();
-    std::vector<int64_t> ended(n, 0);
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_nEnded = 0;
-    }
-    const std::function<void(unsigned)> timed = [&](unsigned i) {
+    TPass pass;
+    pass.m_nJobs = n;
+    pass.m_nStack = stack;
+    pass.m_nNice = nice;
+    pass.m_pWanted = &wanted;
+    pass.m_vState.assign(n, TPass::kNotHandedOut);
+    pass.m_vEnded.assign(n, 0);
+    const std::function<void(unsigned)> timed = [&pass, &job](unsigned i) {
         job(i);
-        ended[i] = StageClockNs();
+        pass.m_vEnded[i] = StageClockNs();
     };
-    unsigned started = 0;
-    for (unsigned i = 0; i < n; ++i) {
-        if (i > 0 && !wanted()) break;
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        TWorker* idle = nullptr;
-        for (auto& w : m_vWorkers)
-            if (w->m_pJob == nullptr && w->m_nStack >= stack && w->m_nNice == nice) {
-                idle = w.get();
-                break;
-            }
-        if (idle == nullptr) {
-            lock.unlock();
-            TStageClock clock(STAGE_THREAD_START);
-            auto w = std::make_unique<TWorker>();
-            w->m_nStack = stack;
-            w->m_nNice = nice;
-            TWorker* raw = w.get();
-            try {
-                raw->m_Thread = platform::Thread([this, raw] { WorkerLoop(*raw); }, stack, nice);
-            } catch (const std::exception&) {
-                break;  // the threads started share the moves
-            }
-            g_SolveStages.m_llThreadsStarted.fetch_add(1, std::memory_order_relaxed);
-            lock.lock();
-            m_vWorkers.push_back(std::move(w));
-            idle = raw;
-        }
-        idle->m_nIndex = i;
-        idle->m_pJob = &timed;
-        ++m_nBusy;
-        ++started;
+    pass.m_pJob = &timed;
+    // The calling thread takes job 0 where a thread of the pool would run it
+    // no differently: at its own priority, with room on its stack.
+    const bool here = nice == 0 && platform::StackBytesLeft() >= stack / 2;
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    if (m_vBoards.size() < n) m_vBoards.resize(n);
+    m_nEnded = 0;
+    m_pPass = &pass;
+    if (here) {
+        pass.m_nNext = 1;
+        pass.m_vState[0] = TPass::kHandedOut;
         lock.unlock();
-        idle->m_Wake.notify_one();
+        // As a pool thread does: the next jobs are handed out as this one starts.
+        HandOutAfterStart();
+        timed(0);
+        lock.lock();
+        ++m_nEnded;
+    } else if (!HandOutNext(lock, false)) {
+        m_pPass = nullptr;
+        return 0;
     }
     // Once every job that runs has ended and no work is left, the threads
     // handed a job after the first that have not yet woken up to it are let
     // go: on a busy machine a short pass would otherwise wait for them to
     // find nothing.
-    std::vector<bool> letGo(n, false);
-    unsigned ran = started;
-    {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        for (;;) {
-            m_Done.wait(lock, [&] { return m_nBusy == 0 || (m_nRunning == 0 && m_nEnded > 0); });
-            if (m_nBusy == 0) break;
-            m_nEnded = 0;
-            lock.unlock();
-            const bool more = wanted();
-            lock.lock();
-            if (more) continue;
-            for (auto& w : m_vWorkers)
-                if (w->m_pJob == &timed && !w->m_bPicked && w->m_nIndex != 0) {
-                    w->m_pJob = nullptr;
-                    letGo[w->m_nIndex] = true;
-                    --m_nBusy;
-                    --ran;
-                }
-        }
+    for (;;) {
+        m_Done.wait(lock, [&] { return m_nBusy == 0 || (m_nRunning == 0 && m_nEnded > 0); });
+        if (m_nBusy == 0) break;
         m_nEnded = 0;
+        lock.unlock();
+        const bool more = wanted();
+        lock.lock();
+        if (more) continue;
+        for (auto& w : m_vWorkers)
+            if (w->m_pJob == &timed && !w->m_bPicked && w->m_nIndex != 0) {
+                w->m_pJob = nullptr;
+                pass.m_vState[w->m_nIndex] = TPass::kTakenBack;
+                --m_nBusy;
+            }
     }
+    m_nEnded = 0;
+    m_pPass = nullptr;
+    lock.unlock();
     // The part of the pass each thread spent without a first move to search.
     const int64_t end = StageClockNs();
-    for (unsigned i = 0; i < started; ++i) {
-        if (letGo[i]) continue;
-        const int64_t idle = end - ended[i];
+    unsigned ran = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        if (pass.m_vState[i] != TPass::kHandedOut) continue;
+        ++ran;
+        const int64_t idle = end - pass.m_vEnded[i];
         g_SolveStages.m_llKeyMoveNs.fetch_add(end - start, std::memory_order_relaxed);
         g_SolveStages.m_llKeyMoveIdleNs.fetch_add(idle, std::memory_order_relaxed);
         const unsigned k = std::min(i, TSolveStageTotals::kThreads - 1);
@@ -542,7 +673,7 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
         proof.StartPass(root);
         root.m_vRootMoves = solve_root::PassRootMoves(root, plan, moves, keyMoves.m_vMoves, order);
         TKeyMoveRun run(root, problem, plies, allSolutions, args.m_bLogMoves, &watch, &proof,
-                        static_cast<uint8_t>(std::max<unsigned>(threads & 0xFF, 1)));
+                        static_cast<uint8_t>(std::max<unsigned>(threads & 0xFF, 1)), pool);
         run.result.assign(root.m_vRootMoves.size(), -1);
         run.order = KeyMoveHandOutOrder(root.m_vRootMoves, lastPassTimes, allSolutions);
         run.moveNs.assign(root.m_vRootMoves.size(), 0);
@@ -558,7 +689,10 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
             // it: more than the threads handed the pass before it and not
             // yet at the root list will take (a short pass wakes few).
             run.waiting = 1;
+            run.passStartTick = platform::GetTickCount64();
+            run.wakeAfterTicks = plies <= kMostPliesOfAShortPass ? kShortPassWakeAfterTicks : 0;
             const auto wanted = [&run] {
+                if (run.TooYoungToWake()) return false;
                 std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
                 if (run.stopped || run.Remaining() <= run.waiting) return false;
                 ++run.waiting;

@@ -69,6 +69,24 @@ private:
     std::atomic<uint32_t> m_nPrevThreadCount{0};
 };
 
+// A key-move thread's copy of the start board with the search context it
+// owns. The pool keeps one per thread index of a run, so that a pass does
+// not allocate and zero a 600-board ply stack per thread.
+struct TKeyMoveBoard {
+    TChessboard board;
+    explicit TKeyMoveBoard(const TChessboard& root);
+    ~TKeyMoveBoard();
+    TKeyMoveBoard(const TKeyMoveBoard&) = delete;
+    TKeyMoveBoard& operator=(const TKeyMoveBoard&) = delete;
+    // The board becomes a copy of `root` again, its context as a new one's
+    // (data part reset; the ply stack keeps what it held, since every slot
+    // is written before it is read).
+    void Reset(const TChessboard& root);
+    // The end of a pass for this board: what the context holds is let go as
+    // when it is freed (the window's observation, an own moves log, lists).
+    void Release();
+};
+
 // Key-move threads kept for a whole solve (its passes, its mirror pass and
 // a run again with the thread count the engine asked for): a pass hands its
 // jobs to parked threads and starts new ones only while its first moves are
@@ -82,21 +100,46 @@ public:
     TKeyMoveThreadPool& operator=(const TKeyMoveThreadPool&) = delete;
 
     // Runs job(i) for i = 0, 1, ... n - 1 on threads of at least `stack`
-    // bytes of stack at nice offset `nice`, each job on a thread of its own;
-    // a job after the first is handed out only while `wanted()` holds. Once
-    // the jobs that run have all ended, `wanted()` is asked again: when it
-    // no longer holds, the jobs after the first whose threads have not yet
-    // started them are taken back and never run. Returns once every job handed out has ended
-    // or was taken back: the number that ran, 0 when no thread could be had.
+    // bytes of stack at nice offset `nice`, each job on a thread of its own.
+    // Job 0 runs on the calling thread when it would run there as on a
+    // thread of the pool (offset 0, half that stack still free); the caller
+    // then searches instead of waking a thread and waiting for it. A job
+    // after the first is handed out only while `wanted()` holds, and only
+    // by a job that has started: each job's thread wakes the next two, so
+    // threads join a pass as fast as they arrive, and a pass that its first
+    // threads end sooner wakes no more. Once the jobs that run have
+    // all ended, `wanted()` is asked again: when it no longer holds, the
+    // jobs whose threads have not yet started them are taken back and never
+    // run. `wanted` is asked on the jobs' threads and the caller's, at times
+    // together. Returns once every job handed out has ended or was taken
+    // back: the number that ran, 0 when no thread could be had.
     unsigned Run(unsigned n, size_t stack, int nice, const std::function<bool()>& wanted,
                  const std::function<void(unsigned)>& job);
+
+    // Called by a running job: hands out the next job when none handed out
+    // waits for its thread and `wanted()` holds (a pass that did not want
+    // more threads when its jobs started may want them later).
+    void WakeNext();
 
     // Threads the pool has started so far.
     size_t ThreadsStarted() const;
 
+    // The board of thread index `index`, a copy of `root` with a context as
+    // a new one's; kept from one pass to the next. Only the job of that
+    // index uses it while a pass runs.
+    TKeyMoveBoard& BoardFor(unsigned index, const TChessboard& root);
+
 private:
     struct TWorker;
+    struct TPass;
     void WorkerLoop(TWorker& worker);
+    // Hands job `pass.m_nNext` out (under m_Mutex, released on return) to
+    // a parked thread or a new one; false when no thread could be had.
+    // `fromPoolThread`: a new thread inherits the nice value of the thread
+    // that starts it, which already has the offset.
+    bool HandOutNext(std::unique_lock<std::mutex>& lock, bool fromPoolThread);
+    // A job that starts hands out the next two while wanted.
+    void HandOutAfterStart();
 
     mutable std::mutex m_Mutex;
     std::condition_variable m_Done;
@@ -104,7 +147,9 @@ private:
     unsigned m_nBusy = 0;     // jobs handed out and not ended
     unsigned m_nRunning = 0;  // of those, the ones that run
     unsigned m_nEnded = 0;    // jobs ended since the pass last asked whether work is left
+    TPass* m_pPass = nullptr;  // the pass that runs (one at a time)
     std::vector<std::unique_ptr<TWorker>> m_vWorkers;
+    std::vector<std::unique_ptr<TKeyMoveBoard>> m_vBoards;
 };
 
 // Multi-threaded solve of `root` for a mate within `plies` half-moves, with

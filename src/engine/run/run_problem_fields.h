@@ -242,6 +242,37 @@ inline int16_t RunSearchPlies(const TRunProblemFields& fields) {
     return static_cast<int16_t>(fields.m_shSearchPlies.load(std::memory_order_acquire));
 }
 
+// Single settings as SearchSettingsOf gives them, for the nodes that read
+// one: the whole record costs a call through the thread-count callback.
+inline int16_t SearchPliesOf(const TChessboard& board) {
+    const TRunProblemFields* f = ProblemFieldsOf(board);
+    return f ? RunSearchPlies(*f) : TProblemSearchSettings{}.m_shSearchPlies;
+}
+inline bool SolvingFromCurrentPositionOf(const TChessboard& board) {
+    const TRunProblemFields* f = ProblemFieldsOf(board);
+    return f && f->m_bCurrentPositionSearch.load(std::memory_order_acquire);
+}
+inline bool PositionCostModeOf(const TChessboard& board) {
+    const TRunProblemFields* f = ProblemFieldsOf(board);
+    return f && (f->m_bPositionCostMode || f->m_bBestDefenceSearch.load(std::memory_order_acquire));
+}
+inline int16_t LookForQuickerMateDepthOf(const TChessboard& board) {
+    const TRunProblemFields* f = ProblemFieldsOf(board);
+    return f ? f->m_shLookForQuickerMateDepth : TProblemSearchSettings{}.m_shLookForQuickerMateDepth;
+}
+inline bool QuickerMateCapInLoopsOf(const TChessboard& board) {
+    const TRunProblemFields* f = ProblemFieldsOf(board);
+    return f && f->m_bQuickerMateCapInLoops;
+}
+inline bool SafeModeOf(const TChessboard& board) {
+    const TRunProblemFields* f = ProblemFieldsOf(board);
+    return f && f->m_bSafeMode;
+}
+inline bool NoPromotionFollowUpOf(const TChessboard& board) {
+    const TRunProblemFields* f = ProblemFieldsOf(board);
+    return f && f->m_bNoPromotionFollowUp;
+}
+
 // The fields that the relaxation steps and the choice read and write (all
 // null without problem fields): the run and pass start ticks, the 256
 // time-stamp slots of the time-dependent step, and the safe mode that a

@@ -43,10 +43,10 @@ bool ShouldLongSearchGiveUp(const TChessboard& board) {
 }
 
 bool IsSolvingFromCurrentPosition(const TChessboard& board) {
-    return board.m_pProblem && SearchSettingsOf(board).m_bSolvingFromCurrentPosition;
+    return board.m_pProblem && SolvingFromCurrentPositionOf(board);
 }
 
 int16_t StipulationPlies(const TChessboard& board) {
-    return board.m_pProblem ? SearchSettingsOf(board).m_shSearchPlies
+    return board.m_pProblem ? SearchPliesOf(board)
                             : int16_t(board.m_shPliesTotal);
 }

@@ -536,9 +536,14 @@ bool TAggregatedTemporaryChessboardRegister::Load(std::istream& file, uint32_t b
 
 bool LoadTemporaryRegisterFromPath(TAggregatedTemporaryChessboardRegister& reg, const std::filesystem::path& path, uint32_t bucketCount,
                                    TTmpRegLoadStatistics* statistics) {
+    // Only a regular file is opened: a FIFO would wait for a writer, a
+    // device such as /dev/zero read without end.
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw platform::FileError("Not a regular file", path, 0);
     std::ifstream in(path, std::ios::binary);
     if (!in) throw platform::FileError("Cannot open", path, errno);
-    std::error_code ec;
     const uint64_t length = std::filesystem::file_size(path, ec);
     return reg.Load(in, bucketCount, ec ? 0 : length, statistics, GetRegisterSettings().m_bLogToFileTmpRegLoad.load());
 }

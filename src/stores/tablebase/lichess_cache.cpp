@@ -30,6 +30,9 @@ std::string g_sLastFailedPath;  // the one path whose write error was shown
 // ---------------------------------------------------------------- records
 
 constexpr size_t kRecordFixedBytes = 8;  // L, M, result, dtm (2), dtz, count (2)
+// Largest cache file an append reads to go on from; one position's answers
+// stay far below it. A larger file is left as it is and the append fails.
+constexpr uint64_t kMaxAppendedCacheFileBytes = 64ull << 20;
 constexpr size_t kMoveBytes = 8;
 
 void Put16(std::string& out, int16_t v) {
@@ -286,7 +289,10 @@ bool AppendLichessCacheRecord(const std::string& key, const TLichessAnswer& answ
         try {
             std::string bytes;
             std::error_code error;
-            if (fs::exists(file, error)) bytes = platform::ReadFileBytes(file);
+            // Only a regular file is read (a FIFO would wait for a writer, a
+            // link to a device grow without end), and the append then fails.
+            if (fs::exists(file, error) && platform::ReadRegularFile(file, kMaxAppendedCacheFileBytes, bytes))
+                throw std::runtime_error("no cache file to append to");
             // Readers stop at the first record they refuse: a record appended
             // behind a cut or damaged one would never be read. The file goes
             // on from what reads, and the whole old file is kept beside it.

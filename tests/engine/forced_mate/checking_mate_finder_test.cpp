@@ -83,6 +83,7 @@ TEST(CheckingMateFinder, MatesOnFixtures) {
         {"the same squares without the en-passant right", "N7/8/p7/kpP4R/p7/2K5/8/8 w", 1, false},
         {"promotion to a queen", "k7/2P5/1K6/8/8/8/8/8 w", 1, true},
         {"a pawn step uncovers the bishop", "7k/7p/5P2/8/8/8/1B6/K7 w", 1, true},
+        {"g8=Q+ leaves only Kh6, mated by Qg6", "8/5KPk/8/8/8/8/8/8 w", 3, true},
         {"a queen capture opens the g-file, every reply mated", "6k1/6P1/K7/6b1/1N6/1N6/6Q1/1N6 w", 3, true},
         {"the same with one half-move left: the capture stage is skipped", "6k1/6P1/K7/6b1/1N6/1N6/6Q1/1N6 w", 1,
          false},

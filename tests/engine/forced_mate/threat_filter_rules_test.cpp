@@ -65,6 +65,15 @@ TEST(ThreatFilterRules, EachRuleAlone) {
          "h7b7", true},
         {"material rule: two half-moves after the move", &AddThreatMovesNoVerify, "k7/7R/2K5/8/8/8/8/8 w", 3, "h7b7",
          false},
+        // Nine immobile black pawns against rook and four pawns: White is not ahead.
+        {"material rule: no flight and no move, but White not ahead", &AddThreatMovesNoVerify,
+         "k7/2p5/2K5/8/p1p1p1p1/p1p1p1p1/P1P1P1P1/1R6 w", 4, "b1b7", false},
+        // Rxh5 wins a knight, so the one flight a7 is allowed, but the rook
+        // stands en prise to the g6 pawn.
+        {"material rule: a white piece left en prise", &AddThreatMovesNoVerify, "k1K5/8/p5p1/7n/8/8/8/7R w", 4,
+         "h1h5", false},
+        {"material rule: no flight, but Black keeps a pawn move", &AddThreatMovesNoVerify, "k7/7R/2K5/7p/8/8/8/8 w", 4,
+         "h7b7", false},
         // Ne4 stands on an open diagonal to Ka8 without giving check.
         {"open line after a knight's capture", &AddThreatMovesNoVerify, "k7/8/8/8/4r3/3P4/5N2/7K w", 3, "f2e4", true},
         {"open line after a pawn's capture: not by that rule", &AddThreatMovesNoVerify, "k7/8/8/8/4r3/3P4/8/7K w", 3,

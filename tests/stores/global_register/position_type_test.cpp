@@ -146,6 +146,21 @@ TEST(PositionType, CustomCodeAndName) {
     TSquareList none;
     none.Clear();
     EXPECT_EQ(GetCustomPosTypeCode(crowd.board, none, C), 0u);
+
+    // A free white king and free black figure enter the code by their kind
+    // values; a static man other than the white king adds nothing.
+    Board figures({{WHITE_KING, Sq("e1")}, {WHITE_QUEEN, Sq("d1")}, {WHITE_ROOK, Sq("a1")}, {BLACK_KING, Sq("h8")},
+                   {BLACK_KNIGHT, Sq("b8")}, {BLACK_ROOK, Sq("c8")}});
+    TSquareList rook;
+    rook.Clear();
+    rook.AddUnique(Sq("a1"));
+    uint64_t code = 1;
+    code = code * 16 + 2;   // free white king
+    code = code * 16 + 3;   // free white queen
+    code = code * 16 + 10;  // free black rook
+    code = code * 16 + 12;  // free black knight
+    EXPECT_EQ(GetCustomPosTypeCode(figures.board, rook, none), code * 2 + 1);
+    EXPECT_EQ(GetCustomPosTypeString(figures.board, rook, false), "KQkrn+Ra1");
 }
 
 TEST(PositionType, FreeBlackPawnZones) {
@@ -157,12 +172,17 @@ TEST(PositionType, FreeBlackPawnZones) {
     };
     Board b({{WHITE_KING, Sq("a1")}, {WHITE_QUEEN, Sq("d1")}, {BLACK_KING, Sq("h8")}, {BLACK_PAWN, Sq("c7")},
              {BLACK_PAWN, Sq("e4")}, {WHITE_PAWN, Sq("d6")}, {BLACK_PAWN, Sq("g3")}, {BLACK_PAWN, Sq("g2")},
-             {WHITE_KNIGHT, Sq("g5")}});
+             {WHITE_KNIGHT, Sq("g5")}, {WHITE_BISHOP, Sq("f5")}, {BLACK_KNIGHT, Sq("d5")}, {BLACK_PAWN, Sq("a4")},
+             {WHITE_ROOK, Sq("h3")}, {BLACK_PAWN, Sq("h5")}, {WHITE_BISHOP, Sq("a6")}});
     const std::vector<Case> cases = {
         {"on the seventh rank", {}, "c7", 6},
         {"free to the seventh rank", {}, "e4", 6},
         {"stops beside a static white man", {"d6"}, "e4", 5},
         {"directly below a static man", {"g5"}, "g3", 3},
+        {"stops beside a static white man on its right", {"f5"}, "e4", 4},
+        {"a static black man beside does not stop it", {"d5"}, "e4", 6},
+        {"on the a-file the square before it is no neighbour", {"h3"}, "a4", 6},
+        {"on the h-file the square after it is no neighbour", {"a6"}, "h5", 6},
     };
     for (const Case& c : cases) {
         TSquareList S, claimed;

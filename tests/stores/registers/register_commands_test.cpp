@@ -2,6 +2,14 @@
 // text, and the load report with its icon and when it is shown.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+
 #include "platform/atomic_file.h"
 #include "register_file_util.h"
 #include "stores/registers/register_commands.h"
@@ -138,6 +146,28 @@ TEST_F(RegisterCommands, LoadReportTextIconAndWhenItIsShown) {
     const TRegisterLoadReport noted = LoadTemporaryRegisterFile(reg, 9, File(twoRecords), true);
     EXPECT_NE(noted.m_sText.find("\n\nNote: Option to clear temporary data on start of analysis (first move) is on"),
               std::string::npos);
+}
+
+// A FIFO or a folder chosen as the file is refused at once (a FIFO was
+// waited on for a writer that never comes).
+TEST_F(RegisterCommands, WhatIsNoRegularFileIsNotOpened) {
+    const auto fifo = dir.Path() / "fifo.tmpReg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto folder = dir.Path() / "folder.tmpReg";
+    std::filesystem::create_directory(folder);
+    for (const auto& path : {fifo, folder}) {
+        SCOPED_TRACE(path.filename().string());
+        auto load = std::async(std::launch::async, [&] { return LoadTemporaryRegisterFile(reg, 9, path, true); });
+        if (load.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Hands the waiting reader an end of file so that the test can end.
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            ADD_FAILURE() << "the load waits on the FIFO";
+        }
+        const TRegisterLoadReport r = load.get();
+        EXPECT_FALSE(r.m_bLoaded);
+        EXPECT_EQ(r.m_sText, "Error opening file " + path.string());
+    }
 }
 
 TEST_F(RegisterCommands, LoadFailuresAreShownEvenWhenSilent) {

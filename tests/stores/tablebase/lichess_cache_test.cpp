@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <random>
 #include <string>
 #include <vector>
@@ -310,6 +316,35 @@ TEST_F(LichessCache, WriteErrorIsReportedOncePerPath) {
     EXPECT_EQ(messages[1].m_sText, "Error writing do file " + second.string() + "\n\nCurrent directory = " + current);
     EXPECT_EQ(messages[0].m_sCaption, "");
     EXPECT_EQ(messages[0].m_pOwner, nullptr);
+}
+
+// What stands at the cache file's name and is no regular file of a sane size
+// (a FIFO with no writer, a link to one, a file past the cap) is not read:
+// the append fails at once, says so, and leaves the name as it was.
+TEST_F(LichessCache, AnAppendReadsNoFifoAndNoOversizedFile) {
+    const fs::path fifo = m_folder->path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path big = m_folder->path() / "big.lichess";
+    WriteBytes(big, "");
+    fs::resize_file(big, (64u << 20) + 1);  // sparse
+    const fs::path link = m_folder->path() / "link.lichess";
+    fs::create_symlink(fifo, link);
+    for (const fs::path& path : {fifo, link, big}) {
+        SCOPED_TRACE(path.filename().string());
+        const auto type = fs::symlink_status(path).type();
+        auto append = std::async(std::launch::async,
+                                 [&] { return AppendLichessCacheRecord(kWinKey, AnswerWithMoves(1, 1, 1, 1), path); });
+        if (append.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Hands the waiting reader an end of file so that the test can end.
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            ADD_FAILURE() << "the append waits on the FIFO";
+        }
+        EXPECT_FALSE(append.get());
+        EXPECT_EQ(fs::symlink_status(path).type(), type);
+        ASSERT_EQ(m_messages.Take().size(), 1u);
+    }
+    EXPECT_EQ(fs::file_size(big), (64u << 20) + 1);
 }
 
 }  // namespace

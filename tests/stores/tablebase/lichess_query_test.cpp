@@ -289,6 +289,7 @@ TEST_F(LichessQuery, AdmissionBySettingsAndMen) {
     EXPECT_EQ(StartLichessQuery(eightMen, m_log.Callback()), 0);
     EXPECT_EQ(QueryLichess(eightMen), 0);
     EXPECT_EQ(LichessQueriesInFlight(), 0);
+    EXPECT_TRUE(IsLichessQueryAllowed(BoardOf("4k3/ppppp3/8/8/8/8/8/4K3 w - - 0 1"))) << "seven men are asked";
 
     // Switched off: refused, unless the problem asks for the tablebase. Then
     // the slot is taken, the query refuses on the setting and frees it.

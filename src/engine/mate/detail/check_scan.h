@@ -16,6 +16,7 @@
 
 #include "engine/predicates/chessboard.h"
 #include "board/geometry.h"
+#include "board/square_masks.h"
 #include "engine/run/search_context.h"
 #include "engine/mate/mate_search.h"
 
@@ -238,6 +239,9 @@ struct MateInOneScan {
 
     bool Knight(uint8_t sq) {
         const int f = sq & 7, r = sq >> 3;
+        // A checking square is a jump from both the knight and the king, so
+        // neither coordinate of the two may differ by more than four.
+        if (Abs(f - Kf) > 4 || Abs(r - Kr) > 4) return false;
         static constexpr int kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
         for (const auto& j : kJumps) {
             const int x = Kf + j[0], y = Kr + j[1];
@@ -336,10 +340,11 @@ template <class T>
 bool ScanWhiteChecks(TChessboard& b, ScanScope scope) {
     if (scope == ScanScope::Nothing) return false;
     MateInOneScan<T> scan(b);
-    for (uint8_t sq = 0; sq < 64; ++sq) {
-        const uint8_t code = b.m_aBoard[sq];
-        if (!IsWhiteMan(code)) continue;
-        const uint8_t kind = code & KIND_MASK;
+    // Every tester puts the board back before it returns, so the white men
+    // can be read once up front and visited in the same order from a1.
+    for (uint64_t men = board_masks::MenOfColour(b, COLOUR_WHITE); men != 0; men &= men - 1) {
+        const uint8_t sq = uint8_t(__builtin_ctzll(men));
+        const uint8_t kind = b.m_aBoard[sq] & KIND_MASK;
         if ((scope == ScanScope::AllPieces || kind == KIND_PAWN) && scan.Direct(sq, kind)) return true;
         if (scan.Discovered(sq, kind)) return true;
     }

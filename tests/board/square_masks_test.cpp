@@ -1,0 +1,81 @@
+// The board masks and the tracked attack test against plain walks over the
+// board array.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "board/fen_setup.h"
+#include "board/position.h"
+#include "board/square_masks.h"
+
+namespace {
+
+// Positions with men on every rank edge, both colours, all kinds, and the
+// white knights the tracked attack test reads: none, one, two, three (three
+// turn tracking off).
+const char* const kPositions[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w",
+    "7k/8/8/8/8/8/8/K7 w",
+    "N6k/8/3p4/8/4N3/8/1P6/K6N w",
+    "7k/6N1/8/3B4/8/1N6/8/K2R4 w",
+    "8/1P4k1/5N2/8/2b5/8/8/4K3 w",
+};
+
+}  // namespace
+
+TEST(SquareMasks, MenAndCodesAgreeWithTheBoardArray) {
+    for (const char* fen : kPositions) {
+        TChessboard b;
+        SetUpFromFenBoard(b, fen);
+        uint64_t white = 0, black = 0, whitePawns = 0, blackKing = 0;
+        for (int s = 0; s < 64; ++s) {
+            const uint64_t bit = uint64_t(1) << s;
+            if (b.m_aBoard[s] & COLOUR_WHITE) white |= bit;
+            if (b.m_aBoard[s] & COLOUR_BLACK) black |= bit;
+            if (b.m_aBoard[s] == WHITE_PAWN) whitePawns |= bit;
+            if (b.m_aBoard[s] == BLACK_KING) blackKing |= bit;
+        }
+        EXPECT_EQ(board_masks::MenOfColour(b, COLOUR_WHITE), white) << fen;
+        EXPECT_EQ(board_masks::MenOfColour(b, COLOUR_BLACK), black) << fen;
+        EXPECT_EQ(board_masks::SquaresWith(b, WHITE_PAWN), whitePawns) << fen;
+        EXPECT_EQ(board_masks::SquaresWith(b, BLACK_KING), blackKing) << fen;
+    }
+}
+
+TEST(SquareMasks, Ranks) {
+    const struct {
+        int from, to;
+        uint64_t mask;
+    } cases[] = {
+        {0, 0, 0xFFull},
+        {7, 7, 0xFF00000000000000ull},
+        {1, 6, 0x00FFFFFFFFFFFF00ull},
+        {-3, 1, 0xFFFFull},
+        {6, 9, 0xFFFF000000000000ull},
+        {5, 4, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(board_masks::Ranks(c.from, c.to), c.mask) << c.from << ".." << c.to;
+}
+
+// The tracked test reads the white knights from their tracked squares; it
+// must answer as the walk over the board does, also with a white man emptied
+// in the board array only (the counts and tracked squares left as they were).
+TEST(TrackedAttacks, AgreeWithTheBoardWalk) {
+    for (const char* fen : kPositions) {
+        TChessboard b;
+        SetUpFromFenBoard(b, fen);
+        auto compare = [&](const char* what) {
+            for (uint8_t s = 0; s < 64; ++s)
+                EXPECT_EQ(b.IsSquareAttackedByWhite(s & 7, s >> 3), b.IsSquareAttackedByWhiteScan(s & 7, s >> 3))
+                    << fen << " " << what << " square " << int(s);
+        };
+        compare("as set up");
+        for (uint8_t e = 0; e < 64; ++e) {
+            if (b.m_aBoard[e] != WHITE_KNIGHT) continue;
+            b.m_aBoard[e] = NO_PIECE;
+            compare("knight emptied");
+            b.m_aBoard[e] = WHITE_KNIGHT;
+        }
+    }
+}
