@@ -2,7 +2,7 @@
 // the followed black figure back to its home square.
 #include <gtest/gtest.h>
 
-#include "../search_test_support.h"
+#include "engine/support/search_test_support.h"
 #include "engine/forced_mate/shallow_mate.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // own square counts, since the king may not stay on that line.
 #include <gtest/gtest.h>
 
-#include "../search_test_support.h"
+#include "engine/support/search_test_support.h"
 #include "engine/forced_mate/shallow_mate.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "engine/run/search_context.h"
 #include "platform/thread.h"
 #include "engine/run/multithread_solve.h"
-#include "search_test_support.h"
+#include "engine/support/search_test_support.h"
 
 namespace {
 
